@@ -1,0 +1,106 @@
+// SharedString: the compiler's string.
+//
+// Texts of up to 15 bytes live inline in the 16-byte value and need no heap memory. Longer texts live
+// in one reference-counted heap buffer; copying a SharedString then costs one atomic increment, and
+// changing it copies the buffer first when another holder shares it (copy on write). Copies may be
+// read and released from any thread; one value is changed by one thread at a time. The bytes are
+// UTF-8 by convention but never checked here.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace runel {
+
+class StableHasher;
+
+class SharedString {
+ public:
+  static constexpr size_t kInlineCapacity = 15;
+
+  SharedString() { clear_inline(); }
+  SharedString(std::string_view text);  // NOLINT: implicit by design
+  SharedString(const char* text) : SharedString(std::string_view(text)) {}  // NOLINT
+  SharedString(const std::string& text) : SharedString(std::string_view(text)) {}  // NOLINT
+
+  SharedString(const SharedString& other);
+  SharedString(SharedString&& other) noexcept;
+  SharedString& operator=(const SharedString& other);
+  SharedString& operator=(SharedString&& other) noexcept;
+  ~SharedString() { release(); }
+
+  const char* data() const { return is_inline() ? m_inline.bytes : m_heap.ptr->bytes; }
+  size_t size() const { return is_inline() ? m_inline.len : m_heap.ptr->len; }
+  bool empty() const { return size() == 0; }
+  std::string_view view() const { return {data(), size()}; }
+  operator std::string_view() const { return view(); }  // NOLINT: implicit by design
+  std::string str() const { return std::string(view()); }
+
+  // Whether the text is stored inside the value itself.
+  bool is_inline() const { return m_inline.len != kHeapTag; }
+
+  void push_str(std::string_view text);
+  void push(char c) { push_str(std::string_view(&c, 1)); }
+  SharedString& operator+=(std::string_view text) {
+    push_str(text);
+    return *this;
+  }
+  // Shortens the text to `len` bytes (no-op when it is not longer).
+  void truncate(size_t len);
+  void clear();
+
+  // The canonical stream: the UTF-8 bytes, then 0xFF.
+  void hash(StableHasher& hasher) const;
+
+  friend bool operator==(const SharedString& a, const SharedString& b) { return a.view() == b.view(); }
+  friend bool operator==(const SharedString& a, std::string_view b) { return a.view() == b; }
+  friend bool operator==(const SharedString& a, const char* b) { return a.view() == b; }
+  friend auto operator<=>(const SharedString& a, const SharedString& b) { return a.view() <=> b.view(); }
+  friend auto operator<=>(const SharedString& a, std::string_view b) { return a.view() <=> b; }
+
+ private:
+  struct Buffer {
+    std::atomic<uint64_t> refs;
+    size_t len;
+    size_t cap;
+    char bytes[];
+  };
+  static constexpr uint8_t kHeapTag = 0xFF;
+
+  void clear_inline() {
+    for (auto& b : m_inline.bytes) b = 0;
+    m_inline.len = 0;
+  }
+  void retain() const;
+  void release();
+  static Buffer* allocate(size_t cap);
+  // Makes the heap buffer private with room for `cap` bytes, or moves to the heap.
+  char* make_unique_with_capacity(size_t cap);
+
+  union {
+    struct {
+      char bytes[kInlineCapacity];
+      uint8_t len;  // kHeapTag marks the heap form
+    } m_inline;
+    struct {
+      Buffer* ptr;
+      char unused[7];
+      uint8_t tag;
+    } m_heap;
+  };
+};
+
+static_assert(sizeof(SharedString) == 16);
+
+SharedString operator+(const SharedString& a, std::string_view b);
+
+}  // namespace runel
+
+template <>
+struct std::hash<runel::SharedString> {
+  size_t operator()(const runel::SharedString& s) const noexcept { return std::hash<std::string_view>()(s.view()); }
+};

@@ -1,0 +1,69 @@
+#include "runel/utils/hash.h"
+
+#include <cstring>
+
+#include "siphash.h"
+
+static_assert(std::endian::native == std::endian::little, "the hasher reads words in host order");
+
+namespace runel {
+
+namespace {
+constexpr int kCompressionRounds = 1;
+constexpr int kFinalRounds = 3;
+
+uint64_t load_le(const uint8_t* p, size_t n) {
+  uint64_t out = 0;
+  for (size_t i = 0; i < n; i++) out |= static_cast<uint64_t>(p[i]) << (8 * i);
+  return out;
+}
+}  // namespace
+
+void StableHasher::compress(uint64_t word) {
+  sip::State s{m_v0, m_v1, m_v2, m_v3};
+  sip::compress<kCompressionRounds>(s, word);
+  m_v0 = s.v0;
+  m_v1 = s.v1;
+  m_v2 = s.v2;
+  m_v3 = s.v3;
+}
+
+void StableHasher::write(const void* data, size_t n) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  m_length += n;
+  size_t i = 0;
+  if (m_ntail != 0) {
+    size_t fill = std::min<size_t>(8 - m_ntail, n);
+    m_tail |= load_le(bytes, fill) << (8 * m_ntail);
+    if (n < 8 - m_ntail) {
+      m_ntail += n;
+      return;
+    }
+    compress(m_tail);
+    i = fill;
+  }
+  size_t rest = n - i;
+  size_t words_end = i + (rest & ~size_t{7});
+  for (; i < words_end; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, 8);  // little-endian host
+    compress(word);
+  }
+  m_ntail = n - i;
+  m_tail = load_le(bytes + i, m_ntail);
+}
+
+void StableHasher::write_usize(uint64_t x) {
+  m_length += 8;
+  m_tail |= m_ntail == 0 ? x : x << (8 * m_ntail);
+  compress(m_tail);
+  m_tail = m_ntail == 0 ? 0 : x >> (64 - 8 * m_ntail);
+}
+
+u128 StableHasher::finish128() const {
+  return sip::finish128<kCompressionRounds, kFinalRounds>({m_v0, m_v1, m_v2, m_v3}, m_length, m_tail);
+}
+
+u128 sip128_finish(const StableHasher& hasher) { return hasher.finish128(); }
+
+}  // namespace runel

@@ -1,0 +1,140 @@
+#include "runel/utils/shared_string.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "runel/utils/fatal.h"
+#include "runel/utils/hash.h"
+
+namespace runel {
+
+SharedString::Buffer* SharedString::allocate(size_t cap) {
+  void* raw = ::operator new(sizeof(Buffer) + cap);
+  auto* buf = static_cast<Buffer*>(raw);
+  new (&buf->refs) std::atomic<uint64_t>(1);
+  buf->len = 0;
+  buf->cap = cap;
+  return buf;
+}
+
+SharedString::SharedString(std::string_view text) {
+  if (text.size() <= kInlineCapacity) {
+    clear_inline();
+    std::memcpy(m_inline.bytes, text.data(), text.size());
+    m_inline.len = static_cast<uint8_t>(text.size());
+    return;
+  }
+  Buffer* buf = allocate(text.size());
+  std::memcpy(buf->bytes, text.data(), text.size());
+  buf->len = text.size();
+  m_heap.ptr = buf;
+  m_heap.tag = kHeapTag;
+}
+
+void SharedString::retain() const {
+  if (is_inline()) return;
+  uint64_t old = m_heap.ptr->refs.fetch_add(1, std::memory_order_relaxed);
+  if (static_cast<int64_t>(old) < 0) {
+    // Give the reference back before ending, so the count stays truthful for a post-mortem.
+    m_heap.ptr->refs.fetch_sub(1, std::memory_order_relaxed);
+    fatal("reference count overflow");
+  }
+}
+
+void SharedString::release() {
+  if (is_inline()) return;
+  Buffer* buf = m_heap.ptr;
+  if (buf->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    buf->refs.~atomic();
+    ::operator delete(buf);
+  }
+}
+
+SharedString::SharedString(const SharedString& other) {
+  std::memcpy(static_cast<void*>(this), &other, sizeof(SharedString));
+  retain();
+}
+
+SharedString::SharedString(SharedString&& other) noexcept {
+  std::memcpy(static_cast<void*>(this), &other, sizeof(SharedString));
+  other.clear_inline();
+}
+
+SharedString& SharedString::operator=(const SharedString& other) {
+  if (this == &other) return *this;
+  other.retain();
+  release();
+  std::memcpy(static_cast<void*>(this), &other, sizeof(SharedString));
+  return *this;
+}
+
+SharedString& SharedString::operator=(SharedString&& other) noexcept {
+  if (this == &other) return *this;
+  release();
+  std::memcpy(static_cast<void*>(this), &other, sizeof(SharedString));
+  other.clear_inline();
+  return *this;
+}
+
+char* SharedString::make_unique_with_capacity(size_t cap) {
+  if (!is_inline() && m_heap.ptr->refs.load(std::memory_order_acquire) == 1 && m_heap.ptr->cap >= cap) {
+    return m_heap.ptr->bytes;
+  }
+  size_t len = size();
+  size_t new_cap = cap;
+  if (!is_inline()) new_cap = std::max(cap, m_heap.ptr->cap);
+  new_cap = std::max(new_cap, len * 2);
+  Buffer* buf = allocate(new_cap);
+  std::memcpy(buf->bytes, data(), len);
+  buf->len = len;
+  release();
+  m_heap.ptr = buf;
+  m_heap.tag = kHeapTag;
+  return buf->bytes;
+}
+
+void SharedString::push_str(std::string_view text) {
+  if (text.empty()) return;
+  size_t len = size();
+  size_t new_len = len + text.size();
+  if (is_inline() && new_len <= kInlineCapacity) {
+    std::memmove(m_inline.bytes + len, text.data(), text.size());
+    m_inline.len = static_cast<uint8_t>(new_len);
+    return;
+  }
+  // `text` may point into our own buffer, which the next call can free.
+  std::string copy;
+  if (text.data() >= data() && text.data() < data() + len) {
+    copy.assign(text);
+    text = copy;
+  }
+  char* bytes = make_unique_with_capacity(new_len);
+  std::memcpy(bytes + len, text.data(), text.size());
+  m_heap.ptr->len = new_len;
+}
+
+void SharedString::truncate(size_t len) {
+  if (len >= size()) return;
+  if (len <= kInlineCapacity) {
+    *this = SharedString(std::string_view(data(), len));
+    return;
+  }
+  make_unique_with_capacity(size());
+  m_heap.ptr->len = len;
+}
+
+void SharedString::clear() {
+  release();
+  clear_inline();
+}
+
+void SharedString::hash(StableHasher& hasher) const { hasher.write_str(view()); }
+
+SharedString operator+(const SharedString& a, std::string_view b) {
+  SharedString out = a;
+  out.push_str(b);
+  return out;
+}
+
+}  // namespace runel

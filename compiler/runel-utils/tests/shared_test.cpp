@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runel/utils/arc.h"
+#include "runel/utils/shared_string.h"
+#include "runel/utils/shared_vec.h"
+
+namespace runel {
+namespace {
+
+TEST(SharedString, InlineUpToFifteenBytes) {
+  SharedString empty;
+  EXPECT_TRUE(empty.is_inline());
+  EXPECT_EQ(empty.size(), 0u);
+
+  SharedString fifteen("abcdefghijklmno");
+  EXPECT_TRUE(fifteen.is_inline());
+  EXPECT_EQ(fifteen, "abcdefghijklmno");
+
+  SharedString sixteen("abcdefghijklmnop");
+  EXPECT_FALSE(sixteen.is_inline());
+  EXPECT_EQ(sixteen.view(), "abcdefghijklmnop");
+}
+
+TEST(SharedString, AppendCrossesToHeapAndCopiesOnWrite) {
+  SharedString a("hello");
+  a.push_str(", world");
+  EXPECT_TRUE(a.is_inline());
+  a.push_str(" and more");
+  EXPECT_FALSE(a.is_inline());
+  EXPECT_EQ(a, "hello, world and more");
+
+  SharedString b = a;  // shares the buffer
+  EXPECT_EQ(a.data(), b.data());
+  b.push('!');
+  EXPECT_EQ(a, "hello, world and more");
+  EXPECT_EQ(b, "hello, world and more!");
+  EXPECT_NE(a.data(), b.data());
+
+  // Appending a view of itself must survive the reallocation.
+  SharedString c("0123456789abcdef");
+  c.push_str(c.view());
+  EXPECT_EQ(c, "0123456789abcdef0123456789abcdef");
+
+  c.truncate(3);
+  EXPECT_TRUE(c.is_inline());
+  EXPECT_EQ(c, "012");
+}
+
+TEST(SharedString, CopiesAcrossThreads) {
+  SharedString shared(std::string(100, 'x'));
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; t++) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 10000; i++) {
+        SharedString copy = shared;
+        ASSERT_EQ(copy.size(), 100u);
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(shared.size(), 100u);
+}
+
+TEST(SharedVec, EmptySentinelIsSharedAndUnique) {
+  SharedVec<int> a, b;
+  EXPECT_TRUE(a.ptr_eq(b));
+  EXPECT_TRUE(a.is_unique());
+  EXPECT_EQ(a.capacity(), 0u);
+  SharedVec<int> c = a;
+  EXPECT_TRUE(c.is_unique());
+}
+
+TEST(SharedVec, CopyOnWrite) {
+  SharedVec<SharedString> a{"one", "two"};
+  SharedVec<SharedString> b = a;
+  EXPECT_TRUE(a.ptr_eq(b));
+  EXPECT_FALSE(a.is_unique());
+  b.push("three long enough for the heap");
+  EXPECT_EQ(a.size(), 2u);
+  EXPECT_EQ(b.size(), 3u);
+  EXPECT_TRUE(a.is_unique());
+  EXPECT_EQ(b[2], "three long enough for the heap");
+
+  b.insert(0, "zero");
+  EXPECT_EQ(b[0], "zero");
+  EXPECT_EQ(b[1], "one");
+  EXPECT_EQ(b.remove(1), "one");
+  EXPECT_EQ(b.size(), 3u);
+  EXPECT_EQ(b.pop_back(), "three long enough for the heap");
+  b.truncate(1);
+  EXPECT_EQ(b, (SharedVec<SharedString>{"zero"}));
+  b.clear();
+  EXPECT_TRUE(b.empty());
+  EXPECT_TRUE(b.ptr_eq(SharedVec<SharedString>()));
+}
+
+TEST(SharedVec, MakeMutCopiesSharedItems) {
+  SharedVec<int> a{1, 2, 3};
+  SharedVec<int> b = a;
+  b.make_mut()[0] = 10;
+  EXPECT_EQ(a[0], 1);
+  EXPECT_EQ(b[0], 10);
+  b.at_mut(1) = 20;
+  EXPECT_EQ(b[1], 20);
+}
+
+TEST(SharedVec, GrowsFromFour) {
+  SharedVec<int> v;
+  v.push(1);
+  EXPECT_EQ(v.capacity(), 4u);
+  for (int i = 0; i < 4; i++) v.push(i);
+  EXPECT_EQ(v.capacity(), 8u);
+}
+
+TEST(Arc, MakeMutCopiesWhenShared) {
+  auto a = Arc<std::string>::make("x");
+  auto b = a;
+  EXPECT_EQ(a.ref_count(), 2u);
+  b.make_mut() += "y";
+  EXPECT_EQ(*a, "x");
+  EXPECT_EQ(*b, "xy");
+  EXPECT_TRUE(a.is_unique());
+}
+
+}  // namespace
+}  // namespace runel
