@@ -6,6 +6,11 @@
 function(runel_package name)
   cmake_parse_arguments(PKG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+  if(NOT srcs)
+    # A package whose sources are still to come: an empty unit keeps the target valid.
+    set(srcs ${CMAKE_CURRENT_BINARY_DIR}/${name}-empty.cpp)
+    file(WRITE ${srcs} "")
+  endif()
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name}
     PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
