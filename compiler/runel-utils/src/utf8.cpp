@@ -1,0 +1,57 @@
+#include "runel/utils/utf8.h"
+
+namespace runel {
+
+namespace {
+
+// The accepted range of the second byte after each lead byte; later bytes are 0x80..0xBF.
+// Returns the sequence length, or 0 for a byte that cannot start one.
+int sequence_length(uint8_t lead, uint8_t& lo, uint8_t& hi) {
+  lo = 0x80;
+  hi = 0xBF;
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead == 0xE0) {
+    lo = 0xA0;
+    return 3;
+  }
+  if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) return 3;
+  if (lead == 0xED) {
+    hi = 0x9F;  // no surrogates
+    return 3;
+  }
+  if (lead == 0xF0) {
+    lo = 0x90;
+    return 4;
+  }
+  if (lead >= 0xF1 && lead <= 0xF3) return 4;
+  if (lead == 0xF4) {
+    hi = 0x8F;
+    return 4;
+  }
+  return 0;
+}
+
+}  // namespace
+
+Result<void, Utf8Error> validate_utf8(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  size_t n = text.size();
+  size_t i = 0;
+  while (i < n) {
+    uint8_t lo, hi;
+    int len = sequence_length(bytes[i], lo, hi);
+    if (len == 0) return Err(Utf8Error{i, 1});
+    for (int k = 1; k < len; k++) {
+      if (i + k >= n) return Err(Utf8Error{i, std::nullopt});
+      uint8_t b = bytes[i + k];
+      uint8_t min = k == 1 ? lo : 0x80;
+      uint8_t max = k == 1 ? hi : 0xBF;
+      if (b < min || b > max) return Err(Utf8Error{i, static_cast<uint8_t>(k)});
+    }
+    i += len;
+  }
+  return {};
+}
+
+}  // namespace runel
