@@ -1,0 +1,222 @@
+#include "runel/syntax/lines.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "runel/utils/fatal.h"
+
+namespace runel {
+
+namespace {
+
+bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+bool is_boundary(std::string_view text, size_t i) {
+  return i == 0 || i >= text.size() || !is_continuation(static_cast<unsigned char>(text[i]));
+}
+
+// One character: its byte length, its UTF-16 width and whether it breaks the line.
+struct Step {
+  size_t len;
+  size_t utf16;
+  bool is_break;
+};
+
+// Decodes the character at `pos < text.size()`. A byte that does not start a complete, well-formed
+// sequence is taken alone with width 1. The decoder only ever takes continuation bytes after a lead
+// byte, so every other byte starts a character, whatever precedes it; the incremental update relies
+// on that to restart the walk at any character boundary.
+Step step(std::string_view text, size_t pos) {
+  auto at = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  unsigned char b = at(pos);
+  if (b < 0x80) return {1, 1, b >= 0x0A && b <= 0x0D};
+  size_t rest = text.size() - pos;
+  if (b >= 0xC2 && b <= 0xDF) {
+    if (rest < 2 || !is_continuation(at(pos + 1))) return {1, 1, false};
+    return {2, 1, b == 0xC2 && at(pos + 1) == 0x85};
+  }
+  if (b >= 0xE0 && b <= 0xEF) {
+    if (rest < 3 || !is_continuation(at(pos + 1)) || !is_continuation(at(pos + 2))) {
+      return {1, 1, false};
+    }
+    unsigned char b1 = at(pos + 1);
+    // Overlong forms and surrogates are not characters.
+    if ((b == 0xE0 && b1 < 0xA0) || (b == 0xED && b1 >= 0xA0)) return {1, 1, false};
+    return {3, 1, b == 0xE2 && b1 == 0x80 && (at(pos + 2) == 0xA8 || at(pos + 2) == 0xA9)};
+  }
+  if (b >= 0xF0 && b <= 0xF4) {
+    if (rest < 4 || !is_continuation(at(pos + 1)) || !is_continuation(at(pos + 2)) ||
+        !is_continuation(at(pos + 3))) {
+      return {1, 1, false};
+    }
+    unsigned char b1 = at(pos + 1);
+    if ((b == 0xF0 && b1 < 0x90) || (b == 0xF4 && b1 >= 0x90)) return {1, 1, false};
+    return {4, 2, false};
+  }
+  return {1, 1, false};
+}
+
+// Walks `text` from `pos` (a character boundary whose UTF-16 offset is `utf16`) to its end and
+// appends every line start found.
+void scan(std::string_view text, size_t pos, size_t utf16, std::vector<LineStart>& out) {
+  const size_t len = text.size();
+  while (pos < len) {
+    unsigned char b = static_cast<unsigned char>(text[pos]);
+    // Plain ASCII dominates source text; keep it off the decoder.
+    if (b < 0x80 && (b < 0x0A || b > 0x0D)) {
+      pos++;
+      utf16++;
+      continue;
+    }
+    Step s = step(text, pos);
+    pos += s.len;
+    utf16 += s.utf16;
+    if (!s.is_break) continue;
+    if (b == '\r' && pos < len && text[pos] == '\n') {
+      pos++;
+      utf16++;
+    }
+    out.push_back({pos, utf16});
+  }
+}
+
+}  // namespace
+
+std::vector<LineStart> lines(std::string_view text) {
+  std::vector<LineStart> out;
+  out.reserve(4);
+  out.push_back({0, 0});
+  scan(text, 0, 0, out);
+  return out;
+}
+
+Lines::Lines() : Lines(new_(std::string())) {}
+
+Lines Lines::new_(std::string text) {
+  std::vector<LineStart> starts = lines(text);
+  return Lines(Arc<Repr>::make(Repr{std::move(text), std::move(starts)}));
+}
+
+std::optional<size_t> Lines::byte_to_line(size_t byte) const {
+  if (byte > text().size()) return std::nullopt;
+  const auto& starts = m_repr->starts;
+  auto it = std::upper_bound(starts.begin(), starts.end(), byte,
+                             [](size_t b, const LineStart& s) { return b < s.byte; });
+  // The first start is 0, so `it` is never the first entry.
+  return static_cast<size_t>(it - starts.begin()) - 1;
+}
+
+std::optional<size_t> Lines::byte_to_utf16(size_t byte) const {
+  auto line = byte_to_line(byte);
+  if (!line) return std::nullopt;
+  std::string_view t = text();
+  const LineStart& start = m_repr->starts[*line];
+  size_t pos = start.byte;
+  size_t utf16 = start.utf16;
+  while (pos < byte) {
+    Step s = step(t, pos);
+    pos += s.len;
+    utf16 += s.utf16;
+  }
+  if (pos != byte) return std::nullopt;
+  return utf16;
+}
+
+std::optional<std::pair<size_t, size_t>> Lines::byte_to_line_column(size_t byte) const {
+  auto line = byte_to_line(byte);
+  if (!line) return std::nullopt;
+  std::string_view t = text();
+  size_t pos = m_repr->starts[*line].byte;
+  size_t column = 0;
+  while (pos < byte) {
+    pos += step(t, pos).len;
+    column++;
+  }
+  if (pos != byte) return std::nullopt;
+  return std::pair{*line, column};
+}
+
+std::optional<size_t> Lines::line_column_to_byte(size_t line, size_t column) const {
+  const auto& starts = m_repr->starts;
+  if (line >= starts.size()) return std::nullopt;
+  std::string_view t = text();
+  size_t limit = line + 1 < starts.size() ? starts[line + 1].byte : t.size();
+  size_t pos = starts[line].byte;
+  for (size_t i = 0; i < column; i++) {
+    if (pos >= limit) return std::nullopt;
+    pos += step(t, pos).len;
+  }
+  return pos;
+}
+
+std::optional<std::pair<size_t, size_t>> Lines::replacement_range(std::string_view new_text) const {
+  std::string_view old_text = text();
+  const size_t old_len = old_text.size();
+  const size_t new_len = new_text.size();
+  const size_t shorter = std::min(old_len, new_len);
+
+  size_t prefix = 0;
+  while (prefix < shorter && old_text[prefix] == new_text[prefix]) prefix++;
+  if (prefix == old_len && prefix == new_len) return std::nullopt;
+  while (!is_boundary(old_text, prefix) || !is_boundary(new_text, prefix)) prefix--;
+
+  size_t suffix = 0;
+  const size_t max_suffix = shorter - prefix;
+  while (suffix < max_suffix && old_text[old_len - 1 - suffix] == new_text[new_len - 1 - suffix]) {
+    suffix++;
+  }
+  while (!is_boundary(old_text, old_len - suffix) || !is_boundary(new_text, new_len - suffix)) {
+    suffix--;
+  }
+  return std::pair{prefix, suffix};
+}
+
+void Lines::edit(size_t start, size_t end, std::string_view replacement) {
+  std::string_view old_text = text();
+  if (start > end || end > old_text.size()) {
+    fatal("internal error: line index edit range is outside the text");
+  }
+  if (!is_boundary(old_text, start) || !is_boundary(old_text, end)) {
+    fatal("internal error: line index edit range is not on character boundaries");
+  }
+
+  // The replacement may point into the text that is about to change.
+  std::string owned;
+  std::less<const char*> before;
+  if (!replacement.empty() && !before(replacement.data(), old_text.data()) &&
+      before(replacement.data(), old_text.data() + old_text.size())) {
+    owned.assign(replacement);
+    replacement = owned;
+  }
+
+  size_t line = *byte_to_line(start);
+  auto utf16 = byte_to_utf16(start);
+  if (!utf16) fatal("internal error: line index edit start is inside a character");
+  bool after_cr = start > 0 && old_text[start - 1] == '\r';
+
+  Repr& repr = m_repr.make_mut();
+  repr.text.replace(start, end - start, replacement);
+  repr.starts.resize(line + 1);
+
+  size_t rescan = start;
+  size_t rescan_utf16 = *utf16;
+  // Whether that carriage return ends a line on its own depends on what now follows it.
+  if (after_cr) {
+    if (repr.starts.back().byte == start) repr.starts.pop_back();
+    rescan--;
+    rescan_utf16--;
+  }
+  scan(repr.text, rescan, rescan_utf16, repr.starts);
+}
+
+bool Lines::replace(std::string_view new_text) {
+  auto range = replacement_range(new_text);
+  if (!range) return false;
+  auto [prefix, suffix] = *range;
+  size_t old_end = text().size() - suffix;
+  size_t new_end = new_text.size() - suffix;
+  edit(prefix, old_end, new_text.substr(prefix, new_end - prefix));
+  return true;
+}
+
+}  // namespace runel
