@@ -1,0 +1,76 @@
+#include "runel/library/diag.h"
+
+#include <fmt/format.h>
+
+namespace runel {
+
+CompilerDiagnostic CompilerDiagnostic::error_at(Span span, SharedString message) {
+  CompilerDiagnostic diag;
+  diag.span = DiagSpan::from(span);
+  diag.message = std::move(message);
+  diag.severity = Severity::Error;
+  return diag;
+}
+
+CompilerDiagnostic CompilerDiagnostic::error_at_str(Span span, std::string_view message) {
+  return error_at(span, SharedString(message));
+}
+
+CompilerDiagnostic CompilerDiagnostic::warning_at(Span span, SharedString message) {
+  CompilerDiagnostic diag = error_at(span, std::move(message));
+  diag.severity = Severity::Warning;
+  return diag;
+}
+
+CompilerDiagnostic CompilerDiagnostic::and_hint(SharedString hint) && {
+  hints.push(Hint{DiagSpan::from(Span::detached()), std::move(hint)});
+  return std::move(*this);
+}
+
+CompilerDiagnostic CompilerDiagnostic::and_hint_str(std::string_view hint) && {
+  return std::move(*this).and_hint(SharedString(hint));
+}
+
+CompilerDiagnostic CompilerDiagnostic::with_hints(const SharedVec<SharedString>& more) && {
+  hints.reserve(hints.size() + more.size());
+  for (const SharedString& hint : more) hints.push(Hint{DiagSpan::from(Span::detached()), hint});
+  return std::move(*this);
+}
+
+void CompilerDiagnostic::push_hint_at(SharedString hint, Span at) {
+  hints.push(Hint{DiagSpan::from(at), std::move(hint)});
+}
+
+void CompilerDiagnostic::push_hint_at_str(std::string_view hint, Span at) { push_hint_at(SharedString(hint), at); }
+
+HintedString::HintedString(SharedString message) { m_items.push(std::move(message)); }
+
+HintedString HintedString::new_(SharedString message) { return HintedString(std::move(message)); }
+
+HintedString HintedString::and_hint(SharedString hint) && {
+  m_items.push(std::move(hint));
+  return std::move(*this);
+}
+
+HintedString HintedString::and_hint_str(std::string_view hint) && { return std::move(*this).and_hint(SharedString(hint)); }
+
+namespace diag {
+
+HintedString internal_error(std::string_view message, std::source_location location) {
+  std::string text = fmt::format("internal error: {} (occurred at {}:{}:{})", message, location.file_name(),
+                                 location.line(), location.column());
+  return HintedString(SharedString(text)).and_hint_str("please report this as a bug");
+}
+
+HintedString panic_internal(std::string_view message, std::source_location location) {
+  return internal_error(message, location);
+}
+
+HintedResult<void> assert_internal(bool condition, std::string_view message, std::source_location location) {
+  if (condition) return {};
+  return Err(internal_error(message, location));
+}
+
+}  // namespace diag
+
+}  // namespace runel
