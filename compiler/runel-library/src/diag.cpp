@@ -56,9 +56,21 @@ HintedString HintedString::and_hint_str(std::string_view hint) && { return std::
 
 namespace diag {
 
+namespace {
+
+// Builds name sources relative to the checkout, but a compiler cache may hand the compiler paths
+// relative to the build directory instead ("../compiler/..."); report both the same way.
+std::string_view checkout_relative(std::string_view file) {
+  while (file.starts_with("../")) file.remove_prefix(3);
+  while (file.starts_with("./")) file.remove_prefix(2);
+  return file;
+}
+
+}  // namespace
+
 HintedString internal_error(std::string_view message, std::source_location location) {
-  std::string text = fmt::format("internal error: {} (occurred at {}:{}:{})", message, location.file_name(),
-                                 location.line(), location.column());
+  std::string text = fmt::format("internal error: {} (occurred at {}:{}:{})", message,
+                                 checkout_relative(location.file_name()), location.line(), location.column());
   return HintedString(SharedString(text)).and_hint_str("please report this as a bug");
 }
 
