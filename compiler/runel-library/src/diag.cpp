@@ -68,17 +68,17 @@ std::string_view checkout_relative(std::string_view file) {
 
 }  // namespace
 
-HintedString internal_error(std::string_view message, std::source_location location) {
+HintedString internal_error(std::string_view message, SourceLocation location) {
   std::string text = fmt::format("internal error: {} (occurred at {}:{}:{})", message,
-                                 checkout_relative(location.file_name()), location.line(), location.column());
+                                 checkout_relative(location.file_name()), location.line, location.column);
   return HintedString(SharedString(text)).and_hint_str("please report this as a bug");
 }
 
-HintedString panic_internal(std::string_view message, std::source_location location) {
+HintedString panic_internal(std::string_view message, SourceLocation location) {
   return internal_error(message, location);
 }
 
-HintedResult<void> assert_internal(bool condition, std::string_view message, std::source_location location) {
+HintedResult<void> assert_internal(bool condition, std::string_view message, SourceLocation location) {
   if (condition) return {};
   return Err(internal_error(message, location));
 }

@@ -50,12 +50,12 @@ TEST(HintedString, MessageThenHints) {
 }
 
 // "compiler/.../diag_test.cpp:<line>:" of the line after `here`, where the call under test sits.
-std::string position_after(std::source_location here) {
-  return "compiler/runel-library/tests/diag_test.cpp:" + std::to_string(here.line() + 1) + ":";
+std::string position_after(SourceLocation here) {
+  return "compiler/runel-library/tests/diag_test.cpp:" + std::to_string(here.line + 1) + ":";
 }
 
 TEST(InternalError, TextNamesTheCallersPosition) {
-  auto here = std::source_location::current();
+  auto here = SourceLocation::current();
   HintedString error = diag::internal_error("thing broke");
   std::string text = error.message().str();
   std::string prefix = "internal error: thing broke (occurred at " + position_after(here);
@@ -69,7 +69,7 @@ TEST(InternalError, TextNamesTheCallersPosition) {
 
 TEST(InternalError, AssertBuildsNothingWhenTheConditionHolds) {
   EXPECT_TRUE(diag::assert_internal(true, "never shown").is_ok());
-  auto here = std::source_location::current();
+  auto here = SourceLocation::current();
   auto failed = diag::assert_internal(false, "x");
   ASSERT_TRUE(failed.is_err());
   std::string prefix = "internal error: x (occurred at " + position_after(here);

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 #include <optional>
-#include <source_location>
+#include "runel/utils/source_location.h"
 #include <string_view>
 
 #include "runel/syntax/span.h"
@@ -95,12 +95,12 @@ namespace diag {
 
 // A violated invariant that the caller reports as an ordinary error instead of ending the process.
 HintedString internal_error(std::string_view message,
-                            std::source_location location = std::source_location::current());
+                            SourceLocation location = SourceLocation::current());
 // The same failure, for callers that return it at once.
 HintedString panic_internal(std::string_view message,
-                            std::source_location location = std::source_location::current());
+                            SourceLocation location = SourceLocation::current());
 HintedResult<void> assert_internal(bool condition, std::string_view message,
-                                   std::source_location location = std::source_location::current());
+                                   SourceLocation location = SourceLocation::current());
 
 }  // namespace diag
 
