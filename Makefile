@@ -44,7 +44,7 @@ fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DRUNEL_FUZZ=ON -DRUNEL_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build build-fuzz -j $(JOBS)
-	@for f in build-fuzz/fuzz/fuzz-*; do echo "== $$f"; $$f -max_total_time=$(FUZZ_SECONDS) || exit 1; done
+	@for f in build-fuzz/fuzz/fuzz-*; do echo "== $$f"; $$f -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=build-fuzz/ || exit 1; done
 
 clean:
 	rm -rf build build-release build-asan build-fuzz

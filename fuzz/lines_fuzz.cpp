@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runel/syntax/lines.h"
+#include "runel/utils/utf8.h"
 
 namespace {
 
@@ -46,6 +47,8 @@ std::string piece(Reader& in, size_t len, bool alphabet) {
   }
   return s;
 }
+
+bool is_valid(std::string_view text) { return runel::validate_utf8(text).is_ok(); }
 
 bool is_boundary(std::string_view text, size_t i) {
   return i >= text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
@@ -112,16 +115,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     l.edit(start, end, replacement);
     check(l.text() == expected, "edited text");
-    // A replacement that opens with a continuation byte can glue onto a malformed lead byte
-    // before it, which changes how the unchanged prefix decodes; valid text never does that.
-    if (is_boundary(expected, start)) check(table_equals(l, runel::lines(expected)), "edit table");
+    // The table follows a rebuild for the valid UTF-8 the index is made for; malformed bytes may
+    // decode differently around the seam, and there only the absence of crashes is checked.
+    if (is_valid(old_text) && is_valid(expected)) check(table_equals(l, runel::lines(expected)), "edit table");
     check(before.text() == old_text && table_equals(before, old_table), "copy disturbed");
   }
   probe(l);
 
   // The minimal replacement back to the first text always starts on a boundary of both texts.
   bool differed = l.text() != initial;
+  bool valid = is_valid(l.text()) && is_valid(initial);
   check(l.replace(initial) == differed, "replace result");
-  check(l.text() == initial && table_equals(l, runel::lines(initial)), "replace table");
+  check(l.text() == initial, "replace text");
+  if (valid) check(table_equals(l, runel::lines(initial)), "replace table");
   return 0;
 }

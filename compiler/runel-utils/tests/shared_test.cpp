@@ -9,6 +9,18 @@
 #include "runel/utils/shared_vec.h"
 
 namespace runel {
+
+// Reference counts cannot be driven to overflow by copying in a test; these set them directly.
+struct SharedStringTestAccess {
+  static void set_refs(SharedString& s, uint64_t refs) { s.m_heap.ptr->refs.store(refs); }
+};
+struct SharedVecTestAccess {
+  template <class T>
+  static void set_refs(SharedVec<T>& v, uint64_t refs) {
+    v.m_header->refs.store(refs);
+  }
+};
+
 namespace {
 
 TEST(SharedString, InlineUpToFifteenBytes) {
@@ -63,6 +75,26 @@ TEST(SharedString, CopiesAcrossThreads) {
   }
   for (auto& t : threads) t.join();
   EXPECT_EQ(shared.size(), 100u);
+}
+
+TEST(SharedString, OverflowingCountEndsTheProcess) {
+  EXPECT_DEATH(
+      {
+        SharedString s(std::string(32, 'x'));
+        SharedStringTestAccess::set_refs(s, uint64_t{1} << 63);
+        SharedString copy = s;
+      },
+      "reference count overflow");
+}
+
+TEST(SharedVec, OverflowingCountEndsTheProcess) {
+  EXPECT_DEATH(
+      {
+        SharedVec<int> v{1};
+        SharedVecTestAccess::set_refs(v, uint64_t{1} << 63);
+        SharedVec<int> copy = v;
+      },
+      "reference count overflow");
 }
 
 TEST(SharedVec, EmptySentinelIsSharedAndUnique) {

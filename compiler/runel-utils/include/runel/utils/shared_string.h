@@ -64,6 +64,7 @@ class SharedString {
   friend auto operator<=>(const SharedString& a, std::string_view b) { return a.view() <=> b; }
 
  private:
+  friend struct SharedStringTestAccess;
   struct Buffer {
     std::atomic<uint64_t> refs;
     size_t len;

@@ -161,6 +161,7 @@ class SharedVec {
   }
 
  private:
+  friend struct SharedVecTestAccess;
   static Header* sentinel() { return &detail::g_shared_vec_sentinel.header; }
   bool is_sentinel() const { return m_header == sentinel(); }
   static T* items(Header* header) {
