@@ -67,7 +67,7 @@ TEST(Scalar, DisplaysShortestRoundTrip) {
   };
   const Case cases[] = {
       {1.0, "1"},   {0.1, "0.1"},  {-2.5, "-2.5"},  {1.0 / 3.0, "0.3333333333333333"},
-      {-0.0, "-0"}, {kInf, "inf"}, {1e21, "1e+21"}, {kNaN, "0"},
+      {-0.0, "-0"}, {kInf, "inf"}, {1e21, "1000000000000000000000"}, {1e-7, "0.0000001"}, {kNaN, "0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
