@@ -31,7 +31,7 @@ test: build
 bench: deps
 	cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DRUNEL_BENCH=ON -DRUNEL_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build build-release -j $(JOBS)
-	@for b in build-release/bench/*-bench; do echo "== $$b"; $$b; done
+	@for b in build-release/bench/bench_*; do echo "== $$b"; $$b; done
 
 asan: deps
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DRUNEL_SANITIZE=ON $(CMAKE_FLAGS)
@@ -44,7 +44,12 @@ fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DRUNEL_FUZZ=ON -DRUNEL_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build build-fuzz -j $(JOBS)
-	@for f in build-fuzz/fuzz/fuzz-*; do echo "== $$f"; $$f -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=build-fuzz/ || exit 1; done
+	@for f in build-fuzz/fuzz/fuzz_*; do \
+	  name=$${f##*/fuzz_}; mkdir -p build-fuzz/corpus/$$name; \
+	  seeds=""; [ -d fuzz/corpus/$$name ] && seeds=fuzz/corpus/$$name; \
+	  echo "== $$f"; \
+	  $$f -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=build-fuzz/ build-fuzz/corpus/$$name $$seeds || exit 1; \
+	done
 
 clean:
 	rm -rf build build-release build-asan build-fuzz

@@ -14,6 +14,7 @@
 #include "runel/utils/source_location.h"
 #include <string_view>
 
+#include "runel/syntax/hint.h"
 #include "runel/syntax/span.h"
 #include "runel/syntax/spanned.h"
 #include "runel/utils/result.h"
@@ -32,13 +33,6 @@ struct TracePoint {
   std::optional<SharedString> text;
 
   friend bool operator==(const TracePoint&, const TracePoint&) = default;
-};
-
-struct Hint {
-  DiagSpan span;
-  SharedString text;
-
-  friend bool operator==(const Hint&, const Hint&) = default;
 };
 
 struct CompilerDiagnostic {
