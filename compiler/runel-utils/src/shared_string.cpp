@@ -21,7 +21,7 @@ SharedString::Buffer* SharedString::allocate(size_t cap) {
 SharedString::SharedString(std::string_view text) {
   if (text.size() <= kInlineCapacity) {
     clear_inline();
-    std::memcpy(m_inline.bytes, text.data(), text.size());
+    if (!text.empty()) std::memcpy(m_inline.bytes, text.data(), text.size());
     m_inline.len = static_cast<uint8_t>(text.size());
     return;
   }
