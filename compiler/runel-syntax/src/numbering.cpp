@@ -1,0 +1,145 @@
+#include "runel/syntax/syntax_node.h"
+
+#include <bit>
+#include <cstdint>
+#include <iterator>
+
+#include "runel/utils/fatal.h"
+#include "syntax_node_records.h"
+
+namespace runel {
+
+using Access = SyntaxNodeAccess;
+
+namespace {
+
+void check_child_range(size_t start, size_t end, size_t count) {
+  if (start > end || end > count) fatal("internal error: child range out of bounds");
+}
+
+}  // namespace
+
+Result<void, Unnumberable> SyntaxNode::assign_numbers(FileId file, std::optional<IndexRange> range, uint64_t lo,
+                                                      uint64_t hi) {
+  if (range && range->first >= range->second) return {};
+  size_t count = children().size();
+  if (range) check_child_range(range->first, range->second, count);
+  size_t first = range ? range->first : 0;
+  size_t last = range ? range->second : count;
+
+  uint64_t own = descendants();
+  uint64_t n = own;
+  if (range) {
+    n = 0;
+    for (size_t i = first; i < last; i++) n += children()[i].descendants();
+  }
+
+  // Half the interval goes to the nodes; the rest stays free for nodes that later edits insert.
+  uint64_t space = hi > lo ? hi - lo : 0;
+  uint64_t stride = space / (2 * n);
+  if (stride == 0) stride = space / own;
+  if (stride == 0) return Err(Unnumberable{});
+
+  uint64_t start = lo;
+  if (!range) {
+    uint64_t end = lo + stride;
+    m_span = Span::from_number(file, (lo + end) / 2);
+    start = end;
+  }
+  InnerNode* rec = Access::inner_mut(*this);
+  if (!rec) return {};
+  if (!range) rec->upper = hi;
+
+  for (size_t i = first; i < last; i++) {
+    SyntaxNode& child = rec->children[i];
+    uint64_t end = start + child.descendants() * stride;
+    if (end <= start) return Err(Unnumberable{});
+    if (child.is_inner()) {
+      auto numbered = child.assign_numbers(file, std::nullopt, start, end);
+      if (numbered.is_err()) return numbered;
+    } else {
+      child.m_span = Span::from_number(file, (start + end) / 2);
+    }
+    start = end;
+  }
+  return {};
+}
+
+Result<void, Unnumberable> SyntaxNode::splice_children(IndexRange range, std::vector<SyntaxNode> replacement) {
+  if (!is_inner()) return {};
+  auto [s, e] = range;
+  check_child_range(s, e, children().size());
+  if (m_span.is_detached()) return Err(Unnumberable{});
+  InnerNode& rec = *Access::inner_mut(*this);
+  std::vector<SyntaxNode>& children = rec.children;
+
+  // Equal nodes at both ends stay in place with their numbers; only the middle is new.
+  size_t i = 0;
+  size_t j = replacement.size();
+  while (s < e && i < j && children[s].spanless_eq(replacement[i])) {
+    s++;
+    i++;
+  }
+  while (s < e && i < j && children[e - 1].spanless_eq(replacement[j - 1])) {
+    e--;
+    j--;
+  }
+
+  std::span<const SyntaxNode> fresh(replacement.data() + i, j - i);
+  std::span<const SyntaxNode> old(children.data() + s, e - s);
+  for (const SyntaxNode& node : fresh) {
+    rec.len += node.len();
+    rec.descendants += node.descendants();
+  }
+  for (const SyntaxNode& node : old) {
+    rec.len -= node.len();
+    rec.descendants -= node.descendants();
+  }
+
+  Access::Flags flags = Access::flags_of(fresh);
+  if ((rec.erroneous || rec.warned) && !(flags.erroneous && flags.warned)) {
+    // The removed run may have been the only reason for a flag; the kept children decide.
+    Access::Flags before = Access::flags_of(std::span<const SyntaxNode>(children.data(), s));
+    Access::Flags after = Access::flags_of(std::span<const SyntaxNode>(children.data() + e, children.size() - e));
+    flags.erroneous |= before.erroneous || after.erroneous;
+    flags.warned |= before.warned || after.warned;
+  }
+  rec.erroneous = flags.erroneous;
+  rec.warned = flags.warned;
+
+  children.erase(children.begin() + static_cast<ptrdiff_t>(s), children.begin() + static_cast<ptrdiff_t>(e));
+  children.insert(children.begin() + static_cast<ptrdiff_t>(s),
+                  std::make_move_iterator(replacement.begin() + static_cast<ptrdiff_t>(i)),
+                  std::make_move_iterator(replacement.begin() + static_cast<ptrdiff_t>(j)));
+  replacement.clear();
+
+  // Number the new run between its neighbours; when the gap is too small, take neighbours in too,
+  // doubling the window on each side until it spans every child.
+  FileId file = *m_span.id();
+  size_t m = s + (j - i);
+  size_t max_left = s;
+  size_t max_right = children.size() - m;
+  size_t left = 0;
+  size_t right = 0;
+  while (true) {
+    uint64_t lower = left < s ? children[s - left - 1].upper() : m_span.number() + 1;
+    uint64_t upper = m + right < children.size() ? children[m + right].span().number() : rec.upper;
+    auto numbered = assign_numbers(file, IndexRange{s - left, m + right}, lower, upper);
+    if (numbered.is_ok()) return {};
+    if (left == max_left && right == max_right) return numbered;
+    left = std::min(std::bit_ceil(left + 1), max_left);
+    right = std::min(std::bit_ceil(right + 1), max_right);
+  }
+}
+
+void SyntaxNode::refresh_summary(size_t prev_len, size_t new_len, size_t prev_descendants, size_t new_descendants) {
+  InnerNode* rec = Access::inner_mut(*this);
+  if (!rec) return;
+  rec->len = rec->len - prev_len + new_len;
+  rec->descendants = rec->descendants - prev_descendants + new_descendants;
+  Access::Flags flags = Access::flags_of(rec->children);
+  rec->erroneous = flags.erroneous;
+  rec->warned = flags.warned;
+}
+
+}  // namespace runel

@@ -1,0 +1,107 @@
+// The shared records behind inner, error and warned nodes, and the payload plumbing that the node's
+// own sources (syntax_node.cpp, numbering.cpp) share. Private to the package.
+//
+// Records sit behind Arc and are copied by `make_mut` before a change while shared, so a record
+// reached through a const node is never written.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "runel/syntax/syntax_node.h"
+
+namespace runel {
+
+struct SyntaxNode::InnerNode {
+  std::vector<SyntaxNode> children;
+  size_t len = 0;
+  size_t descendants = 1;
+  uint64_t upper = 0;
+  bool erroneous = false;
+  bool warned = false;
+};
+
+struct SyntaxNode::ErrorNode {
+  SharedVec<SyntaxHint> hints;
+  SharedString text;
+  SharedString message;
+};
+
+struct SyntaxNode::WarnedNode {
+  SyntaxNode node;
+  SharedVec<SyntaxHint> hints;
+  std::optional<SubRange> range;
+  SharedString message;
+};
+
+struct SyntaxNodeAccess {
+  using InnerNode = SyntaxNode::InnerNode;
+  using ErrorNode = SyntaxNode::ErrorNode;
+  using WarnedNode = SyntaxNode::WarnedNode;
+  using Variant = SyntaxNode::Variant;
+
+  // The node below all warned layers.
+  static const SyntaxNode& through(const SyntaxNode& node) {
+    const SyntaxNode* at = &node;
+    while (at->m_variant == Variant::Warned) at = &at->m_warned->node;
+    return *at;
+  }
+  // The same for writing: every warned record on the way is made unique.
+  static SyntaxNode& through_mut(SyntaxNode& node) {
+    SyntaxNode* at = &node;
+    while (at->m_variant == Variant::Warned) at = &at->m_warned.make_mut().node;
+    return *at;
+  }
+  // The inner record below the warned layers, or null for any other variant.
+  static const InnerNode* inner(const SyntaxNode& node) {
+    const SyntaxNode& core = through(node);
+    return core.m_variant == Variant::Inner ? &core.m_inner.get() : nullptr;
+  }
+  static InnerNode* inner_mut(SyntaxNode& node) {
+    if (!inner(node)) return nullptr;
+    return &through_mut(node).m_inner.make_mut();
+  }
+
+  static void set_span(SyntaxNode& node, Span span) { node.m_span = span; }
+
+  // Payload lifetime (syntax_node.cpp): the union member named by m_variant is the live one.
+  static void destroy(SyntaxNode& n);
+  // `dst` holds no live payload.
+  static void copy_into(SyntaxNode& dst, const SyntaxNode& src);
+  // `dst` holds no live payload; `src` is left as the default node.
+  static void move_into(SyntaxNode& dst, SyntaxNode& src) noexcept;
+  // Replaces the payload by a fresh record, setting kind and variant; the span is kept.
+  static void set(SyntaxNode& n, SyntaxKind kind, InnerNode record);
+  static void set(SyntaxNode& n, SyntaxKind kind, ErrorNode record);
+  static void set(SyntaxNode& n, SyntaxKind kind, WarnedNode record);
+
+  // The hint list of the outermost error or warned record, made unique.
+  static SharedVec<SyntaxHint>& hints_mut(SyntaxNode& n);
+  static void wrap_warned(SyntaxNode& n, std::optional<SubRange> range, SharedString message);
+  static void collect(const SyntaxNode& node, SyntaxDiagnostics& out);
+  // Everything after the variant word and before the kind byte.
+  static void hash_body(const SyntaxNode& n, StableHasher& h);
+  // Equality of everything but kind and span; the outermost variants are already known equal.
+  static bool body_eq(const SyntaxNode& a, const SyntaxNode& b);
+  static void synthesize(SyntaxNode& node, Span span);
+  static void synthesize_mapped(SyntaxNode& node, FileId file, const OffsetMapper& mapper, uint64_t offset);
+
+  // The erroneous and warned flags a parent of these nodes gets.
+  struct Flags {
+    bool erroneous = false;
+    bool warned = false;
+  };
+  static Flags flags_of(std::span<const SyntaxNode> nodes) {
+    Flags flags;
+    for (const SyntaxNode& node : nodes) {
+      flags.erroneous |= node.erroneous();
+      flags.warned |= node.warned();
+    }
+    return flags;
+  }
+};
+
+}  // namespace runel
