@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
+#include "runel/utils/result.h"
 #include "runel/utils/shared_string.h"
 
 namespace runel {
@@ -20,6 +22,10 @@ struct PackageVersion {
   uint32_t minor = 0;
   uint32_t patch = 0;
 
+  // Three "."-separated numbers, each an optional "+" and decimal digits within 32 bits. The error
+  // message names the part that is missing or malformed.
+  static Result<PackageVersion, SharedString> from_str(std::string_view text);
+
   // "1.2.3".
   SharedString fmt() const;
   // The three numbers as u32 each.
@@ -29,11 +35,13 @@ struct PackageVersion {
   friend auto operator<=>(const PackageVersion&, const PackageVersion&) = default;
 };
 
-// Parsing a specifier from its text form lives with the lexer's work on imports.
 struct PackageSpec {
   SharedString namespace_;
   SharedString name;
   PackageVersion version;
+
+  // "@" namespace "/" name ":" version, nothing trimmed; the error message names the first fault.
+  static Result<PackageSpec, SharedString> from_str(std::string_view text);
 
   // "@" namespace "/" name ":" version.
   SharedString fmt() const;

@@ -1,0 +1,97 @@
+#include "runel/syntax/package.h"
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+namespace runel {
+namespace {
+
+TEST(PackageSpec, ParsesAndFormatsBack) {
+  struct Case {
+    std::string_view text;
+    std::string_view namespace_;
+    std::string_view name;
+    PackageVersion version;
+    std::string_view formatted;
+  } cases[] = {
+      {"@preview/example:0.1.0", "preview", "example", {0, 1, 0}, "@preview/example:0.1.0"},
+      {"@preview/my-pkg_2:1.0.0", "preview", "my-pkg_2", {1, 0, 0}, "@preview/my-pkg_2:1.0.0"},
+      {"@preview/a:+1.02.3", "preview", "a", {1, 2, 3}, "@preview/a:1.2.3"},
+      {"@local/数学:1.0.0", "local", "数学", {1, 0, 0}, "@local/数学:1.0.0"},
+      {"@_x/y:4294967295.0.7", "_x", "y", {4294967295u, 0, 7}, "@_x/y:4294967295.0.7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto spec = PackageSpec::from_str(c.text);
+    ASSERT_TRUE(spec.is_ok()) << spec.error().view();
+    EXPECT_EQ(spec->namespace_, c.namespace_);
+    EXPECT_EQ(spec->name, c.name);
+    EXPECT_EQ(spec->version, c.version);
+    EXPECT_EQ(spec->fmt(), c.formatted);
+  }
+}
+
+TEST(PackageSpec, ReportsTheFirstFault) {
+  struct Case {
+    std::string_view text;
+    std::string_view message;
+  } cases[] = {
+      {"", "package specification must start with '@'"},
+      {" @preview/a:1.0.0", "package specification must start with '@'"},
+      {"preview/a:1.0.0", "package specification must start with '@'"},
+      {"@", "package specification is missing namespace"},
+      {"@/a:1.0.0", "package specification is missing namespace"},
+      {"@1abc/a:1.0.0", "`1abc` is not a valid package namespace"},
+      {"@ns:1.0.0/a", "`ns:1.0.0` is not a valid package namespace"},
+      {"@preview", "package specification is missing name"},
+      {"@preview/", "package specification is missing name"},
+      {"@preview/:1.0.0", "package specification is missing name"},
+      {"@preview/a/b:1.0.0", "`a/b` is not a valid package name"},
+      {"@preview/-a:1.0.0", "`-a` is not a valid package name"},
+      {"@preview/a", "package specification is missing version"},
+      {"@preview/a:", "package specification is missing version"},
+      {"@preview/a:1.2", "version number is missing patch version"},
+      {"@preview/a:1..3", "version number is missing minor version"},
+      {"@preview/a:.1.2", "version number is missing major version"},
+      {"@preview/a:1.2.x", "`x` is not a valid patch version"},
+      {"@preview/a:-1.2.3", "`-1` is not a valid major version"},
+      {"@preview/a:1.+.3", "`+` is not a valid minor version"},
+      {"@preview/a:1. 2.3", "` 2` is not a valid minor version"},
+      {"@preview/a:4294967296.0.0", "`4294967296` is not a valid major version"},
+      {"@preview/a:1.2.3.", "version number has unexpected fourth component: ``"},
+      {"@preview/a:1.2.3.4.5", "version number has unexpected fourth component: `4`"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto spec = PackageSpec::from_str(c.text);
+    ASSERT_TRUE(spec.is_err());
+    EXPECT_EQ(spec.error(), c.message);
+  }
+}
+
+TEST(PackageVersion, ParsesThreeComponents) {
+  auto version = PackageVersion::from_str("01.2.+3");
+  ASSERT_TRUE(version.is_ok());
+  EXPECT_EQ(version.value(), (PackageVersion{1, 2, 3}));
+  EXPECT_EQ(version->fmt(), "1.2.3");
+
+  struct Case {
+    std::string_view text;
+    std::string_view message;
+  } failures[] = {
+      {"", "version number is missing major version"},
+      {"1", "version number is missing minor version"},
+      {"1.x.y.z", "`x` is not a valid minor version"},
+      {"1.2.3.4", "version number has unexpected fourth component: `4`"},
+  };
+  for (const Case& c : failures) {
+    SCOPED_TRACE(c.text);
+    auto result = PackageVersion::from_str(c.text);
+    ASSERT_TRUE(result.is_err());
+    EXPECT_EQ(result.error(), c.message);
+  }
+}
+
+}  // namespace
+}  // namespace runel
