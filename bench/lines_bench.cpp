@@ -54,7 +54,7 @@ void BM_KeystrokeRebuild(benchmark::State& state) {
   std::string text = make_text();
   const size_t at = text.size() - 100;
   for (auto _ : state) {
-    text.insert(at, "x");
+    text.insert(at, 1, 'x');
     benchmark::DoNotOptimize(runel::lines(text));
     text.erase(at, 1);
     benchmark::DoNotOptimize(runel::lines(text));

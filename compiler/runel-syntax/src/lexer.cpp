@@ -1,0 +1,248 @@
+#include "runel/syntax/lexer.h"
+
+#include <unicode/uchar.h>
+
+#include <string>
+
+#include "lexer_internal.h"
+
+namespace runel {
+
+using namespace lexer_detail;
+
+namespace lexer_detail {
+
+bool is_numeric(char32_t c) {
+  if (c < 0x80) return is_ascii_digit(c);
+  if (c >= Scanner::kEnd) return false;
+  int8_t type = u_charType(static_cast<UChar32>(c));
+  return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
+bool is_alphanumeric(char32_t c) {
+  if (c < 0x80) return is_ascii_alnum(c);
+  if (c >= Scanner::kEnd) return false;
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) || is_numeric(c);
+}
+
+void push_char(SharedString& out, char32_t c) {
+  char buf[4];
+  size_t n;
+  if (c < 0x80) {
+    buf[0] = static_cast<char>(c);
+    n = 1;
+  } else if (c < 0x800) {
+    buf[0] = static_cast<char>(0xC0 | (c >> 6));
+    buf[1] = static_cast<char>(0x80 | (c & 0x3F));
+    n = 2;
+  } else if (c < 0x10000) {
+    buf[0] = static_cast<char>(0xE0 | (c >> 12));
+    buf[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    buf[2] = static_cast<char>(0x80 | (c & 0x3F));
+    n = 3;
+  } else {
+    buf[0] = static_cast<char>(0xF0 | (c >> 18));
+    buf[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    buf[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    buf[3] = static_cast<char>(0x80 | (c & 0x3F));
+    n = 4;
+  }
+  out.push_str(std::string_view(buf, n));
+}
+
+}  // namespace lexer_detail
+
+std::pair<SyntaxKind, SyntaxNode> Lexer::next() {
+  m_newline = false;
+  const size_t start = m_s.cursor();
+  if (m_s.done()) return {SyntaxKind::End, SyntaxNode::leaf(SyntaxKind::End, SharedString())};
+
+  const char32_t c = m_s.eat();
+  SyntaxKind kind;
+  std::optional<SyntaxNode> node;
+  if (m_mode == LexMode::Markup ? is_markup_space(c) : is_whitespace(c)) {
+    kind = whitespace(c);
+  } else if (c == '#' && start == 0 && m_s.eat_if(U'!')) {
+    m_s.eat_until(lexer::is_newline);
+    kind = SyntaxKind::Shebang;
+  } else if (c == '/' && m_s.eat_if(U'/')) {
+    m_s.eat_until(lexer::is_newline);
+    kind = SyntaxKind::LineComment;
+  } else if (c == '/' && m_s.eat_if(U'*')) {
+    block_comment();
+    kind = SyntaxKind::BlockComment;
+  } else if (c == '*' && m_s.eat_if(U'/')) {
+    kind = error("unexpected end of block comment");
+    hint("consider escaping the `*` with a backslash or opening the block comment with `/*`");
+  } else if (c == '`' && m_mode != LexMode::Math) {
+    return raw(start);
+  } else if (m_mode == LexMode::Markup) {
+    kind = markup_token(start, c);
+  } else if (m_mode == LexMode::Math) {
+    auto [k, n] = math_token(start, c);
+    kind = k;
+    node = std::move(n);
+  } else {
+    kind = code_token(start, c);
+  }
+
+  SharedString text = m_s.from(start);
+  if (m_error) {
+    SharedVec<SyntaxHint> hints;
+    hints.reserve(m_error->hints.size());
+    for (const SharedString& h : m_error->hints) hints.push(SyntaxHint{h, std::nullopt});
+    SyntaxNode err = SyntaxNode::error(std::move(m_error->message), std::move(text)).with_hints(hints);
+    m_error.reset();
+    return {SyntaxKind::Error, std::move(err)};
+  }
+  if (node) return {kind, std::move(*node)};
+  return {kind, SyntaxNode::leaf(kind, std::move(text))};
+}
+
+SyntaxKind Lexer::error(SharedString message) {
+  m_error = PendingError{std::move(message), {}};
+  return SyntaxKind::Error;
+}
+
+void Lexer::hint(SharedString text) {
+  if (m_error) m_error->hints.push(std::move(text));
+}
+
+SyntaxKind Lexer::whitespace(char32_t c) {
+  const bool markup = m_mode == LexMode::Markup;
+  // Count the newline of the first character too; "\r\n" is one, even when split by the first eat.
+  size_t newlines = 0;
+  char32_t prev = Scanner::kEnd;
+  auto count = [&](char32_t ch) {
+    if (lexer::is_newline(ch) && !(ch == '\n' && prev == '\r')) newlines++;
+    prev = ch;
+  };
+  count(c);
+  if (markup) {
+    m_s.eat_while([&](char32_t ch) {
+      if (!is_markup_space(ch)) return false;
+      count(ch);
+      return true;
+    });
+  } else {
+    m_s.eat_while([&](char32_t ch) {
+      if (!is_whitespace(ch)) return false;
+      count(ch);
+      return true;
+    });
+  }
+  m_newline = newlines >= 1;
+  return markup && newlines >= 2 ? SyntaxKind::Parbreak : SyntaxKind::Space;
+}
+
+void Lexer::block_comment() {
+  size_t depth = 1;
+  char32_t prev = Scanner::kEnd;
+  while (!m_s.done()) {
+    char32_t c = m_s.eat();
+    if (prev == '/' && c == '*') {
+      depth++;
+      c = Scanner::kEnd;  // so that "/*/" does not also close
+    } else if (prev == '*' && c == '/') {
+      if (depth == 1) return;
+      depth--;
+      c = Scanner::kEnd;  // so that "*/*" does not also open
+    }
+    prev = c;
+  }
+}
+
+SyntaxKind Lexer::string() {
+  bool escaped = false;
+  while (!m_s.done()) {
+    char32_t c = m_s.eat();
+    if (c == '\\') {
+      escaped = !escaped;
+    } else if (c == '"' && !escaped) {
+      return SyntaxKind::Str;
+    } else {
+      escaped = false;
+    }
+  }
+  return error("unclosed string");
+}
+
+size_t Lexer::column(size_t offset) const {
+  size_t pos = m_s.snap(offset);
+  size_t count = 0;
+  while (pos > 0) {
+    size_t prev = m_s.prev_boundary(pos);
+    if (lexer::is_newline(m_s.char_at(prev))) break;
+    count++;
+    pos = prev;
+  }
+  return count;
+}
+
+namespace lexer {
+
+bool is_newline(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
+
+LinkPrefix link_prefix(std::string_view text) {
+  std::string open;
+  size_t end = 0;
+  for (; end < text.size(); end++) {
+    char ch = text[end];
+    if (is_ascii_alnum(static_cast<unsigned char>(ch))) continue;
+    switch (ch) {
+      case '!': case '#': case '$': case '%': case '&': case '\'': case '*': case '+': case ',':
+      case '-': case '.': case '/': case ':': case ';': case '=': case '?': case '@': case '_':
+      case '~':
+        continue;
+      case '(':
+      case '[':
+        open.push_back(ch);
+        continue;
+      case ')':
+      case ']': {
+        if (open.empty()) break;
+        char top = open.back();
+        open.pop_back();
+        if (top == (ch == ')' ? '(' : '[')) continue;
+        break;
+      }
+      default:
+        break;
+    }
+    break;
+  }
+  while (end > 0) {
+    char ch = text[end - 1];
+    if (ch != '!' && ch != '\'' && ch != ',' && ch != '.' && ch != ':' && ch != ';' && ch != '?') break;
+    end--;
+  }
+  return {text.substr(0, end), open.empty()};
+}
+
+std::vector<std::string_view> split_newlines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  Scanner s(text);
+  size_t line_start = 0;
+  while (!s.done()) {
+    size_t at = s.cursor();
+    if (s.eat_newline()) {
+      lines.push_back(text.substr(line_start, at - line_start));
+      line_start = s.cursor();
+    } else {
+      s.eat();
+    }
+  }
+  lines.push_back(text.substr(line_start));
+  return lines;
+}
+
+bool is_valid_label_literal_id(std::string_view text) {
+  if (text.empty()) return false;
+  Scanner s(text);
+  s.eat_while(is_label_char);
+  return s.done();
+}
+
+}  // namespace lexer
+
+}  // namespace runel

@@ -1,0 +1,255 @@
+// Code tokens: punctuation, operators, keywords, identifiers and numbers.
+#include "runel/syntax/lexer.h"
+
+#include <charconv>
+#include <cstdint>
+#include <string>
+
+#include "lexer_internal.h"
+
+namespace runel {
+
+using namespace lexer_detail;
+
+namespace {
+
+SyntaxKind keyword(std::string_view text) {
+  using K = SyntaxKind;
+  if (text.size() < 2 || text.size() > 8) return K::Ident;
+  // By first letter, so that an ordinary name costs one or two comparisons.
+  switch (text[0]) {
+    case 'a':
+      if (text == "and") return K::And;
+      if (text == "auto") return K::Auto;
+      if (text == "as") return K::As;
+      break;
+    case 'b':
+      if (text == "break") return K::Break;
+      break;
+    case 'c':
+      if (text == "context") return K::Context;
+      if (text == "continue") return K::Continue;
+      break;
+    case 'e':
+      if (text == "else") return K::Else;
+      break;
+    case 'f':
+      if (text == "for") return K::For;
+      if (text == "false") return K::Bool;
+      break;
+    case 'i':
+      if (text == "if") return K::If;
+      if (text == "in") return K::In;
+      if (text == "import") return K::Import;
+      if (text == "include") return K::Include;
+      break;
+    case 'l':
+      if (text == "let") return K::Let;
+      break;
+    case 'n':
+      if (text == "not") return K::Not;
+      if (text == "none") return K::None;
+      break;
+    case 'o':
+      if (text == "or") return K::Or;
+      break;
+    case 'r':
+      if (text == "return") return K::Return;
+      break;
+    case 's':
+      if (text == "set") return K::Set;
+      if (text == "show") return K::Show;
+      break;
+    case 't':
+      if (text == "true") return K::Bool;
+      break;
+    case 'w':
+      if (text == "while") return K::While;
+      break;
+    default:
+      break;
+  }
+  return K::Ident;
+}
+
+// What the lexer scans as a float: digits, an optional fraction, an exponent that needs digits.
+bool is_valid_float(std::string_view text) {
+  size_t e = text.find_first_of("eE");
+  if (e == std::string_view::npos) return true;
+  std::string_view exp = text.substr(e + 1);
+  if (!exp.empty() && (exp[0] == '+' || exp[0] == '-')) exp.remove_prefix(1);
+  return !exp.empty();
+}
+
+bool is_unit(std::string_view suffix) {
+  for (std::string_view unit : {"pt", "mm", "cm", "in", "em", "fr", "deg", "rad", "%"}) {
+    if (suffix == unit) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+SyntaxKind Lexer::code_token(size_t start, char32_t c) {
+  using K = SyntaxKind;
+  switch (c) {
+    case '{': return K::LeftBrace;
+    case '}': return K::RightBrace;
+    case '[': return K::LeftBracket;
+    case ']': return K::RightBracket;
+    case '(': return K::LeftParen;
+    case ')': return K::RightParen;
+    case ',': return K::Comma;
+    case ';': return K::Semicolon;
+    case ':': return K::Colon;
+    case '$': return K::Dollar;
+    case '"': return string();
+    case '+': return m_s.eat_if(U'=') ? K::PlusEq : K::Plus;
+    case '-':
+    case 0x2212: return m_s.eat_if(U'=') ? K::HyphEq : K::Minus;
+    case '*': return m_s.eat_if(U'=') ? K::StarEq : K::Star;
+    case '/': return m_s.eat_if(U'=') ? K::SlashEq : K::Slash;
+    case '=':
+      if (m_s.eat_if(U'>')) return K::Arrow;
+      return m_s.eat_if(U'=') ? K::EqEq : K::Eq;
+    case '!':
+      if (m_s.eat_if(U'=')) return K::ExclEq;
+      break;
+    case '>': return m_s.eat_if(U'=') ? K::GtEq : K::Gt;
+    case '<':
+      if (is_id_continue(m_s.peek())) return label();
+      return m_s.eat_if(U'=') ? K::LtEq : K::Lt;
+    case '.':
+      if (is_ascii_digit(m_s.peek())) return number(start, c);
+      return m_s.eat_if(U'.') ? K::Dots : K::Dot;
+    default:
+      if (is_ascii_digit(c)) return number(start, c);
+      if (is_id_start(c)) return ident(start);
+      break;
+  }
+  return invalid_character(start, c);
+}
+
+SyntaxKind Lexer::ident(size_t start) {
+  m_s.eat_while(is_id_continue);
+  const std::string_view id = m_s.from(start);
+  const std::string_view before = m_s.text().substr(0, start);
+  // After a field-access dot or in a reference a keyword is a plain name; after a range's ".." it
+  // stays a keyword.
+  const bool plain_name = before.ends_with('@') || (before.ends_with('.') && !before.ends_with(".."));
+  if (!plain_name) {
+    SyntaxKind kw = keyword(id);
+    if (kw != SyntaxKind::Ident) return kw;
+  }
+  return id == "_" ? SyntaxKind::Underscore : SyntaxKind::Ident;
+}
+
+SyntaxKind Lexer::invalid_character(size_t start, char32_t c) {
+  auto message = [&] {
+    SharedString m("the character `");
+    push_char(m, c);
+    m.push_str("` is not valid in code");
+    return m;
+  };
+  if (start > 0 && m_s.text()[start - 1] == '#') {
+    error(message());
+    hint("the preceding hash is causing this to parse in code mode");
+    hint("try escaping the preceding hash: `\\#`");
+  } else if (c == '!') {
+    error(message());
+    hint("in Runel, `not` is used for negation");
+    hint("or did you mean to write `!=` for not-equal?");
+  } else if (c == '#') {
+    error(message());
+    hint("you are already in code mode");
+    hint("try removing the `#`");
+  } else if (c == '&' && m_s.eat_if(U'&')) {
+    error("`&&` is not valid in code");
+    hint("in Runel, `and` is used for logical AND");
+  } else if (c == '|' && m_s.eat_if(U'|')) {
+    error("`||` is not valid in code");
+    hint("in Runel, `or` is used for logical OR");
+  } else if (c == '~' && m_s.eat_if(U'=')) {
+    error("`~=` is not valid in code");
+    hint("in Runel, `!=` is used for not-equal");
+  } else {
+    error(message());
+  }
+  return SyntaxKind::Error;
+}
+
+SyntaxKind Lexer::number(size_t start, char32_t c) {
+  int base = 10;
+  if (c == '0') {
+    if (m_s.eat_if(U'b')) {
+      base = 2;
+    } else if (m_s.eat_if(U'o')) {
+      base = 8;
+    } else if (m_s.eat_if(U'x')) {
+      base = 16;
+    }
+  }
+  const size_t digits_start = m_s.cursor();
+  bool is_float = c == '.';
+  if (base == 16) {
+    m_s.eat_while(is_ascii_alnum);
+  } else {
+    m_s.eat_while(is_ascii_digit);
+  }
+
+  if (base == 10 && c != '.' && !m_s.at("..") && m_s.at(U'.') && !is_id_start(m_s.scout(1))) {
+    m_s.eat();
+    m_s.eat_while(is_ascii_digit);
+    is_float = true;
+  }
+  if (base == 10 && !m_s.at("em") && (m_s.at(U'e') || m_s.at(U'E'))) {
+    m_s.eat();
+    if (!m_s.eat_if(U'+')) m_s.eat_if(U'-');
+    m_s.eat_while(is_ascii_digit);
+    is_float = true;
+  }
+
+  const std::string_view number = m_s.from(start);
+  const std::string_view suffix = m_s.eat_while([](char32_t ch) { return is_ascii_alnum(ch) || ch == '%'; });
+
+  // A decimal integer too large for 64 bits is still a fine float.
+  if (base == 10 && !is_float) {
+    int64_t value;
+    auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (ec != std::errc() || ptr != number.data() + number.size()) is_float = true;
+  }
+
+  const bool unit = is_unit(suffix);
+  std::optional<SharedString> suffix_message;
+  if (!suffix.empty() && !unit) suffix_message = SharedString("invalid number suffix: `") + suffix + "`";
+
+  std::optional<SharedString> number_message;
+  if (is_float) {
+    if (!is_valid_float(number)) number_message = SharedString("invalid floating point number: `") + number + "`";
+  } else if (base != 10) {
+    const char* name = base == 2 ? "binary" : base == 8 ? "octal" : "hexadecimal";
+    const std::string_view digits = m_s.get(digits_start, start + number.size());
+    int64_t value = 0;
+    auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+    if (digits.empty()) {
+      number_message = base == 2 ? "expected a binary number" : base == 8 ? "expected an octal number"
+                                                                           : "expected a hexadecimal number";
+    } else if (ec != std::errc() || ptr != digits.data() + digits.size()) {
+      number_message = SharedString("invalid ") + name + " number: `" + number + "`";
+    } else if (!suffix.empty()) {
+      number_message = SharedString(name) + " numbers cannot have a suffix";
+      if (unit) suffix_message = SharedString("try using a decimal number: `") + std::to_string(value) + suffix + "`";
+    }
+  }
+
+  if (!number_message) {
+    if (suffix_message) return error(std::move(*suffix_message));
+    if (unit) return SyntaxKind::Numeric;
+    return is_float ? SyntaxKind::Float : SyntaxKind::Int;
+  }
+  error(std::move(*number_message));
+  if (suffix_message) hint(std::move(*suffix_message));
+  return SyntaxKind::Error;
+}
+
+}  // namespace runel

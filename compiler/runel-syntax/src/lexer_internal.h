@@ -1,0 +1,51 @@
+// Character classes shared by the lexer's mode files. ASCII is answered from fixed masks; only
+// other characters reach ICU. Every test is false for Scanner::kEnd.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "runel/syntax/lexer.h"
+#include "runel/syntax/syntax_kind.h"
+
+namespace runel::lexer_detail {
+
+inline bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
+inline bool is_ascii_alpha(char32_t c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+inline bool is_ascii_alnum(char32_t c) { return is_ascii_digit(c) || is_ascii_alpha(c); }
+
+// U+0009 to U+000D, U+0020, U+0085, U+2028, U+2029.
+inline bool is_markup_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// The Unicode White_Space property.
+inline bool is_whitespace(char32_t c) {
+  if (c < 0x80) return (c >= 0x09 && c <= 0x0D) || c == 0x20;
+  return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
+         c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// XID_Continue alone, without the "-" that identifiers allow.
+inline bool is_xid_continue(char32_t c) { return c != '-' && is_id_continue(c); }
+
+// Math identifiers: XID_Start, then XID_Continue; "_" belongs to neither.
+inline bool is_math_id_start(char32_t c) { return c != '_' && is_id_start(c); }
+inline bool is_math_id_continue(char32_t c) { return c != '_' && is_xid_continue(c); }
+
+// XID_Continue, "-", "." or ":".
+inline bool is_label_char(char32_t c) { return c == '.' || c == ':' || is_id_continue(c); }
+
+// An ASCII digit or general category Nd, Nl or No.
+bool is_numeric(char32_t c);
+// The Alphabetic property, or numeric.
+bool is_alphanumeric(char32_t c);
+
+// The end of the extended grapheme cluster that starts at `start` (a boundary before the end).
+size_t grapheme_end(const Scanner& s, size_t start);
+
+// Appends the UTF-8 form of a scalar value.
+void push_char(SharedString& out, char32_t c);
+
+}  // namespace runel::lexer_detail

@@ -1,0 +1,194 @@
+// Markup tokens: running text and the characters that may start markup.
+#include "runel/syntax/lexer.h"
+
+#include <unicode/uscript.h>
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+
+#include "lexer_internal.h"
+
+namespace runel {
+
+using namespace lexer_detail;
+
+namespace {
+
+// The ASCII characters that end the fast scan of a text run; a table keeps prose one lookup per byte.
+constexpr std::array<bool, 128> kTextStops = [] {
+  std::array<bool, 128> t{};
+  for (char c = 0x09; c <= 0x0D; c++) t[static_cast<size_t>(c)] = true;
+  for (char c : std::string_view(" \"#$'*-./:<>@[\\]_`h~")) t[static_cast<unsigned char>(c)] = true;
+  return t;
+}();
+
+bool ends_fast_scan(char32_t c) { return c < 0x80 ? kTextStops[c] : is_whitespace(c); }
+
+bool at_link_scheme(std::string_view rest) {
+  return rest.starts_with("ttp://") || rest.starts_with("ttps://");
+}
+
+// Han, Hiragana, Katakana and Hangul have no spaces between words, so "*" or "_" there always
+// delimits.
+bool is_cjk(char32_t c) {
+  UErrorCode status = U_ZERO_ERROR;
+  UScriptCode script = uscript_getScript(static_cast<UChar32>(c), &status);
+  if (U_FAILURE(status)) return false;
+  return script == USCRIPT_HAN || script == USCRIPT_HIRAGANA || script == USCRIPT_KATAKANA ||
+         script == USCRIPT_HANGUL;
+}
+
+}  // namespace
+
+SyntaxKind Lexer::markup_token(size_t start, char32_t c) {
+  switch (c) {
+    case '\\':
+      return escape();
+    case 'h':
+      if (m_s.eat_if("ttp://") || m_s.eat_if("ttps://")) return link();
+      return text();
+    case '<':
+      if (is_id_continue(m_s.peek())) return label();
+      return text();
+    case '@':
+      if (!is_id_continue(m_s.peek())) return text();
+      m_s.eat_while(is_label_char);
+      // A reference may end a sentence: trailing "." and ":" are punctuation, not part of the name.
+      while (m_s.cursor() > start + 1 && (m_s.scout(-1) == '.' || m_s.scout(-1) == ':')) m_s.uneat();
+      return SyntaxKind::RefMarker;
+    case '#':
+      return SyntaxKind::Hash;
+    case '$':
+      return SyntaxKind::Dollar;
+    case '[':
+      return SyntaxKind::LeftBracket;
+    case ']':
+      return SyntaxKind::RightBracket;
+    case '"':
+    case '\'':
+      return SyntaxKind::SmartQuote;
+    case ':':
+      return SyntaxKind::Colon;
+    case '~':
+      return SyntaxKind::Shorthand;
+    case '-':
+      if (m_s.eat_if("--") || m_s.eat_if(U'-') || m_s.eat_if(U'?') || is_numeric(m_s.peek()))
+        return SyntaxKind::Shorthand;
+      if (space_or_end()) return SyntaxKind::ListMarker;
+      return text();
+    case '.':
+      if (m_s.eat_if("..")) return SyntaxKind::Shorthand;
+      return text();
+    case '*':
+      if (inside_word(start)) return text();
+      return SyntaxKind::Star;
+    case '_':
+      if (inside_word(start)) return text();
+      return SyntaxKind::Underscore;
+    case '=':
+      m_s.eat_while([](char32_t ch) { return ch == '='; });
+      if (space_or_end()) return SyntaxKind::HeadingMarker;
+      return text();
+    case '+':
+      if (space_or_end()) return SyntaxKind::EnumMarker;
+      return text();
+    case '/':
+      if (space_or_end()) return SyntaxKind::TermMarker;
+      return text();
+    default:
+      if (is_ascii_digit(c)) return enum_number();
+      return text();
+  }
+}
+
+SyntaxKind Lexer::enum_number() {
+  const size_t digits_start = m_s.cursor() - 1;  // the first digit is already eaten
+  m_s.eat_while(is_ascii_digit);
+  const std::string_view digits = m_s.from(digits_start);
+  if (!m_s.eat_if(U'.')) return text();
+  uint64_t value;
+  auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (space_or_end() && ec == std::errc() && ptr == digits.data() + digits.size()) return SyntaxKind::EnumMarker;
+  return text();
+}
+
+SyntaxKind Lexer::text() {
+  for (;;) {
+    m_s.eat_until(ends_fast_scan);
+    const char32_t s = m_s.peek();
+    std::string_view rest = m_s.after();  // from the character after s; used for ASCII s only
+    if (!rest.empty()) rest.remove_prefix(1);
+    bool more;
+    switch (s) {
+      case ' ':
+        more = is_alphanumeric(m_s.scout(1));
+        break;
+      case '/':
+        more = !rest.starts_with('/') && !rest.starts_with('*');
+        break;
+      case '-':
+        more = !rest.starts_with('-') && !rest.starts_with('?');
+        break;
+      case '.':
+        more = !rest.starts_with("..");
+        break;
+      case 'h':
+        more = !at_link_scheme(rest);
+        break;
+      case '@':
+        more = !is_label_char(m_s.scout(1));
+        break;
+      default:
+        more = false;
+        break;
+    }
+    if (!more) return SyntaxKind::Text;
+    m_s.eat();
+  }
+}
+
+bool Lexer::inside_word(size_t start) const {
+  const char32_t prev = m_s.char_before(start);
+  const char32_t next = m_s.peek();
+  if (prev == Scanner::kEnd || next == Scanner::kEnd) return false;
+  if (!is_alphanumeric(prev) || !is_alphanumeric(next)) return false;
+  if (prev < 0x80 && next < 0x80) return true;
+  return !is_cjk(prev) && !is_cjk(next);
+}
+
+bool Lexer::space_or_end() const {
+  return m_s.done() || is_whitespace(m_s.peek()) || m_s.at("//") || m_s.at("/*");
+}
+
+SyntaxKind Lexer::escape() {
+  if (m_s.eat_if("u{")) {
+    const std::string_view hex = m_s.eat_while(is_ascii_alnum);
+    if (!m_s.eat_if(U'}')) return error("unclosed Unicode escape sequence");
+    uint32_t value;
+    auto [ptr, ec] = std::from_chars(hex.data(), hex.data() + hex.size(), value, 16);
+    const bool parsed = !hex.empty() && ec == std::errc() && ptr == hex.data() + hex.size();
+    if (parsed && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF)) return SyntaxKind::Escape;
+    return error(SharedString("invalid Unicode codepoint: ") + hex);
+  }
+  if (!m_s.done() && !is_whitespace(m_s.peek())) {
+    m_s.eat();
+    return SyntaxKind::Escape;
+  }
+  return SyntaxKind::Linebreak;
+}
+
+SyntaxKind Lexer::link() {
+  const lexer::LinkPrefix found = lexer::link_prefix(m_s.after());
+  m_s.jump(m_s.cursor() + found.prefix.size());
+  if (found.balanced) return SyntaxKind::Link;
+  return error("automatic links cannot contain unbalanced brackets, use the `link` function instead");
+}
+
+SyntaxKind Lexer::label() {
+  m_s.eat_while(is_label_char);
+  if (m_s.eat_if(U'>')) return SyntaxKind::Label;
+  return error("unclosed label");
+}
+
+}  // namespace runel

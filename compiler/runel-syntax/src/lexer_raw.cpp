@@ -1,0 +1,193 @@
+// Raw text: the lexer builds the whole construct as one `Raw` node whose children keep the
+// delimiters, the language tag, the text lines and everything trimmed away apart.
+#include "runel/syntax/lexer.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "lexer_internal.h"
+
+namespace runel {
+
+using namespace lexer_detail;
+
+struct Lexer::RawParts {
+  std::vector<SyntaxNode> children;
+  size_t last = 0;  // where the next pushed piece begins
+};
+
+namespace {
+
+bool is_blank(std::string_view line) {
+  Scanner s(line);
+  s.eat_while(is_whitespace);
+  return s.done();
+}
+
+size_t leading_whitespace_chars(std::string_view line) {
+  Scanner s(line);
+  size_t n = 0;
+  while (is_whitespace(s.peek())) {
+    s.eat();
+    n++;
+  }
+  return n;
+}
+
+// Text ending before the trailing whitespace.
+std::string_view trim_end(std::string_view line) {
+  Scanner s(line);
+  size_t end = 0;
+  while (!s.done()) {
+    if (!is_whitespace(s.eat())) end = s.cursor();
+  }
+  return line.substr(0, end);
+}
+
+// The length of the tag under the announced rule: everything before the first whitespace or
+// backtick.
+size_t future_tag_len(std::string_view inner) {
+  Scanner s(inner);
+  s.eat_until([](char32_t c) { return c == '`' || is_whitespace(c); });
+  return s.cursor();
+}
+
+// Where today's tag rule (an identifier) and the announced one disagree, say so before the rule
+// changes under the document. Sub-ranges are relative to the node, whose text starts with the n
+// backticks.
+void warn_about_tag(SyntaxNode& node, size_t n, std::string_view inner, size_t tag_len) {
+  const size_t future_len = future_tag_len(inner);
+  const std::string_view tag = inner.substr(0, tag_len);
+  const bool differs = future_len > 0 && tag_len != future_len;
+  const IndexRange future_range{n, n + future_len};
+  const IndexRange tag_range{n, n + tag_len};
+  if (!differs && !tag.empty() && inner.size() == tag.size()) {
+    node.warn("empty raw text");
+    node.hint(SharedString("Runel is treating `") + tag + "` as the language tag");
+    node.spanned_hint(tag_range, "to treat this as text, add a space after the initial backticks");
+  } else if (differs && tag.empty()) {
+    node.spanned_warn(future_range, "no whitespace before raw text");
+    node.hint("in the next version of Runel, this text will be treated as the language tag for this element");
+    node.hint("to avoid this, add a space after the initial backticks");
+  } else if (differs) {
+    node.spanned_warn(future_range, "no whitespace between language tag and raw text");
+    node.hint(SharedString("currently, Runel is treating `") + tag + "` as the language tag");
+    node.hint(
+        "in the next version of Runel, this will change and we will treat all text until the first whitespace as "
+        "the language tag");
+    node.spanned_hint(tag_range,
+                      SharedString("if the current behavior is correct, please add a space after `") + tag + "`");
+    node.spanned_hint(tag_range, "otherwise, add a space or newline after the initial backticks");
+  }
+}
+
+}  // namespace
+
+void Lexer::push_raw(RawParts& parts, SyntaxKind kind) {
+  const std::string_view text = m_s.from(parts.last);
+  // Empty lines are common here, and SharedString copies even an empty view with memcpy.
+  parts.children.push_back(SyntaxNode::leaf(kind, text.empty() ? SharedString() : SharedString(text)));
+  parts.last = m_s.cursor();
+}
+
+std::pair<SyntaxKind, SyntaxNode> Lexer::raw(size_t start) {
+  const size_t n = 1 + m_s.eat_while([](char32_t c) { return c == '`'; }).size();
+  RawParts parts;
+  parts.last = start;
+  if (n == 2) {
+    // Nothing between two backticks: an empty inline raw, one backtick on each side.
+    m_s.jump(start + 1);
+    push_raw(parts, SyntaxKind::RawDelim);
+    m_s.jump(start + 2);
+    push_raw(parts, SyntaxKind::RawDelim);
+    return {SyntaxKind::Raw, SyntaxNode::inner(SyntaxKind::Raw, std::move(parts.children))};
+  }
+
+  size_t run = 0;
+  while (run < n && !m_s.done()) run = m_s.eat() == '`' ? run + 1 : 0;
+  if (run < n) return {SyntaxKind::Error, SyntaxNode::error("unclosed raw text", m_s.from(start))};
+
+  const size_t end = m_s.cursor();
+  const size_t inner_start = start + n;
+  const size_t inner_end = end - n;
+  m_s.jump(inner_start);
+  push_raw(parts, SyntaxKind::RawDelim);
+
+  size_t tag_len = 0;
+  if (n == 1) {
+    raw_inline(parts, inner_end);
+  } else {
+    tag_len = raw_block(parts, inner_end);
+  }
+
+  m_s.jump(end);
+  push_raw(parts, SyntaxKind::RawDelim);
+  SyntaxNode node = SyntaxNode::inner(SyntaxKind::Raw, std::move(parts.children));
+  if (n > 1) warn_about_tag(node, n, m_s.get(inner_start, inner_end), tag_len);
+  return {SyntaxKind::Raw, std::move(node)};
+}
+
+void Lexer::raw_inline(RawParts& parts, size_t inner_end) {
+  while (m_s.cursor() < inner_end) {
+    if (!lexer::is_newline(m_s.peek())) {
+      m_s.eat();
+      continue;
+    }
+    push_raw(parts, SyntaxKind::Text);
+    m_s.eat_newline();
+    push_raw(parts, SyntaxKind::RawTrimmed);
+  }
+  push_raw(parts, SyntaxKind::Text);
+}
+
+size_t Lexer::raw_block(RawParts& parts, size_t inner_end) {
+  const size_t tag_start = m_s.cursor();
+  if (future_tag_len(m_s.get(tag_start, inner_end)) > 0 && is_id_start(m_s.peek())) {
+    m_s.eat();
+    m_s.eat_while(is_id_continue);
+    push_raw(parts, SyntaxKind::RawLang);
+  }
+  const size_t tag_len = m_s.cursor() - tag_start;
+
+  const std::string_view rest = m_s.get(m_s.cursor(), inner_end);
+  std::vector<std::string_view> lines = lexer::split_newlines(rest);
+  const size_t base = m_s.cursor();
+  auto offset_of = [&](std::string_view line) { return base + static_cast<size_t>(line.data() - rest.data()); };
+
+  // The indentation the lines share: lines after the first that hold text, and the last line
+  // always, since its indentation is that of the closing backticks.
+  size_t dedent = leading_whitespace_chars(lines.back());
+  for (size_t i = 1; i < lines.size(); i++) {
+    if (!is_blank(lines[i])) dedent = std::min(dedent, leading_whitespace_chars(lines[i]));
+  }
+
+  if (is_blank(lines.back())) {
+    lines.pop_back();
+  } else if (trim_end(lines.back()).ends_with('`') && lines.back().ends_with(' ')) {
+    // In "``` `x` ```" the space only keeps the text's backtick from the closing ones.
+    lines.back().remove_suffix(1);
+  }
+
+  if (!lines.empty() && !is_blank(lines[0])) {
+    if (m_s.eat_if(U' ')) push_raw(parts, SyntaxKind::RawTrimmed);
+    m_s.jump(offset_of(lines[0]) + lines[0].size());
+    push_raw(parts, SyntaxKind::Text);
+  }
+  // A blank first line is pushed with the newline and indentation that follow it.
+  for (size_t i = 1; i < lines.size(); i++) {
+    const size_t line_start = offset_of(lines[i]);
+    const size_t line_end = line_start + lines[i].size();
+    m_s.jump(line_start);
+    for (size_t k = 0; k < dedent && m_s.cursor() < line_end; k++) m_s.eat();
+    push_raw(parts, SyntaxKind::RawTrimmed);
+    m_s.jump(line_end);
+    push_raw(parts, SyntaxKind::Text);
+  }
+  if (m_s.cursor() < inner_end) {
+    m_s.jump(inner_end);
+    push_raw(parts, SyntaxKind::RawTrimmed);
+  }
+  return tag_len;
+}
+
+}  // namespace runel
