@@ -1,0 +1,71 @@
+// Rel<T>: a relative length, a ratio of some whole plus an absolute part of type T.
+//
+// `Rel<Length>` is the language's relative value, `Rel<Abs>` its form once ems are resolved. A
+// plain value of NaN-free floats (16 or 24 bytes) that owns nothing; copy it freely and share it
+// across threads. Equality compares both parts; hashing writes `rel`, then `abs`.
+#pragma once
+
+#include <concepts>
+#include <optional>
+#include <string>
+
+#include "runel/library/layout/abs.h"
+#include "runel/library/layout/length.h"
+#include "runel/library/layout/ratio.h"
+#include "runel/utils/hash.h"
+#include "runel/utils/shared_string.h"
+
+namespace runel {
+
+// The text of a relative length: always both parts, "50% + 1pt".
+SharedString repr_rel_length(Ratio rel, const Length& abs);
+
+template <class T>
+struct Rel {
+  Ratio rel;
+  T abs;
+
+  constexpr Rel() = default;
+  constexpr Rel(Ratio rel, T abs) : rel(rel), abs(abs) {}
+  constexpr Rel(T abs) : abs(abs) {}          // NOLINT: implicit by design, nothing is lost
+  constexpr Rel(Ratio rel) : rel(rel) {}      // NOLINT: implicit by design, nothing is lost
+
+  static constexpr Rel zero() { return Rel(); }
+
+  bool is_zero() const { return rel.is_zero() && abs.is_zero(); }
+
+  // The ratio's share of `whole` (zero where not finite), plus the absolute part.
+  T relative_to(T whole) const { return rel.of(whole) + abs; }
+
+  // The quotient of the absolute parts when neither has a ratio, of the ratios when neither has
+  // an absolute part, and nothing otherwise.
+  std::optional<double> try_div(const Rel& other) const
+    requires std::same_as<T, Length>
+  {
+    if (rel.is_zero() && other.rel.is_zero()) return abs.try_div(other.abs);
+    if (abs.is_zero() && other.abs.is_zero()) return rel / other.rel;
+    return std::nullopt;
+  }
+
+  void hash(StableHasher& h) const {
+    rel.hash(h);
+    abs.hash(h);
+  }
+  // "Rel { rel: 50.0%, abs: 1.0pt }".
+  std::string debug() const { return "Rel { rel: " + rel.debug() + ", abs: " + abs.debug() + " }"; }
+  SharedString repr() const
+    requires std::same_as<T, Length>
+  {
+    return repr_rel_length(rel, abs);
+  }
+
+  friend bool operator==(const Rel&, const Rel&) = default;
+
+  friend constexpr Rel operator+(Rel a, Rel b) { return {a.rel + b.rel, a.abs + b.abs}; }
+  friend constexpr Rel operator-(Rel a, Rel b) { return {a.rel - b.rel, a.abs - b.abs}; }
+  friend constexpr Rel operator-(Rel a) { return {-a.rel, -a.abs}; }
+  friend constexpr Rel operator*(Rel a, double f) { return {a.rel * f, a.abs * f}; }
+  friend constexpr Rel operator/(Rel a, double f) { return {a.rel / f, a.abs / f}; }
+};
+
+}  // namespace runel

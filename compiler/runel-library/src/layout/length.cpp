@@ -1,0 +1,40 @@
+#include "runel/library/layout/length.h"
+
+#include <ostream>
+
+#include "runel/library/foundations/repr.h"
+
+namespace runel {
+
+std::partial_ordering Length::partial_cmp(const Length& other) const {
+  if (em.is_zero() && other.em.is_zero()) return abs <=> other.abs;
+  if (abs.is_zero() && other.abs.is_zero()) return em <=> other.em;
+  return std::partial_ordering::unordered;
+}
+
+std::optional<double> Length::try_div(const Length& other) const {
+  if (abs.is_zero() && other.abs.is_zero()) return em / other.em;
+  if (em.is_zero() && other.em.is_zero()) return abs / other.abs;
+  return std::nullopt;
+}
+
+std::string Length::debug() const {
+  if (em.is_zero()) return abs.debug();
+  if (abs.is_zero()) return em.debug();
+  return abs.debug() + " + " + em.debug();
+}
+
+SharedString Length::repr() const {
+  auto pt = [&] { return repr::format_float(abs.to_pt(), 2, false, "pt"); };
+  auto ems = [&] { return repr::format_float(em.get(), 2, false, "em"); };
+  if (em.is_zero()) return abs.is_zero() ? SharedString("0pt") : pt();
+  if (abs.is_zero()) return ems();
+  SharedString out = pt();
+  out.push_str(" + ");
+  out.push_str(ems());
+  return out;
+}
+
+std::ostream& operator<<(std::ostream& out, const Length& length) { return out << length.debug(); }
+
+}  // namespace runel
