@@ -11,17 +11,7 @@ namespace {
 
 using K = SyntaxKind;
 
-struct Case {
-  std::string text;
-  std::vector<Tok> expected;
-};
-
-void check_markup(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(lex_all(c.text, LexMode::Markup), c.expected);
-  }
-}
+void check_markup(const std::vector<TokenCase>& cases) { check_tokens(LexMode::Markup, cases); }
 
 TEST(MarkupLexerTest, TextRuns) {
   check_markup({

@@ -50,6 +50,19 @@ inline std::vector<Tok> lex_all(std::string_view text, LexMode mode) {
   return out;
 }
 
+// One input and the tokens it lexes into.
+struct TokenCase {
+  std::string text;
+  std::vector<Tok> expected;
+};
+
+inline void check_tokens(LexMode mode, const std::vector<TokenCase>& cases) {
+  for (const TokenCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(lex_all(c.text, mode), c.expected);
+  }
+}
+
 inline std::vector<Tok> children_of(const SyntaxNode& node) {
   std::vector<Tok> out;
   for (const SyntaxNode& child : node.children()) out.push_back({child.kind(), child.full_text().str()});
