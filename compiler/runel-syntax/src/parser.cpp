@@ -1,0 +1,322 @@
+#include "runel/syntax/parser.h"
+
+#include <algorithm>
+#include <iterator>
+#include <limits>
+#include <string>
+
+#include "parser_internal.h"
+#include "runel/timing/timing.h"
+
+namespace runel {
+namespace parser {
+
+namespace {
+
+SharedString expected_message(std::string_view description) {
+  std::string message = "expected ";
+  message += description;
+  return SharedString(message);
+}
+
+}  // namespace
+
+Parser::Parser(std::string_view text, size_t offset, LexMode mode) : m_text(text), m_lexer(text, mode) {
+  m_lexer.jump(offset);
+  fetch();
+}
+
+std::vector<SyntaxNode> Parser::into_nodes() && { return std::move(m_nodes); }
+
+std::string_view Parser::current_text() const {
+  size_t end = m_lexer.cursor();
+  if (end < m_current.start) return {};
+  return m_text.substr(m_current.start, end - m_current.start);
+}
+
+// ---- Consuming -------------------------------------------------------------------------------------
+
+void Parser::fetch() {
+  const size_t prev_end = m_lexer.cursor();
+  bool line_break = false;
+  bool paragraph_break = false;
+  size_t trivia = 0;
+  for (;;) {
+    const size_t start = m_lexer.cursor();
+    auto [kind, node] = m_lexer.next();
+    if (kind.is_trivia()) {
+      m_nodes.push_back(std::move(node));
+      if (m_lexer.newline()) line_break = true;
+      if (kind == SyntaxKind::Parbreak) paragraph_break = true;
+      trivia++;
+      continue;
+    }
+    m_current.kind = kind;
+    m_current.node = std::move(node);
+    m_current.trivia = trivia;
+    m_current.start = start;
+    m_current.prev_end = prev_end;
+    break;
+  }
+  m_current.preceding_break.reset();
+  if (line_break) {
+    PrecedingBreak brk;
+    brk.paragraph_break = paragraph_break;
+    if (m_lexer.mode() == LexMode::Markup) brk.column = m_lexer.column(m_current.start);
+    m_current.preceding_break = brk;
+    m_current.kind = judge(m_current.kind, m_current.preceding_break);
+  }
+}
+
+SyntaxKind Parser::judge(SyntaxKind kind, const std::optional<PrecedingBreak>& brk) const {
+  if (!brk) return kind;
+  bool stop = false;
+  switch (m_stop.kind) {
+    case StopRule::Kind::Never: stop = false; break;
+    case StopRule::Kind::AtLineBreak: stop = true; break;
+    case StopRule::Kind::AtLineBreakExceptContinuation:
+      stop = kind != SyntaxKind::Else && kind != SyntaxKind::Dot;
+      break;
+    case StopRule::Kind::AtParagraphBreak: stop = brk->paragraph_break; break;
+    case StopRule::Kind::AtOrBelowColumn: stop = brk->column && *brk->column <= m_stop.column; break;
+  }
+  return stop ? SyntaxKind(SyntaxKind::End) : kind;
+}
+
+void Parser::rejudge() {
+  if (!m_current.preceding_break) return;
+  m_current.kind = judge(m_current.node.kind(), m_current.preceding_break);
+}
+
+void Parser::advance() {
+  m_nodes.push_back(std::move(m_current.node));
+  fetch();
+}
+
+bool Parser::advance_if(SyntaxKind kind) {
+  if (!at(kind)) return false;
+  advance();
+  return true;
+}
+
+void Parser::advance_expecting(SyntaxKind kind) {
+  if (!at(kind)) fatal("the parser advanced over a token it did not expect");
+  advance();
+}
+
+bool Parser::require(SyntaxKind kind) {
+  if (at(kind)) {
+    advance();
+    return true;
+  }
+  if (kind == SyntaxKind::Ident && m_current.kind.is_keyword()) {
+    drop_empty_errors();
+    advance();
+    last_node().expected("identifier");
+    return false;
+  }
+  if (kind.is_grouping()) m_balanced = false;
+  report_missing(kind.name());
+  return false;
+}
+
+void Parser::enclose(size_t mark, SyntaxKind kind) {
+  const size_t end = mark_before_trivia();
+  const size_t from = std::min(mark, end);
+  std::vector<SyntaxNode> children(std::make_move_iterator(m_nodes.begin() + static_cast<ptrdiff_t>(from)),
+                                   std::make_move_iterator(m_nodes.begin() + static_cast<ptrdiff_t>(end)));
+  m_nodes.erase(m_nodes.begin() + static_cast<ptrdiff_t>(from), m_nodes.begin() + static_cast<ptrdiff_t>(end));
+  m_nodes.insert(m_nodes.begin() + static_cast<ptrdiff_t>(from), SyntaxNode::inner(kind, std::move(children)));
+}
+
+// ---- Recording problems ----------------------------------------------------------------------------
+
+void Parser::report_missing(std::string_view description) {
+  if (m_current.kind == SyntaxKind::Error) {
+    // The lexer's error stands for what was missing.
+    drop_empty_errors();
+    advance();
+    return;
+  }
+  const size_t p = mark_before_trivia();
+  if (p > 0 && m_nodes[p - 1].kind() == SyntaxKind::Error) return;
+  report_missing_at(p, description);
+}
+
+void Parser::report_missing_at(size_t position, std::string_view description) {
+  position = std::min(position, mark_before_trivia());
+  m_nodes.insert(m_nodes.begin() + static_cast<ptrdiff_t>(position),
+                 SyntaxNode::error(expected_message(description), SharedString()));
+}
+
+void Parser::reject() {
+  drop_empty_errors();
+  if (m_current.kind.is_grouping()) m_balanced = false;
+  advance();
+  last_node().unexpected();
+}
+
+void Parser::hint_last(std::string_view text) {
+  const size_t p = mark_before_trivia();
+  if (p == 0) return;
+  SyntaxNode& node = m_nodes[p - 1];
+  if (node.variant() != SyntaxNode::Variant::Error && node.variant() != SyntaxNode::Variant::Warned) return;
+  node.hint(SharedString(text));
+}
+
+void Parser::drop_empty_errors() {
+  const size_t t = mark_before_trivia();
+  size_t from = t;
+  while (from > 0 && m_nodes[from - 1].kind() == SyntaxKind::Error && m_nodes[from - 1].len() == 0) from--;
+  if (from == t) return;
+  m_nodes.erase(m_nodes.begin() + static_cast<ptrdiff_t>(from), m_nodes.begin() + static_cast<ptrdiff_t>(t));
+}
+
+// ---- Modes -----------------------------------------------------------------------------------------
+
+void Parser::restore_lex_mode(LexMode old) {
+  // The token behind the construct was lexed in the inner mode; lex it again in the outer one.
+  m_lexer.set_mode(old);
+  m_lexer.jump(m_current.prev_end);
+  m_nodes.resize(m_nodes.size() - m_current.trivia);
+  m_current.node = SyntaxNode();
+  fetch();
+}
+
+StopRule Parser::set_stop_rule(StopRule rule) {
+  StopRule old = m_stop;
+  m_stop = rule;
+  rejudge();
+  return old;
+}
+
+// ---- Depth -----------------------------------------------------------------------------------------
+
+void Parser::skip_too_deep(SkipHow how) {
+  const size_t m = mark();
+  StopRule old = m_stop;
+  m_stop = StopRule::Never();
+
+  size_t open = 0;
+  auto count = [&open](SyntaxKind kind) {
+    switch (kind) {
+      case SyntaxKind::LeftBrace:
+      case SyntaxKind::LeftBracket:
+      case SyntaxKind::LeftParen:
+        if (open < std::numeric_limits<size_t>::max()) open++;
+        break;
+      case SyntaxKind::RightBrace:
+      case SyntaxKind::RightBracket:
+      case SyntaxKind::RightParen:
+        if (open > 0) open--;
+        break;
+      default: break;
+    }
+  };
+
+  // Never advance over the end itself: that would put an empty End leaf into the tree.
+  if (!how.up_to) {
+    while (!at_end()) {
+      count(m_current.kind);
+      advance();
+      if (open == 0) break;
+    }
+  } else if (!at_end()) {
+    count(m_current.kind);
+    advance();
+    while (!at_end() && !(open == 0 && how.up_to->contains(m_current.kind))) {
+      count(m_current.kind);
+      advance();
+    }
+  }
+
+  set_stop_rule(old);
+
+  const size_t end = mark_before_trivia();
+  const size_t from = std::min(m, end);
+  size_t n = 0;
+  for (size_t i = from; i < end; i++) n += m_nodes[i].len();
+  m_nodes.erase(m_nodes.begin() + static_cast<ptrdiff_t>(from), m_nodes.begin() + static_cast<ptrdiff_t>(end));
+  const size_t text_end = m_current.prev_end;
+  SharedString skipped(m_text.substr(text_end - n, n));
+  m_nodes.insert(m_nodes.begin() + static_cast<ptrdiff_t>(from),
+                 SyntaxNode::error(SharedString("maximum parsing depth exceeded"), std::move(skipped)));
+}
+
+// ---- Backtracking ----------------------------------------------------------------------------------
+
+Snapshot Parser::snapshot() const { return Snapshot{m_current, m_lexer.cursor(), m_lexer.mode(), m_nodes.size()}; }
+
+void Parser::rewind(const Snapshot& snapshot) {
+  if (m_nodes.size() > snapshot.nodes_len) m_nodes.resize(snapshot.nodes_len);
+  m_lexer.jump(snapshot.cursor);
+  m_lexer.set_mode(snapshot.mode);
+  m_current = snapshot.current;
+}
+
+}  // namespace parser
+
+using parser::Parser;
+
+SyntaxNode parse(std::string_view text) {
+  TimingScope scope("parse");
+  Parser p(text, 0, LexMode::Markup);
+  bool at_start = true;
+  size_t nesting = 0;
+  while (!p.at_end()) {
+    parser::markup_element(p, at_start, nesting);
+    at_start = p.has_preceding_break();
+  }
+  return SyntaxNode::inner(SyntaxKind::Markup, std::move(p).into_nodes());
+}
+
+SyntaxNode parse_code(std::string_view text) {
+  TimingScope scope("parse code");
+  Parser p(text, 0, LexMode::Code);
+  parser::statement_run(p, parser::KindSet{SyntaxKind::End});
+  return SyntaxNode::inner(SyntaxKind::Code, std::move(p).into_nodes());
+}
+
+SyntaxNode parse_math(std::string_view text) {
+  TimingScope scope("parse math");
+  Parser p(text, 0, LexMode::Math);
+  while (!p.at_end()) {
+    if (p.at_any(parser::MATH_STARTERS)) parser::math_element(p, 0, parser::KindSet{});
+    else p.reject();
+  }
+  return SyntaxNode::inner(SyntaxKind::Math, std::move(p).into_nodes());
+}
+
+std::optional<SyntaxNode> parse_block_alone(std::string_view text, IndexRange range) {
+  Parser p(text, range.first, LexMode::Code);
+  // A range that does not start at the block's opening would put trivia in front of it.
+  if (p.current().trivia != 0) return std::nullopt;
+  if (p.at(SyntaxKind::LeftBracket)) {
+    const size_t m = p.mark();
+    parser::bracket_block(p, m);
+    p.enclose(m, SyntaxKind::ContentBlock);
+  } else if (p.at(SyntaxKind::LeftBrace)) {
+    parser::brace_block(p);
+  } else {
+    return std::nullopt;
+  }
+  if (!p.brackets_balanced() || p.current().prev_end != range.second) return std::nullopt;
+  std::vector<SyntaxNode> nodes = std::move(p).into_nodes();
+  if (nodes.empty()) return std::nullopt;
+  return std::move(nodes.front());
+}
+
+std::optional<std::vector<SyntaxNode>> parse_markup_run(std::string_view text, IndexRange range, bool& at_start,
+                                                        size_t& nesting, bool top_level) {
+  Parser p(text, range.first, LexMode::Markup);
+  at_start = at_start || p.has_preceding_break();
+  while (!p.at_end() && p.current().start < range.second) {
+    if (!top_level && p.at(SyntaxKind::RightBracket) && nesting == 0) break;
+    parser::markup_element(p, at_start, nesting);
+    at_start = p.has_preceding_break();
+  }
+  if (!p.brackets_balanced() || p.current().start != range.second) return std::nullopt;
+  return std::move(p).into_nodes();
+}
+
+}  // namespace runel

@@ -1,0 +1,289 @@
+// The parser's state and token machinery, shared by the grammar files parser_*.cpp.
+//
+// A Parser owns its lexer, the flat node list under construction and the paren memo; it borrows
+// the text. It lives for one entry-point call on one thread. Grammar functions append nodes to the
+// list and fold runs of it into inner nodes with `enclose`; a *mark* is a position in that list.
+// The trivia in front of the current token are always the last `trivia` entries of the list.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "runel/syntax/lexer.h"
+#include "runel/syntax/syntax_kind.h"
+#include "runel/syntax/syntax_node.h"
+#include "runel/utils/shared_string.h"
+
+namespace runel::parser {
+
+// A set of kinds 0 to 127 as a 128-bit mask; larger kinds are never members.
+class KindSet {
+ public:
+  constexpr KindSet() = default;
+  constexpr KindSet(std::initializer_list<SyntaxKind::Value> kinds) {
+    for (SyntaxKind::Value k : kinds) add(k);
+  }
+
+  constexpr bool contains(SyntaxKind kind) const {
+    uint8_t k = kind.to_u8();
+    if (k >= 128) return false;
+    return ((k < 64 ? m_lo >> k : m_hi >> (k - 64)) & 1) != 0;
+  }
+  constexpr KindSet with(std::initializer_list<SyntaxKind::Value> kinds) const {
+    KindSet out = *this;
+    for (SyntaxKind::Value k : kinds) out.add(k);
+    return out;
+  }
+  constexpr KindSet without(std::initializer_list<SyntaxKind::Value> kinds) const {
+    KindSet out = *this;
+    for (SyntaxKind::Value k : kinds) out.remove(k);
+    return out;
+  }
+  constexpr void add(SyntaxKind kind) {
+    uint8_t k = kind.to_u8();
+    if (k >= 128) return;
+    if (k < 64) m_lo |= uint64_t{1} << k;
+    else m_hi |= uint64_t{1} << (k - 64);
+  }
+  constexpr void remove(SyntaxKind kind) {
+    uint8_t k = kind.to_u8();
+    if (k >= 128) return;
+    if (k < 64) m_lo &= ~(uint64_t{1} << k);
+    else m_hi &= ~(uint64_t{1} << (k - 64));
+  }
+
+ private:
+  uint64_t m_lo = 0;
+  uint64_t m_hi = 0;
+};
+
+using K = SyntaxKind;
+
+inline constexpr KindSet CODE_STARTERS{
+    K::Raw,   K::Label, K::LeftBrace, K::LeftBracket, K::LeftParen, K::Underscore, K::Dollar, K::Plus,
+    K::Minus, K::Not,   K::None,      K::Auto,        K::Let,       K::Set,        K::Show,   K::Context,
+    K::If,    K::For,   K::While,     K::Break,       K::Continue,  K::Return,     K::Import, K::Include,
+    K::Ident, K::Bool,  K::Int,       K::Float,       K::Numeric,   K::Str};
+inline constexpr KindSet MATH_STARTERS{
+    K::Linebreak, K::Escape,    K::MathText,  K::MathIdent, K::MathFieldAccess, K::MathShorthand, K::MathAlignPoint,
+    K::MathPrimes, K::Hash,     K::LeftBrace, K::RightBrace, K::LeftParen,      K::RightParen,    K::Comma,
+    K::Semicolon, K::Dot,       K::Root,      K::Bang,      K::Str};
+inline constexpr KindSet LIST_ENDS{K::End, K::RightBrace, K::RightBracket, K::RightParen, K::Semicolon};
+inline constexpr KindSet ITEM_STARTERS = CODE_STARTERS.with({K::Dots});
+inline constexpr KindSet BLOCK_ENDS{K::End, K::RightBrace, K::RightBracket, K::RightParen};
+inline constexpr KindSet STATEMENT_KEYWORDS{K::Let, K::Set, K::Show, K::Return, K::Import, K::Include};
+inline constexpr KindSet PARAM_STARTERS = ITEM_STARTERS.without({K::Plus, K::Minus, K::Not});
+inline constexpr KindSet PATTERN_STARTERS = PARAM_STARTERS.without({K::Dots});
+inline constexpr KindSet BINDING_STARTERS = PATTERN_STARTERS.without({K::Underscore});
+
+// When a line break in front of a token makes that token the end of the current construct.
+struct StopRule {
+  enum class Kind : uint8_t { Never, AtLineBreak, AtLineBreakExceptContinuation, AtParagraphBreak, AtOrBelowColumn };
+  Kind kind = Kind::Never;
+  size_t column = 0;  // for AtOrBelowColumn
+
+  static constexpr StopRule Never() { return {Kind::Never, 0}; }
+  static constexpr StopRule AtLineBreak() { return {Kind::AtLineBreak, 0}; }
+  static constexpr StopRule AtLineBreakExceptContinuation() { return {Kind::AtLineBreakExceptContinuation, 0}; }
+  static constexpr StopRule AtParagraphBreak() { return {Kind::AtParagraphBreak, 0}; }
+  static constexpr StopRule AtOrBelowColumn(size_t column) { return {Kind::AtOrBelowColumn, column}; }
+};
+
+// What the trivia in front of a token said about line breaks. The column is known only for
+// tokens lexed in markup mode.
+struct PrecedingBreak {
+  std::optional<size_t> column;
+  bool paragraph_break = false;
+};
+
+struct CurrentToken {
+  SyntaxKind kind;  // End when the stop rule ended the construct in front of this token
+  SyntaxNode node;
+  size_t trivia = 0;
+  std::optional<PrecedingBreak> preceding_break;
+  size_t start = 0;
+  size_t prev_end = 0;
+};
+
+struct Snapshot {
+  CurrentToken current;
+  size_t cursor = 0;
+  LexMode mode = LexMode::Markup;
+  size_t nodes_len = 0;
+};
+
+// Results of parenthesized expressions parsed a second time (as closures or destructuring
+// assignments), keyed by the offset of their "(", so an enclosing reparse copies them instead of
+// parsing them twice again.
+struct ParenMemo {
+  struct Entry {
+    size_t start = 0;
+    size_t end = 0;
+    Snapshot after;
+  };
+  std::vector<SyntaxNode> arena;
+  std::unordered_map<size_t, Entry> table;
+};
+
+// How `skip_too_deep` skips: one balanced group, or everything up to a set.
+struct SkipHow {
+  std::optional<KindSet> up_to;
+  static SkipHow one_group() { return {std::nullopt}; }
+  static SkipHow up_to_set(KindSet set) { return {set}; }
+};
+
+// The set of names bound by one statement or parameter list.
+using NameSet = std::set<SharedString>;
+
+class Parser {
+ public:
+  static constexpr uint32_t kMaxDepth = 256;
+
+  Parser(std::string_view text, size_t offset, LexMode mode);
+  std::vector<SyntaxNode> into_nodes() &&;
+
+  // ---- Looking at the current token ----
+  bool at(SyntaxKind kind) const { return m_current.kind == kind; }
+  bool at_any(KindSet set) const { return set.contains(m_current.kind); }
+  bool at_end() const { return at(SyntaxKind::End); }
+  bool at_attached(SyntaxKind kind) const { return at(kind) && m_current.trivia == 0; }
+  SyntaxKind current_kind() const { return m_current.kind; }
+  std::string_view current_text() const;
+  size_t mark() const { return m_nodes.size(); }
+  size_t mark_before_trivia() const { return m_nodes.size() - m_current.trivia; }
+  bool has_preceding_break() const { return m_current.preceding_break.has_value(); }
+
+  // The current token for the grammar's in-place conversions.
+  CurrentToken& current() { return m_current; }
+  const CurrentToken& current() const { return m_current; }
+  std::vector<SyntaxNode>& nodes() { return m_nodes; }
+  // The last node in front of the current token's trivia; the list must not be empty there.
+  SyntaxNode& last_node() { return m_nodes[mark_before_trivia() - 1]; }
+  Lexer& lexer() { return m_lexer; }
+  std::string_view text() const { return m_text; }
+  ParenMemo& memo() { return m_memo; }
+  bool brackets_balanced() const { return m_balanced; }
+
+  // ---- Consuming ----
+  void fetch();
+  void advance();
+  bool advance_if(SyntaxKind kind);
+  void advance_expecting(SyntaxKind kind);
+  bool require(SyntaxKind kind);
+  void enclose(size_t mark, SyntaxKind kind);
+
+  // ---- Recording problems ----
+  void report_missing(std::string_view description);
+  void report_missing_at(size_t position, std::string_view description);
+  void reject();
+  void hint_last(std::string_view text);
+  void drop_empty_errors();
+
+  // ---- Modes ----
+  template <class F>
+  void in_lex_mode(LexMode mode, F&& body) {
+    LexMode old = m_lexer.mode();
+    m_lexer.set_mode(mode);
+    body();
+    if (old != mode) restore_lex_mode(old);
+  }
+  template <class F>
+  void under_stop_rule(StopRule rule, F&& body) {
+    StopRule old = m_stop;
+    m_stop = rule;
+    body();
+    set_stop_rule(old);
+  }
+  // Sets the rule and re-judges the current token; returns the previous rule.
+  StopRule set_stop_rule(StopRule rule);
+
+  // ---- Depth ----
+  void descend() { m_depth++; }
+  void ascend() { m_depth--; }
+  bool too_deep() const { return m_depth >= kMaxDepth; }
+  void skip_too_deep(SkipHow how);
+
+  // ---- Backtracking ----
+  Snapshot snapshot() const;
+  void rewind(const Snapshot& snapshot);
+
+ private:
+  SyntaxKind judge(SyntaxKind kind, const std::optional<PrecedingBreak>& brk) const;
+  void rejudge();
+  void restore_lex_mode(LexMode old);
+
+  std::string_view m_text;
+  Lexer m_lexer;
+  CurrentToken m_current;
+  StopRule m_stop = StopRule::Never();
+  std::vector<SyntaxNode> m_nodes;
+  ParenMemo m_memo;
+  uint32_t m_depth = 0;
+  bool m_balanced = true;
+};
+
+// Descends on construction and ascends on every way out of a grammar function.
+class DepthGuard {
+ public:
+  explicit DepthGuard(Parser& p) : m_p(p) { m_p.descend(); }
+  ~DepthGuard() { m_p.ascend(); }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+
+ private:
+  Parser& m_p;
+};
+
+// ---- Markup (parser_markup.cpp) ----
+void markup_element(Parser& p, bool at_start, size_t& nesting);
+void markup_run(Parser& p, KindSet stop, bool first_at_start);
+void bracket_block(Parser& p, size_t m);
+void dollar_math(Parser& p, size_t m);
+void hash_expression(Parser& p);
+
+// ---- Math (parser_math.cpp) ----
+void math_element(Parser& p, uint8_t minimum, KindSet stop);
+
+// ---- Code expressions (parser_code.cpp) ----
+void statement_run(Parser& p, KindSet stop);
+void code_expression(Parser& p, bool atomic, uint8_t minimum);
+void brace_block(Parser& p);
+void call_arguments(Parser& p);
+
+// ---- Bindings, parameters and patterns (parser_patterns.cpp) ----
+struct GroupState {
+  bool reassignment = false;
+  NameSet* bindings = nullptr;
+  bool single = true;
+  bool sink = false;
+  size_t count = 0;
+  size_t mark = 0;
+};
+void let_statement(Parser& p);
+void closure_parameters(Parser& p, size_t m);
+// `what` is the word of duplicate messages: "binding" or "parameter".
+void binding_pattern(Parser& p, bool reassignment, NameSet& bindings, std::string_view what);
+void pattern_group_items(Parser& p, GroupState& state);
+SyntaxKind group_kind(const GroupState& state);
+
+// ---- Statements and rules (parser_rules.cpp) ----
+void set_statement(Parser& p);
+void show_statement(Parser& p);
+void context_expression(Parser& p, bool atomic);
+void if_expression(Parser& p);
+void while_expression(Parser& p);
+void for_expression(Parser& p);
+void import_statement(Parser& p);
+void include_statement(Parser& p);
+void break_statement(Parser& p);
+void continue_statement(Parser& p);
+void return_statement(Parser& p);
+
+}  // namespace runel::parser
