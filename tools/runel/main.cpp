@@ -1,6 +1,6 @@
 // `runel FILE`: runs the furthest compiler stage that exists on one source file and prints what it
-// produced. Today that is loading: the file is read, named by its interned file identifier and
-// indexed by lines; a failure prints the diagnostic text the compiler would report.
+// produced. Today that is parsing: the file is read, named by its interned file identifier, indexed
+// by lines and parsed; the tree and its syntax errors and warnings are printed.
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +14,8 @@
 #include "runel/library/file_error.h"
 #include "runel/syntax/file_id.h"
 #include "runel/syntax/lines.h"
+#include "runel/syntax/parser.h"
+#include "runel/syntax/syntax_node.h"
 #include "runel/syntax/path.h"
 #include "runel/utils/hash.h"
 #include "runel/utils/utf8.h"
@@ -34,6 +36,25 @@ runel::Result<std::string, runel::FileError> read_file(const std::filesystem::pa
   std::string text = buffer.str();
   if (runel::validate_utf8(text).is_err()) return runel::Err(runel::FileError::invalid_utf8());
   return text;
+}
+
+void print_tree(const runel::SyntaxNode& node, int depth) {
+  std::string indent(static_cast<size_t>(depth) * 2, ' ');
+  if (node.is_inner()) {
+    fmt::print("{}{}\n", indent, node.kind().debug_name());
+    for (const runel::SyntaxNode& child : node.children()) print_tree(child, depth + 1);
+    return;
+  }
+  std::string text = node.leaf_text().str();
+  for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) text.replace(at, 1, "\\n");
+  fmt::print("{}{} \"{}\"\n", indent, node.kind().debug_name(), text);
+}
+
+void print_problems(const std::vector<runel::SyntaxDiagnostic>& problems, const char* what) {
+  for (const runel::SyntaxDiagnostic& problem : problems) {
+    fmt::print("{}: {}\n", what, problem.message.view());
+    for (const runel::Hint& hint : problem.hints) fmt::print("  hint: {}\n", hint.text.view());
+  }
 }
 
 }  // namespace
@@ -65,12 +86,10 @@ int main(int argc, char** argv) {
   fmt::print("{}: file id {}, {} bytes, {} UTF-16 units, {} lines, hash {:016x}{:016x}\n", id.fmt().view(), id.raw(),
              lines.text().size(), utf16, lines.len_lines(), static_cast<uint64_t>(hash >> 64),
              static_cast<uint64_t>(hash));
-  for (size_t line = 0; line < lines.len_lines(); line++) {
-    size_t start = lines.line_starts()[line].byte;
-    size_t end = line + 1 < lines.len_lines() ? lines.line_starts()[line + 1].byte : lines.text().size();
-    std::string_view content = lines.text().substr(start, end - start);
-    while (!content.empty() && (content.back() == '\n' || content.back() == '\r')) content.remove_suffix(1);
-    fmt::print("{:4} | {}\n", line + 1, content);
-  }
-  return 0;
+  runel::SyntaxNode root = runel::parse(lines.text());
+  print_tree(root, 0);
+  runel::SyntaxDiagnostics problems = root.errors_and_warnings();
+  print_problems(problems.errors, "error");
+  print_problems(problems.warnings, "warning");
+  return problems.errors.empty() ? 0 : 1;
 }
