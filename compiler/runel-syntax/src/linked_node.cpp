@@ -1,6 +1,7 @@
 #include "runel/syntax/linked_node.h"
 
 #include <span>
+#include <vector>
 
 #include "runel/utils/fatal.h"
 
@@ -105,65 +106,93 @@ std::optional<SyntaxKind> LinkedNode::prev_sibling_kind() const {
 
 // ---- Leaves ---------------------------------------------------------------------------------------
 
-std::optional<LinkedNode> LinkedNode::leftmost_leaf() const {
-  if (m_node->is_leaf() && !kind().is_trivia() && !kind().is_error()) return *this;
-  for (const LinkedNode& child : children()) {
-    if (std::optional<LinkedNode> leaf = child.leftmost_leaf()) return leaf;
+namespace {
+
+// The first leaf in the subtree of `root` that `accept` takes, in source order or (`from_back`) in
+// reverse. A depth-first search with its own stack of child iterators: trees nest as deep as
+// their text is long.
+template <class Accept>
+std::optional<LinkedNode> first_leaf(const LinkedNode& root, bool from_back, Accept accept) {
+  if (root->is_leaf() && accept(root)) return root;
+  std::vector<LinkedChildren> stack;
+  if (!root->children().empty()) stack.push_back(root.children());
+  while (!stack.empty()) {
+    std::optional<LinkedNode> child = from_back ? stack.back().next_back() : stack.back().next();
+    if (!child) {
+      stack.pop_back();
+      continue;
+    }
+    if ((*child)->is_leaf() && accept(*child)) return child;
+    if (!(*child)->children().empty()) stack.push_back(child->children());
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<LinkedNode> LinkedNode::leftmost_leaf() const {
+  return first_leaf(*this, false, [](const LinkedNode& leaf) {
+    return !leaf.kind().is_trivia() && !leaf.kind().is_error();
+  });
 }
 
 std::optional<LinkedNode> LinkedNode::rightmost_leaf() const {
-  if (m_node->is_leaf() && !kind().is_trivia()) return *this;
-  LinkedChildren children = this->children();
-  while (std::optional<LinkedNode> child = children.next_back()) {
-    if (std::optional<LinkedNode> leaf = child->rightmost_leaf()) return leaf;
+  return first_leaf(*this, true, [](const LinkedNode& leaf) { return !leaf.kind().is_trivia(); });
+}
+
+// Both walks climb the ancestors in a loop rather than asking the parent, whose chain can be as
+// long as the text.
+std::optional<LinkedNode> LinkedNode::next_leaf() const {
+  for (const LinkedNode* at = this; at; at = at->parent()) {
+    LinkedNode node = *at;
+    while (std::optional<LinkedNode> sibling = node.next_sibling()) {
+      if (std::optional<LinkedNode> leaf = sibling->leftmost_leaf()) return leaf;
+      node = std::move(*sibling);
+    }
   }
   return std::nullopt;
 }
 
-std::optional<LinkedNode> LinkedNode::next_leaf() const {
-  LinkedNode node = *this;
-  while (std::optional<LinkedNode> sibling = node.next_sibling()) {
-    if (std::optional<LinkedNode> leaf = sibling->leftmost_leaf()) return leaf;
-    node = std::move(*sibling);
-  }
-  const LinkedNode* parent = this->parent();
-  return parent ? parent->next_leaf() : std::nullopt;
-}
-
 std::optional<LinkedNode> LinkedNode::prev_leaf() const {
-  LinkedNode node = *this;
-  while (std::optional<LinkedNode> sibling = node.prev_sibling()) {
-    if (std::optional<LinkedNode> leaf = sibling->rightmost_leaf()) return leaf;
-    node = std::move(*sibling);
+  for (const LinkedNode* at = this; at; at = at->parent()) {
+    LinkedNode node = *at;
+    while (std::optional<LinkedNode> sibling = node.prev_sibling()) {
+      if (std::optional<LinkedNode> leaf = sibling->rightmost_leaf()) return leaf;
+      node = std::move(*sibling);
+    }
   }
-  const LinkedNode* parent = this->parent();
-  return parent ? parent->prev_leaf() : std::nullopt;
+  return std::nullopt;
 }
 
 std::optional<LinkedNode> LinkedNode::leaf_at(size_t cursor, Side side) const {
-  size_t end = m_offset + len();
-  if (m_node->children().empty()) {
-    bool hit = side == Side::Before ? cursor <= end : cursor < end;
-    if (hit) return *this;
-    return std::nullopt;
-  }
-  LinkedChildren children = this->children();
-  size_t count = children.len();
-  while (std::optional<LinkedNode> child = children.next()) {
-    size_t start = child->offset();
-    size_t child_end = start + child->len();
-    bool hit = false;
-    if (side == Side::Before) {
-      // The last child also takes a cursor at its start, so an empty last child can be reached.
-      bool last = child->index() + 1 == count;
-      hit = (start < cursor && cursor <= child_end) || (last && cursor == start);
-    } else {
-      hit = start <= cursor && cursor < child_end;
+  // Descends in a loop: at most one child takes the search at each level.
+  LinkedNode node = *this;
+  while (!node->children().empty()) {
+    LinkedChildren children = node.children();
+    size_t count = children.len();
+    std::optional<LinkedNode> target;
+    while (std::optional<LinkedNode> child = children.next()) {
+      size_t start = child->offset();
+      size_t child_end = start + child->len();
+      bool hit = false;
+      if (side == Side::Before) {
+        // The last child also takes a cursor at its start, so an empty last child can be reached.
+        bool last = child->index() + 1 == count;
+        hit = (start < cursor && cursor <= child_end) || (last && cursor == start);
+      } else {
+        hit = start <= cursor && cursor < child_end;
+      }
+      if (hit) {
+        target = std::move(child);
+        break;
+      }
     }
-    if (hit) return child->leaf_at(cursor, side);
+    if (!target) return std::nullopt;
+    node = std::move(*target);
   }
+  size_t end = node.offset() + node.len();
+  bool hit = side == Side::Before ? cursor <= end : cursor < end;
+  if (hit) return node;
   return std::nullopt;
 }
 
@@ -178,67 +207,90 @@ std::optional<LinkedNode> LinkedNode::find(Span span) const {
 }
 
 std::optional<LinkedNode> LinkedNode::find_number(uint64_t number) const {
+  // Whether the search enters `node`'s children.
+  auto descends = [number](const LinkedNode& node) {
+    return node->is_inner() && node.span().number() < number && !node->children().empty();
+  };
   if (span().number() == number) return *this;
-  if (!m_node->is_inner() || span().number() >= number) return std::nullopt;
-  std::span<const SyntaxNode> nodes = m_node->children();
-  LinkedChildren children = this->children();
-  while (std::optional<LinkedNode> child = children.next()) {
+  if (!descends(*this)) return std::nullopt;
+  // A depth-first search that can back out of a subtree, with one child iterator per level on an
+  // explicit stack: trees nest as deep as their text is long.
+  std::vector<LinkedChildren> stack;
+  stack.push_back(children());
+  while (!stack.empty()) {
+    std::optional<LinkedNode> child = stack.back().next();
+    if (!child) {
+      stack.pop_back();
+      continue;
+    }
     // A subtree's numbers lie below the next sibling's number, so only the child just before the
     // first sibling numbered above the target can hold it.
+    std::span<const SyntaxNode> siblings = child->parent()->get().children();
     size_t next = child->index() + 1;
-    if (next < nodes.size() && number >= nodes[next].span().number()) continue;
-    if (std::optional<LinkedNode> found = child->find_number(number)) return found;
+    if (next < siblings.size() && number >= siblings[next].span().number()) continue;
+    if (child->span().number() == number) return child;
+    if (descends(*child)) stack.push_back(child->children());
   }
   return std::nullopt;
 }
 
 std::optional<LinkedNode> LinkedNode::find_range(uint64_t start, uint64_t end) const {
-  if (m_offset == start && m_offset + len() == end) return *this;
-  for (const LinkedNode& child : children()) {
-    if (child.offset() <= start && end <= child.offset() + child.len()) return child.find_range(start, end);
+  // Descends in a loop: at most one child takes the search at each level.
+  LinkedNode node = *this;
+  while (node.offset() != start || node.offset() + node.len() != end) {
+    std::optional<LinkedNode> target;
+    for (LinkedChildren children = node.children(); std::optional<LinkedNode> child = children.next();) {
+      if (child->offset() <= start && end <= child->offset() + child->len()) {
+        target = std::move(child);
+        break;
+      }
+    }
+    if (!target) return std::nullopt;
+    node = std::move(*target);
   }
-  return std::nullopt;
+  return node;
 }
 
 // ---- Mode after a node ----------------------------------------------------------------------------
 
 std::optional<SyntaxMode> LinkedNode::mode_after() const {
-  const LinkedNode* parent = this->parent();
-  auto ask_parent = [parent]() -> std::optional<SyntaxMode> {
-    if (!parent) return std::nullopt;
-    return parent->mode_after();
-  };
-  switch (kind().mode_after_class()) {
-    case 0:
-      return SyntaxMode::Markup;
-    case 1:
-      return SyntaxMode::Math;
-    case 2:
-      return SyntaxMode::Code;
-    case 3:
-      return ask_parent();
-    case 4:
-      return std::nullopt;
-    case 5:  // text: raw text has no mode of its own
-      if (parent && parent->kind() == SyntaxKind::Raw) return std::nullopt;
-      return SyntaxMode::Markup;
-    case 6:  // raw delimiter: nothing follows the opening one but raw text
-      if (m_index == 0) return std::nullopt;
-      return ask_parent();
-    case 7:  // dollar: the opening one starts math
-      if (m_index == 0) return SyntaxMode::Math;
-      return ask_parent();
-    case 8:  // space: directly inside an equation it is math
-      if (parent && parent->kind() == SyntaxKind::Equation) return SyntaxMode::Math;
-      return ask_parent();
-    case 9: {  // an expression embedded with a hash continues in code
-      std::optional<LinkedNode> before = prev_sibling_with_trivia();
-      if (before && before->kind() == SyntaxKind::Hash) return SyntaxMode::Code;
-      return ask_parent();
+  // Asking the parent climbs one level per round of the loop, not per call: the ancestor chain
+  // can be as long as the text.
+  for (const LinkedNode* node = this; node; node = node->parent()) {
+    const LinkedNode* parent = node->parent();
+    switch (node->kind().mode_after_class()) {
+      case 0:
+        return SyntaxMode::Markup;
+      case 1:
+        return SyntaxMode::Math;
+      case 2:
+        return SyntaxMode::Code;
+      case 3:
+        continue;
+      case 4:
+        return std::nullopt;
+      case 5:  // text: raw text has no mode of its own
+        if (parent && parent->kind() == SyntaxKind::Raw) return std::nullopt;
+        return SyntaxMode::Markup;
+      case 6:  // raw delimiter: nothing follows the opening one but raw text
+        if (node->m_index == 0) return std::nullopt;
+        continue;
+      case 7:  // dollar: the opening one starts math
+        if (node->m_index == 0) return SyntaxMode::Math;
+        continue;
+      case 8:  // space: directly inside an equation it is math
+        if (parent && parent->kind() == SyntaxKind::Equation) return SyntaxMode::Math;
+        continue;
+      case 9: {  // an expression embedded with a hash continues in code
+        std::optional<LinkedNode> before = node->prev_sibling_with_trivia();
+        if (before && before->kind() == SyntaxKind::Hash) return SyntaxMode::Code;
+        continue;
+      }
+      default:
+        fatal("internal error: mode-after class out of range");
     }
-    default:
-      fatal("internal error: mode-after class out of range");
   }
+  return std::nullopt;
 }
 
 }  // namespace runel

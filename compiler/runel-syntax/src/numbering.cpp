@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 #include <iterator>
+#include <vector>
 
 #include "runel/utils/fatal.h"
 #include "syntax_node_records.h"
@@ -15,6 +16,14 @@ namespace {
 
 void check_child_range(size_t start, size_t end, size_t count) {
   if (start > end || end > count) fatal("internal error: child range out of bounds");
+}
+
+// Half the interval goes to the nodes; the rest stays free for nodes that later edits insert. When
+// that leaves no room, the whole interval is spread over the node's subtree. 0: they do not fit.
+uint64_t stride_for(uint64_t space, uint64_t count, uint64_t own) {
+  uint64_t stride = space / (2 * count);
+  if (stride == 0) stride = space / own;
+  return stride;
 }
 
 }  // namespace
@@ -34,10 +43,8 @@ Result<void, Unnumberable> SyntaxNode::assign_numbers(FileId file, std::optional
     for (size_t i = first; i < last; i++) n += children()[i].descendants();
   }
 
-  // Half the interval goes to the nodes; the rest stays free for nodes that later edits insert.
   uint64_t space = hi > lo ? hi - lo : 0;
-  uint64_t stride = space / (2 * n);
-  if (stride == 0) stride = space / own;
+  uint64_t stride = stride_for(space, n, own);
   if (stride == 0) return Err(Unnumberable{});
 
   uint64_t start = lo;
@@ -50,17 +57,39 @@ Result<void, Unnumberable> SyntaxNode::assign_numbers(FileId file, std::optional
   if (!rec) return {};
   if (!range) rec->upper = hi;
 
-  for (size_t i = first; i < last; i++) {
-    SyntaxNode& child = rec->children[i];
-    uint64_t end = start + child.descendants() * stride;
-    if (end <= start) return Err(Unnumberable{});
-    if (child.is_inner()) {
-      auto numbered = child.assign_numbers(file, std::nullopt, start, end);
-      if (numbered.is_err()) return numbered;
-    } else {
-      child.m_span = Span::from_number(file, (start + end) / 2);
+  // The runs of children still to number, one per level. An inner child numbers its own subtree
+  // within its share of the interval, as a nested call would; the explicit stack stands in for
+  // that recursion because trees nest as deep as their text is long.
+  struct Run {
+    InnerNode* rec;
+    size_t next;
+    size_t end;
+    uint64_t start;  // where the next child's share begins
+    uint64_t stride;
+  };
+  std::vector<Run> stack{{rec, first, last, start, stride}};
+  while (!stack.empty()) {
+    Run& run = stack.back();
+    if (run.next == run.end) {
+      stack.pop_back();
+      continue;
     }
-    start = end;
+    SyntaxNode& child = run.rec->children[run.next++];
+    uint64_t child_lo = run.start;
+    uint64_t child_hi = child_lo + child.descendants() * run.stride;
+    if (child_hi <= child_lo) return Err(Unnumberable{});
+    run.start = child_hi;
+    if (!child.is_inner()) {
+      child.m_span = Span::from_number(file, (child_lo + child_hi) / 2);
+      continue;
+    }
+    uint64_t child_stride = stride_for(child_hi - child_lo, child.descendants(), child.descendants());
+    if (child_stride == 0) return Err(Unnumberable{});
+    uint64_t children_lo = child_lo + child_stride;
+    child.m_span = Span::from_number(file, (child_lo + children_lo) / 2);
+    InnerNode* child_rec = Access::inner_mut(child);
+    child_rec->upper = child_hi;
+    stack.push_back({child_rec, 0, child_rec->children.size(), children_lo, child_stride});
   }
   return {};
 }

@@ -2,7 +2,9 @@
 
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "runel/utils/fatal.h"
 #include "runel/utils/hash.h"
@@ -56,12 +58,32 @@ void map_hint_ranges(SharedVec<SyntaxHint>& hints, const OffsetMapper& mapper, u
     if (hint.range) hint.range = mapper.map_sub_range(base, *hint.range);
 }
 
-void append_text(const SyntaxNode& node, std::string& out) {
-  if (node.is_inner()) {
-    for (const SyntaxNode& child : node.children()) append_text(child, out);
-    return;
+// Visits `root`, then depth first in source order the nodes below it: `visit` returns the children
+// to descend into (empty to skip a subtree). The walk keeps its own stack, one entry per level still
+// holding unvisited siblings, because trees can nest as deep as their text is long.
+template <class Node, class Visit>
+void walk_preorder(Node& root, Visit visit) {
+  std::span<Node> first = visit(root);
+  if (first.empty()) return;
+  std::vector<std::span<Node>> stack{first};
+  while (!stack.empty()) {
+    std::span<Node>& rest = stack.back();
+    Node& node = rest.front();
+    if (rest.size() == 1)
+      stack.pop_back();
+    else
+      rest = rest.subspan(1);
+    std::span<Node> children = visit(node);
+    if (!children.empty()) stack.push_back(children);
   }
-  out += node.leaf_text().view();
+}
+
+void append_text(const SyntaxNode& root, std::string& out) {
+  walk_preorder(root, [&out](const SyntaxNode& node) -> std::span<const SyntaxNode> {
+    if (node.is_inner()) return node.children();
+    out += node.leaf_text().view();
+    return {};
+  });
 }
 
 void check_sub_range(const SyntaxNode& node, IndexRange range) {
@@ -69,11 +91,74 @@ void check_sub_range(const SyntaxNode& node, IndexRange range) {
   if (range.first >= range.second) fatal("a valid sub-range");
 }
 
+// Releasing an inner record of at most this many descendants recurses at most this many levels,
+// which any stack holds; only bigger subtrees pay for the worklist.
+constexpr size_t kShallowDescendants = 128;
+
 }  // namespace
 
 // ---- Payload plumbing: the union member named by m_variant is the live one ------------------------
 
+bool SyntaxNodeAccess::releases_deeply(const SyntaxNode& n) {
+  switch (n.m_variant) {
+    case Variant::Inner: return n.m_inner->descendants > kShallowDescendants && n.m_inner.is_unique();
+    case Variant::Warned: {
+      // Warned layers count no descendants, so a tower of them is deep whatever it wraps.
+      const SyntaxNode& wrapped = n.m_warned->node;
+      return n.m_warned.is_unique() && (wrapped.m_variant == Variant::Warned || releases_deeply(wrapped));
+    }
+    case Variant::Leaf:
+    case Variant::Error: break;
+  }
+  return false;
+}
+
+void SyntaxNodeAccess::take_deep_children(SyntaxNode& n, std::vector<SyntaxNode>& out) {
+  if (n.m_variant == Variant::Inner && n.m_inner.is_unique()) {
+    for (SyntaxNode& child : n.m_inner.make_mut().children)
+      if (releases_deeply(child)) out.push_back(std::move(child));
+  } else if (n.m_variant == Variant::Warned && n.m_warned.is_unique()) {
+    SyntaxNode& wrapped = n.m_warned.make_mut().node;
+    if (releases_deeply(wrapped)) out.push_back(std::move(wrapped));
+  }
+}
+
 void SyntaxNodeAccess::destroy(SyntaxNode& n) {
+  // Leaves and errors hold no nodes; they are most of what is destroyed (moved-from nodes are
+  // leaves), so they skip every check below.
+  if (n.m_variant == Variant::Leaf || n.m_variant == Variant::Error) {
+    destroy_payload(n);
+    return;
+  }
+  if (releases_deeply(n)) release_deep(n);
+  destroy_payload(n);
+}
+
+void SyntaxNodeAccess::release_deep(SyntaxNode& n) {
+  // Releasing a record releases its children, each one call level deeper; on a deep chain that
+  // overflows the stack. Instead, the children with deep subtrees move to a worklist, and each is
+  // emptied the same way before it dies. Small subtrees, shared records and leaves stay where
+  // they are, so ordinary trees pay for the worklist only near their root.
+  std::vector<SyntaxNode> pending;
+  take_deep_children(n, pending);
+  while (!pending.empty()) {
+    SyntaxNode node = std::move(pending.back());
+    pending.pop_back();
+    take_deep_children(node, pending);
+    // What is left below it is shallow; release it here rather than in the destructor.
+    reset(node);
+  }
+}
+
+void SyntaxNodeAccess::reset(SyntaxNode& n) {
+  destroy_payload(n);
+  new (&n.m_text) SharedString();
+  n.m_kind = SyntaxKind::End;
+  n.m_variant = Variant::Leaf;
+  n.m_span = Span::detached();
+}
+
+void SyntaxNodeAccess::destroy_payload(SyntaxNode& n) {
   switch (n.m_variant) {
     case Variant::Leaf: std::destroy_at(&n.m_text); break;
     case Variant::Inner: std::destroy_at(&n.m_inner); break;
@@ -104,11 +189,7 @@ void SyntaxNodeAccess::move_into(SyntaxNode& dst, SyntaxNode& src) noexcept {
     case Variant::Error: new (&dst.m_error) Arc<ErrorNode>(std::move(src.m_error)); break;
     case Variant::Warned: new (&dst.m_warned) Arc<WarnedNode>(std::move(src.m_warned)); break;
   }
-  destroy(src);
-  new (&src.m_text) SharedString();
-  src.m_kind = SyntaxKind::End;
-  src.m_variant = Variant::Leaf;
-  src.m_span = Span::detached();
+  reset(src);
 }
 
 void SyntaxNodeAccess::set(SyntaxNode& n, SyntaxKind kind, InnerNode record) {
@@ -147,138 +228,221 @@ void SyntaxNodeAccess::wrap_warned(SyntaxNode& n, std::optional<SubRange> range,
   n.m_span = span;
 }
 
-void SyntaxNodeAccess::collect(const SyntaxNode& node, SyntaxDiagnostics& out) {
-  const SyntaxNode* at = &node;
-  while (at->m_variant == Variant::Warned) {
-    const WarnedNode& w = *at->m_warned;
-    DiagSpan span = w.range ? DiagSpan::with_sub_range(node.m_span, *w.range) : DiagSpan::from(node.m_span);
-    out.warnings.push_back(
-        SyntaxDiagnostic{span, diag_hints(node.m_span, w.hints), w.message, SyntaxSeverity::Warning});
-    at = &w.node;
-  }
-  switch (at->m_variant) {
-    case Variant::Inner: {
-      const InnerNode& rec = *at->m_inner;
-      if (!rec.erroneous && !rec.warned) return;
-      for (const SyntaxNode& child : rec.children) collect(child, out);
-      return;
+void SyntaxNodeAccess::collect(const SyntaxNode& root, SyntaxDiagnostics& out) {
+  walk_preorder(root, [&out](const SyntaxNode& node) -> std::span<const SyntaxNode> {
+    const SyntaxNode* at = &node;
+    while (at->m_variant == Variant::Warned) {
+      const WarnedNode& w = *at->m_warned;
+      DiagSpan span = w.range ? DiagSpan::with_sub_range(node.m_span, *w.range) : DiagSpan::from(node.m_span);
+      out.warnings.push_back(
+          SyntaxDiagnostic{span, diag_hints(node.m_span, w.hints), w.message, SyntaxSeverity::Warning});
+      at = &w.node;
     }
-    case Variant::Error: {
+    if (at->m_variant == Variant::Inner) {
+      const InnerNode& rec = *at->m_inner;
+      if (!rec.erroneous && !rec.warned) return {};
+      return rec.children;
+    }
+    if (at->m_variant == Variant::Error) {
       const ErrorNode& rec = *at->m_error;
       out.errors.push_back(SyntaxDiagnostic{DiagSpan::from(node.m_span), diag_hints(node.m_span, rec.hints),
                                             rec.message, SyntaxSeverity::Error});
-      return;
     }
-    case Variant::Leaf:
-    case Variant::Warned: return;
-  }
+    return {};
+  });
 }
 
-void SyntaxNodeAccess::hash_body(const SyntaxNode& n, StableHasher& h) {
-  switch (n.m_variant) {
-    case Variant::Leaf: h.write_str(n.m_text.view()); return;
-    case Variant::Inner: {
-      const InnerNode& rec = *n.m_inner;
-      h.write_usize(rec.len);
-      h.write_usize(rec.descendants);
-      h.write_u8(rec.erroneous ? 1 : 0);
-      h.write_u8(rec.warned ? 1 : 0);
-      h.write_u64(rec.upper);
-      h.write_length_prefix(rec.children.size());
-      for (const SyntaxNode& child : rec.children) child.hash(h);
-      return;
-    }
-    case Variant::Error: {
-      const ErrorNode& rec = *n.m_error;
-      h.write_str(rec.text.view());
-      h.write_str(rec.message.view());
-      write_hints(h, rec.hints);
-      return;
-    }
-    case Variant::Warned: {
-      const WarnedNode& rec = *n.m_warned;
-      rec.node.hash_content(h);
+void SyntaxNodeAccess::hash_stream(const SyntaxNode& root, bool with_span, StableHasher& h) {
+  // A node whose stream is still open: an inner node until all its children are written, a warned
+  // node until its wrapped node is. Kept on an explicit stack, as trees nest as deep as their text.
+  struct Open {
+    const SyntaxNode* node;
+    bool with_span;
+    size_t next;  // the next child to write; for a warned node, 1 once the wrapped node is written
+  };
+  std::vector<Open> stack;
+
+  // The end of a stream: a warning's own fields, the kind, and the span where one is wanted.
+  auto close = [&h](const SyntaxNode& node, bool span) {
+    if (node.m_variant == Variant::Warned) {
+      const WarnedNode& rec = *node.m_warned;
       stable_hash(h, rec.range);
       h.write_str(rec.message.view());
       write_hints(h, rec.hints);
-      return;
     }
+    node.m_kind.hash(h);
+    if (span) node.m_span.hash(h);
+  };
+  // The start of a stream; leaves and errors are written whole.
+  auto open = [&](const SyntaxNode& node, bool span) {
+    h.write_usize(static_cast<uint64_t>(node.m_variant));
+    switch (node.m_variant) {
+      case Variant::Leaf: h.write_str(node.m_text.view()); break;
+      case Variant::Error: {
+        const ErrorNode& rec = *node.m_error;
+        h.write_str(rec.text.view());
+        h.write_str(rec.message.view());
+        write_hints(h, rec.hints);
+        break;
+      }
+      case Variant::Inner: {
+        const InnerNode& rec = *node.m_inner;
+        h.write_usize(rec.len);
+        h.write_usize(rec.descendants);
+        h.write_u8(rec.erroneous ? 1 : 0);
+        h.write_u8(rec.warned ? 1 : 0);
+        h.write_u64(rec.upper);
+        h.write_length_prefix(rec.children.size());
+        stack.push_back({&node, span, 0});
+        return;
+      }
+      case Variant::Warned: stack.push_back({&node, span, 0}); return;
+    }
+    close(node, span);
+  };
+
+  open(root, with_span);
+  while (!stack.empty()) {
+    Open& top = stack.back();
+    const SyntaxNode& node = *top.node;
+    if (node.m_variant == Variant::Inner) {
+      const std::vector<SyntaxNode>& children = node.m_inner->children;
+      if (top.next < children.size()) {
+        open(children[top.next++], true);
+        continue;
+      }
+    } else if (top.next == 0) {
+      top.next = 1;
+      open(node.m_warned->node, false);
+      continue;
+    }
+    bool span = top.with_span;
+    stack.pop_back();
+    close(node, span);
   }
 }
 
 bool SyntaxNodeAccess::body_eq(const SyntaxNode& a, const SyntaxNode& b) {
-  switch (a.m_variant) {
-    case Variant::Leaf: return a.m_text == b.m_text;
-    case Variant::Inner: {
-      const InnerNode& x = *a.m_inner;
-      const InnerNode& y = *b.m_inner;
-      if (x.len != y.len || x.descendants != y.descendants || x.erroneous != y.erroneous ||
-          x.warned != y.warned || x.children.size() != y.children.size())
-        return false;
-      for (size_t i = 0; i < x.children.size(); i++)
-        if (!x.children[i].spanless_eq(y.children[i])) return false;
-      return true;
+  // The children of two inner nodes still to compare pairwise, on an explicit stack (trees nest as
+  // deep as their text); `x` and `y` point at the next pair.
+  struct Pending {
+    const SyntaxNode* x;
+    const SyntaxNode* y;
+    size_t left;
+  };
+  std::vector<Pending> stack;
+
+  // Compares two nodes of equal outermost variants down to their children, which are queued.
+  auto shallow_eq = [&stack](const SyntaxNode* x, const SyntaxNode* y) {
+    while (x->m_variant == Variant::Warned) {
+      const WarnedNode& p = *x->m_warned;
+      const WarnedNode& q = *y->m_warned;
+      if (p.message != q.message || !(p.hints == q.hints)) return false;
+      if (p.node.m_variant != q.node.m_variant) return false;
+      x = &p.node;
+      y = &q.node;
     }
-    case Variant::Error: {
-      if (a.m_error.ptr_eq(b.m_error)) return true;
-      const ErrorNode& x = *a.m_error;
-      const ErrorNode& y = *b.m_error;
-      return x.text == y.text && x.message == y.message && x.hints == y.hints;
+    switch (x->m_variant) {
+      case Variant::Leaf: return x->m_text == y->m_text;
+      case Variant::Error: {
+        if (x->m_error.ptr_eq(y->m_error)) return true;
+        const ErrorNode& p = *x->m_error;
+        const ErrorNode& q = *y->m_error;
+        return p.text == q.text && p.message == q.message && p.hints == q.hints;
+      }
+      case Variant::Inner: {
+        const InnerNode& p = *x->m_inner;
+        const InnerNode& q = *y->m_inner;
+        if (p.len != q.len || p.descendants != q.descendants || p.erroneous != q.erroneous ||
+            p.warned != q.warned || p.children.size() != q.children.size())
+          return false;
+        if (!p.children.empty()) stack.push_back({p.children.data(), q.children.data(), p.children.size()});
+        return true;
+      }
+      case Variant::Warned: break;
     }
-    case Variant::Warned: {
-      const WarnedNode& x = *a.m_warned;
-      const WarnedNode& y = *b.m_warned;
-      if (x.message != y.message || !(x.hints == y.hints)) return false;
-      if (x.node.m_variant != y.node.m_variant) return false;
-      return body_eq(x.node, y.node);
-    }
+    return false;
+  };
+
+  if (!shallow_eq(&a, &b)) return false;
+  while (!stack.empty()) {
+    Pending& top = stack.back();
+    const SyntaxNode* x = top.x++;
+    const SyntaxNode* y = top.y++;
+    if (--top.left == 0) stack.pop_back();
+    if (x->m_kind != y->m_kind || x->m_variant != y->m_variant) return false;
+    if (!shallow_eq(x, y)) return false;
   }
-  return false;
+  return true;
 }
 
-void SyntaxNodeAccess::synthesize(SyntaxNode& node, Span span) {
-  node.m_span = span;
-  SyntaxNode* at = &node;
-  while (at->m_variant == Variant::Warned) {
-    WarnedNode& w = at->m_warned.make_mut();
-    w.range.reset();
-    clear_hint_ranges(w.hints);
-    at = &w.node;
-  }
-  if (at->m_variant == Variant::Inner) {
-    InnerNode& rec = at->m_inner.make_mut();
-    rec.upper = span.number();
-    for (SyntaxNode& child : rec.children) synthesize(child, span);
-  } else if (at->m_variant == Variant::Error) {
+void SyntaxNodeAccess::synthesize(SyntaxNode& root, Span span) {
+  walk_preorder(root, [span](SyntaxNode& node) -> std::span<SyntaxNode> {
+    node.m_span = span;
+    SyntaxNode* at = &node;
+    while (at->m_variant == Variant::Warned) {
+      WarnedNode& w = at->m_warned.make_mut();
+      w.range.reset();
+      clear_hint_ranges(w.hints);
+      at = &w.node;
+    }
+    if (at->m_variant == Variant::Inner) {
+      InnerNode& rec = at->m_inner.make_mut();
+      rec.upper = span.number();
+      return rec.children;
+    }
     // Error records are shared widely; copy one only when something changes.
-    if (has_ranges(at->m_error->hints)) clear_hint_ranges(at->m_error.make_mut().hints);
-  }
+    if (at->m_variant == Variant::Error && has_ranges(at->m_error->hints))
+      clear_hint_ranges(at->m_error.make_mut().hints);
+    return {};
+  });
 }
 
-void SyntaxNodeAccess::synthesize_mapped(SyntaxNode& node, FileId file, const OffsetMapper& mapper, uint64_t offset) {
-  auto [start, end] = mapper.map_range(offset, offset + node.len());
-  Span span = Span::from_raw_range(file, start, end);
-  node.m_span = span;
-  SyntaxNode* at = &node;
-  while (at->m_variant == Variant::Warned) {
-    WarnedNode& w = at->m_warned.make_mut();
-    if (w.range) w.range = mapper.map_sub_range(offset, *w.range);
-    map_hint_ranges(w.hints, mapper, offset);
-    at = &w.node;
-  }
-  if (at->m_variant == Variant::Inner) {
-    InnerNode& rec = at->m_inner.make_mut();
-    rec.upper = span.number();
-    uint64_t child_offset = offset;
-    for (SyntaxNode& child : rec.children) {
-      synthesize_mapped(child, file, mapper, child_offset);
-      child_offset += child.len();
+void SyntaxNodeAccess::synthesize_mapped(SyntaxNode& root, FileId file, const OffsetMapper& mapper) {
+  // Gives one node its span and returns its children, made writable.
+  auto visit = [&](SyntaxNode& node, uint64_t offset) -> std::span<SyntaxNode> {
+    auto [start, end] = mapper.map_range(offset, offset + node.len());
+    Span span = Span::from_raw_range(file, start, end);
+    node.m_span = span;
+    SyntaxNode* at = &node;
+    while (at->m_variant == Variant::Warned) {
+      WarnedNode& w = at->m_warned.make_mut();
+      if (w.range) w.range = mapper.map_sub_range(offset, *w.range);
+      map_hint_ranges(w.hints, mapper, offset);
+      at = &w.node;
     }
-  } else if (at->m_variant == Variant::Error) {
-    if (has_ranges(at->m_error->hints)) map_hint_ranges(at->m_error.make_mut().hints, mapper, offset);
+    if (at->m_variant == Variant::Inner) {
+      InnerNode& rec = at->m_inner.make_mut();
+      rec.upper = span.number();
+      return rec.children;
+    }
+    if (at->m_variant == Variant::Error && has_ranges(at->m_error->hints))
+      map_hint_ranges(at->m_error.make_mut().hints, mapper, offset);
+    return {};
+  };
+
+  // As in `walk_preorder`, with the byte offset of each level's next sibling alongside.
+  struct Level {
+    std::span<SyntaxNode> rest;
+    uint64_t offset;
+  };
+  std::span<SyntaxNode> first = visit(root, 0);
+  if (first.empty()) return;
+  std::vector<Level> stack{{first, 0}};
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    SyntaxNode& node = level.rest.front();
+    uint64_t offset = level.offset;
+    if (level.rest.size() == 1) {
+      stack.pop_back();
+    } else {
+      level.rest = level.rest.subspan(1);
+      level.offset += node.len();
+    }
+    std::span<SyntaxNode> children = visit(node, offset);
+    if (!children.empty()) stack.push_back({children, offset});
   }
 }
-
 
 // ---- Construction --------------------------------------------------------------------------------
 
@@ -414,16 +578,9 @@ SyntaxDiagnostics SyntaxNode::errors_and_warnings() const {
   return out;
 }
 
-void SyntaxNode::hash_content(StableHasher& hasher) const {
-  hasher.write_usize(static_cast<uint64_t>(m_variant));
-  Access::hash_body(*this, hasher);
-  m_kind.hash(hasher);
-}
+void SyntaxNode::hash_content(StableHasher& hasher) const { Access::hash_stream(*this, false, hasher); }
 
-void SyntaxNode::hash(StableHasher& hasher) const {
-  hash_content(hasher);
-  m_span.hash(hasher);
-}
+void SyntaxNode::hash(StableHasher& hasher) const { Access::hash_stream(*this, true, hasher); }
 
 // ---- Changing a node in place --------------------------------------------------------------------
 
@@ -501,7 +658,7 @@ Result<void, SharedString> SyntaxNode::synthesize_mapped(FileId file, const Offs
     return Err(SharedString("text length (" + std::to_string(len()) + ") is greater than mapper length (" +
                             std::to_string(mapper.len()) + ")"));
   }
-  Access::synthesize_mapped(*this, file, mapper, 0);
+  Access::synthesize_mapped(*this, file, mapper);
   return {};
 }
 

@@ -68,7 +68,20 @@ struct SyntaxNodeAccess {
   static void set_span(SyntaxNode& node, Span span) { node.m_span = span; }
 
   // Payload lifetime (syntax_node.cpp): the union member named by m_variant is the live one.
+  // `destroy` releases the payload without recursing per tree level, however deep the subtree;
+  // `destroy_payload` just ends the member, which also copes with a moved-from (null) record.
   static void destroy(SyntaxNode& n);
+  static void destroy_payload(SyntaxNode& n);
+  // Ends the payload and leaves the default node.
+  static void reset(SyntaxNode& n);
+  // Whether releasing `n` ends the last reference to a record whose release could recurse deeply.
+  static bool releases_deeply(const SyntaxNode& n);
+  // If `n` holds the last reference to its record, moves the children for which that holds into
+  // `out`, so that the record's own release stays shallow.
+  static void take_deep_children(SyntaxNode& n, std::vector<SyntaxNode>& out);
+  // Empties the record of `n` (the last reference to it) and everything deep below it, leaving
+  // only shallow subtrees for the record's own release.
+  static void release_deep(SyntaxNode& n);
   // `dst` holds no live payload.
   static void copy_into(SyntaxNode& dst, const SyntaxNode& src);
   // `dst` holds no live payload; `src` is left as the default node.
@@ -81,13 +94,15 @@ struct SyntaxNodeAccess {
   // The hint list of the outermost error or warned record, made unique.
   static SharedVec<SyntaxHint>& hints_mut(SyntaxNode& n);
   static void wrap_warned(SyntaxNode& n, std::optional<SubRange> range, SharedString message);
-  static void collect(const SyntaxNode& node, SyntaxDiagnostics& out);
-  // Everything after the variant word and before the kind byte.
-  static void hash_body(const SyntaxNode& n, StableHasher& h);
+  // The walks below keep their own stacks: left-nested chains (field accesses, binary operators,
+  // math attachments) nest as deep as the text is long, far beyond what the call stack holds.
+  static void collect(const SyntaxNode& root, SyntaxDiagnostics& out);
+  // The node's hash stream, followed by its span when `with_span` is set.
+  static void hash_stream(const SyntaxNode& root, bool with_span, StableHasher& h);
   // Equality of everything but kind and span; the outermost variants are already known equal.
   static bool body_eq(const SyntaxNode& a, const SyntaxNode& b);
-  static void synthesize(SyntaxNode& node, Span span);
-  static void synthesize_mapped(SyntaxNode& node, FileId file, const OffsetMapper& mapper, uint64_t offset);
+  static void synthesize(SyntaxNode& root, Span span);
+  static void synthesize_mapped(SyntaxNode& root, FileId file, const OffsetMapper& mapper);
 
   // The erroneous and warned flags a parent of these nodes gets.
   struct Flags {

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "parser_internal.h"
+#include "runel/syntax/linked_node.h"
+#include "runel/utils/hash.h"
 #include "parser_test_util.h"
 
 namespace runel {
@@ -156,22 +159,57 @@ TEST(ParserCore, HundredThousandOpenersOfEachKind) {
 }
 
 // Postfix, binary and attachment loops build left-nested chains whose depth the grammar's limit
-// does not bound. The parse itself is iterative, but SyntaxNode still destroys and walks trees
-// recursively, so these overflow the stack today.
-// TODO: enable once SyntaxNode's destructor and walks are iterative; until then a long chain
-// (about 10,000 links in a debug build) ends the process.
-TEST(ParserCore, DISABLED_LongLeftNestedChainsDoNotOverflow) {
+// does not bound, so a tree can nest as deep as its text is long. Every walk over it, and its
+// release, must keep working far beyond what the call stack could hold.
+TEST(ParserCore, LongLeftNestedChainsDoNotOverflow) {
+  // Five times the depth at which recursive walks ran out of stack in a debug build.
+  constexpr size_t kLinks = 50000;
   struct Case {
+    const char* head;
     const char* link;
     Entry entry;
-  } cases[] = {{"a.", Entry::Code}, {"x+", Entry::Code}, {"f()", Entry::Code}, {"*_", Entry::Math},
-               {"x/", Entry::Math}, {"#a.", Entry::Markup}};
+  } cases[] = {{"a", ".a", Entry::Code},  {"x", "+x", Entry::Code},  {"f", "()", Entry::Code},
+               {"", "*_", Entry::Math},   {"x", "/x", Entry::Math},  {"#a", ".a", Entry::Markup}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.link);
-    std::string text;
-    for (int i = 0; i < 100000; i++) text += c.link;
+    SCOPED_TRACE(std::string(c.head) + c.link);
+    std::string text = c.head;
+    for (size_t i = 0; i < kLinks; i++) text += c.link;
     SyntaxNode root = parser_test::parse_as(c.entry, text);
-    EXPECT_EQ(root.len(), text.size());
+    SyntaxNode again = parser_test::parse_as(c.entry, text);
+
+    // The chain runs down the heaviest child at each level; its end is the deepest node.
+    const SyntaxNode* deepest = &root;
+    size_t depth = 0;
+    while (!deepest->children().empty()) {
+      const SyntaxNode* heaviest = &deepest->children().front();
+      for (const SyntaxNode& child : deepest->children())
+        if (child.descendants() > heaviest->descendants()) heaviest = &child;
+      deepest = heaviest;
+      depth++;
+    }
+    ASSERT_GE(depth, kLinks);
+
+    EXPECT_EQ(root.full_text().view(), text);
+    SyntaxDiagnostics problems = root.errors_and_warnings();
+    SyntaxDiagnostics expected = again.errors_and_warnings();
+    EXPECT_TRUE(problems.errors == expected.errors && problems.warnings == expected.warnings);
+    EXPECT_TRUE(root.spanless_eq(again));
+    EXPECT_TRUE(hash128(root) == hash128(again));
+
+    FileId file = FileId::from_raw(1);
+    ASSERT_TRUE(root.assign_numbers(file, std::nullopt, Span::kNumberStart, Span::kFullRange).is_ok());
+    // Now the spans differ, which structural equality ignores.
+    EXPECT_TRUE(root.spanless_eq(again));
+    std::optional<LinkedNode> found = LinkedNode(root).find(deepest->span());
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(&found->get(), deepest);
+    size_t ancestors = 0;
+    for (const LinkedNode* up = found->parent(); up; up = up->parent()) ancestors++;
+    EXPECT_EQ(ancestors, depth);
+    found.reset();
+
+    // Dropping the last reference releases the whole chain.
+    root = SyntaxNode();
   }
 }
 
