@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "runel/syntax/parser.h"
 #include "runel/utils/utf8.h"
@@ -21,15 +22,33 @@ void check(bool ok, const char* what) {
   std::abort();
 }
 
-// Appends the subtree's leaf texts and checks the stored lengths on the way.
-void walk(const runel::SyntaxNode& node, std::string& out) {
-  if (!node.is_inner()) {
-    out += node.leaf_text().view();
-    return;
+// Appends the subtree's leaf texts and checks the stored lengths on the way. Chains nest as deep
+// as the input is long, so the walk keeps its own stack: (node, output size at entry, visited).
+void walk(const runel::SyntaxNode& root, std::string& out) {
+  struct Frame {
+    const runel::SyntaxNode* node;
+    size_t before;
+    bool expanded;
+  };
+  std::vector<Frame> stack{{&root, 0, false}};
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    const runel::SyntaxNode* node = top.node;
+    if (!node->is_inner()) {
+      out += node->leaf_text().view();
+      stack.pop_back();
+      continue;
+    }
+    if (top.expanded) {
+      check(out.size() - top.before == node->len(), "inner length differs from its children's");
+      stack.pop_back();
+      continue;
+    }
+    top.expanded = true;
+    top.before = out.size();
+    auto children = node->children();
+    for (auto child = children.rbegin(); child != children.rend(); ++child) stack.push_back({&*child, 0, false});
   }
-  const size_t before = out.size();
-  for (const runel::SyntaxNode& child : node.children()) walk(child, out);
-  check(out.size() - before == node.len(), "inner length differs from its children's");
 }
 
 void check_tree(const runel::SyntaxNode& root, std::string_view text) {

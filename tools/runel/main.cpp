@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include <fmt/core.h>
 
@@ -38,16 +40,23 @@ runel::Result<std::string, runel::FileError> read_file(const std::filesystem::pa
   return text;
 }
 
-void print_tree(const runel::SyntaxNode& node, int depth) {
-  std::string indent(static_cast<size_t>(depth) * 2, ' ');
-  if (node.is_inner()) {
-    fmt::print("{}{}\n", indent, node.kind().debug_name());
-    for (const runel::SyntaxNode& child : node.children()) print_tree(child, depth + 1);
-    return;
+// Chains such as a.a.a... nest as deep as the input is long: walk with an explicit stack.
+void print_tree(const runel::SyntaxNode& root) {
+  std::vector<std::pair<const runel::SyntaxNode*, size_t>> stack{{&root, 0}};
+  while (!stack.empty()) {
+    auto [node, depth] = stack.back();
+    stack.pop_back();
+    std::string indent(depth * 2, ' ');
+    if (node->is_inner()) {
+      fmt::print("{}{}\n", indent, node->kind().debug_name());
+      auto children = node->children();
+      for (auto child = children.rbegin(); child != children.rend(); ++child) stack.push_back({&*child, depth + 1});
+      continue;
+    }
+    std::string text = node->leaf_text().str();
+    for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) text.replace(at, 1, "\\n");
+    fmt::print("{}{} \"{}\"\n", indent, node->kind().debug_name(), text);
   }
-  std::string text = node.leaf_text().str();
-  for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) text.replace(at, 1, "\\n");
-  fmt::print("{}{} \"{}\"\n", indent, node.kind().debug_name(), text);
 }
 
 void print_problems(const std::vector<runel::SyntaxDiagnostic>& problems, const char* what) {
@@ -87,7 +96,7 @@ int main(int argc, char** argv) {
              lines.text().size(), utf16, lines.len_lines(), static_cast<uint64_t>(hash >> 64),
              static_cast<uint64_t>(hash));
   runel::SyntaxNode root = runel::parse(lines.text());
-  print_tree(root, 0);
+  print_tree(root);
   runel::SyntaxDiagnostics problems = root.errors_and_warnings();
   print_problems(problems.errors, "error");
   print_problems(problems.warnings, "warning");

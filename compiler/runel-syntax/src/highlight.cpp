@@ -75,36 +75,39 @@ Tag highlight_hash(const LinkedNode& node) {
 
 // An identifier is a function when a call's arguments follow it directly (or it names a show
 // rule's transformation), and interpolated when it is the code embedded after a hash.
-Tag highlight_ident(const LinkedNode& node) {
-  std::optional<LinkedNode> next = node.next_leaf();
-  if (next && next->offset() == node.offset() + node.len()) {
-    if (next->kind() == SyntaxKind::LeftBracket && parent_is(*next, SyntaxKind::ContentBlock)) {
+// The field of an access takes the colour of the identifier it is accessed on; chains are as long
+// as the input, so that step back along the chain is a loop, not a recursion.
+Tag highlight_ident(const LinkedNode& start) {
+  LinkedNode node = start;
+  for (;;) {
+    std::optional<LinkedNode> next = node.next_leaf();
+    if (next && next->offset() == node.offset() + node.len()) {
+      if (next->kind() == SyntaxKind::LeftBracket && parent_is(*next, SyntaxKind::ContentBlock)) {
+        return HighlightTag::Function;
+      }
+      if (next->kind() == SyntaxKind::LeftParen &&
+          (parent_is(*next, SyntaxKind::Args) || parent_is(*next, SyntaxKind::MathArgs) ||
+           parent_is(*next, SyntaxKind::Params))) {
+        return HighlightTag::Function;
+      }
+    }
+    if (node.kind() == SyntaxKind::MathIdent) return HighlightTag::Interpolated;
+
+    LinkedNode top = node;
+    while (parent_is(top, SyntaxKind::FieldAccess)) top = *top.parent();
+
+    if (parent_is(top, SyntaxKind::ShowRule) &&
+        (is_kind(next, SyntaxKind::Colon) || is_kind(node.prev_leaf(), SyntaxKind::Colon))) {
       return HighlightTag::Function;
     }
-    if (next->kind() == SyntaxKind::LeftParen &&
-        (parent_is(*next, SyntaxKind::Args) || parent_is(*next, SyntaxKind::MathArgs) ||
-         parent_is(*next, SyntaxKind::Params))) {
-      return HighlightTag::Function;
-    }
-  }
-  if (node.kind() == SyntaxKind::MathIdent) return HighlightTag::Interpolated;
+    if (is_kind(top.prev_leaf(), SyntaxKind::Hash)) return HighlightTag::Interpolated;
 
-  LinkedNode top = node;
-  while (parent_is(top, SyntaxKind::FieldAccess)) top = *top.parent();
-
-  if (parent_is(top, SyntaxKind::ShowRule) &&
-      (is_kind(next, SyntaxKind::Colon) || is_kind(node.prev_leaf(), SyntaxKind::Colon))) {
-    return HighlightTag::Function;
-  }
-  if (is_kind(top.prev_leaf(), SyntaxKind::Hash)) return HighlightTag::Interpolated;
-
-  // The field of an access takes the colour of the identifier it is accessed on.
-  std::optional<LinkedNode> prev = node.prev_leaf();
-  if (is_kind(prev, SyntaxKind::Dot)) {
+    std::optional<LinkedNode> prev = node.prev_leaf();
+    if (!is_kind(prev, SyntaxKind::Dot)) return std::nullopt;
     std::optional<LinkedNode> target = prev->prev_leaf();
-    if (is_kind(target, SyntaxKind::Ident) || is_kind(target, SyntaxKind::MathIdent)) return highlight_ident(*target);
+    if (!is_kind(target, SyntaxKind::Ident) && !is_kind(target, SyntaxKind::MathIdent)) return std::nullopt;
+    node = *target;
   }
-  return std::nullopt;
 }
 
 }  // namespace

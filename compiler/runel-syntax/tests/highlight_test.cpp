@@ -482,5 +482,18 @@ TEST(Highlight, ParsedDocuments) {
   }
 }
 
+TEST(Highlight, LongFieldChainsDoNotRecurse) {
+  // The field of an access steps back to the identifier it is accessed on; a chain as long as the
+  // input must not turn that into stack depth.
+  std::string text = "#a";
+  for (int i = 0; i < 50000; i++) text += ".a";
+  SyntaxNode root = parse(text);
+  LinkedNode linked(root);
+  std::optional<LinkedNode> last = linked.rightmost_leaf();
+  ASSERT_TRUE(last.has_value());
+  EXPECT_EQ(last->kind(), SyntaxKind::Ident);
+  EXPECT_EQ(highlight(*last), HighlightTag::Interpolated);
+}
+
 }  // namespace
 }  // namespace runel
