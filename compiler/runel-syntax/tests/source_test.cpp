@@ -1,0 +1,214 @@
+#include "runel/syntax/source.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runel/syntax/parser.h"
+#include "runel/timing/timing.h"
+#include "runel/utils/hash.h"
+
+namespace runel {
+namespace {
+
+FileId file(uint16_t raw = 5) { return FileId::from_raw(raw); }
+
+std::vector<Span> all_spans(const SyntaxNode& node) {
+  std::vector<Span> spans{node.span()};
+  for (const SyntaxNode& child : node.children()) {
+    std::vector<Span> inner = all_spans(child);
+    spans.insert(spans.end(), inner.begin(), inner.end());
+  }
+  return spans;
+}
+
+TEST(Source, NewParsesAndNumbersTheWholeText) {
+  Source source = Source::new_(file(), "= Title\nSome *bold* text #f(1)");
+  EXPECT_EQ(source.id(), file());
+  EXPECT_EQ(source.text(), "= Title\nSome *bold* text #f(1)");
+  EXPECT_EQ(source.root().full_text().view(), source.text());
+  EXPECT_TRUE(source.root().spanless_eq(parse(source.text())));
+  EXPECT_EQ(source.lines().len_lines(), 2u);
+  for (Span span : all_spans(source.root())) {
+    EXPECT_EQ(span.id(), file());
+    EXPECT_GE(span.number(), Span::kNumberStart);
+    EXPECT_LT(span.number(), Span::kFullRange);
+  }
+}
+
+TEST(Source, EmptyTextHasAnEmptyMarkupRootAndOneLine) {
+  Source source = Source::new_(file(), "");
+  EXPECT_EQ(source.root().kind(), SyntaxKind::Markup);
+  EXPECT_TRUE(source.root().children().empty());
+  EXPECT_EQ(source.lines().len_lines(), 1u);
+  EXPECT_EQ(source.root().span().id(), file());
+}
+
+TEST(Source, FindResolvesSpansOfThisFileOnly) {
+  Source source = Source::new_(file(), "a *b* c");
+  const SyntaxNode& strong = source.root().children()[2];
+  ASSERT_EQ(strong.kind(), SyntaxKind::Strong);
+
+  std::optional<LinkedNode> found = source.find(strong.span());
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(&found->get(), &strong);
+  EXPECT_EQ(found->offset(), 2u);
+
+  EXPECT_FALSE(source.find(Span::detached()).has_value());
+  EXPECT_FALSE(source.find(Span::from_number(file(6), strong.span().number())).has_value());
+  // A raw-range span of this file resolves by byte range.
+  found = source.find(Span::from_raw_range(file(), 2, 5));
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->kind(), SyntaxKind::Strong);
+}
+
+TEST(Source, RangeOfANodeNumber) {
+  Source source = Source::new_(file(), "012345678 *abcdef*");
+  const SyntaxNode& strong = source.root().children()[2];
+  ASSERT_EQ(strong.kind(), SyntaxKind::Strong);
+  const uint64_t number = strong.span().number();
+  const uint64_t star = strong.children()[0].span().number();
+
+  struct Case {
+    uint64_t number;
+    std::optional<SubRange> sub_range;
+    std::optional<IndexRange> expected;
+  };
+  const Case cases[] = {
+      {number, std::nullopt, IndexRange{10, 18}},
+      {number, SubRange{2, 4}, IndexRange{12, 14}},
+      {number, SubRange{0, 8}, IndexRange{10, 18}},
+      {star, std::nullopt, IndexRange{10, 11}},
+      {source.root().span().number(), SubRange{2, 4}, IndexRange{2, 4}},
+      // Numbers no node has, including ones outside the number form.
+      {star + 1, std::nullopt, std::nullopt},
+      {0, std::nullopt, std::nullopt},
+      {Span::kFullRange + 5, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    EXPECT_EQ(source.range(c.number, c.sub_range), c.expected);
+  }
+}
+
+TEST(SourceDeathTest, SubRangeBeyondItsNode) {
+  Source source = Source::new_(file(), "ab #x cd");
+  const uint64_t hash = source.root().children()[1].span().number();
+  EXPECT_DEATH((void)source.range(hash, SubRange{0, 2}), "assertion failed: range.end <= overall.end");
+}
+
+TEST(Source, EditUpdatesTextLinesAndTree) {
+  Source source = Source::new_(file(), "first line\nsecond *line*");
+  IndexRange rebuilt = source.edit({6, 10}, "row\nthird");
+  EXPECT_EQ(source.text(), "first row\nthird\nsecond *line*");
+  EXPECT_EQ(source.lines().len_lines(), 3u);
+  EXPECT_EQ(source.root().full_text().view(), source.text());
+  EXPECT_TRUE(source.root().spanless_eq(parse(source.text())));
+  EXPECT_LE(rebuilt.first, 6u);
+  EXPECT_GE(rebuilt.second, 15u);
+}
+
+TEST(Source, EditingLeavesOtherHandlesAlone) {
+  Source original = Source::new_(file(), "keep *this* text");
+  Source copy = original;
+  const u128 hash = original.hash128();
+  const std::vector<Span> spans = all_spans(original.root());
+
+  copy.edit({5, 11}, "_that_");
+  EXPECT_EQ(copy.text(), "keep _that_ text");
+  EXPECT_EQ(original.text(), "keep *this* text");
+  EXPECT_EQ(original.lines().text(), "keep *this* text");
+  EXPECT_EQ(original.root().full_text().view(), "keep *this* text");
+  EXPECT_EQ(all_spans(original.root()), spans);
+  EXPECT_EQ(original.hash128(), hash);
+  EXPECT_NE(copy.hash128(), hash);
+}
+
+TEST(Source, ReplaceMakesOneMinimalEdit) {
+  Source source = Source::new_(file(), "one\ntwo\nthree");
+  const std::vector<Span> spans = all_spans(source.root());
+  const u128 hash = source.hash128();
+
+  // The same text changes nothing, not even a span.
+  EXPECT_EQ(source.replace("one\ntwo\nthree"), (IndexRange{0, 0}));
+  EXPECT_EQ(all_spans(source.root()), spans);
+  EXPECT_EQ(source.hash128(), hash);
+
+  IndexRange rebuilt = source.replace("one\nTWO\nthree");
+  EXPECT_EQ(source.text(), "one\nTWO\nthree");
+  EXPECT_LE(rebuilt.first, 4u);
+  EXPECT_GE(rebuilt.second, 7u);
+  // The first line's node is untouched and keeps its span.
+  EXPECT_EQ(source.root().children()[0].span(), spans[1]);
+  EXPECT_TRUE(source.root().spanless_eq(parse(source.text())));
+
+  // A change inside a multi-byte character still edits whole characters.
+  source.replace("one\nT\xC3\xA9O\nthree");
+  source.replace("one\nT\xC3\xA8O\nthree");
+  EXPECT_EQ(source.text(), "one\nT\xC3\xA8O\nthree");
+  EXPECT_TRUE(source.root().spanless_eq(parse(source.text())));
+}
+
+TEST(Source, EditWithAViewIntoItsOwnText) {
+  Source source = Source::new_(file(), "abc def");
+  source.edit({0, 0}, source.text().substr(4));
+  EXPECT_EQ(source.text(), "defabc def");
+  EXPECT_TRUE(source.root().spanless_eq(parse(source.text())));
+}
+
+TEST(Source, HashCoversFileTextAndTree) {
+  Source a = Source::new_(file(5), "same text");
+  Source b = Source::new_(file(6), "same text");
+  Source c = Source::new_(file(5), "other text");
+  Source d = Source::new_(file(5), "same text");
+  EXPECT_NE(a.hash128(), b.hash128());
+  EXPECT_NE(a.hash128(), c.hash128());
+  EXPECT_EQ(a.hash128(), d.hash128());
+  // Hashing a source writes its cached 16 bytes.
+  EXPECT_EQ(hash128(a), [&] {
+    StableHasher h;
+    h.write_u128(a.hash128());
+    return h.finish128();
+  }());
+  // An edit empties the cache.
+  const u128 before = a.hash128();
+  a.edit({0, 4}, "SAME");
+  EXPECT_NE(a.hash128(), before);
+}
+
+TEST(Source, CreatingAndReplacingAreTimed) {
+  set_timing_enabled(true);
+  (void)timing_events_take();
+  Source source = Source::new_(file(), "x");
+  (void)source.replace("y");
+  std::vector<TimingEvent> events = timing_events_take();
+  set_timing_enabled(false);
+
+  // The parser opens scopes of its own in between.
+  std::vector<std::string> ours;
+  for (const TimingEvent& event : events) {
+    std::string name = event.name;
+    if (name != "create source" && name != "replace source") continue;
+    ours.push_back(name + (event.kind == TimingEventKind::Start ? " start" : " end"));
+  }
+  EXPECT_EQ(ours, (std::vector<std::string>{"create source start", "create source end", "replace source start",
+                                            "replace source end"}));
+}
+
+TEST(Source, EditDeepInsideALongChain) {
+  // Left-nested chains are as deep as the input is long; reparsing descends without recursing.
+  std::string text = "#{a";
+  for (int i = 0; i < 50000; i++) text += ".a";
+  text += "}";
+  Source source = Source::new_(file(), text);
+  size_t at = 4;  // inside the innermost link, at the bottom of the chain
+  source.edit({at, at}, "b");
+  text.insert(at, "b");
+  EXPECT_EQ(source.text(), text);
+  EXPECT_TRUE(source.root().spanless_eq(parse(text)));
+}
+
+}  // namespace
+}  // namespace runel
