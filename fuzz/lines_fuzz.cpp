@@ -117,7 +117,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(l.text() == expected, "edited text");
     // The table follows a rebuild for the valid UTF-8 the index is made for; malformed bytes may
     // decode differently around the seam, and there only the absence of crashes is checked.
-    if (is_valid(old_text) && is_valid(expected)) check(table_equals(l, runel::lines(expected)), "edit table");
+    if (is_valid(old_text) && is_valid(expected)) {
+      check(table_equals(l, runel::lines(expected)), "edit table");
+    } else {
+      // Outside valid UTF-8 the table may follow another decoding around the seam, and later edits
+      // keep what they do not rescan; start the next edit from a table of the text as it is.
+      l = runel::Lines::new_(std::string(l.text()));
+    }
     check(before.text() == old_text && table_equals(before, old_table), "copy disturbed");
   }
   probe(l);

@@ -56,11 +56,13 @@ Step step(std::string_view text, size_t pos) {
   return {1, 1, false};
 }
 
-// Walks `text` from `pos` (a character boundary whose UTF-16 offset is `utf16`) to its end and
-// appends every line start found.
-void scan(std::string_view text, size_t pos, size_t utf16, std::vector<LineStart>& out) {
+// Walks `text` from `pos` (a character boundary whose UTF-16 offset is `utf16`) up to `limit` and
+// appends every line start found; returns where it stopped, which is one byte past `limit` when a
+// carriage return just before it pairs with a line feed at it.
+std::pair<size_t, size_t> scan(std::string_view text, size_t pos, size_t utf16, size_t limit,
+                               std::vector<LineStart>& out) {
   const size_t len = text.size();
-  while (pos < len) {
+  while (pos < limit) {
     unsigned char b = static_cast<unsigned char>(text[pos]);
     // Plain ASCII dominates source text; keep it off the decoder.
     if (b < 0x80 && (b < 0x0A || b > 0x0D)) {
@@ -78,6 +80,7 @@ void scan(std::string_view text, size_t pos, size_t utf16, std::vector<LineStart
     }
     out.push_back({pos, utf16});
   }
+  return {pos, utf16};
 }
 
 }  // namespace
@@ -86,7 +89,7 @@ std::vector<LineStart> lines(std::string_view text) {
   std::vector<LineStart> out;
   out.reserve(4);
   out.push_back({0, 0});
-  scan(text, 0, 0, out);
+  scan(text, 0, 0, text.size(), out);
   return out;
 }
 
@@ -192,7 +195,16 @@ void Lines::edit(size_t start, size_t end, std::string_view replacement) {
   size_t line = *byte_to_line(start);
   auto utf16 = byte_to_utf16(start);
   if (!utf16) fatal("internal error: line index edit start is inside a character");
+  const size_t old_end_utf16 = *byte_to_utf16(end);
   bool after_cr = start > 0 && old_text[start - 1] == '\r';
+
+  // Whether a line starts at a position after the replaced bytes depends only on the two bytes
+  // around it, which the edit did not touch: those starts are the old ones, shifted. Only the
+  // stretch up to the end of the replacement is scanned again.
+  const auto& old_starts = m_repr->starts;
+  auto first_after = std::upper_bound(old_starts.begin(), old_starts.end(), end,
+                                      [](size_t byte, const LineStart& s) { return byte < s.byte; });
+  std::vector<LineStart> tail(first_after, old_starts.end());
 
   Repr& repr = m_repr.make_mut();
   repr.text.replace(start, end - start, replacement);
@@ -206,7 +218,17 @@ void Lines::edit(size_t start, size_t end, std::string_view replacement) {
     rescan--;
     rescan_utf16--;
   }
-  scan(repr.text, rescan, rescan_utf16, repr.starts);
+  const size_t new_end = start + replacement.size();
+  auto [pos, pos_utf16] = scan(repr.text, rescan, rescan_utf16, new_end, repr.starts);
+  if (pos > new_end) {
+    // A carriage return that ends the replacement pairs with the line feed after it; the start
+    // behind the pair is one of the shifted old starts.
+    repr.starts.pop_back();
+    pos_utf16--;
+  }
+  for (const LineStart& s : tail) {
+    repr.starts.push_back({s.byte - end + new_end, s.utf16 - old_end_utf16 + pos_utf16});
+  }
 }
 
 bool Lines::replace(std::string_view new_text) {

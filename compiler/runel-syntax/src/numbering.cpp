@@ -1,5 +1,6 @@
 #include "runel/syntax/syntax_node.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <iterator>
@@ -136,10 +137,18 @@ Result<void, Unnumberable> SyntaxNode::splice_children(IndexRange range, std::ve
   rec.erroneous = flags.erroneous;
   rec.warned = flags.warned;
 
-  children.erase(children.begin() + static_cast<ptrdiff_t>(s), children.begin() + static_cast<ptrdiff_t>(e));
-  children.insert(children.begin() + static_cast<ptrdiff_t>(s),
-                  std::make_move_iterator(replacement.begin() + static_cast<ptrdiff_t>(i)),
-                  std::make_move_iterator(replacement.begin() + static_cast<ptrdiff_t>(j)));
+  // Overwrite the overlapping slots in place, then shift the tail once (if at all): an edit in a
+  // long markup run usually swaps one child for one, and the root may have many thousands.
+  const size_t overlap = std::min(e - s, j - i);
+  for (size_t t = 0; t < overlap; t++) children[s + t] = std::move(replacement[i + t]);
+  if (e - s > overlap) {
+    children.erase(children.begin() + static_cast<ptrdiff_t>(s + overlap),
+                   children.begin() + static_cast<ptrdiff_t>(e));
+  } else if (j - i > overlap) {
+    children.insert(children.begin() + static_cast<ptrdiff_t>(s + overlap),
+                    std::make_move_iterator(replacement.begin() + static_cast<ptrdiff_t>(i + overlap)),
+                    std::make_move_iterator(replacement.begin() + static_cast<ptrdiff_t>(j)));
+  }
   replacement.clear();
 
   // Number the new run between its neighbours; when the gap is too small, take neighbours in too,
