@@ -225,20 +225,9 @@ SyntaxKind collection_or_group(Parser& p) {
       kind = SyntaxKind::Dict;
     }
     for (;;) {
-      const SyntaxKind cur = p.current_kind();
-      if (cur == SyntaxKind::End || cur == SyntaxKind::RightBrace || cur == SyntaxKind::RightBracket ||
-          cur == SyntaxKind::Semicolon) {
-        p.nodes()[m].convert_to_error("unclosed delimiter");
-        break;
-      }
-      if (cur == SyntaxKind::RightParen) {
-        p.advance();
-        break;
-      }
-      if (!p.at_any(ITEM_STARTERS)) {
-        p.reject();
-        continue;
-      }
+      const ListTurn turn = list_turn(p, m, ITEM_STARTERS);
+      if (turn == ListTurn::Done) break;
+      if (turn == ListTurn::Skipped) continue;
       const size_t i = p.mark();
       if (p.at(SyntaxKind::Dots)) {
         p.advance();
@@ -381,6 +370,24 @@ void brace_block(Parser& p) {
   p.enclose(m, SyntaxKind::CodeBlock);
 }
 
+ListTurn list_turn(Parser& p, size_t m, const KindSet& starters) {
+  const SyntaxKind cur = p.current_kind();
+  if (cur == SyntaxKind::End || cur == SyntaxKind::RightBrace || cur == SyntaxKind::RightBracket ||
+      cur == SyntaxKind::Semicolon) {
+    p.nodes()[m].convert_to_error("unclosed delimiter");
+    return ListTurn::Done;
+  }
+  if (cur == SyntaxKind::RightParen) {
+    p.advance();
+    return ListTurn::Done;
+  }
+  if (!p.at_any(starters)) {
+    p.reject();
+    return ListTurn::Skipped;
+  }
+  return ListTurn::Item;
+}
+
 void call_arguments(Parser& p) {
   if (!p.at_attached(SyntaxKind::LeftParen) && !p.at_attached(SyntaxKind::LeftBracket)) {
     p.report_missing("argument list");
@@ -394,20 +401,9 @@ void call_arguments(Parser& p) {
       NameSet names;
       bool single = true;
       for (;;) {
-        const SyntaxKind cur = p.current_kind();
-        if (cur == SyntaxKind::End || cur == SyntaxKind::RightBrace || cur == SyntaxKind::RightBracket ||
-            cur == SyntaxKind::Semicolon) {
-          p.nodes()[m].convert_to_error("unclosed delimiter");
-          break;
-        }
-        if (cur == SyntaxKind::RightParen) {
-          p.advance();
-          break;
-        }
-        if (!p.at_any(ITEM_STARTERS)) {
-          p.reject();
-          continue;
-        }
+        const ListTurn turn = list_turn(p, m, ITEM_STARTERS);
+        if (turn == ListTurn::Done) break;
+        if (turn == ListTurn::Skipped) continue;
         const size_t i = p.mark();
         if (p.at(SyntaxKind::Dots)) {
           p.advance();

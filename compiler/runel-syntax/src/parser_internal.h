@@ -257,6 +257,12 @@ void code_expression(Parser& p, bool atomic, uint8_t minimum);
 void brace_block(Parser& p);
 void call_arguments(Parser& p);
 
+// One turn of a parenthesized list (collections, arguments, parameters) opened by the node at m:
+// Done at ")" (eaten) or at a token that closes an outer construct (the list is unclosed),
+// Skipped after rejecting a token that cannot start an item, Item when one starts here.
+enum class ListTurn : uint8_t { Done, Skipped, Item };
+ListTurn list_turn(Parser& p, size_t m, const KindSet& starters);
+
 // ---- Bindings, parameters and patterns (parser_patterns.cpp) ----
 struct GroupState {
   bool reassignment = false;

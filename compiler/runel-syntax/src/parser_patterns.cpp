@@ -87,20 +87,9 @@ void closure_parameters(Parser& p, size_t m) {
     NameSet names;
     bool sink = false;
     for (;;) {
-      const SyntaxKind cur = p.current_kind();
-      if (cur == SyntaxKind::End || cur == SyntaxKind::RightBrace || cur == SyntaxKind::RightBracket ||
-          cur == SyntaxKind::Semicolon) {
-        p.nodes()[m].convert_to_error("unclosed delimiter");
-        break;
-      }
-      if (cur == SyntaxKind::RightParen) {
-        p.advance();
-        break;
-      }
-      if (!p.at_any(PARAM_STARTERS)) {
-        p.reject();
-        continue;
-      }
+      const ListTurn turn = list_turn(p, m, PARAM_STARTERS);
+      if (turn == ListTurn::Done) break;
+      if (turn == ListTurn::Skipped) continue;
       const size_t i = p.mark();
       if (p.at(SyntaxKind::Dots)) {
         p.advance();
