@@ -16,30 +16,9 @@ using parser_test::error_hints;
 using parser_test::error_messages;
 using parser_test::expect_lossless;
 
-// The tree without trivia leaves, which keeps the expected dumps of code short.
-std::string shape(const SyntaxNode& node, int depth = 0) {
-  if (node.kind().is_trivia()) return "";
-  std::string out(static_cast<size_t>(depth) * 2, ' ');
-  out += node.kind().debug_name();
-  if (!node.is_inner()) out += " \"" + node.leaf_text().str() + "\"";
-  out += "\n";
-  for (const SyntaxNode& child : node.children()) out += shape(child, depth + 1);
-  return out;
-}
+using parser_test::ShapeCase;
 
-struct ShapeCase {
-  const char* text;
-  const char* tree;
-};
-
-void check_shapes(std::span<const ShapeCase> cases) {
-  for (const ShapeCase& c : cases) {
-    SCOPED_TRACE(c.text);
-    SyntaxNode root = parse_code(c.text);
-    expect_lossless(root, c.text);
-    EXPECT_EQ(shape(root), c.tree);
-  }
-}
+void check_shapes(std::span<const ShapeCase> cases) { parser_test::check_shapes(parse_code, cases); }
 
 struct ErrorCase {
   const char* text;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,6 +87,32 @@ inline void expect_lossless(const SyntaxNode& root, std::string_view text) {
 }
 
 // The messages of all errors in source order.
+// The tree without trivia leaves, which keeps expected dumps short.
+inline std::string shape(const SyntaxNode& node, int depth = 0) {
+  if (node.kind().is_trivia()) return "";
+  std::string out(static_cast<size_t>(depth) * 2, ' ');
+  out += node.kind().debug_name();
+  if (!node.is_inner()) out += " \"" + node.leaf_text().str() + "\"";
+  out += "\n";
+  for (const SyntaxNode& child : node.children()) out += shape(child, depth + 1);
+  return out;
+}
+
+// One input and its shape.
+struct ShapeCase {
+  const char* text;
+  const char* tree;
+};
+
+inline void check_shapes(SyntaxNode (*parse_fn)(std::string_view), std::span<const ShapeCase> cases) {
+  for (const ShapeCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    SyntaxNode root = parse_fn(c.text);
+    expect_lossless(root, c.text);
+    EXPECT_EQ(shape(root), c.tree);
+  }
+}
+
 inline std::vector<std::string> error_messages(const SyntaxNode& root) {
   std::vector<std::string> out;
   for (const SyntaxDiagnostic& d : root.errors_and_warnings().errors) out.push_back(d.message.str());
