@@ -59,6 +59,25 @@ bool holds_newline(std::string_view text) {
   return false;
 }
 
+// What a node says about whether the next one begins a line, when it is trivia: a break, or
+// nothing either way; every other node is Other.
+enum class LineEffect : uint8_t { Break, Neutral, Other };
+
+LineEffect line_effect(const SyntaxNode& node) {
+  switch (node.kind()) {
+    case SyntaxKind::Parbreak:
+      return LineEffect::Break;
+    case SyntaxKind::Space:
+      return holds_newline(node.leaf_text().view()) ? LineEffect::Break : LineEffect::Neutral;
+    case SyntaxKind::Shebang:
+    case SyntaxKind::LineComment:
+    case SyntaxKind::BlockComment:
+      return LineEffect::Neutral;
+    default:
+      return LineEffect::Other;
+  }
+}
+
 // Scans the leaves at the end of `node` backwards over trivia (and empty nodes): true once a line
 // break turns up, false once anything else does; none when the whole subtree is such trivia.
 std::optional<bool> trailing_break(const SyntaxNode& node) {
@@ -69,39 +88,31 @@ std::optional<bool> trailing_break(const SyntaxNode& node) {
     }
     return std::nullopt;
   }
-  switch (node.kind()) {
-    case SyntaxKind::Parbreak:
+  switch (line_effect(node)) {
+    case LineEffect::Break:
       return true;
-    case SyntaxKind::Space:
-      if (holds_newline(node.leaf_text().view())) return true;
+    case LineEffect::Neutral:
       return std::nullopt;
-    case SyntaxKind::Shebang:
-    case SyntaxKind::LineComment:
-    case SyntaxKind::BlockComment:
-      return std::nullopt;
-    default:
-      if (node.len() == 0) return std::nullopt;
-      return false;
+    case LineEffect::Other:
+      break;
   }
+  if (node.len() == 0) return std::nullopt;
+  return false;
 }
 
 // The at-start state after `child`: set by breaks, kept by other trivia, cleared by the rest. A
 // strong or emphasized span left open at a paragraph break takes the whitespace in front of the
 // next token into its body, and that token still begins a line.
 std::optional<bool> decides_at_start(const SyntaxNode& child) {
-  switch (child.kind()) {
-    case SyntaxKind::Parbreak:
+  switch (line_effect(child)) {
+    case LineEffect::Break:
       return true;
-    case SyntaxKind::Space:
-      if (holds_newline(child.leaf_text().view())) return true;
+    case LineEffect::Neutral:
       return std::nullopt;
-    case SyntaxKind::Shebang:
-    case SyntaxKind::LineComment:
-    case SyntaxKind::BlockComment:
-      return std::nullopt;
-    default:
-      return child.is_inner() && trailing_break(child).value_or(false);
+    case LineEffect::Other:
+      break;
   }
+  return child.is_inner() && trailing_break(child).value_or(false);
 }
 
 // +1 for a text "[", -1 for a text "]", 0 otherwise: the brackets the markup parser counts.
