@@ -12,6 +12,9 @@
 // about variant, text, length or children looks through warned layers, while kind and span are
 // those of the outermost value. Contract violations of callers (the lexer and the parser) end the
 // process with fixed texts.
+//
+// Left-nested chains (a.a.a..., x+x+...) make trees as deep as their input is long, so no operation
+// here, releasing a tree included, recurses once per tree level.
 #pragma once
 
 #include <cstddef>
