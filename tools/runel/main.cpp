@@ -17,6 +17,7 @@
 #include "runel/syntax/file_id.h"
 #include "runel/syntax/lines.h"
 #include "runel/syntax/parser.h"
+#include "runel/syntax/source.h"
 #include "runel/syntax/syntax_node.h"
 #include "runel/syntax/path.h"
 #include "runel/utils/hash.h"
@@ -59,9 +60,20 @@ void print_tree(const runel::SyntaxNode& root) {
   }
 }
 
-void print_problems(const std::vector<runel::SyntaxDiagnostic>& problems, const char* what) {
+// "file:line:column: error: message", the position from the problem's span in the source.
+void print_problems(const std::vector<runel::SyntaxDiagnostic>& problems, const char* what,
+                    const runel::Source& source) {
   for (const runel::SyntaxDiagnostic& problem : problems) {
-    fmt::print("{}: {}\n", what, problem.message.view());
+    std::string where = source.id().fmt().str();
+    runel::DiagSpanTarget target = problem.span.get();
+    if (target.kind == runel::DiagSpanTarget::Kind::Node) {
+      if (auto range = source.range(target.number, target.sub_range)) {
+        if (auto lc = source.lines().byte_to_line_column(range->first)) {
+          where += fmt::format(":{}:{}", lc->first + 1, lc->second + 1);
+        }
+      }
+    }
+    fmt::print("{}: {}: {}\n", where, what, problem.message.view());
     for (const runel::Hint& hint : problem.hints) fmt::print("  hint: {}\n", hint.text.view());
   }
 }
@@ -87,7 +99,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   runel::FileId id = runel::FileId::new_(runel::RootedPath{runel::PathRoot::project(), vpath.value()});
-  runel::Lines lines = runel::Lines::new_(text.release_value());
+  runel::Source source = runel::Source::new_(id, text.release_value());
+  const runel::Lines& lines = source.lines();
   size_t utf16 = lines.byte_to_utf16(lines.text().size()).value_or(0);
   runel::u128 hash = runel::hash128(lines.text());
 
@@ -95,10 +108,9 @@ int main(int argc, char** argv) {
   fmt::print("{}: file id {}, {} bytes, {} UTF-16 units, {} lines, hash {:016x}{:016x}\n", id.fmt().view(), id.raw(),
              lines.text().size(), utf16, lines.len_lines(), static_cast<uint64_t>(hash >> 64),
              static_cast<uint64_t>(hash));
-  runel::SyntaxNode root = runel::parse(lines.text());
-  print_tree(root);
-  runel::SyntaxDiagnostics problems = root.errors_and_warnings();
-  print_problems(problems.errors, "error");
-  print_problems(problems.warnings, "warning");
+  print_tree(source.root());
+  runel::SyntaxDiagnostics problems = source.root().errors_and_warnings();
+  print_problems(problems.errors, "error", source);
+  print_problems(problems.warnings, "warning", source);
   return problems.errors.empty() ? 0 : 1;
 }
