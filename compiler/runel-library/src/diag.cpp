@@ -85,4 +85,10 @@ HintedResult<void> assert_internal(bool condition, std::string_view message, Sou
 
 }  // namespace diag
 
+Diagnostics HintedString::into_diagnostics(Span span) const {
+  CompilerDiagnostic diag = CompilerDiagnostic::error_at(span, message());
+  for (const SharedString& hint : hints()) diag = std::move(diag).and_hint(hint);
+  return Diagnostics{std::move(diag)};
+}
+
 }  // namespace runel

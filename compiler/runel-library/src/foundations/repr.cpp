@@ -1,5 +1,6 @@
 #include "runel/library/foundations/repr.h"
 
+#include <cctype>
 #include <string>
 
 #include <fmt/format.h>
@@ -75,6 +76,41 @@ SharedString repr_str(std::string_view text) {
     }
   }
   out.push_back('"');
+  return SharedString(out);
+}
+
+}  // namespace runel::repr
+
+namespace runel::repr {
+
+SharedString repr_paren_list(std::span<const SharedString> parts, bool trailing_comma) {
+  size_t total = 0;
+  bool multiline = false;
+  for (const SharedString& part : parts) {
+    total += part.size();
+    if (part.view().find('\n') != std::string_view::npos) multiline = true;
+  }
+  if (!parts.empty()) total += 2 * (parts.size() - 1);
+  if (!multiline && total <= 50) {
+    std::string out = "(";
+    for (size_t i = 0; i < parts.size(); i++) {
+      if (i > 0) out += ", ";
+      out += parts[i].view();
+    }
+    if (trailing_comma) out += ",";
+    out += ")";
+    return SharedString(out);
+  }
+  std::string out = "(\n";
+  for (const SharedString& part : parts) {
+    std::string_view text = part.view();
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    out += "  ";
+    out += text;
+    out += ",\n";
+  }
+  out += ")";
   return SharedString(out);
 }
 

@@ -74,6 +74,9 @@ class HintedString {
   HintedString and_hint_str(std::string_view hint) &&;
   HintedString and_hint(SharedString hint) &&;
 
+  // One error at `span` with the message and the hints, each hint at the detached span.
+  Diagnostics into_diagnostics(Span span) const;
+
   friend bool operator==(const HintedString&, const HintedString&) = default;
 
  private:

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "runel/utils/shared_string.h"
@@ -30,5 +31,10 @@ SharedString format_float(double value, std::optional<uint8_t> precision, bool f
 // A float as text placed in a document: "NaN", "∞", and the shortest decimal text of the magnitude
 // without exponent, preceded by U+2212 MINUS SIGN when the value is below zero (so -0.0 reads 0).
 SharedString display_float(double value);
+
+// The texts joined by ", " in parentheses, with one more "," before the closing one when
+// `trailing_comma` is set. When the texts with their separators exceed 50 bytes or one holds a line
+// break: one text per line instead, each trimmed, indented by two spaces and followed by a comma.
+SharedString repr_paren_list(std::span<const SharedString> parts, bool trailing_comma);
 
 }  // namespace runel::repr

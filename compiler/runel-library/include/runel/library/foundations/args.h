@@ -1,0 +1,205 @@
+// Args: the argument record of one call, and the typed extraction of parameters from it.
+//
+// The record holds the span of the call and a copy-on-write SharedVec of items in source order,
+// positional and named ones interleaved as written. Copying a record costs one atomic increment;
+// every removal first makes the items unique. The callee owns the record, shrinks it while it takes
+// its parameters, and ends with `finish`, which rejects the first item left over.
+//
+// Errors land by one rule: a failed cast on the item's value span, an unexpected or misplaced
+// argument on the item's own span, a missing argument on the record's span.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "runel/library/diag.h"
+#include "runel/library/foundations/cast.h"
+#include "runel/library/foundations/str.h"
+#include "runel/library/foundations/value.h"
+#include "runel/syntax/span.h"
+#include "runel/syntax/spanned.h"
+#include "runel/utils/shared_vec.h"
+
+namespace runel {
+
+class Array;
+class Dict;
+
+// One argument: an optional name, the value with the span of its expression, the span of the whole
+// argument (for a named one: name, colon and value).
+struct Arg {
+  std::optional<Str> name;
+  Spanned<Value> value;
+  Span span;
+
+  std::string debug() const;
+};
+
+class Args {
+ public:
+  Args() = default;
+  explicit Args(Span span) : m_span(span) {}
+  Args(Span span, SharedVec<Arg> items) : m_span(span), m_items(std::move(items)) {}
+
+  Span span() const { return m_span; }
+  void set_span(Span span) { m_span = span; }
+  const SharedVec<Arg>& items() const { return m_items; }
+  SharedVec<Arg>& items_mut() { return m_items; }
+  bool empty() const { return m_items.empty(); }
+
+  // Inserts a positional item at `index` (0 to the number of items) whose argument span is the
+  // record's own span.
+  void insert(size_t index, Span span, Value value);
+  // Copies of the positional values, in order.
+  Array to_pos() const;
+  // Copies of the named values by name, in order of first appearance; a later value of a repeated
+  // name replaces the earlier one.
+  Dict to_named() const;
+  // Removes and returns the first `n` positional items, skipping named ones; "not enough arguments"
+  // at the record's span when there are fewer (the ones found are removed all the same).
+  SourceResult<std::vector<Arg>> consume(size_t n);
+
+  // The extraction families. Each removes what it takes, also an item whose conversion fails.
+
+  // The first positional item, if any.
+  template <class T>
+  SourceResult<std::optional<T>> take_positional();
+  // The first positional item; "missing argument: what" when there is none.
+  template <class T>
+  SourceResult<T> expect_positional(std::string_view what);
+  // Every item of that name; the last one wins, the first failed conversion stops.
+  template <class T>
+  SourceResult<std::optional<T>> take_named(std::string_view name);
+  // The first positional item that T finds castable, wherever it stands.
+  template <class T>
+  SourceResult<std::optional<T>> find_positional();
+  // A named item if there is one, else a castable positional one.
+  template <class T>
+  SourceResult<std::optional<T>> take_named_or_find(std::string_view name);
+  // Every positional item; every failed conversion is reported.
+  template <class T>
+  SourceResult<std::vector<T>> take_all();
+
+  // "missing argument: what" at the record's span, or, when the argument was given by name,
+  // "the argument `what` is positional" at that item.
+  CompilerDiagnostic missing_argument(std::string_view what) const;
+  // Rejects the first item left over: "unexpected argument: name" or "unexpected argument".
+  SourceResult<void> finish() &&;
+
+  // The left items without the named ones that the right overrides, then all right items.
+  friend Args operator+(Args a, Args b);
+
+  // The arguments value's equality: positional values in order, named values by name, spans and the
+  // interleaving ignored.
+  friend bool operator==(const Args& a, const Args& b);
+
+ private:
+  Span m_span = Span::detached();
+  SharedVec<Arg> m_items;
+};
+
+static_assert(sizeof(Args) == 16);
+
+namespace detail {
+
+template <class T>
+struct SpannedCast {
+  static HintedResult<T> convert(Value value, Span) { return FromValue<T>::from_value(std::move(value)); }
+  static bool castable(const Value& value) { return Reflect<T>::castable(value); }
+};
+// A Spanned parameter converts to the inner type and keeps the value's span.
+template <class U>
+struct SpannedCast<Spanned<U>> {
+  static HintedResult<Spanned<U>> convert(Value value, Span span) {
+    auto inner = FromValue<U>::from_value(std::move(value));
+    if (inner.is_err()) return Err(inner.release_error());
+    return Spanned<U>(inner.release_value(), span);
+  }
+  static bool castable(const Value& value) { return Reflect<U>::castable(value); }
+};
+
+template <class T>
+SourceResult<T> convert_arg(Spanned<Value> value) {
+  auto converted = SpannedCast<T>::convert(std::move(value.v), value.span);
+  if (converted.is_err()) return Err(converted.error().into_diagnostics(value.span));
+  return converted.release_value();
+}
+
+}  // namespace detail
+
+template <class T>
+SourceResult<std::optional<T>> Args::take_positional() {
+  for (size_t i = 0; i < m_items.size(); i++) {
+    if (m_items[i].name) continue;
+    Arg arg = m_items.remove(i);
+    T value = RUNEL_TRY(detail::convert_arg<T>(std::move(arg.value)));
+    return std::optional<T>(std::move(value));
+  }
+  return std::optional<T>();
+}
+
+template <class T>
+SourceResult<T> Args::expect_positional(std::string_view what) {
+  std::optional<T> found = RUNEL_TRY(take_positional<T>());
+  if (!found) return Err(Diagnostics{missing_argument(what)});
+  return std::move(*found);
+}
+
+template <class T>
+SourceResult<std::optional<T>> Args::take_named(std::string_view name) {
+  std::optional<T> found;
+  size_t i = 0;
+  while (i < m_items.size()) {
+    if (!m_items[i].name || m_items[i].name->view() != name) {
+      i++;
+      continue;
+    }
+    Arg arg = m_items.remove(i);
+    found = RUNEL_TRY(detail::convert_arg<T>(std::move(arg.value)));
+  }
+  return found;
+}
+
+template <class T>
+SourceResult<std::optional<T>> Args::find_positional() {
+  for (size_t i = 0; i < m_items.size(); i++) {
+    if (m_items[i].name || !detail::SpannedCast<T>::castable(m_items[i].value.v)) continue;
+    Arg arg = m_items.remove(i);
+    T value = RUNEL_TRY(detail::convert_arg<T>(std::move(arg.value)));
+    return std::optional<T>(std::move(value));
+  }
+  return std::optional<T>();
+}
+
+template <class T>
+SourceResult<std::optional<T>> Args::take_named_or_find(std::string_view name) {
+  std::optional<T> named = RUNEL_TRY(take_named<T>(name));
+  if (named) return named;
+  return find_positional<T>();
+}
+
+template <class T>
+SourceResult<std::vector<T>> Args::take_all() {
+  std::vector<T> values;
+  Diagnostics errors;
+  size_t i = 0;
+  while (i < m_items.size()) {
+    if (m_items[i].name) {
+      i++;
+      continue;
+    }
+    Arg arg = m_items.remove(i);
+    auto converted = detail::convert_arg<T>(std::move(arg.value));
+    if (converted.is_ok()) {
+      values.push_back(converted.release_value());
+    } else {
+      for (const CompilerDiagnostic& diag : converted.error()) errors.push(diag);
+    }
+  }
+  if (!errors.empty()) return Err(std::move(errors));
+  return values;
+}
+
+}  // namespace runel

@@ -1,0 +1,34 @@
+// Label: a name attached to content, interned as one PicoStr.
+//
+// A trivially copyable 8-byte value; equal names give equal labels, so comparing and hashing cost
+// as much as for an integer. A label's name is never empty, so the all-zero word never denotes one
+// and content headers can use it for "no label".
+#pragma once
+
+#include <string_view>
+
+#include "runel/utils/hash.h"
+#include "runel/utils/pico.h"
+
+namespace runel {
+
+class Label {
+ public:
+  // The caller has checked that `name` is not empty.
+  static Label from_name(std::string_view name) { return Label(PicoStr::intern(name)); }
+  explicit Label(PicoStr name) : m_name(name) {}
+
+  PicoStr name() const { return m_name; }
+  ResolvedPicoStr resolve() const { return m_name.resolve(); }
+
+  void hash(StableHasher& h) const { m_name.hash(h); }
+
+  friend bool operator==(Label, Label) = default;
+
+ private:
+  PicoStr m_name;
+};
+
+static_assert(sizeof(Label) == 8);
+
+}  // namespace runel

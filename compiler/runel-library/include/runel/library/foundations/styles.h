@@ -1,0 +1,42 @@
+// Styles and StyleChain: lists of style entries and the chain that element fields resolve through.
+//
+// TODO: style entries, recipes and the chained lookup with folding come with styles. For now a
+// Styles value is an empty shared list, and a chain knows only the resolved text size, 11pt unless a
+// caller says otherwise. Styles are never equal, not even to themselves. A StyleChain is a small
+// borrowed view; copy it freely, never store it.
+#pragma once
+
+#include "runel/library/layout/abs.h"
+#include "runel/utils/shared_vec.h"
+
+namespace runel {
+
+class Styles {
+ public:
+  Styles() = default;
+
+  size_t size() const { return m_entries.size(); }
+  bool ptr_eq(const Styles& other) const { return m_entries.ptr_eq(other.m_entries); }
+
+ private:
+  struct Entry {};
+  SharedVec<Entry> m_entries;
+};
+
+class StyleChain {
+ public:
+  static constexpr Abs kDefaultTextSize = Abs::pt(11.0);
+
+  StyleChain() = default;
+  static StyleChain with_text_size(Abs size) { return StyleChain(size); }
+
+  // The text size in effect, ems resolved; never NaN.
+  Abs resolved_text_size() const { return m_text_size; }
+
+ private:
+  explicit StyleChain(Abs text_size) : m_text_size(text_size) {}
+
+  Abs m_text_size = kDefaultTextSize;
+};
+
+}  // namespace runel

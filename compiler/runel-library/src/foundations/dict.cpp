@@ -1,0 +1,59 @@
+#include "runel/library/foundations/dict.h"
+
+namespace runel {
+
+Dict::Inner::Inner(const Inner& other) : entries(other.entries), index(other.index) {}
+
+void Dict::Inner::reindex() {
+  index.clear();
+  index.reserve(entries.size());
+  for (size_t i = 0; i < entries.size(); i++) index.emplace(entries[i].first, i);
+}
+
+Dict::Dict() : m_inner(Arc<Inner>::make()) {}
+
+const Value* Dict::get(std::string_view key) const {
+  auto it = m_inner->index.find(key);
+  return it == m_inner->index.end() ? nullptr : &m_inner->entries[it->second].second;
+}
+
+Value* Dict::get_mut(std::string_view key) {
+  auto it = m_inner->index.find(key);
+  if (it == m_inner->index.end()) return nullptr;
+  size_t position = it->second;
+  return &m_inner.make_mut().entries[position].second;
+}
+
+void Dict::insert(Str key, Value value) {
+  if (auto it = m_inner->index.find(key.view()); it != m_inner->index.end()) {
+    size_t position = it->second;
+    m_inner.make_mut().entries[position].second = std::move(value);
+    return;
+  }
+  Inner& inner = m_inner.make_mut();
+  inner.index.emplace(key, inner.entries.size());
+  inner.entries.emplace_back(std::move(key), std::move(value));
+}
+
+std::optional<Value> Dict::remove(std::string_view key) {
+  auto found = m_inner->index.find(key);
+  if (found == m_inner->index.end()) return std::nullopt;
+  size_t position = found->second;
+  Inner& inner = m_inner.make_mut();
+  Value value = std::move(inner.entries[position].second);
+  inner.entries.erase(inner.entries.begin() + static_cast<ptrdiff_t>(position));
+  inner.reindex();
+  return value;
+}
+
+bool operator==(const Dict& a, const Dict& b) {
+  if (a.m_inner.ptr_eq(b.m_inner)) return true;
+  if (a.size() != b.size()) return false;
+  for (const auto& [key, value] : a) {
+    const Value* other = b.get(key);
+    if (!other || !value.eq(*other)) return false;
+  }
+  return true;
+}
+
+}  // namespace runel

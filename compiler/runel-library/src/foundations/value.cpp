@@ -1,0 +1,213 @@
+#include "runel/library/foundations/value.h"
+
+#include <cmath>
+#include <string>
+
+#include "runel/library/foundations/args.h"
+#include "runel/library/foundations/array.h"
+#include "runel/library/foundations/bytes.h"
+#include "runel/library/foundations/content.h"
+#include "runel/library/foundations/datetime.h"
+#include "runel/library/foundations/decimal.h"
+#include "runel/library/foundations/dict.h"
+#include "runel/library/foundations/duration.h"
+#include "runel/library/foundations/dynamic.h"
+#include "runel/library/foundations/func.h"
+#include "runel/library/foundations/label.h"
+#include "runel/library/foundations/module.h"
+#include "runel/library/foundations/styles.h"
+#include "runel/library/foundations/symbol.h"
+#include "runel/library/foundations/ty.h"
+#include "runel/library/foundations/version.h"
+#include "runel/library/layout/angle.h"
+#include "runel/library/layout/fr.h"
+#include "runel/library/layout/length.h"
+#include "runel/library/layout/ratio.h"
+#include "runel/library/layout/rel.h"
+#include "runel/library/visualize/color.h"
+#include "runel/library/visualize/gradient.h"
+#include "runel/library/visualize/tiling.h"
+#include "runel/utils/fatal.h"
+
+namespace runel {
+
+namespace {
+
+std::string_view kind_name(ValueKind kind) {
+  switch (kind) {
+#define RUNEL_VALUE_KIND(name, type) \
+  case ValueKind::name:              \
+    return #name;
+#include "runel/library/foundations/value_kind.def"
+  }
+  return "?";
+}
+
+// Calls `f` with a null pointer of the payload type of a shared variant.
+template <class F>
+void with_shared_type(ValueKind kind, F&& f) {
+  switch (kind) {
+    case ValueKind::Gradient: return f(static_cast<Gradient*>(nullptr));
+    case ValueKind::Tiling: return f(static_cast<Tiling*>(nullptr));
+    case ValueKind::Symbol: return f(static_cast<Symbol*>(nullptr));
+    case ValueKind::Version: return f(static_cast<Version*>(nullptr));
+    case ValueKind::Str: return f(static_cast<Str*>(nullptr));
+    case ValueKind::Bytes: return f(static_cast<Bytes*>(nullptr));
+    case ValueKind::Content: return f(static_cast<Content*>(nullptr));
+    case ValueKind::Styles: return f(static_cast<Styles*>(nullptr));
+    case ValueKind::Array: return f(static_cast<Array*>(nullptr));
+    case ValueKind::Dict: return f(static_cast<Dict*>(nullptr));
+    case ValueKind::Func: return f(static_cast<Func*>(nullptr));
+    case ValueKind::Args: return f(static_cast<Args*>(nullptr));
+    case ValueKind::Module: return f(static_cast<Module*>(nullptr));
+    case ValueKind::Dyn: return f(static_cast<DynValue*>(nullptr));
+    default: fatal("internal error: value variant has no shared payload");
+  }
+}
+
+// A relative length without ratio equals its length; one without length equals its ratio.
+bool rel_equals_length(const Rel<Length>& rel, const Length& length) { return rel.rel.is_zero() && rel.abs == length; }
+bool rel_equals_ratio(const Rel<Length>& rel, Ratio ratio) { return rel.abs.is_zero() && rel.rel == ratio; }
+
+}  // namespace
+
+void Value::wrong_kind(ValueKind expected) const {
+  fatal(std::string("internal error: expected a value of variant ") + std::string(kind_name(expected)) +
+        ", found " + std::string(kind_name(m_kind)));
+}
+
+void Value::copy_shared(const Value& other) {
+  with_shared_type(m_kind, [&](auto* tag) {
+    using T = std::remove_pointer_t<decltype(tag)>;
+    new (m_payload) T(*std::launder(reinterpret_cast<const T*>(other.m_payload)));
+  });
+}
+
+void Value::drop_shared() {
+  with_shared_type(m_kind, [&](auto* tag) {
+    using T = std::remove_pointer_t<decltype(tag)>;
+    std::launder(reinterpret_cast<T*>(m_payload))->~T();
+  });
+}
+
+Type Value::ty() const {
+  if (m_kind == ValueKind::Dyn) return as<DynValue>().ty();
+  return Type::of_kind(m_kind);
+}
+
+std::optional<std::string_view> Value::docs() const {
+  switch (m_kind) {
+    case ValueKind::Type: return as<Type>().docs();
+    case ValueKind::Func: return as<Func>().docs();
+    default: return std::nullopt;
+  }
+}
+
+Value Value::spanned(Span span) && {
+  switch (m_kind) {
+    case ValueKind::Content: return std::move(*this).take<Content>().spanned(span);
+    case ValueKind::Func: return std::move(*this).take<Func>().spanned(span);
+    default: return std::move(*this);
+  }
+}
+
+bool Value::eq(const Value& other) const {
+  ValueKind a = m_kind, b = other.m_kind;
+  if (a == b) {
+    switch (a) {
+      case ValueKind::None:
+      case ValueKind::Auto: return true;
+      case ValueKind::Bool: return as<bool>() == other.as<bool>();
+      case ValueKind::Int: return as<int64_t>() == other.as<int64_t>();
+      case ValueKind::Float: return as<double>() == other.as<double>();
+      case ValueKind::Length: return as<Length>() == other.as<Length>();
+      case ValueKind::Angle: return as<Angle>() == other.as<Angle>();
+      case ValueKind::Ratio: return as<Ratio>() == other.as<Ratio>();
+      case ValueKind::Relative: return as<Rel<Length>>() == other.as<Rel<Length>>();
+      case ValueKind::Fraction: return as<Fr>() == other.as<Fr>();
+      case ValueKind::Color: return as<Color>() == other.as<Color>();
+      case ValueKind::Gradient:
+      case ValueKind::Tiling:
+      case ValueKind::Styles: return false;
+      case ValueKind::Symbol: return as<Symbol>() == other.as<Symbol>();
+      case ValueKind::Version: return as<Version>() == other.as<Version>();
+      case ValueKind::Str: return as<Str>() == other.as<Str>();
+      case ValueKind::Bytes: return as<Bytes>() == other.as<Bytes>();
+      case ValueKind::Label: return as<Label>() == other.as<Label>();
+      case ValueKind::Datetime: return as<Datetime>() == other.as<Datetime>();
+      case ValueKind::Decimal: return as<Decimal>() == other.as<Decimal>();
+      case ValueKind::Duration: return as<Duration>() == other.as<Duration>();
+      case ValueKind::Content: return as<Content>() == other.as<Content>();
+      case ValueKind::Array: return as<Array>() == other.as<Array>();
+      case ValueKind::Dict: return as<Dict>() == other.as<Dict>();
+      case ValueKind::Func: return as<Func>() == other.as<Func>();
+      case ValueKind::Args: return as<Args>() == other.as<Args>();
+      case ValueKind::Type: return as<Type>() == other.as<Type>();
+      case ValueKind::Module: return as<Module>() == other.as<Module>();
+      case ValueKind::Dyn: return as<DynValue>() == other.as<DynValue>();
+    }
+    return false;
+  }
+  // The few cross-variant pairs, tried in both orders.
+  for (int swap = 0; swap < 2; swap++) {
+    const Value& x = swap ? other : *this;
+    const Value& y = swap ? *this : other;
+    switch (x.m_kind) {
+      case ValueKind::Int:
+        if (y.m_kind == ValueKind::Float) return static_cast<double>(x.as<int64_t>()) == y.as<double>();
+        if (y.m_kind == ValueKind::Decimal) return Decimal::from_i64(x.as<int64_t>()) == y.as<Decimal>();
+        break;
+      case ValueKind::Length:
+        if (y.m_kind == ValueKind::Relative) return rel_equals_length(y.as<Rel<Length>>(), x.as<Length>());
+        break;
+      case ValueKind::Ratio:
+        if (y.m_kind == ValueKind::Relative) return rel_equals_ratio(y.as<Rel<Length>>(), x.as<Ratio>());
+        break;
+      default: break;
+    }
+  }
+  return false;
+}
+
+void Value::hash(StableHasher& h) const {
+  h.write_usize(static_cast<uint64_t>(m_kind));
+  switch (m_kind) {
+    case ValueKind::None:
+    case ValueKind::Auto: return;
+    case ValueKind::Bool: return stable_hash(h, as<bool>());
+    case ValueKind::Int: return h.write_i64(as<int64_t>());
+    case ValueKind::Float: return stable_hash(h, as<double>());
+    case ValueKind::Length: return as<Length>().hash(h);
+    case ValueKind::Angle: return as<Angle>().hash(h);
+    case ValueKind::Ratio: return as<Ratio>().hash(h);
+    case ValueKind::Relative: return as<Rel<Length>>().hash(h);
+    case ValueKind::Fraction: return as<Fr>().hash(h);
+    case ValueKind::Color: return as<Color>().hash(h);
+    case ValueKind::Symbol: return as<Symbol>().hash(h);
+    case ValueKind::Version: return as<Version>().hash(h);
+    case ValueKind::Str: return stable_hash(h, as<Str>());
+    case ValueKind::Bytes: return as<Bytes>().hash(h);
+    case ValueKind::Label: return as<Label>().hash(h);
+    case ValueKind::Datetime: return as<Datetime>().hash(h);
+    case ValueKind::Decimal: return as<Decimal>().hash(h);
+    case ValueKind::Duration: return as<Duration>().hash(h);
+    case ValueKind::Type: return as<Type>().hash(h);
+    case ValueKind::Array:
+      h.write_length_prefix(as<Array>().size());
+      for (const Value& item : as<Array>()) item.hash(h);
+      return;
+    case ValueKind::Dict:
+      h.write_length_prefix(as<Dict>().size());
+      for (const auto& [key, value] : as<Dict>()) {
+        stable_hash(h, key);
+        value.hash(h);
+      }
+      return;
+    case ValueKind::Dyn: return as<DynValue>().hash(h);
+    // TODO: content, styles, gradients, tilings, functions, arguments and modules hash with their
+    // own subsystems; until then only their variant is written.
+    default: return;
+  }
+}
+
+}  // namespace runel

@@ -1,0 +1,134 @@
+// The representation and debug texts of values.
+//
+// TODO: colours, gradients, tilings, symbols, bytes, datetimes, decimals, content, functions and
+// modules get their own texts with their subsystems; until then they show a placeholder call.
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "runel/library/foundations/args.h"
+#include "runel/library/foundations/array.h"
+#include "runel/library/foundations/dict.h"
+#include "runel/library/foundations/duration.h"
+#include "runel/library/foundations/dynamic.h"
+#include "runel/library/foundations/func.h"
+#include "runel/library/foundations/label.h"
+#include "runel/library/foundations/repr.h"
+#include "runel/library/foundations/ty.h"
+#include "runel/library/foundations/value.h"
+#include "runel/library/foundations/version.h"
+#include "runel/library/layout/angle.h"
+#include "runel/library/layout/fr.h"
+#include "runel/library/layout/length.h"
+#include "runel/library/layout/ratio.h"
+#include "runel/library/layout/rel.h"
+#include "runel/syntax/lexer.h"
+#include "runel/syntax/syntax_kind.h"
+
+namespace runel {
+
+namespace {
+
+SharedString repr_label(Label label) {
+  std::string_view name = label.resolve();
+  if (lexer::is_valid_label_literal_id(name)) return SharedString(fmt::format("<{}>", name));
+  return SharedString(fmt::format("label({})", repr::repr_str(name).view()));
+}
+
+SharedString repr_version(const Version& version) {
+  std::vector<SharedString> parts;
+  for (uint32_t c : version.components()) parts.emplace_back(std::to_string(c));
+  return SharedString("version") + repr::repr_paren_list(parts, false).view();
+}
+
+SharedString repr_array(const Array& array) {
+  std::vector<SharedString> parts;
+  parts.reserve(array.size());
+  for (const Value& item : array) parts.push_back(item.repr());
+  return repr::repr_paren_list(parts, parts.size() == 1);
+}
+
+SharedString repr_dict(const Dict& dict) {
+  if (dict.empty()) return "(:)";
+  std::vector<SharedString> parts;
+  parts.reserve(dict.size());
+  for (const auto& [key, value] : dict) {
+    SharedString part = is_identifier(key) ? key : repr::repr_str(key);
+    part.push_str(": ");
+    part.push_str(value.repr());
+    parts.push_back(std::move(part));
+  }
+  return repr::repr_paren_list(parts, false);
+}
+
+SharedString repr_args(const Args& args) {
+  std::vector<SharedString> parts;
+  for (const Arg& arg : args.items()) {
+    SharedString part;
+    if (arg.name) {
+      part = *arg.name;
+      part.push_str(": ");
+    }
+    part.push_str(arg.value.v.repr());
+    parts.push_back(std::move(part));
+  }
+  return SharedString("arguments") + repr::repr_paren_list(parts, false).view();
+}
+
+SharedString repr_duration(const Duration& d) {
+  int64_t rest = d.seconds;
+  struct Unit {
+    const char* name;
+    int64_t seconds;
+  };
+  static constexpr Unit kUnits[] = {{"weeks", 604800}, {"days", 86400}, {"hours", 3600}, {"minutes", 60}, {"seconds", 1}};
+  std::vector<SharedString> parts;
+  for (const Unit& unit : kUnits) {
+    int64_t amount = rest / unit.seconds;
+    rest -= amount * unit.seconds;
+    if (amount != 0) parts.emplace_back(fmt::format("{}: {}", unit.name, amount));
+  }
+  return SharedString("duration") + repr::repr_paren_list(parts, false).view();
+}
+
+SharedString repr_type(Type type) {
+  if (type == Type(types::auto_)) return "type(auto)";
+  if (type == Type(types::none)) return "type(none)";
+  return SharedString(type.short_name());
+}
+
+}  // namespace
+
+SharedString Value::repr() const {
+  switch (m_kind) {
+    case ValueKind::None: return "none";
+    case ValueKind::Auto: return "auto";
+    case ValueKind::Bool: return as<bool>() ? "true" : "false";
+    case ValueKind::Int: return SharedString(std::to_string(as<int64_t>()));
+    case ValueKind::Float: return repr::format_float(as<double>(), std::nullopt, true, "");
+    case ValueKind::Length: return as<Length>().repr();
+    case ValueKind::Angle: return as<Angle>().repr();
+    case ValueKind::Ratio: return as<Ratio>().repr();
+    case ValueKind::Relative: return as<Rel<Length>>().repr();
+    case ValueKind::Fraction: return as<Fr>().repr();
+    case ValueKind::Version: return repr_version(as<Version>());
+    case ValueKind::Str: return repr::repr_str(as<Str>());
+    case ValueKind::Label: return repr_label(as<Label>());
+    case ValueKind::Duration: return repr_duration(as<Duration>());
+    case ValueKind::Styles: return "styles(..)";
+    case ValueKind::Array: return repr_array(as<Array>());
+    case ValueKind::Dict: return repr_dict(as<Dict>());
+    case ValueKind::Args: return repr_args(as<Args>());
+    case ValueKind::Type: return repr_type(as<Type>());
+    case ValueKind::Dyn: return as<DynValue>().repr();
+    default: return SharedString(ty().short_name()) + "(..)";
+  }
+}
+
+std::string Value::debug() const {
+  // TODO: the debug texts of the library types come with their subsystems.
+  return repr().str();
+}
+
+}  // namespace runel
