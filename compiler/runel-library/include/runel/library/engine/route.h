@@ -1,0 +1,67 @@
+// Route: one segment of the chain of nested evaluations, used to stop runaway recursion and
+// cyclic imports.
+//
+// A segment points at the segment it was opened in (none for the root), counts the nesting levels
+// it adds and may name the file being evaluated. It owns nothing; the outer segment must outlive
+// it, which holds because segments live on the stack of the evaluation that opened them. Inner
+// segments point at it by address, so a route is never copied or moved. `within` may be asked from
+// several threads at once: the only state it changes is a cached bound, updated atomically; the
+// levels and the file are changed only by the thread that owns the segment, before sharing it.
+//
+// TODO: recording these checks for memoised calls comes with memoisation.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "runel/library/diag.h"
+#include "runel/syntax/file_id.h"
+
+namespace runel {
+
+class Route {
+ public:
+  static constexpr size_t MAX_CALL_DEPTH = 80;
+  static constexpr size_t MAX_SHOW_DEPTH = 64;
+  static constexpr size_t MAX_LAYOUT_DEPTH = 72;
+
+  // The root is within every limit, so it adds no level.
+  static Route root() { return Route(nullptr, 0); }
+  // A nested segment opened by the evaluator, one level deep.
+  static Route extend(const Route& outer) { return Route(&outer, 1); }
+
+  Route(const Route&) = delete;
+  Route& operator=(const Route&) = delete;
+
+  // Names the file this segment evaluates.
+  void with_id(FileId id) { m_file = id; }
+  void increase() { m_levels++; }
+  // Removing a level that was never added is a broken invariant.
+  void decrease();
+
+  const Route* outer() const { return m_outer; }
+  size_t levels() const { return m_levels; }
+  std::optional<FileId> file() const { return m_file; }
+
+  // Whether this segment and those outside it, the root aside, add at most `depth` levels.
+  bool within(size_t depth) const;
+  // Whether this segment or one outside it evaluates `id`.
+  bool contains(FileId id) const;
+
+  MessageResult<void> check_call_depth() const;
+  HintedResult<void> check_show_depth() const;
+  HintedResult<void> check_layout_depth() const;
+
+ private:
+  Route(const Route* outer, size_t levels) : m_outer(outer), m_levels(levels) {}
+
+  const Route* m_outer;
+  size_t m_levels;
+  // A depth already known to be within bounds; asking again at or above it skips the walk.
+  mutable std::atomic<size_t> m_cached_bound{SIZE_MAX};
+  std::optional<FileId> m_file;
+};
+
+}  // namespace runel

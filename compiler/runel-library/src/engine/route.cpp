@@ -1,0 +1,52 @@
+#include "runel/library/engine/route.h"
+
+#include "runel/utils/fatal.h"
+
+namespace runel {
+
+void Route::decrease() {
+  if (m_levels == 0) [[unlikely]]
+    fatal("internal error: route level decreased below zero");
+  m_levels--;
+}
+
+bool Route::within(size_t depth) const {
+  size_t cached = m_cached_bound.load(std::memory_order_relaxed);
+  size_t bound = cached > SIZE_MAX - m_levels ? SIZE_MAX : cached + m_levels;
+  if (depth >= bound) return true;
+  if (m_outer == nullptr) return true;
+  if (depth < m_levels) return false;
+  bool inside = m_outer->within(depth - m_levels);
+  if (inside && depth < cached) {
+    // Losing the race is fine: the other thread stored a bound that is just as valid.
+    m_cached_bound.compare_exchange_strong(cached, depth, std::memory_order_relaxed);
+  }
+  return inside;
+}
+
+bool Route::contains(FileId id) const {
+  for (const Route* route = this; route != nullptr; route = route->m_outer) {
+    if (route->m_file == id) return true;
+  }
+  return false;
+}
+
+MessageResult<void> Route::check_call_depth() const {
+  if (within(MAX_CALL_DEPTH)) return {};
+  return Err(SharedString("maximum function call depth exceeded"));
+}
+
+HintedResult<void> Route::check_show_depth() const {
+  if (within(MAX_SHOW_DEPTH)) return {};
+  return Err(HintedString::new_("maximum show rule depth exceeded")
+                 .and_hint_str("maybe a show rule matches its own output")
+                 .and_hint_str("maybe there are too deeply nested elements"));
+}
+
+HintedResult<void> Route::check_layout_depth() const {
+  if (within(MAX_LAYOUT_DEPTH)) return {};
+  return Err(HintedString::new_("maximum layout depth exceeded")
+                 .and_hint_str("try to reduce the amount of nesting in your layout"));
+}
+
+}  // namespace runel
