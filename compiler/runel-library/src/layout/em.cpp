@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "layout/debug_float.h"
+#include "runel/library/foundations/styles.h"
 
 namespace runel {
 
@@ -13,6 +14,11 @@ Abs Em::at(Abs font_size) const {
   if (is_zero()) return Abs::zero();
   double raw = m_value.get() * font_size.to_raw();
   return std::isfinite(raw) ? Abs::raw(raw) : Abs::zero();
+}
+
+Abs Em::resolve(StyleChain styles) const {
+  if (is_zero()) return Abs::zero();
+  return at(styles.resolved_text_size());
 }
 
 std::string Em::debug() const { return detail::debug_float(get()) + "em"; }

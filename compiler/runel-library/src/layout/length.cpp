@@ -3,8 +3,15 @@
 #include <ostream>
 
 #include "runel/library/foundations/repr.h"
+#include "runel/library/foundations/styles.h"
 
 namespace runel {
+
+Abs Length::resolve(StyleChain styles) const {
+  // Returned as it is, so that even the sign of a zero survives.
+  if (em.is_zero()) return abs;
+  return abs + em.resolve(styles);
+}
 
 std::partial_ordering Length::partial_cmp(const Length& other) const {
   if (em.is_zero() && other.em.is_zero()) return abs <=> other.abs;

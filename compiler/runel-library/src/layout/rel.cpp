@@ -1,5 +1,7 @@
 #include "runel/library/layout/rel.h"
 
+#include "runel/library/foundations/styles.h"
+
 namespace runel {
 
 SharedString repr_rel_length(Ratio rel, const Length& abs) {
@@ -7,6 +9,11 @@ SharedString repr_rel_length(Ratio rel, const Length& abs) {
   out.push_str(" + ");
   out.push_str(abs.repr());
   return out;
+}
+
+template <>
+Rel<Abs> Rel<Length>::resolve(StyleChain styles) const {
+  return Rel<Abs>(rel, abs.resolve(styles));
 }
 
 }  // namespace runel

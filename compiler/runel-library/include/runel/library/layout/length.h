@@ -17,6 +17,8 @@
 
 namespace runel {
 
+class StyleChain;
+
 struct Length {
   Abs abs;
   Em em;
@@ -32,8 +34,10 @@ struct Length {
   bool is_finite() const { return abs.is_finite() && em.is_finite(); }
 
   // The absolute length at a font of `font_size`.
-  // TODO: resolution through the style chain arrives with styles.
   Abs at(Abs font_size) const { return abs + em.at(font_size); }
+  // The absolute length at the resolved text size of `styles`. Without ems this is the absolute
+  // part as it is, and the styles are not asked.
+  Abs resolve(StyleChain styles) const;
 
   // Ordered by the absolute parts when neither has ems, by the em parts when neither has an
   // absolute part, and unordered otherwise.

@@ -17,6 +17,8 @@
 
 namespace runel {
 
+class StyleChain;
+
 // The text of a relative length: always both parts, "50% + 1pt".
 SharedString repr_rel_length(Ratio rel, const Length& abs);
 
@@ -36,6 +38,10 @@ struct Rel {
 
   // The ratio's share of `whole` (zero where not finite), plus the absolute part.
   T relative_to(T whole) const { return rel.of(whole) + abs; }
+
+  // The same ratio with the length's ems resolved at the text size of `styles`.
+  Rel<Abs> resolve(StyleChain styles) const
+    requires std::same_as<T, Length>;
 
   // The quotient of the absolute parts when neither has a ratio, of the ratios when neither has
   // an absolute part, and nothing otherwise.
@@ -67,5 +73,9 @@ struct Rel {
   friend constexpr Rel operator*(Rel a, double f) { return {a.rel * f, a.abs * f}; }
   friend constexpr Rel operator/(Rel a, double f) { return {a.rel / f, a.abs / f}; }
 };
+
+// Defined in rel.cpp, so that this header needs no styles.
+template <>
+Rel<Abs> Rel<Length>::resolve(StyleChain styles) const;
 
 }  // namespace runel

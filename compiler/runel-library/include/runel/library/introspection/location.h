@@ -1,0 +1,34 @@
+// Location: the identity of one element in the document, a 128-bit hash.
+//
+// A plain 16-byte value that owns nothing; copy it freely and share it across threads. Two
+// locations are equal exactly when their hashes are; hashing writes the 128 bits as one u128.
+//
+// TODO: introspection fills this in (where the element ends up, on which page); until then
+// a location is only its hash.
+#pragma once
+
+#include <string>
+
+#include "runel/utils/hash.h"
+
+namespace runel {
+
+class Location {
+ public:
+  constexpr explicit Location(u128 hash) : m_hash(hash) {}
+
+  constexpr u128 raw() const { return m_hash; }
+
+  void hash(StableHasher& h) const { h.write_u128(m_hash); }
+  // "Location(" then the 32 hexadecimal digits of the hash, high word first, then ")".
+  std::string debug() const;
+
+  friend constexpr bool operator==(Location a, Location b) { return a.m_hash == b.m_hash; }
+
+ private:
+  u128 m_hash;
+};
+
+static_assert(sizeof(Location) == 16);
+
+}  // namespace runel

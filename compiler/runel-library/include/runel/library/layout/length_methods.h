@@ -1,0 +1,36 @@
+// The language face of lengths: the methods of the `length` type and its fields.
+//
+// The records are immutable process-wide statics whose parameter lists are built on first read,
+// so any thread may read them. The methods' entries run on the evaluating thread; `to-absolute`
+// reads the styles from the call's context and fails outside a `context` expression.
+//
+// TODO: the length type's scope binds these records once types have scopes.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "runel/library/diag.h"
+#include "runel/library/foundations/func.h"
+#include "runel/library/foundations/value.h"
+#include "runel/library/layout/length.h"
+
+namespace runel {
+
+// `pt`, `mm`, `cm` and `inches`: the absolute part in that unit as a float. A length with ems
+// fails, since the text size needed to resolve them is not known here.
+extern const NativeFuncData kLengthToPt;
+extern const NativeFuncData kLengthToMm;
+extern const NativeFuncData kLengthToCm;
+extern const NativeFuncData kLengthToInches;
+// `to-absolute`: the length with its ems resolved at the context's text size.
+extern const NativeFuncData kLengthToAbsolute;
+
+// The five records above, in the order the type's scope lists them.
+std::span<const NativeFuncData* const> length_methods();
+
+// `abs` (the absolute part as a length) or `em` (the em part as a float); any other name fails with
+// the missing-field message.
+HintedResult<Value> length_field(const Length& length, std::string_view field);
+
+}  // namespace runel

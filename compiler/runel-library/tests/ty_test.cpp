@@ -1,0 +1,68 @@
+#include "runel/library/foundations/ty.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runel/library/engine/engine.h"
+#include "runel/library/foundations/args.h"
+#include "runel/library/foundations/context.h"
+#include "runel/library/foundations/func.h"
+#include "runel/library/foundations/value.h"
+
+namespace runel {
+namespace {
+
+SourceResult<Value> call(const NativeFuncData& func, std::vector<Value> positional) {
+  Sink sink;
+  Route route = Route::root();
+  Engine engine{sink, route};
+  Context context;
+  SharedVec<Arg> items;
+  for (Value& v : positional) items.push(Arg{std::nullopt, Spanned<Value>(std::move(v), Span::detached()), Span::detached()});
+  Args args(Span::detached(), std::move(items));
+  return func.function(engine, context, args);
+}
+
+TEST(Type, ConstructorsByLongName) {
+  EXPECT_EQ(Type(types::length).constructor().error(), "type length does not have a constructor");
+  EXPECT_EQ(Type(types::bool_).constructor().error(), "type boolean does not have a constructor");
+  auto ctor = Type(types::type).constructor();
+  ASSERT_TRUE(ctor.is_ok());
+  EXPECT_EQ(ctor->native_data(), &kTypeConstructor);
+  EXPECT_TRUE(ctor->span().is_detached());
+}
+
+TEST(Type, TypeFunction) {
+  auto of_type = call(kTypeConstructor, {Value(Type(types::int_))});
+  ASSERT_TRUE(of_type.is_ok());
+  EXPECT_EQ(of_type->as<Type>(), Type(types::type));
+  EXPECT_EQ(call(kTypeConstructor, {Value::none()})->as<Type>(), Type(types::none));
+  EXPECT_EQ(call(kTypeConstructor, {Value(int64_t{1})})->as<Type>(), Value(int64_t{2}).ty());
+
+  auto missing = call(kTypeConstructor, {});
+  ASSERT_TRUE(missing.is_err());
+  EXPECT_EQ(missing.error()[0].message, "missing argument: value");
+  auto two = call(kTypeConstructor, {Value(int64_t{1}), Value(int64_t{2})});
+  ASSERT_TRUE(two.is_err());
+  EXPECT_EQ(two.error()[0].message, "unexpected argument");
+}
+
+TEST(Type, RecordsAndDescriptions) {
+  EXPECT_EQ(Type(types::str).short_name(), "str");
+  EXPECT_EQ(Type(types::str).display(), "string");
+  EXPECT_EQ(Type(types::spot).long_name(), "spot colorant");
+  EXPECT_EQ(Type(types::relative).title(), "Relative Length");
+
+  const auto& params = *kTypeConstructor.params;
+  ASSERT_EQ(params.size(), 1u);
+  EXPECT_EQ(params[0].name, "value");
+  EXPECT_EQ(params[0].key, "Type::construct::value");
+  EXPECT_TRUE(params[0].positional && params[0].required);
+  EXPECT_FALSE(params[0].named || params[0].variadic || params[0].settable);
+  EXPECT_EQ(params[0].input, CastInfo::any());
+  EXPECT_EQ(*kTypeConstructor.returns, CastInfo::type(types::type));
+}
+
+}  // namespace
+}  // namespace runel
