@@ -187,40 +187,29 @@ struct IntoValue<size_t> {
 // The values `none` and `auto` as types of their own.
 struct NoneValue {};
 struct AutoValue {};
-template <>
-struct Reflect<NoneValue> {
-  static CastInfo input() { return CastInfo::type(types::none); }
+
+template <class Marker, ValueKind K>
+struct MarkerCast {
+  static CastInfo input() { return CastInfo::type(Type::of_kind(K)); }
   static CastInfo output() { return input(); }
-  static bool castable(const Value& v) { return v.is_none(); }
-};
-template <>
-struct FromValue<NoneValue> {
-  static HintedResult<NoneValue> from_value(Value v) {
-    if (v.is_none()) return NoneValue{};
-    return Err(Reflect<NoneValue>::input().error(v));
+  static bool castable(const Value& v) { return v.kind() == K; }
+  static HintedResult<Marker> from_value(Value v) {
+    if (v.kind() == K) return Marker{};
+    return Err(input().error(v));
   }
+  static Value into_value(Marker) { return K == ValueKind::None ? Value::none() : Value::auto_(); }
 };
-template <>
-struct IntoValue<NoneValue> {
-  static Value into_value(NoneValue) { return Value::none(); }
-};
-template <>
-struct Reflect<AutoValue> {
-  static CastInfo input() { return CastInfo::type(types::auto_); }
-  static CastInfo output() { return input(); }
-  static bool castable(const Value& v) { return v.is_auto(); }
-};
-template <>
-struct FromValue<AutoValue> {
-  static HintedResult<AutoValue> from_value(Value v) {
-    if (v.is_auto()) return AutoValue{};
-    return Err(Reflect<AutoValue>::input().error(v));
-  }
-};
-template <>
-struct IntoValue<AutoValue> {
-  static Value into_value(AutoValue) { return Value::auto_(); }
-};
+
+#define RUNEL_MARKER_CAST(T, K)                          \
+  template <>                                            \
+  struct Reflect<T> : MarkerCast<T, ValueKind::K> {};    \
+  template <>                                            \
+  struct FromValue<T> : MarkerCast<T, ValueKind::K> {};  \
+  template <>                                            \
+  struct IntoValue<T> : MarkerCast<T, ValueKind::K> {};
+RUNEL_MARKER_CAST(NoneValue, None)
+RUNEL_MARKER_CAST(AutoValue, Auto)
+#undef RUNEL_MARKER_CAST
 
 // A setting that may be left to the system (`auto`) or given (`Custom`).
 template <class T>
