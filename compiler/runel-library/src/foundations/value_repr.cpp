@@ -31,7 +31,8 @@ namespace runel {
 namespace {
 
 SharedString repr_label(Label label) {
-  std::string_view name = label.resolve();
+  ResolvedPicoStr resolved = label.resolve();  // may hold the text inline: keep it alive
+  std::string_view name = resolved.as_str();
   if (lexer::is_valid_label_literal_id(name)) return SharedString(fmt::format("<{}>", name));
   return SharedString(fmt::format("label({})", repr::repr_str(name).view()));
 }
