@@ -13,20 +13,16 @@
 #include "runel/library/diag.h"
 #include "runel/library/foundations/func.h"
 #include "runel/library/foundations/value.h"
+#include "runel/library/gen/layout/length.gen.h"
 #include "runel/library/layout/length.h"
 
 namespace runel {
 
-// `pt`, `mm`, `cm` and `inches`: the absolute part in that unit as a float. A length with ems
-// fails, since the text size needed to resolve them is not known here.
-extern const NativeFuncData kLengthToPt;
-extern const NativeFuncData kLengthToMm;
-extern const NativeFuncData kLengthToCm;
-extern const NativeFuncData kLengthToInches;
-// `to-absolute`: the length with its ems resolved at the context's text size.
-extern const NativeFuncData kLengthToAbsolute;
+// The records come from defs/layout/length.toml: `pt`, `mm`, `cm` and `inches` give the absolute
+// part in that unit as a float and fail for a length with ems, since the text size needed to
+// resolve them is not known there; `to-absolute` resolves the ems at the context's text size.
 
-// The five records above, in the order the type's scope lists them.
+// The five records, in the order the type's scope lists them.
 std::span<const NativeFuncData* const> length_methods();
 
 // `abs` (the absolute part as a length) or `em` (the em part as a float); any other name fails with

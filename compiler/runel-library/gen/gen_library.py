@@ -1,0 +1,409 @@
+#!/usr/bin/env python3
+"""Generates the native function records of the standard library from its definition files.
+
+Each defs/<module>/<file>.toml describes the native functions of one library source file. For each
+it writes <out>/runel/library/gen/<module>/<file>.gen.h (the records and the hand-written bodies
+they call, declared) and <out>/.../<file>.gen.cpp (the records, their call wrappers, parameter
+lists, return descriptions and default producers). Only files whose text changes are rewritten, so
+an unchanged definition does not recompile anything.
+
+Usage: gen_library.py --defs DIR --out DIR [--check EXPECTED_DIR] FILE.toml...
+With --check, nothing is written: the output is compared with the files in EXPECTED_DIR and the
+script fails on any difference (the generator's golden test).
+
+A definition file:
+
+    file = "layout/length"                  # the library source, as recorded in the records
+    includes = ["runel/library/layout/length.h"]   # what the declarations need
+
+    [[func]]
+    name = "pt"                             # the name in the language
+    title = "Points"
+    ident = "Length::to_pt"                 # the defining item; the record is kLengthToPt
+    impl = "length::to_pt"                  # the hand-written body, a namespaced function
+    docs = "Converts this length to points."
+    result = "double"                       # the body's success type
+    fails = "hinted"                        # none (default), "message", "hinted" or "source"
+    uses = ["span"]                         # leading arguments: "engine", "context", "span"
+    returns = ["float"]                     # optional; else Reflect<result>::output()
+    keywords = []
+    contextual = false
+    pass_args = false                       # true: the body takes the argument record itself
+      [[func.param]]
+      name = "self"
+      type = "Length"                       # the C++ type the argument is cast to
+      kind = "positional"                   # "positional" (default), "named" or "variadic"
+      default = "int64_t{8}"                # named parameters: a C++ expression of `type`
+      input = ["length"]                    # optional; else Reflect<type>::input()
+      docs = ""
+
+`returns` and `input` list type names (short names of the native types) and literal strings
+written as {value = "utf8", docs = "..."}, joined left to right.
+"""
+
+import argparse
+import os
+import re
+import sys
+import tomllib
+
+# Short type names whose record identifiers differ (a C++ keyword gets a trailing underscore).
+TYPE_IDS = {"auto": "auto_", "bool": "bool_", "int": "int_", "float": "float_"}
+
+KINDS = ("positional", "named", "variadic")
+FAILS = (None, "message", "hinted", "source")
+USES = ("engine", "context", "span")
+
+
+class DefError(Exception):
+    pass
+
+
+def camel(text):
+    return "".join(part[:1].upper() + part[1:] for part in re.split(r"[_:]+", text) if part)
+
+
+def record_name(ident):
+    return "k" + camel(ident)
+
+
+def local_name(ident):
+    """The stem of the generated helpers' names: "Length::to_pt" gives "length_to_pt"."""
+    return re.sub(r"_+", "_", ident.replace("::", "_")).strip("_").lower()
+
+
+def c_string(text):
+    out = []
+    for ch in text:
+        if ch == "\\":
+            out.append("\\\\")
+        elif ch == '"':
+            out.append('\\"')
+        elif ch == "\n":
+            out.append("\\n")
+        elif ch == "\t":
+            out.append("\\t")
+        else:
+            out.append(ch)
+    return '"' + "".join(out) + '"'
+
+
+def c_text(text, indent):
+    """A string literal, split into one literal per line for long documentation texts."""
+    if "\n" not in text.rstrip("\n") and len(text) < 80:
+        return c_string(text)
+    lines = text.splitlines(keepends=True)
+    pad = " " * indent
+    return ("\n" + pad).join(c_string(line) for line in lines)
+
+
+def cast_info(items, where):
+    if not isinstance(items, list) or not items:
+        raise DefError(f"{where}: expected a non-empty list of type names and values")
+    parts = []
+    for item in items:
+        if isinstance(item, str):
+            parts.append(f"CastInfo::type(types::{TYPE_IDS.get(item, item)})")
+        elif isinstance(item, dict) and "value" in item:
+            parts.append(f"CastInfo::value(Value::str({c_string(item['value'])}), {c_string(item.get('docs', ''))})")
+        else:
+            raise DefError(f"{where}: {item!r} is neither a type name nor a {{value = ...}} table")
+    return " + ".join(parts)
+
+
+def check_keys(table, allowed, where):
+    for key in table:
+        if key not in allowed:
+            raise DefError(f"{where}: unknown key `{key}`")
+
+
+def load(path):
+    with open(path, "rb") as f:
+        data = tomllib.load(f)
+    check_keys(data, {"file", "includes", "func"}, path)
+    if "file" not in data:
+        raise DefError(f"{path}: missing `file`")
+    funcs = data.get("func", [])
+    names = set()
+    for func in funcs:
+        where = f"{path}: func `{func.get('name', '?')}`"
+        check_keys(func, {"name", "title", "ident", "impl", "docs", "result", "fails", "uses", "returns",
+                          "keywords", "contextual", "pass_args", "param"}, where)
+        for key in ("name", "title", "ident", "impl", "docs", "result"):
+            if key not in func:
+                raise DefError(f"{where}: missing `{key}`")
+        if func["ident"] in names:
+            raise DefError(f"{where}: ident `{func['ident']}` is defined twice")
+        names.add(func["ident"])
+        if func.get("fails") not in FAILS:
+            raise DefError(f"{where}: `fails` must be one of message, hinted, source")
+        for use in func.get("uses", []):
+            if use not in USES:
+                raise DefError(f"{where}: `uses` takes engine, context and span, not `{use}`")
+        for param in func.get("param", []):
+            pwhere = f"{where}, param `{param.get('name', '?')}`"
+            check_keys(param, {"name", "type", "kind", "default", "input", "docs"}, pwhere)
+            for key in ("name", "type"):
+                if key not in param:
+                    raise DefError(f"{pwhere}: missing `{key}`")
+            kind = param.get("kind", "positional")
+            if kind not in KINDS:
+                raise DefError(f"{pwhere}: `kind` must be positional, named or variadic")
+            if (kind == "named") != ("default" in param):
+                raise DefError(f"{pwhere}: exactly the named parameters have a default")
+    return data
+
+
+def cpp_ident(name):
+    ident = name.replace("-", "_")
+    return "self_" if ident == "self" else ident
+
+
+def impl_parts(impl):
+    parts = impl.split("::")
+    return parts[:-1], parts[-1]
+
+
+def param_type(param):
+    if param.get("kind") == "variadic":
+        return f"std::vector<{param['type']}>"
+    return param["type"]
+
+
+def result_type(func):
+    result = func["result"]
+    return {
+        None: result,
+        "message": f"MessageResult<{result}>",
+        "hinted": f"HintedResult<{result}>",
+        "source": f"SourceResult<{result}>",
+    }[func.get("fails")]
+
+
+def impl_signature(func):
+    args = []
+    uses = func.get("uses", [])
+    if "engine" in uses:
+        args.append("Engine& engine")
+    if "context" in uses:
+        args.append("Context& context")
+    if "span" in uses:
+        args.append("Span span")
+    if func.get("pass_args"):
+        args.append("Args& args")
+    else:
+        for param in func.get("param", []):
+            args.append(f"{param_type(param)} {cpp_ident(param['name'])}")
+    _, name = impl_parts(func["impl"])
+    return f"{result_type(func)} {name}({', '.join(args)})"
+
+
+def header_text(defs_rel, data):
+    out = [f"// Generated from defs/{defs_rel}; edit that file.", "#pragma once", ""]
+    includes = ["runel/library/foundations/native.h"] + data.get("includes", [])
+    for inc in includes:
+        out.append(f'#include "{inc}"')
+    out += ["", "namespace runel {", ""]
+    for func in data.get("func", []):
+        out.append(f"extern const NativeFuncData {record_name(func['ident'])};")
+    out.append("")
+    # The hand-written bodies, grouped by namespace in definition order.
+    groups = {}
+    for func in data.get("func", []):
+        ns, _ = impl_parts(func["impl"])
+        groups.setdefault("::".join(ns), []).append(func)
+    for ns, funcs in groups.items():
+        if ns:
+            out.append(f"namespace {ns} {{")
+        for func in funcs:
+            out.append(f"{impl_signature(func)};")
+        if ns:
+            out.append(f"}}  // namespace {ns}")
+        out.append("")
+    out.append("}  // namespace runel")
+    return "\n".join(out) + "\n"
+
+
+def wrapper_text(func):
+    rec = local_name(func["ident"])
+    uses = func.get("uses", [])
+    lines = [f"SourceResult<Value> call_{rec}(Engine& engine, Context& context, Args& args) {{"]
+    if "engine" not in uses:
+        lines.append("  (void)engine;")
+    if "context" not in uses:
+        lines.append("  (void)context;")
+    lines.append("  Span span = args.span();")
+    call_args = []
+    if "engine" in uses:
+        call_args.append("engine")
+    if "context" in uses:
+        call_args.append("context")
+    if "span" in uses:
+        call_args.append("span")
+    if func.get("pass_args"):
+        call_args.append("args")
+    else:
+        for param in func.get("param", []):
+            var = cpp_ident(param["name"])
+            kind = param.get("kind", "positional")
+            ty = param["type"]
+            name = c_string(param["name"])
+            if kind == "positional":
+                lines.append(f"  {ty} {var} = RUNEL_TRY(args.expect_positional<{ty}>({name}));")
+            elif kind == "variadic":
+                lines.append(f"  std::vector<{ty}> {var} = RUNEL_TRY(args.take_all<{ty}>());")
+            else:
+                lines.append(f"  std::optional<{ty}> {var}_given = RUNEL_TRY(args.take_named<{ty}>({name}));")
+                lines.append(f"  {ty} {var} = {var}_given ? std::move(*{var}_given) : {ty}({param['default']});")
+            call_args.append(f"std::move({var})")
+        lines.append("  RUNEL_TRY(finish_native_args(args));")
+    lines.append(f"  return native_result(span, {func['impl']}({', '.join(call_args)}));")
+    lines.append("}")
+    return "\n".join(lines)
+
+
+def params_text(func):
+    rec = local_name(func["ident"])
+    params = func.get("param", [])
+    lines = []
+    for param in params:
+        if param.get("kind") == "named":
+            var = cpp_ident(param["name"])
+            ty = param["type"]
+            lines.append(f"Value default_{rec}_{var}() {{ return into_value<{ty}>({ty}({param['default']})); }}")
+            lines.append("")
+    lines.append(f"std::vector<NativeParamInfo> params_{rec}() {{")
+    lines.append("  std::vector<NativeParamInfo> params;")
+    lines.append(f"  params.reserve({len(params)});")
+    for param in params:
+        kind = param.get("kind", "positional")
+        var = cpp_ident(param["name"])
+        where = f"func `{func['name']}`, param `{param['name']}`"
+        if "input" in param:
+            input_expr = cast_info(param["input"], where)
+        else:
+            input_expr = f"Reflect<{param['type']}>::input()"
+        fields = [
+            f".input = {input_expr}",
+            f".name = {c_string(param['name'])}",
+            f".docs = {c_text(param.get('docs', ''), 14)}",
+            ".file = kFile",
+            f".key = {c_string(func['ident'] + '::' + var)}",
+        ]
+        if kind == "named":
+            fields.append(f".default_ = default_{rec}_{var}")
+            fields.append(".named = true")
+        else:
+            fields.append(".positional = true")
+            if kind == "variadic":
+                fields.append(".variadic = true")
+            fields.append(".required = true")
+        lines.append("  params.push_back(NativeParamInfo{")
+        for field in fields:
+            lines.append(f"      {field},")
+        lines.append("  });")
+    lines.append("  return params;")
+    lines.append("}")
+    lines.append("")
+    if "returns" in func:
+        returns = cast_info(func["returns"], f"func `{func['name']}`, returns")
+    else:
+        returns = f"Reflect<{func['result']}>::output()"
+    lines.append(f"CastInfo returns_{rec}() {{ return {returns}; }}")
+    return "\n".join(lines)
+
+
+def record_text(func):
+    rec = record_name(func["ident"])
+    local = local_name(func["ident"])
+    lines = []
+    keywords = func.get("keywords", [])
+    if keywords:
+        words = ", ".join(c_string(k) for k in keywords)
+        lines.append(f"constexpr std::string_view kKeywords{rec[1:]}[] = {{{words}}};")
+        lines.append("")
+    lines.append(f"const NativeFuncData {rec}{{")
+    lines.append(f"    .function = call_{local},")
+    lines.append(f"    .name = {c_string(func['name'])},")
+    lines.append(f"    .title = {c_string(func['title'])},")
+    lines.append(f"    .docs = {c_text(func['docs'], 12)},")
+    lines.append(f"    .keywords = {f'kKeywords{rec[1:]}' if keywords else '{}'},")
+    lines.append("    .file = kFile,")
+    lines.append(f"    .ident = {c_string(func['ident'])},")
+    lines.append(f"    .params = Lazy<std::vector<NativeParamInfo>>(params_{local}),")
+    lines.append(f"    .returns = Lazy<CastInfo>(returns_{local}),")
+    if func.get("contextual"):
+        lines.append("    .contextual = true,")
+    lines.append("};")
+    return "\n".join(lines)
+
+
+def source_text(defs_rel, header_include, data):
+    out = [f"// Generated from defs/{defs_rel}; edit that file.", f'#include "{header_include}"', "",
+           "#include <optional>", "#include <utility>", "#include <vector>", "", "namespace runel {", "",
+           "namespace {", "", f"constexpr std::string_view kFile = {c_string(data['file'])};", ""]
+    for func in data.get("func", []):
+        out.append(wrapper_text(func))
+        out.append("")
+        out.append(params_text(func))
+        out.append("")
+    out.append("}  // namespace")
+    out.append("")
+    for func in data.get("func", []):
+        out.append(record_text(func))
+        out.append("")
+    out.append("}  // namespace runel")
+    return "\n".join(out) + "\n"
+
+
+def outputs(defs_dir, path):
+    rel = os.path.relpath(path, defs_dir).replace(os.sep, "/")
+    stem = rel[: -len(".toml")]
+    include = f"runel/library/gen/{stem}.gen.h"
+    data = load(path)
+    return {
+        include: header_text(rel, data),
+        f"runel/library/gen/{stem}.gen.cpp": source_text(rel, include, data),
+    }
+
+
+def write_if_changed(path, text):
+    try:
+        with open(path, encoding="utf-8") as f:
+            if f.read() == text:
+                return
+    except FileNotFoundError:
+        pass
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--defs", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--check")
+    parser.add_argument("files", nargs="+")
+    args = parser.parse_args()
+    failed = False
+    for path in args.files:
+        try:
+            files = outputs(args.defs, path)
+        except (DefError, tomllib.TOMLDecodeError) as e:
+            print(f"error: {e}", file=sys.stderr)
+            return 1
+        for rel, text in files.items():
+            if args.check:
+                expected_path = os.path.join(args.check, os.path.basename(rel))
+                with open(expected_path, encoding="utf-8") as f:
+                    if f.read() != text:
+                        print(f"differs from {expected_path}:\n{text}", file=sys.stderr)
+                        failed = True
+            else:
+                write_if_changed(os.path.join(args.out, rel), text)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

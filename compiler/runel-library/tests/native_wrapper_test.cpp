@@ -1,0 +1,122 @@
+// The generated call wrappers, through the generator's fixture (gen/tests/fixture.toml).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runel/library/gen/fixture.gen.h"
+
+namespace runel {
+
+namespace fixture {
+
+Str pad_left(Str text, int64_t width, Str fill) {
+  std::string out;
+  for (int64_t i = static_cast<int64_t>(text.size()); i < width; i++) out += fill.view();
+  return Str(out + text.str());
+}
+
+MessageResult<int64_t> sum(Span, std::vector<int64_t> values) {
+  if (values.empty()) return Err(SharedString("nothing to add"));
+  int64_t total = 0;
+  for (int64_t v : values) total += v;
+  return total;
+}
+
+namespace detail {
+SourceResult<Value> raw(Engine&, Context&, Args& args) { return args.expect_positional<Value>("self"); }
+}  // namespace detail
+
+}  // namespace fixture
+
+namespace {
+
+const Span kCall = Span::from_raw(0x0001'0000'0000'0005);
+
+struct Item {
+  const char* name;
+  Value value;
+};
+
+SourceResult<Value> call(const NativeFuncData& func, std::vector<Item> items) {
+  SharedVec<Arg> args;
+  for (size_t i = 0; i < items.size(); i++) {
+    std::optional<Str> name;
+    if (items[i].name) name = Str(items[i].name);
+    Span at = Span::from_raw(0x0001'0000'0000'0010 + i);
+    args.push(Arg{name, Spanned<Value>(items[i].value, at), at});
+  }
+  Args record(kCall, std::move(args));
+  Sink sink;
+  Route route = Route::root();
+  Engine engine{sink, route};
+  Context context;
+  return func.function(engine, context, record);
+}
+
+std::string error(const SourceResult<Value>& result) {
+  if (result.is_ok()) return "(ok)";
+  std::string out;
+  for (const CompilerDiagnostic& d : result.error()) out += d.message.str() + ";";
+  return out;
+}
+
+TEST(NativeWrapper, NamedParametersTakeTheirDefaults) {
+  EXPECT_EQ(call(kFixturePadLeft, {{nullptr, Value::str("ab")}})->as<Str>(), "  ab");
+  EXPECT_EQ(call(kFixturePadLeft, {{nullptr, Value::str("ab")}, {"width", Value(3)}, {"fill", Value::str(".")}})
+                ->as<Str>(),
+            ".ab");
+  // The last of repeated named arguments wins.
+  EXPECT_EQ(call(kFixturePadLeft, {{"width", Value(1)}, {nullptr, Value::str("a")}, {"width", Value(2)}})->as<Str>(),
+            " a");
+  EXPECT_EQ((*kFixturePadLeft.params)[1].default_().as<int64_t>(), 4);
+}
+
+TEST(NativeWrapper, FailuresStopAtTheFirstAndLeftoversAreRejected) {
+  struct Case {
+    const char* name;
+    std::vector<Item> items;
+    const char* error;
+  };
+  Case cases[] = {
+      {"missing", {}, "missing argument: text;"},
+      {"given by name", {{"text", Value::str("a")}}, "the argument `text` is positional;"},
+      {"wrong type", {{nullptr, Value(1)}, {"bogus", Value(1)}}, "expected string, found integer;"},
+      {"surplus positional", {{nullptr, Value::str("a")}, {nullptr, Value(2)}}, "unexpected argument;"},
+      {"surplus named", {{nullptr, Value::str("a")}, {"x", Value(1)}}, "unexpected argument: x;"},
+      {"bad named", {{nullptr, Value::str("a")}, {"width", Value::str("w")}}, "expected integer, found string;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(error(call(kFixturePadLeft, c.items)), c.error);
+  }
+}
+
+TEST(NativeWrapper, VariadicAndMessageFailures) {
+  EXPECT_EQ(call(kFixtureSum, {{nullptr, Value(1)}, {nullptr, Value(2)}})->as<int64_t>(), 3);
+  EXPECT_EQ(error(call(kFixtureSum, {{nullptr, Value::none()}, {nullptr, Value::auto_()}})),
+            "expected integer, found none;expected integer, found auto;");
+  auto empty = call(kFixtureSum, {});
+  ASSERT_TRUE(empty.is_err());
+  EXPECT_EQ(empty.error()[0].message, "nothing to add");
+  EXPECT_EQ(empty.error()[0].span, DiagSpan::from(kCall));
+}
+
+TEST(NativeWrapper, RecordsCarryTheirDescriptions) {
+  EXPECT_EQ(kFixturePadLeft.keywords.size(), 2u);
+  EXPECT_EQ(kFixturePadLeft.docs, "Pads a text on the left.\n\nThe second paragraph says \"more\".");
+  const auto& params = *kFixturePadLeft.params;
+  ASSERT_EQ(params.size(), 3u);
+  EXPECT_EQ(params[2].input, CastInfo::type(types::str) + CastInfo::value(Value::str("none"), "No padding."));
+  EXPECT_TRUE(params[1].named && !params[1].positional && !params[1].required);
+  const auto& sum_params = *kFixtureSum.params;
+  EXPECT_TRUE(sum_params[0].positional && sum_params[0].variadic && sum_params[0].required);
+  EXPECT_TRUE(kFixtureRaw.contextual);
+  EXPECT_EQ((*kFixtureRaw.params)[0].key, "Fixture::raw::self_");
+  // Bodies that read the record themselves leave what they do not take for the caller to reject.
+  auto raw = call(kFixtureRaw, {{nullptr, Value(1)}, {nullptr, Value(2)}});
+  EXPECT_EQ(raw->as<int64_t>(), 1);
+}
+
+}  // namespace
+}  // namespace runel
