@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "layout/debug_float.h"
+#include "runel/library/gen/layout/angle.gen.h"
 #include "runel/library/foundations/repr.h"
 
 namespace runel {
@@ -17,3 +18,10 @@ std::string Angle::debug() const { return detail::debug_float(to_deg()) + "deg";
 SharedString Angle::repr() const { return repr::format_float(to_deg(), 2, false, "deg"); }
 
 }  // namespace runel
+
+namespace runel::angle {
+
+double to_rad(Angle self_) { return self_.to_rad(); }
+double to_deg(Angle self_) { return self_.to_deg(); }
+
+}  // namespace runel::angle
