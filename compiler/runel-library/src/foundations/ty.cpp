@@ -57,6 +57,7 @@ namespace types {
       .keywords = {},                                                            \
       .constructor = Lazy<const NativeFuncData*>(                                \
           constructor_init(has_ctor, std::string_view(#id) == "type")),          \
+      .scope = Lazy<Scope>(Scope::deduplicating),                                \
   };
 #include "runel/library/foundations/native_types.def"
 }  // namespace types

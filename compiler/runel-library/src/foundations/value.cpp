@@ -15,6 +15,7 @@
 #include "runel/library/foundations/func.h"
 #include "runel/library/foundations/label.h"
 #include "runel/library/foundations/module.h"
+#include "runel/library/foundations/scope.h"
 #include "runel/library/foundations/styles.h"
 #include "runel/library/foundations/symbol.h"
 #include "runel/library/foundations/ty.h"
@@ -100,6 +101,17 @@ std::optional<std::string_view> Value::docs() const {
     case ValueKind::Type: return as<Type>().docs();
     case ValueKind::Func: return as<Func>().docs();
     default: return std::nullopt;
+  }
+}
+
+const Scope* Value::scope() const {
+  switch (m_kind) {
+    case ValueKind::Module: return &as<Module>().scope();
+    case ValueKind::Type: return &as<Type>().scope();
+    // TODO: function values reach their scope through `Func::scope`, which comes with the rewrite of
+    // function values; until then they have none.
+    case ValueKind::Func: return nullptr;
+    default: return nullptr;
   }
 }
 

@@ -1,9 +1,9 @@
 // Types as values: the static record of every native type, and `Type`, a reference to one.
 //
 // Records are process-wide statics (`types::int_`, ...), listed once in native_types.def. Their lazy
-// parts (the constructor) are built on first use under a once-guard and live until the process ends,
-// so any thread may read them. A `Type` is one pointer: copying is free; two types are equal exactly
-// when they refer to the same record, and hashing writes the record's address.
+// parts (the constructor and the scope) are built on first use under a once-guard and live until the
+// process ends, so any thread may read them. A `Type` is one pointer: copying is free; two types are
+// equal exactly when they refer to the same record, and hashing writes the record's address.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "runel/library/diag.h"
+#include "runel/library/foundations/scope.h"
 #include "runel/library/foundations/value_kind.h"
 #include "runel/utils/hash.h"
 #include "runel/utils/lazy.h"
@@ -31,7 +32,9 @@ struct NativeTypeData {
   std::span<const std::string_view> keywords;
   // The function run when the type is called; null when the type has none.
   Lazy<const NativeFuncData*> constructor;
-  // TODO: the associated scope comes with scopes.
+  // The associated definitions (methods and constants), reached with a dot.
+  // TODO: each type's subsystem supplies its own scope builder; until then every scope is empty.
+  Lazy<Scope> scope{Scope::deduplicating};
 };
 
 class Type {
@@ -54,6 +57,8 @@ class Type {
   // The constructor as a function value with the detached span, or "type X does not have a
   // constructor".
   MessageResult<Func> constructor() const;
+  // The associated definitions, built on first use; valid until the process ends.
+  const Scope& scope() const { return m_data->scope.get(); }
 
   // The text form in messages: the long name.
   std::string_view display() const { return m_data->long_name; }

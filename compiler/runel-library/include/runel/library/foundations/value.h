@@ -51,6 +51,7 @@ class Func;
 class Args;
 class Type;
 class Module;
+class Scope;
 class DynValue;
 class StableHasher;
 
@@ -186,6 +187,8 @@ class Value {
   Type ty() const;
   // A type value's or function value's documentation; none for every other value.
   std::optional<std::string_view> docs() const;
+  // The associated definitions of a module or type value, reached with a dot; null for the others.
+  const Scope* scope() const;
   // A content or function value whose span is detached gets `span`; every other value stays.
   Value spanned(Span span) &&;
 

@@ -1,0 +1,58 @@
+// Scopes: the variables visible at one point of an evaluation: the innermost scope, the enclosing
+// ones and the standard library underneath.
+//
+// Owns its local scopes; borrows the library, which must outlive it. Lives as long as one
+// evaluation (a file, a closure call, a context expression, an `eval` string) on one thread and is
+// never shared. Names resolve innermost first, then through the library; failed lookups leave the
+// record unchanged and return a placeless error for the caller to attach the identifier's span to.
+#pragma once
+
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "runel/library/diag.h"
+#include "runel/library/foundations/scope.h"
+
+namespace runel {
+
+class Library;
+
+class Scopes {
+ public:
+  // An empty top scope over the library, which may be null.
+  explicit Scopes(const Library* base);
+  static Scopes new_(const Library* base) { return Scopes(base); }
+
+  // The scope that receives new bindings.
+  Scope& top() { return m_top; }
+  const Scope& top() const { return m_top; }
+  // The enclosing scopes, the most recently pushed last.
+  std::span<const Scope> pushed() const { return m_scopes; }
+  const Library* base() const { return m_base; }
+
+  // Pushes the top and starts an empty one; nothing is copied.
+  void enter();
+  // Drops the top and restores the most recently pushed scope. Without one, ends the process: the
+  // evaluator pairs every exit with an enter.
+  void exit();
+
+  // Locals, then the global scope, then `std`.
+  HintedResult<const Binding*> get(std::string_view name) const;
+  // Locals, then the math scope, then `std`.
+  HintedResult<const Binding*> get_in_math(std::string_view name) const;
+  // Locals only: library names and `std` are constants. The result is still subject to
+  // `Binding::write`.
+  HintedResult<Binding*> get_mut(std::string_view name);
+  // Whether a local binding hides a name of the global scope.
+  bool check_std_shadowed(std::string_view name) const;
+
+ private:
+  const Binding* find_local(std::string_view name) const;
+
+  Scope m_top;
+  std::vector<Scope> m_scopes;
+  const Library* m_base;
+};
+
+}  // namespace runel

@@ -1,0 +1,66 @@
+#include "runel/library/foundations/scopes.h"
+
+#include <utility>
+
+#include "runel/library/errors.h"
+#include "runel/library/library.h"
+#include "runel/utils/fatal.h"
+
+namespace runel {
+
+Scopes::Scopes(const Library* base) : m_base(base) {}
+
+void Scopes::enter() {
+  m_scopes.push_back(std::move(m_top));
+  m_top = Scope::new_();
+}
+
+void Scopes::exit() {
+  if (m_scopes.empty()) fatal("internal error: no pushed scope");
+  m_top = std::move(m_scopes.back());
+  m_scopes.pop_back();
+}
+
+const Binding* Scopes::find_local(std::string_view name) const {
+  if (const Binding* binding = m_top.get(name)) return binding;
+  for (auto it = m_scopes.rbegin(); it != m_scopes.rend(); ++it) {
+    if (const Binding* binding = it->get(name)) return binding;
+  }
+  return nullptr;
+}
+
+HintedResult<const Binding*> Scopes::get(std::string_view name) const {
+  if (const Binding* binding = find_local(name)) return binding;
+  if (m_base) {
+    if (const Binding* binding = m_base->global().scope().get(name)) return binding;
+    if (name == "std") return &m_base->std_();
+  }
+  return Err(unknown_variable_error(name));
+}
+
+HintedResult<const Binding*> Scopes::get_in_math(std::string_view name) const {
+  if (const Binding* binding = find_local(name)) return binding;
+  if (m_base) {
+    if (const Binding* binding = m_base->math().scope().get(name)) return binding;
+    if (name == "std") return &m_base->std_();
+  }
+  bool in_global = m_base && m_base->global().scope().get(name);
+  return Err(unknown_variable_in_math_error(name, in_global));
+}
+
+HintedResult<Binding*> Scopes::get_mut(std::string_view name) {
+  if (Binding* binding = m_top.get_mut(name)) return binding;
+  for (auto it = m_scopes.rbegin(); it != m_scopes.rend(); ++it) {
+    if (Binding* binding = it->get_mut(name)) return binding;
+  }
+  if (m_base && m_base->global().scope().get(name)) return Err(constant_mutation_error(name));
+  if (name == "std") return Err(constant_mutation_error(name));
+  return Err(unknown_variable_error(name));
+}
+
+bool Scopes::check_std_shadowed(std::string_view name) const {
+  if (!m_base || !m_base->global().scope().get(name)) return false;
+  return find_local(name) != nullptr;
+}
+
+}  // namespace runel
