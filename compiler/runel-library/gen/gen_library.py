@@ -7,7 +7,7 @@ they call, declared) and <out>/.../<file>.gen.cpp (the records, their call wrapp
 lists, return descriptions and default producers). Only files whose text changes are rewritten, so
 an unchanged definition does not recompile anything.
 
-Usage: gen_library.py --defs DIR --out DIR [--check EXPECTED_DIR] FILE.toml...
+Usage: gen_library.py --defs DIR --out DIR [--check EXPECTED_DIR] [--type-hooks FILE --types DEF] FILE.toml...
 With --check, nothing is written: the output is compared with the files in EXPECTED_DIR and the
 script fails on any difference (the generator's golden test).
 
@@ -18,6 +18,7 @@ A definition file:
 
     [[func]]
     name = "pt"                             # the name in the language
+    record = "kLengthToPt"                  # optional; else k + the ident in camel case
     title = "Points"
     ident = "Length::to_pt"                 # the defining item; the record is kLengthToPt
     impl = "length::to_pt"                  # the hand-written body, a namespaced function
@@ -36,6 +37,17 @@ A definition file:
       default = "int64_t{8}"                # named parameters: a C++ expression of `type`
       input = ["length"]                    # optional; else Reflect<type>::input()
       docs = ""
+
+    [[type]]
+    id = "length"                           # the record in types:: (native_types.def)
+    constructor = "Length::construct"       # optional: the ident of a function of this file
+    scope = ["Length::to_pt"]               # optional: functions of this file, in scope order
+    scope_extra = false                     # true: hand-written `void extend_type_scope_<id>(Scope&)`
+                                            # adds further definitions after the functions
+
+Each type gets `type_constructor_<id>` and `type_scope_<id>`, the builders of its record's lazy
+parts; with --type-hooks FILE, the generator writes the builders of every type that no definition
+file covers (no constructor, an empty scope) into FILE, reading the types from native_types.def.
 
 `returns` and `input` list type names (short names of the native types) and literal strings
 written as {value = "utf8", docs = "..."}, joined left to right.
@@ -65,6 +77,13 @@ def camel(text):
 
 def record_name(ident):
     return "k" + camel(ident)
+
+
+RECORDS = {}  # ident -> record name, for definitions that name their record themselves
+
+
+def record_of(ident):
+    return RECORDS.get(ident) or record_name(ident)
 
 
 def local_name(ident):
@@ -120,18 +139,20 @@ def check_keys(table, allowed, where):
 def load(path):
     with open(path, "rb") as f:
         data = tomllib.load(f)
-    check_keys(data, {"file", "includes", "func"}, path)
+    check_keys(data, {"file", "includes", "func", "type"}, path)
     if "file" not in data:
         raise DefError(f"{path}: missing `file`")
     funcs = data.get("func", [])
     names = set()
     for func in funcs:
         where = f"{path}: func `{func.get('name', '?')}`"
-        check_keys(func, {"name", "title", "ident", "impl", "docs", "result", "fails", "uses", "returns",
-                          "keywords", "contextual", "pass_args", "param"}, where)
+        check_keys(func, {"name", "title", "ident", "record", "impl", "docs", "result", "fails", "uses",
+                          "returns", "keywords", "contextual", "pass_args", "param"}, where)
         for key in ("name", "title", "ident", "impl", "docs", "result"):
             if key not in func:
                 raise DefError(f"{where}: missing `{key}`")
+        if "record" in func:
+            RECORDS[func["ident"]] = func["record"]
         if func["ident"] in names:
             raise DefError(f"{where}: ident `{func['ident']}` is defined twice")
         names.add(func["ident"])
@@ -151,6 +172,15 @@ def load(path):
                 raise DefError(f"{pwhere}: `kind` must be positional, named or variadic")
             if (kind == "named") != ("default" in param):
                 raise DefError(f"{pwhere}: exactly the named parameters have a default")
+    idents = {func["ident"] for func in funcs}
+    for ty in data.get("type", []):
+        where = f"{path}: type `{ty.get('id', '?')}`"
+        check_keys(ty, {"id", "constructor", "scope", "scope_extra"}, where)
+        if "id" not in ty:
+            raise DefError(f"{where}: missing `id`")
+        for ident in ([ty["constructor"]] if "constructor" in ty else []) + ty.get("scope", []):
+            if ident not in idents:
+                raise DefError(f"{where}: `{ident}` is no function of this file")
     return data
 
 
@@ -205,8 +235,14 @@ def header_text(defs_rel, data):
         out.append(f'#include "{inc}"')
     out += ["", "namespace runel {", ""]
     for func in data.get("func", []):
-        out.append(f"extern const NativeFuncData {record_name(func['ident'])};")
+        out.append(f"extern const NativeFuncData {record_of(func['ident'])};")
     out.append("")
+    for ty in data.get("type", []):
+        out.append(f"const NativeFuncData* type_constructor_{ty['id']}();")
+        out.append(f"Scope type_scope_{ty['id']}();")
+        if ty.get("scope_extra"):
+            out.append(f"void extend_type_scope_{ty['id']}(Scope& scope);")
+        out.append("")
     # The hand-written bodies, grouped by namespace in definition order.
     groups = {}
     for func in data.get("func", []):
@@ -314,7 +350,7 @@ def params_text(func):
 
 
 def record_text(func):
-    rec = record_name(func["ident"])
+    rec = record_of(func["ident"])
     local = local_name(func["ident"])
     lines = []
     keywords = func.get("keywords", [])
@@ -352,7 +388,39 @@ def source_text(defs_rel, header_include, data):
     for func in data.get("func", []):
         out.append(record_text(func))
         out.append("")
+    for ty in data.get("type", []):
+        out.append(type_hooks_text(ty))
+        out.append("")
     out.append("}  // namespace runel")
+    return "\n".join(out) + "\n"
+
+
+def type_hooks_text(ty):
+    tid = ty["id"]
+    ctor = f"&{record_of(ty['constructor'])}" if "constructor" in ty else "nullptr"
+    lines = [f"const NativeFuncData* type_constructor_{tid}() {{ return {ctor}; }}", "",
+             f"Scope type_scope_{tid}() {{", "  Scope scope = Scope::deduplicating();"]
+    for ident in ty.get("scope", []):
+        lines.append(f"  scope.define_func_with_data({record_of(ident)});")
+    if ty.get("scope_extra"):
+        lines.append(f"  extend_type_scope_{tid}(scope);")
+    lines += ["  return scope;", "}"]
+    return "\n".join(lines)
+
+
+def type_hooks_file(type_defs, covered):
+    """The default builders of the types that no definition file covers."""
+    ids = re.findall(r"^RUNEL_NATIVE_TYPE\((\w+),", open(type_defs, encoding="utf-8").read(), re.M)
+    out = ["// Generated from native_types.def and the definition files; edit those.",
+           '#include "runel/library/foundations/func.h"', '#include "runel/library/foundations/scope.h"', "",
+           "namespace runel {", "", "// The types that no definition file covers: no constructor, an empty scope.",
+           "// TODO: the types whose constructor or methods are still to come appear here until they are built."]
+    for tid in ids:
+        if tid in covered:
+            continue
+        out.append(f"const NativeFuncData* type_constructor_{tid}() {{ return nullptr; }}")
+        out.append(f"Scope type_scope_{tid}() {{ return Scope::deduplicating(); }}")
+    out += ["", "}  // namespace runel"]
     return "\n".join(out) + "\n"
 
 
@@ -384,8 +452,20 @@ def main():
     parser.add_argument("--defs", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--check")
+    parser.add_argument("--type-hooks")
+    parser.add_argument("--types")
     parser.add_argument("files", nargs="+")
     args = parser.parse_args()
+    if args.type_hooks:
+        covered = set()
+        try:
+            for path in args.files:
+                covered.update(ty["id"] for ty in load(path).get("type", []))
+        except (DefError, tomllib.TOMLDecodeError) as e:
+            print(f"error: {e}", file=sys.stderr)
+            return 1
+        write_if_changed(args.type_hooks, type_hooks_file(args.types, covered))
+        return 0
     failed = False
     for path in args.files:
         try:

@@ -66,3 +66,37 @@ TEST(Type, RecordsAndDescriptions) {
 
 }  // namespace
 }  // namespace runel
+
+namespace runel {
+namespace {
+
+std::vector<std::string> names(const Scope& scope) {
+  std::vector<std::string> out;
+  for (const auto& [name, binding] : scope) out.push_back(name.str());
+  return out;
+}
+
+TEST(Type, ScopesListTheirMethodsInOrder) {
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(names(Type(types::angle).scope()), (Names{"rad", "deg"}));
+  EXPECT_EQ(names(Type(types::function).scope()), (Names{"with", "where"}));
+  EXPECT_EQ(names(Type(types::length).scope()), (Names{"pt", "mm", "cm", "inches", "to-absolute"}));
+  EXPECT_TRUE(Type(types::type).scope().empty());
+  EXPECT_TRUE(Type(types::type).scope().is_deduplicating());
+  // The scope is built once and shared.
+  EXPECT_EQ(&Type(types::angle).scope(), &Type(types::angle).scope());
+}
+
+TEST(Type, ValuesReachTheScopesOfTheirTypesAndFunctions) {
+  const Scope* of_type = Value(Type(types::angle)).scope();
+  ASSERT_NE(of_type, nullptr);
+  EXPECT_NE(of_type->get("deg"), nullptr);
+  // A function with pre-applied arguments has the scope of the function it wraps.
+  Func with = Func::native(kTypeConstructor).with(Args());
+  EXPECT_EQ(Value(with).scope(), Value(Func::native(kTypeConstructor)).scope());
+  EXPECT_NE(Value(with).scope(), nullptr);
+  EXPECT_EQ(Value(int64_t{1}).scope(), nullptr);
+}
+
+}  // namespace
+}  // namespace runel

@@ -2,48 +2,24 @@
 
 #include <string>
 
-#include "runel/library/foundations/args.h"
 #include "runel/library/foundations/func.h"
 #include "runel/library/foundations/value.h"
+#include "runel/library/gen/foundations/ty.gen.h"
 
 namespace runel {
 
-namespace {
+// The builders of each record's constructor and scope: generated for the types that definition
+// files describe, defaults for the others.
+#define RUNEL_NATIVE_TYPE(id, ...)             \
+  const NativeFuncData* type_constructor_##id(); \
+  Scope type_scope_##id();
+#include "runel/library/foundations/native_types.def"
 
-const NativeFuncData* no_constructor() { return nullptr; }
-// TODO: the constructors of integers, floats, strings and the other types that have one come with
-// their types; until then calling them reports a missing constructor.
-const NativeFuncData* pending_constructor() { return nullptr; }
-const NativeFuncData* type_constructor() { return &kTypeConstructor; }
+namespace ty {
 
-constexpr const NativeFuncData* (*constructor_init(bool has, bool is_type))() {
-  if (is_type) return type_constructor;
-  return has ? pending_constructor : no_constructor;
-}
+Type construct(Value value) { return Type::construct(std::move(value)); }
 
-SourceResult<Value> type_entry(Engine&, Context&, Args& args) {
-  Value value = RUNEL_TRY(args.expect_positional<Value>("value"));
-  RUNEL_TRY(std::move(args).finish());
-  return Value(Type::construct(std::move(value)));
-}
-
-std::vector<NativeParamInfo> type_params() {
-  std::vector<NativeParamInfo> params;
-  params.push_back(NativeParamInfo{
-      .input = CastInfo::any(),
-      .name = "value",
-      .docs = "The value whose type's to determine.",
-      .file = "foundations/ty",
-      .key = "Type::construct::value",
-      .positional = true,
-      .required = true,
-  });
-  return params;
-}
-
-CastInfo type_returns() { return CastInfo::type(types::type); }
-
-}  // namespace
+}  // namespace ty
 
 namespace types {
 #define RUNEL_NATIVE_TYPE(id, name_, long_name_, title_, ident_, file_, has_ctor) \
@@ -55,25 +31,11 @@ namespace types {
       .file = file_,                                                             \
       .ident = ident_,                                                           \
       .keywords = {},                                                            \
-      .constructor = Lazy<const NativeFuncData*>(                                \
-          constructor_init(has_ctor, std::string_view(#id) == "type")),          \
-      .scope = Lazy<Scope>(Scope::deduplicating),                                \
+      .constructor = Lazy<const NativeFuncData*>(type_constructor_##id),          \
+      .scope = Lazy<Scope>(type_scope_##id),                                      \
   };
 #include "runel/library/foundations/native_types.def"
 }  // namespace types
-
-const NativeFuncData kTypeConstructor{
-    .function = type_entry,
-    .name = "type",
-    .title = "Construct",
-    .docs = "Determines a value's type.\n\n"
-            "Returns the type of the given value, which can be compared with other types or printed.",
-    .keywords = {},
-    .file = "foundations/ty",
-    .ident = "Type::construct",
-    .params = Lazy<std::vector<NativeParamInfo>>(type_params),
-    .returns = Lazy<CastInfo>(type_returns),
-};
 
 Type Type::of_kind(ValueKind kind) {
   switch (kind) {

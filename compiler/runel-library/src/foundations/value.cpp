@@ -108,9 +108,7 @@ const Scope* Value::scope() const {
   switch (m_kind) {
     case ValueKind::Module: return &as<Module>().scope();
     case ValueKind::Type: return &as<Type>().scope();
-    // TODO: function values reach their scope through `Func::scope`, which comes with the rewrite of
-    // function values; until then they have none.
-    case ValueKind::Func: return nullptr;
+    case ValueKind::Func: return as<Func>().scope();
     default: return nullptr;
   }
 }
@@ -204,6 +202,7 @@ void Value::hash(StableHasher& h) const {
     case ValueKind::Decimal: return as<Decimal>().hash(h);
     case ValueKind::Duration: return as<Duration>().hash(h);
     case ValueKind::Type: return as<Type>().hash(h);
+    case ValueKind::Module: return as<Module>().hash(h);
     case ValueKind::Array:
       h.write_length_prefix(as<Array>().size());
       for (const Value& item : as<Array>()) item.hash(h);
@@ -216,8 +215,8 @@ void Value::hash(StableHasher& h) const {
       }
       return;
     case ValueKind::Dyn: return as<DynValue>().hash(h);
-    // TODO: content, styles, gradients, tilings, functions, arguments and modules hash with their
-    // own subsystems; until then only their variant is written.
+    // TODO: content, styles, gradients, tilings, functions and arguments hash with their own
+    // subsystems; until then only their variant is written.
     default: return;
   }
 }

@@ -4,11 +4,13 @@
 // An Engine borrows its parts for the duration of one call; copy it freely, never store it. It
 // lives on one thread, like the sink it points at. A WarningSink is borrowed the same way.
 //
-// TODO: the world, introspector and routines arrive with the evaluator.
+// The routine table, world, introspector and traced-span record may be null until the evaluator and
+// the driver fill them.
 #pragma once
 
 #include "runel/library/diag.h"
 #include "runel/library/engine/route.h"
+#include "runel/library/engine/routines.h"
 #include "runel/library/engine/sink.h"
 #include "runel/syntax/span.h"
 
@@ -17,6 +19,10 @@ namespace runel {
 struct Engine {
   Sink& sink;
   const Route& route;
+  const Routines* routines = nullptr;
+  const World* world = nullptr;
+  const Introspector* introspector = nullptr;
+  const Traced* traced = nullptr;
 };
 
 class WarningSink {

@@ -1,69 +1,170 @@
-// Function values and the static records of native functions.
+// Func: the language's function value, and the one entry through which every call passes.
 //
-// A NativeFuncData is an immutable process-wide static: the entry wrapper, the names and docs, and
-// the lazily built parameter list and return description (built once on first read, then shared by
-// every thread). A Func is a small handle: which function, plus the span it was defined at (the
-// detached span for library functions); copying it is free.
+// A function is one of five variants plus the span it was defined at (the detached span for library
+// functions): a native function or an element (a pointer to a static record; copying is free), or a
+// closure, a plugin function or a function with pre-applied arguments (a handle onto a shared,
+// immutable record; copying costs one atomic increment). Function values are immutable and may be
+// copied, compared and called from any thread; the lazily built parts they read (parameter lists,
+// scopes) are built once under a once-guard.
+//
+// ParamInfo and FuncParams describe the parameters of any function. A FuncParams borrows the
+// function it came from and must not outlive it.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "runel/library/diag.h"
+#include "runel/library/foundations/args.h"
 #include "runel/library/foundations/cast.h"
+#include "runel/library/foundations/closure.h"
+#include "runel/library/foundations/element.h"
+#include "runel/library/foundations/native_func.h"
+#include "runel/library/foundations/plugin.h"
+#include "runel/library/foundations/scope.h"
+#include "runel/library/foundations/value.h"
+#include "runel/syntax/ast.h"
 #include "runel/syntax/span.h"
-#include "runel/utils/lazy.h"
+#include "runel/utils/arc.h"
+#include "runel/utils/shared_string.h"
 
 namespace runel {
 
-class Args;
 class Context;
+class Dict;
+class Selector;
 struct Engine;
 
-// The static description of one parameter of a native function.
-struct NativeParamInfo {
-  CastInfo input;
-  std::string_view name;
-  std::string_view docs;  // empty for `self`
-  std::string_view file;
-  std::string_view key;  // "Type::method::identifier", "self_" for the receiver
-  Value (*default_)() = nullptr;
-  bool positional = false;
-  bool named = false;
-  bool variadic = false;
-  bool required = false;
-  bool settable = false;
+// A parameter of a user-defined function, with the span of its syntax.
+struct ClosureParam {
+  enum class Kind : uint8_t { Positional, Named, Sink };
+
+  Kind kind;
+  // Always present for a named parameter; for the others only when the syntax gives an identifier.
+  std::optional<SharedString> name;
+  Value default_;  // none but for a named parameter
+  Span span;
 };
 
-struct NativeFuncData {
-  using Entry = SourceResult<Value> (*)(Engine& engine, Context& context, Args& args);
+// The single parameter of a plugin function, which has no name.
+struct PluginParam {};
 
-  Entry function;
-  std::string_view name;  // lower case with hyphens: "div-euclid"
-  std::string_view title;
-  std::string_view docs;
-  std::span<const std::string_view> keywords;
-  std::string_view file;
-  std::string_view ident;  // the prefix of the parameters' keys: "Func::with"
-  // TODO: the function's own scope comes with scopes.
-  Lazy<std::vector<NativeParamInfo>> params;
-  Lazy<CastInfo> returns;
-  bool contextual = false;
+class ParamInfo {
+ public:
+  enum class Kind : uint8_t { Native, Closure, PluginParam };
+
+  static ParamInfo native(const NativeParamInfo& info) { return ParamInfo(&info); }
+  static ParamInfo closure(ClosureParam param) { return ParamInfo(std::move(param)); }
+  static ParamInfo plugin_param() { return ParamInfo(PluginParam{}); }
+
+  Kind kind() const { return static_cast<Kind>(m_repr.index()); }
+  const NativeParamInfo* native_info() const;
+  const ClosureParam* closure_param() const { return std::get_if<ClosureParam>(&m_repr); }
+
+  // Valid while this item lives.
+  std::optional<std::string_view> name() const;
+
+ private:
+  template <class T>
+  explicit ParamInfo(T repr) : m_repr(std::move(repr)) {}
+
+  std::variant<const NativeParamInfo*, ClosureParam, PluginParam> m_repr;
 };
 
-// TODO: element, closure, plugin and pre-applied functions come with function values.
+// A single pass over the parameters of a function: `next` until none, or a range-for loop. Items
+// are built as they are reached, so walking costs nothing up front.
+class FuncParams {
+ public:
+  class Iterator {
+   public:
+    using value_type = ParamInfo;
+    using difference_type = std::ptrdiff_t;
+
+    const ParamInfo& operator*() const { return *m_current; }
+    const ParamInfo* operator->() const { return &*m_current; }
+    Iterator& operator++() {
+      m_current = m_params->next();
+      return *this;
+    }
+    friend bool operator==(const Iterator& it, std::default_sentinel_t) { return !it.m_current; }
+
+   private:
+    friend class FuncParams;
+    explicit Iterator(FuncParams& params) : m_params(&params), m_current(params.next()) {}
+
+    FuncParams* m_params;
+    std::optional<ParamInfo> m_current;
+  };
+
+  static FuncParams slice(std::span<const NativeParamInfo> infos);
+  static FuncParams plugin();
+  // The parameters of a closure expression; a context expression's closure has none.
+  static FuncParams closure(const Closure& closure);
+
+  std::optional<ParamInfo> next();
+  Iterator begin() { return Iterator(*this); }
+  std::default_sentinel_t end() const { return {}; }
+  // The remaining items, in order.
+  std::vector<ParamInfo> collect();
+
+ private:
+  enum class Kind : uint8_t { Slice, Plugin, Closure };
+  explicit FuncParams(Kind kind) : m_kind(kind) {}
+
+  Kind m_kind;
+  size_t m_index = 0;  // next slice item, or whether the plugin parameter was given
+  std::span<const NativeParamInfo> m_slice;
+  ast::AstChildren<ast::Param>::Iterator m_pos;
+  ast::AstChildren<ast::Param>::Iterator m_end;
+  const std::vector<Value>* m_defaults = nullptr;  // the next one is m_defaults[m_index]
+};
+
 class Func {
  public:
-  enum class Kind : uint8_t { Native };
+  enum class Kind : uint8_t { Native, Element, Closure, PluginFunc, With };
+
+  // The inner function and the arguments applied to it in advance.
+  struct With;
 
   static Func native(const NativeFuncData& data, Span span = Span::detached()) { return Func(&data, span); }
+  static Func from(Element element, Span span = Span::detached()) { return Func(element, span); }
+  // A new shared record with an empty hash cell; the detached span.
+  static Func from(Closure closure);
+  static Func from(PluginFunc func);
 
-  Kind kind() const { return Kind::Native; }
-  const NativeFuncData* native_data() const { return m_native; }
-  std::optional<std::string_view> name() const { return m_native->name; }
-  std::optional<std::string_view> docs() const { return m_native->docs; }
+  Kind kind() const { return static_cast<Kind>(m_repr.index()); }
+  // The variant's record, or null (none) when the function is of another variant.
+  const NativeFuncData* native_data() const;
+  std::optional<Element> element() const;
+  const ClosureRecord* closure() const;
+  const PluginFunc* plugin_func() const;
+  const With* with_parts() const;
+
+  // The rest look through pre-applied arguments to the innermost function. Texts live as long as
+  // the function.
+  std::optional<std::string_view> name() const;
+  std::optional<std::string_view> docs() const;
+  // A native function's or element's scope, built on first use; null for the other variants.
+  const Scope* scope() const;
+  FuncParams params() const;
+  // The first parameter of that name; unnamed parameters never match.
+  std::optional<ParamInfo> param(std::string_view name) const;
+
+  // Calls the function with `args`, which it consumes. Leftover arguments of a native or element
+  // call fail as unexpected; errors of the callee pass through unchanged.
+  SourceResult<Value> call_impl(Engine& engine, Context& context, Args args) const;
+
+  // A function that calls this one with `args` before the call's own; it keeps this span.
+  Func with(Args args) const;
+  // The element selector of this element function whose fields equal `fields`; "label" names the
+  // label. Fails for a function of another kind or an unknown field.
+  MessageResult<Selector> where_(const Dict& fields) const;
 
   Span span() const { return m_span; }
   // The function, given `span` when its own is detached.
@@ -72,16 +173,52 @@ class Func {
     return std::move(*this);
   }
 
-  // Identity of the function; spans do not matter.
-  friend bool operator==(const Func& a, const Func& b) { return a.m_native == b.m_native; }
+  // Same variant and same static record or shared record; spans do not matter.
+  friend bool operator==(const Func& a, const Func& b);
 
  private:
-  Func(const NativeFuncData* native, Span span) : m_native(native), m_span(span) {}
+  using Repr = std::variant<const NativeFuncData*, Element, Arc<ClosureRecord>, Arc<PluginFunc>, Arc<With>>;
 
-  const NativeFuncData* m_native;
+  template <class T>
+  Func(T repr, Span span) : m_repr(std::move(repr)), m_span(span) {}
+
+  Repr m_repr;
   Span m_span;
 };
 
-static_assert(sizeof(Func) <= 24);
+struct Func::With {
+  Func func;
+  Args args;
+};
+
+static_assert(sizeof(Func) <= Value::kPayloadSize);
+
+// A function, a symbol's function or a type's constructor; every other value fails with the
+// function type's cast error.
+template <>
+struct Reflect<Func> {
+  static CastInfo input() { return CastInfo::type(types::function); }
+  static CastInfo output() { return input(); }
+  static bool castable(const Value& v) {
+    return v.kind() == ValueKind::Func || v.kind() == ValueKind::Symbol || v.kind() == ValueKind::Type;
+  }
+};
+template <>
+struct FromValue<Func> {
+  static HintedResult<Func> from_value(Value v);
+};
+template <>
+struct IntoValue<Func> {
+  static Value into_value(Func v) { return Value(std::move(v)); }
+};
+
+// The methods of the function type (defs/foundations/func.toml): `with`, the receiver with the
+// remaining arguments pre-applied, and `where`, the receiver's element selector filtered by the
+// named arguments, with positional ones left for the call to reject.
+extern const NativeFuncData kFuncWith;
+extern const NativeFuncData kFuncWhere;
+
+// The two records, in the order the type's scope lists them.
+std::span<const NativeFuncData* const> func_methods();
 
 }  // namespace runel

@@ -4,10 +4,13 @@
 // 16 bytes that shares its text like a SharedString.
 #pragma once
 
+#include "runel/library/diag.h"
 #include "runel/utils/hash.h"
 #include "runel/utils/shared_string.h"
 
 namespace runel {
+
+class Func;
 
 class Symbol {
  public:
@@ -15,6 +18,8 @@ class Symbol {
 
   // The text under the active modifiers.
   const SharedString& get() const { return m_text; }
+  // The function the symbol stands for, or "symbol " + text + " is not callable".
+  MessageResult<Func> func() const;
 
   void hash(StableHasher& h) const { h.write_str(m_text.view()); }
 

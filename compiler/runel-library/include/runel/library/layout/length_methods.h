@@ -3,8 +3,6 @@
 // The records are immutable process-wide statics whose parameter lists are built on first read,
 // so any thread may read them. The methods' entries run on the evaluating thread; `to-absolute`
 // reads the styles from the call's context and fails outside a `context` expression.
-//
-// TODO: the length type's scope binds these records once types have scopes.
 #pragma once
 
 #include <span>

@@ -1,0 +1,21 @@
+#include "runel/library/foundations/plugin.h"
+
+namespace runel {
+
+Plugin Plugin::unloaded(Bytes bytes) { return Plugin(Arc<Inner>::make(Inner{std::move(bytes), 0})); }
+
+void Plugin::hash(StableHasher& h) const {
+  h.write_u128(bytes().hash128());
+  h.write_u128(lineage());
+}
+
+bool operator==(const Plugin& a, const Plugin& b) {
+  return a.m_inner.ptr_eq(b.m_inner) || (a.bytes().hash128() == b.bytes().hash128() && a.lineage() == b.lineage());
+}
+
+MessageResult<Bytes> PluginFunc::call(std::vector<Bytes>) const {
+  // TODO: instances and the call protocol come with the WebAssembly interpreter.
+  return Err(diag::internal_error("plugins cannot be loaded yet").message());
+}
+
+}  // namespace runel
