@@ -113,13 +113,9 @@ HintedString CastInfo::error(const Value& found) const {
   std::string message = "expected ";
   if (parts.empty()) {
     message += "nothing";
-  } else if (parts.size() == 1) {
-    message += parts[0];
-  } else if (parts.size() == 2) {
-    message += parts[0] + " or " + parts[1];
   } else {
-    for (size_t i = 0; i + 1 < parts.size(); i++) message += parts[i] + ", ";
-    message += "or " + parts.back();
+    std::vector<SharedString> pieces(parts.begin(), parts.end());
+    message += repr::join_with_conjunction(pieces, "or");
   }
   if (matched) return HintedString(SharedString(message));
 

@@ -7,6 +7,8 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "runel/library/gen/foundations/repr.gen.h"
+
 namespace runel::repr {
 
 namespace {
@@ -83,35 +85,106 @@ SharedString repr_str(std::string_view text) {
 
 namespace runel::repr {
 
-SharedString repr_paren_list(std::span<const SharedString> parts, bool trailing_comma) {
+SharedString format_int_with_base(int64_t n, int64_t base) {
+  if (n == 0) return "0";
+  // Digits from the least significant end; the magnitude stays non-positive so that the most
+  // negative integer needs no negation.
+  char buffer[67];
+  size_t pos = sizeof(buffer);
+  int64_t rest = n > 0 ? -n : n;
+  while (rest != 0) {
+    auto digit = static_cast<int>(-(rest % base));
+    buffer[--pos] = static_cast<char>(digit < 10 ? '0' + digit : 'a' + digit - 10);
+    rest /= base;
+  }
+  std::string_view digits(buffer + pos, sizeof(buffer) - pos);
+  if (n > 0) return SharedString(digits);
+  SharedString out("\u2212");
+  out.push_str(digits);
+  return out;
+}
+
+namespace {
+
+bool is_white_space(std::string_view text, size_t at, size_t* len) {
+  UChar32 c;
+  auto i = static_cast<int32_t>(at);
+  U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), i, static_cast<int32_t>(text.size()), c);
+  *len = static_cast<size_t>(i) - at;
+  return c >= 0 && u_isUWhiteSpace(c);
+}
+
+std::string_view trim_white_space(std::string_view text) {
+  size_t len = 0;
+  while (!text.empty() && is_white_space(text, 0, &len)) text.remove_prefix(len);
+  // From the back: step to the start of the last character, then test it.
+  while (!text.empty()) {
+    size_t start = text.size() - 1;
+    while (start > 0 && (static_cast<uint8_t>(text[start]) & 0xC0) == 0x80) start--;
+    if (!is_white_space(text, start, &len)) break;
+    text.remove_suffix(text.size() - start);
+  }
+  return text;
+}
+
+}  // namespace
+
+SharedString repr_paren_list(std::span<const SharedString> parts, bool final_comma) {
   size_t total = 0;
-  bool multiline = false;
-  for (const SharedString& part : parts) {
-    total += part.size();
-    if (part.view().find('\n') != std::string_view::npos) multiline = true;
-  }
+  for (const SharedString& part : parts) total += part.size();
   if (!parts.empty()) total += 2 * (parts.size() - 1);
-  if (!multiline && total <= 50) {
-    std::string out = "(";
+
+  std::string inside;
+  if (total <= 50) {
     for (size_t i = 0; i < parts.size(); i++) {
-      if (i > 0) out += ", ";
-      out += parts[i].view();
+      if (i > 0) inside += ", ";
+      inside += parts[i].view();
     }
-    if (trailing_comma) out += ",";
-    out += ")";
-    return SharedString(out);
+    if (final_comma) inside += ",";
+  } else {
+    for (const SharedString& part : parts) {
+      inside += trim_white_space(part.view());
+      inside += ",\n";
+    }
   }
+  if (inside.find('\n') == std::string::npos) return SharedString("(" + inside + ")");
+
   std::string out = "(\n";
-  for (const SharedString& part : parts) {
-    std::string_view text = part.view();
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  std::string_view rest = inside;
+  bool first = true;
+  while (!rest.empty()) {
+    size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!first) out += "\n";
     out += "  ";
-    out += text;
-    out += ",\n";
+    out += line;
+    first = false;
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
   }
-  out += ")";
+  out += "\n)";
   return SharedString(out);
 }
+
+SharedString join_with_conjunction(std::span<const SharedString> pieces, std::string_view last) {
+  std::string out;
+  if (pieces.size() == 2) return SharedString(pieces[0].str() + " " + std::string(last) + " " + pieces[1].str());
+  for (size_t i = 0; i < pieces.size(); i++) {
+    if (i > 0) out += ", ";
+    if (i > 0 && i + 1 == pieces.size()) {
+      out += last;
+      out += " ";
+    }
+    out += pieces[i].view();
+  }
+  return SharedString(out);
+}
+
+}  // namespace runel::repr
+
+namespace runel::repr {
+
+Str repr_func(Value value) { return value.repr(); }
 
 }  // namespace runel::repr

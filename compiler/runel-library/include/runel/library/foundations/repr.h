@@ -32,9 +32,17 @@ SharedString format_float(double value, std::optional<uint8_t> precision, bool f
 // without exponent, preceded by U+2212 MINUS SIGN when the value is below zero (so -0.0 reads 0).
 SharedString display_float(double value);
 
-// The texts joined by ", " in parentheses, with one more "," before the closing one when
-// `trailing_comma` is set. When the texts with their separators exceed 50 bytes or one holds a line
-// break: one text per line instead, each trimmed, indented by two spaces and followed by a comma.
-SharedString repr_paren_list(std::span<const SharedString> parts, bool trailing_comma);
+// The integer in a base from 2 to 36 (the caller checks the base), lower-case digits, with
+// U+2212 MINUS SIGN before a negative one: it is the display form ("−ff" for -255 in base 16).
+SharedString format_int_with_base(int64_t n, int64_t base);
+
+// The parts in parentheses: joined by ", " on one line (with one more "," when `final_comma` is
+// set) when they fit in 50 bytes; otherwise one part per line, each trimmed and followed by a
+// comma. Whenever the inside spans lines, every line of it is indented by two spaces between an
+// opening and a closing line.
+SharedString repr_paren_list(std::span<const SharedString> parts, bool final_comma);
+
+// The pieces as a list: "a", "a or b", "a, b, or c" for the conjunction "or".
+SharedString join_with_conjunction(std::span<const SharedString> pieces, std::string_view last);
 
 }  // namespace runel::repr
