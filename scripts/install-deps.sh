@@ -8,6 +8,7 @@ packages=(
   clang libclang-rt-14-dev          # make fuzz (libFuzzer)
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libfmt-dev libicu-dev
+  libgmp-dev                        # the decimal tests' exact reference arithmetic
 )
 
 missing=()
