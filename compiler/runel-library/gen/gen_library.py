@@ -34,20 +34,23 @@ A definition file:
       name = "self"
       type = "Length"                       # the C++ type the argument is cast to
       kind = "positional"                   # "positional" (default), "named" or "variadic"
-      default = "int64_t{8}"                # named parameters: a C++ expression of `type`
+      default = "int64_t{8}"                # a C++ expression of `type`, used when the argument
+                                            # is left out (named, or a trailing positional one)
+      optional = false                      # true: no default; the body takes std::optional<type>
       input = ["length"]                    # optional; else Reflect<type>::input()
       docs = ""
 
     [[type]]
     id = "length"                           # the record in types:: (native_types.def)
+    docs = "A size or distance."            # optional: the type's documentation
     constructor = "Length::construct"       # optional: the ident of a function of this file
     scope = ["Length::to_pt"]               # optional: functions of this file, in scope order
     scope_extra = false                     # true: hand-written `void extend_type_scope_<id>(Scope&)`
                                             # adds further definitions after the functions
 
-Each type gets `type_constructor_<id>` and `type_scope_<id>`, the builders of its record's lazy
+Each type gets `type_docs_<id>`, `type_constructor_<id>` and `type_scope_<id>`, the builders of its record's lazy
 parts; with --type-hooks FILE, the generator writes the builders of every type that no definition
-file covers (no constructor, an empty scope) into FILE, reading the types from native_types.def.
+file covers (no docs, no constructor, an empty scope) into FILE, reading the types from native_types.def.
 
 `returns` and `input` list type names (short names of the native types) and literal strings
 written as {value = "utf8", docs = "..."}, joined left to right.
@@ -163,19 +166,24 @@ def load(path):
                 raise DefError(f"{where}: `uses` takes engine, context and span, not `{use}`")
         for param in func.get("param", []):
             pwhere = f"{where}, param `{param.get('name', '?')}`"
-            check_keys(param, {"name", "type", "kind", "default", "input", "docs"}, pwhere)
+            check_keys(param, {"name", "type", "kind", "default", "optional", "input", "docs"}, pwhere)
             for key in ("name", "type"):
                 if key not in param:
                     raise DefError(f"{pwhere}: missing `{key}`")
             kind = param.get("kind", "positional")
             if kind not in KINDS:
                 raise DefError(f"{pwhere}: `kind` must be positional, named or variadic")
-            if (kind == "named") != ("default" in param):
-                raise DefError(f"{pwhere}: exactly the named parameters have a default")
+            omissible = "default" in param or param.get("optional", False)
+            if "default" in param and param.get("optional", False):
+                raise DefError(f"{pwhere}: a parameter has a default or is optional, not both")
+            if kind == "variadic" and omissible:
+                raise DefError(f"{pwhere}: a variadic parameter has no default")
+            if kind == "named" and not omissible:
+                raise DefError(f"{pwhere}: a named parameter needs a default or `optional`")
     idents = {func["ident"] for func in funcs}
     for ty in data.get("type", []):
         where = f"{path}: type `{ty.get('id', '?')}`"
-        check_keys(ty, {"id", "constructor", "scope", "scope_extra"}, where)
+        check_keys(ty, {"id", "docs", "constructor", "scope", "scope_extra"}, where)
         if "id" not in ty:
             raise DefError(f"{where}: missing `id`")
         for ident in ([ty["constructor"]] if "constructor" in ty else []) + ty.get("scope", []):
@@ -184,9 +192,22 @@ def load(path):
     return data
 
 
-def cpp_ident(name):
+# Parameter names that would not compile as C++ variables.
+CPP_KEYWORDS = {"default", "auto", "char", "class", "delete", "do", "double", "enum", "float",
+                "int", "long", "new", "operator", "private", "public", "register", "short",
+                "signed", "static", "struct", "switch", "template", "this", "union", "unsigned",
+                "virtual", "void", "volatile", "case", "const", "namespace", "typename"}
+
+
+def key_ident(name):
+    """The identifier in a parameter's key: the name with underscores, `self_` for the receiver."""
     ident = name.replace("-", "_")
     return "self_" if ident == "self" else ident
+
+
+def cpp_ident(name):
+    ident = key_ident(name)
+    return ident + "_" if ident in CPP_KEYWORDS else ident
 
 
 def impl_parts(impl):
@@ -197,6 +218,8 @@ def impl_parts(impl):
 def param_type(param):
     if param.get("kind") == "variadic":
         return f"std::vector<{param['type']}>"
+    if param.get("optional"):
+        return f"std::optional<{param['type']}>"
     return param["type"]
 
 
@@ -238,6 +261,7 @@ def header_text(defs_rel, data):
         out.append(f"extern const NativeFuncData {record_of(func['ident'])};")
     out.append("")
     for ty in data.get("type", []):
+        out.append(f"std::string_view type_docs_{ty['id']}();")
         out.append(f"const NativeFuncData* type_constructor_{ty['id']}();")
         out.append(f"Scope type_scope_{ty['id']}();")
         if ty.get("scope_extra"):
@@ -284,13 +308,16 @@ def wrapper_text(func):
             kind = param.get("kind", "positional")
             ty = param["type"]
             name = c_string(param["name"])
-            if kind == "positional":
-                lines.append(f"  {ty} {var} = RUNEL_TRY(args.expect_positional<{ty}>({name}));")
-            elif kind == "variadic":
+            take = f"args.take_named<{ty}>({name})" if kind == "named" else f"args.take_positional<{ty}>()"
+            if kind == "variadic":
                 lines.append(f"  std::vector<{ty}> {var} = RUNEL_TRY(args.take_all<{ty}>());")
-            else:
-                lines.append(f"  std::optional<{ty}> {var}_given = RUNEL_TRY(args.take_named<{ty}>({name}));")
+            elif param.get("optional"):
+                lines.append(f"  std::optional<{ty}> {var} = RUNEL_TRY({take});")
+            elif "default" in param:
+                lines.append(f"  std::optional<{ty}> {var}_given = RUNEL_TRY({take});")
                 lines.append(f"  {ty} {var} = {var}_given ? std::move(*{var}_given) : {ty}({param['default']});")
+            else:
+                lines.append(f"  {ty} {var} = RUNEL_TRY(args.expect_positional<{ty}>({name}));")
             call_args.append(f"std::move({var})")
         lines.append("  RUNEL_TRY(finish_native_args(args));")
     lines.append(f"  return native_result(span, {func['impl']}({', '.join(call_args)}));")
@@ -303,7 +330,7 @@ def params_text(func):
     params = func.get("param", [])
     lines = []
     for param in params:
-        if param.get("kind") == "named":
+        if "default" in param:
             var = cpp_ident(param["name"])
             ty = param["type"]
             lines.append(f"Value default_{rec}_{var}() {{ return into_value<{ty}>({ty}({param['default']})); }}")
@@ -324,16 +351,18 @@ def params_text(func):
             f".name = {c_string(param['name'])}",
             f".docs = {c_text(param.get('docs', ''), 14)}",
             ".file = kFile",
-            f".key = {c_string(func['ident'] + '::' + var)}",
+            f".key = {c_string(func['ident'] + '::' + key_ident(param['name']))}",
         ]
-        if kind == "named":
+        if "default" in param:
             fields.append(f".default_ = default_{rec}_{var}")
+        if kind == "named":
             fields.append(".named = true")
         else:
             fields.append(".positional = true")
             if kind == "variadic":
                 fields.append(".variadic = true")
-            fields.append(".required = true")
+            if "default" not in param and not param.get("optional"):
+                fields.append(".required = true")
         lines.append("  params.push_back(NativeParamInfo{")
         for field in fields:
             lines.append(f"      {field},")
@@ -398,7 +427,8 @@ def source_text(defs_rel, header_include, data):
 def type_hooks_text(ty):
     tid = ty["id"]
     ctor = f"&{record_of(ty['constructor'])}" if "constructor" in ty else "nullptr"
-    lines = [f"const NativeFuncData* type_constructor_{tid}() {{ return {ctor}; }}", "",
+    lines = [f"std::string_view type_docs_{tid}() {{", f"  return {c_text(ty.get('docs', ''), 9)};", "}", "",
+             f"const NativeFuncData* type_constructor_{tid}() {{ return {ctor}; }}", "",
              f"Scope type_scope_{tid}() {{", "  Scope scope = Scope::deduplicating();"]
     for ident in ty.get("scope", []):
         lines.append(f"  scope.define_func_with_data({record_of(ident)});")
@@ -418,6 +448,7 @@ def type_hooks_file(type_defs, covered):
     for tid in ids:
         if tid in covered:
             continue
+        out.append(f"std::string_view type_docs_{tid}() {{ return {{}}; }}")
         out.append(f"const NativeFuncData* type_constructor_{tid}() {{ return nullptr; }}")
         out.append(f"Scope type_scope_{tid}() {{ return Scope::deduplicating(); }}")
     out += ["", "}  // namespace runel"]

@@ -23,6 +23,13 @@ MessageResult<int64_t> sum(Span, std::vector<int64_t> values) {
   return total;
 }
 
+Str window(Str text, int64_t start, std::optional<int64_t> end, std::optional<Str> mark) {
+  std::string_view v = text.view();
+  size_t from = static_cast<size_t>(start);
+  size_t to = end ? static_cast<size_t>(*end) : v.size();
+  return Str(std::string(v.substr(from, to - from)) + (mark ? mark->str() : ""));
+}
+
 namespace detail {
 SourceResult<Value> raw(Engine&, Context&, Args& args) { return args.expect_positional<Value>("self"); }
 }  // namespace detail
@@ -100,6 +107,32 @@ TEST(NativeWrapper, VariadicAndMessageFailures) {
   ASSERT_TRUE(empty.is_err());
   EXPECT_EQ(empty.error()[0].message, "nothing to add");
   EXPECT_EQ(empty.error()[0].span, DiagSpan::from(kCall));
+}
+
+TEST(NativeWrapper, TrailingPositionalAndOptionalParameters) {
+  struct Case {
+    std::vector<Item> items;
+    const char* result;
+  };
+  const std::vector<Case> cases = {
+      {{{nullptr, Value::str("abcdef")}}, "abcdef"},
+      {{{nullptr, Value::str("abcdef")}, {nullptr, Value(2)}}, "cdef"},
+      {{{nullptr, Value::str("abcdef")}, {nullptr, Value(2)}, {nullptr, Value(4)}}, "cd"},
+      {{{nullptr, Value::str("abcdef")}, {"mark", Value::str("!")}, {nullptr, Value(5)}}, "f!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.result);
+    EXPECT_EQ(call(kFixtureWindow, c.items)->as<Str>(), c.result);
+  }
+  EXPECT_EQ(error(call(kFixtureWindow, {{nullptr, Value::str("a")}, {nullptr, Value(0)}, {nullptr, Value(1)},
+                                        {nullptr, Value(1)}})),
+            "unexpected argument;");
+  const auto& params = *kFixtureWindow.params;
+  ASSERT_EQ(params.size(), 4u);
+  EXPECT_TRUE(params[1].positional && !params[1].required && params[1].default_ != nullptr);
+  EXPECT_EQ(params[1].default_().as<int64_t>(), 0);
+  EXPECT_TRUE(params[2].positional && !params[2].required && params[2].default_ == nullptr);
+  EXPECT_TRUE(params[3].named && !params[3].required && params[3].default_ == nullptr);
 }
 
 TEST(NativeWrapper, RecordsCarryTheirDescriptions) {

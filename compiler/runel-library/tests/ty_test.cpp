@@ -76,6 +76,22 @@ std::vector<std::string> names(const Scope& scope) {
   return out;
 }
 
+TEST(Type, DocumentationComesFromTheDefinitions) {
+  const std::pair<Type, std::string_view> cases[] = {
+      {Type(types::str), "A sequence of Unicode codepoints.\n"},
+      {Type(types::symbol), "A Unicode symbol.\n"},
+      {Type(types::version), "A version with an arbitrary number of components.\n"},
+      {Type(types::label), "A label for an element.\n"},
+      {Type(types::decimal), "A fixed-point decimal number.\n"},
+  };
+  for (const auto& [type, start] : cases) {
+    SCOPED_TRACE(type.short_name());
+    EXPECT_EQ(type.docs().substr(0, start.size()), start);
+  }
+  // Types whose definitions are still to come have no text yet.
+  EXPECT_EQ(Type(types::gradient).docs(), "");
+}
+
 TEST(Type, ScopesListTheirMethodsInOrder) {
   using Names = std::vector<std::string>;
   EXPECT_EQ(names(Type(types::angle).scope()), (Names{"rad", "deg"}));

@@ -11,6 +11,7 @@ namespace runel {
 // The builders of each record's constructor and scope: generated for the types that definition
 // files describe, defaults for the others.
 #define RUNEL_NATIVE_TYPE(id, ...)             \
+  std::string_view type_docs_##id();             \
   const NativeFuncData* type_constructor_##id(); \
   Scope type_scope_##id();
 #include "runel/library/foundations/native_types.def"
@@ -27,7 +28,7 @@ namespace types {
       .name = name_,                                                             \
       .long_name = long_name_,                                                   \
       .title = title_,                                                           \
-      .docs = {},                                                                \
+      .docs = type_docs_##id,                                                    \
       .file = file_,                                                             \
       .ident = ident_,                                                           \
       .keywords = {},                                                            \

@@ -90,6 +90,63 @@ std::vector<NativeParamInfo> params_fixture_sum() {
 
 CastInfo returns_fixture_sum() { return CastInfo::type(types::int_); }
 
+SourceResult<Value> call_fixture_window(Engine& engine, Context& context, Args& args) {
+  (void)engine;
+  (void)context;
+  Span span = args.span();
+  Str text = RUNEL_TRY(args.expect_positional<Str>("text"));
+  std::optional<int64_t> start_given = RUNEL_TRY(args.take_positional<int64_t>());
+  int64_t start = start_given ? std::move(*start_given) : int64_t(0);
+  std::optional<int64_t> end = RUNEL_TRY(args.take_positional<int64_t>());
+  std::optional<Str> mark = RUNEL_TRY(args.take_named<Str>("mark"));
+  RUNEL_TRY(finish_native_args(args));
+  return native_result(span, fixture::window(std::move(text), std::move(start), std::move(end), std::move(mark)));
+}
+
+Value default_fixture_window_start() { return into_value<int64_t>(int64_t(0)); }
+
+std::vector<NativeParamInfo> params_fixture_window() {
+  std::vector<NativeParamInfo> params;
+  params.reserve(4);
+  params.push_back(NativeParamInfo{
+      .input = Reflect<Str>::input(),
+      .name = "text",
+      .docs = "",
+      .file = kFile,
+      .key = "fixture::window::text",
+      .positional = true,
+      .required = true,
+  });
+  params.push_back(NativeParamInfo{
+      .input = Reflect<int64_t>::input(),
+      .name = "start",
+      .docs = "Where the window starts.",
+      .file = kFile,
+      .key = "fixture::window::start",
+      .default_ = default_fixture_window_start,
+      .positional = true,
+  });
+  params.push_back(NativeParamInfo{
+      .input = Reflect<int64_t>::input(),
+      .name = "end",
+      .docs = "Where the window ends, if not at the end.",
+      .file = kFile,
+      .key = "fixture::window::end",
+      .positional = true,
+  });
+  params.push_back(NativeParamInfo{
+      .input = Reflect<Str>::input(),
+      .name = "mark",
+      .docs = "",
+      .file = kFile,
+      .key = "fixture::window::mark",
+      .named = true,
+  });
+  return params;
+}
+
+CastInfo returns_fixture_window() { return Reflect<Str>::output(); }
+
 SourceResult<Value> call_fixture_raw(Engine& engine, Context& context, Args& args) {
   Span span = args.span();
   return native_result(span, fixture::detail::raw(engine, context, args));
@@ -140,6 +197,18 @@ const NativeFuncData kFixtureSum{
     .ident = "fixture::sum",
     .params = Lazy<std::vector<NativeParamInfo>>(params_fixture_sum),
     .returns = Lazy<CastInfo>(returns_fixture_sum),
+};
+
+const NativeFuncData kFixtureWindow{
+    .function = call_fixture_window,
+    .name = "window",
+    .title = "Window",
+    .docs = "Cuts a window out of a text.",
+    .keywords = {},
+    .file = kFile,
+    .ident = "fixture::window",
+    .params = Lazy<std::vector<NativeParamInfo>>(params_fixture_window),
+    .returns = Lazy<CastInfo>(returns_fixture_window),
 };
 
 const NativeFuncData kFixtureRaw{

@@ -26,7 +26,7 @@ struct NativeTypeData {
   std::string_view name;       // the short name, as defined in the global scope: "str"
   std::string_view long_name;  // the name in messages and in the type's text form: "string"
   std::string_view title;      // "String"
-  std::string_view docs;
+  std::string_view (*docs)();  // from the type's definition file, so its text lives in one place
   std::string_view file;   // the library source that defines the type
   std::string_view ident;  // the implementing type: "Str"
   std::span<const std::string_view> keywords;
@@ -51,7 +51,7 @@ class Type {
   std::string_view short_name() const { return m_data->name; }
   std::string_view long_name() const { return m_data->long_name; }
   std::string_view title() const { return m_data->title; }
-  std::string_view docs() const { return m_data->docs; }
+  std::string_view docs() const { return m_data->docs(); }
   std::span<const std::string_view> keywords() const { return m_data->keywords; }
 
   // The constructor as a function value with the detached span, or "type X does not have a
