@@ -1,33 +1,120 @@
 #include "runel/library/foundations/bytes.h"
 
-#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+#include <fmt/format.h>
 
 namespace runel {
 
+namespace {
+
+// The kind that this type creates: an owned, growable byte vector.
+class VecPayload final : public BytesPayload {
+ public:
+  explicit VecPayload(std::vector<uint8_t> data) : m_data(std::move(data)) {}
+
+  static u128 id() { return static_cast<u128>(reinterpret_cast<uintptr_t>(&kTag)); }
+
+  u128 type_id() const override { return id(); }
+  std::span<const uint8_t> as_bytes() const override { return m_data; }
+  std::optional<std::string_view> as_text() const override { return std::nullopt; }
+
+  std::vector<uint8_t>& data() { return m_data; }
+
+ private:
+  static constexpr char kTag = 0;
+  std::vector<uint8_t> m_data;
+};
+
+}  // namespace
+
 Bytes::Bytes() : Bytes(std::vector<uint8_t>{}) {}
 
-Bytes::Bytes(std::vector<uint8_t> data) : m_inner(Arc<Inner>::make(std::move(data))) {}
+Bytes::Bytes(std::vector<uint8_t> data) : Bytes(from_payload(std::make_unique<VecPayload>(std::move(data)))) {}
 
-Bytes Bytes::from_string(std::string_view text) {
-  return Bytes(std::vector<uint8_t>(text.begin(), text.end()));
+Bytes Bytes::from_string(std::string_view text) { return Bytes(std::vector<uint8_t>(text.begin(), text.end())); }
+
+Bytes Bytes::from_payload(std::unique_ptr<BytesPayload> payload) {
+  BytesPayload* block = payload.release();
+  block->m_view = block->as_bytes();
+  return Bytes(block);
+}
+
+u128 Bytes::vec_type_id() { return VecPayload::id(); }
+
+Bytes& Bytes::operator=(const Bytes& other) {
+  if (m_block != other.m_block) {
+    other.retain();
+    release();
+    m_block = other.m_block;
+  }
+  return *this;
+}
+
+Bytes& Bytes::operator=(Bytes&& other) noexcept {
+  if (this != &other) {
+    release();
+    m_block = std::exchange(other.m_block, nullptr);
+  }
+  return *this;
+}
+
+void Bytes::retain() const {
+  if (!m_block) return;
+  uint64_t old = m_block->m_refs.fetch_add(1, std::memory_order_relaxed);
+  if (static_cast<int64_t>(old) < 0) std::abort();
+}
+
+void Bytes::release() {
+  if (m_block && m_block->m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete m_block;
+  m_block = nullptr;
 }
 
 Result<Lines, Utf8Error> Bytes::lines() const {
-  const Inner& inner = *m_inner;
-  std::call_once(inner.lines_once, [&] {
+  BytesPayload::LinesCache& cache = m_block->m_lines;
+  std::call_once(cache.once, [&] {
     std::string_view text = as_chars();
     auto valid = validate_utf8(text);
     if (valid.is_err()) {
-      inner.lines.emplace(Err(valid.error()));
+      cache.value.emplace(Err(valid.error()));
     } else {
-      inner.lines.emplace(Lines::new_(std::string(text)));
+      cache.value.emplace(Lines::new_(std::string(text)));
     }
   });
-  return *inner.lines;
+  return *cache.value;
 }
 
 u128 Bytes::hash128() const {
-  return m_inner->hash.get_or_insert_with([&] { return ::runel::hash128(as_slice()); });
+  return m_block->m_hash.get_or_insert_with([&] { return ::runel::hash128(as_slice()); });
 }
+
+void Bytes::add_assign(Bytes rhs) {
+  if (rhs.empty()) return;
+  if (empty()) {
+    *this = std::move(rhs);
+    return;
+  }
+  if (is_unique() && m_block->type_id() == VecPayload::id()) {
+    // Sole owner: nobody else can see the bytes, the hash or the line index change.
+    std::vector<uint8_t>& data = static_cast<VecPayload*>(m_block)->data();
+    std::span<const uint8_t> more = rhs.as_slice();
+    data.insert(data.end(), more.begin(), more.end());
+    m_block->m_view = data;
+    m_block->m_hash.reset();
+    std::destroy_at(&m_block->m_lines);
+    std::construct_at(&m_block->m_lines);
+    return;
+  }
+  std::vector<uint8_t> joined;
+  joined.reserve(size() + rhs.size());
+  joined.insert(joined.end(), as_slice().begin(), as_slice().end());
+  joined.insert(joined.end(), rhs.as_slice().begin(), rhs.as_slice().end());
+  *this = Bytes(std::move(joined));
+}
+
+SharedString Bytes::repr() const { return SharedString(fmt::format("bytes({})", size())); }
+
+std::string Bytes::debug() const { return fmt::format("Bytes({})", size()); }
 
 }  // namespace runel

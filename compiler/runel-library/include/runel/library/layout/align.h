@@ -1,0 +1,93 @@
+// Alignment: where content sits along the horizontal axis, the vertical axis, or both.
+//
+// A plain 3-byte value that owns nothing; copy it freely and share it across threads. In the
+// language it travels as a dynamic value of the type `alignment`; `+` of a horizontal and a
+// vertical alignment gives the one that holds both.
+//
+// TODO: resolving `start` and `end` against a text direction, the `x` and `y` fields, the methods
+// and the alignment constants of the global scope come with the geometry types; until then only the
+// values, their texts, their cast and their combination exist.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "runel/library/diag.h"
+#include "runel/library/foundations/cast.h"
+#include "runel/library/foundations/ty.h"
+#include "runel/library/foundations/value.h"
+#include "runel/utils/hash.h"
+#include "runel/utils/shared_string.h"
+
+namespace runel {
+
+enum class HAlignment : uint8_t { Start, Left, Center, Right, End };
+enum class VAlignment : uint8_t { Top, Horizon, Bottom };
+
+// The name under which the language knows the alignment: "start", "horizon".
+std::string_view alignment_name(HAlignment h);
+std::string_view alignment_name(VAlignment v);
+
+class Alignment {
+ public:
+  // The shapes, in the order in which messages name them.
+  enum class Kind : uint8_t { H, V, Both };
+
+  constexpr Alignment(HAlignment h)  // NOLINT: implicit by design, a horizontal one is an alignment
+      : m_kind(Kind::H), m_x(h), m_y(VAlignment::Top) {}
+  constexpr Alignment(VAlignment v)  // NOLINT: implicit by design, a vertical one is an alignment
+      : m_kind(Kind::V), m_x(HAlignment::Start), m_y(v) {}
+  static constexpr Alignment both(HAlignment h, VAlignment v) { return Alignment(Kind::Both, h, v); }
+
+  Kind kind() const { return m_kind; }
+  std::optional<HAlignment> x() const { return m_kind == Kind::V ? std::nullopt : std::optional(m_x); }
+  std::optional<VAlignment> y() const { return m_kind == Kind::H ? std::nullopt : std::optional(m_y); }
+
+  // One horizontal and one vertical alignment, in either order, give both; every other pairing fails
+  // with a message naming the two shapes ("cannot add two horizontal alignments", "cannot add a
+  // vertical and a 2D alignment"), the same whichever operand comes first.
+  static MessageResult<Alignment> add(Alignment lhs, Alignment rhs);
+
+  // The type of alignment values.
+  static Type native_type() { return Type(types::alignment); }
+
+  // "H(Left)", "V(Top)", "Both(Left, Top)".
+  std::string debug() const;
+  // The source-code form: "left", "top", "left + top".
+  SharedString repr() const;
+
+  void hash(StableHasher& h) const;
+
+  // The part that a shape lacks always holds the same filler, so comparing all members is exact.
+  friend bool operator==(const Alignment&, const Alignment&) = default;
+
+ private:
+  constexpr Alignment(Kind kind, HAlignment h, VAlignment v) : m_kind(kind), m_x(h), m_y(v) {}
+
+  Kind m_kind;
+  HAlignment m_x;  // Start when the kind is V
+  VAlignment m_y;  // Top when the kind is H
+};
+
+static_assert(sizeof(Alignment) == 3);
+
+// An alignment value (a dynamic value carrying an Alignment); anything else fails with the mismatch
+// expecting alignment.
+template <>
+struct Reflect<Alignment> {
+  static CastInfo input() { return CastInfo::type(types::alignment); }
+  static CastInfo output() { return input(); }
+  static bool castable(const Value& v);
+};
+template <>
+struct FromValue<Alignment> {
+  static HintedResult<Alignment> from_value(Value v);
+};
+template <>
+struct IntoValue<Alignment> {
+  static Value into_value(Alignment v);
+};
+
+}  // namespace runel
