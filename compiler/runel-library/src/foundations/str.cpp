@@ -1,0 +1,302 @@
+#include "runel/library/foundations/str_methods.h"
+
+#include <unicode/ubrk.h>
+#include <unicode/utext.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <climits>
+#include <limits>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "runel/library/errors.h"
+#include "runel/library/foundations/native.h"
+#include "runel/library/foundations/repr.h"
+#include "runel/library/gen/foundations/str.gen.h"
+
+namespace runel {
+
+namespace {
+
+
+struct BreakIteratorCloser {
+  void operator()(UBreakIterator* it) const { ubrk_close(it); }
+};
+
+// Opening a character break iterator is costly; each thread keeps one for its lifetime.
+UBreakIterator* character_breaks() {
+  thread_local std::unique_ptr<UBreakIterator, BreakIteratorCloser> it = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    UBreakIterator* raw = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+    if (U_FAILURE(status)) raw = nullptr;
+    return std::unique_ptr<UBreakIterator, BreakIteratorCloser>(raw);
+  }();
+  return it.get();
+}
+
+bool is_ascii(char c) { return static_cast<unsigned char>(c) < 0x80; }
+
+// The boundaries of the extended grapheme clusters of one text, asked for at cluster boundaries.
+// Runs between two ASCII characters are answered directly; anything else goes to the thread's
+// break iterator, which is bound to the text on first need. So at most one walker per thread may
+// be alive at a time. Texts beyond 2 GiB are not segmented past that point (ICU counts in 32 bits).
+class ClusterWalker {
+ public:
+  explicit ClusterWalker(std::string_view text) : m_text(text) {}
+  ClusterWalker(const ClusterWalker&) = delete;
+  ClusterWalker& operator=(const ClusterWalker&) = delete;
+  ~ClusterWalker() {
+    if (m_bound) utext_close(&m_utext);
+  }
+
+  // The end of the cluster that starts at `pos` (a boundary before the end).
+  size_t end_after(size_t pos) {
+    const size_t next = pos + 1;
+    // Two ASCII characters never join, except a carriage return and a line feed.
+    if (is_ascii(m_text[pos]) && (next == m_text.size() || is_ascii(m_text[next]))) {
+      return m_text[pos] == '\r' && next < m_text.size() && m_text[next] == '\n' ? next + 1 : next;
+    }
+    if (!bind()) return code_point_end(pos);
+    int32_t end = ubrk_following(m_breaks, static_cast<int32_t>(pos));
+    if (end == UBRK_DONE || static_cast<size_t>(end) <= pos) return code_point_end(pos);
+    return static_cast<size_t>(end);
+  }
+
+  // The start of the cluster that ends at `pos` (a boundary after the start).
+  size_t start_before(size_t pos) {
+    const size_t prev = pos - 1;
+    if (is_ascii(m_text[prev]) && (prev == 0 || is_ascii(m_text[prev - 1]))) {
+      return m_text[prev] == '\n' && prev > 0 && m_text[prev - 1] == '\r' ? prev - 1 : prev;
+    }
+    if (!bind()) return code_point_start(pos);
+    int32_t start = ubrk_preceding(m_breaks, static_cast<int32_t>(pos));
+    if (start == UBRK_DONE || start < 0 || static_cast<size_t>(start) >= pos) return code_point_start(pos);
+    return static_cast<size_t>(start);
+  }
+
+ private:
+  bool bind() {
+    if (m_bound) return m_breaks != nullptr;
+    m_bound = true;
+    UErrorCode status = U_ZERO_ERROR;
+    const auto len = static_cast<int64_t>(std::min<size_t>(m_text.size(), INT32_MAX));
+    utext_openUTF8(&m_utext, m_text.data(), len, &status);
+    m_breaks = character_breaks();
+    if (m_breaks) ubrk_setUText(m_breaks, &m_utext, &status);
+    if (U_FAILURE(status)) m_breaks = nullptr;
+    return m_breaks != nullptr;
+  }
+
+  // Without the break iterator every code point is a cluster of its own.
+  size_t code_point_end(size_t pos) const {
+    size_t end = pos + 1;
+    while (end < m_text.size() && (static_cast<unsigned char>(m_text[end]) & 0xC0) == 0x80) end++;
+    return end;
+  }
+  size_t code_point_start(size_t pos) const {
+    size_t start = pos - 1;
+    while (start > 0 && (static_cast<unsigned char>(m_text[start]) & 0xC0) == 0x80) start--;
+    return start;
+  }
+
+  std::string_view m_text;
+  UText m_utext = UTEXT_INITIALIZER;
+  UBreakIterator* m_breaks = nullptr;
+  bool m_bound = false;
+};
+
+// The position an index stands for, if it lies within 0 to `len`.
+std::optional<size_t> locate(int64_t index, size_t len) {
+  if (index >= 0) {
+    if (static_cast<uint64_t>(index) <= len) return static_cast<size_t>(index);
+    return std::nullopt;
+  }
+  int64_t from_end;
+  if (__builtin_add_overflow(static_cast<int64_t>(len), index, &from_end) || from_end < 0) return std::nullopt;
+  return static_cast<size_t>(from_end);
+}
+
+bool is_char_boundary(std::string_view text, size_t pos) {
+  return pos >= text.size() || (static_cast<unsigned char>(text[pos]) & 0xC0) != 0x80;
+}
+
+void push_code_point(std::string& out, uint32_t c) {
+  char buffer[4];
+  int32_t n = 0;
+  U8_APPEND_UNSAFE(buffer, n, c);
+  out.append(buffer, static_cast<size_t>(n));
+}
+
+Str encode(char32_t c) {
+  std::string out;
+  push_code_point(out, static_cast<uint32_t>(c));
+  return Str(out);
+}
+
+}  // namespace
+
+HintedResult<char32_t> FromValue<char32_t>::from_value(Value v) {
+  Str text = RUNEL_TRY(FromValue<Str>::from_value(std::move(v)));
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const auto n = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX));
+  int32_t i = 0;
+  UChar32 c = -1;
+  if (n > 0) U8_NEXT(bytes, i, n, c);
+  if (c < 0 || static_cast<size_t>(i) != text.size()) {
+    return Err(HintedString(SharedString("expected exactly one character")));
+  }
+  return static_cast<char32_t>(c);
+}
+
+Value IntoValue<char32_t>::into_value(char32_t c) { return Value(encode(c)); }
+
+namespace str {
+
+MessageResult<std::optional<size_t>> try_resolve_index(std::string_view text, int64_t index) {
+  std::optional<size_t> pos = locate(index, text.size());
+  if (pos && !is_char_boundary(text, *pos)) return Err(str_index_not_boundary(index));
+  return pos;
+}
+
+MessageResult<size_t> resolve_index(std::string_view text, int64_t index) {
+  std::optional<size_t> pos = RUNEL_TRY(try_resolve_index(text, index));
+  if (!pos) return Err(str_index_out_of_bounds(index, text.size()));
+  return *pos;
+}
+
+size_t len(Str self_) { return self_.size(); }
+
+Array clusters(Str self_) {
+  std::string_view text = self_;
+  Array out;
+  ClusterWalker walker(text);
+  for (size_t pos = 0; pos < text.size();) {
+    size_t end = walker.end_after(pos);
+    out.push(Value(Str(text.substr(pos, end - pos))));
+    pos = end;
+  }
+  return out;
+}
+
+Array codepoints(Str self_) {
+  std::string_view text = self_;
+  Array out;
+  for (size_t pos = 0; pos < text.size();) {
+    size_t end = pos + 1;
+    while (end < text.size() && !is_char_boundary(text, end)) end++;
+    out.push(Value(Str(text.substr(pos, end - pos))));
+    pos = end;
+  }
+  return out;
+}
+
+int64_t to_unicode(char32_t character) { return static_cast<int64_t>(character); }
+
+Str rev(Str self_) {
+  std::string_view text = self_;
+  std::string out;
+  out.reserve(text.size());
+  ClusterWalker walker(text);
+  for (size_t pos = text.size(); pos > 0;) {
+    size_t start = walker.start_before(pos);
+    out.append(text.substr(start, pos - start));
+    pos = start;
+  }
+  return Str(out);
+}
+
+MessageResult<Str> first(Str self, std::optional<Str> default_) {
+  std::string_view text = self;
+  if (text.empty()) {
+    if (default_) return std::move(*default_);
+    return Err(SharedString("string is empty"));
+  }
+  ClusterWalker walker(text);
+  return Str(text.substr(0, walker.end_after(0)));
+}
+
+MessageResult<Str> last(Str self, std::optional<Str> default_) {
+  std::string_view text = self;
+  if (text.empty()) {
+    if (default_) return std::move(*default_);
+    return Err(SharedString("string is empty"));
+  }
+  ClusterWalker walker(text);
+  return Str(text.substr(walker.start_before(text.size())));
+}
+
+MessageResult<Value> at(Str self, int64_t index, std::optional<Value> default_) {
+  std::string_view text = self;
+  // A boundary error wins over the default.
+  std::optional<size_t> pos = RUNEL_TRY(try_resolve_index(text, index));
+  if (pos && *pos < text.size()) {
+    // Segmenting from the index on, so a combining mark found there comes back alone.
+    std::string_view rest = text.substr(*pos);
+    ClusterWalker walker(rest);
+    return Value(Str(rest.substr(0, walker.end_after(0))));
+  }
+  if (default_) return std::move(*default_);
+  return Err(str_index_no_default(index, text.size()));
+}
+
+MessageResult<Str> slice(Str self, int64_t start, std::optional<int64_t> end, std::optional<int64_t> count) {
+  if (end && count) return Err(SharedString("`end` and `count` are mutually exclusive"));
+  std::string_view text = self;
+  const size_t from = RUNEL_TRY(resolve_index(text, start));
+  int64_t end_index = static_cast<int64_t>(text.size());
+  if (count) {
+    // A sum beyond the integers is out of bounds all the same; report it saturated.
+    if (__builtin_add_overflow(static_cast<int64_t>(from), *count, &end_index)) {
+      end_index = std::numeric_limits<int64_t>::max();
+    }
+  } else if (end) {
+    end_index = *end;
+  }
+  size_t to = RUNEL_TRY(resolve_index(text, end_index));
+  if (to < from) to = from;
+  return Str(text.substr(from, to - from));
+}
+
+MessageResult<Str> from_unicode(uint32_t value) {
+  if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+    return Err(SharedString(fmt::format("{:#x} is not a valid codepoint", value)));
+  }
+  return encode(static_cast<char32_t>(value));
+}
+
+MessageResult<Str> repeat(const Str& self, uint64_t count) {
+  uint64_t total;
+  if (__builtin_mul_overflow(static_cast<uint64_t>(self.size()), count, &total)) {
+    return Err(SharedString(fmt::format("cannot repeat this string {} times", count)));
+  }
+  if (total == 0) return Str();
+  std::string out;
+  out.reserve(total);
+  for (uint64_t i = 0; i < count; i++) out.append(self.view());
+  return Str(out);
+}
+
+SharedString repr_char(char32_t c) { return repr::repr_str(encode(c)); }
+
+namespace detail {
+
+SourceResult<Str> from_unicode(Span span, Spanned<int64_t> value) {
+  if (value.v < 0) return Err(HintedString(SharedString("number must be at least zero")).into_diagnostics(value.span));
+  if (value.v > std::numeric_limits<uint32_t>::max()) {
+    return Err(HintedString(SharedString("number too large")).into_diagnostics(value.span));
+  }
+  MessageResult<Str> result = str::from_unicode(static_cast<uint32_t>(value.v));
+  if (result.is_err()) return Err(Diagnostics{CompilerDiagnostic::error_at(span, result.release_error())});
+  return result.release_value();
+}
+
+}  // namespace detail
+
+}  // namespace str
+
+}  // namespace runel
