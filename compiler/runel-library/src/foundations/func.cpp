@@ -299,12 +299,6 @@ HintedResult<Func> FromValue<Func>::from_value(Value v) {
   }
 }
 
-// Lives here until symbols have a source of their own.
-MessageResult<Func> Symbol::func() const {
-  // TODO: symbols that name a function (math accents, delimiters) come with symbols.
-  return Err(SharedString("symbol " + get().str() + " is not callable"));
-}
-
 // The methods of the function type.
 
 namespace func {
