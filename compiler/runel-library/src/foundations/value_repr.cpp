@@ -1,13 +1,14 @@
 // The representation and debug texts of values.
 //
-// TODO: colours, gradients, tilings, symbols, bytes, datetimes, decimals, content, functions and
-// modules get their own texts with their subsystems; until then they show a placeholder call.
+// TODO: colours, gradients, tilings, datetimes, content, functions and modules get their own texts with their subsystems; until then they show a placeholder call.
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "runel/library/foundations/args.h"
+#include "runel/library/foundations/bytes.h"
+#include "runel/library/foundations/decimal.h"
 #include "runel/library/foundations/array.h"
 #include "runel/library/foundations/dict.h"
 #include "runel/library/foundations/duration.h"
@@ -15,6 +16,7 @@
 #include "runel/library/foundations/func.h"
 #include "runel/library/foundations/label.h"
 #include "runel/library/foundations/repr.h"
+#include "runel/library/foundations/symbol.h"
 #include "runel/library/foundations/ty.h"
 #include "runel/library/foundations/value.h"
 #include "runel/library/foundations/version.h"
@@ -23,25 +25,11 @@
 #include "runel/library/layout/length.h"
 #include "runel/library/layout/ratio.h"
 #include "runel/library/layout/rel.h"
-#include "runel/syntax/lexer.h"
 #include "runel/syntax/syntax_kind.h"
 
 namespace runel {
 
 namespace {
-
-SharedString repr_label(Label label) {
-  ResolvedPicoStr resolved = label.resolve();  // may hold the text inline: keep it alive
-  std::string_view name = resolved.as_str();
-  if (lexer::is_valid_label_literal_id(name)) return SharedString(fmt::format("<{}>", name));
-  return SharedString(fmt::format("label({})", repr::repr_str(name).view()));
-}
-
-SharedString repr_version(const Version& version) {
-  std::vector<SharedString> parts;
-  for (uint32_t c : version.components()) parts.emplace_back(std::to_string(c));
-  return SharedString("version") + repr::repr_paren_list(parts, false).view();
-}
 
 SharedString repr_array(const Array& array) {
   std::vector<SharedString> parts;
@@ -113,9 +101,12 @@ SharedString Value::repr() const {
     case ValueKind::Ratio: return as<Ratio>().repr();
     case ValueKind::Relative: return as<Rel<Length>>().repr();
     case ValueKind::Fraction: return as<Fr>().repr();
-    case ValueKind::Version: return repr_version(as<Version>());
+    case ValueKind::Symbol: return as<Symbol>().repr();
+    case ValueKind::Version: return as<Version>().repr();
     case ValueKind::Str: return repr::repr_str(as<Str>());
-    case ValueKind::Label: return repr_label(as<Label>());
+    case ValueKind::Bytes: return as<Bytes>().repr();
+    case ValueKind::Label: return as<Label>().repr();
+    case ValueKind::Decimal: return as<Decimal>().repr();
     case ValueKind::Duration: return repr_duration(as<Duration>());
     case ValueKind::Styles: return "styles(..)";
     case ValueKind::Array: return repr_array(as<Array>());
