@@ -301,6 +301,9 @@ TEST(Value, ReprOfTheSimpleVariants) {
       {Value(Type(types::none)), "type(none)"},
       {Value(Type(types::auto_)), "type(auto)"},
       {Value(Styles()), "styles(..)"},
+      {Value(Symbol::single(SharedString("\u2192"))), "symbol(\"\u2192\")"},
+      {Value(Bytes(std::vector<uint8_t>{1, 2, 3})), "bytes(3)"},
+      {Value(*Decimal::parse("-1.50")), "decimal(\"-1.50\")"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.repr);
