@@ -8,22 +8,16 @@
 #include "runel/library/foundations/label.h"
 #include "runel/library/gen/foundations/label.gen.h"
 
+#include "native_call.h"
+
 namespace runel {
 namespace {
 
-const Span kCall = Span::from_raw(0x0001'0000'0000'0005);
-const Span kName = Span::from_raw(0x0001'0000'0000'0010);
+using namespace test_support;
 
-SourceResult<Value> call_label(Value name) {
-  SharedVec<Arg> args;
-  args.push(Arg{std::nullopt, Spanned<Value>(std::move(name), kName), kName});
-  Args record(kCall, std::move(args));
-  Sink sink;
-  Route route = Route::root();
-  Engine engine{sink, route};
-  Context context;
-  return kLabelConstruct.function(engine, context, record);
-}
+const Span kName = item_span(0);
+
+SourceResult<Value> call_label(Value name) { return call_positional(kLabelConstruct, {std::move(name)}); }
 
 TEST(Label, ReprUsesTheLiteralWhenTheNameAllowsIt) {
   struct Case {

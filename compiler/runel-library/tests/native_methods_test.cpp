@@ -11,31 +11,13 @@
 #include "runel/library/gen/foundations/int.gen.h"
 #include "runel/library/gen/layout/angle.gen.h"
 
+#include "native_call.h"
+
 namespace runel {
 namespace {
 
-const Span kCall = Span::from_raw(0x0001'0000'0000'0005);
-Span item_span(size_t i) { return Span::from_raw(0x0001'0000'0000'0010 + i); }
+using namespace test_support;
 
-struct Item {
-  const char* name;
-  Value value;
-};
-
-SourceResult<Value> call(const NativeFuncData& func, std::vector<Item> items) {
-  SharedVec<Arg> args;
-  for (size_t i = 0; i < items.size(); i++) {
-    std::optional<Str> name;
-    if (items[i].name) name = Str(items[i].name);
-    args.push(Arg{name, Spanned<Value>(items[i].value, item_span(i)), item_span(i)});
-  }
-  Args record(kCall, std::move(args));
-  Sink sink;
-  Route route = Route::root();
-  Engine engine{sink, route};
-  Context context;
-  return func.function(engine, context, record);
-}
 
 TEST(IntMethods, Computations) {
   struct Case {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "runel/library/gen/fixture.gen.h"
+#include "native_call.h"
 
 namespace runel {
 
@@ -38,28 +39,7 @@ SourceResult<Value> raw(Engine&, Context&, Args& args) { return args.expect_posi
 
 namespace {
 
-const Span kCall = Span::from_raw(0x0001'0000'0000'0005);
-
-struct Item {
-  const char* name;
-  Value value;
-};
-
-SourceResult<Value> call(const NativeFuncData& func, std::vector<Item> items) {
-  SharedVec<Arg> args;
-  for (size_t i = 0; i < items.size(); i++) {
-    std::optional<Str> name;
-    if (items[i].name) name = Str(items[i].name);
-    Span at = Span::from_raw(0x0001'0000'0000'0010 + i);
-    args.push(Arg{name, Spanned<Value>(items[i].value, at), at});
-  }
-  Args record(kCall, std::move(args));
-  Sink sink;
-  Route route = Route::root();
-  Engine engine{sink, route};
-  Context context;
-  return func.function(engine, context, record);
-}
+using namespace test_support;
 
 std::string error(const SourceResult<Value>& result) {
   if (result.is_ok()) return "(ok)";

@@ -9,39 +9,18 @@
 #include "runel/library/foundations/str_methods.h"
 #include "runel/library/gen/foundations/str.gen.h"
 
+#include "native_call.h"
+
 namespace runel {
 namespace {
 
-const Span kCall = Span::from_raw(0x0001'0000'0000'0005);
-Span item_span(size_t i) { return Span::from_raw(0x0001'0000'0000'0010 + i); }
+using namespace test_support;
 
 // Clusters worth segmenting: an accent, a pirate flag (an emoji joined with U+200D), a family.
 constexpr const char* kAcute = "e\u0301";
 constexpr const char* kFlag = "\U0001F3F4\u200D\u2620\uFE0F";
 constexpr const char* kFamily = "\U0001F468\u200D\U0001F469\u200D\U0001F467";
 
-struct Item {
-  const char* name;
-  Value value;
-};
-
-Item pos(Value v) { return {nullptr, std::move(v)}; }
-Item named(const char* name, Value v) { return {name, std::move(v)}; }
-
-SourceResult<Value> call(const NativeFuncData& func, std::vector<Item> items) {
-  SharedVec<Arg> args;
-  for (size_t i = 0; i < items.size(); i++) {
-    std::optional<Str> name;
-    if (items[i].name) name = Str(items[i].name);
-    args.push(Arg{name, Spanned<Value>(items[i].value, item_span(i)), item_span(i)});
-  }
-  Args record(kCall, std::move(args));
-  Sink sink;
-  Route route = Route::root();
-  Engine engine{sink, route};
-  Context context;
-  return func.function(engine, context, record);
-}
 
 // The result as text: the string, or "error: " + the message and where it landed.
 std::string outcome(const SourceResult<Value>& result) {

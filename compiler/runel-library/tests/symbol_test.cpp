@@ -13,37 +13,20 @@
 #include "runel/library/gen/foundations/symbol.gen.h"
 #include "runel/utils/hash.h"
 
+#include "native_call.h"
+
 namespace runel {
 namespace {
 
 static_assert(sizeof(Symbol) <= 24);
 
-const Span kCall = Span::from_raw(0x0001'0000'0000'0005);
-Span item_span(size_t i) { return Span::from_raw(0x0001'0000'0000'0010 + i); }
+using namespace test_support;
 
 // Variants written the way a document writes them: a string, or (modifiers, value).
 Value variant(const char* value) { return Value::str(value); }
 Value variant(const char* modifiers, const char* value) { return Value(Array{Value::str(modifiers), Value::str(value)}); }
 
-struct Item {
-  const char* name;
-  Value value;
-};
-
-SourceResult<Value> construct(std::vector<Item> items) {
-  SharedVec<Arg> args;
-  for (size_t i = 0; i < items.size(); i++) {
-    std::optional<Str> name;
-    if (items[i].name) name = Str(items[i].name);
-    args.push(Arg{name, Spanned<Value>(items[i].value, item_span(i)), item_span(i)});
-  }
-  Args record(kCall, std::move(args));
-  Sink sink;
-  Route route = Route::root();
-  Engine engine{sink, route};
-  Context context;
-  return kSymbolConstruct.function(engine, context, record);
-}
+SourceResult<Value> construct(std::vector<Item> items) { return call(kSymbolConstruct, std::move(items)); }
 
 Symbol construct_ok(std::vector<Value> variants) {
   std::vector<Item> items;

@@ -10,29 +10,18 @@
 #include "runel/library/foundations/version.h"
 #include "runel/library/gen/foundations/version.gen.h"
 
+#include "native_call.h"
+
 namespace runel {
 namespace {
 
-const Span kCall = Span::from_raw(0x0001'0000'0000'0005);
-Span item_span(size_t i) { return Span::from_raw(0x0001'0000'0000'0010 + i); }
+using namespace test_support;
 
-SourceResult<Value> call(const NativeFuncData& func, std::vector<Value> positional) {
-  SharedVec<Arg> args;
-  for (size_t i = 0; i < positional.size(); i++) {
-    args.push(Arg{std::nullopt, Spanned<Value>(positional[i], item_span(i)), item_span(i)});
-  }
-  Args record(kCall, std::move(args));
-  Sink sink;
-  Route route = Route::root();
-  Engine engine{sink, route};
-  Context context;
-  return func.function(engine, context, record);
-}
 
 Value arr(std::initializer_list<Value> items) { return Value(Array(items)); }
 
 Version construct(std::vector<Value> args) {
-  auto result = call(kVersionConstruct, std::move(args));
+  auto result = call_positional(kVersionConstruct, std::move(args));
   EXPECT_TRUE(result.is_ok());
   if (result.is_err()) return Version();
   return result->as<Version>();
@@ -81,7 +70,7 @@ TEST(Version, ConstructionErrorsLandAtEachFailingArgument) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto result = call(kVersionConstruct, c.args);
+    auto result = call_positional(kVersionConstruct, c.args);
     ASSERT_TRUE(result.is_err());
     ASSERT_EQ(result.error().size(), c.errors.size());
     for (size_t i = 0; i < c.errors.size(); i++) {
@@ -112,7 +101,7 @@ TEST(Version, AtReadsZeroPastTheEndAndFailsBeforeTheFront) {
   for (const Case& c : cases) {
     Version v = construct(c.components);
     SCOPED_TRACE(v.repr().str() + ".at(" + std::to_string(c.index) + ")");
-    auto result = call(kVersionAt, {Value(v), Value(c.index)});
+    auto result = call_positional(kVersionAt, {Value(v), Value(c.index)});
     if (c.component) {
       ASSERT_TRUE(result.is_ok());
       EXPECT_EQ(result->as<int64_t>(), *c.component);
@@ -126,7 +115,7 @@ TEST(Version, AtReadsZeroPastTheEndAndFailsBeforeTheFront) {
 }
 
 TEST(Version, AtNeedsAnIndex) {
-  auto result = call(kVersionAt, {Value(Version{1})});
+  auto result = call_positional(kVersionAt, {Value(Version{1})});
   ASSERT_TRUE(result.is_err());
   EXPECT_EQ(result.error()[0].message, "missing argument: index");
 }

@@ -1,14 +1,10 @@
 // Math tokens: text, identifiers with field access, shorthands, delimiters and attachments.
 #include "runel/syntax/lexer.h"
 
-#include <unicode/ubrk.h>
-#include <unicode/utext.h>
 
-#include <algorithm>
-#include <climits>
-#include <memory>
 
 #include "lexer_internal.h"
+#include "runel/utils/graphemes.h"
 #include "runel/utils/math_class.h"
 
 namespace runel {
@@ -17,25 +13,6 @@ using namespace lexer_detail;
 
 namespace lexer_detail {
 
-namespace {
-
-struct BreakIteratorCloser {
-  void operator()(UBreakIterator* it) const { ubrk_close(it); }
-};
-
-// Opening a character break iterator is costly; each thread keeps one for its lifetime.
-UBreakIterator* character_breaks() {
-  thread_local std::unique_ptr<UBreakIterator, BreakIteratorCloser> it = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    UBreakIterator* raw = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
-    if (U_FAILURE(status)) raw = nullptr;
-    return std::unique_ptr<UBreakIterator, BreakIteratorCloser>(raw);
-  }();
-  return it.get();
-}
-
-}  // namespace
-
 size_t grapheme_end(const Scanner& s, size_t start) {
   const std::string_view text = s.text();
   const size_t one = s.next_boundary(start);
@@ -43,20 +20,12 @@ size_t grapheme_end(const Scanner& s, size_t start) {
   auto b0 = static_cast<unsigned char>(text[start]);
   if (b0 < 0x80 && b0 != '\r' && (one >= text.size() || static_cast<unsigned char>(text[one]) < 0x80)) return one;
 
-  UBreakIterator* it = character_breaks();
-  if (!it) return one;
-  UErrorCode status = U_ZERO_ERROR;
-  UText ut = UTEXT_INITIALIZER;
-  const int64_t len = static_cast<int64_t>(std::min<size_t>(text.size() - start, INT32_MAX / 2));
-  utext_openUTF8(&ut, text.data() + start, len, &status);
-  ubrk_setUText(it, &ut, &status);
-  int32_t end = U_SUCCESS(status) ? ubrk_following(it, 0) : UBRK_DONE;
-  utext_close(&ut);
-  if (end == UBRK_DONE || end <= 0) return one;
+  const size_t end = graphemes::first_cluster_len(text.substr(start));
+  if (end == 0) return one;
   // ICU reads malformed bytes its own way; land on one of the scanner's boundaries, at least one
   // character on.
   size_t pos = one;
-  while (pos < start + static_cast<size_t>(end) && pos < text.size()) pos = s.next_boundary(pos);
+  while (pos < start + end && pos < text.size()) pos = s.next_boundary(pos);
   return pos;
 }
 

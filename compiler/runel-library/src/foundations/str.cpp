@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <climits>
 #include <limits>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,26 +17,12 @@
 #include "runel/library/foundations/native.h"
 #include "runel/library/foundations/repr.h"
 #include "runel/library/gen/foundations/str.gen.h"
+#include "runel/utils/graphemes.h"
 
 namespace runel {
 
 namespace {
 
-
-struct BreakIteratorCloser {
-  void operator()(UBreakIterator* it) const { ubrk_close(it); }
-};
-
-// Opening a character break iterator is costly; each thread keeps one for its lifetime.
-UBreakIterator* character_breaks() {
-  thread_local std::unique_ptr<UBreakIterator, BreakIteratorCloser> it = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    UBreakIterator* raw = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
-    if (U_FAILURE(status)) raw = nullptr;
-    return std::unique_ptr<UBreakIterator, BreakIteratorCloser>(raw);
-  }();
-  return it.get();
-}
 
 bool is_ascii(char c) { return static_cast<unsigned char>(c) < 0x80; }
 
@@ -86,7 +71,7 @@ class ClusterWalker {
     UErrorCode status = U_ZERO_ERROR;
     const auto len = static_cast<int64_t>(std::min<size_t>(m_text.size(), INT32_MAX));
     utext_openUTF8(&m_utext, m_text.data(), len, &status);
-    m_breaks = character_breaks();
+    m_breaks = graphemes::thread_breaks();
     if (m_breaks) ubrk_setUText(m_breaks, &m_utext, &status);
     if (U_FAILURE(status)) m_breaks = nullptr;
     return m_breaks != nullptr;

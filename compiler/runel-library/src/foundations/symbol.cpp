@@ -1,11 +1,8 @@
 #include "runel/library/foundations/symbol.h"
 
-#include <unicode/ubrk.h>
-#include <unicode/utext.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -17,38 +14,17 @@
 #include "runel/library/gen/foundations/symbol.gen.h"
 #include "runel/syntax/syntax_kind.h"
 #include "runel/utils/fatal.h"
+#include "runel/utils/graphemes.h"
 
 namespace runel {
 
 namespace {
 
-struct BreakIteratorCloser {
-  void operator()(UBreakIterator* it) const { ubrk_close(it); }
-};
-
-// Opening a character break iterator is costly; each thread keeps one for its lifetime.
-UBreakIterator* character_breaks() {
-  thread_local std::unique_ptr<UBreakIterator, BreakIteratorCloser> it = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    UBreakIterator* raw = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
-    if (U_FAILURE(status)) raw = nullptr;
-    return std::unique_ptr<UBreakIterator, BreakIteratorCloser>(raw);
-  }();
-  return it.get();
-}
-
 // Whether the text is exactly one extended grapheme cluster.
 bool is_one_grapheme(std::string_view text) {
   if (text.empty()) return false;
-  UBreakIterator* it = character_breaks();
-  if (!it) fatal("internal error: no character break iterator");
-  UErrorCode status = U_ZERO_ERROR;
-  UText ut = UTEXT_INITIALIZER;
-  utext_openUTF8(&ut, text.data(), static_cast<int64_t>(text.size()), &status);
-  ubrk_setUText(it, &ut, &status);
-  int32_t end = U_SUCCESS(status) ? ubrk_following(it, 0) : UBRK_DONE;
-  utext_close(&ut);
-  return end != UBRK_DONE && static_cast<size_t>(end) == text.size();
+  if (!graphemes::thread_breaks()) fatal("internal error: no character break iterator");
+  return graphemes::first_cluster_len(text) == text.size();
 }
 
 SharedString encode_utf8(char32_t c) {

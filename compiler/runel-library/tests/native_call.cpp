@@ -1,0 +1,33 @@
+#include "native_call.h"
+
+#include <optional>
+
+#include "runel/library/engine/engine.h"
+#include "runel/library/foundations/args.h"
+#include "runel/library/foundations/context.h"
+
+namespace runel::test_support {
+
+SourceResult<Value> call(const NativeFuncData& func, std::vector<Item> items) {
+  SharedVec<Arg> args;
+  for (size_t i = 0; i < items.size(); i++) {
+    std::optional<Str> name;
+    if (items[i].name) name = Str(items[i].name);
+    args.push(Arg{name, Spanned<Value>(std::move(items[i].value), item_span(i)), item_span(i)});
+  }
+  Args record(kCall, std::move(args));
+  Sink sink;
+  Route route = Route::root();
+  Engine engine{sink, route};
+  Context context;
+  return func.function(engine, context, record);
+}
+
+SourceResult<Value> call_positional(const NativeFuncData& func, std::vector<Value> values) {
+  std::vector<Item> items;
+  items.reserve(values.size());
+  for (Value& v : values) items.push_back(pos(std::move(v)));
+  return call(func, std::move(items));
+}
+
+}  // namespace runel::test_support

@@ -1,0 +1,31 @@
+// Calling a native function's record the way the evaluator does: a fresh engine and context, the
+// call at `kCall` and each argument at `item_span` of its position.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "runel/library/diag.h"
+#include "runel/library/foundations/native_func.h"
+#include "runel/library/foundations/value.h"
+#include "runel/syntax/span.h"
+
+namespace runel::test_support {
+
+inline const Span kCall = Span::from_raw(0x0001'0000'0000'0005);
+inline Span item_span(size_t i) { return Span::from_raw(0x0001'0000'0000'0010 + i); }
+
+// One argument: positional when `name` is null.
+struct Item {
+  const char* name;
+  Value value;
+};
+
+inline Item pos(Value v) { return {nullptr, std::move(v)}; }
+inline Item named(const char* name, Value v) { return {name, std::move(v)}; }
+
+SourceResult<Value> call(const NativeFuncData& func, std::vector<Item> items);
+// Only positional arguments.
+SourceResult<Value> call_positional(const NativeFuncData& func, std::vector<Value> values);
+
+}  // namespace runel::test_support
