@@ -9,6 +9,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libfmt-dev libicu-dev
   libgmp-dev                        # the decimal tests' exact reference arithmetic
+  libre2-dev                        # the regular-expression engine
+  musl-dev                          # the calculation functions' own libm, taken from musl's libc.a
 )
 
 missing=()
