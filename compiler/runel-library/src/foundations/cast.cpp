@@ -177,4 +177,16 @@ Value IntoValue<size_t>::into_value(size_t v) {
   return Value(static_cast<int64_t>(v));
 }
 
+template <class T>
+HintedResult<T> UnsignedCast<T>::from_value(Value v) {
+  if (v.kind() != ValueKind::Int) return Err(input().error(v));
+  int64_t n = v.as<int64_t>();
+  if (n < 0) return Err(HintedString(SharedString("number must be at least zero")));
+  if (static_cast<uint64_t>(n) > std::numeric_limits<T>::max()) return Err(HintedString(SharedString("number too large")));
+  return static_cast<T>(n);
+}
+
+template struct UnsignedCast<uint32_t>;
+template struct UnsignedCast<uint64_t>;
+
 }  // namespace runel

@@ -11,6 +11,7 @@
 // thread; descriptions are built only on the failure path or for listings.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -182,6 +183,31 @@ template <>
 struct IntoValue<size_t> {
   static Value into_value(size_t v);
 };
+
+// Unsigned counts (shift amounts, byte sizes, repetitions): an integer from zero up to the type's
+// maximum. Below zero fails with "number must be at least zero", above with "number too large";
+// other values with the mismatch naming only `integer`. size_t is uint64_t on every platform we
+// build for, so it shares the 64-bit cast.
+template <class T>
+struct UnsignedCast {
+  static CastInfo input() { return CastInfo::type(types::int_); }
+  static CastInfo output() { return input(); }
+  static bool castable(const Value& v) { return v.kind() == ValueKind::Int; }
+  static HintedResult<T> from_value(Value v);
+};
+
+template <>
+struct Reflect<uint32_t> : UnsignedCast<uint32_t> {};
+template <>
+struct FromValue<uint32_t> : UnsignedCast<uint32_t> {};
+template <>
+struct IntoValue<uint32_t> {
+  static Value into_value(uint32_t v) { return Value(int64_t{v}); }
+};
+template <>
+struct Reflect<uint64_t> : UnsignedCast<uint64_t> {};
+template <>
+struct FromValue<uint64_t> : UnsignedCast<uint64_t> {};
 
 // The values `none` and `auto` as types of their own.
 struct NoneValue {};
