@@ -478,7 +478,7 @@ TEST(Func, ClosureCallsGoToTheEvaluator) {
   EXPECT_EQ(g_closure_call.items, 2u);
 }
 
-TEST(Func, EqualityIsIdentity) {
+TEST(Func, EqualityIgnoresSpans) {
   Func closure = closure_of("(x) => x", {});
   Func with = Func::native(kRecord).with(args_of({}));
   struct Case {
@@ -491,7 +491,8 @@ TEST(Func, EqualityIsIdentity) {
       {"other native", Func::native(kRecord), Func::native(kTakeOne), false},
       {"element", Func::from(Element(kHeading)), Func::from(Element(kHeading)).spanned(kDefined), true},
       {"closure copy", closure, closure, true},
-      {"closure of same syntax", closure, closure_of("(x) => x", {}), false},
+      {"closure of the same syntax and place", closure, closure_of("(x) => x", {}), true},
+      {"closure of other syntax", closure, closure_of("(y) => y", {}), false},
       {"pre-applied copy", with, with, true},
       {"pre-applied and inner", with, Func::native(kRecord), false},
   };

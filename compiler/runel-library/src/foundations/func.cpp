@@ -268,16 +268,58 @@ MessageResult<Selector> Func::where_(const Dict& fields) const {
   return Selector::elem(*element, std::move(filter));
 }
 
-bool operator==(const Func& a, const Func& b) {
-  if (a.m_repr.index() != b.m_repr.index()) return false;
-  switch (a.kind()) {
-    case Func::Kind::Native: return a.native_data() == b.native_data();
-    case Func::Kind::Element: return a.element() == b.element();
-    case Func::Kind::Closure: return a.closure() == b.closure();
-    case Func::Kind::PluginFunc: return a.plugin_func() == b.plugin_func();
-    case Func::Kind::With: return a.with_parts() == b.with_parts();
+namespace {
+
+// The hash that stands for a closure in comparisons.
+// TODO: the captured values join the hash once the evaluator captures them.
+u128 closure_hash(const ClosureRecord& record) {
+  return record.hash.get_or_insert_with([&] {
+    const Closure& closure = record.closure;
+    StableHasher h;
+    stable_hash(h, closure.node.kind);
+    closure.node.node.hash(h);
+    stable_hash(h, closure.defaults);
+    return h.finish128();
+  });
+}
+
+}  // namespace
+
+bool Func::eq(const Func& other) const {
+  if (m_repr.index() != other.m_repr.index()) return false;
+  switch (kind()) {
+    case Kind::Native: return native_data() == other.native_data();
+    case Kind::Element: return element() == other.element();
+    case Kind::Closure: {
+      const ClosureRecord* a = closure();
+      const ClosureRecord* b = other.closure();
+      return a == b || closure_hash(*a) == closure_hash(*b);
+    }
+    case Kind::PluginFunc: {
+      const PluginFunc* a = plugin_func();
+      const PluginFunc* b = other.plugin_func();
+      return a->plugin.eq(b->plugin) && a->name.view() == b->name.view();
+    }
+    case Kind::With: {
+      const With* a = with_parts();
+      const With* b = other.with_parts();
+      return a == b || (a->func.eq(b->func) && a->args == b->args);
+    }
   }
   return false;
+}
+
+SharedString Func::repr() const {
+  switch (kind()) {
+    case Kind::Native: return SharedString(native_data()->name);
+    case Kind::Element: return SharedString(element()->name());
+    case Kind::Closure:
+      if (std::optional<std::string_view> name = closure()->closure.name()) return SharedString(*name);
+      break;
+    case Kind::PluginFunc: return plugin_func()->name;
+    case Kind::With: break;
+  }
+  return "(..) => ..";
 }
 
 // Casts

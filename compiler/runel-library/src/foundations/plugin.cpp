@@ -9,8 +9,8 @@ void Plugin::hash(StableHasher& h) const {
   h.write_u128(lineage());
 }
 
-bool operator==(const Plugin& a, const Plugin& b) {
-  return a.m_inner.ptr_eq(b.m_inner) || (a.bytes().hash128() == b.bytes().hash128() && a.lineage() == b.lineage());
+bool Plugin::eq(const Plugin& other) const {
+  return m_inner.ptr_eq(other.m_inner) || (bytes().eq(other.bytes()) && lineage() == other.lineage());
 }
 
 MessageResult<Bytes> PluginFunc::call(std::vector<Bytes>) const {

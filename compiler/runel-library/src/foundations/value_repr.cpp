@@ -111,6 +111,7 @@ SharedString Value::repr() const {
     case ValueKind::Styles: return "styles(..)";
     case ValueKind::Array: return repr_array(as<Array>());
     case ValueKind::Dict: return repr_dict(as<Dict>());
+    case ValueKind::Func: return as<Func>().repr();
     case ValueKind::Args: return repr_args(as<Args>());
     case ValueKind::Type: return repr_type(as<Type>());
     case ValueKind::Dyn: return as<DynValue>().repr();

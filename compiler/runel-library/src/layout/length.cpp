@@ -25,6 +25,16 @@ std::optional<double> Length::try_div(const Length& other) const {
   return std::nullopt;
 }
 
+MessageResult<Length> Length::checked_max() const {
+  if (abs >= Abs::zero() && em >= Em::zero()) return *this;
+  return Err(SharedString("length must be positive or zero"));
+}
+
+MessageResult<Length> Length::checked_min() const {
+  if (abs <= Abs::zero() && em <= Em::zero()) return *this;
+  return Err(SharedString("length must be negative or zero"));
+}
+
 std::string Length::debug() const {
   if (em.is_zero()) return abs.debug();
   if (abs.is_zero()) return em.debug();

@@ -173,8 +173,17 @@ class Func {
     return std::move(*this);
   }
 
-  // Same variant and same static record or shared record; spans do not matter.
-  friend bool operator==(const Func& a, const Func& b);
+  // The language's equality; spans do not matter. Native functions and elements are equal when
+  // they share a static record; closures when they share a record or their hashes (syntax with its
+  // spans, defaults) are equal, each hash computed once and cached in the record; plugin functions
+  // when their plugins and export names are; pre-applied functions when their inner functions and
+  // their arguments are. Different variants are never equal.
+  bool eq(const Func& other) const;
+  friend bool operator==(const Func& a, const Func& b) { return a.eq(b); }
+
+  // The source-code form: the name of a native function, an element, a closure bound by `let` or
+  // a plugin export; "(..) => .." for anonymous closures and pre-applied functions.
+  SharedString repr() const;
 
  private:
   using Repr = std::variant<const NativeFuncData*, Element, Arc<ClosureRecord>, Arc<PluginFunc>, Arc<With>>;

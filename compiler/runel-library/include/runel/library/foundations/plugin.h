@@ -27,8 +27,9 @@ class Plugin {
 
   // The module bytes' content hash, then the lineage.
   void hash(StableHasher& h) const;
-  // Equal content hashes of the module bytes and equal lineages.
-  friend bool operator==(const Plugin& a, const Plugin& b);
+  // Equal module bytes (by their content hashes) and equal lineages, byte for byte.
+  bool eq(const Plugin& other) const;
+  friend bool operator==(const Plugin& a, const Plugin& b) { return a.eq(b); }
 
  private:
   struct Inner {

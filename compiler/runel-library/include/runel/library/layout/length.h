@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "runel/library/diag.h"
 #include "runel/library/layout/abs.h"
 #include "runel/library/layout/em.h"
 #include "runel/utils/hash.h"
@@ -45,6 +46,12 @@ struct Length {
   // The quotient of the em parts when neither has an absolute part, of the absolute parts when
   // neither has ems, and nothing for mixed lengths.
   std::optional<double> try_div(const Length& other) const;
+
+  // The limits of a paragraph's justification: the length itself when no part is below zero, else
+  // "length must be positive or zero"; and when no part is above zero, else "length must be
+  // negative or zero".
+  MessageResult<Length> checked_max() const;
+  MessageResult<Length> checked_min() const;
 
   void hash(StableHasher& h) const {
     abs.hash(h);
