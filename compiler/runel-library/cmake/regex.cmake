@@ -1,1 +1,14 @@
-# The regular-expression engine (RE2).
+# The regular-expression engine (RE2). Linked privately: no public header names an RE2 type.
+find_package(PkgConfig QUIET)
+if(PkgConfig_FOUND)
+  pkg_check_modules(RE2 QUIET IMPORTED_TARGET re2)
+endif()
+if(TARGET PkgConfig::RE2)
+  target_link_libraries(runel-library PRIVATE PkgConfig::RE2)
+else()
+  find_path(RE2_INCLUDE_DIR re2/re2.h REQUIRED)
+  find_library(RE2_LIBRARY re2 REQUIRED)
+  find_package(Threads REQUIRED)
+  target_include_directories(runel-library PRIVATE ${RE2_INCLUDE_DIR})
+  target_link_libraries(runel-library PRIVATE ${RE2_LIBRARY} Threads::Threads)
+endif()

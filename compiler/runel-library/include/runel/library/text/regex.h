@@ -3,7 +3,9 @@
 // A compiled expression shared by reference between copies (copying never recompiles) together
 // with the pattern text it came from. Compiled once, it is immutable: any number of threads may
 // search it at the same time. Matching is Unicode-aware and leftmost-first; `\d`, `\w`, `\s` and
-// their negations mean the Unicode classes. Every search runs in time linear in the text.
+// their negations mean the Unicode classes. Word boundaries (`\b`, `\B`) are refused when
+// compiling, since the engine could only test them against ASCII word characters. Every search
+// runs in time linear in the text.
 //
 // Offsets are UTF-8 byte offsets into the searched text; matches never split a code point.
 #pragma once
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "runel/library/diag.h"
+#include "runel/library/foundations/cast.h"
 #include "runel/library/foundations/ty.h"
 #include "runel/utils/hash.h"
 #include "runel/utils/shared_string.h"
@@ -90,6 +93,22 @@ class Regex {
   explicit Regex(std::shared_ptr<const Impl> impl) : m_impl(std::move(impl)) {}
 
   std::shared_ptr<const Impl> m_impl;
+};
+
+// A regex value travels in the dynamic variant; anything else fails with "expected regex, found ...".
+template <>
+struct Reflect<Regex> {
+  static CastInfo input() { return CastInfo::type(types::regex); }
+  static CastInfo output() { return input(); }
+  static bool castable(const Value& v);
+};
+template <>
+struct FromValue<Regex> {
+  static HintedResult<Regex> from_value(Value v);
+};
+template <>
+struct IntoValue<Regex> {
+  static Value into_value(Regex v);
 };
 
 }  // namespace runel
