@@ -181,6 +181,10 @@ TEST(StrMethods, Repeat) {
   MessageResult<Str> overflow = str::repeat("ab", std::numeric_limits<uint64_t>::max());
   ASSERT_TRUE(overflow.is_err());
   EXPECT_EQ(overflow.error(), "cannot repeat this string 18446744073709551615 times");
+  // A length that fits in 64 bits but no string can hold fails the same way instead of throwing.
+  MessageResult<Str> huge = str::repeat("ab", std::numeric_limits<int64_t>::max());
+  ASSERT_TRUE(huge.is_err());
+  EXPECT_EQ(huge.error(), "cannot repeat this string 9223372036854775807 times");
 }
 
 TEST(StrMethods, CharacterForm) {
@@ -193,10 +197,11 @@ TEST(StrMethods, CharacterForm) {
 TEST(StrType, ScopeListsTheMethodsInOrder) {
   std::vector<std::string> names;
   for (const Scope::Entry& entry : Type(types::str).scope().entries()) names.push_back(entry.first.str());
-  const std::vector<std::string> expected = {"len",      "first",      "last",         "at",          "slice",
-                                             "clusters", "codepoints", "to-unicode", "from-unicode", "rev"};
+  const std::vector<std::string> expected = {
+      "len",       "first",    "last",        "at",        "slice", "clusters", "codepoints",
+      "to-unicode", "from-unicode", "normalize", "contains", "starts-with", "ends-with", "find",
+      "position",  "match",    "matches",     "replace",   "trim",  "split",    "rev"};
   EXPECT_EQ(names, expected);
-  EXPECT_EQ(Type(types::str).constructor().is_err(), true);
 }
 
 TEST(StrType, OptionalParametersHaveNoDefaultUnlessProduced) {

@@ -256,7 +256,7 @@ MessageResult<Str> from_unicode(uint32_t value) {
 
 MessageResult<Str> repeat(const Str& self, uint64_t count) {
   uint64_t total;
-  if (__builtin_mul_overflow(static_cast<uint64_t>(self.size()), count, &total)) {
+  if (__builtin_mul_overflow(static_cast<uint64_t>(self.size()), count, &total) || total > std::string().max_size()) {
     return Err(SharedString(fmt::format("cannot repeat this string {} times", count)));
   }
   if (total == 0) return Str();
