@@ -47,7 +47,8 @@ std::optional<Value> Dict::remove(std::string_view key) {
 }
 
 bool operator==(const Dict& a, const Dict& b) {
-  if (a.m_inner.ptr_eq(b.m_inner)) return true;
+  // No shortcut for a shared record: a value that equals nothing (NaN, a gradient) keeps the
+  // dictionary from equalling itself, as it does for arrays.
   if (a.size() != b.size()) return false;
   for (const auto& [key, value] : a) {
     const Value* other = b.get(key);

@@ -6,6 +6,7 @@
 #include "runel/library/foundations/args.h"
 #include "runel/library/foundations/array.h"
 #include "runel/library/foundations/bytes.h"
+#include "runel/library/foundations/compare.h"
 #include "runel/library/foundations/content.h"
 #include "runel/library/foundations/datetime.h"
 #include "runel/library/foundations/decimal.h"
@@ -66,10 +67,6 @@ void with_shared_type(ValueKind kind, F&& f) {
   }
 }
 
-// A relative length without ratio equals its length; one without length equals its ratio.
-bool rel_equals_length(const Rel<Length>& rel, const Length& length) { return rel.rel.is_zero() && rel.abs == length; }
-bool rel_equals_ratio(const Rel<Length>& rel, Ratio ratio) { return rel.abs.is_zero() && rel.rel == ratio; }
-
 }  // namespace
 
 void Value::wrong_kind(ValueKind expected) const {
@@ -121,63 +118,8 @@ Value Value::spanned(Span span) && {
   }
 }
 
-bool Value::eq(const Value& other) const {
-  ValueKind a = m_kind, b = other.m_kind;
-  if (a == b) {
-    switch (a) {
-      case ValueKind::None:
-      case ValueKind::Auto: return true;
-      case ValueKind::Bool: return as<bool>() == other.as<bool>();
-      case ValueKind::Int: return as<int64_t>() == other.as<int64_t>();
-      case ValueKind::Float: return as<double>() == other.as<double>();
-      case ValueKind::Length: return as<Length>() == other.as<Length>();
-      case ValueKind::Angle: return as<Angle>() == other.as<Angle>();
-      case ValueKind::Ratio: return as<Ratio>() == other.as<Ratio>();
-      case ValueKind::Relative: return as<Rel<Length>>() == other.as<Rel<Length>>();
-      case ValueKind::Fraction: return as<Fr>() == other.as<Fr>();
-      case ValueKind::Color: return as<Color>() == other.as<Color>();
-      case ValueKind::Gradient:
-      case ValueKind::Tiling:
-      case ValueKind::Styles: return false;
-      case ValueKind::Symbol: return as<Symbol>() == other.as<Symbol>();
-      case ValueKind::Version: return as<Version>() == other.as<Version>();
-      case ValueKind::Str: return as<Str>() == other.as<Str>();
-      case ValueKind::Bytes: return as<Bytes>() == other.as<Bytes>();
-      case ValueKind::Label: return as<Label>() == other.as<Label>();
-      case ValueKind::Datetime: return as<Datetime>() == other.as<Datetime>();
-      case ValueKind::Decimal: return as<Decimal>() == other.as<Decimal>();
-      case ValueKind::Duration: return as<Duration>() == other.as<Duration>();
-      case ValueKind::Content: return as<Content>() == other.as<Content>();
-      case ValueKind::Array: return as<Array>() == other.as<Array>();
-      case ValueKind::Dict: return as<Dict>() == other.as<Dict>();
-      case ValueKind::Func: return as<Func>() == other.as<Func>();
-      case ValueKind::Args: return as<Args>() == other.as<Args>();
-      case ValueKind::Type: return as<Type>() == other.as<Type>();
-      case ValueKind::Module: return as<Module>() == other.as<Module>();
-      case ValueKind::Dyn: return as<DynValue>() == other.as<DynValue>();
-    }
-    return false;
-  }
-  // The few cross-variant pairs, tried in both orders.
-  for (int swap = 0; swap < 2; swap++) {
-    const Value& x = swap ? other : *this;
-    const Value& y = swap ? *this : other;
-    switch (x.m_kind) {
-      case ValueKind::Int:
-        if (y.m_kind == ValueKind::Float) return static_cast<double>(x.as<int64_t>()) == y.as<double>();
-        if (y.m_kind == ValueKind::Decimal) return Decimal::from_i64(x.as<int64_t>()) == y.as<Decimal>();
-        break;
-      case ValueKind::Length:
-        if (y.m_kind == ValueKind::Relative) return rel_equals_length(y.as<Rel<Length>>(), x.as<Length>());
-        break;
-      case ValueKind::Ratio:
-        if (y.m_kind == ValueKind::Relative) return rel_equals_ratio(y.as<Rel<Length>>(), x.as<Ratio>());
-        break;
-      default: break;
-    }
-  }
-  return false;
-}
+// The one equality of values lives with the operators.
+bool Value::eq(const Value& other) const { return ops::equal(*this, other); }
 
 void Value::hash(StableHasher& h) const {
   h.write_usize(static_cast<uint64_t>(m_kind));
