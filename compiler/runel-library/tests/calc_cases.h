@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,14 @@
 #include "native_call.h"
 
 namespace runel::calc_test {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr int64_t kMinInt = std::numeric_limits<int64_t>::min();
+constexpr int64_t kMaxInt = std::numeric_limits<int64_t>::max();
+const std::vector<std::string> kMixedHint = {
+    "if loss of precision is acceptable, explicitly cast the decimal to a float with `float(value)`"};
+constexpr const char* kMixed = "cannot apply this operation to a decimal and a float";
 
 using test_support::item_span;
 using test_support::kCall;

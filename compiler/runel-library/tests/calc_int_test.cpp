@@ -14,14 +14,7 @@ using namespace calc_test;
 using test_support::named;
 using test_support::pos;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr int64_t kMinInt = std::numeric_limits<int64_t>::min();
-constexpr int64_t kMaxInt = std::numeric_limits<int64_t>::max();
 constexpr int64_t kFact20 = 2432902008176640000;
-const std::vector<std::string> kMixedHint = {
-    "if loss of precision is acceptable, explicitly cast the decimal to a float with `float(value)`"};
-constexpr const char* kMixed = "cannot apply this operation to a decimal and a float";
 constexpr const char* kTooLarge = "the result is too large";
 
 TEST(CalcIntegers, FactorialsPermutationsAndBinomials) {

@@ -17,12 +17,6 @@ using namespace calc_test;
 using test_support::named;
 using test_support::pos;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr int64_t kMinInt = std::numeric_limits<int64_t>::min();
-const std::vector<std::string> kMixedHint = {
-    "if loss of precision is acceptable, explicitly cast the decimal to a float with `float(value)`"};
-constexpr const char* kMixed = "cannot apply this operation to a decimal and a float";
 
 Value pt(double v) { return Value(Length(Abs::pt(v))); }
 Value em(double v) { return Value(Length(Em(v))); }
