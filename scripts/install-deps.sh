@@ -11,6 +11,7 @@ packages=(
   libgmp-dev                        # the decimal tests' exact reference arithmetic
   libre2-dev                        # the regular-expression engine
   musl-dev                          # the calculation functions' own libm, taken from musl's libc.a
+  liblcms2-dev                      # colour management: CMYK colours to sRGB
 )
 
 missing=()

@@ -49,6 +49,7 @@ std::string_view kind_name(ValueKind kind) {
 template <class F>
 void with_shared_type(ValueKind kind, F&& f) {
   switch (kind) {
+    case ValueKind::Color: return f(static_cast<Color*>(nullptr));
     case ValueKind::Gradient: return f(static_cast<Gradient*>(nullptr));
     case ValueKind::Tiling: return f(static_cast<Tiling*>(nullptr));
     case ValueKind::Symbol: return f(static_cast<Symbol*>(nullptr));
@@ -121,46 +122,6 @@ Value Value::spanned(Span span) && {
 // The one equality of values lives with the operators.
 bool Value::eq(const Value& other) const { return ops::equal(*this, other); }
 
-void Value::hash(StableHasher& h) const {
-  h.write_usize(static_cast<uint64_t>(m_kind));
-  switch (m_kind) {
-    case ValueKind::None:
-    case ValueKind::Auto: return;
-    case ValueKind::Bool: return stable_hash(h, as<bool>());
-    case ValueKind::Int: return h.write_i64(as<int64_t>());
-    case ValueKind::Float: return stable_hash(h, as<double>());
-    case ValueKind::Length: return as<Length>().hash(h);
-    case ValueKind::Angle: return as<Angle>().hash(h);
-    case ValueKind::Ratio: return as<Ratio>().hash(h);
-    case ValueKind::Relative: return as<Rel<Length>>().hash(h);
-    case ValueKind::Fraction: return as<Fr>().hash(h);
-    case ValueKind::Color: return as<Color>().hash(h);
-    case ValueKind::Symbol: return as<Symbol>().hash(h);
-    case ValueKind::Version: return as<Version>().hash(h);
-    case ValueKind::Str: return stable_hash(h, as<Str>());
-    case ValueKind::Bytes: return as<Bytes>().hash(h);
-    case ValueKind::Label: return as<Label>().hash(h);
-    case ValueKind::Datetime: return as<Datetime>().hash(h);
-    case ValueKind::Decimal: return as<Decimal>().hash(h);
-    case ValueKind::Duration: return as<Duration>().hash(h);
-    case ValueKind::Type: return as<Type>().hash(h);
-    case ValueKind::Module: return as<Module>().hash(h);
-    case ValueKind::Array:
-      h.write_length_prefix(as<Array>().size());
-      for (const Value& item : as<Array>()) item.hash(h);
-      return;
-    case ValueKind::Dict:
-      h.write_length_prefix(as<Dict>().size());
-      for (const auto& [key, value] : as<Dict>()) {
-        stable_hash(h, key);
-        value.hash(h);
-      }
-      return;
-    case ValueKind::Dyn: return as<DynValue>().hash(h);
-    // TODO: content, styles, gradients, tilings, functions and arguments hash with their own
-    // subsystems; until then only their variant is written.
-    default: return;
-  }
-}
+// Value::hash lives with the other hashing routines in value_hash.cpp.
 
 }  // namespace runel

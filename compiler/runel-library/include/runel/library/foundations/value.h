@@ -1,12 +1,12 @@
 // Value: the language's dynamic value.
 //
 // A tag (the ValueKind, fixed order in value_kind.def) and a payload of at most 24 bytes, 32 bytes in
-// all. Plain payloads (numbers, lengths, colours, labels, decimals, types, ...) are copied bytewise;
-// shared payloads (heap strings, bytes, arrays, dictionaries, content, functions, arguments,
-// modules, dynamic values, ...) are handles whose copy costs one atomic increment, and nothing is
-// ever copied deeply. Every payload type is trivially relocatable, so a move is a bytewise copy that
-// leaves `none` behind. A value may be read from any thread; one value is changed by one thread at a
-// time.
+// all. Plain payloads (numbers, lengths, labels, decimals, types, ...) are copied bytewise;
+// shared payloads (colours, which may hold a spot colorant, heap strings, bytes, arrays,
+// dictionaries, content, functions, arguments, modules, dynamic values, ...) are handles whose
+// copy costs one atomic increment, and nothing is ever copied deeply. Every payload type is
+// trivially relocatable, so a move is a bytewise copy that leaves `none` behind. A value may be read
+// from any thread; one value is changed by one thread at a time.
 //
 // Payloads are stored as raw bytes so that this header needs only the plain payload types; include
 // the payload's own header (array.h, dict.h, func.h, ...) to build or read a shared one.
@@ -54,6 +54,7 @@ class Module;
 class Scope;
 class DynValue;
 class StableHasher;
+class DynHasher;
 
 // The variant that holds a payload type; specialised for every payload type below.
 template <class T>
@@ -204,7 +205,9 @@ class Value {
   // The debug text, for diagnostic output only.
   std::string debug() const;
 
+  // The variant's index as a machine word, then the payload's stream (value_hash.h).
   void hash(StableHasher& h) const;
+  void hash(DynHasher& h) const;
 
  private:
   explicit Value(ValueKind kind) : m_kind(kind) {}
@@ -212,7 +215,7 @@ class Value {
   // Whether the variant's payload owns nothing and is copied bytewise.
   static constexpr bool is_plain(ValueKind kind) {
     using detail::kind_bit;
-    constexpr uint32_t shared = kind_bit(ValueKind::Gradient) | kind_bit(ValueKind::Tiling) |
+    constexpr uint32_t shared = kind_bit(ValueKind::Color) | kind_bit(ValueKind::Gradient) | kind_bit(ValueKind::Tiling) |
                                 kind_bit(ValueKind::Symbol) | kind_bit(ValueKind::Version) |
                                 kind_bit(ValueKind::Str) | kind_bit(ValueKind::Bytes) |
                                 kind_bit(ValueKind::Content) | kind_bit(ValueKind::Styles) |
