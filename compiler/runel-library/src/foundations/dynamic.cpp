@@ -14,9 +14,12 @@ void DynValue::release() {
   if (m_box && m_box->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete m_box;
 }
 
-void DynValue::hash(StableHasher& h) const {
+template <class H>
+void DynValue::hash(H& h) const {
   h.write_u64(static_cast<uint64_t>(type_id()));
   m_box->hash(h);
 }
+template void DynValue::hash(StableHasher&) const;
+template void DynValue::hash(DynHasher&) const;
 
 }  // namespace runel

@@ -9,6 +9,7 @@
 #include "runel/library/foundations/selector.h"
 #include "runel/library/foundations/symbol.h"
 #include "runel/library/foundations/ty.h"
+#include "runel/library/foundations/value_hash.h"
 #include "runel/library/gen/foundations/func.gen.h"
 #include "runel/timing/timing.h"
 #include "runel/utils/fatal.h"
@@ -267,23 +268,6 @@ MessageResult<Selector> Func::where_(const Dict& fields) const {
   }
   return Selector::elem(*element, std::move(filter));
 }
-
-namespace {
-
-// The hash that stands for a closure in comparisons.
-// TODO: the captured values join the hash once the evaluator captures them.
-u128 closure_hash(const ClosureRecord& record) {
-  return record.hash.get_or_insert_with([&] {
-    const Closure& closure = record.closure;
-    StableHasher h;
-    stable_hash(h, closure.node.kind);
-    closure.node.node.hash(h);
-    stable_hash(h, closure.defaults);
-    return h.finish128();
-  });
-}
-
-}  // namespace
 
 bool Func::eq(const Func& other) const {
   if (m_repr.index() != other.m_repr.index()) return false;

@@ -1,5 +1,6 @@
 #include "runel/library/foundations/module.h"
 
+#include "runel/library/foundations/value_hash.h"
 #include "runel/utils/hash.h"
 
 namespace runel {
@@ -39,12 +40,18 @@ Module Module::with_file_id(FileId id) && {
   return std::move(*this);
 }
 
-void Module::hash(StableHasher& h) const {
-  stable_hash(h, name());
+// By contents, never by identity: evaluating one source twice gives equal keys.
+template <class H>
+void Module::hash(H& h) const {
+  std::optional<std::string_view> own_name = name();
+  h.write_usize(own_name ? 1 : 0);
+  if (own_name) h.write_str(*own_name);
   m_inner->scope.hash(h);
-  // TODO: the content's hash comes with content; until then contents add nothing, so modules that
-  // differ only in content hash alike.
-  stable_hash(h, m_inner->file);
+  hash_content(h, m_inner->content);
+  h.write_usize(m_inner->file ? 1 : 0);
+  if (m_inner->file) h.write_u16(m_inner->file->raw());
 }
+template void Module::hash(StableHasher&) const;
+template void Module::hash(DynHasher&) const;
 
 }  // namespace runel

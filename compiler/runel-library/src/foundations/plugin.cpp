@@ -4,10 +4,13 @@ namespace runel {
 
 Plugin Plugin::unloaded(Bytes bytes) { return Plugin(Arc<Inner>::make(Inner{std::move(bytes), 0})); }
 
-void Plugin::hash(StableHasher& h) const {
+template <class H>
+void Plugin::hash(H& h) const {
   h.write_u128(bytes().hash128());
   h.write_u128(lineage());
 }
+template void Plugin::hash(StableHasher&) const;
+template void Plugin::hash(DynHasher&) const;
 
 bool Plugin::eq(const Plugin& other) const {
   return m_inner.ptr_eq(other.m_inner) || (bytes().eq(other.bytes()) && lineage() == other.lineage());

@@ -54,19 +54,32 @@ void Binding::set_deprecation(Deprecation deprecation) {
   m_deprecation = std::make_unique<Deprecation>(deprecation);
 }
 
-void Binding::hash(StableHasher& h) const {
-  m_value.hash(h);
-  stable_hash(h, m_kind);
-  m_span.hash(h);
-  stable_hash(h, m_category);
-  if (!m_deprecation) {
-    h.write_usize(0);
-    return;
-  }
-  h.write_usize(1);
-  h.write_str(m_deprecation->message);
-  stable_hash(h, m_deprecation->until);
+namespace {
+
+// Absent as word 0; present as word 1, then the variant's index as a machine word.
+template <class H, class E>
+void hash_optional_enum(H& h, const std::optional<E>& value) {
+  h.write_usize(value ? 1 : 0);
+  if (value) h.write_usize(static_cast<uint64_t>(*value));
 }
+
+}  // namespace
+
+// The value, the capture kind, the span, the category and the deprecation with its version.
+template <class H>
+void Binding::hash(H& h) const {
+  m_value.hash(h);
+  hash_optional_enum(h, m_kind);
+  h.write_u64(m_span.raw());
+  hash_optional_enum(h, m_category);
+  h.write_usize(m_deprecation ? 1 : 0);
+  if (!m_deprecation) return;
+  h.write_str(m_deprecation->message);
+  h.write_usize(m_deprecation->until ? 1 : 0);
+  if (m_deprecation->until) h.write_str(*m_deprecation->until);
+}
+template void Binding::hash(StableHasher&) const;
+template void Binding::hash(DynHasher&) const;
 
 Scope Scope::deduplicating() {
   Scope scope;
@@ -121,14 +134,19 @@ std::string Scope::debug() const {
   return out;
 }
 
-void Scope::hash(StableHasher& h) const {
+// The bindings in insertion order, each after its name; then the deduplication flag byte and
+// the optional category.
+template <class H>
+void Scope::hash(H& h) const {
   h.write_length_prefix(m_entries.size());
   for (const auto& [name, binding] : m_entries) {
     h.write_str(name.view());
     binding.hash(h);
   }
-  stable_hash(h, m_deduplicate);
-  stable_hash(h, m_category);
+  h.write_u8(m_deduplicate ? 1 : 0);
+  hash_optional_enum(h, m_category);
 }
+template void Scope::hash(StableHasher&) const;
+template void Scope::hash(DynHasher&) const;
 
 }  // namespace runel

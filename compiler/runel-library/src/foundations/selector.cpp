@@ -33,7 +33,12 @@ SharedString Selector::repr() const {
   return SharedString(out);
 }
 
-void Selector::hash(StableHasher& h) const {
+// The variant's index (element, for now the only one), the element's descriptor, then the
+// optional field filter.
+// TODO: the other selector variants write their own indices when they arrive.
+template <class H>
+void Selector::hash(H& h) const {
+  h.write_usize(0);
   h.write_usize(reinterpret_cast<uintptr_t>(&m_element.vtable()));
   h.write_usize(m_filter ? 1 : 0);
   if (!m_filter) return;
@@ -43,5 +48,7 @@ void Selector::hash(StableHasher& h) const {
     entry.value.hash(h);
   }
 }
+template void Selector::hash(StableHasher&) const;
+template void Selector::hash(DynHasher&) const;
 
 }  // namespace runel

@@ -52,10 +52,12 @@ SharedString encode_utf8(char32_t c) {
   return SharedString(std::string_view(bytes, len));
 }
 
-void hash_entry(StableHasher& h, const VariantEntry& entry) {
+template <class H>
+void hash_entry(H& h, const VariantEntry& entry) {
   h.write_str(entry.modifiers.as_str());
   h.write_str(entry.value);
-  stable_hash(h, entry.deprecation);
+  h.write_usize(entry.deprecation ? 1 : 0);
+  if (entry.deprecation) h.write_str(*entry.deprecation);
 }
 
 // The parenthesised list of the variants that have every applied modifier, each written as its
@@ -345,7 +347,10 @@ SharedString Symbol::repr() const {
   return SharedString("symbol") + variant_list_repr(variants(), applied()).view();
 }
 
-void Symbol::hash(StableHasher& h) const {
+// The form, then its text or entries; a modified symbol adds the list's kind before its entries
+// and the applied modifiers and the deprecated flag after them.
+template <class H>
+void Symbol::hash(H& h) const {
   h.write_usize(m_inner.index());
   switch (m_inner.index()) {
     case kPlain: h.write_str(std::get<kPlain>(m_inner)); return;
@@ -357,15 +362,17 @@ void Symbol::hash(StableHasher& h) const {
     }
     default: {
       const Modified& record = *std::get<kModified>(m_inner);
-      stable_hash(h, record.deprecated);
       h.write_usize(record.list.is_builtin() ? 0 : 1);
       h.write_length_prefix(record.list.size());
       for (size_t i = 0; i < record.list.size(); i++) hash_entry(h, record.list.at(i));
       h.write_str(record.modifiers.view());
+      h.write_u8(record.deprecated ? 1 : 0);
       return;
     }
   }
 }
+template void Symbol::hash(StableHasher&) const;
+template void Symbol::hash(DynHasher&) const;
 
 bool operator==(const Symbol& a, const Symbol& b) {
   if (a.m_inner.index() != b.m_inner.index()) return false;

@@ -1,7 +1,9 @@
 #include "runel/library/foundations/version.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
+#include <span>
 
 #include <fmt/format.h>
 
@@ -89,10 +91,16 @@ SharedString Version::repr() const {
   return SharedString("version") + repr::repr_paren_list(parts, false).view();
 }
 
-void Version::hash(StableHasher& h) const {
-  h.write_usize(m_components.size());
-  for (uint32_t c : m_components) h.write_u32(c);
+// The count, then the components' little-endian bytes in one write.
+template <class H>
+void Version::hash(H& h) const {
+  static_assert(std::endian::native == std::endian::little);
+  std::span<const uint32_t> components = m_components.as_slice();
+  h.write_length_prefix(components.size());
+  h.write(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(components.data()), components.size_bytes()));
 }
+template void Version::hash(StableHasher&) const;
+template void Version::hash(DynHasher&) const;
 
 HintedResult<Value> version_field(const Version& version, std::string_view field) {
   MessageResult<int64_t> component = version.component(field);

@@ -16,11 +16,8 @@ struct Date {
   uint8_t month = 1;  // 1 to 12
   uint8_t day = 1;    // 1 to 31
 
-  void hash(StableHasher& h) const {
-    h.write_i32(year);
-    h.write_u8(month);
-    h.write_u8(day);
-  }
+  // Year, month and day in one 32-bit word; distinct for years within +-2^22.
+  uint32_t packed() const { return (static_cast<uint32_t>(year) << 9) | (uint32_t{month} << 5) | day; }
   friend bool operator==(const Date&, const Date&) = default;
   friend auto operator<=>(const Date&, const Date&) = default;
 };
@@ -30,11 +27,7 @@ struct Time {
   uint8_t minute = 0;  // 0 to 59
   uint8_t second = 0;  // 0 to 59
 
-  void hash(StableHasher& h) const {
-    h.write_u8(hour);
-    h.write_u8(minute);
-    h.write_u8(second);
-  }
+  uint64_t packed() const { return (uint64_t{hour} << 16) | (uint64_t{minute} << 8) | second; }
   friend bool operator==(const Time&, const Time&) = default;
   friend auto operator<=>(const Time&, const Time&) = default;
 };
@@ -49,9 +42,12 @@ class Datetime {
   const std::optional<Date>& date_part() const { return m_date; }
   const std::optional<Time>& time_part() const { return m_time; }
 
-  void hash(StableHasher& h) const {
-    stable_hash(h, m_date);
-    stable_hash(h, m_time);
+  // The kind (0 date, 1 time, 2 both) as a machine word, then the packed date and the packed time.
+  template <class H>
+  void hash(H& h) const {
+    h.write_usize(m_date ? (m_time ? 2 : 0) : 1);
+    if (m_date) h.write_u32(m_date->packed());
+    if (m_time) h.write_u64(m_time->packed());
   }
 
   friend bool operator==(const Datetime&, const Datetime&) = default;

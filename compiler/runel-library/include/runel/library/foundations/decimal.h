@@ -123,11 +123,15 @@ class Decimal {
   // "Decimal(" + the plain text + ")", for developer-facing texts only.
   std::string debug() const;
 
-  void hash(StableHasher& h) const {
+  // The serialised form as a 16-byte array: the flags word, then the magnitude's low, middle and
+  // high words.
+  template <class H>
+  void hash(H& h) const {
+    h.write_length_prefix(16);
     h.write_u32(m_flags);
-    h.write_u32(m_hi);
     h.write_u32(m_lo);
     h.write_u32(m_mid);
+    h.write_u32(m_hi);
   }
 
   friend bool operator==(const Decimal& a, const Decimal& b);

@@ -13,7 +13,8 @@ struct Duration {
   int64_t seconds = 0;
   int32_t nanoseconds = 0;
 
-  void hash(StableHasher& h) const {
+  template <class H>
+  void hash(H& h) const {
     h.write_i64(seconds);
     h.write_i32(nanoseconds);
   }

@@ -35,7 +35,8 @@ class DynValue {
   u128 type_id() const { return m_box->type_id(); }
   Type ty() const { return m_box->ty(); }
   // A 64-bit part of the carried type's identity, then the carried value's own hash.
-  void hash(StableHasher& h) const;
+  template <class H>
+  void hash(H& h) const;
 
   // False for different carried types, else the carried type's equality.
   friend bool operator==(const DynValue& a, const DynValue& b) {
@@ -70,6 +71,7 @@ class DynValue {
     virtual bool eq(const Box& other) const = 0;  // `other` carries the same type
     virtual Type ty() const = 0;
     virtual void hash(StableHasher& h) const = 0;
+    virtual void hash(DynHasher& h) const = 0;
 
     std::atomic<uint64_t> refs{1};
   };
@@ -92,6 +94,17 @@ class DynValue {
     bool eq(const Box& other) const override { return value == static_cast<const Boxed&>(other).value; }
     Type ty() const override { return T::native_type(); }
     void hash(StableHasher& h) const override { value.hash(h); }
+    void hash(DynHasher& h) const override {
+      if constexpr (requires { value.hash(h); }) {
+        value.hash(h);
+      } else {
+        // TODO: a type whose hash takes only the StableHasher gives the generic hasher its
+        // 128-bit hash instead of its stream; make its hash a template over the hasher.
+        StableHasher inner;
+        value.hash(inner);
+        h.write_u128(inner.finish128());
+      }
+    }
 
     T value;
   };

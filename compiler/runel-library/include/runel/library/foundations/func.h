@@ -181,6 +181,11 @@ class Func {
   bool eq(const Func& other) const;
   friend bool operator==(const Func& a, const Func& b) { return a.eq(b); }
 
+  // The variant's index, then its static record's address, the cached hash of its closure or
+  // plugin, or the inner function and the pre-applied arguments. The span is not part of it.
+  void hash(StableHasher& h) const;
+  void hash(DynHasher& h) const;
+
   // The source-code form: the name of a native function, an element, a closure bound by `let` or
   // a plugin export; "(..) => .." for anonymous closures and pre-applied functions.
   SharedString repr() const;

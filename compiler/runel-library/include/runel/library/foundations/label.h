@@ -32,7 +32,11 @@ class Label {
   // quoted and escaped.
   SharedString repr() const;
 
-  void hash(StableHasher& h) const { m_name.hash(h); }
+  // The interned id, 8 bytes.
+  template <class H>
+  void hash(H& h) const {
+    h.write_u64(m_name.raw());
+  }
 
   friend bool operator==(Label, Label) = default;
 

@@ -42,7 +42,8 @@ class Module {
   Module with_file_id(FileId id) &&;
 
   // The optional name, the scope, the content and the optional file.
-  void hash(StableHasher& h) const;
+  template <class H>
+  void hash(H& h) const;
 
   friend bool operator==(const Module& a, const Module& b) {
     return a.m_inner.ptr_eq(b.m_inner) && a.m_name == b.m_name;

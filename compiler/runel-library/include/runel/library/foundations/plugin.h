@@ -26,7 +26,8 @@ class Plugin {
   u128 lineage() const { return m_inner->lineage; }
 
   // The module bytes' content hash, then the lineage.
-  void hash(StableHasher& h) const;
+  template <class H>
+  void hash(H& h) const;
   // Equal module bytes (by their content hashes) and equal lineages, byte for byte.
   bool eq(const Plugin& other) const;
   friend bool operator==(const Plugin& a, const Plugin& b) { return a.eq(b); }

@@ -95,7 +95,8 @@ class Binding {
   std::optional<DefinitionCategory> category() const { return m_category; }
   const Deprecation* deprecation() const { return m_deprecation.get(); }
 
-  void hash(StableHasher& h) const;
+  template <class H>
+  void hash(H& h) const;
 
  private:
   Value m_value;
@@ -143,7 +144,8 @@ class Scope {
 
   // `Scope {"name": value, ...}`, values in their debug text.
   std::string debug() const;
-  void hash(StableHasher& h) const;
+  template <class H>
+  void hash(H& h) const;
 
  private:
   struct NameHash {

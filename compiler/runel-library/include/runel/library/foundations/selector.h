@@ -44,7 +44,8 @@ class Selector {
   // `heading` or `heading.where(level: 1)`.
   SharedString repr() const;
   std::string debug() const { return repr().str(); }
-  void hash(StableHasher& h) const;
+  template <class H>
+  void hash(H& h) const;
   static Type native_type() { return Type(types::selector); }
 
   friend bool operator==(const Selector&, const Selector&) = default;

@@ -224,7 +224,8 @@ class Symbol {
   // modifier, each as its value or as (remaining modifiers, value).
   SharedString repr() const;
 
-  void hash(StableHasher& h) const;
+  template <class H>
+  void hash(H& h) const;
 
   // Structural, form by form: different forms are never equal, and for modified symbols the
   // applied modifiers compare as texts, so their order matters.

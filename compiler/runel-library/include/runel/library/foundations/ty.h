@@ -63,7 +63,10 @@ class Type {
   // The text form in messages: the long name.
   std::string_view display() const { return m_data->long_name; }
 
-  void hash(StableHasher& h) const { h.write_usize(reinterpret_cast<uintptr_t>(m_data)); }
+  template <class H>
+  void hash(H& h) const {
+    h.write_usize(reinterpret_cast<uintptr_t>(m_data));
+  }
 
   friend bool operator==(Type a, Type b) { return a.m_data == b.m_data; }
 

@@ -57,7 +57,8 @@ class Version {
   // The source-code form: version(1, 2, 3), version().
   SharedString repr() const;
 
-  void hash(StableHasher& h) const;
+  template <class H>
+  void hash(H& h) const;
 
   friend bool operator==(const Version& a, const Version& b) { return a.cmp(b) == 0; }
   friend std::strong_ordering operator<=>(const Version& a, const Version& b) { return a.cmp(b); }

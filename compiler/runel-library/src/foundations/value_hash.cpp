@@ -1,0 +1,317 @@
+#include "runel/library/foundations/value_hash.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "runel/library/foundations/args.h"
+#include "runel/library/foundations/array.h"
+#include "runel/library/foundations/bytes.h"
+#include "runel/library/foundations/closure.h"
+#include "runel/library/foundations/content.h"
+#include "runel/library/foundations/datetime.h"
+#include "runel/library/foundations/decimal.h"
+#include "runel/library/foundations/dict.h"
+#include "runel/library/foundations/duration.h"
+#include "runel/library/foundations/dynamic.h"
+#include "runel/library/foundations/element.h"
+#include "runel/library/foundations/func.h"
+#include "runel/library/foundations/label.h"
+#include "runel/library/foundations/module.h"
+#include "runel/library/foundations/plugin.h"
+#include "runel/library/foundations/styles.h"
+#include "runel/library/foundations/symbol.h"
+#include "runel/library/foundations/ty.h"
+#include "runel/library/foundations/value.h"
+#include "runel/library/foundations/version.h"
+#include "runel/library/layout/angle.h"
+#include "runel/library/layout/fr.h"
+#include "runel/library/layout/length.h"
+#include "runel/library/layout/ratio.h"
+#include "runel/library/layout/rel.h"
+#include "runel/library/visualize/color.h"
+#include "runel/library/visualize/gradient.h"
+#include "runel/library/visualize/tiling.h"
+
+namespace runel {
+
+namespace {
+
+void write_f64(auto& h, double v) { h.write_u64(std::bit_cast<uint64_t>(v)); }
+void write_span(auto& h, Span span) { h.write_u64(span.raw()); }
+
+// Whether T has a hash of its own that takes H; such a hash is called through `own_hash`, so that
+// it is looked up only when it exists.
+template <class T, class H>
+concept HashesWith = requires(const T& v, H& h) { v.hash(h); };
+template <class T, class H>
+void own_hash(H& h, const T& v) {
+  v.hash(h);
+}
+
+template <class H>
+void hash_color(H& h, const Color& color) {
+  if constexpr (HashesWith<Color, H>) {
+    own_hash(h, color);
+  } else {
+    // TODO: until the colour's hash is a template over the hasher, the generic hasher gets the
+    // colour's 128-bit hash rather than its stream, so the two hashers disagree on colours.
+    h.write_u128(hash128(color));
+  }
+}
+
+// Walks a value with a work stack instead of recursion, so that arrays, dictionaries, arguments
+// and pre-applied functions nested to any depth cost heap, not stack. A sequence is one task that
+// pushes its remainder before its head, so the stack grows with the depth, not the length.
+template <class H>
+class Walker {
+ public:
+  explicit Walker(H& h) : m_h(h) {}
+
+  // The first step runs directly, so that a value without nested ones never touches the heap.
+  void value(const Value& value) {
+    hash_value(value);
+    run();
+  }
+  void func(const Func& func) {
+    hash_func(func);
+    run();
+  }
+  void args(std::span<const Arg> args) {
+    m_h.write_length_prefix(args.size());
+    if (args.empty()) return;
+    push(Op::Args, args.data(), args.size());
+    run();
+  }
+
+ private:
+  enum class Op : uint8_t {
+    Value,  // one value
+    Items,  // the rest of an array's items
+    Entries,  // the rest of a dictionary's entries
+    Args,  // the rest of an argument list
+    Func,  // one function, without its span
+    WithTail,  // what follows the inner function of a pre-applied one
+    Span,  // a span written after a value
+  };
+  struct Task {
+    Op op;
+    const void* ptr;
+    uint64_t count;
+  };
+
+  void push(Op op, const void* ptr, uint64_t count = 0) { m_stack.push_back(Task{op, ptr, count}); }
+  // The rest of a sequence after its head, when there is a rest.
+  void push_rest(Op op, const auto* head, uint64_t count) {
+    if (count > 1) push(op, head + 1, count - 1);
+  }
+
+  void run() {
+    while (!m_stack.empty()) {
+      Task task = m_stack.back();
+      m_stack.pop_back();
+      switch (task.op) {
+        case Op::Value: hash_value(*static_cast<const Value*>(task.ptr)); break;
+        case Op::Items: {
+          const auto* item = static_cast<const Value*>(task.ptr);
+          push_rest(Op::Items, item, task.count);
+          push(Op::Value, item);
+          break;
+        }
+        case Op::Entries: {
+          const auto* entry = static_cast<const Dict::Entry*>(task.ptr);
+          push_rest(Op::Entries, entry, task.count);
+          m_h.write_str(entry->first.view());
+          push(Op::Value, &entry->second);
+          break;
+        }
+        case Op::Args: {
+          const auto* arg = static_cast<const Arg*>(task.ptr);
+          push_rest(Op::Args, arg, task.count);
+          write_span(m_h, arg->span);
+          m_h.write_usize(arg->name ? 1 : 0);
+          if (arg->name) m_h.write_str(arg->name->view());
+          push(Op::Span, nullptr, arg->value.span.raw());
+          push(Op::Value, &arg->value.v);
+          break;
+        }
+        case Op::Func: hash_func(*static_cast<const Func*>(task.ptr)); break;
+        case Op::WithTail: {
+          const auto* with = static_cast<const Func::With*>(task.ptr);
+          write_span(m_h, with->func.span());
+          write_span(m_h, with->args.span());
+          std::span<const Arg> items = with->args.items().as_slice();
+          m_h.write_length_prefix(items.size());
+          if (!items.empty()) push(Op::Args, items.data(), items.size());
+          break;
+        }
+        case Op::Span: m_h.write_u64(task.count); break;
+      }
+    }
+  }
+
+  void hash_value(const Value& v) {
+    H& h = m_h;
+    h.write_usize(static_cast<uint64_t>(v.kind()));
+    switch (v.kind()) {
+      case ValueKind::None:
+      case ValueKind::Auto: return;
+      case ValueKind::Bool: return h.write_u8(v.as<bool>() ? 1 : 0);
+      case ValueKind::Int: return h.write_i64(v.as<int64_t>());
+      case ValueKind::Float: return write_f64(h, v.as<double>());
+      case ValueKind::Length: return write_length(v.as<Length>());
+      case ValueKind::Angle: return write_f64(h, v.as<Angle>().to_rad());
+      case ValueKind::Ratio: return write_f64(h, v.as<Ratio>().get());
+      case ValueKind::Relative: {
+        const Rel<Length>& rel = v.as<Rel<Length>>();
+        write_f64(h, rel.rel.get());
+        return write_length(rel.abs);
+      }
+      case ValueKind::Fraction: return write_f64(h, v.as<Fr>().get());
+      case ValueKind::Color: return hash_color(h, v.as<Color>());
+      case ValueKind::Gradient: return hash_gradient(h, v.as<Gradient>());
+      case ValueKind::Tiling: return hash_tiling(h, v.as<Tiling>());
+      case ValueKind::Symbol: return v.as<Symbol>().hash(h);
+      case ValueKind::Version: return v.as<Version>().hash(h);
+      case ValueKind::Str: return h.write_str(v.as<Str>().view());
+      case ValueKind::Bytes: return h.write_u128(v.as<Bytes>().hash128());
+      case ValueKind::Label: return v.as<Label>().hash(h);
+      case ValueKind::Datetime: return v.as<Datetime>().hash(h);
+      case ValueKind::Decimal: return v.as<Decimal>().hash(h);
+      case ValueKind::Duration: return v.as<Duration>().hash(h);
+      case ValueKind::Content: return hash_content(h, v.as<Content>());
+      case ValueKind::Styles: return hash_styles(h, v.as<Styles>());
+      case ValueKind::Array: {
+        const Array& array = v.as<Array>();
+        h.write_length_prefix(array.size());
+        if (!array.empty()) push(Op::Items, array.begin(), array.size());
+        return;
+      }
+      case ValueKind::Dict: {
+        const Dict& dict = v.as<Dict>();
+        h.write_length_prefix(dict.size());
+        if (!dict.empty()) push(Op::Entries, dict.begin(), dict.size());
+        return;
+      }
+      case ValueKind::Func: {
+        const Func& func = v.as<Func>();
+        push(Op::Span, nullptr, func.span().raw());
+        push(Op::Func, &func);
+        return;
+      }
+      case ValueKind::Args: {
+        const Args& args = v.as<Args>();
+        write_span(h, args.span());
+        std::span<const Arg> items = args.items().as_slice();
+        h.write_length_prefix(items.size());
+        if (!items.empty()) push(Op::Args, items.data(), items.size());
+        return;
+      }
+      case ValueKind::Type: return v.as<Type>().hash(h);
+      case ValueKind::Module: return v.as<Module>().hash(h);
+      case ValueKind::Dyn: return v.as<DynValue>().hash(h);
+    }
+  }
+
+  void write_length(const Length& length) {
+    write_f64(m_h, length.abs.to_raw());
+    write_f64(m_h, length.em.get());
+  }
+
+  void hash_func(const Func& func) {
+    H& h = m_h;
+    h.write_usize(static_cast<uint64_t>(func.kind()));
+    switch (func.kind()) {
+      case Func::Kind::Native: return h.write_usize(reinterpret_cast<uintptr_t>(func.native_data()));
+      case Func::Kind::Element: return h.write_usize(reinterpret_cast<uintptr_t>(&func.element()->vtable()));
+      case Func::Kind::Closure: return h.write_u128(closure_hash(*func.closure()));
+      case Func::Kind::PluginFunc: {
+        const PluginFunc& plugin = *func.plugin_func();
+        // TODO: the plugin record caches this hash once plugins are compiled and instantiated.
+        h.write_u128(hash128(plugin.plugin));
+        return h.write_str(plugin.name.view());
+      }
+      case Func::Kind::With: {
+        const Func::With* with = func.with_parts();
+        push(Op::WithTail, with);
+        push(Op::Func, &with->func);
+        return;
+      }
+    }
+  }
+
+  H& m_h;
+  std::vector<Task> m_stack;
+};
+
+}  // namespace
+
+void Value::hash(StableHasher& h) const { Walker<StableHasher>(h).value(*this); }
+void Value::hash(DynHasher& h) const { Walker<DynHasher>(h).value(*this); }
+
+void Func::hash(StableHasher& h) const { Walker<StableHasher>(h).func(*this); }
+void Func::hash(DynHasher& h) const { Walker<DynHasher>(h).func(*this); }
+
+template <class H>
+void hash_args(H& h, std::span<const Arg> args) {
+  Walker<H>(h).args(args);
+}
+
+template <class H>
+void hash_content(H& h, const Content& content) {
+  // TODO: the element's descriptor, label, location, lifecycle bits and cached field hash come
+  // before the span once element boxes carry them; until then every content is the empty one.
+  write_span(h, content.span());
+}
+
+template <class H>
+void hash_styles(H& h, const Styles& styles) {
+  h.write_length_prefix(styles.size());
+  // TODO: each entry's cached 128-bit hash follows once styles have entries.
+}
+
+template <class H>
+void hash_gradient(H& h, const Gradient& gradient) {
+  if constexpr (HashesWith<Gradient, H>) {
+    own_hash(h, gradient);
+  } else {
+    // TODO: the stops, the kind's geometry, the colour space, the placement and the anti-aliasing
+    // flag follow the kind once the gradient hashes its record.
+    h.write_usize(static_cast<uint64_t>(gradient.kind()));
+  }
+}
+
+template <class H>
+void hash_tiling(H& h, const Tiling& tiling) {
+  if constexpr (HashesWith<Tiling, H>) {
+    own_hash(h, tiling);
+  } else {
+    // TODO: the frame's cached hash, the size, spacing, offset and placement, once tilings have a
+    // frame; until then every tiling is an empty one.
+    (void)h;
+  }
+}
+
+#define RUNEL_INSTANTIATE_VALUE_HASH(H)                             \
+  template void hash_args<H>(H&, std::span<const Arg>);             \
+  template void hash_content<H>(H&, const Content&);                \
+  template void hash_styles<H>(H&, const Styles&);                  \
+  template void hash_gradient<H>(H&, const Gradient&);              \
+  template void hash_tiling<H>(H&, const Tiling&);
+RUNEL_INSTANTIATE_VALUE_HASH(StableHasher)
+RUNEL_INSTANTIATE_VALUE_HASH(DynHasher)
+#undef RUNEL_INSTANTIATE_VALUE_HASH
+
+// TODO: the captured values join the hash once the evaluator captures them.
+u128 closure_hash(const ClosureRecord& record) {
+  return record.hash.get_or_insert_with([&] {
+    const Closure& closure = record.closure;
+    StableHasher h;
+    h.write_usize(static_cast<uint64_t>(closure.node.kind));
+    closure.node.node.hash(h);
+    h.write_length_prefix(closure.defaults.size());
+    for (const Value& value : closure.defaults) value.hash(h);
+    return h.finish128();
+  });
+}
+
+}  // namespace runel
