@@ -1,11 +1,17 @@
-// Alignments: combining two with `+`, their texts, and their travel as dynamic values.
+// Alignments: combining two with `+`, their texts, their travel as dynamic values, the narrower
+// casts, resolution against the text direction, and the alignment type's methods and scope.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "runel/library/foundations/dynamic.h"
+#include "runel/library/foundations/styles.h"
+#include "runel/library/gen/layout/align.gen.h"
 #include "runel/library/layout/align.h"
+
+#include "native_call.h"
 
 namespace runel {
 namespace {
@@ -117,6 +123,161 @@ TEST(Alignment, TravelsAsADynamicValue) {
   ASSERT_TRUE(wrong.is_err());
   EXPECT_EQ(wrong.error().message(), "expected alignment, found integer");
   EXPECT_FALSE(Reflect<Alignment>::castable(Value(1)));
+}
+
+const char* kH = "expected `start`, `left`, `center`, `right`, or `end`, found ";
+const char* kV = "expected `top`, `horizon`, or `bottom`, found ";
+const char* kOuterH = "expected `start`, `left`, `right`, or `end`, found ";
+const char* kOuterV = "expected `top` or `bottom`, found ";
+
+// The message of casting `alignment` to T, or "" when it is accepted.
+template <class T>
+std::string narrowing(Alignment alignment) {
+  auto result = from_value<T>(into_value(alignment));
+  return result.is_ok() ? "" : result.error().message().str();
+}
+
+TEST(Alignment, NarrowingCasts) {
+  struct Case {
+    Alignment alignment;
+    std::string h, v, outer_h, outer_v;
+  };
+  const std::string lt = "left + top";
+  Case cases[] = {
+      {HAlignment::Start, "", kV + std::string("start"), "", kOuterV + std::string("start")},
+      {HAlignment::Center, "", kV + std::string("center"), kOuterH + std::string("center"),
+       kOuterV + std::string("center")},
+      {HAlignment::Right, "", kV + std::string("right"), "", kOuterV + std::string("right")},
+      {VAlignment::Top, kH + std::string("top"), "", kOuterH + std::string("top"), ""},
+      {VAlignment::Horizon, kH + std::string("horizon"), "", kOuterH + std::string("horizon"),
+       kOuterV + std::string("horizon")},
+      {kLeftTop, kH + lt, kV + lt, kOuterH + lt, kOuterV + lt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.alignment.repr().str());
+    EXPECT_EQ(narrowing<HAlignment>(c.alignment), c.h);
+    EXPECT_EQ(narrowing<VAlignment>(c.alignment), c.v);
+    EXPECT_EQ(narrowing<OuterHAlignment>(c.alignment), c.outer_h);
+    EXPECT_EQ(narrowing<OuterVAlignment>(c.alignment), c.outer_v);
+  }
+  EXPECT_EQ(from_value<HAlignment>(into_value(Alignment(HAlignment::End))).value(), HAlignment::End);
+  EXPECT_EQ(from_value<VAlignment>(into_value(Alignment(VAlignment::Horizon))).value(), VAlignment::Horizon);
+  EXPECT_EQ(from_value<OuterHAlignment>(into_value(Alignment(HAlignment::Left))).value(), OuterHAlignment::Left);
+  EXPECT_EQ(from_value<OuterVAlignment>(into_value(Alignment(VAlignment::Bottom))).value(), OuterVAlignment::Bottom);
+  // Values that are no alignment at all get the mismatch, whatever the narrower type.
+  EXPECT_EQ(from_value<OuterHAlignment>(Value(Length(Abs::pt(1)))).error().message(), "expected alignment, found length");
+  EXPECT_EQ(from_value<VAlignment>(Value::str("top")).error().message(), "expected alignment, found string");
+  // One-axis alignments go back as the alignment of that axis alone.
+  EXPECT_EQ(into_value(HAlignment::Center), into_value(Alignment(HAlignment::Center)));
+  EXPECT_EQ(into_value(VAlignment::Bottom), into_value(Alignment(VAlignment::Bottom)));
+}
+
+TEST(Alignment, AutomaticOrAnAlignment) {
+  EXPECT_TRUE(from_value<Smart<Alignment>>(Value::auto_()).value().is_auto());
+  EXPECT_EQ(from_value<Smart<Alignment>>(into_value(kLeftTop)).value(), Smart<Alignment>::custom(kLeftTop));
+  EXPECT_EQ(from_value<Smart<Alignment>>(Value(1)).error().message(), "expected alignment or auto, found integer");
+  // The payload's own failure passes through without auto.
+  EXPECT_EQ(from_value<Smart<VAlignment>>(into_value(Alignment(HAlignment::Left))).error().message(),
+            kV + std::string("left"));
+}
+
+TEST(Alignment, ResolveAgainstTheTextDirection) {
+  using A = AxisAlignment;
+  StyleChain ltr = StyleChain::with_text_dir(Dir::LTR);
+  StyleChain rtl = StyleChain::with_text_dir(Dir::RTL);
+  struct Case {
+    Alignment alignment;
+    Axes<A> in_ltr;
+    Axes<A> in_rtl;
+  };
+  Case cases[] = {
+      {HAlignment::Start, {A::Start, A::Start}, {A::End, A::Start}},
+      {HAlignment::Left, {A::Start, A::Start}, {A::Start, A::Start}},
+      {HAlignment::Center, {A::Center, A::Start}, {A::Center, A::Start}},
+      {HAlignment::Right, {A::End, A::Start}, {A::End, A::Start}},
+      {HAlignment::End, {A::End, A::Start}, {A::Start, A::Start}},
+      {VAlignment::Bottom, {A::Start, A::End}, {A::End, A::End}},
+      {VAlignment::Horizon, {A::Start, A::Center}, {A::End, A::Center}},
+      {Alignment::both(HAlignment::Right, VAlignment::Top), {A::End, A::Start}, {A::End, A::Start}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.alignment.repr().str());
+    EXPECT_EQ(c.alignment.resolve(ltr), c.in_ltr);
+    EXPECT_EQ(c.alignment.resolve(rtl), c.in_rtl);
+    if (auto h = c.alignment.x()) {
+      EXPECT_EQ(resolve(*h, ltr), c.in_ltr.x);
+      EXPECT_EQ(resolve(*h, rtl), c.in_rtl.x);
+    }
+  }
+  // Only the sign of the direction matters; vertical directions read as their sign too.
+  EXPECT_EQ(resolve(HAlignment::Start, StyleChain::with_text_dir(Dir::BTT)), A::End);
+  EXPECT_EQ(resolve(HAlignment::Start, StyleChain()), A::Start);
+
+  struct OuterCase {
+    OuterHAlignment h;
+    A in_ltr;
+    A in_rtl;
+  };
+  OuterCase outer[] = {{OuterHAlignment::Start, A::Start, A::End},
+                       {OuterHAlignment::Left, A::Start, A::Start},
+                       {OuterHAlignment::Right, A::End, A::End},
+                       {OuterHAlignment::End, A::End, A::Start}};
+  for (const OuterCase& c : outer) {
+    EXPECT_EQ(resolve(c.h, ltr), c.in_ltr);
+    EXPECT_EQ(resolve(c.h, rtl), c.in_rtl);
+  }
+}
+
+TEST(Alignment, AxisAndInverseMethods) {
+  using namespace test_support;
+  struct Case {
+    Alignment alignment;
+    Alignment inverse;
+    Value axis;
+  };
+  Case cases[] = {
+      {HAlignment::Left, HAlignment::Right, Value::str("horizontal")},
+      {HAlignment::Start, HAlignment::End, Value::str("horizontal")},
+      {HAlignment::Center, HAlignment::Center, Value::str("horizontal")},
+      {VAlignment::Horizon, VAlignment::Horizon, Value::str("vertical")},
+      {VAlignment::Top, VAlignment::Bottom, Value::str("vertical")},
+      {Alignment::both(HAlignment::Left, VAlignment::Bottom), Alignment::both(HAlignment::Right, VAlignment::Top),
+       Value::none()},
+      {Alignment::both(HAlignment::Start, VAlignment::Top), Alignment::both(HAlignment::End, VAlignment::Bottom),
+       Value::none()},
+      {Alignment::both(HAlignment::Center, VAlignment::Horizon),
+       Alignment::both(HAlignment::Center, VAlignment::Horizon), Value::none()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.alignment.repr().str());
+    EXPECT_EQ(c.alignment.inv(), c.inverse);
+    EXPECT_EQ(call(kAlignmentInv, {pos(into_value(c.alignment))}).value(), into_value(c.inverse));
+    EXPECT_EQ(call(kAlignmentAxis, {pos(into_value(c.alignment))}).value(), c.axis);
+  }
+  auto wrong = call(kAlignmentAxis, {pos(Value(1))});
+  ASSERT_TRUE(wrong.is_err());
+  ASSERT_EQ(wrong.error().size(), 1u);
+  EXPECT_EQ(wrong.error()[0].message, "expected alignment, found integer");
+  EXPECT_EQ(wrong.error()[0].span, DiagSpan::from(item_span(0)));
+}
+
+TEST(Alignment, TypeScopeAndRecords) {
+  const Scope& scope = Type(types::alignment).scope();
+  std::vector<std::string> names;
+  for (const auto& [name, binding] : scope) names.push_back(name.str());
+  EXPECT_EQ(names, (std::vector<std::string>{"start", "left", "center", "right", "end", "top", "horizon", "bottom",
+                                             "axis", "inv"}));
+  EXPECT_EQ(scope.get("center")->value(), into_value(Alignment(HAlignment::Center)));
+  EXPECT_EQ(scope.get("horizon")->value(), into_value(Alignment(VAlignment::Horizon)));
+  EXPECT_TRUE(Type(types::alignment).constructor().is_err());
+
+  EXPECT_EQ(kAlignmentAxis.title, "Axis");
+  EXPECT_EQ(kAlignmentInv.title, "Inverse");
+  EXPECT_EQ((*kAlignmentAxis.params)[0].key, "Alignment::axis::self_");
+  EXPECT_EQ((*kAlignmentInv.params)[0].key, "Alignment::inv::self_");
+  EXPECT_EQ(*kAlignmentInv.returns, CastInfo::type(types::alignment));
+  EXPECT_EQ(*kAlignmentAxis.returns, CastInfo::value(Value::str("horizontal"), "") +
+                                         CastInfo::value(Value::str("vertical"), "") + CastInfo::type(types::none));
 }
 
 }  // namespace

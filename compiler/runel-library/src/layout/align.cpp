@@ -5,6 +5,10 @@
 #include <fmt/format.h>
 
 #include "runel/library/foundations/dynamic.h"
+#include "runel/library/foundations/scope.h"
+#include "runel/library/foundations/styles.h"
+#include "runel/library/gen/layout/align.gen.h"
+#include "runel/library/layout/dir.h"
 
 namespace runel {
 
@@ -28,6 +32,52 @@ std::string_view debug_name(VAlignment v) {
     case VAlignment::Bottom: return "Bottom";
   }
   return "Top";
+}
+
+HAlignment inv(HAlignment h) {
+  switch (h) {
+    case HAlignment::Start: return HAlignment::End;
+    case HAlignment::Left: return HAlignment::Right;
+    case HAlignment::Center: return HAlignment::Center;
+    case HAlignment::Right: return HAlignment::Left;
+    case HAlignment::End: return HAlignment::Start;
+  }
+  return h;
+}
+
+VAlignment inv(VAlignment v) {
+  switch (v) {
+    case VAlignment::Top: return VAlignment::Bottom;
+    case VAlignment::Horizon: return VAlignment::Horizon;
+    case VAlignment::Bottom: return VAlignment::Top;
+  }
+  return v;
+}
+
+AxisAlignment resolve_in(HAlignment h, Dir dir) {
+  switch (h) {
+    case HAlignment::Start: return dir.is_positive() ? AxisAlignment::Start : AxisAlignment::End;
+    case HAlignment::Left: return AxisAlignment::Start;
+    case HAlignment::Center: return AxisAlignment::Center;
+    case HAlignment::Right: return AxisAlignment::End;
+    case HAlignment::End: return dir.is_positive() ? AxisAlignment::End : AxisAlignment::Start;
+  }
+  return AxisAlignment::Start;
+}
+
+AxisAlignment resolve_in(VAlignment v) {
+  switch (v) {
+    case VAlignment::Top: return AxisAlignment::Start;
+    case VAlignment::Horizon: return AxisAlignment::Center;
+    case VAlignment::Bottom: return AxisAlignment::End;
+  }
+  return AxisAlignment::Start;
+}
+
+SharedString narrowing_error(std::string_view expected, Alignment found) {
+  SharedString message(expected);
+  message.push_str(found.repr());
+  return message;
 }
 
 }  // namespace
@@ -69,6 +119,66 @@ MessageResult<Alignment> Alignment::add(Alignment lhs, Alignment rhs) {
   return Err(SharedString("cannot add a vertical and a 2D alignment"));
 }
 
+Alignment Alignment::inv() const {
+  // The missing part keeps its filler, so that equality stays exact.
+  switch (m_kind) {
+    case Kind::H: return Alignment(runel::inv(m_x));
+    case Kind::V: return Alignment(runel::inv(m_y));
+    case Kind::Both: return both(runel::inv(m_x), runel::inv(m_y));
+  }
+  return *this;
+}
+
+Axes<AxisAlignment> Alignment::resolve(StyleChain styles) const {
+  return Axes(resolve_in(m_kind == Kind::V ? HAlignment::Start : m_x, styles.resolved_text_dir()),
+              resolve_in(m_kind == Kind::H ? VAlignment::Top : m_y));
+}
+
+AxisAlignment resolve(HAlignment h, StyleChain styles) { return resolve_in(h, styles.resolved_text_dir()); }
+
+AxisAlignment resolve(OuterHAlignment h, StyleChain styles) {
+  switch (h) {
+    case OuterHAlignment::Start: return resolve(HAlignment::Start, styles);
+    case OuterHAlignment::Left: return resolve(HAlignment::Left, styles);
+    case OuterHAlignment::Right: return resolve(HAlignment::Right, styles);
+    case OuterHAlignment::End: return resolve(HAlignment::End, styles);
+  }
+  return AxisAlignment::Start;
+}
+
+template <>
+MessageResult<HAlignment> try_from(Alignment alignment) {
+  if (alignment.kind() == Alignment::Kind::H) return *alignment.x();
+  return Err(narrowing_error("expected `start`, `left`, `center`, `right`, or `end`, found ", alignment));
+}
+
+template <>
+MessageResult<VAlignment> try_from(Alignment alignment) {
+  if (alignment.kind() == Alignment::Kind::V) return *alignment.y();
+  return Err(narrowing_error("expected `top`, `horizon`, or `bottom`, found ", alignment));
+}
+
+template <>
+MessageResult<OuterHAlignment> try_from(Alignment alignment) {
+  if (alignment.kind() == Alignment::Kind::H) {
+    switch (*alignment.x()) {
+      case HAlignment::Start: return OuterHAlignment::Start;
+      case HAlignment::Left: return OuterHAlignment::Left;
+      case HAlignment::Right: return OuterHAlignment::Right;
+      case HAlignment::End: return OuterHAlignment::End;
+      case HAlignment::Center: break;
+    }
+  }
+  return Err(narrowing_error("expected `start`, `left`, `right`, or `end`, found ", alignment));
+}
+
+template <>
+MessageResult<OuterVAlignment> try_from(Alignment alignment) {
+  if (alignment == Alignment(VAlignment::Top)) return OuterVAlignment::Top;
+  if (alignment == Alignment(VAlignment::Bottom)) return OuterVAlignment::Bottom;
+  return Err(narrowing_error("expected `top` or `bottom`, found ", alignment));
+}
+
 std::string Alignment::debug() const {
   switch (m_kind) {
     case Kind::H: return fmt::format("H({})", debug_name(m_x));
@@ -105,5 +215,44 @@ HintedResult<Alignment> FromValue<Alignment>::from_value(Value v) {
 }
 
 Value IntoValue<Alignment>::into_value(Alignment v) { return Value(DynValue::make(v)); }
+
+template <class T>
+HintedResult<T> NarrowAlignmentCast<T>::from_value(Value v) {
+  Alignment alignment = RUNEL_TRY(FromValue<Alignment>::from_value(std::move(v)));
+  auto narrowed = try_from<T>(alignment);
+  if (narrowed.is_err()) return Err(HintedString(narrowed.release_error()));
+  return narrowed.release_value();
+}
+
+template struct NarrowAlignmentCast<HAlignment>;
+template struct NarrowAlignmentCast<VAlignment>;
+template struct NarrowAlignmentCast<OuterHAlignment>;
+template struct NarrowAlignmentCast<OuterVAlignment>;
+
+void extend_type_scope_alignment(Scope& scope) {
+  for (HAlignment h : {HAlignment::Start, HAlignment::Left, HAlignment::Center, HAlignment::Right, HAlignment::End}) {
+    scope.define_value(alignment_name(h), into_value(h));
+  }
+  for (VAlignment v : {VAlignment::Top, VAlignment::Horizon, VAlignment::Bottom}) {
+    scope.define_value(alignment_name(v), into_value(v));
+  }
+  scope.define_func_with_data(kAlignmentAxis);
+  scope.define_func_with_data(kAlignmentInv);
+}
+
+}  // namespace runel
+
+namespace runel::alignment {
+
+std::optional<Str> axis(Alignment self_) {
+  switch (self_.kind()) {
+    case Alignment::Kind::H: return Str("horizontal");
+    case Alignment::Kind::V: return Str("vertical");
+    case Alignment::Kind::Both: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+Alignment inv(Alignment self_) { return self_.inv(); }
 
 }  // namespace runel

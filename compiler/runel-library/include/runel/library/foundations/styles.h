@@ -7,6 +7,7 @@
 #pragma once
 
 #include "runel/library/layout/abs.h"
+#include "runel/library/layout/dir.h"
 #include "runel/utils/shared_vec.h"
 
 namespace runel {
@@ -28,15 +29,19 @@ class StyleChain {
   static constexpr Abs kDefaultTextSize = Abs::pt(11.0);
 
   StyleChain() = default;
-  static StyleChain with_text_size(Abs size) { return StyleChain(size); }
+  static StyleChain with_text_size(Abs size) { return StyleChain(size, Dir::LTR); }
+  static StyleChain with_text_dir(Dir dir) { return StyleChain(kDefaultTextSize, dir); }
 
   // The text size in effect, ems resolved; never NaN.
   Abs resolved_text_size() const { return m_text_size; }
+  // The text direction in effect, an automatic one already derived from the text language.
+  Dir resolved_text_dir() const { return m_text_dir; }
 
  private:
-  explicit StyleChain(Abs text_size) : m_text_size(text_size) {}
+  StyleChain(Abs text_size, Dir text_dir) : m_text_size(text_size), m_text_dir(text_dir) {}
 
   Abs m_text_size = kDefaultTextSize;
+  Dir m_text_dir = Dir::LTR;
 };
 
 }  // namespace runel

@@ -2,11 +2,11 @@
 //
 // A plain 3-byte value that owns nothing; copy it freely and share it across threads. In the
 // language it travels as a dynamic value of the type `alignment`; `+` of a horizontal and a
-// vertical alignment gives the one that holds both.
+// vertical alignment gives the one that holds both. Layout reads alignments resolved against the
+// text direction, as AxisAlignments that no longer depend on it.
 //
-// TODO: resolving `start` and `end` against a text direction, the `x` and `y` fields, the methods
-// and the alignment constants of the global scope come with the geometry types; until then only the
-// values, their texts, their cast and their combination exist.
+// TODO: the `x` and `y` fields and the alignment constants of the global scope come with the
+// layout module's definitions.
 #pragma once
 
 #include <cstdint>
@@ -18,13 +18,22 @@
 #include "runel/library/foundations/cast.h"
 #include "runel/library/foundations/ty.h"
 #include "runel/library/foundations/value.h"
+#include "runel/library/layout/axes.h"
 #include "runel/utils/hash.h"
 #include "runel/utils/shared_string.h"
 
 namespace runel {
 
+class StyleChain;
+
 enum class HAlignment : uint8_t { Start, Left, Center, Right, End };
 enum class VAlignment : uint8_t { Top, Horizon, Bottom };
+// The horizontal alignments at an edge: no `center`.
+enum class OuterHAlignment : uint8_t { Start, Left, Right, End };
+// The vertical alignments at an edge: no `horizon`.
+enum class OuterVAlignment : uint8_t { Top, Bottom };
+// Where along one axis, once the text direction is applied: `Start` is the left or the top edge.
+enum class AxisAlignment : uint8_t { Start, Center, End };
 
 // The name under which the language knows the alignment: "start", "horizon".
 std::string_view alignment_name(HAlignment h);
@@ -50,6 +59,13 @@ class Alignment {
   // vertical and a 2D alignment"), the same whichever operand comes first.
   static MessageResult<Alignment> add(Alignment lhs, Alignment rhs);
 
+  // Each part inverted: start and end swap, left and right, top and bottom; the centres stay.
+  Alignment inv() const;
+
+  // Both axes fixed against the text direction of `styles`; a missing horizontal part counts as
+  // start, a missing vertical part as top.
+  Axes<AxisAlignment> resolve(StyleChain styles) const;
+
   // The type of alignment values.
   static Type native_type() { return Type(types::alignment); }
 
@@ -73,6 +89,23 @@ class Alignment {
 
 static_assert(sizeof(Alignment) == 3);
 
+// Fixed against the text direction of `styles`: start and end swap under a negative direction.
+AxisAlignment resolve(HAlignment h, StyleChain styles);
+AxisAlignment resolve(OuterHAlignment h, StyleChain styles);
+
+// The one-axis alignment that an alignment in hand is, or the message naming what was expected and
+// the alignment found ("expected `top` or `bottom`, found left + top"). A 2D alignment never narrows.
+template <class T>
+MessageResult<T> try_from(Alignment alignment);
+template <>
+MessageResult<HAlignment> try_from(Alignment alignment);
+template <>
+MessageResult<VAlignment> try_from(Alignment alignment);
+template <>
+MessageResult<OuterHAlignment> try_from(Alignment alignment);
+template <>
+MessageResult<OuterVAlignment> try_from(Alignment alignment);
+
 // An alignment value (a dynamic value carrying an Alignment); anything else fails with the mismatch
 // expecting alignment.
 template <>
@@ -88,6 +121,43 @@ struct FromValue<Alignment> {
 template <>
 struct IntoValue<Alignment> {
   static Value into_value(Alignment v);
+};
+
+// The narrower alignment types: an alignment value that `try_from` accepts; another alignment fails
+// with its message at the value's span, other values with the mismatch expecting alignment.
+template <class T>
+struct NarrowAlignmentCast {
+  static CastInfo input() { return Reflect<Alignment>::input(); }
+  static CastInfo output() { return input(); }
+  static bool castable(const Value& v) { return Reflect<Alignment>::castable(v); }
+  static HintedResult<T> from_value(Value v);
+};
+
+template <>
+struct Reflect<HAlignment> : NarrowAlignmentCast<HAlignment> {};
+template <>
+struct FromValue<HAlignment> : NarrowAlignmentCast<HAlignment> {};
+template <>
+struct Reflect<VAlignment> : NarrowAlignmentCast<VAlignment> {};
+template <>
+struct FromValue<VAlignment> : NarrowAlignmentCast<VAlignment> {};
+template <>
+struct Reflect<OuterHAlignment> : NarrowAlignmentCast<OuterHAlignment> {};
+template <>
+struct FromValue<OuterHAlignment> : NarrowAlignmentCast<OuterHAlignment> {};
+template <>
+struct Reflect<OuterVAlignment> : NarrowAlignmentCast<OuterVAlignment> {};
+template <>
+struct FromValue<OuterVAlignment> : NarrowAlignmentCast<OuterVAlignment> {};
+
+// A one-axis alignment becomes the alignment value of that axis alone.
+template <>
+struct IntoValue<HAlignment> {
+  static Value into_value(HAlignment v) { return IntoValue<Alignment>::into_value(v); }
+};
+template <>
+struct IntoValue<VAlignment> {
+  static Value into_value(VAlignment v) { return IntoValue<Alignment>::into_value(v); }
 };
 
 }  // namespace runel

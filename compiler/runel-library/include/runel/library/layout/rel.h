@@ -5,10 +5,12 @@
 // across threads. Equality compares both parts; hashing writes `rel`, then `abs`.
 #pragma once
 
+#include <compare>
 #include <concepts>
 #include <optional>
 #include <string>
 
+#include "runel/library/diag.h"
 #include "runel/library/layout/abs.h"
 #include "runel/library/layout/length.h"
 #include "runel/library/layout/ratio.h"
@@ -53,12 +55,38 @@ struct Rel {
     return std::nullopt;
   }
 
+  // Ordered by the lengths when neither has a ratio, by the ratios when neither has a length, and
+  // unordered otherwise.
+  std::partial_ordering partial_cmp(const Rel& other) const
+    requires std::same_as<T, Length>
+  {
+    if (rel.is_zero() && other.rel.is_zero()) return abs.partial_cmp(other.abs);
+    if (abs.is_zero() && other.abs.is_zero()) return rel <=> other.rel;
+    return std::partial_ordering::unordered;
+  }
+
+  // The limits of a paragraph's justification: the ratio must be above zero ("ratio must be
+  // positive"), then the length must pass its own check.
+  MessageResult<Rel> checked_max() const
+    requires std::same_as<T, Length>;
+  MessageResult<Rel> checked_min() const
+    requires std::same_as<T, Length>;
+
   void hash(StableHasher& h) const {
     rel.hash(h);
     abs.hash(h);
   }
-  // "Rel { rel: 50.0%, abs: 1.0pt }".
-  std::string debug() const { return "Rel { rel: " + rel.debug() + ", abs: " + abs.debug() + " }"; }
+  // "Rel { rel: 50.0%, abs: 1.0pt }"; a relative length names only its non-zero part when it has
+  // one: "50.0%", "1.0pt", "50.0% + 1.0pt".
+  std::string debug() const {
+    if constexpr (std::same_as<T, Length>) {
+      if (rel.is_zero()) return abs.debug();
+      if (abs.is_zero()) return rel.debug();
+      return rel.debug() + " + " + abs.debug();
+    } else {
+      return "Rel { rel: " + rel.debug() + ", abs: " + abs.debug() + " }";
+    }
+  }
   SharedString repr() const
     requires std::same_as<T, Length>
   {
@@ -77,5 +105,9 @@ struct Rel {
 // Defined in rel.cpp, so that this header needs no styles.
 template <>
 Rel<Abs> Rel<Length>::resolve(StyleChain styles) const;
+template <>
+MessageResult<Rel<Length>> Rel<Length>::checked_max() const;
+template <>
+MessageResult<Rel<Length>> Rel<Length>::checked_min() const;
 
 }  // namespace runel

@@ -1,0 +1,52 @@
+// Transform: a two-dimensional affine transform.
+//
+// Six NaN-free numbers, in storage order the x scale `sx`, the vertical shear `ky`, the horizontal
+// shear `kx`, the y scale `sy` (all ratios) and the translations `tx`, `ty`. A point (x, y) maps to
+// (sx·x + kx·y + tx, ky·x + sy·y + ty). A plain 48-byte value that owns nothing; copy it freely and
+// share it across threads.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "runel/library/layout/abs.h"
+#include "runel/library/layout/angle.h"
+#include "runel/library/layout/ratio.h"
+
+namespace runel {
+
+struct Transform {
+  Ratio sx = Ratio::one();
+  Ratio ky;
+  Ratio kx;
+  Ratio sy = Ratio::one();
+  Abs tx;
+  Abs ty;
+
+  static constexpr Transform identity() { return Transform(); }
+  static constexpr Transform translate(Abs tx, Abs ty) {
+    return Transform{Ratio::one(), Ratio(), Ratio(), Ratio::one(), tx, ty};
+  }
+  // A turn by `angle` about the origin.
+  static Transform rotate(Angle angle);
+  // A shear by the horizontal angle `ax` and the vertical angle `ay`.
+  static Transform skew(Angle ax, Angle ay);
+  // A turn by `angle` about the point (x, y), which stays in place.
+  static Transform rotate_at(Angle angle, Abs x, Abs y);
+
+  // Exactly (1, 0, 0, 1, 0, 0).
+  bool is_identity() const;
+  // The transform that applies `prev` first, then this one.
+  Transform pre_concat(const Transform& prev) const;
+  // The transform undoing this one; nothing when the determinant is nearly zero.
+  std::optional<Transform> invert() const;
+
+  // "Transform { sx: 100.0%, ky: 0.0%, kx: 0.0%, sy: 100.0%, tx: 0.0pt, ty: 0.0pt }".
+  std::string debug() const;
+
+  friend bool operator==(const Transform&, const Transform&) = default;
+};
+
+static_assert(sizeof(Transform) == 48);
+
+}  // namespace runel
