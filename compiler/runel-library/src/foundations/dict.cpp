@@ -1,6 +1,27 @@
 #include "runel/library/foundations/dict.h"
 
+#include <vector>
+
+#include "runel/library/foundations/repr.h"
+
 namespace runel {
+
+namespace {
+
+// The keys each between plain double quotes, unescaped, as a list joined with "and".
+SharedString quoted_list(std::span<const std::string_view> keys) {
+  std::vector<SharedString> pieces;
+  pieces.reserve(keys.size());
+  for (std::string_view key : keys) {
+    SharedString piece("\"");
+    piece.push_str(key);
+    piece.push_str("\"");
+    pieces.push_back(std::move(piece));
+  }
+  return repr::join_with_conjunction(pieces, "and");
+}
+
+}  // namespace
 
 Dict::Inner::Inner(const Inner& other) : entries(other.entries), index(other.index) {}
 
@@ -44,6 +65,26 @@ std::optional<Value> Dict::remove(std::string_view key) {
   inner.entries.erase(inner.entries.begin() + static_cast<ptrdiff_t>(position));
   inner.reindex();
   return value;
+}
+
+MessageResult<Value> Dict::take(std::string_view key) {
+  std::optional<Value> value = remove(key);
+  if (!value) return Err(SharedString("dictionary does not contain key ") + repr::repr_str(key).view());
+  return std::move(*value);
+}
+
+MessageResult<void> Dict::finish(std::span<const std::string_view> expected) const {
+  if (empty()) return {};
+  std::vector<std::string_view> left;
+  left.reserve(size());
+  for (const auto& [key, value] : *this) left.push_back(key.view());
+  SharedString message(left.size() == 1 ? "unexpected key " : "unexpected keys ");
+  message.push_str(quoted_list(left).view());
+  if (!expected.empty()) {
+    message.push_str(", valid keys are ");
+    message.push_str(quoted_list(expected).view());
+  }
+  return Err(std::move(message));
 }
 
 bool operator==(const Dict& a, const Dict& b) {

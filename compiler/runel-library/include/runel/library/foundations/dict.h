@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "runel/library/diag.h"
 #include "runel/library/foundations/str.h"
 #include "runel/library/foundations/value.h"
 #include "runel/utils/arc.h"
@@ -39,6 +40,13 @@ class Dict {
   void insert(Str key, Value value);
   // Removes the entry, keeping the order of the others.
   std::optional<Value> remove(std::string_view key);
+  // Removes the entry and gives its value, keeping the order of the others; a missing key fails
+  // with "dictionary does not contain key " and the key's representation. Casts of structured
+  // settings read their keys with it and end with `finish`.
+  MessageResult<Value> take(std::string_view key);
+  // Succeeds when nothing is left; else "unexpected key "a"" or "unexpected keys "a" and "b"",
+  // followed by ", valid keys are " and the `expected` keys joined the same way.
+  MessageResult<void> finish(std::span<const std::string_view> expected) const;
 
   friend bool operator==(const Dict& a, const Dict& b);
 
