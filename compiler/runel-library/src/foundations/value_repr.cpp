@@ -1,6 +1,6 @@
 // The representation and debug texts of values.
 //
-// TODO: colours, gradients, tilings, datetimes, content, functions and modules get their own texts with their subsystems; until then they show a placeholder call.
+// TODO: gradients, tilings, datetimes, content, functions and modules get their own texts with their subsystems; until then they show a placeholder call.
 #include <string>
 #include <vector>
 
@@ -25,6 +25,8 @@
 #include "runel/library/layout/length.h"
 #include "runel/library/layout/ratio.h"
 #include "runel/library/layout/rel.h"
+#include "runel/library/visualize/color.h"
+#include "runel/library/visualize/gradient.h"
 #include "runel/syntax/syntax_kind.h"
 
 namespace runel {
@@ -101,6 +103,8 @@ SharedString Value::repr() const {
     case ValueKind::Ratio: return as<Ratio>().repr();
     case ValueKind::Relative: return as<Rel<Length>>().repr();
     case ValueKind::Fraction: return as<Fr>().repr();
+    case ValueKind::Color: return as<Color>().repr();
+    case ValueKind::Gradient: return as<Gradient>().repr();
     case ValueKind::Symbol: return as<Symbol>().repr();
     case ValueKind::Version: return as<Version>().repr();
     case ValueKind::Str: return repr::repr_str(as<Str>());
