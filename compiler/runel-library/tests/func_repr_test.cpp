@@ -19,26 +19,13 @@
 #include "runel/syntax/syntax_kind.h"
 #include "runel/syntax/syntax_node.h"
 
+#include "native_call.h"
+
 namespace runel {
 namespace {
 
-SourceResult<Value> none_entry(Engine&, Context&, Args&) { return Value::none(); }
 std::vector<NativeParamInfo> no_params() { return {}; }
-CastInfo any_returns() { return CastInfo::any(); }
-
-NativeFuncData native(std::string_view name) {
-  return NativeFuncData{
-      .function = none_entry,
-      .name = name,
-      .title = {},
-      .docs = {},
-      .keywords = {},
-      .file = "test",
-      .ident = name,
-      .params = Lazy<std::vector<NativeParamInfo>>(no_params),
-      .returns = Lazy<CastInfo>(any_returns),
-  };
-}
+NativeFuncData native(std::string_view name) { return test_support::bare_native(name); }
 
 const NativeFuncData kRgb = native("rgb");
 const NativeFuncData kLuma = native("luma");

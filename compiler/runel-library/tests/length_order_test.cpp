@@ -19,6 +19,8 @@
 #include "runel/library/foundations/sort.h"
 #include "runel/library/layout/length.h"
 
+#include "native_call.h"
+
 namespace runel {
 namespace {
 
@@ -118,21 +120,8 @@ SourceResult<Value> fail_entry(Engine&, Context&, Args& args) {
   return Err(Diagnostics{CompilerDiagnostic::error_at(args.span(), SharedString("key failed"))});
 }
 
-std::vector<NativeParamInfo> no_params() { return {}; }
-CastInfo any_returns() { return CastInfo::any(); }
-
 NativeFuncData native(NativeFuncData::Entry entry, std::string_view name) {
-  return NativeFuncData{
-      .function = entry,
-      .name = name,
-      .title = {},
-      .docs = {},
-      .keywords = {},
-      .file = "test",
-      .ident = name,
-      .params = Lazy<std::vector<NativeParamInfo>>(no_params),
-      .returns = Lazy<CastInfo>(any_returns),
-  };
+  return test_support::bare_native(name, entry);
 }
 
 const NativeFuncData kLess = native(less_entry, "less");

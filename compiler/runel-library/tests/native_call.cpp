@@ -23,6 +23,28 @@ SourceResult<Value> call(const NativeFuncData& func, std::vector<Item> items) {
   return func.function(engine, context, record);
 }
 
+namespace {
+
+SourceResult<Value> none_entry(Engine&, Context&, Args&) { return Value::none(); }
+std::vector<NativeParamInfo> no_params() { return {}; }
+CastInfo any_returns() { return CastInfo::any(); }
+
+}  // namespace
+
+NativeFuncData bare_native(std::string_view name, NativeFuncData::Entry entry) {
+  return NativeFuncData{
+      .function = entry ? entry : none_entry,
+      .name = name,
+      .title = {},
+      .docs = {},
+      .keywords = {},
+      .file = "test",
+      .ident = name,
+      .params = Lazy<std::vector<NativeParamInfo>>(no_params),
+      .returns = Lazy<CastInfo>(any_returns),
+  };
+}
+
 SourceResult<Value> call_positional(const NativeFuncData& func, std::vector<Value> values) {
   std::vector<Item> items;
   items.reserve(values.size());

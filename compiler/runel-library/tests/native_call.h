@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
 #include "runel/library/diag.h"
@@ -25,6 +26,10 @@ inline Item pos(Value v) { return {nullptr, std::move(v)}; }
 inline Item named(const char* name, Value v) { return {name, std::move(v)}; }
 
 SourceResult<Value> call(const NativeFuncData& func, std::vector<Item> items);
+
+// A record with nothing but a name and an entry (one that returns none by default): enough to build
+// function values whose identity, text or hash is under test.
+NativeFuncData bare_native(std::string_view name, NativeFuncData::Entry entry = nullptr);
 // Only positional arguments.
 SourceResult<Value> call_positional(const NativeFuncData& func, std::vector<Value> values);
 
