@@ -11,6 +11,7 @@
 #include <new>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <variant>
 
@@ -22,6 +23,7 @@
 namespace runel {
 
 class Array;
+class Type;
 
 enum class ProcessColorSpace : uint8_t { Oklab, Oklch, Srgb, D65Gray, LinearRgb, Hsl, Hsv, Cmyk };
 
@@ -128,6 +130,9 @@ struct SpotColorant {
   // A colour of this colorant: the tint is a ratio in 0..1 (NaN passes).
   MessageResult<Color> tint(double value) const;
   SharedString repr() const;
+  // What the language's dynamic value needs; defined beside the colour functions.
+  std::string debug() const;
+  static Type native_type();
   void hash(StableHasher& h) const;
   void hash(DynHasher& h) const;
   // Same name kind, byte-equal names, equal fallbacks.
