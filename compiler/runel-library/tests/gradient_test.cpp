@@ -13,6 +13,7 @@
 #include "runel/library/foundations/array.h"
 #include "runel/library/foundations/context.h"
 #include "runel/library/foundations/func.h"
+#include "runel/library/gen/visualize/color.gen.h"
 #include "runel/library/gen/visualize/gradient.gen.h"
 #include "runel/library/layout/dir.h"
 #include "runel/library/visualize/gradient.h"
@@ -146,6 +147,29 @@ TEST(GradientConstruct, SpaceOfStops) {
   // The cached answer is the same as the first.
   auto again = Gradient::process_stops({spanned(light, 0), spanned(dark, 1)}, std::nullopt);
   EXPECT_EQ(again.value().first, spots.value().first);
+}
+
+TEST(GradientConstruct, SpaceArgumentAndMethod) {
+  // A colour constructor names its process space; the method gives it back as that function.
+  Gradient rgb = make(kGradientLinear, {pos(Value(kRed)), pos(Value(kBlue)), named("space", Value(Func::native(kColorRgb)))});
+  EXPECT_EQ(rgb.space(), ColorSpace(ColorSpace::Srgb));
+  auto method = call(kGradientSpace, {pos(Value(rgb))});
+  ASSERT_TRUE(method.is_ok());
+  EXPECT_EQ(method->repr(), "rgb");
+  Gradient plain = make(kGradientConic, {pos(Value(kRed)), pos(Value(kBlue))});
+  EXPECT_EQ(call(kGradientSpace, {pos(Value(plain))})->repr(), "oklab");
+  Failure f = failure(call(kGradientRadial, {pos(Value(kRed)), pos(Value(kBlue)), named("space", Value(int64_t{1}))}));
+  EXPECT_EQ(f.span, item_span(2));
+  EXPECT_NE(f.message.find(", found integer"), std::string::npos) << f.message;
+}
+
+TEST(GradientType, ScopeListsTheFunctionsInOrder) {
+  std::vector<std::string> names;
+  for (const Scope::Entry& entry : Type(types::gradient).scope().entries()) names.push_back(entry.first.str());
+  const std::vector<std::string> expected = {"linear", "radial",       "conic",        "sharp",  "repeat",  "kind",
+                                             "stops",  "space",        "relative",     "angle",  "center",  "radius",
+                                             "focal-center", "focal-radius", "sample", "samples"};
+  EXPECT_EQ(names, expected);
 }
 
 TEST(GradientConstruct, LinearAngle) {

@@ -1,5 +1,6 @@
 // Gradient construction, stop processing, the derived gradients and the casts of their arguments.
 #include "runel/library/visualize/gradient.h"
+#include "runel/library/visualize/color_natives.h"
 
 #include <bit>
 #include <cmath>
@@ -226,6 +227,7 @@ Gradient::Gradient(Kind kind) : Gradient(default_of_kind(kind)) {}
 SourceResult<Gradient> Gradient::linear(Args& args) {
   Span span = args.span();
   std::vector<Spanned<GradientStop>> stops = RUNEL_TRY(take_stops(args));
+  std::optional<ColorSpace> space = RUNEL_TRY(args.take_named<ColorSpace>("space"));
   std::optional<RelativeTo> relative = RUNEL_TRY(take_relative(args));
   std::optional<Angle> angle = RUNEL_TRY(args.take_named<Angle>("angle"));
   if (!angle) {
@@ -238,7 +240,7 @@ SourceResult<Gradient> Gradient::linear(Args& args) {
     }
   }
   if (stops.size() < 2) return Err(too_few_stops(span));
-  ProcessedStops processed = RUNEL_TRY(process_stops(stops, std::nullopt));
+  ProcessedStops processed = RUNEL_TRY(process_stops(stops, space));
   return Gradient(LinearGradient{.stops = std::move(processed.first),
                                  .angle = *angle,
                                  .space = std::move(processed.second),
@@ -249,6 +251,7 @@ SourceResult<Gradient> Gradient::linear(Args& args) {
 SourceResult<Gradient> Gradient::radial(Args& args) {
   Span span = args.span();
   std::vector<Spanned<GradientStop>> stops = RUNEL_TRY(take_stops(args));
+  std::optional<ColorSpace> space = RUNEL_TRY(args.take_named<ColorSpace>("space"));
   std::optional<RelativeTo> relative = RUNEL_TRY(take_relative(args));
   Axes<Ratio> center = RUNEL_TRY(take_ratio_axes(args, "center")).value_or(kHalf);
   std::optional<Spanned<Ratio>> radius_given = RUNEL_TRY(args.take_named<Spanned<Ratio>>("radius"));
@@ -277,7 +280,7 @@ SourceResult<Gradient> Gradient::radial(Args& args) {
     return Err(error_at(span, "the focal circle must be inside of the end circle",
                         "try using a focal center of `auto` instead"));
   }
-  ProcessedStops processed = RUNEL_TRY(process_stops(stops, std::nullopt));
+  ProcessedStops processed = RUNEL_TRY(process_stops(stops, space));
   return Gradient(RadialGradient{.stops = std::move(processed.first),
                                  .center = center,
                                  .radius = radius.v,
@@ -292,12 +295,13 @@ SourceResult<Gradient> Gradient::conic(Args& args) {
   Span span = args.span();
   std::vector<Spanned<GradientStop>> stops = RUNEL_TRY(take_stops(args));
   Angle angle = RUNEL_TRY(args.take_named<Angle>("angle")).value_or(Angle::zero());
+  std::optional<ColorSpace> space = RUNEL_TRY(args.take_named<ColorSpace>("space"));
   std::optional<RelativeTo> relative = RUNEL_TRY(take_relative(args));
   Axes<Ratio> center = RUNEL_TRY(take_ratio_axes(args, "center")).value_or(kHalf);
   RUNEL_TRY(std::move(args).finish());
 
   if (stops.size() < 2) return Err(too_few_stops(span));
-  ProcessedStops processed = RUNEL_TRY(process_stops(stops, std::nullopt));
+  ProcessedStops processed = RUNEL_TRY(process_stops(stops, space));
   return Gradient(ConicGradient{.stops = std::move(processed.first),
                                 .angle = angle,
                                 .center = center,

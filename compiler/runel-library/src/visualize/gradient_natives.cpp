@@ -1,6 +1,7 @@
 // The language functions of the gradient type.
 #include "runel/library/foundations/array.h"
 #include "runel/library/gen/visualize/gradient.gen.h"
+#include "runel/library/visualize/color_natives.h"
 #include "runel/library/visualize/gradient.h"
 
 namespace runel::gradient_value {
@@ -40,6 +41,8 @@ Array stops(Gradient self_) {
   for (const ColorStop& stop : self_.stops()) out.push(into_value(GradientStop{stop.first, stop.second}));
   return out;
 }
+
+Value space(Gradient self_) { return into_value(self_.space()); }
 
 Value relative(Gradient self_) {
   std::optional<RelativeTo> relative = self_.relative();
