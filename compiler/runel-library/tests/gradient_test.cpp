@@ -251,6 +251,21 @@ TEST(GradientConstruct, Radial) {
   EXPECT_FALSE(make(kGradientLinear, {pos(Value(kRed)), pos(Value(kBlue))}).radius());
 }
 
+TEST(GradientDerived, CountsTooLargeToHoldFail) {
+  Gradient g = make(kGradientLinear, {pos(Value(kRed)), pos(Value(kBlue))});
+  const Span at = item_span(1);
+  const uint64_t huge = uint64_t{1} << 62;
+  auto sharp = g.sharp(Spanned<uint64_t>(huge, at), Spanned<Ratio>(Ratio::zero(), Span::detached()));
+  ASSERT_TRUE(sharp.is_err());
+  EXPECT_EQ(sharp.error().size(), 1u);
+  EXPECT_EQ(sharp.error()[0].message, "the gradient would have too many stops");
+  EXPECT_EQ(sharp.error()[0].span, DiagSpan::from(at));
+  auto repeat = g.repeat(Spanned<uint64_t>(huge, at), false);
+  ASSERT_TRUE(repeat.is_err());
+  EXPECT_EQ(repeat.error()[0].message, "the gradient would have too many stops");
+  EXPECT_TRUE(g.repeat(Spanned<uint64_t>(3, at), true).is_ok());
+}
+
 TEST(GradientDerived, SharpAndRepeat) {
   Gradient g = make(kGradientLinear, {pos(Value(kRed)), pos(Value(kBlue))});
   Span steps_span = item_span(1);

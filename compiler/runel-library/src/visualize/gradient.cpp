@@ -389,8 +389,14 @@ Gradient with_stops(const Gradient& g, std::vector<ColorStop> stops, bool anti_a
 
 }  // namespace
 
+// A derived gradient holds every stop in memory; past this many a count is refused rather than
+// exhausting memory.
+constexpr uint64_t kMaxDerivedStops = uint64_t{1} << 24;
+constexpr std::string_view kTooManyStops = "the gradient would have too many stops";
+
 SourceResult<Gradient> Gradient::sharp(Spanned<uint64_t> steps, Spanned<Ratio> smoothness) const {
   if (steps.v < 2) return Err(error_at(steps.span, "sharp gradients must have at least two stops"));
+  if (steps.v > kMaxDerivedStops / 2) return Err(error_at(steps.span, kTooManyStops));
   if (smoothness.v.get() < 0 || smoothness.v.get() > 1) {
     return Err(error_at(smoothness.span, "smoothness must be between 0 and 1"));
   }
@@ -415,6 +421,7 @@ SourceResult<Gradient> Gradient::repeat(Spanned<uint64_t> repetitions, bool mirr
   if (repetitions.v == 0) return Err(error_at(repetitions.span, "must repeat at least once"));
   double n = static_cast<double>(repetitions.v);
   const std::vector<ColorStop>& source = stops();
+  if (repetitions.v > kMaxDerivedStops / source.size()) return Err(error_at(repetitions.span, kTooManyStops));
   std::vector<ColorStop> out;
   out.reserve(source.size() * repetitions.v);
   for (uint64_t i = 0; i < repetitions.v; i++) {
