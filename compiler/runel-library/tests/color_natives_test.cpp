@@ -133,11 +133,7 @@ TEST(ColorNatives, Errors) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto result = call(*c.func, c.items);
-    ASSERT_TRUE(result.is_err());
-    ASSERT_EQ(result.error().size(), 1u);
-    EXPECT_EQ(result.error()[0].message, c.message);
-    EXPECT_EQ(result.error()[0].span, DiagSpan::from(c.span));
+    test_support::expect_one_error(call(*c.func, c.items), c.message, c.span);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "native_call.h"
 
+#include <gtest/gtest.h>
+
 #include <optional>
 
 #include "runel/library/engine/engine.h"
@@ -43,6 +45,13 @@ NativeFuncData bare_native(std::string_view name, NativeFuncData::Entry entry) {
       .params = Lazy<std::vector<NativeParamInfo>>(no_params),
       .returns = Lazy<CastInfo>(any_returns),
   };
+}
+
+void expect_one_error(const SourceResult<Value>& result, std::string_view message, Span span) {
+  ASSERT_TRUE(result.is_err());
+  ASSERT_EQ(result.error().size(), 1u);
+  EXPECT_EQ(result.error()[0].message, message);
+  EXPECT_EQ(result.error()[0].span, DiagSpan::from(span));
 }
 
 SourceResult<Value> call_positional(const NativeFuncData& func, std::vector<Value> values) {

@@ -30,6 +30,9 @@ SourceResult<Value> call(const NativeFuncData& func, std::vector<Item> items);
 // A record with nothing but a name and an entry (one that returns none by default): enough to build
 // function values whose identity, text or hash is under test.
 NativeFuncData bare_native(std::string_view name, NativeFuncData::Entry entry = nullptr);
+// Checks that the call failed with exactly one error, `message` at `span`.
+void expect_one_error(const SourceResult<Value>& result, std::string_view message, Span span);
+
 // Only positional arguments.
 SourceResult<Value> call_positional(const NativeFuncData& func, std::vector<Value> values);
 
