@@ -1,0 +1,158 @@
+// Frame: a laid-out box, a finite size holding an ordered list of positioned items.
+//
+// Frames are values. The item list is shared behind an atomic reference count, so a clone is one
+// increment; the owner changes a shared list only after making its own copy. The list carries a
+// lazily filled 128-bit hash, cleared by every change, so hashing a frame again is one read.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "runel/library/foundations/label.h"
+#include "runel/library/introspection/location.h"
+#include "runel/library/layout/align.h"
+#include "runel/library/layout/axes.h"
+#include "runel/library/layout/point.h"
+#include "runel/library/layout/size.h"
+#include "runel/library/layout/transform.h"
+#include "runel/utils/hash_lock.h"
+
+namespace runel {
+
+// Payloads owned by other subsystems; stand-ins until they exist.
+struct TextItem;
+struct Shape;
+class Image;
+struct Curve;
+struct Destination;
+
+enum class FrameKind : uint8_t { Soft, Hard };
+
+struct FrameItem;
+using FrameEntry = std::pair<Point, FrameItem>;
+
+// The shared record: the cached hash (0 = not computed) and the entries in drawing order.
+struct FrameItems;
+
+class Frame {
+ public:
+  Frame();
+  static Frame new_(Size size, FrameKind kind);
+  static Frame soft(Size size) { return new_(size, FrameKind::Soft); }
+  static Frame hard(Size size) { return new_(size, FrameKind::Hard); }
+
+  Size size() const { return m_size; }
+  Abs width() const { return m_size.x; }
+  Abs height() const { return m_size.y; }
+  void set_size(Size size) { m_size = size; }
+  std::optional<Abs> baseline() const { return m_baseline; }
+  void set_baseline(std::optional<Abs> baseline) { m_baseline = baseline; }
+  FrameKind kind() const { return m_kind; }
+  bool is_empty() const;
+  // The item count, the layer at which the next push lands.
+  size_t layer() const;
+  std::span<const FrameEntry> items() const;
+
+  void push(Point pos, FrameItem item);
+  void insert(size_t index, Point pos, FrameItem item);
+  void prepend(Point pos, FrameItem item);
+  void push_frame(Point pos, Frame frame);
+
+  void translate(Point offset);
+  void translate_visual(Point offset);
+  Point resize(Size target, Axes<AxisAlignment> align);
+
+  void transform(const Transform& transform);
+  void clip(std::shared_ptr<const Curve> outline);
+  void set_parent(struct GroupParent parent);
+  void label(Label label);
+
+  void hide();
+
+  // The item list's hash, computed and cached on first use.
+  u128 items_hash() const;
+  // Whether both frames share one item record.
+  bool shares_items_with(const Frame& other) const { return m_items == other.m_items; }
+
+  // "Frame [item, item]".
+  std::string debug() const;
+
+ private:
+  // The vector of a private record, its hash slot cleared.
+  std::vector<FrameEntry>& make_mut();
+  template <class F>
+  void wrap(F&& set_field);
+
+  Size m_size;
+  std::optional<Abs> m_baseline;
+  std::shared_ptr<FrameItems> m_items;
+  FrameKind m_kind = FrameKind::Soft;
+};
+
+struct GroupParent {
+  Location location;
+  uint8_t mode = 0;
+};
+
+struct GroupItem {
+  Frame frame;
+  Transform transform = Transform::identity();
+  std::shared_ptr<const Curve> clip;
+  std::optional<Label> label;
+  std::optional<GroupParent> parent;
+
+  explicit GroupItem(Frame frame) : frame(std::move(frame)) {}
+};
+
+// An introspection tag: an element's start (carrying its content once content exists here) or
+// its end, with the element's location and key.
+struct Tag {
+  enum class Kind : uint8_t { Start, End };
+  Kind kind = Kind::End;
+  Location location = Location(0);
+  u128 key = 0;
+  std::string debug() const;
+};
+
+struct ImageItem {
+  std::shared_ptr<const Image> image;
+  Size size;
+  uint64_t span = 0;
+};
+
+struct LinkItem {
+  std::shared_ptr<const Destination> dest;
+  Size size;
+};
+
+struct FrameItem {
+  enum class Kind : uint8_t { Group, Text, Shape, Image, Link, Tag };
+  std::variant<std::shared_ptr<GroupItem>, std::shared_ptr<const TextItem>,
+               std::shared_ptr<const Shape>, ImageItem, LinkItem, Tag>
+      value;
+
+  static FrameItem group(GroupItem g) { return {std::make_shared<GroupItem>(std::move(g))}; }
+  Kind tag() const { return static_cast<Kind>(value.index()); }
+  const GroupItem* as_group() const {
+    auto* g = std::get_if<0>(&value);
+    return g ? g->get() : nullptr;
+  }
+  std::string debug() const;
+};
+
+struct FrameItems {
+  HashLock hash;
+  std::vector<FrameEntry> entries;
+};
+
+// The frame's stream for memoisation keys: size, optional baseline, the list's cached hash, kind.
+template <class H>
+void hash_frame(H& h, const Frame& frame);
+
+}  // namespace runel

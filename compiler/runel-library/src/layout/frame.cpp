@@ -1,0 +1,172 @@
+#include "runel/library/layout/frame.h"
+
+#include "runel/utils/fatal.h"
+
+namespace runel {
+
+Frame::Frame() : m_items(std::make_shared<FrameItems>()) {}
+
+Frame Frame::new_(Size size, FrameKind kind) {
+  if (!size.x.is_finite() || !size.y.is_finite()) fatal("assertion failed: size.is_finite()");
+  Frame frame;
+  frame.m_size = size;
+  frame.m_kind = kind;
+  return frame;
+}
+
+bool Frame::is_empty() const { return m_items->entries.empty(); }
+size_t Frame::layer() const { return m_items->entries.size(); }
+std::span<const FrameEntry> Frame::items() const { return m_items->entries; }
+
+std::vector<FrameEntry>& Frame::make_mut() {
+  // Only the owner mutates; a count of one means nobody else can see the record.
+  if (m_items.use_count() != 1) m_items = std::make_shared<FrameItems>(*m_items);
+  m_items->hash.reset();
+  return m_items->entries;
+}
+
+void Frame::push(Point pos, FrameItem item) { make_mut().emplace_back(pos, std::move(item)); }
+
+void Frame::insert(size_t index, Point pos, FrameItem item) {
+  auto& entries = make_mut();
+  // Past the end would corrupt the list; a caller's bug, so stop rather than go on.
+  if (index > entries.size()) fatal("assertion failed: index <= len");
+  entries.emplace(entries.begin() + static_cast<std::ptrdiff_t>(index), pos, std::move(item));
+}
+
+void Frame::prepend(Point pos, FrameItem item) { insert(0, pos, std::move(item)); }
+
+void Frame::push_frame(Point pos, Frame frame) {
+  bool merge = frame.m_kind == FrameKind::Soft && (is_empty() || frame.layer() <= 5);
+  if (!merge) {
+    push(pos, FrameItem::group(GroupItem(std::move(frame))));
+    return;
+  }
+  if (frame.is_empty()) return;
+  bool at_origin = pos.x.to_raw() == 0.0 && pos.y.to_raw() == 0.0;
+  if (at_origin && is_empty()) {
+    m_items = std::move(frame.m_items);
+    return;
+  }
+  size_t layer = this->layer();
+  auto& entries = make_mut();
+  std::vector<FrameEntry> taken;
+  if (frame.m_items.use_count() == 1) {
+    taken = std::move(frame.m_items->entries);
+  } else {
+    taken = frame.m_items->entries;
+  }
+  if (!at_origin) {
+    for (auto& entry : taken) entry.first = Point(entry.first.x + pos.x, entry.first.y + pos.y);
+  }
+  entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(layer),
+                 std::make_move_iterator(taken.begin()), std::make_move_iterator(taken.end()));
+}
+
+void Frame::translate(Point offset) {
+  if (offset.x.to_raw() == 0.0 && offset.y.to_raw() == 0.0) return;
+  if (m_baseline) *m_baseline += offset.y;
+  translate_visual(offset);
+}
+
+void Frame::translate_visual(Point offset) {
+  if (offset.x.to_raw() == 0.0 && offset.y.to_raw() == 0.0) return;
+  for (auto& entry : make_mut()) {
+    entry.first = Point(entry.first.x + offset.x, entry.first.y + offset.y);
+  }
+}
+
+namespace {
+Abs align_offset(AxisAlignment align, Abs d) {
+  switch (align) {
+    case AxisAlignment::Start: return Abs::zero();
+    case AxisAlignment::Center: return d * 0.5;
+    case AxisAlignment::End: return d;
+  }
+  return Abs::zero();
+}
+}  // namespace
+
+Point Frame::resize(Size target, Axes<AxisAlignment> align) {
+  if (m_size == target) return Point::zero();
+  Point offset(align_offset(align.x, target.x - m_size.x), align_offset(align.y, target.y - m_size.y));
+  m_size = target;
+  translate(offset);
+  return offset;
+}
+
+template <class F>
+void Frame::wrap(F&& set_field) {
+  Frame outer = Frame::soft(m_size);
+  outer.m_baseline = m_baseline;
+  GroupItem group(std::exchange(*this, Frame()));
+  set_field(group);
+  outer.push(Point::zero(), FrameItem::group(std::move(group)));
+  *this = std::move(outer);
+}
+
+void Frame::transform(const Transform& transform) {
+  if (is_empty()) return;
+  wrap([&](GroupItem& g) { g.transform = transform; });
+}
+
+void Frame::clip(std::shared_ptr<const Curve> outline) {
+  if (is_empty()) return;
+  wrap([&](GroupItem& g) { g.clip = std::move(outline); });
+}
+
+void Frame::set_parent(GroupParent parent) {
+  if (is_empty()) return;
+  wrap([&](GroupItem& g) { g.parent = parent; });
+}
+
+void Frame::label(Label label) {
+  wrap([&](GroupItem& g) { g.label = label; });
+}
+
+void Frame::hide() {
+  auto& entries = make_mut();
+  std::vector<FrameEntry> kept;
+  kept.reserve(entries.size());
+  for (auto& entry : entries) {
+    auto& value = entry.second.value;
+    if (std::holds_alternative<Tag>(value)) {
+      kept.push_back(std::move(entry));
+    } else if (auto* group = std::get_if<0>(&value)) {
+      // The group record may be shared with a clone; copy it before changing its frame.
+      if (group->use_count() != 1) *group = std::make_shared<GroupItem>(**group);
+      (*group)->frame.hide();
+      if (!(*group)->frame.is_empty()) kept.push_back(std::move(entry));
+    }
+  }
+  entries = std::move(kept);
+}
+
+std::string Frame::debug() const {
+  std::string out = "Frame [";
+  bool first = true;
+  for (const auto& entry : m_items->entries) {
+    if (!first) out += ", ";
+    first = false;
+    out += entry.second.debug();
+  }
+  return out + "]";
+}
+
+std::string Tag::debug() const {
+  return kind == Kind::Start ? "Start(" + location.debug() + ")" : "End(" + location.debug() + ")";
+}
+
+std::string FrameItem::debug() const {
+  switch (tag()) {
+    case Kind::Group: return "Group " + as_group()->frame.debug();
+    case Kind::Text: return "Text(..)";
+    case Kind::Shape: return "Shape(..)";
+    case Kind::Image: return "Image(..)";
+    case Kind::Link: return "Link(..)";
+    case Kind::Tag: return std::get<Tag>(value).debug();
+  }
+  return {};
+}
+
+}  // namespace runel

@@ -1,0 +1,195 @@
+#include "runel/library/layout/frame.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace runel {
+namespace {
+
+Point pt(double x, double y) { return Point(Abs::raw(x), Abs::raw(y)); }
+Size sz(double w, double h) { return Size(Abs::raw(w), Abs::raw(h)); }
+
+FrameItem tag_item(u128 key) { return FrameItem{Tag{Tag::Kind::End, Location(key), key}}; }
+FrameItem link_item() { return FrameItem{LinkItem{nullptr, sz(1, 1)}}; }
+
+Frame with_tags(FrameKind kind, int count) {
+  Frame f = Frame::new_(sz(10, 10), kind);
+  for (int i = 0; i < count; ++i) f.push(pt(i, 0), tag_item(static_cast<u128>(i + 1)));
+  return f;
+}
+
+TEST(FrameTest, DefaultAndNew) {
+  Frame f;
+  EXPECT_EQ(f.kind(), FrameKind::Soft);
+  EXPECT_TRUE(f.is_empty());
+  EXPECT_FALSE(f.baseline());
+  EXPECT_EQ(Frame::hard(sz(1, 2)).kind(), FrameKind::Hard);
+  EXPECT_EQ(Frame::soft(sz(1, 2)).size(), sz(1, 2));
+}
+
+TEST(FrameTest, NonFiniteSizeIsFatal) {
+  double inf = std::numeric_limits<double>::infinity();
+  EXPECT_DEATH(Frame::soft(sz(inf, 1)), "assertion failed: size.is_finite\\(\\)");
+}
+
+TEST(FrameTest, PushFrameMergeOrGroup) {
+  struct Case {
+    FrameKind kind;
+    int child_items;
+    bool parent_empty;
+    size_t added;
+    bool group;
+  };
+  const Case cases[] = {
+      {FrameKind::Soft, 5, false, 5, false}, {FrameKind::Soft, 6, false, 1, true},
+      {FrameKind::Soft, 6, true, 6, false},  {FrameKind::Hard, 0, false, 1, true},
+      {FrameKind::Hard, 0, true, 1, true},   {FrameKind::Soft, 0, false, 0, false},
+  };
+  for (const auto& c : cases) {
+    Frame parent = c.parent_empty ? Frame::soft(sz(50, 50)) : with_tags(FrameKind::Soft, 1);
+    size_t before = parent.layer();
+    parent.push_frame(pt(3, 4), with_tags(c.kind, c.child_items));
+    ASSERT_EQ(parent.layer() - before, c.added);
+    if (c.added == 0) continue;
+    const FrameEntry& first = parent.items()[before];
+    EXPECT_EQ(first.second.tag() == FrameItem::Kind::Group, c.group);
+    if (c.group) {
+      EXPECT_EQ(first.first, pt(3, 4));
+    } else {
+      for (size_t i = 0; i < c.added; ++i) {
+        EXPECT_EQ(parent.items()[before + i].first, pt(3 + static_cast<double>(i), 4));
+      }
+    }
+  }
+}
+
+TEST(FrameTest, PushAtOriginIntoEmptySharesList) {
+  Frame child = with_tags(FrameKind::Soft, 8);
+  child.set_baseline(Abs::raw(7));
+  u128 hash = child.items_hash();
+  Frame clone = child;
+  Frame parent = Frame::soft(sz(99, 99));
+  parent.push_frame(Point::zero(), std::move(child));
+  EXPECT_TRUE(parent.shares_items_with(clone));
+  EXPECT_EQ(parent.items_hash(), hash);
+  EXPECT_EQ(parent.size(), sz(99, 99));
+  EXPECT_FALSE(parent.baseline());
+}
+
+TEST(FrameTest, TranslateAndBaseline) {
+  Frame f = with_tags(FrameKind::Soft, 2);
+  u128 hash = f.items_hash();
+  f.translate(Point::zero());
+  EXPECT_EQ(f.items_hash(), hash);
+  f.set_baseline(Abs::raw(2));
+  f.translate(pt(1, 3));
+  EXPECT_EQ(*f.baseline(), Abs::raw(5));
+  EXPECT_EQ(f.items()[1].first, pt(2, 3));
+  EXPECT_NE(f.items_hash(), hash);
+  f.translate_visual(pt(1, 1));
+  EXPECT_EQ(*f.baseline(), Abs::raw(5));
+  EXPECT_EQ(f.items()[0].first, pt(2, 4));
+  // A position whose sum is NaN is stored as 0.
+  double inf = std::numeric_limits<double>::infinity();
+  f.push(pt(inf, 1), tag_item(7));
+  f.translate_visual(pt(-inf, 0));
+  EXPECT_EQ(f.items()[2].first.x, Abs::zero());
+}
+
+TEST(FrameTest, Resize) {
+  Frame f = with_tags(FrameKind::Soft, 1);
+  EXPECT_EQ(f.resize(sz(10, 10), {AxisAlignment::Start, AxisAlignment::End}), Point::zero());
+  Point offset = f.resize(sz(20, 30), {AxisAlignment::Center, AxisAlignment::End});
+  EXPECT_EQ(offset, pt(5, 20));
+  EXPECT_EQ(f.size(), sz(20, 30));
+  EXPECT_EQ(f.items()[0].first, pt(5, 20));
+  EXPECT_EQ(f.resize(sz(10, 10), {AxisAlignment::Start, AxisAlignment::End}), pt(0, -20));
+}
+
+TEST(FrameTest, Wrapping) {
+  Frame empty = Frame::hard(sz(4, 4));
+  empty.clip(nullptr);
+  empty.transform(Transform::translate(Abs::raw(1), Abs::raw(1)));
+  empty.set_parent(GroupParent{Location(9), 1});
+  EXPECT_TRUE(empty.is_empty());
+  EXPECT_EQ(empty.kind(), FrameKind::Hard);
+
+  Frame labelled = Frame::hard(sz(4, 4));
+  labelled.label(Label::from_name("lbl"));
+  ASSERT_EQ(labelled.layer(), 1u);
+  EXPECT_EQ(labelled.kind(), FrameKind::Soft);
+  EXPECT_EQ(labelled.items()[0].second.as_group()->label, Label::from_name("lbl"));
+
+  Frame hard = with_tags(FrameKind::Hard, 2);
+  hard.set_baseline(Abs::raw(3));
+  hard.set_parent(GroupParent{Location(9), 1});
+  EXPECT_EQ(hard.kind(), FrameKind::Soft);
+  EXPECT_EQ(hard.size(), sz(10, 10));
+  EXPECT_EQ(*hard.baseline(), Abs::raw(3));
+  ASSERT_EQ(hard.layer(), 1u);
+  EXPECT_EQ(hard.items()[0].first, Point::zero());
+  const GroupItem* g = hard.items()[0].second.as_group();
+  EXPECT_EQ(g->frame.kind(), FrameKind::Hard);
+  EXPECT_EQ(g->frame.layer(), 2u);
+  EXPECT_EQ(g->parent->location, Location(9));
+  EXPECT_TRUE(g->transform.is_identity());
+}
+
+TEST(FrameTest, HideKeepsTagsAndDropsEmptiedGroups) {
+  Frame inner_visible = Frame::hard(sz(2, 2));
+  inner_visible.push(Point::zero(), link_item());
+  Frame inner_tagged = Frame::hard(sz(2, 2));
+  inner_tagged.push(Point::zero(), link_item());
+  inner_tagged.push(Point::zero(), tag_item(5));
+  Frame f = Frame::soft(sz(30, 30));
+  f.push(Point::zero(), link_item());
+  f.push(pt(1, 1), tag_item(1));
+  f.push_frame(Point::zero(), inner_visible);
+  f.push_frame(pt(2, 2), inner_tagged);
+  Frame clone = f;
+  f.hide();
+  ASSERT_EQ(f.layer(), 2u);
+  EXPECT_EQ(f.items()[0].second.tag(), FrameItem::Kind::Tag);
+  const GroupItem* g = f.items()[1].second.as_group();
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->frame.layer(), 1u);
+  EXPECT_EQ(f.size(), sz(30, 30));
+  // The clone's group still holds its link.
+  EXPECT_EQ(clone.layer(), 4u);
+  EXPECT_EQ(clone.items()[3].second.as_group()->frame.layer(), 2u);
+}
+
+TEST(FrameTest, ChangingSharedListLeavesCloneIntact) {
+  Frame f = with_tags(FrameKind::Soft, 3);
+  u128 hash = f.items_hash();
+  Frame clone = f;
+  EXPECT_TRUE(clone.shares_items_with(f));
+  f.push(pt(9, 9), tag_item(42));
+  EXPECT_FALSE(clone.shares_items_with(f));
+  EXPECT_EQ(clone.layer(), 3u);
+  EXPECT_EQ(clone.items_hash(), hash);
+  EXPECT_NE(f.items_hash(), hash);
+  f.prepend(Point::zero(), link_item());
+  f.insert(1, Point::zero(), link_item());
+  EXPECT_EQ(f.items()[0].second.tag(), FrameItem::Kind::Link);
+  EXPECT_EQ(f.layer(), 6u);
+}
+
+TEST(FrameTest, HashFrameAndDebug) {
+  Frame a = with_tags(FrameKind::Soft, 2);
+  Frame b = with_tags(FrameKind::Hard, 2);
+  EXPECT_EQ(a.items_hash(), b.items_hash());
+  StableHasher ha, hb;
+  hash_frame(ha, a);
+  hash_frame(hb, b);
+  EXPECT_NE(ha.finish128(), hb.finish128());
+  Frame g = Frame::soft(sz(1, 1));
+  g.push(Point::zero(), link_item());
+  g.push(Point::zero(), FrameItem::group(GroupItem(Frame())));
+  EXPECT_EQ(g.debug(), "Frame [Link(..), Group Frame []]");
+}
+
+}  // namespace
+}  // namespace runel
