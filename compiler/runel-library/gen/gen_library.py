@@ -233,15 +233,17 @@ def result_type(func):
     }[func.get("fails")]
 
 
-def impl_signature(func):
-    args = []
+# The leading arguments a body asks for: (parameter declaration, argument at the call).
+LEADING = [("engine", "Engine& engine"), ("context", "Context& context"), ("span", "Span span")]
+
+
+def leading_uses(func):
     uses = func.get("uses", [])
-    if "engine" in uses:
-        args.append("Engine& engine")
-    if "context" in uses:
-        args.append("Context& context")
-    if "span" in uses:
-        args.append("Span span")
+    return [(decl, name) for name, decl in LEADING if name in uses]
+
+
+def impl_signature(func):
+    args = [decl for decl, _ in leading_uses(func)]
     if func.get("pass_args"):
         args.append("Args& args")
     else:
@@ -293,13 +295,7 @@ def wrapper_text(func):
     if "context" not in uses:
         lines.append("  (void)context;")
     lines.append("  Span span = args.span();")
-    call_args = []
-    if "engine" in uses:
-        call_args.append("engine")
-    if "context" in uses:
-        call_args.append("context")
-    if "span" in uses:
-        call_args.append("span")
+    call_args = [name for _, name in leading_uses(func)]
     if func.get("pass_args"):
         call_args.append("args")
     else:

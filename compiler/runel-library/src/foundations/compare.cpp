@@ -71,13 +71,7 @@ Ordering decide(std::partial_ordering ord, const T& lhs, const T& rhs) {
 Ordering try_compare(double lhs, double rhs) { return decide(lhs <=> rhs, lhs, rhs); }
 Ordering try_compare(const Length& lhs, const Length& rhs) { return decide(lhs.partial_cmp(rhs), lhs, rhs); }
 Ordering try_compare(const Rel<Length>& lhs, const Rel<Length>& rhs) {
-  std::partial_ordering ord = std::partial_ordering::unordered;
-  if (lhs.rel.is_zero() && rhs.rel.is_zero()) {
-    ord = lhs.abs.partial_cmp(rhs.abs);
-  } else if (lhs.abs.is_zero() && rhs.abs.is_zero()) {
-    ord = lhs.rel <=> rhs.rel;
-  }
-  return decide(ord, lhs, rhs);
+  return decide(lhs.partial_cmp(rhs), lhs, rhs);
 }
 
 // The kind names of date-time messages.
