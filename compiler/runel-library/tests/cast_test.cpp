@@ -8,6 +8,7 @@
 #include "runel/library/foundations/content.h"
 #include "runel/library/foundations/decimal.h"
 #include "runel/library/foundations/dynamic.h"
+#include "runel/library/foundations/nonzero.h"
 #include "runel/library/layout/length.h"
 
 namespace runel {
@@ -134,6 +135,39 @@ TEST(CastInfo, NoneOrAutoForATypeThatAcceptsNothing) {
 TEST(CastInfo, UnsignedCountsBecomeIntegersOrFloats) {
   EXPECT_EQ(into_value(size_t{5}).as<int64_t>(), 5);
   EXPECT_EQ(into_value(~size_t{0}).kind(), ValueKind::Float);
+}
+
+TEST(CastInfo, NonZeroIntegers) {
+  struct Case {
+    Value input;
+    HintedResult<int64_t> (*cast)(Value);
+    std::optional<int64_t> expected;
+    const char* message;
+  };
+  auto positive = [](Value v) -> HintedResult<int64_t> {
+    auto n = RUNEL_TRY(from_value<NonZero<uint64_t>>(std::move(v)));
+    return static_cast<int64_t>(n.get());
+  };
+  auto non_zero = [](Value v) -> HintedResult<int64_t> { return RUNEL_TRY(from_value<NonZero<int64_t>>(std::move(v))).get(); };
+  std::vector<Case> cases = {
+      {Value(int64_t{3}), positive, 3, ""},
+      {Value(int64_t{0}), positive, std::nullopt, "number must be positive"},
+      {Value(int64_t{-2}), positive, std::nullopt, "number must be positive"},
+      {Value(1.0), positive, std::nullopt, "expected integer, found float"},
+      {Value(int64_t{-2}), non_zero, -2, ""},
+      {Value(int64_t{0}), non_zero, std::nullopt, "number must not be zero"},
+  };
+  for (Case& c : cases) {
+    auto result = c.cast(std::move(c.input));
+    if (c.expected) {
+      ASSERT_TRUE(result.is_ok()) << c.message;
+      EXPECT_EQ(*result, *c.expected);
+    } else {
+      ASSERT_TRUE(result.is_err());
+      EXPECT_EQ(texts(result.error()), Texts{c.message});
+    }
+  }
+  EXPECT_EQ(into_value(*NonZero<uint64_t>::make(7)).as<int64_t>(), 7);
 }
 
 }  // namespace

@@ -10,14 +10,18 @@
 
 namespace runel::test_support {
 
-SourceResult<Value> call(const NativeFuncData& func, std::vector<Item> items) {
+Args make_args(std::vector<Item> items) {
   SharedVec<Arg> args;
   for (size_t i = 0; i < items.size(); i++) {
     std::optional<Str> name;
     if (items[i].name) name = Str(items[i].name);
     args.push(Arg{name, Spanned<Value>(std::move(items[i].value), item_span(i)), item_span(i)});
   }
-  Args record(kCall, std::move(args));
+  return Args(kCall, std::move(args));
+}
+
+SourceResult<Value> call(const NativeFuncData& func, std::vector<Item> items) {
+  Args record = make_args(std::move(items));
   Sink sink;
   Route route = Route::root();
   Engine engine{sink, route};
@@ -47,11 +51,10 @@ NativeFuncData bare_native(std::string_view name, NativeFuncData::Entry entry) {
   };
 }
 
-void expect_one_error(const SourceResult<Value>& result, std::string_view message, Span span) {
-  ASSERT_TRUE(result.is_err());
-  ASSERT_EQ(result.error().size(), 1u);
-  EXPECT_EQ(result.error()[0].message, message);
-  EXPECT_EQ(result.error()[0].span, DiagSpan::from(span));
+void expect_one_error(const Diagnostics& errors, std::string_view message, Span span) {
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].message, message);
+  EXPECT_EQ(errors[0].span, DiagSpan::from(span));
 }
 
 SourceResult<Value> call_positional(const NativeFuncData& func, std::vector<Value> values) {

@@ -2,10 +2,12 @@
 
 #include <limits>
 #include <string>
+#include <type_traits>
 
 #include <fmt/format.h>
 
 #include "runel/library/foundations/decimal.h"
+#include "runel/library/foundations/nonzero.h"
 #include "runel/library/foundations/repr.h"
 #include "runel/library/foundations/symbol.h"
 #include "runel/library/layout/length.h"
@@ -188,5 +190,22 @@ HintedResult<T> UnsignedCast<T>::from_value(Value v) {
 
 template struct UnsignedCast<uint32_t>;
 template struct UnsignedCast<uint64_t>;
+
+template <class T>
+HintedResult<NonZero<T>> NonZeroCast<T>::from_value(Value v) {
+  if (v.kind() != ValueKind::Int) return Err(input().error(v));
+  int64_t n = v.as<int64_t>();
+  if constexpr (std::is_signed_v<T>) {
+    if (n == 0) return Err(HintedString(SharedString("number must not be zero")));
+  } else {
+    if (n <= 0) return Err(HintedString(SharedString("number must be positive")));
+    if (static_cast<uint64_t>(n) > std::numeric_limits<T>::max()) return Err(HintedString(SharedString("number too large")));
+  }
+  return *NonZero<T>::make(static_cast<T>(n));
+}
+
+template struct NonZeroCast<uint32_t>;
+template struct NonZeroCast<uint64_t>;
+template struct NonZeroCast<int64_t>;
 
 }  // namespace runel
