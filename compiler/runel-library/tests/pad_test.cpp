@@ -1,0 +1,84 @@
+#include "runel/library/layout/pad.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "runel/library/foundations/args.h"
+#include "runel/library/layout/hide.h"
+
+#include "native_call.h"
+
+namespace runel {
+namespace {
+
+using test_support::item_span;
+using test_support::kCall;
+using test_support::make_args;
+using test_support::named;
+using test_support::pos;
+
+using MaybeRel = std::optional<Rel<Length>>;
+
+Value pt(double v) { return Value(Length(Abs::pt(v))); }
+MaybeRel rel(double v) { return Rel<Length>(Length(Abs::pt(v))); }
+Value body() { return Value(Content::empty()); }
+
+TEST(Pad, SidesFallBackFromSideToAxisToAll) {
+  struct Case {
+    const char* name;
+    std::vector<test_support::Item> items;
+    MaybeRel left, top, right, bottom;
+  };
+  std::vector<Case> cases = {
+      {"positional amount", {pos(pt(10)), pos(body())}, rel(10), rel(10), rel(10), rel(10)},
+      {"x and left", {named("x", pt(5)), named("left", pt(1)), pos(body())}, rel(1), {}, rel(5), {}},
+      {"rest beats positional", {named("rest", pt(2)), pos(pt(10)), pos(body())}, rel(2), rel(2), rel(2), rel(2)},
+      {"last repeated name wins", {named("top", pt(1)), named("top", pt(3)), pos(body())}, {}, rel(3), {}, {}},
+      {"nothing", {pos(body())}, {}, {}, {}, {}},
+  };
+  for (Case& c : cases) {
+    Args args = make_args(std::move(c.items));
+    auto fields = pad_construct(args);
+    ASSERT_TRUE(fields.is_ok()) << c.name;
+    EXPECT_EQ(fields->sides.left, c.left) << c.name;
+    EXPECT_EQ(fields->sides.top, c.top) << c.name;
+    EXPECT_EQ(fields->sides.right, c.right) << c.name;
+    EXPECT_EQ(fields->sides.bottom, c.bottom) << c.name;
+    // The positional amount never passes for the body, and nothing is left over.
+    EXPECT_TRUE(args.empty()) << c.name;
+  }
+}
+
+TEST(Pad, SetRuleWithOnlyYSetsTopAndBottom) {
+  Args args = make_args({named("y", pt(3))});
+  auto sides = pad_set(args);
+  ASSERT_TRUE(sides.is_ok());
+  EXPECT_FALSE(sides->left.has_value());
+  EXPECT_EQ(sides->top, rel(3));
+  EXPECT_FALSE(sides->right.has_value());
+  EXPECT_EQ(sides->bottom, rel(3));
+}
+
+TEST(Pad, ErrorsLandAtTheArgument) {
+  Args bad_side = make_args({named("left", Value::str("wide")), pos(body())});
+  test_support::expect_one_error(pad_construct(bad_side), "expected relative length, found string", item_span(0));
+
+  Args no_body = make_args({pos(pt(1))});
+  test_support::expect_one_error(pad_construct(no_body), "missing argument: body", kCall);
+}
+
+TEST(Hide, ReadsItsBodyAndLayoutItsFunction) {
+  Args empty = make_args({});
+  test_support::expect_one_error(hide_construct(empty), "missing argument: body", kCall);
+  Args hide = make_args({pos(body())});
+  EXPECT_TRUE(hide_construct(hide).is_ok());
+
+  Args no_func = make_args({});
+  test_support::expect_one_error(layout_construct(no_func), "missing argument: func", kCall);
+  Args not_func = make_args({pos(pt(1))});
+  test_support::expect_one_error(layout_construct(not_func), "expected function, found length", item_span(0));
+}
+
+}  // namespace
+}  // namespace runel
