@@ -3,14 +3,13 @@
 #include <utility>
 
 #include "runel/library/foundations/args.h"
+#include "runel/library/foundations/dict_settings.h"
 
 namespace runel {
 
 namespace {
 
 using MaybeRel = std::optional<Rel<Length>>;
-
-MaybeRel or_else(MaybeRel first, const MaybeRel& fallback) { return first ? std::move(first) : fallback; }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "runel/library/foundations/dict.h"
+#include "runel/library/foundations/dict_settings.h"
 #include "runel/library/layout/length.h"
 #include "runel/library/layout/rel.h"
 #include "runel/library/visualize/stroke.h"
@@ -23,20 +24,6 @@ bool has_any_key(const Dict& dict, const std::string_view (&keys)[N]) {
     if (dict.contains(key)) return true;
   }
   return false;
-}
-
-// The key's value cast as an entry, removed from the dictionary; unset when the key is absent.
-template <class T>
-HintedResult<std::optional<T>> take_entry(Dict& dict, std::string_view key) {
-  std::optional<Value> value = dict.remove(key);
-  if (!value) return std::optional<T>();
-  T entry = RUNEL_TRY(from_value<T>(std::move(*value)));
-  return std::optional<T>(std::move(entry));
-}
-
-template <class T>
-std::optional<T> or_else(std::optional<T> first, const std::optional<T>& fallback) {
-  return first ? std::move(first) : fallback;
 }
 
 // A dictionary without any of the valid keys names all of its keys and no valid ones: it was most
@@ -60,13 +47,13 @@ HintedResult<Sides<std::optional<T>>> FromValue<Sides<std::optional<T>>>::from_v
     Dict dict = v.as<Dict>();
     if (dict.empty()) return Out();
     if (has_any_key(dict, kSideKeys)) {
-      std::optional<T> rest = RUNEL_TRY(take_entry<T>(dict, "rest"));
-      std::optional<T> x = or_else(RUNEL_TRY(take_entry<T>(dict, "x")), rest);
-      std::optional<T> y = or_else(RUNEL_TRY(take_entry<T>(dict, "y")), rest);
-      std::optional<T> left = or_else(RUNEL_TRY(take_entry<T>(dict, "left")), x);
-      std::optional<T> top = or_else(RUNEL_TRY(take_entry<T>(dict, "top")), y);
-      std::optional<T> right = or_else(RUNEL_TRY(take_entry<T>(dict, "right")), x);
-      std::optional<T> bottom = or_else(RUNEL_TRY(take_entry<T>(dict, "bottom")), y);
+      std::optional<T> rest = RUNEL_TRY(take_optional<T>(dict, "rest"));
+      std::optional<T> x = or_else(RUNEL_TRY(take_optional<T>(dict, "x")), rest);
+      std::optional<T> y = or_else(RUNEL_TRY(take_optional<T>(dict, "y")), rest);
+      std::optional<T> left = or_else(RUNEL_TRY(take_optional<T>(dict, "left")), x);
+      std::optional<T> top = or_else(RUNEL_TRY(take_optional<T>(dict, "top")), y);
+      std::optional<T> right = or_else(RUNEL_TRY(take_optional<T>(dict, "right")), x);
+      std::optional<T> bottom = or_else(RUNEL_TRY(take_optional<T>(dict, "bottom")), y);
       RUNEL_TRY(dict.finish(kSideKeys));
       return Out(std::move(left), std::move(top), std::move(right), std::move(bottom));
     }
@@ -97,17 +84,17 @@ HintedResult<Corners<std::optional<T>>> FromValue<Corners<std::optional<T>>>::fr
     Dict dict = v.as<Dict>();
     if (dict.empty()) return Out();
     if (!has_any_key(dict, kCornerKeys)) return Err(unexpected_keys(dict));
-    std::optional<T> rest = RUNEL_TRY(take_entry<T>(dict, "rest"));
-    std::optional<T> left = or_else(RUNEL_TRY(take_entry<T>(dict, "left")), rest);
-    std::optional<T> top = or_else(RUNEL_TRY(take_entry<T>(dict, "top")), rest);
-    std::optional<T> right = or_else(RUNEL_TRY(take_entry<T>(dict, "right")), rest);
-    std::optional<T> bottom = or_else(RUNEL_TRY(take_entry<T>(dict, "bottom")), rest);
+    std::optional<T> rest = RUNEL_TRY(take_optional<T>(dict, "rest"));
+    std::optional<T> left = or_else(RUNEL_TRY(take_optional<T>(dict, "left")), rest);
+    std::optional<T> top = or_else(RUNEL_TRY(take_optional<T>(dict, "top")), rest);
+    std::optional<T> right = or_else(RUNEL_TRY(take_optional<T>(dict, "right")), rest);
+    std::optional<T> bottom = or_else(RUNEL_TRY(take_optional<T>(dict, "bottom")), rest);
     // A corner's own key wins, then the horizontal side it touches, then the vertical one.
-    std::optional<T> top_left = or_else(or_else(RUNEL_TRY(take_entry<T>(dict, "top-left")), top), left);
-    std::optional<T> top_right = or_else(or_else(RUNEL_TRY(take_entry<T>(dict, "top-right")), top), right);
+    std::optional<T> top_left = or_else(or_else(RUNEL_TRY(take_optional<T>(dict, "top-left")), top), left);
+    std::optional<T> top_right = or_else(or_else(RUNEL_TRY(take_optional<T>(dict, "top-right")), top), right);
     std::optional<T> bottom_right =
-        or_else(or_else(RUNEL_TRY(take_entry<T>(dict, "bottom-right")), bottom), right);
-    std::optional<T> bottom_left = or_else(or_else(RUNEL_TRY(take_entry<T>(dict, "bottom-left")), bottom), left);
+        or_else(or_else(RUNEL_TRY(take_optional<T>(dict, "bottom-right")), bottom), right);
+    std::optional<T> bottom_left = or_else(or_else(RUNEL_TRY(take_optional<T>(dict, "bottom-left")), bottom), left);
     RUNEL_TRY(dict.finish(kCornerKeys));
     return Out(std::move(top_left), std::move(top_right), std::move(bottom_right), std::move(bottom_left));
   }

@@ -6,27 +6,20 @@
 #include "runel/library/foundations/array.h"
 #include "runel/library/foundations/dict.h"
 #include "runel/library/foundations/repr.h"
+#include "runel/library/foundations/str_options.h"
 #include "runel/library/foundations/styles.h"
 
 namespace runel {
 
 namespace {
 
-template <class E>
-struct Option {
-  E variant;
-  std::string_view name;
-  std::string_view debug;
-  std::string_view docs;
-};
-
-constexpr Option<LineCap> kCaps[] = {
+constexpr StrOption<LineCap> kCaps[] = {
     {LineCap::Butt, "butt", "Butt", "Square stroke cap with the edge at the stroke's end point."},
     {LineCap::Round, "round", "Round", "Circular stroke cap centered at the stroke's end point."},
     {LineCap::Square, "square", "Square", "Square stroke cap centered at the stroke's end point."},
 };
 
-constexpr Option<LineJoin> kJoins[] = {
+constexpr StrOption<LineJoin> kJoins[] = {
     {LineJoin::Miter, "miter", "Miter",
      "Segments are joined with sharp edges. Sharp bends exceeding the miter limit are bevelled instead."},
     {LineJoin::Round, "round", "Round", "Segments are joined with circular corners."},
@@ -34,34 +27,12 @@ constexpr Option<LineJoin> kJoins[] = {
      "Segments are joined with a bevel (a straight edge connecting the butts of the joined segments)."},
 };
 
-constexpr Option<FillRule> kFillRules[] = {
+constexpr StrOption<FillRule> kFillRules[] = {
     {FillRule::NonZero, "non-zero", "NonZero",
      "Specifies that \"inside\" is computed by a non-zero sum of signed edge crossings."},
     {FillRule::EvenOdd, "even-odd", "EvenOdd",
      "Specifies that \"inside\" is computed by an odd number of edge crossings."},
 };
-
-template <class E, size_t N>
-CastInfo options_input(const Option<E> (&options)[N]) {
-  CastInfo info = CastInfo::value(Value::str(options[0].name), options[0].docs);
-  for (size_t i = 1; i < N; i++) info = std::move(info) + CastInfo::value(Value::str(options[i].name), options[i].docs);
-  return info;
-}
-
-template <class E, size_t N>
-const Option<E>* find_option(const Option<E> (&options)[N], const Value& v) {
-  if (v.kind() != ValueKind::Str) return nullptr;
-  for (const Option<E>& option : options) {
-    if (v.as<Str>().view() == option.name) return &option;
-  }
-  return nullptr;
-}
-
-// The variants are declared in table order, so the variant is the index.
-template <class E, size_t N>
-const Option<E>& option_of(const Option<E> (&options)[N], E variant) {
-  return options[static_cast<size_t>(variant)];
-}
 
 // A named pattern's entries: a length in points, or 0 for the marker.
 struct NamedPattern {
@@ -110,32 +81,29 @@ void hash_entry(StableHasher& h, Abs entry) { entry.hash(h); }
 
 }  // namespace
 
-std::string_view name_of(LineCap cap) { return option_of(kCaps, cap).name; }
-std::string_view name_of(LineJoin join) { return option_of(kJoins, join).name; }
-std::string_view name_of(FillRule rule) { return option_of(kFillRules, rule).name; }
-std::string_view debug_name(LineCap cap) { return option_of(kCaps, cap).debug; }
-std::string_view debug_name(LineJoin join) { return option_of(kJoins, join).debug; }
-std::string_view debug_name(FillRule rule) { return option_of(kFillRules, rule).debug; }
+std::string_view name_of(LineCap cap) { return str_option_of(kCaps, cap).name; }
+std::string_view name_of(LineJoin join) { return str_option_of(kJoins, join).name; }
+std::string_view name_of(FillRule rule) { return str_option_of(kFillRules, rule).name; }
+std::string_view debug_name(LineCap cap) { return str_option_of(kCaps, cap).debug; }
+std::string_view debug_name(LineJoin join) { return str_option_of(kJoins, join).debug; }
+std::string_view debug_name(FillRule rule) { return str_option_of(kFillRules, rule).debug; }
 
-CastInfo Reflect<LineCap>::input() { return options_input(kCaps); }
-bool Reflect<LineCap>::castable(const Value& v) { return find_option(kCaps, v) != nullptr; }
+CastInfo Reflect<LineCap>::input() { return str_options_input(kCaps); }
+bool Reflect<LineCap>::castable(const Value& v) { return find_str_option(kCaps, v) != nullptr; }
 HintedResult<LineCap> FromValue<LineCap>::from_value(Value v) {
-  if (const auto* option = find_option(kCaps, v)) return option->variant;
-  return Err(Reflect<LineCap>::input().error(v));
+  return str_option_from_value(kCaps, v);
 }
 
-CastInfo Reflect<LineJoin>::input() { return options_input(kJoins); }
-bool Reflect<LineJoin>::castable(const Value& v) { return find_option(kJoins, v) != nullptr; }
+CastInfo Reflect<LineJoin>::input() { return str_options_input(kJoins); }
+bool Reflect<LineJoin>::castable(const Value& v) { return find_str_option(kJoins, v) != nullptr; }
 HintedResult<LineJoin> FromValue<LineJoin>::from_value(Value v) {
-  if (const auto* option = find_option(kJoins, v)) return option->variant;
-  return Err(Reflect<LineJoin>::input().error(v));
+  return str_option_from_value(kJoins, v);
 }
 
-CastInfo Reflect<FillRule>::input() { return options_input(kFillRules); }
-bool Reflect<FillRule>::castable(const Value& v) { return find_option(kFillRules, v) != nullptr; }
+CastInfo Reflect<FillRule>::input() { return str_options_input(kFillRules); }
+bool Reflect<FillRule>::castable(const Value& v) { return find_str_option(kFillRules, v) != nullptr; }
 HintedResult<FillRule> FromValue<FillRule>::from_value(Value v) {
-  if (const auto* option = find_option(kFillRules, v)) return option->variant;
-  return Err(Reflect<FillRule>::input().error(v));
+  return str_option_from_value(kFillRules, v);
 }
 
 // Dash lengths
