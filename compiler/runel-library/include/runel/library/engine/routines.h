@@ -1,11 +1,12 @@
-// Routines: the table through which the library calls back into the evaluator, which sits above
-// it and so cannot be linked from here.
+// Routines: the table through which the library calls back into the evaluator and layout, which
+// sit above it and so cannot be linked from here.
 //
 // A table of plain function pointers, filled once by the evaluator and never changed; it is
-// borrowed by every engine, so any thread may read it. An entry is null until the evaluator exists.
+// borrowed by every engine, so any thread may read it. An entry is null until the subsystem that
+// provides it exists.
 //
-// TODO: the string-evaluation routine and the routines of realization and layout come with their
-// subsystems.
+// TODO: the string-evaluation routine, the routines of realization and the rest of layout come with
+// their subsystems.
 #pragma once
 
 #include "runel/library/diag.h"
@@ -13,12 +14,20 @@
 namespace runel {
 
 class Args;
+class Content;
 class Context;
+class Frame;
 class Func;
+class Locator;
 class Route;
 class Sink;
+class StyleChain;
 class Value;
 struct ClosureRecord;
+struct Engine;
+struct Size;
+template <class T>
+struct Axes;
 
 // TODO: the world (files, fonts, the date), the introspector of the previous layout and the record
 // of spans whose values the editor traces come with the driver and introspection.
@@ -34,7 +43,13 @@ struct Routines {
                                               const Introspector* introspector, const Traced* traced,
                                               Sink& sink, const Route& route, Context& context, Args args);
 
+  // Lays the content out into exactly one frame, in one region of `size` that the content fills
+  // on each axis whose `expand` flag is set, and shrinks to fit on the others.
+  using LayoutFrame = SourceResult<Frame> (*)(Engine& engine, const Content& content, const Locator& locator,
+                                              StyleChain styles, Size size, Axes<bool> expand);
+
   EvalClosure eval_closure = nullptr;
+  LayoutFrame layout_frame = nullptr;
 };
 
 }  // namespace runel
