@@ -42,14 +42,18 @@ SharedString repr_array(const Array& array) {
 
 SharedString repr_dict(const Dict& dict) {
   if (dict.empty()) return "(:)";
+  // A huge dictionary would make a text nobody reads; the rest is only counted.
+  constexpr size_t kShown = 40;
+  const size_t shown = dict.size() < kShown ? dict.size() : kShown;
   std::vector<SharedString> parts;
-  parts.reserve(dict.size());
-  for (const auto& [key, value] : dict) {
+  parts.reserve(shown + 1);
+  for (const auto& [key, value] : dict.entries().first(shown)) {
     SharedString part = is_identifier(key) ? key : repr::repr_str(key);
     part.push_str(": ");
     part.push_str(value.repr());
     parts.push_back(std::move(part));
   }
+  if (dict.size() > kShown) parts.emplace_back(fmt::format(".. ({} pairs omitted)", dict.size() - kShown));
   return repr::repr_paren_list(parts, false);
 }
 
