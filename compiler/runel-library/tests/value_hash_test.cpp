@@ -1,5 +1,5 @@
-// Value hashing: the exact byte stream each kind feeds, the keys that must differ or agree, and
-// that both hashers see the same bytes at any nesting depth.
+// Value hashing: the exact byte stream each kind and each library type feeds, the keys that must
+// differ or agree, and that every hasher sees the same bytes at any nesting depth.
 #include "runel/library/foundations/value_hash.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 #include "runel/library/foundations/decimal.h"
 #include "runel/library/foundations/dict.h"
 #include "runel/library/foundations/duration.h"
+#include "runel/library/foundations/dynamic.h"
 #include "runel/library/foundations/func.h"
 #include "runel/library/foundations/label.h"
 #include "runel/library/foundations/module.h"
@@ -27,9 +28,15 @@
 #include "runel/library/foundations/ty.h"
 #include "runel/library/foundations/value.h"
 #include "runel/library/foundations/version.h"
+#include "runel/library/layout/corners.h"
 #include "runel/library/layout/length.h"
 #include "runel/library/layout/ratio.h"
 #include "runel/library/layout/rel.h"
+#include "runel/library/layout/sides.h"
+#include "runel/library/visualize/color.h"
+#include "runel/library/visualize/gradient.h"
+#include "runel/library/visualize/paint.h"
+#include "runel/library/visualize/stroke.h"
 #include "runel/syntax/parser.h"
 #include "runel/syntax/syntax_kind.h"
 #include "runel/syntax/syntax_node.h"
@@ -99,10 +106,26 @@ std::vector<uint8_t> recorded(const Value& v) {
   return std::move(h.bytes);
 }
 
+// The bytes any of the library type hashes feeds through the generic interface.
+template <class F>
+std::vector<uint8_t> recorded_with(F&& hash) {
+  RecordingHasher h;
+  hash(static_cast<DynHasher&>(h));
+  return std::move(h.bytes);
+}
+
 u128 key(const Value& v) {
   StableHasher h;
   v.hash(h);
   return h.finish128();
+}
+
+// The key through the generic interface, forwarded to a stable hasher.
+u128 dyn_key(const Value& v) {
+  StableHasher inner;
+  DynStableHasher h(inner);
+  v.hash(h);
+  return inner.finish128();
 }
 
 u128 key_of_bytes(const std::vector<uint8_t>& bytes) {
@@ -148,6 +171,7 @@ TEST(ValueHashTest, ArrayOfOneAndAFeedsTheExampleBytes) {
   ASSERT_EQ(expected.size(), 42u);
   EXPECT_EQ(recorded(v), expected);
   EXPECT_EQ(key(v), key_of_bytes(expected));
+  EXPECT_EQ(dyn_key(v), key_of_bytes(expected));
 }
 
 TEST(ValueHashTest, EachKindFeedsItsStream) {
@@ -270,19 +294,26 @@ TEST(ValueHashTest, ClosureHashIsCachedInItsRecord) {
   EXPECT_NE(key(Value(other)), first);
 }
 
-// The generic hasher and the stable hasher see the same bytes.
-TEST(ValueHashTest, BothHashersSeeOneStream) {
+// The stable hasher, the generic interface forwarding to one, and a generic hasher that keeps the
+// bytes all see one stream.
+TEST(ValueHashTest, EveryHasherSeesOneStream) {
   Scope scope;
   scope.bind(SharedString("f"), Binding(Value(Func::native(kMin)), kAt));
+  Stroke stroke(Smart<Paint>::custom(Paint(Color(ProcessColor::rgb(1, 0, 0)))), Smart<Length>::custom(Length{Abs::pt(2.0), Em(0.0)}));
   Value values[] = {
       Value(Array{Value(1.5), Value(dict_of({{"k", Value(Array{})}})), Value(Version{3})}),
       Value(one_arg("n", Value(Array{Value::str("x"), Value(Func::native(kMin).with(one_arg(std::nullopt, Value(2))))}))),
       Value(Module::new_(SharedString("m"), std::move(scope))),
       Value(Symbol::single(SharedString("b"))),
+      Value(Color(ProcessColor::luma(0.5f))),
+      Value(Gradient(Gradient::Kind::Radial)),
+      Value(Array{std::move(stroke).into_value()}),
   };
   for (const Value& v : values) {
     SCOPED_TRACE(v.debug());
-    EXPECT_EQ(key(v), key_of_bytes(recorded(v)));
+    u128 expected = key_of_bytes(recorded(v));
+    EXPECT_EQ(key(v), expected);
+    EXPECT_EQ(dyn_key(v), expected);
   }
 }
 
@@ -314,6 +345,162 @@ TEST(ValueHashTest, DeepNestingNeedsNoStack) {
   for (size_t i = 0; i < kDepth; i++) chain.push_back(chain.back().with(Args(kCallAt)));
   EXPECT_EQ(key(Value(chain.back())), key_of_bytes(recorded(Value(chain.back()))));
   while (!chain.empty()) chain.pop_back();
+}
+
+
+// A payload over bytes the test owns, so that the test can tell whether they are read again.
+class BorrowedPayload final : public BytesPayload {
+ public:
+  explicit BorrowedPayload(std::vector<uint8_t>& data) : m_data(data) {}
+  u128 type_id() const override { return 1; }
+  std::span<const uint8_t> as_bytes() const override { return m_data; }
+  std::optional<std::string_view> as_text() const override { return std::nullopt; }
+
+ private:
+  std::vector<uint8_t>& m_data;
+};
+
+TEST(ValueHashTest, BytesAreWalkedOnce) {
+  std::vector<uint8_t> data(1000, 7);
+  Bytes bytes = Bytes::from_payload(std::make_unique<BorrowedPayload>(data));
+  u128 first = key(Value(bytes));
+  // Whatever the size, the value feeds its kind and the 16 cached bytes, the first time included.
+  EXPECT_EQ(recorded(Value(bytes)).size(), 24u);
+  // The bytes change behind the buffer's back: a walk would see it, the cached hash does not.
+  data[500] = 8;
+  EXPECT_EQ(key(Value(bytes)), first);
+  EXPECT_NE(key(Value(Bytes(std::vector<uint8_t>(data)))), first);
+}
+
+std::vector<uint8_t> color_bytes(const Color& color) {
+  return recorded_with([&](DynHasher& h) { color.hash(h); });
+}
+
+TEST(ValueHashTest, GradientFeedsItsRecord) {
+  Color red = ProcessColor::rgb(1, 0, 0);
+  Color blue = ProcessColor::rgb(0, 0, 1);
+  LinearGradient linear{
+      .stops = {{red, Ratio(0.0)}, {blue, Ratio(1.0)}},
+      .angle = Angle::rad(0.5),
+      .space = ColorSpace::Srgb,
+      .relative = RelativeTo::Parent,
+      .anti_alias = false,
+  };
+  Stream expected;
+  expected.word(11).word(0).word(2);
+  for (const auto& [color, offset] : linear.stops) {
+    std::vector<uint8_t> c = color_bytes(color);
+    expected.bytes.insert(expected.bytes.end(), c.begin(), c.end());
+    expected.f64(offset.get());
+  }
+  expected.f64(0.5).word(0).word(static_cast<uint64_t>(ProcessColorSpace::Srgb)).word(1).word(1).le(uint8_t{0});
+  Value v{Gradient(linear)};
+  EXPECT_EQ(recorded(v), expected.bytes);
+  EXPECT_EQ(key(v), key_of_bytes(expected.bytes));
+
+  // Each kind's geometry and every setting reaches the key.
+  LinearGradient automatic = linear;
+  automatic.relative = std::nullopt;
+  LinearGradient smooth = linear;
+  smooth.anti_alias = true;
+  Value others[] = {Value(Gradient(automatic)), Value(Gradient(smooth)), Value(Gradient(Gradient::Kind::Linear)),
+                    Value(Gradient(Gradient::Kind::Radial)), Value(Gradient(Gradient::Kind::Conic))};
+  for (const Value& other : others) {
+    SCOPED_TRACE(other.debug());
+    EXPECT_NE(key(other), key(v));
+  }
+  // The numbers between the stops and the colour space: one for linear, six for radial, three for
+  // conic. Around them: the value's and the gradient's kind, the stop count, the stops, a process
+  // space (two words), an automatic placement (one word) and the anti-aliasing byte.
+  auto geometry_size = [](Gradient::Kind kind) {
+    Gradient g(kind);
+    size_t stops = 0;
+    for (const auto& stop : g.stops()) stops += color_bytes(stop.first).size() + 8;
+    return recorded(Value(g)).size() - 8 - 8 - 8 - stops - 16 - 8 - 1;
+  };
+  EXPECT_EQ(geometry_size(Gradient::Kind::Linear), 8u);
+  EXPECT_EQ(geometry_size(Gradient::Kind::Radial), 48u);
+  EXPECT_EQ(geometry_size(Gradient::Kind::Conic), 24u);
+}
+
+TEST(ValueHashTest, PaintsAndStrokesFeedTheirSettings) {
+  Color red = ProcessColor::rgb(1, 0, 0);
+  std::vector<uint8_t> red_bytes = color_bytes(red);
+  Length two{Abs::pt(2.0), Em(0.5)};
+
+  Stroke stroke;
+  stroke.paint = Smart<Paint>::custom(Paint(red));
+  stroke.cap = Smart<LineCap>::custom(LineCap::Round);
+  stroke.dash = Smart<std::optional<DashPattern<>>>::custom(
+      DashPattern<>{{DashLength<Length>::line_width(), DashLength<Length>::length(two)}, Length{}});
+  Stream expected;
+  expected.word(1).word(0);
+  expected.bytes.insert(expected.bytes.end(), red_bytes.begin(), red_bytes.end());
+  expected.word(0)                                 // thickness: automatic
+      .word(1).word(static_cast<uint64_t>(LineCap::Round))
+      .word(0)                                     // join: automatic
+      .word(1).word(1).word(2)                     // a dash pattern of two entries
+      .word(0)                                     // the thickness marker
+      .word(1).f64(two.abs.to_raw()).f64(0.5)     // a length
+      .f64(0.0).f64(0.0)                           // the phase
+      .word(0);                                    // miter limit: automatic
+  EXPECT_EQ(recorded_with([&](DynHasher& h) { hash_stroke(h, stroke); }), expected.bytes);
+  EXPECT_EQ(hash128(stroke), key_of_bytes(expected.bytes));
+
+  // In a value, the stroke follows its kind and type identity, whichever hasher is used.
+  Value v = Stroke(stroke).into_value();
+  Stream in_value;
+  in_value.word(29).le(static_cast<uint64_t>(v.as<DynValue>().type_id()));
+  in_value.bytes.insert(in_value.bytes.end(), expected.bytes.begin(), expected.bytes.end());
+  EXPECT_EQ(recorded(v), in_value.bytes);
+  EXPECT_EQ(key(v), key_of_bytes(in_value.bytes));
+
+  // Explicitly no dash differs from an automatic dash.
+  Stroke solid = stroke;
+  solid.dash = Smart<std::optional<DashPattern<>>>::custom(std::nullopt);
+  Stroke inherit = stroke;
+  inherit.dash = Smart<std::optional<DashPattern<>>>();
+  EXPECT_NE(hash128(solid), hash128(inherit));
+
+  // A paint is its kind's word and the colour.
+  Stream paint;
+  paint.word(0);
+  paint.bytes.insert(paint.bytes.end(), red_bytes.begin(), red_bytes.end());
+  EXPECT_EQ(recorded_with([&](DynHasher& h) { hash_paint(h, Paint(red)); }), paint.bytes);
+
+  FixedStroke fixed = FixedStroke::default_();
+  Stream fixed_bytes;
+  fixed_bytes.word(0);
+  std::vector<uint8_t> black = color_bytes(*fixed.paint.solid());
+  fixed_bytes.bytes.insert(fixed_bytes.bytes.end(), black.begin(), black.end());
+  fixed_bytes.f64(fixed.thickness.to_raw()).word(0).word(0).word(0).f64(4.0);
+  EXPECT_EQ(recorded_with([&](DynHasher& h) { hash_fixed_stroke(h, fixed); }), fixed_bytes.bytes);
+}
+
+TEST(ValueHashTest, SidesFeedEachSideInOrder) {
+  Rel<Length> rel{Ratio(0.25), Length{Abs::pt(1.0), Em(2.0)}};
+  Sides<std::optional<Rel<Length>>> sides(std::nullopt, rel, std::nullopt, std::nullopt);
+  EXPECT_EQ(recorded_with([&](DynHasher& h) { hash_sides(h, sides); }),
+            Stream().word(0).word(1).f64(0.25).f64(Abs::pt(1.0).to_raw()).f64(2.0).word(0).word(0).bytes);
+  Corners<std::optional<Rel<Length>>> corners(std::nullopt, std::nullopt, std::nullopt, rel);
+  EXPECT_EQ(recorded_with([&](DynHasher& h) { hash_corners(h, corners); }),
+            Stream().word(0).word(0).word(0).word(1).f64(0.25).f64(Abs::pt(1.0).to_raw()).f64(2.0).bytes);
+
+  // Unset, explicitly none, a stroke; a shared stroke feeds what a plain one does.
+  Stroke stroke;
+  stroke.join = Smart<LineJoin>::custom(LineJoin::Bevel);
+  std::vector<uint8_t> stroke_bytes = recorded_with([&](DynHasher& h) { hash_stroke(h, stroke); });
+  Stream expected;
+  expected.word(0).word(1).word(0).word(1).word(1);
+  expected.bytes.insert(expected.bytes.end(), stroke_bytes.begin(), stroke_bytes.end());
+  expected.word(0);
+  using Side = std::optional<std::optional<Stroke>>;
+  Sides<Side> strokes{Side(), Side(std::optional<Stroke>()), Side(stroke), Side()};
+  EXPECT_EQ(recorded_with([&](DynHasher& h) { hash_sides(h, strokes); }), expected.bytes);
+  using SharedSide = std::optional<std::optional<Arc<Stroke>>>;
+  Sides<SharedSide> shared{SharedSide(), SharedSide(std::optional<Arc<Stroke>>()),
+                           SharedSide(Arc<Stroke>::make(stroke)), SharedSide()};
+  EXPECT_EQ(recorded_with([&](DynHasher& h) { hash_sides(h, shared); }), expected.bytes);
 }
 
 }  // namespace

@@ -23,14 +23,21 @@
 #include "runel/library/foundations/ty.h"
 #include "runel/library/foundations/value.h"
 #include "runel/library/foundations/version.h"
+#include "runel/library/layout/abs.h"
 #include "runel/library/layout/angle.h"
+#include "runel/library/layout/corners.h"
 #include "runel/library/layout/fr.h"
 #include "runel/library/layout/length.h"
 #include "runel/library/layout/ratio.h"
 #include "runel/library/layout/rel.h"
+#include "runel/library/layout/sides.h"
 #include "runel/library/visualize/color.h"
+#include "runel/library/visualize/dash.h"
 #include "runel/library/visualize/gradient.h"
+#include "runel/library/visualize/paint.h"
+#include "runel/library/visualize/stroke.h"
 #include "runel/library/visualize/tiling.h"
+#include "runel/utils/arc.h"
 
 namespace runel {
 
@@ -39,24 +46,46 @@ namespace {
 void write_f64(auto& h, double v) { h.write_u64(std::bit_cast<uint64_t>(v)); }
 void write_span(auto& h, Span span) { h.write_u64(span.raw()); }
 
-// Whether T has a hash of its own that takes H; such a hash is called through `own_hash`, so that
-// it is looked up only when it exists.
-template <class T, class H>
-concept HashesWith = requires(const T& v, H& h) { v.hash(h); };
-template <class T, class H>
-void own_hash(H& h, const T& v) {
-  v.hash(h);
+void write_length(auto& h, const Length& length) {
+  write_f64(h, length.abs.to_raw());
+  write_f64(h, length.em.get());
+}
+void write_length(auto& h, Abs abs) { write_f64(h, abs.to_raw()); }
+void write_rel(auto& h, const Rel<Length>& rel) {
+  write_f64(h, rel.rel.get());
+  write_length(h, rel.abs);
+}
+
+// A presence word, then the payload when there is one.
+template <class H, class T, class F>
+void write_optional(H& h, const std::optional<T>& value, F&& write) {
+  h.write_usize(value ? 1 : 0);
+  if (value) write(*value);
+}
+template <class H, class T, class F>
+void write_smart(H& h, const Smart<T>& setting, F&& write) {
+  h.write_usize(setting.is_custom() ? 1 : 0);
+  if (setting.is_custom()) write(setting.custom_value());
+}
+
+template <class H, class T>
+void write_dash(H& h, const DashPattern<T, DashLength<T>>& dash) {
+  h.write_length_prefix(dash.array.size());
+  for (const DashLength<T>& entry : dash.array) {
+    h.write_usize(entry.is_line_width() ? 0 : 1);
+    if (!entry.is_line_width()) write_length(h, entry.get());
+  }
+  write_length(h, dash.phase);
 }
 
 template <class H>
-void hash_color(H& h, const Color& color) {
-  if constexpr (HashesWith<Color, H>) {
-    own_hash(h, color);
-  } else {
-    // TODO: until the colour's hash is a template over the hasher, the generic hasher gets the
-    // colour's 128-bit hash rather than its stream, so the two hashers disagree on colours.
-    h.write_u128(hash128(color));
+void write_color_space(H& h, const ColorSpace& space) {
+  if (const ProcessColorSpace* process = space.process()) {
+    h.write_usize(0);
+    return h.write_usize(static_cast<uint64_t>(*process));
   }
+  h.write_usize(1);
+  space.spot()->hash(h);
 }
 
 // Walks a value with a work stack instead of recursion, so that arrays, dictionaries, arguments
@@ -158,16 +187,12 @@ class Walker {
       case ValueKind::Bool: return h.write_u8(v.as<bool>() ? 1 : 0);
       case ValueKind::Int: return h.write_i64(v.as<int64_t>());
       case ValueKind::Float: return write_f64(h, v.as<double>());
-      case ValueKind::Length: return write_length(v.as<Length>());
+      case ValueKind::Length: return write_length(h, v.as<Length>());
       case ValueKind::Angle: return write_f64(h, v.as<Angle>().to_rad());
       case ValueKind::Ratio: return write_f64(h, v.as<Ratio>().get());
-      case ValueKind::Relative: {
-        const Rel<Length>& rel = v.as<Rel<Length>>();
-        write_f64(h, rel.rel.get());
-        return write_length(rel.abs);
-      }
+      case ValueKind::Relative: return write_rel(h, v.as<Rel<Length>>());
       case ValueKind::Fraction: return write_f64(h, v.as<Fr>().get());
-      case ValueKind::Color: return hash_color(h, v.as<Color>());
+      case ValueKind::Color: return v.as<Color>().hash(h);
       case ValueKind::Gradient: return hash_gradient(h, v.as<Gradient>());
       case ValueKind::Tiling: return hash_tiling(h, v.as<Tiling>());
       case ValueKind::Symbol: return v.as<Symbol>().hash(h);
@@ -210,11 +235,6 @@ class Walker {
       case ValueKind::Module: return v.as<Module>().hash(h);
       case ValueKind::Dyn: return v.as<DynValue>().hash(h);
     }
-  }
-
-  void write_length(const Length& length) {
-    write_f64(m_h, length.abs.to_raw());
-    write_f64(m_h, length.em.get());
   }
 
   void hash_func(const Func& func) {
@@ -271,32 +291,125 @@ void hash_styles(H& h, const Styles& styles) {
 
 template <class H>
 void hash_gradient(H& h, const Gradient& gradient) {
-  if constexpr (HashesWith<Gradient, H>) {
-    own_hash(h, gradient);
-  } else {
-    // TODO: the stops, the kind's geometry, the colour space, the placement and the anti-aliasing
-    // flag follow the kind once the gradient hashes its record.
-    h.write_usize(static_cast<uint64_t>(gradient.kind()));
+  h.write_usize(static_cast<uint64_t>(gradient.kind()));
+  const std::vector<ColorStop>& stops = gradient.stops();
+  h.write_length_prefix(stops.size());
+  for (const auto& [color, offset] : stops) {
+    color.hash(h);
+    write_f64(h, offset.get());
   }
+  if (const LinearGradient* linear = gradient.as_linear()) {
+    write_f64(h, linear->angle.to_rad());
+  } else if (const RadialGradient* radial = gradient.as_radial()) {
+    for (Ratio r : {radial->center.x, radial->center.y, radial->radius, radial->focal_center.x,
+                    radial->focal_center.y, radial->focal_radius}) {
+      write_f64(h, r.get());
+    }
+  } else if (const ConicGradient* conic = gradient.as_conic()) {
+    write_f64(h, conic->angle.to_rad());
+    write_f64(h, conic->center.x.get());
+    write_f64(h, conic->center.y.get());
+  }
+  write_color_space(h, gradient.space());
+  write_optional(h, gradient.relative(), [&](RelativeTo to) { h.write_usize(static_cast<uint64_t>(to)); });
+  h.write_u8(gradient.anti_alias() ? 1 : 0);
 }
 
 template <class H>
 void hash_tiling(H& h, const Tiling& tiling) {
-  if constexpr (HashesWith<Tiling, H>) {
-    own_hash(h, tiling);
-  } else {
-    // TODO: the frame's cached hash, the size, spacing, offset and placement, once tilings have a
-    // frame; until then every tiling is an empty one.
-    (void)h;
+  // TODO: the frame's cached hash, the size, spacing, offset and placement, once tilings have a
+  // frame; until then every tiling is an empty one.
+  (void)h;
+  (void)tiling;
+}
+
+template <class H>
+void hash_paint(H& h, const Paint& paint) {
+  h.write_usize(static_cast<uint64_t>(paint.kind()));
+  if (const Color* color = paint.solid()) return color->hash(h);
+  if (const Gradient* gradient = paint.gradient()) return hash_gradient(h, *gradient);
+  hash_tiling(h, *paint.tiling());
+}
+
+template <class H, class T>
+void hash_stroke(H& h, const BasicStroke<T>& stroke) {
+  write_smart(h, stroke.paint, [&](const Paint& paint) { hash_paint(h, paint); });
+  write_smart(h, stroke.thickness, [&](const T& thickness) { write_length(h, thickness); });
+  write_smart(h, stroke.cap, [&](LineCap cap) { h.write_usize(static_cast<uint64_t>(cap)); });
+  write_smart(h, stroke.join, [&](LineJoin join) { h.write_usize(static_cast<uint64_t>(join)); });
+  write_smart(h, stroke.dash, [&](const std::optional<DashPattern<T, DashLength<T>>>& dash) {
+    write_optional(h, dash, [&](const DashPattern<T, DashLength<T>>& pattern) { write_dash(h, pattern); });
+  });
+  write_smart(h, stroke.miter_limit, [&](Scalar limit) { write_f64(h, limit.get()); });
+}
+
+template <class H>
+void hash_fixed_stroke(H& h, const FixedStroke& stroke) {
+  hash_paint(h, stroke.paint);
+  write_f64(h, stroke.thickness.to_raw());
+  h.write_usize(static_cast<uint64_t>(stroke.cap));
+  h.write_usize(static_cast<uint64_t>(stroke.join));
+  write_optional(h, stroke.dash, [&](const DashPattern<Abs, Abs>& dash) {
+    h.write_length_prefix(dash.array.size());
+    for (Abs entry : dash.array) write_f64(h, entry.to_raw());
+    write_f64(h, dash.phase.to_raw());
+  });
+  write_f64(h, stroke.miter_limit.get());
+}
+
+template <class H>
+void hash_sides(H& h, const Sides<std::optional<Rel<Length>>>& sides) {
+  for (const std::optional<Rel<Length>>* side : {&sides.left, &sides.top, &sides.right, &sides.bottom}) {
+    write_optional(h, *side, [&](const Rel<Length>& rel) { write_rel(h, rel); });
   }
 }
 
-#define RUNEL_INSTANTIATE_VALUE_HASH(H)                             \
-  template void hash_args<H>(H&, std::span<const Arg>);             \
-  template void hash_content<H>(H&, const Content&);                \
-  template void hash_styles<H>(H&, const Styles&);                  \
-  template void hash_gradient<H>(H&, const Gradient&);              \
-  template void hash_tiling<H>(H&, const Tiling&);
+template <class H>
+void hash_corners(H& h, const Corners<std::optional<Rel<Length>>>& corners) {
+  for (const std::optional<Rel<Length>>* corner :
+       {&corners.top_left, &corners.top_right, &corners.bottom_right, &corners.bottom_left}) {
+    write_optional(h, *corner, [&](const Rel<Length>& rel) { write_rel(h, rel); });
+  }
+}
+
+namespace {
+
+template <class H, class S, class F>
+void hash_side_strokes(H& h, const Sides<std::optional<std::optional<S>>>& sides, F&& stroke_of) {
+  for (const std::optional<std::optional<S>>* side : {&sides.left, &sides.top, &sides.right, &sides.bottom}) {
+    write_optional(h, *side, [&](const std::optional<S>& inner) {
+      write_optional(h, inner, [&](const S& stroke) { hash_stroke(h, stroke_of(stroke)); });
+    });
+  }
+}
+
+}  // namespace
+
+template <class H>
+void hash_sides(H& h, const Sides<std::optional<std::optional<Stroke>>>& sides) {
+  hash_side_strokes(h, sides, [](const Stroke& stroke) -> const Stroke& { return stroke; });
+}
+
+// A shared stroke hashes as its contents, so sharing never changes a key.
+template <class H>
+void hash_sides(H& h, const Sides<std::optional<std::optional<Arc<Stroke>>>>& sides) {
+  hash_side_strokes(h, sides, [](const Arc<Stroke>& stroke) -> const Stroke& { return *stroke; });
+}
+
+#define RUNEL_INSTANTIATE_VALUE_HASH(H)                                                     \
+  template void hash_args<H>(H&, std::span<const Arg>);                                     \
+  template void hash_content<H>(H&, const Content&);                                        \
+  template void hash_styles<H>(H&, const Styles&);                                          \
+  template void hash_gradient<H>(H&, const Gradient&);                                      \
+  template void hash_tiling<H>(H&, const Tiling&);                                          \
+  template void hash_paint<H>(H&, const Paint&);                                            \
+  template void hash_stroke<H, Length>(H&, const BasicStroke<Length>&);                     \
+  template void hash_stroke<H, Abs>(H&, const BasicStroke<Abs>&);                           \
+  template void hash_fixed_stroke<H>(H&, const FixedStroke&);                               \
+  template void hash_sides<H>(H&, const Sides<std::optional<Rel<Length>>>&);                \
+  template void hash_corners<H>(H&, const Corners<std::optional<Rel<Length>>>&);            \
+  template void hash_sides<H>(H&, const Sides<std::optional<std::optional<Stroke>>>&);      \
+  template void hash_sides<H>(H&, const Sides<std::optional<std::optional<Arc<Stroke>>>>&);
 RUNEL_INSTANTIATE_VALUE_HASH(StableHasher)
 RUNEL_INSTANTIATE_VALUE_HASH(DynHasher)
 #undef RUNEL_INSTANTIATE_VALUE_HASH

@@ -127,9 +127,4 @@ SharedString Value::repr() const {
   }
 }
 
-std::string Value::debug() const {
-  // TODO: the debug texts of the library types come with their subsystems.
-  return repr().str();
-}
-
 }  // namespace runel

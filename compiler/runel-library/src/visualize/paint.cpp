@@ -1,5 +1,7 @@
 #include "runel/library/visualize/paint.h"
 
+#include "runel/library/foundations/value_hash.h"
+
 namespace runel {
 
 Smart<RelativeTo> Paint::relative() const {
@@ -25,12 +27,7 @@ SharedString Paint::repr() const { return to_value().repr(); }
 
 std::string Paint::debug() const { return to_value().debug(); }
 
-void Paint::hash(StableHasher& h) const {
-  h.write_usize(m_repr.index());
-  // TODO: gradients and tilings hash their records once they have contents; until then equal
-  // kinds collide, which a hash may do.
-  if (const Color* color = solid()) color->hash(h);
-}
+void Paint::hash(StableHasher& h) const { hash_paint(h, *this); }
 
 bool operator==(const Paint& a, const Paint& b) {
   if (a.kind() != b.kind()) return false;

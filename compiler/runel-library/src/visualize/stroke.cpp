@@ -8,6 +8,7 @@
 #include "runel/library/foundations/native.h"
 #include "runel/library/foundations/repr.h"
 #include "runel/library/foundations/styles.h"
+#include "runel/library/foundations/value_hash.h"
 #include "runel/library/gen/visualize/stroke.gen.h"
 #include "runel/library/visualize/color.h"
 
@@ -71,12 +72,6 @@ void debug_smart(std::string& out, std::string_view label, const Smart<S>& setti
   debug_setting(out, label, setting.is_custom(), setting.is_custom() ? text(setting.custom_value()) : std::string());
 }
 
-template <class S, class F>
-void hash_smart(StableHasher& h, const Smart<S>& setting, F&& write) {
-  h.write_usize(setting.is_custom() ? 1 : 0);
-  if (setting.is_custom()) write(setting.custom_value());
-}
-
 template <class T>
 std::string debug_dash(const std::optional<DashPattern<T, DashLength<T>>>& dash) {
   return dash ? dash->debug() : "None";
@@ -120,15 +115,11 @@ std::string BasicStroke<T>::debug() const {
 
 template <class T>
 void BasicStroke<T>::hash(StableHasher& h) const {
-  hash_smart(h, paint, [&](const Paint& p) { p.hash(h); });
-  hash_smart(h, thickness, [&](const T& t) { t.hash(h); });
-  hash_smart(h, cap, [&](LineCap c) { h.write_u8(static_cast<uint8_t>(c)); });
-  hash_smart(h, join, [&](LineJoin j) { h.write_u8(static_cast<uint8_t>(j)); });
-  hash_smart(h, dash, [&](const auto& d) {
-    h.write_usize(d ? 1 : 0);
-    if (d) d->hash(h);
-  });
-  hash_smart(h, miter_limit, [&](Scalar m) { m.hash(h); });
+  hash_stroke(h, *this);
+}
+template <class T>
+void BasicStroke<T>::hash(DynHasher& h) const {
+  hash_stroke(h, *this);
 }
 
 // The stroke as written
@@ -339,15 +330,7 @@ std::string FixedStroke::debug() const {
          ", miter_limit: " + repr::format_float(miter_limit.get(), std::nullopt, true, "").str() + " }";
 }
 
-void FixedStroke::hash(StableHasher& h) const {
-  paint.hash(h);
-  thickness.hash(h);
-  h.write_u8(static_cast<uint8_t>(cap));
-  h.write_u8(static_cast<uint8_t>(join));
-  h.write_usize(dash ? 1 : 0);
-  if (dash) dash->hash(h);
-  miter_limit.hash(h);
-}
+void FixedStroke::hash(StableHasher& h) const { hash_fixed_stroke(h, *this); }
 
 // Sides and shared strokes
 

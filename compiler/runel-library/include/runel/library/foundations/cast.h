@@ -210,7 +210,9 @@ template <>
 struct FromValue<uint64_t> : UnsignedCast<uint64_t> {};
 
 // The values `none` and `auto` as types of their own.
-struct NoneValue {};
+struct NoneValue {
+  static SharedString repr();  // "none"
+};
 struct AutoValue {};
 
 template <class Marker, ValueKind K>

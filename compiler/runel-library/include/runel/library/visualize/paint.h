@@ -46,7 +46,7 @@ class Paint {
   // The colour's, gradient's or tiling's own debug text, without a variant name.
   std::string debug() const;
 
-  // The kind's index, then a colour's components.
+  // The kind's index, then the colour, gradient or tiling.
   void hash(StableHasher& h) const;
   // Same kind and equal payloads: colours and gradients by their own equality, a tiling only
   // equals its own record.

@@ -101,6 +101,7 @@ struct BasicStroke {
   // "Stroke { paint: Auto, thickness: 2.0pt, .. }", automatic settings as "Auto".
   std::string debug() const;
   void hash(StableHasher& h) const;
+  void hash(DynHasher& h) const;
 
   friend bool operator==(const BasicStroke&, const BasicStroke&) = default;
 };
