@@ -33,12 +33,7 @@ namespace runel {
 
 namespace {
 
-SharedString repr_array(const Array& array) {
-  std::vector<SharedString> parts;
-  parts.reserve(array.size());
-  for (const Value& item : array) parts.push_back(item.repr());
-  return repr::repr_paren_list(parts, parts.size() == 1);
-}
+SharedString repr_array(const Array& array) { return array.repr(); }
 
 SharedString repr_dict(const Dict& dict) {
   if (dict.empty()) return "(:)";
