@@ -6,7 +6,17 @@
 #include <vector>
 
 #include "runel/library/foundations/array.h"
+#include "runel/library/foundations/bytes.h"
 #include "runel/library/foundations/dict.h"
+#include "runel/library/foundations/nonzero.h"
+#include "runel/library/foundations/styles.h"
+#include "runel/library/foundations/symbol.h"
+#include "runel/library/foundations/version.h"
+#include "runel/library/layout/align.h"
+#include "runel/library/layout/paper.h"
+#include "runel/library/visualize/color.h"
+#include "runel/library/visualize/gradient.h"
+#include "runel/library/visualize/paint.h"
 #include "runel/syntax/file_id.h"
 #include "runel/syntax/path.h"
 
@@ -244,6 +254,152 @@ TEST(Args, SharedRecordsAreNotChangedByTheirCopies) {
   EXPECT_EQ(**copy.take_positional<int64_t>(), 1);
   EXPECT_EQ(left(args), "arguments(1, 2)");
   EXPECT_EQ(left(copy), "arguments(2)");
+}
+
+// The particular instances of the extraction families.
+
+TEST(ArgsInstances, OptionalValueTellsNoneFromAbsence) {
+  // `default: none` is a present none; no `default` is nothing.
+  Args given = make({{"default", Value::none()}});
+  std::optional<std::optional<Value>> none = *given.take_named<std::optional<Value>>("default");
+  ASSERT_TRUE(none.has_value());
+  EXPECT_FALSE(none->has_value());
+  Args absent = make({{nullptr, i(1)}});
+  EXPECT_FALSE(absent.take_named<std::optional<Value>>("default")->has_value());
+  Args value = make({{"default", i(3)}});
+  EXPECT_EQ(**value.take_named<std::optional<Value>>("default"), std::optional<Value>(i(3)));
+
+  Args positional = make({{nullptr, Value::none()}});
+  std::optional<std::optional<Value>> first = *positional.take_positional<std::optional<Value>>();
+  ASSERT_TRUE(first.has_value());
+  EXPECT_FALSE(first->has_value());
+  EXPECT_FALSE(positional.take_positional<std::optional<Value>>()->has_value());
+}
+
+TEST(ArgsInstances, SpannedResultsCarryTheValueSpan) {
+  // Of several items with the name, the returned value and its span are the last one's.
+  Args named = make({{"base", i(2)}, {nullptr, i(0)}, {"base", i(16)}});
+  Spanned<int64_t> base = **named.take_named<Spanned<int64_t>>("base");
+  EXPECT_EQ(base.v, 16);
+  EXPECT_EQ(base.span, value_span(2));
+
+  Args all = make({{nullptr, i(1)}, {"k", i(0)}, {nullptr, Value::str("x")}});
+  std::vector<Spanned<Value>> values = *all.take_all<Spanned<Value>>();
+  ASSERT_EQ(values.size(), 2u);
+  EXPECT_EQ(values[0].span, value_span(0));
+  EXPECT_EQ(values[1].v, Value::str("x"));
+  EXPECT_EQ(values[1].span, value_span(2));
+
+  // Unconverted values never fail; only a missing one does.
+  Args one = make({{nullptr, Value::auto_()}});
+  EXPECT_EQ(one.expect_positional<Spanned<Value>>("value")->span, value_span(0));
+  EXPECT_EQ(diags(one.expect_positional<Spanned<Value>>("value").error()),
+            (std::vector<Diag>{{kCall, "missing argument: value", {}}}));
+}
+
+template <class T>
+std::vector<Diag> receiver_failure() {
+  Args args = make({{nullptr, i(1)}});
+  auto taken = args.expect_positional<T>("self");
+  if (taken.is_ok()) return {};
+  return diags(taken.error());
+}
+
+TEST(ArgsInstances, VariantTestsNameTheirSingleType) {
+  struct Case {
+    const char* type;
+    std::vector<Diag> failure;
+  };
+  const Case cases[] = {
+      {"dictionary", receiver_failure<Dict>()}, {"array", receiver_failure<Array>()},
+      {"bytes", receiver_failure<Bytes>()},     {"styles", receiver_failure<Styles>()},
+      {"color", receiver_failure<Color>()},     {"gradient", receiver_failure<Gradient>()},
+      {"version", receiver_failure<Version>()}, {"arguments", receiver_failure<Args>()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    EXPECT_EQ(c.failure, (std::vector<Diag>{{value_span(0), std::string("expected ") + c.type + ", found integer", {}}}));
+  }
+}
+
+// Whether `find_positional<T>` takes the value, given as the only item.
+template <class T>
+bool finds(const Value& value) {
+  Args args = make({{nullptr, value}});
+  (void)args.find_positional<T>();
+  return args.empty();
+}
+
+TEST(ArgsInstances, FindPositionalTestsTheVariant) {
+  const Value values[] = {
+      i(1),
+      Value::str("s"),
+      Value(Symbol::single("s")),
+      Value(Length(Abs::pt(1))),
+      Value(Ratio(0.5)),
+      Value(Rel<Length>(Ratio(0.5), Length(Abs::pt(1)))),
+      Value(Angle::deg(90)),
+      Value(Color(ColorSpace::Srgb, {1.0f, 0.0f, 0.0f, 1.0f})),
+      into_value(Alignment(HAlignment::Left)),
+      Value::auto_(),
+      Value::none(),
+  };
+  using Row = std::vector<bool>;  // one entry per value above
+  struct Case {
+    const char* type;
+    bool (*finds)(const Value&);
+    Row expected;
+  };
+  const Case cases[] = {
+      {"alignment", finds<Alignment>, {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}},
+      {"angle", finds<Angle>, {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}},
+      {"color", finds<Color>, {0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}},
+      {"non-zero count", finds<NonZero<uint64_t>>, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"relative", finds<Rel<Length>>, {0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0}},
+      {"smart alignment", finds<Smart<Alignment>>, {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0}},
+      {"smart count", finds<Smart<uint64_t>>, {1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0}},
+      {"string", finds<Str>, {0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    Row row;
+    for (const Value& v : values) row.push_back(c.finds(v));
+    EXPECT_EQ(row, c.expected);
+  }
+}
+
+TEST(ArgsInstances, CountsAreFoundBeforeTheyAreChecked) {
+  // Any integer passes the test, so a bad count is taken out and fails at its value.
+  Args zero = make({{nullptr, Value::str("x")}, {nullptr, i(0)}, {nullptr, i(2)}});
+  EXPECT_EQ(diags(zero.find_positional<NonZero<uint64_t>>().error()),
+            (std::vector<Diag>{{value_span(1), "number must be positive", {}}}));
+  EXPECT_EQ(left(zero), "arguments(\"x\", 2)");
+  EXPECT_EQ(zero.find_positional<NonZero<uint64_t>>()->value().get(), 2u);
+  EXPECT_EQ(left(zero), "arguments(\"x\")");
+
+  Args negative = make({{"k", i(1)}, {nullptr, i(-1)}});
+  EXPECT_EQ(diags(negative.find_positional<Smart<uint64_t>>().error()),
+            (std::vector<Diag>{{value_span(1), "number must be at least zero", {}}}));
+  EXPECT_EQ(left(negative), "arguments(k: 1)");
+}
+
+TEST(ArgsInstances, NamedOrFound) {
+  const Value red = Value(Color(ColorSpace::Srgb, {1.0f, 0.0f, 0.0f, 1.0f}));
+  const Value blue = Value(Color(ColorSpace::Srgb, {0.0f, 0.0f, 1.0f, 1.0f}));
+  // A lone colour is the fill; given by name as well, the named one wins and the colour stays.
+  Args lone = make({{nullptr, Value(Length(Abs::pt(12)))}, {nullptr, red}});
+  EXPECT_EQ((**lone.take_named_or_find<Paint>("fill")).to_value(), red);
+  EXPECT_EQ(lone.items().size(), 1u);
+  Args both = make({{nullptr, red}, {"fill", blue}});
+  EXPECT_EQ((**both.take_named_or_find<Paint>("fill")).to_value(), blue);
+  EXPECT_EQ(both.items().size(), 1u);
+  EXPECT_EQ(both.items()[0].value.v, red);
+
+  // A text that names no paper is skipped and left for later parameters.
+  Args paper = make({{nullptr, Value::str("no-such-paper")}, {nullptr, Value::str("a4")}});
+  EXPECT_TRUE(paper.take_named_or_find<Paper>("paper")->has_value());
+  EXPECT_EQ(left(paper), "arguments(\"no-such-paper\")");
+  EXPECT_FALSE(paper.take_named_or_find<Paper>("paper")->has_value());
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 // every removal first makes the items unique. The callee owns the record, shrinks it while it takes
 // its parameters, and ends with `finish`, which rejects the first item left over.
 //
+// The same record is the language's `arguments` value: a sink parameter captures one, `arguments(..)`
+// builds one, and its methods (defs/foundations/args.toml) read, filter and map it.
+//
 // Errors land by one rule: a failed cast on the item's value span, an unexpected or misplaced
 // argument on the item's own span, a missing argument on the record's span.
 #pragma once
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "runel/library/diag.h"
+#include "runel/library/errors.h"
 #include "runel/library/foundations/cast.h"
 #include "runel/library/foundations/str.h"
 #include "runel/library/foundations/value.h"
@@ -25,7 +29,10 @@
 namespace runel {
 
 class Array;
+class Context;
 class Dict;
+class Func;
+struct Engine;
 
 // One argument: an optional name, the value with the span of its expression, the span of the whole
 // argument (for a named one: name, colon and value).
@@ -48,6 +55,8 @@ class Args {
   const SharedVec<Arg>& items() const { return m_items; }
   SharedVec<Arg>& items_mut() { return m_items; }
   bool empty() const { return m_items.empty(); }
+  // The number of items, positional and named.
+  size_t len() const { return m_items.size(); }
 
   // Inserts a positional item at `index` (0 to the number of items) whose argument span is the
   // record's own span.
@@ -60,6 +69,18 @@ class Args {
   // Removes and returns the first `n` positional items, skipping named ones; "not enough arguments"
   // at the record's span when there are fewer (the ones found are removed all the same).
   SourceResult<std::vector<Arg>> consume(size_t n);
+
+  // A copy of the positional value at the index or of the last named value of the name; else the
+  // default, else "no positional argument at index 3 and no default value was specified" or
+  // "no named argument "x" and no default value was specified".
+  MessageResult<Value> at(const ArgumentKey& key, std::optional<Value> default_) const;
+  // Field access: the last named value of the name, else "no named argument "x"".
+  MessageResult<Value> field(std::string_view name) const;
+  // The items whose value `test` maps to true, unchanged and in order. The test is called with the
+  // value alone; a result that is no boolean fails at the test's span.
+  SourceResult<Args> filter(Engine& engine, Context& context, const Func& test) const;
+  // Each item with its name and argument span, and the value `mapper` returns for it (detached).
+  SourceResult<Args> map(Engine& engine, Context& context, const Func& mapper) const;
 
   // The extraction families. Each removes what it takes, also an item whose conversion fails.
 
@@ -101,6 +122,19 @@ class Args {
 };
 
 static_assert(sizeof(Args) == 16);
+
+// The key of `at` (errors.h): an integer is a positional index, negative ones counting from the end;
+// a string, or a symbol's text, is a name.
+template <>
+struct Reflect<ArgumentKey> {
+  static CastInfo input();
+  static CastInfo output() { return input(); }
+  static bool castable(const Value& v) { return v.kind() == ValueKind::Int || Reflect<Str>::castable(v); }
+};
+template <>
+struct FromValue<ArgumentKey> {
+  static HintedResult<ArgumentKey> from_value(Value v);
+};
 
 namespace detail {
 
