@@ -229,6 +229,30 @@ TEST(ValueHashTest, EachKindFeedsItsStream) {
   }
 }
 
+TEST(ValueHashTest, SpotColoursFeedTheirColorantName) {
+  ProcessColor fallback = ProcessColor::rgb(1, 0, 0);
+  std::vector<uint8_t> fallback_bytes = recorded_with([&](DynHasher& h) { fallback.hash(h); });
+  auto with_fallback = [&](Stream s) {
+    s.bytes.insert(s.bytes.end(), fallback_bytes.begin(), fallback_bytes.end());
+    return s;
+  };
+  struct Case {
+    const char* name;
+    SpotColorantName colorant;
+    Stream head;
+  };
+  Case cases[] = {
+      {"custom", SpotColorantName::custom(SharedString("pink")), Stream().word(10).word(1).word(1).word(1).str("pink")},
+      {"all", SpotColorantName::all(), Stream().word(10).word(1).word(1).word(0)},
+      {"no name", SpotColorantName::none(), Stream().word(10).word(1).word(0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Color color = SpotColorant{c.colorant, fallback}.tint(0.5).value();
+    EXPECT_EQ(recorded(Value(color)), with_fallback(c.head).f64(0.5).bytes);
+  }
+}
+
 TEST(ValueHashTest, KeysThatMustDiffer) {
   double nan1 = std::bit_cast<double>(uint64_t{0x7FF8'0000'0000'0001});
   double nan2 = std::bit_cast<double>(uint64_t{0x7FF8'0000'0000'0002});

@@ -125,8 +125,13 @@ namespace {
 
 template <class H>
 void hash_colorant(const SpotColorant& colorant, H& h) {
-  h.write_u8(static_cast<uint8_t>(colorant.name.kind()));
-  h.write_str(colorant.name.text());
+  // An optional name: a presence word, then the name's kind, then the text of a custom name.
+  const SpotColorantName& name = colorant.name;
+  h.write_usize(name.kind() == SpotColorantName::Kind::None ? 0 : 1);
+  if (name.kind() != SpotColorantName::Kind::None) {
+    h.write_usize(static_cast<size_t>(name.kind()));
+    if (name.kind() == SpotColorantName::Kind::Custom) h.write_str(name.text());
+  }
   colorant.fallback.hash(h);
 }
 
