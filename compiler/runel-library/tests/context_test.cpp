@@ -60,7 +60,7 @@ TEST(Location, IdentityIsTheWholeHash) {
   EXPECT_EQ(Location(low), Location(low));
   EXPECT_NE(Location(low), Location(high));
   EXPECT_EQ(hash128(Location(high)), hash128(high));
-  EXPECT_EQ(Location(high).debug(), "Location(00000000000000010000000000000007)");
+  EXPECT_EQ(Location(high).debug(), "Location(7)");
 }
 
 }  // namespace

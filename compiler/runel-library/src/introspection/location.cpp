@@ -7,10 +7,8 @@
 namespace runel {
 
 std::string Location::debug() const {
-  // fmt has no portable u128 formatting, so the two words are printed one after the other.
-  auto high = static_cast<uint64_t>(m_hash >> 64);
-  auto low = static_cast<uint64_t>(m_hash);
-  return fmt::format("Location({:016x}{:016x})", high, low);
+  // The low bits tell locations apart in a message; the alternate debug form shows all of them.
+  return fmt::format("Location({})", static_cast<uint64_t>(m_hash & 0xFFFF));
 }
 
 }  // namespace runel

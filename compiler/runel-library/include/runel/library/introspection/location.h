@@ -20,7 +20,7 @@ class Location {
   constexpr u128 raw() const { return m_hash; }
 
   void hash(StableHasher& h) const { h.write_u128(m_hash); }
-  // "Location(" then the 32 hexadecimal digits of the hash, high word first, then ")".
+  // "Location(" then the low 16 bits of the hash in decimal, then ")".
   std::string debug() const;
 
   friend constexpr bool operator==(Location a, Location b) { return a.m_hash == b.m_hash; }
