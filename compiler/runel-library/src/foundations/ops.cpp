@@ -121,17 +121,8 @@ MessageResult<Value> repeat_str(const Value& text, int64_t n) {
 
 MessageResult<Value> repeat_array(const Value& array, int64_t n) {
   uint64_t count = RUNEL_TRY(count_of(n));
-  const Array& items = array.as<Array>();
-  uint64_t total, bytes;
-  if (__builtin_mul_overflow(static_cast<uint64_t>(items.size()), count, &total) ||
-      __builtin_mul_overflow(total, static_cast<uint64_t>(sizeof(Value)), &bytes)) {
-    return Err(SharedString(fmt::format("cannot repeat this array {} times", count)));
-  }
   if (count == 1) return array;
-  SharedVec<Value> out;
-  out.reserve(total);
-  for (uint64_t i = 0; i < count; i++) out.extend(items.as_slice());
-  return Value(Array(std::move(out)));
+  return Value(RUNEL_TRY(array.as<Array>().repeat(count)));
 }
 
 HintedResult<Value> from_message(MessageResult<Value> result) {
@@ -242,7 +233,7 @@ HintedResult<Value> add(Value lhs, Value rhs) {
     case K::Dict:
       if (b == K::Dict) {
         Dict out = std::move(lhs).take<Dict>();
-        for (const auto& [key, value] : rhs.as<Dict>()) out.insert(key, value);
+        out.add_assign(std::move(rhs).take<Dict>());
         return Value(std::move(out));
       }
       break;
