@@ -17,38 +17,19 @@
 #include "runel/library/visualize/color.h"
 #include "runel/library/visualize/gradient.h"
 #include "runel/library/visualize/paint.h"
-#include "runel/syntax/file_id.h"
-#include "runel/syntax/path.h"
+
+#include "native_call.h"
 
 namespace runel {
 namespace {
 
-FileId test_file() {
-  static FileId id = RootedPath{PathRoot::project(), VirtualPath::new_("/args_test.rnl").release_value()}.intern();
-  return id;
-}
-
-// Spans that tell the items apart: the record is at 1; item i has its argument at 10 + 2i and its
-// value at 11 + 2i.
-Span at(uint64_t n) { return Span::from_number(test_file(), n); }
-const Span kCall = at(1);
-Span arg_span(size_t i) { return at(10 + 2 * i); }
-Span value_span(size_t i) { return at(11 + 2 * i); }
-
-struct Item {
-  const char* name;  // null for a positional item
-  Value value;
-};
-
-Args make(std::vector<Item> items) {
-  SharedVec<Arg> out;
-  for (size_t i = 0; i < items.size(); i++) {
-    std::optional<Str> name;
-    if (items[i].name) name = Str(items[i].name);
-    out.push(Arg{name, Spanned<Value>(items[i].value, value_span(i)), arg_span(i)});
-  }
-  return Args(kCall, std::move(out));
-}
+// Spans that tell the items apart, in a file of the test's own.
+const test_support::FileRecords kRecords("/args_test.rnl");
+Span at(uint64_t n) { return kRecords.at(n); }
+const Span kCall = kRecords.call();
+Span arg_span(size_t i) { return kRecords.arg_span(i); }
+Span value_span(size_t i) { return kRecords.value_span(i); }
+Args make(std::vector<test_support::Item> items) { return kRecords.make(std::move(items)); }
 
 Value i(int64_t n) { return Value(n); }
 

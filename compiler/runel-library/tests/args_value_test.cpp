@@ -196,12 +196,7 @@ TEST(ArgsValue, AtByIndexAndName) {
   const Value twice = arguments({named("a", Value(1)), named("a", Value(2))});
   const Value one = arguments({pos(Value(1))});
   constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
-  struct Case {
-    const char* name;
-    std::vector<Item> items;
-    const char* expected;
-  };
-  const Case cases[] = {
+  run_calls(kArgsAt, {
       {"last", {pos(numbers), pos(Value(-1))}, "3"},
       {"first from the back", {pos(numbers), pos(Value(-3))}, "1"},
       {"named not counted", {pos(mixed), pos(Value(1))}, "2"},
@@ -223,11 +218,7 @@ TEST(ArgsValue, AtByIndexAndName) {
       {"key of another type", {pos(one), pos(Value(1.5))}, "error at item: expected integer or string, found float"},
       {"missing key", {pos(one)}, "error at call: missing argument: key"},
       {"extra argument", {pos(one), pos(Value(0)), pos(Value(1))}, "error at item: unexpected argument"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(outcome(call(kArgsAt, c.items)), c.expected);
-  }
+  }, outcome);
 }
 
 TEST(ArgsValue, FieldAccessReadsTheLastNamedItem) {
@@ -282,13 +273,7 @@ TEST(ArgsValue, MapKeepsNamesAndOrder) {
 
 TEST(ArgsValue, FailuresOfTheMethods) {
   const Value ints = arguments({pos(Value(1)), pos(Value::str("two")), pos(Value(3))});
-  struct Case {
-    const char* name;
-    const NativeFuncData* method;
-    std::vector<Item> items;
-    const char* expected;
-  };
-  const Case cases[] = {
+  run_calls({
       // The test's own failure passes through: its argument "value" sits at the function's span.
       {"failing test", &kArgsFilter, {pos(ints), pos(func(kPositive))},
        "error at function: expected integer, found string"},
@@ -301,11 +286,7 @@ TEST(ArgsValue, FailuresOfTheMethods) {
       {"receiver of another type", &kArgsLen, {pos(Value(1))}, "error at item: expected arguments, found integer"},
       {"receiver missing", &kArgsToPos, {}, "error at call: missing argument: self"},
       {"extra named", &kArgsToNamed, {pos(ints), named("x", Value(1))}, "error at item: unexpected argument: x"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(outcome(call(*c.method, c.items)), c.expected);
-  }
+  }, outcome);
 }
 
 }  // namespace

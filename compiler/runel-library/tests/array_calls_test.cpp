@@ -18,14 +18,6 @@ namespace {
 
 using namespace test_support;
 
-Value arr(std::initializer_list<Value> items) { return Value(Array(items)); }
-Value ints(std::initializer_list<int64_t> values) {
-  Array out;
-  for (int64_t v : values) out.push(Value(v));
-  return Value(std::move(out));
-}
-Value s(const char* text) { return Value::str(text); }
-
 const Span kFuncSpan = Span::from_raw(0x0001'0000'0000'0077);
 const Span kFailSpan = Span::from_raw(0x0001'0000'0000'0099);
 

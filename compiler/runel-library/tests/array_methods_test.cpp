@@ -22,23 +22,6 @@ using namespace test_support;
 constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
 constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
 
-Value arr(std::initializer_list<Value> items) { return Value(Array(items)); }
-Value ints(std::initializer_list<int64_t> values) {
-  Array out;
-  for (int64_t v : values) out.push(Value(v));
-  return Value(std::move(out));
-}
-Value s(const char* text) { return Value::str(text); }
-
-// Where a diagnostic landed: "call", "arg N" or "elsewhere".
-std::string place(const DiagSpan& span) {
-  if (span == DiagSpan::from(kCall)) return "call";
-  for (size_t i = 0; i < 8; i++) {
-    if (span == DiagSpan::from(item_span(i))) return "arg " + std::to_string(i);
-  }
-  return "elsewhere";
-}
-
 // The result's repr, or each error as "error at <place>: <message>", joined by " | ".
 std::string outcome(const SourceResult<Value>& result) {
   if (result.is_ok()) return result->repr().str();
@@ -50,19 +33,7 @@ std::string outcome(const SourceResult<Value>& result) {
   return out;
 }
 
-struct Case {
-  const char* name;
-  const NativeFuncData* func;
-  std::vector<Item> items;
-  std::string expected;
-};
-
-void run(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(outcome(call(*c.func, c.items)), c.expected);
-  }
-}
+void run(const std::vector<CallCase>& cases) { run_calls(cases, outcome); }
 
 TEST(ArrayMethods, ReadingItems) {
   const Value a = ints({1, 2, 3});

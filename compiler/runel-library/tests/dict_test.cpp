@@ -265,22 +265,12 @@ Value fn(const NativeFuncData& data) { return Value(Func::native(data)); }
 std::string outcome(const SourceResult<Value>& result) {
   if (result.is_ok()) return result->repr().str();
   const CompilerDiagnostic& d = result.error()[0];
-  std::string where = d.span == DiagSpan::from(kCall) ? "call" : "?";
-  for (size_t i = 0; i < 3; i++) {
-    if (d.span == DiagSpan::from(item_span(i))) where = "arg " + std::to_string(i);
-  }
-  return "error at " + where + ": " + d.message.str();
+  return "error at " + place(d.span) + ": " + d.message.str();
 }
 
 TEST(DictMethods, ReadAndChangeTheirOwnCopy) {
   const Value ab = Value(dict({{"a", Value(1)}, {"b", Value(2)}}));
-  struct Case {
-    const char* name;
-    const NativeFuncData* func;
-    std::vector<Item> items;
-    const char* expected;
-  };
-  const Case cases[] = {
+  run_calls({
       {"len", &kDictLen, {pos(ab)}, "2"},
       {"len empty", &kDictLen, {pos(Value(Dict()))}, "0"},
       {"at", &kDictAt, {pos(ab), pos(Value::str("b"))}, "2"},
@@ -301,11 +291,7 @@ TEST(DictMethods, ReadAndChangeTheirOwnCopy) {
       {"pairs", &kDictPairs, {pos(ab)}, R"((("a", 1), ("b", 2)))"},
       {"pairs empty", &kDictPairs, {pos(Value(Dict()))}, "()"},
       {"not a dictionary", &kDictKeys, {pos(Value(Array{}))}, "error at arg 0: expected dictionary, found array"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(outcome(call(*c.func, c.items)), c.expected);
-  }
+  }, outcome);
   EXPECT_EQ(ab.repr(), "(a: 1, b: 2)");
 }
 

@@ -6,7 +6,9 @@
 
 #include "runel/library/engine/engine.h"
 #include "runel/library/foundations/args.h"
+#include "runel/library/foundations/array.h"
 #include "runel/library/foundations/context.h"
+#include "runel/syntax/path.h"
 
 namespace runel::test_support {
 
@@ -62,6 +64,51 @@ SourceResult<Value> call_positional(const NativeFuncData& func, std::vector<Valu
   items.reserve(values.size());
   for (Value& v : values) items.push_back(pos(std::move(v)));
   return call(func, std::move(items));
+}
+
+Value arr(std::initializer_list<Value> items) { return Value(Array(items)); }
+
+Value ints(std::initializer_list<int64_t> values) {
+  Array out;
+  for (int64_t v : values) out.push(Value(v));
+  return Value(std::move(out));
+}
+
+Value s(std::string_view text) { return Value::str(text); }
+
+std::string place(const DiagSpan& span, std::string_view item) {
+  if (span == DiagSpan::from(kCall)) return "call";
+  for (size_t i = 0; i < 16; i++) {
+    if (span == DiagSpan::from(item_span(i))) return std::string(item) + " " + std::to_string(i);
+  }
+  return "elsewhere";
+}
+
+void run_calls(const std::vector<CallCase>& cases, Outcome outcome) {
+  for (const CallCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(outcome(call(*c.func, c.items)), c.expected);
+  }
+}
+
+void run_calls(const NativeFuncData& func, const std::vector<ArgsCase>& cases, Outcome outcome) {
+  for (const ArgsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(outcome(call(func, c.items)), c.expected);
+  }
+}
+
+FileRecords::FileRecords(std::string_view path)
+    : m_file(RootedPath{PathRoot::project(), VirtualPath::new_(path).release_value()}.intern()) {}
+
+Args FileRecords::make(std::vector<Item> items) const {
+  SharedVec<Arg> out;
+  for (size_t i = 0; i < items.size(); i++) {
+    std::optional<Str> name;
+    if (items[i].name) name = Str(items[i].name);
+    out.push(Arg{name, Spanned<Value>(std::move(items[i].value), value_span(i)), arg_span(i)});
+  }
+  return Args(call(), std::move(out));
 }
 
 }  // namespace runel::test_support

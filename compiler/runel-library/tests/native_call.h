@@ -1,8 +1,12 @@
 // Calling a native function's record the way the evaluator does: a fresh engine and context, the
-// call at `kCall` and each argument at `item_span` of its position.
+// call at `kCall` and each argument at `item_span` of its position. Also the small value builders
+// and table runners that the call tests share.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -12,6 +16,7 @@
 #include "runel/library/foundations/args.h"
 #include "runel/library/foundations/native_func.h"
 #include "runel/library/foundations/value.h"
+#include "runel/syntax/file_id.h"
 #include "runel/syntax/span.h"
 
 namespace runel::test_support {
@@ -45,5 +50,55 @@ void expect_one_error(const SourceResult<T>& result, std::string_view message, S
 
 // Only positional arguments.
 SourceResult<Value> call_positional(const NativeFuncData& func, std::vector<Value> values);
+
+// An array of the items, an array of the integers, a string.
+Value arr(std::initializer_list<Value> items);
+Value ints(std::initializer_list<int64_t> values);
+Value s(std::string_view text);
+
+// Where a diagnostic landed: "call", `item` and the argument's position, or "elsewhere".
+std::string place(const DiagSpan& span, std::string_view item = "arg");
+
+// How a table shows a call's result, so that one string compares the whole outcome.
+using Outcome = std::string (*)(const SourceResult<Value>& result);
+
+// A row calling a function of its own.
+struct CallCase {
+  const char* name;
+  const NativeFuncData* func;
+  std::vector<Item> items;
+  std::string expected;
+};
+void run_calls(const std::vector<CallCase>& cases, Outcome outcome);
+
+// A row of a table that calls one function throughout.
+struct ArgsCase {
+  const char* name;
+  std::vector<Item> items;
+  std::string expected;
+};
+void run_calls(const NativeFuncData& func, const std::vector<ArgsCase>& cases, Outcome outcome);
+
+// Records whose spans lie in a file of their own, for code that needs a span's file: the call at
+// 1, item i with its argument at 10 + 2i and its value at 11 + 2i.
+class FileRecords {
+ public:
+  explicit FileRecords(std::string_view path);
+
+  Span at(uint64_t n) const { return Span::from_number(m_file, n); }
+  Span call() const { return at(1); }
+  Span arg_span(size_t i) const { return at(10 + 2 * i); }
+  Span value_span(size_t i) const { return at(11 + 2 * i); }
+  Args make(std::vector<Item> items) const;
+
+ private:
+  FileId m_file;
+};
+
+// The failure's message, or "(ok)".
+template <class T>
+std::string message_of(const HintedResult<T>& result) {
+  return result.is_err() ? result.error().message().str() : "(ok)";
+}
 
 }  // namespace runel::test_support

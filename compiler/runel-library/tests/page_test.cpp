@@ -11,38 +11,18 @@
 #include "runel/library/foundations/func.h"
 #include "runel/library/layout/margin.h"
 #include "runel/library/layout/part_alignment.h"
-#include "runel/syntax/file_id.h"
-#include "runel/syntax/path.h"
 
 #include "native_call.h"
 
 namespace runel {
 namespace {
 
-FileId test_file() {
-  static FileId id = RootedPath{PathRoot::project(), VirtualPath::new_("/page_test.rnl").release_value()}.intern();
-  return id;
-}
+using test_support::message_of;
 
-// The call is at 1; item i has its argument at 10 + 2i and its value at 11 + 2i.
-Span at(uint64_t n) { return Span::from_number(test_file(), n); }
-const Span kCall = at(1);
-Span value_span(size_t i) { return at(11 + 2 * i); }
-
-struct Item {
-  const char* name;  // null for a positional item
-  Value value;
-};
-
-Args make(std::vector<Item> items) {
-  SharedVec<Arg> out;
-  for (size_t i = 0; i < items.size(); i++) {
-    std::optional<Str> name;
-    if (items[i].name) name = Str(items[i].name);
-    out.push(Arg{name, Spanned<Value>(items[i].value, value_span(i)), at(10 + 2 * i)});
-  }
-  return Args(kCall, std::move(out));
-}
+const test_support::FileRecords kRecords("/page_test.rnl");
+const Span kCall = kRecords.call();
+Span value_span(size_t i) { return kRecords.value_span(i); }
+Args make(std::vector<test_support::Item> items) { return kRecords.make(std::move(items)); }
 
 Value cm(double v) { return Value(Length(Abs::cm(v))); }
 Value str(const char* text) { return Value::str(text); }
@@ -61,11 +41,6 @@ std::vector<std::string> keys(const Value& v) {
   std::vector<std::string> out;
   for (const auto& [key, value] : v.as<Dict>()) out.push_back(key.str());
   return out;
-}
-
-template <class T>
-std::string message_of(const HintedResult<T>& result) {
-  return result.is_err() ? result.error().message().str() : "(ok)";
 }
 
 // The one error of a failed reader, with the place it points at.

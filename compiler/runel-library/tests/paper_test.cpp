@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "native_call.h"
+
 namespace runel {
 namespace {
 
-std::string message_of(const HintedResult<Paper>& result) {
-  return result.is_err() ? result.error().message().str() : "(ok)";
-}
+using test_support::message_of;
 
 TEST(Paper, TableHoldsEveryPaperOnceInDeclaredOrder) {
   std::span<const Paper> all = Paper::all();

@@ -22,14 +22,6 @@ const Span kKeySpan = Span::from_raw(0x0001'0000'0000'0071);
 const Span kBySpan = Span::from_raw(0x0001'0000'0000'0072);
 const Span kFailSpan = Span::from_raw(0x0001'0000'0000'0099);
 
-Value arr(std::initializer_list<Value> items) { return Value(Array(items)); }
-Value ints(std::initializer_list<int64_t> values) {
-  Array out;
-  for (int64_t v : values) out.push(Value(v));
-  return Value(std::move(out));
-}
-Value s(const char* text) { return Value::str(text); }
-
 size_t g_calls = 0;
 
 std::vector<Value> values(Args& args) {
@@ -89,12 +81,7 @@ std::string outcome(const SourceResult<Value>& result) {
 }
 
 TEST(ArraySorted, Orders) {
-  struct Case {
-    const char* name;
-    std::vector<Item> items;
-    std::string expected;
-  };
-  const Case cases[] = {
+  run_calls(kArraySorted, {
       {"integers", {pos(ints({2, 1, 3}))}, "(1, 2, 3)"},
       {"strings", {pos(arr({s("b"), s("a"), s("B")}))}, "(\"B\", \"a\", \"b\")"},
       {"by key, equal keys stay in order", {pos(arr({ints({2, 1}), ints({1, 2}), ints({2, 3}), ints({1, 4})})), key(kFirstItem)},
@@ -117,11 +104,7 @@ TEST(ArraySorted, Orders) {
        "error at call: expected boolean from `by` function, got integer"},
       {"key fails on the third item", {pos(ints({5, 4, 3, 2, 1})), key(kFailsOnThree)}, "error at key: key failed"},
       {"by with a failing key", {pos(ints({5, 4, 3})), key(kFailsOnThree), by(kLess)}, "error at key: key failed"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(outcome(call(kArraySorted, c.items)), c.expected);
-  }
+  }, outcome);
 }
 
 TEST(ArraySorted, ShortArraysCallNothing) {

@@ -24,28 +24,12 @@ using namespace test_support;
 std::string outcome(const SourceResult<Value>& result) {
   if (result.is_ok()) return result->is<Str>() ? result->as<Str>().str() : "value: " + result->repr().str();
   const CompilerDiagnostic& d = result.error()[0];
-  std::string where = "elsewhere";
-  if (d.span == DiagSpan::from(kCall)) where = "call";
-  for (size_t i = 0; i < 3; i++) {
-    if (d.span == DiagSpan::from(item_span(i))) where = "argument " + std::to_string(i);
-  }
-  std::string out = "error at " + where + ": " + d.message.str();
+  std::string out = "error at " + place(d.span, "argument") + ": " + d.message.str();
   for (const Hint& hint : d.hints) out += " | hint: " + hint.text.str();
   return out;
 }
 
-struct Case {
-  const char* name;
-  std::vector<Item> items;
-  std::string expected;
-};
-
-void run(const NativeFuncData& func, const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(outcome(call(func, c.items)), c.expected);
-  }
-}
+void run(const NativeFuncData& func, const std::vector<ArgsCase>& cases) { run_calls(func, cases, outcome); }
 
 Value bytes(std::vector<uint8_t> data) { return Value(Bytes(std::move(data))); }
 Value base(int64_t b) { return Value(b); }

@@ -44,12 +44,7 @@ std::string entries(const Dict& dict) {
 std::string outcome(const SourceResult<Value>& result) {
   if (result.is_err()) {
     const CompilerDiagnostic& d = result.error()[0];
-    std::string where = "elsewhere";
-    if (d.span == DiagSpan::from(kCall)) where = "call";
-    for (size_t i = 0; i < 4; i++) {
-      if (d.span == DiagSpan::from(item_span(i))) where = "argument " + std::to_string(i);
-    }
-    return "error at " + where + ": " + d.message.str();
+    return "error at " + place(d.span, "argument") + ": " + d.message.str();
   }
   if (result->is<Str>()) return result->as<Str>().str();
   if (result->is<Dict>()) return "{" + entries(result->as<Dict>()) + "}";
@@ -63,21 +58,7 @@ std::string outcome(const SourceResult<Value>& result) {
   return "value: " + result->repr().str();
 }
 
-struct Case {
-  const char* name;
-  const NativeFuncData* func;
-  std::vector<Item> items;
-  std::string expected;
-};
-
-void run(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(outcome(call(*c.func, c.items)), c.expected);
-  }
-}
-
-Value s(std::string_view text) { return Value::str(text); }
+void run(const std::vector<CallCase>& cases) { run_calls(cases, outcome); }
 
 TEST(StrPatterns, LiteralSearch) {
   run({

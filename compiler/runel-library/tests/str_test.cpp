@@ -33,19 +33,7 @@ std::string outcome(const SourceResult<Value>& result) {
   return "value: " + result->repr().str();
 }
 
-struct Case {
-  const char* name;
-  const NativeFuncData* func;
-  std::vector<Item> items;
-  std::string expected;
-};
-
-void run(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(outcome(call(*c.func, c.items)), c.expected);
-  }
-}
+void run(const std::vector<CallCase>& cases) { run_calls(cases, outcome); }
 
 TEST(StrMethods, LengthCountsBytes) {
   run({

@@ -23,6 +23,7 @@ namespace {
 using test_support::call;
 using test_support::item_span;
 using test_support::kCall;
+using test_support::message_of;
 using test_support::named;
 using test_support::pos;
 
@@ -50,10 +51,6 @@ Stroke thick(double points) {
 
 Smart<std::optional<DashPattern<>>> dash_named(const char* name) {
   return Smart<std::optional<DashPattern<>>>::custom(named_dash_pattern(name));
-}
-
-std::string message_of(const HintedResult<Stroke>& result) {
-  return result.is_err() ? result.error().message().str() : "(ok)";
 }
 
 const char* const kKeysError =

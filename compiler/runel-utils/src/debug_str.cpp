@@ -1,8 +1,8 @@
-#include "debug_str.h"
+#include "runel/utils/debug_str.h"
 
 #include <fmt/format.h>
 
-namespace runel::detail {
+namespace runel {
 
 std::string debug_str(std::string_view text) {
   std::string out;
@@ -23,7 +23,7 @@ std::string debug_str(std::string_view text) {
       out += fmt::format("\\u{{{:x}}}", byte);
       continue;
     }
-    // C1 controls U+0080..U+009F, encoded as C2 80..C2 9F.
+    // The C1 controls U+0080 to U+009F are C2 80 to C2 9F in UTF-8.
     if (byte == 0xC2 && i + 1 < text.size()) {
       auto next = static_cast<unsigned char>(text[i + 1]);
       if (next >= 0x80 && next <= 0x9F) {
@@ -38,4 +38,4 @@ std::string debug_str(std::string_view text) {
   return out;
 }
 
-}  // namespace runel::detail
+}  // namespace runel

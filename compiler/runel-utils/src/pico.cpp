@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "debug_str.h"
+#include "runel/utils/debug_str.h"
 #include "runel/utils/fatal.h"
 #include "runel/utils/hash.h"
 
@@ -148,7 +148,7 @@ ResolvedPicoStr PicoStr::resolve() const {
   return out;
 }
 
-std::string PicoStr::debug() const { return detail::debug_str(resolve().as_str()); }
+std::string PicoStr::debug() const { return debug_str(resolve().as_str()); }
 
 void PicoStr::hash(StableHasher& h) const { h.write_u64(m_value); }
 

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "debug_str.h"
+#include "runel/utils/debug_str.h"
 #include "runel/utils/fatal.h"
 #include "version_internal.h"
 
@@ -111,7 +111,7 @@ std::string SemVerError::message() const {
   return "invalid semantic version";
 }
 
-std::string SemVerError::debug() const { return "Error(" + detail::debug_str(message()) + ")"; }
+std::string SemVerError::debug() const { return "Error(" + debug_str(message()) + ")"; }
 
 Result<SemVer, SemVerError> SemVer::parse(std::string_view text) {
   if (text.empty()) return Err(SemVerError{SemVerError::Kind::Empty, SemVerPart::Major, 0});
@@ -140,7 +140,7 @@ namespace detail {
 CompilerVersion parse_compiler_version(std::string_view text) {
   auto parsed = SemVer::parse(text);
   if (parsed.is_err()) {
-    fatal("failed to parse " + runel::detail::debug_str(text) +
+    fatal("failed to parse " + debug_str(text) +
           " as semantic version number: " + parsed.error().debug());
   }
   const SemVer& v = parsed.value();

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "runel/utils/debug_str.h"
+
 namespace runel {
 
 class Value;
@@ -70,9 +72,6 @@ class DebugFormatter {
 // The value's debug text.
 void debug_value(DebugFormatter& f, const Value& value);
 std::string debug_text(const Value& value, const DebugOptions& options = {});
-
-// The text in double quotes, with backslash escapes for quotes, backslashes and control characters.
-std::string debug_str(std::string_view text);
 
 // "Location(" and the lowest 16 bits in decimal, or all 128 bits in the alternate form, then ")".
 void debug_location(DebugFormatter& f, Location location);
