@@ -36,7 +36,6 @@ const ContentVtable kHeading{
     .title = "Heading",
     .docs = {},
     .construct = heading_construct,
-    .field_names = {},
     .params = Lazy<std::vector<NativeParamInfo>>(no_params),
 };
 const ContentVtable kFigure{
@@ -44,7 +43,6 @@ const ContentVtable kFigure{
     .title = "Figure",
     .docs = {},
     .construct = heading_construct,
-    .field_names = {},
     .params = Lazy<std::vector<NativeParamInfo>>(no_params),
 };
 

@@ -124,13 +124,13 @@ const NativeFuncData kTakeOne{
 SourceResult<Content> heading_construct(Engine&, Args&) { return Content::empty(); }
 std::vector<NativeParamInfo> no_params() { return {}; }
 
-constexpr std::string_view kHeadingFields[] = {"level", "body"};
+const FieldVtable kHeadingFields[] = {{.name = "level"}, {.name = "body"}};
 const ContentVtable kHeading{
     .name = "heading",
     .title = "Heading",
     .docs = "A section heading.",
+    .fields = kHeadingFields,
     .construct = heading_construct,
-    .field_names = kHeadingFields,
     .params = Lazy<std::vector<NativeParamInfo>>(no_params),
 };
 

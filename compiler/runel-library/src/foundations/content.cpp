@@ -1,15 +1,156 @@
 #include "runel/library/foundations/content.h"
 
+#include <utility>
+#include <vector>
+
+#include "runel/library/foundations/element.h"
+#include "runel/library/foundations/packed.h"
+#include "runel/library/foundations/sequence.h"
+#include "runel/utils/fatal.h"
+
 namespace runel {
 
-Content Content::empty() {
-  static const Arc<Box> kEmpty = Arc<Box>::make();
-  return Content(kEmpty);
+namespace {
+
+void retain(ContentHeader* box) {
+  uint64_t previous = box->refs.fetch_add(1, std::memory_order_relaxed);
+  if (static_cast<int64_t>(previous) < 0) {
+    box->refs.fetch_sub(1, std::memory_order_relaxed);
+    fatal("reference count overflow");
+  }
+}
+
+// Boxes whose last handle went away while another box of this thread was being released. Releasing
+// them one after the other, instead of from inside their parent's release, keeps deep trees of
+// content from using stack in proportion to their depth.
+struct PendingDrops {
+  bool active = false;
+  std::vector<std::pair<ContentHeader*, const ContentVtable*>> boxes;
+};
+thread_local PendingDrops t_pending;
+
+void drop_box(ContentHeader* box, const ContentVtable* vtable) {
+  if (t_pending.active) {
+    t_pending.boxes.emplace_back(box, vtable);
+    return;
+  }
+  t_pending.active = true;
+  vtable->drop(box);
+  while (!t_pending.boxes.empty()) {
+    auto [next, next_vtable] = t_pending.boxes.back();
+    t_pending.boxes.pop_back();
+    next_vtable->drop(next);
+  }
+  t_pending.active = false;
+}
+
+// Never released: handles onto it may outlive every static destructor.
+const Content& shared_empty() {
+  static const Content* const kEmpty = new Content(pack(SequenceElem{}));
+  return *kEmpty;
+}
+
+}  // namespace
+
+Content::Content() : Content(shared_empty()) {}
+
+Content::Content(const Content& other) : m_box(other.m_box), m_vtable(other.m_vtable), m_span(other.m_span) {
+  retain(m_box);
+}
+
+Content::Content(Content&& other) noexcept : m_box(other.m_box), m_vtable(other.m_vtable), m_span(other.m_span) {
+  other.m_box = nullptr;
+}
+
+Content& Content::operator=(const Content& other) {
+  if (this == &other) return *this;
+  retain(other.m_box);
+  release();
+  m_box = other.m_box;
+  m_vtable = other.m_vtable;
+  m_span = other.m_span;
+  return *this;
+}
+
+Content& Content::operator=(Content&& other) noexcept {
+  if (this == &other) return *this;
+  release();
+  m_box = std::exchange(other.m_box, nullptr);
+  m_vtable = other.m_vtable;
+  m_span = other.m_span;
+  return *this;
+}
+
+Content::~Content() { release(); }
+
+void Content::release() {
+  if (m_box == nullptr) return;
+  if (m_box->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) drop_box(m_box, m_vtable);
+  m_box = nullptr;
+}
+
+Content Content::from_raw(ContentHeader* box, const ContentVtable& vtable, Span span) {
+  return Content(box, &vtable, span);
 }
 
 Content Content::spanned(Span span) && {
   if (m_span.is_detached()) m_span = span;
   return std::move(*this);
+}
+
+ContentHeader& Content::header_mut() {
+  // A count of 1 cannot rise behind our back: any new handle would be copied from this one.
+  if (m_box->refs.load(std::memory_order_acquire) > 1) {
+    ContentHeader* copy = m_vtable->clone(m_box);
+    release();
+    m_box = copy;
+  }
+  return *m_box;
+}
+
+ContentHeader* Content::raw_box_mut() {
+  header_mut().hash.reset();
+  return m_box;
+}
+
+Content Content::labelled(Label label) && {
+  set_label(label);
+  return std::move(*this);
+}
+
+Content Content::located(Location location) && {
+  set_location(location);
+  return std::move(*this);
+}
+
+Content Content::guarded(size_t recipe) && {
+  header_mut().lifecycle.insert(recipe);
+  return std::move(*this);
+}
+
+u128 Content::elem_hash() const {
+  return m_box->hash.get_or_insert_with([&] { return m_vtable->hash(*this); });
+}
+
+void Content::hash(StableHasher& h) const {
+  h.write_usize(reinterpret_cast<uintptr_t>(m_vtable));
+  const ContentHeader& header = *m_box;
+  h.write_usize(header.label ? 1 : 0);
+  if (header.label) h.write_u64(header.label->name().raw());
+  h.write_usize(header.location ? 1 : 0);
+  if (header.location) header.location->hash(h);
+  header.lifecycle.hash(h);
+  h.write_u128(elem_hash());
+  h.write_u64(m_span.raw());
+}
+
+bool operator==(const Content& a, const Content& b) {
+  if (a.m_vtable != b.m_vtable) return false;
+  if (a.m_vtable->eq) return a.m_vtable->eq(a, b);
+  for (const FieldVtable& field : a.m_vtable->fields) {
+    if (!field.eq(a, b)) return false;
+  }
+  return true;
 }
 
 }  // namespace runel

@@ -1,34 +1,127 @@
-// Content: the document value, a handle onto a shared element box plus the span it came from.
+// Content: the document value, a three-word handle onto a shared box that holds one element.
 //
-// TODO: element boxes, their header, fields, styles and labels come with content; for now a box
-// carries nothing and two contents are equal only when they share one box. Copying a handle costs
-// one atomic increment; handles may be copied and released from any thread.
+// A box is a ContentHeader (location, lifecycle bits, label, cached hash of the fields, reference
+// count) followed by the element's record of stored fields, in one allocation. The handle is the
+// box, the element's descriptor and the span the content came from; the span belongs to the handle,
+// so two handles to one box may carry different spans.
+//
+// Copying a handle is one atomic increment and handles may be copied and released from any thread.
+// A box is changed only while one handle holds it: every change goes through `header_mut` or the
+// typed writing view of Packed<E>, which copy a shared box first (copy on write). Nested content is
+// always shared, never copied. The element-specific parts (release, copy, hash, equality, fields)
+// are reached through the descriptor; this header knows none of them.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "runel/library/foundations/label.h"
+#include "runel/library/introspection/location.h"
 #include "runel/syntax/span.h"
-#include "runel/utils/arc.h"
+#include "runel/utils/bitset.h"
+#include "runel/utils/hash.h"
+#include "runel/utils/hash_lock.h"
 
 namespace runel {
 
+struct ContentVtable;
+class Element;
+
+// What every box begins with.
+struct ContentHeader {
+  std::optional<Location> location;
+  // Bit 0: prepared by realization; bit n: guarded against the show recipe with index n.
+  SmallBitSet lifecycle;
+  std::optional<Label> label;
+  // The hash of the element's fields, 0 until computed; the header takes no part in it.
+  HashLock hash;
+  std::atomic<uint64_t> refs{1};
+
+  ContentHeader() = default;
+  // Everything but the count, which starts at 1 in the copy.
+  ContentHeader(const ContentHeader& other)
+      : location(other.location), lifecycle(other.lifecycle), label(other.label), hash(other.hash) {}
+  ContentHeader& operator=(const ContentHeader&) = delete;
+};
+
 class Content {
  public:
-  // A new handle onto the one shared empty content.
-  static Content empty();
+  // A new handle onto the one shared empty sequence.
+  Content();
+  static Content empty() { return Content(); }
+
+  Content(const Content& other);
+  Content(Content&& other) noexcept;
+  Content& operator=(const Content& other);
+  Content& operator=(Content&& other) noexcept;
+  ~Content();
+
+  Element elem() const;
+  const ContentVtable& vtable() const { return *m_vtable; }
+  // Whether the content is an instance of the element type E.
+  template <class E>
+  bool is() const {
+    return m_vtable == &E::vtable();
+  }
 
   Span span() const { return m_span; }
   void set_span(Span span) { m_span = span; }
   // The content, given `span` when its own is detached.
   Content spanned(Span span) &&;
 
-  bool ptr_eq(const Content& other) const { return m_box.ptr_eq(other.m_box); }
-  friend bool operator==(const Content& a, const Content& b) { return a.ptr_eq(b); }
+  const ContentHeader& header() const { return *m_box; }
+  // The header for writing, after making this handle the only one onto its box. The cached hash is
+  // kept: it covers the fields only.
+  ContentHeader& header_mut();
+
+  void set_label(Label label) { header_mut().label = label; }
+  Content labelled(Label label) &&;
+  void set_location(Location location) { header_mut().location = location; }
+  Content located(Location location) &&;
+  void mark_prepared() { header_mut().lifecycle.insert(0); }
+  bool is_prepared() const { return m_box->lifecycle.contains(0); }
+  // Recipe indices start at 1; bit 0 is the prepared flag.
+  Content guarded(size_t recipe) &&;
+  bool is_guarded(size_t recipe) const { return m_box->lifecycle.contains(recipe); }
+
+  // One content from a series: the empty content for none, the content itself for one, else a
+  // new sequence of them.
+  static Content sequence(std::vector<Content> children);
+  // Joins two contents, flattening only the top level of sequences: a uniquely held sequence on
+  // the left grows in place, a sequence on the right is copied before it changes.
+  friend Content operator+(Content a, const Content& b);
+  Content& operator+=(const Content& other);
+  // `count` handles onto this one box, as one content.
+  Content repeat(uint64_t count) const;
+
+  bool ptr_eq(const Content& other) const { return m_box == other.m_box; }
+  // The hash of the element's fields, from the box's cache when it holds one.
+  u128 elem_hash() const;
+  // The element kind, label, location, lifecycle bits, field hash and span.
+  void hash(StableHasher& h) const;
+
+  // Same element kind and equal fields; header and span take no part.
+  friend bool operator==(const Content& a, const Content& b);
+
+  // For the typed views and the descriptors' entries: the box, whose element record follows the
+  // header.
+  const ContentHeader* raw_box() const { return m_box; }
+  // The box for changing its fields: unique first, cached hash reset.
+  ContentHeader* raw_box_mut();
+  // Takes over a fresh box with one reference; packing builds them.
+  static Content from_raw(ContentHeader* box, const ContentVtable& vtable, Span span = Span::detached());
 
  private:
-  struct Box {};
-  explicit Content(Arc<Box> box) : m_box(std::move(box)) {}
+  Content(ContentHeader* box, const ContentVtable* vtable, Span span) : m_box(box), m_vtable(vtable), m_span(span) {}
+  void release();
 
-  Arc<Box> m_box;
-  Span m_span = Span::detached();
+  ContentHeader* m_box;
+  const ContentVtable* m_vtable;
+  Span m_span;
 };
+
+static_assert(sizeof(Content) == 24);
 
 }  // namespace runel

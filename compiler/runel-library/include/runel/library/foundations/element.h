@@ -1,17 +1,20 @@
-// Element descriptors: ContentVtable, the static record of one element kind, and Element, the
-// handle that refers to it.
+// Element descriptors: ContentVtable, the static record of one element kind with its field table
+// (one FieldVtable per field), and Element, the handle that refers to it.
 //
-// TODO: the field descriptors (title, docs, flags, cast info, defaults and the field operations),
-// the capabilities, set rules and the element store come with elements; until then a descriptor
-// carries the names, docs, the construct entry, the field names and the lazily built parameter list
-// and scope. Descriptors are immutable process-wide statics whose lazy parts are built once on first
-// read, so any thread may read them. An Element is one pointer: copying is free; two elements are
-// equal exactly when they refer to the same descriptor.
+// Descriptors are immutable process-wide statics whose lazy parts (parameter list, scope) are built
+// once on first read, so any thread may read them. Generic code reaches an element's fields, hash,
+// text forms and copies through the slots without knowing the element's type; slots that an
+// element does not need are null. An Element is one pointer: copying is free; two elements are equal
+// exactly when they refer to the same descriptor.
+//
+// TODO: the set rules, local names, capabilities and most constructors come with the element
+// descriptors of the library; the slots are in place for them.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,22 +27,73 @@
 namespace runel {
 
 class Args;
+class CastInfo;
+class StyleChain;
+class Styles;
+class Value;
 struct Engine;
+
+// One field of an element: its names, flags and the eight field operations.
+struct FieldVtable {
+  std::string_view name = {};  // as written in the language: "hanging-indent"
+  std::string_view docs = {};
+  std::string_view source_path = {};
+  std::string_view qualified_name = {};  // "ListElem::body_indent"
+  bool positional = false;
+  bool variadic = false;
+  bool required = false;
+  bool settable = false;
+  bool synthesized = false;
+
+  CastInfo (*input)() = nullptr;
+  // Null for required and synthesized fields.
+  Value (*default_)() = nullptr;
+  bool (*is_set)(const Content& content) = nullptr;
+  std::optional<Value> (*get)(const Content& content) = nullptr;
+  std::optional<Value> (*get_with_styles)(const Content& content, StyleChain styles) = nullptr;
+  std::optional<Value> (*get_from_styles)(StyleChain styles) = nullptr;
+  void (*materialize)(Content& content, StyleChain styles) = nullptr;
+  bool (*eq)(const Content& a, const Content& b) = nullptr;
+};
+
+// The parameter list of an element whose descriptor lists none.
+inline std::vector<NativeParamInfo> no_params_init() { return {}; }
 
 struct ContentVtable {
   using Construct = SourceResult<Content> (*)(Engine& engine, Args& args);
+  using Set = SourceResult<Styles> (*)(Engine& engine, Args& args);
 
   // The field id of an element's label, which no field table lists.
   static constexpr uint8_t kLabelField = 255;
 
-  std::string_view name;  // the element function's name: "heading"
-  std::string_view title;
-  std::string_view docs;
+  std::string_view name = {};  // the element function's name: "heading"
+  std::string_view title = {};
+  std::string_view docs = {};
+  std::string_view source_path = {};
+  std::string_view type_name = {};  // "HeadingElem"
+  std::span<const std::string_view> keywords = {};
+  // The fields in field-id order.
+  std::span<const FieldVtable> fields = {};
+
   // Takes the element's fields from the arguments; what is left is rejected by the caller.
-  Construct construct;
-  // The field names in field-id order.
-  std::span<const std::string_view> field_names;
-  Lazy<std::vector<NativeParamInfo>> params;
+  Construct construct = nullptr;
+  Set set = nullptr;
+  // The element's implementation of the capability with this type identity, or null.
+  const void* (*capability)(u128 type_id) = nullptr;
+  // Releases a box whose last handle went away: the header's heap words, the fields, the box.
+  void (*drop)(ContentHeader* box) = nullptr;
+  // A new box with a copy of the header (count 1, cached hash kept) and of the fields.
+  ContentHeader* (*clone)(const ContentHeader* box) = nullptr;
+  // The hash of the element's fields.
+  u128 (*hash)(const Content& content) = nullptr;
+  // The type name, then each field with its value.
+  std::string (*debug)(const Content& content) = nullptr;
+  // Equality of the fields where field by field does not serve; null for nearly every element.
+  bool (*eq)(const Content& a, const Content& b) = nullptr;
+  // The representation where the generic one does not serve; null for most elements.
+  SharedString (*repr)(const Content& content) = nullptr;
+
+  Lazy<std::vector<NativeParamInfo>> params{no_params_init};
   Lazy<Scope> scope{empty_scope_init};
 
   // The id of the field with this name; "label" is 255 whatever the table says.
@@ -69,5 +123,7 @@ class Element {
 };
 
 static_assert(sizeof(Element) == 8);
+
+inline Element Content::elem() const { return Element(*m_vtable); }
 
 }  // namespace runel

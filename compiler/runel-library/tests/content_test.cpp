@@ -1,0 +1,243 @@
+#include "runel/library/foundations/content.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "runel/library/foundations/element.h"
+#include "runel/library/foundations/packed.h"
+#include "runel/library/foundations/sequence.h"
+
+namespace runel {
+namespace {
+
+// A test element with one number field; its descriptor counts the boxes it releases.
+struct NumElem {
+  int64_t n = 0;
+
+  static const ContentVtable& vtable();
+  void hash(StableHasher& h) const { h.write_i64(n); }
+  std::string debug() const { return "NumElem { n: " + std::to_string(n) + " }"; }
+};
+
+int g_drops = 0;
+
+void counting_drop(ContentHeader* box) {
+  g_drops++;
+  elem_entries::drop<NumElem>(box);
+}
+bool n_eq(const Content& a, const Content& b) { return unpack<NumElem>(a).n == unpack<NumElem>(b).n; }
+
+const FieldVtable kNumFields[] = {{.name = "n", .eq = n_eq}};
+const ContentVtable kNum{
+    .name = "num",
+    .fields = kNumFields,
+    .drop = counting_drop,
+    .clone = elem_entries::clone<NumElem>,
+    .hash = elem_entries::hash<NumElem>,
+    .debug = elem_entries::debug<NumElem>,
+};
+const ContentVtable& NumElem::vtable() { return kNum; }
+
+// Two element kinds without fields.
+struct EmptyA {
+  static const ContentVtable& vtable();
+  void hash(StableHasher&) const {}
+  std::string debug() const { return "EmptyA"; }
+};
+struct EmptyB {
+  static const ContentVtable& vtable();
+  void hash(StableHasher&) const {}
+  std::string debug() const { return "EmptyB"; }
+};
+const ContentVtable kEmptyA{.name = "a",
+                            .drop = elem_entries::drop<EmptyA>,
+                            .clone = elem_entries::clone<EmptyA>,
+                            .hash = elem_entries::hash<EmptyA>};
+const ContentVtable kEmptyB{.name = "b",
+                            .drop = elem_entries::drop<EmptyB>,
+                            .clone = elem_entries::clone<EmptyB>,
+                            .hash = elem_entries::hash<EmptyB>};
+const ContentVtable& EmptyA::vtable() { return kEmptyA; }
+const ContentVtable& EmptyB::vtable() { return kEmptyB; }
+
+Content num(int64_t n) { return pack(NumElem{n}); }
+
+u128 key(const Content& c) {
+  StableHasher h;
+  c.hash(h);
+  return h.finish128();
+}
+
+const std::vector<Content>& children(const Content& c) { return unpack<SequenceElem>(c).children; }
+
+TEST(Content, IsAThreeWordHandleOverAFreshBox) {
+  Content c = num(1);
+  EXPECT_FALSE(c.header().location.has_value());
+  EXPECT_FALSE(c.header().label.has_value());
+  EXPECT_FALSE(c.is_prepared());
+  EXPECT_EQ(c.header().hash.load(), 0u);
+  EXPECT_EQ(c.header().refs.load(), 1u);
+  EXPECT_TRUE(c.span().is_detached());
+  EXPECT_TRUE(c.is<NumElem>());
+  EXPECT_FALSE(c.is<SequenceElem>());
+}
+
+TEST(Content, TheLastReleaseDropsOnce) {
+  g_drops = 0;
+  {
+    Content first = num(1);
+    {
+      Content copy = first;
+      EXPECT_EQ(first.header().refs.load(), 2u);
+    }
+    EXPECT_EQ(g_drops, 0);
+  }
+  EXPECT_EQ(g_drops, 1);
+}
+
+TEST(Content, WritingASharedBoxCopiesItFirst) {
+  Content a = num(1);
+  Content b = a;
+  Packed<NumElem> view = *Packed<NumElem>::from(b);
+  b = Content();
+  view.get_mut().n = 2;
+  EXPECT_EQ(unpack<NumElem>(a).n, 1);
+  EXPECT_EQ(view->n, 2);
+  EXPECT_FALSE(view.content().ptr_eq(a));
+  EXPECT_EQ(view.content().header().refs.load(), 1u);
+
+  // A unique handle changes its own box.
+  const ContentHeader* before = a.raw_box();
+  a.set_label(Label::from_name("x"));
+  EXPECT_EQ(a.raw_box(), before);
+}
+
+TEST(Content, EqualityComparesKindAndFieldsOnly) {
+  EXPECT_NE(pack(EmptyA{}), pack(EmptyB{}));
+  EXPECT_EQ(pack(EmptyA{}), pack(EmptyA{}));
+  EXPECT_EQ(num(1), num(1));
+  EXPECT_NE(num(1), num(2));
+
+  // Differing only in label, location, lifecycle or span: equal, but hashed apart.
+  std::vector<Content> variants = {
+      num(1),
+      num(1).labelled(Label::from_name("intro")),
+      num(1).located(Location(7)),
+      num(1).guarded(3),
+      num(1).spanned(Span::from_raw(0x0001'0000'0000'0005)),
+  };
+  for (size_t i = 0; i < variants.size(); i++) {
+    for (size_t j = 0; j < variants.size(); j++) {
+      EXPECT_EQ(variants[i], variants[j]);
+      if (i != j) {
+        EXPECT_NE(key(variants[i]), key(variants[j])) << i << " vs " << j;
+      }
+    }
+  }
+}
+
+TEST(Content, FieldChangesResetTheCachedHashLabelsKeepIt) {
+  Content c = num(1);
+  u128 first = c.elem_hash();
+  EXPECT_EQ(c.header().hash.load(), first);
+
+  u128 before = key(c);
+  c.set_label(Label::from_name("x"));
+  EXPECT_EQ(c.header().hash.load(), first);
+  EXPECT_NE(key(c), before);
+
+  Packed<NumElem> view = *Packed<NumElem>::from(std::move(c));
+  view.get_mut().n = 5;
+  EXPECT_EQ(view.content().header().hash.load(), 0u);
+  EXPECT_NE(view.content().elem_hash(), first);
+}
+
+TEST(Content, ACopiedBoxKeepsHashAndBitsButNotLaterBits) {
+  Content a = num(1).guarded(70);
+  u128 hash = a.elem_hash();
+  Content b = a;
+  b.mark_prepared();  // copies: a is shared
+  EXPECT_FALSE(b.ptr_eq(a));
+  EXPECT_EQ(b.header().hash.load(), hash);
+  EXPECT_TRUE(b.is_guarded(70));
+  b = std::move(b).guarded(100);
+  EXPECT_FALSE(a.is_guarded(100));
+  EXPECT_FALSE(a.is_prepared());
+  EXPECT_FALSE(a.is_guarded(64));
+}
+
+TEST(Content, TheEmptyContentIsOneSharedSequence) {
+  Content a = Content::empty();
+  Content b = Content::empty();
+  EXPECT_TRUE(a.ptr_eq(b));
+  EXPECT_TRUE(a.is<SequenceElem>());
+  a += num(1);
+  EXPECT_EQ(children(a).size(), 1u);
+  EXPECT_TRUE(children(Content::empty()).empty());
+}
+
+TEST(Content, JoiningFlattensTheTopLevelOnly) {
+  Content x = num(1), y = num(2), z = num(3);
+
+  Content xy = x + y;
+  ASSERT_TRUE(xy.is<SequenceElem>());
+  EXPECT_EQ(children(xy), (std::vector<Content>{x, y}));
+
+  // A uniquely held sequence on the left grows in place.
+  const ContentHeader* box = xy.raw_box();
+  Content xyz = std::move(xy) + z;
+  EXPECT_EQ(xyz.raw_box(), box);
+  EXPECT_EQ(children(xyz), (std::vector<Content>{x, y, z}));
+
+  // A sequence on the right is copied before it changes.
+  Content yz = y + z;
+  Content joined = x + yz;
+  EXPECT_EQ(children(joined), (std::vector<Content>{x, y, z}));
+  EXPECT_EQ(children(yz), (std::vector<Content>{y, z}));
+
+  Content ab = num(4) + num(5);
+  Content cd = num(6) + num(7);
+  EXPECT_EQ(children(ab + cd).size(), 4u);
+  EXPECT_EQ(children(cd).size(), 2u);
+
+  // Nested sequences stay one child.
+  Content nested = x + pack(SequenceElem{{y, z}}).spanned(Span::from_raw(0x0001'0000'0000'0009));
+  EXPECT_EQ(children(nested).size(), 3u);
+  Content inner = pack(SequenceElem{{y, z}});
+  Content outer = pack(SequenceElem{{inner}});
+  EXPECT_EQ(children(outer + x).size(), 2u);
+
+  Content twice = num(8);
+  twice += twice;
+  EXPECT_EQ(children(twice).size(), 2u);
+}
+
+TEST(Content, SequencesFromSeriesAndRepetition) {
+  EXPECT_TRUE(Content::sequence({}).ptr_eq(Content::empty()));
+  Span at = Span::from_raw(0x0001'0000'0000'0005);
+  Content one = num(1).spanned(at);
+  Content single = Content::sequence({one});
+  EXPECT_TRUE(single.ptr_eq(one));
+  EXPECT_EQ(single.span(), at);
+  EXPECT_TRUE(Content::sequence({num(1), num(2)}).span().is_detached());
+
+  EXPECT_TRUE(one.repeat(0).ptr_eq(Content::empty()));
+  EXPECT_TRUE(one.repeat(1).ptr_eq(one));
+  Content three = one.repeat(3);
+  ASSERT_EQ(children(three).size(), 3u);
+  for (const Content& child : children(three)) EXPECT_TRUE(child.ptr_eq(one));
+}
+
+TEST(Content, DeepNestingReleasesWithoutRecursion) {
+  Content c = num(0);
+  for (int i = 0; i < 100000; i++) c = pack(SequenceElem{{std::move(c)}});
+  g_drops = 0;
+  c = Content();
+  EXPECT_EQ(g_drops, 1);
+}
+
+}  // namespace
+}  // namespace runel
