@@ -9,6 +9,8 @@
 #include "runel/library/foundations/element.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/sequence.h"
+#include "runel/library/foundations/value.h"
+#include "runel/library/foundations/value_hash.h"
 
 namespace runel {
 namespace {
@@ -137,6 +139,23 @@ TEST(Content, EqualityComparesKindAndFieldsOnly) {
       }
     }
   }
+}
+
+TEST(Content, HashesTheSameThroughEveryHasherAndPrintsItsElement) {
+  Content c = num(4).labelled(Label::from_name("x")).guarded(65);
+  StableHasher direct;
+  c.hash(direct);
+  StableHasher inner;
+  DynStableHasher through(inner);
+  Value(c).hash(through);
+  StableHasher as_value;
+  Value(c).hash(as_value);
+  // The value form adds its variant word in front; the content's own stream is the same.
+  EXPECT_EQ(inner.finish128(), as_value.finish128());
+  EXPECT_NE(direct.finish128(), as_value.finish128());
+
+  EXPECT_EQ(Value(num(4)).debug(), "NumElem { n: 4 }");
+  EXPECT_EQ(Value(Content::empty()).debug(), "SequenceElem { children: [] }");
 }
 
 TEST(Content, FieldChangesResetTheCachedHashLabelsKeepIt) {

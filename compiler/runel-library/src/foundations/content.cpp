@@ -6,6 +6,7 @@
 #include "runel/library/foundations/element.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/sequence.h"
+#include "runel/library/foundations/value_hash.h"
 #include "runel/utils/fatal.h"
 
 namespace runel {
@@ -132,17 +133,7 @@ u128 Content::elem_hash() const {
   return m_box->hash.get_or_insert_with([&] { return m_vtable->hash(*this); });
 }
 
-void Content::hash(StableHasher& h) const {
-  h.write_usize(reinterpret_cast<uintptr_t>(m_vtable));
-  const ContentHeader& header = *m_box;
-  h.write_usize(header.label ? 1 : 0);
-  if (header.label) h.write_u64(header.label->name().raw());
-  h.write_usize(header.location ? 1 : 0);
-  if (header.location) header.location->hash(h);
-  header.lifecycle.hash(h);
-  h.write_u128(elem_hash());
-  h.write_u64(m_span.raw());
-}
+void Content::hash(StableHasher& h) const { hash_content(h, *this); }
 
 bool operator==(const Content& a, const Content& b) {
   if (a.m_vtable != b.m_vtable) return false;

@@ -13,6 +13,7 @@
 #include "runel/library/foundations/datetime.h"
 #include "runel/library/foundations/decimal.h"
 #include "runel/library/foundations/dict.h"
+#include "runel/library/foundations/element.h"
 #include "runel/library/foundations/duration.h"
 #include "runel/library/foundations/dynamic.h"
 #include "runel/library/foundations/func.h"
@@ -153,9 +154,10 @@ void debug_datetime(DebugFormatter& f, const Datetime& datetime) {
   tuple(f, "Time", debug_time(*time));
 }
 
-// TODO: an element's own debug text, through its descriptor, once content carries elements; every
-// content is the empty one until then.
-std::string content_debug(const Content&) { return "Content(..)"; }
+std::string content_debug(const Content& content) {
+  if (content.vtable().debug) return content.vtable().debug(content);
+  return std::string(content.vtable().type_name);
+}
 
 void debug_module(DebugFormatter& f, const Module& module) {
   std::optional<std::string_view> name = module.name();

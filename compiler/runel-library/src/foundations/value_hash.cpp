@@ -278,8 +278,17 @@ void hash_args(H& h, std::span<const Arg> args) {
 
 template <class H>
 void hash_content(H& h, const Content& content) {
-  // TODO: the element's descriptor, label, location, lifecycle bits and cached field hash come
-  // before the span once element boxes carry them; until then every content is the empty one.
+  const ContentHeader& header = content.header();
+  h.write_usize(reinterpret_cast<uintptr_t>(&content.vtable()));
+  h.write_usize(header.label ? 1 : 0);
+  if (header.label) h.write_u64(header.label->name().raw());
+  h.write_usize(header.location ? 1 : 0);
+  if (header.location) h.write_u128(header.location->raw());
+  h.write_u64(header.lifecycle.low());
+  std::span<const uint64_t> words = header.lifecycle.high().words();
+  h.write_usize(words.size());
+  for (uint64_t word : words) h.write_u64(word);
+  h.write_u128(content.elem_hash());
   write_span(h, content.span());
 }
 
