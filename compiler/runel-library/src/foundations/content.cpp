@@ -3,11 +3,11 @@
 #include <utility>
 #include <vector>
 
+#include "runel/library/errors.h"
 #include "runel/library/foundations/element.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/sequence.h"
 #include "runel/library/foundations/value_hash.h"
-#include "runel/utils/fatal.h"
 
 namespace runel {
 
@@ -17,7 +17,7 @@ void retain(ContentHeader* box) {
   uint64_t previous = box->refs.fetch_add(1, std::memory_order_relaxed);
   if (static_cast<int64_t>(previous) < 0) {
     box->refs.fetch_sub(1, std::memory_order_relaxed);
-    fatal("reference count overflow");
+    content_refcount_overflow();
   }
 }
 

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "runel/library/foundations/element.h"
-#include "runel/library/foundations/repr.h"
 #include "runel/library/foundations/styles.h"
 
 namespace runel {
@@ -19,45 +18,21 @@ const FieldVtable* table_field(const Content& content, std::string_view name) {
 
 }  // namespace
 
-SharedString field_access_message(FieldAccessError error, const Content& content, std::string_view field) {
-  SharedString quoted = repr::repr_str(field);
-  std::string_view elem = content.vtable().name;
-  SharedString message;
-  if (error == FieldAccessError::Unknown) {
-    message.push_str(elem);
-    message.push_str(" does not have field ");
-    message.push_str(quoted.view());
-  } else {
-    message.push_str("field ");
-    message.push_str(quoted.view());
-    message.push_str(" in ");
-    message.push_str(elem);
-    message.push_str(" is not known at this point");
-  }
-  return message;
-}
-
-SharedString field_access_message_no_default(FieldAccessError error, const Content& content, std::string_view field) {
-  SharedString message = field_access_message(error, content, field);
-  message.push_str(" and no default was specified");
-  return message;
-}
-
 Result<Value, FieldAccessError> get_field_by_name(const Content& content, std::string_view field) {
   if (field == "label") {
     if (const std::optional<Label>& label = content.header().label) return Value(*label);
-    return Err(FieldAccessError::Unknown);
+    return Err(FieldAccessError{FieldAccessError::Kind::Unknown});
   }
   const FieldVtable* entry = table_field(content, field);
-  if (!entry) return Err(FieldAccessError::Unknown);
+  if (!entry) return Err(FieldAccessError{FieldAccessError::Kind::Unknown});
   std::optional<Value> value = entry->get(content);
-  if (!value) return Err(FieldAccessError::Unset);
+  if (!value) return Err(FieldAccessError{FieldAccessError::Kind::Unset});
   return std::move(*value);
 }
 
 MessageResult<Value> field_by_name(const Content& content, std::string_view field) {
   auto value = get_field_by_name(content, field);
-  if (value.is_err()) return Err(field_access_message(value.error(), content, field));
+  if (value.is_err()) return Err(value.error().message(content.vtable().name, field));
   return value.release_value();
 }
 
@@ -65,7 +40,7 @@ MessageResult<Value> content_at(const Content& content, std::string_view field, 
   auto value = get_field_by_name(content, field);
   if (value.is_ok()) return value.release_value();
   if (default_) return std::move(*default_);
-  return Err(field_access_message_no_default(value.error(), content, field));
+  return Err(value.error().message_no_default(content.vtable().name, field));
 }
 
 bool content_has(const Content& content, std::string_view field) {

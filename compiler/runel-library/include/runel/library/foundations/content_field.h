@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "runel/library/diag.h"
+#include "runel/library/errors.h"
 #include "runel/library/foundations/content.h"
 #include "runel/library/foundations/dict.h"
 #include "runel/library/foundations/value.h"
@@ -15,17 +16,6 @@
 namespace runel {
 
 class StyleChain;
-
-// Why a field could not be read.
-enum class FieldAccessError : uint8_t {
-  Unknown,  // no such field, or the label of unlabelled content
-  Unset,    // the field exists but this content does not set it
-};
-
-// "heading does not have field "x"" or "field "x" in heading is not known at this point".
-SharedString field_access_message(FieldAccessError error, const Content& content, std::string_view field);
-// The same, followed by " and no default was specified".
-SharedString field_access_message_no_default(FieldAccessError error, const Content& content, std::string_view field);
 
 // The field's value; "label" reads the header's label.
 Result<Value, FieldAccessError> get_field_by_name(const Content& content, std::string_view field);

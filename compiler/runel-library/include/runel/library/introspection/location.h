@@ -19,7 +19,10 @@ class Location {
 
   constexpr u128 raw() const { return m_hash; }
 
-  void hash(StableHasher& h) const { h.write_u128(m_hash); }
+  template <class H>
+  void hash(H& h) const {
+    h.write_u128(m_hash);
+  }
   // "Location(" then the low 16 bits of the hash in decimal, then ")".
   std::string debug() const;
 
