@@ -12,6 +12,8 @@
 #include "runel/library/foundations/array.h"
 #include "runel/library/foundations/bytes.h"
 #include "runel/library/foundations/content.h"
+#include "runel/library/foundations/packed.h"
+#include "runel/library/foundations/sequence.h"
 #include "runel/library/foundations/datetime.h"
 #include "runel/library/foundations/decimal.h"
 #include "runel/library/foundations/dict.h"
@@ -341,6 +343,22 @@ TEST(Ops, SharedOperandsAreLeftUnchanged) {
   EXPECT_TRUE(text == str("a longer text than fits inline"));
   EXPECT_TRUE(array == ints({1}));
   EXPECT_EQ(dict.repr().str(), "(a: 1, b: 2)");
+}
+
+TEST(Ops, ContentJoinsAndRepeatsIntoSequences) {
+  auto children = [](const Value& v) { return unpack<SequenceElem>(v.as<Content>()).children.size(); };
+  Content one = pack(SequenceElem{{Content::empty()}});
+  Content two = pack(SequenceElem{{Content::empty(), Content::empty()}});
+  Value joined = *ops::add(Value(one), Value(two));
+  EXPECT_EQ(children(joined), 3u);
+  // The left operand's other holder keeps its one child.
+  EXPECT_EQ(children(Value(one)), 1u);
+
+  EXPECT_EQ(children(*ops::mul(Value(int64_t{3}), Value(two))), 3u);
+  EXPECT_TRUE(ops::mul(Value(two), Value(int64_t{0}))->as<Content>().ptr_eq(Content::empty()));
+  HintedResult<Value> negative = ops::mul(Value(two), Value(int64_t{-1}));
+  ASSERT_TRUE(negative.is_err());
+  EXPECT_EQ(negative.error().message(), "number must be at least zero");
 }
 
 TEST(Ops, ArgumentsMerge) {

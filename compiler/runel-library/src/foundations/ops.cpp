@@ -11,6 +11,7 @@
 
 #include "runel/library/foundations/args.h"
 #include "runel/library/foundations/array.h"
+#include "runel/library/foundations/content.h"
 #include "runel/library/foundations/bytes.h"
 #include "runel/library/foundations/decimal.h"
 #include "runel/library/foundations/dict.h"
@@ -123,6 +124,11 @@ MessageResult<Value> repeat_array(const Value& array, int64_t n) {
   uint64_t count = RUNEL_TRY(count_of(n));
   if (count == 1) return array;
   return Value(RUNEL_TRY(array.as<Array>().repeat(count)));
+}
+
+MessageResult<Value> repeat_content(const Value& content, int64_t n) {
+  uint64_t count = RUNEL_TRY(count_of(n));
+  return Value(content.as<Content>().repeat(count));
 }
 
 HintedResult<Value> from_message(MessageResult<Value> result) {
@@ -254,8 +260,11 @@ HintedResult<Value> add(Value lhs, Value rhs) {
       }
       break;
     }
-    // TODO: content + content, content + str and content + symbol need sequences, and datetime +
-    // duration needs calendar arithmetic; both come with their subsystems.
+    case K::Content:
+      if (b == K::Content) return Value(std::move(lhs).take<Content>() + rhs.as<Content>());
+      // TODO: content + str and content + symbol need the text and symbol elements.
+      break;
+    // TODO: datetime + duration needs calendar arithmetic, which comes with dates and times.
     default: break;
   }
   return Err(mismatch("add", lhs, "and", rhs));
@@ -342,7 +351,7 @@ HintedResult<Value> mul(Value lhs, Value rhs) {
       }
       if (a == K::Int && b == K::Str) return from_message(repeat_str(rhs, lhs.as<int64_t>()));
       if (a == K::Int && b == K::Array) return from_message(repeat_array(rhs, lhs.as<int64_t>()));
-      // TODO: int * content needs content repetition, which comes with sequences.
+      if (a == K::Int && b == K::Content) return from_message(repeat_content(rhs, lhs.as<int64_t>()));
       break;
     }
     case K::Length:
@@ -380,7 +389,9 @@ HintedResult<Value> mul(Value lhs, Value rhs) {
     case K::Array:
       if (b == K::Int) return from_message(repeat_array(lhs, rhs.as<int64_t>()));
       break;
-    // TODO: content * int needs content repetition, which comes with sequences.
+    case K::Content:
+      if (b == K::Int) return from_message(repeat_content(lhs, rhs.as<int64_t>()));
+      break;
     default: break;
   }
   if (std::optional<HintedResult<Value>> decimal = decimal_op(lhs, rhs, &Decimal::checked_mul)) {
