@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "runel/library/diag.h"
+#include "runel/library/foundations/capability.h"
 #include "runel/library/foundations/content.h"
 #include "runel/library/foundations/native_func.h"
 #include "runel/library/foundations/scope.h"
@@ -115,6 +116,9 @@ class Element {
   const Scope& scope() const { return m_vtable->scope.get(); }
   std::optional<uint8_t> field_id(std::string_view field) const { return m_vtable->field_id(field); }
   std::optional<std::string_view> field_name(uint8_t id) const { return m_vtable->field_name(id); }
+  // Whether the element implements the capability with this type identity.
+  bool can_type_id(u128 type_id) const { return m_vtable->capability && m_vtable->capability(type_id) != nullptr; }
+  bool can(Capability capability) const { return can_type_id(type_id_of(capability)); }
 
   friend bool operator==(Element a, Element b) { return a.m_vtable == b.m_vtable; }
 
