@@ -139,7 +139,7 @@ struct Harness {
   Context context;
 
   SourceResult<bool> compare(std::optional<Func> key, const Func& by, int64_t a, int64_t b) {
-    return array::sort_compare_by(key, by, engine, context, Value(a), Value(b));
+    return array::sort_compare_by(key, by, engine, context, by.span(), Value(a), Value(b));
   }
 };
 

@@ -55,14 +55,6 @@ SharedString no_named_argument(std::string_view name) {
   return SharedString("no named argument " + repr::repr_str(name).str());
 }
 
-// Calls `func` as the collection methods do: the value as the only positional argument, the
-// record and its item at the function's span.
-SourceResult<Value> call_with_value(Engine& engine, Context& context, const Func& func, Value value) {
-  Args args(func.span());
-  args.insert(0, func.span(), std::move(value));
-  return func.call_impl(engine, context, std::move(args));
-}
-
 }  // namespace
 
 MessageResult<Value> Args::at(const ArgumentKey& key, std::optional<Value> default_) const {
@@ -81,7 +73,7 @@ MessageResult<Value> Args::field(std::string_view name) const {
 SourceResult<Args> Args::filter(Engine& engine, Context& context, const Func& test) const {
   SharedVec<Arg> kept;
   for (const Arg& arg : m_items) {
-    Value result = RUNEL_TRY(call_with_value(engine, context, test, arg.value.v));
+    Value result = RUNEL_TRY(array::call_func(test, engine, context, arg.value.v));
     HintedResult<bool> keep = runel::from_value<bool>(std::move(result));
     if (keep.is_err()) return Err(keep.error().into_diagnostics(test.span()));
     if (*keep) kept.push(arg);
@@ -93,7 +85,7 @@ SourceResult<Args> Args::map(Engine& engine, Context& context, const Func& mappe
   SharedVec<Arg> mapped;
   mapped.reserve(m_items.size());
   for (const Arg& arg : m_items) {
-    Value result = RUNEL_TRY(call_with_value(engine, context, mapper, arg.value.v));
+    Value result = RUNEL_TRY(array::call_func(mapper, engine, context, arg.value.v));
     mapped.push(Arg{arg.name, Spanned<Value>(std::move(result), Span::detached()), arg.span});
   }
   return Args(Span::detached(), std::move(mapped));

@@ -16,14 +16,6 @@ namespace {
 // functions): every call and every failure about its result lands there.
 Func placed(Spanned<Func> func) { return std::move(func.v).spanned(func.span); }
 
-// One call with the value as the only argument, placed at the function.
-SourceResult<Value> call_with(const Func& func, Engine& engine, Context& context, Value value) {
-  const Span at = func.span();
-  SharedVec<Arg> items;
-  items.push(Arg{std::nullopt, Spanned<Value>(std::move(value), at), at});
-  return func.call_impl(engine, context, Args(at, std::move(items)));
-}
-
 }  // namespace
 
 Dict construct(ToDict value) { return std::move(value.dict); }
@@ -68,7 +60,7 @@ SourceResult<Dict> filter(Engine& engine, Context& context, Dict self_, Spanned<
   const Func func = placed(std::move(test));
   Dict out;
   for (auto& [key, value] : std::move(self_).into_iter()) {
-    Value verdict = RUNEL_TRY(call_with(func, engine, context, value));
+    Value verdict = RUNEL_TRY(array::call_func(func, engine, context, value));
     HintedResult<bool> keep = FromValue<bool>::from_value(std::move(verdict));
     if (keep.is_err()) return Err(keep.error().into_diagnostics(func.span()));
     if (keep.value()) out.insert(std::move(key), std::move(value));
@@ -80,7 +72,7 @@ SourceResult<Dict> map(Engine& engine, Context& context, Dict self_, Spanned<Fun
   const Func func = placed(std::move(mapper));
   Dict out;
   for (auto& [key, value] : std::move(self_).into_iter()) {
-    Value mapped = RUNEL_TRY(call_with(func, engine, context, std::move(value)));
+    Value mapped = RUNEL_TRY(array::call_func(func, engine, context, std::move(value)));
     out.insert(std::move(key), std::move(mapped));
   }
   return out;

@@ -69,11 +69,6 @@ SourceResult<bool> sort_compare_by(const std::optional<Func>& key, const Func& b
       span, SharedString("expected boolean from `by` function, got " + std::string(ordered.ty().long_name())))});
 }
 
-SourceResult<bool> sort_compare_by(const std::optional<Func>& key, const Func& by, Engine& engine, Context& context,
-                                   Value a, Value b) {
-  return sort_compare_by(key, by, engine, context, by.span(), std::move(a), std::move(b));
-}
-
 SourceResult<Array> sorted(Engine& engine, Context& context, Span span, Array self_, std::optional<Func> key,
                            std::optional<Func> by) {
   ErrorSlot slot;

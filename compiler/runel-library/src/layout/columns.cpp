@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "runel/library/foundations/args.h"
+
 namespace runel {
 
 SourceResult<ColumnsSet> columns_set(Args& args) {

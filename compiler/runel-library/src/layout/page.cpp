@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "runel/library/foundations/args.h"
 #include "runel/library/foundations/str_options.h"
 #include "runel/library/layout/paper.h"
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "runel/library/foundations/args.h"
+
 namespace runel {
 
 SourceResult<RepeatSet> repeat_set(Args& args) {

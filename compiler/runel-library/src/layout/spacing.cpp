@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "runel/library/foundations/args.h"
+
 namespace runel {
 
 bool Spacing::is_zero() const {

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "runel/library/foundations/args.h"
+
 namespace runel {
 
 CastInfo Reflect<StackChild>::input() { return Reflect<Spacing>::input() + Reflect<Content>::input(); }

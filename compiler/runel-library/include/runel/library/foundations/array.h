@@ -91,7 +91,7 @@ namespace array {
 // the operation could have taken a default.
 SharedString out_of_bounds(int64_t index, size_t len, bool defaultable);
 
-// Calls a function that a method was given, as every array method calls one: the values as unnamed
+// Calls a function that a collection method was given: the values as unnamed
 // positional arguments, record and values placed at the function's own span.
 SourceResult<Value> call_func(const Func& func, Engine& engine, Context& context, Value first);
 SourceResult<Value> call_func(const Func& func, Engine& engine, Context& context, Value first, Value second);

@@ -24,9 +24,6 @@ namespace array {
 // with "expected boolean from `by` function, got integer" at `span` (the `sorted` call).
 SourceResult<bool> sort_compare_by(const std::optional<Func>& key, const Func& by, Engine& engine, Context& context,
                                    Span span, Value a, Value b);
-// The same, the non-boolean error placed at the `by` function itself.
-SourceResult<bool> sort_compare_by(const std::optional<Func>& key, const Func& by, Engine& engine, Context& context,
-                                   Value a, Value b);
 
 }  // namespace array
 

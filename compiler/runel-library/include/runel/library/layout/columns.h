@@ -5,13 +5,14 @@
 #include <optional>
 
 #include "runel/library/diag.h"
-#include "runel/library/foundations/args.h"
 #include "runel/library/foundations/content.h"
 #include "runel/library/foundations/nonzero.h"
 #include "runel/library/layout/length.h"
 #include "runel/library/layout/rel.h"
 
 namespace runel {
+
+class Args;
 
 // What a `columns` set rule sets.
 struct ColumnsSet {

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "runel/library/diag.h"
-#include "runel/library/foundations/args.h"
 #include "runel/library/foundations/cast.h"
 #include "runel/library/foundations/content.h"
 #include "runel/library/foundations/nonzero.h"
@@ -26,6 +25,8 @@
 #include "runel/library/visualize/paint.h"
 
 namespace runel {
+
+class Args;
 
 namespace page {
 

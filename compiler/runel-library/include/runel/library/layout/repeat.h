@@ -4,11 +4,12 @@
 #include <optional>
 
 #include "runel/library/diag.h"
-#include "runel/library/foundations/args.h"
 #include "runel/library/foundations/content.h"
 #include "runel/library/layout/length.h"
 
 namespace runel {
+
+class Args;
 
 // What a `repeat` set rule sets.
 struct RepeatSet {

@@ -11,7 +11,6 @@
 #include <variant>
 
 #include "runel/library/diag.h"
-#include "runel/library/foundations/args.h"
 #include "runel/library/foundations/cast.h"
 #include "runel/library/layout/fr.h"
 #include "runel/library/layout/length.h"
@@ -19,6 +18,8 @@
 #include "runel/utils/hash.h"
 
 namespace runel {
+
+class Args;
 
 class Spacing {
  public:

@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "runel/library/diag.h"
-#include "runel/library/foundations/args.h"
 #include "runel/library/foundations/cast.h"
 #include "runel/library/foundations/content.h"
 #include "runel/library/layout/dir.h"
 #include "runel/library/layout/spacing.h"
 
 namespace runel {
+
+class Args;
 
 class StackChild {
  public:
