@@ -11,37 +11,13 @@
 #include "runel/library/foundations/sequence.h"
 #include "runel/library/foundations/value.h"
 #include "runel/library/foundations/value_hash.h"
+#include "test_elements.h"
 
 namespace runel {
 namespace {
 
-// A test element with one number field; its descriptor counts the boxes it releases.
-struct NumElem {
-  int64_t n = 0;
-
-  static const ContentVtable& vtable();
-  void hash(StableHasher& h) const { h.write_i64(n); }
-  std::string debug() const { return "NumElem { n: " + std::to_string(n) + " }"; }
-};
-
-int g_drops = 0;
-
-void counting_drop(ContentHeader* box) {
-  g_drops++;
-  elem_entries::drop<NumElem>(box);
-}
-bool n_eq(const Content& a, const Content& b) { return unpack<NumElem>(a).n == unpack<NumElem>(b).n; }
-
-const FieldVtable kNumFields[] = {{.name = "n", .eq = n_eq}};
-const ContentVtable kNum{
-    .name = "num",
-    .fields = kNumFields,
-    .drop = counting_drop,
-    .clone = elem_entries::clone<NumElem>,
-    .hash = elem_entries::hash<NumElem>,
-    .debug = elem_entries::debug<NumElem>,
-};
-const ContentVtable& NumElem::vtable() { return kNum; }
+using testing::NumElem;
+using testing::num;
 
 // Two element kinds without fields.
 struct EmptyA {
@@ -65,8 +41,6 @@ const ContentVtable kEmptyB{.name = "b",
 const ContentVtable& EmptyA::vtable() { return kEmptyA; }
 const ContentVtable& EmptyB::vtable() { return kEmptyB; }
 
-Content num(int64_t n) { return pack(NumElem{n}); }
-
 u128 key(const Content& c) {
   StableHasher h;
   c.hash(h);
@@ -88,16 +62,16 @@ TEST(Content, IsAThreeWordHandleOverAFreshBox) {
 }
 
 TEST(Content, TheLastReleaseDropsOnce) {
-  g_drops = 0;
+  testing::g_num_drops = 0;
   {
     Content first = num(1);
     {
       Content copy = first;
       EXPECT_EQ(first.header().refs.load(), 2u);
     }
-    EXPECT_EQ(g_drops, 0);
+    EXPECT_EQ(testing::g_num_drops, 0);
   }
-  EXPECT_EQ(g_drops, 1);
+  EXPECT_EQ(testing::g_num_drops, 1);
 }
 
 TEST(Content, WritingASharedBoxCopiesItFirst) {
@@ -253,9 +227,9 @@ TEST(Content, SequencesFromSeriesAndRepetition) {
 TEST(Content, DeepNestingReleasesWithoutRecursion) {
   Content c = num(0);
   for (int i = 0; i < 100000; i++) c = pack(SequenceElem{{std::move(c)}});
-  g_drops = 0;
+  testing::g_num_drops = 0;
   c = Content();
-  EXPECT_EQ(g_drops, 1);
+  EXPECT_EQ(testing::g_num_drops, 1);
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ Content Content::located(Location location) && {
   return std::move(*this);
 }
 
-Content Content::guarded(size_t recipe) && {
+Content Content::guarded(RecipeIndex recipe) && {
   header_mut().lifecycle.insert(recipe);
   return std::move(*this);
 }

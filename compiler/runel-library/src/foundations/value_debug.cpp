@@ -299,9 +299,13 @@ void debug_leaf(DebugFormatter& f, const Value& v) {
     }
     case ValueKind::Content: return f.write(content_debug(v.as<Content>()));
     case ValueKind::Styles: {
-      // TODO: each entry's debug text once styles have entries.
       f.write("Styles ");
       f.open("[");
+      for (const HashedStyle& entry : v.as<Styles>().entries()) {
+        f.item_begin();
+        f.write(entry.style().debug());
+        f.item_end();
+      }
       return f.close("]");
     }
     case ValueKind::Array:

@@ -295,7 +295,7 @@ void hash_content(H& h, const Content& content) {
 template <class H>
 void hash_styles(H& h, const Styles& styles) {
   h.write_length_prefix(styles.size());
-  // TODO: each entry's cached 128-bit hash follows once styles have entries.
+  for (const HashedStyle& entry : styles.entries()) h.write_u128(entry.hash128());
 }
 
 template <class H>

@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+#include "runel/library/diag.h"
 #include "runel/library/foundations/label.h"
 #include "runel/library/introspection/location.h"
 #include "runel/syntax/span.h"
@@ -28,6 +29,14 @@ namespace runel {
 
 struct ContentVtable;
 class Element;
+class Context;
+class Recipe;
+class Style;
+class Styles;
+struct Engine;
+
+// The number of a show recipe in a chain: 1 for the outermost.
+using RecipeIndex = uint64_t;
 
 // What every box begins with.
 struct ContentHeader {
@@ -83,8 +92,17 @@ class Content {
   void mark_prepared() { header_mut().lifecycle.insert(0); }
   bool is_prepared() const { return m_box->lifecycle.contains(0); }
   // Recipe indices start at 1; bit 0 is the prepared flag.
-  Content guarded(size_t recipe) &&;
-  bool is_guarded(size_t recipe) const { return m_box->lifecycle.contains(recipe); }
+  Content guarded(RecipeIndex recipe) &&;
+  bool is_guarded(RecipeIndex recipe) const { return m_box->lifecycle.contains(recipe); }
+
+  // The content with the styles around it: merged into a styled content, in front of the styles
+  // it has, else in a new styled content. An empty list changes nothing.
+  Content styled_with_map(Styles styles) &&;
+  void style_in_place(Styles styles);
+  // The same with one entry.
+  Content styled_with_property(Style style) &&;
+  // A recipe without selector applies to the content at once; one with a selector is attached.
+  SourceResult<Content> styled_with_recipe(Engine& engine, Context& context, Recipe recipe) &&;
 
   // One content from a series: the empty content for none, the content itself for one, else a
   // new sequence of them.

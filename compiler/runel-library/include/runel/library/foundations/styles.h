@@ -1,36 +1,170 @@
-// Styles and StyleChain: lists of style entries and the chain that element fields resolve through.
+// Styles and StyleChain: set and show rules as data, and the chain that element fields resolve
+// through.
 //
-// TODO: style entries, recipes and the chained lookup with folding come with styles. For now a
-// Styles value is an empty shared list, and a chain knows only the resolved text size (11pt unless
-// a caller says otherwise), the text direction and the export target (paged unless a caller says
-// otherwise). Styles are never equal, not even to themselves. A StyleChain is a small borrowed
-// view; copy it freely, never store it.
+// A Styles list holds style entries outermost first; each entry caches its own 128-bit hash, so a
+// list hashes through sixteen bytes per entry however large the values are. A StyleChain links the
+// lists of all content around the current point, innermost first, and owns nothing: each link
+// borrows a list and the next link outwards, so extending a chain copies nothing. Chains live in
+// their maker's frame; copy them freely, never store them.
+//
+// TODO: the text size, text direction and export target come from the text and target elements'
+// fields once those elements exist; until then a chain carries them beside its links (11pt,
+// left-to-right and paged unless a caller says otherwise).
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "runel/library/foundations/block.h"
+#include "runel/library/foundations/content.h"
 #include "runel/library/foundations/target.h"
 #include "runel/library/layout/abs.h"
 #include "runel/library/layout/dir.h"
+#include "runel/syntax/span.h"
+#include "runel/utils/arc.h"
+#include "runel/utils/hash_lock.h"
 #include "runel/utils/shared_vec.h"
 
 namespace runel {
 
+struct ContentVtable;
+class Recipe;
+
+// Field `field` of `element` has `value`.
+struct Property {
+  Block value;
+  const ContentVtable* element;
+  Span span;
+  // The index into the element's field list; 255 is the label; ids past the list are internal.
+  uint8_t field;
+  bool liftable = false;
+  bool outside = false;
+
+  Property(const ContentVtable& element, uint8_t field, Block value, Span span = Span::detached())
+      : value(std::move(value)), element(&element), span(span), field(field) {}
+  template <class T>
+  static Property make(const ContentVtable& element, uint8_t field, T value) {
+    return Property(element, field, Block::make(std::move(value)));
+  }
+};
+
+// Marks content that the recipe with this index produced.
+struct Revocation {
+  RecipeIndex index;
+};
+
+// A shared show recipe; copies share it, changes copy it first.
+class RecipeRef {
+ public:
+  explicit RecipeRef(Recipe recipe);
+  RecipeRef(const RecipeRef& other);
+  RecipeRef(RecipeRef&& other) noexcept;
+  RecipeRef& operator=(const RecipeRef& other);
+  RecipeRef& operator=(RecipeRef&& other) noexcept;
+  ~RecipeRef();
+
+  const Recipe& get() const;
+  const Recipe* operator->() const { return &get(); }
+  Recipe& make_mut();
+
+ private:
+  Arc<Recipe> m_recipe;
+};
+
+class Style {
+ public:
+  enum class Kind : uint8_t { Property, Recipe, Revocation };
+
+  Style(Property property) : m_v(std::move(property)) {}  // NOLINT: a property is a style
+  Style(Recipe recipe);                                    // NOLINT: so is a recipe
+  Style(Revocation revocation) : m_v(revocation) {}        // NOLINT: and a revocation
+
+  Kind kind() const { return static_cast<Kind>(m_v.index()); }
+  const Property* property() const { return std::get_if<Property>(&m_v); }
+  Property* property_mut() { return std::get_if<Property>(&m_v); }
+  const Recipe* recipe() const;
+  Recipe* recipe_mut();
+  const Revocation* revocation() const { return std::get_if<Revocation>(&m_v); }
+
+  // The variant number, then what that variant holds.
+  void hash(StableHasher& h) const;
+  // "Set(heading.level: 1)", "Show(..)", "RecipeIndex(3)".
+  std::string debug() const;
+
+ private:
+  std::variant<Property, RecipeRef, Revocation> m_v;
+};
+
+// A list entry: the style and its hash, computed on first demand.
+class HashedStyle {
+ public:
+  explicit HashedStyle(Style style) : m_style(std::move(style)) {}
+
+  const Style& style() const { return m_style; }
+  Style& style_mut() {
+    m_hash.reset();
+    return m_style;
+  }
+  u128 hash128() const;
+
+ private:
+  HashLock m_hash;
+  Style m_style;
+};
+
 class Styles {
  public:
   Styles() = default;
+  static Styles from(Style style);
+  static Styles from_entries(SharedVec<HashedStyle> entries) { return Styles(std::move(entries)); }
 
   size_t size() const { return m_entries.size(); }
+  bool empty() const { return m_entries.empty(); }
+  std::span<const HashedStyle> entries() const { return m_entries.as_slice(); }
   bool ptr_eq(const Styles& other) const { return m_entries.ptr_eq(other.m_entries); }
 
+  // Puts `outer`'s entries in front of this list's own.
+  void apply(Styles outer);
+  // Puts one new entry in front of all others.
+  void apply_one(Style outer);
+  // Marks every property and recipe as coming from outside the content being laid out.
+  Styles outside() &&;
+  // Marks every property as one that may be lifted to the root of a page run.
+  Styles liftable() &&;
+  // Gives every property this span; recipes keep theirs.
+  Styles spanned(Span span) &&;
+
+  // The entry count, then each entry's cached hash.
+  void hash(StableHasher& h) const;
+  // "[Set(..), Show(..)]".
+  std::string debug() const;
+
+  // Lists are never equal, not even to themselves; identity is what callers compare.
+  friend bool operator==(const Styles&, const Styles&) { return false; }
+
  private:
-  struct Entry {};
-  SharedVec<Entry> m_entries;
+  explicit Styles(SharedVec<HashedStyle> entries) : m_entries(std::move(entries)) {}
+  template <class F>
+  Styles map_entries(F&& change) &&;
+
+  SharedVec<HashedStyle> m_entries;
 };
 
 class StyleChain {
  public:
   static constexpr Abs kDefaultTextSize = Abs::pt(11.0);
 
+  // The empty chain: one link without entries.
   StyleChain() = default;
+  // A chain of one link onto the list, which must outlive the chain.
+  explicit StyleChain(const Styles& styles) : m_head(styles.entries()) {}
+  // This chain with `styles` as a new innermost link, unless the list is empty.
+  StyleChain chain(const Styles& styles) const;
+
   static StyleChain with_text_size(Abs size) { return StyleChain(size, Dir::LTR); }
   static StyleChain with_text_dir(Dir dir) { return StyleChain(kDefaultTextSize, dir); }
   // This chain with the export target set, as a style entry on top of it would.
@@ -39,7 +173,6 @@ class StyleChain {
     chain.m_target = target;
     return chain;
   }
-
   // The text size in effect, ems resolved; never NaN.
   Abs resolved_text_size() const { return m_text_size; }
   // The text direction in effect, an automatic one already derived from the text language.
@@ -47,12 +180,76 @@ class StyleChain {
   // The export target in effect.
   Target target() const { return m_target; }
 
+  std::span<const HashedStyle> head() const { return m_head; }
+  const StyleChain* tail() const { return m_tail; }
+  // The number of links, this one included.
+  size_t depth() const;
+  // The same link: the same borrowed entries and the same next link.
+  bool same_link(const StyleChain& other) const {
+    return m_head.data() == other.m_head.data() && m_head.size() == other.m_head.size() && m_tail == other.m_tail;
+  }
+
+  // Calls `visit` on every entry, innermost first, until it answers true.
+  template <class F>
+  void walk(F&& visit) const;
+  // The innermost property of the element's field.
+  const Property* find(const ContentVtable& element, uint8_t field) const;
+  // The innermost value of the element's field; a value of another type than T is fatal.
+  template <class T>
+  const T* find_value(const ContentVtable& element, uint8_t field) const;
+  // Every value of the field folded innermost first, then onto `default_`.
+  template <class T, class Fold>
+  T get_folded(const ContentVtable& element, uint8_t field, T default_, Fold&& fold) const;
+
+  // Every entry of the chain, outermost first.
+  Styles to_map() const;
+  // The entries of all but the outermost `len` links, outermost first.
+  Styles suffix(size_t len) const;
+
  private:
   StyleChain(Abs text_size, Dir text_dir) : m_text_size(text_size), m_text_dir(text_dir) {}
 
+  std::span<const HashedStyle> m_head;
+  const StyleChain* m_tail = nullptr;
   Abs m_text_size = kDefaultTextSize;
   Dir m_text_dir = Dir::LTR;
   Target m_target = Target::Paged;
 };
+
+// Stops the process: a property holds a value of another type than its field reads.
+[[noreturn]] void block_wrong_type(const ContentVtable& element, uint8_t field, const Block& value);
+
+template <class F>
+void StyleChain::walk(F&& visit) const {
+  for (const StyleChain* link = this; link; link = link->m_tail) {
+    for (size_t i = link->m_head.size(); i-- > 0;) {
+      if (visit(link->m_head[i])) return;
+    }
+  }
+}
+
+template <class T>
+const T* StyleChain::find_value(const ContentVtable& element, uint8_t field) const {
+  const Property* property = find(element, field);
+  if (!property) return nullptr;
+  const T* value = property->value.downcast<T>();
+  if (!value) block_wrong_type(*property->element, field, property->value);
+  return value;
+}
+
+template <class T, class Fold>
+T StyleChain::get_folded(const ContentVtable& element, uint8_t field, T default_, Fold&& fold) const {
+  std::optional<T> acc;
+  walk([&](const HashedStyle& entry) {
+    const Property* property = entry.style().property();
+    if (!property || property->element != &element || property->field != field) return false;
+    const T* value = property->value.downcast<T>();
+    if (!value) block_wrong_type(*property->element, field, property->value);
+    acc = acc ? fold(std::move(*acc), T(*value)) : T(*value);
+    return false;
+  });
+  if (!acc) return default_;
+  return fold(std::move(*acc), std::move(default_));
+}
 
 }  // namespace runel

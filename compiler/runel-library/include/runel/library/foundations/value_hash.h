@@ -47,7 +47,7 @@ void hash_args(H& h, std::span<const Arg> args);
 // A content: its span for now.
 template <class H>
 void hash_content(H& h, const Content& content);
-// The entry count; the entries themselves once they exist.
+// The entry count, then each entry's cached hash.
 template <class H>
 void hash_styles(H& h, const Styles& styles);
 // The kind's word, the stops (count; each colour and offset), the kind's numbers (linear: angle;

@@ -1,0 +1,185 @@
+#include "runel/library/foundations/styles.h"
+
+#include <algorithm>
+
+#include "runel/library/foundations/element.h"
+#include "runel/library/foundations/recipe.h"
+#include "runel/utils/fatal.h"
+
+namespace runel {
+
+RecipeRef::RecipeRef(Recipe recipe) : m_recipe(Arc<Recipe>::make(std::move(recipe))) {}
+RecipeRef::RecipeRef(const RecipeRef& other) = default;
+RecipeRef::RecipeRef(RecipeRef&& other) noexcept = default;
+RecipeRef& RecipeRef::operator=(const RecipeRef& other) = default;
+RecipeRef& RecipeRef::operator=(RecipeRef&& other) noexcept = default;
+RecipeRef::~RecipeRef() = default;
+const Recipe& RecipeRef::get() const { return *m_recipe; }
+Recipe& RecipeRef::make_mut() { return m_recipe.make_mut(); }
+
+Style::Style(Recipe recipe) : m_v(RecipeRef(std::move(recipe))) {}
+
+const Recipe* Style::recipe() const {
+  const RecipeRef* shared = std::get_if<RecipeRef>(&m_v);
+  return shared ? &shared->get() : nullptr;
+}
+
+Recipe* Style::recipe_mut() {
+  RecipeRef* shared = std::get_if<RecipeRef>(&m_v);
+  return shared ? &shared->make_mut() : nullptr;
+}
+
+void Style::hash(StableHasher& h) const {
+  h.write_usize(m_v.index());
+  if (const Property* property = this->property()) {
+    h.write_usize(reinterpret_cast<uintptr_t>(property->element));
+    h.write_u8(property->field);
+    property->value.hash(h);
+    h.write_u64(property->span.raw());
+    h.write_u8(property->liftable ? 1 : 0);
+    h.write_u8(property->outside ? 1 : 0);
+  } else if (const Recipe* recipe = this->recipe()) {
+    recipe->hash(h);
+  } else {
+    h.write_usize(revocation()->index);
+  }
+}
+
+namespace {
+
+std::string_view field_label(const ContentVtable& element, uint8_t field) {
+  if (field == ContentVtable::kLabelField) return "label";
+  if (field < element.fields.size()) return element.fields[field].name;
+  return "internal";
+}
+
+}  // namespace
+
+std::string Style::debug() const {
+  if (const Property* property = this->property()) {
+    std::string out = "Set(";
+    out += property->element->name;
+    out += ".";
+    out += field_label(*property->element, property->field);
+    out += ": ";
+    out += property->value.debug();
+    out += ")";
+    return out;
+  }
+  if (const Recipe* recipe = this->recipe()) return recipe->debug();
+  return "RecipeIndex(" + std::to_string(revocation()->index) + ")";
+}
+
+u128 HashedStyle::hash128() const {
+  return m_hash.get_or_insert_with([&] { return ::runel::hash128(m_style); });
+}
+
+Styles Styles::from(Style style) {
+  SharedVec<HashedStyle> entries;
+  entries.push(HashedStyle(std::move(style)));
+  return Styles(std::move(entries));
+}
+
+void Styles::apply(Styles outer) {
+  if (outer.empty()) return;
+  if (empty()) {
+    *this = std::move(outer);
+    return;
+  }
+  SharedVec<HashedStyle> joined = std::move(outer.m_entries);
+  joined.reserve(joined.size() + size());
+  if (m_entries.is_unique()) {
+    for (HashedStyle& entry : m_entries.make_mut()) joined.push(std::move(entry));
+  } else {
+    for (const HashedStyle& entry : m_entries) joined.push(entry);
+  }
+  m_entries = std::move(joined);
+}
+
+void Styles::apply_one(Style outer) { m_entries.insert(0, HashedStyle(std::move(outer))); }
+
+template <class F>
+Styles Styles::map_entries(F&& change) && {
+  if (empty()) return std::move(*this);
+  for (HashedStyle& entry : m_entries.make_mut()) change(entry.style_mut());
+  return std::move(*this);
+}
+
+Styles Styles::outside() && {
+  return std::move(*this).map_entries([](Style& style) {
+    if (Property* property = style.property_mut()) property->outside = true;
+    if (style.kind() == Style::Kind::Recipe) style.recipe_mut()->set_outside(true);
+  });
+}
+
+Styles Styles::liftable() && {
+  return std::move(*this).map_entries([](Style& style) {
+    if (Property* property = style.property_mut()) property->liftable = true;
+  });
+}
+
+Styles Styles::spanned(Span span) && {
+  return std::move(*this).map_entries([span](Style& style) {
+    if (Property* property = style.property_mut()) property->span = span;
+  });
+}
+
+void Styles::hash(StableHasher& h) const {
+  h.write_length_prefix(size());
+  for (const HashedStyle& entry : m_entries) h.write_u128(entry.hash128());
+}
+
+std::string Styles::debug() const {
+  std::string out = "[";
+  for (size_t i = 0; i < size(); i++) {
+    if (i > 0) out += ", ";
+    out += m_entries[i].style().debug();
+  }
+  out += "]";
+  return out;
+}
+
+StyleChain StyleChain::chain(const Styles& styles) const {
+  if (styles.empty()) return *this;
+  StyleChain inner = *this;
+  inner.m_head = styles.entries();
+  inner.m_tail = this;
+  return inner;
+}
+
+size_t StyleChain::depth() const {
+  size_t depth = 0;
+  for (const StyleChain* link = this; link; link = link->m_tail) depth++;
+  return depth;
+}
+
+const Property* StyleChain::find(const ContentVtable& element, uint8_t field) const {
+  const Property* found = nullptr;
+  walk([&](const HashedStyle& entry) {
+    const Property* property = entry.style().property();
+    if (!property || property->element != &element || property->field != field) return false;
+    found = property;
+    return true;
+  });
+  return found;
+}
+
+Styles StyleChain::suffix(size_t len) const {
+  size_t keep = depth() - std::min(len, depth());
+  SharedVec<HashedStyle> entries;
+  const StyleChain* link = this;
+  for (size_t i = 0; i < keep; i++, link = link->m_tail) {
+    for (size_t j = link->m_head.size(); j-- > 0;) entries.push(link->m_head[j]);
+  }
+  if (!entries.empty()) std::reverse(entries.make_mut().begin(), entries.make_mut().end());
+  return Styles::from_entries(std::move(entries));
+}
+
+Styles StyleChain::to_map() const { return suffix(0); }
+
+void block_wrong_type(const ContentVtable& element, uint8_t field, const Block& value) {
+  fatal("attempted to read a value of a different type than was written " + std::string(element.name) + "." +
+        std::string(field_label(element, field)) + ": " + value.debug());
+}
+
+}  // namespace runel
