@@ -129,7 +129,7 @@ TEST(Content, HashesTheSameThroughEveryHasherAndPrintsItsElement) {
   EXPECT_NE(direct.finish128(), as_value.finish128());
 
   EXPECT_EQ(Value(num(4)).debug(), "NumElem { n: 4 }");
-  EXPECT_EQ(Value(Content::empty()).debug(), "SequenceElem { children: [] }");
+  EXPECT_EQ(Value(Content::empty()).debug(), "Sequence []");
 }
 
 TEST(Content, FieldChangesResetTheCachedHashLabelsKeepIt) {

@@ -11,11 +11,13 @@
 #include "runel/library/engine/sink.h"
 #include "runel/library/foundations/context.h"
 #include "runel/library/foundations/element.h"
+#include "runel/library/foundations/fold.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/recipe.h"
 #include "runel/library/foundations/sequence.h"
 #include "runel/library/foundations/styled.h"
 #include "runel/library/foundations/value_debug.h"
+#include "runel/library/visualize/stroke.h"
 #include "test_elements.h"
 
 namespace runel {
@@ -279,6 +281,28 @@ TEST(Styled, RecipesWithSelectorGoInFront) {
   auto result = std::move(styled).styled_with_recipe(f.engine, f.context, std::move(recipe));
   ASSERT_TRUE(result.is_ok());
   EXPECT_EQ(styles_of(result.value()), (std::vector<std::string>{"Show(list, NumElem { n: 9 })", "Set(heading.level: 1)"}));
+}
+
+TEST(Fold, OptionalValuesFoldOnlyWhenBothArePresent) {
+  using Shared = std::optional<Arc<Stroke>>;
+  auto fold = [](Arc<Stroke> inner, Arc<Stroke> outer) { return Stroke::fold_shared(inner, outer); };
+  Stroke thin;
+  thin.thickness = Smart<Length>::custom(Length(Abs::pt(1)));
+  Stroke red;
+  red.paint = Smart<Paint>::custom(Paint(Color(ColorSpace::Srgb, {1.0f, 0.0f, 0.0f, 1.0f})));
+  Arc<Stroke> outer = Arc<Stroke>::make(red);
+
+  EXPECT_FALSE(fold_option(Shared(), Shared(outer), fold).has_value());
+  Arc<Stroke> inner = Arc<Stroke>::make(thin);
+  Shared alone = fold_option(Shared(inner), Shared(), fold);
+  ASSERT_TRUE(alone.has_value());
+  EXPECT_TRUE(alone->ptr_eq(inner));
+
+  Shared both = fold_option(Shared(inner), Shared(outer), fold);
+  ASSERT_TRUE(both.has_value());
+  EXPECT_FALSE(both->ptr_eq(inner));
+  EXPECT_EQ((*both)->thickness, thin.thickness);
+  EXPECT_EQ((*both)->paint, red.paint);
 }
 
 }  // namespace

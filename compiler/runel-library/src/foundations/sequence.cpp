@@ -64,6 +64,7 @@ const ContentVtable kVtable{
     .keywords = {},
     .fields = kFields,
     .construct = construct,
+    .set = set_nothing,
     .drop = elem_entries::drop<SequenceElem>,
     .clone = elem_entries::clone<SequenceElem>,
     .hash = elem_entries::hash<SequenceElem>,
@@ -80,12 +81,12 @@ void SequenceElem::hash(StableHasher& h) const {
 }
 
 std::string SequenceElem::debug() const {
-  std::string out = "SequenceElem { children: [";
+  std::string out = "Sequence [";
   for (size_t i = 0; i < children.size(); i++) {
     if (i > 0) out += ", ";
     out += children[i].vtable().debug(children[i]);
   }
-  out += "] }";
+  out += "]";
   return out;
 }
 

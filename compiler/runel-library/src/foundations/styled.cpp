@@ -78,6 +78,7 @@ const ContentVtable kVtable{
     .keywords = {},
     .fields = kFields,
     .construct = construct,
+    .set = set_nothing,
     .drop = elem_entries::drop<StyledElem>,
     .clone = elem_entries::clone<StyledElem>,
     .hash = elem_entries::hash<StyledElem>,
@@ -88,6 +89,8 @@ const ContentVtable kVtable{
 }  // namespace
 
 const ContentVtable& StyledElem::vtable() { return kVtable; }
+
+SourceResult<Styles> set_nothing(Engine&, Args&) { return Styles(); }
 
 void StyledElem::hash(StableHasher& h) const {
   child.hash(h);

@@ -57,6 +57,9 @@ struct FieldVtable {
   bool (*eq)(const Content& a, const Content& b) = nullptr;
 };
 
+// The set rule of an element without settable fields: no styles.
+SourceResult<Styles> set_nothing(Engine& engine, Args& args);
+
 // The parameter list of an element whose descriptor lists none.
 inline std::vector<NativeParamInfo> no_params_init() { return {}; }
 
