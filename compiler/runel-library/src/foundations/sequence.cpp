@@ -5,6 +5,7 @@
 #include "runel/library/foundations/args.h"
 #include "runel/library/foundations/array.h"
 #include "runel/library/foundations/cast.h"
+#include "runel/library/foundations/content_repr.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/styles.h"
 
@@ -69,6 +70,7 @@ const ContentVtable kVtable{
     .clone = elem_entries::clone<SequenceElem>,
     .hash = elem_entries::hash<SequenceElem>,
     .debug = elem_entries::debug<SequenceElem>,
+    .repr = repr_sequence,
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "runel/library/foundations/args.h"
 #include "runel/library/foundations/cast.h"
+#include "runel/library/foundations/content_repr.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/recipe.h"
 
@@ -84,6 +85,7 @@ const ContentVtable kVtable{
     .hash = elem_entries::hash<StyledElem>,
     .debug = elem_entries::debug<StyledElem>,
     .eq = styled_eq,
+    .repr = repr_styled,
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The representation and debug texts of values.
 //
-// TODO: gradients, tilings, datetimes, content, functions and modules get their own texts with their subsystems; until then they show a placeholder call.
+// TODO: gradients, tilings, datetimes, functions and modules get their own texts with their subsystems; until then they show a placeholder call.
 #include <string>
 #include <vector>
 
@@ -8,6 +8,7 @@
 
 #include "runel/library/foundations/args.h"
 #include "runel/library/foundations/bytes.h"
+#include "runel/library/foundations/content_repr.h"
 #include "runel/library/foundations/decimal.h"
 #include "runel/library/foundations/array.h"
 #include "runel/library/foundations/dict.h"
@@ -111,6 +112,7 @@ SharedString Value::repr() const {
     case ValueKind::Label: return as<Label>().repr();
     case ValueKind::Decimal: return as<Decimal>().repr();
     case ValueKind::Duration: return repr_duration(as<Duration>());
+    case ValueKind::Content: return repr_content(as<Content>());
     case ValueKind::Styles: return "styles(..)";
     case ValueKind::Array: return repr_array(as<Array>());
     case ValueKind::Dict: return repr_dict(as<Dict>());

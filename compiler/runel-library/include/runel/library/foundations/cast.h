@@ -104,13 +104,30 @@ RUNEL_VARIANT_CAST(Version)
 RUNEL_VARIANT_CAST(Bytes)
 RUNEL_VARIANT_CAST(Label)
 RUNEL_VARIANT_CAST(Duration)
-RUNEL_VARIANT_CAST(Content)
 RUNEL_VARIANT_CAST(Styles)
 RUNEL_VARIANT_CAST(Array)
 RUNEL_VARIANT_CAST(Dict)
 RUNEL_VARIANT_CAST(Args)
 RUNEL_VARIANT_CAST(Module)
 #undef RUNEL_VARIANT_CAST
+
+// Content, also from none (the empty content), a string (a text) or a symbol (its current text);
+// messages name only `content`. The conversion lives with the content elements.
+template <>
+struct Reflect<Content> {
+  static CastInfo input() { return CastInfo::type(types::content); }
+  static CastInfo output() { return input(); }
+  static bool castable(const Value& v) {
+    return v.kind() == ValueKind::Content || v.kind() == ValueKind::None || v.kind() == ValueKind::Str ||
+           v.kind() == ValueKind::Symbol;
+  }
+};
+template <>
+struct FromValue<Content> {
+  static HintedResult<Content> from_value(Value v);
+};
+template <>
+struct IntoValue<Content> : VariantCast<Content> {};
 
 // A float, also from an integer (converted to the nearest float); messages name only `float`.
 template <>

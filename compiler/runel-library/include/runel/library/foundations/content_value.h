@@ -1,0 +1,14 @@
+// Values as content: what the content cast accepts and makes of it.
+#pragma once
+
+#include "runel/library/diag.h"
+#include "runel/library/foundations/content.h"
+#include "runel/library/foundations/value.h"
+
+namespace runel {
+
+// None is the empty content, a string a text, a symbol a symbol element with its current text,
+// content stays as it is; any other value fails with the mismatch that expects content.
+HintedResult<Content> content_from_value(Value v);
+
+}  // namespace runel
