@@ -142,7 +142,7 @@ def check_keys(table, allowed, where):
 def load(path):
     with open(path, "rb") as f:
         data = tomllib.load(f)
-    check_keys(data, {"file", "includes", "func", "type"}, path)
+    check_keys(data, {"file", "includes", "func", "type", "element"}, path)
     if "file" not in data:
         raise DefError(f"{path}: missing `file`")
     funcs = data.get("func", [])
@@ -180,6 +180,8 @@ def load(path):
                 raise DefError(f"{pwhere}: a variadic parameter has no default")
             if kind == "named" and not omissible:
                 raise DefError(f"{pwhere}: a named parameter needs a default or `optional`")
+    for elem in data.get("element", []):
+        check_element(elem, f"{path}: element `{elem.get('name', '?')}`")
     idents = {func["ident"] for func in funcs}
     for ty in data.get("type", []):
         where = f"{path}: type `{ty.get('id', '?')}`"
@@ -255,10 +257,16 @@ def impl_signature(func):
 
 def header_text(defs_rel, data):
     out = [f"// Generated from defs/{defs_rel}; edit that file.", "#pragma once", ""]
-    includes = ["runel/library/foundations/native.h"] + data.get("includes", [])
+    includes = ["runel/library/foundations/native.h"]
+    if data.get("element"):
+        includes.append("runel/library/foundations/element_gen.h")
+    includes += data.get("includes", [])
     for inc in includes:
         out.append(f'#include "{inc}"')
     out += ["", "namespace runel {", ""]
+    for elem in data.get("element", []):
+        out.append(element_header_text(elem))
+        out.append("")
     for func in data.get("func", []):
         out.append(f"extern const NativeFuncData {record_of(func['ident'])};")
     out.append("")
@@ -408,8 +416,14 @@ def source_text(defs_rel, header_include, data):
         out.append("")
         out.append(params_text(func))
         out.append("")
+    for elem in data.get("element", []):
+        out.append(element_source_text(elem))
+        out.append("")
     out.append("}  // namespace")
     out.append("")
+    for elem in data.get("element", []):
+        out.append(element_members_text(elem))
+        out.append("")
     for func in data.get("func", []):
         out.append(record_text(func))
         out.append("")
@@ -449,6 +463,394 @@ def type_hooks_file(type_defs, covered):
         out.append(f"Scope type_scope_{tid}() {{ return Scope::deduplicating(); }}")
     out += ["", "}  // namespace runel"]
     return "\n".join(out) + "\n"
+
+
+# ---- Elements ------------------------------------------------------------------------------------
+
+# The field kinds of the catalogue: (positional, variadic, required, settable, synthesized).
+FIELD_KINDS = {
+    "PR": (True, False, True, False, False),
+    "PVR": (True, True, True, False, False),
+    "PS": (True, False, False, True, False),
+    "S": (False, False, False, True, False),
+    "X": (False, False, False, False, False),
+    "Y": (False, False, False, False, True),
+}
+CONSTRUCTS = ("generated", "custom", "none")
+CAPABILITIES = ("Locatable", "LocationNeeded", "SelectorExcluded", "MathOnly", "LabelSkipped", "FigureBody",
+                "ShowSet", "Synthesize", "Count", "PlainText", "Refable", "Outlinable")
+# Capabilities whose tables hold functions; the others are markers.
+FUNCTION_CAPABILITIES = ("ShowSet", "Synthesize", "Count", "PlainText", "Refable", "Outlinable")
+
+
+def check_element(elem, where):
+    check_keys(elem, {"name", "title", "type", "docs", "keywords", "construct", "set", "capabilities", "eq",
+                      "repr", "scope", "field"}, where)
+    for key in ("name", "title", "type", "docs"):
+        if key not in elem:
+            raise DefError(f"{where}: missing `{key}`")
+    if elem.get("construct", "generated") not in CONSTRUCTS:
+        raise DefError(f"{where}: `construct` must be generated, custom or none")
+    if elem.get("set", "generated") not in ("generated", "custom"):
+        raise DefError(f"{where}: `set` must be generated or custom")
+    for cap in elem.get("capabilities", []):
+        if cap not in CAPABILITIES:
+            raise DefError(f"{where}: unknown capability `{cap}`")
+    names = set()
+    for field in elem.get("field", []):
+        fwhere = f"{where}, field `{field.get('name', '?')}`"
+        check_keys(field, {"name", "kind", "type", "default", "fold", "input", "docs"}, fwhere)
+        for key in ("name", "type"):
+            if key not in field:
+                raise DefError(f"{fwhere}: missing `{key}`")
+        if field["name"] in names:
+            raise DefError(f"{fwhere}: defined twice")
+        names.add(field["name"])
+        kind = field.get("kind", "S")
+        if kind not in FIELD_KINDS:
+            raise DefError(f"{fwhere}: `kind` must be one of {', '.join(FIELD_KINDS)}")
+        settable = FIELD_KINDS[kind][3]
+        if settable and "default" not in field:
+            raise DefError(f"{fwhere}: a settable field needs a default")
+        if not settable and kind != "X" and "default" in field:
+            raise DefError(f"{fwhere}: only settable and external fields have a default")
+        if "fold" in field and not settable:
+            raise DefError(f"{fwhere}: only settable fields fold")
+    if len(elem.get("field", [])) > 254:
+        raise DefError(f"{where}: more than 254 fields")
+
+
+def field_kind(field):
+    return field.get("kind", "S")
+
+
+def is_stored(field):
+    return field_kind(field) != "X"
+
+
+def is_optional(field):
+    kind = field_kind(field)
+    return FIELD_KINDS[kind][3] or FIELD_KINDS[kind][4]
+
+
+def member(field):
+    return cpp_ident(field["name"])
+
+
+def stored_type(field):
+    ty = field["type"]
+    if field_kind(field) == "PVR":
+        return f"std::vector<{ty}>"
+    if is_optional(field):
+        return f"std::optional<{ty}>"
+    return ty
+
+
+def snake(type_name):
+    return re.sub(r"(?<=[a-z0-9])(?=[A-Z])", "_", type_name).lower()
+
+
+def element_header_text(elem):
+    ty = elem["type"]
+    fields = elem.get("field", [])
+    out = [f"struct {ty} {{"]
+    for field in fields:
+        if is_stored(field):
+            out.append(f"  {stored_type(field)} {member(field)};")
+    if any(is_stored(field) for field in fields):
+        out.append("")
+    out.append("  static const ContentVtable& vtable();")
+    for i, field in enumerate(fields):
+        out.append(f"  static constexpr uint8_t k{camel(field['name'].replace('-', '_'))}Field = {i};")
+    settable = [f for f in fields if FIELD_KINDS[field_kind(f)][3]]
+    if settable:
+        out.append("")
+        out.append("  // The value that the styles give each settable field, the default when none does; an")
+        out.append("  // instance's own value where it has one; and the property that sets the field.")
+    for field in settable:
+        m = member(field)
+        t = field["type"]
+        out.append(f"  static {t} get_{m}(StyleChain styles);")
+        out.append(f"  {t} {m}_with(StyleChain styles) const;")
+        out.append(f"  static Style set_{m}({t} value);")
+    custom = []
+    if elem.get("construct", "generated") == "custom":
+        custom.append("  static SourceResult<Content> construct(Engine& engine, Args& args);")
+    if elem.get("set", "generated") == "custom":
+        custom.append("  static SourceResult<Styles> set(Engine& engine, Args& args);")
+    if elem.get("eq"):
+        custom.append("  static bool eq(const Content& a, const Content& b);")
+    if elem.get("repr"):
+        custom.append("  static SharedString repr(const Content& content);")
+    if elem.get("scope"):
+        custom.append("  static Scope scope();")
+    if any(cap in FUNCTION_CAPABILITIES for cap in elem.get("capabilities", [])):
+        custom.append("  // The element's table of each capability that has functions.")
+        custom.append("  static const void* capability_table(Capability capability);")
+    if custom:
+        out.append("")
+        out.append("  // Written by hand.")
+        out += custom
+    out.append("")
+    out.append("  void hash(StableHasher& h) const;")
+    out.append("  std::string debug() const;")
+    out.append("};")
+    return "\n".join(out)
+
+
+def value_of(field, expr):
+    """The language value of a stored (non-optional) value."""
+    if field_kind(field) == "PVR":
+        return f"values_of({expr})"
+    return f"into_value<{field['type']}>({expr})"
+
+
+def field_input(field, where):
+    if "input" in field:
+        return cast_info(field["input"], where)
+    return f"Reflect<{field['type']}>::input()"
+
+
+def element_source_text(elem):
+    ty = elem["type"]
+    pre = snake(ty)
+    fields = elem.get("field", [])
+    out = []
+    if any(is_stored(field) for field in fields):
+        out += [f"const {ty}& {pre}_of(const Content& content) {{ return unpack<{ty}>(content); }}", ""]
+    field_records = []
+    for i, field in enumerate(fields):
+        m = member(field)
+        t = field["type"]
+        kind = field_kind(field)
+        positional, variadic, required, settable, synthesized = FIELD_KINDS[kind]
+        f = f"{pre}_{m}"
+        where = f"element `{elem['name']}`, field `{field['name']}`"
+        out.append(f"CastInfo {f}_input() {{ return {field_input(field, where)}; }}")
+        if settable or kind == "X":
+            out.append(f"const {t}& {f}_default_cell() {{")
+            out.append(f"  static const {t} value = {t}({field['default']});")
+            out.append("  return value;")
+            out.append("}")
+            out.append(f"Value {f}_default() {{ return into_value<{t}>({f}_default_cell()); }}")
+        if kind == "X":
+            out.append(f"bool {f}_is_set(const Content&) {{ return false; }}")
+            out.append(f"std::optional<Value> {f}_get(const Content&) {{ return std::nullopt; }}")
+            out.append(f"std::optional<Value> {f}_get_with_styles(const Content&, StyleChain) {{ return std::nullopt; }}")
+            out.append(f"std::optional<Value> {f}_get_from_styles(StyleChain) {{ return std::nullopt; }}")
+            out.append(f"void {f}_materialize(Content&, StyleChain) {{}}")
+            out.append(f"bool {f}_eq(const Content&, const Content&) {{ return true; }}")
+        elif is_optional(field):
+            out.append(f"bool {f}_is_set(const Content& content) {{ return {pre}_of(content).{m}.has_value(); }}")
+            out.append(f"std::optional<Value> {f}_get(const Content& content) {{")
+            out.append(f"  const auto& own = {pre}_of(content).{m};")
+            out.append(f"  if (!own) return std::nullopt;")
+            out.append(f"  return {value_of(field, '*own')};")
+            out.append("}")
+            if settable:
+                out.append(f"std::optional<Value> {f}_get_with_styles(const Content& content, StyleChain styles) {{")
+                out.append(f"  return {value_of(field, f'{pre}_of(content).{m}_with(styles)')};")
+                out.append("}")
+                out.append(f"std::optional<Value> {f}_get_from_styles(StyleChain styles) {{")
+                out.append(f"  return {value_of(field, f'{ty}::get_{m}(styles)')};")
+                out.append("}")
+                out.append(f"void {f}_materialize(Content& content, StyleChain styles) {{")
+                out.append(f"  if ({pre}_of(content).{m}) return;")
+                out.append(f"  {t} value = {ty}::get_{m}(styles);")
+                out.append(f"  static_cast<ElemBox<{ty}>*>(content.raw_box_mut())->elem.{m} = std::move(value);")
+                out.append("}")
+            else:
+                out.append(f"std::optional<Value> {f}_get_with_styles(const Content& content, StyleChain) {{")
+                out.append(f"  return {f}_get(content);")
+                out.append("}")
+                out.append(f"std::optional<Value> {f}_get_from_styles(StyleChain) {{ return std::nullopt; }}")
+                out.append(f"void {f}_materialize(Content&, StyleChain) {{}}")
+            out.append(f"bool {f}_eq(const Content& a, const Content& b) {{ return {pre}_of(a).{m} == {pre}_of(b).{m}; }}")
+        else:
+            out.append(f"bool {f}_is_set(const Content&) {{ return true; }}")
+            out.append(f"std::optional<Value> {f}_get(const Content& content) {{")
+            out.append(f"  return {value_of(field, f'{pre}_of(content).{m}')};")
+            out.append("}")
+            out.append(f"std::optional<Value> {f}_get_with_styles(const Content& content, StyleChain) {{")
+            out.append(f"  return {f}_get(content);")
+            out.append("}")
+            out.append(f"std::optional<Value> {f}_get_from_styles(StyleChain) {{ return std::nullopt; }}")
+            out.append(f"void {f}_materialize(Content&, StyleChain) {{}}")
+            out.append(f"bool {f}_eq(const Content& a, const Content& b) {{ return {pre}_of(a).{m} == {pre}_of(b).{m}; }}")
+        out.append("")
+        qualified = f"{ty}::{field['name'].replace('-', '_')}"
+        rec = [f".name = {c_string(field['name'])}",
+               f".docs = {c_text(field.get('docs', ''), 16)}",
+               ".source_path = kFile",
+               f".qualified_name = {c_string(qualified)}"]
+        for flag, on in zip(("positional", "variadic", "required", "settable", "synthesized"),
+                            FIELD_KINDS[kind]):
+            if on:
+                rec.append(f".{flag} = true")
+        rec.append(f".input = {f}_input")
+        if settable or kind == "X":
+            rec.append(f".default_ = {f}_default")
+        for slot in ("is_set", "get", "get_with_styles", "get_from_styles", "materialize", "eq"):
+            rec.append(f".{slot} = {f}_{slot}")
+        field_records.append(rec)
+
+    # Construct and set.
+    construct = elem.get("construct", "generated")
+    if construct == "generated":
+        out.append(f"SourceResult<Content> {pre}_construct(Engine&, Args& args) {{")
+        inits = []
+        for field in fields:
+            m = member(field)
+            t = field["type"]
+            kind = field_kind(field)
+            name = c_string(field["name"])
+            if kind == "PS":
+                out.append(f"  std::optional<{t}> {m} = RUNEL_TRY(args.find_positional<{t}>());")
+            elif kind == "PR":
+                out.append(f"  {t} {m} = RUNEL_TRY(args.expect_positional<{t}>({name}));")
+            elif kind == "PVR":
+                out.append(f"  std::vector<{t}> {m} = RUNEL_TRY(args.take_all<{t}>());")
+            elif kind == "S":
+                out.append(f"  std::optional<{t}> {m} = RUNEL_TRY(args.take_named<{t}>({name}));")
+            if is_stored(field):
+                inits.append(f"std::move({m})" if kind != "Y" else "std::nullopt")
+        out.append(f"  return pack({ty}{{{', '.join(inits)}}});")
+        out.append("}")
+        out.append("")
+    elif construct == "none":
+        out.append(f"SourceResult<Content> {pre}_construct(Engine&, Args& args) {{")
+        out.append('  return Err(Diagnostics{CompilerDiagnostic::error_at_str(args.span(), "cannot be constructed manually")});')
+        out.append("}")
+        out.append("")
+    if elem.get("set", "generated") == "generated":
+        settable = [f for f in fields if FIELD_KINDS[field_kind(f)][3]]
+        out.append(f"SourceResult<Styles> {pre}_set(Engine&, Args& args) {{")
+        out.append("  Styles styles;")
+        for field in settable:
+            m = member(field)
+            t = field["type"]
+            if field_kind(field) == "PS":
+                out.append(f"  std::optional<{t}> {m} = RUNEL_TRY(args.find_positional<{t}>());")
+            else:
+                out.append(f"  std::optional<{t}> {m} = RUNEL_TRY(args.take_named<{t}>({c_string(field['name'])}));")
+            out.append(f"  if ({m}) styles.push({ty}::set_{m}(std::move(*{m})));")
+        if not settable:
+            out.append("  (void)args;")
+        out.append("  return styles;")
+        out.append("}")
+        out.append("")
+
+    caps = elem.get("capabilities", [])
+    if caps:
+        out.append(f"const void* {pre}_capability(u128 type_id) {{")
+        for cap in caps:
+            table = f"{ty}::capability_table(Capability::{cap})" if cap in FUNCTION_CAPABILITIES else "&kCapabilityMarker"
+            out.append(f"  if (type_id == type_id_of(Capability::{cap})) return {table};")
+        out.append("  return nullptr;")
+        out.append("}")
+        out.append("")
+
+    out.append(f"std::vector<NativeParamInfo> {pre}_params() {{ return element_params({ty}::vtable()); }}")
+    if elem.get("scope"):
+        out.append(f"Scope {pre}_scope() {{ return {ty}::scope(); }}")
+    out.append("")
+    if fields:
+        out.append(f"const FieldVtable k{ty}Fields[] = {{")
+        for rec in field_records:
+            out.append("    {")
+            for item in rec:
+                out.append(f"        {item},")
+            out.append("    },")
+        out.append("};")
+        out.append("")
+    keywords = elem.get("keywords", [])
+    if keywords:
+        out.append(f"constexpr std::string_view k{ty}Keywords[] = {{{', '.join(c_string(k) for k in keywords)}}};")
+        out.append("")
+    out.append(f"const ContentVtable k{ty}{{")
+    out.append(f"    .name = {c_string(elem['name'])},")
+    out.append(f"    .title = {c_string(elem['title'])},")
+    out.append(f"    .docs = {c_text(elem['docs'], 12)},")
+    out.append("    .source_path = kFile,")
+    out.append(f"    .type_name = {c_string(ty)},")
+    out.append(f"    .keywords = {f'k{ty}Keywords' if keywords else '{}'},")
+    out.append(f"    .fields = {f'k{ty}Fields' if fields else '{}'},")
+    if construct == "custom":
+        out.append(f"    .construct = {ty}::construct,")
+    else:
+        out.append(f"    .construct = {pre}_construct,")
+    if elem.get("set", "generated") == "custom":
+        out.append(f"    .set = {ty}::set,")
+    else:
+        out.append(f"    .set = {pre}_set,")
+    if caps:
+        out.append(f"    .capability = {pre}_capability,")
+    out.append(f"    .drop = elem_entries::drop<{ty}>,")
+    out.append(f"    .clone = elem_entries::clone<{ty}>,")
+    out.append(f"    .hash = elem_entries::hash<{ty}>,")
+    out.append(f"    .debug = elem_entries::debug<{ty}>,")
+    if elem.get("eq"):
+        out.append(f"    .eq = {ty}::eq,")
+    if elem.get("repr"):
+        out.append(f"    .repr = {ty}::repr,")
+    out.append(f"    .params = Lazy<std::vector<NativeParamInfo>>({pre}_params),")
+    if elem.get("scope"):
+        out.append(f"    .scope = Lazy<Scope>({pre}_scope),")
+    out.append("};")
+    return "\n".join(out)
+
+
+def element_members_text(elem):
+    """The element's members that live outside the anonymous namespace."""
+    ty = elem["type"]
+    fields = elem.get("field", [])
+    out = [f"const ContentVtable& {ty}::vtable() {{ return k{ty}; }}", ""]
+    for i, field in enumerate(fields):
+        if not FIELD_KINDS[field_kind(field)][3]:
+            continue
+        m = member(field)
+        t = field["type"]
+        f = f"{snake(ty)}_{m}"
+        if "fold" in field:
+            fold = field["fold"]
+            out.append(f"{t} {ty}::get_{m}(StyleChain styles) {{")
+            out.append(f"  auto fold = [](auto inner, auto outer) {{ return {fold}(std::move(inner), std::move(outer)); }};")
+            out.append(f"  return styles.get_folded<{t}>(k{ty}, {i}, {f}_default_cell(), fold);")
+            out.append("}")
+            out.append(f"{t} {ty}::{m}_with(StyleChain styles) const {{")
+            out.append(f"  {t} chain = get_{m}(styles);")
+            out.append(f"  return {m} ? {fold}({t}(*{m}), std::move(chain)) : chain;")
+            out.append("}")
+        else:
+            out.append(f"{t} {ty}::get_{m}(StyleChain styles) {{")
+            out.append(f"  if (const {t}* value = styles.find_value<{t}>(k{ty}, {i})) return *value;")
+            out.append(f"  return {f}_default_cell();")
+            out.append("}")
+            out.append(f"{t} {ty}::{m}_with(StyleChain styles) const {{ return {m} ? *{m} : get_{m}(styles); }}")
+        out.append(f"Style {ty}::set_{m}({t} value) {{ return Property(k{ty}, {i}, Block::make(std::move(value))); }}")
+        out.append("")
+    stored = [f for f in fields if is_stored(f)]
+    out.append(f"void {ty}::hash(StableHasher& h) const {{")
+    if not stored:
+        out.append("  (void)h;")
+    for field in stored:
+        out.append(f"  stable_hash(h, {member(field)});")
+    out.append("}")
+    out.append("")
+    out.append(f"std::string {ty}::debug() const {{")
+    if not stored:
+        out.append(f"  return {c_string(ty)};")
+    else:
+        out.append(f"  std::string out = {c_string(ty + ' { ')};")
+        for j, field in enumerate(stored):
+            if j > 0:
+                out.append('  out += ", ";')
+            out.append(f"  out += {c_string(field['name'].replace('-', '_') + ': ')};")
+            out.append(f"  out += debug_of({member(field)});")
+        out.append('  out += " }";')
+        out.append("  return out;")
+    out.append("}")
+    return "\n".join(out)
 
 
 def outputs(defs_dir, path):

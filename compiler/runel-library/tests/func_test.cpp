@@ -124,7 +124,7 @@ const NativeFuncData kTakeOne{
 SourceResult<Content> heading_construct(Engine&, Args&) { return Content::empty(); }
 std::vector<NativeParamInfo> no_params() { return {}; }
 
-const FieldVtable kHeadingFields[] = {{.name = "level"}, {.name = "body"}};
+const FieldVtable kHeadingFields[] = {{.name = "level", .settable = true}, {.name = "body", .positional = true, .required = true}};
 const ContentVtable kHeading{
     .name = "heading",
     .title = "Heading",

@@ -14,7 +14,7 @@ void counting_drop(ContentHeader* box) {
 }
 bool n_eq(const Content& a, const Content& b) { return unpack<NumElem>(a).n == unpack<NumElem>(b).n; }
 
-const FieldVtable kNumFields[] = {{.name = "n", .eq = n_eq}};
+const FieldVtable kNumFields[] = {{.name = "n", .positional = true, .required = true, .eq = n_eq}};
 const ContentVtable kNum{
     .name = "num",
     .fields = kNumFields,

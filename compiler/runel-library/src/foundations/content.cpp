@@ -129,6 +129,11 @@ Content Content::guarded(RecipeIndex recipe) && {
   return std::move(*this);
 }
 
+std::string Content::debug() const {
+  if (m_vtable->debug) return m_vtable->debug(*this);
+  return std::string(m_vtable->type_name);
+}
+
 u128 Content::elem_hash() const {
   return m_box->hash.get_or_insert_with([&] { return m_vtable->hash(*this); });
 }

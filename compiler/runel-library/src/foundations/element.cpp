@@ -1,13 +1,48 @@
 #include "runel/library/foundations/element.h"
 
+#include "runel/library/foundations/args.h"
+#include "runel/library/foundations/element_gen.h"
+#include "runel/library/foundations/styles.h"
+
 namespace runel {
+
+const char kCapabilityMarker = 0;
 
 std::optional<uint8_t> ContentVtable::field_id(std::string_view field) const {
   if (field == "label") return kLabelField;
   for (size_t i = 0; i < fields.size() && i < kLabelField; i++) {
-    if (fields[i].name == field) return static_cast<uint8_t>(i);
+    // Arguments that no instance stores have no field to read.
+    if (fields[i].name == field && !fields[i].external()) return static_cast<uint8_t>(i);
   }
   return std::nullopt;
+}
+
+std::vector<NativeParamInfo> element_params(const ContentVtable& element) {
+  std::vector<NativeParamInfo> params;
+  params.reserve(element.fields.size());
+  for (const FieldVtable& field : element.fields) {
+    if (field.synthesized) continue;
+    params.push_back(NativeParamInfo{
+        .input = field.input(),
+        .name = field.name,
+        .docs = field.docs,
+        .file = field.source_path,
+        .key = field.qualified_name,
+        .default_ = field.default_,
+        .positional = field.positional,
+        .named = !field.positional,
+        .variadic = field.variadic,
+        .required = field.required,
+        .settable = field.settable,
+    });
+  }
+  return params;
+}
+
+SourceResult<Styles> Element::set(Engine& engine, Args args) const {
+  Styles styles = RUNEL_TRY(m_vtable->set(engine, args));
+  RUNEL_TRY(std::move(args).finish());
+  return styles;
 }
 
 std::optional<std::string_view> ContentVtable::field_name(uint8_t id) const {

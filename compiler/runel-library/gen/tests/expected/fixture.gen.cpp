@@ -169,7 +169,336 @@ std::vector<NativeParamInfo> params_fixture_raw() {
 
 CastInfo returns_fixture_raw() { return Reflect<Value>::output(); }
 
+const NoteElem& note_elem_of(const Content& content) { return unpack<NoteElem>(content); }
+
+CastInfo note_elem_urgent_input() { return Reflect<bool>::input(); }
+const bool& note_elem_urgent_default_cell() {
+  static const bool value = bool(false);
+  return value;
+}
+Value note_elem_urgent_default() { return into_value<bool>(note_elem_urgent_default_cell()); }
+bool note_elem_urgent_is_set(const Content& content) { return note_elem_of(content).urgent.has_value(); }
+std::optional<Value> note_elem_urgent_get(const Content& content) {
+  const auto& own = note_elem_of(content).urgent;
+  if (!own) return std::nullopt;
+  return into_value<bool>(*own);
+}
+std::optional<Value> note_elem_urgent_get_with_styles(const Content& content, StyleChain styles) {
+  return into_value<bool>(note_elem_of(content).urgent_with(styles));
+}
+std::optional<Value> note_elem_urgent_get_from_styles(StyleChain styles) {
+  return into_value<bool>(NoteElem::get_urgent(styles));
+}
+void note_elem_urgent_materialize(Content& content, StyleChain styles) {
+  if (note_elem_of(content).urgent) return;
+  bool value = NoteElem::get_urgent(styles);
+  static_cast<ElemBox<NoteElem>*>(content.raw_box_mut())->elem.urgent = std::move(value);
+}
+bool note_elem_urgent_eq(const Content& a, const Content& b) { return note_elem_of(a).urgent == note_elem_of(b).urgent; }
+
+CastInfo note_elem_level_input() { return Reflect<int64_t>::input(); }
+const int64_t& note_elem_level_default_cell() {
+  static const int64_t value = int64_t(1);
+  return value;
+}
+Value note_elem_level_default() { return into_value<int64_t>(note_elem_level_default_cell()); }
+bool note_elem_level_is_set(const Content& content) { return note_elem_of(content).level.has_value(); }
+std::optional<Value> note_elem_level_get(const Content& content) {
+  const auto& own = note_elem_of(content).level;
+  if (!own) return std::nullopt;
+  return into_value<int64_t>(*own);
+}
+std::optional<Value> note_elem_level_get_with_styles(const Content& content, StyleChain styles) {
+  return into_value<int64_t>(note_elem_of(content).level_with(styles));
+}
+std::optional<Value> note_elem_level_get_from_styles(StyleChain styles) {
+  return into_value<int64_t>(NoteElem::get_level(styles));
+}
+void note_elem_level_materialize(Content& content, StyleChain styles) {
+  if (note_elem_of(content).level) return;
+  int64_t value = NoteElem::get_level(styles);
+  static_cast<ElemBox<NoteElem>*>(content.raw_box_mut())->elem.level = std::move(value);
+}
+bool note_elem_level_eq(const Content& a, const Content& b) { return note_elem_of(a).level == note_elem_of(b).level; }
+
+CastInfo note_elem_body_input() { return Reflect<Content>::input(); }
+bool note_elem_body_is_set(const Content&) { return true; }
+std::optional<Value> note_elem_body_get(const Content& content) {
+  return into_value<Content>(note_elem_of(content).body);
+}
+std::optional<Value> note_elem_body_get_with_styles(const Content& content, StyleChain) {
+  return note_elem_body_get(content);
+}
+std::optional<Value> note_elem_body_get_from_styles(StyleChain) { return std::nullopt; }
+void note_elem_body_materialize(Content&, StyleChain) {}
+bool note_elem_body_eq(const Content& a, const Content& b) { return note_elem_of(a).body == note_elem_of(b).body; }
+
+CastInfo note_elem_gap_input() { return Reflect<int64_t>::input(); }
+const int64_t& note_elem_gap_default_cell() {
+  static const int64_t value = int64_t(0);
+  return value;
+}
+Value note_elem_gap_default() { return into_value<int64_t>(note_elem_gap_default_cell()); }
+bool note_elem_gap_is_set(const Content&) { return false; }
+std::optional<Value> note_elem_gap_get(const Content&) { return std::nullopt; }
+std::optional<Value> note_elem_gap_get_with_styles(const Content&, StyleChain) { return std::nullopt; }
+std::optional<Value> note_elem_gap_get_from_styles(StyleChain) { return std::nullopt; }
+void note_elem_gap_materialize(Content&, StyleChain) {}
+bool note_elem_gap_eq(const Content&, const Content&) { return true; }
+
+CastInfo note_elem_extras_input() { return Reflect<Content>::input(); }
+bool note_elem_extras_is_set(const Content&) { return true; }
+std::optional<Value> note_elem_extras_get(const Content& content) {
+  return values_of(note_elem_of(content).extras);
+}
+std::optional<Value> note_elem_extras_get_with_styles(const Content& content, StyleChain) {
+  return note_elem_extras_get(content);
+}
+std::optional<Value> note_elem_extras_get_from_styles(StyleChain) { return std::nullopt; }
+void note_elem_extras_materialize(Content&, StyleChain) {}
+bool note_elem_extras_eq(const Content& a, const Content& b) { return note_elem_of(a).extras == note_elem_of(b).extras; }
+
+CastInfo note_elem_resolved_level_input() { return Reflect<int64_t>::input(); }
+bool note_elem_resolved_level_is_set(const Content& content) { return note_elem_of(content).resolved_level.has_value(); }
+std::optional<Value> note_elem_resolved_level_get(const Content& content) {
+  const auto& own = note_elem_of(content).resolved_level;
+  if (!own) return std::nullopt;
+  return into_value<int64_t>(*own);
+}
+std::optional<Value> note_elem_resolved_level_get_with_styles(const Content& content, StyleChain) {
+  return note_elem_resolved_level_get(content);
+}
+std::optional<Value> note_elem_resolved_level_get_from_styles(StyleChain) { return std::nullopt; }
+void note_elem_resolved_level_materialize(Content&, StyleChain) {}
+bool note_elem_resolved_level_eq(const Content& a, const Content& b) { return note_elem_of(a).resolved_level == note_elem_of(b).resolved_level; }
+
+SourceResult<Content> note_elem_construct(Engine&, Args& args) {
+  std::optional<bool> urgent = RUNEL_TRY(args.find_positional<bool>());
+  std::optional<int64_t> level = RUNEL_TRY(args.take_named<int64_t>("level"));
+  Content body = RUNEL_TRY(args.expect_positional<Content>("body"));
+  std::vector<Content> extras = RUNEL_TRY(args.take_all<Content>());
+  return pack(NoteElem{std::move(urgent), std::move(level), std::move(body), std::move(extras), std::nullopt});
+}
+
+SourceResult<Styles> note_elem_set(Engine&, Args& args) {
+  Styles styles;
+  std::optional<bool> urgent = RUNEL_TRY(args.find_positional<bool>());
+  if (urgent) styles.push(NoteElem::set_urgent(std::move(*urgent)));
+  std::optional<int64_t> level = RUNEL_TRY(args.take_named<int64_t>("level"));
+  if (level) styles.push(NoteElem::set_level(std::move(*level)));
+  return styles;
+}
+
+const void* note_elem_capability(u128 type_id) {
+  if (type_id == type_id_of(Capability::Locatable)) return &kCapabilityMarker;
+  if (type_id == type_id_of(Capability::PlainText)) return NoteElem::capability_table(Capability::PlainText);
+  return nullptr;
+}
+
+std::vector<NativeParamInfo> note_elem_params() { return element_params(NoteElem::vtable()); }
+
+const FieldVtable kNoteElemFields[] = {
+    {
+        .name = "urgent",
+        .docs = "Whether the note is urgent.",
+        .source_path = kFile,
+        .qualified_name = "NoteElem::urgent",
+        .positional = true,
+        .settable = true,
+        .input = note_elem_urgent_input,
+        .default_ = note_elem_urgent_default,
+        .is_set = note_elem_urgent_is_set,
+        .get = note_elem_urgent_get,
+        .get_with_styles = note_elem_urgent_get_with_styles,
+        .get_from_styles = note_elem_urgent_get_from_styles,
+        .materialize = note_elem_urgent_materialize,
+        .eq = note_elem_urgent_eq,
+    },
+    {
+        .name = "level",
+        .docs = "How deep the note sits; levels add up.",
+        .source_path = kFile,
+        .qualified_name = "NoteElem::level",
+        .settable = true,
+        .input = note_elem_level_input,
+        .default_ = note_elem_level_default,
+        .is_set = note_elem_level_is_set,
+        .get = note_elem_level_get,
+        .get_with_styles = note_elem_level_get_with_styles,
+        .get_from_styles = note_elem_level_get_from_styles,
+        .materialize = note_elem_level_materialize,
+        .eq = note_elem_level_eq,
+    },
+    {
+        .name = "body",
+        .docs = "The note's text.",
+        .source_path = kFile,
+        .qualified_name = "NoteElem::body",
+        .positional = true,
+        .required = true,
+        .input = note_elem_body_input,
+        .is_set = note_elem_body_is_set,
+        .get = note_elem_body_get,
+        .get_with_styles = note_elem_body_get_with_styles,
+        .get_from_styles = note_elem_body_get_from_styles,
+        .materialize = note_elem_body_materialize,
+        .eq = note_elem_body_eq,
+    },
+    {
+        .name = "gap",
+        .docs = "A shorthand that no note stores.",
+        .source_path = kFile,
+        .qualified_name = "NoteElem::gap",
+        .input = note_elem_gap_input,
+        .default_ = note_elem_gap_default,
+        .is_set = note_elem_gap_is_set,
+        .get = note_elem_gap_get,
+        .get_with_styles = note_elem_gap_get_with_styles,
+        .get_from_styles = note_elem_gap_get_from_styles,
+        .materialize = note_elem_gap_materialize,
+        .eq = note_elem_gap_eq,
+    },
+    {
+        .name = "extras",
+        .docs = "Further paragraphs.",
+        .source_path = kFile,
+        .qualified_name = "NoteElem::extras",
+        .positional = true,
+        .variadic = true,
+        .required = true,
+        .input = note_elem_extras_input,
+        .is_set = note_elem_extras_is_set,
+        .get = note_elem_extras_get,
+        .get_with_styles = note_elem_extras_get_with_styles,
+        .get_from_styles = note_elem_extras_get_from_styles,
+        .materialize = note_elem_extras_materialize,
+        .eq = note_elem_extras_eq,
+    },
+    {
+        .name = "resolved-level",
+        .docs = "",
+        .source_path = kFile,
+        .qualified_name = "NoteElem::resolved_level",
+        .synthesized = true,
+        .input = note_elem_resolved_level_input,
+        .is_set = note_elem_resolved_level_is_set,
+        .get = note_elem_resolved_level_get,
+        .get_with_styles = note_elem_resolved_level_get_with_styles,
+        .get_from_styles = note_elem_resolved_level_get_from_styles,
+        .materialize = note_elem_resolved_level_materialize,
+        .eq = note_elem_resolved_level_eq,
+    },
+};
+
+constexpr std::string_view kNoteElemKeywords[] = {"remark"};
+
+const ContentVtable kNoteElem{
+    .name = "note",
+    .title = "Note",
+    .docs = "A note in the margin.\n"
+            "\n"
+            "Notes fold their levels.",
+    .source_path = kFile,
+    .type_name = "NoteElem",
+    .keywords = kNoteElemKeywords,
+    .fields = kNoteElemFields,
+    .construct = note_elem_construct,
+    .set = note_elem_set,
+    .capability = note_elem_capability,
+    .drop = elem_entries::drop<NoteElem>,
+    .clone = elem_entries::clone<NoteElem>,
+    .hash = elem_entries::hash<NoteElem>,
+    .debug = elem_entries::debug<NoteElem>,
+    .params = Lazy<std::vector<NativeParamInfo>>(note_elem_params),
+};
+
+SourceResult<Content> marker_elem_construct(Engine&, Args& args) {
+  return Err(Diagnostics{CompilerDiagnostic::error_at_str(args.span(), "cannot be constructed manually")});
+}
+
+SourceResult<Styles> marker_elem_set(Engine&, Args& args) {
+  Styles styles;
+  (void)args;
+  return styles;
+}
+
+std::vector<NativeParamInfo> marker_elem_params() { return element_params(MarkerElem::vtable()); }
+
+const ContentVtable kMarkerElem{
+    .name = "marker",
+    .title = "Marker",
+    .docs = "A marker only the library makes.",
+    .source_path = kFile,
+    .type_name = "MarkerElem",
+    .keywords = {},
+    .fields = {},
+    .construct = marker_elem_construct,
+    .set = marker_elem_set,
+    .drop = elem_entries::drop<MarkerElem>,
+    .clone = elem_entries::clone<MarkerElem>,
+    .hash = elem_entries::hash<MarkerElem>,
+    .debug = elem_entries::debug<MarkerElem>,
+    .params = Lazy<std::vector<NativeParamInfo>>(marker_elem_params),
+};
+
 }  // namespace
+
+const ContentVtable& NoteElem::vtable() { return kNoteElem; }
+
+bool NoteElem::get_urgent(StyleChain styles) {
+  if (const bool* value = styles.find_value<bool>(kNoteElem, 0)) return *value;
+  return note_elem_urgent_default_cell();
+}
+bool NoteElem::urgent_with(StyleChain styles) const { return urgent ? *urgent : get_urgent(styles); }
+Style NoteElem::set_urgent(bool value) { return Property(kNoteElem, 0, Block::make(std::move(value))); }
+
+int64_t NoteElem::get_level(StyleChain styles) {
+  auto fold = [](auto inner, auto outer) { return std::plus<>()(std::move(inner), std::move(outer)); };
+  return styles.get_folded<int64_t>(kNoteElem, 1, note_elem_level_default_cell(), fold);
+}
+int64_t NoteElem::level_with(StyleChain styles) const {
+  int64_t chain = get_level(styles);
+  return level ? std::plus<>()(int64_t(*level), std::move(chain)) : chain;
+}
+Style NoteElem::set_level(int64_t value) { return Property(kNoteElem, 1, Block::make(std::move(value))); }
+
+void NoteElem::hash(StableHasher& h) const {
+  stable_hash(h, urgent);
+  stable_hash(h, level);
+  stable_hash(h, body);
+  stable_hash(h, extras);
+  stable_hash(h, resolved_level);
+}
+
+std::string NoteElem::debug() const {
+  std::string out = "NoteElem { ";
+  out += "urgent: ";
+  out += debug_of(urgent);
+  out += ", ";
+  out += "level: ";
+  out += debug_of(level);
+  out += ", ";
+  out += "body: ";
+  out += debug_of(body);
+  out += ", ";
+  out += "extras: ";
+  out += debug_of(extras);
+  out += ", ";
+  out += "resolved_level: ";
+  out += debug_of(resolved_level);
+  out += " }";
+  return out;
+}
+
+const ContentVtable& MarkerElem::vtable() { return kMarkerElem; }
+
+void MarkerElem::hash(StableHasher& h) const {
+  (void)h;
+}
+
+std::string MarkerElem::debug() const {
+  return "MarkerElem";
+}
 
 constexpr std::string_view kKeywordsFixturePadLeft[] = {"indent", "fill"};
 

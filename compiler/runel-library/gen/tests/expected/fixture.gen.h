@@ -2,9 +2,49 @@
 #pragma once
 
 #include "runel/library/foundations/native.h"
+#include "runel/library/foundations/element_gen.h"
 #include "runel/library/foundations/str.h"
 
 namespace runel {
+
+struct NoteElem {
+  std::optional<bool> urgent;
+  std::optional<int64_t> level;
+  Content body;
+  std::vector<Content> extras;
+  std::optional<int64_t> resolved_level;
+
+  static const ContentVtable& vtable();
+  static constexpr uint8_t kUrgentField = 0;
+  static constexpr uint8_t kLevelField = 1;
+  static constexpr uint8_t kBodyField = 2;
+  static constexpr uint8_t kGapField = 3;
+  static constexpr uint8_t kExtrasField = 4;
+  static constexpr uint8_t kResolvedLevelField = 5;
+
+  // The value that the styles give each settable field, the default when none does; an
+  // instance's own value where it has one; and the property that sets the field.
+  static bool get_urgent(StyleChain styles);
+  bool urgent_with(StyleChain styles) const;
+  static Style set_urgent(bool value);
+  static int64_t get_level(StyleChain styles);
+  int64_t level_with(StyleChain styles) const;
+  static Style set_level(int64_t value);
+
+  // Written by hand.
+  // The element's table of each capability that has functions.
+  static const void* capability_table(Capability capability);
+
+  void hash(StableHasher& h) const;
+  std::string debug() const;
+};
+
+struct MarkerElem {
+  static const ContentVtable& vtable();
+
+  void hash(StableHasher& h) const;
+  std::string debug() const;
+};
 
 extern const NativeFuncData kFixturePadLeft;
 extern const NativeFuncData kFixtureSum;

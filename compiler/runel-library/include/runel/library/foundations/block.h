@@ -16,6 +16,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "runel/utils/hash.h"
 
@@ -72,6 +73,13 @@ struct BlockValue {
 
 // The debug text of a stored value: its own `debug()`, or the generic forms of optional and
 // automatic wrappers, booleans and numbers; any other type provides `block_debug(const T&)`.
+namespace detail {
+template <class T>
+struct IsVector : std::false_type {};
+template <class T, class A>
+struct IsVector<std::vector<T, A>> : std::true_type {};
+}  // namespace detail
+
 template <class T>
 std::string debug_of(const T& value) {
   if constexpr (requires { { value.debug() } -> std::convertible_to<std::string>; }) {
@@ -80,6 +88,10 @@ std::string debug_of(const T& value) {
     return value.has_value() ? "Some(" + debug_of(*value) + ")" : std::string("None");
   } else if constexpr (requires { value.is_auto(); value.custom_value(); }) {
     return value.is_auto() ? std::string("Auto") : "Custom(" + debug_of(value.custom_value()) + ")";
+  } else if constexpr (detail::IsVector<T>::value) {
+    std::string out = "[";
+    for (size_t i = 0; i < value.size(); i++) out += (i > 0 ? ", " : "") + debug_of(value[i]);
+    return out + "]";
   } else if constexpr (std::is_same_v<T, bool>) {
     return value ? "true" : "false";
   } else if constexpr (std::is_arithmetic_v<T>) {

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "runel/library/diag.h"
@@ -119,6 +120,9 @@ class Content {
   u128 elem_hash() const;
   // The element kind, label, location, lifecycle bits, field hash and span.
   void hash(StableHasher& h) const;
+
+  // The element's debug text.
+  std::string debug() const;
 
   // Same element kind and equal fields; header and span take no part.
   friend bool operator==(const Content& a, const Content& b);

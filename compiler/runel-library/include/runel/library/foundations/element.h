@@ -55,6 +55,9 @@ struct FieldVtable {
   std::optional<Value> (*get_from_styles)(StyleChain styles) = nullptr;
   void (*materialize)(Content& content, StyleChain styles) = nullptr;
   bool (*eq)(const Content& a, const Content& b) = nullptr;
+
+  // An argument of the element function that no instance stores.
+  bool external() const { return !positional && !variadic && !required && !settable && !synthesized; }
 };
 
 // The set rule of an element without settable fields: no styles.
@@ -122,6 +125,8 @@ class Element {
   // Whether the element implements the capability with this type identity.
   bool can_type_id(u128 type_id) const { return m_vtable->capability && m_vtable->capability(type_id) != nullptr; }
   bool can(Capability capability) const { return can_type_id(type_id_of(capability)); }
+  // The styles of a set rule with these arguments; an argument the element does not take fails.
+  SourceResult<Styles> set(Engine& engine, Args args) const;
 
   friend bool operator==(Element a, Element b) { return a.m_vtable == b.m_vtable; }
 

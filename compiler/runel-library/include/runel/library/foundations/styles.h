@@ -127,6 +127,8 @@ class Styles {
   std::span<const HashedStyle> entries() const { return m_entries.as_slice(); }
   bool ptr_eq(const Styles& other) const { return m_entries.ptr_eq(other.m_entries); }
 
+  // Adds an entry inside all others.
+  void push(Style style) { m_entries.push(HashedStyle(std::move(style))); }
   // Puts `outer`'s entries in front of this list's own.
   void apply(Styles outer);
   // Puts one new entry in front of all others.

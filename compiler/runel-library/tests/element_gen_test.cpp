@@ -1,0 +1,165 @@
+// The generated element code, through the generator's fixture (gen/tests/fixture.toml): a note
+// with a positional settable flag, a folding level, a body, an external shorthand, variadic extras
+// and a synthesized field; and a marker that only the library makes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "native_call.h"
+#include "runel/library/engine/engine.h"
+#include "runel/library/engine/route.h"
+#include "runel/library/engine/sink.h"
+#include "runel/library/foundations/content_field.h"
+#include "runel/library/gen/fixture.gen.h"
+#include "runel/library/text/text_elem.h"
+#include "runel/library/foundations/value_hash.h"
+
+namespace runel {
+
+const void* NoteElem::capability_table(Capability) {
+  static const int kPlainText = 0;
+  return &kPlainText;
+}
+
+namespace {
+
+using test_support::expect_one_error;
+using test_support::kCall;
+using test_support::make_args;
+using test_support::named;
+using test_support::pos;
+
+struct Fixture {
+  Sink sink;
+  Route route = Route::root();
+  Engine engine{sink, route};
+};
+
+Content text(std::string_view t) { return TextElem::packed(SharedString(t)); }
+
+SourceResult<Content> construct(std::vector<test_support::Item> items) {
+  Fixture f;
+  Args args = make_args(std::move(items));
+  return NoteElem::vtable().construct(f.engine, args);
+}
+
+const NoteElem& note_of(const Content& c) { return unpack<NoteElem>(c); }
+
+TEST(GeneratedElement, ConstructTakesEachFieldByItsKind) {
+  auto full = construct({pos(Value(Content(text("x")))), pos(Value(true)), named("level", Value(int64_t{3})),
+                         pos(Value(Content(text("y")))), pos(Value(Content(text("z"))))});
+  ASSERT_TRUE(full.is_ok());
+  const NoteElem& note = note_of(full.value());
+  EXPECT_EQ(note.urgent, true);  // found wherever it stands
+  EXPECT_EQ(note.level, 3);
+  EXPECT_EQ(note.body, text("x"));
+  EXPECT_EQ(note.extras, (std::vector<Content>{text("y"), text("z")}));
+  EXPECT_FALSE(note.resolved_level.has_value());
+
+  auto body_only = construct({pos(Value(Content(text("x"))))});
+  ASSERT_TRUE(body_only.is_ok());
+  EXPECT_FALSE(note_of(body_only.value()).urgent.has_value());
+
+  expect_one_error(construct({pos(Value(true))}), "missing argument: body", kCall);
+
+  Fixture f;
+  Args none;
+  none.set_span(kCall);
+  expect_one_error(MarkerElem::vtable().construct(f.engine, none), "cannot be constructed manually", kCall);
+}
+
+TEST(GeneratedElement, SetRulesPushOnePropertyPerGivenField) {
+  Fixture f;
+  auto styles = Element(NoteElem::vtable()).set(f.engine, make_args({named("level", Value(int64_t{2}))}));
+  ASSERT_TRUE(styles.is_ok());
+  ASSERT_EQ(styles.value().size(), 1u);
+  EXPECT_EQ(styles.value().entries()[0].style().debug(), "Set(note.level: 2)");
+
+  auto empty = Element(NoteElem::vtable()).set(f.engine, Args());
+  ASSERT_TRUE(empty.is_ok());
+  EXPECT_TRUE(empty.value().empty());
+
+  auto unknown = Element(NoteElem::vtable()).set(f.engine, make_args({named("colour", Value(true))}));
+  ASSERT_TRUE(unknown.is_err());
+  EXPECT_EQ(unknown.error()[0].message.view(), "unexpected argument: colour");
+}
+
+TEST(GeneratedElement, ChainsResolveInnermostFirstAndFoldingFieldsAddUp) {
+  Styles outer = Styles::from(NoteElem::set_level(2));
+  outer.push(NoteElem::set_urgent(true));
+  Styles inner = Styles::from(NoteElem::set_level(3));
+  inner.push(NoteElem::set_urgent(false));
+  StyleChain base(outer);
+  StyleChain chain = base.chain(inner);
+
+  EXPECT_EQ(NoteElem::get_level(StyleChain()), 1);
+  EXPECT_EQ(NoteElem::get_level(chain), 3 + 2 + 1);
+  EXPECT_FALSE(NoteElem::get_urgent(chain));
+  EXPECT_TRUE(NoteElem::get_urgent(base));
+
+  Content own = construct({pos(Value(Content(text("x")))), named("level", Value(int64_t{10}))}).value();
+  const FieldVtable& level = NoteElem::vtable().fields[NoteElem::kLevelField];
+  EXPECT_EQ(level.get_with_styles(own, chain), Value(int64_t{16}));
+  EXPECT_EQ(level.get_from_styles(chain), Value(int64_t{6}));
+  EXPECT_EQ(level.get(own), Value(int64_t{10}));
+}
+
+TEST(GeneratedElement, MaterializeWritesUnsetFieldsIntoAPrivateCopy) {
+  Content note = construct({pos(Value(Content(text("x")))), pos(Value(true))}).value();
+  Content other = note;
+  u128 before = hash128(note);
+  Styles styles = Styles::from(NoteElem::set_level(4));
+  styles.push(NoteElem::set_urgent(false));
+  StyleChain chain(styles);
+  for (const FieldVtable& field : NoteElem::vtable().fields) field.materialize(note, chain);
+
+  EXPECT_FALSE(note.ptr_eq(other));
+  EXPECT_EQ(note_of(note).level, 5);
+  EXPECT_EQ(note_of(note).urgent, true);  // set fields stay as they are
+  EXPECT_FALSE(note_of(other).level.has_value());
+  EXPECT_NE(hash128(note), before);
+  EXPECT_EQ(hash128(other), before);
+}
+
+TEST(GeneratedElement, UnsetDiffersFromSetToTheDefault) {
+  Content unset = construct({pos(Value(Content(text("x"))))}).value();
+  Content set = construct({pos(Value(Content(text("x")))), named("level", Value(int64_t{1}))}).value();
+  EXPECT_NE(unset, set);
+  EXPECT_NE(hash128(unset), hash128(set));
+  EXPECT_EQ(unset, construct({pos(Value(Content(text("x"))))}).value());
+}
+
+TEST(GeneratedElement, DescriptorAnswersNamesParametersAndCapabilities) {
+  Element note(NoteElem::vtable());
+  EXPECT_EQ(note.field_id("urgent"), 0);
+  EXPECT_EQ(note.field_id("resolved-level"), 5);
+  EXPECT_EQ(note.field_id("label"), 255);
+  EXPECT_FALSE(note.field_id("gap").has_value());
+  EXPECT_FALSE(note.field_id("Label").has_value());
+
+  const std::vector<NativeParamInfo>& params = note.params();
+  std::vector<std::string_view> names;
+  for (const NativeParamInfo& param : params) names.push_back(param.name);
+  EXPECT_EQ(names, (std::vector<std::string_view>{"urgent", "level", "body", "gap", "extras"}));
+  const NativeParamInfo& gap = params[3];
+  EXPECT_TRUE(gap.named);
+  EXPECT_FALSE(gap.required || gap.settable || gap.positional);
+  ASSERT_NE(gap.default_, nullptr);
+  EXPECT_EQ(gap.default_(), Value(int64_t{0}));
+  EXPECT_TRUE(params[4].variadic && params[4].positional);
+  EXPECT_EQ(&note.params(), &params);
+
+  EXPECT_TRUE(note.can(Capability::Locatable));
+  EXPECT_TRUE(note.can(Capability::PlainText));
+  EXPECT_FALSE(note.can(Capability::MathOnly));
+  EXPECT_FALSE(Element(MarkerElem::vtable()).can(Capability::Locatable));
+
+  Content c = construct({pos(Value(Content(text("x"))))}).value();
+  EXPECT_EQ(c.debug(),
+            "NoteElem { urgent: None, level: None, body: TextElem { text: \"x\" }, extras: [], resolved_level: None }");
+}
+
+}  // namespace
+}  // namespace runel
