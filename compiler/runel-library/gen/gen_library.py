@@ -48,6 +48,36 @@ A definition file:
     scope_extra = false                     # true: hand-written `void extend_type_scope_<id>(Scope&)`
                                             # adds further definitions after the functions
 
+    [[element]]
+    name = "align"                          # the element function's name
+    title = "Align"
+    type = "AlignElem"                      # the generated record; its descriptor is AlignElem::vtable()
+    docs = "..."
+    keywords = []
+    construct = "generated"                 # "generated" (default), "custom" (hand-written
+                                            # `AlignElem::construct`) or "none" (made by the library only)
+    set = "generated"                       # or "custom" (hand-written `AlignElem::set`)
+    capabilities = ["Locatable"]            # markers answer themselves; capabilities with functions
+                                            # answer the hand-written `AlignElem::capability_table`
+    eq = false                              # true: hand-written `AlignElem::eq`
+    repr = false                            # true: hand-written `AlignElem::repr`
+    scope = false                           # true: hand-written `AlignElem::scope`
+    members = []                            # further member declarations, written by hand
+      [[element.field]]
+      name = "alignment"
+      kind = "PS"                           # PR, PVR, PS, S (default), X (external: an argument only,
+                                            # never stored) or Y (synthesized)
+      type = "Alignment"                    # the value type; settable ones are stored as optionals
+      default = "Alignment(...)"            # settable and external fields: a C++ expression of `type`
+      fold = "fold"                         # optional: a callable (inner, outer) -> type
+      input = ["alignment"]                 # optional; else Reflect<type>::input()
+      docs = ""
+
+Each element gets its record with typed storage, `get_<field>(StyleChain)` (the styles' value or
+the default), `<field>_with(StyleChain)` (the instance's own value, folded onto the styles' value
+where the field folds) and `set_<field>(value)` (the property of a set rule) for every settable
+field, its field table with the eight slots of each field, and its descriptor.
+
 Each type gets `type_docs_<id>`, `type_constructor_<id>` and `type_scope_<id>`, the builders of its record's lazy
 parts; with --type-hooks FILE, the generator writes the builders of every type that no definition
 file covers (no docs, no constructor, an empty scope) into FILE, reading the types from native_types.def.
@@ -485,7 +515,7 @@ FUNCTION_CAPABILITIES = ("ShowSet", "Synthesize", "Count", "PlainText", "Refable
 
 def check_element(elem, where):
     check_keys(elem, {"name", "title", "type", "docs", "keywords", "construct", "set", "capabilities", "eq",
-                      "repr", "scope", "field"}, where)
+                      "repr", "scope", "members", "field"}, where)
     for key in ("name", "title", "type", "docs"):
         if key not in elem:
             raise DefError(f"{where}: missing `{key}`")
@@ -568,11 +598,11 @@ def element_header_text(elem):
         out.append("  // The value that the styles give each settable field, the default when none does; an")
         out.append("  // instance's own value where it has one; and the property that sets the field.")
     for field in settable:
-        m = member(field)
+        a = key_ident(field["name"])
         t = field["type"]
-        out.append(f"  static {t} get_{m}(StyleChain styles);")
-        out.append(f"  {t} {m}_with(StyleChain styles) const;")
-        out.append(f"  static Style set_{m}({t} value);")
+        out.append(f"  static {t} get_{a}(StyleChain styles);")
+        out.append(f"  {t} {a}_with(StyleChain styles) const;")
+        out.append(f"  static Style set_{a}({t} value);")
     custom = []
     if elem.get("construct", "generated") == "custom":
         custom.append("  static SourceResult<Content> construct(Engine& engine, Args& args);")
@@ -587,6 +617,8 @@ def element_header_text(elem):
     if any(cap in FUNCTION_CAPABILITIES for cap in elem.get("capabilities", [])):
         custom.append("  // The element's table of each capability that has functions.")
         custom.append("  static const void* capability_table(Capability capability);")
+    for decl in elem.get("members", []):
+        custom.append(f"  {decl}")
     if custom:
         out.append("")
         out.append("  // Written by hand.")
@@ -621,6 +653,7 @@ def element_source_text(elem):
     field_records = []
     for i, field in enumerate(fields):
         m = member(field)
+        a = key_ident(field["name"])
         t = field["type"]
         kind = field_kind(field)
         positional, variadic, required, settable, synthesized = FIELD_KINDS[kind]
@@ -649,14 +682,14 @@ def element_source_text(elem):
             out.append("}")
             if settable:
                 out.append(f"std::optional<Value> {f}_get_with_styles(const Content& content, StyleChain styles) {{")
-                out.append(f"  return {value_of(field, f'{pre}_of(content).{m}_with(styles)')};")
+                out.append(f"  return {value_of(field, f'{pre}_of(content).{a}_with(styles)')};")
                 out.append("}")
                 out.append(f"std::optional<Value> {f}_get_from_styles(StyleChain styles) {{")
-                out.append(f"  return {value_of(field, f'{ty}::get_{m}(styles)')};")
+                out.append(f"  return {value_of(field, f'{ty}::get_{a}(styles)')};")
                 out.append("}")
                 out.append(f"void {f}_materialize(Content& content, StyleChain styles) {{")
                 out.append(f"  if ({pre}_of(content).{m}) return;")
-                out.append(f"  {t} value = {ty}::get_{m}(styles);")
+                out.append(f"  {t} value = {ty}::get_{a}(styles);")
                 out.append(f"  static_cast<ElemBox<{ty}>*>(content.raw_box_mut())->elem.{m} = std::move(value);")
                 out.append("}")
             else:
@@ -697,7 +730,8 @@ def element_source_text(elem):
     # Construct and set.
     construct = elem.get("construct", "generated")
     if construct == "generated":
-        out.append(f"SourceResult<Content> {pre}_construct(Engine&, Args& args) {{")
+        takes = any(field_kind(field) in ("PS", "PR", "PVR", "S") for field in fields)
+        out.append(f"SourceResult<Content> {pre}_construct(Engine&, Args&{' args' if takes else ''}) {{")
         inits = []
         for field in fields:
             m = member(field)
@@ -724,7 +758,7 @@ def element_source_text(elem):
         out.append("")
     if elem.get("set", "generated") == "generated":
         settable = [f for f in fields if FIELD_KINDS[field_kind(f)][3]]
-        out.append(f"SourceResult<Styles> {pre}_set(Engine&, Args& args) {{")
+        out.append(f"SourceResult<Styles> {pre}_set(Engine&, Args&{' args' if settable else ''}) {{")
         out.append("  Styles styles;")
         for field in settable:
             m = member(field)
@@ -733,9 +767,7 @@ def element_source_text(elem):
                 out.append(f"  std::optional<{t}> {m} = RUNEL_TRY(args.find_positional<{t}>());")
             else:
                 out.append(f"  std::optional<{t}> {m} = RUNEL_TRY(args.take_named<{t}>({c_string(field['name'])}));")
-            out.append(f"  if ({m}) styles.push({ty}::set_{m}(std::move(*{m})));")
-        if not settable:
-            out.append("  (void)args;")
+            out.append(f"  if ({m}) styles.push({ty}::set_{key_ident(field['name'])}(std::move(*{m})));")
         out.append("  return styles;")
         out.append("}")
         out.append("")
@@ -809,25 +841,26 @@ def element_members_text(elem):
         if not FIELD_KINDS[field_kind(field)][3]:
             continue
         m = member(field)
+        a = key_ident(field["name"])
         t = field["type"]
         f = f"{snake(ty)}_{m}"
         if "fold" in field:
             fold = field["fold"]
-            out.append(f"{t} {ty}::get_{m}(StyleChain styles) {{")
+            out.append(f"{t} {ty}::get_{a}(StyleChain styles) {{")
             out.append(f"  auto fold = [](auto inner, auto outer) {{ return {fold}(std::move(inner), std::move(outer)); }};")
             out.append(f"  return styles.get_folded<{t}>(k{ty}, {i}, {f}_default_cell(), fold);")
             out.append("}")
-            out.append(f"{t} {ty}::{m}_with(StyleChain styles) const {{")
-            out.append(f"  {t} chain = get_{m}(styles);")
+            out.append(f"{t} {ty}::{a}_with(StyleChain styles) const {{")
+            out.append(f"  {t} chain = get_{a}(styles);")
             out.append(f"  return {m} ? {fold}({t}(*{m}), std::move(chain)) : chain;")
             out.append("}")
         else:
-            out.append(f"{t} {ty}::get_{m}(StyleChain styles) {{")
+            out.append(f"{t} {ty}::get_{a}(StyleChain styles) {{")
             out.append(f"  if (const {t}* value = styles.find_value<{t}>(k{ty}, {i})) return *value;")
             out.append(f"  return {f}_default_cell();")
             out.append("}")
-            out.append(f"{t} {ty}::{m}_with(StyleChain styles) const {{ return {m} ? *{m} : get_{m}(styles); }}")
-        out.append(f"Style {ty}::set_{m}({t} value) {{ return Property(k{ty}, {i}, Block::make(std::move(value))); }}")
+            out.append(f"{t} {ty}::{a}_with(StyleChain styles) const {{ return {m} ? *{m} : get_{a}(styles); }}")
+        out.append(f"Style {ty}::set_{a}({t} value) {{ return Property(k{ty}, {i}, Block::make(std::move(value))); }}")
         out.append("")
     stored = [f for f in fields if is_stored(f)]
     out.append(f"void {ty}::hash(StableHasher& h) const {{")

@@ -54,7 +54,7 @@ TEST(TextElements, LineBreakJustifyReadsItsOwnValueElseTheDefault) {
   EXPECT_EQ(shown(justify.get_with_styles(pack(LinebreakElem{true}), StyleChain())), "true");
   EXPECT_EQ(shown(justify.get_from_styles(StyleChain())), "false");
   EXPECT_EQ(justify.default_().repr().view(), "false");
-  EXPECT_FALSE(LinebreakElem{}.justify_in(StyleChain()));
+  EXPECT_FALSE(LinebreakElem{}.justify_with(StyleChain()));
 }
 
 TEST(TextElements, ASmartQuoteReadsItsDefaults) {

@@ -5,7 +5,6 @@
 
 #include <fmt/format.h>
 
-#include "foundations/elem_fields.h"
 #include "runel/library/foundations/array.h"
 #include "runel/library/foundations/dict.h"
 #include "runel/library/foundations/dict_settings.h"
@@ -75,11 +74,6 @@ std::string debug_smart(const Smart<T>& value) {
   return value.is_auto() ? "Auto" : "Custom(" + value.custom_value().debug() + ")";
 }
 
-std::string debug_bool(const std::optional<bool>& value) {
-  if (!value) return "None";
-  return *value ? "Some(true)" : "Some(false)";
-}
-
 }  // namespace
 
 void SmartQuoteSet::hash(StableHasher& h) const {
@@ -140,115 +134,13 @@ Value IntoValue<SmartQuoteDict>::into_value(SmartQuoteDict v) {
 
 namespace {
 
-bool true_default() { return true; }
-bool false_default() { return false; }
-Smart<SmartQuoteDict> quotes_default() { return Smart<SmartQuoteDict>::auto_(); }
-
-using Double = elem_fields::Settable<SmartQuoteElem, bool, &SmartQuoteElem::double_, 0, true_default>;
-using Enabled = elem_fields::Settable<SmartQuoteElem, bool, &SmartQuoteElem::enabled, 1, true_default>;
-using Alternative = elem_fields::Settable<SmartQuoteElem, bool, &SmartQuoteElem::alternative, 2, false_default>;
-using Quotes = elem_fields::Settable<SmartQuoteElem, Smart<SmartQuoteDict>, &SmartQuoteElem::quotes, 3, quotes_default>;
-
-constexpr std::string_view kSource = "text/smartquote";
-
-const FieldVtable kFields[] = {
-    elem_fields::settable_vtable<Double>("double", "Whether this should be a double quote.", kSource,
-                                         "SmartQuoteElem::double"),
-    elem_fields::settable_vtable<Enabled>("enabled",
-                                          "Whether smart quotes are enabled.\n\n"
-                                          "A single quote can also be kept dumb by escaping it with a backslash.\n\n"
-                                          "```example\n"
-                                          "#set smartquote(enabled: false)\n\n"
-                                          "These are \"dumb\" quotes.\n"
-                                          "```",
-                                          kSource, "SmartQuoteElem::enabled"),
-    elem_fields::settable_vtable<Alternative>("alternative",
-                                              "Whether to use alternative quotes.\n\n"
-                                              "Does nothing for languages that have no alternative quotes, or when\n"
-                                              "explicit quotes were set.\n\n"
-                                              "```example\n"
-                                              "#set text(lang: \"de\")\n"
-                                              "#set smartquote(alternative: true)\n\n"
-                                              "Sie sagte: \"Hallo\".\n"
-                                              "```",
-                                              kSource, "SmartQuoteElem::alternative"),
-    elem_fields::settable_vtable<Quotes>("quotes",
-                                         "The quotes to use.\n\n"
-                                         "- When set to `{auto}`, the quotes of the text language are used.\n"
-                                         "  This is the default.\n"
-                                         "- Custom quotes can be given as a string of two characters (the\n"
-                                         "  opening and closing double quote; characters are grapheme clusters),\n"
-                                         "  as an array of the opening and closing double quotes, or as a\n"
-                                         "  dictionary of double and single quotes, each given as `{auto}`, a\n"
-                                         "  string or an array.\n\n"
-                                         "```example\n"
-                                         "#set smartquote(quotes: \"<>\")\n"
-                                         "\"Pointed\" quotes.\n"
-                                         "```",
-                                         kSource, "SmartQuoteElem::quotes"),
-};
-
 void write_quote(const Content& content, std::string& out) {
-  out += unpack<SmartQuoteElem>(content).double_in(StyleChain()) ? '"' : '\'';
+  out += unpack<SmartQuoteElem>(content).double_with(StyleChain()) ? '"' : '\'';
 }
 const PlainTextImpl kPlainText{write_quote};
 
-const void* capability(u128 type_id) {
-  if (type_id == type_id_of(Capability::PlainText)) return &kPlainText;
-  return nullptr;
-}
-
-const ContentVtable kVtable{
-    .name = "smartquote",
-    .title = "Smartquote",
-    .docs = "A language-aware quote that reacts to its context.\n\n"
-            "Automatically turns into an appropriate opening or closing quote based on\n"
-            "the active @text.lang[text language].\n\n"
-            "# Example\n"
-            "```example\n"
-            "\"Plain English quotes.\"\n\n"
-            "#set text(lang: \"de\")\n"
-            "\"Deutsche Anführungszeichen.\"\n\n"
-            "#set text(lang: \"fr\")\n"
-            "\"Guillemets français.\"\n"
-            "```\n\n"
-            "# Syntax\n"
-            "The normal quote characters `'` and `\"` are the dedicated syntax for smart quotes.",
-    .source_path = kSource,
-    .type_name = "SmartQuoteElem",
-    .keywords = {},
-    .fields = kFields,
-    .capability = capability,
-    .drop = elem_entries::drop<SmartQuoteElem>,
-    .clone = elem_entries::clone<SmartQuoteElem>,
-    .hash = elem_entries::hash<SmartQuoteElem>,
-    .debug = elem_entries::debug<SmartQuoteElem>,
-};
-
 }  // namespace
 
-const ContentVtable& SmartQuoteElem::vtable() { return kVtable; }
-
-bool SmartQuoteElem::double_in(StyleChain styles) const { return Double::resolve(double_, styles); }
-bool SmartQuoteElem::enabled_in(StyleChain styles) const { return Enabled::resolve(enabled, styles); }
-bool SmartQuoteElem::alternative_in(StyleChain styles) const { return Alternative::resolve(alternative, styles); }
-Smart<SmartQuoteDict> SmartQuoteElem::quotes_in(StyleChain styles) const { return Quotes::resolve(quotes, styles); }
-
-void SmartQuoteElem::hash(StableHasher& h) const {
-  for (const std::optional<bool>* flag : {&double_, &enabled, &alternative}) {
-    h.write_u8(flag->has_value() ? 1 : 0);
-    if (*flag) h.write_u8(**flag ? 1 : 0);
-  }
-  h.write_u8(quotes ? 1 : 0);
-  if (quotes) hash_smart(h, *quotes);
-}
-
-std::string SmartQuoteElem::debug() const {
-  std::string out = "SmartQuoteElem { double: " + debug_bool(double_) + ", enabled: " + debug_bool(enabled) +
-                    ", alternative: " + debug_bool(alternative) + ", quotes: ";
-  out += quotes ? "Some(" + debug_smart(*quotes) + ")" : "None";
-  out += " }";
-  return out;
-}
+const void* SmartQuoteElem::capability_table(Capability) { return &kPlainText; }
 
 }  // namespace runel

@@ -416,9 +416,8 @@ SourceResult<Content> marker_elem_construct(Engine&, Args& args) {
   return Err(Diagnostics{CompilerDiagnostic::error_at_str(args.span(), "cannot be constructed manually")});
 }
 
-SourceResult<Styles> marker_elem_set(Engine&, Args& args) {
+SourceResult<Styles> marker_elem_set(Engine&, Args&) {
   Styles styles;
-  (void)args;
   return styles;
 }
 

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "runel/utils/debug_str.h"
 #include "runel/utils/hash.h"
 
 namespace runel {
@@ -72,7 +73,7 @@ struct BlockValue {
 };
 
 // The debug text of a stored value: its own `debug()`, or the generic forms of optional and
-// automatic wrappers, booleans and numbers; any other type provides `block_debug(const T&)`.
+// automatic wrappers, lists, texts, booleans and numbers; any other type provides `block_debug(const T&)`.
 namespace detail {
 template <class T>
 struct IsVector : std::false_type {};
@@ -92,6 +93,8 @@ std::string debug_of(const T& value) {
     std::string out = "[";
     for (size_t i = 0; i < value.size(); i++) out += (i > 0 ? ", " : "") + debug_of(value[i]);
     return out + "]";
+  } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
+    return debug_str(value);
   } else if constexpr (std::is_same_v<T, bool>) {
     return value ? "true" : "false";
   } else if constexpr (std::is_arithmetic_v<T>) {

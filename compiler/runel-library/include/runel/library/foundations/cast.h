@@ -269,6 +269,12 @@ class Smart {
   T& custom_value() { return *m_custom; }
   T unwrap_or(T fallback) && { return m_custom ? std::move(*m_custom) : std::move(fallback); }
 
+  // The variant's index (auto 0, custom 1), then the custom value.
+  void hash(StableHasher& h) const {
+    h.write_usize(m_custom ? 1 : 0);
+    if (m_custom) stable_hash(h, *m_custom);
+  }
+
   friend bool operator==(const Smart&, const Smart&) = default;
 
  private:
