@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runel/library/foundations/array.h"
 #include "runel/library/foundations/cast.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/symbol.h"
@@ -41,6 +42,28 @@ TEST(ContentValue, TheCastAcceptsWhatTheConversionDoes) {
   EXPECT_TRUE(Reflect<Content>::castable(Value(Symbol::single("a"))));
   EXPECT_FALSE(Reflect<Content>::castable(Value::auto_()));
   EXPECT_TRUE(from_value<Content>(Value(Str("a"))).value().is<TextElem>());
+}
+
+TEST(ContentValue, DisplayShowsEveryValue) {
+  struct Case {
+    const char* name;
+    Value value;
+    const char* repr;
+  };
+  const Case cases[] = {
+      {"none", Value::none(), "[]"},
+      {"integer", Value(int64_t{-12}), "[−12]"},
+      {"float", Value(1.5), "[1.5]"},
+      {"string", Value(Str("hi")), "[hi]"},
+      {"content", Value(Content(SpaceElem::shared())), "[ ]"},
+      {"boolean", Value(true), "[true]"},
+      {"array", Value(Array{Value(int64_t{1})}), "[(1,)]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Value(display(c.value)).repr().view(), c.repr);
+  }
+  EXPECT_TRUE(display(Value::none()).ptr_eq(Content::empty()));
 }
 
 }  // namespace

@@ -12,12 +12,14 @@
 #include "runel/library/foundations/context.h"
 #include "runel/library/foundations/element.h"
 #include "runel/library/foundations/fold.h"
+#include "runel/library/foundations/native_func.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/recipe.h"
 #include "runel/library/foundations/sequence.h"
 #include "runel/library/foundations/styled.h"
 #include "runel/library/foundations/value_debug.h"
 #include "runel/library/visualize/stroke.h"
+#include "native_call.h"
 #include "test_elements.h"
 
 namespace runel {
@@ -272,6 +274,23 @@ TEST(Styled, RecipesWithoutSelectorApplyAtOnce) {
       f.engine, f.context, Recipe(std::nullopt, Transformation(Styles::from(level(kHeading, 1))), show));
   ASSERT_TRUE(shown.is_ok());
   EXPECT_EQ(styles_of(shown.value()), std::vector<std::string>{"Set(heading.level: 1)"});
+}
+
+// Takes the matched content and answers a string.
+SourceResult<Value> shout(Engine&, Context&, Args& args) {
+  Content matched = RUNEL_TRY(args.expect_positional<Content>("content"));
+  return Value(Str(matched.is<testing::NumElem>() ? "shown" : "other"));
+}
+
+TEST(Recipe, FunctionResultsShowAsContentWithTheRecipesSpan) {
+  EngineFixture f;
+  NativeFuncData record = test_support::bare_native("shout", shout);
+  Span show = Span::from_raw(4343);
+  Recipe recipe(std::nullopt, Transformation(Func::native(record)), show);
+  auto shown = recipe.apply(f.engine, f.context, num(1));
+  ASSERT_TRUE(shown.is_ok()) << shown.error()[0].message.view();
+  EXPECT_EQ(Value(shown.value()).repr().view(), "[shown]");
+  EXPECT_EQ(shown.value().span(), show);
 }
 
 TEST(Styled, RecipesWithSelectorGoInFront) {

@@ -3,6 +3,10 @@
 #include <utility>
 
 #include "runel/library/foundations/cast.h"
+#include "runel/library/foundations/decimal.h"
+#include "runel/library/foundations/module.h"
+#include "runel/library/foundations/repr.h"
+#include "runel/library/foundations/version.h"
 #include "runel/library/foundations/symbol.h"
 #include "runel/library/foundations/symbol_elem.h"
 #include "runel/library/text/text_elem.h"
@@ -16,6 +20,22 @@ HintedResult<Content> content_from_value(Value v) {
     case ValueKind::Symbol: return SymbolElem::packed(v.as<Symbol>().get());
     case ValueKind::Content: return std::move(v).take<Content>();
     default: return Err(Reflect<Content>::input().error(v));
+  }
+}
+
+Content display(Value v) {
+  switch (v.kind()) {
+    case ValueKind::None: return Content::empty();
+    case ValueKind::Int: return TextElem::packed(repr::format_int_with_base(v.as<int64_t>(), 10));
+    case ValueKind::Float: return TextElem::packed(repr::display_float(v.as<double>()));
+    case ValueKind::Symbol: return SymbolElem::packed(v.as<Symbol>().get());
+    case ValueKind::Version: return TextElem::packed(SharedString(v.as<Version>().display()));
+    case ValueKind::Str: return TextElem::packed(std::move(v).take<Str>());
+    case ValueKind::Decimal: return TextElem::packed(v.as<Decimal>().display());
+    case ValueKind::Content: return std::move(v).take<Content>();
+    case ValueKind::Module: return std::move(v).take<Module>().content();
+    // TODO: inline raw text in the language's code syntax once the raw element exists.
+    default: return TextElem::packed(v.repr());
   }
 }
 

@@ -1,6 +1,7 @@
 #include "runel/library/foundations/recipe.h"
 
 #include "runel/library/foundations/args.h"
+#include "runel/library/foundations/content_value.h"
 #include "runel/library/foundations/context.h"
 #include "runel/library/foundations/value_debug.h"
 
@@ -52,17 +53,6 @@ std::string Recipe::debug() const {
   out += ")";
   return out;
 }
-
-namespace {
-
-// TODO: every value shows through its display form once text and raw elements exist.
-Content display(Value value) {
-  if (value.kind() == ValueKind::Content) return value.as<Content>();
-  if (auto content = FromValue<Content>::from_value(value); content.is_ok()) return content.release_value();
-  return Content::empty();
-}
-
-}  // namespace
 
 SourceResult<Content> Recipe::apply(Engine& engine, Context& context, Content content) const {
   Content result;

@@ -11,4 +11,9 @@ namespace runel {
 // content stays as it is; any other value fails with the mismatch that expects content.
 HintedResult<Content> content_from_value(Value v);
 
+// The content that shows a value in a document: none shows nothing, numbers, strings, versions and
+// decimals their text, a symbol its current text, a module its content, content itself; any
+// other value its representation. Never fails.
+Content display(Value v);
+
 }  // namespace runel
