@@ -119,6 +119,15 @@ MessageResult<Alignment> Alignment::add(Alignment lhs, Alignment rhs) {
   return Err(SharedString("cannot add a vertical and a 2D alignment"));
 }
 
+Alignment Alignment::fold(Alignment inner, Alignment outer) {
+  switch (inner.kind()) {
+    case Kind::Both: return inner;
+    case Kind::H: return outer.y() ? both(*inner.x(), *outer.y()) : inner;
+    case Kind::V: return outer.x() ? both(*outer.x(), *inner.y()) : inner;
+  }
+  return inner;
+}
+
 Alignment Alignment::inv() const {
   // The missing part keeps its filler, so that equality stays exact.
   switch (m_kind) {

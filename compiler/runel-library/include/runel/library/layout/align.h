@@ -62,6 +62,9 @@ class Alignment {
   // Each part inverted: start and end swap, left and right, top and bottom; the centres stay.
   Alignment inv() const;
 
+  // The inner alignment with the axis it leaves open taken from the outer one.
+  static Alignment fold(Alignment inner, Alignment outer);
+
   // Both axes fixed against the text direction of `styles`; a missing horizontal part counts as
   // start, a missing vertical part as top.
   Axes<AxisAlignment> resolve(StyleChain styles) const;
