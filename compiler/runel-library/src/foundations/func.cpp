@@ -256,15 +256,16 @@ Func Func::with(Args args) const { return Func(Arc<With>::make(With{*this, std::
 MessageResult<Selector> Func::where_(const Dict& fields) const {
   std::optional<Element> element = this->element();
   if (!element) return Err(SharedString("`where()` can only be called on element functions"));
-  std::vector<FieldFilter> filter;
-  filter.reserve(fields.size());
+  FieldFilters filter;
   for (const auto& [key, value] : fields) {
-    std::optional<uint8_t> id = element->field_id(key.view());
+    // The label is no entry of any field table; it has its own id.
+    std::optional<uint8_t> id =
+        key.view() == "label" ? std::optional<uint8_t>(ContentVtable::kLabelField) : element->field_id(key.view());
     if (!id) {
       return Err(SharedString(std::string("element `") + std::string(element->name()) + "` does not have field `" +
                               key.str() + "`"));
     }
-    filter.push_back(FieldFilter{*id, value});
+    filter.push(FieldFilter{*id, value});
   }
   return Selector::elem(*element, std::move(filter));
 }

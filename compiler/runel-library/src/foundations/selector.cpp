@@ -1,54 +1,548 @@
 #include "runel/library/foundations/selector.h"
 
 #include <algorithm>
-#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <utility>
 
+#include "runel/library/engine/engine.h"
+#include "runel/library/foundations/array.h"
+#include "runel/library/foundations/compare.h"
+#include "runel/library/foundations/content_field.h"
+#include "runel/library/foundations/context.h"
+#include "runel/library/foundations/dict.h"
+#include "runel/library/foundations/func.h"
+#include "runel/library/foundations/repr.h"
+#include "runel/library/foundations/styles.h"
+#include "runel/library/introspection/introspector.h"
+#include "runel/library/introspection/location_value.h"
 #include "runel/utils/fatal.h"
 
 namespace runel {
 
-SharedString Selector::repr() const {
-  std::string out(m_element.name());
-  if (!m_filter) return SharedString(out);
-  // A repeated field keeps its first place and shows its last value, as a dictionary would.
-  std::vector<std::pair<std::string_view, const Value*>> fields;
-  for (const FieldFilter& entry : *m_filter) {
-    std::optional<std::string_view> name = m_element.field_name(entry.field);
-    if (!name) fatal("internal error: selector filter names a field outside its element");
-    auto present = std::find_if(fields.begin(), fields.end(), [&](const auto& f) { return f.first == *name; });
-    if (present != fields.end()) {
-      present->second = &entry.value;
-    } else {
-      fields.emplace_back(*name, &entry.value);
-    }
+// --- Field filters
+
+FieldFilters::FieldFilters(std::vector<FieldFilter> pairs) {
+  if (pairs.size() == 1) {
+    m_one = std::move(pairs[0]);
+    return;
   }
-  out += ".where(";
-  for (size_t i = 0; i < fields.size(); i++) {
-    if (i > 0) out += ", ";
-    out += fields[i].first;
-    out += ": ";
-    out += fields[i].second->repr().view();
-  }
-  out += ")";
-  return SharedString(out);
+  m_many = std::move(pairs);
 }
 
-// The variant's index (element, for now the only one), the element's descriptor, then the
-// optional field filter.
-// TODO: the other selector variants write their own indices when they arrive.
+void FieldFilters::push(FieldFilter pair) {
+  if (!m_one && m_many.empty()) {
+    m_one = std::move(pair);
+    return;
+  }
+  if (m_one) {
+    m_many.push_back(std::move(*m_one));
+    m_one.reset();
+  }
+  m_many.push_back(std::move(pair));
+}
+
+std::span<const FieldFilter> FieldFilters::pairs() const {
+  if (m_one) return {&*m_one, 1};
+  return m_many;
+}
+
+bool operator==(const FieldFilters& a, const FieldFilters& b) {
+  return std::ranges::equal(a.pairs(), b.pairs());
+}
+
+bool operator==(const FieldFilters& a, const std::vector<FieldFilter>& b) { return std::ranges::equal(a.pairs(), b); }
+
+// --- Equality of the shared variants: by value, not by sharing
+
+bool operator==(const Selector::Or& a, const Selector::Or& b) { return *a.selectors == *b.selectors; }
+bool operator==(const Selector::And& a, const Selector::And& b) { return *a.selectors == *b.selectors; }
+bool operator==(const Selector::Before& a, const Selector::Before& b) {
+  return *a.selector == *b.selector && *a.end == *b.end && a.inclusive == b.inclusive;
+}
+bool operator==(const Selector::After& a, const Selector::After& b) {
+  return *a.selector == *b.selector && *a.start == *b.start && a.inclusive == b.inclusive;
+}
+bool operator==(const Selector::Within& a, const Selector::Within& b) {
+  return *a.selector == *b.selector && *a.ancestor == *b.ancestor;
+}
+
+// --- Construction
+
+namespace {
+
+// The text as a pattern that matches exactly it: every character the pattern syntax gives a
+// meaning to is escaped. The engine takes any escaped ASCII punctuation as itself.
+std::string escape_pattern(std::string_view text) {
+  constexpr std::string_view kMeta = "\\.+*?()|[]{}^$#&-~";
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (kMeta.find(c) != std::string_view::npos) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+Selector Selector::elem(Element element, std::optional<FieldFilters> fields) {
+  return Selector(Elem{element, std::move(fields)});
+}
+Selector Selector::location(Location location) { return Selector(location); }
+Selector Selector::label(Label label) { return Selector(label); }
+Selector Selector::can(Capability capability) { return can_type_id(type_id_of(capability)); }
+Selector Selector::can_type_id(u128 capability) { return Selector(Can{capability}); }
+
+MessageResult<Selector> Selector::text(std::string_view text) {
+  if (text.empty()) return Err(SharedString("text selector is empty"));
+  Regex regex = RUNEL_TRY(Regex::compile(escape_pattern(text)));
+  return Selector(std::move(regex));
+}
+
+MessageResult<Selector> Selector::regex(Regex regex) {
+  if (regex.pattern().empty()) return Err(SharedString("regex selector is empty"));
+  if (regex.is_match("")) return Err(SharedString("regex matches empty text"));
+  return Selector(std::move(regex));
+}
+
+Selector Selector::any_of(std::vector<Selector> selectors) {
+  return Selector(Or{Arc<std::vector<Selector>>::make(std::move(selectors))});
+}
+Selector Selector::all_of(std::vector<Selector> selectors) {
+  return Selector(And{Arc<std::vector<Selector>>::make(std::move(selectors))});
+}
+
+namespace {
+
+std::vector<Selector> others_then(std::vector<Selector> others, const Selector& self) {
+  others.push_back(self);
+  return others;
+}
+
+}  // namespace
+
+Selector Selector::or_(std::vector<Selector> others) const { return any_of(others_then(std::move(others), *this)); }
+Selector Selector::and_(std::vector<Selector> others) const { return all_of(others_then(std::move(others), *this)); }
+
+Selector Selector::before(LocatableSelector end, bool inclusive) const {
+  return Selector(Before{Arc<Selector>::make(*this), Arc<Selector>::make(std::move(end).into_selector()), inclusive});
+}
+Selector Selector::after(LocatableSelector start, bool inclusive) const {
+  return Selector(After{Arc<Selector>::make(*this), Arc<Selector>::make(std::move(start).into_selector()), inclusive});
+}
+Selector Selector::within(LocatableSelector ancestor) const {
+  return Selector(Within{Arc<Selector>::make(*this), Arc<Selector>::make(std::move(ancestor).into_selector())});
+}
+
+std::optional<Element> Selector::element() const {
+  if (const Elem* elem = as<Elem>()) return elem->element;
+  return std::nullopt;
+}
+
+const std::optional<FieldFilters>& Selector::filter() const {
+  static const std::optional<FieldFilters> kNone;
+  if (const Elem* elem = as<Elem>()) return elem->fields;
+  return kNone;
+}
+
+// --- Matching
+
+namespace {
+
+// The value the filter compares for one field of the target: the label for 255, else what the
+// field's descriptor reads, with the chain when there is one.
+std::optional<Value> filtered_value(const Content& target, uint8_t id, const StyleChain* styles) {
+  if (id == ContentVtable::kLabelField && target.header().label) return Value(*target.header().label);
+  std::span<const FieldVtable> fields = target.vtable().fields;
+  if (id >= fields.size()) return std::nullopt;
+  const FieldVtable& field = fields[id];
+  if (styles && field.get_with_styles) return field.get_with_styles(target, *styles);
+  if (field.get) return field.get(target);
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool Selector::matches(const Content& target) const { return matches_impl(target, nullptr); }
+bool Selector::matches(const Content& target, StyleChain styles) const { return matches_impl(target, &styles); }
+
+bool Selector::matches_impl(const Content& target, const StyleChain* styles) const {
+  switch (kind()) {
+    case Kind::Elem: {
+      const Elem& elem = std::get<Elem>(m_repr);
+      if (target.elem() != elem.element) return false;
+      if (!elem.fields) return true;
+      for (const FieldFilter& pair : *elem.fields) {
+        std::optional<Value> actual = filtered_value(target, pair.field, styles);
+        if (!actual || !ops::equal(*actual, pair.value)) return false;
+      }
+      return true;
+    }
+    case Kind::Location: return target.header().location == std::get<Location>(m_repr);
+    case Kind::Label: return target.header().label == std::get<Label>(m_repr);
+    case Kind::Can: return target.elem().can_type_id(std::get<Can>(m_repr).capability);
+    case Kind::Or:
+      for (const Selector& sub : *std::get<Or>(m_repr).selectors) {
+        if (sub.matches_impl(target, styles)) return true;
+      }
+      return false;
+    case Kind::And:
+      for (const Selector& sub : *std::get<And>(m_repr).selectors) {
+        if (!sub.matches_impl(target, styles)) return false;
+      }
+      return true;
+    case Kind::Regex:
+    case Kind::Before:
+    case Kind::After:
+    case Kind::Within: return false;
+  }
+  return false;
+}
+
+// --- Text forms
+
+namespace {
+
+// The filter as the dictionary `where` would take: field names in filter order, a repeated name
+// in its first place with its last value.
+Dict filter_dict(Element element, const FieldFilters& fields) {
+  Dict dict;
+  for (const FieldFilter& pair : fields) {
+    std::optional<std::string_view> name = element.field_name(pair.field);
+    if (!name) fatal("internal error: selector filter names a field outside its element");
+    dict.insert(Str(*name), pair.value);
+  }
+  return dict;
+}
+
+SharedString list_repr(std::string_view head, const std::vector<Selector>& selectors) {
+  std::vector<SharedString> parts;
+  parts.reserve(selectors.size());
+  for (const Selector& sub : selectors) parts.push_back(sub.repr());
+  SharedString out(head);
+  out.push_str(repr::repr_paren_list(parts, false));
+  return out;
+}
+
+SharedString bounded_repr(const Selector& selector, std::string_view method, const Selector& bound, bool inclusive) {
+  SharedString out = selector.repr();
+  out.push_str(method);
+  out.push_str(bound.repr());
+  if (!inclusive) out.push_str(", inclusive: false");
+  out.push_str(")");
+  return out;
+}
+
+}  // namespace
+
+SharedString Selector::repr() const {
+  switch (kind()) {
+    case Kind::Elem: {
+      const Elem& elem = std::get<Elem>(m_repr);
+      SharedString out(elem.element.name());
+      if (!elem.fields) return out;
+      out.push_str(".where");
+      out.push_str(Value(filter_dict(elem.element, *elem.fields)).repr());
+      return out;
+    }
+    case Kind::Location: return "location(..)";
+    case Kind::Label: return std::get<Label>(m_repr).repr();
+    case Kind::Regex: return std::get<Regex>(m_repr).repr();
+    case Kind::Can: return "selector(..)";
+    case Kind::Or: return list_repr("selector.or", *std::get<Or>(m_repr).selectors);
+    case Kind::And: return list_repr("selector.and", *std::get<And>(m_repr).selectors);
+    case Kind::Before: {
+      const Before& before = std::get<Before>(m_repr);
+      return bounded_repr(*before.selector, ".before(", *before.end, before.inclusive);
+    }
+    case Kind::After: {
+      const After& after = std::get<After>(m_repr);
+      return bounded_repr(*after.selector, ".after(", *after.start, after.inclusive);
+    }
+    case Kind::Within: {
+      const Within& within = std::get<Within>(m_repr);
+      SharedString out = within.selector->repr();
+      out.push_str(".within(");
+      out.push_str(within.ancestor->repr());
+      out.push_str(")");
+      return out;
+    }
+  }
+  return "";
+}
+
+// --- Hashing
+
 template <class H>
 void Selector::hash(H& h) const {
-  h.write_usize(0);
-  h.write_usize(reinterpret_cast<uintptr_t>(&m_element.vtable()));
-  h.write_usize(m_filter ? 1 : 0);
-  if (!m_filter) return;
-  h.write_length_prefix(m_filter->size());
-  for (const FieldFilter& entry : *m_filter) {
-    h.write_u8(entry.field);
-    entry.value.hash(h);
+  h.write_usize(m_repr.index());
+  switch (kind()) {
+    case Kind::Elem: {
+      const Elem& elem = std::get<Elem>(m_repr);
+      h.write_usize(reinterpret_cast<uintptr_t>(&elem.element.vtable()));
+      h.write_usize(elem.fields ? 1 : 0);
+      if (!elem.fields) return;
+      h.write_length_prefix(elem.fields->size());
+      for (const FieldFilter& pair : *elem.fields) {
+        h.write_u8(pair.field);
+        pair.value.hash(h);
+      }
+      return;
+    }
+    case Kind::Location: return std::get<Location>(m_repr).hash(h);
+    case Kind::Label: return std::get<Label>(m_repr).hash(h);
+    case Kind::Regex: return h.write_str(std::get<Regex>(m_repr).pattern());
+    case Kind::Can: return h.write_u128(std::get<Can>(m_repr).capability);
+    case Kind::Or:
+    case Kind::And: {
+      const std::vector<Selector>& list = kind() == Kind::Or ? *std::get<Or>(m_repr).selectors
+                                                             : *std::get<And>(m_repr).selectors;
+      h.write_length_prefix(list.size());
+      for (const Selector& sub : list) sub.hash(h);
+      return;
+    }
+    case Kind::Before: {
+      const Before& v = std::get<Before>(m_repr);
+      v.selector->hash(h);
+      v.end->hash(h);
+      h.write_u8(v.inclusive ? 1 : 0);
+      return;
+    }
+    case Kind::After: {
+      const After& v = std::get<After>(m_repr);
+      v.selector->hash(h);
+      v.start->hash(h);
+      h.write_u8(v.inclusive ? 1 : 0);
+      return;
+    }
+    case Kind::Within: {
+      const Within& v = std::get<Within>(m_repr);
+      v.selector->hash(h);
+      v.ancestor->hash(h);
+      return;
+    }
   }
 }
 template void Selector::hash(StableHasher&) const;
 template void Selector::hash(DynHasher&) const;
+
+// --- Checked selectors
+
+namespace {
+
+std::optional<SharedString> validate_locatable(const Selector& selector) {
+  switch (selector.kind()) {
+    case Selector::Kind::Elem: {
+      Element element = *selector.element();
+      if (element.can(Capability::Locatable) && !element.can(capabilities::kQueryExcluded)) return std::nullopt;
+      SharedString message(element.name());
+      message.push_str(" is not locatable");
+      return message;
+    }
+    case Selector::Kind::Location:
+    case Selector::Kind::Label: return std::nullopt;
+    case Selector::Kind::Regex: return SharedString("text is not locatable");
+    case Selector::Kind::Can: return SharedString("capability is not locatable");
+    case Selector::Kind::Or:
+    case Selector::Kind::And: {
+      const std::vector<Selector>& list = selector.kind() == Selector::Kind::Or ? *selector.as<Selector::Or>()->selectors
+                                                                                : *selector.as<Selector::And>()->selectors;
+      for (const Selector& sub : list) {
+        if (std::optional<SharedString> error = validate_locatable(sub)) return error;
+      }
+      return std::nullopt;
+    }
+    case Selector::Kind::Before: {
+      const Selector::Before& v = *selector.as<Selector::Before>();
+      if (std::optional<SharedString> error = validate_locatable(*v.selector)) return error;
+      return validate_locatable(*v.end);
+    }
+    case Selector::Kind::After: {
+      const Selector::After& v = *selector.as<Selector::After>();
+      if (std::optional<SharedString> error = validate_locatable(*v.selector)) return error;
+      return validate_locatable(*v.start);
+    }
+    case Selector::Kind::Within: {
+      const Selector::Within& v = *selector.as<Selector::Within>();
+      if (std::optional<SharedString> error = validate_locatable(*v.selector)) return error;
+      return validate_locatable(*v.ancestor);
+    }
+  }
+  return std::nullopt;
+}
+
+HintedResult<void> validate_showable(const Selector& selector, bool nested) {
+  auto refused = [] { return Err(HintedString(SharedString("this selector cannot be used with show"))); };
+  switch (selector.kind()) {
+    case Selector::Kind::Elem:
+    case Selector::Kind::Label: return {};
+    case Selector::Kind::Regex:
+      if (nested) return refused();
+      return {};
+    case Selector::Kind::Or:
+    case Selector::Kind::And: {
+      const std::vector<Selector>& list = selector.kind() == Selector::Kind::Or ? *selector.as<Selector::Or>()->selectors
+                                                                                : *selector.as<Selector::And>()->selectors;
+      for (const Selector& sub : list) RUNEL_TRY(validate_showable(sub, true));
+      return {};
+    }
+    case Selector::Kind::Location:
+    case Selector::Kind::Can:
+    case Selector::Kind::Before:
+    case Selector::Kind::After: return refused();
+    case Selector::Kind::Within:
+      return Err(HintedString(SharedString("this selector cannot currently be used with show"))
+                     .and_hint_str("support for this is planned for the future"));
+  }
+  return {};
+}
+
+}  // namespace
+
+MessageResult<LocatableSelector> LocatableSelector::from_selector(Selector selector) {
+  if (std::optional<SharedString> error = validate_locatable(selector)) return Err(std::move(*error));
+  return LocatableSelector(std::move(selector));
+}
+
+SourceResult<Location> LocatableSelector::resolve_unique(Engine& engine, const Context& context, Span span) const {
+  if (const Location* location = m_selector.as<Location>()) return *location;
+  HintedResult<void> known = context.introspect();
+  if (known.is_err()) return Err(known.error().into_diagnostics(span));
+  engine.sink.introspection(std::make_shared<QueryUniqueIntrospection>(m_selector, span));
+  MessageResult<Content> found = introspector_of(engine).query_unique(m_selector);
+  if (found.is_err()) return Err(Diagnostics{CompilerDiagnostic::error_at(span, found.release_error())});
+  const std::optional<Location>& location = found->header().location;
+  if (!location) fatal("internal error: the introspector returned an element without a location");
+  return *location;
+}
+
+HintedResult<ShowableSelector> ShowableSelector::from_selector(Selector selector) {
+  RUNEL_TRY(validate_showable(selector, false));
+  return ShowableSelector(std::move(selector));
+}
+
+// --- Naive query
+
+namespace {
+
+std::optional<Content> first_in_value(const Value& value, const Selector& selector) {
+  if (value.is<Content>()) return query_first_naive(value.as<Content>(), selector);
+  if (value.is<Array>()) {
+    for (const Value& item : value.as<Array>()) {
+      if (std::optional<Content> found = first_in_value(item, selector)) return found;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Content> query_first_naive(const Content& content, const Selector& selector) {
+  if (selector.matches(content)) return content;
+  Dict fields = content_fields(content);
+  for (const auto& [name, value] : fields) {
+    if (std::optional<Content> found = first_in_value(value, selector)) return found;
+  }
+  return std::nullopt;
+}
+
+// --- Casts
+
+namespace {
+
+const Selector* as_selector(const Value& v) {
+  return v.kind() == ValueKind::Dyn ? v.as<DynValue>().downcast<Selector>() : nullptr;
+}
+
+// What every selector cast takes before its own check.
+bool selector_castable(const Value& v) {
+  switch (v.kind()) {
+    case ValueKind::Str:
+    case ValueKind::Symbol:
+    case ValueKind::Func:
+    case ValueKind::Type:
+    case ValueKind::Label: return true;
+    case ValueKind::Dyn: {
+      const DynValue& dyn = v.as<DynValue>();
+      return dyn.downcast<Selector>() || dyn.downcast<Regex>() || dyn.downcast<LocationValue>();
+    }
+    default: return false;
+  }
+}
+
+HintedResult<Selector> text_selector(std::string_view text) {
+  MessageResult<Selector> selector = Selector::text(text);
+  if (selector.is_err()) return Err(HintedString(selector.release_error()));
+  return selector.release_value();
+}
+
+}  // namespace
+
+CastInfo Reflect<Selector>::input() {
+  return CastInfo::type(types::str) + CastInfo::type(types::function) + CastInfo::type(types::label) +
+         CastInfo::type(types::regex) + CastInfo::type(types::location) + CastInfo::type(types::selector);
+}
+
+bool Reflect<Selector>::castable(const Value& v) { return selector_castable(v); }
+
+HintedResult<Selector> FromValue<Selector>::from_value(Value v) {
+  if (const Selector* selector = as_selector(v)) return *selector;
+  switch (v.kind()) {
+    case ValueKind::Str:
+    case ValueKind::Symbol: {
+      Str text = RUNEL_TRY(FromValue<Str>::from_value(std::move(v)));
+      return text_selector(text.view());
+    }
+    case ValueKind::Func:
+    case ValueKind::Type: {
+      Func func = RUNEL_TRY(FromValue<Func>::from_value(std::move(v)));
+      std::optional<Element> element = func.element();
+      if (!element) return Err(HintedString(SharedString("only element functions can be used as selectors")));
+      return Selector::elem(*element);
+    }
+    case ValueKind::Label: return Selector::label(v.as<Label>());
+    case ValueKind::Dyn: {
+      const DynValue& dyn = v.as<DynValue>();
+      if (const Regex* regex = dyn.downcast<Regex>()) {
+        MessageResult<Selector> selector = Selector::regex(*regex);
+        if (selector.is_err()) return Err(HintedString(selector.release_error()));
+        return selector.release_value();
+      }
+      if (const LocationValue* location = dyn.downcast<LocationValue>()) return Selector::location(location->location);
+      break;
+    }
+    default: break;
+  }
+  return Err(Reflect<Selector>::input().error(v));
+}
+
+CastInfo Reflect<LocatableSelector>::input() {
+  return CastInfo::type(types::label) + CastInfo::type(types::function) + CastInfo::type(types::location) +
+         CastInfo::type(types::selector);
+}
+
+bool Reflect<LocatableSelector>::castable(const Value& v) { return selector_castable(v); }
+
+HintedResult<LocatableSelector> FromValue<LocatableSelector>::from_value(Value v) {
+  if (!selector_castable(v)) return Err(Reflect<LocatableSelector>::input().error(v));
+  Selector selector = RUNEL_TRY(FromValue<Selector>::from_value(std::move(v)));
+  MessageResult<LocatableSelector> checked = LocatableSelector::from_selector(std::move(selector));
+  if (checked.is_err()) return Err(HintedString(checked.release_error()));
+  return checked.release_value();
+}
+
+CastInfo Reflect<ShowableSelector>::input() {
+  return CastInfo::type(types::symbol) + CastInfo::type(types::str) + CastInfo::type(types::label) +
+         CastInfo::type(types::function) + CastInfo::type(types::regex) + CastInfo::type(types::selector);
+}
+
+bool Reflect<ShowableSelector>::castable(const Value& v) { return selector_castable(v); }
+
+HintedResult<ShowableSelector> FromValue<ShowableSelector>::from_value(Value v) {
+  if (!selector_castable(v)) return Err(Reflect<ShowableSelector>::input().error(v));
+  Selector selector = RUNEL_TRY(FromValue<Selector>::from_value(std::move(v)));
+  return ShowableSelector::from_selector(std::move(selector));
+}
 
 }  // namespace runel
