@@ -72,6 +72,17 @@ TEST(AlignElem, SetRulesRejectWhatTheyDoNotTake) {
   EXPECT_EQ(unknown.error()[0].message.view(), "unexpected argument: spacing");
 }
 
+TEST(AlignElem, AlignedContentCarriesTheProperty) {
+  Content aligned = TextElem::packed(SharedString("x")).aligned(HAlignment::Right);
+  Styles own = Styles::from(AlignElem::set_alignment(HAlignment::Right));
+  StyleChain chain(own);
+  ASSERT_EQ(aligned.vtable().name, "styled");
+  Value styles = *aligned.vtable().fields[1].get(aligned);
+  StyleChain from_content(styles.as<Styles>());
+  EXPECT_EQ(AlignElem::get_alignment(from_content), Alignment::both(HAlignment::Right, VAlignment::Top));
+  EXPECT_EQ(AlignElem::get_alignment(chain), AlignElem::get_alignment(from_content));
+}
+
 TEST(AlignmentFold, TheInnerKeepsWhatItNames) {
   struct Case {
     Alignment inner;

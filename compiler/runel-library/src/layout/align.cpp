@@ -8,6 +8,7 @@
 #include "runel/library/foundations/scope.h"
 #include "runel/library/foundations/styles.h"
 #include "runel/library/gen/layout/align.gen.h"
+#include "runel/library/layout/align_elem.h"
 #include "runel/library/layout/dir.h"
 
 namespace runel {
@@ -117,6 +118,10 @@ MessageResult<Alignment> Alignment::add(Alignment lhs, Alignment rhs) {
   }
   if (first == Kind::H) return Err(SharedString("cannot add a horizontal and a 2D alignment"));
   return Err(SharedString("cannot add a vertical and a 2D alignment"));
+}
+
+Content Content::aligned(Alignment alignment) && {
+  return std::move(*this).styled_with_property(AlignElem::set_alignment(alignment));
 }
 
 Alignment Alignment::fold(Alignment inner, Alignment outer) {

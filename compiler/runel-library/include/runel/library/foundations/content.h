@@ -29,6 +29,7 @@
 namespace runel {
 
 struct ContentVtable;
+class Alignment;
 class Element;
 class Context;
 class Recipe;
@@ -104,6 +105,8 @@ class Content {
   Content styled_with_property(Style style) &&;
   // A recipe without selector applies to the content at once; one with a selector is attached.
   SourceResult<Content> styled_with_recipe(Engine& engine, Context& context, Recipe recipe) &&;
+  // The content with an alignment property around it.
+  Content aligned(Alignment alignment) &&;
 
   // One content from a series: the empty content for none, the content itself for one, else a
   // new sequence of them.
