@@ -7,7 +7,8 @@ they call, declared) and <out>/.../<file>.gen.cpp (the records, their call wrapp
 lists, return descriptions and default producers). Only files whose text changes are rewritten, so
 an unchanged definition does not recompile anything.
 
-Usage: gen_library.py --defs DIR --out DIR [--check EXPECTED_DIR] [--type-hooks FILE --types DEF] FILE.toml...
+Usage: gen_library.py --defs DIR --out DIR [--check EXPECTED_DIR] [--type-hooks FILE --types DEF]
+       [--catalogue FILE] FILE.toml...
 With --check, nothing is written: the output is compared with the files in EXPECTED_DIR and the
 script fails on any difference (the generator's golden test).
 
@@ -897,6 +898,27 @@ def outputs(defs_dir, path):
     }
 
 
+def catalogue_file(defs_dir, paths):
+    """Every element that a definition file declares, in file and declaration order."""
+    out = ["// Generated from the definition files; edit those.", '#include "runel/library/foundations/element_gen.h"']
+    types = []
+    for path in sorted(paths):
+        elems = load(path).get("element", [])
+        if elems:
+            rel = os.path.relpath(path, defs_dir).replace(os.sep, "/")[: -len(".toml")]
+            out.append(f'#include "runel/library/gen/{rel}.gen.h"')
+            types += [elem["type"] for elem in elems]
+    out += ["", "namespace runel {", "", "std::span<const ContentVtable* const> generated_elements() {"]
+    if types:
+        out.append("  static const ContentVtable* const kElements[] = {")
+        out += [f"      &{ty}::vtable()," for ty in types]
+        out += ["  };", "  return kElements;"]
+    else:
+        out.append("  return {};")
+    out += ["}", "", "}  // namespace runel"]
+    return "\n".join(out) + "\n"
+
+
 def write_if_changed(path, text):
     try:
         with open(path, encoding="utf-8") as f:
@@ -916,6 +938,7 @@ def main():
     parser.add_argument("--check")
     parser.add_argument("--type-hooks")
     parser.add_argument("--types")
+    parser.add_argument("--catalogue")
     parser.add_argument("files", nargs="+")
     args = parser.parse_args()
     if args.type_hooks:
@@ -927,6 +950,13 @@ def main():
             print(f"error: {e}", file=sys.stderr)
             return 1
         write_if_changed(args.type_hooks, type_hooks_file(args.types, covered))
+        return 0
+    if args.catalogue:
+        try:
+            write_if_changed(args.catalogue, catalogue_file(args.defs, args.files))
+        except (DefError, tomllib.TOMLDecodeError) as e:
+            print(f"error: {e}", file=sys.stderr)
+            return 1
         return 0
     failed = False
     for path in args.files:

@@ -2,11 +2,24 @@
 
 #include "runel/library/foundations/args.h"
 #include "runel/library/foundations/element_gen.h"
+#include "runel/library/foundations/sequence.h"
+#include "runel/library/foundations/styled.h"
 #include "runel/library/foundations/styles.h"
 
 namespace runel {
 
 const char kCapabilityMarker = 0;
+
+std::span<const ContentVtable* const> element_catalogue() {
+  static const std::vector<const ContentVtable*> kAll = [] {
+    std::span<const ContentVtable* const> generated = generated_elements();
+    std::vector<const ContentVtable*> all(generated.begin(), generated.end());
+    all.push_back(&SequenceElem::vtable());
+    all.push_back(&StyledElem::vtable());
+    return all;
+  }();
+  return kAll;
+}
 
 std::optional<uint8_t> ContentVtable::field_id(std::string_view field) const {
   if (field == "label") return kLabelField;

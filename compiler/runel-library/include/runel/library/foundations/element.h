@@ -60,6 +60,11 @@ struct FieldVtable {
   bool external() const { return !positional && !variadic && !required && !settable && !synthesized; }
 };
 
+// Every element of the library: the generated ones in definition order, then the hand-written.
+std::span<const ContentVtable* const> element_catalogue();
+// The elements that the definition files declare.
+std::span<const ContentVtable* const> generated_elements();
+
 // The set rule of an element without settable fields: no styles.
 SourceResult<Styles> set_nothing(Engine& engine, Args& args);
 
