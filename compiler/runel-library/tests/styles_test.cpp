@@ -18,6 +18,7 @@
 #include "runel/library/foundations/sequence.h"
 #include "runel/library/foundations/styled.h"
 #include "runel/library/foundations/value_debug.h"
+#include "runel/library/introspection/tag.h"
 #include "runel/library/visualize/stroke.h"
 #include "native_call.h"
 #include "test_elements.h"
@@ -209,6 +210,58 @@ TEST(StyleChain, MapsAndSuffixesReadOutermostFirst) {
   EXPECT_EQ(debug_of_entries(chain.suffix(1)), std::vector<std::string>{"Set(heading.level: 2)"});
   EXPECT_TRUE(chain.suffix(2).empty());
   EXPECT_TRUE(chain.suffix(5).empty());
+}
+
+using Pairs = std::vector<std::pair<const Content*, StyleChain>>;
+
+TEST(StyleChain, TrunksAreTheLinksEveryChainEndsWith) {
+  Content tag = pack(TagElem{});
+  Content a = num(1);
+  Content b = num(2);
+  Styles outer_list = Styles::from(level(kHeading, 1));
+  Styles left_list = Styles::from(level(kHeading, 2));
+  Styles right_list = Styles::from(level(kHeading, 3));
+  Styles other_list = Styles::from(level(kList, 4));
+  StyleChain outer(outer_list);
+  StyleChain left = outer.chain(left_list);
+  StyleChain right = outer.chain(right_list);
+  StyleChain other(other_list);
+
+  EXPECT_FALSE(StyleChain::trunk_from_pairs(Pairs{}).has_value());
+  EXPECT_FALSE(StyleChain::trunk_from_pairs(Pairs{{&tag, left}}).has_value());
+  EXPECT_TRUE(StyleChain::trunk_from_pairs(Pairs{{&a, left}, {&tag, other}})->same_link(left));
+  EXPECT_TRUE(StyleChain::trunk_from_pairs(Pairs{{&a, left}, {&b, right}})->same_link(outer));
+  EXPECT_TRUE(StyleChain::trunk_from_pairs(Pairs{{&a, left}, {&b, outer}})->same_link(outer));
+  EXPECT_TRUE(StyleChain::trunk_from_pairs(Pairs{{&a, outer}, {&b, left}})->same_link(outer));
+  std::optional<StyleChain> none_shared = StyleChain::trunk_from_pairs(Pairs{{&a, left}, {&b, other}, {&a, right}});
+  ASSERT_TRUE(none_shared.has_value());
+  EXPECT_TRUE(none_shared->head().empty());
+  EXPECT_EQ(none_shared->tail(), nullptr);
+}
+
+TEST(Styles, TheRootKeepsOutsideEntriesAndLiftsOnlyLiftableAdditions) {
+  Styles initial_list = Styles::from(level(kHeading, 1));
+  initial_list.push(Recipe(std::nullopt, Transformation(num(1)), Span::detached()));
+  initial_list.push(Revocation{1});
+  initial_list = std::move(initial_list).outside();
+  initial_list.push(level(kList, 9));  // not from outside: never lifted
+  StyleChain initial(initial_list);
+  Content tag = pack(TagElem{});
+
+  // Only tags: the initial chain alone, liftable or not.
+  EXPECT_EQ(debug_of_entries(Styles::root(Pairs{{&tag, initial}}, initial)),
+            (std::vector<std::string>{"Set(heading.level: 1)", "Show(NumElem { n: 1 })"}));
+
+  Styles added = Styles::from(level(kHeading, 2));
+  added.push(level(kHeading, 3));
+  added = std::move(added).outside();
+  Styles lifted = Styles::from(level(kHeading, 4));
+  lifted = std::move(lifted).outside().liftable();
+  added.apply(std::move(lifted));
+  StyleChain page = initial.chain(added);
+  Content a = num(1);
+  EXPECT_EQ(debug_of_entries(Styles::root(Pairs{{&a, page}}, initial)),
+            (std::vector<std::string>{"Set(heading.level: 1)", "Show(NumElem { n: 1 })", "Set(heading.level: 4)"}));
 }
 
 TEST(StyleChainDeathTest, AValueOfAnotherTypeIsFatal) {

@@ -4,6 +4,7 @@
 
 #include "runel/library/foundations/element.h"
 #include "runel/library/foundations/recipe.h"
+#include "runel/library/introspection/tag.h"
 #include "runel/utils/fatal.h"
 
 namespace runel {
@@ -124,6 +125,27 @@ Styles Styles::spanned(Span span) && {
   });
 }
 
+Styles Styles::root(std::span<const std::pair<const Content*, StyleChain>> children, StyleChain initial) {
+  std::optional<StyleChain> trunk = StyleChain::trunk_from_pairs(children);
+  Styles base = (trunk ? *trunk : initial).to_map();
+  Styles shared = initial.to_map();
+  size_t common = 0;
+  size_t limit = std::min(base.size(), shared.size());
+  while (common < limit && base.m_entries[common].hash128() == shared.m_entries[common].hash128()) common++;
+  SharedVec<HashedStyle> kept;
+  for (size_t i = 0; i < base.size(); i++) {
+    const Style& style = base.m_entries[i].style();
+    bool keep = false;
+    if (const Property* property = style.property()) {
+      keep = property->outside && (i < common || property->liftable);
+    } else if (const Recipe* recipe = style.recipe()) {
+      keep = recipe->outside();
+    }
+    if (keep) kept.push(base.m_entries[i]);
+  }
+  return Styles(std::move(kept));
+}
+
 void Styles::hash(StableHasher& h) const {
   h.write_length_prefix(size());
   for (const HashedStyle& entry : m_entries) h.write_u128(entry.hash128());
@@ -176,6 +198,33 @@ Styles StyleChain::suffix(size_t len) const {
 }
 
 Styles StyleChain::to_map() const { return suffix(0); }
+
+std::optional<StyleChain> StyleChain::trunk_from_pairs(std::span<const std::pair<const Content*, StyleChain>> pairs) {
+  std::optional<StyleChain> trunk;
+  size_t depth = 0;
+  for (const auto& [content, chain] : pairs) {
+    if (content->is<TagElem>()) continue;
+    if (!trunk) {
+      trunk = chain;
+      depth = chain.depth();
+      continue;
+    }
+    if (depth == 0) continue;  // nothing is shared any more
+    const StyleChain* mine = &*trunk;
+    const StyleChain* theirs = &chain;
+    size_t their_depth = chain.depth();
+    for (; depth > their_depth; depth--) mine = mine->m_tail;
+    for (; their_depth > depth; their_depth--) theirs = theirs->m_tail;
+    while (mine && !mine->same_link(*theirs)) {
+      mine = mine->m_tail;
+      theirs = theirs->m_tail;
+      depth--;
+    }
+    trunk = mine ? *mine : StyleChain();
+    if (!mine) depth = 0;
+  }
+  return trunk;
+}
 
 void block_wrong_type(const ContentVtable& element, uint8_t field, const Block& value) {
   fatal("attempted to read a value of a different type than was written " + std::string(element.name) + "." +

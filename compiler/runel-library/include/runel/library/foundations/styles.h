@@ -139,6 +139,10 @@ class Styles {
   Styles liftable() &&;
   // Gives every property this span; recipes keep theirs.
   Styles spanned(Span span) &&;
+  // What a run of children may lift to the root of their page run: the outside properties and
+  // recipes of `initial` as they are, and of those the children's shared chain adds on top only the
+  // outside properties that are also liftable.
+  static Styles root(std::span<const std::pair<const Content*, StyleChain>> children, StyleChain initial);
 
   // The entry count, then each entry's cached hash.
   void hash(StableHasher& h) const;
@@ -202,6 +206,10 @@ class StyleChain {
   // Every value of the field folded innermost first, then onto `default_`.
   template <class T, class Fold>
   T get_folded(const ContentVtable& element, uint8_t field, T default_, Fold&& fold) const;
+
+  // The deepest chain that the chains of all pairs end with, by link identity; introspection tags
+  // take no part. None when only tags (or nothing) are left.
+  static std::optional<StyleChain> trunk_from_pairs(std::span<const std::pair<const Content*, StyleChain>> pairs);
 
   // Every entry of the chain, outermost first.
   Styles to_map() const;
