@@ -516,7 +516,7 @@ FUNCTION_CAPABILITIES = ("ShowSet", "Synthesize", "Count", "PlainText", "Refable
 
 def check_element(elem, where):
     check_keys(elem, {"name", "title", "type", "docs", "keywords", "construct", "set", "capabilities", "eq",
-                      "repr", "scope", "members", "field"}, where)
+                      "repr", "scope", "members", "field", "internal"}, where)
     for key in ("name", "title", "type", "docs"):
         if key not in elem:
             raise DefError(f"{where}: missing `{key}`")
@@ -547,6 +547,12 @@ def check_element(elem, where):
             raise DefError(f"{fwhere}: only settable and external fields have a default")
         if "fold" in field and not settable:
             raise DefError(f"{fwhere}: only settable fields fold")
+    for internal in elem.get("internal", []):
+        iwhere = f"{where}, internal `{internal.get('name', '?')}`"
+        check_keys(internal, {"name", "type"}, iwhere)
+        for key in ("name", "type"):
+            if key not in internal:
+                raise DefError(f"{iwhere}: missing `{key}`")
     if len(elem.get("field", [])) > 254:
         raise DefError(f"{where}: more than 254 fields")
 
@@ -588,7 +594,12 @@ def element_header_text(elem):
     for field in fields:
         if is_stored(field):
             out.append(f"  {stored_type(field)} {member(field)};")
-    if any(is_stored(field) for field in fields):
+    internals = elem.get("internal", [])
+    if internals:
+        out.append("  // Stored, but no field of the element function.")
+    for internal in internals:
+        out.append(f"  {internal['type']} {cpp_ident(internal['name'])};")
+    if any(is_stored(field) for field in fields) or internals:
         out.append("")
     out.append("  static const ContentVtable& vtable();")
     for i, field in enumerate(fields):
@@ -863,7 +874,7 @@ def element_members_text(elem):
             out.append(f"{t} {ty}::{a}_with(StyleChain styles) const {{ return {m} ? *{m} : get_{a}(styles); }}")
         out.append(f"Style {ty}::set_{a}({t} value) {{ return Property(k{ty}, {i}, Block::make(std::move(value))); }}")
         out.append("")
-    stored = [f for f in fields if is_stored(f)]
+    stored = [f for f in fields if is_stored(f)] + elem.get("internal", [])
     out.append(f"void {ty}::hash(StableHasher& h) const {{")
     if not stored:
         out.append("  (void)h;")

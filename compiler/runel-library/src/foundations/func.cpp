@@ -9,6 +9,7 @@
 #include "runel/library/foundations/selector.h"
 #include "runel/library/foundations/symbol.h"
 #include "runel/library/foundations/ty.h"
+#include "runel/library/foundations/value_debug.h"
 #include "runel/library/foundations/value_hash.h"
 #include "runel/library/gen/foundations/func.gen.h"
 #include "runel/timing/timing.h"
@@ -250,6 +251,8 @@ SourceResult<Value> Func::call_impl(Engine& engine, Context& context, Args args)
   }
   fatal("internal error: function of unknown variant");
 }
+
+std::string block_debug(const Func& func) { return debug_text(Value(func)); }
 
 Func Func::with(Args args) const { return Func(Arc<With>::make(With{*this, std::move(args)}), m_span); }
 

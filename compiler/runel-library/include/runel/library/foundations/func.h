@@ -209,6 +209,9 @@ static_assert(sizeof(Func) <= Value::kPayloadSize);
 
 // A function, a symbol's function or a type's constructor; every other value fails with the
 // function type's cast error.
+// "Func(name)", the debug text of a function value.
+std::string block_debug(const Func& func);
+
 template <>
 struct Reflect<Func> {
   static CastInfo input() { return CastInfo::type(types::function); }

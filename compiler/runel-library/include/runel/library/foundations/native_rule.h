@@ -1,0 +1,53 @@
+// Native show rules: how an element is shown for one output target when no show rule of the
+// document applies, registered once per element and target.
+//
+// The map is built once, with the library's own rules, before any other part of the compiler adds
+// its rules; afterwards it is only read, from any thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+
+#include "runel/library/diag.h"
+#include "runel/library/foundations/content.h"
+#include "runel/library/foundations/styles.h"
+#include "runel/library/foundations/target.h"
+
+namespace runel {
+
+struct Engine;
+struct ContentVtable;
+
+struct NativeShowRule {
+  using Rule = SourceResult<Content> (*)(const Content& content, Engine& engine, StyleChain styles);
+
+  const ContentVtable* element;
+  Rule rule;
+
+  // Shows content of the rule's element; content of another element is a fatal error.
+  SourceResult<Content> apply(const Content& content, Engine& engine, StyleChain styles) const;
+};
+
+class NativeRuleMap {
+ public:
+  // The rules of the library's own elements.
+  static NativeRuleMap new_();
+
+  // A second rule for the same element and target is a fatal error.
+  void insert(const ContentVtable& element, Target target, NativeShowRule::Rule rule);
+  // The rule for the content's element on the target, if there is one.
+  std::optional<NativeShowRule> get(Target target, const Content& content) const;
+
+ private:
+  struct KeyHash {
+    size_t operator()(const std::pair<const ContentVtable*, Target>& key) const {
+      return std::hash<const void*>()(key.first) ^ static_cast<size_t>(key.second);
+    }
+  };
+
+  std::unordered_map<std::pair<const ContentVtable*, Target>, NativeShowRule, KeyHash> m_rules;
+};
+
+}  // namespace runel

@@ -1,0 +1,77 @@
+#include "runel/library/foundations/native_rule.h"
+
+#include <string>
+
+#include "runel/library/foundations/content_value.h"
+#include "runel/library/foundations/context.h"
+#include "runel/library/gen/foundations/context.gen.h"
+#include "runel/library/gen/introspection/metadata.gen.h"
+#include "runel/library/gen/introspection/state.gen.h"
+#include "runel/library/gen/model/asset.gen.h"
+#include "runel/utils/fatal.h"
+
+namespace runel {
+
+namespace {
+
+// Where the display name of a target is spelled as messages name it: "Paged".
+std::string_view display_name(Target target) {
+  switch (target) {
+    case Target::Paged: return "Paged";
+    case Target::Html: return "Html";
+    case Target::Bundle: return "Bundle";
+  }
+  return "unknown";
+}
+
+// The context element's function, called where the element ended up.
+SourceResult<Content> show_context(const Content& content, Engine& engine, StyleChain styles) {
+  const Func& func = unpack<ContextElem>(content).func;
+  Context context(content.header().location, styles);
+  // TODO: a tracked call with a fresh call identity once calls are memoised.
+  Value value = RUNEL_TRY(func.call_impl(engine, context, Args(func.span())));
+  return display(std::move(value));
+}
+
+SourceResult<Content> show_nothing(const Content&, Engine&, StyleChain) { return Content::empty(); }
+
+SourceResult<Content> reject_asset(const Content& content, Engine&, StyleChain) {
+  return Err(Diagnostics{CompilerDiagnostic::error_at_str(content.span(), "assets are only supported in the bundle target")
+                             .and_hint_str("try enabling the bundle target")});
+}
+
+}  // namespace
+
+SourceResult<Content> NativeShowRule::apply(const Content& content, Engine& engine, StyleChain styles) const {
+  if (&content.vtable() != element) fatal("internal error: a native show rule was applied to another element");
+  return rule(content, engine, styles);
+}
+
+// TODO: the counter-display, counter-update, prefix-info and document rules join these with their
+// elements.
+NativeRuleMap NativeRuleMap::new_() {
+  NativeRuleMap map;
+  for (Target target : {Target::Paged, Target::Html, Target::Bundle}) {
+    map.insert(ContextElem::vtable(), target, show_context);
+    map.insert(StateUpdateElem::vtable(), target, show_nothing);
+    map.insert(MetadataElem::vtable(), target, show_nothing);
+  }
+  for (Target target : {Target::Paged, Target::Html}) map.insert(AssetElem::vtable(), target, reject_asset);
+  return map;
+}
+
+void NativeRuleMap::insert(const ContentVtable& element, Target target, NativeShowRule::Rule rule) {
+  bool fresh = m_rules.emplace(std::pair(&element, target), NativeShowRule{&element, rule}).second;
+  if (!fresh) {
+    fatal("duplicate native show rule for `" + std::string(element.name) + "` on " +
+          std::string(display_name(target)) + " target");
+  }
+}
+
+std::optional<NativeShowRule> NativeRuleMap::get(Target target, const Content& content) const {
+  auto found = m_rules.find(std::pair(&content.vtable(), target));
+  if (found == m_rules.end()) return std::nullopt;
+  return found->second;
+}
+
+}  // namespace runel

@@ -1,0 +1,77 @@
+#include "runel/library/foundations/native_rule.h"
+
+#include <gtest/gtest.h>
+
+#include "native_call.h"
+#include "runel/library/engine/engine.h"
+#include "runel/library/engine/route.h"
+#include "runel/library/engine/sink.h"
+#include "runel/library/foundations/native_func.h"
+#include "runel/library/foundations/packed.h"
+#include "runel/library/gen/foundations/context.gen.h"
+#include "runel/library/gen/introspection/metadata.gen.h"
+#include "runel/library/gen/introspection/state.gen.h"
+#include "runel/library/gen/model/asset.gen.h"
+#include "runel/library/text/space.h"
+
+namespace runel {
+namespace {
+
+struct Fixture {
+  Sink sink;
+  Route route = Route::root();
+  Engine engine{sink, route};
+  NativeRuleMap map = NativeRuleMap::new_();
+
+  SourceResult<Content> show(Target target, const Content& content) {
+    std::optional<NativeShowRule> rule = map.get(target, content);
+    EXPECT_TRUE(rule.has_value());
+    return rule->apply(content, engine, StyleChain());
+  }
+};
+
+SourceResult<Value> greet(Engine&, Context& context, Args&) {
+  return Value(Str(context.location().is_ok() ? "located" : "lost"));
+}
+
+TEST(NativeRules, EveryTargetShowsContextAndHidesUpdates) {
+  Fixture f;
+  NativeFuncData record = test_support::bare_native("greet", greet);
+  Content context = pack(ContextElem{Func::native(record)}).located(Location(7));
+  Content metadata = pack(MetadataElem{Value(int64_t{1})});
+  Content update = pack(StateUpdateElem{Str("key")});
+  for (Target target : {Target::Paged, Target::Html, Target::Bundle}) {
+    SCOPED_TRACE(std::string(name_of(target)));
+    auto shown = f.show(target, context);
+    ASSERT_TRUE(shown.is_ok());
+    EXPECT_EQ(Value(shown.value()).repr().view(), "[located]");
+    EXPECT_TRUE(f.show(target, metadata).value().ptr_eq(Content::empty()));
+    EXPECT_TRUE(f.show(target, update).value().ptr_eq(Content::empty()));
+  }
+  EXPECT_FALSE(f.map.get(Target::Paged, SpaceElem::shared()).has_value());
+}
+
+TEST(NativeRules, AssetsNeedTheBundleTarget) {
+  Fixture f;
+  Content asset = pack(AssetElem{Str("a.txt"), Bytes()});
+  asset.set_span(test_support::kCall);
+  for (Target target : {Target::Paged, Target::Html}) {
+    auto shown = f.show(target, asset);
+    ASSERT_TRUE(shown.is_err());
+    const CompilerDiagnostic& error = shown.error()[0];
+    EXPECT_EQ(error.message.view(), "assets are only supported in the bundle target");
+    ASSERT_EQ(error.hints.size(), 1u);
+    EXPECT_EQ(error.hints[0].text.view(), "try enabling the bundle target");
+  }
+  EXPECT_FALSE(f.map.get(Target::Bundle, asset).has_value());
+}
+
+TEST(NativeRulesDeathTest, ASecondRuleForOneElementAndTargetIsFatal) {
+  NativeRuleMap map = NativeRuleMap::new_();
+  auto nothing = [](const Content&, Engine&, StyleChain) -> SourceResult<Content> { return Content::empty(); };
+  EXPECT_DEATH(map.insert(ContextElem::vtable(), Target::Paged, nothing),
+               "duplicate native show rule for `context` on Paged target");
+}
+
+}  // namespace
+}  // namespace runel
