@@ -45,10 +45,13 @@ constexpr std::string_view type_name_of() {
 
 }  // namespace detail
 
-// The identity of a storable value type.
+// The identity of a storable value type, fixed when the program is built.
+template <class T>
+inline constexpr u128 kBlockTypeId = detail::fnv128(detail::type_name_of<T>());
+
 template <class T>
 constexpr u128 block_type_id() {
-  return detail::fnv128(detail::type_name_of<T>());
+  return kBlockTypeId<T>;
 }
 
 // What untyped code knows of a boxed value: how to release it and which type it is.
