@@ -107,6 +107,8 @@ class Content {
   SourceResult<Content> styled_with_recipe(Engine& engine, Context& context, Recipe recipe) &&;
   // The content with an alignment property around it.
   Content aligned(Alignment alignment) &&;
+  // The content strongly emphasized; the wrapper reports the content's span.
+  Content strong() &&;
 
   // One content from a series: the empty content for none, the content itself for one, else a
   // new sequence of them.
