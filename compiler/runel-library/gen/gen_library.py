@@ -655,6 +655,14 @@ def field_input(field, where):
     return f"Reflect<{field['type']}>::input()"
 
 
+def settable_take(field):
+    """The statement that takes a settable field from the arguments: by type when positional."""
+    m, t = member(field), field["type"]
+    if field_kind(field) == "PS":
+        return f"  std::optional<{t}> {m} = RUNEL_TRY(args.find_positional<{t}>());"
+    return f"  std::optional<{t}> {m} = RUNEL_TRY(args.take_named<{t}>({c_string(field['name'])}));"
+
+
 def element_source_text(elem):
     ty = elem["type"]
     pre = snake(ty)
@@ -750,14 +758,12 @@ def element_source_text(elem):
             t = field["type"]
             kind = field_kind(field)
             name = c_string(field["name"])
-            if kind == "PS":
-                out.append(f"  std::optional<{t}> {m} = RUNEL_TRY(args.find_positional<{t}>());")
+            if kind in ("PS", "S"):
+                out.append(settable_take(field))
             elif kind == "PR":
                 out.append(f"  {t} {m} = RUNEL_TRY(args.expect_positional<{t}>({name}));")
             elif kind == "PVR":
                 out.append(f"  std::vector<{t}> {m} = RUNEL_TRY(args.take_all<{t}>());")
-            elif kind == "S":
-                out.append(f"  std::optional<{t}> {m} = RUNEL_TRY(args.take_named<{t}>({name}));")
             if is_stored(field):
                 inits.append(f"std::move({m})" if kind != "Y" else "std::nullopt")
         out.append(f"  return pack({ty}{{{', '.join(inits)}}});")
@@ -775,10 +781,7 @@ def element_source_text(elem):
         for field in settable:
             m = member(field)
             t = field["type"]
-            if field_kind(field) == "PS":
-                out.append(f"  std::optional<{t}> {m} = RUNEL_TRY(args.find_positional<{t}>());")
-            else:
-                out.append(f"  std::optional<{t}> {m} = RUNEL_TRY(args.take_named<{t}>({c_string(field['name'])}));")
+            out.append(settable_take(field))
             out.append(f"  if ({m}) styles.push({ty}::set_{key_ident(field['name'])}(std::move(*{m})));")
         out.append("  return styles;")
         out.append("}")

@@ -20,11 +20,7 @@ using test_support::make_args;
 using test_support::named;
 using test_support::pos;
 
-struct Fixture {
-  Sink sink;
-  Route route = Route::root();
-  Engine engine{sink, route};
-};
+using Fixture = test_support::EngineFixture;
 
 Value align_value(Alignment alignment) { return into_value<Alignment>(alignment); }
 Value body() { return Value(TextElem::packed(SharedString("x"))); }

@@ -8,53 +8,13 @@
 #include "runel/library/foundations/element.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/styles.h"
+#include "test_elements.h"
 
 namespace runel {
 namespace {
 
-// A test element with a settable level (1 when the chain does not say) and a required body.
-struct NoteElem {
-  std::optional<int64_t> level;
-  Content body;
-
-  static const ContentVtable& vtable();
-  void hash(StableHasher& h) const {
-    h.write_usize(level ? 1 : 0);
-    if (level) h.write_i64(*level);
-    body.hash(h);
-  }
-  std::string debug() const { return "NoteElem"; }
-};
-
+using NoteElem = testing::LevelElem;
 const NoteElem& note(const Content& c) { return unpack<NoteElem>(c); }
-
-bool level_set(const Content& c) { return note(c).level.has_value(); }
-std::optional<Value> level_get(const Content& c) {
-  if (!note(c).level) return std::nullopt;
-  return Value(*note(c).level);
-}
-void level_materialize(Content& c, StyleChain) {
-  if (note(c).level) return;
-  Packed<NoteElem> view = *Packed<NoteElem>::from(std::move(c));
-  view.get_mut().level = 1;
-  c = std::move(view).into_content();
-}
-bool always(const Content&) { return true; }
-std::optional<Value> body_get(const Content& c) { return Value(note(c).body); }
-void nothing(Content&, StyleChain) {}
-
-const FieldVtable kFields[] = {
-    {.name = "level", .settable = true, .is_set = level_set, .get = level_get, .materialize = level_materialize},
-    {.name = "body", .positional = true, .required = true, .is_set = always, .get = body_get, .materialize = nothing},
-};
-const ContentVtable kNote{
-    .name = "note",
-    .fields = kFields,
-    .drop = elem_entries::drop<NoteElem>,
-    .clone = elem_entries::clone<NoteElem>,
-    .hash = elem_entries::hash<NoteElem>,
-};
-const ContentVtable& NoteElem::vtable() { return kNote; }
 
 std::string keys(const Dict& dict) {
   std::string out;

@@ -31,11 +31,7 @@ using test_support::make_args;
 using test_support::named;
 using test_support::pos;
 
-struct Fixture {
-  Sink sink;
-  Route route = Route::root();
-  Engine engine{sink, route};
-};
+using Fixture = test_support::EngineFixture;
 
 Content text(std::string_view t) { return TextElem::packed(SharedString(t)); }
 

@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "runel/library/diag.h"
+#include "runel/library/engine/engine.h"
+#include "runel/library/engine/route.h"
+#include "runel/library/engine/sink.h"
 #include "runel/library/foundations/args.h"
 #include "runel/library/foundations/native_func.h"
 #include "runel/library/foundations/value.h"
@@ -22,6 +25,13 @@
 namespace runel::test_support {
 
 inline const Span kCall = Span::from_raw(0x0001'0000'0000'0005);
+
+// An engine over a fresh sink and a root route, for code that takes one.
+struct EngineFixture {
+  Sink sink;
+  Route route = Route::root();
+  Engine engine{sink, route};
+};
 inline Span item_span(size_t i) { return Span::from_raw(0x0001'0000'0000'0010 + i); }
 
 // One argument: positional when `name` is null.

@@ -17,10 +17,7 @@
 namespace runel {
 namespace {
 
-struct Fixture {
-  Sink sink;
-  Route route = Route::root();
-  Engine engine{sink, route};
+struct Fixture : test_support::EngineFixture {
   NativeRuleMap map = NativeRuleMap::new_();
 
   SourceResult<Content> show(Target target, const Content& content) {

@@ -17,6 +17,7 @@
 #include "runel/library/gen/foundations/selector.gen.h"
 #include "runel/library/introspection/introspector.h"
 #include "runel/library/introspection/location_value.h"
+#include "test_elements.h"
 
 namespace runel {
 namespace {
@@ -27,49 +28,11 @@ using test_support::pos;
 
 // --- Test elements
 
-// A locatable element with a settable level (1 when no style says otherwise) and a content body.
-struct NoteElem {
-  std::optional<int64_t> level;
-  Content body;
-
-  static const ContentVtable& vtable();
-  void hash(StableHasher& h) const {
-    h.write_usize(level ? 1 : 0);
-    if (level) h.write_i64(*level);
-    body.hash(h);
-  }
-  std::string debug() const { return "NoteElem"; }
-};
-
-const NoteElem& note(const Content& c) { return unpack<NoteElem>(c); }
-
-bool level_set(const Content& c) { return note(c).level.has_value(); }
-std::optional<Value> level_get(const Content& c) {
-  if (!note(c).level) return std::nullopt;
-  return Value(*note(c).level);
-}
-std::optional<Value> level_get_with_styles(const Content& c, StyleChain) {
-  return Value(note(c).level.value_or(1));
-}
-bool always(const Content&) { return true; }
-std::optional<Value> body_get(const Content& c) { return Value(note(c).body); }
+using NoteElem = testing::LevelElem;
+const ContentVtable& kNote = NoteElem::vtable();
 
 const char kLocatableImpl = 0;
 const void* locatable_only(u128 id) { return id == type_id_of(Capability::Locatable) ? &kLocatableImpl : nullptr; }
-
-const FieldVtable kNoteFields[] = {
-    {.name = "level", .settable = true, .is_set = level_set, .get = level_get, .get_with_styles = level_get_with_styles},
-    {.name = "body", .positional = true, .required = true, .is_set = always, .get = body_get},
-};
-const ContentVtable kNote{
-    .name = "note",
-    .fields = kNoteFields,
-    .capability = locatable_only,
-    .drop = elem_entries::drop<NoteElem>,
-    .clone = elem_entries::clone<NoteElem>,
-    .hash = elem_entries::hash<NoteElem>,
-};
-const ContentVtable& NoteElem::vtable() { return kNote; }
 
 // An element without capabilities, and a second kind that shares the note's name.
 struct MarkElem {

@@ -308,10 +308,7 @@ TEST(Styled, StylesTakeNoPartInEquality) {
   EXPECT_EQ(a.vtable().debug(a), "#Set(heading.level: 1)\nNumElem { n: 1 }");
 }
 
-struct EngineFixture {
-  Sink sink;
-  Route route = Route::root();
-  Engine engine{sink, route};
+struct EngineFixture : test_support::EngineFixture {
   Context context;
 };
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "runel/library/foundations/content.h"
@@ -21,5 +22,20 @@ struct NumElem {
 extern int g_num_drops;
 
 Content num(int64_t n);
+
+// Element "note": a settable level (1 when unset, the styles are not read) and a required body;
+// locatable.
+struct LevelElem {
+  std::optional<int64_t> level;
+  Content body;
+
+  static const ContentVtable& vtable();
+  void hash(StableHasher& h) const {
+    h.write_usize(level ? 1 : 0);
+    if (level) h.write_i64(*level);
+    body.hash(h);
+  }
+  std::string debug() const { return "LevelElem"; }
+};
 
 }  // namespace runel::testing

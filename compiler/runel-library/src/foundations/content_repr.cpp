@@ -30,6 +30,13 @@ SharedString repr_content(const Content& content) {
   return out;
 }
 
+SharedString repr_markup(std::string_view text) {
+  SharedString out("[");
+  out.push_str(text);
+  out.push_str("]");
+  return out;
+}
+
 SharedString repr_sequence(const Content& content) {
   const std::vector<Content>& children = unpack<SequenceElem>(content).children;
   if (children.empty()) return "[]";

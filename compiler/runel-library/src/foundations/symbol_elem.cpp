@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "runel/library/foundations/content_repr.h"
 #include "runel/library/foundations/plain_text.h"
 
 namespace runel {
@@ -15,12 +16,7 @@ const PlainTextImpl kPlainText{write_text};
 
 const void* SymbolElem::capability_table(Capability) { return &kPlainText; }
 
-SharedString SymbolElem::repr(const Content& content) {
-  SharedString out("[");
-  out.push_str(unpack<SymbolElem>(content).text);
-  out.push_str("]");
-  return out;
-}
+SharedString SymbolElem::repr(const Content& content) { return repr_markup(unpack<SymbolElem>(content).text); }
 
 Content SymbolElem::packed(SharedString text) { return pack(SymbolElem{std::move(text)}); }
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "runel/library/foundations/content_repr.h"
 #include "runel/library/foundations/plain_text.h"
 
 namespace runel {
@@ -15,12 +16,7 @@ const PlainTextImpl kPlainText{write_text};
 
 const void* TextElem::capability_table(Capability) { return &kPlainText; }
 
-SharedString TextElem::repr(const Content& content) {
-  SharedString out("[");
-  out.push_str(unpack<TextElem>(content).text);
-  out.push_str("]");
-  return out;
-}
+SharedString TextElem::repr(const Content& content) { return repr_markup(unpack<TextElem>(content).text); }
 
 Content TextElem::packed(SharedString text) { return pack(TextElem{std::move(text)}); }
 
