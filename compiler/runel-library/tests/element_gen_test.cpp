@@ -102,6 +102,18 @@ TEST(GeneratedElement, ChainsResolveInnermostFirstAndFoldingFieldsAddUp) {
   EXPECT_EQ(level.get(own), Value(int64_t{10}));
 }
 
+TEST(GeneratedElement, FieldsFromStylesAreOnlyTheSettableOnes) {
+  Styles styles = Styles::from(NoteElem::set_level(4));
+  StyleChain chain(styles);
+  Element note(NoteElem::vtable());
+  EXPECT_EQ(note.field_from_styles(NoteElem::kLevelField, chain).value(), Value(int64_t{5}));
+  for (uint8_t id : {NoteElem::kBodyField, NoteElem::kGapField, NoteElem::kResolvedLevelField, uint8_t{6}}) {
+    auto missing = note.field_from_styles(id, chain);
+    ASSERT_TRUE(missing.is_err()) << int(id);
+    EXPECT_EQ(missing.error().kind, FieldAccessError::Kind::Unknown);
+  }
+}
+
 TEST(GeneratedElement, MaterializeWritesUnsetFieldsIntoAPrivateCopy) {
   Content note = construct({pos(Value(Content(text("x")))), pos(Value(true))}).value();
   Content other = note;

@@ -52,6 +52,14 @@ std::vector<NativeParamInfo> element_params(const ContentVtable& element) {
   return params;
 }
 
+Result<Value, FieldAccessError> Element::field_from_styles(uint8_t id, StyleChain styles) const {
+  FieldAccessError unknown{FieldAccessError::Kind::Unknown};
+  if (id >= m_vtable->fields.size()) return Err(unknown);
+  std::optional<Value> value = m_vtable->fields[id].get_from_styles(styles);
+  if (!value) return Err(unknown);
+  return std::move(*value);
+}
+
 SourceResult<Styles> Element::set(Engine& engine, Args args) const {
   Styles styles = RUNEL_TRY(m_vtable->set(engine, args));
   RUNEL_TRY(std::move(args).finish());

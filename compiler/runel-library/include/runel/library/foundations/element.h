@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "runel/library/diag.h"
+#include "runel/library/errors.h"
 #include "runel/library/foundations/capability.h"
 #include "runel/library/foundations/content.h"
 #include "runel/library/foundations/native_func.h"
@@ -132,6 +133,9 @@ class Element {
   bool can(Capability capability) const { return can_type_id(type_id_of(capability)); }
   // The styles of a set rule with these arguments; an argument the element does not take fails.
   SourceResult<Styles> set(Engine& engine, Args args) const;
+  // The value the styles give field `id`; unknown for an id past the list and for fields that
+  // styles do not give (required, external and synthesized ones).
+  Result<Value, FieldAccessError> field_from_styles(uint8_t id, StyleChain styles) const;
 
   friend bool operator==(Element a, Element b) { return a.m_vtable == b.m_vtable; }
 
