@@ -780,7 +780,6 @@ def element_source_text(elem):
         out.append("  Styles styles;")
         for field in settable:
             m = member(field)
-            t = field["type"]
             out.append(settable_take(field))
             out.append(f"  if ({m}) styles.push({ty}::set_{key_ident(field['name'])}(std::move(*{m})));")
         out.append("  return styles;")
