@@ -6,6 +6,8 @@
 
 #include "runel/library/foundations/args.h"
 #include "runel/library/layout/hide.h"
+#include "runel/library/layout/pad_elem.h"
+#include "runel/library/layout/sides.h"
 
 #include "native_call.h"
 
@@ -66,6 +68,33 @@ TEST(Pad, ErrorsLandAtTheArgument) {
 
   Args no_body = make_args({pos(pt(1))});
   test_support::expect_one_error(pad_construct(no_body), "missing argument: body", kCall);
+}
+
+TEST(PadElem, StoresTheSidesThatArgumentsAndSetRulesGive) {
+  test_support::EngineFixture f;
+  Args call = make_args({named("x", pt(2)), named("top", pt(1)), pos(body())});
+  Content padded = PadElem::vtable().construct(f.engine, call).value();
+  const PadElem& pad = unpack<PadElem>(padded);
+  EXPECT_EQ(pad.left, rel(2));
+  EXPECT_EQ(pad.right, rel(2));
+  EXPECT_EQ(pad.top, rel(1));
+  EXPECT_FALSE(pad.bottom.has_value());
+  EXPECT_FALSE(Element(PadElem::vtable()).field_id("x").has_value());
+
+  Styles styles = Element(PadElem::vtable()).set(f.engine, make_args({named("rest", pt(4))})).value();
+  StyleChain chain(styles);
+  EXPECT_EQ(PadElem::get_bottom(chain), rel(4));
+  EXPECT_EQ(pad.bottom_with(chain), rel(4));
+  EXPECT_EQ(pad.top_with(chain), rel(1));
+
+  Content text = body().as<Content>();
+  text.set_span(kCall);
+  Sides<Rel<Length>> sides;
+  sides.left = *rel(5);
+  Content wrapped = std::move(text).padded(sides);
+  EXPECT_EQ(unpack<PadElem>(wrapped).left, rel(5));
+  EXPECT_EQ(unpack<PadElem>(wrapped).top, Rel<Length>());
+  EXPECT_EQ(wrapped.span(), kCall);
 }
 
 TEST(Hide, ReadsItsBodyAndLayoutItsFunction) {

@@ -4,6 +4,8 @@
 
 #include "runel/library/foundations/args.h"
 #include "runel/library/foundations/dict_settings.h"
+#include "runel/library/layout/pad_elem.h"
+#include "runel/library/layout/sides.h"
 
 namespace runel {
 
@@ -32,6 +34,27 @@ SourceResult<PadFields> pad_construct(Args& args) {
   PadSides sides = RUNEL_TRY(pad_set(args));
   Content body = RUNEL_TRY(args.expect_positional<Content>("body"));
   return PadFields{std::move(sides), std::move(body)};
+}
+
+SourceResult<Content> PadElem::construct(Engine&, Args& args) {
+  PadFields fields = RUNEL_TRY(pad_construct(args));
+  const PadSides& sides = fields.sides;
+  return pack(PadElem{sides.left, sides.top, sides.right, sides.bottom, std::move(fields.body)});
+}
+
+SourceResult<Styles> PadElem::set(Engine&, Args& args) {
+  PadSides sides = RUNEL_TRY(pad_set(args));
+  Styles styles;
+  if (sides.left) styles.push(set_left(*sides.left));
+  if (sides.top) styles.push(set_top(*sides.top));
+  if (sides.right) styles.push(set_right(*sides.right));
+  if (sides.bottom) styles.push(set_bottom(*sides.bottom));
+  return styles;
+}
+
+Content Content::padded(Sides<Rel<Length>> padding) && {
+  Span span = m_span;
+  return pack(PadElem{padding.left, padding.top, padding.right, padding.bottom, std::move(*this)}).spanned(span);
 }
 
 }  // namespace runel

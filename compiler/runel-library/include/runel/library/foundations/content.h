@@ -30,6 +30,11 @@ namespace runel {
 
 struct ContentVtable;
 class Alignment;
+struct Length;
+template <class T>
+struct Rel;
+template <class T>
+struct Sides;
 class Element;
 class Context;
 class Recipe;
@@ -109,6 +114,8 @@ class Content {
   Content aligned(Alignment alignment) &&;
   // The content strongly emphasized; the wrapper reports the content's span.
   Content strong() &&;
+  // The content with this padding at its sides; the wrapper reports the content's span.
+  Content padded(Sides<Rel<Length>> padding) &&;
 
   // One content from a series: the empty content for none, the content itself for one, else a
   // new sequence of them.
