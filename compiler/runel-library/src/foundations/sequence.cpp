@@ -86,7 +86,7 @@ std::string SequenceElem::debug() const {
   std::string out = "Sequence [";
   for (size_t i = 0; i < children.size(); i++) {
     if (i > 0) out += ", ";
-    out += children[i].vtable().debug(children[i]);
+    out += children[i].debug();
   }
   out += "]";
   return out;

@@ -102,7 +102,7 @@ void StyledElem::hash(StableHasher& h) const {
 std::string StyledElem::debug() const {
   std::string out;
   for (const HashedStyle& entry : styles.entries()) out += "#" + entry.style().debug() + "\n";
-  out += child.vtable().debug(child);
+  out += child.debug();
   return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include "runel/library/foundations/element.h"
 #include "runel/library/foundations/recipe.h"
+#include "runel/library/foundations/value_hash.h"
 #include "runel/library/introspection/tag.h"
 #include "runel/utils/fatal.h"
 
@@ -48,10 +49,9 @@ void Style::hash(StableHasher& h) const {
 
 namespace {
 
+// Ids past the field list are the element's internal fields.
 std::string_view field_label(const ContentVtable& element, uint8_t field) {
-  if (field == ContentVtable::kLabelField) return "label";
-  if (field < element.fields.size()) return element.fields[field].name;
-  return "internal";
+  return element.field_name(field).value_or("internal");
 }
 
 }  // namespace
@@ -146,10 +146,7 @@ Styles Styles::root(std::span<const std::pair<const Content*, StyleChain>> child
   return Styles(std::move(kept));
 }
 
-void Styles::hash(StableHasher& h) const {
-  h.write_length_prefix(size());
-  for (const HashedStyle& entry : m_entries) h.write_u128(entry.hash128());
-}
+void Styles::hash(StableHasher& h) const { hash_styles(h, *this); }
 
 std::string Styles::debug() const {
   std::string out = "[";
@@ -187,13 +184,15 @@ const Property* StyleChain::find(const ContentVtable& element, uint8_t field) co
 }
 
 Styles StyleChain::suffix(size_t len) const {
-  size_t keep = depth() - std::min(len, depth());
+  size_t depth = this->depth();
+  size_t keep = depth - std::min(len, depth);
   SharedVec<HashedStyle> entries;
   const StyleChain* link = this;
   for (size_t i = 0; i < keep; i++, link = link->m_tail) {
     for (size_t j = link->m_head.size(); j-- > 0;) entries.push(link->m_head[j]);
   }
-  if (!entries.empty()) std::reverse(entries.make_mut().begin(), entries.make_mut().end());
+  std::span<HashedStyle> outermost_first = entries.make_mut();
+  std::reverse(outermost_first.begin(), outermost_first.end());
   return Styles::from_entries(std::move(entries));
 }
 

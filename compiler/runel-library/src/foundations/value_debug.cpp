@@ -154,17 +154,12 @@ void debug_datetime(DebugFormatter& f, const Datetime& datetime) {
   tuple(f, "Time", debug_time(*time));
 }
 
-std::string content_debug(const Content& content) {
-  if (content.vtable().debug) return content.vtable().debug(content);
-  return std::string(content.vtable().type_name);
-}
-
 void debug_module(DebugFormatter& f, const Module& module) {
   std::optional<std::string_view> name = module.name();
   f.open("Module {", true);
   field(f, "name", name ? "Some(" + debug_str(*name) + ")" : "None");
   field(f, "scope", module.scope().debug());
-  field(f, "content", content_debug(module.content()));
+  field(f, "content", module.content().debug());
   f.close("}");
 }
 
@@ -297,7 +292,7 @@ void debug_leaf(DebugFormatter& f, const Value& v) {
       const Duration& d = v.as<Duration>();
       return f.write(fmt::format("Duration {{ seconds: {}, nanoseconds: {} }}", d.seconds, d.nanoseconds));
     }
-    case ValueKind::Content: return f.write(content_debug(v.as<Content>()));
+    case ValueKind::Content: return f.write(v.as<Content>().debug());
     case ValueKind::Styles: {
       f.write("Styles ");
       f.open("[");

@@ -63,17 +63,6 @@ HintedResult<SmartQuoteDict> dict_from_dict(Dict dict) {
   return SmartQuoteDict{double_.value_or(Smart<SmartQuoteSet>()), single.value_or(Smart<SmartQuoteSet>())};
 }
 
-template <class T>
-void hash_smart(StableHasher& h, const Smart<T>& value) {
-  h.write_u8(value.is_custom() ? 1 : 0);
-  if (value.is_custom()) value.custom_value().hash(h);
-}
-
-template <class T>
-std::string debug_smart(const Smart<T>& value) {
-  return value.is_auto() ? "Auto" : "Custom(" + value.custom_value().debug() + ")";
-}
-
 }  // namespace
 
 void SmartQuoteSet::hash(StableHasher& h) const {
@@ -86,12 +75,12 @@ std::string SmartQuoteSet::debug() const {
 }
 
 void SmartQuoteDict::hash(StableHasher& h) const {
-  hash_smart(h, double_);
-  hash_smart(h, single);
+  double_.hash(h);
+  single.hash(h);
 }
 
 std::string SmartQuoteDict::debug() const {
-  return "SmartQuoteDict { double: " + debug_smart(double_) + ", single: " + debug_smart(single) + " }";
+  return "SmartQuoteDict { double: " + debug_of(double_) + ", single: " + debug_of(single) + " }";
 }
 
 CastInfo Reflect<SmartQuoteSet>::input() { return CastInfo::type(types::array) + CastInfo::type(types::str); }
