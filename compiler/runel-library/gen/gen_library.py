@@ -62,7 +62,9 @@ A definition file:
                                             # answer the hand-written `AlignElem::capability_table`
     eq = false                              # true: hand-written `AlignElem::eq`
     repr = false                            # true: hand-written `AlignElem::repr`
-    scope = false                           # true: hand-written `AlignElem::scope`
+    scope = false                           # true: hand-written `AlignElem::scope`; or a list of
+                                            # element types of this file, bound by their names
+    local_name = false                      # true: the element's name is its key for localized terms
     members = []                            # further member declarations, written by hand
       [[element.field]]
       name = "alignment"
@@ -82,6 +84,16 @@ field, its field table with the eight slots of each field, and its descriptor.
 Each type gets `type_docs_<id>`, `type_constructor_<id>` and `type_scope_<id>`, the builders of its record's lazy
 parts; with --type-hooks FILE, the generator writes the builders of every type that no definition
 file covers (no docs, no constructor, an empty scope) into FILE, reading the types from native_types.def.
+
+    [[enum]]
+    name = "ImageFit"                       # an enum class whose values the language writes as names
+    docs = "How an image fills its area."
+      [[enum.variant]]
+      name = "cover"                        # the variant is Cover; "old-style" gives OldStyle
+      docs = "..."
+
+Each enum gets `name_of`, `debug_name` and its cast: exactly one of the names, else the mismatch
+listing them all in declaration order.
 
 `returns` and `input` list type names (short names of the native types) and literal strings
 written as {value = "utf8", docs = "..."}, joined left to right.
@@ -173,7 +185,7 @@ def check_keys(table, allowed, where):
 def load(path):
     with open(path, "rb") as f:
         data = tomllib.load(f)
-    check_keys(data, {"file", "includes", "func", "type", "element"}, path)
+    check_keys(data, {"file", "includes", "func", "type", "element", "enum"}, path)
     if "file" not in data:
         raise DefError(f"{path}: missing `file`")
     funcs = data.get("func", [])
@@ -211,8 +223,15 @@ def load(path):
                 raise DefError(f"{pwhere}: a variadic parameter has no default")
             if kind == "named" and not omissible:
                 raise DefError(f"{pwhere}: a named parameter needs a default or `optional`")
+    for enum in data.get("enum", []):
+        check_enum(enum, f"{path}: enum `{enum.get('name', '?')}`")
+    types = {elem.get("type") for elem in data.get("element", [])}
     for elem in data.get("element", []):
-        check_element(elem, f"{path}: element `{elem.get('name', '?')}`")
+        where = f"{path}: element `{elem.get('name', '?')}`"
+        check_element(elem, where)
+        for part in elem.get("scope", []) if isinstance(elem.get("scope"), list) else []:
+            if part not in types:
+                raise DefError(f"{where}: `{part}` in its scope is no element of this file")
     idents = {func["ident"] for func in funcs}
     for ty in data.get("type", []):
         where = f"{path}: type `{ty.get('id', '?')}`"
@@ -291,10 +310,15 @@ def header_text(defs_rel, data):
     includes = ["runel/library/foundations/native.h"]
     if data.get("element"):
         includes.append("runel/library/foundations/element_gen.h")
+    if data.get("enum"):
+        includes.append("runel/library/foundations/cast.h")
     includes += data.get("includes", [])
     for inc in includes:
         out.append(f'#include "{inc}"')
     out += ["", "namespace runel {", ""]
+    for enum in data.get("enum", []):
+        out.append(enum_header_text(enum))
+        out.append("")
     for elem in data.get("element", []):
         out.append(element_header_text(elem))
         out.append("")
@@ -442,6 +466,11 @@ def source_text(defs_rel, header_include, data):
     out = [f"// Generated from defs/{defs_rel}; edit that file.", f'#include "{header_include}"', "",
            "#include <optional>", "#include <utility>", "#include <vector>", "", "namespace runel {", "",
            "namespace {", "", f"constexpr std::string_view kFile = {c_string(data['file'])};", ""]
+    if data.get("enum"):
+        out[2:2] = ['#include "runel/library/foundations/str_options.h"']
+    for enum in data.get("enum", []):
+        out.append(enum_table_text(enum))
+        out.append("")
     for func in data.get("func", []):
         out.append(wrapper_text(func))
         out.append("")
@@ -452,6 +481,9 @@ def source_text(defs_rel, header_include, data):
         out.append("")
     out.append("}  // namespace")
     out.append("")
+    for enum in data.get("enum", []):
+        out.append(enum_source_text(enum))
+        out.append("")
     for elem in data.get("element", []):
         out.append(element_members_text(elem))
         out.append("")
@@ -514,9 +546,75 @@ CAPABILITIES = ("Locatable", "LocationNeeded", "SelectorExcluded", "MathOnly", "
 FUNCTION_CAPABILITIES = ("ShowSet", "Synthesize", "Count", "PlainText", "Refable", "Outlinable")
 
 
+def check_enum(enum, where):
+    check_keys(enum, {"name", "docs", "variant"}, where)
+    if "name" not in enum or not enum.get("variant"):
+        raise DefError(f"{where}: needs a `name` and at least one variant")
+    names = set()
+    for variant in enum["variant"]:
+        check_keys(variant, {"name", "docs"}, f"{where}, variant")
+        if "name" not in variant or "docs" not in variant:
+            raise DefError(f"{where}: a variant needs a `name` and `docs`")
+        if variant["name"] in names:
+            raise DefError(f"{where}: variant `{variant['name']}` is defined twice")
+        names.add(variant["name"])
+
+
+def variant_ident(name):
+    return "".join(part[:1].upper() + part[1:] for part in re.split(r"[-_]+", name) if part)
+
+
+def enum_header_text(enum):
+    ty = enum["name"]
+    out = []
+    if enum.get("docs"):
+        out += [f"// {line}".rstrip() for line in enum["docs"].splitlines()]
+    out.append(f"enum class {ty} : uint8_t {{ {', '.join(variant_ident(v['name']) for v in enum['variant'])} }};")
+    out += [f"std::string_view name_of({ty} value);",
+            f"std::string_view debug_name({ty} value);",
+            "template <>",
+            f"struct Reflect<{ty}> {{",
+            "  static CastInfo input();",
+            "  static CastInfo output() { return input(); }",
+            "  static bool castable(const Value& v);",
+            "};",
+            "template <>",
+            f"struct FromValue<{ty}> {{",
+            f"  static HintedResult<{ty}> from_value(Value v);",
+            "};",
+            "template <>",
+            f"struct IntoValue<{ty}> {{",
+            f"  static Value into_value({ty} value) {{ return Value::str(name_of(value)); }}",
+            "};"]
+    return "\n".join(out)
+
+
+def enum_table_text(enum):
+    ty = enum["name"]
+    out = [f"constexpr StrOption<{ty}> k{ty}Options[] = {{"]
+    for v in enum["variant"]:
+        ident = variant_ident(v["name"])
+        out.append(f"    {{{ty}::{ident}, {c_string(v['name'])}, {c_string(ident)},")
+        out.append(f"     {c_text(v['docs'], 5)}}},")
+    out.append("};")
+    return "\n".join(out)
+
+
+def enum_source_text(enum):
+    ty = enum["name"]
+    table = f"k{ty}Options"
+    return "\n".join([
+        f"std::string_view name_of({ty} value) {{ return str_option_of({table}, value).name; }}",
+        f"std::string_view debug_name({ty} value) {{ return str_option_of({table}, value).debug; }}",
+        f"CastInfo Reflect<{ty}>::input() {{ return str_options_input({table}); }}",
+        f"bool Reflect<{ty}>::castable(const Value& v) {{ return find_str_option({table}, v) != nullptr; }}",
+        f"HintedResult<{ty}> FromValue<{ty}>::from_value(Value v) {{ return str_option_from_value({table}, v); }}",
+    ])
+
+
 def check_element(elem, where):
     check_keys(elem, {"name", "title", "type", "docs", "keywords", "construct", "set", "capabilities", "eq",
-                      "repr", "scope", "members", "field", "internal"}, where)
+                      "repr", "scope", "local_name", "members", "field", "internal"}, where)
     for key in ("name", "title", "type", "docs"):
         if key not in elem:
             raise DefError(f"{where}: missing `{key}`")
@@ -624,7 +722,7 @@ def element_header_text(elem):
         custom.append("  static bool eq(const Content& a, const Content& b);")
     if elem.get("repr"):
         custom.append("  static SharedString repr(const Content& content);")
-    if elem.get("scope"):
+    if elem.get("scope") is True:
         custom.append("  static Scope scope();")
     if any(cap in FUNCTION_CAPABILITIES for cap in elem.get("capabilities", [])):
         custom.append("  // The element's table of each capability that has functions.")
@@ -797,8 +895,20 @@ def element_source_text(elem):
         out.append("")
 
     out.append(f"std::vector<NativeParamInfo> {pre}_params() {{ return element_params({ty}::vtable()); }}")
-    if elem.get("scope"):
+    scope = elem.get("scope")
+    if isinstance(scope, list) and scope:
+        out.append(f"Scope {pre}_scope() {{")
+        out.append("  Scope scope = Scope::deduplicating();")
+        for part in scope:
+            out.append(f"  define_element(scope, {part}::vtable());")
+        out.append("  return scope;")
+        out.append("}")
+    elif scope:
         out.append(f"Scope {pre}_scope() {{ return {ty}::scope(); }}")
+    if elem.get("local_name"):
+        out.append(f"SharedString {pre}_local_name(std::string_view lang, std::optional<std::string_view> region) {{")
+        out.append(f"  return localized_term({c_string(elem['name'])}, lang, region);")
+        out.append("}")
     out.append("")
     if fields:
         out.append(f"const FieldVtable k{ty}Fields[] = {{")
@@ -829,6 +939,8 @@ def element_source_text(elem):
         out.append(f"    .set = {ty}::set,")
     else:
         out.append(f"    .set = {pre}_set,")
+    if elem.get("local_name"):
+        out.append(f"    .local_name = {pre}_local_name,")
     if caps:
         out.append(f"    .capability = {pre}_capability,")
     out.append(f"    .drop = elem_entries::drop<{ty}>,")

@@ -107,7 +107,7 @@ TEST(GeneratedElement, FieldsFromStylesAreOnlyTheSettableOnes) {
   StyleChain chain(styles);
   Element note(NoteElem::vtable());
   EXPECT_EQ(note.field_from_styles(NoteElem::kLevelField, chain).value(), Value(int64_t{5}));
-  for (uint8_t id : {NoteElem::kBodyField, NoteElem::kGapField, NoteElem::kResolvedLevelField, uint8_t{6}}) {
+  for (uint8_t id : {NoteElem::kBodyField, NoteElem::kGapField, NoteElem::kResolvedLevelField, uint8_t{7}}) {
     auto missing = note.field_from_styles(id, chain);
     ASSERT_TRUE(missing.is_err()) << int(id);
     EXPECT_EQ(missing.error().kind, FieldAccessError::Kind::Unknown);
@@ -142,7 +142,7 @@ TEST(GeneratedElement, UnsetDiffersFromSetToTheDefault) {
 TEST(GeneratedElement, DescriptorAnswersNamesParametersAndCapabilities) {
   Element note(NoteElem::vtable());
   EXPECT_EQ(note.field_id("urgent"), 0);
-  EXPECT_EQ(note.field_id("resolved-level"), 5);
+  EXPECT_EQ(note.field_id("resolved-level"), 6);
   EXPECT_EQ(note.field_id("label"), 255);
   EXPECT_FALSE(note.field_id("gap").has_value());
   EXPECT_FALSE(note.field_id("Label").has_value());
@@ -150,7 +150,7 @@ TEST(GeneratedElement, DescriptorAnswersNamesParametersAndCapabilities) {
   const std::vector<NativeParamInfo>& params = note.params();
   std::vector<std::string_view> names;
   for (const NativeParamInfo& param : params) names.push_back(param.name);
-  EXPECT_EQ(names, (std::vector<std::string_view>{"urgent", "level", "body", "gap", "extras"}));
+  EXPECT_EQ(names, (std::vector<std::string_view>{"urgent", "level", "body", "gap", "extras", "tone"}));
   const NativeParamInfo& gap = params[3];
   EXPECT_TRUE(gap.named);
   EXPECT_FALSE(gap.required || gap.settable || gap.positional);
@@ -166,7 +166,45 @@ TEST(GeneratedElement, DescriptorAnswersNamesParametersAndCapabilities) {
 
   Content c = construct({pos(Value(Content(text("x"))))}).value();
   EXPECT_EQ(c.debug(),
-            "NoteElem { urgent: None, level: None, body: TextElem { text: \"x\" }, extras: [], resolved_level: None }");
+            "NoteElem { urgent: None, level: None, body: TextElem { text: \"x\" }, extras: [], tone: None, resolved_level: None }");
+}
+
+TEST(GeneratedElement, NamedVariantsCastByTheirExactNames) {
+  EXPECT_EQ(from_value<NoteTone>(Value::str("old-style")).value(), NoteTone::OldStyle);
+  EXPECT_EQ(into_value(NoteTone::OldStyle), Value::str("old-style"));
+  EXPECT_EQ(debug_of(NoteTone::OldStyle), "OldStyle");
+  struct Case {
+    Value value;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {Value::str("Old-style"), "expected \"plain\" or \"old-style\""},
+      {Value::str(" plain"), "expected \"plain\" or \"old-style\""},
+      {Value(int64_t{1}), "expected \"plain\" or \"old-style\", found integer"},
+  };
+  for (const Case& c : cases) {
+    auto result = from_value<NoteTone>(c.value);
+    ASSERT_TRUE(result.is_err());
+    EXPECT_EQ(result.error().message().view(), c.message);
+  }
+  auto smart = from_value<Smart<NoteTone>>(Value::str("loud"));
+  ASSERT_TRUE(smart.is_err());
+  EXPECT_EQ(smart.error().message().view(), "expected \"plain\", \"old-style\", or auto");
+
+  Styles styles = Styles::from(NoteElem::set_tone(NoteTone::OldStyle));
+  EXPECT_EQ(NoteElem::get_tone(StyleChain(styles)), NoteTone::OldStyle);
+  EXPECT_EQ(NoteElem::get_tone(StyleChain()), NoteTone::Plain);
+}
+
+TEST(GeneratedElement, ScopesBindTheirPartsAndLocalNamesReadTheTerms) {
+  Element marker(MarkerElem::vtable());
+  const Binding* note = marker.scope().get("note");
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->value().as<Func>().element(), Element(NoteElem::vtable()));
+  EXPECT_EQ(Element(NoteElem::vtable()).scope().get("note"), nullptr);
+  ASSERT_NE(MarkerElem::vtable().local_name, nullptr);
+  EXPECT_EQ(NoteElem::vtable().local_name, nullptr);
+  EXPECT_EQ(localized_term("heading", "en", std::nullopt).view(), "Section");
 }
 
 }  // namespace

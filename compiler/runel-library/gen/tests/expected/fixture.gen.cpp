@@ -1,5 +1,6 @@
 // Generated from defs/fixture.toml; edit that file.
 #include "runel/library/gen/fixture.gen.h"
+#include "runel/library/foundations/str_options.h"
 
 #include <optional>
 #include <utility>
@@ -10,6 +11,15 @@ namespace runel {
 namespace {
 
 constexpr std::string_view kFile = "testing/fixture";
+
+constexpr StrOption<NoteTone> kNoteToneOptions[] = {
+    {NoteTone::Plain, "plain", "Plain",
+     "An ordinary remark."},
+    {NoteTone::OldStyle, "old-style", "OldStyle",
+     "A remark in the old style.\n"
+     "\n"
+     "It reads like a letter."},
+};
 
 SourceResult<Value> call_fixture_pad_left(Engine& engine, Context& context, Args& args) {
   (void)engine;
@@ -258,6 +268,31 @@ std::optional<Value> note_elem_extras_get_from_styles(StyleChain) { return std::
 void note_elem_extras_materialize(Content&, StyleChain) {}
 bool note_elem_extras_eq(const Content& a, const Content& b) { return note_elem_of(a).extras == note_elem_of(b).extras; }
 
+CastInfo note_elem_tone_input() { return Reflect<NoteTone>::input(); }
+const NoteTone& note_elem_tone_default_cell() {
+  static const NoteTone value = NoteTone(NoteTone::Plain);
+  return value;
+}
+Value note_elem_tone_default() { return into_value<NoteTone>(note_elem_tone_default_cell()); }
+bool note_elem_tone_is_set(const Content& content) { return note_elem_of(content).tone.has_value(); }
+std::optional<Value> note_elem_tone_get(const Content& content) {
+  const auto& own = note_elem_of(content).tone;
+  if (!own) return std::nullopt;
+  return into_value<NoteTone>(*own);
+}
+std::optional<Value> note_elem_tone_get_with_styles(const Content& content, StyleChain styles) {
+  return into_value<NoteTone>(note_elem_of(content).tone_with(styles));
+}
+std::optional<Value> note_elem_tone_get_from_styles(StyleChain styles) {
+  return into_value<NoteTone>(NoteElem::get_tone(styles));
+}
+void note_elem_tone_materialize(Content& content, StyleChain styles) {
+  if (note_elem_of(content).tone) return;
+  NoteTone value = NoteElem::get_tone(styles);
+  static_cast<ElemBox<NoteElem>*>(content.raw_box_mut())->elem.tone = std::move(value);
+}
+bool note_elem_tone_eq(const Content& a, const Content& b) { return note_elem_of(a).tone == note_elem_of(b).tone; }
+
 CastInfo note_elem_resolved_level_input() { return Reflect<int64_t>::input(); }
 bool note_elem_resolved_level_is_set(const Content& content) { return note_elem_of(content).resolved_level.has_value(); }
 std::optional<Value> note_elem_resolved_level_get(const Content& content) {
@@ -277,7 +312,8 @@ SourceResult<Content> note_elem_construct(Engine&, Args& args) {
   std::optional<int64_t> level = RUNEL_TRY(args.take_named<int64_t>("level"));
   Content body = RUNEL_TRY(args.expect_positional<Content>("body"));
   std::vector<Content> extras = RUNEL_TRY(args.take_all<Content>());
-  return pack(NoteElem{std::move(urgent), std::move(level), std::move(body), std::move(extras), std::nullopt});
+  std::optional<NoteTone> tone = RUNEL_TRY(args.take_named<NoteTone>("tone"));
+  return pack(NoteElem{std::move(urgent), std::move(level), std::move(body), std::move(extras), std::move(tone), std::nullopt});
 }
 
 SourceResult<Styles> note_elem_set(Engine&, Args& args) {
@@ -286,6 +322,8 @@ SourceResult<Styles> note_elem_set(Engine&, Args& args) {
   if (urgent) styles.push(NoteElem::set_urgent(std::move(*urgent)));
   std::optional<int64_t> level = RUNEL_TRY(args.take_named<int64_t>("level"));
   if (level) styles.push(NoteElem::set_level(std::move(*level)));
+  std::optional<NoteTone> tone = RUNEL_TRY(args.take_named<NoteTone>("tone"));
+  if (tone) styles.push(NoteElem::set_tone(std::move(*tone)));
   return styles;
 }
 
@@ -375,6 +413,21 @@ const FieldVtable kNoteElemFields[] = {
         .eq = note_elem_extras_eq,
     },
     {
+        .name = "tone",
+        .docs = "The note's tone.",
+        .source_path = kFile,
+        .qualified_name = "NoteElem::tone",
+        .settable = true,
+        .input = note_elem_tone_input,
+        .default_ = note_elem_tone_default,
+        .is_set = note_elem_tone_is_set,
+        .get = note_elem_tone_get,
+        .get_with_styles = note_elem_tone_get_with_styles,
+        .get_from_styles = note_elem_tone_get_from_styles,
+        .materialize = note_elem_tone_materialize,
+        .eq = note_elem_tone_eq,
+    },
+    {
         .name = "resolved-level",
         .docs = "",
         .source_path = kFile,
@@ -422,6 +475,14 @@ SourceResult<Styles> marker_elem_set(Engine&, Args&) {
 }
 
 std::vector<NativeParamInfo> marker_elem_params() { return element_params(MarkerElem::vtable()); }
+Scope marker_elem_scope() {
+  Scope scope = Scope::deduplicating();
+  define_element(scope, NoteElem::vtable());
+  return scope;
+}
+SharedString marker_elem_local_name(std::string_view lang, std::optional<std::string_view> region) {
+  return localized_term("marker", lang, region);
+}
 
 const ContentVtable kMarkerElem{
     .name = "marker",
@@ -433,14 +494,22 @@ const ContentVtable kMarkerElem{
     .fields = {},
     .construct = marker_elem_construct,
     .set = marker_elem_set,
+    .local_name = marker_elem_local_name,
     .drop = elem_entries::drop<MarkerElem>,
     .clone = elem_entries::clone<MarkerElem>,
     .hash = elem_entries::hash<MarkerElem>,
     .debug = elem_entries::debug<MarkerElem>,
     .params = Lazy<std::vector<NativeParamInfo>>(marker_elem_params),
+    .scope = Lazy<Scope>(marker_elem_scope),
 };
 
 }  // namespace
+
+std::string_view name_of(NoteTone value) { return str_option_of(kNoteToneOptions, value).name; }
+std::string_view debug_name(NoteTone value) { return str_option_of(kNoteToneOptions, value).debug; }
+CastInfo Reflect<NoteTone>::input() { return str_options_input(kNoteToneOptions); }
+bool Reflect<NoteTone>::castable(const Value& v) { return find_str_option(kNoteToneOptions, v) != nullptr; }
+HintedResult<NoteTone> FromValue<NoteTone>::from_value(Value v) { return str_option_from_value(kNoteToneOptions, v); }
 
 const ContentVtable& NoteElem::vtable() { return kNoteElem; }
 
@@ -461,11 +530,19 @@ int64_t NoteElem::level_with(StyleChain styles) const {
 }
 Style NoteElem::set_level(int64_t value) { return Property(kNoteElem, 1, Block::make(std::move(value))); }
 
+NoteTone NoteElem::get_tone(StyleChain styles) {
+  if (const NoteTone* value = styles.find_value<NoteTone>(kNoteElem, 5)) return *value;
+  return note_elem_tone_default_cell();
+}
+NoteTone NoteElem::tone_with(StyleChain styles) const { return tone ? *tone : get_tone(styles); }
+Style NoteElem::set_tone(NoteTone value) { return Property(kNoteElem, 5, Block::make(std::move(value))); }
+
 void NoteElem::hash(StableHasher& h) const {
   stable_hash(h, urgent);
   stable_hash(h, level);
   stable_hash(h, body);
   stable_hash(h, extras);
+  stable_hash(h, tone);
   stable_hash(h, resolved_level);
 }
 
@@ -482,6 +559,9 @@ std::string NoteElem::debug() const {
   out += ", ";
   out += "extras: ";
   out += debug_of(extras);
+  out += ", ";
+  out += "tone: ";
+  out += debug_of(tone);
   out += ", ";
   out += "resolved_level: ";
   out += debug_of(resolved_level);

@@ -3,15 +3,36 @@
 
 #include "runel/library/foundations/native.h"
 #include "runel/library/foundations/element_gen.h"
+#include "runel/library/foundations/cast.h"
 #include "runel/library/foundations/str.h"
 
 namespace runel {
+
+// How a note reads.
+enum class NoteTone : uint8_t { Plain, OldStyle };
+std::string_view name_of(NoteTone value);
+std::string_view debug_name(NoteTone value);
+template <>
+struct Reflect<NoteTone> {
+  static CastInfo input();
+  static CastInfo output() { return input(); }
+  static bool castable(const Value& v);
+};
+template <>
+struct FromValue<NoteTone> {
+  static HintedResult<NoteTone> from_value(Value v);
+};
+template <>
+struct IntoValue<NoteTone> {
+  static Value into_value(NoteTone value) { return Value::str(name_of(value)); }
+};
 
 struct NoteElem {
   std::optional<bool> urgent;
   std::optional<int64_t> level;
   Content body;
   std::vector<Content> extras;
+  std::optional<NoteTone> tone;
   std::optional<int64_t> resolved_level;
 
   static const ContentVtable& vtable();
@@ -20,7 +41,8 @@ struct NoteElem {
   static constexpr uint8_t kBodyField = 2;
   static constexpr uint8_t kGapField = 3;
   static constexpr uint8_t kExtrasField = 4;
-  static constexpr uint8_t kResolvedLevelField = 5;
+  static constexpr uint8_t kToneField = 5;
+  static constexpr uint8_t kResolvedLevelField = 6;
 
   // The value that the styles give each settable field, the default when none does; an
   // instance's own value where it has one; and the property that sets the field.
@@ -30,6 +52,9 @@ struct NoteElem {
   static int64_t get_level(StyleChain styles);
   int64_t level_with(StyleChain styles) const;
   static Style set_level(int64_t value);
+  static NoteTone get_tone(StyleChain styles);
+  NoteTone tone_with(StyleChain styles) const;
+  static Style set_tone(NoteTone value);
 
   // Written by hand.
   // The element's table of each capability that has functions.

@@ -102,6 +102,8 @@ std::string debug_of(const T& value) {
     return value ? "true" : "false";
   } else if constexpr (std::is_arithmetic_v<T>) {
     return std::to_string(value);
+  } else if constexpr (std::is_enum_v<T> && requires { debug_name(value); }) {
+    return std::string(debug_name(value));
   } else {
     return block_debug(value);
   }
