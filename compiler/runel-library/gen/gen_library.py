@@ -543,7 +543,9 @@ CONSTRUCTS = ("generated", "custom", "none")
 CAPABILITIES = ("Locatable", "LocationNeeded", "SelectorExcluded", "MathOnly", "LabelSkipped", "FigureBody",
                 "ShowSet", "Synthesize", "Count", "PlainText", "Refable", "Outlinable")
 # Capabilities whose tables hold functions; the others are markers.
-FUNCTION_CAPABILITIES = ("ShowSet", "Synthesize", "Count", "PlainText", "Refable", "Outlinable")
+# TODO: ShowSet, Synthesize, Count, Refable and Outlinable get their function tables with realization
+# and introspection; until then they answer the marker like the others.
+FUNCTION_CAPABILITIES = ("PlainText",)
 
 
 def check_enum(enum, where):
