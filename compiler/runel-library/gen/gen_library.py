@@ -53,6 +53,8 @@ A definition file:
     name = "align"                          # the element function's name
     title = "Align"
     type = "AlignElem"                      # the generated record; its descriptor is AlignElem::vtable()
+    type_name = "AlignElem"                 # optional: the descriptor's type name where two modules
+                                            # share one
     docs = "..."
     keywords = []
     construct = "generated"                 # "generated" (default), "custom" (hand-written
@@ -68,8 +70,9 @@ A definition file:
     members = []                            # further member declarations, written by hand
       [[element.field]]
       name = "alignment"
-      kind = "PS"                           # PR, PVR, PS, S (default), X (external: an argument only,
-                                            # never stored) or Y (synthesized)
+      kind = "PS"                           # PR, PVR, PS, S (default), P (settable, only ever a style
+                                            # property), X (external: an argument only, never stored)
+                                            # or Y (synthesized)
       type = "Alignment"                    # the value type; settable ones are stored as optionals
       default = "Alignment(...)"            # settable and external fields: a C++ expression of `type`
       fold = "fold"                         # optional: a callable (inner, outer) -> type
@@ -536,6 +539,7 @@ FIELD_KINDS = {
     "PVR": (True, True, True, False, False),
     "PS": (True, False, False, True, False),
     "S": (False, False, False, True, False),
+    "P": (False, False, False, True, False),  # settable, but only ever a style property
     "X": (False, False, False, False, False),
     "Y": (False, False, False, False, True),
 }
@@ -615,8 +619,8 @@ def enum_source_text(enum):
 
 
 def check_element(elem, where):
-    check_keys(elem, {"name", "title", "type", "docs", "keywords", "construct", "set", "capabilities", "eq",
-                      "repr", "scope", "local_name", "members", "field", "internal"}, where)
+    check_keys(elem, {"name", "title", "type", "type_name", "docs", "keywords", "construct", "set", "capabilities",
+                      "eq", "repr", "scope", "local_name", "members", "field", "internal"}, where)
     for key in ("name", "title", "type", "docs"):
         if key not in elem:
             raise DefError(f"{where}: missing `{key}`")
@@ -647,6 +651,8 @@ def check_element(elem, where):
             raise DefError(f"{fwhere}: only settable and external fields have a default")
         if "fold" in field and not settable:
             raise DefError(f"{fwhere}: only settable fields fold")
+        if kind == "P" and elem.get("construct", "generated") == "generated":
+            raise DefError(f"{fwhere}: an element with property-only fields constructs by hand or not at all")
     for internal in elem.get("internal", []):
         iwhere = f"{where}, internal `{internal.get('name', '?')}`"
         check_keys(internal, {"name", "type"}, iwhere)
@@ -662,7 +668,7 @@ def field_kind(field):
 
 
 def is_stored(field):
-    return field_kind(field) != "X"
+    return field_kind(field) not in ("X", "P")
 
 
 def is_optional(field):
@@ -713,7 +719,8 @@ def element_header_text(elem):
         a = key_ident(field["name"])
         t = field["type"]
         out.append(f"  static {t} get_{a}(StyleChain styles);")
-        out.append(f"  {t} {a}_with(StyleChain styles) const;")
+        if is_stored(field):
+            out.append(f"  {t} {a}_with(StyleChain styles) const;")
         out.append(f"  static Style set_{a}({t} value);")
     custom = []
     if elem.get("construct", "generated") == "custom":
@@ -791,6 +798,17 @@ def element_source_text(elem):
             out.append(f"std::optional<Value> {f}_get(const Content&) {{ return std::nullopt; }}")
             out.append(f"std::optional<Value> {f}_get_with_styles(const Content&, StyleChain) {{ return std::nullopt; }}")
             out.append(f"std::optional<Value> {f}_get_from_styles(StyleChain) {{ return std::nullopt; }}")
+            out.append(f"void {f}_materialize(Content&, StyleChain) {{}}")
+            out.append(f"bool {f}_eq(const Content&, const Content&) {{ return true; }}")
+        elif kind == "P":
+            out.append(f"bool {f}_is_set(const Content&) {{ return false; }}")
+            out.append(f"std::optional<Value> {f}_get(const Content&) {{ return std::nullopt; }}")
+            out.append(f"std::optional<Value> {f}_get_with_styles(const Content&, StyleChain styles) {{")
+            out.append(f"  return {value_of(field, f'{ty}::get_{a}(styles)')};")
+            out.append("}")
+            out.append(f"std::optional<Value> {f}_get_from_styles(StyleChain styles) {{")
+            out.append(f"  return {value_of(field, f'{ty}::get_{a}(styles)')};")
+            out.append("}")
             out.append(f"void {f}_materialize(Content&, StyleChain) {{}}")
             out.append(f"bool {f}_eq(const Content&, const Content&) {{ return true; }}")
         elif is_optional(field):
@@ -930,7 +948,7 @@ def element_source_text(elem):
     out.append(f"    .title = {c_string(elem['title'])},")
     out.append(f"    .docs = {c_text(elem['docs'], 12)},")
     out.append("    .source_path = kFile,")
-    out.append(f"    .type_name = {c_string(ty)},")
+    out.append(f"    .type_name = {c_string(elem.get('type_name', ty))},")
     out.append(f"    .keywords = {f'k{ty}Keywords' if keywords else '{}'},")
     out.append(f"    .fields = {f'k{ty}Fields' if fields else '{}'},")
     if construct == "custom":
@@ -978,16 +996,18 @@ def element_members_text(elem):
             out.append(f"  auto fold = [](auto inner, auto outer) {{ return {fold}(std::move(inner), std::move(outer)); }};")
             out.append(f"  return styles.get_folded<{t}>(k{ty}, {i}, {f}_default_cell(), fold);")
             out.append("}")
-            out.append(f"{t} {ty}::{a}_with(StyleChain styles) const {{")
-            out.append(f"  {t} chain = get_{a}(styles);")
-            out.append(f"  return {m} ? {fold}({t}(*{m}), std::move(chain)) : chain;")
-            out.append("}")
+            if is_stored(field):
+                out.append(f"{t} {ty}::{a}_with(StyleChain styles) const {{")
+                out.append(f"  {t} chain = get_{a}(styles);")
+                out.append(f"  return {m} ? {fold}({t}(*{m}), std::move(chain)) : chain;")
+                out.append("}")
         else:
             out.append(f"{t} {ty}::get_{a}(StyleChain styles) {{")
             out.append(f"  if (const {t}* value = styles.find_value<{t}>(k{ty}, {i})) return *value;")
             out.append(f"  return {f}_default_cell();")
             out.append("}")
-            out.append(f"{t} {ty}::{a}_with(StyleChain styles) const {{ return {m} ? *{m} : get_{a}(styles); }}")
+            if is_stored(field):
+                out.append(f"{t} {ty}::{a}_with(StyleChain styles) const {{ return {m} ? *{m} : get_{a}(styles); }}")
         out.append(f"Style {ty}::set_{a}({t} value) {{ return Property(k{ty}, {i}, Block::make(std::move(value))); }}")
         out.append("")
     stored = [f for f in fields if is_stored(f)] + elem.get("internal", [])

@@ -207,5 +207,22 @@ TEST(GeneratedElement, ScopesBindTheirPartsAndLocalNamesReadTheTerms) {
   EXPECT_EQ(localized_term("heading", "en", std::nullopt).view(), "Section");
 }
 
+TEST(GeneratedElement, PropertyOnlyFieldsLiveInStylesAlone) {
+  Fixture f;
+  auto styles = Element(MarkerElem::vtable()).set(f.engine, make_args({named("shade", Value(int64_t{3}))}));
+  ASSERT_TRUE(styles.is_ok());
+  StyleChain chain(styles.value());
+  EXPECT_EQ(MarkerElem::get_shade(chain), 3);
+  EXPECT_EQ(MarkerElem::get_shade(StyleChain()), 0);
+
+  const FieldVtable& shade = MarkerElem::vtable().fields[MarkerElem::kShadeField];
+  Content marker = pack(MarkerElem{});
+  EXPECT_TRUE(shade.settable);
+  EXPECT_FALSE(shade.is_set(marker));
+  EXPECT_FALSE(shade.get(marker).has_value());
+  EXPECT_EQ(shade.get_with_styles(marker, chain), Value(int64_t{3}));
+  EXPECT_EQ(Element(MarkerElem::vtable()).field_from_styles(MarkerElem::kShadeField, chain).value(), Value(int64_t{3}));
+}
+
 }  // namespace
 }  // namespace runel

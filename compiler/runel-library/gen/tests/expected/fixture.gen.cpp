@@ -465,12 +465,31 @@ const ContentVtable kNoteElem{
     .params = Lazy<std::vector<NativeParamInfo>>(note_elem_params),
 };
 
+CastInfo marker_elem_shade_input() { return Reflect<int64_t>::input(); }
+const int64_t& marker_elem_shade_default_cell() {
+  static const int64_t value = int64_t(0);
+  return value;
+}
+Value marker_elem_shade_default() { return into_value<int64_t>(marker_elem_shade_default_cell()); }
+bool marker_elem_shade_is_set(const Content&) { return false; }
+std::optional<Value> marker_elem_shade_get(const Content&) { return std::nullopt; }
+std::optional<Value> marker_elem_shade_get_with_styles(const Content&, StyleChain styles) {
+  return into_value<int64_t>(MarkerElem::get_shade(styles));
+}
+std::optional<Value> marker_elem_shade_get_from_styles(StyleChain styles) {
+  return into_value<int64_t>(MarkerElem::get_shade(styles));
+}
+void marker_elem_shade_materialize(Content&, StyleChain) {}
+bool marker_elem_shade_eq(const Content&, const Content&) { return true; }
+
 SourceResult<Content> marker_elem_construct(Engine&, Args& args) {
   return Err(Diagnostics{CompilerDiagnostic::error_at_str(args.span(), "cannot be constructed manually")});
 }
 
-SourceResult<Styles> marker_elem_set(Engine&, Args&) {
+SourceResult<Styles> marker_elem_set(Engine&, Args& args) {
   Styles styles;
+  std::optional<int64_t> shade = RUNEL_TRY(args.take_named<int64_t>("shade"));
+  if (shade) styles.push(MarkerElem::set_shade(std::move(*shade)));
   return styles;
 }
 
@@ -484,6 +503,24 @@ SharedString marker_elem_local_name(std::string_view lang, std::optional<std::st
   return localized_term("marker", lang, region);
 }
 
+const FieldVtable kMarkerElemFields[] = {
+    {
+        .name = "shade",
+        .docs = "How dark markers are drawn; only set rules give it.",
+        .source_path = kFile,
+        .qualified_name = "MarkerElem::shade",
+        .settable = true,
+        .input = marker_elem_shade_input,
+        .default_ = marker_elem_shade_default,
+        .is_set = marker_elem_shade_is_set,
+        .get = marker_elem_shade_get,
+        .get_with_styles = marker_elem_shade_get_with_styles,
+        .get_from_styles = marker_elem_shade_get_from_styles,
+        .materialize = marker_elem_shade_materialize,
+        .eq = marker_elem_shade_eq,
+    },
+};
+
 const ContentVtable kMarkerElem{
     .name = "marker",
     .title = "Marker",
@@ -491,7 +528,7 @@ const ContentVtable kMarkerElem{
     .source_path = kFile,
     .type_name = "MarkerElem",
     .keywords = {},
-    .fields = {},
+    .fields = kMarkerElemFields,
     .construct = marker_elem_construct,
     .set = marker_elem_set,
     .local_name = marker_elem_local_name,
@@ -570,6 +607,12 @@ std::string NoteElem::debug() const {
 }
 
 const ContentVtable& MarkerElem::vtable() { return kMarkerElem; }
+
+int64_t MarkerElem::get_shade(StyleChain styles) {
+  if (const int64_t* value = styles.find_value<int64_t>(kMarkerElem, 0)) return *value;
+  return marker_elem_shade_default_cell();
+}
+Style MarkerElem::set_shade(int64_t value) { return Property(kMarkerElem, 0, Block::make(std::move(value))); }
 
 void MarkerElem::hash(StableHasher& h) const {
   (void)h;

@@ -66,6 +66,12 @@ struct NoteElem {
 
 struct MarkerElem {
   static const ContentVtable& vtable();
+  static constexpr uint8_t kShadeField = 0;
+
+  // The value that the styles give each settable field, the default when none does; an
+  // instance's own value where it has one; and the property that sets the field.
+  static int64_t get_shade(StyleChain styles);
+  static Style set_shade(int64_t value);
 
   void hash(StableHasher& h) const;
   std::string debug() const;
