@@ -374,5 +374,30 @@ TEST(Fold, OptionalValuesFoldOnlyWhenBothArePresent) {
   EXPECT_EQ((*both)->paint, red.paint);
 }
 
+TEST(Fold, AutomaticValuesFoldOnlyWhenBothAreCustom) {
+  auto fold = [](Stroke inner, Stroke outer) { return std::move(inner).fold(std::move(outer)); };
+  auto fold_none = [&](std::optional<Stroke> inner, std::optional<Stroke> outer) {
+    return fold_option(std::move(inner), std::move(outer), fold);
+  };
+  Stroke thin;
+  thin.thickness = Smart<Length>::custom(Length(Abs::pt(1)));
+  Stroke red;
+  red.paint = Smart<Paint>::custom(Paint(Color(ColorSpace::Srgb, {1.0f, 0.0f, 0.0f, 1.0f})));
+  using S = Smart<Stroke>;
+
+  EXPECT_EQ(fold_smart(S::custom(thin), S(), fold), S::custom(thin));
+  EXPECT_TRUE(fold_smart(S(), S::custom(red), fold).is_auto());
+  Stroke both = fold_smart(S::custom(thin), S::custom(red), fold).custom_value();
+  EXPECT_EQ(both.thickness, thin.thickness);
+  EXPECT_EQ(both.paint, red.paint);
+
+  // With none between: an inner none stays none, an outer none leaves the inner stroke alone.
+  using SO = Smart<std::optional<Stroke>>;
+  SO none = SO::custom(std::nullopt);
+  EXPECT_EQ(fold_smart(none, SO::custom(red), fold_none), none);
+  EXPECT_EQ(fold_smart(SO::custom(thin), none, fold_none), SO::custom(thin));
+  EXPECT_EQ(fold_smart(SO::custom(thin), SO::custom(red), fold_none).custom_value()->paint, red.paint);
+}
+
 }  // namespace
 }  // namespace runel

@@ -1,5 +1,7 @@
 #include "runel/library/foundations/recipe.h"
 
+#include "runel/library/engine/engine.h"
+#include "runel/library/engine/trace.h"
 #include "runel/library/foundations/args.h"
 #include "runel/library/foundations/content_value.h"
 #include "runel/library/foundations/context.h"
@@ -62,12 +64,18 @@ SourceResult<Content> Recipe::apply(Engine& engine, Context& context, Content co
     result = std::move(content).styled_with_map(*styles);
   } else {
     const Func& func = *m_transformation.func();
+    Span matched = content.span();
+    Element element = content.elem();
     Args args(func.span());
     args.insert(0, func.span(), Value(std::move(content)));
-    // TODO: errors from outside the matched content's source get a show trace point once spans
-    // resolve to source ranges.
-    Value value = RUNEL_TRY(func.call_impl(engine, context, std::move(args)));
-    result = display(std::move(value));
+    SourceResult<Value> called = func.call_impl(engine, context, std::move(args));
+    // An error from outside the matched content's own text is reported with the show rule that led
+    // there.
+    if (m_selector) {
+      TracePoint point{TracePoint::Kind::Show, SharedString(element.name())};
+      called = add_trace(std::move(called), engine.world, point, matched);
+    }
+    result = display(RUNEL_TRY(std::move(called)));
   }
   return std::move(result).spanned(m_span);
 }
