@@ -149,7 +149,14 @@ TEST(CastInfo, NonZeroIntegers) {
     return static_cast<int64_t>(n.get());
   };
   auto non_zero = [](Value v) -> HintedResult<int64_t> { return RUNEL_TRY(from_value<NonZero<int64_t>>(std::move(v))).get(); };
+  auto positive32 = [](Value v) -> HintedResult<int64_t> {
+    return int64_t{RUNEL_TRY(from_value<NonZero<uint32_t>>(std::move(v))).get()};
+  };
   std::vector<Case> cases = {
+      {Value(int64_t{4294967295}), positive32, 4294967295, ""},
+      {Value(int64_t{4294967296}), positive32, std::nullopt, "number too large"},
+      {Value(int64_t{0}), positive32, std::nullopt, "number must be positive"},
+      {Value(int64_t{-1}), positive32, std::nullopt, "number must be positive"},
       {Value(int64_t{3}), positive, 3, ""},
       {Value(int64_t{0}), positive, std::nullopt, "number must be positive"},
       {Value(int64_t{-2}), positive, std::nullopt, "number must be positive"},

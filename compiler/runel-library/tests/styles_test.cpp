@@ -105,6 +105,10 @@ TEST(Styles, ApplyPutsOuterEntriesFirst) {
   EXPECT_TRUE(empty.ptr_eq(outer));
 
   Styles shared_outer = outer;
+  Styles pushed = outer;
+  pushed.push(level(kHeading, 3));
+  EXPECT_EQ(outer.size(), 1u);  // the push copied the shared buffer first
+  EXPECT_EQ(pushed.size(), 2u);
   list.apply(outer);
   EXPECT_EQ(debug_of_entries(list), (std::vector<std::string>{"Set(list.level: 1)", "Set(heading.level: 2)"}));
   EXPECT_EQ(shared_outer.size(), 1u);
