@@ -251,7 +251,7 @@ def load(path):
 CPP_KEYWORDS = {"default", "auto", "char", "class", "delete", "do", "double", "enum", "float",
                 "int", "long", "new", "operator", "private", "public", "register", "short",
                 "signed", "static", "struct", "switch", "template", "this", "union", "unsigned",
-                "virtual", "void", "volatile", "case", "const", "namespace", "typename"}
+                "virtual", "void", "volatile", "case", "const", "namespace", "typename", "inline"}
 
 
 def key_ident(name):
@@ -849,7 +849,7 @@ def element_source_text(elem):
             out.append(f"void {f}_materialize(Content&, StyleChain) {{}}")
             out.append(f"bool {f}_eq(const Content& a, const Content& b) {{ return {pre}_of(a).{m} == {pre}_of(b).{m}; }}")
         out.append("")
-        qualified = f"{ty}::{field['name'].replace('-', '_')}"
+        qualified = f"{elem.get('type_name', ty)}::{field['name'].replace('-', '_')}"
         rec = [f".name = {c_string(field['name'])}",
                f".docs = {c_text(field.get('docs', ''), 16)}",
                ".source_path = kFile",

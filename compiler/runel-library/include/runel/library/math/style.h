@@ -1,0 +1,28 @@
+// The style changes that math layout makes for parts of a formula: a smaller math size for
+// numerators, denominators and superscripts, and cramped denominators.
+//
+// Each preset answers a fresh list of ready entries that the caller links in front of its chain as
+// one new innermost link. Pure functions; any thread may call them.
+#pragma once
+
+#include "runel/library/foundations/styles.h"
+#include "runel/library/math/math_size.h"
+
+namespace runel {
+
+// One level smaller than `size`, not below script-script.
+MathSize numerator_size(MathSize size);
+// Script for display and text, else one level smaller, not below script-script.
+MathSize superscript_size(MathSize size);
+
+// One entry: the math size of a numerator under `styles` (a chain without a size counts as text).
+Styles style_for_numerator(StyleChain styles);
+// Two entries: the numerator's size, then cramped.
+Styles style_for_denominator(StyleChain styles);
+// One entry: the math size of a superscript under `styles`.
+Styles style_for_superscript(StyleChain styles);
+
+// TODO: style_dtls and style_flac add the dotless and flattened-accent font features; they come
+// with the text element's features field.
+
+}  // namespace runel
