@@ -1,4 +1,5 @@
-// The argument readers and value casts of spacing, stacks, columns, repeat and the export target.
+// The spacing, stack, column and repeat elements with their argument handling, and the value casts
+// of spacing, stack children and the export target.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +11,8 @@
 #include "runel/library/foundations/content.h"
 #include "runel/library/foundations/styles.h"
 #include "runel/library/foundations/target.h"
+#include "runel/library/gen/layout/spacing.gen.h"
+#include "runel/library/gen/layout/stack.gen.h"
 #include "runel/library/layout/columns.h"
 #include "runel/library/layout/repeat.h"
 #include "runel/library/layout/spacing.h"
@@ -34,6 +37,21 @@ Value content() { return Value(Content::empty()); }
 Value integer(int64_t v) { return Value(v); }
 
 std::string message_of(const Diagnostics& errors) { return errors.empty() ? "" : errors[0].message.str(); }
+
+// An element call over these arguments, unpacked; what the element does not take stays behind.
+template <class E>
+SourceResult<E> construct(Args& args) {
+  test_support::EngineFixture f;
+  Content content = RUNEL_TRY(E::vtable().construct(f.engine, args));
+  return unpack<E>(content);
+}
+
+// A set rule over these arguments, without the check for what is left.
+template <class E>
+SourceResult<Styles> set(Args& args) {
+  test_support::EngineFixture f;
+  return E::vtable().set(f.engine, args);
+}
 
 // ---- Spacing --------------------------------------------------------------------------------------
 
@@ -132,7 +150,7 @@ TEST(SpacingHash, CaseAndEveryNumberCount) {
 
 TEST(SpacingReaders, ConstructorsReadAmountThenWeak) {
   Args args = make_args({pos(Value(Fr(1.0))), named("weak", Value(true))});
-  auto h = h_construct(args);
+  auto h = construct<HElem>(args);
   ASSERT_TRUE(h.is_ok());
   EXPECT_EQ(h.value().amount, Spacing(Fr(1.0)));
   EXPECT_EQ(h.value().weak, std::optional<bool>(true));
@@ -169,13 +187,13 @@ TEST(SpacingReaders, EveryVRuleStoresAttachFalse) {
 
 TEST(SpacingReaders, ErrorsLandWhereTheyBelong) {
   Args none = make_args({named("weak", Value(true))});
-  expect_one_error(h_construct(none), "missing argument: amount", kCall);
+  expect_one_error(construct<HElem>(none), "missing argument: amount", kCall);
 
   Args bad_amount = make_args({pos(integer(1))});
   expect_one_error(v_construct(bad_amount), "expected relative length or fraction, found integer", item_span(0));
 
   Args bad_weak = make_args({named("weak", integer(1))});
-  expect_one_error(h_set(bad_weak), "expected boolean, found integer", item_span(0));
+  expect_one_error(set<HElem>(bad_weak), "expected boolean, found integer", item_span(0));
 }
 
 // ---- stack ----------------------------------------------------------------------------------------
@@ -207,13 +225,13 @@ TEST(StackChildCast, IntegerIsRejectedNamingAllThree) {
   EXPECT_EQ(cast.error().message().str(), "expected relative length, fraction, or content, found integer");
 }
 
-TEST(StackReaders, ChildrenKeepTheirOrderAfterTheNamedFields) {
+TEST(StackElem, ChildrenKeepTheirOrderAfterTheNamedFields) {
   Content body = Content::empty();
   Args args = make_args({pos(Value(body)), named("dir", into_value(Dir(Dir::LTR))), pos(Value(Fr(1.0))),
                          named("spacing", Value::none()), pos(Value(pt(2)))});
-  auto stack = stack_construct(args);
+  auto stack = construct<StackElem>(args);
   ASSERT_TRUE(stack.is_ok()) << message_of(stack.error());
-  const StackFields& f = stack.value();
+  const StackElem& f = stack.value();
   EXPECT_EQ(f.dir, std::optional<Dir>(Dir::LTR));
   ASSERT_TRUE(f.spacing.has_value());
   EXPECT_EQ(*f.spacing, std::nullopt);
@@ -224,42 +242,43 @@ TEST(StackReaders, ChildrenKeepTheirOrderAfterTheNamedFields) {
   EXPECT_TRUE(args.empty());
 }
 
-TEST(StackReaders, SetRuleStoresOnlyWhatIsGiven) {
+TEST(StackElem, SetRuleStoresOnlyWhatIsGiven) {
   Args empty = make_args({});
-  auto nothing = stack_set(empty);
+  auto nothing = set<StackElem>(empty);
   ASSERT_TRUE(nothing.is_ok());
-  EXPECT_FALSE(nothing.value().dir.has_value());
-  EXPECT_FALSE(nothing.value().spacing.has_value());
+  EXPECT_TRUE(nothing.value().empty());
 
   Args spacing = make_args({named("spacing", Value(Fr(2.0)))});
-  auto set = stack_set(spacing);
-  ASSERT_TRUE(set.is_ok());
-  EXPECT_EQ(set.value().spacing, std::optional<std::optional<Spacing>>(Spacing(Fr(2.0))));
+  auto rule = set<StackElem>(spacing);
+  ASSERT_TRUE(rule.is_ok());
+  EXPECT_EQ(rule.value().size(), 1u);
+  EXPECT_EQ(StackElem::get_spacing(StyleChain(rule.value())), std::optional<Spacing>(Spacing(Fr(2.0))));
+  EXPECT_EQ(StackElem::get_dir(StyleChain(rule.value())), Dir(Dir::TTB));
 }
 
-TEST(StackReaders, BadArgumentsFailAtTheirSpan) {
+TEST(StackElem, BadArgumentsFailAtTheirSpan) {
   Args child = make_args({pos(content()), pos(integer(1))});
-  expect_one_error(stack_construct(child), "expected relative length, fraction, or content, found integer",
+  expect_one_error(construct<StackElem>(child), "expected relative length, fraction, or content, found integer",
                    item_span(1));
 
   Args spacing = make_args({named("spacing", Value(true))});
-  expect_one_error(stack_set(spacing), "expected relative length, fraction, or none, found boolean", item_span(0));
+  expect_one_error(set<StackElem>(spacing), "expected relative length, fraction, or none, found boolean", item_span(0));
 
   Args dir = make_args({named("dir", Value::str("ltr"))});
-  expect_one_error(stack_set(dir), "expected direction, found string", item_span(0));
+  expect_one_error(set<StackElem>(dir), "expected direction, found string", item_span(0));
 }
 
 // ---- columns and colbreak -----------------------------------------------------------------------
 
-TEST(ColumnsReaders, CountIsTheFirstPositionalInteger) {
+TEST(ColumnsElem, CountIsTheFirstPositionalInteger) {
   // With no integer, the body is the first positional argument and the count stays unset.
   Args body_only = make_args({pos(content())});
-  auto plain = columns_construct(body_only);
+  auto plain = construct<ColumnsElem>(body_only);
   ASSERT_TRUE(plain.is_ok());
   EXPECT_FALSE(plain.value().count.has_value());
 
   Args counted = make_args({pos(integer(3)), named("gutter", Value(Ratio(0.1))), pos(content())});
-  auto three = columns_construct(counted);
+  auto three = construct<ColumnsElem>(counted);
   ASSERT_TRUE(three.is_ok()) << message_of(three.error());
   ASSERT_TRUE(three.value().count.has_value());
   EXPECT_EQ(three.value().count->get(), 3u);
@@ -268,13 +287,13 @@ TEST(ColumnsReaders, CountIsTheFirstPositionalInteger) {
 
   // The integer is found even after other positional arguments.
   Args late = make_args({pos(content()), pos(integer(4))});
-  auto set = columns_set(late);
-  ASSERT_TRUE(set.is_ok());
-  EXPECT_EQ(set.value().count->get(), 4u);
+  auto rule = set<ColumnsElem>(late);
+  ASSERT_TRUE(rule.is_ok());
+  EXPECT_EQ(ColumnsElem::get_count(StyleChain(rule.value())).get(), 4u);
   EXPECT_EQ(late.items().size(), 1u);
 }
 
-TEST(ColumnsReaders, Errors) {
+TEST(ColumnsElem, Errors) {
   struct Case {
     const char* name;
     std::vector<test_support::Item> items;
@@ -291,20 +310,20 @@ TEST(ColumnsReaders, Errors) {
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
     Args args = make_args(std::move(c.items));
-    expect_one_error(columns_construct(args), c.message, c.span);
+    expect_one_error(construct<ColumnsElem>(args), c.message, c.span);
   }
 }
 
-TEST(ColbreakReaders, ReadOnlyWeak) {
+TEST(ColbreakElem, ReadOnlyWeak) {
   Args args = make_args({named("weak", Value(true))});
-  auto fields = colbreak_construct(args);
+  auto fields = construct<ColbreakElem>(args);
   ASSERT_TRUE(fields.is_ok());
   EXPECT_EQ(fields.value().weak, std::optional<bool>(true));
 
   Args empty = make_args({});
-  auto set = colbreak_set(empty);
-  ASSERT_TRUE(set.is_ok());
-  EXPECT_FALSE(set.value().weak.has_value());
+  auto rule = set<ColbreakElem>(empty);
+  ASSERT_TRUE(rule.is_ok());
+  EXPECT_TRUE(rule.value().empty());
 }
 
 // ---- repeat ---------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "runel/library/gen/introspection/metadata.gen.h"
 #include "runel/library/gen/introspection/state.gen.h"
 #include "runel/library/gen/model/asset.gen.h"
+#include "runel/library/gen/model/document.gen.h"
 #include "runel/library/text/space.h"
 
 namespace runel {
@@ -61,6 +62,26 @@ TEST(NativeRules, AssetsNeedTheBundleTarget) {
     EXPECT_EQ(error.hints[0].text.view(), "try enabling the bundle target");
   }
   EXPECT_FALSE(f.map.get(Target::Bundle, asset).has_value());
+}
+
+TEST(NativeRules, DocumentsNeedTheBundleTarget) {
+  Fixture f;
+  Content document = pack(DocumentElem{Str("a.pdf"), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                       std::nullopt, std::nullopt, Content::empty()});
+  document.set_span(test_support::kCall);
+  for (Target target : {Target::Paged, Target::Html}) {
+    SCOPED_TRACE(std::string(name_of(target)));
+    auto shown = f.show(target, document);
+    ASSERT_TRUE(shown.is_err());
+    ASSERT_EQ(shown.error().size(), 1u);
+    const CompilerDiagnostic& error = shown.error()[0];
+    EXPECT_EQ(test_support::place(error.span), "call");
+    EXPECT_EQ(error.message.view(), "constructing a document is only supported in the bundle target");
+    ASSERT_EQ(error.hints.size(), 2u);
+    EXPECT_EQ(error.hints[0].text.view(), "try enabling the bundle target");
+    EXPECT_EQ(error.hints[1].text.view(), "or use a `set document(..)` rule to configure metadata");
+  }
+  EXPECT_FALSE(f.map.get(Target::Bundle, document).has_value());
 }
 
 TEST(NativeRulesDeathTest, ASecondRuleForOneElementAndTargetIsFatal) {

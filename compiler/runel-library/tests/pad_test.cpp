@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "runel/library/foundations/args.h"
-#include "runel/library/layout/hide.h"
 #include "runel/library/layout/pad_elem.h"
 #include "runel/library/layout/sides.h"
 
@@ -95,18 +94,6 @@ TEST(PadElem, StoresTheSidesThatArgumentsAndSetRulesGive) {
   EXPECT_EQ(unpack<PadElem>(wrapped).left, rel(5));
   EXPECT_EQ(unpack<PadElem>(wrapped).top, Rel<Length>());
   EXPECT_EQ(wrapped.span(), kCall);
-}
-
-TEST(Hide, ReadsItsBodyAndLayoutItsFunction) {
-  Args empty = make_args({});
-  test_support::expect_one_error(hide_construct(empty), "missing argument: body", kCall);
-  Args hide = make_args({pos(body())});
-  EXPECT_TRUE(hide_construct(hide).is_ok());
-
-  Args no_func = make_args({});
-  test_support::expect_one_error(layout_construct(no_func), "missing argument: func", kCall);
-  Args not_func = make_args({pos(pt(1))});
-  test_support::expect_one_error(layout_construct(not_func), "expected function, found length", item_span(0));
 }
 
 }  // namespace

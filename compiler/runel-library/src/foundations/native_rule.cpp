@@ -8,6 +8,8 @@
 #include "runel/library/gen/introspection/metadata.gen.h"
 #include "runel/library/gen/introspection/state.gen.h"
 #include "runel/library/gen/model/asset.gen.h"
+#include "runel/library/gen/model/document.gen.h"
+#include "runel/library/model/document.h"
 #include "runel/utils/fatal.h"
 
 namespace runel {
@@ -47,8 +49,7 @@ SourceResult<Content> NativeShowRule::apply(const Content& content, Engine& engi
   return rule(content, engine, styles);
 }
 
-// TODO: the counter-display, counter-update, prefix-info and document rules join these with their
-// elements.
+// TODO: the counter-display, counter-update and prefix-info rules join these with their elements.
 NativeRuleMap NativeRuleMap::new_() {
   NativeRuleMap map;
   for (Target target : {Target::Paged, Target::Html, Target::Bundle}) {
@@ -56,7 +57,10 @@ NativeRuleMap NativeRuleMap::new_() {
     map.insert(StateUpdateElem::vtable(), target, show_nothing);
     map.insert(MetadataElem::vtable(), target, show_nothing);
   }
-  for (Target target : {Target::Paged, Target::Html}) map.insert(AssetElem::vtable(), target, reject_asset);
+  for (Target target : {Target::Paged, Target::Html}) {
+    map.insert(AssetElem::vtable(), target, reject_asset);
+    map.insert(DocumentElem::vtable(), target, document::reject_outside_bundle);
+  }
   return map;
 }
 

@@ -18,6 +18,7 @@ constexpr StrOption<Target> kTargets[] = {
 }  // namespace
 
 std::string_view name_of(Target target) { return str_option_of(kTargets, target).name; }
+std::string_view debug_name(Target target) { return str_option_of(kTargets, target).debug; }
 
 CastInfo Reflect<Target>::input() { return str_options_input(kTargets); }
 bool Reflect<Target>::castable(const Value& v) { return find_str_option(kTargets, v) != nullptr; }

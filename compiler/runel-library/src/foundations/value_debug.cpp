@@ -337,4 +337,6 @@ void display_decimal(DebugFormatter& f, const Decimal& decimal) {
 
 SharedString NoneValue::repr() { return "none"; }
 
+std::string block_debug(const Datetime& datetime) { return Value(datetime).debug(); }
+
 }  // namespace runel

@@ -13,8 +13,6 @@
 
 namespace runel {
 
-namespace {
-
 std::string_view debug_name(HAlignment h) {
   switch (h) {
     case HAlignment::Start: return "Start";
@@ -34,6 +32,34 @@ std::string_view debug_name(VAlignment v) {
   }
   return "Top";
 }
+
+std::string_view debug_name(OuterHAlignment h) {
+  switch (h) {
+    case OuterHAlignment::Start: return "Start";
+    case OuterHAlignment::Left: return "Left";
+    case OuterHAlignment::Right: return "Right";
+    case OuterHAlignment::End: return "End";
+  }
+  return "Start";
+}
+
+std::string_view debug_name(OuterVAlignment v) { return v == OuterVAlignment::Top ? "Top" : "Bottom"; }
+
+Value IntoValue<OuterHAlignment>::into_value(OuterHAlignment v) {
+  switch (v) {
+    case OuterHAlignment::Start: return runel::into_value(HAlignment::Start);
+    case OuterHAlignment::Left: return runel::into_value(HAlignment::Left);
+    case OuterHAlignment::Right: return runel::into_value(HAlignment::Right);
+    case OuterHAlignment::End: return runel::into_value(HAlignment::End);
+  }
+  return runel::into_value(HAlignment::Start);
+}
+
+Value IntoValue<OuterVAlignment>::into_value(OuterVAlignment v) {
+  return runel::into_value(v == OuterVAlignment::Top ? VAlignment::Top : VAlignment::Bottom);
+}
+
+namespace {
 
 HAlignment inv(HAlignment h) {
   switch (h) {

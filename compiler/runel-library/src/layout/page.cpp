@@ -26,6 +26,10 @@ bool in_range(const PageRanges::Range& range, uint64_t page) {
 
 }  // namespace
 
+std::string_view page::debug_name(page::Binding v) { return v == page::Binding::Left ? "Left" : "Right"; }
+
+std::string_view debug_name(Parity v) { return str_option_of(kParities, v).debug; }
+
 HintedResult<page::Binding> FromValue<page::Binding>::from_value(Value v) {
   Alignment alignment = RUNEL_TRY(FromValue<Alignment>::from_value(std::move(v)));
   if (alignment == Alignment(HAlignment::Left)) return page::Binding::Left;

@@ -20,6 +20,11 @@ void Spacing::hash(StableHasher& h) const {
   rel().hash(h);
 }
 
+std::string Spacing::debug() const {
+  if (is_fr()) return "Fr(" + fr().debug() + ")";
+  return "Rel(" + rel().debug() + ")";
+}
+
 CastInfo Reflect<Spacing>::input() { return Reflect<Rel<Length>>::input() + Reflect<Fr>::input(); }
 
 CastInfo Reflect<Spacing>::output() { return input(); }
@@ -50,18 +55,6 @@ namespace {
 SourceResult<std::optional<bool>> take_weak(Args& args) { return args.take_named<bool>("weak"); }
 
 }  // namespace
-
-SourceResult<HSet> h_set(Args& args) {
-  HSet set;
-  set.weak = RUNEL_TRY(take_weak(args));
-  return set;
-}
-
-SourceResult<HFields> h_construct(Args& args) {
-  Spacing amount = RUNEL_TRY(args.expect_positional<Spacing>("amount"));
-  std::optional<bool> weak = RUNEL_TRY(take_weak(args));
-  return HFields{amount, weak};
-}
 
 SourceResult<VSet> v_set(Args& args) {
   VSet set;

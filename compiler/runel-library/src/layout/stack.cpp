@@ -2,9 +2,20 @@
 
 #include <utility>
 
-#include "runel/library/foundations/args.h"
 
 namespace runel {
+
+void StackChild::hash(StableHasher& h) const {
+  if (is_block()) {
+    h.write_usize(1);
+    stable_hash(h, block());
+    return;
+  }
+  h.write_usize(0);
+  spacing().hash(h);
+}
+
+std::string StackChild::debug() const { return is_block() ? block().debug() : spacing().debug(); }
 
 CastInfo Reflect<StackChild>::input() { return Reflect<Spacing>::input() + Reflect<Content>::input(); }
 
@@ -29,19 +40,6 @@ HintedResult<StackChild> FromValue<StackChild>::from_value(Value v) {
 Value IntoValue<StackChild>::into_value(StackChild v) {
   if (v.is_spacing()) return IntoValue<Spacing>::into_value(v.spacing());
   return Value(v.block());
-}
-
-SourceResult<StackSet> stack_set(Args& args) {
-  StackSet set;
-  set.dir = RUNEL_TRY(args.take_named<Dir>("dir"));
-  set.spacing = RUNEL_TRY(args.take_named<std::optional<Spacing>>("spacing"));
-  return set;
-}
-
-SourceResult<StackFields> stack_construct(Args& args) {
-  StackSet set = RUNEL_TRY(stack_set(args));
-  std::vector<StackChild> children = RUNEL_TRY(args.take_all<StackChild>());
-  return StackFields{set.dir, std::move(set.spacing), std::move(children)};
 }
 
 }  // namespace runel

@@ -80,3 +80,38 @@ Point Point::transform(const Transform& t) const {
 }
 
 }  // namespace runel
+
+namespace runel {
+
+void ScaleAmount::hash(StableHasher& h) const {
+  h.write_usize(is_ratio() ? 0 : 1);
+  if (is_ratio()) {
+    ratio().hash(h);
+    return;
+  }
+  length().hash(h);
+}
+
+std::string ScaleAmount::debug() const {
+  if (is_ratio()) return "Ratio(" + ratio().debug() + ")";
+  return "Length(" + length().debug() + ")";
+}
+
+CastInfo Reflect<ScaleAmount>::input() { return Reflect<Ratio>::input() + Reflect<Length>::input(); }
+
+bool Reflect<ScaleAmount>::castable(const Value& v) {
+  return v.kind() == ValueKind::Ratio || v.kind() == ValueKind::Length;
+}
+
+HintedResult<ScaleAmount> FromValue<ScaleAmount>::from_value(Value v) {
+  if (v.kind() == ValueKind::Ratio) return ScaleAmount(v.as<Ratio>());
+  if (v.kind() == ValueKind::Length) return ScaleAmount(v.as<Length>());
+  return Err(Reflect<ScaleAmount>::input().error(v));
+}
+
+Value IntoValue<ScaleAmount>::into_value(ScaleAmount v) {
+  if (v.is_ratio()) return Value(v.ratio());
+  return Value(v.length());
+}
+
+}  // namespace runel

@@ -29,13 +29,6 @@ std::string_view debug_name(MathVariant variant) {
 
 std::string ScriptScale::debug() const { return fmt::format("({}, {})", script, script_script); }
 
-void stable_hash(StableHasher& h, const EquationNumberAlign& align) {
-  stable_hash(h, align.x());
-  stable_hash(h, align.y());
-}
-
-std::string block_debug(const EquationNumberAlign& align) { return align.to_alignment().debug(); }
-
 SourceResult<Content> EquationElem::construct(Engine&, Args& args) {
   std::optional<bool> block = RUNEL_TRY(args.take_named<bool>("block"));
   std::optional<Value> numbering = RUNEL_TRY(args.take_named<Value>("numbering"));

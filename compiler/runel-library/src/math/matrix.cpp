@@ -59,16 +59,6 @@ Delimiter Delimiter::matching() const {
   return Delimiter(c);
 }
 
-std::string block_debug(HAlignment align) {
-  switch (align) {
-    case HAlignment::Start: return "Start";
-    case HAlignment::Left: return "Left";
-    case HAlignment::Center: return "Center";
-    case HAlignment::Right: return "Right";
-    case HAlignment::End: return "End";
-  }
-  return "Start";
-}
 
 std::string Delimiter::debug() const { return "Delimiter(" + debug_char(m_char) + ")"; }
 

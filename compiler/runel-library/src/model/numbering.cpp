@@ -2,7 +2,23 @@
 
 #include <utility>
 
+#include "runel/utils/debug_str.h"
+
 namespace runel {
+
+void Numbering::hash(StableHasher& h) const {
+  h.write_usize(m_repr.index());
+  if (const Str* text = pattern_text()) {
+    stable_hash(h, *text);
+    return;
+  }
+  as_func()->hash(h);
+}
+
+std::string Numbering::debug() const {
+  if (const Str* text = pattern_text()) return "Pattern(" + debug_str(text->view()) + ")";
+  return block_debug(*as_func());
+}
 
 CastInfo Reflect<Numbering>::input() { return Reflect<Str>::input() + Reflect<Func>::input(); }
 

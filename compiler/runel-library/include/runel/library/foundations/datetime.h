@@ -61,4 +61,7 @@ class Datetime {
 
 static_assert(sizeof(Datetime) <= 24);
 
+// The value's debug text, as stored element fields print it.
+std::string block_debug(const Datetime& datetime);
+
 }  // namespace runel

@@ -5,6 +5,7 @@
 // and content headers can use it for "no label". Any thread may build, resolve and print labels.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "runel/library/diag.h"
@@ -31,6 +32,8 @@ class Label {
   // `<name>` when the name can be written as a label literal, else `label("name")` with the name
   // quoted and escaped.
   SharedString repr() const;
+  // `Label("name")`, as stored element fields print it.
+  std::string debug() const { return "Label(" + m_name.debug() + ")"; }
 
   // The interned id, 8 bytes.
   template <class H>

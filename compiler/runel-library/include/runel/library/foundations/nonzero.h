@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <type_traits>
 
 #include "runel/library/foundations/cast.h"
@@ -24,6 +25,9 @@ class NonZero {
   }
 
   constexpr T get() const { return m_value; }
+  // As element fields hash and print their stored settings.
+  void hash(StableHasher& h) const { stable_hash(h, m_value); }
+  std::string debug() const { return std::to_string(m_value); }
 
   friend bool operator==(NonZero, NonZero) = default;
   friend auto operator<=>(NonZero, NonZero) = default;

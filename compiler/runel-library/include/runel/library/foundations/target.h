@@ -18,6 +18,8 @@ enum class Target : uint8_t { Paged = 0, Html = 1, Bundle = 2 };
 
 // "paged", "html" or "bundle".
 std::string_view name_of(Target target);
+// "Paged", "Html" or "Bundle".
+std::string_view debug_name(Target target);
 
 // Exactly one of the three strings; anything else fails with the mismatch listing them.
 template <>

@@ -38,6 +38,11 @@ enum class AxisAlignment : uint8_t { Start, Center, End };
 // The name under which the language knows the alignment: "start", "horizon".
 std::string_view alignment_name(HAlignment h);
 std::string_view alignment_name(VAlignment v);
+// The variant names, "Start" or "Horizon", as debug texts of stored fields show them.
+std::string_view debug_name(HAlignment h);
+std::string_view debug_name(VAlignment v);
+std::string_view debug_name(OuterHAlignment h);
+std::string_view debug_name(OuterVAlignment v);
 
 class Alignment {
  public:
@@ -161,6 +166,15 @@ struct IntoValue<HAlignment> {
 template <>
 struct IntoValue<VAlignment> {
   static Value into_value(VAlignment v) { return IntoValue<Alignment>::into_value(v); }
+};
+// The outer alignments read back as the alignment of the same name.
+template <>
+struct IntoValue<OuterHAlignment> {
+  static Value into_value(OuterHAlignment v);
+};
+template <>
+struct IntoValue<OuterVAlignment> {
+  static Value into_value(OuterVAlignment v);
 };
 
 }  // namespace runel

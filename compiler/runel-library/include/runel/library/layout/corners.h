@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "runel/library/foundations/block.h"
+
 namespace runel {
 
 template <class T>
@@ -29,9 +31,16 @@ struct Corners {
 
   // "Corners::splat(1.0pt)" when all four are equal, else every corner by name.
   std::string debug() const {
-    if (is_uniform()) return "Corners::splat(" + top_left.debug() + ")";
-    return "Corners { top_left: " + top_left.debug() + ", top_right: " + top_right.debug() +
-           ", bottom_right: " + bottom_right.debug() + ", bottom_left: " + bottom_left.debug() + " }";
+    if (is_uniform()) return "Corners::splat(" + debug_of(top_left) + ")";
+    return "Corners { top_left: " + debug_of(top_left) + ", top_right: " + debug_of(top_right) +
+           ", bottom_right: " + debug_of(bottom_right) + ", bottom_left: " + debug_of(bottom_left) + " }";
+  }
+  // The four corners in order, as element fields hash them.
+  void hash(StableHasher& h) const {
+    stable_hash(h, top_left);
+    stable_hash(h, top_right);
+    stable_hash(h, bottom_right);
+    stable_hash(h, bottom_left);
   }
 
   friend bool operator==(const Corners&, const Corners&) = default;

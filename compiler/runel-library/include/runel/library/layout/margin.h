@@ -7,6 +7,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "runel/library/diag.h"
 #include "runel/library/foundations/cast.h"
@@ -25,6 +26,14 @@ struct BasicMargin {
 
   // The same value on all four sides, the two-sided flag left open.
   static BasicMargin splat(T value) { return BasicMargin{Sides<std::optional<T>>::splat(value), std::nullopt}; }
+
+  // The sides, then the two-sided flag.
+  void hash(StableHasher& h) const {
+    sides.hash(h);
+    stable_hash(h, two_sided);
+  }
+  // "Margin { sides: .., two_sided: None }".
+  std::string debug() const { return "Margin { sides: " + sides.debug() + ", two_sided: " + debug_of(two_sided) + " }"; }
 
   friend bool operator==(const BasicMargin&, const BasicMargin&) = default;
 };

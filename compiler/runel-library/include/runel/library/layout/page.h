@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "runel/library/diag.h"
@@ -33,10 +34,16 @@ namespace page {
 // The side on which the pages are bound, which makes `inside` and `outside` margins concrete.
 enum class Binding : uint8_t { Left = 0, Right = 1 };
 
+// "Left" or "Right".
+std::string_view debug_name(Binding v);
+
 }  // namespace page
 
 // Whether a page number is even or odd.
 enum class Parity : uint8_t { Even = 0, Odd = 1 };
+
+// "Even" or "Odd".
+std::string_view debug_name(Parity v);
 
 // The alignment `left` or `right`; other alignments fail with "must be `left` or `right`", other
 // values with the mismatch expecting alignment.
@@ -127,9 +134,6 @@ struct PageConstruct {
 };
 // The settings as in `page_set`, then the first positional argument as the body ("missing
 // argument: body" without one).
-//
-// TODO: the call's result, the body between a weak and a boundary page break under these
-// settings, is built once content sequences and style maps exist.
 SourceResult<PageConstruct> page_construct(Args& args);
 
 // What a `pagebreak` set rule sets; a member is present exactly when its argument was given.

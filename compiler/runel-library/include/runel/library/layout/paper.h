@@ -57,5 +57,10 @@ template <>
 struct FromValue<Paper> {
   static HintedResult<Paper> from_value(Value v);
 };
+// The paper's name.
+template <>
+struct IntoValue<Paper> {
+  static Value into_value(Paper v) { return Value::str(v.name()); }
+};
 
 }  // namespace runel

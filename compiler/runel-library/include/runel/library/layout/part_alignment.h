@@ -8,6 +8,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "runel/library/diag.h"
 #include "runel/library/foundations/cast.h"
@@ -28,6 +29,12 @@ class PartAlignment {
 
   // The same parts as a general alignment.
   Alignment to_alignment() const;
+  // As element fields hash and print their stored settings.
+  void hash(StableHasher& h) const {
+    stable_hash(h, m_x);
+    stable_hash(h, m_y);
+  }
+  std::string debug() const { return to_alignment().debug(); }
 
   // An alignment's parts, each checked against its restriction, horizontal first; a rejected part
   // fails with its one-axis message naming that part alone ("expected `top` or `bottom`, found

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "runel/library/diag.h"
+#include "runel/library/foundations/block.h"
 #include "runel/library/foundations/cast.h"
 #include "runel/library/layout/align.h"
 
@@ -36,9 +37,16 @@ struct Sides {
 
   // "Sides::splat(1.0pt)" when all four are equal, else every side by name.
   std::string debug() const {
-    if (is_uniform()) return "Sides::splat(" + left.debug() + ")";
-    return "Sides { left: " + left.debug() + ", top: " + top.debug() + ", right: " + right.debug() +
-           ", bottom: " + bottom.debug() + " }";
+    if (is_uniform()) return "Sides::splat(" + debug_of(left) + ")";
+    return "Sides { left: " + debug_of(left) + ", top: " + debug_of(top) + ", right: " + debug_of(right) +
+           ", bottom: " + debug_of(bottom) + " }";
+  }
+  // The four sides in order, as element fields hash them.
+  void hash(StableHasher& h) const {
+    stable_hash(h, left);
+    stable_hash(h, top);
+    stable_hash(h, right);
+    stable_hash(h, bottom);
   }
 
   friend bool operator==(const Sides&, const Sides&) = default;

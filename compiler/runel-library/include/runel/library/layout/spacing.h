@@ -1,5 +1,5 @@
 // Spacing: an amount of space between things, either a relative length or a fraction of what is
-// left over; and the argument readers of the `h` and `v` elements that carry it.
+// left over; and the argument readers of the `v` element that carries it.
 //
 // A plain value of at most 32 bytes that owns nothing; copy it freely and share it across threads.
 // Equality compares the case and every number; hashing writes the case as a machine word (0 for a
@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <variant>
 
 #include "runel/library/diag.h"
@@ -39,6 +40,8 @@ class Spacing {
   bool is_zero() const;
 
   void hash(StableHasher& h) const;
+  // "Rel(1.0pt)" or "Fr(Fr(1.0))": the case, then its payload's own text.
+  std::string debug() const;
 
   friend bool operator==(const Spacing&, const Spacing&) = default;
 
@@ -65,16 +68,6 @@ struct IntoValue<Spacing> {
   static Value into_value(Spacing v);
 };
 
-// What an `h` set rule sets.
-struct HSet {
-  std::optional<bool> weak;
-};
-// The fields of an `h` call.
-struct HFields {
-  Spacing amount;
-  std::optional<bool> weak;
-};
-
 // What a `v` set rule sets. `attach` is internal: no argument reaches it, and every set rule and
 // call stores false in it, so that a rule never carries over an attachment made elsewhere.
 struct VSet {
@@ -87,12 +80,9 @@ struct VFields {
   std::optional<bool> attach;
 };
 
-// `weak` (named).
-SourceResult<HSet> h_set(Args& args);
-// `amount` (positional, "missing argument: amount" without it), then `weak`.
-SourceResult<HFields> h_construct(Args& args);
-// As for `h`, with `attach` set to false.
+// `weak` (named), and `attach` set to false.
 SourceResult<VSet> v_set(Args& args);
+// `amount` (positional, "missing argument: amount" without it), then `weak`; `attach` false.
 SourceResult<VFields> v_construct(Args& args);
 
 }  // namespace runel

@@ -1,24 +1,19 @@
-// StackChild: one child of a stack, either spacing or a block of content; and the argument readers
-// of the `stack` element.
+// StackChild: one child of a stack, either spacing or a block of content.
 //
 // A child owns its content handle; copying one costs at most one atomic increment, and children
 // may be shared across threads like their content.
 #pragma once
 
-#include <optional>
+#include <string>
 #include <utility>
 #include <variant>
-#include <vector>
 
-#include "runel/library/diag.h"
 #include "runel/library/foundations/cast.h"
 #include "runel/library/foundations/content.h"
 #include "runel/library/layout/dir.h"
 #include "runel/library/layout/spacing.h"
 
 namespace runel {
-
-class Args;
 
 class StackChild {
  public:
@@ -30,6 +25,11 @@ class StackChild {
   // The payload of the case in hand; asking for the other one is a broken invariant.
   const Spacing& spacing() const { return std::get<0>(m_value); }
   const Content& block() const { return std::get<1>(m_value); }
+
+  // A block writes a machine word 1 and its content, spacing a 0 and the spacing.
+  void hash(StableHasher& h) const;
+  // Spacing prints as its spacing, a block as its content.
+  std::string debug() const;
 
   friend bool operator==(const StackChild&, const StackChild&) = default;
 
@@ -55,23 +55,5 @@ template <>
 struct IntoValue<StackChild> {
   static Value into_value(StackChild v);
 };
-
-// What a `stack` set rule sets; `spacing` holds null for an explicit `none`.
-struct StackSet {
-  std::optional<Dir> dir;
-  std::optional<std::optional<Spacing>> spacing;
-};
-// The fields of a `stack` call.
-struct StackFields {
-  std::optional<Dir> dir;
-  std::optional<std::optional<Spacing>> spacing;
-  std::vector<StackChild> children;
-};
-
-// `dir` and `spacing` (named).
-SourceResult<StackSet> stack_set(Args& args);
-// `dir`, `spacing`, then every positional argument as a child, in order; each child that fails
-// to cast is reported.
-SourceResult<StackFields> stack_construct(Args& args);
 
 }  // namespace runel

@@ -8,10 +8,14 @@
 
 #include <optional>
 #include <string>
+#include <variant>
 
+#include "runel/library/foundations/cast.h"
 #include "runel/library/layout/abs.h"
 #include "runel/library/layout/angle.h"
+#include "runel/library/layout/length.h"
 #include "runel/library/layout/ratio.h"
+#include "runel/utils/hash.h"
 
 namespace runel {
 
@@ -48,5 +52,46 @@ struct Transform {
 };
 
 static_assert(sizeof(Transform) == 48);
+
+// The amount of one scale axis: a ratio of the body's size or the length it is scaled to. A plain
+// value that owns nothing.
+class ScaleAmount {
+ public:
+  constexpr ScaleAmount(Ratio ratio) : m_value(ratio) {}     // NOLINT: implicit by design
+  constexpr ScaleAmount(Length length) : m_value(length) {}  // NOLINT: implicit by design
+
+  bool is_ratio() const { return m_value.index() == 0; }
+  bool is_length() const { return m_value.index() == 1; }
+  // The payload of the case in hand; asking for the other one is a broken invariant.
+  Ratio ratio() const { return std::get<0>(m_value); }
+  const Length& length() const { return std::get<1>(m_value); }
+
+  // The case as a machine word (ratio 0, length 1), then the payload.
+  void hash(StableHasher& h) const;
+  // "Ratio(50.0%)" or "Length(2.0pt)".
+  std::string debug() const;
+
+  friend bool operator==(const ScaleAmount&, const ScaleAmount&) = default;
+
+ private:
+  std::variant<Ratio, Length> m_value;
+};
+
+// A ratio or a length; anything else fails with the mismatch naming ratio and length. As a value,
+// each case is its own value.
+template <>
+struct Reflect<ScaleAmount> {
+  static CastInfo input();
+  static CastInfo output() { return input(); }
+  static bool castable(const Value& v);
+};
+template <>
+struct FromValue<ScaleAmount> {
+  static HintedResult<ScaleAmount> from_value(Value v);
+};
+template <>
+struct IntoValue<ScaleAmount> {
+  static Value into_value(ScaleAmount v);
+};
 
 }  // namespace runel

@@ -45,8 +45,5 @@ struct ScriptScale {
 
 // Where an equation number goes: any horizontal side but the centre, any vertical position.
 using EquationNumberAlign = PartAlignment<OuterHAlignment, VAlignment>;
-void stable_hash(StableHasher& h, const EquationNumberAlign& align);
-// "H(End)", "Both(End, Horizon)", as the general alignment prints.
-std::string block_debug(const EquationNumberAlign& align);
 
 }  // namespace runel

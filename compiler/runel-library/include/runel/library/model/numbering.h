@@ -9,6 +9,7 @@
 // ("invalid numbering pattern"); until then every string is accepted and kept.
 #pragma once
 
+#include <string>
 #include <variant>
 
 #include "runel/library/diag.h"
@@ -16,6 +17,7 @@
 #include "runel/library/foundations/func.h"
 #include "runel/library/foundations/str.h"
 #include "runel/library/foundations/value.h"
+#include "runel/utils/hash.h"
 
 namespace runel {
 
@@ -28,6 +30,11 @@ class Numbering {
   const Str* pattern_text() const { return std::get_if<Str>(&m_repr); }
   // The function, or null for a pattern.
   const Func* as_func() const { return std::get_if<Func>(&m_repr); }
+
+  // The variant's index (pattern 0, function 1), then the text or the function.
+  void hash(StableHasher& h) const;
+  // "Pattern(\"1.\")" or "Func(name)".
+  std::string debug() const;
 
   friend bool operator==(const Numbering&, const Numbering&) = default;
 

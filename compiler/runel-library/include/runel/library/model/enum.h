@@ -1,0 +1,39 @@
+// How the items of a numbered list are given: as content (an item of its own or the body of a new
+// one) or as an array of the item's number and its body.
+//
+// The generated record of the item (runel/library/gen/model/enum.gen.h) includes this header, so
+// the item is only declared here.
+#pragma once
+
+#include "runel/library/diag.h"
+#include "runel/library/foundations/cast.h"
+#include "runel/library/foundations/value.h"
+
+namespace runel {
+
+struct EnumItem;
+
+// Items are equal when their numbers (unset, auto or a number) and their bodies are.
+bool operator==(const EnumItem& a, const EnumItem& b);
+
+// Content: an item stays itself, other content becomes the body of an item without a number. An
+// array must hold exactly two entries ("array must contain exactly two entries"): the number
+// (`auto` or an integer from zero up) and the body. Anything else fails with the mismatch naming
+// array and content.
+template <>
+struct Reflect<EnumItem> {
+  static CastInfo input();
+  static CastInfo output() { return input(); }
+  static bool castable(const Value& v);
+};
+template <>
+struct FromValue<EnumItem> {
+  static HintedResult<EnumItem> from_value(Value v);
+};
+// The item as content.
+template <>
+struct IntoValue<EnumItem> {
+  static Value into_value(EnumItem v);
+};
+
+}  // namespace runel

@@ -1,0 +1,60 @@
+// FootnoteBody: what a footnote holds, either its note's content or the label of another
+// footnote that it points to instead of making a note of its own.
+//
+// Copying costs at most one atomic increment (the content); share it across threads.
+#pragma once
+
+#include <string>
+#include <variant>
+
+#include "runel/library/diag.h"
+#include "runel/library/foundations/cast.h"
+#include "runel/library/foundations/content.h"
+#include "runel/library/foundations/label.h"
+#include "runel/library/foundations/value.h"
+#include "runel/utils/hash.h"
+
+namespace runel {
+
+class FootnoteBody {
+ public:
+  static FootnoteBody content(Content content) { return FootnoteBody(std::move(content)); }
+  static FootnoteBody reference(Label label) { return FootnoteBody(label); }
+
+  // The note's content, or null for a reference.
+  const Content* as_content() const { return std::get_if<Content>(&m_repr); }
+  // The label of the footnote pointed to, or null for content.
+  const Label* as_reference() const { return std::get_if<Label>(&m_repr); }
+
+  // The variant's index (content 0, reference 1), then its payload.
+  void hash(StableHasher& h) const;
+  // "Content(...)" or "Reference(<label>)".
+  std::string debug() const;
+
+  friend bool operator==(const FootnoteBody&, const FootnoteBody&) = default;
+
+ private:
+  explicit FootnoteBody(Content content) : m_repr(std::move(content)) {}
+  explicit FootnoteBody(Label label) : m_repr(label) {}
+
+  std::variant<Content, Label> m_repr;
+};
+
+// A label becomes a reference; content (also none, a string or a symbol) the note itself;
+// anything else fails with the mismatch naming content and label.
+template <>
+struct Reflect<FootnoteBody> {
+  static CastInfo input() { return Reflect<Content>::input() + Reflect<Label>::input(); }
+  static CastInfo output() { return input(); }
+  static bool castable(const Value& v) { return v.kind() == ValueKind::Label || Reflect<Content>::castable(v); }
+};
+template <>
+struct FromValue<FootnoteBody> {
+  static HintedResult<FootnoteBody> from_value(Value v);
+};
+template <>
+struct IntoValue<FootnoteBody> {
+  static Value into_value(FootnoteBody v);
+};
+
+}  // namespace runel

@@ -1,0 +1,32 @@
+#include "runel/library/model/footnote.h"
+
+#include <utility>
+
+namespace runel {
+
+void FootnoteBody::hash(StableHasher& h) const {
+  h.write_usize(m_repr.index());
+  if (const Content* content = as_content()) {
+    content->hash(h);
+    return;
+  }
+  as_reference()->hash(h);
+}
+
+std::string FootnoteBody::debug() const {
+  if (const Content* content = as_content()) return "Content(" + content->debug() + ")";
+  return "Reference(" + std::string(as_reference()->repr().view()) + ")";
+}
+
+HintedResult<FootnoteBody> FromValue<FootnoteBody>::from_value(Value v) {
+  if (v.kind() == ValueKind::Label) return FootnoteBody::reference(std::move(v).take<Label>());
+  if (Reflect<Content>::castable(v)) return FootnoteBody::content(RUNEL_TRY(FromValue<Content>::from_value(std::move(v))));
+  return Err(Reflect<FootnoteBody>::input().error(v));
+}
+
+Value IntoValue<FootnoteBody>::into_value(FootnoteBody v) {
+  if (const Content* content = v.as_content()) return Value(*content);
+  return Value(*v.as_reference());
+}
+
+}  // namespace runel
