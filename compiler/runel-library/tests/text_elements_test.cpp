@@ -86,7 +86,7 @@ TEST(TextElements, FieldIdsFollowTheTables) {
       {LinebreakElem::vtable(), "justify", 0},      {SmartQuoteElem::vtable(), "double", 0},
       {SmartQuoteElem::vtable(), "enabled", 1},     {SmartQuoteElem::vtable(), "alternative", 2},
       {SmartQuoteElem::vtable(), "quotes", 3},      {SmartQuoteElem::vtable(), "single", std::nullopt},
-      {SpaceElem::vtable(), "text", std::nullopt},  {TextElem::vtable(), "text", 0},
+      {SpaceElem::vtable(), "text", std::nullopt},  {TextElem::vtable(), "text", 34},
       {SymbolElem::vtable(), "text", 0},
   };
   for (const Case& c : cases) {

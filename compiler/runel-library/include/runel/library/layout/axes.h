@@ -36,6 +36,11 @@ struct Axes {
 
   // "Axes(1.0pt, 2.0pt)".
   std::string debug() const { return "Axes(" + x.debug() + ", " + y.debug() + ")"; }
+  // x, then y, as element fields hash their stored points.
+  void hash(StableHasher& h) const {
+    stable_hash(h, x);
+    stable_hash(h, y);
+  }
 
   friend bool operator==(const Axes&, const Axes&) = default;
 };

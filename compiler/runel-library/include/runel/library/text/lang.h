@@ -1,0 +1,91 @@
+// Lang, Region and WritingScript: which natural language, region and writing script a text is
+// in, as ISO codes.
+//
+// Plain byte values that own nothing; copy them freely and read them from any thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "runel/library/diag.h"
+#include "runel/library/foundations/cast.h"
+#include "runel/utils/hash.h"
+
+namespace runel {
+
+// An ISO 639 language code of two or three ASCII letters, lower-cased.
+struct Lang {
+  std::array<char, 3> bytes{'e', 'n', ' '};
+  uint8_t len = 2;
+
+  static constexpr Lang english() { return Lang{}; }
+  // "de", "deu", ... ; fails with the language-code message (and, for "en-US", a hint to give the
+  // region apart).
+  static HintedResult<Lang> parse(std::string_view text);
+  std::string_view as_str() const { return std::string_view(bytes.data(), len); }
+
+  void hash(StableHasher& h) const { h.write_str(as_str()); }
+  std::string debug() const { return "Lang(" + std::string(as_str()) + ")"; }
+  friend bool operator==(const Lang&, const Lang&) = default;
+};
+
+// An ISO 3166-1 alpha-2 region code, upper-cased.
+struct Region {
+  std::array<char, 2> bytes{};
+
+  static HintedResult<Region> parse(std::string_view text);
+  std::string_view as_str() const { return std::string_view(bytes.data(), bytes.size()); }
+
+  void hash(StableHasher& h) const { h.write_str(as_str()); }
+  std::string debug() const { return "Region(" + std::string(as_str()) + ")"; }
+  friend bool operator==(const Region&, const Region&) = default;
+};
+
+// An ISO 15924 script code of three or four ASCII letters (or "math"), lower-cased.
+struct WritingScript {
+  std::array<char, 4> bytes{' ', ' ', ' ', ' '};
+  uint8_t len = 0;
+
+  static HintedResult<WritingScript> parse(std::string_view text);
+  std::string_view as_str() const { return std::string_view(bytes.data(), len); }
+
+  void hash(StableHasher& h) const { h.write_str(as_str()); }
+  std::string debug() const { return "WritingScript(" + std::string(as_str()) + ")"; }
+  friend bool operator==(const WritingScript&, const WritingScript&) = default;
+};
+
+// Each from a string (or a symbol's text), checked by its parse; each turns back into its code.
+template <class T>
+struct CodeCast {
+  static CastInfo input() { return Reflect<Str>::input(); }
+  static CastInfo output() { return input(); }
+  static bool castable(const Value& v) { return Reflect<Str>::castable(v); }
+  static HintedResult<T> from_value(Value v) {
+    Str text = RUNEL_TRY(runel::from_value<Str>(std::move(v)));
+    return T::parse(text.view());
+  }
+  static Value into_value(T code) { return Value::str(code.as_str()); }
+};
+
+template <>
+struct Reflect<Lang> : CodeCast<Lang> {};
+template <>
+struct FromValue<Lang> : CodeCast<Lang> {};
+template <>
+struct IntoValue<Lang> : CodeCast<Lang> {};
+template <>
+struct Reflect<Region> : CodeCast<Region> {};
+template <>
+struct FromValue<Region> : CodeCast<Region> {};
+template <>
+struct IntoValue<Region> : CodeCast<Region> {};
+template <>
+struct Reflect<WritingScript> : CodeCast<WritingScript> {};
+template <>
+struct FromValue<WritingScript> : CodeCast<WritingScript> {};
+template <>
+struct IntoValue<WritingScript> : CodeCast<WritingScript> {};
+
+}  // namespace runel

@@ -1,0 +1,61 @@
+#include "runel/library/text/lang.h"
+
+#include <algorithm>
+
+namespace runel {
+
+namespace {
+
+bool is_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool is_lang_code(std::string_view text) { return (text.size() == 2 || text.size() == 3) && is_ascii(text); }
+
+}  // namespace
+
+HintedResult<Lang> Lang::parse(std::string_view text) {
+  if (is_lang_code(text)) {
+    Lang lang;
+    lang.bytes = {' ', ' ', ' '};
+    std::transform(text.begin(), text.end(), lang.bytes.begin(), lower);
+    lang.len = static_cast<uint8_t>(text.size());
+    return lang;
+  }
+  HintedString error = HintedString::new_(SharedString("expected two or three letter language code (ISO 639-1/2/3)"));
+  size_t hyphen = text.find('-');
+  if (hyphen != std::string_view::npos) {
+    std::string_view lang = text.substr(0, hyphen);
+    std::string_view region = text.substr(hyphen + 1);
+    if (is_lang_code(lang) && region.size() == 2 && is_ascii(region)) {
+      error = std::move(error).and_hint(SharedString("you should leave only \"" + std::string(lang) +
+                                                     "\" in the `lang` parameter and specify \"" +
+                                                     std::string(region) + "\" in the `region` parameter"));
+    }
+  }
+  return Err(std::move(error));
+}
+
+HintedResult<Region> Region::parse(std::string_view text) {
+  if (text.size() != 2 || !is_ascii(text)) {
+    return Err(HintedString::new_(SharedString("expected two letter region code (ISO 3166-1 alpha-2)")));
+  }
+  Region region;
+  std::transform(text.begin(), text.end(), region.bytes.begin(), upper);
+  return region;
+}
+
+HintedResult<WritingScript> WritingScript::parse(std::string_view text) {
+  if ((text.size() != 3 && text.size() != 4) || !is_ascii(text)) {
+    return Err(HintedString::new_(SharedString("expected three or four letter script code (ISO 15924 or 'math')")));
+  }
+  WritingScript script;
+  std::transform(text.begin(), text.end(), script.bytes.begin(), lower);
+  script.len = static_cast<uint8_t>(text.size());
+  return script;
+}
+
+}  // namespace runel
