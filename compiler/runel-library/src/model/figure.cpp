@@ -52,10 +52,5 @@ HintedResult<Packed<FigureCaption>> FromValue<Packed<FigureCaption>>::from_value
   return std::move(*Packed<FigureCaption>::from(std::move(caption)));
 }
 
-bool operator==(const Packed<FigureCaption>& a, const Packed<FigureCaption>& b) { return a.content() == b.content(); }
-
-void stable_hash(StableHasher& h, const Packed<FigureCaption>& caption) { caption.content().hash(h); }
-
-std::string block_debug(const Packed<FigureCaption>& caption) { return caption.content().debug(); }
 
 }  // namespace runel

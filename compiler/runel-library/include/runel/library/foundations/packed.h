@@ -55,6 +55,10 @@ class Packed {
   E& get_mut() { return static_cast<ElemBox<E>*>(m_content.raw_box_mut())->elem; }
 
   const Content& content() const& { return m_content; }
+  // As the content itself, where an element field stores one element of a known kind.
+  void hash(StableHasher& h) const { m_content.hash(h); }
+  std::string debug() const { return m_content.debug(); }
+  friend bool operator==(const Packed& a, const Packed& b) { return a.m_content == b.m_content; }
   Content into_content() && { return std::move(m_content); }
 
  private:

@@ -75,10 +75,6 @@ struct Augment {
   friend bool operator==(const Augment&, const Augment&) = default;
 };
 
-// "Center": the debug text of a matrix's or vector's cell alignment.
-// TODO: moves next to the alignment types when they print one axis alone.
-std::string block_debug(HAlignment align);
-
 // Delimiter casts: none, a symbol of one code point or a string of one character.
 HintedResult<Delimiter> delimiter_from_value(Value v);
 // An integer or an array of integers.

@@ -84,9 +84,4 @@ struct IntoValue<Packed<FigureCaption>> {
   static Value into_value(Packed<FigureCaption> v) { return Value(std::move(v).into_content()); }
 };
 
-// Captions compare, hash and print as their content.
-bool operator==(const Packed<FigureCaption>& a, const Packed<FigureCaption>& b);
-void stable_hash(StableHasher& h, const Packed<FigureCaption>& caption);
-std::string block_debug(const Packed<FigureCaption>& caption);
-
 }  // namespace runel
