@@ -1,4 +1,4 @@
-#include "runel/library/model/linebreaks.h"
+#include "runel/library/gen/model/par.gen.h"
 
 #include <gtest/gtest.h>
 
