@@ -6,7 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "native_call.h"
 #include "runel/library/foundations/element.h"
+#include "runel/library/foundations/func.h"
+#include "runel/library/gen/layout/grid.gen.h"
+#include "runel/library/gen/model/figure.gen.h"
+#include "runel/library/gen/model/table.gen.h"
 
 namespace runel {
 namespace {
@@ -66,6 +71,52 @@ TEST(ElementCatalogue, EveryDescriptorKeepsTheFieldInvariants) {
       EXPECT_EQ(element->field_id(field.name).has_value(), !field.external());
     }
   }
+}
+
+TEST(ElementCatalogue, HoldsEveryKindOnceWithItsPartsInScopes) {
+  EXPECT_EQ(element_catalogue().size(), 139u);
+  std::set<std::string_view> type_names;
+  for (const ContentVtable* element : element_catalogue()) {
+    EXPECT_TRUE(type_names.insert(element->type_name).second || element->type_name == "AttachElem" ||
+                element->type_name == "OverlineElem" || element->type_name == "UnderlineElem")
+        << element->type_name;
+  }
+
+  // Two elements of one name, each reached through its own parent.
+  auto part = [](const ContentVtable& parent, std::string_view name) {
+    const Binding* binding = Element(parent).scope().get(name);
+    return binding ? binding->value().as<Func>().element() : std::nullopt;
+  };
+  std::optional<Element> grid_cell = part(GridElem::vtable(), "cell");
+  std::optional<Element> table_cell = part(TableElem::vtable(), "cell");
+  ASSERT_TRUE(grid_cell && table_cell);
+  EXPECT_EQ(*grid_cell, Element(GridCell::vtable()));
+  EXPECT_EQ(*table_cell, Element(TableCell::vtable()));
+  ASSERT_EQ(grid_cell->vtable().fields.size(), table_cell->vtable().fields.size());
+  for (size_t i = 0; i < grid_cell->vtable().fields.size(); i++) {
+    EXPECT_EQ(grid_cell->vtable().fields[i].name, table_cell->vtable().fields[i].name);
+  }
+
+  // Synthesized fields are no parameters.
+  std::vector<std::string_view> caption;
+  for (const NativeParamInfo& param : Element(FigureCaption::vtable()).params()) caption.push_back(param.name);
+  EXPECT_EQ(caption, (std::vector<std::string_view>{"position", "separator", "body"}));
+}
+
+TEST(ElementCatalogue, ElementsOnlyTheLibraryMakesRefuseCalls) {
+  test_support::EngineFixture f;
+  std::set<std::string_view> refused;
+  for (const ContentVtable* element : element_catalogue()) {
+    Args args;
+    args.set_span(test_support::kCall);
+    auto made = element->construct(f.engine, args);
+    if (made.is_err() && made.error()[0].message.view() == "cannot be constructed manually") {
+      refused.insert(element->name);
+    }
+  }
+  EXPECT_EQ(refused, (std::set<std::string_view>{"context", "counter-display", "counter-update", "state-update",
+                                                 "tag", "inline", "text", "direct-link", "link-marker",
+                                                 "prefix-info", "line", "par-line-marker", "pdf-marker-tag"}));
 }
 
 }  // namespace
