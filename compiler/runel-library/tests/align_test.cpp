@@ -183,8 +183,8 @@ TEST(Alignment, AutomaticOrAnAlignment) {
 
 TEST(Alignment, ResolveAgainstTheTextDirection) {
   using A = AxisAlignment;
-  StyleChain ltr = StyleChain::with_text_dir(Dir::LTR);
-  StyleChain rtl = StyleChain::with_text_dir(Dir::RTL);
+  StyleChain ltr = test_support::text_dir_chain(Dir::LTR);
+  StyleChain rtl = test_support::text_dir_chain(Dir::RTL);
   struct Case {
     Alignment alignment;
     Axes<A> in_ltr;
@@ -210,7 +210,7 @@ TEST(Alignment, ResolveAgainstTheTextDirection) {
     }
   }
   // Only the sign of the direction matters; vertical directions read as their sign too.
-  EXPECT_EQ(resolve(HAlignment::Start, StyleChain::with_text_dir(Dir::BTT)), A::End);
+  EXPECT_EQ(resolve(HAlignment::Start, test_support::text_dir_chain(Dir::BTT)), A::End);
   EXPECT_EQ(resolve(HAlignment::Start, StyleChain()), A::Start);
 
   struct OuterCase {

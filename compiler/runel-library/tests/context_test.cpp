@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "runel/library/introspection/location.h"
+#include "runel/library/text/text_elem.h"
 #include "runel/utils/hash.h"
+
+#include "native_call.h"
 
 namespace runel {
 namespace {
@@ -37,10 +40,10 @@ TEST(Context, LocationOrStylesSufficeToIntrospect) {
   ASSERT_TRUE(located.styles().is_err());
   expect_unknown(located.styles().error());
 
-  Context styled(std::nullopt, StyleChain::with_text_size(Abs::pt(10)));
+  Context styled(std::nullopt, test_support::text_size_chain(Abs::pt(10)));
   EXPECT_TRUE(styled.introspect().is_ok());
   ASSERT_TRUE(styled.styles().is_ok());
-  EXPECT_EQ(styled.styles().value().resolved_text_size(), Abs::pt(10));
+  EXPECT_EQ(TextElem::resolved_size(styled.styles().value()), Abs::pt(10));
   ASSERT_TRUE(styled.location().is_err());
   expect_unknown(styled.location().error());
 }

@@ -12,6 +12,8 @@
 #include "runel/library/layout/sides.h"
 #include "runel/library/layout/size.h"
 
+#include "native_call.h"
+
 namespace runel {
 namespace {
 
@@ -24,7 +26,7 @@ TEST(Axes, RelativeToAWhole) {
 
 TEST(Axes, ResolveKeepsRatiosAndResolvesEms) {
   Axes<Rel<Length>> rel(Rel<Length>(Ratio(0.5), Length(Abs::pt(1), Em(2.0))), Rel<Length>(Length(Abs::pt(3))));
-  Axes<Rel<Abs>> resolved = rel.resolve(StyleChain::with_text_size(Abs::pt(10)));
+  Axes<Rel<Abs>> resolved = rel.resolve(test_support::text_size_chain(Abs::pt(10)));
   EXPECT_EQ(resolved.x, Rel<Abs>(Ratio(0.5), Abs::pt(21)));
   EXPECT_EQ(resolved.y, Rel<Abs>(Ratio(0), Abs::pt(3)));
   EXPECT_EQ(Axes(Abs::pt(1), Abs::pt(2)).debug(), "Axes(1.0pt, 2.0pt)");

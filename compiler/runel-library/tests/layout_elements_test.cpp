@@ -11,6 +11,7 @@
 #include "runel/library/foundations/content.h"
 #include "runel/library/foundations/styles.h"
 #include "runel/library/foundations/target.h"
+#include "runel/library/gen/foundations/target.gen.h"
 #include "runel/library/gen/layout/spacing.gen.h"
 #include "runel/library/gen/layout/stack.gen.h"
 #include "runel/library/layout/columns.h"
@@ -376,12 +377,12 @@ TEST(TargetCast, ExactlyTheThreeStrings) {
 }
 
 TEST(TargetCast, ChainDefaultsToPagedAndCanBeSet) {
-  StyleChain chain = StyleChain::with_text_size(Abs::pt(10));
-  EXPECT_EQ(chain.target(), Target::Paged);
-  StyleChain html = chain.with_target(Target::Html);
-  EXPECT_EQ(html.target(), Target::Html);
-  EXPECT_EQ(html.resolved_text_size(), Abs::pt(10));
-  EXPECT_EQ(chain.target(), Target::Paged);
+  EXPECT_EQ(TargetElem::get_target(StyleChain()), Target::Paged);
+  Styles html = Styles::from(TargetElem::set_target(Target::Html));
+  StyleChain chain(html);
+  EXPECT_EQ(TargetElem::get_target(chain), Target::Html);
+  Styles paged = Styles::from(TargetElem::set_target(Target::Paged));
+  EXPECT_EQ(TargetElem::get_target(chain.chain(paged)), Target::Paged);
 }
 
 }  // namespace

@@ -23,6 +23,8 @@
 #include "runel/syntax/file_id.h"
 #include "runel/syntax/span.h"
 
+#include "native_call.h"
+
 namespace runel {
 namespace {
 
@@ -63,8 +65,8 @@ std::vector<std::string> hint_texts(const HintedString& error) {
 }
 
 TEST(LengthResolve, AgainstTheTextSize) {
-  StyleChain ten = StyleChain::with_text_size(Abs::pt(10));
-  StyleChain infinite = StyleChain::with_text_size(Abs::inf());
+  StyleChain ten = test_support::text_size_chain(Abs::pt(10));
+  StyleChain infinite = test_support::text_size_chain(Abs::inf());
   EXPECT_EQ(Em(2).resolve(ten), Abs::pt(20));
   EXPECT_EQ(Length(Abs::pt(1), Em(2)).resolve(ten), Abs::pt(21));
   EXPECT_EQ(Length(Abs::pt(3)).resolve(ten), Abs::pt(3));
@@ -186,7 +188,7 @@ TEST(LengthMethods, AbsFieldDropsTheEms) {
 }
 
 TEST(LengthMethods, ToAbsoluteNeedsStyles) {
-  Context styled(std::nullopt, StyleChain::with_text_size(Abs::pt(10)));
+  Context styled(std::nullopt, test_support::text_size_chain(Abs::pt(10)));
   SourceResult<Value> resolved = call(kLengthToAbsolute, styled, args_of({Length(Em(2))}));
   ASSERT_TRUE(resolved.is_ok());
   EXPECT_EQ(resolved.value().as<Length>(), Length(Abs::pt(20)));

@@ -1,5 +1,6 @@
 // The math style presets: smaller sizes for numerators, denominators and superscripts.
 #include "runel/library/math/style.h"
+#include "runel/library/text/text_elem.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,18 @@ TEST(MathStyle, DenominatorIsTheNumeratorCramped) {
   StyleChain linked = chain.chain(denominator);
   EXPECT_TRUE(EquationElem::get_cramped(linked));
   EXPECT_EQ(EquationElem::get_size(linked), MathSize::Text);
+}
+
+TEST(MathStyle, GlyphFormPresetsAddToTheFeaturesInEffect) {
+  FontTag kern = FontTag::parse("kern").value();
+  Styles outer = Styles::from(TextElem::set_features(FontFeatures{{{kern, 0}}}));
+  StyleChain chain(outer);
+  Styles dotless = style_dtls();
+  Styles flat = style_flac();
+  FontFeatures outer_then_dotless{{{kern, 0}, {FontTag::parse("dtls").value(), 1}}};
+  EXPECT_EQ(TextElem::get_features(chain.chain(dotless)), outer_then_dotless);
+  FontFeatures flattened{{{FontTag::parse("flac").value(), 1}}};
+  EXPECT_EQ(TextElem::get_features(StyleChain(flat)), flattened);
 }
 
 }  // namespace

@@ -12,8 +12,10 @@
 #include "runel/library/foundations/context.h"
 #include "runel/library/foundations/dict.h"
 #include "runel/library/foundations/styles.h"
+#include "runel/library/gen/foundations/target.gen.h"
 #include "runel/library/introspection/locator.h"
 #include "runel/library/layout/frame.h"
+#include "runel/library/text/text_elem.h"
 
 #include "native_call.h"
 
@@ -44,7 +46,7 @@ SourceResult<Frame> region_frame(Engine&, const Content&, const Locator& locator
   g_seen.size = size;
   g_seen.expand = expand;
   g_seen.locator = locator;
-  g_seen.target = styles.target();
+  g_seen.target = TargetElem::get_target(styles);
   Abs width = std::isfinite(size.x.to_raw()) ? size.x : Abs::pt(5);
   Abs height = std::isfinite(size.y.to_raw()) ? size.y : Abs::pt(7);
   return Frame::soft(Size(width, height));
@@ -74,7 +76,9 @@ class Measure : public ::testing::Test {
   }
 
   static Context known(Abs text_size = Abs::pt(10)) {
-    return Context(kHere, StyleChain::with_text_size(text_size).with_target(Target::Html));
+    Styles styles = Styles::from(TextElem::set_size(TextSize{Length(text_size)}));
+    styles.push(TargetElem::set_target(Target::Html));
+    return Context(kHere, test_support::kept_chain(std::move(styles)));
   }
   static Value content() { return Value(Content::empty()); }
 };
@@ -127,7 +131,7 @@ TEST_F(Measure, LaysOutPagedWithALocatorFromTheCallersLocation) {
 TEST_F(Measure, NeedsBothStylesAndLocation) {
   const char* const message = "can only be used when context is known";
   const Context contexts[] = {Context(), Context(kHere, std::nullopt),
-                              Context(std::nullopt, StyleChain::with_text_size(Abs::pt(10)))};
+                              Context(std::nullopt, test_support::text_size_chain(Abs::pt(10)))};
   for (const Context& context : contexts) {
     auto result = run({pos(content())}, context);
     expect_one_error(result, message, kCall);

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <optional>
 
 #include "runel/library/engine/engine.h"
 #include "runel/library/foundations/args.h"
 #include "runel/library/foundations/array.h"
 #include "runel/library/foundations/context.h"
+#include "runel/library/text/text_elem.h"
 #include "runel/syntax/path.h"
 
 namespace runel::test_support {
@@ -109,6 +111,19 @@ Args FileRecords::make(std::vector<Item> items) const {
     out.push(Arg{name, Spanned<Value>(std::move(items[i].value), value_span(i)), arg_span(i)});
   }
   return Args(call(), std::move(out));
+}
+
+StyleChain kept_chain(Styles styles) {
+  // Never released: chains onto these lists may be read until the process ends.
+  static auto* const kept = new std::deque<Styles>();
+  kept->push_back(std::move(styles));
+  return StyleChain(kept->back());
+}
+
+StyleChain text_size_chain(Abs size) { return kept_chain(Styles::from(TextElem::set_size(TextSize{Length(size)}))); }
+
+StyleChain text_dir_chain(Dir dir) {
+  return kept_chain(Styles::from(TextElem::set_dir(TextDir{Smart<Dir>::custom(dir)})));
 }
 
 }  // namespace runel::test_support

@@ -18,7 +18,10 @@
 #include "runel/library/engine/sink.h"
 #include "runel/library/foundations/args.h"
 #include "runel/library/foundations/native_func.h"
+#include "runel/library/foundations/styles.h"
 #include "runel/library/foundations/value.h"
+#include "runel/library/layout/abs.h"
+#include "runel/library/layout/dir.h"
 #include "runel/syntax/file_id.h"
 #include "runel/syntax/span.h"
 
@@ -110,5 +113,12 @@ template <class T>
 std::string message_of(const HintedResult<T>& result) {
   return result.is_err() ? result.error().message().str() : "(ok)";
 }
+
+// A chain of one link onto `styles`, which are kept for the rest of the test run (chains only
+// borrow their lists).
+StyleChain kept_chain(Styles styles);
+// Chains whose text size (what ems resolve against) or text direction is set.
+StyleChain text_size_chain(Abs size);
+StyleChain text_dir_chain(Dir dir);
 
 }  // namespace runel::test_support

@@ -9,10 +9,12 @@
 #include "runel/library/foundations/native_func.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/foundations/context.gen.h"
+#include "runel/library/gen/introspection/counter.gen.h"
 #include "runel/library/gen/introspection/metadata.gen.h"
 #include "runel/library/gen/introspection/state.gen.h"
 #include "runel/library/gen/model/asset.gen.h"
 #include "runel/library/gen/model/document.gen.h"
+#include "runel/library/gen/model/outline.gen.h"
 #include "runel/library/text/space.h"
 
 namespace runel {
@@ -38,6 +40,8 @@ TEST(NativeRules, EveryTargetShowsContextAndHidesUpdates) {
   Content context = pack(ContextElem{Func::native(record)}).located(Location(7));
   Content metadata = pack(MetadataElem{Value(int64_t{1})});
   Content update = pack(StateUpdateElem{Str("key")});
+  Content counted = pack(CounterUpdateElem{Value(Str("page"))});
+  Content prefix = pack(PrefixInfo{Location(3)});
   for (Target target : {Target::Paged, Target::Html, Target::Bundle}) {
     SCOPED_TRACE(std::string(name_of(target)));
     auto shown = f.show(target, context);
@@ -45,6 +49,8 @@ TEST(NativeRules, EveryTargetShowsContextAndHidesUpdates) {
     EXPECT_EQ(Value(shown.value()).repr().view(), "[located]");
     EXPECT_TRUE(f.show(target, metadata).value().ptr_eq(Content::empty()));
     EXPECT_TRUE(f.show(target, update).value().ptr_eq(Content::empty()));
+    EXPECT_TRUE(f.show(target, counted).value().ptr_eq(Content::empty()));
+    EXPECT_TRUE(f.show(target, prefix).value().ptr_eq(Content::empty()));
   }
   EXPECT_FALSE(f.map.get(Target::Paged, SpaceElem::shared()).has_value());
 }

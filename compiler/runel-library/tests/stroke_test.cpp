@@ -361,7 +361,7 @@ TEST(StrokeShared, CastsIntoAndOutOfSharedRecords) {
   EXPECT_EQ(value.repr().str(), "2pt");
 
   Arc<Stroke> em = Arc<Stroke>::make(Stroke(Smart<Paint>(), Smart<Length>::custom(Length(Em(2.0)))));
-  Arc<BasicStroke<Abs>> resolved = resolve_cell_stroke(em, StyleChain::with_text_size(Abs::pt(10)));
+  Arc<BasicStroke<Abs>> resolved = resolve_cell_stroke(em, test_support::text_size_chain(Abs::pt(10)));
   EXPECT_EQ(resolved->thickness, Smart<Abs>::custom(Abs::pt(20)));
 }
 
@@ -376,7 +376,7 @@ TEST(StrokeResolve, LengthsResolveAtTheTextSizeAndMarkersStay) {
   stroke.dash = Smart<std::optional<DashPattern<>>>::custom(pattern.release_value());
   stroke.cap = Smart<LineCap>::custom(LineCap::Square);
 
-  BasicStroke<Abs> resolved = stroke.resolve(StyleChain::with_text_size(Abs::pt(10)));
+  BasicStroke<Abs> resolved = stroke.resolve(test_support::text_size_chain(Abs::pt(10)));
   EXPECT_EQ(resolved.paint, stroke.paint);
   EXPECT_EQ(resolved.thickness, Smart<Abs>::custom(Abs::pt(6)));
   EXPECT_EQ(resolved.cap, stroke.cap);

@@ -5,26 +5,18 @@
 #include "runel/library/foundations/content_value.h"
 #include "runel/library/foundations/context.h"
 #include "runel/library/gen/foundations/context.gen.h"
+#include "runel/library/gen/introspection/counter.gen.h"
 #include "runel/library/gen/introspection/metadata.gen.h"
 #include "runel/library/gen/introspection/state.gen.h"
 #include "runel/library/gen/model/asset.gen.h"
 #include "runel/library/gen/model/document.gen.h"
+#include "runel/library/gen/model/outline.gen.h"
 #include "runel/library/model/document.h"
 #include "runel/utils/fatal.h"
 
 namespace runel {
 
 namespace {
-
-// Where the display name of a target is spelled as messages name it: "Paged".
-std::string_view display_name(Target target) {
-  switch (target) {
-    case Target::Paged: return "Paged";
-    case Target::Html: return "Html";
-    case Target::Bundle: return "Bundle";
-  }
-  return "unknown";
-}
 
 // The context element's function, called where the element ended up.
 SourceResult<Content> show_context(const Content& content, Engine& engine, StyleChain styles) {
@@ -49,13 +41,15 @@ SourceResult<Content> NativeShowRule::apply(const Content& content, Engine& engi
   return rule(content, engine, styles);
 }
 
-// TODO: the counter-display, counter-update and prefix-info rules join these with their elements.
+// TODO: the counter-display rule joins these with the counters' display.
 NativeRuleMap NativeRuleMap::new_() {
   NativeRuleMap map;
   for (Target target : {Target::Paged, Target::Html, Target::Bundle}) {
     map.insert(ContextElem::vtable(), target, show_context);
+    map.insert(CounterUpdateElem::vtable(), target, show_nothing);
     map.insert(StateUpdateElem::vtable(), target, show_nothing);
     map.insert(MetadataElem::vtable(), target, show_nothing);
+    map.insert(PrefixInfo::vtable(), target, show_nothing);
   }
   for (Target target : {Target::Paged, Target::Html}) {
     map.insert(AssetElem::vtable(), target, reject_asset);
@@ -68,7 +62,7 @@ void NativeRuleMap::insert(const ContentVtable& element, Target target, NativeSh
   bool fresh = m_rules.emplace(std::pair(&element, target), NativeShowRule{&element, rule}).second;
   if (!fresh) {
     fatal("duplicate native show rule for `" + std::string(element.name) + "` on " +
-          std::string(display_name(target)) + " target");
+          std::string(debug_name(target)) + " target");
   }
 }
 

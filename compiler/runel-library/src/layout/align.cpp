@@ -10,6 +10,7 @@
 #include "runel/library/gen/layout/align.gen.h"
 #include "runel/library/layout/align_elem.h"
 #include "runel/library/layout/dir.h"
+#include "runel/library/text/text_elem.h"
 
 namespace runel {
 
@@ -170,11 +171,11 @@ Alignment Alignment::inv() const {
 }
 
 Axes<AxisAlignment> Alignment::resolve(StyleChain styles) const {
-  return Axes(resolve_in(m_kind == Kind::V ? HAlignment::Start : m_x, styles.resolved_text_dir()),
+  return Axes(resolve_in(m_kind == Kind::V ? HAlignment::Start : m_x, TextElem::resolved_dir(styles)),
               resolve_in(m_kind == Kind::H ? VAlignment::Top : m_y));
 }
 
-AxisAlignment resolve(HAlignment h, StyleChain styles) { return resolve_in(h, styles.resolved_text_dir()); }
+AxisAlignment resolve(HAlignment h, StyleChain styles) { return resolve_in(h, TextElem::resolved_dir(styles)); }
 
 AxisAlignment resolve(OuterHAlignment h, StyleChain styles) {
   switch (h) {

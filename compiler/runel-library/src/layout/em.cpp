@@ -5,6 +5,7 @@
 
 #include "layout/debug_float.h"
 #include "runel/library/foundations/styles.h"
+#include "runel/library/text/text_elem.h"
 
 namespace runel {
 
@@ -18,7 +19,7 @@ Abs Em::at(Abs font_size) const {
 
 Abs Em::resolve(StyleChain styles) const {
   if (is_zero()) return Abs::zero();
-  return at(styles.resolved_text_size());
+  return at(TextElem::resolved_size(styles));
 }
 
 std::string Em::debug() const { return detail::debug_float(get()) + "em"; }

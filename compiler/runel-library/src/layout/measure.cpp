@@ -3,6 +3,7 @@
 #include "runel/library/engine/engine.h"
 #include "runel/library/foundations/context.h"
 #include "runel/library/foundations/styles.h"
+#include "runel/library/gen/foundations/target.gen.h"
 #include "runel/library/introspection/locator.h"
 #include "runel/library/layout/axes.h"
 #include "runel/library/layout/frame.h"
@@ -36,7 +37,8 @@ SourceResult<Dict> measure(Engine& engine, Context& context, Span span, Smart<Le
   Locator locator = Locator::measure(location.value());
 
   // Measured content is laid out as pages would lay it out, whatever the document's target.
-  StyleChain paged = chain.with_target(Target::Paged);
+  Styles paged_target = Styles::from(TargetElem::set_target(Target::Paged));
+  StyleChain paged = chain.chain(paged_target);
 
   if (!engine.routines || !engine.routines->layout_frame) {
     return Err(diag::internal_error("measure called before frame layout is available").into_diagnostics(span));

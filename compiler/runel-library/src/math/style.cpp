@@ -1,6 +1,7 @@
 #include "runel/library/math/style.h"
 
 #include "runel/library/math/equation.h"
+#include "runel/library/text/text_elem.h"
 
 namespace runel {
 
@@ -23,6 +24,17 @@ MathSize superscript_size(MathSize size) {
   }
   return MathSize::ScriptScript;
 }
+
+namespace {
+
+Styles with_feature(std::array<char, 4> tag) {
+  return Styles::from(TextElem::set_features(FontFeatures{{{FontTag{tag}, 1}}}));
+}
+
+}  // namespace
+
+Styles style_dtls() { return with_feature({'d', 't', 'l', 's'}); }
+Styles style_flac() { return with_feature({'f', 'l', 'a', 'c'}); }
 
 Styles style_for_numerator(StyleChain styles) {
   return Styles::from(EquationElem::set_size(numerator_size(EquationElem::get_size(styles))));

@@ -58,4 +58,12 @@ HintedResult<WritingScript> WritingScript::parse(std::string_view text) {
   return script;
 }
 
+bool Lang::is_rtl() const {
+  static constexpr std::string_view kRtl[] = {"ar", "dv", "fa", "he", "ks", "pa", "ps", "sd", "ug", "ur", "yi"};
+  for (std::string_view code : kRtl) {
+    if (as_str() == code) return true;
+  }
+  return false;
+}
+
 }  // namespace runel

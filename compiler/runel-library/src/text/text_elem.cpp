@@ -6,6 +6,7 @@
 #include "runel/library/foundations/args.h"
 #include "runel/library/foundations/content_repr.h"
 #include "runel/library/foundations/plain_text.h"
+#include "runel/library/math/equation.h"
 #include "runel/library/visualize/gradient.h"
 
 namespace runel {
@@ -103,6 +104,21 @@ SourceResult<Styles> TextElem::set(Engine&, Args& args) {
   RUNEL_TRY(push_named(args, styles, "features", set_features));
   RUNEL_TRY(push_named(args, styles, "variations", set_variations));
   return styles;
+}
+
+Abs TextElem::resolved_size(StyleChain styles) {
+  Abs size = get_size(styles).length.abs;
+  std::optional<MathSize> math = EquationElem::find_size(styles);
+  if (math != MathSize::Script && math != MathSize::ScriptScript) return size;
+  ScriptScale scale = EquationElem::get_script_scale(styles);
+  double percent = math == MathSize::Script ? scale.script : scale.script_script;
+  return size * (percent / 100.0);
+}
+
+Dir TextElem::resolved_dir(StyleChain styles) {
+  Smart<Dir> dir = get_dir(styles).dir;
+  if (dir.is_custom()) return dir.custom_value();
+  return get_lang(styles).is_rtl() ? Dir::RTL : Dir::LTR;
 }
 
 }  // namespace runel

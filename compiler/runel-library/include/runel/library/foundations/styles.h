@@ -6,10 +6,6 @@
 // lists of all content around the current point, innermost first, and owns nothing: each link
 // borrows a list and the next link outwards, so extending a chain copies nothing. Chains live in
 // their maker's frame; copy them freely, never store them.
-//
-// TODO: the text size, text direction and export target come from the text and target elements'
-// fields once those elements exist; until then a chain carries them beside its links (11pt,
-// left-to-right and paged unless a caller says otherwise).
 #pragma once
 
 #include <cstdint>
@@ -21,9 +17,6 @@
 
 #include "runel/library/foundations/block.h"
 #include "runel/library/foundations/content.h"
-#include "runel/library/foundations/target.h"
-#include "runel/library/layout/abs.h"
-#include "runel/library/layout/dir.h"
 #include "runel/syntax/span.h"
 #include "runel/utils/arc.h"
 #include "runel/utils/hash_lock.h"
@@ -33,6 +26,7 @@ namespace runel {
 
 struct ContentVtable;
 class Recipe;
+class StyleChain;
 
 // Field `field` of `element` has `value`.
 struct Property {
@@ -162,29 +156,12 @@ class Styles {
 
 class StyleChain {
  public:
-  static constexpr Abs kDefaultTextSize = Abs::pt(11.0);
-
   // The empty chain: one link without entries.
   StyleChain() = default;
   // A chain of one link onto the list, which must outlive the chain.
   explicit StyleChain(const Styles& styles) : m_head(styles.entries()) {}
   // This chain with `styles` as a new innermost link, unless the list is empty.
   StyleChain chain(const Styles& styles) const;
-
-  static StyleChain with_text_size(Abs size) { return StyleChain(size, Dir::LTR); }
-  static StyleChain with_text_dir(Dir dir) { return StyleChain(kDefaultTextSize, dir); }
-  // This chain with the export target set, as a style entry on top of it would.
-  StyleChain with_target(Target target) const {
-    StyleChain chain = *this;
-    chain.m_target = target;
-    return chain;
-  }
-  // The text size in effect, ems resolved; never NaN.
-  Abs resolved_text_size() const { return m_text_size; }
-  // The text direction in effect, an automatic one already derived from the text language.
-  Dir resolved_text_dir() const { return m_text_dir; }
-  // The export target in effect.
-  Target target() const { return m_target; }
 
   std::span<const HashedStyle> head() const { return m_head; }
   const StyleChain* tail() const { return m_tail; }
@@ -217,14 +194,11 @@ class StyleChain {
   Styles suffix(size_t len) const;
 
  private:
-  StyleChain(Abs text_size, Dir text_dir) : m_text_size(text_size), m_text_dir(text_dir) {}
-
   std::span<const HashedStyle> m_head;
   const StyleChain* m_tail = nullptr;
-  Abs m_text_size = kDefaultTextSize;
-  Dir m_text_dir = Dir::LTR;
-  Target m_target = Target::Paged;
 };
+
+static_assert(sizeof(StyleChain) == 3 * sizeof(void*));
 
 // Stops the process: a property holds a value of another type than its field reads.
 [[noreturn]] void block_wrong_type(const ContentVtable& element, uint8_t field, const Block& value);

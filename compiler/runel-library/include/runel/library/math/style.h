@@ -1,5 +1,6 @@
 // The style changes that math layout makes for parts of a formula: a smaller math size for
-// numerators, denominators and superscripts, and cramped denominators.
+// numerators, denominators and superscripts, cramped denominators, and the font's dotless and
+// flattened glyph forms.
 //
 // Each preset answers a fresh list of ready entries that the caller links in front of its chain as
 // one new innermost link. Pure functions; any thread may call them.
@@ -22,7 +23,9 @@ Styles style_for_denominator(StyleChain styles);
 // One entry: the math size of a superscript under `styles`.
 Styles style_for_superscript(StyleChain styles);
 
-// TODO: style_dtls and style_flac add the dotless and flattened-accent font features; they come
-// with the text element's features field.
+// One entry each: the font feature of dotless letters ("dtls") and of flattened accents ("flac"),
+// added to the features in effect.
+Styles style_dtls();
+Styles style_flac();
 
 }  // namespace runel

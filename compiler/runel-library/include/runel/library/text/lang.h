@@ -25,6 +25,8 @@ struct Lang {
   // region apart).
   static HintedResult<Lang> parse(std::string_view text);
   std::string_view as_str() const { return std::string_view(bytes.data(), len); }
+  // Whether the language is written right to left (Arabic, Hebrew, Persian, Urdu, ...).
+  bool is_rtl() const;
 
   void hash(StableHasher& h) const { h.write_str(as_str()); }
   std::string debug() const { return "Lang(" + std::string(as_str()) + ")"; }
