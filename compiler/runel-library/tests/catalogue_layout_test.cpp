@@ -94,19 +94,6 @@ std::string own(const Content& content, std::string_view field) {
 
 std::string message_of(const Diagnostics& errors) { return errors.empty() ? "" : errors[0].message.str(); }
 
-std::string kind_of(const FieldVtable& f) {
-  if (f.synthesized) return "Y";
-  if (f.variadic) return "PVR";
-  if (f.positional) return f.required ? "PR" : "PS";
-  if (f.settable) return "S";
-  return "X";
-}
-
-const Capability kAllCapabilities[] = {
-    Capability::Locatable, Capability::LocationNeeded, Capability::SelectorExcluded, Capability::MathOnly,
-    Capability::LabelSkipped, Capability::FigureBody, Capability::ShowSet, Capability::Synthesize,
-    Capability::Count, Capability::PlainText, Capability::Refable, Capability::Outlinable,
-};
 
 TEST(LayoutCatalogue, DescriptorsListTheirFieldsAndCapabilities) {
   struct Case {
@@ -118,49 +105,49 @@ TEST(LayoutCatalogue, DescriptorsListTheirFieldsAndCapabilities) {
   };
   using C = Capability;
   const Case cases[] = {
-      {TargetElem::vtable(), "target", "Target", "target S", {}},
+      {TargetElem::vtable(), "target", "Target", "target", {}},
       {FrameElem::vtable(), "frame", "Frame", "body PR", {}},
-      {HtmlElem::vtable(), "elem", "Elem", "tag PR, attrs S, body PS", {}},
+      {HtmlElem::vtable(), "elem", "Elem", "tag PR, attrs, body PS", {}},
       {CounterDisplayElem::vtable(), "counter-display", "Counter Display", "", {C::Locatable, C::SelectorExcluded}},
       {CounterUpdateElem::vtable(), "counter-update", "Counter Update", "key PR", {C::Locatable, C::Count}},
-      {ColbreakElem::vtable(), "colbreak", "Column Break", "weak S", {}},
-      {ColumnsElem::vtable(), "columns", "Columns", "count PS, gutter S, body PR", {}},
+      {ColbreakElem::vtable(), "colbreak", "Column Break", "weak", {}},
+      {ColumnsElem::vtable(), "columns", "Columns", "count PS, gutter, body PR", {}},
       {BlockElem::vtable(), "block", "Block",
-       "width S, height S, breakable S, fill S, stroke S, radius S, inset S, outset S, spacing X, above S, "
-       "below S, clip S, sticky S, body PS",
+       "width, height, breakable, fill, stroke, radius, inset, outset, spacing X, above, "
+       "below, clip, sticky, body PS",
        {}},
       {BoxElem::vtable(), "box", "Box",
-       "width S, height S, baseline S, fill S, stroke S, radius S, inset S, outset S, clip S, body PS", {}},
+       "width, height, baseline, fill, stroke, radius, inset, outset, clip, body PS", {}},
       {InlineElem::vtable(), "inline", "Inline", "", {}},
       {GridCell::vtable(), "cell", "Grid Cell",
-       "body PR, x S, y S, colspan S, rowspan S, inset S, align S, fill S, stroke S, breakable S", {}},
+       "body PR, x, y, colspan, rowspan, inset, align, fill, stroke, breakable", {}},
       {GridElem::vtable(), "grid", "Grid",
-       "columns S, rows S, gutter X, column-gutter S, row-gutter S, inset S, align S, fill S, stroke S, "
+       "columns, rows, gutter X, column-gutter, row-gutter, inset, align, fill, stroke, "
        "children PVR",
        {C::LocationNeeded, C::Synthesize}},
-      {GridFooter::vtable(), "footer", "Grid Footer", "repeat S, children PVR", {}},
-      {GridHLine::vtable(), "hline", "Grid Horizontal Line", "y S, start S, end S, stroke S, position S", {}},
-      {GridHeader::vtable(), "header", "Grid Header", "repeat S, level S, children PVR", {}},
-      {GridVLine::vtable(), "vline", "Grid Vertical Line", "x S, start S, end S, stroke S, position S", {}},
+      {GridFooter::vtable(), "footer", "Grid Footer", "repeat, children PVR", {}},
+      {GridHLine::vtable(), "hline", "Grid Horizontal Line", "y, start, end, stroke, position", {}},
+      {GridHeader::vtable(), "header", "Grid Header", "repeat, level, children PVR", {}},
+      {GridVLine::vtable(), "vline", "Grid Vertical Line", "x, start, end, stroke, position", {}},
       {HideElem::vtable(), "hide", "Hide", "body PR", {C::LocationNeeded}},
       {LayoutElem::vtable(), "layout", "Layout", "func PR", {C::Locatable}},
       {PageElem::vtable(), "page", "Page",
-       "paper X, width S, height S, flipped S, margin S, bleed S, binding S, columns S, fill S, numbering S, "
-       "supplement S, number-align S, header S, header-ascent S, footer S, footer-descent S, background S, "
-       "foreground S, body X",
+       "paper X, width, height, flipped, margin, bleed, binding, columns, fill, numbering, "
+       "supplement, number-align, header, header-ascent, footer, footer-descent, background, "
+       "foreground, body X",
        {}},
-      {PagebreakElem::vtable(), "pagebreak", "Page Break", "weak S, to S", {}},
+      {PagebreakElem::vtable(), "pagebreak", "Page Break", "weak, to", {}},
       {FlushElem::vtable(), "flush", "Flush", "", {}},
-      {PlaceElem::vtable(), "place", "Place", "alignment PS, scope S, float S, clearance S, dx S, dy S, body PR",
+      {PlaceElem::vtable(), "place", "Place", "alignment PS, scope, float, clearance, dx, dy, body PR",
        {C::Locatable, C::LocationNeeded, C::SelectorExcluded}},
-      {RepeatElem::vtable(), "repeat", "Repeat", "body PR, gap S, justify S", {C::LocationNeeded}},
-      {HElem::vtable(), "h", "Spacing (H)", "amount PR, weak S", {}},
-      {VElem::vtable(), "v", "Spacing (V)", "amount PR, weak S", {}},
-      {StackElem::vtable(), "stack", "Stack", "dir S, spacing S, children PVR", {}},
-      {MoveElem::vtable(), "move", "Move", "dx S, dy S, body PR", {}},
-      {RotateElem::vtable(), "rotate", "Rotate", "angle PS, origin S, reflow S, body PR", {}},
-      {ScaleElem::vtable(), "scale", "Scale", "factor X, x S, y S, origin S, reflow S, body PR", {}},
-      {SkewElem::vtable(), "skew", "Skew", "ax S, ay S, origin S, reflow S, body PR", {}},
+      {RepeatElem::vtable(), "repeat", "Repeat", "body PR, gap, justify", {C::LocationNeeded}},
+      {HElem::vtable(), "h", "Spacing (H)", "amount PR, weak", {}},
+      {VElem::vtable(), "v", "Spacing (V)", "amount PR, weak", {}},
+      {StackElem::vtable(), "stack", "Stack", "dir, spacing, children PVR", {}},
+      {MoveElem::vtable(), "move", "Move", "dx, dy, body PR", {}},
+      {RotateElem::vtable(), "rotate", "Rotate", "angle PS, origin, reflow, body PR", {}},
+      {ScaleElem::vtable(), "scale", "Scale", "factor X, x, y, origin, reflow, body PR", {}},
+      {SkewElem::vtable(), "skew", "Skew", "ax, ay, origin, reflow, body PR", {}},
   };
   std::set<const ContentVtable*> catalogue(element_catalogue().begin(), element_catalogue().end());
   for (const Case& c : cases) {
@@ -170,16 +157,8 @@ TEST(LayoutCatalogue, DescriptorsListTheirFieldsAndCapabilities) {
     EXPECT_EQ(element.name(), c.name);
     EXPECT_EQ(element.title(), c.title);
     EXPECT_TRUE(c.element.keywords.empty());
-    std::string fields;
-    for (const FieldVtable& field : c.element.fields) {
-      fields += (fields.empty() ? "" : ", ") + std::string(field.name) + " " + kind_of(field);
-    }
-    EXPECT_EQ(fields, c.fields);
-    for (Capability capability : kAllCapabilities) {
-      bool listed = false;
-      for (Capability expected : c.capabilities) listed = listed || expected == capability;
-      EXPECT_EQ(element.can(capability), listed) << name_of(capability);
-    }
+    EXPECT_EQ(test_support::catalogue_line(c.element), c.fields);
+    EXPECT_EQ(test_support::capabilities_of(c.element), c.capabilities);
   }
 }
 

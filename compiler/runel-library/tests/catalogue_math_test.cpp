@@ -75,14 +75,6 @@ std::string read(const ContentVtable& vtable, std::vector<test_support::Item> it
   return shown(field(vtable, name).get_with_styles(*content, StyleChain(styles)));
 }
 
-// The catalogue marks: PR, PVR, PS, X, Y, and S for named settable fields.
-std::string kind_of(const FieldVtable& f) {
-  if (f.synthesized) return "Y";
-  if (f.variadic) return "PVR";
-  if (f.positional) return f.required ? "PR" : "PS";
-  return f.settable ? "S" : "X";
-}
-
 TEST(MathCatalogue, DescriptorsFollowTheCatalogue) {
   struct Case {
     const ContentVtable& elem;
@@ -92,26 +84,26 @@ TEST(MathCatalogue, DescriptorsFollowTheCatalogue) {
   };
   const std::vector<Capability> math = {Capability::MathOnly};
   const Case cases[] = {
-      {AccentElem::vtable(), "accent", "base PR, accent PR, size S, dotless S", math},
-      {AttachElem::vtable(), "attach", "base PR, t S, b S, tl S, bl S, tr S, br S", math},
-      {LimitsElem::vtable(), "limits", "body PR, inline S", math},
+      {AccentElem::vtable(), "accent", "base PR, accent PR, size, dotless", math},
+      {AttachElem::vtable(), "attach", "base PR, t, b, tl, bl, tr, br", math},
+      {LimitsElem::vtable(), "limits", "body PR, inline", math},
       {PrimesElem::vtable(), "primes", "count PR", math},
       {ScriptsElem::vtable(), "scripts", "body PR", math},
-      {StretchElem::vtable(), "stretch", "body PR, size S", math},
-      {CancelElem::vtable(), "cancel", "body PR, length S, inverted S, cross S, angle S, stroke S", math},
-      {EquationElem::vtable(), "equation", "block S, numbering S, number-align S, supplement S, alt S, body PR",
+      {StretchElem::vtable(), "stretch", "body PR, size", math},
+      {CancelElem::vtable(), "cancel", "body PR, length, inverted, cross, angle, stroke", math},
+      {EquationElem::vtable(), "equation", "block, numbering, number-align, supplement, alt, body PR",
        {Capability::Locatable, Capability::LocationNeeded, Capability::ShowSet, Capability::Synthesize,
         Capability::Count, Capability::Refable, Capability::Outlinable}},
       {BinomElem::vtable(), "binom", "upper PR, lower PVR", math},
-      {FracElem::vtable(), "frac", "num PR, denom PR, style S", math},
-      {LrElem::vtable(), "lr", "size S, body PR", math},
+      {FracElem::vtable(), "frac", "num PR, denom PR, style", math},
+      {LrElem::vtable(), "lr", "size, body PR", math},
       {MidElem::vtable(), "mid", "body PR", math},
-      {CasesElem::vtable(), "cases", "delim S, reverse S, gap S, children PVR", math},
-      {MatElem::vtable(), "mat", "delim S, align S, augment S, gap X, row-gap S, column-gap S, rows PVR", math},
-      {VecElem::vtable(), "vec", "delim S, align S, gap S, children PVR", math},
+      {CasesElem::vtable(), "cases", "delim, reverse, gap, children PVR", math},
+      {MatElem::vtable(), "mat", "delim, align, augment, gap X, row-gap, column-gap, rows PVR", math},
+      {VecElem::vtable(), "vec", "delim, align, gap, children PVR", math},
       {AlignPointElem::vtable(), "align-point", "", math},
       {ClassElem::vtable(), "class", "class PR, body PR", math},
-      {OpElem::vtable(), "op", "text PR, limits S", math},
+      {OpElem::vtable(), "op", "text PR, limits", math},
       {RootElem::vtable(), "root", "index PS, radicand PR", math},
       {OverbraceElem::vtable(), "overbrace", "body PR, annotation PS", math},
       {OverbracketElem::vtable(), "overbracket", "body PR, annotation PS", math},
@@ -124,21 +116,12 @@ TEST(MathCatalogue, DescriptorsFollowTheCatalogue) {
       {UnderparenElem::vtable(), "underparen", "body PR, annotation PS", math},
       {UndershellElem::vtable(), "undershell", "body PR, annotation PS", math},
   };
-  const Capability all[] = {Capability::Locatable,    Capability::LocationNeeded, Capability::SelectorExcluded,
-                            Capability::MathOnly,     Capability::LabelSkipped,   Capability::FigureBody,
-                            Capability::ShowSet,      Capability::Synthesize,     Capability::Count,
-                            Capability::PlainText,    Capability::Refable,        Capability::Outlinable};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name));
     EXPECT_EQ(c.elem.name, c.name);
     EXPECT_EQ(c.elem.source_path.substr(0, 5), "math/");
-    std::string fields;
-    for (const FieldVtable& f : c.elem.fields) fields += (fields.empty() ? "" : ", ") + std::string(f.name) + " " + kind_of(f);
-    EXPECT_EQ(fields, c.fields);
-    for (Capability cap : all) {
-      bool listed = std::find(c.caps.begin(), c.caps.end(), cap) != c.caps.end();
-      EXPECT_EQ(Element(c.elem).can(cap), listed) << static_cast<int>(cap);
-    }
+    EXPECT_EQ(test_support::catalogue_line(c.elem), c.fields);
+    EXPECT_EQ(test_support::capabilities_of(c.elem), c.caps);
     EXPECT_EQ(c.elem.local_name != nullptr, c.name == "equation");
   }
   // The math lines share their type names with the text decorations.

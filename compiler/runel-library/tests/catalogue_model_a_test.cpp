@@ -37,26 +37,6 @@ using test_support::named;
 using test_support::pos;
 using test_support::s;
 
-constexpr Capability kAllCapabilities[] = {
-    Capability::Locatable,  Capability::LocationNeeded, Capability::SelectorExcluded, Capability::MathOnly,
-    Capability::LabelSkipped, Capability::FigureBody,   Capability::ShowSet,          Capability::Synthesize,
-    Capability::Count,      Capability::PlainText,      Capability::Refable,          Capability::Outlinable,
-};
-
-// A field as the catalogue writes it: the name, then its kind mark ("" for named settable).
-std::string field_entry(const FieldVtable& f) {
-  std::string mark;
-  if (f.synthesized) {
-    mark = "Y";
-  } else if (f.variadic) {
-    mark = "PVR";
-  } else if (f.positional) {
-    mark = f.required ? "PR" : "PS";
-  } else if (!f.settable) {
-    mark = "X";
-  }
-  return mark.empty() ? std::string(f.name) : std::string(f.name) + " " + mark;
-}
 
 const FieldVtable& field_of(const ContentVtable& element, std::string_view name) {
   return element.fields[*element.field_id(name)];
@@ -138,14 +118,8 @@ TEST(ModelACatalogue, DescriptorsListTheFieldsAndCapabilities) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(row.element.name, row.name);
     EXPECT_EQ(row.element.title, row.title);
-    std::vector<std::string> fields;
-    for (const FieldVtable& f : row.element.fields) fields.push_back(field_entry(f));
-    EXPECT_EQ(fields, row.fields);
-    std::vector<Capability> capabilities;
-    for (Capability c : kAllCapabilities) {
-      if (Element(row.element).can(c)) capabilities.push_back(c);
-    }
-    EXPECT_EQ(capabilities, row.capabilities);
+    EXPECT_EQ(test_support::catalogue_fields(row.element), row.fields);
+    EXPECT_EQ(test_support::capabilities_of(row.element), row.capabilities);
     EXPECT_EQ(row.element.local_name != nullptr, row.local_name);
   }
 }

@@ -41,17 +41,6 @@ using Fixture = test_support::EngineFixture;
 
 using C = Capability;
 
-// A field as the element catalogue writes it: its name, then its kind unless it is named and settable.
-std::string listed(const FieldVtable& f) {
-  std::string name(f.name);
-  if (f.synthesized) return name + " Y";
-  if (f.variadic) return name + " PVR";
-  if (f.positional && f.required) return name + " PR";
-  if (f.positional) return name + " PS";
-  if (!f.settable) return name + " X";
-  return name;
-}
-
 std::string shown(const std::optional<Value>& value) { return value ? value->repr().str() : "nothing"; }
 
 const FieldVtable& field(const ContentVtable& vtable, std::string_view name) {
@@ -169,13 +158,9 @@ TEST(ModelBCatalogue, DescriptorsListTheirFieldsAndCapabilities) {
     EXPECT_EQ(c.vtable.name, c.name);
     EXPECT_EQ(c.vtable.title, c.title);
     EXPECT_EQ(c.vtable.type_name, c.type_name);
-    std::vector<std::string> fields;
-    for (const FieldVtable& f : c.vtable.fields) fields.push_back(listed(f));
-    EXPECT_EQ(fields, c.fields);
-    for (uint8_t i = 0; i <= static_cast<uint8_t>(C::Outlinable); i++) {
-      C capability = static_cast<C>(i);
-      EXPECT_EQ(Element(c.vtable).can(capability), c.capabilities.count(capability) == 1) << int(i);
-    }
+    EXPECT_EQ(test_support::catalogue_fields(c.vtable), c.fields);
+    EXPECT_EQ(test_support::capabilities_of(c.vtable),
+              std::vector<Capability>(c.capabilities.begin(), c.capabilities.end()));
   }
 }
 

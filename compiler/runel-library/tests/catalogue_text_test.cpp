@@ -97,81 +97,59 @@ TEST(TextCatalogue, DescriptorsListTheirFieldsKindsAndCapabilities) {
   struct Case {
     const ContentVtable& element;
     const char* name;
-    // Each field as name:kind, kinds as the catalogue marks them ("S" for no mark, "P" for the
-    // text's style-only settings).
-    std::vector<const char*> fields;
+    // Each field as the catalogue writes it.
+    std::vector<std::string> fields;
     std::vector<Capability> capabilities;
   };
-  const std::vector<const char*> kLineDeco = {"stroke:S", "offset:S", "extent:S", "evade:S", "background:S",
-                                              "body:PR"};
-  const std::vector<const char*> kShift = {"typographic:S", "baseline:S", "size:S", "body:PR"};
+  const std::vector<std::string> kLineDeco = {"stroke", "offset", "extent", "evade", "background", "body PR"};
+  const std::vector<std::string> kShift = {"typographic", "baseline", "size", "body PR"};
   const Case cases[] = {
       {HighlightElem::vtable(), "highlight",
-       {"fill:S", "stroke:S", "top-edge:S", "bottom-edge:S", "extent:S", "radius:S", "body:PR"},
+       {"fill", "stroke", "top-edge", "bottom-edge", "extent", "radius", "body PR"},
        {C::Locatable, C::LocationNeeded}},
       {OverlineElem::vtable(), "overline", kLineDeco, {C::Locatable, C::LocationNeeded}},
-      {StrikeElem::vtable(), "strike", {"stroke:S", "offset:S", "extent:S", "background:S", "body:PR"},
+      {StrikeElem::vtable(), "strike", {"stroke", "offset", "extent", "background", "body PR"},
        {C::Locatable, C::LocationNeeded}},
       {UnderlineElem::vtable(), "underline", kLineDeco, {C::Locatable, C::LocationNeeded}},
       {TextElem::vtable(), "text",
-       {"font:P", "fallback:P", "style:P", "weight:P", "stretch:P", "size:P", "fill:P", "stroke:P", "tracking:P",
-        "spacing:P", "cjk-latin-spacing:P", "baseline:P", "overhang:P", "top-edge:P", "bottom-edge:P", "lang:P",
-        "region:P", "script:P", "dir:P", "hyphenate:P", "costs:P", "kerning:P", "alternates:P", "stylistic-set:P",
-        "ligatures:P", "discretionary-ligatures:P", "historical-ligatures:P", "number-type:P", "number-width:P",
-        "slashed-zero:P", "fractions:P", "features:P", "variations:P", "body:X", "text:PR"},
+       {"font", "fallback", "style", "weight", "stretch", "size", "fill", "stroke", "tracking",
+        "spacing", "cjk-latin-spacing", "baseline", "overhang", "top-edge", "bottom-edge", "lang",
+        "region", "script", "dir", "hyphenate", "costs", "kerning", "alternates", "stylistic-set",
+        "ligatures", "discretionary-ligatures", "historical-ligatures", "number-type", "number-width",
+        "slashed-zero", "fractions", "features", "variations", "body X", "text PR"},
        {C::PlainText}},
       {RawElem::vtable(), "raw",
-       {"text:PR", "block:S", "lang:S", "align:S", "syntaxes:S", "theme:S", "tab-size:S", "lines:Y"},
+       {"text PR", "block", "lang", "align", "syntaxes", "theme", "tab-size", "lines Y"},
        {C::Locatable, C::LocationNeeded, C::FigureBody, C::ShowSet, C::Synthesize, C::PlainText}},
-      {RawLine::vtable(), "line", {"number:PR", "count:PR", "text:PR", "body:PR"}, {C::LocationNeeded, C::PlainText}},
+      {RawLine::vtable(), "line", {"number PR", "count PR", "text PR", "body PR"}, {C::LocationNeeded, C::PlainText}},
       {SubElem::vtable(), "sub", kShift, {C::LocationNeeded}},
       {SuperElem::vtable(), "super", kShift, {C::LocationNeeded}},
-      {SmallcapsElem::vtable(), "smallcaps", {"all:S", "body:PR"}, {}},
-      {CurveClose::vtable(), "close", {"mode:S"}, {}},
-      {CurveCubic::vtable(), "cubic", {"control-start:PR", "control-end:PR", "end:PR", "relative:S"}, {}},
-      {CurveElem::vtable(), "curve", {"fill:S", "fill-rule:S", "stroke:S", "components:PVR"}, {}},
-      {CurveLine::vtable(), "line", {"end:PR", "relative:S"}, {}},
-      {CurveMove::vtable(), "move", {"start:PR", "relative:S"}, {}},
-      {CurveQuad::vtable(), "quad", {"control:PR", "end:PR", "relative:S"}, {}},
+      {SmallcapsElem::vtable(), "smallcaps", {"all", "body PR"}, {}},
+      {CurveClose::vtable(), "close", {"mode"}, {}},
+      {CurveCubic::vtable(), "cubic", {"control-start PR", "control-end PR", "end PR", "relative"}, {}},
+      {CurveElem::vtable(), "curve", {"fill", "fill-rule", "stroke", "components PVR"}, {}},
+      {CurveLine::vtable(), "line", {"end PR", "relative"}, {}},
+      {CurveMove::vtable(), "move", {"start PR", "relative"}, {}},
+      {CurveQuad::vtable(), "quad", {"control PR", "end PR", "relative"}, {}},
       {ImageElem::vtable(), "image",
-       {"source:PR", "format:S", "width:S", "height:S", "alt:S", "page:S", "fit:S", "scaling:S", "icc:S"},
+       {"source PR", "format", "width", "height", "alt", "page", "fit", "scaling", "icc"},
        {C::Locatable, C::LocationNeeded, C::FigureBody, C::Synthesize}},
-      {LineElem::vtable(), "line", {"start:S", "end:S", "length:S", "angle:S", "stroke:S"}, {}},
-      {PolygonElem::vtable(), "polygon", {"fill:S", "fill-rule:S", "stroke:S", "vertices:PVR"}, {}},
+      {LineElem::vtable(), "line", {"start", "end", "length", "angle", "stroke"}, {}},
+      {PolygonElem::vtable(), "polygon", {"fill", "fill-rule", "stroke", "vertices PVR"}, {}},
       {CircleElem::vtable(), "circle",
-       {"radius:X", "width:S", "height:S", "fill:S", "stroke:S", "inset:S", "outset:S", "body:PS"}, {}},
+       {"radius X", "width", "height", "fill", "stroke", "inset", "outset", "body PS"}, {}},
       {EllipseElem::vtable(), "ellipse",
-       {"width:S", "height:S", "fill:S", "stroke:S", "inset:S", "outset:S", "body:PS"}, {}},
+       {"width", "height", "fill", "stroke", "inset", "outset", "body PS"}, {}},
       {RectElem::vtable(), "rect",
-       {"width:S", "height:S", "fill:S", "stroke:S", "radius:S", "inset:S", "outset:S", "body:PS"}, {}},
+       {"width", "height", "fill", "stroke", "radius", "inset", "outset", "body PS"}, {}},
       {SquareElem::vtable(), "square",
-       {"size:X", "width:S", "height:S", "fill:S", "stroke:S", "radius:S", "inset:S", "outset:S", "body:PS"}, {}},
+       {"size X", "width", "height", "fill", "stroke", "radius", "inset", "outset", "body PS"}, {}},
   };
-  const Capability all[] = {C::Locatable, C::LocationNeeded, C::SelectorExcluded, C::MathOnly,
-                            C::LabelSkipped, C::FigureBody,    C::ShowSet,          C::Synthesize,
-                            C::Count,        C::PlainText,     C::Refable,          C::Outlinable};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.element.type_name);
     EXPECT_EQ(c.element.name, c.name);
-    ASSERT_EQ(c.element.fields.size(), c.fields.size());
-    for (size_t i = 0; i < c.fields.size(); i++) {
-      std::string_view spec = c.fields[i];
-      std::string_view name = spec.substr(0, spec.find(':'));
-      std::string_view kind = spec.substr(spec.find(':') + 1);
-      const FieldVtable& f = c.element.fields[i];
-      SCOPED_TRACE(std::string(name));
-      EXPECT_EQ(f.name, name);
-      EXPECT_EQ(f.positional, kind == "PR" || kind == "PVR" || kind == "PS");
-      EXPECT_EQ(f.variadic, kind == "PVR");
-      EXPECT_EQ(f.required, kind == "PR" || kind == "PVR");
-      EXPECT_EQ(f.settable, kind == "PS" || kind == "S" || kind == "P");
-      EXPECT_EQ(f.synthesized, kind == "Y");
-      EXPECT_EQ(f.external(), kind == "X");
-    }
-    for (Capability cap : all) {
-      bool listed = std::find(c.capabilities.begin(), c.capabilities.end(), cap) != c.capabilities.end();
-      EXPECT_EQ(Element(c.element).can(cap), listed) << static_cast<int>(cap);
-    }
+    EXPECT_EQ(test_support::catalogue_fields(c.element), c.fields);
+    EXPECT_EQ(test_support::capabilities_of(c.element), c.capabilities);
   }
 }
 

@@ -126,4 +126,31 @@ StyleChain text_dir_chain(Dir dir) {
   return kept_chain(Styles::from(TextElem::set_dir(TextDir{Smart<Dir>::custom(dir)})));
 }
 
+std::vector<std::string> catalogue_fields(const ContentVtable& element) {
+  std::vector<std::string> out;
+  for (const FieldVtable& f : element.fields) {
+    std::string_view mark = f.synthesized            ? " Y"
+                            : f.variadic             ? " PVR"
+                            : f.positional           ? (f.required ? " PR" : " PS")
+                            : f.settable             ? ""
+                                                     : " X";
+    out.push_back(std::string(f.name) + std::string(mark));
+  }
+  return out;
+}
+
+std::string catalogue_line(const ContentVtable& element) {
+  std::string out;
+  for (const std::string& field : catalogue_fields(element)) out += (out.empty() ? "" : ", ") + field;
+  return out;
+}
+
+std::vector<Capability> capabilities_of(const ContentVtable& element) {
+  std::vector<Capability> out;
+  for (uint8_t i = 0; i <= static_cast<uint8_t>(Capability::Outlinable); i++) {
+    if (Element(element).can(static_cast<Capability>(i))) out.push_back(static_cast<Capability>(i));
+  }
+  return out;
+}
+
 }  // namespace runel::test_support

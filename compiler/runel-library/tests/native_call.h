@@ -17,6 +17,8 @@
 #include "runel/library/engine/route.h"
 #include "runel/library/engine/sink.h"
 #include "runel/library/foundations/args.h"
+#include "runel/library/foundations/capability.h"
+#include "runel/library/foundations/element.h"
 #include "runel/library/foundations/native_func.h"
 #include "runel/library/foundations/styles.h"
 #include "runel/library/foundations/value.h"
@@ -120,5 +122,13 @@ StyleChain kept_chain(Styles styles);
 // Chains whose text size (what ems resolve against) or text direction is set.
 StyleChain text_size_chain(Abs size);
 StyleChain text_dir_chain(Dir dir);
+
+// An element's fields as the catalogue writes them: the name, then the kind (PR, PVR, PS, X, Y)
+// unless the field is named and settable.
+std::vector<std::string> catalogue_fields(const ContentVtable& element);
+// The same on one line, joined with ", ".
+std::string catalogue_line(const ContentVtable& element);
+// The capabilities that the element answers, in declaration order.
+std::vector<Capability> capabilities_of(const ContentVtable& element);
 
 }  // namespace runel::test_support
