@@ -789,8 +789,9 @@ def element_source_text(elem):
         out.append(f"CastInfo {f}_input() {{ return {field_input(field, where)}; }}")
         if settable or kind == "X":
             out.append(f"const {t}& {f}_default_cell() {{")
-            out.append(f"  static const {t} value = {t}({field['default']});")
-            out.append("  return value;")
+            # Never released: a default holding content may outlive the release queue at exit.
+            out.append(f"  static const {t}* const value = new {t}({field['default']});")
+            out.append("  return *value;")
             out.append("}")
             out.append(f"Value {f}_default() {{ return into_value<{t}>({f}_default_cell()); }}")
         if kind == "X":

@@ -183,8 +183,8 @@ const NoteElem& note_elem_of(const Content& content) { return unpack<NoteElem>(c
 
 CastInfo note_elem_urgent_input() { return Reflect<bool>::input(); }
 const bool& note_elem_urgent_default_cell() {
-  static const bool value = bool(false);
-  return value;
+  static const bool* const value = new bool(false);
+  return *value;
 }
 Value note_elem_urgent_default() { return into_value<bool>(note_elem_urgent_default_cell()); }
 bool note_elem_urgent_is_set(const Content& content) { return note_elem_of(content).urgent.has_value(); }
@@ -208,8 +208,8 @@ bool note_elem_urgent_eq(const Content& a, const Content& b) { return note_elem_
 
 CastInfo note_elem_level_input() { return Reflect<int64_t>::input(); }
 const int64_t& note_elem_level_default_cell() {
-  static const int64_t value = int64_t(1);
-  return value;
+  static const int64_t* const value = new int64_t(1);
+  return *value;
 }
 Value note_elem_level_default() { return into_value<int64_t>(note_elem_level_default_cell()); }
 bool note_elem_level_is_set(const Content& content) { return note_elem_of(content).level.has_value(); }
@@ -245,8 +245,8 @@ bool note_elem_body_eq(const Content& a, const Content& b) { return note_elem_of
 
 CastInfo note_elem_gap_input() { return Reflect<int64_t>::input(); }
 const int64_t& note_elem_gap_default_cell() {
-  static const int64_t value = int64_t(0);
-  return value;
+  static const int64_t* const value = new int64_t(0);
+  return *value;
 }
 Value note_elem_gap_default() { return into_value<int64_t>(note_elem_gap_default_cell()); }
 bool note_elem_gap_is_set(const Content&) { return false; }
@@ -270,8 +270,8 @@ bool note_elem_extras_eq(const Content& a, const Content& b) { return note_elem_
 
 CastInfo note_elem_tone_input() { return Reflect<NoteTone>::input(); }
 const NoteTone& note_elem_tone_default_cell() {
-  static const NoteTone value = NoteTone(NoteTone::Plain);
-  return value;
+  static const NoteTone* const value = new NoteTone(NoteTone::Plain);
+  return *value;
 }
 Value note_elem_tone_default() { return into_value<NoteTone>(note_elem_tone_default_cell()); }
 bool note_elem_tone_is_set(const Content& content) { return note_elem_of(content).tone.has_value(); }
@@ -467,8 +467,8 @@ const ContentVtable kNoteElem{
 
 CastInfo marker_elem_shade_input() { return Reflect<int64_t>::input(); }
 const int64_t& marker_elem_shade_default_cell() {
-  static const int64_t value = int64_t(0);
-  return value;
+  static const int64_t* const value = new int64_t(0);
+  return *value;
 }
 Value marker_elem_shade_default() { return into_value<int64_t>(marker_elem_shade_default_cell()); }
 bool marker_elem_shade_is_set(const Content&) { return false; }
