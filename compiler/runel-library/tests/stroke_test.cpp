@@ -655,3 +655,19 @@ TEST(DictFinish, NamesTheLeftOverKeys) {
 
 }  // namespace
 }  // namespace runel
+
+namespace runel {
+namespace {
+
+TEST(LineCapCast, AutomaticCapsTakeOnlyTheExactNames) {
+  EXPECT_EQ(from_value<Smart<LineCap>>(Value::str("round")).value(), Smart<LineCap>::custom(LineCap::Round));
+  EXPECT_TRUE(from_value<Smart<LineCap>>(Value::auto_()).value().is_auto());
+  for (Value wrong : {Value::str("Round"), Value::str(" round")}) {
+    auto cast = from_value<Smart<LineCap>>(wrong);
+    ASSERT_TRUE(cast.is_err());
+    EXPECT_EQ(cast.error().message().view(), "expected \"butt\", \"round\", \"square\", or auto");
+  }
+}
+
+}  // namespace
+}  // namespace runel
