@@ -1050,8 +1050,17 @@ def catalogue_file(defs_dir, paths):
     """Every element that a definition file declares, in file and declaration order."""
     out = ["// Generated from the definition files; edit those.", '#include "runel/library/foundations/element_gen.h"']
     types = []
+    enums = {}  # name -> defining file: one enum may be declared only once in the library
     for path in sorted(paths):
-        elems = load(path).get("element", [])
+        data = load(path)
+        for enum in data.get("enum", []):
+            if enum["name"] in enums:
+                raise DefError(f"{path}: enum `{enum['name']}` is declared in {enums[enum['name']]} already")
+            enums[enum["name"]] = path
+        elems = data.get("element", [])
+        for elem in elems:
+            if elem["type"] in types:
+                raise DefError(f"{path}: element type `{elem['type']}` is declared twice")
         if elems:
             rel = os.path.relpath(path, defs_dir).replace(os.sep, "/")[: -len(".toml")]
             out.append(f'#include "runel/library/gen/{rel}.gen.h"')
