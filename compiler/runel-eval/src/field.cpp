@@ -1,0 +1,52 @@
+#include "runel/eval/field.h"
+
+#include <fmt/format.h>
+
+#include "runel/library/errors.h"
+#include "runel/library/foundations/content_field.h"
+#include "runel/library/foundations/scope.h"
+#include "runel/library/foundations/styles.h"
+
+namespace runel {
+
+MessageResult<Value> func_field(const Func& func, std::string_view name, WarningSink& sink) {
+  const Scope* scope = func.scope();
+  if (scope == nullptr) return Err(SharedString("cannot access fields on user-defined functions"));
+  if (const Binding* binding = scope->get(name)) return binding->value_with_warning(sink);
+  if (std::optional<std::string_view> func_name = func.name()) {
+    return Err(SharedString(fmt::format("function `{}` does not contain field `{}`", *func_name, name)));
+  }
+  return Err(SharedString(fmt::format("function does not contain field `{}`", name)));
+}
+
+MessageResult<Value> value_field(const Value& value, std::string_view name, WarningSink& sink) {
+  switch (value.kind()) {
+    case ValueKind::Content: return field_by_name(value.as<Content>(), name);
+    case ValueKind::Func: return func_field(value.as<Func>(), name, sink);
+    default: return Err(fieldless_type_error(value.ty().long_name()));
+  }
+}
+
+SourceResult<Value> access_field_impl(Engine& engine, const Context& context, Value target, std::string_view name,
+                                      Span span) {
+  EngineWarningSink sink(engine, span);
+  MessageResult<Value> own = value_field(target, name, sink);
+  if (own.is_ok()) return own.release_value();
+  Diagnostics field_error{CompilerDiagnostic::error_at(span, own.release_error())};
+
+  if (target.kind() != ValueKind::Func) return Err(field_error);
+  std::optional<Element> element = target.as<Func>().element();
+  if (!element) return Err(field_error);
+  std::optional<uint8_t> id = element->field_id(name);
+  if (!id) return Err(field_error);
+
+  // The context is needed only once the styles are known to hold the field.
+  HintedResult<StyleChain> styles = context.styles();
+  StyleChain chain = styles.is_ok() ? styles.value() : StyleChain();
+  auto found = element->field_from_styles(*id, chain);
+  if (found.is_err()) return Err(field_error);
+  if (styles.is_err()) return Err(styles.error().into_diagnostics(span));
+  return found.release_value();
+}
+
+}  // namespace runel
