@@ -33,6 +33,9 @@
 namespace runel {
 namespace {
 
+using test_support::construct_with;
+using test_support::set_with;
+
 using test_support::expect_one_error;
 using test_support::item_span;
 using test_support::kCall;
@@ -49,21 +52,10 @@ Value em(double v) { return Value(Length(Em(v))); }
 Value ratio(double v) { return Value(Ratio(v)); }
 Value align(Alignment a) { return into_value<Alignment>(a); }
 
-SourceResult<Content> construct(const ContentVtable& element, std::vector<test_support::Item> items) {
-  Fixture f;
-  Args args = make_args(std::move(items));
-  return element.construct(f.engine, args);
-}
-
 Content build(const ContentVtable& element, std::vector<test_support::Item> items) {
-  SourceResult<Content> built = construct(element, std::move(items));
+  SourceResult<Content> built = construct_with(element, std::move(items));
   EXPECT_TRUE(built.is_ok()) << element.name;
   return built.is_ok() ? built.value() : Content::empty();
-}
-
-SourceResult<Styles> set(const ContentVtable& element, std::vector<test_support::Item> items) {
-  Fixture f;
-  return Element(element).set(f.engine, make_args(std::move(items)));
 }
 
 // The value that the styles give a field, by name, as its representation.
@@ -188,9 +180,9 @@ TEST(LayoutCatalogue, ArgumentOnlyFieldsHaveNoFieldId) {
 TEST(LayoutCatalogue, LibraryOnlyElementsCannotBeConstructed) {
   for (const ContentVtable* element : {&CounterDisplayElem::vtable(), &CounterUpdateElem::vtable(), &InlineElem::vtable()}) {
     SCOPED_TRACE(std::string(element->name));
-    expect_one_error(construct(*element, {}), "cannot be constructed manually", kCall);
+    expect_one_error(construct_with(*element, {}), "cannot be constructed manually", kCall);
   }
-  EXPECT_TRUE(set(InlineElem::vtable(), {}).value().empty());
+  EXPECT_TRUE(set_with(InlineElem::vtable(), {}).value().empty());
 }
 
 TEST(LayoutCatalogue, ScopesBindTheParts) {
@@ -239,7 +231,7 @@ TEST(LayoutCatalogue, RequiredArgumentsAreReportedByName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    SourceResult<Content> built = construct(c.element, c.items);
+    SourceResult<Content> built = construct_with(c.element, c.items);
     ASSERT_TRUE(built.is_err()) << c.element.name;
     EXPECT_EQ(message_of(built.error()), c.message);
   }
@@ -341,22 +333,22 @@ TEST(LayoutCatalogue, PlaceFindsItsAlignmentByType) {
   EXPECT_EQ(own(plain, "alignment"), "<unset>");
   EXPECT_EQ(with_styles(plain, "alignment"), "start");
 
-  SourceResult<Content> twice = construct(PlaceElem::vtable(), {pos(align(HAlignment::Left)), pos(align(VAlignment::Top))});
+  SourceResult<Content> twice = construct_with(PlaceElem::vtable(), {pos(align(HAlignment::Left)), pos(align(VAlignment::Top))});
   ASSERT_TRUE(twice.is_err());
   EXPECT_EQ(test_support::place(twice.error()[0].span), "arg 1");
 
-  SourceResult<Content> scope = construct(PlaceElem::vtable(), {named("scope", s("Parent")), pos(body())});
+  SourceResult<Content> scope = construct_with(PlaceElem::vtable(), {named("scope", s("Parent")), pos(body())});
   ASSERT_TRUE(scope.is_err());
   EXPECT_EQ(message_of(scope.error()), "expected \"column\" or \"parent\"");
 
   // The alignment does not fold: an inner horizontal one drops the outer vertical one.
-  Styles outer = set(PlaceElem::vtable(), {pos(align(VAlignment::Bottom)), named("float", Value(true))}).value();
-  Styles inner = set(PlaceElem::vtable(), {pos(align(HAlignment::Left))}).value();
+  Styles outer = set_with(PlaceElem::vtable(), {pos(align(VAlignment::Bottom)), named("float", Value(true))}).value();
+  Styles inner = set_with(PlaceElem::vtable(), {pos(align(HAlignment::Left))}).value();
   EXPECT_EQ(outer.size(), 2u);
   StyleChain base(outer);
   EXPECT_EQ(from_styles(PlaceElem::vtable(), "alignment", base.chain(inner)), "left");
 
-  SourceResult<Styles> with_body = set(PlaceElem::vtable(), {pos(body())});
+  SourceResult<Styles> with_body = set_with(PlaceElem::vtable(), {pos(body())});
   ASSERT_TRUE(with_body.is_err());
   EXPECT_EQ(message_of(with_body.error()), "unexpected argument");
 }
@@ -366,7 +358,7 @@ TEST(LayoutCatalogue, FlushTakesNothingAndHashesAlike) {
   Content b = build(FlushElem::vtable(), {});
   EXPECT_EQ(a.vtable().hash(a), b.vtable().hash(b));
   EXPECT_EQ(a.vtable().debug(a), "FlushElem");
-  EXPECT_TRUE(set(FlushElem::vtable(), {}).value().empty());
+  EXPECT_TRUE(set_with(FlushElem::vtable(), {}).value().empty());
 }
 
 TEST(LayoutCatalogue, BlockSpacingFillsAboveAndBelow) {
@@ -380,7 +372,7 @@ TEST(LayoutCatalogue, BlockSpacingFillsAboveAndBelow) {
   EXPECT_EQ(own(none, "above"), "<unset>");
   EXPECT_EQ(with_styles(none, "below"), "auto");
 
-  Styles rule = set(BlockElem::vtable(), {named("spacing", pt(5))}).value();
+  Styles rule = set_with(BlockElem::vtable(), {named("spacing", pt(5))}).value();
   EXPECT_EQ(rule.size(), 2u);
   EXPECT_EQ(from_styles(BlockElem::vtable(), "above", StyleChain(rule)), "5pt");
 
@@ -400,7 +392,7 @@ TEST(LayoutCatalogue, BoxBodyAndSidesReadBack) {
   Dict wrong;
   wrong.insert(Str("at"), align(VAlignment::Top));
   wrong.insert(Str("dx"), pt(1));
-  SourceResult<Content> baseline = construct(BoxElem::vtable(), {named("baseline", Value(wrong))});
+  SourceResult<Content> baseline = construct_with(BoxElem::vtable(), {named("baseline", Value(wrong))});
   ASSERT_TRUE(baseline.is_err());
   EXPECT_EQ(message_of(baseline.error()), "unexpected key \"dx\", valid keys are \"at\" and \"shift\"");
 
@@ -415,8 +407,8 @@ TEST(LayoutCatalogue, BoxBodyAndSidesReadBack) {
   left.insert(Str("left"), pt(1));
   Dict top;
   top.insert(Str("top"), pt(2));
-  Styles outer = set(BoxElem::vtable(), {named("inset", Value(left))}).value();
-  Styles inner = set(BoxElem::vtable(), {named("inset", Value(top))}).value();
+  Styles outer = set_with(BoxElem::vtable(), {named("inset", Value(left))}).value();
+  Styles inner = set_with(BoxElem::vtable(), {named("inset", Value(top))}).value();
   StyleChain base(outer);
   EXPECT_EQ(from_styles(BoxElem::vtable(), "inset", base.chain(inner)), "(left: 0% + 1pt, top: 0% + 2pt)");
 }
@@ -429,9 +421,9 @@ TEST(LayoutCatalogue, TransformsFindTheirPositionalSettings) {
   EXPECT_EQ(own(mixed, "x"), "200%");
   EXPECT_EQ(own(mixed, "y"), "50%");
 
-  Styles mirror = set(ScaleElem::vtable(), {pos(ratio(-1))}).value();
+  Styles mirror = set_with(ScaleElem::vtable(), {pos(ratio(-1))}).value();
   EXPECT_EQ(mirror.size(), 2u);
-  Styles only_x = set(ScaleElem::vtable(), {named("x", Value::auto_())}).value();
+  Styles only_x = set_with(ScaleElem::vtable(), {named("x", Value::auto_())}).value();
   EXPECT_EQ(only_x.size(), 1u);
   EXPECT_EQ(from_styles(ScaleElem::vtable(), "x", StyleChain(only_x)), "auto");
   EXPECT_EQ(from_styles(ScaleElem::vtable(), "y", StyleChain(only_x)), "100%");
@@ -440,15 +432,15 @@ TEST(LayoutCatalogue, TransformsFindTheirPositionalSettings) {
   Content after = build(RotateElem::vtable(), {pos(body()), pos(Value(Angle::deg(30)))});
   EXPECT_EQ(before, after);
 
-  Styles outer = set(RotateElem::vtable(), {named("origin", align(HAlignment::Left))}).value();
-  Styles inner = set(RotateElem::vtable(), {named("origin", align(VAlignment::Bottom))}).value();
+  Styles outer = set_with(RotateElem::vtable(), {named("origin", align(HAlignment::Left))}).value();
+  Styles inner = set_with(RotateElem::vtable(), {named("origin", align(VAlignment::Bottom))}).value();
   StyleChain base(outer);
   EXPECT_EQ(from_styles(RotateElem::vtable(), "origin", base.chain(inner)), "left + bottom");
   EXPECT_EQ(from_styles(RotateElem::vtable(), "origin", StyleChain(inner)), "center + bottom");
 }
 
 TEST(LayoutCatalogue, PageSettingsComeFromTheSetRule) {
-  Styles paper = set(PageElem::vtable(), {named("paper", s("a5")), named("height", pt(100))}).value();
+  Styles paper = set_with(PageElem::vtable(), {named("paper", s("a5")), named("height", pt(100))}).value();
   EXPECT_EQ(from_styles(PageElem::vtable(), "width", StyleChain(paper)), "419.53pt");
   EXPECT_EQ(from_styles(PageElem::vtable(), "height", StyleChain(paper)), "100pt");
   EXPECT_EQ(PageElem::vtable().fields[PageElem::kPaperField].get_from_styles(StyleChain(paper)), std::nullopt);
@@ -459,11 +451,11 @@ TEST(LayoutCatalogue, PageSettingsComeFromTheSetRule) {
   outer_margin.insert(Str("inside"), pt(10));
   Dict inner_margin;
   inner_margin.insert(Str("top"), pt(20));
-  Styles outer = set(PageElem::vtable(), {named("margin", Value(outer_margin))}).value();
-  Styles inner = set(PageElem::vtable(), {named("margin", Value(inner_margin))}).value();
+  Styles outer = set_with(PageElem::vtable(), {named("margin", Value(outer_margin))}).value();
+  Styles inner = set_with(PageElem::vtable(), {named("margin", Value(inner_margin))}).value();
   StyleChain base(outer);
   EXPECT_EQ(from_styles(PageElem::vtable(), "margin", base.chain(inner)), "(top: 0% + 20pt, left: 0% + 10pt)");
-  Styles uniform = set(PageElem::vtable(), {named("margin", pt(10))}).value();
+  Styles uniform = set_with(PageElem::vtable(), {named("margin", pt(10))}).value();
   EXPECT_EQ(from_styles(PageElem::vtable(), "margin", StyleChain(uniform)), "0% + 10pt");
 
   // A call puts its body between a weak break and a boundary break, under its settings.
@@ -505,11 +497,11 @@ TEST(LayoutCatalogue, GridGutterFillsBothGutters) {
   EXPECT_EQ(own(grid, "column-gutter"), "2pt");
   EXPECT_EQ(own(grid, "row-gutter"), "3pt");
   EXPECT_EQ(own(grid, "children"), "([],)");
-  Styles rule = set(GridElem::vtable(), {named("gutter", pt(2))}).value();
+  Styles rule = set_with(GridElem::vtable(), {named("gutter", pt(2))}).value();
   EXPECT_EQ(rule.size(), 2u);
   EXPECT_EQ(from_styles(GridElem::vtable(), "columns"), "()");
 
-  SourceResult<Content> line = construct(GridHLine::vtable(), {named("position", align(HAlignment::Center))});
+  SourceResult<Content> line = construct_with(GridHLine::vtable(), {named("position", align(HAlignment::Center))});
   ASSERT_TRUE(line.is_err());
   Content vline = build(GridVLine::vtable(), {named("position", align(HAlignment::Right))});
   EXPECT_EQ(own(vline, "position"), "right");
@@ -519,7 +511,7 @@ TEST(LayoutCatalogue, GridGutterFillsBothGutters) {
   left.insert(Str("left"), pt(1));
   Dict top;
   top.insert(Str("top"), pt(2));
-  Styles outer = set(GridCell::vtable(), {named("stroke", Value(left))}).value();
+  Styles outer = set_with(GridCell::vtable(), {named("stroke", Value(left))}).value();
   Content cell = build(GridCell::vtable(), {pos(body()), named("stroke", Value(top))});
   EXPECT_EQ(with_styles(cell, "stroke", StyleChain(outer)), "(left: 1pt, top: 2pt)");
   EXPECT_FALSE(unpack<GridCell>(cell).is_repeated);

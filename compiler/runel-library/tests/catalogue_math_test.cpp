@@ -31,6 +31,11 @@
 namespace runel {
 namespace {
 
+using test_support::construct_with;
+using test_support::dict;
+using test_support::field_named;
+using test_support::set_with;
+
 using test_support::EngineFixture;
 using test_support::expect_one_error;
 using test_support::item_span;
@@ -41,38 +46,17 @@ using test_support::pos;
 
 std::string shown(const std::optional<Value>& value) { return value ? value->repr().str() : "nothing"; }
 
-const FieldVtable& field(const ContentVtable& vtable, std::string_view name) {
-  return vtable.fields[*vtable.field_id(name)];
-}
-
 Value text(std::string_view t) { return Value::str(t); }
 Value body() { return Value(Content::empty()); }
 Value em(double v) { return Value(Length(Em(v))); }
 Value pt(double v) { return Value(Length(Abs::pt(v))); }
 Value red() { return Value(Color(ColorSpace::Srgb, {1.0f, 0.0f, 0.0f, 1.0f})); }
-Value dict(std::initializer_list<std::pair<const char*, Value>> pairs) {
-  Dict d;
-  for (const auto& [key, value] : pairs) d.insert(Str(key), value);
-  return Value(std::move(d));
-}
-
-SourceResult<Content> construct(const ContentVtable& vtable, std::vector<test_support::Item> items) {
-  EngineFixture fx;
-  Args args = make_args(std::move(items));
-  return vtable.construct(fx.engine, args);
-}
-
-SourceResult<Styles> set_rule(const ContentVtable& vtable, std::vector<test_support::Item> items) {
-  EngineFixture fx;
-  return Element(vtable).set(fx.engine, make_args(std::move(items)));
-}
-
 // What a field reads for a fresh element of these arguments under the styles of a set rule.
 std::string read(const ContentVtable& vtable, std::vector<test_support::Item> items, std::string_view name,
                  const Styles& styles = Styles()) {
-  auto content = construct(vtable, std::move(items));
+  auto content = construct_with(vtable, std::move(items));
   if (content.is_err()) return "error: " + std::string(content.error()[0].message.view());
-  return shown(field(vtable, name).get_with_styles(*content, StyleChain(styles)));
+  return shown(field_named(vtable, name).get_with_styles(*content, StyleChain(styles)));
 }
 
 TEST(MathCatalogue, DescriptorsFollowTheCatalogue) {
@@ -149,7 +133,7 @@ TEST(MathCatalogue, MissingRequiredArgumentsNameTheField) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    expect_one_error(construct(c.elem, c.items), c.message, kCall);
+    expect_one_error(construct_with(c.elem, c.items), c.message, kCall);
   }
 }
 
@@ -234,7 +218,7 @@ TEST(MathCatalogue, CastsNameWhatTheyExpect) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    auto result = construct(c.elem, c.items);
+    auto result = construct_with(c.elem, c.items);
     ASSERT_TRUE(result.is_err());
     EXPECT_EQ(result.error()[0].message.view(), c.message);
   }
@@ -282,7 +266,7 @@ TEST(MathCatalogue, AugmentsReadBackInTheirShortestForm) {
 }
 
 TEST(MathCatalogue, AugmentsFoldTheirStrokeOnly) {
-  auto styles = set_rule(MatElem::vtable(), {named("augment", dict({{"stroke", red()}}))});
+  auto styles = set_with(MatElem::vtable(), {named("augment", dict({{"stroke", red()}}))});
   ASSERT_TRUE(styles.is_ok());
   EXPECT_EQ(read(MatElem::vtable(), {named("augment", Value(int64_t{2}))}, "augment", *styles),
             "(hline: (), vline: (2,), stroke: rgb(\"#ff0000\"))");
@@ -290,7 +274,7 @@ TEST(MathCatalogue, AugmentsFoldTheirStrokeOnly) {
   EXPECT_EQ(read(MatElem::vtable(), {}, "augment", *styles), "(hline: (), vline: (), stroke: rgb(\"#ff0000\"))");
   // A caller's dictionary is never changed by the cast.
   Value given = dict({{"vline", Value(int64_t{1})}, {"extra", Value(true)}});
-  ASSERT_TRUE(construct(MatElem::vtable(), {named("augment", given)}).is_ok());
+  ASSERT_TRUE(construct_with(MatElem::vtable(), {named("augment", given)}).is_ok());
   EXPECT_EQ(given.as<Dict>().len(), 2u);
 }
 
@@ -299,26 +283,26 @@ TEST(MathCatalogue, MatrixRowsArePaddedToTheWidest) {
   EXPECT_EQ(read(MatElem::vtable(), {pos(test_support::ints({1, 2})), pos(test_support::ints({3}))}, "rows"),
             "(([1], [2]), ([3], []))");
   EXPECT_EQ(read(MatElem::vtable(), {}, "rows"), "((),)");
-  auto mixed = construct(MatElem::vtable(), {pos(test_support::ints({1})), pos(Value(int64_t{2}))});
+  auto mixed = construct_with(MatElem::vtable(), {pos(test_support::ints({1})), pos(Value(int64_t{2}))});
   expect_one_error(mixed, "expected array, found integer", item_span(1));
   EXPECT_EQ(read(VecElem::vtable(), {}, "children"), "()");
   EXPECT_EQ(read(CasesElem::vtable(), {}, "children"), "()");
 }
 
 TEST(MathCatalogue, MatrixGapSetsBothGapsUnlessOneIsGiven) {
-  auto both = set_rule(MatElem::vtable(), {named("gap", em(1))});
+  auto both = set_with(MatElem::vtable(), {named("gap", em(1))});
   ASSERT_TRUE(both.is_ok());
   EXPECT_EQ(both->size(), 2u);
   EXPECT_EQ(read(MatElem::vtable(), {}, "row-gap", *both), "0% + 1em");
   EXPECT_EQ(read(MatElem::vtable(), {}, "column-gap", *both), "0% + 1em");
-  auto row = set_rule(MatElem::vtable(), {named("gap", em(1)), named("row-gap", em(2))});
+  auto row = set_with(MatElem::vtable(), {named("gap", em(1)), named("row-gap", em(2))});
   ASSERT_TRUE(row.is_ok());
   EXPECT_EQ(read(MatElem::vtable(), {}, "row-gap", *row), "0% + 2em");
   EXPECT_EQ(read(MatElem::vtable(), {}, "column-gap", *row), "0% + 1em");
   // The same fallback when constructing; the gap itself is never stored nor named.
   EXPECT_EQ(read(MatElem::vtable(), {named("gap", em(3))}, "column-gap"), "0% + 3em");
   EXPECT_FALSE(MatElem::vtable().field_id("gap").has_value());
-  auto mat = construct(MatElem::vtable(), {named("gap", em(3))});
+  auto mat = construct_with(MatElem::vtable(), {named("gap", em(3))});
   ASSERT_TRUE(mat.is_ok());
   std::string debug = MatElem::vtable().debug(*mat);
   EXPECT_NE(debug.find("augment: None, row_gap: Some("), std::string::npos) << debug;
@@ -326,7 +310,7 @@ TEST(MathCatalogue, MatrixGapSetsBothGapsUnlessOneIsGiven) {
 }
 
 TEST(MathCatalogue, CancelStrokeFoldsOntoTheSetRule) {
-  auto styles = set_rule(CancelElem::vtable(), {named("stroke", red())});
+  auto styles = set_with(CancelElem::vtable(), {named("stroke", red())});
   ASSERT_TRUE(styles.is_ok());
   EXPECT_EQ(read(CancelElem::vtable(), {pos(body()), named("stroke", pt(2))}, "stroke", *styles),
             "2pt + rgb(\"#ff0000\")");
@@ -337,12 +321,12 @@ TEST(MathCatalogue, CancelStrokeFoldsOntoTheSetRule) {
 
 TEST(MathCatalogue, ArgumentsSpreadOverTheirFields) {
   // lr joins its positional contents with comma symbols.
-  auto lr = construct(LrElem::vtable(), {pos(text("a")), pos(text("b")), pos(text("c"))});
+  auto lr = construct_with(LrElem::vtable(), {pos(text("a")), pos(text("b")), pos(text("c"))});
   ASSERT_TRUE(lr.is_ok());
   Content a = *content_from_value(text("a")), b = *content_from_value(text("b")), c = *content_from_value(text("c"));
   Content comma = SymbolElem::packed(SharedString(","));
   EXPECT_TRUE(unpack<LrElem>(*lr).body == Content::sequence({a, comma, b, comma, c}));
-  auto empty = construct(LrElem::vtable(), {});
+  auto empty = construct_with(LrElem::vtable(), {});
   ASSERT_TRUE(empty.is_ok());
   EXPECT_TRUE(unpack<LrElem>(*empty).body == Content::empty());
 
@@ -353,21 +337,21 @@ TEST(MathCatalogue, ArgumentsSpreadOverTheirFields) {
 }
 
 TEST(MathCatalogue, SetRulesGiveDefaultsToLaterElements) {
-  auto annotated = set_rule(OverbraceElem::vtable(), {pos(text("n"))});
+  auto annotated = set_with(OverbraceElem::vtable(), {pos(text("n"))});
   ASSERT_TRUE(annotated.is_ok());
   EXPECT_EQ(read(OverbraceElem::vtable(), {pos(body())}, "annotation", *annotated), "[n]");
-  auto cleared = set_rule(OverbraceElem::vtable(), {pos(Value::none())});
+  auto cleared = set_with(OverbraceElem::vtable(), {pos(Value::none())});
   ASSERT_TRUE(cleared.is_ok());
   EXPECT_EQ(cleared->size(), 1u);
   EXPECT_EQ(read(OverbraceElem::vtable(), {pos(body())}, "annotation", *cleared), "none");
   // An own value wins over the rule.
-  auto limits = set_rule(OpElem::vtable(), {named("limits", Value(false))});
+  auto limits = set_with(OpElem::vtable(), {named("limits", Value(false))});
   ASSERT_TRUE(limits.is_ok());
   EXPECT_EQ(read(OpElem::vtable(), {pos(text("lim")), named("limits", Value(true))}, "limits", *limits), "true");
-  auto root = set_rule(RootElem::vtable(), {pos(text("3"))});
+  auto root = set_with(RootElem::vtable(), {pos(text("3"))});
   ASSERT_TRUE(root.is_ok());
   EXPECT_EQ(read(RootElem::vtable(), {pos(body()), pos(body())}, "index", *root), "[]");
-  EXPECT_EQ(set_rule(MathUnderlineElem::vtable(), {})->size(), 0u);
+  EXPECT_EQ(set_with(MathUnderlineElem::vtable(), {})->size(), 0u);
 }
 
 TEST(MathCatalogue, AccentsReadSpacingLookAlikes) {
@@ -396,12 +380,12 @@ TEST(MathCatalogue, AccentsReadSpacingLookAlikes) {
 
 TEST(MathCatalogue, ClassesReportNamesTheCastRefuses) {
   Content glyph_part = pack(ClassElem{MathClass::GlyphPart, Content::empty()});
-  EXPECT_EQ(shown(field(ClassElem::vtable(), "class").get(glyph_part)), "\"glyph-part\"");
+  EXPECT_EQ(shown(field_named(ClassElem::vtable(), "class").get(glyph_part)), "\"glyph-part\"");
   EXPECT_NE(glyph_part.elem().vtable().debug(glyph_part).find("glyph-part"), std::string::npos);
 }
 
 TEST(MathCatalogue, InternalFieldsAreStoredButNeverNamed) {
-  auto frac = construct(FracElem::vtable(), {pos(body()), pos(body())});
+  auto frac = construct_with(FracElem::vtable(), {pos(body()), pos(body())});
   ASSERT_TRUE(frac.is_ok());
   EXPECT_FALSE(unpack<FracElem>(*frac).num_deparenthesized.has_value());
   std::string debug = FracElem::vtable().debug(*frac);
@@ -414,7 +398,7 @@ TEST(MathCatalogue, InternalFieldsAreStoredButNeverNamed) {
     EXPECT_FALSE(EquationElem::vtable().field_id(name).has_value()) << name;
   }
   EXPECT_TRUE(EquationElem::vtable().field_id("number-align").has_value());
-  auto eq = construct(EquationElem::vtable(), {pos(body())});
+  auto eq = construct_with(EquationElem::vtable(), {pos(body())});
   ASSERT_TRUE(eq.is_ok());
   EXPECT_NE(EquationElem::vtable().debug(*eq).find("locale: None"), std::string::npos);
 }

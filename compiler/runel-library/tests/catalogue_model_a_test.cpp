@@ -30,6 +30,8 @@
 namespace runel {
 namespace {
 
+using test_support::field_named;
+
 using test_support::item_span;
 using test_support::kCall;
 using test_support::make_args;
@@ -38,13 +40,9 @@ using test_support::pos;
 using test_support::s;
 
 
-const FieldVtable& field_of(const ContentVtable& element, std::string_view name) {
-  return element.fields[*element.field_id(name)];
-}
-
 // The field's default, as the language writes it.
 std::string default_of(const ContentVtable& element, std::string_view name) {
-  return field_of(element, name).default_().repr().str();
+  return field_named(element, name).default_().repr().str();
 }
 
 // The message of a failed cast, the description in the mismatch included.
@@ -61,7 +59,7 @@ struct Fixture : test_support::EngineFixture {
   }
   // The field as the instance has it, "(unset)" where it has none.
   static std::string own(const Content& content, std::string_view name) {
-    std::optional<Value> v = field_of(content.vtable(), name).get(content);
+    std::optional<Value> v = field_named(content.vtable(), name).get(content);
     return v ? v->repr().str() : "(unset)";
   }
 };
@@ -246,12 +244,12 @@ TEST(ModelACatalogue, MismatchesListTheAlternativesInOrder) {
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.element.name) + "." + row.field);
     Value found = std::string_view(row.expected).ends_with("found string") ? s("x") : Value(int64_t{3});
-    EXPECT_EQ(field_of(row.element, row.field).input().error(found).message().str(), row.expected);
+    EXPECT_EQ(field_named(row.element, row.field).input().error(found).message().str(), row.expected);
   }
   // A bibliography always has a style; a citation may leave it to the bibliography.
   auto last_of = [](const CastInfo& info) { return info.members().back(); };
-  EXPECT_EQ(last_of(field_of(BibliographyElem::vtable(), "style").input()).value(), s("turabian-fullnote-8"));
-  EXPECT_EQ(last_of(field_of(CiteElem::vtable(), "style").input()), CastInfo::type(types::auto_));
+  EXPECT_EQ(last_of(field_named(BibliographyElem::vtable(), "style").input()).value(), s("turabian-fullnote-8"));
+  EXPECT_EQ(last_of(field_named(CiteElem::vtable(), "style").input()), CastInfo::type(types::auto_));
 }
 
 TEST(ModelACatalogue, ConstructedFieldsReadBackAsGiven) {
@@ -259,7 +257,7 @@ TEST(ModelACatalogue, ConstructedFieldsReadBackAsGiven) {
   Content heading = f.construct(HeadingElem::vtable(), {named("supplement", Value::none()), pos(s("Intro"))}).value();
   EXPECT_EQ(Fixture::own(heading, "supplement"), "none");
   EXPECT_EQ(Fixture::own(heading, "numbering"), "(unset)");
-  EXPECT_EQ(field_of(HeadingElem::vtable(), "numbering").get_with_styles(heading, StyleChain())->repr().str(), "none");
+  EXPECT_EQ(field_named(HeadingElem::vtable(), "numbering").get_with_styles(heading, StyleChain())->repr().str(), "none");
 
   Content note = f.construct(FootnoteElem::vtable(), {pos(Value(Label::from_name("fn")))}).value();
   EXPECT_EQ(Fixture::own(note, "body"), "<fn>");
@@ -271,7 +269,7 @@ TEST(ModelACatalogue, ConstructedFieldsReadBackAsGiven) {
   EXPECT_EQ(Fixture::own(document, "author"), "(\"Ada\",)");
   EXPECT_EQ(Fixture::own(document, "date"), "none");
   EXPECT_EQ(Fixture::own(document, "keywords"), "(unset)");
-  EXPECT_EQ(field_of(DocumentElem::vtable(), "keywords").get_with_styles(document, StyleChain())->repr().str(), "()");
+  EXPECT_EQ(field_named(DocumentElem::vtable(), "keywords").get_with_styles(document, StyleChain())->repr().str(), "()");
 
   Content figure = f.construct(FigureElem::vtable(), {pos(s("x")), named("placement", Value::auto_())}).value();
   EXPECT_EQ(Fixture::own(figure, "placement"), "auto");
@@ -287,7 +285,7 @@ TEST(ModelACatalogue, FigureCaptionsAreCaptionElements) {
   EXPECT_EQ(&wrapped.vtable(), &FigureCaption::vtable());
   EXPECT_EQ(unpack<FigureCaption>(wrapped).body, TextElem::packed("A cat"));
   EXPECT_EQ(Fixture::own(wrapped, "position"), "(unset)");
-  EXPECT_EQ(field_of(FigureCaption::vtable(), "position").get_with_styles(wrapped, StyleChain())->repr().str(), "bottom");
+  EXPECT_EQ(field_named(FigureCaption::vtable(), "position").get_with_styles(wrapped, StyleChain())->repr().str(), "bottom");
 
   // A caption element is kept as it is, settings included.
   Content given = f.construct(FigureCaption::vtable(), {named("position", into_value(Alignment(VAlignment::Top))), pos(s("c"))})
@@ -325,7 +323,7 @@ TEST(ModelACatalogue, FigureKindsAreElementsOrNames) {
   Fixture f;
   Value table = Value(Func::from(Element(FigureElem::vtable())));
   Content by_element = f.construct(FigureElem::vtable(), {pos(s("x")), named("kind", table)}).value();
-  EXPECT_EQ(field_of(FigureElem::vtable(), "kind").get(by_element), table);
+  EXPECT_EQ(field_named(FigureElem::vtable(), "kind").get(by_element), table);
   Content by_name = f.construct(FigureElem::vtable(), {pos(s("x")), named("kind", s("diagram"))}).value();
   EXPECT_EQ(Fixture::own(by_name, "kind"), "\"diagram\"");
 
@@ -383,9 +381,9 @@ TEST(ModelAEnumItem, ContentAndPairsBecomeItems) {
 }
 
 TEST(ModelAEnumItem, NumbersBeyondTheIntegersReadAsFloats) {
-  EXPECT_EQ(field_of(EnumElem::vtable(), "start").input(), field_of(EnumItem::vtable(), "number").input());
+  EXPECT_EQ(field_named(EnumElem::vtable(), "start").input(), field_named(EnumItem::vtable(), "number").input());
   Content item = pack(EnumItem{Smart<uint64_t>::custom(UINT64_MAX), Content::empty()});
-  EXPECT_EQ(field_of(EnumItem::vtable(), "number").get(item)->kind(), ValueKind::Float);
+  EXPECT_EQ(field_named(EnumItem::vtable(), "number").get(item)->kind(), ValueKind::Float);
 }
 
 TEST(ModelAEnumItem, MalformedItemsFail) {

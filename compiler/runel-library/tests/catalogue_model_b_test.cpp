@@ -31,6 +31,11 @@
 namespace runel {
 namespace {
 
+using test_support::construct_with;
+using test_support::dict;
+using test_support::field_named;
+using test_support::set_with;
+
 using test_support::expect_one_error;
 using test_support::kCall;
 using test_support::make_args;
@@ -43,33 +48,12 @@ using C = Capability;
 
 std::string shown(const std::optional<Value>& value) { return value ? value->repr().str() : "nothing"; }
 
-const FieldVtable& field(const ContentVtable& vtable, std::string_view name) {
-  for (const FieldVtable& f : vtable.fields) {
-    if (f.name == name) return f;
-  }
-  ADD_FAILURE() << "no field " << name;
-  return vtable.fields[0];
-}
-
 Value text(const char* s) { return Value(TextElem::packed(SharedString(s))); }
 Value length(Length l) { return Value(l); }
 Value align(Alignment a) { return into_value(a); }
 
-Value dict(std::vector<std::pair<const char*, Value>> entries) {
-  Dict d;
-  for (auto& [key, value] : entries) d.insert(Str(key), std::move(value));
-  return Value(std::move(d));
-}
-
-SourceResult<Content> construct(const ContentVtable& vtable, std::vector<test_support::Item> items) {
-  Fixture f;
-  Args args = make_args(std::move(items));
-  return vtable.construct(f.engine, args);
-}
-
 Styles set(const ContentVtable& vtable, std::vector<test_support::Item> items) {
-  Fixture f;
-  auto styles = Element(vtable).set(f.engine, make_args(std::move(items)));
+  auto styles = set_with(vtable, std::move(items));
   EXPECT_TRUE(styles.is_ok());
   return styles.is_ok() ? styles.value() : Styles();
 }
@@ -269,13 +253,13 @@ TEST(ModelBCatalogue, DefaultsReadThroughTheStyles) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.vtable.name) + "." + c.field);
-    EXPECT_EQ(shown(field(c.vtable, c.field).get_from_styles(StyleChain())), c.value);
+    EXPECT_EQ(shown(field_named(c.vtable, c.field).get_from_styles(StyleChain())), c.value);
   }
   // An unset field reads nothing of its own; a synthesized one nothing before synthesis.
-  Content ref = construct(RefElem::vtable(), {pos(Value(Label::from_name("intro")))}).value();
-  EXPECT_EQ(shown(field(RefElem::vtable(), "form").get(ref)), "nothing");
-  EXPECT_EQ(shown(field(RefElem::vtable(), "citation").get(ref)), "nothing");
-  EXPECT_EQ(shown(field(RefElem::vtable(), "element").get_with_styles(ref, StyleChain())), "nothing");
+  Content ref = construct_with(RefElem::vtable(), {pos(Value(Label::from_name("intro")))}).value();
+  EXPECT_EQ(shown(field_named(RefElem::vtable(), "form").get(ref)), "nothing");
+  EXPECT_EQ(shown(field_named(RefElem::vtable(), "citation").get(ref)), "nothing");
+  EXPECT_EQ(shown(field_named(RefElem::vtable(), "element").get_with_styles(ref, StyleChain())), "nothing");
   EXPECT_EQ(RefElem::vtable().field_id("citation"), 3);
   EXPECT_EQ(Element(RefElem::vtable()).params().size(), 3u);
 }
@@ -318,32 +302,32 @@ TEST(ModelBCatalogue, AlternativesAreListedInOrder) {
 }
 
 TEST(ModelBCatalogue, RequiredPartsAndStoredValues) {
-  expect_one_error(construct(TableCell::vtable(), {named("colspan", Value(int64_t{2}))}), "missing argument: body",
+  expect_one_error(construct_with(TableCell::vtable(), {named("colspan", Value(int64_t{2}))}), "missing argument: body",
                    kCall);
 
-  Content vline = construct(TableVLine::vtable(), {named("position", align(HAlignment::Left))}).value();
-  EXPECT_EQ(shown(field(TableVLine::vtable(), "position").get(vline)), "left");
+  Content vline = construct_with(TableVLine::vtable(), {named("position", align(HAlignment::Left))}).value();
+  EXPECT_EQ(shown(field_named(TableVLine::vtable(), "position").get(vline)), "left");
 
   Content artifact =
-      construct(ArtifactElem::vtable(), {named("kind", Value::str("pagination-other")), pos(text("x"))}).value();
-  EXPECT_EQ(shown(field(ArtifactElem::vtable(), "kind").get(artifact)), "\"pagination-other\"");
+      construct_with(ArtifactElem::vtable(), {named("kind", Value::str("pagination-other")), pos(text("x"))}).value();
+  EXPECT_EQ(shown(field_named(ArtifactElem::vtable(), "kind").get(artifact)), "\"pagination-other\"");
 
-  Content outline = construct(OutlineElem::vtable(), {named("depth", Value::none())}).value();
-  EXPECT_EQ(shown(field(OutlineElem::vtable(), "depth").get(outline)), "none");
+  Content outline = construct_with(OutlineElem::vtable(), {named("depth", Value::none())}).value();
+  EXPECT_EQ(shown(field_named(OutlineElem::vtable(), "depth").get(outline)), "none");
 
   // A title's body may be left out, in which case the document's title stands in.
-  Content untitled = construct(TitleElem::vtable(), {}).value();
-  EXPECT_FALSE(field(TitleElem::vtable(), "body").is_set(untitled));
-  EXPECT_EQ(shown(field(TitleElem::vtable(), "body").get_with_styles(untitled, StyleChain())), "auto");
-  Content titled = construct(TitleElem::vtable(), {pos(text("On Types"))}).value();
-  EXPECT_TRUE(field(TitleElem::vtable(), "body").is_set(titled));
+  Content untitled = construct_with(TitleElem::vtable(), {}).value();
+  EXPECT_FALSE(field_named(TitleElem::vtable(), "body").is_set(untitled));
+  EXPECT_EQ(shown(field_named(TitleElem::vtable(), "body").get_with_styles(untitled, StyleChain())), "auto");
+  Content titled = construct_with(TitleElem::vtable(), {pos(text("On Types"))}).value();
+  EXPECT_TRUE(field_named(TitleElem::vtable(), "body").is_set(titled));
 
   // Both forms of attribution keep what they were given.
   Content by_label =
-      construct(QuoteElem::vtable(), {named("attribution", Value(Label::from_name("plato"))), pos(text("x"))})
+      construct_with(QuoteElem::vtable(), {named("attribution", Value(Label::from_name("plato"))), pos(text("x"))})
           .value();
-  EXPECT_EQ(shown(field(QuoteElem::vtable(), "attribution").get(by_label)), "<plato>");
-  Content by_name = construct(QuoteElem::vtable(), {named("attribution", Value::str("Plato")), pos(text("x"))}).value();
+  EXPECT_EQ(shown(field_named(QuoteElem::vtable(), "attribution").get(by_label)), "<plato>");
+  Content by_name = construct_with(QuoteElem::vtable(), {named("attribution", Value::str("Plato")), pos(text("x"))}).value();
   ASSERT_TRUE(unpack<QuoteElem>(by_name).attribution.has_value());
   ASSERT_TRUE(unpack<QuoteElem>(by_name).attribution->has_value());
   EXPECT_NE((*unpack<QuoteElem>(by_name).attribution)->as_content(), nullptr);
@@ -357,13 +341,13 @@ TEST(ModelBCatalogue, RequiredPartsAndStoredValues) {
 TEST(ModelBCatalogue, TheGutterStandsInForEitherGutter) {
   Value two = length(Length(Abs::pt(2.0)));
   Value five = length(Length(Abs::pt(5.0)));
-  const FieldVtable& columns = field(TableElem::vtable(), "column-gutter");
-  const FieldVtable& rows = field(TableElem::vtable(), "row-gutter");
+  const FieldVtable& columns = field_named(TableElem::vtable(), "column-gutter");
+  const FieldVtable& rows = field_named(TableElem::vtable(), "row-gutter");
 
-  Content both = construct(TableElem::vtable(), {named("gutter", two)}).value();
+  Content both = construct_with(TableElem::vtable(), {named("gutter", two)}).value();
   EXPECT_EQ(shown(columns.get(both)), "2pt");
   EXPECT_EQ(shown(rows.get(both)), "2pt");
-  Content one = construct(TableElem::vtable(), {named("gutter", two), named("column-gutter", five)}).value();
+  Content one = construct_with(TableElem::vtable(), {named("gutter", two), named("column-gutter", five)}).value();
   EXPECT_EQ(shown(columns.get(one)), "5pt");
   EXPECT_EQ(shown(rows.get(one)), "2pt");
 
@@ -379,9 +363,9 @@ TEST(ModelBCatalogue, ParagraphLinesLiveInTheStylesAlone) {
                                           named("numbering-scope", Value::str("page"))});
   StyleChain chain(styles);
   EXPECT_EQ(ParLine::get_number_margin(chain), OuterHAlignment::Right);
-  EXPECT_EQ(shown(field(ParLine::vtable(), "number-margin").get_from_styles(chain)), "right");
-  EXPECT_EQ(shown(field(ParLine::vtable(), "numbering-scope").get_from_styles(chain)), "\"page\"");
-  EXPECT_EQ(shown(field(ParLine::vtable(), "numbering").get_from_styles(chain)), "\"1\"");
+  EXPECT_EQ(shown(field_named(ParLine::vtable(), "number-margin").get_from_styles(chain)), "right");
+  EXPECT_EQ(shown(field_named(ParLine::vtable(), "numbering-scope").get_from_styles(chain)), "\"page\"");
+  EXPECT_EQ(shown(field_named(ParLine::vtable(), "numbering").get_from_styles(chain)), "\"1\"");
 
   Content line = pack(ParLine{});
   for (const FieldVtable& f : ParLine::vtable().fields) {
@@ -391,7 +375,7 @@ TEST(ModelBCatalogue, ParagraphLinesLiveInTheStylesAlone) {
     EXPECT_EQ(shown(f.get(line)), "nothing");
     EXPECT_TRUE(f.eq(line, pack(ParLine{})));
   }
-  EXPECT_EQ(shown(field(ParLine::vtable(), "number-clearance").get_with_styles(line, chain)), "auto");
+  EXPECT_EQ(shown(field_named(ParLine::vtable(), "number-clearance").get_with_styles(line, chain)), "auto");
 
   Fixture f;
   auto margin = Element(ParLine::vtable()).set(f.engine, make_args({named("number-margin", align(HAlignment::Center))}));
@@ -402,7 +386,7 @@ TEST(ModelBCatalogue, ParagraphLinesLiveInTheStylesAlone) {
 TEST(ModelBCatalogue, JustificationLimitsFoldPartByPart) {
   Value tracking = dict({{"tracking", dict({{"min", length(Length(Em(-0.01)))}, {"max", length(Length(Em(0.02)))}})}});
   Value spacing = dict({{"spacing", dict({{"min", Value(Ratio(0.5))}, {"max", Value(Ratio(2.0))}})}});
-  const FieldVtable& limits = field(ParElem::vtable(), "justification-limits");
+  const FieldVtable& limits = field_named(ParElem::vtable(), "justification-limits");
 
   // A rule that gives tracking alone keeps the default spacing.
   Styles inner = set(ParElem::vtable(), {named("justification-limits", tracking)});
@@ -415,7 +399,7 @@ TEST(ModelBCatalogue, JustificationLimitsFoldPartByPart) {
   EXPECT_EQ(shown(limits.get_from_styles(both)), kOuterSpacingInnerTracking);
 
   // An element's own value keeps only what it was given.
-  Content par = construct(ParElem::vtable(), {named("justification-limits", tracking), pos(text("x"))}).value();
+  Content par = construct_with(ParElem::vtable(), {named("justification-limits", tracking), pos(text("x"))}).value();
   EXPECT_EQ(shown(limits.get(par)), "(tracking: (min: -0.01em, max: 0.02em))");
   EXPECT_EQ(shown(limits.get_with_styles(par, outer_chain)), kOuterSpacingInnerTracking);
 
@@ -440,7 +424,7 @@ TEST(ModelBCatalogue, JustificationLimitsFoldPartByPart) {
 }
 
 TEST(ModelBCatalogue, FirstLineIndentFoldsItsAmountAndFlag) {
-  const FieldVtable& indent = field(ParElem::vtable(), "first-line-indent");
+  const FieldVtable& indent = field_named(ParElem::vtable(), "first-line-indent");
   Styles outer = set(ParElem::vtable(),
                      {named("first-line-indent", dict({{"amount", length(Length(Em(1.0)))}, {"all", Value(true)}}))});
   Styles inner = set(ParElem::vtable(), {named("first-line-indent", length(Length(Em(1.5))))});
@@ -448,7 +432,7 @@ TEST(ModelBCatalogue, FirstLineIndentFoldsItsAmountAndFlag) {
   EXPECT_EQ(shown(indent.get_from_styles(outer_chain.chain(inner))), "(amount: 1.5em, all: true)");
 
   Content only_all =
-      construct(ParElem::vtable(), {named("first-line-indent", dict({{"all", Value(true)}})), pos(text("x"))}).value();
+      construct_with(ParElem::vtable(), {named("first-line-indent", dict({{"all", Value(true)}})), pos(text("x"))}).value();
   EXPECT_EQ(shown(indent.get(only_all)), "(all: true)");
   EXPECT_NE(cast_message(ParElem::vtable(), "first-line-indent", dict({{"indent", length(Length())}})), "ok");
 }
@@ -492,7 +476,7 @@ TEST(ModelBCatalogue, LineAndCellStrokesFold) {
   ASSERT_TRUE(sides.top.has_value());
   EXPECT_FALSE(sides.top->has_value());
   EXPECT_EQ(sides.right, std::optional<std::optional<Stroke>>(std::optional<Stroke>(round)));
-  EXPECT_EQ(shown(field(TableCell::vtable(), "stroke").get_from_styles(StyleChain())), "(:)");
+  EXPECT_EQ(shown(field_named(TableCell::vtable(), "stroke").get_from_styles(StyleChain())), "(:)");
 }
 
 }  // namespace

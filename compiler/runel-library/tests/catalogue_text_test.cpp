@@ -34,6 +34,12 @@
 namespace runel {
 namespace {
 
+using test_support::arr;
+using test_support::construct_with;
+using test_support::dict;
+using test_support::field_named;
+using test_support::set_with;
+
 using test_support::EngineFixture;
 using test_support::Item;
 using test_support::make_args;
@@ -45,44 +51,24 @@ Value length(double v) { return Value(pt(v)); }
 Value integer(int64_t v) { return Value(v); }
 Value red() { return Value(Color(ProcessColor::rgb(1, 0, 0))); }
 
-Value array(std::vector<Value> items) {
-  Array out;
-  for (Value& item : items) out.push(std::move(item));
-  return Value(std::move(out));
-}
-Value dict(std::vector<std::pair<const char*, Value>> entries) {
-  Dict out;
-  for (auto& [key, value] : entries) out.insert(Str(key), std::move(value));
-  return Value(std::move(out));
-}
-Value point(double x, double y) { return array({length(x), length(y)}); }
-
-const FieldVtable& field(const ContentVtable& element, std::string_view name) {
-  return element.fields[*element.field_id(name)];
-}
+Value point(double x, double y) { return arr({length(x), length(y)}); }
 
 std::string first_message(const Diagnostics& errors) { return errors.empty() ? "" : errors[0].message.str(); }
 
-SourceResult<Content> construct(const ContentVtable& element, std::vector<Item> items) {
-  EngineFixture f;
-  Args args = make_args(std::move(items));
-  return element.construct(f.engine, args);
-}
 Content built(const ContentVtable& element, std::vector<Item> items) {
-  auto result = construct(element, std::move(items));
+  auto result = construct_with(element, std::move(items));
   EXPECT_TRUE(result.is_ok()) << (result.is_err() ? first_message(result.error()) : "");
   return result.is_ok() ? result.value() : Content::empty();
 }
 Styles set_rule(const ContentVtable& element, std::vector<Item> items) {
-  EngineFixture f;
-  auto result = Element(element).set(f.engine, make_args(std::move(items)));
+  auto result = set_with(element, std::move(items));
   EXPECT_TRUE(result.is_ok()) << (result.is_err() ? first_message(result.error()) : "");
   return result.is_ok() ? result.value() : Styles();
 }
 
 // The message of a failed construction, or a note that it did not fail.
 std::string construct_error(const ContentVtable& element, std::vector<Item> items) {
-  auto result = construct(element, std::move(items));
+  auto result = construct_with(element, std::move(items));
   return result.is_err() ? first_message(result.error()) : "(constructed)";
 }
 
@@ -198,12 +184,12 @@ TEST(VisualizeCatalogue, ARectangleFoldsItsInsetSideBySideOntoTheDefault) {
                      {"top", Value(Rel<Length>(pt(2)))},
                      {"right", Value(five)},
                      {"bottom", Value(five)}});
-  EXPECT_TRUE(field(RectElem::vtable(), "inset").get_with_styles(rect, StyleChain(styles))->eq(want));
+  EXPECT_TRUE(field_named(RectElem::vtable(), "inset").get_with_styles(rect, StyleChain(styles))->eq(want));
   // Without styles: 5pt all round, shown as one value; a box-less outset stays empty.
   Content plain = built(RectElem::vtable(), {});
-  EXPECT_EQ(shown(field(RectElem::vtable(), "inset").get_with_styles(plain, StyleChain())), "0% + 5pt");
-  EXPECT_EQ(shown(field(RectElem::vtable(), "outset").get_with_styles(plain, StyleChain())), "(:)");
-  EXPECT_EQ(shown(field(RectElem::vtable(), "inset").get(plain)), "(nothing)");
+  EXPECT_EQ(shown(field_named(RectElem::vtable(), "inset").get_with_styles(plain, StyleChain())), "0% + 5pt");
+  EXPECT_EQ(shown(field_named(RectElem::vtable(), "outset").get_with_styles(plain, StyleChain())), "(:)");
+  EXPECT_EQ(shown(field_named(RectElem::vtable(), "inset").get(plain)), "(nothing)");
 }
 
 TEST(VisualizeCatalogue, ShapeStrokesFoldByTheirWrappers) {
@@ -222,18 +208,18 @@ TEST(VisualizeCatalogue, ShapeStrokesFoldByTheirWrappers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Content circle = built(CircleElem::vtable(), {named("stroke", c.own)});
-    EXPECT_EQ(shown(field(CircleElem::vtable(), "stroke").get_with_styles(circle, chain)), c.expected);
+    EXPECT_EQ(shown(field_named(CircleElem::vtable(), "stroke").get_with_styles(circle, chain)), c.expected);
   }
   Content bare = built(CircleElem::vtable(), {});
-  EXPECT_EQ(shown(field(CircleElem::vtable(), "stroke").get_with_styles(bare, chain)), "rgb(\"#ff0000\")");
+  EXPECT_EQ(shown(field_named(CircleElem::vtable(), "stroke").get_with_styles(bare, chain)), "rgb(\"#ff0000\")");
 }
 
 TEST(VisualizeCatalogue, SquareSizeAndCircleRadiusSetWidthAndHeight) {
   Content square = built(SquareElem::vtable(), {named("size", length(10))});
-  EXPECT_EQ(shown(field(SquareElem::vtable(), "width").get(square)), "0% + 10pt");
-  EXPECT_EQ(shown(field(SquareElem::vtable(), "height").get(square)), "0% + 10pt");
+  EXPECT_EQ(shown(field_named(SquareElem::vtable(), "width").get(square)), "0% + 10pt");
+  EXPECT_EQ(shown(field_named(SquareElem::vtable(), "height").get(square)), "0% + 10pt");
   Content circle = built(CircleElem::vtable(), {named("radius", length(5))});
-  EXPECT_EQ(shown(field(CircleElem::vtable(), "width").get(circle)), "0% + 10pt");
+  EXPECT_EQ(shown(field_named(CircleElem::vtable(), "width").get(circle)), "0% + 10pt");
 
   // A width beside a size is not taken: the call reports it as left over.
   EngineFixture f;
@@ -250,11 +236,11 @@ TEST(VisualizeCatalogue, SquareSizeAndCircleRadiusSetWidthAndHeight) {
 TEST(VisualizeCatalogue, ALineDefaultsToThirtyPointsAndFoldsItsStroke) {
   Content line = built(LineElem::vtable(), {named("stroke", red())});
   Styles styles = set_rule(LineElem::vtable(), {named("stroke", length(3))});
-  EXPECT_EQ(shown(field(LineElem::vtable(), "length").get_with_styles(line, StyleChain())), "0% + 30pt");
-  EXPECT_EQ(shown(field(LineElem::vtable(), "start").get_with_styles(line, StyleChain())), "(0% + 0pt, 0% + 0pt)");
-  EXPECT_EQ(shown(field(LineElem::vtable(), "stroke").get_with_styles(line, StyleChain(styles))),
+  EXPECT_EQ(shown(field_named(LineElem::vtable(), "length").get_with_styles(line, StyleChain())), "0% + 30pt");
+  EXPECT_EQ(shown(field_named(LineElem::vtable(), "start").get_with_styles(line, StyleChain())), "(0% + 0pt, 0% + 0pt)");
+  EXPECT_EQ(shown(field_named(LineElem::vtable(), "stroke").get_with_styles(line, StyleChain(styles))),
             "3pt + rgb(\"#ff0000\")");
-  EXPECT_EQ(construct_error(LineElem::vtable(), {named("start", array({length(1)}))}),
+  EXPECT_EQ(construct_error(LineElem::vtable(), {named("start", arr({length(1)}))}),
             "array must contain exactly two items");
 }
 
@@ -282,7 +268,7 @@ TEST(VisualizeCatalogue, CurveComponentsAreTheFiveComponentElementsOnly) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(construct_error(CurveElem::vtable(), {pos(Value(move)), pos(c.component)}), c.message);
   }
-  auto two = construct(CurveElem::vtable(), {pos(Value::str("a")), pos(Value(move)), pos(integer(1))});
+  auto two = construct_with(CurveElem::vtable(), {pos(Value::str("a")), pos(Value(move)), pos(integer(1))});
   ASSERT_TRUE(two.is_err());
   EXPECT_EQ(two.error().size(), 2u);
 }
@@ -305,7 +291,7 @@ TEST(VisualizeCatalogue, CurvePointsAndModesCastStrictly) {
       {"quad control list", CurveQuad::vtable(), {pos(integer(1))}, "expected array, none, or auto, found integer"},
       {"close Smooth", CurveClose::vtable(), {named("mode", Value::str("Smooth"))},
        "expected \"smooth\" or \"straight\""},
-      {"polygon three lengths", PolygonElem::vtable(), {pos(array({length(1), length(2), length(3)}))},
+      {"polygon three lengths", PolygonElem::vtable(), {pos(arr({length(1), length(2), length(3)}))},
        "array must contain exactly two items"},
       {"polygon length", PolygonElem::vtable(), {pos(length(1))}, "expected array, found length"},
   };
@@ -314,8 +300,8 @@ TEST(VisualizeCatalogue, CurvePointsAndModesCastStrictly) {
     EXPECT_EQ(construct_error(c.element, c.items), c.message);
   }
   Content close = built(CurveClose::vtable(), {});
-  EXPECT_EQ(shown(field(CurveClose::vtable(), "mode").get_with_styles(close, StyleChain())), "\"smooth\"");
-  EXPECT_EQ(shown(field(CurveClose::vtable(), "mode").get(close)), "(nothing)");
+  EXPECT_EQ(shown(field_named(CurveClose::vtable(), "mode").get_with_styles(close, StyleChain())), "\"smooth\"");
+  EXPECT_EQ(shown(field_named(CurveClose::vtable(), "mode").get(close)), "(nothing)");
 }
 
 // ---- Decorations and scripts ---------------------------------------------------------------------
@@ -365,16 +351,16 @@ TEST(TextCatalogue, AHighlightReadsItsDefaultsAndFoldsItsCorners) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
-    EXPECT_EQ(shown(field(h, c.field).get(plain)), "(nothing)");
-    EXPECT_EQ(shown(field(h, c.field).get_with_styles(plain, StyleChain())), c.with_styles);
+    EXPECT_EQ(shown(field_named(h, c.field).get(plain)), "(nothing)");
+    EXPECT_EQ(shown(field_named(h, c.field).get_with_styles(plain, StyleChain())), c.with_styles);
   }
   Content none = built(h, {named("stroke", Value::none()), pos(Value::str("x"))});
-  EXPECT_EQ(shown(field(h, "stroke").get(none)), "none");
-  EXPECT_EQ(shown(field(h, "stroke").get_with_styles(none, StyleChain())), "none");
+  EXPECT_EQ(shown(field_named(h, "stroke").get(none)), "none");
+  EXPECT_EQ(shown(field_named(h, "stroke").get_with_styles(none, StyleChain())), "none");
 
   Styles styles = set_rule(h, {named("radius", dict({{"top-left", length(2)}}))});
   Content own = built(h, {named("radius", dict({{"bottom-right", length(3)}})), pos(Value::str("x"))});
-  EXPECT_EQ(shown(field(h, "radius").get_with_styles(own, StyleChain(styles))),
+  EXPECT_EQ(shown(field_named(h, "radius").get_with_styles(own, StyleChain(styles))),
             "(top-left: 0% + 2pt, bottom-right: 0% + 3pt)");
   EXPECT_EQ(construct_error(h, {named("top-edge", Value::str("descender")), pos(Value::str("x"))}),
             "expected \"ascender\", \"cap-height\", \"x-height\", \"baseline\", \"bounds\", or length");
@@ -393,12 +379,12 @@ TEST(TextCatalogue, DebugTextsListEveryStoredFieldUnderItsSourceName) {
 
 TEST(TextCatalogue, ScriptSizesAreLengthsOrAuto) {
   Content sub = built(SubElem::vtable(), {named("typographic", Value(false)), pos(Value::str("x"))});
-  EXPECT_EQ(shown(field(SubElem::vtable(), "size").get(sub)), "(nothing)");
-  EXPECT_EQ(shown(field(SubElem::vtable(), "size").get_with_styles(sub, StyleChain())), "auto");
+  EXPECT_EQ(shown(field_named(SubElem::vtable(), "size").get(sub)), "(nothing)");
+  EXPECT_EQ(shown(field_named(SubElem::vtable(), "size").get_with_styles(sub, StyleChain())), "auto");
   EXPECT_EQ(construct_error(SubElem::vtable(), {named("size", Value(Ratio(0.5))), pos(Value::str("x"))}),
             "expected length or auto, found ratio");
   Content raised = built(SuperElem::vtable(), {named("baseline", Value(Length(Em(-0.4)))), pos(Value::str("x"))});
-  EXPECT_EQ(shown(field(SuperElem::vtable(), "baseline").get(raised)), "-0.4em");
+  EXPECT_EQ(shown(field_named(SuperElem::vtable(), "baseline").get(raised)), "-0.4em");
   // A rule for one script element does not reach the other.
   Styles styles = set_rule(SubElem::vtable(), {named("typographic", Value(false))});
   EXPECT_FALSE(SubElem::get_typographic(StyleChain(styles)));
@@ -409,7 +395,7 @@ TEST(TextCatalogue, ScriptSizesAreLengthsOrAuto) {
 
 TEST(TextCatalogue, TheTextSizeIsElevenPointsAndResolvesEmsOutward) {
   EXPECT_EQ(TextElem::get_size(StyleChain()).length, pt(11));
-  EXPECT_EQ(field(TextElem::vtable(), "size").default_().repr().view(), "11pt");
+  EXPECT_EQ(field_named(TextElem::vtable(), "size").default_().repr().view(), "11pt");
   Styles ten = set_rule(TextElem::vtable(), {named("size", length(10))});
   Styles twice = set_rule(TextElem::vtable(), {named("size", Value(Length(Em(2))))});
   StyleChain outer(ten);
@@ -432,10 +418,10 @@ TEST(TextCatalogue, WeightsReadBackAsNamesWhenTheyHaveOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.read);
     Styles styles = set_rule(TextElem::vtable(), {named("weight", c.given)});
-    EXPECT_EQ(shown(field(TextElem::vtable(), "weight").get_from_styles(StyleChain(styles))), c.read);
+    EXPECT_EQ(shown(field_named(TextElem::vtable(), "weight").get_from_styles(StyleChain(styles))), c.read);
   }
-  EXPECT_EQ(shown(field(TextElem::vtable(), "weight").get_from_styles(StyleChain())), "\"regular\"");
-  EXPECT_EQ(cast_error(field(TextElem::vtable(), "weight"), Value(true)),
+  EXPECT_EQ(shown(field_named(TextElem::vtable(), "weight").get_from_styles(StyleChain())), "\"regular\"");
+  EXPECT_EQ(cast_error(field_named(TextElem::vtable(), "weight"), Value(true)),
             "expected \"thin\", \"extralight\", \"light\", \"regular\", \"medium\", \"semibold\", \"bold\", "
             "\"extrabold\", \"black\", or integer, found boolean");
 }
@@ -467,13 +453,13 @@ TEST(TextCatalogue, TextDefaultsAsValues) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
-    EXPECT_EQ(field(TextElem::vtable(), c.field).default_().repr().view(), c.value);
-    EXPECT_EQ(shown(field(TextElem::vtable(), c.field).get_from_styles(StyleChain())), c.value);
+    EXPECT_EQ(field_named(TextElem::vtable(), c.field).default_().repr().view(), c.value);
+    EXPECT_EQ(shown(field_named(TextElem::vtable(), c.field).get_from_styles(StyleChain())), c.value);
   }
   // Style-only settings are never on an instance.
   Content text = TextElem::packed("hi");
-  EXPECT_FALSE(field(TextElem::vtable(), "weight").is_set(text));
-  EXPECT_EQ(shown(field(TextElem::vtable(), "weight").get(text)), "(nothing)");
+  EXPECT_FALSE(field_named(TextElem::vtable(), "weight").is_set(text));
+  EXPECT_EQ(shown(field_named(TextElem::vtable(), "weight").get(text)), "(nothing)");
 }
 
 TEST(TextCatalogue, SettingCastsOfTheText) {
@@ -484,18 +470,18 @@ TEST(TextCatalogue, SettingCastsOfTheText) {
     const char* result;  // the value read back, or the error
   };
   const Case cases[] = {
-      {"set 1, 1, 20", "stylistic-set", array({integer(1), integer(1), integer(20)}), "(1, 20)"},
+      {"set 1, 1, 20", "stylistic-set", arr({integer(1), integer(1), integer(20)}), "(1, 20)"},
       {"set 3", "stylistic-set", integer(3), "(3,)"},
       {"set none", "stylistic-set", Value::none(), "()"},
       {"set 0", "stylistic-set", integer(0), "stylistic set must be between 1 and 20"},
-      {"set 21 in array", "stylistic-set", array({integer(21)}), "stylistic set must be between 1 and 20"},
+      {"set 21 in array", "stylistic-set", arr({integer(21)}), "stylistic set must be between 1 and 20"},
       {"set string", "stylistic-set", Value::str("a"), "expected none, integer, or array, found string"},
       {"alternates true", "alternates", Value(true), "1"},
       {"alternates -1", "alternates", integer(-1), "number must be at least zero"},
       {"x-height", "top-edge", Value::str("x-height"), "\"x-height\""},
       {"1em top", "top-edge", Value(Length(Em(1))), "1em"},
       {"descender bottom", "bottom-edge", Value::str("descender"), "\"descender\""},
-      {"features array", "features", array({Value::str("kern"), Value::str("ss1")}), "(kern: 1, \"ss1 \": 1)"},
+      {"features array", "features", arr({Value::str("kern"), Value::str("ss1")}), "(kern: 1, \"ss1 \": 1)"},
       {"features dict", "features", dict({{"liga", integer(0)}}), "(liga: 0)"},
       {"stretch 300%", "stretch", Value(Ratio(3.0)), "200%"},
       {"costs", "costs", dict({{"runt", Value(Ratio(2.0))}}),
@@ -505,9 +491,9 @@ TEST(TextCatalogue, SettingCastsOfTheText) {
       {"region ch", "region", Value::str("ch"), "\"CH\""},
       {"script Latn", "script", Value::str("Latn"), "\"latn\""},
       {"font name", "font", Value::str("Libertinus Serif"), "\"libertinus serif\""},
-      {"font list", "font", array({Value::str("A"), dict({{"name", Value::str("B")}, {"covers", Value::str("latin-in-cjk")}})}),
+      {"font list", "font", arr({Value::str("A"), dict({{"name", Value::str("B")}, {"covers", Value::str("latin-in-cjk")}})}),
        "(\"a\", (name: \"b\", covers: \"latin-in-cjk\"))"},
-      {"font empty", "font", array({}), "font fallback list must not be empty"},
+      {"font empty", "font", arr({}), "font fallback list must not be empty"},
       {"font without name", "font", dict({{"covers", Value::str("latin-in-cjk")}}),
        "dictionary does not contain key \"name\""},
       {"variations", "variations", dict({{"wght", Value(700.5)}, {"opsz", integer(12)}}), "(wght: 700.5, opsz: 12.0)"},
@@ -523,7 +509,7 @@ TEST(TextCatalogue, SettingCastsOfTheText) {
       continue;
     }
     Styles list = styles.value();
-    EXPECT_EQ(shown(field(TextElem::vtable(), c.field).get_from_styles(StyleChain(list))), c.result);
+    EXPECT_EQ(shown(field_named(TextElem::vtable(), c.field).get_from_styles(StyleChain(list))), c.result);
   }
 }
 
@@ -533,7 +519,7 @@ TEST(TextCatalogue, TheTextSetRuleTakesSizeAndFillAlsoByPosition) {
   EXPECT_EQ(styles.entries()[0].style().property()->field, TextElem::kSizeField);
   EXPECT_EQ(styles.entries()[1].style().property()->field, TextElem::kFillField);
   EXPECT_EQ(TextElem::get_size(StyleChain(styles)).length, pt(12));
-  EXPECT_EQ(shown(field(TextElem::vtable(), "fill").get_from_styles(StyleChain(styles))), "rgb(\"#ff0000\")");
+  EXPECT_EQ(shown(field_named(TextElem::vtable(), "fill").get_from_styles(StyleChain(styles))), "rgb(\"#ff0000\")");
 
   struct Case {
     const char* field;
@@ -548,7 +534,7 @@ TEST(TextCatalogue, TheTextSetRuleTakesSizeAndFillAlsoByPosition) {
       {"region", Value::str("USA"), "expected two letter region code (ISO 3166-1 alpha-2)"},
       {"script", Value::str("la"), "expected three or four letter script code (ISO 15924 or 'math')"},
       {"cjk-latin-spacing", Value(true), "expected none or auto, found boolean"},
-      {"costs", array({}), "expected dictionary, found array"},
+      {"costs", arr({}), "expected dictionary, found array"},
       {"dir", into_value<Dir>(Dir::TTB), "text direction must be horizontal"},
       {"variations", dict({{"wght", Value::str("bold")}}), "expected float, found string"},
   };
@@ -576,8 +562,8 @@ TEST(TextCatalogue, GradientsOnTextMustBeRelativeToTheParent) {
 }
 
 TEST(TextCatalogue, FeatureListsAppendAndNameTheFailingItem) {
-  Styles outer = set_rule(TextElem::vtable(), {named("features", array({Value::str("kern")}))});
-  Styles inner = set_rule(TextElem::vtable(), {named("features", array({Value::str("liga")}))});
+  Styles outer = set_rule(TextElem::vtable(), {named("features", arr({Value::str("kern")}))});
+  Styles inner = set_rule(TextElem::vtable(), {named("features", arr({Value::str("liga")}))});
   StyleChain chain(outer);
   FontFeatures features = TextElem::get_features(chain.chain(inner));
   ASSERT_EQ(features.items.size(), 2u);
@@ -590,7 +576,7 @@ TEST(TextCatalogue, FeatureListsAppendAndNameTheFailingItem) {
   ASSERT_EQ(bad_value.error().hints().size(), 1u);
   EXPECT_EQ(bad_value.error().hints()[0].view(), "occurred in tag at index 0 (`\"kern\"`)");
 
-  auto bad_tag = from_value<FontFeatures>(array({Value::str("kern"), Value::str("kerns")}));
+  auto bad_tag = from_value<FontFeatures>(arr({Value::str("kern"), Value::str("kerns")}));
   ASSERT_TRUE(bad_tag.is_err());
   EXPECT_EQ(bad_tag.error().message().view(), "tag must be one to four characters in length");
   ASSERT_EQ(bad_tag.error().hints().size(), 2u);
@@ -609,7 +595,7 @@ TEST(TextCatalogue, CostsAndVariationsFoldAcrossRules) {
   EXPECT_EQ(costs.runt, Ratio(0.5));
   EXPECT_EQ(costs.widow, Ratio(3.0));
   EXPECT_EQ(costs.hyphenation, std::nullopt);
-  EXPECT_EQ(shown(field(TextElem::vtable(), "variations").get_from_styles(both)), "(opsz: 10.0, wght: 300.0)");
+  EXPECT_EQ(shown(field_named(TextElem::vtable(), "variations").get_from_styles(both)), "(opsz: 10.0, wght: 300.0)");
   auto extra = from_value<Costs>(dict({{"foo", integer(1)}}));
   ASSERT_TRUE(extra.is_err());
   EXPECT_NE(extra.error().message().str().find("foo"), std::string::npos) << extra.error().message().str();
@@ -670,11 +656,11 @@ TEST(TextCatalogue, FontTagsArePrintableAndPaddedAtTheEnd) {
 
 TEST(TextCatalogue, RawTextKeepsItsSettingsUnsetUntilRead) {
   Content raw = built(RawElem::vtable(), {pos(Value::str("let x"))});
-  EXPECT_EQ(shown(field(RawElem::vtable(), "lang").get(raw)), "(nothing)");
-  EXPECT_EQ(shown(field(RawElem::vtable(), "lang").get_with_styles(raw, StyleChain())), "none");
-  EXPECT_EQ(shown(field(RawElem::vtable(), "tab-size").get_with_styles(raw, StyleChain())), "2");
+  EXPECT_EQ(shown(field_named(RawElem::vtable(), "lang").get(raw)), "(nothing)");
+  EXPECT_EQ(shown(field_named(RawElem::vtable(), "lang").get_with_styles(raw, StyleChain())), "none");
+  EXPECT_EQ(shown(field_named(RawElem::vtable(), "tab-size").get_with_styles(raw, StyleChain())), "2");
   Styles styles = set_rule(RawElem::vtable(), {named("tab-size", integer(4))});
-  EXPECT_EQ(shown(field(RawElem::vtable(), "tab-size").get_with_styles(raw, StyleChain(styles))), "4");
+  EXPECT_EQ(shown(field_named(RawElem::vtable(), "tab-size").get_with_styles(raw, StyleChain(styles))), "4");
   EXPECT_EQ(RawElem::vtable().field_id("tab_size"), std::nullopt);
   EXPECT_EQ(construct_error(RawElem::vtable(), {}), "missing argument: text");
 }
@@ -682,9 +668,9 @@ TEST(TextCatalogue, RawTextKeepsItsSettingsUnsetUntilRead) {
 TEST(VisualizeCatalogue, ImageSettingsCastAndReadBack) {
   const ContentVtable& image = ImageElem::vtable();
   Content plain = built(image, {pos(Value::str("a.png"))});
-  EXPECT_EQ(shown(field(image, "page").get_with_styles(plain, StyleChain())), "1");
-  EXPECT_EQ(shown(field(image, "fit").get_with_styles(plain, StyleChain())), "\"cover\"");
-  EXPECT_EQ(shown(field(image, "format").get_with_styles(plain, StyleChain())), "auto");
+  EXPECT_EQ(shown(field_named(image, "page").get_with_styles(plain, StyleChain())), "1");
+  EXPECT_EQ(shown(field_named(image, "fit").get_with_styles(plain, StyleChain())), "\"cover\"");
+  EXPECT_EQ(shown(field_named(image, "format").get_with_styles(plain, StyleChain())), "auto");
   struct Case {
     const char* field;
     Value given;
@@ -703,12 +689,12 @@ TEST(VisualizeCatalogue, ImageSettingsCastAndReadBack) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.field) + " " + c.result);
-    auto result = construct(image, {named(c.field, c.given), pos(Value::str("a.png"))});
+    auto result = construct_with(image, {named(c.field, c.given), pos(Value::str("a.png"))});
     if (result.is_err()) {
       EXPECT_EQ(first_message(result.error()), c.result);
       continue;
     }
-    EXPECT_EQ(shown(field(image, c.field).get(result.value())), c.result);
+    EXPECT_EQ(shown(field_named(image, c.field).get(result.value())), c.result);
   }
 }
 

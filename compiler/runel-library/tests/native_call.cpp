@@ -9,6 +9,7 @@
 #include "runel/library/foundations/args.h"
 #include "runel/library/foundations/array.h"
 #include "runel/library/foundations/context.h"
+#include "runel/library/foundations/dict.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/syntax/path.h"
 
@@ -124,6 +125,31 @@ StyleChain text_size_chain(Abs size) { return kept_chain(Styles::from(TextElem::
 
 StyleChain text_dir_chain(Dir dir) {
   return kept_chain(Styles::from(TextElem::set_dir(TextDir{Smart<Dir>::custom(dir)})));
+}
+
+Value dict(std::vector<std::pair<const char*, Value>> entries) {
+  Dict out;
+  for (auto& [key, value] : entries) out.insert(Str(key), std::move(value));
+  return Value(std::move(out));
+}
+
+const FieldVtable& field_named(const ContentVtable& element, std::string_view name) {
+  for (const FieldVtable& field : element.fields) {
+    if (field.name == name) return field;
+  }
+  ADD_FAILURE() << element.name << " has no field " << name;
+  return element.fields[0];
+}
+
+SourceResult<Content> construct_with(const ContentVtable& element, std::vector<Item> items) {
+  EngineFixture f;
+  Args args = make_args(std::move(items));
+  return element.construct(f.engine, args);
+}
+
+SourceResult<Styles> set_with(const ContentVtable& element, std::vector<Item> items) {
+  EngineFixture f;
+  return Element(element).set(f.engine, make_args(std::move(items)));
 }
 
 std::vector<std::string> catalogue_fields(const ContentVtable& element) {

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -122,6 +123,15 @@ StyleChain kept_chain(Styles styles);
 // Chains whose text size (what ems resolve against) or text direction is set.
 StyleChain text_size_chain(Abs size);
 StyleChain text_dir_chain(Dir dir);
+
+// A dictionary of the entries, in order.
+Value dict(std::vector<std::pair<const char*, Value>> entries);
+
+// The element's field of this name (external ones included); a missing name fails the test.
+const FieldVtable& field_named(const ContentVtable& element, std::string_view name);
+// The element built from these arguments, and the styles of a set rule with them.
+SourceResult<Content> construct_with(const ContentVtable& element, std::vector<Item> items);
+SourceResult<Styles> set_with(const ContentVtable& element, std::vector<Item> items);
 
 // An element's fields as the catalogue writes them: the name, then the kind (PR, PVR, PS, X, Y)
 // unless the field is named and settable.
