@@ -78,6 +78,12 @@ A definition file:
       fold = "fold"                         # optional: a callable (inner, outer) -> type
       input = ["alignment"]                 # optional; else Reflect<type>::input()
       docs = ""
+      [[element.internal]]
+      name = "attach"                       # stored, hashed and printed; no descriptor, no name
+      type = "std::optional<bool>"          # the stored type
+      construct = "false"                   # optional: what the generated construct stores
+      set = "false"                         # optional: the property every set rule pushes (of the
+                                            # type without its optional); gives `set_<name>`
 
 Each element gets its record with typed storage, `get_<field>(StyleChain)` (the styles' value or
 the default), `<field>_with(StyleChain)` (the instance's own value, folded onto the styles' value
@@ -655,7 +661,7 @@ def check_element(elem, where):
             raise DefError(f"{fwhere}: an element with property-only fields constructs by hand or not at all")
     for internal in elem.get("internal", []):
         iwhere = f"{where}, internal `{internal.get('name', '?')}`"
-        check_keys(internal, {"name", "type"}, iwhere)
+        check_keys(internal, {"name", "type", "construct", "set"}, iwhere)
         for key in ("name", "type"):
             if key not in internal:
                 raise DefError(f"{iwhere}: missing `{key}`")
@@ -687,6 +693,12 @@ def stored_type(field):
     if is_optional(field):
         return f"std::optional<{ty}>"
     return ty
+
+
+def property_type(internal):
+    """The value type of an internal field's property: the stored type without its optional."""
+    m = re.fullmatch(r"std::optional<(.*)>", internal["type"])
+    return m.group(1) if m else internal["type"]
 
 
 def snake(type_name):
@@ -722,6 +734,12 @@ def element_header_text(elem):
         if is_stored(field):
             out.append(f"  {t} {a}_with(StyleChain styles) const;")
         out.append(f"  static Style set_{a}({t} value);")
+    pushed = [i for i in internals if "set" in i]
+    if pushed:
+        out.append("")
+        out.append("  // The properties that every set rule pushes for internal fields.")
+    for internal in pushed:
+        out.append(f"  static Style set_{key_ident(internal['name'])}({property_type(internal)} value);")
     custom = []
     if elem.get("construct", "generated") == "custom":
         custom.append("  static SourceResult<Content> construct(Engine& engine, Args& args);")
@@ -885,6 +903,8 @@ def element_source_text(elem):
                 out.append(f"  std::vector<{t}> {m} = RUNEL_TRY(args.take_all<{t}>());")
             if is_stored(field):
                 inits.append(f"std::move({m})" if kind != "Y" else "std::nullopt")
+        for internal in elem.get("internal", []):
+            inits.append(internal.get("construct", "{}"))
         out.append(f"  return pack({ty}{{{', '.join(inits)}}});")
         out.append("}")
         out.append("")
@@ -901,6 +921,9 @@ def element_source_text(elem):
             m = member(field)
             out.append(settable_take(field))
             out.append(f"  if ({m}) styles.push({ty}::set_{key_ident(field['name'])}(std::move(*{m})));")
+        for internal in elem.get("internal", []):
+            if "set" in internal:
+                out.append(f"  styles.push({ty}::set_{key_ident(internal['name'])}({internal['set']}));")
         out.append("  return styles;")
         out.append("}")
         out.append("")
@@ -1010,6 +1033,13 @@ def element_members_text(elem):
             if is_stored(field):
                 out.append(f"{t} {ty}::{a}_with(StyleChain styles) const {{ return {m} ? *{m} : get_{a}(styles); }}")
         out.append(f"Style {ty}::set_{a}({t} value) {{ return Property(k{ty}, {i}, Block::make(std::move(value))); }}")
+        out.append("")
+    for j, internal in enumerate(elem.get("internal", [])):
+        if "set" not in internal:
+            continue
+        a = key_ident(internal["name"])
+        t = property_type(internal)
+        out.append(f"Style {ty}::set_{a}({t} value) {{ return Property(k{ty}, {len(fields) + j}, Block::make(std::move(value))); }}")
         out.append("")
     stored = [f for f in fields if is_stored(f)] + elem.get("internal", [])
     out.append(f"void {ty}::hash(StableHasher& h) const {{")

@@ -514,7 +514,10 @@ TEST(LayoutCatalogue, GridGutterFillsBothGutters) {
   Styles outer = set_with(GridCell::vtable(), {named("stroke", Value(left))}).value();
   Content cell = build(GridCell::vtable(), {pos(body()), named("stroke", Value(top))});
   EXPECT_EQ(with_styles(cell, "stroke", StyleChain(outer)), "(left: 1pt, top: 2pt)");
-  EXPECT_FALSE(unpack<GridCell>(cell).is_repeated);
+  EXPECT_EQ(unpack<GridCell>(cell).is_repeated, std::optional<bool>(false));
+  // Every cell rule also stores the internal `is_repeated` as no.
+  EXPECT_EQ(outer.size(), 2u);
+  EXPECT_EQ(outer.entries()[1].style().debug(), GridCell::set_is_repeated(false).debug());
 }
 
 }  // namespace

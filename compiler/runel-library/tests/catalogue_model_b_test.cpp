@@ -15,6 +15,7 @@
 #include "runel/library/foundations/label.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/scope.h"
+#include "runel/library/foundations/selector.h"
 #include "runel/library/foundations/styles.h"
 #include "runel/library/gen/model/list.gen.h"
 #include "runel/library/gen/model/outline.gen.h"
@@ -477,6 +478,19 @@ TEST(ModelBCatalogue, LineAndCellStrokesFold) {
   EXPECT_FALSE(sides.top->has_value());
   EXPECT_EQ(sides.right, std::optional<std::optional<Stroke>>(std::optional<Stroke>(round)));
   EXPECT_EQ(shown(field_named(TableCell::vtable(), "stroke").get_from_styles(StyleChain())), "(:)");
+}
+
+}  // namespace
+}  // namespace runel
+
+namespace runel {
+namespace {
+
+TEST(ModelBCatalogue, LineMarkersCannotBeLocated) {
+  auto marker = LocatableSelector::from_selector(Selector::elem(Element(ParLineMarker::vtable())));
+  ASSERT_TRUE(marker.is_err());
+  EXPECT_NE(marker.error().view().find("par-line-marker"), std::string_view::npos);
+  EXPECT_TRUE(LocatableSelector::from_selector(Selector::elem(Element(RefElem::vtable()))).is_ok());
 }
 
 }  // namespace

@@ -70,12 +70,14 @@ TEST(GeneratedElement, SetRulesPushOnePropertyPerGivenField) {
   Fixture f;
   auto styles = Element(NoteElem::vtable()).set(f.engine, make_args({named("level", Value(int64_t{2}))}));
   ASSERT_TRUE(styles.is_ok());
-  ASSERT_EQ(styles.value().size(), 1u);
+  ASSERT_EQ(styles.value().size(), 2u);
   EXPECT_EQ(styles.value().entries()[0].style().debug(), "Set(note.level: 2)");
 
-  auto empty = Element(NoteElem::vtable()).set(f.engine, Args());
-  ASSERT_TRUE(empty.is_ok());
-  EXPECT_TRUE(empty.value().empty());
+  // The internal `pinned` is pushed by every rule, also one without arguments.
+  auto bare = Element(NoteElem::vtable()).set(f.engine, Args());
+  ASSERT_TRUE(bare.is_ok());
+  ASSERT_EQ(bare.value().size(), 1u);
+  EXPECT_EQ(bare.value().entries()[0].style().debug(), NoteElem::set_pinned(false).debug());
 
   auto unknown = Element(NoteElem::vtable()).set(f.engine, make_args({named("colour", Value(true))}));
   ASSERT_TRUE(unknown.is_err());
@@ -139,6 +141,18 @@ TEST(GeneratedElement, UnsetDiffersFromSetToTheDefault) {
   EXPECT_EQ(unset, construct({pos(Value(Content(text("x"))))}).value());
 }
 
+TEST(GeneratedElement, InternalFieldsAreHashedAndPrintedButNotComparedOrNamed) {
+  Content made = construct({pos(Value(Content(text("x"))))}).value();
+  EXPECT_EQ(note_of(made).pinned, std::optional<bool>(false));
+  Content moved = made;
+  static_cast<ElemBox<NoteElem>*>(moved.raw_box_mut())->elem.pinned = true;
+  EXPECT_EQ(made, moved);
+  EXPECT_NE(hash128(made), hash128(moved));
+  EXPECT_NE(made.debug(), moved.debug());
+  EXPECT_FALSE(Element(NoteElem::vtable()).field_id("pinned").has_value());
+  EXPECT_EQ(NoteElem::vtable().fields.size(), 7u);
+}
+
 TEST(GeneratedElement, DescriptorAnswersNamesParametersAndCapabilities) {
   Element note(NoteElem::vtable());
   EXPECT_EQ(note.field_id("urgent"), 0);
@@ -166,7 +180,8 @@ TEST(GeneratedElement, DescriptorAnswersNamesParametersAndCapabilities) {
 
   Content c = construct({pos(Value(Content(text("x"))))}).value();
   EXPECT_EQ(c.debug(),
-            "NoteElem { urgent: None, level: None, body: TextElem { text: \"x\" }, extras: [], tone: None, resolved_level: None }");
+            "NoteElem { urgent: None, level: None, body: TextElem { text: \"x\" }, extras: [], tone: None, resolved_level: None, "
+            "pinned: Some(false) }");
 }
 
 TEST(GeneratedElement, NamedVariantsCastByTheirExactNames) {

@@ -19,7 +19,7 @@ using RelCorners = Corners<std::optional<Rel<Length>>>;
 SourceResult<BlockElem> take_block(Args& args) {
   BlockElem block;
   block.width = RUNEL_TRY(args.take_named<Smart<Rel<Length>>>("width"));
-  block.height = RUNEL_TRY(args.take_named<Value>("height"));
+  block.height = RUNEL_TRY(args.take_named<Sizing>("height"));
   block.breakable = RUNEL_TRY(args.take_named<bool>("breakable"));
   block.fill = RUNEL_TRY(args.take_named<std::optional<Paint>>("fill"));
   block.stroke = RUNEL_TRY(args.take_named<StrokeSides>("stroke"));
@@ -33,7 +33,7 @@ SourceResult<BlockElem> take_block(Args& args) {
   if (!block.below) block.below = spacing;
   block.clip = RUNEL_TRY(args.take_named<bool>("clip"));
   block.sticky = RUNEL_TRY(args.take_named<bool>("sticky"));
-  block.body = RUNEL_TRY(args.find_positional<std::optional<Content>>());
+  block.body = RUNEL_TRY(args.find_positional<std::optional<BlockBody>>());
   return block;
 }
 
@@ -82,6 +82,17 @@ Value IntoValue<BaselinePos>::into_value(BaselinePos v) {
   if (v.at) dict.insert(Str("at"), runel::into_value(*v.at));
   if (v.shift) dict.insert(Str("shift"), Value(*v.shift));
   return Value(std::move(dict));
+}
+
+Content BlockElem::packed(Content body) {
+  BlockElem block;
+  block.body = std::optional<BlockBody>(BlockBody(std::move(body)));
+  return pack(std::move(block));
+}
+
+BlockElem BlockElem::with_body(BlockElem block, std::optional<BlockBody> body) {
+  block.body = std::move(body);
+  return block;
 }
 
 SourceResult<Content> BlockElem::construct(Engine&, Args& args) {

@@ -39,11 +39,22 @@ SourceResult<Content> PageElem::construct(Engine&, Args& args) {
   PageConstruct call = RUNEL_TRY(page_construct(args));
   std::vector<Content> items;
   items.reserve(4);
-  items.push_back(pack(PagebreakElem{true, std::nullopt, std::nullopt}));
+  items.push_back(PagebreakElem::shared_weak());
   items.push_back(pack(FlushElem{}));
   items.push_back(std::move(call.body));
-  items.push_back(pack(PagebreakElem{true, std::nullopt, true}));
+  items.push_back(PagebreakElem::shared_boundary());
   return Content::sequence(std::move(items)).styled_with_map(page_styles(std::move(call.styles)));
+}
+
+// Never released: shared content must outlive the per-thread release queue at exit.
+const Content& PagebreakElem::shared_weak() {
+  static const Content* const weak = new Content(pack(PagebreakElem{true, std::nullopt, std::nullopt}));
+  return *weak;
+}
+
+const Content& PagebreakElem::shared_boundary() {
+  static const Content* const boundary = new Content(pack(PagebreakElem{true, std::nullopt, true}));
+  return *boundary;
 }
 
 SourceResult<Content> PagebreakElem::construct(Engine&, Args& args) {

@@ -313,7 +313,7 @@ SourceResult<Content> note_elem_construct(Engine&, Args& args) {
   Content body = RUNEL_TRY(args.expect_positional<Content>("body"));
   std::vector<Content> extras = RUNEL_TRY(args.take_all<Content>());
   std::optional<NoteTone> tone = RUNEL_TRY(args.take_named<NoteTone>("tone"));
-  return pack(NoteElem{std::move(urgent), std::move(level), std::move(body), std::move(extras), std::move(tone), std::nullopt});
+  return pack(NoteElem{std::move(urgent), std::move(level), std::move(body), std::move(extras), std::move(tone), std::nullopt, false});
 }
 
 SourceResult<Styles> note_elem_set(Engine&, Args& args) {
@@ -324,6 +324,7 @@ SourceResult<Styles> note_elem_set(Engine&, Args& args) {
   if (level) styles.push(NoteElem::set_level(std::move(*level)));
   std::optional<NoteTone> tone = RUNEL_TRY(args.take_named<NoteTone>("tone"));
   if (tone) styles.push(NoteElem::set_tone(std::move(*tone)));
+  styles.push(NoteElem::set_pinned(false));
   return styles;
 }
 
@@ -574,6 +575,8 @@ NoteTone NoteElem::get_tone(StyleChain styles) {
 NoteTone NoteElem::tone_with(StyleChain styles) const { return tone ? *tone : get_tone(styles); }
 Style NoteElem::set_tone(NoteTone value) { return Property(kNoteElem, 5, Block::make(std::move(value))); }
 
+Style NoteElem::set_pinned(bool value) { return Property(kNoteElem, 7, Block::make(std::move(value))); }
+
 void NoteElem::hash(StableHasher& h) const {
   stable_hash(h, urgent);
   stable_hash(h, level);
@@ -581,6 +584,7 @@ void NoteElem::hash(StableHasher& h) const {
   stable_hash(h, extras);
   stable_hash(h, tone);
   stable_hash(h, resolved_level);
+  stable_hash(h, pinned);
 }
 
 std::string NoteElem::debug() const {
@@ -602,6 +606,9 @@ std::string NoteElem::debug() const {
   out += ", ";
   out += "resolved_level: ";
   out += debug_of(resolved_level);
+  out += ", ";
+  out += "pinned: ";
+  out += debug_of(pinned);
   out += " }";
   return out;
 }

@@ -34,6 +34,8 @@ struct NoteElem {
   std::vector<Content> extras;
   std::optional<NoteTone> tone;
   std::optional<int64_t> resolved_level;
+  // Stored, but no field of the element function.
+  std::optional<bool> pinned;
 
   static const ContentVtable& vtable();
   static constexpr uint8_t kUrgentField = 0;
@@ -55,6 +57,9 @@ struct NoteElem {
   static NoteTone get_tone(StyleChain styles);
   NoteTone tone_with(StyleChain styles) const;
   static Style set_tone(NoteTone value);
+
+  // The properties that every set rule pushes for internal fields.
+  static Style set_pinned(bool value);
 
   // Written by hand.
   // The element's table of each capability that has functions.

@@ -21,6 +21,13 @@ namespace runel {
 
 class RegionsIter;
 
+// One region of a layout that does not break: its size, and per axis whether the content must fill
+// it. (`Region` is the text's region code.)
+struct LayoutRegion {
+  Size size;
+  Axes<bool> expand;
+};
+
 struct Regions {
   // Width and remaining height of the first region.
   Size size;
