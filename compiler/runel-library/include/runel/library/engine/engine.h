@@ -22,7 +22,8 @@ struct Engine {
   const Routines* routines = nullptr;
   const World* world = nullptr;
   const Introspector* introspector = nullptr;
-  const Traced* traced = nullptr;
+  const TraceTarget* trace_target = nullptr;
+  const Library* library = nullptr;
 };
 
 class WarningSink {

@@ -9,6 +9,9 @@
 // their subsystems.
 #pragma once
 
+#include <cstdint>
+#include <string_view>
+
 #include "runel/library/diag.h"
 
 namespace runel {
@@ -33,21 +36,34 @@ struct Axes;
 // of spans whose values the editor traces come with the driver and introspection.
 class World;
 class Introspector;
-class Traced;
+class TraceTarget;
+class Library;
+
+class Scope;
+class StringSpan;
+enum class SyntaxMode : uint8_t;
 
 struct Routines {
   // Binds the arguments to the closure's parameters and evaluates its body. `func` is the function
   // value being called, so that the body can refer to itself.
   using EvalClosure = SourceResult<Value> (*)(const Func& func, const ClosureRecord& closure,
                                               const Routines& routines, const World* world,
-                                              const Introspector* introspector, const Traced* traced,
+                                              const Introspector* introspector, const TraceTarget* trace_target,
                                               Sink& sink, const Route& route, Context& context, Args args);
+
+  // Parses the text in `mode` and evaluates it with the extra bindings of `scope`, under a route
+  // of its own.
+  using EvalString = SourceResult<Value> (*)(const World* world, const Library& library, Sink& sink,
+                                             const Introspector* introspector, const Context& context,
+                                             std::string_view text, const StringSpan& span, SyntaxMode mode,
+                                             const Scope& scope);
 
   // Lays the content out into exactly one frame, in one region of `size` that the content fills
   // on each axis whose `expand` flag is set, and shrinks to fit on the others.
   using LayoutFrame = SourceResult<Frame> (*)(Engine& engine, const Content& content, const Locator& locator,
                                               StyleChain styles, Size size, Axes<bool> expand);
 
+  EvalString eval_string = nullptr;
   EvalClosure eval_closure = nullptr;
   LayoutFrame layout_frame = nullptr;
 };

@@ -1,0 +1,17 @@
+// Bindings and assignment: `let`, destructuring assignment, and the writable places that
+// assignments and mutating method calls write through.
+#pragma once
+
+#include "runel/eval/vm.h"
+#include "runel/syntax/ast.h"
+
+namespace runel {
+
+SourceResult<Value> eval_let_binding(Vm& vm, ast::LetBinding node);
+SourceResult<Value> eval_destruct_assignment(Vm& vm, ast::DestructAssignment node);
+
+// The place an assignable expression names, made unique first so that a write changes only this
+// variable's value; valid until the next evaluation step.
+SourceResult<Value*> access(Vm& vm, ast::Expr expr);
+
+}  // namespace runel

@@ -1,0 +1,43 @@
+// The expression dispatcher, and the evaluation of identifiers, literals, blocks, collections,
+// field accesses and operators, with the code run that blocks and code strings evaluate.
+#pragma once
+
+#include <string_view>
+
+#include "runel/eval/vm.h"
+#include "runel/library/diag.h"
+#include "runel/library/foundations/array.h"
+#include "runel/library/foundations/content.h"
+#include "runel/library/foundations/dict.h"
+#include "runel/library/foundations/value.h"
+#include "runel/syntax/ast.h"
+
+namespace runel {
+
+// A cursor over the expressions of a code or markup node.
+using ExprIter = ast::AstChildren<ast::Expr>::Iterator;
+
+// Evaluates any expression: hands it to its kind, gives content and functions the expression's span
+// and traces the value when the expression is the inspected one.
+SourceResult<Value> eval_expr(Vm& vm, ast::Expr expr);
+
+// "set is only allowed directly in code and content blocks", at the rule.
+Diagnostics misplaced_rule_error(std::string_view keyword, Span span);
+// The failure of a kind whose evaluation does not exist yet.
+Diagnostics not_evaluated_yet(Span span, std::string_view what);
+
+SourceResult<Value> eval_ident(Vm& vm, ast::Ident ident);
+Value eval_numeric(ast::Numeric numeric);
+SourceResult<Value> eval_code_block(Vm& vm, ast::CodeBlock block);
+SourceResult<Content> eval_content_block(Vm& vm, ast::ContentBlock block);
+SourceResult<Array> eval_array(Vm& vm, ast::Array array);
+SourceResult<Dict> eval_dict(Vm& vm, ast::Dict dict);
+SourceResult<Value> eval_field_access(Vm& vm, ast::FieldAccess access);
+SourceResult<Value> eval_unary(Vm& vm, ast::Unary unary);
+SourceResult<Value> eval_binary(Vm& vm, ast::Binary binary);
+
+// The expressions from `begin` to `end` in order, their values joined; a set or show rule styles
+// the rest of the run.
+SourceResult<Value> eval_code_run(Vm& vm, ExprIter begin, ExprIter end);
+
+}  // namespace runel

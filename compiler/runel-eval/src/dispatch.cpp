@@ -1,0 +1,164 @@
+// The expression dispatcher: one switch over the expression kinds.
+#include <string>
+#include <utility>
+
+#include "binding.h"
+#include "call.h"
+#include "code.h"
+#include "flow.h"
+#include "markup.h"
+#include "runel/library/foundations/symbol.h"
+
+namespace runel {
+
+namespace {
+
+template <class T>
+SourceResult<Value> as_value(SourceResult<T> result) {
+  if (result.is_err()) return Err(result.release_error());
+  return Value(result.release_value());
+}
+
+Value symbol_of(char32_t c) { return Value(Symbol::runtime_char(c)); }
+
+SourceResult<Value> dispatch(Vm& vm, ast::Expr expr) {
+  using K = ast::Expr::Kind;
+  Span span = expr.span();
+  switch (expr.kind()) {
+    case K::Text:
+      return as_value(eval_text(vm, *expr.cast<ast::Text>()));
+    case K::Space:
+      return Value(eval_space(*expr.cast<ast::Space>()));
+    case K::Linebreak:
+      return Value(eval_linebreak(*expr.cast<ast::Linebreak>()));
+    case K::Parbreak:
+      return Value(eval_parbreak(*expr.cast<ast::Parbreak>()));
+    case K::Escape:
+      return symbol_of(expr.cast<ast::Escape>()->get());
+    case K::Shorthand:
+      return symbol_of(expr.cast<ast::Shorthand>()->get());
+    case K::SmartQuote:
+      return as_value(eval_smart_quote(vm, *expr.cast<ast::SmartQuote>()));
+    case K::Strong:
+      return as_value(eval_strong(vm, *expr.cast<ast::Strong>()));
+    case K::Emph:
+      return as_value(eval_emph(vm, *expr.cast<ast::Emph>()));
+    case K::Raw:
+      return as_value(eval_raw(vm, *expr.cast<ast::Raw>()));
+    case K::Link:
+      return as_value(eval_link(vm, *expr.cast<ast::Link>()));
+    case K::Label:
+      return eval_label(vm, *expr.cast<ast::Label>());
+    case K::Ref:
+      return as_value(eval_ref(vm, *expr.cast<ast::Ref>()));
+    case K::Heading:
+      return as_value(eval_heading(vm, *expr.cast<ast::Heading>()));
+    case K::ListItem:
+      return as_value(eval_list_item(vm, *expr.cast<ast::ListItem>()));
+    case K::EnumItem:
+      return as_value(eval_enum_item(vm, *expr.cast<ast::EnumItem>()));
+    case K::TermItem:
+      return as_value(eval_term_item(vm, *expr.cast<ast::TermItem>()));
+    // TODO: math evaluation.
+    case K::Equation:
+    case K::Math:
+    case K::MathText:
+    case K::MathIdent:
+    case K::MathFieldAccess:
+    case K::MathShorthand:
+    case K::MathAlignPoint:
+    case K::MathCall:
+    case K::MathDelimited:
+    case K::MathAttach:
+    case K::MathPrimes:
+    case K::MathFrac:
+    case K::MathRoot:
+      return Err(not_evaluated_yet(span, "math"));
+    case K::Ident:
+      return eval_ident(vm, *expr.cast<ast::Ident>());
+    case K::None:
+      return Value::none();
+    case K::Auto:
+      return Value::auto_();
+    case K::Bool:
+      return Value(expr.cast<ast::Bool>()->get());
+    case K::Int:
+      return Value(expr.cast<ast::Int>()->get());
+    case K::Float:
+      return Value(expr.cast<ast::Float>()->get());
+    case K::Numeric:
+      return eval_numeric(*expr.cast<ast::Numeric>());
+    case K::Str:
+      return Value::str(expr.cast<ast::Str>()->get());
+    case K::CodeBlock:
+      return eval_code_block(vm, *expr.cast<ast::CodeBlock>());
+    case K::ContentBlock:
+      return as_value(eval_content_block(vm, *expr.cast<ast::ContentBlock>()));
+    case K::Parenthesized:
+      return eval_expr(vm, expr.cast<ast::Parenthesized>()->expr());
+    case K::Array:
+      return as_value(eval_array(vm, *expr.cast<ast::Array>()));
+    case K::Dict:
+      return as_value(eval_dict(vm, *expr.cast<ast::Dict>()));
+    case K::Unary:
+      return eval_unary(vm, *expr.cast<ast::Unary>());
+    case K::Binary:
+      return eval_binary(vm, *expr.cast<ast::Binary>());
+    case K::FieldAccess:
+      return eval_field_access(vm, *expr.cast<ast::FieldAccess>());
+    case K::FuncCall:
+      return eval_func_call(vm, *expr.cast<ast::FuncCall>());
+    // TODO: closures and context expressions.
+    case K::Closure:
+      return Err(not_evaluated_yet(span, "closures"));
+    case K::LetBinding:
+      return eval_let_binding(vm, *expr.cast<ast::LetBinding>());
+    case K::DestructAssignment:
+      return eval_destruct_assignment(vm, *expr.cast<ast::DestructAssignment>());
+    case K::SetRule:
+      return Err(misplaced_rule_error("set", span));
+    case K::ShowRule:
+      return Err(misplaced_rule_error("show", span));
+    case K::Contextual:
+      return Err(not_evaluated_yet(span, "context expressions"));
+    case K::Conditional:
+      return eval_conditional(vm, *expr.cast<ast::Conditional>());
+    case K::WhileLoop:
+      return eval_while(vm, *expr.cast<ast::WhileLoop>());
+    case K::ForLoop:
+      return eval_for(vm, *expr.cast<ast::ForLoop>());
+    // TODO: imports and includes.
+    case K::ModuleImport:
+      return Err(not_evaluated_yet(span, "imports"));
+    case K::ModuleInclude:
+      return Err(not_evaluated_yet(span, "includes"));
+    case K::LoopBreak:
+      return eval_break(vm, *expr.cast<ast::LoopBreak>());
+    case K::LoopContinue:
+      return eval_continue(vm, *expr.cast<ast::LoopContinue>());
+    case K::FuncReturn:
+      return eval_return(vm, *expr.cast<ast::FuncReturn>());
+  }
+  return Err(not_evaluated_yet(span, "this expression"));
+}
+
+}  // namespace
+
+SourceResult<Value> eval_expr(Vm& vm, ast::Expr expr) {
+  Span span = expr.span();
+  Value value = RUNEL_TRY(dispatch(vm, expr));
+  value = std::move(value).spanned(span);
+  vm.trace_at(span, value);
+  return value;
+}
+
+Diagnostics misplaced_rule_error(std::string_view keyword, Span span) {
+  return Diagnostics{CompilerDiagnostic::error_at(
+      span, SharedString(std::string(keyword) + " is only allowed directly in code and content blocks"))};
+}
+
+Diagnostics not_evaluated_yet(Span span, std::string_view what) {
+  return diag::internal_error(std::string(what) + " are not evaluated yet").into_diagnostics(span);
+}
+
+}  // namespace runel

@@ -1,0 +1,146 @@
+#include <string>
+#include <utility>
+
+#include "code.h"
+#include "markup.h"
+#include "runel/eval/eval.h"
+#include "runel/eval/vm.h"
+#include "runel/library/foundations/scopes.h"
+#include "runel/syntax/parser.h"
+#include "runel/syntax/path.h"
+#include "runel/timing/timing.h"
+#include "runel/utils/fatal.h"
+
+namespace runel {
+
+namespace {
+
+CompilerDiagnostic from_syntax(const SyntaxDiagnostic& syntax, Severity severity) {
+  CompilerDiagnostic diag;
+  diag.span = syntax.span;
+  diag.hints = syntax.hints;
+  diag.message = syntax.message;
+  diag.severity = severity;
+  return diag;
+}
+
+// Warnings go to the sink; the errors are answered in tree order.
+Diagnostics report_syntax(const SyntaxNode& root, Sink& sink) {
+  SyntaxDiagnostics found = root.errors_and_warnings();
+  for (const SyntaxDiagnostic& warning : found.warnings) sink.warn(from_syntax(warning, Severity::Warning));
+  Diagnostics errors;
+  for (const SyntaxDiagnostic& error : found.errors) errors.push(from_syntax(error, Severity::Error));
+  return errors;
+}
+
+SourceResult<Module> eval_source_impl(const World& world, const Library& library, const TraceTarget& trace_target,
+                                      Sink& sink, const Route& route, const Source& source) {
+  FileId id = source.id();
+  if (route.contains(id)) fatal("internal error: Tried to cyclicly evaluate " + std::string(id->path.fmt()));
+
+  Route inner = Route::extend(route);
+  inner.with_id(id);
+  Engine engine{sink, inner, &eval_routines(), &world, &EmptyIntrospector::shared(), &trace_target, &library};
+  Context context;
+  const SyntaxNode& root = source.root();
+  Vm vm(engine, context, Scopes::new_(&library), root.span());
+
+  Diagnostics errors = report_syntax(root, sink);
+  if (!errors.empty() && !vm.inspected) return Err(std::move(errors));
+
+  std::optional<ast::Markup> markup = ast::Markup::from_untyped(root);
+  if (!markup) fatal("internal error: the root of a source must be markup");
+  auto exprs = markup->exprs();
+  Content content = RUNEL_TRY(eval_markup(vm, exprs.begin(), exprs.end()));
+  if (vm.flow) return Err(Diagnostics{vm.flow->forbidden()});
+
+  std::optional<std::string_view> stem = id->path.file_stem();
+  return Module::new_(SharedString(stem.value_or("")), std::move(vm.scopes.top()))
+      .with_content(std::move(content))
+      .with_file_id(id);
+}
+
+SourceResult<Value> eval_string_impl(const World* world, const Library& library, Sink& sink,
+                                     const Introspector* introspector, const Context& context, std::string_view text,
+                                     const StringSpan& span, SyntaxMode mode, const Scope& scope) {
+  SyntaxNode root = mode == SyntaxMode::Code ? parse_code(text) : mode == SyntaxMode::Math ? parse_math(text) : parse(text);
+  if (const MappedStringSpan* mapped = span.mapped()) {
+    Result<void, SharedString> applied = root.synthesize_mapped(mapped->file, mapped->mapper);
+    if (applied.is_err()) return Err(Diagnostics{CompilerDiagnostic::error_at(mapped->error_span, applied.error())});
+  } else if (!span.plain()->is_detached()) {
+    root.synthesize(*span.plain());
+  }
+  Diagnostics errors = report_syntax(root, sink);
+  if (!errors.empty()) return Err(std::move(errors));
+
+  TraceTarget no_target;
+  Route route = Route::root();
+  Engine engine{sink, route, &eval_routines(), world, introspector, &no_target, &library};
+  Vm vm(engine, context, Scopes::new_(&library), root.span());
+  vm.scopes.top() = scope;
+  vm.scopes.enter();
+
+  Value value;
+  switch (mode) {
+    case SyntaxMode::Code: {
+      std::optional<ast::Code> code = ast::Code::from_untyped(root);
+      if (!code) fatal("internal error: the root of code must be code");
+      auto exprs = code->exprs();
+      value = RUNEL_TRY(eval_code_run(vm, exprs.begin(), exprs.end()));
+      break;
+    }
+    case SyntaxMode::Markup: {
+      std::optional<ast::Markup> markup = ast::Markup::from_untyped(root);
+      if (!markup) fatal("internal error: the root of markup must be markup");
+      auto exprs = markup->exprs();
+      value = Value(RUNEL_TRY(eval_markup(vm, exprs.begin(), exprs.end())));
+      break;
+    }
+    case SyntaxMode::Math:
+      // TODO: math evaluation.
+      return Err(not_evaluated_yet(root.span(), "math strings"));
+  }
+  if (vm.flow) return Err(Diagnostics{vm.flow->forbidden()});
+  return value;
+}
+
+SourceResult<Value> eval_string_routine(const World* world, const Library& library, Sink& sink,
+                                        const Introspector* introspector, const Context& context,
+                                        std::string_view text, const StringSpan& span, SyntaxMode mode,
+                                        const Scope& scope) {
+  return eval_string(world, library, sink, introspector, context, text, span, mode, scope);
+}
+
+}  // namespace
+
+SourceResult<Module> eval(const World& world, const Library& library, const TraceTarget& trace_target, Sink& sink,
+                          const Route& route, const Source& source) {
+  TimingScope timing("eval", source.root().span().raw());
+  return eval_source_impl(world, library, trace_target, sink, route, source);
+}
+
+SourceResult<Value> eval_string(const World* world, const Library& library, Sink& sink,
+                                const Introspector* introspector, const Context& context, std::string_view text,
+                                const StringSpan& span, SyntaxMode mode, const Scope& scope) {
+  return eval_string_impl(world, library, sink, introspector, context, text, span, mode, scope);
+}
+
+namespace call {
+
+SourceResult<Value> eval_closure(const Func&, const ClosureRecord&, const Routines&, const World*,
+                                 const Introspector*, const TraceTarget*, Sink&, const Route&, Context&, Args args) {
+  // TODO: closure calls (parameter binding, the body, returns).
+  return Err(not_evaluated_yet(args.span(), "closure calls"));
+}
+
+}  // namespace call
+
+const Routines& eval_routines() {
+  static const Routines routines{
+      .eval_string = eval_string_routine,
+      .eval_closure = call::eval_closure,
+  };
+  return routines;
+}
+
+}  // namespace runel

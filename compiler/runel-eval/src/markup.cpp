@@ -1,0 +1,40 @@
+#include "markup.h"
+#include "code.h"
+
+// TODO: stand-ins until this concern is built.
+
+namespace runel {
+
+SourceResult<Content> eval_markup(Vm&, ExprIter, ExprIter) { return Content::empty(); }
+
+SourceResult<Content> eval_text(Vm&, ast::Text node) { return Err(not_evaluated_yet(node.span(), "texts")); }
+
+Content eval_space(ast::Space) { return Content::empty(); }
+
+Content eval_linebreak(ast::Linebreak) { return Content::empty(); }
+
+Content eval_parbreak(ast::Parbreak) { return Content::empty(); }
+
+SourceResult<Content> eval_smart_quote(Vm&, ast::SmartQuote node) { return Err(not_evaluated_yet(node.span(), "smart quotes")); }
+
+SourceResult<Content> eval_strong(Vm&, ast::Strong node) { return Err(not_evaluated_yet(node.span(), "strong contents")); }
+
+SourceResult<Content> eval_emph(Vm&, ast::Emph node) { return Err(not_evaluated_yet(node.span(), "emphasized contents")); }
+
+SourceResult<Content> eval_raw(Vm&, ast::Raw node) { return Err(not_evaluated_yet(node.span(), "raw texts")); }
+
+SourceResult<Content> eval_link(Vm&, ast::Link node) { return Err(not_evaluated_yet(node.span(), "links")); }
+
+SourceResult<Value> eval_label(Vm&, ast::Label node) { return Err(not_evaluated_yet(node.span(), "labels")); }
+
+SourceResult<Content> eval_ref(Vm&, ast::Ref node) { return Err(not_evaluated_yet(node.span(), "references")); }
+
+SourceResult<Content> eval_heading(Vm&, ast::Heading node) { return Err(not_evaluated_yet(node.span(), "headings")); }
+
+SourceResult<Content> eval_list_item(Vm&, ast::ListItem node) { return Err(not_evaluated_yet(node.span(), "list items")); }
+
+SourceResult<Content> eval_enum_item(Vm&, ast::EnumItem node) { return Err(not_evaluated_yet(node.span(), "enum items")); }
+
+SourceResult<Content> eval_term_item(Vm&, ast::TermItem node) { return Err(not_evaluated_yet(node.span(), "term items")); }
+
+}  // namespace runel
