@@ -1,21 +1,35 @@
-#include "markup.h"
-#include "code.h"
+#include <utility>
+#include <vector>
 
-// TODO: stand-ins until this concern is built.
+#include "markup.h"
+#include "runel/library/foundations/content_value.h"
+#include "runel/library/gen/text/space.gen.h"
+#include "runel/library/text/text_elem.h"
 
 namespace runel {
 
-SourceResult<Content> eval_markup(Vm&, ExprIter, ExprIter) { return Content::empty(); }
+// TODO: labels, set and show rules.
+SourceResult<Content> eval_markup(Vm& vm, ExprIter begin, ExprIter end) {
+  std::vector<Content> seq;
+  for (ExprIter it = begin; it != end; ++it) {
+    Value value = RUNEL_TRY(eval_expr(vm, *it));
+    seq.push_back(display(std::move(value)));
+    if (vm.flow) break;
+  }
+  return Content::sequence(std::move(seq));
+}
 
-SourceResult<Content> eval_text(Vm&, ast::Text node) { return Err(not_evaluated_yet(node.span(), "texts")); }
+SourceResult<Content> eval_text(Vm&, ast::Text node) { return TextElem::packed(node.get()); }
 
-Content eval_space(ast::Space) { return Content::empty(); }
+Content eval_space(ast::Space) { return SpaceElem::shared(); }
 
 Content eval_linebreak(ast::Linebreak) { return Content::empty(); }
 
 Content eval_parbreak(ast::Parbreak) { return Content::empty(); }
 
-SourceResult<Content> eval_smart_quote(Vm&, ast::SmartQuote node) { return Err(not_evaluated_yet(node.span(), "smart quotes")); }
+SourceResult<Content> eval_smart_quote(Vm&, ast::SmartQuote node) {
+  return Err(not_evaluated_yet(node.span(), "smart quotes"));
+}
 
 SourceResult<Content> eval_strong(Vm&, ast::Strong node) { return Err(not_evaluated_yet(node.span(), "strong contents")); }
 
