@@ -1,0 +1,103 @@
+// Evaluating a whole source: the module it gives, the syntax errors that stop it and the warnings it
+// leaves in the sink.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "runel/eval/eval.h"
+#include "runel/library/file_error.h"
+#include "runel/library/foundations/scope.h"
+#include "runel/syntax/path.h"
+
+namespace runel {
+namespace {
+
+const Library& library() {
+  static const Library* const lib =
+      new Library(Module::new_(SharedString("global"), Scope::deduplicating()), Module::new_(SharedString("math"), Scope()));
+  return *lib;
+}
+
+FileId file(std::string_view path) {
+  return FileId::new_(RootedPath{PathRoot::project(), VirtualPath::new_(path).release_value()});
+}
+
+class OneSourceWorld final : public World {
+ public:
+  explicit OneSourceWorld(Source source) : m_source(std::move(source)) {}
+  Result<Source, FileError> source(FileId id) const override {
+    if (id == m_source.id()) return m_source;
+    return Err(FileError::not_found(std::string(id->path.fmt())));
+  }
+
+ private:
+  Source m_source;
+};
+
+struct Evaluated {
+  SourceResult<Module> module;
+  Sink sink;
+};
+
+Evaluated evaluate(std::string_view path, std::string_view text, const TraceTarget& target = TraceTarget()) {
+  Source source = Source::new_(file(path), std::string(text));
+  OneSourceWorld world(source);
+  Sink sink;
+  Route route = Route::root();
+  SourceResult<Module> module = eval(world, library(), target, sink, route, source);
+  return Evaluated{std::move(module), std::move(sink)};
+}
+
+TEST(EvalSource, TheModuleIsNamedAfterTheFileStem) {
+  struct Case {
+    const char* path;
+    const char* name;
+  };
+  for (const Case& c : {Case{"/main.rnl", "main"}, Case{"/a.b.rnl", "a.b"}, Case{"/notes", "notes"}}) {
+    Evaluated done = evaluate(c.path, "");
+    ASSERT_TRUE(done.module.is_ok()) << c.path;
+    EXPECT_EQ(done.module.value().name(), std::optional<std::string_view>(c.name));
+    EXPECT_EQ(done.module.value().scope().size(), 0u);
+    EXPECT_EQ(done.module.value().file(), std::optional<FileId>(file(c.path)));
+  }
+}
+
+TEST(EvalSource, TopLevelBindingsBecomeTheModulesScope) {
+  Evaluated done = evaluate("/lib.rnl", "#let x = 1\n#let y = \"a\"\n");
+  ASSERT_TRUE(done.module.is_ok());
+  const Scope& scope = done.module.value().scope();
+  ASSERT_NE(scope.get("x"), nullptr);
+  EXPECT_EQ(scope.get("x")->value(), Value(int64_t{1}));
+  EXPECT_EQ(scope.get("y")->value(), Value::str("a"));
+}
+
+TEST(EvalSource, SyntaxErrorsFailTogetherUnlessTheFileIsInspected) {
+  std::string_view text = "#{let x = }\n#{let y = }\n";
+  Evaluated failed = evaluate("/bad.rnl", text);
+  ASSERT_TRUE(failed.module.is_err());
+  EXPECT_EQ(failed.module.error().size(), 2u);
+
+  // With a traced span in the file, the damaged tree is evaluated anyway.
+  Source source = Source::new_(file("/bad.rnl"), std::string(text));
+  Evaluated inspected = evaluate("/bad.rnl", text, TraceTarget(source.root().span()));
+  EXPECT_TRUE(inspected.module.is_ok());
+}
+
+TEST(EvalSource, IsAsANameWarnsButBinds) {
+  Evaluated done = evaluate("/is.rnl", "#let is = 1\n#let is_ = 2\n");
+  ASSERT_TRUE(done.module.is_ok());
+  EXPECT_NE(done.module.value().scope().get("is"), nullptr);
+  ASSERT_EQ(done.sink.warnings().size(), 1u);
+  const CompilerDiagnostic& warning = done.sink.warnings()[0];
+  EXPECT_EQ(warning.message.view(),
+            "`is` will likely become a keyword in future versions and will not be allowed as an identifier");
+  ASSERT_EQ(warning.hints.size(), 2u);
+  EXPECT_EQ(warning.hints[0].text.view(), "rename this variable to avoid future errors");
+  EXPECT_EQ(warning.hints[1].text.view(), "try `is_` instead");
+}
+
+}  // namespace
+}  // namespace runel
