@@ -23,7 +23,7 @@ build: configure
 	cmake --build build -j $(JOBS)
 
 run: build
-	./build/tools/runel/runel examples/hello/main.rnl
+	./build/tools/runel/runel eval examples/hello/main.rnl
 
 test: build
 	cd build && ctest --output-on-failure -j $(JOBS)

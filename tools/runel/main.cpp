@@ -1,6 +1,7 @@
-// `runel FILE`: runs the furthest compiler stage that exists on one source file and prints what it
-// produced. Today that is parsing: the file is read, named by its interned file identifier, indexed
-// by lines and parsed; the tree and its syntax errors and warnings are printed.
+// `runel eval FILE`: evaluates FILE as the main file of the project in its folder, prints the
+// representation of the document's content to stdout and the diagnostics to stderr; the exit status
+// is 1 when there are errors. `runel parse FILE`: prints the syntax tree and the syntax errors and
+// warnings of one file.
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +14,9 @@
 
 #include <fmt/core.h>
 
+#include "folder_world.h"
+#include "runel/eval/default_library.h"
+#include "runel/eval/main_report.h"
 #include "runel/library/file_error.h"
 #include "runel/syntax/file_id.h"
 #include "runel/syntax/lines.h"
@@ -78,14 +82,8 @@ void print_problems(const std::vector<runel::SyntaxDiagnostic>& problems, const 
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    fmt::print(stderr, "usage: runel FILE\n");
-    return 2;
-  }
-  std::filesystem::path host = argv[1];
+// The tree, then the syntax errors and warnings, on stdout.
+int parse_file(const std::filesystem::path& host) {
   auto text = read_file(host);
   if (text.is_err()) {
     fmt::print(stderr, "error: {}\n", text.error().fmt().view());
@@ -113,4 +111,33 @@ int main(int argc, char** argv) {
   print_problems(problems.errors, "error", source);
   print_problems(problems.warnings, "warning", source);
   return problems.errors.empty() ? 0 : 1;
+}
+
+// The project root is the file's folder; diagnostics name project files below the folder as typed.
+int eval_file(const std::filesystem::path& host) {
+  auto vpath = runel::VirtualPath::new_(host.filename().string());
+  if (vpath.is_err()) {
+    fmt::print(stderr, "error: cannot name {} inside a project\n", host.string());
+    return 1;
+  }
+  std::filesystem::path folder = host.parent_path();
+  runel::FileId main = runel::FileId::new_(runel::RootedPath{runel::PathRoot::project(), vpath.value()});
+  runel::FolderWorld world(runel::default_library(), folder.empty() ? "." : folder, main);
+  runel::MainReport report = runel::eval_main(world, [&](runel::FileId id) {
+    const runel::RootedPath& path = id.get();
+    if (!path.root.is_project()) return runel::project_file_name(id);
+    return (folder / std::string(path.path.get_without_slash())).string();
+  });
+  fmt::print(stderr, "{}", report.diagnostics);
+  fmt::print("{}", report.output);
+  return report.ok ? 0 : 1;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string_view command = argc == 3 ? argv[1] : "";
+  if (command == "eval") return eval_file(argv[2]);
+  if (command == "parse") return parse_file(argv[2]);
+  fmt::print(stderr, "usage: runel eval FILE\n       runel parse FILE\n");
+  return 2;
 }

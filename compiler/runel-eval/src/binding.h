@@ -3,6 +3,7 @@
 #pragma once
 
 #include "runel/eval/vm.h"
+#include "runel/library/foundations/dict.h"
 #include "runel/syntax/ast.h"
 
 namespace runel {
@@ -13,5 +14,8 @@ SourceResult<Value> eval_destruct_assignment(Vm& vm, ast::DestructAssignment nod
 // The place an assignable expression names, made unique first so that a write changes only this
 // variable's value; valid until the next evaluation step.
 SourceResult<Value*> access(Vm& vm, ast::Expr expr);
+// The dictionary that the target of a field access holds, for writing one of its fields; valid as
+// long as a place is.
+SourceResult<Dict*> target_dict_mut(Vm& vm, ast::FieldAccess field);
 
 }  // namespace runel

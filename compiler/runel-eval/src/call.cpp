@@ -1,37 +1,244 @@
 #include "call.h"
 
+#include <iterator>
+#include <optional>
+#include <string>
 #include <utility>
+#include <variant>
 
+#include "binding.h"
 #include "code.h"
-#include "runel/library/foundations/func.h"
+#include "methods.h"
+#include "runel/eval/field.h"
+#include "runel/library/engine/trace.h"
+#include "runel/library/foundations/array.h"
+#include "runel/library/foundations/content.h"
+#include "runel/library/foundations/dict.h"
+#include "stack.h"
 
 namespace runel {
 
-// TODO: spreads, methods, mutation, the call trace and the depth limit.
+namespace {
+
+Diagnostics error_at(Span span, SharedString message) {
+  return Diagnostics{CompilerDiagnostic::error_at(span, std::move(message))};
+}
+
+TracePoint call_point(std::optional<std::string_view> name) {
+  std::optional<SharedString> text;
+  if (name) text = SharedString(*name);
+  return TracePoint{TracePoint::Kind::Call, std::move(text)};
+}
+
+// What a call through a field access calls.
+struct MethodCallee {
+  Func func;
+  Value receiver;  // passed as the first argument
+};
+struct StoredCallee {
+  Func func;
+};
+struct NotCallable {
+  HintedString error;
+};
+using FieldCallee = std::variant<MethodCallee, StoredCallee, NotCallable>;
+
+// A mutating method either ran in place, or did not apply and the call goes on as a field call
+// with the receiver's value and the arguments already evaluated.
+struct Deferred {
+  Value receiver;
+  Args args;
+};
+using MutatingCallOutcome = std::variant<Value, Deferred>;
+
+SourceResult<MutatingCallOutcome> eval_mutating_call(Vm& vm, ast::Expr target, ast::Ident field, ast::Args node,
+                                                     Span span) {
+  Args args = RUNEL_TRY(eval_args(vm, node));
+  if (args.span().is_detached()) args.set_span(span);
+  Value* place = RUNEL_TRY(access(vm, target));
+  std::string_view name = field.as_str();
+  if (place->is<Array>() || (place->is<Dict>() && (name == "insert" || name == "remove"))) {
+    SourceResult<Value> result = call_mutating_method(*place, name, std::move(args), span);
+    Value value = RUNEL_TRY(add_trace(std::move(result), vm.engine.world, call_point(name), span));
+    return MutatingCallOutcome(std::move(value));
+  }
+  return MutatingCallOutcome(Deferred{*place, std::move(args)});
+}
+
+// The error for a field call whose name is no method of the receiver.
+HintedString no_method_error(const Value& receiver, const Value* field, ast::FieldAccess access, bool in_math) {
+  std::string name(access.field().as_str());
+  std::string kind = "type";
+  std::string what(receiver.ty().long_name());
+  if (const Content* content = receiver.try_as<Content>()) {
+    kind = "element";
+    what = std::string(content->elem().name());
+  }
+  if (field == nullptr) return HintedString(SharedString(kind + " " + what + " has no method `" + name + "`"));
+
+  bool dict = receiver.is<Dict>();
+  bool args = receiver.is<Args>();
+  std::string message = dict   ? "cannot directly call dictionary keys as functions"
+                        : args ? "cannot directly call named argument fields as functions"
+                               : "`" + name + "` is not a valid method for " + kind + " `" + what + "`";
+  HintedString error{SharedString(message)};
+  std::string text = access.to_untyped().full_text().str();
+  if (FromValue<Func>::from_value(*field).is_ok()) {
+    error = std::move(error).and_hint(SharedString(std::string("to call the stored function, ") +
+                                                   (in_math ? "use code mode and " : "") +
+                                                   "wrap the field access in parentheses: `" + (in_math ? "#" : "") +
+                                                   "(" + text + ")(..)`"));
+  } else if (in_math) {
+    error = std::move(error).and_hint_str("try adding a space before the parentheses");
+  } else {
+    std::string noun = dict ? "key" : args ? "argument" : "field";
+    error = std::move(error).and_hint(
+        SharedString("to access the `" + name + "` " + noun + ", remove the function arguments: `" + text + "`"));
+  }
+  if (dict) {
+    error = std::move(error).and_hint_str(
+        "dictionary keys cannot be used with method syntax as keys could conflict with built-in method names");
+  } else if (args) {
+    error = std::move(error).and_hint_str(
+        "named arguments cannot be used with method syntax as argument names could conflict with built-in method "
+        "names");
+  }
+  return error;
+}
+
+SourceResult<FieldCallee> resolve_field_call(Vm& vm, ast::FieldAccess access, std::string_view name, Span field_span,
+                                             Value receiver, bool in_math) {
+  EngineWarningSink sink(vm.engine, field_span);
+  Value callee;
+  bool is_method = false;
+  const Binding* method = receiver.ty().scope().get(name);
+  if (method == nullptr) {
+    if (const Content* content = receiver.try_as<Content>()) method = content->elem().scope().get(name);
+  }
+  if (method != nullptr) {
+    callee = method->value_with_warning(sink);
+    is_method = true;
+  } else if (receiver.is<Symbol>() || receiver.is<Func>() || receiver.is<Type>() || receiver.is<Module>()) {
+    MessageResult<Value> field = value_field(receiver, name, sink);
+    if (field.is_err()) return Err(error_at(field_span, field.release_error()));
+    callee = field.release_value();
+  } else {
+    // The field is read only to word the error; its warnings would be noise.
+    IgnoreWarnings quiet;
+    MessageResult<Value> field = value_field(receiver, name, quiet);
+    const Value* found = field.is_ok() ? &field.value() : nullptr;
+    return Err(no_method_error(receiver, found, access, in_math).into_diagnostics(access.span()));
+  }
+
+  vm.trace_at(access.span(), callee);
+  HintedResult<Func> func = FromValue<Func>::from_value(callee);
+  if (func.is_err()) return FieldCallee(NotCallable{func.release_error()});
+  if (is_method) return FieldCallee(MethodCallee{func.release_value(), std::move(receiver)});
+  return FieldCallee(StoredCallee{func.release_value()});
+}
+
+SourceResult<Value> eval_field_call(Vm& vm, ast::FieldAccess access, ast::Args node, Span span) {
+  ast::Ident field = access.field();
+  std::string_view name = field.as_str();
+  std::optional<Args> args;
+  Value receiver;
+  if (is_mutating_method(name)) {
+    MutatingCallOutcome outcome = RUNEL_TRY(eval_mutating_call(vm, access.target(), field, node, span));
+    if (Value* done = std::get_if<Value>(&outcome)) return std::move(*done);
+    Deferred& deferred = std::get<Deferred>(outcome);
+    receiver = std::move(deferred.receiver);
+    args = std::move(deferred.args);
+  } else {
+    receiver = RUNEL_TRY(eval_expr(vm, access.target()));
+  }
+
+  FieldCallee callee = RUNEL_TRY(resolve_field_call(vm, access, name, field.span(), std::move(receiver), false));
+  if (NotCallable* not_callable = std::get_if<NotCallable>(&callee)) {
+    return Err(not_callable->error.into_diagnostics(access.span()));
+  }
+  if (!args) args = RUNEL_TRY(eval_args(vm, node));
+  if (args->span().is_detached()) args->set_span(span);
+  if (MethodCallee* method = std::get_if<MethodCallee>(&callee)) {
+    args->insert(0, access.target().span(), std::move(method->receiver));
+    return invoke_callee(vm, std::move(method->func), std::move(*args), span);
+  }
+  return invoke_callee(vm, std::move(std::get<StoredCallee>(callee).func), std::move(*args), span);
+}
+
+// Appends the items a spread argument stands for.
+SourceResult<void> spread_into(Args& args, Value value, Span span) {
+  SharedVec<Arg>& items = args.items_mut();
+  switch (value.kind()) {
+    case ValueKind::None:
+      return {};
+    case ValueKind::Array:
+      for (Value& item : std::move(value).take<Array>().into_values()) {
+        items.push(Arg{std::nullopt, Spanned<Value>{std::move(item), span}, span});
+      }
+      return {};
+    case ValueKind::Dict:
+      for (auto& [key, item] : std::move(value).take<Dict>().into_iter()) {
+        items.push(Arg{std::move(key), Spanned<Value>{std::move(item), span}, span});
+      }
+      return {};
+    case ValueKind::Args:
+      for (const Arg& item : value.as<Args>().items()) items.push(item);
+      return {};
+    default:
+      return Err(error_at(span, SharedString("cannot spread " + std::string(value.ty().long_name()))));
+  }
+}
+
+}  // namespace
+
 SourceResult<Args> eval_args(Vm& vm, ast::Args node) {
-  Args args(node.span());
-  for (ast::Arg arg : node.items()) {
+  Args args;
+  auto items = node.items();
+  args.items_mut().reserve(static_cast<size_t>(std::distance(items.begin(), items.end())));
+  for (ast::Arg arg : items) {
     if (std::optional<ast::Expr> pos = arg.pos()) {
       Value value = RUNEL_TRY(eval_expr(vm, *pos));
       args.items_mut().push(Arg{std::nullopt, Spanned<Value>{std::move(value), pos->span()}, arg.span()});
     } else if (std::optional<ast::Named> named = arg.named()) {
-      Value value = RUNEL_TRY(eval_expr(vm, named->expr()));
-      args.items_mut().push(
-          Arg{Str(named->name().get()), Spanned<Value>{std::move(value), named->expr().span()}, arg.span()});
-    } else {
-      return Err(not_evaluated_yet(arg.span(), "spreads"));
+      ast::Expr expr = named->expr();
+      Value value = RUNEL_TRY(eval_expr(vm, expr));
+      args.items_mut().push(Arg{Str(named->name().get()), Spanned<Value>{std::move(value), expr.span()}, arg.span()});
+    } else if (std::optional<ast::Spread> spread = arg.spread()) {
+      Value value = RUNEL_TRY(eval_expr(vm, spread->expr()));
+      RUNEL_TRY(spread_into(args, std::move(value), arg.span()));
     }
   }
   return args;
 }
 
+SourceResult<Value> invoke_callee(Vm& vm, Func func, Args args, Span span) {
+  func = std::move(func).spanned(span);
+  std::optional<SourceResult<Value>> result;
+  with_enough_stack([&] {
+    if (args.span().is_detached()) args.set_span(func.span());
+    Context context = vm.context;
+    SourceResult<Value> called = func.call_impl(vm.engine, context, std::move(args));
+    result.emplace(add_trace(std::move(called), vm.engine.world, call_point(func.name()), span));
+  });
+  return std::move(*result);
+}
+
 SourceResult<Value> eval_func_call(Vm& vm, ast::FuncCall node) {
-  Value callee = RUNEL_TRY(eval_expr(vm, node.callee()));
+  Span span = node.span();
+  MessageResult<void> depth = vm.engine.route.check_call_depth();
+  if (depth.is_err()) return Err(error_at(span, depth.release_error()));
+
+  ast::Expr callee = node.callee();
+  if (std::optional<ast::FieldAccess> access = callee.cast<ast::FieldAccess>()) {
+    return eval_field_call(vm, *access, node.args(), span);
+  }
+
+  Value value = RUNEL_TRY(eval_expr(vm, callee));
+  HintedResult<Func> func = FromValue<Func>::from_value(std::move(value));
+  if (func.is_err()) return Err(hint_if_shadowed_std(vm, callee, func.release_error()).into_diagnostics(callee.span()));
   Args args = RUNEL_TRY(eval_args(vm, node.args()));
-  args.set_span(node.span());
-  if (callee.kind() != ValueKind::Func) return Err(not_evaluated_yet(node.span(), "calls of non-functions"));
-  Context context = vm.context;
-  return callee.as<Func>().call_impl(vm.engine, context, std::move(args));
+  if (args.span().is_detached()) args.set_span(span);
+  return invoke_callee(vm, func.release_value(), std::move(args), span);
 }
 
 }  // namespace runel

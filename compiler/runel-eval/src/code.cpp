@@ -1,15 +1,57 @@
 #include "code.h"
 
+#include <string>
 #include <utility>
 
 #include "markup.h"
 #include "runel/eval/field.h"
+#include "runel/library/foundations/cast.h"
+#include "runel/library/foundations/ty.h"
 #include "runel/library/layout/angle.h"
 #include "runel/library/layout/fr.h"
 #include "runel/library/layout/length.h"
 #include "runel/library/layout/ratio.h"
 
 namespace runel {
+
+namespace {
+
+using ItemIter = ast::AstChildren<ast::ArrayItem>::Iterator;
+
+Diagnostics cannot_spread(const Value& value, std::string_view into, Span span) {
+  std::string message = "cannot spread " + std::string(value.ty().display()) + " into " + std::string(into);
+  return Diagnostics{CompilerDiagnostic::error_at(span, SharedString(message))};
+}
+
+// Whether the rest of an array literal only spreads dictionaries, so that it reads as a dictionary
+// written without its colon. The spreads are evaluated for this; their failures count as no.
+bool only_dict_spreads(Vm& vm, ItemIter it, ItemIter end) {
+  for (; it != end; ++it) {
+    std::optional<ast::Spread> spread = (*it).spread();
+    if (!spread) return false;
+    SourceResult<Value> value = eval_expr(vm, spread->expr());
+    if (value.is_err() || !value.value().is<Dict>()) return false;
+  }
+  return true;
+}
+
+Diagnostics dict_spread_error(Vm& vm, ast::Array array, const Value& dict, ast::ArrayItem item, ItemIter rest,
+                              ItemIter end, bool nothing_added) {
+  Diagnostics errors = cannot_spread(dict, "array", item.span());
+  if (!nothing_added || !only_dict_spreads(vm, rest, end)) return errors;
+  std::string text = array.to_untyped().full_text().str();
+  if (size_t paren = text.find('('); paren != std::string::npos) text.replace(paren, 1, "(: ");
+  errors.at_mut(0).push_hint_at(SharedString("add a colon to create a dictionary instead: `" + text + "`"),
+                                Span::detached());
+  return errors;
+}
+
+}  // namespace
+
+Value none_value() {
+  static const Value none;
+  return none;
+}
 
 SourceResult<Value> eval_ident(Vm& vm, ast::Ident ident) {
   HintedResult<const Binding*> found = vm.scopes.get(ident.as_str());
@@ -59,30 +101,58 @@ SourceResult<Content> eval_content_block(Vm& vm, ast::ContentBlock block) {
   return content;
 }
 
-// TODO: spreads and their errors.
 SourceResult<Array> eval_array(Vm& vm, ast::Array array) {
   Array out;
-  for (ast::ArrayItem item : array.items()) {
+  bool nothing_added = true;
+  auto items = array.items();
+  for (auto it = items.begin(); it != items.end(); ++it) {
+    ast::ArrayItem item = *it;
     if (std::optional<ast::Expr> pos = item.pos()) {
       out.push(RUNEL_TRY(eval_expr(vm, *pos)));
-    } else {
-      return Err(not_evaluated_yet(item.span(), "spreads"));
+      nothing_added = false;
+      continue;
+    }
+    Value value = RUNEL_TRY(eval_expr(vm, item.spread()->expr()));
+    switch (value.kind()) {
+      case ValueKind::None:
+        break;
+      case ValueKind::Array:
+        for (Value& spread : std::move(value).take<Array>().into_values()) out.push(std::move(spread));
+        nothing_added = false;
+        break;
+      case ValueKind::Dict:
+        return Err(dict_spread_error(vm, array, value, item, std::next(it), items.end(), nothing_added));
+      default:
+        return Err(cannot_spread(value, "array", item.span()));
     }
   }
   return out;
 }
 
-// TODO: keyed pairs, spreads and the collected key errors.
 SourceResult<Dict> eval_dict(Vm& vm, ast::Dict dict) {
   Dict out;
+  // Key casts do not stop the literal: every bad key is reported at once.
+  Diagnostics key_errors;
   for (ast::DictItem item : dict.items()) {
     if (std::optional<ast::Named> named = item.named()) {
       Value value = RUNEL_TRY(eval_expr(vm, named->expr()));
       out.insert(Str(named->name().get()), std::move(value));
+    } else if (std::optional<ast::Keyed> keyed = item.keyed()) {
+      Value raw = RUNEL_TRY(eval_expr(vm, keyed->key()));
+      HintedResult<Str> key = FromValue<Str>::from_value(std::move(raw));
+      if (key.is_err()) {
+        for (const CompilerDiagnostic& error : key.error().into_diagnostics(keyed->key().span())) key_errors.push(error);
+      }
+      Value value = RUNEL_TRY(eval_expr(vm, keyed->expr()));
+      out.insert(key.is_ok() ? key.release_value() : Str(), std::move(value));
     } else {
-      return Err(not_evaluated_yet(item.span(), "these dictionary items"));
+      Value value = RUNEL_TRY(eval_expr(vm, item.spread()->expr()));
+      if (value.is_none()) continue;
+      if (!value.is<Dict>()) return Err(cannot_spread(value, "dictionary", item.span()));
+      out.add_assign(std::move(value).take<Dict>());
     }
   }
+  if (!key_errors.empty()) return Err(std::move(key_errors));
   return out;
 }
 

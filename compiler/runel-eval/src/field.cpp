@@ -2,12 +2,46 @@
 
 #include <fmt/format.h>
 
+#include <optional>
+#include <utility>
+
 #include "runel/library/errors.h"
+#include "runel/library/foundations/args.h"
 #include "runel/library/foundations/content_field.h"
+#include "runel/library/foundations/dict.h"
 #include "runel/library/foundations/scope.h"
 #include "runel/library/foundations/styles.h"
+#include "runel/library/foundations/symbol.h"
+#include "runel/library/foundations/version.h"
+#include "runel/library/layout/length.h"
+#include "runel/library/layout/length_methods.h"
 
 namespace runel {
+
+namespace {
+
+template <class T>
+MessageResult<T> message_only(HintedResult<T> result) {
+  if (result.is_err()) return Err(result.error().message());
+  return result.release_value();
+}
+
+MessageResult<Value> symbol_field(Symbol symbol, std::string_view name, WarningSink& sink) {
+  MessageResult<std::optional<SharedString>> applied = symbol.apply_modifier(name);
+  if (applied.is_err()) return Err(applied.release_error());
+  if (std::optional<SharedString> deprecation = applied.release_value()) sink.emit(HintedString(std::move(*deprecation)));
+  return Value(std::move(symbol));
+}
+
+// The built-in fields of the other library values.
+// TODO: relative lengths, strokes and alignments have fields too; until the library offers them,
+// they report none.
+MessageResult<Value> builtin_field(const Value& value, std::string_view name) {
+  if (const Length* length = value.try_as<Length>()) return message_only(length_field(*length, name));
+  return Err(fieldless_type_error(value.ty().long_name()));
+}
+
+}  // namespace
 
 MessageResult<Value> func_field(const Func& func, std::string_view name, WarningSink& sink) {
   const Scope* scope = func.scope();
@@ -19,11 +53,33 @@ MessageResult<Value> func_field(const Func& func, std::string_view name, Warning
   return Err(SharedString(fmt::format("function does not contain field `{}`", name)));
 }
 
+MessageResult<Value> type_field(Type type, std::string_view name, WarningSink& sink) {
+  if (const Binding* binding = type.scope().get(name)) return binding->value_with_warning(sink);
+  return Err(SharedString(fmt::format("type {} does not contain field `{}`", type.long_name(), name)));
+}
+
+MessageResult<Value> module_field(const Module& module, std::string_view name, WarningSink& sink) {
+  if (const Binding* binding = module.scope().get(name)) return binding->value_with_warning(sink);
+  if (std::optional<std::string_view> module_name = module.name()) {
+    return Err(SharedString(fmt::format("module `{}` does not contain `{}`", *module_name, name)));
+  }
+  return Err(SharedString(fmt::format("module does not contain `{}`", name)));
+}
+
 MessageResult<Value> value_field(const Value& value, std::string_view name, WarningSink& sink) {
   switch (value.kind()) {
+    case ValueKind::Symbol: return symbol_field(value.as<Symbol>(), name, sink);
+    case ValueKind::Version: return message_only(version_field(value.as<Version>(), name));
     case ValueKind::Content: return field_by_name(value.as<Content>(), name);
+    case ValueKind::Dict: {
+      if (const Value* entry = value.as<Dict>().get(name)) return *entry;
+      return Err(Dict::missing_key_error(name));
+    }
     case ValueKind::Func: return func_field(value.as<Func>(), name, sink);
-    default: return Err(fieldless_type_error(value.ty().long_name()));
+    case ValueKind::Args: return value.as<Args>().field(name);
+    case ValueKind::Type: return type_field(value.as<Type>(), name, sink);
+    case ValueKind::Module: return module_field(value.as<Module>(), name, sink);
+    default: return builtin_field(value, name);
   }
 }
 

@@ -1,15 +1,30 @@
 #include "flow.h"
-#include "code.h"
 
-// TODO: stand-ins until this concern is built.
+#include <utility>
+
+#include "code.h"
 
 namespace runel {
 
-SourceResult<Value> eval_break(Vm&, ast::LoopBreak node) { return Err(not_evaluated_yet(node.span(), "breaks")); }
+// A jump only records itself: the sequences around it stop, and the first jump raised wins.
+SourceResult<Value> eval_break(Vm& vm, ast::LoopBreak node) {
+  if (!vm.flow) vm.flow = FlowEvent::break_(node.span());
+  return none_value();
+}
 
-SourceResult<Value> eval_continue(Vm&, ast::LoopContinue node) { return Err(not_evaluated_yet(node.span(), "continues")); }
+SourceResult<Value> eval_continue(Vm& vm, ast::LoopContinue node) {
+  if (!vm.flow) vm.flow = FlowEvent::continue_(node.span());
+  return none_value();
+}
 
-SourceResult<Value> eval_return(Vm&, ast::FuncReturn node) { return Err(not_evaluated_yet(node.span(), "returns")); }
+SourceResult<Value> eval_return(Vm& vm, ast::FuncReturn node) {
+  std::optional<Value> value;
+  if (std::optional<ast::Expr> body = node.body()) value = RUNEL_TRY(eval_expr(vm, *body));
+  if (!vm.flow) vm.flow = FlowEvent::return_(node.span(), std::move(value));
+  return none_value();
+}
+
+// TODO: stand-ins until conditionals and loops are built.
 
 SourceResult<Value> eval_conditional(Vm&, ast::Conditional node) { return Err(not_evaluated_yet(node.span(), "conditionals")); }
 

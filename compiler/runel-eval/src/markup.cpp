@@ -1,54 +1,262 @@
+#include "markup.h"
+
+#include <algorithm>
+#include <iterator>
+#include <string>
 #include <utility>
 #include <vector>
 
-#include "markup.h"
+#include "rules.h"
+#include "runel/eval/url.h"
+#include "runel/library/foundations/capability.h"
 #include "runel/library/foundations/content_value.h"
-#include "runel/library/gen/text/space.gen.h"
+#include "runel/library/foundations/element.h"
+#include "runel/library/foundations/label.h"
+#include "runel/library/foundations/packed.h"
+#include "runel/library/gen/model/emph.gen.h"
+#include "runel/library/gen/model/enum.gen.h"
+#include "runel/library/gen/model/heading.gen.h"
+#include "runel/library/gen/model/link.gen.h"
+#include "runel/library/gen/model/list.gen.h"
+#include "runel/library/gen/model/par.gen.h"
+#include "runel/library/gen/model/reference.gen.h"
+#include "runel/library/gen/model/strong.gen.h"
+#include "runel/library/gen/model/terms.gen.h"
+#include "runel/library/gen/text/raw.gen.h"
+#include "runel/library/gen/text/smartquote.gen.h"
+#include "runel/library/model/link.h"
+#include "runel/library/model/supplement.h"
+#include "runel/library/text/linebreak.h"
+#include "runel/library/text/space.h"
 #include "runel/library/text/text_elem.h"
 
 namespace runel {
 
-// TODO: labels, set and show rules.
+namespace {
+
+// A set or show rule of the run, waiting for the content after it. `start` is where that content
+// begins among the run's items; a recipe without a selector has to be applied, everything else
+// is a style list.
+struct Pending {
+  size_t start;
+  std::optional<Styles> styles;
+  std::optional<Recipe> recipe;
+};
+
+// Paragraph breaks are as frequent as spaces, so they share one element as well.
+Content shared_parbreak() {
+  // Never released: handles onto it may outlive every static destructor.
+  static const Content* const kParbreak = new Content(pack(ParbreakElem{}));
+  return *kParbreak;
+}
+
+// The items from `start` on, taken out of `items`, as one content.
+Content take_sequence(std::vector<Content>& items, size_t start) {
+  auto first = items.begin() + static_cast<std::ptrdiff_t>(start);
+  std::vector<Content> tail(std::make_move_iterator(first), std::make_move_iterator(items.end()));
+  items.erase(first, items.end());
+  return Content::sequence(std::move(tail));
+}
+
+// Style lists of directly nested rules, innermost first, as one list with the outermost in front.
+// Joining them once keeps a run of many rules linear; merging them one by one into the styled
+// content would copy its list every time.
+Styles join_styles(std::vector<Styles>& group) {
+  if (group.size() == 1) return std::move(group.front());
+  size_t total = 0;
+  for (const Styles& styles : group) total += styles.size();
+  SharedVec<HashedStyle> entries;
+  entries.reserve(total);
+  for (auto it = group.rbegin(); it != group.rend(); ++it) {
+    for (const HashedStyle& entry : it->entries()) entries.push(entry);
+  }
+  return Styles::from_entries(std::move(entries));
+}
+
+void flush_styles(Content& content, std::vector<Styles>& group) {
+  if (group.empty()) return;
+  content = std::move(content).styled_with_map(join_styles(group));
+  group.clear();
+}
+
+// Wraps the content after each rule in that rule, from the innermost rule outwards, and joins
+// the run into one content. Built as a loop so that a run of many rules needs no deep stack.
+SourceResult<Content> wrap_rules(Vm& vm, std::vector<Content> items, std::vector<Pending> pending) {
+  Content content = take_sequence(items, pending.empty() ? 0 : pending.back().start);
+  std::vector<Styles> group;
+  for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
+    if (it->styles) {
+      group.push_back(std::move(*it->styles));
+    } else {
+      flush_styles(content, group);
+      Context context = vm.context;
+      content = RUNEL_TRY(std::move(content).styled_with_recipe(vm.engine, context, std::move(*it->recipe)));
+    }
+    size_t outer_start = std::next(it) == pending.rend() ? 0 : std::next(it)->start;
+    if (outer_start == it->start) continue;  // nothing else in the outer rule's content
+    flush_styles(content, group);
+    items.push_back(std::move(content));
+    content = take_sequence(items, outer_start);
+  }
+  flush_styles(content, group);
+  return content;
+}
+
+// Labels the last item of the run from `start` on that labels do not pass over.
+void attach_label(Vm& vm, std::vector<Content>& items, size_t start, Label label, Span span) {
+  for (size_t i = items.size(); i > start; --i) {
+    Content& item = items[i - 1];
+    if (item.elem().can(capabilities::kLabelTransparent)) continue;
+    if (item.header().label) {
+      vm.engine.sink.warn(CompilerDiagnostic::warning_at(item.span(), SharedString("content labelled multiple times"))
+                              .and_hint(SharedString("only the last label is used, the rest are ignored")));
+    }
+    item = std::move(item).labelled(label);
+    return;
+  }
+  std::string message = "label `" + std::string(label.repr().view()) + "` is not attached to anything";
+  vm.engine.sink.warn(CompilerDiagnostic::warning_at(span, SharedString(message)));
+}
+
+SourceResult<Content> eval_body(Vm& vm, ast::Markup body) {
+  auto exprs = body.exprs();
+  return eval_markup(vm, exprs.begin(), exprs.end());
+}
+
+}  // namespace
+
 SourceResult<Content> eval_markup(Vm& vm, ExprIter begin, ExprIter end) {
-  std::vector<Content> seq;
+  std::optional<FlowEvent> held = std::exchange(vm.flow, std::nullopt);
+  std::vector<Content> items;
+  items.reserve(static_cast<size_t>(std::distance(begin, end)));
+  std::vector<Pending> pending;
+  // Where the current run starts: a rule begins a new one, and labels look no further back.
+  size_t run_start = 0;
   for (ExprIter it = begin; it != end; ++it) {
-    Value value = RUNEL_TRY(eval_expr(vm, *it));
-    seq.push_back(display(std::move(value)));
+    ast::Expr expr = *it;
+    if (std::optional<ast::SetRule> rule = expr.cast<ast::SetRule>()) {
+      Styles styles = RUNEL_TRY(eval_set_rule(vm, *rule));
+      if (vm.flow) break;
+      run_start = items.size();
+      pending.push_back(Pending{run_start, std::move(styles), std::nullopt});
+      continue;
+    }
+    if (std::optional<ast::ShowRule> rule = expr.cast<ast::ShowRule>()) {
+      Recipe recipe = RUNEL_TRY(eval_show_rule(vm, *rule));
+      if (vm.flow) break;
+      run_start = items.size();
+      // A recipe with a selector only becomes a style of the content after it.
+      if (recipe.selector()) {
+        pending.push_back(Pending{run_start, Styles::from(Style(std::move(recipe))), std::nullopt});
+      } else {
+        pending.push_back(Pending{run_start, std::nullopt, std::move(recipe)});
+      }
+      continue;
+    }
+    Value value = RUNEL_TRY(eval_expr(vm, expr));
+    if (value.kind() == ValueKind::Label) {
+      attach_label(vm, items, run_start, value.as<Label>(), expr.span());
+    } else {
+      items.push_back(display(std::move(value)).spanned(expr.span()));
+    }
     if (vm.flow) break;
   }
-  return Content::sequence(std::move(seq));
+  Content content = RUNEL_TRY(wrap_rules(vm, std::move(items), std::move(pending)));
+  if (held) vm.flow = std::move(held);
+  return content;
 }
 
 SourceResult<Content> eval_text(Vm&, ast::Text node) { return TextElem::packed(node.get()); }
 
 Content eval_space(ast::Space) { return SpaceElem::shared(); }
 
-Content eval_linebreak(ast::Linebreak) { return Content::empty(); }
+Content eval_linebreak(ast::Linebreak) { return LinebreakElem::shared(); }
 
-Content eval_parbreak(ast::Parbreak) { return Content::empty(); }
+Content eval_parbreak(ast::Parbreak) { return shared_parbreak(); }
 
 SourceResult<Content> eval_smart_quote(Vm&, ast::SmartQuote node) {
-  return Err(not_evaluated_yet(node.span(), "smart quotes"));
+  SmartQuoteElem quote;
+  quote.double_ = node.double_();
+  return pack(std::move(quote));
 }
 
-SourceResult<Content> eval_strong(Vm&, ast::Strong node) { return Err(not_evaluated_yet(node.span(), "strong contents")); }
+SourceResult<Content> eval_strong(Vm& vm, ast::Strong node) {
+  Content body = RUNEL_TRY(eval_body(vm, node.body()));
+  return pack(StrongElem{std::nullopt, std::move(body)});
+}
 
-SourceResult<Content> eval_emph(Vm&, ast::Emph node) { return Err(not_evaluated_yet(node.span(), "emphasized contents")); }
+SourceResult<Content> eval_emph(Vm& vm, ast::Emph node) {
+  Content body = RUNEL_TRY(eval_body(vm, node.body()));
+  return pack(EmphElem{std::move(body)});
+}
 
-SourceResult<Content> eval_raw(Vm&, ast::Raw node) { return Err(not_evaluated_yet(node.span(), "raw texts")); }
+// FIXME: the element keeps its lines as one text joined by line feeds, so the span of each line is
+// lost until raw text carries its lines for highlighting.
+SourceResult<Content> eval_raw(Vm&, ast::Raw node) {
+  std::string text;
+  bool first = true;
+  for (ast::Text line : node.lines()) {
+    if (!first) text += '\n';
+    text += line.get().view();
+    first = false;
+  }
+  RawElem raw;
+  raw.text = Str(text);
+  raw.block = node.block();
+  if (std::optional<ast::RawLang> lang = node.lang()) raw.lang = std::optional<Str>(lang->get());
+  return pack(std::move(raw));
+}
 
-SourceResult<Content> eval_link(Vm&, ast::Link node) { return Err(not_evaluated_yet(node.span(), "links")); }
+SourceResult<Content> eval_link(Vm&, ast::Link node) {
+  auto url = Url::new_(node.get());
+  if (url.is_err()) return Err(Diagnostics{CompilerDiagnostic::error_at(node.span(), url.error())});
+  const SharedString& dest = url.value().as_str();
+  Content body = TextElem::packed(SharedString(link::display_text(dest.view())));
+  return pack(LinkElem{Value(dest), std::move(body)});
+}
 
-SourceResult<Value> eval_label(Vm&, ast::Label node) { return Err(not_evaluated_yet(node.span(), "labels")); }
+SourceResult<Value> eval_label(Vm&, ast::Label node) {
+  std::string_view name = node.get();
+  if (name.empty()) return Err(diag::internal_error("unexpected empty label").into_diagnostics(node.span()));
+  return Value(Label::from_name(name));
+}
 
-SourceResult<Content> eval_ref(Vm&, ast::Ref node) { return Err(not_evaluated_yet(node.span(), "references")); }
+SourceResult<Content> eval_ref(Vm& vm, ast::Ref node) {
+  std::string_view target = node.target();
+  if (target.empty()) return Err(diag::internal_error("unexpected empty reference").into_diagnostics(node.span()));
+  RefElem ref{Label::from_name(target), std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+  if (std::optional<ast::ContentBlock> block = node.supplement()) {
+    Content supplement = RUNEL_TRY(eval_content_block(vm, *block));
+    ref.supplement = Smart<std::optional<Supplement>>::custom(Supplement::content(std::move(supplement)));
+  }
+  return pack(std::move(ref));
+}
 
-SourceResult<Content> eval_heading(Vm&, ast::Heading node) { return Err(not_evaluated_yet(node.span(), "headings")); }
+SourceResult<Content> eval_heading(Vm& vm, ast::Heading node) {
+  Content body = RUNEL_TRY(eval_body(vm, node.body()));
+  HeadingElem heading;
+  heading.depth = NonZero<uint64_t>::make(std::max<uint64_t>(node.depth(), 1));
+  heading.body = std::move(body);
+  return pack(std::move(heading));
+}
 
-SourceResult<Content> eval_list_item(Vm&, ast::ListItem node) { return Err(not_evaluated_yet(node.span(), "list items")); }
+SourceResult<Content> eval_list_item(Vm& vm, ast::ListItem node) {
+  Content body = RUNEL_TRY(eval_body(vm, node.body()));
+  return pack(ListItem{std::move(body)});
+}
 
-SourceResult<Content> eval_enum_item(Vm&, ast::EnumItem node) { return Err(not_evaluated_yet(node.span(), "enum items")); }
+SourceResult<Content> eval_enum_item(Vm& vm, ast::EnumItem node) {
+  Content body = RUNEL_TRY(eval_body(vm, node.body()));
+  EnumItem item;
+  if (std::optional<uint64_t> number = node.number()) item.number = Smart<uint64_t>::custom(*number);
+  item.body = std::move(body);
+  return pack(std::move(item));
+}
 
-SourceResult<Content> eval_term_item(Vm&, ast::TermItem node) { return Err(not_evaluated_yet(node.span(), "term items")); }
+SourceResult<Content> eval_term_item(Vm& vm, ast::TermItem node) {
+  Content term = RUNEL_TRY(eval_body(vm, node.term()));
+  Content description = RUNEL_TRY(eval_body(vm, node.description()));
+  return pack(TermItem{std::move(term), std::move(description)});
+}
 
 }  // namespace runel

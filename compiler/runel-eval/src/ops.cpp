@@ -1,7 +1,10 @@
 #include <utility>
+#include <vector>
 
+#include "binding.h"
 #include "code.h"
 #include "runel/library/foundations/compare.h"
+#include "runel/library/foundations/dict.h"
 #include "runel/library/foundations/logic.h"
 #include "runel/library/foundations/ops.h"
 
@@ -9,9 +12,89 @@ namespace runel {
 
 namespace {
 
+using Op = ast::BinaryOp;
+
 SourceResult<Value> at(HintedResult<Value> result, Span span) {
   if (result.is_err()) return Err(result.error().into_diagnostics(span));
   return result.release_value();
+}
+
+bool is_assignment(Op op) {
+  return op == Op::Assign || op == Op::AddAssign || op == Op::SubAssign || op == Op::MulAssign || op == Op::DivAssign;
+}
+
+HintedResult<Value> apply(Op op, Value lhs, Value rhs) {
+  switch (op) {
+    case Op::Add:
+    case Op::AddAssign:
+      return ops::add(std::move(lhs), std::move(rhs));
+    case Op::Sub:
+    case Op::SubAssign:
+      return ops::sub(std::move(lhs), std::move(rhs));
+    case Op::Mul:
+    case Op::MulAssign:
+      return ops::mul(std::move(lhs), std::move(rhs));
+    case Op::Div:
+    case Op::DivAssign:
+      return ops::div(std::move(lhs), std::move(rhs));
+    case Op::And:
+      return ops::and_(std::move(lhs), std::move(rhs));
+    case Op::Or:
+      return ops::or_(std::move(lhs), std::move(rhs));
+    case Op::Eq:
+      return ops::eq(std::move(lhs), std::move(rhs));
+    case Op::Neq:
+      return ops::neq(std::move(lhs), std::move(rhs));
+    case Op::Lt:
+      return ops::lt(std::move(lhs), std::move(rhs));
+    case Op::Leq:
+      return ops::leq(std::move(lhs), std::move(rhs));
+    case Op::Gt:
+      return ops::gt(std::move(lhs), std::move(rhs));
+    case Op::Geq:
+      return ops::geq(std::move(lhs), std::move(rhs));
+    case Op::In:
+      return ops::in_(std::move(lhs), std::move(rhs));
+    case Op::NotIn:
+      return ops::not_in(std::move(lhs), std::move(rhs));
+    case Op::Assign:
+      break;
+  }
+  return rhs;
+}
+
+// One operator of a chain, its left operand already evaluated.
+SourceResult<Value> eval_operator(Vm& vm, ast::Binary binary, Value lhs) {
+  Op op = binary.op();
+  // `and` and `or` skip the right operand when the left one decides; a non-boolean never does.
+  if (op == Op::And && lhs == Value(false)) return lhs;
+  if (op == Op::Or && lhs == Value(true)) return lhs;
+  Value rhs = RUNEL_TRY(eval_expr(vm, binary.rhs()));
+  return at(apply(op, std::move(lhs), std::move(rhs)), binary.span());
+}
+
+SourceResult<Value> eval_assignment(Vm& vm, ast::Binary binary) {
+  Op op = binary.op();
+  Value rhs = RUNEL_TRY(eval_expr(vm, binary.rhs()));
+  ast::Expr lhs = binary.lhs();
+  // A plain assignment to a field may create it; every other path needs an existing place.
+  if (std::optional<ast::FieldAccess> field = lhs.cast<ast::FieldAccess>(); field && op == Op::Assign) {
+    Dict* dict = RUNEL_TRY(target_dict_mut(vm, *field));
+    dict->insert(Str(field->field().get()), std::move(rhs));
+    return none_value();
+  }
+  Value* place = RUNEL_TRY(access(vm, lhs));
+  // Moving the old value out lets `+=` grow a uniquely held string or array in place.
+  Value old = std::move(*place);
+  *place = RUNEL_TRY(at(apply(op, std::move(old), std::move(rhs)), binary.span()));
+  return none_value();
+}
+
+// The binary in the left operand position of a chain, when it is evaluated as a value.
+std::optional<ast::Binary> left_chain(ast::Binary binary) {
+  std::optional<ast::Binary> inner = binary.lhs().cast<ast::Binary>();
+  if (!inner || is_assignment(inner->op())) return std::nullopt;
+  return inner;
 }
 
 }  // namespace
@@ -29,35 +112,27 @@ SourceResult<Value> eval_unary(Vm& vm, ast::Unary unary) {
   return at(ops::not_(std::move(value)), unary.span());
 }
 
-// TODO: the comparisons, membership and the assignment operators.
 SourceResult<Value> eval_binary(Vm& vm, ast::Binary binary) {
-  using Op = ast::BinaryOp;
-  Op op = binary.op();
-  Value lhs = RUNEL_TRY(eval_expr(vm, binary.lhs()));
-  // `and` and `or` skip the right operand when the left one decides.
-  if (op == Op::And && lhs == Value(false)) return Value(false);
-  if (op == Op::Or && lhs == Value(true)) return Value(true);
-  Value rhs = RUNEL_TRY(eval_expr(vm, binary.rhs()));
-  switch (op) {
-    case Op::Add:
-      return at(ops::add(std::move(lhs), std::move(rhs)), binary.span());
-    case Op::Sub:
-      return at(ops::sub(std::move(lhs), std::move(rhs)), binary.span());
-    case Op::Mul:
-      return at(ops::mul(std::move(lhs), std::move(rhs)), binary.span());
-    case Op::Div:
-      return at(ops::div(std::move(lhs), std::move(rhs)), binary.span());
-    case Op::And:
-      return at(ops::and_(std::move(lhs), std::move(rhs)), binary.span());
-    case Op::Or:
-      return at(ops::or_(std::move(lhs), std::move(rhs)), binary.span());
-    case Op::In:
-      return at(ops::in_(std::move(lhs), std::move(rhs)), binary.span());
-    case Op::NotIn:
-      return at(ops::not_in(std::move(lhs), std::move(rhs)), binary.span());
-    default:
-      return Err(not_evaluated_yet(binary.span(), "these operators"));
+  if (is_assignment(binary.op())) return eval_assignment(vm, binary);
+  std::optional<ast::Binary> inner = left_chain(binary);
+  if (!inner) {
+    Value lhs = RUNEL_TRY(eval_expr(vm, binary.lhs()));
+    return eval_operator(vm, binary, std::move(lhs));
   }
+  // A long chain such as `a + b + ... + z` nests on the left as deep as it is long: walk down its
+  // left side first and fold upwards, so that the depth of the stack stays flat.
+  std::vector<ast::Binary> chain{binary};
+  for (; inner; inner = left_chain(*inner)) chain.push_back(*inner);
+  Value value = RUNEL_TRY(eval_expr(vm, chain.back().lhs()));
+  for (size_t i = chain.size(); i-- > 0;) {
+    value = RUNEL_TRY(eval_operator(vm, chain[i], std::move(value)));
+    // What the dispatcher does for every expression but the outermost one, which is its own.
+    if (i > 0) {
+      value = std::move(value).spanned(chain[i].span());
+      vm.trace_at(chain[i].span(), value);
+    }
+  }
+  return value;
 }
 
 }  // namespace runel

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "runel/eval/eval.h"
+#include "runel/eval/memory_world.h"
 #include "runel/library/file_error.h"
 #include "runel/library/foundations/scope.h"
 #include "runel/syntax/path.h"
@@ -25,26 +26,14 @@ FileId file(std::string_view path) {
   return FileId::new_(RootedPath{PathRoot::project(), VirtualPath::new_(path).release_value()});
 }
 
-class OneSourceWorld final : public World {
- public:
-  explicit OneSourceWorld(Source source) : m_source(std::move(source)) {}
-  Result<Source, FileError> source(FileId id) const override {
-    if (id == m_source.id()) return m_source;
-    return Err(FileError::not_found(std::string(id->path.fmt())));
-  }
-
- private:
-  Source m_source;
-};
-
 struct Evaluated {
   SourceResult<Module> module;
   Sink sink;
 };
 
 Evaluated evaluate(std::string_view path, std::string_view text, const TraceTarget& target = TraceTarget()) {
-  Source source = Source::new_(file(path), std::string(text));
-  OneSourceWorld world(source);
+  MemoryWorld world(library(), path, std::string(text));
+  Source source = world.source(world.main()).release_value();
   Sink sink;
   Route route = Route::root();
   SourceResult<Module> module = eval(world, library(), target, sink, route, source);

@@ -27,7 +27,10 @@ A definition file:
     result = "double"                       # the body's success type
     fails = "hinted"                        # none (default), "message", "hinted" or "source"
     uses = ["span"]                         # leading arguments: "engine", "context", "span"
-    returns = ["float"]                     # optional; else Reflect<result>::output()
+    returns = ["float"]                     # optional; else Reflect<result>::output(); [] for a
+                                            # function that never returns (the empty union)
+    scope = []                              # optional: idents of other functions of this file,
+                                            # bound in the function's own scope in this order
     keywords = []
     contextual = false
     pass_args = false                       # true: the body takes the argument record itself
@@ -202,7 +205,7 @@ def load(path):
     for func in funcs:
         where = f"{path}: func `{func.get('name', '?')}`"
         check_keys(func, {"name", "title", "ident", "record", "impl", "docs", "result", "fails", "uses",
-                          "returns", "keywords", "contextual", "pass_args", "param"}, where)
+                          "returns", "keywords", "contextual", "pass_args", "param", "scope"}, where)
         for key in ("name", "title", "ident", "impl", "docs", "result"):
             if key not in func:
                 raise DefError(f"{where}: missing `{key}`")
@@ -232,6 +235,11 @@ def load(path):
                 raise DefError(f"{pwhere}: a variadic parameter has no default")
             if kind == "named" and not omissible:
                 raise DefError(f"{pwhere}: a named parameter needs a default or `optional`")
+    idents = {func["ident"] for func in funcs}
+    for func in funcs:
+        for part in func.get("scope", []):
+            if part not in idents or part == func["ident"]:
+                raise DefError(f"{path}: func `{func['name']}`: `{part}` in its scope is no other function of this file")
     for enum in data.get("enum", []):
         check_enum(enum, f"{path}: enum `{enum.get('name', '?')}`")
     types = {elem.get("type") for elem in data.get("element", [])}
@@ -438,11 +446,18 @@ def params_text(func):
     lines.append("  return params;")
     lines.append("}")
     lines.append("")
-    if "returns" in func:
+    if func.get("returns") == []:
+        returns = "CastInfo::union_({})"
+    elif "returns" in func:
         returns = cast_info(func["returns"], f"func `{func['name']}`, returns")
     else:
         returns = f"Reflect<{func['result']}>::output()"
     lines.append(f"CastInfo returns_{rec}() {{ return {returns}; }}")
+    if func.get("scope"):
+        lines += ["", f"Scope scope_{rec}() {{", "  Scope scope = Scope::deduplicating();"]
+        for part in func["scope"]:
+            lines.append(f"  scope.define_func_with_data({record_of(part)});")
+        lines += ["  return scope;", "}"]
     return "\n".join(lines)
 
 
@@ -463,6 +478,8 @@ def record_text(func):
     lines.append(f"    .keywords = {f'kKeywords{rec[1:]}' if keywords else '{}'},")
     lines.append("    .file = kFile,")
     lines.append(f"    .ident = {c_string(func['ident'])},")
+    if func.get("scope"):
+        lines.append(f"    .scope = Lazy<Scope>(scope_{local}),")
     lines.append(f"    .params = Lazy<std::vector<NativeParamInfo>>(params_{local}),")
     lines.append(f"    .returns = Lazy<CastInfo>(returns_{local}),")
     if func.get("contextual"):

@@ -56,8 +56,9 @@ TEST(ContentValue, DisplayShowsEveryValue) {
       {"float", Value(1.5), "[1.5]"},
       {"string", Value(Str("hi")), "[hi]"},
       {"content", Value(Content(SpaceElem::shared())), "[ ]"},
-      {"boolean", Value(true), "[true]"},
-      {"array", Value(Array{Value(int64_t{1})}), "[(1,)]"},
+      // Other values show as inline code of their representation.
+      {"boolean", Value(true), "raw(text: \"true\", block: false, lang: \"rnlc\")"},
+      {"array", Value(Array{Value(int64_t{1})}), "raw(text: \"(1,)\", block: false, lang: \"rnlc\")"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

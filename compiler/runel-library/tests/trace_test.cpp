@@ -18,16 +18,30 @@ namespace {
 constexpr FileId kFile = FileId::from_raw(7);
 constexpr FileId kOther = FileId::from_raw(8);
 
+// Answers its one source; every other file is refused, and there are no fonts and no date.
 class OneFileWorld final : public World {
  public:
-  explicit OneFileWorld(std::string text) : m_source(Source::new_(kFile, std::move(text))) {}
-  Result<Source, FileError> source(FileId id) const override {
+  explicit OneFileWorld(std::string text)
+      : m_library(Module::new_(SharedString("global"), Scope::deduplicating()), Module::new_(SharedString("math"), Scope())),
+        m_source(Source::new_(kFile, std::move(text))) {}
+  const Library& library() const override { return m_library; }
+  const FontBook& book() const override { return m_book; }
+  FileId main() const override { return kFile; }
+  FileResult<Source> source(FileId id) const override {
     if (id == kFile) return m_source;
     return Err(FileError::access_denied());
   }
-  const Source& main() const { return m_source; }
+  FileResult<Bytes> file(FileId id) const override {
+    if (id == kFile) return Bytes::from_string(m_source.text());
+    return Err(FileError::access_denied());
+  }
+  std::optional<Font> font(size_t) const override { return std::nullopt; }
+  std::optional<Datetime> today(std::optional<TodayOffset>) const override { return std::nullopt; }
+  const Source& main_source() const { return m_source; }
 
  private:
+  Library m_library;
+  FontBook m_book;
   Source m_source;
 };
 
@@ -50,7 +64,7 @@ const TracePoint kShow{TracePoint::Kind::Show, SharedString("strong")};
 
 TEST(Trace, OnlyErrorsOutsideTheTracedTextGetThePoint) {
   OneFileWorld world("*a* _b_");
-  Nodes n = nodes_of(world.main());
+  Nodes n = nodes_of(world.main_source());
   Diagnostics errors = errors_at({n.inside, n.strong, n.emph, Span::detached(), Span::from_raw_range(kOther, 0, 1),
                                   Span::from_raw_range(kFile, 1, 2)});
   add_trace_points(errors, &world, kShow, n.strong);
@@ -65,7 +79,7 @@ TEST(Trace, OnlyErrorsOutsideTheTracedTextGetThePoint) {
 
 TEST(Trace, ATracedSpanWithoutRangeChangesNothing) {
   OneFileWorld world("*a* _b_");
-  Nodes n = nodes_of(world.main());
+  Nodes n = nodes_of(world.main_source());
   for (Span traced : {Span::detached(), Span::from_number(kOther, n.strong.number())}) {
     Diagnostics errors = errors_at({n.emph});
     add_trace_points(errors, &world, kShow, traced);
@@ -83,7 +97,7 @@ SourceResult<Value> fail(Engine&, Context&, Args&) { return Err(errors_at({g_fai
 
 TEST(Trace, AShowRuleMarksErrorsFromOutsideTheMatchedContent) {
   OneFileWorld world("*a* _b_");
-  Nodes n = nodes_of(world.main());
+  Nodes n = nodes_of(world.main_source());
   test_support::EngineFixture f;
   f.engine.world = &world;
   Context context;

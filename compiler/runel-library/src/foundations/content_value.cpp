@@ -5,10 +5,12 @@
 #include "runel/library/foundations/cast.h"
 #include "runel/library/foundations/decimal.h"
 #include "runel/library/foundations/module.h"
+#include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/repr.h"
 #include "runel/library/foundations/version.h"
 #include "runel/library/foundations/symbol.h"
 #include "runel/library/foundations/symbol_elem.h"
+#include "runel/library/gen/text/raw.gen.h"
 #include "runel/library/text/text_elem.h"
 
 namespace runel {
@@ -34,8 +36,14 @@ Content display(Value v) {
     case ValueKind::Decimal: return TextElem::packed(v.as<Decimal>().display());
     case ValueKind::Content: return std::move(v).take<Content>();
     case ValueKind::Module: return std::move(v).take<Module>().content();
-    // TODO: inline raw text in the language's code syntax once the raw element exists.
-    default: return TextElem::packed(v.repr());
+    default: {
+      // Inline code of the language itself, so that the value reads as it would be written.
+      RawElem raw;
+      raw.text = v.repr();
+      raw.block = false;
+      raw.lang = std::optional<Str>(Str("rnlc"));
+      return pack(std::move(raw));
+    }
   }
 }
 

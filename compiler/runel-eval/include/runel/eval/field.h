@@ -1,7 +1,4 @@
-// Field access: `target.name` in code and in math.
-//
-// TODO: symbols, arguments, types, modules and the library values' own fields join content and
-// functions with the evaluator's method and field calls.
+// Field access: `target.name` in code and in math, and the fields of each kind of value.
 #pragma once
 
 #include <string_view>
@@ -10,14 +7,22 @@
 #include "runel/library/engine/engine.h"
 #include "runel/library/foundations/context.h"
 #include "runel/library/foundations/func.h"
+#include "runel/library/foundations/module.h"
+#include "runel/library/foundations/ty.h"
 #include "runel/library/foundations/value.h"
 
 namespace runel {
 
 // A member of a native function's or element's scope; a deprecated member is reported to `sink`.
 MessageResult<Value> func_field(const Func& func, std::string_view name, WarningSink& sink);
+// A member of the type's scope, with its deprecation reported to `sink`.
+MessageResult<Value> type_field(Type type, std::string_view name, WarningSink& sink);
+// A definition of the module, with its deprecation reported to `sink`.
+MessageResult<Value> module_field(const Module& module, std::string_view name, WarningSink& sink);
 
-// The value's own field: a content field by name, a function's scope member.
+// The value's own field by its kind: a symbol's modifier, a version's component, a content field, a
+// dictionary entry, a function's, type's or module's member, a named argument, or a built-in field
+// of a library value. Warnings (deprecations) go to `sink`.
 MessageResult<Value> value_field(const Value& value, std::string_view name, WarningSink& sink);
 
 // The target's own field; failing that, for an element function, the value that the context's

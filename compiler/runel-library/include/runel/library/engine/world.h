@@ -1,21 +1,55 @@
-// World: the compiler's view of the project around it.
+// World: the compiler's only window onto its environment: the standard library, the fonts, the
+// main file, the sources and raw bytes of files, and today's date.
 //
-// TODO: the main file, the library, fonts, packages and the clock come with the driver; so far it
-// answers only the sources, which error traces need to place spans.
+// An interface; implementations must answer from several threads at once (layout runs page runs in
+// parallel), and answer the same call alike for as long as the environment does not change. A
+// failed file read is a result, not a failure of the interface.
+//
+// TODO: memoisation records the calls made through a world and replays them to validate cached
+// results; the library and the font book then come in lazily hashed cells.
 #pragma once
 
+#include <cstddef>
+#include <optional>
+#include <variant>
+
 #include "runel/library/file_error.h"
+#include "runel/library/foundations/bytes.h"
+#include "runel/library/foundations/datetime.h"
+#include "runel/library/foundations/duration.h"
+#include "runel/library/library.h"
+#include "runel/library/text/font_book.h"
 #include "runel/syntax/file_id.h"
 #include "runel/syntax/source.h"
 #include "runel/utils/result.h"
 
 namespace runel {
 
+// What the date function asks `today` to add to the current UTC time: whole hours or a duration.
+// Absent, the local offset applies.
+using TodayOffset = std::variant<int64_t, Duration>;
+
+template <class T>
+using FileResult = Result<T, FileError>;
+
 class World {
  public:
   virtual ~World() = default;
+
+  // The standard library every evaluation starts from.
+  virtual const Library& library() const = 0;
+  // The fonts on offer; `font` takes indices into it.
+  virtual const FontBook& book() const = 0;
+  // The file compiled as the document.
+  virtual FileId main() const = 0;
   // The source of a file, parsed; a file that cannot be read or is no source gives its error.
-  virtual Result<Source, FileError> source(FileId id) const = 0;
+  virtual FileResult<Source> source(FileId id) const = 0;
+  // The raw contents of a file.
+  virtual FileResult<Bytes> file(FileId id) const = 0;
+  // The font at `index` of the book; none past its end.
+  virtual std::optional<Font> font(size_t index) const = 0;
+  // Today's date; none when it cannot be determined.
+  virtual std::optional<Datetime> today(std::optional<TodayOffset> offset) const = 0;
 };
 
 }  // namespace runel

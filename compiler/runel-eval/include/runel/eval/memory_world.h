@@ -1,0 +1,65 @@
+// MemoryWorld: a World held entirely in memory, for tests and tools that hand the compiler their
+// files themselves.
+//
+// Files are keyed by their file identifier: sources (text that parses as markup), raw bytes, or an
+// error that reading the file gives on purpose. Every other file is not found. The date is fixed,
+// the font book is empty and there are no fonts. Fill it before evaluating; afterwards it is only
+// read, so any number of threads may share it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+
+#include "runel/library/engine/world.h"
+
+namespace runel {
+
+class MemoryWorld final : public World {
+ public:
+  // The date that `today` answers unless the world is given another.
+  static constexpr Date kToday{2000, 1, 1};
+
+  // A project whose main file is the source `text` at `main_path` (a project path such as
+  // "main.rnl").
+  MemoryWorld(Library library, std::string_view main_path, std::string text);
+
+  // The identifier of a project path; a path that leaves the project is a caller bug.
+  static FileId project_file(std::string_view path);
+
+  // Each replaces what the file held before.
+  FileId add_source(std::string_view path, std::string text);
+  FileId add_bytes(std::string_view path, Bytes bytes);
+  // Reading the file, as a source or as bytes, gives `error`.
+  FileId add_failure(std::string_view path, FileError error);
+  void set_today(std::optional<Datetime> today) { m_today = today; }
+
+  const Library& library() const override { return m_library; }
+  const FontBook& book() const override { return m_book; }
+  FileId main() const override { return m_main; }
+  // Bytes that are valid UTF-8 read as a source too.
+  FileResult<Source> source(FileId id) const override;
+  // A source's bytes are its text.
+  FileResult<Bytes> file(FileId id) const override;
+  std::optional<Font> font(size_t index) const override;
+  // The fixed date, whatever the offset.
+  std::optional<Datetime> today(std::optional<TodayOffset> offset) const override;
+
+ private:
+  using Slot = std::variant<Source, Bytes, FileError>;
+  struct IdHash {
+    size_t operator()(FileId id) const { return id.raw(); }
+  };
+
+  const Slot* find(FileId id) const;
+
+  Library m_library;
+  FontBook m_book;
+  std::unordered_map<FileId, Slot, IdHash> m_files;
+  FileId m_main;  // after the files: the constructor adds the main file first
+  std::optional<Datetime> m_today = Datetime::date(kToday);
+};
+
+}  // namespace runel

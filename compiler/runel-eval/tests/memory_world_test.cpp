@@ -1,0 +1,66 @@
+// The in-memory world: what each kind of file answers, and the fixed parts.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runel/eval/memory_world.h"
+
+namespace runel {
+namespace {
+
+Library empty_library() {
+  return Library(Module::new_(SharedString("global"), Scope::deduplicating()), Module::new_(SharedString("math"), Scope()));
+}
+
+TEST(MemoryWorld, AnswersEachKindOfFile) {
+  MemoryWorld world(empty_library(), "main.rnl", "= Hi");
+  FileId text = world.add_bytes("data/notes.txt", Bytes::from_string("plain"));
+  FileId binary = world.add_bytes("logo.bin", Bytes(std::vector<uint8_t>{0xff, 0x00}));
+  FileId locked = world.add_failure("secret.rnl", FileError::access_denied());
+  FileId missing = MemoryWorld::project_file("/nowhere/x.rnl");
+
+  struct Case {
+    FileId id;
+    std::string source;  // the source's text, or "error: " + the file error's text
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {world.main(), "= Hi", "= Hi"},
+      {text, "plain", "plain"},
+      {binary, "error: file is not valid UTF-8", std::string("\xff\0", 2)},
+      {locked, "error: failed to load file (access denied)", "error: failed to load file (access denied)"},
+      {missing, "error: file not found (searched at /nowhere/x.rnl)", "error: file not found (searched at /nowhere/x.rnl)"},
+  };
+  for (const Case& c : cases) {
+    FileResult<Source> source = world.source(c.id);
+    EXPECT_EQ(source.is_ok() ? std::string(source.value().text()) : "error: " + source.error().fmt().str(), c.source)
+        << c.id.fmt().view();
+    FileResult<Bytes> bytes = world.file(c.id);
+    EXPECT_EQ(bytes.is_ok() ? std::string(bytes.value().as_chars()) : "error: " + bytes.error().fmt().str(), c.bytes)
+        << c.id.fmt().view();
+  }
+  // A source carries the identifier it was asked for.
+  EXPECT_EQ(world.source(text).value().id(), text);
+}
+
+TEST(MemoryWorld, ReplacesAFileAndKeepsTheMain) {
+  MemoryWorld world(empty_library(), "main.rnl", "a");
+  EXPECT_EQ(world.main(), MemoryWorld::project_file("main.rnl"));
+  world.add_source("main.rnl", "b");
+  EXPECT_EQ(world.source(world.main()).value().text(), "b");
+  world.add_failure("main.rnl", FileError::is_directory());
+  EXPECT_EQ(world.source(world.main()).error(), FileError::is_directory());
+}
+
+TEST(MemoryWorld, HasAFixedDateAndNoFonts) {
+  MemoryWorld world(empty_library(), "main.rnl", "");
+  EXPECT_EQ(world.today(std::nullopt), Datetime::date(MemoryWorld::kToday));
+  EXPECT_EQ(world.today(TodayOffset{int64_t{5}}), Datetime::date(MemoryWorld::kToday));
+  world.set_today(std::nullopt);
+  EXPECT_EQ(world.today(std::nullopt), std::nullopt);
+  EXPECT_EQ(world.book().len(), 0u);
+  EXPECT_EQ(world.font(0), std::nullopt);
+}
+
+}  // namespace
+}  // namespace runel
