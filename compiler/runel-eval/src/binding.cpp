@@ -5,6 +5,7 @@
 
 #include "call.h"
 #include "code.h"
+#include "methods.h"
 #include "runel/library/engine/trace.h"
 #include "runel/library/foundations/array.h"
 #include "runel/library/foundations/args.h"
@@ -51,35 +52,6 @@ SourceResult<Value*> access_entry(Vm& vm, ast::FieldAccess field) {
 }
 
 bool is_accessor(std::string_view name) { return name == "at" || name == "first" || name == "last"; }
-
-// The element or entry that `at`, `first` or `last` names inside the receiver.
-// FIXME: belongs with the method calls once they exist; kept here so that assignments reach it.
-SourceResult<Value*> access_method_place(Value& place, std::string_view name, Args args, Span span) {
-  Value* found = nullptr;
-  if (place.is<Array>()) {
-    Array& array = place.as_mut<Array>();
-    MessageResult<Value*> item = Err(SharedString());
-    if (name == "at") {
-      int64_t index = RUNEL_TRY(args.expect_positional<int64_t>("index"));
-      item = array.at_mut(index);
-    } else {
-      item = name == "first" ? array.first_mut() : array.last_mut();
-    }
-    if (item.is_err()) return Err(Diagnostics{CompilerDiagnostic::error_at(span, item.error())});
-    found = item.value();
-  } else if (place.is<Dict>() && name == "at") {
-    Str key = RUNEL_TRY(args.expect_positional<Str>("key"));
-    HintedResult<Value*> entry = place.as_mut<Dict>().at_mut(key);
-    if (entry.is_err()) return Err(entry.error().into_diagnostics(span));
-    found = entry.value();
-  } else {
-    Type ty = place.ty();
-    if (ty.scope().get(name)) return Err(temporary(span));
-    return Err(error_at(span, "type " + std::string(ty.display()) + " has no method `" + std::string(name) + "`"));
-  }
-  RUNEL_TRY(std::move(args).finish());
-  return found;
-}
 
 SourceResult<Value*> access_call(Vm& vm, ast::FuncCall call) {
   std::optional<ast::FieldAccess> callee = call.callee().cast<ast::FieldAccess>();
