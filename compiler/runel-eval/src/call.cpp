@@ -14,7 +14,7 @@
 #include "runel/library/foundations/array.h"
 #include "runel/library/foundations/content.h"
 #include "runel/library/foundations/dict.h"
-#include "stack.h"
+#include "runel/utils/stack.h"
 
 namespace runel {
 
@@ -211,10 +211,15 @@ SourceResult<Args> eval_args(Vm& vm, ast::Args node) {
   return args;
 }
 
+// A call whose callee is native may recurse into the evaluator from deep inside the library, so the
+// call keeps a margin of its own beside the expressions'.
+constexpr size_t kCallRedZone = 32 * 1024 * stack::kScale;
+constexpr size_t kCallSegment = 2 * 1024 * 1024 * stack::kScale;
+
 SourceResult<Value> invoke_callee(Vm& vm, Func func, Args args, Span span) {
   func = std::move(func).spanned(span);
   std::optional<SourceResult<Value>> result;
-  with_enough_stack([&] {
+  stack::maybe_grow(kCallRedZone, kCallSegment, [&] {
     if (args.span().is_detached()) args.set_span(func.span());
     Context context = vm.context;
     SourceResult<Value> called = func.call_impl(vm.engine, context, std::move(args));

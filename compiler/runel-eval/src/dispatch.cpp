@@ -8,10 +8,17 @@
 #include "flow.h"
 #include "markup.h"
 #include "runel/library/foundations/symbol.h"
+#include "runel/utils/stack.h"
 
 namespace runel {
 
 namespace {
+
+// Nesting reaches the dispatcher again within a few frames, however deep the source or the
+// calls go, so checking here keeps every path of the evaluator off the thread stack's end. The red
+// zone covers the widest stretch between two visits (a native function with its own recursion).
+constexpr size_t kRedZone = (size_t{256} << 10) * stack::kScale;
+constexpr size_t kSegmentSize = (size_t{4} << 20) * stack::kScale;
 
 template <class T>
 SourceResult<Value> as_value(SourceResult<T> result) {
@@ -146,7 +153,7 @@ SourceResult<Value> dispatch(Vm& vm, ast::Expr expr) {
 
 SourceResult<Value> eval_expr(Vm& vm, ast::Expr expr) {
   Span span = expr.span();
-  Value value = RUNEL_TRY(dispatch(vm, expr));
+  Value value = RUNEL_TRY(stack::maybe_grow(kRedZone, kSegmentSize, [&] { return dispatch(vm, expr); }));
   value = std::move(value).spanned(span);
   vm.trace_at(span, value);
   return value;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "eval_fixture.h"
 #include "runel/eval/eval.h"
 #include "runel/eval/memory_world.h"
 #include "runel/library/engine/trace.h"
@@ -16,37 +17,13 @@
 #include "runel/library/gen/model/heading.gen.h"
 #include "runel/library/gen/model/strong.gen.h"
 #include "runel/syntax/path.h"
-#include "stack.h"
+#include "runel/utils/stack.h"
 
 namespace runel {
 namespace {
 
-const Library& library() {
-  static const Library* const lib = [] {
-    Scope global = Scope::deduplicating();
-    define_element(global, StrongElem::vtable());
-    define_element(global, HeadingElem::vtable());
-    global.define_value("calc", Value(calc::module()));
-    global.define_type("arguments", types::arguments);
-    global.define_type("str", types::str);
-    return new Library(Module::new_(SharedString("global"), std::move(global)),
-                       Module::new_(SharedString("math"), Scope()));
-  }();
-  return *lib;
-}
-
-// One file in a world of its own; the source is kept for reading back the text that spans cover.
-class OneFileWorld {
- public:
-  explicit OneFileWorld(std::string text)
-      : m_world(library(), "calls.rnl", std::move(text)), m_source(m_world.source(m_world.main()).release_value()) {}
-  const World& world() const { return m_world; }
-  const Source& main() const { return m_source; }
-
- private:
-  MemoryWorld m_world;
-  Source m_source;
-};
+constexpr size_t kCallRedZone = 32 * 1024 * stack::kScale;
+constexpr size_t kCallSegment = 2 * 1024 * 1024 * stack::kScale;
 
 // The outcome of a code snippet: the repr of its value, or its first error with the source text
 // each place points at.
@@ -59,17 +36,17 @@ struct Outcome {
   std::vector<std::string> trace;
 };
 
-std::string text_at(const OneFileWorld& world, Span span) {
+std::string text_at(const test_support::SourceWorld& world, Span span) {
   std::optional<IndexRange> range = span_range(&world.world(), span);
   if (!range) return "?";
   return std::string(world.main().text().substr(range->first, range->second - range->first));
 }
 
 Outcome run(std::string_view code, const Route& route = Route::root()) {
-  OneFileWorld world("#let out = {" + std::string(code) + "}");
+  test_support::SourceWorld world("calls.rnl", "#let out = {" + std::string(code) + "}");
   Sink sink;
   TraceTarget target;
-  SourceResult<Module> module = eval(world.world(), library(), target, sink, route, world.main());
+  SourceResult<Module> module = eval(world.world(), test_support::test_library(), target, sink, route, world.main());
   Outcome out;
   if (module.is_ok()) {
     out.value = module.value().scope().get("out")->value().repr().str();
@@ -193,7 +170,7 @@ int descend(int depth) {
   frame[0] = static_cast<char>(depth);
   int result = 0;
   if (depth == 0) return frame[0];
-  with_enough_stack([&] { result = descend(depth - 1) + 1; });
+  stack::maybe_grow(kCallRedZone, kCallSegment, [&] { result = descend(depth - 1) + 1; });
   return result + frame[0] - static_cast<char>(depth);
 }
 

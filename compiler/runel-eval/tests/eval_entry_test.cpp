@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "eval_fixture.h"
 #include "runel/eval/eval.h"
 #include "runel/eval/memory_world.h"
 #include "runel/library/file_error.h"
@@ -15,12 +16,6 @@
 
 namespace runel {
 namespace {
-
-const Library& library() {
-  static const Library* const lib =
-      new Library(Module::new_(SharedString("global"), Scope::deduplicating()), Module::new_(SharedString("math"), Scope()));
-  return *lib;
-}
 
 FileId file(std::string_view path) {
   return FileId::new_(RootedPath{PathRoot::project(), VirtualPath::new_(path).release_value()});
@@ -32,11 +27,11 @@ struct Evaluated {
 };
 
 Evaluated evaluate(std::string_view path, std::string_view text, const TraceTarget& target = TraceTarget()) {
-  MemoryWorld world(library(), path, std::string(text));
+  MemoryWorld world(test_support::test_library(), path, std::string(text));
   Source source = world.source(world.main()).release_value();
   Sink sink;
   Route route = Route::root();
-  SourceResult<Module> module = eval(world, library(), target, sink, route, source);
+  SourceResult<Module> module = eval(world, test_support::test_library(), target, sink, route, source);
   return Evaluated{std::move(module), std::move(sink)};
 }
 

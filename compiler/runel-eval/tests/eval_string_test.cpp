@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "eval_fixture.h"
 #include "runel/eval/eval.h"
 #include "runel/library/foundations/content.h"
 #include "runel/library/foundations/scope.h"
@@ -12,17 +13,11 @@
 namespace runel {
 namespace {
 
-const Library& library() {
-  static const Library* const lib =
-      new Library(Module::new_(SharedString("global"), Scope::deduplicating()), Module::new_(SharedString("math"), Scope()));
-  return *lib;
-}
-
 std::string eval_repr(std::string_view text, SyntaxMode mode, const Scope& scope = Scope()) {
   Sink sink;
   Context context;
   SourceResult<Value> result =
-      eval_string(nullptr, library(), sink, nullptr, context, text, StringSpan(Span::detached()), mode, scope);
+      eval_string(nullptr, test_support::test_library(), sink, nullptr, context, text, StringSpan(Span::detached()), mode, scope);
   if (result.is_err()) return "error: " + result.error()[0].message.str();
   return result.value().repr().str();
 }

@@ -1,0 +1,151 @@
+// Evaluation of a whole source file into its module, on two generated documents of about 1 MiB:
+// prose (headings, strong and emphasized text, lists, terms, labels) and code-heavy markup
+// (bindings, literals, native calls, methods, operators, set rules). Parsing happens once,
+// outside the measured loop.
+//
+// A document that fails to evaluate skips its benchmark with the first error instead of ending
+// the run, so a missing evaluation rule shows up as a message next to the other results.
+//
+// TODO: once the entries are memoised, each iteration has to start from an empty cache, or the
+// loop measures cache hits.
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "runel/eval/eval.h"
+#include "runel/library/foundations/calc.h"
+#include "runel/library/foundations/element_gen.h"
+#include "runel/library/foundations/ty.h"
+#include "runel/library/gen/foundations/repr.gen.h"
+#include "runel/library/gen/model/emph.gen.h"
+#include "runel/library/gen/model/enum.gen.h"
+#include "runel/library/gen/model/heading.gen.h"
+#include "runel/library/gen/model/list.gen.h"
+#include "runel/library/gen/model/strong.gen.h"
+#include "runel/library/gen/model/terms.gen.h"
+#include "runel/library/gen/text/text.gen.h"
+#include "runel/library/layout/define.h"
+#include "runel/syntax/path.h"
+
+namespace runel {
+namespace {
+
+constexpr size_t kDocumentSize = size_t{1} << 20;
+
+// Appends `block(i)` for i = 0, 1, ... until the text reaches the document size; the counter
+// keeps numbers, names and labels distinct, as in a real document.
+template <class Block>
+std::string generate(Block block) {
+  std::string text;
+  text.reserve(kDocumentSize + 1024);
+  for (size_t i = 0; text.size() < kDocumentSize; i++) text += block(std::to_string(i));
+  return text;
+}
+
+std::string prose_document() {
+  return generate([](const std::string& i) {
+    return "= Section " + i + " <sec-" + i + ">\n\n" +
+           "Some *strong words* and _emphasized text_ in a paragraph of ordinary prose that runs on\n"
+           "for a while, with a second sentence and a *third* one to fill the line.\n\n"
+           "== Subsection " + i + ".1\n\n" +
+           "- a first item with *bold* content\n"
+           "- a second item\n"
+           "  - a nested item with _slant_\n"
+           "+ numbered one\n"
+           "+ numbered two\n"
+           "/ Term " + i + ": its description with _emphasis_\n\n" +
+           "Another paragraph that ends with a label. <par-" + i + ">\n\n";
+  });
+}
+
+std::string code_document() {
+  return generate([](const std::string& i) {
+    return "#let n" + i + " = " + i + " * 3 + 1\n" +
+           "#let name" + i + " = \"item number " + i + "\"\n" +
+           "#let xs" + i + " = (1, 2.5, 3em, true, none, \"s\", " + i + ")\n" +
+           "#let d" + i + " = (a: " + i + ", b: \"two\", c: (3, 4))\n" +
+           "#set text(size: 11pt, lang: \"en\")\n"
+           "#set heading(numbering: \"1.\")\n"
+           "Values #n" + i + ", #calc.max(n" + i + ", 7), #calc.pow(2, 10), #calc.rem(n" + i + ", 5) and #repr(d" +
+           i + ").\n" +
+           "Methods #name" + i + ".len(), #name" + i + ".replace(\"item\", \"entry\"), #xs" + i + ".len(), #d" + i +
+           ".at(\"a\"), #xs" + i + ".slice(1, 3).\n" +
+           "#(n" + i + " + 2 * 3 - 1 > 4 and not false) #str(n" + i + ") #(\"a\" + \"b\") #(1pt + 2em)\n\n";
+  });
+}
+
+// The parts of the standard library that the two documents use.
+const Library& library() {
+  static const Library* const lib = [] {
+    Scope global = Scope::deduplicating();
+    for (const ContentVtable* element :
+         {&HeadingElem::vtable(), &StrongElem::vtable(), &EmphElem::vtable(), &ListElem::vtable(),
+          &EnumElem::vtable(), &TermsElem::vtable(), &TextElem::vtable()}) {
+      define_element(global, *element);
+    }
+    layout::define(global);
+    global.define_type("str", types::str);
+    global.define_type("int", types::int_);
+    global.define_type("float", types::float_);
+    global.define_type("array", types::array);
+    global.define_type("dictionary", types::dictionary);
+    global.define_func_with_data(kRepr);
+    global.define_value("calc", Value(calc::module()));
+    return new Library(Module::new_(SharedString("global"), std::move(global)),
+                       Module::new_(SharedString("math"), Scope()));
+  }();
+  return *lib;
+}
+
+// Answers the one source being measured.
+class BenchWorld final : public World {
+ public:
+  explicit BenchWorld(Source source) : m_source(std::move(source)) {}
+  const Source& main() const { return m_source; }
+
+  Result<Source, FileError> source(FileId id) const override {
+    if (id == m_source.id()) return m_source;
+    return Err(FileError::not_found(std::filesystem::path(std::string(id->path.fmt().str()))));
+  }
+
+ private:
+  Source m_source;
+};
+
+void run(benchmark::State& state, std::string_view path, const std::string& text) {
+  FileId id = RootedPath{PathRoot::project(), VirtualPath::new_(path).release_value()}.intern();
+  BenchWorld world(Source::new_(id, text));
+  const Library& lib = library();
+  TraceTarget no_target;
+  Route route = Route::root();
+  for (auto _ : state) {
+    Sink sink;
+    SourceResult<Module> module = eval(world, lib, no_target, sink, route, world.main());
+    if (module.is_err()) {
+      const CompilerDiagnostic& first = module.error()[0];
+      state.SkipWithError(("evaluation failed: " + first.message.str()).c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(module);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+
+void BM_EvalProse(benchmark::State& state) {
+  static const std::string text = prose_document();
+  run(state, "/prose.rnl", text);
+}
+BENCHMARK(BM_EvalProse)->Unit(benchmark::kMillisecond);
+
+void BM_EvalCode(benchmark::State& state) {
+  static const std::string text = code_document();
+  run(state, "/code.rnl", text);
+}
+BENCHMARK(BM_EvalCode)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace runel
