@@ -124,7 +124,7 @@ TEST(DeepTree, SpansReachTheBottom) {
     ASSERT_TRUE(found.has_value());
     EXPECT_EQ(&found->get(), target);
   }
-  std::optional<LinkedNode> at = LinkedNode(root).leaf_at(0, Side::After);
+  std::optional<LinkedNode> at = LinkedNode(root).leaf_at(0, LinkedNode::Side::After);
   ASSERT_TRUE(at.has_value());
   EXPECT_EQ(&at->get(), &error);
   // Error nodes are never leaves here, so the first leaf is the warned one.
@@ -170,7 +170,7 @@ TEST(DeepTree, LinkedNavigationCrossesTowers) {
   std::optional<LinkedNode> bottom = LinkedNode(root).leftmost_leaf();
   ASSERT_TRUE(bottom.has_value());
   EXPECT_EQ(&bottom->get(), &dots);
-  std::optional<LinkedNode> at = LinkedNode(root).leaf_at(1, Side::Before);
+  std::optional<LinkedNode> at = LinkedNode(root).leaf_at(1, LinkedNode::Side::Before);
   ASSERT_TRUE(at.has_value());
   EXPECT_EQ(&at->get(), &dots);
 

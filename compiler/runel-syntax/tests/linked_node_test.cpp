@@ -89,7 +89,7 @@ TEST(LinkedNode, ChildrenFromBothEnds) {
 
 TEST(LinkedNode, ParentChainOutlivesTheNodesItWasMadeFrom) {
   SyntaxNode root = nested_tree();
-  std::optional<LinkedNode> xyz = LinkedNode(root).leaf_at(4, Side::Before);
+  std::optional<LinkedNode> xyz = LinkedNode(root).leaf_at(4, LinkedNode::Side::Before);
   ASSERT_TRUE(xyz);
   EXPECT_EQ(xyz->get().leaf_text(), "xyz");
   EXPECT_EQ(xyz->offset(), 3u);
@@ -203,32 +203,32 @@ TEST(LinkedNode, LeafAtCursor) {
     const char* what;
     const SyntaxNode& tree;
     size_t cursor;
-    Side side;
+    LinkedNode::Side side;
     const char* text;  // of the expected leaf; null for none
     size_t offset;
   };
   const Case cases[] = {
-      {"boundary, before", two, 1, Side::Before, "A", 0},
-      {"boundary, after", two, 1, Side::After, "B", 1},
-      {"end of text, before", two, 2, Side::Before, "B", 1},
-      {"end of text, after", two, 2, Side::After, nullptr, 0},
-      {"start of text, after", two, 0, Side::After, "A", 0},
-      {"start of text, before", two, 0, Side::Before, nullptr, 0},
-      {"start of an only child, before", one, 0, Side::Before, "A", 0},
-      {"inside a leaf, before", nested, 1, Side::Before, "ab", 0},
-      {"inside a leaf, after", nested, 1, Side::After, "ab", 0},
-      {"inside a nested leaf", nested, 4, Side::After, "xyz", 3},
-      {"after the opening star, before", nested, 3, Side::Before, "*", 2},
-      {"after the opening star, after", nested, 3, Side::After, "xyz", 3},
-      {"after the strong text, before", nested, 7, Side::Before, "*", 6},
-      {"after the strong text, after", nested, 7, Side::After, "cd", 7},
-      {"end of nested text, before", nested, 9, Side::Before, "cd", 7},
-      {"end of nested text, after", nested, 9, Side::After, nullptr, 0},
-      {"beyond the text", nested, 10, Side::Before, nullptr, 0},
-      {"a leaf root at its end", lone, 3, Side::Before, "abc", 0},
-      {"a leaf root inside", lone, 2, Side::After, "abc", 0},
-      {"a leaf root at its end, after", lone, 3, Side::After, nullptr, 0},
-      {"an empty inner node counts as a leaf", only_empty, 0, Side::Before, "", 0},
+      {"boundary, before", two, 1, LinkedNode::Side::Before, "A", 0},
+      {"boundary, after", two, 1, LinkedNode::Side::After, "B", 1},
+      {"end of text, before", two, 2, LinkedNode::Side::Before, "B", 1},
+      {"end of text, after", two, 2, LinkedNode::Side::After, nullptr, 0},
+      {"start of text, after", two, 0, LinkedNode::Side::After, "A", 0},
+      {"start of text, before", two, 0, LinkedNode::Side::Before, nullptr, 0},
+      {"start of an only child, before", one, 0, LinkedNode::Side::Before, "A", 0},
+      {"inside a leaf, before", nested, 1, LinkedNode::Side::Before, "ab", 0},
+      {"inside a leaf, after", nested, 1, LinkedNode::Side::After, "ab", 0},
+      {"inside a nested leaf", nested, 4, LinkedNode::Side::After, "xyz", 3},
+      {"after the opening star, before", nested, 3, LinkedNode::Side::Before, "*", 2},
+      {"after the opening star, after", nested, 3, LinkedNode::Side::After, "xyz", 3},
+      {"after the strong text, before", nested, 7, LinkedNode::Side::Before, "*", 6},
+      {"after the strong text, after", nested, 7, LinkedNode::Side::After, "cd", 7},
+      {"end of nested text, before", nested, 9, LinkedNode::Side::Before, "cd", 7},
+      {"end of nested text, after", nested, 9, LinkedNode::Side::After, nullptr, 0},
+      {"beyond the text", nested, 10, LinkedNode::Side::Before, nullptr, 0},
+      {"a leaf root at its end", lone, 3, LinkedNode::Side::Before, "abc", 0},
+      {"a leaf root inside", lone, 2, LinkedNode::Side::After, "abc", 0},
+      {"a leaf root at its end, after", lone, 3, LinkedNode::Side::After, nullptr, 0},
+      {"an empty inner node counts as a leaf", only_empty, 0, LinkedNode::Side::Before, "", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -455,8 +455,8 @@ TEST(LinkedNode, ParsedDocumentInvariants) {
     EXPECT_EQ(&found->get(), &node.get());
     EXPECT_EQ(found->offset(), node.offset());
     if (!node.children().empty() || node.len() == 0) continue;
-    std::optional<LinkedNode> after = linked.leaf_at(node.offset(), Side::After);
-    std::optional<LinkedNode> before = linked.leaf_at(node.offset() + node.len(), Side::Before);
+    std::optional<LinkedNode> after = linked.leaf_at(node.offset(), LinkedNode::Side::After);
+    std::optional<LinkedNode> before = linked.leaf_at(node.offset() + node.len(), LinkedNode::Side::Before);
     ASSERT_TRUE(after && before);
     EXPECT_EQ(&after->get(), &node.get());
     EXPECT_EQ(&before->get(), &node.get());

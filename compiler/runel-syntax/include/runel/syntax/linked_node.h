@@ -23,10 +23,6 @@
 
 namespace runel {
 
-// Where a cursor looks for its leaf: Before takes the leaf that ends at or contains the cursor from
-// the left, After the one that starts at or contains it from the right.
-enum class Side : uint8_t { Before = 0, After = 1 };
-
 // The mode in which the text continues after a node.
 enum class SyntaxMode : uint8_t { Markup = 0, Math = 1, Code = 2 };
 
@@ -61,6 +57,11 @@ class LinkedParentRef {
 
 class LinkedNode {
  public:
+  // Where a cursor looks for its leaf: Before takes the leaf that ends at or contains the cursor
+  // from the left, After the one that starts at or contains it from the right. Scoped here, since
+  // the layout's sides of a box take the plain name.
+  enum class Side : uint8_t { Before = 0, After = 1 };
+
   // The root of a tree: index 0, offset 0, no parent.
   explicit LinkedNode(const SyntaxNode& root) : m_node(&root) {}
   static LinkedNode new_(const SyntaxNode& root) { return LinkedNode(root); }
