@@ -98,7 +98,7 @@ SourceResult<Value> eval_let_binding(Vm& vm, ast::LetBinding node) {
       RUNEL_TRY(bind_pattern(vm, *kind.pattern(), std::move(value)));
     }
   }
-  return none_value();
+  return Value();
 }
 
 SourceResult<Value> eval_destruct_assignment(Vm&, ast::DestructAssignment node) {

@@ -48,11 +48,6 @@ Diagnostics dict_spread_error(Vm& vm, ast::Array array, const Value& dict, ast::
 
 }  // namespace
 
-Value none_value() {
-  static const Value none;
-  return none;
-}
-
 SourceResult<Value> eval_ident(Vm& vm, ast::Ident ident) {
   HintedResult<const Binding*> found = vm.scopes.get(ident.as_str());
   if (found.is_err()) return Err(found.error().into_diagnostics(ident.span()));

@@ -26,10 +26,6 @@ Diagnostics misplaced_rule_error(std::string_view keyword, Span span);
 // The failure of a kind whose evaluation does not exist yet.
 Diagnostics not_evaluated_yet(Span span, std::string_view what);
 
-// None, copied from one instance in static storage. GCC takes the payload bytes of a freshly built
-// none for uninitialized wherever it is moved on (-Wmaybe-uninitialized); these bytes are zero.
-Value none_value();
-
 SourceResult<Value> eval_ident(Vm& vm, ast::Ident ident);
 Value eval_numeric(ast::Numeric numeric);
 SourceResult<Value> eval_code_block(Vm& vm, ast::CodeBlock block);

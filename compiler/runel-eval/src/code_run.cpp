@@ -88,7 +88,7 @@ SourceResult<Value> apply_rules(Vm& vm, std::vector<PendingRule>& rules, Value r
 SourceResult<Value> eval_code_run(Vm& vm, ExprIter begin, ExprIter end) {
   std::optional<FlowEvent> held = std::exchange(vm.flow, std::nullopt);
   std::vector<PendingRule> rules;
-  Value output = none_value();
+  Value output = Value();
   for (ExprIter it = begin; it != end; ++it) {
     ast::Expr expr = *it;
     if (std::optional<ast::SetRule> set = expr.cast<ast::SetRule>()) {
@@ -96,14 +96,14 @@ SourceResult<Value> eval_code_run(Vm& vm, ExprIter begin, ExprIter end) {
       // A rule whose own evaluation jumped styles nothing.
       if (vm.flow) break;
       rules.push_back(PendingRule{std::move(output), expr.span(), std::move(styles), std::nullopt});
-      output = none_value();
+      output = Value();
       continue;
     }
     if (std::optional<ast::ShowRule> show = expr.cast<ast::ShowRule>()) {
       Recipe recipe = RUNEL_TRY(eval_show_rule(vm, *show));
       if (vm.flow) break;
       rules.push_back(PendingRule{std::move(output), expr.span(), Styles(), std::move(recipe)});
-      output = none_value();
+      output = Value();
       continue;
     }
     Value value = RUNEL_TRY(eval_expr(vm, expr));

@@ -9,19 +9,19 @@ namespace runel {
 // A jump only records itself: the sequences around it stop, and the first jump raised wins.
 SourceResult<Value> eval_break(Vm& vm, ast::LoopBreak node) {
   if (!vm.flow) vm.flow = FlowEvent::break_(node.span());
-  return none_value();
+  return Value();
 }
 
 SourceResult<Value> eval_continue(Vm& vm, ast::LoopContinue node) {
   if (!vm.flow) vm.flow = FlowEvent::continue_(node.span());
-  return none_value();
+  return Value();
 }
 
 SourceResult<Value> eval_return(Vm& vm, ast::FuncReturn node) {
   std::optional<Value> value;
   if (std::optional<ast::Expr> body = node.body()) value = RUNEL_TRY(eval_expr(vm, *body));
   if (!vm.flow) vm.flow = FlowEvent::return_(node.span(), std::move(value));
-  return none_value();
+  return Value();
 }
 
 // TODO: stand-ins until conditionals and loops are built.

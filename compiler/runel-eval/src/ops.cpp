@@ -81,13 +81,13 @@ SourceResult<Value> eval_assignment(Vm& vm, ast::Binary binary) {
   if (std::optional<ast::FieldAccess> field = lhs.cast<ast::FieldAccess>(); field && op == Op::Assign) {
     Dict* dict = RUNEL_TRY(target_dict_mut(vm, *field));
     dict->insert(Str(field->field().get()), std::move(rhs));
-    return none_value();
+    return Value();
   }
   Value* place = RUNEL_TRY(access(vm, lhs));
   // Moving the old value out lets `+=` grow a uniquely held string or array in place.
   Value old = std::move(*place);
   *place = RUNEL_TRY(at(apply(op, std::move(old), std::move(rhs)), binary.span()));
-  return none_value();
+  return Value();
 }
 
 // The binary in the left operand position of a chain, when it is evaluated as a value.

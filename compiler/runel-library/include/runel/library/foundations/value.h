@@ -106,7 +106,8 @@ class Value {
  public:
   static constexpr size_t kPayloadSize = 24;
 
-  Value() : m_kind(ValueKind::None) {}
+  // The payload is zeroed so that moving a payload-less value never reads indeterminate bytes.
+  Value() : m_payload{}, m_kind(ValueKind::None) {}
   static Value none() { return Value(); }
   static Value auto_() { return Value(ValueKind::Auto); }
 
@@ -210,7 +211,7 @@ class Value {
   void hash(DynHasher& h) const;
 
  private:
-  explicit Value(ValueKind kind) : m_kind(kind) {}
+  explicit Value(ValueKind kind) : m_payload{}, m_kind(kind) {}
 
   // Whether the variant's payload owns nothing and is copied bytewise.
   static constexpr bool is_plain(ValueKind kind) {
