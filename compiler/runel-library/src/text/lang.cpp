@@ -13,6 +13,12 @@ bool is_ascii(std::string_view text) {
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
+// Bounded by both sides, so the optimizer sees that a code never writes past its buffer.
+template <class Bytes>
+void copy_mapped(std::string_view text, Bytes& bytes, char (*map)(char)) {
+  for (size_t i = 0; i < text.size() && i < bytes.size(); i++) bytes[i] = map(text[i]);
+}
+
 bool is_lang_code(std::string_view text) { return (text.size() == 2 || text.size() == 3) && is_ascii(text); }
 
 }  // namespace
@@ -21,7 +27,7 @@ HintedResult<Lang> Lang::parse(std::string_view text) {
   if (is_lang_code(text)) {
     Lang lang;
     lang.bytes = {' ', ' ', ' '};
-    std::transform(text.begin(), text.end(), lang.bytes.begin(), lower);
+    copy_mapped(text, lang.bytes, lower);
     lang.len = static_cast<uint8_t>(text.size());
     return lang;
   }
@@ -44,7 +50,7 @@ HintedResult<Region> Region::parse(std::string_view text) {
     return Err(HintedString::new_(SharedString("expected two letter region code (ISO 3166-1 alpha-2)")));
   }
   Region region;
-  std::transform(text.begin(), text.end(), region.bytes.begin(), upper);
+  copy_mapped(text, region.bytes, upper);
   return region;
 }
 
@@ -53,7 +59,7 @@ HintedResult<WritingScript> WritingScript::parse(std::string_view text) {
     return Err(HintedString::new_(SharedString("expected three or four letter script code (ISO 15924 or 'math')")));
   }
   WritingScript script;
-  std::transform(text.begin(), text.end(), script.bytes.begin(), lower);
+  copy_mapped(text, script.bytes, lower);
   script.len = static_cast<uint8_t>(text.size());
   return script;
 }
