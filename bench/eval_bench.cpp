@@ -11,25 +11,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "runel/eval/default_library.h"
 #include "runel/eval/eval.h"
-#include "runel/library/foundations/calc.h"
-#include "runel/library/foundations/element_gen.h"
-#include "runel/library/foundations/ty.h"
-#include "runel/library/gen/foundations/repr.gen.h"
-#include "runel/library/gen/model/emph.gen.h"
-#include "runel/library/gen/model/enum.gen.h"
-#include "runel/library/gen/model/heading.gen.h"
-#include "runel/library/gen/model/list.gen.h"
-#include "runel/library/gen/model/strong.gen.h"
-#include "runel/library/gen/model/terms.gen.h"
-#include "runel/library/gen/text/text.gen.h"
-#include "runel/library/layout/define.h"
-#include "runel/syntax/path.h"
+#include "runel/eval/memory_world.h"
 
 namespace runel {
 namespace {
@@ -78,53 +66,14 @@ std::string code_document() {
   });
 }
 
-// The parts of the standard library that the two documents use.
-const Library& library() {
-  static const Library* const lib = [] {
-    Scope global = Scope::deduplicating();
-    for (const ContentVtable* element :
-         {&HeadingElem::vtable(), &StrongElem::vtable(), &EmphElem::vtable(), &ListElem::vtable(),
-          &EnumElem::vtable(), &TermsElem::vtable(), &TextElem::vtable()}) {
-      define_element(global, *element);
-    }
-    layout::define(global);
-    global.define_type("str", types::str);
-    global.define_type("int", types::int_);
-    global.define_type("float", types::float_);
-    global.define_type("array", types::array);
-    global.define_type("dictionary", types::dictionary);
-    global.define_func_with_data(kRepr);
-    global.define_value("calc", Value(calc::module()));
-    return new Library(Module::new_(SharedString("global"), std::move(global)),
-                       Module::new_(SharedString("math"), Scope()));
-  }();
-  return *lib;
-}
-
-// Answers the one source being measured.
-class BenchWorld final : public World {
- public:
-  explicit BenchWorld(Source source) : m_source(std::move(source)) {}
-  const Source& main() const { return m_source; }
-
-  Result<Source, FileError> source(FileId id) const override {
-    if (id == m_source.id()) return m_source;
-    return Err(FileError::not_found(std::filesystem::path(std::string(id->path.fmt().str()))));
-  }
-
- private:
-  Source m_source;
-};
-
 void run(benchmark::State& state, std::string_view path, const std::string& text) {
-  FileId id = RootedPath{PathRoot::project(), VirtualPath::new_(path).release_value()}.intern();
-  BenchWorld world(Source::new_(id, text));
-  const Library& lib = library();
+  MemoryWorld world(default_library(), path, text);
+  Source source = world.source(world.main()).release_value();
   TraceTarget no_target;
   Route route = Route::root();
   for (auto _ : state) {
     Sink sink;
-    SourceResult<Module> module = eval(world, lib, no_target, sink, route, world.main());
+    SourceResult<Module> module = eval(world, world.library(), no_target, sink, route, source);
     if (module.is_err()) {
       const CompilerDiagnostic& first = module.error()[0];
       state.SkipWithError(("evaluation failed: " + first.message.str()).c_str());
@@ -137,13 +86,13 @@ void run(benchmark::State& state, std::string_view path, const std::string& text
 
 void BM_EvalProse(benchmark::State& state) {
   static const std::string text = prose_document();
-  run(state, "/prose.rnl", text);
+  run(state, "prose.rnl", text);
 }
 BENCHMARK(BM_EvalProse)->Unit(benchmark::kMillisecond);
 
 void BM_EvalCode(benchmark::State& state) {
   static const std::string text = code_document();
-  run(state, "/code.rnl", text);
+  run(state, "code.rnl", text);
 }
 BENCHMARK(BM_EvalCode)->Unit(benchmark::kMillisecond);
 
