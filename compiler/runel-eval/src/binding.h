@@ -11,6 +11,13 @@ namespace runel {
 SourceResult<Value> eval_let_binding(Vm& vm, ast::LetBinding node);
 SourceResult<Value> eval_destruct_assignment(Vm& vm, ast::DestructAssignment node);
 
+// Binds every identifier of the pattern as a new variable in the top scope. The first failure
+// stops the walk; variables bound before it stay bound.
+SourceResult<void> bind_pattern(Vm& vm, ast::Pattern pattern, Value value);
+// Writes the value's parts into the places the pattern's expressions name; places written before
+// a failure keep their new values.
+SourceResult<void> assign_pattern(Vm& vm, ast::Pattern pattern, Value value);
+
 // The place an assignable expression names, made unique first so that a write changes only this
 // variable's value; valid until the next evaluation step.
 SourceResult<Value*> access(Vm& vm, ast::Expr expr);

@@ -8,12 +8,19 @@
 
 #include "binding.h"
 #include "code.h"
+#include "math.h"
 #include "methods.h"
 #include "runel/eval/field.h"
 #include "runel/library/engine/trace.h"
 #include "runel/library/foundations/array.h"
 #include "runel/library/foundations/content.h"
+#include "runel/library/foundations/content_value.h"
 #include "runel/library/foundations/dict.h"
+#include "runel/library/foundations/packed.h"
+#include "runel/library/foundations/sequence.h"
+#include "runel/library/gen/foundations/symbol.gen.h"
+#include "runel/library/gen/math/lr.gen.h"
+#include "runel/library/gen/text/space.gen.h"
 #include "runel/utils/stack.h"
 
 namespace runel {
@@ -66,8 +73,10 @@ SourceResult<MutatingCallOutcome> eval_mutating_call(Vm& vm, ast::Expr target, a
 }
 
 // The error for a field call whose name is no method of the receiver.
-HintedString no_method_error(const Value& receiver, const Value* field, ast::FieldAccess access, bool in_math) {
-  std::string name(access.field().as_str());
+// `access` is the field-access node, of code or of math.
+HintedString no_method_error(const Value& receiver, const Value* field, const SyntaxNode& access,
+                             std::string_view field_name, bool in_math) {
+  std::string name(field_name);
   std::string kind = "type";
   std::string what(receiver.ty().long_name());
   if (const Content* content = receiver.try_as<Content>()) {
@@ -82,7 +91,7 @@ HintedString no_method_error(const Value& receiver, const Value* field, ast::Fie
                         : args ? "cannot directly call named argument fields as functions"
                                : "`" + name + "` is not a valid method for " + kind + " `" + what + "`";
   HintedString error{SharedString(message)};
-  std::string text = access.to_untyped().full_text().str();
+  std::string text = access.full_text().str();
   if (FromValue<Func>::from_value(*field).is_ok()) {
     error = std::move(error).and_hint(SharedString(std::string("to call the stored function, ") +
                                                    (in_math ? "use code mode and " : "") +
@@ -106,8 +115,8 @@ HintedString no_method_error(const Value& receiver, const Value* field, ast::Fie
   return error;
 }
 
-SourceResult<FieldCallee> resolve_field_call(Vm& vm, ast::FieldAccess access, std::string_view name, Span field_span,
-                                             Value receiver, bool in_math) {
+SourceResult<FieldCallee> resolve_field_call(Vm& vm, const SyntaxNode& access, std::string_view name,
+                                             Span field_span, Value receiver, bool in_math) {
   EngineWarningSink sink(vm.engine, field_span);
   Value callee;
   bool is_method = false;
@@ -127,7 +136,7 @@ SourceResult<FieldCallee> resolve_field_call(Vm& vm, ast::FieldAccess access, st
     IgnoreWarnings quiet;
     MessageResult<Value> field = value_field(receiver, name, quiet);
     const Value* found = field.is_ok() ? &field.value() : nullptr;
-    return Err(no_method_error(receiver, found, access, in_math).into_diagnostics(access.span()));
+    return Err(no_method_error(receiver, found, access, name, in_math).into_diagnostics(access.span()));
   }
 
   vm.trace_at(access.span(), callee);
@@ -152,7 +161,8 @@ SourceResult<Value> eval_field_call(Vm& vm, ast::FieldAccess access, ast::Args n
     receiver = RUNEL_TRY(eval_expr(vm, access.target()));
   }
 
-  FieldCallee callee = RUNEL_TRY(resolve_field_call(vm, access, name, field.span(), std::move(receiver), false));
+  FieldCallee callee =
+      RUNEL_TRY(resolve_field_call(vm, access.to_untyped(), name, field.span(), std::move(receiver), false));
   if (NotCallable* not_callable = std::get_if<NotCallable>(&callee)) {
     return Err(not_callable->error.into_diagnostics(access.span()));
   }
@@ -189,7 +199,125 @@ SourceResult<void> spread_into(Args& args, Value value, Span span) {
   }
 }
 
+// The error of a named or spread argument given to a value that is no function.
+CompilerDiagnostic not_a_function_arg(ast::MathAccess callee, ast::Arg arg, std::string_view message,
+                                      std::string hint) {
+  CompilerDiagnostic error = CompilerDiagnostic::error_at_str(arg.span(), message);
+  error.push_hint_at(SharedString("`" + callee.to_untyped().full_text().str() + "` is not a function"), callee.span());
+  return std::move(error).and_hint(SharedString(std::move(hint)));
+}
+
+// `text` with its first `from` replaced by `to`.
+std::string replace_first(std::string text, std::string_view from, std::string_view to) {
+  size_t at = text.find(from);
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// A call of a value that is no function shows as written: the arguments displayed between their
+// parentheses, commas and semicolons.
+SourceResult<Value> show_math_call(Vm& vm, ast::MathAccess callee, ast::MathArgs node) {
+  std::vector<Content> items;
+  Diagnostics errors;
+  bool after_hash = false;
+  ast::MathContentItems walk = node.content_items();
+  while (std::optional<ast::MathArgItem> item = walk.next()) {
+    if (std::optional<ast::Arg> arg = item->arg()) {
+      if (std::optional<ast::Expr> expr = arg->pos()) {
+        Value value = RUNEL_TRY(eval_expr(vm, *expr));
+        items.push_back(display(std::move(value)).spanned(expr->span()));
+      } else if (arg->named()) {
+        std::string text = replace_first(arg->to_untyped().full_text().str(), ":", "\\:");
+        errors.push(not_a_function_arg(callee, *arg, "named-argument syntax can only be used with functions",
+                                       "to render the colon as text, escape it: `" + text + "`"));
+      } else {
+        std::string text = replace_first(arg->to_untyped().full_text().str(), "..", ".. ");
+        errors.push(not_a_function_arg(callee, *arg, "spread-argument syntax can only be used with functions",
+                                       "to render the dots as text, add a space: `" + text + "`"));
+      }
+      continue;
+    }
+    Span span = item->node().span();
+    bool was_after_hash = after_hash;
+    after_hash = false;
+    switch (item->kind()) {
+      case SyntaxKind::Space:
+        items.push_back(SpaceElem::shared().spanned(span));
+        break;
+      case SyntaxKind::Hash:
+        after_hash = true;
+        break;
+      case SyntaxKind::LeftParen:
+        items.push_back(SymbolElem::packed(SharedString("(")).spanned(span));
+        break;
+      case SyntaxKind::RightParen:
+        items.push_back(SymbolElem::packed(SharedString(")")).spanned(span));
+        break;
+      case SyntaxKind::Comma:
+        items.push_back(SymbolElem::packed(SharedString(",")).spanned(span));
+        break;
+      case SyntaxKind::Semicolon:
+        if (!was_after_hash) items.push_back(SymbolElem::packed(SharedString(";")).spanned(span));
+        break;
+      default:
+        break;
+    }
+  }
+  if (!errors.empty()) return Err(std::move(errors));
+  LrElem lr;
+  lr.body = pack(SequenceElem{std::move(items)});
+  Content content = pack(std::move(lr));
+  content.set_span(node.span());
+  return Value(std::move(content));
+}
+
 }  // namespace
+
+SourceResult<Value> eval_math_call(Vm& vm, ast::MathCall node) {
+  Span span = node.span();
+  MessageResult<void> depth = vm.engine.route.check_call_depth();
+  if (depth.is_err()) return Err(error_at(span, depth.release_error()));
+
+  ast::MathAccess callee = node.callee();
+  std::optional<FieldCallee> resolved;
+  std::optional<Span> receiver_span;
+  if (std::optional<ast::MathIdent> ident = callee.ident()) {
+    Value value = RUNEL_TRY(eval_math_ident(vm, *ident));
+    vm.trace_at(callee.span(), value);
+    HintedResult<Func> func = FromValue<Func>::from_value(std::move(value));
+    if (func.is_ok()) {
+      resolved = StoredCallee{func.release_value()};
+    } else {
+      resolved = NotCallable{func.release_error()};
+    }
+  } else {
+    ast::MathFieldAccess access = *callee.field_access();
+    ast::MathAccess target = access.target();
+    Value receiver = RUNEL_TRY(eval_math_access(vm, target));
+    std::string_view name = access.field().as_str();
+    if (is_mutating_method(name) && (receiver.is<Array>() || receiver.is<Dict>())) {
+      HintedString error{SharedString("cannot call mutating methods in math")};
+      error = std::move(error).and_hint(
+          SharedString("try using code mode to call the method: `#" + node.to_untyped().full_text().str() + "`"));
+      return Err(error.into_diagnostics(span));
+    }
+    resolved = RUNEL_TRY(resolve_field_call(vm, access.to_untyped(), name, access.field().span(), std::move(receiver),
+                                            true));
+    receiver_span = target.span();
+  }
+
+  if (std::holds_alternative<NotCallable>(*resolved)) return show_math_call(vm, callee, node.args());
+  std::vector<Arg> items = RUNEL_TRY(eval_math_args(vm, node.args()));
+  SharedVec<Arg> list;
+  list.reserve(items.size());
+  for (Arg& item : items) list.push(std::move(item));
+  Args args(span, std::move(list));
+  if (MethodCallee* method = std::get_if<MethodCallee>(&*resolved)) {
+    args.insert(0, *receiver_span, std::move(method->receiver));
+    return invoke_callee(vm, std::move(method->func), std::move(args), span);
+  }
+  return invoke_callee(vm, std::move(std::get<StoredCallee>(*resolved).func), std::move(args), span);
+}
 
 SourceResult<Args> eval_args(Vm& vm, ast::Args node) {
   Args args;

@@ -10,6 +10,8 @@
 namespace runel {
 
 SourceResult<Value> eval_func_call(Vm& vm, ast::FuncCall call);
+// A call in math; a callee that is no function shows as written, with its arguments as content.
+SourceResult<Value> eval_math_call(Vm& vm, ast::MathCall call);
 // The arguments in source order with spreads expanded, in a record with the detached span.
 SourceResult<Args> eval_args(Vm& vm, ast::Args args);
 

@@ -4,9 +4,11 @@
 
 #include "binding.h"
 #include "call.h"
+#include "closure.h"
 #include "code.h"
 #include "flow.h"
 #include "markup.h"
+#include "math.h"
 #include "runel/library/foundations/symbol.h"
 #include "runel/utils/stack.h"
 
@@ -66,21 +68,32 @@ SourceResult<Value> dispatch(Vm& vm, ast::Expr expr) {
       return as_value(eval_enum_item(vm, *expr.cast<ast::EnumItem>()));
     case K::TermItem:
       return as_value(eval_term_item(vm, *expr.cast<ast::TermItem>()));
-    // TODO: math evaluation.
     case K::Equation:
+      return as_value(eval_equation(vm, *expr.cast<ast::Equation>()));
     case K::Math:
+      return as_value(eval_math(vm, *expr.cast<ast::Math>()));
     case K::MathText:
+      return Value(eval_math_text(*expr.cast<ast::MathText>()));
     case K::MathIdent:
+      return eval_math_ident(vm, *expr.cast<ast::MathIdent>());
     case K::MathFieldAccess:
+      return eval_math_field_access(vm, *expr.cast<ast::MathFieldAccess>());
     case K::MathShorthand:
+      return symbol_of(expr.cast<ast::MathShorthand>()->get());
     case K::MathAlignPoint:
+      return Value(eval_math_align_point());
     case K::MathCall:
+      return eval_math_call(vm, *expr.cast<ast::MathCall>());
     case K::MathDelimited:
+      return as_value(eval_math_delimited(vm, *expr.cast<ast::MathDelimited>()));
     case K::MathAttach:
+      return as_value(eval_math_attach(vm, *expr.cast<ast::MathAttach>()));
     case K::MathPrimes:
+      return Value(eval_math_primes(*expr.cast<ast::MathPrimes>()));
     case K::MathFrac:
+      return as_value(eval_math_frac(vm, *expr.cast<ast::MathFrac>()));
     case K::MathRoot:
-      return Err(not_evaluated_yet(span, "math"));
+      return as_value(eval_math_root(vm, *expr.cast<ast::MathRoot>()));
     case K::Ident:
       return eval_ident(vm, *expr.cast<ast::Ident>());
     case K::None:
@@ -115,9 +128,8 @@ SourceResult<Value> dispatch(Vm& vm, ast::Expr expr) {
       return eval_field_access(vm, *expr.cast<ast::FieldAccess>());
     case K::FuncCall:
       return eval_func_call(vm, *expr.cast<ast::FuncCall>());
-    // TODO: closures and context expressions.
     case K::Closure:
-      return Err(not_evaluated_yet(span, "closures"));
+      return eval_closure_expr(vm, *expr.cast<ast::Closure>());
     case K::LetBinding:
       return eval_let_binding(vm, *expr.cast<ast::LetBinding>());
     case K::DestructAssignment:
@@ -127,7 +139,7 @@ SourceResult<Value> dispatch(Vm& vm, ast::Expr expr) {
     case K::ShowRule:
       return Err(misplaced_rule_error("show", span));
     case K::Contextual:
-      return Err(not_evaluated_yet(span, "context expressions"));
+      return as_value(eval_contextual(vm, *expr.cast<ast::Contextual>()));
     case K::Conditional:
       return eval_conditional(vm, *expr.cast<ast::Conditional>());
     case K::WhileLoop:

@@ -1,11 +1,15 @@
 #include <string>
 #include <utility>
 
+#include "closure.h"
 #include "code.h"
 #include "markup.h"
+#include "math.h"
 #include "runel/eval/eval.h"
 #include "runel/eval/vm.h"
+#include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/scopes.h"
+#include "runel/library/math/equation.h"
 #include "runel/syntax/parser.h"
 #include "runel/syntax/path.h"
 #include "runel/timing/timing.h"
@@ -96,9 +100,15 @@ SourceResult<Value> eval_string_impl(const World* world, const Library& library,
       value = Value(RUNEL_TRY(eval_markup(vm, exprs.begin(), exprs.end())));
       break;
     }
-    case SyntaxMode::Math:
-      // TODO: math evaluation.
-      return Err(not_evaluated_yet(root.span(), "math strings"));
+    case SyntaxMode::Math: {
+      std::optional<ast::Math> math = ast::Math::from_untyped(root);
+      if (!math) fatal("internal error: the root of math must be math");
+      EquationElem equation;
+      equation.body = RUNEL_TRY(eval_math(vm, *math));
+      equation.block = false;
+      value = Value(pack(std::move(equation)).spanned(root.span()));
+      break;
+    }
   }
   if (vm.flow) return Err(Diagnostics{vm.flow->forbidden()});
   return value;
@@ -127,10 +137,12 @@ SourceResult<Value> eval_string(const World* world, const Library& library, Sink
 
 namespace call {
 
-SourceResult<Value> eval_closure(const Func&, const ClosureRecord&, const Routines&, const World*,
-                                 const Introspector*, const TraceTarget*, Sink&, const Route&, Context&, Args args) {
-  // TODO: closure calls (parameter binding, the body, returns).
-  return Err(not_evaluated_yet(args.span(), "closure calls"));
+SourceResult<Value> eval_closure(const Func& func, const ClosureRecord& closure, const Routines& routines,
+                                 const World* world, const Introspector* introspector,
+                                 const TraceTarget* trace_target, Sink& sink, const Route& route, Context& context,
+                                 Args args) {
+  return eval_closure_impl(func, closure, routines, world, introspector, trace_target, sink, route, context,
+                           std::move(args));
 }
 
 }  // namespace call

@@ -13,8 +13,10 @@
 #include "runel/library/foundations/scope.h"
 #include "runel/library/foundations/str.h"
 #include "runel/library/foundations/symbol.h"
+#include "runel/library/foundations/symbol_elem.h"
 #include "runel/library/foundations/ty.h"
 #include "runel/library/text/regex.h"
+#include "runel/library/text/text_elem.h"
 
 namespace runel::ops {
 
@@ -90,6 +92,22 @@ HintedResult<Value> not_in(Value lhs, Value rhs) {
   return Value(!*found);
 }
 
+namespace {
+
+// A content, string or symbol operand of a join, as content.
+Content as_content(Value v) {
+  switch (v.kind()) {
+    case ValueKind::Str:
+      return TextElem::packed(std::move(v).take<Str>());
+    case ValueKind::Symbol:
+      return SymbolElem::packed(v.as<Symbol>().get());
+    default:
+      return std::move(v).take<Content>();
+  }
+}
+
+}  // namespace
+
 MessageResult<Value> join(Value lhs, Value rhs) {
   if (rhs.is_none()) return lhs;
   if (lhs.is_none()) return rhs;
@@ -117,9 +135,11 @@ MessageResult<Value> join(Value lhs, Value rhs) {
       default: break;
     }
   }
-  // TODO: joining with content (a string or symbol before or after content, and two contents)
-  // needs text and symbol elements and content sequences, which the content stand-in does not
-  // have yet; until then those pairs fail like any other.
+  // Content with content, or with text on either side: the text becomes its element.
+  if ((a == ValueKind::Content || b == ValueKind::Content) && (a == ValueKind::Content || is_text(a)) &&
+      (b == ValueKind::Content || is_text(b))) {
+    return Value(as_content(std::move(lhs)) + as_content(std::move(rhs)));
+  }
   std::string message = "cannot join ";
   message += lhs.ty().long_name();
   message += " with ";

@@ -423,7 +423,6 @@ RUNEL_INSTANTIATE_VALUE_HASH(StableHasher)
 RUNEL_INSTANTIATE_VALUE_HASH(DynHasher)
 #undef RUNEL_INSTANTIATE_VALUE_HASH
 
-// TODO: the captured values join the hash once the evaluator captures them.
 u128 closure_hash(const ClosureRecord& record) {
   return record.hash.get_or_insert_with([&] {
     const Closure& closure = record.closure;
@@ -432,6 +431,8 @@ u128 closure_hash(const ClosureRecord& record) {
     closure.node.node.hash(h);
     h.write_length_prefix(closure.defaults.size());
     for (const Value& value : closure.defaults) value.hash(h);
+    closure.captured.hash(h);
+    h.write_usize(closure.num_pos_params);
     return h.finish128();
   });
 }
