@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "code.h"
+#include "eval_fixture.h"
 #include "runel/eval/eval.h"
 #include "runel/eval/vm.h"
 #include "runel/library/foundations/content.h"
@@ -25,12 +26,6 @@
 namespace runel {
 namespace {
 
-FileId test_file() {
-  static const FileId id =
-      FileId::new_(RootedPath{PathRoot::project(), VirtualPath::new_("/eval-code-test.rnl").release_value()});
-  return id;
-}
-
 // A library with a constant, a deprecated definition and the layout elements.
 const Library& library() {
   static const Library* const lib = [] {
@@ -44,59 +39,11 @@ const Library& library() {
   return *lib;
 }
 
-// One code run over `code`, with the local bindings of `scope` beneath it.
-class CodeRun {
+// One code run over `code` with the library above.
+class CodeRun : public test_support::CodeRun {
  public:
   explicit CodeRun(std::string_view code, Scope scope = Scope())
-      : m_source(Source::new_(test_file(), "#{" + std::string(code) + "}")),
-        m_engine{m_sink, m_route, &eval_routines(), nullptr, nullptr, nullptr, &library()},
-        m_vm(m_engine, m_context, Scopes::new_(&library()), m_source.root().span()) {
-    m_vm.scopes.top() = std::move(scope);
-    m_vm.scopes.enter();
-  }
-
-  Vm& vm() { return m_vm; }
-  const Sink& sink() const { return m_sink; }
-
-  // The expressions of the run, for picking spans.
-  ast::Code code() const {
-    ast::Expr block = *ast::Markup::from_untyped(m_source.root())->exprs().begin();
-    return block.cast<ast::CodeBlock>()->body();
-  }
-
-  SourceResult<Value> eval() {
-    SyntaxDiagnostics syntax = m_source.root().errors_and_warnings();
-    if (!syntax.errors.empty()) {
-      std::string message = "syntax error: " + syntax.errors[0].message.str();
-      return Err(Diagnostics{CompilerDiagnostic::error_at(Span::detached(), SharedString(message))});
-    }
-    auto exprs = code().exprs();
-    return eval_code_run(m_vm, exprs.begin(), exprs.end());
-  }
-
-  // The value's representation, or "error: " and the message of the first error.
-  std::string repr() {
-    SourceResult<Value> result = eval();
-    if (result.is_err()) return "error: " + result.error()[0].message.str();
-    return result.value().repr().str();
-  }
-
-  // The source text a diagnostic points at.
-  std::string text_at(const CompilerDiagnostic& diag) const {
-    DiagSpanTarget target = diag.span.get();
-    if (target.kind != DiagSpanTarget::Kind::Node) return "<no node>";
-    std::optional<IndexRange> range = m_source.range(target.number, target.sub_range);
-    if (!range) return "<no range>";
-    return std::string(m_source.text().substr(range->first, range->second - range->first));
-  }
-
- private:
-  Source m_source;
-  Sink m_sink;
-  Route m_route = Route::root();
-  Context m_context;
-  Engine m_engine;
-  Vm m_vm;
+      : test_support::CodeRun("/eval-code-test.rnl", code, library(), std::move(scope)) {}
 };
 
 std::vector<std::string> hints_of(const CompilerDiagnostic& diag) {

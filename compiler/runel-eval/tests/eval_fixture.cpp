@@ -2,7 +2,11 @@
 
 #include <utility>
 
+#include "code.h"
 #include "runel/eval/default_library.h"
+#include "runel/eval/eval.h"
+#include "runel/library/foundations/scopes.h"
+#include "runel/syntax/path.h"
 
 namespace runel::test_support {
 
@@ -14,5 +18,50 @@ const Library& test_library() {
 
 SourceWorld::SourceWorld(std::string_view path, std::string text, const Library& library)
     : m_world(library, path, std::move(text)), m_source(m_world.source(m_world.main()).release_value()) {}
+
+CodeRun::CodeRun(std::string_view path, std::string_view code, const Library& library, Scope scope)
+    : m_source(Source::new_(FileId::new_(RootedPath{PathRoot::project(), VirtualPath::new_(path).release_value()}),
+                            "#{" + std::string(code) + "}")),
+      m_engine{m_sink, m_route, &eval_routines(), nullptr, nullptr, nullptr, &library},
+      m_vm(m_engine, m_context, Scopes::new_(&library), m_source.root().span()) {
+  m_vm.scopes.top() = std::move(scope);
+  m_vm.scopes.enter();
+}
+
+ast::Code CodeRun::code() const {
+  ast::Expr block = *ast::Markup::from_untyped(m_source.root())->exprs().begin();
+  return block.cast<ast::CodeBlock>()->body();
+}
+
+SourceResult<Value> CodeRun::eval() {
+  SyntaxDiagnostics syntax = m_source.root().errors_and_warnings();
+  if (!syntax.errors.empty()) {
+    std::string message = "syntax error: " + syntax.errors[0].message.str();
+    return Err(Diagnostics{CompilerDiagnostic::error_at(Span::detached(), SharedString(message))});
+  }
+  auto exprs = code().exprs();
+  return eval_code_run(m_vm, exprs.begin(), exprs.end());
+}
+
+std::string CodeRun::repr() {
+  SourceResult<Value> result = eval();
+  if (result.is_err()) return "error: " + result.error()[0].message.str();
+  return result.value().repr().str();
+}
+
+void CodeRun::define(std::string_view name, Value value) { m_vm.scopes.top().define_value(name, std::move(value)); }
+
+std::string CodeRun::var(std::string_view name) const {
+  HintedResult<const Binding*> binding = m_vm.scopes.get(name);
+  return binding.is_ok() ? binding.value()->value().repr().str() : "<unbound>";
+}
+
+std::string CodeRun::text_at(const CompilerDiagnostic& diag) const {
+  DiagSpanTarget target = diag.span.get();
+  if (target.kind != DiagSpanTarget::Kind::Node) return "<no node>";
+  std::optional<IndexRange> range = m_source.range(target.number, target.sub_range);
+  if (!range) return "<no range>";
+  return std::string(m_source.text().substr(range->first, range->second - range->first));
+}
 
 }  // namespace runel::test_support

@@ -6,7 +6,13 @@
 #include <string_view>
 
 #include "runel/eval/memory_world.h"
+#include "runel/eval/vm.h"
+#include "runel/library/engine/route.h"
+#include "runel/library/engine/sink.h"
+#include "runel/library/foundations/context.h"
+#include "runel/library/foundations/scope.h"
 #include "runel/library/library.h"
+#include "runel/syntax/ast.h"
 #include "runel/syntax/source.h"
 
 namespace runel::test_support {
@@ -24,6 +30,38 @@ class SourceWorld {
  private:
   MemoryWorld m_world;
   Source m_source;
+};
+
+// One code run over `code`, written as a code block of a file at `path` (unique per test file: the
+// file interner is process-wide), with the bindings of `scope` beneath it.
+class CodeRun {
+ public:
+  CodeRun(std::string_view path, std::string_view code, const Library& library = test_library(),
+          Scope scope = Scope());
+
+  Vm& vm() { return m_vm; }
+  const Sink& sink() const { return m_sink; }
+  // The expressions of the run, for picking spans.
+  ast::Code code() const;
+
+  // The run's value; a syntax error fails with "syntax error: " and its message.
+  SourceResult<Value> eval();
+  // The value's representation, or "error: " and the message of the first error.
+  std::string repr();
+  // Binds a value beneath the run, for values no literal makes.
+  void define(std::string_view name, Value value);
+  // The current value of a variable of the run.
+  std::string var(std::string_view name) const;
+  // The source text a diagnostic points at.
+  std::string text_at(const CompilerDiagnostic& diag) const;
+
+ private:
+  Source m_source;
+  Sink m_sink;
+  Route m_route = Route::root();
+  Context m_context;
+  Engine m_engine;
+  Vm m_vm;
 };
 
 }  // namespace runel::test_support

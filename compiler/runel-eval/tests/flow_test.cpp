@@ -30,54 +30,9 @@ FileId test_file() {
 }
 
 // One code run over `code` with the default library.
-class CodeRun {
+class CodeRun : public test_support::CodeRun {
  public:
-  explicit CodeRun(std::string_view code)
-      : m_source(Source::new_(test_file(), "#{" + std::string(code) + "}")),
-        m_engine{m_sink, m_route, &eval_routines(), nullptr, nullptr, nullptr, &test_support::test_library()},
-        m_vm(m_engine, m_context, Scopes::new_(&test_support::test_library()), m_source.root().span()) {}
-
-  Vm& vm() { return m_vm; }
-
-  SourceResult<Value> eval() {
-    EXPECT_TRUE(m_source.root().errors_and_warnings().errors.empty()) << "syntax error";
-    ast::Expr block = *ast::Markup::from_untyped(m_source.root())->exprs().begin();
-    auto exprs = block.cast<ast::CodeBlock>()->body().exprs();
-    return eval_code_run(m_vm, exprs.begin(), exprs.end());
-  }
-
-  // The value's representation, or "error: " and the message of the first error.
-  std::string repr() {
-    SourceResult<Value> result = eval();
-    if (result.is_err()) return "error: " + result.error()[0].message.str();
-    return result.value().repr().str();
-  }
-
-  // Binds a value beneath the run, for values no literal makes.
-  void define(std::string_view name, Value value) { m_vm.scopes.top().define_value(name, std::move(value)); }
-
-  // The current value of a variable of the run.
-  std::string var(std::string_view name) const {
-    HintedResult<const Binding*> binding = m_vm.scopes.get(name);
-    return binding.is_ok() ? binding.value()->value().repr().str() : "<unbound>";
-  }
-
-  // The source text a diagnostic points at.
-  std::string text_at(const CompilerDiagnostic& diag) const {
-    DiagSpanTarget target = diag.span.get();
-    if (target.kind != DiagSpanTarget::Kind::Node) return "<no node>";
-    std::optional<IndexRange> range = m_source.range(target.number, target.sub_range);
-    if (!range) return "<no range>";
-    return std::string(m_source.text().substr(range->first, range->second - range->first));
-  }
-
- private:
-  Source m_source;
-  Sink m_sink;
-  Route m_route = Route::root();
-  Context m_context;
-  Engine m_engine;
-  Vm m_vm;
+  explicit CodeRun(std::string_view code) : test_support::CodeRun("/flow-test.rnl", code) {}
 };
 
 struct Case {
