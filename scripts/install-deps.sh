@@ -12,6 +12,7 @@ packages=(
   libre2-dev                        # the regular-expression engine
   musl-dev                          # the calculation functions' own libm, taken from musl's libc.a
   liblcms2-dev                      # colour management: CMYK colours to sRGB
+  libtomlplusplus-dev               # reads package manifests (runel.toml), header-only
 )
 
 missing=()

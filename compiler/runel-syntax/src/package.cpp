@@ -62,6 +62,27 @@ Result<PackageVersion, SharedString> PackageVersion::from_str(std::string_view t
   return PackageVersion{numbers[0], numbers[1], numbers[2]};
 }
 
+Result<VersionBound, SharedString> VersionBound::from_str(std::string_view text) {
+  static constexpr std::string_view kParts[] = {"major", "minor", "patch"};
+  std::vector<std::string_view> pieces = split_dots(text);
+  std::optional<uint32_t> numbers[3];
+  for (size_t i = 0; i < 3 && i < pieces.size(); i++) {
+    numbers[i] = parse_component(pieces[i]);
+    if (!numbers[i]) return Err(quoted(pieces[i]) + " is not a valid " + kParts[i] + " version bound");
+  }
+  if (pieces.size() > 3) return Err(SharedString("version bound has unexpected fourth component: ") + quoted(pieces[3]));
+  return VersionBound{*numbers[0], numbers[1], numbers[2]};
+}
+
+bool meets_minimum(const PackageVersion& version, const VersionBound& bound) {
+  if (version.major != bound.major) return version.major > bound.major;
+  if (bound.minor && version.minor != *bound.minor) return version.minor > *bound.minor;
+  if (!bound.patch) return true;
+  // A patch without a minor (never read from text) orders nothing: only that patch is equal.
+  if (!bound.minor) return version.patch == *bound.patch;
+  return version.patch >= *bound.patch;
+}
+
 Result<PackageSpec, SharedString> PackageSpec::from_str(std::string_view text) {
   if (!text.starts_with('@')) return Err(SharedString("package specification must start with '@'"));
   text.remove_prefix(1);
@@ -97,6 +118,38 @@ void PackageVersion::hash(StableHasher& h) const {
   h.write_u32(major);
   h.write_u32(minor);
   h.write_u32(patch);
+}
+
+SharedString VersionBound::fmt() const {
+  SharedString out(std::to_string(major));
+  if (minor) {
+    out.push('.');
+    out.push_str(std::to_string(*minor));
+  }
+  if (patch) {
+    out.push('.');
+    out.push_str(std::to_string(*patch));
+  }
+  return out;
+}
+
+void VersionBound::hash(StableHasher& h) const {
+  h.write_u32(major);
+  stable_hash(h, minor);
+  stable_hash(h, patch);
+}
+
+SharedString VersionlessPackageSpec::fmt() const {
+  SharedString out("@");
+  out.push_str(namespace_);
+  out.push('/');
+  out.push_str(name);
+  return out;
+}
+
+void VersionlessPackageSpec::hash(StableHasher& h) const {
+  h.write_str(namespace_);
+  h.write_str(name);
 }
 
 SharedString PackageSpec::fmt() const {
