@@ -6,6 +6,7 @@
 #include "runel/library/engine/engine.h"
 #include "runel/library/engine/route.h"
 #include "runel/library/engine/sink.h"
+#include "runel/library/foundations/path.h"
 #include "runel/library/foundations/native_func.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/foundations/context.gen.h"
@@ -55,9 +56,13 @@ TEST(NativeRules, EveryTargetShowsContextAndHidesUpdates) {
   EXPECT_FALSE(f.map.get(Target::Paged, SpaceElem::shared()).has_value());
 }
 
+BundlePath bundle_path(std::string_view text) {
+  return BundlePath::new_(VirtualPath::new_(text).release_value()).release_value();
+}
+
 TEST(NativeRules, AssetsNeedTheBundleTarget) {
   Fixture f;
-  Content asset = pack(AssetElem{Str("a.txt"), Bytes()});
+  Content asset = pack(AssetElem{bundle_path("a.txt"), Bytes()});
   asset.set_span(test_support::kCall);
   for (Target target : {Target::Paged, Target::Html}) {
     auto shown = f.show(target, asset);
@@ -72,7 +77,7 @@ TEST(NativeRules, AssetsNeedTheBundleTarget) {
 
 TEST(NativeRules, DocumentsNeedTheBundleTarget) {
   Fixture f;
-  Content document = pack(DocumentElem{Str("a.pdf"), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+  Content document = pack(DocumentElem{bundle_path("a.pdf"), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                                        std::nullopt, std::nullopt, Content::empty()});
   document.set_span(test_support::kCall);
   for (Target target : {Target::Paged, Target::Html}) {
