@@ -197,9 +197,9 @@ SourceResult<Content> eval_contextual(Vm& vm, ast::Contextual node) {
 }
 
 SourceResult<Value> eval_closure_impl(const Func& func, const ClosureRecord& record, const Routines& routines,
-                                      const World* world, const Introspector* introspector,
-                                      const TraceTarget* trace_target, Sink& sink, const Route& route,
-                                      Context& context, Args args) {
+                                      const World* world, const Library* library,
+                                      const Introspector* introspector, const TraceTarget* trace_target,
+                                      Sink& sink, const Route& route, Context& context, Args args) {
   const Closure& closure = record.closure;
   std::optional<ast::Ident> name;
   std::optional<ast::Params> params;
@@ -220,9 +220,7 @@ SourceResult<Value> eval_closure_impl(const Func& func, const ClosureRecord& rec
   scopes.top() = closure.captured;
   // Each call adds one level; the call expression checks the limit before calling.
   Route inner = Route::extend(route);
-  // TODO: the routine table hands closures no library, so a body cannot reach it yet (imports
-  // inside functions need it).
-  Engine engine{sink, inner, &routines, world, introspector, trace_target, nullptr};
+  Engine engine{sink, inner, &routines, world, introspector, trace_target, library};
   Vm vm(engine, context, std::move(scopes), body->span());
 
   // Bound first, so that a parameter of the same name hides the function.

@@ -22,7 +22,7 @@ SourceResult<Content> eval_contextual(Vm& vm, ast::Contextual node);
 // Binds `args` to the closure's parameters in a machine of its own over the captured variables and
 // evaluates the body. `func` is the function being called, bound under the closure's name.
 SourceResult<Value> eval_closure_impl(const Func& func, const ClosureRecord& record, const Routines& routines,
-                                      const World* world, const Introspector* introspector,
+                                      const World* world, const Library* library, const Introspector* introspector,
                                       const TraceTarget* trace_target, Sink& sink, const Route& route,
                                       Context& context, Args args);
 

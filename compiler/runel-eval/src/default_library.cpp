@@ -5,6 +5,7 @@
 #include "runel/library/foundations/ty.h"
 #include "runel/library/gen/foundations/array.gen.h"
 #include "runel/library/gen/foundations/assert.gen.h"
+#include "runel/library/gen/foundations/eval.gen.h"
 #include "runel/library/gen/foundations/repr.gen.h"
 #include "runel/library/gen/introspection/metadata.gen.h"
 #include "runel/library/gen/model/bibliography.gen.h"
@@ -74,7 +75,8 @@ void define_foundations(Scope& scope) {
   scope.define_func_with_data(kRepr);
   scope.define_func_with_data(kPanic);
   scope.define_func_with_data(kAssert);
-  // TODO: `eval`, `plugin`, `target` and the `sys` module.
+  scope.define_func_with_data(kEval);
+  // TODO: `plugin`, `target` and the `sys` module.
   scope.define_value("calc", Value(calc::module()));
   scope.clear_category();
 }

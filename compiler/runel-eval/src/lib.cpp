@@ -64,9 +64,30 @@ SourceResult<Module> eval_source_impl(const World& world, const Library& library
       .with_file_id(id);
 }
 
+// String evaluation starts a fresh route, so text that evaluates itself again would never meet the
+// call depth; nested evaluations on one thread are counted instead.
+thread_local size_t t_string_depth = 0;
+
+struct StringDepthGuard {
+  StringDepthGuard() { t_string_depth++; }
+  ~StringDepthGuard() { t_string_depth--; }
+  StringDepthGuard(const StringDepthGuard&) = delete;
+  StringDepthGuard& operator=(const StringDepthGuard&) = delete;
+};
+
+Span error_span(const StringSpan& span) {
+  if (const MappedStringSpan* mapped = span.mapped()) return mapped->error_span;
+  return *span.plain();
+}
+
 SourceResult<Value> eval_string_impl(const World* world, const Library& library, Sink& sink,
                                      const Introspector* introspector, const Context& context, std::string_view text,
                                      const StringSpan& span, SyntaxMode mode, const Scope& scope) {
+  StringDepthGuard depth;
+  if (t_string_depth > Route::MAX_CALL_DEPTH) {
+    return Err(Diagnostics{CompilerDiagnostic::error_at_str(error_span(span), "maximum function call depth exceeded")});
+  }
+
   SyntaxNode root = mode == SyntaxMode::Code ? parse_code(text) : mode == SyntaxMode::Math ? parse_math(text) : parse(text);
   if (const MappedStringSpan* mapped = span.mapped()) {
     Result<void, SharedString> applied = root.synthesize_mapped(mapped->file, mapped->mapper);
@@ -138,10 +159,10 @@ SourceResult<Value> eval_string(const World* world, const Library& library, Sink
 namespace call {
 
 SourceResult<Value> eval_closure(const Func& func, const ClosureRecord& closure, const Routines& routines,
-                                 const World* world, const Introspector* introspector,
+                                 const World* world, const Library* library, const Introspector* introspector,
                                  const TraceTarget* trace_target, Sink& sink, const Route& route, Context& context,
                                  Args args) {
-  return eval_closure_impl(func, closure, routines, world, introspector, trace_target, sink, route, context,
+  return eval_closure_impl(func, closure, routines, world, library, introspector, trace_target, sink, route, context,
                            std::move(args));
 }
 

@@ -453,7 +453,8 @@ struct ClosureCall {
 ClosureCall g_closure_call;
 
 SourceResult<Value> eval_closure_stub(const Func& func, const ClosureRecord& closure, const Routines& routines,
-                                      const World*, const Introspector*, const TraceTarget*, Sink&, const Route&, Context&,
+                                      const World*, const Library*, const Introspector*, const TraceTarget*, Sink&, const Route&,
+                                      Context&,
                                       Args args) {
   g_closure_call = ClosureCall{&func, &closure, &routines, args.items().size()};
   return Value(7);

@@ -228,7 +228,8 @@ SourceResult<Value> Func::call_impl(Engine& engine, Context& context, Args args)
         return Err(diag::internal_error("closures cannot be called without an evaluator").into_diagnostics(args.span()));
       }
       const Arc<ClosureRecord>& record = std::get<Arc<ClosureRecord>>(m_repr);
-      return routines->eval_closure(*this, record.get(), *routines, engine.world, engine.introspector, engine.trace_target,
+      return routines->eval_closure(*this, record.get(), *routines, engine.world, engine.library, engine.introspector,
+                                    engine.trace_target,
                                     engine.sink, engine.route, context, std::move(args));
     }
     case Kind::PluginFunc: {

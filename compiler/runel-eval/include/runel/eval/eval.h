@@ -44,7 +44,7 @@ namespace call {
 
 // Calls a closure with the arguments.
 SourceResult<Value> eval_closure(const Func& func, const ClosureRecord& closure, const Routines& routines,
-                                 const World* world, const Introspector* introspector,
+                                 const World* world, const Library* library, const Introspector* introspector,
                                  const TraceTarget* trace_target, Sink& sink, const Route& route, Context& context,
                                  Args args);
 

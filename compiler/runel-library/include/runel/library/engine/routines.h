@@ -45,10 +45,11 @@ enum class SyntaxMode : uint8_t;
 
 struct Routines {
   // Binds the arguments to the closure's parameters and evaluates its body. `func` is the function
-  // value being called, so that the body can refer to itself.
+  // value being called, so that the body can refer to itself; the library serves the body's imports
+  // and string evaluations.
   using EvalClosure = SourceResult<Value> (*)(const Func& func, const ClosureRecord& closure,
                                               const Routines& routines, const World* world,
-                                              const Introspector* introspector, const TraceTarget* trace_target,
+                                              const Library* library, const Introspector* introspector, const TraceTarget* trace_target,
                                               Sink& sink, const Route& route, Context& context, Args args);
 
   // Parses the text in `mode` and evaluates it with the extra bindings of `scope`, under a route
