@@ -7,6 +7,7 @@
 #include "closure.h"
 #include "code.h"
 #include "flow.h"
+#include "import.h"
 #include "markup.h"
 #include "math.h"
 #include "runel/library/foundations/symbol.h"
@@ -146,11 +147,10 @@ SourceResult<Value> dispatch(Vm& vm, ast::Expr expr) {
       return eval_while(vm, *expr.cast<ast::WhileLoop>());
     case K::ForLoop:
       return eval_for(vm, *expr.cast<ast::ForLoop>());
-    // TODO: imports and includes.
     case K::ModuleImport:
-      return Err(not_evaluated_yet(span, "imports"));
+      return eval_import(vm, *expr.cast<ast::ModuleImport>());
     case K::ModuleInclude:
-      return Err(not_evaluated_yet(span, "includes"));
+      return as_value(eval_include(vm, *expr.cast<ast::ModuleInclude>()));
     case K::LoopBreak:
       return eval_break(vm, *expr.cast<ast::LoopBreak>());
     case K::LoopContinue:

@@ -40,6 +40,13 @@ Module Module::with_file_id(FileId id) && {
   return std::move(*this);
 }
 
+Module Module::with_name(SharedString name) && {
+  // The record says whether a name is present, so one without gets a copy that does.
+  if (!m_inner->has_name) m_inner.make_mut().has_name = true;
+  m_name = std::move(name);
+  return std::move(*this);
+}
+
 // By contents, never by identity: evaluating one source twice gives equal keys.
 template <class H>
 void Module::hash(H& h) const {

@@ -2,7 +2,9 @@
 // files themselves.
 //
 // Files are keyed by their file identifier: sources (text that parses as markup), raw bytes, or an
-// error that reading the file gives on purpose. Every other file is not found. The date is fixed,
+// error that reading the file gives on purpose. Files of the project and of packages are added the
+// same way. Every other file is not found; a file of a package the world holds nothing of fails as
+// that package not being found. The date is fixed,
 // the font book is empty and there are no fonts. Fill it before evaluating; afterwards it is only
 // read, so any number of threads may share it.
 #pragma once
@@ -12,6 +14,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <variant>
+#include <vector>
 
 #include "runel/library/engine/world.h"
 
@@ -28,12 +31,16 @@ class MemoryWorld final : public World {
 
   // The identifier of a project path; a path that leaves the project is a caller bug.
   static FileId project_file(std::string_view path);
+  // The same inside a package.
+  static FileId package_file(const PackageSpec& package, std::string_view path);
 
   // Each replaces what the file held before.
   FileId add_source(std::string_view path, std::string text);
   FileId add_bytes(std::string_view path, Bytes bytes);
   // Reading the file, as a source or as bytes, gives `error`.
   FileId add_failure(std::string_view path, FileError error);
+  FileId add_package_source(const PackageSpec& package, std::string_view path, std::string text);
+  FileId add_package_bytes(const PackageSpec& package, std::string_view path, Bytes bytes);
   void set_today(std::optional<Datetime> today) { m_today = today; }
 
   const Library& library() const override { return m_library; }
@@ -54,10 +61,13 @@ class MemoryWorld final : public World {
   };
 
   const Slot* find(FileId id) const;
+  FileError missing(FileId id) const;
+  void note_package(const PackageSpec& package);
 
   Library m_library;
   FontBook m_book;
   std::unordered_map<FileId, Slot, IdHash> m_files;
+  std::vector<PackageSpec> m_packages;  // those with at least one file
   FileId m_main;  // after the files: the constructor adds the main file first
   std::optional<Datetime> m_today = Datetime::date(kToday);
 };

@@ -40,6 +40,8 @@ class Module {
   Content content() &&;
   Module with_content(Content content) &&;
   Module with_file_id(FileId id) &&;
+  // The same record under another, present name.
+  Module with_name(SharedString name) &&;
 
   // The optional name, the scope, the content and the optional file.
   template <class H>
