@@ -1,7 +1,8 @@
-// Evaluation of a whole source file into its module, on two generated documents of about 1 MiB:
-// prose (headings, strong and emphasized text, lists, terms, labels) and code-heavy markup
-// (bindings, literals, native calls, methods, operators, set rules). Parsing happens once,
-// outside the measured loop.
+// Evaluation of a whole source file into its module, on three generated documents of about 1 MiB:
+// prose (headings, strong and emphasized text, lists, terms, labels), code-heavy markup (bindings,
+// literals, native calls, methods, operators, set rules) and scripting (destructuring, loops,
+// closures, context expressions, equations); and 100,000 closure calls from one loop. Parsing
+// happens once, outside the measured loop. Goals: 200 ms per MiB of scripting, 1 µs per call.
 //
 // A document that fails to evaluate skips its benchmark with the first error instead of ending
 // the run, so a missing evaluation rule shows up as a message next to the other results.
@@ -66,6 +67,22 @@ std::string code_document() {
   });
 }
 
+std::string script_document() {
+  return generate([](const std::string& i) {
+    return "#let (a" + i + ", b" + i + ", ..rest" + i + ") = (" + i + ", 2, 3, 4)\n" +
+           "#let (x: px" + i + ", y: py" + i + ") = (x: 1, y: " + i + ")\n" +
+           "#let total" + i + " = 0\n" +
+           "#for k in range(10) { total" + i + " += k * a" + i + " }\n" +
+           "#for (key, value) in (p: 1, q: 2) [#key: #value ]\n" +
+           "#let sq" + i + "(v, scale: 1) = v * v * scale\n" +
+           "#let add" + i + " = (u, w) => u + w\n" +
+           "#(sq" + i + "(b" + i + ", scale: 2) + add" + i + "(px" + i + ", py" + i + "))\n" +
+           "#context [in context " + i + "]\n" +
+           "#if total" + i + " > 10 [big] else [small]\n" +
+           "$ sum_(k=0)^" + i + " k^2 = frac(a + b, 2) $ and $x_" + i + "$.\n\n";
+  });
+}
+
 void run(benchmark::State& state, std::string_view path, const std::string& text) {
   MemoryWorld world(default_library(), path, text);
   Source source = world.source(world.main()).release_value();
@@ -95,6 +112,22 @@ void BM_EvalCode(benchmark::State& state) {
   run(state, "code.rnl", text);
 }
 BENCHMARK(BM_EvalCode)->Unit(benchmark::kMillisecond);
+
+void BM_EvalScript(benchmark::State& state) {
+  static const std::string text = script_document();
+  run(state, "script.rnl", text);
+}
+BENCHMARK(BM_EvalScript)->Unit(benchmark::kMillisecond);
+
+// One loop calling a small closure 100,000 times; the time per iteration over 100,000 is the cost
+// of one call.
+void BM_ClosureCalls(benchmark::State& state) {
+  static const std::string text =
+      "#let f(x, y: 1) = x + y\n#let n = 0\n#for i in range(100000) { n = f(n) }\n#assert.eq(n, 100000)\n";
+  run(state, "calls.rnl", text);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 100000);
+}
+BENCHMARK(BM_ClosureCalls)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace runel
