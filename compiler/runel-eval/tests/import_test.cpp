@@ -146,11 +146,12 @@ TEST(Import, UnresolvedItemsAreCollected) {
   EXPECT_EQ(project.outcome(), "unresolved import @ `nope`\nunresolved import @ `gone`");
 }
 
-TEST(Import, BoundItemsSurviveAFailingList) {
-  // A later statement reads what was bound before the list failed.
-  Project project("#{\n  import \"lib.rnl\": f, nope, g\n}");
+TEST(Import, ItemsAfterAFailingOneAreStillProcessed) {
+  // The warning of the last item shows that it was reached after the failing one.
+  Project project("#import \"lib.rnl\": f, nope, g as g");
   project.file("/lib.rnl", std::string(kLib));
   EXPECT_EQ(project.outcome(), "unresolved import @ `nope`");
+  EXPECT_EQ(project.warnings(), "unnecessary import rename to same name @ `g`");
 }
 
 TEST(Import, NamesItDerives) {

@@ -28,13 +28,17 @@ FileId package_file(std::string_view path) {
   return RootedPath{PathRoot::package(spec), VirtualPath::new_(path).release_value()}.intern();
 }
 
-// The resolved virtual path, or the message and hints joined by " | ".
+// The message and hints joined by " | ".
+std::string texts(const HintedString& error) {
+  std::string out = error.message().str();
+  for (const SharedString& hint : error.hints()) out += " | " + hint.str();
+  return out;
+}
+
+// The resolved virtual path, or the failure's texts.
 std::string resolved(const PathOrStr& path, FileId within) {
   HintedResult<RootedPath> result = path.resolve(within);
-  if (result.is_ok()) return std::string(result.value().path.get_with_slash());
-  std::string out = result.error().message().str();
-  for (const SharedString& hint : result.error().hints()) out += " | " + hint.str();
-  return out;
+  return result.is_ok() ? std::string(result.value().path.get_with_slash()) : texts(result.error());
 }
 
 TEST(PathResolve, JoinsOntoTheDirectoryOfTheCallingFile) {
@@ -89,13 +93,10 @@ TEST(PathResolve, NeedsAFile) {
   EXPECT_EQ(message_of(result), "cannot access file system from here");
 }
 
-// The bundle path, or the message and hints joined by " | ".
+// The bundle path, or the failure's texts.
 std::string bundle(Value v) {
   HintedResult<BundlePath> result = FromValue<BundlePath>::from_value(std::move(v));
-  if (result.is_ok()) return std::string(result.value().get_with_slash());
-  std::string out = result.error().message().str();
-  for (const SharedString& hint : result.error().hints()) out += " | " + hint.str();
-  return out;
+  return result.is_ok() ? std::string(result.value().get_with_slash()) : texts(result.error());
 }
 
 TEST(BundlePathCast, Normalises) {

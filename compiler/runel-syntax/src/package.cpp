@@ -7,8 +7,11 @@
 
 #include "runel/syntax/syntax_kind.h"
 #include "runel/utils/hash.h"
+#include "package_internal.h"
 
 namespace runel {
+
+using package_detail::quoted;
 
 namespace {
 
@@ -36,13 +39,6 @@ std::vector<std::string_view> split_dots(std::string_view text) {
     pieces.push_back(text.substr(pos, dot - pos));
     pos = dot + 1;
   }
-}
-
-SharedString quoted(std::string_view text) {
-  SharedString out("`");
-  out.push_str(text);
-  out.push('`');
-  return out;
 }
 
 }  // namespace

@@ -13,8 +13,11 @@
 #include <toml++/toml.h>
 
 #include "runel/utils/version.h"
+#include "package_internal.h"
 
 namespace runel {
+
+using package_detail::quoted;
 
 // A handle keeps the whole document alive and points at one node inside it.
 struct TomlValue::Node {
@@ -193,13 +196,6 @@ bool nests_deeper_than(std::string_view text, size_t limit) {
     if (depth > limit) return true;
   }
   return false;
-}
-
-SharedString quoted(std::string_view text) {
-  SharedString out("`");
-  out.push_str(text);
-  out.push('`');
-  return out;
 }
 
 SharedString missing_field(std::string_view key) { return "missing field " + quoted(key); }
