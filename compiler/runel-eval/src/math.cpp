@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <string>
-#include <utility>
 
 #include "runel/eval/field.h"
 #include "runel/library/foundations/content_value.h"
@@ -185,16 +184,26 @@ SourceResult<std::vector<Arg>> eval_math_args(Vm& vm, ast::MathArgs node) {
   size_t row_start = 0;
   bool any_row = false;
   bool after_hash = false;
+  // Whether the last separator was a semicolon with no argument after it yet.
+  bool after_semicolon = false;
 
   ast::MathArgItems items = node.arg_items();
   while (std::optional<ast::MathArgItem> item = items.next()) {
     std::optional<ast::Arg> arg = item->arg();
     if (!arg) {
       after_hash = item->kind() == SyntaxKind::Hash;
+      if (item->kind() == SyntaxKind::Semicolon) after_semicolon = true;
+      if (item->kind() == SyntaxKind::Comma) after_semicolon = false;
       continue;
     }
     bool row = closes_row(items, after_hash);
     after_hash = false;
+    // The parser keeps the gap between two semicolons as an empty argument; consecutive
+    // semicolons make no empty row.
+    bool gap = item->kind() == SyntaxKind::Math && item->node().children().empty();
+    bool skip = gap && row && after_semicolon;
+    after_semicolon = false;
+    if (skip) continue;
 
     if (std::optional<ast::Expr> expr = arg->pos()) {
       Value value = RUNEL_TRY(eval_expr(vm, *expr));

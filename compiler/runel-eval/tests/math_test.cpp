@@ -173,6 +173,10 @@ TEST(Math, CallArgumentsFormRows) {
       {"$args(1, 2; 3, 4)$", "equation(\n  block: false,\n  body: raw(\n    text: \"arguments(([1], [2]), ([3], [4]))\",\n    block: false,\n    lang: \"rnlc\",\n  ),\n)"},
       {"$args(1, 2; 3, 4;)$", "equation(\n  block: false,\n  body: raw(\n    text: \"arguments(([1], [2]), ([3], [4]))\",\n    block: false,\n    lang: \"rnlc\",\n  ),\n)"},
       {"$args(delim: #\"[\", 1, 2; 3, 4)$", "equation(\n  block: false,\n  body: raw(\n    text: \"arguments(delim: \\\"[\\\", ([1], [2]), ([3], [4]))\",\n    block: false,\n    lang: \"rnlc\",\n  ),\n)"},
+      // Consecutive semicolons make no empty row; an empty cell between commas stays.
+      {"$args(1; ; 2)$", "equation(\n  block: false,\n  body: raw(\n    text: \"arguments(([1],), ([2],))\",\n    block: false,\n    lang: \"rnlc\",\n  ),\n)"},
+      {"$args(1;;2)$", "equation(\n  block: false,\n  body: raw(\n    text: \"arguments(([1],), ([2],))\",\n    block: false,\n    lang: \"rnlc\",\n  ),\n)"},
+      {"$args(1, , 2)$", "equation(\n  block: false,\n  body: raw(\n    text: \"arguments([1], [], [2])\",\n    block: false,\n    lang: \"rnlc\",\n  ),\n)"},
       {"$args(a, b)$", "equation(\n  block: false,\n  body: raw(\n    text: \"arguments([a], [b])\",\n    block: false,\n    lang: \"rnlc\",\n  ),\n)"},
       {"$args(#1, #2.5)$", "equation(\n  block: false,\n  body: raw(\n    text: \"arguments(1, 2.5)\",\n    block: false,\n    lang: \"rnlc\",\n  ),\n)"},
       {"$args(#1;, 2)$", "equation(\n  block: false,\n  body: raw(\n    text: \"arguments(1, [2])\",\n    block: false,\n    lang: \"rnlc\",\n  ),\n)"},
