@@ -79,7 +79,7 @@ std::string script_document() {
            "#(sq" + i + "(b" + i + ", scale: 2) + add" + i + "(px" + i + ", py" + i + "))\n" +
            "#context [in context " + i + "]\n" +
            "#if total" + i + " > 10 [big] else [small]\n" +
-           "$ sum_(k=0)^" + i + " k^2 = frac(a + b, 2) $ and $x_" + i + "$.\n\n";
+           "$ x_k^" + i + " = (a + b) / 2 + y_1 $ and $x_" + i + "$.\n\n";
   });
 }
 
