@@ -52,16 +52,8 @@ std::vector<std::string> hints_of(const CompilerDiagnostic& diag) {
   return out;
 }
 
-struct Case {
-  const char* code;
-  const char* expected;  // the value's representation, or "error: " and the message
-};
-
-void check_cases(std::initializer_list<Case> cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.code);
-    EXPECT_EQ(CodeRun(c.code).repr(), c.expected);
-  }
+void check_cases(std::initializer_list<test_support::ReprCase> cases) {
+  test_support::check_reprs("/eval-code-test.rnl", cases, library());
 }
 
 TEST(CodeEval, NumericsCarryTheirUnits) {

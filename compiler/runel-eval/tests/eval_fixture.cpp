@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <gtest/gtest.h>
+
 #include "code.h"
 #include "runel/eval/default_library.h"
 #include "runel/eval/eval.h"
@@ -62,6 +64,13 @@ std::string CodeRun::text_at(const CompilerDiagnostic& diag) const {
   std::optional<IndexRange> range = m_source.range(target.number, target.sub_range);
   if (!range) return "<no range>";
   return std::string(m_source.text().substr(range->first, range->second - range->first));
+}
+
+void check_reprs(std::string_view path, std::initializer_list<ReprCase> cases, const Library& library) {
+  for (const ReprCase& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(CodeRun(path, c.code, library).repr(), c.expected);
+  }
 }
 
 }  // namespace runel::test_support

@@ -2,6 +2,7 @@
 // source whose text the tests read back through spans.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -63,5 +64,15 @@ class CodeRun {
   Engine m_engine;
   Vm m_vm;
 };
+
+// A row of a table of code runs: the code and its value's representation (or "error: " and the
+// message of the first error).
+struct ReprCase {
+  const char* code;
+  const char* expected;
+};
+
+// Runs every row as a code run in a file at `path` over `library`.
+void check_reprs(std::string_view path, std::initializer_list<ReprCase> cases, const Library& library = test_library());
 
 }  // namespace runel::test_support

@@ -35,16 +35,8 @@ class CodeRun : public test_support::CodeRun {
   explicit CodeRun(std::string_view code) : test_support::CodeRun("/flow-test.rnl", code) {}
 };
 
-struct Case {
-  const char* code;
-  const char* expected;  // the value's representation, or "error: " and the message
-};
-
-void check_cases(std::initializer_list<Case> cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.code);
-    EXPECT_EQ(CodeRun(c.code).repr(), c.expected);
-  }
+void check_cases(std::initializer_list<test_support::ReprCase> cases) {
+  test_support::check_reprs("/flow-test.rnl", cases);
 }
 
 // A failing run: its one error, with the text it points at and its hints.

@@ -315,8 +315,8 @@ TEST(Import, PackageFailures) {
   Project missing("#import \"@preview/example:0.1.0\"");
   EXPECT_EQ(missing.outcome(), "package not found (searched for @preview/example:0.1.0)" + at);
 
-  Project bad_spec("#import \"@preview/example\"");
-  EXPECT_EQ(bad_spec.outcome(), "package specification is missing version @ `\"@preview/example\"`");
+  Project unversioned("#import \"@preview/example\"");
+  EXPECT_EQ(unversioned.outcome(), "package specification is missing version @ `\"@preview/example\"`");
 
   Project not_utf8("#import \"@preview/example:0.1.0\"");
   not_utf8.package_bytes("/runel.toml", Bytes(std::vector<uint8_t>{0xff, 0xfe}));
