@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "runel/eval/field.h"
 #include "runel/library/foundations/content_value.h"
@@ -71,6 +72,27 @@ bool closes_row(ast::MathArgItems ahead, bool embedded) {
     if (item->arg()) return false;
   }
   return false;
+}
+
+// The parts into which semicolons after embedded code divide a math argument: in `f(#x; y)` the
+// semicolon ends the code expression and starts a new argument, closing no row. Spaces before a part
+// separate it from the last one. Empty when the argument is not divided.
+std::vector<std::vector<ast::Expr>> embedded_parts(ast::Expr expr) {
+  std::vector<std::vector<ast::Expr>> parts;
+  if (expr.kind() != ast::Expr::Kind::Math) return parts;
+  parts.emplace_back();
+  for (const SyntaxNode& child : expr.to_untyped().children()) {
+    if (child.kind() == SyntaxKind::Semicolon) {
+      parts.emplace_back();
+      continue;
+    }
+    std::optional<ast::Expr> part = ast::Expr::cast_with_space(child);
+    if (!part || (part->kind() == ast::Expr::Kind::Space && parts.back().empty())) continue;
+    parts.back().push_back(*part);
+  }
+  if (parts.back().empty()) parts.pop_back();
+  if (parts.size() < 2) parts.clear();
+  return parts;
 }
 
 }  // namespace
@@ -206,8 +228,22 @@ SourceResult<std::vector<Arg>> eval_math_args(Vm& vm, ast::MathArgs node) {
     if (skip) continue;
 
     if (std::optional<ast::Expr> expr = arg->pos()) {
-      Value value = RUNEL_TRY(eval_expr(vm, *expr));
-      pos.push_back(Arg{std::nullopt, Spanned<Value>{std::move(value), expr->span()}, arg->span()});
+      std::vector<std::vector<ast::Expr>> parts = embedded_parts(*expr);
+      if (parts.empty()) {
+        Value value = RUNEL_TRY(eval_expr(vm, *expr));
+        pos.push_back(Arg{std::nullopt, Spanned<Value>{std::move(value), expr->span()}, arg->span()});
+      }
+      for (const std::vector<ast::Expr>& part : parts) {
+        if (part.size() == 1) {
+          Value value = RUNEL_TRY(eval_expr(vm, part.front()));
+          pos.push_back(Arg{std::nullopt, Spanned<Value>{std::move(value), part.front().span()}, arg->span()});
+          continue;
+        }
+        std::vector<Content> items;
+        for (ast::Expr item : part) items.push_back(RUNEL_TRY(eval_display(vm, item)));
+        Value value(Content::sequence(std::move(items)));
+        pos.push_back(Arg{std::nullopt, Spanned<Value>{std::move(value), arg->span()}, arg->span()});
+      }
     } else if (std::optional<ast::Named> named_arg = arg->named()) {
       ast::Expr expr = named_arg->expr();
       Value value = RUNEL_TRY(eval_expr(vm, expr));

@@ -181,6 +181,11 @@ TEST(Math, CallArgumentsFormRows) {
       {"$args(#1, #2.5)$", "equation(\n  block: false,\n  body: raw(\n    text: \"arguments(1, 2.5)\",\n    block: false,\n    lang: \"rnlc\",\n  ),\n)"},
       {"$args(#1;, 2)$", "equation(\n  block: false,\n  body: raw(\n    text: \"arguments(1, [2])\",\n    block: false,\n    lang: \"rnlc\",\n  ),\n)"},
       {"$args(a; #1;)$", "equation(\n  block: false,\n  body: raw(\n    text: \"arguments(([a],), (1,))\",\n    block: false,\n    lang: \"rnlc\",\n  ),\n)"},
+      // A semicolon after embedded code ends the code and starts the next argument, in no row.
+      {"$args(#1; y)$", "equation(\n  block: false,\n  body: raw(\n    text: \"arguments(1, [y])\",\n    block: false,\n    lang: \"rnlc\",\n  ),\n)"},
+      {"$args(a #1; b c)$", "equation(\n  block: false,\n  body: raw(\n    text: \"arguments(sequence([a], [ ], [1]), sequence([b], [ ], [c]))\",\n    block: false,\n    lang: \"rnlc\",\n  ),\n)"},
+      {"$args(#1; y; z)$", "equation(\n  block: false,\n  body: raw(\n    text: \"arguments((1, [y]), ([z],))\",\n    block: false,\n    lang: \"rnlc\",\n  ),\n)"},
+      {"$args(a #1;)$", "equation(\n  block: false,\n  body: raw(\n    text: \"arguments(sequence([a], [ ], [1]))\",\n    block: false,\n    lang: \"rnlc\",\n  ),\n)"},
       {"$args(k: #1;)$", "equation(\n  block: false,\n  body: raw(\n    text: \"arguments(k: 1)\",\n    block: false,\n    lang: \"rnlc\",\n  ),\n)"},
       {"$args(..#none)$", "equation(\n  block: false,\n  body: raw(text: \"arguments()\", block: false, lang: \"rnlc\"),\n)"},
       {"$args(..#(1, 2))$", "equation(\n  block: false,\n  body: raw(\n    text: \"arguments(1, 2)\",\n    block: false,\n    lang: \"rnlc\",\n  ),\n)"},
