@@ -11,23 +11,31 @@ SharedString repr_rel_length(Ratio rel, const Length& abs) {
   return out;
 }
 
-template <>
-Rel<Abs> Rel<Length>::resolve(StyleChain styles) const {
+template <class T>
+Rel<Abs> Rel<T>::resolve(StyleChain styles) const
+  requires std::same_as<T, Length>
+{
   return Rel<Abs>(rel, abs.resolve(styles));
 }
 
-template <>
-MessageResult<Rel<Length>> Rel<Length>::checked_max() const {
+template <class T>
+MessageResult<Rel<T>> Rel<T>::checked_max() const
+  requires std::same_as<T, Length>
+{
   if (!(rel > Ratio::zero())) return Err(SharedString("ratio must be positive"));
   RUNEL_TRY(abs.checked_max());
   return *this;
 }
 
-template <>
-MessageResult<Rel<Length>> Rel<Length>::checked_min() const {
+template <class T>
+MessageResult<Rel<T>> Rel<T>::checked_min() const
+  requires std::same_as<T, Length>
+{
   if (!(rel > Ratio::zero())) return Err(SharedString("ratio must be positive"));
   RUNEL_TRY(abs.checked_min());
   return *this;
 }
+
+template struct Rel<Length>;
 
 }  // namespace runel

@@ -102,12 +102,7 @@ struct Rel {
   friend constexpr Rel operator/(Rel a, double f) { return {a.rel / f, a.abs / f}; }
 };
 
-// Defined in rel.cpp, so that this header needs no styles.
-template <>
-Rel<Abs> Rel<Length>::resolve(StyleChain styles) const;
-template <>
-MessageResult<Rel<Length>> Rel<Length>::checked_max() const;
-template <>
-MessageResult<Rel<Length>> Rel<Length>::checked_min() const;
+// Its members that need styles are defined in rel.cpp, so that this header needs no styles.
+extern template struct Rel<Length>;
 
 }  // namespace runel
