@@ -79,6 +79,27 @@ TEST(Scope, LookupsFindOnlyBoundNames) {
   EXPECT_EQ(scope.get(long_name)->value().as<int64_t>(), 5);
 }
 
+// Small scopes are scanned and larger ones indexed: every size around the switch finds each name,
+// rebinds in place and copies keep finding their entries.
+TEST(Scope, LookupsHoldAtEverySize) {
+  for (int64_t size = 0; size <= 20; size++) {
+    SCOPED_TRACE(size);
+    Scope scope;
+    for (int64_t i = 0; i < size; i++) scope.define_value("n" + std::to_string(i), Value(i));
+    for (int64_t i = 0; i < size; i++) scope.define_value("n" + std::to_string(i), Value(i * 10));
+    ASSERT_EQ(scope.size(), static_cast<size_t>(size));
+    Scope copy = scope;
+    for (int64_t i = 0; i < size; i++) {
+      const std::string name = "n" + std::to_string(i);
+      ASSERT_NE(copy.get(name), nullptr) << name;
+      EXPECT_EQ(copy.get(name)->value().as<int64_t>(), i * 10);
+      EXPECT_EQ(scope.entries()[static_cast<size_t>(i)].first.view(), name);
+    }
+    EXPECT_EQ(copy.get("n" + std::to_string(size)), nullptr);
+    EXPECT_EQ(copy.get_mut("missing"), nullptr);
+  }
+}
+
 TEST(Scope, DefinitionsCarryTheCurrentCategory) {
   Scope scope = Scope::deduplicating();
   scope.set_category(DefinitionCategory::Math);

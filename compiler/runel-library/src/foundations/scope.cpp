@@ -63,6 +63,23 @@ void hash_optional_enum(H& h, const std::optional<E>& value) {
   if (value) h.write_usize(static_cast<uint64_t>(*value));
 }
 
+// Most scopes are a function's or a block's few locals: up to this many entries a scan beats hashing
+// the name, and the index stays empty until the scope grows past it.
+constexpr size_t kLinearEntries = 8;
+
+template <class Entries, class Index>
+std::optional<size_t> find_position(const Entries& entries, const Index& index, std::string_view name) {
+  if (index.empty()) {
+    for (size_t i = 0; i < entries.size(); i++) {
+      if (entries[i].first.view() == name) return i;
+    }
+    return std::nullopt;
+  }
+  auto it = index.find(name);
+  if (it == index.end()) return std::nullopt;
+  return it->second;
+}
+
 }  // namespace
 
 // The value, the capture kind, the span, the category and the deprecation with its version.
@@ -88,12 +105,17 @@ Scope Scope::deduplicating() {
 }
 
 Binding& Scope::bind(SharedString name, Binding binding) {
-  if (auto it = m_index.find(name.view()); it != m_index.end()) {
-    Binding& stored = m_entries[it->second].second;
+  if (std::optional<size_t> at = find_position(m_entries, m_index, name.view())) {
+    Binding& stored = m_entries[*at].second;
     stored = std::move(binding);
     return stored;
   }
-  m_index.emplace(name, m_entries.size());
+  if (!m_index.empty()) {
+    m_index.emplace(name, m_entries.size());
+  } else if (m_entries.size() == kLinearEntries) {
+    for (size_t i = 0; i < m_entries.size(); i++) m_index.emplace(m_entries[i].first, i);
+    m_index.emplace(name, m_entries.size());
+  }
   return m_entries.emplace_back(std::move(name), std::move(binding)).second;
 }
 
@@ -110,13 +132,13 @@ Binding& Scope::define_value(std::string_view name, Value value) {
 }
 
 const Binding* Scope::get(std::string_view name) const {
-  auto it = m_index.find(name);
-  return it == m_index.end() ? nullptr : &m_entries[it->second].second;
+  std::optional<size_t> at = find_position(m_entries, m_index, name);
+  return at ? &m_entries[*at].second : nullptr;
 }
 
 Binding* Scope::get_mut(std::string_view name) {
-  auto it = m_index.find(name);
-  return it == m_index.end() ? nullptr : &m_entries[it->second].second;
+  std::optional<size_t> at = find_position(m_entries, m_index, name);
+  return at ? &m_entries[*at].second : nullptr;
 }
 
 std::string Scope::debug() const {

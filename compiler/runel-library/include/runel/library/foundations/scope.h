@@ -154,7 +154,7 @@ class Scope {
   };
 
   std::vector<Entry> m_entries;
-  std::unordered_map<SharedString, size_t, NameHash, std::equal_to<>> m_index;  // name -> position
+  std::unordered_map<SharedString, size_t, NameHash, std::equal_to<>> m_index;  // name -> position, past eight entries
   bool m_deduplicate = false;
   std::optional<DefinitionCategory> m_category;
 };
