@@ -307,8 +307,28 @@ FixedStroke BasicStroke<T>::unwrap_or_default() &&
   return std::move(*this).unwrap_or(FixedStroke::default_());
 }
 
-template struct BasicStroke<Length>;
-template struct BasicStroke<Abs>;
+// Member by member, not the whole class: some compilers instantiate a class's members whose
+// constraints fail too.
+template Stroke Stroke::fold(Stroke) &&;
+template std::string Stroke::debug() const;
+template void Stroke::hash(StableHasher&) const;
+template void Stroke::hash(DynHasher&) const;
+template Value Stroke::into_value() &&;
+template HintedResult<Stroke> Stroke::from_value(Value);
+template SourceResult<Stroke> Stroke::construct(Args&);
+template CastInfo Stroke::input_or_none();
+template Arc<Stroke> Stroke::fold_shared(Arc<Stroke>, Arc<Stroke>);
+template Arc<BasicStroke<Abs>> Stroke::fold_shared_resolved(Arc<BasicStroke<Abs>>, Arc<BasicStroke<Abs>>);
+template HintedResult<Arc<Stroke>> Stroke::from_value_shared(Value);
+template Value Stroke::into_value_shared(Arc<Stroke>);
+template BasicStroke<Abs> Stroke::resolve(StyleChain) const;
+template SharedString Stroke::repr() const;
+template BasicStroke<Abs> BasicStroke<Abs>::fold(BasicStroke<Abs>) &&;
+template std::string BasicStroke<Abs>::debug() const;
+template void BasicStroke<Abs>::hash(StableHasher&) const;
+template void BasicStroke<Abs>::hash(DynHasher&) const;
+template FixedStroke BasicStroke<Abs>::unwrap_or(FixedStroke) &&;
+template FixedStroke BasicStroke<Abs>::unwrap_or_default() &&;
 
 // The fixed stroke
 

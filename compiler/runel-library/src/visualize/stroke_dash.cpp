@@ -232,8 +232,15 @@ void DashPattern<T, DL>::hash(StableHasher& h) const {
   phase.hash(h);
 }
 
-template struct DashPattern<Length, DashLength<Length>>;
-template struct DashPattern<Abs, DashLength<Abs>>;
-template struct DashPattern<Abs, Abs>;
+// Member by member, not the whole class: some compilers instantiate a class's members whose
+// constraints fail too.
+template DashPattern<Abs, DashLength<Abs>> DashPattern<Length, DashLength<Length>>::resolve(StyleChain) const;
+template SharedString DashPattern<Length, DashLength<Length>>::repr() const;
+template std::string DashPattern<Length, DashLength<Length>>::debug() const;
+template void DashPattern<Length, DashLength<Length>>::hash(StableHasher&) const;
+template std::string DashPattern<Abs, DashLength<Abs>>::debug() const;
+template void DashPattern<Abs, DashLength<Abs>>::hash(StableHasher&) const;
+template std::string DashPattern<Abs, Abs>::debug() const;
+template void DashPattern<Abs, Abs>::hash(StableHasher&) const;
 
 }  // namespace runel

@@ -45,10 +45,7 @@ struct Axes {
   friend bool operator==(const Axes&, const Axes&) = default;
 };
 
-// Defined in axes.cpp, so that this header needs neither sizes nor styles.
-template <>
-Size Axes<Rel<Abs>>::relative_to(const Size& whole) const;
-template <>
-Axes<Rel<Abs>> Axes<Rel<Length>>::resolve(StyleChain styles) const;
+// `relative_to` and `resolve` are defined in axes.cpp, for the one argument each exists for, so that
+// this header needs neither sizes nor styles.
 
 }  // namespace runel

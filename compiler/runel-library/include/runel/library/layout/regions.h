@@ -52,7 +52,7 @@ struct Regions {
 };
 
 // The region sizes of a `Regions`, as a view. Like `Regions`, it borrows the backlog.
-class RegionsIter : public std::ranges::view_interface<RegionsIter> {
+class RegionsIter : public std::ranges::view_base {
  public:
   class iterator {
    public:

@@ -77,9 +77,7 @@ struct DashPattern {
   friend bool operator==(const DashPattern&, const DashPattern&) = default;
 };
 
-extern template struct DashPattern<Length, DashLength<Length>>;
-extern template struct DashPattern<Abs, DashLength<Abs>>;
-extern template struct DashPattern<Abs, Abs>;
+// The members defined out of line are instantiated in stroke_dash.cpp for the three patterns used.
 
 // The pattern behind one of the ten names ("solid", "dotted", "densely-dashed", ...), phase 0pt.
 std::optional<DashPattern<>> named_dash_pattern(std::string_view name);

@@ -108,8 +108,7 @@ struct BasicStroke {
 
 using Stroke = BasicStroke<Length>;
 
-extern template struct BasicStroke<Length>;
-extern template struct BasicStroke<Abs>;
+// The members defined out of line are instantiated in stroke.cpp for lengths and absolute lengths.
 
 // A stroke with every setting decided: what frames carry.
 struct FixedStroke {
