@@ -7,9 +7,7 @@
 #include "math.h"
 #include "runel/eval/eval.h"
 #include "runel/eval/vm.h"
-#include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/scopes.h"
-#include "runel/library/math/equation.h"
 #include "runel/syntax/parser.h"
 #include "runel/syntax/path.h"
 #include "runel/timing/timing.h"
@@ -124,10 +122,7 @@ SourceResult<Value> eval_string_impl(const World* world, const Library& library,
     case SyntaxMode::Math: {
       std::optional<ast::Math> math = ast::Math::from_untyped(root);
       if (!math) fatal("internal error: the root of math must be math");
-      EquationElem equation;
-      equation.body = RUNEL_TRY(eval_math(vm, *math));
-      equation.block = false;
-      value = Value(pack(std::move(equation)).spanned(root.span()));
+      value = Value(RUNEL_TRY(eval_equation_of(vm, *math, false)).spanned(root.span()));
       break;
     }
   }

@@ -1,5 +1,6 @@
 #include "math.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -80,8 +81,12 @@ bool closes_row(ast::MathArgItems ahead, bool embedded) {
 std::vector<std::vector<ast::Expr>> embedded_parts(ast::Expr expr) {
   std::vector<std::vector<ast::Expr>> parts;
   if (expr.kind() != ast::Expr::Kind::Math) return parts;
+  auto children = expr.to_untyped().children();
+  bool divided = std::any_of(children.begin(), children.end(),
+                             [](const SyntaxNode& child) { return child.kind() == SyntaxKind::Semicolon; });
+  if (!divided) return parts;
   parts.emplace_back();
-  for (const SyntaxNode& child : expr.to_untyped().children()) {
+  for (const SyntaxNode& child : children) {
     if (child.kind() == SyntaxKind::Semicolon) {
       parts.emplace_back();
       continue;
@@ -115,9 +120,13 @@ SourceResult<Content> eval_math(Vm& vm, ast::Math math) {
 }
 
 SourceResult<Content> eval_equation(Vm& vm, ast::Equation equation) {
+  return eval_equation_of(vm, equation.body(), equation.block());
+}
+
+SourceResult<Content> eval_equation_of(Vm& vm, ast::Math body, bool block) {
   EquationElem elem;
-  elem.body = RUNEL_TRY(eval_math(vm, equation.body()));
-  elem.block = equation.block();
+  elem.body = RUNEL_TRY(eval_math(vm, body));
+  elem.block = block;
   return pack(std::move(elem));
 }
 

@@ -16,6 +16,8 @@ SourceResult<std::vector<Content>> eval_math_children(Vm& vm, ast::Math math);
 
 SourceResult<Content> eval_math(Vm& vm, ast::Math math);
 SourceResult<Content> eval_equation(Vm& vm, ast::Equation equation);
+// An equation of the math run `body`, as an equation node or a math string builds it.
+SourceResult<Content> eval_equation_of(Vm& vm, ast::Math body, bool block);
 Content eval_math_text(ast::MathText text);
 SourceResult<Value> eval_math_ident(Vm& vm, ast::MathIdent ident);
 SourceResult<Value> eval_math_access(Vm& vm, ast::MathAccess access);
