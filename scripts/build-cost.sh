@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Builds the tree cleanly in a temporary folder without ccache and prints what it cost in CPU
+# time: the total, each package (its sources, generated files and tests) and the slowest
+# translation units. Compiles and links run under scripts/cpu-time-launcher.py, which records
+# each one's user and system time, so the figures hold even when the machine is busy; the
+# generator's steps are taken from .ninja_log.
+#
+#   scripts/build-cost.sh [JOBS] [extra cmake arguments...]
+#
+# BUILD_TYPE (default: the Makefile's) picks the build type; KEEP=1 keeps the folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=${1:-$(nproc)}
+shift || true
+build_type=${BUILD_TYPE:-$(sed -n 's/^BUILD_TYPE ?= //p' Makefile)}
+dir=$(mktemp -d /tmp/runel-build-cost.XXXXXX)
+[ "${KEEP:-0}" = 1 ] || trap 'rm -rf "$dir"' EXIT
+
+export CCACHE_DISABLE=1
+export RUNEL_CPU_LOG="$dir/cpu.log"
+launcher="$PWD/scripts/cpu-time-launcher.py"
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" \
+  -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" -DCMAKE_CXX_LINKER_LAUNCHER="$launcher" "$@" >/dev/null
+start=$(date +%s)
+cmake --build "$dir" -j "$jobs" >/dev/null
+end=$(date +%s)
+
+python3 - "$dir" "$((end - start))" "$jobs" <<'PY'
+import collections, os, re, sys
+folder, wall, jobs = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+steps = {}
+for line in open(os.path.join(folder, "cpu.log")):
+    output, secs = line.rstrip("\n").split("\t")
+    steps[os.path.relpath(os.path.join(folder, output), folder)] = float(secs)
+for line in open(os.path.join(folder, ".ninja_log")):
+    if line.startswith("#"):
+        continue
+    start, end, _, output, _ = line.rstrip("\n").split("\t")
+    if output.endswith((".gen.h", ".gen.cpp")) and output not in steps:
+        steps[output] = (int(end) - int(start)) / 1000.0
+
+def package(output):
+    m = re.search(r"(runel-[a-z]+|tools/runel|bench|fuzz)", output)
+    name = m.group(1) if m else "other"
+    if "/gen/" in output or ".gen." in output or "gen-fixture" in output:
+        part = "generated"
+    elif "-tests" in output or "/tests/" in output:
+        part = "tests"
+    else:
+        part = "sources"
+    return name, part
+
+total = sum(steps.values())
+print(f"clean build: {total:.0f} CPU-seconds ({total / 60:.1f} CPU-minutes), "
+      f"{len(steps)} steps, {wall} s wall on {jobs} jobs")
+per = collections.defaultdict(float)
+for output, secs in steps.items():
+    per[package(output)] += secs
+print("\nper package (CPU-seconds):")
+for name in sorted({n for n, _ in per}):
+    parts = {p: per[(name, p)] for p in ("sources", "generated", "tests")}
+    detail = "  ".join(f"{p} {s:7.1f}" for p, s in parts.items() if s)
+    print(f"  {name:16} {sum(parts.values()):8.1f}   {detail}")
+print("\nslowest translation units (CPU-seconds):")
+units = sorted(((s, o) for o, s in steps.items() if o.endswith(".o")), reverse=True)[:15]
+for secs, output in units:
+    print(f"  {secs:6.1f}  {output}")
+PY
