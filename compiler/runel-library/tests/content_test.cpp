@@ -55,7 +55,7 @@ TEST(Content, IsAThreeWordHandleOverAFreshBox) {
   EXPECT_FALSE(c.header().label.has_value());
   EXPECT_FALSE(c.is_prepared());
   EXPECT_EQ(c.header().hash.load(), 0u);
-  EXPECT_EQ(c.header().refs.load(), 1u);
+  EXPECT_EQ(c.header().refs.get(), 1u);
   EXPECT_TRUE(c.span().is_detached());
   EXPECT_TRUE(c.is<NumElem>());
   EXPECT_FALSE(c.is<SequenceElem>());
@@ -67,7 +67,7 @@ TEST(Content, TheLastReleaseDropsOnce) {
     Content first = num(1);
     {
       Content copy = first;
-      EXPECT_EQ(first.header().refs.load(), 2u);
+      EXPECT_EQ(first.header().refs.get(), 2u);
     }
     EXPECT_EQ(testing::g_num_drops, 0);
   }
@@ -83,7 +83,7 @@ TEST(Content, WritingASharedBoxCopiesItFirst) {
   EXPECT_EQ(unpack<NumElem>(a).n, 1);
   EXPECT_EQ(view->n, 2);
   EXPECT_FALSE(view.content().ptr_eq(a));
-  EXPECT_EQ(view.content().header().refs.load(), 1u);
+  EXPECT_EQ(view.content().header().refs.get(), 1u);
 
   // A unique handle changes its own box.
   const ContentHeader* before = a.raw_box();

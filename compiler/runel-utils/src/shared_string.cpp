@@ -4,7 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include "runel/utils/fatal.h"
 #include "runel/utils/hash.h"
 
 namespace runel {
@@ -12,7 +11,7 @@ namespace runel {
 SharedString::Buffer* SharedString::allocate(size_t cap) {
   void* raw = ::operator new(sizeof(Buffer) + cap);
   auto* buf = static_cast<Buffer*>(raw);
-  new (&buf->refs) std::atomic<uint64_t>(1);
+  new (&buf->refs) RefCount();
   buf->len = 0;
   buf->cap = cap;
   return buf;
@@ -34,21 +33,13 @@ SharedString::SharedString(std::string_view text) {
 
 void SharedString::retain() const {
   if (is_inline()) return;
-  uint64_t old = m_heap.ptr->refs.fetch_add(1, std::memory_order_relaxed);
-  if (static_cast<int64_t>(old) < 0) {
-    // Give the reference back before ending, so the count stays truthful for a post-mortem.
-    m_heap.ptr->refs.fetch_sub(1, std::memory_order_relaxed);
-    fatal("reference count overflow");
-  }
+  m_heap.ptr->refs.retain();
 }
 
 void SharedString::release() {
   if (is_inline()) return;
   Buffer* buf = m_heap.ptr;
-  if (buf->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-    buf->refs.~atomic();
-    ::operator delete(buf);
-  }
+  if (buf->refs.release()) ::operator delete(buf);
 }
 
 SharedString::SharedString(const SharedString& other) {
@@ -78,7 +69,7 @@ SharedString& SharedString::operator=(SharedString&& other) noexcept {
 }
 
 char* SharedString::make_unique_with_capacity(size_t cap) {
-  if (!is_inline() && m_heap.ptr->refs.load(std::memory_order_acquire) == 1 && m_heap.ptr->cap >= cap) {
+  if (!is_inline() && m_heap.ptr->refs.is_unique() && m_heap.ptr->cap >= cap) {
     return m_heap.ptr->bytes;
   }
   size_t len = size();

@@ -11,13 +11,16 @@
 namespace runel {
 
 // Reference counts cannot be driven to overflow by copying in a test; these set them directly.
+struct RefCountTestAccess {
+  static void set(RefCount& count, uint64_t refs) { count.m_count = refs; }
+};
 struct SharedStringTestAccess {
-  static void set_refs(SharedString& s, uint64_t refs) { s.m_heap.ptr->refs.store(refs); }
+  static void set_refs(SharedString& s, uint64_t refs) { RefCountTestAccess::set(s.m_heap.ptr->refs, refs); }
 };
 struct SharedVecTestAccess {
   template <class T>
   static void set_refs(SharedVec<T>& v, uint64_t refs) {
-    v.m_header->refs.store(refs);
+    RefCountTestAccess::set(v.m_header->refs, refs);
   }
 };
 

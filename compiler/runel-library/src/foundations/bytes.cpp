@@ -62,12 +62,11 @@ Bytes& Bytes::operator=(Bytes&& other) noexcept {
 
 void Bytes::retain() const {
   if (!m_block) return;
-  uint64_t old = m_block->m_refs.fetch_add(1, std::memory_order_relaxed);
-  if (static_cast<int64_t>(old) < 0) std::abort();
+  m_block->m_refs.retain();
 }
 
 void Bytes::release() {
-  if (m_block && m_block->m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete m_block;
+  if (m_block && m_block->m_refs.release()) delete m_block;
   m_block = nullptr;
 }
 

@@ -13,13 +13,7 @@ namespace runel {
 
 namespace {
 
-void retain(ContentHeader* box) {
-  uint64_t previous = box->refs.fetch_add(1, std::memory_order_relaxed);
-  if (static_cast<int64_t>(previous) < 0) {
-    box->refs.fetch_sub(1, std::memory_order_relaxed);
-    content_refcount_overflow();
-  }
-}
+void retain(ContentHeader* box) { box->refs.retain(); }
 
 // Boxes whose last handle went away while another box of this thread was being released. Releasing
 // them one after the other, instead of from inside their parent's release, keeps deep trees of
@@ -86,7 +80,7 @@ Content::~Content() { release(); }
 
 void Content::release() {
   if (m_box == nullptr) return;
-  if (m_box->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) drop_box(m_box, m_vtable);
+  if (m_box->refs.release()) drop_box(m_box, m_vtable);
   m_box = nullptr;
 }
 
@@ -101,7 +95,7 @@ Content Content::spanned(Span span) && {
 
 ContentHeader& Content::header_mut() {
   // A count of 1 cannot rise behind our back: any new handle would be copied from this one.
-  if (m_box->refs.load(std::memory_order_acquire) > 1) {
+  if (!m_box->refs.is_unique()) {
     ContentHeader* copy = m_vtable->clone(m_box);
     release();
     m_box = copy;

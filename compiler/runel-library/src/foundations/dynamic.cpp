@@ -6,12 +6,11 @@ namespace runel {
 
 void DynValue::retain() const {
   if (!m_box) return;
-  uint64_t old = m_box->refs.fetch_add(1, std::memory_order_relaxed);
-  if (static_cast<int64_t>(old) < 0) std::abort();
+  m_box->refs.retain();
 }
 
 void DynValue::release() {
-  if (m_box && m_box->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete m_box;
+  if (m_box && m_box->refs.release()) delete m_box;
 }
 
 template <class H>

@@ -3,13 +3,15 @@
 // One pointer to a heap block with an atomic count and the payload. Copying costs one atomic
 // increment; the payload is destroyed by the release that drops the last reference. A shared payload
 // is never changed: `make_mut` copies it first unless this handle is the only one. An overflowing
-// count aborts at once, without a message. Handles may be copied and released from any thread.
+// count ends the process with "reference count overflow". Handles may be copied and released from
+// any thread.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <utility>
+
+#include "runel/utils/ref_count.h"
+#include "runel/utils/relocatable.h"
 
 namespace runel {
 
@@ -18,7 +20,7 @@ class Arc {
   struct Block {
     template <class... Args>
     explicit Block(Args&&... args) : value(std::forward<Args>(args)...) {}
-    std::atomic<uint64_t> refs{1};
+    RefCount refs;
     T value;
   };
 
@@ -51,9 +53,9 @@ class Arc {
   const T* operator->() const { return &m_block->value; }
   const T& get() const { return m_block->value; }
 
-  bool is_unique() const { return m_block->refs.load(std::memory_order_acquire) == 1; }
+  bool is_unique() const { return m_block->refs.is_unique(); }
   bool ptr_eq(const Arc& other) const { return m_block == other.m_block; }
-  uint64_t ref_count() const { return m_block->refs.load(std::memory_order_relaxed); }
+  uint64_t ref_count() const { return m_block->refs.get(); }
 
   // Write access, copying the payload first when it is shared.
   T& make_mut() {
@@ -65,14 +67,16 @@ class Arc {
   explicit Arc(Block* block) : m_block(block) {}
   void retain() const {
     if (!m_block) return;
-    uint64_t old = m_block->refs.fetch_add(1, std::memory_order_relaxed);
-    if (static_cast<int64_t>(old) < 0) std::abort();
+    m_block->refs.retain();
   }
   void release() {
-    if (m_block && m_block->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete m_block;
+    if (m_block && m_block->refs.release()) delete m_block;
   }
 
   Block* m_block;
 };
+
+template <class T>
+inline constexpr bool kTriviallyRelocatable<Arc<T>> = true;
 
 }  // namespace runel

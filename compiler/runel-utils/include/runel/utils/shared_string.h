@@ -7,12 +7,13 @@
 // UTF-8 by convention but never checked here.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
+
+#include "runel/utils/ref_count.h"
+#include "runel/utils/relocatable.h"
 
 namespace runel {
 
@@ -66,7 +67,7 @@ class SharedString {
  private:
   friend struct SharedStringTestAccess;
   struct Buffer {
-    std::atomic<uint64_t> refs;
+    RefCount refs;
     size_t len;
     size_t cap;
     char bytes[];
@@ -95,6 +96,9 @@ class SharedString {
     } m_heap;
   };
 };
+
+template <>
+inline constexpr bool kTriviallyRelocatable<SharedString> = true;
 
 static_assert(sizeof(SharedString) == 16);
 

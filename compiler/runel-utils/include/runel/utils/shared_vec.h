@@ -8,7 +8,6 @@
 #pragma once
 
 #include <algorithm>
-#include <atomic>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -18,12 +17,15 @@
 #include <type_traits>
 #include <utility>
 
+#include "runel/utils/ref_count.h"
+#include "runel/utils/relocatable.h"
+
 namespace runel {
 
 namespace detail {
 
 struct SharedVecHeader {
-  std::atomic<uint64_t> refs;
+  RefCount refs;
   size_t len;
   size_t cap;
 };
@@ -35,8 +37,6 @@ struct alignas(alignof(std::max_align_t)) SharedVecSentinel {
   unsigned char pad[2 * alignof(std::max_align_t)];
 };
 extern SharedVecSentinel g_shared_vec_sentinel;
-
-[[noreturn]] void shared_vec_refcount_overflow(SharedVecHeader* header);
 
 }  // namespace detail
 
@@ -90,7 +90,7 @@ class SharedVec {
   std::span<const T> as_slice() const { return {data(), size()}; }
 
   // Whether no other holder shares the items (the empty sentinel counts as unshared).
-  bool is_unique() const { return is_sentinel() || m_header->refs.load(std::memory_order_acquire) == 1; }
+  bool is_unique() const { return is_sentinel() || m_header->refs.is_unique(); }
   bool ptr_eq(const SharedVec& other) const { return m_header == other.m_header; }
 
   // Mutable access, copying the items first when they are shared.
@@ -170,15 +170,13 @@ class SharedVec {
 
   void retain() const {
     if (is_sentinel()) return;
-    uint64_t old = m_header->refs.fetch_add(1, std::memory_order_relaxed);
-    if (static_cast<int64_t>(old) < 0) detail::shared_vec_refcount_overflow(m_header);
+    m_header->refs.retain();
   }
   void release() {
     if (is_sentinel()) return;
-    if (m_header->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    if (!m_header->refs.release()) return;
     T* p = items(m_header);
     for (size_t i = 0; i < m_header->len; i++) p[i].~T();
-    m_header->refs.~atomic();
     ::operator delete(m_header);
   }
 
@@ -192,11 +190,11 @@ class SharedVec {
 
   // Leaves this vector with a private block of capacity at least `cap`.
   void make_unique(size_t cap) {
-    bool unique = !is_sentinel() && m_header->refs.load(std::memory_order_acquire) == 1;
+    bool unique = !is_sentinel() && m_header->refs.is_unique();
     if (unique && cap <= m_header->cap) return;
     void* raw = ::operator new(kItemsOffset + sizeof(T) * cap);
     auto* fresh = static_cast<Header*>(raw);
-    new (&fresh->refs) std::atomic<uint64_t>(1);
+    new (&fresh->refs) RefCount();
     fresh->len = 0;
     fresh->cap = cap;
     T* dst = items(fresh);
@@ -218,5 +216,8 @@ class SharedVec {
 
   Header* m_header;
 };
+
+template <class T>
+inline constexpr bool kTriviallyRelocatable<SharedVec<T>> = true;
 
 }  // namespace runel

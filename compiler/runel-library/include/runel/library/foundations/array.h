@@ -15,6 +15,7 @@
 #include "runel/library/diag.h"
 #include "runel/library/foundations/cast.h"
 #include "runel/library/foundations/value.h"
+#include "runel/utils/relocatable.h"
 #include "runel/utils/shared_vec.h"
 
 namespace runel {
@@ -83,6 +84,9 @@ class Array {
 
   SharedVec<Value> m_items;
 };
+
+template <>
+inline constexpr bool kTriviallyRelocatable<Array> = true;
 
 static_assert(sizeof(Array) == 8);
 

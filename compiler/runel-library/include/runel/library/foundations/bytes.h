@@ -8,7 +8,6 @@
 // A moved-from handle may only be assigned to or destroyed.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -22,6 +21,8 @@
 #include "runel/syntax/lines.h"
 #include "runel/utils/hash.h"
 #include "runel/utils/hash_lock.h"
+#include "runel/utils/ref_count.h"
+#include "runel/utils/relocatable.h"
 #include "runel/utils/result.h"
 #include "runel/utils/shared_string.h"
 #include "runel/utils/utf8.h"
@@ -50,7 +51,7 @@ class BytesPayload {
   };
 
   // The block's shared part, managed by the handles.
-  std::atomic<uint64_t> m_refs{1};
+  RefCount m_refs;
   HashLock m_hash;
   std::span<const uint8_t> m_view;  // `as_bytes()`, read without a virtual call
   LinesCache m_lines;
@@ -120,12 +121,15 @@ class Bytes {
 
  private:
   explicit Bytes(BytesPayload* block) : m_block(block) {}
-  bool is_unique() const { return m_block->m_refs.load(std::memory_order_acquire) == 1; }
+  bool is_unique() const { return m_block->m_refs.is_unique(); }
   void retain() const;
   void release();
 
   BytesPayload* m_block;
 };
+
+template <>
+inline constexpr bool kTriviallyRelocatable<Bytes> = true;
 
 static_assert(sizeof(Bytes) == 8);
 

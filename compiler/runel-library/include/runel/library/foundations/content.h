@@ -12,7 +12,6 @@
 // are reached through the descriptor; this header knows none of them.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +24,8 @@
 #include "runel/utils/bitset.h"
 #include "runel/utils/hash.h"
 #include "runel/utils/hash_lock.h"
+#include "runel/utils/ref_count.h"
+#include "runel/utils/relocatable.h"
 
 namespace runel {
 
@@ -53,7 +54,7 @@ struct ContentHeader {
   std::optional<Label> label;
   // The hash of the element's fields, 0 until computed; the header takes no part in it.
   HashLock hash;
-  std::atomic<uint64_t> refs{1};
+  RefCount refs;
 
   ContentHeader() = default;
   // Everything but the count, which starts at 1 in the copy.
@@ -61,6 +62,9 @@ struct ContentHeader {
       : location(other.location), lifecycle(other.lifecycle), label(other.label), hash(other.hash) {}
   ContentHeader& operator=(const ContentHeader&) = delete;
 };
+
+// Every element instance carries one: its size weighs on documents of many pages.
+static_assert(sizeof(ContentHeader) <= 96);
 
 class Content {
  public:
@@ -155,6 +159,9 @@ class Content {
   const ContentVtable* m_vtable;
   Span m_span;
 };
+
+template <>
+inline constexpr bool kTriviallyRelocatable<Content> = true;
 
 static_assert(sizeof(Content) == 24);
 

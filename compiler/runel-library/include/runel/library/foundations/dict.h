@@ -19,6 +19,7 @@
 #include "runel/library/foundations/str.h"
 #include "runel/library/foundations/value.h"
 #include "runel/utils/arc.h"
+#include "runel/utils/relocatable.h"
 
 namespace runel {
 
@@ -98,6 +99,9 @@ class Dict {
 
   Arc<Inner> m_inner;
 };
+
+template <>
+inline constexpr bool kTriviallyRelocatable<Dict> = true;
 
 static_assert(sizeof(Dict) == 8);
 

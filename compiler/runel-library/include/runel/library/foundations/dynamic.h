@@ -10,13 +10,14 @@
 // `static Type native_type()`.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 #include <utility>
 
 #include "runel/library/foundations/ty.h"
 #include "runel/utils/hash.h"
+#include "runel/utils/ref_count.h"
+#include "runel/utils/relocatable.h"
 #include "runel/utils/shared_string.h"
 
 namespace runel {
@@ -73,7 +74,7 @@ class DynValue {
     virtual void hash(StableHasher& h) const = 0;
     virtual void hash(DynHasher& h) const = 0;
 
-    std::atomic<uint64_t> refs{1};
+    RefCount refs;
   };
 
   template <class T>
@@ -115,6 +116,9 @@ class DynValue {
 
   Box* m_box;
 };
+
+template <>
+inline constexpr bool kTriviallyRelocatable<DynValue> = true;
 
 static_assert(sizeof(DynValue) == 8);
 

@@ -32,6 +32,7 @@
 #include "runel/syntax/ast.h"
 #include "runel/syntax/span.h"
 #include "runel/utils/arc.h"
+#include "runel/utils/relocatable.h"
 #include "runel/utils/shared_string.h"
 
 namespace runel {
@@ -199,6 +200,9 @@ class Func {
   Repr m_repr;
   Span m_span;
 };
+
+template <>
+inline constexpr bool kTriviallyRelocatable<Func> = true;
 
 struct Func::With {
   Func func;

@@ -17,6 +17,7 @@
 #include "runel/library/foundations/str.h"
 #include "runel/syntax/file_id.h"
 #include "runel/utils/arc.h"
+#include "runel/utils/relocatable.h"
 
 namespace runel {
 
@@ -64,6 +65,9 @@ class Module {
   SharedString m_name;  // empty when the record says there is no name
   Arc<Inner> m_inner;
 };
+
+template <>
+inline constexpr bool kTriviallyRelocatable<Module> = true;
 
 static_assert(sizeof(Module) == 24);
 

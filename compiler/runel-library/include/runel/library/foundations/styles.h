@@ -20,6 +20,7 @@
 #include "runel/syntax/span.h"
 #include "runel/utils/arc.h"
 #include "runel/utils/hash_lock.h"
+#include "runel/utils/relocatable.h"
 #include "runel/utils/shared_vec.h"
 
 namespace runel {
@@ -153,6 +154,9 @@ class Styles {
 
   SharedVec<HashedStyle> m_entries;
 };
+
+template <>
+inline constexpr bool kTriviallyRelocatable<Styles> = true;
 
 class StyleChain {
  public:

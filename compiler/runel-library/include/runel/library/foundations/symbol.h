@@ -27,6 +27,7 @@
 #include "runel/syntax/spanned.h"
 #include "runel/utils/arc.h"
 #include "runel/utils/hash.h"
+#include "runel/utils/relocatable.h"
 #include "runel/utils/shared_string.h"
 
 namespace runel {
@@ -245,6 +246,9 @@ class Symbol {
 
   Inner m_inner;
 };
+
+template <>
+inline constexpr bool kTriviallyRelocatable<Symbol> = true;
 
 static_assert(sizeof(Symbol) <= Value::kPayloadSize);
 

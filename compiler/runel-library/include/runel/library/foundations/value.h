@@ -23,6 +23,7 @@
 
 #include "runel/library/foundations/value_kind.h"
 #include "runel/syntax/span.h"
+#include "runel/utils/relocatable.h"
 #include "runel/utils/shared_string.h"
 
 namespace runel {
@@ -96,6 +97,7 @@ RUNEL_VALUE_PAYLOAD(DynValue, Dyn)
 #undef RUNEL_VALUE_PAYLOAD
 
 namespace detail {
+static_assert(kValueKindCount <= 32, "the per-kind bit masks are 32 bits wide");
 constexpr uint32_t kind_bit(ValueKind kind) { return uint32_t{1} << static_cast<uint32_t>(kind); }
 }  // namespace detail
 
@@ -118,6 +120,10 @@ class Value {
       : m_kind(ValuePayload<std::remove_cvref_t<T>>::kind) {
     using P = std::remove_cvref_t<T>;
     static_assert(sizeof(P) <= kPayloadSize && alignof(P) <= alignof(uint64_t));
+    // Copies of plain payloads and every move are bytewise.
+    static_assert(is_plain(ValuePayload<P>::kind) ? std::is_trivially_copyable_v<P> : kTriviallyRelocatable<P>,
+                  "a payload is copied or moved bytewise: it must be trivially copyable, or a handle that "
+                  "declares itself trivially relocatable");
     new (m_payload) P(std::forward<T>(payload));
   }
   template <class T>

@@ -18,6 +18,7 @@
 #include "runel/library/foundations/cast.h"
 #include "runel/library/foundations/value.h"
 #include "runel/utils/hash.h"
+#include "runel/utils/relocatable.h"
 #include "runel/utils/shared_string.h"
 #include "runel/utils/shared_vec.h"
 
@@ -68,6 +69,9 @@ class Version {
 
   SharedVec<uint32_t> m_components;
 };
+
+template <>
+inline constexpr bool kTriviallyRelocatable<Version> = true;
 
 static_assert(sizeof(Version) == 8);
 

@@ -18,6 +18,7 @@
 #include "runel/library/diag.h"
 #include "runel/utils/arc.h"
 #include "runel/utils/hash.h"
+#include "runel/utils/relocatable.h"
 #include "runel/utils/shared_string.h"
 
 namespace runel {
@@ -270,6 +271,9 @@ class Color {
 
   alignas(uint64_t) unsigned char m_bytes[24];
 };
+
+template <>
+inline constexpr bool kTriviallyRelocatable<Color> = true;
 
 struct WeightedColor {
   Color color;

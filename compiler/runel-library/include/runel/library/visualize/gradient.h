@@ -20,6 +20,7 @@
 #include "runel/library/visualize/color.h"
 #include "runel/syntax/spanned.h"
 #include "runel/utils/arc.h"
+#include "runel/utils/relocatable.h"
 #include "runel/utils/shared_string.h"
 
 namespace runel {
@@ -135,6 +136,9 @@ class Gradient {
  private:
   std::variant<Arc<LinearGradient>, Arc<RadialGradient>, Arc<ConicGradient>> m_repr;
 };
+
+template <>
+inline constexpr bool kTriviallyRelocatable<Gradient> = true;
 
 // The colour at t (clamped to 0..1) of a normalised stop list, mixed in `space`.
 Color sample_stops(const std::vector<ColorStop>& stops, const ColorSpace& space, double t);

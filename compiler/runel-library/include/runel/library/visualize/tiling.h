@@ -5,6 +5,7 @@
 #pragma once
 
 #include "runel/utils/arc.h"
+#include "runel/utils/relocatable.h"
 
 namespace runel {
 
@@ -19,5 +20,8 @@ class Tiling {
 
   Arc<Repr> m_repr;
 };
+
+template <>
+inline constexpr bool kTriviallyRelocatable<Tiling> = true;
 
 }  // namespace runel
