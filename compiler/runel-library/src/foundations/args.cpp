@@ -44,6 +44,73 @@ SourceResult<std::vector<Arg>> Args::consume(size_t n) {
   return taken;
 }
 
+namespace {
+
+// Converts a removed item into `out`; a failure lands at the item's value span.
+SourceResult<void> convert(Args::Converter converter, Arg arg, void* out) {
+  Span span = arg.value.span;
+  HintedResult<void> converted = converter(std::move(arg.value.v), span, out);
+  if (converted.is_err()) return Err(converted.error().into_diagnostics(span));
+  return {};
+}
+
+}  // namespace
+
+SourceResult<bool> Args::take_positional_into(Converter converter, void* out) {
+  for (size_t i = 0; i < m_items.size(); i++) {
+    if (m_items[i].name) continue;
+    RUNEL_TRY(convert(converter, m_items.remove(i), out));
+    return true;
+  }
+  return false;
+}
+
+SourceResult<void> Args::expect_positional_into(std::string_view what, Converter converter, void* out) {
+  bool found = RUNEL_TRY(take_positional_into(converter, out));
+  if (!found) return Err(Diagnostics{missing_argument(what)});
+  return {};
+}
+
+SourceResult<bool> Args::take_named_into(std::string_view name, Converter converter, void* out) {
+  bool found = false;
+  size_t i = 0;
+  while (i < m_items.size()) {
+    if (!m_items[i].name || m_items[i].name->view() != name) {
+      i++;
+      continue;
+    }
+    RUNEL_TRY(convert(converter, m_items.remove(i), out));
+    found = true;
+  }
+  return found;
+}
+
+SourceResult<bool> Args::find_positional_into(Castable castable, Converter converter, void* out) {
+  for (size_t i = 0; i < m_items.size(); i++) {
+    if (m_items[i].name || !castable(m_items[i].value.v)) continue;
+    RUNEL_TRY(convert(converter, m_items.remove(i), out));
+    return true;
+  }
+  return false;
+}
+
+SourceResult<void> Args::take_all_into(Converter converter, void* out) {
+  Diagnostics errors;
+  size_t i = 0;
+  while (i < m_items.size()) {
+    if (m_items[i].name) {
+      i++;
+      continue;
+    }
+    SourceResult<void> converted = convert(converter, m_items.remove(i), out);
+    if (converted.is_err()) {
+      for (const CompilerDiagnostic& diag : converted.error()) errors.push(diag);
+    }
+  }
+  if (!errors.empty()) return Err(std::move(errors));
+  return {};
+}
+
 CompilerDiagnostic Args::missing_argument(std::string_view what) const {
   for (const Arg& arg : m_items) {
     if (arg.name && arg.name->view() == what) {

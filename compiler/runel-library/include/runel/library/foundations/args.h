@@ -24,6 +24,7 @@
 #include "runel/library/foundations/value.h"
 #include "runel/syntax/span.h"
 #include "runel/syntax/spanned.h"
+#include "runel/utils/relocatable.h"
 #include "runel/utils/shared_vec.h"
 
 namespace runel {
@@ -83,6 +84,8 @@ class Args {
   SourceResult<Args> map(Engine& engine, Context& context, const Func& mapper) const;
 
   // The extraction families. Each removes what it takes, also an item whose conversion fails.
+  // The templates are thin: the scanning lives in the non-template cores below, which call back
+  // into one small converter per type.
 
   // The first positional item, if any.
   template <class T>
@@ -103,6 +106,17 @@ class Args {
   template <class T>
   SourceResult<std::vector<T>> take_all();
 
+  // Converts a value with its span into the object at `out`: it fills an `std::optional<T>`, or
+  // appends to an `std::vector<T>` for `take_all`.
+  using Converter = HintedResult<void> (*)(Value value, Span span, void* out);
+  using Castable = bool (*)(const Value& value);
+  // The cores: whether an item was taken, or the failure of its conversion at its value's span.
+  SourceResult<bool> take_positional_into(Converter convert, void* out);
+  SourceResult<void> expect_positional_into(std::string_view what, Converter convert, void* out);
+  SourceResult<bool> take_named_into(std::string_view name, Converter convert, void* out);
+  SourceResult<bool> find_positional_into(Castable castable, Converter convert, void* out);
+  SourceResult<void> take_all_into(Converter convert, void* out);
+
   // "missing argument: what" at the record's span, or, when the argument was given by name,
   // "the argument `what` is positional" at that item.
   CompilerDiagnostic missing_argument(std::string_view what) const;
@@ -120,6 +134,9 @@ class Args {
   Span m_span = Span::detached();
   SharedVec<Arg> m_items;
 };
+
+template <>
+inline constexpr bool kTriviallyRelocatable<Args> = true;
 
 static_assert(sizeof(Args) == 16);
 
@@ -161,78 +178,64 @@ SourceResult<T> convert_arg(Spanned<Value> value) {
   return converted.release_value();
 }
 
+// The converters of the cores: into an optional, or onto the end of a vector.
+template <class T>
+HintedResult<void> convert_into_optional(Value value, Span span, void* out) {
+  auto converted = SpannedCast<T>::convert(std::move(value), span);
+  if (converted.is_err()) return Err(converted.release_error());
+  static_cast<std::optional<T>*>(out)->emplace(converted.release_value());
+  return {};
+}
+template <class T>
+HintedResult<void> convert_onto_vector(Value value, Span span, void* out) {
+  auto converted = SpannedCast<T>::convert(std::move(value), span);
+  if (converted.is_err()) return Err(converted.release_error());
+  static_cast<std::vector<T>*>(out)->push_back(converted.release_value());
+  return {};
+}
+
 }  // namespace detail
 
 template <class T>
 SourceResult<std::optional<T>> Args::take_positional() {
-  for (size_t i = 0; i < m_items.size(); i++) {
-    if (m_items[i].name) continue;
-    Arg arg = m_items.remove(i);
-    T value = RUNEL_TRY(detail::convert_arg<T>(std::move(arg.value)));
-    return std::optional<T>(std::move(value));
-  }
-  return std::optional<T>();
+  std::optional<T> found;
+  RUNEL_TRY(take_positional_into(&detail::convert_into_optional<T>, &found));
+  return found;
 }
 
 template <class T>
 SourceResult<T> Args::expect_positional(std::string_view what) {
-  std::optional<T> found = RUNEL_TRY(take_positional<T>());
-  if (!found) return Err(Diagnostics{missing_argument(what)});
+  std::optional<T> found;
+  RUNEL_TRY(expect_positional_into(what, &detail::convert_into_optional<T>, &found));
   return std::move(*found);
 }
 
 template <class T>
 SourceResult<std::optional<T>> Args::take_named(std::string_view name) {
   std::optional<T> found;
-  size_t i = 0;
-  while (i < m_items.size()) {
-    if (!m_items[i].name || m_items[i].name->view() != name) {
-      i++;
-      continue;
-    }
-    Arg arg = m_items.remove(i);
-    found = RUNEL_TRY(detail::convert_arg<T>(std::move(arg.value)));
-  }
+  RUNEL_TRY(take_named_into(name, &detail::convert_into_optional<T>, &found));
   return found;
 }
 
 template <class T>
 SourceResult<std::optional<T>> Args::find_positional() {
-  for (size_t i = 0; i < m_items.size(); i++) {
-    if (m_items[i].name || !detail::SpannedCast<T>::castable(m_items[i].value.v)) continue;
-    Arg arg = m_items.remove(i);
-    T value = RUNEL_TRY(detail::convert_arg<T>(std::move(arg.value)));
-    return std::optional<T>(std::move(value));
-  }
-  return std::optional<T>();
+  std::optional<T> found;
+  RUNEL_TRY(find_positional_into(&detail::SpannedCast<T>::castable, &detail::convert_into_optional<T>, &found));
+  return found;
 }
 
 template <class T>
 SourceResult<std::optional<T>> Args::take_named_or_find(std::string_view name) {
-  std::optional<T> named = RUNEL_TRY(take_named<T>(name));
-  if (named) return named;
-  return find_positional<T>();
+  std::optional<T> found;
+  bool named = RUNEL_TRY(take_named_into(name, &detail::convert_into_optional<T>, &found));
+  if (!named) RUNEL_TRY(find_positional_into(&detail::SpannedCast<T>::castable, &detail::convert_into_optional<T>, &found));
+  return found;
 }
 
 template <class T>
 SourceResult<std::vector<T>> Args::take_all() {
   std::vector<T> values;
-  Diagnostics errors;
-  size_t i = 0;
-  while (i < m_items.size()) {
-    if (m_items[i].name) {
-      i++;
-      continue;
-    }
-    Arg arg = m_items.remove(i);
-    auto converted = detail::convert_arg<T>(std::move(arg.value));
-    if (converted.is_ok()) {
-      values.push_back(converted.release_value());
-    } else {
-      for (const CompilerDiagnostic& diag : converted.error()) errors.push(diag);
-    }
-  }
-  if (!errors.empty()) return Err(std::move(errors));
+  RUNEL_TRY(take_all_into(&detail::convert_onto_vector<T>, &values));
   return values;
 }
 
