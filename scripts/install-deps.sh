@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config python3
+  clang-format                      # lays out the generated library code
   clang libclang-rt-14-dev          # make fuzz (libFuzzer)
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libfmt-dev libicu-dev

@@ -5,7 +5,8 @@ Each defs/<module>/<file>.toml describes the native functions of one library sou
 it writes <out>/runel/library/gen/<module>/<file>.gen.h (the records and the hand-written bodies
 they call, declared) and <out>/.../<file>.gen.cpp (the records, their call wrappers, parameter
 lists, return descriptions and default producers). Only files whose text changes are rewritten, so
-an unchanged definition does not recompile anything.
+an unchanged definition does not recompile anything. The output is laid out by clang-format with
+the checkout's .clang-format, so it reads like the hand-written code.
 
 Usage: gen_library.py --defs DIR --out DIR [--check EXPECTED_DIR] [--type-hooks FILE --types DEF]
        [--catalogue FILE] FILE.toml...
@@ -114,6 +115,8 @@ written as {value = "utf8", docs = "..."}, joined left to right.
 import argparse
 import os
 import re
+import shutil
+import subprocess
 import sys
 import tomllib
 
@@ -324,11 +327,9 @@ def impl_signature(func):
 
 def header_text(defs_rel, data):
     out = [f"// Generated from defs/{defs_rel}; edit that file.", "#pragma once", ""]
-    includes = ["runel/library/foundations/native.h"]
-    if data.get("element"):
-        includes.append("runel/library/foundations/element_gen.h")
-    if data.get("enum"):
-        includes.append("runel/library/foundations/cast.h")
+    # The declarations need the cast traits, content and styles only; the native-call machinery
+    # is for the generated source.
+    includes = ["runel/library/foundations/generated.h"]
     includes += data.get("includes", [])
     for inc in includes:
         out.append(f'#include "{inc}"')
@@ -490,10 +491,13 @@ def record_text(func):
 
 def source_text(defs_rel, header_include, data):
     out = [f"// Generated from defs/{defs_rel}; edit that file.", f'#include "{header_include}"', "",
-           "#include <optional>", "#include <utility>", "#include <vector>", "", "namespace runel {", "",
+           "#include <optional>", "#include <utility>", "#include <vector>", "",
+           '#include "runel/library/foundations/element_gen.h"', '#include "runel/library/foundations/native.h"',
+           "", "namespace runel {", "",
            "namespace {", "", f"constexpr std::string_view kFile = {c_string(data['file'])};", ""]
     if data.get("enum"):
-        out[2:2] = ['#include "runel/library/foundations/str_options.h"']
+        out.insert(out.index('#include "runel/library/foundations/native.h"') + 1,
+                   '#include "runel/library/foundations/str_options.h"')
     for enum in data.get("enum", []):
         out.append(enum_table_text(enum))
         out.append("")
@@ -1088,8 +1092,8 @@ def outputs(defs_dir, path):
     include = f"runel/library/gen/{stem}.gen.h"
     data = load(path)
     return {
-        include: header_text(rel, data),
-        f"runel/library/gen/{stem}.gen.cpp": source_text(rel, include, data),
+        include: format_cpp(header_text(rel, data)),
+        f"runel/library/gen/{stem}.gen.cpp": format_cpp(source_text(rel, include, data)),
     }
 
 
@@ -1123,6 +1127,22 @@ def catalogue_file(defs_dir, paths):
     return "\n".join(out) + "\n"
 
 
+# The style file of the checkout, found by clang-format from a path beside this script.
+STYLE_ANCHOR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "generated.cpp")
+
+
+def format_cpp(text):
+    """The text laid out as the hand-written code is, by clang-format and the checkout's style."""
+    tool = shutil.which("clang-format")
+    if tool is None:
+        raise DefError("clang-format is needed to format the generated code (scripts/install-deps.sh installs it)")
+    done = subprocess.run([tool, f"--assume-filename={STYLE_ANCHOR}"], input=text, capture_output=True,
+                          text=True, check=False)
+    if done.returncode != 0:
+        raise DefError(f"clang-format failed: {done.stderr.strip()}")
+    return done.stdout
+
+
 def write_if_changed(path, text):
     try:
         with open(path, encoding="utf-8") as f:
@@ -1150,14 +1170,14 @@ def main():
         try:
             for path in args.files:
                 covered.update(ty["id"] for ty in load(path).get("type", []))
+            write_if_changed(args.type_hooks, format_cpp(type_hooks_file(args.types, covered)))
         except (DefError, tomllib.TOMLDecodeError) as e:
             print(f"error: {e}", file=sys.stderr)
             return 1
-        write_if_changed(args.type_hooks, type_hooks_file(args.types, covered))
         return 0
     if args.catalogue:
         try:
-            write_if_changed(args.catalogue, catalogue_file(args.defs, args.files))
+            write_if_changed(args.catalogue, format_cpp(catalogue_file(args.defs, args.files)))
         except (DefError, tomllib.TOMLDecodeError) as e:
             print(f"error: {e}", file=sys.stderr)
             return 1

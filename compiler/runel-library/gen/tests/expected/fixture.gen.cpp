@@ -1,10 +1,13 @@
 // Generated from defs/fixture.toml; edit that file.
 #include "runel/library/gen/fixture.gen.h"
-#include "runel/library/foundations/str_options.h"
 
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include "runel/library/foundations/element_gen.h"
+#include "runel/library/foundations/native.h"
+#include "runel/library/foundations/str_options.h"
 
 namespace runel {
 
@@ -13,8 +16,7 @@ namespace {
 constexpr std::string_view kFile = "testing/fixture";
 
 constexpr StrOption<NoteTone> kNoteToneOptions[] = {
-    {NoteTone::Plain, "plain", "Plain",
-     "An ordinary remark."},
+    {NoteTone::Plain, "plain", "Plain", "An ordinary remark."},
     {NoteTone::OldStyle, "old-style", "OldStyle",
      "A remark in the old style.\n"
      "\n"
@@ -204,7 +206,9 @@ void note_elem_urgent_materialize(Content& content, StyleChain styles) {
   bool value = NoteElem::get_urgent(styles);
   static_cast<ElemBox<NoteElem>*>(content.raw_box_mut())->elem.urgent = std::move(value);
 }
-bool note_elem_urgent_eq(const Content& a, const Content& b) { return note_elem_of(a).urgent == note_elem_of(b).urgent; }
+bool note_elem_urgent_eq(const Content& a, const Content& b) {
+  return note_elem_of(a).urgent == note_elem_of(b).urgent;
+}
 
 CastInfo note_elem_level_input() { return Reflect<int64_t>::input(); }
 const int64_t& note_elem_level_default_cell() {
@@ -258,15 +262,15 @@ bool note_elem_gap_eq(const Content&, const Content&) { return true; }
 
 CastInfo note_elem_extras_input() { return Reflect<Content>::input(); }
 bool note_elem_extras_is_set(const Content&) { return true; }
-std::optional<Value> note_elem_extras_get(const Content& content) {
-  return values_of(note_elem_of(content).extras);
-}
+std::optional<Value> note_elem_extras_get(const Content& content) { return values_of(note_elem_of(content).extras); }
 std::optional<Value> note_elem_extras_get_with_styles(const Content& content, StyleChain) {
   return note_elem_extras_get(content);
 }
 std::optional<Value> note_elem_extras_get_from_styles(StyleChain) { return std::nullopt; }
 void note_elem_extras_materialize(Content&, StyleChain) {}
-bool note_elem_extras_eq(const Content& a, const Content& b) { return note_elem_of(a).extras == note_elem_of(b).extras; }
+bool note_elem_extras_eq(const Content& a, const Content& b) {
+  return note_elem_of(a).extras == note_elem_of(b).extras;
+}
 
 CastInfo note_elem_tone_input() { return Reflect<NoteTone>::input(); }
 const NoteTone& note_elem_tone_default_cell() {
@@ -294,7 +298,9 @@ void note_elem_tone_materialize(Content& content, StyleChain styles) {
 bool note_elem_tone_eq(const Content& a, const Content& b) { return note_elem_of(a).tone == note_elem_of(b).tone; }
 
 CastInfo note_elem_resolved_level_input() { return Reflect<int64_t>::input(); }
-bool note_elem_resolved_level_is_set(const Content& content) { return note_elem_of(content).resolved_level.has_value(); }
+bool note_elem_resolved_level_is_set(const Content& content) {
+  return note_elem_of(content).resolved_level.has_value();
+}
 std::optional<Value> note_elem_resolved_level_get(const Content& content) {
   const auto& own = note_elem_of(content).resolved_level;
   if (!own) return std::nullopt;
@@ -305,7 +311,9 @@ std::optional<Value> note_elem_resolved_level_get_with_styles(const Content& con
 }
 std::optional<Value> note_elem_resolved_level_get_from_styles(StyleChain) { return std::nullopt; }
 void note_elem_resolved_level_materialize(Content&, StyleChain) {}
-bool note_elem_resolved_level_eq(const Content& a, const Content& b) { return note_elem_of(a).resolved_level == note_elem_of(b).resolved_level; }
+bool note_elem_resolved_level_eq(const Content& a, const Content& b) {
+  return note_elem_of(a).resolved_level == note_elem_of(b).resolved_level;
+}
 
 SourceResult<Content> note_elem_construct(Engine&, Args& args) {
   std::optional<bool> urgent = RUNEL_TRY(args.find_positional<bool>());
@@ -313,7 +321,8 @@ SourceResult<Content> note_elem_construct(Engine&, Args& args) {
   Content body = RUNEL_TRY(args.expect_positional<Content>("body"));
   std::vector<Content> extras = RUNEL_TRY(args.take_all<Content>());
   std::optional<NoteTone> tone = RUNEL_TRY(args.take_named<NoteTone>("tone"));
-  return pack(NoteElem{std::move(urgent), std::move(level), std::move(body), std::move(extras), std::move(tone), std::nullopt, false});
+  return pack(NoteElem{std::move(urgent), std::move(level), std::move(body), std::move(extras), std::move(tone),
+                       std::nullopt, false});
 }
 
 SourceResult<Styles> note_elem_set(Engine&, Args& args) {
@@ -449,9 +458,10 @@ constexpr std::string_view kNoteElemKeywords[] = {"remark"};
 const ContentVtable kNoteElem{
     .name = "note",
     .title = "Note",
-    .docs = "A note in the margin.\n"
-            "\n"
-            "Notes fold their levels.",
+    .docs =
+        "A note in the margin.\n"
+        "\n"
+        "Notes fold their levels.",
     .source_path = kFile,
     .type_name = "NoteElem",
     .keywords = kNoteElemKeywords,
@@ -621,13 +631,9 @@ int64_t MarkerElem::get_shade(StyleChain styles) {
 }
 Style MarkerElem::set_shade(int64_t value) { return Property(kMarkerElem, 0, Block::make(std::move(value))); }
 
-void MarkerElem::hash(StableHasher& h) const {
-  (void)h;
-}
+void MarkerElem::hash(StableHasher& h) const { (void)h; }
 
-std::string MarkerElem::debug() const {
-  return "MarkerElem";
-}
+std::string MarkerElem::debug() const { return "MarkerElem"; }
 
 constexpr std::string_view kKeywordsFixturePadLeft[] = {"indent", "fill"};
 
@@ -635,9 +641,10 @@ const NativeFuncData kFixturePadLeft{
     .function = call_fixture_pad_left,
     .name = "pad-left",
     .title = "Pad Left",
-    .docs = "Pads a text on the left.\n"
-            "\n"
-            "The second paragraph says \"more\".",
+    .docs =
+        "Pads a text on the left.\n"
+        "\n"
+        "The second paragraph says \"more\".",
     .keywords = kKeywordsFixturePadLeft,
     .file = kFile,
     .ident = "fixture::pad_left",

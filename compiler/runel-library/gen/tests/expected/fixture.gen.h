@@ -1,9 +1,7 @@
 // Generated from defs/fixture.toml; edit that file.
 #pragma once
 
-#include "runel/library/foundations/native.h"
-#include "runel/library/foundations/element_gen.h"
-#include "runel/library/foundations/cast.h"
+#include "runel/library/foundations/generated.h"
 #include "runel/library/foundations/str.h"
 
 namespace runel {
