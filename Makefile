@@ -1,6 +1,6 @@
 # The one entry point. `make run` and `make test` install what is missing, build and run.
 JOBS ?= $(shell nproc)
-BUILD_TYPE ?= RelWithDebInfo
+BUILD_TYPE ?= Develop
 CMAKE_FLAGS ?=
 ifeq ($(CI),true)
   CMAKE_FLAGS += -DRUNEL_WERROR=ON
@@ -8,6 +8,8 @@ endif
 
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
+# Lets ccache reuse compiles that read a precompiled header.
+export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 
 .PHONY: all deps configure build run test bench asan fuzz clean
 

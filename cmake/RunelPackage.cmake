@@ -1,10 +1,12 @@
-# runel_package(<name> [DEPS <targets>...] [PRIVATE_DEPS <targets>...])
+# runel_package(<name> [DEPS <targets>...] [PRIVATE_DEPS <targets>...] [PCH <headers>...])
 #
 # One static library per compiler package: sources from src/, public headers from include/,
 # GoogleTest sources from tests/ built into one test binary per package. Sources are globbed so
-# that adding a file needs no edit here; CONFIGURE_DEPENDS re-globs on every build.
+# that adding a file needs no edit here; CONFIGURE_DEPENDS re-globs on every build. PCH names the
+# headers that nearly every source of the package includes: they are parsed once into a
+# precompiled header for the library and once more, with GoogleTest, for its tests.
 function(runel_package name)
-  cmake_parse_arguments(PKG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(PKG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;PCH" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
   if(NOT srcs)
     # A package whose sources are still to come: an empty unit keeps the target valid.
@@ -16,6 +18,8 @@ function(runel_package name)
     PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
     PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${PKG_DEPS} PRIVATE ${PKG_PRIVATE_DEPS})
+  runel_compiler_target(${name})
+  runel_precompile(${name} ${PKG_PCH})
 
   if(RUNEL_TESTS)
     file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
@@ -23,9 +27,50 @@ function(runel_package name)
       add_executable(${name}-tests ${tests})
       target_include_directories(${name}-tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
       target_link_libraries(${name}-tests PRIVATE ${name} ${PKG_TEST_DEPS} GTest::gtest_main GTest::gmock)
+      runel_precompile(${name}-tests <gtest/gtest.h> ${PKG_PCH})
+      runel_test_target(${name}-tests)
       gtest_discover_tests(${name}-tests
         WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests
         DISCOVERY_TIMEOUT 60)
     endif()
   endif()
+endfunction()
+
+# runel_compiler_target(<target>): the rules of the compiler core's own code. It throws nothing,
+# so it is compiled without exceptions: a `throw` or `try` fails to compile.
+function(runel_compiler_target target)
+  target_compile_options(${target} PRIVATE -fno-exceptions)
+endfunction()
+
+# runel_test_target(<target>): GCC 12 reports out-of-bounds accesses inside inlined std::string
+# code that cannot happen (its known false positives of these three warnings), and the tests, which
+# build many strings, meet them once the precompiled header changes what gets inlined. The compiler's
+# own targets keep the warnings.
+function(runel_test_target target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-restrict)
+  endif()
+endfunction()
+
+# runel_throwing_adapter(<target> <sources>...): the few sources of a compiler target that adapt a
+# library which throws. They are compiled with exceptions and catch everything at their boundary.
+function(runel_throwing_adapter target)
+  set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -fexceptions)
+endfunction()
+
+# runel_precompile(<target> <headers>...): a precompiled header of the given headers, when
+# RUNEL_PCH is on. Headers in angle brackets are taken as written, others as project headers.
+function(runel_precompile target)
+  if(NOT RUNEL_PCH OR NOT ARGN)
+    return()
+  endif()
+  set(headers)
+  foreach(header ${ARGN})
+    if(header MATCHES "^<")
+      list(APPEND headers ${header})
+    else()
+      list(APPEND headers "\"${header}\"")
+    endif()
+  endforeach()
+  target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
