@@ -433,9 +433,6 @@ TEST(CodeEval, LongChainsDoNotDeepenTheStack) {
   EXPECT_EQ(CodeRun("let x = 0; " + chain("x", " + ", "1", 100000)).repr(), "99999");
 }
 
-// Set rules come with the rules' own evaluation; until it exists these skip.
-bool set_rules_evaluate() { return CodeRun("set pad(left: 1pt)").eval().is_ok(); }
-
 // The style list of a run's value, which must be styled content.
 size_t style_count(const Value& value) {
   EXPECT_TRUE(value.is<Content>());
@@ -444,7 +441,6 @@ size_t style_count(const Value& value) {
 }
 
 TEST(CodeEval, ASetRuleStylesTheRestOfItsRun) {
-  if (!set_rules_evaluate()) GTEST_SKIP() << "set rules are not evaluated yet";
   size_t one = style_count(CodeRun("set pad(left: 1pt); [b]").eval().value());
   EXPECT_GE(one, 1u);
   SourceResult<Value> both = CodeRun("set pad(left: 1pt); let x = 1; set pad(top: 2pt); [b]").eval();
@@ -467,7 +463,6 @@ TEST(CodeEval, ASetRuleStylesTheRestOfItsRun) {
 }
 
 TEST(CodeEval, ManySetRulesDoNotDeepenTheStack) {
-  if (!set_rules_evaluate()) GTEST_SKIP() << "set rules are not evaluated yet";
   std::string code;
   for (size_t i = 0; i < 100000; ++i) code += "set pad(left: 1pt)\n";
   code += "[end]";
