@@ -81,19 +81,15 @@ Value eval_numeric(ast::Numeric numeric) {
 }
 
 SourceResult<Value> eval_code_block(Vm& vm, ast::CodeBlock block) {
-  vm.scopes.enter();
+  EnteredScope entered(vm.scopes);
   auto exprs = block.body().exprs();
-  Value value = RUNEL_TRY(eval_code_run(vm, exprs.begin(), exprs.end()));
-  vm.scopes.exit();
-  return value;
+  return eval_code_run(vm, exprs.begin(), exprs.end());
 }
 
 SourceResult<Content> eval_content_block(Vm& vm, ast::ContentBlock block) {
-  vm.scopes.enter();
+  EnteredScope entered(vm.scopes);
   auto exprs = block.body().exprs();
-  Content content = RUNEL_TRY(eval_markup(vm, exprs.begin(), exprs.end()));
-  vm.scopes.exit();
-  return content;
+  return eval_markup(vm, exprs.begin(), exprs.end());
 }
 
 SourceResult<Array> eval_array(Vm& vm, ast::Array array) {

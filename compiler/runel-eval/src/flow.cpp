@@ -162,7 +162,7 @@ SourceResult<Value> eval_for(Vm& vm, ast::ForLoop node) {
                         (textual && pattern.kind() != ast::Pattern::Kind::Parenthesized);
   if (!accepted) return Err(error_at(iterable_expr.span(), "cannot loop over " + std::string(ty.display())));
 
-  vm.scopes.enter();
+  EnteredScope entered(vm.scopes);
   if (iterable.is<Array>()) {
     std::vector<Value> items = std::move(iterable).take<Array>().into_values();
     for (Value& item : items) {
@@ -188,7 +188,6 @@ SourceResult<Value> eval_for(Vm& vm, ast::ForLoop node) {
       if (RUNEL_TRY(run(Value(int64_t{byte})))) break;
     }
   }
-  vm.scopes.exit();
 
   finish_loop(vm, std::move(held));
   return output;

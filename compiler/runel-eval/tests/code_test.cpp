@@ -83,6 +83,25 @@ TEST(CodeEval, IdentifiersAndBlocks) {
   });
 }
 
+TEST(CodeEval, AnErrorInsideAScopeLeavesTheScopesAsDeepAsBefore) {
+  const char* cases[] = {
+      "let x = \"outer\"; { let x = 1; { let y = 2; 1 + \"a\" } }",
+      "let x = \"outer\"; [#let x = 1; #(1 + \"a\")]",
+      "let x = \"outer\"; for i in (1, 2) { let x = i; { 1 + \"a\" } }",
+      "let x = \"outer\"; let f(x) = { let y = x; { y + \"a\" } }; { let x = 2; f(x) }",
+  };
+  for (const char* code : cases) {
+    SCOPED_TRACE(code);
+    CodeRun run(code);
+    const size_t depth = run.vm().scopes.pushed().size();
+    ASSERT_TRUE(run.eval().is_err());
+    EXPECT_EQ(run.vm().scopes.pushed().size(), depth);
+    // The run's own binding is found again, not one of the abandoned scopes.
+    EXPECT_EQ(run.var("x"), "\"outer\"");
+    EXPECT_EQ(run.var("y"), "<unbound>");
+  }
+}
+
 TEST(CodeEval, DeprecatedIdentifiersWarnOncePerSpan) {
   CodeRun run("old + old");
   EXPECT_EQ(run.repr(), "14");
