@@ -143,7 +143,12 @@ TEST(CodeEval, SpreadingADictionaryIntoAnArrayHintsAtTheColon) {
       {"let d = (a: 1); (..none, ..d)", "..d", {"add a colon to create a dictionary instead: `(: ..none, ..d)`"}},
       {"let d = (a: 1); (1, ..d)", "..d", {}},
       {"let d = (a: 1); (..d, 1)", "..d", {}},
-      {"let d = (a: 1); (..d, ..missing)", "..d", {}},
+      {"let d = (a: 1); (..d, ..(1, 2))", "..d", {}},
+      {"let d = (a: 1); (..d, ..none)", "..d", {}},
+      {"let d = (a: 1); (..d, ..((b: 2)))", "..d", {"add a colon to create a dictionary instead: `(: ..d, ..((b: 2)))`"}},
+      // Names are not evaluated to decide: a later spread of any name may be a dictionary.
+      {"let d = (a: 1); (..d, ..missing)", "..d", {"add a colon to create a dictionary instead: `(: ..d, ..missing)`"}},
+      {"let d = (a: 1); (..d, ..old)", "..d", {"add a colon to create a dictionary instead: `(: ..d, ..old)`"}},
   };
   for (const HintCase& c : cases) {
     SCOPED_TRACE(c.code);
@@ -154,6 +159,8 @@ TEST(CodeEval, SpreadingADictionaryIntoAnArrayHintsAtTheColon) {
     EXPECT_EQ(result.error()[0].message.view(), "cannot spread dictionary into array");
     EXPECT_EQ(run.text_at(result.error()[0]), c.spread);
     EXPECT_EQ(hints_of(result.error()[0]), c.hints);
+    // The spreads after the dictionary are never evaluated, so a deprecated name does not warn.
+    EXPECT_TRUE(run.sink().warnings().empty());
   }
 }
 
