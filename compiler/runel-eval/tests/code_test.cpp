@@ -310,11 +310,32 @@ TEST(CodeEval, AssignmentFailures) {
   }
 }
 
-TEST(CodeEval, AFailedCompoundAssignmentLeavesNone) {
-  CodeRun run("let x = 1; x -= \"a\"");
-  ASSERT_TRUE(run.eval().is_err());
-  const Binding* x = run.vm().scopes.get("x").value();
-  EXPECT_TRUE(x->value().is_none());
+TEST(CodeEval, AFailedCompoundAssignmentKeepsTheOldValue) {
+  struct Case {
+    const char* code;
+    const char* message;
+    const char* x;
+  };
+  const Case cases[] = {
+      {"let x = 1; x -= \"a\"", "cannot subtract string from integer", "1"},
+      {"let x = \"ab\"; x += 1", "cannot add string and integer", "\"ab\""},
+      {"let x = \"ab\"; x *= -1", "number must be at least zero", "\"ab\""},
+      {"let x = (1, 2); x += 3", "cannot add array and integer", "(1, 2)"},
+      {"let x = (a: 1); x.a /= 0", "cannot divide by zero", "(a: 1)"},
+      {"let x = (1, 2); x.at(0) += \"a\"", "cannot add integer and string", "(1, 2)"},
+      {"let x = 9223372036854775807; x += 1", "value is too large", "9223372036854775807"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    CodeRun run(c.code);
+    SourceResult<Value> result = run.eval();
+    ASSERT_TRUE(result.is_err());
+    EXPECT_EQ(result.error()[0].message.view(), c.message);
+    EXPECT_EQ(run.var("x"), c.x);
+  }
+  // The additions that grow in place still succeed and keep their order.
+  check_cases({{"let x = \"a\"; x += \"b\"; x += \"c\"; x", "\"abc\""},
+               {"let x = (1,); for i in (2, 3) { x += (i,) }; x", "(1, 2, 3)"}});
 }
 
 TEST(CodeEval, CapturedVariablesAreReadOnly) {
