@@ -69,6 +69,10 @@ Diagnostics dict_spread_error(ast::Array array, const Value& dict, ast::ArrayIte
 
 }  // namespace
 
+Diagnostics error_at(Span span, SharedString message) {
+  return Diagnostics{CompilerDiagnostic::error_at(span, std::move(message))};
+}
+
 SourceResult<Value> eval_ident(Vm& vm, ast::Ident ident) {
   HintedResult<const Binding*> found = vm.scopes.get(ident.as_str());
   if (found.is_err()) return Err(found.error().into_diagnostics(ident.span()));
