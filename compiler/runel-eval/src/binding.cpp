@@ -18,10 +18,6 @@ namespace runel {
 
 namespace {
 
-Diagnostics error_at(Span span, std::string_view message) {
-  return Diagnostics{CompilerDiagnostic::error_at_str(span, message)};
-}
-
 Diagnostics temporary(Span span) { return error_at(span, "cannot mutate a temporary value"); }
 
 // What happens to a value that reaches an expression of the pattern.

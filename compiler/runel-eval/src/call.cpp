@@ -27,10 +27,6 @@ namespace runel {
 
 namespace {
 
-Diagnostics error_at(Span span, SharedString message) {
-  return Diagnostics{CompilerDiagnostic::error_at(span, std::move(message))};
-}
-
 TracePoint call_point(std::optional<std::string_view> name) {
   std::optional<SharedString> text;
   if (name) text = SharedString(*name);

@@ -43,11 +43,11 @@ class CapturesVisitor {
         capture(expr->cast<ast::MathIdent>()->as_str(), true);
         return;
       case K::CodeBlock:
-      case K::ContentBlock:
-        m_internal.enter();
+      case K::ContentBlock: {
+        EnteredScope entered(m_internal);
         visit_children(node);
-        m_internal.exit();
         return;
+      }
       case K::FieldAccess:
         visit(expr->cast<ast::FieldAccess>()->target().to_untyped());
         return;
@@ -67,10 +67,9 @@ class CapturesVisitor {
       case K::ForLoop: {
         ast::ForLoop loop = *expr->cast<ast::ForLoop>();
         visit(loop.iterable().to_untyped());
-        m_internal.enter();
+        EnteredScope entered(m_internal);
         for (ast::Ident ident : loop.pattern().bindings()) mark_internal(ident.as_str());
         visit(loop.body().to_untyped());
-        m_internal.exit();
         return;
       }
       case K::ModuleImport: {
@@ -101,7 +100,7 @@ class CapturesVisitor {
     for (ast::Param param : closure.params().children()) {
       if (std::optional<ast::Named> named = param.named()) visit(named->expr().to_untyped());
     }
-    m_internal.enter();
+    EnteredScope entered(m_internal);
     if (std::optional<ast::Ident> name = closure.name()) mark_internal(name->as_str());
     for (ast::Param param : closure.params().children()) {
       switch (param.kind()) {
@@ -117,7 +116,6 @@ class CapturesVisitor {
       }
     }
     visit(closure.body().to_untyped());
-    m_internal.exit();
   }
 
   void capture(std::string_view name, bool in_math) {

@@ -23,22 +23,43 @@ Diagnostics cannot_spread(const Value& value, std::string_view into, Span span) 
   return Diagnostics{CompilerDiagnostic::error_at(span, SharedString(message))};
 }
 
-// Whether the rest of an array literal only spreads dictionaries, so that it reads as a dictionary
-// written without its colon. The spreads are evaluated for this; their failures count as no.
-bool only_dict_spreads(Vm& vm, ItemIter it, ItemIter end) {
+// Whether an expression may give a dictionary, as far as its syntax tells: literals of other kinds
+// cannot; names, calls and the like may.
+bool may_give_dict(ast::Expr expr) {
+  while (std::optional<ast::Parenthesized> paren = expr.cast<ast::Parenthesized>()) expr = paren->expr();
+  using K = ast::Expr::Kind;
+  switch (expr.kind()) {
+    case K::None:
+    case K::Auto:
+    case K::Bool:
+    case K::Int:
+    case K::Float:
+    case K::Numeric:
+    case K::Str:
+    case K::Array:
+    case K::ContentBlock:
+    case K::Closure:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// Whether the rest of an array literal only spreads what may be dictionaries, so that it reads as
+// a dictionary written without its colon. Decided from the syntax alone: evaluating the spreads
+// here would run their side effects and warnings a second time.
+bool only_dict_spreads(ItemIter it, ItemIter end) {
   for (; it != end; ++it) {
     std::optional<ast::Spread> spread = (*it).spread();
-    if (!spread) return false;
-    SourceResult<Value> value = eval_expr(vm, spread->expr());
-    if (value.is_err() || !value.value().is<Dict>()) return false;
+    if (!spread || !may_give_dict(spread->expr())) return false;
   }
   return true;
 }
 
-Diagnostics dict_spread_error(Vm& vm, ast::Array array, const Value& dict, ast::ArrayItem item, ItemIter rest,
+Diagnostics dict_spread_error(ast::Array array, const Value& dict, ast::ArrayItem item, ItemIter rest,
                               ItemIter end, bool nothing_added) {
   Diagnostics errors = cannot_spread(dict, "array", item.span());
-  if (!nothing_added || !only_dict_spreads(vm, rest, end)) return errors;
+  if (!nothing_added || !only_dict_spreads(rest, end)) return errors;
   std::string text = array.to_untyped().full_text().str();
   if (size_t paren = text.find('('); paren != std::string::npos) text.replace(paren, 1, "(: ");
   errors.at_mut(0).push_hint_at(SharedString("add a colon to create a dictionary instead: `" + text + "`"),
@@ -47,6 +68,10 @@ Diagnostics dict_spread_error(Vm& vm, ast::Array array, const Value& dict, ast::
 }
 
 }  // namespace
+
+Diagnostics error_at(Span span, SharedString message) {
+  return Diagnostics{CompilerDiagnostic::error_at(span, std::move(message))};
+}
 
 SourceResult<Value> eval_ident(Vm& vm, ast::Ident ident) {
   HintedResult<const Binding*> found = vm.scopes.get(ident.as_str());
@@ -81,19 +106,15 @@ Value eval_numeric(ast::Numeric numeric) {
 }
 
 SourceResult<Value> eval_code_block(Vm& vm, ast::CodeBlock block) {
-  vm.scopes.enter();
+  EnteredScope entered(vm.scopes);
   auto exprs = block.body().exprs();
-  Value value = RUNEL_TRY(eval_code_run(vm, exprs.begin(), exprs.end()));
-  vm.scopes.exit();
-  return value;
+  return eval_code_run(vm, exprs.begin(), exprs.end());
 }
 
 SourceResult<Content> eval_content_block(Vm& vm, ast::ContentBlock block) {
-  vm.scopes.enter();
+  EnteredScope entered(vm.scopes);
   auto exprs = block.body().exprs();
-  Content content = RUNEL_TRY(eval_markup(vm, exprs.begin(), exprs.end()));
-  vm.scopes.exit();
-  return content;
+  return eval_markup(vm, exprs.begin(), exprs.end());
 }
 
 SourceResult<Array> eval_array(Vm& vm, ast::Array array) {
@@ -116,7 +137,7 @@ SourceResult<Array> eval_array(Vm& vm, ast::Array array) {
         nothing_added = false;
         break;
       case ValueKind::Dict:
-        return Err(dict_spread_error(vm, array, value, item, std::next(it), items.end(), nothing_added));
+        return Err(dict_spread_error(array, value, item, std::next(it), items.end(), nothing_added));
       default:
         return Err(cannot_spread(value, "array", item.span()));
     }

@@ -21,6 +21,11 @@ using ExprIter = ast::AstChildren<ast::Expr>::Iterator;
 // and traces the value when the expression is the inspected one.
 SourceResult<Value> eval_expr(Vm& vm, ast::Expr expr);
 
+// One error with this message at `span`.
+Diagnostics error_at(Span span, SharedString message);
+// The two joined (`ops::join`); a failure is reported at `span`, the expression being joined.
+SourceResult<Value> join_at(Value lhs, Value rhs, Span span);
+
 // "set is only allowed directly in code and content blocks", at the rule.
 Diagnostics misplaced_rule_error(std::string_view keyword, Span span);
 // The failure of a kind whose evaluation does not exist yet.

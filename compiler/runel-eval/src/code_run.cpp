@@ -22,12 +22,6 @@ struct PendingRule {
   std::optional<Recipe> recipe;  // set for a show rule
 };
 
-SourceResult<Value> join_at(Value lhs, Value rhs, Span span) {
-  MessageResult<Value> joined = ops::join(std::move(lhs), std::move(rhs));
-  if (joined.is_err()) return Err(Diagnostics{CompilerDiagnostic::error_at(span, joined.error())});
-  return joined.release_value();
-}
-
 const Selector& update_selector() {
   static const Selector selector =
       Selector::any_of({Selector::elem(StateUpdateElem::vtable()), Selector::elem(CounterUpdateElem::vtable())});
@@ -81,6 +75,12 @@ SourceResult<Value> apply_rules(Vm& vm, std::vector<PendingRule>& rules, Value r
 }
 
 }  // namespace
+
+SourceResult<Value> join_at(Value lhs, Value rhs, Span span) {
+  MessageResult<Value> joined = ops::join(std::move(lhs), std::move(rhs));
+  if (joined.is_err()) return Err(error_at(span, joined.release_error()));
+  return joined.release_value();
+}
 
 // A rule styles everything after it in the run. Rather than evaluating that rest in a nested run
 // per rule, which would nest as deep as there are rules, the rules wait in a list while the run

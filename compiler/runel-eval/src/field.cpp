@@ -35,7 +35,7 @@ MessageResult<Value> symbol_field(Symbol symbol, std::string_view name, WarningS
 
 // The built-in fields of the other library values.
 // TODO: relative lengths, strokes and alignments have fields too; until the library offers them,
-// they report none.
+// reading one fails as on a type without fields.
 MessageResult<Value> builtin_field(const Value& value, std::string_view name) {
   if (const Length* length = value.try_as<Length>()) return message_only(length_field(*length, name));
   return Err(fieldless_type_error(value.ty().long_name()));

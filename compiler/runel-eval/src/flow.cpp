@@ -25,21 +25,11 @@ namespace {
 // A condition still true after this many runs of the body is taken for one that nothing changes.
 constexpr size_t kMaxWhileRuns = 10'000;
 
-Diagnostics error_at(Span span, std::string_view message) {
-  return Diagnostics{CompilerDiagnostic::error_at_str(span, message)};
-}
-
 SourceResult<bool> eval_condition(Vm& vm, ast::Expr condition) {
   Value value = RUNEL_TRY(eval_expr(vm, condition));
   HintedResult<bool> cast = FromValue<bool>::from_value(std::move(value));
   if (cast.is_err()) return Err(cast.error().into_diagnostics(condition.span()));
   return cast.value();
-}
-
-SourceResult<Value> join_at(Value output, Value value, Span span) {
-  MessageResult<Value> joined = ops::join(std::move(output), std::move(value));
-  if (joined.is_err()) return Err(Diagnostics{CompilerDiagnostic::error_at(span, joined.error())});
-  return joined.release_value();
 }
 
 // A return inside a conditional or a loop may not run every time, so the code run does not warn
@@ -162,7 +152,7 @@ SourceResult<Value> eval_for(Vm& vm, ast::ForLoop node) {
                         (textual && pattern.kind() != ast::Pattern::Kind::Parenthesized);
   if (!accepted) return Err(error_at(iterable_expr.span(), "cannot loop over " + std::string(ty.display())));
 
-  vm.scopes.enter();
+  EnteredScope entered(vm.scopes);
   if (iterable.is<Array>()) {
     std::vector<Value> items = std::move(iterable).take<Array>().into_values();
     for (Value& item : items) {
@@ -188,7 +178,6 @@ SourceResult<Value> eval_for(Vm& vm, ast::ForLoop node) {
       if (RUNEL_TRY(run(Value(int64_t{byte})))) break;
     }
   }
-  vm.scopes.exit();
 
   finish_loop(vm, std::move(held));
   return output;

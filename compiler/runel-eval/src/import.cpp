@@ -17,10 +17,6 @@ namespace runel {
 
 namespace {
 
-Diagnostics error_at(Span span, SharedString message) {
-  return Diagnostics{CompilerDiagnostic::error_at(span, std::move(message))};
-}
-
 Diagnostics error_with_hint(Span span, std::string_view message, std::string_view hint) {
   return Diagnostics{CompilerDiagnostic::error_at_str(span, message).and_hint_str(hint)};
 }

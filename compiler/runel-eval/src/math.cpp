@@ -21,10 +21,6 @@ namespace runel {
 
 namespace {
 
-Diagnostics error_at(Span span, SharedString message) {
-  return Diagnostics{CompilerDiagnostic::error_at(span, std::move(message))};
-}
-
 bool deparenthesized(ast::Expr expr) {
   std::optional<ast::Math> math = expr.cast<ast::Math>();
   return math && math->was_deparenthesized();

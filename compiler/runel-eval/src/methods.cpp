@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "code.h"
 #include "runel/library/foundations/array.h"
 #include "runel/library/foundations/dict.h"
 #include "runel/library/foundations/str.h"
@@ -11,10 +12,6 @@
 namespace runel {
 
 namespace {
-
-Diagnostics error_at(Span span, SharedString message) {
-  return Diagnostics{CompilerDiagnostic::error_at(span, std::move(message))};
-}
 
 template <class T>
 SourceResult<T> at_span(MessageResult<T> result, Span span) {

@@ -73,6 +73,24 @@ SourceResult<Value> eval_operator(Vm& vm, ast::Binary binary, Value lhs) {
   return at(apply(op, std::move(lhs), std::move(rhs)), binary.span());
 }
 
+// Additions that extend their left operand and cannot fail. Only these move the old value out of
+// its place, so that a uniquely held string, array or dictionary grows in place; every other
+// operator works on a copy, and a failure leaves the place as it was.
+bool extends_in_place(Op op, const Value& old, const Value& rhs) {
+  if (op != Op::AddAssign) return false;
+  using K = ValueKind;
+  const K a = old.kind(), b = rhs.kind();
+  switch (a) {
+    case K::Str:
+    case K::Content: return b == K::Str || b == K::Symbol || (a == K::Content && b == K::Content);
+    case K::Array:
+    case K::Dict:
+    case K::Bytes:
+    case K::Args: return b == a;
+    default: return false;
+  }
+}
+
 SourceResult<Value> eval_assignment(Vm& vm, ast::Binary binary) {
   Op op = binary.op();
   Value rhs = RUNEL_TRY(eval_expr(vm, binary.rhs()));
@@ -84,8 +102,7 @@ SourceResult<Value> eval_assignment(Vm& vm, ast::Binary binary) {
     return Value();
   }
   Value* place = RUNEL_TRY(access(vm, lhs));
-  // Moving the old value out lets `+=` grow a uniquely held string or array in place.
-  Value old = std::move(*place);
+  Value old = extends_in_place(op, *place, rhs) ? std::move(*place) : *place;
   *place = RUNEL_TRY(at(apply(op, std::move(old), std::move(rhs)), binary.span()));
   return Value();
 }

@@ -83,6 +83,25 @@ TEST(CodeEval, IdentifiersAndBlocks) {
   });
 }
 
+TEST(CodeEval, AnErrorInsideAScopeLeavesTheScopesAsDeepAsBefore) {
+  const char* cases[] = {
+      "let x = \"outer\"; { let x = 1; { let y = 2; 1 + \"a\" } }",
+      "let x = \"outer\"; [#let x = 1; #(1 + \"a\")]",
+      "let x = \"outer\"; for i in (1, 2) { let x = i; { 1 + \"a\" } }",
+      "let x = \"outer\"; let f(x) = { let y = x; { y + \"a\" } }; { let x = 2; f(x) }",
+  };
+  for (const char* code : cases) {
+    SCOPED_TRACE(code);
+    CodeRun run(code);
+    const size_t depth = run.vm().scopes.pushed().size();
+    ASSERT_TRUE(run.eval().is_err());
+    EXPECT_EQ(run.vm().scopes.pushed().size(), depth);
+    // The run's own binding is found again, not one of the abandoned scopes.
+    EXPECT_EQ(run.var("x"), "\"outer\"");
+    EXPECT_EQ(run.var("y"), "<unbound>");
+  }
+}
+
 TEST(CodeEval, DeprecatedIdentifiersWarnOncePerSpan) {
   CodeRun run("old + old");
   EXPECT_EQ(run.repr(), "14");
@@ -124,7 +143,12 @@ TEST(CodeEval, SpreadingADictionaryIntoAnArrayHintsAtTheColon) {
       {"let d = (a: 1); (..none, ..d)", "..d", {"add a colon to create a dictionary instead: `(: ..none, ..d)`"}},
       {"let d = (a: 1); (1, ..d)", "..d", {}},
       {"let d = (a: 1); (..d, 1)", "..d", {}},
-      {"let d = (a: 1); (..d, ..missing)", "..d", {}},
+      {"let d = (a: 1); (..d, ..(1, 2))", "..d", {}},
+      {"let d = (a: 1); (..d, ..none)", "..d", {}},
+      {"let d = (a: 1); (..d, ..((b: 2)))", "..d", {"add a colon to create a dictionary instead: `(: ..d, ..((b: 2)))`"}},
+      // Names are not evaluated to decide: a later spread of any name may be a dictionary.
+      {"let d = (a: 1); (..d, ..missing)", "..d", {"add a colon to create a dictionary instead: `(: ..d, ..missing)`"}},
+      {"let d = (a: 1); (..d, ..old)", "..d", {"add a colon to create a dictionary instead: `(: ..d, ..old)`"}},
   };
   for (const HintCase& c : cases) {
     SCOPED_TRACE(c.code);
@@ -135,6 +159,8 @@ TEST(CodeEval, SpreadingADictionaryIntoAnArrayHintsAtTheColon) {
     EXPECT_EQ(result.error()[0].message.view(), "cannot spread dictionary into array");
     EXPECT_EQ(run.text_at(result.error()[0]), c.spread);
     EXPECT_EQ(hints_of(result.error()[0]), c.hints);
+    // The spreads after the dictionary are never evaluated, so a deprecated name does not warn.
+    EXPECT_TRUE(run.sink().warnings().empty());
   }
 }
 
@@ -284,11 +310,32 @@ TEST(CodeEval, AssignmentFailures) {
   }
 }
 
-TEST(CodeEval, AFailedCompoundAssignmentLeavesNone) {
-  CodeRun run("let x = 1; x -= \"a\"");
-  ASSERT_TRUE(run.eval().is_err());
-  const Binding* x = run.vm().scopes.get("x").value();
-  EXPECT_TRUE(x->value().is_none());
+TEST(CodeEval, AFailedCompoundAssignmentKeepsTheOldValue) {
+  struct Case {
+    const char* code;
+    const char* message;
+    const char* x;
+  };
+  const Case cases[] = {
+      {"let x = 1; x -= \"a\"", "cannot subtract string from integer", "1"},
+      {"let x = \"ab\"; x += 1", "cannot add string and integer", "\"ab\""},
+      {"let x = \"ab\"; x *= -1", "number must be at least zero", "\"ab\""},
+      {"let x = (1, 2); x += 3", "cannot add array and integer", "(1, 2)"},
+      {"let x = (a: 1); x.a /= 0", "cannot divide by zero", "(a: 1)"},
+      {"let x = (1, 2); x.at(0) += \"a\"", "cannot add integer and string", "(1, 2)"},
+      {"let x = 9223372036854775807; x += 1", "value is too large", "9223372036854775807"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    CodeRun run(c.code);
+    SourceResult<Value> result = run.eval();
+    ASSERT_TRUE(result.is_err());
+    EXPECT_EQ(result.error()[0].message.view(), c.message);
+    EXPECT_EQ(run.var("x"), c.x);
+  }
+  // The additions that grow in place still succeed and keep their order.
+  check_cases({{"let x = \"a\"; x += \"b\"; x += \"c\"; x", "\"abc\""},
+               {"let x = (1,); for i in (2, 3) { x += (i,) }; x", "(1, 2, 3)"}});
 }
 
 TEST(CodeEval, CapturedVariablesAreReadOnly) {
@@ -433,9 +480,6 @@ TEST(CodeEval, LongChainsDoNotDeepenTheStack) {
   EXPECT_EQ(CodeRun("let x = 0; " + chain("x", " + ", "1", 100000)).repr(), "99999");
 }
 
-// Set rules come with the rules' own evaluation; until it exists these skip.
-bool set_rules_evaluate() { return CodeRun("set pad(left: 1pt)").eval().is_ok(); }
-
 // The style list of a run's value, which must be styled content.
 size_t style_count(const Value& value) {
   EXPECT_TRUE(value.is<Content>());
@@ -444,7 +488,6 @@ size_t style_count(const Value& value) {
 }
 
 TEST(CodeEval, ASetRuleStylesTheRestOfItsRun) {
-  if (!set_rules_evaluate()) GTEST_SKIP() << "set rules are not evaluated yet";
   size_t one = style_count(CodeRun("set pad(left: 1pt); [b]").eval().value());
   EXPECT_GE(one, 1u);
   SourceResult<Value> both = CodeRun("set pad(left: 1pt); let x = 1; set pad(top: 2pt); [b]").eval();
@@ -467,7 +510,6 @@ TEST(CodeEval, ASetRuleStylesTheRestOfItsRun) {
 }
 
 TEST(CodeEval, ManySetRulesDoNotDeepenTheStack) {
-  if (!set_rules_evaluate()) GTEST_SKIP() << "set rules are not evaluated yet";
   std::string code;
   for (size_t i = 0; i < 100000; ++i) code += "set pad(left: 1pt)\n";
   code += "[end]";

@@ -65,13 +65,6 @@ std::string repr_of(std::string_view text) {
   return e.module.is_ok() ? e.repr() : "error: " + e.error();
 }
 
-// Set and show rules have an evaluation of their own; where it is missing, the cases that need
-// it cannot run.
-bool rules_evaluated() {
-  static const bool available = evaluate("#set strong(delta: 1)").module.is_ok();
-  return available;
-}
-
 TEST(Markup, EachNodeBuildsItsElement) {
   struct Case {
     const char* text;
@@ -240,7 +233,6 @@ TEST(Markup, TheFirstErrorEndsTheRun) {
 }
 
 TEST(Markup, ARuleStylesTheRestOfItsRun) {
-  if (!rules_evaluated()) GTEST_SKIP() << "set rules are not evaluated yet";
   struct Case {
     const char* text;
     const char* repr;
@@ -273,7 +265,6 @@ TEST(Markup, ARuleStylesTheRestOfItsRun) {
 }
 
 TEST(Markup, ManyRulesNeedNoDeepStack) {
-  if (!rules_evaluated()) GTEST_SKIP() << "set rules are not evaluated yet";
   constexpr size_t kRules = 100000;
   std::string text;
   for (size_t i = 0; i < kRules; ++i) text += "#set strong(delta: 1)\n";

@@ -172,6 +172,29 @@ TEST(Content, TheEmptyContentIsOneSharedSequence) {
   EXPECT_TRUE(children(Content::empty()).empty());
 }
 
+TEST(Content, AMovedFromHandleIsTheEmptyContent) {
+  Content a = num(1).spanned(Span::from_raw(0x0001'0000'0000'0005));
+  Content b = std::move(a);
+  EXPECT_TRUE(a.ptr_eq(Content::empty()));
+  EXPECT_TRUE(a.is<SequenceElem>());
+  EXPECT_TRUE(a.span().is_detached());
+  EXPECT_TRUE(children(a).empty());
+  EXPECT_EQ(b.header().refs.load(), 1u);
+
+  Content c = num(2);
+  c = std::move(b);
+  EXPECT_TRUE(b.ptr_eq(Content::empty()));
+  EXPECT_EQ(unpack<NumElem>(c).n, 1);
+  EXPECT_EQ(c.header().refs.load(), 1u);
+
+  // Writing to a moved-from handle leaves the shared empty content as it was.
+  a += num(3);
+  b.set_label(Label::from_name("x"));
+  EXPECT_EQ(children(a).size(), 1u);
+  EXPECT_TRUE(children(Content::empty()).empty());
+  EXPECT_FALSE(Content::empty().header().label.has_value());
+}
+
 TEST(Content, JoiningFlattensTheTopLevelOnly) {
   Content x = num(1), y = num(2), z = num(3);
 

@@ -18,6 +18,7 @@
 #include "runel/library/gen/foundations/float.gen.h"
 #include "runel/library/layout/ratio.h"
 
+#include "call_expect.h"
 #include "native_call.h"
 
 namespace runel {
@@ -30,50 +31,6 @@ constexpr uint64_t kQuietNan = 0x7FF8'0000'0000'0000;
 
 Value bits(uint64_t pattern) { return Value(std::bit_cast<double>(pattern)); }
 Value bytes(std::vector<uint8_t> data) { return Value(Bytes(std::move(data))); }
-
-// What a call should give: a value (floats compared bit for bit, so NaN payloads and the sign of
-// zero count), or one error with its span.
-struct Expect {
-  std::optional<Value> value;
-  std::string message;
-  Span span = kCall;
-};
-
-Expect gives(Value v) { return {std::move(v), "", kCall}; }
-Expect fails(std::string message, Span span = kCall) { return {std::nullopt, std::move(message), span}; }
-
-void check(const SourceResult<Value>& result, const Expect& expect) {
-  if (expect.value) {
-    ASSERT_TRUE(result.is_ok()) << result.error()[0].message.str();
-    const Value& got = result.value();
-    if (expect.value->kind() == ValueKind::Float) {
-      ASSERT_EQ(got.kind(), ValueKind::Float) << got.debug();
-      EXPECT_EQ(std::bit_cast<uint64_t>(got.as<double>()), std::bit_cast<uint64_t>(expect.value->as<double>()))
-          << got.as<double>() << " vs " << expect.value->as<double>();
-      return;
-    }
-    EXPECT_TRUE(got.eq(*expect.value)) << got.debug() << " vs " << expect.value->debug();
-    return;
-  }
-  ASSERT_TRUE(result.is_err()) << result.value().debug();
-  ASSERT_EQ(result.error().size(), 1u);
-  EXPECT_EQ(result.error()[0].message.str(), expect.message);
-  EXPECT_EQ(result.error()[0].span, DiagSpan::from(expect.span));
-  EXPECT_TRUE(result.error()[0].hints.empty());
-}
-
-struct Case {
-  const char* name;
-  std::vector<Item> items;
-  Expect expect;
-};
-
-void run(const NativeFuncData& func, const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    check(call(func, c.items), c.expect);
-  }
-}
 
 TEST(FloatConstruct, ConvertsValues) {
   const Span at_value = item_span(0);
@@ -105,7 +62,7 @@ TEST(FloatConstruct, ParsesStrings) {
       {"trailing point", {pos(Value::str("5."))}, gives(Value(5.0))},
       {"inf", {pos(Value::str("INF"))}, gives(Value(kInf))},
       {"negative infinity", {pos(Value::str("-Infinity"))}, gives(Value(-kInf))},
-      {"nan", {pos(Value::str("nan"))}, gives(bits(kQuietNan))},
+      {"nan", {pos(Value::str("nan"))}, gives_bits(bits(kQuietNan))},
       {"overflow", {pos(Value::str("1e400"))}, gives(Value(kInf))},
       {"negative overflow", {pos(Value::str("-0.01e311"))}, gives(Value(-kInf))},
       {"underflow", {pos(Value::str("1e-400"))}, gives(Value(0.0))},
@@ -145,8 +102,8 @@ TEST(FloatMethods, TestsAndSign) {
       {"negative zero", {pos(Value(-0.0))}, gives(Value(-1.0))},
       {"negative infinity", {pos(Value(-kInf))}, gives(Value(-1.0))},
       {"int", {pos(Value(-3))}, gives(Value(-1.0))},
-      {"nan", {pos(bits(kQuietNan))}, gives(bits(kQuietNan))},
-      {"negative nan with payload", {pos(bits(0xFFF0'0000'0000'0001))}, gives(bits(kQuietNan))},
+      {"nan", {pos(bits(kQuietNan))}, gives_bits(bits(kQuietNan))},
+      {"negative nan with payload", {pos(bits(0xFFF0'0000'0000'0001))}, gives_bits(bits(kQuietNan))},
   });
 }
 
@@ -159,7 +116,7 @@ TEST(FloatBytes, FromBytes) {
       {"binary32 big endian", {pos(bytes({63, 128, 0, 0})), named("endian", Value::str("big"))}, gives(Value(1.0))},
       {"binary32 infinity", {pos(bytes({0, 0, 128, 255}))}, gives(Value(-kInf))},
       {"binary32 subnormal", {pos(bytes({1, 0, 0, 0}))}, gives(Value(static_cast<double>(std::bit_cast<float>(1u))))},
-      {"payload kept", {pos(bytes({1, 0, 0, 0, 0, 0, 240, 127}))}, gives(bits(0x7FF0'0000'0000'0001))},
+      {"payload kept", {pos(bytes({1, 0, 0, 0, 0, 0, 240, 127}))}, gives_bits(bits(0x7FF0'0000'0000'0001))},
       {"length 0", {pos(bytes({}))}, fails(wrong)},
       {"length 2", {pos(bytes({1, 2}))}, fails(wrong)},
       {"length 3", {pos(bytes({1, 2, 3}))}, fails(wrong)},

@@ -15,6 +15,7 @@
 #include "runel/library/foundations/ty.h"
 #include "runel/library/gen/foundations/int.gen.h"
 
+#include "call_expect.h"
 #include "native_call.h"
 
 namespace runel {
@@ -25,52 +26,8 @@ using namespace test_support;
 constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
 constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
 
-// What a call should give: a value, or one error with its span and hints.
-struct Expect {
-  std::optional<Value> value;
-  std::string message;
-  Span span = kCall;
-  std::vector<std::string> hints;
-};
-
-Expect gives(Value v) { return {std::move(v), "", kCall, {}}; }
-Expect fails(std::string message, Span span = kCall, std::vector<std::string> hints = {}) {
-  return {std::nullopt, std::move(message), span, std::move(hints)};
-}
-
-void check(const SourceResult<Value>& result, const Expect& expect) {
-  if (expect.value) {
-    ASSERT_TRUE(result.is_ok()) << result.error()[0].message.str();
-    // Equality alone would let 1.0 pass for 1.
-    EXPECT_EQ(result.value().kind(), expect.value->kind());
-    EXPECT_TRUE(result.value().eq(*expect.value)) << result.value().debug() << " vs " << expect.value->debug();
-    return;
-  }
-  ASSERT_TRUE(result.is_err()) << result.value().debug();
-  ASSERT_EQ(result.error().size(), 1u);
-  const CompilerDiagnostic& d = result.error()[0];
-  EXPECT_EQ(d.message.str(), expect.message);
-  EXPECT_EQ(d.span, DiagSpan::from(expect.span));
-  std::vector<std::string> hints;
-  for (const Hint& h : d.hints) hints.push_back(h.text.str());
-  EXPECT_EQ(hints, expect.hints);
-}
-
 Value bytes(std::vector<uint8_t> data) { return Value(Bytes(std::move(data))); }
 Value dec(const char* text) { return Value(Decimal::parse(text).value()); }
-
-struct Case {
-  const char* name;
-  std::vector<Item> items;
-  Expect expect;
-};
-
-void run(const NativeFuncData& func, const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    check(call(func, c.items), c.expect);
-  }
-}
 
 const std::vector<std::string> kFit = {"value does not fit into a signed 64-bit integer",
                                        "try using a floating point number"};

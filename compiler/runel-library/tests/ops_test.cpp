@@ -20,6 +20,7 @@
 #include "runel/library/foundations/duration.h"
 #include "runel/library/foundations/dynamic.h"
 #include "runel/library/foundations/symbol.h"
+#include "runel/library/foundations/symbol_elem.h"
 #include "runel/library/foundations/ty.h"
 #include "runel/library/layout/align.h"
 #include "runel/library/layout/angle.h"
@@ -27,7 +28,10 @@
 #include "runel/library/layout/length.h"
 #include "runel/library/layout/ratio.h"
 #include "runel/library/layout/rel.h"
+#include "runel/library/text/text_elem.h"
 #include "runel/library/visualize/color.h"
+#include "runel/library/visualize/gradient.h"
+#include "runel/library/visualize/tiling.h"
 #include "runel/library/visualize/stroke.h"
 
 namespace runel {
@@ -56,6 +60,13 @@ Value ints(std::vector<int64_t> items) {
   for (int64_t item : items) out.push(Value(item));
   return Value(std::move(out));
 }
+
+Content text_elem(const char* text) { return TextElem::packed(Str(text)); }
+Content symbol_elem(const char* text) { return SymbolElem::packed(SharedString(text)); }
+Content strong(const char* text) { return text_elem(text).strong(); }
+Content sequence(std::vector<Content> children) { return pack(SequenceElem{std::move(children)}); }
+Value content(Content c) { return Value(std::move(c)); }
+Value text(const char* text) { return content(text_elem(text)); }
 
 using Binary = HintedResult<Value> (*)(Value, Value);
 
@@ -91,41 +102,119 @@ struct Failure {
   const char* message;
 };
 
+// Every row of the addition table, in its order, then the refusals.
+TEST(Ops, AdditionTable) {
+  struct Row {
+    const char* name;
+    Value lhs, rhs;
+    Value expected;
+    const char* message;  // null when the addition succeeds
+  };
+  auto stroke = [](Paint paint, double thickness) {
+    return Stroke{Smart<Paint>::custom(std::move(paint)), Smart<Length>::custom(Length(Abs::pt(thickness)))}
+        .into_value();
+  };
+  auto args = [](std::vector<std::pair<const char*, int64_t>> items) {
+    SharedVec<Arg> out;
+    for (auto [name, v] : items) {
+      out.push(Arg{name ? std::optional<Str>(Str(name)) : std::nullopt, Spanned<Value>(Value(v), Span::detached()),
+                   Span::detached()});
+    }
+    return Value(Args(Span::detached(), std::move(out)));
+  };
+  auto dict = [](std::vector<std::pair<const char*, int64_t>> items) {
+    Dict out;
+    for (auto [key, v] : items) out.insert(Str(key), Value(v));
+    return Value(std::move(out));
+  };
+  const Gradient gradient(Gradient::Kind::Linear);
+  const Tiling tiling;
+  const Value bold_b = content(strong("b"));
+  const Value none;
+
+  const Row rows[] = {
+      {"none + none", none, none, none, nullptr},
+      {"none + 5", none, Value(5), Value(5), nullptr},
+      {"5 + none", Value(5), none, Value(5), nullptr},
+      {"none + string", none, str("a"), str("a"), nullptr},
+      {"content + none", text("a"), none, text("a"), nullptr},
+      {"1 + 2", Value(1), Value(2), Value(3), nullptr},
+      {"max + 1", Value(kMax), Value(1), none, "value is too large"},
+      {"min + -1", Value(kMin), Value(-1), none, "value is too large"},
+      {"1 + 2.5", Value(1), Value(2.5), Value(3.5), nullptr},
+      {"2.5 + 1", Value(2.5), Value(1), Value(3.5), nullptr},
+      {"0.5 + 0.25", Value(0.5), Value(0.25), Value(0.75), nullptr},
+      {"1 + decimal", Value(1), dec("0.5"), dec("1.5"), nullptr},
+      {"decimal + 1", dec("0.5"), Value(1), dec("1.5"), nullptr},
+      {"decimal + decimal", dec("0.1"), dec("0.2"), dec("0.3"), nullptr},
+      {"decimal max + 1", Value(Decimal::max()), Value(1), none, "value is too large"},
+      {"1 + decimal max", Value(1), Value(Decimal::max()), none, "value is too large"},
+      {"decimal max + decimal max", Value(Decimal::max()), Value(Decimal::max()), none, "value is too large"},
+      {"angles", deg(90), deg(90), deg(180), nullptr},
+      {"1pt + 1em", pt(1), em(1), pt_em(1, 1), nullptr},
+      {"1pt + 50%", pt(1), pct(50), rel(50, 1), nullptr},
+      {"1pt + (50% + 1em)", pt(1), rel(50, 0, 1), rel(50, 1, 1), nullptr},
+      {"50% + 1pt", pct(50), pt(1), rel(50, 1), nullptr},
+      {"50% + 50%", pct(50), pct(50), pct(100), nullptr},
+      {"50% + (10% + 1pt)", pct(50), rel(10, 1), rel(60, 1), nullptr},
+      {"(10% + 1pt) + 1pt", rel(10, 1), pt(1), rel(10, 2), nullptr},
+      {"(10% + 1pt) + 50%", rel(10, 1), pct(50), rel(60, 1), nullptr},
+      {"relative + relative", rel(25, 1, 1), rel(25, 2, 2), rel(50, 3, 3), nullptr},
+      {"fractions", fr(1), fr(2), fr(3), nullptr},
+      {"color + length", red(), pt(2), stroke(Paint(red().as<Color>()), 2), nullptr},
+      {"gradient + length", Value(gradient), pt(2), stroke(Paint(gradient), 2), nullptr},
+      {"tiling + length", Value(tiling), pt(2), stroke(Paint(tiling), 2), nullptr},
+      {"length + color", pt(2), red(), stroke(Paint(red().as<Color>()), 2), nullptr},
+      {"length + gradient", pt(2), Value(gradient), stroke(Paint(gradient), 2), nullptr},
+      {"length + tiling", pt(2), Value(tiling), stroke(Paint(tiling), 2), nullptr},
+      {"symbols", sym("a"), sym("b"), str("ab"), nullptr},
+      {"symbol + string", sym("a"), str("bc"), str("abc"), nullptr},
+      {"string + symbol", str("ab"), sym("c"), str("abc"), nullptr},
+      {"strings", str("ab"), str("cd"), str("abcd"), nullptr},
+      {"symbol + content", sym("a"), bold_b, content(sequence({symbol_elem("a"), strong("b")})), nullptr},
+      {"string + content", str("a"), bold_b, content(sequence({text_elem("a"), strong("b")})), nullptr},
+      {"string + sequence", str("a"), content(sequence({text_elem("b"), text_elem("c")})),
+       content(sequence({text_elem("a"), text_elem("b"), text_elem("c")})), nullptr},
+      {"content + symbol", bold_b, sym("a"), content(sequence({strong("b"), symbol_elem("a")})), nullptr},
+      {"content + string", bold_b, str("a"), content(sequence({strong("b"), text_elem("a")})), nullptr},
+      {"content + content", text("a"), bold_b, content(sequence({text_elem("a"), strong("b")})), nullptr},
+      {"bytes", Value(Bytes::from_string("ab")), Value(Bytes::from_string("c")), Value(Bytes::from_string("abc")),
+       nullptr},
+      {"arrays", ints({1, 2}), ints({3}), ints({1, 2, 3}), nullptr},
+      {"empty array + array", ints({}), ints({3}), ints({3}), nullptr},
+      {"dictionaries", dict({{"a", 1}, {"b", 2}}), dict({{"c", 3}, {"a", 9}}), dict({{"a", 9}, {"b", 2}, {"c", 3}}),
+       nullptr},
+      {"arguments", args({{nullptr, 1}, {"x", 2}}), args({{"x", 3}}), args({{nullptr, 1}, {"x", 3}}), nullptr},
+      {"durations", secs(1, 600'000'000), secs(2, 600'000'000), secs(4, 200'000'000), nullptr},
+      {"left + top", align(HAlignment::Left), align(VAlignment::Top),
+       align(Alignment::both(HAlignment::Left, VAlignment::Top)), nullptr},
+      {"left + right", align(HAlignment::Left), align(HAlignment::Right), none,
+       "cannot add two horizontal alignments"},
+
+      {"string + integer", str("a"), Value(1), none, "cannot add string and integer"},
+      {"integer + string", Value(1), str("a"), none, "cannot add integer and string"},
+      {"float + decimal", Value(1.5), dec("1"), none, "cannot add float and decimal"},
+      {"length + angle", pt(1), deg(1), none, "cannot add length and angle"},
+      {"left + 1", align(HAlignment::Left), Value(1), none, "cannot add alignment and integer"},
+      {"red + red", red(), red(), none, "cannot add color and color"},
+      {"content + integer", bold_b, Value(1), none, "cannot add content and integer"},
+      {"integer + content", Value(1), bold_b, none, "cannot add integer and content"},
+      {"bytes + string", Value(Bytes::from_string("a")), str("a"), none, "cannot add bytes and string"},
+      {"array + dictionary", ints({}), dict({}), none, "cannot add array and dictionary"},
+      {"true + true", Value(true), Value(true), none, "cannot add boolean and boolean"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.message) {
+      expect_error(ops::add(row.lhs, row.rhs), row.message);
+    } else {
+      expect_value(ops::add(row.lhs, row.rhs), row.expected);
+    }
+  }
+}
+
 TEST(Ops, BinaryResults) {
   const Case cases[] = {
-      {"none + none", ops::add, Value(), Value(), Value()},
-      {"none + 5", ops::add, Value(), Value(5), Value(5)},
-      {"5 + none", ops::add, Value(5), Value(), Value(5)},
-      {"none + string", ops::add, Value(), str("a"), str("a")},
-      {"1 + 2", ops::add, Value(1), Value(2), Value(3)},
-      {"1 + 2.5", ops::add, Value(1), Value(2.5), Value(3.5)},
-      {"2.5 + 1", ops::add, Value(2.5), Value(1), Value(3.5)},
-      {"1 + decimal", ops::add, Value(1), dec("0.5"), dec("1.5")},
-      {"decimal + 1", ops::add, dec("0.5"), Value(1), dec("1.5")},
-      {"decimal + decimal", ops::add, dec("0.1"), dec("0.2"), dec("0.3")},
-      {"angles", ops::add, deg(90), deg(90), deg(180)},
-      {"1pt + 1em", ops::add, pt(1), em(1), pt_em(1, 1)},
-      {"1pt + 50%", ops::add, pt(1), pct(50), rel(50, 1)},
-      {"1pt + (50% + 1em)", ops::add, pt(1), rel(50, 0, 1), rel(50, 1, 1)},
-      {"50% + 1pt", ops::add, pct(50), pt(1), rel(50, 1)},
-      {"50% + 50%", ops::add, pct(50), pct(50), pct(100)},
-      {"50% + (10% + 1pt)", ops::add, pct(50), rel(10, 1), rel(60, 1)},
-      {"(10% + 1pt) + 1pt", ops::add, rel(10, 1), pt(1), rel(10, 2)},
-      {"(10% + 1pt) + 50%", ops::add, rel(10, 1), pct(50), rel(60, 1)},
-      {"relative + relative", ops::add, rel(25, 1, 1), rel(25, 2, 2), rel(50, 3, 3)},
-      {"fractions", ops::add, fr(1), fr(2), fr(3)},
-      {"symbols", ops::add, sym("a"), sym("b"), str("ab")},
-      {"symbol + string", ops::add, sym("a"), str("bc"), str("abc")},
-      {"string + symbol", ops::add, str("ab"), sym("c"), str("abc")},
-      {"strings", ops::add, str("ab"), str("cd"), str("abcd")},
-      {"bytes", ops::add, Value(Bytes::from_string("ab")), Value(Bytes::from_string("c")),
-       Value(Bytes::from_string("abc"))},
-      {"arrays", ops::add, ints({1, 2}), ints({3}), ints({1, 2, 3})},
-      {"empty array + array", ops::add, ints({}), ints({3}), ints({3})},
-      {"durations", ops::add, secs(1, 600'000'000), secs(2, 600'000'000), secs(4, 200'000'000)},
-      {"left + top", ops::add, align(HAlignment::Left), align(VAlignment::Top),
-       align(Alignment::both(HAlignment::Left, VAlignment::Top))},
-
       {"3 - 5", ops::sub, Value(3), Value(5), Value(-2)},
       {"3 - 0.5", ops::sub, Value(3), Value(0.5), Value(2.5)},
       {"0.5 - 3", ops::sub, Value(0.5), Value(3), Value(-2.5)},
@@ -205,21 +294,11 @@ TEST(Ops, BinaryResults) {
 
 TEST(Ops, BinaryFailures) {
   const Failure cases[] = {
-      {"max + 1", ops::add, Value(kMax), Value(1), "value is too large"},
       {"min - 1", ops::sub, Value(kMin), Value(1), "value is too large"},
       {"max * 2", ops::mul, Value(kMax), Value(2), "value is too large"},
-      {"decimal max + 1", ops::add, Value(Decimal::max()), Value(1), "value is too large"},
       {"decimal min - decimal max", ops::sub, Value(Decimal::min()), Value(Decimal::max()), "value is too large"},
       {"decimal max * 2", ops::mul, Value(Decimal::max()), Value(2), "value is too large"},
       {"decimal max / 0.1", ops::div, Value(Decimal::max()), dec("0.1"), "value is too large"},
-
-      {"string + integer", ops::add, str("a"), Value(1), "cannot add string and integer"},
-      {"float + decimal", ops::add, Value(1.5), dec("1"), "cannot add float and decimal"},
-      {"length + angle", ops::add, pt(1), deg(1), "cannot add length and angle"},
-      {"left + 1", ops::add, align(HAlignment::Left), Value(1), "cannot add alignment and integer"},
-      {"left + right", ops::add, align(HAlignment::Left), align(HAlignment::Right),
-       "cannot add two horizontal alignments"},
-      {"red + red", ops::add, red(), red(), "cannot add color and color"},
 
       {"none - 5", ops::sub, Value(), Value(5), "cannot subtract integer from none"},
       {"\"a\" - 1", ops::sub, str("a"), Value(1), "cannot subtract integer from string"},

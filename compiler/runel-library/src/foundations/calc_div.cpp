@@ -45,116 +45,96 @@ HintedResult<Arith> arith_of(const DecNum& a, const DecNum& b) {
   return Arith::Int;
 }
 
-// The zero check, then the kind of arithmetic, each failure at its own place.
-SourceResult<Arith> division_kind(Span span, const DecNum& dividend, const Spanned<DecNum>& divisor) {
+// The zero check, then the kind of arithmetic, each failure at its own place; then the operation
+// of that kind on the operands read as it reads them.
+template <class R, class OnInt, class OnFloat, class OnDecimal>
+SourceResult<R> divide(Span span, const DecNum& dividend, const Spanned<DecNum>& divisor, OnInt on_int,
+                       OnFloat on_float, OnDecimal on_decimal) {
   if (is_zero(divisor.v)) return Err(error_at(divisor.span, "divisor must not be zero"));
-  auto arith = arith_of(dividend, divisor.v);
+  HintedResult<Arith> arith = arith_of(dividend, divisor.v);
   if (arith.is_err()) return Err(arith.error().into_diagnostics(span));
-  return arith.release_value();
+  switch (*arith) {
+    case Arith::Int: return on_int(std::get<int64_t>(dividend.v), std::get<int64_t>(divisor.v.v));
+    case Arith::Float: return on_float(*dividend.to_f64(), *divisor.v.to_f64());
+    case Arith::Decimal: break;
+  }
+  return on_decimal(to_decimal(dividend), to_decimal(divisor.v));
+}
+
+// A checked decimal result, or `message` at the call.
+SourceResult<DecNum> checked(Span span, std::optional<Decimal> result, std::string_view message) {
+  if (!result) return Err(error_at(span, message));
+  return DecNum{*result};
 }
 
 }  // namespace
 
 SourceResult<int64_t> quo(Span span, DecNum dividend, Spanned<DecNum> divisor) {
-  Arith arith = RUNEL_TRY(division_kind(span, dividend, divisor));
-  switch (arith) {
-    case Arith::Int: {
-      int64_t a = std::get<int64_t>(dividend.v);
-      int64_t b = std::get<int64_t>(divisor.v.v);
-      if (a == kMin && b == -1) return Err(error_at(span, kTooLarge));
-      int64_t q = a / b;
-      if ((a < 0) != (b < 0) && a % b != 0) q--;
-      return q;
-    }
-    case Arith::Float: {
-      double q = *dividend.to_f64() / *divisor.v.to_f64();
-      auto result = detail::float_to_int(std::floor(q));
-      if (result.is_err()) return Err(error_at(span, result.error()));
-      return result.release_value();
-    }
-    case Arith::Decimal: {
-      std::optional<Decimal> q = to_decimal(dividend).checked_div(to_decimal(divisor.v));
-      if (!q) return Err(error_at(span, kTooLarge));
-      std::optional<int64_t> result = q->floor().to_i64();
-      if (!result) return Err(error_at(span, kTooLarge));
-      return *result;
-    }
-  }
-  return int64_t{0};
+  return divide<int64_t>(
+      span, dividend, divisor,
+      [&](int64_t a, int64_t b) -> SourceResult<int64_t> {
+        if (a == kMin && b == -1) return Err(error_at(span, kTooLarge));
+        int64_t q = a / b;
+        if ((a < 0) != (b < 0) && a % b != 0) q--;
+        return q;
+      },
+      [&](double a, double b) -> SourceResult<int64_t> {
+        MessageResult<int64_t> result = detail::float_to_int(std::floor(a / b));
+        if (result.is_err()) return Err(error_at(span, result.error()));
+        return result.release_value();
+      },
+      [&](const Decimal& a, const Decimal& b) -> SourceResult<int64_t> {
+        std::optional<Decimal> q = a.checked_div(b);
+        std::optional<int64_t> result = q ? q->floor().to_i64() : std::nullopt;
+        if (!result) return Err(error_at(span, kTooLarge));
+        return *result;
+      });
 }
 
 SourceResult<DecNum> rem(Span span, DecNum dividend, Spanned<DecNum> divisor) {
-  Arith arith = RUNEL_TRY(division_kind(span, dividend, divisor));
-  switch (arith) {
-    case Arith::Int: {
-      int64_t a = std::get<int64_t>(dividend.v);
-      int64_t b = std::get<int64_t>(divisor.v.v);
-      if (b == -1) return DecNum{int64_t{0}};  // also for the most negative dividend
-      return DecNum{a % b};
-    }
-    case Arith::Float:
-      return DecNum{std::fmod(*dividend.to_f64(), *divisor.v.to_f64())};
-    case Arith::Decimal: {
-      std::optional<Decimal> r = to_decimal(dividend).checked_rem(to_decimal(divisor.v));
-      if (!r) return Err(error_at(span, kTooSmall));
-      return DecNum{*r};
-    }
-  }
-  return DecNum{int64_t{0}};
+  return divide<DecNum>(
+      span, dividend, divisor,
+      [](int64_t a, int64_t b) -> SourceResult<DecNum> {
+        if (b == -1) return DecNum{int64_t{0}};  // also for the most negative dividend
+        return DecNum{a % b};
+      },
+      [](double a, double b) -> SourceResult<DecNum> { return DecNum{std::fmod(a, b)}; },
+      [&](const Decimal& a, const Decimal& b) { return checked(span, a.checked_rem(b), kTooSmall); });
 }
 
 SourceResult<DecNum> div_euclid(Span span, DecNum dividend, Spanned<DecNum> divisor) {
-  Arith arith = RUNEL_TRY(division_kind(span, dividend, divisor));
-  switch (arith) {
-    case Arith::Int: {
-      int64_t a = std::get<int64_t>(dividend.v);
-      int64_t b = std::get<int64_t>(divisor.v.v);
-      if (a == kMin && b == -1) return Err(error_at(span, kTooLarge));
-      int64_t q = a / b;
-      if (a % b < 0) q = b > 0 ? q - 1 : q + 1;
-      return DecNum{q};
-    }
-    case Arith::Float: {
-      double a = *dividend.to_f64();
-      double b = *divisor.v.to_f64();
-      double q = std::trunc(a / b);
-      if (std::fmod(a, b) < 0.0) q = b > 0.0 ? q - 1.0 : q + 1.0;
-      return DecNum{q};
-    }
-    case Arith::Decimal: {
-      std::optional<Decimal> q = to_decimal(dividend).checked_div_euclid(to_decimal(divisor.v));
-      if (!q) return Err(error_at(span, kTooLarge));
-      return DecNum{*q};
-    }
-  }
-  return DecNum{int64_t{0}};
+  return divide<DecNum>(
+      span, dividend, divisor,
+      [&](int64_t a, int64_t b) -> SourceResult<DecNum> {
+        if (a == kMin && b == -1) return Err(error_at(span, kTooLarge));
+        int64_t q = a / b;
+        if (a % b < 0) q = b > 0 ? q - 1 : q + 1;
+        return DecNum{q};
+      },
+      [](double a, double b) -> SourceResult<DecNum> {
+        double q = std::trunc(a / b);
+        if (std::fmod(a, b) < 0.0) q = b > 0.0 ? q - 1.0 : q + 1.0;
+        return DecNum{q};
+      },
+      [&](const Decimal& a, const Decimal& b) { return checked(span, a.checked_div_euclid(b), kTooLarge); });
 }
 
 SourceResult<DecNum> rem_euclid(Span span, DecNum dividend, Spanned<DecNum> divisor) {
-  Arith arith = RUNEL_TRY(division_kind(span, dividend, divisor));
-  switch (arith) {
-    case Arith::Int: {
-      int64_t a = std::get<int64_t>(dividend.v);
-      int64_t b = std::get<int64_t>(divisor.v.v);
-      if (b == -1) return DecNum{int64_t{0}};  // also for the most negative dividend
-      int64_t r = a % b;
-      // r + |b| without forming |b|, which does not exist for the most negative divisor.
-      if (r < 0) r = b < 0 ? r - b : r + b;
-      return DecNum{r};
-    }
-    case Arith::Float: {
-      double b = *divisor.v.to_f64();
-      double r = std::fmod(*dividend.to_f64(), b);
-      if (r < 0.0) r += std::fabs(b);
-      return DecNum{r};
-    }
-    case Arith::Decimal: {
-      std::optional<Decimal> r = to_decimal(dividend).checked_rem_euclid(to_decimal(divisor.v));
-      if (!r) return Err(error_at(span, kTooSmall));
-      return DecNum{*r};
-    }
-  }
-  return DecNum{int64_t{0}};
+  return divide<DecNum>(
+      span, dividend, divisor,
+      [](int64_t a, int64_t b) -> SourceResult<DecNum> {
+        if (b == -1) return DecNum{int64_t{0}};  // also for the most negative dividend
+        int64_t r = a % b;
+        // r + |b| without forming |b|, which does not exist for the most negative divisor.
+        if (r < 0) r = b < 0 ? r - b : r + b;
+        return DecNum{r};
+      },
+      [](double a, double b) -> SourceResult<DecNum> {
+        double r = std::fmod(a, b);
+        if (r < 0.0) r += std::fabs(b);
+        return DecNum{r};
+      },
+      [&](const Decimal& a, const Decimal& b) { return checked(span, a.checked_rem_euclid(b), kTooSmall); });
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "runel/library/foundations/content.h"
 
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -13,7 +14,16 @@ namespace runel {
 
 namespace {
 
-void retain(ContentHeader* box) { box->refs.retain(); }
+// The box of the shared empty content. It never dies, so its handles skip the count, which stays
+// above 1: moving from a content leaves it for free, and writing to it copies it first.
+// Read relaxed: a thread that holds the empty box learnt of it after it was stored.
+std::atomic<ContentHeader*> g_empty_box{nullptr};
+
+bool is_empty_box(const ContentHeader* box) { return box == g_empty_box.load(std::memory_order_relaxed); }
+
+void retain(ContentHeader* box) {
+  if (!is_empty_box(box)) box->refs.retain();
+}
 
 // Boxes whose last handle went away while another box of this thread was being released. Releasing
 // them one after the other, instead of from inside their parent's release, keeps deep trees of
@@ -41,7 +51,13 @@ void drop_box(ContentHeader* box, const ContentVtable* vtable) {
 
 // Never released: handles onto it may outlive every static destructor.
 const Content& shared_empty() {
-  static const Content* const kEmpty = new Content(pack(SequenceElem{}));
+  static const Content* const kEmpty = [] {
+    const Content* empty = new Content(pack(SequenceElem{}));
+    ContentHeader* box = const_cast<ContentHeader*>(empty->raw_box());
+    box->refs.retain();
+    g_empty_box.store(box, std::memory_order_relaxed);
+    return empty;
+  }();
   return *kEmpty;
 }
 
@@ -54,7 +70,7 @@ Content::Content(const Content& other) : m_box(other.m_box), m_vtable(other.m_vt
 }
 
 Content::Content(Content&& other) noexcept : m_box(other.m_box), m_vtable(other.m_vtable), m_span(other.m_span) {
-  other.m_box = nullptr;
+  other.become_empty();
 }
 
 Content& Content::operator=(const Content& other) {
@@ -70,18 +86,25 @@ Content& Content::operator=(const Content& other) {
 Content& Content::operator=(Content&& other) noexcept {
   if (this == &other) return *this;
   release();
-  m_box = std::exchange(other.m_box, nullptr);
+  m_box = other.m_box;
   m_vtable = other.m_vtable;
   m_span = other.m_span;
+  other.become_empty();
   return *this;
 }
 
 Content::~Content() { release(); }
 
 void Content::release() {
-  if (m_box == nullptr) return;
+  if (is_empty_box(m_box)) return;
   if (m_box->refs.release()) drop_box(m_box, m_vtable);
-  m_box = nullptr;
+}
+
+void Content::become_empty() {
+  const Content& empty = shared_empty();
+  m_box = empty.m_box;
+  m_vtable = empty.m_vtable;
+  m_span = Span::detached();
 }
 
 Content Content::from_raw(ContentHeader* box, const ContentVtable& vtable, Span span) {

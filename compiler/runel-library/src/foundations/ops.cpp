@@ -19,6 +19,7 @@
 #include "runel/library/foundations/dynamic.h"
 #include "runel/library/foundations/str_methods.h"
 #include "runel/library/foundations/symbol.h"
+#include "runel/library/foundations/symbol_elem.h"
 #include "runel/library/foundations/ty.h"
 #include "runel/library/layout/align.h"
 #include "runel/library/layout/angle.h"
@@ -26,6 +27,7 @@
 #include "runel/library/layout/length.h"
 #include "runel/library/layout/ratio.h"
 #include "runel/library/layout/rel.h"
+#include "runel/library/text/text_elem.h"
 #include "runel/library/visualize/stroke.h"
 
 namespace runel::ops {
@@ -215,7 +217,7 @@ HintedResult<Value> add(Value lhs, Value rhs) {
         out.push_str(b == K::Symbol ? rhs.as<Symbol>().text() : rhs.as<Str>().view());
         return Value(std::move(out));
       }
-      // TODO: symbol + content needs symbol elements and sequences, which come with content.
+      if (b == K::Content) return Value(SymbolElem::packed(lhs.as<Symbol>().get()) + rhs.as<Content>());
       break;
     case K::Str:
       if (b == K::Str || b == K::Symbol) {
@@ -223,7 +225,7 @@ HintedResult<Value> add(Value lhs, Value rhs) {
         out.push_str(b == K::Str ? rhs.as<Str>().view() : rhs.as<Symbol>().text());
         return Value(std::move(out));
       }
-      // TODO: str + content needs text elements and sequences, which come with content.
+      if (b == K::Content) return Value(TextElem::packed(std::move(lhs).take<Str>()) + rhs.as<Content>());
       break;
     case K::Bytes:
       if (b == K::Bytes) return Value(Bytes::add(std::move(lhs).take<Bytes>(), std::move(rhs).take<Bytes>()));
@@ -262,7 +264,8 @@ HintedResult<Value> add(Value lhs, Value rhs) {
     }
     case K::Content:
       if (b == K::Content) return Value(std::move(lhs).take<Content>() + rhs.as<Content>());
-      // TODO: content + str and content + symbol need the text and symbol elements.
+      if (b == K::Str) return Value(std::move(lhs).take<Content>() + TextElem::packed(std::move(rhs).take<Str>()));
+      if (b == K::Symbol) return Value(std::move(lhs).take<Content>() + SymbolElem::packed(rhs.as<Symbol>().get()));
       break;
     // TODO: datetime + duration needs calendar arithmetic, which comes with dates and times.
     default: break;

@@ -35,6 +35,8 @@
 #include "runel/library/visualize/gradient.h"
 #include "runel/library/visualize/tiling.h"
 
+#include "work_stack.h"
+
 namespace runel {
 
 // ---- The formatter ------------------------------------------------------------------------------
@@ -166,17 +168,14 @@ void debug_module(DebugFormatter& f, const Module& module) {
 void debug_leaf(DebugFormatter& f, const Value& v);
 
 // Writes a value with a work stack instead of recursion, so that arrays, dictionaries and
-// arguments nested to any depth cost heap, not stack. A sequence is one task that pushes its
-// remainder before its head, so the stack grows with the depth, not the length.
+// arguments nested to any depth cost heap, not stack.
 class DebugWalker {
  public:
   explicit DebugWalker(DebugFormatter& f) : m_f(f) {}
 
   void run(const Value& value) {
     step(value);
-    while (!m_stack.empty()) {
-      Task task = m_stack.back();
-      m_stack.pop_back();
+    m_stack.drain([&](const Task& task) {
       switch (task.op) {
         case Op::Value: step(*static_cast<const Value*>(task.ptr)); break;
         case Op::Items: {
@@ -206,7 +205,7 @@ class DebugWalker {
         case Op::ItemEnd: m_f.item_end(); break;
         case Op::Close: m_f.close(static_cast<const char*>(task.ptr)); break;
       }
-    }
+    });
   }
 
  private:
@@ -218,13 +217,9 @@ class DebugWalker {
     ItemEnd,  // what follows an item
     Close,  // the closing of a form
   };
-  struct Task {
-    Op op;
-    const void* ptr;
-    size_t count;
-  };
+  using Task = WorkStack<Op>::Task;
 
-  void push(Op op, const void* ptr, size_t count = 0) { m_stack.push_back(Task{op, ptr, count}); }
+  void push(Op op, const void* ptr, uint64_t count = 0) { m_stack.push(op, ptr, count); }
   // Opens a form over a sequence; its items follow, then the closing.
   void sequence(std::string_view opening, const char* closing, Op op, const void* head, size_t count) {
     m_f.open(opening);
@@ -233,8 +228,8 @@ class DebugWalker {
   }
   // Starts the head of a sequence: the rest comes after the head and its item end.
   template <class T>
-  void begin_item(Op op, const T* head, size_t count) {
-    if (count > 1) push(op, head + 1, count - 1);
+  void begin_item(Op op, const T* head, uint64_t count) {
+    m_stack.push_rest(op, head, count);
     push(Op::ItemEnd, nullptr);
     m_f.item_begin();
   }
@@ -258,7 +253,7 @@ class DebugWalker {
   }
 
   DebugFormatter& m_f;
-  std::vector<Task> m_stack;
+  WorkStack<Op> m_stack;
 };
 
 // Every value but the collections, which the walker takes apart.

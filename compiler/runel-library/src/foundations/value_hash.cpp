@@ -39,6 +39,8 @@
 #include "runel/library/visualize/tiling.h"
 #include "runel/utils/arc.h"
 
+#include "work_stack.h"
+
 namespace runel {
 
 namespace {
@@ -89,8 +91,7 @@ void write_color_space(H& h, const ColorSpace& space) {
 }
 
 // Walks a value with a work stack instead of recursion, so that arrays, dictionaries, arguments
-// and pre-applied functions nested to any depth cost heap, not stack. A sequence is one task that
-// pushes its remainder before its head, so the stack grows with the depth, not the length.
+// and pre-applied functions nested to any depth cost heap, not stack.
 template <class H>
 class Walker {
  public:
@@ -122,22 +123,13 @@ class Walker {
     WithTail,  // what follows the inner function of a pre-applied one
     Span,  // a span written after a value
   };
-  struct Task {
-    Op op;
-    const void* ptr;
-    uint64_t count;
-  };
+  using Task = typename WorkStack<Op>::Task;
 
-  void push(Op op, const void* ptr, uint64_t count = 0) { m_stack.push_back(Task{op, ptr, count}); }
-  // The rest of a sequence after its head, when there is a rest.
-  void push_rest(Op op, const auto* head, uint64_t count) {
-    if (count > 1) push(op, head + 1, count - 1);
-  }
+  void push(Op op, const void* ptr, uint64_t count = 0) { m_stack.push(op, ptr, count); }
+  void push_rest(Op op, const auto* head, uint64_t count) { m_stack.push_rest(op, head, count); }
 
   void run() {
-    while (!m_stack.empty()) {
-      Task task = m_stack.back();
-      m_stack.pop_back();
+    m_stack.drain([&](const Task& task) {
       switch (task.op) {
         case Op::Value: hash_value(*static_cast<const Value*>(task.ptr)); break;
         case Op::Items: {
@@ -175,7 +167,7 @@ class Walker {
         }
         case Op::Span: m_h.write_u64(task.count); break;
       }
-    }
+    });
   }
 
   void hash_value(const Value& v) {
@@ -260,7 +252,7 @@ class Walker {
   }
 
   H& m_h;
-  std::vector<Task> m_stack;
+  WorkStack<Op> m_stack;
 };
 
 }  // namespace

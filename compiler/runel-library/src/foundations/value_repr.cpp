@@ -1,6 +1,7 @@
 // The representation and debug texts of values.
 //
-// TODO: gradients, tilings, datetimes, functions and modules get their own texts with their subsystems; until then they show a placeholder call.
+// TODO: tilings, datetimes and modules get their own texts with their subsystems; until then they
+// show a placeholder call.
 #include <string>
 #include <vector>
 

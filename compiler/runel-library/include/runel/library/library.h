@@ -4,8 +4,8 @@
 // Owns its two modules (shared records, so copying a library costs a few reference increments) and
 // the binding. Built once, then shared by every evaluation and read from any thread without locks.
 //
-// TODO: the library builders that fill the global and math scopes come with the library's modules;
-// until then the caller builds the two modules itself.
+// The evaluator's `default_library` builds the standard one; a caller may also build the two
+// modules itself, as tests do.
 #pragma once
 
 #include "runel/library/foundations/module.h"

@@ -5,8 +5,7 @@
 // borrowed by every engine, so any thread may read it. An entry is null until the subsystem that
 // provides it exists.
 //
-// TODO: the string-evaluation routine, the routines of realization and the rest of layout come with
-// their subsystems.
+// TODO: the routines of realization and the rest of layout come with their subsystems.
 #pragma once
 
 #include <cstdint>
@@ -32,8 +31,6 @@ struct Size;
 template <class T>
 struct Axes;
 
-// TODO: the world (files, fonts, the date), the introspector of the previous layout and the record
-// of spans whose values the editor traces come with the driver and introspection.
 class World;
 class Introspector;
 class TraceTarget;

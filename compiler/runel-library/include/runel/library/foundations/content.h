@@ -3,7 +3,7 @@
 // A box is a ContentHeader (location, lifecycle bits, label, cached hash of the fields, reference
 // count) followed by the element's record of stored fields, in one allocation. The handle is the
 // box, the element's descriptor and the span the content came from; the span belongs to the handle,
-// so two handles to one box may carry different spans.
+// so two handles to one box may carry different spans. A moved-from handle is the empty content.
 //
 // Copying a handle is one atomic increment and handles may be copied and released from any thread.
 // A box is changed only while one handle holds it: every change goes through `header_mut` or the
@@ -12,6 +12,7 @@
 // are reached through the descriptor; this header knows none of them.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -46,25 +47,70 @@ struct Engine;
 // The number of a show recipe in a chain: 1 for the outermost.
 using RecipeIndex = uint64_t;
 
-// What every box begins with.
+// A box's location, where the hash 0 stands for none: 16 bytes, where an optional location takes
+// 32 (its 128-bit value is 16-aligned). Locations are 128-bit hashes, so 0 is never a real one.
+class BoxLocation {
+ public:
+  BoxLocation() = default;
+  BoxLocation(Location location) : m_location(location) {}  // NOLINT: implicit by design
+
+  bool has_value() const { return m_location.raw() != 0; }
+  explicit operator bool() const { return has_value(); }
+  const Location& operator*() const { return m_location; }
+  const Location* operator->() const { return &m_location; }
+  operator std::optional<Location>() const {  // NOLINT: reads as the optional it stands for
+    if (!has_value()) return std::nullopt;
+    return m_location;
+  }
+
+  friend bool operator==(const BoxLocation& a, Location b) { return a.has_value() && *a == b; }
+
+ private:
+  Location m_location{0};
+};
+
+// A box's label, where the name 0, which no interned name has, stands for none: 8 bytes, where an
+// optional label takes 16.
+class BoxLabel {
+ public:
+  BoxLabel() = default;
+  BoxLabel(Label label) : m_label(label) {}  // NOLINT: implicit by design
+
+  bool has_value() const { return m_label.name().raw() != 0; }
+  explicit operator bool() const { return has_value(); }
+  const Label& operator*() const { return m_label; }
+  const Label* operator->() const { return &m_label; }
+  operator std::optional<Label>() const {  // NOLINT: reads as the optional it stands for
+    if (!has_value()) return std::nullopt;
+    return m_label;
+  }
+
+  friend bool operator==(const BoxLabel& a, Label b) { return a.has_value() && *a == b; }
+
+ private:
+  Label m_label = std::bit_cast<Label>(uint64_t{0});
+};
+
+// What every box begins with: 64 bytes, ordered so that no field needs padding.
 struct ContentHeader {
-  std::optional<Location> location;
-  // Bit 0: prepared by realization; bit n: guarded against the show recipe with index n.
-  SmallBitSet lifecycle;
-  std::optional<Label> label;
+  BoxLocation location;
   // The hash of the element's fields, 0 until computed; the header takes no part in it.
   HashLock hash;
+  // Bit 0: prepared by realization; bit n: guarded against the show recipe with index n. Bits
+  // below 64 live inline.
+  SmallBitSet lifecycle;
+  BoxLabel label;
   RefCount refs;
 
   ContentHeader() = default;
   // Everything but the count, which starts at 1 in the copy.
   ContentHeader(const ContentHeader& other)
-      : location(other.location), lifecycle(other.lifecycle), label(other.label), hash(other.hash) {}
+      : location(other.location), hash(other.hash), lifecycle(other.lifecycle), label(other.label) {}
   ContentHeader& operator=(const ContentHeader&) = delete;
 };
 
 // Every element instance carries one: its size weighs on documents of many pages.
-static_assert(sizeof(ContentHeader) <= 96);
+static_assert(sizeof(ContentHeader) <= 64);
 
 class Content {
  public:
@@ -154,6 +200,8 @@ class Content {
  private:
   Content(ContentHeader* box, const ContentVtable* vtable, Span span) : m_box(box), m_vtable(vtable), m_span(span) {}
   void release();
+  // Points this handle at the shared empty content, which takes no count.
+  void become_empty();
 
   ContentHeader* m_box;
   const ContentVtable* m_vtable;

@@ -6,9 +6,6 @@
 // text forms and copies through the slots without knowing the element's type; slots that an
 // element does not need are null. An Element is one pointer: copying is free; two elements are equal
 // exactly when they refer to the same descriptor.
-//
-// TODO: the set rules, local names, capabilities and most constructors come with the element
-// descriptors of the library; the slots are in place for them.
 #pragma once
 
 #include <cstdint>

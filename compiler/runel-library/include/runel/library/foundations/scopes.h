@@ -34,7 +34,7 @@ class Scopes {
   // Pushes the top and starts an empty one; nothing is copied.
   void enter();
   // Drops the top and restores the most recently pushed scope. Without one, ends the process: the
-  // evaluator pairs every exit with an enter.
+  // evaluator pairs every exit with an enter, through `EnteredScope`.
   void exit();
 
   // Locals, then the global scope, then `std`.
@@ -53,6 +53,19 @@ class Scopes {
   Scope m_top;
   std::vector<Scope> m_scopes;
   const Library* m_base;
+};
+
+// A scope entered for as long as the guard lives, so that an early error return leaves the
+// scopes as deep as they were. Borrows the scopes, which must outlive it.
+class [[nodiscard]] EnteredScope {
+ public:
+  explicit EnteredScope(Scopes& scopes) : m_scopes(scopes) { m_scopes.enter(); }
+  ~EnteredScope() { m_scopes.exit(); }
+  EnteredScope(const EnteredScope&) = delete;
+  EnteredScope& operator=(const EnteredScope&) = delete;
+
+ private:
+  Scopes& m_scopes;
 };
 
 }  // namespace runel

@@ -252,8 +252,6 @@ inline constexpr bool kTriviallyRelocatable<Symbol> = true;
 
 static_assert(sizeof(Symbol) <= Value::kPayloadSize);
 
-// TODO: a symbol shown in content becomes a SymbolElem holding `Symbol::get`; it comes with elements.
-
 template <>
 struct Reflect<Symbol> : VariantCast<Symbol> {};
 template <>

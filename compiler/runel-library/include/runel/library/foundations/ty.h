@@ -32,8 +32,8 @@ struct NativeTypeData {
   std::span<const std::string_view> keywords;
   // The function run when the type is called; null when the type has none.
   Lazy<const NativeFuncData*> constructor;
-  // The associated definitions (methods and constants), reached with a dot.
-  // TODO: each type's subsystem supplies its own scope builder; until then every scope is empty.
+  // The associated definitions (methods and constants), reached with a dot; each type's
+  // subsystem supplies its builder.
   Lazy<Scope> scope{Scope::deduplicating};
 };
 

@@ -5,8 +5,8 @@
 // vertical alignment gives the one that holds both. Layout reads alignments resolved against the
 // text direction, as AxisAlignments that no longer depend on it.
 //
-// TODO: the `x` and `y` fields and the alignment constants of the global scope come with the
-// layout module's definitions.
+// TODO: the `x` and `y` fields; until field access offers them, reading one fails as on a value
+// without fields.
 #pragma once
 
 #include <cstdint>

@@ -37,10 +37,9 @@ class StackChild {
   std::variant<Spacing, Content> m_value;
 };
 
-// A length, ratio, relative length or fraction is spacing (the `Spacing` cast); content is a
-// block; anything else fails with the mismatch naming relative length, fraction and content. As
-// a value, spacing becomes its spacing value and a block its content.
-// TODO: `none`, strings and symbols become blocks with the text element's wider content cast.
+// A length, ratio, relative length or fraction is spacing (the `Spacing` cast); content, none, a
+// string or a symbol is a block; anything else fails with the mismatch naming relative length,
+// fraction and content. As a value, spacing becomes its spacing value and a block its content.
 template <>
 struct Reflect<StackChild> {
   static CastInfo input();
