@@ -446,11 +446,7 @@ void SyntaxNodeAccess::synthesize_mapped(SyntaxNode& root, FileId file, const Of
 
 // ---- Construction --------------------------------------------------------------------------------
 
-SyntaxNode::SyntaxNode() : m_kind(SyntaxKind::End), m_variant(Variant::Leaf), m_span(Span::detached()), m_text() {}
-
 SyntaxNode::SyntaxNode(const SyntaxNode& other) { Access::copy_into(*this, other); }
-
-SyntaxNode::SyntaxNode(SyntaxNode&& other) noexcept { Access::move_into(*this, other); }
 
 SyntaxNode& SyntaxNode::operator=(const SyntaxNode& other) {
   if (this == &other) return *this;
@@ -459,22 +455,7 @@ SyntaxNode& SyntaxNode::operator=(const SyntaxNode& other) {
   return *this = std::move(copy);
 }
 
-SyntaxNode& SyntaxNode::operator=(SyntaxNode&& other) noexcept {
-  if (this == &other) return *this;
-  SyntaxNode taken(std::move(other));
-  Access::destroy(*this);
-  Access::move_into(*this, taken);
-  return *this;
-}
-
-SyntaxNode::~SyntaxNode() { Access::destroy(*this); }
-
-SyntaxNode SyntaxNode::leaf(SyntaxKind kind, SharedString text) {
-  SyntaxNode node;
-  node.m_kind = kind;
-  node.m_text = std::move(text);
-  return node;
-}
+void SyntaxNode::release_record() { Access::destroy(*this); }
 
 SyntaxNode SyntaxNode::inner(SyntaxKind kind, std::vector<SyntaxNode> children) {
   InnerNode rec;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -23,14 +24,42 @@ class SharedString {
   static constexpr size_t kInlineCapacity = 15;
 
   SharedString() { clear_inline(); }
-  SharedString(std::string_view text);  // NOLINT: implicit by design
+  // Short texts are copied inline here; every token of the lexer takes this path.
+  SharedString(std::string_view text) {  // NOLINT: implicit by design
+    clear_inline();
+    if (text.size() > kInlineCapacity) {
+      init_heap(text);
+      return;
+    }
+    if (!text.empty()) std::memcpy(m_inline.bytes, text.data(), text.size());
+    m_inline.len = static_cast<uint8_t>(text.size());
+  }
   SharedString(const char* text) : SharedString(std::string_view(text)) {}  // NOLINT
   SharedString(const std::string& text) : SharedString(std::string_view(text)) {}  // NOLINT
 
-  SharedString(const SharedString& other);
-  SharedString(SharedString&& other) noexcept;
-  SharedString& operator=(const SharedString& other);
-  SharedString& operator=(SharedString&& other) noexcept;
+  // The inline form is plain bytes, and the heap form a pointer: both move by copying the value.
+  SharedString(const SharedString& other) {
+    std::memcpy(static_cast<void*>(this), &other, sizeof(SharedString));
+    retain();
+  }
+  SharedString(SharedString&& other) noexcept {
+    std::memcpy(static_cast<void*>(this), &other, sizeof(SharedString));
+    other.clear_inline();
+  }
+  SharedString& operator=(const SharedString& other) {
+    if (this == &other) return *this;
+    other.retain();
+    release();
+    std::memcpy(static_cast<void*>(this), &other, sizeof(SharedString));
+    return *this;
+  }
+  SharedString& operator=(SharedString&& other) noexcept {
+    if (this == &other) return *this;
+    release();
+    std::memcpy(static_cast<void*>(this), &other, sizeof(SharedString));
+    other.clear_inline();
+    return *this;
+  }
   ~SharedString() { release(); }
 
   const char* data() const { return is_inline() ? m_inline.bytes : m_heap.ptr->bytes; }
@@ -77,8 +106,16 @@ class SharedString {
     for (auto& b : m_inline.bytes) b = 0;
     m_inline.len = 0;
   }
-  void retain() const;
-  void release();
+  void retain() const {
+    if (!is_inline()) retain_heap();
+  }
+  void release() {
+    if (!is_inline()) release_heap();
+  }
+  void retain_heap() const;
+  void release_heap();
+  // Takes a text longer than the inline capacity.
+  void init_heap(std::string_view text);
   static Buffer* allocate(size_t cap);
   // Makes the heap buffer private with room for `cap` bytes, or moves to the heap.
   char* make_unique_with_capacity(size_t cap);
