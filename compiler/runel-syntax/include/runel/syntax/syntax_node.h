@@ -202,7 +202,7 @@ class SyntaxNode {
   Span m_span;
   union {
     SharedString m_text;
-    Arc<InnerNode> m_inner;
+    InnerNode* m_inner;  // counted by hand: the record and its children are one block
     Arc<ErrorNode> m_error;
     Arc<WarnedNode> m_warned;
   };
