@@ -96,12 +96,10 @@ class SyntaxNode {
   ~SyntaxNode() { release_payload(); }
 
   // ---- Construction: every new node carries the detached span ------------------------------------
-  static SyntaxNode leaf(SyntaxKind kind, SharedString text) {
-    SyntaxNode node;
-    node.m_kind = kind;
-    node.m_text = std::move(text);
-    return node;
-  }
+  static SyntaxNode leaf(SyntaxKind kind, SharedString text) { return SyntaxNode(kind, std::move(text)); }
+  // The same for a text still to be copied, built where the node is to live.
+  SyntaxNode(SyntaxKind kind, std::string_view text)
+      : m_kind(kind), m_variant(Variant::Leaf), m_span(Span::detached()), m_text(text) {}
   static SyntaxNode inner(SyntaxKind kind, std::vector<SyntaxNode> children);
   static SyntaxNode error(SharedString message, SharedString text);
 
@@ -175,6 +173,9 @@ class SyntaxNode {
   struct WarnedNode;
   // The records and the payload plumbing live in the package's src/syntax_node_records.h.
   friend struct SyntaxNodeAccess;
+
+  SyntaxNode(SyntaxKind kind, SharedString&& text)
+      : m_kind(kind), m_variant(Variant::Leaf), m_span(Span::detached()), m_text(std::move(text)) {}
 
   // Every payload (an inline or counted text, or one record pointer) moves by copying its bytes,
   // so a move copies the value and leaves `other` as the default node without touching counts.

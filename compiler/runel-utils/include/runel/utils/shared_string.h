@@ -26,13 +26,12 @@ class SharedString {
   SharedString() { clear_inline(); }
   // Short texts are copied inline here; every token of the lexer takes this path.
   SharedString(std::string_view text) {  // NOLINT: implicit by design
-    clear_inline();
     if (text.size() > kInlineCapacity) {
+      clear_inline();
       init_heap(text);
       return;
     }
-    if (!text.empty()) std::memcpy(m_inline.bytes, text.data(), text.size());
-    m_inline.len = static_cast<uint8_t>(text.size());
+    set_short(text.data(), text.size());
   }
   SharedString(const char* text) : SharedString(std::string_view(text)) {}  // NOLINT
   SharedString(const std::string& text) : SharedString(std::string_view(text)) {}  // NOLINT
@@ -102,6 +101,36 @@ class SharedString {
   };
   static constexpr uint8_t kHeapTag = 0xFF;
 
+  // Stores n <= 15 bytes and their count as two words built in registers: fixed-size loads
+  // instead of a call to memcpy, and two whole-word stores that a later copy of the value can read
+  // back without waiting for byte stores to merge.
+  void set_short(const char* from, size_t n) {
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the inline form is laid out little-endian");
+    uint64_t lo = 0;
+    uint64_t hi = 0;
+    if (n >= 8) {
+      std::memcpy(&lo, from, 8);
+      if (n > 8) {
+        std::memcpy(&hi, from + n - 8, 8);
+        hi >>= 8 * (16 - n);
+      }
+    } else if (n >= 4) {
+      uint32_t a, b;
+      std::memcpy(&a, from, 4);
+      std::memcpy(&b, from + n - 4, 4);
+      lo = a | (uint64_t{b} << (8 * (n - 4)));
+    } else if (n >= 2) {
+      uint16_t a, b;
+      std::memcpy(&a, from, 2);
+      std::memcpy(&b, from + n - 2, 2);
+      lo = a | (uint64_t{b} << (8 * (n - 2)));
+    } else if (n == 1) {
+      lo = static_cast<unsigned char>(from[0]);
+    }
+    hi |= uint64_t{n} << 56;
+    std::memcpy(m_inline.bytes, &lo, 8);
+    std::memcpy(m_inline.bytes + 8, &hi, 8);
+  }
   void clear_inline() {
     for (auto& b : m_inline.bytes) b = 0;
     m_inline.len = 0;
