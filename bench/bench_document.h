@@ -1,5 +1,5 @@
-// The generated document of about 1 MiB that the syntax benchmarks share: markup, embedded code,
-// code blocks and equations, repeated.
+// The generated documents of about 1 MiB that the syntax benchmarks share: one mixes markup,
+// embedded code, code blocks and equations; the other is prose only, as most documents are.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +24,28 @@ inline std::string make_document() {
   std::string text;
   text.reserve(kTextSize + 512);
   for (size_t i = 0; text.size() < kTextSize; i++) text += blocks[i % std::size(blocks)];
+  return text;
+}
+
+// Headings, strong and emphasized text, lists, terms and labels; numbers and names count up, as in
+// a real document. The same text as the evaluation benchmark's prose document.
+inline std::string make_prose_document() {
+  std::string text;
+  text.reserve(kTextSize + 1024);
+  for (size_t n = 0; text.size() < kTextSize; n++) {
+    const std::string i = std::to_string(n);
+    text += "= Section " + i + " <sec-" + i + ">\n\n" +
+            "Some *strong words* and _emphasized text_ in a paragraph of ordinary prose that runs on\n"
+            "for a while, with a second sentence and a *third* one to fill the line.\n\n"
+            "== Subsection " + i + ".1\n\n" +
+            "- a first item with *bold* content\n"
+            "- a second item\n"
+            "  - a nested item with _slant_\n"
+            "+ numbered one\n"
+            "+ numbered two\n"
+            "/ Term " + i + ": its description with _emphasis_\n\n" +
+            "Another paragraph that ends with a label. <par-" + i + ">\n\n";
+  }
   return text;
 }
 

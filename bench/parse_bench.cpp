@@ -1,7 +1,13 @@
-// The parser on a generated document of about 1 MiB that mixes markup, embedded code, code
-// blocks and equations: one full parse per iteration.
+// The parser on generated documents of about 1 MiB: one full parse per iteration. The prose
+// benchmark also reports the peak resident memory of a fresh process that parses the document
+// once (peak_rss_mib), how much of it the parse adds (parse_rss_mib) and how much the finished
+// tree keeps (tree_rss_mib).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <cstdio>
+
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -16,5 +22,70 @@ void BM_ParseDocument(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_ParseDocument)->Name("parse/document_1mib")->Unit(benchmark::kMillisecond);
+
+// Peak resident memory is measured in a fresh process: this one has parsed before, and its
+// allocator keeps those pages. The benchmark runs this binary again with kRssChild set; the child
+// builds the prose document, parses it when asked to, prints its peak resident set in KiB and
+// exits before Google Benchmark starts. The child reads VmHWM rather than getrusage: after an exec
+// from a vfork, ru_maxrss still counts the parent's pages.
+constexpr const char* kRssChild = "RUNEL_BENCH_RSS_CHILD";
+
+// A field of /proc/self/status in KiB ("VmHWM", the peak resident set, or "VmRSS", the current one).
+long status_kib(const char* field) {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return -1;
+  const std::string pattern = std::string(field) + ": %ld kB";
+  char line[256];
+  long kib = -1;
+  while (std::fgets(line, sizeof line, status) != nullptr)
+    if (std::sscanf(line, pattern.c_str(), &kib) == 1) break;
+  std::fclose(status);
+  return kib;
+}
+
+[[maybe_unused]] const bool kRssChildRan = [] {
+  const char* what = std::getenv(kRssChild);
+  if (what == nullptr) return false;
+  const std::string text = bench::make_prose_document();
+  runel::SyntaxNode tree;
+  if (std::string_view(what) == "parse") tree = runel::parse(text);
+  benchmark::DoNotOptimize(tree);
+  std::printf("%ld %ld\n", status_kib("VmHWM"), status_kib("VmRSS"));
+  std::fflush(stdout);
+  _exit(0);
+}();
+
+struct ChildRss {
+  double peak_mib = -1;
+  double end_mib = -1;  // with the tree still alive
+};
+
+// The resident sets of a child run with kRssChild set to `what`; -1 where it failed.
+ChildRss child_rss(const char* what) {
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return {};
+  self[n] = 0;
+  const std::string command = std::string("exec env ") + kRssChild + "=" + what + " '" + self + "'";
+  std::FILE* child = popen(command.c_str(), "r");
+  if (child == nullptr) return {};
+  long peak = -1;
+  long end = -1;
+  if (std::fscanf(child, "%ld %ld", &peak, &end) != 2) peak = -1;
+  if (pclose(child) != 0 || peak < 0 || end < 0) return {};
+  return {static_cast<double>(peak) / 1024.0, static_cast<double>(end) / 1024.0};
+}
+
+void BM_ParseProse(benchmark::State& state) {
+  const std::string text = bench::make_prose_document();
+  for (auto _ : state) benchmark::DoNotOptimize(runel::parse(text));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  const ChildRss idle = child_rss("idle");
+  const ChildRss parsed = child_rss("parse");
+  state.counters["peak_rss_mib"] = parsed.peak_mib;
+  state.counters["parse_rss_mib"] = parsed.peak_mib - idle.peak_mib;
+  state.counters["tree_rss_mib"] = parsed.end_mib - idle.end_mib;
+}
+BENCHMARK(BM_ParseProse)->Name("parse/prose_1mib")->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include <string>
+#include <tuple>
 
 #include "lexer_internal.h"
 
@@ -86,7 +87,13 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::next() {
     kind = code_token(start, c);
   }
 
-  SharedString text = m_s.from(start);
+  // The cursor only ever stops on character boundaries, so the token needs no snapping.
+  const std::string_view token = m_s.text().substr(start, m_s.cursor() - start);
+  if (!m_error && !node) {
+    // The leaf is built in the returned pair itself: one write of each word, no copies.
+    return {std::piecewise_construct, std::forward_as_tuple(kind), std::forward_as_tuple(kind, token)};
+  }
+  SharedString text(token);
   if (m_error) {
     SharedVec<SyntaxHint> hints;
     hints.reserve(m_error->hints.size());

@@ -100,8 +100,8 @@ Result<void, Unnumberable> SyntaxNode::splice_children(IndexRange range, std::ve
   auto [s, e] = range;
   check_child_range(s, e, children().size());
   if (m_span.is_detached()) return Err(Unnumberable{});
-  InnerNode& rec = *Access::inner_mut(*this);
-  std::vector<SyntaxNode>& children = rec.children;
+  InnerNode* rec = Access::inner_mut(*this);
+  std::span<SyntaxNode> children = rec->children;
 
   // Equal nodes at both ends stay in place with their numbers; only the middle is new.
   size_t i = 0;
@@ -118,36 +118,34 @@ Result<void, Unnumberable> SyntaxNode::splice_children(IndexRange range, std::ve
   std::span<const SyntaxNode> fresh(replacement.data() + i, j - i);
   std::span<const SyntaxNode> old(children.data() + s, e - s);
   for (const SyntaxNode& node : fresh) {
-    rec.len += node.len();
-    rec.descendants += node.descendants();
+    rec->len += node.len();
+    rec->descendants += node.descendants();
   }
   for (const SyntaxNode& node : old) {
-    rec.len -= node.len();
-    rec.descendants -= node.descendants();
+    rec->len -= node.len();
+    rec->descendants -= node.descendants();
   }
 
   Access::Flags flags = Access::flags_of(fresh);
-  if ((rec.erroneous || rec.warned) && !(flags.erroneous && flags.warned)) {
+  if ((rec->erroneous || rec->warned) && !(flags.erroneous && flags.warned)) {
     // The removed run may have been the only reason for a flag; the kept children decide.
     Access::Flags before = Access::flags_of(std::span<const SyntaxNode>(children.data(), s));
     Access::Flags after = Access::flags_of(std::span<const SyntaxNode>(children.data() + e, children.size() - e));
     flags.erroneous |= before.erroneous || after.erroneous;
     flags.warned |= before.warned || after.warned;
   }
-  rec.erroneous = flags.erroneous;
-  rec.warned = flags.warned;
+  rec->erroneous = flags.erroneous;
+  rec->warned = flags.warned;
 
-  // Overwrite the overlapping slots in place, then shift the tail once (if at all): an edit in a
-  // long markup run usually swaps one child for one, and the root may have many thousands.
+  // Overwrite the overlapping slots in place, then move the children once (if at all) into a block
+  // of the new count: an edit in a long markup run usually swaps one child for one, and the root
+  // may have many thousands.
   const size_t overlap = std::min(e - s, j - i);
   for (size_t t = 0; t < overlap; t++) children[s + t] = std::move(replacement[i + t]);
-  if (e - s > overlap) {
-    children.erase(children.begin() + static_cast<ptrdiff_t>(s + overlap),
-                   children.begin() + static_cast<ptrdiff_t>(e));
-  } else if (j - i > overlap) {
-    children.insert(children.begin() + static_cast<ptrdiff_t>(s + overlap),
-                    std::make_move_iterator(replacement.begin() + static_cast<ptrdiff_t>(i + overlap)),
-                    std::make_move_iterator(replacement.begin() + static_cast<ptrdiff_t>(j)));
+  if (e - s != j - i) {
+    std::span<SyntaxNode> rest(replacement.data() + i + overlap, j - i - overlap);
+    rec = &Access::replace_run(Access::through_mut(*this), s + overlap, e, rest);
+    children = rec->children;
   }
   replacement.clear();
 
@@ -161,7 +159,7 @@ Result<void, Unnumberable> SyntaxNode::splice_children(IndexRange range, std::ve
   size_t right = 0;
   while (true) {
     uint64_t lower = left < s ? children[s - left - 1].upper() : m_span.number() + 1;
-    uint64_t upper = m + right < children.size() ? children[m + right].span().number() : rec.upper;
+    uint64_t upper = m + right < children.size() ? children[m + right].span().number() : rec->upper;
     auto numbered = assign_numbers(file, IndexRange{s - left, m + right}, lower, upper);
     if (numbered.is_ok()) return {};
     if (left == max_left && right == max_right) return numbered;

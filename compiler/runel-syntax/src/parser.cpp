@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <span>
 #include <string>
 
 #include "parser_internal.h"
 #include "runel/timing/timing.h"
+#include "syntax_node_records.h"
 
 namespace runel {
 namespace parser {
@@ -123,10 +125,14 @@ bool Parser::require(SyntaxKind kind) {
 void Parser::enclose(size_t mark, SyntaxKind kind) {
   const size_t end = mark_before_trivia();
   const size_t from = std::min(mark, end);
-  std::vector<SyntaxNode> children(std::make_move_iterator(m_nodes.begin() + static_cast<ptrdiff_t>(from)),
-                                   std::make_move_iterator(m_nodes.begin() + static_cast<ptrdiff_t>(end)));
-  m_nodes.erase(m_nodes.begin() + static_cast<ptrdiff_t>(from), m_nodes.begin() + static_cast<ptrdiff_t>(end));
-  m_nodes.insert(m_nodes.begin() + static_cast<ptrdiff_t>(from), SyntaxNode::inner(kind, std::move(children)));
+  // The run moves straight into the new node's block; no child vector is built on the way.
+  SyntaxNode node = SyntaxNodeAccess::make_inner(kind, std::span<SyntaxNode>(m_nodes).subspan(from, end - from));
+  if (from == end) {
+    m_nodes.insert(m_nodes.begin() + static_cast<ptrdiff_t>(from), std::move(node));
+    return;
+  }
+  m_nodes[from] = std::move(node);
+  m_nodes.erase(m_nodes.begin() + static_cast<ptrdiff_t>(from + 1), m_nodes.begin() + static_cast<ptrdiff_t>(end));
 }
 
 // ---- Recording problems ----------------------------------------------------------------------------

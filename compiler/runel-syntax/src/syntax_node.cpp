@@ -1,5 +1,6 @@
 #include "runel/syntax/syntax_node.h"
 
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <span>
@@ -101,7 +102,7 @@ constexpr size_t kShallowDescendants = 128;
 
 bool SyntaxNodeAccess::releases_deeply(const SyntaxNode& n) {
   switch (n.m_variant) {
-    case Variant::Inner: return n.m_inner->descendants > kShallowDescendants && n.m_inner.is_unique();
+    case Variant::Inner: return n.m_inner->descendants > kShallowDescendants && is_unique(n.m_inner);
     case Variant::Warned: {
       // Warned layers count no descendants, so a tower of them is deep whatever it wraps.
       const SyntaxNode& wrapped = n.m_warned->node;
@@ -114,8 +115,8 @@ bool SyntaxNodeAccess::releases_deeply(const SyntaxNode& n) {
 }
 
 void SyntaxNodeAccess::take_deep_children(SyntaxNode& n, std::vector<SyntaxNode>& out) {
-  if (n.m_variant == Variant::Inner && n.m_inner.is_unique()) {
-    for (SyntaxNode& child : n.m_inner.make_mut().children)
+  if (n.m_variant == Variant::Inner && is_unique(n.m_inner)) {
+    for (SyntaxNode& child : n.m_inner->children)
       if (releases_deeply(child)) out.push_back(std::move(child));
   } else if (n.m_variant == Variant::Warned && n.m_warned.is_unique()) {
     SyntaxNode& wrapped = n.m_warned.make_mut().node;
@@ -161,7 +162,7 @@ void SyntaxNodeAccess::reset(SyntaxNode& n) {
 void SyntaxNodeAccess::destroy_payload(SyntaxNode& n) {
   switch (n.m_variant) {
     case Variant::Leaf: std::destroy_at(&n.m_text); break;
-    case Variant::Inner: std::destroy_at(&n.m_inner); break;
+    case Variant::Inner: release(n.m_inner); break;
     case Variant::Error: std::destroy_at(&n.m_error); break;
     case Variant::Warned: std::destroy_at(&n.m_warned); break;
   }
@@ -173,30 +174,108 @@ void SyntaxNodeAccess::copy_into(SyntaxNode& dst, const SyntaxNode& src) {
   dst.m_span = src.m_span;
   switch (src.m_variant) {
     case Variant::Leaf: new (&dst.m_text) SharedString(src.m_text); break;
-    case Variant::Inner: new (&dst.m_inner) Arc<InnerNode>(src.m_inner); break;
+    case Variant::Inner:
+      retain(src.m_inner);
+      dst.m_inner = src.m_inner;
+      break;
     case Variant::Error: new (&dst.m_error) Arc<ErrorNode>(src.m_error); break;
     case Variant::Warned: new (&dst.m_warned) Arc<WarnedNode>(src.m_warned); break;
   }
 }
 
-void SyntaxNodeAccess::move_into(SyntaxNode& dst, SyntaxNode& src) noexcept {
-  dst.m_kind = src.m_kind;
-  dst.m_variant = src.m_variant;
-  dst.m_span = src.m_span;
-  switch (src.m_variant) {
-    case Variant::Leaf: new (&dst.m_text) SharedString(std::move(src.m_text)); break;
-    case Variant::Inner: new (&dst.m_inner) Arc<InnerNode>(std::move(src.m_inner)); break;
-    case Variant::Error: new (&dst.m_error) Arc<ErrorNode>(std::move(src.m_error)); break;
-    case Variant::Warned: new (&dst.m_warned) Arc<WarnedNode>(std::move(src.m_warned)); break;
-  }
-  reset(src);
-}
+void SyntaxNodeAccess::move_into(SyntaxNode& dst, SyntaxNode& src) noexcept { dst.relocate_from(src); }
 
-void SyntaxNodeAccess::set(SyntaxNode& n, SyntaxKind kind, InnerNode record) {
+void SyntaxNodeAccess::set_inner(SyntaxNode& n, SyntaxKind kind, InnerNode* rec) {
   destroy(n);
-  new (&n.m_inner) Arc<InnerNode>(Arc<InnerNode>::make(std::move(record)));
+  n.m_inner = rec;
   n.m_kind = kind;
   n.m_variant = Variant::Inner;
+}
+
+// ---- Inner blocks --------------------------------------------------------------------------------
+
+static_assert(sizeof(InnerNode) % alignof(SyntaxNode) == 0, "the children follow the record directly");
+
+InnerNode* SyntaxNodeAccess::new_inner(size_t count) {
+  void* raw = ::operator new(sizeof(InnerNode) + count * sizeof(SyntaxNode));
+  auto* rec = new (raw) InnerNode;
+  rec->children = std::span<SyntaxNode>(reinterpret_cast<SyntaxNode*>(static_cast<char*>(raw) + sizeof(InnerNode)), count);
+  return rec;
+}
+
+void SyntaxNodeAccess::retain(InnerNode* rec) {
+  uint64_t old = rec->refs.fetch_add(1, std::memory_order_relaxed);
+  if (static_cast<int64_t>(old) < 0) std::abort();
+}
+
+void SyntaxNodeAccess::release(InnerNode* rec) {
+  if (rec == nullptr || rec->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  std::destroy(rec->children.begin(), rec->children.end());
+  rec->~InnerNode();
+  ::operator delete(static_cast<void*>(rec));
+}
+
+InnerNode& SyntaxNodeAccess::make_mut(InnerNode*& rec) {
+  if (is_unique(rec)) return *rec;
+  InnerNode* copy = new_inner(rec->children.size());
+  std::uninitialized_copy(rec->children.begin(), rec->children.end(), copy->children.begin());
+  copy->len = rec->len;
+  copy->descendants = rec->descendants;
+  copy->upper = rec->upper;
+  copy->erroneous = rec->erroneous;
+  copy->warned = rec->warned;
+  release(rec);
+  rec = copy;
+  return *copy;
+}
+
+SyntaxNode SyntaxNodeAccess::make_inner(SyntaxKind kind, std::span<SyntaxNode> children) {
+  InnerNode* rec = new_inner(children.size());
+  std::uninitialized_move(children.begin(), children.end(), rec->children.begin());
+  // The summary in one pass over the fields, as len(), descendants(), erroneous() and warned()
+  // would give it child by child.
+  for (const SyntaxNode& child : rec->children) {
+    const SyntaxNode& core = through(child);
+    rec->warned |= child.m_variant == Variant::Warned;
+    switch (core.m_variant) {
+      case Variant::Leaf:
+        rec->len += core.m_text.size();
+        rec->descendants += 1;
+        break;
+      case Variant::Inner:
+        rec->len += core.m_inner->len;
+        rec->descendants += core.m_inner->descendants;
+        rec->erroneous |= core.m_inner->erroneous;
+        rec->warned |= child.m_variant == Variant::Inner && core.m_inner->warned;
+        break;
+      case Variant::Error:
+        rec->len += core.m_error->text.size();
+        rec->descendants += 1;
+        rec->erroneous = true;
+        break;
+      case Variant::Warned: break;
+    }
+  }
+  SyntaxNode node;
+  set_inner(node, kind, rec);
+  return node;
+}
+
+InnerNode& SyntaxNodeAccess::replace_run(SyntaxNode& core, size_t from, size_t to, std::span<SyntaxNode> insert) {
+  InnerNode* old = core.m_inner;
+  std::span<SyntaxNode> kept = old->children;
+  InnerNode* rec = new_inner(kept.size() - (to - from) + insert.size());
+  auto at = std::uninitialized_move(kept.begin(), kept.begin() + static_cast<ptrdiff_t>(from), rec->children.begin());
+  at = std::uninitialized_move(insert.begin(), insert.end(), at);
+  std::uninitialized_move(kept.begin() + static_cast<ptrdiff_t>(to), kept.end(), at);
+  rec->len = old->len;
+  rec->descendants = old->descendants;
+  rec->upper = old->upper;
+  rec->erroneous = old->erroneous;
+  rec->warned = old->warned;
+  release(old);
+  core.m_inner = rec;
+  return *rec;
 }
 
 void SyntaxNodeAccess::set(SyntaxNode& n, SyntaxKind kind, ErrorNode record) {
@@ -306,7 +385,7 @@ void SyntaxNodeAccess::hash_stream(const SyntaxNode& root, bool with_span, Stabl
     Open& top = stack.back();
     const SyntaxNode& node = *top.node;
     if (node.m_variant == Variant::Inner) {
-      const std::vector<SyntaxNode>& children = node.m_inner->children;
+      std::span<const SyntaxNode> children = node.m_inner->children;
       if (top.next < children.size()) {
         open(children[top.next++], true);
         continue;
@@ -387,7 +466,7 @@ void SyntaxNodeAccess::synthesize(SyntaxNode& root, Span span) {
       at = &w.node;
     }
     if (at->m_variant == Variant::Inner) {
-      InnerNode& rec = at->m_inner.make_mut();
+      InnerNode& rec = make_mut(at->m_inner);
       rec.upper = span.number();
       return rec.children;
     }
@@ -412,7 +491,7 @@ void SyntaxNodeAccess::synthesize_mapped(SyntaxNode& root, FileId file, const Of
       at = &w.node;
     }
     if (at->m_variant == Variant::Inner) {
-      InnerNode& rec = at->m_inner.make_mut();
+      InnerNode& rec = make_mut(at->m_inner);
       rec.upper = span.number();
       return rec.children;
     }
@@ -446,11 +525,7 @@ void SyntaxNodeAccess::synthesize_mapped(SyntaxNode& root, FileId file, const Of
 
 // ---- Construction --------------------------------------------------------------------------------
 
-SyntaxNode::SyntaxNode() : m_kind(SyntaxKind::End), m_variant(Variant::Leaf), m_span(Span::detached()), m_text() {}
-
 SyntaxNode::SyntaxNode(const SyntaxNode& other) { Access::copy_into(*this, other); }
-
-SyntaxNode::SyntaxNode(SyntaxNode&& other) noexcept { Access::move_into(*this, other); }
 
 SyntaxNode& SyntaxNode::operator=(const SyntaxNode& other) {
   if (this == &other) return *this;
@@ -459,36 +534,10 @@ SyntaxNode& SyntaxNode::operator=(const SyntaxNode& other) {
   return *this = std::move(copy);
 }
 
-SyntaxNode& SyntaxNode::operator=(SyntaxNode&& other) noexcept {
-  if (this == &other) return *this;
-  SyntaxNode taken(std::move(other));
-  Access::destroy(*this);
-  Access::move_into(*this, taken);
-  return *this;
-}
-
-SyntaxNode::~SyntaxNode() { Access::destroy(*this); }
-
-SyntaxNode SyntaxNode::leaf(SyntaxKind kind, SharedString text) {
-  SyntaxNode node;
-  node.m_kind = kind;
-  node.m_text = std::move(text);
-  return node;
-}
+void SyntaxNode::release_record() { Access::destroy(*this); }
 
 SyntaxNode SyntaxNode::inner(SyntaxKind kind, std::vector<SyntaxNode> children) {
-  InnerNode rec;
-  for (const SyntaxNode& child : children) {
-    rec.len += child.len();
-    rec.descendants += child.descendants();
-  }
-  Access::Flags flags = Access::flags_of(children);
-  rec.erroneous = flags.erroneous;
-  rec.warned = flags.warned;
-  rec.children = std::move(children);
-  SyntaxNode node;
-  Access::set(node, kind, std::move(rec));
-  return node;
+  return Access::make_inner(kind, children);
 }
 
 SyntaxNode SyntaxNode::error(SharedString message, SharedString text) {

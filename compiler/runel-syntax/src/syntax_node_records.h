@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -15,8 +16,12 @@
 
 namespace runel {
 
+// One heap block holds the record and, right behind it, its children: building an inner node is
+// one allocation, and its children need no vector of their own. `children` spans that storage; its
+// size is fixed for the record's life, so a change in the number of children builds a new block.
 struct SyntaxNode::InnerNode {
-  std::vector<SyntaxNode> children;
+  std::atomic<uint64_t> refs{1};
+  std::span<SyntaxNode> children;
   size_t len = 0;
   size_t descendants = 1;
   uint64_t upper = 0;
@@ -58,12 +63,27 @@ struct SyntaxNodeAccess {
   // The inner record below the warned layers, or null for any other variant.
   static const InnerNode* inner(const SyntaxNode& node) {
     const SyntaxNode& core = through(node);
-    return core.m_variant == Variant::Inner ? &core.m_inner.get() : nullptr;
+    return core.m_variant == Variant::Inner ? core.m_inner : nullptr;
   }
   static InnerNode* inner_mut(SyntaxNode& node) {
     if (!inner(node)) return nullptr;
-    return &through_mut(node).m_inner.make_mut();
+    return &make_mut(through_mut(node).m_inner);
   }
+
+  // Inner blocks (syntax_node.cpp). `new_inner` leaves the children unconstructed: the caller
+  // constructs each one in place before the record is used or released.
+  static InnerNode* new_inner(size_t count);
+  static void retain(InnerNode* rec);
+  // Releasing null does nothing.
+  static void release(InnerNode* rec);
+  static bool is_unique(const InnerNode* rec) { return rec->refs.load(std::memory_order_acquire) == 1; }
+  // Write access, copying the record and its children first when it is shared.
+  static InnerNode& make_mut(InnerNode*& rec);
+  // A new inner node of this kind whose children are moved out of `children`.
+  static SyntaxNode make_inner(SyntaxKind kind, std::span<SyntaxNode> children);
+  // Replaces the children [from, to) of the unique record of `core` (an inner node, not warned) by
+  // those moved out of `insert`, in a new block with the same summary; returns the new record.
+  static InnerNode& replace_run(SyntaxNode& core, size_t from, size_t to, std::span<SyntaxNode> insert);
 
   static void set_span(SyntaxNode& node, Span span) { node.m_span = span; }
 
@@ -87,7 +107,8 @@ struct SyntaxNodeAccess {
   // `dst` holds no live payload; `src` is left as the default node.
   static void move_into(SyntaxNode& dst, SyntaxNode& src) noexcept;
   // Replaces the payload by a fresh record, setting kind and variant; the span is kept.
-  static void set(SyntaxNode& n, SyntaxKind kind, InnerNode record);
+  // Takes the reference `rec`.
+  static void set_inner(SyntaxNode& n, SyntaxKind kind, InnerNode* rec);
   static void set(SyntaxNode& n, SyntaxKind kind, ErrorNode record);
   static void set(SyntaxNode& n, SyntaxKind kind, WarnedNode record);
 

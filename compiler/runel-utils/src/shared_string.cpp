@@ -17,13 +17,7 @@ SharedString::Buffer* SharedString::allocate(size_t cap) {
   return buf;
 }
 
-SharedString::SharedString(std::string_view text) {
-  if (text.size() <= kInlineCapacity) {
-    clear_inline();
-    if (!text.empty()) std::memcpy(m_inline.bytes, text.data(), text.size());
-    m_inline.len = static_cast<uint8_t>(text.size());
-    return;
-  }
+void SharedString::init_heap(std::string_view text) {
   Buffer* buf = allocate(text.size());
   std::memcpy(buf->bytes, text.data(), text.size());
   buf->len = text.size();
@@ -31,41 +25,13 @@ SharedString::SharedString(std::string_view text) {
   m_heap.tag = kHeapTag;
 }
 
-void SharedString::retain() const {
-  if (is_inline()) return;
+void SharedString::retain_heap() const {
   m_heap.ptr->refs.retain();
 }
 
-void SharedString::release() {
-  if (is_inline()) return;
+void SharedString::release_heap() {
   Buffer* buf = m_heap.ptr;
   if (buf->refs.release()) ::operator delete(buf);
-}
-
-SharedString::SharedString(const SharedString& other) {
-  std::memcpy(static_cast<void*>(this), &other, sizeof(SharedString));
-  retain();
-}
-
-SharedString::SharedString(SharedString&& other) noexcept {
-  std::memcpy(static_cast<void*>(this), &other, sizeof(SharedString));
-  other.clear_inline();
-}
-
-SharedString& SharedString::operator=(const SharedString& other) {
-  if (this == &other) return *this;
-  other.retain();
-  release();
-  std::memcpy(static_cast<void*>(this), &other, sizeof(SharedString));
-  return *this;
-}
-
-SharedString& SharedString::operator=(SharedString&& other) noexcept {
-  if (this == &other) return *this;
-  release();
-  std::memcpy(static_cast<void*>(this), &other, sizeof(SharedString));
-  other.clear_inline();
-  return *this;
 }
 
 char* SharedString::make_unique_with_capacity(size_t cap) {

@@ -19,6 +19,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <new>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -75,17 +77,29 @@ class SyntaxNode {
   enum class Variant : uint8_t { Leaf = 0, Inner = 1, Error = 2, Warned = 3 };
 
   // A leaf of kind End with empty text and the detached span: the placeholder while a node is taken apart.
-  SyntaxNode();
+  // Construction, moves and the release of leaves are inline: the lexer and the parser make and
+  // move one node per token, and most nodes are leaves.
+  SyntaxNode() : m_kind(SyntaxKind::End), m_variant(Variant::Leaf), m_span(Span::detached()), m_text() {}
   SyntaxNode(const SyntaxNode& other);
   // Leaves `other` as the default node.
-  SyntaxNode(SyntaxNode&& other) noexcept;
+  SyntaxNode(SyntaxNode&& other) noexcept { relocate_from(other); }
   // Both assignments accept a node that lives inside this node's own subtree.
   SyntaxNode& operator=(const SyntaxNode& other);
-  SyntaxNode& operator=(SyntaxNode&& other) noexcept;
-  ~SyntaxNode();
+  SyntaxNode& operator=(SyntaxNode&& other) noexcept {
+    if (this == &other) return *this;
+    // Take `other` first: it may live inside the payload released below.
+    SyntaxNode taken(std::move(other));
+    release_payload();
+    relocate_from(taken);
+    return *this;
+  }
+  ~SyntaxNode() { release_payload(); }
 
   // ---- Construction: every new node carries the detached span ------------------------------------
-  static SyntaxNode leaf(SyntaxKind kind, SharedString text);
+  static SyntaxNode leaf(SyntaxKind kind, SharedString text) { return SyntaxNode(kind, std::move(text)); }
+  // The same for a text still to be copied, built where the node is to live.
+  SyntaxNode(SyntaxKind kind, std::string_view text)
+      : m_kind(kind), m_variant(Variant::Leaf), m_span(Span::detached()), m_text(text) {}
   static SyntaxNode inner(SyntaxKind kind, std::vector<SyntaxNode> children);
   static SyntaxNode error(SharedString message, SharedString text);
 
@@ -160,6 +174,28 @@ class SyntaxNode {
   // The records and the payload plumbing live in the package's src/syntax_node_records.h.
   friend struct SyntaxNodeAccess;
 
+  SyntaxNode(SyntaxKind kind, SharedString&& text)
+      : m_kind(kind), m_variant(Variant::Leaf), m_span(Span::detached()), m_text(std::move(text)) {}
+
+  // Every payload (an inline or counted text, or one record pointer) moves by copying its bytes,
+  // so a move copies the value and leaves `other` as the default node without touching counts.
+  void relocate_from(SyntaxNode& other) noexcept {
+    std::memcpy(static_cast<void*>(this), static_cast<const void*>(&other), sizeof(SyntaxNode));
+    other.m_kind = SyntaxKind::End;
+    other.m_variant = Variant::Leaf;
+    other.m_span = Span::detached();
+    new (&other.m_text) SharedString();
+  }
+  // Ends the payload; records go through the shallow release of syntax_node.cpp.
+  void release_payload() {
+    if (m_variant == Variant::Leaf) {
+      m_text.~SharedString();
+      return;
+    }
+    release_record();
+  }
+  void release_record();
+
   // The outermost variant picks the live payload member. A warned record's wrapped node keeps the
   // kind in step with the outer value; its span is unused and stays detached.
   SyntaxKind m_kind;
@@ -167,7 +203,7 @@ class SyntaxNode {
   Span m_span;
   union {
     SharedString m_text;
-    Arc<InnerNode> m_inner;
+    InnerNode* m_inner;  // counted by hand: the record and its children are one block
     Arc<ErrorNode> m_error;
     Arc<WarnedNode> m_warned;
   };

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -24,14 +25,41 @@ class SharedString {
   static constexpr size_t kInlineCapacity = 15;
 
   SharedString() { clear_inline(); }
-  SharedString(std::string_view text);  // NOLINT: implicit by design
+  // Short texts are copied inline here; every token of the lexer takes this path.
+  SharedString(std::string_view text) {  // NOLINT: implicit by design
+    if (text.size() > kInlineCapacity) {
+      clear_inline();
+      init_heap(text);
+      return;
+    }
+    set_short(text.data(), text.size());
+  }
   SharedString(const char* text) : SharedString(std::string_view(text)) {}  // NOLINT
   SharedString(const std::string& text) : SharedString(std::string_view(text)) {}  // NOLINT
 
-  SharedString(const SharedString& other);
-  SharedString(SharedString&& other) noexcept;
-  SharedString& operator=(const SharedString& other);
-  SharedString& operator=(SharedString&& other) noexcept;
+  // The inline form is plain bytes, and the heap form a pointer: both move by copying the value.
+  SharedString(const SharedString& other) {
+    std::memcpy(static_cast<void*>(this), &other, sizeof(SharedString));
+    retain();
+  }
+  SharedString(SharedString&& other) noexcept {
+    std::memcpy(static_cast<void*>(this), &other, sizeof(SharedString));
+    other.clear_inline();
+  }
+  SharedString& operator=(const SharedString& other) {
+    if (this == &other) return *this;
+    other.retain();
+    release();
+    std::memcpy(static_cast<void*>(this), &other, sizeof(SharedString));
+    return *this;
+  }
+  SharedString& operator=(SharedString&& other) noexcept {
+    if (this == &other) return *this;
+    release();
+    std::memcpy(static_cast<void*>(this), &other, sizeof(SharedString));
+    other.clear_inline();
+    return *this;
+  }
   ~SharedString() { release(); }
 
   const char* data() const { return is_inline() ? m_inline.bytes : m_heap.ptr->bytes; }
@@ -74,12 +102,50 @@ class SharedString {
   };
   static constexpr uint8_t kHeapTag = 0xFF;
 
+  // Stores n <= 15 bytes and their count as two words built in registers: fixed-size loads
+  // instead of a call to memcpy, and two whole-word stores that a later copy of the value can read
+  // back without waiting for byte stores to merge.
+  void set_short(const char* from, size_t n) {
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the inline form is laid out little-endian");
+    uint64_t lo = 0;
+    uint64_t hi = 0;
+    if (n >= 8) {
+      std::memcpy(&lo, from, 8);
+      if (n > 8) {
+        std::memcpy(&hi, from + n - 8, 8);
+        hi >>= 8 * (16 - n);
+      }
+    } else if (n >= 4) {
+      uint32_t a, b;
+      std::memcpy(&a, from, 4);
+      std::memcpy(&b, from + n - 4, 4);
+      lo = a | (uint64_t{b} << (8 * (n - 4)));
+    } else if (n >= 2) {
+      uint16_t a, b;
+      std::memcpy(&a, from, 2);
+      std::memcpy(&b, from + n - 2, 2);
+      lo = a | (uint64_t{b} << (8 * (n - 2)));
+    } else if (n == 1) {
+      lo = static_cast<unsigned char>(from[0]);
+    }
+    hi |= uint64_t{n} << 56;
+    std::memcpy(m_inline.bytes, &lo, 8);
+    std::memcpy(m_inline.bytes + 8, &hi, 8);
+  }
   void clear_inline() {
     for (auto& b : m_inline.bytes) b = 0;
     m_inline.len = 0;
   }
-  void retain() const;
-  void release();
+  void retain() const {
+    if (!is_inline()) retain_heap();
+  }
+  void release() {
+    if (!is_inline()) release_heap();
+  }
+  void retain_heap() const;
+  void release_heap();
+  // Takes a text longer than the inline capacity.
+  void init_heap(std::string_view text);
   static Buffer* allocate(size_t cap);
   // Makes the heap buffer private with room for `cap` bytes, or moves to the heap.
   char* make_unique_with_capacity(size_t cap);
