@@ -7,9 +7,14 @@
 // A document that fails to evaluate skips its benchmark with the first error instead of ending
 // the run, so a missing evaluation rule shows up as a message next to the other results.
 //
+// The first benchmark parses and evaluates the prose document once and reports the process's peak
+// resident memory before and after; it runs before the others, so their allocations do not raise
+// the figure.
+//
 // TODO: once the entries are memoised, each iteration has to start from an empty cache, or the
 // loop measures cache hits.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstddef>
 #include <string>
@@ -100,6 +105,34 @@ void run(benchmark::State& state, std::string_view path, const std::string& text
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
+
+// Peak resident memory of the process so far, in MiB (Linux reports ru_maxrss in KiB).
+double peak_rss_mib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void BM_ProsePeakMemory(benchmark::State& state) {
+  const std::string text = prose_document();
+  const double before = peak_rss_mib();
+  for (auto _ : state) {
+    MemoryWorld world(default_library(), "prose.rnl", text);
+    Source source = world.source(world.main()).release_value();
+    TraceTarget no_target;
+    Sink sink;
+    SourceResult<Module> module = eval(world, world.library(), no_target, sink, Route::root(), source);
+    if (module.is_err()) {
+      state.SkipWithError("evaluation failed");
+      break;
+    }
+    benchmark::DoNotOptimize(module);
+  }
+  state.counters["rss_before_MiB"] = before;
+  state.counters["peak_rss_MiB"] = peak_rss_mib();
+}
+// Registered first, and run once, so that the peak belongs to this document.
+BENCHMARK(BM_ProsePeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_EvalProse(benchmark::State& state) {
   static const std::string text = prose_document();
