@@ -50,9 +50,8 @@ void unmap(const Segment& segment) {
   munmap(segment.map, segment.map_size);
 }
 
+// The bounds themselves live in `detail::t_limit`.
 struct ThreadStack {
-  bool probed = false;
-  std::optional<Bounds> bounds;  // nothing while unknown
   std::vector<Segment> cache;
 
   ThreadStack() = default;
@@ -80,12 +79,8 @@ std::optional<Bounds> thread_bounds() {
 }
 
 ThreadStack& current() {
-  ThreadStack& t = t_stack;
-  if (!t.probed) {
-    t.bounds = thread_bounds();
-    t.probed = true;
-  }
-  return t;
+  if (!detail::t_limit.probed) detail::probe();
+  return t_stack;
 }
 
 size_t page_size() {
@@ -167,14 +162,14 @@ void segment_entry() {
 
 }  // namespace
 
-std::optional<size_t> remaining() {
-  ThreadStack& t = current();
-  if (!t.bounds) return std::nullopt;
-  auto sp = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-  // A stack we do not know (a foreign coroutine, say) counts as unknown, not as roomy.
-  if (sp <= t.bounds->low || sp > t.bounds->high) return std::nullopt;
-  return sp - t.bounds->low;
+namespace detail {
+
+void probe() {
+  if (std::optional<Bounds> bounds = thread_bounds()) t_limit = Limit{bounds->low, bounds->high, true};
+  t_limit.probed = true;
 }
+
+}  // namespace detail
 
 void run_on_segment(size_t segment_size, void (*fn)(void*), void* data) {
   ThreadStack& t = current();
@@ -185,9 +180,9 @@ void run_on_segment(size_t segment_size, void (*fn)(void*), void* data) {
   s.data = data;
   prepare(s.callee, segment);
 
-  const std::optional<Bounds> outer = t.bounds;
+  const detail::Limit outer = detail::t_limit;
   auto low = reinterpret_cast<uintptr_t>(segment.low());
-  t.bounds = Bounds{low, low + segment.usable()};
+  detail::t_limit = detail::Limit{low, low + segment.usable(), true};
   t_pending = &s;
 #if defined(RUNEL_STACK_ASAN)
   void* fake_stack = nullptr;
@@ -197,7 +192,7 @@ void run_on_segment(size_t segment_size, void (*fn)(void*), void* data) {
 #if defined(RUNEL_STACK_ASAN)
   __sanitizer_finish_switch_fiber(fake_stack, nullptr, nullptr);
 #endif
-  t.bounds = outer;
+  detail::t_limit = outer;
   give_back(t, segment);
 }
 

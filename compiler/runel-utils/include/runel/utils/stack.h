@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -35,9 +36,33 @@ inline constexpr size_t kScale = 4;
 inline constexpr size_t kScale = 1;
 #endif
 
+namespace detail {
+
+// The bounds of the stack in use on this thread, kept apart from the rest of the thread's state so
+// that the check before every deep call is inline; both bounds zero while they cannot be found
+// out. Constant-initialised, so reading it needs no TLS wrapper call.
+struct Limit {
+  uintptr_t low = 0;
+  uintptr_t high = 0;
+  bool probed = false;
+};
+inline constinit thread_local Limit t_limit{};
+
+// Finds out the thread's stack bounds, once per thread.
+void probe();
+
+}  // namespace detail
+
 // The bytes left below the caller's frame on the stack in use, or nothing if the thread's stack
 // bounds cannot be found out.
-std::optional<size_t> remaining();
+[[gnu::always_inline]] inline std::optional<size_t> remaining() {
+  if (!detail::t_limit.probed) detail::probe();
+  const detail::Limit& limit = detail::t_limit;
+  const auto sp = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  // A stack we do not know (a foreign coroutine, say) counts as unknown, not as roomy.
+  if (sp <= limit.low || sp > limit.high) return std::nullopt;
+  return sp - limit.low;
+}
 
 // Runs `fn(data)` on a new segment of at least `segment_size` bytes and returns when it has
 // returned; the segment's bounds are the thread's stack bounds meanwhile.
