@@ -154,9 +154,17 @@ SourceResult<Value> eval_for(Vm& vm, ast::ForLoop node) {
 
   EnteredScope entered(vm.scopes);
   if (iterable.is<Array>()) {
-    std::vector<Value> items = std::move(iterable).take<Array>().into_values();
-    for (Value& item : items) {
-      if (RUNEL_TRY(run(std::move(item)))) break;
+    // Walked in place: the items move out one by one when nobody else holds them, and no second
+    // list of them is built.
+    SharedVec<Value> items = std::move(iterable).take<Array>().into_items();
+    if (items.is_unique()) {
+      for (Value& item : items.make_mut()) {
+        if (RUNEL_TRY(run(std::move(item)))) break;
+      }
+    } else {
+      for (const Value& item : items) {
+        if (RUNEL_TRY(run(item))) break;
+      }
     }
   } else if (iterable.is<Dict>()) {
     std::vector<Dict::Entry> entries = std::move(iterable).take<Dict>().into_iter();

@@ -2,6 +2,7 @@
 //
 // Every body receives the wrapper's own copy of the receiver, so changing it never reaches the
 // caller's array; consuming bodies move items out of that copy when nobody else holds it.
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -90,6 +91,22 @@ bool contains(Array self_, Value value) {
   return false;
 }
 
+namespace {
+
+// How many items a range holds, so that its array is allocated once; capped, so that a huge range
+// still grows (and runs out of memory) only as far as it gets.
+size_t range_len(int64_t start, int64_t end, int64_t step, bool inclusive) {
+  constexpr __int128 kMaxReserved = __int128{1} << 20;
+  const __int128 distance = step > 0 ? __int128{end} - start : __int128{start} - end;
+  const __int128 stride = step > 0 ? __int128{step} : -__int128{step};
+  __int128 count = 0;
+  if (inclusive && distance >= 0) count = distance / stride + 1;
+  if (!inclusive && distance > 0) count = (distance + stride - 1) / stride;
+  return static_cast<size_t>(std::min(count, kMaxReserved));
+}
+
+}  // namespace
+
 SourceResult<Array> range(Args& args) {
   bool inclusive = RUNEL_TRY(args.take_named<bool>("inclusive")).value_or(false);
   std::optional<NonZero<int64_t>> step_given = RUNEL_TRY(args.take_named<NonZero<int64_t>>("step"));
@@ -101,6 +118,7 @@ SourceResult<Array> range(Args& args) {
   int64_t end = second ? *second : *first;
 
   Array out;
+  out.reserve(range_len(start, end, step, inclusive));
   int64_t x = start;
   while (true) {
     bool before = step > 0 ? (inclusive ? x <= end : x < end) : (inclusive ? x >= end : x > end);
