@@ -153,9 +153,7 @@ SourceResult<void> walk_pattern(Vm& vm, ast::Pattern pattern, Value value, Leaf 
 
 SourceResult<Value*> access_ident(Vm& vm, ast::Ident ident) {
   if (vm.inspected && *vm.inspected == ident.span()) {
-    if (HintedResult<const Binding*> found = vm.scopes.get(ident.as_str()); found.is_ok()) {
-      vm.trace(found.value()->value());
-    }
+    if (const Binding* found = vm.scopes.find(ident.as_str())) vm.trace(found->value());
   }
   HintedResult<Binding*> binding = vm.scopes.get_mut(ident.as_str());
   if (binding.is_err()) return Err(binding.error().into_diagnostics(ident.span()));

@@ -119,10 +119,10 @@ class CapturesVisitor {
   }
 
   void capture(std::string_view name, bool in_math) {
-    if (m_internal.get(name).is_ok()) return;
-    HintedResult<const Binding*> found = in_math ? m_external.get_in_math(name) : m_external.get(name);
-    if (found.is_err()) return;
-    m_captures.bind(SharedString(name), found.value()->capture(m_capturer));
+    if (m_internal.find(name)) return;
+    const Binding* found = in_math ? m_external.find_in_math(name) : m_external.find(name);
+    if (!found) return;
+    m_captures.bind(SharedString(name), found->capture(m_capturer));
   }
 
   // Only the presence of the name matters.
@@ -213,9 +213,9 @@ SourceResult<Value> eval_closure_impl(const Func& func, const ClosureRecord& rec
     if (!body) fatal("internal error: a context closure must hold an expression");
   }
 
-  // No library underneath: the body reaches library names only through what it captured.
-  Scopes scopes(nullptr);
-  scopes.top() = closure.captured;
+  // No library underneath: the body reaches library names only through what it captured. The
+  // captured scope is read in place: the record outlives the call and is never changed.
+  Scopes scopes(nullptr, closure.captured);
   // Each call adds one level; the call expression checks the limit before calling.
   Route inner = Route::extend(route);
   Engine engine{sink, inner, &routines, world, introspector, trace_target, library};

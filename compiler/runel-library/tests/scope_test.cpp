@@ -420,6 +420,30 @@ TEST_F(ScopesTest, InnerBindingsHideOuterOnes) {
   EXPECT_TRUE(scopes.pushed().empty());
 }
 
+TEST_F(ScopesTest, CapturedVariablesLieBeneathTheLocalsAndStayReadOnly) {
+  Scope captured;
+  captured.bind(SharedString("c"), Binding(Value(5), Span::detached()).capture(CaptureSource::Function));
+  captured.bind(SharedString("d"), Binding(Value(6), Span::detached()).capture(CaptureSource::Context));
+  Scopes scopes(nullptr, captured);
+  EXPECT_EQ(scopes.find("c"), captured.get("c"));
+  EXPECT_EQ(scopes.find("unknown"), nullptr);
+  EXPECT_EQ(texts(scopes.get("unknown").error()), (std::vector<std::string>{"unknown variable: unknown"}));
+  EXPECT_EQ(texts(scopes.get_mut("c").error()),
+            (std::vector<std::string>{"variables from outside the function are read-only and cannot be modified"}));
+  EXPECT_EQ(texts(scopes.get_mut("d").error()),
+            (std::vector<std::string>{
+                "variables from outside the context expression are read-only and cannot be modified"}));
+
+  // A local of the same name hides the captured one and is writable; the captured scope is untouched.
+  scopes.top().define_value("c", Value(7));
+  scopes.enter();
+  EXPECT_EQ(scopes.get("c").value()->value().as<int64_t>(), 7);
+  EXPECT_EQ(scopes.get_in_math("d").value(), captured.get("d"));
+  ASSERT_TRUE(scopes.get_mut("c").is_ok());
+  scopes.exit();
+  EXPECT_EQ(captured.get("c")->value().as<int64_t>(), 5);
+}
+
 TEST_F(ScopesTest, ExitWithoutEnterIsABrokenInvariant) {
   Scopes scopes(&library);
   EXPECT_DEATH(scopes.exit(), "internal error: no pushed scope");

@@ -34,14 +34,20 @@ const Value& Binding::value_with_warning(WarningSink& sink) const {
 }
 
 MessageResult<Value*> Binding::write() {
-  if (!m_kind) return &m_value;
+  MessageResult<void> ok = writable();
+  if (ok.is_err()) return Err(ok.release_error());
+  return &m_value;
+}
+
+MessageResult<void> Binding::writable() const {
+  if (!m_kind) return {};
   switch (*m_kind) {
     case CaptureSource::Function:
       return Err(SharedString("variables from outside the function are read-only and cannot be modified"));
     case CaptureSource::Context:
       return Err(SharedString("variables from outside the context expression are read-only and cannot be modified"));
   }
-  return &m_value;
+  return {};
 }
 
 Binding Binding::capture(CaptureSource source) const {

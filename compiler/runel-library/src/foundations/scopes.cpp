@@ -10,6 +10,8 @@ namespace runel {
 
 Scopes::Scopes(const Library* base) : m_base(base) {}
 
+Scopes::Scopes(const Library* base, const Scope& captured) : m_captured(&captured), m_base(base) {}
+
 void Scopes::enter() {
   m_scopes.push_back(std::move(m_top));
   m_top = Scope::new_();
@@ -26,24 +28,33 @@ const Binding* Scopes::find_local(std::string_view name) const {
   for (auto it = m_scopes.rbegin(); it != m_scopes.rend(); ++it) {
     if (const Binding* binding = it->get(name)) return binding;
   }
+  if (m_captured) return m_captured->get(name);
+  return nullptr;
+}
+
+const Binding* Scopes::find(std::string_view name) const {
+  if (const Binding* binding = find_local(name)) return binding;
+  if (!m_base) return nullptr;
+  if (const Binding* binding = m_base->global().scope().get(name)) return binding;
+  if (name == "std") return &m_base->std_();
   return nullptr;
 }
 
 HintedResult<const Binding*> Scopes::get(std::string_view name) const {
-  if (const Binding* binding = find_local(name)) return binding;
-  if (m_base) {
-    if (const Binding* binding = m_base->global().scope().get(name)) return binding;
-    if (name == "std") return &m_base->std_();
-  }
+  if (const Binding* binding = find(name)) return binding;
   return Err(unknown_variable_error(name));
 }
 
-HintedResult<const Binding*> Scopes::get_in_math(std::string_view name) const {
+const Binding* Scopes::find_in_math(std::string_view name) const {
   if (const Binding* binding = find_local(name)) return binding;
-  if (m_base) {
-    if (const Binding* binding = m_base->math().scope().get(name)) return binding;
-    if (name == "std") return &m_base->std_();
-  }
+  if (!m_base) return nullptr;
+  if (const Binding* binding = m_base->math().scope().get(name)) return binding;
+  if (name == "std") return &m_base->std_();
+  return nullptr;
+}
+
+HintedResult<const Binding*> Scopes::get_in_math(std::string_view name) const {
+  if (const Binding* binding = find_in_math(name)) return binding;
   bool in_global = m_base && m_base->global().scope().get(name);
   return Err(unknown_variable_in_math_error(name, in_global));
 }
@@ -52,6 +63,14 @@ HintedResult<Binding*> Scopes::get_mut(std::string_view name) {
   if (Binding* binding = m_top.get_mut(name)) return binding;
   for (auto it = m_scopes.rbegin(); it != m_scopes.rend(); ++it) {
     if (Binding* binding = it->get_mut(name)) return binding;
+  }
+  if (m_captured) {
+    if (const Binding* binding = m_captured->get(name)) {
+      MessageResult<void> writable = binding->writable();
+      if (writable.is_err()) return Err(HintedString(writable.release_error()));
+      // Only captured bindings are ever stored there.
+      fatal("internal error: a captured binding must be read-only");
+    }
   }
   if (m_base && m_base->global().scope().get(name)) return Err(constant_mutation_error(name));
   if (name == "std") return Err(constant_mutation_error(name));

@@ -32,8 +32,8 @@ struct Closure {
   ClosureNode node;
   // One value per named parameter, in order of appearance.
   std::vector<Value> defaults;
-  // The free variables of the syntax as they were at creation, marked read-only. A call starts
-  // from a copy of it, so the body never sees its caller's scopes.
+  // The free variables of the syntax as they were at creation, marked read-only. A call reads them
+  // in place beneath its own scopes, so the body never sees its caller's scopes.
   Scope captured{};
   // The parameters that take positional arguments; a spread gets what the call passes beyond them.
   size_t num_pos_params = 0;

@@ -83,6 +83,8 @@ class Binding {
   const Value& value_with_warning(WarningSink& sink) const;
   // The value for assignment, or why a captured binding refuses it.
   MessageResult<Value*> write();
+  // Why a captured binding refuses assignment; nothing for any other binding.
+  MessageResult<void> writable() const;
 
   // A copy marked as captured by `source`, also when this one was captured already.
   Binding capture(CaptureSource source) const;

@@ -1,10 +1,12 @@
 // Scopes: the variables visible at one point of an evaluation: the innermost scope, the enclosing
-// ones and the standard library underneath.
+// ones, a closure's captured variables and the standard library underneath.
 //
-// Owns its local scopes; borrows the library, which must outlive it. Lives as long as one
-// evaluation (a file, a closure call, a context expression, an `eval` string) on one thread and is
-// never shared. Names resolve innermost first, then through the library; failed lookups leave the
-// record unchanged and return a placeless error for the caller to attach the identifier's span to.
+// Owns its local scopes; borrows the captured scope and the library, which must outlive it. Lives as
+// long as one evaluation (a file, a closure call, a context expression, an `eval` string) on one
+// thread and is never shared. Names resolve innermost first, then through the captured scope, then
+// through the library; failed lookups leave the record unchanged and return a placeless error for
+// the caller to attach the identifier's span to. The `find` forms answer null instead, for callers
+// that only ask whether a name is known.
 #pragma once
 
 #include <span>
@@ -23,6 +25,9 @@ class Scopes {
   // An empty top scope over the library, which may be null.
   explicit Scopes(const Library* base);
   static Scopes new_(const Library* base) { return Scopes(base); }
+  // An empty top scope over a closure's captured variables, read in place and never copied; their
+  // bindings are read-only.
+  Scopes(const Library* base, const Scope& captured);
 
   // The scope that receives new bindings.
   Scope& top() { return m_top; }
@@ -37,12 +42,14 @@ class Scopes {
   // evaluator pairs every exit with an enter, through `EnteredScope`.
   void exit();
 
-  // Locals, then the global scope, then `std`.
+  // Locals, then the captured variables, then the global scope, then `std`.
+  const Binding* find(std::string_view name) const;
   HintedResult<const Binding*> get(std::string_view name) const;
-  // Locals, then the math scope, then `std`.
+  // Locals, then the captured variables, then the math scope, then `std`.
+  const Binding* find_in_math(std::string_view name) const;
   HintedResult<const Binding*> get_in_math(std::string_view name) const;
-  // Locals only: library names and `std` are constants. The result is still subject to
-  // `Binding::write`.
+  // Locals only: captured variables are read-only, library names and `std` are constants. The
+  // result is still subject to `Binding::write`.
   HintedResult<Binding*> get_mut(std::string_view name);
   // Whether a local binding hides a name of the global scope.
   bool check_std_shadowed(std::string_view name) const;
@@ -52,6 +59,7 @@ class Scopes {
 
   Scope m_top;
   std::vector<Scope> m_scopes;
+  const Scope* m_captured = nullptr;
   const Library* m_base;
 };
 
