@@ -63,9 +63,8 @@ HintedResult<Value> apply(Op op, Value lhs, Value rhs) {
   return rhs;
 }
 
-// One operator of a chain, its left operand already evaluated.
-SourceResult<Value> eval_operator(Vm& vm, ast::Binary binary, Value lhs) {
-  Op op = binary.op();
+// One operator of a chain, its left operand already evaluated; `op` is the binary's operator.
+SourceResult<Value> eval_operator(Vm& vm, ast::Binary binary, Op op, Value lhs) {
   // `and` and `or` skip the right operand when the left one decides; a non-boolean never does.
   if (op == Op::And && lhs == Value(false)) return lhs;
   if (op == Op::Or && lhs == Value(true)) return lhs;
@@ -91,8 +90,7 @@ bool extends_in_place(Op op, const Value& old, const Value& rhs) {
   }
 }
 
-SourceResult<Value> eval_assignment(Vm& vm, ast::Binary binary) {
-  Op op = binary.op();
+SourceResult<Value> eval_assignment(Vm& vm, ast::Binary binary, Op op) {
   Value rhs = RUNEL_TRY(eval_expr(vm, binary.rhs()));
   ast::Expr lhs = binary.lhs();
   // A plain assignment to a field may create it; every other path needs an existing place.
@@ -107,11 +105,19 @@ SourceResult<Value> eval_assignment(Vm& vm, ast::Binary binary) {
   return Value();
 }
 
+// A binary with its operator, which takes a walk over the node's children to find.
+struct OpNode {
+  ast::Binary binary;
+  Op op;
+};
+
 // The binary in the left operand position of a chain, when it is evaluated as a value.
-std::optional<ast::Binary> left_chain(ast::Binary binary) {
+std::optional<OpNode> left_chain(ast::Binary binary) {
   std::optional<ast::Binary> inner = binary.lhs().cast<ast::Binary>();
-  if (!inner || is_assignment(inner->op())) return std::nullopt;
-  return inner;
+  if (!inner) return std::nullopt;
+  Op op = inner->op();
+  if (is_assignment(op)) return std::nullopt;
+  return OpNode{*inner, op};
 }
 
 }  // namespace
@@ -130,23 +136,25 @@ SourceResult<Value> eval_unary(Vm& vm, ast::Unary unary) {
 }
 
 SourceResult<Value> eval_binary(Vm& vm, ast::Binary binary) {
-  if (is_assignment(binary.op())) return eval_assignment(vm, binary);
-  std::optional<ast::Binary> inner = left_chain(binary);
+  Op op = binary.op();
+  if (is_assignment(op)) return eval_assignment(vm, binary, op);
+  std::optional<OpNode> inner = left_chain(binary);
   if (!inner) {
     Value lhs = RUNEL_TRY(eval_expr(vm, binary.lhs()));
-    return eval_operator(vm, binary, std::move(lhs));
+    return eval_operator(vm, binary, op, std::move(lhs));
   }
   // A long chain such as `a + b + ... + z` nests on the left as deep as it is long: walk down its
   // left side first and fold upwards, so that the depth of the stack stays flat.
-  std::vector<ast::Binary> chain{binary};
-  for (; inner; inner = left_chain(*inner)) chain.push_back(*inner);
-  Value value = RUNEL_TRY(eval_expr(vm, chain.back().lhs()));
+  std::vector<OpNode> chain{OpNode{binary, op}};
+  for (; inner; inner = left_chain(inner->binary)) chain.push_back(*inner);
+  Value value = RUNEL_TRY(eval_expr(vm, chain.back().binary.lhs()));
   for (size_t i = chain.size(); i-- > 0;) {
-    value = RUNEL_TRY(eval_operator(vm, chain[i], std::move(value)));
+    value = RUNEL_TRY(eval_operator(vm, chain[i].binary, chain[i].op, std::move(value)));
     // What the dispatcher does for every expression but the outermost one, which is its own.
     if (i > 0) {
-      value = std::move(value).spanned(chain[i].span());
-      vm.trace_at(chain[i].span(), value);
+      Span span = chain[i].binary.span();
+      value = std::move(value).spanned(span);
+      vm.trace_at(span, value);
     }
   }
   return value;
