@@ -64,7 +64,13 @@ class NameStorage {
 class PicoInterner {
  public:
   uint64_t intern(std::string_view text) {
+    // Most names are interned again and again: a hit takes only the shared lock.
+    {
+      std::shared_lock reading(m_lock);
+      if (auto it = m_ids.find(text); it != m_ids.end()) return it->second;
+    }
     std::unique_lock guard(m_lock);
+    // Another thread may have added the name between the two locks.
     if (auto it = m_ids.find(text); it != m_ids.end()) return it->second;
     std::string_view stored = m_storage.copy(text);
     uint64_t id = detail::kPicoFirstRuntimeId + m_names.size();
