@@ -46,17 +46,19 @@ SourceResult<Value> dedup_value(const std::optional<Func>& key, Engine& engine, 
 
 }  // namespace
 
+// The searches stop early, so they read the items in place: taking them all out first would copy
+// the whole array whenever it is shared.
 SourceResult<std::optional<Value>> find(Engine& engine, Context& context, Array self_, Func searcher) {
-  for (Value& item : std::move(self_).into_values()) {
-    if (RUNEL_TRY(passes(searcher, engine, context, item))) return std::optional<Value>(std::move(item));
+  for (const Value& item : self_) {
+    if (RUNEL_TRY(passes(searcher, engine, context, item))) return std::optional<Value>(item);
   }
   return std::optional<Value>();
 }
 
 SourceResult<std::optional<int64_t>> position(Engine& engine, Context& context, Array self_, Func searcher) {
   int64_t i = 0;
-  for (Value& item : std::move(self_).into_values()) {
-    if (RUNEL_TRY(passes(searcher, engine, context, std::move(item)))) return std::optional<int64_t>(i);
+  for (const Value& item : self_) {
+    if (RUNEL_TRY(passes(searcher, engine, context, item))) return std::optional<int64_t>(i);
     i++;
   }
   return std::optional<int64_t>();
