@@ -52,6 +52,12 @@ Content shared_parbreak() {
 
 // The items from `start` on, taken out of `items`, as one content.
 Content take_sequence(std::vector<Content>& items, size_t start) {
+  // Every run without rules takes all of its items: hand the list over instead of copying it.
+  if (start == 0) {
+    Content content = Content::sequence(std::move(items));
+    items.clear();
+    return content;
+  }
   auto first = items.begin() + static_cast<std::ptrdiff_t>(start);
   std::vector<Content> tail(std::make_move_iterator(first), std::make_move_iterator(items.end()));
   items.erase(first, items.end());
