@@ -37,7 +37,9 @@ void check(const SourceResult<Value>& result, const Expect& expect) {
     return;
   }
   EXPECT_TRUE(got.eq(want)) << got.debug() << " vs " << want.debug();
-  if (want.kind() == ValueKind::Decimal) EXPECT_EQ(got.as<Decimal>().repr(), want.as<Decimal>().repr());
+  if (want.kind() == ValueKind::Decimal) {
+    EXPECT_EQ(got.as<Decimal>().repr(), want.as<Decimal>().repr());
+  }
 }
 
 void run(const NativeFuncData& func, const std::vector<Case>& cases) {

@@ -179,13 +179,13 @@ TEST(Content, AMovedFromHandleIsTheEmptyContent) {
   EXPECT_TRUE(a.is<SequenceElem>());
   EXPECT_TRUE(a.span().is_detached());
   EXPECT_TRUE(children(a).empty());
-  EXPECT_EQ(b.header().refs.load(), 1u);
+  EXPECT_EQ(b.header().refs.get(), 1u);
 
   Content c = num(2);
   c = std::move(b);
   EXPECT_TRUE(b.ptr_eq(Content::empty()));
   EXPECT_EQ(unpack<NumElem>(c).n, 1);
-  EXPECT_EQ(c.header().refs.load(), 1u);
+  EXPECT_EQ(c.header().refs.get(), 1u);
 
   // Writing to a moved-from handle leaves the shared empty content as it was.
   a += num(3);

@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "runel/library/foundations/args.h"
 #include "runel/library/foundations/decimal.h"
+#include "runel/library/foundations/native.h"
 #include "runel/library/foundations/scope.h"
 #include "runel/library/gen/foundations/int.gen.h"
 

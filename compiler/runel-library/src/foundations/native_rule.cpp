@@ -2,8 +2,11 @@
 
 #include <string>
 
+#include "runel/library/diag.h"
+#include "runel/library/foundations/args.h"
 #include "runel/library/foundations/content_value.h"
 #include "runel/library/foundations/context.h"
+#include "runel/library/foundations/packed.h"
 #include "runel/library/gen/foundations/context.gen.h"
 #include "runel/library/gen/introspection/counter.gen.h"
 #include "runel/library/gen/introspection/metadata.gen.h"

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "runel/library/foundations/content_repr.h"
+#include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/plain_text.h"
 
 namespace runel {

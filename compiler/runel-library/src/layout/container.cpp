@@ -2,8 +2,10 @@
 
 #include <utility>
 
+#include "runel/library/foundations/args.h"
 #include "runel/library/foundations/dict.h"
 #include "runel/library/foundations/dict_settings.h"
+#include "runel/library/foundations/packed.h"
 #include "runel/library/gen/layout/container.gen.h"
 
 namespace runel {

@@ -4,6 +4,7 @@
 
 #include "runel/library/foundations/args.h"
 #include "runel/library/foundations/dict_settings.h"
+#include "runel/library/foundations/packed.h"
 #include "runel/library/layout/pad_elem.h"
 #include "runel/library/layout/sides.h"
 

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "runel/library/gen/layout/page.gen.h"
+#include "runel/library/foundations/args.h"
+#include "runel/library/foundations/packed.h"
 #include "runel/library/gen/layout/place.gen.h"
 
 namespace runel {

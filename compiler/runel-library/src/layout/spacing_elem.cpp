@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "runel/library/gen/layout/repeat.gen.h"
+#include "runel/library/foundations/args.h"
+#include "runel/library/foundations/packed.h"
 #include "runel/library/gen/layout/spacing.gen.h"
 
 namespace runel {

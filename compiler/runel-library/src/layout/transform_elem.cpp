@@ -2,6 +2,8 @@
 #include <utility>
 
 #include "runel/library/gen/layout/transform.gen.h"
+#include "runel/library/foundations/args.h"
+#include "runel/library/foundations/packed.h"
 
 namespace runel {
 

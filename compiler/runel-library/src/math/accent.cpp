@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "math/chars.h"
+#include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/str_methods.h"
 #include "runel/library/foundations/symbol_elem.h"
 

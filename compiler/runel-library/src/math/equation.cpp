@@ -1,4 +1,6 @@
 #include "runel/library/math/equation.h"
+#include "runel/library/foundations/args.h"
+#include "runel/library/foundations/packed.h"
 
 #include <fmt/format.h>
 

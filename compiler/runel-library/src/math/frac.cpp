@@ -1,4 +1,7 @@
 #include "runel/library/gen/math/frac.gen.h"
+#include "runel/library/diag.h"
+#include "runel/library/foundations/args.h"
+#include "runel/library/foundations/packed.h"
 
 namespace runel {
 

@@ -1,5 +1,7 @@
 #include "runel/library/gen/math/lr.gen.h"
 
+#include "runel/library/foundations/args.h"
+#include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/symbol_elem.h"
 
 namespace runel {

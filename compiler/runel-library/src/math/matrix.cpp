@@ -3,9 +3,11 @@
 #include <fmt/format.h>
 
 #include "math/chars.h"
+#include "runel/library/foundations/args.h"
 #include "runel/library/foundations/array.h"
 #include "runel/library/foundations/content_value.h"
 #include "runel/library/foundations/dict.h"
+#include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/str_methods.h"
 #include "runel/library/foundations/symbol.h"
 #include "runel/library/gen/math/matrix.gen.h"

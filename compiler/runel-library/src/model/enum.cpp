@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "runel/library/foundations/array.h"
+#include "runel/library/foundations/packed.h"
 #include "runel/library/gen/model/enum.gen.h"
 
 namespace runel {

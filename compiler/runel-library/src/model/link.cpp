@@ -2,8 +2,10 @@
 
 #include <utility>
 
+#include "runel/library/diag.h"
 #include "runel/library/foundations/args.h"
 #include "runel/library/foundations/dict.h"
+#include "runel/library/foundations/packed.h"
 #include "runel/library/gen/model/link.gen.h"
 #include "runel/library/introspection/location_value.h"
 #include "runel/library/text/text_elem.h"

@@ -1,4 +1,5 @@
 #include "runel/library/model/strong.h"
+#include "runel/library/foundations/packed.h"
 
 #include <utility>
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "runel/library/foundations/args.h"
+#include "runel/library/foundations/packed.h"
 #include "runel/library/layout/grid_settings.h"
 
 namespace runel {

@@ -1,4 +1,5 @@
 #include "runel/library/text/linebreak.h"
+#include "runel/library/foundations/packed.h"
 
 namespace runel {
 

@@ -1,6 +1,7 @@
 // The raw element and its lines: their plain text is the raw text itself.
 #include "runel/library/gen/text/raw.gen.h"
 
+#include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/plain_text.h"
 
 namespace runel {

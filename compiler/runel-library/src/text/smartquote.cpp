@@ -8,6 +8,7 @@
 #include "runel/library/foundations/array.h"
 #include "runel/library/foundations/dict.h"
 #include "runel/library/foundations/dict_settings.h"
+#include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/plain_text.h"
 #include "runel/utils/debug_str.h"
 #include "runel/utils/graphemes.h"

@@ -1,5 +1,6 @@
 #include "runel/library/text/space.h"
 
+#include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/plain_text.h"
 
 namespace runel {

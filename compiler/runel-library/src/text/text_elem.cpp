@@ -3,8 +3,10 @@
 #include <string_view>
 #include <utility>
 
+#include "runel/library/diag.h"
 #include "runel/library/foundations/args.h"
 #include "runel/library/foundations/content_repr.h"
+#include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/plain_text.h"
 #include "runel/library/math/equation.h"
 #include "runel/library/visualize/gradient.h"

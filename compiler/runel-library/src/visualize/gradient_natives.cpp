@@ -1,5 +1,6 @@
 // The language functions of the gradient type.
 #include "runel/library/foundations/array.h"
+#include "runel/library/foundations/args.h"
 #include "runel/library/gen/visualize/gradient.gen.h"
 #include "runel/library/visualize/color_natives.h"
 #include "runel/library/visualize/gradient.h"

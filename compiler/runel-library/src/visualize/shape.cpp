@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "runel/library/foundations/args.h"
+#include "runel/library/foundations/packed.h"
 
 namespace runel {
 
