@@ -107,6 +107,10 @@ class SharedString {
   // back without waiting for byte stores to merge.
   void set_short(const char* from, size_t n) {
     static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the inline form is laid out little-endian");
+    // Hides the source object from the optimiser: inlined into a caller with a small source (a
+    // three-letter code), GCC would see the wider loads of the paths a short `n` never takes and
+    // report bytes past the source as uninitialised. The empty statement costs nothing.
+    asm("" : "+r"(from));
     uint64_t lo = 0;
     uint64_t hi = 0;
     if (n >= 8) {
