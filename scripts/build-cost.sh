@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the tree cleanly in a temporary folder without ccache and prints what it cost in CPU
 # time: the total, each package (its sources, generated files and tests) and the slowest
-# translation units. Compiles and links run under scripts/cpu-time-launcher.py, which records
-# each one's user and system time, so the figures hold even when the machine is busy; the
-# generator's steps are taken from .ninja_log.
+# translation units. Compiles, links and the generator's steps run under
+# scripts/cpu-time-launcher.py, which records each one's user and system time, so the figures
+# hold even when the machine is busy.
 #
 #   scripts/build-cost.sh [JOBS] [extra cmake arguments...]
 #
@@ -20,7 +20,8 @@ export CCACHE_DISABLE=1
 export RUNEL_CPU_LOG="$dir/cpu.log"
 launcher="$PWD/scripts/cpu-time-launcher.py"
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" \
-  -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" -DCMAKE_CXX_LINKER_LAUNCHER="$launcher" "$@" >/dev/null
+  -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" -DCMAKE_CXX_LINKER_LAUNCHER="$launcher" \
+  -DRUNEL_RULE_LAUNCH_CUSTOM="$launcher" "$@" >/dev/null
 start=$(date +%s)
 cmake --build "$dir" -j "$jobs" >/dev/null
 end=$(date +%s)
@@ -32,17 +33,11 @@ steps = {}
 for line in open(os.path.join(folder, "cpu.log")):
     output, secs = line.rstrip("\n").split("\t")
     steps[os.path.relpath(os.path.join(folder, output), folder)] = float(secs)
-for line in open(os.path.join(folder, ".ninja_log")):
-    if line.startswith("#"):
-        continue
-    start, end, _, output, _ = line.rstrip("\n").split("\t")
-    if output.endswith((".gen.h", ".gen.cpp")) and output not in steps:
-        steps[output] = (int(end) - int(start)) / 1000.0
 
 def package(output):
     m = re.search(r"(runel-[a-z]+|tools/runel|bench|fuzz)", output)
     name = m.group(1) if m else "other"
-    if "/gen/" in output or ".gen." in output or "gen-fixture" in output:
+    if "/gen/" in output or ".gen." in output or "gen-fixture" in output or output.endswith(".toml"):
         part = "generated"
     elif "-tests" in output or "/tests/" in output:
         part = "tests"
