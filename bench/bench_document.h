@@ -28,7 +28,7 @@ inline std::string make_document() {
 }
 
 // Headings, strong and emphasized text, lists, terms and labels; numbers and names count up, as in
-// a real document. The same text as the evaluation benchmark's prose document.
+// a real document. The evaluation benchmark evaluates the same text.
 inline std::string make_prose_document() {
   std::string text;
   text.reserve(kTextSize + 1024);

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <utility>
 
+#include "bench_document.h"
 #include "runel/eval/default_library.h"
 #include "runel/eval/eval.h"
 #include "runel/eval/memory_world.h"
@@ -40,21 +41,8 @@ std::string generate(Block block) {
   return text;
 }
 
-std::string prose_document() {
-  return generate([](const std::string& i) {
-    return "= Section " + i + " <sec-" + i + ">\n\n" +
-           "Some *strong words* and _emphasized text_ in a paragraph of ordinary prose that runs on\n"
-           "for a while, with a second sentence and a *third* one to fill the line.\n\n"
-           "== Subsection " + i + ".1\n\n" +
-           "- a first item with *bold* content\n"
-           "- a second item\n"
-           "  - a nested item with _slant_\n"
-           "+ numbered one\n"
-           "+ numbered two\n"
-           "/ Term " + i + ": its description with _emphasis_\n\n" +
-           "Another paragraph that ends with a label. <par-" + i + ">\n\n";
-  });
-}
+// The parse benchmark's prose document, so that both measure the same text.
+std::string prose_document() { return bench::make_prose_document(); }
 
 std::string code_document() {
   return generate([](const std::string& i) {
