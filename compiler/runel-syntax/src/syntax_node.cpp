@@ -215,15 +215,24 @@ void SyntaxNodeAccess::release(InnerNode* rec) {
   ::operator delete(static_cast<void*>(rec));
 }
 
+namespace {
+
+// What a new record of the same node keeps from the old one besides its children.
+void copy_summary(const InnerNode& from, InnerNode& to) {
+  to.len = from.len;
+  to.descendants = from.descendants;
+  to.upper = from.upper;
+  to.erroneous = from.erroneous;
+  to.warned = from.warned;
+}
+
+}  // namespace
+
 InnerNode& SyntaxNodeAccess::make_mut(InnerNode*& rec) {
   if (is_unique(rec)) return *rec;
   InnerNode* copy = new_inner(rec->children.size());
   std::uninitialized_copy(rec->children.begin(), rec->children.end(), copy->children.begin());
-  copy->len = rec->len;
-  copy->descendants = rec->descendants;
-  copy->upper = rec->upper;
-  copy->erroneous = rec->erroneous;
-  copy->warned = rec->warned;
+  copy_summary(*rec, *copy);
   release(rec);
   rec = copy;
   return *copy;
@@ -268,11 +277,7 @@ InnerNode& SyntaxNodeAccess::replace_run(SyntaxNode& core, size_t from, size_t t
   auto at = std::uninitialized_move(kept.begin(), kept.begin() + static_cast<ptrdiff_t>(from), rec->children.begin());
   at = std::uninitialized_move(insert.begin(), insert.end(), at);
   std::uninitialized_move(kept.begin() + static_cast<ptrdiff_t>(to), kept.end(), at);
-  rec->len = old->len;
-  rec->descendants = old->descendants;
-  rec->upper = old->upper;
-  rec->erroneous = old->erroneous;
-  rec->warned = old->warned;
+  copy_summary(*old, *rec);
   release(old);
   core.m_inner = rec;
   return *rec;
