@@ -712,7 +712,7 @@ def stored_type(field):
     if field_kind(field) == "PVR":
         return f"std::vector<{ty}>"
     if is_optional(field):
-        return f"std::optional<{ty}>"
+        return f"FieldSlot<{ty}>"
     return ty
 
 

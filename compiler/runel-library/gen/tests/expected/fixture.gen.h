@@ -26,12 +26,12 @@ struct IntoValue<NoteTone> {
 };
 
 struct NoteElem {
-  std::optional<bool> urgent;
-  std::optional<int64_t> level;
+  FieldSlot<bool> urgent;
+  FieldSlot<int64_t> level;
   Content body;
   std::vector<Content> extras;
-  std::optional<NoteTone> tone;
-  std::optional<int64_t> resolved_level;
+  FieldSlot<NoteTone> tone;
+  FieldSlot<int64_t> resolved_level;
   // Stored, but no field of the element function.
   std::optional<bool> pinned;
 

@@ -14,6 +14,7 @@
 #include "runel/library/foundations/cast.h"
 #include "runel/library/foundations/content.h"
 #include "runel/library/foundations/styles.h"
+#include "runel/utils/sparse.h"
 
 namespace runel {
 

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "runel/utils/hash.h"
+#include "runel/utils/shared_string.h"
+#include "runel/utils/sparse.h"
+
+namespace runel {
+namespace {
+
+using Text = Sparse<SharedString>;
+
+TEST(Sparse, ReadsAndAssignsLikeAnOptional) {
+  Text text;
+  EXPECT_FALSE(text.has_value());
+  EXPECT_EQ(text, std::nullopt);
+  EXPECT_EQ(text.value_or("none"), "none");
+
+  text = SharedString("first");
+  ASSERT_TRUE(text);
+  EXPECT_EQ(*text, "first");
+  text = SharedString("second");  // reuses the held value
+  EXPECT_EQ(text->size(), 6u);
+
+  text = std::nullopt;
+  EXPECT_FALSE(text.has_value());
+  EXPECT_EQ(text.to_optional(), std::nullopt);
+
+  Text from_optional = std::optional<SharedString>("given");
+  EXPECT_EQ(*from_optional, "given");
+  EXPECT_EQ(Text(std::optional<SharedString>()), Text());
+}
+
+TEST(Sparse, CopiesDeeplyAndMovesTheValue) {
+  Text a = SharedString("shared?");
+  Text b = a;
+  *b = "changed";
+  EXPECT_EQ(*a, "shared?");
+  EXPECT_NE(a, b);
+
+  b = a;
+  EXPECT_EQ(a, b);
+  b = b;  // self-assignment keeps the value
+  EXPECT_EQ(*b, "shared?");
+
+  Text c = std::move(a);
+  EXPECT_EQ(*c, "shared?");
+  EXPECT_FALSE(a.has_value());  // NOLINT: the moved-from slot is empty
+}
+
+TEST(Sparse, ComparesWithOptionalsAndValues) {
+  const std::optional<SharedString> none;
+  const std::optional<SharedString> x("x");
+  EXPECT_TRUE(Text() == none);
+  EXPECT_TRUE(none == Text());
+  EXPECT_FALSE(Text() != none);
+  EXPECT_TRUE(Text(SharedString("x")) == x);
+  EXPECT_TRUE(x == Text(SharedString("x")));
+  EXPECT_FALSE(Text() == x);
+  EXPECT_FALSE(Text(SharedString("x")) == none);
+  EXPECT_TRUE(Text(SharedString("x")) == SharedString("x"));
+  EXPECT_TRUE(Text() != SharedString("x"));
+}
+
+TEST(Sparse, HashesAsTheOptionalItStandsFor) {
+  auto hash_of = [](const auto& v) {
+    StableHasher h;
+    stable_hash(h, v);
+    return h.finish();
+  };
+  EXPECT_EQ(hash_of(Text()), hash_of(std::optional<SharedString>()));
+  EXPECT_EQ(hash_of(Text(SharedString("x"))), hash_of(std::optional<SharedString>("x")));
+  EXPECT_NE(hash_of(Text(SharedString(""))), hash_of(Text()));
+}
+
+TEST(Sparse, SmallFieldsStayInline) {
+  static_assert(std::is_same_v<FieldSlot<bool>, std::optional<bool>>);
+  static_assert(std::is_same_v<FieldSlot<SharedString>, Sparse<SharedString>>);
+  static_assert(sizeof(Sparse<SharedString>) == sizeof(void*));
+}
+
+}  // namespace
+}  // namespace runel
