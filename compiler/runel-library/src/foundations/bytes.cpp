@@ -72,15 +72,19 @@ void Bytes::release() {
 
 Result<Lines, Utf8Error> Bytes::lines() const {
   BytesPayload::LinesCache& cache = m_block->m_lines;
-  std::call_once(cache.once, [&] {
-    std::string_view text = as_chars();
-    auto valid = validate_utf8(text);
-    if (valid.is_err()) {
-      cache.value.emplace(Err(valid.error()));
-    } else {
-      cache.value.emplace(Lines::new_(std::string(text)));
-    }
-  });
+  if (__atomic_load_n(&cache.state, __ATOMIC_ACQUIRE) != detail::kLazyBuilt) {
+    detail::lazy_build_once(cache.state, [](const void* self) {
+      const Bytes& bytes = *static_cast<const Bytes*>(self);
+      BytesPayload::LinesCache& lines = bytes.m_block->m_lines;
+      std::string_view text = bytes.as_chars();
+      auto valid = validate_utf8(text);
+      if (valid.is_err()) {
+        lines.value.emplace(Err(valid.error()));
+      } else {
+        lines.value.emplace(Lines::new_(std::string(text)));
+      }
+    }, this);
+  }
   return *cache.value;
 }
 

@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,6 +20,7 @@
 #include "runel/syntax/lines.h"
 #include "runel/utils/hash.h"
 #include "runel/utils/hash_lock.h"
+#include "runel/utils/lazy.h"
 #include "runel/utils/ref_count.h"
 #include "runel/utils/relocatable.h"
 #include "runel/utils/result.h"
@@ -46,7 +46,7 @@ class BytesPayload {
  private:
   friend class Bytes;
   struct LinesCache {
-    std::once_flag once;
+    uint8_t state = 0;  // a `lazy_build_once` guard
     std::optional<Result<Lines, Utf8Error>> value;
   };
 
