@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runel/utils/fatal.h"
+#include "node_arena.h"
 #include "runel/utils/hash.h"
 #include "syntax_node_records.h"
 
@@ -197,8 +198,12 @@ void SyntaxNodeAccess::set_inner(SyntaxNode& n, SyntaxKind kind, InnerNode* rec)
 static_assert(sizeof(InnerNode) % alignof(SyntaxNode) == 0, "the children follow the record directly");
 
 InnerNode* SyntaxNodeAccess::new_inner(size_t count) {
-  void* raw = ::operator new(sizeof(InnerNode) + count * sizeof(SyntaxNode));
+  const size_t bytes = sizeof(InnerNode) + count * sizeof(SyntaxNode);
+  NodeChunk* chunk = nullptr;
+  NodeArena* arena = NodeArena::current();
+  void* raw = arena != nullptr ? arena->allocate(bytes, chunk) : ::operator new(bytes);
   auto* rec = new (raw) InnerNode;
+  rec->chunk = chunk;
   rec->children = std::span<SyntaxNode>(reinterpret_cast<SyntaxNode*>(static_cast<char*>(raw) + sizeof(InnerNode)), count);
   return rec;
 }
@@ -211,8 +216,9 @@ void SyntaxNodeAccess::retain(InnerNode* rec) {
 void SyntaxNodeAccess::release(InnerNode* rec) {
   if (rec == nullptr || rec->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
   std::destroy(rec->children.begin(), rec->children.end());
+  NodeChunk* chunk = rec->chunk;
   rec->~InnerNode();
-  ::operator delete(static_cast<void*>(rec));
+  NodeArena::release(rec, chunk);
 }
 
 namespace {

@@ -16,12 +16,16 @@
 
 namespace runel {
 
+struct NodeChunk;
+
 // One heap block holds the record and, right behind it, its children: building an inner node is
 // one allocation, and its children need no vector of their own. `children` spans that storage; its
 // size is fixed for the record's life, so a change in the number of children builds a new block.
+// Blocks made while a NodeArena is installed are cut from its chunks (see node_arena.h).
 struct SyntaxNode::InnerNode {
   std::atomic<uint64_t> refs{1};
   std::span<SyntaxNode> children;
+  NodeChunk* chunk = nullptr;  // null for a block of its own
   size_t len = 0;
   size_t descendants = 1;
   uint64_t upper = 0;
