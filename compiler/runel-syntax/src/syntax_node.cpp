@@ -1,6 +1,7 @@
 #include "runel/syntax/syntax_node.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <span>
@@ -244,9 +245,11 @@ InnerNode& SyntaxNodeAccess::make_mut(InnerNode*& rec) {
   return *copy;
 }
 
-SyntaxNode SyntaxNodeAccess::make_inner(SyntaxKind kind, std::span<SyntaxNode> children) {
+InnerNode* SyntaxNodeAccess::relocate_into_inner(std::span<SyntaxNode> children) {
   InnerNode* rec = new_inner(children.size());
-  std::uninitialized_move(children.begin(), children.end(), rec->children.begin());
+  if (!children.empty())
+    std::memcpy(static_cast<void*>(rec->children.data()), static_cast<const void*>(children.data()),
+                children.size_bytes());
   // The summary in one pass over the fields, as len(), descendants(), erroneous() and warned()
   // would give it child by child.
   for (const SyntaxNode& child : rec->children) {
@@ -271,9 +274,38 @@ SyntaxNode SyntaxNodeAccess::make_inner(SyntaxKind kind, std::span<SyntaxNode> c
       case Variant::Warned: break;
     }
   }
-  SyntaxNode node;
-  set_inner(node, kind, rec);
+  return rec;
+}
+
+SyntaxNode SyntaxNodeAccess::inner_node(SyntaxKind kind, InnerNode* rec) {
+  SyntaxNode node;  // a default leaf holds nothing to release
+  node.m_inner = rec;
+  node.m_kind = kind;
+  node.m_variant = Variant::Inner;
   return node;
+}
+
+SyntaxNode SyntaxNodeAccess::make_inner(SyntaxKind kind, std::span<SyntaxNode> children) {
+  InnerNode* rec = relocate_into_inner(children);
+  for (SyntaxNode& slot : children) new (&slot) SyntaxNode();
+  return inner_node(kind, rec);
+}
+
+void SyntaxNodeAccess::enclose_run(std::vector<SyntaxNode>& nodes, size_t from, size_t end, SyntaxKind kind) {
+  if (from == end) {
+    nodes.insert(nodes.begin() + static_cast<ptrdiff_t>(from), inner_node(kind, relocate_into_inner({})));
+    return;
+  }
+  InnerNode* rec = relocate_into_inner(std::span<SyntaxNode>(nodes).subspan(from, end - from));
+  // The run's slots hold no live nodes now: the new node takes the first, the nodes behind the run
+  // move up bit for bit, and the slots left over at the back get default nodes before they go.
+  SyntaxNode* base = nodes.data();
+  new (base + from) SyntaxNode(inner_node(kind, rec));
+  const size_t tail = nodes.size() - end;
+  std::memmove(static_cast<void*>(base + from + 1), static_cast<const void*>(base + end), tail * sizeof(SyntaxNode));
+  const size_t size = from + 1 + tail;
+  for (size_t i = size; i < nodes.size(); i++) new (base + i) SyntaxNode();
+  nodes.resize(size);
 }
 
 InnerNode& SyntaxNodeAccess::replace_run(SyntaxNode& core, size_t from, size_t to, std::span<SyntaxNode> insert) {

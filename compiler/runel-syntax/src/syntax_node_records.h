@@ -85,6 +85,15 @@ struct SyntaxNodeAccess {
   static InnerNode& make_mut(InnerNode*& rec);
   // A new inner node of this kind whose children are moved out of `children`.
   static SyntaxNode make_inner(SyntaxKind kind, std::span<SyntaxNode> children);
+  // Folds nodes[from, end) into one new inner node of this kind at `from`, the nodes behind the run
+  // moving up; an empty run inserts an empty node. The nodes are relocated bit for bit, so the run
+  // pays for no moves and no releases of moved-from nodes.
+  static void enclose_run(std::vector<SyntaxNode>& nodes, size_t from, size_t end, SyntaxKind kind);
+  // A new record holding the children relocated bit for bit, with its summary; the children's
+  // slots hold no live nodes afterwards.
+  static InnerNode* relocate_into_inner(std::span<SyntaxNode> children);
+  // The inner node of this kind that takes the reference `rec`.
+  static SyntaxNode inner_node(SyntaxKind kind, InnerNode* rec);
   // Replaces the children [from, to) of the unique record of `core` (an inner node, not warned) by
   // those moved out of `insert`, in a new block with the same summary; returns the new record.
   static InnerNode& replace_run(SyntaxNode& core, size_t from, size_t to, std::span<SyntaxNode> insert);
