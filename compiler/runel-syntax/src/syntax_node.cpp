@@ -597,16 +597,7 @@ bool SyntaxNode::is_leaf() const { return Access::through(*this).m_variant == Va
 bool SyntaxNode::is_inner() const { return Access::through(*this).m_variant == Variant::Inner; }
 bool SyntaxNode::is_error() const { return Access::through(*this).m_variant == Variant::Error; }
 
-size_t SyntaxNode::len() const {
-  const SyntaxNode& core = Access::through(*this);
-  switch (core.m_variant) {
-    case Variant::Leaf: return core.m_text.size();
-    case Variant::Inner: return core.m_inner->len;
-    case Variant::Error: return core.m_error->text.size();
-    case Variant::Warned: break;
-  }
-  return 0;
-}
+size_t SyntaxNode::len() const { return Access::len(*this); }
 
 const SharedString& SyntaxNode::leaf_text() const {
   static const SharedString kEmpty;

@@ -64,6 +64,17 @@ struct SyntaxNodeAccess {
     while (at->m_variant == Variant::Warned) at = &at->m_warned.make_mut().node;
     return *at;
   }
+  // SyntaxNode::len, inline for the walks that sum the lengths of many siblings.
+  static size_t len(const SyntaxNode& node) {
+    const SyntaxNode& core = through(node);
+    switch (core.m_variant) {
+      case Variant::Leaf: return core.m_text.size();
+      case Variant::Inner: return core.m_inner->len;
+      case Variant::Error: return core.m_error->text.size();
+      case Variant::Warned: break;
+    }
+    return 0;
+  }
   // The inner record below the warned layers, or null for any other variant.
   static const InnerNode* inner(const SyntaxNode& node) {
     const SyntaxNode& core = through(node);
