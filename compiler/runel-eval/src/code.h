@@ -2,7 +2,9 @@
 // field accesses and operators, with the code run that blocks and code strings evaluate.
 #pragma once
 
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "runel/eval/vm.h"
 #include "runel/library/diag.h"
@@ -20,6 +22,12 @@ using ExprIter = ast::AstChildren<ast::Expr>::Iterator;
 // Evaluates any expression: hands it to its kind, gives content and functions the expression's span
 // and traces the value when the expression is the inspected one.
 SourceResult<Value> eval_expr(Vm& vm, ast::Expr expr);
+
+// The markup items that always evaluate to content (text, spaces, breaks, strong and emphasized
+// text, headings and list items): appends the content to `items` as eval_expr and display would
+// make it, but without the detour through a value. Nullopt for other expressions and while a value
+// is being inspected; otherwise whether the item evaluated.
+std::optional<SourceResult<void>> push_markup_item(Vm& vm, ast::Expr expr, std::vector<Content>& items);
 
 // One error with this message at `span`.
 Diagnostics error_at(Span span, SharedString message);

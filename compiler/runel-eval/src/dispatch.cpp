@@ -1,6 +1,7 @@
 // The expression dispatcher: one switch over the expression kinds.
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "binding.h"
 #include "call.h"
@@ -169,6 +170,36 @@ SourceResult<Value> eval_expr(Vm& vm, ast::Expr expr) {
   value = std::move(value).spanned(span);
   vm.trace_at(span, value);
   return value;
+}
+
+std::optional<SourceResult<void>> push_markup_item(Vm& vm, ast::Expr expr, std::vector<Content>& items) {
+  // A traced item takes the general path, which records its value.
+  if (vm.inspected) return std::nullopt;
+  using K = ast::Expr::Kind;
+  const Span span = expr.span();
+  // Content moves out of line, so the item goes into the list once and gets its span there.
+  auto push = [&](Content content) {
+    Content& item = items.emplace_back(std::move(content));
+    if (item.span().is_detached()) item.set_span(span);
+  };
+  auto push_result = [&](auto eval) -> std::optional<SourceResult<void>> {
+    SourceResult<Content> result = stack::maybe_grow(kRedZone, kSegmentSize, eval);
+    if (result.is_err()) return SourceResult<void>(Err(result.release_error()));
+    push(result.release_value());
+    return SourceResult<void>();
+  };
+  switch (expr.kind()) {
+    case K::Text: return push_result([&] { return eval_text(vm, *expr.cast<ast::Text>()); });
+    case K::Space: push(eval_space(*expr.cast<ast::Space>())); return SourceResult<void>();
+    case K::Parbreak: push(eval_parbreak(*expr.cast<ast::Parbreak>())); return SourceResult<void>();
+    case K::Strong: return push_result([&] { return eval_strong(vm, *expr.cast<ast::Strong>()); });
+    case K::Emph: return push_result([&] { return eval_emph(vm, *expr.cast<ast::Emph>()); });
+    case K::Heading: return push_result([&] { return eval_heading(vm, *expr.cast<ast::Heading>()); });
+    case K::ListItem: return push_result([&] { return eval_list_item(vm, *expr.cast<ast::ListItem>()); });
+    case K::EnumItem: return push_result([&] { return eval_enum_item(vm, *expr.cast<ast::EnumItem>()); });
+    case K::TermItem: return push_result([&] { return eval_term_item(vm, *expr.cast<ast::TermItem>()); });
+    default: return std::nullopt;
+  }
 }
 
 Diagnostics misplaced_rule_error(std::string_view keyword, Span span) {

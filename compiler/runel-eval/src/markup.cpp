@@ -159,6 +159,11 @@ SourceResult<Content> eval_markup(Vm& vm, ExprIter begin, ExprIter end) {
       }
       continue;
     }
+    if (std::optional<SourceResult<void>> pushed = push_markup_item(vm, expr, items)) {
+      RUNEL_TRY(std::move(*pushed));
+      if (vm.flow) break;
+      continue;
+    }
     Value value = RUNEL_TRY(eval_expr(vm, expr));
     if (value.kind() == ValueKind::Label) {
       attach_label(vm, items, run_start, value.as<Label>(), expr.span());

@@ -2,6 +2,9 @@
 
 #include <unicode/utf8.h>
 
+#include <array>
+#include <cstdint>
+
 #include "ast_util.h"
 #include "runel/syntax/ast_code.h"
 
@@ -9,16 +12,23 @@ namespace runel::ast {
 
 namespace {
 
-std::optional<Expr::Kind> expr_kind(SyntaxKind kind) {
-  switch (kind) {
+// The expression kind of each syntax kind, kNoExpr for none: every walk over a node's
+// expressions asks this of each child, so it is one load.
+constexpr uint8_t kNoExpr = 0xFF;
+constexpr std::array<uint8_t, 256> kExprKinds = [] {
+  std::array<uint8_t, 256> kinds{};
+  kinds.fill(kNoExpr);
 #define RUNEL_AST_EXPR_CASE(Name) \
-  case SyntaxKind::Name:          \
-    return Expr::Kind::Name;
-    RUNEL_AST_EXPR_VARIANTS(RUNEL_AST_EXPR_CASE)
+  kinds[SyntaxKind(SyntaxKind::Name).to_u8()] = static_cast<uint8_t>(Expr::Kind::Name);
+  RUNEL_AST_EXPR_VARIANTS(RUNEL_AST_EXPR_CASE)
 #undef RUNEL_AST_EXPR_CASE
-    default:
-      return std::nullopt;
-  }
+  return kinds;
+}();
+
+std::optional<Expr::Kind> expr_kind(SyntaxKind kind) {
+  const uint8_t found = kExprKinds[kind.to_u8()];
+  if (found == kNoExpr) return std::nullopt;
+  return static_cast<Expr::Kind>(found);
 }
 
 }  // namespace

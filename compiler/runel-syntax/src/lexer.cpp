@@ -175,9 +175,18 @@ SyntaxKind Lexer::string() {
 }
 
 size_t Lexer::column(size_t offset) const {
+  const std::string_view text = m_s.text();
   size_t pos = m_s.snap(offset);
   size_t count = 0;
   while (pos > 0) {
+    // An ASCII byte is a whole character: indentation is counted without decoding.
+    const auto b = static_cast<unsigned char>(text[pos - 1]);
+    if (b < 0x80) {
+      if (b >= 0x0A && b <= 0x0D) break;
+      count++;
+      pos--;
+      continue;
+    }
     size_t prev = m_s.prev_boundary(pos);
     if (lexer::is_newline(m_s.char_at(prev))) break;
     count++;

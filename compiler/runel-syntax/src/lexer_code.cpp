@@ -117,21 +117,21 @@ SyntaxKind Lexer::code_token(size_t start, char32_t c) {
       break;
     case '>': return m_s.eat_if(U'=') ? K::GtEq : K::Gt;
     case '<':
-      if (is_id_continue(m_s.peek())) return label();
+      if (id_continue(m_s.peek())) return label();
       return m_s.eat_if(U'=') ? K::LtEq : K::Lt;
     case '.':
       if (is_ascii_digit(m_s.peek())) return number(start, c);
       return m_s.eat_if(U'.') ? K::Dots : K::Dot;
     default:
       if (is_ascii_digit(c)) return number(start, c);
-      if (is_id_start(c)) return ident(start);
+      if (id_start(c)) return ident(start);
       break;
   }
   return invalid_character(start, c);
 }
 
 SyntaxKind Lexer::ident(size_t start) {
-  m_s.eat_while(is_id_continue);
+  m_s.eat_while(id_continue);
   const std::string_view id = m_s.from(start);
   const std::string_view before = m_s.text().substr(0, start);
   // After a field-access dot or in a reference a keyword is a plain name; after a range's ".." it
@@ -197,7 +197,7 @@ SyntaxKind Lexer::number(size_t start, char32_t c) {
     m_s.eat_while(is_ascii_digit);
   }
 
-  if (base == 10 && c != '.' && !m_s.at("..") && m_s.at(U'.') && !is_id_start(m_s.scout(1))) {
+  if (base == 10 && c != '.' && !m_s.at("..") && m_s.at(U'.') && !id_start(m_s.scout(1))) {
     m_s.eat();
     m_s.eat_while(is_ascii_digit);
     is_float = true;

@@ -27,15 +27,40 @@ inline bool is_whitespace(char32_t c) {
          c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
+// A set of ASCII characters as a 128-bit mask, tested inline.
+struct AsciiSet {
+  uint64_t lo = 0;
+  uint64_t hi = 0;
+
+  constexpr AsciiSet(std::string_view chars) {
+    for (char ch : chars) add(static_cast<unsigned char>(ch));
+  }
+  constexpr AsciiSet& add_range(char first, char last) {
+    for (char ch = first; ch <= last; ch++) add(static_cast<unsigned char>(ch));
+    return *this;
+  }
+  constexpr void add(unsigned char c) { (c < 64 ? lo : hi) |= uint64_t{1} << (c & 63); }
+  // Only for c < 0x80.
+  constexpr bool has(char32_t c) const { return (((c < 64 ? lo : hi) >> (c & 63)) & 1) != 0; }
+};
+
+inline constexpr AsciiSet kAsciiIdStart = AsciiSet("_").add_range('a', 'z').add_range('A', 'Z');
+inline constexpr AsciiSet kAsciiIdContinue = AsciiSet("_-").add_range('a', 'z').add_range('A', 'Z').add_range('0', '9');
+
+// is_id_start and is_id_continue with ASCII answered inline: identifiers, labels and math names
+// are scanned a character at a time, and nearly all of their characters are ASCII.
+inline bool id_start(char32_t c) { return c < 0x80 ? kAsciiIdStart.has(c) : is_id_start(c); }
+inline bool id_continue(char32_t c) { return c < 0x80 ? kAsciiIdContinue.has(c) : is_id_continue(c); }
+
 // XID_Continue alone, without the "-" that identifiers allow.
-inline bool is_xid_continue(char32_t c) { return c != '-' && is_id_continue(c); }
+inline bool is_xid_continue(char32_t c) { return c != '-' && id_continue(c); }
 
 // Math identifiers: XID_Start, then XID_Continue; "_" belongs to neither.
-inline bool is_math_id_start(char32_t c) { return c != '_' && is_id_start(c); }
+inline bool is_math_id_start(char32_t c) { return c != '_' && id_start(c); }
 inline bool is_math_id_continue(char32_t c) { return c != '_' && is_xid_continue(c); }
 
 // XID_Continue, "-", "." or ":".
-inline bool is_label_char(char32_t c) { return c == '.' || c == ':' || is_id_continue(c); }
+inline bool is_label_char(char32_t c) { return c == '.' || c == ':' || id_continue(c); }
 
 // An ASCII digit or general category Nd, Nl or No.
 bool is_numeric(char32_t c);

@@ -49,10 +49,10 @@ SyntaxKind Lexer::markup_token(size_t start, char32_t c) {
       if (m_s.eat_if("ttp://") || m_s.eat_if("ttps://")) return link();
       return text();
     case '<':
-      if (is_id_continue(m_s.peek())) return label();
+      if (id_continue(m_s.peek())) return label();
       return text();
     case '@':
-      if (!is_id_continue(m_s.peek())) return text();
+      if (!id_continue(m_s.peek())) return text();
       m_s.eat_while(is_label_char);
       // A reference may end a sentence: trailing "." and ":" are punctuation, not part of the name.
       while (m_s.cursor() > start + 1 && (m_s.scout(-1) == '.' || m_s.scout(-1) == ':')) m_s.uneat();

@@ -1,7 +1,8 @@
 // Math tokens: text, identifiers with field access, shorthands, delimiters and attachments.
 #include "runel/syntax/lexer.h"
 
-
+#include <array>
+#include <optional>
 
 #include "lexer_internal.h"
 #include "runel/utils/graphemes.h"
@@ -42,6 +43,14 @@ constexpr std::string_view kColonShorthands[] = {":=", "="};
 constexpr std::string_view kEqShorthands[] = {"=>", ">", ":"};
 constexpr std::string_view kGtShorthands[] = {"->", ">>", "=", ">"};
 constexpr std::string_view kBarShorthands[] = {"->", "=>", "|"};
+
+// The default classes of the ASCII characters, so that letters and digits skip the search of
+// the class table.
+const std::array<std::optional<MathClass>, 128> kAsciiMathClasses = [] {
+  std::array<std::optional<MathClass>, 128> classes;
+  for (char32_t c = 0; c < 0x80; c++) classes[c] = default_math_class(c);
+  return classes;
+}();
 
 template <size_t N>
 bool eat_any(Scanner& s, const std::string_view (&options)[N]) {
@@ -123,7 +132,7 @@ std::pair<SyntaxKind, std::optional<SyntaxNode>> Lexer::math_token(size_t start,
       break;
   }
 
-  const std::optional<MathClass> cls = default_math_class(c);
+  const std::optional<MathClass> cls = c < 0x80 ? kAsciiMathClasses[c] : default_math_class(c);
   if (cls == MathClass::Opening) return kind(K::LeftBrace);
   if (cls == MathClass::Closing) return kind(K::RightBrace);
 
@@ -173,12 +182,12 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::math_identifier_chain(size_t start) {
 std::optional<SyntaxNode> Lexer::peek_math_named_arg(size_t start) {
   const size_t saved = m_s.cursor();
   m_s.jump(start);
-  const size_t id_start = m_s.cursor();
-  if (is_id_start(m_s.peek())) {
+  const size_t name_start = m_s.cursor();
+  if (id_start(m_s.peek())) {
     m_s.eat();
-    m_s.eat_while(is_id_continue);
+    m_s.eat_while(id_continue);
     if (m_s.at(U':') && !m_s.at(":=") && !m_s.at("::=")) {
-      const std::string_view id = m_s.from(id_start);
+      const std::string_view id = m_s.from(name_start);
       if (id == "_") return SyntaxNode::error("expected identifier, found underscore", id);
       return SyntaxNode::leaf(SyntaxKind::Ident, id);
     }

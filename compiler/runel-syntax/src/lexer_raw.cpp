@@ -142,9 +142,9 @@ void Lexer::raw_inline(RawParts& parts, size_t inner_end) {
 
 size_t Lexer::raw_block(RawParts& parts, size_t inner_end) {
   const size_t tag_start = m_s.cursor();
-  if (future_tag_len(m_s.get(tag_start, inner_end)) > 0 && is_id_start(m_s.peek())) {
+  if (future_tag_len(m_s.get(tag_start, inner_end)) > 0 && id_start(m_s.peek())) {
     m_s.eat();
-    m_s.eat_while(is_id_continue);
+    m_s.eat_while(id_continue);
     push_raw(parts, SyntaxKind::RawLang);
   }
   const size_t tag_len = m_s.cursor() - tag_start;

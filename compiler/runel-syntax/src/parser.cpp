@@ -126,13 +126,7 @@ void Parser::enclose(size_t mark, SyntaxKind kind) {
   const size_t end = mark_before_trivia();
   const size_t from = std::min(mark, end);
   // The run moves straight into the new node's block; no child vector is built on the way.
-  SyntaxNode node = SyntaxNodeAccess::make_inner(kind, std::span<SyntaxNode>(m_nodes).subspan(from, end - from));
-  if (from == end) {
-    m_nodes.insert(m_nodes.begin() + static_cast<ptrdiff_t>(from), std::move(node));
-    return;
-  }
-  m_nodes[from] = std::move(node);
-  m_nodes.erase(m_nodes.begin() + static_cast<ptrdiff_t>(from + 1), m_nodes.begin() + static_cast<ptrdiff_t>(end));
+  SyntaxNodeAccess::enclose_run(m_nodes, from, end, kind);
 }
 
 // ---- Recording problems ----------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "node_arena.h"
 #include "runel/syntax/lexer.h"
 #include "runel/syntax/syntax_kind.h"
 #include "runel/syntax/syntax_node.h"
@@ -219,6 +220,9 @@ class Parser {
   void rejudge();
   void restore_lex_mode(LexMode old);
 
+  // The blocks of the inner nodes this parser makes; installed before anything is lexed.
+  NodeArena m_arena;
+  NodeArena::Scope m_arena_scope{m_arena};
   std::string_view m_text;
   Lexer m_lexer;
   CurrentToken m_current;

@@ -117,7 +117,7 @@ std::optional<bool> decides_at_start(const SyntaxNode& child) {
 
 // +1 for a text "[", -1 for a text "]", 0 otherwise: the brackets the markup parser counts.
 int bracket(const SyntaxNode& child) {
-  if (child.kind() != SyntaxKind::Text || child.len() != 1) return 0;
+  if (child.kind() != SyntaxKind::Text || SyntaxNodeAccess::len(child) != 1) return 0;
   char c = child.leaf_text().view()[0];
   return c == '[' ? 1 : c == ']' ? -1 : 0;
 }
@@ -221,7 +221,7 @@ Overlap locate(std::string_view text, const SyntaxNode& node, size_t offset, Ind
       overlap.first = i;
       overlap.first_start = cursor;
     }
-    cursor += child.len();
+    cursor += SyntaxNodeAccess::len(child);
     if (re < cursor) {
       overlap.last = i + 1;
       break;
@@ -280,13 +280,13 @@ Outcome reparse_markup_run(std::string_view text, size_t removed, size_t replace
       count_bracket(step, nesting);
     }
     size_t prefix_len = overlap.first_start - offset;
-    for (size_t i = start; i < first; i++) prefix_len -= children[i].len();
+    for (size_t i = start; i < first; i++) prefix_len -= SyntaxNodeAccess::len(children[i]);
 
     bool at_start_after = at_start;
     size_t nesting_after = nesting;
     size_t old_len = 0;
     for (size_t i = start; i < end; i++) {
-      old_len += children[i].len();
+      old_len += SyntaxNodeAccess::len(children[i]);
       if (std::optional<bool> decided = decides_at_start(children[i])) at_start_after = *decided;
       count_bracket(bracket(children[i]), nesting_after);
     }

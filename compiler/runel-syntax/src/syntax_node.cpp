@@ -1,6 +1,7 @@
 #include "runel/syntax/syntax_node.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <span>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "runel/utils/fatal.h"
+#include "node_arena.h"
 #include "runel/utils/hash.h"
 #include "syntax_node_records.h"
 
@@ -197,8 +199,12 @@ void SyntaxNodeAccess::set_inner(SyntaxNode& n, SyntaxKind kind, InnerNode* rec)
 static_assert(sizeof(InnerNode) % alignof(SyntaxNode) == 0, "the children follow the record directly");
 
 InnerNode* SyntaxNodeAccess::new_inner(size_t count) {
-  void* raw = ::operator new(sizeof(InnerNode) + count * sizeof(SyntaxNode));
+  const size_t bytes = sizeof(InnerNode) + count * sizeof(SyntaxNode);
+  NodeChunk* chunk = nullptr;
+  NodeArena* arena = NodeArena::current();
+  void* raw = arena != nullptr ? arena->allocate(bytes, chunk) : ::operator new(bytes);
   auto* rec = new (raw) InnerNode;
+  rec->chunk = chunk;
   rec->children = std::span<SyntaxNode>(reinterpret_cast<SyntaxNode*>(static_cast<char*>(raw) + sizeof(InnerNode)), count);
   return rec;
 }
@@ -211,8 +217,9 @@ void SyntaxNodeAccess::retain(InnerNode* rec) {
 void SyntaxNodeAccess::release(InnerNode* rec) {
   if (rec == nullptr || rec->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
   std::destroy(rec->children.begin(), rec->children.end());
+  NodeChunk* chunk = rec->chunk;
   rec->~InnerNode();
-  ::operator delete(static_cast<void*>(rec));
+  NodeArena::release(rec, chunk);
 }
 
 namespace {
@@ -238,9 +245,11 @@ InnerNode& SyntaxNodeAccess::make_mut(InnerNode*& rec) {
   return *copy;
 }
 
-SyntaxNode SyntaxNodeAccess::make_inner(SyntaxKind kind, std::span<SyntaxNode> children) {
+InnerNode* SyntaxNodeAccess::relocate_into_inner(std::span<SyntaxNode> children) {
   InnerNode* rec = new_inner(children.size());
-  std::uninitialized_move(children.begin(), children.end(), rec->children.begin());
+  if (!children.empty())
+    std::memcpy(static_cast<void*>(rec->children.data()), static_cast<const void*>(children.data()),
+                children.size_bytes());
   // The summary in one pass over the fields, as len(), descendants(), erroneous() and warned()
   // would give it child by child.
   for (const SyntaxNode& child : rec->children) {
@@ -265,9 +274,38 @@ SyntaxNode SyntaxNodeAccess::make_inner(SyntaxKind kind, std::span<SyntaxNode> c
       case Variant::Warned: break;
     }
   }
-  SyntaxNode node;
-  set_inner(node, kind, rec);
+  return rec;
+}
+
+SyntaxNode SyntaxNodeAccess::inner_node(SyntaxKind kind, InnerNode* rec) {
+  SyntaxNode node;  // a default leaf holds nothing to release
+  node.m_inner = rec;
+  node.m_kind = kind;
+  node.m_variant = Variant::Inner;
   return node;
+}
+
+SyntaxNode SyntaxNodeAccess::make_inner(SyntaxKind kind, std::span<SyntaxNode> children) {
+  InnerNode* rec = relocate_into_inner(children);
+  for (SyntaxNode& slot : children) new (&slot) SyntaxNode();
+  return inner_node(kind, rec);
+}
+
+void SyntaxNodeAccess::enclose_run(std::vector<SyntaxNode>& nodes, size_t from, size_t end, SyntaxKind kind) {
+  if (from == end) {
+    nodes.insert(nodes.begin() + static_cast<ptrdiff_t>(from), inner_node(kind, relocate_into_inner({})));
+    return;
+  }
+  InnerNode* rec = relocate_into_inner(std::span<SyntaxNode>(nodes).subspan(from, end - from));
+  // The run's slots hold no live nodes now: the new node takes the first, the nodes behind the run
+  // move up bit for bit, and the slots left over at the back get default nodes before they go.
+  SyntaxNode* base = nodes.data();
+  new (base + from) SyntaxNode(inner_node(kind, rec));
+  const size_t tail = nodes.size() - end;
+  std::memmove(static_cast<void*>(base + from + 1), static_cast<const void*>(base + end), tail * sizeof(SyntaxNode));
+  const size_t size = from + 1 + tail;
+  for (size_t i = size; i < nodes.size(); i++) new (base + i) SyntaxNode();
+  nodes.resize(size);
 }
 
 InnerNode& SyntaxNodeAccess::replace_run(SyntaxNode& core, size_t from, size_t to, std::span<SyntaxNode> insert) {
@@ -559,16 +597,7 @@ bool SyntaxNode::is_leaf() const { return Access::through(*this).m_variant == Va
 bool SyntaxNode::is_inner() const { return Access::through(*this).m_variant == Variant::Inner; }
 bool SyntaxNode::is_error() const { return Access::through(*this).m_variant == Variant::Error; }
 
-size_t SyntaxNode::len() const {
-  const SyntaxNode& core = Access::through(*this);
-  switch (core.m_variant) {
-    case Variant::Leaf: return core.m_text.size();
-    case Variant::Inner: return core.m_inner->len;
-    case Variant::Error: return core.m_error->text.size();
-    case Variant::Warned: break;
-  }
-  return 0;
-}
+size_t SyntaxNode::len() const { return Access::len(*this); }
 
 const SharedString& SyntaxNode::leaf_text() const {
   static const SharedString kEmpty;

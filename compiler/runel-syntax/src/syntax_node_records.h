@@ -16,12 +16,16 @@
 
 namespace runel {
 
+struct NodeChunk;
+
 // One heap block holds the record and, right behind it, its children: building an inner node is
 // one allocation, and its children need no vector of their own. `children` spans that storage; its
 // size is fixed for the record's life, so a change in the number of children builds a new block.
+// Blocks made while a NodeArena is installed are cut from its chunks (see node_arena.h).
 struct SyntaxNode::InnerNode {
   std::atomic<uint64_t> refs{1};
   std::span<SyntaxNode> children;
+  NodeChunk* chunk = nullptr;  // null for a block of its own
   size_t len = 0;
   size_t descendants = 1;
   uint64_t upper = 0;
@@ -60,6 +64,17 @@ struct SyntaxNodeAccess {
     while (at->m_variant == Variant::Warned) at = &at->m_warned.make_mut().node;
     return *at;
   }
+  // SyntaxNode::len, inline for the walks that sum the lengths of many siblings.
+  static size_t len(const SyntaxNode& node) {
+    const SyntaxNode& core = through(node);
+    switch (core.m_variant) {
+      case Variant::Leaf: return core.m_text.size();
+      case Variant::Inner: return core.m_inner->len;
+      case Variant::Error: return core.m_error->text.size();
+      case Variant::Warned: break;
+    }
+    return 0;
+  }
   // The inner record below the warned layers, or null for any other variant.
   static const InnerNode* inner(const SyntaxNode& node) {
     const SyntaxNode& core = through(node);
@@ -81,6 +96,15 @@ struct SyntaxNodeAccess {
   static InnerNode& make_mut(InnerNode*& rec);
   // A new inner node of this kind whose children are moved out of `children`.
   static SyntaxNode make_inner(SyntaxKind kind, std::span<SyntaxNode> children);
+  // Folds nodes[from, end) into one new inner node of this kind at `from`, the nodes behind the run
+  // moving up; an empty run inserts an empty node. The nodes are relocated bit for bit, so the run
+  // pays for no moves and no releases of moved-from nodes.
+  static void enclose_run(std::vector<SyntaxNode>& nodes, size_t from, size_t end, SyntaxKind kind);
+  // A new record holding the children relocated bit for bit, with its summary; the children's
+  // slots hold no live nodes afterwards.
+  static InnerNode* relocate_into_inner(std::span<SyntaxNode> children);
+  // The inner node of this kind that takes the reference `rec`.
+  static SyntaxNode inner_node(SyntaxKind kind, InnerNode* rec);
   // Replaces the children [from, to) of the unique record of `core` (an inner node, not warned) by
   // those moved out of `insert`, in a new block with the same summary; returns the new record.
   static InnerNode& replace_run(SyntaxNode& core, size_t from, size_t to, std::span<SyntaxNode> insert);

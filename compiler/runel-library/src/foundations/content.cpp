@@ -18,6 +18,8 @@ namespace {
 // above 1: moving from a content leaves it for free, and writing to it copies it first.
 // Read relaxed: a thread that holds the empty box learnt of it after it was stored.
 std::atomic<ContentHeader*> g_empty_box{nullptr};
+// Its vtable, written before the box is published, so that a handle that finds the box finds this.
+const ContentVtable* g_empty_vtable = nullptr;
 
 bool is_empty_box(const ContentHeader* box) { return box == g_empty_box.load(std::memory_order_relaxed); }
 
@@ -55,7 +57,8 @@ const Content& shared_empty() {
     const Content* empty = new Content(pack(SequenceElem{}));
     ContentHeader* box = const_cast<ContentHeader*>(empty->raw_box());
     box->refs.retain();
-    g_empty_box.store(box, std::memory_order_relaxed);
+    g_empty_vtable = &empty->vtable();
+    g_empty_box.store(box, std::memory_order_release);
     return empty;
   }();
   return *kEmpty;
@@ -101,9 +104,11 @@ void Content::release() {
 }
 
 void Content::become_empty() {
-  const Content& empty = shared_empty();
-  m_box = empty.m_box;
-  m_vtable = empty.m_vtable;
+  // Every move leaves an empty handle behind: once the box is published, two loads find it.
+  ContentHeader* box = g_empty_box.load(std::memory_order_acquire);
+  if (box == nullptr) box = shared_empty().m_box;
+  m_box = box;
+  m_vtable = g_empty_vtable;
   m_span = Span::detached();
 }
 

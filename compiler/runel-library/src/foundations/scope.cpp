@@ -72,6 +72,7 @@ void hash_optional_enum(H& h, const std::optional<E>& value) {
 // Most scopes are a function's or a block's few locals: up to this many entries a scan beats hashing
 // the name, and the index stays empty until the scope grows past it.
 constexpr size_t kLinearEntries = 8;
+constexpr size_t kFirstEntries = 4;
 
 template <class Entries, class Index>
 std::optional<size_t> find_position(const Entries& entries, const Index& index, std::string_view name) {
@@ -122,6 +123,9 @@ Binding& Scope::bind(SharedString name, Binding binding) {
     for (size_t i = 0; i < m_entries.size(); i++) m_index.emplace(m_entries[i].first, i);
     m_index.emplace(name, m_entries.size());
   }
+  // A call's or a block's scope binds a few names: room for them at once spares the vector's
+  // regrowth from one to two to four entries.
+  if (m_entries.capacity() == 0) m_entries.reserve(kFirstEntries);
   return m_entries.emplace_back(std::move(name), std::move(binding)).second;
 }
 

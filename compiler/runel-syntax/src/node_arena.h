@@ -1,0 +1,60 @@
+// NodeArena: bulk storage for the inner-node blocks that one parse makes. Private to the package.
+//
+// A parse makes one block per inner node, and taking each from the general allocator was the
+// largest cost of parsing after lexing. While an arena is installed on a thread (NodeArena::Scope),
+// the blocks that thread makes are cut from the arena's chunks. A chunk counts its live blocks and
+// frees itself when the last one is released, on whatever thread that happens, so trees share
+// blocks across threads and edits as before: a chunk lives as long as any tree holds a block of it.
+// The price is that a chunk's dead blocks are not reused while one of its blocks lives.
+//
+// The arena itself belongs to the thread that installed it. Chunks start small and grow, so that a
+// reparse of a few nodes keeps little memory alive.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace runel {
+
+struct NodeChunk;
+
+class NodeArena {
+ public:
+  NodeArena() = default;
+  // Gives up the chunk in use; its blocks stay valid.
+  ~NodeArena();
+  NodeArena(const NodeArena&) = delete;
+  NodeArena& operator=(const NodeArena&) = delete;
+
+  // Memory for a block of `size` bytes (a multiple of 8, aligned to 8) and the chunk it was cut
+  // from; a block too large for a chunk comes from operator new and its chunk is null.
+  void* allocate(size_t size, NodeChunk*& chunk);
+  // Frees a block that `allocate` of any arena (or, with a null chunk, operator new) gave.
+  static void release(void* block, NodeChunk* chunk);
+
+  // The arena installed on this thread, or null.
+  static NodeArena* current();
+
+  // Installs an arena on this thread for the scope's lifetime; scopes nest.
+  class Scope {
+   public:
+    explicit Scope(NodeArena& arena);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    NodeArena* m_previous;
+  };
+
+ private:
+  void leave_chunk();
+
+  NodeChunk* m_chunk = nullptr;
+  char* m_next = nullptr;
+  char* m_end = nullptr;
+  uint64_t m_cut = 0;  // blocks cut from m_chunk, not yet added to its count
+  size_t m_next_size = 0;
+};
+
+}  // namespace runel

@@ -1,0 +1,74 @@
+// The chunks that a parse's inner nodes are cut from: a chunk lives while any block of it does,
+// whichever thread releases it and whether or not its arena is still open. Use-after-free and leaks
+// here show under the sanitizer build.
+#include "node_arena.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "runel/syntax/parser.h"
+
+namespace runel {
+namespace {
+
+struct Block {
+  unsigned char* bytes;
+  NodeChunk* chunk;
+  unsigned char fill;
+};
+
+TEST(NodeArena, BlocksOutliveTheArenaAndAreReleasedOnAnyThread) {
+  std::vector<Block> blocks;
+  {
+    NodeArena arena;
+    // Enough blocks to fill several chunks, and one too large for any chunk.
+    for (size_t i = 0; i < 3000; i++) {
+      const size_t size = i == 1500 ? size_t{1} << 16 : 64 + 8 * (i % 5);
+      NodeChunk* chunk = nullptr;
+      auto* bytes = static_cast<unsigned char*>(arena.allocate(size, chunk));
+      if (i == 1500) EXPECT_EQ(chunk, nullptr);
+      const auto fill = static_cast<unsigned char>(i);
+      std::memset(bytes, fill, size);
+      blocks.push_back({bytes, chunk, fill});
+    }
+    // Released while the arena may still cut from the same chunk.
+    NodeArena::release(blocks.back().bytes, blocks.back().chunk);
+    blocks.pop_back();
+  }
+  for (const Block& block : blocks) EXPECT_EQ(block.bytes[0], block.fill);
+  // Half on another thread, half here, interleaved across chunks.
+  std::vector<Block> odd;
+  for (size_t i = 1; i < blocks.size(); i += 2) odd.push_back(blocks[i]);
+  std::thread other([&odd] {
+    for (const Block& block : odd) NodeArena::release(block.bytes, block.chunk);
+  });
+  for (size_t i = 0; i < blocks.size(); i += 2) NodeArena::release(blocks[i].bytes, blocks[i].chunk);
+  other.join();
+}
+
+TEST(NodeArena, SubtreeOutlivesItsTreeAcrossThreads) {
+  std::string text;
+  for (int i = 0; i < 400; i++) text += "= Head " + std::to_string(i) + "\n*strong _and emph_* #f(x, [y])\n\n";
+  std::vector<SyntaxNode> kept;
+  {
+    SyntaxNode root = parse(text);
+    for (const SyntaxNode& child : root.children())
+      if (child.is_inner()) kept.push_back(child);
+    ASSERT_FALSE(kept.empty());
+    // The tree goes on another thread while this one still holds its subtrees.
+    std::thread drop([tree = std::move(root)]() mutable { tree = SyntaxNode(); });
+    drop.join();
+  }
+  std::string joined;
+  for (const SyntaxNode& node : kept) joined += node.full_text().view();
+  EXPECT_NE(joined.find("*strong _and emph_*"), std::string::npos);
+  EXPECT_NE(joined.find("f(x, [y])"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace runel
