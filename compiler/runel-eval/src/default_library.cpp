@@ -43,6 +43,7 @@
 #include "runel/library/layout/align.h"
 #include "runel/library/layout/define.h"
 #include "runel/library/layout/dir.h"
+#include "runel/library/symbols/symbols.h"
 #include "runel/library/visualize/color.h"
 
 namespace runel {
@@ -185,7 +186,10 @@ Library default_library() {
   layout::define(global);
   define_visualize(global);
   define_introspection(global);
-  // TODO: data loading, the symbol modules and "pdf".
+  global.set_category(DefinitionCategory::Symbols);
+  extend_scope_from_table(global, symbol_tables::kRoot);
+  global.clear_category();
+  // TODO: data loading and "pdf".
   global.define_value("math", Value(math));
   define_prelude(global);
   return Library(Module::new_(SharedString("global"), std::move(global)), std::move(math));

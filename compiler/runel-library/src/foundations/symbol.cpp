@@ -104,25 +104,6 @@ u128 modifier_set_key(std::span<const std::string_view> sorted_names) {
 
 // ModifierSet
 
-size_t ModifierSet::size() const {
-  if (m_text.empty()) return 0;
-  return static_cast<size_t>(std::count(m_text.begin(), m_text.end(), '.')) + 1;
-}
-
-bool ModifierSet::contains(std::string_view name) const {
-  for (std::string_view item : *this) {
-    if (item == name) return true;
-  }
-  return false;
-}
-
-bool ModifierSet::is_subset(ModifierSet other) const {
-  for (std::string_view name : *this) {
-    if (!other.contains(name)) return false;
-  }
-  return true;
-}
-
 VariantEntry OwnedVariantEntry::borrow() const {
   std::optional<std::string_view> dep;
   if (deprecation) dep = deprecation->view();

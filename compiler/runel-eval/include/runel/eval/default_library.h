@@ -1,7 +1,7 @@
 // The standard library as far as it is built: the global scope with the definitions that exist,
 // and the math module.
 //
-// TODO: the remaining definitions (data loading, symbols, "pdf", and what foundations, model,
+// TODO: the remaining definitions (data loading, "pdf", and what foundations, model,
 // text and introspection still lack) and the math module's contents come with their subsystems.
 #pragma once
 

@@ -1,0 +1,86 @@
+// Scopes filled from constant symbol tables: order, categories, nested modules, deprecations, and
+// symbols that borrow the table's data instead of copying it.
+#include "runel/library/symbols/symbols.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runel/library/foundations/module.h"
+#include "runel/library/foundations/scope.h"
+#include "runel/library/foundations/symbol.h"
+
+namespace runel {
+namespace {
+
+using Text = std::string_view;
+using Variants = std::span<const VariantEntry>;
+
+constexpr VariantEntry kArrow[] = {
+    {ModifierSet("r"), "→", std::nullopt},
+    {ModifierSet("l"), "←", std::nullopt},
+    {ModifierSet("l.old"), "⇐", "`arrow.l.old` is deprecated"},
+};
+constexpr TableBinding kInner[] = {{"times", Text("×"), std::nullopt}};
+constexpr TableBinding kTable[] = {
+    {"arrow", Variants(kArrow), std::nullopt},
+    {"inner", SymbolTable(kInner), std::nullopt},
+    {"old", Text("o"), "`old` is deprecated"},
+};
+
+std::vector<std::string> names(const Scope& scope) {
+  std::vector<std::string> out;
+  for (const auto& [name, binding] : scope) out.push_back(name.str());
+  return out;
+}
+
+TEST(SymbolModules, BindingsFollowTheTableUnderTheScopesCategory) {
+  Scope scope;
+  // A present name keeps its place and loses its earlier notice.
+  Binding& earlier = scope.define_value("old", Value(int64_t{1}));
+  earlier.set_deprecation(Deprecation{"gone", "2.0"});
+  scope.set_category(DefinitionCategory::Symbols);
+  extend_scope_from_table(scope, SymbolTable(kTable));
+
+  EXPECT_EQ(names(scope), (std::vector<std::string>{"old", "arrow", "inner"}));
+  for (const auto& [name, binding] : scope) {
+    EXPECT_EQ(binding.category(), DefinitionCategory::Symbols) << name.str();
+    EXPECT_TRUE(binding.span().is_detached()) << name.str();
+  }
+  const Binding* old = scope.get("old");
+  ASSERT_NE(old->deprecation(), nullptr);
+  EXPECT_EQ(*old->deprecation(), (Deprecation{"`old` is deprecated", std::nullopt}));
+  // A variant's notice stays in the table, for the field access that selects it.
+  EXPECT_EQ(scope.get("arrow")->deprecation(), nullptr);
+}
+
+TEST(SymbolModules, SymbolsBorrowTheConstantData) {
+  Scope scope;
+  extend_scope_from_table(scope, SymbolTable(kTable));
+  const Symbol& old = scope.get("old")->value().as<Symbol>();
+  EXPECT_EQ(old.text().data(), std::get<Text>(kTable[2].definition).data());
+
+  const Symbol& arrow = scope.get("arrow")->value().as<Symbol>();
+  EXPECT_EQ(arrow.text(), "→");
+  EXPECT_EQ(arrow.text().data(), kArrow[0].value.data());
+  std::vector<VariantEntry> variants;
+  for (const VariantEntry& v : arrow.variants()) variants.push_back(v);
+  EXPECT_EQ(variants, std::vector<VariantEntry>(std::begin(kArrow), std::end(kArrow)));
+}
+
+TEST(SymbolModules, NestedTablesBecomeNamedModulesOfPlainScopes) {
+  Scope scope = Scope::deduplicating();
+  scope.set_category(DefinitionCategory::Symbols);
+  extend_scope_from_table(scope, SymbolTable(kTable));
+  const Module& inner = scope.get("inner")->value().as<Module>();
+  EXPECT_EQ(inner.name(), "inner");
+  EXPECT_FALSE(inner.scope().is_deduplicating());
+  EXPECT_FALSE(inner.scope().category().has_value());
+  ASSERT_EQ(names(inner.scope()), std::vector<std::string>{"times"});
+  EXPECT_FALSE(inner.scope().get("times")->category().has_value());
+  EXPECT_EQ(inner.scope().get("times")->value().as<Symbol>().text(), "×");
+}
+
+}  // namespace
+}  // namespace runel
