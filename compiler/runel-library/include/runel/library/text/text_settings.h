@@ -60,6 +60,8 @@ struct FontStretch {
   uint16_t thousandths = 1000;
 
   static constexpr FontStretch normal() { return FontStretch{1000}; }
+  // At least half the width; past twice the width 2000, else the thousandths truncated.
+  static FontStretch from_ratio(double ratio);
   Ratio to_ratio() const { return Ratio(thousandths / 1000.0); }
 
   void hash(StableHasher& h) const { h.write_u16(thousandths); }
@@ -226,6 +228,9 @@ struct FontTag {
   static HintedResult<FontTag> parse(std::string_view text);
   // The four bytes, padding included.
   std::string_view view() const { return std::string_view(bytes.data(), bytes.size()); }
+  // The four bytes as text, each ill-formed UTF-8 sequence replaced by U+FFFD (tags read from a
+  // font file need not be ASCII).
+  std::string to_str_lossy() const;
 
   void hash(StableHasher& h) const { h.write_str(view()); }
   std::string debug() const { return debug_str(view()); }
