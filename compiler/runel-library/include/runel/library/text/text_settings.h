@@ -8,6 +8,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,6 +25,9 @@
 #include "runel/utils/hash.h"
 
 namespace runel {
+
+struct FontAxis;
+struct FontVariant;
 
 // A font weight from 100 to 900; nine of them have names.
 struct FontWeight {
@@ -288,6 +292,11 @@ struct FontVariations {
 
   // The outer list, then the inner one.
   static FontVariations fold(FontVariations inner, FontVariations outer);
+  // The coordinates the variant and size give the standard axes among `axes`: the slant ("ital" or
+  // "slnt"), then "wdth", "wght" and "opsz", each clamped into its axis.
+  static FontVariations resolve(std::span<const FontAxis> axes, const FontVariant& variant, Abs size);
+  // The resolved list followed by every explicit entry, in order.
+  static FontVariations chain(FontVariations resolved, const FontVariations& explicit_);
 
   void hash(StableHasher& h) const;
   std::string debug() const;
