@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "font_fixtures.h"
 #include "runel/library/gen/text/text.gen.h"
 #include "runel/library/layout/frame.h"
@@ -123,6 +125,24 @@ TEST(FontInstances, AFontWithoutAxesSharesOneInstance) {
   EXPECT_EQ(a, regular.instantiate(variant(FontStyle::Italic, 900, 500), Abs::pt(72), {}));
   EXPECT_EQ(a, load_font("regular.ttf").instantiate(variant(), Abs::pt(11), {}));
   EXPECT_NE(a, load_font("bold.ttf").instantiate(variant(), Abs::pt(10), {}));
+}
+
+TEST(FontInstances, ThreadsRacingForOneRequestShareTheResult) {
+  Font vary = load_font("variable.ttf");
+  std::vector<std::optional<FontInstance>> got(8);
+  std::vector<const MathConstants*> math(8);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < got.size(); i++) {
+    threads.emplace_back([&, i] {
+      got[i] = vary.instantiate(variant(FontStyle::Normal, 650), Abs::pt(13), vars({{tag("wdth"), 80}}));
+      math[i] = &got[i]->math();
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (size_t i = 1; i < got.size(); i++) {
+    EXPECT_EQ(*got[i], *got[0]);
+    EXPECT_EQ(math[i], math[0]);
+  }
 }
 
 TEST(FontInstances, AdvancesFollowTheCoordinates) {
