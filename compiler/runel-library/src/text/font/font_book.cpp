@@ -184,7 +184,14 @@ std::optional<size_t> FontBook::select(std::string_view lower_name, FontVariant 
 std::optional<size_t> FontBook::select_fallback(const FontInfo* like, FontVariant variant, std::string_view text) const {
   std::optional<UChar32> c = first_visible(text);
   if (!c) return std::nullopt;
-  std::vector<std::string> like_words = like ? words_of(like->family) : std::vector<std::string>{};
+  // Layout asks again and again with the same like font: keep its words for the next call.
+  thread_local std::string last_like;
+  thread_local std::vector<std::string> last_words;
+  if (like && like->family != last_like) {
+    last_words = words_of(like->family);
+    last_like = like->family;
+  }
+  const std::vector<std::string>& like_words = last_words;
 
   std::optional<size_t> best;
   Key best_key;

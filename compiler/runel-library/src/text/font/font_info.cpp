@@ -203,10 +203,12 @@ Coverage Coverage::from_vec(std::vector<uint32_t> codepoints) {
     }
     next = c + 1;
   }
+  out.m_end = codepoints.empty() ? 0 : uint64_t{codepoints.back()} + 1;
   return out;
 }
 
 bool Coverage::contains(uint32_t c) const {
+  if (c >= m_end) return false;
   uint64_t start = 0;
   for (size_t i = 0; i < m_runs.size(); i++) {
     uint64_t end = start + m_runs[i];

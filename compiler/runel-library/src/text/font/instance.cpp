@@ -163,7 +163,7 @@ FontInstance Font::instantiate(FontVariant variant, Abs size, const FontVariatio
   size.hash(request);
   variations.hash(request);
   u128 request_key = request.finish128();
-  if (auto hit = request_cache().get(request_key)) return *hit;
+  if (auto hit = request_cache().get(request_key)) return std::move(*hit);
 
   FontVariations coordinates = final_coordinates(*this, variant, size, variations);
   StableHasher by_coordinates;

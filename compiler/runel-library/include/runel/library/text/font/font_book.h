@@ -66,10 +66,13 @@ class Coverage {
   bool contains(uint32_t c) const;
   const std::vector<uint32_t>& runs() const { return m_runs; }
 
-  friend bool operator==(const Coverage&, const Coverage&) = default;
+  friend bool operator==(const Coverage& a, const Coverage& b) { return a.m_runs == b.m_runs; }
 
  private:
   std::vector<uint32_t> m_runs;
+  // One past the last covered code point: a fallback search asks every face, most of which end
+  // far below the character, and this spares them the walk.
+  uint64_t m_end = 0;
 };
 
 struct FontInfo {
