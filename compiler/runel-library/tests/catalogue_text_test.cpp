@@ -652,6 +652,20 @@ TEST(TextCatalogue, FontTagsArePrintableAndPaddedAtTheEnd) {
   EXPECT_EQ(FontTag::parse("k\xc3\xa9rn").error().hints()[0].view(), "found invalid cluster `\"\xc3\xa9\"`");
 }
 
+TEST(TextCatalogue, FontTagsFromFontFilesPrintLossily) {
+  EXPECT_EQ(FontTag::parse("ss1").value().to_str_lossy(), "ss1 ");
+  // A tag read from a font file may hold any bytes: a whole sequence stays, a broken one is replaced.
+  EXPECT_EQ((FontTag{{'\xc3', '\xa9', 'a', 'b'}}).to_str_lossy(), "\xc3\xa9" "ab");
+  EXPECT_EQ((FontTag{{'w', '\xff', 'h', '\xc3'}}).to_str_lossy(), "w\xef\xbf\xbdh\xef\xbf\xbd");
+}
+
+TEST(TextCatalogue, FontStretchTruncatesTheThousandths) {
+  EXPECT_EQ(FontStretch::from_ratio(0.6666).thousandths, 666);
+  EXPECT_EQ(FontStretch::from_ratio(0.1).thousandths, 500);
+  EXPECT_EQ(FontStretch::from_ratio(2.5).thousandths, 2000);
+  EXPECT_EQ(FontStretch::from_ratio(1.2509).thousandths, 1250);
+}
+
 // ---- Raw text and images -----------------------------------------------------------------------
 
 TEST(TextCatalogue, RawTextKeepsItsSettingsUnsetUntilRead) {

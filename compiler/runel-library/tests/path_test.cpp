@@ -1,5 +1,5 @@
 // Path arguments and the path value: resolution against the calling file, bundle paths, the casts,
-// the representation and the `path` constructor; and the identity of a font.
+// the representation and the `path` constructor.
 #include "runel/library/foundations/path.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,6 @@
 
 #include "runel/library/foundations/value.h"
 #include "runel/library/gen/foundations/path.gen.h"
-#include "runel/library/text/font_book.h"
 #include "runel/utils/hash.h"
 
 #include "native_call.h"
@@ -163,24 +162,6 @@ TEST(PathConstructor, ResolvesAtTheCall) {
                                                      Span::detached()}});
   expect_one_error(kRootedPathConstruct.function(fixture.engine, context, detached),
                    "cannot access file system from here", Span::detached());
-}
-
-u128 font_hash(const Font& font) {
-  StableHasher h;
-  font.hash(h);
-  return h.finish128();
-}
-
-TEST(FontIdentity, IsTheFileAndTheFace) {
-  Bytes file = Bytes::from_string("not really a font");
-  Font a(file, 0);
-  Font same(Bytes::from_string("not really a font"), 0);
-  Font other_face(file, 1);
-  EXPECT_EQ(font_hash(a), font_hash(same));
-  EXPECT_EQ(a, same);
-  EXPECT_NE(font_hash(a), font_hash(other_face));
-  EXPECT_NE(a, other_face);
-  EXPECT_NE(font_hash(a), font_hash(Font(Bytes::from_string("another font"), 0)));
 }
 
 }  // namespace

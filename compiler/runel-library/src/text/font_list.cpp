@@ -1,8 +1,5 @@
 #include "runel/library/text/font_list.h"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include <string_view>
 #include <utility>
 
@@ -10,6 +7,7 @@
 #include "runel/library/foundations/block.h"
 #include "runel/library/foundations/dict.h"
 #include "runel/library/foundations/dict_settings.h"
+#include "text/lowercase.h"
 #include "text/regex_syntax.h"
 
 namespace runel {
@@ -18,14 +16,6 @@ namespace {
 
 constexpr std::string_view kLatinInCjk = "latin-in-cjk";
 constexpr std::string_view kLatinInCjkDocs = "Covers all codepoints except those used both in Latin and CJK fonts.";
-
-std::string lowercase(std::string_view text) {
-  icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  unicode.toLower(icu::Locale::getRoot());
-  std::string out;
-  unicode.toUTF8String(out);
-  return out;
-}
 
 bool is_latin_in_cjk(const Value& v) {
   const SharedString* text = v.try_as<SharedString>();
@@ -69,7 +59,7 @@ Value IntoValue<Covers>::into_value(Covers covers) {
 }
 
 FontFamily FontFamily::with_coverage(std::string_view name, std::optional<Covers> covers) {
-  return FontFamily{SharedString(lowercase(name)), std::move(covers)};
+  return FontFamily{SharedString(unicode_lowercase(name)), std::move(covers)};
 }
 
 void FontFamily::hash(StableHasher& h) const {

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 
+#include <unicode/utf8.h>
+
 #include "runel/library/foundations/array.h"
 #include "runel/library/foundations/dict.h"
 #include "runel/library/foundations/dict_settings.h"
@@ -80,8 +82,13 @@ Value IntoValue<FontWeight>::into_value(FontWeight weight) {
 
 HintedResult<FontStretch> FromValue<FontStretch>::from_value(Value v) {
   if (v.kind() != ValueKind::Ratio) return Err(Reflect<FontStretch>::input().error(v));
-  double ratio = std::clamp(v.as<Ratio>().get(), 0.5, 2.0);
-  return FontStretch{static_cast<uint16_t>(std::lround(ratio * 1000.0))};
+  return FontStretch::from_ratio(v.as<Ratio>().get());
+}
+
+FontStretch FontStretch::from_ratio(double ratio) {
+  double r = std::max(ratio, 0.5);
+  if (!(r <= 2.0)) return FontStretch{2000};
+  return FontStretch{static_cast<uint16_t>(r * 1000.0)};
 }
 
 TextSize TextSize::fold(TextSize inner, TextSize outer) {
@@ -170,6 +177,23 @@ HintedResult<FontTag> FontTag::parse(std::string_view text) {
   FontTag tag;
   std::copy(text.begin(), text.end(), tag.bytes.begin());
   return tag;
+}
+
+std::string FontTag::to_str_lossy() const {
+  std::string out;
+  int32_t i = 0;
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  while (i < 4) {
+    int32_t start = i;
+    UChar32 c = 0;
+    U8_NEXT(data, i, 4, c);
+    if (c < 0) {
+      out += "\xEF\xBF\xBD";
+    } else {
+      out.append(bytes.data() + start, static_cast<size_t>(i - start));
+    }
+  }
+  return out;
 }
 
 HintedResult<FontTag> FromValue<FontTag>::from_value(Value v) {

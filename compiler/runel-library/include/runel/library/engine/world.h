@@ -18,7 +18,7 @@
 #include "runel/library/foundations/datetime.h"
 #include "runel/library/foundations/duration.h"
 #include "runel/library/library.h"
-#include "runel/library/text/font_book.h"
+#include "runel/library/text/font/font.h"
 #include "runel/syntax/file_id.h"
 #include "runel/syntax/source.h"
 #include "runel/utils/result.h"

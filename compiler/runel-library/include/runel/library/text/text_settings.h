@@ -8,6 +8,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,6 +25,9 @@
 #include "runel/utils/hash.h"
 
 namespace runel {
+
+struct FontAxis;
+struct FontVariant;
 
 // A font weight from 100 to 900; nine of them have names.
 struct FontWeight {
@@ -60,6 +64,8 @@ struct FontStretch {
   uint16_t thousandths = 1000;
 
   static constexpr FontStretch normal() { return FontStretch{1000}; }
+  // At least half the width; past twice the width 2000, else the thousandths truncated.
+  static FontStretch from_ratio(double ratio);
   Ratio to_ratio() const { return Ratio(thousandths / 1000.0); }
 
   void hash(StableHasher& h) const { h.write_u16(thousandths); }
@@ -226,6 +232,9 @@ struct FontTag {
   static HintedResult<FontTag> parse(std::string_view text);
   // The four bytes, padding included.
   std::string_view view() const { return std::string_view(bytes.data(), bytes.size()); }
+  // The four bytes as text, each ill-formed UTF-8 sequence replaced by U+FFFD (tags read from a
+  // font file need not be ASCII).
+  std::string to_str_lossy() const;
 
   void hash(StableHasher& h) const { h.write_str(view()); }
   std::string debug() const { return debug_str(view()); }
@@ -283,6 +292,11 @@ struct FontVariations {
 
   // The outer list, then the inner one.
   static FontVariations fold(FontVariations inner, FontVariations outer);
+  // The coordinates the variant and size give the standard axes among `axes`: the slant ("ital" or
+  // "slnt"), then "wdth", "wght" and "opsz", each clamped into its axis.
+  static FontVariations resolve(std::span<const FontAxis> axes, const FontVariant& variant, Abs size);
+  // The resolved list followed by every explicit entry, in order.
+  static FontVariations chain(FontVariations resolved, const FontVariations& explicit_);
 
   void hash(StableHasher& h) const;
   std::string debug() const;

@@ -1,0 +1,261 @@
+#include "runel/library/text/font/font.h"
+
+#include <hb-ot.h>
+#include <hb.h>
+
+#include <algorithm>
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
+
+#include "runel/library/gen/text/text.gen.h"
+#include "runel/library/layout/frame.h"
+#include "runel/utils/hash.h"
+#include "text/font/instance_cache.h"
+#include "text/font/sfnt.h"
+
+namespace runel {
+
+struct FontInstance::Repr {
+  Font font;
+  hb_font_t* hb = nullptr;
+  FontMetrics metrics;
+  FontVariations coordinates;
+  // Looked up once: advances are asked for per glyph.
+  unsigned glyph_count = 0;
+  bool has_hmtx = false;
+  bool has_vmtx = false;
+  mutable std::once_flag math_once;
+  mutable std::optional<MathConstants> math;
+
+  Repr(Font font, hb_font_t* hb, FontVariations coordinates)
+      : font(std::move(font)), hb(hb), metrics(FontMetrics::from_ttf(hb)), coordinates(std::move(coordinates)) {
+    hb_face_t* face = this->font.ttf();
+    glyph_count = hb_face_get_glyph_count(face);
+    has_hmtx = sfnt::Table(face, "hmtx").present();
+    has_vmtx = sfnt::Table(face, "vmtx").present();
+  }
+  Repr(const Repr&) = delete;
+  Repr& operator=(const Repr&) = delete;
+  ~Repr() { hb_font_destroy(hb); }
+};
+
+namespace {
+
+bool is_tag(const FontTag& tag, std::string_view text) { return tag.view() == text; }
+
+// One of the two process-wide instance caches: shared lookups, exclusive inserts. Never freed, so
+// that instances outlive every static that may still hold one at exit.
+class InstanceCache {
+ public:
+  std::optional<FontInstance> get(u128 key) const {
+    std::shared_lock lock(m_mutex);
+    auto it = m_map.find(key);
+    if (it == m_map.end()) return std::nullopt;
+    return it->second;
+  }
+  // The instance stored first under `key` wins, so racing builders end with one shared instance.
+  FontInstance insert(u128 key, FontInstance instance) {
+    std::unique_lock lock(m_mutex);
+    return m_map.try_emplace(key, std::move(instance)).first->second;
+  }
+  void clear() {
+    std::unique_lock lock(m_mutex);
+    m_map.clear();
+  }
+
+ private:
+  struct KeyHash {
+    size_t operator()(u128 key) const { return static_cast<size_t>(key); }
+  };
+  mutable std::shared_mutex m_mutex;
+  std::unordered_map<u128, FontInstance, KeyHash> m_map;
+};
+
+InstanceCache& request_cache() {
+  static auto* cache = new InstanceCache();
+  return *cache;
+}
+
+InstanceCache& coordinate_cache() {
+  static auto* cache = new InstanceCache();
+  return *cache;
+}
+
+FontVariations final_coordinates(const Font& font, FontVariant variant, Abs size, const FontVariations& variations) {
+  FontVariations list = FontVariations::chain(FontVariations::resolve(font.info().axes, variant, size), variations);
+  auto order = [](const std::pair<FontTag, float>& a, const std::pair<FontTag, float>& b) { return a.first.bytes < b.first.bytes; };
+  std::stable_sort(list.items.begin(), list.items.end(), order);
+  // Of a run of equal tags the last entry stays: explicit values come after derived ones.
+  std::vector<std::pair<FontTag, float>> merged;
+  for (const auto& item : list.items) {
+    if (!merged.empty() && merged.back().first == item.first) {
+      merged.back() = item;
+    } else {
+      merged.push_back(item);
+    }
+  }
+  list.items = std::move(merged);
+  return list;
+}
+
+}  // namespace
+
+void clear_font_instance_caches() {
+  request_cache().clear();
+  coordinate_cache().clear();
+}
+
+bool StandardAxes::knows(FontTag tag) {
+  for (std::string_view axis : {"wght", "wdth", "ital", "slnt", "opsz"}) {
+    if (tag.view() == axis) return true;
+  }
+  return false;
+}
+
+FontVariations FontVariations::resolve(std::span<const FontAxis> axes, const FontVariant& variant, Abs size) {
+  const FontAxis* ital = nullptr;
+  const FontAxis* opsz = nullptr;
+  const FontAxis* slnt = nullptr;
+  const FontAxis* wdth = nullptr;
+  const FontAxis* wght = nullptr;
+  for (const FontAxis& axis : axes) {
+    if (is_tag(axis.tag, "ital")) ital = &axis;
+    if (is_tag(axis.tag, "opsz")) opsz = &axis;
+    if (is_tag(axis.tag, "slnt")) slnt = &axis;
+    if (is_tag(axis.tag, "wdth")) wdth = &axis;
+    if (is_tag(axis.tag, "wght")) wght = &axis;
+  }
+  auto tag = [](std::string_view text) { return FontTag{{text[0], text[1], text[2], text[3]}}; };
+  auto clamp = [](float value, const FontAxis& axis) { return std::clamp(value, axis.minimum, axis.maximum); };
+  FontVariations out;
+  if (variant.style != FontStyle::Normal) {
+    if (ital && (variant.style == FontStyle::Italic || !slnt)) {
+      out.items.emplace_back(tag("ital"), clamp(1.0f, *ital));
+    } else if (slnt) {
+      if (slnt->minimum < 0) {
+        out.items.emplace_back(tag("slnt"), slnt->minimum);
+      } else if (slnt->maximum > 0) {
+        out.items.emplace_back(tag("slnt"), slnt->maximum);
+      }
+    }
+  }
+  if (wdth) {
+    float ratio = static_cast<float>(variant.stretch.thousandths / 1000.0);
+    out.items.emplace_back(tag("wdth"), clamp(ratio * 100.0f, *wdth));
+  }
+  if (wght) out.items.emplace_back(tag("wght"), clamp(static_cast<float>(variant.weight.value), *wght));
+  if (opsz) out.items.emplace_back(tag("opsz"), clamp(static_cast<float>(size.to_raw() / 127.0), *opsz));
+  return out;
+}
+
+FontVariations FontVariations::chain(FontVariations resolved, const FontVariations& explicit_) {
+  resolved.items.insert(resolved.items.end(), explicit_.items.begin(), explicit_.items.end());
+  return resolved;
+}
+
+FontInstance Font::instantiate(FontVariant variant, Abs size, const FontVariations& variations) const {
+  StableHasher request;
+  hash(request);
+  request.write_u8(static_cast<uint8_t>(variant.style));
+  request.write_u16(variant.weight.value);
+  request.write_u16(variant.stretch.thousandths);
+  size.hash(request);
+  variations.hash(request);
+  u128 request_key = request.finish128();
+  if (auto hit = request_cache().get(request_key)) return std::move(*hit);
+
+  FontVariations coordinates = final_coordinates(*this, variant, size, variations);
+  StableHasher by_coordinates;
+  hash(by_coordinates);
+  coordinates.hash(by_coordinates);
+  u128 coordinate_key = by_coordinates.finish128();
+  std::optional<FontInstance> instance = coordinate_cache().get(coordinate_key);
+  if (!instance) {
+    hb_font_t* hb = hb_font_create(ttf());
+    std::vector<hb_variation_t> settings;
+    settings.reserve(coordinates.items.size());
+    for (const auto& [tag, value] : coordinates.items) settings.push_back(hb_variation_t{sfnt::tag_of(tag), value});
+    hb_font_set_variations(hb, settings.data(), static_cast<unsigned>(settings.size()));
+    hb_font_make_immutable(hb);
+    FontInstance built(std::make_shared<const FontInstance::Repr>(*this, hb, std::move(coordinates)));
+    instance = coordinate_cache().insert(coordinate_key, std::move(built));
+  }
+  return request_cache().insert(request_key, std::move(*instance));
+}
+
+const Font& FontInstance::font() const { return m_repr->font; }
+const FontMetrics& FontInstance::metrics() const { return m_repr->metrics; }
+hb_font_t* FontInstance::ttf() const { return m_repr->hb; }
+const FontVariations& FontInstance::coordinates() const { return m_repr->coordinates; }
+
+const MathConstants& FontInstance::math() const {
+  std::call_once(m_repr->math_once, [this] { m_repr->math = MathConstants::new_(*this); });
+  return *m_repr->math;
+}
+
+std::optional<Em> FontInstance::x_advance(uint16_t glyph) const {
+  if (glyph >= m_repr->glyph_count || !m_repr->has_hmtx) return std::nullopt;
+  return Em(hb_font_get_glyph_h_advance(m_repr->hb, glyph) / m_repr->metrics.units_per_em);
+}
+
+std::optional<Em> FontInstance::y_advance(uint16_t glyph) const {
+  if (glyph >= m_repr->glyph_count || !m_repr->has_vmtx) return std::nullopt;
+  // HarfBuzz's y axis points up, so a downward advance comes negative.
+  return Em(-hb_font_get_glyph_v_advance(m_repr->hb, glyph) / m_repr->metrics.units_per_em);
+}
+
+std::pair<Abs, Abs> FontInstance::edges(const MetricOrLength<TopEdgeMetric>& top,
+                                        const MetricOrLength<BottomEdgeMetric>& bottom, Abs size,
+                                        const TextEdgeBounds& bounds) const {
+  const FontMetrics& m = metrics();
+  // The outline box of the bounds glyph in font units: its top and bottom, or none.
+  auto glyph_box = [&]() -> std::optional<std::pair<double, double>> {
+    const auto* glyph = std::get_if<TextEdgeBounds::Glyph>(&bounds.repr);
+    if (!glyph) return std::nullopt;
+    hb_glyph_extents_t extents{};
+    if (!hb_font_get_glyph_extents(m_repr->hb, glyph->id, &extents)) return std::nullopt;
+    if (extents.width == 0 && extents.height == 0) return std::nullopt;
+    return std::pair<double, double>(extents.y_bearing, extents.y_bearing + extents.height);
+  };
+  const Frame* const* frame = std::get_if<const Frame*>(&bounds.repr);
+
+  Abs top_edge;
+  if (const Length* length = top.as_length()) {
+    top_edge = length->em.at(size) + length->abs;
+  } else {
+    switch (*top.as_metric()) {
+      case TopEdgeMetric::Ascender: top_edge = m.ascender.at(size); break;
+      case TopEdgeMetric::CapHeight: top_edge = m.cap_height.at(size); break;
+      case TopEdgeMetric::XHeight: top_edge = m.x_height.at(size); break;
+      case TopEdgeMetric::Baseline: top_edge = Abs::zero(); break;
+      case TopEdgeMetric::Bounds:
+        if (frame) {
+          top_edge = (*frame)->baseline().value_or((*frame)->height());
+        } else if (auto box = glyph_box()) {
+          top_edge = Em(box->first / m.units_per_em).at(size);
+        }
+        break;
+    }
+  }
+
+  Abs bottom_edge;
+  if (const Length* length = bottom.as_length()) {
+    bottom_edge = -(length->em.at(size) + length->abs);
+  } else {
+    switch (*bottom.as_metric()) {
+      case BottomEdgeMetric::Baseline: bottom_edge = Abs::zero(); break;
+      case BottomEdgeMetric::Descender: bottom_edge = -m.descender.at(size); break;
+      case BottomEdgeMetric::Bounds:
+        if (frame) {
+          bottom_edge = (*frame)->height() - (*frame)->baseline().value_or((*frame)->height());
+        } else if (auto box = glyph_box()) {
+          bottom_edge = -Em(box->second / m.units_per_em).at(size);
+        }
+        break;
+    }
+  }
+  return {top_edge, bottom_edge};
+}
+
+}  // namespace runel

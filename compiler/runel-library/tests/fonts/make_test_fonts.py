@@ -1,0 +1,259 @@
+#!/usr/bin/python3
+"""Writes the small test fonts of the font tests into this folder.
+
+Run with Debian's python3-fonttools (4.38.0): `/usr/bin/python3 make_test_fonts.py`. The outputs
+are committed, so the tests need no Python; rerun this after changing it and commit the fonts.
+"""
+import os
+import struct
+
+from fontTools.fontBuilder import FontBuilder
+from fontTools.pens.ttGlyphPen import TTGlyphPen
+from fontTools.ttLib import TTFont, newTable
+from fontTools.ttLib.tables.DefaultTable import DefaultTable
+from fontTools.ttLib.tables.TupleVariation import TupleVariation
+from fontTools.ttLib.tables._n_a_m_e import NameRecord
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def box(x0, y0, x1, y1):
+    pen = TTGlyphPen(None)
+    pen.moveTo((x0, y0))
+    pen.lineTo((x0, y1))
+    pen.lineTo((x1, y1))
+    pen.lineTo((x1, y0))
+    pen.closePath()
+    return pen.glyph()
+
+
+def empty():
+    return TTGlyphPen(None).glyph()
+
+
+def builder(family, style="Regular", upem=1000, space=True, ps_name=None, full_name=None):
+    """A font of .notdef, space (advance 250) and A (advance 600, box 50..550 x 0..700)."""
+    fb = FontBuilder(upem, isTTF=True)
+    # Fixed dates keep the outputs byte-identical from run to run.
+    fb.font["head"].created = fb.font["head"].modified = 0x80000000
+    order = [".notdef", "A"] + (["space"] if space else [])
+    fb.setupGlyphOrder(order)
+    cmap = {65: "A"}
+    if space:
+        cmap[32] = "space"
+    fb.setupCharacterMap(cmap)
+    glyphs = {".notdef": empty(), "A": box(50, 0, 550, 700), "space": empty()}
+    fb.setupGlyf({name: glyphs[name] for name in order})
+    metrics = {".notdef": (500, 0), "A": (600, 50), "space": (250, 0)}
+    fb.setupHorizontalMetrics({name: metrics[name] for name in order})
+    fb.setupHorizontalHeader(ascent=900, descent=-300)
+    fb.setupNameTable({
+        "familyName": family,
+        "styleName": style,
+        "psName": ps_name or (family + "-" + style).replace(" ", ""),
+        "fullName": full_name or family + " " + style,
+    })
+    return fb
+
+
+def standard_tables(fb, **os2):
+    fields = dict(sTypoAscender=800, sTypoDescender=-200, usWinAscent=900, usWinDescent=300,
+                  sxHeight=500, sCapHeight=700, yStrikeoutPosition=300, yStrikeoutSize=50,
+                  ySubscriptXSize=650, ySubscriptYSize=600, ySubscriptXOffset=10,
+                  ySubscriptYOffset=75, ySuperscriptXSize=650, ySuperscriptYSize=600,
+                  ySuperscriptXOffset=20, ySuperscriptYOffset=350)
+    fields.update(os2)
+    fb.setupOS2(**fields)
+    fb.setupPost(underlinePosition=-100, underlineThickness=40)
+
+
+def save(fb_or_font, name):
+    font = fb_or_font.font if isinstance(fb_or_font, FontBuilder) else fb_or_font
+    path = os.path.join(HERE, name)
+    font.save(path)
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def regular():
+    # A serif (PANOSE Latin text, serif style 3) at weight 400.
+    fb = builder("Test Serif")
+    standard_tables(fb, version=4)
+    fb.font["OS/2"].panose = dict(fb.font["OS/2"].panose, bFamilyType=2, bSerifStyle=3)
+    return save(fb, "regular.ttf")
+
+
+def bold():
+    fb = builder("Test Serif", "Bold")
+    standard_tables(fb, version=4, usWeightClass=700, fsSelection=0x20)
+    fb.font["head"].macStyle = 1
+    return save(fb, "bold.ttf")
+
+
+def variable():
+    # Axes wght 100..900 (default 400) and wdth 75..100 (default 100); at wght 900 the advance of A
+    # grows by 200 units, and MVAR raises the x-height by 100 at wght 900.
+    fb = builder("Test Vary", "Regular")
+    standard_tables(fb, version=4)
+    fb.setupFvar(axes=[("wght", 100, 400, 900, "Weight"), ("wdth", 75, 100, 100, "Width")], instances=[])
+    # A has 4 outline points, then 4 phantom points (left, right, top, bottom).
+    deltas = [(0, 0)] * 4 + [(0, 0), (200, 0), (0, 0), (0, 0)]
+    fb.setupGvar({"A": [TupleVariation({"wght": (0, 1.0, 1.0)}, deltas)]})
+    mvar = _mvar_table(fb.font, {"xhgt": 100})
+    fb.font["MVAR"] = mvar
+    return save(fb, "variable.ttf")
+
+
+def _mvar_table(font, tag_deltas):
+    from fontTools.varLib import builder as vb
+    from fontTools.ttLib.tables import otTables as ot
+    regions = vb.buildVarRegionList([{"wght": (0, 1.0, 1.0)}], ["wght", "wdth"])
+    data = vb.buildVarData([0], [[d] for d in tag_deltas.values()], optimize=False)
+    store = vb.buildVarStore(regions, [data])
+    mvar = newTable("MVAR")
+    table = ot.MVAR()
+    table.Version = 0x00010000
+    table.Reserved = 0
+    table.VarStore = store
+    records = []
+    for i, tag in enumerate(tag_deltas):
+        rec = ot.MetricsValueRecord()
+        rec.ValueTag = tag
+        rec.VarIdx = i
+        records.append(rec)
+    table.ValueRecord = records
+    mvar.table = table
+    return mvar
+
+
+def no_os2_no_post():
+    # Without OS/2 and post, and without a space glyph.
+    fb = builder("Bare", space=False)
+    fb.setupPost()
+    del fb.font["post"]
+    return save(fb, "no-os2-post.ttf")
+
+
+def os2_v1():
+    # An OS/2 table of version 1 has no cap height or x-height; post says fixed pitch.
+    fb = builder("Test Mono")
+    standard_tables(fb, version=1)
+    fb.font["post"].isFixedPitch = 1
+    return save(fb, "os2-v1.ttf")
+
+
+def slanted():
+    # Full name with Slanted and the ITALIC bit; usWidthClass 10. The first family record is not
+    # UTF-16 (a lone surrogate), the next, in Mac OS Roman, reads "Café Slanted".
+    fb = builder("Placeholder", full_name="Foo Slanted")
+    standard_tables(fb, version=4, fsSelection=0x01, usWidthClass=10)
+    name = fb.font["name"]
+    name.names = [n for n in name.names if n.nameID != 1]
+    broken = NameRecord()
+    broken.nameID, broken.platformID, broken.platEncID, broken.langID = 1, 0, 3, 0
+    broken.string = b"\xd8\x00\x00A"
+    mac = NameRecord()
+    mac.nameID, mac.platformID, mac.platEncID, mac.langID = 1, 1, 0, 0
+    mac.string = b"Caf\x8e Slanted"
+    name.names += [broken, mac]
+    return save(fb, "slanted.ttf")
+
+
+def newcm_math_book():
+    fb = builder("NewCMMath", "Book", ps_name="NewCMMath-Book")
+    standard_tables(fb, version=4)
+    return save(fb, "newcm-math-book.ttf")
+
+
+def math_constants(values):
+    """A MathConstants subtable of the given (offset, signed value) pairs, 214 bytes."""
+    data = bytearray(214)
+    for offset, value in values:
+        struct.pack_into(">h", data, offset, value)
+    return bytes(data)
+
+
+def math_table(constants):
+    # Version 1.0, the constants right after the 10-byte header, no glyph info or variants.
+    return struct.pack(">IHHH", 0x00010000, 10, 0, 0) + constants
+
+
+def with_math(fb, constants):
+    table = DefaultTable("MATH")
+    table.data = math_table(constants)
+    fb.font["MATH"] = table
+
+
+def cambria_math():
+    fb = builder("Cambria Math", upem=2048, ps_name="CambriaMath")
+    standard_tables(fb, version=4)
+    with_math(fb, math_constants([(0, 60), (2, 40), (4, 3000), (6, 1300), (12, 512)]))
+    return save(fb, "cambria-math.ttf")
+
+
+def cut_math():
+    # Constants cut after offset 104: every MathValueRecord holds 100, the percentages 71 and 51.
+    values = [(0, 71), (2, 51), (4, 100), (6, 100)] + [(off, 100) for off in range(8, 214, 4)]
+    fb = builder("Cut Math")
+    standard_tables(fb, version=4)
+    with_math(fb, math_constants(values)[:108])
+    return save(fb, "cut-math.ttf")
+
+
+def tiny_math():
+    # A constants subtable of 1 byte.
+    fb = builder("Tiny Math")
+    standard_tables(fb, version=4)
+    with_math(fb, b"\x47")
+    return save(fb, "tiny-math.ttf")
+
+
+def collection(first, second):
+    """A collection announcing 3 faces; the middle one has an empty table directory."""
+    faces = [first, None, second]
+    header_len = 12 + 4 * len(faces)
+    out = bytearray(header_len)
+    offsets = []
+    for face in faces:
+        while len(out) % 4:
+            out.append(0)
+        offsets.append(len(out))
+        if face is None:
+            out += struct.pack(">IHHHH", 0x00010000, 0, 0, 0, 0)
+            continue
+        base = len(out)
+        num_tables = struct.unpack_from(">H", face, 4)[0]
+        directory = bytearray(face[:12 + 16 * num_tables])
+        tables = bytearray()
+        data_start = base + len(directory)
+        for i in range(num_tables):
+            rec = 12 + 16 * i
+            offset, length = struct.unpack_from(">II", face, rec + 8)
+            while len(tables) % 4:
+                tables.append(0)
+            struct.pack_into(">I", directory, rec + 8, data_start + len(tables))
+            tables += face[offset:offset + length]
+        out += directory + tables
+    struct.pack_into(">4sIII", out, 0, b"ttcf", 0x00010000, len(faces), offsets[0])
+    for i, offset in enumerate(offsets):
+        struct.pack_into(">I", out, 12 + 4 * i, offset)
+    with open(os.path.join(HERE, "collection.ttc"), "wb") as f:
+        f.write(out)
+
+
+def main():
+    first = regular()
+    second = bold()
+    variable()
+    no_os2_no_post()
+    os2_v1()
+    slanted()
+    newcm_math_book()
+    cambria_math()
+    cut_math()
+    tiny_math()
+    collection(first, second)
+
+
+if __name__ == "__main__":
+    main()
