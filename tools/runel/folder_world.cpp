@@ -71,13 +71,13 @@ std::optional<Datetime> FolderWorld::today(std::optional<TodayOffset> offset) co
   if (!offset) {
     if (localtime_r(&now, &parts) == nullptr) return std::nullopt;
   } else {
-    int64_t seconds = std::holds_alternative<int64_t>(*offset) ? std::get<int64_t>(*offset) * 3600
-                                                               : std::get<Duration>(*offset).seconds;
-    std::time_t shifted = now + static_cast<std::time_t>(seconds);
+    std::time_t shifted;
+    if (__builtin_add_overflow(now, offset->duration.seconds, &shifted)) return std::nullopt;
     if (gmtime_r(&shifted, &parts) == nullptr) return std::nullopt;
   }
-  return Datetime::date(Date{parts.tm_year + 1900, static_cast<uint8_t>(parts.tm_mon + 1),
-                             static_cast<uint8_t>(parts.tm_mday)});
+  // Far offsets reach years that the calendar of dates does not hold.
+  return Datetime::from_ymd(parts.tm_year + 1900, static_cast<uint8_t>(parts.tm_mon + 1),
+                            static_cast<uint8_t>(parts.tm_mday));
 }
 
 }  // namespace runel

@@ -55,7 +55,7 @@ TEST(MemoryWorld, ReplacesAFileAndKeepsTheMain) {
 TEST(MemoryWorld, HasAFixedDateAndNoFonts) {
   MemoryWorld world(empty_library(), "main.rnl", "");
   EXPECT_EQ(world.today(std::nullopt), Datetime::date(MemoryWorld::kToday));
-  EXPECT_EQ(world.today(TodayOffset{int64_t{5}}), Datetime::date(MemoryWorld::kToday));
+  EXPECT_EQ(world.today(TodayOffset{Duration{5 * 3600, 0}}), Datetime::date(MemoryWorld::kToday));
   world.set_today(std::nullopt);
   EXPECT_EQ(world.today(std::nullopt), std::nullopt);
   EXPECT_EQ(world.book().len(), 0u);

@@ -171,6 +171,8 @@ TEST(CompareOrder, Table) {
       {"versions", Value(Version{1, 10}), Value(Version{1, 9, 9}), "greater"},
       {"dates", date(2024, 3, 1), date(2024, 2, 29), "greater"},
       {"times", clock(10, 0, 0), clock(10, 0, 1), "less"},
+      {"times by nanoseconds", Value(Datetime::time(Time{10, 0, 0, 2})), Value(Datetime::time(Time{10, 0, 0, 1})),
+       "greater"},
       {"datetimes by day first", date_time(2023, 23), date_time(2024, 0), "less"},
       {"datetimes by time", date_time(2024, 5), date_time(2024, 5), "equal"},
       {"date and time", date(2024, 1, 1), clock(1, 0, 0), "cannot compare date and time"},

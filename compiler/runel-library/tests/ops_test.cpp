@@ -53,6 +53,8 @@ Value dec(const char* text) { return Value(*Decimal::parse(text)); }
 Value str(const char* text) { return Value::str(text); }
 Value sym(const char* text) { return Value(Symbol::plain(text)); }
 Value secs(int64_t s, int32_t ns = 0) { return Value(Duration{s, ns}); }
+Value day(int32_t y, uint8_t m, uint8_t d) { return Value(Datetime::date(Date{y, m, d})); }
+Value clock(uint8_t h, uint8_t m, uint8_t s) { return Value(Datetime::time(Time{h, m, s})); }
 Value align(Alignment a) { return IntoValue<Alignment>::into_value(a); }
 Value red() { return Value(Color(ColorSpace::Srgb, {1.0f, 0.0f, 0.0f, 1.0f})); }
 Value ints(std::vector<int64_t> items) {
@@ -185,6 +187,11 @@ TEST(Ops, AdditionTable) {
       {"dictionaries", dict({{"a", 1}, {"b", 2}}), dict({{"c", 3}, {"a", 9}}), dict({{"a", 9}, {"b", 2}, {"c", 3}}),
        nullptr},
       {"arguments", args({{nullptr, 1}, {"x", 2}}), args({{"x", 3}}), args({{nullptr, 1}, {"x", 3}}), nullptr},
+      {"date + duration", day(2024, 2, 28), secs(2 * 86400), day(2024, 3, 1), nullptr},
+      {"time + duration", clock(23, 0, 0), secs(7200), clock(1, 0, 0), nullptr},
+      {"date + hours", day(2024, 2, 28), secs(3600), Value(Datetime::datetime(Date{2024, 2, 28}, Time{1, 0, 0})), nullptr},
+      {"duration + date", secs(86400), day(2024, 12, 31), day(2025, 1, 1), nullptr},
+      {"date + duration past 9999", day(9999, 12, 31), secs(86400), none, "the result is outside the years -9999 to 9999"},
       {"durations", secs(1, 600'000'000), secs(2, 600'000'000), secs(4, 200'000'000), nullptr},
       {"left + top", align(HAlignment::Left), align(VAlignment::Top),
        align(Alignment::both(HAlignment::Left, VAlignment::Top)), nullptr},
@@ -202,6 +209,8 @@ TEST(Ops, AdditionTable) {
       {"bytes + string", Value(Bytes::from_string("a")), str("a"), none, "cannot add bytes and string"},
       {"array + dictionary", ints({}), dict({}), none, "cannot add array and dictionary"},
       {"true + true", Value(true), Value(true), none, "cannot add boolean and boolean"},
+      {"date + date", day(2024, 1, 1), day(2024, 1, 1), none, "cannot add datetime and datetime"},
+      {"date + integer", day(2024, 1, 1), Value(1), none, "cannot add datetime and integer"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

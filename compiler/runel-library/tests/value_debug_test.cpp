@@ -93,6 +93,7 @@ TEST(ValueDebugTest, EachKindHasItsText) {
       {"label", Value(Label::from_name("intro")), {}, "Label(\"intro\")"},
       {"date", Value(Datetime::date(Date{2024, 3, 9})), {}, "Date(2024-03-09)"},
       {"time", Value(Datetime::time(Time{7, 5, 0})), {}, "Time(07:05:00)"},
+      {"time with nanoseconds", Value(Datetime::time(Time{7, 5, 0, 500})), {}, "Time(07:05:00.000000500)"},
       {"datetime", Value(Datetime::datetime(Date{2024, 3, 9}, Time{13, 4, 5})), {}, "Datetime(2024-03-09 13:04:05)"},
       {"decimal", Value(decimal("-1.50")), {}, "Decimal(-1.50)"},
       {"duration", Value(Duration{90, 5}), {}, "Duration { seconds: 90, nanoseconds: 5 }"},

@@ -188,8 +188,18 @@ HintedResult<T> UnsignedCast<T>::from_value(Value v) {
   return static_cast<T>(n);
 }
 
+template struct UnsignedCast<uint8_t>;
 template struct UnsignedCast<uint32_t>;
 template struct UnsignedCast<uint64_t>;
+
+HintedResult<int32_t> FromValue<int32_t>::from_value(Value v) {
+  if (v.kind() != ValueKind::Int) return Err(Reflect<int32_t>::input().error(v));
+  int64_t n = v.as<int64_t>();
+  if (n < std::numeric_limits<int32_t>::min() || n > std::numeric_limits<int32_t>::max()) {
+    return Err(HintedString(SharedString("number too large")));
+  }
+  return static_cast<int32_t>(n);
+}
 
 template <class T>
 HintedResult<NonZero<T>> NonZeroCast<T>::from_value(Value v) {

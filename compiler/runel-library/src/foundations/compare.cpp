@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "runel/library/foundations/args.h"
 #include "runel/library/foundations/array.h"
 #include "runel/library/foundations/bytes.h"
@@ -74,20 +76,10 @@ Ordering try_compare(const Rel<Length>& lhs, const Rel<Length>& rhs) {
   return decide(lhs.partial_cmp(rhs), lhs, rhs);
 }
 
-// The kind names of date-time messages.
-std::string_view datetime_kind(const Datetime& dt) {
-  if (dt.date_part() && dt.time_part()) return "datetime";
-  return dt.date_part() ? "date" : "time";
-}
-
+// Same kinds order chronologically, nanoseconds included; different kinds do not order.
 Ordering compare_datetimes(const Datetime& lhs, const Datetime& rhs) {
-  std::string_view a = datetime_kind(lhs), b = datetime_kind(rhs);
-  if (a != b) {
-    std::string message = "cannot compare ";
-    message += a;
-    message += " and ";
-    message += b;
-    return Err(SharedString(message));
+  if (lhs.kind() != rhs.kind()) {
+    return Err(SharedString(fmt::format("cannot compare {} and {}", lhs.kind_name(), rhs.kind_name())));
   }
   if (lhs.date_part()) {
     if (auto ord = *lhs.date_part() <=> *rhs.date_part(); ord != 0) return ord;

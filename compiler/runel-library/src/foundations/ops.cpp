@@ -11,8 +11,9 @@
 
 #include "runel/library/foundations/args.h"
 #include "runel/library/foundations/array.h"
-#include "runel/library/foundations/content.h"
 #include "runel/library/foundations/bytes.h"
+#include "runel/library/foundations/content.h"
+#include "runel/library/foundations/datetime.h"
 #include "runel/library/foundations/decimal.h"
 #include "runel/library/foundations/dict.h"
 #include "runel/library/foundations/duration.h"
@@ -86,30 +87,26 @@ std::optional<HintedResult<Value>> decimal_op(const Value& lhs, const Value& rhs
   return HintedResult<Value>(Value(*out));
 }
 
-// Durations: whole nanoseconds in a wider integer, clamped to what a duration holds on the way back.
-// Behaviour out of that range is ours to choose; clamping keeps every result a duration.
+// Durations: whole nanoseconds in a wider integer, clamped to what a duration holds on the way back
+// (Duration::from_nanos). Behaviour out of that range is ours to choose; clamping keeps every result a
+// duration.
 using i128 = __int128;
-constexpr i128 kNanosPerSecond = 1'000'000'000;
-constexpr i128 kMaxNanos = static_cast<i128>(std::numeric_limits<int64_t>::max()) * kNanosPerSecond + (kNanosPerSecond - 1);
-
-i128 total_nanos(const Duration& d) { return static_cast<i128>(d.seconds) * kNanosPerSecond + d.nanoseconds; }
-
-Duration duration_of(i128 nanos) {
-  if (nanos > kMaxNanos) nanos = kMaxNanos;
-  if (nanos < -kMaxNanos) nanos = -kMaxNanos;
-  // Truncating division gives both parts the sign of the whole.
-  return Duration{static_cast<int64_t>(nanos / kNanosPerSecond), static_cast<int32_t>(nanos % kNanosPerSecond)};
-}
 
 Duration duration_of_f64(double nanos) {
   if (std::isnan(nanos)) return Duration{};
+  constexpr i128 kMaxNanos = static_cast<i128>(std::numeric_limits<int64_t>::max()) * 1'000'000'000 + 999'999'999;
   constexpr double kMax = static_cast<double>(kMaxNanos);
-  if (nanos >= kMax) return duration_of(kMaxNanos);
-  if (nanos <= -kMax) return duration_of(-kMaxNanos);
-  return duration_of(static_cast<i128>(std::nearbyint(nanos)));
+  if (nanos >= kMax) return Duration::from_nanos(kMaxNanos);
+  if (nanos <= -kMax) return Duration::from_nanos(-kMaxNanos);
+  return Duration::from_nanos(static_cast<i128>(std::nearbyint(nanos)));
 }
 
-double seconds_f64(const Duration& d) { return static_cast<double>(d.seconds) + d.nanoseconds / 1e9; }
+// A datetime operation's outcome as an operator result; its message passes on unchanged.
+template <class T>
+HintedResult<Value> lifted(MessageResult<T> result) {
+  if (result.is_err()) return Err(HintedString(result.release_error()));
+  return Value(result.value());
+}
 
 // The repetition count of an integer operand.
 MessageResult<uint64_t> count_of(int64_t n) {
@@ -249,8 +246,13 @@ HintedResult<Value> add(Value lhs, Value rhs) {
       if (b == K::Args) return Value(std::move(lhs).take<Args>() + std::move(rhs).take<Args>());
       break;
     case K::Duration:
-      if (b == K::Duration) return Value(duration_of(total_nanos(lhs.as<Duration>()) + total_nanos(rhs.as<Duration>())));
-      // TODO: duration + datetime needs calendar arithmetic, which comes with dates and times.
+      if (b == K::Duration) {
+        return Value(Duration::from_nanos(lhs.as<Duration>().total_nanos() + rhs.as<Duration>().total_nanos()));
+      }
+      if (b == K::Datetime) return lifted(rhs.as<Datetime>().add(lhs.as<Duration>()));
+      break;
+    case K::Datetime:
+      if (b == K::Duration) return lifted(lhs.as<Datetime>().add(rhs.as<Duration>()));
       break;
     case K::Dyn: {
       const Alignment* x = as_alignment(lhs);
@@ -267,7 +269,6 @@ HintedResult<Value> add(Value lhs, Value rhs) {
       if (b == K::Str) return Value(std::move(lhs).take<Content>() + TextElem::packed(std::move(rhs).take<Str>()));
       if (b == K::Symbol) return Value(std::move(lhs).take<Content>() + SymbolElem::packed(rhs.as<Symbol>().get()));
       break;
-    // TODO: datetime + duration needs calendar arithmetic, which comes with dates and times.
     default: break;
   }
   return Err(mismatch("add", lhs, "and", rhs));
@@ -321,10 +322,14 @@ HintedResult<Value> sub(Value lhs, Value rhs) {
       if (b == K::Fraction) return Value(lhs.as<Fr>() - rhs.as<Fr>());
       break;
     case K::Duration:
-      if (b == K::Duration) return Value(duration_of(total_nanos(lhs.as<Duration>()) - total_nanos(rhs.as<Duration>())));
+      if (b == K::Duration) {
+        return Value(Duration::from_nanos(lhs.as<Duration>().total_nanos() - rhs.as<Duration>().total_nanos()));
+      }
       break;
-    // TODO: datetime - datetime and datetime - duration need calendar arithmetic, which comes with
-    // dates and times.
+    case K::Datetime:
+      if (b == K::Duration) return lifted(lhs.as<Datetime>().sub(rhs.as<Duration>()));
+      if (b == K::Datetime) return lifted(lhs.as<Datetime>().sub(rhs.as<Datetime>()));
+      break;
     default: break;
   }
   return Err(mismatch("subtract", rhs, "from", lhs));
@@ -349,7 +354,7 @@ HintedResult<Value> mul(Value lhs, Value rhs) {
         case K::Ratio: return Value(rhs.as<Ratio>() * f);
         case K::Fraction: return Value(rhs.as<Fr>() * f);
         case K::Relative: return Value(rhs.as<Relative>() * f);
-        case K::Duration: return Value(duration_of_f64(static_cast<double>(total_nanos(rhs.as<Duration>())) * f));
+        case K::Duration: return Value(duration_of_f64(static_cast<double>(rhs.as<Duration>().total_nanos()) * f));
         default: break;
       }
       if (a == K::Int && b == K::Str) return from_message(repeat_str(rhs, lhs.as<int64_t>()));
@@ -384,7 +389,7 @@ HintedResult<Value> mul(Value lhs, Value rhs) {
       if (is_factor(rhs)) return Value(lhs.as<Fr>() * factor(rhs));
       break;
     case K::Duration:
-      if (is_number(rhs)) return Value(duration_of_f64(static_cast<double>(total_nanos(lhs.as<Duration>())) * to_f64(rhs)));
+      if (is_number(rhs)) return Value(duration_of_f64(static_cast<double>(lhs.as<Duration>().total_nanos()) * to_f64(rhs)));
       break;
     case K::Str:
       if (b == K::Int) return from_message(repeat_str(lhs, rhs.as<int64_t>()));
@@ -456,8 +461,8 @@ HintedResult<Value> div(Value lhs, Value rhs) {
       if (b == K::Fraction) return Value(lhs.as<Fr>() / rhs.as<Fr>());
       break;
     case K::Duration:
-      if (is_number(rhs)) return Value(duration_of_f64(static_cast<double>(total_nanos(lhs.as<Duration>())) / to_f64(rhs)));
-      if (b == K::Duration) return Value(seconds_f64(lhs.as<Duration>()) / seconds_f64(rhs.as<Duration>()));
+      if (is_number(rhs)) return Value(duration_of_f64(static_cast<double>(lhs.as<Duration>().total_nanos()) / to_f64(rhs)));
+      if (b == K::Duration) return Value(lhs.as<Duration>().as_seconds() / rhs.as<Duration>().as_seconds());
       break;
     default: break;
   }
@@ -478,7 +483,7 @@ HintedResult<Value> neg(Value value) {
     case K::Ratio: return Value(-value.as<Ratio>());
     case K::Fraction: return Value(-value.as<Fr>());
     case K::Relative: return Value(-value.as<Relative>());
-    case K::Duration: return Value(duration_of(-total_nanos(value.as<Duration>())));
+    case K::Duration: return Value(Duration::from_nanos(-value.as<Duration>().total_nanos()));
     case K::Datetime: return Err(message(fmt::format("cannot apply unary '-' to {}", value.ty().long_name())));
     default: return Err(message(fmt::format("cannot apply '-' to {}", value.ty().long_name())));
   }

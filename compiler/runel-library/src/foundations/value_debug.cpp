@@ -121,7 +121,12 @@ std::string debug_int(int64_t n, DebugOptions::Hex hex) {
 }
 
 std::string debug_date(const Date& d) { return fmt::format("{:04}-{:02}-{:02}", d.year, d.month, d.day); }
-std::string debug_time(const Time& t) { return fmt::format("{:02}:{:02}:{:02}", t.hour, t.minute, t.second); }
+// The part of a second only where duration arithmetic left one.
+std::string debug_time(const Time& t) {
+  std::string text = fmt::format("{:02}:{:02}:{:02}", t.hour, t.minute, t.second);
+  if (t.nanosecond != 0) text += fmt::format(".{:09}", t.nanosecond);
+  return text;
+}
 
 void tuple(DebugFormatter& f, std::string_view name, std::string_view payload) {
   f.open(fmt::format("{}(", name));

@@ -1,8 +1,9 @@
 // The representation and debug texts of values.
 //
-// TODO: tilings, datetimes and modules get their own texts with their subsystems; until then they
-// show a placeholder call.
+// TODO: tilings and modules get their own texts with their subsystems; until then they show a
+// placeholder call.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -13,6 +14,7 @@
 #include "runel/library/foundations/decimal.h"
 #include "runel/library/foundations/array.h"
 #include "runel/library/foundations/dict.h"
+#include "runel/library/foundations/datetime.h"
 #include "runel/library/foundations/duration.h"
 #include "runel/library/foundations/dynamic.h"
 #include "runel/library/foundations/func.h"
@@ -69,17 +71,12 @@ SharedString repr_args(const Args& args) {
 }
 
 SharedString repr_duration(const Duration& d) {
-  int64_t rest = d.seconds;
-  struct Unit {
-    const char* name;
-    int64_t seconds;
-  };
-  static constexpr Unit kUnits[] = {{"weeks", 604800}, {"days", 86400}, {"hours", 3600}, {"minutes", 60}, {"seconds", 1}};
+  Duration::Parts split = d.decompose();
+  const std::pair<const char*, int64_t> units[] = {
+      {"weeks", split.weeks}, {"days", split.days}, {"hours", split.hours}, {"minutes", split.minutes}, {"seconds", split.seconds}};
   std::vector<SharedString> parts;
-  for (const Unit& unit : kUnits) {
-    int64_t amount = rest / unit.seconds;
-    rest -= amount * unit.seconds;
-    if (amount != 0) parts.emplace_back(fmt::format("{}: {}", unit.name, amount));
+  for (auto [name, amount] : units) {
+    if (amount != 0) parts.emplace_back(fmt::format("{}: {}", name, amount));
   }
   return SharedString("duration") + repr::repr_paren_list(parts, false).view();
 }
@@ -111,6 +108,7 @@ SharedString Value::repr() const {
     case ValueKind::Str: return repr::repr_str(as<Str>());
     case ValueKind::Bytes: return as<Bytes>().repr();
     case ValueKind::Label: return as<Label>().repr();
+    case ValueKind::Datetime: return as<Datetime>().repr();
     case ValueKind::Decimal: return as<Decimal>().repr();
     case ValueKind::Duration: return repr_duration(as<Duration>());
     case ValueKind::Content: return repr_content(as<Content>());

@@ -25,10 +25,6 @@
 
 namespace runel {
 
-// What the date function asks `today` to add to the current UTC time: whole hours or a duration.
-// Absent, the local offset applies.
-using TodayOffset = std::variant<int64_t, Duration>;
-
 template <class T>
 using FileResult = Result<T, FileError>;
 
@@ -48,7 +44,8 @@ class World {
   virtual FileResult<Bytes> file(FileId id) const = 0;
   // The font at `index` of the book; none past its end.
   virtual std::optional<Font> font(size_t index) const = 0;
-  // Today's date; none when it cannot be determined.
+  // Today's date, the current UTC time moved by the offset or, without one, the local date; none
+  // when it cannot be determined.
   virtual std::optional<Datetime> today(std::optional<TodayOffset> offset) const = 0;
 };
 

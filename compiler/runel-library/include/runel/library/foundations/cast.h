@@ -225,6 +225,31 @@ template <>
 struct Reflect<uint64_t> : UnsignedCast<uint64_t> {};
 template <>
 struct FromValue<uint64_t> : UnsignedCast<uint64_t> {};
+template <>
+struct Reflect<uint8_t> : UnsignedCast<uint8_t> {};
+template <>
+struct FromValue<uint8_t> : UnsignedCast<uint8_t> {};
+template <>
+struct IntoValue<uint8_t> {
+  static Value into_value(uint8_t v) { return Value(int64_t{v}); }
+};
+
+// A 32-bit signed integer: an integer value in its range; beyond it on either side fails with
+// "number too large".
+template <>
+struct Reflect<int32_t> {
+  static CastInfo input() { return CastInfo::type(types::int_); }
+  static CastInfo output() { return input(); }
+  static bool castable(const Value& v) { return v.kind() == ValueKind::Int; }
+};
+template <>
+struct FromValue<int32_t> {
+  static HintedResult<int32_t> from_value(Value v);
+};
+template <>
+struct IntoValue<int32_t> {
+  static Value into_value(int32_t v) { return Value(int64_t{v}); }
+};
 
 // The values `none` and `auto` as types of their own.
 struct NoneValue {
