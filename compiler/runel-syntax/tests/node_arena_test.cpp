@@ -31,7 +31,9 @@ TEST(NodeArena, BlocksOutliveTheArenaAndAreReleasedOnAnyThread) {
       const size_t size = i == 1500 ? size_t{1} << 16 : 64 + 8 * (i % 5);
       NodeChunk* chunk = nullptr;
       auto* bytes = static_cast<unsigned char*>(arena.allocate(size, chunk));
-      if (i == 1500) EXPECT_EQ(chunk, nullptr);
+      if (i == 1500) {
+        EXPECT_EQ(chunk, nullptr);
+      }
       const auto fill = static_cast<unsigned char>(i);
       std::memset(bytes, fill, size);
       blocks.push_back({bytes, chunk, fill});
