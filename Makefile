@@ -2,9 +2,13 @@
 JOBS ?= $(shell nproc)
 BUILD_TYPE ?= Develop
 CMAKE_FLAGS ?=
+# CI builds from scratch, where batched sources are much cheaper; a developer's tree rebuilds one
+# source at a time (UNITY=ON or OFF chooses).
 ifeq ($(CI),true)
   CMAKE_FLAGS += -DRUNEL_WERROR=ON
+  UNITY ?= ON
 endif
+UNITY ?= OFF
 
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
@@ -19,7 +23,7 @@ deps:
 	@scripts/install-deps.sh
 
 configure: deps
-	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS)
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DRUNEL_UNITY=$(UNITY) $(CMAKE_FLAGS)
 
 build: configure
 	cmake --build build -j $(JOBS)

@@ -7,7 +7,8 @@
 #
 #   scripts/build-cost.sh [JOBS] [extra cmake arguments...]
 #
-# BUILD_TYPE (default: the Makefile's) picks the build type; KEEP=1 keeps the folder.
+# BUILD_TYPE (default: the Makefile's) picks the build type; UNITY (default ON, as in CI) the
+# batched build; KEEP=1 keeps the folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${1:-$(nproc)}
@@ -19,7 +20,7 @@ dir=$(mktemp -d /tmp/runel-build-cost.XXXXXX)
 export CCACHE_DISABLE=1
 export RUNEL_CPU_LOG="$dir/cpu.log"
 launcher="$PWD/scripts/cpu-time-launcher.py"
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" \
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DRUNEL_UNITY="${UNITY:-ON}" \
   -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" -DCMAKE_CXX_LINKER_LAUNCHER="$launcher" \
   -DRUNEL_RULE_LAUNCH_CUSTOM="$launcher" "$@" >/dev/null
 start=$(date +%s)

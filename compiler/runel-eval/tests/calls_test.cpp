@@ -20,7 +20,7 @@
 #include "runel/utils/stack.h"
 
 namespace runel {
-namespace {
+namespace calls_test {
 
 constexpr size_t kCallRedZone = 32 * 1024 * stack::kScale;
 constexpr size_t kCallSegment = 2 * 1024 * 1024 * stack::kScale;
@@ -176,5 +176,5 @@ int descend(int depth) {
 
 TEST(Calls, DeepNestingMovesToFreshStackSegments) { EXPECT_EQ(descend(2000), 2000); }
 
-}  // namespace
+}  // namespace calls_test
 }  // namespace runel

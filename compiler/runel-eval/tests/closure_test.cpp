@@ -15,7 +15,7 @@
 #include "runel/library/gen/foundations/context.gen.h"
 
 namespace runel {
-namespace {
+namespace closure_test {
 
 // The outcome of a code snippet: the repr of its value, or its first error with the source text
 // it points at and the call points it passed.
@@ -216,5 +216,5 @@ TEST(Closures, NestingStopsAtTheCallDepthLimit) {
   EXPECT_EQ(beyond.trace, std::vector<std::string>{"f f(80)"});
 }
 
-}  // namespace
+}  // namespace closure_test
 }  // namespace runel

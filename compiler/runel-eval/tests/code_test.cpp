@@ -24,7 +24,7 @@
 #include "runel/syntax/source.h"
 
 namespace runel {
-namespace {
+namespace code_test {
 
 // A library with a constant, a deprecated definition and the layout elements.
 const Library& library() {
@@ -519,5 +519,5 @@ TEST(CodeEval, ManySetRulesDoNotDeepenTheStack) {
   EXPECT_EQ(style_count(result.value()), one * 100000);
 }
 
-}  // namespace
+}  // namespace code_test
 }  // namespace runel

@@ -10,7 +10,7 @@
 #include "runel/utils/stack.h"
 
 namespace runel {
-namespace {
+namespace deep_eval_test {
 
 struct Job {
   const test_support::SourceWorld* world;
@@ -67,11 +67,11 @@ TEST(DeepEval, NestingBeyondTheThreadStackCompletes) {
   }
 }
 
-}  // namespace
+}  // namespace deep_eval_test
 }  // namespace runel
 
 namespace runel {
-namespace {
+namespace deep_eval_test {
 
 TEST(DeepEval, ALongChainOfMethodCallsCompletes) {
   std::string expr = "\"a\"";
@@ -85,5 +85,5 @@ TEST(DeepEval, ALongChainOfMethodCallsCompletes) {
   EXPECT_EQ(module.value().scope().get("x")->value(), Value::str("a"));
 }
 
-}  // namespace
+}  // namespace deep_eval_test
 }  // namespace runel

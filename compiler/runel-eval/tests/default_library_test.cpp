@@ -9,7 +9,7 @@
 #include "runel/eval/default_library.h"
 
 namespace runel {
-namespace {
+namespace default_library_test {
 
 TEST(DefaultLibrary, BindsNamesUnderTheirCategories) {
   Library library = default_library();
@@ -51,5 +51,5 @@ TEST(DefaultLibrary, ListsNamesInDefinitionOrder) {
   EXPECT_EQ(names.back(), "bottom");
 }
 
-}  // namespace
+}  // namespace default_library_test
 }  // namespace runel

@@ -7,7 +7,7 @@
 #include "runel/eval/memory_world.h"
 
 namespace runel {
-namespace {
+namespace diagnostic_text_test {
 
 Library empty_library() {
   return Library(Module::new_(SharedString("global"), Scope::deduplicating()), Module::new_(SharedString("math"), Scope()));
@@ -53,5 +53,5 @@ TEST(DiagnosticText, PlacesHintsAndTrace) {
             "F:1:1: error: e\n");
 }
 
-}  // namespace
+}  // namespace diagnostic_text_test
 }  // namespace runel

@@ -15,7 +15,7 @@
 #include "runel/syntax/path.h"
 
 namespace runel {
-namespace {
+namespace eval_entry_test {
 
 FileId file(std::string_view path) {
   return FileId::new_(RootedPath{PathRoot::project(), VirtualPath::new_(path).release_value()});
@@ -83,5 +83,5 @@ TEST(EvalSource, IsAsANameWarnsButBinds) {
   EXPECT_EQ(warning.hints[1].text.view(), "try `is_` instead");
 }
 
-}  // namespace
+}  // namespace eval_entry_test
 }  // namespace runel

@@ -11,7 +11,7 @@
 #include "runel/syntax/linked_node.h"
 
 namespace runel {
-namespace {
+namespace eval_string_test {
 
 std::string eval_repr(std::string_view text, SyntaxMode mode, const Scope& scope = Scope()) {
   Sink sink;
@@ -31,5 +31,5 @@ TEST(EvalString, CodeGivesTheValueAndBindingsAreVisible) {
   EXPECT_EQ(eval_repr("y", SyntaxMode::Code), "error: unknown variable: y");
 }
 
-}  // namespace
+}  // namespace eval_string_test
 }  // namespace runel

@@ -12,7 +12,7 @@
 #include "runel/library/text/text_elem.h"
 
 namespace runel {
-namespace {
+namespace field_test {
 
 const Span kField = Span::from_raw(0x0001'0000'0000'0042);
 
@@ -85,5 +85,5 @@ TEST(FieldAccess, NamesWithoutAStyleValueGiveTheTargetsOwnError) {
   }
 }
 
-}  // namespace
+}  // namespace field_test
 }  // namespace runel

@@ -25,7 +25,7 @@
 #include "runel/eval/memory_world.h"
 
 namespace runel {
-namespace {
+namespace file_test {
 
 constexpr std::string_view kCheck = "// CHECK:";
 
@@ -106,5 +106,5 @@ std::string test_name(const testing::TestParamInfo<std::filesystem::path>& info)
 
 INSTANTIATE_TEST_SUITE_P(Data, GoldenFile, testing::ValuesIn(golden_files()), test_name);
 
-}  // namespace
+}  // namespace file_test
 }  // namespace runel

@@ -21,7 +21,7 @@
 #include "runel/syntax/source.h"
 
 namespace runel {
-namespace {
+namespace flow_test {
 
 FileId test_file() {
   static const FileId id =
@@ -297,5 +297,5 @@ TEST(DestructuringAssignment, PlacesBeforeAFailureKeepTheirValues) {
   EXPECT_EQ(run.var("x"), "1");
 }
 
-}  // namespace
+}  // namespace flow_test
 }  // namespace runel

@@ -15,7 +15,7 @@
 #include "runel/library/engine/trace_target.h"
 
 namespace runel {
-namespace {
+namespace import_test {
 
 using test_support::test_library;
 
@@ -354,5 +354,5 @@ TEST(EvalFunction, EvaluatesItsText) {
             "maximum function call depth exceeded @");
 }
 
-}  // namespace
+}  // namespace import_test
 }  // namespace runel

@@ -22,7 +22,7 @@
 #include "runel/syntax/path.h"
 
 namespace runel {
-namespace {
+namespace markup_test {
 
 const Library& library() {
   static const Library* const lib = [] {
@@ -278,5 +278,5 @@ TEST(Markup, ManyRulesNeedNoDeepStack) {
   EXPECT_EQ(Value(styled.child).repr().str(), "[end]");
 }
 
-}  // namespace
+}  // namespace markup_test
 }  // namespace runel

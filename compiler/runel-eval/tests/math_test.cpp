@@ -24,7 +24,7 @@
 #include "runel/library/text/text_elem.h"
 
 namespace runel {
-namespace {
+namespace math_test {
 
 // The default library's global scope, with a math module holding what the cases call.
 const Library& library() {
@@ -292,5 +292,5 @@ TEST(Math, StringsEvaluateToInlineEquations) {
   EXPECT_EQ(eval_math_string("nope"), "error: unknown variable: nope");
 }
 
-}  // namespace
+}  // namespace math_test
 }  // namespace runel

@@ -6,7 +6,7 @@
 #include "runel/eval/memory_world.h"
 
 namespace runel {
-namespace {
+namespace memory_world_test {
 
 Library empty_library() {
   return Library(Module::new_(SharedString("global"), Scope::deduplicating()), Module::new_(SharedString("math"), Scope()));
@@ -62,5 +62,5 @@ TEST(MemoryWorld, HasAFixedDateAndNoFonts) {
   EXPECT_EQ(world.font(0), std::nullopt);
 }
 
-}  // namespace
+}  // namespace memory_world_test
 }  // namespace runel

@@ -14,7 +14,7 @@
 #include "runel/library/foundations/dict.h"
 
 namespace runel {
-namespace {
+namespace methods_test {
 
 const Span kCall = Span::from_raw(0x0001'0000'0000'0042);
 
@@ -184,5 +184,5 @@ TEST(Methods, MutationThroughVariables) {
   for (const Case& c : cases) EXPECT_EQ(eval_repr(c.code), c.result) << c.code;
 }
 
-}  // namespace
+}  // namespace methods_test
 }  // namespace runel

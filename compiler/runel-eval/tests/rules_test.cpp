@@ -21,7 +21,7 @@
 #include "runel/syntax/path.h"
 
 namespace runel {
-namespace {
+namespace rules_test {
 
 // The file interner is process-wide, so the path is used by no other test.
 FileId file_id() {
@@ -243,5 +243,5 @@ TEST(ShowRule, WarnsAboutRulesWithoutEffect) {
   }
 }
 
-}  // namespace
+}  // namespace rules_test
 }  // namespace runel

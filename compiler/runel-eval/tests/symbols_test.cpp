@@ -10,7 +10,7 @@
 #include "runel/library/foundations/symbol.h"
 
 namespace runel {
-namespace {
+namespace symbols_test {
 
 using test_support::CodeRun;
 using test_support::test_library;
@@ -90,5 +90,5 @@ TEST(SymbolDocuments, BehaveAsAnyModuleAndSymbol) {
   });
 }
 
-}  // namespace
+}  // namespace symbols_test
 }  // namespace runel

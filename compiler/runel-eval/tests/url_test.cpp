@@ -5,7 +5,7 @@
 #include <string>
 
 namespace runel {
-namespace {
+namespace url_test {
 
 TEST(Url, ChecksTheLengthOfTheDestination) {
   struct Case {
@@ -25,5 +25,5 @@ TEST(Url, ChecksTheLengthOfTheDestination) {
   }
 }
 
-}  // namespace
+}  // namespace url_test
 }  // namespace runel

@@ -524,7 +524,12 @@ def source_text(defs_rel, header_include, data):
         out.append(type_hooks_text(ty))
         out.append("")
     out.append("}  // namespace runel")
-    return "\n".join(out) + "\n"
+    # Each file names its path constant apart, so that files can share a unity build.
+    return re.sub(r"\bkFile\b", file_constant(data["file"]), "\n".join(out)) + "\n"
+
+
+def file_constant(path):
+    return "k" + camel(re.sub(r"[^A-Za-z0-9]", "_", path)) + "File"
 
 
 def type_hooks_text(ty):

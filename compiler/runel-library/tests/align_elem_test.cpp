@@ -12,7 +12,7 @@
 #include "runel/library/text/text_elem.h"
 
 namespace runel {
-namespace {
+namespace align_elem_test {
 
 using test_support::expect_one_error;
 using test_support::kCall;
@@ -97,5 +97,5 @@ TEST(AlignmentFold, TheInnerKeepsWhatItNames) {
   for (const Case& c : cases) EXPECT_EQ(Alignment::fold(c.inner, c.outer), c.folded) << c.inner.debug();
 }
 
-}  // namespace
+}  // namespace align_elem_test
 }  // namespace runel

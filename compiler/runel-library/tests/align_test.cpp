@@ -14,7 +14,7 @@
 #include "native_call.h"
 
 namespace runel {
-namespace {
+namespace align_test {
 
 const Alignment kLeftTop = Alignment::both(HAlignment::Left, VAlignment::Top);
 
@@ -280,5 +280,5 @@ TEST(Alignment, TypeScopeAndRecords) {
                                          CastInfo::value(Value::str("vertical"), "") + CastInfo::type(types::none));
 }
 
-}  // namespace
+}  // namespace align_test
 }  // namespace runel

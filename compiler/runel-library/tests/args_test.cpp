@@ -21,7 +21,7 @@
 #include "native_call.h"
 
 namespace runel {
-namespace {
+namespace args_test {
 
 // Spans that tell the items apart, in a file of the test's own.
 const test_support::FileRecords kRecords("/args_test.rnl");
@@ -383,5 +383,5 @@ TEST(ArgsInstances, NamedOrFound) {
   EXPECT_FALSE(paper.take_named_or_find<Paper>("paper")->has_value());
 }
 
-}  // namespace
+}  // namespace args_test
 }  // namespace runel

@@ -18,7 +18,7 @@
 #include "native_call.h"
 
 namespace runel {
-namespace {
+namespace args_value_test {
 
 using namespace test_support;
 
@@ -289,5 +289,5 @@ TEST(ArgsValue, FailuresOfTheMethods) {
   }, outcome);
 }
 
-}  // namespace
+}  // namespace args_value_test
 }  // namespace runel

@@ -14,7 +14,7 @@
 #include "native_call.h"
 
 namespace runel {
-namespace {
+namespace array_calls_test {
 
 using namespace test_support;
 
@@ -220,5 +220,5 @@ TEST(ArrayCalls, SharedReceiverStaysWhole) {
   EXPECT_EQ(other.repr(), "(1, 2, 3)");
 }
 
-}  // namespace
+}  // namespace array_calls_test
 }  // namespace runel

@@ -15,7 +15,7 @@
 #include "native_call.h"
 
 namespace runel {
-namespace {
+namespace array_methods_test {
 
 using namespace test_support;
 
@@ -198,5 +198,5 @@ TEST(ArrayMethods, ToDict) {
   });
 }
 
-}  // namespace
+}  // namespace array_methods_test
 }  // namespace runel

@@ -17,7 +17,7 @@
 #include "native_call.h"
 
 namespace runel {
-namespace {
+namespace array_test {
 
 using namespace test_support;
 
@@ -250,5 +250,5 @@ TEST(Array, DeepNestingReleasesAndFlattens) {
   }
 }
 
-}  // namespace
+}  // namespace array_test
 }  // namespace runel

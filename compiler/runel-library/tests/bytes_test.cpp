@@ -8,7 +8,7 @@
 #include "runel/library/foundations/value.h"
 
 namespace runel {
-namespace {
+namespace bytes_test {
 
 std::string text(const Bytes& b) { return std::string(b.as_chars()); }
 
@@ -70,5 +70,5 @@ TEST(Bytes, Texts) {
   EXPECT_FALSE(three.payload().as_text().has_value());
 }
 
-}  // namespace
+}  // namespace bytes_test
 }  // namespace runel

@@ -8,7 +8,7 @@
 #include "calc_cases.h"
 
 namespace runel {
-namespace {
+namespace calc_int_test {
 
 using namespace calc_test;
 using test_support::named;
@@ -177,5 +177,5 @@ TEST(CalcRounding, Round) {
   });
 }
 
-}  // namespace
+}  // namespace calc_int_test
 }  // namespace runel

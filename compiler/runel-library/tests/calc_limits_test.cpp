@@ -11,7 +11,7 @@
 #include "calc_cases.h"
 
 namespace runel {
-namespace {
+namespace calc_limits_test {
 
 using namespace calc_test;
 using test_support::named;
@@ -107,5 +107,5 @@ TEST(CalcNorm, PNorms) {
   });
 }
 
-}  // namespace
+}  // namespace calc_limits_test
 }  // namespace runel

@@ -8,7 +8,7 @@
 #include "calc_cases.h"
 
 namespace runel {
-namespace {
+namespace calc_power_test {
 
 using namespace calc_test;
 using test_support::named;
@@ -173,5 +173,5 @@ TEST(CalcTrig, TangentOfARightAngleIsLargeButFinite) {
   EXPECT_GT(t, 1e15);
 }
 
-}  // namespace
+}  // namespace calc_power_test
 }  // namespace runel

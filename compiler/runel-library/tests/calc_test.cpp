@@ -16,7 +16,7 @@
 #include "calc_cases.h"
 
 namespace runel {
-namespace {
+namespace calc_test {
 
 using namespace calc_test;
 using test_support::named;
@@ -187,5 +187,5 @@ TEST(CalcArgumentKinds, DecNumKeepsItsKindBothWays) {
   }
 }
 
-}  // namespace
+}  // namespace calc_test
 }  // namespace runel

@@ -7,7 +7,7 @@
 #include "runel/library/foundations/element.h"
 
 namespace runel {
-namespace {
+namespace capability_test {
 
 constexpr Capability kAll[] = {
     Capability::Locatable,  Capability::LocationNeeded, Capability::SelectorExcluded, Capability::MathOnly,
@@ -35,5 +35,5 @@ TEST(Capability, ElementsAnswerThroughTheirSlot) {
   EXPECT_FALSE(Element(kLocatable).can(Capability::PlainText));
 }
 
-}  // namespace
+}  // namespace capability_test
 }  // namespace runel

@@ -12,7 +12,7 @@
 #include "runel/library/layout/length.h"
 
 namespace runel {
-namespace {
+namespace cast_test {
 
 struct Alignment {
   std::string debug() const { return "Alignment"; }
@@ -177,5 +177,5 @@ TEST(CastInfo, NonZeroIntegers) {
   EXPECT_EQ(into_value(*NonZero<uint64_t>::make(7)).as<int64_t>(), 7);
 }
 
-}  // namespace
+}  // namespace cast_test
 }  // namespace runel

@@ -31,7 +31,7 @@
 #include "runel/library/layout/hide.h"
 
 namespace runel {
-namespace {
+namespace catalogue_layout_test {
 
 using test_support::construct_with;
 using test_support::set_with;
@@ -520,5 +520,5 @@ TEST(LayoutCatalogue, GridGutterFillsBothGutters) {
   EXPECT_EQ(outer.entries()[1].style().debug(), GridCell::set_is_repeated(false).debug());
 }
 
-}  // namespace
+}  // namespace catalogue_layout_test
 }  // namespace runel

@@ -29,7 +29,7 @@
 #include "native_call.h"
 
 namespace runel {
-namespace {
+namespace catalogue_math_test {
 
 using test_support::construct_with;
 using test_support::dict;
@@ -444,5 +444,5 @@ TEST(MathCatalogue, NumberAlignKeepsOneAxisWhenGivenOne) {
   }
 }
 
-}  // namespace
+}  // namespace catalogue_math_test
 }  // namespace runel

@@ -28,7 +28,7 @@
 #include "native_call.h"
 
 namespace runel {
-namespace {
+namespace catalogue_model_a_test {
 
 using test_support::field_named;
 
@@ -533,5 +533,5 @@ TEST(ModelALink, BadDestinationsFail) {
   EXPECT_TRUE(f.construct(LinkElem::vtable(), {pos(Value(Label::from_name("intro"))), pos(s("see"))}).is_ok());
 }
 
-}  // namespace
+}  // namespace catalogue_model_a_test
 }  // namespace runel

@@ -30,7 +30,7 @@
 #include "runel/library/text/text_elem.h"
 
 namespace runel {
-namespace {
+namespace catalogue_model_b_test {
 
 using test_support::construct_with;
 using test_support::dict;
@@ -480,11 +480,11 @@ TEST(ModelBCatalogue, LineAndCellStrokesFold) {
   EXPECT_EQ(shown(field_named(TableCell::vtable(), "stroke").get_from_styles(StyleChain())), "(:)");
 }
 
-}  // namespace
+}  // namespace catalogue_model_b_test
 }  // namespace runel
 
 namespace runel {
-namespace {
+namespace catalogue_model_b_test {
 
 TEST(ModelBCatalogue, LineMarkersCannotBeLocated) {
   auto marker = LocatableSelector::from_selector(Selector::elem(Element(ParLineMarker::vtable())));
@@ -493,5 +493,5 @@ TEST(ModelBCatalogue, LineMarkersCannotBeLocated) {
   EXPECT_TRUE(LocatableSelector::from_selector(Selector::elem(Element(RefElem::vtable()))).is_ok());
 }
 
-}  // namespace
+}  // namespace catalogue_model_b_test
 }  // namespace runel

@@ -32,7 +32,7 @@
 #include "native_call.h"
 
 namespace runel {
-namespace {
+namespace catalogue_text_test {
 
 using test_support::arr;
 using test_support::construct_with;
@@ -712,5 +712,5 @@ TEST(VisualizeCatalogue, ImageSettingsCastAndReadBack) {
   }
 }
 
-}  // namespace
+}  // namespace catalogue_text_test
 }  // namespace runel

@@ -13,7 +13,7 @@
 #include "native_call.h"
 
 namespace runel {
-namespace {
+namespace color_natives_test {
 
 using test_support::call;
 using test_support::item_span;
@@ -243,5 +243,5 @@ TEST(ColorNatives, ScopeOrder) {
   EXPECT_EQ(scope.get("rgb")->value(), func_value(kColorRgb));
 }
 
-}  // namespace
+}  // namespace color_natives_test
 }  // namespace runel

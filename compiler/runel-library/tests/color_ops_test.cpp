@@ -11,7 +11,7 @@
 #include "runel/library/visualize/color.h"
 
 namespace runel {
-namespace {
+namespace color_ops_test {
 
 using PC = ProcessColor;
 
@@ -235,5 +235,5 @@ TEST(ColorValue, EqualityAndHash) {
   EXPECT_EQ(hash(PC::rgb(1, 0, 0)), hash(Color(ColorSpace::Srgb, {1, 0, 0, 1})));
 }
 
-}  // namespace
+}  // namespace color_ops_test
 }  // namespace runel

@@ -13,7 +13,7 @@
 #include "runel/library/layout/ratio.h"
 
 namespace runel {
-namespace {
+namespace color_test {
 
 using PC = ProcessColor;
 
@@ -243,5 +243,5 @@ TEST(ColorRepr, ProcessForms) {
   EXPECT_EQ(Value(Color(PC::luma(0.5f))).repr().view(), "luma(50%)");
 }
 
-}  // namespace
+}  // namespace color_test
 }  // namespace runel

@@ -26,7 +26,7 @@
 #include "runel/library/visualize/tiling.h"
 
 namespace runel {
-namespace {
+namespace compare_test {
 
 const double kNan = std::numeric_limits<double>::quiet_NaN();
 
@@ -228,5 +228,5 @@ TEST(CompareOrder, VersionsOrderLikeTheirPaddedComponents) {
   EXPECT_FALSE(ops::lt(Value(Version{1, 2}), Value(Version{1, 2, 0})).value().as<bool>());
 }
 
-}  // namespace
+}  // namespace compare_test
 }  // namespace runel

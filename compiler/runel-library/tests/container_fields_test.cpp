@@ -21,7 +21,7 @@
 #include "runel/utils/hash.h"
 
 namespace runel {
-namespace {
+namespace container_fields_test {
 
 using test_support::construct_with;
 using test_support::expect_one_error;
@@ -164,5 +164,5 @@ TEST(SharedSpacing, EveryVRuleCarriesAttachFalse) {
   EXPECT_NE(hash128(a), hash128(b));
 }
 
-}  // namespace
+}  // namespace container_fields_test
 }  // namespace runel

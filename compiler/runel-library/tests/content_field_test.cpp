@@ -11,7 +11,7 @@
 #include "test_elements.h"
 
 namespace runel {
-namespace {
+namespace content_field_test {
 
 using NoteElem = testing::LevelElem;
 const NoteElem& note(const Content& c) { return unpack<NoteElem>(c); }
@@ -65,5 +65,5 @@ TEST(ContentFields, MaterializeFillsOnlyUnsetFieldsOnAPrivateCopy) {
   EXPECT_EQ(note(set).level, 3);
 }
 
-}  // namespace
+}  // namespace content_field_test
 }  // namespace runel

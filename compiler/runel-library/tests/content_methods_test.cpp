@@ -11,7 +11,7 @@
 #include "native_call.h"
 
 namespace runel {
-namespace {
+namespace content_methods_test {
 
 using test_support::call;
 using test_support::expect_one_error;
@@ -58,5 +58,5 @@ TEST(ContentMethods, TheTypeScopeListsThemInOrder) {
   EXPECT_EQ(names, (std::vector<std::string>{"func", "has", "at", "fields", "location"}));
 }
 
-}  // namespace
+}  // namespace content_methods_test
 }  // namespace runel

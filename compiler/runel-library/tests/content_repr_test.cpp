@@ -14,7 +14,7 @@
 #include "runel/library/text/text_elem.h"
 
 namespace runel {
-namespace {
+namespace content_repr_test {
 
 Content text(const char* t) { return TextElem::packed(t); }
 
@@ -60,5 +60,5 @@ TEST(ContentRepr, LongListsBreakAcrossLines) {
   EXPECT_EQ(repr_content(seq).view(), "sequence(\n  [a fairly long first text],\n  [and a second one after it],\n)");
 }
 
-}  // namespace
+}  // namespace content_repr_test
 }  // namespace runel

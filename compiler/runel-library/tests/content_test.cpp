@@ -14,7 +14,7 @@
 #include "test_elements.h"
 
 namespace runel {
-namespace {
+namespace content_test {
 
 using testing::NumElem;
 using testing::num;
@@ -255,5 +255,5 @@ TEST(Content, DeepNestingReleasesWithoutRecursion) {
   EXPECT_EQ(testing::g_num_drops, 1);
 }
 
-}  // namespace
+}  // namespace content_test
 }  // namespace runel

@@ -11,7 +11,7 @@
 #include "runel/library/text/text_elem.h"
 
 namespace runel {
-namespace {
+namespace content_value_test {
 
 TEST(ContentValue, ConvertsNoneTextsSymbolsAndContent) {
   EXPECT_TRUE(content_from_value(Value::none()).value().ptr_eq(Content::empty()));
@@ -67,5 +67,5 @@ TEST(ContentValue, DisplayShowsEveryValue) {
   EXPECT_TRUE(display(Value::none()).ptr_eq(Content::empty()));
 }
 
-}  // namespace
+}  // namespace content_value_test
 }  // namespace runel

@@ -12,7 +12,7 @@
 #include "native_call.h"
 
 namespace runel {
-namespace {
+namespace context_test {
 
 const char* const kMessage = "can only be used when context is known";
 const std::vector<std::string> kHints = {
@@ -66,5 +66,5 @@ TEST(Location, IdentityIsTheWholeHash) {
   EXPECT_EQ(Location(high).debug(), "Location(7)");
 }
 
-}  // namespace
+}  // namespace context_test
 }  // namespace runel

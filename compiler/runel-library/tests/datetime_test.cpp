@@ -18,7 +18,7 @@
 #include "runel/library/gen/foundations/datetime.gen.h"
 
 namespace runel {
-namespace {
+namespace datetime_test {
 
 using test_support::ArgsCase;
 using test_support::call;
@@ -361,5 +361,5 @@ TEST(Datetime, TodayFailures) {
   EXPECT_FALSE(world.asked);
 }
 
-}  // namespace
+}  // namespace datetime_test
 }  // namespace runel

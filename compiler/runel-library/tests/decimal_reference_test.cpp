@@ -15,7 +15,7 @@
 #include "runel/library/foundations/decimal.h"
 
 namespace runel {
-namespace {
+namespace decimal_reference_test {
 
 constexpr int kRounds = 20000;
 
@@ -431,5 +431,5 @@ TEST(DecimalReference, FromFloats) {
   }
 }
 
-}  // namespace
+}  // namespace decimal_reference_test
 }  // namespace runel

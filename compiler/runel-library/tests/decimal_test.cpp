@@ -21,7 +21,7 @@
 #include "runel/syntax/source.h"
 
 namespace runel {
-namespace {
+namespace decimal_test {
 
 Decimal d(std::string_view text) {
   MessageResult<Decimal> parsed = Decimal::parse(text);
@@ -481,5 +481,5 @@ TEST(DecimalConstructor, WarnsAboutFloatLiterals) {
   }
 }
 
-}  // namespace
+}  // namespace decimal_test
 }  // namespace runel

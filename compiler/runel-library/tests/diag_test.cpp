@@ -3,7 +3,7 @@
 #include "runel/library/diag.h"
 
 namespace runel {
-namespace {
+namespace diag_test {
 
 TEST(CompilerDiagnostic, ErrorAtDetachedSpanIsStillAnError) {
   auto diag = CompilerDiagnostic::error_at(Span::detached(), "oops");
@@ -90,5 +90,5 @@ TEST(SourceResult, TryPassesErrorsOutward) {
   EXPECT_EQ(out.error()[0].message, "bad");
 }
 
-}  // namespace
+}  // namespace diag_test
 }  // namespace runel

@@ -17,7 +17,7 @@
 #include "native_call.h"
 
 namespace runel {
-namespace {
+namespace dict_test {
 
 using namespace test_support;
 
@@ -351,5 +351,5 @@ TEST(DictMethods, TypeScopeListsTheMethodsInOrder) {
   EXPECT_EQ(key_list(keys), "z,a");
 }
 
-}  // namespace
+}  // namespace dict_test
 }  // namespace runel

@@ -12,7 +12,7 @@
 #include "native_call.h"
 
 namespace runel {
-namespace {
+namespace dir_test {
 
 using namespace test_support;
 
@@ -166,5 +166,5 @@ TEST(Dir, TypeScopeAndRecords) {
   EXPECT_EQ((*kDirTo.params)[0].input, CastInfo::type(types::alignment));
 }
 
-}  // namespace
+}  // namespace dir_test
 }  // namespace runel

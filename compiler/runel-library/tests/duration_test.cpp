@@ -10,7 +10,7 @@
 #include "runel/library/gen/foundations/duration.gen.h"
 
 namespace runel {
-namespace {
+namespace duration_test {
 
 using test_support::named;
 using test_support::pos;
@@ -97,5 +97,5 @@ TEST(Duration, Representation) {
             "duration(\n  weeks: 1,\n  days: 1,\n  hours: 1,\n  minutes: 1,\n  seconds: 1,\n)");
 }
 
-}  // namespace
+}  // namespace duration_test
 }  // namespace runel

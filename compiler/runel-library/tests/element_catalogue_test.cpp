@@ -14,7 +14,7 @@
 #include "runel/library/gen/model/table.gen.h"
 
 namespace runel {
-namespace {
+namespace element_catalogue_test {
 
 // The flag combinations that fields may have: (positional, variadic, required, settable, synthesized).
 bool known_kind(const FieldVtable& f) {
@@ -119,5 +119,5 @@ TEST(ElementCatalogue, ElementsOnlyTheLibraryMakesRefuseCalls) {
                                                  "prefix-info", "line", "par-line-marker", "pdf-marker-tag"}));
 }
 
-}  // namespace
+}  // namespace element_catalogue_test
 }  // namespace runel

@@ -23,7 +23,7 @@ const void* NoteElem::capability_table(Capability) {
   return &kPlainText;
 }
 
-namespace {
+namespace element_gen_test {
 
 using test_support::expect_one_error;
 using test_support::kCall;
@@ -239,5 +239,5 @@ TEST(GeneratedElement, PropertyOnlyFieldsLiveInStylesAlone) {
   EXPECT_EQ(Element(MarkerElem::vtable()).field_from_styles(MarkerElem::kShadeField, chain).value(), Value(int64_t{3}));
 }
 
-}  // namespace
+}  // namespace element_gen_test
 }  // namespace runel

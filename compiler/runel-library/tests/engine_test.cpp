@@ -17,7 +17,7 @@
 #include "runel/syntax/path.h"
 
 namespace runel {
-namespace {
+namespace engine_test {
 
 // The file interner is process-wide, so these paths are used by no other test.
 FileId file(std::string_view path) {
@@ -333,5 +333,5 @@ TEST(WarningSink, EmitsAWarningAtItsSpan) {
   EXPECT_EQ(sink.warnings().size(), 1u);
 }
 
-}  // namespace
+}  // namespace engine_test
 }  // namespace runel

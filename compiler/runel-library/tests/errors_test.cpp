@@ -4,7 +4,7 @@
 #include "runel/library/foundations/repr.h"
 
 namespace runel {
-namespace {
+namespace errors_test {
 
 std::vector<std::string> texts(const HintedString& h) {
   std::vector<std::string> out;
@@ -126,5 +126,5 @@ TEST(Repr, StringLiteralForm) {
   }
 }
 
-}  // namespace
+}  // namespace errors_test
 }  // namespace runel

@@ -3,7 +3,7 @@
 #include "runel/library/file_error.h"
 
 namespace runel {
-namespace {
+namespace file_error_test {
 
 PackageSpec spec(uint32_t major, uint32_t minor, uint32_t patch) {
   return PackageSpec{"preview", "example", PackageVersion{major, minor, patch}};
@@ -70,5 +70,5 @@ TEST(FileError, FromIoSortsTheHostErrors) {
   EXPECT_EQ(FileError::from_io(other_data, path).fmt(), "failed to load file (truncated)");
 }
 
-}  // namespace
+}  // namespace file_error_test
 }  // namespace runel

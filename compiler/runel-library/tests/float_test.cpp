@@ -22,7 +22,7 @@
 #include "native_call.h"
 
 namespace runel {
-namespace {
+namespace float_test {
 
 using namespace test_support;
 
@@ -194,5 +194,5 @@ TEST(FloatType, ScopeAndRecords) {
   EXPECT_TRUE(to_bytes[2].default_().eq(Value(8)));
 }
 
-}  // namespace
+}  // namespace float_test
 }  // namespace runel

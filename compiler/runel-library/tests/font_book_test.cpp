@@ -8,7 +8,7 @@
 #include "text/font/exceptions.h"
 
 namespace runel {
-namespace {
+namespace font_book_test {
 
 using test::font_file;
 
@@ -190,5 +190,5 @@ TEST(FontFallback, FindsACoveringFaceForTheFirstVisibleCharacter) {
   EXPECT_EQ(flags.select_fallback(&like, variant(), "a"), 1u);
 }
 
-}  // namespace
+}  // namespace font_book_test
 }  // namespace runel

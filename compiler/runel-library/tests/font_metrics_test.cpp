@@ -9,7 +9,7 @@
 #include "text/font/sfnt.h"
 
 namespace runel {
-namespace {
+namespace font_metrics_test {
 
 using test::load_font;
 
@@ -123,5 +123,5 @@ TEST(TableReader, ReadsNothingPastTheEnd) {
   EXPECT_EQ(sfnt::find_name(sfnt::Reader(name), 1), std::nullopt);
 }
 
-}  // namespace
+}  // namespace font_metrics_test
 }  // namespace runel

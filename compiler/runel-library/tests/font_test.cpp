@@ -12,7 +12,7 @@
 #include "runel/utils/hash.h"
 
 namespace runel {
-namespace {
+namespace font_test {
 
 using test::font_file;
 using test::load_font;
@@ -186,5 +186,5 @@ TEST(FontInstances, EdgesMeasureMetricsLengthsGlyphsAndFrames) {
   near(instance.edges(top(TopEdgeMetric::Bounds), bottom(BottomEdgeMetric::Bounds), size, TextEdgeBounds::frame(frame)), 9, 3);
 }
 
-}  // namespace
+}  // namespace font_test
 }  // namespace runel

@@ -6,7 +6,7 @@
 #include <limits>
 
 namespace runel {
-namespace {
+namespace frame_test {
 
 Point pt(double x, double y) { return Point(Abs::raw(x), Abs::raw(y)); }
 Size sz(double w, double h) { return Size(Abs::raw(w), Abs::raw(h)); }
@@ -191,5 +191,5 @@ TEST(FrameTest, HashFrameAndDebug) {
   EXPECT_EQ(g.debug(), "Frame [Link(..), Group Frame []]");
 }
 
-}  // namespace
+}  // namespace frame_test
 }  // namespace runel

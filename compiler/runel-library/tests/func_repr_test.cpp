@@ -22,7 +22,7 @@
 #include "native_call.h"
 
 namespace runel {
-namespace {
+namespace func_repr_test {
 
 std::vector<NativeParamInfo> no_params() { return {}; }
 NativeFuncData native(std::string_view name) { return test_support::bare_native(name); }
@@ -158,5 +158,5 @@ TEST(FuncRepr, ByVariant) {
   }
 }
 
-}  // namespace
+}  // namespace func_repr_test
 }  // namespace runel

@@ -29,7 +29,7 @@
 #include "runel/timing/timing.h"
 
 namespace runel {
-namespace {
+namespace func_test {
 
 // The record, its items and the function each have a span of their own, so a test can tell which
 // one a result points at.
@@ -520,5 +520,5 @@ TEST(Func, CallsAreTimedAsNestedScopes) {
                                                  TimingEventKind::End, TimingEventKind::End}));
 }
 
-}  // namespace
+}  // namespace func_test
 }  // namespace runel

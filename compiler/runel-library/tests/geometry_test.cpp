@@ -15,7 +15,7 @@
 #include "native_call.h"
 
 namespace runel {
-namespace {
+namespace geometry_test {
 
 TEST(Axes, RelativeToAWhole) {
   Axes<Rel<Abs>> rel(Rel<Abs>(Ratio(0.5), Abs::pt(2)), Rel<Abs>(Ratio(0.25), Abs::zero()));
@@ -153,5 +153,5 @@ TEST(RelLength, JustificationLimits) {
   }
 }
 
-}  // namespace
+}  // namespace geometry_test
 }  // namespace runel

@@ -19,7 +19,7 @@
 #include "runel/library/visualize/gradient.h"
 
 namespace runel {
-namespace {
+namespace gradient_test {
 
 using test_support::call;
 using test_support::item_span;
@@ -415,5 +415,5 @@ TEST(GradientRepr, Texts) {
   EXPECT_NE(four.find("66.67%"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace gradient_test
 }  // namespace runel

@@ -19,7 +19,7 @@
 #include "native_call.h"
 
 namespace runel {
-namespace {
+namespace int_test {
 
 using namespace test_support;
 
@@ -221,5 +221,5 @@ TEST(IntType, ScopeAndRecords) {
   EXPECT_EQ((*kI64ToBytes.returns), CastInfo::type(types::bytes));
 }
 
-}  // namespace
+}  // namespace int_test
 }  // namespace runel

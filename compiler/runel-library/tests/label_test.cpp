@@ -11,7 +11,7 @@
 #include "native_call.h"
 
 namespace runel {
-namespace {
+namespace label_test {
 
 using namespace test_support;
 
@@ -90,5 +90,5 @@ TEST(Label, TypeRecordHasTheConstructor) {
   EXPECT_EQ(*kLabelConstruct.returns, CastInfo::type(types::label));
 }
 
-}  // namespace
+}  // namespace label_test
 }  // namespace runel

@@ -10,7 +10,7 @@
 #include "runel/library/foundations/ty.h"
 
 namespace runel {
-namespace {
+namespace layout_define_test {
 
 TEST(LayoutDefine, BindsInListingOrderUnderTheLayoutCategory) {
   Scope scope;
@@ -36,5 +36,5 @@ TEST(LayoutDefine, BindsInListingOrderUnderTheLayoutCategory) {
   EXPECT_EQ(block.element()->name(), "block");
 }
 
-}  // namespace
+}  // namespace layout_define_test
 }  // namespace runel

@@ -23,7 +23,7 @@
 #include "native_call.h"
 
 namespace runel {
-namespace {
+namespace layout_elements_test {
 
 using test_support::expect_one_error;
 using test_support::item_span;
@@ -385,5 +385,5 @@ TEST(TargetCast, ChainDefaultsToPagedAndCanBeSet) {
   EXPECT_EQ(TargetElem::get_target(chain.chain(paged)), Target::Paged);
 }
 
-}  // namespace
+}  // namespace layout_elements_test
 }  // namespace runel

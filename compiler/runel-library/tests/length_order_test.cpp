@@ -22,7 +22,7 @@
 #include "native_call.h"
 
 namespace runel {
-namespace {
+namespace length_order_test {
 
 Length len(double pt, double em) { return Length(Abs::pt(pt), Em(em)); }
 
@@ -180,5 +180,5 @@ TEST(SortCompare, Errors) {
   EXPECT_TRUE(g_by_calls.empty());
 }
 
-}  // namespace
+}  // namespace length_order_test
 }  // namespace runel

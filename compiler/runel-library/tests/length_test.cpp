@@ -15,7 +15,7 @@
 #include "runel/utils/hash.h"
 
 namespace runel {
-namespace {
+namespace length_test {
 
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -332,5 +332,5 @@ TEST(QuantityHash, FloatBits) {
   EXPECT_NE(hash128(Rel<Abs>(Ratio(1))), hash128(Rel<Abs>(Abs::raw(1))));
 }
 
-}  // namespace
+}  // namespace length_test
 }  // namespace runel

@@ -26,7 +26,7 @@
 #include "native_call.h"
 
 namespace runel {
-namespace {
+namespace length_value_test {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -287,5 +287,5 @@ TEST(LengthCasts, RelativeFromLengthOrRatio) {
   EXPECT_EQ(from_length.value(), Rel<Length>(Ratio::zero(), Length(Abs::pt(2), Em(1))));
 }
 
-}  // namespace
+}  // namespace length_value_test
 }  // namespace runel

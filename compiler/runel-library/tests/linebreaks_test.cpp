@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace runel {
-namespace {
+namespace linebreaks_test {
 
 TEST(Linebreaks, AcceptsExactlyTheTwoStrings) {
   EXPECT_EQ(*from_value<Linebreaks>(Value::str("simple")), Linebreaks::Simple);
@@ -16,5 +16,5 @@ TEST(Linebreaks, AcceptsExactlyTheTwoStrings) {
   EXPECT_TRUE(into_value(Linebreaks::Optimized).eq(Value::str("optimized")));
 }
 
-}  // namespace
+}  // namespace linebreaks_test
 }  // namespace runel

@@ -5,7 +5,7 @@
 #include "runel/syntax/path.h"
 
 namespace runel {
-namespace {
+namespace load_error_test {
 
 FileId project_file(std::string_view path) {
   return FileId::new_(RootedPath{PathRoot::project(), VirtualPath::new_(path).release_value()});
@@ -156,5 +156,5 @@ TEST(LineCol, FromBytePosition) {
   }
 }
 
-}  // namespace
+}  // namespace load_error_test
 }  // namespace runel

@@ -20,7 +20,7 @@
 #include "runel/library/text/regex.h"
 
 namespace runel {
-namespace {
+namespace logic_test {
 
 Value i(int64_t v) { return Value(v); }
 Value str(const char* text) { return Value::str(text); }
@@ -210,5 +210,5 @@ TEST(LogicJoin, GrowsAnUnsharedLeftBufferAndLeavesASharedOneAlone) {
   EXPECT_EQ(kept_dict.repr(), "(a: 1)");
 }
 
-}  // namespace
+}  // namespace logic_test
 }  // namespace runel

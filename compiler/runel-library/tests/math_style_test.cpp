@@ -9,7 +9,7 @@
 #include "runel/library/math/equation.h"
 
 namespace runel {
-namespace {
+namespace math_style_test {
 
 // The size that the one entry of a preset sets.
 std::optional<MathSize> size_set_by(const Styles& preset) {
@@ -80,5 +80,5 @@ TEST(MathStyle, GlyphFormPresetsAddToTheFeaturesInEffect) {
   EXPECT_EQ(TextElem::get_features(StyleChain(flat)), flattened);
 }
 
-}  // namespace
+}  // namespace math_style_test
 }  // namespace runel

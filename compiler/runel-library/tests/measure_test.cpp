@@ -20,7 +20,7 @@
 #include "native_call.h"
 
 namespace runel {
-namespace {
+namespace measure_test {
 
 using test_support::expect_one_error;
 using test_support::item_span;
@@ -164,5 +164,5 @@ TEST_F(Measure, LayoutFailuresPassThroughAndAMissingLayoutIsAnInternalError) {
   EXPECT_EQ(missing.error()[0].span, DiagSpan::from(kCall));
 }
 
-}  // namespace
+}  // namespace measure_test
 }  // namespace runel

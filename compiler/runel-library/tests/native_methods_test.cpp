@@ -14,7 +14,7 @@
 #include "native_call.h"
 
 namespace runel {
-namespace {
+namespace native_methods_test {
 
 using namespace test_support;
 
@@ -80,5 +80,5 @@ TEST(AngleMethods, DegreesAndRadians) {
   EXPECT_EQ(*kAngleToDeg.returns, CastInfo::type(types::float_));
 }
 
-}  // namespace
+}  // namespace native_methods_test
 }  // namespace runel

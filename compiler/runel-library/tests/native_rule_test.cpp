@@ -19,7 +19,7 @@
 #include "runel/library/text/space.h"
 
 namespace runel {
-namespace {
+namespace native_rule_test {
 
 struct Fixture : test_support::EngineFixture {
   NativeRuleMap map = NativeRuleMap::new_();
@@ -102,5 +102,5 @@ TEST(NativeRulesDeathTest, ASecondRuleForOneElementAndTargetIsFatal) {
                "duplicate native show rule for `context` on Paged target");
 }
 
-}  // namespace
+}  // namespace native_rule_test
 }  // namespace runel

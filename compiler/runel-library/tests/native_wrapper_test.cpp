@@ -37,7 +37,7 @@ SourceResult<Value> raw(Engine&, Context&, Args& args) { return args.expect_posi
 
 }  // namespace fixture
 
-namespace {
+namespace native_wrapper_test {
 
 using namespace test_support;
 
@@ -131,5 +131,5 @@ TEST(NativeWrapper, RecordsCarryTheirDescriptions) {
   EXPECT_EQ(raw->as<int64_t>(), 1);
 }
 
-}  // namespace
+}  // namespace native_wrapper_test
 }  // namespace runel

@@ -35,7 +35,7 @@
 #include "runel/library/visualize/stroke.h"
 
 namespace runel {
-namespace {
+namespace ops_test {
 
 constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
 constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
@@ -468,5 +468,5 @@ TEST(Ops, ArgumentsMerge) {
   EXPECT_TRUE(args.span().is_detached());
 }
 
-}  // namespace
+}  // namespace ops_test
 }  // namespace runel

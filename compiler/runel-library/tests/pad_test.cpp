@@ -11,7 +11,7 @@
 #include "native_call.h"
 
 namespace runel {
-namespace {
+namespace pad_test {
 
 using test_support::item_span;
 using test_support::kCall;
@@ -96,5 +96,5 @@ TEST(PadElem, StoresTheSidesThatArgumentsAndSetRulesGive) {
   EXPECT_EQ(wrapped.span(), kCall);
 }
 
-}  // namespace
+}  // namespace pad_test
 }  // namespace runel

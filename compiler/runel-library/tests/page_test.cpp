@@ -15,7 +15,7 @@
 #include "native_call.h"
 
 namespace runel {
-namespace {
+namespace page_test {
 
 using test_support::message_of;
 
@@ -410,5 +410,5 @@ TEST(Numbering, PatternOrFunction) {
   EXPECT_EQ(message_of(from_value<Numbering>(Value(int64_t{1}))), "expected string or function, found integer");
 }
 
-}  // namespace
+}  // namespace page_test
 }  // namespace runel

@@ -10,7 +10,7 @@
 #include "runel/library/visualize/tiling.h"
 
 namespace runel {
-namespace {
+namespace paint_test {
 
 Color red() { return Color(ColorSpace::Srgb, {1.0f, 0.0f, 0.0f, 1.0f}); }
 Color blue() { return Color(ColorSpace::Srgb, {0.0f, 0.0f, 1.0f, 1.0f}); }
@@ -87,5 +87,5 @@ TEST(Paint, TextFormsAreThoseOfThePaintedValue) {
   EXPECT_EQ(Paint(red()).debug(), Value(red()).debug());
 }
 
-}  // namespace
+}  // namespace paint_test
 }  // namespace runel

@@ -9,7 +9,7 @@
 #include "native_call.h"
 
 namespace runel {
-namespace {
+namespace paper_test {
 
 using test_support::message_of;
 
@@ -99,5 +99,5 @@ TEST(Paper, InputListsEachPaperWithItsDimensions) {
   EXPECT_EQ(members[105].docs(), "Width 297.0 mm, height 167.0625 mm.");
 }
 
-}  // namespace
+}  // namespace paper_test
 }  // namespace runel

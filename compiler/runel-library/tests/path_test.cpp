@@ -14,7 +14,7 @@
 #include "native_call.h"
 
 namespace runel {
-namespace {
+namespace path_test {
 
 using namespace test_support;
 
@@ -164,5 +164,5 @@ TEST(PathConstructor, ResolvesAtTheCall) {
                    "cannot access file system from here", Span::detached());
 }
 
-}  // namespace
+}  // namespace path_test
 }  // namespace runel

@@ -12,7 +12,7 @@
 #include "runel/library/text/text_elem.h"
 
 namespace runel {
-namespace {
+namespace plain_text_test {
 
 Content seq(std::vector<Content> children) { return pack(SequenceElem{std::move(children)}); }
 Content text(const char* t) { return TextElem::packed(t); }
@@ -49,5 +49,5 @@ TEST(PlainText, AppendsToWhatIsThere) {
   EXPECT_EQ(out, "> a");
 }
 
-}  // namespace
+}  // namespace plain_text_test
 }  // namespace runel

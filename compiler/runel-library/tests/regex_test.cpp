@@ -15,7 +15,7 @@
 #include "text/regex_syntax.h"
 
 namespace runel {
-namespace {
+namespace regex_test {
 
 using namespace test_support;
 
@@ -394,5 +394,5 @@ TEST(RegexConstruct, IsTheConstructorOfTheRegexType) {
   EXPECT_TRUE(params[0].docs.starts_with("The regular expression as a string."));
 }
 
-}  // namespace
+}  // namespace regex_test
 }  // namespace runel

@@ -9,7 +9,7 @@
 #include "runel/library/layout/regions.h"
 
 namespace runel {
-namespace {
+namespace regions_test {
 
 Regions make(Abs height, std::span<const Abs> backlog, std::optional<Abs> last) {
   Regions regions;
@@ -98,5 +98,5 @@ TEST(Regions, IteratorOutlivesItsView) {
   EXPECT_TRUE(it == std::default_sentinel);
 }
 
-}  // namespace
+}  // namespace regions_test
 }  // namespace runel

@@ -9,7 +9,7 @@
 #include "runel/library/foundations/repr.h"
 
 namespace runel {
-namespace {
+namespace repr_float_test {
 
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -111,5 +111,5 @@ TEST(DisplayFloat, Table) {
   }
 }
 
-}  // namespace
+}  // namespace repr_float_test
 }  // namespace runel

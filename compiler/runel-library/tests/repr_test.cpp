@@ -10,7 +10,7 @@
 #include "runel/library/gen/foundations/repr.gen.h"
 
 namespace runel {
-namespace {
+namespace repr_test {
 
 using Parts = std::vector<SharedString>;
 
@@ -95,5 +95,5 @@ TEST(ReprFunction, ShowsTheRepresentation) {
   EXPECT_EQ(*kRepr.returns, CastInfo::type(types::str));
 }
 
-}  // namespace
+}  // namespace repr_test
 }  // namespace runel

@@ -20,7 +20,7 @@
 #include "runel/utils/hash.h"
 
 namespace runel {
-namespace {
+namespace scope_test {
 
 Span at(uint64_t number) { return Span::from_number(FileId::from_raw(7), number); }
 
@@ -576,5 +576,5 @@ TEST_F(ScopesTest, CheckStdShadowed) {
   }
 }
 
-}  // namespace
+}  // namespace scope_test
 }  // namespace runel

@@ -20,7 +20,7 @@
 #include "test_elements.h"
 
 namespace runel {
-namespace {
+namespace selector_test {
 
 using test_support::call;
 using test_support::named;
@@ -534,5 +534,5 @@ TEST(Selector, QueryFirstNaiveSearchesDepthFirst) {
   EXPECT_FALSE(query_first_naive(a_note(), Selector::elem(kNote, std::vector<FieldFilter>{{0, Value(int64_t{1})}})));
 }
 
-}  // namespace
+}  // namespace selector_test
 }  // namespace runel

@@ -12,7 +12,7 @@
 #include "runel/library/visualize/stroke.h"
 
 namespace runel {
-namespace {
+namespace sides_value_test {
 
 using MaybeRel = std::optional<Rel<Length>>;
 using RelSides = Sides<MaybeRel>;
@@ -157,5 +157,5 @@ TEST(SidesValue, FoldLetsSetInnerEntriesWin) {
   EXPECT_EQ(sides, RelSides(rel(4), rel(2), {}, {}));
 }
 
-}  // namespace
+}  // namespace sides_value_test
 }  // namespace runel

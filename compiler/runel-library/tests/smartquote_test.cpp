@@ -11,7 +11,7 @@
 #include "runel/library/foundations/value.h"
 
 namespace runel {
-namespace {
+namespace smartquote_test {
 
 Value str(const char* text) { return Value(Str(text)); }
 
@@ -95,5 +95,5 @@ TEST(SmartQuoteCast, DebugForms) {
   EXPECT_EQ(quotes.debug(), "SmartQuoteDict { double: Custom(SmartQuoteSet { open: \"«\", close: \"»\" }), single: Auto }");
 }
 
-}  // namespace
+}  // namespace smartquote_test
 }  // namespace runel

@@ -14,7 +14,7 @@
 #include "native_call.h"
 
 namespace runel {
-namespace {
+namespace sort_test {
 
 using namespace test_support;
 
@@ -137,5 +137,5 @@ TEST(ArraySorted, SharedReceiverStaysUnsorted) {
   EXPECT_EQ(a.repr(), "(3, 1, 2)");
 }
 
-}  // namespace
+}  // namespace sort_test
 }  // namespace runel

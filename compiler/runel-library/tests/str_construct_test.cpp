@@ -16,7 +16,7 @@
 #include "native_call.h"
 
 namespace runel {
-namespace {
+namespace str_construct_test {
 
 using namespace test_support;
 
@@ -124,5 +124,5 @@ TEST(StrNormalize, Forms) {
   EXPECT_EQ(params[1].input.members()[3].docs(), "Like NFD, but using the Unicode compatibility decompositions.");
 }
 
-}  // namespace
+}  // namespace str_construct_test
 }  // namespace runel

@@ -16,7 +16,7 @@
 #include "native_call.h"
 
 namespace runel {
-namespace {
+namespace str_patterns_test {
 
 using namespace test_support;
 
@@ -317,5 +317,5 @@ TEST(StrPatterns, ParameterDescriptions) {
   EXPECT_EQ((*kStrStartsWith.params)[1].key, "Str::starts_with::pattern");
 }
 
-}  // namespace
+}  // namespace str_patterns_test
 }  // namespace runel

@@ -12,7 +12,7 @@
 #include "native_call.h"
 
 namespace runel {
-namespace {
+namespace str_test {
 
 using namespace test_support;
 
@@ -216,5 +216,5 @@ TEST(StrType, OptionalParametersHaveNoDefaultUnlessProduced) {
   EXPECT_EQ(to_unicode[0].input, CastInfo::type(types::str));
 }
 
-}  // namespace
+}  // namespace str_test
 }  // namespace runel

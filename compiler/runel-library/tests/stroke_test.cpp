@@ -18,7 +18,7 @@
 #include "native_call.h"
 
 namespace runel {
-namespace {
+namespace stroke_test {
 
 using test_support::call;
 using test_support::item_span;
@@ -653,11 +653,11 @@ TEST(DictFinish, NamesTheLeftOverKeys) {
   }
 }
 
-}  // namespace
+}  // namespace stroke_test
 }  // namespace runel
 
 namespace runel {
-namespace {
+namespace stroke_test {
 
 TEST(LineCapCast, AutomaticCapsTakeOnlyTheExactNames) {
   EXPECT_EQ(from_value<Smart<LineCap>>(Value::str("round")).value(), Smart<LineCap>::custom(LineCap::Round));
@@ -669,5 +669,5 @@ TEST(LineCapCast, AutomaticCapsTakeOnlyTheExactNames) {
   }
 }
 
-}  // namespace
+}  // namespace stroke_test
 }  // namespace runel

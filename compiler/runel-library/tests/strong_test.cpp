@@ -10,7 +10,7 @@
 #include "runel/library/text/text_elem.h"
 
 namespace runel {
-namespace {
+namespace strong_test {
 
 using test_support::make_args;
 using test_support::named;
@@ -36,5 +36,5 @@ TEST(StrongElem, WrapsContentWithItsSpanAndReadsTheDeltaFromSetRules) {
   EXPECT_TRUE(Element(EmphElem::vtable()).can(Capability::Locatable));
 }
 
-}  // namespace
+}  // namespace strong_test
 }  // namespace runel

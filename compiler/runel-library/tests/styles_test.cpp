@@ -24,7 +24,7 @@
 #include "test_elements.h"
 
 namespace runel {
-namespace {
+namespace styles_test {
 
 using testing::num;
 
@@ -403,5 +403,5 @@ TEST(Fold, AutomaticValuesFoldOnlyWhenBothAreCustom) {
   EXPECT_EQ(fold_smart(SO::custom(thin), SO::custom(red), fold_none).custom_value()->paint, red.paint);
 }
 
-}  // namespace
+}  // namespace styles_test
 }  // namespace runel

@@ -12,7 +12,7 @@
 #include "runel/library/foundations/symbol.h"
 
 namespace runel {
-namespace {
+namespace symbol_modules_test {
 
 using Text = std::string_view;
 using Variants = std::span<const VariantEntry>;
@@ -82,5 +82,5 @@ TEST(SymbolModules, NestedTablesBecomeNamedModulesOfPlainScopes) {
   EXPECT_EQ(inner.scope().get("times")->value().as<Symbol>().text(), "×");
 }
 
-}  // namespace
+}  // namespace symbol_modules_test
 }  // namespace runel

@@ -16,7 +16,7 @@
 #include "native_call.h"
 
 namespace runel {
-namespace {
+namespace symbol_test {
 
 static_assert(sizeof(Symbol) <= 24);
 
@@ -409,5 +409,5 @@ TEST(SymbolConstructor, Record) {
   EXPECT_EQ(ctor.value().native_data(), &kSymbolConstruct);
 }
 
-}  // namespace
+}  // namespace symbol_test
 }  // namespace runel

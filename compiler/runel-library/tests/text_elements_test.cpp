@@ -16,7 +16,7 @@
 #include "runel/library/text/text_elem.h"
 
 namespace runel {
-namespace {
+namespace text_elements_test {
 
 std::string shown(const std::optional<Value>& value) { return value ? value->repr().str() : "nothing"; }
 
@@ -157,5 +157,5 @@ TEST(TextElements, DebugForms) {
   }
 }
 
-}  // namespace
+}  // namespace text_elements_test
 }  // namespace runel

@@ -9,7 +9,7 @@
 #include "runel/library/text/text_elem.h"
 
 namespace runel {
-namespace {
+namespace text_size_test {
 
 Style size(Length length) { return TextElem::set_size(TextSize{length}); }
 
@@ -71,5 +71,5 @@ TEST(TextSize, ScriptsShrinkTheResolvedSize) {
   }
 }
 
-}  // namespace
+}  // namespace text_size_test
 }  // namespace runel

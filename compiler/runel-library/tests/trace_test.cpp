@@ -13,7 +13,7 @@
 #include "test_elements.h"
 
 namespace runel {
-namespace {
+namespace trace_test {
 
 constexpr FileId kFile = FileId::from_raw(7);
 constexpr FileId kOther = FileId::from_raw(8);
@@ -124,5 +124,5 @@ TEST(Trace, AShowRuleMarksErrorsFromOutsideTheMatchedContent) {
   }
 }
 
-}  // namespace
+}  // namespace trace_test
 }  // namespace runel

@@ -10,7 +10,7 @@
 #include "runel/library/layout/transform.h"
 
 namespace runel {
-namespace {
+namespace transform_test {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -125,5 +125,5 @@ TEST(Point, MaxAndMinPerAxis) {
   EXPECT_FALSE(std::signbit(Point::min(pos_zero, neg_zero).y.to_raw()));
 }
 
-}  // namespace
+}  // namespace transform_test
 }  // namespace runel

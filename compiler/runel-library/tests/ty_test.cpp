@@ -11,7 +11,7 @@
 #include "runel/library/foundations/value.h"
 
 namespace runel {
-namespace {
+namespace ty_test {
 
 SourceResult<Value> call(const NativeFuncData& func, std::vector<Value> positional) {
   Sink sink;
@@ -64,11 +64,11 @@ TEST(Type, RecordsAndDescriptions) {
   EXPECT_EQ(*kTypeConstructor.returns, CastInfo::type(types::type));
 }
 
-}  // namespace
+}  // namespace ty_test
 }  // namespace runel
 
 namespace runel {
-namespace {
+namespace ty_test {
 
 std::vector<std::string> names(const Scope& scope) {
   std::vector<std::string> out;
@@ -114,5 +114,5 @@ TEST(Type, ValuesReachTheScopesOfTheirTypesAndFunctions) {
   EXPECT_EQ(Value(int64_t{1}).scope(), nullptr);
 }
 
-}  // namespace
+}  // namespace ty_test
 }  // namespace runel

@@ -37,7 +37,7 @@
 #include "native_call.h"
 
 namespace runel {
-namespace {
+namespace value_debug_test {
 
 using Hex = DebugOptions::Hex;
 using Align = DebugOptions::Align;
@@ -207,5 +207,5 @@ TEST(ValueDebugTest, RepresentationsOfNoneAndRegex) {
   EXPECT_EQ(Regex::compile("a\\d").release_value().repr().view(), "regex(\"a\\\\d\")");
 }
 
-}  // namespace
+}  // namespace value_debug_test
 }  // namespace runel

@@ -44,7 +44,7 @@
 #include "native_call.h"
 
 namespace runel {
-namespace {
+namespace value_hash_test {
 
 // A generic hasher that keeps every byte it is fed, in the encodings of the stable hasher.
 class RecordingHasher final : public DynHasher {
@@ -528,5 +528,5 @@ TEST(ValueHashTest, SidesFeedEachSideInOrder) {
   EXPECT_EQ(recorded_with([&](DynHasher& h) { hash_sides(h, shared); }), expected.bytes);
 }
 
-}  // namespace
+}  // namespace value_hash_test
 }  // namespace runel

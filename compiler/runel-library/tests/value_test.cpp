@@ -36,7 +36,7 @@
 #include "runel/syntax/path.h"
 
 namespace runel {
-namespace {
+namespace value_test {
 
 Decimal dec(bool negative, uint32_t scale, uint64_t mantissa) { return *Decimal::from_parts(negative, scale, mantissa); }
 
@@ -315,5 +315,5 @@ TEST(Value, ReprOfTheSimpleVariants) {
   }
 }
 
-}  // namespace
+}  // namespace value_test
 }  // namespace runel

@@ -13,7 +13,7 @@
 #include "native_call.h"
 
 namespace runel {
-namespace {
+namespace version_test {
 
 using namespace test_support;
 
@@ -200,5 +200,5 @@ TEST(Version, TypeRecordBindsConstructorAndAt) {
   EXPECT_EQ(*kVersionAt.returns, CastInfo::type(types::int_));
 }
 
-}  // namespace
+}  // namespace version_test
 }  // namespace runel

@@ -8,7 +8,7 @@
 #include "runel/syntax/ast.h"
 
 namespace runel {
-namespace {
+namespace ast_decode_test {
 
 using K = SyntaxKind;
 
@@ -414,5 +414,5 @@ TEST(AstDecode, BareImportNames) {
   }
 }
 
-}  // namespace
+}  // namespace ast_decode_test
 }  // namespace runel

@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace runel {
-namespace {
+namespace ast_test {
 
 using K = SyntaxKind;
 
@@ -597,5 +597,5 @@ TEST(Ast, MathCallsAndTheirArgumentWalks) {
   EXPECT_FALSE(items.next());
 }
 
-}  // namespace
+}  // namespace ast_test
 }  // namespace runel

@@ -16,7 +16,7 @@
 #include "runel/utils/hash.h"
 
 namespace runel {
-namespace {
+namespace deep_tree_test {
 
 // Five times the depth at which recursive walks ran out of stack in a debug build.
 constexpr size_t kDepth = 50000;
@@ -223,5 +223,5 @@ TEST(DeepTree, ReleasingSharedParts) {
   EXPECT_EQ(copy.errors_and_warnings().errors.size(), 1u);
 }
 
-}  // namespace
+}  // namespace deep_tree_test
 }  // namespace runel

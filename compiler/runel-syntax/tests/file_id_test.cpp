@@ -13,7 +13,7 @@
 #include "runel/utils/hash.h"
 
 namespace runel {
-namespace {
+namespace file_id_test {
 
 // The interner is process-wide, so every test uses paths of its own.
 RootedPath project_path(std::string_view text) {
@@ -113,5 +113,5 @@ TEST(FileIdDeathTest, RunsOutAfter65535Paths) {
       "last id 65535;out of file ids");
 }
 
-}  // namespace
+}  // namespace file_id_test
 }  // namespace runel

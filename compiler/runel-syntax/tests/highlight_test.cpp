@@ -11,7 +11,7 @@
 #include "runel/syntax/parser.h"
 
 namespace runel {
-namespace {
+namespace highlight_test {
 
 using namespace tree_test;
 using H = HighlightTag;
@@ -495,5 +495,5 @@ TEST(Highlight, LongFieldChainsDoNotRecurse) {
   EXPECT_EQ(highlight(*last), HighlightTag::Interpolated);
 }
 
-}  // namespace
+}  // namespace highlight_test
 }  // namespace runel

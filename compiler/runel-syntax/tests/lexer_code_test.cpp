@@ -7,7 +7,7 @@
 #include "runel/syntax/lexer.h"
 
 namespace runel::lexer_test {
-namespace {
+namespace lexer_code_test {
 
 using K = SyntaxKind;
 
@@ -193,5 +193,5 @@ TEST(CodeLexerTest, NumberErrors) {
   });
 }
 
-}  // namespace
+}  // namespace lexer_code_test
 }  // namespace runel::lexer_test

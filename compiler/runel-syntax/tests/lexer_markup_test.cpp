@@ -7,7 +7,7 @@
 #include "runel/syntax/lexer.h"
 
 namespace runel::lexer_test {
-namespace {
+namespace lexer_markup_test {
 
 using K = SyntaxKind;
 
@@ -132,5 +132,5 @@ TEST(MarkupLexerTest, LinksLabelsAndReferences) {
   });
 }
 
-}  // namespace
+}  // namespace lexer_markup_test
 }  // namespace runel::lexer_test

@@ -7,7 +7,7 @@
 #include "runel/syntax/lexer.h"
 
 namespace runel::lexer_test {
-namespace {
+namespace lexer_math_test {
 
 using K = SyntaxKind;
 
@@ -159,5 +159,5 @@ TEST(MathLexerTest, SpreadArgumentLookAhead) {
   }
 }
 
-}  // namespace
+}  // namespace lexer_math_test
 }  // namespace runel::lexer_test

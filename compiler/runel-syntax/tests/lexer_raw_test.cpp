@@ -7,7 +7,7 @@
 #include "runel/syntax/lexer.h"
 
 namespace runel::lexer_test {
-namespace {
+namespace lexer_raw_test {
 
 using K = SyntaxKind;
 
@@ -143,5 +143,5 @@ TEST(RawLexerTest, Unclosed) {
   EXPECT_EQ(lex_all("```x ````", LexMode::Markup), (std::vector<Tok>{{K::Raw, "```x ```"}, {K::Error, "`"}}));
 }
 
-}  // namespace
+}  // namespace lexer_raw_test
 }  // namespace runel::lexer_test

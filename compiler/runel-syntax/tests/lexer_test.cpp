@@ -9,7 +9,7 @@
 #include "lexer_test_util.h"
 
 namespace runel::lexer_test {
-namespace {
+namespace lexer_test {
 
 using K = SyntaxKind;
 constexpr LexMode kModes[] = {LexMode::Markup, LexMode::Math, LexMode::Code};
@@ -315,5 +315,5 @@ TEST(LexerTest, MalformedBytesAreLexedSafely) {
   }
 }
 
-}  // namespace
+}  // namespace lexer_test
 }  // namespace runel::lexer_test

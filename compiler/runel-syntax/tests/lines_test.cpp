@@ -13,7 +13,7 @@ void PrintTo(const LineStart& s, std::ostream* os) {
   *os << "(" << s.byte << "," << s.utf16 << ")";
 }
 
-namespace {
+namespace lines_test {
 
 using Table = std::vector<LineStart>;
 
@@ -332,5 +332,5 @@ TEST(LinesTest, RandomEditsMatchRebuild) {
   }
 }
 
-}  // namespace
+}  // namespace lines_test
 }  // namespace runel

@@ -11,7 +11,7 @@
 #include "runel/syntax/parser.h"
 
 namespace runel {
-namespace {
+namespace linked_node_test {
 
 using namespace tree_test;
 
@@ -472,5 +472,5 @@ TEST(LinkedNode, ParsedDocumentInvariants) {
   EXPECT_EQ(backwards, leaves);
 }
 
-}  // namespace
+}  // namespace linked_node_test
 }  // namespace runel

@@ -14,7 +14,7 @@
 #include "runel/syntax/parser.h"
 
 namespace runel {
-namespace {
+namespace node_arena_test {
 
 struct Block {
   unsigned char* bytes;
@@ -72,5 +72,5 @@ TEST(NodeArena, SubtreeOutlivesItsTreeAcrossThreads) {
   EXPECT_NE(joined.find("f(x, [y])"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace node_arena_test
 }  // namespace runel

@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace runel {
-namespace {
+namespace numbering_test {
 
 constexpr uint64_t kStart = Span::kNumberStart;
 constexpr uint64_t kEnd = Span::kFullRange;
@@ -481,5 +481,5 @@ TEST(Splice, RandomSplicesInTightIntervals) {
   EXPECT_GT(failures, 0u);
 }
 
-}  // namespace
+}  // namespace numbering_test
 }  // namespace runel

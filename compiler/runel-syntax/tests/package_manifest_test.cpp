@@ -9,7 +9,7 @@
 #include "runel/utils/version.h"
 
 namespace runel {
-namespace {
+namespace package_manifest_test {
 
 constexpr std::string_view kMinimal =
     "[package]\n"
@@ -377,5 +377,5 @@ TEST(PackageManifest, ValidatesNameVersionAndCompiler) {
   }
 }
 
-}  // namespace
+}  // namespace package_manifest_test
 }  // namespace runel

@@ -8,7 +8,7 @@
 #include "runel/utils/hash.h"
 
 namespace runel {
-namespace {
+namespace package_test {
 
 TEST(PackageSpec, ParsesAndFormatsBack) {
   struct Case {
@@ -195,5 +195,5 @@ TEST(PackageSpec, VersionlessKeepsNamespaceAndName) {
   EXPECT_EQ(versionless.name.data(), spec->name.data());
 }
 
-}  // namespace
+}  // namespace package_test
 }  // namespace runel

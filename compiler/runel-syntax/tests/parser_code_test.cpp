@@ -9,7 +9,7 @@
 #include "runel/syntax/parser.h"
 
 namespace runel {
-namespace {
+namespace parser_code_test {
 
 using parser_test::dump;
 using parser_test::error_hints;
@@ -281,5 +281,5 @@ TEST(ParserCode, TypedViewsReadTheShapes) {
   EXPECT_FALSE(show_rule->selector().has_value());
 }
 
-}  // namespace
+}  // namespace parser_code_test
 }  // namespace runel

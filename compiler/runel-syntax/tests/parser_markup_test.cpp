@@ -7,7 +7,7 @@
 #include "runel/syntax/parser.h"
 
 namespace runel {
-namespace {
+namespace parser_markup_test {
 
 using parser_test::dump;
 using parser_test::error_messages;
@@ -355,5 +355,5 @@ TEST(ParserMarkup, OtherTokensAreRejected) {
   EXPECT_EQ(error_messages(root), std::vector<std::string>{"unexpected closing brace"});
 }
 
-}  // namespace
+}  // namespace parser_markup_test
 }  // namespace runel

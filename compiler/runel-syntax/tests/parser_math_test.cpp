@@ -8,7 +8,7 @@
 #include "runel/syntax/parser.h"
 
 namespace runel {
-namespace {
+namespace parser_math_test {
 
 using parser_test::error_messages;
 using parser_test::expect_lossless;
@@ -121,5 +121,5 @@ TEST(ParserMath, EquationsInMarkupAndCode) {
   EXPECT_NE(parser_test::find_kind(code, SyntaxKind::MathFrac), nullptr);
 }
 
-}  // namespace
+}  // namespace parser_math_test
 }  // namespace runel

@@ -11,7 +11,7 @@
 #include "runel/syntax/parser.h"
 
 namespace runel {
-namespace {
+namespace parser_roundtrip_test {
 
 using parser_test::Entry;
 
@@ -95,5 +95,5 @@ TEST(ParserRoundTrip, ReparseEntriesYieldTheirRange) {
   }
 }
 
-}  // namespace
+}  // namespace parser_roundtrip_test
 }  // namespace runel

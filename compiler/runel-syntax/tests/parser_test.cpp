@@ -13,7 +13,7 @@
 #include "parser_test_util.h"
 
 namespace runel {
-namespace {
+namespace parser_test {
 
 using parser_test::dump;
 using parser_test::Entry;
@@ -273,5 +273,5 @@ TEST(ParserCore, ParseMarkupRunCarriesStateAcrossRuns) {
   EXPECT_EQ(second->front().kind(), SyntaxKind::ListItem);
 }
 
-}  // namespace
+}  // namespace parser_test
 }  // namespace runel

@@ -16,7 +16,7 @@ struct VirtualPathTestAccess {
   static VirtualPath unchecked(std::string_view text) { return VirtualPath(SharedString(text)); }
 };
 
-namespace {
+namespace path_test {
 
 using std::nullopt;
 
@@ -277,5 +277,5 @@ TEST(RootedPath, HashStream) {
   EXPECT_EQ(hash128(RootedPath{PathRoot::package(example_spec()), vpath("/main.rnl")}), want.finish128());
 }
 
-}  // namespace
+}  // namespace path_test
 }  // namespace runel

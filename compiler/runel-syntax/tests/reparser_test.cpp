@@ -11,7 +11,7 @@
 #include "runel/syntax/source.h"
 
 namespace runel {
-namespace {
+namespace reparser_test {
 
 using reparse_test::check_edit;
 using reparse_test::collect_nodes;
@@ -232,5 +232,5 @@ TEST(Reparse, RandomEditsMatchAFullParse) {
   EXPECT_GT(local, edits / 2);
 }
 
-}  // namespace
+}  // namespace reparser_test
 }  // namespace runel

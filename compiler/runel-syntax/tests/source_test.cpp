@@ -11,7 +11,7 @@
 #include "runel/utils/hash.h"
 
 namespace runel {
-namespace {
+namespace source_test {
 
 FileId file(uint16_t raw = 5) { return FileId::from_raw(raw); }
 
@@ -210,5 +210,5 @@ TEST(Source, EditDeepInsideALongChain) {
   EXPECT_TRUE(source.root().spanless_eq(parse(text)));
 }
 
-}  // namespace
+}  // namespace source_test
 }  // namespace runel

@@ -8,7 +8,7 @@
 #include "runel/utils/hash.h"
 
 namespace runel {
-namespace {
+namespace span_test {
 
 using Kind = DiagSpanTarget::Kind;
 
@@ -231,5 +231,5 @@ TEST(OffsetMapperDeathTest, RequiresATableFromZero) {
   EXPECT_DEATH(OffsetMapper({{0, 0}, {5, 1}, {3, 2}}, 6), "offset mapper pairs are not sorted");
 }
 
-}  // namespace
+}  // namespace span_test
 }  // namespace runel

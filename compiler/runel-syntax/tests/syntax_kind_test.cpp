@@ -5,7 +5,7 @@
 #include "runel/syntax/syntax_kind.h"
 
 namespace runel {
-namespace {
+namespace syntax_kind_test {
 
 TEST(SyntaxKind, NamesAndDebugNames) {
   EXPECT_EQ(SyntaxKind(SyntaxKind::DestructAssignment).name(), "destructuring assignment expression");
@@ -67,5 +67,5 @@ TEST(IsIdentifier, Cases) {
   }
 }
 
-}  // namespace
+}  // namespace syntax_kind_test
 }  // namespace runel

@@ -11,7 +11,7 @@
 #include "runel/utils/hash.h"
 
 namespace runel {
-namespace {
+namespace syntax_node_test {
 
 using Variant = SyntaxNode::Variant;
 
@@ -576,5 +576,5 @@ TEST(SyntaxNode, SynthesizeMappedRefusesAShortMapper) {
   EXPECT_EQ(tree.children()[0].span(), Span::detached());
 }
 
-}  // namespace
+}  // namespace syntax_node_test
 }  // namespace runel

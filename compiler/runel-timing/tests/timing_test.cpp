@@ -10,7 +10,7 @@
 #include "runel/timing/timing.h"
 
 namespace runel {
-namespace {
+namespace timing_test {
 
 // Every test starts and ends with recording off and the buffer empty.
 class Timing : public ::testing::Test {
@@ -145,5 +145,5 @@ TEST_F(Timing, EventsFromManyThreadsAreAllRecorded) {
   }
 }
 
-}  // namespace
+}  // namespace timing_test
 }  // namespace runel

@@ -7,7 +7,7 @@
 #include "runel/utils/hash.h"
 
 namespace runel {
-namespace {
+namespace bitset_test {
 
 TEST(SmallBitSet, LowBitsStayInlineHighBitsSpill) {
   SmallBitSet set;
@@ -100,5 +100,5 @@ TEST(SmallBitSet, EqualityAndHash) {
   EXPECT_NE(hash128(low), hash128(spilled));
 }
 
-}  // namespace
+}  // namespace bitset_test
 }  // namespace runel

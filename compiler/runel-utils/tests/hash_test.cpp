@@ -11,7 +11,7 @@
 #include "siphash.h"
 
 namespace runel {
-namespace {
+namespace hash_test {
 
 // SipHash-2-4 over a whole message with the reference key 00..0f, built from the same rounds the
 // hasher uses, so the published vectors check the round function and the finalisation.
@@ -184,5 +184,5 @@ TEST(HashCached, MutationEmptiesTheCell) {
   EXPECT_EQ(h.finish128(), expected.finish128());
 }
 
-}  // namespace
+}  // namespace hash_test
 }  // namespace runel

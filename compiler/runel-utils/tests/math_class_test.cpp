@@ -9,7 +9,7 @@
 #include "runel/utils/math_class.h"
 
 namespace runel {
-namespace {
+namespace math_class_test {
 
 std::string show(std::optional<MathClass> cls) {
   return cls ? std::string(math_class_name(*cls)) : std::string("none");
@@ -111,5 +111,5 @@ TEST(MathClass, PropertyTable) {
   }
 }
 
-}  // namespace
+}  // namespace math_class_test
 }  // namespace runel

@@ -14,7 +14,7 @@
 #include "runel/utils/hash.h"
 
 namespace runel {
-namespace {
+namespace pico_test {
 
 constexpr uint64_t kInline = uint64_t{1} << 63;
 
@@ -152,5 +152,5 @@ TEST(PicoStr, HashEqualityAndFormsUseTheNumber) {
   EXPECT_EQ(again, copy);
 }
 
-}  // namespace
+}  // namespace pico_test
 }  // namespace runel

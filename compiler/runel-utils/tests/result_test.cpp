@@ -7,7 +7,7 @@
 #include <type_traits>
 
 namespace runel {
-namespace {
+namespace result_test {
 
 using StrResult = Result<std::string, std::string>;
 using VoidResult = Result<void, int>;
@@ -63,5 +63,5 @@ TEST(Result, ReadingTheOtherAlternativeEndsTheProcess) {
       "Result::error called on a result that holds a value");
 }
 
-}  // namespace
+}  // namespace result_test
 }  // namespace runel

@@ -6,7 +6,7 @@
 #include <limits>
 
 namespace runel {
-namespace {
+namespace round_test {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -99,5 +99,5 @@ TEST(Round, IntWithPrecision) {
   }
 }
 
-}  // namespace
+}  // namespace round_test
 }  // namespace runel

@@ -6,7 +6,7 @@
 #include <limits>
 
 namespace runel {
-namespace {
+namespace scalar_test {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -75,5 +75,5 @@ TEST(Scalar, DisplaysShortestRoundTrip) {
   }
 }
 
-}  // namespace
+}  // namespace scalar_test
 }  // namespace runel

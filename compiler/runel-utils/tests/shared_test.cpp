@@ -24,7 +24,7 @@ struct SharedVecTestAccess {
   }
 };
 
-namespace {
+namespace shared_test {
 
 TEST(SharedString, InlineUpToFifteenBytes) {
   SharedString empty;
@@ -161,5 +161,5 @@ TEST(Arc, MakeMutCopiesWhenShared) {
   EXPECT_TRUE(a.is_unique());
 }
 
-}  // namespace
+}  // namespace shared_test
 }  // namespace runel

@@ -8,7 +8,7 @@
 #include "runel/utils/sparse.h"
 
 namespace runel {
-namespace {
+namespace sparse_test {
 
 using Text = Sparse<SharedString>;
 
@@ -81,5 +81,5 @@ TEST(Sparse, SmallFieldsStayInline) {
   static_assert(sizeof(Sparse<SharedString>) == sizeof(void*));
 }
 
-}  // namespace
+}  // namespace sparse_test
 }  // namespace runel

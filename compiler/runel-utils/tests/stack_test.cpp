@@ -8,7 +8,7 @@
 #include <memory>
 
 namespace runel {
-namespace {
+namespace stack_test {
 
 constexpr size_t kRedZone = (size_t{64} << 10) * stack::kScale;
 constexpr size_t kSegment = (size_t{1} << 20) * stack::kScale;
@@ -115,5 +115,5 @@ TEST(Stack, GrowsOnAThreadWithASmallStack) {
   EXPECT_EQ(walk.clobbered, 0u);
 }
 
-}  // namespace
+}  // namespace stack_test
 }  // namespace runel

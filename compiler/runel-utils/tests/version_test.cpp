@@ -9,7 +9,7 @@
 #include "version_internal.h"
 
 namespace runel {
-namespace {
+namespace version_test {
 
 TEST(Version, CompilerVersionIsParsedOnce) {
   const CompilerVersion& v = version::version();
@@ -112,5 +112,5 @@ TEST(SemVer, RejectsInvalidTexts) {
   }
 }
 
-}  // namespace
+}  // namespace version_test
 }  // namespace runel

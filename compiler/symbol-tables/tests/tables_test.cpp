@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace runel {
-namespace {
+namespace tables_test {
 
 using Variants = std::span<const VariantEntry>;
 
@@ -158,5 +158,5 @@ TEST(SymbolTables, ModifierSetsSplitAtDots) {
   EXPECT_TRUE(none.begin() == none.end());
 }
 
-}  // namespace
+}  // namespace tables_test
 }  // namespace runel

@@ -127,10 +127,10 @@ namespace {
 void write_quote(const Content& content, std::string& out) {
   out += unpack<SmartQuoteElem>(content).double_with(StyleChain()) ? '"' : '\'';
 }
-const PlainTextImpl kPlainText{write_quote};
+const PlainTextImpl kQuotePlainText{write_quote};
 
 }  // namespace
 
-const void* SmartQuoteElem::capability_table(Capability) { return &kPlainText; }
+const void* SmartQuoteElem::capability_table(Capability) { return &kQuotePlainText; }
 
 }  // namespace runel

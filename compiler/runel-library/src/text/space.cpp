@@ -8,11 +8,11 @@ namespace runel {
 namespace {
 
 void write_space(const Content&, std::string& out) { out += ' '; }
-const PlainTextImpl kPlainText{write_space};
+const PlainTextImpl kSpacePlainText{write_space};
 
 }  // namespace
 
-const void* SpaceElem::capability_table(Capability) { return &kPlainText; }
+const void* SpaceElem::capability_table(Capability) { return &kSpacePlainText; }
 
 SharedString SpaceElem::repr(const Content&) { return "[ ]"; }
 

@@ -16,7 +16,7 @@ namespace runel {
 namespace {
 
 void write_text(const Content& content, std::string& out) { out += unpack<TextElem>(content).text.view(); }
-const PlainTextImpl kPlainText{write_text};
+const PlainTextImpl kTextPlainText{write_text};
 
 // Takes a named argument and pushes its property when it was given.
 template <class T>
@@ -55,7 +55,7 @@ SourceResult<void> check_text_paint(const Spanned<Paint>& fill) {
 
 }  // namespace
 
-const void* TextElem::capability_table(Capability) { return &kPlainText; }
+const void* TextElem::capability_table(Capability) { return &kTextPlainText; }
 
 SharedString TextElem::repr(const Content& content) { return repr_markup(unpack<TextElem>(content).text); }
 

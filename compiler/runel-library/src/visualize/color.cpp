@@ -15,6 +15,7 @@
 #include "runel/library/layout/angle.h"
 #include "runel/library/layout/ratio.h"
 #include "visualize/color_cmyk.h"
+#include "visualize/unit_math.h"
 
 namespace runel {
 
@@ -23,7 +24,7 @@ namespace {
 using Kind = ProcessColor::Kind;
 using Vec3 = std::array<float, 3>;
 
-float clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
+using unit_math::clamp01;
 
 float srgb_decode(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
 float srgb_encode(float c) { return c <= 0.0031308f ? 12.92f * c : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f; }

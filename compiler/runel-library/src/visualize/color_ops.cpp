@@ -8,6 +8,7 @@
 
 #include "runel/library/foundations/repr.h"
 #include "runel/library/visualize/color.h"
+#include "visualize/unit_math.h"
 
 namespace runel {
 
@@ -15,7 +16,7 @@ namespace {
 
 using Kind = ProcessColor::Kind;
 
-float clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
+using unit_math::clamp01;
 double clamp_tint(double t) { return std::isnan(t) ? 0.0 : std::clamp(t, 0.0, 1.0); }
 
 // Towards 1 by the fraction `f` of the distance left; a negative `f` moves towards 0.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "runel/library/foundations/repr.h"
+#include "visualize/unit_math.h"
 
 namespace runel {
 
@@ -17,11 +18,7 @@ constexpr double kEps = std::numeric_limits<double>::epsilon();
 std::string percent(Ratio r) { return repr::format_float(r.get() * 100, 2, false, "%").str(); }
 std::string degrees(Angle a) { return repr::format_float(a.to_rad() / (kPi / 180), 2, false, "deg").str(); }
 
-double wrap_turn(double rad) {
-  double r = std::fmod(rad, 2 * kPi);
-  if (r < 0) r += 2 * kPi;
-  return r;
-}
+using unit_math::wrap_turn;
 
 // A process space shows as its colour constructor's name, a colorant's space as the colorant.
 std::string space_repr(const ColorSpace& space) {

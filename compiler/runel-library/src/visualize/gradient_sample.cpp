@@ -5,6 +5,8 @@
 #include <array>
 #include <cmath>
 
+#include "visualize/unit_math.h"
+
 namespace runel {
 
 namespace {
@@ -13,12 +15,7 @@ constexpr double kTau = 6.28318530717958647692;
 
 double nan_free(double v) { return std::isnan(v) ? 0.0 : v; }
 
-// Into [0, 2π): the remainder, plus 2π when negative.
-double wrap_turn(double rad) {
-  double r = std::fmod(rad, kTau);
-  if (r < 0) r += kTau;
-  return r;
-}
+using unit_math::wrap_turn;
 
 Color mix_two(const Color& a, double wa, const Color& b, double wb, const ColorSpace& space) {
   std::array<WeightedColor, 2> colors{WeightedColor{a, wa}, WeightedColor{b, wb}};

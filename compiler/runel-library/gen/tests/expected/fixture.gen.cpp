@@ -13,7 +13,7 @@ namespace runel {
 
 namespace {
 
-constexpr std::string_view kFile = "testing/fixture";
+constexpr std::string_view kTestingFixtureFile = "testing/fixture";
 
 constexpr StrOption<NoteTone> kNoteToneOptions[] = {
     {NoteTone::Plain, "plain", "Plain", "An ordinary remark."},
@@ -47,7 +47,7 @@ std::vector<NativeParamInfo> params_fixture_pad_left() {
       .input = Reflect<Str>::input(),
       .name = "text",
       .docs = "The text to pad.",
-      .file = kFile,
+      .file = kTestingFixtureFile,
       .key = "fixture::pad_left::text",
       .positional = true,
       .required = true,
@@ -56,7 +56,7 @@ std::vector<NativeParamInfo> params_fixture_pad_left() {
       .input = Reflect<int64_t>::input(),
       .name = "width",
       .docs = "How wide the result is.",
-      .file = kFile,
+      .file = kTestingFixtureFile,
       .key = "fixture::pad_left::width",
       .default_ = default_fixture_pad_left_width,
       .named = true,
@@ -65,7 +65,7 @@ std::vector<NativeParamInfo> params_fixture_pad_left() {
       .input = CastInfo::type(types::str) + CastInfo::value(Value::str("none"), "No padding."),
       .name = "fill",
       .docs = "",
-      .file = kFile,
+      .file = kTestingFixtureFile,
       .key = "fixture::pad_left::fill",
       .default_ = default_fixture_pad_left_fill,
       .named = true,
@@ -91,7 +91,7 @@ std::vector<NativeParamInfo> params_fixture_sum() {
       .input = Reflect<int64_t>::input(),
       .name = "values",
       .docs = "The integers.",
-      .file = kFile,
+      .file = kTestingFixtureFile,
       .key = "fixture::sum::values",
       .positional = true,
       .variadic = true,
@@ -124,7 +124,7 @@ std::vector<NativeParamInfo> params_fixture_window() {
       .input = Reflect<Str>::input(),
       .name = "text",
       .docs = "",
-      .file = kFile,
+      .file = kTestingFixtureFile,
       .key = "fixture::window::text",
       .positional = true,
       .required = true,
@@ -133,7 +133,7 @@ std::vector<NativeParamInfo> params_fixture_window() {
       .input = Reflect<int64_t>::input(),
       .name = "start",
       .docs = "Where the window starts.",
-      .file = kFile,
+      .file = kTestingFixtureFile,
       .key = "fixture::window::start",
       .default_ = default_fixture_window_start,
       .positional = true,
@@ -142,7 +142,7 @@ std::vector<NativeParamInfo> params_fixture_window() {
       .input = Reflect<int64_t>::input(),
       .name = "end",
       .docs = "Where the window ends, if not at the end.",
-      .file = kFile,
+      .file = kTestingFixtureFile,
       .key = "fixture::window::end",
       .positional = true,
   });
@@ -150,7 +150,7 @@ std::vector<NativeParamInfo> params_fixture_window() {
       .input = Reflect<Str>::input(),
       .name = "mark",
       .docs = "",
-      .file = kFile,
+      .file = kTestingFixtureFile,
       .key = "fixture::window::mark",
       .named = true,
   });
@@ -171,7 +171,7 @@ std::vector<NativeParamInfo> params_fixture_raw() {
       .input = Reflect<Value>::input(),
       .name = "self",
       .docs = "",
-      .file = kFile,
+      .file = kTestingFixtureFile,
       .key = "Fixture::raw::self_",
       .positional = true,
       .required = true,
@@ -349,7 +349,7 @@ const FieldVtable kNoteElemFields[] = {
     {
         .name = "urgent",
         .docs = "Whether the note is urgent.",
-        .source_path = kFile,
+        .source_path = kTestingFixtureFile,
         .qualified_name = "NoteElem::urgent",
         .positional = true,
         .settable = true,
@@ -365,7 +365,7 @@ const FieldVtable kNoteElemFields[] = {
     {
         .name = "level",
         .docs = "How deep the note sits; levels add up.",
-        .source_path = kFile,
+        .source_path = kTestingFixtureFile,
         .qualified_name = "NoteElem::level",
         .settable = true,
         .input = note_elem_level_input,
@@ -380,7 +380,7 @@ const FieldVtable kNoteElemFields[] = {
     {
         .name = "body",
         .docs = "The note's text.",
-        .source_path = kFile,
+        .source_path = kTestingFixtureFile,
         .qualified_name = "NoteElem::body",
         .positional = true,
         .required = true,
@@ -395,7 +395,7 @@ const FieldVtable kNoteElemFields[] = {
     {
         .name = "gap",
         .docs = "A shorthand that no note stores.",
-        .source_path = kFile,
+        .source_path = kTestingFixtureFile,
         .qualified_name = "NoteElem::gap",
         .input = note_elem_gap_input,
         .default_ = note_elem_gap_default,
@@ -409,7 +409,7 @@ const FieldVtable kNoteElemFields[] = {
     {
         .name = "extras",
         .docs = "Further paragraphs.",
-        .source_path = kFile,
+        .source_path = kTestingFixtureFile,
         .qualified_name = "NoteElem::extras",
         .positional = true,
         .variadic = true,
@@ -425,7 +425,7 @@ const FieldVtable kNoteElemFields[] = {
     {
         .name = "tone",
         .docs = "The note's tone.",
-        .source_path = kFile,
+        .source_path = kTestingFixtureFile,
         .qualified_name = "NoteElem::tone",
         .settable = true,
         .input = note_elem_tone_input,
@@ -440,7 +440,7 @@ const FieldVtable kNoteElemFields[] = {
     {
         .name = "resolved-level",
         .docs = "",
-        .source_path = kFile,
+        .source_path = kTestingFixtureFile,
         .qualified_name = "NoteElem::resolved_level",
         .synthesized = true,
         .input = note_elem_resolved_level_input,
@@ -462,7 +462,7 @@ const ContentVtable kNoteElem{
         "A note in the margin.\n"
         "\n"
         "Notes fold their levels.",
-    .source_path = kFile,
+    .source_path = kTestingFixtureFile,
     .type_name = "NoteElem",
     .keywords = kNoteElemKeywords,
     .fields = kNoteElemFields,
@@ -518,7 +518,7 @@ const FieldVtable kMarkerElemFields[] = {
     {
         .name = "shade",
         .docs = "How dark markers are drawn; only set rules give it.",
-        .source_path = kFile,
+        .source_path = kTestingFixtureFile,
         .qualified_name = "MarkerElem::shade",
         .settable = true,
         .input = marker_elem_shade_input,
@@ -536,7 +536,7 @@ const ContentVtable kMarkerElem{
     .name = "marker",
     .title = "Marker",
     .docs = "A marker only the library makes.",
-    .source_path = kFile,
+    .source_path = kTestingFixtureFile,
     .type_name = "MarkerElem",
     .keywords = {},
     .fields = kMarkerElemFields,
@@ -646,7 +646,7 @@ const NativeFuncData kFixturePadLeft{
         "\n"
         "The second paragraph says \"more\".",
     .keywords = kKeywordsFixturePadLeft,
-    .file = kFile,
+    .file = kTestingFixtureFile,
     .ident = "fixture::pad_left",
     .params = Lazy<std::vector<NativeParamInfo>>(params_fixture_pad_left),
     .returns = Lazy<CastInfo>(returns_fixture_pad_left),
@@ -658,7 +658,7 @@ const NativeFuncData kFixtureSum{
     .title = "Sum",
     .docs = "Adds integers.",
     .keywords = {},
-    .file = kFile,
+    .file = kTestingFixtureFile,
     .ident = "fixture::sum",
     .params = Lazy<std::vector<NativeParamInfo>>(params_fixture_sum),
     .returns = Lazy<CastInfo>(returns_fixture_sum),
@@ -670,7 +670,7 @@ const NativeFuncData kFixtureWindow{
     .title = "Window",
     .docs = "Cuts a window out of a text.",
     .keywords = {},
-    .file = kFile,
+    .file = kTestingFixtureFile,
     .ident = "fixture::window",
     .params = Lazy<std::vector<NativeParamInfo>>(params_fixture_window),
     .returns = Lazy<CastInfo>(returns_fixture_window),
@@ -682,7 +682,7 @@ const NativeFuncData kFixtureRaw{
     .title = "Raw",
     .docs = "Reads its argument record itself.",
     .keywords = {},
-    .file = kFile,
+    .file = kTestingFixtureFile,
     .ident = "Fixture::raw",
     .params = Lazy<std::vector<NativeParamInfo>>(params_fixture_raw),
     .returns = Lazy<CastInfo>(returns_fixture_raw),
