@@ -1,14 +1,25 @@
 // Font selection and instances, the font look-ups of text layout: a family selection, a fallback
-// search over 1,000 faces, and an instance request that the cache answers.
+// search over 1,000 faces, and an instance request that the cache answers. Then the embedder's
+// side: a scan of 1,000 installed faces, a font store answering a loaded slot, and the outline box
+// of a 100-glyph text item.
 #include <benchmark/benchmark.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "runel/assets/fonts.h"
+#include "runel/kit/font_store.h"
+#include "runel/kit/fonts.h"
 #include "runel/library/gen/text/text.gen.h"
+#include "runel/library/text/font/embedded.h"
 #include "runel/library/text/font/font.h"
+#include "runel/library/text/text_item.h"
 
 namespace runel {
 namespace {
@@ -59,6 +70,67 @@ void BM_InstanceCacheHit(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(font.instantiate(variant(700), Abs::pt(11), explicit_));
 }
 BENCHMARK(BM_InstanceCacheHit);
+
+// A folder of 1,000 links to the built-in font files, taken in turn: real faces of every size,
+// CFF and TrueType. Made once and left in /tmp for the next run.
+std::string thousand_faces() {
+  std::string root = "/tmp/runel-bench-fonts-" + std::to_string(getuid());
+  mkdir(root.c_str(), 0755);
+  std::span<const assets::FontFile> files = assets::fonts();
+  for (size_t i = 0; i < 1000; i++) {
+    std::string target = std::string(RUNEL_ASSET_FONTS "/") + files[i % files.size()].name;
+    std::string link = root + "/face-" + std::to_string(i) + ".otf";
+    unlink(link.c_str());
+    if (symlink(target.c_str(), link.c_str()) != 0) std::abort();
+  }
+  return root;
+}
+
+void BM_ScanThousandFaces(benchmark::State& state) {
+  std::string root = thousand_faces();
+  size_t faces = 0;
+  for (auto _ : state) faces = kit::fonts::scan(kit::fonts::ScanRoots{{root}, std::nullopt}).size();
+  if (faces != 1000) state.SkipWithError("the scan did not find 1,000 faces");
+}
+BENCHMARK(BM_ScanThousandFaces)->Unit(benchmark::kMillisecond);
+
+class ReadySource final : public kit::FontSource {
+ public:
+  explicit ReadySource(Font font) : m_font(std::move(font)) {}
+  std::optional<Font> load() const override { return m_font; }
+
+ private:
+  Font m_font;
+};
+
+void BM_StoreHit(benchmark::State& state) {
+  kit::FontStore store;
+  for (const Bytes& data : embedded_fonts()) store.push(std::make_unique<ReadySource>(Font::iter(data).at(0)));
+  (void)store.font(3);
+  for (auto _ : state) benchmark::DoNotOptimize(store.font(3));
+}
+BENCHMARK(BM_StoreHit);
+
+// 100 glyphs of the first built-in face (CFF outlines, arg 0) or the last one (TrueType, arg 1).
+void BM_Bbox100(benchmark::State& state) {
+  std::span<const Bytes> fonts = embedded_fonts();
+  Font font = Font::iter(state.range(0) == 0 ? fonts.front() : fonts.back()).at(0);
+  std::vector<TextGlyph> glyphs(100);
+  for (size_t i = 0; i < glyphs.size(); i++) {
+    glyphs[i].id = static_cast<uint16_t>(36 + i);
+    glyphs[i].x_advance = Em(0.5);
+  }
+  TextItem item{.font = font.instantiate(variant(400), Abs::pt(11), FontVariations{}),
+                .size = Abs::pt(11),
+                .fill = Color(ProcessColor::luma(0)),
+                .stroke = std::nullopt,
+                .lang = Lang::english(),
+                .region = std::nullopt,
+                .text = SharedString(),
+                .glyphs = std::move(glyphs)};
+  for (auto _ : state) benchmark::DoNotOptimize(item.bbox());
+}
+BENCHMARK(BM_Bbox100)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace runel

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "runel/library/text/font/embedded.h"
 #include "runel/syntax/path.h"
 #include "runel/utils/fatal.h"
 #include "runel/utils/utf8.h"
@@ -95,7 +96,21 @@ FileResult<Bytes> MemoryWorld::file(FileId id) const {
   return Bytes::from_string(std::get<Source>(*slot).text());
 }
 
-std::optional<Font> MemoryWorld::font(size_t) const { return std::nullopt; }
+void MemoryWorld::add_font(Font font) {
+  m_book.push(font.info());
+  m_fonts.push_back(std::move(font));
+}
+
+void MemoryWorld::add_builtin_fonts() {
+  for (const Bytes& data : embedded_fonts()) {
+    for (Font& font : Font::iter(data)) add_font(std::move(font));
+  }
+}
+
+std::optional<Font> MemoryWorld::font(size_t index) const {
+  if (index >= m_fonts.size()) return std::nullopt;
+  return m_fonts[index];
+}
 
 std::optional<Datetime> MemoryWorld::today(std::optional<TodayOffset>) const { return m_today; }
 

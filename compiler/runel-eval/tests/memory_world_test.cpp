@@ -4,6 +4,7 @@
 #include <string>
 
 #include "runel/eval/memory_world.h"
+#include "runel/library/gen/text/text.gen.h"
 
 namespace runel {
 namespace memory_world_test {
@@ -60,6 +61,31 @@ TEST(MemoryWorld, HasAFixedDateAndNoFonts) {
   EXPECT_EQ(world.today(std::nullopt), std::nullopt);
   EXPECT_EQ(world.book().len(), 0u);
   EXPECT_EQ(world.font(0), std::nullopt);
+}
+
+TEST(MemoryWorld, OffersTheBuiltinFontsByBookIndex) {
+  MemoryWorld world(empty_library(), "main.rnl", "");
+  world.add_builtin_fonts();
+  ASSERT_GT(world.book().len(), 0u);
+  std::optional<Font> first = world.font(0);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->info().family, "Libertinus Serif");
+  EXPECT_EQ(first->info().variant, (FontVariant{FontStyle::Normal, FontWeight{400}, FontStretch::normal()}));
+
+  FontVariant regular{FontStyle::Normal, FontWeight{400}, FontStretch::normal()};
+  std::optional<size_t> math = world.book().select("new computer modern math", regular);
+  ASSERT_TRUE(math);
+  std::optional<Font> font = world.font(*math);
+  ASSERT_TRUE(font);
+  EXPECT_EQ(font->info(), *world.book().info(*math));
+  EXPECT_EQ(font->info().family, "New Computer Modern Math");
+  EXPECT_EQ(font->info().variant.weight.value, 400);
+
+  // A font added afterwards takes the next index.
+  size_t next = world.book().len();
+  world.add_font(*first);
+  EXPECT_EQ(world.font(next), first);
+  EXPECT_EQ(world.font(next + 1), std::nullopt);
 }
 
 }  // namespace memory_world_test

@@ -31,8 +31,8 @@ def empty():
     return TTGlyphPen(None).glyph()
 
 
-def builder(family, style="Regular", upem=1000, space=True, ps_name=None, full_name=None):
-    """A font of .notdef, space (advance 250) and A (advance 600, box 50..550 x 0..700)."""
+def builder(family, style="Regular", upem=1000, space=True, ps_name=None, full_name=None, a_box=(50, 0, 550, 700)):
+    """A font of .notdef, space (advance 250) and A (advance 600, box 50..550 x 0..700 by default)."""
     fb = FontBuilder(upem, isTTF=True)
     # Fixed dates keep the outputs byte-identical from run to run.
     fb.font["head"].created = fb.font["head"].modified = 0x80000000
@@ -42,9 +42,9 @@ def builder(family, style="Regular", upem=1000, space=True, ps_name=None, full_n
     if space:
         cmap[32] = "space"
     fb.setupCharacterMap(cmap)
-    glyphs = {".notdef": empty(), "A": box(50, 0, 550, 700), "space": empty()}
+    glyphs = {".notdef": empty(), "A": box(*a_box), "space": empty()}
     fb.setupGlyf({name: glyphs[name] for name in order})
-    metrics = {".notdef": (500, 0), "A": (600, 50), "space": (250, 0)}
+    metrics = {".notdef": (500, 0), "A": (600, a_box[0]), "space": (250, 0)}
     fb.setupHorizontalMetrics({name: metrics[name] for name in order})
     fb.setupHorizontalHeader(ascent=900, descent=-300)
     fb.setupNameTable({
@@ -208,9 +208,15 @@ def tiny_math():
     return save(fb, "tiny-math.ttf")
 
 
-def collection(first, second):
-    """A collection announcing 3 faces; the middle one has an empty table directory."""
-    faces = [first, None, second]
+def extents():
+    # A's outline box is 10..490 x 0..500; space has no outline.
+    fb = builder("Test Box", a_box=(10, 0, 490, 500))
+    standard_tables(fb, version=4)
+    return save(fb, "extents.ttf")
+
+
+def collection(faces, name):
+    """A collection of the given faces; None stands for one with an empty table directory."""
     header_len = 12 + 4 * len(faces)
     out = bytearray(header_len)
     offsets = []
@@ -237,7 +243,7 @@ def collection(first, second):
     struct.pack_into(">4sIII", out, 0, b"ttcf", 0x00010000, len(faces), offsets[0])
     for i, offset in enumerate(offsets):
         struct.pack_into(">I", out, 12 + 4 * i, offset)
-    with open(os.path.join(HERE, "collection.ttc"), "wb") as f:
+    with open(os.path.join(HERE, name), "wb") as f:
         f.write(out)
 
 
@@ -246,13 +252,16 @@ def main():
     second = bold()
     variable()
     no_os2_no_post()
-    os2_v1()
+    mono = os2_v1()
     slanted()
     newcm_math_book()
     cambria_math()
     cut_math()
     tiny_math()
-    collection(first, second)
+    # Three faces announced, the middle one corrupt; and three faces that all load.
+    collection([first, None, second], "collection.ttc")
+    collection([first, second, mono], "trio.ttc")
+    extents()
 
 
 if __name__ == "__main__":

@@ -4,9 +4,9 @@
 // Files are keyed by their file identifier: sources (text that parses as markup), raw bytes, or an
 // error that reading the file gives on purpose. Files of the project and of packages are added the
 // same way. Every other file is not found; a file of a package the world holds nothing of fails as
-// that package not being found. The date is fixed,
-// the font book is empty and there are no fonts. Fill it before evaluating; afterwards it is only
-// read, so any number of threads may share it.
+// that package not being found. The date is fixed. The font book starts empty: fonts added to it,
+// the built-in ones or others, keep their book index as their font index. Fill it before
+// evaluating; afterwards it is only read, so any number of threads may share it.
 #pragma once
 
 #include <optional>
@@ -42,6 +42,10 @@ class MemoryWorld final : public World {
   FileId add_package_source(const PackageSpec& package, std::string_view path, std::string text);
   FileId add_package_bytes(const PackageSpec& package, std::string_view path, Bytes bytes);
   void set_today(std::optional<Datetime> today) { m_today = today; }
+  // Lists the font in the book; its index is the number of fonts before.
+  void add_font(Font font);
+  // Adds every face of the program's built-in font files, in their order.
+  void add_builtin_fonts();
 
   const Library& library() const override { return m_library; }
   const FontBook& book() const override { return m_book; }
@@ -66,6 +70,7 @@ class MemoryWorld final : public World {
 
   Library m_library;
   FontBook m_book;
+  std::vector<Font> m_fonts;  // by book index
   std::unordered_map<FileId, Slot, IdHash> m_files;
   std::vector<PackageSpec> m_packages;  // those with at least one file
   FileId m_main;  // after the files: the constructor adds the main file first

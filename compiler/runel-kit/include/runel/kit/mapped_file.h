@@ -1,0 +1,19 @@
+// A file's bytes through a read-only memory map, as a Bytes handle.
+//
+// The mapping belongs to the payload: it is unmapped when the last Bytes handle (or a font holding
+// one) is released. The file itself is closed before `map_file` returns. Any thread may read the
+// bytes. A file that shrinks while it is mapped makes reads past its new end fault, as with any
+// map; the fonts read this way are expected to stay put while in use.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "runel/library/foundations/bytes.h"
+
+namespace runel::kit {
+
+// Absent when the path cannot be opened, is no regular file, is empty or cannot be mapped.
+std::optional<Bytes> map_file(const std::string& path);
+
+}  // namespace runel::kit

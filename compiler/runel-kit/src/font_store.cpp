@@ -1,0 +1,35 @@
+#include "runel/kit/font_store.h"
+
+#include "runel/kit/mapped_file.h"
+#include "runel/utils/lazy.h"
+
+namespace runel::kit {
+
+std::optional<Font> MappedFontSource::load() const {
+  std::optional<Bytes> bytes = map_file(m_path);
+  if (!bytes) return std::nullopt;
+  return Font::new_(std::move(*bytes), m_index);
+}
+
+FontStore::FontStore() = default;
+FontStore::FontStore(FontStore&&) noexcept = default;
+FontStore& FontStore::operator=(FontStore&&) noexcept = default;
+FontStore::~FontStore() = default;
+
+void FontStore::push(std::unique_ptr<FontSource> source) { m_slots.push_back(Slot{std::move(source), 0, std::nullopt}); }
+
+void FontStore::load(const void* self) {
+  const Slot& slot = *static_cast<const Slot*>(self);
+  slot.font = slot.source->load();
+}
+
+std::optional<Font> FontStore::font(size_t index) const {
+  if (index >= m_slots.size()) return std::nullopt;
+  const Slot& slot = m_slots[index];
+  if (__atomic_load_n(&slot.state, __ATOMIC_ACQUIRE) != detail::kLazyBuilt) {
+    detail::lazy_build_once(slot.state, &FontStore::load, &slot);
+  }
+  return slot.font;
+}
+
+}  // namespace runel::kit

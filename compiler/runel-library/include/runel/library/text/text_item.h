@@ -1,0 +1,77 @@
+// TextItem and TextGlyph: a shaped run of glyphs in one font instance and size, as a frame holds it.
+//
+// A TextItem is a plain value: its font instance, fill and text are shared handles (a copy costs a
+// few atomic increments plus the glyph vector), and it is never changed once placed in a frame, so
+// any thread may read it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "runel/library/layout/abs.h"
+#include "runel/library/layout/em.h"
+#include "runel/library/layout/point.h"
+#include "runel/library/text/font/font.h"
+#include "runel/library/text/lang.h"
+#include "runel/library/visualize/paint.h"
+#include "runel/library/visualize/stroke.h"
+#include "runel/syntax/span.h"
+#include "runel/utils/hash.h"
+#include "runel/utils/shared_string.h"
+
+namespace runel {
+
+// One glyph of a run. Advances and offsets are font-relative, y pointing up.
+struct TextGlyph {
+  // The byte range of the glyph's cluster within the item's text.
+  struct Range {
+    uint16_t start = 0;
+    uint16_t end = 0;
+    friend bool operator==(const Range&, const Range&) = default;
+  };
+
+  // The source of the glyph's text, and the glyph's offset into that span's text.
+  Span span;
+  Em x_advance;
+  Em x_offset;
+  Em y_advance;
+  Em y_offset;
+  uint16_t span_offset = 0;
+  Range range;
+  uint16_t id = 0;
+
+  friend bool operator==(const TextGlyph&, const TextGlyph&) = default;
+};
+
+static_assert(sizeof(TextGlyph) == 48);
+
+struct TextItem {
+  // A box in the frame's coordinates (y down): `p0` the bottom-left corner, `p1` the top-right one.
+  struct Rect {
+    Point p0;
+    Point p1;
+  };
+
+  FontInstance font;
+  Abs size;
+  Paint fill;
+  std::optional<FixedStroke> stroke;
+  Lang lang;
+  std::optional<Region> region;
+  // The text the glyphs stand for.
+  SharedString text;
+  std::vector<TextGlyph> glyphs;
+
+  // The sum of the x advances at the item's size.
+  Abs width() const;
+  // The box around the glyphs' outlines, the pen starting at the baseline's origin. Without any
+  // outline (no glyphs, only spaces) it is the empty box (+inf, -inf) to (-inf, +inf).
+  Rect bbox() const;
+
+  // Every field: the font file's hash and face index, the instance's coordinates, then size, fill,
+  // stroke, language, region, text and each glyph's fields. Keys the memoised box.
+  void hash(StableHasher& h) const;
+};
+
+}  // namespace runel

@@ -1,0 +1,77 @@
+#include "runel/library/text/text_item.h"
+
+#include <hb.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace runel {
+
+namespace {
+
+// Font units at `size`: 0 where the product is not finite.
+Abs units_at(double units, double units_per_em, Abs size) { return Em(units / units_per_em).at(size); }
+
+}  // namespace
+
+Abs TextItem::width() const {
+  Em sum;
+  for (const TextGlyph& glyph : glyphs) sum += glyph.x_advance;
+  return sum.at(size);
+}
+
+TextItem::Rect TextItem::bbox() const {
+  const double inf = std::numeric_limits<double>::infinity();
+  double min_x = inf, min_y = inf, max_x = -inf, max_y = -inf;
+  double upem = font.metrics().units_per_em;
+  Abs pen_x, pen_y;
+  for (const TextGlyph& glyph : glyphs) {
+    hb_glyph_extents_t box{};
+    // A glyph without an outline (a space) has an empty box and adds nothing.
+    bool outline = hb_font_get_glyph_extents(font.ttf(), glyph.id, &box) && (box.width != 0 || box.height != 0);
+    if (outline) {
+      // HarfBuzz gives the left and top bearings and a downward height.
+      Abs left = units_at(box.x_bearing, upem, size);
+      Abs right = units_at(box.x_bearing + box.width, upem, size);
+      Abs bottom = units_at(box.y_bearing + box.height, upem, size);
+      Abs top = units_at(box.y_bearing, upem, size);
+      Abs x = pen_x + glyph.x_offset.at(size);
+      Abs y = pen_y + glyph.y_offset.at(size);
+      min_x = std::min({min_x, (x + left).to_raw(), (x + right).to_raw()});
+      max_x = std::max({max_x, (x + left).to_raw(), (x + right).to_raw()});
+      min_y = std::min({min_y, (y + bottom).to_raw(), (y + top).to_raw()});
+      max_y = std::max({max_y, (y + bottom).to_raw(), (y + top).to_raw()});
+    }
+    pen_x += glyph.x_advance.at(size);
+    pen_y += glyph.y_advance.at(size);
+  }
+  return Rect{Point(Abs::raw(min_x), Abs::raw(-min_y)), Point(Abs::raw(max_x), Abs::raw(-max_y))};
+}
+
+void TextItem::hash(StableHasher& h) const {
+  font.font().hash(h);
+  font.coordinates().hash(h);
+  size.hash(h);
+  fill.hash(h);
+  h.write_u8(stroke.has_value());
+  if (stroke) stroke->hash(h);
+  lang.hash(h);
+  h.write_u8(region.has_value());
+  if (region) region->hash(h);
+  h.write_str(text.view());
+  h.write_length_prefix(glyphs.size());
+  for (const TextGlyph& glyph : glyphs) {
+    h.write_u16(glyph.id);
+    glyph.x_advance.hash(h);
+    glyph.x_offset.hash(h);
+    glyph.y_advance.hash(h);
+    glyph.y_offset.hash(h);
+    h.write_u16(glyph.range.start);
+    h.write_u16(glyph.range.end);
+    h.write_u64(glyph.span.raw());
+    h.write_u16(glyph.span_offset);
+  }
+}
+
+}  // namespace runel

@@ -1,0 +1,100 @@
+// The advance width and the outline box of a text item.
+#include "runel/library/text/text_item.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "font_fixtures.h"
+#include "runel/library/gen/text/text.gen.h"
+
+namespace runel {
+namespace text_item_test {
+
+// extents.ttf: glyph 1 is A (box 10..490 x 0..500 in 1000 units), glyph 2 the space.
+constexpr uint16_t kA = 1;
+constexpr uint16_t kSpace = 2;
+
+TextGlyph glyph(uint16_t id, double x_advance, double x_offset = 0, double y_offset = 0) {
+  TextGlyph g;
+  g.id = id;
+  g.x_advance = Em(x_advance);
+  g.x_offset = Em(x_offset);
+  g.y_offset = Em(y_offset);
+  return g;
+}
+
+TextItem item(Abs size, std::vector<TextGlyph> glyphs) {
+  Font font = test::load_font("extents.ttf");
+  return TextItem{.font = font.instantiate(FontVariant{}, size, FontVariations{}),
+                  .size = size,
+                  .fill = Color(ProcessColor::luma(0)),
+                  .stroke = std::nullopt,
+                  .lang = Lang::english(),
+                  .region = std::nullopt,
+                  .text = SharedString("A"),
+                  .glyphs = std::move(glyphs)};
+}
+
+std::vector<double> pt(const TextItem::Rect& r) {
+  return {r.p0.x.to_pt(), r.p0.y.to_pt(), r.p1.x.to_pt(), r.p1.y.to_pt()};
+}
+
+TEST(TextItem, WidthSumsTheAdvancesAtTheSize) {
+  EXPECT_DOUBLE_EQ(item(Abs::pt(20), {glyph(kA, 0.5), glyph(kA, 0.6)}).width().to_pt(), 22.0);
+  EXPECT_EQ(item(Abs::pt(20), {}).width(), Abs::zero());
+  // An infinite size makes no infinite width.
+  EXPECT_EQ(item(Abs::inf(), {glyph(kA, 0.5)}).width(), Abs::zero());
+}
+
+TEST(TextItem, BboxOfNoOutlineIsTheEmptyBox) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<double> empty = {inf, -inf, -inf, inf};
+  TextItem none = item(Abs::pt(10), {});
+  EXPECT_EQ(pt(none.bbox()), empty);
+  TextItem spaces = item(Abs::pt(10), {glyph(kSpace, 0.25), glyph(kSpace, 0.25)});
+  EXPECT_EQ(pt(spaces.bbox()), empty);
+  EXPECT_GT(spaces.width(), Abs::zero());
+}
+
+TEST(TextItem, BboxFoldsEachOutlineAtThePenAndOffsets) {
+  struct Case {
+    const char* name;
+    std::vector<TextGlyph> glyphs;
+    std::vector<double> box;  // x0, y0, x1, y1 in pt at 10 pt
+  };
+  const Case cases[] = {
+      {"one glyph", {glyph(kA, 0.5)}, {0.1, 0, 4.9, -5}},
+      // A space still moves the pen; the second A starts 0.25 em + 0.5 em later.
+      {"after advances", {glyph(kA, 0.5), glyph(kSpace, 0.25), glyph(kA, 0.5)}, {0.1, 0, 12.4, -5}},
+      // Offsets move the box, up is negative in the frame.
+      {"offsets", {glyph(kA, 0.5, 0.1, 0.2)}, {1.1, -2, 5.9, -7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> box = pt(item(Abs::pt(10), c.glyphs).bbox());
+    ASSERT_EQ(box.size(), 4u);
+    for (size_t i = 0; i < 4; i++) EXPECT_NEAR(box[i], c.box[i], 1e-9) << i;
+  }
+}
+
+TEST(TextItem, HashSeesEveryField) {
+  TextItem base = item(Abs::pt(10), {glyph(kA, 0.5)});
+  auto hash = [](const TextItem& i) {
+    StableHasher h;
+    i.hash(h);
+    return h.finish128();
+  };
+  EXPECT_EQ(hash(base), hash(item(Abs::pt(10), {glyph(kA, 0.5)})));
+  std::vector<TextItem> changed(6, base);
+  changed[0].size = Abs::pt(11);
+  changed[1].fill = Color(ProcessColor::luma(1));
+  changed[2].text = SharedString("B");
+  changed[3].glyphs[0].range.end = 1;
+  changed[4].glyphs[0].span_offset = 1;
+  changed[5].region = Region{{'G', 'B'}};
+  for (size_t i = 0; i < changed.size(); i++) EXPECT_NE(hash(changed[i]), hash(base)) << i;
+}
+
+}  // namespace text_item_test
+}  // namespace runel
