@@ -167,6 +167,10 @@ namespace detail {
 void probe() {
   if (std::optional<Bounds> bounds = thread_bounds()) t_limit = Limit{bounds->low, bounds->high, true};
   t_limit.probed = true;
+  // The segment cache registers its destructor on first use, through a call in libstdc++ that
+  // the dynamic linker binds lazily; its resolver needs more stack than is left where the first
+  // switch happens. Probing runs while the stack is still shallow, so the cache starts here.
+  t_stack.cache.reserve(kCachedSegments);
 }
 
 }  // namespace detail
