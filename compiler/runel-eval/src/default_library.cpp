@@ -27,8 +27,10 @@
 #include "runel/library/gen/model/table.gen.h"
 #include "runel/library/gen/model/terms.gen.h"
 #include "runel/library/gen/model/title.gen.h"
+#include "runel/library/gen/text/case.gen.h"
 #include "runel/library/gen/text/deco.gen.h"
 #include "runel/library/gen/text/linebreak.gen.h"
+#include "runel/library/gen/text/lorem.gen.h"
 #include "runel/library/gen/text/raw.gen.h"
 #include "runel/library/gen/text/shift.gen.h"
 #include "runel/library/gen/text/smallcaps.gen.h"
@@ -104,7 +106,9 @@ void define_text(Scope& scope) {
         &HighlightElem::vtable(), &SmallcapsElem::vtable(), &RawElem::vtable()}) {
     define_element(scope, *element);
   }
-  // TODO: `lower`, `upper` and `lorem`.
+  scope.define_func_with_data(kLower);
+  scope.define_func_with_data(kUpper);
+  scope.define_func_with_data(kLorem);
   scope.clear_category();
 }
 

@@ -21,6 +21,7 @@ TEST(DefaultLibrary, BindsNamesUnderTheirCategories) {
   const Case cases[] = {
       {"bool", DefinitionCategory::Foundations}, {"assert", DefinitionCategory::Foundations},
       {"panic", DefinitionCategory::Foundations}, {"calc", DefinitionCategory::Foundations},
+      {"lower", DefinitionCategory::Text},        {"lorem", DefinitionCategory::Text},
       {"strong", DefinitionCategory::Model},      {"heading", DefinitionCategory::Model},
       {"text", DefinitionCategory::Text},         {"raw", DefinitionCategory::Text},
       {"image", DefinitionCategory::Visualize},   {"metadata", DefinitionCategory::Introspection},
@@ -48,6 +49,9 @@ TEST(DefaultLibrary, ListsNamesInDefinitionOrder) {
   EXPECT_LT(at("repr"), at("panic"));
   EXPECT_LT(at("panic"), at("assert"));
   EXPECT_LT(at("polygon"), at("curve"));
+  EXPECT_EQ(at("lower"), at("raw") + 1);
+  EXPECT_EQ(at("upper"), at("lower") + 1);
+  EXPECT_EQ(at("lorem"), at("upper") + 1);
   EXPECT_EQ(names.back(), "bottom");
 }
 
