@@ -1,4 +1,4 @@
-// Library functions as documents call them: case and placeholder text.
+// Library functions as documents call them: bytes, case and placeholder text.
 #include <gtest/gtest.h>
 
 #include "eval_fixture.h"
@@ -7,6 +7,51 @@ namespace runel {
 namespace {
 
 using test_support::check_reprs;
+
+TEST(BytesMethods, LengthAndIndexing) {
+  check_reprs("/bytes-index.rnl", {
+      {"bytes(\"ab\").len()", "2"},
+      {"bytes(()).len()", "0"},
+      {"bytes(\"ab\").at(5)", "error: byte index out of bounds (index: 5, len: 2) and no default value was specified"},
+      {"let b = bytes((123, 160, 22, 0)); (b.at(0), b.at(-1), b.at(4, default: none))", "(123, 0, none)"},
+      {"bytes((123, 160, 22, 0)).at(-5)",
+       "error: byte index out of bounds (index: -5, len: 4) and no default value was specified"},
+      {"bytes((1,)).at(9223372036854775807)",
+       "error: byte index out of bounds (index: 9223372036854775807, len: 1) and no default value was specified"},
+      {"bytes((1,)).at(-9223372036854775807 - 1)",
+       "error: byte index out of bounds (index: -9223372036854775808, len: 1) and no default value was specified"},
+      {"repr(bytes(range(12)))", "\"bytes(12)\""},
+  });
+}
+
+TEST(BytesMethods, Slicing) {
+  check_reprs("/bytes-slice.rnl", {
+      {"let b = bytes((123, 160, 22, 0)); (b.slice(1) == bytes((160, 22, 0)), b.slice(1, 3) == bytes((160, 22)),"
+       " b.slice(1, count: 2) == bytes((160, 22)), b.slice(-2) == bytes((22, 0)))",
+       "(true, true, true, true)"},
+      {"let b = bytes((123, 160, 22, 0)); (b.slice(3, 1).len(), b.slice(4).len(), b.slice(2, count: -1).len())",
+       "(0, 0, 0)"},
+      // `end` wins over `count`; a negative sum counts from the end; none is no end.
+      {"let b = bytes((123, 160, 22, 0)); (b.slice(1, 3, count: 1) == bytes((160, 22)),"
+       " b.slice(0, count: -1) == bytes((123, 160, 22)), b.slice(0, none) == b)",
+       "(true, true, true)"},
+      {"bytes((1, 2, 3, 4)).slice(5)", "error: byte index out of bounds (index: 5, len: 4)"},
+      {"bytes((1, 2)).slice(0, -3)", "error: byte index out of bounds (index: -3, len: 2)"},
+      {"bytes((1, 2)).slice(1, count: 9223372036854775807)",
+       "error: byte index out of bounds (index: 9223372036854775807, len: 2)"},
+  });
+}
+
+TEST(BytesMethods, Construction) {
+  check_reprs("/bytes-construct.rnl", {
+      {"bytes(\"é\").len()", "2"},
+      {"bytes(bytes(\"ab\")) == bytes(\"ab\")", "true"},
+      {"bytes((1, 256))", "error: number must be between 0 and 255"},
+      {"bytes((1, -1))", "error: number must be between 0 and 255"},
+      {"bytes((1, \"a\"))", "error: expected integer, found string"},
+      {"bytes(1)", "error: expected string, array, or bytes, found integer"},
+  });
+}
 
 TEST(TextFunctions, CaseAndPlaceholderText) {
   check_reprs("/text-functions.rnl", {
