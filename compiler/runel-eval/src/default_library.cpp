@@ -2,11 +2,13 @@
 
 #include "runel/library/foundations/calc.h"
 #include "runel/library/foundations/element_gen.h"
+#include "runel/library/foundations/sys.h"
 #include "runel/library/foundations/ty.h"
 #include "runel/library/gen/foundations/array.gen.h"
 #include "runel/library/gen/foundations/assert.gen.h"
 #include "runel/library/gen/foundations/eval.gen.h"
 #include "runel/library/gen/foundations/repr.gen.h"
+#include "runel/library/gen/foundations/target.gen.h"
 #include "runel/library/gen/introspection/metadata.gen.h"
 #include "runel/library/gen/model/bibliography.gen.h"
 #include "runel/library/gen/model/cite.gen.h"
@@ -79,8 +81,10 @@ void define_foundations(Scope& scope) {
   scope.define_func_with_data(kPanic);
   scope.define_func_with_data(kAssert);
   scope.define_func_with_data(kEval);
-  // TODO: `plugin`, `target` and the `sys` module.
+  // TODO: `plugin` comes with plugins and binds between `eval` and `target`.
+  scope.define_func_with_data(kTarget);
   scope.define_value("calc", Value(calc::module()));
+  scope.define_value("sys", Value(sys::module(Dict())));
   scope.clear_category();
 }
 

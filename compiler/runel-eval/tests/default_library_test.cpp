@@ -21,6 +21,7 @@ TEST(DefaultLibrary, BindsNamesUnderTheirCategories) {
   const Case cases[] = {
       {"bool", DefinitionCategory::Foundations}, {"assert", DefinitionCategory::Foundations},
       {"panic", DefinitionCategory::Foundations}, {"calc", DefinitionCategory::Foundations},
+      {"sys", DefinitionCategory::Foundations},   {"target", DefinitionCategory::Foundations},
       {"lower", DefinitionCategory::Text},        {"lorem", DefinitionCategory::Text},
       {"strong", DefinitionCategory::Model},      {"heading", DefinitionCategory::Model},
       {"text", DefinitionCategory::Text},         {"raw", DefinitionCategory::Text},
@@ -49,6 +50,9 @@ TEST(DefaultLibrary, ListsNamesInDefinitionOrder) {
   EXPECT_LT(at("repr"), at("panic"));
   EXPECT_LT(at("panic"), at("assert"));
   EXPECT_LT(at("polygon"), at("curve"));
+  EXPECT_EQ(at("target"), at("eval") + 1);
+  EXPECT_EQ(at("calc"), at("target") + 1);
+  EXPECT_EQ(at("sys"), at("calc") + 1);
   EXPECT_EQ(at("lower"), at("raw") + 1);
   EXPECT_EQ(at("upper"), at("lower") + 1);
   EXPECT_EQ(at("lorem"), at("upper") + 1);

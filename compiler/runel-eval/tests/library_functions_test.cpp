@@ -1,7 +1,13 @@
-// Library functions as documents call them: bytes, case and placeholder text.
+// Library functions and modules as documents call them: bytes, case, placeholder text, `sys` and
+// the texts of modules.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "eval_fixture.h"
+#include "runel/library/foundations/module.h"
+#include "runel/library/foundations/scope.h"
 
 namespace runel {
 namespace {
@@ -65,6 +71,21 @@ TEST(TextFunctions, CaseAndPlaceholderText) {
       {"lorem(words: 2)", "error: the argument `words` is positional"},
       {"lorem(30) == lorem(30)", "true"},
   });
+}
+
+TEST(SysModule, VersionThenInputs) {
+  check_reprs("/sys.rnl", {
+      {"sys.version == version(0, 15, 0)", "true"},
+      {"sys.inputs", "(:)"},
+      {"repr(sys)", "\"<module sys>\""},
+      {"repr(calc)", "\"<module calc>\""},
+  });
+  const Binding* sys = test_support::test_library().global().scope().get("sys");
+  ASSERT_NE(sys, nullptr);
+  std::vector<std::string> names;
+  for (const auto& [name, binding] : sys->value().as<Module>().scope()) names.push_back(name.str());
+  EXPECT_EQ(names, (std::vector<std::string>{"version", "inputs"}));
+  EXPECT_EQ(Module::anonymous(Scope()).repr(), "<module>");
 }
 
 }  // namespace
