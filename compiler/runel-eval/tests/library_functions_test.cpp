@@ -10,7 +10,7 @@
 #include "runel/library/foundations/scope.h"
 
 namespace runel {
-namespace {
+namespace library_functions_test {
 
 using test_support::check_reprs;
 
@@ -88,5 +88,5 @@ TEST(SysModule, VersionThenInputs) {
   EXPECT_EQ(Module::anonymous(Scope()).repr(), "<module>");
 }
 
-}  // namespace
+}  // namespace library_functions_test
 }  // namespace runel

@@ -10,7 +10,7 @@
 #include "native_call.h"
 
 namespace runel {
-namespace {
+namespace case_test {
 
 using namespace test_support;
 
@@ -65,5 +65,5 @@ TEST(Case, RefusesOtherValuesAndMissingText) {
   EXPECT_EQ(missing.error()[0].message, "missing argument: text");
 }
 
-}  // namespace
+}  // namespace case_test
 }  // namespace runel

@@ -4,7 +4,7 @@
 #include "runel/library/text/text_settings.h"
 
 namespace runel {
-namespace {
+namespace font_settings_display_test {
 
 TEST(FontSettingsDisplay, WeightIsItsNumberStretchAPercentage) {
   EXPECT_EQ(FontWeight{1}.display(), "1");
@@ -16,5 +16,5 @@ TEST(FontSettingsDisplay, WeightIsItsNumberStretchAPercentage) {
   for (const Row& row : rows) EXPECT_EQ(FontStretch{row.thousandths}.display(), row.text) << row.thousandths;
 }
 
-}  // namespace
+}  // namespace font_settings_display_test
 }  // namespace runel

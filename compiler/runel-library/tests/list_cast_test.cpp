@@ -9,7 +9,7 @@
 #include "runel/library/text/text_elem.h"
 
 namespace runel {
-namespace {
+namespace list_cast_test {
 
 TEST(ListItemCast, WrapsContentButKeepsItems) {
   auto text = from_value<ListItem>(Value::str("a"));
@@ -51,5 +51,5 @@ TEST(ListMarkerCast, ReadsBackOneLevelAsContent) {
   EXPECT_EQ(number.error().message(), "expected content, array, or function, found integer");
 }
 
-}  // namespace
+}  // namespace list_cast_test
 }  // namespace runel

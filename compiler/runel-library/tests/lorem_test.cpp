@@ -14,7 +14,7 @@
 #include "native_call.h"
 
 namespace runel {
-namespace {
+namespace lorem_test {
 
 using namespace test_support;
 
@@ -95,5 +95,5 @@ TEST(Lorem, TakesOneCountOfWords) {
   EXPECT_EQ(two.value(), Value::str("Lorem ipsum."));
 }
 
-}  // namespace
+}  // namespace lorem_test
 }  // namespace runel

@@ -7,7 +7,7 @@
 #include "native_call.h"
 
 namespace runel {
-namespace {
+namespace target_func_test {
 
 using namespace test_support;
 
@@ -38,5 +38,5 @@ TEST(TargetFunc, ReadsTheStylesOrFailsWithoutThem) {
   EXPECT_EQ(got.value(), Value::str("html"));
 }
 
-}  // namespace
+}  // namespace target_func_test
 }  // namespace runel

@@ -18,12 +18,12 @@ bool is_bare_key_char(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_decimal_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Control characters other than tab may not appear raw in strings or comments.
 bool is_forbidden_control(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7f; }
 
-SharedString quoted(std::string_view text) {
+SharedString backticked(std::string_view text) {
   SharedString out("`");
   out.push_str(text);
   out.push('`');
@@ -64,7 +64,7 @@ std::optional<unsigned> fixed_digits(std::string_view s, size_t at, size_t count
   if (at + count > s.size()) return std::nullopt;
   unsigned value = 0;
   for (size_t i = at; i < at + count; i++) {
-    if (!is_digit(s[i])) return std::nullopt;
+    if (!is_decimal_digit(s[i])) return std::nullopt;
     value = value * 10 + static_cast<unsigned>(s[i] - '0');
   }
   return value;
@@ -275,7 +275,7 @@ class TomlParser {
       }
       const TomlNode& found = node(*existing);
       if (found.kind != TomlKind::Table || (m_flags[*existing] & (kExplicit | kFrozen)))
-        return Err(error("table " + quoted(last.name).str() + " is defined twice", last.range.start, last.range.end));
+        return Err(error("table " + backticked(last.name).str() + " is defined twice", last.range.start, last.range.end));
       m_flags[*existing] |= kExplicit;
       return *existing;
     }
@@ -286,7 +286,7 @@ class TomlParser {
       add_entry(current, last, list);
     } else {
       if (!(m_flags[*existing] & kArrayOfTables))
-        return Err(error(quoted(last.name).str() + " is not an array of tables", last.range.start, last.range.end));
+        return Err(error(backticked(last.name).str() + " is not an array of tables", last.range.start, last.range.end));
       list = *existing;
     }
     TomlId table = RUNEL_TRY(new_node(TomlKind::Table, range, m_depth[list] + 1));
@@ -302,11 +302,11 @@ class TomlParser {
     if (!child) return new_table_under(current, part);
     const TomlNode& found = node(*child);
     if (m_flags[*child] & kFrozen)
-      return Err(error("cannot extend " + quoted(part.name).str() + ", which was written inline", part.range.start,
+      return Err(error("cannot extend " + backticked(part.name).str() + ", which was written inline", part.range.start,
                        part.range.end));
     if (found.kind == TomlKind::Table) return *child;
     if (m_flags[*child] & kArrayOfTables) return found.items.back();
-    return Err(error("key " + quoted(part.name).str() + " does not hold a table", part.range.start, part.range.end));
+    return Err(error("key " + backticked(part.name).str() + " does not hold a table", part.range.start, part.range.end));
   }
 
   // `key = value`, into a section's table or into an inline table being read.
@@ -326,18 +326,18 @@ class TomlParser {
         continue;
       }
       if (node(*child).kind != TomlKind::Table)
-        return Err(error("key " + quoted(part.name).str() + " does not hold a table", part.range.start, part.range.end));
+        return Err(error("key " + backticked(part.name).str() + " does not hold a table", part.range.start, part.range.end));
       if (m_flags[*child] & kFrozen)
-        return Err(error("cannot extend " + quoted(part.name).str() + ", which was written inline", part.range.start,
+        return Err(error("cannot extend " + backticked(part.name).str() + ", which was written inline", part.range.start,
                          part.range.end));
       if (m_flags[*child] & kExplicit)
-        return Err(error("cannot extend table " + quoted(part.name).str() + " with dotted keys here",
+        return Err(error("cannot extend table " + backticked(part.name).str() + " with dotted keys here",
                          part.range.start, part.range.end));
       current = *child;
     }
     const KeyPart& last = parts.back();
     if (lookup(current, last.name))
-      return Err(error("duplicate key " + quoted(last.name).str(), last.range.start, last.range.end));
+      return Err(error("duplicate key " + backticked(last.name).str(), last.range.start, last.range.end));
     TomlId value = RUNEL_TRY(value_(m_depth[current]));
     add_entry(current, last, value);
     return {};
@@ -587,7 +587,7 @@ class TomlParser {
     auto token_char = [](char c) { return is_bare_key_char(c) || c == '+' || c == '.' || c == ':'; };
     while (!at_end() && token_char(peek())) m_pos++;
     // A date and a time may stand apart, separated by one space.
-    if (m_pos - start == 10 && m_text[start + 4] == '-' && peek() == ' ' && is_digit(peek(1)) && is_digit(peek(2)) &&
+    if (m_pos - start == 10 && m_text[start + 4] == '-' && peek() == ' ' && is_decimal_digit(peek(1)) && is_decimal_digit(peek(2)) &&
         peek(3) == ':') {
       m_pos++;
       while (!at_end() && token_char(peek())) m_pos++;
@@ -595,9 +595,9 @@ class TomlParser {
     std::string_view token = m_text.substr(start, m_pos - start);
     if (token.empty()) return Err(error_here("expected a value"));
     TomlRange range{start, m_pos};
-    bool is_date = token.size() >= 5 && is_digit(token[0]) && is_digit(token[1]) && is_digit(token[2]) &&
-                   is_digit(token[3]) && token[4] == '-';
-    bool is_time = token.size() >= 3 && is_digit(token[0]) && is_digit(token[1]) && token[2] == ':';
+    bool is_date = token.size() >= 5 && is_decimal_digit(token[0]) && is_decimal_digit(token[1]) && is_decimal_digit(token[2]) &&
+                   is_decimal_digit(token[3]) && token[4] == '-';
+    bool is_time = token.size() >= 3 && is_decimal_digit(token[0]) && is_decimal_digit(token[1]) && token[2] == ':';
     if (is_date || is_time) {
       TomlDatetime datetime = RUNEL_TRY(parse_datetime(token, range));
       TomlId id = RUNEL_TRY(new_node(TomlKind::Datetime, range, depth + 1));
@@ -634,7 +634,7 @@ class TomlParser {
       i++;
       size_t digits = 0;
       uint32_t scale = 100000000;
-      while (i < s.size() && is_digit(s[i])) {
+      while (i < s.size() && is_decimal_digit(s[i])) {
         if (digits < 9) time.nanosecond += static_cast<uint32_t>(s[i] - '0') * scale;
         scale /= 10;
         digits++;
@@ -664,7 +664,7 @@ class TomlParser {
   // Digits of `base` with single underscores between them, copied without the underscores.
   std::optional<std::string> digits_of(std::string_view s, int base) {
     auto is_base_digit = [base](char c) {
-      if (base == 16) return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+      if (base == 16) return is_decimal_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
       return c >= '0' && c < static_cast<char>('0' + base);
     };
     if (s.empty() || !is_base_digit(s.front()) || !is_base_digit(s.back())) return std::nullopt;
@@ -713,7 +713,7 @@ class TomlParser {
     size_t dot = body.find('.');
     size_t exp = body.find_first_of("eE");
     if (dot != std::string_view::npos && exp != std::string_view::npos && exp < dot) return fail("invalid number");
-    if (body.empty() || !is_digit(body[0])) return fail("invalid value");
+    if (body.empty() || !is_decimal_digit(body[0])) return fail("invalid value");
     std::string_view whole = body.substr(0, std::min(dot, exp));
     std::optional<std::string> int_digits = digits_of(whole, 10);
     if (!int_digits) return fail("invalid number");

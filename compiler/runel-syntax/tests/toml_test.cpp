@@ -6,7 +6,7 @@
 #include <string_view>
 
 namespace runel {
-namespace {
+namespace toml_test {
 
 std::string repeat(std::string_view piece, size_t count) {
   std::string out;
@@ -221,5 +221,5 @@ TEST(Toml, LimitsNestingWithoutRecursingDeeply) {
   EXPECT_TRUE(TomlDocument::parse("a = " + repeat("[", 513) + repeat("]", 513)).is_err());
 }
 
-}  // namespace
+}  // namespace toml_test
 }  // namespace runel

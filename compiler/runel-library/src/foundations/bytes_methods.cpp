@@ -51,7 +51,7 @@ HintedResult<ToBytes> FromValue<ToBytes>::from_value(Value v) {
 namespace {
 
 // A negative index counts from the end; none when it lands outside 0..=len.
-std::optional<size_t> locate(int64_t index, size_t len) {
+std::optional<size_t> locate_byte(int64_t index, size_t len) {
   if (index >= 0) {
     if (static_cast<uint64_t>(index) > len) return std::nullopt;
     return static_cast<size_t>(index);
@@ -62,7 +62,7 @@ std::optional<size_t> locate(int64_t index, size_t len) {
   return len - static_cast<size_t>(back);
 }
 
-SharedString out_of_bounds(int64_t index, size_t len) {
+SharedString byte_out_of_bounds(int64_t index, size_t len) {
   return SharedString("byte index out of bounds (index: " + std::to_string(index) + ", len: " + std::to_string(len) +
                       ")");
 }
@@ -76,18 +76,18 @@ Bytes construct(ToBytes value) { return std::move(value.v); }
 int64_t len(Bytes self_) { return static_cast<int64_t>(self_.size()); }
 
 MessageResult<Value> at(Bytes self_, int64_t index, std::optional<Value> default_) {
-  std::optional<size_t> at = locate(index, self_.size());
+  std::optional<size_t> at = locate_byte(index, self_.size());
   if (at && *at < self_.size()) return Value(int64_t{self_.as_slice()[*at]});
   if (default_) return std::move(*default_);
-  SharedString message = out_of_bounds(index, self_.size());
+  SharedString message = byte_out_of_bounds(index, self_.size());
   message.push_str(" and no default value was specified");
   return Err(std::move(message));
 }
 
 MessageResult<Bytes> slice(Bytes self_, int64_t start, std::optional<int64_t> end, std::optional<int64_t> count) {
   size_t len = self_.size();
-  std::optional<size_t> from = locate(start, len);
-  if (!from) return Err(out_of_bounds(start, len));
+  std::optional<size_t> from = locate_byte(start, len);
+  if (!from) return Err(byte_out_of_bounds(start, len));
   // `end` wins over `count` when both are given.
   int64_t last = static_cast<int64_t>(len);
   if (end) {
@@ -97,8 +97,8 @@ MessageResult<Bytes> slice(Bytes self_, int64_t start, std::optional<int64_t> en
     if (__builtin_add_overflow(static_cast<int64_t>(*from), *count, &last))
       last = *count > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
   }
-  std::optional<size_t> to = locate(last, len);
-  if (!to) return Err(out_of_bounds(last, len));
+  std::optional<size_t> to = locate_byte(last, len);
+  if (!to) return Err(byte_out_of_bounds(last, len));
   if (*to < *from) to = from;
   std::span<const uint8_t> bytes = self_.as_slice().subspan(*from, *to - *from);
   return Bytes::from_vec(std::vector<uint8_t>(bytes.begin(), bytes.end()));

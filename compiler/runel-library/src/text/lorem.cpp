@@ -48,7 +48,7 @@ Chain build_chain() {
   return chain;
 }
 
-const Chain& chain() {
+const Chain& word_chain() {
   // Built on first use and kept for the process; the static's initialisation runs once.
   static const Chain* const built = new Chain(build_chain());
   return *built;
@@ -76,8 +76,8 @@ class Words {
 
   std::string_view next() {
     if (m_emitted < 2) return m_emitted++ == 0 ? m_first : m_second;
-    auto found = chain().next.find({m_first, m_second});
-    if (found == chain().next.end()) return {};
+    auto found = word_chain().next.find({m_first, m_second});
+    if (found == word_chain().next.end()) return {};
     const std::vector<std::string_view>& options = found->second;
     std::string_view word = options[m_random.next() % options.size()];
     m_first = m_second;
