@@ -12,7 +12,10 @@
 namespace runel {
 namespace case_test {
 
-using namespace test_support;
+using test_support::call;
+using test_support::expect_one_error;
+using test_support::item_span;
+using test_support::pos;
 
 TEST(Case, MapsWholeStringsWithFullMappings) {
   struct Row {

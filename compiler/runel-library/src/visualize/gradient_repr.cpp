@@ -12,7 +12,7 @@ namespace runel {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using unit_math::kPi;
 constexpr double kEps = std::numeric_limits<double>::epsilon();
 
 std::string percent(Ratio r) { return repr::format_float(r.get() * 100, 2, false, "%").str(); }

@@ -13,7 +13,7 @@ namespace {
 
 constexpr double kTau = 6.28318530717958647692;
 
-double nan_free(double v) { return std::isnan(v) ? 0.0 : v; }
+using unit_math::nan_free;
 
 using unit_math::wrap_turn;
 
