@@ -13,7 +13,6 @@ packages=(
   libre2-dev                        # the regular-expression engine
   musl-dev                          # the calculation functions' own libm, taken from musl's libc.a
   liblcms2-dev                      # colour management: CMYK colours to sRGB
-  libtomlplusplus-dev               # reads package manifests (runel.toml), header-only
   libharfbuzz-dev                   # reads OpenType fonts: faces, metrics, variations
 )
 

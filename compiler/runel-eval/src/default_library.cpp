@@ -2,11 +2,13 @@
 
 #include "runel/library/foundations/calc.h"
 #include "runel/library/foundations/element_gen.h"
+#include "runel/library/foundations/sys.h"
 #include "runel/library/foundations/ty.h"
 #include "runel/library/gen/foundations/array.gen.h"
 #include "runel/library/gen/foundations/assert.gen.h"
 #include "runel/library/gen/foundations/eval.gen.h"
 #include "runel/library/gen/foundations/repr.gen.h"
+#include "runel/library/gen/foundations/target.gen.h"
 #include "runel/library/gen/introspection/metadata.gen.h"
 #include "runel/library/gen/model/bibliography.gen.h"
 #include "runel/library/gen/model/cite.gen.h"
@@ -27,8 +29,10 @@
 #include "runel/library/gen/model/table.gen.h"
 #include "runel/library/gen/model/terms.gen.h"
 #include "runel/library/gen/model/title.gen.h"
+#include "runel/library/gen/text/case.gen.h"
 #include "runel/library/gen/text/deco.gen.h"
 #include "runel/library/gen/text/linebreak.gen.h"
+#include "runel/library/gen/text/lorem.gen.h"
 #include "runel/library/gen/text/raw.gen.h"
 #include "runel/library/gen/text/shift.gen.h"
 #include "runel/library/gen/text/smallcaps.gen.h"
@@ -77,8 +81,10 @@ void define_foundations(Scope& scope) {
   scope.define_func_with_data(kPanic);
   scope.define_func_with_data(kAssert);
   scope.define_func_with_data(kEval);
-  // TODO: `plugin`, `target` and the `sys` module.
+  // TODO: `plugin` comes with plugins and binds between `eval` and `target`.
+  scope.define_func_with_data(kTarget);
   scope.define_value("calc", Value(calc::module()));
+  scope.define_value("sys", Value(sys::module(Dict())));
   scope.clear_category();
 }
 
@@ -104,7 +110,9 @@ void define_text(Scope& scope) {
         &HighlightElem::vtable(), &SmallcapsElem::vtable(), &RawElem::vtable()}) {
     define_element(scope, *element);
   }
-  // TODO: `lower`, `upper` and `lorem`.
+  scope.define_func_with_data(kLower);
+  scope.define_func_with_data(kUpper);
+  scope.define_func_with_data(kLorem);
   scope.clear_category();
 }
 

@@ -21,6 +21,8 @@ TEST(DefaultLibrary, BindsNamesUnderTheirCategories) {
   const Case cases[] = {
       {"bool", DefinitionCategory::Foundations}, {"assert", DefinitionCategory::Foundations},
       {"panic", DefinitionCategory::Foundations}, {"calc", DefinitionCategory::Foundations},
+      {"sys", DefinitionCategory::Foundations},   {"target", DefinitionCategory::Foundations},
+      {"lower", DefinitionCategory::Text},        {"lorem", DefinitionCategory::Text},
       {"strong", DefinitionCategory::Model},      {"heading", DefinitionCategory::Model},
       {"text", DefinitionCategory::Text},         {"raw", DefinitionCategory::Text},
       {"image", DefinitionCategory::Visualize},   {"metadata", DefinitionCategory::Introspection},
@@ -48,6 +50,12 @@ TEST(DefaultLibrary, ListsNamesInDefinitionOrder) {
   EXPECT_LT(at("repr"), at("panic"));
   EXPECT_LT(at("panic"), at("assert"));
   EXPECT_LT(at("polygon"), at("curve"));
+  EXPECT_EQ(at("target"), at("eval") + 1);
+  EXPECT_EQ(at("calc"), at("target") + 1);
+  EXPECT_EQ(at("sys"), at("calc") + 1);
+  EXPECT_EQ(at("lower"), at("raw") + 1);
+  EXPECT_EQ(at("upper"), at("lower") + 1);
+  EXPECT_EQ(at("lorem"), at("upper") + 1);
   EXPECT_EQ(names.back(), "bottom");
 }
 

@@ -83,5 +83,22 @@ TEST(EvalSource, IsAsANameWarnsButBinds) {
   EXPECT_EQ(warning.hints[1].text.view(), "try `is_` instead");
 }
 
+TEST(EvalSource, OnlyAFloatLiteralInTheDecimalConstructorWarns) {
+  Evaluated literal = evaluate("/decimal-literal.rnl", "#let d = decimal(1.5)\n");
+  ASSERT_TRUE(literal.module.is_ok());
+  EXPECT_EQ(literal.module.value().scope().get("d")->value().repr(), "decimal(\"1.5\")");
+  ASSERT_EQ(literal.sink.warnings().size(), 1u);
+  const CompilerDiagnostic& warning = literal.sink.warnings()[0];
+  EXPECT_EQ(warning.message.view(), "creating a decimal using imprecise float literal");
+  ASSERT_EQ(warning.hints.size(), 1u);
+  EXPECT_EQ(warning.hints[0].text.view(),
+            "use a string in the decimal constructor to avoid loss of precision: `decimal(\"1.5\")`");
+
+  Evaluated variable = evaluate("/decimal-variable.rnl", "#let x = 1.5\n#let d = decimal(x)\n");
+  ASSERT_TRUE(variable.module.is_ok());
+  EXPECT_EQ(variable.module.value().scope().get("d")->value().repr(), "decimal(\"1.5\")");
+  EXPECT_TRUE(variable.sink.warnings().empty());
+}
+
 }  // namespace eval_entry_test
 }  // namespace runel

@@ -70,5 +70,31 @@ TEST(Bytes, Texts) {
   EXPECT_FALSE(three.payload().as_text().has_value());
 }
 
+TEST(Bytes, DecodesTextOrNamesTheFirstBadByte) {
+  EXPECT_EQ(Bytes::from_string("h\xC3\xA9").to_str().value(), "h\xC3\xA9");
+  EXPECT_EQ(Bytes::from_string("ab").as_str().value(), "ab");
+  auto bad = Bytes::from_vec({'o', 'k', 0xFF, 'x', 0xC3}).to_str();
+  ASSERT_TRUE(bad.is_err());
+  EXPECT_EQ(bad.error(), (Utf8Error{2, uint8_t{1}}));
+  auto cut = Bytes::from_string("ab\xE2\x82").as_str();
+  ASSERT_TRUE(cut.is_err());
+  EXPECT_EQ(cut.error(), (Utf8Error{2, std::nullopt}));
+}
+
+TEST(Bytes, IntoVecMovesOnlyWhatNobodyShares) {
+  Bytes alone = Bytes::from_vec({1, 2, 3});
+  const uint8_t* data = alone.as_slice().data();
+  std::vector<uint8_t> taken = std::move(alone).into_vec();
+  EXPECT_EQ(taken, (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(taken.data(), data);
+
+  Bytes shared = Bytes::from_vec({4, 5});
+  Bytes other = shared;
+  std::vector<uint8_t> copied = std::move(shared).into_vec();
+  EXPECT_EQ(copied, (std::vector<uint8_t>{4, 5}));
+  EXPECT_NE(copied.data(), other.as_slice().data());
+  EXPECT_EQ(other.size(), 2u);
+}
+
 }  // namespace bytes_test
 }  // namespace runel

@@ -194,5 +194,21 @@ TEST(FloatType, ScopeAndRecords) {
   EXPECT_TRUE(to_bytes[2].default_().eq(Value(8)));
 }
 
+TEST(PositiveF64, AcceptsOnlyNumbersAboveZero) {
+  auto positive = from_value<PositiveF64>(Value(int64_t{2}));
+  ASSERT_TRUE(positive.is_ok());
+  EXPECT_EQ(positive.value().v, 2.0);
+  EXPECT_EQ(from_value<PositiveF64>(Value(0.25)).value().v, 0.25);
+  for (Value v : {Value(int64_t{0}), Value(int64_t{-2}), Value(-0.0), Value(std::nan(""))}) {
+    SCOPED_TRACE(v.repr().view());
+    auto refused = from_value<PositiveF64>(v);
+    ASSERT_TRUE(refused.is_err());
+    EXPECT_EQ(refused.error().message(), "number must be positive");
+  }
+  auto wrong = from_value<PositiveF64>(Value::str("2"));
+  ASSERT_TRUE(wrong.is_err());
+  EXPECT_EQ(wrong.error().message(), "expected float, found string");
+}
+
 }  // namespace float_test
 }  // namespace runel

@@ -260,9 +260,8 @@ TEST(PackageManifest, PassesOnVersionMessages) {
 
 TEST(PackageManifest, PassesOnSyntaxErrorsWithoutPosition) {
   FaultCase cases[] = {
-      {"[package]\nname = \"a\"\nname = \"b\"\n",
-       "Error while parsing key-value pair: cannot redefine existing string 'name'"},
-      {"[package]\n[package]\n", "Error while parsing table header: cannot redefine existing table 'package'"},
+      {"[package]\nname = \"a\"\nname = \"b\"\n", "duplicate key `name`"},
+      {"[package]\n[package]\n", "table `package` is defined twice"},
   };
   expect_faults(std::begin(cases), std::end(cases));
 
@@ -302,10 +301,10 @@ TEST(PackageManifest, RefusesDeepNestingWithoutCrashing) {
     EXPECT_EQ(manifest.error(), too_deep);
   }
 
-  // Below the bound toml++'s own limit of 256 nested values still applies.
+  // Below the bound nesting is read as written.
   auto arrays = PackageManifest::from_toml(minimal_with("x = " + repeat("[", 300) + repeat("]", 300) + "\n"));
-  ASSERT_TRUE(arrays.is_err());
-  EXPECT_NE(arrays.error(), too_deep);
+  ASSERT_TRUE(arrays.is_ok()) << arrays.error().view();
+  EXPECT_EQ(arrays->package.other_keys.at("x").kind(), TomlValue::Kind::Array);
 }
 
 TEST(PackageManifest, CountsOnlyRealNesting) {

@@ -116,6 +116,25 @@ void Bytes::add_assign(Bytes rhs) {
   *this = Bytes(std::move(joined));
 }
 
+Result<std::string_view, Utf8Error> Bytes::as_str() const {
+  RUNEL_TRY(validate_utf8(as_chars()));
+  return as_chars();
+}
+
+Result<SharedString, Utf8Error> Bytes::to_str() const {
+  std::string_view text = RUNEL_TRY(as_str());
+  return SharedString(text);
+}
+
+std::vector<uint8_t> Bytes::into_vec() && {
+  if (is_unique() && m_block->type_id() == VecPayload::id()) {
+    std::vector<uint8_t> out = std::move(static_cast<VecPayload*>(m_block)->data());
+    release();
+    return out;
+  }
+  return std::vector<uint8_t>(as_slice().begin(), as_slice().end());
+}
+
 SharedString Bytes::repr() const { return SharedString(fmt::format("bytes({})", size())); }
 
 std::string Bytes::debug() const { return fmt::format("Bytes({})", size()); }

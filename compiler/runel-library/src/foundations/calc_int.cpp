@@ -13,7 +13,7 @@ namespace runel::calc {
 
 namespace {
 
-constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+constexpr int64_t kIntMin = std::numeric_limits<int64_t>::min();
 
 MessageResult<int64_t> too_large() { return Err(SharedString(detail::kTooLarge)); }
 
@@ -24,14 +24,14 @@ MessageResult<int64_t> to_int(uint64_t n) {
 }
 
 MessageResult<int64_t> checked_abs(int64_t n) {
-  if (n == kMin) return too_large();
+  if (n == kIntMin) return too_large();
   return n < 0 ? -n : n;
 }
 
 // Euclid's loop on signed remainders; the last non-zero value keeps its sign.
 MessageResult<int64_t> signed_gcd(int64_t a, int64_t b) {
   while (b != 0) {
-    if (a == kMin && b == -1) return too_large();
+    if (a == kIntMin && b == -1) return too_large();
     int64_t r = a % b;
     a = b;
     b = r;

@@ -34,7 +34,7 @@ SourceResult<Value> extremum(Span span, std::vector<Spanned<Value>> values, std:
 bool has_float(const DecNum& n) { return std::holds_alternative<double>(n.v); }
 bool has_decimal(const DecNum& n) { return std::holds_alternative<Decimal>(n.v); }
 
-Decimal to_decimal(const DecNum& n) {
+Decimal limit_to_decimal(const DecNum& n) {
   if (const int64_t* i = std::get_if<int64_t>(&n.v)) return Decimal::from_i64(*i);
   return std::get<Decimal>(n.v);
 }
@@ -44,7 +44,7 @@ Decimal to_decimal(const DecNum& n) {
 bool bounds_ordered(const DecNum& min, const DecNum& max) {
   if (has_decimal(min) || has_decimal(max)) {
     if (has_float(min) || has_float(max)) return true;
-    return to_decimal(max) >= to_decimal(min);
+    return limit_to_decimal(max) >= limit_to_decimal(min);
   }
   if (has_float(min) || has_float(max)) return *max.to_f64() >= *min.to_f64();
   return std::get<int64_t>(max.v) >= std::get<int64_t>(min.v);
@@ -66,9 +66,9 @@ SourceResult<DecNum> clamp(Span span, DecNum value, DecNum min, Spanned<DecNum> 
   bool any_decimal = has_decimal(value) || has_decimal(min) || has_decimal(max.v);
   if (any_float && any_decimal) return Err(detail::mixed_kinds().into_diagnostics(span));
   if (any_decimal) {
-    Decimal v = to_decimal(value);
-    Decimal lo = to_decimal(min);
-    Decimal hi = to_decimal(max.v);
+    Decimal v = limit_to_decimal(value);
+    Decimal lo = limit_to_decimal(min);
+    Decimal hi = limit_to_decimal(max.v);
     if (v < lo) return DecNum{lo};
     if (v > hi) return DecNum{hi};
     return DecNum{v};

@@ -21,7 +21,7 @@ bool fits_i32(int64_t n) {
   return n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max();
 }
 
-bool is_zero(const DecNum& n) {
+bool is_zero_num(const DecNum& n) {
   if (const int64_t* i = std::get_if<int64_t>(&n.v)) return *i == 0;
   if (const double* f = std::get_if<double>(&n.v)) return *f == 0.0;
   return std::get<Decimal>(n.v).is_zero();
@@ -87,7 +87,7 @@ SourceResult<DecNum> pow(Span span, DecNum base, Spanned<Num> exponent) {
     return Err(error_at(exponent.span, "exponent is too large"));
   }
   bool exponent_zero = std::visit([](auto x) { return x == 0; }, exponent.v.v);
-  if (exponent_zero && is_zero(base)) return Err(error_at(span, "zero to the power of zero is undefined"));
+  if (exponent_zero && is_zero_num(base)) return Err(error_at(span, "zero to the power of zero is undefined"));
 
   if (const int64_t* b = std::get_if<int64_t>(&base.v)) {
     const int64_t* n = std::get_if<int64_t>(&exponent.v.v);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "runel/library/engine/engine.h"
+#include "runel/library/engine/world.h"
 #include "runel/library/foundations/repr.h"
 #include "runel/library/foundations/ty.h"
 #include "runel/library/gen/foundations/decimal.gen.h"
@@ -376,10 +377,13 @@ SourceResult<Decimal> Decimal::construct(Engine& engine, Spanned<ToDecimal> valu
     return Err(Diagnostics{CompilerDiagnostic::error_at_str(span, message)});
   }
   double f = std::get<double>(value.v.v);
-  // TODO: the float literal check needs the world's source lookup (through the engine's tracked
-  // world), which comes with the driver; until then no float argument draws the warning of
-  // decimal::float_literal_warning.
-  (void)engine;
+  // Only a float written right here as a literal warns; one from a variable or a result does not.
+  if (std::optional<FileId> file = span.id(); file && engine.world) {
+    if (FileResult<Source> source = engine.world->source(*file); source.is_ok()) {
+      if (std::optional<CompilerDiagnostic> warning = decimal::float_literal_warning(source.value(), span))
+        engine.sink.warn(std::move(*warning));
+    }
+  }
   if (std::optional<Decimal> d = from_f64_retain(f)) return *d;
   std::string message = "float is not a valid decimal: ";
   message += repr::format_float(f, std::nullopt, true, "").view();

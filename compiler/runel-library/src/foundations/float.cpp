@@ -139,6 +139,16 @@ HintedResult<ToFloat> FromValue<ToFloat>::from_value(Value v) {
   }
 }
 
+CastInfo Reflect<PositiveF64>::input() { return CastInfo::type(types::float_); }
+
+HintedResult<PositiveF64> FromValue<PositiveF64>::from_value(Value v) {
+  if (!Reflect<PositiveF64>::castable(v)) return Err(Reflect<PositiveF64>::input().error(v));
+  double number = RUNEL_TRY(runel::from_value<double>(std::move(v)));
+  // Written so that NaN fails too.
+  if (!(number > 0)) return Err(HintedString::new_("number must be positive"));
+  return PositiveF64{number};
+}
+
 namespace f64 {
 
 // ---- The constructor and the tests --------------------------------------------------------------

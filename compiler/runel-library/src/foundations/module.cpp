@@ -30,6 +30,15 @@ Content Module::content() && {
   return inner->content;
 }
 
+SharedString Module::repr() const {
+  std::optional<std::string_view> n = name();
+  if (!n) return "<module>";
+  SharedString out("<module ");
+  out.push_str(*n);
+  out.push('>');
+  return out;
+}
+
 Module Module::with_content(Content content) && {
   m_inner.make_mut().content = std::move(content);
   return std::move(*this);

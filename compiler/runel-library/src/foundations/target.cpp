@@ -1,6 +1,8 @@
 #include "runel/library/foundations/target.h"
 
+#include "runel/library/foundations/context.h"
 #include "runel/library/foundations/str_options.h"
+#include "runel/library/gen/foundations/target.gen.h"
 
 namespace runel {
 
@@ -23,5 +25,14 @@ std::string_view debug_name(Target target) { return str_option_of(kTargets, targ
 CastInfo Reflect<Target>::input() { return str_options_input(kTargets); }
 bool Reflect<Target>::castable(const Value& v) { return find_str_option(kTargets, v) != nullptr; }
 HintedResult<Target> FromValue<Target>::from_value(Value v) { return str_option_from_value(kTargets, v); }
+
+namespace target_func {
+
+HintedResult<Target> target(Context& context) {
+  StyleChain styles = RUNEL_TRY(context.styles());
+  return TargetElem::get_target(styles);
+}
+
+}  // namespace target_func
 
 }  // namespace runel

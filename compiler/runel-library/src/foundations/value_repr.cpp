@@ -19,6 +19,7 @@
 #include "runel/library/foundations/dynamic.h"
 #include "runel/library/foundations/func.h"
 #include "runel/library/foundations/label.h"
+#include "runel/library/foundations/module.h"
 #include "runel/library/foundations/repr.h"
 #include "runel/library/foundations/symbol.h"
 #include "runel/library/foundations/ty.h"
@@ -119,6 +120,7 @@ SharedString Value::repr() const {
     case ValueKind::Args: return repr_args(as<Args>());
     case ValueKind::Type: return repr_type(as<Type>());
     case ValueKind::Dyn: return as<DynValue>().repr();
+    case ValueKind::Module: return as<Module>().repr();
     default: return SharedString(ty().short_name()) + "(..)";
   }
 }

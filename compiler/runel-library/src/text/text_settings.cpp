@@ -91,6 +91,12 @@ FontStretch FontStretch::from_ratio(double ratio) {
   return FontStretch{static_cast<uint16_t>(r * 1000.0)};
 }
 
+std::string FontStretch::display() const {
+  std::string out = std::to_string(thousandths / 10);
+  if (unsigned tenths = thousandths % 10; tenths != 0) out += "." + std::to_string(tenths);
+  return out + "%";
+}
+
 TextSize TextSize::fold(TextSize inner, TextSize outer) {
   auto finite = [](double x) { return std::isnan(x) ? 0.0 : x; };
   double em = inner.length.em.get();

@@ -13,14 +13,14 @@
 #include "runel/library/foundations/array.h"
 #include "runel/library/layout/dir.h"
 #include "runel/utils/hash.h"
+#include "visualize/unit_math.h"
 
 namespace runel {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
-double nan_free(double v) { return std::isnan(v) ? 0.0 : v; }
+using unit_math::kPi;
+using unit_math::nan_free;
 
 Diagnostics error_at(Span span, std::string_view message) {
   return Diagnostics{CompilerDiagnostic::error_at_str(span, message)};

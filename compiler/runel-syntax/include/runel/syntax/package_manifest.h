@@ -85,7 +85,7 @@ struct PackageManifest {
   // Reads and checks every table, [template] and [tool] included, even where an import needs only
   // [package]. Keys are read in the order the text first names them; the first fault ends the read
   // with one message and no position. Required keys are reported missing after their table, in
-  // field order. Documents nested more than 512 levels deep are refused before parsing.
+  // field order. A TOML syntax fault gives the reader's message without its position.
   static Result<PackageManifest, SharedString> from_toml(std::string_view text);
 
   // Whether this manifest belongs to `spec` and the running compiler is new enough for it: the name,

@@ -64,6 +64,8 @@ class Bytes {
   // Takes the vector over without copying its bytes.
   explicit Bytes(std::vector<uint8_t> data);
   static Bytes from_string(std::string_view text);
+  // Wraps the vector as it is; its hash is computed on first request.
+  static Bytes from_vec(std::vector<uint8_t> data) { return Bytes(std::move(data)); }
   // Takes the payload over; its bytes are read once, here.
   static Bytes from_payload(std::unique_ptr<BytesPayload> payload);
 
@@ -86,6 +88,13 @@ class Bytes {
   const BytesPayload& payload() const { return *m_block; }
   // The type identity of the owned byte vector, the kind this type creates.
   static u128 vec_type_id();
+
+  // The bytes as UTF-8 text, borrowed like `deref`; else where the first invalid sequence starts.
+  Result<std::string_view, Utf8Error> as_str() const;
+  // A new string holding the text, or the decoding error.
+  Result<SharedString, Utf8Error> to_str() const;
+  // The bytes as a vector, taken out without a copy when this handle alone owns a byte vector.
+  std::vector<uint8_t> into_vec() &&;
 
   // The line index of the bytes read as UTF-8, built once per buffer and shared by every caller.
   Result<Lines, Utf8Error> lines() const;

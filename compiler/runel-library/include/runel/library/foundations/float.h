@@ -28,4 +28,21 @@ struct FromValue<ToFloat> {
   static HintedResult<ToFloat> from_value(Value v);
 };
 
+// A float greater than zero, from an int or a float; zero, a negative number and NaN fail with
+// "number must be positive".
+struct PositiveF64 {
+  double v;
+};
+
+template <>
+struct Reflect<PositiveF64> {
+  static CastInfo input();
+  static CastInfo output() { return input(); }
+  static bool castable(const Value& v) { return v.kind() == ValueKind::Int || v.kind() == ValueKind::Float; }
+};
+template <>
+struct FromValue<PositiveF64> {
+  static HintedResult<PositiveF64> from_value(Value v);
+};
+
 }  // namespace runel

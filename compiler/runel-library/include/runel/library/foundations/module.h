@@ -44,6 +44,9 @@ class Module {
   // The same record under another, present name.
   Module with_name(SharedString name) &&;
 
+  // "<module name>", or "<module>" without a name.
+  SharedString repr() const;
+
   // The optional name, the scope, the content and the optional file.
   template <class H>
   void hash(H& h) const;

@@ -39,6 +39,8 @@ struct FontWeight {
 
   void hash(StableHasher& h) const { h.write_u16(value); }
   std::string debug() const { return "FontWeight(" + std::to_string(value) + ")"; }
+  // The number as written for a reader: "400", "700".
+  std::string display() const { return std::to_string(value); }
   friend bool operator==(const FontWeight&, const FontWeight&) = default;
 };
 
@@ -70,6 +72,8 @@ struct FontStretch {
 
   void hash(StableHasher& h) const { h.write_u16(thousandths); }
   std::string debug() const { return "FontStretch(" + std::to_string(thousandths) + ")"; }
+  // A percentage with at most one decimal: "100%", "62.5%".
+  std::string display() const;
   friend bool operator==(const FontStretch&, const FontStretch&) = default;
 };
 

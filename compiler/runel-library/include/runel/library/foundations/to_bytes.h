@@ -1,0 +1,28 @@
+// ToBytes: what the `bytes` constructor accepts. A string (a symbol gives its text) gives its UTF-8
+// bytes, bytes stay as they are, and an array gives one byte per item, each an integer from 0 to 255
+// ("number must be between 0 and 255" otherwise; other items fail naming integer). Anything else
+// fails naming str, array and bytes.
+#pragma once
+
+#include "runel/library/diag.h"
+#include "runel/library/foundations/bytes.h"
+#include "runel/library/foundations/cast.h"
+
+namespace runel {
+
+struct ToBytes {
+  Bytes v;
+};
+
+template <>
+struct Reflect<ToBytes> {
+  static CastInfo input();
+  static CastInfo output() { return input(); }
+  static bool castable(const Value& v);
+};
+template <>
+struct FromValue<ToBytes> {
+  static HintedResult<ToBytes> from_value(Value v);
+};
+
+}  // namespace runel
