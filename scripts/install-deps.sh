@@ -15,6 +15,9 @@ packages=(
   liblcms2-dev                      # colour management: CMYK colours to sRGB
   libtomlplusplus-dev               # reads package manifests (runel.toml), header-only
   libharfbuzz-dev                   # reads OpenType fonts: faces, metrics, variations
+  libpng-dev libjpeg62-turbo-dev    # raster images: PNG (with its chunk reader) and JPEG
+  libgif-dev libwebp-dev            # raster images: GIF (first frame) and WebP (with its demuxer)
+  libexif-dev                       # raster images: EXIF orientation and resolution
 )
 
 missing=()
