@@ -6,6 +6,7 @@
 #include <string>
 
 #include "raster_fixtures.h"
+#include "runel/library/visualize/pdf_raster.h"
 #include "visualize/image/exif.h"
 #include "visualize/image/raster_cache.h"
 
@@ -286,6 +287,34 @@ TEST(RasterImage, EqualArgumentsShareOneRecord) {
   RasterImage copy = first;
   EXPECT_TRUE(copy.ptr_eq(first));
   EXPECT_EQ(first.pixels().ref_count(), 1u);
+}
+
+TEST(PdfRasterSource, ChannelsByLayout) {
+  // 16-bit RGBA: RGB and alpha, each computed once.
+  ByteVec wide(2 * 3 * 8, 0x80);
+  PdfRasterSource deep(decoded(fixtures::png(2, 3, 6, 16, wide), ExchangeFormat::Png));
+  EXPECT_EQ(deep.components(), 3u);
+  EXPECT_EQ(deep.color_channel().size(), 3u * 2 * 3);
+  ASSERT_TRUE(deep.alpha_channel().has_value());
+  EXPECT_EQ(deep.alpha_channel()->size(), 2u * 3);
+  EXPECT_EQ((*deep.alpha_channel())[0], 128);
+  EXPECT_EQ(deep.alpha_channel()->data(), deep.alpha_channel()->data());
+  EXPECT_EQ(deep.color_channel().data(), deep.color_channel().data());
+
+  // 8-bit grey: its own buffer, no alpha.
+  RasterImage grey = decoded(small_png(), ExchangeFormat::Png);
+  PdfRasterSource plain(grey);
+  EXPECT_EQ(plain.components(), 1u);
+  EXPECT_TRUE(plain.color_image().ptr_eq(grey.pixels()));
+  EXPECT_FALSE(plain.alpha_channel().has_value());
+
+  // 8-bit grey with alpha: grey without the alpha, and the alpha.
+  MessageResult<RasterImage> raw =
+      RasterImage::new_impl(Bytes(ByteVec{10, 20, 30, 40}), PixelFormat{PixelEncoding::Lumaa8, 2, 1}, std::nullopt);
+  PdfRasterSource grey_alpha(raw.value());
+  EXPECT_EQ(grey_alpha.components(), 1u);
+  EXPECT_EQ(ByteVec(grey_alpha.color_channel().begin(), grey_alpha.color_channel().end()), (ByteVec{10, 30}));
+  EXPECT_EQ(ByteVec(grey_alpha.alpha_channel()->begin(), grey_alpha.alpha_channel()->end()), (ByteVec{20, 40}));
 }
 
 }  // namespace
