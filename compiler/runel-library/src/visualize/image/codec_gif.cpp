@@ -1,12 +1,12 @@
 // GIF through giflib, which reports errors by return codes. Only the first frame is decoded, onto
 // a transparent canvas of the logical screen's size; the rest of an animation is never read.
+#include "visualize/image/codec.h"
+
 #include <gif_lib.h>
 
 #include <algorithm>
 #include <cstring>
 #include <string>
-
-#include "visualize/image/codec.h"
 
 namespace runel::codec {
 

@@ -1,6 +1,8 @@
 // JPEG through libjpeg(-turbo). Its fatal errors end in a longjmp; the only functions that set a
-// jump point (`create_header`, `read_scanlines`) keep nothing with a destructor, and the callbacks
-// that jump (error exit, input refill) hold nothing either.
+// jump point (`create_header`, `read_icc`, `start`, `read_scanlines`) keep nothing with a
+// destructor, and the callbacks that jump (error exit, input refill, skip) hold nothing either.
+#include "visualize/image/codec.h"
+
 #include <cstdio>  // jpeglib.h needs FILE
 // clang-format off
 #include <jpeglib.h>
@@ -11,8 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include "visualize/image/codec.h"
 
 namespace runel::codec {
 

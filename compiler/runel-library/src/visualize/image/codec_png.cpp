@@ -1,13 +1,15 @@
 // PNG through libpng. libpng reports errors by longjmp; the only functions that set a jump point
 // (`read_header`, `read_rows`) keep nothing with a destructor, and the callbacks that jump (read,
 // error) hold nothing either, so no C++ frame with live objects is ever skipped.
+#include "visualize/image/codec.h"
+
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include "visualize/image/codec.h"
 
 namespace runel::codec {
 

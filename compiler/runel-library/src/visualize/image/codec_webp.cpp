@@ -1,11 +1,11 @@
 // WebP through libwebp, which reports errors by status codes; the profile comes through its
 // demuxer. An animation gives its first frame, as a GIF does.
+#include "visualize/image/codec.h"
+
 #include <webp/decode.h>
 #include <webp/demux.h>
 
 #include <string>
-
-#include "visualize/image/codec.h"
 
 namespace runel::codec {
 
