@@ -147,6 +147,12 @@ TEST(RasterImage, JpegOrientationIsReadAndApplied) {
                             ExchangeFormat::Jpg);
   EXPECT_EQ(odd.width(), 40u);
   EXPECT_EQ(odd.exif_orientation(), 12u);
+  // A PNG carries its EXIF data bare in an eXIf chunk.
+  ByteVec tiff = exif_orientation(8);
+  tiff.erase(tiff.begin(), tiff.begin() + 6);
+  RasterImage png = decoded(fixtures::png(3, 2, 0, 8, ramp(6, 1), {{"eXIf", tiff}}), ExchangeFormat::Png);
+  EXPECT_EQ(png.exif_orientation(), 8u);
+  EXPECT_EQ(ByteVec(png.pixels()->bytes().begin(), png.pixels()->bytes().end()), (ByteVec{2, 5, 1, 4, 0, 3}));
 }
 
 TEST(RasterImage, DensityFromExifThenJfifThenPhys) {
