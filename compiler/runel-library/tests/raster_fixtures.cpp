@@ -91,7 +91,7 @@ ByteVec jpeg(uint32_t width, uint32_t height, int components, const ByteVec& sam
   cinfo.input_components = components;
   cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 100, TRUE);
+  jpeg_set_quality(&cinfo, options.quality, TRUE);
   cinfo.write_JFIF_header = options.jfif_unit.has_value();
   if (options.jfif_unit) {
     cinfo.density_unit = *options.jfif_unit;

@@ -30,9 +30,10 @@ struct JpegOptions {
   uint16_t y_density = 1;
   ByteVec exif;  // the APP1 payload, "Exif\0\0" and the TIFF data
   ByteVec icc;
+  int quality = 100;
 };
 
-// A baseline JPEG of 1 (grey) or 3 (RGB) components at the highest quality.
+// A baseline JPEG of 1 (grey) or 3 (RGB) components.
 ByteVec jpeg(uint32_t width, uint32_t height, int components, const ByteVec& samples, const JpegOptions& options);
 
 struct ExifEntries {
