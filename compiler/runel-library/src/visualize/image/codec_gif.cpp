@@ -31,7 +31,8 @@ using State = GifDecoder::State;
 int on_read(GifFileType* gif, GifByteType* out, int length) {
   auto* state = static_cast<State*>(gif->UserData);
   size_t count = std::min(static_cast<size_t>(std::max(length, 0)), state->data.size() - state->pos);
-  std::memcpy(out, state->data.data() + state->pos, count);
+  // Empty data has no address to copy from.
+  if (count > 0) std::memcpy(out, state->data.data() + state->pos, count);
   state->pos += count;
   return static_cast<int>(count);
 }
