@@ -9,7 +9,7 @@
 #include "runel/library/foundations/array.h"
 
 namespace runel {
-namespace {
+namespace data_source_test {
 
 FileId project_file(std::string_view path) {
   return RootedPath{PathRoot::project(), VirtualPath::new_(path).release_value()}.intern();
@@ -18,8 +18,7 @@ FileId project_file(std::string_view path) {
 // Files by identifier; everything else is not found.
 class FileWorld final : public World {
  public:
-  FileWorld()
-      : m_library(Module::new_(SharedString("global"), Scope()), Module::new_(SharedString("math"), Scope())) {}
+  FileWorld() : m_library(Module::new_(SharedString("global"), Scope()), Module::new_(SharedString("math"), Scope())) {}
   const Library& library() const override { return m_library; }
   const FontBook& book() const override { return m_book; }
   FileId main() const override { return project_file("main.rnl"); }
@@ -116,5 +115,5 @@ TEST(DataSource, LoadsThroughTheWorld) {
   EXPECT_EQ(list.error()[0].message.str(), missing.error()[0].message.str());
 }
 
-}  // namespace
+}  // namespace data_source_test
 }  // namespace runel

@@ -102,7 +102,8 @@ ByteVec jpeg(uint32_t width, uint32_t height, int components, const ByteVec& sam
   if (!options.exif.empty()) {
     jpeg_write_marker(&cinfo, JPEG_APP0 + 1, options.exif.data(), static_cast<unsigned>(options.exif.size()));
   }
-  if (!options.icc.empty()) jpeg_write_icc_profile(&cinfo, options.icc.data(), static_cast<unsigned>(options.icc.size()));
+  if (!options.icc.empty())
+    jpeg_write_icc_profile(&cinfo, options.icc.data(), static_cast<unsigned>(options.icc.size()));
   size_t stride = size_t{width} * components;
   while (cinfo.next_scanline < cinfo.image_height) {
     JSAMPROW row = const_cast<uint8_t*>(samples.data() + cinfo.next_scanline * stride);
@@ -153,11 +154,14 @@ ByteVec exif(const ExifEntries& entries) {
 ByteVec gif(uint32_t width, uint32_t height, const std::vector<ByteVec>& frames) {
   ByteVec out;
   int error = 0;
-  GifFileType* file = EGifOpen(&out, [](GifFileType* gif, const GifByteType* bytes, int length) {
-    auto* sink = static_cast<ByteVec*>(gif->UserData);
-    sink->insert(sink->end(), bytes, bytes + length);
-    return length;
-  }, &error);
+  GifFileType* file = EGifOpen(
+      &out,
+      [](GifFileType* gif, const GifByteType* bytes, int length) {
+        auto* sink = static_cast<ByteVec*>(gif->UserData);
+        sink->insert(sink->end(), bytes, bytes + length);
+        return length;
+      },
+      &error);
   const GifColorType colors[] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
   ColorMapObject* map = GifMakeMapObject(4, colors);
   EGifSetGifVersion(file, true);

@@ -8,7 +8,7 @@
 #include "runel/library/visualize/image_format.h"
 
 namespace runel {
-namespace {
+namespace raster_format_test {
 
 TEST(RasterFormat, DetectsByLeadingBytes) {
   struct Case {
@@ -54,7 +54,8 @@ TEST(RasterFormat, PixelFormatDictionaryCasts) {
       {"zero width", dict({{"encoding", Value::str("luma8")}, {"width", 0}, {"height", 2}}),
        "Pixel(PixelFormat { encoding: Luma8, width: 0, height: 2 })"},
       {"encoding first", dict({{"height", 2}}), "dictionary does not contain key \"encoding\""},
-      {"then width", dict({{"encoding", Value::str("rgb8")}, {"height", 2}}), "dictionary does not contain key \"width\""},
+      {"then width", dict({{"encoding", Value::str("rgb8")}, {"height", 2}}),
+       "dictionary does not contain key \"width\""},
       {"negative", dict({{"encoding", Value::str("rgb8")}, {"width", -1}, {"height", 2}}),
        "number must be at least zero"},
       {"extra key", dict({{"encoding", Value::str("rgb8")}, {"width", 1}, {"height", 2}, {"depth", 8}}),
@@ -74,8 +75,9 @@ TEST(RasterFormat, PixelFormatDictionaryCasts) {
   HintedResult<ImageFormat> format =
       FromValue<ImageFormat>::from_value(dict({{"height", 2}, {"width", 3}, {"encoding", Value::str("rgb8")}}));
   ASSERT_TRUE(format.is_ok());
-  EXPECT_EQ(IntoValue<ImageFormat>::into_value(format.value()).repr().str(), "(encoding: \"rgb8\", width: 3, height: 2)");
+  EXPECT_EQ(IntoValue<ImageFormat>::into_value(format.value()).repr().str(),
+            "(encoding: \"rgb8\", width: 3, height: 2)");
 }
 
-}  // namespace
+}  // namespace raster_format_test
 }  // namespace runel

@@ -11,7 +11,7 @@
 #include "visualize/image/raster_cache.h"
 
 namespace runel {
-namespace {
+namespace raster_test {
 
 using fixtures::ByteVec;
 
@@ -57,7 +57,8 @@ ByteVec exif_orientation(uint16_t value) {
   return fixtures::exif(entries);
 }
 
-ByteVec exif_resolution(std::optional<std::pair<uint32_t, uint32_t>> x, std::optional<std::pair<uint32_t, uint32_t>> y) {
+ByteVec exif_resolution(std::optional<std::pair<uint32_t, uint32_t>> x,
+                        std::optional<std::pair<uint32_t, uint32_t>> y) {
   fixtures::ExifEntries entries;
   entries.x_resolution = x;
   entries.y_resolution = y;
@@ -88,8 +89,7 @@ TEST(RasterImage, RawPixelDataIsChecked) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.format.debug() + " " + std::to_string(c.size));
-    MessageResult<RasterImage> result =
-        RasterImage::new_impl(Bytes(ramp(c.size, 1)), c.format, std::nullopt);
+    MessageResult<RasterImage> result = RasterImage::new_impl(Bytes(ramp(c.size, 1)), c.format, std::nullopt);
     EXPECT_EQ(message_of(result), c.message);
   }
   MessageResult<RasterImage> raw =
@@ -111,15 +111,9 @@ TEST(RasterImage, ExifOrientationMovesPixels) {
     ByteVec pixels;
   };
   const Case cases[] = {
-      {1, 3, {0, 1, 2, 3, 4, 5}},
-      {2, 3, {2, 1, 0, 5, 4, 3}},
-      {3, 3, {5, 4, 3, 2, 1, 0}},
-      {4, 3, {3, 4, 5, 0, 1, 2}},
-      {5, 2, {0, 3, 1, 4, 2, 5}},
-      {6, 2, {3, 0, 4, 1, 5, 2}},
-      {7, 2, {5, 2, 4, 1, 3, 0}},
-      {8, 2, {2, 5, 1, 4, 0, 3}},
-      {9, 3, {0, 1, 2, 3, 4, 5}},
+      {1, 3, {0, 1, 2, 3, 4, 5}}, {2, 3, {2, 1, 0, 5, 4, 3}}, {3, 3, {5, 4, 3, 2, 1, 0}},
+      {4, 3, {3, 4, 5, 0, 1, 2}}, {5, 2, {0, 3, 1, 4, 2, 5}}, {6, 2, {3, 0, 4, 1, 5, 2}},
+      {7, 2, {5, 2, 4, 1, 3, 0}}, {8, 2, {2, 5, 1, 4, 0, 3}}, {9, 3, {0, 1, 2, 3, 4, 5}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.orientation);
@@ -143,8 +137,7 @@ TEST(RasterImage, JpegOrientationIsReadAndApplied) {
   EXPECT_EQ(image.height(), 40u);
   EXPECT_EQ(image.exif_orientation(), 6u);
   // An orientation without meaning is stored and changes nothing.
-  RasterImage odd = decoded(fixtures::jpeg(40, 30, 1, samples, with_exif(exif_orientation(12))),
-                            ExchangeFormat::Jpg);
+  RasterImage odd = decoded(fixtures::jpeg(40, 30, 1, samples, with_exif(exif_orientation(12))), ExchangeFormat::Jpg);
   EXPECT_EQ(odd.width(), 40u);
   EXPECT_EQ(odd.exif_orientation(), 12u);
   // A PNG carries its EXIF data bare in an eXIf chunk.
@@ -164,20 +157,15 @@ TEST(RasterImage, DensityFromExifThenJfifThenPhys) {
     std::optional<double> dpi;
   };
   const Case cases[] = {
-      {"jfif per centimetre", fixtures::jpeg(8, 8, 1, grey, jfif(2, 118, 120)),
-       304.8},
+      {"jfif per centimetre", fixtures::jpeg(8, 8, 1, grey, jfif(2, 118, 120)), 304.8},
       {"jfif per inch", fixtures::jpeg(8, 8, 1, grey, jfif(1, 96, 72)), 96.0},
-      {"jfif without unit", fixtures::jpeg(8, 8, 1, grey, jfif(0, 1, 1)),
-       std::nullopt},
-      {"exif wins", fixtures::jpeg(8, 8, 1, grey, jfif(1, 96, 96, exif_resolution(Res{300, 1}, Res{72, 1}))),
-       300.0},
-      {"exif zero denominator", fixtures::jpeg(8, 8, 1, grey, jfif(1, 96, 96, exif_resolution(Res{300, 0}, std::nullopt))),
-       std::nullopt},
-      {"exif without resolution", fixtures::jpeg(8, 8, 1, grey, jfif(1, 96, 96, exif_orientation(1))),
-       96.0},
+      {"jfif without unit", fixtures::jpeg(8, 8, 1, grey, jfif(0, 1, 1)), std::nullopt},
+      {"exif wins", fixtures::jpeg(8, 8, 1, grey, jfif(1, 96, 96, exif_resolution(Res{300, 1}, Res{72, 1}))), 300.0},
+      {"exif zero denominator",
+       fixtures::jpeg(8, 8, 1, grey, jfif(1, 96, 96, exif_resolution(Res{300, 0}, std::nullopt))), std::nullopt},
+      {"exif without resolution", fixtures::jpeg(8, 8, 1, grey, jfif(1, 96, 96, exif_orientation(1))), 96.0},
       {"phys per metre", fixtures::png(2, 2, 0, 8, ramp(4), {{"pHYs", fixtures::phys(2835, 2835, 1)}}), 72.009},
-      {"phys unspecified", fixtures::png(2, 2, 0, 8, ramp(4), {{"pHYs", fixtures::phys(2835, 2835, 0)}}),
-       std::nullopt},
+      {"phys unspecified", fixtures::png(2, 2, 0, 8, ramp(4), {{"pHYs", fixtures::phys(2835, 2835, 0)}}), std::nullopt},
       {"png without phys", small_png(), std::nullopt},
   };
   for (const Case& c : cases) {
@@ -245,7 +233,8 @@ TEST(RasterImage, HugeDeclaredSizesHitTheLimit) {
   // A GIF screen of 65535 × 65535.
   ByteVec gif = small_gif();
   gif[6] = gif[7] = gif[8] = gif[9] = 0xFF;
-  for (auto [data, format] : {std::pair{png, ExchangeFormat::Png}, {jpeg, ExchangeFormat::Jpg}, {gif, ExchangeFormat::Gif}}) {
+  for (auto [data, format] :
+       {std::pair{png, ExchangeFormat::Png}, {jpeg, ExchangeFormat::Jpg}, {gif, ExchangeFormat::Gif}}) {
     SCOPED_TRACE(exchange_format_name(format));
     EXPECT_EQ(message_of(RasterImage::new_impl(bytes_of(data), format, std::nullopt)), "file is too large");
   }
@@ -323,5 +312,5 @@ TEST(PdfRasterSource, ChannelsByLayout) {
   EXPECT_EQ(ByteVec(grey_alpha.alpha_channel()->begin(), grey_alpha.alpha_channel()->end()), (ByteVec{20, 40}));
 }
 
-}  // namespace
+}  // namespace raster_test
 }  // namespace runel

@@ -12,11 +12,11 @@ namespace runel {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kReprPi = 3.14159265358979323846;
 constexpr double kEps = std::numeric_limits<double>::epsilon();
 
 std::string percent(Ratio r) { return repr::format_float(r.get() * 100, 2, false, "%").str(); }
-std::string degrees(Angle a) { return repr::format_float(a.to_rad() / (kPi / 180), 2, false, "deg").str(); }
+std::string degrees(Angle a) { return repr::format_float(a.to_rad() / (kReprPi / 180), 2, false, "deg").str(); }
 
 using unit_math::wrap_turn;
 
@@ -75,9 +75,9 @@ namespace {
 std::string linear_direction(Angle angle) {
   double a = wrap_turn(angle.to_rad());
   if (std::abs(a) < kEps) return "";
-  if (std::abs(a - kPi / 2) < kEps) return "dir: ttb, ";
-  if (std::abs(a - kPi) < kEps) return "dir: rtl, ";
-  if (std::abs(a - 3 * kPi / 2) < kEps) return "dir: btt, ";
+  if (std::abs(a - kReprPi / 2) < kEps) return "dir: ttb, ";
+  if (std::abs(a - kReprPi) < kEps) return "dir: rtl, ";
+  if (std::abs(a - 3 * kReprPi / 2) < kEps) return "dir: btt, ";
   return "angle: " + degrees(angle) + ", ";
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 constexpr double kTau = 6.28318530717958647692;
 
-double nan_free(double v) { return std::isnan(v) ? 0.0 : v; }
+double zero_if_nan(double v) { return std::isnan(v) ? 0.0 : v; }
 
 using unit_math::wrap_turn;
 
@@ -27,7 +27,7 @@ Color mix_two(const Color& a, double wa, const Color& b, double wb, const ColorS
 }  // namespace
 
 Color sample_stops(const std::vector<ColorStop>& stops, const ColorSpace& space, double t) {
-  t = std::clamp(nan_free(t), 0.0, 1.0);
+  t = std::clamp(zero_if_nan(t), 0.0, 1.0);
   auto first_not_below = std::lower_bound(stops.begin(), stops.end(), t,
                                           [](const ColorStop& stop, double v) { return stop.second.get() < v; });
   size_t i = static_cast<size_t>(first_not_below - stops.begin());
@@ -46,16 +46,16 @@ Color sample_stops(const std::vector<ColorStop>& stops, const ColorSpace& space,
 Color Gradient::sample(RatioOrAngle t) const {
   double r;
   if (const Angle* angle = std::get_if<Angle>(&t)) {
-    r = nan_free(wrap_turn(angle->to_rad()) / kTau);
+    r = zero_if_nan(wrap_turn(angle->to_rad()) / kTau);
   } else {
     r = std::get<Ratio>(t).get();
   }
-  return sample_stops(stops(), space(), std::clamp(nan_free(r), 0.0, 1.0));
+  return sample_stops(stops(), space(), std::clamp(zero_if_nan(r), 0.0, 1.0));
 }
 
 Angle Gradient::correct_aspect_ratio(Angle angle, Ratio aspect_ratio) {
-  double a = nan_free(std::atan2(angle.sin() / std::abs(aspect_ratio.get()), angle.cos()));
-  return Angle::rad(nan_free(wrap_turn(a)));
+  double a = zero_if_nan(std::atan2(angle.sin() / std::abs(aspect_ratio.get()), angle.cos()));
+  return Angle::rad(zero_if_nan(wrap_turn(a)));
 }
 
 HintedResult<RgbInterpolationStops> generate_intermediate_stops_for_rgb_interpolation(

@@ -49,21 +49,21 @@ ImageError decoding_error(std::string text);
 // Width × height × bytes per pixel, or none when that overflows 64 bits.
 std::optional<uint64_t> buffer_size(uint64_t width, uint64_t height, uint64_t bytes_per_pixel);
 
-#define RUNEL_DECLARE_DECODER(Name)                                            \
-  class Name {                                                                 \
-   public:                                                                     \
-    struct State;                                                              \
-    static CodecResult<Name> create(std::span<const uint8_t> data);            \
-    Name(Name&&) noexcept;                                                     \
-    ~Name();                                                                   \
-    /* The profile embedded in the file; none when absent or unreadable. */    \
-    std::optional<std::vector<uint8_t>> icc_profile();                         \
-    void set_limits(uint64_t max_alloc);                                       \
-    CodecResult<PixelBuffer> decode();                                         \
-                                                                               \
-   private:                                                                    \
-    explicit Name(std::unique_ptr<State> state);                               \
-    std::unique_ptr<State> m_state;                                            \
+#define RUNEL_DECLARE_DECODER(Name)                                         \
+  class Name {                                                              \
+   public:                                                                  \
+    struct State;                                                           \
+    static CodecResult<Name> create(std::span<const uint8_t> data);         \
+    Name(Name&&) noexcept;                                                  \
+    ~Name();                                                                \
+    /* The profile embedded in the file; none when absent or unreadable. */ \
+    std::optional<std::vector<uint8_t>> icc_profile();                      \
+    void set_limits(uint64_t max_alloc);                                    \
+    CodecResult<PixelBuffer> decode();                                      \
+                                                                            \
+   private:                                                                 \
+    explicit Name(std::unique_ptr<State> state);                            \
+    std::unique_ptr<State> m_state;                                         \
   };
 
 RUNEL_DECLARE_DECODER(PngDecoder)

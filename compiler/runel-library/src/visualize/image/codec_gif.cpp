@@ -26,10 +26,10 @@ struct GifDecoder::State {
 
 namespace {
 
-using State = GifDecoder::State;
+using GifState = GifDecoder::State;
 
-int on_read(GifFileType* gif, GifByteType* out, int length) {
-  auto* state = static_cast<State*>(gif->UserData);
+int gif_on_read(GifFileType* gif, GifByteType* out, int length) {
+  auto* state = static_cast<GifState*>(gif->UserData);
   size_t count = std::min(static_cast<size_t>(std::max(length, 0)), state->data.size() - state->pos);
   // Empty data has no address to copy from.
   if (count > 0) std::memcpy(out, state->data.data() + state->pos, count);
@@ -45,15 +45,15 @@ ImageError gif_error(int code) {
 
 }  // namespace
 
-GifDecoder::GifDecoder(std::unique_ptr<State> state) : m_state(std::move(state)) {}
+GifDecoder::GifDecoder(std::unique_ptr<GifState> state) : m_state(std::move(state)) {}
 GifDecoder::GifDecoder(GifDecoder&&) noexcept = default;
 GifDecoder::~GifDecoder() = default;
 
 CodecResult<GifDecoder> GifDecoder::create(std::span<const uint8_t> data) {
-  auto state = std::make_unique<State>();
+  auto state = std::make_unique<GifState>();
   state->data = data;
   int error = 0;
-  state->gif = DGifOpen(state.get(), on_read, &error);
+  state->gif = DGifOpen(state.get(), gif_on_read, &error);
   if (!state->gif) return Err(gif_error(error));
   return GifDecoder(std::move(state));
 }

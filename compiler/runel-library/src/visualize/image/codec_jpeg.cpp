@@ -1,6 +1,7 @@
 // JPEG through libjpeg(-turbo). Its fatal errors end in a longjmp; the only functions that set a
-// jump point (`create_header`, `read_icc`, `start`, `read_scanlines`) keep nothing with a
-// destructor, and the callbacks that jump (error exit, input refill, skip) hold nothing either.
+// jump point (`jpg_create_header`, `jpg_read_icc`, `jpg_start`, `jpg_read_rows`) keep nothing
+// with a destructor, and the callbacks that jump (error exit, input refill, skip) hold nothing
+// either.
 #include "visualize/image/codec.h"
 
 #include <cstdio>  // jpeglib.h needs FILE
@@ -16,19 +17,16 @@
 
 namespace runel::codec {
 
-namespace {
-
-struct ErrorManager {
+// Named, not anonymous: the decoder's state, which has linkage, holds one.
+struct JpegErrorManager {
   jpeg_error_mgr pub;
   jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
 };
 
-}  // namespace
-
 struct JpegDecoder::State {
   jpeg_decompress_struct cinfo;
-  ErrorManager error;
+  JpegErrorManager error;
   jpeg_source_mgr source;
   std::span<const uint8_t> data;
   bool created = false;
@@ -52,26 +50,26 @@ struct JpegDecoder::State {
 
 namespace {
 
-using State = JpegDecoder::State;
+using JpegState = JpegDecoder::State;
 
-void on_error_exit(j_common_ptr cinfo) {
-  auto* manager = reinterpret_cast<ErrorManager*>(cinfo->err);
+void jpg_on_error_exit(j_common_ptr cinfo) {
+  auto* manager = reinterpret_cast<JpegErrorManager*>(cinfo->err);
   (*cinfo->err->format_message)(cinfo, manager->message);
   std::longjmp(manager->jump, 1);
 }
 
-void on_message(j_common_ptr, int) {}
+void jpg_on_message(j_common_ptr, int) {}
 
-void source_init(j_decompress_ptr) {}
+void jpg_source_init(j_decompress_ptr) {}
 
 // The data is handed over whole up front, so asking for more means it was cut short. A made-up
 // end marker, as the stock memory source inserts, would turn truncated files into grey ones.
-boolean source_fill(j_decompress_ptr cinfo) {
+boolean jpg_source_fill(j_decompress_ptr cinfo) {
   ERREXIT(cinfo, JERR_INPUT_EOF);
   return FALSE;
 }
 
-void source_skip(j_decompress_ptr cinfo, long count) {
+void jpg_source_skip(j_decompress_ptr cinfo, long count) {
   if (count <= 0) return;
   jpeg_source_mgr* source = cinfo->src;
   if (static_cast<size_t>(count) > source->bytes_in_buffer) ERREXIT(cinfo, JERR_INPUT_EOF);
@@ -79,22 +77,22 @@ void source_skip(j_decompress_ptr cinfo, long count) {
   source->bytes_in_buffer -= static_cast<size_t>(count);
 }
 
-void source_term(j_decompress_ptr) {}
+void jpg_source_term(j_decompress_ptr) {}
 
-bool create_header(State& s) {
+bool jpg_create_header(JpegState& s) {
   s.cinfo.err = jpeg_std_error(&s.error.pub);
-  s.error.pub.error_exit = on_error_exit;
-  s.error.pub.emit_message = on_message;
+  s.error.pub.error_exit = jpg_on_error_exit;
+  s.error.pub.emit_message = jpg_on_message;
   s.error.pub.output_message = [](j_common_ptr) {};
   if (setjmp(s.error.jump)) return false;
   jpeg_create_decompress(&s.cinfo);
   s.created = true;
   s.cinfo.mem->max_memory_to_use = static_cast<long>(kImageAllocationLimit);
-  s.source.init_source = source_init;
-  s.source.fill_input_buffer = source_fill;
-  s.source.skip_input_data = source_skip;
+  s.source.init_source = jpg_source_init;
+  s.source.fill_input_buffer = jpg_source_fill;
+  s.source.skip_input_data = jpg_source_skip;
   s.source.resync_to_restart = jpeg_resync_to_restart;
-  s.source.term_source = source_term;
+  s.source.term_source = jpg_source_term;
   s.source.next_input_byte = s.data.data();
   s.source.bytes_in_buffer = s.data.size();
   s.cinfo.src = &s.source;
@@ -103,19 +101,19 @@ bool create_header(State& s) {
   return true;
 }
 
-bool read_icc(State& s, JOCTET** profile, unsigned* length) {
+bool jpg_read_icc(JpegState& s, JOCTET** profile, unsigned* length) {
   if (setjmp(s.error.jump)) return false;
   return jpeg_read_icc_profile(&s.cinfo, profile, length);
 }
 
-bool start(State& s) {
+bool jpg_start(JpegState& s) {
   if (setjmp(s.error.jump)) return false;
   jpeg_start_decompress(&s.cinfo);
   return true;
 }
 
 // The end of image is not waited for: data missing only its end marker still decodes.
-bool read_scanlines(State& s, uint8_t* out, size_t stride) {
+bool jpg_read_rows(JpegState& s, uint8_t* out, size_t stride) {
   if (setjmp(s.error.jump)) return false;
   while (s.cinfo.output_scanline < s.cinfo.output_height) {
     JSAMPROW row = out + size_t{s.cinfo.output_scanline} * stride;
@@ -127,21 +125,21 @@ bool read_scanlines(State& s, uint8_t* out, size_t stride) {
 
 }  // namespace
 
-JpegDecoder::JpegDecoder(std::unique_ptr<State> state) : m_state(std::move(state)) {}
+JpegDecoder::JpegDecoder(std::unique_ptr<JpegState> state) : m_state(std::move(state)) {}
 JpegDecoder::JpegDecoder(JpegDecoder&&) noexcept = default;
 JpegDecoder::~JpegDecoder() = default;
 
 CodecResult<JpegDecoder> JpegDecoder::create(std::span<const uint8_t> data) {
-  auto state = std::make_unique<State>();
+  auto state = std::make_unique<JpegState>();
   state->data = data;
-  if (!create_header(*state)) return Err(state->failure());
+  if (!jpg_create_header(*state)) return Err(state->failure());
   return JpegDecoder(std::move(state));
 }
 
 std::optional<std::vector<uint8_t>> JpegDecoder::icc_profile() {
   JOCTET* profile = nullptr;
   unsigned length = 0;
-  if (!read_icc(*m_state, &profile, &length) || !profile) return std::nullopt;
+  if (!jpg_read_icc(*m_state, &profile, &length) || !profile) return std::nullopt;
   std::vector<uint8_t> bytes(profile, profile + length);
   std::free(profile);
   return bytes;
@@ -153,7 +151,7 @@ void JpegDecoder::set_limits(uint64_t max_alloc) {
 }
 
 CodecResult<PixelBuffer> JpegDecoder::decode() {
-  State& s = *m_state;
+  JpegState& s = *m_state;
   bool cmyk = s.cinfo.jpeg_color_space == JCS_CMYK || s.cinfo.jpeg_color_space == JCS_YCCK;
   bool grey = s.cinfo.jpeg_color_space == JCS_GRAYSCALE;
   s.cinfo.out_color_space = cmyk ? JCS_CMYK : grey ? JCS_GRAYSCALE : JCS_RGB;
@@ -166,19 +164,19 @@ CodecResult<PixelBuffer> JpegDecoder::decode() {
   if (!out_size || !read_size || !s.budget.take(*out_size) || (cmyk && !s.budget.take(*read_size))) {
     return Err(limit_error());
   }
-  if (!start(s)) return Err(s.failure());
+  if (!jpg_start(s)) return Err(s.failure());
   if (s.cinfo.output_width != width || s.cinfo.output_height != height ||
       static_cast<uint32_t>(s.cinfo.output_components) != read_channels) {
     return Err(decoding_error("unexpected output size"));
   }
   if (!cmyk) {
     PixelBuffer buffer(layout, width, height);
-    if (!read_scanlines(s, buffer.bytes_mut().data(), size_t{width} * read_channels)) return Err(s.failure());
+    if (!jpg_read_rows(s, buffer.bytes_mut().data(), size_t{width} * read_channels)) return Err(s.failure());
     return buffer;
   }
   // Adobe writes CMYK inverted, which is what nearly every CMYK JPEG in the wild carries.
   std::vector<uint8_t> samples(*read_size);
-  if (!read_scanlines(s, samples.data(), size_t{width} * 4)) return Err(s.failure());
+  if (!jpg_read_rows(s, samples.data(), size_t{width} * 4)) return Err(s.failure());
   PixelBuffer buffer(PixelLayout::Rgb8, width, height);
   uint8_t* out = buffer.bytes_mut().data();
   for (size_t i = 0, n = size_t{width} * height; i < n; i++) {

@@ -1,6 +1,6 @@
 // PNG through libpng. libpng reports errors by longjmp; the only functions that set a jump point
-// (`read_header`, `read_rows`) keep nothing with a destructor, and the callbacks that jump (read,
-// error) hold nothing either, so no C++ frame with live objects is ever skipped.
+// (`read_png_header`, `read_png_rows`) keep nothing with a destructor, and the callbacks that jump
+// (read, error) hold nothing either, so no C++ frame with live objects is ever skipped.
 #include "visualize/image/codec.h"
 
 #include <png.h>
@@ -33,56 +33,56 @@ struct PngDecoder::State {
 
 namespace {
 
-using State = PngDecoder::State;
+using PngState = PngDecoder::State;
 
 // Every allocation carries its size in front, so that frees give it back to the budget.
-constexpr size_t kHeader = 16;
+constexpr size_t kPngAllocHeader = 16;
 
-png_voidp counted_malloc(png_structp png, png_alloc_size_t size) {
-  auto* state = static_cast<State*>(png_get_mem_ptr(png));
-  if (size > SIZE_MAX - kHeader || !state->budget.take(size + kHeader)) return nullptr;
-  auto* block = static_cast<uint8_t*>(std::malloc(size + kHeader));
+png_voidp png_counted_malloc(png_structp png, png_alloc_size_t size) {
+  auto* state = static_cast<PngState*>(png_get_mem_ptr(png));
+  if (size > SIZE_MAX - kPngAllocHeader || !state->budget.take(size + kPngAllocHeader)) return nullptr;
+  auto* block = static_cast<uint8_t*>(std::malloc(size + kPngAllocHeader));
   if (!block) {
-    state->budget.give(size + kHeader);
+    state->budget.give(size + kPngAllocHeader);
     return nullptr;
   }
   std::memcpy(block, &size, sizeof size);
-  return block + kHeader;
+  return block + kPngAllocHeader;
 }
 
-void counted_free(png_structp png, png_voidp ptr) {
+void png_counted_free(png_structp png, png_voidp ptr) {
   if (!ptr) return;
-  auto* block = static_cast<uint8_t*>(ptr) - kHeader;
+  auto* block = static_cast<uint8_t*>(ptr) - kPngAllocHeader;
   png_alloc_size_t size;
   std::memcpy(&size, block, sizeof size);
   // The read struct itself is freed after its mem pointer is gone.
-  if (auto* state = static_cast<State*>(png_get_mem_ptr(png))) state->budget.give(size + kHeader);
+  if (auto* state = static_cast<PngState*>(png_get_mem_ptr(png))) state->budget.give(size + kPngAllocHeader);
   std::free(block);
 }
 
-void on_error(png_structp png, png_const_charp text) {
-  auto* state = static_cast<State*>(png_get_error_ptr(png));
+void png_on_error(png_structp png, png_const_charp text) {
+  auto* state = static_cast<PngState*>(png_get_error_ptr(png));
   std::strncpy(state->message, text ? text : "", sizeof state->message - 1);
   png_longjmp(png, 1);
 }
 
-void on_warning(png_structp, png_const_charp) {}
+void png_on_warning(png_structp, png_const_charp) {}
 
-void on_read(png_structp png, png_bytep out, size_t length) {
-  auto* state = static_cast<State*>(png_get_io_ptr(png));
+void png_on_read(png_structp png, png_bytep out, size_t length) {
+  auto* state = static_cast<PngState*>(png_get_io_ptr(png));
   if (length > state->data.size() - state->pos) png_error(png, "unexpected end of file");
   std::memcpy(out, state->data.data() + state->pos, length);
   state->pos += length;
 }
 
-bool read_header(State& s) {
+bool read_png_header(PngState& s) {
   if (setjmp(png_jmpbuf(s.png))) return false;
   s.info = png_create_info_struct(s.png);
   if (!s.info) png_error(s.png, "out of memory");
   // Sizes are bounded by the allocation budget alone.
   png_set_user_limits(s.png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
   png_set_chunk_malloc_max(s.png, kImageAllocationLimit);
-  png_set_read_fn(s.png, &s, on_read);
+  png_set_read_fn(s.png, &s, png_on_read);
   png_read_info(s.png, s.info);
   png_set_expand(s.png);
   if (png_get_bit_depth(s.png, s.info) == 16) {
@@ -96,7 +96,7 @@ bool read_header(State& s) {
   return true;
 }
 
-bool read_rows(State& s, png_bytepp rows) {
+bool read_png_rows(PngState& s, png_bytepp rows) {
   if (setjmp(png_jmpbuf(s.png))) return false;
   png_read_image(s.png, rows);
   return true;
@@ -104,17 +104,17 @@ bool read_rows(State& s, png_bytepp rows) {
 
 }  // namespace
 
-PngDecoder::PngDecoder(std::unique_ptr<State> state) : m_state(std::move(state)) {}
+PngDecoder::PngDecoder(std::unique_ptr<PngState> state) : m_state(std::move(state)) {}
 PngDecoder::PngDecoder(PngDecoder&&) noexcept = default;
 PngDecoder::~PngDecoder() = default;
 
 CodecResult<PngDecoder> PngDecoder::create(std::span<const uint8_t> data) {
-  auto state = std::make_unique<State>();
+  auto state = std::make_unique<PngState>();
   state->data = data;
-  state->png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, state.get(), on_error, on_warning, state.get(),
-                                        counted_malloc, counted_free);
+  state->png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, state.get(), png_on_error, png_on_warning, state.get(),
+                                        png_counted_malloc, png_counted_free);
   if (!state->png) return Err(decoding_error("out of memory"));
-  if (!read_header(*state)) return Err(state->error());
+  if (!read_png_header(*state)) return Err(state->error());
   return PngDecoder(std::move(state));
 }
 
@@ -133,17 +133,26 @@ void PngDecoder::set_limits(uint64_t max_alloc) {
 }
 
 CodecResult<PixelBuffer> PngDecoder::decode() {
-  State& s = *m_state;
+  PngState& s = *m_state;
   uint32_t width = png_get_image_width(s.png, s.info);
   uint32_t height = png_get_image_height(s.png, s.info);
   bool wide = png_get_bit_depth(s.png, s.info) == 16;
   PixelLayout layout;
   switch (png_get_color_type(s.png, s.info)) {
-    case PNG_COLOR_TYPE_GRAY: layout = wide ? PixelLayout::Luma16 : PixelLayout::Luma8; break;
-    case PNG_COLOR_TYPE_GRAY_ALPHA: layout = wide ? PixelLayout::LumaA16 : PixelLayout::LumaA8; break;
-    case PNG_COLOR_TYPE_RGB: layout = wide ? PixelLayout::Rgb16 : PixelLayout::Rgb8; break;
-    case PNG_COLOR_TYPE_RGB_ALPHA: layout = wide ? PixelLayout::Rgba16 : PixelLayout::Rgba8; break;
-    default: return Err(decoding_error("unsupported color type"));
+    case PNG_COLOR_TYPE_GRAY:
+      layout = wide ? PixelLayout::Luma16 : PixelLayout::Luma8;
+      break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+      layout = wide ? PixelLayout::LumaA16 : PixelLayout::LumaA8;
+      break;
+    case PNG_COLOR_TYPE_RGB:
+      layout = wide ? PixelLayout::Rgb16 : PixelLayout::Rgb8;
+      break;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+      layout = wide ? PixelLayout::Rgba16 : PixelLayout::Rgba8;
+      break;
+    default:
+      return Err(decoding_error("unsupported color type"));
   }
   uint64_t pixel_size = pixel_layout_channels(layout) * pixel_layout_sample_size(layout);
   uint64_t stride = uint64_t{width} * pixel_size;
@@ -154,7 +163,7 @@ CodecResult<PixelBuffer> PngDecoder::decode() {
   PixelBuffer buffer(layout, width, height);
   std::vector<png_bytep> rows(height);
   for (uint32_t y = 0; y < height; y++) rows[y] = buffer.bytes_mut().data() + y * stride;
-  if (!read_rows(s, rows.data())) return Err(s.error());
+  if (!read_png_rows(s, rows.data())) return Err(s.error());
   return buffer;
 }
 

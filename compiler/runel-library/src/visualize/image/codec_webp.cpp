@@ -19,21 +19,29 @@ namespace {
 
 ImageError webp_error(VP8StatusCode status) {
   switch (status) {
-    case VP8_STATUS_OUT_OF_MEMORY: return limit_error();
-    case VP8_STATUS_INVALID_PARAM: return decoding_error("invalid parameter");
-    case VP8_STATUS_BITSTREAM_ERROR: return decoding_error("bitstream error");
-    case VP8_STATUS_UNSUPPORTED_FEATURE: return decoding_error("unsupported feature");
-    case VP8_STATUS_SUSPENDED: return decoding_error("decoding suspended");
-    case VP8_STATUS_USER_ABORT: return decoding_error("decoding aborted");
-    case VP8_STATUS_NOT_ENOUGH_DATA: return decoding_error("not enough data");
-    case VP8_STATUS_OK: break;
+    case VP8_STATUS_OUT_OF_MEMORY:
+      return limit_error();
+    case VP8_STATUS_INVALID_PARAM:
+      return decoding_error("invalid parameter");
+    case VP8_STATUS_BITSTREAM_ERROR:
+      return decoding_error("bitstream error");
+    case VP8_STATUS_UNSUPPORTED_FEATURE:
+      return decoding_error("unsupported feature");
+    case VP8_STATUS_SUSPENDED:
+      return decoding_error("decoding suspended");
+    case VP8_STATUS_USER_ABORT:
+      return decoding_error("decoding aborted");
+    case VP8_STATUS_NOT_ENOUGH_DATA:
+      return decoding_error("not enough data");
+    case VP8_STATUS_OK:
+      break;
   }
   return decoding_error("unknown error");
 }
 
 WebPData webp_data(std::span<const uint8_t> data) { return WebPData{data.data(), data.size()}; }
 
-CodecResult<PixelBuffer> first_frame(std::span<const uint8_t> data, uint32_t width, uint32_t height) {
+CodecResult<PixelBuffer> webp_first_frame(std::span<const uint8_t> data, uint32_t width, uint32_t height) {
   WebPAnimDecoderOptions options;
   if (!WebPAnimDecoderOptionsInit(&options)) return Err(decoding_error("invalid parameter"));
   options.color_mode = MODE_RGBA;
@@ -47,7 +55,8 @@ CodecResult<PixelBuffer> first_frame(std::span<const uint8_t> data, uint32_t wid
   bool ok = WebPAnimDecoderGetInfo(decoder, &info) && info.canvas_width == width && info.canvas_height == height &&
             WebPAnimDecoderGetNext(decoder, &frame, &timestamp) && frame;
   std::optional<PixelBuffer> buffer;
-  if (ok) buffer.emplace(PixelLayout::Rgba8, width, height, std::vector<uint8_t>(frame, frame + size_t{width} * height * 4));
+  if (ok)
+    buffer.emplace(PixelLayout::Rgba8, width, height, std::vector<uint8_t>(frame, frame + size_t{width} * height * 4));
   WebPAnimDecoderDelete(decoder);
   if (!buffer) return Err(decoding_error("bitstream error"));
   return std::move(*buffer);
@@ -95,7 +104,7 @@ CodecResult<PixelBuffer> WebpDecoder::decode() {
   std::optional<uint64_t> out_size = buffer_size(width, height, pixel_layout_channels(layout));
   std::optional<uint64_t> work_size = buffer_size(width, height, s.features.has_animation ? 8 : 4);
   if (!out_size || !work_size || !s.budget.take(*out_size) || !s.budget.take(*work_size)) return Err(limit_error());
-  if (s.features.has_animation) return first_frame(s.data, width, height);
+  if (s.features.has_animation) return webp_first_frame(s.data, width, height);
 
   PixelBuffer buffer(layout, width, height);
   std::span<uint8_t> out = buffer.bytes_mut();

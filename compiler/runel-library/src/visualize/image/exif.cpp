@@ -9,15 +9,15 @@ namespace runel {
 
 namespace {
 
-uint32_t read_be32(const uint8_t* p) {
+uint32_t exif_be32(const uint8_t* p) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
 }
 
-uint32_t read_le32(const uint8_t* p) {
+uint32_t exif_le32(const uint8_t* p) {
   return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
 }
 
-bool is_type(std::span<const uint8_t> type, const char* name) { return std::memcmp(type.data(), name, 4) == 0; }
+bool is_chunk_type(std::span<const uint8_t> type, const char* name) { return std::memcmp(type.data(), name, 4) == 0; }
 
 // The payload of a WebP's EXIF chunk; empty when there is none.
 std::span<const uint8_t> webp_exif(std::span<const uint8_t> data) {
@@ -26,7 +26,7 @@ std::span<const uint8_t> webp_exif(std::span<const uint8_t> data) {
   }
   size_t pos = 12;
   while (data.size() - pos >= 8) {
-    uint32_t length = read_le32(data.data() + pos + 4);
+    uint32_t length = exif_le32(data.data() + pos + 4);
     if (length > data.size() - pos - 8) return {};
     if (std::memcmp(data.data() + pos, "EXIF", 4) == 0) return data.subspan(pos + 8, length);
     // Chunks are padded to an even length.
@@ -40,13 +40,13 @@ std::span<const uint8_t> png_exif(std::span<const uint8_t> data) {
   (void)walk_png_chunks(
       data,
       [](void* context, std::span<const uint8_t> type, std::span<const uint8_t> payload) {
-        if (is_type(type, "eXIf")) *static_cast<std::span<const uint8_t>*>(context) = payload;
+        if (is_chunk_type(type, "eXIf")) *static_cast<std::span<const uint8_t>*>(context) = payload;
       },
       &found);
   return found;
 }
 
-ExifData* load(const uint8_t* bytes, size_t size) {
+ExifData* load_exif(const uint8_t* bytes, size_t size) {
   ExifData* data = exif_data_new();
   if (!data) return nullptr;
   // Following the specification would add the mandatory entries with their defaults, inventing
@@ -74,9 +74,9 @@ bool walk_png_chunks(std::span<const uint8_t> data,
   size_t pos = 8;
   while (pos < data.size()) {
     if (data.size() - pos < 12) return false;
-    uint32_t length = read_be32(data.data() + pos);
+    uint32_t length = exif_be32(data.data() + pos);
     std::span<const uint8_t> type = data.subspan(pos + 4, 4);
-    if (is_type(type, "IDAT")) return true;
+    if (is_chunk_type(type, "IDAT")) return true;
     if (length > data.size() - pos - 12) return false;
     visit(context, type, data.subspan(pos + 8, length));
     pos += 12 + size_t{length};
@@ -94,9 +94,9 @@ std::optional<ExifRecord> ExifRecord::read(std::span<const uint8_t> data) {
     // Some writers keep the header inside the chunk.
     if (tiff.size() >= 6 && std::memcmp(tiff.data(), framed.data(), 6) == 0) tiff = tiff.subspan(6);
     framed.insert(framed.end(), tiff.begin(), tiff.end());
-    record = load(framed.data(), framed.size());
+    record = load_exif(framed.data(), framed.size());
   } else if (data.size() >= 2 && data[0] == 0xFF && data[1] == 0xD8) {
-    record = load(data.data(), data.size());
+    record = load_exif(data.data(), data.size());
   }
   if (!record) return std::nullopt;
   if (!record->ifd[EXIF_IFD_0] || record->ifd[EXIF_IFD_0]->count == 0) {
@@ -117,10 +117,14 @@ std::optional<uint32_t> ExifRecord::orientation() const {
   if (!entry) return std::nullopt;
   ExifByteOrder order = exif_data_get_byte_order(static_cast<ExifData*>(m_data));
   switch (entry->format) {
-    case EXIF_FORMAT_BYTE: return entry->data[0];
-    case EXIF_FORMAT_SHORT: return exif_get_short(entry->data, order);
-    case EXIF_FORMAT_LONG: return exif_get_long(entry->data, order);
-    default: return std::nullopt;
+    case EXIF_FORMAT_BYTE:
+      return entry->data[0];
+    case EXIF_FORMAT_SHORT:
+      return exif_get_short(entry->data, order);
+    case EXIF_FORMAT_LONG:
+      return exif_get_long(entry->data, order);
+    default:
+      return std::nullopt;
   }
 }
 

@@ -32,8 +32,8 @@ class ExifRecord {
 
 // Walks the chunks of a PNG stream up to its first image data, calling `visit(type, payload)` for
 // each. False when the data is no PNG or a chunk runs past the end.
-bool walk_png_chunks(std::span<const uint8_t> data, void (*visit)(void* context, std::span<const uint8_t> type,
-                                                                  std::span<const uint8_t> payload),
+bool walk_png_chunks(std::span<const uint8_t> data,
+                     void (*visit)(void* context, std::span<const uint8_t> type, std::span<const uint8_t> payload),
                      void* context);
 
 // The pixel density in dots per inch: from the EXIF resolution (the larger of X and Y), else

@@ -18,12 +18,12 @@ struct PdfRasterSource::Repr {
 
 namespace {
 
-bool is_grey(PixelLayout layout) {
+bool is_grey_layout(PixelLayout layout) {
   return layout == PixelLayout::Luma8 || layout == PixelLayout::LumaA8 || layout == PixelLayout::Luma16 ||
          layout == PixelLayout::LumaA16;
 }
 
-uint8_t to_u8(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+uint8_t sample_to_u8(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
 }  // namespace
 
@@ -31,7 +31,7 @@ PdfRasterSource::PdfRasterSource(RasterImage image) : m_repr(std::make_shared<Re
 
 const RasterImage& PdfRasterSource::image() const { return m_repr->image; }
 
-uint32_t PdfRasterSource::components() const { return is_grey(image().pixels()->layout()) ? 1 : 3; }
+uint32_t PdfRasterSource::components() const { return is_grey_layout(image().pixels()->layout()) ? 1 : 3; }
 
 const Arc<PixelBuffer>& PdfRasterSource::color_image() const {
   Repr& r = *m_repr;
@@ -42,12 +42,12 @@ const Arc<PixelBuffer>& PdfRasterSource::color_image() const {
       r.color = pixels;
       return;
     }
-    uint32_t channels = is_grey(layout) ? 1 : 3;
+    uint32_t channels = is_grey_layout(layout) ? 1 : 3;
     PixelBuffer out(channels == 1 ? PixelLayout::Luma8 : PixelLayout::Rgb8, pixels->width(), pixels->height());
     uint8_t* dst = out.bytes_mut().data();
     for (uint32_t y = 0; y < pixels->height(); y++) {
       for (uint32_t x = 0; x < pixels->width(); x++) {
-        for (uint32_t c = 0; c < channels; c++) *dst++ = to_u8(pixels->sample(x, y, c));
+        for (uint32_t c = 0; c < channels; c++) *dst++ = sample_to_u8(pixels->sample(x, y, c));
       }
     }
     r.color = Arc<PixelBuffer>::make(std::move(out));
@@ -64,7 +64,7 @@ std::optional<std::span<const uint8_t>> PdfRasterSource::alpha_channel() const {
     std::vector<uint8_t> alpha;
     alpha.reserve(size_t{pixels.width()} * pixels.height());
     for (uint32_t y = 0; y < pixels.height(); y++) {
-      for (uint32_t x = 0; x < pixels.width(); x++) alpha.push_back(to_u8(pixels.sample(x, y, channel)));
+      for (uint32_t x = 0; x < pixels.width(); x++) alpha.push_back(sample_to_u8(pixels.sample(x, y, channel)));
     }
     r.alpha = std::move(alpha);
   });

@@ -14,25 +14,29 @@ namespace runel {
 
 namespace {
 
-struct LayoutInfo {
+struct PixelLayoutInfo {
   uint8_t channels;
   uint8_t sample_size;
   bool alpha;
 };
 
-constexpr LayoutInfo kLayouts[] = {
-    {1, 1, false}, {2, 1, true}, {3, 1, false}, {4, 1, true},  {1, 2, false},
-    {2, 2, true},  {3, 2, false}, {4, 2, true}, {3, 4, false}, {4, 4, true},
+constexpr PixelLayoutInfo kPixelLayouts[] = {
+    {1, 1, false}, {2, 1, true},  {3, 1, false}, {4, 1, true},  {1, 2, false},
+    {2, 2, true},  {3, 2, false}, {4, 2, true},  {3, 4, false}, {4, 4, true},
 };
 
-const LayoutInfo& info(PixelLayout layout) { return kLayouts[static_cast<size_t>(layout)]; }
+const PixelLayoutInfo& layout_info(PixelLayout layout) { return kPixelLayouts[static_cast<size_t>(layout)]; }
 
-PixelLayout layout_of(PixelEncoding encoding) {
+PixelLayout layout_of_encoding(PixelEncoding encoding) {
   switch (encoding) {
-    case PixelEncoding::Rgb8: return PixelLayout::Rgb8;
-    case PixelEncoding::Rgba8: return PixelLayout::Rgba8;
-    case PixelEncoding::Luma8: return PixelLayout::Luma8;
-    case PixelEncoding::Lumaa8: return PixelLayout::LumaA8;
+    case PixelEncoding::Rgb8:
+      return PixelLayout::Rgb8;
+    case PixelEncoding::Rgba8:
+      return PixelLayout::Rgba8;
+    case PixelEncoding::Luma8:
+      return PixelLayout::Luma8;
+    case PixelEncoding::Lumaa8:
+      return PixelLayout::LumaA8;
   }
   return PixelLayout::Rgb8;
 }
@@ -48,19 +52,25 @@ std::optional<double> positive_max(std::optional<double> a, std::optional<double
   return v;
 }
 
-uint16_t be16(std::span<const uint8_t> data, size_t at) { return static_cast<uint16_t>((data[at] << 8) | data[at + 1]); }
+uint16_t jfif_be16(std::span<const uint8_t> data, size_t at) {
+  return static_cast<uint16_t>((data[at] << 8) | data[at + 1]);
+}
 
 std::optional<double> jfif_dpi(std::span<const uint8_t> data) {
   static constexpr uint8_t kStart[] = {0xFF, 0xD8, 0xFF, 0xE0, 0x00};
   if (data.size() < 18 || std::memcmp(data.data(), kStart, 5) != 0 || std::memcmp(data.data() + 6, "JFIF", 5) != 0 ||
-      data[11] != 1 || be16(data, 4) < 16) {
+      data[11] != 1 || jfif_be16(data, 4) < 16) {
     return std::nullopt;
   }
-  double v = std::max(be16(data, 14), be16(data, 16));
+  double v = std::max(jfif_be16(data, 14), jfif_be16(data, 16));
   switch (data[13]) {
-    case 1: break;
-    case 2: v *= 2.54; break;
-    default: return std::nullopt;
+    case 1:
+      break;
+    case 2:
+      v *= 2.54;
+      break;
+    default:
+      return std::nullopt;
   }
   if (!(v > 0)) return std::nullopt;
   return v;
@@ -97,10 +107,14 @@ codec::CodecResult<codec::Decoded> decode_as(std::span<const uint8_t> data, std:
 codec::CodecResult<codec::Decoded> decode_exchange(ExchangeFormat format, std::span<const uint8_t> data,
                                                    std::optional<Bytes> icc) {
   switch (format) {
-    case ExchangeFormat::Png: return decode_as<codec::PngDecoder>(data, std::move(icc));
-    case ExchangeFormat::Jpg: return decode_as<codec::JpegDecoder>(data, std::move(icc));
-    case ExchangeFormat::Gif: return decode_as<codec::GifDecoder>(data, std::move(icc));
-    case ExchangeFormat::Webp: return decode_as<codec::WebpDecoder>(data, std::move(icc));
+    case ExchangeFormat::Png:
+      return decode_as<codec::PngDecoder>(data, std::move(icc));
+    case ExchangeFormat::Jpg:
+      return decode_as<codec::JpegDecoder>(data, std::move(icc));
+    case ExchangeFormat::Gif:
+      return decode_as<codec::GifDecoder>(data, std::move(icc));
+    case ExchangeFormat::Webp:
+      return decode_as<codec::WebpDecoder>(data, std::move(icc));
   }
   return Err(codec::decoding_error("unknown format"));
 }
@@ -115,11 +129,12 @@ MessageResult<RasterImage::Repr> decode_raw(const Bytes& data, const PixelFormat
   }
   if (expected != data.size()) return Err(SharedString("pixel dimensions and pixel data do not match"));
   PixelBuffer buffer = raw_pixel_buffer(data.as_slice(), format.encoding, format.width, format.height);
-  return RasterImage::Repr{data, format, Arc<PixelBuffer>::make(std::move(buffer)), std::move(icc),
-                           std::nullopt, std::nullopt};
+  return RasterImage::Repr{data,           format,       Arc<PixelBuffer>::make(std::move(buffer)),
+                           std::move(icc), std::nullopt, std::nullopt};
 }
 
-MessageResult<RasterImage::Repr> decode(const Bytes& data, const RasterFormat& format, std::optional<Bytes> icc) {
+MessageResult<RasterImage::Repr> decode_raster(const Bytes& data, const RasterFormat& format,
+                                               std::optional<Bytes> icc) {
   if (const PixelFormat* pixel = format.pixel()) return decode_raw(data, *pixel, std::move(icc));
   codec::CodecResult<codec::Decoded> decoded = decode_exchange(*format.exchange(), data.as_slice(), std::move(icc));
   if (decoded.is_err()) return Err(format_image_error(decoded.error()));
@@ -128,8 +143,8 @@ MessageResult<RasterImage::Repr> decode(const Bytes& data, const RasterFormat& f
   std::optional<uint32_t> orientation = exif ? exif->orientation() : std::nullopt;
   if (orientation) apply_exif_rotation(result.pixels, *orientation);
   std::optional<double> dpi = determine_dpi(data.as_slice(), exif ? &*exif : nullptr);
-  return RasterImage::Repr{data, format, Arc<PixelBuffer>::make(std::move(result.pixels)), std::move(result.icc), dpi,
-                           orientation};
+  return RasterImage::Repr{data, format,     Arc<PixelBuffer>::make(std::move(result.pixels)), std::move(result.icc),
+                           dpi,  orientation};
 }
 
 u128 decoding_key(const Bytes& data, const RasterFormat& format, const std::optional<Bytes>& icc) {
@@ -166,7 +181,8 @@ void mirror_horizontally(PixelBuffer& buffer) {
   uint8_t* data = buffer.bytes_mut().data();
   for (uint32_t y = 0; y < buffer.height(); y++) {
     uint8_t* row = data + size_t{y} * w * size;
-    for (uint32_t x = 0; x < w / 2; x++) std::swap_ranges(row + x * size, row + (x + 1) * size, row + (w - 1 - x) * size);
+    for (uint32_t x = 0; x < w / 2; x++)
+      std::swap_ranges(row + x * size, row + (x + 1) * size, row + (w - 1 - x) * size);
   }
 }
 
@@ -174,14 +190,15 @@ void mirror_vertically(PixelBuffer& buffer) {
   size_t stride = size_t{buffer.width()} * buffer.bytes_per_pixel();
   uint8_t* data = buffer.bytes_mut().data();
   uint32_t h = buffer.height();
-  for (uint32_t y = 0; y < h / 2; y++) std::swap_ranges(data + y * stride, data + (y + 1) * stride, data + (h - 1 - y) * stride);
+  for (uint32_t y = 0; y < h / 2; y++)
+    std::swap_ranges(data + y * stride, data + (y + 1) * stride, data + (h - 1 - y) * stride);
 }
 
 }  // namespace
 
-uint32_t pixel_layout_channels(PixelLayout layout) { return info(layout).channels; }
-uint32_t pixel_layout_sample_size(PixelLayout layout) { return info(layout).sample_size; }
-bool pixel_layout_has_alpha(PixelLayout layout) { return info(layout).alpha; }
+uint32_t pixel_layout_channels(PixelLayout layout) { return layout_info(layout).channels; }
+uint32_t pixel_layout_sample_size(PixelLayout layout) { return layout_info(layout).sample_size; }
+bool pixel_layout_has_alpha(PixelLayout layout) { return layout_info(layout).alpha; }
 
 PixelBuffer::PixelBuffer(PixelLayout layout, uint32_t width, uint32_t height)
     : m_layout(layout), m_width(width), m_height(height), m_bytes(size_t{width} * height * bytes_per_pixel()) {}
@@ -193,7 +210,8 @@ float PixelBuffer::sample(uint32_t x, uint32_t y, uint32_t channel) const {
   const uint8_t* p = m_bytes.data() + (size_t{y} * m_width + x) * bytes_per_pixel() +
                      size_t{channel} * pixel_layout_sample_size(m_layout);
   switch (pixel_layout_sample_size(m_layout)) {
-    case 1: return static_cast<float>(*p) / 255.0f;
+    case 1:
+      return static_cast<float>(*p) / 255.0f;
     case 2: {
       uint16_t v;
       std::memcpy(&v, p, 2);
@@ -232,34 +250,43 @@ MessageResult<RasterImage> RasterImage::new_impl(Bytes data, RasterFormat format
   TimingScope scope("load raster image");
   u128 key = decoding_key(data, format, icc);
   if (std::optional<RasterImage> cached = raster_cache::get(key)) return std::move(*cached);
-  Repr repr = RUNEL_TRY(decode(data, format, std::move(icc)));
+  Repr repr = RUNEL_TRY(decode_raster(data, format, std::move(icc)));
   repr.key = key;
   return raster_cache::insert(key, RasterImage(Arc<Repr>::make(std::move(repr))));
 }
 
 PixelBuffer raw_pixel_buffer(std::span<const uint8_t> data, PixelEncoding encoding, uint32_t width, uint32_t height) {
-  return PixelBuffer(layout_of(encoding), width, height, std::vector<uint8_t>(data.begin(), data.end()));
+  return PixelBuffer(layout_of_encoding(encoding), width, height, std::vector<uint8_t>(data.begin(), data.end()));
 }
 
 void apply_exif_rotation(PixelBuffer& buffer, uint32_t orientation) {
   switch (orientation) {
-    case 2: mirror_horizontally(buffer); break;
+    case 2:
+      mirror_horizontally(buffer);
+      break;
     case 3:
       mirror_horizontally(buffer);
       mirror_vertically(buffer);
       break;
-    case 4: mirror_vertically(buffer); break;
+    case 4:
+      mirror_vertically(buffer);
+      break;
     case 5:
       mirror_horizontally(buffer);
       buffer = quarter_turn(buffer, false);
       break;
-    case 6: buffer = quarter_turn(buffer, true); break;
+    case 6:
+      buffer = quarter_turn(buffer, true);
+      break;
     case 7:
       mirror_horizontally(buffer);
       buffer = quarter_turn(buffer, true);
       break;
-    case 8: buffer = quarter_turn(buffer, false); break;
-    default: break;
+    case 8:
+      buffer = quarter_turn(buffer, false);
+      break;
+    default:
+      break;
   }
 }
 

@@ -56,7 +56,7 @@ const NamedEncoding* find_encoding(const Value& v) {
   return nullptr;
 }
 
-bool starts_with(std::span<const uint8_t> data, std::string_view signature) {
+bool has_signature(std::span<const uint8_t> data, std::string_view signature) {
   return data.size() >= signature.size() && std::memcmp(data.data(), signature.data(), signature.size()) == 0;
 }
 
@@ -64,10 +64,10 @@ bool starts_with(std::span<const uint8_t> data, std::string_view signature) {
 
 std::optional<ExchangeFormat> detect_exchange_format(std::span<const uint8_t> data) {
   using namespace std::string_view_literals;
-  if (starts_with(data, "\x89PNG\r\n\x1a\n"sv)) return ExchangeFormat::Png;
-  if (starts_with(data, "\xff\xd8\xff"sv)) return ExchangeFormat::Jpg;
-  if (starts_with(data, "GIF89a"sv) || starts_with(data, "GIF87a"sv)) return ExchangeFormat::Gif;
-  if (data.size() >= 12 && starts_with(data, "RIFF"sv) && starts_with(data.subspan(8), "WEBP"sv)) {
+  if (has_signature(data, "\x89PNG\r\n\x1a\n"sv)) return ExchangeFormat::Png;
+  if (has_signature(data, "\xff\xd8\xff"sv)) return ExchangeFormat::Jpg;
+  if (has_signature(data, "GIF89a"sv) || has_signature(data, "GIF87a"sv)) return ExchangeFormat::Gif;
+  if (data.size() >= 12 && has_signature(data, "RIFF"sv) && has_signature(data.subspan(8), "WEBP"sv)) {
     return ExchangeFormat::Webp;
   }
   return std::nullopt;
@@ -75,13 +75,9 @@ std::optional<ExchangeFormat> detect_exchange_format(std::span<const uint8_t> da
 
 std::string_view exchange_format_name(ExchangeFormat format) { return kExchange[static_cast<size_t>(format)].name; }
 
-std::string_view pixel_encoding_name(PixelEncoding encoding) {
-  return kEncodings[static_cast<size_t>(encoding)].name;
-}
+std::string_view pixel_encoding_name(PixelEncoding encoding) { return kEncodings[static_cast<size_t>(encoding)].name; }
 
-uint32_t pixel_encoding_channels(PixelEncoding encoding) {
-  return kEncodings[static_cast<size_t>(encoding)].channels;
-}
+uint32_t pixel_encoding_channels(PixelEncoding encoding) { return kEncodings[static_cast<size_t>(encoding)].channels; }
 
 Dict PixelFormat::into_dict() const {
   Dict dict;
@@ -160,9 +156,7 @@ HintedResult<PixelFormat> FromValue<PixelFormat>::from_value(Value v) {
   return format;
 }
 
-CastInfo Reflect<RasterFormat>::input() {
-  return Reflect<ExchangeFormat>::input() + CastInfo::type(types::dictionary);
-}
+CastInfo Reflect<RasterFormat>::input() { return Reflect<ExchangeFormat>::input() + CastInfo::type(types::dictionary); }
 
 HintedResult<RasterFormat> FromValue<RasterFormat>::from_value(Value v) {
   if (const NamedExchange* entry = find_exchange(v)) return RasterFormat(entry->format);
