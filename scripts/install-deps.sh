@@ -14,6 +14,9 @@ packages=(
   musl-dev                          # the calculation functions' own libm, taken from musl's libc.a
   liblcms2-dev                      # colour management: CMYK colours to sRGB
   libharfbuzz-dev                   # reads OpenType fonts: faces, metrics, variations
+  libpng-dev libjpeg62-turbo-dev    # raster images: PNG (with its chunk reader) and JPEG
+  libgif-dev libwebp-dev            # raster images: GIF (first frame) and WebP (with its demuxer)
+  libexif-dev                       # raster images: EXIF orientation and resolution
 )
 
 missing=()

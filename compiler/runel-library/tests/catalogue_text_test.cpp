@@ -693,7 +693,9 @@ TEST(VisualizeCatalogue, ImageSettingsCastAndReadBack) {
   const Case cases[] = {
       {"format", Value::str("svg"), "\"svg\""},
       {"format", Value::str("png"), "\"png\""},
-      {"format", dict({{"encoding", Value::str("rgb8")}}), "(encoding: \"rgb8\")"},
+      {"format", dict({{"width", integer(2)}, {"encoding", Value::str("rgb8")}, {"height", integer(1)}}),
+       "(encoding: \"rgb8\", width: 2, height: 1)"},
+      {"format", dict({{"encoding", Value::str("rgb8")}}), "dictionary does not contain key \"width\""},
       {"format", Value::str("bmp"),
        "expected \"png\", \"jpg\", \"gif\", \"webp\", dictionary, \"svg\", \"pdf\", or auto"},
       {"page", integer(0), "number must be positive"},

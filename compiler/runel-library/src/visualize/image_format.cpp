@@ -4,6 +4,10 @@
 
 namespace runel {
 
+// The exchange formats lead the kinds in their own order.
+static_assert(static_cast<int>(ImageFormat::Kind::Png) == static_cast<int>(ExchangeFormat::Png) &&
+              static_cast<int>(ImageFormat::Kind::Webp) == static_cast<int>(ExchangeFormat::Webp));
+
 namespace {
 
 struct NamedFormat {
@@ -14,12 +18,10 @@ struct NamedFormat {
 };
 
 constexpr NamedFormat kRaster[] = {
-    {ImageFormat::Kind::Png, "png", "Png", "Raster format for illustrations and transparent graphics."},
-    {ImageFormat::Kind::Jpg, "jpg", "Jpg", "Lossy raster format suitable for photos."},
-    {ImageFormat::Kind::Gif, "gif", "Gif",
-     "Raster format that is typically used for short animated clips. Runel can\nload GIFs, but they will become "
-     "static."},
-    {ImageFormat::Kind::Webp, "webp", "Webp", "Raster format that supports both lossy and lossless compression."},
+    {ImageFormat::Kind::Png, "png", "Png", ""},
+    {ImageFormat::Kind::Jpg, "jpg", "Jpg", ""},
+    {ImageFormat::Kind::Gif, "gif", "Gif", ""},
+    {ImageFormat::Kind::Webp, "webp", "Webp", ""},
 };
 
 constexpr NamedFormat kVector[] = {
@@ -55,6 +57,17 @@ std::string_view ImageFormat::name() const {
   return format ? format->name : std::string_view();
 }
 
+ImageFormat ImageFormat::raster(RasterFormat format) {
+  if (const PixelFormat* pixel = format.pixel()) return ImageFormat::pixel(*pixel);
+  return ImageFormat::of(static_cast<Kind>(*format.exchange()));
+}
+
+std::optional<RasterFormat> ImageFormat::as_raster() const {
+  if (m_pixel) return RasterFormat(*m_pixel);
+  if (is_vector()) return std::nullopt;
+  return RasterFormat(static_cast<ExchangeFormat>(m_kind));
+}
+
 void ImageFormat::hash(StableHasher& h) const {
   h.write_u8(static_cast<uint8_t>(m_kind));
   if (m_pixel) m_pixel->hash(h);
@@ -65,35 +78,28 @@ std::string ImageFormat::debug() const {
   return std::string(find_kind(m_kind)->debug);
 }
 
-bool operator==(const ImageFormat& a, const ImageFormat& b) {
-  if (a.m_kind != b.m_kind) return false;
-  if (!a.m_pixel || !b.m_pixel) return !a.m_pixel && !b.m_pixel;
-  return a.m_pixel->eq(*b.m_pixel);
-}
+bool operator==(const ImageFormat& a, const ImageFormat& b) { return a.m_kind == b.m_kind && a.m_pixel == b.m_pixel; }
 
 CastInfo Reflect<ImageFormat>::input() {
-  CastInfo info = CastInfo::value(Value::str(kRaster[0].name), kRaster[0].docs);
-  for (size_t i = 1; i < std::size(kRaster); i++) {
-    info = std::move(info) + CastInfo::value(Value::str(kRaster[i].name), kRaster[i].docs);
-  }
-  info = std::move(info) + CastInfo::type(types::dictionary);
+  CastInfo info = Reflect<RasterFormat>::input();
   for (const NamedFormat& format : kVector) info = std::move(info) + CastInfo::value(Value::str(format.name), format.docs);
   return info;
 }
 
 bool Reflect<ImageFormat>::castable(const Value& v) {
-  return v.kind() == ValueKind::Dict || find(kRaster, v) || find(kVector, v);
+  return Reflect<RasterFormat>::castable(v) || find(kVector, v);
 }
 
 HintedResult<ImageFormat> FromValue<ImageFormat>::from_value(Value v) {
-  if (const NamedFormat* format = find(kRaster, v)) return ImageFormat::of(format->kind);
-  if (v.kind() == ValueKind::Dict) return ImageFormat::pixel(std::move(v));
+  if (Reflect<ExchangeFormat>::castable(v) || v.kind() == ValueKind::Dict) {
+    return ImageFormat::raster(RUNEL_TRY(runel::from_value<RasterFormat>(std::move(v))));
+  }
   if (const NamedFormat* format = find(kVector, v)) return ImageFormat::of(format->kind);
   return Err(Reflect<ImageFormat>::input().error(v));
 }
 
 Value IntoValue<ImageFormat>::into_value(ImageFormat format) {
-  if (format.kind() == ImageFormat::Kind::Pixel) return format.pixel_format();
+  if (format.kind() == ImageFormat::Kind::Pixel) return IntoValue<PixelFormat>::into_value(*format.pixel_format());
   return Value::str(format.name());
 }
 

@@ -1,7 +1,7 @@
 // ImageFormat: how an image's data is encoded, a raster format (an exchange format or a raw
 // pixel format) or a vector format.
 //
-// A plain value; the pixel format's dictionary is shared as values are. Read from any thread.
+// A plain value, copied freely and read from any thread.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include "runel/library/diag.h"
 #include "runel/library/foundations/cast.h"
 #include "runel/library/foundations/value.h"
+#include "runel/library/visualize/raster_format.h"
 #include "runel/utils/hash.h"
 
 namespace runel {
@@ -22,26 +23,27 @@ class ImageFormat {
   enum class Kind : uint8_t { Png, Jpg, Gif, Webp, Svg, Pdf, Pixel };
 
   static ImageFormat of(Kind kind) { return ImageFormat(kind, std::nullopt); }
-  // TODO: raw pixel formats (encoding, width, height) come with image decoding; until then the
-  // dictionary that describes one is kept as it was given.
-  static ImageFormat pixel(Value dict) { return ImageFormat(Kind::Pixel, std::optional<Value>(std::move(dict))); }
+  static ImageFormat pixel(PixelFormat format) { return ImageFormat(Kind::Pixel, format); }
+  static ImageFormat raster(RasterFormat format);
 
   Kind kind() const { return m_kind; }
   bool is_vector() const { return m_kind == Kind::Svg || m_kind == Kind::Pdf; }
   // "png", "svg", ...; empty for a pixel format.
   std::string_view name() const;
-  // The pixel format's dictionary; none for the named formats.
-  Value pixel_format() const { return m_pixel ? *m_pixel : Value::none(); }
+  // The raw pixel format; none for the named formats.
+  const std::optional<PixelFormat>& pixel_format() const { return m_pixel; }
+  // The raster format, for the exchange formats and raw pixels; none for the vector formats.
+  std::optional<RasterFormat> as_raster() const;
 
   void hash(StableHasher& h) const;
   std::string debug() const;
   friend bool operator==(const ImageFormat& a, const ImageFormat& b);
 
  private:
-  ImageFormat(Kind kind, std::optional<Value> pixel) : m_kind(kind), m_pixel(std::move(pixel)) {}
+  ImageFormat(Kind kind, std::optional<PixelFormat> pixel) : m_kind(kind), m_pixel(pixel) {}
 
   Kind m_kind;
-  std::optional<Value> m_pixel;
+  std::optional<PixelFormat> m_pixel;
 };
 
 // "png", "jpg", "gif", "webp", a dictionary (a pixel format), "svg", "pdf"; a format turns back

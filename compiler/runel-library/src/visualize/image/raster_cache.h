@@ -1,0 +1,20 @@
+// The decoding cache of raster images: the seam where the memoisation facility takes over.
+//
+// TODO: until that facility evicts by use across compilations, this is a small process-wide cache
+// that keeps the most recent records (bounded in count and in decoded bytes) under one lock.
+#pragma once
+
+#include <optional>
+
+#include "runel/library/visualize/raster.h"
+#include "runel/utils/hash.h"
+
+namespace runel::raster_cache {
+
+std::optional<RasterImage> get(u128 key);
+// The record stored first under `key` wins, so racing decoders end with one shared record.
+RasterImage insert(u128 key, RasterImage image);
+// Drops every cached record; records still held elsewhere stay valid.
+void clear();
+
+}  // namespace runel::raster_cache
