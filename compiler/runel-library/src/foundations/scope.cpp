@@ -141,6 +141,11 @@ Binding& Scope::define_value(std::string_view name, Value value) {
   return bind(SharedString(name), Binding(std::move(value), Span::detached(), m_category));
 }
 
+void Scope::reserve(size_t count) {
+  m_entries.reserve(count);
+  if (count > kLinearEntries) m_index.reserve(count);
+}
+
 const Binding* Scope::get(std::string_view name) const {
   std::optional<size_t> at = find_position(m_entries, m_index, name);
   return at ? &m_entries[*at].second : nullptr;

@@ -12,6 +12,7 @@
 #include "runel/library/foundations/repr.h"
 #include "runel/library/foundations/ty.h"
 #include "runel/library/gen/foundations/symbol.gen.h"
+#include "runel/symbol_tables/variant_choice.h"
 #include "runel/syntax/syntax_kind.h"
 #include "runel/utils/fatal.h"
 #include "runel/utils/graphemes.h"
@@ -217,8 +218,12 @@ SourceResult<Symbol> Symbol::construct(Span span, std::vector<Spanned<SymbolVari
   for (Spanned<SymbolVariant>& variant : variants) {
     entries.push_back(OwnedVariantEntry{std::move(variant.v.modifiers), std::move(variant.v.value), std::nullopt});
   }
-  return Symbol(Inner(std::in_place_index<kModified>,
+  Symbol symbol(Inner(std::in_place_index<kModified>,
                       Arc<Modified>::make(Modified{List::owned(std::move(entries)), SharedString(), false})));
+  // Every variant has the empty set, so there is a best one.
+  const size_t best = *symbol.best_variant(ModifierSet());
+  std::get<kModified>(symbol.m_inner).make_mut().best = best;
+  return symbol;
 }
 
 size_t Symbol::variant_count() const {
@@ -267,7 +272,17 @@ ModifierSet Symbol::applied() const {
 }
 
 std::string_view Symbol::text() const {
-  std::optional<size_t> best = best_variant(applied());
+  if (m_inner.index() == kModified) {
+    const Modified& record = *std::get<kModified>(m_inner);
+    return record.list.at(record.best).value;
+  }
+  if (m_inner.index() == kTable) {
+    const std::span<const VariantEntry> table = std::get<kTable>(m_inner);
+    if (const uint32_t root = symbol_tables::choice_root(table); root != symbol_tables::kNoChoice) {
+      return table[symbol_tables::choice_best(root)].value;
+    }
+  }
+  std::optional<size_t> best = best_variant(ModifierSet());
   if (!best) fatal("internal error: no symbol variant has the applied modifiers");
   return variant_at(*best).value;
 }
@@ -275,9 +290,7 @@ std::string_view Symbol::text() const {
 SharedString Symbol::get() const {
   if (m_inner.index() == kModified) {
     const Modified& record = *std::get<kModified>(m_inner);
-    std::optional<size_t> best = best_variant(ModifierSet(record.modifiers.view()));
-    if (!best) fatal("internal error: no symbol variant has the applied modifiers");
-    if (const OwnedVariantEntry* owned = record.list.owned_at(*best)) return owned->value;
+    if (const OwnedVariantEntry* owned = record.list.owned_at(record.best)) return owned->value;
   }
   return SharedString(text());
 }
@@ -300,7 +313,20 @@ MessageResult<std::optional<SharedString>> Symbol::apply_modifier(std::string_vi
   SharedString modifiers(applied().as_str());
   if (!modifiers.empty()) modifiers.push('.');
   modifiers.push_str(name);
-  std::optional<size_t> best = best_variant(ModifierSet(modifiers.view()));
+  uint32_t choice = m_inner.index() == kTable ? symbol_tables::choice_root(std::get<kTable>(m_inner))
+                                              : std::get<kModified>(m_inner)->choice;
+  std::optional<size_t> best;
+  if (choice != symbol_tables::kNoChoice) {
+    // An empty name adds nothing to the empty set, and to any other set a piece no table has.
+    if (!name.empty()) {
+      choice = symbol_tables::choice_step(choice, name);
+    } else if (!applied().is_empty()) {
+      choice = symbol_tables::kNoChoice;
+    }
+    if (choice != symbol_tables::kNoChoice) best = symbol_tables::choice_best(choice);
+  } else {
+    best = best_variant(ModifierSet(modifiers.view()));
+  }
   if (!best) return Err(SharedString("unknown symbol modifier"));
   // Copied now: the record that holds the text may be replaced below.
   std::optional<SharedString> deprecation;
@@ -312,6 +338,8 @@ MessageResult<std::optional<SharedString>> Symbol::apply_modifier(std::string_vi
   }
   Modified& record = std::get<kModified>(m_inner).make_mut();
   record.modifiers = std::move(modifiers);
+  record.best = *best;
+  record.choice = choice;
   if (!deprecation || record.deprecated) return std::optional<SharedString>();
   record.deprecated = true;
   return deprecation;

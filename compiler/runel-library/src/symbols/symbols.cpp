@@ -23,6 +23,7 @@ Value table_value(const TableBinding& binding) {
 }  // namespace
 
 void extend_scope_from_table(Scope& scope, SymbolTable table) {
+  scope.reserve(scope.size() + table.size());
   for (const TableBinding& binding : table) {
     Binding& defined = scope.define_value(binding.name, table_value(binding));
     if (binding.deprecation) defined.set_deprecation(Deprecation{*binding.deprecation, std::nullopt});

@@ -133,6 +133,8 @@ class Scope {
   Binding& define_type(std::string_view name, const NativeTypeData& type);
   // A value under `name`, with the detached span and the current category.
   Binding& define_value(std::string_view name, Value value);
+  // Room for `count` entries in all, so that defining them regrows nothing.
+  void reserve(size_t count);
 
   const Binding* get(std::string_view name) const;
   Binding* get_mut(std::string_view name);

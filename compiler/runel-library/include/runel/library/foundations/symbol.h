@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <optional>
 #include <span>
@@ -83,6 +84,10 @@ class Symbol {
     List list;
     SharedString modifiers;  // the applied ModifierSet, names joined with "." in applied order
     bool deprecated = false;  // whether this value's deprecation warning was issued
+    size_t best = 0;  // the best variant for `modifiers`, kept so the text needs no search
+    // The tables' precomputed choice for `modifiers` (symbol_tables::choice_step); none (all ones)
+    // for an owned list or a table from elsewhere.
+    uint32_t choice = UINT32_MAX;
   };
 
   // A single pass over the variants in stored order: `next` until none, or a range-for loop. The
