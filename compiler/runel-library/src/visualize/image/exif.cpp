@@ -49,7 +49,7 @@ std::span<const uint8_t> png_exif(std::span<const uint8_t> data) {
 ExifData* load_exif(const uint8_t* bytes, size_t size) {
   ExifData* data = exif_data_new();
   if (!data) return nullptr;
-  // Following the specification would add the mandatory entries with their defaults, inventing
+  // libexif would otherwise add the mandatory EXIF entries with their defaults, inventing
   // an orientation and a resolution the file never stated.
   exif_data_unset_option(data, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
   exif_data_load_data(data, bytes, static_cast<unsigned>(size));
