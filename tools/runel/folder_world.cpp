@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "runel/library/text/font/embedded.h"
 #include "runel/syntax/path.h"
 #include "runel/utils/utf8.h"
 
@@ -28,7 +29,14 @@ FileResult<std::string> read_host_file(const std::filesystem::path& path) {
 }  // namespace
 
 FolderWorld::FolderWorld(Library library, std::filesystem::path root, FileId main)
-    : m_library(std::move(library)), m_root(std::move(root)), m_main(main) {}
+    : m_library(std::move(library)), m_root(std::move(root)), m_main(main) {
+  for (const Bytes& data : embedded_fonts()) {
+    for (Font& font : Font::iter(data)) {
+      m_book.push(font.info());
+      m_fonts.push_back(std::move(font));
+    }
+  }
+}
 
 FileResult<std::string> FolderWorld::read(FileId id) const {
   std::lock_guard lock(m_mutex);
@@ -63,7 +71,10 @@ FileResult<Bytes> FolderWorld::file(FileId id) const {
   return Bytes::from_string(bytes.value());
 }
 
-std::optional<Font> FolderWorld::font(size_t) const { return std::nullopt; }
+std::optional<Font> FolderWorld::font(size_t index) const {
+  if (index >= m_fonts.size()) return std::nullopt;
+  return m_fonts[index];
+}
 
 std::optional<Datetime> FolderWorld::today(std::optional<TodayOffset> offset) const {
   std::time_t now = std::time(nullptr);

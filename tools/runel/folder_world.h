@@ -2,13 +2,14 @@
 //
 // Project files are read below the root folder on first request and kept, so that a file answers
 // alike for the whole run; package files are not available. One lock guards the caches, so any
-// thread may ask. The font book is empty, there are no fonts, and today is the local date.
+// thread may ask. The fonts are the built-in ones, and today is the local date.
 #pragma once
 
 #include <filesystem>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "runel/library/engine/world.h"
 
@@ -32,6 +33,7 @@ class FolderWorld final : public World {
 
   Library m_library;
   FontBook m_book;
+  std::vector<Font> m_fonts;
   std::filesystem::path m_root;
   FileId m_main;
   mutable std::mutex m_mutex;

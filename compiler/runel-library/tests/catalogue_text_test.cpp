@@ -139,8 +139,9 @@ TEST(TextCatalogue, DescriptorsListTheirFieldsKindsAndCapabilities) {
   }
 }
 
-TEST(TextCatalogue, TheTextIsMadeByTheLibraryOnly) {
-  EXPECT_EQ(construct_error(TextElem::vtable(), {pos(Value::str("hi"))}), "cannot be constructed manually");
+TEST(TextCatalogue, ConstructingTextNeedsABody) {
+  EXPECT_EQ(construct_error(TextElem::vtable(), {named("size", Value(Length{Abs::pt(14), Em::zero()}))}),
+            "missing argument: body");
 }
 
 TEST(TextCatalogue, ScopesBindTheirParts) {

@@ -115,7 +115,7 @@ TEST(ElementCatalogue, ElementsOnlyTheLibraryMakesRefuseCalls) {
     }
   }
   EXPECT_EQ(refused, (std::set<std::string_view>{"context", "counter-display", "counter-update", "state-update",
-                                                 "tag", "inline", "text", "direct-link", "link-marker",
+                                                 "tag", "inline", "direct-link", "link-marker",
                                                  "prefix-info", "line", "par-line-marker", "pdf-marker-tag"}));
 }
 

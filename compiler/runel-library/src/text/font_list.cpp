@@ -62,14 +62,22 @@ FontFamily FontFamily::with_coverage(std::string_view name, std::optional<Covers
   return FontFamily{SharedString(unicode_lowercase(name)), std::move(covers)};
 }
 
+const Regex* FontFamily::covers() const {
+  if (!coverage) return nullptr;
+  if (coverage->regex) return &*coverage->regex;
+  // Everything but the punctuation that Latin and CJK fonts share: those keep the CJK font's form.
+  static const Regex kLatinInCjkRegex = Regex::compile("[^·–—‘’“”‥-‧⸺]").value();
+  return &kLatinInCjkRegex;
+}
+
 void FontFamily::hash(StableHasher& h) const {
   stable_hash(h, name);
-  stable_hash(h, covers);
+  stable_hash(h, coverage);
 }
 
 std::string FontFamily::debug() const {
   std::string out = "FontFamily(" + debug_str(name.view());
-  if (covers) out += ", " + covers->debug();
+  if (coverage) out += ", " + coverage->debug();
   return out + ")";
 }
 
@@ -91,10 +99,10 @@ HintedResult<FontFamily> FromValue<FontFamily>::from_value(Value v) {
 }
 
 Value IntoValue<FontFamily>::into_value(FontFamily family) {
-  if (!family.covers) return Value(family.name);
+  if (!family.coverage) return Value(family.name);
   Dict dict;
   dict.insert(Str("name"), Value(family.name));
-  dict.insert(Str("covers"), runel::into_value<Covers>(std::move(*family.covers)));
+  dict.insert(Str("covers"), runel::into_value<Covers>(std::move(*family.coverage)));
   return Value(std::move(dict));
 }
 

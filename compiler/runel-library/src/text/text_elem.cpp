@@ -4,6 +4,9 @@
 #include <utility>
 
 #include "runel/library/diag.h"
+#include "runel/library/engine/engine.h"
+#include "runel/library/engine/sink.h"
+#include "runel/library/engine/world.h"
 #include "runel/library/foundations/args.h"
 #include "runel/library/foundations/content_repr.h"
 #include "runel/library/foundations/packed.h"
@@ -53,7 +56,75 @@ SourceResult<void> check_text_paint(const Spanned<Paint>& fill) {
   return {};
 }
 
+// Families the book lacks stay in the list (a later fallback may still serve the text) but are
+// worth a warning: the name is usually misspelled.
+void warn_unknown_families(Engine& engine, const Spanned<FontList>& font) {
+  if (!engine.world) return;
+  const FontBook& book = engine.world->book();
+  for (const FontFamily& family : font.v.families) {
+    if (!book.family(family.as_str()).empty()) continue;
+    engine.sink.warn(CompilerDiagnostic::warning_at(font.span, SharedString("unknown font family: " + std::string(family.as_str()))));
+  }
+}
+
+template <class T>
+Style text_internal(uint8_t field, T value) {
+  return Property(TextElem::vtable(), field, Block::make(std::move(value)));
+}
+
+template <class T>
+std::optional<T> find_text_internal(StyleChain styles, uint8_t field) {
+  if (const T* value = styles.find_value<T>(TextElem::vtable(), field)) return *value;
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::string_view debug_name(Smallcaps smallcaps) { return smallcaps == Smallcaps::All ? "All" : "Minuscules"; }
+std::string_view debug_name(ScriptKind kind) { return kind == ScriptKind::Sub ? "Sub" : "Super"; }
+
+void ShiftSettings::hash(StableHasher& h) const {
+  h.write_u8(typographic ? 1 : 0);
+  stable_hash(h, shift);
+  stable_hash(h, size);
+  h.write_u8(static_cast<uint8_t>(kind));
+}
+
+std::string ShiftSettings::debug() const {
+  return fmt::format("ShiftSettings(typographic: {}, shift: {}, size: {}, kind: {})", typographic,
+                     shift ? shift->debug() : "None", size ? size->debug() : "None", debug_name(kind));
+}
+
+Style TextElem::set_span_offset(uint64_t value) { return text_internal(kSpanOffsetInternal, value); }
+uint64_t TextElem::get_span_offset(StyleChain styles) {
+  return find_text_internal<uint64_t>(styles, kSpanOffsetInternal).value_or(0);
+}
+
+Style TextElem::set_weight_delta(int64_t value) { return text_internal(kWeightDeltaInternal, value); }
+int64_t TextElem::get_weight_delta(StyleChain styles) {
+  // Saturating, so that no nesting of strong can overflow.
+  return styles.get_folded<int64_t>(vtable(), kWeightDeltaInternal, 0, [](int64_t inner, int64_t outer) {
+    int64_t sum = 0;
+    if (__builtin_add_overflow(inner, outer, &sum)) return inner > 0 ? INT64_MAX : INT64_MIN;
+    return sum;
+  });
+}
+
+Style TextElem::set_italic_toggle(bool value) { return text_internal(kItalicToggleInternal, value); }
+bool TextElem::get_italic_toggle(StyleChain styles) {
+  return styles.get_folded<bool>(vtable(), kItalicToggleInternal, false,
+                                 [](bool inner, bool outer) { return inner != outer; });
+}
+
+Style TextElem::set_smallcaps(Smallcaps value) { return text_internal(kSmallcapsInternal, value); }
+std::optional<Smallcaps> TextElem::get_smallcaps(StyleChain styles) {
+  return find_text_internal<Smallcaps>(styles, kSmallcapsInternal);
+}
+
+Style TextElem::set_shift_settings(ShiftSettings value) { return text_internal(kShiftSettingsInternal, value); }
+std::optional<ShiftSettings> TextElem::get_shift_settings(StyleChain styles) {
+  return find_text_internal<ShiftSettings>(styles, kShiftSettingsInternal);
+}
 
 const void* TextElem::capability_table(Capability) { return &kTextPlainText; }
 
@@ -63,11 +134,13 @@ Content TextElem::packed(SharedString text) { return pack(TextElem{std::move(tex
 
 // Every setting by name, in field order; the size and the fill may also stand as the first
 // positional length or paint.
-// TODO: the font families are checked against the font book (a warning for each unknown one)
-// once fonts are loaded.
-SourceResult<Styles> TextElem::set(Engine&, Args& args) {
+SourceResult<Styles> TextElem::set(Engine& engine, Args& args) {
   Styles styles;
-  RUNEL_TRY(push_named(args, styles, "font", set_font));
+  std::optional<Spanned<FontList>> font = RUNEL_TRY(args.take_named<Spanned<FontList>>("font"));
+  if (font) {
+    warn_unknown_families(engine, *font);
+    styles.push(set_font(std::move(font->v)));
+  }
   RUNEL_TRY(push_named(args, styles, "fallback", set_fallback));
   RUNEL_TRY(push_named(args, styles, "style", set_style));
   RUNEL_TRY(push_named(args, styles, "weight", set_weight));
@@ -106,6 +179,12 @@ SourceResult<Styles> TextElem::set(Engine&, Args& args) {
   RUNEL_TRY(push_named(args, styles, "features", set_features));
   RUNEL_TRY(push_named(args, styles, "variations", set_variations));
   return styles;
+}
+
+SourceResult<Content> TextElem::construct(Engine& engine, Args& args) {
+  Styles styles = RUNEL_TRY(set(engine, args));
+  Content body = RUNEL_TRY(args.expect_positional<Content>("body"));
+  return std::move(body).styled_with_map(std::move(styles));
 }
 
 Abs TextElem::resolved_size(StyleChain styles) {

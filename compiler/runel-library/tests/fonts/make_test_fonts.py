@@ -104,6 +104,26 @@ def variable():
     return save(fb, "variable.ttf")
 
 
+def variable_hyphen():
+    # A weight axis 100..900 (default 400) and a hyphen of advance 300 that grows by 200 units at
+    # weight 900 (by its right phantom point), for hyphens of variable fonts.
+    fb = FontBuilder(1000, isTTF=True)
+    fb.font["head"].created = fb.font["head"].modified = 0x80000000
+    order = [".notdef", "A", "space", "hyphen"]
+    fb.setupGlyphOrder(order)
+    fb.setupCharacterMap({65: "A", 32: "space", 45: "hyphen"})
+    fb.setupGlyf({".notdef": empty(), "A": box(50, 0, 550, 700), "space": empty(), "hyphen": box(20, 200, 280, 260)})
+    fb.setupHorizontalMetrics({".notdef": (500, 0), "A": (600, 50), "space": (250, 0), "hyphen": (300, 20)})
+    fb.setupHorizontalHeader(ascent=900, descent=-300)
+    fb.setupNameTable({"familyName": "Test Hyphen", "styleName": "Regular", "psName": "TestHyphen-Regular",
+                       "fullName": "Test Hyphen Regular"})
+    standard_tables(fb, version=4)
+    fb.setupFvar(axes=[("wght", 100, 400, 900, "Weight")], instances=[])
+    deltas = [(0, 0)] * 4 + [(0, 0), (200, 0), (0, 0), (0, 0)]
+    fb.setupGvar({"hyphen": [TupleVariation({"wght": (0, 1.0, 1.0)}, deltas)]})
+    return save(fb, "variable-hyphen.ttf")
+
+
 def _mvar_table(font, tag_deltas):
     from fontTools.varLib import builder as vb
     from fontTools.ttLib.tables import otTables as ot
@@ -251,6 +271,7 @@ def main():
     first = regular()
     second = bold()
     variable()
+    variable_hyphen()
     no_os2_no_post()
     mono = os2_v1()
     slanted()

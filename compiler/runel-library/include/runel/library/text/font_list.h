@@ -48,10 +48,15 @@ struct IntoValue<Covers> {
 
 struct FontFamily {
   SharedString name;  // lower-cased
-  std::optional<Covers> covers;
+  std::optional<Covers> coverage;
 
   // The name lower-cased in full Unicode.
   static FontFamily with_coverage(std::string_view name, std::optional<Covers> covers);
+
+  std::string_view as_str() const { return name.view(); }
+  // The expression a character must match for this family to serve it; null without a
+  // restriction. "latin-in-cjk" is compiled once per process.
+  const Regex* covers() const;
 
   void hash(StableHasher& h) const;
   std::string debug() const;
