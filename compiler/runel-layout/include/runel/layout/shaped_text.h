@@ -1,0 +1,123 @@
+// ShapedText: one shaped run of a paragraph, of one direction, style chain and script-compatible
+// text; ShapedGlyph, one glyph of it with its cluster and how far it may stretch or shrink when a
+// line is justified.
+//
+// A run views the paragraph's text and borrows its style chain: both outlive the run. Its glyphs
+// are owned, or borrowed from the run it was cut from; every change goes through `to_mut`, so a
+// borrowed list is never modified.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "runel/library/foundations/styles.h"
+#include "runel/library/layout/abs.h"
+#include "runel/library/layout/dir.h"
+#include "runel/library/layout/em.h"
+#include "runel/library/text/font/font.h"
+#include "runel/library/text/lang.h"
+
+namespace runel {
+
+struct JustificationLimits;
+
+// A byte range of the paragraph text.
+struct ByteRange {
+  size_t start = 0;
+  size_t end = 0;
+
+  size_t len() const { return end - start; }
+  bool contains(size_t offset) const { return start <= offset && offset < end; }
+  friend bool operator==(const ByteRange&, const ByteRange&) = default;
+};
+
+// How much a glyph may grow or shrink on each side, in ems of its own size.
+struct Adjustability {
+  std::pair<Em, Em> stretchability;  // (left, right)
+  std::pair<Em, Em> shrinkability;   // (left, right)
+
+  friend bool operator==(const Adjustability&, const Adjustability&) = default;
+};
+
+// The punctuation conventions of CJK text, from its language and region.
+enum class CjkPunctuationStyle : uint8_t { Default, TaiwanHongKong, Japanese };
+
+CjkPunctuationStyle cjk_punctuation_style(Lang lang, std::optional<Region> region);
+
+// Punctuation whose ink sits on the left of its em box (full stops, commas, closing brackets), so
+// its right half may go; and the like on the right or in the centre.
+bool is_left_aligned_cjk_punct(char32_t c, CjkPunctuationStyle style, Em x_advance, Em right_stretch);
+// `width` is the advance plus the left stretchability.
+bool is_right_aligned_cjk_punct(char32_t c, Em width);
+bool is_centered_cjk_punct(char32_t c, CjkPunctuationStyle style);
+
+struct ShapedGlyph {
+  FontInstance font;
+  uint16_t glyph_id = 0;  // 0: the font's missing glyph
+  Em x_advance;
+  Em x_offset;
+  Em y_offset;  // upwards
+  Abs size;
+  Adjustability adjustability;
+  ByteRange range;  // the cluster, in the paragraph text
+  char32_t first_char = 0;
+  bool break_safe = true;
+  bool justifiable = false;
+  int32_t script = 0;  // the Unicode script of `first_char` (an ICU script code)
+
+  bool is_space() const { return first_char == U' ' || first_char == U'\u00A0' || first_char == U'\u3000'; }
+  bool is_cjk_punctuation() const;
+  // What justification may do to the glyph before neighbours are compressed; `last` tells whether
+  // it ends its cluster.
+  Adjustability base_adjustability(Abs text_size, CjkPunctuationStyle style, const JustificationLimits& limits,
+                                   bool last) const;
+};
+
+// Whether a glyph for `c` in `script` may take extra space in a justified line.
+bool is_justifiable(char32_t c, int32_t script, Em x_advance);
+
+// A run's glyphs: an owned list or a borrowed slice, of which a window belongs to the run.
+class Glyphs {
+ public:
+  Glyphs() = default;
+  static Glyphs from_vec(std::vector<ShapedGlyph> glyphs);
+  static Glyphs from_slice(std::span<const ShapedGlyph> glyphs);
+
+  std::span<const ShapedGlyph> as_slice() const;
+  size_t size() const { return m_window.second - m_window.first; }
+  bool empty() const { return size() == 0; }
+  bool is_borrowed() const { return std::holds_alternative<std::span<const ShapedGlyph>>(m_list); }
+  // The index range of the list that the run uses.
+  std::pair<size_t, size_t> window() const { return m_window; }
+  void set_window(size_t start, size_t end) { m_window = {start, end}; }
+  // The window, mutable; a borrowed list becomes an owned copy first.
+  std::span<ShapedGlyph> to_mut();
+
+ private:
+  std::variant<std::vector<ShapedGlyph>, std::span<const ShapedGlyph>> m_list;
+  std::pair<size_t, size_t> m_window{0, 0};
+};
+
+struct ShapedText {
+  Glyphs glyphs;
+  std::string_view text;  // a view into the paragraph text
+  StyleChain styles;
+  size_t text_offset = 0;  // where `text` starts in the paragraph text
+  Lang lang;
+  FontVariant variant;
+  std::optional<Region> region;
+  Dir dir = Dir::LTR;
+};
+
+// One missing-glyph record (glyph 0 of `font`) for the character `c` at `offset` of a run that
+// starts at `base` of the paragraph text.
+void push_missing_glyph(std::vector<ShapedGlyph>& glyphs, size_t base, size_t offset, char32_t c,
+                        const FontInstance& font, Abs size, Em x_advance);
+
+}  // namespace runel

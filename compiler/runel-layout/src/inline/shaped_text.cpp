@@ -1,0 +1,164 @@
+#include "runel/layout/shaped_text.h"
+
+#include <unicode/uscript.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+
+#include "runel/library/model/par_settings.h"
+
+namespace runel {
+
+CjkPunctuationStyle cjk_punctuation_style(Lang lang, std::optional<Region> region) {
+  std::string_view code = lang.as_str();
+  if (code == "zh" && region && (region->as_str() == "TW" || region->as_str() == "HK")) {
+    return CjkPunctuationStyle::TaiwanHongKong;
+  }
+  if (code == "ja") return CjkPunctuationStyle::Japanese;
+  return CjkPunctuationStyle::Default;
+}
+
+bool is_left_aligned_cjk_punct(char32_t c, CjkPunctuationStyle style, Em x_advance, Em right_stretch) {
+  // Full-width closing quotation marks only: proportional ones have no empty half.
+  if ((c == U'\u2019' || c == U'\u201D') && x_advance + right_stretch == Em::one()) return true;
+  if (style != CjkPunctuationStyle::TaiwanHongKong) {
+    switch (c) {
+      case U'\uFF0C': case U'\uFF0E': case U'\uFF1A': case U'\uFF1B': case U'\u3001': case U'\u3002': return true;
+      default: break;
+    }
+  }
+  if (style == CjkPunctuationStyle::Default && (c == U'\uFF01' || c == U'\uFF1F')) return true;
+  switch (c) {
+    case U'\u3009': case U'\u300B': case U'\u300D': case U'\u300F': case U'\u3011':
+    case U'\u3015': case U'\u3017': case U'\uFF09': case U'\uFF3D': case U'\uFF5D': return true;
+    default: return false;
+  }
+}
+
+bool is_right_aligned_cjk_punct(char32_t c, Em width) {
+  switch (c) {
+    case U'\u3008': case U'\u300A': case U'\u300C': case U'\u300E': case U'\u3010':
+    case U'\u3014': case U'\u3016': case U'\uFF08': case U'\uFF3B': case U'\uFF5B': return true;
+    case U'\u2018': case U'\u201C': return width == Em::one();
+    default: return false;
+  }
+}
+
+bool is_centered_cjk_punct(char32_t c, CjkPunctuationStyle style) {
+  if (c == U'\u30FB' || c == U'\u00B7') return true;
+  if (style != CjkPunctuationStyle::TaiwanHongKong) return false;
+  switch (c) {
+    case U'\u3001': case U'\u3002': case U'\uFF0C': case U'\uFF0E': case U'\uFF1A': case U'\uFF1B': return true;
+    default: return false;
+  }
+}
+
+bool is_justifiable(char32_t c, int32_t script, Em x_advance) {
+  if (c == U' ' || c == U'\u00A0' || c == U'\u3000') return true;
+  if (script == USCRIPT_HAN || script == USCRIPT_HIRAGANA || script == USCRIPT_KATAKANA || c == U'\u30FC') return true;
+  return is_left_aligned_cjk_punct(c, CjkPunctuationStyle::Default, x_advance, Em::zero()) ||
+         is_right_aligned_cjk_punct(c, x_advance) || c == U'\u30FB' || c == U'\u00B7';
+}
+
+bool ShapedGlyph::is_cjk_punctuation() const {
+  return is_left_aligned_cjk_punct(first_char, CjkPunctuationStyle::Default, x_advance,
+                                   adjustability.stretchability.second) ||
+         is_right_aligned_cjk_punct(first_char, x_advance + adjustability.stretchability.first) ||
+         first_char == U'\u30FB' || first_char == U'\u00B7';
+}
+
+Adjustability ShapedGlyph::base_adjustability(Abs text_size, CjkPunctuationStyle style,
+                                              const JustificationLimits& limits, bool last) const {
+  Em w = x_advance;
+  // Lengths over the text size, in ems; an unbounded quotient counts as nothing.
+  auto per_size = [&](Abs length) {
+    double q = length / text_size;
+    return std::isfinite(q) ? Em(q) : Em::zero();
+  };
+  Abs track_min_abs, track_max_abs;
+  Em track_min_em, track_max_em;
+  if (limits.tracking) {
+    track_min_abs = limits.tracking->min.abs;
+    track_min_em = limits.tracking->min.em;
+    track_max_abs = limits.tracking->max.abs;
+    track_max_em = limits.tracking->max.em;
+  }
+  Adjustability out;
+  if (is_space()) {
+    double min_ratio = 2.0 / 3.0, max_ratio = 1.5;
+    Abs min_abs, max_abs;
+    Em min_em, max_em;
+    if (limits.spacing) {
+      min_ratio = limits.spacing->min.rel.get();
+      max_ratio = limits.spacing->max.rel.get();
+      min_abs = limits.spacing->min.abs.abs;
+      max_abs = limits.spacing->max.abs.abs;
+      min_em = limits.spacing->min.abs.em;
+      max_em = limits.spacing->max.abs.em;
+    }
+    Em stretch = w * (max_ratio - 1.0) + per_size(max_abs + track_max_abs) + (max_em + track_max_em);
+    Em shrink = w * (1.0 - min_ratio) - per_size(min_abs + track_min_abs) - (min_em + track_min_em);
+    out.stretchability.second = std::max(Em::zero(), stretch);
+    out.shrinkability.second = std::min(w * 0.75, shrink);
+  } else if (is_left_aligned_cjk_punct(first_char, style, w, adjustability.stretchability.second)) {
+    out.shrinkability.second = w / 2.0;
+  } else if (is_right_aligned_cjk_punct(first_char, w + adjustability.stretchability.first)) {
+    out.shrinkability.first = w / 2.0;
+  } else if (is_centered_cjk_punct(first_char, style)) {
+    out.shrinkability = {w / 4.0, w / 4.0};
+  } else if (last) {
+    out.stretchability.second = std::max(Em::zero(), per_size(track_max_abs) + track_max_em);
+    out.shrinkability.second = std::min(w * 0.75, -(per_size(track_min_abs) + track_min_em));
+  }
+  return out;
+}
+
+Glyphs Glyphs::from_vec(std::vector<ShapedGlyph> glyphs) {
+  Glyphs out;
+  out.m_window = {0, glyphs.size()};
+  out.m_list = std::move(glyphs);
+  return out;
+}
+
+Glyphs Glyphs::from_slice(std::span<const ShapedGlyph> glyphs) {
+  Glyphs out;
+  out.m_window = {0, glyphs.size()};
+  out.m_list = glyphs;
+  return out;
+}
+
+std::span<const ShapedGlyph> Glyphs::as_slice() const {
+  std::span<const ShapedGlyph> all = std::visit([](const auto& list) { return std::span<const ShapedGlyph>(list); }, m_list);
+  return all.subspan(m_window.first, size());
+}
+
+std::span<ShapedGlyph> Glyphs::to_mut() {
+  if (auto* borrowed = std::get_if<std::span<const ShapedGlyph>>(&m_list)) {
+    m_list = std::vector<ShapedGlyph>(borrowed->begin(), borrowed->end());
+  }
+  auto& owned = std::get<std::vector<ShapedGlyph>>(m_list);
+  return std::span<ShapedGlyph>(owned).subspan(m_window.first, size());
+}
+
+void push_missing_glyph(std::vector<ShapedGlyph>& glyphs, size_t base, size_t offset, char32_t c,
+                        const FontInstance& font, Abs size, Em x_advance) {
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t script = uscript_getScript(static_cast<UChar32>(c), &status);
+  size_t start = base + offset;
+  glyphs.push_back(ShapedGlyph{
+      .font = font,
+      .glyph_id = 0,
+      .x_advance = x_advance,
+      .x_offset = Em::zero(),
+      .y_offset = Em::zero(),
+      .size = size,
+      .adjustability = {},
+      .range = {start, start + static_cast<size_t>(U8_LENGTH(static_cast<UChar32>(c)))},
+      .first_char = c,
+      .break_safe = true,
+      .justifiable = is_justifiable(c, script, x_advance),
+      .script = script,
+  });
+}
+
+}  // namespace runel

@@ -1,0 +1,401 @@
+#include "runel/layout/shaping.h"
+
+#include <hb.h>
+#include <unicode/uscript.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <memory>
+#include <cmath>
+#include <vector>
+
+#include "inline/shaping_plan.h"
+#include "runel/layout/font_lookup.h"
+#include "runel/library/engine/engine.h"
+#include "runel/library/engine/world.h"
+#include "runel/library/gen/model/par.gen.h"
+#include "runel/library/text/regex.h"
+#include "runel/library/text/shift.h"
+#include "runel/library/text/text_elem.h"
+#include "runel/library/text/text_styles.h"
+
+namespace runel {
+
+namespace {
+
+struct ShapingState {
+  std::optional<ShiftSettings> shift;
+  std::vector<ShapedGlyph> glyphs;
+  // Fonts chosen without a coverage restriction along the current recursion: none of them may
+  // serve again, and the first stands in with its missing glyph.
+  std::vector<FontInstance> used;
+  std::vector<hb_feature_t> features;
+  Engine& engine;
+  StyleChain styles;
+  Abs size;
+  FontVariations variations;
+  FontVariant variant;
+  bool fallback = true;
+  Dir dir = Dir::LTR;
+};
+
+int32_t script_of(char32_t c) {
+  UErrorCode status = U_ZERO_ERROR;
+  return uscript_getScript(static_cast<UChar32>(c), &status);
+}
+
+bool is_generic_script(int32_t script) {
+  return script == USCRIPT_COMMON || script == USCRIPT_INHERITED || script == USCRIPT_UNKNOWN;
+}
+
+char32_t char_at(std::string_view text, size_t offset) {
+  int32_t i = static_cast<int32_t>(offset);
+  UChar32 c = 0;
+  U8_NEXT(text.data(), i, static_cast<int32_t>(text.size()), c);
+  return c < 0 ? U'\uFFFD' : static_cast<char32_t>(c);
+}
+
+bool nothing_to_show(std::string_view text) {
+  for (int32_t i = 0, len = static_cast<int32_t>(text.size()); i < len;) {
+    UChar32 c = 0;
+    U8_NEXT(text.data(), i, len, c);
+    if (c != '\t' && c != '\n' && !text::is_default_ignorable(static_cast<char32_t>(c))) return false;
+  }
+  return true;
+}
+
+Em em_of(double units, double units_per_em) {
+  double q = units / units_per_em;
+  return std::isfinite(q) ? Em(q) : Em::zero();
+}
+
+// Buffers are reused per thread, one per recursion depth: a deeper segment shapes while the outer
+// one still reads its own buffer.
+class BufferLease {
+ public:
+  BufferLease() {
+    if (t_depth == t_pool.size()) t_pool.push_back(std::unique_ptr<hb_buffer_t, Release>(hb_buffer_create()));
+    m_buffer = t_pool[t_depth++].get();
+    hb_buffer_clear_contents(m_buffer);
+  }
+  ~BufferLease() { --t_depth; }
+  BufferLease(const BufferLease&) = delete;
+  BufferLease& operator=(const BufferLease&) = delete;
+  hb_buffer_t* get() const { return m_buffer; }
+
+ private:
+  struct Release {
+    void operator()(hb_buffer_t* buffer) const { hb_buffer_destroy(buffer); }
+  };
+  static thread_local std::vector<std::unique_ptr<hb_buffer_t, Release>> t_pool;
+  static thread_local size_t t_depth;
+  hb_buffer_t* m_buffer;
+};
+
+thread_local std::vector<std::unique_ptr<hb_buffer_t, BufferLease::Release>> BufferLease::t_pool;
+thread_local size_t BufferLease::t_depth = 0;
+
+bool is_used(const ShapingState& state, const FontInstance& font) {
+  return std::find(state.used.begin(), state.used.end(), font) != state.used.end();
+}
+
+std::optional<FontInstance> try_index(ShapingState& state, std::optional<size_t> index) {
+  if (!index) return std::nullopt;
+  std::optional<Font> font = state.engine.world->font(*index);
+  if (!font) return std::nullopt;
+  FontInstance instance = font->instantiate(state.variant, state.size, state.variations);
+  if (is_used(state, instance)) return std::nullopt;
+  return instance;
+}
+
+// Every character of the text gets the missing glyph of the first font chosen along the way.
+void push_missing_run(ShapingState& state, size_t base, std::string_view text) {
+  const FontInstance& font = state.used.front();
+  Em advance = font.x_advance(0).value_or(Em::zero());
+  size_t first = state.glyphs.size();
+  for (int32_t i = 0, len = static_cast<int32_t>(text.size()); i < len;) {
+    int32_t start = i;
+    UChar32 c = 0;
+    U8_NEXT(text.data(), i, len, c);
+    push_missing_glyph(state.glyphs, base, static_cast<size_t>(start), c < 0 ? U'\uFFFD' : static_cast<char32_t>(c),
+                       font, state.size, advance);
+  }
+  if (state.dir == Dir::RTL) std::reverse(state.glyphs.begin() + static_cast<ptrdiff_t>(first), state.glyphs.end());
+}
+
+void shape_text_segment(ShapingState& state, size_t base, std::string_view text, FontFamilies families);
+
+// The glyph record of output glyph `i`; `end` is where its cluster ends in the segment.
+void push_shaped_glyph(ShapingState& state, const FontInstance& font, size_t base, std::string_view text,
+                       const hb_glyph_info_t& info, const hb_glyph_position_t& pos, size_t end, Em shift_x,
+                       Em shift_y, double scale) {
+  double upem = font.metrics().units_per_em;
+  char32_t c = char_at(text, info.cluster);
+  int32_t script = script_of(c);
+  Em x_advance = em_of(pos.x_advance, upem);
+  Abs size = state.size * scale;
+  if (!size.is_finite()) size = Abs::zero();
+  state.glyphs.push_back(ShapedGlyph{
+      .font = font,
+      .glyph_id = static_cast<uint16_t>(info.codepoint),
+      .x_advance = x_advance,
+      .x_offset = em_of(pos.x_offset, upem) + shift_x,
+      .y_offset = em_of(pos.y_offset, upem) + shift_y,
+      .size = size,
+      .adjustability = {},
+      .range = {base + info.cluster, base + end},
+      .first_char = c,
+      .break_safe = (hb_glyph_info_get_glyph_flags(&info) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) == 0,
+      .justifiable = is_justifiable(c, script, x_advance),
+      .script = script,
+  });
+}
+
+void shape_text_segment(ShapingState& state, size_t base, std::string_view text, FontFamilies families) {
+  if (text.empty() || nothing_to_show(text)) return;
+  const World* world = state.engine.world;
+  std::optional<FontInstance> font;
+  const Regex* covers = nullptr;
+  if (world) {
+    const FontBook& book = world->book();
+    while (const FontFamily* family = families.next()) {
+      font = try_index(state, book.select(family->as_str(), state.variant));
+      if (font) {
+        covers = family->covers();
+        break;
+      }
+    }
+    if (!font && state.fallback) {
+      const FontInfo* like = state.used.empty() ? nullptr : &state.used.front().font().info();
+      font = try_index(state, book.select_fallback(like, state.variant, text));
+    }
+  }
+  if (!font) {
+    if (!state.used.empty()) push_missing_run(state, base, text);
+    return;
+  }
+  // A font chosen through a restriction may serve again for what it left out.
+  bool pushed = !covers;
+  if (pushed) state.used.push_back(*font);
+
+  BufferLease lease;
+  hb_buffer_t* buffer = lease.get();
+  hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+  hb_buffer_set_language(buffer, text::language(state.styles).tag);
+  if (Smart<WritingScript> script = TextElem::get_script(state.styles); script.is_custom()) {
+    std::string_view code = script.custom_value().as_str();
+    hb_buffer_set_script(buffer, hb_script_from_string(code.data(), static_cast<int>(code.size())));
+  }
+  hb_buffer_set_direction(buffer, state.dir == Dir::RTL ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+  hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
+  hb_buffer_guess_segment_properties(buffer);
+
+  Em shift_x, shift_y;
+  double scale = 1.0;
+  bool pushed_feature = false;
+  if (state.shift) {
+    const ShiftSettings& shift = *state.shift;
+    bool super = shift.kind == ScriptKind::Super;
+    if (shift.typographic && script_feature_covers(*font, super, text)) {
+      state.features.push_back(hb_feature_t{super ? HB_TAG('s', 'u', 'p', 's') : HB_TAG('s', 'u', 'b', 's'), 1, 0,
+                                            HB_FEATURE_GLOBAL_END});
+      pushed_feature = true;
+    } else {
+      const FontMetrics& metrics = font->metrics();
+      const std::optional<ScriptMetrics>& own = super ? metrics.superscript : metrics.subscript;
+      ScriptMetrics script = own ? *own : super ? kDefaultSuperscriptMetrics : kDefaultSubscriptMetrics;
+      shift_x = script.horizontal_offset;
+      shift_y = shift.shift.value_or(script.vertical_offset);
+      scale = shift.size.value_or(script.height).get();
+    }
+  }
+  hb_segment_properties_t props;
+  hb_buffer_get_segment_properties(buffer, &props);
+  hb_shape_plan_t* plan = shaping_plans::get(*font, props, state.features);
+  if (pushed_feature) state.features.pop_back();
+  hb_shape_plan_execute(plan, font->ttf(), buffer, state.features.data(), static_cast<unsigned>(state.features.size()));
+
+  unsigned count = 0;
+  const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+  const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
+  bool ltr = state.dir != Dir::RTL;
+  auto usable = [&](unsigned i) {
+    if (infos[i].codepoint == 0) return false;
+    if (!covers) return true;
+    int32_t at = static_cast<int32_t>(infos[i].cluster);
+    int32_t next = at;
+    U8_FWD_1(text.data(), next, static_cast<int32_t>(text.size()));
+    return covers->is_match(text.substr(static_cast<size_t>(at), static_cast<size_t>(next - at)));
+  };
+  for (unsigned i = 0; i < count;) {
+    if (usable(i)) {
+      // The cluster ends where the next cluster in logical order starts.
+      size_t end = text.size();
+      if (ltr) {
+        for (unsigned k = i + 1; k < count; ++k) {
+          if (infos[k].cluster != infos[i].cluster) {
+            end = infos[k].cluster;
+            break;
+          }
+        }
+      } else {
+        for (unsigned k = i; k-- > 0;) {
+          if (infos[k].cluster != infos[i].cluster) {
+            end = infos[k].cluster;
+            break;
+          }
+        }
+      }
+      push_shaped_glyph(state, *font, base, text, infos[i], positions[i], end, shift_x, shift_y, scale);
+      ++i;
+      continue;
+    }
+    unsigned k = i;
+    while (k < count && !usable(k)) ++k;
+    size_t start = 0, end = 0;
+    if (ltr) {
+      start = infos[i].cluster;
+      end = k < count ? infos[k].cluster : text.size();
+    } else {
+      start = infos[k - 1].cluster;
+      end = i > 0 ? infos[i - 1].cluster : text.size();
+    }
+    // A cluster partly recorded before the missing glyph is shaped anew as a whole.
+    ByteRange missing{base + start, base + end};
+    while (!state.glyphs.empty() && missing.contains(state.glyphs.back().range.start)) state.glyphs.pop_back();
+    shape_text_segment(state, base + start, text.substr(start, end - start), families);
+    i = k;
+  }
+  if (pushed) state.used.pop_back();
+}
+
+void apply_spacing_and_tracking(std::vector<ShapedGlyph>& glyphs, StyleChain styles, Abs size) {
+  auto per_size = [&](Abs length) {
+    double q = length / size;
+    return std::isfinite(q) ? Em(q) : Em::zero();
+  };
+  Em tracking = per_size(TextElem::get_tracking(styles).resolve(styles));
+  Rel<Length> spacing = TextElem::get_spacing(styles);
+  double ratio = spacing.rel.get();
+  Em absolute = per_size(spacing.abs.resolve(styles));
+  for (size_t i = 0; i < glyphs.size(); ++i) {
+    ShapedGlyph& glyph = glyphs[i];
+    if (glyph.first_char == U'\u00A0') {
+      // A no-break space is as wide as the font's space.
+      hb_codepoint_t space = 0, nbsp = 0;
+      if (hb_font_get_nominal_glyph(glyph.font.ttf(), U' ', &space) &&
+          hb_font_get_nominal_glyph(glyph.font.ttf(), U'\u00A0', &nbsp)) {
+        std::optional<Em> space_advance = glyph.font.x_advance(static_cast<uint16_t>(space));
+        std::optional<Em> nbsp_advance = glyph.font.x_advance(static_cast<uint16_t>(nbsp));
+        if (space_advance && nbsp_advance) glyph.x_advance -= *nbsp_advance - *space_advance;
+      }
+    }
+    if (glyph.is_space()) {
+      Em scaled = glyph.x_advance * ratio;
+      glyph.x_advance = (scaled.is_finite() ? scaled : Em::zero()) + absolute;
+    }
+    if (i + 1 < glyphs.size() && glyphs[i + 1].range.start != glyph.range.start) glyph.x_advance += tracking;
+  }
+}
+
+void compress_cjk_punctuation(std::vector<ShapedGlyph>& glyphs, CjkPunctuationStyle style) {
+  for (size_t i = 0; i + 1 < glyphs.size(); ++i) {
+    ShapedGlyph& current = glyphs[i];
+    if (style == CjkPunctuationStyle::TaiwanHongKong && current.is_cjk_punctuation()) continue;
+    ShapedGlyph& next = glyphs[i + 1];
+    if (!current.is_cjk_punctuation() || !next.is_cjk_punctuation()) continue;
+    Em delta = current.x_advance / 2.0;
+    if (current.adjustability.shrinkability.second + next.adjustability.shrinkability.first < delta) continue;
+    Em left = std::min(delta, current.adjustability.shrinkability.second);
+    current.x_advance -= left;
+    current.adjustability.shrinkability.second -= left;
+    Em rest = delta - left;
+    next.x_advance -= rest;
+    next.x_offset -= rest;
+    next.adjustability.shrinkability.first -= rest;
+  }
+}
+
+}  // namespace
+
+ShapedText shape_text(Engine& engine, size_t offset, std::string_view text, StyleChain styles, Dir dir, Lang lang,
+                      std::optional<Region> region) {
+  ShapingState state{
+      .shift = TextElem::get_shift_settings(styles),
+      .glyphs = {},
+      .used = {},
+      .features = {},
+      .engine = engine,
+      .styles = styles,
+      .size = TextElem::resolved_size(styles),
+      .variations = TextElem::get_variations(styles),
+      .variant = text::variant(styles),
+      .fallback = TextElem::get_fallback(styles),
+      .dir = dir,
+  };
+  for (const FeatureSetting& f : text::features(styles)) state.features.push_back({f.tag, f.value, f.start, f.end});
+  if (!text.empty()) shape_text_segment(state, offset, text, text::families(styles));
+  apply_spacing_and_tracking(state.glyphs, styles, state.size);
+
+  CjkPunctuationStyle style = cjk_punctuation_style(lang, region);
+  JustificationLimits limits = ParElem::get_justification_limits(styles);
+  for (size_t i = 0; i < state.glyphs.size(); ++i) {
+    bool last = i + 1 == state.glyphs.size() || state.glyphs[i + 1].range.start != state.glyphs[i].range.start;
+    state.glyphs[i].adjustability = state.glyphs[i].base_adjustability(state.size, style, limits, last);
+  }
+  compress_cjk_punctuation(state.glyphs, style);
+  return ShapedText{
+      .glyphs = Glyphs::from_vec(std::move(state.glyphs)),
+      .text = text,
+      .styles = styles,
+      .text_offset = offset,
+      .lang = lang,
+      .variant = state.variant,
+      .region = region,
+      .dir = dir,
+  };
+}
+
+void shape_text_range(InlineItems& items, Engine& engine, std::string_view text, std::span<const uint8_t> bidi_levels,
+                      ByteRange range, StyleChain styles) {
+  Smart<WritingScript> script_setting = TextElem::get_script(styles);
+  Lang lang = TextElem::get_lang(styles);
+  std::optional<Region> region = TextElem::get_region(styles);
+  auto emit = [&](size_t start, size_t end, uint8_t level) {
+    Dir dir = level % 2 == 1 ? Dir::RTL : Dir::LTR;
+    std::string_view piece = text.substr(start, end - start);
+    items.emplace_back(ByteRange{start, end}, InlineItem(shape_text(engine, start, piece, styles, dir, lang, region)));
+  };
+  size_t cursor = range.start;
+  uint8_t prev_level = 0;
+  int32_t prev_script = USCRIPT_UNKNOWN;
+  for (int32_t i = static_cast<int32_t>(range.start), end = static_cast<int32_t>(range.end); i < end;) {
+    size_t at = static_cast<size_t>(i);
+    uint8_t level = at < bidi_levels.size() ? bidi_levels[at] : 0;
+    UChar32 c = 0;
+    U8_NEXT(text.data(), i, end, c);
+    if (script_setting.is_custom()) {
+      if (level != prev_level) {
+        if (cursor < at) emit(cursor, at, prev_level);
+        cursor = at;
+        prev_level = level;
+      }
+      continue;
+    }
+    int32_t script = script_of(c < 0 ? U'\uFFFD' : static_cast<char32_t>(c));
+    bool compatible = is_generic_script(script) || is_generic_script(prev_script) || script == prev_script;
+    if (level == prev_level && compatible) {
+      if (is_generic_script(prev_script)) prev_script = script;
+      continue;
+    }
+    if (cursor < at) emit(cursor, at, prev_level);
+    cursor = at;
+    prev_level = level;
+    prev_script = script;
+  }
+  emit(cursor, range.end, prev_level);
+}
+
+size_t shaping_plan_count() { return shaping_plans::count(); }
+
+}  // namespace runel

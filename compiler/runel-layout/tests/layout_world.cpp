@@ -1,0 +1,40 @@
+#include "layout_world.h"
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "runel/eval/default_library.h"
+#include "runel/eval/eval.h"
+#include "runel/library/text/text_elem.h"
+
+namespace runel::layout_test {
+
+const Library& library() {
+  static const Library kLibrary = default_library();
+  return kLibrary;
+}
+
+Font test_font(std::string_view file) {
+  std::ifstream in(std::string(RUNEL_TEST_FONTS) + "/" + std::string(file), std::ios::binary);
+  std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return *Font::new_(Bytes::from_vec(std::move(data)), 0);
+}
+
+LayoutWorld::LayoutWorld(std::initializer_list<std::string_view> test_fonts)
+    : m_world(std::make_unique<MemoryWorld>(library(), "/main.rnl", "")),
+      m_engine{m_sink, m_route, &eval_routines(), m_world.get(), nullptr, nullptr, &library()} {
+  m_world->add_builtin_fonts();
+  for (std::string_view file : test_fonts) m_world->add_font(test_font(file));
+}
+
+Styles text_styles(std::initializer_list<std::string_view> families, bool fallback) {
+  FontList list;
+  for (std::string_view name : families) list.families.push_back(FontFamily::with_coverage(name, std::nullopt));
+  Styles styles;
+  styles.push(TextElem::set_font(std::move(list)));
+  styles.push(TextElem::set_fallback(fallback));
+  return styles;
+}
+
+}  // namespace runel::layout_test
