@@ -84,6 +84,8 @@ Adjustability ShapedGlyph::base_adjustability(Abs text_size, CjkPunctuationStyle
     track_max_em = limits.tracking->max.em;
   }
   Adjustability out;
+  // Below U+2000 only spaces and the middle dot (centred) take part in the CJK rules.
+  bool may_be_cjk = first_char >= 0x2000 || first_char == U'\u00B7';
   if (is_space()) {
     double min_ratio = 2.0 / 3.0, max_ratio = 1.5;
     Abs min_abs, max_abs;
@@ -100,11 +102,11 @@ Adjustability ShapedGlyph::base_adjustability(Abs text_size, CjkPunctuationStyle
     Em shrink = w * (1.0 - min_ratio) - per_size(min_abs + track_min_abs) - (min_em + track_min_em);
     out.stretchability.second = std::max(Em::zero(), stretch);
     out.shrinkability.second = std::min(w * 0.75, shrink);
-  } else if (is_left_aligned_cjk_punct(first_char, style, w, adjustability.stretchability.second)) {
+  } else if (may_be_cjk && is_left_aligned_cjk_punct(first_char, style, w, adjustability.stretchability.second)) {
     out.shrinkability.second = w / 2.0;
-  } else if (is_right_aligned_cjk_punct(first_char, w + adjustability.stretchability.first)) {
+  } else if (may_be_cjk && is_right_aligned_cjk_punct(first_char, w + adjustability.stretchability.first)) {
     out.shrinkability.first = w / 2.0;
-  } else if (is_centered_cjk_punct(first_char, style)) {
+  } else if (may_be_cjk && is_centered_cjk_punct(first_char, style)) {
     out.shrinkability = {w / 4.0, w / 4.0};
   } else if (last) {
     out.stretchability.second = std::max(Em::zero(), per_size(track_max_abs) + track_max_em);

@@ -40,6 +40,8 @@ struct ShapingState {
 };
 
 int32_t script_of(char32_t c) {
+  // Prose is mostly ASCII: its letters are Latin, everything else in it Common.
+  if (c < 0x80) return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') ? USCRIPT_LATIN : USCRIPT_COMMON;
   UErrorCode status = U_ZERO_ERROR;
   return uscript_getScript(static_cast<UChar32>(c), &status);
 }

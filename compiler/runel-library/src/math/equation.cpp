@@ -47,13 +47,12 @@ namespace {
 
 template <class T>
 Style internal_property(uint8_t field, T value) {
-  return Property(EquationElem::vtable(), field, Block::make(std::move(value)));
+  return Property::make(EquationElem::vtable(), field, std::move(value));
 }
 
 template <class T>
 std::optional<T> find_internal(StyleChain styles, uint8_t field) {
-  if (const T* value = styles.find_value<T>(EquationElem::vtable(), field)) return *value;
-  return std::nullopt;
+  return styles.find_copy<T>(EquationElem::vtable(), field);
 }
 
 }  // namespace

@@ -67,17 +67,6 @@ void warn_unknown_families(Engine& engine, const Spanned<FontList>& font) {
   }
 }
 
-template <class T>
-Style text_internal(uint8_t field, T value) {
-  return Property(TextElem::vtable(), field, Block::make(std::move(value)));
-}
-
-template <class T>
-std::optional<T> find_text_internal(StyleChain styles, uint8_t field) {
-  if (const T* value = styles.find_value<T>(TextElem::vtable(), field)) return *value;
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::string_view debug_name(Smallcaps smallcaps) { return smallcaps == Smallcaps::All ? "All" : "Minuscules"; }
@@ -95,12 +84,12 @@ std::string ShiftSettings::debug() const {
                      shift ? shift->debug() : "None", size ? size->debug() : "None", debug_name(kind));
 }
 
-Style TextElem::set_span_offset(uint64_t value) { return text_internal(kSpanOffsetInternal, value); }
+Style TextElem::set_span_offset(uint64_t value) { return Property::make(vtable(), kSpanOffsetInternal, value); }
 uint64_t TextElem::get_span_offset(StyleChain styles) {
-  return find_text_internal<uint64_t>(styles, kSpanOffsetInternal).value_or(0);
+  return styles.find_copy<uint64_t>(vtable(), kSpanOffsetInternal).value_or(0);
 }
 
-Style TextElem::set_weight_delta(int64_t value) { return text_internal(kWeightDeltaInternal, value); }
+Style TextElem::set_weight_delta(int64_t value) { return Property::make(vtable(), kWeightDeltaInternal, value); }
 int64_t TextElem::get_weight_delta(StyleChain styles) {
   // Saturating, so that no nesting of strong can overflow.
   return styles.get_folded<int64_t>(vtable(), kWeightDeltaInternal, 0, [](int64_t inner, int64_t outer) {
@@ -110,20 +99,20 @@ int64_t TextElem::get_weight_delta(StyleChain styles) {
   });
 }
 
-Style TextElem::set_italic_toggle(bool value) { return text_internal(kItalicToggleInternal, value); }
+Style TextElem::set_italic_toggle(bool value) { return Property::make(vtable(), kItalicToggleInternal, value); }
 bool TextElem::get_italic_toggle(StyleChain styles) {
   return styles.get_folded<bool>(vtable(), kItalicToggleInternal, false,
                                  [](bool inner, bool outer) { return inner != outer; });
 }
 
-Style TextElem::set_smallcaps(Smallcaps value) { return text_internal(kSmallcapsInternal, value); }
+Style TextElem::set_smallcaps(Smallcaps value) { return Property::make(vtable(), kSmallcapsInternal, value); }
 std::optional<Smallcaps> TextElem::get_smallcaps(StyleChain styles) {
-  return find_text_internal<Smallcaps>(styles, kSmallcapsInternal);
+  return styles.find_copy<Smallcaps>(vtable(), kSmallcapsInternal);
 }
 
-Style TextElem::set_shift_settings(ShiftSettings value) { return text_internal(kShiftSettingsInternal, value); }
+Style TextElem::set_shift_settings(ShiftSettings value) { return Property::make(vtable(), kShiftSettingsInternal, value); }
 std::optional<ShiftSettings> TextElem::get_shift_settings(StyleChain styles) {
-  return find_text_internal<ShiftSettings>(styles, kShiftSettingsInternal);
+  return styles.find_copy<ShiftSettings>(vtable(), kShiftSettingsInternal);
 }
 
 const void* TextElem::capability_table(Capability) { return &kTextPlainText; }

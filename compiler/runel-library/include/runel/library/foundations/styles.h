@@ -184,6 +184,12 @@ class StyleChain {
   // The innermost value of the element's field; a value of another type than T is fatal.
   template <class T>
   const T* find_value(const ContentVtable& element, uint8_t field) const;
+  // A copy of the innermost value, or none.
+  template <class T>
+  std::optional<T> find_copy(const ContentVtable& element, uint8_t field) const {
+    if (const T* value = find_value<T>(element, field)) return *value;
+    return std::nullopt;
+  }
   // Every value of the field folded innermost first, then onto `default_`.
   template <class T, class Fold>
   T get_folded(const ContentVtable& element, uint8_t field, T default_, Fold&& fold) const;
