@@ -5,7 +5,9 @@
 #include <string>
 
 #include "runel/assets/translations.h"
+#include "runel/library/foundations/element.h"
 #include "runel/library/foundations/styles.h"
+#include "runel/library/gen/model/footnote.gen.h"
 #include "runel/library/text/text_elem.h"
 
 namespace runel {
@@ -18,7 +20,8 @@ std::string outcome(std::string_view text) {
   auto parsed = parse_translation_file(text);
   if (!parsed.is_ok()) return "error: " + std::string(parsed.error());
   std::string out;
-  for (const auto& [key, term] : parsed.value().entries()) out += "[" + std::string(key) + "=" + std::string(term) + "]";
+  for (const auto& [key, term] : parsed.value().entries())
+    out += "[" + std::string(key) + "=" + std::string(term) + "]";
   return out;
 }
 
@@ -43,7 +46,8 @@ TEST(TranslationFile, ParsesLiteralTexts) {
       {"raw and an equals sign alone", "raw=", "error: malformed translation file: empty translation value"},
       {"a term of spaces only", "raw =   \npage = page", "error: malformed translation file: empty translation value"},
       {"a repeated key", "page = page\npage = Seite", "error: malformed translation file: duplicate key"},
-      {"keys compare after trimming", "page = page\n page  = Seite", "error: malformed translation file: duplicate key"},
+      {"keys compare after trimming", "page = page\n page  = Seite",
+       "error: malformed translation file: duplicate key"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -103,18 +107,10 @@ TEST(LocalizedStr, FallsBackFromRegionToLanguageToEnglish) {
   };
   const Case cases[] = {
       {"ja", nullptr, "footnote", "Footnote"},  // commented out in ja
-      {"af", nullptr, "figure", "Figure"},
-      {"fr", "CA", "email", "Courriel"},
-      {"fr", "CA", "figure", "Fig."},
-      {"fr", nullptr, "email", "E-mail"},
-      {"xx", nullptr, "outline", "Contents"},
-      {"xx", "YY", "page", "page"},
-      {"en", "US", "heading", "Section"},
-      {"pt", "PT", "heading", "Secção"},
-      {"pt", "PT", "table", "Tabela"},
-      {"pt", "PT", "telephone", "Telefone"},
-      {"pt", "BR", "outline", "Contents"},
-      {"zh", "TW", "raw", "程式"},
+      {"af", nullptr, "figure", "Figure"},     {"fr", "CA", "email", "Courriel"},      {"fr", "CA", "figure", "Fig."},
+      {"fr", nullptr, "email", "E-mail"},      {"xx", nullptr, "outline", "Contents"}, {"xx", "YY", "page", "page"},
+      {"en", "US", "heading", "Section"},      {"pt", "PT", "heading", "Secção"},      {"pt", "PT", "table", "Tabela"},
+      {"pt", "PT", "telephone", "Telefone"},   {"pt", "BR", "outline", "Contents"},    {"zh", "TW", "raw", "程式"},
       {"zh", nullptr, "raw", "Listing"},
   };
   for (const Case& c : cases) {
@@ -153,6 +149,54 @@ TEST(Locale, FromAStyleChainAndAsATag) {
   EXPECT_EQ(swiss.rfc_3066().view(), "de-CH");
   EXPECT_EQ((Locale{lang("de"), std::nullopt}).rfc_3066().view(), "de");
   EXPECT_EQ(swiss.debug(), "Locale { lang: Lang(de), region: Region(CH) }");
+}
+
+TEST(LocalName, SevenElementsNameThemselves) {
+  struct Row {
+    std::string_view element;
+    std::string_view english;
+    std::string_view german;
+  };
+  // The image is named like a figure.
+  const Row rows[] = {
+      {"outline", "Contents", "Inhaltsverzeichnis"},
+      {"raw", "Listing", "Listing"},
+      {"table", "Table", "Tabelle"},
+      {"bibliography", "Bibliography", "Bibliografie"},
+      {"image", "Figure", "Abbildung"},
+      {"equation", "Equation", "Gleichung"},
+      {"heading", "Section", "Abschnitt"},
+  };
+  size_t named = 0;
+  for (const ContentVtable* element : element_catalogue()) {
+    SCOPED_TRACE(std::string(element->name));
+    const Row* row = nullptr;
+    for (const Row& r : rows) {
+      if (r.element == element->name) row = &r;
+    }
+    if (!row) {
+      EXPECT_EQ(element->local_name, nullptr);
+      continue;
+    }
+    ASSERT_NE(element->local_name, nullptr);
+    named++;
+    EXPECT_EQ(element->local_name(Lang::english(), std::nullopt), row->english);
+    EXPECT_EQ(element->local_name(lang("de"), region("AT")), row->german);
+  }
+  EXPECT_EQ(named, 7u);
+}
+
+TEST(LocalName, TheFootnoteReadsItsLanguageFromTheChain) {
+  EXPECT_EQ(FootnoteElem::local_name_in(StyleChain()), "Footnote");
+  Styles styles;
+  styles.push(TextElem::set_lang(lang("zh")));
+  styles.push(TextElem::set_region(region("TW")));
+  EXPECT_EQ(FootnoteElem::local_name_in(StyleChain(styles)), "註腳");
+  Styles inner;
+  inner.push(TextElem::set_lang(lang("de")));
+  inner.push(TextElem::set_region(std::nullopt));
+  StyleChain outer(styles);
+  EXPECT_EQ(FootnoteElem::local_name_in(outer.chain(inner)), "Fußnote");
 }
 
 }  // namespace translations_test
