@@ -70,7 +70,8 @@ A definition file:
     repr = false                            # true: hand-written `AlignElem::repr`
     scope = false                           # true: hand-written `AlignElem::scope`; or a list of
                                             # element types of this file, bound by their names
-    local_name = false                      # true: the element's name is its key for localized terms
+    local_name = false                      # true: the element's name is its translation key for its
+                                            # local name; or the key itself ("figure")
     members = []                            # further member declarations, written by hand
       [[element.field]]
       name = "alignment"
@@ -498,6 +499,8 @@ def source_text(defs_rel, header_include, data):
     if data.get("enum"):
         out.insert(out.index('#include "runel/library/foundations/native.h"') + 1,
                    '#include "runel/library/foundations/str_options.h"')
+    if any(elem.get("local_name") for elem in data.get("element", [])):
+        out.insert(out.index("namespace runel {") - 1, '#include "runel/library/text/translations.h"')
     for enum in data.get("enum", []):
         out.append(enum_table_text(enum))
         out.append("")
@@ -660,6 +663,8 @@ def check_element(elem, where):
         raise DefError(f"{where}: `construct` must be generated, custom or none")
     if elem.get("set", "generated") not in ("generated", "custom"):
         raise DefError(f"{where}: `set` must be generated or custom")
+    if not isinstance(elem.get("local_name", False), (bool, str)):
+        raise DefError(f"{where}: `local_name` must be true, false or a translation key")
     for cap in elem.get("capabilities", []):
         if cap not in CAPABILITIES:
             raise DefError(f"{where}: unknown capability `{cap}`")
@@ -976,8 +981,9 @@ def element_source_text(elem):
     elif scope:
         out.append(f"Scope {pre}_scope() {{ return {ty}::scope(); }}")
     if elem.get("local_name"):
-        out.append(f"SharedString {pre}_local_name(std::string_view lang, std::optional<std::string_view> region) {{")
-        out.append(f"  return localized_term({c_string(elem['name'])}, lang, region);")
+        key = elem["local_name"] if isinstance(elem["local_name"], str) else elem["name"]
+        out.append(f"std::string_view {pre}_local_name(Lang lang, std::optional<Region> region) {{")
+        out.append(f"  return localized_str(lang, region, {c_string(key)});")
         out.append("}")
     out.append("")
     if fields:

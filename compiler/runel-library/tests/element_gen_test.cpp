@@ -211,7 +211,7 @@ TEST(GeneratedElement, NamedVariantsCastByTheirExactNames) {
   EXPECT_EQ(NoteElem::get_tone(StyleChain()), NoteTone::Plain);
 }
 
-TEST(GeneratedElement, ScopesBindTheirPartsAndLocalNamesReadTheTerms) {
+TEST(GeneratedElement, ScopesBindTheirPartsAndLocalNamesAreDeclared) {
   Element marker(MarkerElem::vtable());
   const Binding* note = marker.scope().get("note");
   ASSERT_NE(note, nullptr);
@@ -219,7 +219,6 @@ TEST(GeneratedElement, ScopesBindTheirPartsAndLocalNamesReadTheTerms) {
   EXPECT_EQ(Element(NoteElem::vtable()).scope().get("note"), nullptr);
   ASSERT_NE(MarkerElem::vtable().local_name, nullptr);
   EXPECT_EQ(NoteElem::vtable().local_name, nullptr);
-  EXPECT_EQ(localized_term("heading", "en", std::nullopt).view(), "Section");
 }
 
 TEST(GeneratedElement, PropertyOnlyFieldsLiveInStylesAlone) {

@@ -26,23 +26,6 @@ void define_element(Scope& scope, const ContentVtable& element) {
   scope.define_value(element.name, Value(Func::from(Element(element))));
 }
 
-// TODO: the terms of the other languages come with the text language settings; until then every
-// language reads the English term.
-SharedString localized_term(std::string_view element, std::string_view, std::optional<std::string_view>) {
-  struct Term {
-    std::string_view element;
-    std::string_view english;
-  };
-  static constexpr Term kTerms[] = {
-      {"bibliography", "Bibliography"}, {"equation", "Equation"}, {"heading", "Section"}, {"image", "Figure"},
-      {"outline", "Contents"},          {"raw", "Listing"},       {"table", "Table"},
-  };
-  for (const Term& term : kTerms) {
-    if (term.element == element) return SharedString(term.english);
-  }
-  return SharedString();
-}
-
 std::optional<uint8_t> ContentVtable::field_id(std::string_view field) const {
   if (field == "label") return kLabelField;
   for (size_t i = 0; i < fields.size() && i < kLabelField; i++) {

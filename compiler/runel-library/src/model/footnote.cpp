@@ -2,6 +2,10 @@
 
 #include <utility>
 
+#include "runel/library/foundations/styles.h"
+#include "runel/library/gen/model/footnote.gen.h"
+#include "runel/library/text/translations.h"
+
 namespace runel {
 
 void FootnoteBody::hash(StableHasher& h) const {
@@ -27,6 +31,11 @@ HintedResult<FootnoteBody> FromValue<FootnoteBody>::from_value(Value v) {
 Value IntoValue<FootnoteBody>::into_value(FootnoteBody v) {
   if (const Content* content = v.as_content()) return Value(*content);
   return Value(*v.as_reference());
+}
+
+std::string_view FootnoteElem::local_name_in(StyleChain styles) {
+  Locale locale = Locale::get_in(styles);
+  return localized_str(locale.lang, locale.region, "footnote");
 }
 
 }  // namespace runel

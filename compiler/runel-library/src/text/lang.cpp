@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "runel/library/foundations/styles.h"
+#include "runel/library/text/text_elem.h"
+
 namespace runel {
 
 namespace {
@@ -70,6 +73,29 @@ bool Lang::is_rtl() const {
     if (as_str() == code) return true;
   }
   return false;
+}
+
+Locale Locale::get_in(StyleChain styles) {
+  return Locale{TextElem::get_lang(styles), TextElem::get_region(styles)};
+}
+
+SharedString Locale::rfc_3066() const {
+  std::string id(lang.as_str());
+  if (region) {
+    id += '-';
+    id += region->as_str();
+  }
+  return SharedString(id);
+}
+
+void Locale::hash(StableHasher& h) const {
+  lang.hash(h);
+  h.write_u8(region.has_value());
+  if (region) region->hash(h);
+}
+
+std::string Locale::debug() const {
+  return "Locale { lang: " + lang.debug() + ", region: " + (region ? region->debug() : std::string("None")) + " }";
 }
 
 }  // namespace runel

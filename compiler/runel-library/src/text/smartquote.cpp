@@ -4,12 +4,14 @@
 #include <utility>
 
 #include <fmt/format.h>
+#include <unicode/uchar.h>
 
 #include "runel/library/foundations/array.h"
 #include "runel/library/foundations/dict.h"
 #include "runel/library/foundations/dict_settings.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/plain_text.h"
+#include "runel/library/foundations/styles.h"
 #include "runel/utils/debug_str.h"
 #include "runel/utils/graphemes.h"
 
@@ -120,6 +122,175 @@ Value IntoValue<SmartQuoteDict>::into_value(SmartQuoteDict v) {
   dict.insert(Str("double"), runel::into_value(std::move(v.double_)));
   dict.insert(Str("single"), runel::into_value(std::move(v.single)));
   return Value(std::move(dict));
+}
+
+namespace {
+
+// U+202F NARROW NO-BREAK SPACE belongs to French quotes.
+#define RUNEL_NNBSP "\u202F"
+
+constexpr SmartQuotes kDefaultQuotes{"‘", "’", "“", "”"};
+constexpr SmartQuotes kLowQuotes{"‚", "‘", "„", "“"};
+constexpr SmartQuotes kInwardGuillemets{"›", "‹", "»", "«"};
+constexpr SmartQuotes kSwissGuillemets{"‹", "›", "«", "»"};
+constexpr SmartQuotes kFrenchQuotes{"“", "”", "«" RUNEL_NNBSP, RUNEL_NNBSP "»"};
+constexpr SmartQuotes kSwissFrenchQuotes{"‹" RUNEL_NNBSP, RUNEL_NNBSP "›", "«" RUNEL_NNBSP, RUNEL_NNBSP "»"};
+constexpr SmartQuotes kItalianQuotes{"“", "”", "«", "»"};
+constexpr SmartQuotes kGreekQuotes{"‘", "’", "«", "»"};
+constexpr SmartQuotes kRussianQuotes{"„", "“", "«", "»"};
+constexpr SmartQuotes kNorwegianQuotes{"’", "’", "«", "»"};
+constexpr SmartQuotes kNordicQuotes{"’", "’", "”", "”"};
+constexpr SmartQuotes kNordicAlternative{"’", "’", "»", "»"};
+constexpr SmartQuotes kPolishQuotes{"’", "’", "„", "”"};
+constexpr SmartQuotes kCroatianQuotes{"‘", "’", "„", "”"};
+constexpr SmartQuotes kBulgarianQuotes{"’", "’", "„", "“"};
+constexpr SmartQuotes kArabicQuotes{"’", "‘", "«", "»"};
+constexpr SmartQuotes kRtlQuotes{"’", "‘", "”", "“"};
+
+#undef RUNEL_NNBSP
+
+constexpr uint16_t lang_code(char a, char b) {
+  return static_cast<uint16_t>(static_cast<unsigned char>(a) << 8 | static_cast<unsigned char>(b));
+}
+
+bool region_is(const std::optional<Region>& region, std::string_view code) {
+  return region && region->as_str() == code;
+}
+
+// The language's own quotes: standard or alternative. Three-letter codes and unlisted languages
+// take the default.
+const SmartQuotes& language_quotes(Lang lang, const std::optional<Region>& region, bool alternative) {
+  if (lang.len != 2) return kDefaultQuotes;
+  switch (lang_code(lang.bytes[0], lang.bytes[1])) {
+    case lang_code('d', 'e'):
+      if (region_is(region, "CH") || region_is(region, "LI")) return alternative ? kLowQuotes : kSwissGuillemets;
+      return alternative ? kInwardGuillemets : kLowQuotes;
+    case lang_code('c', 's'):
+    case lang_code('s', 'k'):
+    case lang_code('s', 'l'):
+      return alternative ? kInwardGuillemets : kLowQuotes;
+    case lang_code('d', 'a'):
+      return alternative ? kInwardGuillemets : kDefaultQuotes;
+    case lang_code('e', 't'):
+    case lang_code('i', 's'):
+    case lang_code('l', 't'):
+    case lang_code('l', 'v'):
+      return kLowQuotes;
+    case lang_code('f', 'r'):
+      if (alternative) return kDefaultQuotes;
+      return region_is(region, "CH") ? kSwissFrenchQuotes : kFrenchQuotes;
+    case lang_code('i', 't'):
+      return alternative ? kDefaultQuotes : kItalianQuotes;
+    case lang_code('l', 'a'):
+      return alternative ? kFrenchQuotes : kItalianQuotes;
+    case lang_code('e', 's'):
+      return !region || region_is(region, "ES") ? kItalianQuotes : kDefaultQuotes;
+    case lang_code('g', 'l'):
+    case lang_code('u', 'k'):
+      return kItalianQuotes;
+    case lang_code('e', 'l'):
+      return kGreekQuotes;
+    case lang_code('r', 'u'):
+      return kRussianQuotes;
+    case lang_code('n', 'b'):
+    case lang_code('n', 'n'):
+    case lang_code('n', 'o'):
+      return alternative ? kLowQuotes : kNorwegianQuotes;
+    case lang_code('f', 'i'):
+    case lang_code('s', 'v'):
+      return alternative ? kNordicAlternative : kNordicQuotes;
+    case lang_code('b', 's'):
+    case lang_code('h', 'e'):
+      return kNordicQuotes;
+    case lang_code('h', 'u'):
+    case lang_code('p', 'l'):
+    case lang_code('r', 'o'):
+      return kPolishQuotes;
+    case lang_code('h', 'r'):
+      return kCroatianQuotes;
+    case lang_code('b', 'g'):
+      return kBulgarianQuotes;
+    case lang_code('a', 'r'):
+      return alternative ? kRtlQuotes : kArabicQuotes;
+    case lang_code('d', 'v'):
+    case lang_code('f', 'a'):
+    case lang_code('k', 's'):
+    case lang_code('p', 'a'):
+    case lang_code('p', 's'):
+    case lang_code('s', 'd'):
+    case lang_code('u', 'g'):
+    case lang_code('u', 'r'):
+    case lang_code('y', 'i'):
+      return kRtlQuotes;
+    default:
+      return kDefaultQuotes;
+  }
+}
+
+// ASCII answers directly; the rest asks ICU's property tables.
+bool quote_is_numeric(char32_t c) {
+  if (c < 0x80) return c >= '0' && c <= '9';
+  int8_t type = u_charType(static_cast<UChar32>(c));
+  return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
+// U+FFFC stands for an inline object, which an apostrophe may follow as it follows a letter.
+bool quote_is_alphabetic(char32_t c) {
+  if (c < 0x80) return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+  return c == 0xFFFC || u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
+}
+
+// Opening brackets, white space and line breaks are followed by an opening quote.
+bool quote_opens_after(char32_t c) {
+  if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r') || c == '(' || c == '[' || c == '{';
+  return c == 0x85 || c == 0x2028 || c == 0x2029 || u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
+}
+
+}  // namespace
+
+SmartQuotes SmartQuotes::get(const Smart<SmartQuoteDict>& quotes, Lang lang, std::optional<Region> region,
+                             bool alternative) {
+  SmartQuotes out = language_quotes(lang, region, alternative);
+  if (quotes.is_custom()) {
+    const SmartQuoteDict& dict = quotes.custom_value();
+    if (dict.single.is_custom()) {
+      out.single_open = dict.single.custom_value().open.view();
+      out.single_close = dict.single.custom_value().close.view();
+    }
+    if (dict.double_.is_custom()) {
+      out.double_open = dict.double_.custom_value().open.view();
+      out.double_close = dict.double_.custom_value().close.view();
+    }
+  }
+  return out;
+}
+
+std::string_view SmartQuoter::quote(std::optional<char32_t> before, const SmartQuotes& quotes, bool double_) {
+  char32_t c = before.value_or(U' ');
+  // The innermost open quote: 0 none, 1 single, 2 double.
+  int top = m_count == 0 ? 0 : (m_double >> (m_count - 1) & 1) + 1;
+  bool same = top == (double_ ? 2 : 1);
+  if (!same && quote_is_numeric(c)) return double_ ? "″" : "′";
+  if (!double_ && top != 1 && quote_is_alphabetic(c)) return "’";
+  if (same && !quote_opens_after(c)) {
+    m_count--;
+    m_double &= (uint32_t{1} << m_count) - 1;
+    return quotes.close(double_);
+  }
+  if (m_count < kMaxDepth) {
+    if (double_) m_double |= uint32_t{1} << m_count;
+    m_count++;
+  }
+  return quotes.open(double_);
+}
+
+SharedString SmartQuoter::quote_elem(const SmartQuoteElem& elem, StyleChain styles, std::optional<char32_t> before) {
+  bool double_ = elem.double_with(styles);
+  if (!elem.enabled_with(styles)) return SharedString(double_ ? "\"" : "'");
+  Locale locale = Locale::get_in(styles);
+  Smart<SmartQuoteDict> quotes = elem.quotes_with(styles);
+  SmartQuotes set = SmartQuotes::get(quotes, locale.lang, locale.region, elem.alternative_with(styles));
+  return SharedString(quote(before, set, double_));
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "runel/library/foundations/element_gen.h"
 #include "runel/library/foundations/native.h"
 #include "runel/library/foundations/str_options.h"
+#include "runel/library/text/translations.h"
 
 namespace runel {
 
@@ -510,8 +511,8 @@ Scope marker_elem_scope() {
   define_element(scope, NoteElem::vtable());
   return scope;
 }
-SharedString marker_elem_local_name(std::string_view lang, std::optional<std::string_view> region) {
-  return localized_term("marker", lang, region);
+std::string_view marker_elem_local_name(Lang lang, std::optional<Region> region) {
+  return localized_str(lang, region, "marker");
 }
 
 const FieldVtable kMarkerElemFields[] = {

@@ -29,6 +29,8 @@ class Args;
 class CastInfo;
 class StyleChain;
 class Styles;
+struct Lang;
+struct Region;
 class Value;
 struct Engine;
 
@@ -88,9 +90,9 @@ struct ContentVtable {
   // Takes the element's fields from the arguments; what is left is rejected by the caller.
   Construct construct = nullptr;
   Set set = nullptr;
-  // The element's term in a language and region ("Section" for a heading in English); null for
-  // elements without one.
-  SharedString (*local_name)(std::string_view lang, std::optional<std::string_view> region) = nullptr;
+  // The element's name in a language and region ("Section" for a heading in English), static
+  // text; null for elements without one.
+  std::string_view (*local_name)(Lang lang, std::optional<Region> region) = nullptr;
   // The element's implementation of the capability with this type identity, or null.
   const void* (*capability)(u128 type_id) = nullptr;
   // Releases a box whose last handle went away: the header's heap words, the fields, the box.

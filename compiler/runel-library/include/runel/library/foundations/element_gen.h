@@ -27,9 +27,6 @@ std::vector<NativeParamInfo> element_params(const ContentVtable& element);
 // Binds an element function under the element's name, for the scopes of elements with parts.
 void define_element(Scope& scope, const ContentVtable& element);
 
-// The term of an element for a language and optional region, falling back to English.
-SharedString localized_term(std::string_view element, std::string_view lang, std::optional<std::string_view> region);
-
 // A variadic field as the language's array.
 template <class T>
 Value values_of(const std::vector<T>& items) {

@@ -1,11 +1,12 @@
-// Lang, Region and WritingScript: which natural language, region and writing script a text is
-// in, as ISO codes.
+// Lang, Region, WritingScript and Locale: which natural language, region and writing script a
+// text is in, as ISO codes.
 //
 // Plain byte values that own nothing; copy them freely and read them from any thread.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,8 @@
 #include "runel/utils/hash.h"
 
 namespace runel {
+
+class StyleChain;
 
 // An ISO 639 language code of two or three ASCII letters, lower-cased.
 struct Lang {
@@ -56,6 +59,21 @@ struct WritingScript {
   void hash(StableHasher& h) const { h.write_str(as_str()); }
   std::string debug() const { return "WritingScript(" + std::string(as_str()) + ")"; }
   friend bool operator==(const WritingScript&, const WritingScript&) = default;
+};
+
+// A language with an optional region, as the text element's `lang` and `region` settings give it.
+struct Locale {
+  Lang lang;
+  std::optional<Region> region;
+
+  // The text settings in force in the chain: English and no region where nothing sets them.
+  static Locale get_in(StyleChain styles);
+  // "en", "de-CH".
+  SharedString rfc_3066() const;
+
+  void hash(StableHasher& h) const;
+  std::string debug() const;
+  friend bool operator==(const Locale&, const Locale&) = default;
 };
 
 // Each from a string (or a symbol's text), checked by its parse; each turns back into its code.
