@@ -17,6 +17,7 @@
 #include "runel/library/gen/foundations/selector.gen.h"
 #include "runel/library/introspection/introspector.h"
 #include "runel/library/introspection/location_value.h"
+#include "introspector_stub.h"
 #include "test_elements.h"
 
 namespace runel {
@@ -452,10 +453,10 @@ TEST(Selector, HashAndEqualityAreStructural) {
 // --- Unique resolution
 
 // Answers every unique query with the one content it was given.
-class OneElementIntrospector final : public Introspector {
+class OneElementIntrospector final : public testing_stub::StubIntrospector {
  public:
   explicit OneElementIntrospector(Content content) : m_content(std::move(content)) {}
-  std::vector<Content> query(const Selector&) const override { return {m_content}; }
+  QueryResult query(const Selector&) const override { return QueryResult{m_content}; }
   std::optional<Content> query_first(const Selector&) const override { return m_content; }
   MessageResult<Content> query_unique(const Selector&) const override { return m_content; }
 
