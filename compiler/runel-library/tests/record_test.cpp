@@ -6,7 +6,7 @@
 
 #include "runel/library/engine/route.h"
 #include "runel/library/engine/sink.h"
-#include "introspector_stub.h"
+#include "runel/library/introspection/introspector.h"
 
 namespace runel {
 namespace record_test {
@@ -21,7 +21,7 @@ const Span kMeasured = Span::from_raw(0x0001'0000'0000'0031);
 const Span kElem = Span::from_raw(0x0001'0000'0000'0032);
 
 // Finds location 50 for key 1 and nothing else.
-class KeyIntrospector final : public testing_stub::StubIntrospector {
+class KeyIntrospector final : public EmptyIntrospector {
  public:
   std::optional<Location> locator(u128 key, Location) const override {
     if (key == 1) return Location(u128{50});

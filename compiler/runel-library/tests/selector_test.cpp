@@ -17,7 +17,6 @@
 #include "runel/library/gen/foundations/selector.gen.h"
 #include "runel/library/introspection/introspector.h"
 #include "runel/library/introspection/location_value.h"
-#include "introspector_stub.h"
 #include "test_elements.h"
 
 namespace runel {
@@ -453,7 +452,7 @@ TEST(Selector, HashAndEqualityAreStructural) {
 // --- Unique resolution
 
 // Answers every unique query with the one content it was given.
-class OneElementIntrospector final : public testing_stub::StubIntrospector {
+class OneElementIntrospector final : public EmptyIntrospector {
  public:
   explicit OneElementIntrospector(Content content) : m_content(std::move(content)) {}
   QueryResult query(const Selector&) const override { return QueryResult{m_content}; }

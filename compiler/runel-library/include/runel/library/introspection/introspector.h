@@ -97,8 +97,9 @@ class Introspector {
 SharedString label_missing_message(Label label);
 SharedString label_repeated_message(Label label);
 
-// The introspector of no document: no elements, labels or pages.
-class EmptyIntrospector final : public Introspector {
+// The introspector of no document: no elements, labels or pages. Not final, so that a test can
+// answer a few operations differently and leave the rest empty.
+class EmptyIntrospector : public Introspector {
  public:
   static const EmptyIntrospector& shared();
 

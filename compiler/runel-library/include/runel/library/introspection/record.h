@@ -1,17 +1,16 @@
 // Recording introspections: `record_introspection` answers a question against the engine's
 // introspector and leaves its record in the engine's sink; the kinds of question defined so far.
 //
-// A kind K (the `Introspect` trait) is a plain immutable struct with
-//   using Output = ...;                                   hashable and copyable
-//   static constexpr std::string_view kName;              the debug name
-//   static constexpr std::array<std::string_view, N> kFieldNames;
-//   auto fields() const;                                  std::tie of the fields, in order
-//   Output introspect(Engine&, const Introspector&) const;
-//   CompilerDiagnostic diagnose(const Observations<Output>&) const;
-// `RecordedKind<K>` is the one generic shared form. Only sources that record include this header.
+// A kind of record is a plain immutable struct that meets `Introspect`: its output type, its debug
+// name and field names, `fields()` (std::tie of the fields in declaration order), `introspect`
+// (the answer against an introspector) and `diagnose` (the warning when the answers did not
+// settle). `RecordedKind<K>` is the one generic shared form. Only sources that record include
+// this header.
 #pragma once
 
 #include <array>
+#include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -49,6 +48,16 @@ SharedString format_observations(std::string_view noun, const Observations<T>& o
   return format_observation_texts(noun, texts);
 }
 
+template <class K>
+concept Introspect = requires(const K& kind, Engine& engine, const Introspector& introspector,
+                              const Observations<typename K::Output>& observations) {
+  { K::kName } -> std::convertible_to<std::string_view>;
+  { K::kFieldNames.size() } -> std::convertible_to<size_t>;
+  kind.fields();
+  { kind.introspect(engine, introspector) } -> std::same_as<typename K::Output>;
+  { kind.diagnose(observations) } -> std::same_as<CompilerDiagnostic>;
+};
+
 namespace record_detail {
 
 std::string debug_field(u128 v);
@@ -64,7 +73,7 @@ void hash_field(StableHasher& h, const T& v) {
 
 }  // namespace record_detail
 
-template <class K>
+template <Introspect K>
 class RecordedKind final : public RecordedIntrospection {
  public:
   explicit RecordedKind(K kind) : m_kind(std::move(kind)) {}
@@ -105,7 +114,7 @@ class RecordedKind final : public RecordedIntrospection {
 
 // Answers `record` against the engine's introspector, pushes its record and returns the answer
 // (an error answer too: the record is kept all the same).
-template <class K>
+template <Introspect K>
 typename K::Output record_introspection(Engine& engine, K record) {
   typename K::Output output = record.introspect(engine, introspector_of(engine));
   engine.sink.introspection(std::make_shared<const RecordedKind<K>>(std::move(record)));
