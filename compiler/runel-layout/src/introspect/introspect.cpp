@@ -11,13 +11,13 @@ namespace runel {
 
 namespace {
 
-// What the walk saw, in order: an element's first start, or an end.
+// What the walk saw, in order: an element's first start, or an end. The element is borrowed from
+// its tag in the pages, which outlive the build, so that recording an event touches no count.
 struct IntrospectEvent {
-  // Null content for an end.
-  Content elem;
-  PagedPosition position;
+  // Null for an end.
+  const Content* elem;
   Location location;
-  bool is_start;
+  PagedPosition position;
 };
 
 using IntrospectEventList = std::vector<IntrospectEvent>;
@@ -28,6 +28,7 @@ class IntrospectBuilder {
  public:
   explicit IntrospectBuilder(PagedIntrospector::Index& index) : m_index(index) {}
 
+  void reserve(size_t starts, size_t ends);
   void walk_page(const Frame& frame, NonZero<uint64_t> page);
   void finish();
 
@@ -49,6 +50,35 @@ class IntrospectBuilder {
   absl::flat_hash_set<Location, IntrospectLocationHash> m_seen;
   absl::flat_hash_map<Location, std::vector<IntrospectEventList>, IntrospectLocationHash> m_insertions;
 };
+
+// How many introspectable start and end tags the pages hold, so that the build reserves its
+// tables once instead of growing them.
+std::pair<size_t, size_t> count_tags(std::span<const Page> pages) {
+  size_t starts = 0;
+  size_t ends = 0;
+  std::vector<std::span<const FrameEntry>> pending;
+  for (const Page& page : pages) pending.push_back(page.frame.items());
+  while (!pending.empty()) {
+    std::span<const FrameEntry> items = pending.back();
+    pending.pop_back();
+    for (const auto& [pos, item] : items) {
+      if (const GroupItem* group = item.as_group()) {
+        pending.push_back(group->frame.items());
+      } else if (const Tag* tag = std::get_if<Tag>(&item.value); tag && tag->flags().introspectable) {
+        (tag->as_start() ? starts : ends)++;
+      }
+    }
+  }
+  return {starts, ends};
+}
+
+void IntrospectBuilder::reserve(size_t starts, size_t ends) {
+  m_sink.reserve(starts + ends);
+  m_seen.reserve(starts);
+  m_index.keys.reserve(ends);
+  m_index.elems_index.reserve(starts);
+  m_index.elems.reserve(starts);
+}
 
 void IntrospectBuilder::walk_page(const Frame& frame, NonZero<uint64_t> page) {
   std::vector<Level> stack;
@@ -85,18 +115,16 @@ void IntrospectBuilder::visit_tag(const Tag& tag, Point pos, NonZero<uint64_t> p
   if (!tag.flags().introspectable) return;
   if (const Tag::End* end = tag.as_end()) {
     m_index.keys[end->key].push_back(end->location);
-    m_sink.push_back(IntrospectEvent{Content(), PagedPosition{page, pos}, end->location, false});
+    m_sink.push_back(IntrospectEvent{nullptr, end->location, PagedPosition{page, pos}});
     return;
   }
   Location location = tag.location();
   // An element split over several frames keeps the position of its first start.
   if (!m_seen.insert(location).second) return;
-  m_sink.push_back(IntrospectEvent{tag.as_start()->elem, PagedPosition{page, pos}, location, true});
+  m_sink.push_back(IntrospectEvent{&tag.as_start()->elem, location, PagedPosition{page, pos}});
 }
 
 void IntrospectBuilder::finish() {
-  m_index.elems_index.reserve(m_seen.size());
-  m_index.elems.reserve(m_seen.size());
   visit_events(std::move(m_sink));
 }
 
@@ -111,16 +139,16 @@ void IntrospectBuilder::visit_events(IntrospectEventList top) {
       stack.pop_back();
       continue;
     }
-    IntrospectEvent& event = events[next++];
-    if (!event.is_start) {
+    const IntrospectEvent& event = events[next++];
+    if (!event.elem) {
       auto it = m_index.elems_index.find(event.location);
       if (it != m_index.elems_index.end()) it->second.end = m_index.elems.size();
       continue;
     }
     const size_t i = m_index.elems.size();
     m_index.elems_index.insert_or_assign(event.location, ElemSpan{i, i + 1});
-    if (const BoxLabel& label = event.elem.header().label) m_index.labels[*label].push_back(i);
-    m_index.elems.emplace_back(std::move(event.elem), event.position);
+    if (const BoxLabel& label = event.elem->header().label) m_index.labels[*label].push_back(i);
+    m_index.elems.emplace_back(*event.elem, event.position);
 
     auto found = m_insertions.find(event.location);
     if (found == m_insertions.end()) continue;
@@ -144,6 +172,8 @@ PagedIntrospector PagedIntrospector::new_(std::span<const Page> pages) {
   index->page_numberings.reserve(pages.size());
   index->page_supplements.reserve(pages.size());
   IntrospectBuilder builder(*index);
+  auto [starts, ends] = count_tags(pages);
+  builder.reserve(starts, ends);
   uint64_t number = 1;
   for (const Page& page : pages) {
     index->page_numberings.push_back(page.numbering);
