@@ -17,6 +17,7 @@ packages=(
   libpng-dev libjpeg62-turbo-dev    # raster images: PNG (with its chunk reader) and JPEG
   libgif-dev libwebp-dev            # raster images: GIF (first frame) and WebP (with its demuxer)
   libexif-dev                       # raster images: EXIF orientation and resolution
+  libabsl-dev                       # flat hash maps and one-inline small vectors of introspection
 )
 
 missing=()

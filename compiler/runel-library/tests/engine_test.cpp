@@ -14,6 +14,7 @@
 
 #include "runel/library/engine/route.h"
 #include "runel/library/engine/sink.h"
+#include "runel/library/introspection/record.h"
 #include "runel/syntax/path.h"
 
 namespace runel {
@@ -105,14 +106,14 @@ TEST(Sink, ExtendFillsOnlyTheRoomLeftForValues) {
   }
 }
 
-struct Marker final : Introspect {
-  explicit Marker(int id) : id(id) {}
-  int id;
-};
+IntrospectHandle marker(u128 id) {
+  return std::make_shared<const RecordedKind<MeasureIntrospection>>(
+      MeasureIntrospection{id, Location(id), Span::detached(), Span::detached()});
+}
 
 TEST(Sink, MergingAnotherSinkKeepsOrderAndDropsRepeatedWarnings) {
-  auto a = std::make_shared<const Marker>(1);
-  auto b = std::make_shared<const Marker>(2);
+  IntrospectHandle a = marker(1);
+  IntrospectHandle b = marker(2);
 
   Sink sink;
   sink.introspection(a);

@@ -11,7 +11,7 @@ namespace frame_test {
 Point pt(double x, double y) { return Point(Abs::raw(x), Abs::raw(y)); }
 Size sz(double w, double h) { return Size(Abs::raw(w), Abs::raw(h)); }
 
-FrameItem tag_item(u128 key) { return FrameItem{Tag{Tag::Kind::End, Location(key), key}}; }
+FrameItem tag_item(u128 key) { return FrameItem{Tag::end(Location(key), key)}; }
 FrameItem link_item() { return FrameItem{LinkItem{nullptr, sz(1, 1)}}; }
 
 Frame with_tags(FrameKind kind, int count) {

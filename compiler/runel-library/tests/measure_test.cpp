@@ -14,6 +14,7 @@
 #include "runel/library/foundations/styles.h"
 #include "runel/library/gen/foundations/target.gen.h"
 #include "runel/library/introspection/locator.h"
+#include "runel/library/introspection/split_locator.h"
 #include "runel/library/layout/frame.h"
 #include "runel/library/text/text_elem.h"
 
@@ -34,7 +35,7 @@ struct Seen {
   int calls = 0;
   Size size;
   Axes<bool> expand;
-  std::optional<Locator> locator;
+  std::optional<Resolved> locator;
   std::optional<Target> target;
 };
 Seen g_seen;
@@ -45,7 +46,7 @@ SourceResult<Frame> region_frame(Engine&, const Content&, const Locator& locator
   g_seen.calls++;
   g_seen.size = size;
   g_seen.expand = expand;
-  g_seen.locator = locator;
+  g_seen.locator = locator.resolve();
   g_seen.target = TargetElem::get_target(styles);
   Abs width = std::isfinite(size.x.to_raw()) ? size.x : Abs::pt(5);
   Abs height = std::isfinite(size.y.to_raw()) ? size.y : Abs::pt(7);
@@ -125,7 +126,8 @@ TEST_F(Measure, LaysOutPagedWithALocatorFromTheCallersLocation) {
   ASSERT_TRUE(run({pos(content())}, known()).is_ok());
   EXPECT_EQ(g_seen.target, std::optional<Target>(Target::Paged));
   ASSERT_TRUE(g_seen.locator.has_value());
-  EXPECT_EQ(g_seen.locator->measured_at(), std::optional<Location>(kHere));
+  ASSERT_NE(g_seen.locator->as_measure(), nullptr);
+  EXPECT_EQ(g_seen.locator->as_measure()->anchor, kHere);
 }
 
 TEST_F(Measure, NeedsBothStylesAndLocation) {

@@ -41,7 +41,7 @@ TEST(NativeRules, EveryTargetShowsContextAndHidesUpdates) {
   Content context = pack(ContextElem{Func::native(record)}).located(Location(7));
   Content metadata = pack(MetadataElem{Value(int64_t{1})});
   Content update = pack(StateUpdateElem{Str("key")});
-  Content counted = pack(CounterUpdateElem{Value(Str("page"))});
+  Content counted = Counter(CounterKey::page()).update(Span::detached(), CounterUpdate());
   Content prefix = pack(PrefixInfo{Location(3)});
   for (Target target : {Target::Paged, Target::Html, Target::Bundle}) {
     SCOPED_TRACE(std::string(name_of(target)));

@@ -452,10 +452,10 @@ TEST(Selector, HashAndEqualityAreStructural) {
 // --- Unique resolution
 
 // Answers every unique query with the one content it was given.
-class OneElementIntrospector final : public Introspector {
+class OneElementIntrospector final : public EmptyIntrospector {
  public:
   explicit OneElementIntrospector(Content content) : m_content(std::move(content)) {}
-  std::vector<Content> query(const Selector&) const override { return {m_content}; }
+  QueryResult query(const Selector&) const override { return QueryResult{m_content}; }
   std::optional<Content> query_first(const Selector&) const override { return m_content; }
   MessageResult<Content> query_unique(const Selector&) const override { return m_content; }
 

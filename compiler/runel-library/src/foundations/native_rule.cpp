@@ -30,6 +30,15 @@ SourceResult<Content> show_context(const Content& content, Engine& engine, Style
   return display(std::move(value));
 }
 
+// The counter's value where the element ended up, shown as content.
+SourceResult<Content> show_counter_display(const Content& content, Engine& engine, StyleChain styles) {
+  const CounterDisplayElem& elem = unpack<CounterDisplayElem>(content);
+  Context context(content.header().location, styles);
+  Value value = RUNEL_TRY(elem.counter.display(engine, context, content.span(), elem.numbering,
+                                               Smart<LocatableSelector>::auto_(), elem.both));
+  return display(std::move(value));
+}
+
 SourceResult<Content> show_nothing(const Content&, Engine&, StyleChain) { return Content::empty(); }
 
 SourceResult<Content> reject_asset(const Content& content, Engine&, StyleChain) {
@@ -44,11 +53,11 @@ SourceResult<Content> NativeShowRule::apply(const Content& content, Engine& engi
   return rule(content, engine, styles);
 }
 
-// TODO: the counter-display rule joins these with the counters' display.
 NativeRuleMap NativeRuleMap::new_() {
   NativeRuleMap map;
   for (Target target : {Target::Paged, Target::Html, Target::Bundle}) {
     map.insert(ContextElem::vtable(), target, show_context);
+    map.insert(CounterDisplayElem::vtable(), target, show_counter_display);
     map.insert(CounterUpdateElem::vtable(), target, show_nothing);
     map.insert(StateUpdateElem::vtable(), target, show_nothing);
     map.insert(MetadataElem::vtable(), target, show_nothing);

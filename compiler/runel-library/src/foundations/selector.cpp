@@ -16,6 +16,7 @@
 #include "runel/library/foundations/styles.h"
 #include "runel/library/introspection/introspector.h"
 #include "runel/library/introspection/location_value.h"
+#include "runel/library/introspection/record.h"
 #include "runel/utils/fatal.h"
 
 namespace runel {
@@ -409,8 +410,7 @@ SourceResult<Location> LocatableSelector::resolve_unique(Engine& engine, const C
   if (const Location* location = m_selector.as<Location>()) return *location;
   HintedResult<void> known = context.introspect();
   if (known.is_err()) return Err(known.error().into_diagnostics(span));
-  engine.sink.introspection(std::make_shared<QueryUniqueIntrospection>(m_selector, span));
-  MessageResult<Content> found = introspector_of(engine).query_unique(m_selector);
+  MessageResult<Content> found = record_introspection(engine, QueryUniqueIntrospection{m_selector, span});
   if (found.is_err()) return Err(Diagnostics{CompilerDiagnostic::error_at(span, found.release_error())});
   const std::optional<Location>& location = found->header().location;
   if (!location) fatal("internal error: the introspector returned an element without a location");

@@ -153,8 +153,22 @@ std::string Frame::debug() const {
   return out + "]";
 }
 
+const TagFlags& Tag::flags() const {
+  if (const Start* start = as_start()) return start->flags;
+  return as_end()->flags;
+}
+
+Location Tag::location() const {
+  if (const End* end = as_end()) return end->location;
+  const BoxLocation& location = as_start()->elem.header().location;
+  if (!location) fatal("internal error: a start tag's element has no location");
+  return *location;
+}
+
 std::string Tag::debug() const {
-  return kind == Kind::Start ? "Start(" + location.debug() + ")" : "End(" + location.debug() + ")";
+  if (const End* end = as_end()) return "End(" + end->location.debug() + ")";
+  const BoxLocation& location = as_start()->elem.header().location;
+  return "Start(" + (location ? location->debug() : std::string("unlocated")) + ")";
 }
 
 std::string FrameItem::debug() const {

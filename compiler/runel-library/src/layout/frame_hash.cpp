@@ -71,14 +71,7 @@ void hash_items(StableHasher& h, std::span<const FrameEntry> entries) {
       }
       case FrameItem::Kind::Link: write_size(h, std::get<LinkItem>(item.value).size); break;
       case FrameItem::Kind::Tag: {
-        const auto& tag = std::get<Tag>(item.value);
-        h.write_usize(static_cast<uint64_t>(tag.kind));
-        if (tag.kind == Tag::Kind::End) {
-          h.write_u128(tag.location.raw());
-          h.write_u128(tag.key);
-        }
-        h.write_u8(0);
-        h.write_u8(0);
+        std::get<Tag>(item.value).hash(h);
         break;
       }
     }
@@ -86,6 +79,18 @@ void hash_items(StableHasher& h, std::span<const FrameEntry> entries) {
 }
 
 }  // namespace
+
+void Tag::hash(StableHasher& h) const {
+  h.write_usize(static_cast<uint64_t>(kind()));
+  if (const Start* start = as_start()) {
+    start->elem.hash(h);
+  } else {
+    h.write_u128(as_end()->location.raw());
+    h.write_u128(as_end()->key);
+  }
+  h.write_u8(flags().introspectable ? 1 : 0);
+  h.write_u8(flags().tagging ? 1 : 0);
+}
 
 u128 Frame::items_hash() const {
   return m_items->hash.get_or_insert_with([&] {

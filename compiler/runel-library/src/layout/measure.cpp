@@ -5,6 +5,7 @@
 #include "runel/library/foundations/styles.h"
 #include "runel/library/gen/foundations/target.gen.h"
 #include "runel/library/introspection/locator.h"
+#include "runel/library/introspection/split_locator.h"
 #include "runel/library/layout/axes.h"
 #include "runel/library/layout/frame.h"
 #include "runel/library/layout/size.h"
@@ -32,9 +33,10 @@ SourceResult<Dict> measure(Engine& engine, Context& context, Span span, Smart<Le
 
   auto location = context.location();
   if (location.is_err()) return Err(location.error().into_diagnostics(span));
-  // Derived from the calling element, so measured content keeps locations stable between runs
-  // without taking over those of the content's real occurrence.
-  Locator locator = Locator::measure(location.value());
+  // Measured content finds its locations among the previous document's elements near the calling
+  // one, so it never takes over those of the content's real occurrence by hashing.
+  LocatorLink link = LocatorLink::measure(content.span(), location.value());
+  Locator locator(0, &link);
 
   // Measured content is laid out as pages would lay it out, whatever the document's target.
   Styles paged_target = Styles::from(TargetElem::set_target(Target::Paged));

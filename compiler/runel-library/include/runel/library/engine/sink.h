@@ -21,14 +21,9 @@
 
 namespace runel {
 
-// A record that a later introspection pass reads back.
-// TODO: its operations come with introspection; until then a sink only stores and forwards these.
-class Introspect {
- public:
-  virtual ~Introspect() = default;
-};
-
-using IntrospectHandle = std::shared_ptr<const Introspect>;
+// A recorded question about the layout (introspection/introspect.h), shared and immutable.
+class RecordedIntrospection;
+using IntrospectHandle = std::shared_ptr<const RecordedIntrospection>;
 // A value shown by the editor's tracing, with the styles in effect where it was produced.
 using TracedValue = std::pair<Value, std::optional<Styles>>;
 

@@ -3,10 +3,11 @@
 // A plain 16-byte value that owns nothing; copy it freely and share it across threads. Two
 // locations are equal exactly when their hashes are; hashing writes the 128 bits as one u128.
 //
-// TODO: introspection fills this in (where the element ends up, on which page); until then
-// a location is only its hash.
+// Locations are derived by hashing along the path of layout calls (see locator.h), never numbered
+// in document order, so the same element gets the same location in every layout iteration.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "runel/utils/hash.h"
@@ -18,6 +19,8 @@ class Location {
   constexpr explicit Location(u128 hash) : m_hash(hash) {}
 
   constexpr u128 raw() const { return m_hash; }
+  // A second stable location for a derived copy of the element: the hash of this one then `n`.
+  Location variant(uint64_t n) const;
 
   template <class H>
   void hash(H& h) const {

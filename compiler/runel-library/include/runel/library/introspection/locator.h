@@ -1,34 +1,67 @@
-// Locator: where the elements of a layout get their locations from.
+// Locator: where the elements of a layout get their stable locations from.
 //
-// TODO: the full locator, which hands out locations as layout walks the content and splits for
-// children, comes with introspection. For now a locator only says what it was derived from: the
-// root of a layout, or the location of the element that measures content, so that content laid
-// out only for measuring gets locations apart from its real occurrence and yet stable between
-// runs. A plain value that owns nothing; copy it freely and share it across threads.
+// Every layout routine receives a Locator from its caller, splits it and asks the SplitLocator for
+// one child locator per child (`next`) or for the Location of an element it places
+// (`next_location`). A locator is a local hash plus a borrowed link to the outer path; the outer
+// part is resolved once per link and cached, so no element rehashes the whole path.
+//
+// Locator is a 32-byte value that owns nothing: copy it freely, but it must not outlive the
+// LocatorLink it points at. A LocatorLink belongs to the layout call that creates it and may be read
+// from several threads (its slot fills once). A SplitLocator is confined to one thread. The link
+// and the split locator live in split_locator.h, which only layout routines need.
 #pragma once
 
-#include <optional>
+#include <cstdint>
+#include <variant>
 
 #include "runel/library/introspection/location.h"
+#include "runel/syntax/span.h"
+#include "runel/utils/hash.h"
 
 namespace runel {
 
+class LocatorLink;
+
+// A locator's full identity: the hash of its path, or the measurement its path runs through.
+struct Resolved {
+  enum class Kind : uint8_t { Hash, Measure };
+  struct Measure {
+    Span measure_span;
+    Location anchor;
+    friend bool operator==(const Measure&, const Measure&) = default;
+  };
+
+  std::variant<u128, Measure> value;
+
+  Kind kind() const { return static_cast<Kind>(value.index()); }
+  const u128* as_hash() const { return std::get_if<u128>(&value); }
+  const Measure* as_measure() const { return std::get_if<Measure>(&value); }
+  void hash(StableHasher& h) const;
+
+  friend bool operator==(const Resolved&, const Resolved&) = default;
+};
+
+class SplitLocator;
+
 class Locator {
  public:
-  // The locator of a layout from the top.
-  static Locator root() { return Locator(std::nullopt); }
-  // A locator for content laid out only to be measured at `location`.
-  static Locator measure(Location location) { return Locator(location); }
+  // The locator of a layout from the top: local hash 0, no link.
+  static Locator root() { return Locator(0, nullptr); }
+  Locator(u128 local, const LocatorLink* outer) : m_local(local), m_outer(outer) {}
 
-  // The location a measuring locator derives from; null for the root.
-  std::optional<Location> measured_at() const { return m_measured_at; }
+  u128 local() const { return m_local; }
+  const LocatorLink* outer() const { return m_outer; }
+
+  // Defined in split_locator.h.
+  SplitLocator split() const;
+  // The full identity: the local hash folded into the link's resolution.
+  Resolved resolve() const;
 
   friend bool operator==(const Locator&, const Locator&) = default;
 
  private:
-  explicit Locator(std::optional<Location> measured_at) : m_measured_at(measured_at) {}
-
-  std::optional<Location> m_measured_at;
+  u128 m_local;
+  const LocatorLink* m_outer;
 };
 
 }  // namespace runel

@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "runel/library/foundations/content.h"
 #include "runel/library/foundations/label.h"
 #include "runel/library/introspection/location.h"
 #include "runel/library/layout/align.h"
@@ -110,13 +111,42 @@ struct GroupItem {
   explicit GroupItem(Frame frame) : frame(std::move(frame)) {}
 };
 
-// An introspection tag: an element's start (carrying its content once content exists here) or
-// its end, with the element's location and key.
+// Whether introspection reads a tag, and whether tagged output (accessible export) reads it.
+struct TagFlags {
+  bool introspectable = true;
+  bool tagging = true;
+  friend bool operator==(const TagFlags&, const TagFlags&) = default;
+};
+
+// An introspection tag: an element's start, carrying the located element, or its end, carrying
+// its location and the key its location was derived from. A tag whose introspectable flag is off
+// is invisible to introspection.
 struct Tag {
   enum class Kind : uint8_t { Start, End };
-  Kind kind = Kind::End;
-  Location location = Location(0);
-  u128 key = 0;
+  struct Start {
+    Content elem;
+    TagFlags flags;
+  };
+  struct End {
+    Location location;
+    u128 key;
+    TagFlags flags;
+  };
+
+  std::variant<Start, End> value;
+
+  // The start of an element, which must carry a location.
+  static Tag start(Content elem, TagFlags flags = {}) { return Tag{Start{std::move(elem), flags}}; }
+  static Tag end(Location location, u128 key, TagFlags flags = {}) { return Tag{End{location, key, flags}}; }
+
+  Kind kind() const { return static_cast<Kind>(value.index()); }
+  const Start* as_start() const { return std::get_if<Start>(&value); }
+  const End* as_end() const { return std::get_if<End>(&value); }
+  const TagFlags& flags() const;
+  // The element's location; a start tag of an unlocated element is an internal error.
+  Location location() const;
+  // The kind, the element's hash or the end's location and key, then both flags.
+  void hash(StableHasher& h) const;
   std::string debug() const;
 };
 

@@ -1,0 +1,81 @@
+// The paged introspector over 1,000 pages holding 10,000 tagged elements in nested groups:
+// building it, a cached query, and issuing locations. Goals: building under 0.3 µs per element, a
+// cached query under 100 ns, `next_location` under 50 ns.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "runel/layout/introspect.h"
+#include "runel/library/engine/engine.h"
+#include "runel/library/engine/route.h"
+#include "runel/library/engine/sink.h"
+#include "runel/library/foundations/symbol_elem.h"
+#include "runel/library/introspection/split_locator.h"
+
+namespace {
+
+using namespace runel;
+
+constexpr int kPages = 1000;
+constexpr int kPerPage = 10;
+
+// Each page: three levels of groups, the elements spread over them, every other one labelled.
+std::vector<Page> make_pages() {
+  std::vector<Page> pages;
+  u128 next = 1;
+  for (int p = 0; p < kPages; p++) {
+    Frame levels[3] = {Frame::soft(Size()), Frame::soft(Size()), Frame::soft(Size())};
+    for (int e = 0; e < kPerPage; e++) {
+      Content elem = SymbolElem::packed("x");
+      if (e % 2 == 0) elem = std::move(elem).labelled(Label::from_name("even"));
+      Location at(next * 0x9E3779B97F4A7C15ULL);
+      next++;
+      Frame& frame = levels[e % 3];
+      frame.push(Point(), FrameItem{Tag::start(std::move(elem).located(at))});
+      frame.push(Point(), FrameItem{Tag::end(at, at.raw())});
+    }
+    levels[1].push(Point(), FrameItem::group(GroupItem(levels[2])));
+    levels[0].push(Point(), FrameItem::group(GroupItem(levels[1])));
+    Page page;
+    page.frame = levels[0];
+    pages.push_back(std::move(page));
+  }
+  return pages;
+}
+
+void BM_IntrospectBuild(benchmark::State& state) {
+  std::vector<Page> pages = make_pages();
+  for (auto _ : state) {
+    PagedIntrospector introspector = PagedIntrospector::new_(pages);
+    benchmark::DoNotOptimize(introspector);
+  }
+  state.SetItemsProcessed(state.iterations() * kPages * kPerPage);
+}
+BENCHMARK(BM_IntrospectBuild)->Unit(benchmark::kMillisecond);
+
+void BM_IntrospectCachedQuery(benchmark::State& state) {
+  PagedIntrospector introspector = PagedIntrospector::new_(make_pages());
+  const Selector selector = Selector::elem(SymbolElem::vtable());
+  benchmark::DoNotOptimize(introspector.query(selector));
+  for (auto _ : state) benchmark::DoNotOptimize(introspector.query(selector));
+}
+BENCHMARK(BM_IntrospectCachedQuery);
+
+void BM_NextLocation(benchmark::State& state) {
+  Sink sink;
+  Route route = Route::root();
+  Engine engine{sink, route};
+  const Locator outer(7, nullptr);
+  LocatorLink link = LocatorLink::outer(outer);
+  Locator locator(3, &link);
+  u128 key = 0;
+  for (auto _ : state) {
+    // A fresh splitter every 1,000 elements, as a layout call would have.
+    SplitLocator split = locator.split();
+    for (int i = 0; i < 1000; i++) benchmark::DoNotOptimize(split.next_location(engine, ++key % 64, Span::detached()));
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_NextLocation);
+
+}  // namespace

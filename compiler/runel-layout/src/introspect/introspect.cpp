@@ -1,0 +1,253 @@
+#include "runel/layout/introspect.h"
+
+#include <variant>
+
+#include "introspect/index.h"
+#include "runel/library/layout/transform.h"
+#include "runel/timing/timing.h"
+#include "runel/utils/fatal.h"
+
+namespace runel {
+
+namespace {
+
+// What the walk saw, in order: an element's first start, or an end. The element is borrowed from
+// its tag in the pages, which outlive the build, so that recording an event touches no count.
+struct IntrospectEvent {
+  // Null for an end.
+  const Content* elem;
+  Location location;
+  PagedPosition position;
+};
+
+using IntrospectEventList = std::vector<IntrospectEvent>;
+
+// Walks the frames of the pages and splices the insertions. Both walks keep their own stacks, so
+// nesting depth costs heap, never the thread's stack.
+class IntrospectBuilder {
+ public:
+  explicit IntrospectBuilder(PagedIntrospector::Index& index) : m_index(index) {}
+
+  void reserve(size_t starts, size_t ends);
+  void walk_page(const Frame& frame, NonZero<uint64_t> page);
+  void finish();
+
+ private:
+  struct Level {
+    std::span<const FrameEntry> items;
+    size_t next;
+    Transform ts;
+    // The parent location of the group this level walks, when it has one.
+    std::optional<Location> parent;
+  };
+
+  void visit_tag(const Tag& tag, Point pos, NonZero<uint64_t> page);
+  void visit_events(IntrospectEventList events);
+
+  PagedIntrospector::Index& m_index;
+  IntrospectEventList m_sink;
+  std::vector<IntrospectEventList> m_saved;
+  absl::flat_hash_set<Location, IntrospectLocationHash> m_seen;
+  absl::flat_hash_map<Location, std::vector<IntrospectEventList>, IntrospectLocationHash> m_insertions;
+};
+
+// How many introspectable start and end tags the pages hold, so that the build reserves its
+// tables once instead of growing them.
+std::pair<size_t, size_t> count_tags(std::span<const Page> pages) {
+  size_t starts = 0;
+  size_t ends = 0;
+  std::vector<std::span<const FrameEntry>> pending;
+  for (const Page& page : pages) pending.push_back(page.frame.items());
+  while (!pending.empty()) {
+    std::span<const FrameEntry> items = pending.back();
+    pending.pop_back();
+    for (const auto& [pos, item] : items) {
+      if (const GroupItem* group = item.as_group()) {
+        pending.push_back(group->frame.items());
+      } else if (const Tag* tag = std::get_if<Tag>(&item.value); tag && tag->flags().introspectable) {
+        (tag->as_start() ? starts : ends)++;
+      }
+    }
+  }
+  return {starts, ends};
+}
+
+void IntrospectBuilder::reserve(size_t starts, size_t ends) {
+  m_sink.reserve(starts + ends);
+  m_seen.reserve(starts);
+  m_index.keys.reserve(ends);
+  m_index.elems_index.reserve(starts);
+  m_index.elems.reserve(starts);
+}
+
+void IntrospectBuilder::walk_page(const Frame& frame, NonZero<uint64_t> page) {
+  std::vector<Level> stack;
+  stack.push_back(Level{frame.items(), 0, Transform::identity(), std::nullopt});
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    if (level.next == level.items.size()) {
+      if (level.parent) {
+        if (m_saved.empty()) fatal("internal error: expected insertion to have been started");
+        IntrospectEventList inserted = std::exchange(m_sink, std::move(m_saved.back()));
+        m_saved.pop_back();
+        m_insertions[*level.parent].push_back(std::move(inserted));
+      }
+      stack.pop_back();
+      continue;
+    }
+    const auto& [pos, item] = level.items[level.next++];
+    if (const GroupItem* group = item.as_group()) {
+      Transform ts = level.ts.pre_concat(Transform::translate(pos.x, pos.y).pre_concat(group->transform));
+      std::optional<Location> parent;
+      if (group->parent) {
+        parent = group->parent->location;
+        m_saved.push_back(std::exchange(m_sink, IntrospectEventList()));
+      }
+      // `level` is not used past this point: the push may move it.
+      stack.push_back(Level{group->frame.items(), 0, ts, parent});
+      continue;
+    }
+    if (const Tag* tag = std::get_if<Tag>(&item.value)) visit_tag(*tag, pos.transform(level.ts), page);
+  }
+}
+
+void IntrospectBuilder::visit_tag(const Tag& tag, Point pos, NonZero<uint64_t> page) {
+  if (!tag.flags().introspectable) return;
+  if (const Tag::End* end = tag.as_end()) {
+    m_index.keys[end->key].push_back(end->location);
+    m_sink.push_back(IntrospectEvent{nullptr, end->location, PagedPosition{page, pos}});
+    return;
+  }
+  Location location = tag.location();
+  // An element split over several frames keeps the position of its first start.
+  if (!m_seen.insert(location).second) return;
+  m_sink.push_back(IntrospectEvent{&tag.as_start()->elem, location, PagedPosition{page, pos}});
+}
+
+void IntrospectBuilder::finish() {
+  visit_events(std::move(m_sink));
+}
+
+void IntrospectBuilder::visit_events(IntrospectEventList top) {
+  // Event lists being visited, each with the position of its next event; an element's insertions
+  // are visited right after its start, list by list.
+  std::vector<std::pair<IntrospectEventList, size_t>> stack;
+  stack.emplace_back(std::move(top), 0);
+  while (!stack.empty()) {
+    auto& [events, next] = stack.back();
+    if (next == events.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const IntrospectEvent& event = events[next++];
+    if (!event.elem) {
+      auto it = m_index.elems_index.find(event.location);
+      if (it != m_index.elems_index.end()) it->second.end = m_index.elems.size();
+      continue;
+    }
+    const size_t i = m_index.elems.size();
+    m_index.elems_index.insert_or_assign(event.location, ElemSpan{i, i + 1});
+    if (const BoxLabel& label = event.elem->header().label) m_index.labels[*label].push_back(i);
+    m_index.elems.emplace_back(*event.elem, event.position);
+
+    auto found = m_insertions.find(event.location);
+    if (found == m_insertions.end()) continue;
+    std::vector<IntrospectEventList> lists = std::move(found->second);
+    m_insertions.erase(found);
+    // Pushed in reverse, so the first list is visited first; `events` is not used past here.
+    for (auto list = lists.rbegin(); list != lists.rend(); ++list) stack.emplace_back(std::move(*list), 0);
+  }
+}
+
+}  // namespace
+
+PagedIntrospector::PagedIntrospector(std::unique_ptr<Index> index) : m_index(std::move(index)) {}
+PagedIntrospector::PagedIntrospector(PagedIntrospector&&) noexcept = default;
+PagedIntrospector& PagedIntrospector::operator=(PagedIntrospector&&) noexcept = default;
+PagedIntrospector::~PagedIntrospector() = default;
+
+PagedIntrospector PagedIntrospector::new_(std::span<const Page> pages) {
+  TimingScope timing("introspect pages");
+  auto index = std::make_unique<Index>();
+  index->page_numberings.reserve(pages.size());
+  index->page_supplements.reserve(pages.size());
+  IntrospectBuilder builder(*index);
+  auto [starts, ends] = count_tags(pages);
+  builder.reserve(starts, ends);
+  uint64_t number = 1;
+  for (const Page& page : pages) {
+    index->page_numberings.push_back(page.numbering);
+    index->page_supplements.push_back(page.supplement);
+    builder.walk_page(page.frame, *NonZero<uint64_t>::make(number++));
+  }
+  builder.finish();
+  index->pages = pages.empty() ? 1 : pages.size();
+  return PagedIntrospector(std::move(index));
+}
+
+std::optional<PagedPosition> PagedIntrospector::paged_position(Location location) const {
+  if (const auto* entry = m_index->entry(location)) return entry->second;
+  return std::nullopt;
+}
+
+QueryResult PagedIntrospector::query_labelled() const {
+  QueryResult out;
+  for (const auto& [elem, position] : m_index->elems) {
+    if (elem.header().label) out.push(elem);
+  }
+  return out;
+}
+
+size_t PagedIntrospector::label_count(Label label) const {
+  auto it = m_index->labels.find(label);
+  return it == m_index->labels.end() ? 0 : it->second.size();
+}
+
+std::optional<Location> PagedIntrospector::locator(u128 key, Location anchor) const {
+  auto it = m_index->keys.find(key);
+  if (it == m_index->keys.end() || it->second.empty()) return std::nullopt;
+  const size_t a = m_index->index_of(anchor);
+  // Unsigned wrap-around ranks every candidate at or after the anchor before every one before it.
+  std::optional<Location> best;
+  size_t best_distance = 0;
+  for (Location candidate : it->second) {
+    const size_t distance = m_index->index_of(candidate) - a;
+    if (!best || distance < best_distance) {
+      best = candidate;
+      best_distance = distance;
+    }
+  }
+  return best;
+}
+
+std::optional<NonZero<uint64_t>> PagedIntrospector::pages() const { return NonZero<uint64_t>::make(m_index->pages); }
+
+std::optional<NonZero<uint64_t>> PagedIntrospector::page(Location location) const {
+  if (const auto* entry = m_index->entry(location)) return entry->second.page;
+  return std::nullopt;
+}
+
+std::optional<DocumentPosition> PagedIntrospector::position(Location location) const {
+  if (const auto* entry = m_index->entry(location)) return DocumentPosition(entry->second);
+  return std::nullopt;
+}
+
+const Numbering* PagedIntrospector::page_numbering(Location location) const {
+  const auto* entry = m_index->entry(location);
+  if (!entry) return nullptr;
+  const size_t page = entry->second.page.get() - 1;
+  if (page >= m_index->page_numberings.size() || !m_index->page_numberings[page]) return nullptr;
+  return &*m_index->page_numberings[page];
+}
+
+const Content* PagedIntrospector::page_supplement(Location location) const {
+  const auto* entry = m_index->entry(location);
+  if (!entry) return nullptr;
+  const size_t page = entry->second.page.get() - 1;
+  if (page >= m_index->page_supplements.size()) return nullptr;
+  return &m_index->page_supplements[page];
+}
+
+bool PagedIntrospector::is_link_target(Location location) const { return m_index->link_targets.contains(location); }
+
+}  // namespace runel

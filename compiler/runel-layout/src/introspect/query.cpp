@@ -1,0 +1,213 @@
+// The selector queries of the paged introspector and their cache.
+#include <algorithm>
+#include <mutex>
+#include <set>
+
+#include "introspect/index.h"
+#include "runel/layout/introspect.h"
+#include "runel/utils/fatal.h"
+#include "runel/utils/stack.h"
+
+namespace runel {
+
+namespace {
+
+// Where an element index sits in a list in document order: found at `pos`, or not found with
+// `pos` list elements below it.
+struct OrderedSearch {
+  bool found;
+  size_t pos;
+};
+
+OrderedSearch ordered_search(const PagedIntrospector::Index& index, const QueryResult& list, size_t target) {
+  std::span<const Content> items = list.as_slice();
+  auto it = std::lower_bound(items.begin(), items.end(), target,
+                             [&](const Content& c, size_t t) { return index.index_of_content(c) < t; });
+  const size_t pos = static_cast<size_t>(it - items.begin());
+  return {it != items.end() && index.index_of_content(*it) == target, pos};
+}
+
+QueryResult result_slice(const QueryResult& list, size_t from, size_t to) {
+  QueryResult out;
+  if (to <= from) return out;
+  out.reserve(to - from);
+  out.extend(list.as_slice().subspan(from, to - from));
+  return out;
+}
+
+// Deeply nested selectors query their members on fresh stack segments instead of overflowing.
+constexpr size_t kQueryRedZone = 64 * 1024 * stack::kScale;
+constexpr size_t kQuerySegment = 1024 * 1024 * stack::kScale;
+
+}  // namespace
+
+size_t PagedIntrospector::Index::index_of_content(const Content& content) const {
+  const BoxLocation& location = content.header().location;
+  if (!location) fatal("internal error: a queried element has no location");
+  return index_of(*location);
+}
+
+std::optional<QueryResult> QueryCache::get(u128 hash) const {
+  std::shared_lock lock(m_lock);
+  auto it = m_entries.find(hash);
+  if (it == m_entries.end()) return std::nullopt;
+  return it->second;
+}
+
+void QueryCache::insert(u128 hash, QueryResult result) {
+  std::unique_lock lock(m_lock);
+  m_entries.insert_or_assign(hash, std::move(result));
+}
+
+QueryResult PagedIntrospector::query(const Selector& selector) const {
+  const u128 hash = hash128(selector);
+  if (std::optional<QueryResult> cached = m_index->queries.get(hash)) return std::move(*cached);
+  QueryResult result = stack::maybe_grow(kQueryRedZone, kQuerySegment, [&]() -> QueryResult {
+    const Index& index = *m_index;
+    switch (selector.kind()) {
+      case Selector::Kind::Elem: {
+        QueryResult out;
+        for (const auto& [elem, position] : index.elems) {
+          if (selector.matches(elem)) out.push(elem);
+        }
+        return out;
+      }
+      case Selector::Kind::Location: {
+        if (const auto* entry = index.entry(*selector.as<Location>())) return QueryResult{entry->first};
+        return {};
+      }
+      case Selector::Kind::Label: {
+        QueryResult out;
+        auto it = index.labels.find(*selector.as<Label>());
+        if (it == index.labels.end()) return out;
+        out.reserve(it->second.size());
+        for (size_t i : it->second) out.push(index.elems[i].first);
+        return out;
+      }
+      case Selector::Kind::Regex:
+      case Selector::Kind::Can: return {};
+      case Selector::Kind::Or: {
+        std::set<size_t> indices;
+        for (const Selector& member : *selector.as<Selector::Or>()->selectors) {
+          QueryResult part = query(member);
+          for (const Content& c : part.as_slice()) indices.insert(index.index_of_content(c));
+        }
+        QueryResult out;
+        out.reserve(indices.size());
+        for (size_t i : indices) out.push(index.elems[i].first);
+        return out;
+      }
+      case Selector::Kind::And: {
+        std::vector<QueryResult> parts;
+        for (const Selector& member : *selector.as<Selector::And>()->selectors) parts.push_back(query(member));
+        if (parts.empty()) return {};
+        auto shortest = std::min_element(parts.begin(), parts.end(),
+                                         [](const QueryResult& a, const QueryResult& b) { return a.size() < b.size(); });
+        QueryResult base = std::move(*shortest);
+        parts.erase(shortest);
+        QueryResult out;
+        for (const Content& c : base.as_slice()) {
+          const size_t i = index.index_of_content(c);
+          bool everywhere = std::all_of(parts.begin(), parts.end(),
+                                        [&](const QueryResult& other) { return ordered_search(index, other, i).found; });
+          if (everywhere) out.push(c);
+        }
+        return out;
+      }
+      case Selector::Kind::Before: {
+        const Selector::Before& before = *selector.as<Selector::Before>();
+        QueryResult list = query(*before.selector);
+        std::optional<Content> end = query_first(*before.end);
+        if (!end) return list;
+        OrderedSearch at = ordered_search(index, list, index.index_of_content(*end));
+        const size_t split = at.found && before.inclusive ? at.pos + 1 : at.pos;
+        return result_slice(list, 0, split);
+      }
+      case Selector::Kind::After: {
+        const Selector::After& after = *selector.as<Selector::After>();
+        QueryResult list = query(*after.selector);
+        std::optional<Content> start = query_first(*after.start);
+        if (!start) return list;
+        OrderedSearch at = ordered_search(index, list, index.index_of_content(*start));
+        const size_t split = at.found && !after.inclusive ? at.pos + 1 : at.pos;
+        return result_slice(list, split, list.size());
+      }
+      case Selector::Kind::Within: {
+        const Selector::Within& within = *selector.as<Selector::Within>();
+        QueryResult list = query(*within.selector);
+        QueryResult ancestors = query(*within.ancestor);
+        QueryResult out;
+        size_t bound = 0;
+        for (const Content& ancestor : ancestors.as_slice()) {
+          size_t start = kNoIndex;
+          size_t end = kNoIndex;
+          if (auto it = index.elems_index.find(*ancestor.header().location); it != index.elems_index.end()) {
+            start = it->second.index;
+            end = it->second.end;
+          }
+          OrderedSearch at = ordered_search(index, list, start);
+          const size_t lower = at.found ? at.pos + 1 : at.pos;
+          const size_t upper = ordered_search(index, list, end).pos;
+          if (upper < lower) continue;
+          const size_t from = std::max(lower, bound);
+          const size_t to = std::max(upper, bound);
+          if (to > from) out.extend(list.as_slice().subspan(from, to - from));
+          bound = to;
+        }
+        return out;
+      }
+    }
+    return {};
+  });
+  m_index->queries.insert(hash, result);
+  return result;
+}
+
+std::optional<Content> PagedIntrospector::query_first(const Selector& selector) const {
+  if (const Location* location = selector.as<Location>()) {
+    if (const auto* entry = m_index->entry(*location)) return entry->first;
+    return std::nullopt;
+  }
+  if (const Label* label = selector.as<Label>()) {
+    auto it = m_index->labels.find(*label);
+    if (it == m_index->labels.end() || it->second.empty()) return std::nullopt;
+    return m_index->elems[*std::min_element(it->second.begin(), it->second.end())].first;
+  }
+  QueryResult all = query(selector);
+  if (all.empty()) return std::nullopt;
+  return all[0];
+}
+
+MessageResult<Content> PagedIntrospector::query_unique(const Selector& selector) const {
+  if (const Location* location = selector.as<Location>()) {
+    if (const auto* entry = m_index->entry(*location)) return entry->first;
+    return Err(SharedString("element does not exist in the document"));
+  }
+  if (const Label* label = selector.as<Label>()) {
+    MessageResult<const Content*> found = query_label(*label);
+    if (found.is_err()) return Err(found.release_error());
+    return **found;
+  }
+  QueryResult all = query(selector);
+  if (all.size() == 1) return all[0];
+  if (all.empty()) return Err(SharedString("selector does not match any element"));
+  return Err(SharedString("selector matches multiple elements"));
+}
+
+MessageResult<const Content*> PagedIntrospector::query_label(Label label) const {
+  auto it = m_index->labels.find(label);
+  const size_t count = it == m_index->labels.end() ? 0 : it->second.size();
+  if (count == 0) return Err(label_missing_message(label));
+  if (count > 1) return Err(label_repeated_message(label));
+  return &m_index->elems[it->second[0]].first;
+}
+
+size_t PagedIntrospector::query_count_before(const Selector& selector, Location end) const {
+  QueryResult list = query(selector);
+  const size_t i = m_index->index_of(end);
+  if (i == kNoIndex) return list.size();
+  OrderedSearch at = ordered_search(*m_index, list, i);
+  return at.found ? at.pos + 1 : at.pos;
+}
+
+}  // namespace runel

@@ -1,0 +1,358 @@
+#include "runel/layout/introspect.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runel/library/engine/engine.h"
+#include "runel/library/engine/route.h"
+#include "runel/library/engine/sink.h"
+#include "runel/library/foundations/symbol_elem.h"
+#include "runel/library/gen/layout/container.gen.h"
+#include "runel/library/introspection/record.h"
+#include "runel/library/introspection/split_locator.h"
+#include "runel/library/introspection/tag.h"
+#include "runel/library/layout/transform.h"
+
+namespace runel {
+namespace introspect_test {
+
+// Symbols and blocks: two element kinds, each located by the number given.
+Content sym(u128 at, std::optional<std::string_view> label = std::nullopt) {
+  Content c = SymbolElem::packed("x").located(Location(at));
+  if (label) c = std::move(c).labelled(Label::from_name(*label));
+  return c;
+}
+Content block(u128 at) { return BlockElem::packed(Content::empty()).located(Location(at)); }
+
+const Selector kSyms = Selector::elem(SymbolElem::vtable());
+const Selector kBlocks = Selector::elem(BlockElem::vtable());
+
+Selector loc(u128 at) { return Selector::location(Location(at)); }
+LocatableSelector locatable(Selector s) { return *LocatableSelector::from_selector(std::move(s)); }
+
+// A frame described item by item.
+class FrameBuilder {
+ public:
+  FrameBuilder& start(Content c, Point at = Point(), TagFlags flags = {}) {
+    m_frame.push(at, FrameItem{Tag::start(std::move(c), flags)});
+    return *this;
+  }
+  FrameBuilder& end(u128 at, u128 key = 0, TagFlags flags = {}) {
+    m_frame.push(Point(), FrameItem{Tag::end(Location(at), key, flags)});
+    return *this;
+  }
+  // An element: its start, then its end, keyed by its location.
+  FrameBuilder& elem(Content c) {
+    u128 at = c.header().location->raw();
+    return start(std::move(c)).end(at, at);
+  }
+  FrameBuilder& group(Frame inner, std::optional<u128> parent = std::nullopt, Point at = Point(),
+                      Transform ts = Transform::identity()) {
+    GroupItem g(std::move(inner));
+    g.transform = ts;
+    if (parent) g.parent = GroupParent{Location(*parent)};
+    m_frame.push(at, FrameItem::group(std::move(g)));
+    return *this;
+  }
+  Frame frame() const { return m_frame; }
+  Page page() const {
+    Page p;
+    p.frame = m_frame;
+    return p;
+  }
+
+ private:
+  Frame m_frame = Frame::soft(Size());
+};
+
+std::vector<u128> locations(const QueryResult& list) {
+  std::vector<u128> out;
+  for (const Content& c : list.as_slice()) out.push_back(c.header().location->raw());
+  return out;
+}
+
+using Locs = std::vector<u128>;
+
+PagedIntrospector build(std::vector<Page> pages) { return PagedIntrospector::new_(pages); }
+
+// --- Building
+
+TEST(PagedIntrospector, AnElementSplitOverPagesIsReportedOnItsFirstPageOnce) {
+  Content a = sym(1);
+  PagedIntrospector in = build({FrameBuilder().elem(sym(9)).page(), FrameBuilder().start(a, Point(Abs::pt(2), Abs::pt(3))).page(),
+                                FrameBuilder().start(a).end(1).page()});
+  EXPECT_EQ(locations(in.query(kSyms)), (Locs{9, 1}));
+  EXPECT_EQ(in.page(Location(u128{1})), NonZero<uint64_t>::make(2));
+  std::optional<PagedPosition> at = in.paged_position(Location(u128{1}));
+  ASSERT_TRUE(at);
+  EXPECT_EQ(at->point, Point(Abs::pt(2), Abs::pt(3)));
+  EXPECT_EQ(in.pages(), NonZero<uint64_t>::make(3));
+}
+
+TEST(PagedIntrospector, GroupsAttachedToAParentFollowItWithTheirOwnPlace) {
+  // The parent 1 sits on page 1; its group, with 3 inside, comes on page 2 after 2.
+  Frame inside = FrameBuilder().elem(sym(3)).frame();
+  PagedIntrospector in = build({FrameBuilder().elem(sym(1)).elem(sym(4)).page(),
+                                FrameBuilder().elem(sym(2)).group(inside, 1, Point(Abs::pt(10), Abs::pt(0)),
+                                                                  Transform::translate(Abs::pt(1), Abs::pt(1)))
+                                    .page()});
+  EXPECT_EQ(locations(in.query(kSyms)), (Locs{1, 3, 4, 2}));
+  EXPECT_EQ(in.page(Location(u128{3})), NonZero<uint64_t>::make(2));
+  // Mapped by the group's transform, then moved by the item's position.
+  EXPECT_EQ(in.paged_position(Location(u128{3}))->point, Point(Abs::pt(11), Abs::pt(1)));
+}
+
+TEST(PagedIntrospector, TagsWithTheFlagOffLeaveNoTrace) {
+  const TagFlags off{false, true};
+  PagedIntrospector in = build({FrameBuilder()
+                                    .start(block(1))
+                                    .start(sym(2), Point(), off)
+                                    .end(2, 77, off)
+                                    .elem(sym(3))
+                                    .end(1, 1, off)
+                                    .elem(sym(4))
+                                    .page()});
+  EXPECT_EQ(locations(in.query(kSyms)), (Locs{3, 4}));
+  EXPECT_EQ(in.page(Location(u128{2})), std::nullopt);
+  EXPECT_EQ(in.locator(77, Location(u128{3})), std::nullopt);
+  // The block's end went unseen, so its extent covers itself alone.
+  EXPECT_EQ(locations(in.query(Selector(kSyms).within(locatable(loc(1))))), Locs{});
+}
+
+TEST(PagedIntrospector, NoPagesCountAsOnePageOfNothing) {
+  PagedIntrospector in = build({});
+  EXPECT_EQ(in.pages(), NonZero<uint64_t>::make(1));
+  EXPECT_TRUE(in.query(kSyms).empty());
+  EXPECT_EQ(in.page(Location(u128{1})), std::nullopt);
+  EXPECT_EQ(in.position(Location(u128{1})), std::nullopt);
+  EXPECT_EQ(in.page_numbering(Location(u128{1})), nullptr);
+  EXPECT_EQ(in.page_supplement(Location(u128{1})), nullptr);
+  EXPECT_EQ(in.locator(1, Location(u128{1})), std::nullopt);
+}
+
+TEST(PagedIntrospector, LocatorPrefersTheNearestFollowingCandidate) {
+  // Elements 0 to 20; those at 3, 9 and 15 ended with key 500.
+  FrameBuilder b;
+  for (u128 i = 0; i <= 20; i++) b.start(sym(100 + i)).end(100 + i, (i == 3 || i == 9 || i == 15) ? 500 : 100 + i);
+  PagedIntrospector in = build({b.page()});
+  EXPECT_EQ(in.locator(500, Location(u128{110})), Location(u128{115}));
+  EXPECT_EQ(in.locator(500, Location(u128{120})), Location(u128{103}));
+  EXPECT_EQ(in.locator(500, Location(u128{109})), Location(u128{109}));
+  // An anchor not in the document ranks everything the same: the first candidate wins.
+  EXPECT_EQ(in.locator(500, Location(u128{999})), Location(u128{103}));
+  EXPECT_EQ(in.locator(501, Location(u128{110})), std::nullopt);
+}
+
+TEST(PagedIntrospector, PageFactsComeFromTheElementsPage) {
+  Page numbered = FrameBuilder().elem(sym(1)).page();
+  numbered.numbering = Numbering::pattern(Str("i"));
+  numbered.supplement = sym(50);
+  Page plain = FrameBuilder().elem(sym(2)).page();
+  PagedIntrospector in = build({numbered, plain});
+  ASSERT_NE(in.page_numbering(Location(u128{1})), nullptr);
+  EXPECT_EQ(*in.page_numbering(Location(u128{1})), Numbering::pattern(Str("i")));
+  EXPECT_EQ(in.page_numbering(Location(u128{2})), nullptr);
+  ASSERT_NE(in.page_supplement(Location(u128{1})), nullptr);
+  EXPECT_EQ(in.page_supplement(Location(u128{1}))->header().location, Location(u128{50}));
+  EXPECT_EQ(in.link_anchor(Location(u128{1})), nullptr);
+  EXPECT_EQ(in.document(Location(u128{1})), std::nullopt);
+  EXPECT_EQ(in.path(Location(u128{1})), nullptr);
+}
+
+TEST(PagedIntrospector, LabelsAreCountedAndListed) {
+  PagedIntrospector in = build({FrameBuilder().elem(sym(1, "a")).elem(sym(2)).elem(sym(3, "b")).elem(sym(4, "a")).page()});
+  EXPECT_EQ(in.label_count(Label::from_name("a")), 2u);
+  EXPECT_EQ(in.label_count(Label::from_name("none")), 0u);
+  EXPECT_EQ(locations(in.query_labelled()), (Locs{1, 3, 4}));
+  EXPECT_EQ(locations(in.query(Selector::label(Label::from_name("a")))), (Locs{1, 4}));
+}
+
+// --- Queries
+
+// Blocks 1 { 2 3 } 4 { 5 { 6 } 7 } 8 with symbols at 2, 3, 6, 7 and 8.
+PagedIntrospector nested() {
+  return build({FrameBuilder()
+                    .start(block(1))
+                    .elem(sym(2))
+                    .elem(sym(3, "third"))
+                    .end(1, 1)
+                    .start(block(4))
+                    .start(block(5))
+                    .elem(sym(6, "twice"))
+                    .end(5, 5)
+                    .elem(sym(7, "twice"))
+                    .end(4, 4)
+                    .elem(sym(8))
+                    .page()});
+}
+
+TEST(PagedQuery, BeforeAndAfterSplitAtTheBoundary) {
+  PagedIntrospector in = nested();
+  struct Case {
+    const char* name;
+    Selector selector;
+    Locs expected;
+  };
+  const Case cases[] = {
+      {"before, inclusive", kSyms.before(locatable(loc(6)), true), {2, 3, 6}},
+      {"before, exclusive", kSyms.before(locatable(loc(6)), false), {2, 3}},
+      {"before a boundary outside the list", kSyms.before(locatable(loc(5)), true), {2, 3}},
+      {"before nothing", kSyms.before(locatable(loc(99)), true), {2, 3, 6, 7, 8}},
+      {"after, inclusive", kSyms.after(locatable(loc(6)), true), {6, 7, 8}},
+      {"after, exclusive", kSyms.after(locatable(loc(6)), false), {7, 8}},
+      {"after a boundary outside the list", kSyms.after(locatable(loc(4)), false), {6, 7, 8}},
+      {"after nothing", kSyms.after(locatable(loc(99)), false), {2, 3, 6, 7, 8}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(locations(in.query(c.selector)), c.expected);
+  }
+}
+
+TEST(PagedQuery, OrAndAndKeepDocumentOrder) {
+  PagedIntrospector in = nested();
+  Selector twice = Selector::label(Label::from_name("twice"));
+  EXPECT_EQ(locations(in.query(Selector::any_of({twice, kBlocks, loc(6)}))), (Locs{1, 4, 5, 6, 7}));
+  EXPECT_EQ(locations(in.query(Selector::all_of({kSyms, kSyms}))), (Locs{2, 3, 6, 7, 8}));
+  EXPECT_EQ(locations(in.query(Selector::all_of({kSyms, twice}))), (Locs{6, 7}));
+  EXPECT_EQ(locations(in.query(Selector::all_of({kBlocks, twice}))), Locs{});
+  EXPECT_EQ(locations(in.query(Selector::all_of({}))), Locs{});
+}
+
+TEST(PagedQuery, WithinHoldsWhatIsNestedOnce) {
+  PagedIntrospector in = nested();
+  Selector all = Selector::any_of({kSyms, kBlocks});
+  // 1 holds 2 and 3, not itself nor the 4 right after its end.
+  EXPECT_EQ(locations(in.query(all.within(locatable(loc(1))))), (Locs{2, 3}));
+  // Ancestors 1, 4 and 5, where 5 sits in 4: each inner element once.
+  EXPECT_EQ(locations(in.query(all.within(locatable(Selector::any_of({loc(5), loc(1), loc(4)}))))), (Locs{2, 3, 5, 6, 7}));
+  EXPECT_EQ(locations(in.query(kSyms.within(locatable(loc(5))))), (Locs{6}));
+}
+
+TEST(PagedQuery, CountBeforeCountsUpToAndIncludingTheEnd) {
+  PagedIntrospector in = nested();
+  EXPECT_EQ(in.query_count_before(kSyms, Location(u128{6})), 3u);
+  EXPECT_EQ(in.query_count_before(kSyms, Location(u128{5})), 2u);
+  EXPECT_EQ(in.query_count_before(kSyms, Location(u128{99})), 5u);
+  EXPECT_EQ(in.query_count_before(kBlocks, Location(u128{1})), 1u);
+}
+
+TEST(PagedQuery, SingleAnswersAndTheirErrors) {
+  PagedIntrospector in = nested();
+  auto unique_error = [&](const Selector& s) { return in.query_unique(s).error().str(); };
+  EXPECT_EQ(unique_error(Selector::elem(TagElem::vtable())), "selector does not match any element");
+  EXPECT_EQ(unique_error(kSyms), "selector matches multiple elements");
+  EXPECT_EQ(unique_error(loc(99)), "element does not exist in the document");
+  EXPECT_EQ(unique_error(Selector::label(Label::from_name("twice"))),
+            "label `<twice>` occurs multiple times in the document");
+  EXPECT_EQ(unique_error(Selector::label(Label::from_name("gone"))), "label `<gone>` does not exist in the document");
+  EXPECT_EQ(in.query_unique(loc(3))->header().location, Location(u128{3}));
+  EXPECT_EQ((*in.query_label(Label::from_name("third")))->header().location, Location(u128{3}));
+  EXPECT_EQ(in.query_unique(Selector::label(Label::from_name("third")))->header().location, Location(u128{3}));
+
+  EXPECT_EQ(in.query_first(kSyms)->header().location, Location(u128{2}));
+  EXPECT_EQ(in.query_first(Selector::label(Label::from_name("twice")))->header().location, Location(u128{6}));
+  EXPECT_EQ(in.query_first(loc(99)), std::nullopt);
+}
+
+TEST(PagedQuery, ARepeatedQueryReturnsTheSameSharedList) {
+  PagedIntrospector in = nested();
+  QueryResult first = in.query(kSyms);
+  QueryResult again = in.query(kSyms);
+  EXPECT_EQ(first.as_slice().data(), again.as_slice().data());
+}
+
+TEST(EmptyIntrospector, KnowsNoElements) {
+  const Introspector& in = EmptyIntrospector::shared();
+  EXPECT_TRUE(in.query(kSyms).empty());
+  EXPECT_EQ(in.query_count_before(kSyms, Location(u128{1})), 0u);
+  EXPECT_EQ(in.query_label(Label::from_name("intro")).error().str(), "label `<intro>` does not exist in the document");
+  EXPECT_EQ(in.query_unique(kSyms).error().str(), "selector does not match any element");
+  EXPECT_EQ(in.pages(), std::nullopt);
+}
+
+// --- Measurement against a previous document
+
+TEST(MeasuredLocations, FindThePreviousDocumentsElementWithTheKey) {
+  // Elements 10 to 14; 11 and 13 ended with key 3.
+  FrameBuilder b;
+  for (u128 i = 10; i <= 14; i++) b.start(sym(i)).end(i, (i == 11 || i == 13) ? 3 : i);
+  PagedIntrospector previous = build({b.page()});
+  Sink sink;
+  Route route = Route::root();
+  Engine engine{sink, route};
+  engine.introspector = &previous;
+
+  LocatorLink link = LocatorLink::measure(Span::detached(), Location(u128{12}));
+  SplitLocator split = Locator(0, &link).split();
+  EXPECT_EQ(split.next_location(engine, 3, Span::detached()), Location(u128{13}));
+  engine.introspector = nullptr;
+  EXPECT_EQ(split.next_location(engine, 3, Span::detached()), Location(u128{12}));
+  EXPECT_EQ(sink.introspections().size(), 2u);
+}
+
+// --- Bad input
+
+// Drops a chain of nested groups from the outside in, one level at a time.
+void release_chain(Frame frame) {
+  while (!frame.items().empty()) {
+    const GroupItem* group = frame.items()[0].second.as_group();
+    if (!group) break;
+    Frame next = group->frame;
+    frame = std::move(next);
+  }
+}
+
+TEST(PagedIntrospector, DeepNestingCostsNoStack) {
+  constexpr int kDepth = 100000;
+  Frame chain = FrameBuilder().elem(sym(3)).frame();
+  for (int i = 0; i < kDepth; i++) {
+    // Every tenth group hangs off element 1, so insertions nest deeply as well.
+    chain = FrameBuilder().group(chain, i % 10 == 0 ? std::optional<u128>(1) : std::nullopt).frame();
+  }
+  std::vector<Page> pages{FrameBuilder().elem(sym(1)).group(chain).elem(sym(2)).page()};
+  {
+    PagedIntrospector in = PagedIntrospector::new_(pages);
+    EXPECT_EQ(locations(in.query(kSyms)), (Locs{1, 3, 2}));
+    EXPECT_EQ(in.page(Location(u128{3})), NonZero<uint64_t>::make(1));
+  }
+  pages.clear();
+  release_chain(std::move(chain));
+}
+
+TEST(PagedIntrospector, UnpairedTagsAndEmptyPagesAreHarmless) {
+  PagedIntrospector in = build({FrameBuilder().end(5, 5).page(), Page(),
+                                FrameBuilder().start(sym(1)).elem(sym(2)).page(), FrameBuilder().end(1, 1).end(1, 1).page(),
+                                FrameBuilder().group(FrameBuilder().elem(sym(3)).frame(), 99).page()});
+  // 3 hung off an element that never started: dropped with its group.
+  EXPECT_EQ(locations(in.query(kSyms)), (Locs{1, 2}));
+  EXPECT_EQ(locations(in.query(kSyms.within(locatable(loc(1))))), (Locs{2}));
+  EXPECT_EQ(in.locator(5, Location(u128{1})), Location(u128{5}));
+  EXPECT_EQ(in.pages(), NonZero<uint64_t>::make(5));
+}
+
+TEST(PagedIntrospector, ManyThreadsQueryOneIntrospector) {
+  PagedIntrospector in = nested();
+  std::vector<std::thread> threads;
+  std::vector<Locs> seen(8);
+  for (size_t t = 0; t < 8; t++) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 200; i++) {
+        Selector s = kSyms.before(locatable(loc(2 + (i % 7))), (i + t) % 2 == 0);
+        seen[t] = locations(in.query(s));
+        EXPECT_EQ(in.query_count_before(kSyms, Location(u128{6})), 3u);
+        EXPECT_TRUE(in.query_unique(loc(3)).is_ok());
+      }
+      seen[t] = locations(in.query(Selector::any_of({kSyms, kBlocks})));
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (const Locs& l : seen) EXPECT_EQ(l, (Locs{1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
+}  // namespace introspect_test
+}  // namespace runel

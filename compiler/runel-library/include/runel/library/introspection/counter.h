@@ -1,0 +1,201 @@
+// Counters: what a counter counts (CounterKey), its value (CounterState), a change to it
+// (CounterUpdate), the counter itself, and the page counter as page layout advances it.
+//
+// All of these are values: copying shares the selector, string or function they hold (reference
+// increments), a state of up to three numbers lives inline, and any thread may read them.
+//
+// TODO: values read at locations, the state sequence and the language methods come with the
+// counters; displaying fails until then.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+
+#include <absl/container/inlined_vector.h>
+
+#include "runel/library/diag.h"
+#include "runel/library/foundations/cast.h"
+#include "runel/library/foundations/content.h"
+#include "runel/library/foundations/func.h"
+#include "runel/library/foundations/nonzero.h"
+#include "runel/library/foundations/selector.h"
+#include "runel/library/foundations/styles.h"
+#include "runel/library/foundations/value.h"
+#include "runel/library/introspection/location.h"
+#include "runel/library/model/numbering.h"
+#include "runel/syntax/span.h"
+#include "runel/utils/shared_string.h"
+
+namespace runel {
+
+class Context;
+class Frame;
+struct Engine;
+
+class CounterKey {
+ public:
+  enum class Kind : uint8_t { Page, Selector, Str };
+
+  CounterKey() = default;  // the page counter
+  static CounterKey page() { return CounterKey(); }
+  static CounterKey selector(Selector selector) { return CounterKey(Repr(std::move(selector))); }
+  static CounterKey str(SharedString text) { return CounterKey(Repr(std::move(text))); }
+
+  Kind kind() const { return static_cast<Kind>(m_repr.index()); }
+  const Selector* as_selector() const { return std::get_if<Selector>(&m_repr); }
+  const SharedString* as_str() const { return std::get_if<SharedString>(&m_repr); }
+
+  void hash(StableHasher& h) const;
+  std::string debug() const;
+  friend bool operator==(const CounterKey&, const CounterKey&) = default;
+
+ private:
+  using Repr = std::variant<std::monostate, Selector, SharedString>;
+  explicit CounterKey(Repr repr) : m_repr(std::move(repr)) {}
+
+  Repr m_repr;
+};
+
+// A string (a symbol as its text), a label, the page element, another element function, a
+// location or a selector; anything else fails with the mismatch naming string, label, function,
+// location and selector.
+template <>
+struct Reflect<CounterKey> {
+  static CastInfo input();
+  static CastInfo output() { return input(); }
+  static bool castable(const Value& v);
+};
+template <>
+struct FromValue<CounterKey> {
+  static HintedResult<CounterKey> from_value(Value v);
+};
+// The page element's function, the selector, or the string.
+template <>
+struct IntoValue<CounterKey> {
+  static Value into_value(CounterKey key);
+};
+
+class CounterUpdate;
+
+// A counter's numbers, level 1 first; may be empty.
+class CounterState {
+ public:
+  using Numbers = absl::InlinedVector<uint64_t, 3>;
+
+  CounterState() = default;
+  explicit CounterState(Numbers numbers) : m_numbers(std::move(numbers)) {}
+  // One number: 1 for the page counter, 0 for the others.
+  static CounterState init(bool page);
+
+  const Numbers& numbers() const { return m_numbers; }
+  // Pads with zeros up to `level` (from 1), adds `by` there (saturating) and drops deeper numbers.
+  void step(NonZero<uint64_t> level, uint64_t by);
+  // Applies the update; on an error the state stays as it was.
+  SourceResult<void> update(Engine& engine, const CounterUpdate& update);
+  // The first number, 1 for an empty state.
+  uint64_t leading_number() const { return m_numbers.empty() ? 1 : m_numbers[0]; }
+  // "1, 2".
+  SharedString numbers_text() const;
+
+  void hash(StableHasher& h) const;
+  std::string debug() const;
+  friend bool operator==(const CounterState&, const CounterState&) = default;
+
+ private:
+  Numbers m_numbers;
+};
+
+// An integer or an array of non-negative integers; else the mismatch naming integer and array.
+template <>
+struct Reflect<CounterState> {
+  static CastInfo input();
+  static CastInfo output() { return CastInfo::type(types::array); }
+  static bool castable(const Value& v);
+};
+template <>
+struct FromValue<CounterState> {
+  static HintedResult<CounterState> from_value(Value v);
+};
+// An array of integers; a number at or above 2^63 becomes a float.
+template <>
+struct IntoValue<CounterState> {
+  static Value into_value(CounterState state);
+};
+
+class CounterUpdate {
+ public:
+  enum class Kind : uint8_t { Set, Step, Func };
+
+  // Step(1).
+  CounterUpdate() : m_repr(*NonZero<uint64_t>::make(1)) {}
+  static CounterUpdate set(CounterState state) { return CounterUpdate(Repr(std::move(state))); }
+  static CounterUpdate step(NonZero<uint64_t> level) { return CounterUpdate(Repr(level)); }
+  static CounterUpdate func(Func func) { return CounterUpdate(Repr(std::move(func))); }
+
+  Kind kind() const { return static_cast<Kind>(m_repr.index()); }
+  const CounterState* as_set() const { return std::get_if<CounterState>(&m_repr); }
+  const NonZero<uint64_t>* as_step() const { return std::get_if<NonZero<uint64_t>>(&m_repr); }
+  const Func* as_func() const { return std::get_if<Func>(&m_repr); }
+
+  void hash(StableHasher& h) const;
+  std::string debug() const;
+  friend bool operator==(const CounterUpdate&, const CounterUpdate&) = default;
+
+ private:
+  using Repr = std::variant<CounterState, NonZero<uint64_t>, Func>;
+  explicit CounterUpdate(Repr repr) : m_repr(std::move(repr)) {}
+
+  Repr m_repr;
+};
+
+// A function (a type or symbol through the function cast), or a state; else the mismatch naming
+// integer, array and function.
+template <>
+struct Reflect<CounterUpdate> {
+  static CastInfo input();
+  static CastInfo output() { return input(); }
+  static bool castable(const Value& v);
+};
+template <>
+struct FromValue<CounterUpdate> {
+  static HintedResult<CounterUpdate> from_value(Value v);
+};
+
+class Counter {
+ public:
+  explicit Counter(CounterKey key) : m_key(std::move(key)) {}
+
+  const CounterKey& key() const { return m_key; }
+
+  // An update element with this counter's key and the update, at `span` unless it has a span.
+  Content update(Span span, CounterUpdate update) const;
+  // The counter's value formatted by the numbering, at `at` or the context's location.
+  // TODO: fails with "displaying counters is not supported yet" until the counters come.
+  SourceResult<Value> display(Engine& engine, Context& context, Span span, Smart<Numbering> numbering,
+                              Smart<LocatableSelector> at, bool both) const;
+  // The value at a known location, formatted, as content; fails as `display` does for now.
+  SourceResult<Content> display_at(Engine& engine, Location location, StyleChain styles, const Numbering& numbering,
+                                   Span span) const;
+
+  void hash(StableHasher& h) const { m_key.hash(h); }
+  std::string debug() const { return "Counter(" + m_key.debug() + ")"; }
+  friend bool operator==(const Counter&, const Counter&) = default;
+
+ private:
+  CounterKey m_key;
+};
+
+// The page counter while page layout finishes pages: the physical position and the number shown.
+struct ManualPageCounter {
+  NonZero<uint64_t> physical = *NonZero<uint64_t>::make(1);
+  uint64_t logical = 1;
+
+  // Applies the page-counter updates whose start tags the frame holds, depth first; an update's
+  // error ends the walk.
+  SourceResult<void> visit(Engine& engine, const Frame& frame);
+  // After a finished page: both counts advance, the physical one saturating.
+  void step();
+};
+
+}  // namespace runel

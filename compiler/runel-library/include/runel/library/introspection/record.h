@@ -1,0 +1,158 @@
+// Recording introspections: `record_introspection` answers a question against the engine's
+// introspector and leaves its record in the engine's sink; the kinds of question defined so far.
+//
+// A kind of record is a plain immutable struct that meets `Introspect`: its output type, its debug
+// name and field names, `fields()` (std::tie of the fields in declaration order), `introspect`
+// (the answer against an introspector) and `diagnose` (the warning when the answers did not
+// settle). `RecordedKind<K>` is the one generic shared form. Only sources that record include
+// this header.
+#pragma once
+
+#include <array>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "runel/library/diag.h"
+#include "runel/library/engine/engine.h"
+#include "runel/library/foundations/block.h"
+#include "runel/library/foundations/content.h"
+#include "runel/library/foundations/selector.h"
+#include "runel/library/introspection/introspect.h"
+#include "runel/library/introspection/introspector.h"
+#include "runel/library/introspection/location.h"
+#include "runel/syntax/span.h"
+#include "runel/utils/hash.h"
+
+namespace runel {
+
+// What one record answered against each of the six introspectors of a history, in order.
+template <class T>
+using Observations = std::array<std::pair<const Introspector*, T>, 6>;
+
+// "the following <noun> were observed:" then "\n- run 1: <text>" ... "\n- final: <text>".
+SharedString format_observation_texts(std::string_view noun, const std::array<std::string, 6>& texts);
+
+template <class T, class F>
+SharedString format_observations(std::string_view noun, const Observations<T>& observations, F&& value_text) {
+  std::array<std::string, 6> texts;
+  for (size_t i = 0; i < 6; i++) texts[i] = std::string(value_text(observations[i].second));
+  return format_observation_texts(noun, texts);
+}
+
+template <class K>
+concept Introspect = requires(const K& kind, Engine& engine, const Introspector& introspector,
+                              const Observations<typename K::Output>& observations) {
+  { K::kName } -> std::convertible_to<std::string_view>;
+  { K::kFieldNames.size() } -> std::convertible_to<size_t>;
+  kind.fields();
+  { kind.introspect(engine, introspector) } -> std::same_as<typename K::Output>;
+  { kind.diagnose(observations) } -> std::same_as<CompilerDiagnostic>;
+};
+
+namespace record_detail {
+
+std::string debug_field(u128 v);
+std::string debug_field(Span span);
+std::string debug_field(const Selector& selector);
+inline std::string debug_field(Location location) { return location.debug(); }
+
+void hash_field(StableHasher& h, Span span);
+template <class T>
+void hash_field(StableHasher& h, const T& v) {
+  stable_hash(h, v);
+}
+
+}  // namespace record_detail
+
+template <Introspect K>
+class RecordedKind final : public RecordedIntrospection {
+ public:
+  explicit RecordedKind(K kind) : m_kind(std::move(kind)) {}
+
+  const K& kind() const { return m_kind; }
+
+  std::string describe() const override {
+    std::string out(K::kName);
+    out += " { ";
+    size_t i = 0;
+    std::apply(
+        [&](const auto&... field) {
+          ((out += fmt::format("{}{}: {}", i == 0 ? "" : ", ", K::kFieldNames[i], record_detail::debug_field(field)),
+            i++),
+           ...);
+        },
+        m_kind.fields());
+    out += " }";
+    return out;
+  }
+  u128 kind_id() const override { return kKindId; }
+  const void* as_any() const override { return &m_kind; }
+  // The stability test comes with the convergence check.
+  std::optional<CompilerDiagnostic> check(Engine&, const IntrospectorHistory&) const override { return std::nullopt; }
+  bool equals(const RecordedIntrospection& other) const override {
+    if (other.kind_id() != kKindId) return false;
+    return m_kind.fields() == static_cast<const K*>(other.as_any())->fields();
+  }
+  void hash_into(StableHasher& h) const override {
+    h.write_u64(static_cast<uint64_t>(kKindId));
+    std::apply([&](const auto&... field) { (record_detail::hash_field(h, field), ...); }, m_kind.fields());
+  }
+
+ private:
+  static constexpr u128 kKindId = detail::fnv128(K::kName);
+  K m_kind;
+};
+
+// Answers `record` against the engine's introspector, pushes its record and returns the answer
+// (an error answer too: the record is kept all the same).
+template <Introspect K>
+typename K::Output record_introspection(Engine& engine, K record) {
+  typename K::Output output = record.introspect(engine, introspector_of(engine));
+  engine.sink.introspection(std::make_shared<const RecordedKind<K>>(std::move(record)));
+  return output;
+}
+
+// Where a measured element stands: the previous document's element with the same key nearest the
+// anchor.
+struct MeasureIntrospection {
+  using Output = std::optional<Location>;
+  static constexpr std::string_view kName = "MeasureIntrospection";
+  static constexpr std::array<std::string_view, 4> kFieldNames{"key", "base", "measure_span", "elem_span"};
+
+  u128 key;
+  Location base;
+  Span measure_span;
+  Span elem_span;
+
+  auto fields() const { return std::tie(key, base, measure_span, elem_span); }
+  Output introspect(Engine& engine, const Introspector& introspector) const;
+  // "a measured element did not stabilize", with one hint, and a second at `elem_span` when that
+  // is not detached.
+  CompilerDiagnostic diagnose(const Observations<Output>& observations) const;
+};
+
+// The one element a locatable selector names.
+struct QueryUniqueIntrospection {
+  using Output = MessageResult<Content>;
+  static constexpr std::string_view kName = "QueryUniqueIntrospection";
+  static constexpr std::array<std::string_view, 2> kFieldNames{"selector", "span"};
+
+  Selector selector;
+  Span span;
+
+  auto fields() const { return std::tie(selector, span); }
+  Output introspect(Engine& engine, const Introspector& introspector) const;
+  // The query warnings come with the query function; until then a plain warning at the span.
+  CompilerDiagnostic diagnose(const Observations<Output>& observations) const;
+};
+
+}  // namespace runel

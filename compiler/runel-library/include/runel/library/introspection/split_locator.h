@@ -1,0 +1,91 @@
+// LocatorLink and SplitLocator: the outer part of a locator's path and the per-call splitter that
+// issues child locators and element locations (see locator.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include <absl/container/flat_hash_map.h>
+
+#include "runel/library/introspection/locator.h"
+
+namespace runel {
+
+struct Engine;
+
+// Records what a memoised layout call read through an outer link: one result hash per resolution.
+class LocatorConstraint {
+ public:
+  void record(u128 result_hash);
+  std::vector<u128> calls() const;
+
+ private:
+  mutable std::mutex m_mutex;
+  std::vector<u128> m_calls;
+};
+
+class LocatorLink {
+ public:
+  // A link to the enclosing locator, which must outlive this link; reads are recorded in
+  // `constraint` when one is given.
+  static LocatorLink outer(const Locator& outer, LocatorConstraint* constraint = nullptr) {
+    return LocatorLink(Outer{&outer, constraint});
+  }
+  // Content laid out only to be measured: the span of that content and the location near which it
+  // stands in the real document.
+  static LocatorLink measure(Span measure_span, Location anchor) {
+    return LocatorLink(Resolved::Measure{measure_span, anchor});
+  }
+
+  LocatorLink(const LocatorLink&) = delete;
+  LocatorLink& operator=(const LocatorLink&) = delete;
+
+  // Computed on first use by one thread; others wait for it or see it filled.
+  const Resolved& resolve() const;
+
+ private:
+  struct Outer {
+    const Locator* locator;
+    LocatorConstraint* constraint;
+  };
+  explicit LocatorLink(std::variant<Outer, Resolved::Measure> kind) : m_kind(kind) {}
+
+  std::variant<Outer, Resolved::Measure> m_kind;
+  mutable std::once_flag m_once;
+  mutable std::optional<Resolved> m_resolved;
+};
+
+class SplitLocator {
+ public:
+  SplitLocator(u128 local, const LocatorLink* outer) : m_local(local), m_outer(outer) {}
+
+  // The child for a key already hashed with the stable 128-bit hash; children with the same key
+  // are told apart by how many came before.
+  Locator next_inner(u128 key);
+  // The same for any hashable key value.
+  template <class T>
+  Locator next(const T& key) {
+    return next_inner(hash128(key));
+  }
+  // The location of an element placed with `key`; `span` is the element's, read only for the
+  // record of a measured element.
+  Location next_location(Engine& engine, u128 key, Span span);
+
+ private:
+  // The key is already a good hash: its low word picks the bucket.
+  struct KeyHash {
+    size_t operator()(u128 key) const { return static_cast<size_t>(key); }
+  };
+
+  absl::flat_hash_map<u128, uint64_t, KeyHash> m_disambiguators;
+  u128 m_local;
+  const LocatorLink* m_outer;
+};
+
+inline SplitLocator Locator::split() const { return SplitLocator(m_local, m_outer); }
+
+}  // namespace runel

@@ -1,0 +1,84 @@
+#include "runel/library/introspection/locator.h"
+
+#include "runel/library/engine/engine.h"
+#include "runel/library/introspection/record.h"
+#include "runel/library/introspection/split_locator.h"
+
+namespace runel {
+
+namespace {
+
+// The hash of two 128-bit values, each as 16 little-endian bytes.
+u128 locator_fold_hashes(u128 inner, u128 outer) {
+  StableHasher h;
+  h.write_u128(inner);
+  h.write_u128(outer);
+  return h.finish128();
+}
+
+}  // namespace
+
+void Resolved::hash(StableHasher& h) const {
+  h.write_usize(value.index());
+  if (const u128* full = as_hash()) {
+    h.write_u128(*full);
+    return;
+  }
+  const Measure& measure = *as_measure();
+  h.write_u64(measure.measure_span.raw());
+  h.write_u128(measure.anchor.raw());
+}
+
+Resolved Locator::resolve() const {
+  if (!m_outer) return Resolved{m_local};
+  const Resolved& outer = m_outer->resolve();
+  if (const u128* h = outer.as_hash()) return Resolved{locator_fold_hashes(m_local, *h)};
+  return outer;
+}
+
+void LocatorConstraint::record(u128 result_hash) {
+  std::lock_guard lock(m_mutex);
+  m_calls.push_back(result_hash);
+}
+
+std::vector<u128> LocatorConstraint::calls() const {
+  std::lock_guard lock(m_mutex);
+  return m_calls;
+}
+
+const Resolved& LocatorLink::resolve() const {
+  std::call_once(m_once, [this] {
+    if (const Resolved::Measure* measure = std::get_if<Resolved::Measure>(&m_kind)) {
+      m_resolved = Resolved{*measure};
+      return;
+    }
+    const Outer& outer = std::get<Outer>(m_kind);
+    Resolved resolved = outer.locator->resolve();
+    if (outer.constraint) outer.constraint->record(hash128(resolved));
+    m_resolved = std::move(resolved);
+  });
+  return *m_resolved;
+}
+
+Locator SplitLocator::next_inner(u128 key) {
+  uint64_t& count = m_disambiguators[key];
+  const uint64_t disambiguator = count++;
+  StableHasher h;
+  h.write_u128(key);
+  h.write_u64(disambiguator);
+  h.write_u128(m_local);
+  return Locator(h.finish128(), m_outer);
+}
+
+Location SplitLocator::next_location(Engine& engine, u128 key, Span span) {
+  const u128 local = next_inner(key).local();
+  if (!m_outer) return Location(local);
+  const Resolved& outer = m_outer->resolve();
+  if (const u128* h = outer.as_hash()) return Location(locator_fold_hashes(local, *h));
+  const Resolved::Measure& measure = *outer.as_measure();
+  std::optional<Location> found = record_introspection(
+      engine, MeasureIntrospection{key, measure.anchor, measure.measure_span, span});
+  return found.value_or(measure.anchor);
+}
+
+}  // namespace runel

@@ -1,0 +1,118 @@
+#include "runel/library/introspection/locator.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "runel/library/engine/engine.h"
+#include "runel/library/engine/route.h"
+#include "runel/library/engine/sink.h"
+#include "runel/library/introspection/record.h"
+#include "runel/library/introspection/split_locator.h"
+
+namespace runel {
+namespace locator_test {
+
+u128 stable_pair(u128 a, u128 b) {
+  StableHasher h;
+  h.write_u128(a);
+  h.write_u128(b);
+  return h.finish128();
+}
+
+struct Harness {
+  Sink sink;
+  Route route = Route::root();
+  Engine engine{sink, route};
+};
+
+constexpr u128 kKey = 7;
+const Span kSpan = Span::from_raw(0x0001'0000'0000'0010);
+
+TEST(Locator, ChildrenWithOneKeyAreToldApartAndTheFirstIsALoneChilds) {
+  Harness h;
+  SplitLocator three = Locator(42, nullptr).split();
+  std::vector<Location> got;
+  for (int i = 0; i < 3; i++) got.push_back(three.next_location(h.engine, kKey, kSpan));
+  EXPECT_NE(got[0], got[1]);
+  EXPECT_NE(got[1], got[2]);
+  EXPECT_NE(got[0], got[2]);
+
+  SplitLocator lone = Locator(42, nullptr).split();
+  EXPECT_EQ(lone.next_location(h.engine, kKey, kSpan), got[0]);
+  // No link: the location is the child's local hash, and so is the child locator's.
+  SplitLocator again = Locator(42, nullptr).split();
+  EXPECT_EQ(again.next_inner(kKey).local(), got[0].raw());
+  EXPECT_TRUE(h.sink.introspections().empty());
+}
+
+TEST(Locator, ANewKeyInFrontMovesNoExistingChild) {
+  Harness h;
+  SplitLocator before = Locator(1, nullptr).split();
+  Location a = before.next_location(h.engine, 10, kSpan);
+  Location b = before.next_location(h.engine, 11, kSpan);
+  Location b2 = before.next_location(h.engine, 11, kSpan);
+
+  SplitLocator fresh = Locator(1, nullptr).split();
+  fresh.next_location(h.engine, 99, kSpan);
+  EXPECT_EQ(fresh.next_location(h.engine, 10, kSpan), a);
+  EXPECT_EQ(fresh.next_location(h.engine, 11, kSpan), b);
+  EXPECT_EQ(fresh.next_location(h.engine, 11, kSpan), b2);
+}
+
+TEST(Locator, AHashLinkFoldsTheOuterHashInAndResolvesOnce) {
+  Harness h;
+  LocatorConstraint constraint;
+  Locator outermost(5, nullptr);
+  LocatorLink link = LocatorLink::outer(outermost, &constraint);
+
+  SplitLocator unlinked = Locator(3, nullptr).split();
+  SplitLocator linked = Locator(3, &link).split();
+  const u128 child = Locator(3, nullptr).split().next_inner(kKey).local();
+  Location plain = unlinked.next_location(h.engine, kKey, kSpan);
+  Location folded = linked.next_location(h.engine, kKey, kSpan);
+  EXPECT_NE(plain, folded);
+  EXPECT_EQ(folded.raw(), stable_pair(child, 5));
+  // A second child reads the same link: it was resolved once.
+  linked.next_location(h.engine, kKey, kSpan);
+  EXPECT_EQ(constraint.calls().size(), 1u);
+  EXPECT_EQ(constraint.calls()[0], hash128(Resolved{u128{5}}));
+
+  // A locator's resolution folds its local hash into the link's.
+  EXPECT_EQ(Locator(3, &link).resolve(), Resolved{stable_pair(3, 5)});
+  EXPECT_EQ(Locator(3, nullptr).resolve(), Resolved{u128{3}});
+}
+
+TEST(Locator, AMeasurementFurtherOutWinsOverHashing) {
+  Harness h;
+  const Location anchor(u128{77});
+  LocatorLink measure = LocatorLink::measure(kSpan, anchor);
+  Locator measured(9, &measure);
+  LocatorLink outer = LocatorLink::outer(measured);
+  Locator inner(4, &outer);
+  EXPECT_EQ(inner.resolve(), (Resolved{Resolved::Measure{kSpan, anchor}}));
+
+  // With no previous document, a measured element takes the anchor, and the look-up is recorded.
+  SplitLocator split = inner.split();
+  const Span elem = Span::from_raw(0x0001'0000'0000'0020);
+  EXPECT_EQ(split.next_location(h.engine, kKey, elem), anchor);
+  ASSERT_EQ(h.sink.introspections().size(), 1u);
+  const auto& record = static_cast<const RecordedKind<MeasureIntrospection>&>(*h.sink.introspections()[0]);
+  EXPECT_EQ(record.kind().key, kKey);
+  EXPECT_EQ(record.kind().base, anchor);
+  EXPECT_EQ(record.kind().measure_span, kSpan);
+  EXPECT_EQ(record.kind().elem_span, elem);
+}
+
+TEST(Location, VariantIsAStableHashOfTheLocationAndTheNumber) {
+  const Location location(u128{1234});
+  StableHasher h;
+  h.write_u128(1234);
+  h.write_u64(1);
+  EXPECT_EQ(location.variant(1), Location(h.finish128()));
+  EXPECT_NE(location.variant(1), location);
+  EXPECT_NE(location.variant(1), location.variant(2));
+}
+
+}  // namespace locator_test
+}  // namespace runel

@@ -1,0 +1,106 @@
+#include "runel/library/introspection/record.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runel/library/engine/route.h"
+#include "runel/library/engine/sink.h"
+#include "runel/library/introspection/introspector.h"
+
+namespace runel {
+namespace record_test {
+
+struct Harness {
+  Sink sink;
+  Route route = Route::root();
+  Engine engine{sink, route};
+};
+
+const Span kMeasured = Span::from_raw(0x0001'0000'0000'0031);
+const Span kElem = Span::from_raw(0x0001'0000'0000'0032);
+
+// Finds location 50 for key 1 and nothing else.
+class KeyIntrospector final : public EmptyIntrospector {
+ public:
+  std::optional<Location> locator(u128 key, Location) const override {
+    if (key == 1) return Location(u128{50});
+    return std::nullopt;
+  }
+};
+
+TEST(RecordIntrospection, AnswersFromTheEngineAndKeepsEveryQuestionInOrder) {
+  Harness h;
+  KeyIntrospector introspector;
+  h.engine.introspector = &introspector;
+  MeasureIntrospection first{1, Location(u128{9}), kMeasured, kElem};
+  MeasureIntrospection second{2, Location(u128{9}), kMeasured, kElem};
+  EXPECT_EQ(record_introspection(h.engine, first), std::optional<Location>(Location(u128{50})));
+  EXPECT_EQ(record_introspection(h.engine, second), std::nullopt);
+  EXPECT_EQ(record_introspection(h.engine, first), std::optional<Location>(Location(u128{50})));
+
+  const auto& records = h.sink.introspections();
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_TRUE(records[0]->equals(*records[2]));
+  EXPECT_FALSE(records[0]->equals(*records[1]));
+  EXPECT_NE(records[0], records[2]);  // asked twice, recorded twice
+  EXPECT_EQ(records[0]->describe(),
+            "MeasureIntrospection { key: 00000000000000000000000000000001, base: Location(9), "
+            "measure_span: Span(" + std::to_string(kMeasured.raw()) + "), elem_span: Span(" +
+                std::to_string(kElem.raw()) + ") }");
+
+  auto hash_of = [](const RecordedIntrospection& r) {
+    StableHasher hasher;
+    r.hash_into(hasher);
+    return hasher.finish128();
+  };
+  EXPECT_EQ(hash_of(*records[0]), hash_of(*records[2]));
+  EXPECT_NE(hash_of(*records[0]), hash_of(*records[1]));
+}
+
+TEST(RecordIntrospection, KindsAreToldApartByIdentity) {
+  RecordedKind<MeasureIntrospection> measure(MeasureIntrospection{1, Location(u128{1}), kMeasured, kElem});
+  RecordedKind<QueryUniqueIntrospection> unique(
+      QueryUniqueIntrospection{Selector::location(Location(u128{1})), kMeasured});
+  EXPECT_NE(measure.kind_id(), unique.kind_id());
+  EXPECT_FALSE(measure.equals(unique));
+  EXPECT_FALSE(unique.equals(measure));
+  // The stability test comes with the convergence check.
+  Harness h;
+  EXPECT_EQ(measure.check(h.engine, IntrospectorHistory{}), std::nullopt);
+}
+
+TEST(MeasureIntrospection, DiagnosisPointsAtTheElementOnlyWhenItHasAPlace) {
+  Observations<std::optional<Location>> seen{};
+  struct Case {
+    Span elem;
+    size_t hints;
+  };
+  for (Case c : {Case{Span::detached(), 1}, Case{kElem, 2}}) {
+    CompilerDiagnostic warning = MeasureIntrospection{1, Location(u128{1}), kMeasured, c.elem}.diagnose(seen);
+    EXPECT_EQ(warning.severity, Severity::Warning);
+    EXPECT_EQ(warning.message, "a measured element did not stabilize");
+    EXPECT_EQ(warning.span, DiagSpan::from(kMeasured));
+    ASSERT_EQ(warning.hints.size(), c.hints);
+    EXPECT_EQ(warning.hints[0].text,
+              "measurement tries to resolve introspections by finding the closest matching elements in the real "
+              "document");
+    EXPECT_EQ(warning.hints[0].span, DiagSpan());
+    if (c.hints == 2) {
+      EXPECT_EQ(warning.hints[1].text, "the closest match for this element did not stabilize");
+      EXPECT_EQ(warning.hints[1].span, DiagSpan::from(kElem));
+    }
+  }
+}
+
+TEST(FormatObservations, ListsFiveRunsAndTheFinalDocument) {
+  Observations<int> seen{};
+  for (int i = 0; i < 6; i++) seen[i].second = i + 1;
+  SharedString text = format_observations("pages", seen, [](int v) { return std::to_string(v); });
+  EXPECT_EQ(text.view(),
+            "the following pages were observed:\n- run 1: 1\n- run 2: 2\n- run 3: 3\n- run 4: 4\n- run 5: 5\n"
+            "- final: 6");
+}
+
+}  // namespace record_test
+}  // namespace runel
