@@ -20,6 +20,7 @@
 #include "runel/library/gen/model/footnote.gen.h"
 #include "runel/library/gen/model/heading.gen.h"
 #include "runel/library/gen/model/link.gen.h"
+#include "runel/library/gen/model/numbering.gen.h"
 #include "runel/library/gen/model/list.gen.h"
 #include "runel/library/gen/model/outline.gen.h"
 #include "runel/library/gen/model/par.gen.h"
@@ -98,7 +99,7 @@ void define_model(Scope& scope) {
         &CiteElem::vtable(), &BibliographyElem::vtable(), &TableElem::vtable()}) {
     define_element(scope, *element);
   }
-  // TODO: `numbering`.
+  scope.define_func_with_data(kNumbering);
   scope.clear_category();
 }
 

@@ -43,13 +43,6 @@ struct Pending {
   std::optional<Recipe> recipe;
 };
 
-// Paragraph breaks are as frequent as spaces, so they share one element as well.
-Content shared_parbreak() {
-  // Never released: handles onto it may outlive every static destructor.
-  static const Content* const kParbreak = new Content(pack(ParbreakElem{}));
-  return *kParbreak;
-}
-
 // The items from `start` on, taken out of `items`, as one content.
 Content take_sequence(std::vector<Content>& items, size_t start) {
   // Every run without rules takes all of its items: hand the list over instead of copying it.
@@ -183,7 +176,8 @@ Content eval_space(ast::Space) { return SpaceElem::shared(); }
 
 Content eval_linebreak(ast::Linebreak) { return LinebreakElem::shared(); }
 
-Content eval_parbreak(ast::Parbreak) { return shared_parbreak(); }
+// Paragraph breaks are as frequent as spaces, so they share one element as well.
+Content eval_parbreak(ast::Parbreak) { return ParbreakElem::shared(); }
 
 SourceResult<Content> eval_smart_quote(Vm&, ast::SmartQuote node) {
   SmartQuoteElem quote;

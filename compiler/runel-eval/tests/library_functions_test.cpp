@@ -73,6 +73,17 @@ TEST(TextFunctions, CaseAndPlaceholderText) {
   });
 }
 
+TEST(ModelFunctions, Numbering) {
+  check_reprs("/numbering.rnl", {
+      {"numbering(\"1.\", 1, 2)", "\"1.2.\""},
+      {"numbering(\"(1)\")", "\")\""},
+      {"numbering((..nums) => nums.len(), 4, 5)", "2"},
+      {"numbering(\"1\", -1)", "error: number must be at least zero"},
+      {"numbering(\"xyz\", 1)", "error: invalid numbering pattern"},
+      {"numbering(\"a\", 0)", "\"0\""},
+  });
+}
+
 TEST(SysModule, VersionThenInputs) {
   check_reprs("/sys.rnl", {
       {"sys.version == version(0, 15, 0)", "true"},

@@ -409,11 +409,22 @@ TEST(ModelBCatalogue, JustificationLimitsFoldPartByPart) {
     const char* message;
   };
   const Case cases[] = {
-      {dict({{"spacing", dict({{"min", Value(Ratio(0.0))}, {"max", Value(Ratio(1.0))}})}}), "ratio must be positive"},
+      {dict({{"spacing", dict({{"min", Value(Ratio(0.0))}, {"max", Value(Ratio(1.0))}})}}),
+       "`min` value of `spacing` is invalid (ratio must be positive)"},
       {dict({{"tracking", dict({{"min", length(Length())}, {"max", length(Length(Abs::pt(-1.0)))}})}}),
-       "length must be positive or zero"},
+       "`max` value of `tracking` is invalid (length must be positive or zero)"},
       {dict({{"tracking", dict({{"min", length(Length(Abs::pt(1.0)))}, {"max", length(Length())}})}}),
-       "length must be negative or zero"},
+       "`min` value of `tracking` is invalid (length must be negative or zero)"},
+      {dict({{"spacing", dict({{"min", Value(Ratio(0.5))}})}}), "dictionary does not contain key \"max\""},
+      // Spacing is read whole (min, max, its own keys) before tracking, and both before the outer keys.
+      {dict({{"spacing", dict({{"min", Value(Ratio(0.5))}, {"max", Value(Ratio(0.0))}})},
+             {"tracking", dict({{"min", length(Length(Abs::pt(1.0)))}, {"max", length(Length())}})}}),
+       "`max` value of `spacing` is invalid (ratio must be positive)"},
+      {dict({{"spacing", dict({{"min", Value(Ratio(0.5))}, {"max", Value(Ratio(1.0))}, {"mid", Value(true)}})},
+             {"tracking", dict({{"min", length(Length(Abs::pt(1.0)))}, {"max", length(Length())}})}}),
+       "unexpected key \"mid\", valid keys are \"min\" and \"max\""},
+      {dict({{"words", Value(true)}, {"spacing", dict({{"min", Value(Ratio(0.0))}, {"max", Value(Ratio(1.0))}})}}),
+       "`min` value of `spacing` is invalid (ratio must be positive)"},
       {dict({{"tracking", Value(int64_t{1})}}), "expected dictionary, found integer"},
       {Value(int64_t{1}), "expected dictionary, found integer"},
   };
@@ -422,6 +433,14 @@ TEST(ModelBCatalogue, JustificationLimitsFoldPartByPart) {
     EXPECT_EQ(cast_message(ParElem::vtable(), "justification-limits", c.value), c.message);
   }
   EXPECT_NE(cast_message(ParElem::vtable(), "justification-limits", dict({{"words", dict({})}})), "ok");
+}
+
+TEST(ModelBCatalogue, TheSharedParagraphBreakIsOneBox) {
+  EXPECT_TRUE(ParbreakElem::shared().ptr_eq(ParbreakElem::shared()));
+  // The constructor makes a fresh break each time.
+  Content made = construct_with(ParbreakElem::vtable(), {}).value();
+  EXPECT_FALSE(made.ptr_eq(ParbreakElem::shared()));
+  EXPECT_TRUE(made.is<ParbreakElem>());
 }
 
 TEST(ModelBCatalogue, FirstLineIndentFoldsItsAmountAndFlag) {

@@ -28,16 +28,23 @@ HintedResult<std::optional<Dict>> take_bounds(Dict& dict, std::string_view key) 
   return std::optional<Dict>(std::move(bounds));
 }
 
+// A failed check names the member and the entry it belongs to.
 template <class T>
-HintedResult<T> take_min(Dict& dict) {
-  T value = RUNEL_TRY(from_value<T>(RUNEL_TRY(dict.take("min"))));
-  return HintedResult<T>(RUNEL_TRY(value.checked_min()));
+HintedResult<T> checked_bound(MessageResult<T> checked, std::string_view key, std::string_view entry) {
+  if (checked.is_ok()) return checked.release_value();
+  return Err(HintedString(SharedString("`" + std::string(key) + "` value of `" + std::string(entry) +
+                                       "` is invalid (" + checked.error().str() + ")")));
 }
 
+// "min" then "max", each required and checked, then no other key.
 template <class T>
-HintedResult<T> take_max(Dict& dict) {
-  T value = RUNEL_TRY(from_value<T>(RUNEL_TRY(dict.take("max"))));
-  return HintedResult<T>(RUNEL_TRY(value.checked_max()));
+HintedResult<Limits<T>> take_limits(Dict& bounds, std::string_view entry) {
+  T min = RUNEL_TRY(from_value<T>(RUNEL_TRY(bounds.take("min"))));
+  min = RUNEL_TRY(checked_bound(min.checked_min(), "min", entry));
+  T max = RUNEL_TRY(from_value<T>(RUNEL_TRY(bounds.take("max"))));
+  max = RUNEL_TRY(checked_bound(max.checked_max(), "max", entry));
+  RUNEL_TRY(bounds.finish(kBoundKeys));
+  return Limits<T>{min, max};
 }
 
 template <class T>
@@ -77,27 +84,14 @@ bool Reflect<JustificationLimits>::castable(const Value& v) { return v.kind() ==
 
 HintedResult<JustificationLimits> FromValue<JustificationLimits>::from_value(Value v) {
   Dict dict = RUNEL_TRY(runel::from_value<Dict>(std::move(v)));
-  std::optional<Dict> spacing = RUNEL_TRY(take_bounds(dict, "spacing"));
-  std::optional<Dict> tracking = RUNEL_TRY(take_bounds(dict, "tracking"));
-  RUNEL_TRY(dict.finish(kLimitsKeys));
-
-  // Both minimums before both maximums, so that the first error reported is the same however the
-  // entries are written.
-  std::optional<Rel<Length>> spacing_min;
-  std::optional<Length> tracking_min;
-  if (spacing) spacing_min = RUNEL_TRY(take_min<Rel<Length>>(*spacing));
-  if (tracking) tracking_min = RUNEL_TRY(take_min<Length>(*tracking));
   JustificationLimits limits;
-  if (spacing) {
-    Rel<Length> max = RUNEL_TRY(take_max<Rel<Length>>(*spacing));
-    RUNEL_TRY(spacing->finish(kBoundKeys));
-    limits.spacing = Limits<Rel<Length>>{*spacing_min, max};
+  if (std::optional<Dict> spacing = RUNEL_TRY(take_bounds(dict, "spacing"))) {
+    limits.spacing = RUNEL_TRY(take_limits<Rel<Length>>(*spacing, "spacing"));
   }
-  if (tracking) {
-    Length max = RUNEL_TRY(take_max<Length>(*tracking));
-    RUNEL_TRY(tracking->finish(kBoundKeys));
-    limits.tracking = Limits<Length>{*tracking_min, max};
+  if (std::optional<Dict> tracking = RUNEL_TRY(take_bounds(dict, "tracking"))) {
+    limits.tracking = RUNEL_TRY(take_limits<Length>(*tracking, "tracking"));
   }
+  RUNEL_TRY(dict.finish(kLimitsKeys));
   return limits;
 }
 
