@@ -97,14 +97,22 @@ std::optional<ShapedText> fallback_hyphen(const World& world, const ShapedText& 
   return make_hyphen_run(*font, base, size, offset, soft);
 }
 
+namespace {
+
+// Adds the glyphs the substitution lookup takes as input; an index past the list adds nothing.
+void collect_lookup_input(hb_face_t* face, unsigned lookup, hb_set_t* glyphs) {
+  if (lookup >= hb_ot_layout_table_get_lookup_count(face, HB_OT_TAG_GSUB)) return;
+  hb_ot_layout_lookup_collect_glyphs(face, HB_OT_TAG_GSUB, lookup, nullptr, glyphs, nullptr, nullptr);
+}
+
+}  // namespace
+
 bool feature_covers_glyph(hb_face_t* face, std::span<const unsigned> lookups, uint16_t glyph) {
-  unsigned count = hb_ot_layout_table_get_lookup_count(face, HB_OT_TAG_GSUB);
   hb_set_t* input = hb_set_create();
   bool covered = false;
   for (unsigned lookup : lookups) {
-    if (lookup >= count) continue;
     hb_set_clear(input);
-    hb_ot_layout_lookup_collect_glyphs(face, HB_OT_TAG_GSUB, lookup, nullptr, input, nullptr, nullptr);
+    collect_lookup_input(face, lookup, input);
     if (hb_set_has(input, glyph)) {
       covered = true;
       break;
@@ -146,15 +154,8 @@ const hb_set_t* feature_glyphs(const Font& font, bool super) {
   hb_set_t* lookups = hb_set_create();
   hb_ot_layout_collect_lookups(face, HB_OT_TAG_GSUB, nullptr, nullptr, features, lookups);
   if (!hb_set_is_empty(lookups)) {
-    std::vector<unsigned> indices;
-    for (hb_codepoint_t i = HB_SET_VALUE_INVALID; hb_set_next(lookups, &i);) indices.push_back(i);
     glyphs = hb_set_create();
-    unsigned count = hb_ot_layout_table_get_lookup_count(face, HB_OT_TAG_GSUB);
-    for (unsigned lookup : indices) {
-      if (lookup < count) {
-        hb_ot_layout_lookup_collect_glyphs(face, HB_OT_TAG_GSUB, lookup, nullptr, glyphs, nullptr, nullptr);
-      }
-    }
+    for (hb_codepoint_t i = HB_SET_VALUE_INVALID; hb_set_next(lookups, &i);) collect_lookup_input(face, i, glyphs);
   }
   hb_set_destroy(lookups);
   std::unique_lock lock(memo.mutex);

@@ -37,7 +37,17 @@ struct ShapingState {
   FontVariant variant;
   bool fallback = true;
   Dir dir = Dir::LTR;
+  // What every segment's buffer is told, read from the styles once per run.
+  ShapingLanguage language;
+  hb_script_t script = HB_SCRIPT_INVALID;  // invalid: guessed from the text
 };
+
+hb_script_t script_setting(StyleChain styles) {
+  Smart<WritingScript> script = TextElem::get_script(styles);
+  if (!script.is_custom()) return HB_SCRIPT_INVALID;
+  std::string_view code = script.custom_value().as_str();
+  return hb_script_from_string(code.data(), static_cast<int>(code.size()));
+}
 
 int32_t script_of(char32_t c) {
   // Prose is mostly ASCII: its letters are Latin, everything else in it Common.
@@ -183,11 +193,8 @@ void shape_text_segment(ShapingState& state, size_t base, std::string_view text,
   BufferLease lease;
   hb_buffer_t* buffer = lease.get();
   hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
-  hb_buffer_set_language(buffer, text::language(state.styles).tag);
-  if (Smart<WritingScript> script = TextElem::get_script(state.styles); script.is_custom()) {
-    std::string_view code = script.custom_value().as_str();
-    hb_buffer_set_script(buffer, hb_script_from_string(code.data(), static_cast<int>(code.size())));
-  }
+  hb_buffer_set_language(buffer, state.language.tag);
+  if (state.script != HB_SCRIPT_INVALID) hb_buffer_set_script(buffer, state.script);
   hb_buffer_set_direction(buffer, state.dir == Dir::RTL ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
   hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
   hb_buffer_guess_segment_properties(buffer);
@@ -334,6 +341,8 @@ ShapedText shape_text(Engine& engine, size_t offset, std::string_view text, Styl
       .variant = text::variant(styles),
       .fallback = TextElem::get_fallback(styles),
       .dir = dir,
+      .language = text::language(styles),
+      .script = script_setting(styles),
   };
   for (const FeatureSetting& f : text::features(styles)) state.features.push_back({f.tag, f.value, f.start, f.end});
   if (!text.empty()) shape_text_segment(state, offset, text, text::families(styles));

@@ -14,6 +14,7 @@
 #include "runel/library/gen/foundations/decimal.gen.h"
 #include "runel/syntax/source.h"
 #include "runel/utils/fatal.h"
+#include "runel/utils/utf8.h"
 
 namespace runel {
 
@@ -245,9 +246,7 @@ std::string magnitude_text(const Decimal& d, std::optional<uint32_t> precision) 
 
 // The length of the UTF-8 character starting at `i`, cut short at the end of the text.
 size_t char_len(std::string_view text, size_t i) {
-  auto lead = static_cast<unsigned char>(text[i]);
-  size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-  return std::min(len, text.size() - i);
+  return std::min(utf8_char_width(static_cast<unsigned char>(text[i])), text.size() - i);
 }
 
 }  // namespace

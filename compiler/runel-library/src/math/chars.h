@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "runel/utils/utf8.h"
+
 namespace runel::math_chars {
 
 // The code point starting at `pos`, and the position after it; the text must be valid UTF-8.
@@ -30,21 +32,7 @@ inline std::optional<char32_t> single(std::string_view text) {
 
 inline std::string encode(char32_t c) {
   std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  push_utf8(out, c);
   return out;
 }
 

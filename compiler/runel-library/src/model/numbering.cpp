@@ -8,18 +8,11 @@
 #include "runel/library/engine/engine.h"
 #include "runel/library/foundations/args.h"
 #include "runel/utils/debug_str.h"
+#include "runel/utils/utf8.h"
 
 namespace runel {
 
 namespace {
-
-// The byte length of the UTF-8 character that starts with `lead`; a stray byte counts as one.
-size_t pattern_char_width(unsigned char lead) {
-  if (lead >= 0xF0) return 4;
-  if (lead >= 0xE0) return 3;
-  if (lead >= 0xC0) return 2;
-  return 1;
-}
 
 // Appends `n` in `system`: warned about and in arabic digits with an engine, else the refusal.
 MessageResult<bool> append_number(std::string& out, Engine* engine, Span span, NamedNumeralSystem system,
@@ -40,7 +33,7 @@ MessageResult<NumberingPattern> NumberingPattern::from_str(Str text) {
   size_t run_start = 0;
   size_t pos = 0;
   while (pos < rest.size()) {
-    size_t width = std::min(pattern_char_width(static_cast<unsigned char>(rest[pos])), rest.size() - pos);
+    size_t width = std::min(utf8_char_width(static_cast<unsigned char>(rest[pos])), rest.size() - pos);
     if (std::optional<NamedNumeralSystem> system = numeral_system_from_shorthand(rest.substr(pos, width))) {
       pattern.m_pieces.push(NumberingPiece{Str(rest.substr(run_start, pos - run_start)), *system});
       run_start = pos + width;

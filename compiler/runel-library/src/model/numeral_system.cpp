@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "runel/library/engine/engine.h"
+#include "runel/utils/utf8.h"
 
 namespace runel {
 
@@ -119,31 +120,6 @@ AdditiveTable additive_table(NamedNumeralSystem system) {
   }
 }
 
-void push_numeral_char(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
-// The byte length of the UTF-8 character that starts with `lead`; a stray byte counts as one.
-size_t utf8_width(unsigned char lead) {
-  if (lead >= 0xF0) return 4;
-  if (lead >= 0xE0) return 3;
-  if (lead >= 0xC0) return 2;
-  return 1;
-}
 
 // The symbol tables of the positional, fixed, bijective and symbolic systems, split once.
 struct SymbolTables {
@@ -156,11 +132,11 @@ struct SymbolTables {
       std::vector<std::string>& table = tables[i];
       for (CodeRange range : info.ranges) {
         if (range.first == 0) continue;
-        for (char32_t c = range.first; c <= range.last; ++c) push_numeral_char(table.emplace_back(), c);
+        for (char32_t c = range.first; c <= range.last; ++c) push_utf8(table.emplace_back(), c);
       }
       std::string_view rest = info.symbols;
       while (!rest.empty()) {
-        size_t width = std::min(utf8_width(static_cast<unsigned char>(rest[0])), rest.size());
+        size_t width = std::min(utf8_char_width(static_cast<unsigned char>(rest[0])), rest.size());
         std::string_view symbol = rest.substr(0, width);
         rest.remove_prefix(width);
         if (symbol == kJoiner && !table.empty()) {
