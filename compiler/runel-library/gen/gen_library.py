@@ -335,6 +335,11 @@ def header_text(defs_rel, data):
     for inc in includes:
         out.append(f'#include "{inc}"')
     out += ["", "namespace runel {", ""]
+    caps = {cap for elem in data.get("element", []) for cap in elem.get("capabilities", [])}
+    declared = [name for cap, name in (("Count", "CounterUpdate"), ("Refable", "Counter"), ("Refable", "Numbering"))
+                if cap in caps]
+    if declared:
+        out += [f"class {name};" for name in sorted(declared)] + [""]
     for enum in data.get("enum", []):
         out.append(enum_header_text(enum))
         out.append("")
@@ -499,6 +504,9 @@ def source_text(defs_rel, header_include, data):
     if data.get("enum"):
         out.insert(out.index('#include "runel/library/foundations/native.h"') + 1,
                    '#include "runel/library/foundations/str_options.h"')
+    if any(cap in FUNCTION_CAPABILITIES for elem in data.get("element", []) for cap in elem.get("capabilities", [])):
+        out.insert(out.index("namespace runel {") - 1, '#include "runel/library/foundations/capability_tables.h"')
+        out.insert(out.index("namespace runel {") - 1, '#include "runel/library/foundations/plain_text.h"')
     if any(elem.get("local_name") for elem in data.get("element", [])):
         out.insert(out.index("namespace runel {") - 1, '#include "runel/library/text/translations.h"')
     for enum in data.get("enum", []):
@@ -581,10 +589,35 @@ FIELD_KINDS = {
 CONSTRUCTS = ("generated", "custom", "none")
 CAPABILITIES = ("Locatable", "LocationNeeded", "SelectorExcluded", "MathOnly", "LabelSkipped", "FigureBody",
                 "ShowSet", "Synthesize", "Count", "PlainText", "Refable", "Outlinable")
-# Capabilities whose tables hold functions; the others are markers.
-# TODO: ShowSet, Synthesize, Count, Refable and Outlinable get their function tables with realization
-# and introspection; until then they answer the marker like the others.
-FUNCTION_CAPABILITIES = ("PlainText",)
+# Capabilities whose tables hold functions; the others are markers. For each: the table type and
+# the static members an element declaring it writes by hand, in table order. An Outlinable table
+# starts with the Refable one.
+FUNCTION_CAPABILITIES = {
+    "ShowSet": ("ShowSetImpl", ["static Styles show_set(const Content& elem, StyleChain styles);"]),
+    "Synthesize": ("SynthesizeImpl",
+                   ["static SourceResult<void> synthesize(Content& elem, Engine& engine, StyleChain styles);"]),
+    "Count": ("CountImpl", ["static std::optional<CounterUpdate> count_update(const Content& elem);"]),
+    "PlainText": ("PlainTextImpl", ["static void plain_text(const Content& elem, std::string& out);"]),
+    "Refable": ("RefableImpl", ["static Content ref_supplement(const Content& elem);",
+                                "static Counter ref_counter(const Content& elem);",
+                                "static std::optional<Numbering> ref_numbering(const Content& elem);"]),
+    "Outlinable": ("OutlinableImpl", ["static bool outline_outlined(const Content& elem);",
+                                      "static uint64_t outline_level(const Content& elem);",
+                                      "static Content outline_prefix(const Content& elem, Content numbers);",
+                                      "static Content outline_body(const Content& elem);"]),
+}
+
+
+def member_name(decl):
+    return re.search(r"(\w+)\(", decl).group(1)
+
+
+def capability_table_init(ty, cap):
+    """The braced initialiser of an element's table for a function capability."""
+    members = ", ".join(f"&{ty}::{member_name(d)}" for d in FUNCTION_CAPABILITIES[cap][1])
+    if cap == "Outlinable":
+        return f"{{{capability_table_init(ty, 'Refable')}, {members}}}"
+    return f"{{{members}}}"
 
 
 def check_enum(enum, where):
@@ -668,6 +701,8 @@ def check_element(elem, where):
     for cap in elem.get("capabilities", []):
         if cap not in CAPABILITIES:
             raise DefError(f"{where}: unknown capability `{cap}`")
+    if "Outlinable" in elem.get("capabilities", []) and "Refable" not in elem["capabilities"]:
+        raise DefError(f"{where}: `Outlinable` needs `Refable`")
     names = set()
     for field in elem.get("field", []):
         fwhere = f"{where}, field `{field.get('name', '?')}`"
@@ -782,9 +817,10 @@ def element_header_text(elem):
         custom.append("  static SharedString repr(const Content& content);")
     if elem.get("scope") is True:
         custom.append("  static Scope scope();")
-    if any(cap in FUNCTION_CAPABILITIES for cap in elem.get("capabilities", [])):
-        custom.append("  // The element's table of each capability that has functions.")
-        custom.append("  static const void* capability_table(Capability capability);")
+    for cap in elem.get("capabilities", []):
+        if cap in FUNCTION_CAPABILITIES:
+            custom.append(f"  // {cap}.")
+            custom += [f"  {decl}" for decl in FUNCTION_CAPABILITIES[cap][1]]
     for decl in elem.get("members", []):
         custom.append(f"  {decl}")
     if custom:
@@ -961,9 +997,12 @@ def element_source_text(elem):
 
     caps = elem.get("capabilities", [])
     if caps:
+        for cap in caps:
+            if cap in FUNCTION_CAPABILITIES:
+                out.append(f"constexpr {FUNCTION_CAPABILITIES[cap][0]} k{ty}{cap}{capability_table_init(ty, cap)};")
         out.append(f"const void* {pre}_capability(u128 type_id) {{")
         for cap in caps:
-            table = f"{ty}::capability_table(Capability::{cap})" if cap in FUNCTION_CAPABILITIES else "&kCapabilityMarker"
+            table = f"&k{ty}{cap}" if cap in FUNCTION_CAPABILITIES else "&kCapabilityMarker"
             out.append(f"  if (type_id == type_id_of(Capability::{cap})) return {table};")
         out.append("  return nullptr;")
         out.append("}")

@@ -18,10 +18,7 @@
 
 namespace runel {
 
-const void* NoteElem::capability_table(Capability) {
-  static const int kPlainText = 0;
-  return &kPlainText;
-}
+void NoteElem::plain_text(const Content&, std::string&) {}
 
 namespace element_gen_test {
 

@@ -9,7 +9,8 @@ namespace runel {
 
 static_assert(sizeof(TextElem) <= 16);
 static_assert(sizeof(ParElem) <= 80);
-static_assert(sizeof(HeadingElem) <= 96);
+// The displayed numbers, out of line, add one pointer.
+static_assert(sizeof(HeadingElem) <= 104);
 static_assert(sizeof(ElemBox<TextElem>) <= 80);
 
 }  // namespace runel

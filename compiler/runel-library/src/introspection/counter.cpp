@@ -223,4 +223,8 @@ void ManualPageCounter::step() {
   logical += 1;
 }
 
+std::optional<CounterUpdate> CounterUpdateElem::count_update(const Content& elem) {
+  return unpack<CounterUpdateElem>(elem).update;
+}
+
 }  // namespace runel

@@ -35,4 +35,7 @@ SourceResult<Styles> GridElem::set(Engine&, Args& args) {
   return grid_settings_styles(RUNEL_TRY(take_grid_settings<GridElem>(args)));
 }
 
+// TODO: the resolved cell grid is stored with grid layout.
+SourceResult<void> GridElem::synthesize(Content&, Engine&, StyleChain) { return {}; }
+
 }  // namespace runel

@@ -1,8 +1,11 @@
 #include "runel/library/math/equation.h"
-#include "runel/library/foundations/args.h"
-#include "runel/library/foundations/packed.h"
 
 #include <fmt/format.h>
+
+#include "runel/library/foundations/args.h"
+#include "runel/library/foundations/packed.h"
+#include "runel/library/foundations/selector.h"
+#include "runel/library/introspection/counter.h"
 
 namespace runel {
 
@@ -85,5 +88,20 @@ Style EquationElem::set_script_scale(ScriptScale value) { return internal_proper
 ScriptScale EquationElem::get_script_scale(StyleChain styles) {
   return find_internal<ScriptScale>(styles, kScriptScaleInternal).value_or(ScriptScale{});
 }
+
+// TODO: equation numbering, supplements and their show-set come with equation layout; until then
+// equations give no styles, keep their fields and never count.
+Styles EquationElem::show_set(const Content&, StyleChain) { return Styles(); }
+SourceResult<void> EquationElem::synthesize(Content&, Engine&, StyleChain) { return {}; }
+std::optional<CounterUpdate> EquationElem::count_update(const Content&) { return std::nullopt; }
+Content EquationElem::ref_supplement(const Content&) { return Content::empty(); }
+Counter EquationElem::ref_counter(const Content&) {
+  return Counter(CounterKey::selector(Selector::elem(EquationElem::vtable())));
+}
+std::optional<Numbering> EquationElem::ref_numbering(const Content&) { return std::nullopt; }
+bool EquationElem::outline_outlined(const Content&) { return false; }
+uint64_t EquationElem::outline_level(const Content&) { return 1; }
+Content EquationElem::outline_prefix(const Content&, Content numbers) { return numbers; }
+Content EquationElem::outline_body(const Content&) { return Content::empty(); }
 
 }  // namespace runel

@@ -4,7 +4,11 @@
 #include <utility>
 #include <vector>
 
+#include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/ty.h"
+#include "runel/library/gen/layout/pad.gen.h"
+#include "runel/library/gen/model/bibliography.gen.h"
+#include "runel/library/model/heading.h"
 #include "runel/utils/debug_str.h"
 
 namespace runel {
@@ -246,5 +250,15 @@ Value IntoValue<CslSource>::into_value(CslSource v) {
   if (const CslSource::Named* named = v.as_named()) return Value(Str(csl_style_aliases(named->style).back()));
   return *v.as_data();
 }
+
+Styles BibliographyElem::show_set(const Content&, StyleChain) {
+  Styles out;
+  out.push(HeadingElem::set_numbering(std::nullopt));
+  out.push(PadElem::set_left(Rel<Length>(Length(Em(1.0)))));
+  return out;
+}
+
+// TODO: the citation locale (text language and region) is stored with bibliography generation.
+SourceResult<void> BibliographyElem::synthesize(Content&, Engine&, StyleChain) { return {}; }
 
 }  // namespace runel

@@ -3,7 +3,12 @@
 #include <utility>
 
 #include "runel/library/foundations/func.h"
+#include "runel/library/foundations/packed.h"
+#include "runel/library/foundations/selector.h"
+#include "runel/library/gen/layout/align.gen.h"
+#include "runel/library/gen/layout/container.gen.h"
 #include "runel/library/gen/model/figure.gen.h"
+#include "runel/library/introspection/counter.h"
 #include "runel/utils/debug_str.h"
 
 namespace runel {
@@ -52,5 +57,52 @@ HintedResult<Packed<FigureCaption>> FromValue<Packed<FigureCaption>>::from_value
   return std::move(*Packed<FigureCaption>::from(std::move(caption)));
 }
 
+
+Styles FigureElem::show_set(const Content&, StyleChain) {
+  Styles out;
+  out.push(BlockElem::set_breakable(false));
+  out.push(AlignElem::set_alignment(Alignment(HAlignment::Center)));
+  return out;
+}
+
+std::optional<CounterUpdate> FigureElem::count_update(const Content& elem) {
+  if (!unpack<FigureElem>(elem).numbering_with(StyleChain())) return std::nullopt;
+  return CounterUpdate();
+}
+
+// TODO: figure synthesis (kind, supplement, numbering, counter, caption) comes with figure layout;
+// until then a figure keeps its fields as given and references read those.
+SourceResult<void> FigureElem::synthesize(Content&, Engine&, StyleChain) { return {}; }
+
+Content FigureElem::ref_supplement(const Content& elem) {
+  Smart<std::optional<Supplement>> stored = unpack<FigureElem>(elem).supplement_with(StyleChain());
+  if (stored.is_custom() && stored.custom_value()) {
+    if (const Content* content = stored.custom_value()->as_content()) return *content;
+  }
+  return Content::empty();
+}
+
+Counter FigureElem::ref_counter(const Content&) {
+  return Counter(CounterKey::selector(Selector::elem(FigureElem::vtable())));
+}
+
+std::optional<Numbering> FigureElem::ref_numbering(const Content& elem) {
+  return unpack<FigureElem>(elem).numbering_with(StyleChain());
+}
+
+bool FigureElem::outline_outlined(const Content& elem) { return unpack<FigureElem>(elem).outlined_with(StyleChain()); }
+
+uint64_t FigureElem::outline_level(const Content&) { return 1; }
+
+Content FigureElem::outline_prefix(const Content&, Content numbers) { return numbers; }
+
+Content FigureElem::outline_body(const Content& elem) {
+  const FigureElem& figure = unpack<FigureElem>(elem);
+  std::optional<Packed<FigureCaption>> caption = figure.caption_with(StyleChain());
+  return caption ? (*caption)->body : Content::empty();
+}
+
+// TODO: caption separators resolve with figure layout.
+SourceResult<void> FigureCaption::synthesize(Content&, Engine&, StyleChain) { return {}; }
 
 }  // namespace runel

@@ -2,8 +2,13 @@
 
 #include <utility>
 
+#include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/styles.h"
 #include "runel/library/gen/model/footnote.gen.h"
+#include "runel/library/gen/model/par.gen.h"
+#include "runel/library/introspection/counter.h"
+#include "runel/library/layout/length.h"
+#include "runel/library/text/text_elem.h"
 #include "runel/library/text/translations.h"
 
 namespace runel {
@@ -36,6 +41,19 @@ Value IntoValue<FootnoteBody>::into_value(FootnoteBody v) {
 std::string_view FootnoteElem::local_name_in(StyleChain styles) {
   Locale locale = Locale::get_in(styles);
   return localized_str(locale.lang, locale.region, "footnote");
+}
+
+// A footnote that refers to another one repeats that one's number.
+std::optional<CounterUpdate> FootnoteElem::count_update(const Content& elem) {
+  if (unpack<FootnoteElem>(elem).body.as_content()) return CounterUpdate();
+  return std::nullopt;
+}
+
+Styles FootnoteEntry::show_set(const Content&, StyleChain) {
+  Styles out;
+  out.push(ParElem::set_leading(Length(Em(0.5))));
+  out.push(TextElem::set_size(TextSize{Length(Em(0.85))}));
+  return out;
 }
 
 }  // namespace runel

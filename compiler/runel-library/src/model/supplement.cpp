@@ -2,7 +2,20 @@
 
 #include <utility>
 
+#include "runel/library/foundations/args.h"
+#include "runel/library/foundations/content_value.h"
+#include "runel/library/foundations/context.h"
+
 namespace runel {
+
+SourceResult<Content> Supplement::resolve(Engine& engine, StyleChain styles, std::span<const Value> args) const {
+  if (const Content* content = as_content()) return *content;
+  const Func& func = *as_func();
+  Args call(func.span());
+  for (size_t i = 0; i < args.size(); ++i) call.insert(i, func.span(), args[i]);
+  Context context(std::nullopt, styles);
+  return display(RUNEL_TRY(func.call_impl(engine, context, std::move(call))));
+}
 
 void Supplement::hash(StableHasher& h) const {
   h.write_usize(m_repr.index());

@@ -20,4 +20,7 @@ SourceResult<Styles> TableElem::set(Engine&, Args& args) {
   return grid_settings_styles(RUNEL_TRY(take_grid_settings<TableElem>(args)));
 }
 
+// TODO: the resolved cell grid is stored with grid layout.
+SourceResult<void> TableElem::synthesize(Content&, Engine&, StyleChain) { return {}; }
+
 }  // namespace runel

@@ -2,21 +2,14 @@
 #include "runel/library/gen/text/raw.gen.h"
 
 #include "runel/library/foundations/packed.h"
-#include "runel/library/foundations/plain_text.h"
 
 namespace runel {
 
-namespace {
+void RawElem::plain_text(const Content& elem, std::string& out) { out += unpack<RawElem>(elem).text.view(); }
+void RawLine::plain_text(const Content& elem, std::string& out) { out += unpack<RawLine>(elem).text.view(); }
 
-void write_raw(const Content& content, std::string& out) { out += unpack<RawElem>(content).text.view(); }
-void write_line(const Content& content, std::string& out) { out += unpack<RawLine>(content).text.view(); }
-
-const PlainTextImpl kRawPlainText{write_raw};
-const PlainTextImpl kLinePlainText{write_line};
-
-}  // namespace
-
-const void* RawElem::capability_table(Capability) { return &kRawPlainText; }
-const void* RawLine::capability_table(Capability) { return &kLinePlainText; }
+// TODO: raw lines, their highlighting and the raw show-set come with raw layout.
+Styles RawElem::show_set(const Content&, StyleChain) { return Styles(); }
+SourceResult<void> RawElem::synthesize(Content&, Engine&, StyleChain) { return {}; }
 
 }  // namespace runel

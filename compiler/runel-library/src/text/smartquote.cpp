@@ -10,7 +10,6 @@
 #include "runel/library/foundations/dict.h"
 #include "runel/library/foundations/dict_settings.h"
 #include "runel/library/foundations/packed.h"
-#include "runel/library/foundations/plain_text.h"
 #include "runel/library/foundations/styles.h"
 #include "runel/utils/debug_str.h"
 #include "runel/utils/graphemes.h"
@@ -293,15 +292,8 @@ SharedString SmartQuoter::quote_elem(const SmartQuoteElem& elem, StyleChain styl
   return SharedString(quote(before, set, double_));
 }
 
-namespace {
-
-void write_quote(const Content& content, std::string& out) {
-  out += unpack<SmartQuoteElem>(content).double_with(StyleChain()) ? '"' : '\'';
+void SmartQuoteElem::plain_text(const Content& elem, std::string& out) {
+  out += unpack<SmartQuoteElem>(elem).double_with(StyleChain()) ? '"' : '\'';
 }
-const PlainTextImpl kQuotePlainText{write_quote};
-
-}  // namespace
-
-const void* SmartQuoteElem::capability_table(Capability) { return &kQuotePlainText; }
 
 }  // namespace runel

@@ -1,18 +1,10 @@
 #include "runel/library/text/space.h"
 
 #include "runel/library/foundations/packed.h"
-#include "runel/library/foundations/plain_text.h"
 
 namespace runel {
 
-namespace {
-
-void write_space(const Content&, std::string& out) { out += ' '; }
-const PlainTextImpl kSpacePlainText{write_space};
-
-}  // namespace
-
-const void* SpaceElem::capability_table(Capability) { return &kSpacePlainText; }
+void SpaceElem::plain_text(const Content&, std::string& out) { out += ' '; }
 
 SharedString SpaceElem::repr(const Content&) { return "[ ]"; }
 

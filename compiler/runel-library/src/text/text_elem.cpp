@@ -10,16 +10,12 @@
 #include "runel/library/foundations/args.h"
 #include "runel/library/foundations/content_repr.h"
 #include "runel/library/foundations/packed.h"
-#include "runel/library/foundations/plain_text.h"
 #include "runel/library/math/equation.h"
 #include "runel/library/visualize/gradient.h"
 
 namespace runel {
 
 namespace {
-
-void write_text(const Content& content, std::string& out) { out += unpack<TextElem>(content).text.view(); }
-const PlainTextImpl kTextPlainText{write_text};
 
 // Takes a named argument and pushes its property when it was given.
 template <class T>
@@ -115,7 +111,7 @@ std::optional<ShiftSettings> TextElem::get_shift_settings(StyleChain styles) {
   return styles.find_copy<ShiftSettings>(vtable(), kShiftSettingsInternal);
 }
 
-const void* TextElem::capability_table(Capability) { return &kTextPlainText; }
+void TextElem::plain_text(const Content& elem, std::string& out) { out += unpack<TextElem>(elem).text.view(); }
 
 SharedString TextElem::repr(const Content& content) { return repr_markup(unpack<TextElem>(content).text); }
 

@@ -5,8 +5,10 @@
 #include <utility>
 #include <vector>
 
+#include "runel/library/foundations/capability_tables.h"
 #include "runel/library/foundations/element_gen.h"
 #include "runel/library/foundations/native.h"
+#include "runel/library/foundations/plain_text.h"
 #include "runel/library/foundations/str_options.h"
 #include "runel/library/text/translations.h"
 
@@ -338,9 +340,10 @@ SourceResult<Styles> note_elem_set(Engine&, Args& args) {
   return styles;
 }
 
+constexpr PlainTextImpl kNoteElemPlainText{&NoteElem::plain_text};
 const void* note_elem_capability(u128 type_id) {
   if (type_id == type_id_of(Capability::Locatable)) return &kCapabilityMarker;
-  if (type_id == type_id_of(Capability::PlainText)) return NoteElem::capability_table(Capability::PlainText);
+  if (type_id == type_id_of(Capability::PlainText)) return &kNoteElemPlainText;
   return nullptr;
 }
 

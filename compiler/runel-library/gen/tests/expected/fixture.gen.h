@@ -60,8 +60,8 @@ struct NoteElem {
   static Style set_pinned(bool value);
 
   // Written by hand.
-  // The element's table of each capability that has functions.
-  static const void* capability_table(Capability capability);
+  // PlainText.
+  static void plain_text(const Content& elem, std::string& out);
 
   void hash(StableHasher& h) const;
   std::string debug() const;

@@ -63,7 +63,7 @@ struct OutlinableImpl {
 // The element's table for the capability of `Impl`, or null.
 template <class Impl>
 const Impl* capability_table(const Content& content) {
-  const auto* slot = content.vtable().capability;
+  auto slot = content.vtable().capability;
   return slot ? static_cast<const Impl*>(slot(type_id_of(Impl::kCapability))) : nullptr;
 }
 

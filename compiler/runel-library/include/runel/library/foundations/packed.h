@@ -32,6 +32,13 @@ const E& unpack(const Content& content) {
   return static_cast<const ElemBox<E>*>(content.raw_box())->elem;
 }
 
+// The record for writing, of content the caller knows to be an E: the box is made unique first
+// (other handles keep the old fields) and its cached hash reset.
+template <class E>
+E& unpack_mut(Content& content) {
+  return static_cast<ElemBox<E>*>(content.raw_box_mut())->elem;
+}
+
 // A new box holding `elem`: no location, label or lifecycle bit, no cached hash, one reference, and
 // a detached span.
 template <class E>
@@ -52,7 +59,7 @@ class Packed {
   const E& get() const { return unpack<E>(m_content); }
   const E* operator->() const { return &get(); }
   // The fields for writing: the box is made unique and its cached hash reset.
-  E& get_mut() { return static_cast<ElemBox<E>*>(m_content.raw_box_mut())->elem; }
+  E& get_mut() { return unpack_mut<E>(m_content); }
 
   const Content& content() const& { return m_content; }
   // As the content itself, where an element field stores one element of a known kind.

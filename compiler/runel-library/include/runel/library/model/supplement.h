@@ -4,6 +4,7 @@
 // Copying costs one atomic increment (the content or the function); share it across threads.
 #pragma once
 
+#include <span>
 #include <string>
 #include <variant>
 
@@ -16,6 +17,8 @@
 
 namespace runel {
 
+struct Engine;
+
 class Supplement {
  public:
   static Supplement content(Content content) { return Supplement(std::move(content)); }
@@ -25,6 +28,11 @@ class Supplement {
   const Content* as_content() const { return std::get_if<Content>(&m_repr); }
   // The function, or null for content.
   const Func* as_func() const { return std::get_if<Func>(&m_repr); }
+
+  // The supplement as content: a copy of the content, or the function called with `args` (in a
+  // context with the styles but no location) and its result displayed. A call error is returned
+  // unchanged.
+  SourceResult<Content> resolve(Engine& engine, StyleChain styles, std::span<const Value> args) const;
 
   // The variant's index (content 0, function 1), then its payload.
   void hash(StableHasher& h) const;
