@@ -81,11 +81,16 @@ std::optional<FontInstance> lookup_math_family_font(const World& world, const Fo
 
 std::optional<ShapedText> hyphen_glyph(const World& world, std::optional<size_t> index, const ShapedText& base,
                                        bool soft) {
+  return hyphen_glyph_at(world, index, base, base.text_offset + base.text.size(), soft);
+}
+
+std::optional<ShapedText> hyphen_glyph_at(const World& world, std::optional<size_t> index, const ShapedText& base,
+                                          size_t offset, bool soft) {
   Abs size = TextElem::resolved_size(base.styles);
   FontVariations variations = TextElem::get_variations(base.styles);
   std::optional<FontInstance> font = load_instance(world, index, base.variant, variations, size);
   if (!font) return std::nullopt;
-  return make_hyphen_run(*font, base, size, base.text_offset + base.text.size(), soft);
+  return make_hyphen_run(*font, base, size, offset, soft);
 }
 
 std::optional<ShapedText> fallback_hyphen(const World& world, const ShapedText& base, size_t offset, bool soft) {

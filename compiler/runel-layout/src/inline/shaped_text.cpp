@@ -130,8 +130,11 @@ Glyphs Glyphs::from_slice(std::span<const ShapedGlyph> glyphs) {
 }
 
 std::span<const ShapedGlyph> Glyphs::as_slice() const {
-  std::span<const ShapedGlyph> all = std::visit([](const auto& list) { return std::span<const ShapedGlyph>(list); }, m_list);
-  return all.subspan(m_window.first, size());
+  return list().subspan(m_window.first, size());
+}
+
+std::span<const ShapedGlyph> Glyphs::list() const {
+  return std::visit([](const auto& list) { return std::span<const ShapedGlyph>(list); }, m_list);
 }
 
 std::span<ShapedGlyph> Glyphs::to_mut() {

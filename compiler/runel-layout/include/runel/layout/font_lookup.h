@@ -30,6 +30,9 @@ std::optional<FontInstance> lookup_math_family_font(const World& world, const Fo
 // a loadable font, a "-" in its character map or a sane advance.
 std::optional<ShapedText> hyphen_glyph(const World& world, std::optional<size_t> index, const ShapedText& base,
                                        bool soft);
+// The same, at `offset` of the paragraph text: a hyphen repeated at the start of the next line.
+std::optional<ShapedText> hyphen_glyph_at(const World& world, std::optional<size_t> index, const ShapedText& base,
+                                          size_t offset, bool soft);
 // The hyphen of the fallback font that covers "-", at `offset` of the paragraph text.
 std::optional<ShapedText> fallback_hyphen(const World& world, const ShapedText& base, size_t offset, bool soft);
 

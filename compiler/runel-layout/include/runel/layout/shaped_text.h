@@ -25,6 +25,9 @@
 
 namespace runel {
 
+class Frame;
+class SpanMap;
+struct Engine;
 struct JustificationLimits;
 
 // A byte range of the paragraph text.
@@ -89,7 +92,10 @@ class Glyphs {
   static Glyphs from_vec(std::vector<ShapedGlyph> glyphs);
   static Glyphs from_slice(std::span<const ShapedGlyph> glyphs);
 
+  // The window.
   std::span<const ShapedGlyph> as_slice() const;
+  // Every glyph of the list, inside the window or not.
+  std::span<const ShapedGlyph> list() const;
   size_t size() const { return m_window.second - m_window.first; }
   bool empty() const { return size() == 0; }
   bool is_borrowed() const { return std::holds_alternative<std::span<const ShapedGlyph>>(m_list); }
@@ -113,7 +119,25 @@ struct ShapedText {
   FontVariant variant;
   std::optional<Region> region;
   Dir dir = Dir::LTR;
+
+  // The run's extent above and below the baseline, both at least zero. A run without glyphs takes
+  // the metrics of its first family that loads.
+  std::pair<Abs, Abs> measure(Engine& engine) const;
+  // A frame of text items, one per stretch of glyphs in one font, offset and size, with the
+  // justification applied to the window's glyphs; glyphs outside the window take no room.
+  Frame build(Engine& engine, const SpanMap& spans, double justification_ratio, Abs extra_justification) const;
+  // The run for `range` of the paragraph text (inside this run's range): the glyphs borrowed when
+  // both ends are safe to break, else shaped again.
+  ShapedText reshape(Engine& engine, ByteRange range) const;
+  // A one-glyph run of "-" (U+00AD when `soft`) at `offset`, from the first of the base run's
+  // families that shows it, then with `fallback` the fallback font; none when no font does.
+  static std::optional<ShapedText> hyphen(Engine& engine, bool fallback, const ShapedText& base, size_t offset,
+                                          bool soft);
 };
+
+// Where the run may be cut at `offset` of the paragraph text without shaping again: an index into
+// the window, or none.
+std::optional<size_t> find_break_glyph(const ShapedText& text, size_t offset);
 
 // One missing-glyph record (glyph 0 of `font`) for the character `c` at `offset` of a run that
 // starts at `base` of the paragraph text.

@@ -1,0 +1,30 @@
+// SpanMap: where each byte of a paragraph's text came from, as pieces of (byte length, span) laid
+// end to end from byte 0.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "runel/syntax/span.h"
+
+namespace runel {
+
+class SpanMap {
+ public:
+  // Appends a piece of `len` bytes; an empty piece covers nothing.
+  void push(size_t len, Span span);
+
+  // The span of the piece holding byte `offset` and the offset within that piece; the detached
+  // span and 0 past the last piece.
+  std::pair<Span, size_t> lookup(size_t offset) const;
+  size_t size() const { return m_starts.size(); }
+
+ private:
+  std::vector<size_t> m_starts;  // piece starts, increasing
+  std::vector<Span> m_spans;
+  size_t m_end = 0;
+};
+
+}  // namespace runel

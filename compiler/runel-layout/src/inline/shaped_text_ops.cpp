@@ -1,0 +1,207 @@
+// What line building and commit do with a finished run: measure it, cut it, add a hyphen, and turn
+// it into positioned text items.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "runel/layout/font_lookup.h"
+#include "runel/layout/shaped_text.h"
+#include "runel/layout/shaping.h"
+#include "runel/layout/span_map.h"
+#include "runel/library/engine/engine.h"
+#include "runel/library/engine/world.h"
+#include "runel/library/layout/frame.h"
+#include "runel/library/text/text_elem.h"
+#include "runel/library/text/regex.h"
+#include "runel/library/text/text_item.h"
+#include "runel/library/text/text_styles.h"
+
+namespace runel {
+
+namespace {
+
+constexpr size_t kU16Max = std::numeric_limits<uint16_t>::max();
+
+uint16_t saturate_u16(size_t value) { return static_cast<uint16_t>(std::min(value, kU16Max)); }
+
+double finite_or_zero(double value) { return std::isfinite(value) ? value : 0.0; }
+
+}  // namespace
+
+std::pair<Abs, Abs> ShapedText::measure(Engine& engine) const {
+  Abs size = TextElem::resolved_size(styles);
+  MetricOrLength<TopEdgeMetric> top_edge = TextElem::get_top_edge(styles);
+  MetricOrLength<BottomEdgeMetric> bottom_edge = TextElem::get_bottom_edge(styles);
+  Abs top = Abs::zero();
+  Abs bottom = Abs::zero();
+  auto raise = [&](std::pair<Abs, Abs> edges) {
+    top.set_max(edges.first);
+    bottom.set_max(edges.second);
+  };
+  if (!glyphs.list().empty()) {
+    // The run's own size, not a glyph's reduced one: a synthesised superscript keeps the line.
+    for (const ShapedGlyph& glyph : glyphs.as_slice()) {
+      raise(glyph.font.edges(top_edge, bottom_edge, size, TextEdgeBounds::glyph(glyph.glyph_id)));
+    }
+    return {top, bottom};
+  }
+  if (!engine.world) return {top, bottom};
+  FontVariations variations = TextElem::get_variations(styles);
+  FontFamilies families = text::families(styles);
+  while (const FontFamily* family = families.next()) {
+    if (std::optional<FontInstance> font = lookup_family_font(*engine.world, *family, variant, variations, size)) {
+      raise(font->edges(top_edge, bottom_edge, size, TextEdgeBounds::zero()));
+      break;
+    }
+  }
+  return {top, bottom};
+}
+
+Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justification_ratio,
+                        Abs extra_justification) const {
+  auto [top, bottom] = measure(engine);
+  std::span<const ShapedGlyph> window = glyphs.as_slice();
+  Abs width = Abs::zero();
+  for (const ShapedGlyph& glyph : window) width += glyph.x_advance.at(glyph.size);
+
+  Frame frame = Frame::soft(Size(width, top + bottom));
+  frame.set_baseline(top);
+
+  Abs size = TextElem::resolved_size(styles);
+  Abs shift = TextElem::get_baseline(styles).resolve(styles);
+  Paint fill = TextElem::get_fill(styles);
+  std::optional<FixedStroke> stroke;
+  if (std::optional<Stroke> given = TextElem::get_stroke(styles)) stroke = given->resolve(styles).unwrap_or_default();
+  uint64_t span_offset_setting = TextElem::get_span_offset(styles);
+
+  std::span<const ShapedGlyph> list = glyphs.list();
+  auto [window_start, window_end] = glyphs.window();
+  Abs x = Abs::zero();
+  size_t i = 0;
+  while (i < list.size()) {
+    const ShapedGlyph& first = list[i];
+    size_t end = i + 1;
+    while (end < list.size() && list[end].font == first.font && list[end].y_offset == first.y_offset &&
+           list[end].size == first.size) {
+      ++end;
+    }
+    size_t group_start = std::numeric_limits<size_t>::max();
+    size_t group_end = 0;
+    for (size_t k = i; k < end; ++k) {
+      group_start = std::min(group_start, list[k].range.start);
+      group_end = std::max(group_end, list[k].range.end);
+    }
+    Abs y = top + shift - first.y_offset.at(size);
+
+    std::vector<TextGlyph> out;
+    out.reserve(end - i);
+    for (size_t k = i; k < end; ++k) {
+      const ShapedGlyph& glyph = list[k];
+      TextGlyph record;
+      if (k >= window_start && k < window_end) {
+        const auto& [left, right] = justification_ratio < 0 ? glyph.adjustability.shrinkability
+                                                            : glyph.adjustability.stretchability;
+        double jl = left.get() * justification_ratio;
+        double jr = right.get() * justification_ratio;
+        if (glyph.justifiable) jr += finite_or_zero(extra_justification.to_raw() / glyph.size.to_raw());
+        frame.set_size(Size(frame.width() + Em(jl + jr).at(glyph.size), frame.height()));
+        record.x_advance = Em(glyph.x_advance.get() + jl + jr);
+        record.x_offset = Em(glyph.x_offset.get() + jl);
+      }
+      auto [span, within] = spans.lookup(glyph.range.start);
+      record.span = span;
+      size_t offset = within < 65536 ? within : 0;
+      record.span_offset = span_offset_setting > kU16Max ? static_cast<uint16_t>(kU16Max)
+                                                         : saturate_u16(offset + span_offset_setting);
+      record.range = {saturate_u16(glyph.range.start - group_start), saturate_u16(glyph.range.end - group_start)};
+      record.id = glyph.glyph_id;
+      out.push_back(record);
+    }
+
+    TextItem item{
+        .font = first.font,
+        .size = first.size,
+        .fill = fill,
+        .stroke = stroke,
+        .lang = lang,
+        .region = region,
+        .text = SharedString(text.substr(group_start - text_offset, group_end - group_start)),
+        .glyphs = std::move(out),
+    };
+    Abs w = item.width();
+    // TODO: decorations are drawn over the item once their internal text field exists.
+    frame.push(Point(x, y), FrameItem{std::make_shared<const TextItem>(std::move(item))});
+    x += w;
+    i = end;
+  }
+  // TODO: the style chain's link and hide modifiers apply here once frames carry them.
+  return frame;
+}
+
+std::optional<size_t> find_break_glyph(const ShapedText& text, size_t offset) {
+  std::span<const ShapedGlyph> window = text.glyphs.as_slice();
+  size_t n = window.size();
+  bool ltr = text.dir.is_positive();
+  if (offset == text.text_offset) return ltr ? 0 : n;
+  if (offset == text.text_offset + text.text.size()) return ltr ? n : 0;
+  if (n == 0) return std::nullopt;
+
+  // Range starts rise along the window left to right, and fall right to left.
+  auto before = [ltr](const ShapedGlyph& glyph, size_t value) {
+    return ltr ? glyph.range.start < value : glyph.range.start > value;
+  };
+  size_t k = static_cast<size_t>(std::lower_bound(window.begin(), window.end(), offset, before) - window.begin());
+  if (k == n || window[k].range.start != offset) {
+    // A line feed has no glyph: the cut before it falls between two glyphs.
+    size_t local = offset - text.text_offset;
+    if (k > 0 && window[k - 1].range.end == offset && local < text.text.size() && text.text[local] == '\n') return k;
+    return std::nullopt;
+  }
+  // Glyphs with an empty range at the cut belong to the later part.
+  if (ltr) {
+    while (k > 0 && window[k - 1].range.start == offset) --k;
+  } else {
+    while (k + 1 < n && window[k + 1].range.start == offset) ++k;
+  }
+  if (!window[k].break_safe) return std::nullopt;
+  return ltr ? k : k + 1;
+}
+
+ShapedText ShapedText::reshape(Engine& engine, ByteRange range) const {
+  std::string_view sub = text.substr(range.start - text_offset, range.len());
+  bool ltr = dir.is_positive();
+  std::optional<size_t> left = find_break_glyph(*this, ltr ? range.start : range.end);
+  std::optional<size_t> right = find_break_glyph(*this, ltr ? range.end : range.start);
+  if (left && right && *left <= *right) {
+    return ShapedText{
+        .glyphs = Glyphs::from_slice(glyphs.as_slice().subspan(*left, *right - *left)),
+        .text = sub,
+        .styles = styles,
+        .text_offset = range.start,
+        .lang = lang,
+        .variant = variant,
+        .region = region,
+        .dir = dir,
+    };
+  }
+  return shape_text(engine, range.start, sub, styles, dir, lang, region);
+}
+
+std::optional<ShapedText> ShapedText::hyphen(Engine& engine, bool fallback, const ShapedText& base, size_t offset,
+                                             bool soft) {
+  if (!engine.world) return std::nullopt;
+  const World& world = *engine.world;
+  FontFamilies families = text::families(base.styles);
+  while (const FontFamily* family = families.next()) {
+    if (const Regex* covers = family->covers(); covers && !covers->is_match("-")) continue;
+    std::optional<size_t> index = world.book().select(family->as_str(), base.variant);
+    if (std::optional<ShapedText> run = hyphen_glyph_at(world, index, base, offset, soft)) return run;
+  }
+  if (!fallback) return std::nullopt;
+  return fallback_hyphen(world, base, offset, soft);
+}
+
+}  // namespace runel

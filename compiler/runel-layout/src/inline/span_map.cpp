@@ -1,0 +1,20 @@
+#include "runel/layout/span_map.h"
+
+#include <algorithm>
+
+namespace runel {
+
+void SpanMap::push(size_t len, Span span) {
+  if (len == 0) return;
+  m_starts.push_back(m_end);
+  m_spans.push_back(span);
+  m_end += len;
+}
+
+std::pair<Span, size_t> SpanMap::lookup(size_t offset) const {
+  if (offset >= m_end) return {Span::detached(), 0};
+  size_t i = static_cast<size_t>(std::upper_bound(m_starts.begin(), m_starts.end(), offset) - m_starts.begin()) - 1;
+  return {m_spans[i], offset - m_starts[i]};
+}
+
+}  // namespace runel

@@ -1,0 +1,169 @@
+// What lines do with a shaped run: safe cut points, cutting and reshaping, hyphen runs, measuring,
+// and building text items with justification, offsets and spans.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "layout_world.h"
+#include "runel/layout/shaped_text.h"
+#include "runel/layout/shaping.h"
+#include "runel/layout/span_map.h"
+#include "runel/library/layout/frame.h"
+#include "runel/library/text/text_elem.h"
+#include "runel/library/text/text_item.h"
+
+namespace runel::shaped_text_ops_test {
+
+using layout_test::LayoutWorld;
+using layout_test::text_styles;
+
+ShapedText shape(LayoutWorld& world, std::string_view text, const Styles& styles, Dir dir = Dir::LTR) {
+  return shape_text(world.engine(), 0, text, StyleChain(styles), dir, Lang::english(), std::nullopt);
+}
+
+std::vector<const TextItem*> text_items(const Frame& frame) {
+  std::vector<const TextItem*> out;
+  for (const FrameEntry& entry : frame.items()) {
+    if (const auto* text = std::get_if<std::shared_ptr<const TextItem>>(&entry.second.value)) out.push_back(text->get());
+  }
+  return out;
+}
+
+TEST(ShapedTextOps, BreakGlyphs) {
+  LayoutWorld world;
+  Styles styles = text_styles({"Libertinus Serif"});
+  // "office" is o, ffi, c, e: the ligature holds bytes 1 to 4.
+  ShapedText run = shape(world, "office", styles);
+  ASSERT_EQ(run.glyphs.size(), 4u);
+  EXPECT_EQ(find_break_glyph(run, 0), 0u);
+  EXPECT_EQ(find_break_glyph(run, 6), 4u);
+  EXPECT_EQ(find_break_glyph(run, 4), 2u);
+  EXPECT_EQ(find_break_glyph(run, 2), std::nullopt);  // inside the ligature
+
+  // A line feed has no glyph; the cut before it is still safe.
+  ShapedText feed = shape(world, "ab\ncd", styles);
+  EXPECT_EQ(find_break_glyph(feed, 2), 2u);
+
+  ShapedText rtl = shape(world, "ab", styles, Dir::RTL);
+  EXPECT_EQ(find_break_glyph(rtl, 0), rtl.glyphs.size());
+  EXPECT_EQ(find_break_glyph(rtl, 2), 0u);
+}
+
+TEST(ShapedTextOps, ReshapeBorrowsAtSafeCutsOnly) {
+  LayoutWorld world;
+  Styles styles = text_styles({"Libertinus Serif"});
+  ShapedText run = shape(world, "office affine", styles);
+  ShapedText whole = run.reshape(world.engine(), {0, run.text.size()});
+  EXPECT_TRUE(whole.glyphs.is_borrowed());
+  EXPECT_EQ(whole.glyphs.size(), run.glyphs.size());
+
+  ShapedText word = run.reshape(world.engine(), {7, 13});
+  EXPECT_TRUE(word.glyphs.is_borrowed());
+  EXPECT_EQ(word.text, "affine");
+  EXPECT_EQ(word.text_offset, 7u);
+
+  // Cutting inside "ffi" shapes again: "of" keeps no ligature glyph.
+  ShapedText cut = run.reshape(world.engine(), {0, 2});
+  EXPECT_FALSE(cut.glyphs.is_borrowed());
+  EXPECT_EQ(cut.text, "of");
+  EXPECT_EQ(cut.glyphs.size(), 2u);
+}
+
+TEST(ShapedTextOps, HyphenFromTheFirstFamilyThatHasOne) {
+  LayoutWorld world({"regular.ttf"});
+  // Runs borrow their styles: keep them alive.
+  Styles both = text_styles({"Test Serif", "Libertinus Serif"});
+  Styles first = text_styles({"Test Serif"});
+  ShapedText base = shape(world, "A", both);
+  std::optional<ShapedText> hyphen = ShapedText::hyphen(world.engine(), false, base, 1, true);
+  ASSERT_TRUE(hyphen.has_value());
+  ASSERT_EQ(hyphen->glyphs.size(), 1u);
+  EXPECT_EQ(hyphen->glyphs.as_slice()[0].font.font().info().family, "Libertinus Serif");
+  EXPECT_EQ(hyphen->text, "\u00AD");
+  EXPECT_EQ(hyphen->glyphs.as_slice()[0].range, (ByteRange{1, 3}));
+
+  ShapedText alone = shape(world, "A", first);
+  EXPECT_FALSE(ShapedText::hyphen(world.engine(), false, alone, 1, false).has_value());
+  std::optional<ShapedText> fallback = ShapedText::hyphen(world.engine(), true, alone, 1, false);
+  ASSERT_TRUE(fallback.has_value());
+  EXPECT_EQ(fallback->text, "-");
+}
+
+TEST(ShapedTextOps, MeasureUsesTheRunSizeAndFamilies) {
+  LayoutWorld world;
+  Styles styles = text_styles({"Libertinus Serif"});
+  auto [top, bottom] = shape(world, "x", styles).measure(world.engine());
+  EXPECT_GT(top, Abs::zero());
+  EXPECT_GE(bottom, Abs::zero());
+  // An empty run takes the first family's metrics.
+  ShapedText empty = shape(world, "", styles);
+  ASSERT_TRUE(empty.glyphs.list().empty());
+  auto [empty_top, empty_bottom] = empty.measure(world.engine());
+  EXPECT_GT(empty_top, Abs::zero());
+  EXPECT_GE(empty_bottom, Abs::zero());
+}
+
+TEST(ShapedTextOps, BuildJustifiesTheWindowOnly) {
+  LayoutWorld world;
+  Styles styles = text_styles({"Libertinus Serif"});
+  ShapedText run = shape(world, "a b ", styles);
+  // Narrow the window to drop the trailing space, as line building does.
+  auto [start, end] = run.glyphs.window();
+  run.glyphs.set_window(start, end - 1);
+  std::span<ShapedGlyph> glyphs = run.glyphs.to_mut();
+  glyphs[1].adjustability.shrinkability = {Em::zero(), Em(0.2)};
+  Em space = glyphs[1].x_advance;
+
+  SpanMap spans;
+  Span source = Span::from_raw(0x0001'0000'0000'0042);
+  spans.push(4, source);
+  Frame frame = run.build(world.engine(), spans, -0.5, Abs::zero());
+  std::vector<const TextItem*> items = text_items(frame);
+  ASSERT_EQ(items.size(), 1u);
+  const TextItem& item = *items[0];
+  EXPECT_EQ(item.text.view(), "a b ");  // the trailing space stays in the text
+  ASSERT_EQ(item.glyphs.size(), 4u);
+  EXPECT_NEAR(item.glyphs[1].x_advance.get(), space.get() - 0.1, 1e-9);
+  EXPECT_EQ(item.glyphs[3].x_advance, Em::zero());
+  EXPECT_EQ(item.glyphs[2].span, source);
+  EXPECT_EQ(item.glyphs[2].span_offset, 2);
+  EXPECT_NEAR(frame.width().to_pt(), item.width().to_pt(), 1e-6);
+  EXPECT_EQ(frame.baseline(), frame.height() - run.measure(world.engine()).second);
+}
+
+TEST(ShapedTextOps, BuildOffsetsAndSpanOffsets) {
+  LayoutWorld world;
+  Styles styles = text_styles({"Libertinus Serif"});
+  styles.push(TextElem::set_span_offset(70000));
+  ShapedText run = shape(world, "ab", styles);
+  // A raised glyph moves by the run's size, whatever its own.
+  std::span<ShapedGlyph> glyphs = run.glyphs.to_mut();
+  glyphs[1].y_offset = Em(0.5);
+  glyphs[1].size = Abs::pt(6);
+  Frame frame = run.build(world.engine(), SpanMap(), 0.0, Abs::zero());
+  ASSERT_EQ(frame.items().size(), 2u);
+  Abs raised = frame.items()[0].first.y - frame.items()[1].first.y;
+  EXPECT_NEAR(raised.to_pt(), 5.5, 1e-9);
+  for (const TextItem* item : text_items(frame)) {
+    for (const TextGlyph& glyph : item->glyphs) {
+      EXPECT_EQ(glyph.span_offset, 65535);
+      EXPECT_EQ(glyph.span, Span::detached());
+    }
+  }
+}
+
+TEST(SpanMap, Lookup) {
+  SpanMap spans;
+  Span a = Span::from_raw(0x0001'0000'0000'0010);
+  Span b = Span::from_raw(0x0001'0000'0000'0020);
+  spans.push(3, a);
+  spans.push(0, b);  // covers nothing
+  spans.push(2, b);
+  EXPECT_EQ(spans.lookup(0), std::make_pair(a, size_t{0}));
+  EXPECT_EQ(spans.lookup(2), std::make_pair(a, size_t{2}));
+  EXPECT_EQ(spans.lookup(3), std::make_pair(b, size_t{0}));
+  EXPECT_EQ(spans.lookup(5), std::make_pair(Span::detached(), size_t{0}));
+}
+
+}  // namespace runel::shaped_text_ops_test
