@@ -2,6 +2,7 @@
 // and building text items with justification, offsets and spans.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "runel/layout/span_map.h"
 #include "runel/library/layout/frame.h"
 #include "runel/library/text/text_elem.h"
+#include "runel/library/text/text_internals.h"
 #include "runel/library/text/text_item.h"
 
 namespace runel::shaped_text_ops_test {
@@ -150,6 +152,49 @@ TEST(ShapedTextOps, BuildOffsetsAndSpanOffsets) {
       EXPECT_EQ(glyph.span_offset, 65535);
       EXPECT_EQ(glyph.span, Span::detached());
     }
+  }
+}
+
+TEST(ShapedTextOps, RunAdjustabilitySumsBothSidesAtEachSize) {
+  LayoutWorld world;
+  Styles styles = text_styles({"Libertinus Serif"});
+  ShapedText run = shape(world, "a b", styles);
+  std::span<ShapedGlyph> glyphs = run.glyphs.to_mut();
+  glyphs[1].adjustability = {{Em(0.1), Em(0.2)}, {Em::zero(), Em(0.5)}};
+  glyphs[1].size = Abs::pt(10);
+  EXPECT_NEAR(glyph_run_stretchability(run.glyphs.as_slice()).to_pt(), 3.0, 1e-9);
+  EXPECT_NEAR(glyph_run_shrinkability(run.glyphs.as_slice()).to_pt(), 5.0, 1e-9);
+  EXPECT_TRUE(std::signbit(glyph_run_stretchability({}).to_raw()));
+}
+
+TEST(ShapedTextOps, BaselineShift) {
+  LayoutWorld world({"no-os2-post.ttf"});
+  struct Case {
+    const char* name;
+    std::optional<ScriptKind> kind;
+    std::optional<Em> shift;
+    Abs baseline;
+    double dy_pt;  // downwards
+  };
+  const Case cases[] = {
+      {"baseline only", std::nullopt, std::nullopt, Abs::pt(2), 2.0},
+      {"superscript from defaults", ScriptKind::Super, std::nullopt, Abs::zero(), -5.0},
+      {"subscript from defaults", ScriptKind::Sub, std::nullopt, Abs::zero(), 2.0},
+      {"stored shift wins", ScriptKind::Sub, Em(0.3), Abs::zero(), -3.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Bare has no OS/2 table, so no script metrics of its own.
+    Styles styles = text_styles({"Bare"});
+    styles.push(TextElem::set_size(TextSize{Length(Abs::pt(10))}));
+    styles.push(TextElem::set_baseline(Length(c.baseline)));
+    if (c.kind) styles.push(TextElem::set_shift_settings(ShiftSettings{true, c.shift, std::nullopt, *c.kind}));
+    Frame frame = Frame::soft(Size(Abs::pt(5), Abs::pt(5)));
+    frame.push(Point::zero(), FrameItem{Tag::end(Location(u128{1}), 1)});
+    apply_baseline_shift(world.engine(), frame, StyleChain(styles));
+    ASSERT_EQ(frame.items().size(), 1u);
+    EXPECT_NEAR(frame.items()[0].first.y.to_pt(), c.dy_pt, 1e-9);
+    EXPECT_EQ(frame.items()[0].first.x, Abs::zero());
   }
 }
 

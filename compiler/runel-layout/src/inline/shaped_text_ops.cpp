@@ -16,6 +16,8 @@
 #include "runel/library/layout/frame.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/library/text/regex.h"
+#include "runel/library/text/shift.h"
+#include "runel/library/text/text_internals.h"
 #include "runel/library/text/text_item.h"
 #include "runel/library/text/text_styles.h"
 
@@ -139,6 +141,54 @@ Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justificati
   }
   // TODO: the style chain's link and hide modifiers apply here once frames carry them.
   return frame;
+}
+
+namespace {
+
+Abs sum_adjustability(std::span<const ShapedGlyph> glyphs, std::pair<Em, Em> Adjustability::*pair) {
+  Abs sum = Abs::raw(-0.0);
+  for (const ShapedGlyph& glyph : glyphs) {
+    const auto& [left, right] = glyph.adjustability.*pair;
+    sum += left.at(glyph.size) + right.at(glyph.size);
+  }
+  return sum;
+}
+
+}  // namespace
+
+Abs glyph_run_stretchability(std::span<const ShapedGlyph> glyphs) {
+  return sum_adjustability(glyphs, &Adjustability::stretchability);
+}
+
+Abs glyph_run_shrinkability(std::span<const ShapedGlyph> glyphs) {
+  return sum_adjustability(glyphs, &Adjustability::shrinkability);
+}
+
+void apply_baseline_shift(Engine& engine, Frame& frame, StyleChain styles) {
+  Abs baseline = TextElem::get_baseline(styles).resolve(styles);
+  std::optional<ShiftSettings> settings = TextElem::get_shift_settings(styles);
+  if (!settings) {
+    frame.translate(Point(Abs::zero(), baseline));
+    return;
+  }
+  bool super = settings->kind == ScriptKind::Super;
+  Abs size = TextElem::resolved_size(styles);
+  std::optional<ScriptMetrics> own;
+  if (engine.world) {
+    FontVariant variant = text::variant(styles);
+    FontVariations variations = TextElem::get_variations(styles);
+    FontFamilies families = text::families(styles);
+    while (const FontFamily* family = families.next()) {
+      if (std::optional<FontInstance> font = lookup_family_font(*engine.world, *family, variant, variations, size)) {
+        own = super ? font->metrics().superscript : font->metrics().subscript;
+        break;
+      }
+    }
+  }
+  ScriptMetrics metrics = own ? *own : super ? kDefaultSuperscriptMetrics : kDefaultSubscriptMetrics;
+  Em vertical = settings->shift ? *settings->shift : metrics.vertical_offset;
+  // Upwards is negative in the frame.
+  frame.translate(Point(metrics.horizontal_offset.at(size), baseline - vertical.at(size)));
 }
 
 std::optional<size_t> find_break_glyph(const ShapedText& text, size_t offset) {

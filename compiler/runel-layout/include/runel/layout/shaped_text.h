@@ -135,6 +135,15 @@ struct ShapedText {
                                           bool soft);
 };
 
+// How far a run of glyphs may stretch or shrink in all: the sum of both sides at each glyph's size.
+// An empty run gives negative zero.
+Abs glyph_run_stretchability(std::span<const ShapedGlyph> glyphs);
+Abs glyph_run_shrinkability(std::span<const ShapedGlyph> glyphs);
+
+// Moves an inline frame by the text's baseline setting and, inside a synthesised sub- or
+// superscript, by the script's offsets (the stored shift, else the first family's metrics).
+void apply_baseline_shift(Engine& engine, Frame& frame, StyleChain styles);
+
 // Where the run may be cut at `offset` of the paragraph text without shaping again: an index into
 // the window, or none.
 std::optional<size_t> find_break_glyph(const ShapedText& text, size_t offset);
