@@ -1,0 +1,166 @@
+#include <unicode/utf8.h>
+
+#include <cmath>
+#include <utility>
+
+#include "runel/layout/inline_collect.h"
+#include "runel/layout/shaped_text.h"
+#include "runel/library/engine/engine.h"
+#include "runel/library/engine/routines.h"
+#include "runel/library/engine/sink.h"
+#include "runel/library/foundations/packed.h"
+#include "runel/library/gen/introspection/tag.gen.h"
+#include "runel/library/gen/layout/container.gen.h"
+#include "runel/library/gen/layout/spacing.gen.h"
+#include "runel/library/gen/text/linebreak.gen.h"
+#include "runel/library/gen/text/smartquote.gen.h"
+#include "runel/library/introspection/split_locator.h"
+#include "runel/library/layout/axes.h"
+#include "runel/library/text/smartquote.h"
+#include "runel/library/text/space.h"
+#include "runel/library/text/text_elem.h"
+#include "runel/library/text/text_styles.h"
+#include "runel/timing/timing.h"
+
+namespace runel {
+
+namespace {
+
+class Collector {
+ public:
+  explicit Collector(size_t children) { m_out.segments.reserve(children + 2); }
+
+  void push_text(std::string_view text, StyleChain styles) {
+    m_out.text += text;
+    if (!m_out.segments.empty()) {
+      if (auto* last = std::get_if<InlineTextSegment>(&m_out.segments.back()); last && last->styles.same_link(styles)) {
+        last->len += text.size();
+        return;
+      }
+    }
+    m_out.segments.emplace_back(InlineTextSegment{text.size(), styles});
+  }
+
+  void push_item(InlineItem item) {
+    if (const InlineSpacing* spacing = item.absolute(); spacing && spacing->weak && !m_out.segments.empty()) {
+      if (auto* last = std::get_if<InlineItem>(&m_out.segments.back())) {
+        // Weak spacing in a row keeps only the largest.
+        if (InlineSpacing* previous = last->absolute(); previous && previous->weak) {
+          previous->amount = previous->amount.max(spacing->amount);
+          return;
+        }
+      }
+    }
+    m_out.text += item.textual();
+    m_out.segments.emplace_back(std::move(item));
+  }
+
+  // The last character that is not default-ignorable, for the smart quotes.
+  std::optional<char32_t> last_visible() const {
+    const std::string& text = m_out.text;
+    int32_t i = static_cast<int32_t>(text.size());
+    while (i > 0) {
+      UChar32 c;
+      U8_PREV(reinterpret_cast<const uint8_t*>(text.data()), 0, i, c);
+      if (c < 0) continue;
+      if (!text::is_default_ignorable(static_cast<char32_t>(c))) return static_cast<char32_t>(c);
+    }
+    return std::nullopt;
+  }
+
+  size_t len() const { return m_out.text.size(); }
+  SpanMap& spans() { return m_out.spans; }
+  SmartQuoter& quoter() { return m_quoter; }
+  CollectedInline finish() && { return std::move(m_out); }
+
+ private:
+  CollectedInline m_out;
+  SmartQuoter m_quoter;
+};
+
+Abs nan_free(Abs value) { return std::isnan(value.to_raw()) ? Abs::zero() : value; }
+
+}  // namespace
+
+SourceResult<CollectedInline> collect_inline_items(std::span<const std::pair<const Content*, StyleChain>> children,
+                                                   Engine& engine, SplitLocator& locator, const InlineConfig& config,
+                                                   Size region) {
+  TimingScope timing("collect");
+  Collector collector(children.size());
+  if (!config.first_line_indent.is_zero()) {
+    collector.push_item(InlineItem(InlineSpacing{config.first_line_indent, false}));
+    collector.spans().push(1, Span::detached());
+  }
+  if (!config.hanging_indent.is_zero()) {
+    collector.push_item(InlineItem(InlineSpacing{nan_free(-config.hanging_indent), false}));
+    collector.spans().push(1, Span::detached());
+  }
+
+  for (const auto& [child, styles] : children) {
+    const Content& content = *child;
+    size_t before = collector.len();
+    if (content.is<SpaceElem>()) {
+      collector.push_text(" ", styles);
+    } else if (content.is<TextElem>()) {
+      Dir dir = TextElem::resolved_dir(styles);
+      std::string text;
+      bool differs = dir != config.dir;
+      if (differs && dir == Dir::LTR) text += "\u202A";
+      if (differs && dir == Dir::RTL) text += "\u202B";
+      // TODO: the letter case that `upper` and `lower` set applies here once their rules exist.
+      text += unpack<TextElem>(content).text.view();
+      if (differs) text += "\u202C";
+      collector.push_text(text, styles);
+    } else if (content.is<HElem>()) {
+      const HElem& elem = unpack<HElem>(content);
+      if (elem.amount.is_zero()) continue;
+      if (elem.amount.is_fr()) {
+        collector.push_item(InlineItem(InlineFractional{elem.amount.fr(), std::nullopt}));
+      } else {
+        const Rel<Length>& rel = elem.amount.rel();
+        Abs part = rel.rel.of(region.x);
+        Abs amount = nan_free(rel.abs.resolve(styles) + (part.is_finite() ? part : Abs::zero()));
+        collector.push_item(InlineItem(InlineSpacing{amount, elem.weak_with(styles)}));
+      }
+    } else if (content.is<LinebreakElem>()) {
+      collector.push_text(unpack<LinebreakElem>(content).justify_with(styles) ? "\u2028" : "\n", styles);
+    } else if (content.is<SmartQuoteElem>()) {
+      SharedString quote =
+          collector.quoter().quote_elem(unpack<SmartQuoteElem>(content), styles, collector.last_visible());
+      collector.push_text(quote.view(), styles);
+    } else if (content.is<InlineElem>()) {
+      // TODO: inline elements lay out through their callback once boxes and equations do.
+      return Err(diag::internal_error("inline elements cannot be laid out in paragraphs yet")
+                     .into_diagnostics(content.span()));
+    } else if (content.is<BoxElem>()) {
+      const BoxElem& box = unpack<BoxElem>(content);
+      Locator box_locator = locator.next(content.span());
+      Sizing width = box.width_with(styles);
+      if (width.kind() == Sizing::Kind::Fr) {
+        collector.push_item(InlineItem(InlineFractional{width.fr(), FractionalBox{&content, box_locator, styles}}));
+      } else {
+        // TODO: boxes lay out with their size, inset, fill and stroke with box layout; until then their
+        // body alone, through the engine's frame routine.
+        if (!engine.routines || !engine.routines->layout_frame) {
+          return Err(diag::internal_error("boxes cannot be laid out before frame layout is available")
+                         .into_diagnostics(content.span()));
+        }
+        std::optional<Content> body = box.body_with(styles);
+        Frame frame = RUNEL_TRY(engine.routines->layout_frame(engine, body ? *body : Content::empty(), box_locator,
+                                                              styles, region, Axes<bool>::splat(false)));
+        apply_baseline_shift(engine, frame, styles);
+        collector.push_item(InlineItem(std::move(frame)));
+      }
+    } else if (content.is<TagElem>()) {
+      collector.push_item(InlineItem(&unpack<TagElem>(content).tag));
+    } else {
+      std::string message(content.elem().name());
+      message += " may not occur inside of a paragraph and was ignored";
+      engine.sink.warn(CompilerDiagnostic::warning_at(content.span(), SharedString(message)));
+    }
+    collector.spans().push(collector.len() - before, content.span());
+  }
+  return std::move(collector).finish();
+}
+
+}  // namespace runel

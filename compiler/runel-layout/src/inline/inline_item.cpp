@@ -1,0 +1,17 @@
+#include "runel/layout/inline_item.h"
+
+namespace runel {
+
+std::string_view InlineItem::textual() const {
+  switch (kind()) {
+    case Kind::Text: return text()->text;
+    case Kind::Absolute:
+    case Kind::Fractional: return " ";
+    case Kind::Frame: return "\uFFFC";
+    case Kind::Tag: return {};
+    case Kind::Skip: return skip()->text;
+  }
+  return {};
+}
+
+}  // namespace runel

@@ -1,0 +1,161 @@
+// Collecting a paragraph's children into one text with segments and spans, and preparing it:
+// bidi levels, shaped items, the byte index and the spacing between CJK and Latin text.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "layout_world.h"
+#include "runel/layout/inline_collect.h"
+#include "runel/library/foundations/packed.h"
+#include "runel/library/gen/introspection/tag.gen.h"
+#include "runel/library/gen/layout/spacing.gen.h"
+#include "runel/library/introspection/split_locator.h"
+#include "runel/library/model/heading.h"
+#include "runel/library/text/space.h"
+#include "runel/library/text/text_elem.h"
+
+namespace runel::inline_collect_test {
+
+using layout_test::LayoutWorld;
+using layout_test::text_styles;
+
+const Span kSpan = Span::from_raw(0x0001'0000'0000'0033);
+
+// Children that own their content, as realization hands them over.
+struct Children {
+  std::vector<Content> contents;
+  std::vector<StyleChain> chains;
+
+  void add(Content content, StyleChain styles) {
+    contents.push_back(std::move(content).spanned(kSpan));
+    chains.push_back(styles);
+  }
+  std::vector<std::pair<const Content*, StyleChain>> pairs() const {
+    std::vector<std::pair<const Content*, StyleChain>> out;
+    for (size_t i = 0; i < contents.size(); ++i) out.emplace_back(&contents[i], chains[i]);
+    return out;
+  }
+};
+
+Content text(std::string_view s) { return TextElem::packed(Str(s)); }
+Content h(double pt, bool weak) {
+  return pack(HElem{Spacing(Rel<Length>(Length(Abs::pt(pt)))), std::optional<bool>(weak)});
+}
+
+SourceResult<CollectedInline> collect(LayoutWorld& world, const Children& children, const InlineConfig& config) {
+  SplitLocator locator(0, nullptr);
+  auto pairs = children.pairs();
+  return collect_inline_items(pairs, world.engine(), locator, config, Size(Abs::pt(200), Abs::pt(100)));
+}
+
+TEST(InlineCollect, DirectionsSpacesAndIgnoredElements) {
+  LayoutWorld world;
+  Styles ltr = text_styles({"Libertinus Serif"});
+  Styles rtl = text_styles({"Libertinus Serif"});
+  rtl.push(TextElem::set_dir(TextDir{Smart<Dir>::custom(Dir::RTL)}));
+  HeadingElem heading;
+  heading.body = text("Title");
+
+  Children children;
+  children.add(text("ab"), StyleChain(ltr));
+  children.add(text("cd"), StyleChain(rtl));
+  children.add(h(2, true), StyleChain(ltr));
+  children.add(h(5, true), StyleChain(ltr));
+  children.add(h(0, false), StyleChain(ltr));  // no trace at all
+  children.add(h(3, false), StyleChain(ltr));
+  children.add(h(4, true), StyleChain(ltr));
+  children.add(pack(std::move(heading)), StyleChain(ltr));
+  children.add(SpaceElem::shared(), StyleChain(ltr));
+
+  InlineConfig config;
+  CollectedInline out = collect(world, children, config).value();
+  EXPECT_EQ(out.text, "ab\u202B" "cd\u202C" "   " " ");
+  // ab; cd; the two weak spaces as the larger; the strong one; the weak one after it; the space.
+  ASSERT_EQ(out.segments.size(), 6u);
+  EXPECT_EQ(std::get<InlineItem>(out.segments[2]).absolute()->amount, Abs::pt(5));
+  EXPECT_EQ(std::get<InlineItem>(out.segments[3]).absolute()->amount, Abs::pt(3));
+  EXPECT_EQ(std::get<InlineItem>(out.segments[4]).absolute()->amount, Abs::pt(4));
+  // A piece per child that put bytes into the text; the merged spacing and the heading put none.
+  EXPECT_EQ(out.spans.size(), 6u);
+  EXPECT_EQ(out.spans.lookup(out.text.size() - 1).first, kSpan);
+
+  ASSERT_EQ(world.sink().warnings().size(), 1u);
+  EXPECT_EQ(world.sink().warnings()[0].message.view(), "heading may not occur inside of a paragraph and was ignored");
+}
+
+TEST(InlineCollect, IndentsComeFirst) {
+  LayoutWorld world;
+  Styles styles = text_styles({"Libertinus Serif"});
+  Children children;
+  children.add(text("x"), StyleChain(styles));
+  InlineConfig config;
+  config.first_line_indent = Abs::pt(10);
+  config.hanging_indent = Abs::pt(4);
+  CollectedInline out = collect(world, children, config).value();
+  EXPECT_EQ(out.text, "  x");
+  EXPECT_EQ(std::get<InlineItem>(out.segments[1]).absolute()->amount, Abs::pt(-4));
+  EXPECT_EQ(out.spans.lookup(0).first, Span::detached());
+  EXPECT_EQ(out.spans.lookup(2).first, kSpan);
+}
+
+TEST(InlinePrepare, KeepsBidiOnlyWhenDirectionsMix) {
+  LayoutWorld world;
+  Styles styles = text_styles({"Libertinus Serif"});
+  Children children;
+  children.add(text("abc"), StyleChain(styles));
+  InlineConfig config;
+  PreparedParagraph one = prepare_paragraph(world.engine(), config, collect(world, children, config).value());
+  EXPECT_TRUE(one.bidi_levels.empty());
+  ASSERT_EQ(one.items.size(), 1u);
+  EXPECT_EQ(one.indices, (std::vector<size_t>{0, 0, 0}));
+
+  // Left-to-right text in a right-to-left paragraph: its levels are even, the base odd.
+  config.dir = Dir::RTL;
+  PreparedParagraph mixed = prepare_paragraph(world.engine(), config, collect(world, children, config).value());
+  EXPECT_FALSE(mixed.bidi_levels.empty());
+
+  PreparedParagraph empty = prepare_paragraph(world.engine(), config, CollectedInline());
+  EXPECT_TRUE(empty.items.empty());
+  EXPECT_TRUE(empty.indices.empty());
+}
+
+TEST(InlinePrepare, CjkLatinSpacing) {
+  LayoutWorld world;
+  // No built-in face has Han glyphs: the missing glyphs keep their script.
+  Styles styles = text_styles({"Libertinus Serif"});
+  struct Case {
+    const char* name;
+    bool spacing_between;
+    bool tag_between;
+    bool expect;
+  };
+  for (Case c : {Case{"joined", false, false, true}, Case{"spacing stops it", true, false, false},
+                 Case{"a tag does not", false, true, true}}) {
+    SCOPED_TRACE(c.name);
+    Children children;
+    children.add(text("汉字"), StyleChain(styles));
+    if (c.spacing_between) children.add(h(1, false), StyleChain(styles));
+    if (c.tag_between) children.add(pack(TagElem{Tag::end(Location(u128{7}), 7)}), StyleChain(styles));
+    children.add(text("abc"), StyleChain(styles));
+    InlineConfig config;
+    PreparedParagraph plain;
+    {
+      InlineConfig off = config;
+      off.cjk_latin_spacing = false;
+      plain = prepare_paragraph(world.engine(), off, collect(world, children, off).value());
+    }
+    PreparedParagraph spaced = prepare_paragraph(world.engine(), config, collect(world, children, config).value());
+    const ShapedGlyph& before = plain.items[0].second.text()->glyphs.as_slice()[1];
+    const ShapedGlyph& after = spaced.items[0].second.text()->glyphs.as_slice()[1];
+    EXPECT_NEAR(after.x_advance.get() - before.x_advance.get(), c.expect ? 0.25 : 0.0, 1e-9);
+    EXPECT_NEAR(after.adjustability.shrinkability.second.get() - before.adjustability.shrinkability.second.get(),
+                c.expect ? 0.125 : 0.0, 1e-9);
+    // The first Han glyph follows no Latin letter.
+    EXPECT_EQ(spaced.items[0].second.text()->glyphs.as_slice()[0].x_offset,
+              plain.items[0].second.text()->glyphs.as_slice()[0].x_offset);
+  }
+}
+
+}  // namespace runel::inline_collect_test
