@@ -1,0 +1,81 @@
+// InlineLine: one candidate or chosen line of a prepared paragraph, its items in visual order:
+// borrowed from the paragraph where the line takes them whole, owned where it cut, reshaped or
+// added them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "runel/layout/inline_collect.h"
+#include "runel/layout/inline_item.h"
+#include "runel/library/layout/abs.h"
+#include "runel/library/layout/fr.h"
+
+namespace runel {
+
+struct Engine;
+
+// What ends a line: an ordinary opportunity, a forced break, or hyphenation inside a word with the
+// letters before and after the break.
+struct Breakpoint {
+  enum class Kind : uint8_t { Normal, Mandatory, Hyphen };
+  Kind kind = Kind::Normal;
+  uint8_t hyphen_before = 0;
+  uint8_t hyphen_after = 0;
+
+  static Breakpoint normal() { return {}; }
+  static Breakpoint mandatory() { return {Kind::Mandatory}; }
+  static Breakpoint hyphen(uint8_t before, uint8_t after) { return {Kind::Hyphen, before, after}; }
+};
+
+// What a line ends with: a hyphenation or soft hyphen, a hyphen-minus, or an en or em dash.
+enum class Dash : uint8_t { Soft, Hard, Other };
+
+class LineEntry {
+ public:
+  // The paragraph's item at `index`.
+  static LineEntry borrowed(size_t index, const InlineItem& item) { return LineEntry(index + 1, &item, std::nullopt); }
+  static LineEntry owned(size_t key, InlineItem item) { return LineEntry(key, nullptr, std::move(item)); }
+
+  // Orders entries: a paragraph item's index plus one; 0 before, the largest value after all.
+  size_t key() const { return m_key; }
+  const InlineItem& item() const { return m_owned ? *m_owned : *m_borrowed; }
+  // The item for changing: a borrowed one is copied first.
+  InlineItem& item_mut();
+  bool is_owned() const { return m_owned.has_value(); }
+
+ private:
+  LineEntry(size_t key, const InlineItem* borrowed, std::optional<InlineItem> owned)
+      : m_key(key), m_borrowed(borrowed), m_owned(std::move(owned)) {}
+
+  size_t m_key;
+  const InlineItem* m_borrowed = nullptr;
+  std::optional<InlineItem> m_owned;
+};
+
+struct InlineLine {
+  std::vector<LineEntry> items;
+  Abs width;
+  bool justify = false;
+  std::optional<Dash> dash;
+
+  // The sum of the fractional spacing.
+  Fr fr() const;
+  // How far the window glyphs of the line's text may stretch or shrink in all.
+  Abs stretchability() const;
+  Abs shrinkability() const;
+  // Glyphs that take extra space when justified; a CJK character at the line's end takes none.
+  size_t justifiables() const;
+};
+
+// What an item takes of a line's width before justification.
+Abs natural_width(const InlineItem& item);
+
+// The line of `range` (character boundaries of the paragraph text) ending at `breakpoint`, after
+// `predecessor` when known.
+InlineLine build_line(Engine& engine, const PreparedParagraph& prepared, ByteRange range, Breakpoint breakpoint,
+                      const InlineLine* predecessor);
+
+}  // namespace runel

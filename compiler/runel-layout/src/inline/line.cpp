@@ -1,0 +1,408 @@
+#include <unicode/ubidi.h>
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "runel/layout/inline_line.h"
+#include "runel/library/text/text_styles.h"
+
+namespace runel {
+
+namespace {
+
+constexpr size_t kEndKey = std::numeric_limits<size_t>::max();
+
+Abs finite_or_zero(Abs value) { return value.is_finite() ? value : Abs::zero(); }
+
+char32_t decode_at(std::string_view text, size_t at) {
+  UChar32 c;
+  int32_t i = static_cast<int32_t>(at);
+  U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), i, static_cast<int32_t>(text.size()), c);
+  return c < 0 ? U'\uFFFD' : static_cast<char32_t>(c);
+}
+
+// The last character of `text` and where it starts; none for empty text.
+std::optional<std::pair<char32_t, size_t>> last_char(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  int32_t i = static_cast<int32_t>(text.size());
+  UChar32 c;
+  U8_PREV(reinterpret_cast<const uint8_t*>(text.data()), 0, i, c);
+  return std::make_pair(c < 0 ? U'\uFFFD' : static_cast<char32_t>(c), static_cast<size_t>(i));
+}
+
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
+         c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+bool is_hard_break(char32_t c) {
+  int32_t lb = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_LINE_BREAK);
+  return lb == U_LB_MANDATORY_BREAK || lb == U_LB_CARRIAGE_RETURN || lb == U_LB_LINE_FEED || lb == U_LB_NEXT_LINE;
+}
+
+// The length of `text` without its trailing characters that `drop` accepts.
+template <class Drop>
+size_t trimmed_len(std::string_view text, Drop drop) {
+  size_t len = text.size();
+  while (auto last = last_char(text.substr(0, len))) {
+    if (!drop(last->first)) break;
+    len = last->second;
+  }
+  return len;
+}
+
+bool is_cj_char(char32_t c) {
+  UErrorCode status = U_ZERO_ERROR;
+  UScriptCode script = uscript_getScript(static_cast<UChar32>(c), &status);
+  return script == USCRIPT_HAN || script == USCRIPT_HIRAGANA || script == USCRIPT_KATAKANA || c == U'\u30FC';
+}
+
+bool is_cj_glyph(const ShapedGlyph& glyph) {
+  return glyph.script == USCRIPT_HAN || glyph.script == USCRIPT_HIRAGANA || glyph.script == USCRIPT_KATAKANA ||
+         glyph.first_char == U'\u30FC';
+}
+
+bool is_opening_punct(char32_t c) {
+  switch (c) {
+    case U'\uFF08': case U'\uFF3B': case U'\uFF5B': case U'\u3008': case U'\u300A': case U'\u300C':
+    case U'\u300E': case U'\u3010': case U'\u3014': case U'\u3016': case U'\u2018': case U'\u201C': return true;
+    default: return false;
+  }
+}
+
+bool is_closing_punct(char32_t c) {
+  switch (c) {
+    case U'\uFF09': case U'\u300D': case U'\u300F': case U'\u3011': case U'\u3015': case U'\u3017':
+    case U'\u2019': case U'\u201D': case U'\uFF0C': case U'\uFF0E': case U'\uFF1A': case U'\uFF1B':
+    case U'\u3009': case U'\u300B': case U'\uFF3D': case U'\uFF5D': case U'\uFF1F': case U'\uFF01':
+    case U'\u3001': case U'\u3002': return true;
+    default: return false;
+  }
+}
+
+bool is_uppercase(char32_t c) { return (c >= U'A' && c <= U'Z') || (c >= 0x80 && u_isUUppercase(static_cast<UChar32>(c))); }
+
+// The languages that repeat a hard hyphen at the start of the next line.
+bool repeats_hyphen(Lang lang, std::string_view line) {
+  std::string_view tag = lang.as_str();
+  if (tag == "cs" || tag == "dsb" || tag == "hr" || tag == "pl" || tag == "pt" || tag == "sk") return true;
+  if (tag == "es") return !line.empty() && !is_uppercase(decode_at(line, 0));
+  return false;
+}
+
+// The last text entry, passing over tags; any other item ends the search.
+template <class Entries>
+auto* last_text_entry(Entries& entries) {
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    if (it->item().tag()) continue;
+    return it->item().text() ? &*it : nullptr;
+  }
+  return static_cast<decltype(&*entries.rbegin())>(nullptr);
+}
+
+struct Run {
+  size_t start;
+  size_t end;
+  bool rtl;
+};
+
+// The line's runs in visual order, from the paragraph's levels: trailing whitespace and separators
+// go to the base level, then the runs are reordered by level.
+std::vector<Run> visual_runs(const PreparedParagraph& prepared, ByteRange range) {
+  std::string_view text(*prepared.text);
+  uint8_t base = prepared.config->dir == Dir::RTL ? 1 : 0;
+  std::vector<uint8_t> levels(prepared.bidi_levels.begin() + static_cast<ptrdiff_t>(range.start),
+                              prepared.bidi_levels.begin() + static_cast<ptrdiff_t>(range.end));
+  // Separators, and whitespace before them or at the line's end, take the paragraph level.
+  bool trailing = true;
+  for (size_t i = levels.size(); i > 0;) {
+    auto last = last_char(text.substr(range.start, i));
+    size_t at = last->second;
+    int32_t cls = u_charDirection(static_cast<UChar32>(last->first));
+    bool separator = cls == U_SEGMENT_SEPARATOR || cls == U_BLOCK_SEPARATOR;
+    bool space = cls == U_WHITE_SPACE_NEUTRAL || cls == U_BOUNDARY_NEUTRAL || cls == U_LEFT_TO_RIGHT_ISOLATE ||
+                 cls == U_RIGHT_TO_LEFT_ISOLATE || cls == U_FIRST_STRONG_ISOLATE || cls == U_POP_DIRECTIONAL_ISOLATE;
+    if (separator) trailing = true;
+    if (separator || (trailing && space)) {
+      std::fill(levels.begin() + static_cast<ptrdiff_t>(at - range.start), levels.begin() + static_cast<ptrdiff_t>(i), base);
+    } else {
+      trailing = false;
+    }
+    i = at - range.start;
+  }
+
+  std::vector<Run> runs;
+  std::vector<UBiDiLevel> run_levels;
+  for (size_t i = 0; i < levels.size();) {
+    size_t j = i + 1;
+    while (j < levels.size() && levels[j] == levels[i]) ++j;
+    runs.push_back({range.start + i, range.start + j, (levels[i] & 1) != 0});
+    run_levels.push_back(levels[i]);
+    i = j;
+  }
+  std::vector<int32_t> order(runs.size());
+  ubidi_reorderVisual(run_levels.data(), static_cast<int32_t>(run_levels.size()), order.data());
+  std::vector<Run> visual;
+  visual.reserve(runs.size());
+  for (int32_t index : order) visual.push_back(runs[static_cast<size_t>(index)]);
+  return visual;
+}
+
+struct LineBuilder {
+  Engine& engine;
+  const PreparedParagraph& prepared;
+  size_t trim;
+  size_t end;
+  std::vector<LineEntry> entries;
+  std::optional<LineEntry> fallback;
+
+  void collect(Run run) {
+    size_t first = entries.size();
+    size_t index = run.start < prepared.indices.size() ? prepared.indices[run.start] : prepared.items.size();
+    if (run.start == 0) index = 0;
+    for (; index < prepared.items.size(); ++index) {
+      const auto& [range, item] = prepared.items[index];
+      // Tags at the break belong to the line that ends there.
+      bool tag_at_end = range.len() == 0 && range.start == run.end;
+      if (range.start >= run.end && !tag_at_end) break;
+      const ShapedText* text = item.text();
+      if (!text) {
+        entries.push_back(LineEntry::borrowed(index, item));
+        continue;
+      }
+      ByteRange cut{std::max(run.start, range.start), std::min({range.end, run.end, end})};
+      if (cut.start >= cut.end) {
+        ShapedText empty{.glyphs = Glyphs(), .text = {}, .styles = text->styles, .text_offset = cut.start,
+                         .lang = text->lang, .variant = text->variant, .region = text->region, .dir = text->dir};
+        fallback = LineEntry::owned(index + 1, InlineItem(std::move(empty)));
+        continue;
+      }
+      if (cut.len() < range.len()) {
+        entries.push_back(LineEntry::owned(index + 1, InlineItem(text->reshape(engine, cut))));
+      } else {
+        entries.push_back(LineEntry::borrowed(index, item));
+      }
+    }
+    if (trim < run.end) {
+      for (size_t i = first; i < entries.size(); ++i) {
+        if (!entries[i].item().text()) continue;
+        narrow_window(*entries[i].item_mut().text());
+      }
+    }
+    if (run.rtl) std::reverse(entries.begin() + static_cast<ptrdiff_t>(first), entries.end());
+  }
+
+  // Keeps the glyphs whose cluster starts before the trim point; in right-to-left text those are
+  // at the back of the list.
+  void narrow_window(ShapedText& text) const {
+    std::span<const ShapedGlyph> glyphs = text.glyphs.as_slice();
+    auto [start, stop] = text.glyphs.window();
+    if (text.dir.is_positive()) {
+      size_t keep = 0;
+      while (keep < glyphs.size() && glyphs[keep].range.start < trim) ++keep;
+      text.glyphs.set_window(start, start + keep);
+    } else {
+      size_t drop = 0;
+      while (drop < glyphs.size() && glyphs[drop].range.start >= trim) ++drop;
+      text.glyphs.set_window(start + drop, stop);
+    }
+  }
+};
+
+// Uses up the left shrinkability of an opening mark, or the CJK-latin space before a CJ glyph.
+void tighten_start(ShapedGlyph& glyph, bool cjk_latin) {
+  bool opening = is_opening_punct(glyph.first_char);
+  if (opening && (glyph.first_char == U'\u2018' || glyph.first_char == U'\u201C')) {
+    opening = glyph.x_advance.get() + glyph.adjustability.stretchability.first.get() == 1.0;
+  }
+  if (opening) {
+    Em shrink = glyph.adjustability.shrinkability.first;
+    glyph.x_advance = Em(glyph.x_advance.get() - shrink.get());
+    glyph.x_offset = Em(glyph.x_offset.get() - shrink.get());
+    glyph.adjustability.shrinkability.first = Em::zero();
+  } else if (cjk_latin && is_cj_glyph(glyph) && glyph.x_offset.get() > 0) {
+    glyph.x_advance = Em(glyph.x_advance.get() - glyph.x_offset.get());
+    glyph.x_offset = Em::zero();
+    glyph.adjustability.shrinkability.first = Em::zero();
+  }
+}
+
+// Uses up the right shrinkability of a closing or stop mark, or the CJK-latin space after a CJ glyph.
+void tighten_end(ShapedGlyph& glyph, CjkPunctuationStyle style, bool cjk_latin) {
+  if (is_left_aligned_cjk_punct(glyph.first_char, style, glyph.x_advance, glyph.adjustability.stretchability.second)) {
+    glyph.x_advance = Em(glyph.x_advance.get() - glyph.adjustability.shrinkability.second.get());
+    glyph.adjustability.shrinkability.second = Em::zero();
+  } else if (cjk_latin && is_cj_glyph(glyph) && glyph.x_advance.get() - glyph.x_offset.get() > 1.0) {
+    glyph.x_advance = Em(glyph.x_offset.get() + 1.0);
+    glyph.adjustability.shrinkability.second = Em::zero();
+  }
+}
+
+bool uses_tracking(const JustificationLimits& limits) {
+  return limits.tracking && !(limits.tracking->min.is_zero() && limits.tracking->max.is_zero());
+}
+
+}  // namespace
+
+InlineItem& LineEntry::item_mut() {
+  if (!m_owned) m_owned = *m_borrowed;
+  return *m_owned;
+}
+
+Abs natural_width(const InlineItem& item) {
+  if (const ShapedText* text = item.text()) {
+    Abs sum = Abs::zero();
+    for (const ShapedGlyph& glyph : text->glyphs.as_slice()) sum += glyph.x_advance.at(glyph.size);
+    return sum;
+  }
+  if (const InlineSpacing* spacing = item.absolute()) return spacing->amount;
+  if (const Frame* frame = item.frame()) return frame->width();
+  return Abs::zero();
+}
+
+Fr InlineLine::fr() const {
+  double sum = 0;
+  for (const LineEntry& entry : items) {
+    if (const InlineFractional* fractional = entry.item().fractional()) sum += fractional->amount.get();
+  }
+  return Fr(sum);
+}
+
+Abs InlineLine::stretchability() const {
+  Abs sum = Abs::zero();
+  for (const LineEntry& entry : items) {
+    if (const ShapedText* text = entry.item().text()) sum += glyph_run_stretchability(text->glyphs.as_slice());
+  }
+  return finite_or_zero(sum);
+}
+
+Abs InlineLine::shrinkability() const {
+  Abs sum = Abs::zero();
+  for (const LineEntry& entry : items) {
+    if (const ShapedText* text = entry.item().text()) sum += glyph_run_shrinkability(text->glyphs.as_slice());
+  }
+  return finite_or_zero(sum);
+}
+
+size_t InlineLine::justifiables() const {
+  size_t count = 0;
+  for (const LineEntry& entry : items) {
+    if (const ShapedText* text = entry.item().text()) {
+      for (const ShapedGlyph& glyph : text->glyphs.as_slice()) count += glyph.justifiable;
+    }
+  }
+  if (const LineEntry* last = last_text_entry(items)) {
+    std::span<const ShapedGlyph> glyphs = last->item().text()->glyphs.as_slice();
+    if (!glyphs.empty() && (is_cj_glyph(glyphs.back()) || glyphs.back().is_cjk_punctuation()) && count > 0) --count;
+  }
+  return count;
+}
+
+InlineLine build_line(Engine& engine, const PreparedParagraph& prepared, ByteRange range, Breakpoint breakpoint,
+                      const InlineLine* predecessor) {
+  const InlineConfig& config = *prepared.config;
+  std::string_view full(*prepared.text);
+  std::string_view text = full.substr(range.start, range.len());
+  InlineLine line;
+
+  std::optional<std::pair<char32_t, size_t>> last = last_char(text);
+  line.justify = (last && last->first == U'\u2028') || (config.justify && breakpoint.kind != Breakpoint::Kind::Mandatory);
+  if (breakpoint.kind == Breakpoint::Kind::Hyphen) {
+    line.dash = Dash::Soft;
+  } else if (last) {
+    if (last->first == U'\u00AD') line.dash = Dash::Soft;
+    if (last->first == U'-') line.dash = Dash::Hard;
+    if (last->first == U'\u2013' || last->first == U'\u2014') line.dash = Dash::Other;
+  }
+
+  size_t trim = range.end;
+  size_t end = range.end;
+  if (breakpoint.kind == Breakpoint::Kind::Normal) {
+    trim = range.start + trimmed_len(text, [](char32_t c) { return is_white_space(c) || text::is_default_ignorable(c); });
+  } else if (breakpoint.kind == Breakpoint::Kind::Mandatory) {
+    trim = end = range.start + trimmed_len(text, is_hard_break);
+  }
+
+  LineBuilder builder{engine, prepared, trim, end, {}, std::nullopt};
+  if (predecessor && predecessor->dash == Dash::Hard) {
+    if (const LineEntry* base = last_text_entry(predecessor->items)) {
+      const ShapedText& base_text = *base->item().text();
+      if (repeats_hyphen(base_text.lang, text)) {
+        if (auto hyphen = ShapedText::hyphen(engine, config.fallback, base_text, end, false)) {
+          builder.entries.push_back(LineEntry::owned(0, InlineItem(std::move(*hyphen))));
+        }
+      }
+    }
+  }
+
+  if (prepared.bidi_levels.empty() || range.len() == 0) {
+    builder.collect({range.start, range.end, config.dir == Dir::RTL});
+  } else {
+    for (Run run : visual_runs(prepared, range)) builder.collect(run);
+  }
+  std::vector<LineEntry>& entries = builder.entries;
+  if (builder.fallback && std::none_of(entries.begin(), entries.end(), [](const LineEntry& e) { return e.item().text(); })) {
+    entries.push_back(std::move(*builder.fallback));
+  }
+
+  if (breakpoint.kind == Breakpoint::Kind::Hyphen || (last && last->first == U'\u00AD')) {
+    if (const LineEntry* base = last_text_entry(entries)) {
+      if (auto hyphen = ShapedText::hyphen(engine, config.fallback, *base->item().text(), end, true)) {
+        entries.push_back(LineEntry::owned(kEndKey, InlineItem(std::move(*hyphen))));
+      }
+    }
+  }
+
+  auto is_weak = [](const LineEntry& entry) {
+    const InlineSpacing* spacing = entry.item().absolute();
+    return spacing && spacing->weak;
+  };
+  size_t lead = 0;
+  while (lead < entries.size() && is_weak(entries[lead])) ++lead;
+  entries.erase(entries.begin(), entries.begin() + static_cast<ptrdiff_t>(lead));
+  while (!entries.empty() && is_weak(entries.back())) entries.pop_back();
+
+  std::string_view trimmed = full.substr(range.start, trim - range.start);
+  if (!trimmed.empty()) {
+    char32_t first_char = decode_at(trimmed, 0);
+    if (is_opening_punct(first_char) || (config.cjk_latin_spacing && is_cj_char(first_char))) {
+      for (LineEntry& entry : entries) {
+        if (entry.item().tag()) continue;
+        if (!entry.item().text()) break;
+        if (!entry.item().text()->glyphs.empty()) tighten_start(entry.item_mut().text()->glyphs.to_mut().front(), config.cjk_latin_spacing);
+        break;
+      }
+    }
+    char32_t last_trimmed = last_char(trimmed)->first;
+    if (is_closing_punct(last_trimmed) || (config.cjk_latin_spacing && is_cj_char(last_trimmed))) {
+      for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        if (!it->item().text()) continue;
+        ShapedText& text_item = *it->item_mut().text();
+        if (!text_item.glyphs.empty()) {
+          CjkPunctuationStyle style = cjk_punctuation_style(text_item.lang, text_item.region);
+          tighten_end(text_item.glyphs.to_mut().back(), style, config.cjk_latin_spacing);
+        }
+        break;
+      }
+    }
+  }
+
+  if (uses_tracking(config.justification_limits)) {
+    if (LineEntry* entry = last_text_entry(entries); entry && !entry->item().text()->glyphs.empty()) {
+      entry->item_mut().text()->glyphs.to_mut().back().adjustability = Adjustability{};
+    }
+  }
+
+  Abs width = Abs::zero();
+  for (const LineEntry& entry : entries) width += natural_width(entry.item());
+  line.width = finite_or_zero(width);
+  line.items = std::move(entries);
+  return line;
+}
+
+}  // namespace runel

@@ -1,0 +1,145 @@
+// Building lines from a prepared paragraph: trimming, reshaping at the edges, hyphens, fallback
+// text for empty lines, weak spacing at the edges, and the line measures.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "layout_world.h"
+#include "runel/layout/inline_line.h"
+#include "runel/library/foundations/packed.h"
+#include "runel/library/gen/introspection/tag.gen.h"
+#include "runel/library/gen/layout/spacing.gen.h"
+#include "runel/library/introspection/split_locator.h"
+#include "runel/library/text/text_elem.h"
+
+namespace runel::inline_line_test {
+
+using layout_test::LayoutWorld;
+using layout_test::text_styles;
+
+// A paragraph of children under one style chain, prepared.
+struct Paragraph {
+  std::vector<Content> contents;
+  Styles styles;
+  InlineConfig config;
+  PreparedParagraph prepared;
+
+  Paragraph(LayoutWorld& world, std::vector<Content> children, Styles s) : contents(std::move(children)), styles(std::move(s)) {
+    std::vector<std::pair<const Content*, StyleChain>> pairs;
+    for (const Content& content : contents) pairs.emplace_back(&content, StyleChain(styles));
+    SplitLocator locator(0, nullptr);
+    CollectedInline collected =
+        collect_inline_items(pairs, world.engine(), locator, config, Size(Abs::pt(300), Abs::pt(100))).value();
+    prepared = prepare_paragraph(world.engine(), config, std::move(collected));
+  }
+  std::string_view text() const { return *prepared.text; }
+};
+
+Content text(std::string_view s) { return TextElem::packed(Str(s)); }
+Content weak(double pt) { return pack(HElem{Spacing(Rel<Length>(Length(Abs::pt(pt)))), std::optional<bool>(true)}); }
+
+std::string shown_text(const InlineLine& line) {
+  std::string out;
+  for (const LineEntry& entry : line.items) {
+    if (const ShapedText* run = entry.item().text()) {
+      out += run->text;
+    }
+  }
+  return out;
+}
+
+Styles language(std::string_view lang) {
+  Styles styles = text_styles({"Libertinus Serif"});
+  styles.push(TextElem::set_lang(Lang::parse(lang).release_value()));
+  return styles;
+}
+
+TEST(InlineLine, TrailingSpaceStaysShapedButTakesNoWidth) {
+  LayoutWorld world;
+  Paragraph par(world, {text("word next")}, text_styles({"Libertinus Serif"}));
+  InlineLine line = build_line(world.engine(), par.prepared, {0, 5}, Breakpoint::normal(), nullptr);
+  ASSERT_EQ(line.items.size(), 1u);
+  const ShapedText& run = *line.items[0].item().text();
+  EXPECT_EQ(run.text, "word ");
+  EXPECT_EQ(run.glyphs.size(), 4u);
+  EXPECT_EQ(run.glyphs.list().size(), 5u);
+  InlineLine word = build_line(world.engine(), par.prepared, {0, 4}, Breakpoint::normal(), nullptr);
+  EXPECT_EQ(line.width, word.width);
+  EXPECT_FALSE(line.justify);
+}
+
+TEST(InlineLine, MandatoryBreakDropsTheNewlineAndEmptyLinesKeepAFallback) {
+  LayoutWorld world;
+  Paragraph par(world, {text("ab\n\ncd")}, text_styles({"Libertinus Serif"}));
+  InlineLine first = build_line(world.engine(), par.prepared, {0, 3}, Breakpoint::mandatory(), nullptr);
+  EXPECT_EQ(shown_text(first), "ab");
+  InlineLine empty = build_line(world.engine(), par.prepared, {3, 4}, Breakpoint::mandatory(), nullptr);
+  ASSERT_EQ(empty.items.size(), 1u);
+  ASSERT_NE(empty.items[0].item().text(), nullptr);
+  EXPECT_TRUE(empty.items[0].item().text()->glyphs.list().empty());
+  EXPECT_EQ(empty.width, Abs::zero());
+}
+
+TEST(InlineLine, HardHyphenRepeatsInSomeLanguages) {
+  struct Case {
+    const char* lang;
+    const char* next;
+    bool repeated;
+  };
+  for (Case c : {Case{"pl", "tak", true}, Case{"en", "yes", false}, Case{"es", "si", true}, Case{"es", "Si", false}}) {
+    SCOPED_TRACE(std::string(c.lang) + " " + c.next);
+    LayoutWorld world;
+    std::string all = std::string("half-") + c.next;
+    Paragraph par(world, {text(all)}, language(c.lang));
+    InlineLine first = build_line(world.engine(), par.prepared, {0, 5}, Breakpoint::normal(), nullptr);
+    EXPECT_EQ(first.dash, Dash::Hard);
+    InlineLine second = build_line(world.engine(), par.prepared, {5, all.size()}, Breakpoint::mandatory(), &first);
+    ASSERT_FALSE(second.items.empty());
+    EXPECT_EQ(second.items[0].key() == 0, c.repeated);
+    if (c.repeated) {
+      EXPECT_EQ(second.items[0].item().text()->text, "-");
+    }
+  }
+}
+
+TEST(InlineLine, HyphenationAddsATrailingHyphen) {
+  LayoutWorld world;
+  Paragraph par(world, {text("hyphenation")}, text_styles({"Libertinus Serif"}));
+  InlineLine line = build_line(world.engine(), par.prepared, {0, 6}, Breakpoint::hyphen(6, 5), nullptr);
+  EXPECT_EQ(line.dash, Dash::Soft);
+  ASSERT_EQ(line.items.size(), 2u);
+  EXPECT_EQ(line.items[1].key(), std::numeric_limits<size_t>::max());
+  EXPECT_EQ(line.items[1].item().text()->text, "\u00AD");
+  EXPECT_GT(line.width, build_line(world.engine(), par.prepared, {0, 6}, Breakpoint::normal(), nullptr).width);
+}
+
+TEST(InlineLine, WeakSpacingGoesAtTheEdgesUnlessATagPrecedes) {
+  LayoutWorld world;
+  Styles styles = text_styles({"Libertinus Serif"});
+  Paragraph plain(world, {weak(5), text("x"), weak(3)}, styles);
+  InlineLine line = build_line(world.engine(), plain.prepared, {0, plain.text().size()}, Breakpoint::mandatory(), nullptr);
+  ASSERT_EQ(line.items.size(), 1u);
+  EXPECT_NE(line.items[0].item().text(), nullptr);
+
+  Paragraph tagged(world, {pack(TagElem{Tag::end(Location(u128{3}), 3)}), weak(5), text("x")}, styles);
+  InlineLine kept = build_line(world.engine(), tagged.prepared, {0, tagged.text().size()}, Breakpoint::mandatory(), nullptr);
+  ASSERT_EQ(kept.items.size(), 3u);
+  EXPECT_NE(kept.items[1].item().absolute(), nullptr);
+}
+
+TEST(InlineLine, Measures) {
+  LayoutWorld world;
+  Paragraph par(world, {text("a b c")}, text_styles({"Libertinus Serif"}));
+  InlineLine line = build_line(world.engine(), par.prepared, {0, 5}, Breakpoint::mandatory(), nullptr);
+  EXPECT_GT(line.stretchability(), Abs::zero());
+  EXPECT_GT(line.shrinkability(), Abs::zero());
+  EXPECT_EQ(line.fr().get(), 0.0);
+  Abs sum = Abs::zero();
+  for (const LineEntry& entry : line.items) sum += natural_width(entry.item());
+  EXPECT_EQ(line.width, sum);
+}
+
+}  // namespace runel::inline_line_test
