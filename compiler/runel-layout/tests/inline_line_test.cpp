@@ -14,6 +14,7 @@
 #include "runel/library/gen/layout/spacing.gen.h"
 #include "runel/library/introspection/split_locator.h"
 #include "runel/library/text/text_elem.h"
+#include "runel/library/text/text_item.h"
 
 namespace runel::inline_line_test {
 
@@ -27,7 +28,8 @@ struct Paragraph {
   InlineConfig config;
   PreparedParagraph prepared;
 
-  Paragraph(LayoutWorld& world, std::vector<Content> children, Styles s) : contents(std::move(children)), styles(std::move(s)) {
+  Paragraph(LayoutWorld& world, std::vector<Content> children, Styles s, InlineConfig c = {})
+      : contents(std::move(children)), styles(std::move(s)), config(std::move(c)) {
     std::vector<std::pair<const Content*, StyleChain>> pairs;
     for (const Content& content : contents) pairs.emplace_back(&content, StyleChain(styles));
     SplitLocator locator(0, nullptr);
@@ -140,6 +142,102 @@ TEST(InlineLine, Measures) {
   Abs sum = Abs::zero();
   for (const LineEntry& entry : line.items) sum += natural_width(entry.item());
   EXPECT_EQ(line.width, sum);
+}
+
+// The line's frame: the x of its first and the right edge of its last nested frame.
+struct Placed {
+  Abs first_x;
+  Abs last_right;
+  size_t tags = 0;
+};
+Placed placed(const Frame& frame) {
+  Placed out{Abs::inf(), -Abs::inf()};
+  // Soft child frames merge into the line: their text items sit in it directly.
+  for (const FrameEntry& entry : frame.items()) {
+    if (const auto* text = std::get_if<std::shared_ptr<const TextItem>>(&entry.second.value)) {
+      out.first_x = out.first_x.min(entry.first.x);
+      out.last_right = out.last_right.max(entry.first.x + (*text)->width());
+    } else if (std::holds_alternative<Tag>(entry.second.value)) {
+      EXPECT_EQ(entry.first.y, frame.baseline().value());
+      ++out.tags;
+    }
+  }
+  return out;
+}
+
+SplitLocator root_locator() { return SplitLocator(0, nullptr); }
+
+TEST(InlineCommit, PunctuationHangsIntoTheMargin) {
+  LayoutWorld world;
+  Styles styles = text_styles({"Libertinus Serif"});
+  InlineConfig end;
+  end.align = FixedAlignment::End;
+  Paragraph par(world, {text("ab.")}, styles, end);
+  InlineLine line = build_line(world.engine(), par.prepared, {0, 3}, Breakpoint::mandatory(), nullptr);
+  const ShapedGlyph& stop = line.items[0].item().text()->glyphs.as_slice().back();
+  Abs hang = stop.x_advance.at(stop.size) * 0.8;
+  SplitLocator locator = root_locator();
+  Frame frame = commit_line(world.engine(), par.prepared, line, Abs::pt(100), Abs::pt(50), locator).value();
+  EXPECT_NEAR(placed(frame).last_right.to_pt(), (Abs::pt(100) + hang).to_pt(), 1e-6);
+
+  // Start alignment shows nothing of it.
+  Paragraph start(world, {text("ab.")}, styles);
+  InlineLine start_line = build_line(world.engine(), start.prepared, {0, 3}, Breakpoint::mandatory(), nullptr);
+  Frame start_frame = commit_line(world.engine(), start.prepared, start_line, Abs::pt(100), Abs::pt(50), locator).value();
+  EXPECT_EQ(placed(start_frame).first_x, Abs::zero());
+
+  // A lone comma does not hang.
+  Paragraph comma(world, {text(",")}, styles, end);
+  InlineLine comma_line = build_line(world.engine(), comma.prepared, {0, 1}, Breakpoint::mandatory(), nullptr);
+  Frame comma_frame = commit_line(world.engine(), comma.prepared, comma_line, Abs::pt(100), Abs::pt(50), locator).value();
+  EXPECT_NEAR(placed(comma_frame).last_right.to_pt(), 100.0, 1e-6);
+}
+
+TEST(InlineCommit, JustificationShrinksAtMostFullyAndStretches) {
+  LayoutWorld world;
+  Styles styles = text_styles({"Libertinus Serif"});
+  InlineConfig justify;
+  justify.justify = true;
+  Paragraph par(world, {text("aa bb cc dd")}, styles, justify);
+  InlineLine line = build_line(world.engine(), par.prepared, {0, 11}, Breakpoint::normal(), nullptr);
+  ASSERT_TRUE(line.justify);
+  SplitLocator locator = root_locator();
+  // Stretched to the full width.
+  Frame wide = commit_line(world.engine(), par.prepared, line, line.width + Abs::pt(30), Abs::pt(50), locator).value();
+  EXPECT_NEAR(placed(wide).last_right.to_pt(), (line.width + Abs::pt(30)).to_pt(), 1e-6);
+  // Far too narrow: the spaces shrink fully and the line stays overfull.
+  Frame narrow = commit_line(world.engine(), par.prepared, line, Abs::pt(1), Abs::pt(50), locator).value();
+  EXPECT_NEAR(placed(narrow).last_right.to_pt(), (line.width - line.shrinkability()).to_pt(), 1e-6);
+
+  // Fractional spacing takes what is left instead.
+  Content fill = pack(HElem{Spacing(Fr(1.0)), std::nullopt});
+  Paragraph fractional(world, {text("aa bb"), fill, text("cc")}, styles, justify);
+  InlineLine fr_line =
+      build_line(world.engine(), fractional.prepared, {0, fractional.text().size()}, Breakpoint::normal(), nullptr);
+  Frame fr_frame =
+      commit_line(world.engine(), fractional.prepared, fr_line, fr_line.width + Abs::pt(40), Abs::pt(50), locator).value();
+  // The words keep their natural widths.
+  const auto& first_item = std::get<std::shared_ptr<const TextItem>>(fr_frame.items()[0].second.value);
+  EXPECT_EQ(first_item->width(), natural_width(fr_line.items[0].item()));
+  EXPECT_NEAR(placed(fr_frame).last_right.to_pt(), (fr_line.width + Abs::pt(40)).to_pt(), 1e-6);
+}
+
+TEST(InlineCommit, NumberedLinesCarryOneMarkerAtTheBaseline) {
+  LayoutWorld world;
+  InlineConfig numbered;
+  numbered.numbering_marker = text("marker");
+  Paragraph par(world, {text("one two")}, text_styles({"Libertinus Serif"}), numbered);
+  SplitLocator locator = root_locator();
+  InlineLine first = build_line(world.engine(), par.prepared, {0, 4}, Breakpoint::normal(), nullptr);
+  InlineLine second = build_line(world.engine(), par.prepared, {4, 7}, Breakpoint::mandatory(), &first);
+  Frame a = commit_line(world.engine(), par.prepared, first, Abs::pt(100), Abs::pt(50), locator).value();
+  Frame b = commit_line(world.engine(), par.prepared, second, Abs::pt(100), Abs::pt(50), locator).value();
+  EXPECT_EQ(placed(a).tags, 2u);
+  EXPECT_EQ(placed(b).tags, 2u);
+  // Successive lines draw successive locations.
+  const Tag& start_a = std::get<Tag>(a.items()[0].second.value);
+  const Tag& start_b = std::get<Tag>(b.items()[0].second.value);
+  EXPECT_NE(start_a.location(), start_b.location());
 }
 
 }  // namespace runel::inline_line_test

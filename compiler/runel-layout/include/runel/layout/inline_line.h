@@ -15,6 +15,7 @@
 
 namespace runel {
 
+class SplitLocator;
 struct Engine;
 
 // What ends a line: an ordinary opportunity, a forced break, or hyphenation inside a word with the
@@ -69,6 +70,13 @@ struct InlineLine {
   // Glyphs that take extra space when justified; a CJK character at the line's end takes none.
   size_t justifiables() const;
 };
+
+// The frame of one chosen line, `width` wide: hanging punctuation, justification, fractional
+// boxes laid out at their share (`full` high), the items on one baseline in the paragraph's
+// order, the line-number marker's tags, and the paragraph's alignment. Only a fractional box can
+// fail.
+SourceResult<Frame> commit_line(Engine& engine, const PreparedParagraph& prepared, const InlineLine& line, Abs width,
+                                Abs full, SplitLocator& locator);
 
 // What an item takes of a line's width before justification.
 Abs natural_width(const InlineItem& item);
