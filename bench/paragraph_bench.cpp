@@ -1,0 +1,104 @@
+// Paragraph lines: collecting and preparing a 500-word English paragraph, building a candidate line
+// of about twelve words, committing one line. Goals: 0.25 ms, 1 µs and 4 µs, the paragraphs' share
+// of a page's layout budget.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "runel/eval/default_library.h"
+#include "runel/eval/eval.h"
+#include "runel/eval/memory_world.h"
+#include "runel/layout/inline_line.h"
+#include "runel/library/engine/route.h"
+#include "runel/library/engine/sink.h"
+#include "runel/library/introspection/split_locator.h"
+#include "runel/library/text/space.h"
+#include "runel/library/text/text_elem.h"
+
+namespace runel {
+namespace {
+
+const MemoryWorld& paragraph_world() {
+  static MemoryWorld* world = [] {
+    auto* w = new MemoryWorld(default_library(), "/main.rnl", "");
+    w->add_builtin_fonts();
+    return w;
+  }();
+  return *world;
+}
+
+// 500 words as realization hands them over: a text element per word, spaces between.
+std::vector<Content> words() {
+  static const char* kWords[] = {"the",  "office", "of",    "typesetting", "is",   "to",      "make",  "reading",
+                                 "easy,", "and",   "a",     "good",        "page", "shows",   "its",   "structure",
+                                 "without", "effort.", "Words", "flow",   "into", "lines",   "that",  "break"};
+  std::vector<Content> out;
+  size_t word = 7;
+  for (size_t i = 0; i < 500; ++i) {
+    word = (word * 1103515245 + 12345) % 2147483648u;
+    if (i > 0) out.push_back(SpaceElem::shared());
+    out.push_back(TextElem::packed(Str(kWords[word % std::size(kWords)])));
+  }
+  return out;
+}
+
+struct Fixture {
+  Sink sink;
+  Route route = Route::root();
+  Engine engine{sink, route, &eval_routines(), &paragraph_world(), nullptr, nullptr, nullptr};
+  std::vector<Content> contents = words();
+  Styles styles;
+  std::vector<std::pair<const Content*, StyleChain>> children;
+  InlineConfig config;
+
+  Fixture() {
+    for (const Content& content : contents) children.emplace_back(&content, StyleChain(styles));
+  }
+  PreparedParagraph prepare() {
+    SplitLocator locator(0, nullptr);
+    CollectedInline collected =
+        collect_inline_items(children, engine, locator, config, Size(Abs::pt(400), Abs::pt(600))).value();
+    return prepare_paragraph(engine, config, std::move(collected));
+  }
+};
+
+// About twelve words from the start, ending after a space.
+ByteRange twelve_words(const PreparedParagraph& prepared) {
+  size_t spaces = 0;
+  for (size_t i = 0; i < prepared.text->size(); ++i) {
+    if ((*prepared.text)[i] == ' ' && ++spaces == 12) return {0, i + 1};
+  }
+  return {0, prepared.text->size()};
+}
+
+void BM_CollectAndPrepare500Words(benchmark::State& state) {
+  Fixture fixture;
+  for (auto _ : state) benchmark::DoNotOptimize(fixture.prepare());
+}
+BENCHMARK(BM_CollectAndPrepare500Words)->Unit(benchmark::kMicrosecond);
+
+void BM_BuildLineOf12Words(benchmark::State& state) {
+  Fixture fixture;
+  PreparedParagraph prepared = fixture.prepare();
+  ByteRange range = twelve_words(prepared);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(build_line(fixture.engine, prepared, range, Breakpoint::normal(), nullptr));
+  }
+}
+BENCHMARK(BM_BuildLineOf12Words)->Unit(benchmark::kNanosecond);
+
+void BM_CommitLine(benchmark::State& state) {
+  Fixture fixture;
+  PreparedParagraph prepared = fixture.prepare();
+  InlineLine line = build_line(fixture.engine, prepared, twelve_words(prepared), Breakpoint::normal(), nullptr);
+  for (auto _ : state) {
+    SplitLocator locator(0, nullptr);
+    benchmark::DoNotOptimize(commit_line(fixture.engine, prepared, line, Abs::pt(400), Abs::pt(600), locator));
+  }
+}
+BENCHMARK(BM_CommitLine)->Unit(benchmark::kNanosecond);
+
+}  // namespace
+}  // namespace runel
