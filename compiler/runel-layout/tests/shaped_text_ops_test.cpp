@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "layout_world.h"
+#include "runel/layout/glyph_outline.h"
 #include "runel/layout/shaped_text.h"
 #include "runel/layout/shaping.h"
 #include "runel/layout/span_map.h"
@@ -212,3 +213,43 @@ TEST(SpanMap, Lookup) {
 }
 
 }  // namespace runel::shaped_text_ops_test
+
+namespace runel::glyph_outline_test {
+
+TEST(GlyphOutline, PointsScaleToTextCoordinates) {
+  BezPathBuilder builder(1000, Abs::pt(10).to_raw(), 5.0);
+  builder.move_to(0, 0);
+  builder.line_to(1000, 1000);
+  builder.close();
+  ASSERT_EQ(builder.path().size(), 3u);
+  EXPECT_EQ(builder.path()[0].points[0], std::make_pair(5.0, 0.0));
+  EXPECT_EQ(builder.path()[1].points[0], std::make_pair(5.0 + 1270.0, -1270.0));
+  EXPECT_EQ(builder.path()[2].kind, PathElement::Kind::Close);
+
+  // No units per em: every scaled coordinate is zero.
+  BezPathBuilder broken(0, Abs::pt(10).to_raw(), 5.0);
+  broken.quad_to(10, 20, 30, 40);
+  EXPECT_EQ(broken.path()[0].points[0], std::make_pair(5.0, 0.0));
+  EXPECT_EQ(broken.path()[0].points[1], std::make_pair(5.0, 0.0));
+}
+
+TEST(GlyphOutline, DrawsAFontsGlyphInOrder) {
+  layout_test::LayoutWorld world({"regular.ttf"});
+  Styles styles = layout_test::text_styles({"Test Serif"});
+  ShapedText run = shape_text(world.engine(), 0, "A", StyleChain(styles), Dir::LTR, Lang::english(), std::nullopt);
+  const ShapedGlyph& glyph = run.glyphs.as_slice()[0];
+  BezPathBuilder builder(glyph.font.metrics().units_per_em, glyph.size.to_raw(), 0.0);
+  draw_glyph_outline(glyph.font, glyph.glyph_id, builder);
+  // The test face's "A" is one box: a move, lines around it, a close.
+  ASSERT_FALSE(builder.path().empty());
+  EXPECT_EQ(builder.path().front().kind, PathElement::Kind::MoveTo);
+  EXPECT_EQ(builder.path().back().kind, PathElement::Kind::Close);
+  for (const PathElement& element : builder.path()) {
+    if (element.kind == PathElement::Kind::Close) continue;
+    // The box spans 0 to 700 units upwards: y from 0 down to -0.7 em.
+    EXPECT_LE(element.points[0].second, 0.0);
+    EXPECT_GE(element.points[0].second, -0.7 * glyph.size.to_raw() - 1e-6);
+  }
+}
+
+}  // namespace runel::glyph_outline_test
