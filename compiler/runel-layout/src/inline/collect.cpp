@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "inline/guards.h"
 #include "runel/layout/inline_collect.h"
 #include "runel/layout/shaped_text.h"
 #include "runel/library/engine/engine.h"
@@ -23,6 +24,8 @@
 #include "runel/timing/timing.h"
 
 namespace runel {
+
+using inline_guards::nan_free;
 
 namespace {
 
@@ -77,8 +80,6 @@ class Collector {
   CollectedInline m_out;
   SmartQuoter m_quoter;
 };
-
-Abs nan_free(Abs value) { return std::isnan(value.to_raw()) ? Abs::zero() : value; }
 
 }  // namespace
 

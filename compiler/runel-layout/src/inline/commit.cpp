@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "inline/guards.h"
 #include "runel/layout/inline_line.h"
 #include "runel/layout/shaped_text.h"
 #include "runel/library/engine/engine.h"
@@ -17,10 +18,10 @@
 
 namespace runel {
 
-namespace {
+using inline_guards::finite_or_zero;
+using inline_guards::nan_free;
 
-Abs nan_free(Abs value) { return std::isnan(value.to_raw()) ? Abs::zero() : value; }
-Abs finite_or_zero(Abs value) { return value.is_finite() ? value : Abs::zero(); }
+namespace {
 
 // How far a character may hang into the margin, as a share of its advance.
 double overhang(char32_t c) {

@@ -8,16 +8,17 @@
 #include <limits>
 #include <utility>
 
+#include "inline/guards.h"
 #include "runel/layout/inline_line.h"
 #include "runel/library/text/text_styles.h"
 
 namespace runel {
 
+using inline_guards::finite_or_zero;
+
 namespace {
 
 constexpr size_t kEndKey = std::numeric_limits<size_t>::max();
-
-Abs finite_or_zero(Abs value) { return value.is_finite() ? value : Abs::zero(); }
 
 char32_t decode_at(std::string_view text, size_t at) {
   UChar32 c;
@@ -60,11 +61,6 @@ bool is_cj_char(char32_t c) {
   UErrorCode status = U_ZERO_ERROR;
   UScriptCode script = uscript_getScript(static_cast<UChar32>(c), &status);
   return script == USCRIPT_HAN || script == USCRIPT_HIRAGANA || script == USCRIPT_KATAKANA || c == U'\u30FC';
-}
-
-bool is_cj_glyph(const ShapedGlyph& glyph) {
-  return glyph.script == USCRIPT_HAN || glyph.script == USCRIPT_HIRAGANA || glyph.script == USCRIPT_KATAKANA ||
-         glyph.first_char == U'\u30FC';
 }
 
 bool is_opening_punct(char32_t c) {
@@ -225,7 +221,7 @@ void tighten_start(ShapedGlyph& glyph, bool cjk_latin) {
     glyph.x_advance = Em(glyph.x_advance.get() - shrink.get());
     glyph.x_offset = Em(glyph.x_offset.get() - shrink.get());
     glyph.adjustability.shrinkability.first = Em::zero();
-  } else if (cjk_latin && is_cj_glyph(glyph) && glyph.x_offset.get() > 0) {
+  } else if (cjk_latin && glyph.is_cj() && glyph.x_offset.get() > 0) {
     glyph.x_advance = Em(glyph.x_advance.get() - glyph.x_offset.get());
     glyph.x_offset = Em::zero();
     glyph.adjustability.shrinkability.first = Em::zero();
@@ -237,7 +233,7 @@ void tighten_end(ShapedGlyph& glyph, CjkPunctuationStyle style, bool cjk_latin) 
   if (is_left_aligned_cjk_punct(glyph.first_char, style, glyph.x_advance, glyph.adjustability.stretchability.second)) {
     glyph.x_advance = Em(glyph.x_advance.get() - glyph.adjustability.shrinkability.second.get());
     glyph.adjustability.shrinkability.second = Em::zero();
-  } else if (cjk_latin && is_cj_glyph(glyph) && glyph.x_advance.get() - glyph.x_offset.get() > 1.0) {
+  } else if (cjk_latin && glyph.is_cj() && glyph.x_advance.get() - glyph.x_offset.get() > 1.0) {
     glyph.x_advance = Em(glyph.x_offset.get() + 1.0);
     glyph.adjustability.shrinkability.second = Em::zero();
   }
@@ -298,7 +294,7 @@ size_t InlineLine::justifiables() const {
   }
   if (const LineEntry* last = last_text_entry(items)) {
     std::span<const ShapedGlyph> glyphs = last->item().text()->glyphs.as_slice();
-    if (!glyphs.empty() && (is_cj_glyph(glyphs.back()) || glyphs.back().is_cjk_punctuation()) && count > 0) --count;
+    if (!glyphs.empty() && (glyphs.back().is_cj() || glyphs.back().is_cjk_punctuation()) && count > 0) --count;
   }
   return count;
 }

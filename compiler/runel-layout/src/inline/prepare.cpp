@@ -63,11 +63,6 @@ std::vector<uint8_t> analyse_bidi(std::string_view text, uint8_t base) {
   return levels;
 }
 
-bool is_cj(const ShapedGlyph& glyph) {
-  return glyph.script == USCRIPT_HAN || glyph.script == USCRIPT_HIRAGANA || glyph.script == USCRIPT_KATAKANA ||
-         glyph.first_char == U'\u30FC';
-}
-
 bool is_letter_or_number(const ShapedGlyph& glyph) {
   UErrorCode status = U_ZERO_ERROR;
   UScriptCode script = uscript_getScript(static_cast<UChar32>(glyph.first_char), &status);
@@ -87,12 +82,12 @@ int shift_state(StyleChain styles) {
   return settings ? static_cast<int>(settings->kind) + 1 : 0;
 }
 
-constexpr size_t kNone = static_cast<size_t>(-1);
+constexpr size_t kNoItem = static_cast<size_t>(-1);
 
 // A quarter em between Chinese or Japanese characters and Latin, Greek or Cyrillic letters and
 // digits, with an eighth of it allowed to shrink. Tags are transparent; other items break the chain.
 void add_cjk_latin_spacing(InlineItems& items) {
-  size_t prev_item = kNone;
+  size_t prev_item = kNoItem;
   size_t prev_glyph = 0;
   int prev_shift = 0;
   for (size_t i = 0; i < items.size(); ++i) {
@@ -100,14 +95,14 @@ void add_cjk_latin_spacing(InlineItems& items) {
     if (item.tag()) continue;
     ShapedText* text = item.text();
     if (!text) {
-      prev_item = kNone;
+      prev_item = kNoItem;
       continue;
     }
     int shift = shift_state(text->styles);
     size_t count = text->glyphs.size();
     for (size_t g = 0; g < count; ++g) {
       const ShapedGlyph& glyph = text->glyphs.as_slice()[g];
-      if (is_cj(glyph)) {
+      if (glyph.is_cj()) {
         // The next glyph: in this run, else the first of the next item that is not a tag, if text.
         const ShapedGlyph* next = nullptr;
         int next_shift = shift;
@@ -124,7 +119,7 @@ void add_cjk_latin_spacing(InlineItems& items) {
           }
         }
         bool before_latin = next && is_letter_or_number(*next) && next_shift == shift;
-        ShapedText* prev_text = prev_item == kNone ? nullptr : items[prev_item].second.text();
+        ShapedText* prev_text = prev_item == kNoItem ? nullptr : items[prev_item].second.text();
         bool after_latin = prev_text && is_letter_or_number(prev_text->glyphs.as_slice()[prev_glyph]) &&
                            prev_shift == shift;
         if (before_latin) {

@@ -60,6 +60,10 @@ bool is_justifiable(char32_t c, int32_t script, Em x_advance) {
          is_right_aligned_cjk_punct(c, x_advance) || c == U'\u30FB' || c == U'\u00B7';
 }
 
+bool ShapedGlyph::is_cj() const {
+  return script == USCRIPT_HAN || script == USCRIPT_HIRAGANA || script == USCRIPT_KATAKANA || first_char == U'\u30FC';
+}
+
 bool ShapedGlyph::is_cjk_punctuation() const {
   return is_left_aligned_cjk_punct(first_char, CjkPunctuationStyle::Default, x_advance,
                                    adjustability.stretchability.second) ||

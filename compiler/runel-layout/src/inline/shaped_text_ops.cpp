@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "inline/guards.h"
 #include "runel/layout/font_lookup.h"
 #include "runel/layout/shaped_text.h"
 #include "runel/layout/shaping.h"
@@ -23,13 +24,13 @@
 
 namespace runel {
 
+using inline_guards::finite_or_zero;
+
 namespace {
 
 constexpr size_t kU16Max = std::numeric_limits<uint16_t>::max();
 
 uint16_t saturate_u16(size_t value) { return static_cast<uint16_t>(std::min(value, kU16Max)); }
-
-double finite_or_zero(double value) { return std::isfinite(value) ? value : 0.0; }
 
 }  // namespace
 

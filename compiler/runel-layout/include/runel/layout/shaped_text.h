@@ -76,6 +76,8 @@ struct ShapedGlyph {
 
   bool is_space() const { return first_char == U' ' || first_char == U'\u00A0' || first_char == U'\u3000'; }
   bool is_cjk_punctuation() const;
+  // Chinese or Japanese: Han, Hiragana or Katakana, or the prolonged sound mark.
+  bool is_cj() const;
   // What justification may do to the glyph before neighbours are compressed; `last` tells whether
   // it ends its cluster.
   Adjustability base_adjustability(Abs text_size, CjkPunctuationStyle style, const JustificationLimits& limits,
