@@ -1,6 +1,5 @@
 #include "call.h"
 
-#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -318,7 +317,9 @@ SourceResult<Value> eval_math_call(Vm& vm, ast::MathCall node) {
 SourceResult<Args> eval_args(Vm& vm, ast::Args node) {
   Args args;
   auto items = node.items();
-  args.items_mut().reserve(static_cast<size_t>(std::distance(items.begin(), items.end())));
+  // Items mostly alternate with commas or parentheses; counting them exactly would walk the
+  // children twice.
+  args.items_mut().reserve((node.to_untyped().children().size() + 1) / 2);
   for (ast::Arg arg : items) {
     if (std::optional<ast::Expr> pos = arg.pos()) {
       Value value = RUNEL_TRY(eval_expr(vm, *pos));
@@ -347,6 +348,11 @@ SourceResult<Value> invoke_callee(Vm& vm, Func func, Args args, Span span) {
     if (args.span().is_detached()) args.set_span(func.span());
     Context context = vm.context;
     SourceResult<Value> called = func.call_impl(vm.engine, context, std::move(args));
+    // The trace point names the function, which only a failed call needs.
+    if (called.is_ok()) {
+      result.emplace(std::move(called));
+      return;
+    }
     result.emplace(add_trace(std::move(called), vm.engine.world, call_point(func.name()), span));
   });
   return std::move(*result);
