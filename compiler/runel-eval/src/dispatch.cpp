@@ -167,7 +167,8 @@ SourceResult<Value> dispatch(Vm& vm, ast::Expr expr) {
 SourceResult<Value> eval_expr(Vm& vm, ast::Expr expr) {
   Span span = expr.span();
   Value value = RUNEL_TRY(stack::maybe_grow(kRedZone, kSegmentSize, [&] { return dispatch(vm, expr); }));
-  value = std::move(value).spanned(span);
+  // Only content and functions carry a span of their own; other values skip the call.
+  if (value.is<Content>() || value.is<Func>()) value = std::move(value).spanned(span);
   vm.trace_at(span, value);
   return value;
 }
