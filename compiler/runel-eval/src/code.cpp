@@ -113,8 +113,7 @@ SourceResult<Value> eval_code_block(Vm& vm, ast::CodeBlock block) {
 
 SourceResult<Content> eval_content_block(Vm& vm, ast::ContentBlock block) {
   EnteredScope entered(vm.scopes);
-  auto exprs = block.body().exprs();
-  return eval_markup(vm, exprs.begin(), exprs.end());
+  return eval_markup(vm, block.body());
 }
 
 SourceResult<Array> eval_array(Vm& vm, ast::Array array) {
