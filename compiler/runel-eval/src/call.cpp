@@ -1,6 +1,7 @@
 #include "call.h"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <variant>
@@ -316,21 +317,23 @@ SourceResult<Value> eval_math_call(Vm& vm, ast::MathCall node) {
 
 SourceResult<Args> eval_args(Vm& vm, ast::Args node) {
   Args args;
-  auto items = node.items();
+  std::span<const SyntaxNode> children = node.to_untyped().children();
   // Items mostly alternate with commas or parentheses; counting them exactly would walk the
   // children twice.
-  args.items_mut().reserve((node.to_untyped().children().size() + 1) / 2);
-  for (ast::Arg arg : items) {
-    if (std::optional<ast::Expr> pos = arg.pos()) {
-      Value value = RUNEL_TRY(eval_expr(vm, *pos));
-      args.items_mut().push(Arg{std::nullopt, Spanned<Value>{std::move(value), pos->span()}, arg.span()});
-    } else if (std::optional<ast::Named> named = arg.named()) {
-      ast::Expr expr = named->expr();
+  args.items_mut().reserve((children.size() + 1) / 2);
+  // The children by kind, as the argument views tell them apart, without a view per child.
+  for (const SyntaxNode& child : children) {
+    if (child.kind() == SyntaxKind::Named) {
+      ast::Named named = *ast::Named::from_untyped(child);
+      ast::Expr expr = named.expr();
       Value value = RUNEL_TRY(eval_expr(vm, expr));
-      args.items_mut().push(Arg{Str(named->name().get()), Spanned<Value>{std::move(value), expr.span()}, arg.span()});
-    } else if (std::optional<ast::Spread> spread = arg.spread()) {
-      Value value = RUNEL_TRY(eval_expr(vm, spread->expr()));
-      RUNEL_TRY(spread_into(args, std::move(value), arg.span()));
+      args.items_mut().push(Arg{Str(named.name().get()), Spanned<Value>{std::move(value), expr.span()}, child.span()});
+    } else if (child.kind() == SyntaxKind::Spread) {
+      Value value = RUNEL_TRY(eval_expr(vm, ast::Spread::from_untyped(child)->expr()));
+      RUNEL_TRY(spread_into(args, std::move(value), child.span()));
+    } else if (std::optional<ast::Expr> pos = ast::Expr::from_untyped(child)) {
+      Value value = RUNEL_TRY(eval_expr(vm, *pos));
+      args.items_mut().push(Arg{std::nullopt, Spanned<Value>{std::move(value), pos->span()}, child.span()});
     }
   }
   return args;
