@@ -179,14 +179,15 @@ std::optional<SourceResult<void>> push_markup_item(Vm& vm, ast::Expr expr, std::
   using K = ast::Expr::Kind;
   const Span span = expr.span();
   // Content moves out of line, so the item goes into the list once and gets its span there.
-  auto push = [&](Content content) {
+  auto push = [&](Content&& content) {
     Content& item = items.emplace_back(std::move(content));
     if (item.span().is_detached()) item.set_span(span);
   };
   auto push_result = [&](auto eval) -> std::optional<SourceResult<void>> {
     SourceResult<Content> result = stack::maybe_grow(kRedZone, kSegmentSize, eval);
     if (result.is_err()) return SourceResult<void>(Err(result.release_error()));
-    push(result.release_value());
+    // Straight from the result into the list: one move of the content instead of two.
+    push(std::move(result.value()));
     return SourceResult<void>();
   };
   switch (expr.kind()) {
