@@ -166,11 +166,14 @@ SourceResult<Value> dispatch(Vm& vm, ast::Expr expr) {
 
 SourceResult<Value> eval_expr(Vm& vm, ast::Expr expr) {
   Span span = expr.span();
-  Value value = RUNEL_TRY(stack::maybe_grow(kRedZone, kSegmentSize, [&] { return dispatch(vm, expr); }));
+  // The value stays in its result, which is handed on as it is: no moves out and back in.
+  SourceResult<Value> result = stack::maybe_grow(kRedZone, kSegmentSize, [&] { return dispatch(vm, expr); });
+  if (result.is_err()) return result;
+  Value& value = result.value();
   // Only content and functions carry a span of their own; other values skip the call.
   if (value.is<Content>() || value.is<Func>()) value = std::move(value).spanned(span);
   vm.trace_at(span, value);
-  return value;
+  return result;
 }
 
 std::optional<SourceResult<void>> push_markup_item(Vm& vm, ast::Expr expr, std::vector<Content>& items) {
