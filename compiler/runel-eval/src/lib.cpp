@@ -164,7 +164,9 @@ SourceResult<Value> eval_closure(const Func& func, const ClosureRecord& closure,
 const Routines& eval_routines() {
   static const Routines routines{
       .eval_string = eval_string_routine,
-      .eval_closure = call::eval_closure,
+      // The implementation itself: the public entry above would add one more call and move of the
+      // arguments to every closure call.
+      .eval_closure = eval_closure_impl,
   };
   return routines;
 }
