@@ -1,7 +1,7 @@
 #include "call.h"
 
-#include <iterator>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <variant>
@@ -317,19 +317,23 @@ SourceResult<Value> eval_math_call(Vm& vm, ast::MathCall node) {
 
 SourceResult<Args> eval_args(Vm& vm, ast::Args node) {
   Args args;
-  auto items = node.items();
-  args.items_mut().reserve(static_cast<size_t>(std::distance(items.begin(), items.end())));
-  for (ast::Arg arg : items) {
-    if (std::optional<ast::Expr> pos = arg.pos()) {
-      Value value = RUNEL_TRY(eval_expr(vm, *pos));
-      args.items_mut().push(Arg{std::nullopt, Spanned<Value>{std::move(value), pos->span()}, arg.span()});
-    } else if (std::optional<ast::Named> named = arg.named()) {
-      ast::Expr expr = named->expr();
+  std::span<const SyntaxNode> children = node.to_untyped().children();
+  // Items mostly alternate with commas or parentheses; counting them exactly would walk the
+  // children twice.
+  args.items_mut().reserve((children.size() + 1) / 2);
+  // The children by kind, as the argument views tell them apart, without a view per child.
+  for (const SyntaxNode& child : children) {
+    if (child.kind() == SyntaxKind::Named) {
+      ast::Named named = *ast::Named::from_untyped(child);
+      ast::Expr expr = named.expr();
       Value value = RUNEL_TRY(eval_expr(vm, expr));
-      args.items_mut().push(Arg{Str(named->name().get()), Spanned<Value>{std::move(value), expr.span()}, arg.span()});
-    } else if (std::optional<ast::Spread> spread = arg.spread()) {
-      Value value = RUNEL_TRY(eval_expr(vm, spread->expr()));
-      RUNEL_TRY(spread_into(args, std::move(value), arg.span()));
+      args.items_mut().push(Arg{Str(named.name().get()), Spanned<Value>{std::move(value), expr.span()}, child.span()});
+    } else if (child.kind() == SyntaxKind::Spread) {
+      Value value = RUNEL_TRY(eval_expr(vm, ast::Spread::from_untyped(child)->expr()));
+      RUNEL_TRY(spread_into(args, std::move(value), child.span()));
+    } else if (std::optional<ast::Expr> pos = ast::Expr::from_untyped(child)) {
+      Value value = RUNEL_TRY(eval_expr(vm, *pos));
+      args.items_mut().push(Arg{std::nullopt, Spanned<Value>{std::move(value), pos->span()}, child.span()});
     }
   }
   return args;
@@ -347,6 +351,11 @@ SourceResult<Value> invoke_callee(Vm& vm, Func func, Args args, Span span) {
     if (args.span().is_detached()) args.set_span(func.span());
     Context context = vm.context;
     SourceResult<Value> called = func.call_impl(vm.engine, context, std::move(args));
+    // The trace point names the function, which only a failed call needs.
+    if (called.is_ok()) {
+      result.emplace(std::move(called));
+      return;
+    }
     result.emplace(add_trace(std::move(called), vm.engine.world, call_point(func.name()), span));
   });
   return std::move(*result);

@@ -1,6 +1,7 @@
 #include "closure.h"
 
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -149,7 +150,24 @@ Args take_remaining(Args& args) {
   return remaining;
 }
 
-SourceResult<void> bind_positional(Vm& vm, ast::Pattern pattern, Args& args) {
+// The first positional argument, removed; none when every item is named.
+std::optional<Value> take_first_positional(Args& args) {
+  SharedVec<Arg>& items = args.items_mut();
+  for (size_t i = 0; i < items.size(); i++) {
+    if (!items[i].name) return std::move(items.remove(i).value.v);
+  }
+  return std::nullopt;
+}
+
+SourceResult<void> bind_positional(Vm& vm, const SyntaxNode& param, Args& args) {
+  // A plain name, the common parameter, skips the pattern's views.
+  if (std::optional<ast::Ident> ident = ast::Ident::from_untyped(param)) {
+    std::optional<Value> value = take_first_positional(args);
+    if (!value) value = RUNEL_TRY(args.expect_positional<Value>(ident->as_str()));
+    vm.bind(*ident, Binding(std::move(*value), ident->span()));
+    return {};
+  }
+  ast::Pattern pattern = *ast::Pattern::from_untyped(param);
   if (pattern.kind() == ast::Pattern::Kind::Normal) {
     if (std::optional<ast::Ident> ident = pattern.normal()->cast<ast::Ident>()) {
       Value value = RUNEL_TRY(args.expect_positional<Value>(ident->as_str()));
@@ -161,6 +179,45 @@ SourceResult<void> bind_positional(Vm& vm, ast::Pattern pattern, Args& args) {
   // The placeholder takes its argument and binds nothing.
   if (pattern.kind() == ast::Pattern::Kind::Placeholder) return {};
   return bind_pattern(vm, pattern, std::move(value));
+}
+
+// Whether any item is named `name`.
+bool has_named(const Args& args, std::string_view name) {
+  for (const Arg& arg : args.items()) {
+    if (arg.name && arg.name->view() == name) return true;
+  }
+  return false;
+}
+
+size_t count_positional(const Args& args) {
+  size_t count = 0;
+  for (const Arg& arg : args.items()) count += arg.name ? 0 : 1;
+  return count;
+}
+
+// The parts of a closure's syntax a call reads, found in one pass over its children: the name (the
+// first child, when it is an identifier), the first parameter list and the last expression.
+struct ClosureParts {
+  std::optional<ast::Ident> name;
+  const SyntaxNode* params = nullptr;
+  std::optional<ast::Expr> body;
+};
+
+ClosureParts closure_parts(const SyntaxNode& node) {
+  ClosureParts parts;
+  std::span<const SyntaxNode> children = node.children();
+  if (children.empty()) return parts;
+  parts.name = ast::Ident::from_untyped(children.front());
+  for (const SyntaxNode& child : children) {
+    if (child.kind() == SyntaxKind::Params) {
+      parts.params = &child;
+      break;
+    }
+  }
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    if ((parts.body = ast::Expr::from_untyped(*it))) break;
+  }
+  return parts;
 }
 
 }  // namespace
@@ -200,14 +257,17 @@ SourceResult<Value> eval_closure_impl(const Func& func, const ClosureRecord& rec
                                       Sink& sink, const Route& route, Context& context, Args args) {
   const Closure& closure = record.closure;
   std::optional<ast::Ident> name;
-  std::optional<ast::Params> params;
+  const SyntaxNode* params = nullptr;
   std::optional<ast::Expr> body;
   if (closure.node.kind == ClosureNode::Kind::Closure) {
-    std::optional<ast::Closure> syntax = ast::Closure::from_untyped(closure.node.node);
-    if (!syntax) fatal("internal error: a closure must hold a closure expression");
-    name = syntax->name();
-    params = syntax->params();
-    body = syntax->body();
+    if (closure.node.node.kind() != SyntaxKind::Closure) {
+      fatal("internal error: a closure must hold a closure expression");
+    }
+    ClosureParts parts = closure_parts(closure.node.node);
+    name = parts.name;
+    params = parts.params;
+    // A closure without an expression child evaluates the default expression, as its view does.
+    body = parts.body ? *parts.body : ast::Expr();
   } else {
     body = ast::Expr::from_untyped(closure.node.node);
     if (!body) fatal("internal error: a context closure must hold an expression");
@@ -225,7 +285,7 @@ SourceResult<Value> eval_closure_impl(const Func& func, const ClosureRecord& rec
   if (name) vm.bind(*name, Binding(Value(func), name->span()));
 
   if (params) {
-    size_t num_pos_args = args.to_pos().size();
+    size_t num_pos_args = count_positional(args);
     // What a spread takes from the positional arguments; nothing when they do not even fill the
     // positional parameters.
     std::optional<size_t> spread_takes;
@@ -235,23 +295,26 @@ SourceResult<Value> eval_closure_impl(const Func& func, const ClosureRecord& rec
     bool has_spread = false;
     std::optional<ast::Ident> sink_ident;
     std::vector<Arg> spread_pos;
-    for (ast::Param param : params->children()) {
+    for (const SyntaxNode& param : params->children()) {
       switch (param.kind()) {
-        case ast::Param::Kind::Pos:
-          RUNEL_TRY(bind_positional(vm, *param.pos(), args));
-          break;
-        case ast::Param::Kind::Named: {
-          ast::Ident ident = param.named()->name();
+        case SyntaxKind::Named: {
+          ast::Ident ident = ast::Named::from_untyped(param)->name();
           if (next_default >= closure.defaults.size()) fatal("internal error: a closure lacks a default");
           const Value& default_ = closure.defaults[next_default++];
-          std::optional<Value> given = RUNEL_TRY(args.take_named<Value>(ident.as_str()));
+          std::optional<Value> given;
+          if (has_named(args, ident.as_str())) given = RUNEL_TRY(args.take_named<Value>(ident.as_str()));
           vm.bind(ident, Binding(given ? std::move(*given) : default_, ident.span()));
           break;
         }
-        case ast::Param::Kind::Spread:
+        case SyntaxKind::Spread:
           has_spread = true;
-          sink_ident = param.spread()->sink_ident();
+          sink_ident = ast::Spread::from_untyped(param)->sink_ident();
           if (spread_takes) spread_pos = RUNEL_TRY(args.consume(*spread_takes));
+          break;
+        default:
+          // Punctuation and trivia are no parameters.
+          if (param.kind() != SyntaxKind::Ident && !ast::Pattern::from_untyped(param)) break;
+          RUNEL_TRY(bind_positional(vm, param, args));
           break;
       }
     }

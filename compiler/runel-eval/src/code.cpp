@@ -74,10 +74,16 @@ Diagnostics error_at(Span span, SharedString message) {
 }
 
 SourceResult<Value> eval_ident(Vm& vm, ast::Ident ident) {
-  HintedResult<const Binding*> found = vm.scopes.get(ident.as_str());
-  if (found.is_err()) return Err(found.error().into_diagnostics(ident.span()));
+  std::string_view name = ident.as_str();
+  const Binding* found = vm.scopes.find(name);
+  if (!found) {
+    // Asked again only to word the error.
+    HintedResult<const Binding*> missing = vm.scopes.get(name);
+    return Err(missing.error().into_diagnostics(ident.span()));
+  }
+  if (!found->deprecation()) return found->value();
   EngineWarningSink warnings(vm.engine, ident.span());
-  return found.value()->value_with_warning(warnings);
+  return found->value_with_warning(warnings);
 }
 
 Value eval_numeric(ast::Numeric numeric) {
@@ -113,8 +119,7 @@ SourceResult<Value> eval_code_block(Vm& vm, ast::CodeBlock block) {
 
 SourceResult<Content> eval_content_block(Vm& vm, ast::ContentBlock block) {
   EnteredScope entered(vm.scopes);
-  auto exprs = block.body().exprs();
-  return eval_markup(vm, exprs.begin(), exprs.end());
+  return eval_markup(vm, block.body());
 }
 
 SourceResult<Array> eval_array(Vm& vm, ast::Array array) {

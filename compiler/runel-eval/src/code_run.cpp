@@ -77,6 +77,9 @@ SourceResult<Value> apply_rules(Vm& vm, std::vector<PendingRule>& rules, Value r
 }  // namespace
 
 SourceResult<Value> join_at(Value lhs, Value rhs, Span span) {
+  // Most statements of a run give none: joining with none answers the other side as it is.
+  if (rhs.is_none()) return lhs;
+  if (lhs.is_none()) return rhs;
   MessageResult<Value> joined = ops::join(std::move(lhs), std::move(rhs));
   if (joined.is_err()) return Err(error_at(span, joined.release_error()));
   return joined.release_value();

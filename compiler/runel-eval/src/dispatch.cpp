@@ -166,10 +166,14 @@ SourceResult<Value> dispatch(Vm& vm, ast::Expr expr) {
 
 SourceResult<Value> eval_expr(Vm& vm, ast::Expr expr) {
   Span span = expr.span();
-  Value value = RUNEL_TRY(stack::maybe_grow(kRedZone, kSegmentSize, [&] { return dispatch(vm, expr); }));
-  value = std::move(value).spanned(span);
+  // The value stays in its result, which is handed on as it is: no moves out and back in.
+  SourceResult<Value> result = stack::maybe_grow(kRedZone, kSegmentSize, [&] { return dispatch(vm, expr); });
+  if (result.is_err()) return result;
+  Value& value = result.value();
+  // Only content and functions carry a span of their own; other values skip the call.
+  if (value.is<Content>() || value.is<Func>()) value = std::move(value).spanned(span);
   vm.trace_at(span, value);
-  return value;
+  return result;
 }
 
 std::optional<SourceResult<void>> push_markup_item(Vm& vm, ast::Expr expr, std::vector<Content>& items) {
@@ -178,14 +182,15 @@ std::optional<SourceResult<void>> push_markup_item(Vm& vm, ast::Expr expr, std::
   using K = ast::Expr::Kind;
   const Span span = expr.span();
   // Content moves out of line, so the item goes into the list once and gets its span there.
-  auto push = [&](Content content) {
+  auto push = [&](Content&& content) {
     Content& item = items.emplace_back(std::move(content));
     if (item.span().is_detached()) item.set_span(span);
   };
   auto push_result = [&](auto eval) -> std::optional<SourceResult<void>> {
     SourceResult<Content> result = stack::maybe_grow(kRedZone, kSegmentSize, eval);
     if (result.is_err()) return SourceResult<void>(Err(result.release_error()));
-    push(result.release_value());
+    // Straight from the result into the list: one move of the content instead of two.
+    push(std::move(result.value()));
     return SourceResult<void>();
   };
   switch (expr.kind()) {

@@ -52,8 +52,7 @@ SourceResult<Module> eval_source_impl(const World& world, const Library& library
 
   std::optional<ast::Markup> markup = ast::Markup::from_untyped(root);
   if (!markup) fatal("internal error: the root of a source must be markup");
-  auto exprs = markup->exprs();
-  Content content = RUNEL_TRY(eval_markup(vm, exprs.begin(), exprs.end()));
+  Content content = RUNEL_TRY(eval_markup(vm, *markup));
   if (vm.flow) return Err(Diagnostics{vm.flow->forbidden()});
 
   std::optional<std::string_view> stem = id->path.file_stem();
@@ -115,8 +114,7 @@ SourceResult<Value> eval_string_impl(const World* world, const Library& library,
     case SyntaxMode::Markup: {
       std::optional<ast::Markup> markup = ast::Markup::from_untyped(root);
       if (!markup) fatal("internal error: the root of markup must be markup");
-      auto exprs = markup->exprs();
-      value = Value(RUNEL_TRY(eval_markup(vm, exprs.begin(), exprs.end())));
+      value = Value(RUNEL_TRY(eval_markup(vm, *markup)));
       break;
     }
     case SyntaxMode::Math: {
@@ -166,7 +164,9 @@ SourceResult<Value> eval_closure(const Func& func, const ClosureRecord& closure,
 const Routines& eval_routines() {
   static const Routines routines{
       .eval_string = eval_string_routine,
-      .eval_closure = call::eval_closure,
+      // The implementation itself: the public entry above would add one more call and move of the
+      // arguments to every closure call.
+      .eval_closure = eval_closure_impl,
   };
   return routines;
 }

@@ -117,22 +117,19 @@ void attach_label(Vm& vm, std::vector<Content>& items, size_t start, Label label
   vm.engine.sink.warn(CompilerDiagnostic::warning_at(span, SharedString(message)));
 }
 
-SourceResult<Content> eval_body(Vm& vm, ast::Markup body) {
-  auto exprs = body.exprs();
-  return eval_markup(vm, exprs.begin(), exprs.end());
-}
+SourceResult<Content> eval_body(Vm& vm, ast::Markup body) { return eval_markup(vm, body); }
 
 }  // namespace
 
-SourceResult<Content> eval_markup(Vm& vm, ExprIter begin, ExprIter end) {
+SourceResult<Content> eval_markup(Vm& vm, ast::Markup markup) {
   std::optional<FlowEvent> held = std::exchange(vm.flow, std::nullopt);
   std::vector<Content> items;
-  items.reserve(static_cast<size_t>(std::distance(begin, end)));
+  // Every item is one child: the children bound the items without a walk that casts each of them.
+  items.reserve(markup.to_untyped().children().size());
   std::vector<Pending> pending;
   // Where the current run starts: a rule begins a new one, and labels look no further back.
   size_t run_start = 0;
-  for (ExprIter it = begin; it != end; ++it) {
-    ast::Expr expr = *it;
+  for (ast::Expr expr : markup.exprs()) {
     if (std::optional<ast::SetRule> rule = expr.cast<ast::SetRule>()) {
       Styles styles = RUNEL_TRY(eval_set_rule(vm, *rule));
       if (vm.flow) break;

@@ -6,9 +6,9 @@
 
 namespace runel {
 
-// The expressions from `begin` to `end` as one sequence; a label attaches to the content before
-// it, a set or show rule styles the rest.
-SourceResult<Content> eval_markup(Vm& vm, ExprIter begin, ExprIter end);
+// The markup's expressions as one sequence; a label attaches to the content before it, a set or
+// show rule styles the rest.
+SourceResult<Content> eval_markup(Vm& vm, ast::Markup markup);
 
 SourceResult<Content> eval_text(Vm& vm, ast::Text node);
 Content eval_space(ast::Space node);

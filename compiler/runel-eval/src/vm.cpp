@@ -28,7 +28,8 @@ Vm::Vm(Engine engine_, const Context& context_, Scopes scopes_, Span root)
 
 Binding& Vm::bind(ast::Ident ident, Binding binding) {
   trace_at(ident.span(), binding.value());
-  if (ident.as_str() == "is") {
+  const SharedString& name = ident.get();
+  if (name.view() == "is") {
     engine.sink.warn(CompilerDiagnostic::warning_at(
                          ident.span(),
                          SharedString("`is` will likely become a keyword in future versions and will not be allowed "
@@ -36,7 +37,7 @@ Binding& Vm::bind(ast::Ident ident, Binding binding) {
                          .and_hint_str("rename this variable to avoid future errors")
                          .and_hint_str("try `is_` instead"));
   }
-  return scopes.top().bind(ident.get(), std::move(binding));
+  return scopes.top().bind(name, std::move(binding));
 }
 
 void Vm::trace(Value value) {

@@ -189,13 +189,13 @@ Code CodeBlock::body() const { return detail::first_or_placeholder<Code>(*m_node
 
 Expr Parenthesized::expr() const { return detail::first_expr(*m_node); }
 
-Pattern Parenthesized::pattern() const { return detail::first_cast<Pattern>(*m_node).value_or(Pattern()); }
+Pattern Parenthesized::pattern() const { return detail::or_default(detail::first_cast<Pattern>(*m_node)); }
 
 Ident Named::name() const { return detail::first_or_placeholder<Ident>(*m_node); }
 
 Expr Named::expr() const { return detail::last_expr(*m_node); }
 
-Pattern Named::pattern() const { return detail::last_cast<Pattern>(*m_node).value_or(Pattern()); }
+Pattern Named::pattern() const { return detail::or_default(detail::last_cast<Pattern>(*m_node)); }
 
 Expr Keyed::key() const { return detail::first_expr(*m_node); }
 

@@ -118,7 +118,7 @@ AstChildren<DestructuringItem> Destructuring::items() const {
   return AstChildren<DestructuringItem>(m_node->children(), detail::cast_child<DestructuringItem>);
 }
 
-Pattern DestructAssignment::pattern() const { return detail::first_cast<Pattern>(*m_node).value_or(Pattern()); }
+Pattern DestructAssignment::pattern() const { return detail::or_default(detail::first_cast<Pattern>(*m_node)); }
 
 Expr DestructAssignment::value() const { return detail::last_expr(*m_node); }
 

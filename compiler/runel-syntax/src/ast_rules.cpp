@@ -44,7 +44,7 @@ std::vector<Ident> LetBindingKind::bindings() const {
 }
 
 LetBindingKind LetBinding::kind() const {
-  Pattern pattern = detail::first_cast<Pattern>(*m_node).value_or(Pattern());
+  Pattern pattern = detail::or_default(detail::first_cast<Pattern>(*m_node));
   if (auto expr = pattern.normal()) {
     if (auto closure = expr->cast<Closure>()) {
       Ident name = closure->name().value_or(detail::placeholder_view<Ident>());
@@ -89,7 +89,7 @@ Expr Contextual::body() const { return detail::first_expr(*m_node); }
 
 Expr Conditional::condition() const { return detail::first_expr(*m_node); }
 
-Expr Conditional::if_body() const { return detail::nth_expr(*m_node, 1).value_or(Expr()); }
+Expr Conditional::if_body() const { return detail::or_default(detail::nth_expr(*m_node, 1)); }
 
 std::optional<Expr> Conditional::else_body() const { return detail::nth_expr(*m_node, 2); }
 
@@ -97,9 +97,9 @@ Expr WhileLoop::condition() const { return detail::first_expr(*m_node); }
 
 Expr WhileLoop::body() const { return detail::last_expr(*m_node); }
 
-Pattern ForLoop::pattern() const { return detail::first_cast<Pattern>(*m_node).value_or(Pattern()); }
+Pattern ForLoop::pattern() const { return detail::or_default(detail::first_cast<Pattern>(*m_node)); }
 
-Expr ForLoop::iterable() const { return detail::cast_after<Expr>(*m_node, SyntaxKind::In).value_or(Expr()); }
+Expr ForLoop::iterable() const { return detail::or_default(detail::cast_after<Expr>(*m_node, SyntaxKind::In)); }
 
 Expr ForLoop::body() const { return detail::last_expr(*m_node); }
 

@@ -47,8 +47,21 @@ T last_or_placeholder(const SyntaxNode& node) {
 
 // The n-th expression child (0-based).
 std::optional<Expr> nth_expr(const SyntaxNode& node, size_t n);
-inline Expr first_expr(const SyntaxNode& node) { return first_cast<Expr>(node).value_or(Expr()); }
-inline Expr last_expr(const SyntaxNode& node) { return last_cast<Expr>(node).value_or(Expr()); }
+// The default expression is built only when no child is one: `value_or` would build it every time.
+inline Expr first_expr(const SyntaxNode& node) {
+  if (std::optional<Expr> expr = first_cast<Expr>(node)) return *expr;
+  return Expr();
+}
+inline Expr last_expr(const SyntaxNode& node) {
+  if (std::optional<Expr> expr = last_cast<Expr>(node)) return *expr;
+  return Expr();
+}
+// The view, or the type's default view when there is none, built only then.
+template <class T>
+T or_default(std::optional<T> view) {
+  if (view) return *view;
+  return T();
+}
 
 // The first child that casts to T after the first child of the marker kind.
 template <class T>
