@@ -83,6 +83,21 @@ Content styled_term_item(const Content& content, Styles styles) {
   return std::move(item).into_content();
 }
 
+// A list of the item kind: the items styled with what lies between the trunk and each of them;
+// spaces and paragraph breaks between them only decide whether the list is tight.
+template <class Container, class Item, class Styled>
+SourceResult<void> close_items(RealizeState& state, size_t start, Styled style_item) {
+  std::span<const RealizedPair> pairs = group_pairs(state, start);
+  Span span = group_span(pairs);
+  std::vector<RealizedPair> items = item_pairs<Item>(pairs);
+  StyleChain trunk = trunk_of(items);
+  size_t depth = trunk.depth();
+  Container list;
+  list.tight = is_tight(pairs);
+  for (const RealizedPair& item : items) list.children.push_back(style_item(*item.first, item.second.suffix(depth)));
+  return replace_group(state, start, pack(std::move(list)), span, trunk);
+}
+
 }  // namespace
 
 SourceResult<void> close_paragraph(RealizeState& state, size_t start) {
@@ -126,39 +141,15 @@ SourceResult<void> close_citations(RealizeState& state, size_t start) {
 }
 
 SourceResult<void> close_list(RealizeState& state, size_t start) {
-  std::span<const RealizedPair> pairs = group_pairs(state, start);
-  Span span = group_span(pairs);
-  std::vector<RealizedPair> items = item_pairs<ListItem>(pairs);
-  StyleChain trunk = trunk_of(items);
-  size_t depth = trunk.depth();
-  ListElem list;
-  list.tight = is_tight(pairs);
-  for (const RealizedPair& item : items) list.children.push_back(styled_list_item(*item.first, item.second.suffix(depth)));
-  return replace_group(state, start, pack(std::move(list)), span, trunk);
+  return close_items<ListElem, ListItem>(state, start, styled_list_item);
 }
 
 SourceResult<void> close_enumeration(RealizeState& state, size_t start) {
-  std::span<const RealizedPair> pairs = group_pairs(state, start);
-  Span span = group_span(pairs);
-  std::vector<RealizedPair> items = item_pairs<EnumItem>(pairs);
-  StyleChain trunk = trunk_of(items);
-  size_t depth = trunk.depth();
-  EnumElem list;
-  list.tight = is_tight(pairs);
-  for (const RealizedPair& item : items) list.children.push_back(styled_enum_item(*item.first, item.second.suffix(depth)));
-  return replace_group(state, start, pack(std::move(list)), span, trunk);
+  return close_items<EnumElem, EnumItem>(state, start, styled_enum_item);
 }
 
 SourceResult<void> close_terms(RealizeState& state, size_t start) {
-  std::span<const RealizedPair> pairs = group_pairs(state, start);
-  Span span = group_span(pairs);
-  std::vector<RealizedPair> items = item_pairs<TermItem>(pairs);
-  StyleChain trunk = trunk_of(items);
-  size_t depth = trunk.depth();
-  TermsElem list;
-  list.tight = is_tight(pairs);
-  for (const RealizedPair& item : items) list.children.push_back(styled_term_item(*item.first, item.second.suffix(depth)));
-  return replace_group(state, start, pack(std::move(list)), span, trunk);
+  return close_items<TermsElem, TermItem>(state, start, styled_term_item);
 }
 
 }  // namespace runel::realization

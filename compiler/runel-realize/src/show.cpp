@@ -8,7 +8,6 @@
 #include "runel/library/foundations/capability_tables.h"
 #include "runel/library/foundations/content_field.h"
 #include "runel/library/foundations/context.h"
-#include "runel/library/foundations/element_gen.h"
 #include "runel/library/foundations/native_rule.h"
 #include "runel/library/foundations/recipe.h"
 #include "runel/library/gen/foundations/context.gen.h"
@@ -38,17 +37,6 @@ struct Verdict {
   ShowStep step;
 };
 
-// The element's table for the capability of `Impl`, or null.
-// TODO: until the generator fills the tables, a declared capability answers the plain marker,
-// which has no functions; such an element is prepared without them.
-template <class Impl>
-const Impl* table_of(const Content& content) {
-  auto slot = content.vtable().capability;
-  const void* table = slot ? slot(type_id_of(Impl::kCapability)) : nullptr;
-  if (table == &kCapabilityMarker) return nullptr;
-  return static_cast<const Impl*>(table);
-}
-
 size_t count_recipes(StyleChain styles) {
   size_t count = 0;
   styles.walk([&](const HashedStyle& entry) {
@@ -72,7 +60,7 @@ std::optional<Verdict> verdict(RealizeState& state, const Content& content, Styl
   // Selectors with field filters may read fields that only synthesis fills in.
   std::optional<Content> synthesized;
   if (!verdict.prepared) {
-    if (const SynthesizeImpl* table = table_of<SynthesizeImpl>(content)) {
+    if (const SynthesizeImpl* table = capability_table<SynthesizeImpl>(content)) {
       Content copy = content;
       (void)table->synthesize(copy, *state.engine, styles);
       synthesized = std::move(copy);
@@ -136,12 +124,12 @@ SourceResult<Prepared> prepare(RealizeState& state, const Content& content, Styl
   }
 
   // User show-set rules come after the element's own, so they win.
-  if (const ShowSetImpl* table = table_of<ShowSetImpl>(elem)) {
+  if (const ShowSetImpl* table = capability_table<ShowSetImpl>(elem)) {
     Styles own = table->show_set(elem, styles);
     map.apply(std::move(own));
   }
   StyleChain chain = styles.chain(map);
-  if (const SynthesizeImpl* table = table_of<SynthesizeImpl>(elem)) {
+  if (const SynthesizeImpl* table = capability_table<SynthesizeImpl>(elem)) {
     RUNEL_TRY(table->synthesize(elem, *state.engine, chain));
   }
   materialize(elem, chain);

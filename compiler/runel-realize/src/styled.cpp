@@ -10,6 +10,7 @@
 #include "runel/library/gen/layout/page.gen.h"
 #include "runel/library/gen/model/document.gen.h"
 #include "runel/library/gen/text/text.gen.h"
+#include "runel/library/model/document_info.h"
 #include "state.h"
 
 namespace runel::realization {
@@ -60,14 +61,14 @@ SourceResult<bool> check_entries(RealizeState& state, const Styles& local, Style
       if (mode != Kind::Document) {
         return Err(error_at(entry_span(entry.style()), "document set rules are not allowed inside of containers"));
       }
-      // TODO: document set rules fill the document information once it has its fields; until
-      // then nothing reads them here.
+      if (DocumentInfo* info = state.mode.info()) info->populate(local);
       if (sets_document_format(local)) {
         return Err(error_at(entry_span(entry.style()), "setting the document format is only supported in the bundle target"));
       }
     } else if (element == &TextElem::vtable()) {
-      // TODO: a top-level text set rule fills the document's locale once the document information
-      // has one.
+      if (mode == Kind::Document) {
+        if (DocumentInfo* info = state.mode.info()) info->populate_locale(local);
+      }
     } else if (element == &PageElem::vtable()) {
       if (mode == Kind::Bundle) continue;
       if (mode != Kind::Document) {

@@ -12,6 +12,7 @@
 #include "runel/library/gen/text/space.gen.h"
 #include "runel/library/gen/text/text.gen.h"
 #include "runel/library/gen/foundations/target.gen.h"
+#include "runel/library/model/document_info.h"
 
 namespace runel {
 namespace realize_test {
@@ -21,6 +22,11 @@ Content attaching_v() {
   VElem v{Spacing(Rel<Length>(Length(Abs::pt(5)))), std::nullopt, true};
   return pack(std::move(v));
 }
+
+// The styles a heading gives its own realization.
+const std::string kHeadingStyles =
+    " | [Set(text.size: 1.4em), Set(text.weight: FontWeight(700)), Set(block.above: Custom(Rel(1.2857142857142858em))), "
+    "Set(block.below: Custom(Rel(0.5357142857142857em))), Set(block.sticky: true)]";
 
 TEST(RealizeModes, EmptyAndTextOnlyFragments) {
   RealizeRun empty("/modes/empty.rnl", "");
@@ -75,7 +81,7 @@ TEST(RealizeGrouping, InlineItemsBecomeParagraphs) {
   RealizeRun heading("/group/heading.rnl", "a\n= H\nb");
   EXPECT_EQ(heading.document(),
             "tag start par\npar text \"a\"\ntag end\n"
-            "tag start heading\nblock text \"H\"\ntag end\n"
+            "tag start heading\nblock text \"H\"" + kHeadingStyles + "\ntag end\n"
             "tag start par\npar text \"b\"\ntag end\n");
 
   // The tags of a labelled box end inside the paragraph.
@@ -87,7 +93,7 @@ TEST(RealizeGrouping, InlineItemsBecomeParagraphs) {
 TEST(RealizeShowRules, HeadingRuleReturningItsHeadingAppliesOnce) {
   RealizeRun run("/show/once.rnl", "#show heading: it => it\n= A");
   EXPECT_EQ(run.document(), "tag start heading | [Show(heading, Func(..))]\n"
-                            "block text \"A\" | [Show(heading, Func(..))]\n"
+                            "block text \"A\" | [Show(heading, Func(..)), " + kHeadingStyles.substr(4) + "\n"
                             "tag end | [Show(heading, Func(..))]\n");
 }
 
@@ -135,6 +141,17 @@ TEST(RealizeSetRules, TopLevelPageRuleBreaksAroundItsContent) {
   EXPECT_EQ(run.document(), "PagebreakElem { weak: Some(true), to: None, boundary: None }" + page +
                                 "tag start par" + page + "par text \"x\"" + page + "tag end" + page +
                                 "PagebreakElem { weak: Some(true), to: None, boundary: Some(true) }\n");
+}
+
+TEST(RealizeSetRules, TopLevelRulesFillTheDocumentInformation) {
+  RealizeRun run("/set/info.rnl", "#set document(title: \"T\")\n#set text(lang: \"de\")\nx");
+  DocumentInfo info;
+  (void)run.realize(RealizeMode::document(&info));
+  ASSERT_TRUE(run.result().is_ok());
+  ASSERT_TRUE(info.title.has_value());
+  EXPECT_EQ(info.title->view(), "T");
+  ASSERT_TRUE(info.locale.is_custom());
+  EXPECT_EQ(info.locale.custom_value().lang, Lang::parse("de").value());
 }
 
 TEST(RealizeSetRules, PageRuleOfAnHtmlDocumentOnlyWarns) {
