@@ -1,6 +1,7 @@
 // Fuzzes the evaluator: the input, when it is valid UTF-8, is the main file of a memory project
 // that also holds a file and a package to import, evaluated with the default library. Any
-// outcome is fine but a crash, a sanitizer report or a hang; a module's content must print.
+// outcome is fine but a crash, a sanitizer report or a hang; a module's content must print, and
+// it is realized as a document with the paged target's rules.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,7 +10,11 @@
 #include "runel/eval/default_library.h"
 #include "runel/eval/eval.h"
 #include "runel/eval/memory_world.h"
+#include "runel/layout/rules.h"
 #include "runel/library/foundations/content_value.h"
+#include "runel/library/foundations/native_rule.h"
+#include "runel/library/introspection/split_locator.h"
+#include "runel/realize/realize.h"
 #include "runel/syntax/package.h"
 #include "runel/utils/utf8.h"
 
@@ -29,6 +34,29 @@ runel::MemoryWorld make_world(std::string text) {
   return world;
 }
 
+// The evaluator's routines with realization and the rule map, built once.
+const runel::Routines& routines() {
+  static const runel::Routines kRoutines = [] {
+    auto* map = new runel::NativeRuleMap(runel::NativeRuleMap::new_());
+    runel::rules::register_(*map);
+    runel::Routines r = runel::eval_routines();
+    r.realize = runel::realize;
+    r.rules = map;
+    return r;
+  }();
+  return kRoutines;
+}
+
+void realize_document(const runel::MemoryWorld& world, const runel::Content& content) {
+  runel::Sink sink;
+  runel::Route route = runel::Route::root();
+  runel::Engine engine{sink, route, &routines(), &world, nullptr, nullptr, &world.library()};
+  runel::RealizeArenas arenas;
+  runel::SplitLocator locator = runel::Locator::root().split();
+  runel::Styles root;
+  (void)runel::realize(runel::RealizeMode::document(nullptr), engine, locator, arenas, content, runel::StyleChain(root));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -42,6 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   runel::TraceTarget no_target;
   runel::SourceResult<runel::Module> module =
       runel::eval(world, world.library(), no_target, sink, runel::Route::root(), source);
-  if (module.is_ok()) (void)runel::Value(module.value().content()).repr();
+  if (!module.is_ok()) return 0;
+  (void)runel::Value(module.value().content()).repr();
+  realize_document(world, module.value().content());
   return 0;
 }

@@ -191,7 +191,7 @@ TEST(ModelACatalogue, DefaultsReadAsTheLanguageWritesThem) {
       {FigureElem::vtable(), "placement", "none"},
       {FigureElem::vtable(), "scope", "\"column\""},
       {FigureElem::vtable(), "caption", "none"},
-      {FootnoteEntry::vtable(), "separator", "[]"},
+      {FootnoteEntry::vtable(), "separator", "line(length: 30% + 0pt, stroke: 0.05em)"},
       {FigureElem::vtable(), "kind", "auto"},
       {FigureElem::vtable(), "supplement", "auto"},
       {FigureElem::vtable(), "numbering", "\"1\""},

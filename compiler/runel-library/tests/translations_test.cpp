@@ -8,6 +8,7 @@
 #include "runel/library/foundations/element.h"
 #include "runel/library/foundations/styles.h"
 #include "runel/library/gen/model/footnote.gen.h"
+#include "runel/library/layout/page_term.h"
 #include "runel/library/text/text_elem.h"
 
 namespace runel {
@@ -197,6 +198,18 @@ TEST(LocalName, TheFootnoteReadsItsLanguageFromTheChain) {
   inner.push(TextElem::set_region(std::nullopt));
   StyleChain outer(styles);
   EXPECT_EQ(FootnoteElem::local_name_in(outer.chain(inner)), "Fußnote");
+}
+
+}  // namespace translations_test
+}  // namespace runel
+
+namespace runel {
+namespace translations_test {
+
+TEST(PageSupplementTerm, FollowsTheTextLanguage) {
+  EXPECT_EQ(page_supplement_term(StyleChain()), "page");
+  Styles german = Styles::from(TextElem::set_lang(lang("de")));
+  EXPECT_EQ(page_supplement_term(StyleChain(german)), "Seite");
 }
 
 }  // namespace translations_test

@@ -5,11 +5,13 @@
 // borrowed by every engine, so any thread may read it. An entry is null until the subsystem that
 // provides it exists.
 //
-// TODO: the routines of realization and the rest of layout come with their subsystems.
+// TODO: the rest of layout's routines come with their subsystems.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "runel/library/diag.h"
 
@@ -38,6 +40,10 @@ class Library;
 
 class Scope;
 class StringSpan;
+class NativeRuleMap;
+class RealizeMode;
+class SplitLocator;
+struct RealizeArenas;
 enum class SyntaxMode : uint8_t;
 
 struct Routines {
@@ -61,8 +67,17 @@ struct Routines {
   using LayoutFrame = SourceResult<Frame> (*)(Engine& engine, const Content& content, const Locator& locator,
                                               StyleChain styles, Size size, Axes<bool> expand);
 
+  // Realizes the content in the mode into (content, styles) pairs that point into `content`,
+  // `styles` and `arenas` (engine/realize_mode.h).
+  using Realize = SourceResult<std::vector<std::pair<const Content*, StyleChain>>> (*)(
+      RealizeMode mode, Engine& engine, SplitLocator& locator, RealizeArenas& arenas, const Content& content,
+      StyleChain styles);
+
   EvalString eval_string = nullptr;
   EvalClosure eval_closure = nullptr;
+  Realize realize = nullptr;
+  // The native show rules of every target, built once and then only read.
+  const NativeRuleMap* rules = nullptr;
   LayoutFrame layout_frame = nullptr;
 };
 

@@ -1,0 +1,35 @@
+#include "runel/layout/rules.h"
+
+#include "rules.h"
+#include "runel/library/foundations/native_rule.h"
+#include "runel/library/gen/layout/align.gen.h"
+#include "runel/library/gen/layout/hide.gen.h"
+#include "runel/library/gen/model/emph.gen.h"
+#include "runel/library/gen/model/heading.gen.h"
+#include "runel/library/gen/model/link.gen.h"
+#include "runel/library/gen/model/strong.gen.h"
+#include "runel/library/gen/model/title.gen.h"
+#include "runel/library/gen/pdf/accessibility.gen.h"
+#include "runel/library/gen/pdf/attach.gen.h"
+#include "runel/library/gen/text/raw.gen.h"
+
+namespace runel::rules {
+
+// TODO: the other rows of the table (lists, figures, footnotes, outlines, bibliography, the
+// remaining text decorations, links, raw blocks, the block layouts, shapes and equations) come
+// with their layouts; until then their elements stay as they are and layout reports them.
+void register_(NativeRuleMap& map) {
+  map.insert(StrongElem::vtable(), Target::Paged, show_strong);
+  map.insert(EmphElem::vtable(), Target::Paged, show_emph);
+  map.insert(LinkMarker::vtable(), Target::Paged, show_link_marker);
+  map.insert(TitleElem::vtable(), Target::Paged, show_title);
+  map.insert(HeadingElem::vtable(), Target::Paged, show_heading);
+  map.insert(RawLine::vtable(), Target::Paged, show_body_unchanged);
+  map.insert(AlignElem::vtable(), Target::Paged, show_align);
+  map.insert(HideElem::vtable(), Target::Paged, show_hide);
+  map.insert(PdfAttachElem::vtable(), Target::Paged, show_nothing);
+  map.insert(ArtifactElem::vtable(), Target::Paged, show_body_unchanged);
+  map.insert(PdfMarkerTag::vtable(), Target::Paged, show_body_unchanged);
+}
+
+}  // namespace runel::rules

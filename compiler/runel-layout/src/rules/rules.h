@@ -1,0 +1,29 @@
+// The rule functions of the paged target, by library area, which `rules::register_` enters.
+#pragma once
+
+#include "runel/library/diag.h"
+#include "runel/library/engine/engine.h"
+#include "runel/library/foundations/content.h"
+#include "runel/library/foundations/styles.h"
+
+namespace runel::rules {
+
+// Text styling.
+SourceResult<Content> show_strong(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_emph(const Content& content, Engine& engine, StyleChain styles);
+
+// Document model.
+SourceResult<Content> show_link_marker(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_title(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_heading(const Content& content, Engine& engine, StyleChain styles);
+
+// Layout.
+SourceResult<Content> show_align(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_hide(const Content& content, Engine& engine, StyleChain styles);
+
+// Elements that are transparent for paged output (raw lines, artifacts, PDF marker tags) and the
+// PDF attachment, which draws nothing.
+SourceResult<Content> show_body_unchanged(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_nothing(const Content& content, Engine& engine, StyleChain styles);
+
+}  // namespace runel::rules

@@ -1,0 +1,27 @@
+// Realization: a piece of evaluated content and the styles in force for it, turned into the flat
+// list of (content, styles) pairs that layout consumes.
+//
+// On the way, show rules (the document's and the target's native ones) replace elements, elements
+// get their locations and introspection tags, document and page set rules are checked, loose
+// inline items are grouped into paragraphs (and list items into lists, citations into groups),
+// regular-expression show rules match across text pieces, and spaces are collapsed.
+//
+// Runs on the caller's thread. The pairs point into `content`, `styles` and `arenas`, which the
+// caller keeps alive as long as it reads them. Errors of show rules are delayed into the engine's
+// sink; every other failure ends realization and is returned.
+#pragma once
+
+#include "runel/library/diag.h"
+#include "runel/library/engine/engine.h"
+#include "runel/library/engine/realize_mode.h"
+#include "runel/library/foundations/content.h"
+#include "runel/library/foundations/styles.h"
+#include "runel/library/introspection/split_locator.h"
+
+namespace runel {
+
+// The routine behind `Routines::realize`. The engine's routines must carry the native rule map.
+SourceResult<RealizedPairs> realize(RealizeMode mode, Engine& engine, SplitLocator& locator, RealizeArenas& arenas,
+                                    const Content& content, StyleChain styles);
+
+}  // namespace runel

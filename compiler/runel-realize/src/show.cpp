@@ -1,0 +1,208 @@
+// Show rules: which rule (the document's or the target's native one) shows an element, the
+// element's preparation the first time realization meets it, and the realization of the rule's
+// output between the element's introspection tags.
+#include <optional>
+#include <utility>
+
+#include "runel/library/engine/sink.h"
+#include "runel/library/foundations/capability_tables.h"
+#include "runel/library/foundations/content_field.h"
+#include "runel/library/foundations/context.h"
+#include "runel/library/foundations/native_rule.h"
+#include "runel/library/foundations/recipe.h"
+#include "runel/library/gen/foundations/context.gen.h"
+#include "runel/library/gen/foundations/target.gen.h"
+#include "runel/library/introspection/tag.h"
+#include "runel/timing/timing.h"
+#include "runel/utils/fatal.h"
+#include "state.h"
+
+namespace runel::realization {
+
+namespace {
+
+// The rule chosen for an element, if any.
+struct ShowStep {
+  const Recipe* recipe = nullptr;  // a rule of the document
+  RecipeIndex index = 0;
+  std::optional<NativeShowRule> native;
+
+  bool chosen() const { return recipe || native; }
+};
+
+struct Verdict {
+  bool prepared = false;
+  // The styles of show-set rules, outermost first.
+  Styles map;
+  ShowStep step;
+};
+
+size_t count_recipes(StyleChain styles) {
+  size_t count = 0;
+  styles.walk([&](const HashedStyle& entry) {
+    if (entry.style().recipe()) count++;
+    return false;
+  });
+  return count;
+}
+
+bool needs_preparation(const Content& content) {
+  if (content.header().label || content.header().location) return true;
+  Element elem = content.elem();
+  return elem.can(Capability::ShowSet) || elem.can(Capability::Locatable) ||
+         elem.can(capabilities::kTagged) || elem.can(Capability::Synthesize);
+}
+
+std::optional<Verdict> verdict(RealizeState& state, const Content& content, StyleChain styles) {
+  Verdict verdict;
+  verdict.prepared = content.is_prepared();
+
+  // Selectors with field filters may read fields that only synthesis fills in.
+  std::optional<Content> synthesized;
+  if (!verdict.prepared) {
+    if (const SynthesizeImpl* table = capability_table<SynthesizeImpl>(content)) {
+      Content copy = content;
+      (void)table->synthesize(copy, *state.engine, styles);
+      synthesized = std::move(copy);
+    }
+  }
+  const Content& target = synthesized ? *synthesized : content;
+
+  size_t seen = 0;
+  std::optional<size_t> total;
+  styles.walk([&](const HashedStyle& entry) {
+    const Recipe* recipe = entry.style().recipe();
+    if (!recipe) return false;
+    size_t r = seen++;
+    if (!recipe->selector() || !recipe->selector()->matches(target, styles)) return false;
+    if (const Styles* show_set = recipe->transformation().styles()) {
+      if (!verdict.prepared) verdict.map.apply(*show_set);
+      return false;
+    }
+    if (verdict.step.chosen()) return false;
+    if (!total) total = count_recipes(styles);
+    RecipeIndex index = *total - r;
+    if (target.is_guarded(index)) return false;
+    verdict.step.recipe = recipe;
+    verdict.step.index = index;
+    return verdict.prepared;
+  });
+
+  if (!verdict.step.chosen()) {
+    const NativeRuleMap* rules = state.engine->routines ? state.engine->routines->rules : nullptr;
+    if (rules) verdict.step.native = rules->get(TargetElem::get_target(styles), target);
+  }
+
+  if (!verdict.step.chosen() && verdict.map.empty() && (verdict.prepared || !needs_preparation(content))) {
+    return std::nullopt;
+  }
+  return verdict;
+}
+
+struct Prepared {
+  Content elem;
+  std::optional<Content> start_tag;
+  std::optional<Content> end_tag;
+};
+
+// Location, show-set styles, synthesis, materialised fields and tags, on a copy of the content.
+SourceResult<Prepared> prepare(RealizeState& state, const Content& content, StyleChain styles, Styles& map) {
+  Prepared out{content, std::nullopt, std::nullopt};
+  Content& elem = out.elem;
+  Element kind = elem.elem();
+
+  StableHasher hasher;
+  elem.hash(hasher);
+  u128 key = hasher.finish128();
+
+  bool had_location = elem.header().location.has_value();
+  bool locatable = kind.can(Capability::Locatable);
+  bool tagged = kind.can(capabilities::kTagged);
+  bool labelled = elem.header().label.has_value();
+  if (!had_location && (locatable || labelled || tagged)) {
+    elem.set_location(state.locator.next_location(*state.engine, key, elem.span()));
+  }
+
+  // User show-set rules come after the element's own, so they win.
+  if (const ShowSetImpl* table = capability_table<ShowSetImpl>(elem)) {
+    Styles own = table->show_set(elem, styles);
+    map.apply(std::move(own));
+  }
+  StyleChain chain = styles.chain(map);
+  if (const SynthesizeImpl* table = capability_table<SynthesizeImpl>(elem)) {
+    RUNEL_TRY(table->synthesize(elem, *state.engine, chain));
+  }
+  materialize(elem, chain);
+
+  if (elem.header().location) {
+    TagFlags flags{locatable || labelled || had_location, tagged};
+    out.start_tag = TagElem::packed(Tag::start(elem, flags));
+    out.end_tag = TagElem::packed(Tag::end(*elem.header().location, key, flags));
+  }
+  elem.mark_prepared();
+  return out;
+}
+
+// The rule's output; a failing rule shows nothing and its errors wait in the sink.
+Content apply_step(RealizeState& state, const ShowStep& step, Content elem, StyleChain chain) {
+  Engine& engine = *state.engine;
+  SourceResult<Content> result = [&]() -> SourceResult<Content> {
+    if (step.recipe) {
+      Context context(elem.header().location, chain);
+      Content guarded = std::move(elem).guarded(step.index);
+      return step.recipe->apply(engine, context, std::move(guarded));
+    }
+    TimingScope scope(elem.elem().name().data(), elem.span().raw());
+    Span span = elem.span();
+    Content shown = RUNEL_TRY(step.native->apply(elem, engine, chain));
+    return std::move(shown).spanned(span);
+  }();
+  if (result.is_ok()) return result.release_value();
+  engine.sink.delayed_errors(result.error());
+  return Content::empty();
+}
+
+}  // namespace
+
+SourceResult<bool> apply_show_rules(RealizeState& state, const Content& content, StyleChain styles) {
+  std::optional<Verdict> found = verdict(state, content, styles);
+  if (!found) return false;
+  Verdict& v = *found;
+
+  Content output = content;
+  std::optional<Content> start_tag;
+  std::optional<Content> end_tag;
+  if (!v.prepared) {
+    Prepared prepared = RUNEL_TRY(prepare(state, content, styles, v.map));
+    output = std::move(prepared.elem);
+    start_tag = std::move(prepared.start_tag);
+    end_tag = std::move(prepared.end_tag);
+  }
+  if (v.step.chosen()) output = apply_step(state, v.step, std::move(output), styles.chain(v.map));
+
+  const Content& stored = arena_store(state, std::move(output));
+  if (start_tag) RUNEL_TRY(realize_content(state, arena_store(state, std::move(*start_tag)), styles));
+
+  // Show-rule output stands inside the rule, and so inside a container, unless a context
+  // expression produced it.
+  bool outside = state.outside;
+  state.outside = outside && content.is<ContextElem>();
+
+  Engine* outer_engine = state.engine;
+  Route route = Route::extend(outer_engine->route);
+  if (HintedResult<void> depth = route.check_show_depth(); !depth.is_ok()) {
+    return Err(depth.error().into_diagnostics(content.span()));
+  }
+  Engine nested{outer_engine->sink,    route, outer_engine->routines, outer_engine->world, outer_engine->introspector,
+                outer_engine->trace_target, outer_engine->library};
+  state.engine = &nested;
+  SourceResult<void> realized = realize_styled_owned(state, stored, std::move(v.map), styles);
+  state.engine = outer_engine;
+  state.outside = outside;
+  RUNEL_TRY(std::move(realized));
+
+  if (end_tag) RUNEL_TRY(realize_content(state, arena_store(state, std::move(*end_tag)), styles));
+  return true;
+}
+
+}  // namespace runel::realization

@@ -1,0 +1,130 @@
+// The paged target's native rules, seen through realization of markup, and the rule table.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "realize_fixture.h"
+#include "runel/library/foundations/packed.h"
+#include "runel/library/gen/layout/container.gen.h"
+#include "runel/library/gen/layout/page.gen.h"
+#include "runel/library/gen/layout/place.gen.h"
+#include "runel/library/gen/pdf/accessibility.gen.h"
+#include "runel/library/gen/pdf/attach.gen.h"
+#include "runel/library/gen/text/text.gen.h"
+#include "runel/library/layout/hide.h"
+#include "runel/timing/timing.h"
+
+namespace runel {
+namespace rules_test {
+
+using realize_test::RealizeRun;
+using realize_test::rule_map;
+
+TEST(PagedRules, TextStylingSetsOneProperty) {
+  // The only text carries the property, so the paragraph stands under it.
+  RealizeRun strong("/rules/strong.rnl", "*a*");
+  const std::string bold = " | [Set(text.internal: 300)]\n";
+  EXPECT_EQ(strong.document(), "tag start par" + bold + "par [tag start strong, text \"a\", tag end]" + bold + "tag end" + bold);
+  RealizeRun delta("/rules/delta.rnl", "x #strong(delta: 100)[a]");
+  EXPECT_EQ(delta.document(),
+            "tag start par\npar [text \"x\", space, tag start strong, styled([Set(text.internal: 100)], text \"a\"), tag end]\ntag end\n");
+  RealizeRun emph("/rules/emph.rnl", "x _a_");
+  EXPECT_EQ(emph.document(),
+            "tag start par\npar [text \"x\", space, tag start emph, styled([Set(text.internal: true)], text \"a\"), tag end]\ntag end\n");
+}
+
+TEST(PagedRules, PassThroughAndVanishingElements) {
+  RealizeRun run("/rules/artifact.rnl", "");
+  ArtifactElem artifact;
+  artifact.body = TextElem::packed("a");
+  run.set_content(pack(std::move(artifact)));
+  EXPECT_EQ(run.document(), "tag start par\npar [tag start artifact, text \"a\", tag end]\ntag end\n");
+
+  PdfAttachElem attach;
+  run.set_content(pack(std::move(attach)));
+  EXPECT_EQ(run.document(), "tag start attach\ntag end\n");
+}
+
+TEST(PagedRules, AlignFoldsTheElementsAxisOverTheChain) {
+  RealizeRun run("/rules/align.rnl", "#set align(bottom + right)\n#align(left)[x]");
+  const std::string aligned = " | [Set(align.alignment: Both(Right, Bottom)), Set(align.alignment: Both(Left, Bottom))]\n";
+  EXPECT_EQ(run.document(), "tag start par" + aligned + "par text \"x\"" + aligned + "tag end" + aligned);
+}
+
+TEST(PagedRules, HideSetsTheHiddenFlag) {
+  RealizeRun run("/rules/hide.rnl", "#hide[x]");
+  const std::string hidden = " | [Set(hide.internal: true)]\n";
+  EXPECT_EQ(run.document(), "tag start par" + hidden + "par [tag start hide, text \"x\", tag end]" + hidden + "tag end" + hidden);
+  ASSERT_TRUE(run.result().is_ok());
+  EXPECT_TRUE(HideElem::get_hidden(run.result().value()[1].second));
+}
+
+TEST(PagedRules, HeadingsAreBlocks) {
+  struct Case {
+    const char* markup;
+    const char* block;
+  };
+  const Case cases[] = {
+      {"= A", "\nblock text \"A\" |"},
+      // A fixed indent: the start inset (1 em of the heading's 15.4 pt), then a negative space
+      // before the body.
+      {"#set heading(hanging-indent: 1em)\n= A",
+       "\nblock inset Sides { left: Some(15.4pt), top: None, right: None, bottom: None } "
+       "[HElem { amount: Rel(-15.4pt) }, text \"A\"] |"},
+      {"#set text(dir: rtl)\n#set heading(hanging-indent: 1em)\n= A",
+       "\nblock inset Sides { left: None, top: None, right: Some(15.4pt), bottom: None } "
+       "[HElem { amount: Rel(-15.4pt) }, text \"A\"] |"},
+      {"#set heading(hanging-indent: 0pt)\n= A", "\nblock text \"A\" |"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.markup);
+    RealizeRun run("/rules/heading.rnl", c.markup);
+    std::string out = run.document();
+    EXPECT_NE(out.find(c.block), std::string::npos) << out;
+  }
+}
+
+TEST(PagedRules, NumberedHeadingFailsCleanlyUntilCountersDisplay) {
+  RealizeRun run("/rules/numbered.rnl", "#set heading(numbering: \"1.\")\n= A\n\nafter");
+  std::string out = run.document();
+  EXPECT_EQ(out.find("block"), std::string::npos) << out;
+  EXPECT_NE(out.find("par text \"after\""), std::string::npos) << out;
+  ASSERT_EQ(run.sink().delayed().size(), 1u);
+  EXPECT_EQ(run.sink().delayed()[0].message.str(), "displaying counters is not supported yet");
+}
+
+TEST(PagedRules, TitleNeedsABodyOrADocumentTitle) {
+  RealizeRun bodiless("/rules/title.rnl", "#title()");
+  EXPECT_EQ(bodiless.document(), "tag start title\ntag end\n");
+  ASSERT_EQ(bodiless.sink().delayed().size(), 1u);
+  EXPECT_EQ(bodiless.sink().delayed()[0].message.str(), "document title was not set");
+
+  RealizeRun given("/rules/title_body.rnl", "#title[T]");
+  std::string out = given.document();
+  EXPECT_EQ(out.substr(0, out.find(" |")), "tag start title\nblock text \"T\"");
+}
+
+TEST(PagedRules, LayoutElementsHaveNoRule) {
+  EXPECT_FALSE(rule_map().get(Target::Paged, TextElem::packed("x")));
+  EXPECT_FALSE(rule_map().get(Target::Paged, BlockElem::packed(Content())));
+  EXPECT_FALSE(rule_map().get(Target::Paged, pack(BoxElem{})));
+  EXPECT_FALSE(rule_map().get(Target::Paged, pack(PlaceElem{})));
+  EXPECT_FALSE(rule_map().get(Target::Paged, pack(PageElem{})));
+}
+
+TEST(PagedRules, TimingNamesRealizationAndEachRule) {
+  RealizeRun run("/rules/timing.rnl", "*a* _b_");
+  set_timing_enabled(true);
+  (void)timing_events_take();
+  (void)run.document();
+  set_timing_enabled(false);
+  std::multiset<std::string> names;
+  for (const TimingEvent& event : timing_events_take()) {
+    if (event.kind == TimingEventKind::Start) names.insert(event.name);
+  }
+  EXPECT_EQ(names, (std::multiset<std::string>{"emph", "realize", "strong"}));
+}
+
+}  // namespace rules_test
+}  // namespace runel
