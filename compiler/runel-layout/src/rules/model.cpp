@@ -1,8 +1,8 @@
 // Rules of document-model elements: headings and titles, each shown as a block.
-#include <cmath>
 #include <optional>
 #include <utility>
 
+#include "../inline/guards.h"
 #include "rules.h"
 #include "runel/library/engine/routines.h"
 #include "runel/library/foundations/packed.h"
@@ -22,9 +22,6 @@
 namespace runel::rules {
 
 namespace {
-
-// Zero instead of NaN, so that no layout arithmetic carries one on.
-Abs finite_or_zero(Abs value) { return std::isnan(value.to_raw()) ? Abs::zero() : value; }
 
 Content h_spacing(Length amount, std::optional<bool> weak) {
   HElem h{Spacing(Rel<Length>(amount)), std::nullopt};
@@ -78,13 +75,13 @@ SourceResult<Content> show_heading(const Content& content, Engine& engine, Style
     Em gap(0.3);
     if (automatic && aligned_to_start(styles)) {
       Abs width = RUNEL_TRY(measure_width(engine, numbers, location, styles));
-      indent = finite_or_zero(width + gap.resolve(styles));
+      indent = inline_guards::nan_free(width + gap.resolve(styles));
     }
     realized = numbers + h_spacing(Length(gap), true) + realized;
   }
 
   if (indent.is_zero()) return BlockElem::packed(std::move(realized));
-  realized = h_spacing(Length(finite_or_zero(-indent)), std::nullopt) + realized;
+  realized = h_spacing(Length(inline_guards::nan_free(-indent)), std::nullopt) + realized;
   BlockElem block;
   block.body = BlockBody(std::move(realized));
   block.inset = start_inset(TextElem::resolved_dir(styles), indent);
