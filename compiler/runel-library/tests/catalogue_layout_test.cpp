@@ -361,6 +361,15 @@ TEST(LayoutCatalogue, FlushTakesNothingAndHashesAlike) {
   EXPECT_TRUE(set_with(FlushElem::vtable(), {}).value().empty());
 }
 
+TEST(LayoutCatalogue, HiddenFlagIsFoundThroughTheChain) {
+  Styles hidden = Styles::from(HideElem::set_hidden(true));
+  Styles shown = Styles::from(HideElem::set_hidden(false));
+  StyleChain outer(hidden);
+  EXPECT_TRUE(HideElem::get_hidden(outer));
+  EXPECT_FALSE(HideElem::get_hidden(outer.chain(shown)));  // the innermost value wins
+  EXPECT_FALSE(HideElem::get_hidden(StyleChain()));
+}
+
 TEST(LayoutCatalogue, BlockSpacingFillsAboveAndBelow) {
   Content both = build(BlockElem::vtable(), {named("spacing", em(1))});
   EXPECT_EQ(own(both, "above"), "1em");
