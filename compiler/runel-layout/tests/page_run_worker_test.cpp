@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "layout_world.h"
+#include "runel/layout/inline_layout.h"
 #include "runel/layout/layout_keys.h"
 #include "runel/library/foundations/content.h"
 #include "runel/library/layout/regions.h"

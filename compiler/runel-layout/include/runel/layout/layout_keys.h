@@ -21,8 +21,8 @@ class Content;
 class Library;
 struct Regions;
 
-// Where a paragraph stands among its flow's children.
-enum class ParSituation : uint8_t { First, Consecutive, Other };
+// Where a paragraph stands among its flow's children (inline_layout.h).
+enum class ParSituation : uint8_t;
 
 // The global and math modules; computed once per compile by the caller.
 u128 library_hash(const Library& library);
