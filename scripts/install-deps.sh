@@ -18,6 +18,7 @@ packages=(
   libgif-dev libwebp-dev            # raster images: GIF (first frame) and WebP (with its demuxer)
   libexif-dev                       # raster images: EXIF orientation and resolution
   libabsl-dev                       # flat hash maps and one-inline small vectors of introspection
+  libtbb-dev                        # the work-stealing pool of parallel layout jobs
 )
 
 missing=()

@@ -1,10 +1,13 @@
 #include "runel/library/foundations/content.h"
 
 #include <atomic>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "runel/library/errors.h"
+#include "runel/library/foundations/array.h"
+#include "runel/library/foundations/dict.h"
 #include "runel/library/foundations/element.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/sequence.h"
@@ -156,8 +159,74 @@ std::string Content::debug() const {
   return std::string(m_vtable->type_name);
 }
 
+namespace {
+
+// How many element hashes this thread is computing inside one another. Past the limit, the
+// descendants are hashed first, deepest first, from a list, so that deep content needs no stack.
+thread_local int t_elem_hash_depth = 0;
+constexpr int kElemHashNesting = 64;
+
+bool hash_missing(const Content& content) { return content.header().hash.load() == 0; }
+
+// The contents reachable through `value`'s arrays and dictionaries whose hash is still missing.
+void push_missing_contents(const Value& value, std::vector<std::pair<Content, bool>>& out) {
+  std::vector<const Value*> pending = {&value};
+  while (!pending.empty()) {
+    const Value* v = pending.back();
+    pending.pop_back();
+    switch (v->kind()) {
+      case ValueKind::Content:
+        if (hash_missing(v->as<Content>())) out.emplace_back(v->as<Content>(), false);
+        break;
+      case ValueKind::Array:
+        for (const Value& item : v->as<Array>()) pending.push_back(&item);
+        break;
+      case ValueKind::Dict:
+        for (const auto& entry : v->as<Dict>()) pending.push_back(&entry.second);
+        break;
+      default: break;
+    }
+  }
+}
+
+// Fills the hashes of `root`'s descendants bottom-up, then of `root`: each element is hashed once
+// all the contents its fields hold are, so none of them recurses further.
+void hash_bottom_up(const Content& root) {
+  std::vector<std::pair<Content, bool>> stack;
+  stack.emplace_back(root, false);
+  while (!stack.empty()) {
+    auto [content, expanded] = std::move(stack.back());
+    stack.pop_back();
+    if (!hash_missing(content)) continue;
+    const ContentVtable& vtable = content.vtable();
+    if (expanded) {
+      content.header().hash.get_or_insert_with([&] { return vtable.hash(content); });
+      continue;
+    }
+    stack.emplace_back(content, true);
+    for (const FieldVtable& field : vtable.fields) {
+      if (field.get == nullptr) continue;
+      // The contents found are handles of their own, so they outlive the field value.
+      std::optional<Value> value = field.get(content);
+      if (value) push_missing_contents(*value, stack);
+    }
+  }
+}
+
+}  // namespace
+
 u128 Content::elem_hash() const {
-  return m_box->hash.get_or_insert_with([&] { return m_vtable->hash(*this); });
+  u128 cached = m_box->hash.load();
+  if (cached != 0) return cached;
+  if (t_elem_hash_depth >= kElemHashNesting) {
+    hash_bottom_up(*this);
+    cached = m_box->hash.load();
+    if (cached != 0) return cached;
+  }
+  t_elem_hash_depth++;
+  u128 hash = m_box->hash.get_or_insert_with([&] { return m_vtable->hash(*this); });
+  t_elem_hash_depth--;
+  return hash;
 }
 
 void Content::hash(StableHasher& h) const { hash_content(h, *this); }

@@ -10,9 +10,9 @@ namespace {
 
 using i128 = __int128;
 
-constexpr i128 kNanosPerSecond = 1'000'000'000;
+constexpr i128 kDurationNanosPerSecond = 1'000'000'000;
 constexpr i128 kMaxNanos =
-    static_cast<i128>(std::numeric_limits<int64_t>::max()) * kNanosPerSecond + (kNanosPerSecond - 1);
+    static_cast<i128>(std::numeric_limits<int64_t>::max()) * kDurationNanosPerSecond + (kDurationNanosPerSecond - 1);
 
 }  // namespace
 
@@ -31,7 +31,7 @@ Duration Duration::from_nanos(i128 nanos) {
   if (nanos > kMaxNanos) nanos = kMaxNanos;
   if (nanos < -kMaxNanos) nanos = -kMaxNanos;
   // Truncating division gives both parts the sign of the whole.
-  return Duration{static_cast<int64_t>(nanos / kNanosPerSecond), static_cast<int32_t>(nanos % kNanosPerSecond)};
+  return Duration{static_cast<int64_t>(nanos / kDurationNanosPerSecond), static_cast<int32_t>(nanos % kDurationNanosPerSecond)};
 }
 
 Duration::Parts Duration::decompose() const {

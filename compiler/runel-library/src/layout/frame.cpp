@@ -6,6 +6,26 @@ namespace runel {
 
 Frame::Frame() : m_items(std::make_shared<FrameItems>()) {}
 
+FrameItems::~FrameItems() {
+  // Lists that only this one reaches are moved out of their groups onto a list of pending lists
+  // and released from there, each finding its own nested lists already taken.
+  std::vector<std::shared_ptr<FrameItems>> pending;
+  auto take_nested = [&](std::vector<FrameEntry>& list) {
+    for (FrameEntry& entry : list) {
+      auto* group = std::get_if<0>(&entry.second.value);
+      if (group == nullptr || *group == nullptr || group->use_count() != 1) continue;
+      std::shared_ptr<FrameItems>& nested = (*group)->frame.m_items;
+      if (nested != nullptr && nested.use_count() == 1) pending.push_back(std::move(nested));
+    }
+  };
+  take_nested(entries);
+  while (!pending.empty()) {
+    std::shared_ptr<FrameItems> next = std::move(pending.back());
+    pending.pop_back();
+    take_nested(next->entries);
+  }
+}
+
 Frame Frame::new_(Size size, FrameKind kind) {
   if (!size.x.is_finite() || !size.y.is_finite()) fatal("assertion failed: size.is_finite()");
   Frame frame;

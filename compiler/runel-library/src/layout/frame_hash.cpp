@@ -1,8 +1,10 @@
-// The frame's hashing stream. Payloads whose records are still stand-ins feed only what this
-// file knows of them (the variant index and the sizes beside them).
+// The frame's hashing stream. Payloads whose records are still stand-ins (shapes, clip curves)
+// feed only what this file knows of them (the variant index and the presence of the curve).
 #include <bit>
 
+#include "runel/library/layout/destination.h"
 #include "runel/library/layout/frame.h"
+#include "runel/library/text/text_item.h"
 
 namespace runel {
 
@@ -22,7 +24,7 @@ void write_size(H& h, Size s) {
 template <class H>
 void write_frame_header(H& h, const Frame& frame) {
   write_size(h, frame.size());
-  h.write_u8(frame.baseline() ? 1 : 0);
+  h.write_usize(frame.baseline() ? 1 : 0);
   if (frame.baseline()) write_abs(h, *frame.baseline());
   h.write_u128(frame.items_hash());
   h.write_usize(static_cast<uint64_t>(frame.kind()));
@@ -51,17 +53,17 @@ void hash_items(StableHasher& h, std::span<const FrameEntry> entries) {
         write_abs(h, t.tx);
         write_abs(h, t.ty);
         // Clip outlines are stand-ins: only presence is known.
-        h.write_u8(g.clip ? 1 : 0);
-        h.write_u8(g.label ? 1 : 0);
+        h.write_usize(g.clip ? 1 : 0);
+        h.write_usize(g.label ? 1 : 0);
         if (g.label) g.label->hash(h);
-        h.write_u8(g.parent ? 1 : 0);
+        h.write_usize(g.parent ? 1 : 0);
         if (g.parent) {
           h.write_u128(g.parent->location.raw());
           h.write_usize(g.parent->mode);
         }
         break;
       }
-      case FrameItem::Kind::Text:
+      case FrameItem::Kind::Text: std::get<1>(item.value)->hash(h); break;
       case FrameItem::Kind::Shape: break;
       case FrameItem::Kind::Image: {
         const auto& image = std::get<ImageItem>(item.value);
@@ -69,7 +71,12 @@ void hash_items(StableHasher& h, std::span<const FrameEntry> entries) {
         h.write_u64(image.span);
         break;
       }
-      case FrameItem::Kind::Link: write_size(h, std::get<LinkItem>(item.value).size); break;
+      case FrameItem::Kind::Link: {
+        const LinkItem& link = std::get<LinkItem>(item.value);
+        link.dest->hash(h);
+        write_size(h, link.size);
+        break;
+      }
       case FrameItem::Kind::Tag: {
         std::get<Tag>(item.value).hash(h);
         break;
@@ -79,6 +86,33 @@ void hash_items(StableHasher& h, std::span<const FrameEntry> entries) {
 }
 
 }  // namespace
+
+void Destination::hash(StableHasher& h) const {
+  h.write_usize(value.index());
+  switch (kind()) {
+    case Kind::Url: return h.write_str(std::get<SharedString>(value).view());
+    case Kind::Position: {
+      const PagedPosition& position = std::get<PagedPosition>(value);
+      h.write_usize(position.page.get());
+      write_abs(h, position.point.x);
+      return write_abs(h, position.point.y);
+    }
+    case Kind::Location: return h.write_u128(std::get<Location>(value).raw());
+  }
+}
+
+std::string Destination::debug() const {
+  switch (kind()) {
+    case Kind::Url: return "Url(" + std::string(std::get<SharedString>(value).view()) + ")";
+    case Kind::Position: {
+      const PagedPosition& position = std::get<PagedPosition>(value);
+      return "Position(" + std::to_string(position.page.get()) + ", " + position.point.x.debug() + ", " +
+             position.point.y.debug() + ")";
+    }
+    case Kind::Location: return std::get<Location>(value).debug();
+  }
+  return {};
+}
 
 void Tag::hash(StableHasher& h) const {
   h.write_usize(static_cast<uint64_t>(kind()));

@@ -48,6 +48,13 @@ HintedResult<PartAlignment<H, V>> FromValue<PartAlignment<H, V>>::from_value(Val
   return parts.release_value();
 }
 
+// The general alignment's resolution already takes a missing horizontal part as the text's start
+// and a missing vertical part as the top.
+template <>
+Axes<AxisAlignment> HVAlignment::resolve(StyleChain styles) const {
+  return to_alignment().resolve(styles);
+}
+
 template class PartAlignment<HAlignment, OuterVAlignment>;
 template class PartAlignment<OuterHAlignment, VAlignment>;
 template struct FromValue<PartAlignment<HAlignment, OuterVAlignment>>;

@@ -1,6 +1,8 @@
 #include "runel/library/layout/rel.h"
 
 #include "runel/library/foundations/styles.h"
+#include "runel/library/layout/corners.h"
+#include "runel/library/layout/sides.h"
 
 namespace runel {
 
@@ -36,6 +38,23 @@ MessageResult<Rel<T>> Rel<T>::checked_min() const
   return *this;
 }
 
+template <class T>
+bool Rel<T>::is_zero_sides(const Sides<Rel>& sides)
+  requires std::same_as<T, Abs>
+{
+  return sides.left.is_zero() && sides.top.is_zero() && sides.right.is_zero() && sides.bottom.is_zero();
+}
+
+template <class T>
+bool Rel<T>::is_zero_sides(const Corners<Rel>& corners)
+  requires std::same_as<T, Abs>
+{
+  return corners.top_left.is_zero() && corners.top_right.is_zero() && corners.bottom_right.is_zero() &&
+         corners.bottom_left.is_zero();
+}
+
 template struct Rel<Length>;
+template bool Rel<Abs>::is_zero_sides(const Sides<Rel<Abs>>&);
+template bool Rel<Abs>::is_zero_sides(const Corners<Rel<Abs>>&);
 
 }  // namespace runel

@@ -1,6 +1,7 @@
 #include "runel/library/text/text_item.h"
 
 #include <hb.h>
+#include <bit>
 
 #include <algorithm>
 #include <cmath>
@@ -50,15 +51,28 @@ TextItem::Rect TextItem::bbox() const {
 }
 
 void TextItem::hash(StableHasher& h) const {
-  font.font().hash(h);
-  font.coordinates().hash(h);
-  size.hash(h);
+  const Font& face = font.font();
+  h.write_u128(face.data().hash128());
+  h.write_u32(face.index());
+  const FontVariations& variations = font.coordinates();
+  h.write_length_prefix(variations.items.size());
+  for (const auto& [tag, value] : variations.items) {
+    h.write_length_prefix(tag.bytes.size());
+    h.write(tag.bytes.data(), tag.bytes.size());
+    h.write_u32(std::bit_cast<uint32_t>(value));
+  }
+  h.write_u64(std::bit_cast<uint64_t>(size.to_raw()));
   fill.hash(h);
-  h.write_u8(stroke.has_value());
+  h.write_usize(stroke ? 1 : 0);
   if (stroke) stroke->hash(h);
-  lang.hash(h);
-  h.write_u8(region.has_value());
-  if (region) region->hash(h);
+  h.write_length_prefix(lang.bytes.size());
+  h.write(lang.bytes.data(), lang.bytes.size());
+  h.write_u8(lang.len);
+  h.write_usize(region ? 1 : 0);
+  if (region) {
+    h.write_length_prefix(region->bytes.size());
+    h.write(region->bytes.data(), region->bytes.size());
+  }
   h.write_str(text.view());
   h.write_length_prefix(glyphs.size());
   for (const TextGlyph& glyph : glyphs) {

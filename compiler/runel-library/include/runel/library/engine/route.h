@@ -31,6 +31,9 @@ class Route {
   static Route root() { return Route(nullptr, 0); }
   // A nested segment opened by the evaluator, one level deep.
   static Route extend(const Route& outer) { return Route(&outer, 1); }
+  // A segment over `outer` that adds no level: the caller's route continued on another thread,
+  // as segments are never copied.
+  static Route fork(const Route& outer) { return Route(&outer, 0); }
 
   Route(const Route&) = delete;
   Route& operator=(const Route&) = delete;

@@ -94,6 +94,8 @@ class Frame {
   std::optional<Abs> m_baseline;
   std::shared_ptr<FrameItems> m_items;
   FrameKind m_kind = FrameKind::Soft;
+
+  friend struct FrameItems;
 };
 
 struct GroupParent {
@@ -179,6 +181,13 @@ struct FrameItem {
 struct FrameItems {
   HashLock hash;
   std::vector<FrameEntry> entries;
+
+  FrameItems() = default;
+  FrameItems(const FrameItems&) = default;
+  FrameItems& operator=(const FrameItems&) = default;
+  // Releases nested groups from a list instead of recursively, so that a chain of any depth
+  // costs heap, not stack.
+  ~FrameItems();
 };
 
 // The frame's stream for memoisation keys: size, optional baseline, the list's cached hash, kind.

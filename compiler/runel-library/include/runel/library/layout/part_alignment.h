@@ -36,6 +36,10 @@ class PartAlignment {
   }
   std::string debug() const { return to_alignment().debug(); }
 
+  // Each part fixed against the text direction of `styles`; a missing horizontal part is the start
+  // side of the text, a missing vertical part the top. Only `HVAlignment` has it.
+  Axes<AxisAlignment> resolve(StyleChain styles) const;
+
   // An alignment's parts, each checked against its restriction, horizontal first; a rejected part
   // fails with its one-axis message naming that part alone ("expected `top` or `bottom`, found
   // horizon").
@@ -52,6 +56,11 @@ class PartAlignment {
 
 // An alignment value whose parts pass `try_from`; a non-alignment fails with the mismatch
 // expecting alignment.
+// The equation number's alignment: no horizontal centre.
+using HVAlignment = PartAlignment<OuterHAlignment, VAlignment>;
+template <>
+Axes<AxisAlignment> HVAlignment::resolve(StyleChain styles) const;
+
 template <class H, class V>
 struct Reflect<PartAlignment<H, V>> {
   static CastInfo input() { return Reflect<Alignment>::input(); }

@@ -20,6 +20,10 @@
 namespace runel {
 
 class StyleChain;
+template <class T>
+struct Sides;
+template <class T>
+struct Corners;
 
 // The text of a relative length: always both parts, "50% + 1pt".
 SharedString repr_rel_length(Ratio rel, const Length& abs);
@@ -37,6 +41,11 @@ struct Rel {
   static constexpr Rel zero() { return Rel(); }
 
   bool is_zero() const { return rel.is_zero() && abs.is_zero(); }
+  // Whether all four sides (or corners) are zero, ratio and absolute part alike.
+  static bool is_zero_sides(const Sides<Rel>& sides)
+    requires std::same_as<T, Abs>;
+  static bool is_zero_sides(const Corners<Rel>& corners)
+    requires std::same_as<T, Abs>;
 
   // The ratio's share of `whole` (zero where not finite), plus the absolute part.
   T relative_to(T whole) const { return rel.of(whole) + abs; }

@@ -1,0 +1,94 @@
+// Layout support on the path of a fully cached recompile: the key of a page frame whose hashes are
+// cached, a style chain of 64 links, and parallel jobs that do nothing, at one and all threads.
+#include <benchmark/benchmark.h>
+#include <oneapi/tbb/global_control.h>
+#include <oneapi/tbb/info.h>
+
+#include <memory>
+#include <vector>
+
+#include "runel/library/engine/parallel.h"
+#include "runel/library/foundations/element.h"
+#include "runel/library/foundations/styles.h"
+#include "runel/library/layout/frame.h"
+#include "runel/library/layout/layout_hash.h"
+
+namespace runel {
+namespace {
+
+const FieldVtable kFields[] = {{.name = "size", .settable = true}, {.name = "gap", .settable = true}};
+const ContentVtable kText{.name = "text", .fields = kFields};
+
+// A page of 40 lines, each a group of 12 tagged words, hashed once so that every list is cached.
+Frame page_frame() {
+  Frame page = Frame::hard(Size(Abs::pt(595), Abs::pt(842)));
+  for (int line = 0; line < 40; line++) {
+    Frame frame = Frame::hard(Size(Abs::pt(500), Abs::pt(12)));
+    for (int word = 0; word < 12; word++) {
+      frame.push(Point(Abs::pt(word * 40.0), Abs::zero()), FrameItem{Tag::end(Location(line * 100 + word + 1), 1)});
+    }
+    page.push(Point(Abs::pt(50), Abs::pt(60 + line * 18.0)), FrameItem::group(GroupItem(std::move(frame))));
+  }
+  (void)page.items_hash();
+  return page;
+}
+
+void BM_PageFrameKeyCached(benchmark::State& state) {
+  Frame page = page_frame();
+  for (auto _ : state) {
+    StableHasher h;
+    hash_frame(h, page);
+    benchmark::DoNotOptimize(h.finish128());
+  }
+}
+BENCHMARK(BM_PageFrameKeyCached);
+
+// The same page with its cache emptied before each key: the cost a first compile pays.
+void BM_PageFrameKeyUncached(benchmark::State& state) {
+  Frame page = page_frame();
+  for (auto _ : state) {
+    state.PauseTiming();
+    Frame fresh = page;
+    fresh.push(Point::zero(), FrameItem{Tag::end(Location(1), 1)});
+    state.ResumeTiming();
+    StableHasher h;
+    hash_frame(h, fresh);
+    benchmark::DoNotOptimize(h.finish128());
+  }
+}
+BENCHMARK(BM_PageFrameKeyUncached);
+
+void BM_StyleChain64Links(benchmark::State& state) {
+  std::vector<Styles> lists(64);
+  std::vector<StyleChain> links;
+  links.reserve(64);
+  for (int i = 0; i < 64; i++) {
+    lists[i].push(Property(kText, 0, Block::make(int64_t{i})));
+    links.push_back(i == 0 ? StyleChain(lists[0]) : links.back().chain(lists[i]));
+  }
+  for (auto _ : state) {
+    StableHasher h;
+    hash_style_chain(h, links.back());
+    benchmark::DoNotOptimize(h.finish128());
+  }
+}
+BENCHMARK(BM_StyleChain64Links);
+
+// 100 jobs that return at once; the argument is the thread count, 0 for all.
+void BM_RunParallel100Empty(benchmark::State& state) {
+  int threads = state.range(0) == 0 ? tbb::info::default_concurrency() : static_cast<int>(state.range(0));
+  tbb::global_control control(tbb::global_control::max_allowed_parallelism, threads);
+  std::vector<int> items(100);
+  Sink sink;
+  Route route = Route::root();
+  Engine engine{sink, route};
+  for (auto _ : state) {
+    std::vector<int> out = run_parallel(engine, std::span<const int>(items), [](Engine&, int item) { return item; });
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["threads"] = threads;
+}
+BENCHMARK(BM_RunParallel100Empty)->Arg(1)->Arg(0)->UseRealTime();
+
+}  // namespace
+}  // namespace runel

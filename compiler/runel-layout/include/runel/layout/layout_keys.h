@@ -1,0 +1,40 @@
+// The memoisation keys of the layout bodies: the 128-bit hash of the arguments each body takes by
+// value. What a body reads through the engine (world, introspector, sink, route) and its locator
+// are tracked, not hashed: a cached result is reused only while those answer as they did.
+//
+// Each key function only reads its arguments (filling empty cached hashes); any thread may call it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <utility>
+
+#include "runel/library/foundations/styles.h"
+#include "runel/library/layout/rel.h"
+#include "runel/library/layout/size.h"
+#include "runel/utils/hash.h"
+
+namespace runel {
+
+class Content;
+class Library;
+struct Regions;
+
+// Where a paragraph stands among its flow's children (inline_layout.h).
+enum class ParSituation : uint8_t;
+
+// The global and math modules; computed once per compile by the caller.
+u128 library_hash(const Library& library);
+
+// The run's children (count, then each content and chain), the initial chain, the library's hash.
+u128 page_run_key(std::span<const std::pair<const Content*, StyleChain>> children, StyleChain initial,
+                  u128 library);
+// The content, the chain, the regions, the column count and the resolved gutter.
+u128 fragment_key(const Content& content, StyleChain styles, const Regions& regions, uint64_t columns,
+                  Rel<Abs> gutter);
+// The paragraph element, the chain, the region size, the expand flag and the optional situation.
+u128 paragraph_key(const Content& par, StyleChain styles, Size region, bool expand,
+                   std::optional<ParSituation> situation);
+
+}  // namespace runel

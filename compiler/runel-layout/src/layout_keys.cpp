@@ -1,0 +1,62 @@
+#include "runel/layout/layout_keys.h"
+
+#include <bit>
+
+#include "runel/library/foundations/content.h"
+#include "runel/library/foundations/module.h"
+#include "runel/library/layout/layout_hash.h"
+#include "runel/library/layout/regions.h"
+#include "runel/library/library.h"
+
+namespace runel {
+
+namespace {
+void write_abs_of_key(StableHasher& h, Abs v) { h.write_u64(std::bit_cast<uint64_t>(v.to_raw())); }
+}  // namespace
+
+u128 library_hash(const Library& library) {
+  StableHasher h;
+  library.global().hash(h);
+  library.math().hash(h);
+  return h.finish128();
+}
+
+u128 page_run_key(std::span<const std::pair<const Content*, StyleChain>> children, StyleChain initial,
+                  u128 library) {
+  StableHasher h;
+  h.write_length_prefix(children.size());
+  for (const auto& [content, styles] : children) {
+    content->hash(h);
+    hash_style_chain(h, styles);
+  }
+  hash_style_chain(h, initial);
+  h.write_u128(library);
+  return h.finish128();
+}
+
+u128 fragment_key(const Content& content, StyleChain styles, const Regions& regions, uint64_t columns,
+                  Rel<Abs> gutter) {
+  StableHasher h;
+  content.hash(h);
+  hash_style_chain(h, styles);
+  hash_regions(h, regions);
+  h.write_usize(columns);
+  h.write_u64(std::bit_cast<uint64_t>(gutter.rel.get()));
+  write_abs_of_key(h, gutter.abs);
+  return h.finish128();
+}
+
+u128 paragraph_key(const Content& par, StyleChain styles, Size region, bool expand,
+                   std::optional<ParSituation> situation) {
+  StableHasher h;
+  par.hash(h);
+  hash_style_chain(h, styles);
+  write_abs_of_key(h, region.x);
+  write_abs_of_key(h, region.y);
+  h.write_u8(expand ? 1 : 0);
+  h.write_usize(situation ? 1 : 0);
+  if (situation) h.write_usize(static_cast<uint64_t>(*situation));
+  return h.finish128();
+}
+
+}  // namespace runel

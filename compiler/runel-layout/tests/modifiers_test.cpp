@@ -1,0 +1,108 @@
+// Frames under links and `hide`: the link item on the outermost frame, hiding, and the outset area.
+#include "runel/layout/modifiers.h"
+
+#include <gtest/gtest.h>
+
+#include "runel/library/gen/model/link.gen.h"
+#include "runel/library/layout/hide.h"
+
+namespace runel {
+namespace modifiers_test {
+
+Size sz(double w, double h) { return Size(Abs::pt(w), Abs::pt(h)); }
+
+Frame content_frame() {
+  Frame frame = Frame::soft(sz(10, 5));
+  frame.push(Point::zero(), FrameItem{Tag::end(Location(1), 1)});
+  Frame inner = Frame::hard(sz(4, 4));
+  inner.push(Point::zero(), FrameItem{LinkItem{std::make_shared<const Destination>(Destination::location(Location(9))), sz(1, 1)}});
+  frame.push(Point::zero(), FrameItem::group(GroupItem(std::move(inner))));
+  return frame;
+}
+
+size_t links_in(const Frame& frame) {
+  size_t count = 0;
+  for (const auto& [pos, item] : frame.items()) {
+    if (item.tag() == FrameItem::Kind::Link) count++;
+    if (const GroupItem* group = item.as_group()) count += links_in(group->frame);
+  }
+  return count;
+}
+
+const Destination kUrl = Destination::url(SharedString("https://example.com"));
+
+TEST(FrameModifiers, OutsideLinksAndHideNothingChanges) {
+  FrameModifiers none = FrameModifiers::from_styles(StyleChain());
+  EXPECT_FALSE(none.dest.has_value());
+  EXPECT_FALSE(none.hidden);
+  Frame frame = content_frame();
+  u128 before = frame.items_hash();
+  apply_modifiers(frame, none);
+  EXPECT_EQ(frame.items_hash(), before);
+  // The wrapper passes the very chain on.
+  Styles empty;
+  StyleChain outer(empty);
+  auto result = layout_with_modifiers(outer, [&](StyleChain styles) -> SourceResult<Frame> {
+    EXPECT_TRUE(styles.same_link(outer));
+    return content_frame();
+  });
+  ASSERT_TRUE(result.is_ok());
+  EXPECT_EQ(result.value().items_hash(), before);
+}
+
+// A box inside a link: the link item lands on the box's frame alone, last, over its whole size.
+TEST(FrameModifiers, LinkGoesOnTheOutermostFrameOnly) {
+  Styles linked = Styles::from(LinkElem::set_current(kUrl));
+  Frame box = Frame::soft(sz(10, 5));
+  auto result = layout_with_modifiers(StyleChain(linked), [&](StyleChain styles) -> SourceResult<Frame> {
+    // Content laid out inside sees no link and adds none.
+    Frame inner = Frame::soft(sz(3, 3));
+    apply_modifiers(inner, FrameModifiers::from_styles(styles));
+    EXPECT_EQ(links_in(inner), 0u);
+    box.push_frame(Point::zero(), inner);
+    return box;
+  });
+  ASSERT_TRUE(result.is_ok());
+  const Frame& frame = result.value();
+  EXPECT_EQ(links_in(frame), 1u);
+  const FrameEntry& last = frame.items().back();
+  ASSERT_EQ(last.second.tag(), FrameItem::Kind::Link);
+  EXPECT_EQ(last.first, Point::zero());
+  EXPECT_EQ(std::get<LinkItem>(last.second.value).size, sz(10, 5));
+  EXPECT_EQ(*std::get<LinkItem>(last.second.value).dest, kUrl);
+}
+
+TEST(FrameModifiers, ErrorsComeBackAsTheyAre) {
+  Styles linked = Styles::from(LinkElem::set_current(kUrl));
+  auto result = layout_with_modifiers(StyleChain(linked), [](StyleChain) -> SourceResult<Frame> {
+    return Err(Diagnostics{CompilerDiagnostic::error_at_str(Span::detached(), "inner failed")});
+  });
+  ASSERT_FALSE(result.is_ok());
+  EXPECT_EQ(result.error()[0].message.view(), "inner failed");
+}
+
+TEST(FrameModifiers, HiddenFrameLosesItsLinkWithTheRest) {
+  Styles styles;
+  styles.push(LinkElem::set_current(kUrl));
+  styles.push(HideElem::set_hidden(true));
+  FrameModifiers modifiers = FrameModifiers::from_styles(StyleChain(styles));
+  EXPECT_TRUE(modifiers.hidden);
+  Frame frame = content_frame();
+  apply_modifiers(frame, modifiers);
+  EXPECT_EQ(links_in(frame), 0u);
+  // Only the tag stays.
+  ASSERT_EQ(frame.items().size(), 1u);
+  EXPECT_EQ(frame.items()[0].second.tag(), FrameItem::Kind::Tag);
+}
+
+TEST(FrameModifiers, OutsetGrowsTheLinkArea) {
+  Frame frame = Frame::soft(sz(10, 5));
+  apply_modifiers(frame, FrameModifiers{kUrl, false},
+                  Sides<Abs>(Abs::zero(), Abs::pt(2), Abs::zero(), Abs::pt(3)));
+  const FrameEntry& link = frame.items().back();
+  EXPECT_EQ(link.first, Point(Abs::zero(), Abs::pt(-2)));
+  EXPECT_EQ(std::get<LinkItem>(link.second.value).size, sz(10, 10));
+}
+
+}  // namespace modifiers_test
+}  // namespace runel

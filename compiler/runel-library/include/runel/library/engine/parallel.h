@@ -1,0 +1,81 @@
+// Parallel layout jobs: `run_parallel` runs one job per work item on the work-stealing pool and
+// hands back the outputs in item order, after merging each job's own sink into the caller's in the
+// same order, so a document gives the same results and diagnostics however the jobs were scheduled.
+//
+// A job gets a forked engine: the caller's routines, world, introspector, traced span and library
+// (shared, only read), a sink of its own, and a route segment over the caller's that adds no
+// level. Jobs may run on any thread at once, so they must touch nothing else that is shared and
+// writable; the caller's sink is written only on the calling thread, once every job has ended.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "runel/library/engine/engine.h"
+
+namespace runel {
+
+// One job's engine, borrowing the caller's shared parts; it lives on the job's stack.
+class ForkedEngine {
+ public:
+  explicit ForkedEngine(const Engine& outer)
+      : m_route(Route::fork(outer.route)),
+        m_engine{m_sink, m_route, outer.routines, outer.world, outer.introspector, outer.trace_target,
+                 outer.library} {}
+  ForkedEngine(const ForkedEngine&) = delete;
+  ForkedEngine& operator=(const ForkedEngine&) = delete;
+
+  Engine& engine() { return m_engine; }
+  Sink take_sink() { return std::exchange(m_sink, Sink()); }
+
+ private:
+  Sink m_sink;
+  Route m_route;
+  Engine m_engine;
+};
+
+// Runs `body` with a forked engine of `outer`; returns its output and the sink it filled.
+template <class F>
+auto run_forked(const Engine& outer, F&& body) {
+  ForkedEngine forked(outer);
+  auto output = body(forked.engine());
+  return std::pair{std::move(output), forked.take_sink()};
+}
+
+namespace detail {
+// A borrowed callable; the pool calls it once per index, from any of its threads.
+struct JobRef {
+  void* object;
+  void (*call)(void* object, size_t index);
+};
+// Calls `job` for each index below `count` on the pool (the calling thread joins in), then merges
+// `sinks` in index order into `outer`.
+void run_jobs(size_t count, JobRef job);
+void merge_job_sinks(Sink& outer, std::span<Sink> sinks);
+}  // namespace detail
+
+// `job(Engine&, const T&)` runs exactly once per item, possibly on several threads at once. No
+// items run nothing and leave the caller's sink unchanged.
+template <class T, class F>
+auto run_parallel(Engine& engine, std::span<const T> items, F&& job) {
+  using Output = decltype(job(engine, items[0]));
+  std::vector<std::optional<Output>> slots(items.size());
+  std::vector<Sink> sinks(items.size());
+  auto body = [&](size_t i) {
+    auto [output, sink] = run_forked(engine, [&](Engine& forked) { return job(forked, items[i]); });
+    slots[i].emplace(std::move(output));
+    sinks[i] = std::move(sink);
+  };
+  using Body = decltype(body);
+  detail::run_jobs(items.size(), {&body, [](void* object, size_t i) { (*static_cast<Body*>(object))(i); }});
+  detail::merge_job_sinks(engine.sink, sinks);
+  std::vector<Output> outputs;
+  outputs.reserve(slots.size());
+  for (std::optional<Output>& slot : slots) outputs.push_back(std::move(*slot));
+  return outputs;
+}
+
+}  // namespace runel

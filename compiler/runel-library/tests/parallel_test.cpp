@@ -1,0 +1,126 @@
+// Parallel layout jobs: outputs and merged sinks in item order, whatever the schedule.
+#include "runel/library/engine/parallel.h"
+
+#include <gtest/gtest.h>
+#include <oneapi/tbb/global_control.h>
+
+#include <atomic>
+#include <chrono>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace runel {
+namespace parallel_test {
+
+Span at(uint64_t number) { return Span::from_number(FileId::from_raw(9), number); }
+
+std::vector<std::string_view> messages(const Diagnostics& diags) {
+  std::vector<std::string_view> out;
+  for (const CompilerDiagnostic& diag : diags) out.push_back(diag.message.view());
+  return out;
+}
+
+struct Outer {
+  Sink sink;
+  Route route = Route::root();
+  Engine engine{sink, route};
+};
+
+TEST(RunParallel, NoItemsRunNothing) {
+  Outer outer;
+  outer.sink.warn(CompilerDiagnostic::warning_at(at(1), SharedString("before")));
+  std::atomic<int> calls = 0;
+  std::vector<int> items;
+  std::vector<int> out = run_parallel(outer.engine, std::span<const int>(items), [&](Engine&, int item) {
+    calls++;
+    return item;
+  });
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(calls.load(), 0);
+  EXPECT_EQ(messages(outer.sink.warnings()), std::vector<std::string_view>{"before"});
+}
+
+// The first job waits until the last has finished, so its warnings are merged after being written
+// last; they still come first.
+TEST(RunParallel, OutputsAndWarningsFollowItemOrder) {
+  tbb::global_control threads(tbb::global_control::max_allowed_parallelism, 4);
+  Outer outer;
+  std::atomic<bool> last_done = false;
+  std::vector<int> items = {0, 1, 2, 3};
+  auto job = [&](Engine& engine, int item) {
+    if (item == 0) {
+      for (int spins = 0; !last_done && spins < 2000; spins++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    engine.sink.warn(CompilerDiagnostic::warning_at(at(10 + item), SharedString(std::to_string(item))));
+    if (item == 3) last_done = true;
+    return item * 10;
+  };
+  std::vector<int> out = run_parallel(outer.engine, std::span<const int>(items), job);
+  EXPECT_EQ(out, (std::vector<int>{0, 10, 20, 30}));
+  EXPECT_EQ(messages(outer.sink.warnings()), (std::vector<std::string_view>{"0", "1", "2", "3"}));
+}
+
+TEST(RunParallel, SameWarningOfTwoJobsIsKeptOnce) {
+  Outer outer;
+  std::vector<int> items = {0, 1};
+  run_parallel(outer.engine, std::span<const int>(items), [](Engine& engine, int) {
+    engine.sink.warn(CompilerDiagnostic::warning_at(at(5), SharedString("twice")));
+    return 0;
+  });
+  EXPECT_EQ(messages(outer.sink.warnings()), std::vector<std::string_view>{"twice"});
+}
+
+// A failing job's output comes back beside the others, and its sink (warnings and delayed errors
+// issued before it failed) is merged like theirs; no job sees another's sink.
+TEST(RunParallel, FailingJobKeepsItsSinkAndTouchesNoOther) {
+  Outer outer;
+  std::vector<int> items = {0, 1, 2};
+  auto job = [](Engine& engine, int item) -> SourceResult<int> {
+    if (!engine.sink.warnings().empty()) return Err(Diagnostics{CompilerDiagnostic::error_at_str(at(1), "shared")});
+    engine.sink.warn(CompilerDiagnostic::warning_at(at(20 + item), SharedString("w" + std::to_string(item))));
+    if (item != 1) return item;
+    engine.sink.delayed_error(CompilerDiagnostic::error_at_str(at(30), "delayed"));
+    return Err(Diagnostics{CompilerDiagnostic::error_at_str(at(31), "failed")});
+  };
+  std::vector<SourceResult<int>> out = run_parallel(outer.engine, std::span<const int>(items), job);
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_TRUE(out[0].is_ok());
+  ASSERT_FALSE(out[1].is_ok());
+  EXPECT_EQ(out[1].error()[0].message.view(), "failed");
+  EXPECT_TRUE(out[2].is_ok());
+  EXPECT_EQ(messages(outer.sink.warnings()), (std::vector<std::string_view>{"w0", "w1", "w2"}));
+  EXPECT_EQ(messages(outer.sink.delayed()), std::vector<std::string_view>{"delayed"});
+}
+
+// Each job continues the caller's route without a level of its own.
+TEST(RunParallel, JobRouteIsAnUnnestedSegmentOverTheCallers) {
+  Outer outer;
+  Route nested = Route::extend(outer.route);
+  Engine engine{outer.sink, nested};
+  std::vector<int> items = {0};
+  std::vector<bool> seen = run_parallel(engine, std::span<const int>(items), [&](Engine& job, int) {
+    return job.route.outer() == &nested && job.route.levels() == 0 && &job.sink != &outer.sink;
+  });
+  EXPECT_EQ(seen, std::vector<bool>{true});
+}
+
+// Many more items than threads queue as tasks in their slots; nested calls share the pool.
+TEST(RunParallel, ManyItemsAndNestedCalls) {
+  Outer outer;
+  std::vector<size_t> items(100'000);
+  for (size_t i = 0; i < items.size(); i++) items[i] = i;
+  std::vector<size_t> out = run_parallel(outer.engine, std::span<const size_t>(items), [](Engine&, size_t i) { return i; });
+  ASSERT_EQ(out.size(), items.size());
+  EXPECT_EQ(out, items);
+
+  std::vector<int> rows = {0, 1, 2, 3};
+  std::vector<int> sums = run_parallel(outer.engine, std::span<const int>(rows), [&](Engine& engine, int row) {
+    std::vector<int> inner = run_parallel(engine, std::span<const int>(rows), [&](Engine&, int col) { return row * col; });
+    return inner[0] + inner[1] + inner[2] + inner[3];
+  });
+  EXPECT_EQ(sums, (std::vector<int>{0, 6, 12, 18}));
+}
+
+}  // namespace parallel_test
+}  // namespace runel
