@@ -18,6 +18,8 @@ packages=(
   libgif-dev libwebp-dev            # raster images: GIF (first frame) and WebP (with its demuxer)
   libexif-dev                       # raster images: EXIF orientation and resolution
   libabsl-dev                       # flat hash maps and one-inline small vectors of introspection
+  libqpdf-dev                       # the PDF writer's object model and serialiser
+  qpdf poppler-utils mupdf-tools    # test tools: qpdf --check, pdfinfo, pdffonts, pdftotext, mutool
 )
 
 missing=()
