@@ -6,6 +6,7 @@
 #include "layout_world.h"
 #include "pdf_world.h"
 #include "runel/library/foundations/packed.h"
+#include "convert.h"
 #include "runel/library/model/heading.h"
 
 namespace runel::pdf_test {
@@ -129,6 +130,12 @@ TEST(PdfExport, PageSizesAndBleed) {
   ASSERT_FALSE(result.error()[0].hints.empty());
   EXPECT_EQ(result.error()[0].hints[0].text.view(), "please report this as a bug");
 
+  // Opposite endless bleeds sum to no number, which counts as 0 and then as the minimum.
+  Page nan = page_of(Frame::hard(Size(Abs::pt(10), Abs::pt(10))));
+  nan.bleed.left = Abs::inf();
+  nan.bleed.right = -Abs::inf();
+  EXPECT_EQ(page_box(export_ok(document_of({nan})), 0, "/MediaBox"), "[ 0 0 3 10 ]");
+
   Page bled = page_of(Frame::hard(Size(Abs::mm(100), Abs::mm(100))));
   bled.bleed = Sides<Abs>(Abs::mm(5), Abs::mm(5), Abs::mm(5), Abs::mm(5));
   std::vector<uint8_t> pdf = export_ok(document_of({bled}));
@@ -207,6 +214,27 @@ TEST(PdfExport, ProfilesAreRefusedUntilValidationExists) {
   PdfOptions options = untagged();
   options.configuration = PdfConfiguration::build(true, PdfA::A2b, std::nullopt).value();
   EXPECT_EQ(export_error(heading_document(), options), "PDF/A-2b and PDF/UA-1 export is not available yet");
+}
+
+}  // namespace export_test
+}  // namespace runel::pdf_test
+
+namespace runel::pdf_test {
+namespace export_test {
+
+TEST(PdfExport, FontWriterErrorsNameTheFontWithHints) {
+  PagedDocument doc = document_of({});
+  PdfOptions options = untagged();
+  pdf_export::ExportContext ec{doc, options, {}, 0, {}, 0, {}, {}};
+  pdf_writer::WriterError error;
+  error.kind = pdf_writer::WriterError::Kind::Font;
+  error.reason = "failed to subset font";
+  Diagnostics diags = pdf_export::writer_error_diagnostics(error, ec);
+  ASSERT_EQ(diags.size(), 1u);
+  EXPECT_EQ(diags[0].message.view(), "failed to process a font (failed to subset font)");
+  ASSERT_EQ(diags[0].hints.size(), 2u);
+  EXPECT_EQ(diags[0].hints[0].text.view(), "make sure the font is valid");
+  EXPECT_EQ(diags[0].hints[1].text.view(), "the used font might be unsupported by Runel");
 }
 
 }  // namespace export_test
