@@ -96,6 +96,32 @@ SourceResult<void> convert_page(ExportContext& ec, pw::Document& writer, const P
 
 }  // namespace
 
+namespace {
+
+SourceResult<void> draw_item(FrameContext& fc, const FrameItem& item, pw::Surface& surface, ExportContext& ec) {
+  switch (item.tag()) {
+    case FrameItem::Kind::Group: {
+      const GroupItem& group = *item.as_group();
+      fc.states.push_back(fc.state());
+      fc.state().transform = fc.state().transform.pre_concat(group.transform);
+      // Clip curves come with curve drawing; the group is drawn unclipped until then.
+      SourceResult<void> walked = walk_frame(fc, group.frame, std::nullopt, Sides<Abs>(), surface, ec);
+      fc.states.pop_back();
+      return walked;
+    }
+    case FrameItem::Kind::Text: return handle_text(fc, *std::get<1>(item.value), surface, ec);
+    case FrameItem::Kind::Shape: return handle_shape(fc, *std::get<2>(item.value), surface, ec, Span::detached(), 8);
+    case FrameItem::Kind::Image:
+      return Err(diag::internal_error("images cannot be exported yet").into_diagnostics(Span::detached()));
+    // Links come with the navigation features; tags with tagged output.
+    case FrameItem::Kind::Link:
+    case FrameItem::Kind::Tag: break;
+  }
+  return {};
+}
+
+}  // namespace
+
 pw::Transform to_writer(const Transform& t) {
   return {static_cast<float>(t.sx.get()), static_cast<float>(t.ky.get()), static_cast<float>(t.kx.get()),
           static_cast<float>(t.sy.get()), to_pt(t.tx),                     to_pt(t.ty)};
@@ -131,26 +157,7 @@ SourceResult<void> walk_frame(FrameContext& fc, const Frame& frame, const std::o
   for (const auto& [pos, item] : frame.items()) {
     fc.states.push_back(fc.state());
     fc.state().transform = fc.state().transform.pre_concat(Transform::translate(pos.x, pos.y));
-    SourceResult<void> result = Result<void, Diagnostics>();
-    switch (item.tag()) {
-      case FrameItem::Kind::Group: {
-        const GroupItem& group = *item.as_group();
-        fc.states.push_back(fc.state());
-        fc.state().transform = fc.state().transform.pre_concat(group.transform);
-        // Clip curves come with curve drawing; the group is drawn unclipped until then.
-        result = walk_frame(fc, group.frame, std::nullopt, Sides<Abs>(), surface, ec);
-        fc.states.pop_back();
-        break;
-      }
-      case FrameItem::Kind::Text: result = handle_text(fc, *std::get<1>(item.value), surface, ec); break;
-      case FrameItem::Kind::Shape: result = handle_shape(fc, *std::get<2>(item.value), surface, ec, Span::detached(), 8); break;
-      case FrameItem::Kind::Image:
-        result = Err(diag::internal_error("images cannot be exported yet").into_diagnostics(Span::detached()));
-        break;
-      // Links come with the navigation features; tags with tagged output.
-      case FrameItem::Kind::Link:
-      case FrameItem::Kind::Tag: break;
-    }
+    SourceResult<void> result = draw_item(fc, item, surface, ec);
     if (result.is_err()) {
       restore();
       return result;

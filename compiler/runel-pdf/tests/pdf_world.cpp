@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <unistd.h>
 
 #include "layout_world.h"
 
@@ -88,7 +89,10 @@ std::string export_error(const PagedDocument& document, const PdfOptions& option
 }
 
 ToolRun run_tool(const std::vector<uint8_t>& pdf, std::string_view command) {
-  std::string path = testing::TempDir() + "runel-pdf-test.pdf";
+  // One file per process and call: ctest runs the tests in parallel processes.
+  static int calls = 0;
+  std::string path = testing::TempDir() + "runel-pdf-test-" + std::to_string(getpid()) + "-" +
+                     std::to_string(calls++) + ".pdf";
   {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(pdf.data()), static_cast<std::streamsize>(pdf.size()));
@@ -101,6 +105,7 @@ ToolRun run_tool(const std::vector<uint8_t>& pdf, std::string_view command) {
   size_t n;
   while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.output.append(buffer.data(), n);
   result.status = pclose(pipe);
+  std::remove(path.c_str());
   return result;
 }
 
