@@ -19,6 +19,8 @@ packages=(
   libexif-dev                       # raster images: EXIF orientation and resolution
   libabsl-dev                       # flat hash maps and one-inline small vectors of introspection
   libtbb-dev                        # the work-stealing pool of parallel layout jobs
+  libqpdf-dev                       # the PDF writer's object model and serialiser
+  qpdf poppler-utils mupdf-tools    # test tools: qpdf --check, pdfinfo, pdffonts, pdftotext, mutool
 )
 
 missing=()

@@ -7,6 +7,8 @@
 // would read a file.
 #include "visualize/color_cmyk.h"
 
+#include "runel/library/visualize/cmyk_profile.h"
+
 #include <lcms2.h>
 
 #include <mutex>
@@ -98,8 +100,13 @@ std::vector<uint8_t> build_profile() {
   return bytes;
 }
 
+const std::vector<uint8_t>& profile_bytes() {
+  static const std::vector<uint8_t> bytes = build_profile();
+  return bytes;
+}
+
 cmsHTRANSFORM build_transform() {
-  std::vector<uint8_t> data = build_profile();
+  const std::vector<uint8_t>& data = profile_bytes();
   cmsHPROFILE cmyk = cmsOpenProfileFromMem(data.data(), static_cast<cmsUInt32Number>(data.size()));
   cmsHPROFILE srgb = cmsCreate_sRGBProfile();
   if (cmyk == nullptr || srgb == nullptr) fail();
@@ -112,6 +119,8 @@ cmsHTRANSFORM build_transform() {
 }
 
 }  // namespace
+
+std::span<const uint8_t> cmyk_profile_bytes() { return profile_bytes(); }
 
 std::array<uint8_t, 3> cmyk_to_srgb_bytes(std::array<uint8_t, 4> cmyk) {
   static const cmsHTRANSFORM transform = build_transform();

@@ -1,0 +1,38 @@
+// Shape: a geometry drawn into a frame, a line, a rectangle or a curve, with its fill and stroke.
+//
+// A plain value; frames hold it behind a shared handle, so a copy is rare. The curve and the paints
+// are shared handles, and nothing changes once built, so any thread may read a shape.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <variant>
+
+#include "runel/library/layout/point.h"
+#include "runel/library/layout/size.h"
+#include "runel/library/visualize/dash.h"
+#include "runel/library/visualize/paint.h"
+#include "runel/library/visualize/stroke.h"
+
+namespace runel {
+
+struct Curve;
+
+struct Geometry {
+  enum class Kind : uint8_t { Line, Rect, Curve };
+  // A line from the origin to the point, a rectangle of the size with a corner at the origin, a curve.
+  std::variant<Point, Size, std::shared_ptr<const Curve>> value;
+
+  static Geometry line(Point end) { return {end}; }
+  static Geometry rect(Size size) { return {size}; }
+  Kind kind() const { return static_cast<Kind>(value.index()); }
+};
+
+struct Shape {
+  Geometry geometry;
+  std::optional<Paint> fill;
+  FillRule fill_rule = FillRule::NonZero;
+  std::optional<FixedStroke> stroke;
+};
+
+}  // namespace runel

@@ -1,0 +1,168 @@
+// Document: a PDF file under construction, its pages, their drawing surfaces and its named
+// destinations, finished into the file's bytes or one writer error.
+//
+// Owned by one caller and used from its thread only. Drawing appends to the current page's content;
+// the expensive work (subsetting and embedding the fonts, serialising) happens once, at `finish`.
+// The output depends only on what was drawn: no clock, no address and no hash order reaches it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "runel/pdf_writer/font.h"
+#include "runel/pdf_writer/paint.h"
+
+namespace runel::pdf_writer {
+
+struct Settings {
+  // The three configuration bytes: the PDF/UA-1 flag, the PDF/A profile (11: none) and the version
+  // (0: 1.4 ... 4: 2.0).
+  uint8_t ua = 0;
+  uint8_t pdfa = 11;
+  uint8_t version = 3;
+  bool tagged = false;
+  // Flate-compressed streams and object streams.
+  bool compress = true;
+  // Binary stream data in ASCII-hex, objects laid out over indented lines.
+  bool ascii_compatible = false;
+  bool pretty = false;
+  // Colours only through ICC-based spaces, never the device spaces.
+  bool no_device_cs = true;
+  // The ICC profile of CMYK colours; a CMYK colour without it is drawn through DeviceCMYK.
+  std::span<const uint8_t> cmyk_profile;
+  // The identifier's first half, when the caller chooses it.
+  std::optional<std::string> document_id;
+};
+
+// How page numbers are shown in a viewer.
+struct PageLabel {
+  enum class Style : uint8_t { None, Arabic, LowerRoman, UpperRoman, LowerAlpha, UpperAlpha };
+  Style style = Style::None;
+  std::string prefix;
+  uint32_t offset = 1;
+};
+
+struct PageSettings {
+  // Nothing unless both sides are finite and positive.
+  static std::optional<PageSettings> from_wh(float width, float height);
+
+  float width = 0;
+  float height = 0;
+  // Left, top, right, bottom from the top-left corner.
+  std::optional<std::array<float, 4>> trim_box;
+  std::optional<PageLabel> label;
+};
+
+// One glyph of a run, in points.
+struct Glyph {
+  uint32_t id = 0;
+  // The bytes of the run's text that the glyph stands for.
+  uint32_t text_start = 0;
+  uint32_t text_end = 0;
+  float x_advance = 0;
+  float x_offset = 0;
+  float y_offset = 0;
+  uint64_t location = 0;
+};
+
+// What `finish` can fail with.
+struct WriterError {
+  enum class Kind : uint8_t {
+    Font,
+    Validation,
+    Limit,
+    DuplicateNamedDestination,
+    DuplicateTagId,
+    UnknownTagId,
+    Image,
+    EmbeddedPdf,
+    SixteenBitImage,
+    // A failure inside the serialiser that no input should cause.
+    Internal,
+  };
+  enum class Limit : uint8_t { Number, Array, Dictionary };
+
+  Kind kind = Kind::Font;
+  FontRef font;
+  std::string reason;
+  Limit limit = Limit::Number;
+  std::optional<uint64_t> location;
+};
+
+struct NamedDestination {
+  std::string name;
+  uint32_t page = 0;
+  float x = 0;
+  float y = 0;
+};
+
+class Document;
+
+// The content of one page. Transforms, clips and pops nest: every push is undone by one pop.
+class Surface {
+ public:
+  void push_transform(const Transform& t);
+  void push_clip_path(const Path& path, FillRule rule);
+  void pop();
+  void set_fill(std::optional<Fill> fill);
+  void set_stroke(std::optional<Stroke> stroke);
+  void draw_path(const Path& path);
+  // The glyphs from `start`, the pen moving by each advance; `text` is what they stand for.
+  void draw_glyphs(float x, float y, std::span<const Glyph> glyphs, const FontRef& font, std::string_view text,
+                   float size, bool outlined);
+  // The span the writer attaches to anything it reports about what is drawn meanwhile.
+  void set_location(uint64_t location) { m_location = location; }
+  void reset_location() { m_location.reset(); }
+  // Ends the page's content; pushes still open are closed.
+  void finish();
+
+ private:
+  friend class Document;
+  Surface(Document& document, size_t page) : m_document(&document), m_page(page) {}
+  std::string& out();
+  void write_color(const Color& color, bool stroke);
+  void write_opacity(float fill, float stroke);
+
+  Document* m_document;
+  size_t m_page;
+  size_t m_depth = 0;
+  std::optional<Fill> m_fill;
+  std::optional<Stroke> m_stroke;
+  std::optional<uint64_t> m_location;
+};
+
+class Document {
+ public:
+  explicit Document(Settings settings);
+  ~Document();
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+
+  const Settings& settings() const { return m_settings; }
+
+  // Starts a page; its surface draws until `finish`. Pages are numbered from 0 in start order.
+  Surface start_page(PageSettings settings);
+  size_t page_count() const;
+
+  // Any name is taken; a name given twice fails the finish.
+  std::shared_ptr<const NamedDestination> add_named_destination(NamedDestination dest);
+
+  // The file's bytes, or the first error.
+  std::variant<std::vector<uint8_t>, WriterError> finish() &&;
+
+  struct State;
+
+ private:
+  friend class Surface;
+  Settings m_settings;
+  std::unique_ptr<State> m_state;
+};
+
+}  // namespace runel::pdf_writer

@@ -1,0 +1,128 @@
+#include "runel/pdf_writer/document.h"
+
+#include <cmath>
+#include <fmt/format.h>
+#include <lcms2.h>
+
+#include "state.h"
+
+namespace runel::pdf_writer {
+
+std::optional<PageSettings> PageSettings::from_wh(float width, float height) {
+  if (!std::isfinite(width) || !std::isfinite(height) || width <= 0 || height <= 0) return std::nullopt;
+  PageSettings s;
+  s.width = width;
+  s.height = height;
+  return s;
+}
+
+size_t Document::State::font(const FontRef& font) {
+  auto [it, inserted] = font_index.try_emplace(font.get(), fonts.size());
+  if (inserted) fonts.push_back(FontUse{font, {}, {}});
+  return it->second;
+}
+
+size_t Document::State::opacity(float fill, float stroke) {
+  for (size_t i = 0; i < opacities.size(); ++i)
+    if (opacities[i] == std::pair{fill, stroke}) return i;
+  opacities.emplace_back(fill, stroke);
+  return opacities.size() - 1;
+}
+
+size_t Document::State::separation(const Separation& s) {
+  for (size_t i = 0; i < separations.size(); ++i)
+    if (separations[i] == s) return i;
+  separations.push_back(s);
+  return separations.size() - 1;
+}
+
+Document::Document(Settings settings) : m_settings(std::move(settings)), m_state(std::make_unique<State>()) {}
+Document::~Document() = default;
+
+Surface Document::start_page(PageSettings settings) {
+  PageRecord page;
+  page.content.reserve(4096);
+  page.content.append("1 0 0 -1 0 ");
+  write_number(page.content, settings.height);
+  page.content.append(" cm\n");
+  page.settings = std::move(settings);
+  m_state->pages.push_back(std::move(page));
+  return Surface(*this, m_state->pages.size() - 1);
+}
+
+size_t Document::page_count() const { return m_state->pages.size(); }
+
+std::shared_ptr<const NamedDestination> Document::add_named_destination(NamedDestination dest) {
+  auto shared = std::make_shared<NamedDestination>(std::move(dest));
+  m_state->dests.push_back(shared);
+  return shared;
+}
+
+std::string utf16be(std::string_view utf8) {
+  std::string out;
+  out.append("\xFE\xFF");
+  size_t i = 0;
+  while (i < utf8.size()) {
+    auto c = static_cast<unsigned char>(utf8[i]);
+    uint32_t cp = c;
+    size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    if (len > 1) cp = c & (0xFF >> (len + 1));
+    for (size_t k = 1; k < len && i + k < utf8.size(); ++k)
+      cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    i += len;
+    auto unit = [&](uint32_t u) {
+      out.push_back(static_cast<char>(u >> 8));
+      out.push_back(static_cast<char>(u & 0xFF));
+    };
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      unit(0xD800 + (cp >> 10));
+      unit(0xDC00 + (cp & 0x3FF));
+    } else {
+      unit(cp);
+    }
+  }
+  return out;
+}
+
+namespace {
+
+std::vector<uint8_t> save_profile(cmsHPROFILE profile) {
+  cmsUInt32Number size = 0;
+  std::vector<uint8_t> bytes;
+  if (profile != nullptr && cmsSaveProfileToMem(profile, nullptr, &size)) {
+    bytes.resize(size);
+    if (!cmsSaveProfileToMem(profile, bytes.data(), &size)) bytes.clear();
+  }
+  if (profile != nullptr) cmsCloseProfile(profile);
+  return dateless_profile(bytes);
+}
+
+}  // namespace
+
+std::vector<uint8_t> dateless_profile(std::span<const uint8_t> bytes) {
+  std::vector<uint8_t> out(bytes.begin(), bytes.end());
+  // The header's creation date, bytes 24 to 35.
+  if (out.size() >= 36) std::fill(out.begin() + 24, out.begin() + 36, 0);
+  return out;
+}
+
+const std::vector<uint8_t>& srgb_profile() {
+  static const std::vector<uint8_t> bytes = save_profile(cmsCreate_sRGBProfile());
+  return bytes;
+}
+
+const std::vector<uint8_t>& gray_profile() {
+  static const std::vector<uint8_t> bytes = [] {
+    // sRGB's tone curve under its D65 white point.
+    cmsFloat64Number params[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
+    cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, params);
+    cmsCIExyY white{0.3127, 0.3290, 1.0};
+    cmsHPROFILE profile = curve ? cmsCreateGrayProfile(&white, curve) : nullptr;
+    if (curve) cmsFreeToneCurve(curve);
+    return save_profile(profile);
+  }();
+  return bytes;
+}
+
+}  // namespace runel::pdf_writer

@@ -1,0 +1,61 @@
+// The document's records between drawing and finishing, shared by the drawing sources and the
+// serialiser.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "runel/pdf_writer/document.h"
+
+namespace runel::pdf_writer {
+
+struct PageRecord {
+  PageSettings settings;
+  std::string content;
+};
+
+// A font as one document uses it: the glyphs drawn and the text each stands for.
+struct FontUse {
+  FontRef font;
+  std::set<uint32_t> glyphs;
+  std::map<uint32_t, std::string> text;
+};
+
+struct Document::State {
+  std::vector<PageRecord> pages;
+  std::vector<FontUse> fonts;
+  // Looked up by address only; the order of `fonts` (first use) is what the file sees.
+  std::unordered_map<const Font*, size_t> font_index;
+  // Fill and stroke opacity pairs, in first-use order.
+  std::vector<std::pair<float, float>> opacities;
+  std::vector<Separation> separations;
+  bool gray = false;
+  bool srgb = false;
+  bool cmyk = false;
+  std::vector<std::shared_ptr<NamedDestination>> dests;
+
+  size_t font(const FontRef& font);
+  size_t opacity(float fill, float stroke);
+  size_t separation(const Separation& s);
+};
+
+// The shortest decimal text of a number with at most four decimals ("0", "-1.5", "0.3333").
+void write_number(std::string& out, float value);
+
+// The text as UTF-16BE, for ToUnicode and ActualText.
+std::string utf16be(std::string_view utf8);
+
+// The ICC profiles of grey (sRGB's tone curve) and sRGB, built once and deterministic.
+const std::vector<uint8_t>& gray_profile();
+const std::vector<uint8_t>& srgb_profile();
+// `bytes` with the header's creation date cleared, so that equal profiles give equal files.
+std::vector<uint8_t> dateless_profile(std::span<const uint8_t> bytes);
+
+// The subset of `use`'s glyphs as an OpenType file, or the reason it failed.
+std::variant<std::vector<uint8_t>, std::string> subset_font(const FontUse& use);
+
+}  // namespace runel::pdf_writer

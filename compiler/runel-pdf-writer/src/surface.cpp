@@ -1,0 +1,240 @@
+// Content streams: every drawing is one balanced q ... Q group, so a fill, stroke or opacity never
+// leaks into what follows. The page's space is flipped once at its start, so coordinates arrive
+// y-down from the top-left corner as the caller gives them.
+#include <cmath>
+#include <fmt/format.h>
+
+#include "state.h"
+
+namespace runel::pdf_writer {
+
+void write_number(std::string& out, float value) {
+  if (!std::isfinite(value)) value = 0;
+  double v = std::round(static_cast<double>(value) * 10000.0) / 10000.0;
+  if (v == 0) {
+    out.push_back('0');
+    return;
+  }
+  if (v == std::floor(v) && std::fabs(v) < 1e15) {
+    fmt::format_to(std::back_inserter(out), "{}", static_cast<int64_t>(v));
+    return;
+  }
+  char buf[48];
+  auto n = fmt::format_to_n(buf, sizeof(buf), "{:.4f}", v).size;
+  while (n > 0 && buf[n - 1] == '0') --n;
+  out.append(buf, n);
+}
+
+namespace {
+
+void op(std::string& out, std::initializer_list<float> values, std::string_view name) {
+  for (float v : values) {
+    write_number(out, v);
+    out.push_back(' ');
+  }
+  out.append(name);
+  out.push_back('\n');
+}
+
+void write_path(std::string& out, const Path& path) {
+  const auto& pts = path.points();
+  size_t p = 0;
+  for (Path::Verb verb : path.verbs()) {
+    switch (verb) {
+      case Path::Verb::Move: op(out, {pts[p], pts[p + 1]}, "m"); p += 2; break;
+      case Path::Verb::Line: op(out, {pts[p], pts[p + 1]}, "l"); p += 2; break;
+      case Path::Verb::Cubic:
+        op(out, {pts[p], pts[p + 1], pts[p + 2], pts[p + 3], pts[p + 4], pts[p + 5]}, "c");
+        p += 6;
+        break;
+      case Path::Verb::Close: out.append("h\n"); break;
+    }
+  }
+}
+
+void hex16(std::string& out, uint32_t v) {
+  static const char digits[] = "0123456789ABCDEF";
+  out.push_back(digits[(v >> 12) & 15]);
+  out.push_back(digits[(v >> 8) & 15]);
+  out.push_back(digits[(v >> 4) & 15]);
+  out.push_back(digits[v & 15]);
+}
+
+}  // namespace
+
+std::string& Surface::out() { return m_document->m_state->pages[m_page].content; }
+
+void Surface::push_transform(const Transform& t) {
+  std::string& o = out();
+  o.append("q\n");
+  op(o, {t.a, t.b, t.c, t.d, t.e, t.f}, "cm");
+  ++m_depth;
+}
+
+void Surface::push_clip_path(const Path& path, FillRule rule) {
+  std::string& o = out();
+  o.append("q\n");
+  write_path(o, path);
+  o.append(rule == FillRule::EvenOdd ? "W* n\n" : "W n\n");
+  ++m_depth;
+}
+
+void Surface::pop() {
+  if (m_depth == 0) return;
+  out().append("Q\n");
+  --m_depth;
+}
+
+void Surface::set_fill(std::optional<Fill> fill) { m_fill = std::move(fill); }
+void Surface::set_stroke(std::optional<Stroke> stroke) { m_stroke = std::move(stroke); }
+
+void Surface::write_color(const Color& color, bool stroke) {
+  Document::State& st = *m_document->m_state;
+  std::string& o = out();
+  auto process = [&](const ProcessColor& c, std::string_view space) {
+    size_t n = c.space == ProcessColor::Space::Gray ? 1 : c.space == ProcessColor::Space::Srgb ? 3 : 4;
+    if (c.space == ProcessColor::Space::Gray) st.gray = true;
+    if (c.space == ProcessColor::Space::Srgb) st.srgb = true;
+    if (c.space == ProcessColor::Space::Cmyk) st.cmyk = true;
+    o.append(space);
+    o.append(stroke ? " CS " : " cs ");
+    for (size_t i = 0; i < n; ++i) {
+      write_number(o, static_cast<float>(c.components[i]) / 255.0f);
+      o.push_back(' ');
+    }
+    o.append(stroke ? "SCN\n" : "scn\n");
+  };
+  if (color.separation) {
+    size_t k = st.separation(color.spot);
+    fmt::format_to(std::back_inserter(o), "/Cs{}{}", k, stroke ? " CS " : " cs ");
+    write_number(o, static_cast<float>(color.spot.tint) / 255.0f);
+    o.append(stroke ? " SCN\n" : " scn\n");
+    return;
+  }
+  switch (color.process.space) {
+    case ProcessColor::Space::Gray: return process(color.process, "/Cg");
+    case ProcessColor::Space::Srgb: return process(color.process, "/Crgb");
+    case ProcessColor::Space::Cmyk: return process(color.process, "/Ccmyk");
+  }
+}
+
+void Surface::write_opacity(float fill, float stroke) {
+  if (fill >= 1 && stroke >= 1) return;
+  size_t k = m_document->m_state->opacity(fill, stroke);
+  fmt::format_to(std::back_inserter(out()), "/Gs{} gs\n", k);
+}
+
+void Surface::draw_path(const Path& path) {
+  if (path.is_empty() || (!m_fill && !m_stroke)) return;
+  std::string& o = out();
+  o.append("q\n");
+  write_opacity(m_fill ? m_fill->opacity : 1, m_stroke ? m_stroke->opacity : 1);
+  if (m_fill) write_color(m_fill->paint, false);
+  if (m_stroke) {
+    const Stroke& s = *m_stroke;
+    write_color(s.paint, true);
+    op(o, {s.width}, "w");
+    fmt::format_to(std::back_inserter(o), "{} J {} j\n", static_cast<int>(s.cap), static_cast<int>(s.join));
+    op(o, {s.miter_limit}, "M");
+    if (s.dash) {
+      o.push_back('[');
+      for (size_t i = 0; i < s.dash->array.size(); ++i) {
+        if (i) o.push_back(' ');
+        write_number(o, s.dash->array[i]);
+      }
+      o.append("] ");
+      op(o, {s.dash->offset}, "d");
+    }
+  }
+  write_path(o, path);
+  bool even_odd = m_fill && m_fill->rule == FillRule::EvenOdd;
+  if (m_fill && m_stroke)
+    o.append(even_odd ? "B*\n" : "B\n");
+  else if (m_fill)
+    o.append(even_odd ? "f*\n" : "f\n");
+  else
+    o.append("S\n");
+  o.append("Q\n");
+}
+
+void Surface::draw_glyphs(float x, float y, std::span<const Glyph> glyphs, const FontRef& font, std::string_view text,
+                          float size, bool outlined) {
+  if (glyphs.empty() || !font) return;
+  Document::State& st = *m_document->m_state;
+  size_t k = st.font(font);
+  FontUse& use = st.fonts[k];
+
+  // Each glyph stands for its cluster's text, the cluster's later glyphs for nothing. A glyph that
+  // already stands for another text cannot say both in the font's map: the run then carries its
+  // text as ActualText.
+  bool actual_text = false;
+  const Glyph* prev = nullptr;
+  for (const Glyph& g : glyphs) {
+    use.glyphs.insert(g.id);
+    bool first = prev == nullptr || prev->text_start != g.text_start || prev->text_end != g.text_end;
+    prev = &g;
+    std::string_view piece;
+    if (first && g.text_start <= g.text_end && g.text_end <= text.size())
+      piece = text.substr(g.text_start, g.text_end - g.text_start);
+    if (piece.empty()) continue;
+    auto [it, inserted] = use.text.try_emplace(g.id, piece);
+    if (!inserted && it->second != piece) actual_text = true;
+  }
+
+  std::string& o = out();
+  if (actual_text) {
+    o.append("/Span <</ActualText <");
+    for (unsigned char c : utf16be(text)) fmt::format_to(std::back_inserter(o), "{:02X}", c);
+    o.append(">>> BDC\n");
+  }
+  o.append("q\n");
+  bool stroked = outlined || m_stroke.has_value();
+  write_opacity(m_fill ? m_fill->opacity : 1, m_stroke ? m_stroke->opacity : 1);
+  if (m_fill) write_color(m_fill->paint, false);
+  if (m_stroke) {
+    write_color(m_stroke->paint, true);
+    op(o, {m_stroke->width}, "w");
+  }
+  o.append("BT\n");
+  fmt::format_to(std::back_inserter(o), "/F{} ", k);
+  op(o, {size}, "Tf");
+  if (stroked) o.append(m_fill ? "2 Tr\n" : "1 Tr\n");
+
+  float pen = x;
+  float line_y = NAN;
+  float cur = 0;
+  bool open = false;
+  for (const Glyph& g : glyphs) {
+    float gx = pen + g.x_offset;
+    float gy = y - g.y_offset;
+    if (!open || gy != line_y) {
+      if (open) o.append("] TJ\n");
+      o.append("1 0 0 -1 ");
+      write_number(o, gx);
+      o.push_back(' ');
+      write_number(o, gy);
+      o.append(" Tm\n[");
+      open = true;
+      line_y = gy;
+      cur = gx;
+    }
+    float adjust = (cur - gx) * 1000.0f / size;
+    if (std::fabs(adjust) > 0.0005f && std::isfinite(adjust)) {
+      write_number(o, adjust);
+    }
+    o.push_back('<');
+    hex16(o, g.id);
+    o.push_back('>');
+    cur = gx + font->advance(g.id) * size / 1000.0f;
+    pen += g.x_advance;
+  }
+  if (open) o.append("] TJ\n");
+  o.append("ET\nQ\n");
+  if (actual_text) o.append("EMC\n");
+}
+
+void Surface::finish() {
+  while (m_depth > 0) pop();
+}
+
+}  // namespace runel::pdf_writer

@@ -1,0 +1,59 @@
+// The PDF export: a laid-out paged document into the bytes of a PDF file, or the diagnostics that
+// prevented it.
+//
+// Runs on the caller's thread; the options and the document are only read. The font conversions
+// inside are the only state an export shares with others.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "runel/layout/paged_document.h"
+#include "runel/library/diag.h"
+#include "runel/library/foundations/datetime.h"
+#include "runel/library/layout/page.h"
+#include "runel/pdf/standards.h"
+
+namespace runel {
+
+// The creator tool named in the metadata.
+struct PdfCreator {
+  enum class Kind : uint8_t { None, Automatic, Custom };
+  Kind kind = Kind::Automatic;
+  std::string custom;
+};
+
+struct PdfTimestamp {
+  Datetime datetime;
+  // UTC, or an offset of hours and minutes.
+  bool utc = true;
+  int8_t hours = 0;
+  int8_t minutes = 0;
+};
+
+struct PdfOptions {
+  // The document identifier's bytes; absent lets the writer choose.
+  std::optional<std::string> document_id;
+  // The pages to export; absent exports every page.
+  std::optional<PageRanges> page_ranges;
+  PdfCreator creator;
+  std::optional<PdfTimestamp> timestamp;
+  PdfConfiguration configuration = PdfConfiguration::default_();
+  bool tagged = true;
+  // Uncompressed, ASCII-only and indented instead of small.
+  bool readable_output = false;
+
+  static PdfOptions default_() { return PdfOptions(); }
+};
+
+namespace runel_pdf {
+
+// The PDF file of the document, under the timing scope "pdf".
+[[nodiscard]] SourceResult<std::vector<uint8_t>> pdf(const PagedDocument& document, const PdfOptions& options);
+
+}  // namespace runel_pdf
+
+}  // namespace runel

@@ -1,0 +1,209 @@
+// The spine of the export: the writer's document, the exported pages, named destinations, the
+// page loop and the frame walk.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "convert.h"
+#include "runel/library/model/heading.h"
+#include "runel/library/visualize/cmyk_profile.h"
+#include "runel/timing/timing.h"
+
+namespace runel::pdf_export {
+
+namespace {
+
+Diagnostics detached_error(std::string_view message) {
+  return Diagnostics{CompilerDiagnostic::error_at_str(Span::detached(), message)};
+}
+
+pw::Settings writer_settings(const PdfOptions& options) {
+  pw::Settings s;
+  const PdfConfiguration& c = options.configuration;
+  s.ua = c.ua() ? 1 : 0;
+  s.pdfa = c.pdfa() ? static_cast<uint8_t>(*c.pdfa()) : 11;
+  s.version = static_cast<uint8_t>(c.version());
+  s.tagged = options.tagged;
+  s.compress = !options.readable_output;
+  s.ascii_compatible = options.readable_output;
+  s.pretty = options.readable_output;
+  s.no_device_cs = true;
+  s.cmyk_profile = cmyk_profile_bytes();
+  s.document_id = options.document_id;
+  return s;
+}
+
+void register_destinations(ExportContext& ec, pw::Document& writer,
+                           std::span<const std::pair<Location, SharedString>> extra) {
+  if (ec.page_map.empty()) return;
+  std::vector<std::pair<Location, std::string>> candidates;
+  for (const auto& [location, name] : extra) candidates.emplace_back(location, std::string(name.view()));
+  for (const Content& heading : ec.document.introspector->query(Selector::elem(HeadingElem::vtable()))) {
+    std::optional<Location> location = heading.header().location;
+    std::optional<Label> label = heading.header().label;
+    if (location && label) candidates.emplace_back(*location, std::string(label->resolve().as_str()));
+  }
+  std::unordered_set<std::string> taken;
+  for (auto& [location, name] : candidates) {
+    if (!taken.insert(name).second) continue;
+    size_t index = 0;
+    Point point;
+    if (auto position = ec.document.introspector->position(location)) {
+      const PagedPosition& paged = std::get<PagedPosition>(*position);
+      index = paged.page.get() - 1;
+      point = paged.point;
+    }
+    auto mapped = ec.page_map.find(index);
+    if (mapped == ec.page_map.end()) continue;
+    double y = std::max(point.y.to_raw() - 1270.0, 0.0);
+    auto dest = writer.add_named_destination(pw::NamedDestination{
+        std::move(name), static_cast<uint32_t>(mapped->second), to_pt(point.x), static_cast<float>(y / 127.0)});
+    ec.destinations.emplace(location, std::move(dest));
+  }
+}
+
+std::optional<Paint> fill_or_transparent(const Page& page) {
+  if (page.fill.is_auto()) return std::nullopt;
+  return page.fill.custom_value();
+}
+
+float page_extent(double size, double a, double b) {
+  double sum = sum_or_zero(sum_or_zero(size, a), b);
+  return std::max(static_cast<float>(sum / 127.0), 3.0f);
+}
+
+SourceResult<void> convert_page(ExportContext& ec, pw::Document& writer, const Page& page, size_t pdf_index) {
+  const Frame& frame = page.frame;
+  const Sides<Abs>& bleed = page.bleed;
+  double w = frame.width().to_raw(), h = frame.height().to_raw();
+  double l = bleed.left.to_raw(), t = bleed.top.to_raw(), r = bleed.right.to_raw(), b = bleed.bottom.to_raw();
+  std::optional<pw::PageSettings> settings = pw::PageSettings::from_wh(page_extent(w, l, r), page_extent(h, t, b));
+  if (!settings) return Err(diag::internal_error("invalid page size").into_diagnostics(Span::detached()));
+  if (l != 0 || t != 0 || r != 0 || b != 0) {
+    auto pt = [](double raw) { return std::isnan(raw) ? 0.0f : static_cast<float>(raw / 127.0); };
+    settings->trim_box = std::array<float, 4>{pt(l), pt(t), pt(sum_or_zero(l, w)), pt(sum_or_zero(t, h))};
+  }
+  // Page labels come with the navigation features; no page carries one yet.
+  pw::Surface surface = writer.start_page(*settings);
+  FrameContext fc;
+  Size full(Abs::raw(sum_or_zero(sum_or_zero(w, l), r)), Abs::raw(sum_or_zero(sum_or_zero(h, t), b)));
+  fc.states.push_back(DrawState{Transform::identity(), Transform::identity(), full});
+  fc.page_index = pdf_index;
+  SourceResult<void> walked = walk_frame(fc, frame, fill_or_transparent(page), bleed, surface, ec);
+  surface.finish();
+  return walked;
+}
+
+}  // namespace
+
+namespace {
+
+SourceResult<void> draw_item(FrameContext& fc, const FrameItem& item, pw::Surface& surface, ExportContext& ec) {
+  switch (item.tag()) {
+    case FrameItem::Kind::Group: {
+      const GroupItem& group = *item.as_group();
+      fc.states.push_back(fc.state());
+      fc.state().transform = fc.state().transform.pre_concat(group.transform);
+      // Clip curves come with curve drawing; the group is drawn unclipped until then.
+      SourceResult<void> walked = walk_frame(fc, group.frame, std::nullopt, Sides<Abs>(), surface, ec);
+      fc.states.pop_back();
+      return walked;
+    }
+    case FrameItem::Kind::Text: return handle_text(fc, *std::get<1>(item.value), surface, ec);
+    case FrameItem::Kind::Shape: return handle_shape(fc, *std::get<2>(item.value), surface, ec, Span::detached(), 8);
+    case FrameItem::Kind::Image:
+      return Err(diag::internal_error("images cannot be exported yet").into_diagnostics(Span::detached()));
+    // Links come with the navigation features; tags with tagged output.
+    case FrameItem::Kind::Link:
+    case FrameItem::Kind::Tag: break;
+  }
+  return {};
+}
+
+}  // namespace
+
+pw::Transform to_writer(const Transform& t) {
+  return {static_cast<float>(t.sx.get()), static_cast<float>(t.ky.get()), static_cast<float>(t.kx.get()),
+          static_cast<float>(t.sy.get()), to_pt(t.tx),                     to_pt(t.ty)};
+}
+
+double sum_or_zero(double a, double b) {
+  double sum = a + b;
+  return std::isnan(sum) ? 0.0 : sum;
+}
+
+SourceResult<void> walk_frame(FrameContext& fc, const Frame& frame, const std::optional<Paint>& fill,
+                              const Sides<Abs>& extra, pw::Surface& surface, ExportContext& ec) {
+  TimingScope scope("handle page");
+  size_t depth = fc.states.size();
+  auto restore = [&] { fc.states.resize(depth); };
+  fc.states.push_back(fc.state());
+  if (frame.kind() == FrameKind::Hard) {
+    fc.state().container_transform = fc.state().transform;
+    fc.state().container_size = frame.size();
+  }
+  if (fill) {
+    Size size(Abs::raw(sum_or_zero(frame.width().to_raw(), sum_or_zero(extra.left.to_raw(), extra.right.to_raw()))),
+              Abs::raw(sum_or_zero(frame.height().to_raw(), sum_or_zero(extra.top.to_raw(), extra.bottom.to_raw()))));
+    Shape background{Geometry::rect(size), fill, FillRule::NonZero, std::nullopt};
+    if (auto r = handle_shape(fc, background, surface, ec, Span::detached(), 10); r.is_err()) {
+      restore();
+      return r;
+    }
+  }
+  fc.states.push_back(fc.state());
+  fc.state().transform = fc.state().transform.pre_concat(Transform::translate(extra.left, extra.top));
+
+  for (const auto& [pos, item] : frame.items()) {
+    fc.states.push_back(fc.state());
+    fc.state().transform = fc.state().transform.pre_concat(Transform::translate(pos.x, pos.y));
+    SourceResult<void> result = draw_item(fc, item, surface, ec);
+    if (result.is_err()) {
+      restore();
+      return result;
+    }
+    fc.states.pop_back();
+  }
+  restore();
+  return {};
+}
+
+SourceResult<std::vector<uint8_t>> convert_document(const PagedDocument& document, const PdfOptions& options,
+                                                    std::span<const std::pair<Location, SharedString>> extra,
+                                                    const void* late_link_resolver) {
+  (void)late_link_resolver;
+  TimingScope scope("convert document");
+  ProfileSet profiles = options.configuration.profiles();
+  if (profiles.pdfa || profiles.ua) return Err(detached_error(profiles.joined() + " export is not available yet"));
+  pw::Document writer(writer_settings(options));
+  ExportContext ec{document, options, {}, 0, {}, 0, {}, {}};
+
+  size_t n = document.pages.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (!options.page_ranges || options.page_ranges->includes_page_index(i))
+      ec.page_map.emplace(i, i - ec.skipped_pages);
+    else
+      ++ec.skipped_pages;
+  }
+  register_destinations(ec, writer, extra);
+
+  if (options.tagged) {
+    if (options.page_ranges) return Err(detached_error("cannot enable tagged PDF and export a page range"));
+    return Err(detached_error("tagged export is not available yet"));
+  }
+
+  for (size_t i = 0; i < n; ++i) {
+    auto mapped = ec.page_map.find(i);
+    if (mapped == ec.page_map.end()) continue;
+    RUNEL_TRY(convert_page(ec, writer, document.pages[i], mapped->second));
+  }
+  RUNEL_TRY(embed_attachments(ec, writer));
+  // The tag tree, outline and metadata come with tagged output and the navigation features.
+
+  TimingScope finish("finish export");
+  auto finished = std::move(writer).finish();
+  if (auto* error = std::get_if<pw::WriterError>(&finished)) return Err(writer_error_diagnostics(*error, ec));
+  return std::move(std::get<std::vector<uint8_t>>(finished));
+}
+
+}  // namespace runel::pdf_export

@@ -1,0 +1,105 @@
+// The export's records: the per-export context, the per-page frame context and the drawing state,
+// and the steps that read and fill them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "runel/library/introspection/location.h"
+#include "runel/library/layout/frame.h"
+#include "runel/library/layout/sides.h"
+#include "runel/library/layout/transform.h"
+#include "runel/library/text/text_item.h"
+#include "runel/library/visualize/shape.h"
+#include "runel/pdf/pdf.h"
+#include "runel/pdf_writer/document.h"
+
+namespace runel::pdf_export {
+
+namespace pw = ::runel::pdf_writer;
+
+struct DrawState {
+  Transform transform = Transform::identity();
+  Transform container_transform = Transform::identity();
+  Size container_size;
+};
+
+struct FrameContext {
+  // Never empty while a frame is walked.
+  std::vector<DrawState> states;
+  std::optional<size_t> page_index;
+
+  DrawState& state() { return states.back(); }
+};
+
+// Fonts are cached by what makes them equal: data bytes, face index and coordinates.
+struct FontKey {
+  FontInstance instance;
+  friend bool operator==(const FontKey& a, const FontKey& b);
+};
+struct FontKeyHash {
+  size_t operator()(const FontKey& key) const;
+};
+
+struct LocationHash {
+  size_t operator()(Location location) const {
+    u128 raw = location.raw();
+    return static_cast<size_t>(static_cast<uint64_t>(raw) ^ static_cast<uint64_t>(raw >> 64));
+  }
+};
+
+struct ExportContext {
+  const PagedDocument& document;
+  const PdfOptions& options;
+  // PagedDocument page index to PDF page index.
+  std::unordered_map<size_t, size_t> page_map;
+  size_t skipped_pages = 0;
+  std::unordered_map<Location, std::shared_ptr<const pw::NamedDestination>, LocationHash> destinations;
+  // Set while a tiling's content is drawn; disables tagging.
+  uint8_t in_tiling = 0;
+  std::unordered_map<FontKey, pw::FontRef, FontKeyHash> fonts;
+  std::unordered_map<const pw::Font*, FontInstance> font_instances;
+};
+
+// Raw units to single-precision points.
+inline float to_pt(Abs value) { return static_cast<float>(value.to_raw() / 127.0); }
+// The four linear terms as they are, the translations in points.
+pw::Transform to_writer(const Transform& t);
+// A sum of raw lengths with NaN counted as 0.
+double sum_or_zero(double a, double b);
+
+SourceResult<void> walk_frame(FrameContext& fc, const Frame& frame, const std::optional<Paint>& fill,
+                              const Sides<Abs>& extra, pw::Surface& surface, ExportContext& ec);
+SourceResult<void> handle_text(FrameContext& fc, const TextItem& text, pw::Surface& surface, ExportContext& ec);
+SourceResult<void> handle_shape(FrameContext& fc, const Shape& shape, pw::Surface& surface, ExportContext& ec,
+                                Span span, uint8_t artifact);
+SourceResult<pw::FontRef> writer_font(ExportContext& ec, const FontInstance& instance);
+SourceResult<pw::FontRef> build_writer_font(const FontInstance& instance);
+// "font `\"Family\"`", or "a font".
+SharedString describe_font(const FontInstance* instance);
+
+// A colour in the writer's spaces.
+std::pair<pw::Color, uint8_t> convert_color(const Color& color);
+struct ConvertedPaint {
+  pw::Color color;
+  uint8_t alpha = 255;
+};
+SourceResult<ConvertedPaint> convert_paint(const Paint& paint, bool on_text, const Shape* shape, bool stroke,
+                                           pw::Surface& surface, const DrawState& state);
+SourceResult<pw::Stroke> convert_stroke(const FixedStroke& stroke, bool on_text, const Shape* shape,
+                                        pw::Surface& surface, const DrawState& state);
+
+SourceResult<void> embed_attachments(ExportContext& ec, pw::Document& document);
+Diagnostics writer_error_diagnostics(const pw::WriterError& error, const ExportContext& ec);
+
+SourceResult<std::vector<uint8_t>> convert_document(const PagedDocument& document, const PdfOptions& options,
+                                                    std::span<const std::pair<Location, SharedString>> extra,
+                                                    const void* late_link_resolver);
+
+}  // namespace runel::pdf_export

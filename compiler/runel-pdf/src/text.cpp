@@ -1,0 +1,152 @@
+// Text runs and shapes onto the writer's surface, and the fonts they need.
+#include <cmath>
+#include <string>
+
+#include "convert.h"
+#include "runel/library/foundations/repr.h"
+#include "runel/timing/timing.h"
+
+namespace runel::pdf_export {
+
+bool operator==(const FontKey& a, const FontKey& b) {
+  const Font& fa = a.instance.font();
+  const Font& fb = b.instance.font();
+  if (fa.index() != fb.index() || a.instance.coordinates() != b.instance.coordinates()) return false;
+  auto da = fa.data().as_slice(), db = fb.data().as_slice();
+  return da.data() == db.data() ? da.size() == db.size() : std::equal(da.begin(), da.end(), db.begin(), db.end());
+}
+
+size_t FontKeyHash::operator()(const FontKey& key) const {
+  const Font& font = key.instance.font();
+  size_t h = std::hash<size_t>()(font.data().as_slice().size()) ^ (static_cast<size_t>(font.index()) << 1);
+  for (const auto& [tag, value] : key.instance.coordinates().items)
+    h = h * 31 + std::hash<std::string_view>()(tag.view()) + std::hash<float>()(value);
+  return h;
+}
+
+SharedString describe_font(const FontInstance* instance) {
+  if (instance == nullptr) return SharedString("a font");
+  return SharedString("font `" + std::string(repr::repr_str(instance->font().info().family).view()) + "`");
+}
+
+SourceResult<pw::FontRef> build_writer_font(const FontInstance& instance) {
+  const Font& font = instance.font();
+  auto owner = std::make_shared<const Bytes>(font.data());
+  std::span<const uint8_t> data = owner->as_slice();
+  std::vector<pw::Coordinate> coordinates;
+  for (const auto& [tag, value] : instance.coordinates().items) {
+    auto b = tag.view();
+    uint32_t t = (uint32_t(uint8_t(b[0])) << 24) | (uint32_t(uint8_t(b[1])) << 16) | (uint32_t(uint8_t(b[2])) << 8) |
+                 uint32_t(uint8_t(b[3]));
+    coordinates.emplace_back(t, value);
+  }
+  pw::FontRef built = pw::Font::new_(std::move(owner), data, font.index(), std::move(coordinates));
+  if (!built) return Err(Diagnostics{CompilerDiagnostic::error_at(
+                  Span::detached(), SharedString("failed to process " + std::string(describe_font(&instance).view())))});
+  return built;
+}
+
+SourceResult<pw::FontRef> writer_font(ExportContext& ec, const FontInstance& instance) {
+  FontKey key{instance};
+  if (auto it = ec.fonts.find(key); it != ec.fonts.end()) return it->second;
+  // A later change memoises this across exports.
+  pw::FontRef font = RUNEL_TRY(build_writer_font(instance));
+  ec.fonts.insert_or_assign(key, font);
+  ec.font_instances.insert_or_assign(font.get(), instance);
+  return font;
+}
+
+SourceResult<void> handle_text(FrameContext& fc, const TextItem& text, pw::Surface& surface, ExportContext& ec) {
+  TimingScope scope("handle text");
+  pw::FontRef font = RUNEL_TRY(writer_font(ec, text.font));
+  const DrawState& state = fc.state();
+  ConvertedPaint paint = RUNEL_TRY(convert_paint(text.fill, true, nullptr, false, surface, state));
+  pw::Fill fill{paint.color, static_cast<float>(paint.alpha) / 255.0f, pw::FillRule::NonZero};
+  std::optional<pw::Stroke> stroke;
+  if (text.stroke) stroke = RUNEL_TRY(convert_stroke(*text.stroke, true, nullptr, surface, state));
+
+  float size = to_pt(text.size);
+  std::vector<pw::Glyph> glyphs;
+  glyphs.reserve(text.glyphs.size());
+  for (const TextGlyph& g : text.glyphs) {
+    glyphs.push_back(pw::Glyph{g.id, g.range.start, g.range.end, static_cast<float>(g.x_advance.get()) * size,
+                               static_cast<float>(g.x_offset.get()) * size,
+                               static_cast<float>(g.y_offset.get()) * size, g.span.raw()});
+  }
+  surface.push_transform(to_writer(state.transform));
+  surface.set_fill(fill);
+  surface.set_stroke(stroke);
+  surface.draw_glyphs(0, 0, glyphs, font, text.text.view(), size, false);
+  surface.pop();
+  return {};
+}
+
+SourceResult<void> handle_shape(FrameContext& fc, const Shape& shape, pw::Surface& surface, ExportContext& ec,
+                                Span span, uint8_t artifact) {
+  (void)ec;
+  (void)artifact;  // Marks shapes as artifacts once tagged output exists.
+  TimingScope scope("handle shape");
+  const DrawState& state = fc.state();
+  surface.set_location(span.raw());
+  surface.push_transform(to_writer(state.transform));
+  auto done = [&] {
+    surface.pop();
+    surface.reset_location();
+  };
+
+  pw::PathBuilder builder;
+  switch (shape.geometry.kind()) {
+    case Geometry::Kind::Line: {
+      const Point& end = std::get<Point>(shape.geometry.value);
+      builder.move_to(0, 0);
+      builder.line_to(to_pt(end.x), to_pt(end.y));
+      break;
+    }
+    case Geometry::Kind::Rect: {
+      const Size& size = std::get<Size>(shape.geometry.value);
+      float w = to_pt(size.x), h = to_pt(size.y);
+      if (w < 0 || h < 0)
+        builder.rect_transformed(0, 0, std::fabs(w), std::fabs(h),
+                                 pw::Transform::scale(std::signbit(w) ? -1.0f : 1.0f, std::signbit(h) ? -1.0f : 1.0f));
+      else
+        builder.rect(0, 0, w, h);
+      break;
+    }
+    // Curves come with curve drawing; they draw nothing until then.
+    case Geometry::Kind::Curve: break;
+  }
+  pw::Path path = std::move(builder).finish();
+  if (path.is_empty()) {
+    done();
+    return {};
+  }
+
+  std::optional<pw::Fill> fill;
+  if (shape.fill) {
+    auto paint = convert_paint(*shape.fill, false, &shape, false, surface, state);
+    if (paint.is_err()) {
+      done();
+      return Err(paint.release_error());
+    }
+    fill = pw::Fill{paint.value().color, static_cast<float>(paint.value().alpha) / 255.0f,
+                    shape.fill_rule == FillRule::EvenOdd ? pw::FillRule::EvenOdd : pw::FillRule::NonZero};
+  }
+  std::optional<pw::Stroke> stroke;
+  if (shape.stroke && to_pt(shape.stroke->thickness) > 0) {
+    auto converted = convert_stroke(*shape.stroke, false, &shape, surface, state);
+    if (converted.is_err()) {
+      done();
+      return Err(converted.release_error());
+    }
+    stroke = converted.release_value();
+  }
+  if (fill || stroke) {
+    surface.set_fill(fill);
+    surface.set_stroke(stroke);
+    surface.draw_path(path);
+  }
+  done();
+  return {};
+}
+
+}  // namespace runel::pdf_export

@@ -1,0 +1,97 @@
+// Shapes, paints and strokes as they reach the page's content stream.
+#include <gtest/gtest.h>
+
+#include "pdf_world.h"
+
+namespace runel::pdf_test {
+namespace drawing_test {
+
+std::shared_ptr<const Shape> shape(Geometry geometry, std::optional<Paint> fill, std::optional<FixedStroke> stroke) {
+  return std::make_shared<const Shape>(Shape{std::move(geometry), std::move(fill), FillRule::NonZero, std::move(stroke)});
+}
+
+// The content of a page holding the shape at (10pt, 10pt).
+std::string drawn(std::shared_ptr<const Shape> s) {
+  Frame frame = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
+  frame.push(Point(Abs::pt(10), Abs::pt(10)), FrameItem{std::move(s)});
+  return page_content(export_ok(document_of({page_of(frame)})), 0);
+}
+
+size_t count(const std::string& text, std::string_view word) {
+  size_t n = 0;
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+  return n;
+}
+
+void expect_balanced(const std::string& content) {
+  EXPECT_EQ(count(content, "q\n"), count(content, "Q\n")) << content;
+}
+
+Paint black() { return Paint(Color(ProcessColor::luma(0))); }
+
+FixedStroke stroke_of(Abs thickness) {
+  FixedStroke s = FixedStroke::default_();
+  s.thickness = thickness;
+  return s;
+}
+
+TEST(PdfDrawing, NegativeRectanglesExtendLeftward) {
+  std::string content = drawn(shape(Geometry::rect(Size(Abs::pt(-20), Abs::pt(10))), black(), std::nullopt));
+  EXPECT_NE(content.find("0 0 m\n-20 0 l\n-20 10 l\n0 10 l\nh\nf\n"), std::string::npos) << content;
+  expect_balanced(content);
+}
+
+TEST(PdfDrawing, WhatIsNotDrawn) {
+  // A stroke of 0pt: only the fill.
+  std::string thin = drawn(shape(Geometry::rect(Size(Abs::pt(5), Abs::pt(5))), black(), stroke_of(Abs())));
+  EXPECT_EQ(count(thin, "f\n"), 1u) << thin;
+  EXPECT_EQ(count(thin, " w\n"), 0u) << thin;
+  // Neither fill nor stroke: no path at all, and the transform still closed.
+  std::string none = drawn(shape(Geometry::line(Point(Abs::pt(5), Abs::pt(5))), std::nullopt, std::nullopt));
+  EXPECT_EQ(count(none, " l\n"), 0u) << none;
+  expect_balanced(none);
+}
+
+TEST(PdfDrawing, ColoursAndOpacity) {
+  struct Case {
+    Color color;
+    std::string_view expected;
+  };
+  std::vector<Case> cases = {
+      {Color(ProcessColor::rgb(1, 0, 0, 128.0f / 255.0f)), "/Crgb cs 1 0 0 scn"},
+      {Color(ProcessColor::luma(0.5)), "/Cg cs 0.502 scn"},
+      {Color(ProcessColor::cmyk(0, 1, 0, 0)), "/Ccmyk cs 0 1 0 0 scn"},
+      {Color(SpotColor(SpotColorant{SpotColorantName::custom("Gold"), ProcessColor::rgb(1, 0.8f, 0)}, 0.5)),
+       "/Cs0 cs 0.502 scn"},
+  };
+  for (const Case& c : cases) {
+    std::string content = drawn(shape(Geometry::rect(Size(Abs::pt(5), Abs::pt(5))), Paint(c.color), std::nullopt));
+    EXPECT_NE(content.find(c.expected), std::string::npos) << content;
+  }
+  // Alpha 128 is opacity 128 / 255 through a graphics state; CMYK is always opaque.
+  std::string translucent = drawn(shape(Geometry::rect(Size(Abs::pt(5), Abs::pt(5))),
+                                        Paint(cases[0].color), std::nullopt));
+  EXPECT_NE(translucent.find("/Gs0 gs"), std::string::npos) << translucent;
+  std::string cmyk = drawn(shape(Geometry::rect(Size(Abs::pt(5), Abs::pt(5))), Paint(cases[2].color), std::nullopt));
+  EXPECT_EQ(cmyk.find(" gs"), std::string::npos) << cmyk;
+}
+
+TEST(PdfDrawing, StrokesCarryTheirDash) {
+  FixedStroke dashed = stroke_of(Abs::pt(2));
+  dashed.dash = DashPattern<Abs, Abs>{{Abs::pt(3), Abs::pt(1)}, Abs::pt(1)};
+  dashed.cap = LineCap::Round;
+  std::string content = drawn(shape(Geometry::line(Point(Abs::pt(50), Abs::pt(0))), std::nullopt, dashed));
+  EXPECT_NE(content.find("[3 1] 1 d"), std::string::npos) << content;
+  EXPECT_NE(content.find("2 w\n1 J 0 j\n4 M"), std::string::npos) << content;
+  EXPECT_NE(content.find("0 0 m\n50 0 l\nS\n"), std::string::npos) << content;
+}
+
+TEST(PdfDrawing, GradientsAndTilingsAreRefusedForNow) {
+  Frame frame = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
+  Gradient gradient(Gradient::Kind::Linear);
+  frame.push(Point(), FrameItem{shape(Geometry::rect(Size(Abs::pt(5), Abs::pt(5))), Paint(gradient), std::nullopt)});
+  EXPECT_EQ(export_error(document_of({page_of(frame)}), untagged()), "gradient paints cannot be exported yet");
+}
+
+}  // namespace drawing_test
+}  // namespace runel::pdf_test

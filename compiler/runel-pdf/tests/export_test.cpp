@@ -1,0 +1,241 @@
+// The export end to end on hand-built pages, read back with qpdf and the poppler tools.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "layout_world.h"
+#include "pdf_world.h"
+#include "runel/library/foundations/packed.h"
+#include "convert.h"
+#include "runel/library/model/heading.h"
+
+namespace runel::pdf_test {
+namespace export_test {
+
+constexpr double kA4Width = 595.2756;
+constexpr double kA4Height = 841.8898;
+
+Frame a4() { return Frame::hard(Size(Abs::pt(kA4Width), Abs::pt(kA4Height))); }
+
+void push_text(Frame& frame, Point at, std::shared_ptr<const TextItem> text) { frame.push(at, FrameItem{text}); }
+
+// «= Heading», then two paragraphs, as layout would place them on A4 (no compile loop yet).
+PagedDocument heading_document() {
+  Frame frame = a4();
+  push_text(frame, Point(Abs::mm(25), Abs::mm(30)), run(instance(libertinus(true)), "Heading", Abs::pt(14)));
+  push_text(frame, Point(Abs::mm(25), Abs::mm(40)), run(instance(libertinus(false)), "First paragraph."));
+  push_text(frame, Point(Abs::mm(25), Abs::mm(48)), run(instance(libertinus(false)), "Second paragraph."));
+  return document_of({page_of(frame)});
+}
+
+// The value pdfinfo prints for the key, spaces trimmed.
+std::string info_field(const std::string& output, std::string_view key) {
+  size_t at = output.find(std::string(key) + ":");
+  if (at == std::string::npos) return "";
+  size_t start = output.find_first_not_of(' ', at + key.size() + 1);
+  return output.substr(start, output.find('\n', start) - start);
+}
+
+TEST(PdfExport, HeadingAndParagraphsPassTheTools) {
+  PagedDocument doc = heading_document();
+  std::vector<uint8_t> pdf = export_ok(doc);
+  ASSERT_FALSE(pdf.empty());
+
+  ToolRun check = run_tool(pdf, "qpdf --check");
+  EXPECT_EQ(check.status, 0) << check.output;
+
+  ToolRun info = run_tool(pdf, "pdfinfo");
+  EXPECT_EQ(info_field(info.output, "PDF version"), "1.7");
+  EXPECT_EQ(info_field(info.output, "Pages"), "1");
+  EXPECT_EQ(info_field(info.output, "Page size"), "595.276 x 841.89 pts (A4)");
+  EXPECT_EQ(info_field(info.output, "Tagged"), "no");
+
+  ToolRun fonts = run_tool(pdf, "pdffonts");
+  for (std::string_view face : {"+LibertinusSerif-Regular ", "+LibertinusSerif-Bold "}) {
+    size_t at = fonts.output.find(face);
+    ASSERT_NE(at, std::string::npos) << fonts.output;
+    std::string line = fonts.output.substr(at, fonts.output.find('\n', at) - at);
+    EXPECT_NE(line.find("Identity-H"), std::string::npos) << line;
+    EXPECT_NE(line.find("yes yes yes"), std::string::npos) << line;  // emb, sub, uni
+  }
+
+  ToolRun text = run_tool(pdf, "pdftotext");
+  size_t heading = text.output.find("Heading");
+  size_t first = text.output.find("First paragraph.");
+  size_t second = text.output.find("Second paragraph.");
+  EXPECT_TRUE(heading < first && first < second && second != std::string::npos) << text.output;
+
+  EXPECT_EQ(export_ok(doc), pdf);
+}
+
+TEST(PdfExport, LigaturesExtractAsWritten) {
+  Frame frame = a4();
+  auto text = run(instance(libertinus(false)), "office affine");
+  push_text(frame, Point(Abs::mm(20), Abs::mm(20)), text);
+  std::vector<uint8_t> pdf = export_ok(document_of({page_of(frame)}));
+  // The shaping did join letters, or the case shows nothing.
+  EXPECT_LT(text->glyphs.size(), std::string_view("office affine").size());
+  EXPECT_NE(run_tool(pdf, "pdftotext").output.find("office affine"), std::string::npos);
+}
+
+TEST(PdfExport, FontsAreBuiltOncePerInstance) {
+  Font font = libertinus(false);
+  Frame frame = a4();
+  push_text(frame, Point(Abs::mm(20), Abs::mm(20)), run(instance(font), "one"));
+  push_text(frame, Point(Abs::mm(20), Abs::mm(30)), run(instance(font), "two"));
+  std::string fonts = run_tool(export_ok(document_of({page_of(frame)})), "pdffonts").output;
+  EXPECT_EQ(fonts.find("LibertinusSerif-Regular"), fonts.rfind("LibertinusSerif-Regular")) << fonts;
+
+  // One face at two coordinates is two fonts.
+  Font variable = layout_test::test_font("variable.ttf");
+  FontVariations light{{{FontTag::parse("wght").value(), 300.0f}}};
+  FontVariations heavy{{{FontTag::parse("wght").value(), 700.0f}}};
+  Frame varied = a4();
+  push_text(varied, Point(Abs::mm(20), Abs::mm(20)), run(instance(variable, light), "A"));
+  push_text(varied, Point(Abs::mm(20), Abs::mm(30)), run(instance(variable, heavy), "A"));
+  std::vector<uint8_t> pdf = export_ok(document_of({page_of(varied)}));
+  EXPECT_EQ(run_tool(pdf, "qpdf --check").status, 0);
+  std::string lines = run_tool(pdf, "pdffonts").output;
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 4) << lines;  // two headers, two fonts
+}
+
+TEST(PdfExport, FaceWithoutOutlinesFails) {
+  Font font = layout_test::test_font("regular.ttf");
+  std::vector<uint8_t> data(font.data().as_slice().begin(), font.data().as_slice().end());
+  // Renames the glyf table in the directory: the face still loads but has no outlines.
+  for (size_t i = 12; i + 4 <= data.size() && i < 12 + 16 * 64; i += 16)
+    if (std::string_view(reinterpret_cast<const char*>(&data[i]), 4) == "glyf") data[i] = 'x';
+  Font broken = *Font::new_(Bytes::from_vec(data), 0);
+  Frame frame = a4();
+  push_text(frame, Point(), run(instance(broken), "A"));
+  auto result = runel_pdf::pdf(document_of({page_of(frame)}), untagged());
+  ASSERT_TRUE(result.is_err());
+  const CompilerDiagnostic& error = result.error()[0];
+  EXPECT_EQ(error.message.view(), "failed to process font `\"" + broken.info().family + "\"`");
+  EXPECT_TRUE(error.hints.empty());
+  EXPECT_EQ(error.span, DiagSpan::from(Span::detached()));
+}
+
+TEST(PdfExport, PageSizesAndBleed) {
+  std::vector<uint8_t> empty = export_ok(document_of({page_of(Frame::hard(Size()))}));
+  EXPECT_EQ(page_box(empty, 0, "/MediaBox"), "[ 0 0 3 3 ]");
+  EXPECT_EQ(page_box(empty, 0, "/TrimBox"), "");
+
+  // Frames are finite; an endless bleed makes the page endless.
+  Page endless = page_of(Frame::hard(Size(Abs::pt(10), Abs::pt(10))));
+  endless.bleed.left = Abs::inf();
+  auto result = runel_pdf::pdf(document_of({endless}), untagged());
+  ASSERT_TRUE(result.is_err());
+  EXPECT_NE(std::string(result.error()[0].message.view()).find("invalid page size"), std::string::npos);
+  ASSERT_FALSE(result.error()[0].hints.empty());
+  EXPECT_EQ(result.error()[0].hints[0].text.view(), "please report this as a bug");
+
+  // Opposite endless bleeds sum to no number, which counts as 0 and then as the minimum.
+  Page nan = page_of(Frame::hard(Size(Abs::pt(10), Abs::pt(10))));
+  nan.bleed.left = Abs::inf();
+  nan.bleed.right = -Abs::inf();
+  EXPECT_EQ(page_box(export_ok(document_of({nan})), 0, "/MediaBox"), "[ 0 0 3 10 ]");
+
+  Page bled = page_of(Frame::hard(Size(Abs::mm(100), Abs::mm(100))));
+  bled.bleed = Sides<Abs>(Abs::mm(5), Abs::mm(5), Abs::mm(5), Abs::mm(5));
+  std::vector<uint8_t> pdf = export_ok(document_of({bled}));
+  EXPECT_EQ(page_box(pdf, 0, "/MediaBox"), "[ 0 0 311.811 311.811 ]");
+  EXPECT_EQ(page_box(pdf, 0, "/TrimBox"), "[ 14.1732 14.1732 297.6378 297.6378 ]");
+}
+
+TEST(PdfExport, BleedMovesItemsButTheFillCoversThePage) {
+  Page page = page_of(Frame::hard(Size(Abs::pt(100), Abs::pt(100))));
+  page.bleed = Sides<Abs>(Abs::mm(5), Abs::mm(3), Abs(), Abs());
+  page.fill = Smart<std::optional<Paint>>::custom(Paint(Color(ProcessColor::luma(0.5))));
+  Shape dot{Geometry::rect(Size(Abs::pt(1), Abs::pt(1))), Paint(Color(ProcessColor::luma(0))), FillRule::NonZero,
+            std::nullopt};
+  page.frame.push(Point(), FrameItem{std::make_shared<const Shape>(dot)});
+  std::string content = page_content(export_ok(document_of({page})), 0);
+  // The background first, at the page's corner and over the bleed; the item inside the bleed.
+  size_t fill = content.find("0 0 m\n114.1732 0 l\n114.1732 108.5039 l");
+  size_t item = content.find("1 0 0 1 14.1732 8.5039 cm");
+  EXPECT_NE(fill, std::string::npos) << content;
+  EXPECT_LT(fill, item) << content;
+}
+
+Content heading(u128 at, std::optional<std::string_view> label) {
+  HeadingElem elem;
+  Content c = pack(std::move(elem)).located(Location(at));
+  if (label) c = std::move(c).labelled(Label::from_name(*label));
+  return c;
+}
+
+TEST(PdfExport, NamedDestinationsOfLabelledHeadings) {
+  Frame frame = a4();
+  frame.push(Point(Abs::pt(20), Abs::pt(4)), FrameItem{Tag::start(heading(1, "intro"))});
+  frame.push(Point(), FrameItem{Tag::end(Location(1), 1)});
+  frame.push(Point(Abs::pt(30), Abs::pt(100)), FrameItem{Tag::start(heading(2, "intro"))});
+  frame.push(Point(), FrameItem{Tag::end(Location(2), 2)});
+  frame.push(Point(Abs::pt(0), Abs::pt(100)), FrameItem{Tag::start(heading(3, "later"))});
+  frame.push(Point(), FrameItem{Tag::end(Location(3), 3)});
+  std::vector<uint8_t> pdf = export_ok(document_of({page_of(frame)}));
+  std::string dests = named_destinations(pdf);
+  // "intro" once, at the first heading, 10pt above it but not above the page; "later" 10pt above.
+  EXPECT_EQ(dests.find("(intro)"), dests.rfind("(intro)")) << dests;
+  EXPECT_NE(dests.find("/XYZ 20 841.8898 null"), std::string::npos) << dests;
+  EXPECT_NE(dests.find("/XYZ 0 751.8898 null ] ]"), std::string::npos) << dests;
+}
+
+TEST(PdfExport, OptionsDecideTaggingRangesAndLayout) {
+  PagedDocument one = heading_document();
+  PdfOptions ranged = PdfOptions::default_();
+  ranged.page_ranges = PageRanges({{*NonZero<uint64_t>::make(1), std::nullopt}});
+  EXPECT_EQ(export_error(one, ranged), "cannot enable tagged PDF and export a page range");
+  EXPECT_EQ(export_error(one, PdfOptions::default_()), "tagged export is not available yet");
+
+  std::vector<Page> five;
+  for (int i = 0; i < 5; ++i) five.push_back(page_of(Frame::hard(Size(Abs::pt(100 + i), Abs::pt(100)))));
+  PdfOptions middle = untagged();
+  middle.page_ranges = PageRanges({{*NonZero<uint64_t>::make(2), *NonZero<uint64_t>::make(3)}});
+  std::vector<uint8_t> two = export_ok(document_of(five), middle);
+  EXPECT_EQ(info_field(run_tool(two, "pdfinfo").output, "Pages"), "2");
+  EXPECT_EQ(page_box(two, 0, "/MediaBox"), "[ 0 0 101 100 ]");
+
+  PdfOptions readable = untagged();
+  readable.readable_output = true;
+  std::vector<uint8_t> plain = export_ok(one, readable);
+  std::string bytes(plain.begin(), plain.end());
+  EXPECT_EQ(bytes.find("FlateDecode"), std::string::npos);
+  // Past the header's binary marker comment, every byte is ASCII.
+  size_t body = bytes.find('\n', bytes.find('\n') + 1);
+  EXPECT_TRUE(std::all_of(bytes.begin() + static_cast<long>(body), bytes.end(),
+                          [](char c) { return static_cast<unsigned char>(c) < 128; }));
+  EXPECT_EQ(run_tool(plain, "qpdf --check").status, 0);
+  EXPECT_EQ(run_tool(plain, "pdftotext").output, run_tool(export_ok(one), "pdftotext").output);
+  EXPECT_GT(plain.size(), export_ok(one).size());
+}
+
+TEST(PdfExport, ProfilesAreRefusedUntilValidationExists) {
+  PdfOptions options = untagged();
+  options.configuration = PdfConfiguration::build(true, PdfA::A2b, std::nullopt).value();
+  EXPECT_EQ(export_error(heading_document(), options), "PDF/A-2b and PDF/UA-1 export is not available yet");
+}
+
+}  // namespace export_test
+}  // namespace runel::pdf_test
+
+namespace runel::pdf_test {
+namespace export_test {
+
+TEST(PdfExport, FontWriterErrorsNameTheFontWithHints) {
+  PagedDocument doc = document_of({});
+  PdfOptions options = untagged();
+  pdf_export::ExportContext ec{doc, options, {}, 0, {}, 0, {}, {}};
+  pdf_writer::WriterError error;
+  error.kind = pdf_writer::WriterError::Kind::Font;
+  error.reason = "failed to subset font";
+  Diagnostics diags = pdf_export::writer_error_diagnostics(error, ec);
+  ASSERT_EQ(diags.size(), 1u);
+  EXPECT_EQ(diags[0].message.view(), "failed to process a font (failed to subset font)");
+  ASSERT_EQ(diags[0].hints.size(), 2u);
+  EXPECT_EQ(diags[0].hints[0].text.view(), "make sure the font is valid");
+  EXPECT_EQ(diags[0].hints[1].text.view(), "the used font might be unsupported by Runel");
+}
+
+}  // namespace export_test
+}  // namespace runel::pdf_test

@@ -1,0 +1,144 @@
+#include "pdf_world.h"
+
+#include <gtest/gtest.h>
+#include <hb.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <unistd.h>
+
+#include "layout_world.h"
+
+namespace runel::pdf_test {
+
+Font libertinus(bool bold) {
+  static layout_test::LayoutWorld world;
+  FontVariant variant;
+  if (bold) variant.weight = FontWeight{700};
+  size_t index = *world.world().book().select("libertinus serif", variant);
+  return *world.world().font(index);
+}
+
+FontInstance instance(const Font& font, FontVariations coordinates) {
+  return font.instantiate(FontVariant{}, Abs::pt(11), coordinates);
+}
+
+std::shared_ptr<const TextItem> run(const FontInstance& font, std::string_view text, Abs size) {
+  hb_buffer_t* buffer = hb_buffer_create();
+  hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+  hb_buffer_guess_segment_properties(buffer);
+  hb_shape(font.ttf(), buffer, nullptr, 0);
+  unsigned n = 0;
+  hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &n);
+  hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &n);
+  int x_scale = 0, y_scale = 0;
+  hb_font_get_scale(font.ttf(), &x_scale, &y_scale);
+  auto item = std::make_shared<TextItem>(TextItem{font, size, Paint(Color(ProcessColor::luma(0))), std::nullopt,
+                                                  Lang::english(), std::nullopt, SharedString(text), {}});
+  for (unsigned i = 0; i < n; ++i) {
+    uint32_t start = infos[i].cluster;
+    uint32_t end = static_cast<uint32_t>(text.size());
+    for (unsigned k = i + 1; k < n; ++k)
+      if (infos[k].cluster != start) {
+        end = infos[k].cluster;
+        break;
+      }
+    TextGlyph g;
+    g.id = static_cast<uint16_t>(infos[i].codepoint);
+    g.x_advance = Em(static_cast<double>(pos[i].x_advance) / x_scale);
+    g.x_offset = Em(static_cast<double>(pos[i].x_offset) / x_scale);
+    g.y_offset = Em(static_cast<double>(pos[i].y_offset) / y_scale);
+    g.range = {static_cast<uint16_t>(start), static_cast<uint16_t>(end)};
+    item->glyphs.push_back(g);
+  }
+  hb_buffer_destroy(buffer);
+  return item;
+}
+
+Page page_of(Frame frame) {
+  Page page;
+  page.frame = std::move(frame);
+  return page;
+}
+
+PagedDocument document_of(std::vector<Page> pages) {
+  SharedVec<Page> shared;
+  for (Page& p : pages) shared.push(std::move(p));
+  return PagedDocument::new_(std::move(shared), DocumentInfo{});
+}
+
+PdfOptions untagged() {
+  PdfOptions options;
+  options.tagged = false;
+  return options;
+}
+
+std::vector<uint8_t> export_ok(const PagedDocument& document, const PdfOptions& options) {
+  auto result = runel_pdf::pdf(document, options);
+  EXPECT_TRUE(result.is_ok()) << (result.is_ok() ? "" : result.error()[0].message.view());
+  return result.is_ok() ? result.release_value() : std::vector<uint8_t>{};
+}
+
+std::string export_error(const PagedDocument& document, const PdfOptions& options) {
+  auto result = runel_pdf::pdf(document, options);
+  if (result.is_ok()) return "";
+  return std::string(result.error()[0].message.view());
+}
+
+ToolRun run_tool(const std::vector<uint8_t>& pdf, std::string_view command) {
+  // One file per process and call: ctest runs the tests in parallel processes.
+  static int calls = 0;
+  std::string path = testing::TempDir() + "runel-pdf-test-" + std::to_string(getpid()) + "-" +
+                     std::to_string(calls++) + ".pdf";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(pdf.data()), static_cast<std::streamsize>(pdf.size()));
+  }
+  std::string line = std::string(command) + " " + path + " 2>&1";
+  if (command.starts_with("pdftotext")) line = std::string(command) + " " + path + " - 2>&1";
+  ToolRun result;
+  FILE* pipe = popen(line.c_str(), "r");
+  std::array<char, 4096> buffer;
+  size_t n;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.output.append(buffer.data(), n);
+  result.status = pclose(pipe);
+  std::remove(path.c_str());
+  return result;
+}
+
+namespace {
+
+QPDFObjectHandle page_object(QPDF& pdf, const std::vector<uint8_t>& bytes, size_t page) {
+  pdf.processMemoryFile("test", reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  return QPDFPageDocumentHelper(pdf).getAllPages().at(page).getObjectHandle();
+}
+
+}  // namespace
+
+std::string page_content(const std::vector<uint8_t>& bytes, size_t page) {
+  QPDF pdf;
+  auto data = page_object(pdf, bytes, page).getKey("/Contents").getStreamData();
+  return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+}
+
+std::string page_box(const std::vector<uint8_t>& bytes, size_t page, std::string_view key) {
+  QPDF pdf;
+  QPDFObjectHandle box = page_object(pdf, bytes, page).getKey(std::string(key));
+  return box.isNull() ? "" : box.unparse();
+}
+
+}  // namespace runel::pdf_test
+
+namespace runel::pdf_test {
+
+std::string named_destinations(const std::vector<uint8_t>& bytes) {
+  QPDF pdf;
+  pdf.processMemoryFile("test", reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  QPDFObjectHandle names = pdf.getRoot().getKey("/Names").getKey("/Dests").getKey("/Names");
+  return names.isNull() ? "" : names.unparse();
+}
+
+}  // namespace runel::pdf_test

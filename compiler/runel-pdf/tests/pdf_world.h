@@ -1,0 +1,48 @@
+// What the export tests share: hand-built pages of shaped text and shapes, the export of them, and
+// the PDF tools that read the files back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runel/layout/paged_document.h"
+#include "runel/library/text/text_item.h"
+#include "runel/library/visualize/shape.h"
+#include "runel/pdf/pdf.h"
+
+namespace runel::pdf_test {
+
+// A built-in Libertinus Serif face, regular or bold.
+Font libertinus(bool bold);
+// The run of `text` shaped in `font` at `size`, black.
+std::shared_ptr<const TextItem> run(const FontInstance& font, std::string_view text, Abs size = Abs::pt(11));
+FontInstance instance(const Font& font, FontVariations coordinates = {});
+
+// A page of the frame, no bleed.
+Page page_of(Frame frame);
+PagedDocument document_of(std::vector<Page> pages);
+
+// Untagged defaults.
+PdfOptions untagged();
+// The file, or a test failure and nothing.
+std::vector<uint8_t> export_ok(const PagedDocument& document, const PdfOptions& options = untagged());
+// The first error's message of a failed export, "" when it succeeded.
+std::string export_error(const PagedDocument& document, const PdfOptions& options);
+
+// Writes the file and runs the command on it ("qpdf --check"); its output and exit status.
+struct ToolRun {
+  std::string output;
+  int status = 0;
+};
+ToolRun run_tool(const std::vector<uint8_t>& pdf, std::string_view command);
+
+// The page's content stream, decoded.
+std::string page_content(const std::vector<uint8_t>& pdf, size_t page);
+// The document's named destinations, the name tree's array as qpdf unparses it.
+std::string named_destinations(const std::vector<uint8_t>& pdf);
+// A page box ("/MediaBox") as qpdf unparses it.
+std::string page_box(const std::vector<uint8_t>& pdf, size_t page, std::string_view key);
+
+}  // namespace runel::pdf_test
