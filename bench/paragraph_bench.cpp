@@ -1,6 +1,7 @@
 // Paragraph lines: collecting and preparing a 500-word English paragraph, building a candidate line
 // of about twelve words, committing one line. Goals: 0.25 ms, 1 µs and 4 µs, the paragraphs' share
-// of a page's layout budget.
+// of a page's layout budget. Line breaking of 100 to 10,000 words, 400 pt wide, ragged and
+// justified: goals 50,000 lines/s first fit, 20,000 lines/s total fit, flat per line as it grows.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -11,6 +12,7 @@
 #include "runel/eval/eval.h"
 #include "runel/eval/memory_world.h"
 #include "runel/layout/inline_line.h"
+#include "runel/layout/linebreak.h"
 #include "runel/library/engine/route.h"
 #include "runel/library/engine/sink.h"
 #include "runel/library/introspection/split_locator.h"
@@ -29,14 +31,14 @@ const MemoryWorld& paragraph_world() {
   return *world;
 }
 
-// 500 words as realization hands them over: a text element per word, spaces between.
-std::vector<Content> words() {
+// Words as realization hands them over: a text element per word, spaces between.
+std::vector<Content> words(size_t count = 500) {
   static const char* kWords[] = {"the",  "office", "of",    "typesetting", "is",   "to",      "make",  "reading",
                                  "easy,", "and",   "a",     "good",        "page", "shows",   "its",   "structure",
                                  "without", "effort.", "Words", "flow",   "into", "lines",   "that",  "break"};
   std::vector<Content> out;
   size_t word = 7;
-  for (size_t i = 0; i < 500; ++i) {
+  for (size_t i = 0; i < count; ++i) {
     word = (word * 1103515245 + 12345) % 2147483648u;
     if (i > 0) out.push_back(SpaceElem::shared());
     out.push_back(TextElem::packed(Str(kWords[word % std::size(kWords)])));
@@ -48,12 +50,12 @@ struct Fixture {
   Sink sink;
   Route route = Route::root();
   Engine engine{sink, route, &eval_routines(), &paragraph_world(), nullptr, nullptr, nullptr};
-  std::vector<Content> contents = words();
+  std::vector<Content> contents;
   Styles styles;
   std::vector<std::pair<const Content*, StyleChain>> children;
   InlineConfig config;
 
-  Fixture() {
+  explicit Fixture(size_t count = 500) : contents(words(count)) {
     for (const Content& content : contents) children.emplace_back(&content, StyleChain(styles));
   }
   PreparedParagraph prepare() {
@@ -99,6 +101,25 @@ void BM_CommitLine(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CommitLine)->Unit(benchmark::kNanosecond);
+
+// Arguments: words, total fit (0 or 1), justified (0 or 1).
+void BM_Linebreak(benchmark::State& state) {
+  Fixture fixture(static_cast<size_t>(state.range(0)));
+  fixture.config.linebreaks = state.range(1) ? Linebreaks::Optimized : Linebreaks::Simple;
+  fixture.config.justify = state.range(2) != 0;
+  PreparedParagraph prepared = fixture.prepare();
+  size_t lines = 0;
+  for (auto _ : state) {
+    std::vector<InlineLine> broken = linebreak(fixture.engine, prepared, Abs::pt(400));
+    lines += broken.size();
+    benchmark::DoNotOptimize(broken);
+  }
+  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Linebreak)
+    ->ArgsProduct({{100, 1000, 10000}, {0, 1}, {0, 1}})
+    ->ArgNames({"words", "optimized", "justified"})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace runel

@@ -19,39 +19,12 @@
 namespace runel::inline_line_test {
 
 using layout_test::LayoutWorld;
+using layout_test::Paragraph;
+using layout_test::shown_text;
+using layout_test::text;
 using layout_test::text_styles;
 
-// A paragraph of children under one style chain, prepared.
-struct Paragraph {
-  std::vector<Content> contents;
-  Styles styles;
-  InlineConfig config;
-  PreparedParagraph prepared;
-
-  Paragraph(LayoutWorld& world, std::vector<Content> children, Styles s, InlineConfig c = {})
-      : contents(std::move(children)), styles(std::move(s)), config(std::move(c)) {
-    std::vector<std::pair<const Content*, StyleChain>> pairs;
-    for (const Content& content : contents) pairs.emplace_back(&content, StyleChain(styles));
-    SplitLocator locator(0, nullptr);
-    CollectedInline collected =
-        collect_inline_items(pairs, world.engine(), locator, config, Size(Abs::pt(300), Abs::pt(100))).value();
-    prepared = prepare_paragraph(world.engine(), config, std::move(collected));
-  }
-  std::string_view text() const { return *prepared.text; }
-};
-
-Content text(std::string_view s) { return TextElem::packed(Str(s)); }
 Content weak(double pt) { return pack(HElem{Spacing(Rel<Length>(Length(Abs::pt(pt)))), std::optional<bool>(true)}); }
-
-std::string shown_text(const InlineLine& line) {
-  std::string out;
-  for (const LineEntry& entry : line.items) {
-    if (const ShapedText* run = entry.item().text()) {
-      out += run->text;
-    }
-  }
-  return out;
-}
 
 Styles language(std::string_view lang) {
   Styles styles = text_styles({"Libertinus Serif"});

@@ -5,6 +5,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "runel/layout/inline_collect.h"
+#include "runel/layout/inline_line.h"
 
 #include "runel/eval/memory_world.h"
 #include "runel/library/engine/engine.h"
@@ -39,5 +43,25 @@ class LayoutWorld {
 
 // Styles of text in the given families (no fallback unless asked).
 Styles text_styles(std::initializer_list<std::string_view> families, bool fallback = false);
+
+// A text element of `s`.
+Content text(std::string_view s);
+
+// A paragraph of children under one style chain, collected in a 300 pt wide region and prepared.
+// Stays in place: the prepared paragraph points at its configuration.
+struct Paragraph {
+  std::vector<Content> contents;
+  Styles styles;
+  InlineConfig config;
+  PreparedParagraph prepared;
+
+  Paragraph(LayoutWorld& world, std::vector<Content> children, Styles s, InlineConfig c = {});
+  Paragraph(const Paragraph&) = delete;
+  Paragraph& operator=(const Paragraph&) = delete;
+  std::string_view text() const { return *prepared.text; }
+};
+
+// The text of the line's shaped runs, in visual order.
+std::string shown_text(const InlineLine& line);
 
 }  // namespace runel::layout_test

@@ -1,0 +1,153 @@
+// Break opportunities: UAX #14 positions from ICU, link pieces, and the end of the text.
+#include <unicode/brkiter.h>
+#include <unicode/uchar.h>
+#include <unicode/utext.h>
+#include <unicode/utf8.h>
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string_view>
+
+#include "linebreak_costs.h"
+#include "runel/syntax/lexer.h"
+
+namespace runel {
+
+namespace {
+
+// A segmenter built once and only read afterwards; every use clones it.
+const icu::BreakIterator& line_segmenter(const char* locale) {
+  UErrorCode status = U_ZERO_ERROR;
+  icu::BreakIterator* built = icu::BreakIterator::createLineInstance(icu::Locale(locale), status);
+  // ICU's own data ships with the library: a missing segmenter is a broken installation.
+  if (U_FAILURE(status) || built == nullptr) std::abort();
+  return *built;
+}
+
+const icu::BreakIterator& root_segmenter() {
+  static std::once_flag once;
+  static const icu::BreakIterator* segmenter = nullptr;
+  std::call_once(once, [] { segmenter = &line_segmenter(""); });
+  return *segmenter;
+}
+
+// ICU's Japanese rules, which also suit Chinese.
+const icu::BreakIterator& cj_segmenter() {
+  static std::once_flag once;
+  static const icu::BreakIterator* segmenter = nullptr;
+  std::call_once(once, [] { segmenter = &line_segmenter("ja"); });
+  return *segmenter;
+}
+
+struct Decoded {
+  UChar32 c;
+  size_t len;
+};
+
+Decoded decode_before(std::string_view text, size_t end) {
+  int32_t i = static_cast<int32_t>(end);
+  UChar32 c;
+  U8_PREV(reinterpret_cast<const uint8_t*>(text.data()), 0, i, c);
+  return {c < 0 ? 0xFFFD : c, end - static_cast<size_t>(i)};
+}
+
+int32_t line_class(UChar32 c) { return u_getIntPropertyValue(c, UCHAR_LINE_BREAK); }
+
+enum class LinkClass : uint8_t { Alphabetic, Digit, Open, Other };
+
+LinkClass link_class(UChar32 c) {
+  if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) return LinkClass::Alphabetic;
+  if ((U_GET_GC_MASK(c) & U_GC_N_MASK) != 0) return LinkClass::Digit;
+  if (c == '(' || c == '[') return LinkClass::Open;
+  return LinkClass::Other;
+}
+
+constexpr size_t kLongLinkPiece = 16;
+
+bool starts_link(std::string_view text, size_t last) {
+  return (last > 0 && text.substr(0, last).ends_with("://")) || text.substr(last).starts_with("www.");
+}
+
+}  // namespace
+
+void linebreak_link(std::string_view link, const std::function<void(size_t)>& step) {
+  size_t offset = 0;
+  LinkClass prev = LinkClass::Other;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(link.data());
+  int32_t len = static_cast<int32_t>(link.size());
+  for (int32_t i = 0; i < len;) {
+    size_t end = static_cast<size_t>(i);
+    UChar32 c;
+    U8_NEXT(bytes, i, len, c);
+    LinkClass cls = link_class(c < 0 ? 0xFFFD : c);
+    bool opens = end > 0 && prev != LinkClass::Open &&
+                 ((cls == LinkClass::Other && prev == LinkClass::Other) || (cls != LinkClass::Other && cls != prev));
+    if (opens) {
+      if (end - offset < kLongLinkPiece) {
+        step(end);
+      } else {
+        // A long piece may break after any of its characters.
+        int32_t j = static_cast<int32_t>(offset);
+        while (j < static_cast<int32_t>(end)) {
+          U8_FWD_1(bytes, j, len);
+          step(static_cast<size_t>(j));
+        }
+      }
+      offset = end;
+    }
+    prev = cls;
+  }
+}
+
+void breakpoints(const PreparedParagraph& prepared, const std::function<void(size_t, Breakpoint)>& step) {
+  std::string_view text = *prepared.text;
+  if (text.empty()) {
+    step(0, Breakpoint::mandatory());
+    return;
+  }
+
+  const InlineConfig& config = *prepared.config;
+  bool cj = config.lang && (config.lang->as_str() == "zh" || config.lang->as_str() == "ja");
+  std::unique_ptr<icu::BreakIterator> segmenter((cj ? cj_segmenter() : root_segmenter()).clone());
+  UErrorCode status = U_ZERO_ERROR;
+  UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+  segmenter->setText(utext, status);
+  if (U_FAILURE(status)) std::abort();
+
+  size_t last = 0;
+  while (true) {
+    if (starts_link(text, last)) {
+      std::string_view link = lexer::link_prefix(text.substr(last)).prefix;
+      linebreak_link(link, [&](size_t i) { step(last + i, Breakpoint::normal()); });
+      last += link.size();
+    }
+
+    int32_t next = segmenter->next();
+    if (next == icu::BreakIterator::DONE) break;
+    size_t point = static_cast<size_t>(next);
+    // Positions inside a link, and the start, are never reported.
+    if (point == 0 || point < last) continue;
+
+    Decoded before = decode_before(text, point);
+    Breakpoint kind = Breakpoint::normal();
+    if (point == text.size()) {
+      kind = Breakpoint::mandatory();
+    } else {
+      int32_t cls = line_class(before.c);
+      if (cls == U_LB_MANDATORY_BREAK || cls == U_LB_CARRIAGE_RETURN || cls == U_LB_LINE_FEED ||
+          cls == U_LB_NEXT_LINE) {
+        kind = Breakpoint::mandatory();
+      } else if (cls == U_LB_COMBINING_MARK && text.substr(point).starts_with("\uFFFC") &&
+                 last + before.len == point) {
+        // A mark that stands alone before an inline object stays with it.
+        continue;
+      }
+    }
+    step(point, kind);
+    last = point;
+  }
+  utext_close(utext);
+}
+
+}  // namespace runel
