@@ -1,6 +1,7 @@
 // A paragraph's settings from its styles and situation, and the width its line frames get.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "layout_world.h"
@@ -113,6 +114,34 @@ TEST(InlineFinalize, WidthOfTheLineFrames) {
   std::vector<InlineLine> fractional = lines_of({120});
   fractional[0].items.push_back(LineEntry::owned(1, InlineItem(InlineFractional{Fr(1.0), std::nullopt})));
   EXPECT_EQ(widths(fractional, region, false), (std::vector<double>{400}));
+}
+
+TEST(InlineLayout, ParagraphBreaksIntoLinesWithinTheRegion) {
+  layout_test::LayoutWorld world;
+  Styles styles = layout_test::text_styles({"libertinus serif"});
+  std::string words;
+  for (int i = 0; i < 40; ++i) words += i == 0 ? "word" : " word";
+  Content body = layout_test::text(words);
+  std::vector<std::pair<const Content*, StyleChain>> children = {{&body, StyleChain(styles)}};
+  SplitLocator locator(0, nullptr);
+  Size region(Abs::pt(100), Abs::pt(500));
+  auto laid_out = layout_inline(world.engine(), children, locator, StyleChain(styles), region, false);
+  ASSERT_TRUE(laid_out.is_ok());
+  const Fragment& fragment = laid_out.value();
+  ASSERT_GT(fragment.frames().size(), 3u);
+  size_t items = 0;
+  for (const Frame& frame : fragment.frames()) {
+    EXPECT_LE(frame.width(), region.x);
+    EXPECT_GT(frame.height(), Abs::zero());
+    items += frame.items().size();
+  }
+  EXPECT_GE(items, fragment.frames().size());
+
+  // An empty paragraph still has its one line.
+  std::vector<std::pair<const Content*, StyleChain>> none;
+  auto empty = layout_inline(world.engine(), none, locator, StyleChain(styles), region, false);
+  ASSERT_TRUE(empty.is_ok());
+  EXPECT_EQ(empty.value().frames().size(), 1u);
 }
 
 }  // namespace runel::inline_layout_test
