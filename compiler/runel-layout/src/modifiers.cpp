@@ -1,8 +1,10 @@
 #include "runel/layout/modifiers.h"
 
+#include <cmath>
 #include <memory>
 
 #include "runel/library/gen/model/link.gen.h"
+#include "runel/library/gen/model/par.gen.h"
 #include "runel/library/layout/hide.h"
 
 namespace runel {
@@ -22,6 +24,14 @@ void apply_modifiers(Frame& frame, const FrameModifiers& modifiers, std::optiona
     frame.push(origin, FrameItem{LinkItem{std::make_shared<const Destination>(*modifiers.dest), size}});
   }
   if (modifiers.hidden) frame.hide();
+}
+
+void modify_text(Frame& frame, StyleChain styles) {
+  FrameModifiers modifiers = FrameModifiers::from_styles(styles);
+  if (!modifiers.dest && !modifiers.hidden) return;
+  Abs half = ParElem::get_leading(styles).resolve(styles) / 2.0;
+  if (std::isnan(half.to_raw())) half = Abs::zero();
+  apply_modifiers(frame, modifiers, Sides<Abs>(Abs::zero(), half, Abs::zero(), half));
 }
 
 const Styles& unlinked_styles() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,9 @@
 #include "runel/layout/shaped_text.h"
 #include "runel/layout/shaping.h"
 #include "runel/layout/span_map.h"
+#include "runel/library/gen/model/link.gen.h"
+#include "runel/library/gen/model/par.gen.h"
+#include "runel/library/layout/destination.h"
 #include "runel/library/layout/frame.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/library/text/text_internals.h"
@@ -154,6 +158,45 @@ TEST(ShapedTextOps, BuildOffsetsAndSpanOffsets) {
       EXPECT_EQ(glyph.span, Span::detached());
     }
   }
+}
+
+// Link areas of text reach half the leading above and below; text outside links stays as it is.
+TEST(ShapedTextOps, BuildGivesLinkedTextItsArea) {
+  LayoutWorld world;
+  const Destination url = Destination::url(SharedString("https://example.com"));
+  auto link_of = [](const Frame& frame) -> const FrameEntry* {
+    for (const FrameEntry& entry : frame.items()) {
+      if (entry.second.tag() == FrameItem::Kind::Link) return &entry;
+    }
+    return nullptr;
+  };
+  struct Case {
+    const char* name;
+    std::optional<double> leading_pt;  // none: the default 0.65 em
+    double half_pt;
+  };
+  const Case cases[] = {{"default leading", std::nullopt, 3.25}, {"no leading", 0.0, 0.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Styles styles = text_styles({"Libertinus Serif"});
+    styles.push(TextElem::set_size(TextSize{Length(Abs::pt(10))}));
+    styles.push(LinkElem::set_current(url));
+    if (c.leading_pt) styles.push(ParElem::set_leading(Length(Abs::pt(*c.leading_pt))));
+    ShapedText run = shape(world, "ab", styles);
+    Frame frame = run.build(world.engine(), SpanMap(), 0.0, Abs::zero());
+    const FrameEntry* link = link_of(frame);
+    ASSERT_NE(link, nullptr);
+    EXPECT_NEAR(link->first.y.to_pt(), -c.half_pt, 1e-9);
+    EXPECT_EQ(link->first.x, Abs::zero());
+    const LinkItem& item = std::get<LinkItem>(link->second.value);
+    EXPECT_EQ(item.size.x, frame.width());
+    EXPECT_NEAR((item.size.y - frame.height()).to_pt(), 2 * c.half_pt, 1e-9);
+  }
+
+  Styles plain = text_styles({"Libertinus Serif"});
+  Frame unlinked = shape(world, "ab", plain).build(world.engine(), SpanMap(), 0.0, Abs::zero());
+  EXPECT_EQ(link_of(unlinked), nullptr);
+  EXPECT_EQ(text_items(unlinked).size(), 1u);
 }
 
 TEST(ShapedTextOps, RunAdjustabilitySumsBothSidesAtEachSize) {

@@ -9,6 +9,7 @@
 
 #include "inline/guards.h"
 #include "runel/layout/font_lookup.h"
+#include "runel/layout/modifiers.h"
 #include "runel/layout/shaped_text.h"
 #include "runel/layout/shaping.h"
 #include "runel/layout/span_map.h"
@@ -140,7 +141,7 @@ Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justificati
     x += w;
     i = end;
   }
-  // TODO: the style chain's link and hide modifiers apply here once frames carry them.
+  modify_text(frame, styles);
   return frame;
 }
 

@@ -29,6 +29,10 @@ struct FrameModifiers {
 // there is a destination, then hides the frame when hidden, the new link with it.
 void apply_modifiers(Frame& frame, const FrameModifiers& modifiers, std::optional<Sides<Abs>> outset = std::nullopt);
 
+// Applies the modifiers to a frame of laid-out text; its link area reaches half the paragraph
+// leading above and below, so the areas of consecutive lines meet.
+void modify_text(Frame& frame, StyleChain styles);
+
 // The one-property styles that clear the link destination, so that frames inside a linked one
 // carry no link of their own. Built once, then shared.
 const Styles& unlinked_styles();
