@@ -46,6 +46,21 @@ TEST(InlineLine, TrailingSpaceStaysShapedButTakesNoWidth) {
   EXPECT_FALSE(line.justify);
 }
 
+// Lines of mixed direction that do not start the paragraph: runs come in visual order and the
+// trailing space goes to the paragraph's level.
+TEST(InlineLine, MixedDirectionLinesInsideTheParagraph) {
+  LayoutWorld world;
+  const std::string hebrew = "\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd";
+  Paragraph par(world, {text("ab " + hebrew + " cd ef")}, text_styles({"Libertinus Serif"}));
+  size_t start = 3;
+  size_t end = start + hebrew.size() + 4;  // through "cd "
+  InlineLine line = build_line(world.engine(), par.prepared, {start, end}, Breakpoint::normal(), nullptr);
+  EXPECT_EQ(shown_text(line), hebrew + " cd ");
+  InlineLine rtl_end = build_line(world.engine(), par.prepared, {start, start + hebrew.size() + 1},
+                                  Breakpoint::normal(), nullptr);
+  EXPECT_EQ(shown_text(rtl_end), hebrew + " ");
+}
+
 TEST(InlineLine, MandatoryBreakDropsTheNewlineAndEmptyLinesKeepAFallback) {
   LayoutWorld world;
   Paragraph par(world, {text("ab\n\ncd")}, text_styles({"Libertinus Serif"}));

@@ -1,5 +1,5 @@
 // Golden realizations: each tests/data/*.rnl realized as a document, its pairs one per line, next
-// to the expected *.pairs file. UPDATE_GOLDEN=1 rewrites the expected files.
+// to the expected *.pairs file. RUNEL_UPDATE_GOLDEN=1 rewrites the expected files.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -21,7 +21,8 @@ std::string read_file(const std::filesystem::path& path) {
 }
 
 TEST(RealizeGolden, DataFilesMatchTheirPairs) {
-  const bool update = std::getenv("UPDATE_GOLDEN") != nullptr;
+  const char* update_env = std::getenv("RUNEL_UPDATE_GOLDEN");
+  const bool update = update_env != nullptr && std::string_view(update_env) == "1";
   size_t checked = 0;
   for (const auto& entry : std::filesystem::directory_iterator("data")) {
     if (entry.path().extension() != ".rnl") continue;

@@ -117,19 +117,19 @@ std::vector<Run> visual_runs(const PreparedParagraph& prepared, ByteRange range)
   // Separators, and whitespace before them or at the line's end, take the paragraph level.
   bool trailing = true;
   for (size_t i = levels.size(); i > 0;) {
-    auto last = last_char(text.substr(range.start, i));
-    size_t at = last->second;
-    int32_t cls = u_charDirection(static_cast<UChar32>(last->first));
+    // `at` counts from the line's start, as `levels` does.
+    auto [c, at] = *last_char(text.substr(range.start, i));
+    int32_t cls = u_charDirection(static_cast<UChar32>(c));
     bool separator = cls == U_SEGMENT_SEPARATOR || cls == U_BLOCK_SEPARATOR;
     bool space = cls == U_WHITE_SPACE_NEUTRAL || cls == U_BOUNDARY_NEUTRAL || cls == U_LEFT_TO_RIGHT_ISOLATE ||
                  cls == U_RIGHT_TO_LEFT_ISOLATE || cls == U_FIRST_STRONG_ISOLATE || cls == U_POP_DIRECTIONAL_ISOLATE;
     if (separator) trailing = true;
     if (separator || (trailing && space)) {
-      std::fill(levels.begin() + static_cast<ptrdiff_t>(at - range.start), levels.begin() + static_cast<ptrdiff_t>(i), base);
+      std::fill(levels.begin() + static_cast<ptrdiff_t>(at), levels.begin() + static_cast<ptrdiff_t>(i), base);
     } else {
       trailing = false;
     }
-    i = at - range.start;
+    i = at;
   }
 
   std::vector<Run> runs;
