@@ -7,7 +7,6 @@
 #include "runel/library/foundations/selector.h"
 #include "runel/library/introspection/counter.h"
 #include "runel/library/text/text_elem.h"
-#include "runel/library/text/translations.h"
 
 namespace runel {
 
@@ -98,19 +97,12 @@ Styles EquationElem::show_set(const Content&, StyleChain) { return Styles(); }
 
 SourceResult<void> EquationElem::synthesize(Content& elem, Engine& engine, StyleChain styles) {
   const EquationElem& equation = unpack<EquationElem>(elem);
-  Content supplement;
-  Smart<std::optional<Supplement>> given = equation.supplement_with(styles);
-  Locale locale = Locale::get_in(styles);
-  if (given.is_auto()) {
-    supplement = TextElem::packed(SharedString(localized_str(locale.lang, locale.region, "equation")));
-  } else if (const std::optional<Supplement>& custom = given.custom_value()) {
-    Value self(elem);
-    supplement = RUNEL_TRY(custom->resolve(engine, styles, std::span<const Value>(&self, 1)));
-  }
+  Content supplement =
+      RUNEL_TRY(resolve_supplement_field(equation.supplement_with(styles), "equation", engine, styles, elem));
   // Copy on write: other handles onto the box keep the unsynthesized equation.
   EquationElem& out = unpack_mut<EquationElem>(elem);
   out.supplement = Smart<std::optional<Supplement>>::custom(Supplement::content(std::move(supplement)));
-  out.locale = std::move(locale);
+  out.locale = Locale::get_in(styles);
   return {};
 }
 
@@ -121,11 +113,7 @@ std::optional<CounterUpdate> EquationElem::count_update(const Content& elem) {
 }
 
 Content EquationElem::ref_supplement(const Content& elem) {
-  Smart<std::optional<Supplement>> stored = unpack<EquationElem>(elem).supplement_with(StyleChain());
-  if (stored.is_custom() && stored.custom_value()) {
-    if (const Content* content = stored.custom_value()->as_content()) return *content;
-  }
-  return Content::empty();
+  return stored_supplement(unpack<EquationElem>(elem).supplement_with(StyleChain()));
 }
 
 Counter EquationElem::ref_counter(const Content&) {
