@@ -58,6 +58,13 @@ std::shared_ptr<const NamedDestination> Document::add_named_destination(NamedDes
   return shared;
 }
 
+void Document::add_link(size_t page, LinkAnnotation link) {
+  if (page < m_state->pages.size()) m_state->pages[page].links.push_back(std::move(link));
+}
+
+void Document::set_outline(std::vector<OutlineItem> outline) { m_state->outline = std::move(outline); }
+void Document::set_metadata(Metadata metadata) { m_state->metadata = std::move(metadata); }
+
 std::string utf16be(std::string_view utf8) {
   std::string out;
   out.append("\xFE\xFF");

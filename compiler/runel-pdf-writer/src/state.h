@@ -16,6 +16,7 @@ namespace runel::pdf_writer {
 struct PageRecord {
   PageSettings settings;
   std::string content;
+  std::vector<LinkAnnotation> links;
 };
 
 // A font as one document uses it: the glyphs drawn and the text each stands for.
@@ -37,6 +38,8 @@ struct Document::State {
   bool srgb = false;
   bool cmyk = false;
   std::vector<std::shared_ptr<NamedDestination>> dests;
+  std::vector<OutlineItem> outline;
+  Metadata metadata;
 
   size_t font(const FontRef& font);
   size_t opacity(float fill, float stroke);

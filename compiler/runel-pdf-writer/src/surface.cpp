@@ -200,14 +200,21 @@ void Surface::draw_glyphs(float x, float y, std::span<const Glyph> glyphs, const
   op(o, {size}, "Tf");
   if (stroked) o.append(m_fill ? "2 Tr\n" : "1 Tr\n");
 
+  // Glyphs that need no adjustment between them share one string.
   float pen = x;
   float line_y = NAN;
   float cur = 0;
   bool open = false;
+  bool in_string = false;
+  auto close_string = [&] {
+    if (in_string) o.push_back('>');
+    in_string = false;
+  };
   for (const Glyph& g : glyphs) {
     float gx = pen + g.x_offset;
     float gy = y - g.y_offset;
     if (!open || gy != line_y) {
+      close_string();
       if (open) o.append("] TJ\n");
       o.append("1 0 0 -1 ");
       write_number(o, gx);
@@ -220,14 +227,16 @@ void Surface::draw_glyphs(float x, float y, std::span<const Glyph> glyphs, const
     }
     float adjust = (cur - gx) * 1000.0f / size;
     if (std::fabs(adjust) > 0.0005f && std::isfinite(adjust)) {
+      close_string();
       write_number(o, adjust);
     }
-    o.push_back('<');
+    if (!in_string) o.push_back('<');
+    in_string = true;
     hex16(o, g.id);
-    o.push_back('>');
     cur = gx + font->advance(g.id) * size / 1000.0f;
     pen += g.x_advance;
   }
+  close_string();
   if (open) o.append("] TJ\n");
   o.append("ET\nQ\n");
   if (actual_text) o.append("EMC\n");
