@@ -19,14 +19,7 @@ Frame a4() { return Frame::hard(Size(Abs::pt(kA4Width), Abs::pt(kA4Height))); }
 
 void push_text(Frame& frame, Point at, std::shared_ptr<const TextItem> text) { frame.push(at, FrameItem{text}); }
 
-// «= Heading», then two paragraphs, as layout would place them on A4 (no compile loop yet).
-PagedDocument heading_document() {
-  Frame frame = a4();
-  push_text(frame, Point(Abs::mm(25), Abs::mm(30)), run(instance(libertinus(true)), "Heading", Abs::pt(14)));
-  push_text(frame, Point(Abs::mm(25), Abs::mm(40)), run(instance(libertinus(false)), "First paragraph."));
-  push_text(frame, Point(Abs::mm(25), Abs::mm(48)), run(instance(libertinus(false)), "Second paragraph."));
-  return document_of({page_of(frame)});
-}
+PagedDocument heading_document() { return road_document(); }
 
 // The value pdfinfo prints for the key, spaces trimmed.
 std::string info_field(const std::string& output, std::string_view key) {
@@ -158,20 +151,13 @@ TEST(PdfExport, BleedMovesItemsButTheFillCoversThePage) {
   EXPECT_LT(fill, item) << content;
 }
 
-Content heading(u128 at, std::optional<std::string_view> label) {
-  HeadingElem elem;
-  Content c = pack(std::move(elem)).located(Location(at));
-  if (label) c = std::move(c).labelled(Label::from_name(*label));
-  return c;
-}
-
 TEST(PdfExport, NamedDestinationsOfLabelledHeadings) {
   Frame frame = a4();
-  frame.push(Point(Abs::pt(20), Abs::pt(4)), FrameItem{Tag::start(heading(1, "intro"))});
+  frame.push(Point(Abs::pt(20), Abs::pt(4)), FrameItem{Tag::start(heading_elem(1, "A", "intro"))});
   frame.push(Point(), FrameItem{Tag::end(Location(1), 1)});
-  frame.push(Point(Abs::pt(30), Abs::pt(100)), FrameItem{Tag::start(heading(2, "intro"))});
+  frame.push(Point(Abs::pt(30), Abs::pt(100)), FrameItem{Tag::start(heading_elem(2, "B", "intro"))});
   frame.push(Point(), FrameItem{Tag::end(Location(2), 2)});
-  frame.push(Point(Abs::pt(0), Abs::pt(100)), FrameItem{Tag::start(heading(3, "later"))});
+  frame.push(Point(Abs::pt(0), Abs::pt(100)), FrameItem{Tag::start(heading_elem(3, "C", "later"))});
   frame.push(Point(), FrameItem{Tag::end(Location(3), 3)});
   std::vector<uint8_t> pdf = export_ok(document_of({page_of(frame)}));
   std::string dests = named_destinations(pdf);
