@@ -265,25 +265,16 @@ std::string join(const std::vector<std::string>& items) {
   return out;
 }
 
-// D:YYYYMMDDHHmmSS+HH'mm', as far as the date goes.
-std::string pdf_date(const Date& d) {
-  std::string out = fmt::format("D:{:04}{:02}{:02}", d.year, d.month, d.day);
-  if (d.time) out += fmt::format("{:02}{:02}{:02}", (*d.time)[0], (*d.time)[1], (*d.time)[2]);
-  if (d.time && d.offset) {
+// D:YYYYMMDDHHmmSS+HH'mm' for the information dictionary, or YYYY-MM-DDTHH:mm:SS+HH:mm for XMP,
+// as far as the date goes.
+std::string format_date(const Date& d, bool pdf) {
+  std::string out = fmt::format(fmt::runtime(pdf ? "D:{:04}{:02}{:02}" : "{:04}-{:02}-{:02}"), d.year, d.month, d.day);
+  if (!d.time) return out;
+  out += fmt::format(fmt::runtime(pdf ? "{:02}{:02}{:02}" : "T{:02}:{:02}:{:02}"), (*d.time)[0], (*d.time)[1], (*d.time)[2]);
+  if (d.offset) {
     int h = d.offset->first, m = d.offset->second;
-    bool negative = h < 0 || m < 0;
-    out += fmt::format("{}{:02}'{:02}'", negative ? '-' : '+', std::abs(h), std::abs(m));
-  }
-  return out;
-}
-
-std::string xmp_date(const Date& d) {
-  std::string out = fmt::format("{:04}-{:02}-{:02}", d.year, d.month, d.day);
-  if (d.time) out += fmt::format("T{:02}:{:02}:{:02}", (*d.time)[0], (*d.time)[1], (*d.time)[2]);
-  if (d.time && d.offset) {
-    int h = d.offset->first, m = d.offset->second;
-    bool negative = h < 0 || m < 0;
-    out += fmt::format("{}{:02}:{:02}", negative ? '-' : '+', std::abs(h), std::abs(m));
+    char sign = h < 0 || m < 0 ? '-' : '+';
+    out += fmt::format(fmt::runtime(pdf ? "{}{:02}'{:02}'" : "{}{:02}:{:02}"), sign, std::abs(h), std::abs(m));
   }
   return out;
 }
@@ -355,7 +346,7 @@ std::string xmp_packet(const Metadata& m, bool ascii) {
   }
   if (m.language) element("dc:language", "Bag", {*m.language}, false);
   if (m.creator) simple("xmp:CreatorTool", *m.creator);
-  if (m.creation_date) simple("xmp:CreateDate", xmp_date(*m.creation_date));
+  if (m.creation_date) simple("xmp:CreateDate", format_date(*m.creation_date, false));
   out += "</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"r\"?>";
   return out;
 }
@@ -603,7 +594,7 @@ std::variant<std::vector<uint8_t>, WriterError> write(const Settings& settings, 
   if (meta.description) info.replaceKey("/Subject", text_string(*meta.description));
   if (!meta.keywords.empty()) info.replaceKey("/Keywords", text_string(join(meta.keywords)));
   if (meta.creator) info.replaceKey("/Creator", text_string(*meta.creator));
-  if (meta.creation_date) info.replaceKey("/CreationDate", QOH::newString(pdf_date(*meta.creation_date)));
+  if (meta.creation_date) info.replaceKey("/CreationDate", QOH::newString(format_date(*meta.creation_date, true)));
   if (!info.getKeys().empty()) pdf.getTrailer().replaceKey("/Info", pdf.makeIndirectObject(info));
   if (meta.language) root.replaceKey("/Lang", text_string(*meta.language));
   if (meta.right_to_left) root.replaceKey("/ViewerPreferences", QOH::parse("<< /Direction /R2L >>"));

@@ -78,6 +78,13 @@ TEST(PdfExport, FontsAreBuiltOncePerInstance) {
   push_text(frame, Point(Abs::mm(20), Abs::mm(30)), run(instance(font), "two"));
   std::string fonts = run_tool(export_ok(document_of({page_of(frame)})), "pdffonts").output;
   EXPECT_EQ(fonts.find("LibertinusSerif-Regular"), fonts.rfind("LibertinusSerif-Regular")) << fonts;
+  // The export's cache hands out the font it built for the first run.
+  PagedDocument none = document_of({});
+  PdfOptions options = untagged();
+  pdf_export::ExportContext ec{none, options, {}, 0, {}, 0, {}, {}};
+  pdf_writer::FontRef first = pdf_export::writer_font(ec, instance(font)).value();
+  EXPECT_EQ(pdf_export::writer_font(ec, instance(font)).value(), first);
+  EXPECT_EQ(ec.fonts.size(), 1u);
 
   // One face at two coordinates is two fonts.
   Font variable = layout_test::test_font("variable.ttf");
