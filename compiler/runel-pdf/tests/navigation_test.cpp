@@ -54,7 +54,8 @@ struct Opened {
 // --- The three-block document -------------------------------------------------------------------
 
 TEST(PdfNavigation, RoadDocumentCarriesOutlineAndMetadata) {
-  std::vector<uint8_t> pdf = export_ok(road_document());
+  PagedDocument doc = road_document();
+  std::vector<uint8_t> pdf = export_ok(doc);
   ASSERT_FALSE(pdf.empty());
   std::string info = run_tool(pdf, "pdfinfo").output;
   EXPECT_NE(info.find("Creator:         Runel 0.15.0\n"), std::string::npos) << info;
@@ -67,13 +68,18 @@ TEST(PdfNavigation, RoadDocumentCarriesOutlineAndMetadata) {
 
   std::string outlines = run_tool(pdf, "qpdf --json --json-key=outlines").output;
   EXPECT_NE(outlines.find("\"destpageposfrom1\": 1"), std::string::npos) << outlines;
-  // 10pt above the heading's top, in the page's upward space.
-  double top = kA4Height - (kRoadMargin - 10);
+  // 10pt above where the heading starts, in the page's upward space.
+  auto headings = doc.introspector->query(Selector::elem(HeadingElem::vtable()));
+  ASSERT_EQ(headings.size(), 1u);
+  auto at = doc.introspector->paged_position(*headings[0].header().location);
+  ASSERT_TRUE(at.has_value());
+  double top = kA4Height - (at->point.y.to_pt() - 10);
+  double left = at->point.x.to_pt();
   EXPECT_NE(outlines.find("\"/XYZ\""), std::string::npos) << outlines;
   Opened opened(pdf);
   QPDFObjectHandle dest = opened.pdf.getRoot().getKey("/Outlines").getKey("/First").getKey("/Dest");
   EXPECT_NEAR(dest.getArrayItem(3).getNumericValue(), top, 1e-3) << dest.unparse();
-  EXPECT_NEAR(dest.getArrayItem(2).getNumericValue(), kRoadMargin, 1e-3) << dest.unparse();
+  EXPECT_NEAR(dest.getArrayItem(2).getNumericValue(), left, 1e-3) << dest.unparse();
 
   std::string meta = run_tool(pdf, "pdfinfo -meta").output;
   EXPECT_NE(meta.find("<xmp:CreatorTool>Runel 0.15.0</xmp:CreatorTool>"), std::string::npos) << meta;

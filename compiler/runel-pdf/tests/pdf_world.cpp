@@ -48,6 +48,8 @@ Content heading_elem(uint64_t at, std::string_view body, std::optional<std::stri
 }
 
 PagedDocument road_document() {
+  constexpr uint64_t kRoadHeading = 0x4844;
+  constexpr double kRoadMargin = 595.2756 * 2.5 / 21;
   Frame page = Frame::hard(Size(Abs::pt(595.2756), Abs::pt(841.8898)));
   Abs margin = Abs::pt(kRoadMargin);
   Abs y = margin;

@@ -24,11 +24,9 @@ FontInstance instance(const Font& font, FontVariations coordinates = {});
 // «= Heading», «First paragraph.», «Second paragraph.» as layout sets them on one A4 page: the
 // heading's line in Libertinus Serif Bold inside the heading's tags (location kRoadHeading), the
 // paragraphs' lines in Libertinus Serif Regular, all shaped by the layout package on the built-in
-// fonts. Stands in for laying out that source until page layout exists.
+// fonts. Stands in for laying out that source until page layout exists: the tests read only the
+// pages and the introspector, so the laid-out document can take its place.
 PagedDocument road_document();
-constexpr uint64_t kRoadHeading = 0x4844;
-// Where the heading's tag sits on the page: its line's top-left corner, in points.
-constexpr double kRoadMargin = 595.2756 * 2.5 / 21;
 
 // A heading element at the location, optionally labelled, with the body's text.
 Content heading_elem(uint64_t at, std::string_view body = "Heading", std::optional<std::string_view> label = {});
