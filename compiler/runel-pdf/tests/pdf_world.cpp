@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <hb.h>
+#include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFTokenizer.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include <array>
@@ -175,6 +177,19 @@ std::string page_content(const std::vector<uint8_t>& bytes, size_t page) {
   QPDF pdf;
   auto data = page_object(pdf, bytes, page).getKey("/Contents").getStreamData();
   return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+}
+
+std::string page_tokens(const std::vector<uint8_t>& bytes, size_t page) {
+  auto input = std::make_shared<BufferInputSource>("content", page_content(bytes, page));
+  QPDFTokenizer tokenizer;
+  tokenizer.allowEOF();
+  std::string out = " ";
+  for (;;) {
+    QPDFTokenizer::Token token = tokenizer.readToken(input, "content", true);
+    if (token.getType() == QPDFTokenizer::tt_eof || token.getType() == QPDFTokenizer::tt_bad) break;
+    out += token.getRawValue() + " ";
+  }
+  return out;
 }
 
 std::string page_box(const std::vector<uint8_t>& bytes, size_t page, std::string_view key) {
