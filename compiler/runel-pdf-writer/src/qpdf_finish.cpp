@@ -270,7 +270,8 @@ std::string join(const std::vector<std::string>& items) {
 std::string format_date(const Date& d, bool pdf) {
   std::string out = fmt::format(fmt::runtime(pdf ? "D:{:04}{:02}{:02}" : "{:04}-{:02}-{:02}"), d.year, d.month, d.day);
   if (!d.time) return out;
-  out += fmt::format(fmt::runtime(pdf ? "{:02}{:02}{:02}" : "T{:02}:{:02}:{:02}"), (*d.time)[0], (*d.time)[1], (*d.time)[2]);
+  const auto& [hour, minute, second] = *d.time;
+  out += fmt::format(fmt::runtime(pdf ? "{:02}{:02}{:02}" : "T{:02}:{:02}:{:02}"), hour, minute, second);
   if (d.offset) {
     int h = d.offset->first, m = d.offset->second;
     char sign = h < 0 || m < 0 ? '-' : '+';
@@ -351,12 +352,14 @@ std::string xmp_packet(const Metadata& m, bool ascii) {
   return out;
 }
 
-QOH xyz(const QOH& page, float x, float y) {
+// [page /XYZ x y null] in the page's upward space; an uninitialised handle past the pages.
+QOH xyz(const std::vector<QOH>& pages, const Document::State& state, const Xyz& at) {
+  if (at.page >= pages.size()) return QOH();
   QOH target = QOH::newArray();
-  target.appendItem(page);
+  target.appendItem(pages[at.page]);
   target.appendItem(QOH::newName("/XYZ"));
-  target.appendItem(real(x));
-  target.appendItem(real(y));
+  target.appendItem(real(at.x));
+  target.appendItem(real(state.pages[at.page].settings.height - at.y));
   target.appendItem(QOH::newNull());
   return target;
 }
@@ -496,10 +499,12 @@ std::variant<std::vector<uint8_t>, WriterError> write(const Settings& settings, 
           annot.replaceKey("/A", action);
           break;
         }
-        case LinkTarget::Kind::Xyz:
-          if (t.page >= pages.size()) continue;
-          annot.replaceKey("/Dest", xyz(pages[t.page], t.x, state.pages[t.page].settings.height - t.y));
+        case LinkTarget::Kind::Xyz: {
+          QOH dest = xyz(pages, state, t.at);
+          if (!dest.isInitialized()) continue;
+          annot.replaceKey("/Dest", dest);
           break;
+        }
         case LinkTarget::Kind::Named:
           if (!t.named) continue;
           annot.replaceKey("/Dest", QOH::newString(t.named->name));
@@ -533,10 +538,10 @@ std::variant<std::vector<uint8_t>, WriterError> write(const Settings& settings, 
         error.kind = WriterError::Kind::DuplicateNamedDestination;
         return error;
       }
-      if (dests[i]->page >= pages.size()) continue;
-      float height = state.pages[dests[i]->page].settings.height;
+      QOH target = xyz(pages, state, dests[i]->at);
+      if (!target.isInitialized()) continue;
       names.appendItem(QOH::newString(dests[i]->name));
-      names.appendItem(xyz(pages[dests[i]->page], dests[i]->x, height - dests[i]->y));
+      names.appendItem(target);
     }
     QOH tree = QOH::newDictionary();
     tree.replaceKey("/Names", names);
@@ -560,7 +565,7 @@ std::variant<std::vector<uint8_t>, WriterError> write(const Settings& settings, 
       QOH item = QOH::newDictionary();
       item.replaceKey("/Title", text_string(o.title));
       item.replaceKey("/Parent", parent == outline.size() ? root_item : items[parent]);
-      if (o.page < pages.size()) item.replaceKey("/Dest", xyz(pages[o.page], o.x, state.pages[o.page].settings.height - o.y));
+      if (QOH dest = xyz(pages, state, o.at); dest.isInitialized()) item.replaceKey("/Dest", dest);
       item = pdf.makeIndirectObject(item);
       if (last_child[parent].isInitialized()) {
         last_child[parent].replaceKey("/Next", item);

@@ -47,19 +47,9 @@ void register_destinations(ExportContext& ec, pw::Document& writer,
   std::unordered_set<std::string> taken;
   for (auto& [location, name] : candidates) {
     if (!taken.insert(name).second) continue;
-    size_t index = 0;
-    Point point;
-    if (auto position = ec.document.introspector->position(location)) {
-      const PagedPosition& paged = std::get<PagedPosition>(*position);
-      index = paged.page.get() - 1;
-      point = paged.point;
-    }
-    auto mapped = ec.page_map.find(index);
-    if (mapped == ec.page_map.end()) continue;
-    double y = std::max(point.y.to_raw() - 1270.0, 0.0);
-    auto dest = writer.add_named_destination(pw::NamedDestination{
-        std::move(name), static_cast<uint32_t>(mapped->second), to_pt(point.x), static_cast<float>(y / 127.0)});
-    ec.destinations.emplace(location, std::move(dest));
+    std::optional<pw::Xyz> at = position_to_xyz(ec.page_map, position_or_first_page(ec, location));
+    if (!at) continue;
+    ec.destinations.emplace(location, writer.add_named_destination(pw::NamedDestination{std::move(name), *at}));
   }
 }
 

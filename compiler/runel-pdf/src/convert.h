@@ -114,8 +114,10 @@ SourceResult<pw::Stroke> convert_stroke(const FixedStroke& stroke, bool on_text,
                                         pw::Surface& surface, const DrawState& state);
 
 // 10pt above the position on its exported page, or nothing when the page is not exported.
-std::optional<pw::LinkTarget> position_to_xyz(const std::unordered_map<size_t, size_t>& page_map,
+std::optional<pw::Xyz> position_to_xyz(const std::unordered_map<size_t, size_t>& page_map,
                                               const PagedPosition& position);
+// Where the introspector places the location, or the first page's top-left corner.
+PagedPosition position_or_first_page(const ExportContext& ec, Location location);
 SourceResult<void> handle_link(ExportContext& ec, FrameContext& fc, const Destination& dest, Size size);
 void emit_link_annotations(FrameContext& fc, pw::Document& document, size_t page);
 

@@ -7,29 +7,38 @@
 
 namespace runel::pdf_export {
 
-std::optional<pw::LinkTarget> position_to_xyz(const std::unordered_map<size_t, size_t>& page_map,
-                                              const PagedPosition& position) {
+std::optional<pw::Xyz> position_to_xyz(const std::unordered_map<size_t, size_t>& page_map,
+                                       const PagedPosition& position) {
   auto mapped = page_map.find(position.page.get() - 1);
   if (mapped == page_map.end()) return std::nullopt;
   double y = position.point.y.to_raw() - 1270.0;
   if (std::isnan(y) || y < 0) y = 0;
-  return pw::LinkTarget::xyz(static_cast<uint32_t>(mapped->second), to_pt(position.point.x),
-                             static_cast<float>(y / 127.0));
+  return pw::Xyz{static_cast<uint32_t>(mapped->second), to_pt(position.point.x), static_cast<float>(y / 127.0)};
+}
+
+PagedPosition position_or_first_page(const ExportContext& ec, Location location) {
+  if (auto found = ec.document.introspector->position(location)) return std::get<PagedPosition>(*found);
+  return PagedPosition{*NonZero<uint64_t>::make(1), Point()};
 }
 
 namespace {
 
+std::optional<pw::LinkTarget> xyz_target(std::optional<pw::Xyz> at) {
+  if (!at) return std::nullopt;
+  return pw::LinkTarget::to_xyz(*at);
+}
+
 std::optional<pw::LinkTarget> link_target(const ExportContext& ec, const Destination& dest) {
   switch (dest.kind()) {
-    case Destination::Kind::Url: return pw::LinkTarget::to_uri(std::string(std::get<SharedString>(dest.value).view()));
-    case Destination::Kind::Position: return position_to_xyz(ec.page_map, std::get<PagedPosition>(dest.value));
+    case Destination::Kind::Url:
+      return pw::LinkTarget::to_uri(std::string(std::get<SharedString>(dest.value).view()));
+    case Destination::Kind::Position:
+      return xyz_target(position_to_xyz(ec.page_map, std::get<PagedPosition>(dest.value)));
     case Destination::Kind::Location: {
       Location location = std::get<Location>(dest.value);
       if (auto named = ec.destinations.find(location); named != ec.destinations.end())
         return pw::LinkTarget::to_named(named->second);
-      PagedPosition position{*NonZero<uint64_t>::make(1), Point()};
-      if (auto found = ec.document.introspector->position(location)) position = std::get<PagedPosition>(*found);
-      return position_to_xyz(ec.page_map, position);
+      return xyz_target(position_to_xyz(ec.page_map, position_or_first_page(ec, location)));
     }
   }
   return std::nullopt;
@@ -57,8 +66,8 @@ SourceResult<void> handle_link(ExportContext& ec, FrameContext& fc, const Destin
   // Tagged links join the structure tree with the tagged output; until then every link is untagged.
   auto it = std::find_if(fc.links.begin(), fc.links.end(), [](const auto& e) { return e.first == kUntaggedLinks; });
   if (it == fc.links.end()) it = fc.links.insert(fc.links.end(), {kUntaggedLinks, {}});
-  it->second.push_back(PendingLinkAnnotation{{{left, top, right, bottom}}, std::nullopt, std::move(*target),
-                                             std::nullopt, Span::detached()});
+  it->second.push_back(PendingLinkAnnotation{
+      {{left, top, right, bottom}}, std::nullopt, std::move(*target), std::nullopt, Span::detached()});
   return {};
 }
 

@@ -69,18 +69,18 @@ std::vector<pw::OutlineItem> build_outline(const ExportContext& ec) {
     Visit visit = stack.back();
     stack.pop_back();
     const Bookmark& node = nodes[visit.node];
-    PagedPosition position{*NonZero<uint64_t>::make(1), Point()};
-    if (std::optional<Location> location = node.heading->header().location)
-      if (auto found = introspector.position(*location)) position = std::get<PagedPosition>(*found);
-    std::optional<pw::LinkTarget> target = position_to_xyz(ec.page_map, position);
-    if (!target) continue;
+    // Every heading the query gives has a location.
+    std::optional<Location> location = node.heading->header().location;
+    Location at_location = location.value_or(Location(u128{0}));
+    std::optional<pw::Xyz> at = position_to_xyz(ec.page_map, position_or_first_page(ec, at_location));
+    if (!at) continue;
 
     const HeadingElem& heading = unpack<HeadingElem>(*node.heading);
     std::string title;
     if (heading.numbers) title = std::string(heading.numbers->view()) + " ";
     title += plain_text(heading.body).view();
     auto index = static_cast<uint32_t>(items.size());
-    items.push_back(pw::OutlineItem{std::move(title), target->page, target->x, target->y, visit.parent});
+    items.push_back(pw::OutlineItem{std::move(title), *at, visit.parent});
     for (size_t i = node.children.size(); i-- > 0;) stack.push_back({node.children[i], index});
   }
   return items;

@@ -8,13 +8,19 @@ namespace {
 std::optional<pw::PageLabel::Style> label_style(NamedNumeralSystem system, uint64_t number) {
   using Style = pw::PageLabel::Style;
   switch (system) {
-    case NamedNumeralSystem::Arabic: return Style::Arabic;
-    case NamedNumeralSystem::LowerRoman: return Style::LowerRoman;
-    case NamedNumeralSystem::UpperRoman: return Style::UpperRoman;
+    case NamedNumeralSystem::Arabic:
+      return Style::Arabic;
+    case NamedNumeralSystem::LowerRoman:
+      return Style::LowerRoman;
+    case NamedNumeralSystem::UpperRoman:
+      return Style::UpperRoman;
     // A viewer's letters go on as aa, bb; the numbering's as aa, ab.
-    case NamedNumeralSystem::LowerLatin: return number <= 26 ? std::optional(Style::LowerAlpha) : std::nullopt;
-    case NamedNumeralSystem::UpperLatin: return number <= 26 ? std::optional(Style::UpperAlpha) : std::nullopt;
-    default: return std::nullopt;
+    case NamedNumeralSystem::LowerLatin:
+      return number <= 26 ? std::optional(Style::LowerAlpha) : std::nullopt;
+    case NamedNumeralSystem::UpperLatin:
+      return number <= 26 ? std::optional(Style::UpperAlpha) : std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 

@@ -140,8 +140,7 @@ TEST(PdfNavigation, OutlineNestsHeadingsByLevel) {
   using V = std::vector<std::string>;
   EXPECT_EQ(outline_of(headings_document({})), V{});
   EXPECT_EQ(outline_of(headings_document({{"A", 1}, {"B", 3}, {"C", 2}})), (V{"A", "A>B", "A>C"}));
-  EXPECT_EQ(outline_of(headings_document({{"A", 1}, {"B", 1, Smart<bool>::custom(false)}, {"C", 2}})),
-            (V{"A", "C"}));
+  EXPECT_EQ(outline_of(headings_document({{"A", 1}, {"B", 1, Smart<bool>::custom(false)}, {"C", 2}})), (V{"A", "C"}));
   EXPECT_EQ(outline_of(headings_document({{"A", 1}, {"B", 2, Smart<bool>::auto_(), false}, {"C", 3}})),
             (V{"A", "A>C"}));
   // An explicit bookmark wins over `outlined`.
@@ -253,9 +252,9 @@ TEST(PdfNavigation, PageLabelsFromNumberings) {
     std::string_view expected;
   };
   const Case cases[] = {
-      {"1", 5, "D||5"},         {"No. 1", 5, "D|No. |5"}, {"i.", 3, "-|iii.|-"}, {"a", 27, "-|aa|-"},
-      {"a", 26, "a||26"},       {"1/1", 4, "D||4"},         {"1", 0, "D||-"},      {"a", 0, "a||-"},
-      {"I", 4, "R||4"},         {"(1)", 2, "-|(2)|-"},      {"*", 100000, "-||-"},
+      {"1", 5, "D||5"},   {"No. 1", 5, "D|No. |5"}, {"i.", 3, "-|iii.|-"}, {"a", 27, "-|aa|-"},
+      {"a", 26, "a||26"}, {"1/1", 4, "D||4"},       {"1", 0, "D||-"},      {"a", 0, "a||-"},
+      {"I", 4, "R||4"},   {"(1)", 2, "-|(2)|-"},    {"*", 100000, "-||-"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(label_text(pe::generate_page_label(pattern(c.pattern), c.number)), c.expected) << c.pattern;
@@ -274,7 +273,8 @@ TEST(PdfNavigation, PageLabelsOfTheExport) {
   PdfOptions middle = untagged();
   middle.page_ranges = PageRanges({{nz(2), nz(3)}});
   Opened ranged(export_ok(document_of(five), middle));
-  EXPECT_EQ(ranged.pdf.getRoot().getKey("/PageLabels").unparse(), "<< /Nums [ 0 << /S /D /St 2 >> 1 << /S /D /St 3 >> ] >>");
+  EXPECT_EQ(ranged.pdf.getRoot().getKey("/PageLabels").unparse(),
+            "<< /Nums [ 0 << /S /D /St 2 >> 1 << /S /D /St 3 >> ] >>");
   Opened whole(export_ok(document_of(five)));
   EXPECT_TRUE(whole.pdf.getRoot().getKey("/PageLabels").isNull());
 
@@ -346,8 +346,8 @@ TEST(PdfNavigation, MetadataReachesInfoAndXmp) {
   info.author = {Str("Ann <a@b>"), Str("Bo\u00DF")};
   info.keywords = {Str("one, two"), Str("]]>")};
   info.description = Str("plain");
-  info.date = Smart<std::optional<Datetime>>::custom(
-      Datetime::datetime(*date_of(2024, 3, 9).date_part(), Time{8, 5, 0, 0}));
+  info.date =
+      Smart<std::optional<Datetime>>::custom(Datetime::datetime(*date_of(2024, 3, 9).date_part(), Time{8, 5, 0, 0}));
   PagedDocument doc = PagedDocument::new_(SharedVec<Page>(), info);
   PdfOptions options = untagged();
   options.document_id = "my-id";
@@ -379,7 +379,8 @@ TEST(PdfNavigation, MetadataReachesInfoAndXmp) {
 
   // A timestamp's offset is written with the date.
   DocumentInfo automatic;
-  options.timestamp = PdfTimestamp{Datetime::datetime(*date_of(2024, 3, 9).date_part(), Time{8, 5, 0, 0}), false, -5, 30};
+  options.timestamp =
+      PdfTimestamp{Datetime::datetime(*date_of(2024, 3, 9).date_part(), Time{8, 5, 0, 0}), false, -5, 30};
   Opened stamped(export_ok(PagedDocument::new_(SharedVec<Page>(), automatic), options));
   EXPECT_EQ(stamped.info("/CreationDate"), "D:20240309080500-05'30'");
   EXPECT_NE(stamped.xmp().find("2024-03-09T08:05:00-05:30"), std::string::npos);
@@ -440,9 +441,10 @@ TEST(PdfNavigation, WriterErrorsBecomeDiagnostics) {
   EXPECT_EQ(texts_of(diag(K::Limit, L::Dictionary)),
             (V{"a PDF dictionary has more than 4095 entries", "set the PDF version to PDF 1.5 or later",
                "alternatively, try reducing the complexity of your document"}));
-  EXPECT_EQ(texts_of(diag(K::Limit, L::Number)),
-            (V{"a PDF floating point number is larger than the allowed limit", "set the PDF version to PDF 1.5 or later"}));
-  EXPECT_EQ(texts_of(diag(K::DuplicateNamedDestination)), (V{"duplicate named destination", "please report this as a bug"}));
+  EXPECT_EQ(texts_of(diag(K::Limit, L::Number)), (V{"a PDF floating point number is larger than the allowed limit",
+                                                    "set the PDF version to PDF 1.5 or later"}));
+  EXPECT_EQ(texts_of(diag(K::DuplicateNamedDestination)),
+            (V{"duplicate named destination", "please report this as a bug"}));
   Span at = Span::from_number(FileId::from_raw(3), 7);
   CompilerDiagnostic dup = diag(K::DuplicateTagId, {}, at.raw());
   EXPECT_EQ(texts_of(dup), (V{"duplicate tag id", "please report this as a bug"}));

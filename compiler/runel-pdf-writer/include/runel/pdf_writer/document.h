@@ -97,28 +97,29 @@ struct WriterError {
   std::optional<uint64_t> location;
 };
 
-struct NamedDestination {
-  std::string name;
+// A point on a page (numbered from 0 in start order), y down from the page's top.
+struct Xyz {
   uint32_t page = 0;
   float x = 0;
   float y = 0;
 };
 
-// Where a link leads: a URI, a point on a page (y down from its top) or a named destination.
+struct NamedDestination {
+  std::string name;
+  Xyz at;
+};
+
+// Where a link leads: a URI, a point on a page or a named destination.
 struct LinkTarget {
   enum class Kind : uint8_t { Uri, Xyz, Named };
   Kind kind = Kind::Xyz;
   std::string uri;
-  uint32_t page = 0;
-  float x = 0;
-  float y = 0;
+  Xyz at;
   std::shared_ptr<const NamedDestination> named;
 
-  static LinkTarget to_uri(std::string uri) { return {Kind::Uri, std::move(uri), 0, 0, 0, nullptr}; }
-  static LinkTarget xyz(uint32_t page, float x, float y) { return {Kind::Xyz, {}, page, x, y, nullptr}; }
-  static LinkTarget to_named(std::shared_ptr<const NamedDestination> d) {
-    return {Kind::Named, {}, 0, 0, 0, std::move(d)};
-  }
+  static LinkTarget to_uri(std::string uri) { return {Kind::Uri, std::move(uri), {}, nullptr}; }
+  static LinkTarget to_xyz(Xyz at) { return {Kind::Xyz, {}, at, nullptr}; }
+  static LinkTarget to_named(std::shared_ptr<const NamedDestination> d) { return {Kind::Named, {}, {}, std::move(d)}; }
 };
 
 struct LinkAnnotation {
@@ -133,9 +134,7 @@ struct LinkAnnotation {
 // One bookmark. Items come in depth-first order: a parent is an earlier item.
 struct OutlineItem {
   std::string title;
-  uint32_t page = 0;
-  float x = 0;
-  float y = 0;
+  Xyz at;
   std::optional<uint32_t> parent;
 };
 
