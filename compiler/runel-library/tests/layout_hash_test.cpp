@@ -219,13 +219,7 @@ TEST(FrameHash, DeepChainHashesWithoutRecursion) {
 
 // A chain this deep would overflow the stack if each level released the next recursively.
 TEST(FrameRelease, DeepChainIsReleasedWithoutRecursion) {
-  Frame frame = Frame::hard(sz(1, 1));
-  frame.push(Point::zero(), FrameItem{Tag::end(Location(1), 1)});
-  for (int i = 0; i < 100'000; i++) {
-    Frame outer = Frame::hard(sz(1, 1));
-    outer.push(Point::zero(), FrameItem::group(GroupItem(std::move(frame))));
-    frame = std::move(outer);
-  }
+  Frame frame = deep_chain(1);
   // A shared inner part stays alive for its other owner.
   Frame kept = frame.items()[0].second.as_group()->frame;
   frame = Frame();
