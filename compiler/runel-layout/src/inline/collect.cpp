@@ -5,6 +5,7 @@
 
 #include "inline/guards.h"
 #include "runel/layout/inline_collect.h"
+#include "runel/layout/modifiers.h"
 #include "runel/layout/shaped_text.h"
 #include "runel/library/engine/engine.h"
 #include "runel/library/engine/routines.h"
@@ -147,9 +148,12 @@ SourceResult<CollectedInline> collect_inline_items(std::span<const std::pair<con
                          .into_diagnostics(content.span()));
         }
         std::optional<Content> body = box.body_with(styles);
-        Frame frame = RUNEL_TRY(engine.routines->layout_frame(engine, body ? *body : Content::empty(), box_locator,
-                                                              styles, region, Axes<bool>::splat(false)));
-        apply_baseline_shift(engine, frame, styles);
+        Frame frame = RUNEL_TRY(layout_with_modifiers(styles, [&](StyleChain chain) -> SourceResult<Frame> {
+          Frame laid = RUNEL_TRY(engine.routines->layout_frame(engine, body ? *body : Content::empty(), box_locator,
+                                                               chain, region, Axes<bool>::splat(false)));
+          apply_baseline_shift(engine, laid, chain);
+          return laid;
+        }));
         collector.push_item(InlineItem(std::move(frame)));
       }
     } else if (content.is<TagElem>()) {

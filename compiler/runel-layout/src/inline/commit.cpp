@@ -5,6 +5,7 @@
 
 #include "inline/guards.h"
 #include "runel/layout/inline_line.h"
+#include "runel/layout/modifiers.h"
 #include "runel/layout/shaped_text.h"
 #include "runel/library/engine/engine.h"
 #include "runel/library/engine/routines.h"
@@ -131,9 +132,12 @@ SourceResult<Frame> commit_line(Engine& engine, const PreparedParagraph& prepare
         }
         // TODO: fractional boxes lay out with box layout; until then their body alone.
         std::optional<Content> body = unpack<BoxElem>(*box.box).body_with(box.styles);
-        Frame frame = RUNEL_TRY(engine.routines->layout_frame(engine, body ? *body : Content::empty(), box.locator,
-                                                              box.styles, Size(share, full), Axes<bool>::splat(false)));
-        apply_baseline_shift(engine, frame, box.styles);
+        Frame frame = RUNEL_TRY(layout_with_modifiers(box.styles, [&](StyleChain chain) -> SourceResult<Frame> {
+          Frame laid = RUNEL_TRY(engine.routines->layout_frame(engine, body ? *body : Content::empty(), box.locator,
+                                                               chain, Size(share, full), Axes<bool>::splat(false)));
+          apply_baseline_shift(engine, laid, chain);
+          return laid;
+        }));
         push(std::move(frame), entry.key());
         break;
       }
