@@ -32,6 +32,14 @@ struct PagedPosition {
   NonZero<uint64_t> page;
   Point point;
 
+  // A dictionary of "page" (a positive integer), "x" and "y" (lengths, of which only the absolute
+  // part counts), checked in that order; any other key fails listing the three.
+  static HintedResult<PagedPosition> from_value(Value v);
+  // The dictionary of "page", "x" and "y", in that order.
+  Value into_value() const;
+  // The page number, then the bit patterns of x and y: a change in the last bit is a change.
+  void hash(StableHasher& h) const;
+
   friend bool operator==(const PagedPosition&, const PagedPosition&) = default;
 };
 
