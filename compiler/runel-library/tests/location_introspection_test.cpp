@@ -210,7 +210,9 @@ TEST(LocationMethods, TakeOnlyTheLocation) {
   EXPECT_EQ(h.run(kLocationPosition, {pos(Value(int64_t{1}))}).error()[0].message, "expected location, found integer");
   EXPECT_EQ(h.records(), 0u);
   EXPECT_TRUE(std::string_view(kLocationPage.docs).starts_with("Returns the page number for this location."));
-  EXPECT_EQ(kLocationPageNumbering.name, "page-numbering");
+  std::vector<std::string> methods;
+  for (const auto& [name, binding] : type_scope_location()) methods.push_back(name.str());
+  EXPECT_EQ(methods, (std::vector<std::string>{"page", "position", "page-numbering"}));
 }
 
 // --- Records
