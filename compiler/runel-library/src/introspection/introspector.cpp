@@ -8,6 +8,8 @@
 #include "runel/library/foundations/dict.h"
 #include "runel/library/layout/length.h"
 
+#include "introspector_cache.h"
+
 namespace runel {
 
 namespace {
@@ -22,6 +24,11 @@ SharedString introspect_label_message(Label label, std::string_view tail) {
 constexpr std::array<std::string_view, 3> kPositionKeys{"page", "x", "y"};
 
 }  // namespace
+
+Introspector::Introspector() : m_cache(std::make_unique<IntrospectorCache>()) {}
+Introspector::Introspector(Introspector&&) noexcept = default;
+Introspector& Introspector::operator=(Introspector&&) noexcept = default;
+Introspector::~Introspector() = default;
 
 HintedResult<PagedPosition> PagedPosition::from_value(Value v) {
   Dict dict = RUNEL_TRY(runel::from_value<Dict>(std::move(v)));

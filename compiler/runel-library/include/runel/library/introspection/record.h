@@ -65,6 +65,11 @@ std::string debug_field(Span span);
 std::string debug_field(const Selector& selector);
 inline std::string debug_field(Location location) { return location.debug(); }
 inline std::string debug_field(Label label) { return label.debug(); }
+template <class T>
+  requires requires(const T& v) { v.debug(); }
+std::string debug_field(const T& v) {
+  return v.debug();
+}
 
 void hash_field(StableHasher& h, Span span);
 template <class T>
