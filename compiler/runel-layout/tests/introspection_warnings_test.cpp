@@ -17,6 +17,7 @@
 #include "runel/library/engine/sink.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/model/heading.gen.h"
+#include "runel/library/introspection/counter_introspection.h"
 #include "runel/library/introspection/location_introspection.h"
 #include "runel/library/introspection/query.h"
 #include "runel/library/introspection/tag.h"
@@ -30,8 +31,11 @@ const Span kMade = Span::from_raw(0x0001'0000'0000'0201);
 constexpr u128 kHeading = 0x51;
 const Label kIntro = Label::from_name("intro");
 
+// Numbered, so that the heading counter counts it.
 Content heading(u128 at, Span made = kMade) {
-  return pack(HeadingElem{}).located(Location(at)).spanned(made);
+  HeadingElem elem;
+  elem.numbering = std::optional<Numbering>(Numbering::pattern(Str("1.")));
+  return pack(std::move(elem)).located(Location(at)).spanned(made);
 }
 
 // An element placed on a page at a point.
@@ -285,6 +289,48 @@ TEST(QueryWarnings, EachPlaceThatAsksWarnsOnce) {
   ASSERT_EQ(warnings.warnings().size(), 2u);
   EXPECT_EQ(warnings.warnings()[0].span, DiagSpan::from(kAsk));
   EXPECT_EQ(warnings.warnings()[1].span, DiagSpan::from(kAskElsewhere));
+}
+
+// --- Counters over laid-out documents
+
+const Counter kHeadingCounter(CounterKey::selector(kHeadings));
+
+TEST(CounterWarnings, ACountThatKeepsGrowingDidNotConverge) {
+  // The last heading of each document is asked about; one more heading comes before it each time.
+  std::vector<PagedIntrospector> docs = headings_documents({1, 2, 3, 4, 5}, {1, 1, 1, 1, 1});
+  History history({&docs[0], &docs[1], &docs[2], &docs[3], &docs[4]});
+  std::optional<CompilerDiagnostic> warning =
+      history.check(CounterAtIntrospection{{kHeadingCounter, Location(u128{5}), kAsk}});
+  ASSERT_TRUE(warning);
+  EXPECT_EQ(warning->message, "value of `counter(heading)` did not converge");
+  ASSERT_EQ(warning->hints.size(), 1u);
+  EXPECT_EQ(warning->hints[0].text,
+            "the following values were observed:\n- run 1: 0\n- run 2: 1\n- run 3: 2\n- run 4: 3\n- run 5: 4\n"
+            "- final: 5");
+  // The page counter at the same place settled on page 1.
+  EXPECT_EQ(history.check(CounterAtIntrospection{{Counter(CounterKey::page()), Location(u128{5}), kAsk}}),
+            std::nullopt);
+}
+
+TEST(CounterDisplay, HeadingsAndPagesOfALaidOutDocument) {
+  PagedIntrospector doc = document(5, {{1, heading(1)}, {2, heading(2)}, {4, heading(3)}});
+  Sink sink;
+  Route route = Route::root();
+  Engine engine{sink, route};
+  engine.introspector = &doc;
+  const Numbering dotted = Numbering::pattern(Str("1.1"));
+  std::string shown;
+  for (u128 at : {u128{1}, u128{2}, u128{3}}) {
+    SourceResult<Content> numbers = kHeadingCounter.display_at(engine, Location(at), StyleChain(), dotted, kAsk);
+    ASSERT_TRUE(numbers.is_ok());
+    shown += Value(*numbers).repr().str() + " ";
+  }
+  EXPECT_EQ(shown, "[1] [2] [3] ");
+  const Counter page(CounterKey::page());
+  SourceResult<CounterState> fourth = page.value_at(engine, doc, Location(u128{3}));
+  EXPECT_EQ(fourth->numbers_text().view(), "4");
+  EXPECT_EQ(page.final_value(engine, doc, Location(u128{3}))->numbers_text().view(), "5");
+  EXPECT_EQ(sink.introspections().size(), 3u);
 }
 
 // --- Bad input
