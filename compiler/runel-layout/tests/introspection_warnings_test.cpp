@@ -204,7 +204,7 @@ TEST(QueryWarnings, AChangedCountListsTheCountsAndAChangedListDoesNot) {
   {
     std::vector<PagedIntrospector> docs = headings_documents({1, 2, 3, 3, 4}, {1, 1, 1, 1, 1});
     History history({&docs[0], &docs[1], &docs[2], &docs[3], &docs[4]});
-    std::optional<CompilerDiagnostic> warning = history.check(QueryIntrospection{kHeadings, kAsk});
+    std::optional<CompilerDiagnostic> warning = history.check(QueryIntrospection{{kHeadings, kAsk}});
     ASSERT_TRUE(warning);
     EXPECT_EQ(warning->message, "number of heading elements did not stabilize");
     EXPECT_EQ(warning->span, DiagSpan::from(kAsk));
@@ -217,7 +217,7 @@ TEST(QueryWarnings, AChangedCountListsTheCountsAndAChangedListDoesNot) {
     // Two headings in both of the last runs, but other ones.
     std::vector<PagedIntrospector> docs = headings_documents({2, 2, 2, 2, 2}, {1, 1, 1, 1, 10});
     History history({&docs[0], &docs[1], &docs[2], &docs[3], &docs[4]});
-    std::optional<CompilerDiagnostic> warning = history.check(QueryIntrospection{kHeadings, kAsk});
+    std::optional<CompilerDiagnostic> warning = history.check(QueryIntrospection{{kHeadings, kAsk}});
     ASSERT_TRUE(warning);
     EXPECT_EQ(warning->message, "query for heading elements did not stabilize");
     EXPECT_TRUE(warning->hints.empty());
@@ -236,7 +236,7 @@ TEST(QueryWarnings, SingleElementQueriesCountOneOrNone) {
       "the following numbers of elements were observed:\n- run 1: 0\n- run 2: 1\n- run 3: 1\n- run 4: 1\n"
       "- run 5: 1\n- final: 0";
 
-  std::optional<CompilerDiagnostic> unique = history.check(QueryUniqueIntrospection{Selector::label(kIntro), kAsk});
+  std::optional<CompilerDiagnostic> unique = history.check(QueryUniqueIntrospection{{Selector::label(kIntro), kAsk}});
   ASSERT_TRUE(unique);
   EXPECT_EQ(unique->message, "query for a unique element labelled `<intro>` did not stabilize");
   ASSERT_EQ(unique->hints.size(), 1u);
@@ -247,7 +247,7 @@ TEST(QueryWarnings, SingleElementQueriesCountOneOrNone) {
   EXPECT_EQ(label->message, "query for a unique element labelled `<intro>` did not stabilize");
   EXPECT_EQ(label->hints[0].text, counts);
 
-  std::optional<CompilerDiagnostic> first = history.check(QueryFirstIntrospection{Selector::label(kIntro), kAsk});
+  std::optional<CompilerDiagnostic> first = history.check(QueryFirstIntrospection{{Selector::label(kIntro), kAsk}});
   ASSERT_TRUE(first);
   EXPECT_EQ(first->message, "query for the first element labelled `<intro>` did not stabilize");
 }
@@ -278,7 +278,7 @@ TEST(QueryWarnings, EachPlaceThatAsksWarnsOnce) {
   Engine engine{sink, route};
   engine.introspector = &docs[4];
   for (Span at : {kAsk, kAskElsewhere, kAskElsewhere}) {
-    EXPECT_EQ(record_introspection(engine, QueryIntrospection{kHeadings, at}).size(), 5u);
+    EXPECT_EQ(record_introspection(engine, QueryIntrospection{{kHeadings, at}}).size(), 5u);
   }
   ASSERT_EQ(sink.introspections().size(), 3u);
   Sink warnings;
@@ -344,11 +344,11 @@ TEST(QueryAtScale, AHundredThousandElementsAreSharedNotCopied) {
   Route route = Route::root();
   Engine engine{sink, route};
   engine.introspector = &big;
-  QueryResult all = record_introspection(engine, QueryIntrospection{kHeadings, kAsk});
+  QueryResult all = record_introspection(engine, QueryIntrospection{{kHeadings, kAsk}});
   ASSERT_EQ(all.size(), 100'000u);
   QueryResult again = big.query(kHeadings);
   EXPECT_EQ(&all[99'999].header(), &again[99'999].header());
-  EXPECT_TRUE(record_introspection(engine, QueryIntrospection{Selector::label(kIntro), kAsk}).empty());
+  EXPECT_TRUE(record_introspection(engine, QueryIntrospection{{Selector::label(kIntro), kAsk}}).empty());
 }
 
 }  // namespace introspection_warnings_test

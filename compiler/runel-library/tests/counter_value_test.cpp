@@ -17,6 +17,10 @@
 #include "runel/library/gen/model/heading.gen.h"
 #include "runel/library/introspection/location_value.h"
 
+// GCC 12 takes the moves of empty inline number lists for reads of uninitialised memory.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 namespace runel {
 namespace counter_value_test {
 
@@ -135,7 +139,6 @@ TEST(CounterValue, ThePageCounterCountsPagesBetweenUpdates) {
   Location later = twice.marker(5);
   EXPECT_EQ(twice.at(kPage, second), Numbers{5});
   EXPECT_EQ(twice.at(kPage, later), Numbers{7});
-
 }
 
 TEST(CounterValue, UpdateFunctionsAndTheirFailures) {
@@ -151,11 +154,10 @@ TEST(CounterValue, UpdateFunctionsAndTheirFailures) {
   EXPECT_EQ(h.at(kX, summed), Numbers{5});
 
   Harness bad;
-  NativeFuncData text = test_support::bare_native(
-      "text", [](Engine&, Context&, Args& args) -> SourceResult<Value> {
-        RUNEL_TRY(args.expect_positional<int64_t>("n"));
-        return Value(Str("one"));
-      });
+  NativeFuncData text = test_support::bare_native("text", [](Engine&, Context&, Args& args) -> SourceResult<Value> {
+    RUNEL_TRY(args.expect_positional<int64_t>("n"));
+    return Value(Str("one"));
+  });
   Span func_span = Span::from_raw(0x0001'0000'0000'0077);
   Location failed = bad.update(kX, CounterUpdate::func(Func::native(text, func_span)));
   SourceResult<CounterState> value = kX.value_at(bad.fx.engine, bad.doc, failed);
@@ -205,11 +207,11 @@ TEST(CounterValue, TheConstructorAndTheUpdateMethods) {
   EXPECT_EQ(update_of(deep), CounterUpdate::step(nz(3)));
   EXPECT_EQ(test_support::call(kCounterStep, {pos(*made), named("level", Value(int64_t{0}))}).error()[0].message,
             "number must be positive");
-  EXPECT_EQ(test_support::call(kCounterStep, {pos(*made), named("level", Value(int64_t{1'000'000}))}).error()[0].message,
-            "counter level must be at most 256");
+  EXPECT_EQ(
+      test_support::call(kCounterStep, {pos(*made), named("level", Value(int64_t{1'000'000}))}).error()[0].message,
+      "counter level must be at most 256");
 
-  SourceResult<Value> four = test_support::call(
-      kCounterUpdate, {pos(*made), pos(test_support::ints({1, 2, 3, 4}))});
+  SourceResult<Value> four = test_support::call(kCounterUpdate, {pos(*made), pos(test_support::ints({1, 2, 3, 4}))});
   EXPECT_EQ(update_of(four), CounterUpdate::set(CounterState(CounterState::Numbers{1, 2, 3, 4})));
   EXPECT_EQ(test_support::call(kCounterUpdate, {pos(*made), pos(Value(int64_t{-1}))}).error()[0].message,
             "number must be at least zero");
@@ -221,8 +223,8 @@ TEST(CounterValue, TheConstructorAndTheUpdateMethods) {
   EXPECT_EQ(key.get(update)->repr().view(), "page");
   EXPECT_NE(unpack<CounterUpdateElem>(test_support::call(kCounterStep, {pos(*made)})->as<Content>()).key,
             unpack<CounterUpdateElem>(
-                test_support::call(kCounterStep, {pos(counter_value(CounterKey::selector(Selector::label(
-                                                                        Label::from_name("x")))))})
+                test_support::call(kCounterStep,
+                                   {pos(counter_value(CounterKey::selector(Selector::label(Label::from_name("x")))))})
                     ->as<Content>())
                 .key);
 
@@ -281,7 +283,8 @@ TEST(CounterValue, DisplayUsesTheNumberingOrOneDotOne) {
   // The page counter's both pair: page 3 of 10.
   h.doc.set_pages(10);
   Location third = h.marker(3);
-  Args page_args = make_args({pos(counter_value(CounterKey::page())), pos(Value(Str("1 / 1"))), named("both", Value(true))});
+  Args page_args =
+      make_args({pos(counter_value(CounterKey::page())), pos(Value(Str("1 / 1"))), named("both", Value(true))});
   Context on_third(third, styles);
   SourceResult<Value> of_ten = kCounterDisplay.function(h.fx.engine, on_third, page_args);
   ASSERT_TRUE(of_ten.is_ok());
@@ -322,8 +325,8 @@ TEST(CounterRecords, UnsettledValuesWarnWithTheValuesSeen) {
       {nullptr, CounterState(CounterState::Numbers{2})},
       {nullptr, CounterState(CounterState::Numbers{3})},
   }};
-  CounterAtIntrospection heading{{Counter(CounterKey::selector(Selector::elem(HeadingElem::vtable()))),
-                                  Location(u128{1}), kCall}};
+  CounterAtIntrospection heading{
+      {Counter(CounterKey::selector(Selector::elem(HeadingElem::vtable()))), Location(u128{1}), kCall}};
   CompilerDiagnostic warning = heading.diagnose(seen);
   EXPECT_EQ(warning.message, "value of `counter(heading)` did not converge");
   EXPECT_EQ(warning.span, DiagSpan::from(kCall));
@@ -349,9 +352,11 @@ TEST(CounterRecords, BothReadsPairTheLeadingNumbers) {
   SourceResult<CounterState> both = kPage.both_values(h.fx.engine, h.doc, p3);
   EXPECT_EQ(numbers(*both), (Numbers{3, 10}));
   RecordedKind<CounterBothIntrospection> record(CounterBothIntrospection{{kPage, p3, kCall}});
-  EXPECT_EQ(record.describe(), "CounterBothIntrospection(Counter(Page), " + p3.debug() + ", Span(" +
-                                   std::to_string(kCall.raw()) + "))");
+  EXPECT_EQ(record.describe(),
+            "CounterBothIntrospection(Counter(Page), " + p3.debug() + ", Span(" + std::to_string(kCall.raw()) + "))");
 }
 
 }  // namespace counter_value_test
 }  // namespace runel
+
+#pragma GCC diagnostic pop

@@ -55,9 +55,7 @@ class OnePageDocument final : public EmptyIntrospector {
     if (location == kAt) return PagedPosition{*NonZero<uint64_t>::make(1), Point(Abs::pt(12.5), Abs::pt(30))};
     return std::nullopt;
   }
-  const Numbering* page_numbering(Location location) const override {
-    return location == kAt ? &m_numbering : nullptr;
-  }
+  const Numbering* page_numbering(Location location) const override { return location == kAt ? &m_numbering : nullptr; }
 
   QueryResult headings() const { return m_headings; }
 
@@ -107,8 +105,8 @@ TEST(Query, FindsSharedElementsAndRecordsEveryCall) {
   // The same boxes as the introspector's, not copies.
   EXPECT_EQ(&items.as_slice()[1].as<Content>().header(), &h.document.headings()[1].header());
   ASSERT_EQ(h.records(), 1u);
-  EXPECT_EQ(h.fx.sink.introspections()[0]->describe(), "QueryIntrospection(heading, Span(" +
-                                                             std::to_string(kCall.raw()) + "))");
+  EXPECT_EQ(h.fx.sink.introspections()[0]->describe(),
+            "QueryIntrospection(heading, Span(" + std::to_string(kCall.raw()) + "))");
 
   // Nothing matches: an empty array, recorded all the same.
   SourceResult<Value> none = h.run(kQuery, {pos(Value(Label::from_name("missing")))});
@@ -135,9 +133,13 @@ TEST(Query, RefusesBeforeAskingAnything) {
     std::string message;
   };
   std::vector<Case> cases;
-  cases.push_back({"not a selector", {pos(Value(int64_t{1}))}, Context(kAt, std::nullopt),
+  cases.push_back({"not a selector",
+                   {pos(Value(int64_t{1}))},
+                   Context(kAt, std::nullopt),
                    "expected label, function, location, or selector, found integer"});
-  cases.push_back({"not locatable", {pos(Value(Func::from(Element(SymbolElem::vtable()))))}, Context(kAt, std::nullopt),
+  cases.push_back({"not locatable",
+                   {pos(Value(Func::from(Element(SymbolElem::vtable()))))},
+                   Context(kAt, std::nullopt),
                    "symbol is not locatable"});
   cases.push_back({"no context", {pos(heading_func())}, Context(), "can only be used when context is known"});
   cases.push_back({"missing", {}, Context(kAt, std::nullopt), "missing argument: target"});
@@ -241,8 +243,8 @@ TEST(LocationRecords, CompareByKindThenFields) {
     filter.push(FieldFilter{HeadingElem::vtable().field_id("level").value(), Value(int64_t{1})});
     return Selector::elem(HeadingElem::vtable(), filter);
   };
-  RecordedKind<QueryIntrospection> a(QueryIntrospection{level_one(), kCall});
-  RecordedKind<QueryIntrospection> b(QueryIntrospection{level_one(), kCall});
+  RecordedKind<QueryIntrospection> a(QueryIntrospection{{level_one(), kCall}});
+  RecordedKind<QueryIntrospection> b(QueryIntrospection{{level_one(), kCall}});
   EXPECT_TRUE(a.equals(b));
   EXPECT_EQ(hash_of(a), hash_of(b));
 }
@@ -295,13 +297,12 @@ TEST(PagedPositionCast, ReadsPageThenXThenYThenNothingElse) {
 TEST(LinkDestination, APositionDictionaryIsChecked) {
   Value pt1 = Value(Length(Abs::pt(1)));
   SourceResult<Content> bad = test_support::construct_with(
-      LinkElem::vtable(), {pos(test_support::dict({{"page", Value(int64_t{0})}, {"x", pt1}, {"y", pt1}})),
-                           pos(Value(Content::empty()))});
+      LinkElem::vtable(),
+      {pos(test_support::dict({{"page", Value(int64_t{0})}, {"x", pt1}, {"y", pt1}})), pos(Value(Content::empty()))});
   test_support::expect_one_error(bad, "number must be positive", item_span(0));
   SourceResult<Content> extra = test_support::construct_with(
-      LinkElem::vtable(),
-      {pos(test_support::dict({{"page", Value(int64_t{1})}, {"x", pt1}, {"y", pt1}, {"z", pt1}})),
-       pos(Value(Content::empty()))});
+      LinkElem::vtable(), {pos(test_support::dict({{"page", Value(int64_t{1})}, {"x", pt1}, {"y", pt1}, {"z", pt1}})),
+                           pos(Value(Content::empty()))});
   ASSERT_TRUE(extra.is_err());
   EXPECT_EQ(extra.error()[0].message, "unexpected key \"z\", valid keys are \"page\", \"x\", and \"y\"");
 

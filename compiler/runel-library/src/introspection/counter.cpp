@@ -231,8 +231,8 @@ Selector Counter::select(const Introspector& introspector, Location location) co
 
 namespace {
 
-SourceResult<CounterSequence> compute_counter_sequence(const Counter& counter, const Selector& selector,
-                                                       Engine& engine, const Introspector& introspector) {
+SourceResult<CounterSequence> compute_counter_sequence(const Counter& counter, const Selector& selector, Engine& engine,
+                                                       const Introspector& introspector) {
   CounterState state = CounterState::init(counter.is_page());
   uint64_t page = 1;
   QueryResult elems = introspector.query(selector);
@@ -256,8 +256,10 @@ SourceResult<CounterSequence> compute_counter_sequence(const Counter& counter, c
 
 // Steps a page counter's value from the page of its last update to `page`.
 void counter_catch_up(CounterState& state, const CounterStop& stop, uint64_t page) {
-  if (page > stop.page.get()) state.step(*NonZero<uint64_t>::make(1), page - stop.page.get());
-  else state.step(*NonZero<uint64_t>::make(1), 0);
+  if (page > stop.page.get())
+    state.step(*NonZero<uint64_t>::make(1), page - stop.page.get());
+  else
+    state.step(*NonZero<uint64_t>::make(1), 0);
 }
 
 uint64_t counter_page_of(const Introspector& introspector, Location location) {
@@ -348,7 +350,8 @@ std::optional<Numbering> counted_numbering(Engine& engine, Element element, Loca
     if (numbering.is_err()) return std::nullopt;
     return numbering.release_value();
   };
-  std::optional<Content> found = record_introspection(engine, QueryFirstIntrospection{Selector::location(location), span});
+  std::optional<Content> found =
+      record_introspection(engine, QueryFirstIntrospection{{Selector::location(location), span}});
   if (found && found->elem() == element && field.is_set(*found)) {
     if (std::optional<Numbering> own = numbering_of(field.get(*found))) return own;
   }
@@ -381,9 +384,10 @@ SourceResult<Value> Counter::display(Engine& engine, Context& context, Span span
   }
   CounterState state = both ? RUNEL_TRY(record_introspection(engine, CounterBothIntrospection{{*this, location, span}}))
                             : RUNEL_TRY(record_introspection(engine, CounterAtIntrospection{{*this, location, span}}));
-  Numbering chosen = numbering.is_custom()
-                         ? numbering.custom_value()
-                         : automatic_numbering(*this, engine, context, location, span).value_or(Numbering::pattern(Str("1.1")));
+  Numbering chosen =
+      numbering.is_custom()
+          ? numbering.custom_value()
+          : automatic_numbering(*this, engine, context, location, span).value_or(Numbering::pattern(Str("1.1")));
   if (at.is_auto()) return chosen.apply(engine, context, span, std::span<const uint64_t>(state.numbers()));
   // Numbering functions that read counters see the displayed place.
   HintedResult<StyleChain> styles = context.styles();
@@ -452,7 +456,11 @@ HintedResult<Content> step(Span span, Counter self, NonZero<uint64_t> level) {
   return self.update(span, CounterUpdate::step(level));
 }
 
-Content update(Span span, Counter self, CounterUpdate update) { return self.update(span, std::move(update)); }
+SourceResult<Content> update(Span span, Counter self, Spanned<Value> update) {
+  HintedResult<CounterUpdate> cast = FromValue<CounterUpdate>::from_value(std::move(update.v));
+  if (cast.is_err()) return Err(cast.error().into_diagnostics(update.span));
+  return self.update(span, cast.release_value());
+}
 
 }  // namespace counter
 

@@ -26,20 +26,21 @@ CompilerDiagnostic location_warning(Location location, Span span, const Introspe
   std::optional<Content> elem = final_doc.query_first(Selector::location(location));
   std::string_view name = elem ? elem->elem().name() : std::string_view("element");
   CompilerDiagnostic warning = CompilerDiagnostic::warning_at(span, SharedString(phrase(name) + " did not stabilize"));
-  if (elem && !elem->span().is_detached()) warning.push_hint_at(SharedString(fmt::format("{} was created here", name)), elem->span());
+  if (elem && !elem->span().is_detached())
+    warning.push_hint_at(SharedString(fmt::format("{} was created here", name)), elem->span());
   return std::move(warning).and_hint(std::move(observed));
 }
 
 template <class T, class F>
 CompilerDiagnostic diagnose_location(const location_detail::LocationQuestion& question,
-                                     const Observations<T>& observations, LocationPhrase phrase,
-                                     std::string_view noun, F value_text) {
+                                     const Observations<T>& observations, LocationPhrase phrase, std::string_view noun,
+                                     F value_text) {
   return location_warning(question.location, question.span, *observations[5].first, phrase,
                           format_observations(noun, observations, value_text));
 }
 
 // A value's representation between backticks, as the observation lists quote values.
-std::string quoted_repr(const Value& value) { return fmt::format("`{}`", value.repr().view()); }
+std::string observed_repr(const Value& value) { return fmt::format("`{}`", value.repr().view()); }
 
 }  // namespace
 
@@ -82,8 +83,9 @@ CompilerDiagnostic PageNumberingIntrospection::diagnose(const Observations<Outpu
   return diagnose_location(
       *this, observations,
       [](std::string_view name) { return fmt::format("numbering of the page on which the {} is located", name); },
-      "numberings", [](const Output& numbering) {
-        return quoted_repr(numbering ? IntoValue<Numbering>::into_value(*numbering) : Value());
+      "numberings",
+      [](const Output& numbering) {
+        return observed_repr(numbering ? IntoValue<Numbering>::into_value(*numbering) : Value());
       });
 }
 
@@ -97,7 +99,7 @@ CompilerDiagnostic PageSupplementIntrospection::diagnose(const Observations<Outp
   return diagnose_location(
       *this, observations,
       [](std::string_view name) { return fmt::format("supplement of the page on which the {} is located", name); },
-      "supplements", [](const Content& supplement) { return quoted_repr(Value(supplement)); });
+      "supplements", [](const Content& supplement) { return observed_repr(Value(supplement)); });
 }
 
 PathIntrospection::Output PathIntrospection::introspect(Engine&, const Introspector& introspector) const {
@@ -109,8 +111,9 @@ CompilerDiagnostic PathIntrospection::diagnose(const Observations<Output>& obser
   return diagnose_location(
       *this, observations,
       [](std::string_view name) { return fmt::format("path of the document in which the {} is located", name); },
-      "path", [](const Output& path) {
-        return quoted_repr(path ? Value(Str(SharedString(path->get_with_slash()))) : Value());
+      "path",
+      [](const Output& path) {
+        return observed_repr(path ? Value(Str(SharedString(path->get_with_slash()))) : Value());
       });
 }
 

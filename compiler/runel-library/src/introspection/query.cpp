@@ -16,7 +16,7 @@ namespace {
 
 // How many elements each run found by a single-element question: one or none.
 template <class T>
-std::array<size_t, 6> found_counts(const Observations<T>& observations) {
+std::array<size_t, 6> single_query_counts(const Observations<T>& observations) {
   std::array<size_t, 6> counts{};
   for (size_t i = 0; i < 6; i++) counts[i] = observations[i].second.has_value() ? 1 : 0;
   return counts;
@@ -54,7 +54,8 @@ SharedString describe_query_target(const Selector& selector, std::string_view wo
 }
 
 CompilerDiagnostic finish_query_warning(std::string_view start, Span span, const std::array<size_t, 6>& counts) {
-  CompilerDiagnostic warning = CompilerDiagnostic::warning_at(span, SharedString(fmt::format("{} did not stabilize", start)));
+  CompilerDiagnostic warning =
+      CompilerDiagnostic::warning_at(span, SharedString(fmt::format("{} did not stabilize", start)));
   if (hash128(counts[4]) == hash128(counts[5])) return warning;
   Observations<size_t> seen{};
   for (size_t i = 0; i < 6; i++) seen[i].second = counts[i];
@@ -80,7 +81,7 @@ QueryFirstIntrospection::Output QueryFirstIntrospection::introspect(Engine&, con
 
 CompilerDiagnostic QueryFirstIntrospection::diagnose(const Observations<Output>& observations) const {
   std::string start = fmt::format("query for the first {}", describe_query_target(selector, "element").view());
-  return finish_query_warning(start, span, found_counts(observations));
+  return finish_query_warning(start, span, single_query_counts(observations));
 }
 
 QueryLabelIntrospection::Output QueryLabelIntrospection::introspect(Engine&, const Introspector& introspector) const {
@@ -105,7 +106,7 @@ namespace introspection {
 
 HintedResult<Array> query(Engine& engine, Context& context, Span span, LocatableSelector target) {
   RUNEL_TRY(context.introspect());
-  QueryResult found = record_introspection(engine, QueryIntrospection{std::move(target).into_selector(), span});
+  QueryResult found = record_introspection(engine, QueryIntrospection{{std::move(target).into_selector(), span}});
   // The elements are shared, not copied: each item is one more handle on its box.
   SharedVec<Value> items;
   items.reserve(found.size());

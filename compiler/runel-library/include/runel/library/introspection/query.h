@@ -27,15 +27,10 @@ SharedString describe_query_target(const Selector& selector, std::string_view wo
 CompilerDiagnostic finish_query_warning(std::string_view start, Span span, const std::array<size_t, 6>& counts);
 
 // Every element the selector matches, in document order.
-struct QueryIntrospection {
+struct QueryIntrospection : query_detail::SelectorQuestion {
   using Output = QueryResult;
   static constexpr std::string_view kName = "QueryIntrospection";
-  static constexpr std::array<std::string_view, 2> kFieldNames{"selector", "span"};
 
-  Selector selector;
-  Span span;
-
-  auto fields() const { return std::tie(selector, span); }
   Output introspect(Engine& engine, const Introspector& introspector) const;
   // "number of <target> did not stabilize" with the counts when the count changed, else
   // "query for <target> did not stabilize".
@@ -43,15 +38,10 @@ struct QueryIntrospection {
 };
 
 // The first element the selector matches.
-struct QueryFirstIntrospection {
+struct QueryFirstIntrospection : query_detail::SelectorQuestion {
   using Output = std::optional<Content>;
   static constexpr std::string_view kName = "QueryFirstIntrospection";
-  static constexpr std::array<std::string_view, 2> kFieldNames{"selector", "span"};
 
-  Selector selector;
-  Span span;
-
-  auto fields() const { return std::tie(selector, span); }
   Output introspect(Engine& engine, const Introspector& introspector) const;
   // "query for the first <target> did not stabilize".
   CompilerDiagnostic diagnose(const Observations<Output>& observations) const;

@@ -167,16 +167,25 @@ struct MeasureIntrospection {
   CompilerDiagnostic diagnose(const Observations<Output>& observations) const;
 };
 
-// The one element a locatable selector names.
-struct QueryUniqueIntrospection {
-  using Output = MessageResult<Content>;
-  static constexpr std::string_view kName = "QueryUniqueIntrospection";
+namespace query_detail {
+
+// The fields and the field names every selector query shares.
+struct SelectorQuestion {
   static constexpr std::array<std::string_view, 2> kFieldNames{"selector", "span"};
 
   Selector selector;
   Span span;
 
   auto fields() const { return std::tie(selector, span); }
+};
+
+}  // namespace query_detail
+
+// The one element a locatable selector names.
+struct QueryUniqueIntrospection : query_detail::SelectorQuestion {
+  using Output = MessageResult<Content>;
+  static constexpr std::string_view kName = "QueryUniqueIntrospection";
+
   Output introspect(Engine& engine, const Introspector& introspector) const;
   // "query for a unique <target> did not stabilize", with the counts when the element came or went.
   CompilerDiagnostic diagnose(const Observations<Output>& observations) const;
