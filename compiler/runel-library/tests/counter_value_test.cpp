@@ -244,6 +244,12 @@ TEST(CounterValue, ReadingNeedsAKnownLocation) {
     ASSERT_TRUE(read.is_err()) << method->name;
     EXPECT_EQ(read.error()[0].message, "can only be used when context is known");
   }
+  // A place other than a location needs a known context too.
+  Args at_label = make_args({pos(counter_value(CounterKey::str("x"))), pos(Value(Label::from_name("intro")))});
+  Context unknown;
+  SourceResult<Value> placed = kCounterAt.function(h.fx.engine, unknown, at_label);
+  ASSERT_TRUE(placed.is_err());
+  EXPECT_EQ(placed.error()[0].message, "can only be used when context is known");
   EXPECT_TRUE(h.fx.sink.introspections().empty());
 
   Location at = h.update(kX, CounterUpdate::step(nz(1)));
