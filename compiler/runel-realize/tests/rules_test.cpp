@@ -85,13 +85,14 @@ TEST(PagedRules, HeadingsAreBlocks) {
   }
 }
 
-TEST(PagedRules, NumberedHeadingFailsCleanlyUntilCountersDisplay) {
-  RealizeRun run("/rules/numbered.rnl", "#set heading(numbering: \"1.\")\n= A\n\nafter");
+TEST(PagedRules, NumberedHeadingsShowTheirNumber) {
+  // A fixed indent, so the numbers are not measured (this run has no layout).
+  RealizeRun run("/rules/numbered.rnl", "#set heading(numbering: \"1.\", hanging-indent: 0pt)\n= A\n\nafter");
   std::string out = run.document();
-  EXPECT_EQ(out.find("block"), std::string::npos) << out;
+  // Against no previous document the heading counts nothing yet: the next iteration reads 1.
+  EXPECT_NE(out.find("block [text \"0.\""), std::string::npos) << out;
   EXPECT_NE(out.find("par text \"after\""), std::string::npos) << out;
-  ASSERT_EQ(run.sink().delayed().size(), 1u);
-  EXPECT_EQ(run.sink().delayed()[0].message.str(), "displaying counters is not supported yet");
+  EXPECT_TRUE(run.sink().delayed().empty());
 }
 
 TEST(PagedRules, TitleNeedsABodyOrADocumentTitle) {
