@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -92,10 +93,70 @@ TEST(Breakpoints, ChineseAndJapaneseRulesOnlyForAWholeParagraphInThoseLanguages)
   EXPECT_FALSE(breaks_before_small_kana(std::nullopt));
 }
 
-TEST(Breakpoints, NoHyphenationPoints) {
-  InlineConfig config;
-  config.hyphenate = true;
-  for (auto [offset, kind] : opportunities("hyphenation extraordinary", config)) EXPECT_NE(kind, Kind::Hyphen);
+// The hyphenation points of a text as (offset, characters before, characters after).
+std::vector<std::tuple<size_t, int, int>> hyphens(const PreparedParagraph& prepared) {
+  std::vector<std::tuple<size_t, int, int>> out;
+  breakpoints(prepared, [&](size_t offset, Breakpoint bp) {
+    if (bp.kind == Kind::Hyphen) out.emplace_back(offset, bp.hyphen_before, bp.hyphen_after);
+  });
+  return out;
+}
+
+TEST(Breakpoints, HyphenationByPatterns) {
+  using Points = std::vector<std::tuple<size_t, int, int>>;
+  struct Case {
+    const char* text;
+    const char* lang;
+    Points expected;
+  };
+  const Case cases[] = {
+      {"Silbentrennung", "de", {{3, 3, 11}, {6, 6, 8}, {10, 10, 4}}},
+      // Case does not matter.
+      {"SILBENTRENNUNG", "de", {{3, 3, 11}, {6, 6, 8}, {10, 10, 4}}},
+      {"hyphenation", "en", {{2, 2, 9}, {6, 6, 5}}},
+      // Grö-ßen-über-gän-ge: offsets in bytes, counts in characters ("ö", "ß", "ü", "ä" take two
+      // bytes and count once).
+      {"Größenübergänge", "de", {{4, 3, 12}, {8, 6, 9}, {13, 10, 5}, {17, 13, 2}}},
+      // Not purely alphabetic, or a language without patterns or with a three-letter code.
+      {"hyphen2ation", "en", {}},
+      {"don't hyphenate's", "en", {}},
+      {"hyphenation", "fi", {}},
+      {"hyphenation", "deu", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " / " + c.lang);
+    InlineConfig config;
+    config.hyphenate = true;
+    config.lang = lang(c.lang);
+    BareParagraph par(c.text, config);
+    EXPECT_EQ(hyphens(par.prepared), c.expected);
+  }
+
+  // Off when the paragraph says so.
+  InlineConfig off;
+  off.hyphenate = false;
+  off.lang = lang("en");
+  EXPECT_TRUE(hyphens(BareParagraph("hyphenation", off).prepared).empty());
+}
+
+// Without a paragraph-wide setting each text item decides: its language, and `hyphenate` as set,
+// else the paragraph's `justify`.
+TEST(Breakpoints, HyphenationFollowsTheTextItems) {
+  LayoutWorld world;
+  auto hyphenated = [&](bool justify, std::optional<bool> item_hyphenate, std::string_view code) {
+    Styles styles = text_styles({"Libertinus Serif"});
+    styles.push(TextElem::set_lang(Lang::parse(code).release_value()));
+    if (item_hyphenate) styles.push(TextElem::set_hyphenate(Smart<bool>::custom(*item_hyphenate)));
+    InlineConfig config;
+    config.justify = justify;
+    Paragraph par(world, {text("extraordinary")}, std::move(styles), config);
+    return !hyphens(par.prepared).empty();
+  };
+  EXPECT_TRUE(hyphenated(true, std::nullopt, "en"));
+  EXPECT_FALSE(hyphenated(false, std::nullopt, "en"));
+  EXPECT_TRUE(hyphenated(false, true, "en"));
+  EXPECT_FALSE(hyphenated(true, false, "en"));
+  EXPECT_FALSE(hyphenated(true, std::nullopt, "fi"));
 }
 
 // Each line's shown text, trimmed at the end.
