@@ -7,7 +7,7 @@
 #define RUNEL_HYPHENATION(code, file)                                          \
   __asm__(".pushsection .rodata\n"                                             \
           "runel_hyph_" #code ":\n"                                            \
-          ".incbin \"" RUNEL_HYPHENATION_DIR "/" #code ".dic\"\n"              \
+          ".incbin \"" RUNEL_HYPHENATION_DIR "/" #code ".hyb\"\n"              \
           "runel_hyph_" #code "_end:\n"                                        \
           ".popsection\n");                                                    \
   extern "C" const uint8_t runel_hyph_##code[] __asm__("runel_hyph_" #code); \

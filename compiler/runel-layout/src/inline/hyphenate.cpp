@@ -4,10 +4,15 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <array>
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "runel/assets/hyphenation.h"
@@ -16,9 +21,151 @@ namespace runel::hyphenation {
 
 namespace {
 
+// Reads the tables that compile_patterns.py wrote from libhyphen's loaded dictionary: LEB128
+// integers, the signed ones zigzag-encoded. A table that runs short reads as zeros and is refused.
+class TableReader {
+ public:
+  explicit TableReader(std::span<const uint8_t> data) : m_data(data) {}
+
+  uint64_t uleb() {
+    uint64_t value = 0;
+    for (unsigned shift = 0; shift < 64; shift += 7) {
+      uint8_t byte = this->byte();
+      value |= static_cast<uint64_t>(byte & 0x7F) << shift;
+      if ((byte & 0x80) == 0) break;
+    }
+    return value;
+  }
+  int64_t sleb() {
+    uint64_t value = uleb();
+    return (value & 1) != 0 ? -static_cast<int64_t>(value >> 1) - 1 : static_cast<int64_t>(value >> 1);
+  }
+  uint8_t byte() {
+    if (m_at >= m_data.size()) {
+      m_short = true;
+      return 0;
+    }
+    return m_data[m_at++];
+  }
+  std::span<const uint8_t> bytes(size_t n) {
+    if (n > m_data.size() - m_at) {
+      m_short = true;
+      m_at = m_data.size();
+      return {};
+    }
+    std::span<const uint8_t> out = m_data.subspan(m_at, n);
+    m_at += n;
+    return out;
+  }
+  bool failed() const { return m_short; }
+
+ private:
+  std::span<const uint8_t> m_data;
+  size_t m_at = 0;
+  bool m_short = false;
+};
+
+// Copies `text` with its terminating zero into the pool and answers where it starts.
+char* pooled(std::vector<char>& pool, std::span<const uint8_t> text) {
+  // The pool is sized up front, so these pointers stay valid.
+  char* at = pool.data() + pool.size();
+  pool.insert(pool.end(), text.begin(), text.end());
+  pool.push_back('\0');
+  return at;
+}
+
+// One level of libhyphen's dictionary with the storage its pointers point into; lives as long as
+// the process.
+struct Level {
+  HyphenDict dict{};
+  std::vector<HyphenState> states;
+  std::vector<HyphenTrans> transitions;
+  std::vector<char> strings;
+  std::vector<char> nohyphen;
+};
+
+bool read_level(TableReader& in, size_t table_size, Level& level) {
+  HyphenDict& dict = level.dict;
+  dict.lhmin = static_cast<char>(in.sleb());
+  dict.rhmin = static_cast<char>(in.sleb());
+  dict.clhmin = static_cast<char>(in.sleb());
+  dict.crhmin = static_cast<char>(in.sleb());
+  dict.utf8 = static_cast<int>(in.sleb());
+  dict.nohyphenl = static_cast<int>(in.sleb());
+  if (uint64_t len = in.uleb(); len > 0) {
+    std::span<const uint8_t> raw = in.bytes(len - 1);
+    level.nohyphen.assign(raw.begin(), raw.end());
+    level.nohyphen.push_back('\0');
+    dict.nohyphen = level.nohyphen.data();
+  }
+  std::span<const uint8_t> cset = in.bytes(in.uleb());
+  std::copy_n(cset.begin(), std::min<size_t>(cset.size(), MAX_NAME - 1), dict.cset);
+
+  uint64_t states = in.uleb();
+  uint64_t transitions = in.uleb();
+  uint64_t strings = in.uleb();
+  // Every state and transition takes at least two bytes of the table and every string byte one
+  // (plus its terminating zero): larger counts mean a broken table, refused before allocating.
+  if (in.failed() || states > table_size || transitions > table_size || strings > 2 * table_size) return false;
+  level.states.resize(states);
+  level.transitions.reserve(transitions);
+  level.strings.reserve(strings);
+  for (size_t index = 0; index < level.states.size(); ++index) {
+    HyphenState& state = level.states[index];
+    // States are stored relative to their own index, which keeps the numbers small.
+    auto state_at = [&](int64_t delta) { return static_cast<int64_t>(index) + delta; };
+    uint64_t flags = in.uleb();
+    if ((flags & 1) != 0) {
+      uint64_t len = in.uleb();
+      if (level.strings.size() + len + 1 > strings) return false;
+      state.match = pooled(level.strings, in.bytes(len));
+    }
+    if ((flags & 2) != 0) {
+      uint64_t len = in.uleb();
+      if (level.strings.size() + len + 1 > strings) return false;
+      state.repl = pooled(level.strings, in.bytes(len));
+      state.replindex = static_cast<signed char>(in.sleb());
+      state.replcut = static_cast<signed char>(in.sleb());
+    }
+    int64_t fallback = state_at(in.sleb());
+    if (fallback < -1 || fallback >= static_cast<int64_t>(states)) return false;
+    state.fallback_state = static_cast<int>(fallback);
+    uint64_t count = in.uleb();
+    if (level.transitions.size() + count > transitions) return false;
+    state.num_trans = static_cast<int>(count);
+    state.trans = level.transitions.data() + level.transitions.size();
+    for (uint64_t t = 0; t < count; ++t) {
+      char ch = static_cast<char>(in.byte());
+      int64_t next = state_at(in.sleb());
+      if (next < 0 || next >= static_cast<int64_t>(states)) return false;
+      level.transitions.push_back(HyphenTrans{ch, static_cast<int>(next)});
+    }
+    if (in.failed()) return false;
+  }
+  dict.num_states = static_cast<int>(states);
+  dict.states = level.states.data();
+  return !in.failed();
+}
+
+// The dictionary of the compiled patterns, its levels chained; null for a table it cannot read.
+HyphenDict* rebuild(std::span<const uint8_t> table) {
+  TableReader in(table);
+  std::span<const uint8_t> magic = in.bytes(5);
+  if (in.failed() || std::memcmp(magic.data(), "RHYB\x01", 5) != 0) return nullptr;
+  uint64_t count = in.uleb();
+  if (count == 0 || count > 16) return nullptr;
+  auto levels = std::make_unique<std::vector<Level>>(count);
+  for (Level& level : *levels) {
+    if (!read_level(in, table.size(), level)) return nullptr;
+  }
+  for (size_t i = 0; i + 1 < levels->size(); ++i) (*levels)[i].dict.nextlevel = &(*levels)[i + 1].dict;
+  // Kept for the life of the process, like the patterns they come from.
+  return &levels.release()->front().dict;
+}
+
 struct Slot {
   std::once_flag once;
-  HyphenDict* dict = nullptr;  // never freed: lives as long as the process
+  HyphenDict* dict = nullptr;
 };
 
 // One slot per pair of lowercase letters, so that a loaded language is found without a lock.
@@ -35,13 +182,9 @@ HyphenDict* dictionary(std::string_view code) {
   if (!is_code(code)) return nullptr;
   Slot& slot = slots()[static_cast<size_t>(code[0] - 'a') * 26 + static_cast<size_t>(code[1] - 'a')];
   std::call_once(slot.once, [&] {
-    std::optional<std::span<const uint8_t>> patterns = assets::hyphenation_patterns(code);
-    if (!patterns) return;
-    // libhyphen reads a FILE; the patterns are only read through it.
-    FILE* file = fmemopen(const_cast<uint8_t*>(patterns->data()), patterns->size(), "r");
-    if (file == nullptr) return;
-    slot.dict = hnj_hyphen_load_file(file);
-    std::fclose(file);
+    if (std::optional<std::span<const uint8_t>> table = assets::hyphenation_patterns(code)) {
+      slot.dict = rebuild(*table);
+    }
   });
   return slot.dict;
 }
