@@ -234,6 +234,9 @@ std::vector<InlineLine> linebreak_optimized_bounded(Engine& engine, const Prepar
 
   if (table.back().end != prepared.text->size()) {
     table.clear();
+    // Without a bound nothing is pruned, so the rerun reaches the end; should it ever fall short,
+    // first fit still breaks the whole text rather than rerunning again.
+    if (bound == kInfinity) return linebreak_simple(engine, prepared, width);
     return linebreak_optimized_bounded(engine, prepared, width, metrics, kInfinity);
   }
 
