@@ -120,6 +120,32 @@ TEST(InlineLine, WeakSpacingGoesAtTheEdgesUnlessATagPrecedes) {
   EXPECT_NE(kept.items[1].item().absolute(), nullptr);
 }
 
+// An opening bracket starting a Chinese line and a full stop ending a Japanese one give up the
+// half space they carry (the built-in fonts show both as missing glyphs of one advance).
+TEST(InlineLine, CjkPunctuationAtTheLineEdgesLosesItsHalfSpace) {
+  LayoutWorld world;
+  Paragraph chinese(world, {text("\u300C\u4E2D\u6587")}, language("zh"));
+  const ShapedGlyph& open = chinese.prepared.items[0].second.text()->glyphs.as_slice()[0];
+  ASSERT_GT(open.adjustability.shrinkability.first, Em::zero());
+  InlineLine started = build_line(world.engine(), chinese.prepared, {0, chinese.text().size()},
+                                  Breakpoint::mandatory(), nullptr);
+  const ShapedGlyph& tightened = started.items[0].item().text()->glyphs.as_slice()[0];
+  EXPECT_EQ(tightened.x_advance, open.x_advance - open.adjustability.shrinkability.first);
+  EXPECT_EQ(tightened.x_offset, open.x_offset - open.adjustability.shrinkability.first);
+  EXPECT_EQ(tightened.adjustability.shrinkability.first, Em::zero());
+
+  Paragraph japanese(world, {text("\u65E5\u672C\u3002")}, language("ja"));
+  const ShapedGlyph& stop = japanese.prepared.items[0].second.text()->glyphs.as_slice()[2];
+  ASSERT_GT(stop.adjustability.shrinkability.second, Em::zero());
+  InlineLine ended = build_line(world.engine(), japanese.prepared, {0, japanese.text().size()},
+                                Breakpoint::mandatory(), nullptr);
+  const ShapedGlyph& last = ended.items.back().item().text()->glyphs.as_slice().back();
+  EXPECT_EQ(last.x_advance, stop.x_advance - stop.adjustability.shrinkability.second);
+  EXPECT_EQ(last.adjustability.shrinkability.second, Em::zero());
+  // The paragraph's own glyphs stay as prepared.
+  EXPECT_GT(stop.adjustability.shrinkability.second, Em::zero());
+}
+
 TEST(InlineLine, Measures) {
   LayoutWorld world;
   Paragraph par(world, {text("a b c")}, text_styles({"Libertinus Serif"}));

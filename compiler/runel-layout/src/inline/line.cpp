@@ -121,8 +121,12 @@ std::vector<Run> visual_runs(const PreparedParagraph& prepared, ByteRange range)
     auto [c, at] = *last_char(text.substr(range.start, i));
     int32_t cls = u_charDirection(static_cast<UChar32>(c));
     bool separator = cls == U_SEGMENT_SEPARATOR || cls == U_BLOCK_SEPARATOR;
+    // Embedding controls and boundary neutrals count as whitespace here, as the algorithm asks of
+    // implementations that keep them (collection puts embeddings around runs of another direction).
     bool space = cls == U_WHITE_SPACE_NEUTRAL || cls == U_BOUNDARY_NEUTRAL || cls == U_LEFT_TO_RIGHT_ISOLATE ||
-                 cls == U_RIGHT_TO_LEFT_ISOLATE || cls == U_FIRST_STRONG_ISOLATE || cls == U_POP_DIRECTIONAL_ISOLATE;
+                 cls == U_RIGHT_TO_LEFT_ISOLATE || cls == U_FIRST_STRONG_ISOLATE || cls == U_POP_DIRECTIONAL_ISOLATE ||
+                 cls == U_LEFT_TO_RIGHT_EMBEDDING || cls == U_RIGHT_TO_LEFT_EMBEDDING ||
+                 cls == U_LEFT_TO_RIGHT_OVERRIDE || cls == U_RIGHT_TO_LEFT_OVERRIDE || cls == U_POP_DIRECTIONAL_FORMAT;
     if (separator) trailing = true;
     if (separator || (trailing && space)) {
       std::fill(levels.begin() + static_cast<ptrdiff_t>(at), levels.begin() + static_cast<ptrdiff_t>(i), base);
