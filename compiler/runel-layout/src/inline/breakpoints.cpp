@@ -1,6 +1,7 @@
 // Break opportunities: UAX #14 positions from ICU, link pieces, hyphenation points inside words,
 // and the end of the text.
 #include <unicode/brkiter.h>
+#include <unicode/rbbi.h>
 #include <unicode/uchar.h>
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
@@ -9,9 +10,11 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string_view>
 
 #include "inline/hyphenate.h"
+#include "runel/assets/linebreak.h"
 #include "linebreak_costs.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/syntax/lexer.h"
@@ -20,27 +23,31 @@ namespace runel {
 
 namespace {
 
-// A segmenter built once and only read afterwards; every use clones it.
-const icu::BreakIterator& line_segmenter(const char* locale) {
-  UErrorCode status = U_ZERO_ERROR;
-  icu::BreakIterator* built = icu::BreakIterator::createLineInstance(icu::Locale(locale), status);
-  // ICU's own data ships with the library: a missing segmenter is a broken installation.
-  if (U_FAILURE(status) || built == nullptr) std::abort();
-  return *built;
-}
-
+// Segmenters are built once and only read afterwards; every use clones them.
 const icu::BreakIterator& root_segmenter() {
   static std::once_flag once;
   static const icu::BreakIterator* segmenter = nullptr;
-  std::call_once(once, [] { segmenter = &line_segmenter(""); });
+  std::call_once(once, [] {
+    UErrorCode status = U_ZERO_ERROR;
+    segmenter = icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status);
+    // ICU's own data ships with the library: a missing segmenter is a broken installation.
+    if (U_FAILURE(status) || segmenter == nullptr) std::abort();
+  });
   return *segmenter;
 }
 
-// ICU's Japanese rules, which also suit Chinese.
+// Chinese and Japanese: ICU's Japanese rules, compiled into the program at build time.
 const icu::BreakIterator& cj_segmenter() {
   static std::once_flag once;
   static const icu::BreakIterator* segmenter = nullptr;
-  std::call_once(once, [] { segmenter = &line_segmenter("ja"); });
+  std::call_once(once, [] {
+    std::span<const uint8_t> rules = assets::cj_line_rules();
+    UErrorCode status = U_ZERO_ERROR;
+    // The rules stay in static storage, as ICU asks of them.
+    segmenter = new icu::RuleBasedBreakIterator(rules.data(), static_cast<uint32_t>(rules.size()), status);
+    // The program carries the rules it was built with: failing to read them is a broken build.
+    if (U_FAILURE(status)) std::abort();
+  });
   return *segmenter;
 }
 
