@@ -236,6 +236,27 @@ TEST(InlineCommit, JustificationShrinksAtMostFullyAndStretches) {
   EXPECT_NEAR(placed(fr_frame).last_right.to_pt(), (fr_line.width + Abs::pt(40)).to_pt(), 1e-6);
 }
 
+// Past what the glyphs may stretch, a justified line spreads the rest over its justifiable glyphs,
+// but a CJK character at the line's end takes no share.
+TEST(InlineCommit, ExtraJustificationSkipsACjkCharacterAtTheEnd) {
+  LayoutWorld world;
+  InlineConfig justify;
+  justify.justify = true;
+  Paragraph par(world, {text("\u4E2D\u6587\u5B57")}, language("zh"), justify);
+  InlineLine line = build_line(world.engine(), par.prepared, {0, par.text().size()}, Breakpoint::normal(), nullptr);
+  ASSERT_TRUE(line.justify);
+  ASSERT_EQ(line.stretchability(), Abs::zero());
+  EXPECT_EQ(line.justifiables(), 2u);
+  SplitLocator locator = root_locator();
+  Frame frame = commit_line(world.engine(), par.prepared, line, line.width + Abs::pt(30), Abs::pt(50), locator).value();
+  EXPECT_NEAR(placed(frame).last_right.to_pt(), (line.width + Abs::pt(30)).to_pt(), 1e-6);
+  const auto& item = std::get<std::shared_ptr<const TextItem>>(frame.items()[0].second.value);
+  std::span<const ShapedGlyph> shaped = par.prepared.items[0].second.text()->glyphs.as_slice();
+  ASSERT_EQ(item->glyphs.size(), 3u);
+  EXPECT_NEAR((item->glyphs[0].x_advance - shaped[0].x_advance).at(shaped[0].size).to_pt(), 15, 1e-6);
+  EXPECT_EQ(item->glyphs[2].x_advance, shaped[2].x_advance);
+}
+
 TEST(InlineCommit, NumberedLinesCarryOneMarkerAtTheBaseline) {
   LayoutWorld world;
   InlineConfig numbered;

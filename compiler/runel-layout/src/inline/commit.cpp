@@ -114,6 +114,7 @@ SourceResult<Frame> commit_line(Engine& engine, const PreparedParagraph& prepare
     offset += frame_width;
   };
 
+  const LineEntry* cjk_end = extra > Abs::zero() ? line.cjk_end() : nullptr;
   for (const LineEntry& entry : line.items) {
     const InlineItem& item = entry.item();
     switch (item.kind()) {
@@ -130,7 +131,17 @@ SourceResult<Frame> commit_line(Engine& engine, const PreparedParagraph& prepare
         push(std::move(frame), entry.key());
         break;
       }
-      case InlineItem::Kind::Text: push(item.text()->build(engine, prepared.spans, ratio, extra), entry.key()); break;
+      case InlineItem::Kind::Text: {
+        if (&entry == cjk_end) {
+          // Left out of the count of justifiables, so left out of the extra space too.
+          ShapedText text = *item.text();
+          text.glyphs.to_mut().back().justifiable = false;
+          push(text.build(engine, prepared.spans, ratio, extra), entry.key());
+        } else {
+          push(item.text()->build(engine, prepared.spans, ratio, extra), entry.key());
+        }
+        break;
+      }
       case InlineItem::Kind::Frame: push(*item.frame(), entry.key()); break;
       case InlineItem::Kind::Tag: {
         Frame frame = Frame::soft(Size(Abs::zero(), Abs::zero()));

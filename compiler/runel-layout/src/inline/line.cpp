@@ -296,11 +296,16 @@ size_t InlineLine::justifiables() const {
       for (const ShapedGlyph& glyph : text->glyphs.as_slice()) count += glyph.justifiable;
     }
   }
-  if (const LineEntry* last = last_text_entry(items)) {
-    std::span<const ShapedGlyph> glyphs = last->item().text()->glyphs.as_slice();
-    if (!glyphs.empty() && (glyphs.back().is_cj() || glyphs.back().is_cjk_punctuation()) && count > 0) --count;
-  }
+  if (cjk_end() && count > 0) --count;
   return count;
+}
+
+const LineEntry* InlineLine::cjk_end() const {
+  const LineEntry* last = last_text_entry(items);
+  if (!last) return nullptr;
+  std::span<const ShapedGlyph> glyphs = last->item().text()->glyphs.as_slice();
+  if (glyphs.empty() || !glyphs.back().justifiable) return nullptr;
+  return glyphs.back().is_cj() || glyphs.back().is_cjk_punctuation() ? last : nullptr;
 }
 
 InlineLine build_line(Engine& engine, const PreparedParagraph& prepared, ByteRange range, Breakpoint breakpoint,
