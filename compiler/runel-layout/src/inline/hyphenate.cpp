@@ -147,8 +147,8 @@ bool read_level(TableReader& in, size_t table_size, Level& level) {
   return !in.failed();
 }
 
-// The dictionary of the compiled patterns, its levels chained; null for a table it cannot read.
-HyphenDict* rebuild(std::span<const uint8_t> table) {
+// The levels of the compiled patterns, chained; none for a table it cannot read.
+std::unique_ptr<std::vector<Level>> rebuild(std::span<const uint8_t> table) {
   TableReader in(table);
   std::span<const uint8_t> magic = in.bytes(5);
   if (in.failed() || std::memcmp(magic.data(), "RHYB\x01", 5) != 0) return nullptr;
@@ -159,12 +159,13 @@ HyphenDict* rebuild(std::span<const uint8_t> table) {
     if (!read_level(in, table.size(), level)) return nullptr;
   }
   for (size_t i = 0; i + 1 < levels->size(); ++i) (*levels)[i].dict.nextlevel = &(*levels)[i + 1].dict;
-  // Kept for the life of the process, like the patterns they come from.
-  return &levels.release()->front().dict;
+  return levels;
 }
 
 struct Slot {
   std::once_flag once;
+  // Kept for the life of the process, like the patterns they come from.
+  std::unique_ptr<std::vector<Level>> levels;
   HyphenDict* dict = nullptr;
 };
 
@@ -183,7 +184,8 @@ HyphenDict* dictionary(std::string_view code) {
   Slot& slot = slots()[static_cast<size_t>(code[0] - 'a') * 26 + static_cast<size_t>(code[1] - 'a')];
   std::call_once(slot.once, [&] {
     if (std::optional<std::span<const uint8_t>> table = assets::hyphenation_patterns(code)) {
-      slot.dict = rebuild(*table);
+      slot.levels = rebuild(*table);
+      if (slot.levels) slot.dict = &slot.levels->front().dict;
     }
   });
   return slot.dict;
