@@ -3,15 +3,10 @@
 #include <algorithm>
 #include <iterator>
 
-// As the fonts: each file is assembled into .rodata between a start and an end label.
-#define RUNEL_HYPHENATION(code, file)                                          \
-  __asm__(".pushsection .rodata\n"                                             \
-          "runel_hyph_" #code ":\n"                                            \
-          ".incbin \"" RUNEL_HYPHENATION_DIR "/" #code ".hyb\"\n"              \
-          "runel_hyph_" #code "_end:\n"                                        \
-          ".popsection\n");                                                    \
-  extern "C" const uint8_t runel_hyph_##code[] __asm__("runel_hyph_" #code); \
-  extern "C" const uint8_t runel_hyph_##code##_end[] __asm__("runel_hyph_" #code "_end");
+#include "incbin.h"
+
+// As the fonts: each table sits in .rodata between a start and an end label.
+#define RUNEL_HYPHENATION(code, file) RUNEL_INCBIN(runel_hyph_##code, RUNEL_HYPHENATION_DIR "/" #code ".hyb")
 #include "../hyphenation/patterns.def"
 #undef RUNEL_HYPHENATION
 
