@@ -168,6 +168,13 @@ void hyphenations(const PreparedParagraph& prepared, size_t offset, std::string_
                   const std::function<void(size_t, Breakpoint)>& step) {
   std::optional<Lang> lang = lang_at(prepared, offset);
   if (!lang) return;
+  // The patterns cost more than this check: a word inside one item that may not hyphenate has no
+  // points at all.
+  size_t last = offset + word.size() - 1;
+  if (last < prepared.indices.size() && prepared.indices[offset] == prepared.indices[last] &&
+      !hyphenate_at(prepared, offset)) {
+    return;
+  }
   size_t count = char_count(word);
   size_t at = 0;  // bytes into the word
   size_t chars = 0;
