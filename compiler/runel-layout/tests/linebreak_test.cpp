@@ -305,3 +305,47 @@ TEST(RawRatio, Table) {
 }
 
 }  // namespace runel::linebreak_test
+
+namespace runel::linebreak_test {
+
+// Odd text collects, prepares, builds lines at any character boundaries and breaks in both modes
+// without a failure: control and default-ignorable characters, a lone mark at the start, mixed
+// scripts and directions, characters no font shows, and a word of 100,000 characters.
+TEST(LinebreakBadInput, OddTextAndHugeWordsBreakWithoutErrors) {
+  LayoutWorld world;
+  Styles styles = text_styles({"Libertinus Serif"});
+  std::string odd =
+      "\u0301a\x01\x07 b\u200B\u2060\uFEFF c \u05D0\u05D1 \u0627\u0644 \u4E2D\u6587 \U0001F600\r\n\u2028 "
+      "\u202E\u00AD-\u2014 www.example.com/path";
+  Paragraph par(world, {text(odd)}, styles, mode(Linebreaks::Optimized, true));
+  std::vector<size_t> boundaries;
+  for (size_t i = 0; i <= odd.size(); ++i) {
+    if (i == odd.size() || (static_cast<uint8_t>(odd[i]) & 0xC0) != 0x80) boundaries.push_back(i);
+  }
+  for (size_t a : boundaries) {
+    for (size_t b : boundaries) {
+      if (a > b) continue;
+      for (Breakpoint bp : {Breakpoint::normal(), Breakpoint::mandatory(), Breakpoint::hyphen(2, 3)}) {
+        InlineLine line = build_line(world.engine(), par.prepared, {a, b}, bp, nullptr);
+        EXPECT_TRUE(line.width.is_finite());
+      }
+    }
+  }
+  for (Linebreaks linebreaks : {Linebreaks::Simple, Linebreaks::Optimized}) {
+    par.config.linebreaks = linebreaks;
+    for (double width : {1.0, 20.0, 300.0}) EXPECT_FALSE(linebreak(world.engine(), par.prepared, Abs::pt(width)).empty());
+  }
+  EXPECT_TRUE(world.sink().warnings().empty());
+
+  std::string huge(100'000, 'x');
+  Paragraph word(world, {text("a " + huge + " b")}, styles, mode(Linebreaks::Simple));
+  size_t size = word.text().size();
+  for (ByteRange range : {ByteRange{0, size}, ByteRange{2, 50'002}, ByteRange{70'000, 70'001}}) {
+    EXPECT_TRUE(build_line(world.engine(), word.prepared, range, Breakpoint::normal(), nullptr).width.is_finite());
+  }
+  std::vector<InlineLine> lines = linebreak(world.engine(), word.prepared, Abs::pt(300));
+  ASSERT_EQ(line_texts(lines), (std::vector<std::string>{"a", huge, "b"}));
+  EXPECT_GT(lines[1].width, Abs::pt(300));
+}
+
+}  // namespace runel::linebreak_test
