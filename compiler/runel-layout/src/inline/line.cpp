@@ -257,7 +257,7 @@ InlineItem& LineEntry::item_mut() {
 Abs natural_width(const InlineItem& item) {
   if (const ShapedText* text = item.text()) {
     Abs sum = Abs::zero();
-    for (const ShapedGlyph& glyph : text->glyphs.as_slice()) sum += glyph.x_advance.at(glyph.size);
+    for (const ShapedGlyph& glyph : text->glyphs.as_slice()) sum += inline_guards::em_at(glyph.x_advance, glyph.size);
     return sum;
   }
   if (const InlineSpacing* spacing = item.absolute()) return spacing->amount;
