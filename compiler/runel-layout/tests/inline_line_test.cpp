@@ -61,6 +61,34 @@ TEST(InlineLine, MixedDirectionLinesInsideTheParagraph) {
   EXPECT_EQ(shown_text(rtl_end), hebrew + " ");
 }
 
+// A right-to-left run inside a left-to-right paragraph sits between U+202B and U+202C; on a line
+// that ends there, before more text, the run's trailing space and the U+202C go to the
+// paragraph's level, after the run.
+TEST(InlineLine, TrailingEmbeddingControlsTakeTheParagraphLevel) {
+  LayoutWorld world;
+  Styles ltr = text_styles({"Libertinus Serif"});
+  Styles rtl = text_styles({"Libertinus Serif"});
+  rtl.push(TextElem::set_dir(TextDir{Smart<Dir>::custom(Dir::RTL)}));
+  std::vector<Content> contents{text("ab "), text("\u05e9\u05dc\u05d5\u05dd "), text("cd")};
+  std::vector<std::pair<const Content*, StyleChain>> children{
+      {&contents[0], StyleChain(ltr)}, {&contents[1], StyleChain(rtl)}, {&contents[2], StyleChain(ltr)}};
+  InlineConfig config;
+  SplitLocator locator(0, nullptr);
+  CollectedInline collected =
+      collect_inline_items(children, world.engine(), locator, config, Size(Abs::pt(300), Abs::pt(100))).value();
+  PreparedParagraph prepared = prepare_paragraph(world.engine(), config, std::move(collected));
+  size_t end = prepared.text->find("\u202C") + 3;
+  ASSERT_EQ(prepared.text->substr(end), "cd");
+  InlineLine line = build_line(world.engine(), prepared, {0, end}, Breakpoint::normal(), nullptr);
+  std::vector<std::string_view> texts;
+  for (const LineEntry& entry : line.items) {
+    if (const ShapedText* run = entry.item().text()) texts.push_back(run->text);
+  }
+  ASSERT_GE(texts.size(), 3u);
+  EXPECT_EQ(texts[texts.size() - 2], " ");
+  EXPECT_EQ(texts.back(), "\u202C");
+}
+
 TEST(InlineLine, MandatoryBreakDropsTheNewlineAndEmptyLinesKeepAFallback) {
   LayoutWorld world;
   Paragraph par(world, {text("ab\n\ncd")}, text_styles({"Libertinus Serif"}));
