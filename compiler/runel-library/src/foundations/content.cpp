@@ -202,7 +202,9 @@ void hash_bottom_up(const Content& root) {
     if (!hash_missing(content)) continue;
     const ContentVtable& vtable = content.vtable();
     if (expanded) {
-      content.header().hash.get_or_insert_with([&] { return vtable.hash(content); });
+      // Clang 14 cannot capture a structured binding.
+      const Content& hashed = content;
+      content.header().hash.get_or_insert_with([&] { return vtable.hash(hashed); });
       continue;
     }
     stack.emplace_back(content, true);
