@@ -95,6 +95,16 @@ TEST(PagedRules, NumberedHeadingsShowTheirNumber) {
   EXPECT_TRUE(run.sink().delayed().empty());
 }
 
+TEST(PagedRules, NumbersThatNeedMeasuringFailWithoutFrameLayout) {
+  // An automatic indent measures the numbers; this run has no layout, which must fail cleanly.
+  RealizeRun run("/rules/measured.rnl", "#set heading(numbering: \"1.\")\n= A");
+  (void)run.document();
+  ASSERT_EQ(run.sink().delayed().size(), 1u);
+  EXPECT_EQ(run.sink().delayed()[0].message.str().rfind(
+                "internal error: heading numbers cannot be measured before frame layout is available", 0),
+            0u);
+}
+
 TEST(PagedRules, TitleNeedsABodyOrADocumentTitle) {
   RealizeRun bodiless("/rules/title.rnl", "#title()");
   EXPECT_EQ(bodiless.document(), "tag start title\ntag end\n");
