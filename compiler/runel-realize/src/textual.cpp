@@ -108,18 +108,25 @@ std::optional<TextRuleMatch> search_regex_rules(std::string_view text, StyleChai
 
 // Merges the pieces while tracking spaces as collapsing would remove them, so that the pairs are
 // only rewritten when a rule matches.
-std::optional<TextRuleMatch> search_text_run(RealizeState& state, std::span<const RealizedPair> pairs) {
+std::optional<TextRuleMatch> search_text_run(std::span<const RealizedPair> pairs) {
   enum class SpaceState { Dropping, Keeping, Pending };
   std::string buffer;
   size_t base = 0;
   std::optional<StyleChain> current;
   SpaceState spaces = SpaceState::Dropping;
-  (void)state;
   for (const RealizedPair& pair : pairs) {
     const Content& content = *pair.first;
     if (content.is<TagElem>()) continue;
     bool linebreak = content.is<LinebreakElem>();
-    if (linebreak && spaces == SpaceState::Pending) buffer.pop_back();
+    if (linebreak && spaces == SpaceState::Pending) {
+      // The kept space goes. When a change of styles already flushed it with the segment before,
+      // it only counts no more towards the offsets.
+      if (!buffer.empty()) {
+        buffer.pop_back();
+      } else if (base > 0) {
+        base--;
+      }
+    }
     if (current && !pair.second.same_link(*current) && !buffer.empty()) {
       if (std::optional<TextRuleMatch> found = search_regex_rules(buffer, *current)) {
         found->offset += base;
@@ -210,7 +217,7 @@ std::span<RealizedPair> take_pairs(RealizeState& state, size_t start) {
 
 SourceResult<void> finish_text_run(RealizeState& state, size_t start) {
   std::span<const RealizedPair> run = std::span<const RealizedPair>(state.sink).subspan(start);
-  if (std::optional<TextRuleMatch> match = search_text_run(state, run)) {
+  if (std::optional<TextRuleMatch> match = search_text_run(run)) {
     prune_spaces(state.sink, start);
     std::span<RealizedPair> pairs = take_pairs(state, start);
     RUNEL_TRY(apply_regex_match(state, pairs, *match));

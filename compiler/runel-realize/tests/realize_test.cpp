@@ -184,3 +184,20 @@ TEST(RealizeText, RegexRulesMatchAcrossPiecesButNotStyles) {
 
 }  // namespace realize_test
 }  // namespace runel
+
+namespace runel {
+namespace realize_test {
+
+TEST(RealizeText, SpaceDroppedBeforeAStyledLinebreakLeavesTheOffsets) {
+  // A show rule of text changes the styles without closing the text run: the space after "a" is
+  // searched with the first style segment, then dropped by the line break of the next; the match
+  // in that segment still lands on the line break and "b".
+  RealizeRun run("/text/flushed.rnl", "#show regex(\"\\nb\"): [X]\na #[#show \"q\": [Q]; \\ b]");
+  const std::string rule = " | [Show(regex(\"\\nb\"), TextElem { text: \"X\" })]\n";
+  EXPECT_EQ(run.document(), "tag start par" + rule +
+                                "par [text \"a\", styled([Show(regex(\"q\"), TextElem { text: \"Q\" }), RecipeIndex(1)], text \"X\")]" +
+                                rule + "tag end" + rule);
+}
+
+}  // namespace realize_test
+}  // namespace runel
