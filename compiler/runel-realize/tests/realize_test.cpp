@@ -7,6 +7,7 @@
 #include "realize_fixture.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/sequence.h"
+#include "runel/library/gen/html/html.gen.h"
 #include "runel/library/gen/layout/spacing.gen.h"
 #include "runel/library/gen/math/root.gen.h"
 #include "runel/library/gen/model/par.gen.h"
@@ -274,6 +275,23 @@ TEST(RealizeText, InnerRuleWinsATieAndAnEarlierMatchWinsAlways) {
   EXPECT_NE(earlier.document().find("styled([RecipeIndex(3)], text \"x\"), styled([RecipeIndex(2)], text \"O\")"),
             std::string::npos)
       << earlier.document();
+}
+
+}  // namespace realize_test
+}  // namespace runel
+
+namespace runel {
+namespace realize_test {
+
+TEST(RealizeGrouping, HtmlElementStandsApartFromParagraphs) {
+  RealizeRun run("/group/html.rnl", "");
+  HtmlElem div;
+  div.tag = Value::str("div");
+  run.set_content(Content::sequence({TextElem::packed("a"), SpaceElem::shared(), pack(std::move(div)), SpaceElem::shared(),
+                                     TextElem::packed("b")}));
+  std::string out = run.document();
+  EXPECT_EQ(out.substr(0, out.find("Html")), "tag start par\npar text \"a\"\ntag end\n");
+  EXPECT_EQ(out.substr(out.find('\n', out.find("Html")) + 1), "tag start par\npar text \"b\"\ntag end\n");
 }
 
 }  // namespace realize_test
