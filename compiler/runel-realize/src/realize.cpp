@@ -1,5 +1,7 @@
 #include "runel/realize/realize.h"
 
+#include <array>
+#include <cstdint>
 #include <utility>
 
 #include "runel/library/foundations/packed.h"
@@ -65,7 +67,7 @@ SourceResult<bool> apply_mode_rules(RealizeState& state, const Content& content,
     if (content.is<SymbolElem>() || content.is<TextElem>()) return apply_regex_to_single(state, content, styles);
     return false;
   }
-  if (content.elem().can(Capability::MathOnly) && !content.is<EquationElem>()) {
+  if (elem_traits(content.vtable()).math_only && !content.is<EquationElem>()) {
     EquationElem equation;
     equation.body = content;
     Content wrapped = pack(std::move(equation)).spanned(content.span());
@@ -135,6 +137,29 @@ SourceResult<void> close_all_groups(RealizeState& state) {
 }
 
 }  // namespace
+
+ElemTraits elem_traits(const ContentVtable& vtable) {
+  // Element kinds are few and their descriptors static, so a small direct-mapped cache per thread
+  // nearly always hits.
+  struct Slot {
+    const ContentVtable* kind = nullptr;
+    ElemTraits traits;
+  };
+  constexpr size_t kSlots = 64;
+  thread_local std::array<Slot, kSlots> t_slots{};
+  Slot& slot = t_slots[(reinterpret_cast<uintptr_t>(&vtable) >> 4) % kSlots];
+  if (slot.kind != &vtable) {
+    Element elem(vtable);
+    auto table = [&](Capability capability) { return vtable.capability ? vtable.capability(type_id_of(capability)) : nullptr; };
+    slot.traits.show_set = static_cast<const ShowSetImpl*>(table(Capability::ShowSet));
+    slot.traits.synthesize = static_cast<const SynthesizeImpl*>(table(Capability::Synthesize));
+    slot.traits.math_only = elem.can(Capability::MathOnly);
+    slot.traits.locatable = elem.can(Capability::Locatable);
+    slot.traits.tagged = elem.can(capabilities::kTagged);
+    slot.kind = &vtable;
+  }
+  return slot.traits;
+}
 
 bool RealizeState::rules_include(const GroupRule& rule) const {
   for (const GroupRule* r : rules) {
