@@ -8,6 +8,7 @@
 #include "runel/library/foundations/sequence.h"
 #include "runel/library/foundations/styled.h"
 #include "runel/library/gen/foundations/symbol.gen.h"
+#include "runel/library/gen/foundations/target.gen.h"
 #include "runel/library/gen/html/html.gen.h"
 #include "runel/library/gen/layout/spacing.gen.h"
 #include "runel/library/gen/math/equation.gen.h"
@@ -159,6 +160,25 @@ ElemTraits elem_traits(const ContentVtable& vtable) {
     slot.kind = &vtable;
   }
   return slot.traits;
+}
+
+std::optional<NativeShowRule> native_rule(const NativeRuleMap& map, const Content& content, StyleChain styles) {
+  struct Slot {
+    const ContentVtable* kind = nullptr;
+    const NativeRuleMap* map = nullptr;
+    bool any = false;
+  };
+  constexpr size_t kSlots = 64;
+  thread_local std::array<Slot, kSlots> t_slots{};
+  const ContentVtable& vtable = content.vtable();
+  Slot& slot = t_slots[(reinterpret_cast<uintptr_t>(&vtable) >> 4) % kSlots];
+  if (slot.kind != &vtable || slot.map != &map) {
+    slot.any = map.get(Target::Paged, content) || map.get(Target::Html, content) || map.get(Target::Bundle, content);
+    slot.kind = &vtable;
+    slot.map = &map;
+  }
+  if (!slot.any) return std::nullopt;
+  return map.get(TargetElem::get_target(styles), content);
 }
 
 bool RealizeState::rules_include(const GroupRule& rule) const {

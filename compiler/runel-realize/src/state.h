@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "runel/library/diag.h"
@@ -16,6 +17,7 @@
 #include "runel/library/foundations/capability_tables.h"
 #include "runel/library/foundations/content.h"
 #include "runel/library/foundations/element.h"
+#include "runel/library/foundations/native_rule.h"
 #include "runel/library/foundations/styles.h"
 #include "runel/library/introspection/split_locator.h"
 
@@ -88,6 +90,9 @@ struct ElemTraits {
   bool tagged = false;
 };
 ElemTraits elem_traits(const ContentVtable& vtable);
+// The map's rule for the content on the target its styles name; the target is read from the styles
+// only for kinds that have a rule at all.
+std::optional<NativeShowRule> native_rule(const NativeRuleMap& map, const Content& content, StyleChain styles);
 
 // The error of a loop that closed too many groups.
 Diagnostics grouping_depth_exceeded(Span span);
