@@ -195,7 +195,9 @@ void hash_bottom_up(const Content& root) {
   std::vector<std::pair<Content, bool>> stack;
   stack.emplace_back(root, false);
   while (!stack.empty()) {
-    auto [content, expanded] = std::move(stack.back());
+    // Named, not a structured binding, so that the lambda below may capture it with clang.
+    Content content = std::move(stack.back().first);
+    bool expanded = stack.back().second;
     stack.pop_back();
     if (!hash_missing(content)) continue;
     const ContentVtable& vtable = content.vtable();
