@@ -46,6 +46,15 @@ size_t count_recipes(StyleChain styles) {
   return count;
 }
 
+bool has_recipes(StyleChain styles) {
+  bool found = false;
+  styles.walk([&](const HashedStyle& entry) {
+    found = entry.style().recipe() != nullptr;
+    return found;
+  });
+  return found;
+}
+
 bool needs_preparation(const Content& content) {
   if (content.header().label || content.header().location) return true;
   const ElemTraits traits = elem_traits(content.vtable());
@@ -56,9 +65,10 @@ std::optional<Verdict> verdict(RealizeState& state, const Content& content, Styl
   Verdict verdict;
   verdict.prepared = content.is_prepared();
 
-  // Selectors with field filters may read fields that only synthesis fills in.
+  // Selectors with field filters may read fields that only synthesis fills in; without any show
+  // rule in the chain there is nothing to match, and the native rule depends on the kind alone.
   std::optional<Content> synthesized;
-  if (!verdict.prepared) {
+  if (!verdict.prepared && has_recipes(styles)) {
     if (const SynthesizeImpl* table = elem_traits(content.vtable()).synthesize) {
       Content copy = content;
       (void)table->synthesize(copy, *state.engine, styles);
