@@ -139,45 +139,50 @@ SourceResult<void> close_all_groups(RealizeState& state) {
 
 }  // namespace
 
-ElemTraits elem_traits(const ContentVtable& vtable) {
-  // Element kinds are few and their descriptors static, so a small direct-mapped cache per thread
-  // nearly always hits.
-  struct Slot {
-    const ContentVtable* kind = nullptr;
-    ElemTraits traits;
-  };
+namespace {
+
+// What realization remembers of an element kind. Kinds are few and their descriptors static, so a
+// small direct-mapped cache per thread nearly always hits.
+struct KindSlot {
+  const ContentVtable* kind = nullptr;
+  ElemTraits traits;
+  // Whether `map` has a rule of the kind for any target.
+  const NativeRuleMap* map = nullptr;
+  bool any_rule = false;
+};
+
+KindSlot& kind_slot(const ContentVtable& vtable) {
   constexpr size_t kSlots = 64;
-  thread_local std::array<Slot, kSlots> t_slots{};
-  Slot& slot = t_slots[(reinterpret_cast<uintptr_t>(&vtable) >> 4) % kSlots];
+  thread_local std::array<KindSlot, kSlots> t_slots{};
+  KindSlot& slot = t_slots[(reinterpret_cast<uintptr_t>(&vtable) >> 4) % kSlots];
   if (slot.kind != &vtable) {
     Element elem(vtable);
-    auto table = [&](Capability capability) { return vtable.capability ? vtable.capability(type_id_of(capability)) : nullptr; };
+    auto table = [&](Capability capability) {
+      return vtable.capability ? vtable.capability(type_id_of(capability)) : nullptr;
+    };
     slot.traits.show_set = static_cast<const ShowSetImpl*>(table(Capability::ShowSet));
     slot.traits.synthesize = static_cast<const SynthesizeImpl*>(table(Capability::Synthesize));
     slot.traits.math_only = elem.can(Capability::MathOnly);
     slot.traits.locatable = elem.can(Capability::Locatable);
     slot.traits.tagged = elem.can(capabilities::kTagged);
+    slot.map = nullptr;
     slot.kind = &vtable;
   }
-  return slot.traits;
+  return slot;
 }
 
+}  // namespace
+
+ElemTraits elem_traits(const ContentVtable& vtable) { return kind_slot(vtable).traits; }
+
 std::optional<NativeShowRule> native_rule(const NativeRuleMap& map, const Content& content, StyleChain styles) {
-  struct Slot {
-    const ContentVtable* kind = nullptr;
-    const NativeRuleMap* map = nullptr;
-    bool any = false;
-  };
-  constexpr size_t kSlots = 64;
-  thread_local std::array<Slot, kSlots> t_slots{};
-  const ContentVtable& vtable = content.vtable();
-  Slot& slot = t_slots[(reinterpret_cast<uintptr_t>(&vtable) >> 4) % kSlots];
-  if (slot.kind != &vtable || slot.map != &map) {
-    slot.any = map.get(Target::Paged, content) || map.get(Target::Html, content) || map.get(Target::Bundle, content);
-    slot.kind = &vtable;
+  KindSlot& slot = kind_slot(content.vtable());
+  if (slot.map != &map) {
+    slot.any_rule =
+        map.get(Target::Paged, content) || map.get(Target::Html, content) || map.get(Target::Bundle, content);
     slot.map = &map;
   }
-  if (!slot.any) return std::nullopt;
+  if (!slot.any_rule) return std::nullopt;
   return map.get(TargetElem::get_target(styles), content);
 }
 
