@@ -190,15 +190,22 @@ TEST(RealizeText, RegexRulesMatchAcrossPiecesButNotStyles) {
 namespace runel {
 namespace realize_test {
 
-TEST(RealizeText, SpaceDroppedBeforeAStyledLinebreakLeavesTheOffsets) {
-  // A show rule of text changes the styles without closing the text run: the space after "a" is
-  // searched with the first style segment, then dropped by the line break of the next; the match
-  // in that segment still lands on the line break and "b".
-  RealizeRun run("/text/flushed.rnl", "#show regex(\"\\nb\"): [X]\na #[#show \"q\": [Q]; \\ b]");
+TEST(RealizeText, SpaceDroppedByALaterLinebreakIsNotSearched) {
+  // A show rule of text changes the styles without closing the text run: the space after "a" ends
+  // the first style segment and is dropped by the line break of the next.
+  const char* tail = "a #[#show \"q\": [Q]; \\ b]";
+  RealizeRun next(std::string("/text/flushed.rnl"), std::string("#show regex(\"\\nb\"): [X]\n") + tail);
   const std::string rule = " | [Show(regex(\"\\nb\"), TextElem { text: \"X\" })]\n";
-  EXPECT_EQ(run.document(), "tag start par" + rule +
-                                "par [text \"a\", styled([Show(regex(\"q\"), TextElem { text: \"Q\" }), RecipeIndex(1)], text \"X\")]" +
-                                rule + "tag end" + rule);
+  EXPECT_EQ(next.document(), "tag start par" + rule +
+                                 "par [text \"a\", styled([Show(regex(\"q\"), TextElem { text: \"Q\" }), RecipeIndex(1)], text \"X\")]" +
+                                 rule + "tag end" + rule);
+  // A rule for "a " does not match it, and the line break stays.
+  RealizeRun before("/text/flushed_before.rnl", std::string("#show \"a \": [X]\n") + tail);
+  std::string out = before.document();
+  EXPECT_EQ(out.find("\"X\")]"), std::string::npos) << out;
+  EXPECT_NE(out.find("par [text \"a\", styled([Show(regex(\"q\"), TextElem { text: \"Q\" })], [linebreak, text \"b\"])]"),
+            std::string::npos)
+      << out;
 }
 
 }  // namespace realize_test
