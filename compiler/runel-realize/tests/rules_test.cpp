@@ -9,8 +9,10 @@
 #include "runel/library/gen/layout/container.gen.h"
 #include "runel/library/gen/layout/page.gen.h"
 #include "runel/library/gen/layout/place.gen.h"
+#include "runel/library/gen/model/link.gen.h"
 #include "runel/library/gen/pdf/accessibility.gen.h"
 #include "runel/library/gen/pdf/attach.gen.h"
+#include "runel/library/gen/text/raw.gen.h"
 #include "runel/library/gen/text/text.gen.h"
 #include "runel/library/layout/hide.h"
 #include "runel/timing/timing.h"
@@ -35,15 +37,30 @@ TEST(PagedRules, TextStylingSetsOneProperty) {
 }
 
 TEST(PagedRules, PassThroughAndVanishingElements) {
-  RealizeRun run("/rules/artifact.rnl", "");
+  struct Case {
+    Content element;
+    const char* expected;
+  };
   ArtifactElem artifact;
   artifact.body = TextElem::packed("a");
-  run.set_content(pack(std::move(artifact)));
-  EXPECT_EQ(run.document(), "tag start par\npar [tag start artifact, text \"a\", tag end]\ntag end\n");
-
-  PdfAttachElem attach;
-  run.set_content(pack(std::move(attach)));
-  EXPECT_EQ(run.document(), "tag start attach\ntag end\n");
+  PdfMarkerTag marker;
+  marker.body = TextElem::packed("a");
+  RawLine line{1, 1, Str("a"), TextElem::packed("a")};
+  LinkMarker link;
+  link.body = TextElem::packed("a");
+  const Case cases[] = {
+      {pack(std::move(artifact)), "tag start par\npar [tag start artifact, text \"a\", tag end]\ntag end\n"},
+      {pack(std::move(marker)), "tag start par\npar [tag start pdf-marker-tag, text \"a\", tag end]\ntag end\n"},
+      {pack(std::move(line)), "tag start par\npar [tag start line, text \"a\", tag end]\ntag end\n"},
+      {pack(std::move(link)), "tag start par\npar [tag start link-marker, text \"a\", tag end]\ntag end\n"},
+      {pack(PdfAttachElem{}), "tag start attach\ntag end\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.element.elem().name());
+    RealizeRun run("/rules/pass_through.rnl", "");
+    run.set_content(c.element);
+    EXPECT_EQ(run.document(), c.expected);
+  }
 }
 
 TEST(PagedRules, AlignFoldsTheElementsAxisOverTheChain) {
