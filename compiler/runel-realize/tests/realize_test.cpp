@@ -224,10 +224,12 @@ TEST(RealizeModes, SymbolsAndMathOutsideAndInsideEquations) {
   RootElem root;
   root.radicand = TextElem::packed("x");
   wrapped.set_content(pack(std::move(root)));
+  // Synthesis fills the supplement's term and the locale.
   EXPECT_EQ(wrapped.document(),
             "tag start equation\nEquationElem { block: Some(false), numbering: Some(None), number_align: Some(Both(End, "
-            "Horizon)), supplement: Some(Auto), alt: Some(None), body: RootElem { index: None, radicand: TextElem { text: "
-            "\"x\" } }, locale: None }\ntag end\n");
+            "Horizon)), supplement: Some(Custom(Some(Content(TextElem { text: \"Equation\" })))), alt: Some(None), "
+            "body: RootElem { index: None, radicand: TextElem { text: \"x\" } }, locale: Some(Locale { lang: Lang(en), "
+            "region: None }) }\ntag end\n");
 
   // In math the equation is transparent, each symbol is searched on its own and spaces stay.
   RealizeRun math("/modes/math.rnl", "#show \"x\": [X]\n$x y$");
