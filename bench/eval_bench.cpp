@@ -22,7 +22,7 @@
 #include <utility>
 
 #include "bench_document.h"
-#include "runel/eval/default_library.h"
+#include "runel/compiler/library.h"
 #include "runel/eval/eval.h"
 #include "runel/eval/memory_world.h"
 
