@@ -54,27 +54,22 @@ u128 main(FileId id) {
   return h.finish128();
 }
 
-u128 source(const FileResult<Source>& source) {
+// The variant, then the value's cached content hash or the error.
+template <class T>
+u128 file_result(const FileResult<T>& result) {
   StableHasher h;
-  h.write_u64(source.is_ok() ? 0 : 1);
-  if (source.is_ok()) {
-    h.write_u128(source.value().hash128());
+  h.write_u64(result.is_ok() ? 0 : 1);
+  if (result.is_ok()) {
+    h.write_u128(result.value().hash128());
   } else {
-    hash_file_error(h, source.error());
+    hash_file_error(h, result.error());
   }
   return h.finish128();
 }
 
-u128 file(const FileResult<Bytes>& bytes) {
-  StableHasher h;
-  h.write_u64(bytes.is_ok() ? 0 : 1);
-  if (bytes.is_ok()) {
-    h.write_u128(bytes.value().hash128());
-  } else {
-    hash_file_error(h, bytes.error());
-  }
-  return h.finish128();
-}
+u128 source(const FileResult<Source>& source) { return file_result(source); }
+
+u128 file(const FileResult<Bytes>& bytes) { return file_result(bytes); }
 
 u128 font(const std::optional<Font>& font) {
   StableHasher h;

@@ -94,14 +94,14 @@ class Cache final : public CacheBase {
   template <class Body>
   Out call(u128 key, Input<Tracks>... inputs, Body&& body) {
     if (!enabled()) return body(inputs.parent...);
-    std::vector<std::shared_ptr<const Entry>> candidates;
+    Slot candidates;
     {
       std::shared_lock lock(m_mutex);
       auto found = m_map.find(key);
       if (found != m_map.end()) candidates = found->second;
     }
-    for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
-      const Entry& entry = **it;
+    for (size_t i = candidates.size(); i-- > 0;) {
+      const Entry& entry = *candidates.at(i);
       if (!valid(entry, std::index_sequence_for<Tracks...>{}, inputs...)) continue;
       entry.age.store(0, std::memory_order_relaxed);
       forward(entry, std::index_sequence_for<Tracks...>{}, inputs...);
@@ -115,24 +115,48 @@ class Cache final : public CacheBase {
   size_t size() const override {
     std::shared_lock lock(m_mutex);
     size_t total = 0;
-    for (const auto& [key, entries] : m_map) total += entries.size();
+    for (const auto& [key, slot] : m_map) total += slot.size();
     return total;
   }
 
   void evict(size_t max_age) override {
     std::unique_lock lock(m_mutex);
     for (auto it = m_map.begin(); it != m_map.end();) {
-      std::vector<std::shared_ptr<const Entry>>& entries = it->second;
-      std::erase_if(entries, [&](const std::shared_ptr<const Entry>& entry) {
-        return entry->age.fetch_add(1, std::memory_order_relaxed) + 1 > max_age;
-      });
-      it = entries.empty() ? m_map.erase(it) : std::next(it);
+      Slot kept;
+      for (size_t i = 0; i < it->second.size(); i++) {
+        const std::shared_ptr<const Entry>& entry = it->second.at(i);
+        if (entry->age.fetch_add(1, std::memory_order_relaxed) + 1 <= max_age) kept.push(entry);
+      }
+      if (kept.size() == 0) {
+        it = m_map.erase(it);
+      } else {
+        it->second = std::move(kept);
+        ++it;
+      }
     }
   }
 
  private:
   struct KeyHash {
     size_t operator()(u128 key) const { return static_cast<size_t>(key) ^ static_cast<size_t>(key >> 64); }
+  };
+
+  // A key's entries, oldest first; most keys have one, which needs no list of its own.
+  class Slot {
+   public:
+    size_t size() const { return m_first ? 1 + m_more.size() : 0; }
+    const std::shared_ptr<const Entry>& at(size_t i) const { return i == 0 ? m_first : m_more[i - 1]; }
+    void push(std::shared_ptr<const Entry> entry) {
+      if (!m_first) {
+        m_first = std::move(entry);
+      } else {
+        m_more.push_back(std::move(entry));
+      }
+    }
+
+   private:
+    std::shared_ptr<const Entry> m_first;
+    std::vector<std::shared_ptr<const Entry>> m_more;
   };
 
   template <class Track>
@@ -167,12 +191,12 @@ class Cache final : public CacheBase {
     auto entry = std::make_shared<Entry>(out);
     ((std::get<I>(entry->records) = std::get<I>(recorders).take()), ...);
     std::unique_lock lock(m_mutex);
-    m_map[key].push_back(std::move(entry));
+    m_map[key].push(std::move(entry));
     return out;
   }
 
   mutable std::shared_mutex m_mutex;
-  std::unordered_map<u128, std::vector<std::shared_ptr<const Entry>>, KeyHash> m_map;
+  std::unordered_map<u128, Slot, KeyHash> m_map;
 };
 
 }  // namespace runel::memo
