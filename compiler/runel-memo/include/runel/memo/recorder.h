@@ -61,10 +61,9 @@ class Recorder {
 
   // The records so far, in first-recording order; a copy, taken under the lock.
   std::vector<Record<Call>> snapshot() const {
-    auto& lock = const_cast<SpinLock&>(m_lock);
-    lock.lock();
+    m_lock.lock();
     std::vector<Record<Call>> out = m_records;
-    lock.unlock();
+    m_lock.unlock();
     return out;
   }
   // The records, leaving this recorder empty; only when no other thread records any more.
@@ -106,7 +105,7 @@ class Recorder {
   }
 
   Recorder* m_parent;
-  SpinLock m_lock;
+  mutable SpinLock m_lock;
   std::vector<Record<Call>> m_records;
   std::unordered_set<u128, KeyHash> m_index;
 };
