@@ -207,10 +207,10 @@ SourceResult<Module> eval(const World& world, const Library& library, const Trac
   StableHasher key;
   key.write_u128(library.hash128());
   key.write_u128(source.hash128());
-  UntrackedWorld base_world = untrack(&world);
+  memo::Input<WorldTrack> base_world = untrack(&world);
   TraceTarget base_target = trace_target.untracked();
   Memoized<Module> out = eval_cache().call(
-      key.finish128(), {base_world.base, base_world.recorder}, {&route, nullptr},
+      key.finish128(), base_world, {&route, nullptr},
       {&base_target, trace_target.recorder()},
       [&](WorldRecorder* world_recorder, RouteRecorder* route_recorder, TraceRecorder* trace_recorder) {
         TrackedWorld tracked_world(*base_world.base, world_recorder);
@@ -241,11 +241,11 @@ SourceResult<Value> eval_string(const World* world, const Library& library, Sink
   scope.hash(key);
   key.write_u8(world != nullptr ? 1 : 0);
   key.write_u8(introspector != nullptr ? 1 : 0);
-  UntrackedWorld base_world = untrack(world);
-  UntrackedIntrospector base_introspector = untrack(introspector);
+  memo::Input<WorldTrack> base_world = untrack(world);
+  memo::Input<IntrospectorTrack> base_introspector = untrack(introspector);
   Context base_context = context.untracked();
   Memoized<Value> out = eval_string_cache().call(
-      key.finish128(), {base_world.base, base_world.recorder}, {base_introspector.base, base_introspector.recorder},
+      key.finish128(), base_world, base_introspector,
       {&base_context, context.recorder()},
       [&](WorldRecorder* world_recorder, IntrospectorRecorder* introspector_recorder,
           ContextRecorder* context_recorder) {
@@ -280,13 +280,13 @@ SourceResult<Value> eval_closure(const Func& func, const ClosureRecord& closure,
   key.write_u8(world != nullptr ? 1 : 0);
   key.write_u8(introspector != nullptr ? 1 : 0);
   key.write_u8(trace_target != nullptr ? 1 : 0);
-  UntrackedWorld base_world = untrack(world);
-  UntrackedIntrospector base_introspector = untrack(introspector);
+  memo::Input<WorldTrack> base_world = untrack(world);
+  memo::Input<IntrospectorTrack> base_introspector = untrack(introspector);
   Context base_context = context.untracked();
   std::optional<TraceTarget> base_target;
   if (trace_target != nullptr) base_target = trace_target->untracked();
   Memoized<Value> out = eval_closure_cache().call(
-      key.finish128(), {base_world.base, base_world.recorder}, {base_introspector.base, base_introspector.recorder},
+      key.finish128(), base_world, base_introspector,
       {&route, nullptr}, {&base_context, context.recorder()},
       {base_target ? &*base_target : nullptr, trace_target ? trace_target->recorder() : nullptr},
       [&](WorldRecorder* world_recorder, IntrospectorRecorder* introspector_recorder, RouteRecorder* route_recorder,

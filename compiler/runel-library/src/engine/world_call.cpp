@@ -153,7 +153,7 @@ std::optional<Datetime> TrackedWorld::today(std::optional<TodayOffset> offset) c
   return today;
 }
 
-UntrackedWorld untrack(const World* world) {
+memo::Input<WorldTrack> untrack(const World* world) {
   if (world == nullptr) return {};
   if (const auto* tracked = dynamic_cast<const TrackedWorld*>(world)) return {&tracked->base(), tracked->recorder()};
   return {world, nullptr};

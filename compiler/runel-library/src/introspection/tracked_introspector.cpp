@@ -234,7 +234,7 @@ const VirtualPath* TrackedIntrospector::path(Location location) const {
   return m_base.path(location);
 }
 
-UntrackedIntrospector untrack(const Introspector* introspector) {
+memo::Input<IntrospectorTrack> untrack(const Introspector* introspector) {
   if (introspector == nullptr) return {};
   if (const auto* tracked = dynamic_cast<const TrackedIntrospector*>(introspector)) {
     return {&tracked->base(), tracked->recorder()};

@@ -68,14 +68,6 @@ class CacheBase {
   std::atomic<uint64_t> m_misses{0};
 };
 
-// One tracked input of a call: the untracked interface (null when the caller has none) and the
-// caller's recorder for it (null when no enclosing run or iteration records it).
-template <class Track>
-struct Input {
-  const typename Track::Base* base;
-  Recorder<typename Track::Call>* parent;
-};
-
 template <class Out, class... Tracks>
 class Cache final : public CacheBase {
  public:

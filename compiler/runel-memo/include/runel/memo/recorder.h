@@ -110,4 +110,12 @@ class Recorder {
   std::unordered_set<u128, KeyHash> m_index;
 };
 
+// One tracked input of a call: the untracked interface (null when the caller has none) and the
+// caller's recorder for it (null when no enclosing run or iteration records it).
+template <class Track>
+struct Input {
+  const typename Track::Base* base = nullptr;
+  Recorder<typename Track::Call>* parent = nullptr;
+};
+
 }  // namespace runel::memo

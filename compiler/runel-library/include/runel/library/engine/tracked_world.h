@@ -35,18 +35,14 @@ class TrackedWorld final : public World {
   WorldRecorder* m_recorder;
 };
 
-// The untracked world behind `world` (itself when it is not tracked) and the recorder its calls go
-// to; null stays null.
-struct UntrackedWorld {
-  const World* base = nullptr;
-  WorldRecorder* recorder = nullptr;
-};
-UntrackedWorld untrack(const World* world);
-
 struct WorldTrack {
   using Call = WorldCall;
   using Base = World;
   static u128 replay(const World& world, const WorldCall& call) { return validate_world_call(world, call); }
 };
+
+// The untracked world behind `world` (itself when it is not tracked) and the recorder its calls go
+// to; null stays null.
+memo::Input<WorldTrack> untrack(const World* world);
 
 }  // namespace runel

@@ -73,12 +73,6 @@ class TrackedIntrospector final : public Introspector {
   IntrospectorRecorder* m_recorder;
 };
 
-struct UntrackedIntrospector {
-  const Introspector* base = nullptr;
-  IntrospectorRecorder* recorder = nullptr;
-};
-UntrackedIntrospector untrack(const Introspector* introspector);
-
 struct IntrospectorTrack {
   using Call = IntrospectorCall;
   using Base = Introspector;
@@ -86,5 +80,8 @@ struct IntrospectorTrack {
     return replay_introspector_call(introspector, call);
   }
 };
+
+// The untracked introspector behind `introspector` and the recorder its calls go to.
+memo::Input<IntrospectorTrack> untrack(const Introspector* introspector);
 
 }  // namespace runel
