@@ -137,6 +137,17 @@ TEST(MemoEntries, ManyDistinctAndRepeatedClosureCallsStayCorrect) {
   EXPECT_EQ(project.outcome(), "sq=sq total=333328333350000 again=49000");
 }
 
+TEST(MemoEntries, StringEvaluationsAreKeyedByTextModeAndScope) {
+  Project project("/memo-strings.rnl",
+                  "#let a = eval(\"x\", scope: (x: 1))\n#let b = eval(\"x\", scope: (x: 2))\n"
+                  "#let d = eval(\"x\", mode: \"markup\", scope: (x: 1))\n"
+                  "#let c = 0\n#for i in range(3) { c += eval(\"x\", scope: (x: 1)) }");
+  uint64_t hits = entry_caches().eval_string.hits();
+  // The string's span is part of the key: only the loop's repeats hit.
+  EXPECT_EQ(project.outcome(), "a=1 b=2 d=[x] c=3");
+  EXPECT_EQ(entry_caches().eval_string.hits(), hits + 2);
+}
+
 // A native function that asks the page count of the engine's introspector.
 SourceResult<Value> count_pages_entry(Engine& engine, Context&, Args&) {
   std::optional<NonZero<uint64_t>> pages = introspector_of(engine).pages();
