@@ -200,7 +200,8 @@ void hash_bottom_up(const Content& root) {
     if (!hash_missing(content)) continue;
     const ContentVtable& vtable = content.vtable();
     if (expanded) {
-      content.header().hash.get_or_insert_with([&] { return vtable.hash(content); });
+      // Named again: clang 14 cannot capture a structured binding.
+      content.header().hash.get_or_insert_with([&vtable, &held = content] { return vtable.hash(held); });
       continue;
     }
     stack.emplace_back(content, true);
