@@ -160,6 +160,14 @@ TEST(Pages, PagesAndWarningsMatchAtOneAndEightThreads) {
   EXPECT_EQ(one, laid_out_at(8, markup));
 }
 
+TEST(Pages, ANumberedPageReportsThatCountersCannotBeShownYet) {
+  DocumentRun run("/pages/numbered.rnl", "#set page(numbering: \"1 / 1\")\nText");
+  SourceResult<PagedDocument> document = run.create();
+  std::string message = document.is_ok() ? (run.sink().delayed().empty() ? "" : run.sink().delayed()[0].message.str())
+                                         : document.error()[0].message.str();
+  EXPECT_EQ(message, "displaying counters is not supported yet");
+}
+
 TEST(Pages, FillsResolveAutoToWhiteOrTransparent) {
   Page page;
   std::optional<Paint> white = page.fill_or_white();

@@ -194,27 +194,34 @@ class Distributor {
     m_items.push_back(std::move(item));
   }
 
-  void weak_rel(uint8_t weakness, Abs amount) {
+  // The last item that weak relative spacing meets walking back: tags, placed items and hard
+  // spacing are passed over.
+  DistributedItem* last_spacing_site() {
     for (size_t i = m_items.size(); i-- > 0;) {
       DistributedItem& item = m_items[i];
-      switch (item.kind) {
-        case DistributedItem::Kind::Tag:
-        case DistributedItem::Kind::Placed: continue;
-        case DistributedItem::Kind::Abs:
-          if (item.weakness == 0) continue;
-          if (weakness > item.weakness) return;
-          if (weakness < item.weakness || amount > item.amount) {
-            take(amount - item.amount);
-            item.weakness = weakness;
-            item.amount = amount;
-          }
-          return;
-        case DistributedItem::Kind::Fr:
-          if (!item.block) return;
-          push_abs(weakness, amount);
-          return;
-        case DistributedItem::Kind::Frame: push_abs(weakness, amount); return;
-      }
+      bool passed = item.kind == DistributedItem::Kind::Tag || item.kind == DistributedItem::Kind::Placed ||
+                    (item.kind == DistributedItem::Kind::Abs && item.weakness == 0);
+      if (!passed) return &item;
+    }
+    return nullptr;
+  }
+
+  void weak_rel(uint8_t weakness, Abs amount) {
+    DistributedItem* site = last_spacing_site();
+    if (!site) return;
+    switch (site->kind) {
+      case DistributedItem::Kind::Abs:
+        if (weakness > site->weakness) return;
+        if (weakness < site->weakness || amount > site->amount) {
+          take(amount - site->amount);
+          site->weakness = weakness;
+          site->amount = amount;
+        }
+        return;
+      case DistributedItem::Kind::Fr:
+        if (site->block) push_abs(weakness, amount);
+        return;
+      default: push_abs(weakness, amount); return;
     }
   }
 
@@ -246,22 +253,13 @@ class Distributor {
   }
 
   void trim_weak_spacing() {
-    for (size_t i = m_items.size(); i-- > 0;) {
-      DistributedItem& item = m_items[i];
-      switch (item.kind) {
-        case DistributedItem::Kind::Tag:
-        case DistributedItem::Kind::Placed: continue;
-        case DistributedItem::Kind::Abs:
-          if (item.weakness == 0) continue;
-          take(-item.amount);
-          m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(i));
-          return;
-        case DistributedItem::Kind::Fr:
-          if (item.weakness > 0 && !item.block) m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(i));
-          return;
-        case DistributedItem::Kind::Frame: return;
-      }
-    }
+    DistributedItem* site = last_spacing_site();
+    if (!site) return;
+    bool weak_abs = site->kind == DistributedItem::Kind::Abs;
+    bool weak_fr = site->kind == DistributedItem::Kind::Fr && site->weakness > 0 && !site->block;
+    if (!weak_abs && !weak_fr) return;
+    if (weak_abs) take(-site->amount);
+    m_items.erase(m_items.begin() + (site - m_items.data()));
   }
 
   SourceResult<Frame> finalize(Size region, Axes<bool> expand, bool forced, const Snapshot& initial) {
