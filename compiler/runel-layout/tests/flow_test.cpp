@@ -278,4 +278,26 @@ TEST(FlowDistribute, ABottomAlignedFramePushesLaterFramesDown) {
   EXPECT_LT(text_at(frame, "A")->y, text_at(frame, "B")->y);
 }
 
+TEST(FlowLayouter, ColumnsStandSideBySideWithTheGutterBetween) {
+  struct Case {
+    const char* markup;
+    double second_x;
+  };
+  const Case kCases[] = {
+      {"#set page(width: 400pt, height: 200pt, margin: 0pt, columns: 2)\n#set columns(gutter: 20pt)\n", 210},
+      {"#set page(width: 300pt, height: 200pt, margin: 0pt, columns: 3)\n#set columns(gutter: 10%)\n", 110},
+  };
+  int index = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.markup);
+    DocumentRun run("/flow/columns" + std::to_string(index++) + ".rnl", std::string(c.markup) + "A\n#colbreak()\nB");
+    SourceResult<PagedDocument> document = run.create();
+    ASSERT_TRUE(document.is_ok()) << document.error()[0].message.str();
+    ASSERT_EQ(document.value().pages.size(), 1u);
+    const Frame& page = document.value().pages[0].frame;
+    EXPECT_EQ(text_at(page, "A")->x, Abs::zero());
+    EXPECT_TRUE(text_at(page, "B")->x.approx_eq(Abs::pt(c.second_x)));
+  }
+}
+
 }  // namespace runel::flow_test

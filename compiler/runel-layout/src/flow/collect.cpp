@@ -45,9 +45,9 @@ void push_block_spacing(std::vector<FlowChild>& out, const Smart<Spacing>& spaci
   }
 }
 
-class Collector {
+class FlowCollector {
  public:
-  Collector(Engine& engine, FlowArena& arena, std::span<const RealizedPair> pairs, const Locator& locator, Size base,
+  FlowCollector(Engine& engine, FlowArena& arena, std::span<const RealizedPair> pairs, const Locator& locator, Size base,
             bool expand)
       : m_engine(engine), m_arena(arena), m_pairs(pairs), m_locator(locator.split()), m_base(base), m_expand(expand) {
     m_out.reserve(pairs.size());
@@ -189,7 +189,7 @@ SourceResult<std::vector<FlowChild>> collect_children(Engine& engine, FlowArena&
                                                       std::span<const RealizedPair> pairs, const Locator& locator,
                                                       Size base, bool expand, FlowLevel level) {
   TimingScope timing("collect");
-  return Collector(engine, arena, pairs, locator, base, expand).run(level);
+  return FlowCollector(engine, arena, pairs, locator, base, expand).run(level);
 }
 
 void push_lines(std::vector<FlowChild>& out, FlowArena& arena, std::vector<Frame> lines, StyleChain styles,

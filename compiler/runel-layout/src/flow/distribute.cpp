@@ -42,8 +42,8 @@ struct Finish {
 
 using Step = Result<std::optional<Finish>, Diagnostics>;
 
-Step go_on() { return std::optional<Finish>(); }
-Step finish(bool forced) { return std::optional<Finish>(Finish{forced}); }
+Step go_on_column() { return std::optional<Finish>(); }
+Step finish_column(bool forced) { return std::optional<Finish>(Finish{forced}); }
 
 struct Snapshot {
   FlowRemainder remainder;
@@ -89,7 +89,7 @@ class Distributor {
 
   Step child(const FlowChild& child) {
     switch (child.kind) {
-      case FlowChild::Kind::Tag: m_remainder.tags.push_back(child.tag); return go_on();
+      case FlowChild::Kind::Tag: m_remainder.tags.push_back(child.tag); return go_on_column();
       case FlowChild::Kind::RelSpacing: {
         Abs amount = relative_of(child.rel, m_regions.full);
         if (child.data == 0) {
@@ -97,7 +97,7 @@ class Distributor {
         } else {
           weak_rel(child.data, amount);
         }
-        return go_on();
+        return go_on_column();
       }
       case FlowChild::Kind::FrSpacing:
         if (child.data == 0) {
@@ -106,20 +106,20 @@ class Distributor {
         } else {
           weak_fr(child.data, child.fr);
         }
-        return go_on();
+        return go_on_column();
       case FlowChild::Kind::Line: return line(*child.line);
       case FlowChild::Kind::Block:
       case FlowChild::Kind::BreakableBlock: return block(*child.block);
       case FlowChild::Kind::Placed: return placed(*child.placed);
-      case FlowChild::Kind::Flush: return go_on();
+      case FlowChild::Kind::Flush: return go_on_column();
       case FlowChild::Kind::ColumnBreak:
         if ((child.data == 0 || !m_items.empty()) && (!m_regions.backlog.empty() || m_regions.last)) {
           m_remainder.children = m_remainder.children.subspan(1);
-          return finish(true);
+          return finish_column(true);
         }
-        return go_on();
+        return go_on_column();
     }
-    return go_on();
+    return go_on_column();
   }
 
   // The height of the region after this one, if there is one.
@@ -129,11 +129,11 @@ class Distributor {
   }
 
   Step line(const FlowLine& line) {
-    if (!m_regions.size.y.fits(line.frame.height()) && m_regions.may_progress()) return finish(false);
+    if (!m_regions.size.y.fits(line.frame.height()) && m_regions.may_progress()) return finish_column(false);
     std::optional<Abs> next = next_height();
-    if (!m_regions.size.y.fits(line.need) && next && next->fits(line.need)) return finish(false);
+    if (!m_regions.size.y.fits(line.need) && next && next->fits(line.need)) return finish_column(false);
     accept(line.frame, line.align, false);
-    return go_on();
+    return go_on_column();
   }
 
   Step block(const FlowBlock& block) {
@@ -141,13 +141,13 @@ class Distributor {
     if (block.fr) {
       flush_tags();
       push_fr(0, *block.fr, &block);
-      return go_on();
+      return go_on_column();
     }
     Size base(m_regions.size.x, m_regions.full);
     Frame frame = RUNEL_TRY(layout_block(m_engine, block, SingleRegion{base, m_regions.expand}));
-    if (!m_regions.size.y.fits(frame.height()) && m_regions.may_progress()) return finish(false);
+    if (!m_regions.size.y.fits(frame.height()) && m_regions.may_progress()) return finish_column(false);
     accept(std::move(frame), block.align, block.sticky);
-    return go_on();
+    return go_on_column();
   }
 
   Step placed(const FlowPlaced& placed) {
@@ -157,7 +157,7 @@ class Distributor {
     item.frame = std::move(frame);
     item.placed = &placed;
     m_items.push_back(std::move(item));
-    return go_on();
+    return go_on_column();
   }
 
   void accept(Frame frame, Axes<AxisAlignment> align, bool sticky) {

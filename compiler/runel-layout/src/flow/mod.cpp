@@ -1,8 +1,8 @@
 // The flow's entries: one frame, a fragment through the fragment body, and the flow layouter that
 // fills one region after the other.
 //
-// TODO: composition is one column without insertions (floats, footnotes) until page and column
-// composition lands; a column count above 1 is laid out as one column.
+// TODO: composition places no insertions (floats, footnotes) until page and column composition
+// lands; columns are laid out side by side, each distributed on its own.
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -12,6 +12,7 @@
 #include "runel/library/engine/route.h"
 #include "runel/library/engine/routines.h"
 #include "runel/library/introspection/split_locator.h"
+#include "runel/library/text/text_elem.h"
 
 namespace runel::flow {
 
@@ -27,13 +28,40 @@ Diagnostics fragment_error(Span span, std::string_view message) {
 }
 
 // The regions after the first: the backlog's next height, else the repeated last one.
-void advance(Regions& regions) {
+void advance_regions(Regions& regions) {
   if (!regions.backlog.empty()) {
     regions.size.y = regions.full = regions.backlog.front();
     regions.backlog = regions.backlog.subspan(1);
   } else if (regions.last) {
     regions.size.y = regions.full = *regions.last;
   }
+}
+
+// One region: a single column distributed directly, or the columns side by side, each with the
+// region's heights repeated once per column.
+SourceResult<Frame> compose_region(Engine& engine, FlowRemainder& remainder, const FlowConfig& config,
+                                   const Regions& regions) {
+  if (config.column_count == 1) return distribute(engine, remainder, config, regions);
+  std::vector<Abs> heights;
+  heights.reserve((regions.backlog.size() + 1) * config.column_count);
+  for (size_t i = 0; i <= regions.backlog.size(); i++) {
+    Abs height = i == 0 ? regions.size.y : regions.backlog[i - 1];
+    for (uint64_t c = 0; c < config.column_count; c++) heights.push_back(height);
+  }
+  Regions column{Size(config.column_width, regions.size.y), regions.full, Axes<bool>(true, regions.expand.y),
+                 std::span<const Abs>(heights).subspan(1), regions.last};
+  Frame output = Frame::hard(Size(regions.size.x, regions.expand.y ? regions.size.y : Abs::zero()));
+  bool ltr = TextElem::resolved_dir(config.shared).is_positive();
+  Abs offset;
+  for (uint64_t c = 0; c < config.column_count; c++) {
+    Frame frame = RUNEL_TRY(distribute(engine, remainder, config, column));
+    if (!regions.expand.y) output.set_size(Size(output.width(), output.height().max(frame.height())));
+    Abs x = ltr ? offset : regions.size.x - offset - frame.width();
+    offset += frame.width() + config.gutter;
+    output.push_frame(Point(x, Abs::zero()), std::move(frame));
+    advance_regions(column);
+  }
+  return output;
 }
 
 }  // namespace
@@ -102,10 +130,10 @@ SourceResult<Fragment> layout_flow_regions(Engine& engine, std::span<const Reali
   FlowRemainder remainder{children, {}};
   std::vector<Frame> frames;
   while (true) {
-    frames.push_back(RUNEL_TRY(distribute(engine, remainder, config, regions)));
+    frames.push_back(RUNEL_TRY(compose_region(engine, remainder, config, regions)));
     bool filling = regions.expand.y && !regions.backlog.empty();
     if (remainder.done() && !filling) break;
-    advance(regions);
+    advance_regions(regions);
   }
   return Fragment(std::move(frames));
 }

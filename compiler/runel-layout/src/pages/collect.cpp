@@ -19,7 +19,7 @@ bool is_boundary(const RealizedPair& pair) {
   return is_break(pair) && unpack<PagebreakElem>(*pair.first).boundary.value_or(false);
 }
 
-u128 span_key(const Content& content) { return hash128(content.span().raw()); }
+u128 break_key(const Content& content) { return hash128(content.span().raw()); }
 
 // Moves start tags that stay open across the breaks after `end` behind those breaks; returns the
 // new end of the group before the breaks.
@@ -58,9 +58,9 @@ std::vector<PageItem> collect_page_runs(std::span<RealizedPair> pairs, SplitLoca
       const PagebreakElem& elem = unpack<PagebreakElem>(*first.first);
       StyleChain styles = first.second;
       bool strong = !elem.weak_with(styles);
-      if (strong && staged) items.push_back(PageRunItem{{}, initial, locator.next_inner(span_key(*first.first))});
+      if (strong && staged) items.push_back(PageRunItem{{}, initial, locator.next_inner(break_key(*first.first))});
       if (std::optional<Parity> to = elem.to_with(styles)) {
-        items.push_back(PageParityItem{*to, styles, locator.next_inner(span_key(*first.first))});
+        items.push_back(PageParityItem{*to, styles, locator.next_inner(break_key(*first.first))});
       }
       if (!elem.boundary.value_or(false)) initial = styles;
       if (strong) staged = true;
@@ -79,7 +79,7 @@ std::vector<PageItem> collect_page_runs(std::span<RealizedPair> pairs, SplitLoca
       items.push_back(PageTagsItem{group});
       continue;
     }
-    items.push_back(PageRunItem{group, initial, locator.next_inner(span_key(*first.first))});
+    items.push_back(PageRunItem{group, initial, locator.next_inner(break_key(*first.first))});
     staged = false;
   }
   if (staged) items.push_back(PageRunItem{{}, initial, locator.next_inner(StableHasher().finish128())});

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <utility>
 
+#include "../inline/guards.h"
 #include "runel/layout/flow.h"
 #include "runel/layout/pages.h"
 #include "runel/library/engine/engine.h"
@@ -24,7 +25,7 @@ namespace {
 // 2.5 cm of a 21 cm wide page.
 constexpr double kDefaultMarginFactor = 2.5 / 21.0;
 
-Abs nan_free(Abs value) { return std::isnan(value.to_raw()) ? Abs::zero() : value; }
+using inline_guards::nan_free;
 
 Abs page_extent(const Smart<Length>& setting, StyleChain styles) {
   return setting.is_auto() ? Abs::inf() : setting.custom_value().resolve(styles);
