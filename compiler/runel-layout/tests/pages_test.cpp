@@ -109,6 +109,26 @@ TEST(Pages, TagsBetweenBreaksStartTheNextPage) {
   EXPECT_EQ(items[1].second.tag(), FrameItem::Kind::Tag);
 }
 
+size_t start_tags_of(const Frame& frame, std::string_view element) {
+  size_t count = 0;
+  for (const FrameEntry& entry : frame.items()) {
+    if (const Tag* tag = std::get_if<Tag>(&entry.second.value)) {
+      if (const Tag::Start* start = tag->as_start(); start && start->elem.elem().name() == element) count++;
+    }
+    if (const GroupItem* group = entry.second.as_group()) count += start_tags_of(group->frame, element);
+  }
+  return count;
+}
+
+TEST(Pages, AnElementAfterARuleMadeBreakStartsOnTheNewPage) {
+  DocumentRun run("/pages/moved-tag.rnl", "#show heading: it => pagebreak() + it\nA\n= H\nB");
+  SourceResult<PagedDocument> document = run.create();
+  ASSERT_TRUE(document.is_ok()) << document.error()[0].message.str();
+  ASSERT_EQ(document.value().pages.size(), 2u);
+  EXPECT_EQ(start_tags_of(document.value().pages[0].frame, "heading"), 0u);
+  EXPECT_EQ(start_tags_of(document.value().pages[1].frame, "heading"), 1u);
+}
+
 TEST(Pages, TheEarlierOfTwoFailingRunsReturnsWithBothRunsWarnings) {
   DocumentRun run("/pages/failing.rnl",
                   "- a\n\n#place(auto)[x]\n#pagebreak()\n- b\n\n#place(float: true, horizon)[y]");
