@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "frame_dump.h"
 #include "runel/layout/pages.h"
 #include "runel/library/visualize/color.h"
+#include "runel/timing/timing.h"
 
 namespace runel::pages_test {
 
@@ -186,6 +188,18 @@ TEST(Pages, ANumberedPageReportsThatCountersCannotBeShownYet) {
   std::string message = document.is_ok() ? (run.sink().delayed().empty() ? "" : run.sink().delayed()[0].message.str())
                                          : document.error()[0].message.str();
   EXPECT_EQ(message, "displaying counters is not supported yet");
+}
+
+TEST(Pages, LayoutOpensItsTimingScopes) {
+  DocumentRun run("/pages/timing.rnl", "Text");
+  timing_events_take();
+  set_timing_enabled(true);
+  SourceResult<PagedDocument> document = run.create();
+  set_timing_enabled(false);
+  ASSERT_TRUE(document.is_ok());
+  std::set<std::string> names;
+  for (const TimingEvent& event : timing_events_take()) names.insert(event.name);
+  for (const char* name : {"layout document", "page run", "collect"}) EXPECT_TRUE(names.count(name)) << name;
 }
 
 TEST(Pages, FillsResolveAutoToWhiteOrTransparent) {
