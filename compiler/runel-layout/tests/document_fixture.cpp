@@ -68,6 +68,32 @@ std::string DocumentRun::error(const Styles& root) {
   return result.is_ok() ? "ok" : result.error()[0].message.str();
 }
 
+std::vector<const Tag*> tags_in(const Frame& frame) {
+  std::vector<const Tag*> out;
+  std::vector<const Frame*> stack = {&frame};
+  while (!stack.empty()) {
+    const Frame* current = stack.back();
+    stack.pop_back();
+    std::span<const FrameEntry> items = current->items();
+    // Groups go on the stack in reverse, so that they are walked in order.
+    std::vector<const Frame*> groups;
+    for (const FrameEntry& entry : items) {
+      if (const Tag* tag = std::get_if<Tag>(&entry.second.value)) out.push_back(tag);
+      if (const GroupItem* group = entry.second.as_group()) groups.push_back(&group->frame);
+    }
+    for (size_t i = groups.size(); i-- > 0;) stack.push_back(groups[i]);
+  }
+  return out;
+}
+
+size_t start_tags_of(const Frame& frame, std::string_view element) {
+  size_t count = 0;
+  for (const Tag* tag : tags_in(frame)) {
+    if (const Tag::Start* start = tag->as_start(); start && start->elem.elem().name() == element) count++;
+  }
+  return count;
+}
+
 std::string dump_pages(const PagedDocument& document) {
   std::string out;
   for (size_t i = 0; i < document.pages.size(); i++) {

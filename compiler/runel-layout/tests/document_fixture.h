@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runel/eval/memory_world.h"
 #include "runel/layout/paged_document.h"
@@ -15,6 +16,7 @@
 #include "runel/library/engine/sink.h"
 #include "runel/library/foundations/content.h"
 #include "runel/library/foundations/styles.h"
+#include "runel/library/layout/frame.h"
 
 namespace runel::layout_test {
 
@@ -44,6 +46,11 @@ class DocumentRun {
   Engine m_engine;
   Content m_content;
 };
+
+// Every tag of the frame and the groups inside it, depth first.
+std::vector<const Tag*> tags_in(const Frame& frame);
+// The start tags among them of the named element.
+size_t start_tags_of(const Frame& frame, std::string_view element);
 
 // Every page's size, then its frame.
 std::string dump_pages(const PagedDocument& document);

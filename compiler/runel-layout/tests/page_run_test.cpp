@@ -70,17 +70,6 @@ TEST(PageRun, TheDefaultHeaderAscentLeavesSeventyPercentOfTheTopMargin) {
   EXPECT_EQ(pages[0].header->width(), pages[0].body.width());
 }
 
-void collect_metadata_locations(const Frame& frame, std::vector<Location>& out) {
-  for (const FrameEntry& entry : frame.items()) {
-    if (const Tag* tag = std::get_if<Tag>(&entry.second.value)) {
-      if (const Tag::Start* start = tag->as_start(); start && start->elem.elem().name() == "metadata") {
-        out.push_back(tag->location());
-      }
-    }
-    if (const GroupItem* group = entry.second.as_group()) collect_metadata_locations(group->frame, out);
-  }
-}
-
 TEST(PageRun, EachOfThreePagesGetsFurnitureOfItsOwn) {
   DocumentRun run("/page-run/three.rnl",
                   "#set page(height: 100pt, margin: 10pt, header: [#metadata(1)], footer: [#metadata(2)])\n"
@@ -89,7 +78,13 @@ TEST(PageRun, EachOfThreePagesGetsFurnitureOfItsOwn) {
   ASSERT_TRUE(document.is_ok()) << document.error()[0].message.str();
   ASSERT_EQ(document.value().pages.size(), 3u);
   std::vector<Location> locations;
-  for (const Page& page : document.value().pages) collect_metadata_locations(page.frame, locations);
+  for (const Page& page : document.value().pages) {
+    for (const Tag* tag : layout_test::tags_in(page.frame)) {
+      if (const Tag::Start* start = tag->as_start(); start && start->elem.elem().name() == "metadata") {
+        locations.push_back(tag->location());
+      }
+    }
+  }
   ASSERT_EQ(locations.size(), 6u);
   std::set<u128> distinct;
   for (Location location : locations) distinct.insert(location.raw());

@@ -81,21 +81,12 @@ TEST(Pages, BreaksAndParityDecideThePageCount) {
   }
 }
 
-size_t tag_count(const Frame& frame) {
-  size_t count = 0;
-  for (const FrameEntry& entry : frame.items()) {
-    if (entry.second.tag() == FrameItem::Kind::Tag) count++;
-    if (const GroupItem* group = entry.second.as_group()) count += tag_count(group->frame);
-  }
-  return count;
-}
-
 TEST(Pages, TagsAloneStillMakeAPageThatHoldsThem) {
   DocumentRun run("/pages/tags.rnl", "#metadata(1) <only>");
   SourceResult<PagedDocument> document = run.create();
   ASSERT_TRUE(document.is_ok()) << document.error()[0].message.str();
   ASSERT_EQ(document.value().pages.size(), 1u);
-  EXPECT_EQ(tag_count(document.value().pages[0].frame), 2u);
+  EXPECT_EQ(layout_test::tags_in(document.value().pages[0].frame).size(), 2u);
 }
 
 TEST(Pages, TagsBetweenBreaksStartTheNextPage) {
@@ -111,24 +102,13 @@ TEST(Pages, TagsBetweenBreaksStartTheNextPage) {
   EXPECT_EQ(items[1].second.tag(), FrameItem::Kind::Tag);
 }
 
-size_t start_tags_of(const Frame& frame, std::string_view element) {
-  size_t count = 0;
-  for (const FrameEntry& entry : frame.items()) {
-    if (const Tag* tag = std::get_if<Tag>(&entry.second.value)) {
-      if (const Tag::Start* start = tag->as_start(); start && start->elem.elem().name() == element) count++;
-    }
-    if (const GroupItem* group = entry.second.as_group()) count += start_tags_of(group->frame, element);
-  }
-  return count;
-}
-
 TEST(Pages, AnElementAfterARuleMadeBreakStartsOnTheNewPage) {
   DocumentRun run("/pages/moved-tag.rnl", "#show heading: it => pagebreak() + it\nA\n= H\nB");
   SourceResult<PagedDocument> document = run.create();
   ASSERT_TRUE(document.is_ok()) << document.error()[0].message.str();
   ASSERT_EQ(document.value().pages.size(), 2u);
-  EXPECT_EQ(start_tags_of(document.value().pages[0].frame, "heading"), 0u);
-  EXPECT_EQ(start_tags_of(document.value().pages[1].frame, "heading"), 1u);
+  EXPECT_EQ(layout_test::start_tags_of(document.value().pages[0].frame, "heading"), 0u);
+  EXPECT_EQ(layout_test::start_tags_of(document.value().pages[1].frame, "heading"), 1u);
 }
 
 TEST(Pages, TheEarlierOfTwoFailingRunsReturnsWithBothRunsWarnings) {
