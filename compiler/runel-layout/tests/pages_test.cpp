@@ -70,6 +70,9 @@ TEST(Pages, BreaksAndParityDecideThePageCount) {
       {"odd after two pages adds none", "A\n#pagebreak()\nB\n#pagebreak(to: \"odd\")\nC", 3},
       {"even after one page adds none", "A\n#pagebreak(to: \"even\")\nB", 2},
       {"even after two pages adds a blank third", "A\n#pagebreak()\nB\n#pagebreak(to: \"even\")\nC", 4},
+      {"an auto width takes the content's", "#set page(width: auto)\n= Heading\n\nSome text.", 1},
+      {"an auto height never breaks", "#set page(height: auto)\n#block(height: 2000pt)\nText", 1},
+      {"a block taller than the page overflows it", "#set page(height: 100pt)\n#block(height: 500pt)", 1},
   };
   int index = 0;
   for (const PageCountCase& c : kCases) {
