@@ -3,11 +3,9 @@
 #include <mutex>
 
 #include "runel/eval/eval.h"
+#include "runel/layout/flow.h"
 #include "runel/layout/rules.h"
 #include "runel/library/foundations/native_rule.h"
-#include "runel/library/introspection/locator.h"
-#include "runel/library/layout/frame.h"
-#include "runel/library/layout/size.h"
 #include "runel/library/library_builder.h"
 #include "runel/realize/realize.h"
 
@@ -30,12 +28,6 @@ SourceResult<Content> unbuilt_html_content(Engine&, const Content& content, Styl
   return Err(diag::internal_error("the html target is not available").into_diagnostics(content.span()));
 }
 
-SourceResult<Frame> unbuilt_layout_frame(Engine&, const Content& content, const Locator&, StyleChain, Size,
-                                         Axes<bool>) {
-  return Err(diag::internal_error("single-frame layout is not available")
-                 .into_diagnostics(content.span()));
-}
-
 Routines* g_routines = nullptr;
 std::once_flag g_routines_once;
 
@@ -48,7 +40,7 @@ const Routines& routines() {
     table->realize = realize;
     // Realization still finds the native rules through the table.
     table->rules = new NativeRuleMap(new_native_rules());
-    table->layout_frame = unbuilt_layout_frame;
+    table->layout_frame = flow::layout_frame_routine;
     table->html_module = unbuilt_html_module;
     table->html_mathml_body = unbuilt_html_content;
     table->html_span_filled = unbuilt_html_content;

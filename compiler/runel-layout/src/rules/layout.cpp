@@ -3,7 +3,15 @@
 
 #include <utility>
 
+#include "runel/layout/flow.h"
+#include "runel/library/foundations/args.h"
+#include "runel/library/foundations/content_value.h"
+#include "runel/library/foundations/context.h"
+#include "runel/library/foundations/dict.h"
+#include "runel/library/foundations/func.h"
 #include "runel/library/foundations/packed.h"
+#include "runel/library/gen/layout/container.gen.h"
+#include "runel/library/gen/layout/layout.gen.h"
 #include "runel/library/layout/align_elem.h"
 #include "runel/library/layout/hide.h"
 
@@ -17,6 +25,33 @@ SourceResult<Content> show_align(const Content& content, Engine&, StyleChain sty
 
 SourceResult<Content> show_hide(const Content& content, Engine&, StyleChain) {
   return Content(unpack<HideElem>(content).body).styled_with_property(HideElem::set_hidden(true));
+}
+
+}  // namespace runel::rules
+
+namespace runel::rules {
+
+// The `layout` element: its function called with the size of the regions' base, the result laid
+// out into the same regions.
+SourceResult<Fragment> layout_by_function(const Content& content, Engine& engine, Locator locator, StyleChain styles,
+                                          Regions regions) {
+  const LayoutElem& elem = unpack<LayoutElem>(content);
+  std::optional<Location> location = content.header().location;
+  Context context(location, styles);
+  Dict size;
+  size.insert(Str("width"), Value(Length(regions.size.x)));
+  size.insert(Str("height"), Value(Length(regions.full)));
+  SharedVec<Arg> items;
+  items.push(Arg{std::nullopt, Spanned<Value>(Value(std::move(size)), content.span()), content.span()});
+  Value result = RUNEL_TRY(elem.func.call_impl(engine, context, Args(content.span(), std::move(items))));
+  Content body = display(std::move(result));
+  return flow::layout_fragment(engine, body, locator, styles, regions);
+}
+
+SourceResult<Content> show_layout(const Content& content, Engine&, StyleChain) {
+  BlockElem block;
+  block.body = BlockBody(BlockMultiCallback{content, layout_by_function});
+  return pack(std::move(block));
 }
 
 }  // namespace runel::rules

@@ -5,6 +5,9 @@
 #include "runel/library/engine/engine.h"
 #include "runel/library/foundations/content.h"
 #include "runel/library/foundations/styles.h"
+#include "runel/library/introspection/locator.h"
+#include "runel/library/layout/fragment.h"
+#include "runel/library/layout/regions.h"
 
 namespace runel::rules {
 
@@ -20,6 +23,10 @@ SourceResult<Content> show_heading(const Content& content, Engine& engine, Style
 // Layout.
 SourceResult<Content> show_align(const Content& content, Engine& engine, StyleChain styles);
 SourceResult<Content> show_hide(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_layout(const Content& content, Engine& engine, StyleChain styles);
+// The multi-region body of the `layout` element's block.
+SourceResult<Fragment> layout_by_function(const Content& content, Engine& engine, Locator locator, StyleChain styles,
+                                          Regions regions);
 
 // Elements that are transparent for paged output (raw lines, artifacts, PDF marker tags) and the
 // PDF attachment, which draws nothing.

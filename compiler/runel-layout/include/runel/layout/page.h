@@ -30,6 +30,11 @@ struct Page {
   Sides<Abs> bleed;
   // The page counter's value on this page, not its position among the pages.
   uint64_t number = 1;
+
+  // The fill with auto as opaque white, for views that draw every page on a background.
+  std::optional<Paint> fill_or_white() const;
+  // The fill with auto as none, for exports that leave unfilled pages transparent.
+  std::optional<Paint> fill_or_transparent() const;
 };
 
 }  // namespace runel

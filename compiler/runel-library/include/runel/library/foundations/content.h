@@ -32,6 +32,7 @@ namespace runel {
 
 struct ContentVtable;
 class Alignment;
+enum class ArtifactKind : uint8_t;
 struct Length;
 template <class T>
 struct Rel;
@@ -166,6 +167,9 @@ class Content {
   Content strong() &&;
   // The content with this padding at its sides; the wrapper reports the content's span.
   Content padded(Sides<Rel<Length>> padding) &&;
+  // The content marked as an artifact of this kind, which tagged output leaves out of the
+  // structure; the wrapper reports the content's span.
+  Content artifact(ArtifactKind kind) &&;
 
   // One content from a series: the empty content for none, the content itself for one, else a
   // new sequence of them.

@@ -1,0 +1,62 @@
+// Page layout: realized content cut into page runs, the runs laid out in parallel into pages, and
+// the pages finalised in document order into a PagedDocument.
+//
+// `create` is the paged target's output entry. The runs share only read-only data; everything
+// after them (parity pages, pending tags, the page counter, finalisation) runs on the calling
+// thread, so pages and diagnostics come out in document order at any thread count.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "runel/layout/paged_document.h"
+#include "runel/library/diag.h"
+#include "runel/library/foundations/content.h"
+#include "runel/library/foundations/styles.h"
+#include "runel/library/introspection/counter.h"
+#include "runel/library/introspection/locator.h"
+#include "runel/library/layout/frame.h"
+#include "runel/library/layout/page.h"
+#include "runel/library/layout/sides.h"
+
+namespace runel {
+
+struct Engine;
+
+// One page as its run laid it out, before finalisation settles what depends on its place in the
+// document. Margins and bleed are left, top, right, bottom, not yet mirrored.
+struct RunPage {
+  Frame body;
+  std::optional<Frame> header;
+  std::optional<Frame> footer;
+  std::optional<Frame> background;
+  std::optional<Frame> foreground;
+  Smart<std::optional<Paint>> fill = Smart<std::optional<Paint>>::auto_();
+  std::optional<Numbering> numbering;
+  Content supplement;
+  Sides<Abs> margin;
+  Sides<Abs> bleed;
+  bool two_sided = false;
+  bool bleed_two_sided = false;
+  page::Binding binding = page::Binding::Left;
+};
+
+// The output entry of the paged target: the document laid out, or the diagnostics of the first
+// failure. Warnings travel through the engine's sink.
+SourceResult<PagedDocument> create(Engine& engine, const Content& content, StyleChain styles);
+
+// Realizes the document, collects its page runs, lays them out in parallel and finalises the pages.
+SourceResult<PagedDocument> layout_document(Engine& engine, const Content& content, StyleChain styles);
+
+// One run's pages: the page settings from the run's styles, the children flowed into page-sized
+// regions, and each page's furniture. At least one page.
+SourceResult<std::vector<RunPage>> layout_page_run(Engine& engine, std::span<const std::pair<const Content*, StyleChain>> children,
+                                                   const Locator& locator, StyleChain initial);
+
+// Turns a run page into a page at the counter's position: two-sided margins and bleed mirrored,
+// pending tags placed first, the page frame assembled, the counter's updates applied and stepped.
+SourceResult<Page> finalize_page(Engine& engine, ManualPageCounter& counter, std::vector<Tag>& tags, RunPage page);
+
+}  // namespace runel

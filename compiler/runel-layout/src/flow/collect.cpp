@@ -1,0 +1,230 @@
+// Flow collection: realized pairs into child records, paragraphs broken into lines once per flow.
+#include <string>
+#include <utility>
+
+#include "flow_parts.h"
+#include "runel/layout/flow_par.h"
+#include "runel/layout/inline_layout.h"
+#include "runel/library/foundations/packed.h"
+#include "runel/library/gen/introspection/tag.gen.h"
+#include "runel/library/gen/layout/align.gen.h"
+#include "runel/library/gen/layout/columns.gen.h"
+#include "runel/library/gen/layout/container.gen.h"
+#include "runel/library/gen/layout/page.gen.h"
+#include "runel/library/gen/layout/place.gen.h"
+#include "runel/library/gen/layout/spacing.gen.h"
+#include "runel/library/gen/model/par.gen.h"
+#include "runel/library/introspection/split_locator.h"
+#include "runel/library/text/text_elem.h"
+#include "runel/timing/timing.h"
+
+namespace runel::flow {
+
+namespace {
+
+constexpr uint8_t kWeakV = 1;
+constexpr uint8_t kFrBlockSpacing = 2;
+constexpr uint8_t kBlockSpacing = 3;
+constexpr uint8_t kParSpacing = 4;
+constexpr uint8_t kLeading = 5;
+
+Diagnostics collect_error(Span span, std::string_view message, std::string_view hint) {
+  return Diagnostics{CompilerDiagnostic::error_at_str(span, message).and_hint_str(hint)};
+}
+
+// The spacing above or below a block; auto takes the paragraph spacing.
+void push_block_spacing(std::vector<FlowChild>& out, const Smart<Spacing>& spacing, StyleChain styles) {
+  if (spacing.is_auto()) {
+    out.push_back(FlowChild::rel_spacing(Rel<Abs>(Ratio(), ParElem::get_spacing(styles).resolve(styles)), kParSpacing));
+    return;
+  }
+  const Spacing& custom = spacing.custom_value();
+  if (custom.is_fr()) {
+    out.push_back(FlowChild::fr_spacing(custom.fr(), kFrBlockSpacing));
+  } else {
+    out.push_back(FlowChild::rel_spacing(custom.rel().resolve(styles), kBlockSpacing));
+  }
+}
+
+class FlowCollector {
+ public:
+  FlowCollector(Engine& engine, FlowArena& arena, std::span<const RealizedPair> pairs, const Locator& locator, Size base,
+            bool expand)
+      : m_engine(engine), m_arena(arena), m_pairs(pairs), m_locator(locator.split()), m_base(base), m_expand(expand) {
+    m_out.reserve(pairs.size());
+  }
+
+  SourceResult<std::vector<FlowChild>> run(FlowLevel level) {
+    if (level == FlowLevel::Inline) {
+      RUNEL_TRY(collect_inline());
+    } else {
+      for (const auto& [content, styles] : m_pairs) RUNEL_TRY(collect_one(*content, styles));
+    }
+    return std::move(m_out);
+  }
+
+ private:
+  SourceResult<void> collect_inline() {
+    size_t start = 0;
+    while (start < m_pairs.size() && m_pairs[start].first->is<TagElem>()) start++;
+    size_t end = m_pairs.size();
+    while (end > start && m_pairs[end - 1].first->is<TagElem>()) end--;
+    std::span<const RealizedPair> inner = m_pairs.subspan(start, end - start);
+    StyleChain trunk = StyleChain::trunk_from_pairs(inner).value_or(StyleChain());
+    Fragment lines = RUNEL_TRY(layout_inline(m_engine, inner, m_locator, trunk, m_base, m_expand));
+    for (size_t i = 0; i < start; i++) push_tag(*m_pairs[i].first);
+    push_lines(m_out, m_arena, std::move(lines).into_frames(), trunk, ParElem::get_leading(trunk).resolve(trunk));
+    for (size_t i = end; i < m_pairs.size(); i++) push_tag(*m_pairs[i].first);
+    return {};
+  }
+
+  void push_tag(const Content& content) { m_out.push_back(FlowChild::of_tag(&unpack<TagElem>(content).tag)); }
+
+  SourceResult<void> collect_one(const Content& content, StyleChain styles) {
+    if (content.is<TagElem>()) {
+      push_tag(content);
+    } else if (content.is<VElem>()) {
+      const VElem& v = unpack<VElem>(content);
+      uint8_t weakness = v.weak_with(styles) ? kWeakV : 0;
+      if (v.amount.is_fr()) {
+        m_out.push_back(FlowChild::fr_spacing(v.amount.fr(), weakness));
+      } else {
+        m_out.push_back(FlowChild::rel_spacing(v.amount.rel().resolve(styles), weakness));
+      }
+    } else if (content.is<ParElem>()) {
+      RUNEL_TRY(collect_par(content, styles));
+    } else if (content.is<BlockElem>()) {
+      collect_block(content, styles);
+    } else if (content.is<PlaceElem>()) {
+      RUNEL_TRY(collect_placed(content, styles));
+    } else if (content.is<FlushElem>()) {
+      m_out.push_back(FlowChild::flush());
+    } else if (content.is<ColbreakElem>()) {
+      m_out.push_back(FlowChild::column_break(unpack<ColbreakElem>(content).weak_with(styles)));
+      m_situation = ParSituation::First;
+    } else if (content.is<PagebreakElem>()) {
+      return Err(collect_error(content.span(), "pagebreaks are not allowed inside of containers",
+                               "try using a `#colbreak()` instead"));
+    } else {
+      std::string message(content.elem().name());
+      message += " was ignored during paged export";
+      m_engine.sink.warn(CompilerDiagnostic::warning_at(content.span(), SharedString(message)));
+    }
+    return {};
+  }
+
+  SourceResult<void> collect_par(const Content& content, StyleChain styles) {
+    Locator locator = m_locator.next(content.span().raw());
+    Fragment lines = RUNEL_TRY(layout_par(m_engine, content, locator, styles, m_base, m_expand, m_situation));
+    Rel<Abs> spacing(Ratio(), ParElem::get_spacing(styles).resolve(styles));
+    m_out.push_back(FlowChild::rel_spacing(spacing, kParSpacing));
+    push_lines(m_out, m_arena, std::move(lines).into_frames(), styles, ParElem::get_leading(styles).resolve(styles));
+    m_out.push_back(FlowChild::rel_spacing(spacing, kParSpacing));
+    m_situation = ParSituation::Consecutive;
+    return {};
+  }
+
+  void collect_block(const Content& content, StyleChain styles) {
+    const BlockElem& elem = unpack<BlockElem>(content);
+    Sizing height = elem.height_with(styles);
+    FlowBlock& block = m_arena.blocks.store(FlowBlock{
+        height.kind() == Sizing::Kind::Fr ? std::optional<Fr>(height.fr()) : std::nullopt,
+        m_locator.next(content.span().raw()), &content, styles, AlignElem::get_alignment(styles).resolve(styles),
+        elem.sticky_with(styles), m_pairs.size() == 1});
+    push_block_spacing(m_out, elem.above_with(styles), styles);
+    m_out.push_back(FlowChild::of_block(&block, elem.breakable_with(styles) && !block.fr));
+    push_block_spacing(m_out, elem.below_with(styles), styles);
+    m_situation = ParSituation::Other;
+  }
+
+  SourceResult<void> collect_placed(const Content& content, StyleChain styles) {
+    const PlaceElem& elem = unpack<PlaceElem>(content);
+    Smart<Alignment> alignment = elem.alignment_with(styles);
+    FlowPlaced placed{};
+    if (alignment.is_auto()) {
+      placed.align_x = AxisAlignment::Center;
+    } else {
+      Axes<AxisAlignment> resolved = alignment.custom_value().resolve(styles);
+      placed.align_x = alignment.custom_value().x() ? resolved.x : AxisAlignment::Start;
+      placed.align_y = alignment.custom_value().y() ? std::optional(resolved.y) : std::nullopt;
+    }
+    placed.scope = elem.scope_with(styles);
+    placed.float_ = elem.float_with(styles);
+    bool vertical_ok = !placed.align_y || (*placed.align_y && **placed.align_y != AxisAlignment::Center);
+    constexpr std::string_view kFloatHint = "you can enable floating placement with `place(float: true, ..)`";
+    if (placed.float_ && !vertical_ok) {
+      return Err(Diagnostics{CompilerDiagnostic::error_at_str(
+          content.span(), "vertical floating placement must be `auto`, `top`, or `bottom`")});
+    }
+    if (!placed.float_ && !placed.align_y) {
+      return Err(collect_error(content.span(), "automatic positioning is only available for floating placement",
+                               kFloatHint));
+    }
+    if (!placed.float_ && placed.scope == PlacementScope::Parent) {
+      return Err(collect_error(content.span(),
+                               "parent-scoped positioning is currently only available for floating placement",
+                               kFloatHint));
+    }
+    placed.locator = m_locator.next(content.span().raw());
+    placed.clearance = elem.clearance_with(styles).resolve(styles);
+    placed.delta = Axes<Rel<Abs>>(elem.dx_with(styles).resolve(styles), elem.dy_with(styles).resolve(styles));
+    placed.elem = &content;
+    placed.styles = styles;
+    m_out.push_back(FlowChild::of_placed(&m_arena.placed.store(std::move(placed))));
+    return {};
+  }
+
+  Engine& m_engine;
+  FlowArena& m_arena;
+  std::span<const RealizedPair> m_pairs;
+  SplitLocator m_locator;
+  Size m_base;
+  bool m_expand;
+  ParSituation m_situation = ParSituation::First;
+  std::vector<FlowChild> m_out;
+};
+
+}  // namespace
+
+SourceResult<std::vector<FlowChild>> collect_children(Engine& engine, FlowArena& arena,
+                                                      std::span<const RealizedPair> pairs, const Locator& locator,
+                                                      Size base, bool expand, FlowLevel level) {
+  TimingScope timing("collect");
+  return FlowCollector(engine, arena, pairs, locator, base, expand).run(level);
+}
+
+void push_lines(std::vector<FlowChild>& out, FlowArena& arena, std::vector<Frame> lines, StyleChain styles,
+                Abs leading) {
+  Axes<AxisAlignment> align = AlignElem::get_alignment(styles).resolve(styles);
+  Costs costs = TextElem::get_costs(styles);
+  bool orphan_cost = !costs.orphan || !costs.orphan->is_zero();
+  bool widow_cost = !costs.widow || !costs.widow->is_zero();
+  size_t n = lines.size();
+  bool prevent_orphans = orphan_cost && n >= 2 && !lines[1].is_empty();
+  bool prevent_widows = widow_cost && n >= 2 && !lines[n - 2].is_empty();
+  bool prevent_all = n == 3 && prevent_orphans && prevent_widows;
+  auto height = [&](size_t i) { return i < n ? lines[i].height() : Abs::zero(); };
+  Abs front_1 = height(0);
+  Abs front_2 = height(1);
+  Abs back_2 = n >= 2 ? height(n - 2) : Abs::zero();
+  Abs back_1 = n >= 1 ? height(n - 1) : Abs::zero();
+  for (size_t i = 0; i < n; i++) {
+    if (i > 0) out.push_back(FlowChild::rel_spacing(Rel<Abs>(Ratio(), leading), kLeading));
+    Abs need = lines[i].height();
+    if (prevent_all && i == 0) {
+      need = front_1 + leading + front_2 + leading + back_1;
+    } else if (prevent_orphans && i == 0) {
+      need = front_1 + leading + front_2;
+    } else if (prevent_widows && i >= 2 && i + 2 == n) {
+      need = back_2 + leading + back_1;
+    }
+    out.push_back(FlowChild::of_line(&arena.lines.store(FlowLine{std::move(lines[i]), align, need})));
+  }
+}
+
+Abs relative_of(Rel<Abs> rel, Abs whole) {
+  double part = rel.rel.get() * whole.to_raw();
+  return std::isfinite(part) ? Abs::raw(part) + rel.abs : rel.abs;
+}
+
+}  // namespace runel::flow

@@ -1,0 +1,370 @@
+// Distribution: fills one column from the front of the flow's remainder, decides which spacing
+// survives, keeps sticky blocks with what follows them, and positions what it took.
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "flow_parts.h"
+
+namespace runel::flow {
+
+namespace {
+
+struct DistributedItem {
+  enum class Kind : uint8_t { Tag, Abs, Fr, Frame, Placed };
+  explicit DistributedItem(Kind k) : kind(k) {}
+
+  Kind kind;
+  uint8_t weakness = 0;
+  Abs amount;
+  Fr fr;
+  const Tag* tag = nullptr;
+  const FlowBlock* block = nullptr;
+  const FlowPlaced* placed = nullptr;
+  Frame frame;
+  Axes<AxisAlignment> align;
+
+  bool migratable() const {
+    if (kind == Kind::Tag || kind == Kind::Placed) return true;
+    if (kind != Kind::Frame || !frame.size().x.is_zero() || !frame.size().y.is_zero()) return false;
+    for (const FrameEntry& entry : frame.items()) {
+      FrameItem::Kind k = entry.second.tag();
+      if (k != FrameItem::Kind::Link && k != FrameItem::Kind::Tag) return false;
+    }
+    return true;
+  }
+};
+
+// Why a column ended early: forced when the flow itself asked for the break.
+struct Finish {
+  bool forced;
+};
+
+using Step = Result<std::optional<Finish>, Diagnostics>;
+
+Step go_on_column() { return std::optional<Finish>(); }
+Step finish_column(bool forced) { return std::optional<Finish>(Finish{forced}); }
+
+struct Snapshot {
+  FlowRemainder remainder;
+  size_t items;
+};
+
+class Distributor {
+ public:
+  Distributor(Engine& engine, FlowRemainder& remainder, Regions regions)
+      : m_engine(engine), m_remainder(remainder), m_regions(regions) {}
+
+  SourceResult<Frame> run() {
+    Size size = m_regions.size;
+    Axes<bool> expand = m_regions.expand;
+    Snapshot initial = snapshot();
+    std::optional<Finish> stop;
+    while (!m_remainder.children.empty()) {
+      stop = RUNEL_TRY(child(m_remainder.children.front()));
+      if (stop) break;
+      m_remainder.children = m_remainder.children.subspan(1);
+    }
+    bool forced = stop ? stop->forced : m_remainder.done();
+    return finalize(size, expand, forced, initial);
+  }
+
+ private:
+  Snapshot snapshot() const { return Snapshot{m_remainder, m_items.size()}; }
+  void restore(const Snapshot& s) {
+    m_remainder = s.remainder;
+    m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(s.items), m_items.end());
+  }
+
+  void take(Abs amount) { m_regions.size.y -= amount; }
+
+  void flush_tags() {
+    for (const Tag* tag : m_remainder.tags) {
+      DistributedItem item(DistributedItem::Kind::Tag);
+      item.tag = tag;
+      m_items.push_back(std::move(item));
+    }
+    m_remainder.tags.clear();
+  }
+
+  Step child(const FlowChild& child) {
+    switch (child.kind) {
+      case FlowChild::Kind::Tag: m_remainder.tags.push_back(child.tag); return go_on_column();
+      case FlowChild::Kind::RelSpacing: {
+        Abs amount = relative_of(child.rel, m_regions.full);
+        if (child.data == 0) {
+          push_abs(0, amount);
+        } else {
+          weak_rel(child.data, amount);
+        }
+        return go_on_column();
+      }
+      case FlowChild::Kind::FrSpacing:
+        if (child.data == 0) {
+          trim_weak_spacing();
+          push_fr(0, child.fr, nullptr);
+        } else {
+          weak_fr(child.data, child.fr);
+        }
+        return go_on_column();
+      case FlowChild::Kind::Line: return line(*child.line);
+      case FlowChild::Kind::Block:
+      case FlowChild::Kind::BreakableBlock: return block(*child.block);
+      case FlowChild::Kind::Placed: return placed(*child.placed);
+      case FlowChild::Kind::Flush: return go_on_column();
+      case FlowChild::Kind::ColumnBreak:
+        if ((child.data == 0 || !m_items.empty()) && (!m_regions.backlog.empty() || m_regions.last)) {
+          m_remainder.children = m_remainder.children.subspan(1);
+          return finish_column(true);
+        }
+        return go_on_column();
+    }
+    return go_on_column();
+  }
+
+  // The height of the region after this one, if there is one.
+  std::optional<Abs> next_height() const {
+    if (!m_regions.backlog.empty()) return m_regions.backlog.front();
+    return m_regions.last;
+  }
+
+  Step line(const FlowLine& line) {
+    if (!m_regions.size.y.fits(line.frame.height()) && m_regions.may_progress()) return finish_column(false);
+    std::optional<Abs> next = next_height();
+    if (!m_regions.size.y.fits(line.need) && next && next->fits(line.need)) return finish_column(false);
+    accept(line.frame, line.align, false);
+    return go_on_column();
+  }
+
+  Step block(const FlowBlock& block) {
+    // A fractional block is laid out once its share is known.
+    if (block.fr) {
+      flush_tags();
+      push_fr(0, *block.fr, &block);
+      return go_on_column();
+    }
+    Size base(m_regions.size.x, m_regions.full);
+    Frame frame = RUNEL_TRY(layout_block(m_engine, block, SingleRegion{base, m_regions.expand}));
+    if (!m_regions.size.y.fits(frame.height()) && m_regions.may_progress()) return finish_column(false);
+    accept(std::move(frame), block.align, block.sticky);
+    return go_on_column();
+  }
+
+  Step placed(const FlowPlaced& placed) {
+    Frame frame = RUNEL_TRY(layout_placed(m_engine, placed, Size(m_regions.size.x, m_regions.full)));
+    flush_tags();
+    DistributedItem item(DistributedItem::Kind::Placed);
+    item.frame = std::move(frame);
+    item.placed = &placed;
+    m_items.push_back(std::move(item));
+    return go_on_column();
+  }
+
+  void accept(Frame frame, Axes<AxisAlignment> align, bool sticky) {
+    if (sticky) {
+      if (!m_sticky) {
+        if (!m_stickable) m_stickable = m_regions.may_progress();
+        if (*m_stickable) m_sticky = snapshot();
+      }
+    } else if (!frame.is_empty()) {
+      m_sticky.reset();
+      m_stickable.reset();
+    }
+    take(frame.height());
+    flush_tags();
+    DistributedItem item(DistributedItem::Kind::Frame);
+    item.frame = std::move(frame);
+    item.align = align;
+    m_items.push_back(std::move(item));
+  }
+
+  void push_abs(uint8_t weakness, Abs amount) {
+    DistributedItem item(DistributedItem::Kind::Abs);
+    item.weakness = weakness;
+    item.amount = amount;
+    m_items.push_back(std::move(item));
+    take(amount);
+  }
+
+  void push_fr(uint8_t weakness, Fr fr, const FlowBlock* block) {
+    DistributedItem item(DistributedItem::Kind::Fr);
+    item.weakness = weakness;
+    item.fr = fr;
+    item.block = block;
+    m_items.push_back(std::move(item));
+  }
+
+  // The last item that weak relative spacing meets walking back: tags, placed items and hard
+  // spacing are passed over.
+  DistributedItem* last_spacing_site() {
+    for (size_t i = m_items.size(); i-- > 0;) {
+      DistributedItem& item = m_items[i];
+      bool passed = item.kind == DistributedItem::Kind::Tag || item.kind == DistributedItem::Kind::Placed ||
+                    (item.kind == DistributedItem::Kind::Abs && item.weakness == 0);
+      if (!passed) return &item;
+    }
+    return nullptr;
+  }
+
+  void weak_rel(uint8_t weakness, Abs amount) {
+    DistributedItem* site = last_spacing_site();
+    if (!site) return;
+    switch (site->kind) {
+      case DistributedItem::Kind::Abs:
+        if (weakness > site->weakness) return;
+        if (weakness < site->weakness || amount > site->amount) {
+          take(amount - site->amount);
+          site->weakness = weakness;
+          site->amount = amount;
+        }
+        return;
+      case DistributedItem::Kind::Fr:
+        if (site->block) push_abs(weakness, amount);
+        return;
+      default: push_abs(weakness, amount); return;
+    }
+  }
+
+  void weak_fr(uint8_t weakness, Fr fr) {
+    for (size_t i = m_items.size(); i-- > 0;) {
+      DistributedItem& item = m_items[i];
+      switch (item.kind) {
+        case DistributedItem::Kind::Tag:
+        case DistributedItem::Kind::Abs:
+        case DistributedItem::Kind::Placed: continue;
+        case DistributedItem::Kind::Fr:
+          if (item.weakness > 0 && !item.block) {
+            if (weakness > item.weakness) return;
+            if (weakness < item.weakness || fr > item.fr) {
+              item.weakness = weakness;
+              item.fr = fr;
+            }
+            return;
+          }
+          trim_weak_spacing();
+          push_fr(weakness, fr, nullptr);
+          return;
+        case DistributedItem::Kind::Frame:
+          trim_weak_spacing();
+          push_fr(weakness, fr, nullptr);
+          return;
+      }
+    }
+  }
+
+  void trim_weak_spacing() {
+    DistributedItem* site = last_spacing_site();
+    if (!site) return;
+    bool weak_abs = site->kind == DistributedItem::Kind::Abs;
+    bool weak_fr = site->kind == DistributedItem::Kind::Fr && site->weakness > 0 && !site->block;
+    if (!weak_abs && !weak_fr) return;
+    if (weak_abs) take(-site->amount);
+    m_items.erase(m_items.begin() + (site - m_items.data()));
+  }
+
+  SourceResult<Frame> finalize(Size region, Axes<bool> expand, bool forced, const Snapshot& initial) {
+    if (forced) {
+      flush_tags();
+    } else if (!m_items.empty() && all_migratable()) {
+      restore(initial);
+    } else if (m_sticky) {
+      Snapshot sticky = *m_sticky;
+      restore(sticky);
+    }
+    trim_weak_spacing();
+
+    Abs used_height;
+    Abs used_width;
+    Fr frs;
+    for (const DistributedItem& item : m_items) {
+      switch (item.kind) {
+        case DistributedItem::Kind::Abs: used_height += item.amount; break;
+        case DistributedItem::Kind::Frame:
+          used_height += item.frame.height();
+          used_width.set_max(item.frame.width());
+          break;
+        case DistributedItem::Kind::Fr: frs = frs + item.fr; break;
+        default: break;
+      }
+    }
+    Abs fr_space;
+    if (!frs.is_zero() && region.y.is_finite()) {
+      fr_space = region.y - used_height;
+      used_height = region.y;
+    }
+    std::vector<Frame> fr_frames;
+    for (const DistributedItem& item : m_items) {
+      if (item.kind != DistributedItem::Kind::Fr || !item.block) continue;
+      Abs length = item.fr.share(frs, fr_space);
+      Frame frame = RUNEL_TRY(layout_block(m_engine, *item.block, SingleRegion{Size(region.x, length), expand}));
+      used_width.set_max(frame.width());
+      fr_frames.push_back(std::move(frame));
+    }
+
+    Size size(expand.x ? region.x : used_width.min(region.x), expand.y ? region.y : used_height.min(region.y));
+    Abs free = size.y - used_height;
+    Frame output = Frame::soft(size);
+    AxisAlignment ruler = AxisAlignment::Start;
+    Abs offset;
+    size_t fr_index = 0;
+    for (DistributedItem& item : m_items) {
+      switch (item.kind) {
+        case DistributedItem::Kind::Tag:
+          output.push(Point(Abs::zero(), offset + aligned_position(ruler, free)), FrameItem{*item.tag});
+          break;
+        case DistributedItem::Kind::Abs: offset += item.amount; break;
+        case DistributedItem::Kind::Fr: {
+          Abs length = item.fr.share(frs, fr_space);
+          if (item.block) {
+            Frame frame = std::move(fr_frames[fr_index++]);
+            Abs x = aligned_position(item.block->align.x, size.x - frame.width());
+            output.push_frame(Point(x, offset), std::move(frame));
+          }
+          offset += length;
+          break;
+        }
+        case DistributedItem::Kind::Frame: {
+          if (item.align.y > ruler) ruler = item.align.y;
+          Abs x = aligned_position(item.align.x, size.x - item.frame.width());
+          Abs height = item.frame.height();
+          output.push_frame(Point(x, offset + aligned_position(ruler, free)), std::move(item.frame));
+          offset += height;
+          break;
+        }
+        case DistributedItem::Kind::Placed: {
+          const FlowPlaced& placed = *item.placed;
+          Abs x = aligned_position(placed.align_x, size.x - item.frame.width());
+          Abs y = placed.align_y && *placed.align_y ? aligned_position(**placed.align_y, size.y - item.frame.height())
+                                                    : offset + aligned_position(ruler, free);
+          x += relative_of(placed.delta.x, size.x);
+          y += relative_of(placed.delta.y, size.y);
+          output.push_frame(Point(x, y), std::move(item.frame));
+          break;
+        }
+      }
+    }
+    return output;
+  }
+
+  bool all_migratable() const {
+    for (const DistributedItem& item : m_items) {
+      if (!item.migratable()) return false;
+    }
+    return true;
+  }
+
+  Engine& m_engine;
+  FlowRemainder& m_remainder;
+  Regions m_regions;
+  std::vector<DistributedItem> m_items;
+  std::optional<Snapshot> m_sticky;
+  std::optional<bool> m_stickable;
+};
+
+}  // namespace
+
+SourceResult<Frame> distribute(Engine& engine, FlowRemainder& remainder, const FlowConfig&, Regions regions) {
+  return Distributor(engine, remainder, regions).run();
+}
+
+}  // namespace runel::flow

@@ -1,0 +1,174 @@
+// What the flow's collection and distribution share: the child records, the flow's configuration
+// and the remainder that carries a flow from one region to the next.
+//
+// Child records point into the flow's arenas and into the realized pairs, which the layouter
+// keeps alive for the whole flow. Everything here belongs to one flow on one thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "runel/layout/flow.h"
+#include "runel/library/engine/engine.h"
+#include "runel/library/engine/realize_mode.h"
+#include "runel/library/foundations/content.h"
+#include "runel/library/foundations/styles.h"
+#include "runel/library/introspection/locator.h"
+#include "runel/library/layout/align.h"
+#include "runel/library/layout/axes.h"
+#include "runel/library/layout/fr.h"
+#include "runel/library/layout/frame.h"
+#include "runel/library/gen/layout/place.gen.h"
+#include "runel/library/layout/rel.h"
+#include "runel/utils/typed_arena.h"
+
+namespace runel::flow {
+
+// One line of a paragraph, and the height that must be free before it is placed (more than its
+// own when orphans or widows are prevented).
+struct FlowLine {
+  Frame frame;
+  Axes<AxisAlignment> align;
+  Abs need;
+};
+
+// A block element. Until blocks break, every block lays out into one region.
+struct FlowBlock {
+  std::optional<Fr> fr;
+  Locator locator;
+  const Content* elem;
+  StyleChain styles;
+  Axes<AxisAlignment> align;
+  bool sticky = false;
+  bool alone = false;
+};
+
+// A placed element; `align_y` is none for auto, else the optional vertical part.
+struct FlowPlaced {
+  AxisAlignment align_x = AxisAlignment::Center;
+  std::optional<std::optional<AxisAlignment>> align_y;
+  PlacementScope scope;
+  bool float_ = false;
+  Abs clearance;
+  Axes<Rel<Abs>> delta;
+  const Content* elem = nullptr;
+  StyleChain styles;
+  Locator locator = Locator::root();
+};
+
+// A small tagged record; the larger parts live in the flow's arena.
+struct FlowChild {
+  enum class Kind : uint8_t { Tag, RelSpacing, FrSpacing, Line, Block, BreakableBlock, Placed, Flush, ColumnBreak };
+
+  Kind kind;
+  // The weakness of spacing, the weak flag of a column break.
+  uint8_t data = 0;
+  union {
+    const Tag* tag;
+    Rel<Abs> rel;
+    Fr fr;
+    const FlowLine* line;
+    const FlowBlock* block;
+    const FlowPlaced* placed;
+  };
+
+  static FlowChild of_tag(const Tag* t) {
+    FlowChild c(Kind::Tag, 0);
+    c.tag = t;
+    return c;
+  }
+  static FlowChild rel_spacing(Rel<Abs> amount, uint8_t weakness) {
+    FlowChild c(Kind::RelSpacing, weakness);
+    c.rel = amount;
+    return c;
+  }
+  static FlowChild fr_spacing(Fr amount, uint8_t weakness) {
+    FlowChild c(Kind::FrSpacing, weakness);
+    c.fr = amount;
+    return c;
+  }
+  static FlowChild of_line(const FlowLine* l) {
+    FlowChild c(Kind::Line, 0);
+    c.line = l;
+    return c;
+  }
+  static FlowChild of_block(const FlowBlock* b, bool breakable) {
+    FlowChild c(breakable ? Kind::BreakableBlock : Kind::Block, 0);
+    c.block = b;
+    return c;
+  }
+  static FlowChild of_placed(const FlowPlaced* p) {
+    FlowChild c(Kind::Placed, 0);
+    c.placed = p;
+    return c;
+  }
+  static FlowChild flush() { return FlowChild(Kind::Flush, 0); }
+  static FlowChild column_break(bool weak) { return FlowChild(Kind::ColumnBreak, weak ? 1 : 0); }
+
+ private:
+  FlowChild(Kind k, uint8_t d) : kind(k), data(d), tag(nullptr) {}
+};
+
+static_assert(sizeof(FlowChild) == 24);
+
+// Where the flow's larger records live until the layouter returns.
+struct FlowArena {
+  TypedArena<FlowLine> lines;
+  TypedArena<FlowBlock> blocks;
+  TypedArena<FlowPlaced> placed;
+};
+
+// Built once per flow, read by collection and distribution.
+struct FlowConfig {
+  FlowLevel level = FlowLevel::Block;
+  StyleChain shared;
+  uint64_t column_count = 1;
+  Abs column_width;
+  Abs gutter;
+};
+
+// What is left of a flow between regions: the children not yet taken and the tags waiting for the
+// next frame. A clone is a checkpoint.
+struct FlowRemainder {
+  std::span<const FlowChild> children;
+  std::vector<const Tag*> tags;
+
+  bool done() const { return children.empty(); }
+};
+
+// The children of one flow, paragraphs already broken into lines against `base` (the column
+// width and the first region's full height).
+SourceResult<std::vector<FlowChild>> collect_children(Engine& engine, FlowArena& arena,
+                                                      std::span<const std::pair<const Content*, StyleChain>> pairs,
+                                                      const Locator& locator, Size base, bool expand, FlowLevel level);
+
+// Pushes a paragraph's lines with the leading between them and the need of each line.
+void push_lines(std::vector<FlowChild>& out, FlowArena& arena, std::vector<Frame> lines, StyleChain styles, Abs leading);
+
+// Fills one column from the front of the remainder and positions what it took in a frame.
+SourceResult<Frame> distribute(Engine& engine, FlowRemainder& remainder, const FlowConfig& config, Regions regions);
+
+// A block's frame in one region: its body laid out in the region its sizing leaves, then the
+// frame modifiers of its styles.
+SourceResult<Frame> layout_block(Engine& engine, const FlowBlock& block, SingleRegion region);
+
+// A placed element's frame: its body in the base size, aligned by the element's alignment.
+SourceResult<Frame> layout_placed(Engine& engine, const FlowPlaced& placed, Size base);
+
+// An alignment applied to free space: nothing at the start, half at the centre, all at the end.
+inline Abs aligned_position(AxisAlignment align, Abs space) {
+  switch (align) {
+    case AxisAlignment::Start: return Abs::zero();
+    case AxisAlignment::Center: return space / 2.0;
+    case AxisAlignment::End: return space;
+  }
+  return Abs::zero();
+}
+
+// A relative length of a whole whose product is not finite counts only its absolute part.
+Abs relative_of(Rel<Abs> rel, Abs whole);
+
+}  // namespace runel::flow

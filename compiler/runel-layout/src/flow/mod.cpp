@@ -1,0 +1,141 @@
+// The flow's entries: one frame, a fragment through the fragment body, and the flow layouter that
+// fills one region after the other.
+//
+// TODO: composition places no insertions (floats, footnotes) until page and column composition
+// lands; columns are laid out side by side, each distributed on its own.
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "flow_parts.h"
+#include "runel/library/engine/realize_mode.h"
+#include "runel/library/engine/route.h"
+#include "runel/library/engine/routines.h"
+#include "runel/library/introspection/split_locator.h"
+#include "runel/library/text/text_elem.h"
+
+namespace runel::flow {
+
+namespace {
+
+u128 unit_key() {
+  StableHasher h;
+  return h.finish128();
+}
+
+Diagnostics fragment_error(Span span, std::string_view message) {
+  return Diagnostics{CompilerDiagnostic::error_at_str(span, message)};
+}
+
+// The regions after the first: the backlog's next height, else the repeated last one.
+void advance_regions(Regions& regions) {
+  if (!regions.backlog.empty()) {
+    regions.size.y = regions.full = regions.backlog.front();
+    regions.backlog = regions.backlog.subspan(1);
+  } else if (regions.last) {
+    regions.size.y = regions.full = *regions.last;
+  }
+}
+
+// One region: a single column distributed directly, or the columns side by side, each with the
+// region's heights repeated once per column.
+SourceResult<Frame> compose_region(Engine& engine, FlowRemainder& remainder, const FlowConfig& config,
+                                   const Regions& regions) {
+  if (config.column_count == 1) return distribute(engine, remainder, config, regions);
+  std::vector<Abs> heights;
+  heights.reserve((regions.backlog.size() + 1) * config.column_count);
+  for (size_t i = 0; i <= regions.backlog.size(); i++) {
+    Abs height = i == 0 ? regions.size.y : regions.backlog[i - 1];
+    for (uint64_t c = 0; c < config.column_count; c++) heights.push_back(height);
+  }
+  Regions column{Size(config.column_width, regions.size.y), regions.full, Axes<bool>(true, regions.expand.y),
+                 std::span<const Abs>(heights).subspan(1), regions.last};
+  Frame output = Frame::hard(Size(regions.size.x, regions.expand.y ? regions.size.y : Abs::zero()));
+  bool ltr = TextElem::resolved_dir(config.shared).is_positive();
+  Abs offset;
+  for (uint64_t c = 0; c < config.column_count; c++) {
+    Frame frame = RUNEL_TRY(distribute(engine, remainder, config, column));
+    if (!regions.expand.y) output.set_size(Size(output.width(), output.height().max(frame.height())));
+    Abs x = ltr ? offset : regions.size.x - offset - frame.width();
+    offset += frame.width() + config.gutter;
+    output.push_frame(Point(x, Abs::zero()), std::move(frame));
+    advance_regions(column);
+  }
+  return output;
+}
+
+}  // namespace
+
+SourceResult<Frame> layout_frame(Engine& engine, const Content& content, const Locator& locator, StyleChain styles,
+                                 SingleRegion region) {
+  Regions regions{region.size, region.size.y, region.expand, {}, std::nullopt};
+  Fragment fragment = RUNEL_TRY(layout_fragment(engine, content, locator, styles, regions));
+  return std::move(fragment).into_frame();
+}
+
+SourceResult<Frame> layout_frame_routine(Engine& engine, const Content& content, const Locator& locator,
+                                         StyleChain styles, Size size, Axes<bool> expand) {
+  return layout_frame(engine, content, locator, styles, SingleRegion{size, expand});
+}
+
+// The memo seam: a plain call until memoised layout lands.
+SourceResult<Fragment> layout_fragment(Engine& engine, const Content& content, const Locator& locator,
+                                       StyleChain styles, Regions regions) {
+  return layout_fragment_impl(engine, content, locator, styles, regions, 1, Rel<Abs>());
+}
+
+SourceResult<Fragment> layout_fragment_impl(Engine& engine, const Content& content, const Locator& locator,
+                                            StyleChain styles, Regions regions, uint64_t columns, Rel<Abs> gutter) {
+  if (!regions.size.x.is_finite() && regions.expand.x) {
+    return Err(fragment_error(content.span(), "cannot expand into infinite width"));
+  }
+  if (!regions.size.y.is_finite() && regions.expand.y) {
+    return Err(fragment_error(content.span(), "cannot expand into infinite height"));
+  }
+  Route route = Route::extend(engine.route);
+  Engine nested{engine.sink,         route, engine.routines, engine.world, engine.introspector,
+                engine.trace_target, engine.library};
+  SplitLocator split = locator.split();
+  if (HintedResult<void> depth = route.check_layout_depth(); !depth.is_ok()) {
+    return Err(depth.error().into_diagnostics(content.span()));
+  }
+  if (!engine.routines || !engine.routines->realize) {
+    return Err(diag::internal_error("layout needs the realization routine").into_diagnostics(content.span()));
+  }
+  RealizeArenas arenas;
+  FragmentShape shape = FragmentShape::Block;
+  RealizedPairs pairs = RUNEL_TRY(
+      engine.routines->realize(RealizeMode::fragment(shape), nested, split, arenas, content, styles));
+  FlowLevel level = shape == FragmentShape::Inline ? FlowLevel::Inline : FlowLevel::Block;
+  return layout_flow_regions(nested, pairs, split, styles, regions, columns, gutter, level);
+}
+
+SourceResult<Fragment> layout_flow_regions(Engine& engine, std::span<const RealizedPair> pairs, SplitLocator& locator,
+                                           StyleChain shared, Regions regions, uint64_t column_count,
+                                           Rel<Abs> column_gutter, FlowLevel level) {
+  FlowConfig config;
+  config.level = level;
+  config.shared = shared;
+  config.column_count = regions.size.x.is_finite() ? std::max<uint64_t>(column_count, 1) : 1;
+  config.gutter = relative_of(column_gutter, regions.size.x);
+  double count = static_cast<double>(config.column_count);
+  double width = (regions.size.x - config.gutter * (count - 1)).to_raw() / count;
+  config.column_width = Abs::raw(std::isnan(width) ? 0.0 : width);
+
+  FlowArena arena;
+  Size base(config.column_width, regions.full);
+  std::vector<FlowChild> children = RUNEL_TRY(collect_children(
+      engine, arena, pairs, locator.next_inner(unit_key()), base, regions.expand.x, level));
+
+  FlowRemainder remainder{children, {}};
+  std::vector<Frame> frames;
+  while (true) {
+    frames.push_back(RUNEL_TRY(compose_region(engine, remainder, config, regions)));
+    bool filling = regions.expand.y && !regions.backlog.empty();
+    if (remainder.done() && !filling) break;
+    advance_regions(regions);
+  }
+  return Fragment(std::move(frames));
+}
+
+}  // namespace runel::flow

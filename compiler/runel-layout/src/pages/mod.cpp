@@ -1,0 +1,107 @@
+// Document layout: the realized document cut into page runs, the runs laid out in parallel, and
+// the pages finalised in document order.
+#include <utility>
+
+#include "pages_parts.h"
+#include "runel/layout/page_run_worker.h"
+#include "runel/layout/pages.h"
+#include "runel/library/engine/parallel.h"
+#include "runel/library/engine/route.h"
+#include "runel/library/engine/routines.h"
+#include "runel/library/foundations/packed.h"
+#include "runel/library/gen/introspection/tag.gen.h"
+#include "runel/library/introspection/split_locator.h"
+#include "runel/library/model/document_info.h"
+#include "runel/timing/timing.h"
+
+namespace runel {
+
+namespace {
+
+struct RunJob {
+  std::span<const RealizedPair> pairs;
+  StyleChain initial;
+  Locator locator;
+};
+
+SourceResult<std::vector<RunPage>> lay_out_job(Engine& engine, const RunJob& job) {
+  return layout_page_run(engine, job.pairs, job.locator, job.initial);
+}
+
+SourceResult<PagedDocument> layout_document_impl(Engine& outer, const Content& content, StyleChain styles) {
+  Route route = Route::fork(outer.route);
+  Engine engine{outer.sink, route, outer.routines, outer.world, outer.introspector, outer.trace_target, outer.library};
+
+  Styles flat = styles.to_map().outside();
+  StyleChain document(flat);
+
+  Locator root = Locator::root();
+  SplitLocator locator = root.split();
+  RealizeArenas arenas;
+
+  DocumentInfo info;
+  info.populate(flat);
+  info.populate_locale(flat);
+
+  if (!engine.routines || !engine.routines->realize) {
+    return Err(diag::internal_error("layout needs the realization routine").into_diagnostics(content.span()));
+  }
+  RealizedPairs pairs =
+      RUNEL_TRY(engine.routines->realize(RealizeMode::document(&info), engine, locator, arenas, content, document));
+
+  std::vector<PageItem> items = collect_page_runs(pairs, locator, document);
+
+  std::vector<RunJob> jobs;
+  for (const PageItem& item : items) {
+    if (const PageRunItem* run = std::get_if<PageRunItem>(&item)) jobs.push_back({run->pairs, run->initial, run->locator});
+  }
+  std::vector<SourceResult<std::vector<RunPage>>> results =
+      run_parallel(engine, std::span<const RunJob>(jobs), [](Engine& forked, const RunJob& job) {
+        auto [result, sink] = page_run_worker(forked, job, lay_out_job);
+        forked.sink.extend_from_sink(std::move(sink));
+        return std::move(result);
+      });
+
+  SharedVec<Page> pages;
+  std::vector<Tag> tags;
+  ManualPageCounter counter;
+  size_t next_result = 0;
+  for (const PageItem& item : items) {
+    if (std::holds_alternative<PageRunItem>(item)) {
+      SourceResult<std::vector<RunPage>>& result = results[next_result++];
+      if (!result.is_ok()) return Err(result.release_error());
+      for (RunPage& page : result.value()) {
+        pages.push(RUNEL_TRY(finalize_page(engine, counter, tags, std::move(page))));
+      }
+    } else if (const PageParityItem* parity = std::get_if<PageParityItem>(&item)) {
+      if (pages.size() % 2 != static_cast<size_t>(parity->parity)) continue;
+      std::vector<RunPage> blank = RUNEL_TRY(layout_page_run(engine, {}, parity->locator, parity->styles));
+      pages.push(RUNEL_TRY(finalize_page(engine, counter, tags, std::move(blank.front()))));
+    } else {
+      for (const RealizedPair& pair : std::get<PageTagsItem>(item).pairs) {
+        tags.push_back(unpack<TagElem>(*pair.first).tag);
+      }
+    }
+  }
+
+  if (!tags.empty() && !pages.empty()) {
+    Page& last = pages.make_mut().back();
+    Abs height = last.frame.height();
+    for (Tag& tag : tags) last.frame.push(Point(Abs::zero(), height), FrameItem{std::move(tag)});
+    tags.clear();
+  }
+  return PagedDocument::new_(std::move(pages), std::move(info));
+}
+
+}  // namespace
+
+SourceResult<PagedDocument> layout_document(Engine& engine, const Content& content, StyleChain styles) {
+  TimingScope timing("layout document");
+  return layout_document_impl(engine, content, styles);
+}
+
+SourceResult<PagedDocument> create(Engine& engine, const Content& content, StyleChain styles) {
+  return layout_document(engine, content, styles);
+}
+
+}  // namespace runel

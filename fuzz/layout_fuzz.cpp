@@ -1,0 +1,74 @@
+// Fuzzes page layout: the input, when it is valid UTF-8, is a document evaluated with the default
+// library and laid out on a small page with the built-in fonts. Any outcome is fine but a crash, a
+// sanitizer report or a hang.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "runel/eval/default_library.h"
+#include "runel/eval/eval.h"
+#include "runel/eval/memory_world.h"
+#include "runel/layout/flow.h"
+#include "runel/layout/pages.h"
+#include "runel/layout/rules.h"
+#include "runel/library/foundations/native_rule.h"
+#include "runel/library/gen/layout/page.gen.h"
+#include "runel/realize/realize.h"
+#include "runel/utils/utf8.h"
+
+namespace {
+
+// Long inputs only slow the search down; what they reach, short ones reach too.
+constexpr size_t kMaxInput = 2048;
+
+const runel::Library& library() {
+  static const runel::Library* const kLibrary = new runel::Library(runel::default_library());
+  return *kLibrary;
+}
+
+// The evaluator's routines with realization, the rule map and the flow, built once.
+const runel::Routines& routines() {
+  static const runel::Routines kRoutines = [] {
+    auto* map = new runel::NativeRuleMap(runel::NativeRuleMap::new_());
+    runel::rules::register_(*map);
+    runel::Routines r = runel::eval_routines();
+    r.realize = runel::realize;
+    r.rules = map;
+    r.layout_frame = runel::flow::layout_frame_routine;
+    return r;
+  }();
+  return kRoutines;
+}
+
+// A small page keeps runs short and makes page breaks likely.
+const runel::Styles& small_page() {
+  static const runel::Styles* const kStyles = [] {
+    auto* styles = new runel::Styles();
+    styles->push(runel::PageElem::set_width(runel::Smart<runel::Length>::custom(runel::Length(runel::Abs::pt(120)))));
+    styles->push(runel::PageElem::set_height(runel::Smart<runel::Length>::custom(runel::Length(runel::Abs::pt(90)))));
+    return styles;
+  }();
+  return *kStyles;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > kMaxInput) return 0;
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  if (!runel::validate_utf8(text).is_ok()) return 0;
+
+  runel::MemoryWorld world(library(), "main.rnl", std::string(text));
+  world.add_builtin_fonts();
+  runel::Source source = world.source(world.main()).release_value();
+  runel::Sink sink;
+  runel::TraceTarget no_target;
+  runel::SourceResult<runel::Module> module = runel::eval(world, library(), no_target, sink, runel::Route::root(), source);
+  if (!module.is_ok()) return 0;
+
+  runel::Route route = runel::Route::root();
+  runel::Engine engine{sink, route, &routines(), &world, nullptr, nullptr, &library()};
+  (void)runel::create(engine, module.value().content(), runel::StyleChain(small_page()));
+  return 0;
+}
