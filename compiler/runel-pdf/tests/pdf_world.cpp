@@ -22,6 +22,7 @@
 #include "runel/library/gen/layout/hide.gen.h"
 #include "runel/library/gen/model/emph.gen.h"
 #include "runel/library/gen/model/par.gen.h"
+#include "runel/library/gen/model/quote.gen.h"
 #include "runel/library/gen/model/strong.gen.h"
 #include "runel/library/gen/pdf/accessibility.gen.h"
 
@@ -60,6 +61,11 @@ Content tag_elem(std::string_view kind, uint64_t at) {
   else if (kind == "strong") c = pack(StrongElem{});
   else if (kind == "emph") c = pack(EmphElem{});
   else if (kind == "hide") c = pack(HideElem{});
+  else if (kind == "quote") {
+    QuoteElem quote;
+    quote.block = true;
+    c = pack(std::move(quote));
+  }
   else {
     ArtifactElem artifact;
     artifact.kind = kind == "artifact:background" ? ArtifactKind::Background : ArtifactKind::Footer;

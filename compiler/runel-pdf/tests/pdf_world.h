@@ -31,7 +31,8 @@ PagedDocument road_document();
 // A heading element at the location, optionally labelled, with the body's text.
 Content heading_elem(uint64_t at, std::string_view body = "Heading", std::optional<std::string_view> label = {});
 
-// An element as layout tags it, at the location: "par", "strong", "emph", "hide", or an artifact
+// An element as layout tags it, at the location: "par", "strong", "emph", "hide", "quote" (a block
+// quote), or an artifact
 // of the kind ("artifact:footer", "artifact:background").
 Content tag_elem(std::string_view kind, uint64_t at);
 // The start and end tags around the element's frame.
