@@ -190,9 +190,9 @@ TEST(PdfTags, BrokenTagStructureFails) {
   EXPECT_EQ(export_error(overlap.document(), PdfOptions::default_()),
             "invalid document structure, this element's PDF tag would be split up");
 
-  Tagged unlocated;
-  unlocated.frame.push(Point(), FrameItem{Tag::start(pack(ParElem{}))});
-  auto missing = pdf_export::convert_document(unlocated.document(), PdfOptions::default_(), {}, nullptr);
+  // The introspector refuses such a tag before the export sees it; the builder checks it too.
+  tg::Tagging state(std::nullopt);
+  auto missing = tg::handle_start_tag(state, pack(ParElem{}));
   ASSERT_TRUE(missing.is_err());
   EXPECT_THAT(message(missing.error()), HasSubstr("elem to have a location"));
 }
