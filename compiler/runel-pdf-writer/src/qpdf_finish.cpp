@@ -544,8 +544,8 @@ std::optional<WriterError> write_structure(QPDF& pdf, std::vector<QOH>& pages, D
     if (parents[p].empty()) continue;
     QOH list = QOH::newArray();
     for (QOH& e : parents[p]) {
-      // A sequence no element claims belongs to the whole tree.
-      list.appendItem(e.isInitialized() ? e : root);
+      // A sequence no element claims has no parent.
+      list.appendItem(e.isInitialized() ? e : QOH::newNull());
     }
     pages[p].replaceKey("/StructParents", QOH::newInteger(static_cast<long long>(p)));
     nums.appendItem(QOH::newInteger(static_cast<long long>(p)));

@@ -3,8 +3,8 @@
 
 namespace runel::pdf_export::tags {
 
-Diagnostics internal(std::string_view message, Span span) {
-  return diag::internal_error(message).into_diagnostics(span);
+Diagnostics internal(std::string_view message, Span span, SourceLocation location) {
+  return diag::internal_error(message, location).into_diagnostics(span);
 }
 
 bool has_lang_slot(GroupKind kind) {

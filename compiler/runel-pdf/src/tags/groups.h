@@ -211,6 +211,7 @@ struct Tagging {
 };
 
 // An internal error at the span.
-Diagnostics internal(std::string_view message, Span span = Span::detached());
+Diagnostics internal(std::string_view message, Span span = Span::detached(),
+                     SourceLocation location = SourceLocation::current());
 
 }  // namespace runel::pdf_export::tags
