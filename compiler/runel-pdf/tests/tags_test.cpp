@@ -9,6 +9,7 @@
 #include "pdf_world.h"
 #include "runel/library/gen/model/par.gen.h"
 #include "runel/library/foundations/packed.h"
+#include "runel/library/layout/destination.h"
 #include "runel/pdf/standards.h"
 #include "runel/library/text/lang.h"
 #include "tags/tree/mod.h"
@@ -195,6 +196,15 @@ TEST(PdfTags, BrokenTagStructureFails) {
   auto missing = tg::handle_start_tag(state, pack(ParElem{}));
   ASSERT_TRUE(missing.is_err());
   EXPECT_THAT(message(missing.error()), HasSubstr("elem to have a location"));
+}
+
+TEST(PdfTags, LinksAreRefusedWhenTagged) {
+  Tagged linked;
+  linked.par("Go", 1);
+  auto dest = std::make_shared<const Destination>(Destination::url(SharedString("https://example.org")));
+  linked.frame.push(Point(), FrameItem{LinkItem{dest, Size(Abs::pt(10), Abs::pt(10))}});
+  EXPECT_EQ(export_error(linked.document(), PdfOptions::default_()), "tagged links are not supported yet");
+  EXPECT_EQ(export_error(linked.document(), untagged()), "");
 }
 
 TEST(PdfTags, DeepNestingNeedsNoStack) {
