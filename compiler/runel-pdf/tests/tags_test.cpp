@@ -8,6 +8,7 @@
 #include "convert.h"
 #include "pdf_world.h"
 #include "runel/library/gen/model/par.gen.h"
+#include "runel/library/gen/text/deco.gen.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/layout/destination.h"
 #include "runel/pdf/standards.h"
@@ -196,6 +197,38 @@ TEST(PdfTags, BrokenTagStructureFails) {
   auto missing = tg::handle_start_tag(state, pack(ParElem{}));
   ASSERT_TRUE(missing.is_err());
   EXPECT_THAT(message(missing.error()), HasSubstr("elem to have a location"));
+}
+
+TEST(PdfTags, DecorationsAndHighlightsBecomeSpanAttributes) {
+  UnderlineElem underline;
+  underline.stroke = Smart<Stroke>::custom(Stroke(Smart<Paint>::custom(Paint(Color(ProcessColor::rgb(1, 0, 0, 1)))),
+                                                  Smart<Length>::custom(Length(Abs::pt(2)))));
+  HighlightElem highlight;
+  highlight.fill = std::optional<Paint>(Paint(Color(ProcessColor::rgb(0, 0, 1, 1))));
+  Tagged marked;
+  marked.start(tag_elem("par", 1)).start(pack(std::move(underline)).located(Location(u128{2}))).text("under").end(2);
+  marked.start(pack(std::move(highlight)).located(Location(u128{3}))).text("lit").end(3).end(1);
+  PdfOptions readable = PdfOptions::default_();
+  readable.readable_output = true;
+  std::vector<uint8_t> pdf = export_ok(marked.document(), readable);
+  EXPECT_EQ(structure(pdf), "P(Span(mc) Span(mc))");
+  std::string bytes(pdf.begin(), pdf.end());
+  EXPECT_THAT(bytes, HasSubstr("/TextDecorationType /Underline"));
+  EXPECT_THAT(bytes, HasSubstr("/TextDecorationThickness 2"));
+  EXPECT_THAT(bytes, ::testing::ContainsRegex("/TextDecorationColor \\[\\s*1\\s+0\\s+0\\s*\\]"));
+  EXPECT_THAT(bytes, ::testing::ContainsRegex("/BackgroundColor \\[\\s*0\\s+0\\s+1\\s*\\]"));
+}
+
+TEST(PdfTags, ArtifactsGoOnAcrossPages) {
+  Tagged first, second;
+  first.start(tag_elem("artifact:footer", 1)).text("Head");
+  second.text("more").end(1).par("Body", 2);
+  std::vector<uint8_t> pdf =
+      export_ok(document_of({page_of(first.frame), page_of(second.frame)}), PdfOptions::default_());
+  std::string next = page_content(pdf, 1);
+  EXPECT_LT(next.find("/Artifact <</Type /Pagination /Subtype /Footer>> BDC"), next.find("BT"));
+  EXPECT_EQ(structure(pdf), "P(mc)");
+  EXPECT_EQ(run_tool(pdf, "qpdf --check").status, 0);
 }
 
 TEST(PdfTags, LinksAreRefusedWhenTagged) {

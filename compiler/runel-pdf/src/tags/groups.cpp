@@ -120,6 +120,16 @@ SourceResult<StandardTag> Groups::take_tag(uint32_t number) {
   return tag;
 }
 
+void finish_contexts(Tagging& state) {
+  // Figures, tables and grids make no contexts yet: the lists are empty.
+  for ([[maybe_unused]] uint32_t figure : state.contexts.figures) {
+  }
+  for ([[maybe_unused]] uint32_t table : state.contexts.tables) {
+  }
+  for ([[maybe_unused]] uint32_t grid : state.contexts.grids) {
+  }
+}
+
 void push_text(Group& group, const TextAttrs& attrs, pw::ContentId id) {
   if (attrs.empty()) {
     group.children.emplace_back(id);

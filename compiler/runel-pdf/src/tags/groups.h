@@ -154,6 +154,10 @@ struct ElementContexts {
   std::vector<uint32_t> figures, tables, grids, lists, outlines;
 };
 
+struct Tagging;
+// Builds the tags the figure, table and grid contexts hold, before the tree is written.
+void finish_contexts(Tagging& state);
+
 struct StackEntry {
   bool located = false;
   Location location;

@@ -179,6 +179,7 @@ SourceResult<ResolvedTree> resolve_tag_tree(Tagging& state) {
   if (state.cursor + 1 != state.log.size() || state.break_cursor != state.breaks.size() ||
       state.logical_cursor != state.logical_children.size())
     return Err(internal("tree traversal didn't complete properly"));
+  finish_contexts(state);
   Resolver r;
   r.slots.push_back(state.groups.list[0].lang);
   r.accs.push_back(Accumulator{});
