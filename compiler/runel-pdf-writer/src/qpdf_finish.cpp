@@ -458,7 +458,6 @@ std::optional<WriterError> write_structure(QPDF& pdf, std::vector<QOH>& pages, D
     const TagNode& n = tree.nodes[i];
     if (n.leaf) continue;
     QOH e = QOH::newDictionary();
-    e.replaceKey("/Type", QOH::newName("/StructElem"));
     std::string name = struct_name(n.kind);
     if (n.kind == StructKind::Hn) {
       name += std::to_string(std::max<uint16_t>(n.level, 1));
@@ -504,8 +503,18 @@ std::optional<WriterError> write_structure(QPDF& pdf, std::vector<QOH>& pages, D
 
   // Parents and children, each node reached once from its parent.
   std::vector<uint8_t> reached(tree.nodes.size(), 0);
-  auto attach = [&](QOH parent, const std::vector<uint32_t>& children,
-                    std::optional<uint64_t> location) -> std::optional<WriterError> {
+  auto attach = [&](QOH parent, const std::vector<uint32_t>& children, std::optional<uint64_t> location,
+                    bool element) -> std::optional<WriterError> {
+    // Marked content of one page is named by its number alone, the page set once on the element.
+    std::optional<uint32_t> page;
+    bool one_page = element;
+    for (uint32_t c : children) {
+      if (c >= tree.nodes.size() || !tree.nodes[c].leaf) continue;
+      if (page && *page != tree.nodes[c].content.page) one_page = false;
+      page = tree.nodes[c].content.page;
+    }
+    one_page = one_page && page && *page < pages.size();
+    if (one_page) parent.replaceKey("/Pg", pages[*page]);
     QOH kids = QOH::newArray();
     for (uint32_t c : children) {
       if (c >= tree.nodes.size() || reached[c]) return tag_error(WriterError::Kind::DuplicateTagId, location);
@@ -522,21 +531,28 @@ std::optional<WriterError> write_structure(QPDF& pdf, std::vector<QOH>& pages, D
       if (parents[id.page][id.mcid].isInitialized())
         return tag_error(WriterError::Kind::DuplicateTagId, location);
       parents[id.page][id.mcid] = parent;
+      if (one_page) {
+        kids.appendItem(QOH::newInteger(id.mcid));
+        continue;
+      }
       QOH mcr = QOH::newDictionary();
       mcr.replaceKey("/Type", QOH::newName("/MCR"));
       mcr.replaceKey("/Pg", pages[id.page]);
       mcr.replaceKey("/MCID", QOH::newInteger(id.mcid));
       kids.appendItem(mcr);
     }
-    if (kids.getArrayNItems() > 0) parent.replaceKey("/K", kids);
+    if (kids.getArrayNItems() == 1)
+      parent.replaceKey("/K", kids.getArrayItem(0));
+    else if (kids.getArrayNItems() > 0)
+      parent.replaceKey("/K", kids);
     return std::nullopt;
   };
-  if (auto e = attach(root, tree.roots, std::nullopt)) return e;
+  if (auto e = attach(root, tree.roots, std::nullopt, false)) return e;
   for (size_t i = 0; i < tree.nodes.size(); ++i) {
     const TagNode& n = tree.nodes[i];
     if (n.leaf) continue;
     if (!reached[i]) continue;
-    if (auto e = attach(elems[i], n.children, n.location)) return e;
+    if (auto e = attach(elems[i], n.children, n.location, true)) return e;
   }
 
   QOH nums = QOH::newArray();
