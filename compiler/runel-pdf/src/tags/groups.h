@@ -17,6 +17,7 @@
 #include "runel/library/layout/frame.h"
 #include "runel/library/text/lang.h"
 #include "runel/pdf_writer/document.h"
+#include "tags/context/mod.h"
 
 namespace runel::pdf_export::tags {
 
@@ -138,21 +139,6 @@ class Groups {
 // Appends the marked content to the group: a plain child without attributes, else to the last
 // run when it has equal attributes, else a new run.
 void push_text(Group& group, const TextAttrs& attrs, pw::ContentId id);
-
-// The area an element covers, filled only under PDF/UA-1.
-struct BBoxCtx {
-  std::optional<uint32_t> page;
-  Point min;
-  Point max;
-  bool invalid = false;
-};
-
-// The per-element contexts, addressed by numbers stored in group kinds. Only bounding boxes are
-// made so far; the rest stay empty until their elements are tagged.
-struct ElementContexts {
-  std::vector<BBoxCtx> bboxes;
-  std::vector<uint32_t> figures, tables, grids, lists, outlines;
-};
 
 struct Tagging;
 // Builds the tags the figure, table and grid contexts hold, before the tree is written.
