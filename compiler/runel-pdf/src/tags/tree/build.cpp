@@ -49,6 +49,12 @@ Group of_kind(GroupKind kind) {
   return g;
 }
 
+Group artifact_of(uint8_t type) {
+  Group g = of_kind(GroupKind::Artifact);
+  g.sub = type;
+  return g;
+}
+
 Group standard(Groups& groups, pw::StructKind kind, uint16_t level = 1) {
   Group g = of_kind(GroupKind::StandardTag);
   g.number = groups.add_tag(StandardTag{kind, level, {}});
@@ -59,21 +65,9 @@ Group standard(Groups& groups, pw::StructKind kind, uint16_t level = 1) {
 std::optional<Group> start_group(Tagging& state, const Content& elem) {
   std::string_view type = elem.vtable().type_name;
   StyleChain none;
-  if (type == "HideElem") {
-    Group g = of_kind(GroupKind::Artifact);
-    g.sub = 11;
-    return g;
-  }
-  if (type == "ArtifactElem") {
-    Group g = of_kind(GroupKind::Artifact);
-    g.sub = artifact_type(unpack<ArtifactElem>(elem).kind_with(none));
-    return g;
-  }
-  if (type == "RepeatElem") {
-    Group g = of_kind(GroupKind::Artifact);
-    g.sub = 8;
-    return g;
-  }
+  if (type == "HideElem") return artifact_of(11);
+  if (type == "ArtifactElem") return artifact_of(artifact_type(unpack<ArtifactElem>(elem).kind_with(none)));
+  if (type == "RepeatElem") return artifact_of(8);
   if (type == "LinkMarker") {
     Group g = of_kind(GroupKind::Link);
     g.elem = elem;
