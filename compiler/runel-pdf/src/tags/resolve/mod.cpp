@@ -110,7 +110,7 @@ struct Resolver {
 };
 
 // One group being resolved.
-struct Frame {
+struct ResolveStep {
   uint32_t group;
   size_t child = 0;
   // Where the children go, and where the element goes afterwards.
@@ -186,10 +186,10 @@ SourceResult<ResolvedTree> resolve_tag_tree(Tagging& state) {
   Diagnostics errors = std::move(state.errors);
   state.errors = {};
 
-  std::vector<Frame> stack;
-  stack.push_back(Frame{0, 0, 0, 0, 0, 0, std::nullopt, false});
+  std::vector<ResolveStep> stack;
+  stack.push_back(ResolveStep{0, 0, 0, 0, 0, 0, std::nullopt, false});
   while (!stack.empty()) {
-    Frame& f = stack.back();
+    ResolveStep& f = stack.back();
     std::vector<GroupChild>& children = state.groups.list[f.group].children;
     if (f.child < children.size()) {
       GroupChild& child = children[f.child++];
@@ -207,7 +207,7 @@ SourceResult<ResolvedTree> resolve_tag_tree(Tagging& state) {
         // An artifact's subtree is not part of the structure.
         if (g.kind == GroupKind::Artifact) continue;
         std::optional<pw::TagNode> elem = RUNEL_TRY(group_element(state, g));
-        Frame next{id, 0, acc, acc, slot, slot, std::nullopt, false};
+        ResolveStep next{id, 0, acc, acc, slot, slot, std::nullopt, false};
         if (elem) {
           r.flush(acc);
           Placement p = placement(elem->kind);
@@ -224,7 +224,7 @@ SourceResult<ResolvedTree> resolve_tag_tree(Tagging& state) {
       }
       continue;
     }
-    Frame done = f;
+    ResolveStep done = f;
     stack.pop_back();
     if (!done.node) continue;
     std::optional<std::string> lang;

@@ -55,7 +55,7 @@ Group artifact_of(uint8_t type) {
   return g;
 }
 
-Group standard(Groups& groups, pw::StructKind kind, uint16_t level = 1) {
+Group standard_of(Groups& groups, pw::StructKind kind, uint16_t level = 1) {
   Group g = of_kind(GroupKind::StandardTag);
   g.number = groups.add_tag(StandardTag{kind, level, {}});
   return g;
@@ -73,19 +73,19 @@ std::optional<Group> start_group(Tagging& state, const Content& elem) {
     g.elem = elem;
     return g;
   }
-  if (type == "TitleElem") return standard(state.groups, pw::StructKind::Title);
+  if (type == "TitleElem") return standard_of(state.groups, pw::StructKind::Title);
   if (type == "HeadingElem") {
     uint64_t level = unpack<HeadingElem>(elem).resolve_level(none).get();
-    return standard(state.groups, pw::StructKind::Hn, static_cast<uint16_t>(std::min<uint64_t>(level, 65535)));
+    return standard_of(state.groups, pw::StructKind::Hn, static_cast<uint16_t>(std::min<uint64_t>(level, 65535)));
   }
   if (type == "FootnoteElem") return of_kind(GroupKind::Located);
-  if (type == "FootnoteEntry") return standard(state.groups, pw::StructKind::Note);
+  if (type == "FootnoteEntry") return standard_of(state.groups, pw::StructKind::Note);
   if (type == "QuoteElem")
-    return standard(state.groups,
+    return standard_of(state.groups,
                     unpack<QuoteElem>(elem).block_with(none) ? pw::StructKind::BlockQuote : pw::StructKind::Quote);
   if (type == "RawElem") {
     if (unpack<RawElem>(elem).block_with(none)) return of_kind(GroupKind::CodeBlock);
-    return standard(state.groups, pw::StructKind::Code);
+    return standard_of(state.groups, pw::StructKind::Code);
   }
   if (type == "RawLine") {
     if (current_group_kind(state) != GroupKind::CodeBlock) return std::nullopt;

@@ -7,10 +7,10 @@ namespace runel::pdf_export::tags {
 
 namespace {
 
-TagContext& innermost(Tagging& state) { return state.tag_contexts.back(); }
+TagContext& innermost_context(Tagging& state) { return state.tag_contexts.back(); }
 
 // The previous and the new current group.
-SourceResult<std::pair<uint32_t, uint32_t>> advance(Tagging& state) {
+SourceResult<std::pair<uint32_t, uint32_t>> advance_cursor(Tagging& state) {
   if (state.cursor + 1 >= state.log.size()) return Err(internal("tag replay ran past the tree"));
   uint32_t before = state.log[state.cursor];
   ++state.cursor;
@@ -24,10 +24,10 @@ void start_artifact(pw::Surface& surface, const ArtifactState& artifact) {
 }  // namespace
 
 SourceResult<void> tag_start(Tagging& state, std::optional<std::array<float, 2>> page_size, pw::Surface& surface) {
-  auto [before, group] = RUNEL_TRY(advance(state));
+  auto [before, group] = RUNEL_TRY(advance_cursor(state));
   if (before == group) return {};
   const Group& g = state.groups.list[group];
-  TagContext& c = innermost(state);
+  TagContext& c = innermost_context(state);
   if (!c.artifact && g.kind == GroupKind::Artifact) {
     ArtifactState artifact{group, g.sub, std::nullopt};
     // A background under PDF 1.7 needs its box: the page's.
@@ -48,7 +48,7 @@ SourceResult<void> tag_start(Tagging& state, std::optional<std::array<float, 2>>
 }
 
 SourceResult<void> tag_end(Tagging& state, pw::Surface& surface) {
-  auto [before, group] = RUNEL_TRY(advance(state));
+  auto [before, group] = RUNEL_TRY(advance_cursor(state));
   if (before == group) return {};
   RUNEL_TRY(close_group(state, before, surface));
   return {};
@@ -59,7 +59,7 @@ SourceResult<uint32_t> close_group(Tagging& state, uint32_t group, pw::Surface& 
   const Group& g = state.groups.list[group];
   if (g.kind == GroupKind::Root) return Err(internal("cannot close the root group"));
   if (g.kind == GroupKind::FigureWrapper) return Err(internal("only generated below"));
-  TagContext& c = innermost(state);
+  TagContext& c = innermost_context(state);
   if (c.artifact && c.artifact->group == group) {
     surface.end_tagged();
     c.artifact.reset();
@@ -74,15 +74,15 @@ SourceResult<uint32_t> close_group(Tagging& state, uint32_t group, pw::Surface& 
 }
 
 void page_start(Tagging& state, pw::Surface& surface) {
-  if (const auto& artifact = innermost(state).artifact) start_artifact(surface, *artifact);
+  if (const auto& artifact = innermost_context(state).artifact) start_artifact(surface, *artifact);
 }
 
 void page_end(Tagging& state, pw::Surface& surface) {
-  if (innermost(state).artifact) surface.end_tagged();
+  if (innermost_context(state).artifact) surface.end_tagged();
 }
 
 bool text_hook(Tagging& state, const TextItem& text, pw::Surface& surface) {
-  if (innermost(state).artifact) return false;
+  if (innermost_context(state).artifact) return false;
   TextAttrs attrs = text_attrs(state, text);
   Group& group = state.groups.list[state.current()];
   Locale lang{text.lang, text.region};
@@ -99,7 +99,7 @@ bool text_hook(Tagging& state, const TextItem& text, pw::Surface& surface) {
 }
 
 bool shape_hook(Tagging& state, uint8_t artifact, pw::Surface& surface) {
-  if (innermost(state).artifact) return false;
+  if (innermost_context(state).artifact) return false;
   // Without a box, PDF 1.7 has no background artifacts.
   if (artifact == 10 && state.version < 4) artifact = 11;
   surface.start_artifact(artifact, std::nullopt);
