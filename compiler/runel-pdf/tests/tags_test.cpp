@@ -231,6 +231,19 @@ TEST(PdfTags, ArtifactsGoOnAcrossPages) {
   EXPECT_EQ(run_tool(pdf, "qpdf --check").status, 0);
 }
 
+TEST(PdfTags, ParagraphsGoOnAcrossPages) {
+  Tagged first, second;
+  first.start(tag_elem("par", 1)).text("starts");
+  second.text("ends").end(1);
+  std::vector<uint8_t> pdf =
+      export_ok(document_of({page_of(first.frame), page_of(second.frame)}), PdfOptions::default_());
+  EXPECT_EQ(structure(pdf), "P(mc mc)");
+  ToolRun check = run_tool(pdf, "qpdf --check");
+  EXPECT_EQ(check.status, 0) << check.output;
+  std::string text = run_tool(pdf, "pdfinfo -struct-text").output;
+  EXPECT_LT(text.find("starts"), text.find("ends")) << text;
+}
+
 TEST(PdfTags, LinksAreRefusedWhenTagged) {
   Tagged linked;
   linked.par("Go", 1);
