@@ -290,6 +290,36 @@ TEST(PdfTags, ResolutionDropsOnlyEmptyContinuations) {
   EXPECT_THAT(message(stopped.error()), HasSubstr("tree traversal didn't complete properly"));
 }
 
+TEST(PdfTags, AltTextKeepsOnlyLinksBelowIt) {
+  tg::Tagging state(std::nullopt);
+  auto add = [&](uint32_t parent, tg::Group g) {
+    state.groups.list.push_back(std::move(g));
+    auto id = static_cast<uint32_t>(state.groups.list.size() - 1);
+    state.groups.list[parent].children.emplace_back(tg::GroupRef{id});
+    return id;
+  };
+  tg::StandardTag figure{pw::StructKind::Figure, 1, {}};
+  figure.attrs.alt = "a drawing";
+  tg::Group described;
+  described.kind = tg::GroupKind::StandardTag;
+  described.number = state.groups.add_tag(figure);
+  uint32_t f = add(0, described);
+  tg::Group par;
+  par.kind = tg::GroupKind::Paragraph;
+  uint32_t p = add(f, par);
+  tg::Group link;
+  link.kind = tg::GroupKind::Link;
+  add(p, link);
+  auto resolved = tg::resolve_tag_tree(state);
+  ASSERT_TRUE(resolved.is_ok());
+  const pw::TagTree& tree = resolved.value().tree;
+  ASSERT_EQ(tree.roots.size(), 1u);
+  const pw::TagNode& top = tree.nodes[tree.roots[0]];
+  EXPECT_EQ(top.kind, pw::StructKind::Figure);
+  ASSERT_EQ(top.children.size(), 1u);
+  EXPECT_EQ(tree.nodes[top.children[0]].kind, pw::StructKind::Link);
+}
+
 TEST(PdfTags, GroupOperations) {
   tg::Groups groups(std::nullopt);
   auto make = [&](tg::GroupKind kind, uint64_t at) {

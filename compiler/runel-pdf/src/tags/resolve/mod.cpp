@@ -120,6 +120,9 @@ struct ResolveStep {
   size_t parent_slot;
   std::optional<uint32_t> node;
   bool own_slot = false;
+  // Set below an element with alternative text: what it holds is described by that text, so
+  // only links keep their elements.
+  bool suppressed = false;
 };
 
 // The element a group makes, if any.
@@ -187,7 +190,7 @@ SourceResult<ResolvedTree> resolve_tag_tree(Tagging& state) {
   state.errors = {};
 
   std::vector<ResolveStep> stack;
-  stack.push_back(ResolveStep{0, 0, 0, 0, 0, 0, std::nullopt, false});
+  stack.push_back(ResolveStep{0, 0, 0, 0, 0, 0, std::nullopt, false, false});
   while (!stack.empty()) {
     ResolveStep& f = stack.back();
     std::vector<GroupChild>& children = state.groups.list[f.group].children;
@@ -207,7 +210,9 @@ SourceResult<ResolvedTree> resolve_tag_tree(Tagging& state) {
         // An artifact's subtree is not part of the structure.
         if (g.kind == GroupKind::Artifact) continue;
         std::optional<pw::TagNode> elem = RUNEL_TRY(group_element(state, g));
-        ResolveStep next{id, 0, acc, acc, slot, slot, std::nullopt, false};
+        bool suppressed = f.suppressed;
+        if (suppressed && g.kind != GroupKind::Link) elem.reset();
+        ResolveStep next{id, 0, acc, acc, slot, slot, std::nullopt, false, suppressed || (elem && elem->attrs.alt)};
         if (elem) {
           r.flush(acc);
           Placement p = placement(elem->kind);
