@@ -1,6 +1,7 @@
 // The PDF export of 100 hand-built pages of 3,000 glyphs each (60 lines of 50), in two faces.
 // Goal: 25 ms per export once warm, each face built once per export; 1,000 labelled headings and
-// 1,000 links add under 1 ms for outline and destinations.
+// 1,000 links add under 1 ms for outline and destinations. Tagged, with every line a paragraph:
+// under 30 % more export time.
 #include <benchmark/benchmark.h>
 #include <hb.h>
 
@@ -8,6 +9,7 @@
 #include <iterator>
 
 #include "runel/library/foundations/packed.h"
+#include "runel/library/gen/model/par.gen.h"
 #include "runel/library/layout/destination.h"
 #include "runel/library/model/heading.h"
 #include "runel/library/text/font/font.h"
@@ -57,7 +59,7 @@ void add_navigation(Page& page, int p) {
   }
 }
 
-PagedDocument hundred_pages(bool text = true, bool navigation = false) {
+PagedDocument hundred_pages(bool text = true, bool navigation = false, bool paragraphs = false) {
   FontInstance regular = load("LibertinusSerif-Regular.otf").instantiate(FontVariant{}, Abs::pt(10), {});
   FontInstance bold = load("LibertinusSerif-Bold.otf").instantiate(FontVariant{}, Abs::pt(10), {});
   const std::string_view words = "The quick brown fox jumps over the lazy dog again.";
@@ -65,17 +67,22 @@ PagedDocument hundred_pages(bool text = true, bool navigation = false) {
   for (int p = 0; p < 100; ++p) {
     Page page;
     page.frame = Frame::hard(Size(Abs::pt(595.28), Abs::pt(841.89)));
-    for (int l = 0; text && l < 60; ++l)
-      page.frame.push(Point(Abs::pt(60), Abs::pt(60 + 12 * l)), FrameItem{line(l % 10 == 0 ? bold : regular, words)});
+    for (int l = 0; text && l < 60; ++l) {
+      Point at(Abs::pt(60), Abs::pt(60 + 12 * l));
+      auto id = static_cast<uint64_t>(100000 + p * 60 + l);
+      if (paragraphs) page.frame.push(at, FrameItem{Tag::start(pack(ParElem{}).located(Location(u128{id})))});
+      page.frame.push(at, FrameItem{line(l % 10 == 0 ? bold : regular, words)});
+      if (paragraphs) page.frame.push(at, FrameItem{Tag::end(Location(u128{id}), id)});
+    }
     if (navigation) add_navigation(page, p);
     pages.push(std::move(page));
   }
   return PagedDocument::new_(std::move(pages), DocumentInfo{});
 }
 
-void export_loop(benchmark::State& state, const PagedDocument& document) {
+void export_loop(benchmark::State& state, const PagedDocument& document, bool tagged = false) {
   PdfOptions options;
-  options.tagged = false;
+  options.tagged = tagged;
   size_t bytes = 0;
   for (auto _ : state) {
     auto pdf = runel_pdf::pdf(document, options);
@@ -88,6 +95,12 @@ void export_loop(benchmark::State& state, const PagedDocument& document) {
 
 void BM_PdfExport(benchmark::State& state) { export_loop(state, hundred_pages()); }
 BENCHMARK(BM_PdfExport)->Unit(benchmark::kMillisecond);
+
+// The same pages with a paragraph's tags around every line: untagged, then tagged.
+void BM_PdfExportParagraphs(benchmark::State& state) { export_loop(state, hundred_pages(true, false, true)); }
+BENCHMARK(BM_PdfExportParagraphs)->Unit(benchmark::kMillisecond);
+void BM_PdfExportTagged(benchmark::State& state) { export_loop(state, hundred_pages(true, false, true), true); }
+BENCHMARK(BM_PdfExportTagged)->Unit(benchmark::kMillisecond);
 
 // With 1,000 labelled headings (bookmarks and named destinations) and 1,000 links.
 void BM_PdfExportNavigation(benchmark::State& state) { export_loop(state, hundred_pages(true, true)); }

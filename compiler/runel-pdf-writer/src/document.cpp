@@ -64,6 +64,7 @@ void Document::add_link(size_t page, LinkAnnotation link) {
 
 void Document::set_outline(std::vector<OutlineItem> outline) { m_state->outline = std::move(outline); }
 void Document::set_metadata(Metadata metadata) { m_state->metadata = std::move(metadata); }
+void Document::set_tag_tree(TagTree tree) { m_state->tags = std::move(tree); }
 
 std::string utf16be(std::string_view utf8) {
   std::string out;

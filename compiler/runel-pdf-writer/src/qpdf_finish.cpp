@@ -418,6 +418,177 @@ WriterError limit_error(WriterError::Limit limit) {
   return error;
 }
 
+const char* struct_name(StructKind kind) {
+  static const char* const names[] = {
+      "/Part",  "/Art",   "/Sect", "/Div",       "/BlockQuote", "/Caption",  "/TOC",   "/TOCI",    "/Index", "/P",
+      "/H",     "/L",     "/LI",   "/Lbl",       "/LBody",      "/Table",    "/TR",    "/TH",      "/TD",    "/THead",
+      "/TBody", "/TFoot", "/Span", "/Quote",     "/Note",       "/Reference", "/BibEntry", "/Code", "/Link",  "/Annot",
+      "/Figure", "/Formula", "/Form", "/NonStruct", "/Span",     "/P",        "/Title", "/Strong",  "/Em"};
+  return names[static_cast<size_t>(kind)];
+}
+
+QOH rgb(const std::array<uint8_t, 3>& c) {
+  QOH a = QOH::newArray();
+  for (uint8_t v : c) a.appendItem(real(static_cast<float>(v) / 255.0f));
+  return a;
+}
+
+// The structure tree below /StructTreeRoot, the pages' /StructParents and the parent tree; every
+// content identifier must name a started sequence and appear once.
+std::optional<WriterError> write_structure(QPDF& pdf, std::vector<QOH>& pages, Document::State& state) {
+  TagTree& tree = state.tags;
+  auto tag_error = [](WriterError::Kind kind, std::optional<uint64_t> location) {
+    WriterError e;
+    e.kind = kind;
+    e.location = location;
+    return e;
+  };
+  QOH root = QOH::newDictionary();
+  root.replaceKey("/Type", QOH::newName("/StructTreeRoot"));
+  root = pdf.makeIndirectObject(root);
+
+  // Per page, the element holding each marked-content number.
+  std::vector<std::vector<QOH>> parents(state.pages.size());
+  for (size_t p = 0; p < state.pages.size(); ++p) parents[p].resize(state.pages[p].mcids);
+  std::vector<QOH> elems(tree.nodes.size());
+  std::vector<std::optional<uint64_t>> owner_location(tree.nodes.size());
+  bool extra_roles = false;
+  bool v17_headings = false;
+  for (size_t i = 0; i < tree.nodes.size(); ++i) {
+    const TagNode& n = tree.nodes[i];
+    if (n.leaf) continue;
+    QOH e = QOH::newDictionary();
+    std::string name = struct_name(n.kind);
+    if (n.kind == StructKind::Hn) {
+      name += std::to_string(std::max<uint16_t>(n.level, 1));
+      if (n.level > 6) v17_headings = true;
+    }
+    if (n.kind == StructKind::Strong || n.kind == StructKind::Em || n.kind == StructKind::Title) extra_roles = true;
+    e.replaceKey("/S", QOH::newName(name));
+    const StructAttrs& a = n.attrs;
+    if (a.alt) e.replaceKey("/Alt", text_string(*a.alt));
+    if (n.lang) e.replaceKey("/Lang", text_string(*n.lang));
+    QOH layout = QOH::newDictionary();
+    if (a.placement_block) layout.replaceKey("/Placement", QOH::newName("/Block"));
+    if (a.bbox && a.bbox->first < pages.size()) {
+      const auto& b = a.bbox->second;
+      float h = state.pages[a.bbox->first].settings.height;
+      layout.replaceKey("/BBox", rect(b[0], h - b[3], b[2], h - b[1]));
+    }
+    if (a.line_height) layout.replaceKey("/LineHeight", real(*a.line_height));
+    if (a.baseline_shift) layout.replaceKey("/BaselineShift", real(*a.baseline_shift));
+    if (a.background_color) layout.replaceKey("/BackgroundColor", rgb(*a.background_color));
+    if (a.decoration_type) {
+      static const char* const types[] = {"/Underline", "/Overline", "/LineThrough"};
+      layout.replaceKey("/TextDecorationType", QOH::newName(types[std::min<uint8_t>(*a.decoration_type, 2)]));
+    }
+    if (a.decoration_color) layout.replaceKey("/TextDecorationColor", rgb(*a.decoration_color));
+    if (a.decoration_thickness) layout.replaceKey("/TextDecorationThickness", real(*a.decoration_thickness));
+    QOH attrs = QOH::newArray();
+    if (!layout.getKeys().empty()) {
+      layout.replaceKey("/O", QOH::newName("/Layout"));
+      attrs.appendItem(layout);
+    }
+    if (a.list_numbering) {
+      static const char* const numberings[] = {"/None", "/Circle", "/Decimal"};
+      QOH list = QOH::newDictionary();
+      list.replaceKey("/O", QOH::newName("/List"));
+      list.replaceKey("/ListNumbering", QOH::newName(numberings[std::min<uint8_t>(*a.list_numbering, 2)]));
+      attrs.appendItem(list);
+    }
+    if (attrs.getArrayNItems() == 1) e.replaceKey("/A", attrs.getArrayItem(0));
+    else if (attrs.getArrayNItems() > 1) e.replaceKey("/A", attrs);
+    elems[i] = pdf.makeIndirectObject(e);
+  }
+
+  // Parents and children, each node reached once from its parent.
+  std::vector<uint8_t> reached(tree.nodes.size(), 0);
+  auto attach = [&](QOH parent, const std::vector<uint32_t>& children, std::optional<uint64_t> location,
+                    bool element) -> std::optional<WriterError> {
+    // Marked content of one page is named by its number alone, the page set once on the element.
+    std::optional<uint32_t> page;
+    bool one_page = element;
+    for (uint32_t c : children) {
+      if (c >= tree.nodes.size() || !tree.nodes[c].leaf) continue;
+      if (page && *page != tree.nodes[c].content.page) one_page = false;
+      page = tree.nodes[c].content.page;
+    }
+    one_page = one_page && page && *page < pages.size();
+    if (one_page) parent.replaceKey("/Pg", pages[*page]);
+    QOH kids = QOH::newArray();
+    for (uint32_t c : children) {
+      if (c >= tree.nodes.size() || reached[c]) return tag_error(WriterError::Kind::DuplicateTagId, location);
+      reached[c] = 1;
+      const TagNode& n = tree.nodes[c];
+      if (!n.leaf) {
+        elems[c].replaceKey("/P", parent);
+        kids.appendItem(elems[c]);
+        continue;
+      }
+      ContentId id = n.content;
+      if (id.page >= pages.size() || id.mcid >= parents[id.page].size())
+        return tag_error(WriterError::Kind::UnknownTagId, location);
+      if (parents[id.page][id.mcid].isInitialized())
+        return tag_error(WriterError::Kind::DuplicateTagId, location);
+      parents[id.page][id.mcid] = parent;
+      if (one_page) {
+        kids.appendItem(QOH::newInteger(id.mcid));
+        continue;
+      }
+      QOH mcr = QOH::newDictionary();
+      mcr.replaceKey("/Type", QOH::newName("/MCR"));
+      mcr.replaceKey("/Pg", pages[id.page]);
+      mcr.replaceKey("/MCID", QOH::newInteger(id.mcid));
+      kids.appendItem(mcr);
+    }
+    if (kids.getArrayNItems() == 1)
+      parent.replaceKey("/K", kids.getArrayItem(0));
+    else if (kids.getArrayNItems() > 0)
+      parent.replaceKey("/K", kids);
+    return std::nullopt;
+  };
+  if (auto e = attach(root, tree.roots, std::nullopt, false)) return e;
+  for (size_t i = 0; i < tree.nodes.size(); ++i) {
+    const TagNode& n = tree.nodes[i];
+    if (n.leaf) continue;
+    if (!reached[i]) continue;
+    if (auto e = attach(elems[i], n.children, n.location, true)) return e;
+  }
+
+  QOH nums = QOH::newArray();
+  for (size_t p = 0; p < pages.size(); ++p) {
+    if (parents[p].empty()) continue;
+    QOH list = QOH::newArray();
+    for (QOH& e : parents[p]) {
+      // A sequence no element claims has no parent.
+      list.appendItem(e.isInitialized() ? e : QOH::newNull());
+    }
+    pages[p].replaceKey("/StructParents", QOH::newInteger(static_cast<long long>(p)));
+    nums.appendItem(QOH::newInteger(static_cast<long long>(p)));
+    nums.appendItem(pdf.makeIndirectObject(list));
+  }
+  QOH parent_tree = QOH::newDictionary();
+  parent_tree.replaceKey("/Nums", nums);
+  root.replaceKey("/ParentTree", pdf.makeIndirectObject(parent_tree));
+  root.replaceKey("/ParentTreeNextKey", QOH::newInteger(static_cast<long long>(pages.size())));
+  if (extra_roles || v17_headings) {
+    QOH roles = QOH::newDictionary();
+    if (extra_roles) {
+      roles.replaceKey("/Strong", QOH::newName("/Span"));
+      roles.replaceKey("/Em", QOH::newName("/Span"));
+      roles.replaceKey("/Title", QOH::newName("/P"));
+    }
+    for (size_t i = 0; v17_headings && i < tree.nodes.size(); ++i)
+      if (!tree.nodes[i].leaf && tree.nodes[i].kind == StructKind::Hn && tree.nodes[i].level > 6)
+        roles.replaceKey("/H" + std::to_string(tree.nodes[i].level), QOH::newName("/H6"));
+    root.replaceKey("/RoleMap", roles);
+  }
+  QOH catalog = pdf.getRoot();
+  catalog.replaceKey("/StructTreeRoot", root);
+  catalog.replaceKey("/MarkInfo", QOH::parse("<< /Marked true >>"));
+  return std::nullopt;
+}
+
 std::variant<std::vector<uint8_t>, WriterError> write(const Settings& settings, Document::State& state) {
   QPDF pdf;
   pdf.emptyPDF();
@@ -514,6 +685,9 @@ std::variant<std::vector<uint8_t>, WriterError> write(const Settings& settings, 
     }
     pages[i].replaceKey("/Annots", annots);
   }
+
+  if (settings.tagged)
+    if (auto error = write_structure(pdf, pages, state)) return *error;
 
   QOH root = pdf.getRoot();
   if (labels) {

@@ -17,6 +17,8 @@ struct PageRecord {
   PageSettings settings;
   std::string content;
   std::vector<LinkAnnotation> links;
+  // The marked-content numbers handed out.
+  uint32_t mcids = 0;
 };
 
 // A font as one document uses it: the glyphs drawn and the text each stands for.
@@ -48,6 +50,7 @@ struct Document::State {
   std::vector<std::shared_ptr<NamedDestination>> dests;
   std::vector<OutlineItem> outline;
   Metadata metadata;
+  TagTree tags;
 
   size_t font(const FontRef& font);
   size_t opacity(float fill, float stroke);

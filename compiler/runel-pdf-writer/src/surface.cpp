@@ -258,8 +258,75 @@ void Surface::draw_glyphs(float x, float y, std::span<const Glyph> glyphs, const
   if (actual_text) o.append("EMC\n");
 }
 
+namespace {
+
+void write_literal(std::string& out, std::string_view text) {
+  out.push_back('(');
+  for (char c : text) {
+    if (c == '(' || c == ')' || c == '\\') out.push_back('\\');
+    out.push_back(c);
+  }
+  out.push_back(')');
+}
+
+}  // namespace
+
+ContentId Surface::start_span(const std::optional<std::string>& lang) {
+  PageRecord& page = m_document->m_state->pages[m_page];
+  ContentId id{static_cast<uint32_t>(m_page), page.mcids++};
+  std::string& o = page.content;
+  fmt::format_to(std::back_inserter(o), "/Span <</MCID {}", id.mcid);
+  if (lang) {
+    o.append(" /Lang ");
+    write_literal(o, *lang);
+  }
+  o.append(">> BDC\n");
+  ++m_marked;
+  return id;
+}
+
+void Surface::start_artifact(uint8_t type, const std::optional<std::array<float, 4>>& box) {
+  std::string& o = out();
+  bool v2 = m_document->m_settings.version >= 4;
+  o.append("/Artifact <<");
+  switch (type) {
+    case 0: o.append("/Type /Pagination /Subtype /Header"); break;
+    case 1: o.append("/Type /Pagination /Subtype /Footer"); break;
+    case 2: o.append("/Type /Pagination /Subtype /Watermark"); break;
+    case 3: o.append(v2 ? "/Type /Pagination /Subtype /PageNum" : "/Type /Pagination"); break;
+    case 4: o.append(v2 ? "/Type /Pagination /Subtype /LineNum" : "/Type /Pagination"); break;
+    case 5: o.append(v2 ? "/Type /Pagination /Subtype /Redaction" : "/Type /Pagination"); break;
+    case 6: o.append(v2 ? "/Type /Pagination /Subtype /Bates" : "/Type /Pagination"); break;
+    case 7: o.append("/Type /Pagination"); break;
+    case 8: o.append("/Type /Layout"); break;
+    case 9: o.append("/Type /Page"); break;
+    case 10: o.append("/Type /Background"); break;
+    default: break;
+  }
+  if (box) {
+    // The box in the page's own space, y up.
+    float height = m_document->m_state->pages[m_page].settings.height;
+    const auto& b = *box;
+    o.append(" /BBox [");
+    for (float v : {b[0], height - b[3], b[2], height - b[1]}) {
+      write_number(o, v);
+      o.push_back(' ');
+    }
+    o.back() = ']';
+  }
+  o.append(">> BDC\n");
+  ++m_marked;
+}
+
+void Surface::end_tagged() {
+  if (m_marked == 0) return;
+  --m_marked;
+  out().append("EMC\n");
+}
+
 void Surface::finish() {
   while (m_depth > 0) pop();
+  while (m_marked > 0) end_tagged();
 }
 
 }  // namespace runel::pdf_writer

@@ -83,6 +83,55 @@ TEST(PdfWriter, DuplicateDestinationFailsTheFinish) {
   EXPECT_EQ(std::get<WriterError>(finished).kind, WriterError::Kind::DuplicateNamedDestination);
 }
 
+// A tagged document with one Span sequence on one page, and a tree over it.
+std::variant<std::vector<uint8_t>, WriterError> tagged_with(std::vector<TagNode> nodes) {
+  Settings settings;
+  settings.tagged = true;
+  Document doc(settings);
+  Surface surface = doc.start_page(*PageSettings::from_wh(10, 10));
+  surface.start_span(std::nullopt);
+  surface.end_tagged();
+  surface.finish();
+  TagTree tree;
+  tree.nodes = std::move(nodes);
+  tree.roots = {0};
+  doc.set_tag_tree(std::move(tree));
+  return std::move(doc).finish();
+}
+
+TagNode element(StructKind kind, std::vector<uint32_t> children, uint64_t location = 0) {
+  TagNode n;
+  n.kind = kind;
+  n.children = std::move(children);
+  n.location = location;
+  return n;
+}
+
+TagNode leaf(uint32_t mcid) {
+  TagNode n;
+  n.leaf = true;
+  n.content = {0, mcid};
+  return n;
+}
+
+TEST(PdfWriter, StructureTreeChecksItsContentIds) {
+  std::vector<uint8_t> ok = bytes_of(tagged_with({element(StructKind::Strong, {1}), leaf(0)}));
+  QPDF pdf;
+  pdf.processMemoryFile("test", reinterpret_cast<const char*>(ok.data()), ok.size());
+  QPDFObjectHandle root = pdf.getRoot().getKey("/StructTreeRoot");
+  EXPECT_EQ(root.getKey("/RoleMap").getKey("/Strong").getName(), "/Span");
+  EXPECT_EQ(pdf.getRoot().getKey("/MarkInfo").getKey("/Marked").getBoolValue(), true);
+  EXPECT_EQ(QPDFPageDocumentHelper(pdf).getAllPages()[0].getObjectHandle().getKey("/StructParents").getIntValue(), 0);
+
+  auto unknown = tagged_with({element(StructKind::P, {1}, 7), leaf(5)});
+  ASSERT_TRUE(std::holds_alternative<WriterError>(unknown));
+  EXPECT_EQ(std::get<WriterError>(unknown).kind, WriterError::Kind::UnknownTagId);
+  EXPECT_EQ(std::get<WriterError>(unknown).location, 7u);
+  auto twice = tagged_with({element(StructKind::P, {1, 2}, 9), leaf(0), leaf(0)});
+  ASSERT_TRUE(std::holds_alternative<WriterError>(twice));
+  EXPECT_EQ(std::get<WriterError>(twice).kind, WriterError::Kind::DuplicateTagId);
+}
+
 TEST(PdfWriter, FontsAreRefusedWithoutOutlines) {
   std::vector<uint8_t> junk(64, 0);
   EXPECT_EQ(Font::new_(nullptr, junk, 0, {}), nullptr);

@@ -9,6 +9,7 @@
 #include "runel/library/visualize/cmyk_profile.h"
 #include "runel/timing/timing.h"
 #include "runel/utils/version.h"
+#include "tags/tree/mod.h"
 
 namespace runel::pdf_export {
 
@@ -81,7 +82,11 @@ SourceResult<void> convert_page(ExportContext& ec, pw::Document& writer, const P
   Size full(Abs::raw(sum_or_zero(sum_or_zero(w, l), r)), Abs::raw(sum_or_zero(sum_or_zero(h, t), b)));
   fc.states.push_back(DrawState{Transform::identity(), Transform::identity(), full});
   fc.page_index = pdf_index;
+  fc.page_size = std::array<float, 2>{settings->width, settings->height};
+  tags::Tagging* tagging = ec.active_tagging();
+  if (tagging) tags::page_start(*tagging, surface);
   SourceResult<void> walked = walk_frame(fc, frame, fill_or_transparent(page), bleed, surface, ec);
+  if (tagging && walked.is_ok()) tags::page_end(*tagging, surface);
   surface.finish();
   RUNEL_TRY(std::move(walked));
   emit_link_annotations(fc, writer, pdf_index);
@@ -154,11 +159,18 @@ SourceResult<void> draw_item(FrameContext& fc, const FrameItem& item, pw::Surfac
       return Err(diag::internal_error("images cannot be exported yet").into_diagnostics(Span::detached()));
     case FrameItem::Kind::Link: {
       const LinkItem& link = std::get<LinkItem>(item.value);
+      if (ec.active_tagging())
+        return Err(Diagnostics{CompilerDiagnostic::error_at_str(Span::detached(), "tagged links are not supported yet")});
       if (!link.dest) return {};
       return handle_link(ec, fc, *link.dest, link.size);
     }
-    // Tags count with tagged output.
-    case FrameItem::Kind::Tag: break;
+    case FrameItem::Kind::Tag: {
+      tags::Tagging* tagging = ec.active_tagging();
+      const Tag& tag = std::get<Tag>(item.value);
+      if (!tagging || !tag.flags().tagging) break;
+      if (tag.kind() == Tag::Kind::Start) return tags::tag_start(*tagging, fc.page_size, surface);
+      return tags::tag_end(*tagging, surface);
+    }
   }
   return {};
 }
@@ -219,7 +231,7 @@ SourceResult<std::vector<uint8_t>> convert_document(const PagedDocument& documen
   ProfileSet profiles = options.configuration.profiles();
   if (profiles.pdfa || profiles.ua) return Err(detached_error(profiles.joined() + " export is not available yet"));
   pw::Document writer(writer_settings(options));
-  ExportContext ec{document, options, {}, 0, {}, 0, {}, {}};
+  ExportContext ec{document, options, {}, 0, {}, 0, {}, {}, {}};
 
   size_t n = document.pages.size();
   for (size_t i = 0; i < n; ++i) {
@@ -232,7 +244,9 @@ SourceResult<std::vector<uint8_t>> convert_document(const PagedDocument& documen
 
   if (options.tagged) {
     if (options.page_ranges) return Err(detached_error("cannot enable tagged PDF and export a page range"));
-    return Err(detached_error("tagged export is not available yet"));
+    TimingScope tagging("build tag tree");
+    ec.tagging = RUNEL_TRY(tags::build_tag_tree(document, options.configuration.ua(),
+                                                static_cast<uint8_t>(options.configuration.version())));
   }
 
   for (size_t i = 0; i < n; ++i) {
@@ -244,6 +258,12 @@ SourceResult<std::vector<uint8_t>> convert_document(const PagedDocument& documen
   // Untagged, the tag tree has no nodes and the document's own language.
   std::optional<Locale> language;
   if (!document.info.locale.is_auto()) language = document.info.locale.custom_value();
+  if (ec.tagging) {
+    TimingScope resolve("resolve tag tree");
+    tags::ResolvedTree resolved = RUNEL_TRY(tags::resolve_tag_tree(*ec.tagging));
+    language = std::move(resolved.lang);
+    writer.set_tag_tree(std::move(resolved.tree));
+  }
   writer.set_outline(build_outline(ec));
   writer.set_metadata(document_metadata(ec, language));
 

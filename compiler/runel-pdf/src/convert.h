@@ -27,6 +27,9 @@
 namespace runel::pdf_export {
 
 namespace pw = ::runel::pdf_writer;
+namespace tags {
+struct Tagging;
+}
 
 struct DrawState {
   Transform transform = Transform::identity();
@@ -50,6 +53,8 @@ struct FrameContext {
   // Never empty while a frame is walked.
   std::vector<DrawState> states;
   std::optional<size_t> page_index;
+  // The page's size in points, for artifacts that need its box.
+  std::optional<std::array<float, 2>> page_size;
   // By the link's group (kUntaggedLinks without tagging), in the order the keys first came.
   std::vector<std::pair<uint32_t, std::vector<PendingLinkAnnotation>>> links;
 
@@ -83,6 +88,11 @@ struct ExportContext {
   uint8_t in_tiling = 0;
   std::unordered_map<FontKey, pw::FontRef, FontKeyHash> fonts;
   std::unordered_map<const pw::Font*, FontInstance> font_instances;
+  // The tag tree with tagged output; null without.
+  std::shared_ptr<tags::Tagging> tagging;
+
+  // The tagging state while tag hooks are active: tagged output, outside tilings.
+  tags::Tagging* active_tagging() const { return in_tiling == 0 ? tagging.get() : nullptr; }
 };
 
 // Raw units to single-precision points.

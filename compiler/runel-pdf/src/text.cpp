@@ -5,6 +5,7 @@
 #include "convert.h"
 #include "runel/library/foundations/repr.h"
 #include "runel/timing/timing.h"
+#include "tags/tree/mod.h"
 
 namespace runel::pdf_export {
 
@@ -73,18 +74,19 @@ SourceResult<void> handle_text(FrameContext& fc, const TextItem& text, pw::Surfa
                                static_cast<float>(g.x_offset.get()) * size,
                                static_cast<float>(g.y_offset.get()) * size, g.span.raw()});
   }
+  tags::Tagging* tagging = ec.active_tagging();
+  bool marked = tagging && tags::text_hook(*tagging, text, surface);
   surface.push_transform(to_writer(state.transform));
   surface.set_fill(fill);
   surface.set_stroke(stroke);
   surface.draw_glyphs(0, 0, glyphs, font, text.text.view(), size, false);
   surface.pop();
+  if (marked) surface.end_tagged();
   return {};
 }
 
 SourceResult<void> handle_shape(FrameContext& fc, const Shape& shape, pw::Surface& surface, ExportContext& ec,
                                 Span span, uint8_t artifact) {
-  (void)ec;
-  (void)artifact;  // Marks shapes as artifacts once tagged output exists.
   TimingScope scope("handle shape");
   const DrawState& state = fc.state();
   surface.set_location(span.raw());
@@ -141,9 +143,12 @@ SourceResult<void> handle_shape(FrameContext& fc, const Shape& shape, pw::Surfac
     stroke = converted.release_value();
   }
   if (fill || stroke) {
+    tags::Tagging* tagging = ec.active_tagging();
+    bool marked = tagging && tags::shape_hook(*tagging, artifact, surface);
     surface.set_fill(fill);
     surface.set_stroke(stroke);
     surface.draw_path(path);
+    if (marked) surface.end_tagged();
   }
   done();
   return {};

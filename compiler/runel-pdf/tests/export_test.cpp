@@ -81,7 +81,7 @@ TEST(PdfExport, FontsAreBuiltOncePerInstance) {
   // The export's cache hands out the font it built for the first run.
   PagedDocument none = document_of({});
   PdfOptions options = untagged();
-  pdf_export::ExportContext ec{none, options, {}, 0, {}, 0, {}, {}};
+  pdf_export::ExportContext ec{none, options, {}, 0, {}, 0, {}, {}, {}};
   pdf_writer::FontRef first = pdf_export::writer_font(ec, instance(font)).value();
   EXPECT_EQ(pdf_export::writer_font(ec, instance(font)).value(), first);
   EXPECT_EQ(ec.fonts.size(), 1u);
@@ -179,7 +179,7 @@ TEST(PdfExport, OptionsDecideTaggingRangesAndLayout) {
   PdfOptions ranged = PdfOptions::default_();
   ranged.page_ranges = PageRanges({{*NonZero<uint64_t>::make(1), std::nullopt}});
   EXPECT_EQ(export_error(one, ranged), "cannot enable tagged PDF and export a page range");
-  EXPECT_EQ(export_error(one, PdfOptions::default_()), "tagged export is not available yet");
+  EXPECT_EQ(export_error(one, PdfOptions::default_()), "");
 
   std::vector<Page> five;
   for (int i = 0; i < 5; ++i) five.push_back(page_of(Frame::hard(Size(Abs::pt(100 + i), Abs::pt(100)))));
@@ -218,7 +218,7 @@ namespace export_test {
 TEST(PdfExport, FontWriterErrorsNameTheFontWithHints) {
   PagedDocument doc = document_of({});
   PdfOptions options = untagged();
-  pdf_export::ExportContext ec{doc, options, {}, 0, {}, 0, {}, {}};
+  pdf_export::ExportContext ec{doc, options, {}, 0, {}, 0, {}, {}, {}};
   pdf_writer::WriterError error;
   error.kind = pdf_writer::WriterError::Kind::Font;
   error.reason = "failed to subset font";

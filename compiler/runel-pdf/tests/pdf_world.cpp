@@ -19,6 +19,12 @@
 #include "runel/library/foundations/packed.h"
 #include "runel/library/model/heading.h"
 #include "runel/library/text/text_elem.h"
+#include "runel/library/gen/layout/hide.gen.h"
+#include "runel/library/gen/model/emph.gen.h"
+#include "runel/library/gen/model/par.gen.h"
+#include "runel/library/gen/model/quote.gen.h"
+#include "runel/library/gen/model/strong.gen.h"
+#include "runel/library/gen/pdf/accessibility.gen.h"
 
 namespace runel::pdf_test {
 
@@ -49,6 +55,32 @@ Content heading_elem(uint64_t at, std::string_view body, std::optional<std::stri
   return c;
 }
 
+Content tag_elem(std::string_view kind, uint64_t at) {
+  Content c;
+  if (kind == "par") c = pack(ParElem{});
+  else if (kind == "strong") c = pack(StrongElem{});
+  else if (kind == "emph") c = pack(EmphElem{});
+  else if (kind == "hide") c = pack(HideElem{});
+  else if (kind == "quote") {
+    QuoteElem quote;
+    quote.block = true;
+    c = pack(std::move(quote));
+  }
+  else {
+    ArtifactElem artifact;
+    artifact.kind = kind == "artifact:background" ? ArtifactKind::Background : ArtifactKind::Footer;
+    c = pack(std::move(artifact));
+  }
+  return std::move(c).located(Location(u128{at}));
+}
+
+void push_tagged(Frame& frame, Point at, const Content& elem, Frame inner) {
+  Location location = *elem.header().location;
+  frame.push(at, FrameItem{Tag::start(elem)});
+  frame.push_frame(at, std::move(inner));
+  frame.push(at, FrameItem{Tag::end(location, location.raw())});
+}
+
 PagedDocument road_document() {
   constexpr uint64_t kRoadHeading = 0x4844;
   constexpr double kRoadMargin = 595.2756 * 2.5 / 21;
@@ -61,10 +93,12 @@ PagedDocument road_document() {
   page.push_frame(Point(margin, y), heading);
   page.push(Point(margin, y + heading.height()), FrameItem{Tag::end(Location(u128{kRoadHeading}), kRoadHeading)});
   y += heading.height() + Abs::pt(12);
+  uint64_t par = 0x5000;
   for (std::string_view text : {"First paragraph.", "Second paragraph."}) {
     Frame line = shaped_line(text, false, 11);
-    page.push_frame(Point(margin, y), line);
-    y += line.height() + Abs::pt(13.2);
+    Abs height = line.height();
+    push_tagged(page, Point(margin, y), tag_elem("par", ++par), std::move(line));
+    y += height + Abs::pt(13.2);
   }
   return document_of({page_of(page)});
 }
@@ -153,6 +187,8 @@ ToolRun run_tool(const std::vector<uint8_t>& pdf, std::string_view command) {
     out.write(reinterpret_cast<const char*>(pdf.data()), static_cast<std::streamsize>(pdf.size()));
   }
   std::string line = std::string(command) + " " + path + " 2>&1";
+  if (size_t at = command.find("{}"); at != std::string_view::npos)
+    line = std::string(command.substr(0, at)) + path + std::string(command.substr(at + 2)) + " 2>&1";
   if (command.starts_with("pdftotext")) line = std::string(command) + " " + path + " - 2>&1";
   ToolRun result;
   FILE* pipe = popen(line.c_str(), "r");
@@ -162,6 +198,48 @@ ToolRun run_tool(const std::vector<uint8_t>& pdf, std::string_view command) {
   result.status = pclose(pipe);
   std::remove(path.c_str());
   return result;
+}
+
+std::string structure(const std::vector<uint8_t>& bytes) {
+  QPDF pdf;
+  pdf.processMemoryFile("test", reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  QPDFObjectHandle root = pdf.getRoot().getKey("/StructTreeRoot");
+  if (!root.isDictionary()) return "none";
+  std::string out;
+  // Depth first without recursion: pending items, and ")" markers.
+  std::vector<std::optional<QPDFObjectHandle>> todo;
+  auto push_kids = [&](QPDFObjectHandle k) {
+    std::vector<QPDFObjectHandle> kids;
+    if (k.isArray())
+      kids = k.getArrayAsVector();
+    else if (!k.isNull())
+      kids.push_back(k);
+    for (size_t i = kids.size(); i-- > 0;) todo.emplace_back(kids[i]);
+  };
+  push_kids(root.getKey("/K"));
+  while (!todo.empty()) {
+    std::optional<QPDFObjectHandle> item = todo.back();
+    todo.pop_back();
+    if (!item) {
+      out += ")";
+      continue;
+    }
+    if (!out.empty() && out.back() != '(') out += " ";
+    if (item->isInteger() || (item->isDictionary() && item->hasKey("/MCID"))) {
+      out += "mc";
+      continue;
+    }
+    out += item->getKey("/S").getName().substr(1);
+    if (item->hasKey("/Lang")) out += "@" + item->getKey("/Lang").getUTF8Value();
+    QPDFObjectHandle a = item->getKey("/A");
+    if (a.isDictionary() && a.getKey("/Placement").isName()) out += "/" + a.getKey("/Placement").getName().substr(1);
+    QPDFObjectHandle k = item->getKey("/K");
+    if (k.isNull() || (k.isArray() && k.getArrayNItems() == 0)) continue;
+    out += "(";
+    todo.emplace_back(std::nullopt);
+    push_kids(k);
+  }
+  return out;
 }
 
 namespace {

@@ -31,6 +31,18 @@ PagedDocument road_document();
 // A heading element at the location, optionally labelled, with the body's text.
 Content heading_elem(uint64_t at, std::string_view body = "Heading", std::optional<std::string_view> label = {});
 
+// An element as layout tags it, at the location: "par", "strong", "emph", "hide", "quote" (a block
+// quote), or an artifact
+// of the kind ("artifact:footer", "artifact:background").
+Content tag_elem(std::string_view kind, uint64_t at);
+// The start and end tags around the element's frame.
+void push_tagged(Frame& frame, Point at, const Content& elem, Frame inner);
+
+// The structure tree in one line: each element as its type, "@lang" when it has one and "/Block"
+// when placed so, then its children in parentheses; marked content as "mc", an empty element
+// without parentheses ("P()" holds one sequence: "P(mc)").
+std::string structure(const std::vector<uint8_t>& pdf);
+
 // A page of the frame, no bleed.
 Page page_of(Frame frame);
 PagedDocument document_of(std::vector<Page> pages);
@@ -42,7 +54,8 @@ std::vector<uint8_t> export_ok(const PagedDocument& document, const PdfOptions& 
 // The first error's message of a failed export, "" when it succeeded.
 std::string export_error(const PagedDocument& document, const PdfOptions& options);
 
-// Writes the file and runs the command on it ("qpdf --check"); its output and exit status.
+// Writes the file and runs the command on it ("qpdf --check"; "{}" stands for the file where it
+// is not the last argument); its output and exit status.
 struct ToolRun {
   std::string output;
   int status = 0;

@@ -162,6 +162,58 @@ struct Metadata {
   std::optional<Date> creation_date;
 };
 
+// A marked-content sequence: the page (numbered from 0) and its marked-content number there.
+struct ContentId {
+  uint32_t page = 0;
+  uint32_t mcid = 0;
+  friend bool operator==(const ContentId&, const ContentId&) = default;
+};
+
+// The kinds of structure element. Strong, Em, Title and headings past H6 reach PDF 1.7 readers
+// through the role map.
+enum class StructKind : uint8_t {
+  Part, Art, Sect, Div, BlockQuote, Caption, TOC, TOCI, Index, P, Hn, L, LI, Lbl, LBody, Table, TR, TH, TD,
+  THead, TBody, TFoot, Span, Quote, Note, Reference, BibEntry, Code, Link, Annot, Figure, Formula, Form,
+  NonStruct, Datetime, Terms, Title, Strong, Em,
+};
+
+// A structure element's attributes, one value per key.
+struct StructAttrs {
+  std::optional<std::string> alt;
+  bool placement_block = false;
+  // The page and the box (left, top, right, bottom from the page's top-left corner).
+  std::optional<std::pair<uint32_t, std::array<float, 4>>> bbox;
+  // 0 None, 1 Circle, 2 Decimal.
+  std::optional<uint8_t> list_numbering;
+  std::optional<float> line_height;
+  std::optional<float> baseline_shift;
+  std::optional<std::array<uint8_t, 3>> background_color;
+  // 0 Underline, 1 Overline, 2 LineThrough.
+  std::optional<uint8_t> decoration_type;
+  std::optional<std::array<uint8_t, 3>> decoration_color;
+  std::optional<float> decoration_thickness;
+};
+
+// One node of the structure tree: an element or a marked-content leaf. Children are indices
+// into the tree's node list, so trees of any depth are built and written without recursion.
+struct TagNode {
+  bool leaf = false;
+  ContentId content;
+  StructKind kind = StructKind::Span;
+  // The level of an Hn element, from 1.
+  uint16_t level = 1;
+  StructAttrs attrs;
+  std::optional<uint64_t> location;
+  // An RFC 3066 tag.
+  std::optional<std::string> lang;
+  std::vector<uint32_t> children;
+};
+
+struct TagTree {
+  std::vector<TagNode> nodes;
+  std::vector<uint32_t> roots;
+};
+
 class Document;
 
 // The content of one page. Transforms, clips and pops nest: every push is undone by one pop.
@@ -179,7 +231,13 @@ class Surface {
   // The span the writer attaches to anything it reports about what is drawn meanwhile.
   void set_location(uint64_t location) { m_location = location; }
   void reset_location() { m_location.reset(); }
-  // Ends the page's content; pushes still open are closed.
+  // A Span sequence for structure content, optionally in a language; ended by `end_tagged`.
+  ContentId start_span(const std::optional<std::string>& lang);
+  // An Artifact sequence of the artifact type (0 header ... 11 other), with an optional box (left,
+  // top, right, bottom from the page's top-left corner).
+  void start_artifact(uint8_t type, const std::optional<std::array<float, 4>>& box);
+  void end_tagged();
+  // Ends the page's content; pushes and sequences still open are closed.
   void finish();
 
  private:
@@ -192,6 +250,7 @@ class Surface {
   Document* m_document;
   size_t m_page;
   size_t m_depth = 0;
+  size_t m_marked = 0;
   std::optional<Fill> m_fill;
   std::optional<Stroke> m_stroke;
   std::optional<uint64_t> m_location;
@@ -217,6 +276,8 @@ class Document {
   void add_link(size_t page, LinkAnnotation link);
   void set_outline(std::vector<OutlineItem> outline);
   void set_metadata(Metadata metadata);
+  // The structure tree of a tagged document; its leaves name sequences the surfaces started.
+  void set_tag_tree(TagTree tree);
 
   // The file's bytes, or the first error.
   std::variant<std::vector<uint8_t>, WriterError> finish() &&;

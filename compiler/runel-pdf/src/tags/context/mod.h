@@ -1,0 +1,28 @@
+// The per-element tagging contexts, addressed by the numbers that group kinds store.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "runel/library/layout/point.h"
+
+namespace runel::pdf_export::tags {
+
+// The area an element covers, filled only under PDF/UA-1.
+struct BBoxCtx {
+  std::optional<uint32_t> page;
+  Point min{Abs::raw(INFINITY), Abs::raw(INFINITY)};
+  Point max{Abs::raw(-INFINITY), Abs::raw(-INFINITY)};
+  bool invalid = false;
+};
+
+// The per-element contexts, addressed by numbers stored in group kinds. Only bounding boxes are
+// made so far; the rest stay empty until their elements are tagged.
+struct ElementContexts {
+  std::vector<BBoxCtx> bboxes;
+  std::vector<uint32_t> figures, tables, grids, lists, outlines;
+};
+
+}  // namespace runel::pdf_export::tags

@@ -1,0 +1,257 @@
+// The group tree into the writer's structure tree: elements, Block spans for stray content,
+// text runs with their attributes, and languages pushed up the tree. One pass with an explicit
+// stack, so trees of any depth resolve.
+#include "tags/tree/mod.h"
+
+namespace runel::pdf_export::tags {
+
+namespace {
+
+enum class Placement : uint8_t { Grouping, Block, Inline };
+
+Placement placement(pw::StructKind kind) {
+  using K = pw::StructKind;
+  switch (kind) {
+    case K::Part: case K::Art: case K::Sect: case K::Div: case K::BlockQuote: case K::Caption: case K::TOC:
+    case K::TOCI: case K::Index: case K::NonStruct: case K::Terms: return Placement::Grouping;
+    case K::Span: case K::Quote: case K::Note: case K::Reference: case K::BibEntry: case K::Code: case K::Link:
+    case K::Annot: case K::Figure: case K::Formula: case K::Form: case K::Datetime: case K::Strong:
+    case K::Em: return Placement::Inline;
+    default: return Placement::Block;
+  }
+}
+
+struct Accumulator {
+  std::vector<uint32_t> nodes;
+  std::vector<uint32_t> pending;
+  bool accepts = false;
+};
+
+struct Resolver {
+  pw::TagTree tree;
+  std::vector<Accumulator> accs;
+  // Language slots: 0 is the document's.
+  std::vector<std::optional<Locale>> slots;
+
+  uint32_t add(pw::TagNode node) {
+    tree.nodes.push_back(std::move(node));
+    return static_cast<uint32_t>(tree.nodes.size() - 1);
+  }
+  uint32_t leaf(pw::ContentId id) {
+    pw::TagNode n;
+    n.leaf = true;
+    n.content = id;
+    return add(std::move(n));
+  }
+  uint32_t element(pw::StructKind kind, std::vector<uint32_t> children = {}) {
+    pw::TagNode n;
+    n.kind = kind;
+    n.children = std::move(children);
+    return add(std::move(n));
+  }
+  void flush(size_t acc) {
+    Accumulator& a = accs[acc];
+    if (a.pending.empty()) return;
+    uint32_t span = element(pw::StructKind::Span, std::move(a.pending));
+    tree.nodes[span].attrs.placement_block = true;
+    accs[acc].pending.clear();
+    accs[acc].nodes.push_back(span);
+  }
+  void push(size_t acc, uint32_t node) {
+    if (accs[acc].accepts) {
+      accs[acc].nodes.push_back(node);
+      return;
+    }
+    if (tree.nodes[node].leaf) {
+      accs[acc].pending.push_back(node);
+      return;
+    }
+    flush(acc);
+    if (placement(tree.nodes[node].kind) == Placement::Inline) tree.nodes[node].attrs.placement_block = true;
+    accs[acc].nodes.push_back(node);
+  }
+  std::vector<uint32_t> finish(size_t acc) {
+    flush(acc);
+    return std::move(accs[acc].nodes);
+  }
+
+  void push_run(size_t acc, const TextRun& run) {
+    const TextAttrs& a = run.attrs;
+    std::vector<uint32_t> leaves;
+    leaves.reserve(run.ids.size());
+    for (pw::ContentId id : run.ids) leaves.push_back(leaf(id));
+    std::optional<uint32_t> made;
+    if (a.decoration || a.script || a.background) {
+      uint32_t span = element(pw::StructKind::Span, std::move(leaves));
+      pw::StructAttrs& attrs = tree.nodes[span].attrs;
+      if (a.script) {
+        attrs.line_height = a.script->line_height;
+        attrs.baseline_shift = a.script->baseline_shift;
+      }
+      attrs.background_color = a.background;
+      if (a.decoration) {
+        attrs.decoration_type = a.decoration->type;
+        attrs.decoration_color = a.decoration->color;
+        attrs.decoration_thickness = a.decoration->thickness;
+      }
+      made = span;
+    }
+    auto wrap = [&](pw::StructKind kind) {
+      made = element(kind, made ? std::vector<uint32_t>{*made} : std::move(leaves));
+    };
+    if (a.strong) wrap(pw::StructKind::Strong);
+    if (a.emph) wrap(pw::StructKind::Em);
+    if (made) {
+      push(acc, *made);
+      return;
+    }
+    for (uint32_t l : leaves) push(acc, l);
+  }
+};
+
+// One group being resolved.
+struct ResolveStep {
+  uint32_t group;
+  size_t child = 0;
+  // Where the children go, and where the element goes afterwards.
+  size_t acc;
+  size_t parent_acc;
+  size_t slot;
+  size_t parent_slot;
+  std::optional<uint32_t> node;
+  bool own_slot = false;
+  // Set below an element with alternative text: what it holds is described by that text, so
+  // only links keep their elements.
+  bool suppressed = false;
+};
+
+// The element a group makes, if any.
+SourceResult<std::optional<pw::TagNode>> group_element(Tagging& state, const Group& g) {
+  using K = pw::StructKind;
+  pw::TagNode n;
+  switch (g.kind) {
+    case GroupKind::Root: return Err(internal("the root below the root"));
+    case GroupKind::Artifact:
+    case GroupKind::Located:
+    case GroupKind::PlacedElsewhere:
+    case GroupKind::TextAttr:
+    case GroupKind::Transparent: return std::optional<pw::TagNode>();
+    case GroupKind::FigureWrapper: return std::optional<pw::TagNode>();
+    case GroupKind::Outline: n.kind = K::TOC; break;
+    case GroupKind::OutlineEntry: n.kind = K::TOCI; break;
+    case GroupKind::Grid:
+    case GroupKind::GridCell: n.kind = K::Div; break;
+    case GroupKind::List:
+      n.kind = K::L;
+      n.attrs.list_numbering = g.sub;
+      break;
+    case GroupKind::ListItemLabel:
+    case GroupKind::TermsItemLabel: n.kind = K::Lbl; break;
+    case GroupKind::ListItemBody:
+    case GroupKind::TermsItemBody: n.kind = K::LBody; break;
+    case GroupKind::BibEntry: n.kind = K::BibEntry; break;
+    case GroupKind::FigureCaption: n.kind = K::Caption; break;
+    case GroupKind::Image:
+    case GroupKind::Figure:
+      n.kind = K::Figure;
+      n.attrs.placement_block = true;
+      break;
+    case GroupKind::Equation: n.kind = K::Formula; break;
+    case GroupKind::Link: n.kind = K::Link; break;
+    case GroupKind::CodeBlock: n.kind = K::Code; break;
+    case GroupKind::CodeBlockLine:
+    case GroupKind::Paragraph: n.kind = K::P; break;
+    case GroupKind::Table:
+    case GroupKind::TableCell:
+    case GroupKind::StandardTag: {
+      if (g.number == kNone) return std::optional<pw::TagNode>();
+      StandardTag tag = RUNEL_TRY(state.groups.take_tag(g.number));
+      n.kind = tag.kind;
+      n.level = tag.level;
+      n.attrs = std::move(tag.attrs);
+      break;
+    }
+  }
+  n.location = g.span.raw();
+  return std::optional(std::move(n));
+}
+
+}  // namespace
+
+SourceResult<ResolvedTree> resolve_tag_tree(Tagging& state) {
+  if (state.cursor + 1 != state.log.size() || state.break_cursor != state.breaks.size() ||
+      state.logical_cursor != state.logical_children.size())
+    return Err(internal("tree traversal didn't complete properly"));
+  finish_contexts(state);
+  Resolver r;
+  r.slots.push_back(state.groups.list[0].lang);
+  r.accs.push_back(Accumulator{});
+  Diagnostics errors = std::move(state.errors);
+  state.errors = {};
+
+  std::vector<ResolveStep> stack;
+  stack.push_back(ResolveStep{0, 0, 0, 0, 0, 0, std::nullopt, false, false});
+  while (!stack.empty()) {
+    ResolveStep& f = stack.back();
+    std::vector<GroupChild>& children = state.groups.list[f.group].children;
+    if (f.child < children.size()) {
+      GroupChild& child = children[f.child++];
+      size_t acc = f.acc, slot = f.slot;
+      if (const auto* id = std::get_if<pw::ContentId>(&child)) {
+        r.push(acc, r.leaf(*id));
+      } else if (const auto* run = std::get_if<TextRun>(&child)) {
+        r.push_run(acc, *run);
+      } else if (std::holds_alternative<AnnotationRef>(child)) {
+        return Err(internal("annotation placeholders are not resolved yet"));
+      } else {
+        uint32_t id = std::get<GroupRef>(child).id;
+        if (id == 0 || id >= state.groups.list.size()) return Err(internal("group number out of range"));
+        const Group& g = state.groups.list[id];
+        // An artifact's subtree is not part of the structure.
+        if (g.kind == GroupKind::Artifact) continue;
+        std::optional<pw::TagNode> elem = RUNEL_TRY(group_element(state, g));
+        bool suppressed = f.suppressed;
+        if (suppressed && g.kind != GroupKind::Link) elem.reset();
+        ResolveStep next{id, 0, acc, acc, slot, slot, std::nullopt, false, suppressed || (elem && elem->attrs.alt)};
+        if (elem) {
+          r.flush(acc);
+          Placement p = placement(elem->kind);
+          next.node = r.add(std::move(*elem));
+          next.acc = r.accs.size();
+          r.accs.push_back(Accumulator{{}, {}, p != Placement::Grouping});
+          if (has_lang_slot(g.kind)) {
+            next.slot = r.slots.size();
+            next.own_slot = true;
+            r.slots.push_back(g.lang);
+          }
+        }
+        stack.push_back(next);
+      }
+      continue;
+    }
+    ResolveStep done = f;
+    stack.pop_back();
+    if (!done.node) continue;
+    std::optional<std::string> lang;
+    if (done.own_slot && r.slots[done.slot]) {
+      std::optional<Locale>& parent = r.slots[done.parent_slot];
+      const Locale& own = *r.slots[done.slot];
+      if (!parent || *parent == own)
+        parent = own;
+      else
+        lang = std::string(own.rfc_3066().view());
+    }
+    std::vector<uint32_t> nodes = r.finish(done.acc);
+    // A continuation that kept nothing leaves no element.
+    if (state.groups.list[done.group].continuation && nodes.empty()) continue;
+    pw::TagNode& node = r.tree.nodes[*done.node];
+    node.children = std::move(nodes);
+    node.lang = std::move(lang);
+    r.push(done.parent_acc, *done.node);
+  }
+  if (!errors.empty()) return Err(std::move(errors));
+  r.tree.roots = r.finish(0);
+  return ResolvedTree{std::move(r.tree), r.slots[0]};
+}
+
+}  // namespace runel::pdf_export::tags

@@ -1,0 +1,44 @@
+// Building the tag tree, marking page content while drawing, and resolving the tree into the
+// writer's structure tree.
+#pragma once
+
+#include <memory>
+
+#include "tags/groups.h"
+
+namespace runel {
+struct PagedDocument;
+struct TextItem;
+}  // namespace runel
+
+namespace runel::pdf_export::tags {
+
+// The skeleton of the tree from the pages' tags, or the first fatal error.
+SourceResult<std::unique_ptr<Tagging>> build_tag_tree(const PagedDocument& document, bool ua, uint8_t version);
+SourceResult<void> handle_start_tag(Tagging& state, const Content& elem);
+SourceResult<void> handle_end_tag(Tagging& state, Location location);
+// A located group below the current one, pushed on the open-element stack.
+SourceResult<uint32_t> push_located(Tagging& state, const Content& elem, Span span, Group group);
+GroupKind current_group_kind(const Tagging& state);
+
+// The drawing pass's replay. `page_size` is in points; none outside a page.
+SourceResult<void> tag_start(Tagging& state, std::optional<std::array<float, 2>> page_size, pw::Surface& surface);
+SourceResult<void> tag_end(Tagging& state, pw::Surface& surface);
+// The closed group's parent.
+SourceResult<uint32_t> close_group(Tagging& state, uint32_t group, pw::Surface& surface);
+// Before and after a page's content: an artifact open across the break goes on.
+void page_start(Tagging& state, pw::Surface& surface);
+void page_end(Tagging& state, pw::Surface& surface);
+// Whether a sequence was started; the caller ends it after drawing.
+bool text_hook(Tagging& state, const TextItem& text, pw::Surface& surface);
+bool shape_hook(Tagging& state, uint8_t artifact, pw::Surface& surface);
+TextAttrs text_attrs(Tagging& state, const TextItem& text);
+
+// The structure tree and the document language, or every error collected.
+struct ResolvedTree {
+  pw::TagTree tree;
+  std::optional<Locale> lang;
+};
+SourceResult<ResolvedTree> resolve_tag_tree(Tagging& state);
+
+}  // namespace runel::pdf_export::tags

@@ -1,0 +1,83 @@
+// Bytes as start and end tags of a few element kinds, with shapes between them, spread over
+// pages and exported tagged: the export yields a file or diagnostics, and a tree that was built
+// is always replayed completely while drawing.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "runel/layout/paged_document.h"
+#include "runel/library/foundations/packed.h"
+#include "runel/library/gen/layout/hide.gen.h"
+#include "runel/library/gen/model/emph.gen.h"
+#include "runel/library/gen/model/par.gen.h"
+#include "runel/library/gen/model/strong.gen.h"
+#include "runel/library/gen/pdf/accessibility.gen.h"
+#include "runel/library/model/heading.h"
+#include "runel/library/visualize/shape.h"
+#include "runel/pdf/pdf.h"
+
+using namespace runel;
+
+namespace {
+
+Content element(unsigned kind) {
+  switch (kind) {
+    case 0: return pack(ParElem{});
+    case 1: return pack(StrongElem{});
+    case 2: return pack(EmphElem{});
+    case 3: return pack(HideElem{});
+    case 4: {
+      ArtifactElem artifact;
+      artifact.kind = ArtifactKind::Background;
+      return pack(std::move(artifact));
+    }
+    default: {
+      HeadingElem heading;
+      heading.body = Content::empty();
+      return pack(std::move(heading));
+    }
+  }
+}
+
+// The export's outcome: "" for a file, else the first message.
+std::string probe(const uint8_t* data, size_t size) {
+  // Each byte: the low three bits choose start (0-5: the kinds above), end (6) or a page break
+  // and a shape (7); the high five bits the element's location.
+  SharedVec<Page> pages;
+  Page page;
+  page.frame = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
+  for (size_t i = 0; i < size; ++i) {
+    unsigned op = data[i] & 7, at = data[i] >> 3;
+    if (op < 6) {
+      uint64_t location = at + 1;
+      page.frame.push(Point(), FrameItem{Tag::start(element(op).located(Location(u128{location})))});
+    } else if (op == 6) {
+      page.frame.push(Point(), FrameItem{Tag::end(Location(u128{at + 1}), at + 1)});
+    } else {
+      Shape rect{Geometry::rect(Size(Abs::pt(at), Abs::pt(5))), Paint(Color(ProcessColor::luma(0))),
+                 FillRule::NonZero, std::nullopt};
+      page.frame.push(Point(), FrameItem{std::make_shared<const Shape>(std::move(rect))});
+      if (at % 4 == 0) {
+        pages.push(std::move(page));
+        page = Page();
+        page.frame = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
+      }
+    }
+  }
+  pages.push(std::move(page));
+  PagedDocument document = PagedDocument::new_(std::move(pages), DocumentInfo{});
+  auto pdf = runel_pdf::pdf(document, PdfOptions::default_());
+  if (pdf.is_ok()) return "";
+  return std::string(pdf.error()[0].message.view());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 4096) return 0;
+  std::string message = probe(data, size);
+  // The builder and the replay agree on every tree the builder accepts.
+  if (message.find("traversal") != std::string::npos || message.find("replay") != std::string::npos) abort();
+  return 0;
+}
