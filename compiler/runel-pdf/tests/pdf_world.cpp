@@ -12,6 +12,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "document_fixture.h"
 #include "layout_world.h"
 #include "runel/layout/shaped_text.h"
 #include "runel/layout/shaping.h"
@@ -82,25 +83,16 @@ void push_tagged(Frame& frame, Point at, const Content& elem, Frame inner) {
 }
 
 PagedDocument road_document() {
-  constexpr uint64_t kRoadHeading = 0x4844;
-  constexpr double kRoadMargin = 595.2756 * 2.5 / 21;
-  Frame page = Frame::hard(Size(Abs::pt(595.2756), Abs::pt(841.8898)));
-  Abs margin = Abs::pt(kRoadMargin);
-  Abs y = margin;
-  // The heading: 1.4 em of 11 pt, then the paragraphs' lines with their spacing.
-  Frame heading = shaped_line("Heading", true, 15.4);
-  page.push(Point(margin, y), FrameItem{Tag::start(heading_elem(kRoadHeading))});
-  page.push_frame(Point(margin, y), heading);
-  page.push(Point(margin, y + heading.height()), FrameItem{Tag::end(Location(u128{kRoadHeading}), kRoadHeading)});
-  y += heading.height() + Abs::pt(12);
-  uint64_t par = 0x5000;
-  for (std::string_view text : {"First paragraph.", "Second paragraph."}) {
-    Frame line = shaped_line(text, false, 11);
-    Abs height = line.height();
-    push_tagged(page, Point(margin, y), tag_elem("par", ++par), std::move(line));
-    y += height + Abs::pt(13.2);
+  // Each call lays out its own main file: file ids are process-wide.
+  static int calls = 0;
+  std::string path = "/pdf/road" + std::to_string(calls++) + ".rnl";
+  layout_test::DocumentRun run(path, "= Heading\n\nFirst paragraph.\n\nSecond paragraph.");
+  SourceResult<PagedDocument> document = run.create();
+  if (document.is_err()) {
+    ADD_FAILURE() << "layout failed: " << document.error()[0].message.str();
+    return document_of({});
   }
-  return document_of({page_of(page)});
+  return std::move(document).release_value();
 }
 
 Font libertinus(bool bold) {

@@ -21,11 +21,8 @@ Font libertinus(bool bold);
 std::shared_ptr<const TextItem> run(const FontInstance& font, std::string_view text, Abs size = Abs::pt(11));
 FontInstance instance(const Font& font, FontVariations coordinates = {});
 
-// «= Heading», «First paragraph.», «Second paragraph.» as layout sets them on one A4 page: the
-// heading's line in Libertinus Serif Bold inside the heading's tags (location kRoadHeading), the
-// paragraphs' lines in Libertinus Serif Regular, all shaped by the layout package on the built-in
-// fonts. Stands in for laying out that source until page layout exists: the tests read only the
-// pages and the introspector, so the laid-out document can take its place.
+// «= Heading», «First paragraph.», «Second paragraph.» (blank lines between) laid out on one A4
+// page by the layout package, on the built-in fonts.
 PagedDocument road_document();
 
 // A heading element at the location, optionally labelled, with the body's text.
