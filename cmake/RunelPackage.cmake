@@ -55,7 +55,17 @@ endfunction()
 # runel_throwing_adapter(<target> <sources>...): the few sources of a compiler target that adapt a
 # library which throws. They are compiled with exceptions and catch everything at their boundary.
 function(runel_throwing_adapter target)
-  set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -fexceptions)
+  set_property(SOURCE ${ARGN} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS -fexceptions)
+endfunction()
+
+# runel_cxx17_sources(<target> <sources>...): sources that include qpdf. qpdf 11.3's JSON.hh does not
+# compile as C++20 with clang (it destroys a vector of a still incomplete type, and clang instantiates
+# the constexpr destructor at once), so these are compiled as C++17 with either compiler and include
+# no C++20 header of ours. They stay out of precompiled headers and batches, which are C++20.
+function(runel_cxx17_sources target)
+  set_property(SOURCE ${ARGN} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS -std=gnu++17)
+  set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES
+    SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
 # runel_precompile(<target> <headers>...): a precompiled header of the given headers, when

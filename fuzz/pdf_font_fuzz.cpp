@@ -1,11 +1,10 @@
 // Any bytes as a font face: the writer refuses the face, fails the finish with a font error, or
 // writes a file that qpdf reads back. Never a crash.
-#include <qpdf/QPDF.hh>
-
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
+#include "qpdf_read_back.h"
 #include "runel/pdf_writer/document.h"
 
 using namespace runel::pdf_writer;
@@ -27,8 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   const auto& pdf = std::get<std::vector<uint8_t>>(finished);
-  QPDF reader;
-  reader.processMemoryFile("fuzz", reinterpret_cast<const char*>(pdf.data()), pdf.size());
-  if (reader.getAllPages().size() != 1) std::abort();
+  auto read = fuzz_read_back::read_back(pdf.data(), pdf.size());
+  if (!read || read->pages != 1) std::abort();
   return 0;
 }

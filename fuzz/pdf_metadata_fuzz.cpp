@@ -1,12 +1,11 @@
 // Bytes as a document's title, authors, keywords and date, exported and read back with qpdf: the
 // information dictionary holds the same texts, or the export fails cleanly. Never a crash.
-#include <qpdf/QPDF.hh>
-
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "qpdf_read_back.h"
 #include "runel/pdf/pdf.h"
 
 using namespace runel;
@@ -78,15 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto result = runel_pdf::pdf(PagedDocument::new_(SharedVec<Page>(), info), options);
   if (result.is_err()) return 0;
   const std::vector<uint8_t>& pdf = result.value();
-  QPDF reader;
-  reader.processMemoryFile("fuzz", reinterpret_cast<const char*>(pdf.data()), pdf.size());
-  QPDFObjectHandle dict = reader.getTrailer().getKey("/Info");
-  auto text = [&](const char* key) {
-    QPDFObjectHandle value = dict.getKey(key);
-    return value.isString() ? value.getUTF8Value() : std::string();
-  };
-  if (info.title && text("/Title") != info.title->view()) std::abort();
-  if (text("/Author") != joined(info.author)) std::abort();
-  if (text("/Keywords") != joined(info.keywords)) std::abort();
+  auto read = fuzz_read_back::read_back(pdf.data(), pdf.size());
+  if (!read) std::abort();
+  if (info.title && read->title != info.title->view()) std::abort();
+  if (read->author != joined(info.author)) std::abort();
+  if (read->keywords != joined(info.keywords)) std::abort();
   return 0;
 }

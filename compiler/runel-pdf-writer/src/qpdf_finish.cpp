@@ -1,5 +1,6 @@
 // Serialising through qpdf's object model and writer. qpdf reports failures by throwing: this file
-// is compiled with exceptions, and nothing thrown leaves it; every failure becomes a writer error.
+// is compiled with exceptions, and nothing thrown leaves it; every failure becomes an `Output`
+// failure. It is compiled as C++17 and sees the writer only through serialise.h.
 #include <qpdf/BufferInputSource.hh>
 #include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
@@ -11,11 +12,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
-#include <fmt/format.h>
+#include <memory>
 
-#include "state.h"
+#include "serialise.h"
 
-namespace runel::pdf_writer {
+namespace runel::pdf_writer::serial {
 
 namespace {
 
@@ -35,11 +36,11 @@ QOH rect(float x0, float y0, float x1, float y1) {
   return a;
 }
 
-std::string hex(std::span<const uint8_t> bytes) {
+std::string hex(const uint8_t* bytes, size_t size) {
   static const char digits[] = "0123456789ABCDEF";
   std::string out;
-  out.reserve(bytes.size() * 2 + bytes.size() / 32 + 2);
-  for (size_t i = 0; i < bytes.size(); ++i) {
+  out.reserve(size * 2 + size / 32 + 2);
+  for (size_t i = 0; i < size; ++i) {
     out.push_back(digits[bytes[i] >> 4]);
     out.push_back(digits[bytes[i] & 15]);
     if (i % 32 == 31) out.push_back('\n');
@@ -50,17 +51,17 @@ std::string hex(std::span<const uint8_t> bytes) {
 
 class Builder {
  public:
-  Builder(QPDF& pdf, const Settings& settings) : m_pdf(pdf), m_settings(settings) {}
+  Builder(QPDF& pdf, const Input& input) : m_pdf(pdf), m_input(input) {}
 
   // A stream of binary data; ASCII-hex when the file must stay ASCII.
-  QOH binary_stream(std::span<const uint8_t> bytes, QOH dict) {
+  QOH binary_stream(const uint8_t* bytes, size_t size, QOH dict) {
     QOH stream;
-    if (m_settings.ascii_compatible) {
-      stream = QOH::newStream(&m_pdf, hex(bytes));
+    if (m_input.ascii_compatible) {
+      stream = QOH::newStream(&m_pdf, hex(bytes, size));
       stream.replaceDict(dict);
       stream.getDict().replaceKey("/Filter", QOH::newName("/ASCIIHexDecode"));
     } else {
-      stream = QOH::newStream(&m_pdf, std::string(bytes.begin(), bytes.end()));
+      stream = QOH::newStream(&m_pdf, std::string(bytes, bytes + size));
       for (const auto& key : dict.getKeys()) stream.getDict().replaceKey(key, dict.getKey(key));
     }
     return stream;
@@ -69,10 +70,9 @@ class Builder {
   // A stream of text; ASCII-hex like binary data when it holds other bytes and the file must stay
   // ASCII.
   QOH text_stream(std::string data) {
-    if (m_settings.ascii_compatible &&
+    if (m_input.ascii_compatible &&
         std::any_of(data.begin(), data.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
-      std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(data.data()), data.size());
-      return binary_stream(bytes, QOH::newDictionary());
+      return binary_stream(reinterpret_cast<const uint8_t*>(data.data()), data.size(), QOH::newDictionary());
     }
     return QOH::newStream(&m_pdf, std::move(data));
   }
@@ -82,40 +82,38 @@ class Builder {
     dict.replaceKey("/N", QOH::newInteger(n));
     QOH array = QOH::newArray();
     array.appendItem(QOH::newName("/ICCBased"));
-    array.appendItem(binary_stream(profile, dict));
+    array.appendItem(binary_stream(profile.data(), profile.size(), dict));
     return m_pdf.makeIndirectObject(array);
   }
 
   QOH gray() {
-    if (!m_gray.isInitialized()) m_gray = icc(gray_profile(), 1);
+    if (!m_gray.isInitialized()) m_gray = icc(m_input.gray_profile, 1);
     return m_gray;
   }
   QOH srgb() {
-    if (!m_srgb.isInitialized()) m_srgb = icc(srgb_profile(), 3);
+    if (!m_srgb.isInitialized()) m_srgb = icc(m_input.srgb_profile, 3);
     return m_srgb;
   }
   QOH cmyk() {
     if (!m_cmyk.isInitialized())
-      m_cmyk = m_settings.cmyk_profile.empty() ? QOH::newName("/DeviceCMYK")
-                                               : icc(dateless_profile(m_settings.cmyk_profile), 4);
+      m_cmyk = m_input.cmyk_profile ? icc(*m_input.cmyk_profile, 4) : QOH::newName("/DeviceCMYK");
     return m_cmyk;
   }
-  QOH space(ProcessColor::Space space) {
+  QOH space(Space space) {
     switch (space) {
-      case ProcessColor::Space::Gray: return gray();
-      case ProcessColor::Space::Srgb: return srgb();
-      case ProcessColor::Space::Cmyk: return cmyk();
+      case Space::Gray: return gray();
+      case Space::Srgb: return srgb();
+      case Space::Cmyk: return cmyk();
     }
     return gray();
   }
 
   QOH separation(const Separation& s) {
-    const ProcessColor& alt = s.alternate;
-    size_t n = alt.space == ProcessColor::Space::Gray ? 1 : alt.space == ProcessColor::Space::Srgb ? 3 : 4;
+    size_t n = s.space == Space::Gray ? 1 : s.space == Space::Srgb ? 3 : 4;
     QOH c0 = QOH::newArray(), c1 = QOH::newArray();
     for (size_t i = 0; i < n; ++i) {
-      c0.appendItem(QOH::newInteger(alt.space == ProcessColor::Space::Cmyk ? 0 : 1));
-      c1.appendItem(real(static_cast<float>(alt.components[i]) / 255.0f));
+      c0.appendItem(QOH::newInteger(s.space == Space::Cmyk ? 0 : 1));
+      c1.appendItem(real(static_cast<float>(s.components[i]) / 255.0f));
     }
     QOH fn = QOH::newDictionary();
     fn.replaceKey("/FunctionType", QOH::newInteger(2));
@@ -126,111 +124,67 @@ class Builder {
     QOH array = QOH::newArray();
     array.appendItem(QOH::newName("/Separation"));
     array.appendItem(QOH::newName(s.all ? std::string("/All") : "/" + s.name));
-    array.appendItem(space(alt.space));
+    array.appendItem(space(s.space));
     array.appendItem(fn);
     return array;
   }
 
-  std::variant<QOH, WriterError> font(const FontUse& use) {
-    auto subset = subset_font(use);
-    if (auto* reason = std::get_if<std::string>(&subset)) {
-      WriterError error;
-      error.kind = WriterError::Kind::Font;
-      error.font = use.font;
-      error.reason = *reason;
-      return error;
-    }
-    const auto& bytes = std::get<std::vector<uint8_t>>(subset);
-    const Font& f = *use.font;
-
-    // The tag names the glyph set, so that different subsets of one face get different names.
-    uint64_t h = 1469598103934665603ull;
-    auto mix = [&](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
-    for (char c : f.postscript_name()) mix(static_cast<uint8_t>(c));
-    for (uint32_t g : use.glyphs) mix(g);
-    std::string name;
-    for (int i = 0; i < 6; ++i, h /= 26) name.push_back(static_cast<char>('A' + h % 26));
-    name += "+" + f.postscript_name();
-
+  QOH font(const Font& f) {
     QOH file_dict = QOH::newDictionary();
-    if (f.is_cff()) file_dict.replaceKey("/Subtype", QOH::newName("/OpenType"));
-    QOH file = binary_stream(bytes, file_dict);
+    if (f.cff) file_dict.replaceKey("/Subtype", QOH::newName("/OpenType"));
+    QOH file = binary_stream(f.file.data(), f.file.size(), file_dict);
 
     QOH descriptor = QOH::newDictionary();
     descriptor.replaceKey("/Type", QOH::newName("/FontDescriptor"));
-    descriptor.replaceKey("/FontName", QOH::newName("/" + name));
-    descriptor.replaceKey("/Flags", QOH::newInteger(4 | (f.is_italic() ? 64 : 0)));
-    descriptor.replaceKey("/FontBBox", rect(f.bbox()[0], f.bbox()[1], f.bbox()[2], f.bbox()[3]));
+    descriptor.replaceKey("/FontName", QOH::newName("/" + f.name));
+    descriptor.replaceKey("/Flags", QOH::newInteger(4 | (f.italic ? 64 : 0)));
+    descriptor.replaceKey("/FontBBox", rect(f.bbox[0], f.bbox[1], f.bbox[2], f.bbox[3]));
     descriptor.replaceKey("/ItalicAngle", QOH::newInteger(0));
-    descriptor.replaceKey("/Ascent", real(f.ascender()));
-    descriptor.replaceKey("/Descent", real(f.descender()));
-    descriptor.replaceKey("/CapHeight", real(f.cap_height()));
+    descriptor.replaceKey("/Ascent", real(f.ascent));
+    descriptor.replaceKey("/Descent", real(f.descent));
+    descriptor.replaceKey("/CapHeight", real(f.cap_height));
     descriptor.replaceKey("/StemV", QOH::newInteger(80));
-    descriptor.replaceKey(f.is_cff() ? "/FontFile3" : "/FontFile2", file);
+    descriptor.replaceKey(f.cff ? "/FontFile3" : "/FontFile2", file);
 
     QOH widths = QOH::newArray();
     QOH run;
     uint32_t next = UINT32_MAX;
-    for (uint32_t g : use.glyphs) {
+    for (const auto& [g, advance] : f.advances) {
       if (g != next) {
         if (run.isInitialized()) widths.appendItem(run);
         widths.appendItem(QOH::newInteger(g));
         run = QOH::newArray();
       }
-      run.appendItem(real(f.advance(g)));
+      run.appendItem(real(advance));
       next = g + 1;
     }
     if (run.isInitialized()) widths.appendItem(run);
 
     QOH cid = QOH::newDictionary();
     cid.replaceKey("/Type", QOH::newName("/Font"));
-    cid.replaceKey("/Subtype", QOH::newName(f.is_cff() ? "/CIDFontType0" : "/CIDFontType2"));
-    cid.replaceKey("/BaseFont", QOH::newName("/" + name));
+    cid.replaceKey("/Subtype", QOH::newName(f.cff ? "/CIDFontType0" : "/CIDFontType2"));
+    cid.replaceKey("/BaseFont", QOH::newName("/" + f.name));
     cid.replaceKey("/CIDSystemInfo", QOH::parse("<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"));
     cid.replaceKey("/FontDescriptor", m_pdf.makeIndirectObject(descriptor));
     cid.replaceKey("/DW", QOH::newInteger(0));
     cid.replaceKey("/W", widths);
-    if (!f.is_cff()) cid.replaceKey("/CIDToGIDMap", QOH::newName("/Identity"));
+    if (!f.cff) cid.replaceKey("/CIDToGIDMap", QOH::newName("/Identity"));
 
     QOH type0 = QOH::newDictionary();
     type0.replaceKey("/Type", QOH::newName("/Font"));
     type0.replaceKey("/Subtype", QOH::newName("/Type0"));
-    type0.replaceKey("/BaseFont", QOH::newName("/" + name));
+    type0.replaceKey("/BaseFont", QOH::newName("/" + f.name));
     type0.replaceKey("/Encoding", QOH::newName("/Identity-H"));
     QOH descendants = QOH::newArray();
     descendants.appendItem(m_pdf.makeIndirectObject(cid));
     type0.replaceKey("/DescendantFonts", descendants);
-    type0.replaceKey("/ToUnicode", text_stream(to_unicode(use)));
+    type0.replaceKey("/ToUnicode", text_stream(f.to_unicode));
     return m_pdf.makeIndirectObject(type0);
-  }
-
-  static std::string to_unicode(const FontUse& use) {
-    std::string out =
-        "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-        "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-        "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-        "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
-    std::vector<std::pair<uint32_t, std::string_view>> entries;
-    for (uint32_t g : use.glyphs)
-      if (const std::string* text = use.text_of(g)) entries.emplace_back(g, *text);
-    for (size_t i = 0; i < entries.size(); i += 100) {
-      size_t n = std::min<size_t>(100, entries.size() - i);
-      fmt::format_to(std::back_inserter(out), "{} beginbfchar\n", n);
-      for (size_t k = i; k < i + n; ++k) {
-        fmt::format_to(std::back_inserter(out), "<{:04X}> <", entries[k].first);
-        std::string units = utf16be(entries[k].second).substr(2);
-        for (unsigned char c : units) fmt::format_to(std::back_inserter(out), "{:02X}", c);
-        out.append(">\n");
-      }
-      out.append("endbfchar\n");
-    }
-    out.append("endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n");
-    return out;
   }
 
  private:
   QPDF& m_pdf;
-  const Settings& m_settings;
+  const Input& m_input;
   QOH m_gray, m_srgb, m_cmyk;
 };
 
@@ -239,12 +193,11 @@ const char* version_text(uint8_t version) {
   return texts[std::min<uint8_t>(version, 4)];
 }
 
-QOH label_dict(const std::optional<PageLabel>& label) {
+QOH label_dict(const std::optional<Label>& label) {
   QOH dict = QOH::newDictionary();
   if (!label) return dict;
   static const char* styles[] = {nullptr, "/D", "/r", "/R", "/a", "/A"};
-  if (label->style != PageLabel::Style::None)
-    dict.replaceKey("/S", QOH::newName(styles[static_cast<int>(label->style)]));
+  if (label->style != 0 && label->style < std::size(styles)) dict.replaceKey("/S", QOH::newName(styles[label->style]));
   if (!label->prefix.empty()) dict.replaceKey("/P", QOH::newUnicodeString(label->prefix));
   if (label->start) dict.replaceKey("/St", QOH::newInteger(*label->start));
   return dict;
@@ -259,107 +212,14 @@ QOH text_string(const std::string& text) {
   return QOH::newString(plain ? text : utf16be(text));
 }
 
-std::string join(const std::vector<std::string>& items) {
-  std::string out;
-  for (size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + items[i];
-  return out;
-}
-
-// D:YYYYMMDDHHmmSS+HH'mm' for the information dictionary, or YYYY-MM-DDTHH:mm:SS+HH:mm for XMP,
-// as far as the date goes.
-std::string format_date(const Date& d, bool pdf) {
-  std::string out = fmt::format(fmt::runtime(pdf ? "D:{:04}{:02}{:02}" : "{:04}-{:02}-{:02}"), d.year, d.month, d.day);
-  if (!d.time) return out;
-  const auto& [hour, minute, second] = *d.time;
-  out += fmt::format(fmt::runtime(pdf ? "{:02}{:02}{:02}" : "T{:02}:{:02}:{:02}"), hour, minute, second);
-  if (d.offset) {
-    int h = d.offset->first, m = d.offset->second;
-    char sign = h < 0 || m < 0 ? '-' : '+';
-    out += fmt::format(fmt::runtime(pdf ? "{}{:02}'{:02}'" : "{}{:02}:{:02}"), sign, std::abs(h), std::abs(m));
-  }
-  return out;
-}
-
-// XML character data. Characters XML 1.0 cannot hold at all (most C0 controls, U+FFFE, U+FFFF) are
-// left out, so the packet stays well-formed; a carriage return is kept as a reference, and with
-// `ascii` every character past ASCII too.
-void xml_text(std::string& out, std::string_view text, bool ascii) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    auto c = static_cast<unsigned char>(text[i]);
-    switch (c) {
-      case '&': out += "&amp;"; continue;
-      case '<': out += "&lt;"; continue;
-      case '>': out += "&gt;"; continue;
-      case '"': out += "&quot;"; continue;
-      case '\r': out += "&#xD;"; continue;
-      default: break;
-    }
-    if (c < 0x20 && c != '\t' && c != '\n') continue;
-    // U+FFFE and U+FFFF: EF BF BE, EF BF BF.
-    if (c == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
-        (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
-      i += 2;
-      continue;
-    }
-    if (ascii && c >= 0x80) {
-      size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-      if (len == 1 || i + len > text.size()) continue;  // not a character's start
-      uint32_t cp = c & (0x7F >> len);
-      for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-      out += fmt::format("&#x{:X};", cp);
-      i += len - 1;
-      continue;
-    }
-    out.push_back(static_cast<char>(c));
-  }
-}
-
-// The packet in UTF-8, or in ASCII with references (and the begin mark empty, which also says UTF-8).
-std::string xmp_packet(const Metadata& m, bool ascii) {
-  std::string out = ascii ? "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
-                          : "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n";
-  out +=
-      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
-      "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
-      "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
-      "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\">\n";
-  auto element = [&](std::string_view name, std::string_view container, const std::vector<std::string>& items,
-                     bool default_lang) {
-    out += fmt::format("<{}><rdf:{}>", name, container);
-    for (const std::string& item : items) {
-      out += default_lang ? "<rdf:li xml:lang=\"x-default\">" : "<rdf:li>";
-      xml_text(out, item, ascii);
-      out += "</rdf:li>";
-    }
-    out += fmt::format("</rdf:{}></{}>\n", container, name);
-  };
-  auto simple = [&](std::string_view name, std::string_view text) {
-    out += fmt::format("<{}>", name);
-    xml_text(out, text, ascii);
-    out += fmt::format("</{}>\n", name);
-  };
-  if (m.title) element("dc:title", "Alt", {*m.title}, true);
-  if (!m.authors.empty()) element("dc:creator", "Seq", m.authors, false);
-  if (m.description) element("dc:description", "Alt", {*m.description}, true);
-  if (!m.keywords.empty()) {
-    element("dc:subject", "Bag", m.keywords, false);
-    simple("pdf:Keywords", join(m.keywords));
-  }
-  if (m.language) element("dc:language", "Bag", {*m.language}, false);
-  if (m.creator) simple("xmp:CreatorTool", *m.creator);
-  if (m.creation_date) simple("xmp:CreateDate", format_date(*m.creation_date, false));
-  out += "</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"r\"?>";
-  return out;
-}
-
 // [page /XYZ x y null] in the page's upward space; an uninitialised handle past the pages.
-QOH xyz(const std::vector<QOH>& pages, const Document::State& state, const Xyz& at) {
+QOH xyz(const std::vector<QOH>& pages, const Input& input, const Point& at) {
   if (at.page >= pages.size()) return QOH();
   QOH target = QOH::newArray();
   target.appendItem(pages[at.page]);
   target.appendItem(QOH::newName("/XYZ"));
   target.appendItem(real(at.x));
-  target.appendItem(real(state.pages[at.page].settings.height - at.y));
+  target.appendItem(real(input.pages[at.page].height - at.y));
   target.appendItem(QOH::newNull());
   return target;
 }
@@ -369,19 +229,19 @@ constexpr size_t kMaxArray = 8191;
 constexpr size_t kMaxDictionary = 4095;
 constexpr double kMaxReal = 32767;
 
-std::optional<WriterError::Limit> object_limit(QOH root) {
+std::optional<Output::Limit> object_limit(QOH root) {
   std::vector<QOH> stack{std::move(root)};
   while (!stack.empty()) {
     QOH object = std::move(stack.back());
     stack.pop_back();
-    if (object.isReal() && std::fabs(object.getNumericValue()) > kMaxReal) return WriterError::Limit::Number;
+    if (object.isReal() && std::fabs(object.getNumericValue()) > kMaxReal) return Output::Limit::Number;
     if (object.isArray()) {
-      if (static_cast<size_t>(object.getArrayNItems()) > kMaxArray) return WriterError::Limit::Array;
+      if (static_cast<size_t>(object.getArrayNItems()) > kMaxArray) return Output::Limit::Array;
       for (const QOH& item : object.aitems())
         if (!item.isIndirect()) stack.push_back(item);
     } else if (object.isDictionary() || object.isStream()) {
       QOH dict = object.isStream() ? object.getDict() : object;
-      if (dict.getKeys().size() > kMaxDictionary) return WriterError::Limit::Dictionary;
+      if (dict.getKeys().size() > kMaxDictionary) return Output::Limit::Dictionary;
       for (const auto& [key, value] : dict.ditems())
         if (!value.isIndirect()) stack.push_back(value);
     }
@@ -389,7 +249,7 @@ std::optional<WriterError::Limit> object_limit(QOH root) {
   return std::nullopt;
 }
 
-std::optional<WriterError::Limit> content_limit(const std::string& content) {
+std::optional<Output::Limit> content_limit(const std::string& content) {
   auto input = std::make_shared<BufferInputSource>("content", content);
   QPDFTokenizer tokenizer;
   tokenizer.allowEOF();
@@ -403,28 +263,24 @@ std::optional<WriterError::Limit> content_limit(const std::string& content) {
       if (!arrays.empty()) arrays.pop_back();
       continue;
     }
-    if (!arrays.empty() && ++arrays.back() > kMaxArray) return WriterError::Limit::Array;
+    if (!arrays.empty() && ++arrays.back() > kMaxArray) return Output::Limit::Array;
     if (type == QPDFTokenizer::tt_array_open) arrays.push_back(0);
     if (type == QPDFTokenizer::tt_real && std::fabs(std::atof(token.getValue().c_str())) > kMaxReal)
-      return WriterError::Limit::Number;
+      return Output::Limit::Number;
   }
   return std::nullopt;
 }
 
-WriterError limit_error(WriterError::Limit limit) {
-  WriterError error;
-  error.kind = WriterError::Kind::Limit;
-  error.limit = limit;
-  return error;
+Output failure(Output::Failure kind) {
+  Output out;
+  out.failure = kind;
+  return out;
 }
 
-const char* struct_name(StructKind kind) {
-  static const char* const names[] = {
-      "/Part",  "/Art",   "/Sect", "/Div",       "/BlockQuote", "/Caption",  "/TOC",   "/TOCI",    "/Index", "/P",
-      "/H",     "/L",     "/LI",   "/Lbl",       "/LBody",      "/Table",    "/TR",    "/TH",      "/TD",    "/THead",
-      "/TBody", "/TFoot", "/Span", "/Quote",     "/Note",       "/Reference", "/BibEntry", "/Code", "/Link",  "/Annot",
-      "/Figure", "/Formula", "/Form", "/NonStruct", "/Span",     "/P",        "/Title", "/Strong",  "/Em"};
-  return names[static_cast<size_t>(kind)];
+Output limit_error(Output::Limit limit) {
+  Output out = failure(Output::Failure::Limit);
+  out.limit = limit;
+  return out;
 }
 
 QOH rgb(const std::array<uint8_t, 3>& c) {
@@ -433,112 +289,98 @@ QOH rgb(const std::array<uint8_t, 3>& c) {
   return a;
 }
 
+Output tag_failure(Output::Failure kind, std::optional<uint64_t> location) {
+  Output out = failure(kind);
+  out.location = location;
+  return out;
+}
+
 // The structure tree below /StructTreeRoot, the pages' /StructParents and the parent tree; every
-// content identifier must name a started sequence and appear once.
-std::optional<WriterError> write_structure(QPDF& pdf, std::vector<QOH>& pages, Document::State& state) {
-  TagTree& tree = state.tags;
-  auto tag_error = [](WriterError::Kind kind, std::optional<uint64_t> location) {
-    WriterError e;
-    e.kind = kind;
-    e.location = location;
-    return e;
-  };
+// leaf must name a started sequence, and every node appear once.
+std::optional<Output> write_structure(QPDF& pdf, std::vector<QOH>& pages, const Input& input) {
+  const std::vector<StructNode>& nodes = input.struct_nodes;
   QOH root = QOH::newDictionary();
   root.replaceKey("/Type", QOH::newName("/StructTreeRoot"));
   root = pdf.makeIndirectObject(root);
 
   // Per page, the element holding each marked-content number.
-  std::vector<std::vector<QOH>> parents(state.pages.size());
-  for (size_t p = 0; p < state.pages.size(); ++p) parents[p].resize(state.pages[p].mcids);
-  std::vector<QOH> elems(tree.nodes.size());
-  std::vector<std::optional<uint64_t>> owner_location(tree.nodes.size());
-  bool extra_roles = false;
-  bool v17_headings = false;
-  for (size_t i = 0; i < tree.nodes.size(); ++i) {
-    const TagNode& n = tree.nodes[i];
+  std::vector<std::vector<QOH>> parents(input.pages.size());
+  for (size_t p = 0; p < input.pages.size(); ++p) parents[p].resize(input.pages[p].mcids);
+  std::vector<QOH> elems(nodes.size());
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const StructNode& n = nodes[i];
     if (n.leaf) continue;
     QOH e = QOH::newDictionary();
-    std::string name = struct_name(n.kind);
-    if (n.kind == StructKind::Hn) {
-      name += std::to_string(std::max<uint16_t>(n.level, 1));
-      if (n.level > 6) v17_headings = true;
-    }
-    if (n.kind == StructKind::Strong || n.kind == StructKind::Em || n.kind == StructKind::Title) extra_roles = true;
-    e.replaceKey("/S", QOH::newName(name));
-    const StructAttrs& a = n.attrs;
-    if (a.alt) e.replaceKey("/Alt", text_string(*a.alt));
+    e.replaceKey("/S", QOH::newName(n.type));
+    if (n.alt) e.replaceKey("/Alt", text_string(*n.alt));
     if (n.lang) e.replaceKey("/Lang", text_string(*n.lang));
     QOH layout = QOH::newDictionary();
-    if (a.placement_block) layout.replaceKey("/Placement", QOH::newName("/Block"));
-    if (a.bbox && a.bbox->first < pages.size()) {
-      const auto& b = a.bbox->second;
-      float h = state.pages[a.bbox->first].settings.height;
+    if (n.placement_block) layout.replaceKey("/Placement", QOH::newName("/Block"));
+    if (n.bbox && n.bbox->first < pages.size()) {
+      const auto& b = n.bbox->second;
+      float h = input.pages[n.bbox->first].height;
       layout.replaceKey("/BBox", rect(b[0], h - b[3], b[2], h - b[1]));
     }
-    if (a.line_height) layout.replaceKey("/LineHeight", real(*a.line_height));
-    if (a.baseline_shift) layout.replaceKey("/BaselineShift", real(*a.baseline_shift));
-    if (a.background_color) layout.replaceKey("/BackgroundColor", rgb(*a.background_color));
-    if (a.decoration_type) {
-      static const char* const types[] = {"/Underline", "/Overline", "/LineThrough"};
-      layout.replaceKey("/TextDecorationType", QOH::newName(types[std::min<uint8_t>(*a.decoration_type, 2)]));
-    }
-    if (a.decoration_color) layout.replaceKey("/TextDecorationColor", rgb(*a.decoration_color));
-    if (a.decoration_thickness) layout.replaceKey("/TextDecorationThickness", real(*a.decoration_thickness));
+    if (n.line_height) layout.replaceKey("/LineHeight", real(*n.line_height));
+    if (n.baseline_shift) layout.replaceKey("/BaselineShift", real(*n.baseline_shift));
+    if (n.background_color) layout.replaceKey("/BackgroundColor", rgb(*n.background_color));
+    if (n.decoration_type) layout.replaceKey("/TextDecorationType", QOH::newName(*n.decoration_type));
+    if (n.decoration_color) layout.replaceKey("/TextDecorationColor", rgb(*n.decoration_color));
+    if (n.decoration_thickness) layout.replaceKey("/TextDecorationThickness", real(*n.decoration_thickness));
     QOH attrs = QOH::newArray();
     if (!layout.getKeys().empty()) {
       layout.replaceKey("/O", QOH::newName("/Layout"));
       attrs.appendItem(layout);
     }
-    if (a.list_numbering) {
-      static const char* const numberings[] = {"/None", "/Circle", "/Decimal"};
+    if (n.list_numbering) {
       QOH list = QOH::newDictionary();
       list.replaceKey("/O", QOH::newName("/List"));
-      list.replaceKey("/ListNumbering", QOH::newName(numberings[std::min<uint8_t>(*a.list_numbering, 2)]));
+      list.replaceKey("/ListNumbering", QOH::newName(*n.list_numbering));
       attrs.appendItem(list);
     }
-    if (attrs.getArrayNItems() == 1) e.replaceKey("/A", attrs.getArrayItem(0));
-    else if (attrs.getArrayNItems() > 1) e.replaceKey("/A", attrs);
+    if (attrs.getArrayNItems() == 1)
+      e.replaceKey("/A", attrs.getArrayItem(0));
+    else if (attrs.getArrayNItems() > 1)
+      e.replaceKey("/A", attrs);
     elems[i] = pdf.makeIndirectObject(e);
   }
 
   // Parents and children, each node reached once from its parent.
-  std::vector<uint8_t> reached(tree.nodes.size(), 0);
+  std::vector<uint8_t> reached(nodes.size(), 0);
   auto attach = [&](QOH parent, const std::vector<uint32_t>& children, std::optional<uint64_t> location,
-                    bool element) -> std::optional<WriterError> {
+                    bool element) -> std::optional<Output> {
     // Marked content of one page is named by its number alone, the page set once on the element.
     std::optional<uint32_t> page;
     bool one_page = element;
     for (uint32_t c : children) {
-      if (c >= tree.nodes.size() || !tree.nodes[c].leaf) continue;
-      if (page && *page != tree.nodes[c].content.page) one_page = false;
-      page = tree.nodes[c].content.page;
+      if (c >= nodes.size() || !nodes[c].leaf) continue;
+      if (page && *page != nodes[c].page) one_page = false;
+      page = nodes[c].page;
     }
     one_page = one_page && page && *page < pages.size();
     if (one_page) parent.replaceKey("/Pg", pages[*page]);
     QOH kids = QOH::newArray();
     for (uint32_t c : children) {
-      if (c >= tree.nodes.size() || reached[c]) return tag_error(WriterError::Kind::DuplicateTagId, location);
+      if (c >= nodes.size() || reached[c]) return tag_failure(Output::Failure::DuplicateTagId, location);
       reached[c] = 1;
-      const TagNode& n = tree.nodes[c];
+      const StructNode& n = nodes[c];
       if (!n.leaf) {
         elems[c].replaceKey("/P", parent);
         kids.appendItem(elems[c]);
         continue;
       }
-      ContentId id = n.content;
-      if (id.page >= pages.size() || id.mcid >= parents[id.page].size())
-        return tag_error(WriterError::Kind::UnknownTagId, location);
-      if (parents[id.page][id.mcid].isInitialized())
-        return tag_error(WriterError::Kind::DuplicateTagId, location);
-      parents[id.page][id.mcid] = parent;
+      if (n.page >= pages.size() || n.mcid >= parents[n.page].size())
+        return tag_failure(Output::Failure::UnknownTagId, location);
+      if (parents[n.page][n.mcid].isInitialized()) return tag_failure(Output::Failure::DuplicateTagId, location);
+      parents[n.page][n.mcid] = parent;
       if (one_page) {
-        kids.appendItem(QOH::newInteger(id.mcid));
+        kids.appendItem(QOH::newInteger(n.mcid));
         continue;
       }
       QOH mcr = QOH::newDictionary();
       mcr.replaceKey("/Type", QOH::newName("/MCR"));
-      mcr.replaceKey("/Pg", pages[id.page]);
-      mcr.replaceKey("/MCID", QOH::newInteger(id.mcid));
+      mcr.replaceKey("/Pg", pages[n.page]);
+      mcr.replaceKey("/MCID", QOH::newInteger(n.mcid));
       kids.appendItem(mcr);
     }
     if (kids.getArrayNItems() == 1)
@@ -547,22 +389,18 @@ std::optional<WriterError> write_structure(QPDF& pdf, std::vector<QOH>& pages, D
       parent.replaceKey("/K", kids);
     return std::nullopt;
   };
-  if (auto e = attach(root, tree.roots, std::nullopt, false)) return e;
-  for (size_t i = 0; i < tree.nodes.size(); ++i) {
-    const TagNode& n = tree.nodes[i];
-    if (n.leaf) continue;
-    if (!reached[i]) continue;
-    if (auto e = attach(elems[i], n.children, n.location, true)) return e;
+  if (auto e = attach(root, input.struct_roots, std::nullopt, false)) return e;
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    if (nodes[i].leaf || !reached[i]) continue;
+    if (auto e = attach(elems[i], nodes[i].children, nodes[i].location, true)) return e;
   }
 
   QOH nums = QOH::newArray();
   for (size_t p = 0; p < pages.size(); ++p) {
     if (parents[p].empty()) continue;
     QOH list = QOH::newArray();
-    for (QOH& e : parents[p]) {
-      // A sequence no element claims has no parent.
-      list.appendItem(e.isInitialized() ? e : QOH::newNull());
-    }
+    // A sequence no element claims has no parent.
+    for (QOH& e : parents[p]) list.appendItem(e.isInitialized() ? e : QOH::newNull());
     pages[p].replaceKey("/StructParents", QOH::newInteger(static_cast<long long>(p)));
     nums.appendItem(QOH::newInteger(static_cast<long long>(p)));
     nums.appendItem(pdf.makeIndirectObject(list));
@@ -571,16 +409,9 @@ std::optional<WriterError> write_structure(QPDF& pdf, std::vector<QOH>& pages, D
   parent_tree.replaceKey("/Nums", nums);
   root.replaceKey("/ParentTree", pdf.makeIndirectObject(parent_tree));
   root.replaceKey("/ParentTreeNextKey", QOH::newInteger(static_cast<long long>(pages.size())));
-  if (extra_roles || v17_headings) {
+  if (!input.role_map.empty()) {
     QOH roles = QOH::newDictionary();
-    if (extra_roles) {
-      roles.replaceKey("/Strong", QOH::newName("/Span"));
-      roles.replaceKey("/Em", QOH::newName("/Span"));
-      roles.replaceKey("/Title", QOH::newName("/P"));
-    }
-    for (size_t i = 0; v17_headings && i < tree.nodes.size(); ++i)
-      if (!tree.nodes[i].leaf && tree.nodes[i].kind == StructKind::Hn && tree.nodes[i].level > 6)
-        roles.replaceKey("/H" + std::to_string(tree.nodes[i].level), QOH::newName("/H6"));
+    for (const auto& [from, to] : input.role_map) roles.replaceKey(from, QOH::newName(to));
     root.replaceKey("/RoleMap", roles);
   }
   QOH catalog = pdf.getRoot();
@@ -589,34 +420,30 @@ std::optional<WriterError> write_structure(QPDF& pdf, std::vector<QOH>& pages, D
   return std::nullopt;
 }
 
-std::variant<std::vector<uint8_t>, WriterError> write(const Settings& settings, Document::State& state) {
+Output write(Input& input) {
   QPDF pdf;
   pdf.emptyPDF();
-  Builder builder(pdf, settings);
+  Builder builder(pdf, input);
 
   QOH resources = QOH::newDictionary();
   QOH fonts = QOH::newDictionary();
-  for (size_t k = 0; k < state.fonts.size(); ++k) {
-    auto font = builder.font(state.fonts[k]);
-    if (auto* error = std::get_if<WriterError>(&font)) return *error;
-    fonts.replaceKey(fmt::format("/F{}", k), std::get<QOH>(font));
-  }
-  if (!state.fonts.empty()) resources.replaceKey("/Font", fonts);
+  for (size_t k = 0; k < input.fonts.size(); ++k) fonts.replaceKey("/F" + std::to_string(k), builder.font(input.fonts[k]));
+  if (!input.fonts.empty()) resources.replaceKey("/Font", fonts);
   QOH spaces = QOH::newDictionary();
-  if (state.gray) spaces.replaceKey("/Cg", builder.gray());
-  if (state.srgb) spaces.replaceKey("/Crgb", builder.srgb());
-  if (state.cmyk) spaces.replaceKey("/Ccmyk", builder.cmyk());
-  for (size_t k = 0; k < state.separations.size(); ++k)
-    spaces.replaceKey(fmt::format("/Cs{}", k), builder.separation(state.separations[k]));
+  if (input.gray) spaces.replaceKey("/Cg", builder.gray());
+  if (input.srgb) spaces.replaceKey("/Crgb", builder.srgb());
+  if (input.cmyk) spaces.replaceKey("/Ccmyk", builder.cmyk());
+  for (size_t k = 0; k < input.separations.size(); ++k)
+    spaces.replaceKey("/Cs" + std::to_string(k), builder.separation(input.separations[k]));
   if (!spaces.getKeys().empty()) resources.replaceKey("/ColorSpace", spaces);
-  if (!state.opacities.empty()) {
+  if (!input.opacities.empty()) {
     QOH states = QOH::newDictionary();
-    for (size_t k = 0; k < state.opacities.size(); ++k) {
+    for (size_t k = 0; k < input.opacities.size(); ++k) {
       QOH gs = QOH::newDictionary();
       gs.replaceKey("/Type", QOH::newName("/ExtGState"));
-      gs.replaceKey("/ca", real(state.opacities[k].first));
-      gs.replaceKey("/CA", real(state.opacities[k].second));
-      states.replaceKey(fmt::format("/Gs{}", k), gs);
+      gs.replaceKey("/ca", real(input.opacities[k].first));
+      gs.replaceKey("/CA", real(input.opacities[k].second));
+      states.replaceKey("/Gs" + std::to_string(k), gs);
     }
     resources.replaceKey("/ExtGState", states);
   }
@@ -624,8 +451,7 @@ std::variant<std::vector<uint8_t>, WriterError> write(const Settings& settings, 
 
   std::vector<QOH> pages;
   bool labels = false;
-  for (PageRecord& record : state.pages) {
-    const PageSettings& s = record.settings;
+  for (Page& s : input.pages) {
     QOH page = QOH::newDictionary();
     page.replaceKey("/Type", QOH::newName("/Page"));
     page.replaceKey("/MediaBox", rect(0, 0, s.width, s.height));
@@ -634,9 +460,9 @@ std::variant<std::vector<uint8_t>, WriterError> write(const Settings& settings, 
       page.replaceKey("/TrimBox", rect(t[0], s.height - t[3], t[2], s.height - t[1]));
     }
     page.replaceKey("/Resources", resources);
-    if (settings.version == 0)
-      if (auto limit = content_limit(record.content)) return limit_error(*limit);
-    page.replaceKey("/Contents", builder.text_stream(std::move(record.content)));
+    if (input.version == 0)
+      if (auto limit = content_limit(s.content)) return limit_error(*limit);
+    page.replaceKey("/Contents", builder.text_stream(std::move(s.content)));
     page = pdf.makeIndirectObject(page);
     pdf.addPage(page, false);
     pages.push_back(page);
@@ -646,12 +472,12 @@ std::variant<std::vector<uint8_t>, WriterError> write(const Settings& settings, 
   // Link annotations, once every page exists to point at.
   QOH border = QOH::newArray();
   for (int i = 0; i < 3; ++i) border.appendItem(QOH::newInteger(0));
-  for (size_t i = 0; i < state.pages.size(); ++i) {
-    const PageRecord& record = state.pages[i];
+  for (size_t i = 0; i < input.pages.size(); ++i) {
+    const Page& record = input.pages[i];
     if (record.links.empty()) continue;
-    float height = record.settings.height;
+    float height = record.height;
     QOH annots = QOH::newArray();
-    for (const LinkAnnotation& link : record.links) {
+    for (const Link& link : record.links) {
       QOH annot = QOH::newDictionary();
       annot.replaceKey("/Type", QOH::newName("/Annot"));
       annot.replaceKey("/Subtype", QOH::newName("/Link"));
@@ -660,25 +486,24 @@ std::variant<std::vector<uint8_t>, WriterError> write(const Settings& settings, 
       annot.replaceKey("/Border", border);
       annot.replaceKey("/F", QOH::newInteger(4));
       if (link.alt) annot.replaceKey("/Contents", text_string(*link.alt));
-      const LinkTarget& t = link.target;
-      switch (t.kind) {
-        case LinkTarget::Kind::Uri: {
+      switch (link.kind) {
+        case Link::Kind::Uri: {
           QOH action = QOH::newDictionary();
           action.replaceKey("/Type", QOH::newName("/Action"));
           action.replaceKey("/S", QOH::newName("/URI"));
-          action.replaceKey("/URI", QOH::newString(t.uri));
+          action.replaceKey("/URI", QOH::newString(link.uri));
           annot.replaceKey("/A", action);
           break;
         }
-        case LinkTarget::Kind::Xyz: {
-          QOH dest = xyz(pages, state, t.at);
+        case Link::Kind::Xyz: {
+          QOH dest = xyz(pages, input, link.at);
           if (!dest.isInitialized()) continue;
           annot.replaceKey("/Dest", dest);
           break;
         }
-        case LinkTarget::Kind::Named:
-          if (!t.named) continue;
-          annot.replaceKey("/Dest", QOH::newString(t.named->name));
+        case Link::Kind::Named:
+          if (!link.named) continue;
+          annot.replaceKey("/Dest", QOH::newString(*link.named));
           break;
       }
       annots.appendItem(pdf.makeIndirectObject(annot));
@@ -686,33 +511,29 @@ std::variant<std::vector<uint8_t>, WriterError> write(const Settings& settings, 
     pages[i].replaceKey("/Annots", annots);
   }
 
-  if (settings.tagged)
-    if (auto error = write_structure(pdf, pages, state)) return *error;
+  if (input.tagged)
+    if (auto error = write_structure(pdf, pages, input)) return *error;
 
   QOH root = pdf.getRoot();
   if (labels) {
     QOH nums = QOH::newArray();
-    for (size_t i = 0; i < state.pages.size(); ++i) {
+    for (size_t i = 0; i < input.pages.size(); ++i) {
       nums.appendItem(QOH::newInteger(static_cast<long long>(i)));
-      nums.appendItem(label_dict(state.pages[i].settings.label));
+      nums.appendItem(label_dict(input.pages[i].label));
     }
     QOH tree = QOH::newDictionary();
     tree.replaceKey("/Nums", nums);
     root.replaceKey("/PageLabels", tree);
   }
 
-  if (!state.dests.empty()) {
-    std::vector<const NamedDestination*> dests;
-    for (const auto& d : state.dests) dests.push_back(d.get());
+  if (!input.dests.empty()) {
+    std::vector<const Destination*> dests;
+    for (const auto& d : input.dests) dests.push_back(&d);
     std::stable_sort(dests.begin(), dests.end(), [](auto* a, auto* b) { return a->name < b->name; });
     QOH names = QOH::newArray();
     for (size_t i = 0; i < dests.size(); ++i) {
-      if (i > 0 && dests[i]->name == dests[i - 1]->name) {
-        WriterError error;
-        error.kind = WriterError::Kind::DuplicateNamedDestination;
-        return error;
-      }
-      QOH target = xyz(pages, state, dests[i]->at);
+      if (i > 0 && dests[i]->name == dests[i - 1]->name) return failure(Output::Failure::DuplicateNamedDestination);
+      QOH target = xyz(pages, input, dests[i]->at);
       if (!target.isInitialized()) continue;
       names.appendItem(QOH::newString(dests[i]->name));
       names.appendItem(target);
@@ -726,7 +547,7 @@ std::variant<std::vector<uint8_t>, WriterError> write(const Settings& settings, 
 
   // The outline: items come parents first, so one pass links siblings and a backward pass counts
   // descendants, without recursion however deep the headings nest.
-  const std::vector<OutlineItem>& outline = state.outline;
+  const std::vector<OutlineItem>& outline = input.outline;
   if (!outline.empty()) {
     QOH root_item = pdf.makeIndirectObject(QOH::parse("<< /Type /Outlines >>"));
     std::vector<QOH> items;
@@ -739,7 +560,7 @@ std::variant<std::vector<uint8_t>, WriterError> write(const Settings& settings, 
       QOH item = QOH::newDictionary();
       item.replaceKey("/Title", text_string(o.title));
       item.replaceKey("/Parent", parent == outline.size() ? root_item : items[parent]);
-      if (QOH dest = xyz(pages, state, o.at); dest.isInitialized()) item.replaceKey("/Dest", dest);
+      if (QOH dest = xyz(pages, input, o.at); dest.isInitialized()) item.replaceKey("/Dest", dest);
       item = pdf.makeIndirectObject(item);
       if (last_child[parent].isInitialized()) {
         last_child[parent].replaceKey("/Next", item);
@@ -766,31 +587,31 @@ std::variant<std::vector<uint8_t>, WriterError> write(const Settings& settings, 
     root.replaceKey("/Outlines", root_item);
   }
 
-  const Metadata& meta = state.metadata;
+  const Input& meta = input;
   QOH info = QOH::newDictionary();
   if (meta.title) info.replaceKey("/Title", text_string(*meta.title));
-  if (!meta.authors.empty()) info.replaceKey("/Author", text_string(join(meta.authors)));
+  if (!meta.authors.empty()) info.replaceKey("/Author", text_string(join_items(meta.authors)));
   if (meta.description) info.replaceKey("/Subject", text_string(*meta.description));
-  if (!meta.keywords.empty()) info.replaceKey("/Keywords", text_string(join(meta.keywords)));
+  if (!meta.keywords.empty()) info.replaceKey("/Keywords", text_string(join_items(meta.keywords)));
   if (meta.creator) info.replaceKey("/Creator", text_string(*meta.creator));
-  if (meta.creation_date) info.replaceKey("/CreationDate", QOH::newString(format_date(*meta.creation_date, true)));
+  if (meta.creation_date) info.replaceKey("/CreationDate", QOH::newString(*meta.creation_date));
   if (!info.getKeys().empty()) pdf.getTrailer().replaceKey("/Info", pdf.makeIndirectObject(info));
   if (meta.language) root.replaceKey("/Lang", text_string(*meta.language));
   if (meta.right_to_left) root.replaceKey("/ViewerPreferences", QOH::parse("<< /Direction /R2L >>"));
-  QOH xmp = builder.text_stream(xmp_packet(meta, settings.ascii_compatible));
+  QOH xmp = builder.text_stream(std::move(input.xmp));
   xmp.getDict().replaceKey("/Type", QOH::newName("/Metadata"));
   xmp.getDict().replaceKey("/Subtype", QOH::newName("/XML"));
   root.replaceKey("/Metadata", xmp);
 
-  if (settings.version == 0) {
+  if (input.version == 0) {
     for (QOH& object : pdf.getAllObjects())
       if (auto limit = object_limit(object)) return limit_error(*limit);
   }
 
-  if (settings.document_id) {
+  if (input.document_id) {
     QOH id = QOH::newArray();
-    id.appendItem(QOH::newString(*settings.document_id));
-    id.appendItem(QOH::newString(*settings.document_id));
+    id.appendItem(QOH::newString(*input.document_id));
+    id.appendItem(QOH::newString(*input.document_id));
     pdf.getTrailer().replaceKey("/ID", id);
   }
 
@@ -802,11 +623,11 @@ std::variant<std::vector<uint8_t>, WriterError> write(const Settings& settings, 
   QPDFWriter writer(pdf);
   writer.setOutputMemory();
   writer.setDeterministicID(true);
-  writer.forcePDFVersion(version_text(settings.version));
-  if (settings.pretty) {
+  writer.forcePDFVersion(version_text(input.version));
+  if (input.pretty) {
     writer.setQDFMode(true);
     writer.setDecodeLevel(qpdf_dl_none);
-  } else if (settings.compress) {
+  } else if (input.compress) {
     writer.setCompressStreams(true);
     writer.setObjectStreamMode(qpdf_o_generate);
   } else {
@@ -816,25 +637,25 @@ std::variant<std::vector<uint8_t>, WriterError> write(const Settings& settings, 
   writer.write();
   std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
   const uint8_t* data = buffer->getBuffer();
-  return std::vector<uint8_t>(data, data + buffer->getSize());
+  Output out;
+  out.bytes.assign(data, data + buffer->getSize());
+  return out;
 }
 
 }  // namespace
 
-std::variant<std::vector<uint8_t>, WriterError> Document::finish() && {
+Output serialise(Input& input) {
   try {
-    return write(m_settings, *m_state);
+    return write(input);
   } catch (const std::exception& e) {
-    WriterError error;
-    error.kind = WriterError::Kind::Internal;
-    error.reason = e.what();
-    return error;
+    Output out = failure(Output::Failure::Internal);
+    out.reason = e.what();
+    return out;
   } catch (...) {
-    WriterError error;
-    error.kind = WriterError::Kind::Internal;
-    error.reason = "unknown failure";
-    return error;
+    Output out = failure(Output::Failure::Internal);
+    out.reason = "unknown failure";
+    return out;
   }
 }
 
-}  // namespace runel::pdf_writer
+}  // namespace runel::pdf_writer::serial

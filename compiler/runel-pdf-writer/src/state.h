@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runel/pdf_writer/document.h"
+#include "serialise.h"
 
 namespace runel::pdf_writer {
 
@@ -56,12 +57,6 @@ struct Document::State {
   size_t opacity(float fill, float stroke);
   size_t separation(const Separation& s);
 };
-
-// The shortest decimal text of a number with at most four decimals ("0", "-1.5", "0.3333").
-void write_number(std::string& out, float value);
-
-// The text as UTF-16BE, for ToUnicode and ActualText.
-std::string utf16be(std::string_view utf8);
 
 // The ICC profiles of grey (sRGB's tone curve) and sRGB, built once and deterministic.
 const std::vector<uint8_t>& gray_profile();

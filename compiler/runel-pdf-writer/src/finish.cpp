@@ -1,0 +1,322 @@
+// Finishing a document: what needs the writer's own types (subsetting the fonts, the ToUnicode
+// maps, the XMP packet) happens here, and the plain result goes to the qpdf serialiser.
+#include <algorithm>
+#include <cstdlib>
+#include <fmt/format.h>
+#include <iterator>
+
+#include "serialise.h"
+#include "state.h"
+
+namespace runel::pdf_writer {
+
+std::string join_items(const std::vector<std::string>& items) {
+  std::string out;
+  for (size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + items[i];
+  return out;
+}
+
+namespace {
+
+std::string to_unicode(const FontUse& use) {
+  std::string out =
+      "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+      "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+  std::vector<std::pair<uint32_t, std::string_view>> entries;
+  for (uint32_t g : use.glyphs)
+    if (const std::string* text = use.text_of(g)) entries.emplace_back(g, *text);
+  for (size_t i = 0; i < entries.size(); i += 100) {
+    size_t n = std::min<size_t>(100, entries.size() - i);
+    fmt::format_to(std::back_inserter(out), "{} beginbfchar\n", n);
+    for (size_t k = i; k < i + n; ++k) {
+      fmt::format_to(std::back_inserter(out), "<{:04X}> <", entries[k].first);
+      std::string units = utf16be(entries[k].second).substr(2);
+      for (unsigned char c : units) fmt::format_to(std::back_inserter(out), "{:02X}", c);
+      out.append(">\n");
+    }
+    out.append("endbfchar\n");
+  }
+  out.append("endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n");
+  return out;
+}
+
+// D:YYYYMMDDHHmmSS+HH'mm' for the information dictionary, or YYYY-MM-DDTHH:mm:SS+HH:mm for XMP,
+// as far as the date goes.
+std::string format_date(const Date& d, bool pdf) {
+  std::string out = fmt::format(fmt::runtime(pdf ? "D:{:04}{:02}{:02}" : "{:04}-{:02}-{:02}"), d.year, d.month, d.day);
+  if (!d.time) return out;
+  const auto& [hour, minute, second] = *d.time;
+  out += fmt::format(fmt::runtime(pdf ? "{:02}{:02}{:02}" : "T{:02}:{:02}:{:02}"), hour, minute, second);
+  if (d.offset) {
+    int h = d.offset->first, m = d.offset->second;
+    char sign = h < 0 || m < 0 ? '-' : '+';
+    out += fmt::format(fmt::runtime(pdf ? "{}{:02}'{:02}'" : "{}{:02}:{:02}"), sign, std::abs(h), std::abs(m));
+  }
+  return out;
+}
+
+// XML character data. Characters XML 1.0 cannot hold at all (most C0 controls, U+FFFE, U+FFFF) are
+// left out, so the packet stays well-formed; a carriage return is kept as a reference, and with
+// `ascii` every character past ASCII too.
+void xml_text(std::string& out, std::string_view text, bool ascii) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    switch (c) {
+      case '&': out += "&amp;"; continue;
+      case '<': out += "&lt;"; continue;
+      case '>': out += "&gt;"; continue;
+      case '"': out += "&quot;"; continue;
+      case '\r': out += "&#xD;"; continue;
+      default: break;
+    }
+    if (c < 0x20 && c != '\t' && c != '\n') continue;
+    // U+FFFE and U+FFFF: EF BF BE, EF BF BF.
+    if (c == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+        (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
+      i += 2;
+      continue;
+    }
+    if (ascii && c >= 0x80) {
+      size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+      if (len == 1 || i + len > text.size()) continue;  // not a character's start
+      uint32_t cp = c & (0x7F >> len);
+      for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+      out += fmt::format("&#x{:X};", cp);
+      i += len - 1;
+      continue;
+    }
+    out.push_back(static_cast<char>(c));
+  }
+}
+
+// The packet in UTF-8, or in ASCII with references (and the begin mark empty, which also says UTF-8).
+std::string xmp_packet(const Metadata& m, bool ascii) {
+  std::string out = ascii ? "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+                          : "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n";
+  out +=
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+      "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+      "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+      "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\">\n";
+  auto element = [&](std::string_view name, std::string_view container, const std::vector<std::string>& items,
+                     bool default_lang) {
+    out += fmt::format("<{}><rdf:{}>", name, container);
+    for (const std::string& item : items) {
+      out += default_lang ? "<rdf:li xml:lang=\"x-default\">" : "<rdf:li>";
+      xml_text(out, item, ascii);
+      out += "</rdf:li>";
+    }
+    out += fmt::format("</rdf:{}></{}>\n", container, name);
+  };
+  auto simple = [&](std::string_view name, std::string_view text) {
+    out += fmt::format("<{}>", name);
+    xml_text(out, text, ascii);
+    out += fmt::format("</{}>\n", name);
+  };
+  if (m.title) element("dc:title", "Alt", {*m.title}, true);
+  if (!m.authors.empty()) element("dc:creator", "Seq", m.authors, false);
+  if (m.description) element("dc:description", "Alt", {*m.description}, true);
+  if (!m.keywords.empty()) {
+    element("dc:subject", "Bag", m.keywords, false);
+    simple("pdf:Keywords", join_items(m.keywords));
+  }
+  if (m.language) element("dc:language", "Bag", {*m.language}, false);
+  if (m.creator) simple("xmp:CreatorTool", *m.creator);
+  if (m.creation_date) simple("xmp:CreateDate", format_date(*m.creation_date, false));
+  out += "</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"r\"?>";
+  return out;
+}
+
+// The subset tag names the glyph set, so that different subsets of one face get different names.
+std::string tagged_name(const FontUse& use) {
+  const Font& f = *use.font;
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+  for (char c : f.postscript_name()) mix(static_cast<uint8_t>(c));
+  for (uint32_t g : use.glyphs) mix(g);
+  std::string name;
+  for (int i = 0; i < 6; ++i, h /= 26) name.push_back(static_cast<char>('A' + h % 26));
+  return name + "+" + f.postscript_name();
+}
+
+serial::Point plain_point(const Xyz& at) { return {at.page, at.x, at.y}; }
+
+serial::Link plain_link(LinkAnnotation& link) {
+  serial::Link out;
+  out.rect = link.rect;
+  out.kind = static_cast<serial::Link::Kind>(link.target.kind);
+  out.uri = std::move(link.target.uri);
+  out.at = plain_point(link.target.at);
+  if (link.target.named) out.named = link.target.named->name;
+  out.alt = std::move(link.alt);
+  return out;
+}
+
+serial::Page plain_page(PageRecord& record) {
+  serial::Page out;
+  const PageSettings& s = record.settings;
+  out.width = s.width;
+  out.height = s.height;
+  out.trim_box = s.trim_box;
+  if (s.label) out.label = serial::Label{static_cast<uint8_t>(s.label->style), s.label->prefix, s.label->start};
+  out.content = std::move(record.content);
+  for (LinkAnnotation& link : record.links) out.links.push_back(plain_link(link));
+  out.mcids = record.mcids;
+  return out;
+}
+
+const char* struct_type(StructKind kind) {
+  static const char* const names[] = {
+      "/Part",   "/Art",     "/Sect",  "/Div",       "/BlockQuote", "/Caption",   "/TOC",      "/TOCI",  "/Index", "/P",
+      "/H",      "/L",       "/LI",    "/Lbl",       "/LBody",      "/Table",     "/TR",       "/TH",    "/TD",    "/THead",
+      "/TBody",  "/TFoot",   "/Span",  "/Quote",     "/Note",       "/Reference", "/BibEntry", "/Code",  "/Link",  "/Annot",
+      "/Figure", "/Formula", "/Form",  "/NonStruct", "/Span",       "/P",         "/Title",    "/Strong", "/Em"};
+  return names[static_cast<size_t>(kind)];
+}
+
+// The tree with its structure types named, and the role map of the types PDF 1.7 lacks.
+void plain_tags(TagTree& tree, serial::Input& input) {
+  bool extra_roles = false;
+  std::vector<uint16_t> deep_headings;
+  input.struct_nodes.reserve(tree.nodes.size());
+  for (TagNode& n : tree.nodes) {
+    serial::StructNode& out = input.struct_nodes.emplace_back();
+    out.leaf = n.leaf;
+    out.page = n.content.page;
+    out.mcid = n.content.mcid;
+    out.location = n.location;
+    out.children = std::move(n.children);
+    if (n.leaf) continue;
+    out.type = struct_type(n.kind);
+    if (n.kind == StructKind::Hn) {
+      uint16_t level = std::max<uint16_t>(n.level, 1);
+      out.type += std::to_string(level);
+      if (level > 6 && std::find(deep_headings.begin(), deep_headings.end(), level) == deep_headings.end())
+        deep_headings.push_back(level);
+    }
+    extra_roles = extra_roles || n.kind == StructKind::Strong || n.kind == StructKind::Em || n.kind == StructKind::Title;
+    StructAttrs& a = n.attrs;
+    out.alt = std::move(a.alt);
+    out.lang = std::move(n.lang);
+    out.placement_block = a.placement_block;
+    out.bbox = a.bbox;
+    if (a.list_numbering) {
+      static const char* const numberings[] = {"/None", "/Circle", "/Decimal"};
+      out.list_numbering = numberings[std::min<uint8_t>(*a.list_numbering, 2)];
+    }
+    out.line_height = a.line_height;
+    out.baseline_shift = a.baseline_shift;
+    out.background_color = a.background_color;
+    if (a.decoration_type) {
+      static const char* const types[] = {"/Underline", "/Overline", "/LineThrough"};
+      out.decoration_type = types[std::min<uint8_t>(*a.decoration_type, 2)];
+    }
+    out.decoration_color = a.decoration_color;
+    out.decoration_thickness = a.decoration_thickness;
+  }
+  input.struct_roots = std::move(tree.roots);
+  if (extra_roles) {
+    input.role_map.emplace_back("/Strong", "/Span");
+    input.role_map.emplace_back("/Em", "/Span");
+    input.role_map.emplace_back("/Title", "/P");
+  }
+  std::sort(deep_headings.begin(), deep_headings.end());
+  for (uint16_t level : deep_headings) input.role_map.emplace_back("/H" + std::to_string(level), "/H6");
+}
+
+serial::Separation plain_separation(const Separation& s) {
+  return {s.all, s.name, static_cast<serial::Space>(s.alternate.space), s.alternate.components};
+}
+
+}  // namespace
+
+std::variant<std::vector<uint8_t>, WriterError> Document::finish() && {
+  State& state = *m_state;
+  serial::Input input;
+  for (const FontUse& use : state.fonts) {
+    auto subset = subset_font(use);
+    if (auto* reason = std::get_if<std::string>(&subset)) {
+      WriterError error;
+      error.kind = WriterError::Kind::Font;
+      error.font = use.font;
+      error.reason = *reason;
+      return error;
+    }
+    const Font& f = *use.font;
+    serial::Font& font = input.fonts.emplace_back();
+    font.name = tagged_name(use);
+    font.cff = f.is_cff();
+    font.italic = f.is_italic();
+    std::copy(f.bbox(), f.bbox() + 4, font.bbox.begin());
+    font.ascent = f.ascender();
+    font.descent = f.descender();
+    font.cap_height = f.cap_height();
+    font.file = std::move(std::get<std::vector<uint8_t>>(subset));
+    font.advances.reserve(use.glyphs.size());
+    for (uint32_t g : use.glyphs) font.advances.emplace_back(g, f.advance(g));
+    font.to_unicode = to_unicode(use);
+  }
+
+  input.version = m_settings.version;
+  input.compress = m_settings.compress;
+  input.ascii_compatible = m_settings.ascii_compatible;
+  input.pretty = m_settings.pretty;
+  input.document_id = m_settings.document_id;
+  input.gray_profile = gray_profile();
+  input.srgb_profile = srgb_profile();
+  bool cmyk_used = state.cmyk || std::any_of(state.separations.begin(), state.separations.end(), [](const Separation& s) {
+                     return s.alternate.space == ProcessColor::Space::Cmyk;
+                   });
+  if (cmyk_used && !m_settings.cmyk_profile.empty()) input.cmyk_profile = dateless_profile(m_settings.cmyk_profile);
+  input.gray = state.gray;
+  input.srgb = state.srgb;
+  input.cmyk = state.cmyk;
+  input.opacities = state.opacities;
+  std::transform(state.separations.begin(), state.separations.end(), std::back_inserter(input.separations),
+                 plain_separation);
+  for (PageRecord& record : state.pages) input.pages.push_back(plain_page(record));
+  for (const auto& d : state.dests) input.dests.push_back({d->name, plain_point(d->at)});
+  for (OutlineItem& o : state.outline) input.outline.push_back({std::move(o.title), plain_point(o.at), o.parent});
+
+  Metadata& meta = state.metadata;
+  input.xmp = xmp_packet(meta, m_settings.ascii_compatible);
+  if (meta.creation_date) input.creation_date = format_date(*meta.creation_date, true);
+  input.title = std::move(meta.title);
+  input.authors = std::move(meta.authors);
+  input.description = std::move(meta.description);
+  input.keywords = std::move(meta.keywords);
+  input.creator = std::move(meta.creator);
+  input.language = std::move(meta.language);
+  input.right_to_left = meta.right_to_left;
+  input.tagged = m_settings.tagged;
+  if (input.tagged) plain_tags(state.tags, input);
+
+  serial::Output out = serial::serialise(input);
+  if (out.failure == serial::Output::Failure::None) return std::move(out.bytes);
+  WriterError error;
+  switch (out.failure) {
+    case serial::Output::Failure::Limit:
+      error.kind = WriterError::Kind::Limit;
+      error.limit = static_cast<WriterError::Limit>(out.limit);
+      break;
+    case serial::Output::Failure::DuplicateNamedDestination: error.kind = WriterError::Kind::DuplicateNamedDestination; break;
+    case serial::Output::Failure::DuplicateTagId:
+      error.kind = WriterError::Kind::DuplicateTagId;
+      error.location = out.location;
+      break;
+    case serial::Output::Failure::UnknownTagId:
+      error.kind = WriterError::Kind::UnknownTagId;
+      error.location = out.location;
+      break;
+    case serial::Output::Failure::None:
+    case serial::Output::Failure::Internal:
+      error.kind = WriterError::Kind::Internal;
+      error.reason = std::move(out.reason);
+      break;
+  }
+  return error;
+}
+
+}  // namespace runel::pdf_writer

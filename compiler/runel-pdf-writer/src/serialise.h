@@ -1,0 +1,190 @@
+// What the qpdf serialiser needs of a finished document, as plain values.
+//
+// qpdf 11.3's headers do not compile as C++20 with clang and libstdc++ 12 (JSON.hh destroys a
+// vector of a type that is still incomplete, and clang instantiates the constexpr destructor at
+// once), so the serialiser is compiled as C++17. This header is the whole of what it sees of the
+// writer: it includes C++17 standard headers only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace runel::pdf_writer {
+
+// The shortest decimal text of a number with at most four decimals ("0", "-1.5", "0.3333").
+void write_number(std::string& out, float value);
+
+// The text as UTF-16BE, for ToUnicode and ActualText.
+std::string utf16be(std::string_view utf8);
+
+// The items joined with ", ", for the information dictionary and XMP.
+std::string join_items(const std::vector<std::string>& items);
+
+namespace serial {
+
+// The spaces in the order of `ProcessColor::Space`.
+enum class Space : uint8_t { Gray, Srgb, Cmyk };
+
+struct Separation {
+  bool all = false;
+  std::string name;
+  Space space = Space::Gray;
+  std::array<uint8_t, 4> components{};
+};
+
+// An embedded font with its subset already made; metrics in thousandths of an em.
+struct Font {
+  // With its subset tag.
+  std::string name;
+  bool cff = false;
+  bool italic = false;
+  std::array<float, 4> bbox{};
+  float ascent = 0;
+  float descent = 0;
+  float cap_height = 0;
+  std::vector<uint8_t> file;
+  // Glyph ids ascending, with their advances.
+  std::vector<std::pair<uint32_t, float>> advances;
+  std::string to_unicode;
+};
+
+// A point on a page, y down from the page's top.
+struct Point {
+  uint32_t page = 0;
+  float x = 0;
+  float y = 0;
+};
+
+struct Link {
+  enum class Kind : uint8_t { Uri, Xyz, Named };
+  // Left, top, right, bottom from the page's top-left corner.
+  std::array<float, 4> rect{};
+  Kind kind = Kind::Xyz;
+  std::string uri;
+  Point at;
+  // The destination's name; nothing when the link names none.
+  std::optional<std::string> named;
+  std::optional<std::string> alt;
+};
+
+// A page label; `style` in the order of `PageLabel::Style` (0: none).
+struct Label {
+  uint8_t style = 0;
+  std::string prefix;
+  std::optional<uint32_t> start;
+};
+
+struct Page {
+  float width = 0;
+  float height = 0;
+  std::optional<std::array<float, 4>> trim_box;
+  std::optional<Label> label;
+  std::string content;
+  std::vector<Link> links;
+  // The marked-content numbers handed out on the page.
+  uint32_t mcids = 0;
+};
+
+struct Destination {
+  std::string name;
+  Point at;
+};
+
+struct OutlineItem {
+  std::string title;
+  Point at;
+  std::optional<uint32_t> parent;
+};
+
+// A structure element, or a leaf naming one marked-content sequence. Children are indices into
+// the node list, so trees of any depth are written without recursion.
+struct StructNode {
+  bool leaf = false;
+  uint32_t page = 0;
+  uint32_t mcid = 0;
+  // The element's structure type as a name ("/P", "/H1").
+  std::string type;
+  std::optional<std::string> alt;
+  std::optional<std::string> lang;
+  bool placement_block = false;
+  // The page and the box (left, top, right, bottom from the page's top-left corner).
+  std::optional<std::pair<uint32_t, std::array<float, 4>>> bbox;
+  std::optional<std::string> list_numbering;
+  std::optional<float> line_height;
+  std::optional<float> baseline_shift;
+  std::optional<std::array<uint8_t, 3>> background_color;
+  std::optional<std::string> decoration_type;
+  std::optional<std::array<uint8_t, 3>> decoration_color;
+  std::optional<float> decoration_thickness;
+  std::optional<uint64_t> location;
+  std::vector<uint32_t> children;
+};
+
+struct Input {
+  // 0: 1.4 ... 4: 2.0.
+  uint8_t version = 3;
+  bool compress = true;
+  bool ascii_compatible = false;
+  bool pretty = false;
+  std::optional<std::string> document_id;
+
+  std::vector<uint8_t> gray_profile;
+  std::vector<uint8_t> srgb_profile;
+  // Nothing: CMYK colours go through DeviceCMYK.
+  std::optional<std::vector<uint8_t>> cmyk_profile;
+  bool gray = false;
+  bool srgb = false;
+  bool cmyk = false;
+
+  std::vector<Font> fonts;
+  // Fill and stroke opacity pairs.
+  std::vector<std::pair<float, float>> opacities;
+  std::vector<Separation> separations;
+  std::vector<Page> pages;
+  // In the order they were added.
+  std::vector<Destination> dests;
+  std::vector<OutlineItem> outline;
+
+  // The structure tree of a tagged document, with the role map of the types PDF 1.7 lacks.
+  bool tagged = false;
+  std::vector<StructNode> struct_nodes;
+  std::vector<uint32_t> struct_roots;
+  std::vector<std::pair<std::string, std::string>> role_map;
+
+  std::optional<std::string> title;
+  std::vector<std::string> authors;
+  std::optional<std::string> description;
+  std::vector<std::string> keywords;
+  std::optional<std::string> creator;
+  std::optional<std::string> language;
+  bool right_to_left = false;
+  // D:YYYYMMDDHHmmSS+HH'mm', as far as the date goes.
+  std::optional<std::string> creation_date;
+  std::string xmp;
+};
+
+// The file's bytes, or why there is none.
+struct Output {
+  enum class Failure : uint8_t { None, Limit, DuplicateNamedDestination, DuplicateTagId, UnknownTagId, Internal };
+  // In the order of `WriterError::Limit`.
+  enum class Limit : uint8_t { Number, Array, Dictionary };
+
+  Failure failure = Failure::None;
+  Limit limit = Limit::Number;
+  // Where a tag id failure was found.
+  std::optional<uint64_t> location;
+  std::string reason;
+  std::vector<uint8_t> bytes;
+};
+
+// The file through qpdf. Page contents are moved out of `input`. Nothing thrown leaves it.
+Output serialise(Input& input);
+
+}  // namespace serial
+
+}  // namespace runel::pdf_writer

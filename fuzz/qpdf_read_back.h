@@ -1,0 +1,23 @@
+// Reading an exported file back with qpdf, for the PDF fuzzers. qpdf's headers only compile as
+// C++17 with clang, so the fuzzers see them through this header of plain types.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace fuzz_read_back {
+
+struct ReadBack {
+  size_t pages = 0;
+  // The information dictionary's text strings as UTF-8, empty when missing or not a string.
+  std::string title;
+  std::string author;
+  std::string keywords;
+};
+
+// What qpdf reads of the file; nothing when it fails to read it.
+std::optional<ReadBack> read_back(const uint8_t* data, size_t size);
+
+}  // namespace fuzz_read_back
