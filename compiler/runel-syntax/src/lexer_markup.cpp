@@ -23,7 +23,25 @@ constexpr std::array<bool, 128> kTextStops = [] {
   return t;
 }();
 
-bool ends_fast_scan(char32_t c) { return c < 0x80 ? kTextStops[c] : is_whitespace(c); }
+// Eats up to the next character that ends the fast scan of a text run (a stop or white space).
+// ASCII bytes are tested without decoding; only other characters are decoded.
+void eat_text_run(Scanner& s) {
+  const std::string_view text = s.text();
+  size_t at = s.cursor();
+  for (;;) {
+    while (at < text.size()) {
+      const auto b = static_cast<unsigned char>(text[at]);
+      if (b >= 0x80 || kTextStops[b]) break;
+      at++;
+    }
+    if (at >= text.size() || static_cast<unsigned char>(text[at]) < 0x80) break;
+    s.jump(at);
+    if (is_whitespace(s.peek())) break;
+    s.eat();
+    at = s.cursor();
+  }
+  s.jump(at);
+}
 
 bool at_link_scheme(std::string_view rest) {
   return rest.starts_with("ttp://") || rest.starts_with("ttps://");
@@ -115,7 +133,7 @@ SyntaxKind Lexer::enum_number() {
 
 SyntaxKind Lexer::text() {
   for (;;) {
-    m_s.eat_until(ends_fast_scan);
+    eat_text_run(m_s);
     const char32_t s = m_s.peek();
     std::string_view rest = m_s.after();  // from the character after s; used for ASCII s only
     if (!rest.empty()) rest.remove_prefix(1);

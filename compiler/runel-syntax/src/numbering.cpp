@@ -76,15 +76,18 @@ Result<void, Unnumberable> SyntaxNode::assign_numbers(FileId file, std::optional
       continue;
     }
     SyntaxNode& child = run.rec->children[run.next++];
+    // One look at the child's record tells whether it is inner and how many nodes it holds.
+    const InnerNode* seen = Access::inner(child);
+    const uint64_t child_count = seen ? seen->descendants : 1;
     uint64_t child_lo = run.start;
-    uint64_t child_hi = child_lo + child.descendants() * run.stride;
+    uint64_t child_hi = child_lo + child_count * run.stride;
     if (child_hi <= child_lo) return Err(Unnumberable{});
     run.start = child_hi;
-    if (!child.is_inner()) {
+    if (!seen) {
       child.m_span = Span::from_number(file, (child_lo + child_hi) / 2);
       continue;
     }
-    uint64_t child_stride = stride_for(child_hi - child_lo, child.descendants(), child.descendants());
+    uint64_t child_stride = stride_for(child_hi - child_lo, child_count, child_count);
     if (child_stride == 0) return Err(Unnumberable{});
     uint64_t children_lo = child_lo + child_stride;
     child.m_span = Span::from_number(file, (child_lo + children_lo) / 2);

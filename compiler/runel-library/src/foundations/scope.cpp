@@ -78,7 +78,10 @@ template <class Entries, class Index>
 std::optional<size_t> find_position(const Entries& entries, const Index& index, std::string_view name) {
   if (index.empty()) {
     for (size_t i = 0; i < entries.size(); i++) {
-      if (entries[i].first.view() == name) return i;
+      // Names mostly differ in length or first byte: tested inline before the library compare.
+      const std::string_view key = entries[i].first.view();
+      if (key.size() != name.size() || (!name.empty() && key[0] != name[0])) continue;
+      if (key == name) return i;
     }
     return std::nullopt;
   }
