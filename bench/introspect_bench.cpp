@@ -1,6 +1,9 @@
 // The paged introspector over 1,000 pages holding 10,000 tagged elements in nested groups:
 // building it, a cached query, and issuing locations. Goals: building under 0.3 µs per element, a
-// cached query under 100 ns, `next_location` under 50 ns.
+// cached query under 100 ns, `next_location` under 50 ns. Then 10,000 recorded `page()` questions
+// against a 100-page document: under 5 ms (also at 100,000, to show that recording stays linear).
+// Numbering the 10,000 headings of a fresh document through the shared sequence: under 10 ms (also
+// 100,000, to show that it stays linear).
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -9,7 +12,14 @@
 #include "runel/library/engine/engine.h"
 #include "runel/library/engine/route.h"
 #include "runel/library/engine/sink.h"
+#include "runel/library/foundations/args.h"
+#include "runel/library/foundations/context.h"
 #include "runel/library/foundations/symbol_elem.h"
+#include "runel/library/foundations/packed.h"
+#include "runel/library/gen/introspection/location.gen.h"
+#include "runel/library/gen/model/heading.gen.h"
+#include "runel/library/introspection/counter.h"
+#include "runel/library/introspection/location_value.h"
 #include "runel/library/introspection/split_locator.h"
 
 namespace {
@@ -77,5 +87,89 @@ void BM_NextLocation(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(BM_NextLocation);
+
+// 100 pages of 10 elements; the locations the questions ask about, one per element.
+std::vector<Location> hundred_pages(std::vector<Page>& pages) {
+  std::vector<Location> asked;
+  for (int p = 0; p < 100; p++) {
+    Page page;
+    page.frame = Frame::soft(Size());
+    for (int e = 0; e < 10; e++) {
+      Location at(static_cast<u128>(p * 10 + e + 1) * 0x9E3779B97F4A7C15ULL);
+      page.frame.push(Point(), FrameItem{Tag::start(SymbolElem::packed("x").located(at))});
+      page.frame.push(Point(), FrameItem{Tag::end(at, at.raw())});
+      asked.push_back(at);
+    }
+    pages.push_back(std::move(page));
+  }
+  return asked;
+}
+
+// `loc.page()` as a document calls it: the argument record, the question and its record.
+void BM_RecordedPageQuestions(benchmark::State& state) {
+  std::vector<Page> pages;
+  std::vector<Location> asked = hundred_pages(pages);
+  PagedIntrospector introspector = PagedIntrospector::new_(pages);
+  const int64_t questions = state.range(0);
+  for (auto _ : state) {
+    Sink sink;
+    Route route = Route::root();
+    Engine engine{sink, route};
+    engine.introspector = &introspector;
+    Context context;
+    for (int64_t i = 0; i < questions; i++) {
+      SharedVec<Arg> items;
+      items.push(Arg{std::nullopt,
+                     Spanned<Value>{IntoValue<Location>::into_value(asked[i % asked.size()]), Span::detached()},
+                     Span::detached()});
+      Args args(Span::detached(), std::move(items));
+      benchmark::DoNotOptimize(kLocationPage.function(engine, context, args));
+    }
+    benchmark::DoNotOptimize(sink.introspections().size());
+  }
+  state.SetItemsProcessed(state.iterations() * questions);
+}
+// Headings spread over pages of 20, as a laid-out document holds them.
+std::vector<Page> heading_pages(int64_t count, std::vector<Location>& headings) {
+  std::vector<Page> pages;
+  for (int64_t i = 0; i < count; i++) {
+    if (i % 20 == 0) {
+      pages.emplace_back();
+      pages.back().frame = Frame::soft(Size());
+    }
+    Location at(static_cast<u128>(i + 1) * 0x9E3779B97F4A7C15ULL);
+    HeadingElem heading;
+    heading.numbering = std::optional<Numbering>(Numbering::pattern(Str("1.")));
+    pages.back().frame.push(Point(), FrameItem{Tag::start(pack(std::move(heading)).located(at))});
+    pages.back().frame.push(Point(), FrameItem{Tag::end(at, at.raw())});
+    headings.push_back(at);
+  }
+  return pages;
+}
+
+// Every heading displays its number, as the heading rule does, against the previous document.
+void BM_NumberHeadings(benchmark::State& state) {
+  std::vector<Location> headings;
+  std::vector<Page> pages = heading_pages(state.range(0), headings);
+  const Counter counter(CounterKey::selector(Selector::elem(HeadingElem::vtable())));
+  const Numbering numbering = Numbering::pattern(Str("1.1"));
+  for (auto _ : state) {
+    state.PauseTiming();
+    // A new document each time, so the sequence and the query are computed afresh.
+    PagedIntrospector introspector = PagedIntrospector::new_(pages);
+    Sink sink;
+    Route route = Route::root();
+    Engine engine{sink, route};
+    engine.introspector = &introspector;
+    state.ResumeTiming();
+    for (Location at : headings) {
+      benchmark::DoNotOptimize(counter.display_at(engine, at, StyleChain(), numbering, Span::detached()));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_NumberHeadings)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_RecordedPageQuestions)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

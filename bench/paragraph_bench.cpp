@@ -107,6 +107,9 @@ void BM_Linebreak(benchmark::State& state) {
   Fixture fixture(static_cast<size_t>(state.range(0)));
   fixture.config.linebreaks = state.range(1) ? Linebreaks::Optimized : Linebreaks::Simple;
   fixture.config.justify = state.range(2) != 0;
+  // As layout resolves the defaults: hyphenation follows justification, the language is shared.
+  fixture.config.hyphenate = fixture.config.justify;
+  fixture.config.lang = Lang::parse("en").value();
   PreparedParagraph prepared = fixture.prepare();
   size_t lines = 0;
   for (auto _ : state) {

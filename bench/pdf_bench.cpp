@@ -1,12 +1,17 @@
 // The PDF export of 100 hand-built pages of 3,000 glyphs each (60 lines of 50), in two faces.
-// Goal: 25 ms per export once warm, each face built once per export.
+// Goal: 25 ms per export once warm, each face built once per export; 1,000 labelled headings and
+// 1,000 links add under 1 ms for outline and destinations.
 #include <benchmark/benchmark.h>
 #include <hb.h>
 
 #include <fstream>
 #include <iterator>
 
+#include "runel/library/foundations/packed.h"
+#include "runel/library/layout/destination.h"
+#include "runel/library/model/heading.h"
 #include "runel/library/text/font/font.h"
+#include "runel/library/text/text_elem.h"
 #include "runel/library/text/text_item.h"
 #include "runel/pdf/pdf.h"
 
@@ -34,7 +39,25 @@ std::shared_ptr<const TextItem> line(const FontInstance& font, std::string_view 
   return item;
 }
 
-PagedDocument hundred_pages() {
+// Ten labelled headings and ten links to them on each page, with or without the text.
+void add_navigation(Page& page, int p) {
+  for (int k = 0; k < 10; ++k) {
+    uint64_t id = static_cast<uint64_t>(p * 10 + k + 1);
+    HeadingElem heading;
+    heading.body = TextElem::packed(Str("Section"));
+    heading.level = Smart<NonZero<uint64_t>>::custom(*NonZero<uint64_t>::make(1 + k % 3));
+    Content elem = pack(std::move(heading)).located(Location(u128{id}));
+    elem = std::move(elem).labelled(Label::from_name("sec-" + std::to_string(id)));
+    Point at(Abs::pt(60), Abs::pt(60 + 72 * k));
+    page.frame.push(at, FrameItem{Tag::start(elem)});
+    page.frame.push(at, FrameItem{Tag::end(Location(u128{id}), id)});
+    uint64_t target = (id * 7919) % 1000 + 1;
+    auto dest = std::make_shared<const Destination>(Destination::location(Location(u128{target})));
+    page.frame.push(Point(Abs::pt(300), Abs::pt(60 + 72 * k)), FrameItem{LinkItem{dest, Size(Abs::pt(40), Abs::pt(10))}});
+  }
+}
+
+PagedDocument hundred_pages(bool text = true, bool navigation = false) {
   FontInstance regular = load("LibertinusSerif-Regular.otf").instantiate(FontVariant{}, Abs::pt(10), {});
   FontInstance bold = load("LibertinusSerif-Bold.otf").instantiate(FontVariant{}, Abs::pt(10), {});
   const std::string_view words = "The quick brown fox jumps over the lazy dog again.";
@@ -42,15 +65,15 @@ PagedDocument hundred_pages() {
   for (int p = 0; p < 100; ++p) {
     Page page;
     page.frame = Frame::hard(Size(Abs::pt(595.28), Abs::pt(841.89)));
-    for (int l = 0; l < 60; ++l)
+    for (int l = 0; text && l < 60; ++l)
       page.frame.push(Point(Abs::pt(60), Abs::pt(60 + 12 * l)), FrameItem{line(l % 10 == 0 ? bold : regular, words)});
+    if (navigation) add_navigation(page, p);
     pages.push(std::move(page));
   }
   return PagedDocument::new_(std::move(pages), DocumentInfo{});
 }
 
-void BM_PdfExport(benchmark::State& state) {
-  PagedDocument document = hundred_pages();
+void export_loop(benchmark::State& state, const PagedDocument& document) {
   PdfOptions options;
   options.tagged = false;
   size_t bytes = 0;
@@ -62,7 +85,19 @@ void BM_PdfExport(benchmark::State& state) {
   }
   state.counters["bytes"] = static_cast<double>(bytes);
 }
+
+void BM_PdfExport(benchmark::State& state) { export_loop(state, hundred_pages()); }
 BENCHMARK(BM_PdfExport)->Unit(benchmark::kMillisecond);
+
+// With 1,000 labelled headings (bookmarks and named destinations) and 1,000 links.
+void BM_PdfExportNavigation(benchmark::State& state) { export_loop(state, hundred_pages(true, true)); }
+BENCHMARK(BM_PdfExportNavigation)->Unit(benchmark::kMillisecond);
+
+// The same navigation on pages without text: what outline, destinations and links cost.
+void BM_PdfNavigationOnly(benchmark::State& state) { export_loop(state, hundred_pages(false, true)); }
+BENCHMARK(BM_PdfNavigationOnly)->Unit(benchmark::kMillisecond);
+void BM_PdfEmptyPages(benchmark::State& state) { export_loop(state, hundred_pages(false, false)); }
+BENCHMARK(BM_PdfEmptyPages)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace runel

@@ -1,7 +1,9 @@
 // Breaks arbitrary text into lines: the first bytes pick the width, the mode, the language and
 // whether the paragraph is justified, the rest is read as lossy UTF-8. Any mix of scripts,
 // directions, control characters and huge words must break without a crash or a hang; the lines
-// come in text order, none overlaps the next, and none spans a mandatory break.
+// come in text order, none overlaps the next, every byte lies in one of them, and none spans a
+// mandatory break.
+#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -103,15 +106,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   });
   std::vector<InlineLine> lines = linebreak(engine, prepared, region.x);
   if (lines.empty()) std::abort();
+  // Every byte lies in one line: between the lines' extents (and after the last) only the line
+  // separators that mandatory breaks cut off may go missing.
+  std::string_view text = *prepared.text;
+  auto only_hard_breaks = [&](size_t from, size_t to) {
+    for (size_t i = from; i < to;) {
+      int32_t at = static_cast<int32_t>(i);
+      UChar32 c;
+      U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), at, static_cast<int32_t>(text.size()), c);
+      int32_t lb = u_getIntPropertyValue(c, UCHAR_LINE_BREAK);
+      if (lb != U_LB_MANDATORY_BREAK && lb != U_LB_CARRIAGE_RETURN && lb != U_LB_LINE_FEED && lb != U_LB_NEXT_LINE) {
+        return false;
+      }
+      i = static_cast<size_t>(at);
+    }
+    return true;
+  };
   size_t prev_hi = 0;
   for (const InlineLine& line : lines) {
     auto [lo, hi] = line_extent(prepared, line);
     if (lo > hi) continue;  // nothing shown
     if (lo < prev_hi) std::abort();
+    if (!only_hard_breaks(prev_hi, lo)) std::abort();
     for (size_t at : mandatory) {
       if (lo < at && at < hi) std::abort();
     }
     prev_hi = hi;
   }
+  if (!only_hard_breaks(prev_hi, text.size())) std::abort();
   return 0;
 }

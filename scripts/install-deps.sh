@@ -21,6 +21,13 @@ packages=(
   libtbb-dev                        # the work-stealing pool of parallel layout jobs
   libqpdf-dev                       # the PDF writer's object model and serialiser
   qpdf poppler-utils mupdf-tools    # test tools: qpdf --check, pdfinfo, pdffonts, pdftotext, mutool
+  libhyphen-dev                     # hyphenation by patterns
+  # the patterns the build embeds (compiler/runel-assets/hyphenation/patterns.def)
+  hyphen-af hyphen-as hyphen-be hyphen-bg hyphen-bn hyphen-ca hyphen-cs hyphen-da hyphen-de hyphen-el
+  hyphen-en-us hyphen-es hyphen-fr hyphen-gl hyphen-gu hyphen-hi hyphen-hr hyphen-hu hyphen-id
+  hyphen-is hyphen-it hyphen-kn hyphen-lt hyphen-lv hyphen-ml hyphen-mn hyphen-mr hyphen-nl hyphen-no
+  hyphen-or hyphen-pa hyphen-pl hyphen-pt-pt hyphen-ro hyphen-ru hyphen-sk hyphen-sl hyphen-sr
+  hyphen-sv hyphen-ta hyphen-te hyphen-th hyphen-uk hyphen-zu myspell-et
 )
 
 missing=()

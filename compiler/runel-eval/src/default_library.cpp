@@ -9,7 +9,9 @@
 #include "runel/library/gen/foundations/eval.gen.h"
 #include "runel/library/gen/foundations/repr.gen.h"
 #include "runel/library/gen/foundations/target.gen.h"
+#include "runel/library/gen/introspection/location.gen.h"
 #include "runel/library/gen/introspection/metadata.gen.h"
+#include "runel/library/gen/introspection/query.gen.h"
 #include "runel/library/gen/model/bibliography.gen.h"
 #include "runel/library/gen/model/cite.gen.h"
 #include "runel/library/gen/model/divider.gen.h"
@@ -137,7 +139,9 @@ void define_introspection(Scope& scope) {
   scope.define_type("counter", types::counter);
   scope.define_type("state", types::state);
   define_element(scope, MetadataElem::vtable());
-  // TODO: `here`, `query` and `locate`.
+  scope.define_func_with_data(kHere);
+  scope.define_func_with_data(kQuery);
+  scope.define_func_with_data(kLocate);
   scope.clear_category();
 }
 

@@ -26,6 +26,8 @@ TEST(DefaultLibrary, BindsNamesUnderTheirCategories) {
       {"strong", DefinitionCategory::Model},      {"heading", DefinitionCategory::Model},
       {"text", DefinitionCategory::Text},         {"raw", DefinitionCategory::Text},
       {"image", DefinitionCategory::Visualize},   {"metadata", DefinitionCategory::Introspection},
+      {"location", DefinitionCategory::Introspection}, {"here", DefinitionCategory::Introspection},
+      {"query", DefinitionCategory::Introspection}, {"locate", DefinitionCategory::Introspection},
       {"math", std::nullopt},                     {"red", std::nullopt},
       {"center", std::nullopt},                   {"ltr", std::nullopt},
   };
@@ -56,6 +58,12 @@ TEST(DefaultLibrary, ListsNamesInDefinitionOrder) {
   EXPECT_EQ(at("lower"), at("raw") + 1);
   EXPECT_EQ(at("upper"), at("lower") + 1);
   EXPECT_EQ(at("lorem"), at("upper") + 1);
+  EXPECT_EQ(at("counter"), at("location") + 1);
+  EXPECT_EQ(at("state"), at("counter") + 1);
+  EXPECT_EQ(at("metadata"), at("state") + 1);
+  EXPECT_EQ(at("here"), at("metadata") + 1);
+  EXPECT_EQ(at("query"), at("here") + 1);
+  EXPECT_EQ(at("locate"), at("query") + 1);
   EXPECT_EQ(names.back(), "bottom");
 }
 

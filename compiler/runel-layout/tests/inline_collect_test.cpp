@@ -10,9 +10,11 @@
 #include "runel/layout/inline_collect.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/introspection/tag.gen.h"
+#include "runel/library/gen/layout/container.gen.h"
 #include "runel/library/gen/layout/spacing.gen.h"
 #include "runel/library/introspection/split_locator.h"
 #include "runel/library/model/heading.h"
+#include "runel/library/text/case.h"
 #include "runel/library/text/space.h"
 #include "runel/library/text/text_elem.h"
 
@@ -98,6 +100,24 @@ TEST(InlineCollect, IndentsComeFirst) {
   EXPECT_EQ(std::get<InlineItem>(out.segments[1]).absolute()->amount, Abs::pt(-4));
   EXPECT_EQ(out.spans.lookup(0).first, Span::detached());
   EXPECT_EQ(out.spans.lookup(2).first, kSpan);
+}
+
+// The letter case of `upper` and `lower` applies to the text as it is collected, with the full
+// mapping; a box that cannot be laid out yet fails at its span.
+TEST(InlineCollect, LetterCaseAndBoxesWithoutFrameLayout) {
+  LayoutWorld world;
+  Styles upper = text_styles({"Libertinus Serif"});
+  upper.push(text_case::property(Case::Upper));
+  Children children;
+  children.add(text("Straße"), StyleChain(upper));
+  InlineConfig config;
+  EXPECT_EQ(collect(world, children, config).value().text, "STRASSE");
+
+  ASSERT_EQ(world.engine().routines->layout_frame, nullptr);
+  children.add(pack(BoxElem{}), StyleChain(upper));
+  auto failed = collect(world, children, config);
+  ASSERT_TRUE(failed.is_err());
+  EXPECT_EQ(failed.error()[0].span.get(), DiagSpan::from(kSpan).get());
 }
 
 TEST(InlinePrepare, KeepsBidiOnlyWhenDirectionsMix) {

@@ -1,6 +1,7 @@
 // A paragraph's settings from its styles and situation, and the width its line frames get.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "runel/library/gen/model/par.gen.h"
 #include "runel/library/introspection/split_locator.h"
 #include "runel/library/text/text_elem.h"
+#include "runel/timing/timing.h"
 
 namespace runel::inline_layout_test {
 
@@ -142,6 +144,39 @@ TEST(InlineLayout, ParagraphBreaksIntoLinesWithinTheRegion) {
   auto empty = layout_inline(world.engine(), none, locator, StyleChain(styles), region, false);
   ASSERT_TRUE(empty.is_ok());
   EXPECT_EQ(empty.value().frames().size(), 1u);
+}
+
+}  // namespace runel::inline_layout_test
+
+namespace runel::inline_layout_test {
+
+// Every stage opens its timing scope: first fit for a ragged paragraph, the three total-fit
+// scopes for a justified one, and finalisation.
+TEST(InlineLayout, StagesOpenTheirTimingScopes) {
+  layout_test::LayoutWorld world;
+  auto scopes = [&](bool justify) {
+    Styles styles = layout_test::text_styles({"Libertinus Serif"});
+    styles.push(ParElem::set_justify(justify));
+    Content body = layout_test::text("Some words that break into a few lines of text.");
+    std::vector<std::pair<const Content*, StyleChain>> children = {{&body, StyleChain(styles)}};
+    SplitLocator locator(0, nullptr);
+    set_timing_enabled(true);
+    timing_events_take();
+    auto laid_out = layout_inline(world.engine(), children, locator, StyleChain(styles),
+                                  Size(Abs::pt(80), Abs::pt(500)), false);
+    set_timing_enabled(false);
+    EXPECT_TRUE(laid_out.is_ok());
+    std::set<std::string> names;
+    for (const TimingEvent& event : timing_events_take()) names.insert(event.name);
+    return names;
+  };
+  std::set<std::string> ragged = scopes(false);
+  for (const char* name : {"collect", "prepare", "linebreak_simple", "finalize"}) EXPECT_TRUE(ragged.count(name)) << name;
+  EXPECT_FALSE(ragged.count("linebreak_optimized"));
+  std::set<std::string> justified = scopes(true);
+  for (const char* name : {"linebreak_optimized", "linebreak_optimized_approximate", "linebreak_optimized_bounded"}) {
+    EXPECT_TRUE(justified.count(name)) << name;
+  }
 }
 
 }  // namespace runel::inline_layout_test

@@ -61,6 +61,34 @@ TEST(InlineLine, MixedDirectionLinesInsideTheParagraph) {
   EXPECT_EQ(shown_text(rtl_end), hebrew + " ");
 }
 
+// A right-to-left run inside a left-to-right paragraph sits between U+202B and U+202C; on a line
+// that ends there, before more text, the run's trailing space and the U+202C go to the
+// paragraph's level, after the run.
+TEST(InlineLine, TrailingEmbeddingControlsTakeTheParagraphLevel) {
+  LayoutWorld world;
+  Styles ltr = text_styles({"Libertinus Serif"});
+  Styles rtl = text_styles({"Libertinus Serif"});
+  rtl.push(TextElem::set_dir(TextDir{Smart<Dir>::custom(Dir::RTL)}));
+  std::vector<Content> contents{text("ab "), text("\u05e9\u05dc\u05d5\u05dd "), text("cd")};
+  std::vector<std::pair<const Content*, StyleChain>> children{
+      {&contents[0], StyleChain(ltr)}, {&contents[1], StyleChain(rtl)}, {&contents[2], StyleChain(ltr)}};
+  InlineConfig config;
+  SplitLocator locator(0, nullptr);
+  CollectedInline collected =
+      collect_inline_items(children, world.engine(), locator, config, Size(Abs::pt(300), Abs::pt(100))).value();
+  PreparedParagraph prepared = prepare_paragraph(world.engine(), config, std::move(collected));
+  size_t end = prepared.text->find("\u202C") + 3;
+  ASSERT_EQ(prepared.text->substr(end), "cd");
+  InlineLine line = build_line(world.engine(), prepared, {0, end}, Breakpoint::normal(), nullptr);
+  std::vector<std::string_view> texts;
+  for (const LineEntry& entry : line.items) {
+    if (const ShapedText* run = entry.item().text()) texts.push_back(run->text);
+  }
+  ASSERT_GE(texts.size(), 3u);
+  EXPECT_EQ(texts[texts.size() - 2], " ");
+  EXPECT_EQ(texts.back(), "\u202C");
+}
+
 TEST(InlineLine, MandatoryBreakDropsTheNewlineAndEmptyLinesKeepAFallback) {
   LayoutWorld world;
   Paragraph par(world, {text("ab\n\ncd")}, text_styles({"Libertinus Serif"}));
@@ -118,6 +146,32 @@ TEST(InlineLine, WeakSpacingGoesAtTheEdgesUnlessATagPrecedes) {
   InlineLine kept = build_line(world.engine(), tagged.prepared, {0, tagged.text().size()}, Breakpoint::mandatory(), nullptr);
   ASSERT_EQ(kept.items.size(), 3u);
   EXPECT_NE(kept.items[1].item().absolute(), nullptr);
+}
+
+// An opening bracket starting a Chinese line and a full stop ending a Japanese one give up the
+// half space they carry (the built-in fonts show both as missing glyphs of one advance).
+TEST(InlineLine, CjkPunctuationAtTheLineEdgesLosesItsHalfSpace) {
+  LayoutWorld world;
+  Paragraph chinese(world, {text("\u300C\u4E2D\u6587")}, language("zh"));
+  const ShapedGlyph& open = chinese.prepared.items[0].second.text()->glyphs.as_slice()[0];
+  ASSERT_GT(open.adjustability.shrinkability.first, Em::zero());
+  InlineLine started = build_line(world.engine(), chinese.prepared, {0, chinese.text().size()},
+                                  Breakpoint::mandatory(), nullptr);
+  const ShapedGlyph& tightened = started.items[0].item().text()->glyphs.as_slice()[0];
+  EXPECT_EQ(tightened.x_advance, open.x_advance - open.adjustability.shrinkability.first);
+  EXPECT_EQ(tightened.x_offset, open.x_offset - open.adjustability.shrinkability.first);
+  EXPECT_EQ(tightened.adjustability.shrinkability.first, Em::zero());
+
+  Paragraph japanese(world, {text("\u65E5\u672C\u3002")}, language("ja"));
+  const ShapedGlyph& stop = japanese.prepared.items[0].second.text()->glyphs.as_slice()[2];
+  ASSERT_GT(stop.adjustability.shrinkability.second, Em::zero());
+  InlineLine ended = build_line(world.engine(), japanese.prepared, {0, japanese.text().size()},
+                                Breakpoint::mandatory(), nullptr);
+  const ShapedGlyph& last = ended.items.back().item().text()->glyphs.as_slice().back();
+  EXPECT_EQ(last.x_advance, stop.x_advance - stop.adjustability.shrinkability.second);
+  EXPECT_EQ(last.adjustability.shrinkability.second, Em::zero());
+  // The paragraph's own glyphs stay as prepared.
+  EXPECT_GT(stop.adjustability.shrinkability.second, Em::zero());
 }
 
 TEST(InlineLine, Measures) {
@@ -208,6 +262,27 @@ TEST(InlineCommit, JustificationShrinksAtMostFullyAndStretches) {
   const auto& first_item = std::get<std::shared_ptr<const TextItem>>(fr_frame.items()[0].second.value);
   EXPECT_EQ(first_item->width(), natural_width(fr_line.items[0].item()));
   EXPECT_NEAR(placed(fr_frame).last_right.to_pt(), (fr_line.width + Abs::pt(40)).to_pt(), 1e-6);
+}
+
+// Past what the glyphs may stretch, a justified line spreads the rest over its justifiable glyphs,
+// but a CJK character at the line's end takes no share.
+TEST(InlineCommit, ExtraJustificationSkipsACjkCharacterAtTheEnd) {
+  LayoutWorld world;
+  InlineConfig justify;
+  justify.justify = true;
+  Paragraph par(world, {text("\u4E2D\u6587\u5B57")}, language("zh"), justify);
+  InlineLine line = build_line(world.engine(), par.prepared, {0, par.text().size()}, Breakpoint::normal(), nullptr);
+  ASSERT_TRUE(line.justify);
+  ASSERT_EQ(line.stretchability(), Abs::zero());
+  EXPECT_EQ(line.justifiables(), 2u);
+  SplitLocator locator = root_locator();
+  Frame frame = commit_line(world.engine(), par.prepared, line, line.width + Abs::pt(30), Abs::pt(50), locator).value();
+  EXPECT_NEAR(placed(frame).last_right.to_pt(), (line.width + Abs::pt(30)).to_pt(), 1e-6);
+  const auto& item = std::get<std::shared_ptr<const TextItem>>(frame.items()[0].second.value);
+  std::span<const ShapedGlyph> shaped = par.prepared.items[0].second.text()->glyphs.as_slice();
+  ASSERT_EQ(item->glyphs.size(), 3u);
+  EXPECT_NEAR((item->glyphs[0].x_advance - shaped[0].x_advance).at(shaped[0].size).to_pt(), 15, 1e-6);
+  EXPECT_EQ(item->glyphs[2].x_advance, shaped[2].x_advance);
 }
 
 TEST(InlineCommit, NumberedLinesCarryOneMarkerAtTheBaseline) {

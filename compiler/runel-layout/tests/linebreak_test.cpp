@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -92,10 +93,70 @@ TEST(Breakpoints, ChineseAndJapaneseRulesOnlyForAWholeParagraphInThoseLanguages)
   EXPECT_FALSE(breaks_before_small_kana(std::nullopt));
 }
 
-TEST(Breakpoints, NoHyphenationPoints) {
-  InlineConfig config;
-  config.hyphenate = true;
-  for (auto [offset, kind] : opportunities("hyphenation extraordinary", config)) EXPECT_NE(kind, Kind::Hyphen);
+// The hyphenation points of a text as (offset, characters before, characters after).
+std::vector<std::tuple<size_t, int, int>> hyphens(const PreparedParagraph& prepared) {
+  std::vector<std::tuple<size_t, int, int>> out;
+  breakpoints(prepared, [&](size_t offset, Breakpoint bp) {
+    if (bp.kind == Kind::Hyphen) out.emplace_back(offset, bp.hyphen_before, bp.hyphen_after);
+  });
+  return out;
+}
+
+TEST(Breakpoints, HyphenationByPatterns) {
+  using Points = std::vector<std::tuple<size_t, int, int>>;
+  struct Case {
+    const char* text;
+    const char* lang;
+    Points expected;
+  };
+  const Case cases[] = {
+      {"Silbentrennung", "de", {{3, 3, 11}, {6, 6, 8}, {10, 10, 4}}},
+      // Case does not matter.
+      {"SILBENTRENNUNG", "de", {{3, 3, 11}, {6, 6, 8}, {10, 10, 4}}},
+      {"hyphenation", "en", {{2, 2, 9}, {6, 6, 5}}},
+      // Grö-ßen-über-gän-ge: offsets in bytes, counts in characters ("ö", "ß", "ü", "ä" take two
+      // bytes and count once).
+      {"Größenübergänge", "de", {{4, 3, 12}, {8, 6, 9}, {13, 10, 5}, {17, 13, 2}}},
+      // Not purely alphabetic, or a language without patterns or with a three-letter code.
+      {"hyphen2ation", "en", {}},
+      {"don't hyphenate's", "en", {}},
+      {"hyphenation", "fi", {}},
+      {"hyphenation", "deu", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " / " + c.lang);
+    InlineConfig config;
+    config.hyphenate = true;
+    config.lang = lang(c.lang);
+    BareParagraph par(c.text, config);
+    EXPECT_EQ(hyphens(par.prepared), c.expected);
+  }
+
+  // Off when the paragraph says so.
+  InlineConfig off;
+  off.hyphenate = false;
+  off.lang = lang("en");
+  EXPECT_TRUE(hyphens(BareParagraph("hyphenation", off).prepared).empty());
+}
+
+// Without a paragraph-wide setting each text item decides: its language, and `hyphenate` as set,
+// else the paragraph's `justify`.
+TEST(Breakpoints, HyphenationFollowsTheTextItems) {
+  LayoutWorld world;
+  auto hyphenated = [&](bool justify, std::optional<bool> item_hyphenate, std::string_view code) {
+    Styles styles = text_styles({"Libertinus Serif"});
+    styles.push(TextElem::set_lang(Lang::parse(code).release_value()));
+    if (item_hyphenate) styles.push(TextElem::set_hyphenate(Smart<bool>::custom(*item_hyphenate)));
+    InlineConfig config;
+    config.justify = justify;
+    Paragraph par(world, {text("extraordinary")}, std::move(styles), config);
+    return !hyphens(par.prepared).empty();
+  };
+  EXPECT_TRUE(hyphenated(true, std::nullopt, "en"));
+  EXPECT_FALSE(hyphenated(false, std::nullopt, "en"));
+  EXPECT_TRUE(hyphenated(false, true, "en"));
+  EXPECT_FALSE(hyphenated(true, false, "en"));
+  EXPECT_FALSE(hyphenated(true, std::nullopt, "fi"));
 }
 
 // Each line's shown text, trimmed at the end.
@@ -241,6 +302,50 @@ TEST(RawRatio, Table) {
     SCOPED_TRACE(c.name);
     EXPECT_NEAR(raw_ratio(par.prepared, w, c.width, c.stretch, c.shrink, c.justifiables), c.expected, 1e-9);
   }
+}
+
+}  // namespace runel::linebreak_test
+
+namespace runel::linebreak_test {
+
+// Odd text collects, prepares, builds lines at any character boundaries and breaks in both modes
+// without a failure: control and default-ignorable characters, a lone mark at the start, mixed
+// scripts and directions, characters no font shows, and a word of 100,000 characters.
+TEST(LinebreakBadInput, OddTextAndHugeWordsBreakWithoutErrors) {
+  LayoutWorld world;
+  Styles styles = text_styles({"Libertinus Serif"});
+  std::string odd =
+      "\u0301a\x01\x07 b\u200B\u2060\uFEFF c \u05D0\u05D1 \u0627\u0644 \u4E2D\u6587 \U0001F600\r\n\u2028 "
+      "\u202E\u00AD-\u2014 www.example.com/path";
+  Paragraph par(world, {text(odd)}, styles, mode(Linebreaks::Optimized, true));
+  std::vector<size_t> boundaries;
+  for (size_t i = 0; i <= odd.size(); ++i) {
+    if (i == odd.size() || (static_cast<uint8_t>(odd[i]) & 0xC0) != 0x80) boundaries.push_back(i);
+  }
+  for (size_t a : boundaries) {
+    for (size_t b : boundaries) {
+      if (a > b) continue;
+      for (Breakpoint bp : {Breakpoint::normal(), Breakpoint::mandatory(), Breakpoint::hyphen(2, 3)}) {
+        InlineLine line = build_line(world.engine(), par.prepared, {a, b}, bp, nullptr);
+        EXPECT_TRUE(line.width.is_finite());
+      }
+    }
+  }
+  for (Linebreaks linebreaks : {Linebreaks::Simple, Linebreaks::Optimized}) {
+    par.config.linebreaks = linebreaks;
+    for (double width : {1.0, 20.0, 300.0}) EXPECT_FALSE(linebreak(world.engine(), par.prepared, Abs::pt(width)).empty());
+  }
+  EXPECT_TRUE(world.sink().warnings().empty());
+
+  std::string huge(100'000, 'x');
+  Paragraph word(world, {text("a " + huge + " b")}, styles, mode(Linebreaks::Simple));
+  size_t size = word.text().size();
+  for (ByteRange range : {ByteRange{0, size}, ByteRange{2, 50'002}, ByteRange{70'000, 70'001}}) {
+    EXPECT_TRUE(build_line(world.engine(), word.prepared, range, Breakpoint::normal(), nullptr).width.is_finite());
+  }
+  std::vector<InlineLine> lines = linebreak(world.engine(), word.prepared, Abs::pt(300));
+  ASSERT_EQ(line_texts(lines), (std::vector<std::string>{"a", huge, "b"}));
+  EXPECT_GT(lines[1].width, Abs::pt(300));
 }
 
 }  // namespace runel::linebreak_test

@@ -4,7 +4,12 @@
 
 #include <set>
 
+#include "native_call.h"
+#include "runel/library/foundations/capability_tables.h"
 #include "runel/library/foundations/element.h"
+#include "runel/library/foundations/packed.h"
+#include "runel/library/introspection/counter.h"
+#include "runel/library/gen/model/par.gen.h"
 
 namespace runel {
 namespace capability_test {
@@ -33,6 +38,29 @@ TEST(Capability, ElementsAnswerThroughTheirSlot) {
   EXPECT_FALSE(Element(kNone).can(Capability::Locatable));
   EXPECT_TRUE(Element(kLocatable).can(Capability::Locatable));
   EXPECT_FALSE(Element(kLocatable).can(Capability::PlainText));
+}
+
+SourceResult<Value> no_update(Engine&, Context&, Args&) { return Value::none(); }
+const NativeFuncData kNoUpdate = test_support::bare_native("no-update", no_update);
+
+// A counter update reports a copy of what it carries; a line marker is counted but steps nothing.
+TEST(Capability, CountTablesReportTheUpdates) {
+  Counter counter(CounterKey::str("x"));
+  CounterUpdate four = CounterUpdate::set(CounterState(CounterState::Numbers{1, 2, 3, 4}));
+  Content set = counter.update(test_support::kCall, four);
+  const CountImpl* count = capability_table<CountImpl>(set);
+  ASSERT_NE(count, nullptr);
+  std::optional<CounterUpdate> reported = count->update(set);
+  ASSERT_TRUE(reported.has_value() && reported->as_set());
+  EXPECT_EQ(reported->as_set()->numbers(), (CounterState::Numbers{1, 2, 3, 4}));
+
+  CounterUpdate func = CounterUpdate::func(Func::native(kNoUpdate));
+  Content by_func = counter.update(test_support::kCall, func);
+  EXPECT_EQ(count->update(by_func), std::optional<CounterUpdate>(func));
+
+  Content marker = pack(ParLineMarker{});
+  ASSERT_NE(capability_table<CountImpl>(marker), nullptr);
+  EXPECT_EQ(capability_table<CountImpl>(marker)->update(marker), std::nullopt);
 }
 
 }  // namespace capability_test

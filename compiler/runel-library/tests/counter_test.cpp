@@ -140,24 +140,21 @@ TEST(ManualPageCounter, VisitAppliesPageUpdatesDepthFirst) {
   }
 }
 
-// --- Display, until counters can display
+// --- Display through the element's rule
 
-TEST(CounterDisplay, FailsWithOneErrorAtTheSpan) {
+TEST(CounterDisplay, TheRuleShowsTheValueAtTheElement) {
   test_support::EngineFixture f;
-  Context context(Location(u128{2}), StyleChain());
-  SourceResult<Value> shown = Counter(CounterKey::page())
-                                  .display(f.engine, context, test_support::kCall, Smart<Numbering>::auto_(),
-                                           Smart<LocatableSelector>::auto_(), false);
-  test_support::expect_one_error(shown, "displaying counters is not supported yet", test_support::kCall);
-
-  Content elem = pack(CounterDisplayElem{Counter(CounterKey::page()), Smart<Numbering>::auto_(), true});
+  Content elem = pack(CounterDisplayElem{Counter(CounterKey::page()), Smart<Numbering>::auto_(), false});
   elem.set_span(test_support::kCall);
   elem = std::move(elem).located(Location(u128{3}));
   NativeRuleMap rules = NativeRuleMap::new_();
   std::optional<NativeShowRule> rule = rules.get(Target::Paged, elem);
   ASSERT_TRUE(rule.has_value());
-  test_support::expect_one_error(rule->apply(elem, f.engine, StyleChain()), "displaying counters is not supported yet",
-                                 test_support::kCall);
+  // No document yet: page 1, and no page numbering, so "1.1".
+  SourceResult<Content> shown = rule->apply(elem, f.engine, StyleChain());
+  ASSERT_TRUE(shown.is_ok());
+  EXPECT_EQ(Value(*shown).repr().view(), "[1]");
+  EXPECT_EQ(f.sink.introspections().size(), 2u);
 }
 
 TEST(Counter, UpdateCarriesTheKeyAndTheSpan) {

@@ -11,7 +11,11 @@
 #include "runel/library/engine/engine.h"
 #include "runel/library/engine/route.h"
 #include "runel/library/engine/sink.h"
+#include "runel/library/foundations/capability_tables.h"
 #include "runel/library/foundations/content_field.h"
+#include "runel/library/foundations/packed.h"
+#include "runel/library/introspection/counter.h"
+#include "runel/library/model/numbering.h"
 #include "runel/library/gen/fixture.gen.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/library/foundations/value_hash.h"
@@ -19,6 +23,15 @@
 namespace runel {
 
 void NoteElem::plain_text(const Content&, std::string&) {}
+// Capability bodies the fixture's tables point at; each answers something recognisable.
+Styles NoteElem::show_set(const Content&, StyleChain) { return Styles::from(NoteElem::set_urgent(true)); }
+Content NoteElem::ref_supplement(const Content&) { return TextElem::packed(SharedString("Note")); }
+Counter NoteElem::ref_counter(const Content&) { return Counter(CounterKey::str("note")); }
+std::optional<Numbering> NoteElem::ref_numbering(const Content&) { return Numbering::pattern(Str("a")); }
+bool NoteElem::outline_outlined(const Content&) { return false; }
+uint64_t NoteElem::outline_level(const Content&) { return 4; }
+Content NoteElem::outline_prefix(const Content&, Content numbers) { return numbers; }
+Content NoteElem::outline_body(const Content& elem) { return unpack<NoteElem>(elem).body; }
 
 namespace element_gen_test {
 
@@ -176,6 +189,17 @@ TEST(GeneratedElement, DescriptorAnswersNamesParametersAndCapabilities) {
   EXPECT_FALSE(Element(MarkerElem::vtable()).can(Capability::Locatable));
 
   Content c = construct({pos(Value(Content(text("x"))))}).value();
+  // The tables of function capabilities point at the element's own bodies; Outlinable carries
+  // the Refable table first.
+  EXPECT_EQ(capability_table<ShowSetImpl>(c)->show_set(c, StyleChain()).size(), 1u);
+  const OutlinableImpl* outline = capability_table<OutlinableImpl>(c);
+  ASSERT_NE(outline, nullptr);
+  EXPECT_EQ(outline->level(c), 4u);
+  EXPECT_EQ(outline->body(c), text("x"));
+  EXPECT_EQ(outline->refable.counter(c), Counter(CounterKey::str("note")));
+  EXPECT_EQ(capability_table<RefableImpl>(c)->numbering(c), std::optional<Numbering>(Numbering::pattern(Str("a"))));
+  EXPECT_EQ(capability_table<CountImpl>(c), nullptr);
+
   EXPECT_EQ(c.debug(),
             "NoteElem { urgent: None, level: None, body: TextElem { text: \"x\" }, extras: [], tone: None, resolved_level: None, "
             "pinned: Some(false) }");

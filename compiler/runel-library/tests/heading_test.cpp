@@ -114,6 +114,20 @@ TEST(Heading, SynthesisFillsLevelAndSupplement) {
   EXPECT_EQ(HeadingElem::ref_supplement(bare), Content::empty());
 }
 
+// A numbered heading with a location shows its counter during synthesis; when that cannot be
+// displayed, the heading is still synthesized and only its numbers stay unset.
+TEST(Heading, SynthesisSurvivesAnUndisplayableCounter) {
+  EngineFixture fixture;
+  HeadingElem numbered = titled("x");
+  numbered.numbering = std::optional<Numbering>(Numbering::pattern(Str("1.")));
+  Content elem = heading(std::move(numbered)).located(Location(3));
+  ASSERT_TRUE(HeadingElem::synthesize(elem, fixture.engine, StyleChain()).is_ok());
+  const HeadingElem& out = unpack<HeadingElem>(elem);
+  EXPECT_TRUE(out.level.has_value() && out.level->is_custom());
+  EXPECT_EQ(plain_text(HeadingElem::ref_supplement(elem)).view(), "Section");
+  EXPECT_EQ(fixture.sink.warnings().size(), 0u);
+}
+
 // A supplement function that returns the string "Part", or fails.
 SourceResult<Value> part_word(Engine&, Context&, Args& args) {
   args.items_mut() = SharedVec<Arg>();

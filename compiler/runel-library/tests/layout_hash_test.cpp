@@ -14,6 +14,7 @@
 #include "runel/library/layout/regions.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/library/text/text_item.h"
+#include "runel/library/visualize/shape.h"
 
 namespace runel {
 namespace layout_hash_test {
@@ -78,6 +79,31 @@ TEST(FrameHash, LinkDestinationsOfEachKind) {
     for (size_t j = i + 1; j < hashes.size(); j++) EXPECT_NE(hashes[i], hashes[j]) << i << " " << j;
   }
   EXPECT_EQ(frame_of(Destination::location(Location(7))), hashes[4]);
+}
+
+u128 frame_of(Shape shape) { return frame_of(FrameItem{std::make_shared<const Shape>(std::move(shape))}); }
+
+TEST(FrameHash, ShapesDifferingInOneFieldDiffer) {
+  const Paint red = Color(ProcessColor::rgb(1, 0, 0));
+  Shape rect{.geometry = Geometry::rect(sz(4, 2)), .fill = red, .fill_rule = FillRule::NonZero, .stroke = std::nullopt};
+  Shape taller = rect;
+  taller.geometry = Geometry::rect(sz(4, 3));
+  Shape even_odd = rect;
+  even_odd.fill_rule = FillRule::EvenOdd;
+  Shape stroked = rect;
+  stroked.stroke = FixedStroke::default_();
+  Shape unfilled = rect;
+  unfilled.fill = std::nullopt;
+  Shape blue = rect;
+  blue.fill = Paint(Color(ProcessColor::rgb(0, 0, 1)));
+  Shape line = rect;
+  line.geometry = Geometry::line(Point(Abs::pt(4), Abs::pt(2)));
+  std::vector<u128> hashes = {frame_of(rect), frame_of(even_odd), frame_of(stroked), frame_of(unfilled),
+                              frame_of(blue), frame_of(line),     frame_of(taller)};
+  for (size_t i = 0; i < hashes.size(); i++) {
+    for (size_t j = i + 1; j < hashes.size(); j++) EXPECT_NE(hashes[i], hashes[j]) << i << " " << j;
+  }
+  EXPECT_EQ(frame_of(Shape(rect)), hashes[0]);
 }
 
 u128 chain_hash(StyleChain chain) {
@@ -171,15 +197,29 @@ TEST(FrameHash, DeepContentHashesWithoutRecursion) {
   EXPECT_NE(key(nest("b")), first);
 }
 
-// A chain this deep would overflow the stack if each level released the next recursively.
-TEST(FrameRelease, DeepChainIsReleasedWithoutRecursion) {
+Frame deep_chain(uint64_t leaf) {
   Frame frame = Frame::hard(sz(1, 1));
-  frame.push(Point::zero(), FrameItem{Tag::end(Location(1), 1)});
+  frame.push(Point::zero(), FrameItem{Tag::end(Location(leaf), 1)});
   for (int i = 0; i < 100'000; i++) {
     Frame outer = Frame::hard(sz(1, 1));
     outer.push(Point::zero(), FrameItem::group(GroupItem(std::move(frame))));
     frame = std::move(outer);
   }
+  return frame;
+}
+
+// Nested lists past a few dozen levels are hashed from a list, deepest first.
+TEST(FrameHash, DeepChainHashesWithoutRecursion) {
+  Frame a = deep_chain(1);
+  u128 first = a.items_hash();
+  EXPECT_EQ(a.items_hash(), first);
+  EXPECT_EQ(deep_chain(1).items_hash(), first);
+  EXPECT_NE(deep_chain(2).items_hash(), first);
+}
+
+// A chain this deep would overflow the stack if each level released the next recursively.
+TEST(FrameRelease, DeepChainIsReleasedWithoutRecursion) {
+  Frame frame = deep_chain(1);
   // A shared inner part stays alive for its other owner.
   Frame kept = frame.items()[0].second.as_group()->frame;
   frame = Frame();

@@ -138,6 +138,16 @@ TEST(NumeralSystem, Representations) {
       {"一", 100001, "十万零一"},
       {"一", 100000000, "一亿"},
       {"壹", 12, "壹拾贰"},
+      {"一", std::numeric_limits<uint64_t>::max(), "一千八百四十四京六千七百四十四兆零七百三十七亿零九百五十五万一千六百一十五"},
+      {"ㄱ", 14, "ㅎ"},
+      {"ㄱ", 15, "ㄱㄱ"},
+      {"أ", 29, "أأ"},
+      {"α", 999, "ϡϟθ"},
+      {"α", 10000, "͵θ͵α"},
+      {"א", 500, "תק"},
+      {"א", 800, "תת"},
+      {"*", 13, "***"},
+      {"i", 3999, "mmmcmxcix"},
   };
   EngineFixture fixture;
   for (const Case& c : cases) {
@@ -146,6 +156,34 @@ TEST(NumeralSystem, Representations) {
   }
   EXPECT_EQ(fixture.sink.warnings().size(), 0u);
   EXPECT_EQ(represent(NamedNumeralSystem::UpperTraditionalChinese, 20002).value().text(), "貳萬零貳");
+}
+
+// Every bijective system writes the largest number, and reading the text back with its digits
+// (the texts of 1 to k) gives the number again.
+TEST(NumeralSystem, BijectiveSystemsWriteTheLargestNumber) {
+  constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
+  for (std::string_view symbol : {"a", "A", "あ", "い", "ア", "イ", "ㄱ", "가", "أ", "ক"}) {
+    SCOPED_TRACE(symbol);
+    NamedNumeralSystem system = *numeral_system_from_shorthand(symbol);
+    std::vector<std::string> digits;
+    for (uint64_t d = 1;; ++d) {
+      std::string text = represent(system, d).value().text();
+      if (!digits.empty() && text.starts_with(digits[0])) break;
+      digits.push_back(text);
+    }
+    std::string text = represent(system, kMax).value().text();
+    std::string_view rest = text;
+    uint64_t value = 0;
+    while (!rest.empty()) {
+      size_t d = 0;
+      while (d < digits.size() && !rest.starts_with(digits[d])) ++d;
+      ASSERT_LT(d, digits.size()) << "unreadable text " << text;
+      ASSERT_FALSE(__builtin_mul_overflow(value, digits.size(), &value)) << text;
+      ASSERT_FALSE(__builtin_add_overflow(value, d + 1, &value)) << text;
+      rest.remove_prefix(digits[d].size());
+    }
+    EXPECT_EQ(value, kMax) << text;
+  }
 }
 
 TEST(NumeralSystem, RefusalsWarnWithEngineAndFailWithout) {

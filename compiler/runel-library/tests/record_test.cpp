@@ -61,7 +61,7 @@ TEST(RecordIntrospection, AnswersFromTheEngineAndKeepsEveryQuestionInOrder) {
 TEST(RecordIntrospection, KindsAreToldApartByIdentity) {
   RecordedKind<MeasureIntrospection> measure(MeasureIntrospection{1, Location(u128{1}), kMeasured, kElem});
   RecordedKind<QueryUniqueIntrospection> unique(
-      QueryUniqueIntrospection{Selector::location(Location(u128{1})), kMeasured});
+      QueryUniqueIntrospection{{Selector::location(Location(u128{1})), kMeasured}});
   EXPECT_NE(measure.kind_id(), unique.kind_id());
   EXPECT_FALSE(measure.equals(unique));
   EXPECT_FALSE(unique.equals(measure));

@@ -18,7 +18,7 @@ std::optional<PageSettings> PageSettings::from_wh(float width, float height) {
 
 size_t Document::State::font(const FontRef& font) {
   auto [it, inserted] = font_index.try_emplace(font.get(), fonts.size());
-  if (inserted) fonts.push_back(FontUse{font, {}, {}});
+  if (inserted) fonts.push_back(FontUse{font, {}, {}, {}});
   return it->second;
 }
 
@@ -57,6 +57,13 @@ std::shared_ptr<const NamedDestination> Document::add_named_destination(NamedDes
   m_state->dests.push_back(shared);
   return shared;
 }
+
+void Document::add_link(size_t page, LinkAnnotation link) {
+  if (page < m_state->pages.size()) m_state->pages[page].links.push_back(std::move(link));
+}
+
+void Document::set_outline(std::vector<OutlineItem> outline) { m_state->outline = std::move(outline); }
+void Document::set_metadata(Metadata metadata) { m_state->metadata = std::move(metadata); }
 
 std::string utf16be(std::string_view utf8) {
   std::string out;

@@ -16,13 +16,22 @@ namespace runel::pdf_writer {
 struct PageRecord {
   PageSettings settings;
   std::string content;
+  std::vector<LinkAnnotation> links;
 };
 
 // A font as one document uses it: the glyphs drawn and the text each stands for.
 struct FontUse {
   FontRef font;
+  // Sorted, as the file lists them.
   std::set<uint32_t> glyphs;
-  std::map<uint32_t, std::string> text;
+  // Per glyph id below 65536: bit 0 when in `glyphs`, bit 1 when `texts` holds its text.
+  std::vector<uint8_t> seen;
+  std::vector<std::string> texts;
+
+  // The glyph's text, or null.
+  const std::string* text_of(uint32_t glyph) const {
+    return glyph < seen.size() && (seen[glyph] & 2) ? &texts[glyph] : nullptr;
+  }
 };
 
 struct Document::State {
@@ -37,6 +46,8 @@ struct Document::State {
   bool srgb = false;
   bool cmyk = false;
   std::vector<std::shared_ptr<NamedDestination>> dests;
+  std::vector<OutlineItem> outline;
+  Metadata metadata;
 
   size_t font(const FontRef& font);
   size_t opacity(float fill, float stroke);

@@ -1,6 +1,8 @@
 // Content streams: every drawing is one balanced q ... Q group, so a fill, stroke or opacity never
 // leaks into what follows. The page's space is flipped once at its start, so coordinates arrive
 // y-down from the top-left corner as the caller gives them.
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <fmt/format.h>
 
@@ -15,14 +17,15 @@ void write_number(std::string& out, float value) {
     out.push_back('0');
     return;
   }
+  char buf[64];
   if (v == std::floor(v) && std::fabs(v) < 1e15) {
-    fmt::format_to(std::back_inserter(out), "{}", static_cast<int64_t>(v));
+    auto end = std::to_chars(buf, buf + sizeof(buf), static_cast<int64_t>(v)).ptr;
+    out.append(buf, static_cast<size_t>(end - buf));
     return;
   }
-  char buf[48];
-  auto n = fmt::format_to_n(buf, sizeof(buf), "{:.4f}", v).size;
-  while (n > 0 && buf[n - 1] == '0') --n;
-  out.append(buf, n);
+  char* end = std::to_chars(buf, buf + sizeof(buf), v, std::chars_format::fixed, 4).ptr;
+  while (end > buf && end[-1] == '0') --end;
+  out.append(buf, static_cast<size_t>(end - buf));
 }
 
 namespace {
@@ -170,15 +173,28 @@ void Surface::draw_glyphs(float x, float y, std::span<const Glyph> glyphs, const
   bool actual_text = false;
   const Glyph* prev = nullptr;
   for (const Glyph& g : glyphs) {
-    use.glyphs.insert(g.id);
+    // Codes are two bytes: a larger id cannot be drawn.
+    if (g.id > 0xFFFF) continue;
+    if (g.id >= use.seen.size()) {
+      size_t n = std::min<size_t>(0x10000, std::max<size_t>(g.id + 1, use.seen.size() * 2));
+      use.seen.resize(n, 0);
+      use.texts.resize(n);
+    }
+    uint8_t& seen = use.seen[g.id];
+    if (!(seen & 1)) use.glyphs.insert(g.id);
+    seen |= 1;
     bool first = prev == nullptr || prev->text_start != g.text_start || prev->text_end != g.text_end;
     prev = &g;
     std::string_view piece;
     if (first && g.text_start <= g.text_end && g.text_end <= text.size())
       piece = text.substr(g.text_start, g.text_end - g.text_start);
     if (piece.empty()) continue;
-    auto [it, inserted] = use.text.try_emplace(g.id, piece);
-    if (!inserted && it->second != piece) actual_text = true;
+    if (!(seen & 2)) {
+      use.texts[g.id] = std::string(piece);
+      seen |= 2;
+    } else if (use.texts[g.id] != piece) {
+      actual_text = true;
+    }
   }
 
   std::string& o = out();
@@ -200,14 +216,21 @@ void Surface::draw_glyphs(float x, float y, std::span<const Glyph> glyphs, const
   op(o, {size}, "Tf");
   if (stroked) o.append(m_fill ? "2 Tr\n" : "1 Tr\n");
 
+  // Glyphs that need no adjustment between them share one string.
   float pen = x;
   float line_y = NAN;
   float cur = 0;
   bool open = false;
+  bool in_string = false;
+  auto close_string = [&] {
+    if (in_string) o.push_back('>');
+    in_string = false;
+  };
   for (const Glyph& g : glyphs) {
     float gx = pen + g.x_offset;
     float gy = y - g.y_offset;
     if (!open || gy != line_y) {
+      close_string();
       if (open) o.append("] TJ\n");
       o.append("1 0 0 -1 ");
       write_number(o, gx);
@@ -220,14 +243,16 @@ void Surface::draw_glyphs(float x, float y, std::span<const Glyph> glyphs, const
     }
     float adjust = (cur - gx) * 1000.0f / size;
     if (std::fabs(adjust) > 0.0005f && std::isfinite(adjust)) {
+      close_string();
       write_number(o, adjust);
     }
-    o.push_back('<');
+    if (!in_string) o.push_back('<');
+    in_string = true;
     hex16(o, g.id);
-    o.push_back('>');
     cur = gx + font->advance(g.id) * size / 1000.0f;
     pen += g.x_advance;
   }
+  close_string();
   if (open) o.append("] TJ\n");
   o.append("ET\nQ\n");
   if (actual_text) o.append("EMC\n");

@@ -76,8 +76,8 @@ TEST(PdfWriter, DrawingIsBalancedAndColoured) {
 TEST(PdfWriter, DuplicateDestinationFailsTheFinish) {
   Document doc(Settings{});
   doc.start_page(*PageSettings::from_wh(10, 10)).finish();
-  doc.add_named_destination({"a", 0, 0, 0});
-  doc.add_named_destination({"a", 0, 1, 1});
+  doc.add_named_destination({"a", {0, 0, 0}});
+  doc.add_named_destination({"a", {0, 1, 1}});
   auto finished = std::move(doc).finish();
   ASSERT_TRUE(std::holds_alternative<WriterError>(finished));
   EXPECT_EQ(std::get<WriterError>(finished).kind, WriterError::Kind::DuplicateNamedDestination);

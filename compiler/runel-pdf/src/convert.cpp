@@ -8,6 +8,7 @@
 #include "runel/library/model/heading.h"
 #include "runel/library/visualize/cmyk_profile.h"
 #include "runel/timing/timing.h"
+#include "runel/utils/version.h"
 
 namespace runel::pdf_export {
 
@@ -46,19 +47,9 @@ void register_destinations(ExportContext& ec, pw::Document& writer,
   std::unordered_set<std::string> taken;
   for (auto& [location, name] : candidates) {
     if (!taken.insert(name).second) continue;
-    size_t index = 0;
-    Point point;
-    if (auto position = ec.document.introspector->position(location)) {
-      const PagedPosition& paged = std::get<PagedPosition>(*position);
-      index = paged.page.get() - 1;
-      point = paged.point;
-    }
-    auto mapped = ec.page_map.find(index);
-    if (mapped == ec.page_map.end()) continue;
-    double y = std::max(point.y.to_raw() - 1270.0, 0.0);
-    auto dest = writer.add_named_destination(pw::NamedDestination{
-        std::move(name), static_cast<uint32_t>(mapped->second), to_pt(point.x), static_cast<float>(y / 127.0)});
-    ec.destinations.emplace(location, std::move(dest));
+    std::optional<pw::Xyz> at = position_to_xyz(ec.page_map, position_or_first_page(ec, location));
+    if (!at) continue;
+    ec.destinations.emplace(location, writer.add_named_destination(pw::NamedDestination{std::move(name), *at}));
   }
 }
 
@@ -72,7 +63,8 @@ float page_extent(double size, double a, double b) {
   return std::max(static_cast<float>(sum / 127.0), 3.0f);
 }
 
-SourceResult<void> convert_page(ExportContext& ec, pw::Document& writer, const Page& page, size_t pdf_index) {
+SourceResult<void> convert_page(ExportContext& ec, pw::Document& writer, const Page& page, size_t index,
+                                size_t pdf_index) {
   const Frame& frame = page.frame;
   const Sides<Abs>& bleed = page.bleed;
   double w = frame.width().to_raw(), h = frame.height().to_raw();
@@ -83,7 +75,7 @@ SourceResult<void> convert_page(ExportContext& ec, pw::Document& writer, const P
     auto pt = [](double raw) { return std::isnan(raw) ? 0.0f : static_cast<float>(raw / 127.0); };
     settings->trim_box = std::array<float, 4>{pt(l), pt(t), pt(sum_or_zero(l, w)), pt(sum_or_zero(t, h))};
   }
-  // Page labels come with the navigation features; no page carries one yet.
+  settings->label = page_label(page, ec.skipped_pages != 0, index + 1);
   pw::Surface surface = writer.start_page(*settings);
   FrameContext fc;
   Size full(Abs::raw(sum_or_zero(sum_or_zero(w, l), r)), Abs::raw(sum_or_zero(sum_or_zero(h, t), b)));
@@ -91,10 +83,57 @@ SourceResult<void> convert_page(ExportContext& ec, pw::Document& writer, const P
   fc.page_index = pdf_index;
   SourceResult<void> walked = walk_frame(fc, frame, fill_or_transparent(page), bleed, surface, ec);
   surface.finish();
-  return walked;
+  RUNEL_TRY(std::move(walked));
+  emit_link_annotations(fc, writer, pdf_index);
+  return {};
+}
+
+// The writer's date of a datetime: none for a time alone or a year before 0.
+std::optional<pw::Date> writer_date(const Datetime& value) {
+  if (value.kind() == Datetime::Kind::Time || *value.year() < 0) return std::nullopt;
+  pw::Date date;
+  date.year = static_cast<uint16_t>(std::min<int64_t>(*value.year(), 9999));
+  date.month = static_cast<uint8_t>(std::min<int64_t>(*value.month(), 12));
+  date.day = static_cast<uint8_t>(std::min<int64_t>(*value.day(), 31));
+  if (value.kind() == Datetime::Kind::Datetime)
+    date.time = std::array<uint8_t, 3>{static_cast<uint8_t>(*value.hour()), static_cast<uint8_t>(*value.minute()),
+                                       static_cast<uint8_t>(*value.second())};
+  return date;
 }
 
 }  // namespace
+
+pw::Metadata document_metadata(const ExportContext& ec, const std::optional<Locale>& language) {
+  const DocumentInfo& info = ec.document.info;
+  const PdfOptions& options = ec.options;
+  pw::Metadata m;
+  Locale locale = language.value_or(Locale{Lang::english(), std::nullopt});
+  m.language = std::string(locale.rfc_3066().view());
+  m.right_to_left = locale.lang.is_rtl();
+  if (info.title) m.title = std::string(info.title->view());
+  for (const Str& author : info.author) m.authors.emplace_back(author.view());
+  if (info.description) m.description = std::string(info.description->view());
+  for (const Str& keyword : info.keywords) m.keywords.emplace_back(keyword.view());
+  switch (options.creator.kind) {
+    case PdfCreator::Kind::None: break;
+    case PdfCreator::Kind::Automatic: m.creator = "Runel " + std::string(version::version().text); break;
+    case PdfCreator::Kind::Custom: m.creator = options.creator.custom; break;
+  }
+  if (info.date.is_auto()) {
+    if (options.timestamp) {
+      m.creation_date = writer_date(options.timestamp->datetime);
+      if (m.creation_date) {
+        const PdfTimestamp& t = *options.timestamp;
+        int8_t hours = t.utc ? 0 : std::clamp<int8_t>(t.hours, -23, 23);
+        int8_t minutes = t.utc ? 0 : std::min<int8_t>(t.minutes, 59);
+        m.creation_date->offset = std::pair{hours, minutes};
+      }
+    }
+  } else if (const std::optional<Datetime>& date = info.date.custom_value()) {
+    m.creation_date = writer_date(*date);
+  }
+  return m;
+}
 
 namespace {
 
@@ -113,8 +152,12 @@ SourceResult<void> draw_item(FrameContext& fc, const FrameItem& item, pw::Surfac
     case FrameItem::Kind::Shape: return handle_shape(fc, *std::get<2>(item.value), surface, ec, Span::detached(), 8);
     case FrameItem::Kind::Image:
       return Err(diag::internal_error("images cannot be exported yet").into_diagnostics(Span::detached()));
-    // Links come with the navigation features; tags with tagged output.
-    case FrameItem::Kind::Link:
+    case FrameItem::Kind::Link: {
+      const LinkItem& link = std::get<LinkItem>(item.value);
+      if (!link.dest) return {};
+      return handle_link(ec, fc, *link.dest, link.size);
+    }
+    // Tags count with tagged output.
     case FrameItem::Kind::Tag: break;
   }
   return {};
@@ -195,10 +238,14 @@ SourceResult<std::vector<uint8_t>> convert_document(const PagedDocument& documen
   for (size_t i = 0; i < n; ++i) {
     auto mapped = ec.page_map.find(i);
     if (mapped == ec.page_map.end()) continue;
-    RUNEL_TRY(convert_page(ec, writer, document.pages[i], mapped->second));
+    RUNEL_TRY(convert_page(ec, writer, document.pages[i], i, mapped->second));
   }
   RUNEL_TRY(embed_attachments(ec, writer));
-  // The tag tree, outline and metadata come with tagged output and the navigation features.
+  // Untagged, the tag tree has no nodes and the document's own language.
+  std::optional<Locale> language;
+  if (!document.info.locale.is_auto()) language = document.info.locale.custom_value();
+  writer.set_outline(build_outline(ec));
+  writer.set_metadata(document_metadata(ec, language));
 
   TimingScope finish("finish export");
   auto finished = std::move(writer).finish();

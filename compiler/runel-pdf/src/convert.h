@@ -2,6 +2,7 @@
 // and the steps that read and fill them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -12,10 +13,13 @@
 #include <vector>
 
 #include "runel/library/introspection/location.h"
+#include "runel/library/layout/destination.h"
 #include "runel/library/layout/frame.h"
 #include "runel/library/layout/sides.h"
 #include "runel/library/layout/transform.h"
 #include "runel/library/text/text_item.h"
+#include "runel/library/model/numbering.h"
+#include "runel/library/text/lang.h"
 #include "runel/library/visualize/shape.h"
 #include "runel/pdf/pdf.h"
 #include "runel/pdf_writer/document.h"
@@ -30,10 +34,24 @@ struct DrawState {
   Size container_size;
 };
 
+// A link annotation collected while its page is drawn.
+struct PendingLinkAnnotation {
+  std::vector<std::array<float, 4>> rects;
+  std::optional<std::string> alt;
+  pw::LinkTarget target;
+  std::optional<uint32_t> placeholder;
+  Span span = Span::detached();
+};
+
+// The key of the links drawn without tagging.
+constexpr uint32_t kUntaggedLinks = UINT32_MAX;
+
 struct FrameContext {
   // Never empty while a frame is walked.
   std::vector<DrawState> states;
   std::optional<size_t> page_index;
+  // By the link's group (kUntaggedLinks without tagging), in the order the keys first came.
+  std::vector<std::pair<uint32_t, std::vector<PendingLinkAnnotation>>> links;
 
   DrawState& state() { return states.back(); }
 };
@@ -94,6 +112,25 @@ SourceResult<ConvertedPaint> convert_paint(const Paint& paint, bool on_text, con
                                            pw::Surface& surface, const DrawState& state);
 SourceResult<pw::Stroke> convert_stroke(const FixedStroke& stroke, bool on_text, const Shape* shape,
                                         pw::Surface& surface, const DrawState& state);
+
+// 10pt above the position on its exported page, or nothing when the page is not exported.
+std::optional<pw::Xyz> position_to_xyz(const std::unordered_map<size_t, size_t>& page_map,
+                                              const PagedPosition& position);
+// Where the introspector places the location, or the first page's top-left corner.
+PagedPosition position_or_first_page(const ExportContext& ec, Location location);
+SourceResult<void> handle_link(ExportContext& ec, FrameContext& fc, const Destination& dest, Size size);
+void emit_link_annotations(FrameContext& fc, pw::Document& document, size_t page);
+
+// The bookmarks of the document's headings, parents before their children.
+std::vector<pw::OutlineItem> build_outline(const ExportContext& ec);
+
+// The label of a page built from its numbering, if it has one.
+std::optional<pw::PageLabel> generate_page_label(const Numbering& numbering, uint64_t number);
+// The label of a page: its own, else its position in the document when pages were skipped.
+std::optional<pw::PageLabel> page_label(const Page& page, bool skipped, uint64_t position);
+
+// The information dictionary's and XMP packet's record.
+pw::Metadata document_metadata(const ExportContext& ec, const std::optional<Locale>& language);
 
 SourceResult<void> embed_attachments(ExportContext& ec, pw::Document& document);
 Diagnostics writer_error_diagnostics(const pw::WriterError& error, const ExportContext& ec);

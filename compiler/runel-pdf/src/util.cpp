@@ -3,22 +3,60 @@
 
 namespace runel::pdf_export {
 
+namespace {
+
+CompilerDiagnostic error_with(Span span, std::string_view message, std::initializer_list<std::string_view> hints) {
+  CompilerDiagnostic diag = CompilerDiagnostic::error_at_str(span, message);
+  for (std::string_view hint : hints) diag = std::move(diag).and_hint_str(hint);
+  return diag;
+}
+
+Span location_span(const std::optional<uint64_t>& location) {
+  return location ? Span::from_raw(*location) : Span::detached();
+}
+
+}  // namespace
+
 Diagnostics writer_error_diagnostics(const pw::WriterError& error, const ExportContext& ec) {
   using Kind = pw::WriterError::Kind;
-  if (error.kind == Kind::Font) {
-    auto it = ec.font_instances.find(error.font.get());
-    const FontInstance* instance = it == ec.font_instances.end() ? nullptr : &it->second;
-    std::string message =
-        "failed to process " + std::string(describe_font(instance).view()) + " (" + error.reason + ")";
-    return Diagnostics{CompilerDiagnostic::error_at_str(Span::detached(), message)
-                           .and_hint_str("make sure the font is valid")
-                           .and_hint_str("the used font might be unsupported by Runel")};
+  using Limit = pw::WriterError::Limit;
+  constexpr std::string_view kNewer = "set the PDF version to PDF 1.5 or later";
+  constexpr std::string_view kBug = "please report this as a bug";
+  switch (error.kind) {
+    case Kind::Font: {
+      auto it = ec.font_instances.find(error.font.get());
+      const FontInstance* instance = it == ec.font_instances.end() ? nullptr : &it->second;
+      std::string message =
+          "failed to process " + std::string(describe_font(instance).view()) + " (" + error.reason + ")";
+      return Diagnostics{error_with(Span::detached(), message,
+                                    {"make sure the font is valid", "the used font might be unsupported by Runel"})};
+    }
+    case Kind::Limit:
+      switch (error.limit) {
+        case Limit::Number:
+          return Diagnostics{
+              error_with(Span::detached(), "a PDF floating point number is larger than the allowed limit", {kNewer})};
+        case Limit::Array:
+          return Diagnostics{error_with(Span::detached(), "a PDF array is longer than 8191 elements",
+                                        {kNewer, "this can happen if you have a very long text in a single line"})};
+        case Limit::Dictionary:
+          return Diagnostics{error_with(Span::detached(), "a PDF dictionary has more than 4095 entries",
+                                        {kNewer, "alternatively, try reducing the complexity of your document"})};
+      }
+      break;
+    case Kind::DuplicateNamedDestination:
+      return Diagnostics{error_with(Span::detached(), "duplicate named destination", {kBug})};
+    case Kind::DuplicateTagId:
+      return Diagnostics{error_with(location_span(error.location), "duplicate tag id", {kBug})};
+    case Kind::UnknownTagId:
+      return Diagnostics{error_with(location_span(error.location), "unknown tag id", {kBug})};
+    // Validation, images and embedded PDFs come with the features that raise them.
+    case Kind::Validation:
+    case Kind::Image:
+    case Kind::EmbeddedPdf:
+    case Kind::SixteenBitImage:
+    case Kind::Internal: break;
   }
-  if (error.kind == Kind::DuplicateNamedDestination) {
-    return Diagnostics{CompilerDiagnostic::error_at_str(Span::detached(), "duplicate named destination")
-                           .and_hint_str("please report this as a bug")};
-  }
-  // Nothing drawn so far can raise the other kinds.
   return diag::internal_error("unexpected writer error: " + error.reason).into_diagnostics(Span::detached());
 }
 

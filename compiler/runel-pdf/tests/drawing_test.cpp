@@ -1,5 +1,7 @@
 // Shapes, paints and strokes as they reach the page's content stream.
 #include <gtest/gtest.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include "pdf_world.h"
 
@@ -10,11 +12,11 @@ std::shared_ptr<const Shape> shape(Geometry geometry, std::optional<Paint> fill,
   return std::make_shared<const Shape>(Shape{std::move(geometry), std::move(fill), FillRule::NonZero, std::move(stroke)});
 }
 
-// The content of a page holding the shape at (10pt, 10pt).
+// The tokens of a page holding the shape at (10pt, 10pt).
 std::string drawn(std::shared_ptr<const Shape> s) {
   Frame frame = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
   frame.push(Point(Abs::pt(10), Abs::pt(10)), FrameItem{std::move(s)});
-  return page_content(export_ok(document_of({page_of(frame)})), 0);
+  return page_tokens(export_ok(document_of({page_of(frame)})), 0);
 }
 
 size_t count(const std::string& text, std::string_view word) {
@@ -24,7 +26,7 @@ size_t count(const std::string& text, std::string_view word) {
 }
 
 void expect_balanced(const std::string& content) {
-  EXPECT_EQ(count(content, "q\n"), count(content, "Q\n")) << content;
+  EXPECT_EQ(count(content, " q "), count(content, " Q ")) << content;
 }
 
 Paint black() { return Paint(Color(ProcessColor::luma(0))); }
@@ -37,18 +39,18 @@ FixedStroke stroke_of(Abs thickness) {
 
 TEST(PdfDrawing, NegativeRectanglesExtendLeftward) {
   std::string content = drawn(shape(Geometry::rect(Size(Abs::pt(-20), Abs::pt(10))), black(), std::nullopt));
-  EXPECT_NE(content.find("0 0 m\n-20 0 l\n-20 10 l\n0 10 l\nh\nf\n"), std::string::npos) << content;
+  EXPECT_NE(content.find(" 0 0 m -20 0 l -20 10 l 0 10 l h f "), std::string::npos) << content;
   expect_balanced(content);
 }
 
 TEST(PdfDrawing, WhatIsNotDrawn) {
   // A stroke of 0pt: only the fill.
   std::string thin = drawn(shape(Geometry::rect(Size(Abs::pt(5), Abs::pt(5))), black(), stroke_of(Abs())));
-  EXPECT_EQ(count(thin, "f\n"), 1u) << thin;
-  EXPECT_EQ(count(thin, " w\n"), 0u) << thin;
+  EXPECT_EQ(count(thin, " f "), 1u) << thin;
+  EXPECT_EQ(count(thin, " w "), 0u) << thin;
   // Neither fill nor stroke: no path at all, and the transform still closed.
   std::string none = drawn(shape(Geometry::line(Point(Abs::pt(5), Abs::pt(5))), std::nullopt, std::nullopt));
-  EXPECT_EQ(count(none, " l\n"), 0u) << none;
+  EXPECT_EQ(count(none, " l "), 0u) << none;
   expect_balanced(none);
 }
 
@@ -71,9 +73,17 @@ TEST(PdfDrawing, ColoursAndOpacity) {
   // Alpha 128 is opacity 128 / 255 through a graphics state; CMYK is always opaque.
   std::string translucent = drawn(shape(Geometry::rect(Size(Abs::pt(5), Abs::pt(5))),
                                         Paint(cases[0].color), std::nullopt));
-  EXPECT_NE(translucent.find("/Gs0 gs"), std::string::npos) << translucent;
+  EXPECT_NE(translucent.find(" /Gs0 gs "), std::string::npos) << translucent;
+  Frame frame = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
+  frame.push(Point(), FrameItem{shape(Geometry::rect(Size(Abs::pt(5), Abs::pt(5))), Paint(cases[0].color), std::nullopt)});
+  std::vector<uint8_t> pdf = export_ok(document_of({page_of(frame)}));
+  QPDF read;
+  read.processMemoryFile("test", reinterpret_cast<const char*>(pdf.data()), pdf.size());
+  QPDFObjectHandle gs = QPDFPageDocumentHelper(read).getAllPages().at(0).getObjectHandle().getKey("/Resources")
+                            .getKey("/ExtGState").getKey("/Gs0");
+  EXPECT_NEAR(gs.getKey("/ca").getNumericValue(), 128.0 / 255.0, 1e-4) << gs.unparse();
   std::string cmyk = drawn(shape(Geometry::rect(Size(Abs::pt(5), Abs::pt(5))), Paint(cases[2].color), std::nullopt));
-  EXPECT_EQ(cmyk.find(" gs"), std::string::npos) << cmyk;
+  EXPECT_EQ(cmyk.find(" gs "), std::string::npos) << cmyk;
 }
 
 TEST(PdfDrawing, StrokesCarryTheirDash) {
@@ -81,9 +91,9 @@ TEST(PdfDrawing, StrokesCarryTheirDash) {
   dashed.dash = DashPattern<Abs, Abs>{{Abs::pt(3), Abs::pt(1)}, Abs::pt(1)};
   dashed.cap = LineCap::Round;
   std::string content = drawn(shape(Geometry::line(Point(Abs::pt(50), Abs::pt(0))), std::nullopt, dashed));
-  EXPECT_NE(content.find("[3 1] 1 d"), std::string::npos) << content;
-  EXPECT_NE(content.find("2 w\n1 J 0 j\n4 M"), std::string::npos) << content;
-  EXPECT_NE(content.find("0 0 m\n50 0 l\nS\n"), std::string::npos) << content;
+  EXPECT_NE(content.find(" [ 3 1 ] 1 d "), std::string::npos) << content;
+  EXPECT_NE(content.find(" 2 w 1 J 0 j 4 M "), std::string::npos) << content;
+  EXPECT_NE(content.find(" 0 0 m 50 0 l S "), std::string::npos) << content;
 }
 
 TEST(PdfDrawing, GradientsAndTilingsAreRefusedForNow) {

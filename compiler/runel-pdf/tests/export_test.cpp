@@ -19,14 +19,7 @@ Frame a4() { return Frame::hard(Size(Abs::pt(kA4Width), Abs::pt(kA4Height))); }
 
 void push_text(Frame& frame, Point at, std::shared_ptr<const TextItem> text) { frame.push(at, FrameItem{text}); }
 
-// «= Heading», then two paragraphs, as layout would place them on A4 (no compile loop yet).
-PagedDocument heading_document() {
-  Frame frame = a4();
-  push_text(frame, Point(Abs::mm(25), Abs::mm(30)), run(instance(libertinus(true)), "Heading", Abs::pt(14)));
-  push_text(frame, Point(Abs::mm(25), Abs::mm(40)), run(instance(libertinus(false)), "First paragraph."));
-  push_text(frame, Point(Abs::mm(25), Abs::mm(48)), run(instance(libertinus(false)), "Second paragraph."));
-  return document_of({page_of(frame)});
-}
+PagedDocument heading_document() { return road_document(); }
 
 // The value pdfinfo prints for the key, spaces trimmed.
 std::string info_field(const std::string& output, std::string_view key) {
@@ -85,6 +78,13 @@ TEST(PdfExport, FontsAreBuiltOncePerInstance) {
   push_text(frame, Point(Abs::mm(20), Abs::mm(30)), run(instance(font), "two"));
   std::string fonts = run_tool(export_ok(document_of({page_of(frame)})), "pdffonts").output;
   EXPECT_EQ(fonts.find("LibertinusSerif-Regular"), fonts.rfind("LibertinusSerif-Regular")) << fonts;
+  // The export's cache hands out the font it built for the first run.
+  PagedDocument none = document_of({});
+  PdfOptions options = untagged();
+  pdf_export::ExportContext ec{none, options, {}, 0, {}, 0, {}, {}};
+  pdf_writer::FontRef first = pdf_export::writer_font(ec, instance(font)).value();
+  EXPECT_EQ(pdf_export::writer_font(ec, instance(font)).value(), first);
+  EXPECT_EQ(ec.fonts.size(), 1u);
 
   // One face at two coordinates is two fonts.
   Font variable = layout_test::test_font("variable.ttf");
@@ -158,20 +158,13 @@ TEST(PdfExport, BleedMovesItemsButTheFillCoversThePage) {
   EXPECT_LT(fill, item) << content;
 }
 
-Content heading(u128 at, std::optional<std::string_view> label) {
-  HeadingElem elem;
-  Content c = pack(std::move(elem)).located(Location(at));
-  if (label) c = std::move(c).labelled(Label::from_name(*label));
-  return c;
-}
-
 TEST(PdfExport, NamedDestinationsOfLabelledHeadings) {
   Frame frame = a4();
-  frame.push(Point(Abs::pt(20), Abs::pt(4)), FrameItem{Tag::start(heading(1, "intro"))});
+  frame.push(Point(Abs::pt(20), Abs::pt(4)), FrameItem{Tag::start(heading_elem(1, "A", "intro"))});
   frame.push(Point(), FrameItem{Tag::end(Location(1), 1)});
-  frame.push(Point(Abs::pt(30), Abs::pt(100)), FrameItem{Tag::start(heading(2, "intro"))});
+  frame.push(Point(Abs::pt(30), Abs::pt(100)), FrameItem{Tag::start(heading_elem(2, "B", "intro"))});
   frame.push(Point(), FrameItem{Tag::end(Location(2), 2)});
-  frame.push(Point(Abs::pt(0), Abs::pt(100)), FrameItem{Tag::start(heading(3, "later"))});
+  frame.push(Point(Abs::pt(0), Abs::pt(100)), FrameItem{Tag::start(heading_elem(3, "C", "later"))});
   frame.push(Point(), FrameItem{Tag::end(Location(3), 3)});
   std::vector<uint8_t> pdf = export_ok(document_of({page_of(frame)}));
   std::string dests = named_destinations(pdf);

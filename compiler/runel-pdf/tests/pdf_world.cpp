@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <hb.h>
+#include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFTokenizer.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include <array>
@@ -11,11 +13,64 @@
 #include <unistd.h>
 
 #include "layout_world.h"
+#include "runel/layout/shaped_text.h"
+#include "runel/layout/shaping.h"
+#include "runel/layout/span_map.h"
+#include "runel/library/foundations/packed.h"
+#include "runel/library/model/heading.h"
+#include "runel/library/text/text_elem.h"
 
 namespace runel::pdf_test {
 
-Font libertinus(bool bold) {
+namespace {
+
+layout_test::LayoutWorld& shared_world() {
   static layout_test::LayoutWorld world;
+  return world;
+}
+
+// One line of text as the layout package shapes and builds it.
+Frame shaped_line(std::string_view text, bool bold, double size) {
+  layout_test::LayoutWorld& world = shared_world();
+  Styles styles = layout_test::text_styles({"Libertinus Serif"});
+  if (bold) styles.push(TextElem::set_weight(FontWeight{700}));
+  styles.push(TextElem::set_size(TextSize{Length(Abs::pt(size))}));
+  ShapedText shaped = shape_text(world.engine(), 0, text, StyleChain(styles), Dir::LTR, Lang::english(), std::nullopt);
+  return shaped.build(world.engine(), SpanMap(), 0.0, Abs::zero());
+}
+
+}  // namespace
+
+Content heading_elem(uint64_t at, std::string_view body, std::optional<std::string_view> label) {
+  HeadingElem elem;
+  elem.body = layout_test::text(body);
+  Content c = pack(std::move(elem)).located(Location(u128{at}));
+  if (label) c = std::move(c).labelled(Label::from_name(*label));
+  return c;
+}
+
+PagedDocument road_document() {
+  constexpr uint64_t kRoadHeading = 0x4844;
+  constexpr double kRoadMargin = 595.2756 * 2.5 / 21;
+  Frame page = Frame::hard(Size(Abs::pt(595.2756), Abs::pt(841.8898)));
+  Abs margin = Abs::pt(kRoadMargin);
+  Abs y = margin;
+  // The heading: 1.4 em of 11 pt, then the paragraphs' lines with their spacing.
+  Frame heading = shaped_line("Heading", true, 15.4);
+  page.push(Point(margin, y), FrameItem{Tag::start(heading_elem(kRoadHeading))});
+  page.push_frame(Point(margin, y), heading);
+  page.push(Point(margin, y + heading.height()), FrameItem{Tag::end(Location(u128{kRoadHeading}), kRoadHeading)});
+  y += heading.height() + Abs::pt(12);
+  for (std::string_view text : {"First paragraph.", "Second paragraph."}) {
+    Frame line = shaped_line(text, false, 11);
+    page.push_frame(Point(margin, y), line);
+    y += line.height() + Abs::pt(13.2);
+  }
+  return document_of({page_of(page)});
+}
+
+Font libertinus(bool bold) {
+  layout_test::LayoutWorld& world = shared_world();
   FontVariant variant;
   if (bold) variant.weight = FontWeight{700};
   size_t index = *world.world().book().select("libertinus serif", variant);
@@ -122,6 +177,19 @@ std::string page_content(const std::vector<uint8_t>& bytes, size_t page) {
   QPDF pdf;
   auto data = page_object(pdf, bytes, page).getKey("/Contents").getStreamData();
   return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+}
+
+std::string page_tokens(const std::vector<uint8_t>& bytes, size_t page) {
+  auto input = std::make_shared<BufferInputSource>("content", page_content(bytes, page));
+  QPDFTokenizer tokenizer;
+  tokenizer.allowEOF();
+  std::string out = " ";
+  for (;;) {
+    QPDFTokenizer::Token token = tokenizer.readToken(input, "content", true);
+    if (token.getType() == QPDFTokenizer::tt_eof || token.getType() == QPDFTokenizer::tt_bad) break;
+    out += token.getRawValue() + " ";
+  }
+  return out;
 }
 
 std::string page_box(const std::vector<uint8_t>& bytes, size_t page, std::string_view key) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,16 @@ Font libertinus(bool bold);
 // The run of `text` shaped in `font` at `size`, black.
 std::shared_ptr<const TextItem> run(const FontInstance& font, std::string_view text, Abs size = Abs::pt(11));
 FontInstance instance(const Font& font, FontVariations coordinates = {});
+
+// «= Heading», «First paragraph.», «Second paragraph.» as layout sets them on one A4 page: the
+// heading's line in Libertinus Serif Bold inside the heading's tags (location kRoadHeading), the
+// paragraphs' lines in Libertinus Serif Regular, all shaped by the layout package on the built-in
+// fonts. Stands in for laying out that source until page layout exists: the tests read only the
+// pages and the introspector, so the laid-out document can take its place.
+PagedDocument road_document();
+
+// A heading element at the location, optionally labelled, with the body's text.
+Content heading_elem(uint64_t at, std::string_view body = "Heading", std::optional<std::string_view> label = {});
 
 // A page of the frame, no bleed.
 Page page_of(Frame frame);
@@ -40,6 +51,8 @@ ToolRun run_tool(const std::vector<uint8_t>& pdf, std::string_view command);
 
 // The page's content stream, decoded.
 std::string page_content(const std::vector<uint8_t>& pdf, size_t page);
+// The same stream as qpdf's tokenizer reads it: every token with one space before and after.
+std::string page_tokens(const std::vector<uint8_t>& pdf, size_t page);
 // The document's named destinations, the name tree's array as qpdf unparses it.
 std::string named_destinations(const std::vector<uint8_t>& pdf);
 // A page box ("/MediaBox") as qpdf unparses it.

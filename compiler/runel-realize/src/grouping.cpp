@@ -74,24 +74,47 @@ OpenGroup open_group(RealizeState& state, const GroupRule& rule) {
   return OpenGroup{state.sink.size(), &rule, false, false};
 }
 
-// The locations of tags, searched linearly while few and by binary search once sorted.
+Location tag_location(const Content& content) { return unpack<TagElem>(content).tag.location(); }
+
+// The locations of the tags among some pairs, in the bump arena: searched linearly while few, by
+// binary search once sorted.
 class LocationSet {
  public:
-  void insert(Location location) { m_items.push_back(location.raw()); }
-  void seal() {
-    if (m_items.size() >= 16) std::sort(m_items.begin(), m_items.end());
+  LocationSet(BumpArena& bump, std::span<const RealizedPair> pairs) : m_bump(bump) {
+    size_t count = 0;
+    for (const RealizedPair& pair : pairs) count += pair.first->is<TagElem>() ? 1 : 0;
+    if (count == 0) return;
+    m_items = {static_cast<u128*>(bump.alloc(count * sizeof(u128), alignof(u128))), count};
+    size_t i = 0;
+    for (const RealizedPair& pair : pairs) {
+      if (pair.first->is<TagElem>()) m_items[i++] = tag_location(*pair.first).raw();
+    }
+    if (count < kSorted) return;
+    if (count <= 20) {
+      for (size_t k = 1; k < count; k++) {
+        for (size_t j = k; j > 0 && m_items[j] < m_items[j - 1]; j--) std::swap(m_items[j], m_items[j - 1]);
+      }
+    } else {
+      std::sort(m_items.begin(), m_items.end());
+    }
   }
+  LocationSet(const LocationSet&) = delete;
+  LocationSet& operator=(const LocationSet&) = delete;
+  // Sets are released in the reverse order of their making, so their space is given back.
+  ~LocationSet() { m_bump.release_span(m_items); }
+
   bool contains(Location location) const {
     u128 raw = location.raw();
-    if (m_items.size() >= 16) return std::binary_search(m_items.begin(), m_items.end(), raw);
+    if (m_items.size() >= kSorted) return std::binary_search(m_items.begin(), m_items.end(), raw);
     return std::find(m_items.begin(), m_items.end(), raw) != m_items.end();
   }
 
  private:
-  std::vector<u128> m_items;
-};
+  static constexpr size_t kSorted = 16;
 
-Location tag_location(const Content& content) { return unpack<TagElem>(content).tag.location(); }
+  BumpArena& m_bump;
+  std::span<u128> m_items;
+};
 
 SourceResult<void> revisit(RealizeState& state, std::span<const RealizedPair> pairs) {
   for (const RealizedPair& pair : pairs) RUNEL_TRY(realize_content(state, *pair.first, pair.second));
@@ -116,19 +139,14 @@ SourceResult<void> finish_with_tags(RealizeState& state, const GroupRule& rule, 
       sink.erase(std::remove_if(tail_begin, sink.end(), [](const RealizedPair& p) { return p.first->is<SpaceElem>(); }),
                  sink.end());
     }
-    LocationSet inside, before, after;
-    for (size_t i = start; i < end; i++) {
-      if (sink[i].first->is<TagElem>()) inside.insert(tag_location(*sink[i].first));
-    }
     size_t before_start = start;
     while (before_start > 0 && sink[before_start - 1].first->is<TagElem>()) before_start--;
     size_t after_end = end;
     while (after_end < sink.size() && sink[after_end].first->is<TagElem>()) after_end++;
-    for (size_t i = before_start; i < start; i++) before.insert(tag_location(*sink[i].first));
-    for (size_t i = end; i < after_end; i++) after.insert(tag_location(*sink[i].first));
-    inside.seal();
-    before.seal();
-    after.seal();
+    std::span<const RealizedPair> pairs(sink);
+    LocationSet inside(state.arenas.bump, pairs.subspan(start, end - start));
+    LocationSet before(state.arenas.bump, pairs.subspan(before_start, start - before_start));
+    LocationSet after(state.arenas.bump, pairs.subspan(end, after_end - end));
     // The start tag of an element ending inside, the end tag of one starting inside, and the tags
     // of one enclosing the whole group come along.
     for (size_t i = before_start; i < start; i++) {

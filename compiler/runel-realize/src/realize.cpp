@@ -1,11 +1,14 @@
 #include "runel/realize/realize.h"
 
+#include <array>
+#include <cstdint>
 #include <utility>
 
 #include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/sequence.h"
 #include "runel/library/foundations/styled.h"
 #include "runel/library/gen/foundations/symbol.gen.h"
+#include "runel/library/gen/foundations/target.gen.h"
 #include "runel/library/gen/html/html.gen.h"
 #include "runel/library/gen/layout/spacing.gen.h"
 #include "runel/library/gen/math/equation.gen.h"
@@ -65,7 +68,7 @@ SourceResult<bool> apply_mode_rules(RealizeState& state, const Content& content,
     if (content.is<SymbolElem>() || content.is<TextElem>()) return apply_regex_to_single(state, content, styles);
     return false;
   }
-  if (content.elem().can(Capability::MathOnly) && !content.is<EquationElem>()) {
+  if (elem_traits(content.vtable()).math_only && !content.is<EquationElem>()) {
     EquationElem equation;
     equation.body = content;
     Content wrapped = pack(std::move(equation)).spanned(content.span());
@@ -135,6 +138,53 @@ SourceResult<void> close_all_groups(RealizeState& state) {
 }
 
 }  // namespace
+
+namespace {
+
+// What realization remembers of an element kind. Kinds are few and their descriptors static, so a
+// small direct-mapped cache per thread nearly always hits.
+struct KindSlot {
+  const ContentVtable* kind = nullptr;
+  ElemTraits traits;
+  // Whether `map` has a rule of the kind for any target.
+  const NativeRuleMap* map = nullptr;
+  bool any_rule = false;
+};
+
+KindSlot& kind_slot(const ContentVtable& vtable) {
+  constexpr size_t kSlots = 64;
+  thread_local std::array<KindSlot, kSlots> t_slots{};
+  KindSlot& slot = t_slots[(reinterpret_cast<uintptr_t>(&vtable) >> 4) % kSlots];
+  if (slot.kind != &vtable) {
+    Element elem(vtable);
+    auto table = [&](Capability capability) {
+      return vtable.capability ? vtable.capability(type_id_of(capability)) : nullptr;
+    };
+    slot.traits.show_set = static_cast<const ShowSetImpl*>(table(Capability::ShowSet));
+    slot.traits.synthesize = static_cast<const SynthesizeImpl*>(table(Capability::Synthesize));
+    slot.traits.math_only = elem.can(Capability::MathOnly);
+    slot.traits.locatable = elem.can(Capability::Locatable);
+    slot.traits.tagged = elem.can(capabilities::kTagged);
+    slot.map = nullptr;
+    slot.kind = &vtable;
+  }
+  return slot;
+}
+
+}  // namespace
+
+ElemTraits elem_traits(const ContentVtable& vtable) { return kind_slot(vtable).traits; }
+
+std::optional<NativeShowRule> native_rule(const NativeRuleMap& map, const Content& content, StyleChain styles) {
+  KindSlot& slot = kind_slot(content.vtable());
+  if (slot.map != &map) {
+    slot.any_rule =
+        map.get(Target::Paged, content) || map.get(Target::Html, content) || map.get(Target::Bundle, content);
+    slot.map = &map;
+  }
+  if (!slot.any_rule) return std::nullopt;
+  return map.get(TargetElem::get_target(styles), content);
+}
 
 bool RealizeState::rules_include(const GroupRule& rule) const {
   for (const GroupRule* r : rules) {

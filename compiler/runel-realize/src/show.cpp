@@ -46,21 +46,30 @@ size_t count_recipes(StyleChain styles) {
   return count;
 }
 
+bool has_recipes(StyleChain styles) {
+  bool found = false;
+  styles.walk([&](const HashedStyle& entry) {
+    found = entry.style().recipe() != nullptr;
+    return found;
+  });
+  return found;
+}
+
 bool needs_preparation(const Content& content) {
   if (content.header().label || content.header().location) return true;
-  Element elem = content.elem();
-  return elem.can(Capability::ShowSet) || elem.can(Capability::Locatable) ||
-         elem.can(capabilities::kTagged) || elem.can(Capability::Synthesize);
+  const ElemTraits traits = elem_traits(content.vtable());
+  return traits.show_set || traits.locatable || traits.tagged || traits.synthesize;
 }
 
 std::optional<Verdict> verdict(RealizeState& state, const Content& content, StyleChain styles) {
   Verdict verdict;
   verdict.prepared = content.is_prepared();
 
-  // Selectors with field filters may read fields that only synthesis fills in.
+  // Selectors with field filters may read fields that only synthesis fills in; without any show
+  // rule in the chain there is nothing to match, and the native rule depends on the kind alone.
   std::optional<Content> synthesized;
-  if (!verdict.prepared) {
-    if (const SynthesizeImpl* table = capability_table<SynthesizeImpl>(content)) {
+  if (!verdict.prepared && has_recipes(styles)) {
+    if (const SynthesizeImpl* table = elem_traits(content.vtable()).synthesize) {
       Content copy = content;
       (void)table->synthesize(copy, *state.engine, styles);
       synthesized = std::move(copy);
@@ -90,7 +99,7 @@ std::optional<Verdict> verdict(RealizeState& state, const Content& content, Styl
 
   if (!verdict.step.chosen()) {
     const NativeRuleMap* rules = state.engine->routines ? state.engine->routines->rules : nullptr;
-    if (rules) verdict.step.native = rules->get(TargetElem::get_target(styles), target);
+    if (rules) verdict.step.native = native_rule(*rules, target, styles);
   }
 
   if (!verdict.step.chosen() && verdict.map.empty() && (verdict.prepared || !needs_preparation(content))) {
@@ -109,27 +118,27 @@ struct Prepared {
 SourceResult<Prepared> prepare(RealizeState& state, const Content& content, StyleChain styles, Styles& map) {
   Prepared out{content, std::nullopt, std::nullopt};
   Content& elem = out.elem;
-  Element kind = elem.elem();
+  const ElemTraits traits = elem_traits(elem.vtable());
 
   StableHasher hasher;
   elem.hash(hasher);
   u128 key = hasher.finish128();
 
   bool had_location = elem.header().location.has_value();
-  bool locatable = kind.can(Capability::Locatable);
-  bool tagged = kind.can(capabilities::kTagged);
+  bool locatable = traits.locatable;
+  bool tagged = traits.tagged;
   bool labelled = elem.header().label.has_value();
   if (!had_location && (locatable || labelled || tagged)) {
     elem.set_location(state.locator.next_location(*state.engine, key, elem.span()));
   }
 
   // User show-set rules come after the element's own, so they win.
-  if (const ShowSetImpl* table = capability_table<ShowSetImpl>(elem)) {
+  if (const ShowSetImpl* table = traits.show_set) {
     Styles own = table->show_set(elem, styles);
     map.apply(std::move(own));
   }
   StyleChain chain = styles.chain(map);
-  if (const SynthesizeImpl* table = capability_table<SynthesizeImpl>(elem)) {
+  if (const SynthesizeImpl* table = traits.synthesize) {
     RUNEL_TRY(table->synthesize(elem, *state.engine, chain));
   }
   materialize(elem, chain);

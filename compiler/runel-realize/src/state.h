@@ -8,13 +8,16 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "runel/library/diag.h"
 #include "runel/library/engine/engine.h"
 #include "runel/library/engine/realize_mode.h"
+#include "runel/library/foundations/capability_tables.h"
 #include "runel/library/foundations/content.h"
 #include "runel/library/foundations/element.h"
+#include "runel/library/foundations/native_rule.h"
 #include "runel/library/foundations/styles.h"
 #include "runel/library/introspection/split_locator.h"
 
@@ -75,6 +78,21 @@ struct RealizeState {
   OpenGroup& innermost() { return groups[open - 1]; }
   bool rules_include(const GroupRule& rule) const;
 };
+
+// What realization asks of an element kind's capabilities, looked up once per kind and thread:
+// capability queries go through the kind's table by type identity, and realization asks them of
+// every content it meets.
+struct ElemTraits {
+  const ShowSetImpl* show_set = nullptr;
+  const SynthesizeImpl* synthesize = nullptr;
+  bool math_only = false;
+  bool locatable = false;
+  bool tagged = false;
+};
+ElemTraits elem_traits(const ContentVtable& vtable);
+// The map's rule for the content on the target its styles name; the target is read from the styles
+// only for kinds that have a rule at all.
+std::optional<NativeShowRule> native_rule(const NativeRuleMap& map, const Content& content, StyleChain styles);
 
 // The error of a loop that closed too many groups.
 Diagnostics grouping_depth_exceeded(Span span);

@@ -106,29 +106,47 @@ std::optional<TextRuleMatch> search_regex_rules(std::string_view text, StyleChai
   return best;
 }
 
+// Whether the first pair that is neither a tag nor a space is a line break.
+bool linebreak_follows(std::span<const RealizedPair> pairs) {
+  for (const RealizedPair& pair : pairs) {
+    if (pair.first->is<TagElem>() || pair.first->is<SpaceElem>()) continue;
+    return pair.first->is<LinebreakElem>();
+  }
+  return false;
+}
+
 // Merges the pieces while tracking spaces as collapsing would remove them, so that the pairs are
 // only rewritten when a rule matches.
-std::optional<TextRuleMatch> search_text_run(RealizeState& state, std::span<const RealizedPair> pairs) {
+std::optional<TextRuleMatch> search_text_run(std::span<const RealizedPair> pairs) {
   enum class SpaceState { Dropping, Keeping, Pending };
   std::string buffer;
   size_t base = 0;
   std::optional<StyleChain> current;
   SpaceState spaces = SpaceState::Dropping;
-  (void)state;
-  for (const RealizedPair& pair : pairs) {
-    const Content& content = *pair.first;
+  for (size_t i = 0; i < pairs.size(); i++) {
+    const Content& content = *pairs[i].first;
+    StyleChain chain = pairs[i].second;
     if (content.is<TagElem>()) continue;
     bool linebreak = content.is<LinebreakElem>();
-    if (linebreak && spaces == SpaceState::Pending) buffer.pop_back();
-    if (current && !pair.second.same_link(*current) && !buffer.empty()) {
-      if (std::optional<TextRuleMatch> found = search_regex_rules(buffer, *current)) {
-        found->offset += base;
-        return found;
+    // The kept space goes; a flush below has already taken it out when it ended a segment.
+    if (linebreak && spaces == SpaceState::Pending && !buffer.empty()) buffer.pop_back();
+    if (current && !chain.same_link(*current) && !buffer.empty()) {
+      // A kept space that a line break further on removes must not reach the search of its
+      // segment: it is gone before the line break's segment is searched.
+      if (spaces == SpaceState::Pending && linebreak_follows(pairs.subspan(i))) {
+        buffer.pop_back();
+        spaces = SpaceState::Dropping;
+      }
+      if (!buffer.empty()) {
+        if (std::optional<TextRuleMatch> found = search_regex_rules(buffer, *current)) {
+          found->offset += base;
+          return found;
+        }
       }
       base += buffer.size();
       buffer.clear();
     }
-    current = pair.second;
+    current = chain;
     if (content.is<SpaceElem>()) {
       if (spaces == SpaceState::Keeping) {
         buffer += ' ';
@@ -138,7 +156,7 @@ std::optional<TextRuleMatch> search_text_run(RealizeState& state, std::span<cons
       buffer += '\n';
       spaces = SpaceState::Dropping;
     } else {
-      buffer += textual_piece(content, pair.second);
+      buffer += textual_piece(content, chain);
       spaces = SpaceState::Keeping;
     }
   }
@@ -210,7 +228,7 @@ std::span<RealizedPair> take_pairs(RealizeState& state, size_t start) {
 
 SourceResult<void> finish_text_run(RealizeState& state, size_t start) {
   std::span<const RealizedPair> run = std::span<const RealizedPair>(state.sink).subspan(start);
-  if (std::optional<TextRuleMatch> match = search_text_run(state, run)) {
+  if (std::optional<TextRuleMatch> match = search_text_run(run)) {
     prune_spaces(state.sink, start);
     std::span<RealizedPair> pairs = take_pairs(state, start);
     RUNEL_TRY(apply_regex_match(state, pairs, *match));

@@ -7,7 +7,9 @@
 #include "realize_fixture.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/sequence.h"
+#include "runel/library/gen/html/html.gen.h"
 #include "runel/library/gen/layout/spacing.gen.h"
+#include "runel/library/gen/math/root.gen.h"
 #include "runel/library/gen/model/par.gen.h"
 #include "runel/library/gen/text/space.gen.h"
 #include "runel/library/gen/text/text.gen.h"
@@ -180,6 +182,125 @@ TEST(RealizeText, RegexRulesMatchAcrossPiecesButNotStyles) {
   const std::string cut_rule = " | [Show(regex(\"b\"), TextElem { text: \"bb\" })]\n";
   EXPECT_EQ(cut.document(), "tag start par" + cut_rule + "par [text \"a\", styled([RecipeIndex(1)], text \"bb\"), text \"c\"]" +
                                 cut_rule + "tag end" + cut_rule);
+}
+
+}  // namespace realize_test
+}  // namespace runel
+
+namespace runel {
+namespace realize_test {
+
+TEST(RealizeText, SpaceDroppedByALaterLinebreakIsNotSearched) {
+  // A show rule of text changes the styles without closing the text run: the space after "a" ends
+  // the first style segment and is dropped by the line break of the next.
+  const char* tail = "a #[#show \"q\": [Q]; \\ b]";
+  RealizeRun next(std::string("/text/flushed.rnl"), std::string("#show regex(\"\\nb\"): [X]\n") + tail);
+  const std::string rule = " | [Show(regex(\"\\nb\"), TextElem { text: \"X\" })]\n";
+  EXPECT_EQ(next.document(), "tag start par" + rule +
+                                 "par [text \"a\", styled([Show(regex(\"q\"), TextElem { text: \"Q\" }), RecipeIndex(1)], text \"X\")]" +
+                                 rule + "tag end" + rule);
+  // A rule for "a " does not match it, and the line break stays.
+  RealizeRun before("/text/flushed_before.rnl", std::string("#show \"a \": [X]\n") + tail);
+  std::string out = before.document();
+  EXPECT_EQ(out.find("\"X\")]"), std::string::npos) << out;
+  EXPECT_NE(out.find("par [text \"a\", styled([Show(regex(\"q\"), TextElem { text: \"Q\" })], [linebreak, text \"b\"])]"),
+            std::string::npos)
+      << out;
+}
+
+}  // namespace realize_test
+}  // namespace runel
+
+namespace runel {
+namespace realize_test {
+
+TEST(RealizeModes, SymbolsAndMathOutsideAndInsideEquations) {
+  // Outside math a symbol becomes text, keeping its label.
+  RealizeRun symbol("/modes/symbol.rnl", "#sym.arrow <l>");
+  EXPECT_EQ(symbol.document(), "tag start par\npar [tag start text, text \"→\", tag end]\ntag end\n");
+
+  // Math content in markup is wrapped into an equation, which is not wrapped again.
+  RealizeRun wrapped("/modes/wrapped.rnl", "");
+  RootElem root;
+  root.radicand = TextElem::packed("x");
+  wrapped.set_content(pack(std::move(root)));
+  // Synthesis fills the supplement's term and the locale.
+  EXPECT_EQ(wrapped.document(),
+            "tag start equation\nEquationElem { block: Some(false), numbering: Some(None), number_align: Some(Both(End, "
+            "Horizon)), supplement: Some(Custom(Some(Content(TextElem { text: \"Equation\" })))), alt: Some(None), "
+            "body: RootElem { index: None, radicand: TextElem { text: \"x\" } }, locale: Some(Locale { lang: Lang(en), "
+            "region: None }) }\ntag end\n");
+
+  // In math the equation is transparent, each symbol is searched on its own and spaces stay.
+  RealizeRun math("/modes/math.rnl", "#show \"x\": [X]\n$x y$");
+  const std::string rule = " | [Show(regex(\"x\"), TextElem { text: \"X\" })";
+  EXPECT_EQ(math.realize(RealizeMode::math()), "text \"X\"" + rule + ", RecipeIndex(1)]\nspace" + rule +
+                                                   "]\nSymbolElem { text: \"y\" }" + rule + "]\n");
+}
+
+TEST(RealizeGrouping, ListsAndCitations) {
+  struct Case {
+    const char* markup;
+    std::vector<const char*> parts;  // in order
+  };
+  const Case cases[] = {
+      {"- a\n- b", {"ListElem { tight: Some(true)", "ListItem { body: TextElem { text: \"a\" } }, ListItem"}},
+      // A paragraph break between items is tolerated but loosens the list; text closes it.
+      {"- a\n\n- b\n\nc", {"ListElem { tight: Some(false)", "par text \"c\""}},
+      // An item's own styles stay on the item, not on the list.
+      {"- a\n#text(red)[- b]",
+       {"ListElem { tight: Some(true)", "ListItem { body: #Set(text.fill: rgb(\"#ff4136\"))\nTextElem { text: \"b\" } }] }\n"}},
+      {"+ a\n+ b", {"EnumElem { tight: Some(true)"}},
+      {"/ a: b\n/ c: d", {"TermsElem { tight: Some(true)", "TermItem { term: TextElem { text: \"c\" }"}},
+      // Citations apart by a space form one group, with the space among its children.
+      {"#cite(<a>) #cite(<b>) x",
+       {"CiteGroup { children: [CiteElem { key: Label(\"a\")", "SpaceElem, CiteElem { key: Label(\"b\")", "par text \"x\""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.markup);
+    RealizeRun run("/group/lists.rnl", c.markup);
+    std::string out = run.document();
+    size_t at = 0;
+    for (const char* part : c.parts) {
+      at = out.find(part, at);
+      ASSERT_NE(at, std::string::npos) << part << "\nin\n" << out;
+    }
+  }
+}
+
+TEST(RealizeShowRules, InnerShowSetRulesComeLast) {
+  RealizeRun run("/show/show_set.rnl", "#show heading: set text(red)\n#show heading: set text(blue)\n= H");
+  std::string out = run.document();
+  // The heading's own show-set styles come first, then the outer rule's, then the inner one's.
+  EXPECT_NE(out.find("Set(block.sticky: true), Set(text.fill: rgb(\"#ff4136\")), Set(text.fill: rgb(\"#0074d9\"))]"),
+            std::string::npos)
+      << out;
+}
+
+TEST(RealizeText, InnerRuleWinsATieAndAnEarlierMatchWinsAlways) {
+  RealizeRun tie("/text/tie.rnl", "#show \"ab\": [O]\n#show \"ab\": [I]\nab");
+  EXPECT_NE(tie.document().find("par text \"I\""), std::string::npos);
+  RealizeRun earlier("/text/earlier.rnl", "#show \"b\": [I]\n#show \"ab\": [O]\n#show \"x\": [x]\nxab");
+  EXPECT_NE(earlier.document().find("styled([RecipeIndex(3)], text \"x\"), styled([RecipeIndex(2)], text \"O\")"),
+            std::string::npos)
+      << earlier.document();
+}
+
+}  // namespace realize_test
+}  // namespace runel
+
+namespace runel {
+namespace realize_test {
+
+TEST(RealizeGrouping, HtmlElementStandsApartFromParagraphs) {
+  RealizeRun run("/group/html.rnl", "");
+  HtmlElem div;
+  div.tag = Value::str("div");
+  run.set_content(Content::sequence({TextElem::packed("a"), SpaceElem::shared(), pack(std::move(div)), SpaceElem::shared(),
+                                     TextElem::packed("b")}));
+  std::string out = run.document();
+  EXPECT_EQ(out.substr(0, out.find("Html")), "tag start par\npar text \"a\"\ntag end\n");
+  EXPECT_EQ(out.substr(out.find('\n', out.find("Html")) + 1), "tag start par\npar text \"b\"\ntag end\n");
 }
 
 }  // namespace realize_test

@@ -9,8 +9,10 @@
 #include "runel/library/gen/layout/container.gen.h"
 #include "runel/library/gen/layout/page.gen.h"
 #include "runel/library/gen/layout/place.gen.h"
+#include "runel/library/gen/model/link.gen.h"
 #include "runel/library/gen/pdf/accessibility.gen.h"
 #include "runel/library/gen/pdf/attach.gen.h"
+#include "runel/library/gen/text/raw.gen.h"
 #include "runel/library/gen/text/text.gen.h"
 #include "runel/library/layout/hide.h"
 #include "runel/timing/timing.h"
@@ -35,15 +37,30 @@ TEST(PagedRules, TextStylingSetsOneProperty) {
 }
 
 TEST(PagedRules, PassThroughAndVanishingElements) {
-  RealizeRun run("/rules/artifact.rnl", "");
+  struct Case {
+    Content element;
+    const char* expected;
+  };
   ArtifactElem artifact;
   artifact.body = TextElem::packed("a");
-  run.set_content(pack(std::move(artifact)));
-  EXPECT_EQ(run.document(), "tag start par\npar [tag start artifact, text \"a\", tag end]\ntag end\n");
-
-  PdfAttachElem attach;
-  run.set_content(pack(std::move(attach)));
-  EXPECT_EQ(run.document(), "tag start attach\ntag end\n");
+  PdfMarkerTag marker;
+  marker.body = TextElem::packed("a");
+  RawLine line{1, 1, Str("a"), TextElem::packed("a")};
+  LinkMarker link;
+  link.body = TextElem::packed("a");
+  const Case cases[] = {
+      {pack(std::move(artifact)), "tag start par\npar [tag start artifact, text \"a\", tag end]\ntag end\n"},
+      {pack(std::move(marker)), "tag start par\npar [tag start pdf-marker-tag, text \"a\", tag end]\ntag end\n"},
+      {pack(std::move(line)), "tag start par\npar [tag start line, text \"a\", tag end]\ntag end\n"},
+      {pack(std::move(link)), "tag start par\npar [tag start link-marker, text \"a\", tag end]\ntag end\n"},
+      {pack(PdfAttachElem{}), "tag start attach\ntag end\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.element.elem().name());
+    RealizeRun run("/rules/pass_through.rnl", "");
+    run.set_content(c.element);
+    EXPECT_EQ(run.document(), c.expected);
+  }
 }
 
 TEST(PagedRules, AlignFoldsTheElementsAxisOverTheChain) {
@@ -85,13 +102,24 @@ TEST(PagedRules, HeadingsAreBlocks) {
   }
 }
 
-TEST(PagedRules, NumberedHeadingFailsCleanlyUntilCountersDisplay) {
-  RealizeRun run("/rules/numbered.rnl", "#set heading(numbering: \"1.\")\n= A\n\nafter");
+TEST(PagedRules, NumberedHeadingsShowTheirNumber) {
+  // A fixed indent, so the numbers are not measured (this run has no layout).
+  RealizeRun run("/rules/numbered.rnl", "#set heading(numbering: \"1.\", hanging-indent: 0pt)\n= A\n\nafter");
   std::string out = run.document();
-  EXPECT_EQ(out.find("block"), std::string::npos) << out;
+  // Against no previous document the heading counts nothing yet: the next iteration reads 1.
+  EXPECT_NE(out.find("block [text \"0.\""), std::string::npos) << out;
   EXPECT_NE(out.find("par text \"after\""), std::string::npos) << out;
+  EXPECT_TRUE(run.sink().delayed().empty());
+}
+
+TEST(PagedRules, NumbersThatNeedMeasuringFailWithoutFrameLayout) {
+  // An automatic indent measures the numbers; this run has no layout, which must fail cleanly.
+  RealizeRun run("/rules/measured.rnl", "#set heading(numbering: \"1.\")\n= A");
+  (void)run.document();
   ASSERT_EQ(run.sink().delayed().size(), 1u);
-  EXPECT_EQ(run.sink().delayed()[0].message.str(), "displaying counters is not supported yet");
+  EXPECT_EQ(run.sink().delayed()[0].message.str().rfind(
+                "internal error: heading numbers cannot be measured before frame layout is available", 0),
+            0u);
 }
 
 TEST(PagedRules, TitleNeedsABodyOrADocumentTitle) {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "flow_parts.h"
+#include "runel/layout/flow_par.h"
 #include "runel/layout/inline_layout.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/introspection/tag.gen.h"
@@ -114,7 +115,7 @@ class FlowCollector {
 
   SourceResult<void> collect_par(const Content& content, StyleChain styles) {
     Locator locator = m_locator.next(content.span().raw());
-    Fragment lines = RUNEL_TRY(layout_paragraph(content, m_engine, locator, styles, m_base, m_expand, m_situation));
+    Fragment lines = RUNEL_TRY(layout_par(m_engine, content, locator, styles, m_base, m_expand, m_situation));
     Rel<Abs> spacing(Ratio(), ParElem::get_spacing(styles).resolve(styles));
     m_out.push_back(FlowChild::rel_spacing(spacing, kParSpacing));
     push_lines(m_out, m_arena, std::move(lines).into_frames(), styles, ParElem::get_leading(styles).resolve(styles));

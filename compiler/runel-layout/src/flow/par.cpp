@@ -1,11 +1,9 @@
-// The paragraph entry: a paragraph element's body realized as inline children and laid out into
-// lines under the element's own settings.
+#include "runel/layout/flow_par.h"
+
 #include <utility>
 
-#include "runel/layout/flow.h"
-#include "runel/layout/inline_layout.h"
+#include "runel/library/engine/engine.h"
 #include "runel/library/engine/realize_mode.h"
-#include "runel/library/engine/route.h"
 #include "runel/library/engine/routines.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/model/par.gen.h"
@@ -13,23 +11,41 @@
 
 namespace runel {
 
-// The memo seam: a plain call until memoised layout lands.
-SourceResult<Fragment> layout_paragraph(const Content& par, Engine& engine, const Locator& locator, StyleChain styles,
-                                        Size region, bool expand, std::optional<ParSituation> situation) {
-  const ParElem& elem = unpack<ParElem>(par);
-  Route route = Route::extend(engine.route);
-  Engine nested{engine.sink,         route, engine.routines, engine.world, engine.introspector,
-                engine.trace_target, engine.library};
+namespace {
+
+SourceResult<Fragment> layout_par_body(Engine& outer, const Content& par, const Locator& locator, StyleChain styles,
+                                       Size region, bool expand, std::optional<ParSituation> situation) {
+  Route route = Route::extend(outer.route);
+  Engine engine{outer.sink, route, outer.routines, outer.world, outer.introspector, outer.trace_target, outer.library};
   SplitLocator split = locator.split();
   if (!engine.routines || !engine.routines->realize) {
-    return Err(diag::internal_error("layout needs the realization routine").into_diagnostics(par.span()));
+    return Err(diag::internal_error("paragraphs cannot be laid out before realization is available")
+                   .into_diagnostics(par.span()));
   }
+  const ParElem& elem = unpack<ParElem>(par);
+  // The children point into the arenas, which live until the lines are laid out.
   RealizeArenas arenas;
   RealizedPairs children =
-      RUNEL_TRY(engine.routines->realize(RealizeMode::paragraph(), nested, split, arenas, elem.body, styles));
-  InlineBaseConfig base{elem.justify_with(styles), elem.linebreaks_with(styles), elem.first_line_indent_with(styles),
-                        elem.hanging_indent_with(styles).resolve(styles)};
-  return layout_inline_impl(nested, children, split, styles, region, expand, situation, base);
+      RUNEL_TRY(engine.routines->realize(RealizeMode::paragraph(), engine, split, arenas, elem.body, styles));
+  return layout_inline_impl(engine, children, split, styles, region, expand, situation,
+                            par_base_config(elem, styles));
+}
+
+}  // namespace
+
+InlineBaseConfig par_base_config(const ParElem& par, StyleChain styles) {
+  InlineBaseConfig base;
+  base.justify = par.justify_with(styles);
+  base.linebreaks = par.linebreaks_with(styles);
+  base.first_line_indent = par.first_line_indent_with(styles);
+  base.hanging_indent = par.hanging_indent_with(styles).resolve(styles);
+  return base;
+}
+
+SourceResult<Fragment> layout_par(Engine& engine, const Content& par, const Locator& locator, StyleChain styles,
+                                  Size region, bool expand, std::optional<ParSituation> situation) {
+  // TODO: memoised by `paragraph_key` once the project world records and replays tracked calls.
+  return layout_par_body(engine, par, locator, styles, region, expand, situation);
 }
 
 }  // namespace runel

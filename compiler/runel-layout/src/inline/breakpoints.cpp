@@ -1,43 +1,88 @@
-// Break opportunities: UAX #14 positions from ICU, link pieces, and the end of the text.
+// Break opportunities: UAX #14 positions from ICU, link pieces, hyphenation points inside words,
+// and the end of the text.
 #include <unicode/brkiter.h>
+#include <unicode/rbbi.h>
 #include <unicode/uchar.h>
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string_view>
 
+#include "inline/hyphenate.h"
+#include "runel/assets/linebreak.h"
 #include "linebreak_costs.h"
+#include "runel/library/text/text_elem.h"
 #include "runel/syntax/lexer.h"
 
 namespace runel {
 
 namespace {
 
-// A segmenter built once and only read afterwards; every use clones it.
-const icu::BreakIterator& line_segmenter(const char* locale) {
-  UErrorCode status = U_ZERO_ERROR;
-  icu::BreakIterator* built = icu::BreakIterator::createLineInstance(icu::Locale(locale), status);
-  // ICU's own data ships with the library: a missing segmenter is a broken installation.
-  if (U_FAILURE(status) || built == nullptr) std::abort();
-  return *built;
-}
-
+// Segmenters are built once and only read afterwards; every use clones them.
 const icu::BreakIterator& root_segmenter() {
   static std::once_flag once;
   static const icu::BreakIterator* segmenter = nullptr;
-  std::call_once(once, [] { segmenter = &line_segmenter(""); });
+  std::call_once(once, [] {
+    UErrorCode status = U_ZERO_ERROR;
+    segmenter = icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status);
+    // ICU's own data ships with the library: a missing segmenter is a broken installation.
+    if (U_FAILURE(status) || segmenter == nullptr) std::abort();
+  });
   return *segmenter;
 }
 
-// ICU's Japanese rules, which also suit Chinese.
+// Chinese and Japanese: ICU's Japanese rules, compiled into the program at build time.
 const icu::BreakIterator& cj_segmenter() {
   static std::once_flag once;
   static const icu::BreakIterator* segmenter = nullptr;
-  std::call_once(once, [] { segmenter = &line_segmenter("ja"); });
+  std::call_once(once, [] {
+    std::span<const uint8_t> rules = assets::cj_line_rules();
+    UErrorCode status = U_ZERO_ERROR;
+    // The rules stay in static storage, as ICU asks of them.
+    segmenter = new icu::RuleBasedBreakIterator(rules.data(), static_cast<uint32_t>(rules.size()), status);
+    // The program carries the rules it was built with: failing to read them is a broken build.
+    if (U_FAILURE(status)) std::abort();
+  });
   return *segmenter;
+}
+
+const icu::BreakIterator& word_segmenter() {
+  static std::once_flag once;
+  static const icu::BreakIterator* segmenter = nullptr;
+  std::call_once(once, [] {
+    UErrorCode status = U_ZERO_ERROR;
+    segmenter = icu::BreakIterator::createWordInstance(icu::Locale(""), status);
+    if (U_FAILURE(status) || segmenter == nullptr) std::abort();
+  });
+  return *segmenter;
+}
+
+// The text style chain at `offset`, when a text item covers it.
+const ShapedText* text_at(const PreparedParagraph& prepared, size_t offset) {
+  if (offset >= prepared.indices.size()) return nullptr;
+  return prepared.item_at(offset).second.text();
+}
+
+bool all_alphabetic(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  int32_t len = static_cast<int32_t>(text.size());
+  for (int32_t i = 0; i < len;) {
+    UChar32 c;
+    U8_NEXT(bytes, i, len, c);
+    if (c < 0 || !u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) return false;
+  }
+  return true;
+}
+
+size_t char_count(std::string_view text) {
+  size_t count = 0;
+  for (char c : text) count += (static_cast<uint8_t>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return count;
 }
 
 struct Decoded {
@@ -100,6 +145,55 @@ void linebreak_link(std::string_view link, const std::function<void(size_t)>& st
   }
 }
 
+std::optional<Lang> lang_at(const PreparedParagraph& prepared, size_t offset) {
+  std::optional<Lang> lang = prepared.config->lang;
+  if (!lang) {
+    const ShapedText* text = text_at(prepared, offset);
+    if (text == nullptr) return std::nullopt;
+    lang = TextElem::get_lang(text->styles);
+  }
+  if (!hyphenation::supports(lang->as_str())) return std::nullopt;
+  return lang;
+}
+
+bool hyphenate_at(const PreparedParagraph& prepared, size_t offset) {
+  if (prepared.config->hyphenate) return *prepared.config->hyphenate;
+  const ShapedText* text = text_at(prepared, offset);
+  if (text == nullptr) return false;
+  Smart<bool> hyphenate = TextElem::get_hyphenate(text->styles);
+  return hyphenate.is_custom() ? hyphenate.custom_value() : prepared.config->justify;
+}
+
+void hyphenations(const PreparedParagraph& prepared, size_t offset, std::string_view word,
+                  const std::function<void(size_t, Breakpoint)>& step) {
+  std::optional<Lang> lang = lang_at(prepared, offset);
+  if (!lang) return;
+  // The patterns cost more than this check: a word inside one item that may not hyphenate has no
+  // points at all.
+  size_t last = offset + word.size() - 1;
+  if (last < prepared.indices.size() && prepared.indices[offset] == prepared.indices[last] &&
+      !hyphenate_at(prepared, offset)) {
+    return;
+  }
+  size_t count = char_count(word);
+  size_t at = 0;  // bytes into the word
+  size_t chars = 0;
+  for (size_t end_chars : hyphenation::syllable_ends(lang->as_str(), word)) {
+    while (chars < end_chars && at < word.size()) {
+      at++;
+      while (at < word.size() && (static_cast<uint8_t>(word[at]) & 0xC0) == 0x80) at++;
+      chars++;
+    }
+    if (at >= word.size()) break;
+    size_t point = offset + at;
+    if (!hyphenate_at(prepared, point)) continue;
+    int32_t cls = line_class(decode_before(word, at).c);
+    if (cls == U_LB_GLUE || cls == U_LB_WORD_JOINER || cls == U_LB_ZWJ) continue;
+    step(point, Breakpoint::hyphen(static_cast<uint8_t>(std::min<size_t>(chars, 255)),
+                                   static_cast<uint8_t>(std::min<size_t>(count - chars, 255))));
+  }
+}
+
 void breakpoints(const PreparedParagraph& prepared, const std::function<void(size_t, Breakpoint)>& step) {
   std::string_view text = *prepared.text;
   if (text.empty()) {
@@ -114,6 +208,24 @@ void breakpoints(const PreparedParagraph& prepared, const std::function<void(siz
   UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
   segmenter->setText(utext, status);
   if (U_FAILURE(status)) std::abort();
+
+  // Hyphenation looks only at the alphabetic words between two opportunities.
+  bool hyphenate = config.hyphenate != std::optional<bool>(false);
+  std::unique_ptr<icu::BreakIterator> words(hyphenate ? word_segmenter().clone() : nullptr);
+  auto hyphenate_words = [&](size_t from, size_t to) {
+    std::string_view piece = text.substr(from, to - from);
+    UErrorCode word_status = U_ZERO_ERROR;
+    UText* word_text = utext_openUTF8(nullptr, piece.data(), static_cast<int64_t>(piece.size()), &word_status);
+    words->setText(word_text, word_status);
+    if (U_FAILURE(word_status)) std::abort();
+    size_t start = 0;
+    for (int32_t end = words->next(); end != icu::BreakIterator::DONE; end = words->next()) {
+      std::string_view word = piece.substr(start, static_cast<size_t>(end) - start);
+      if (!word.empty() && all_alphabetic(word)) hyphenations(prepared, from + start, word, step);
+      start = static_cast<size_t>(end);
+    }
+    utext_close(word_text);
+  };
 
   size_t last = 0;
   while (true) {
@@ -144,6 +256,7 @@ void breakpoints(const PreparedParagraph& prepared, const std::function<void(siz
         continue;
       }
     }
+    if (hyphenate && last < point) hyphenate_words(last, point);
     step(point, kind);
     last = point;
   }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "inline/box.h"
 #include "inline/guards.h"
 #include "runel/layout/inline_collect.h"
 #include "runel/layout/shaped_text.h"
@@ -17,6 +18,7 @@
 #include "runel/library/gen/text/smartquote.gen.h"
 #include "runel/library/introspection/split_locator.h"
 #include "runel/library/layout/axes.h"
+#include "runel/library/text/case.h"
 #include "runel/library/text/smartquote.h"
 #include "runel/library/text/space.h"
 #include "runel/library/text/text_elem.h"
@@ -108,8 +110,12 @@ SourceResult<CollectedInline> collect_inline_items(std::span<const std::pair<con
       bool differs = dir != config.dir;
       if (differs && dir == Dir::LTR) text += "\u202A";
       if (differs && dir == Dir::RTL) text += "\u202B";
-      // TODO: the letter case that `upper` and `lower` set applies here once their rules exist.
-      text += unpack<TextElem>(content).text.view();
+      std::string_view own = unpack<TextElem>(content).text.view();
+      if (std::optional<Case> letter_case = text_case::get(styles)) {
+        text += apply_case(*letter_case, own).view();
+      } else {
+        text += own;
+      }
       if (differs) text += "\u202C";
       collector.push_text(text, styles);
     } else if (content.is<HElem>()) {
@@ -140,17 +146,7 @@ SourceResult<CollectedInline> collect_inline_items(std::span<const std::pair<con
       if (width.kind() == Sizing::Kind::Fr) {
         collector.push_item(InlineItem(InlineFractional{width.fr(), FractionalBox{&content, box_locator, styles}}));
       } else {
-        // TODO: boxes lay out with their size, inset, fill and stroke with box layout; until then their
-        // body alone, through the engine's frame routine.
-        if (!engine.routines || !engine.routines->layout_frame) {
-          return Err(diag::internal_error("boxes cannot be laid out before frame layout is available")
-                         .into_diagnostics(content.span()));
-        }
-        std::optional<Content> body = box.body_with(styles);
-        Frame frame = RUNEL_TRY(engine.routines->layout_frame(engine, body ? *body : Content::empty(), box_locator,
-                                                              styles, region, Axes<bool>::splat(false)));
-        apply_baseline_shift(engine, frame, styles);
-        collector.push_item(InlineItem(std::move(frame)));
+        collector.push_item(InlineItem(RUNEL_TRY(layout_inline_box(engine, content, box_locator, styles, region))));
       }
     } else if (content.is<TagElem>()) {
       collector.push_item(InlineItem(&unpack<TagElem>(content).tag));

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "inline/box.h"
 #include "inline/guards.h"
 #include "runel/layout/inline_line.h"
 #include "runel/layout/shaped_text.h"
@@ -113,6 +114,7 @@ SourceResult<Frame> commit_line(Engine& engine, const PreparedParagraph& prepare
     offset += frame_width;
   };
 
+  const LineEntry* cjk_end = extra > Abs::zero() ? line.cjk_end() : nullptr;
   for (const LineEntry& entry : line.items) {
     const InlineItem& item = entry.item();
     switch (item.kind()) {
@@ -125,19 +127,21 @@ SourceResult<Frame> commit_line(Engine& engine, const PreparedParagraph& prepare
           break;
         }
         const FractionalBox& box = *fractional.box;
-        if (!engine.routines || !engine.routines->layout_frame) {
-          return Err(diag::internal_error("boxes cannot be laid out before frame layout is available")
-                         .into_diagnostics(box.box->span()));
-        }
-        // TODO: fractional boxes lay out with box layout; until then their body alone.
-        std::optional<Content> body = unpack<BoxElem>(*box.box).body_with(box.styles);
-        Frame frame = RUNEL_TRY(engine.routines->layout_frame(engine, body ? *body : Content::empty(), box.locator,
-                                                              box.styles, Size(share, full), Axes<bool>::splat(false)));
-        apply_baseline_shift(engine, frame, box.styles);
+        Frame frame = RUNEL_TRY(layout_inline_box(engine, *box.box, box.locator, box.styles, Size(share, full)));
         push(std::move(frame), entry.key());
         break;
       }
-      case InlineItem::Kind::Text: push(item.text()->build(engine, prepared.spans, ratio, extra), entry.key()); break;
+      case InlineItem::Kind::Text: {
+        if (&entry == cjk_end) {
+          // Left out of the count of justifiables, so left out of the extra space too.
+          ShapedText text = *item.text();
+          text.glyphs.to_mut().back().justifiable = false;
+          push(text.build(engine, prepared.spans, ratio, extra), entry.key());
+        } else {
+          push(item.text()->build(engine, prepared.spans, ratio, extra), entry.key());
+        }
+        break;
+      }
       case InlineItem::Kind::Frame: push(*item.frame(), entry.key()); break;
       case InlineItem::Kind::Tag: {
         Frame frame = Frame::soft(Size(Abs::zero(), Abs::zero()));

@@ -121,8 +121,12 @@ std::vector<Run> visual_runs(const PreparedParagraph& prepared, ByteRange range)
     auto [c, at] = *last_char(text.substr(range.start, i));
     int32_t cls = u_charDirection(static_cast<UChar32>(c));
     bool separator = cls == U_SEGMENT_SEPARATOR || cls == U_BLOCK_SEPARATOR;
+    // Embedding controls and boundary neutrals count as whitespace here, as the algorithm asks of
+    // implementations that keep them (collection puts embeddings around runs of another direction).
     bool space = cls == U_WHITE_SPACE_NEUTRAL || cls == U_BOUNDARY_NEUTRAL || cls == U_LEFT_TO_RIGHT_ISOLATE ||
-                 cls == U_RIGHT_TO_LEFT_ISOLATE || cls == U_FIRST_STRONG_ISOLATE || cls == U_POP_DIRECTIONAL_ISOLATE;
+                 cls == U_RIGHT_TO_LEFT_ISOLATE || cls == U_FIRST_STRONG_ISOLATE || cls == U_POP_DIRECTIONAL_ISOLATE ||
+                 cls == U_LEFT_TO_RIGHT_EMBEDDING || cls == U_RIGHT_TO_LEFT_EMBEDDING ||
+                 cls == U_LEFT_TO_RIGHT_OVERRIDE || cls == U_RIGHT_TO_LEFT_OVERRIDE || cls == U_POP_DIRECTIONAL_FORMAT;
     if (separator) trailing = true;
     if (separator || (trailing && space)) {
       std::fill(levels.begin() + static_cast<ptrdiff_t>(at), levels.begin() + static_cast<ptrdiff_t>(i), base);
@@ -253,7 +257,7 @@ InlineItem& LineEntry::item_mut() {
 Abs natural_width(const InlineItem& item) {
   if (const ShapedText* text = item.text()) {
     Abs sum = Abs::zero();
-    for (const ShapedGlyph& glyph : text->glyphs.as_slice()) sum += glyph.x_advance.at(glyph.size);
+    for (const ShapedGlyph& glyph : text->glyphs.as_slice()) sum += inline_guards::em_at(glyph.x_advance, glyph.size);
     return sum;
   }
   if (const InlineSpacing* spacing = item.absolute()) return spacing->amount;
@@ -292,11 +296,16 @@ size_t InlineLine::justifiables() const {
       for (const ShapedGlyph& glyph : text->glyphs.as_slice()) count += glyph.justifiable;
     }
   }
-  if (const LineEntry* last = last_text_entry(items)) {
-    std::span<const ShapedGlyph> glyphs = last->item().text()->glyphs.as_slice();
-    if (!glyphs.empty() && (glyphs.back().is_cj() || glyphs.back().is_cjk_punctuation()) && count > 0) --count;
-  }
+  if (cjk_end() && count > 0) --count;
   return count;
+}
+
+const LineEntry* InlineLine::cjk_end() const {
+  const LineEntry* last = last_text_entry(items);
+  if (!last) return nullptr;
+  std::span<const ShapedGlyph> glyphs = last->item().text()->glyphs.as_slice();
+  if (glyphs.empty() || !glyphs.back().justifiable) return nullptr;
+  return glyphs.back().is_cj() || glyphs.back().is_cjk_punctuation() ? last : nullptr;
 }
 
 InlineLine build_line(Engine& engine, const PreparedParagraph& prepared, ByteRange range, Breakpoint breakpoint,

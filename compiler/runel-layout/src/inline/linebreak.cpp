@@ -10,6 +10,7 @@
 #include <span>
 #include <utility>
 
+#include "inline/guards.h"
 #include "linebreak_costs.h"
 #include "runel/timing/timing.h"
 
@@ -78,7 +79,7 @@ struct LineEstimates {
         for (const ShapedGlyph& glyph : text->glyphs.as_slice()) {
           size_t len = glyph.range.len();
           std::span<const ShapedGlyph> one(&glyph, 1);
-          widths.push(len, finite_raw(glyph.x_advance.at(glyph.size)));
+          widths.push(len, inline_guards::em_at(glyph.x_advance, glyph.size).to_raw());
           stretchability.push(len, finite_raw(glyph_run_stretchability(one)));
           shrinkability.push(len, finite_raw(glyph_run_shrinkability(one)));
           justifiables.push(len, glyph.justifiable ? 1 : 0);
@@ -234,6 +235,9 @@ std::vector<InlineLine> linebreak_optimized_bounded(Engine& engine, const Prepar
 
   if (table.back().end != prepared.text->size()) {
     table.clear();
+    // Without a bound nothing is pruned, so the rerun reaches the end; should it ever fall short,
+    // first fit still breaks the whole text rather than rerunning again.
+    if (bound == kInfinity) return linebreak_simple(engine, prepared, width);
     return linebreak_optimized_bounded(engine, prepared, width, metrics, kInfinity);
   }
 

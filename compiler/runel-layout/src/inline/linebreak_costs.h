@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -14,6 +15,16 @@ namespace runel {
 
 // Calls `step` with each byte offset inside `link` where it may break.
 void linebreak_link(std::string_view link, const std::function<void(size_t)>& step);
+
+// Calls `step` with the hyphenation opportunities inside `word`, which starts at byte `offset`.
+void hyphenations(const PreparedParagraph& prepared, size_t offset, std::string_view word,
+                  const std::function<void(size_t, Breakpoint)>& step);
+
+// The two-letter code whose patterns hyphenate at `offset`, or none.
+std::optional<Lang> lang_at(const PreparedParagraph& prepared, size_t offset);
+
+// Whether hyphenation is allowed at `offset`.
+bool hyphenate_at(const PreparedParagraph& prepared, size_t offset);
 
 // What a total-fit run charges, from the paragraph's settings.
 struct CostMetrics {

@@ -151,7 +151,7 @@ Abs sum_adjustability(std::span<const ShapedGlyph> glyphs, std::pair<Em, Em> Adj
   Abs sum = Abs::raw(-0.0);
   for (const ShapedGlyph& glyph : glyphs) {
     const auto& [left, right] = glyph.adjustability.*pair;
-    sum += left.at(glyph.size) + right.at(glyph.size);
+    sum += inline_guards::em_at(left, glyph.size) + inline_guards::em_at(right, glyph.size);
   }
   return sum;
 }

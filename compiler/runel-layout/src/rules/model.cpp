@@ -53,6 +53,10 @@ SourceResult<Abs> measure_width(Engine& engine, const Content& numbers, Location
   LocatorLink link = LocatorLink::measure(numbers.span(), anchor);
   Locator locator(0, &link);
   Size size(Abs::inf(), Abs::inf());
+  if (!engine.routines || !engine.routines->layout_frame) {
+    return Err(diag::internal_error("heading numbers cannot be measured before frame layout is available")
+                   .into_diagnostics(numbers.span()));
+  }
   Frame frame = RUNEL_TRY(engine.routines->layout_frame(engine, numbers, locator, styles, size, Axes<bool>(false, false)));
   return frame.width();
 }

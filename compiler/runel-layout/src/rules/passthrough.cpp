@@ -2,6 +2,7 @@
 #include "rules.h"
 
 #include "runel/library/foundations/packed.h"
+#include "runel/library/gen/model/link.gen.h"
 #include "runel/library/gen/pdf/accessibility.gen.h"
 #include "runel/library/gen/text/raw.gen.h"
 #include "runel/utils/fatal.h"
@@ -15,9 +16,10 @@ SourceResult<Content> show_body_unchanged(const Content& content, Engine&, Style
   fatal("internal error: the pass-through rule was registered for an element without a body");
 }
 
-// TODO: the link marker holds its body once links are realized; until then there is nothing to
-// show.
-SourceResult<Content> show_link_marker(const Content&, Engine&, StyleChain) { return Content::empty(); }
+// The link itself is in the styles the link rule put around the marker.
+SourceResult<Content> show_link_marker(const Content& content, Engine&, StyleChain) {
+  return unpack<LinkMarker>(content).body;
+}
 
 SourceResult<Content> show_nothing(const Content&, Engine&, StyleChain) { return Content::empty(); }
 

@@ -195,13 +195,16 @@ void hash_bottom_up(const Content& root) {
   std::vector<std::pair<Content, bool>> stack;
   stack.emplace_back(root, false);
   while (!stack.empty()) {
-    auto [content, expanded] = std::move(stack.back());
+    // Named members, not a structured binding: clang before 16 cannot capture one in a lambda.
+    Content content = std::move(stack.back().first);
+    const bool expanded = stack.back().second;
     stack.pop_back();
     if (!hash_missing(content)) continue;
     const ContentVtable& vtable = content.vtable();
     if (expanded) {
-      // Named again: clang 14 cannot capture a structured binding.
-      content.header().hash.get_or_insert_with([&vtable, &held = content] { return vtable.hash(held); });
+      // Clang 14 cannot capture a structured binding.
+      const Content& hashed = content;
+      content.header().hash.get_or_insert_with([&] { return vtable.hash(hashed); });
       continue;
     }
     stack.emplace_back(content, true);

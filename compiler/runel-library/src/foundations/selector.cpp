@@ -410,7 +410,7 @@ SourceResult<Location> LocatableSelector::resolve_unique(Engine& engine, const C
   if (const Location* location = m_selector.as<Location>()) return *location;
   HintedResult<void> known = context.introspect();
   if (known.is_err()) return Err(known.error().into_diagnostics(span));
-  MessageResult<Content> found = record_introspection(engine, QueryUniqueIntrospection{m_selector, span});
+  MessageResult<Content> found = record_introspection(engine, QueryUniqueIntrospection{{m_selector, span}});
   if (found.is_err()) return Err(Diagnostics{CompilerDiagnostic::error_at(span, found.release_error())});
   const std::optional<Location>& location = found->header().location;
   if (!location) fatal("internal error: the introspector returned an element without a location");

@@ -1,6 +1,10 @@
 #include "runel/library/introspection/counter.h"
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
+#include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -13,18 +17,24 @@
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/introspection/counter.gen.h"
 #include "runel/library/gen/layout/page.gen.h"
+#include "runel/library/foundations/capability_tables.h"
+#include "runel/library/foundations/content_value.h"
+#include "runel/library/foundations/dynamic.h"
+#include "runel/library/foundations/repr.h"
+#include "runel/library/introspection/counter_introspection.h"
+#include "runel/library/introspection/introspector.h"
+#include "runel/library/introspection/location_introspection.h"
+#include "runel/library/introspection/query.h"
 #include "runel/library/introspection/tag.h"
 #include "runel/library/layout/frame.h"
+
+#include "introspector_cache.h"
 
 namespace runel {
 
 namespace {
 
 constexpr uint64_t kCounterLargestExactInt = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
-
-SourceResult<void> counter_display_unsupported(Span span) {
-  return Err(Diagnostics{CompilerDiagnostic::error_at_str(span, "displaying counters is not supported yet")});
-}
 
 }  // namespace
 
@@ -78,7 +88,8 @@ Value IntoValue<CounterKey>::into_value(CounterKey key) {
 CounterState CounterState::init(bool page) { return CounterState(Numbers{page ? 1u : 0u}); }
 
 void CounterState::step(NonZero<uint64_t> level, uint64_t by) {
-  const size_t at = static_cast<size_t>(level.get());
+  // Deeper levels (a heading of level one million) count at the deepest one kept.
+  const size_t at = static_cast<size_t>(std::min<uint64_t>(level.get(), kMaxLevels));
   while (m_numbers.size() < at) m_numbers.push_back(0);
   uint64_t& number = m_numbers[at - 1];
   number = number > std::numeric_limits<uint64_t>::max() - by ? std::numeric_limits<uint64_t>::max() : number + by;
@@ -126,8 +137,12 @@ bool Reflect<CounterState>::castable(const Value& v) {
 HintedResult<CounterState> FromValue<CounterState>::from_value(Value v) {
   if (v.kind() == ValueKind::Int) return CounterState(CounterState::Numbers{RUNEL_TRY(FromValue<uint64_t>::from_value(v))});
   if (v.kind() != ValueKind::Array) return Err(Reflect<CounterState>::input().error(v));
+  const Array& items = v.as<Array>();
+  if (items.size() > CounterState::kMaxLevels) {
+    return Err(HintedString(SharedString(fmt::format("a counter holds at most {} numbers", CounterState::kMaxLevels))));
+  }
   CounterState::Numbers numbers;
-  for (const Value& item : v.as<Array>()) numbers.push_back(RUNEL_TRY(FromValue<uint64_t>::from_value(item)));
+  for (const Value& item : items) numbers.push_back(RUNEL_TRY(FromValue<uint64_t>::from_value(item)));
   return CounterState(std::move(numbers));
 }
 
@@ -177,16 +192,277 @@ Content Counter::update(Span span, CounterUpdate update) const {
   return content;
 }
 
-SourceResult<Value> Counter::display(Engine&, Context&, Span span, Smart<Numbering>, Smart<LocatableSelector>,
-                                     bool) const {
-  RUNEL_TRY(counter_display_unsupported(span));
-  return Value::none();
+SharedString Counter::repr() const {
+  std::string inner = "page";
+  if (const Selector* selector = m_key.as_selector()) inner = selector->repr().str();
+  if (const SharedString* text = m_key.as_str()) inner = repr::repr_str(text->view()).str();
+  return SharedString(fmt::format("counter({})", inner));
 }
 
-SourceResult<Content> Counter::display_at(Engine&, Location, StyleChain, const Numbering&, Span span) const {
-  RUNEL_TRY(counter_display_unsupported(span));
-  return Content::empty();
+bool Reflect<Counter>::castable(const Value& v) {
+  return v.kind() == ValueKind::Dyn && v.as<DynValue>().downcast<Counter>() != nullptr;
 }
+
+HintedResult<Counter> FromValue<Counter>::from_value(Value v) {
+  if (v.kind() == ValueKind::Dyn) {
+    if (const Counter* counter = v.as<DynValue>().downcast<Counter>()) return *counter;
+  }
+  return Err(Reflect<Counter>::input().error(v));
+}
+
+Value IntoValue<Counter>::into_value(Counter counter) { return Value(DynValue::make(std::move(counter))); }
+
+Selector Counter::select(const Introspector& introspector, Location location) const {
+  static const uint8_t kKeyField = *CounterUpdateElem::vtable().field_id("key");
+  FieldFilters filter;
+  filter.push(FieldFilter{kKeyField, IntoValue<CounterKey>::into_value(m_key)});
+  Selector updates = Selector::elem(CounterUpdateElem::vtable(), std::move(filter));
+  if (const Selector* counted = m_key.as_selector()) return Selector::any_of({std::move(updates), *counted});
+  if (is_page()) {
+    // Page-counter updates count only inside the output document that holds them.
+    if (std::optional<Location> document = introspector.document(location)) {
+      if (auto within = LocatableSelector::from_selector(Selector::location(*document)); within.is_ok()) {
+        return updates.within(within.release_value());
+      }
+    }
+  }
+  return updates;
+}
+
+namespace {
+
+SourceResult<CounterSequence> compute_counter_sequence(const Counter& counter, const Selector& selector, Engine& engine,
+                                                       const Introspector& introspector) {
+  CounterState state = CounterState::init(counter.is_page());
+  uint64_t page = 1;
+  QueryResult elems = introspector.query(selector);
+  CounterSequence stops;
+  stops.reserve(elems.size() + 1);
+  stops.push(CounterStop{state, *NonZero<uint64_t>::make(1)});
+  for (const Content& elem : elems.as_slice()) {
+    if (counter.is_page()) {
+      // Document order: page numbers never decrease along the query.
+      uint64_t at = introspector.page(*elem.header().location).value_or(*NonZero<uint64_t>::make(1)).get();
+      if (at > page) state.step(*NonZero<uint64_t>::make(1), at - page);
+      page = at;
+    }
+    std::optional<CounterUpdate> update = CounterUpdate();
+    if (const CountImpl* count = capability_table<CountImpl>(elem)) update = count->update(elem);
+    if (update) RUNEL_TRY(state.update(engine, *update));
+    stops.push(CounterStop{state, *NonZero<uint64_t>::make(page)});
+  }
+  return stops;
+}
+
+// Steps a page counter's value from the page of its last update to `page`.
+void counter_catch_up(CounterState& state, const CounterStop& stop, uint64_t page) {
+  if (page > stop.page.get())
+    state.step(*NonZero<uint64_t>::make(1), page - stop.page.get());
+  else
+    state.step(*NonZero<uint64_t>::make(1), 0);
+}
+
+uint64_t counter_page_of(const Introspector& introspector, Location location) {
+  return introspector.page(location).value_or(*NonZero<uint64_t>::make(1)).get();
+}
+
+}  // namespace
+
+SourceResult<CounterSequence> Counter::state_sequence(const Selector& selector, Engine& engine,
+                                                      const Introspector& introspector) const {
+  StableHasher h;
+  hash(h);
+  selector.hash(h);
+  const u128 key = h.finish128();
+  IntrospectorCache& cache = introspector.cache();
+  {
+    std::lock_guard lock(cache.mutex);
+    auto found = cache.counter_sequences.find(key);
+    if (found != cache.counter_sequences.end()) return found->second;
+  }
+  // Outside the lock: an update function may read another counter of this document.
+  SourceResult<CounterSequence> computed = compute_counter_sequence(*this, selector, engine, introspector);
+  std::lock_guard lock(cache.mutex);
+  return cache.counter_sequences.emplace(key, std::move(computed)).first->second;
+}
+
+SourceResult<CounterState> Counter::value_at(Engine& engine, const Introspector& introspector,
+                                             Location location) const {
+  Selector selector = select(introspector, location);
+  CounterSequence stops = RUNEL_TRY(state_sequence(selector, engine, introspector));
+  size_t k = std::min(introspector.query_count_before(selector, location), stops.size() - 1);
+  CounterState state = stops[k].state;
+  if (is_page()) counter_catch_up(state, stops[k], counter_page_of(introspector, location));
+  return state;
+}
+
+SourceResult<CounterState> Counter::final_value(Engine& engine, const Introspector& introspector,
+                                                Location location) const {
+  CounterSequence stops = RUNEL_TRY(state_sequence(select(introspector, location), engine, introspector));
+  CounterState state = stops.back().state;
+  if (is_page()) {
+    counter_catch_up(state, stops.back(), introspector.pages().value_or(*NonZero<uint64_t>::make(1)).get());
+  }
+  return state;
+}
+
+SourceResult<CounterState> Counter::both_values(Engine& engine, const Introspector& introspector,
+                                                Location location) const {
+  CounterState here = RUNEL_TRY(value_at(engine, introspector, location));
+  CounterState last = RUNEL_TRY(final_value(engine, introspector, location));
+  return CounterState(CounterState::Numbers{here.leading_number(), last.leading_number()});
+}
+
+SourceResult<CounterState> Counter::at(Engine& engine, Context& context, Span span,
+                                       const LocatableSelector& selector) const {
+  Location location = RUNEL_TRY(selector.resolve_unique(engine, context, span));
+  return record_introspection(engine, CounterAtIntrospection{{*this, location, span}});
+}
+
+SourceResult<CounterState> Counter::get(Engine& engine, Context& context, Span span) const {
+  HintedResult<Location> location = context.location();
+  if (location.is_err()) return Err(location.error().into_diagnostics(span));
+  return record_introspection(engine, CounterAtIntrospection{{*this, *location, span}});
+}
+
+SourceResult<CounterState> Counter::final_(Engine& engine, Context& context, Span span) const {
+  HintedResult<Location> location = context.location();
+  if (location.is_err()) return Err(location.error().into_diagnostics(span));
+  return record_introspection(engine, CounterFinalIntrospection{{*this, *location, span}});
+}
+
+namespace {
+
+// The numbering of the counted element at the location: its own when set, else the one its
+// styles give; only headings, figures, equations and footnotes number themselves.
+std::optional<Numbering> counted_numbering(Engine& engine, Element element, Location location, StyleChain styles,
+                                           Span span) {
+  static constexpr std::string_view kNumbered[] = {"heading", "figure", "equation", "footnote"};
+  if (std::find(std::begin(kNumbered), std::end(kNumbered), element.name()) == std::end(kNumbered)) {
+    return std::nullopt;
+  }
+  std::optional<uint8_t> id = element.field_id("numbering");
+  if (!id) return std::nullopt;
+  const FieldVtable& field = element.vtable().fields[*id];
+  auto numbering_of = [](std::optional<Value> value) -> std::optional<Numbering> {
+    if (!value || value->kind() == ValueKind::None) return std::nullopt;
+    HintedResult<Numbering> numbering = FromValue<Numbering>::from_value(std::move(*value));
+    if (numbering.is_err()) return std::nullopt;
+    return numbering.release_value();
+  };
+  std::optional<Content> found =
+      record_introspection(engine, QueryFirstIntrospection{{Selector::location(location), span}});
+  if (found && found->elem() == element && field.is_set(*found)) {
+    if (std::optional<Numbering> own = numbering_of(field.get(*found))) return own;
+  }
+  return numbering_of(field.get_from_styles(styles));
+}
+
+std::optional<Numbering> automatic_numbering(const Counter& counter, Engine& engine, const Context& context,
+                                             Location location, Span span) {
+  HintedResult<StyleChain> styles = context.styles();
+  if (styles.is_err()) return std::nullopt;
+  if (counter.is_page()) return record_introspection(engine, PageNumberingIntrospection{{location, span}});
+  const Selector* selector = counter.key().as_selector();
+  if (!selector) return std::nullopt;
+  std::optional<Element> element = selector->element();
+  if (!element) return std::nullopt;
+  return counted_numbering(engine, *element, location, *styles, span);
+}
+
+}  // namespace
+
+SourceResult<Value> Counter::display(Engine& engine, Context& context, Span span, Smart<Numbering> numbering,
+                                     Smart<LocatableSelector> at, bool both) const {
+  Location location(u128{0});
+  if (at.is_auto()) {
+    HintedResult<Location> here = context.location();
+    if (here.is_err()) return Err(here.error().into_diagnostics(span));
+    location = *here;
+  } else {
+    location = RUNEL_TRY(at.custom_value().resolve_unique(engine, context, span));
+  }
+  CounterState state = both ? RUNEL_TRY(record_introspection(engine, CounterBothIntrospection{{*this, location, span}}))
+                            : RUNEL_TRY(record_introspection(engine, CounterAtIntrospection{{*this, location, span}}));
+  Numbering chosen =
+      numbering.is_custom()
+          ? numbering.custom_value()
+          : automatic_numbering(*this, engine, context, location, span).value_or(Numbering::pattern(Str("1.1")));
+  if (at.is_auto()) return chosen.apply(engine, context, span, std::span<const uint64_t>(state.numbers()));
+  // Numbering functions that read counters see the displayed place.
+  HintedResult<StyleChain> styles = context.styles();
+  Context there(location, styles.is_ok() ? std::optional<StyleChain>(*styles) : std::nullopt);
+  return chosen.apply(engine, there, span, std::span<const uint64_t>(state.numbers()));
+}
+
+SourceResult<Content> Counter::display_at(Engine& engine, Location location, StyleChain styles,
+                                          const Numbering& numbering, Span span) const {
+  CounterState state = RUNEL_TRY(record_introspection(engine, CounterAtIntrospection{{*this, location, span}}));
+  Context there(location, styles);
+  Value shown = RUNEL_TRY(numbering.apply(engine, there, span, std::span<const uint64_t>(state.numbers())));
+  return runel::display(std::move(shown));
+}
+
+CompilerDiagnostic Counter::convergence_warning(Span span, const CounterObservations& observations) const {
+  std::string subject = is_page() ? std::string("the page counter") : fmt::format("`{}`", repr().view());
+  SharedString observed = format_observations("values", observations, [](const SourceResult<CounterState>& value) {
+    return value.is_ok() ? value->numbers_text().str() : std::string("(errored)");
+  });
+  return CompilerDiagnostic::warning_at(span, SharedString(fmt::format("value of {} did not converge", subject)))
+      .and_hint(std::move(observed));
+}
+
+void stable_hash(StableHasher& h, const SourceResult<CounterState>& value) {
+  if (value.is_ok()) {
+    h.write_usize(0);
+    value->hash(h);
+    return;
+  }
+  h.write_usize(1);
+  h.write_length_prefix(value.error().size());
+  for (const CompilerDiagnostic& error : value.error()) {
+    h.write_str(error.message.view());
+    stable_hash(h, error.span);
+  }
+}
+
+// --- The language's functions
+
+namespace counter {
+
+Counter construct(CounterKey key) { return Counter(std::move(key)); }
+
+SourceResult<CounterState> get(Engine& engine, Context& context, Span span, Counter self) {
+  return self.get(engine, context, span);
+}
+
+SourceResult<Value> display(Engine& engine, Context& context, Span span, Counter self, Smart<Numbering> numbering,
+                            Smart<LocatableSelector> at, bool both) {
+  return self.display(engine, context, span, std::move(numbering), std::move(at), both);
+}
+
+SourceResult<CounterState> at(Engine& engine, Context& context, Span span, Counter self, LocatableSelector selector) {
+  return self.at(engine, context, span, selector);
+}
+
+SourceResult<CounterState> final_(Engine& engine, Context& context, Span span, Counter self) {
+  return self.final_(engine, context, span);
+}
+
+HintedResult<Content> step(Span span, Counter self, NonZero<uint64_t> level) {
+  if (level.get() > CounterState::kMaxLevels) {
+    return Err(HintedString(SharedString(fmt::format("counter level must be at most {}", CounterState::kMaxLevels))));
+  }
+  return self.update(span, CounterUpdate::step(level));
+}
+
+SourceResult<Content> update(Span span, Counter self, Spanned<Value> update) {
+  HintedResult<CounterUpdate> cast = FromValue<CounterUpdate>::from_value(std::move(update.v));
+  if (cast.is_err()) return Err(cast.error().into_diagnostics(update.span));
+  return self.update(span, cast.release_value());
+}
+
+}  // namespace counter
 
 // --- ManualPageCounter
 

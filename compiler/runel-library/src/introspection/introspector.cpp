@@ -1,6 +1,14 @@
 #include "runel/library/introspection/introspector.h"
 
+#include <array>
+#include <bit>
 #include <string>
+#include <string_view>
+
+#include "runel/library/foundations/dict.h"
+#include "runel/library/layout/length.h"
+
+#include "introspector_cache.h"
 
 namespace runel {
 
@@ -13,7 +21,37 @@ SharedString introspect_label_message(Label label, std::string_view tail) {
   return SharedString(text);
 }
 
+constexpr std::array<std::string_view, 3> kPositionKeys{"page", "x", "y"};
+
 }  // namespace
+
+Introspector::Introspector() : m_cache(std::make_unique<IntrospectorCache>()) {}
+Introspector::Introspector(Introspector&&) noexcept = default;
+Introspector& Introspector::operator=(Introspector&&) noexcept = default;
+Introspector::~Introspector() = default;
+
+HintedResult<PagedPosition> PagedPosition::from_value(Value v) {
+  Dict dict = RUNEL_TRY(runel::from_value<Dict>(std::move(v)));
+  NonZero<uint64_t> page = RUNEL_TRY(runel::from_value<NonZero<uint64_t>>(RUNEL_TRY(dict.take("page"))));
+  Length x = RUNEL_TRY(runel::from_value<Length>(RUNEL_TRY(dict.take("x"))));
+  Length y = RUNEL_TRY(runel::from_value<Length>(RUNEL_TRY(dict.take("y"))));
+  RUNEL_TRY(dict.finish(kPositionKeys));
+  return PagedPosition{page, Point(x.abs, y.abs)};
+}
+
+Value PagedPosition::into_value() const {
+  Dict dict;
+  dict.insert(Str("page"), IntoValue<NonZero<uint64_t>>::into_value(page));
+  dict.insert(Str("x"), IntoValue<Length>::into_value(Length(point.x)));
+  dict.insert(Str("y"), IntoValue<Length>::into_value(Length(point.y)));
+  return Value(std::move(dict));
+}
+
+void PagedPosition::hash(StableHasher& h) const {
+  h.write_u64(page.get());
+  h.write_u64(std::bit_cast<uint64_t>(point.x.to_raw()));
+  h.write_u64(std::bit_cast<uint64_t>(point.y.to_raw()));
+}
 
 SharedString label_missing_message(Label label) {
   return introspect_label_message(label, "` does not exist in the document");

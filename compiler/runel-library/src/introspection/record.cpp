@@ -39,12 +39,4 @@ CompilerDiagnostic MeasureIntrospection::diagnose(const Observations<Output>&) c
   return warning;
 }
 
-QueryUniqueIntrospection::Output QueryUniqueIntrospection::introspect(Engine&, const Introspector& introspector) const {
-  return introspector.query_unique(selector);
-}
-
-CompilerDiagnostic QueryUniqueIntrospection::diagnose(const Observations<Output>&) const {
-  return CompilerDiagnostic::warning_at(span, "query for the unique element did not stabilize");
-}
-
 }  // namespace runel

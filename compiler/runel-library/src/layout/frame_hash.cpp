@@ -1,10 +1,13 @@
-// The frame's hashing stream. Payloads whose records are still stand-ins (shapes, clip curves)
-// feed only what this file knows of them (the variant index and the presence of the curve).
+// The frame's hashing stream. Payloads whose records are still stand-ins (curves, images) feed
+// only what this file knows of them (the variant index, the presence of a clip curve).
 #include <bit>
+#include <utility>
+#include <vector>
 
 #include "runel/library/layout/destination.h"
 #include "runel/library/layout/frame.h"
 #include "runel/library/text/text_item.h"
+#include "runel/library/visualize/shape.h"
 
 namespace runel {
 
@@ -33,6 +36,26 @@ void write_frame_header(H& h, const Frame& frame) {
 template <class H>
 void write_ratio(H& h, Ratio r) {
   h.write_u64(std::bit_cast<uint64_t>(r.get()));
+}
+
+void hash_shape(StableHasher& h, const Shape& shape) {
+  h.write_usize(shape.geometry.value.index());
+  switch (shape.geometry.kind()) {
+    case Geometry::Kind::Line: {
+      const Point& end = std::get<Point>(shape.geometry.value);
+      write_abs(h, end.x);
+      write_abs(h, end.y);
+      break;
+    }
+    case Geometry::Kind::Rect: write_size(h, std::get<Size>(shape.geometry.value)); break;
+    // Curves are stand-ins without components yet.
+    case Geometry::Kind::Curve: break;
+  }
+  h.write_usize(shape.fill ? 1 : 0);
+  if (shape.fill) shape.fill->hash(h);
+  h.write_usize(static_cast<uint64_t>(shape.fill_rule));
+  h.write_usize(shape.stroke ? 1 : 0);
+  if (shape.stroke) shape.stroke->hash(h);
 }
 
 void hash_items(StableHasher& h, std::span<const FrameEntry> entries) {
@@ -64,7 +87,7 @@ void hash_items(StableHasher& h, std::span<const FrameEntry> entries) {
         break;
       }
       case FrameItem::Kind::Text: std::get<1>(item.value)->hash(h); break;
-      case FrameItem::Kind::Shape: break;
+      case FrameItem::Kind::Shape: hash_shape(h, *std::get<std::shared_ptr<const Shape>>(item.value)); break;
       case FrameItem::Kind::Image: {
         const auto& image = std::get<ImageItem>(item.value);
         write_size(h, image.size);
@@ -126,12 +149,47 @@ void Tag::hash(StableHasher& h) const {
   h.write_u8(flags().tagging ? 1 : 0);
 }
 
+namespace {
+// How many item-list hashes this thread computes inside one another. Past the limit the nested
+// lists are hashed first, deepest first, from a list, so that a deep group chain needs no stack.
+thread_local int t_frame_hash_depth = 0;
+constexpr int kFrameHashNesting = 64;
+}  // namespace
+
 u128 Frame::items_hash() const {
-  return m_items->hash.get_or_insert_with([&] {
-    StableHasher h;
-    hash_items(h, m_items->entries);
-    return h.finish128();
-  });
+  u128 cached = m_items->hash.load();
+  if (cached != 0) return cached;
+  auto compute = [](const FrameItems& items) {
+    return items.hash.get_or_insert_with([&] {
+      StableHasher h;
+      hash_items(h, items.entries);
+      return h.finish128();
+    });
+  };
+  if (t_frame_hash_depth >= kFrameHashNesting) {
+    // Each list is hashed once its groups' lists are, so none of them recurses further.
+    std::vector<std::pair<const FrameItems*, bool>> stack = {{m_items.get(), false}};
+    while (!stack.empty()) {
+      auto [items, expanded] = stack.back();
+      stack.pop_back();
+      if (items->hash.load() != 0) continue;
+      if (expanded) {
+        compute(*items);
+        continue;
+      }
+      stack.emplace_back(items, true);
+      for (const FrameEntry& entry : items->entries) {
+        const GroupItem* group = entry.second.as_group();
+        if (group != nullptr && group->frame.m_items->hash.load() == 0) stack.emplace_back(group->frame.m_items.get(), false);
+      }
+    }
+    cached = m_items->hash.load();
+    if (cached != 0) return cached;
+  }
+  t_frame_hash_depth++;
+  u128 hash = compute(*m_items);
+  t_frame_hash_depth--;
+  return hash;
 }
 
 template <class H>

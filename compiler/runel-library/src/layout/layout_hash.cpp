@@ -12,14 +12,32 @@ void write_abs_bits(StableHasher& h, Abs v) { h.write_u64(std::bit_cast<uint64_t
 }  // namespace
 
 void hash_style_chain(StableHasher& h, StyleChain chain) {
+  // The words go out in batches, the same stream as one write per word at a fraction of the calls:
+  // a chain is hashed on every lookup of a layout key.
+  constexpr size_t kBatch = 64;
+  uint64_t words[kBatch];
+  size_t count = 0;
+  auto flush = [&] {
+    h.write(words, count * sizeof(uint64_t));
+    count = 0;
+  };
+  auto put = [&](uint64_t word) {
+    if (count == kBatch) flush();
+    words[count++] = word;
+  };
   const StyleChain* link = &chain;
   while (link != nullptr) {
     std::span<const HashedStyle> entries = link->head();
-    h.write_length_prefix(entries.size());
-    for (const HashedStyle& entry : entries) h.write_u128(entry.hash128());
+    put(entries.size());
+    for (const HashedStyle& entry : entries) {
+      u128 hash = entry.hash128();
+      put(static_cast<uint64_t>(hash));
+      put(static_cast<uint64_t>(hash >> 64));
+    }
     link = link->tail();
-    h.write_usize(link != nullptr ? 1 : 0);
+    put(link != nullptr ? 1 : 0);
   }
+  flush();
 }
 
 void hash_regions(StableHasher& h, const Regions& regions) {

@@ -6,6 +6,7 @@
 #include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/selector.h"
 #include "runel/library/introspection/counter.h"
+#include "runel/library/text/text_elem.h"
 
 namespace runel {
 
@@ -36,9 +37,10 @@ std::string ScriptScale::debug() const { return fmt::format("({}, {})", script, 
 
 SourceResult<Content> EquationElem::construct(Engine&, Args& args) {
   std::optional<bool> block = RUNEL_TRY(args.take_named<bool>("block"));
-  std::optional<Value> numbering = RUNEL_TRY(args.take_named<Value>("numbering"));
+  std::optional<std::optional<Numbering>> numbering = RUNEL_TRY(args.take_named<std::optional<Numbering>>("numbering"));
   std::optional<EquationNumberAlign> number_align = RUNEL_TRY(args.take_named<EquationNumberAlign>("number-align"));
-  std::optional<Value> supplement = RUNEL_TRY(args.take_named<Value>("supplement"));
+  std::optional<Smart<std::optional<Supplement>>> supplement =
+      RUNEL_TRY(args.take_named<Smart<std::optional<Supplement>>>("supplement"));
   std::optional<std::optional<Str>> alt = RUNEL_TRY(args.take_named<std::optional<Str>>("alt"));
   Content body = RUNEL_TRY(args.expect_positional<Content>("body"));
   // The locale is left for synthesis to fill.
@@ -89,19 +91,52 @@ ScriptScale EquationElem::get_script_scale(StyleChain styles) {
   return find_internal<ScriptScale>(styles, kScriptScaleInternal).value_or(ScriptScale{});
 }
 
-// TODO: equation numbering, supplements and their show-set come with equation layout; until then
-// equations give no styles, keep their fields and never count.
+// TODO: the show-set (centred unbreakable blocks, display size, the math font) comes with
+// equation layout; until then equations give no styles.
 Styles EquationElem::show_set(const Content&, StyleChain) { return Styles(); }
-SourceResult<void> EquationElem::synthesize(Content&, Engine&, StyleChain) { return {}; }
-std::optional<CounterUpdate> EquationElem::count_update(const Content&) { return std::nullopt; }
-Content EquationElem::ref_supplement(const Content&) { return Content::empty(); }
+
+SourceResult<void> EquationElem::synthesize(Content& elem, Engine& engine, StyleChain styles) {
+  const EquationElem& equation = unpack<EquationElem>(elem);
+  Content supplement =
+      RUNEL_TRY(resolve_supplement_field(equation.supplement_with(styles), "equation", engine, styles, elem));
+  // Copy on write: other handles onto the box keep the unsynthesized equation.
+  EquationElem& out = unpack_mut<EquationElem>(elem);
+  out.supplement = Smart<std::optional<Supplement>>::custom(Supplement::content(std::move(supplement)));
+  out.locale = Locale::get_in(styles);
+  return {};
+}
+
+// Only numbered block equations are counted and listed.
+std::optional<CounterUpdate> EquationElem::count_update(const Content& elem) {
+  if (!outline_outlined(elem)) return std::nullopt;
+  return CounterUpdate();
+}
+
+Content EquationElem::ref_supplement(const Content& elem) {
+  return stored_supplement(unpack<EquationElem>(elem).supplement_with(StyleChain()));
+}
+
 Counter EquationElem::ref_counter(const Content&) {
   return Counter(CounterKey::selector(Selector::elem(EquationElem::vtable())));
 }
-std::optional<Numbering> EquationElem::ref_numbering(const Content&) { return std::nullopt; }
-bool EquationElem::outline_outlined(const Content&) { return false; }
+
+std::optional<Numbering> EquationElem::ref_numbering(const Content& elem) {
+  return unpack<EquationElem>(elem).numbering_with(StyleChain());
+}
+
+bool EquationElem::outline_outlined(const Content& elem) {
+  const EquationElem& equation = unpack<EquationElem>(elem);
+  return equation.block_with(StyleChain()) && equation.numbering_with(StyleChain()).has_value();
+}
+
 uint64_t EquationElem::outline_level(const Content&) { return 1; }
-Content EquationElem::outline_prefix(const Content&, Content numbers) { return numbers; }
+
+Content EquationElem::outline_prefix(const Content& elem, Content numbers) {
+  Content supplement = ref_supplement(elem);
+  if (supplement == Content::empty()) return numbers;
+  return Content::sequence({std::move(supplement), TextElem::packed(Str("\u00A0")), std::move(numbers)});
+}
+
 Content EquationElem::outline_body(const Content&) { return Content::empty(); }
 
 }  // namespace runel

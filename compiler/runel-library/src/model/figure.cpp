@@ -75,11 +75,7 @@ std::optional<CounterUpdate> FigureElem::count_update(const Content& elem) {
 SourceResult<void> FigureElem::synthesize(Content&, Engine&, StyleChain) { return {}; }
 
 Content FigureElem::ref_supplement(const Content& elem) {
-  Smart<std::optional<Supplement>> stored = unpack<FigureElem>(elem).supplement_with(StyleChain());
-  if (stored.is_custom() && stored.custom_value()) {
-    if (const Content* content = stored.custom_value()->as_content()) return *content;
-  }
-  return Content::empty();
+  return stored_supplement(unpack<FigureElem>(elem).supplement_with(StyleChain()));
 }
 
 Counter FigureElem::ref_counter(const Content&) {

@@ -8,9 +8,7 @@
 #include "runel/library/foundations/value.h"
 #include "runel/library/introspection/counter.h"
 #include "runel/library/gen/layout/container.gen.h"
-#include "runel/library/text/lang.h"
 #include "runel/library/text/text_elem.h"
-#include "runel/library/text/translations.h"
 
 namespace runel {
 
@@ -47,15 +45,8 @@ Styles HeadingElem::show_set(const Content& elem, StyleChain styles) {
 
 SourceResult<void> HeadingElem::synthesize(Content& elem, Engine& engine, StyleChain styles) {
   const HeadingElem& heading = unpack<HeadingElem>(elem);
-  Content supplement;
-  Smart<std::optional<Supplement>> given = heading.supplement_with(styles);
-  if (given.is_auto()) {
-    Locale locale = Locale::get_in(styles);
-    supplement = TextElem::packed(SharedString(localized_str(locale.lang, locale.region, "heading")));
-  } else if (const std::optional<Supplement>& custom = given.custom_value()) {
-    Value self(elem);
-    supplement = RUNEL_TRY(custom->resolve(engine, styles, std::span<const Value>(&self, 1)));
-  }
+  Content supplement =
+      RUNEL_TRY(resolve_supplement_field(heading.supplement_with(styles), "heading", engine, styles, elem));
 
   std::optional<Str> numbers;
   std::optional<Location> location = elem.header().location;
@@ -81,11 +72,7 @@ std::optional<CounterUpdate> HeadingElem::count_update(const Content& elem) {
 }
 
 Content HeadingElem::ref_supplement(const Content& elem) {
-  Smart<std::optional<Supplement>> stored = unpack<HeadingElem>(elem).supplement_with(StyleChain());
-  if (stored.is_custom() && stored.custom_value()) {
-    if (const Content* content = stored.custom_value()->as_content()) return *content;
-  }
-  return Content::empty();
+  return stored_supplement(unpack<HeadingElem>(elem).supplement_with(StyleChain()));
 }
 
 Counter HeadingElem::ref_counter(const Content&) {

@@ -7,6 +7,7 @@
 #include "runel/library/foundations/dict.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/model/link.gen.h"
+#include "runel/library/introspection/introspector.h"
 #include "runel/library/introspection/location_value.h"
 #include "runel/library/text/text_elem.h"
 
@@ -40,8 +41,13 @@ SourceResult<Value> take_destination(Args& args) {
     if (url.is_err()) return Err(Diagnostics{CompilerDiagnostic::error_at_str(dest.span, url.error().view())});
     return Value(url.release_value());
   }
-  // TODO: a dictionary is checked as a page position (page, x and y) with link resolution.
-  if (dest.v.kind() == ValueKind::Dict || dest.v.kind() == ValueKind::Label || Reflect<Location>::castable(dest.v)) {
+  if (dest.v.kind() == ValueKind::Dict) {
+    // Kept as the checked position's own dictionary, so an em part of x or y is gone.
+    auto position = PagedPosition::from_value(std::move(dest.v));
+    if (position.is_err()) return Err(position.error().into_diagnostics(dest.span));
+    return position->into_value();
+  }
+  if (dest.v.kind() == ValueKind::Label || Reflect<Location>::castable(dest.v)) {
     return std::move(dest.v);
   }
   CastInfo expected = CastInfo::type(types::str) + CastInfo::type(types::dictionary) +

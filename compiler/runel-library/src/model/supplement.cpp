@@ -5,6 +5,9 @@
 #include "runel/library/foundations/args.h"
 #include "runel/library/foundations/content_value.h"
 #include "runel/library/foundations/context.h"
+#include "runel/library/text/lang.h"
+#include "runel/library/text/text_elem.h"
+#include "runel/library/text/translations.h"
 
 namespace runel {
 
@@ -15,6 +18,25 @@ SourceResult<Content> Supplement::resolve(Engine& engine, StyleChain styles, std
   for (size_t i = 0; i < args.size(); ++i) call.insert(i, func.span(), args[i]);
   Context context(std::nullopt, styles);
   return display(RUNEL_TRY(func.call_impl(engine, context, std::move(call))));
+}
+
+SourceResult<Content> resolve_supplement_field(const Smart<std::optional<Supplement>>& field, std::string_view term,
+                                               Engine& engine, StyleChain styles, const Content& elem) {
+  if (field.is_auto()) {
+    Locale locale = Locale::get_in(styles);
+    return TextElem::packed(SharedString(localized_str(locale.lang, locale.region, term)));
+  }
+  const std::optional<Supplement>& given = field.custom_value();
+  if (!given) return Content::empty();
+  Value self(elem);
+  return given->resolve(engine, styles, std::span<const Value>(&self, 1));
+}
+
+Content stored_supplement(const Smart<std::optional<Supplement>>& field) {
+  if (field.is_custom() && field.custom_value()) {
+    if (const Content* content = field.custom_value()->as_content()) return *content;
+  }
+  return Content::empty();
 }
 
 void Supplement::hash(StableHasher& h) const {

@@ -25,7 +25,6 @@ class Locator;
 class SplitLocator;
 class StyleChain;
 struct Engine;
-enum class ParSituation : uint8_t;
 
 // The level a flow runs at: a page body, a block's body, or inline-only content (one paragraph).
 enum class FlowLevel : uint8_t { Page = 0, Block = 1, Inline = 2 };
@@ -57,10 +56,5 @@ SourceResult<Frame> layout_frame_routine(Engine& engine, const Content& content,
                                          StyleChain styles, Size size, Axes<bool> expand);
 
 }  // namespace flow
-
-// The flow's request for a paragraph element: its body realized as inline children and laid out
-// into lines, with the element's own settings over those of the styles. One frame per line.
-SourceResult<Fragment> layout_paragraph(const Content& par, Engine& engine, const Locator& locator, StyleChain styles,
-                                        Size region, bool expand, std::optional<ParSituation> situation);
 
 }  // namespace runel

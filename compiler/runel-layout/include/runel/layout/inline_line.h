@@ -69,6 +69,9 @@ struct InlineLine {
   Abs shrinkability() const;
   // Glyphs that take extra space when justified; a CJK character at the line's end takes none.
   size_t justifiables() const;
+  // The last text entry when the last glyph of its window is a justifiable CJK character or
+  // punctuation mark: that glyph takes no extra space.
+  const LineEntry* cjk_end() const;
 };
 
 // The frame of one chosen line, `width` wide: hanging punctuation, justification, fractional

@@ -340,10 +340,21 @@ SourceResult<Styles> note_elem_set(Engine&, Args& args) {
   return styles;
 }
 
+constexpr ShowSetImpl kNoteElemShowSet{&NoteElem::show_set};
 constexpr PlainTextImpl kNoteElemPlainText{&NoteElem::plain_text};
+constexpr RefableImpl kNoteElemRefable{&NoteElem::ref_supplement, &NoteElem::ref_counter, &NoteElem::ref_numbering};
+constexpr OutlinableImpl kNoteElemOutlinable{
+    {&NoteElem::ref_supplement, &NoteElem::ref_counter, &NoteElem::ref_numbering},
+    &NoteElem::outline_outlined,
+    &NoteElem::outline_level,
+    &NoteElem::outline_prefix,
+    &NoteElem::outline_body};
 const void* note_elem_capability(u128 type_id) {
   if (type_id == type_id_of(Capability::Locatable)) return &kCapabilityMarker;
+  if (type_id == type_id_of(Capability::ShowSet)) return &kNoteElemShowSet;
   if (type_id == type_id_of(Capability::PlainText)) return &kNoteElemPlainText;
+  if (type_id == type_id_of(Capability::Refable)) return &kNoteElemRefable;
+  if (type_id == type_id_of(Capability::Outlinable)) return &kNoteElemOutlinable;
   return nullptr;
 }
 

@@ -6,6 +6,9 @@
 
 namespace runel {
 
+class Counter;
+class Numbering;
+
 // How a note reads.
 enum class NoteTone : uint8_t { Plain, OldStyle };
 std::string_view name_of(NoteTone value);
@@ -60,8 +63,19 @@ struct NoteElem {
   static Style set_pinned(bool value);
 
   // Written by hand.
+  // ShowSet.
+  static Styles show_set(const Content& elem, StyleChain styles);
   // PlainText.
   static void plain_text(const Content& elem, std::string& out);
+  // Refable.
+  static Content ref_supplement(const Content& elem);
+  static Counter ref_counter(const Content& elem);
+  static std::optional<Numbering> ref_numbering(const Content& elem);
+  // Outlinable.
+  static bool outline_outlined(const Content& elem);
+  static uint64_t outline_level(const Content& elem);
+  static Content outline_prefix(const Content& elem, Content numbers);
+  static Content outline_body(const Content& elem);
 
   void hash(StableHasher& h) const;
   std::string debug() const;

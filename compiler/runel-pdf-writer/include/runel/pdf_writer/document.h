@@ -46,7 +46,8 @@ struct PageLabel {
   enum class Style : uint8_t { None, Arabic, LowerRoman, UpperRoman, LowerAlpha, UpperAlpha };
   Style style = Style::None;
   std::string prefix;
-  uint32_t offset = 1;
+  // The number of the label range's first page.
+  std::optional<uint32_t> start;
 };
 
 struct PageSettings {
@@ -96,11 +97,69 @@ struct WriterError {
   std::optional<uint64_t> location;
 };
 
-struct NamedDestination {
-  std::string name;
+// A point on a page (numbered from 0 in start order), y down from the page's top.
+struct Xyz {
   uint32_t page = 0;
   float x = 0;
   float y = 0;
+};
+
+struct NamedDestination {
+  std::string name;
+  Xyz at;
+};
+
+// Where a link leads: a URI, a point on a page or a named destination.
+struct LinkTarget {
+  enum class Kind : uint8_t { Uri, Xyz, Named };
+  Kind kind = Kind::Xyz;
+  std::string uri;
+  Xyz at;
+  std::shared_ptr<const NamedDestination> named;
+
+  static LinkTarget to_uri(std::string uri) { return {Kind::Uri, std::move(uri), {}, nullptr}; }
+  static LinkTarget to_xyz(Xyz at) { return {Kind::Xyz, {}, at, nullptr}; }
+  static LinkTarget to_named(std::shared_ptr<const NamedDestination> d) { return {Kind::Named, {}, {}, std::move(d)}; }
+};
+
+struct LinkAnnotation {
+  // Left, top, right, bottom from the page's top-left corner.
+  std::array<float, 4> rect{};
+  LinkTarget target;
+  std::optional<std::string> alt;
+  // The span reported with errors about the annotation.
+  std::optional<uint64_t> location;
+};
+
+// One bookmark. Items come in depth-first order: a parent is an earlier item.
+struct OutlineItem {
+  std::string title;
+  Xyz at;
+  std::optional<uint32_t> parent;
+};
+
+// A creation date; the time and the offset are optional.
+struct Date {
+  uint16_t year = 0;
+  uint8_t month = 1;
+  uint8_t day = 1;
+  // Hour, minute, second.
+  std::optional<std::array<uint8_t, 3>> time;
+  // Hours and minutes from UTC.
+  std::optional<std::pair<int8_t, int8_t>> offset;
+};
+
+// What the information dictionary and the XMP packet say of the document.
+struct Metadata {
+  std::optional<std::string> title;
+  std::vector<std::string> authors;
+  std::optional<std::string> description;
+  std::vector<std::string> keywords;
+  std::optional<std::string> creator;
+  // An RFC 3066 tag.
+  std::optional<std::string> language;
+  bool right_to_left = false;
+  std::optional<Date> creation_date;
 };
 
 class Document;
@@ -153,6 +212,11 @@ class Document {
 
   // Any name is taken; a name given twice fails the finish.
   std::shared_ptr<const NamedDestination> add_named_destination(NamedDestination dest);
+
+  // A link annotation on a started page.
+  void add_link(size_t page, LinkAnnotation link);
+  void set_outline(std::vector<OutlineItem> outline);
+  void set_metadata(Metadata metadata);
 
   // The file's bytes, or the first error.
   std::variant<std::vector<uint8_t>, WriterError> finish() &&;

@@ -4,12 +4,14 @@
 // All of these are values: copying shares the selector, string or function they hold (reference
 // increments), a state of up to three numbers lives inline, and any thread may read them.
 //
-// TODO: values read at locations, the state sequence and the language methods come with the
-// counters; displaying fails until then.
+// A counter's value is never stored: it is computed from the previous layout's document through
+// one shared sequence of stops per counter and introspector (`Counter::state_sequence`).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include <absl/container/inlined_vector.h>
@@ -82,6 +84,9 @@ class CounterUpdate;
 class CounterState {
  public:
   using Numbers = absl::InlinedVector<uint64_t, 3>;
+  // The most numbers a state holds: every stop of a counter's sequence keeps its own copy, so a
+  // deep level costs memory once per counted element.
+  static constexpr uint64_t kMaxLevels = 256;
 
   CounterState() = default;
   explicit CounterState(Numbers numbers) : m_numbers(std::move(numbers)) {}
@@ -162,28 +167,85 @@ struct FromValue<CounterUpdate> {
   static HintedResult<CounterUpdate> from_value(Value v);
 };
 
+class Counter;
+class Introspector;
+
+// The states after each element that affects a counter, in document order, with the page each
+// one sits on (1 for counters other than the page counter); entry 0 is the initial state.
+struct CounterStop {
+  CounterState state;
+  NonZero<uint64_t> page;
+};
+using CounterSequence = SharedVec<CounterStop>;
+// What a counter record answered against each introspector of a history (see record.h).
+using CounterObservations = std::array<std::pair<const Introspector*, SourceResult<CounterState>>, 6>;
+
 class Counter {
  public:
   explicit Counter(CounterKey key) : m_key(std::move(key)) {}
 
   const CounterKey& key() const { return m_key; }
+  bool is_page() const { return m_key.kind() == CounterKey::Kind::Page; }
+
+  // The elements that change this counter: its update elements, and for a selector key also the
+  // elements the key counts.
+  Selector select(const Introspector& introspector, Location location) const;
+  // The stops over the introspector's document, computed once per counter and introspector; an
+  // update function's error ends it.
+  SourceResult<CounterSequence> state_sequence(const Selector& selector, Engine& engine,
+                                               const Introspector& introspector) const;
+  // The value at the location, the final value, and both leading numbers, answered by the
+  // introspector (not recorded: the records and the methods below record).
+  SourceResult<CounterState> value_at(Engine& engine, const Introspector& introspector, Location location) const;
+  SourceResult<CounterState> final_value(Engine& engine, const Introspector& introspector, Location location) const;
+  SourceResult<CounterState> both_values(Engine& engine, const Introspector& introspector, Location location) const;
+
+  // The methods: the value at the one element the selector names, at the context's location,
+  // and at the document's end (which needs a known location too).
+  SourceResult<CounterState> at(Engine& engine, Context& context, Span span, const LocatableSelector& selector) const;
+  SourceResult<CounterState> get(Engine& engine, Context& context, Span span) const;
+  SourceResult<CounterState> final_(Engine& engine, Context& context, Span span) const;
 
   // An update element with this counter's key and the update, at `span` unless it has a span.
   Content update(Span span, CounterUpdate update) const;
-  // The counter's value formatted by the numbering, at `at` or the context's location.
-  // TODO: fails with "displaying counters is not supported yet" until the counters come.
+  // The counter's value (or both leading numbers) formatted by the numbering, at `at` or the
+  // context's location; an automatic numbering is the counted element's, else "1.1".
   SourceResult<Value> display(Engine& engine, Context& context, Span span, Smart<Numbering> numbering,
                               Smart<LocatableSelector> at, bool both) const;
-  // The value at a known location, formatted, as content; fails as `display` does for now.
+  // The value at a known location, formatted, as content.
   SourceResult<Content> display_at(Engine& engine, Location location, StyleChain styles, const Numbering& numbering,
                                    Span span) const;
 
+  // "value of `counter(heading)` did not converge" (the page counter: "value of the page
+  // counter ..."), with the values each run observed.
+  CompilerDiagnostic convergence_warning(Span span, const CounterObservations& observations) const;
+
+  static Type native_type() { return Type(types::counter); }
+  // "counter(page)", "counter(heading)", "counter(<intro>)", "counter(\"x\")".
+  SharedString repr() const;
+  // The key's kind, then its payload.
   void hash(StableHasher& h) const { m_key.hash(h); }
   std::string debug() const { return "Counter(" + m_key.debug() + ")"; }
   friend bool operator==(const Counter&, const Counter&) = default;
 
  private:
   CounterKey m_key;
+};
+
+// Only a counter; anything else fails with the mismatch naming counter.
+template <>
+struct Reflect<Counter> {
+  static CastInfo input() { return CastInfo::type(types::counter); }
+  static CastInfo output() { return input(); }
+  static bool castable(const Value& v);
+};
+template <>
+struct FromValue<Counter> {
+  static HintedResult<Counter> from_value(Value v);
+};
+template <>
+struct IntoValue<Counter> {
+  static Value into_value(Counter counter);
 };
 
 // The page counter while page layout finishes pages: the physical position and the number shown.

@@ -30,7 +30,7 @@ class RecordedIntrospection {
  public:
   virtual ~RecordedIntrospection() = default;
 
-  // The kind's name and its fields in order: `PageIntrospection { location: .., span: .. }`.
+  // The kind's name and its fields in order: `PageIntrospection(Location(3), Span(9))`.
   virtual std::string describe() const = 0;
   virtual u128 kind_id() const = 0;
   // The kind's own record, for a caller that has learned the kind from `kind_id`.

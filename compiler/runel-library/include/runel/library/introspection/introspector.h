@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -26,11 +27,20 @@ namespace runel {
 
 class Numbering;
 class VirtualPath;
+struct IntrospectorCache;
 
 // A physical page number from 1 and a point on that page.
 struct PagedPosition {
   NonZero<uint64_t> page;
   Point point;
+
+  // A dictionary of "page" (a positive integer), "x" and "y" (lengths, of which only the absolute
+  // part counts), checked in that order; any other key fails listing the three.
+  static HintedResult<PagedPosition> from_value(Value v);
+  // The dictionary of "page", "x" and "y", in that order.
+  Value into_value() const;
+  // The page number, then the bit patterns of x and y: a change in the last bit is a change.
+  void hash(StableHasher& h) const;
 
   friend bool operator==(const PagedPosition&, const PagedPosition&) = default;
 };
@@ -63,7 +73,14 @@ using QueryResult = SharedVec<Content>;
 
 class Introspector {
  public:
-  virtual ~Introspector() = default;
+  Introspector();
+  Introspector(Introspector&&) noexcept;
+  Introspector& operator=(Introspector&&) noexcept;
+  virtual ~Introspector();
+
+  // Answers derived from this document and kept as long as it (the sequences of counters), behind
+  // their own lock.
+  IntrospectorCache& cache() const { return *m_cache; }
 
   // Every located element that the selector matches, in document order.
   virtual QueryResult query(const Selector& selector) const = 0;
@@ -91,6 +108,9 @@ class Introspector {
   virtual std::optional<Location> document(Location location) const = 0;
   // The path of the document that contains the element.
   virtual const VirtualPath* path(Location location) const = 0;
+
+ private:
+  std::unique_ptr<IntrospectorCache> m_cache;
 };
 
 // "label `<name>` does not exist in the document" and "... occurs multiple times ...".

@@ -64,6 +64,12 @@ std::string debug_field(u128 v);
 std::string debug_field(Span span);
 std::string debug_field(const Selector& selector);
 inline std::string debug_field(Location location) { return location.debug(); }
+inline std::string debug_field(Label label) { return label.debug(); }
+template <class T>
+  requires requires(const T& v) { v.debug(); }
+std::string debug_field(const T& v) {
+  return v.debug();
+}
 
 void hash_field(StableHasher& h, Span span);
 template <class T>
@@ -73,6 +79,20 @@ void hash_field(StableHasher& h, const T& v) {
 
 }  // namespace record_detail
 
+// Whether two answers of one kind agree, as the stability test compares run 5 with the final
+// document: by the kind's own `same_output` where it has one, else by their 128-bit stable hashes.
+template <Introspect K>
+bool same_outputs(const typename K::Output& a, const typename K::Output& b) {
+  if constexpr (requires { K::same_output(a, b); }) {
+    return K::same_output(a, b);
+  } else {
+    return hash128(a) == hash128(b);
+  }
+}
+
+// A fallible single answer: which case it is, then the element's hash or the error text.
+void stable_hash(StableHasher& h, const MessageResult<Content>& found);
+
 template <Introspect K>
 class RecordedKind final : public RecordedIntrospection {
  public:
@@ -80,18 +100,24 @@ class RecordedKind final : public RecordedIntrospection {
 
   const K& kind() const { return m_kind; }
 
+  // The kind's name, then its fields in parentheses (`PageIntrospection(Location(3), Span(9))`);
+  // a kind with `kNamedDebug` writes them with their names in braces.
   std::string describe() const override {
+    constexpr bool named = requires { K::kNamedDebug; };
     std::string out(K::kName);
-    out += " { ";
+    out += named ? " { " : "(";
     size_t i = 0;
-    std::apply(
-        [&](const auto&... field) {
-          ((out += fmt::format("{}{}: {}", i == 0 ? "" : ", ", K::kFieldNames[i], record_detail::debug_field(field)),
-            i++),
-           ...);
-        },
-        m_kind.fields());
-    out += " }";
+    auto write = [&](const auto& field) {
+      if (i > 0) out += ", ";
+      if constexpr (named) {
+        out += K::kFieldNames[i];
+        out += ": ";
+      }
+      out += record_detail::debug_field(field);
+      i++;
+    };
+    std::apply([&](const auto&... field) { (write(field), ...); }, m_kind.fields());
+    out += named ? " }" : ")";
     return out;
   }
   u128 kind_id() const override { return kKindId; }
@@ -126,6 +152,7 @@ typename K::Output record_introspection(Engine& engine, K record) {
 struct MeasureIntrospection {
   using Output = std::optional<Location>;
   static constexpr std::string_view kName = "MeasureIntrospection";
+  static constexpr bool kNamedDebug = true;
   static constexpr std::array<std::string_view, 4> kFieldNames{"key", "base", "measure_span", "elem_span"};
 
   u128 key;
@@ -140,18 +167,27 @@ struct MeasureIntrospection {
   CompilerDiagnostic diagnose(const Observations<Output>& observations) const;
 };
 
-// The one element a locatable selector names.
-struct QueryUniqueIntrospection {
-  using Output = MessageResult<Content>;
-  static constexpr std::string_view kName = "QueryUniqueIntrospection";
+namespace query_detail {
+
+// The fields and the field names every selector query shares.
+struct SelectorQuestion {
   static constexpr std::array<std::string_view, 2> kFieldNames{"selector", "span"};
 
   Selector selector;
   Span span;
 
   auto fields() const { return std::tie(selector, span); }
+};
+
+}  // namespace query_detail
+
+// The one element a locatable selector names.
+struct QueryUniqueIntrospection : query_detail::SelectorQuestion {
+  using Output = MessageResult<Content>;
+  static constexpr std::string_view kName = "QueryUniqueIntrospection";
+
   Output introspect(Engine& engine, const Introspector& introspector) const;
-  // The query warnings come with the query function; until then a plain warning at the span.
+  // "query for a unique <target> did not stabilize", with the counts when the element came or went.
   CompilerDiagnostic diagnose(const Observations<Output>& observations) const;
 };
 

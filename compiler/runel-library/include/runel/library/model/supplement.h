@@ -4,8 +4,10 @@
 // Copying costs one atomic increment (the content or the function); share it across threads.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "runel/library/diag.h"
@@ -64,5 +66,13 @@ template <>
 struct IntoValue<Supplement> {
   static Value into_value(Supplement v);
 };
+
+// A supplement field as synthesis resolves it: `auto` is the translated `term` in the styles'
+// language as text, none is empty content, and a given supplement is resolved with `elem` as the
+// one argument of a function.
+SourceResult<Content> resolve_supplement_field(const Smart<std::optional<Supplement>>& field, std::string_view term,
+                                               Engine& engine, StyleChain styles, const Content& elem);
+// The content a synthesized supplement field holds; empty content for anything else.
+Content stored_supplement(const Smart<std::optional<Supplement>>& field);
 
 }  // namespace runel

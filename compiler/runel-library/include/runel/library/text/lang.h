@@ -31,7 +31,12 @@ struct Lang {
   // Whether the language is written right to left (Arabic, Hebrew, Persian, Urdu, ...).
   bool is_rtl() const;
 
-  void hash(StableHasher& h) const { h.write_str(as_str()); }
+  // All three letter slots, then the length: a fixed-size record.
+  void hash(StableHasher& h) const {
+    h.write_length_prefix(bytes.size());
+    for (char c : bytes) h.write_u8(static_cast<uint8_t>(c));
+    h.write_u8(len);
+  }
   std::string debug() const { return "Lang(" + std::string(as_str()) + ")"; }
   friend bool operator==(const Lang&, const Lang&) = default;
 };

@@ -1,0 +1,26 @@
+// What an introspector keeps of the answers derived from its document: the sequence of stops of
+// each counter, by the hash of the counter and its selector.
+//
+// Filled on first use and read by any thread under the mutex; an entry is computed outside the
+// lock (an update function may read another counter) and the first one stored wins.
+#pragma once
+
+#include <mutex>
+#include <unordered_map>
+
+#include "runel/library/diag.h"
+#include "runel/library/introspection/counter.h"
+#include "runel/utils/hash.h"
+
+namespace runel {
+
+struct IntrospectorCache {
+  struct KeyHash {
+    size_t operator()(u128 key) const { return static_cast<size_t>(key); }
+  };
+
+  std::mutex mutex;
+  std::unordered_map<u128, SourceResult<CounterSequence>, KeyHash> counter_sequences;
+};
+
+}  // namespace runel
