@@ -11,8 +11,8 @@
 // resident memory before and after; it runs before the others, so their allocations do not raise
 // the figure.
 //
-// TODO: once the entries are memoised, each iteration has to start from an empty cache, or the
-// loop measures cache hits.
+// The entries are memoised: each iteration starts from empty caches, emptied outside the measured
+// time, so the loop measures evaluation and not cache hits (bench_memo measures those).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -22,9 +22,10 @@
 #include <utility>
 
 #include "bench_document.h"
-#include "runel/eval/default_library.h"
+#include "runel/compiler/library.h"
 #include "runel/eval/eval.h"
 #include "runel/eval/memory_world.h"
+#include "runel/memo/cache.h"
 
 namespace runel {
 namespace {
@@ -82,6 +83,9 @@ void run(benchmark::State& state, std::string_view path, const std::string& text
   TraceTarget no_target;
   Route route = Route::root();
   for (auto _ : state) {
+    state.PauseTiming();
+    memo::evict(0);
+    state.ResumeTiming();
     Sink sink;
     SourceResult<Module> module = eval(world, world.library(), no_target, sink, route, source);
     if (module.is_err()) {

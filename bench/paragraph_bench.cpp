@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "runel/eval/default_library.h"
+#include "runel/compiler/library.h"
 #include "runel/eval/eval.h"
 #include "runel/eval/memory_world.h"
 #include "runel/layout/inline_line.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "inline/shaping_plan.h"
-#include "runel/eval/default_library.h"
+#include "runel/compiler/library.h"
 #include "runel/eval/eval.h"
 #include "runel/eval/memory_world.h"
 #include "runel/layout/font_lookup.h"

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "runel/eval/default_library.h"
+#include "runel/compiler/library.h"
 #include "runel/eval/eval.h"
 #include "runel/eval/memory_world.h"
 #include "runel/layout/linebreak.h"

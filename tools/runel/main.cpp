@@ -15,7 +15,7 @@
 #include <fmt/core.h>
 
 #include "folder_world.h"
-#include "runel/eval/default_library.h"
+#include "runel/compiler/library.h"
 #include "runel/eval/main_report.h"
 #include "runel/library/file_error.h"
 #include "runel/syntax/file_id.h"

@@ -7,7 +7,11 @@
 #include "math.h"
 #include "runel/eval/eval.h"
 #include "runel/eval/vm.h"
+#include "runel/library/engine/tracked_world.h"
+#include "runel/library/foundations/value_hash.h"
+#include "runel/library/introspection/tracked_introspector.h"
 #include "runel/library/foundations/scopes.h"
+#include "runel/memo/cache.h"
 #include "runel/syntax/parser.h"
 #include "runel/syntax/path.h"
 #include "runel/timing/timing.h"
@@ -16,6 +20,11 @@
 namespace runel {
 
 namespace {
+
+// A library assembled without a routine table (as tests do) evaluates with the evaluator's own.
+const Routines* routines_of(const Library& library) {
+  return library.routines() != nullptr ? library.routines() : &eval_routines();
+}
 
 CompilerDiagnostic from_syntax(const SyntaxDiagnostic& syntax, Severity severity) {
   CompilerDiagnostic diag;
@@ -42,7 +51,7 @@ SourceResult<Module> eval_source_impl(const World& world, const Library& library
 
   Route inner = Route::extend(route);
   inner.with_id(id);
-  Engine engine{sink, inner, &eval_routines(), &world, &EmptyIntrospector::shared(), &trace_target, &library};
+  Engine engine{sink, inner, routines_of(library), &world, &EmptyIntrospector::shared(), &trace_target, &library};
   Context context;
   const SyntaxNode& root = source.root();
   Vm vm(engine, context, Scopes::new_(&library), root.span());
@@ -80,11 +89,6 @@ Span error_span(const StringSpan& span) {
 SourceResult<Value> eval_string_impl(const World* world, const Library& library, Sink& sink,
                                      const Introspector* introspector, const Context& context, std::string_view text,
                                      const StringSpan& span, SyntaxMode mode, const Scope& scope) {
-  StringDepthGuard depth;
-  if (t_string_depth > Route::MAX_CALL_DEPTH) {
-    return Err(Diagnostics{CompilerDiagnostic::error_at_str(error_span(span), "maximum function call depth exceeded")});
-  }
-
   SyntaxNode root = mode == SyntaxMode::Code ? parse_code(text) : mode == SyntaxMode::Math ? parse_math(text) : parse(text);
   if (const MappedStringSpan* mapped = span.mapped()) {
     Result<void, SharedString> applied = root.synthesize_mapped(mapped->file, mapped->mapper);
@@ -97,7 +101,7 @@ SourceResult<Value> eval_string_impl(const World* world, const Library& library,
 
   TraceTarget no_target;
   Route route = Route::root();
-  Engine engine{sink, route, &eval_routines(), world, introspector, &no_target, &library};
+  Engine engine{sink, route, routines_of(library), world, introspector, &no_target, &library};
   Vm vm(engine, context, Scopes::new_(&library), root.span());
   vm.scopes.top() = scope;
   vm.scopes.enter();
@@ -135,18 +139,130 @@ SourceResult<Value> eval_string_routine(const World* world, const Library& libra
   return eval_string(world, library, sink, introspector, context, text, span, mode, scope);
 }
 
+
+// What a memoised entry answers: its result and what its body put into the sink, which every
+// hit hands to its caller's sink again.
+struct SinkEffects {
+  SharedVec<IntrospectHandle> introspections;
+  Diagnostics delayed;
+  Diagnostics warnings;
+  SharedVec<TracedValue> values;
+
+  static SinkEffects of(Sink&& sink) {
+    SinkEffects effects{sink.introspections(), sink.delayed(), {}, {}};
+    effects.warnings = std::move(sink).warnings();
+    effects.values = std::move(sink).values();
+    return effects;
+  }
+  void apply(Sink& sink) const { sink.extend(introspections, delayed, warnings, values); }
+};
+
+template <class T>
+struct Memoized {
+  SourceResult<T> result;
+  SinkEffects effects;
+};
+
+using EvalCache = memo::Cache<Memoized<Module>, WorldTrack, RouteTrack, TraceTargetTrack>;
+using EvalStringCache = memo::Cache<Memoized<Value>, WorldTrack, IntrospectorTrack, ContextTrack>;
+using EvalClosureCache =
+    memo::Cache<Memoized<Value>, WorldTrack, IntrospectorTrack, RouteTrack, ContextTrack, TraceTargetTrack>;
+
+// Never destroyed: they stay registered for eviction until the process ends.
+EvalCache& eval_cache() {
+  static EvalCache* const cache = new EvalCache("eval");
+  return *cache;
+}
+EvalStringCache& eval_string_cache() {
+  static EvalStringCache* const cache = new EvalStringCache("eval_string");
+  return *cache;
+}
+EvalClosureCache& eval_closure_cache() {
+  static EvalClosureCache* const cache = new EvalClosureCache("eval_closure");
+  return *cache;
+}
+
+void hash_string_span(StableHasher& h, const StringSpan& span) {
+  if (const MappedStringSpan* mapped = span.mapped()) {
+    h.write_u64(1);
+    mapped->file.hash(h);
+    h.write_length_prefix(mapped->mapper.pairs().size());
+    for (const OffsetMapper::Pair& pair : mapped->mapper.pairs()) {
+      h.write_u64(pair.derived);
+      h.write_u64(pair.source);
+    }
+    h.write_u64(mapped->mapper.len());
+    h.write_u64(mapped->error_span.raw());
+    return;
+  }
+  h.write_u64(0);
+  h.write_u64(span.plain()->raw());
+}
+
 }  // namespace
 
 SourceResult<Module> eval(const World& world, const Library& library, const TraceTarget& trace_target, Sink& sink,
                           const Route& route, const Source& source) {
   TimingScope timing("eval", source.root().span().raw());
-  return eval_source_impl(world, library, trace_target, sink, route, source);
+  StableHasher key;
+  key.write_u128(library.hash128());
+  key.write_u128(source.hash128());
+  memo::Input<WorldTrack> base_world = untrack(&world);
+  TraceTarget base_target = trace_target.untracked();
+  Memoized<Module> out = eval_cache().call(
+      key.finish128(), base_world, {&route, nullptr},
+      {&base_target, trace_target.recorder()},
+      [&](WorldRecorder* world_recorder, RouteRecorder* route_recorder, TraceRecorder* trace_recorder) {
+        TrackedWorld tracked_world(*base_world.base, world_recorder);
+        Route tracked_route = Route::tracked(route, route_recorder);
+        TraceTarget tracked_target = base_target.tracked(trace_recorder);
+        Sink body_sink;
+        SourceResult<Module> result =
+            eval_source_impl(tracked_world, library, tracked_target, body_sink, tracked_route, source);
+        return Memoized<Module>{std::move(result), SinkEffects::of(std::move(body_sink))};
+      });
+  out.effects.apply(sink);
+  return std::move(out.result);
 }
 
 SourceResult<Value> eval_string(const World* world, const Library& library, Sink& sink,
                                 const Introspector* introspector, const Context& context, std::string_view text,
                                 const StringSpan& span, SyntaxMode mode, const Scope& scope) {
-  return eval_string_impl(world, library, sink, introspector, context, text, span, mode, scope);
+  // The nesting count is state of the thread, not of the arguments: checked before the cache.
+  StringDepthGuard depth;
+  if (t_string_depth > Route::MAX_CALL_DEPTH) {
+    return Err(Diagnostics{CompilerDiagnostic::error_at_str(error_span(span), "maximum function call depth exceeded")});
+  }
+  StableHasher key;
+  key.write_u128(library.hash128());
+  key.write_str(text);
+  hash_string_span(key, span);
+  key.write_u64(static_cast<uint64_t>(mode));
+  scope.hash(key);
+  key.write_u8(world != nullptr ? 1 : 0);
+  key.write_u8(introspector != nullptr ? 1 : 0);
+  memo::Input<WorldTrack> base_world = untrack(world);
+  memo::Input<IntrospectorTrack> base_introspector = untrack(introspector);
+  Context base_context = context.untracked();
+  Memoized<Value> out = eval_string_cache().call(
+      key.finish128(), base_world, base_introspector,
+      {&base_context, context.recorder()},
+      [&](WorldRecorder* world_recorder, IntrospectorRecorder* introspector_recorder,
+          ContextRecorder* context_recorder) {
+        std::optional<TrackedWorld> tracked_world;
+        if (base_world.base) tracked_world.emplace(*base_world.base, world_recorder);
+        std::optional<TrackedIntrospector> tracked_introspector;
+        if (base_introspector.base) tracked_introspector.emplace(*base_introspector.base, introspector_recorder);
+        Context tracked_context = base_context.tracked(context_recorder);
+        Sink body_sink;
+        SourceResult<Value> result =
+            eval_string_impl(tracked_world ? &*tracked_world : nullptr, library, body_sink,
+                             tracked_introspector ? &*tracked_introspector : nullptr, tracked_context, text, span,
+                             mode, scope);
+        return Memoized<Value>{std::move(result), SinkEffects::of(std::move(body_sink))};
+      });
+  out.effects.apply(sink);
+  return std::move(out.result);
 }
 
 namespace call {
@@ -155,8 +271,43 @@ SourceResult<Value> eval_closure(const Func& func, const ClosureRecord& closure,
                                  const World* world, const Library* library, const Introspector* introspector,
                                  const TraceTarget* trace_target, Sink& sink, const Route& route, Context& context,
                                  Args args) {
-  return eval_closure_impl(func, closure, routines, world, library, introspector, trace_target, sink, route, context,
-                           std::move(args));
+  StableHasher key;
+  func.hash(key);
+  key.write_u128(closure_hash(closure));
+  key.write_u8(library != nullptr ? 1 : 0);
+  if (library != nullptr) key.write_u128(library->hash128());
+  hash_args(key, args.items().as_slice());
+  key.write_u8(world != nullptr ? 1 : 0);
+  key.write_u8(introspector != nullptr ? 1 : 0);
+  key.write_u8(trace_target != nullptr ? 1 : 0);
+  memo::Input<WorldTrack> base_world = untrack(world);
+  memo::Input<IntrospectorTrack> base_introspector = untrack(introspector);
+  Context base_context = context.untracked();
+  std::optional<TraceTarget> base_target;
+  if (trace_target != nullptr) base_target = trace_target->untracked();
+  Memoized<Value> out = eval_closure_cache().call(
+      key.finish128(), base_world, base_introspector,
+      {&route, nullptr}, {&base_context, context.recorder()},
+      {base_target ? &*base_target : nullptr, trace_target ? trace_target->recorder() : nullptr},
+      [&](WorldRecorder* world_recorder, IntrospectorRecorder* introspector_recorder, RouteRecorder* route_recorder,
+          ContextRecorder* context_recorder, TraceRecorder* trace_recorder) {
+        std::optional<TrackedWorld> tracked_world;
+        if (base_world.base) tracked_world.emplace(*base_world.base, world_recorder);
+        std::optional<TrackedIntrospector> tracked_introspector;
+        if (base_introspector.base) tracked_introspector.emplace(*base_introspector.base, introspector_recorder);
+        Route tracked_route = Route::tracked(route, route_recorder);
+        Context tracked_context = base_context.tracked(context_recorder);
+        std::optional<TraceTarget> tracked_target;
+        if (base_target) tracked_target = base_target->tracked(trace_recorder);
+        Sink body_sink;
+        SourceResult<Value> result = eval_closure_impl(
+            func, closure, routines, tracked_world ? &*tracked_world : nullptr, library,
+            tracked_introspector ? &*tracked_introspector : nullptr, tracked_target ? &*tracked_target : nullptr,
+            body_sink, tracked_route, tracked_context, std::move(args));
+        return Memoized<Value>{std::move(result), SinkEffects::of(std::move(body_sink))};
+      });
+  out.effects.apply(sink);
+  return std::move(out.result);
 }
 
 }  // namespace call
@@ -164,11 +315,11 @@ SourceResult<Value> eval_closure(const Func& func, const ClosureRecord& closure,
 const Routines& eval_routines() {
   static const Routines routines{
       .eval_string = eval_string_routine,
-      // The implementation itself: the public entry above would add one more call and move of the
-      // arguments to every closure call.
-      .eval_closure = eval_closure_impl,
+      .eval_closure = call::eval_closure,
   };
   return routines;
 }
+
+EntryCaches entry_caches() { return {eval_cache(), eval_string_cache(), eval_closure_cache()}; }
 
 }  // namespace runel

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "code.h"
-#include "runel/eval/default_library.h"
+#include "runel/compiler/library.h"
 #include "runel/eval/eval.h"
 #include "runel/library/foundations/scopes.h"
 #include "runel/syntax/path.h"

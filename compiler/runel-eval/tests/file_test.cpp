@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runel/eval/default_library.h"
+#include "runel/compiler/library.h"
 #include "runel/eval/main_report.h"
 #include "runel/eval/memory_world.h"
 

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <vector>
 
-#include "runel/eval/default_library.h"
+#include "runel/compiler/library.h"
 #include "runel/eval/eval.h"
 #include "runel/library/introspection/split_locator.h"
 #include "runel/library/text/text_elem.h"

@@ -165,6 +165,15 @@ TEST(Pages, PagesAndWarningsMatchAtOneAndEightThreads) {
   EXPECT_EQ(one, laid_out_at(8, markup));
 }
 
+TEST(Pages, ANumberedPageShowsItsNumberInTheFooter) {
+  DocumentRun run("/pages/numbered.rnl", "#set page(numbering: \"(1)\")\nText");
+  SourceResult<PagedDocument> document = run.create();
+  ASSERT_TRUE(document.is_ok()) << document.error()[0].message.str();
+  EXPECT_TRUE(run.sink().delayed().empty());
+  std::string dump = layout_test::dump_pages(document.value());
+  EXPECT_NE(dump.find("\"(1)\""), std::string::npos) << dump;
+}
+
 // The footer's texts of every page, in order.
 std::vector<std::string> footer_numbers(const PagedDocument& document) {
   std::vector<std::string> out;
@@ -178,7 +187,7 @@ std::vector<std::string> footer_numbers(const PagedDocument& document) {
 }
 
 TEST(Pages, NumberedPagesShowTheirNumberOnceTheyAreKnown) {
-  DocumentRun run("/pages/numbered.rnl", "#set page(numbering: \"1\")\nA\n#pagebreak()\nB");
+  DocumentRun run("/pages/numbered-two.rnl", "#set page(numbering: \"1\")\nA\n#pagebreak()\nB");
   SourceResult<PagedDocument> first = run.create();
   ASSERT_TRUE(first.is_ok()) << first.error()[0].message.str();
   EXPECT_TRUE(run.sink().delayed().empty());

@@ -1,8 +1,42 @@
 #include "runel/library/library.h"
 
+#include "runel/library/foundations/native_rule.h"
+
 namespace runel {
+
+void Features::hash(StableHasher& h) const {
+  h.write_u64(m_bits.low());
+  m_bits.high().hash(h);
+}
 
 Library::Library(Module global, Module math)
     : m_global(std::move(global)), m_math(std::move(math)), m_std(Value(m_global), Span::detached()) {}
+
+Library::Library(Module global, Module math, std::shared_ptr<const NativeRuleMap> rules, const Routines* routines,
+                 Styles default_styles, Features features)
+    : m_global(std::move(global)),
+      m_math(std::move(math)),
+      m_std(Value(m_global), Span::detached()),
+      m_rules(std::move(rules)),
+      m_routines(routines),
+      m_styles(std::move(default_styles)),
+      m_features(std::move(features)) {}
+
+u128 Library::hash128() const {
+  return m_hash.get_or_insert_with([&] {
+    StableHasher h;
+    m_global.hash(h);
+    m_math.hash(h);
+    m_styles.hash(h);
+    if (m_rules) {
+      m_rules->hash(h);
+    } else {
+      h.write_length_prefix(0);
+    }
+    m_std.hash(h);
+    m_features.hash(h);
+    return h.finish128();
+  });
+}
 
 }  // namespace runel

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "runel/eval/default_library.h"
+#include "runel/compiler/library.h"
 #include "runel/eval/eval.h"
 #include "runel/layout/rules.h"
 #include "runel/library/foundations/packed.h"

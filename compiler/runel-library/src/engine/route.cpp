@@ -1,5 +1,6 @@
 #include "runel/library/engine/route.h"
 
+#include "runel/memo/recorder.h"
 #include "runel/utils/fatal.h"
 
 namespace runel {
@@ -10,7 +11,35 @@ void Route::decrease() {
   m_levels--;
 }
 
+namespace {
+
+u128 route_answer(bool answer) {
+  StableHasher h;
+  h.write_u8(answer ? 1 : 0);
+  return h.finish128();
+}
+
+}  // namespace
+
+u128 RouteCall::hash128() const {
+  StableHasher h;
+  h.write_u64(kind);
+  h.write_u64(argument);
+  return h.finish128();
+}
+
+u128 RouteTrack::replay(const Route& route, const RouteCall& call) {
+  if (call.kind == 0) return route_answer(route.contains(FileId::from_raw(static_cast<uint16_t>(call.argument))));
+  return route_answer(route.within(call.argument));
+}
+
 bool Route::within(size_t depth) const {
+  if (m_recorder != nullptr) {
+    bool inside = m_outer == nullptr || m_outer->within(depth);
+    RouteCall call{1, depth};
+    m_recorder->record(call, call.hash128(), route_answer(inside));
+    return inside;
+  }
   size_t cached = m_cached_bound.load(std::memory_order_relaxed);
   size_t bound = cached > SIZE_MAX - m_levels ? SIZE_MAX : cached + m_levels;
   if (depth >= bound) return true;
@@ -27,6 +56,12 @@ bool Route::within(size_t depth) const {
 bool Route::contains(FileId id) const {
   for (const Route* route = this; route != nullptr; route = route->m_outer) {
     if (route->m_file == id) return true;
+    if (route->m_recorder != nullptr) {
+      bool found = route->m_outer != nullptr && route->m_outer->contains(id);
+      RouteCall call{0, id.raw()};
+      route->m_recorder->record(call, call.hash128(), route_answer(found));
+      return found;
+    }
   }
   return false;
 }

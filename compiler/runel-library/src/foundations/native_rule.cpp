@@ -1,6 +1,8 @@
 #include "runel/library/foundations/native_rule.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "runel/library/diag.h"
 #include "runel/library/foundations/args.h"
@@ -82,6 +84,24 @@ std::optional<NativeShowRule> NativeRuleMap::get(Target target, const Content& c
   auto found = m_rules.find(std::pair(&content.vtable(), target));
   if (found == m_rules.end()) return std::nullopt;
   return found->second;
+}
+
+void NativeRuleMap::hash(StableHasher& h) const {
+  // The map's order is its own; sorting makes equal maps hash alike.
+  std::vector<std::pair<std::pair<const ContentVtable*, Target>, NativeShowRule::Rule>> rules;
+  rules.reserve(m_rules.size());
+  for (const auto& [key, rule] : m_rules) rules.emplace_back(key, rule.rule);
+  std::sort(rules.begin(), rules.end(), [](const auto& a, const auto& b) {
+    if (a.first.first != b.first.first) return std::less<const void*>()(a.first.first, b.first.first);
+    return a.first.second < b.first.second;
+  });
+  h.write_length_prefix(rules.size());
+  for (const auto& [key, rule] : rules) {
+    h.write_usize(reinterpret_cast<uintptr_t>(key.first));
+    h.write_usize(static_cast<uint64_t>(key.second));
+    h.write_usize(reinterpret_cast<uintptr_t>(rule));
+    h.write_usize(0);
+  }
 }
 
 }  // namespace runel

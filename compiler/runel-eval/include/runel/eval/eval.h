@@ -2,10 +2,10 @@
 // call; and the routine table through which the library reaches the last two.
 //
 // Each runs on its caller's thread with a machine of its own, and answers a value or the
-// diagnostics of the first failure; warnings go to the sink.
-//
-// TODO: the three entries are memoised through one seam each (`*_impl`); the caching facility fills
-// it later.
+// diagnostics of the first failure; warnings go to the sink. All three are memoised in
+// process-wide caches: a cached answer is reused while the calls its run made on the world, the
+// introspector, the route, the context and the trace target answer alike, and the sink receives
+// again what the run put into it.
 #pragma once
 
 #include <string_view>
@@ -30,6 +30,10 @@
 
 namespace runel {
 
+namespace memo {
+class CacheBase;
+}  // namespace memo
+
 // Evaluates a source file into its module: named after the file stem, with the file's top-level
 // bindings and content. `source` must not be on `route` (imports check for cycles first).
 SourceResult<Module> eval(const World& world, const Library& library, const TraceTarget& trace_target, Sink& sink,
@@ -52,5 +56,13 @@ SourceResult<Value> eval_closure(const Func& func, const ClosureRecord& closure,
 
 // The evaluator's entries of the routine table (string evaluation and closure calls), built once.
 const Routines& eval_routines();
+
+// The caches of the three entries, for their counters.
+struct EntryCaches {
+  const memo::CacheBase& eval;
+  const memo::CacheBase& eval_string;
+  const memo::CacheBase& eval_closure;
+};
+EntryCaches entry_caches();
 
 }  // namespace runel

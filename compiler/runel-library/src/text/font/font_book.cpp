@@ -157,6 +157,7 @@ FontBook& FontBook::operator=(FontBook&&) noexcept = default;
 FontBook::~FontBook() = default;
 
 void FontBook::push(FontInfo info) {
+  m_hash.reset();
   m_families[unicode_lowercase(info.family)].push_back(m_infos.size());
   m_words.push_back(words_of(info.family));
   m_infos.push_back(std::move(info));
@@ -212,6 +213,33 @@ std::optional<size_t> FontBook::select_fallback(const FontInfo* like, FontVarian
     }
   }
   return best;
+}
+
+}  // namespace runel
+
+namespace runel {
+
+u128 FontBook::hash128() const {
+  return m_hash.get_or_insert_with([&] {
+    StableHasher h;
+    h.write_length_prefix(m_infos.size());
+    for (const FontInfo& info : m_infos) {
+      h.write_str(info.family);
+      h.write_length_prefix(info.axes.size());
+      for (const FontAxis& axis : info.axes) {
+        h.write_str(axis.tag.view());
+        stable_hash(h, static_cast<double>(axis.minimum));
+        stable_hash(h, static_cast<double>(axis.maximum));
+        stable_hash(h, static_cast<double>(axis.default_));
+      }
+      stable_hash(h, std::span<const uint32_t>(info.coverage.runs()));
+      h.write_u32(info.flags.bits);
+      h.write_usize(static_cast<uint64_t>(info.variant.style));
+      h.write_u16(info.variant.weight.value);
+      h.write_u16(info.variant.stretch.thousandths);
+    }
+    return h.finish128();
+  });
 }
 
 }  // namespace runel

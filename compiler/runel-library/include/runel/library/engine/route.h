@@ -8,7 +8,10 @@
 // several threads at once: the only state it changes is a cached bound, updated atomically; the
 // levels and the file are changed only by the thread that owns the segment, before sharing it.
 //
-// TODO: recording these checks for memoised calls comes with memoisation.
+// A memoised call runs on a tracked segment: no level of its own, over the caller's route, with a
+// recorder. A question that walks past it is answered by the caller's route and recorded with
+// what remains of it (the file asked for, the depth left), so the cached result is reused only
+// where the caller's route answers alike.
 #pragma once
 
 #include <atomic>
@@ -18,8 +21,24 @@
 
 #include "runel/library/diag.h"
 #include "runel/syntax/file_id.h"
+#include "runel/utils/hash.h"
 
 namespace runel {
+
+namespace memo {
+template <class Call>
+class Recorder;
+}  // namespace memo
+
+// A question a tracked segment passed on: 0 `contains` (of a file), 1 `within` (a depth).
+struct RouteCall {
+  uint8_t kind;
+  uint64_t argument;
+
+  // The kind as a word, then the argument.
+  u128 hash128() const;
+};
+using RouteRecorder = memo::Recorder<RouteCall>;
 
 class Route {
  public:
@@ -34,6 +53,8 @@ class Route {
   // A segment over `outer` that adds no level: the caller's route continued on another thread,
   // as segments are never copied.
   static Route fork(const Route& outer) { return Route(&outer, 0); }
+  // A segment over `outer` that adds no level and records what is asked past it.
+  static Route tracked(const Route& outer, RouteRecorder* recorder) { return Route(&outer, 0, recorder); }
 
   Route(const Route&) = delete;
   Route& operator=(const Route&) = delete;
@@ -58,13 +79,22 @@ class Route {
   HintedResult<void> check_layout_depth() const;
 
  private:
-  Route(const Route* outer, size_t levels) : m_outer(outer), m_levels(levels) {}
+  Route(const Route* outer, size_t levels, RouteRecorder* recorder = nullptr)
+      : m_outer(outer), m_levels(levels), m_recorder(recorder) {}
 
   const Route* m_outer;
   size_t m_levels;
   // A depth already known to be within bounds; asking again at or above it skips the walk.
   mutable std::atomic<size_t> m_cached_bound{SIZE_MAX};
   std::optional<FileId> m_file;
+  RouteRecorder* m_recorder;
+};
+
+// Replays a recorded question against the caller's route (memo caches' description of a route).
+struct RouteTrack {
+  using Call = RouteCall;
+  using Base = Route;
+  static u128 replay(const Route& route, const RouteCall& call);
 };
 
 }  // namespace runel

@@ -1,11 +1,10 @@
 // Routines: the table through which the library calls back into the evaluator and layout, which
 // sit above it and so cannot be linked from here.
 //
-// A table of plain function pointers, filled once by the evaluator and never changed; it is
-// borrowed by every engine, so any thread may read it. An entry is null until the subsystem that
-// provides it exists.
-//
-// TODO: the rest of layout's routines come with their subsystems.
+// A table of plain function pointers, filled once by the compiler package (`default_library`) and
+// never changed; every library holds it and every engine borrows it, so any thread may read it.
+// Tests may fill a table of their own; an entry is null until the subsystem that provides it exists.
+// The table is never part of a memoisation key.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +36,7 @@ class World;
 class Introspector;
 class TraceTarget;
 class Library;
+class Module;
 
 class Scope;
 class StringSpan;
@@ -73,12 +73,25 @@ struct Routines {
       RealizeMode mode, Engine& engine, SplitLocator& locator, RealizeArenas& arenas, const Content& content,
       StyleChain styles);
 
+  // A new map of the native show rules of every target (the library keeps the one made when it
+  // was built).
+  using NativeRules = NativeRuleMap (*)();
+
+  // The HTML target's entries: its module, an equation's MathML body and a filled span. They
+  // answer an internal error until that target exists.
+  using HtmlModule = HintedResult<Module> (*)();
+  using HtmlContent = SourceResult<Content> (*)(Engine& engine, const Content& content, StyleChain styles);
+
+  NativeRules native_rules = nullptr;
   EvalString eval_string = nullptr;
   EvalClosure eval_closure = nullptr;
   Realize realize = nullptr;
   // The native show rules of every target, built once and then only read.
   const NativeRuleMap* rules = nullptr;
   LayoutFrame layout_frame = nullptr;
+  HtmlModule html_module = nullptr;
+  HtmlContent html_mathml_body = nullptr;
+  HtmlContent html_span_filled = nullptr;
 };
 
 }  // namespace runel

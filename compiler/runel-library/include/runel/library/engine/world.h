@@ -5,8 +5,8 @@
 // parallel), and answer the same call alike for as long as the environment does not change. A
 // failed file read is a result, not a failure of the interface.
 //
-// TODO: memoisation records the calls made through a world and replays them to validate cached
-// results; the library and the font book then come in lazily hashed cells.
+// Memoised functions see a world through `TrackedWorld` (tracked_world.h), which records each call
+// with its answer's hash; the library and the font book carry their hashes in cells of their own.
 #pragma once
 
 #include <cstddef>

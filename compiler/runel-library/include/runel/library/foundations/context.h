@@ -4,7 +4,8 @@
 // two optionals that owns nothing; the styles are a borrowed chain, so a context lives no longer
 // than the evaluation that built it and stays on that evaluation's thread.
 //
-// TODO: a tracked handle, so that memoised calls record what they read, comes with memoisation.
+// A memoised call sees a tracked copy: the same parts and a recorder that each of the three
+// questions reports to, with its answer's hash; `untracked` gives the parts alone back.
 #pragma once
 
 #include <optional>
@@ -14,6 +15,19 @@
 #include "runel/library/introspection/location.h"
 
 namespace runel {
+
+namespace memo {
+template <class Call>
+class Recorder;
+}  // namespace memo
+
+// A question asked of a context: 0 `location`, 1 `styles`, 2 `introspect`.
+struct ContextCall {
+  uint8_t kind;
+
+  u128 hash128() const;
+};
+using ContextRecorder = memo::Recorder<ContextCall>;
 
 class Context {
  public:
@@ -28,9 +42,28 @@ class Context {
   // Succeeds when a location or styles are known; either suffices.
   HintedResult<void> introspect() const;
 
+  // This context reporting to `recorder`.
+  Context tracked(ContextRecorder* recorder) const {
+    Context copy = *this;
+    copy.m_recorder = recorder;
+    return copy;
+  }
+  Context untracked() const { return tracked(nullptr); }
+  ContextRecorder* recorder() const { return m_recorder; }
+
  private:
+  friend struct ContextTrack;
+
   std::optional<Location> m_location;
   std::optional<StyleChain> m_styles;
+  ContextRecorder* m_recorder = nullptr;
+};
+
+// Asks an untracked context again (memo caches' description of a context).
+struct ContextTrack {
+  using Call = ContextCall;
+  using Base = Context;
+  static u128 replay(const Context& context, const ContextCall& call);
 };
 
 }  // namespace runel

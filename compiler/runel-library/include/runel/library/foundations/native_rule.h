@@ -40,6 +40,11 @@ class NativeRuleMap {
   // The rule for the content's element on the target, if there is one.
   std::optional<NativeShowRule> get(Target target, const Content& content) const;
 
+  size_t size() const { return m_rules.size(); }
+  // The count, then per rule (in element and target order) the element's word, the target's
+  // variant word and the rule's address as two words.
+  void hash(StableHasher& h) const;
+
  private:
   struct KeyHash {
     size_t operator()(const std::pair<const ContentVtable*, Target>& key) const {

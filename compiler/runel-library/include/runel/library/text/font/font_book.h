@@ -16,6 +16,7 @@
 
 #include "runel/library/foundations/bytes.h"
 #include "runel/library/text/text_settings.h"
+#include "runel/utils/hash_lock.h"
 
 struct hb_face_t;
 
@@ -121,7 +122,11 @@ class FontBook {
 
   friend bool operator==(const FontBook& a, const FontBook& b) { return a.m_infos == b.m_infos; }
 
+  // Over every face's description; computed once, forgotten by `push`.
+  u128 hash128() const;
+
  private:
+  HashLock m_hash;
   std::vector<FontInfo> m_infos;
   std::map<std::string, std::vector<size_t>, std::less<>> m_families;
   // The word segments of each info's family, for the fallback's resemblance.

@@ -1,7 +1,9 @@
-#include "runel/eval/default_library.h"
+#include "runel/library/library_builder.h"
 
+#include "runel/library/engine/routines.h"
 #include "runel/library/foundations/calc.h"
 #include "runel/library/foundations/element_gen.h"
+#include "runel/library/foundations/native_rule.h"
 #include "runel/library/foundations/sys.h"
 #include "runel/library/foundations/ty.h"
 #include "runel/library/gen/foundations/array.gen.h"
@@ -12,26 +14,6 @@
 #include "runel/library/gen/introspection/location.gen.h"
 #include "runel/library/gen/introspection/metadata.gen.h"
 #include "runel/library/gen/introspection/query.gen.h"
-#include "runel/library/gen/model/bibliography.gen.h"
-#include "runel/library/gen/model/cite.gen.h"
-#include "runel/library/gen/model/divider.gen.h"
-#include "runel/library/gen/model/document.gen.h"
-#include "runel/library/gen/model/emph.gen.h"
-#include "runel/library/gen/model/enum.gen.h"
-#include "runel/library/gen/model/figure.gen.h"
-#include "runel/library/gen/model/footnote.gen.h"
-#include "runel/library/gen/model/heading.gen.h"
-#include "runel/library/gen/model/link.gen.h"
-#include "runel/library/gen/model/numbering.gen.h"
-#include "runel/library/gen/model/list.gen.h"
-#include "runel/library/gen/model/outline.gen.h"
-#include "runel/library/gen/model/par.gen.h"
-#include "runel/library/gen/model/quote.gen.h"
-#include "runel/library/gen/model/reference.gen.h"
-#include "runel/library/gen/model/strong.gen.h"
-#include "runel/library/gen/model/table.gen.h"
-#include "runel/library/gen/model/terms.gen.h"
-#include "runel/library/gen/model/title.gen.h"
 #include "runel/library/gen/text/case.gen.h"
 #include "runel/library/gen/text/deco.gen.h"
 #include "runel/library/gen/text/linebreak.gen.h"
@@ -50,6 +32,7 @@
 #include "runel/library/layout/align.h"
 #include "runel/library/layout/define.h"
 #include "runel/library/layout/dir.h"
+#include "runel/library/model/define.h"
 #include "runel/library/symbols/symbols.h"
 #include "runel/library/visualize/color.h"
 
@@ -57,7 +40,7 @@ namespace runel {
 
 namespace {
 
-void define_foundations(Scope& scope) {
+void define_foundations(Scope& scope, Dict inputs) {
   scope.set_category(DefinitionCategory::Foundations);
   scope.define_type("bool", types::bool_);
   scope.define_type("int", types::int_);
@@ -87,21 +70,7 @@ void define_foundations(Scope& scope) {
   // TODO: `plugin` comes with plugins and binds between `eval` and `target`.
   scope.define_func_with_data(kTarget);
   scope.define_value("calc", Value(calc::module()));
-  scope.define_value("sys", Value(sys::module(Dict())));
-  scope.clear_category();
-}
-
-void define_model(Scope& scope) {
-  scope.set_category(DefinitionCategory::Model);
-  for (const ContentVtable* element :
-       {&DocumentElem::vtable(), &ParElem::vtable(), &ParbreakElem::vtable(), &StrongElem::vtable(),
-        &EmphElem::vtable(), &ListElem::vtable(), &EnumElem::vtable(), &TermsElem::vtable(), &LinkElem::vtable(),
-        &TitleElem::vtable(), &HeadingElem::vtable(), &DividerElem::vtable(), &FigureElem::vtable(),
-        &QuoteElem::vtable(), &FootnoteElem::vtable(), &OutlineElem::vtable(), &RefElem::vtable(),
-        &CiteElem::vtable(), &BibliographyElem::vtable(), &TableElem::vtable()}) {
-    define_element(scope, *element);
-  }
-  scope.define_func_with_data(kNumbering);
+  scope.define_value("sys", Value(sys::module(std::move(inputs))));
   scope.clear_category();
 }
 
@@ -190,22 +159,45 @@ void define_prelude(Scope& scope) {
 
 }  // namespace
 
-Library default_library() {
+LibraryBuilder LibraryBuilder::from_routines(const Routines& routines) { return LibraryBuilder(routines); }
+
+LibraryBuilder&& LibraryBuilder::with_features(Features features) && {
+  m_features = std::move(features);
+  return std::move(*this);
+}
+
+LibraryBuilder&& LibraryBuilder::with_inputs(Dict inputs) && {
+  m_inputs = std::move(inputs);
+  return std::move(*this);
+}
+
+Library LibraryBuilder::build() && {
+  // TODO: the math module's contents come with their subsystem.
   Module math = Module::new_(SharedString("math"), Scope::deduplicating());
+  Dict inputs = m_inputs ? std::move(*m_inputs) : Dict();
   Scope global = Scope::deduplicating();
-  define_foundations(global);
-  define_model(global);
+  define_foundations(global, std::move(inputs));
+  model::define(global, m_features);
   define_text(global);
   layout::define(global);
   define_visualize(global);
   define_introspection(global);
+  // TODO: the data loading functions ("read", "csv", "json", "toml", "yaml", "cbor", "xml").
   global.set_category(DefinitionCategory::Symbols);
   extend_scope_from_table(global, symbol_tables::kRoot);
   global.clear_category();
-  // TODO: data loading and "pdf".
+  // TODO: "pdf" after "math".
   global.define_value("math", Value(math));
+  if (m_features.contains(Feature::Html) && m_routines->html_module) {
+    HintedResult<Module> html = m_routines->html_module();
+    if (html.is_ok()) global.define_value("html", Value(html.release_value()));
+  }
   define_prelude(global);
-  return Library(Module::new_(SharedString("global"), std::move(global)), std::move(math));
+
+  std::shared_ptr<const NativeRuleMap> rules;
+  if (m_routines->native_rules) rules = std::make_shared<const NativeRuleMap>(m_routines->native_rules());
+  return Library(Module::new_(SharedString("global"), std::move(global)), std::move(math), std::move(rules),
+                 m_routines, Styles(), std::move(m_features));
 }
 
 }  // namespace runel

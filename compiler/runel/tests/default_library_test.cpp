@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runel/eval/default_library.h"
+#include "runel/compiler/library.h"
 
 namespace runel {
 namespace default_library_test {

@@ -1,0 +1,87 @@
+// IntrospectorCall and TrackedIntrospector: the questions asked of an introspector, recorded with
+// their answers' hashes, and `validate_introspector_calls`, which asks them again of the next
+// layout's introspector.
+//
+// A layout iteration's recorder is its introspection constraint; memoised calls inside it record
+// into recorders of their own, parented to it. A tracked introspector borrows the untracked one and
+// the recorder, both of which must outlive it; any thread may ask it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "runel/library/foundations/label.h"
+#include "runel/library/foundations/selector.h"
+#include "runel/library/introspection/introspector.h"
+#include "runel/library/introspection/location.h"
+#include "runel/memo/recorder.h"
+#include "runel/utils/hash.h"
+
+namespace runel {
+
+// Kinds 0 to 15 in the interface's order (`IntrospectorOp` minus one); the page count takes no
+// argument.
+struct IntrospectorCall {
+  IntrospectorOp op = IntrospectorOp::Query;
+  std::optional<Selector> selector;
+  std::optional<Label> label;
+  std::optional<Location> location;
+  u128 key = 0;
+
+  uint64_t kind() const { return static_cast<uint64_t>(op) - 1; }
+  // The kind as a word, then the arguments.
+  u128 hash128() const;
+};
+
+using IntrospectorRecorder = memo::Recorder<IntrospectorCall>;
+
+// Performs the call on `introspector` and answers its result's hash.
+u128 replay_introspector_call(const Introspector& introspector, const IntrospectorCall& call);
+
+// Whether every recorded call, asked again of `introspector`, answers with the recorded hash.
+bool validate_introspector_calls(const IntrospectorRecorder& constraint, const Introspector& introspector);
+
+class TrackedIntrospector final : public Introspector {
+ public:
+  TrackedIntrospector(const Introspector& base, IntrospectorRecorder* recorder)
+      : m_base(base), m_recorder(recorder) {}
+
+  const Introspector& base() const { return m_base; }
+  IntrospectorRecorder* recorder() const { return m_recorder; }
+
+  QueryResult query(const Selector& selector) const override;
+  std::optional<Content> query_first(const Selector& selector) const override;
+  MessageResult<Content> query_unique(const Selector& selector) const override;
+  MessageResult<const Content*> query_label(Label label) const override;
+  QueryResult query_labelled() const override;
+  size_t query_count_before(const Selector& selector, Location end) const override;
+  size_t label_count(Label label) const override;
+  std::optional<Location> locator(u128 key, Location anchor) const override;
+  std::optional<NonZero<uint64_t>> pages() const override;
+  std::optional<NonZero<uint64_t>> page(Location location) const override;
+  std::optional<DocumentPosition> position(Location location) const override;
+  const Numbering* page_numbering(Location location) const override;
+  const Content* page_supplement(Location location) const override;
+  const SharedString* link_anchor(Location location) const override;
+  std::optional<Location> document(Location location) const override;
+  const VirtualPath* path(Location location) const override;
+
+ private:
+  void record(const IntrospectorCall& call) const;
+
+  const Introspector& m_base;
+  IntrospectorRecorder* m_recorder;
+};
+
+struct IntrospectorTrack {
+  using Call = IntrospectorCall;
+  using Base = Introspector;
+  static u128 replay(const Introspector& introspector, const IntrospectorCall& call) {
+    return replay_introspector_call(introspector, call);
+  }
+};
+
+// The untracked introspector behind `introspector` and the recorder its calls go to.
+memo::Input<IntrospectorTrack> untrack(const Introspector* introspector);
+
+}  // namespace runel

@@ -1,0 +1,162 @@
+#include "runel/library/engine/world_call.h"
+
+#include "runel/library/engine/tracked_world.h"
+
+namespace runel {
+
+u128 WorldCall::hash128() const {
+  StableHasher h;
+  h.write_u64(static_cast<uint64_t>(kind));
+  switch (kind) {
+    case WorldCallKind::Source:
+    case WorldCallKind::File:
+      id->hash(h);
+      break;
+    case WorldCallKind::Font:
+      h.write_usize(index);
+      break;
+    case WorldCallKind::Today:
+      h.write_u8(offset ? 1 : 0);
+      if (offset) offset->duration.hash(h);
+      break;
+    default:
+      break;
+  }
+  return h.finish128();
+}
+
+namespace world_answer {
+
+namespace {
+
+void hash_file_error(StableHasher& h, const FileError& error) {
+  h.write_u64(static_cast<uint64_t>(error.kind));
+  h.write_str(error.fmt().view());
+}
+
+}  // namespace
+
+u128 library(const Library& library) {
+  StableHasher h;
+  h.write_u128(library.hash128());
+  return h.finish128();
+}
+
+u128 book(const FontBook& book) {
+  StableHasher h;
+  h.write_u128(book.hash128());
+  return h.finish128();
+}
+
+u128 main(FileId id) {
+  StableHasher h;
+  id.hash(h);
+  return h.finish128();
+}
+
+// The variant, then the value's cached content hash or the error.
+template <class T>
+u128 file_result(const FileResult<T>& result) {
+  StableHasher h;
+  h.write_u64(result.is_ok() ? 0 : 1);
+  if (result.is_ok()) {
+    h.write_u128(result.value().hash128());
+  } else {
+    hash_file_error(h, result.error());
+  }
+  return h.finish128();
+}
+
+u128 source(const FileResult<Source>& source) { return file_result(source); }
+
+u128 file(const FileResult<Bytes>& bytes) { return file_result(bytes); }
+
+u128 font(const std::optional<Font>& font) {
+  StableHasher h;
+  h.write_u8(font ? 1 : 0);
+  if (font) font->hash(h);
+  return h.finish128();
+}
+
+u128 today(const std::optional<Datetime>& today) {
+  StableHasher h;
+  h.write_u8(today ? 1 : 0);
+  if (today) today->hash(h);
+  return h.finish128();
+}
+
+}  // namespace world_answer
+
+u128 validate_world_call(const World& world, const WorldCall& call) {
+  switch (call.kind) {
+    case WorldCallKind::Library:
+      return world_answer::library(world.library());
+    case WorldCallKind::Book:
+      return world_answer::book(world.book());
+    case WorldCallKind::Main:
+      return world_answer::main(world.main());
+    case WorldCallKind::Source:
+      return world_answer::source(world.source(*call.id));
+    case WorldCallKind::File:
+      return world_answer::file(world.file(*call.id));
+    case WorldCallKind::Font:
+      return world_answer::font(world.font(call.index));
+    case WorldCallKind::Today:
+      return world_answer::today(world.today(call.offset));
+  }
+  return 0;
+}
+
+void TrackedWorld::record(const WorldCall& call, u128 answer) const {
+  if (m_recorder != nullptr) m_recorder->record(call, call.hash128(), answer);
+}
+
+const Library& TrackedWorld::library() const {
+  const Library& library = m_base.library();
+  record(WorldCall::library(), world_answer::library(library));
+  return library;
+}
+
+const FontBook& TrackedWorld::book() const {
+  const FontBook& book = m_base.book();
+  record(WorldCall::book(), world_answer::book(book));
+  return book;
+}
+
+FileId TrackedWorld::main() const {
+  FileId id = m_base.main();
+  record(WorldCall::main(), world_answer::main(id));
+  return id;
+}
+
+FileResult<Source> TrackedWorld::source(FileId id) const {
+  FileResult<Source> source = m_base.source(id);
+  record(WorldCall::source(id), world_answer::source(source));
+  return source;
+}
+
+FileResult<Bytes> TrackedWorld::file(FileId id) const {
+  FileResult<Bytes> bytes = m_base.file(id);
+  record(WorldCall::file(id), world_answer::file(bytes));
+  return bytes;
+}
+
+std::optional<Font> TrackedWorld::font(size_t index) const {
+  std::optional<Font> font = m_base.font(index);
+  record(WorldCall::font(index), world_answer::font(font));
+  return font;
+}
+
+std::optional<Datetime> TrackedWorld::today(std::optional<TodayOffset> offset) const {
+  std::optional<Datetime> today = m_base.today(offset);
+  record(WorldCall::today(offset), world_answer::today(today));
+  return today;
+}
+
+memo::Input<WorldTrack> untrack(const World* world) {
+  if (world == nullptr) return {};
+  if (const auto* tracked = dynamic_cast<const TrackedWorld*>(world)) return {&tracked->base(), tracked->recorder()};
+  return {world, nullptr};
+}
+
+}  // namespace runel

@@ -1,0 +1,245 @@
+#include "runel/library/introspection/tracked_introspector.h"
+
+#include "runel/library/foundations/value_hash.h"
+#include "runel/library/model/numbering.h"
+#include "runel/syntax/path.h"
+
+namespace runel {
+
+namespace {
+
+void hash_content_list(StableHasher& h, const QueryResult& list) {
+  h.write_length_prefix(list.size());
+  for (const Content& content : list) hash_content(h, content);
+}
+
+template <class T, class F>
+void hash_optional(StableHasher& h, const T* value, F&& each) {
+  h.write_u8(value != nullptr ? 1 : 0);
+  if (value != nullptr) each(*value);
+}
+
+void hash_message_error(StableHasher& h, const SharedString& message) {
+  h.write_u8(1);
+  h.write_str(message.view());
+}
+
+// The answer of `call` on `introspector`, hashed: content by its hash, options and results by a
+// presence or variant flag, then the value.
+u128 answer_of(const Introspector& introspector, const IntrospectorCall& call) {
+  StableHasher h;
+  switch (call.op) {
+    case IntrospectorOp::Query:
+      hash_content_list(h, introspector.query(*call.selector));
+      break;
+    case IntrospectorOp::QueryFirst: {
+      std::optional<Content> first = introspector.query_first(*call.selector);
+      hash_optional(h, first ? &*first : nullptr, [&](const Content& c) { hash_content(h, c); });
+      break;
+    }
+    case IntrospectorOp::QueryUnique: {
+      MessageResult<Content> unique = introspector.query_unique(*call.selector);
+      if (unique.is_ok()) {
+        h.write_u8(0);
+        hash_content(h, unique.value());
+      } else {
+        hash_message_error(h, unique.error());
+      }
+      break;
+    }
+    case IntrospectorOp::QueryLabel: {
+      MessageResult<const Content*> found = introspector.query_label(*call.label);
+      if (found.is_ok()) {
+        h.write_u8(0);
+        hash_content(h, *found.value());
+      } else {
+        hash_message_error(h, found.error());
+      }
+      break;
+    }
+    case IntrospectorOp::QueryLabelled:
+      hash_content_list(h, introspector.query_labelled());
+      break;
+    case IntrospectorOp::QueryCountBefore:
+      h.write_usize(introspector.query_count_before(*call.selector, *call.location));
+      break;
+    case IntrospectorOp::LabelCount:
+      h.write_usize(introspector.label_count(*call.label));
+      break;
+    case IntrospectorOp::Locator:
+      stable_hash(h, introspector.locator(call.key, *call.location));
+      break;
+    case IntrospectorOp::Pages: {
+      std::optional<NonZero<uint64_t>> pages = introspector.pages();
+      h.write_u8(pages ? 1 : 0);
+      if (pages) h.write_u64(pages->get());
+      break;
+    }
+    case IntrospectorOp::Page: {
+      std::optional<NonZero<uint64_t>> page = introspector.page(*call.location);
+      h.write_u8(page ? 1 : 0);
+      if (page) h.write_u64(page->get());
+      break;
+    }
+    case IntrospectorOp::Position: {
+      std::optional<DocumentPosition> position = introspector.position(*call.location);
+      h.write_u8(position ? 1 : 0);
+      if (position) {
+        const PagedPosition& paged = std::get<PagedPosition>(*position);
+        h.write_u64(paged.page.get());
+        stable_hash(h, paged.point.x.to_raw());
+        stable_hash(h, paged.point.y.to_raw());
+      }
+      break;
+    }
+    case IntrospectorOp::PageNumbering:
+      hash_optional(h, introspector.page_numbering(*call.location), [&](const Numbering& n) { n.hash(h); });
+      break;
+    case IntrospectorOp::PageSupplement:
+      hash_optional(h, introspector.page_supplement(*call.location), [&](const Content& c) { hash_content(h, c); });
+      break;
+    case IntrospectorOp::LinkAnchor:
+      hash_optional(h, introspector.link_anchor(*call.location), [&](const SharedString& s) { h.write_str(s.view()); });
+      break;
+    case IntrospectorOp::Document:
+      stable_hash(h, introspector.document(*call.location));
+      break;
+    case IntrospectorOp::Path:
+      hash_optional(h, introspector.path(*call.location), [&](const VirtualPath& p) { h.write_str(p.fmt().view()); });
+      break;
+  }
+  return h.finish128();
+}
+
+}  // namespace
+
+u128 IntrospectorCall::hash128() const {
+  StableHasher h;
+  h.write_u64(kind());
+  if (selector) selector->hash(h);
+  if (label) label->hash(h);
+  if (op == IntrospectorOp::Locator) h.write_u128(key);
+  if (location) location->hash(h);
+  return h.finish128();
+}
+
+u128 replay_introspector_call(const Introspector& introspector, const IntrospectorCall& call) {
+  return answer_of(introspector, call);
+}
+
+bool validate_introspector_calls(const IntrospectorRecorder& constraint, const Introspector& introspector) {
+  for (const memo::Record<IntrospectorCall>& record : constraint.snapshot()) {
+    if (answer_of(introspector, record.call) != record.answer) return false;
+  }
+  return true;
+}
+
+void TrackedIntrospector::record(const IntrospectorCall& call) const {
+  if (m_recorder != nullptr) m_recorder->record(call, call.hash128(), answer_of(m_base, call));
+}
+
+namespace {
+
+IntrospectorCall call_of(IntrospectorOp op) {
+  IntrospectorCall call;
+  call.op = op;
+  return call;
+}
+IntrospectorCall call_of(IntrospectorOp op, const Selector& selector) {
+  IntrospectorCall call = call_of(op);
+  call.selector = selector;
+  return call;
+}
+IntrospectorCall call_of(IntrospectorOp op, Label label) {
+  IntrospectorCall call = call_of(op);
+  call.label = label;
+  return call;
+}
+IntrospectorCall call_at(IntrospectorOp op, Location location) {
+  IntrospectorCall call = call_of(op);
+  call.location = location;
+  return call;
+}
+
+}  // namespace
+
+// Each answer is asked twice when recording (once for the caller, once hashed); the introspector's
+// own query cache makes the second cheap.
+QueryResult TrackedIntrospector::query(const Selector& selector) const {
+  record(call_of(IntrospectorOp::Query, selector));
+  return m_base.query(selector);
+}
+std::optional<Content> TrackedIntrospector::query_first(const Selector& selector) const {
+  record(call_of(IntrospectorOp::QueryFirst, selector));
+  return m_base.query_first(selector);
+}
+MessageResult<Content> TrackedIntrospector::query_unique(const Selector& selector) const {
+  record(call_of(IntrospectorOp::QueryUnique, selector));
+  return m_base.query_unique(selector);
+}
+MessageResult<const Content*> TrackedIntrospector::query_label(Label label) const {
+  record(call_of(IntrospectorOp::QueryLabel, label));
+  return m_base.query_label(label);
+}
+QueryResult TrackedIntrospector::query_labelled() const {
+  record(call_of(IntrospectorOp::QueryLabelled));
+  return m_base.query_labelled();
+}
+size_t TrackedIntrospector::query_count_before(const Selector& selector, Location end) const {
+  IntrospectorCall call = call_of(IntrospectorOp::QueryCountBefore, selector);
+  call.location = end;
+  record(call);
+  return m_base.query_count_before(selector, end);
+}
+size_t TrackedIntrospector::label_count(Label label) const {
+  record(call_of(IntrospectorOp::LabelCount, label));
+  return m_base.label_count(label);
+}
+std::optional<Location> TrackedIntrospector::locator(u128 key, Location anchor) const {
+  IntrospectorCall call = call_at(IntrospectorOp::Locator, anchor);
+  call.key = key;
+  record(call);
+  return m_base.locator(key, anchor);
+}
+std::optional<NonZero<uint64_t>> TrackedIntrospector::pages() const {
+  record(call_of(IntrospectorOp::Pages));
+  return m_base.pages();
+}
+std::optional<NonZero<uint64_t>> TrackedIntrospector::page(Location location) const {
+  record(call_at(IntrospectorOp::Page, location));
+  return m_base.page(location);
+}
+std::optional<DocumentPosition> TrackedIntrospector::position(Location location) const {
+  record(call_at(IntrospectorOp::Position, location));
+  return m_base.position(location);
+}
+const Numbering* TrackedIntrospector::page_numbering(Location location) const {
+  record(call_at(IntrospectorOp::PageNumbering, location));
+  return m_base.page_numbering(location);
+}
+const Content* TrackedIntrospector::page_supplement(Location location) const {
+  record(call_at(IntrospectorOp::PageSupplement, location));
+  return m_base.page_supplement(location);
+}
+const SharedString* TrackedIntrospector::link_anchor(Location location) const {
+  record(call_at(IntrospectorOp::LinkAnchor, location));
+  return m_base.link_anchor(location);
+}
+std::optional<Location> TrackedIntrospector::document(Location location) const {
+  record(call_at(IntrospectorOp::Document, location));
+  return m_base.document(location);
+}
+const VirtualPath* TrackedIntrospector::path(Location location) const {
+  record(call_at(IntrospectorOp::Path, location));
+  return m_base.path(location);
+}
+
+memo::Input<IntrospectorTrack> untrack(const Introspector* introspector) {
+  if (introspector == nullptr) return {};
+  if (const auto* tracked = dynamic_cast<const TrackedIntrospector*>(introspector)) {
+    return {&tracked->base(), tracked->recorder()};
+  }
+  return {introspector, nullptr};
+}
+
+}  // namespace runel

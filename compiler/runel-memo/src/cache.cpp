@@ -1,0 +1,45 @@
+#include "runel/memo/cache.h"
+
+#include <algorithm>
+
+namespace runel::memo {
+
+namespace {
+
+std::atomic<bool> g_memo_enabled{true};
+
+struct CacheRegistry {
+  std::mutex mutex;
+  std::vector<CacheBase*> caches;
+};
+
+CacheRegistry& cache_registry() {
+  // Never destroyed: caches are statics whose destructors may run after it otherwise.
+  static CacheRegistry* const registry = new CacheRegistry();
+  return *registry;
+}
+
+}  // namespace
+
+bool enabled() { return g_memo_enabled.load(std::memory_order_relaxed); }
+void set_enabled(bool on) { g_memo_enabled.store(on, std::memory_order_relaxed); }
+
+CacheBase::CacheBase(std::string_view name) : m_name(name) {
+  CacheRegistry& registry = cache_registry();
+  std::lock_guard lock(registry.mutex);
+  registry.caches.push_back(this);
+}
+
+CacheBase::~CacheBase() {
+  CacheRegistry& registry = cache_registry();
+  std::lock_guard lock(registry.mutex);
+  std::erase(registry.caches, this);
+}
+
+void evict(size_t max_age) {
+  CacheRegistry& registry = cache_registry();
+  std::lock_guard lock(registry.mutex);
+  for (CacheBase* cache : registry.caches) cache->evict(max_age);
+}
+
+}  // namespace runel::memo

@@ -1,0 +1,181 @@
+#include "runel/memo/cache.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <thread>
+
+namespace cache_test {
+
+using runel::u128;
+using runel::memo::Cache;
+using runel::memo::Input;
+using runel::memo::Recorder;
+
+// A tracked input: a table of cells whose reads are recorded.
+struct Table {
+  std::map<int, int> cells;
+  int read(int key) const {
+    auto found = cells.find(key);
+    return found == cells.end() ? -1 : found->second;
+  }
+};
+
+struct TableTrack {
+  using Call = int;
+  using Base = Table;
+  static u128 replay(const Table& table, const int& key) { return static_cast<u128>(table.read(key)) + 7; }
+};
+
+// What a memoised body sees: the table and the recorder of its run.
+int tracked_read(const Table& table, Recorder<int>* recorder, int key) {
+  int value = table.read(key);
+  if (recorder != nullptr) recorder->record(key, static_cast<u128>(key), static_cast<u128>(value) + 7);
+  return value;
+}
+
+using SumCache = Cache<int, TableTrack>;
+
+int memo_sum(SumCache& cache, const Table& table, Recorder<int>* parent, int first, int count, int* runs) {
+  return cache.call(static_cast<u128>(first) << 32 | static_cast<u128>(count), Input<TableTrack>{&table, parent},
+                    [&](Recorder<int>* recorder) {
+                      ++*runs;
+                      int sum = 0;
+                      for (int i = 0; i < count; i++) sum += tracked_read(table, recorder, first + i);
+                      return sum;
+                    });
+}
+
+TEST(MemoCache, HitsWhileTheRecordedReadsAgreeAndCountsBoth) {
+  SumCache cache("test sum");
+  Table table{{{1, 10}, {2, 20}, {3, 30}}};
+  int runs = 0;
+  EXPECT_EQ(memo_sum(cache, table, nullptr, 1, 2, &runs), 30);
+  EXPECT_EQ(memo_sum(cache, table, nullptr, 1, 2, &runs), 30);
+  EXPECT_EQ(runs, 1);
+  table.cells[3] = 31;  // not read by the cached run
+  EXPECT_EQ(memo_sum(cache, table, nullptr, 1, 2, &runs), 30);
+  EXPECT_EQ(runs, 1);
+  table.cells[2] = 21;
+  EXPECT_EQ(memo_sum(cache, table, nullptr, 1, 2, &runs), 31);
+  EXPECT_EQ(runs, 2);
+  // Both answers stay cached: the old table's is found again.
+  table.cells[2] = 20;
+  EXPECT_EQ(memo_sum(cache, table, nullptr, 1, 2, &runs), 30);
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(cache.hits(), 3u);
+  EXPECT_EQ(cache.misses(), 2u);
+  EXPECT_EQ(cache.size(), 2u);
+}
+
+TEST(MemoCache, HitsAndMissesLeaveTheirRecordsWithTheCaller) {
+  SumCache cache("test sum records");
+  Table table{{{1, 10}, {2, 20}}};
+  int runs = 0;
+  Recorder<int> first;
+  memo_sum(cache, table, &first, 1, 2, &runs);
+  Recorder<int> second;
+  memo_sum(cache, table, &second, 1, 2, &runs);
+  EXPECT_EQ(runs, 1);
+  ASSERT_EQ(second.size(), 2u);
+  EXPECT_EQ(second.snapshot()[0].call, 1);
+  EXPECT_EQ(second.snapshot()[1].call, 2);
+  EXPECT_EQ(first.size(), 2u);
+}
+
+TEST(MemoCache, NestedRunsRecordIntoEveryEnclosingLevel) {
+  SumCache inner_cache("test inner");
+  Cache<int, TableTrack> outer_cache("test outer");
+  Table table{{{1, 1}, {2, 2}, {5, 5}}};
+  int inner_runs = 0, outer_runs = 0;
+  auto outer = [&] {
+    return outer_cache.call(1, Input<TableTrack>{&table, nullptr}, [&](Recorder<int>* recorder) {
+      ++outer_runs;
+      return memo_sum(inner_cache, table, recorder, 1, 2, &inner_runs) + tracked_read(table, recorder, 5);
+    });
+  };
+  EXPECT_EQ(outer(), 8);
+  table.cells[2] = 3;  // read only by the inner run, yet the outer entry depends on it
+  EXPECT_EQ(outer(), 9);
+  EXPECT_EQ(outer_runs, 2);
+  EXPECT_EQ(inner_runs, 2);
+}
+
+TEST(MemoCache, RecursiveBodiesCallTheirOwnCache) {
+  Cache<int, TableTrack> cache("test recursion");
+  Table table;
+  std::function<int(int)> fib = [&](int n) -> int {
+    return cache.call(static_cast<u128>(n), Input<TableTrack>{&table, nullptr},
+                      [&](Recorder<int>*) { return n < 2 ? n : fib(n - 1) + fib(n - 2); });
+  };
+  EXPECT_EQ(fib(40), 102334155);
+  EXPECT_EQ(cache.misses(), 41u);
+}
+
+TEST(MemoCache, EvictionDropsEntriesUnusedForLongerThanTheMaximumAge) {
+  SumCache cache("test eviction");
+  Table table{{{1, 1}}};
+  int runs = 0;
+  memo_sum(cache, table, nullptr, 1, 1, &runs);  // used in compile 1
+  for (int round = 1; round <= 3; round++) {
+    runel::memo::evict(3);
+    EXPECT_EQ(cache.size(), 1u) << "after eviction " << round;
+  }
+  runel::memo::evict(3);
+  EXPECT_EQ(cache.size(), 0u);
+
+  memo_sum(cache, table, nullptr, 1, 1, &runs);
+  runel::memo::evict(3);
+  runel::memo::evict(3);
+  memo_sum(cache, table, nullptr, 1, 1, &runs);  // a hit makes it young again
+  runel::memo::evict(3);
+  runel::memo::evict(3);
+  runel::memo::evict(3);
+  EXPECT_EQ(cache.size(), 1u);
+  runel::memo::evict(0);
+  EXPECT_EQ(cache.size(), 0u);
+}
+
+TEST(MemoCache, SwitchedOffEveryCallRunsAndRecordsIntoTheCaller) {
+  SumCache cache("test off");
+  Table table{{{1, 1}}};
+  int runs = 0;
+  runel::memo::set_enabled(false);
+  Recorder<int> caller;
+  memo_sum(cache, table, &caller, 1, 1, &runs);
+  memo_sum(cache, table, &caller, 1, 1, &runs);
+  runel::memo::set_enabled(true);
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(cache.size(), 0u);
+  EXPECT_EQ(caller.size(), 1u);
+}
+
+TEST(MemoRecorder, OneCallFromEightThreadsIsOneRecordWithTheFirstAnswer) {
+  Recorder<int> parent;
+  Recorder<int> recorder(&parent);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; t++) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 1000; i++) recorder.record(42, 42, 1);
+      for (int i = 0; i < 40; i++) recorder.record(i, static_cast<u128>(i), 0);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  std::vector<runel::memo::Record<int>> records = recorder.snapshot();
+  EXPECT_EQ(records.size(), 41u);
+  EXPECT_EQ(std::count_if(records.begin(), records.end(), [](const auto& r) { return r.call_hash == 42; }), 1);
+  EXPECT_EQ(parent.size(), 41u);
+}
+
+TEST(MemoRecorder, KeepsTheFirstAnswerInFirstRecordingOrder) {
+  Recorder<int> recorder;
+  for (int i = 0; i < 40; i++) recorder.record(i % 20, static_cast<u128>(i % 20), static_cast<u128>(i));
+  std::vector<runel::memo::Record<int>> records = recorder.snapshot();
+  ASSERT_EQ(records.size(), 20u);
+  for (int i = 0; i < 20; i++) {
+    EXPECT_EQ(records[i].call, i);
+    EXPECT_EQ(records[i].answer, static_cast<u128>(i));
+  }
+}
+
+}  // namespace cache_test

@@ -1,0 +1,21 @@
+// The standard library as the compiler builds it, and the routine table every library holds.
+//
+// The table is built once per process, on first use, even under concurrent first calls; it then
+// lives for the whole process and is only read.
+#pragma once
+
+#include "runel/library/engine/routines.h"
+#include "runel/library/library.h"
+
+namespace runel {
+
+// Native rule map (the paged target's rules), string evaluation, closure calls, realization;
+// layout's single frame and the HTML target's entries come with their subsystems and fail with an
+// internal error until then.
+const Routines& routines();
+
+// A new library on every call, built from `routines()` with no features and no inputs; two
+// calls give equal, separate libraries. Callers keep the one they build.
+Library default_library();
+
+}  // namespace runel

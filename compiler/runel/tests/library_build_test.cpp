@@ -1,0 +1,117 @@
+// The standard library as the compiler builds it: features, the hidden std binding, the model
+// module's order, the prelude's independence from documents, the one routine table, and the block
+// quote's styles.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runel/compiler/library.h"
+#include "runel/eval/eval.h"
+#include "runel/eval/memory_world.h"
+#include "runel/library/foundations/native_rule.h"
+#include "runel/library/foundations/packed.h"
+#include "runel/library/gen/layout/container.gen.h"
+#include "runel/library/gen/layout/pad.gen.h"
+#include "runel/library/gen/model/quote.gen.h"
+#include "runel/library/library_builder.h"
+
+namespace runel {
+namespace library_build_test {
+
+std::vector<std::string> names_of(const Library& library) {
+  std::vector<std::string> names;
+  for (const auto& [name, binding] : library.global().scope()) names.push_back(name.str());
+  return names;
+}
+
+ptrdiff_t index_of(const std::vector<std::string>& names, const char* name) {
+  auto found = std::find(names.begin(), names.end(), name);
+  return found == names.end() ? -1 : found - names.begin();
+}
+
+TEST(LibraryBuild, TwoBuildsAreEqualSeparateAndShareOneRoutineTable) {
+  Library first = default_library();
+  Library second = default_library();
+  EXPECT_TRUE(first == second);
+  EXPECT_NE(&first.global().scope(), &second.global().scope());
+  EXPECT_EQ(first.routines(), &routines());
+  EXPECT_EQ(second.routines(), &routines());
+  ASSERT_NE(first.native_rules(), nullptr);
+  EXPECT_NE(first.native_rules(), second.native_rules());
+  EXPECT_GT(first.native_rules()->size(), 0u);
+  EXPECT_TRUE(first.default_styles().entries().empty());
+  EXPECT_FALSE(first.features().contains(Feature::Html));
+  // Building the table again under racing first calls is covered by its once-only guard; every
+  // routine the table names is filled.
+  EXPECT_NE(routines().native_rules, nullptr);
+  EXPECT_NE(routines().eval_string, nullptr);
+  EXPECT_NE(routines().eval_closure, nullptr);
+  EXPECT_NE(routines().realize, nullptr);
+  EXPECT_NE(routines().layout_frame, nullptr);
+  EXPECT_NE(routines().html_module, nullptr);
+}
+
+TEST(LibraryBuild, FeaturesDecideHtmlAndAsset) {
+  std::vector<std::string> plain = names_of(default_library());
+  EXPECT_EQ(index_of(plain, "html"), -1);
+  EXPECT_EQ(index_of(plain, "asset"), -1);
+  EXPECT_EQ(plain[index_of(plain, "numbering") - 1], "table");
+
+  Library bundled = LibraryBuilder::from_routines(routines()).with_features(Features().with(Feature::Bundle)).build();
+  std::vector<std::string> names = names_of(bundled);
+  ASSERT_NE(index_of(names, "asset"), -1);
+  EXPECT_EQ(index_of(names, "asset"), index_of(names, "document") + 1);
+  EXPECT_EQ(index_of(names, "par"), index_of(names, "asset") + 1);
+  EXPECT_FALSE(bundled == default_library());
+  // The html module cannot be built yet, so the feature binds nothing.
+  Library html = LibraryBuilder::from_routines(routines()).with_features(Features().with(Feature::Html)).build();
+  EXPECT_EQ(html.global().scope().get("html"), nullptr);
+}
+
+// Evaluates `text` as a document over `library`; the repr of the binding `name`, or the error.
+std::string binding_after(const Library& library, std::string_view path, std::string text, const char* name) {
+  MemoryWorld world(library, path, std::move(text));
+  Source main = world.source(world.main()).release_value();
+  Sink sink;
+  Route route = Route::root();
+  TraceTarget target;
+  SourceResult<Module> module = eval(world, library, target, sink, route, main);
+  if (module.is_err()) return "error: " + module.error()[0].message.str();
+  const Binding* binding = module.value().scope().get(name);
+  return binding ? binding->value().repr().str() : "unbound";
+}
+
+TEST(LibraryBuild, StdResolvesWithoutBeingAGlobalName) {
+  Library library = default_library();
+  EXPECT_EQ(library.global().scope().get("std"), nullptr);
+  EXPECT_EQ(binding_after(library, "/library-std.rnl", "#let c = std.red", "c"), "rgb(\"#ff4136\")");
+}
+
+TEST(LibraryBuild, RebindingAPreludeNameLeavesTheLibraryAsItWas) {
+  Library library = default_library();
+  u128 hash = library.hash128();
+  EXPECT_EQ(binding_after(library, "/library-red.rnl", "#let red = 1\n#let r = red", "r"), "1");
+  EXPECT_EQ(library.global().scope().get("red")->value().repr().str(), "rgb(\"#ff4136\")");
+  EXPECT_EQ(Library(default_library()).hash128(), hash);
+  EXPECT_EQ(binding_after(library, "/library-red-after.rnl", "#let r = red", "r"), "rgb(\"#ff4136\")");
+}
+
+TEST(LibraryBuild, ABlockQuoteIsPaddedAndSpacedAndAnInlineOneIsNot) {
+  QuoteElem elem;
+  elem.body = Content::empty();
+  Content quote = pack(std::move(elem));
+  EXPECT_TRUE(QuoteElem::show_set(quote, StyleChain()).entries().empty());
+
+  Styles set_block;
+  set_block.push(QuoteElem::set_block(true));
+  Styles styles = QuoteElem::show_set(quote, StyleChain(set_block));
+  StyleChain chain(styles);
+  EXPECT_EQ(PadElem::get_left(chain), Rel<Length>(Length(Em(1.0))));
+  EXPECT_EQ(PadElem::get_right(chain), Rel<Length>(Length(Em(1.0))));
+  EXPECT_EQ(BlockElem::get_above(chain), Smart<Spacing>::custom(Rel<Length>(Length(Em(2.4)))));
+  EXPECT_EQ(BlockElem::get_below(chain), Smart<Spacing>::custom(Rel<Length>(Length(Em(1.8)))));
+}
+
+}  // namespace library_build_test
+}  // namespace runel
