@@ -174,6 +174,30 @@ TEST(Pages, ANumberedPageShowsItsNumberInTheFooter) {
   EXPECT_NE(dump.find("\"(1)\""), std::string::npos) << dump;
 }
 
+// The footer's texts of every page, in order.
+std::vector<std::string> footer_numbers(const PagedDocument& document) {
+  std::vector<std::string> out;
+  for (const Page& page : document.pages) {
+    std::string dump = layout_test::dump_frame(page.frame);
+    size_t last = dump.rfind("\" glyphs");
+    size_t open = dump.rfind('"', last - 1);
+    out.push_back(dump.substr(open + 1, last - open - 1));
+  }
+  return out;
+}
+
+TEST(Pages, NumberedPagesShowTheirNumberOnceTheyAreKnown) {
+  DocumentRun run("/pages/numbered-two.rnl", "#set page(numbering: \"1\")\nA\n#pagebreak()\nB");
+  SourceResult<PagedDocument> first = run.create();
+  ASSERT_TRUE(first.is_ok()) << first.error()[0].message.str();
+  EXPECT_TRUE(run.sink().delayed().empty());
+  // The second iteration reads the page numbers from the first one's pages.
+  run.engine().introspector = first.value().introspector.get();
+  SourceResult<PagedDocument> second = run.create();
+  ASSERT_TRUE(second.is_ok()) << second.error()[0].message.str();
+  EXPECT_EQ(footer_numbers(second.value()), (std::vector<std::string>{"1", "2"}));
+}
+
 TEST(Pages, LayoutOpensItsTimingScopes) {
   DocumentRun run("/pages/timing.rnl", "Text");
   timing_events_take();
