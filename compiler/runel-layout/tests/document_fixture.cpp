@@ -6,38 +6,13 @@
 
 #include "frame_dump.h"
 #include "layout_world.h"
+#include "runel/compiler/library.h"
 #include "runel/eval/eval.h"
-#include "runel/layout/flow.h"
 #include "runel/layout/pages.h"
-#include "runel/layout/rules.h"
-#include "runel/library/foundations/native_rule.h"
-#include "runel/realize/realize.h"
 
 namespace runel::layout_test {
 
-namespace {
-
-const NativeRuleMap& paged_rules() {
-  static const NativeRuleMap* const kMap = [] {
-    auto* map = new NativeRuleMap(NativeRuleMap::new_());
-    rules::register_(*map);
-    return map;
-  }();
-  return *kMap;
-}
-
-}  // namespace
-
-const Routines& full_routines() {
-  static const Routines kRoutines = [] {
-    Routines r = eval_routines();
-    r.realize = realize;
-    r.rules = &paged_rules();
-    r.layout_frame = flow::layout_frame_routine;
-    return r;
-  }();
-  return kRoutines;
-}
+const Routines& full_routines() { return routines(); }
 
 DocumentRun::DocumentRun(std::string_view path, std::string markup)
     : m_world(std::make_unique<MemoryWorld>(library(), path, std::move(markup))),

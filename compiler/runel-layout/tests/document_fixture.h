@@ -20,7 +20,7 @@
 
 namespace runel::layout_test {
 
-// The evaluator's routines with realization, the paged rules and the flow's frame routine.
+// The compiler's routine table: evaluation, realization, the paged rules and the flow.
 const Routines& full_routines();
 
 class DocumentRun {

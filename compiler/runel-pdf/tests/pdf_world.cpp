@@ -14,9 +14,6 @@
 
 #include "document_fixture.h"
 #include "layout_world.h"
-#include "runel/layout/shaped_text.h"
-#include "runel/layout/shaping.h"
-#include "runel/layout/span_map.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/model/heading.h"
 #include "runel/library/text/text_elem.h"
@@ -34,16 +31,6 @@ namespace {
 layout_test::LayoutWorld& shared_world() {
   static layout_test::LayoutWorld world;
   return world;
-}
-
-// One line of text as the layout package shapes and builds it.
-Frame shaped_line(std::string_view text, bool bold, double size) {
-  layout_test::LayoutWorld& world = shared_world();
-  Styles styles = layout_test::text_styles({"Libertinus Serif"});
-  if (bold) styles.push(TextElem::set_weight(FontWeight{700}));
-  styles.push(TextElem::set_size(TextSize{Length(Abs::pt(size))}));
-  ShapedText shaped = shape_text(world.engine(), 0, text, StyleChain(styles), Dir::LTR, Lang::english(), std::nullopt);
-  return shaped.build(world.engine(), SpanMap(), 0.0, Abs::zero());
 }
 
 }  // namespace

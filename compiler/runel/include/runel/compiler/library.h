@@ -9,9 +9,9 @@
 
 namespace runel {
 
-// Native rule map (the paged target's rules), string evaluation, closure calls, realization;
-// layout's single frame and the HTML target's entries come with their subsystems and fail with an
-// internal error until then.
+// Native rule map (the paged target's rules), string evaluation, closure calls, realization and
+// layout's single frame; the HTML target's entries come with that target and fail with an internal
+// error until then.
 const Routines& routines();
 
 // A new library on every call, built from `routines()` with no features and no inputs; two
