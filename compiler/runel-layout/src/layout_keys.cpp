@@ -21,6 +21,13 @@ u128 library_hash(const Library& library) {
   return h.finish128();
 }
 
+u128 document_key(const Content& content, StyleChain styles) {
+  StableHasher h;
+  content.hash(h);
+  hash_style_chain(h, styles);
+  return h.finish128();
+}
+
 u128 page_run_key(std::span<const std::pair<const Content*, StyleChain>> children, StyleChain initial,
                   u128 library) {
   StableHasher h;

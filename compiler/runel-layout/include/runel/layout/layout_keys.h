@@ -27,6 +27,8 @@ enum class ParSituation : uint8_t;
 // The global and math modules; computed once per compile by the caller.
 u128 library_hash(const Library& library);
 
+// The document's content and chain.
+u128 document_key(const Content& content, StyleChain styles);
 // The run's children (count, then each content and chain), the initial chain, the library's hash.
 u128 page_run_key(std::span<const std::pair<const Content*, StyleChain>> children, StyleChain initial,
                   u128 library);
