@@ -53,6 +53,25 @@ u128 fragment_key(const Content& content, StyleChain styles, const Regions& regi
   return h.finish128();
 }
 
+u128 block_key(const Content& block, StyleChain styles, Size region, Axes<bool> expand) {
+  StableHasher h;
+  block.hash(h);
+  hash_style_chain(h, styles);
+  write_abs_of_key(h, region.x);
+  write_abs_of_key(h, region.y);
+  h.write_u8(expand.x ? 1 : 0);
+  h.write_u8(expand.y ? 1 : 0);
+  return h.finish128();
+}
+
+u128 breakable_block_key(const Content& block, StyleChain styles, const Regions& regions) {
+  StableHasher h;
+  block.hash(h);
+  hash_style_chain(h, styles);
+  hash_regions(h, regions);
+  return h.finish128();
+}
+
 u128 paragraph_key(const Content& par, StyleChain styles, Size region, bool expand,
                    std::optional<ParSituation> situation) {
   StableHasher h;

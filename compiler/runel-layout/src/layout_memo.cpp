@@ -5,6 +5,7 @@
 #include "runel/layout/layout_caches.h"
 #include "runel/layout/pages.h"
 #include "runel/library/layout/fragment.h"
+#include "runel/library/layout/frame.h"
 #include "runel/library/library.h"
 
 namespace runel {
@@ -27,6 +28,15 @@ LayoutCache<Fragment>& paragraph_cache() {
   return *cache;
 }
 
+LayoutCache<Frame>& block_cache() {
+  static auto* const cache = new LayoutCache<Frame>("layout_block");
+  return *cache;
+}
+LayoutCache<Fragment>& breakable_block_cache() {
+  static auto* const cache = new LayoutCache<Fragment>("layout_breakable_block");
+  return *cache;
+}
+
 u128 engine_key(u128 key, const Engine& engine) {
   StableHasher h;
   h.write_u128(key);
@@ -40,6 +50,9 @@ u128 engine_key(u128 key, const Engine& engine) {
   return h.finish128();
 }
 
-LayoutCaches layout_caches() { return {document_cache(), page_run_cache(), fragment_cache(), paragraph_cache()}; }
+LayoutCaches layout_caches() {
+  return {document_cache(), page_run_cache(), fragment_cache(), paragraph_cache(), block_cache(),
+          breakable_block_cache()};
+}
 
 }  // namespace runel

@@ -23,6 +23,7 @@
 namespace runel {
 
 class Fragment;
+class Frame;
 struct PagedDocument;
 struct RunPage;
 
@@ -40,6 +41,9 @@ LayoutCache<PagedDocument>& document_cache();
 LayoutCache<std::vector<RunPage>>& page_run_cache();
 LayoutCache<Fragment>& fragment_cache();
 LayoutCache<Fragment>& paragraph_cache();
+// A flow's unbreakable and breakable blocks (keyed by `block_key` and `breakable_block_key`).
+LayoutCache<Frame>& block_cache();
+LayoutCache<Fragment>& breakable_block_cache();
 
 // A body's key (its own arguments) completed by the library's hash, the routine table (by address:
 // two tables lay the same content out differently, and a cache lives in one process) and which of

@@ -13,6 +13,8 @@ struct LayoutCaches {
   const memo::CacheBase& page_run;
   const memo::CacheBase& fragment;
   const memo::CacheBase& paragraph;
+  const memo::CacheBase& block;
+  const memo::CacheBase& breakable_block;
 };
 LayoutCaches layout_caches();
 

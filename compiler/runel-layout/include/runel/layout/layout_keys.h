@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "runel/library/foundations/styles.h"
+#include "runel/library/layout/axes.h"
 #include "runel/library/layout/rel.h"
 #include "runel/library/layout/size.h"
 #include "runel/utils/hash.h"
@@ -35,6 +36,10 @@ u128 page_run_key(std::span<const std::pair<const Content*, StyleChain>> childre
 // The content, the chain, the regions, the column count and the resolved gutter.
 u128 fragment_key(const Content& content, StyleChain styles, const Regions& regions, uint64_t columns,
                   Rel<Abs> gutter);
+// A flow's unbreakable block: the element, the chain, the region's size and expand flags.
+u128 block_key(const Content& block, StyleChain styles, Size region, Axes<bool> expand);
+// A flow's breakable block: the element, the chain and the regions.
+u128 breakable_block_key(const Content& block, StyleChain styles, const Regions& regions);
 // The paragraph element, the chain, the region size, the expand flag and the optional situation.
 u128 paragraph_key(const Content& par, StyleChain styles, Size region, bool expand,
                    std::optional<ParSituation> situation);
