@@ -222,12 +222,9 @@ void SyntaxNodeAccess::release(InnerNode* rec) {
   constexpr size_t kAhead = 4;
   const std::span<SyntaxNode> children = rec->children;
   const size_t n = children.size();
-  auto prefetch = [&children](size_t i) {
-    if (children[i].m_variant == Variant::Inner) __builtin_prefetch(children[i].m_inner, 1);
-  };
-  for (size_t i = 0; i < std::min(n, kAhead); i++) prefetch(i);
+  for (size_t i = 0; i < std::min(n, kAhead); i++) prefetch_record(children[i]);
   for (size_t i = 0; i < n; i++) {
-    if (i + kAhead < n) prefetch(i + kAhead);
+    if (i + kAhead < n) prefetch_record(children[i + kAhead]);
     std::destroy_at(&children[i]);
   }
   NodeChunk* chunk = rec->chunk;
@@ -274,8 +271,7 @@ InnerNode* SyntaxNodeAccess::relocate_into_inner(std::span<SyntaxNode> children)
   constexpr size_t kAhead = 8;
   const size_t n = children.size();
   for (size_t i = 0; i < n; i++) {
-    if (i + kAhead < n && children[i + kAhead].m_variant == Variant::Inner)
-      __builtin_prefetch(children[i + kAhead].m_inner);
+    if (i + kAhead < n) prefetch_record(children[i + kAhead]);
     const SyntaxNode& child = children[i];
     const SyntaxNode& core = through(child);
     warned |= child.m_variant == Variant::Warned;
