@@ -10,14 +10,10 @@
 #include <string>
 #include <thread>
 
-#include "runel/eval/default_library.h"
+#include "runel/compiler/library.h"
 #include "runel/eval/eval.h"
 #include "runel/eval/memory_world.h"
-#include "runel/layout/flow.h"
 #include "runel/layout/pages.h"
-#include "runel/layout/rules.h"
-#include "runel/library/foundations/native_rule.h"
-#include "runel/realize/realize.h"
 
 namespace runel {
 namespace {
@@ -47,19 +43,6 @@ std::string make_document(size_t pages, bool breaks) {
   return text;
 }
 
-const Routines& layout_routines() {
-  static const Routines kRoutines = [] {
-    auto* map = new NativeRuleMap(NativeRuleMap::new_());
-    rules::register_(*map);
-    Routines r = eval_routines();
-    r.realize = realize;
-    r.rules = map;
-    r.layout_frame = flow::layout_frame_routine;
-    return r;
-  }();
-  return kRoutines;
-}
-
 void run_layout(benchmark::State& state, size_t pages, bool breaks, size_t threads) {
   tbb::global_control control(tbb::global_control::max_allowed_parallelism, threads);
   MemoryWorld world(default_library(), "layout.rnl", make_document(pages, breaks));
@@ -77,7 +60,7 @@ void run_layout(benchmark::State& state, size_t pages, bool breaks, size_t threa
   for (auto _ : state) {
     Sink sink;
     Route route = Route::root();
-    Engine engine{sink, route, &layout_routines(), &world, nullptr, nullptr, &world.library()};
+    Engine engine{sink, route, &routines(), &world, nullptr, nullptr, &world.library()};
     Styles root;
     SourceResult<PagedDocument> document = create(engine, content, StyleChain(root));
     if (document.is_err()) {
