@@ -1,6 +1,7 @@
 // Page layout of generated documents: a heading and paragraphs of 90 words per page, a page break
 // every ten pages, laid out with `create` (realization, page runs, flow, finalisation) after one
-// evaluation outside the measured loop. Reports milliseconds per page at one thread and at all.
+// evaluation outside the measured loop, every cache emptied before each layout. Reports
+// milliseconds per page at one thread and at all.
 // Goals: 1 ms per page on one thread, flat from 10 to 1,000 pages; 100 pages in 20 ms on 8 threads.
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 #include "runel/eval/eval.h"
 #include "runel/eval/memory_world.h"
 #include "runel/layout/pages.h"
+#include "runel/memo/cache.h"
 
 namespace runel {
 namespace {
@@ -58,6 +60,10 @@ void run_layout(benchmark::State& state, size_t pages, bool breaks, size_t threa
   const Content content = module.value().content();
   size_t laid_out = 0;
   for (auto _ : state) {
+    // Every layout cold: the memoised bodies would answer a repeated layout at once.
+    state.PauseTiming();
+    memo::evict(0);
+    state.ResumeTiming();
     Sink sink;
     Route route = Route::root();
     Engine engine{sink, route, &routines(), &world, nullptr, nullptr, &world.library()};
