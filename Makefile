@@ -29,7 +29,7 @@ build: configure
 	cmake --build build -j $(JOBS)
 
 run: build
-	./build/tools/runel/runel eval examples/hello/main.rnl
+	@for f in examples/*/main.rnl; do echo "== $$f"; ./build/tools/runel/runel layout $$f || exit 1; done
 
 test: build
 	cd build && ctest --output-on-failure -j $(JOBS)
