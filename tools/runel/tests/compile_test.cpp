@@ -50,7 +50,7 @@ void expect_errors(const Outcome& run, const std::string& errors, size_t pages) 
       << run.err;
 }
 
-class Compile : public testing::Test {
+class RunelCompile : public testing::Test {
  protected:
   void SetUp() override {
     m_dir = fs::temp_directory_path() / ("runel-compile-" + std::to_string(::getpid()) + "-" +
@@ -91,7 +91,7 @@ class Compile : public testing::Test {
   fs::path m_dir;
 };
 
-TEST_F(Compile, ReportExampleWritesTaggedPdfWithOneTimingLine) {
+TEST_F(RunelCompile, ReportExampleWritesTaggedPdfWithOneTimingLine) {
   fs::path out = m_dir / "out.pdf";
   Outcome run = compile({RUNEL_EXAMPLES "/report/main.rnl", out.string()});
   EXPECT_EQ(run.status, 0);
@@ -109,7 +109,7 @@ TEST_F(Compile, ReportExampleWritesTaggedPdfWithOneTimingLine) {
   EXPECT_TRUE(heading < first && first < second && second != std::string::npos) << text;
 }
 
-TEST_F(Compile, FailedCompileKeepsTheOldFile) {
+TEST_F(RunelCompile, FailedCompileKeepsTheOldFile) {
   write(m_dir / "main.rnl", "#assert.eq(1, 2)\n");
   write(m_dir / "main.pdf", "the old file");
   Outcome run = compile({(m_dir / "main.rnl").string()});
@@ -120,7 +120,7 @@ TEST_F(Compile, FailedCompileKeepsTheOldFile) {
   EXPECT_EQ(files(), (std::vector<std::string>{"main.pdf", "main.rnl"}));
 }
 
-TEST_F(Compile, FilesThatCannotBeCompiled) {
+TEST_F(RunelCompile, FilesThatCannotBeCompiled) {
   write(m_dir / "notes.txt", "caf\xe9\n");
   write(m_dir / "notes.rnl", "Notes.\n");
   fs::create_directories(m_dir / "folder.rnl");
@@ -153,7 +153,7 @@ TEST_F(Compile, FilesThatCannotBeCompiled) {
   EXPECT_EQ(files(), (std::vector<std::string>{"folder.rnl", "main.rnl", "notes.rnl", "notes.txt"}));
 }
 
-TEST_F(Compile, OutputBesideTheInputWithSpacesAndAccents) {
+TEST_F(RunelCompile, OutputBesideTheInputWithSpacesAndAccents) {
   fs::path folder = m_dir / "my notes";
   fs::create_directories(folder);
   write(folder / "résumé.rnl", "= Résumé\n\nA paragraph.\n");
@@ -164,7 +164,18 @@ TEST_F(Compile, OutputBesideTheInputWithSpacesAndAccents) {
   EXPECT_EQ(tool("qpdf --check", folder / "résumé.pdf").status, 0);
 }
 
-TEST_F(Compile, UsageErrors) {
+// One paragraph of 100,000 words breaks into lines and pages without running out of stack.
+TEST_F(RunelCompile, HugeParagraph) {
+  const char* const words[] = {"lorem", "ipsum", "dolor", "sit", "amet", "elit"};
+  std::string text;
+  for (size_t i = 0; i < 100000; i++) text += std::string(words[(i * 7 + i / 3) % 6]) + " ";
+  write(m_dir / "main.rnl", text + "\n");
+  Outcome run = compile({(m_dir / "main.rnl").string(), "--ignore-system-fonts"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(std::regex_match(run.err, std::regex(kTiming + "[0-9]{3}\n"))) << run.err;
+}
+
+TEST_F(RunelCompile, UsageErrors) {
   write(m_dir / "main.rnl", "Fine.\n");
   std::string main = (m_dir / "main.rnl").string();
   const std::vector<std::string> cases[] = {
