@@ -606,9 +606,9 @@ class StructAppender {
     return std::string(tail.substr(open, close - open + 1));
   }
 
-  // Objects go into streams of a hundred.
+  // Objects go into streams of a thousand: each stream costs a compressor of its own.
   void begin(uint32_t number) {
-    if (m_streams.empty() || m_streams.back().count == 100) m_streams.emplace_back();
+    if (m_streams.empty() || m_streams.back().count == 1000) m_streams.emplace_back();
     Stream& s = m_streams.back();
     m_placed.push_back(Placed{static_cast<uint32_t>(m_streams.size() - 1), s.count});
     integer(s.offsets, number);
