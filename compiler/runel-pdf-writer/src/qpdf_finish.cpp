@@ -299,6 +299,11 @@ Output tag_failure(Output::Failure kind, std::optional<uint64_t> location) {
 }
 
 constexpr uint32_t kUnreached = UINT32_MAX;
+
+const StructExtra& extras_of(const Input& input, const StructNode& node) {
+  static const StructExtra none;
+  return node.extra < input.struct_extras.size() ? input.struct_extras[node.extra] : none;
+}
 constexpr uint32_t kTreeRoot = UINT32_MAX - 1;
 
 // Where every node of the structure tree hangs, checked once for both ways of writing it.
@@ -367,32 +372,33 @@ void write_structure(QPDF& pdf, std::vector<QOH>& pages, const Input& input, con
   std::vector<QOH> elems(nodes.size());
   for (uint32_t i : plan.order) {
     const StructNode& n = nodes[i];
+    const StructExtra& x = extras_of(input, n);
     QOH e = QOH::newDictionary();
     e.replaceKey("/S", QOH::newName(n.type));
-    if (n.alt) e.replaceKey("/Alt", text_string(*n.alt));
+    if (x.alt) e.replaceKey("/Alt", text_string(*x.alt));
     if (n.lang) e.replaceKey("/Lang", text_string(*n.lang));
     QOH layout = QOH::newDictionary();
     if (n.placement_block) layout.replaceKey("/Placement", QOH::newName("/Block"));
-    if (n.bbox && n.bbox->first < pages.size()) {
-      const auto& b = n.bbox->second;
-      float h = input.pages[n.bbox->first].height;
+    if (x.bbox && x.bbox->first < pages.size()) {
+      const auto& b = x.bbox->second;
+      float h = input.pages[x.bbox->first].height;
       layout.replaceKey("/BBox", rect(b[0], h - b[3], b[2], h - b[1]));
     }
-    if (n.line_height) layout.replaceKey("/LineHeight", real(*n.line_height));
-    if (n.baseline_shift) layout.replaceKey("/BaselineShift", real(*n.baseline_shift));
-    if (n.background_color) layout.replaceKey("/BackgroundColor", rgb(*n.background_color));
-    if (n.decoration_type) layout.replaceKey("/TextDecorationType", QOH::newName(*n.decoration_type));
-    if (n.decoration_color) layout.replaceKey("/TextDecorationColor", rgb(*n.decoration_color));
-    if (n.decoration_thickness) layout.replaceKey("/TextDecorationThickness", real(*n.decoration_thickness));
+    if (x.line_height) layout.replaceKey("/LineHeight", real(*x.line_height));
+    if (x.baseline_shift) layout.replaceKey("/BaselineShift", real(*x.baseline_shift));
+    if (x.background_color) layout.replaceKey("/BackgroundColor", rgb(*x.background_color));
+    if (x.decoration_type) layout.replaceKey("/TextDecorationType", QOH::newName(*x.decoration_type));
+    if (x.decoration_color) layout.replaceKey("/TextDecorationColor", rgb(*x.decoration_color));
+    if (x.decoration_thickness) layout.replaceKey("/TextDecorationThickness", real(*x.decoration_thickness));
     QOH attrs = QOH::newArray();
     if (!layout.getKeys().empty()) {
       layout.replaceKey("/O", QOH::newName("/Layout"));
       attrs.appendItem(layout);
     }
-    if (n.list_numbering) {
+    if (x.list_numbering) {
       QOH list = QOH::newDictionary();
       list.replaceKey("/O", QOH::newName("/List"));
-      list.replaceKey("/ListNumbering", QOH::newName(*n.list_numbering));
+      list.replaceKey("/ListNumbering", QOH::newName(*x.list_numbering));
       attrs.appendItem(list);
     }
     if (attrs.getArrayNItems() == 1)
@@ -720,6 +726,7 @@ class StructAppender {
 
   void element(std::string& text, uint32_t i) {
     const StructNode& n = m_input.struct_nodes[i];
+    const StructExtra& x = extras_of(m_input, n);
     text += "<< /S ";
     text += n.type;
     text += " /P ";
@@ -730,9 +737,9 @@ class StructAppender {
       text += " 0 R ";
     }
     kids(text, i, n.children);
-    if (n.alt) {
+    if (x.alt) {
       text += "/Alt ";
-      string(text, *n.alt);
+      string(text, *x.alt);
     }
     if (n.lang) {
       text += "/Lang ";
@@ -740,38 +747,38 @@ class StructAppender {
     }
     std::string layout;
     if (n.placement_block) layout += "/Placement /Block ";
-    if (n.bbox && n.bbox->first < m_pages.size()) {
-      const auto& b = n.bbox->second;
-      float h = m_input.pages[n.bbox->first].height;
+    if (x.bbox && x.bbox->first < m_pages.size()) {
+      const auto& b = x.bbox->second;
+      float h = m_input.pages[x.bbox->first].height;
       layout += "/BBox [";
       for (float v : {b[0], h - b[3], b[2], h - b[1]}) number(layout, v);
       layout.back() = ']';
       layout.push_back(' ');
     }
-    if (n.line_height) {
+    if (x.line_height) {
       layout += "/LineHeight ";
-      number(layout, *n.line_height);
+      number(layout, *x.line_height);
     }
-    if (n.baseline_shift) {
+    if (x.baseline_shift) {
       layout += "/BaselineShift ";
-      number(layout, *n.baseline_shift);
+      number(layout, *x.baseline_shift);
     }
-    if (n.background_color) {
+    if (x.background_color) {
       layout += "/BackgroundColor ";
-      rgb(layout, *n.background_color);
+      rgb(layout, *x.background_color);
     }
-    if (n.decoration_type) layout += "/TextDecorationType " + *n.decoration_type + " ";
-    if (n.decoration_color) {
+    if (x.decoration_type) layout += "/TextDecorationType " + *x.decoration_type + " ";
+    if (x.decoration_color) {
       layout += "/TextDecorationColor ";
-      rgb(layout, *n.decoration_color);
+      rgb(layout, *x.decoration_color);
     }
-    if (n.decoration_thickness) {
+    if (x.decoration_thickness) {
       layout += "/TextDecorationThickness ";
-      number(layout, *n.decoration_thickness);
+      number(layout, *x.decoration_thickness);
     }
     if (!layout.empty()) layout = "<< /O /Layout " + layout + ">>";
     std::string list;
-    if (n.list_numbering) list = "<< /O /List /ListNumbering " + *n.list_numbering + " >>";
+    if (x.list_numbering) list = "<< /O /List /ListNumbering " + *x.list_numbering + " >>";
     if (!layout.empty() && !list.empty())
       text += "/A [" + layout + " " + list + "] ";
     else if (!layout.empty() || !list.empty())
