@@ -298,6 +298,11 @@ TEST(PdfTags, ResolutionDropsOnlyEmptyContinuations) {
     state.groups.list.push_back(g);
     state.groups.list[0].children.emplace_back(tg::GroupRef{static_cast<uint32_t>(state.groups.list.size() - 1)});
   }
+  // The continuation's only child is an artifact, which leaves the structure.
+  tg::Group artifact;
+  artifact.kind = tg::GroupKind::Artifact;
+  state.groups.list.push_back(artifact);
+  state.groups.list[1].children.emplace_back(tg::GroupRef{static_cast<uint32_t>(state.groups.list.size() - 1)});
   auto resolved = tg::resolve_tag_tree(state);
   ASSERT_TRUE(resolved.is_ok());
   const pw::TagTree& tree = resolved.value().tree;
