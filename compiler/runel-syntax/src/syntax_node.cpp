@@ -1,6 +1,7 @@
 #include "runel/syntax/syntax_node.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -221,6 +222,17 @@ void SyntaxNodeAccess::release(InnerNode* rec) {
   // blocks: the records of the next few inner siblings are requested while this child goes.
   constexpr size_t kAhead = 4;
   const std::span<SyntaxNode> children = rec->children;
+  // A parse cuts blocks from its chunk in postorder, so the blocks of this record's descendants
+  // lie right in front of it (some 48 bytes per descendant): the first few KiB of them are
+  // requested at once instead of being met one load at a time. A prefetch never faults.
+  if (rec->chunk != nullptr && rec->descendants > 8) {
+    constexpr size_t kBytesPerDescendant = 48;
+    constexpr size_t kMostBytes = 4096;
+    const size_t bytes = std::min(rec->descendants * kBytesPerDescendant, kMostBytes);
+    const auto block = reinterpret_cast<uintptr_t>(rec);
+    for (size_t back = 64; back <= bytes && back <= block; back += 64)
+      __builtin_prefetch(reinterpret_cast<const void*>(block - back));
+  }
   const size_t n = children.size();
   for (size_t i = 0; i < std::min(n, kAhead); i++) prefetch_record(children[i]);
   for (size_t i = 0; i < n; i++) {
