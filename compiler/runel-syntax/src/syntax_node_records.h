@@ -115,6 +115,12 @@ struct SyntaxNodeAccess {
   static InnerNode& replace_run(SyntaxNode& core, size_t from, size_t to, std::span<SyntaxNode> insert);
 
   static void set_span(SyntaxNode& node, Span span) { node.m_span = span; }
+  // Move assignment from a node that cannot live inside `dst` (a fresh token, say), without the
+  // detour through a temporary that the general assignment takes for that case.
+  static void assign_unrelated(SyntaxNode& dst, SyntaxNode& src) noexcept {
+    dst.release_payload();
+    dst.relocate_from(src);
+  }
 
   // Payload lifetime (syntax_node.cpp): the union member named by m_variant is the live one.
   // `destroy` releases the payload without recursing per tree level, however deep the subtree;
