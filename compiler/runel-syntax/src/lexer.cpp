@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 
@@ -237,6 +238,8 @@ LinkPrefix link_prefix(std::string_view text) {
 
 std::vector<std::string_view> split_newlines(std::string_view text) {
   std::vector<std::string_view> lines;
+  // Room for the lines "\n" ends, nearly always all of them, instead of growing line by line.
+  lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   Scanner s(text);
   size_t line_start = 0;
   while (!s.done()) {
