@@ -219,12 +219,9 @@ void SyntaxNodeAccess::retain(InnerNode* rec) {
 
 void SyntaxNodeAccess::release(InnerNode* rec) {
   if (rec == nullptr || rec->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-  // Releasing a tree waits mostly on loads of child records, which lie far from their parents'
-  // blocks: the records of the next few inner siblings are requested while this child goes.
-  constexpr size_t kAhead = 4;
-  const std::span<SyntaxNode> children = rec->children();
+  // Releasing a tree waits mostly on loads of records, which lie far from their parents' blocks.
   // A parse cuts blocks from its chunk in postorder, so the blocks of this record's descendants
-  // lie right in front of it (some 48 bytes per descendant): the first few KiB of them are
+  // lie right in front of it (40 to 50 bytes per descendant): the first few KiB of them are
   // requested at once instead of being met one load at a time. A prefetch never faults.
   if (rec->chunk != nullptr && rec->descendants > 8) {
     constexpr size_t kBytesPerDescendant = 48;
@@ -234,6 +231,9 @@ void SyntaxNodeAccess::release(InnerNode* rec) {
     for (size_t back = 64; back <= bytes && back <= block; back += 64)
       __builtin_prefetch(reinterpret_cast<const void*>(block - back));
   }
+  // The records of the next few inner siblings are requested while this child goes.
+  constexpr size_t kAhead = 4;
+  const std::span<SyntaxNode> children = rec->children();
   const size_t n = children.size();
   for (size_t i = 0; i < std::min(n, kAhead); i++) prefetch_record(children[i]);
   for (size_t i = 0; i < n; i++) {
