@@ -56,4 +56,8 @@ SourceResult<Frame> layout_frame_routine(Engine& engine, const Content& content,
 
 }  // namespace flow
 
+// The columns element's body in its count of columns with its gutter (a block's multi-region body).
+SourceResult<Fragment> layout_columns(const Content& content, Engine& engine, Locator locator, StyleChain styles,
+                                      Regions regions);
+
 }  // namespace runel
