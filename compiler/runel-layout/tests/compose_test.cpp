@@ -2,12 +2,17 @@
 // entries at the foot of their column, and the columns element.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "../src/flow/flow_parts.h"
 #include "document_fixture.h"
+#include "frame_dump.h"
 #include "runel/layout/flow.h"
+#include "runel/library/foundations/packed.h"
+#include "runel/library/gen/layout/columns.gen.h"
+#include "runel/timing/timing.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/library/text/text_settings.h"
 
@@ -106,6 +111,112 @@ TEST(Compose, AParentFloatInTheSecondColumnMovesBothColumnsDown) {
     EXPECT_TRUE(text_position(frame, text)->y.approx_eq(text_position(plain, text)->y + Abs::pt(40)));
     EXPECT_TRUE(text_position(frame, text)->x.approx_eq(text_position(plain, text)->x));
   }
+}
+
+TEST(Floats, AutomaticAlignmentFollowsTheFloatsMiddle) {
+  struct Case {
+    double base, remaining, need;
+    AxisAlignment expected;
+  };
+  const Case kCases[] = {
+      {700, 400, 100, AxisAlignment::Start},  // (300 + 50) / 700 is exactly one half
+      {700, 390, 100, AxisAlignment::End},
+      {700, 700, 700, AxisAlignment::Start},
+      {0, 0, 0, AxisAlignment::End},  // no base: the ratio is undefined
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.remaining);
+    EXPECT_EQ(flow::float_auto_alignment(Abs::pt(c.base), Abs::pt(c.remaining), Abs::pt(c.need)), c.expected);
+  }
+}
+
+constexpr const char* kSmallPage = "#set page(width: 200pt, height: 100pt, margin: 0pt)\n#set block(spacing: 0pt)\n";
+
+TEST(Floats, AQueuedFloatKeepsLaterFloatsBehindIt) {
+  DocumentRun run("/floats/queue.rnl",
+                  std::string(kSmallPage) +
+                      "#block(height: 60pt)[Body]\n"
+                      "#place(top, float: true, clearance: 0pt, block(height: 50pt)[Big])\n"
+                      "#place(top, float: true, clearance: 0pt, block(height: 10pt)[Small])\n"
+                      "#block(height: 10pt)[After]\n");
+  SourceResult<PagedDocument> document = run.create();
+  ASSERT_TRUE(document.is_ok()) << document.error()[0].message.str();
+  EXPECT_EQ(pages_of(document.value(), {"Body", "After", "Big", "Small"}), (std::vector<size_t>{1, 1, 2, 2}));
+  const Frame& second = document.value().pages[1].frame;
+  EXPECT_LT(text_position(second, "Big")->y, text_position(second, "Small")->y);
+}
+
+TEST(Floats, ClearanceCountsInTheFitOnlyAfterContent) {
+  // At the start of a column the 100 pt float fits a 100 pt page; after a line it does not.
+  DocumentRun first("/floats/start.rnl", std::string(kSmallPage) +
+                                             "#place(top, float: true, clearance: 10pt, block(height: 100pt)[F])\n"
+                                             "#block(height: 10pt)[Next]");
+  SourceResult<PagedDocument> at_start = first.create();
+  ASSERT_TRUE(at_start.is_ok());
+  // The clearance still takes room: what follows goes on.
+  EXPECT_EQ(pages_of(at_start.value(), {"F", "Next"}), (std::vector<size_t>{1, 2}));
+
+  DocumentRun later("/floats/later.rnl", std::string(kSmallPage) +
+                                             "#block(height: 1pt)[Before]\n"
+                                             "#place(top, float: true, clearance: 10pt, block(height: 99pt)[F])\n");
+  SourceResult<PagedDocument> after = later.create();
+  ASSERT_TRUE(after.is_ok());
+  EXPECT_EQ(pages_of(after.value(), {"Before", "F"}), (std::vector<size_t>{1, 2}));
+}
+
+TEST(Floats, AFloatIsPlacedOnceAcrossRelayouts) {
+  DocumentRun run("/floats/once.rnl", std::string(kSmallPage) +
+                                          "#place(bottom, float: true, block(height: 20pt)[One])\n"
+                                          "#place(top, float: true, block(height: 20pt)[Two])\nText");
+  SourceResult<PagedDocument> document = run.create();
+  ASSERT_TRUE(document.is_ok());
+  ASSERT_EQ(document.value().pages.size(), 1u);
+  EXPECT_EQ(layout_test::text_count(document.value().pages[0].frame, "One"), 1u);
+  EXPECT_GT(text_position(document.value().pages[0].frame, "One")->y, Abs::pt(70));
+}
+
+TEST(Floats, FloatsThatNeverFitDrainTheQueue) {
+  std::string markup(kSmallPage);
+  for (int i = 0; i < 10000; i++) markup += "#place(top, float: true, clearance: 0pt, block(height: 150pt))\n";
+  markup += "End";
+  DocumentRun run("/floats/many.rnl", markup);
+  SourceResult<PagedDocument> document = run.create();
+  ASSERT_TRUE(document.is_ok());
+  // Each float overflows a page of its own, and the text goes on after the last.
+  EXPECT_EQ(document.value().pages.size(), 10001u);
+  EXPECT_TRUE(text_position(document.value().pages.back().frame, "End"));
+}
+
+TEST(Columns, NoSettingsGiveTwoColumnsAndAFourPercentGutter) {
+  DocumentRun run("/columns/default.rnl",
+                  "#set page(width: 400pt, height: 200pt, margin: 0pt)\n#columns[A\n#colbreak()\nB]");
+  SourceResult<PagedDocument> document = run.create();
+  ASSERT_TRUE(document.is_ok()) << document.error()[0].message.str();
+  ASSERT_EQ(document.value().pages.size(), 1u);
+  const Frame& page = document.value().pages[0].frame;
+  EXPECT_EQ(text_position(page, "A")->x, Abs::zero());
+  EXPECT_TRUE(text_position(page, "B")->x.approx_eq(Abs::pt(208)));
+}
+
+TEST(Columns, OneColumnIsTheFragmentLayout) {
+  DocumentRun run("/columns/one.rnl", "Some words in a paragraph that breaks into lines.\n\nAnd another.");
+  ColumnsElem elem;
+  elem.count = *NonZero<uint64_t>::make(1);
+  elem.body = run.content();
+  Content columns = pack(std::move(elem));
+  Regions regions = regions_of(pt(100, 300));
+  timing_events_take();
+  set_timing_enabled(true);
+  SourceResult<Fragment> laid = layout_columns(columns, run.engine(), Locator::root(), StyleChain(), regions);
+  set_timing_enabled(false);
+  std::set<std::string> names;
+  for (const TimingEvent& event : timing_events_take()) names.insert(event.name);
+  EXPECT_TRUE(names.count("layout_columns"));
+  SourceResult<Fragment> plain = flow::layout_fragment(run.engine(), run.content(), Locator::root(), StyleChain(), regions);
+  ASSERT_TRUE(laid.is_ok());
+  ASSERT_TRUE(plain.is_ok());
+  ASSERT_EQ(laid.value().frames().size(), plain.value().frames().size());
+  EXPECT_EQ(layout_test::dump_frame(laid.value().frames()[0]), layout_test::dump_frame(plain.value().frames()[0]));
 }
 
 }  // namespace runel::compose_test

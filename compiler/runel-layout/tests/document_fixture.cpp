@@ -85,6 +85,17 @@ std::optional<Point> text_position(const Frame& frame, std::string_view text) {
   return std::nullopt;
 }
 
+size_t text_count(const Frame& frame, std::string_view text) {
+  size_t count = 0;
+  for (const FrameEntry& entry : frame.items()) {
+    if (entry.second.tag() == FrameItem::Kind::Text) {
+      count += std::get<std::shared_ptr<const TextItem>>(entry.second.value)->text.str() == text;
+    }
+    if (const GroupItem* group = entry.second.as_group()) count += text_count(group->frame, text);
+  }
+  return count;
+}
+
 std::string dump_pages(const PagedDocument& document) {
   std::string out;
   for (size_t i = 0; i < document.pages.size(); i++) {

@@ -58,6 +58,9 @@ size_t start_tags_of(const Frame& frame, std::string_view element);
 // transforms are not applied).
 std::optional<Point> text_position(const Frame& frame, std::string_view text);
 
+// How many text items of exactly `text` the frame and its groups hold.
+size_t text_count(const Frame& frame, std::string_view text);
+
 // Every page's size, then its frame.
 std::string dump_pages(const PagedDocument& document);
 

@@ -17,15 +17,6 @@ namespace {
 
 FlowResult<void> go_on() { return {}; }
 
-// Adds the locations placed in a region or column to the flow's handled set, copying the set
-// first when a checkpoint shares it.
-void extend_handled(FlowRemainder& remainder, const std::vector<Location>& handled) {
-  if (handled.empty()) return;
-  auto set = std::make_shared<HandledSet>(*remainder.handled);
-  set->insert(handled.begin(), handled.end());
-  remainder.handled = std::move(set);
-}
-
 Abs float_y(const FlowPlaced& placed, Abs offset, Size size) { return offset + relative_of(placed.delta.y, size.y); }
 
 void place_insertion_float(Frame& output, const FlowPlaced& placed, Frame frame, Abs offset) {
@@ -36,7 +27,7 @@ void place_insertion_float(Frame& output, const FlowPlaced& placed, Frame frame,
 
 // The inner frame with the insertions around it; the inner frame itself when there are none.
 Frame finalize_insertions(FlowComposer& composer, FlowInsertions& insertions, Frame inner) {
-  extend_handled(composer.remainder, insertions.handled);
+  composer.remainder.handled.extend(insertions.handled);
   if (insertions.top_floats.empty() && insertions.bottom_floats.empty() && !insertions.separator &&
       insertions.footnotes.empty()) {
     return inner;
@@ -182,8 +173,15 @@ FlowResult<Frame> column_contents(FlowComposer& composer, const Regions& regions
   for (const Content& note : footnotes) {
     RUNEL_TRY(place_footnote(composer, note, footnote_regions, Abs::zero(), false));
   }
-  SharedVec<const FlowPlaced*> floats = std::exchange(composer.remainder.floats, SharedVec<const FlowPlaced*>());
-  for (const FlowPlaced* placed : floats) RUNEL_TRY(place_float(composer, *placed, regions, false, false));
+  FloatQueue floats = std::exchange(composer.remainder.floats, FloatQueue());
+  for (size_t i = floats.start; i < floats.items.size(); i++) {
+    RUNEL_TRY(place_float(composer, *floats.items[i], regions, false, false));
+    // Once one waits, the rest wait behind it as they are.
+    if (!composer.remainder.floats.empty()) {
+      composer.remainder.floats = FloatQueue{floats.items, i};
+      break;
+    }
+  }
   return distribute(composer, regions);
 }
 
@@ -245,6 +243,24 @@ FlowResult<Frame> region_contents(FlowComposer& composer, const Regions& regions
 
 }  // namespace
 
+void FlowRemainder::push_tag(const Tag* tag) {
+  tags.push(tag);
+  if (const Tag::Start* start = tag->as_start(); start && start->elem.is<FootnoteElem>()) pending_footnotes++;
+}
+
+void HandledLocations::extend(std::span<const Location> locations) {
+  if (locations.empty()) return;
+  for (size_t i = m_len; i < m_log->order.size(); i++) {
+    auto it = m_log->index.find(m_log->order[i]);
+    if (it != m_log->index.end() && it->second == i) m_log->index.erase(it);
+  }
+  m_log->order.erase(m_log->order.begin() + static_cast<std::ptrdiff_t>(m_len), m_log->order.end());
+  for (Location location : locations) {
+    if (m_log->index.emplace(location, m_log->order.size()).second) m_log->order.push_back(location);
+  }
+  m_len = m_log->order.size();
+}
+
 void FlowInsertions::push_float(const FlowPlaced& placed, Frame frame, AxisAlignment align_y) {
   width.set_max(frame.width());
   Abs size = frame.height() + placed.clearance;
@@ -271,7 +287,7 @@ void FlowInsertions::push_footnote(const FlowConfig& config, Frame frame) {
 
 bool FlowComposer::skipped(Location location) const {
   auto in = [&](const std::vector<Location>& list) { return std::find(list.begin(), list.end(), location) != list.end(); };
-  return remainder.handled->contains(location) || in(page_insertions.handled) || in(column_insertions.handled);
+  return remainder.handled.contains(location) || in(page_insertions.handled) || in(column_insertions.handled);
 }
 
 Location placed_location(const FlowPlaced& placed) {
@@ -347,9 +363,11 @@ FlowResult<void> place_footnotes(FlowComposer& composer, const Regions& regions,
                                  bool breakable, bool migratable) {
   if (composer.config.level != FlowLevel::Page) return go_on();
   std::vector<std::pair<Abs, Content>> notes;
-  for (const Tag* tag : composer.remainder.tags) {
-    if (const Tag::Start* start = tag->as_start(); start && start->elem.is<FootnoteElem>()) {
-      notes.emplace_back(Abs::zero(), start->elem);
+  if (composer.remainder.pending_footnotes > 0) {
+    for (const Tag* tag : composer.remainder.tags) {
+      if (const Tag::Start* start = tag->as_start(); start && start->elem.is<FootnoteElem>()) {
+        notes.emplace_back(Abs::zero(), start->elem);
+      }
     }
   }
   find_footnotes_in(frame, Abs::zero(), notes);

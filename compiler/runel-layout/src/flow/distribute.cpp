@@ -86,12 +86,12 @@ class Distributor {
       item.tag = tag;
       m_items.push_back(std::move(item));
     }
-    m_remainder.tags.clear();
+    m_remainder.clear_tags();
   }
 
   Step child(const FlowChild& child) {
     switch (child.kind) {
-      case FlowChild::Kind::Tag: m_remainder.tags.push_back(child.tag); return go_on_column();
+      case FlowChild::Kind::Tag: m_remainder.push_tag(child.tag); return go_on_column();
       case FlowChild::Kind::RelSpacing: {
         Abs amount = relative_of(child.rel, m_regions.full);
         if (child.data == 0) {

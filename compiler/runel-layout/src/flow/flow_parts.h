@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -155,20 +155,56 @@ struct FootnoteRest {
 struct LocationHash {
   size_t operator()(Location location) const { return static_cast<size_t>(location.raw()); }
 };
-using HandledSet = std::unordered_set<Location, LocationHash>;
+
+// The floats and footnotes placed so far, in placing order, shared by a remainder and its clones:
+// each sees the first `len` entries, so a clone is a checkpoint that costs no copy. Adding to an
+// older clone first drops the entries it does not see (only the live remainder adds).
+class HandledLocations {
+ public:
+  bool contains(Location location) const {
+    auto it = m_log->index.find(location);
+    return it != m_log->index.end() && it->second < m_len;
+  }
+  void extend(std::span<const Location> locations);
+
+ private:
+  struct Log {
+    std::vector<Location> order;
+    std::unordered_map<Location, size_t, LocationHash> index;
+  };
+  std::shared_ptr<Log> m_log = std::make_shared<Log>();
+  size_t m_len = 0;
+};
+
+// Floats waiting for room, in order: a slice of a shared vector, so that the rest of a queue can
+// wait behind its head without a copy.
+struct FloatQueue {
+  SharedVec<const FlowPlaced*> items;
+  size_t start = 0;
+
+  bool empty() const { return start == items.size(); }
+  void push(const FlowPlaced* placed) { items.push(placed); }
+};
 
 // What is left of a flow between regions: the children not yet taken, the floats and footnotes
 // waiting for room, the tags waiting for the next frame, and the insertions already placed. A
 // clone is a checkpoint: slices and shared vectors.
 struct FlowRemainder {
   std::span<const FlowChild> children;
-  std::vector<const Tag*> tags;
-  SharedVec<const FlowPlaced*> floats;
+  SharedVec<const Tag*> tags;
+  // How many of the pending tags start footnotes, so that frames without any skip the search.
+  size_t pending_footnotes = 0;
+  FloatQueue floats;
   SharedVec<Content> footnotes;
   std::optional<FootnoteRest> footnote_rest;
-  std::shared_ptr<const HandledSet> handled = std::make_shared<const HandledSet>();
+  HandledLocations handled;
 
   bool done() const { return children.empty() && floats.empty() && footnotes.empty() && !footnote_rest; }
+  void push_tag(const Tag* tag);
+  void clear_tags() {
+    tags.clear();
+    pending_footnotes = 0;
+  }
 };
 
 // Why a step of composition did not simply go on: the region ends (forced when the flow asked for
