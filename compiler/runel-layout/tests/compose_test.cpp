@@ -11,7 +11,10 @@
 #include "frame_dump.h"
 #include "runel/layout/flow.h"
 #include "runel/library/foundations/packed.h"
+#include "runel/library/engine/routines.h"
+#include "runel/library/foundations/native_rule.h"
 #include "runel/library/gen/layout/columns.gen.h"
+#include "runel/library/gen/model/footnote.gen.h"
 #include "runel/timing/timing.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/library/text/text_settings.h"
@@ -217,6 +220,124 @@ TEST(Columns, OneColumnIsTheFragmentLayout) {
   ASSERT_TRUE(plain.is_ok());
   ASSERT_EQ(laid.value().frames().size(), plain.value().frames().size());
   EXPECT_EQ(layout_test::dump_frame(laid.value().frames()[0]), layout_test::dump_frame(plain.value().frames()[0]));
+}
+
+}  // namespace runel::compose_test
+
+namespace runel::compose_test {
+
+// Stand-ins for the footnote rules a later change brings: the marker is an asterisk, the entry
+// the note's body.
+SourceResult<Content> show_marker(const Content&, Engine&, StyleChain) { return TextElem::packed(Str("*")); }
+SourceResult<Content> show_entry(const Content& content, Engine&, StyleChain) {
+  const Content* body = unpack<FootnoteElem>(unpack<FootnoteEntry>(content).note).body.as_content();
+  return body ? *body : Content();
+}
+
+const Routines& footnote_routines() {
+  static const Routines kTable = [] {
+    Routines table = layout_test::full_routines();
+    static NativeRuleMap rules = table.native_rules();
+    rules.insert(FootnoteElem::vtable(), Target::Paged, show_marker);
+    rules.insert(FootnoteEntry::vtable(), Target::Paged, show_entry);
+    table.rules = &rules;
+    return table;
+  }();
+  return kTable;
+}
+
+// Pages 200 pt wide without margins, and a separator that shows as text.
+std::string footnote_page(double height) {
+  return "#set page(width: 200pt, height: " + std::to_string(height) +
+         "pt, margin: 0pt)\n#set footnote.entry(separator: [SEP])\n";
+}
+
+Abs line_height(std::string_view text) {
+  DocumentRun probe("/footnotes/probe-" + std::string(text) + ".rnl", std::string(text));
+  return flow::layout_fragment(probe.engine(), probe.content(), Locator::root(), StyleChain(),
+                               regions_of(pt(200, 200)))
+      .value()
+      .frames()[0]
+      .height();
+}
+
+TEST(Footnotes, WithoutTheirRulesFootnotesAreReportedAndGetNoEntry) {
+  DocumentRun run("/footnotes/real.rnl", "A#footnote[X] B");
+  SourceResult<PagedDocument> document = run.create();
+  ASSERT_TRUE(document.is_ok()) << document.error()[0].message.str();
+  EXPECT_EQ(run.warnings(), "footnote was ignored during paged export\n");
+  EXPECT_FALSE(text_position(document.value().pages[0].frame, "X"));
+}
+
+TEST(Footnotes, TwoInOneLineShareASeparatorAtTheFootOfThePage) {
+  DocumentRun run("/footnotes/two.rnl", footnote_page(200) + "A#footnote[X] B#footnote[Y]", footnote_routines());
+  SourceResult<PagedDocument> document = run.create();
+  ASSERT_TRUE(document.is_ok()) << document.error()[0].message.str();
+  EXPECT_EQ(run.warnings(), "");
+  ASSERT_EQ(document.value().pages.size(), 1u);
+  const Frame& page = document.value().pages[0].frame;
+  EXPECT_EQ(layout_test::text_count(page, "SEP"), 1u);
+  // Entries are set smaller (0.85em, the entry's own show-set); their baseline ends their line.
+  Abs line = line_height("X") * 0.85;
+  Abs gap = Abs::pt(5.5);  // 0.5em of the page's 11 pt text
+  Abs sep = text_position(page, "SEP")->y;
+  Abs x = text_position(page, "X")->y;
+  Abs y = text_position(page, "Y")->y;
+  EXPECT_TRUE((y - x).approx_eq(gap + line));
+  EXPECT_TRUE((x - sep).approx_eq(gap + line));
+  // The last entry ends at the foot of the page, the separator is 1em below the content frame.
+  EXPECT_TRUE(y.approx_eq(Abs::pt(200)));
+  Abs separator_line = line_height("SEP");
+  Abs content_bottom = Abs::pt(200) - (Abs::pt(11) + separator_line + (gap + line) * 2.0);
+  EXPECT_TRUE((sep - separator_line).approx_eq(content_bottom + Abs::pt(11)));
+}
+
+TEST(Footnotes, OnlyThePageFlowPlacesEntries) {
+  const char* kCases[] = {
+      "#block[A#footnote[X]]",                             // inside a block's own flow
+      "A#footnote[X] <note>\n\nB#footnote(<note>)",  // a reference adds no entry
+  };
+  int index = 0;
+  for (const char* markup : kCases) {
+    SCOPED_TRACE(markup);
+    DocumentRun run("/footnotes/once" + std::to_string(index++) + ".rnl", footnote_page(200) + markup,
+                    footnote_routines());
+    SourceResult<PagedDocument> document = run.create();
+    ASSERT_TRUE(document.is_ok()) << document.error()[0].message.str();
+    const Frame& page = document.value().pages[0].frame;
+    EXPECT_EQ(layout_test::text_count(page, "X"), 1u);
+    EXPECT_EQ(layout_test::text_count(page, "SEP"), 1u);
+  }
+}
+
+TEST(Footnotes, ATallEntryGoesOnUnderItsOwnSeparator) {
+  std::string entry;
+  for (int i = 1; i <= 12; i++) entry += (i > 1 ? " \\ L" : "L") + std::to_string(i);
+  DocumentRun run("/footnotes/tall.rnl", footnote_page(100) + "A#footnote[" + entry + "]", footnote_routines());
+  SourceResult<PagedDocument> document = run.create();
+  ASSERT_TRUE(document.is_ok()) << document.error()[0].message.str();
+  const PagedDocument& doc = document.value();
+  ASSERT_GE(doc.pages.size(), 2u);
+  EXPECT_EQ(pages_of(doc, {"A", "L1", "L12"}), (std::vector<size_t>{1, 1, doc.pages.size()}));
+  for (const Page& page : doc.pages) EXPECT_EQ(layout_test::text_count(page.frame, "SEP"), 1u);
+}
+
+TEST(Footnotes, AnEntryThatCannotStartTakesItsLineAlong) {
+  DocumentRun run("/footnotes/move.rnl", footnote_page(100) + "#block(height: 80pt)\nA#footnote[X]",
+                  footnote_routines());
+  SourceResult<PagedDocument> document = run.create();
+  ASSERT_TRUE(document.is_ok()) << document.error()[0].message.str();
+  EXPECT_EQ(pages_of(document.value(), {"A", "X"}), (std::vector<size_t>{2, 2}));
+}
+
+TEST(Footnotes, AnEntryThatNeverFitsStillEnds) {
+  DocumentRun run("/footnotes/never.rnl",
+                  footnote_page(100) + "A#footnote[#block(height: 300pt, breakable: false)[Huge]]\n\nB",
+                  footnote_routines());
+  SourceResult<PagedDocument> document = run.create();
+  ASSERT_TRUE(document.is_ok()) << document.error()[0].message.str();
+  EXPECT_EQ(layout_test::text_count(document.value().pages.back().frame, "Huge"), 1u);
+  EXPECT_EQ(pages_of(document.value(), {"A", "B"}), (std::vector<size_t>{1, 1}));
 }
 
 }  // namespace runel::compose_test

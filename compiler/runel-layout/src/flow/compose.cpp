@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "flow_parts.h"
+#include "runel/library/engine/routines.h"
+#include "runel/library/foundations/native_rule.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/introspection/tag.gen.h"
 #include "runel/library/gen/model/footnote.gen.h"
@@ -83,6 +85,13 @@ SourceResult<Frame> layout_footnote_separator(Engine& engine, const FlowConfig& 
   Fragment fragment =
       RUNEL_TRY(layout_fragment(engine, config.footnote.separator, Locator::root(), config.shared, regions));
   return std::move(fragment).into_frame();
+}
+
+// Without a rule for their entries, footnotes stay where realization reported them ("was ignored
+// during paged export") and get no entry.
+bool shows_entries(const Engine& engine) {
+  if (!engine.routines || !engine.routines->rules) return false;
+  return engine.routines->rules->get(Target::Paged, pack(FootnoteEntry())).has_value();
 }
 
 // The queue outlives the column's relayouts, which meet the same footnotes again: each waits once.
@@ -371,7 +380,7 @@ FlowResult<void> place_footnotes(FlowComposer& composer, const Regions& regions,
     }
   }
   find_footnotes_in(frame, Abs::zero(), notes);
-  if (notes.empty()) return go_on();
+  if (notes.empty() || !shows_entries(composer.engine)) return go_on();
   migratable = migratable && !breakable && regions.may_progress();
   Regions running = regions;
   bool relayout = false;
