@@ -2,22 +2,18 @@
 // representation of the document's content to stdout and the diagnostics to stderr; the exit status
 // is 1 when there are errors. `runel parse FILE`: prints the syntax tree and the syntax errors and
 // warnings of one file.
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 #include <fmt/core.h>
 
-#include "folder_world.h"
 #include "runel/compiler/library.h"
 #include "runel/eval/main_report.h"
-#include "runel/library/file_error.h"
+#include "runel/kit/project_world.h"
 #include "runel/syntax/file_id.h"
 #include "runel/syntax/lines.h"
 #include "runel/syntax/parser.h"
@@ -25,24 +21,27 @@
 #include "runel/syntax/syntax_node.h"
 #include "runel/syntax/path.h"
 #include "runel/utils/hash.h"
-#include "runel/utils/utf8.h"
 #include "runel/utils/version.h"
 
 namespace {
 
-runel::Result<std::string, runel::FileError> read_file(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return runel::Err(runel::FileError::is_directory());
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    auto io = runel::IoError::from_error_code(std::error_code(errno, std::generic_category()));
-    return runel::Err(runel::FileError::from_io(io, path));
+// The project of a file opened on its own: its folder is the root, and the file its main file.
+struct Project {
+  std::filesystem::path folder;
+  runel::FileId main;
+};
+
+std::optional<Project> project_of(const std::filesystem::path& host) {
+  auto vpath = runel::VirtualPath::new_(host.filename().string());
+  if (vpath.is_err()) {
+    fmt::print(stderr, "error: cannot name {} inside a project\n", host.string());
+    return std::nullopt;
   }
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  std::string text = buffer.str();
-  if (runel::validate_utf8(text).is_err()) return runel::Err(runel::FileError::invalid_utf8());
-  return text;
+  return Project{host.parent_path(), runel::FileId::new_(runel::RootedPath{runel::PathRoot::project(), vpath.value()})};
+}
+
+runel::kit::ProjectWorld open_world(const Project& project) {
+  return runel::kit::ProjectWorld(runel::default_library(), project.folder.empty() ? "." : project.folder, project.main);
 }
 
 // Chains such as a.a.a... nest as deep as the input is long: walk with an explicit stack.
@@ -84,20 +83,15 @@ void print_problems(const std::vector<runel::SyntaxDiagnostic>& problems, const 
 
 // The tree, then the syntax errors and warnings, on stdout.
 int parse_file(const std::filesystem::path& host) {
-  auto text = read_file(host);
-  if (text.is_err()) {
-    fmt::print(stderr, "error: {}\n", text.error().fmt().view());
+  std::optional<Project> project = project_of(host);
+  if (!project) return 1;
+  runel::FileId id = project->main;
+  auto read = open_world(*project).source(id);
+  if (read.is_err()) {
+    fmt::print(stderr, "error: {}\n", read.error().fmt().view());
     return 1;
   }
-
-  // The file's directory is the project root, as for a document opened on its own.
-  auto vpath = runel::VirtualPath::new_(host.filename().string());
-  if (vpath.is_err()) {
-    fmt::print(stderr, "error: cannot name {} inside a project\n", host.string());
-    return 1;
-  }
-  runel::FileId id = runel::FileId::new_(runel::RootedPath{runel::PathRoot::project(), vpath.value()});
-  runel::Source source = runel::Source::new_(id, text.release_value());
+  runel::Source source = read.release_value();
   const runel::Lines& lines = source.lines();
   size_t utf16 = lines.byte_to_utf16(lines.text().size()).value_or(0);
   runel::u128 hash = runel::hash128(lines.text());
@@ -115,14 +109,10 @@ int parse_file(const std::filesystem::path& host) {
 
 // The project root is the file's folder; diagnostics name project files below the folder as typed.
 int eval_file(const std::filesystem::path& host) {
-  auto vpath = runel::VirtualPath::new_(host.filename().string());
-  if (vpath.is_err()) {
-    fmt::print(stderr, "error: cannot name {} inside a project\n", host.string());
-    return 1;
-  }
-  std::filesystem::path folder = host.parent_path();
-  runel::FileId main = runel::FileId::new_(runel::RootedPath{runel::PathRoot::project(), vpath.value()});
-  runel::FolderWorld world(runel::default_library(), folder.empty() ? "." : folder, main);
+  std::optional<Project> project = project_of(host);
+  if (!project) return 1;
+  const std::filesystem::path& folder = project->folder;
+  runel::kit::ProjectWorld world = open_world(*project);
   runel::MainReport report = runel::eval_main(world, [&](runel::FileId id) {
     const runel::RootedPath& path = id.get();
     if (!path.root.is_project()) return runel::project_file_name(id);

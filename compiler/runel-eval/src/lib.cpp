@@ -7,6 +7,7 @@
 #include "math.h"
 #include "runel/eval/eval.h"
 #include "runel/eval/vm.h"
+#include "runel/library/engine/sink_effects.h"
 #include "runel/library/engine/tracked_world.h"
 #include "runel/library/foundations/value_hash.h"
 #include "runel/library/introspection/tracked_introspector.h"
@@ -142,21 +143,6 @@ SourceResult<Value> eval_string_routine(const World* world, const Library& libra
 
 // What a memoised entry answers: its result and what its body put into the sink, which every
 // hit hands to its caller's sink again.
-struct SinkEffects {
-  SharedVec<IntrospectHandle> introspections;
-  Diagnostics delayed;
-  Diagnostics warnings;
-  SharedVec<TracedValue> values;
-
-  static SinkEffects of(Sink&& sink) {
-    SinkEffects effects{sink.introspections(), sink.delayed(), {}, {}};
-    effects.warnings = std::move(sink).warnings();
-    effects.values = std::move(sink).values();
-    return effects;
-  }
-  void apply(Sink& sink) const { sink.extend(introspections, delayed, warnings, values); }
-};
-
 template <class T>
 struct Memoized {
   SourceResult<T> result;

@@ -21,6 +21,13 @@ u128 library_hash(const Library& library) {
   return h.finish128();
 }
 
+u128 document_key(const Content& content, StyleChain styles) {
+  StableHasher h;
+  content.hash(h);
+  hash_style_chain(h, styles);
+  return h.finish128();
+}
+
 u128 page_run_key(std::span<const std::pair<const Content*, StyleChain>> children, StyleChain initial,
                   u128 library) {
   StableHasher h;
@@ -43,6 +50,25 @@ u128 fragment_key(const Content& content, StyleChain styles, const Regions& regi
   h.write_usize(columns);
   h.write_u64(std::bit_cast<uint64_t>(gutter.rel.get()));
   write_abs_of_key(h, gutter.abs);
+  return h.finish128();
+}
+
+u128 block_key(const Content& block, StyleChain styles, Size region, Axes<bool> expand) {
+  StableHasher h;
+  block.hash(h);
+  hash_style_chain(h, styles);
+  write_abs_of_key(h, region.x);
+  write_abs_of_key(h, region.y);
+  h.write_u8(expand.x ? 1 : 0);
+  h.write_u8(expand.y ? 1 : 0);
+  return h.finish128();
+}
+
+u128 breakable_block_key(const Content& block, StyleChain styles, const Regions& regions) {
+  StableHasher h;
+  block.hash(h);
+  hash_style_chain(h, styles);
+  hash_regions(h, regions);
   return h.finish128();
 }
 

@@ -14,6 +14,7 @@
 #include "runel/library/engine/routines.h"
 #include "runel/library/foundations/native_rule.h"
 #include "runel/library/gen/layout/columns.gen.h"
+#include "runel/library/gen/layout/container.gen.h"
 #include "runel/library/gen/model/footnote.gen.h"
 #include "runel/timing/timing.h"
 #include "runel/library/text/text_elem.h"
@@ -338,6 +339,37 @@ TEST(Footnotes, AnEntryThatNeverFitsStillEnds) {
   ASSERT_TRUE(document.is_ok()) << document.error()[0].message.str();
   EXPECT_EQ(layout_test::text_count(document.value().pages.back().frame, "Huge"), 1u);
   EXPECT_EQ(pages_of(document.value(), {"A", "B"}), (std::vector<size_t>{1, 1}));
+}
+
+}  // namespace runel::compose_test
+
+namespace runel::compose_test {
+
+size_t& block_layouts() {
+  static size_t count = 0;
+  return count;
+}
+
+SourceResult<Frame> counted_body(const Content&, Engine&, Locator, StyleChain, LayoutRegion) {
+  block_layouts()++;
+  return Frame::soft(pt(10, 10));
+}
+
+TEST(Compose, ARelayoutLaysNoCachedBlockOutAgain) {
+  DocumentRun run("/compose/cached.rnl", "#place(top, float: true, block(height: 20pt)[F])\n");
+  Content block =
+      pack(BlockElem::with_body(BlockElem{}, BlockBody(BlockSingleCallback{Content::empty(), counted_body})));
+  Content content = block + run.content();
+  // An unbreakable block is laid out in the column's full size, which the float leaves alone.
+  Styles styles;
+  styles.push(BlockElem::set_breakable(false));
+  block_layouts() = 0;
+  SourceResult<Fragment> fragment =
+      flow::layout_fragment(run.engine(), content, Locator::root(), StyleChain(styles), regions_of(pt(200, 200)));
+  ASSERT_TRUE(fragment.is_ok()) << fragment.error()[0].message.str();
+  // The float came after the block and made the column be laid out again.
+  EXPECT_TRUE(text_position(fragment.value().frames()[0], "F"));
+  EXPECT_EQ(block_layouts(), 1u);
 }
 
 }  // namespace runel::compose_test

@@ -9,6 +9,7 @@
 #include "runel/library/gen/text/text.gen.h"
 #include "runel/library/layout/frame.h"
 #include "runel/library/text/text_elem.h"
+#include "runel/memo/cache.h"
 #include "runel/utils/hash.h"
 
 namespace runel {
@@ -125,6 +126,22 @@ TEST(FontInstances, AFontWithoutAxesSharesOneInstance) {
   EXPECT_EQ(a, regular.instantiate(variant(FontStyle::Italic, 900, 500), Abs::pt(72), {}));
   EXPECT_EQ(a, load_font("regular.ttf").instantiate(variant(), Abs::pt(11), {}));
   EXPECT_NE(a, load_font("bold.ttf").instantiate(variant(), Abs::pt(10), {}));
+}
+
+TEST(FontInstances, AnInstanceIsBuiltOnceAndRebuiltEqualAfterEviction) {
+  Font vary = load_font("variable.ttf");
+  auto request = [&] { return vary.instantiate(variant(FontStyle::Normal, 600), Abs::pt(12), vars({{tag("wdth"), 90}})); };
+  FontInstance first = request();
+  EXPECT_EQ(request(), first);
+  memo::evict(0);
+  FontInstance rebuilt = request();
+  // Instances compare by identity: a new build, with the same face, coordinates and metrics.
+  EXPECT_NE(rebuilt, first);
+  EXPECT_EQ(rebuilt.font(), first.font());
+  EXPECT_EQ(rebuilt.coordinates().items, first.coordinates().items);
+  EXPECT_EQ(rebuilt.metrics().units_per_em, first.metrics().units_per_em);
+  EXPECT_EQ(rebuilt.x_advance(1), first.x_advance(1));
+  EXPECT_EQ(request(), rebuilt);
 }
 
 TEST(FontInstances, ThreadsRacingForOneRequestShareTheResult) {

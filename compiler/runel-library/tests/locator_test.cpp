@@ -9,6 +9,7 @@
 #include "runel/library/engine/sink.h"
 #include "runel/library/introspection/record.h"
 #include "runel/library/introspection/split_locator.h"
+#include "runel/memo/recorder.h"
 
 namespace runel {
 namespace locator_test {
@@ -62,9 +63,9 @@ TEST(Locator, ANewKeyInFrontMovesNoExistingChild) {
 
 TEST(Locator, AHashLinkFoldsTheOuterHashInAndResolvesOnce) {
   Harness h;
-  LocatorConstraint constraint;
+  LocatorRecorder recorder;
   Locator outermost(5, nullptr);
-  LocatorLink link = LocatorLink::outer(outermost, &constraint);
+  LocatorLink link = LocatorLink::outer(outermost, &recorder);
 
   SplitLocator unlinked = Locator(3, nullptr).split();
   SplitLocator linked = Locator(3, &link).split();
@@ -75,8 +76,9 @@ TEST(Locator, AHashLinkFoldsTheOuterHashInAndResolvesOnce) {
   EXPECT_EQ(folded.raw(), stable_pair(child, 5));
   // A second child reads the same link: it was resolved once.
   linked.next_location(h.engine, kKey, kSpan);
-  EXPECT_EQ(constraint.calls().size(), 1u);
-  EXPECT_EQ(constraint.calls()[0], hash128(Resolved{u128{5}}));
+  ASSERT_EQ(recorder.size(), 1u);
+  EXPECT_EQ(recorder.snapshot()[0].answer, hash128(Resolved{u128{5}}));
+  EXPECT_EQ(recorder.snapshot()[0].answer, LocatorTrack::replay(outermost, LocatorCall{}));
 
   // A locator's resolution folds its local hash into the link's.
   EXPECT_EQ(Locator(3, &link).resolve(), Resolved{stable_pair(3, 5)});

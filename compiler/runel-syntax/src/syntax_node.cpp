@@ -1,5 +1,6 @@
 #include "runel/syntax/syntax_node.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -216,7 +217,16 @@ void SyntaxNodeAccess::retain(InnerNode* rec) {
 
 void SyntaxNodeAccess::release(InnerNode* rec) {
   if (rec == nullptr || rec->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-  std::destroy(rec->children.begin(), rec->children.end());
+  // Releasing a tree waits mostly on loads of child records, which lie far from their parents'
+  // blocks: the records of the next few inner siblings are requested while this child goes.
+  constexpr size_t kAhead = 4;
+  const std::span<SyntaxNode> children = rec->children;
+  const size_t n = children.size();
+  for (size_t i = 0; i < std::min(n, kAhead); i++) prefetch_record(children[i]);
+  for (size_t i = 0; i < n; i++) {
+    if (i + kAhead < n) prefetch_record(children[i + kAhead]);
+    std::destroy_at(&children[i]);
+  }
   NodeChunk* chunk = rec->chunk;
   rec->~InnerNode();
   NodeArena::release(rec, chunk);
@@ -251,29 +261,43 @@ InnerNode* SyntaxNodeAccess::relocate_into_inner(std::span<SyntaxNode> children)
     std::memcpy(static_cast<void*>(rec->children.data()), static_cast<const void*>(children.data()),
                 children.size_bytes());
   // The summary in one pass over the fields, as len(), descendants(), erroneous() and warned()
-  // would give it child by child.
-  for (const SyntaxNode& child : rec->children) {
+  // would give it child by child. The sums stay in locals: the record's fields might alias the
+  // children as far as the compiler knows, so summing into them would store on every child.
+  size_t len = 0;
+  size_t descendants = 1;
+  bool erroneous = false;
+  bool warned = false;
+  // A long run (a document's top level) reads records made long ago; they are requested early.
+  constexpr size_t kAhead = 8;
+  const size_t n = children.size();
+  for (size_t i = 0; i < n; i++) {
+    if (i + kAhead < n) prefetch_record(children[i + kAhead]);
+    const SyntaxNode& child = children[i];
     const SyntaxNode& core = through(child);
-    rec->warned |= child.m_variant == Variant::Warned;
+    warned |= child.m_variant == Variant::Warned;
     switch (core.m_variant) {
       case Variant::Leaf:
-        rec->len += core.m_text.size();
-        rec->descendants += 1;
+        len += core.m_text.size();
+        descendants += 1;
         break;
       case Variant::Inner:
-        rec->len += core.m_inner->len;
-        rec->descendants += core.m_inner->descendants;
-        rec->erroneous |= core.m_inner->erroneous;
-        rec->warned |= child.m_variant == Variant::Inner && core.m_inner->warned;
+        len += core.m_inner->len;
+        descendants += core.m_inner->descendants;
+        erroneous |= core.m_inner->erroneous;
+        warned |= child.m_variant == Variant::Inner && core.m_inner->warned;
         break;
       case Variant::Error:
-        rec->len += core.m_error->text.size();
-        rec->descendants += 1;
-        rec->erroneous = true;
+        len += core.m_error->text.size();
+        descendants += 1;
+        erroneous = true;
         break;
       case Variant::Warned: break;
     }
   }
+  rec->len = len;
+  rec->descendants = descendants;
+  rec->erroneous = erroneous;
+  rec->warned = warned;
   return rec;
 }
 

@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "flow_parts.h"
+#include "layout_memo.h"
+#include "runel/layout/layout_keys.h"
 #include "runel/library/engine/realize_mode.h"
 #include "runel/library/engine/route.h"
 #include "runel/library/engine/routines.h"
@@ -49,10 +51,12 @@ SourceResult<Frame> layout_frame_routine(Engine& engine, const Content& content,
   return layout_frame(engine, content, locator, styles, SingleRegion{size, expand});
 }
 
-// The memo seam: a plain call until memoised layout lands.
 SourceResult<Fragment> layout_fragment(Engine& engine, const Content& content, const Locator& locator,
                                        StyleChain styles, Regions regions) {
-  return layout_fragment_impl(engine, content, locator, styles, regions, 1, Rel<Abs>());
+  const u128 key = engine_key(fragment_key(content, styles, regions, 1, Rel<Abs>()), engine);
+  return memoized_layout(fragment_cache(), key, engine, &locator, [&](Engine& tracked, const Locator& linked) {
+    return layout_fragment_impl(tracked, content, linked, styles, regions, 1, Rel<Abs>());
+  });
 }
 
 SourceResult<Fragment> layout_fragment_impl(Engine& engine, const Content& content, const Locator& locator,

@@ -2,12 +2,14 @@
 
 #include <utility>
 
+#include "layout_memo.h"
 #include "runel/library/engine/engine.h"
 #include "runel/library/engine/realize_mode.h"
 #include "runel/library/engine/routines.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/model/par.gen.h"
 #include "runel/library/introspection/split_locator.h"
+#include "runel/layout/layout_keys.h"
 
 namespace runel {
 
@@ -44,8 +46,10 @@ InlineBaseConfig par_base_config(const ParElem& par, StyleChain styles) {
 
 SourceResult<Fragment> layout_par(Engine& engine, const Content& par, const Locator& locator, StyleChain styles,
                                   Size region, bool expand, std::optional<ParSituation> situation) {
-  // TODO: memoised by `paragraph_key` once the project world records and replays tracked calls.
-  return layout_par_body(engine, par, locator, styles, region, expand, situation);
+  const u128 key = engine_key(paragraph_key(par, styles, region, expand, situation), engine);
+  return memoized_layout(paragraph_cache(), key, engine, &locator, [&](Engine& tracked, const Locator& linked) {
+    return layout_par_body(tracked, par, linked, styles, region, expand, situation);
+  });
 }
 
 }  // namespace runel

@@ -2,7 +2,9 @@
 // the pages finalised in document order.
 #include <utility>
 
+#include "layout_memo.h"
 #include "pages_parts.h"
+#include "runel/layout/layout_keys.h"
 #include "runel/layout/page_run_worker.h"
 #include "runel/layout/pages.h"
 #include "runel/library/engine/parallel.h"
@@ -97,7 +99,8 @@ SourceResult<PagedDocument> layout_document_impl(Engine& outer, const Content& c
 
 SourceResult<PagedDocument> layout_document(Engine& engine, const Content& content, StyleChain styles) {
   TimingScope timing("layout document");
-  return layout_document_impl(engine, content, styles);
+  return memoized_layout(document_cache(), engine_key(document_key(content, styles), engine), engine, nullptr,
+                         [&](Engine& tracked, const Locator&) { return layout_document_impl(tracked, content, styles); });
 }
 
 SourceResult<PagedDocument> create(Engine& engine, const Content& content, StyleChain styles) {

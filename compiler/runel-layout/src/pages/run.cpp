@@ -3,7 +3,9 @@
 #include <utility>
 
 #include "../inline/guards.h"
+#include "layout_memo.h"
 #include "runel/layout/flow.h"
+#include "runel/layout/layout_keys.h"
 #include "runel/layout/pages.h"
 #include "runel/library/engine/engine.h"
 #include "runel/library/engine/realize_mode.h"
@@ -15,6 +17,7 @@
 #include "runel/library/gen/pdf/accessibility.gen.h"
 #include "runel/library/introspection/split_locator.h"
 #include "runel/library/layout/page_term.h"
+#include "runel/library/library.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/timing/timing.h"
 
@@ -190,11 +193,14 @@ SourceResult<std::vector<RunPage>> layout_page_run_impl(Engine& outer, std::span
 
 }  // namespace
 
-// The memo seam: a plain call until memoised layout lands.
 SourceResult<std::vector<RunPage>> layout_page_run(Engine& engine, std::span<const RealizedPair> children,
                                                    const Locator& locator, StyleChain initial) {
   TimingScope timing("page run");
-  return layout_page_run_impl(engine, children, locator, initial);
+  const u128 library = engine.library != nullptr ? engine.library->hash128() : 0;
+  return memoized_layout(page_run_cache(), engine_key(page_run_key(children, initial, library), engine), engine,
+                         &locator, [&](Engine& tracked, const Locator& linked) {
+                           return layout_page_run_impl(tracked, children, linked, initial);
+                         });
 }
 
 }  // namespace runel

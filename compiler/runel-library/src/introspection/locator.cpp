@@ -3,6 +3,7 @@
 #include "runel/library/engine/engine.h"
 #include "runel/library/introspection/record.h"
 #include "runel/library/introspection/split_locator.h"
+#include "runel/memo/recorder.h"
 
 namespace runel {
 
@@ -36,15 +37,13 @@ Resolved Locator::resolve() const {
   return outer;
 }
 
-void LocatorConstraint::record(u128 result_hash) {
-  std::lock_guard lock(m_mutex);
-  m_calls.push_back(result_hash);
+u128 LocatorCall::hash128() const {
+  StableHasher h;
+  h.write_u64(0);
+  return h.finish128();
 }
 
-std::vector<u128> LocatorConstraint::calls() const {
-  std::lock_guard lock(m_mutex);
-  return m_calls;
-}
+u128 LocatorTrack::replay(const Locator& locator, const LocatorCall&) { return runel::hash128(locator.resolve()); }
 
 const Resolved& LocatorLink::resolve() const {
   std::call_once(m_once, [this] {
@@ -54,7 +53,7 @@ const Resolved& LocatorLink::resolve() const {
     }
     const Outer& outer = std::get<Outer>(m_kind);
     Resolved resolved = outer.locator->resolve();
-    if (outer.constraint) outer.constraint->record(hash128(resolved));
+    if (outer.recorder) outer.recorder->record(LocatorCall{}, LocatorCall{}.hash128(), hash128(resolved));
     m_resolved = std::move(resolved);
   });
   return *m_resolved;

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+#include "runel/memo/cache.h"
+
 namespace runel {
 
 namespace {
@@ -22,12 +24,22 @@ Abs TextItem::width() const {
   return sum.at(size);
 }
 
-TextItem::Rect TextItem::bbox() const {
+namespace {
+
+// Keyed by the whole item's hash and untracked: equal items share one trace of their outlines.
+memo::Cache<TextItem::Rect>& bbox_cache() {
+  static auto* cache = new memo::Cache<TextItem::Rect>("text_item_bbox");
+  return *cache;
+}
+
+TextItem::Rect outline_box(const TextItem& item) {
+  const Abs size = item.size;
+  const FontInstance& font = item.font;
   const double inf = std::numeric_limits<double>::infinity();
   double min_x = inf, min_y = inf, max_x = -inf, max_y = -inf;
   double upem = font.metrics().units_per_em;
   Abs pen_x, pen_y;
-  for (const TextGlyph& glyph : glyphs) {
+  for (const TextGlyph& glyph : item.glyphs) {
     hb_glyph_extents_t box{};
     // A glyph without an outline (a space) has an empty box and adds nothing.
     bool outline = hb_font_get_glyph_extents(font.ttf(), glyph.id, &box) && (box.width != 0 || box.height != 0);
@@ -47,7 +59,13 @@ TextItem::Rect TextItem::bbox() const {
     pen_x += glyph.x_advance.at(size);
     pen_y += glyph.y_advance.at(size);
   }
-  return Rect{Point(Abs::raw(min_x), Abs::raw(-min_y)), Point(Abs::raw(max_x), Abs::raw(-max_y))};
+  return TextItem::Rect{Point(Abs::raw(min_x), Abs::raw(-min_y)), Point(Abs::raw(max_x), Abs::raw(-max_y))};
+}
+
+}  // namespace
+
+TextItem::Rect TextItem::bbox() const {
+  return bbox_cache().call(hash128(*this), [&] { return outline_box(*this); });
 }
 
 void TextItem::hash(StableHasher& h) const {

@@ -1,13 +1,13 @@
 #include "runel/library/text/translations.h"
 
-#include <array>
-#include <mutex>
-#include <shared_mutex>
+#include <memory>
 #include <string>
-#include <unordered_map>
+#include <utility>
 
 #include "runel/assets/translations.h"
+#include "runel/memo/cache.h"
 #include "runel/utils/fatal.h"
+#include "runel/utils/hash.h"
 
 namespace runel {
 
@@ -22,11 +22,17 @@ std::string_view trim_translation(std::string_view text) {
   return text.substr(start, end - start + 1);
 }
 
-// One slot per built-in file, filled on first read and never freed.
-struct ParsedTranslationFile {
-  std::once_flag once;
-  std::optional<Result<TranslationBundle, std::string_view>> parsed;
-};
+using BundleResult = Result<std::shared_ptr<const TranslationBundle>, std::string_view>;
+
+// Keyed and untracked, so that eviction reaches them like every other cache; never freed.
+memo::Cache<BundleResult>& translation_file_cache() {
+  static auto* cache = new memo::Cache<BundleResult>("read_translation_file");
+  return *cache;
+}
+memo::Cache<std::string_view>& localized_cache() {
+  static auto* cache = new memo::Cache<std::string_view>("localized_str");
+  return *cache;
+}
 
 // The language's three bytes and length, the region's two bytes and whether it is present, in
 // one word.
@@ -37,36 +43,22 @@ uint64_t pack_locale(Lang lang, std::optional<Region> region) {
   return bits;
 }
 
-struct TermKey {
-  uint64_t locale;
-  std::string_view key;  // a view into a built-in file once stored
-  friend bool operator==(const TermKey&, const TermKey&) = default;
-};
-
-struct TermKeyHash {
-  size_t operator()(const TermKey& k) const {
-    // FNV-1a over the key's few bytes, seeded with the locale.
-    uint64_t h = 0xcbf29ce484222325ULL ^ (k.locale * 0x9e3779b97f4a7c15ULL);
-    for (char c : k.key) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
-    return static_cast<size_t>(h ^ (h >> 29));
-  }
-};
-
-const TranslationBundle& bundle_or_die(Lang lang, std::optional<Region> region) {
-  Result<const TranslationBundle*, std::string_view> read = read_translation_file(lang, region);
+std::shared_ptr<const TranslationBundle> bundle_or_die(Lang lang, std::optional<Region> region) {
+  BundleResult read = read_translation_file(lang, region);
   if (!read.is_ok())
     fatal(std::string("internal error: built-in translation file ") +
           std::string(translation_file_id(lang, region).view()) + ": " + std::string(read.error()));
-  return *read.value();
+  return read.value();
 }
 
-// The entry of the first bundle that holds the key: the region's, the language's, then English.
-const TranslationBundle::Entry& find_term(Lang lang, std::optional<Region> region, std::string_view key) {
+// The term of the first bundle that holds the key: the region's, the language's, then English.
+// A term views the built-in file's text, so it outlives the bundle.
+std::string_view find_term(Lang lang, std::optional<Region> region, std::string_view key) {
   if (region) {
-    if (const auto* entry = bundle_or_die(lang, region).find(key)) return *entry;
+    if (std::optional<std::string_view> term = bundle_or_die(lang, region)->get(key)) return *term;
   }
-  if (const auto* entry = bundle_or_die(lang, std::nullopt).find(key)) return *entry;
-  if (const auto* entry = bundle_or_die(Lang::english(), std::nullopt).find(key)) return *entry;
+  if (std::optional<std::string_view> term = bundle_or_die(lang, std::nullopt)->get(key)) return *term;
+  if (std::optional<std::string_view> term = bundle_or_die(Lang::english(), std::nullopt)->get(key)) return *term;
   fatal("internal error: no English term for the translation key \"" + std::string(key) + "\"");
 }
 
@@ -110,36 +102,27 @@ Result<TranslationBundle, std::string_view> parse_translation_file(std::string_v
 
 SharedString translation_file_id(Lang lang, std::optional<Region> region) { return Locale{lang, region}.rfc_3066(); }
 
-Result<const TranslationBundle*, std::string_view> read_translation_file(Lang lang, std::optional<Region> region) {
-  static const TranslationBundle kEmpty;
-  static std::array<ParsedTranslationFile, 100> slots;
-  static_assert(slots.size() == 100);
+BundleResult read_translation_file(Lang lang, std::optional<Region> region) {
   SharedString id = translation_file_id(lang, region);
-  const std::span<const assets::TranslationFile> files = assets::TRANSLATION_FILES;
-  for (size_t i = 0; i < files.size() && i < slots.size(); i++) {
-    if (files[i].id != id.view()) continue;
-    ParsedTranslationFile& slot = slots[i];
-    std::call_once(slot.once, [&] { slot.parsed.emplace(parse_translation_file(files[i].text)); });
-    if (!slot.parsed->is_ok()) return Err(slot.parsed->error());
-    return &slot.parsed->value();
-  }
-  return &kEmpty;
+  StableHasher key;
+  key.write_str(id.view());
+  return translation_file_cache().call(key.finish128(), [&]() -> BundleResult {
+    for (const assets::TranslationFile& file : assets::TRANSLATION_FILES) {
+      if (file.id != id.view()) continue;
+      Result<TranslationBundle, std::string_view> parsed = parse_translation_file(file.text);
+      if (!parsed.is_ok()) return Err(parsed.error());
+      return std::make_shared<const TranslationBundle>(std::move(parsed.value()));
+    }
+    static const auto* const kEmpty = new std::shared_ptr<const TranslationBundle>(std::make_shared<const TranslationBundle>());
+    return *kEmpty;
+  });
 }
 
 std::string_view localized_str(Lang lang, std::optional<Region> region, std::string_view key) {
-  static std::shared_mutex lock;
-  static std::unordered_map<TermKey, std::string_view, TermKeyHash> cache;
-  TermKey probe{pack_locale(lang, region), key};
-  {
-    std::shared_lock read(lock);
-    auto it = cache.find(probe);
-    if (it != cache.end()) return it->second;
-  }
-  const TranslationBundle::Entry& entry = find_term(lang, region, key);
-  // The stored key must outlive the caller's: it is the built-in file's own view of it.
-  std::unique_lock write(lock);
-  cache.emplace(TermKey{probe.locale, entry.first}, entry.second);
-  return entry.second;
+  StableHasher h;
+  h.write_u64(pack_locale(lang, region));
+  h.write_str(key);
+  return localized_cache().call(h.finish128(), [&] { return find_term(lang, region, key); });
 }
 
 }  // namespace runel

@@ -5,13 +5,11 @@
 #include <bit>
 #include <cmath>
 #include <limits>
-#include <mutex>
-#include <shared_mutex>
-#include <unordered_map>
 
 #include "runel/library/foundations/args.h"
 #include "runel/library/foundations/array.h"
 #include "runel/library/layout/dir.h"
+#include "runel/memo/cache.h"
 #include "runel/utils/hash.h"
 #include "visualize/unit_math.h"
 
@@ -136,19 +134,10 @@ SourceResult<ProcessedStops> process_stops_uncached(const std::vector<Spanned<Gr
   return ProcessedStops(std::move(out), std::move(space));
 }
 
-struct U128Hash {
-  size_t operator()(u128 v) const { return static_cast<size_t>(v ^ (v >> 64)); }
-};
-
-// Keyed by the hash of the stops (colours, offsets, spans) and the space argument. Only successes
-// are kept: a failing stop list is rare and cheap to check again.
-struct StopCache {
-  std::shared_mutex lock;
-  std::unordered_map<u128, ProcessedStops, U128Hash> entries;
-};
-
-StopCache& stop_cache() {
-  static StopCache* cache = new StopCache();
+// Keyed by the hash of the stops (colours, offsets, spans) and the space argument, and untracked;
+// a failing stop list is kept like a success. Never freed.
+memo::Cache<SourceResult<ProcessedStops>>& stop_cache() {
+  static auto* cache = new memo::Cache<SourceResult<ProcessedStops>>("gradient_stops");
   return *cache;
 }
 
@@ -177,20 +166,7 @@ SourceResult<ProcessedStops> Gradient::process_stops(const std::vector<Spanned<G
   }
   h.write_u8(space.has_value());
   if (space) hash_space(h, *space);
-  u128 key = h.finish128();
-
-  StopCache& cache = stop_cache();
-  {
-    std::shared_lock read(cache.lock);
-    auto found = cache.entries.find(key);
-    if (found != cache.entries.end()) return found->second;
-  }
-  SourceResult<ProcessedStops> result = process_stops_uncached(stops, space);
-  if (result.is_ok()) {
-    std::unique_lock write(cache.lock);
-    cache.entries.emplace(key, result.value());
-  }
-  return result;
+  return stop_cache().call(h.finish128(), [&] { return process_stops_uncached(stops, space); });
 }
 
 namespace {

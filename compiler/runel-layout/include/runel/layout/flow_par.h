@@ -2,9 +2,8 @@
 // paragraph's content into inline children, reads the element's four base settings (each falling
 // back to the styles) and runs paragraph layout over them.
 //
-// `layout_par` is the memoisation seam: it is keyed by `paragraph_key` (the element, the styles,
-// the region, the expand flag and the situation) once the project world memoises layout; until then
-// it calls the body directly. Any thread may call it with its own engine.
+// `layout_par` is memoised, keyed by `paragraph_key` (the element, the styles, the region, the expand
+// flag and the situation). Any thread may call it with its own engine.
 #pragma once
 
 #include <optional>

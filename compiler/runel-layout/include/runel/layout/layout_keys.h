@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "runel/library/foundations/styles.h"
+#include "runel/library/layout/axes.h"
 #include "runel/library/layout/rel.h"
 #include "runel/library/layout/size.h"
 #include "runel/utils/hash.h"
@@ -27,12 +28,18 @@ enum class ParSituation : uint8_t;
 // The global and math modules; computed once per compile by the caller.
 u128 library_hash(const Library& library);
 
+// The document's content and chain.
+u128 document_key(const Content& content, StyleChain styles);
 // The run's children (count, then each content and chain), the initial chain, the library's hash.
 u128 page_run_key(std::span<const std::pair<const Content*, StyleChain>> children, StyleChain initial,
                   u128 library);
 // The content, the chain, the regions, the column count and the resolved gutter.
 u128 fragment_key(const Content& content, StyleChain styles, const Regions& regions, uint64_t columns,
                   Rel<Abs> gutter);
+// A flow's unbreakable block: the element, the chain, the region's size and expand flags.
+u128 block_key(const Content& block, StyleChain styles, Size region, Axes<bool> expand);
+// A flow's breakable block: the element, the chain and the regions.
+u128 breakable_block_key(const Content& block, StyleChain styles, const Regions& regions);
 // The paragraph element, the chain, the region size, the expand flag and the optional situation.
 u128 paragraph_key(const Content& par, StyleChain styles, Size region, bool expand,
                    std::optional<ParSituation> situation);

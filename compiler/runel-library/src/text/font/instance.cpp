@@ -5,11 +5,10 @@
 
 #include <algorithm>
 #include <mutex>
-#include <shared_mutex>
-#include <unordered_map>
 
 #include "runel/library/gen/text/text.gen.h"
 #include "runel/library/layout/frame.h"
+#include "runel/memo/cache.h"
 #include "runel/utils/hash.h"
 #include "text/font/instance_cache.h"
 #include "text/font/sfnt.h"
@@ -44,41 +43,18 @@ namespace {
 
 bool is_tag(const FontTag& tag, std::string_view text) { return tag.view() == text; }
 
-// One of the two process-wide instance caches: shared lookups, exclusive inserts. Never freed, so
-// that instances outlive every static that may still hold one at exit.
-class InstanceCache {
- public:
-  std::optional<FontInstance> get(u128 key) const {
-    std::shared_lock lock(m_mutex);
-    auto it = m_map.find(key);
-    if (it == m_map.end()) return std::nullopt;
-    return it->second;
-  }
-  // The instance stored first under `key` wins, so racing builders end with one shared instance.
-  FontInstance insert(u128 key, FontInstance instance) {
-    std::unique_lock lock(m_mutex);
-    return m_map.try_emplace(key, std::move(instance)).first->second;
-  }
-  void clear() {
-    std::unique_lock lock(m_mutex);
-    m_map.clear();
-  }
-
- private:
-  struct KeyHash {
-    size_t operator()(u128 key) const { return static_cast<size_t>(key); }
-  };
-  mutable std::shared_mutex m_mutex;
-  std::unordered_map<u128, FontInstance, KeyHash> m_map;
-};
+// The two levels of instances: by request (variant, size, explicit axes) and by the coordinates a
+// request resolves to, so that requests ending at the same coordinates share one instance. Keyed
+// and untracked; never freed, so that instances outlive every static that may still hold one.
+using InstanceCache = memo::Cache<FontInstance>;
 
 InstanceCache& request_cache() {
-  static auto* cache = new InstanceCache();
+  static auto* cache = new InstanceCache("font_instance_request");
   return *cache;
 }
 
 InstanceCache& coordinate_cache() {
-  static auto* cache = new InstanceCache();
+  static auto* cache = new InstanceCache("font_instance_coordinates");
   return *cache;
 }
 
@@ -102,8 +78,8 @@ FontVariations final_coordinates(const Font& font, FontVariant variant, Abs size
 }  // namespace
 
 void clear_font_instance_caches() {
-  request_cache().clear();
-  coordinate_cache().clear();
+  request_cache().evict(0);
+  coordinate_cache().evict(0);
 }
 
 bool StandardAxes::knows(FontTag tag) {
@@ -162,26 +138,21 @@ FontInstance Font::instantiate(FontVariant variant, Abs size, const FontVariatio
   request.write_u16(variant.stretch.thousandths);
   size.hash(request);
   variations.hash(request);
-  u128 request_key = request.finish128();
-  if (auto hit = request_cache().get(request_key)) return std::move(*hit);
-
-  FontVariations coordinates = final_coordinates(*this, variant, size, variations);
-  StableHasher by_coordinates;
-  hash(by_coordinates);
-  coordinates.hash(by_coordinates);
-  u128 coordinate_key = by_coordinates.finish128();
-  std::optional<FontInstance> instance = coordinate_cache().get(coordinate_key);
-  if (!instance) {
-    hb_font_t* hb = hb_font_create(ttf());
-    std::vector<hb_variation_t> settings;
-    settings.reserve(coordinates.items.size());
-    for (const auto& [tag, value] : coordinates.items) settings.push_back(hb_variation_t{sfnt::tag_of(tag), value});
-    hb_font_set_variations(hb, settings.data(), static_cast<unsigned>(settings.size()));
-    hb_font_make_immutable(hb);
-    FontInstance built(std::make_shared<const FontInstance::Repr>(*this, hb, std::move(coordinates)));
-    instance = coordinate_cache().insert(coordinate_key, std::move(built));
-  }
-  return request_cache().insert(request_key, std::move(*instance));
+  return request_cache().call(request.finish128(), [&] {
+    FontVariations coordinates = final_coordinates(*this, variant, size, variations);
+    StableHasher by_coordinates;
+    hash(by_coordinates);
+    coordinates.hash(by_coordinates);
+    return coordinate_cache().call(by_coordinates.finish128(), [&] {
+      hb_font_t* hb = hb_font_create(ttf());
+      std::vector<hb_variation_t> settings;
+      settings.reserve(coordinates.items.size());
+      for (const auto& [tag, value] : coordinates.items) settings.push_back(hb_variation_t{sfnt::tag_of(tag), value});
+      hb_font_set_variations(hb, settings.data(), static_cast<unsigned>(settings.size()));
+      hb_font_make_immutable(hb);
+      return FontInstance(std::make_shared<const FontInstance::Repr>(*this, hb, std::move(coordinates)));
+    });
+  });
 }
 
 const Font& FontInstance::font() const { return m_repr->font; }

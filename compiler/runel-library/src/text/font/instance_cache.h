@@ -1,5 +1,5 @@
 // Dropping every cached font instance, for programs that load unboundedly many fonts (the font
-// fuzzer); the compiler's own eviction comes with the memoisation facility.
+// fuzzer); the compiler ages them with every other cache through `memo::evict`.
 #pragma once
 
 namespace runel {

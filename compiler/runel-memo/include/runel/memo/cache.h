@@ -7,7 +7,8 @@
 // out under the reader lock and replays them with no lock held, newest first, each track's
 // records in order against the untracked bases, stopping at the first answer that differs. A miss
 // runs the body holding no lock, with fresh recorders parented to the caller's, and takes the
-// writer lock only to insert; two racing misses may both run and both entries stay valid. So a
+// writer lock only to insert; two racing misses may both run and both entries stay valid (a cache
+// without tracks keeps the first and hands its output to both). So a
 // body may call memoised functions, its own included, on any thread, without deadlock.
 //
 // A track describes one tracked input: `Call` (a recorded call), `Base` (the untracked
@@ -169,7 +170,8 @@ class Cache final : public CacheBase {
   // A hit's records become the caller's, as if the body had run again.
   template <size_t... I>
   static void forward(const Entry& entry, std::index_sequence<I...>, const Input<Tracks>&... inputs) {
-    auto push = [](const auto& records, auto* parent) {
+    // Unused by caches without tracks.
+    [[maybe_unused]] auto push = [](const auto& records, auto* parent) {
       if (parent == nullptr) return;
       for (const auto& record : records) parent->record(record.call, record.call_hash, record.answer);
     };
@@ -178,12 +180,17 @@ class Cache final : public CacheBase {
 
   template <size_t... I, class Body>
   Out run(u128 key, std::index_sequence<I...>, const Input<Tracks>&... inputs, Body& body) {
-    std::tuple<Recorder<typename Tracks::Call>...> recorders(inputs.parent...);
+    [[maybe_unused]] std::tuple<Recorder<typename Tracks::Call>...> recorders(inputs.parent...);
     Out out = body(&std::get<I>(recorders)...);
     auto entry = std::make_shared<Entry>(out);
     ((std::get<I>(entry->records) = std::get<I>(recorders).take()), ...);
     std::unique_lock lock(m_mutex);
-    m_map[key].push(std::move(entry));
+    Slot& slot = m_map[key];
+    // Without tracks every entry answers every caller: racing builders share the first one's output.
+    if constexpr (sizeof...(Tracks) == 0) {
+      if (slot.size() > 0) return slot.at(0)->out;
+    }
+    slot.push(std::move(entry));
     return out;
   }
 

@@ -180,7 +180,21 @@ class SyntaxNode {
   // Every payload (an inline or counted text, or one record pointer) moves by copying its bytes,
   // so a move copies the value and leaves `other` as the default node without touching counts.
   void relocate_from(SyntaxNode& other) noexcept {
-    std::memcpy(static_cast<void*>(this), static_cast<const void*>(&other), sizeof(SyntaxNode));
+    // Word by word: a fresh leaf's text was just stored as two words, and one wider load across
+    // both would wait until they reach the cache. The empty statement keeps GCC from widening.
+    static_assert(sizeof(SyntaxNode) == 4 * sizeof(uint64_t));
+    auto* from = reinterpret_cast<const char*>(&other);
+    auto* to = reinterpret_cast<char*>(this);
+    uint64_t w0, w1, w2, w3;
+    std::memcpy(&w0, from, 8);
+    std::memcpy(&w1, from + 8, 8);
+    std::memcpy(&w2, from + 16, 8);
+    std::memcpy(&w3, from + 24, 8);
+    asm("" : "+r"(w0), "+r"(w1), "+r"(w2), "+r"(w3));
+    std::memcpy(to, &w0, 8);
+    std::memcpy(to + 8, &w1, 8);
+    std::memcpy(to + 16, &w2, 8);
+    std::memcpy(to + 24, &w3, 8);
     other.m_kind = SyntaxKind::End;
     other.m_variant = Variant::Leaf;
     other.m_span = Span::detached();

@@ -17,23 +17,25 @@ namespace runel {
 
 struct Engine;
 
-// Records what a memoised layout call read through an outer link: one result hash per resolution.
-class LocatorConstraint {
- public:
-  void record(u128 result_hash);
-  std::vector<u128> calls() const;
+namespace memo {
+template <class Call>
+class Recorder;
+}  // namespace memo
 
- private:
-  mutable std::mutex m_mutex;
-  std::vector<u128> m_calls;
+// The one question a memoised layout call asks of its caller's locator: its resolution. It takes
+// no argument, so a recorder holds it at most once.
+struct LocatorCall {
+  // Kind 0 as a word.
+  u128 hash128() const;
 };
+using LocatorRecorder = memo::Recorder<LocatorCall>;
 
 class LocatorLink {
  public:
-  // A link to the enclosing locator, which must outlive this link; reads are recorded in
-  // `constraint` when one is given.
-  static LocatorLink outer(const Locator& outer, LocatorConstraint* constraint = nullptr) {
-    return LocatorLink(Outer{&outer, constraint});
+  // A link to the enclosing locator, which must outlive this link; its resolution is recorded in
+  // `recorder` when one is given, so a memoised call is reused only where it resolves alike.
+  static LocatorLink outer(const Locator& outer, LocatorRecorder* recorder = nullptr) {
+    return LocatorLink(Outer{&outer, recorder});
   }
   // Content laid out only to be measured: the span of that content and the location near which it
   // stands in the real document.
@@ -50,7 +52,7 @@ class LocatorLink {
  private:
   struct Outer {
     const Locator* locator;
-    LocatorConstraint* constraint;
+    LocatorRecorder* recorder;
   };
   explicit LocatorLink(std::variant<Outer, Resolved::Measure> kind) : m_kind(kind) {}
 
@@ -87,5 +89,13 @@ class SplitLocator {
 };
 
 inline SplitLocator Locator::split() const { return SplitLocator(m_local, m_outer); }
+
+// Memo caches' description of a locator: the call replayed is its resolution, the answer that
+// resolution's hash.
+struct LocatorTrack {
+  using Call = LocatorCall;
+  using Base = Locator;
+  static u128 replay(const Locator& locator, const LocatorCall& call);
+};
 
 }  // namespace runel

@@ -6,6 +6,7 @@
 // process and are guarded by their own locks.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -43,8 +44,10 @@ Result<TranslationBundle, std::string_view> parse_translation_file(std::string_v
 SharedString translation_file_id(Lang lang, std::optional<Region> region);
 
 // The parsed built-in file for a language and region; an empty bundle when there is none. Each
-// file is parsed once, and the bundle lives until the process ends.
-Result<const TranslationBundle*, std::string_view> read_translation_file(Lang lang, std::optional<Region> region);
+// file is parsed once and shared until the caches evict it; its terms view the built-in text, so
+// they live until the process ends.
+Result<std::shared_ptr<const TranslationBundle>, std::string_view> read_translation_file(Lang lang,
+                                                                                       std::optional<Region> region);
 
 // The term for a key: from the region's file, then the language's, then English. A built-in file
 // that does not parse, or a key that English lacks, ends the process. Each answer is found once

@@ -1,0 +1,211 @@
+// Memoised layout over whole documents: what a second layout reuses, what an edit or another
+// introspector makes run again, and that reused results equal fresh ones.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+
+#include "document_fixture.h"
+#include "layout_world.h"
+#include "runel/eval/eval.h"
+#include "runel/eval/memory_world.h"
+#include "runel/layout/layout_caches.h"
+#include "runel/layout/pages.h"
+#include "runel/library/engine/trace_target.h"
+#include "runel/library/introspection/introspector.h"
+#include "runel/memo/cache.h"
+
+namespace runel::layout_memo_test {
+
+struct Counts {
+  uint64_t hits = 0;
+  uint64_t misses = 0;
+  friend bool operator==(const Counts&, const Counts&) = default;
+};
+
+// The counters of every layout cache.
+struct Snapshot {
+  Counts document, page_run, fragment, paragraph;
+
+  static Snapshot take() {
+    LayoutCaches caches = layout_caches();
+    auto of = [](const memo::CacheBase& cache) { return Counts{cache.hits(), cache.misses()}; };
+    return {of(caches.document), of(caches.page_run), of(caches.fragment), of(caches.paragraph)};
+  }
+  Snapshot since(const Snapshot& before) const {
+    auto minus = [](Counts a, Counts b) { return Counts{a.hits - b.hits, a.misses - b.misses}; };
+    return {minus(document, before.document), minus(page_run, before.page_run), minus(fragment, before.fragment),
+            minus(paragraph, before.paragraph)};
+  }
+};
+
+struct Outcome {
+  SourceResult<PagedDocument> document;
+  std::string warnings;
+};
+
+// A main source that can be edited in place (keeping the spans of what the edit leaves alone),
+// evaluated afresh after each edit and laid out with a sink of its own each time.
+class Project {
+ public:
+  Project(std::string_view path, std::string text)
+      : m_world(layout_test::library(), path, std::move(text)), m_source(m_world.source(m_world.main()).release_value()) {
+    m_world.add_builtin_fonts();
+    evaluate();
+  }
+
+  void replace(std::string_view text) {
+    m_source.replace(text);
+    evaluate();
+  }
+
+  Outcome lay_out(const Introspector* introspector = nullptr) {
+    Sink sink;
+    Route route = Route::root();
+    Engine engine{sink, route, &layout_test::full_routines(), &m_world, introspector, nullptr, &m_world.library()};
+    SourceResult<PagedDocument> document = create(engine, m_content, StyleChain());
+    std::string warnings;
+    for (const CompilerDiagnostic& warning : sink.warnings()) warnings += warning.message.str() + "\n";
+    return {std::move(document), warnings};
+  }
+
+ private:
+  void evaluate() {
+    Sink sink;
+    TraceTarget no_target;
+    SourceResult<Module> module = eval(m_world, m_world.library(), no_target, sink, Route::root(), m_source);
+    ASSERT_TRUE(module.is_ok()) << module.error()[0].message.str();
+    m_content = module.value().content();
+  }
+
+  MemoryWorld m_world;
+  Source m_source;
+  Content m_content;
+};
+
+// Ninety words of varying length, different for every seed.
+std::string paragraph(size_t seed) {
+  static const char* const kWords[] = {"layout", "of",    "a",       "page",  "flows",  "lines",  "into",
+                                       "regions", "where", "spacing", "keeps", "the",    "blocks", "apart",
+                                       "and",     "every", "heading", "stays", "beside", "what",   "follows"};
+  std::string text = "P" + std::to_string(seed);
+  for (size_t w = 0; w < 90; w++) text += std::string(" ") + kWords[(seed * 7 + w * 13) % std::size(kWords)];
+  return text + ".";
+}
+
+// About `pages` pages of a heading and seven paragraphs each, a page break every three pages, so
+// the document is cut into several runs.
+std::string document(size_t pages) {
+  std::string text;
+  for (size_t p = 0; p < pages; p++) {
+    text += "= Section " + std::to_string(p) + "\n\n";
+    for (size_t i = 0; i < 7; i++) text += paragraph(p * 7 + i) + "\n\n";
+    if (p % 3 == 2 && p + 1 < pages) text += "#pagebreak()\n\n";
+  }
+  return text;
+}
+
+void expect_equal_pages(const PagedDocument& a, const PagedDocument& b) {
+  ASSERT_EQ(a.pages.size(), b.pages.size());
+  for (size_t i = 0; i < a.pages.size(); i++) {
+    EXPECT_EQ(a.pages[i].frame.size(), b.pages[i].frame.size()) << "page " << i;
+    EXPECT_EQ(a.pages[i].frame.items_hash(), b.pages[i].frame.items_hash()) << "page " << i;
+  }
+}
+
+TEST(LayoutMemo, ASecondLayoutRunsEveryBodyOnce) {
+  Project project("/memo/thirty.rnl", document(30));
+  Snapshot start = Snapshot::take();
+  Outcome first = project.lay_out();
+  ASSERT_TRUE(first.document.is_ok()) << first.document.error()[0].message.str();
+  EXPECT_GE(first.document.value().pages.size(), 30u);
+  Snapshot cold = Snapshot::take().since(start);
+  EXPECT_EQ(cold.document, (Counts{0, 1}));
+  EXPECT_EQ(cold.page_run.misses, 10u);
+  EXPECT_GE(cold.paragraph.misses, 210u);
+
+  Snapshot before = Snapshot::take();
+  Outcome second = project.lay_out();
+  ASSERT_TRUE(second.document.is_ok());
+  Snapshot warm = Snapshot::take().since(before);
+  // The document's entry answers; nothing inside it runs again.
+  EXPECT_EQ(warm.document, (Counts{1, 0}));
+  EXPECT_EQ(warm.page_run, Counts{});
+  EXPECT_EQ(warm.paragraph, Counts{});
+  EXPECT_EQ(warm.fragment, Counts{});
+  expect_equal_pages(first.document.value(), second.document.value());
+}
+
+TEST(LayoutMemo, OneEditedWordMissesOnlyItsParagraphAndTheBodiesAroundIt) {
+  std::string text = document(12);
+  Project project("/memo/edit.rnl", text);
+  Outcome before_edit = project.lay_out();
+  ASSERT_TRUE(before_edit.document.is_ok());
+
+  // A word of a paragraph in the middle of the third run, for another of the same length.
+  const std::string target = paragraph(7 * 7 + 3);
+  const size_t at = text.find(target);
+  ASSERT_NE(at, std::string::npos);
+  const size_t word = text.find(" of ", at);
+  ASSERT_LT(word, at + target.size());
+  text.replace(word, 4, " on ");
+  project.replace(text);
+
+  Snapshot before = Snapshot::take();
+  Outcome edited = project.lay_out();
+  ASSERT_TRUE(edited.document.is_ok());
+  Snapshot warm = Snapshot::take().since(before);
+  EXPECT_EQ(warm.document, (Counts{0, 1}));
+  EXPECT_EQ(warm.page_run, (Counts{3, 1}));
+  EXPECT_EQ(warm.paragraph.misses, 1u);
+  EXPECT_EQ(warm.paragraph.hits, 3u * 7 - 1);
+  ASSERT_EQ(edited.document.value().pages.size(), before_edit.document.value().pages.size());
+
+  // The warm layout equals a cold one.
+  memo::evict(0);
+  Snapshot before_cold = Snapshot::take();
+  Outcome cold = project.lay_out();
+  ASSERT_TRUE(cold.document.is_ok());
+  Snapshot fresh = Snapshot::take().since(before_cold);
+  EXPECT_EQ(fresh.page_run, (Counts{0, 4}));
+  EXPECT_EQ(fresh.paragraph.hits, 0u);
+  expect_equal_pages(edited.document.value(), cold.document.value());
+  EXPECT_EQ(layout_test::dump_pages(edited.document.value()), layout_test::dump_pages(cold.document.value()));
+}
+
+TEST(LayoutMemo, ARunWhoseQueryAnswersDifferentlyUnderTheNextIntrospectorMisses) {
+  Project project("/memo/query.rnl", "= A\n\n#context query(heading).len()\n#pagebreak()\nplain text");
+  Outcome first = project.lay_out(&EmptyIntrospector::shared());
+  ASSERT_TRUE(first.document.is_ok());
+
+  Snapshot before = Snapshot::take();
+  Outcome second = project.lay_out(first.document.value().introspector.get());
+  ASSERT_TRUE(second.document.is_ok());
+  Snapshot next = Snapshot::take().since(before);
+  // No heading before, one now: the run that asked lays out again, the other is reused.
+  EXPECT_EQ(next.document, (Counts{0, 1}));
+  EXPECT_EQ(next.page_run, (Counts{1, 1}));
+
+  before = Snapshot::take();
+  Outcome third = project.lay_out(second.document.value().introspector.get());
+  ASSERT_TRUE(third.document.is_ok());
+  EXPECT_EQ(Snapshot::take().since(before).document, (Counts{1, 0}));
+  expect_equal_pages(second.document.value(), third.document.value());
+}
+
+TEST(LayoutMemo, AFailedLayoutIsCachedAndReplaysItsDiagnostics) {
+  Project project("/memo/failing.rnl", "- a\n\n#place(auto)[x]\n#pagebreak()\n- b");
+  Outcome first = project.lay_out();
+  ASSERT_FALSE(first.document.is_ok());
+
+  Snapshot before = Snapshot::take();
+  Outcome second = project.lay_out();
+  EXPECT_EQ(Snapshot::take().since(before).document, (Counts{1, 0}));
+  ASSERT_FALSE(second.document.is_ok());
+  EXPECT_EQ(second.document.error()[0].message.str(), "automatic positioning is only available for floating placement");
+  EXPECT_EQ(second.document.error()[0].message.str(), first.document.error()[0].message.str());
+  EXPECT_EQ(second.warnings, "list was ignored during paged export\nlist was ignored during paged export\n");
+  EXPECT_EQ(second.warnings, first.warnings);
+}
+
+}  // namespace runel::layout_memo_test
