@@ -1,5 +1,5 @@
-// The columns element: its body through the fragment body with its count and gutter; the flow
-// layouter divides each region into the columns.
+// The columns element: its body through the memoised fragment body with its count and gutter; the
+// flow layouter divides each region into the columns.
 #include "runel/layout/flow.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/layout/columns.gen.h"
@@ -14,8 +14,8 @@ SourceResult<Fragment> layout_columns(const Content& content, Engine& engine, Lo
   const ColumnsElem& elem = unpack<ColumnsElem>(content);
   uint64_t count = elem.count_with(styles).get();
   Rel<Length> gutter = elem.gutter_with(styles);
-  return flow::layout_fragment_impl(engine, elem.body, locator, styles, regions, count,
-                                    Rel<Abs>(gutter.rel, gutter.abs.resolve(styles)));
+  return flow::layout_fragment_in_columns(engine, elem.body, locator, styles, regions, count,
+                                          Rel<Abs>(gutter.rel, gutter.abs.resolve(styles)));
 }
 
 }  // namespace runel

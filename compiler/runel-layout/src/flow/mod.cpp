@@ -53,9 +53,15 @@ SourceResult<Frame> layout_frame_routine(Engine& engine, const Content& content,
 
 SourceResult<Fragment> layout_fragment(Engine& engine, const Content& content, const Locator& locator,
                                        StyleChain styles, Regions regions) {
-  const u128 key = engine_key(fragment_key(content, styles, regions, 1, Rel<Abs>()), engine);
+  return layout_fragment_in_columns(engine, content, locator, styles, regions, 1, Rel<Abs>());
+}
+
+SourceResult<Fragment> layout_fragment_in_columns(Engine& engine, const Content& content, const Locator& locator,
+                                                  StyleChain styles, Regions regions, uint64_t columns,
+                                                  Rel<Abs> gutter) {
+  const u128 key = engine_key(fragment_key(content, styles, regions, columns, gutter), engine);
   return memoized_layout(fragment_cache(), key, engine, &locator, [&](Engine& tracked, const Locator& linked) {
-    return layout_fragment_impl(tracked, content, linked, styles, regions, 1, Rel<Abs>());
+    return layout_fragment_impl(tracked, content, linked, styles, regions, columns, gutter);
   });
 }
 
