@@ -186,6 +186,15 @@ bool link_reaches(std::string_view text, size_t end, size_t edit_start) {
   return true;
 }
 
+// Whether the markup lexer, lexing the reference that ends at `end`, looked at the edit: it eats
+// label characters and then gives back the "." and ":" that end them, so a reference followed by
+// nothing but those up to the edit may grow over it.
+bool ref_reaches(std::string_view text, size_t end, size_t edit_start) {
+  for (size_t at = end; at < edit_start; at++)
+    if (text[at] != '.' && text[at] != ':') return false;
+  return true;
+}
+
 bool is_link(const SyntaxNode& node) {
   if (node.kind() == SyntaxKind::Link) return true;
   if (node.kind() != SyntaxKind::Error) return false;
@@ -239,6 +248,8 @@ Overlap locate(std::string_view text, const SyntaxNode& node, size_t offset, Ind
         starts_statement(child)) {
       overlap.lookahead = i - 1;
     } else if (is_link(child) && link_reaches(text, cursor, rs)) {
+      overlap.lookahead = i;
+    } else if (child.kind() == SyntaxKind::Ref && ref_reaches(text, cursor, rs)) {
       overlap.lookahead = i;
     }
   }

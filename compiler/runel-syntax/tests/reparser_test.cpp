@@ -189,6 +189,8 @@ TEST(Reparse, TrickyEditsMatchAFullParse) {
        "#let=q\" _\xF0\x9F\x98\x80\n'q'\n_ \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \n\n\n\n\"q\"\n", {9, 38}, "~ x"},
       {"a link grows over trailing punctuation up to the edit", "http://['''\n", {11, 12}, "$"},
       {"a link grows over trailing punctuation up to the edit", "see http://x.org''. ok", {19, 20}, "a"},
+      {"a reference grows over trailing dots up to the edit", "e\t..[@d........[S_", {15, 16}, "_"},
+      {"a reference grows over trailing colons up to the edit", "see @a::.:: b", {11, 12}, "x"},
       {"deep nesting leaves no room, so neighbours are renumbered",
        "/ *( #[\n_*a#[ _ ]$.-\xE8\xAA\x9E((1(d = \"\";x[a:b #f(g\"\"l#(r\"\")[* _k / #f({ e(t i[ a [b]lse }]]",
        {78, 80}, ""},
