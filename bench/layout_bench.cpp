@@ -3,6 +3,8 @@
 // evaluation outside the measured loop, every cache emptied before each layout. Reports
 // milliseconds per page at one thread and at all.
 // Goals: 1 ms per page on one thread, flat from 10 to 1,000 pages; 100 pages in 20 ms on 8 threads.
+// The insertions case adds a footnote to every page (under stand-in footnote rules) and a float
+// every ten pages; goal: within 1.3 times the plain case per page.
 #include <benchmark/benchmark.h>
 
 #include <oneapi/tbb/global_control.h>
@@ -15,7 +17,14 @@
 #include "runel/eval/eval.h"
 #include "runel/eval/memory_world.h"
 #include "runel/layout/pages.h"
+#include "runel/layout/flow.h"
+#include "runel/layout/rules.h"
 #include "runel/memo/cache.h"
+#include "runel/library/foundations/native_rule.h"
+#include "runel/library/foundations/packed.h"
+#include "runel/library/gen/model/footnote.gen.h"
+#include "runel/library/text/text_elem.h"
+#include "runel/realize/realize.h"
 
 namespace runel {
 namespace {
@@ -34,20 +43,48 @@ std::string paragraph(size_t seed) {
 }
 
 // About `pages` pages: each is a heading and seven paragraphs; a page break every ten pages, or
-// none.
-std::string make_document(size_t pages, bool breaks) {
+// none. With insertions, the third paragraph of a page ends with a footnote, and every tenth page
+// starts with a float.
+std::string make_document(size_t pages, bool breaks, bool insertions = false) {
   std::string text;
   for (size_t p = 0; p < pages; p++) {
+    if (insertions && p % 10 == 0) text += "#place(top, float: true, block(width: 100%, height: 60pt))\n\n";
     text += "= Section " + std::to_string(p) + "\n\n";
-    for (size_t i = 0; i < 7; i++) text += paragraph(p * 5 + i) + "\n\n";
+    for (size_t i = 0; i < 7; i++) {
+      text += paragraph(p * 5 + i);
+      if (insertions && i == 2) text += "#footnote[A note on section " + std::to_string(p) + ".]";
+      text += "\n\n";
+    }
     if (breaks && p % 10 == 9 && p + 1 < pages) text += "#pagebreak()\n\n";
   }
   return text;
 }
 
-void run_layout(benchmark::State& state, size_t pages, bool breaks, size_t threads) {
+// Stand-ins for the footnote rules: an asterisk as the marker, the note's body as the entry.
+SourceResult<Content> show_marker(const Content&, Engine&, StyleChain) { return TextElem::packed(Str("*")); }
+SourceResult<Content> show_entry(const Content& content, Engine&, StyleChain) {
+  const Content* body = unpack<FootnoteElem>(unpack<FootnoteEntry>(content).note).body.as_content();
+  return body ? *body : Content();
+}
+
+const Routines& layout_routines() {
+  static const Routines kRoutines = [] {
+    auto* map = new NativeRuleMap(NativeRuleMap::new_());
+    rules::register_(*map);
+    map->insert(FootnoteElem::vtable(), Target::Paged, show_marker);
+    map->insert(FootnoteEntry::vtable(), Target::Paged, show_entry);
+    Routines r = eval_routines();
+    r.realize = realize;
+    r.rules = map;
+    r.layout_frame = flow::layout_frame_routine;
+    return r;
+  }();
+  return kRoutines;
+}
+
+void run_layout(benchmark::State& state, size_t pages, bool breaks, size_t threads, bool insertions = false) {
   tbb::global_control control(tbb::global_control::max_allowed_parallelism, threads);
-  MemoryWorld world(default_library(), "layout.rnl", make_document(pages, breaks));
+  MemoryWorld world(default_library(), "layout.rnl", make_document(pages, breaks, insertions));
   world.add_builtin_fonts();
   Source source = world.source(world.main()).release_value();
   TraceTarget no_target;
@@ -90,11 +127,13 @@ void BM_LayoutAllThreads(benchmark::State& state) {
 void BM_LayoutEightThreads(benchmark::State& state) { run_layout(state, 100, true, 8); }
 // One run of 100 pages: nothing to lay out in parallel.
 void BM_LayoutOneRun(benchmark::State& state) { run_layout(state, 100, false, all_threads()); }
+void BM_LayoutInsertionsOneThread(benchmark::State& state) { run_layout(state, 100, true, 1, true); }
 
 BENCHMARK(BM_LayoutOneThread)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LayoutAllThreads)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LayoutEightThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LayoutOneRun)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LayoutInsertionsOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace runel

@@ -103,9 +103,12 @@ SourceResult<Fragment> layout_flow_regions(Engine& engine, std::span<const Reali
   double width = (regions.size.x - config.gutter * (count - 1)).to_raw() / count;
   config.column_width = Abs::raw(std::isnan(width) ? 0.0 : width);
   config.dir = TextElem::resolved_dir(shared);
-  config.footnote.separator = FootnoteEntry::get_separator(shared).artifact(ArtifactKind::Other);
-  config.footnote.clearance = FootnoteEntry::get_clearance(shared).resolve(shared);
-  config.footnote.gap = FootnoteEntry::get_gap(shared).resolve(shared);
+  // Only page flows place footnotes; nested flows skip building the separator.
+  if (level == FlowLevel::Page) {
+    config.footnote.separator = FootnoteEntry::get_separator(shared).artifact(ArtifactKind::Other);
+    config.footnote.clearance = FootnoteEntry::get_clearance(shared).resolve(shared);
+    config.footnote.gap = FootnoteEntry::get_gap(shared).resolve(shared);
+  }
   config.footnote.expand = regions.expand.x;
 
   FlowArena arena;
