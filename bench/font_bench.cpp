@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "runel/assets/fonts.h"
+#include "runel/kit/embedded_fonts.h"
 #include "runel/kit/font_store.h"
 #include "runel/kit/fonts.h"
 #include "runel/library/gen/text/text.gen.h"
@@ -94,18 +95,9 @@ void BM_ScanThousandFaces(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanThousandFaces)->Unit(benchmark::kMillisecond);
 
-class ReadySource final : public kit::FontSource {
- public:
-  explicit ReadySource(Font font) : m_font(std::move(font)) {}
-  std::optional<Font> load() const override { return m_font; }
-
- private:
-  Font m_font;
-};
-
 void BM_StoreHit(benchmark::State& state) {
   kit::FontStore store;
-  for (const Bytes& data : embedded_fonts()) store.push(std::make_unique<ReadySource>(Font::iter(data).at(0)));
+  kit::load_embedded_fonts(store, embedded_fonts());
   (void)store.font(3);
   for (auto _ : state) benchmark::DoNotOptimize(store.font(3));
 }

@@ -1,23 +1,32 @@
-// `runel eval FILE`: evaluates FILE as the main file of the project in its folder, prints the
-// representation of the document's content to stdout and the diagnostics to stderr; the exit status
-// is 1 when there are errors. `runel parse FILE`: prints the syntax tree and the syntax errors and
-// warnings of one file.
-#include <cerrno>
+// `runel compile FILE [OUT] [--ignore-system-fonts]`: compiles FILE as the main file of the project
+// in its folder and writes the PDF to OUT (FILE with the extension pdf), never leaving a partial
+// file; the diagnostics and a timing line go to stderr, the exit status is 1 on any error.
+// `runel eval FILE`: evaluates FILE the same way, prints the representation of the document's
+// content to stdout and the diagnostics to stderr; the exit status is 1 when there are errors.
+// `runel layout FILE`: compiles the same project into pages and prints each page's size and its
+// text runs, with diagnostics and exit status as for `eval`.
+// `runel parse FILE`: prints the syntax tree and the syntax errors and warnings of one file.
+// A usage error exits with 2.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 #include <fmt/core.h>
 
-#include "folder_world.h"
+#include "atomic_write.h"
+#include "runel/compiler/compile.h"
+#include "runel/compiler/compile_pdf.h"
 #include "runel/compiler/library.h"
+#include "runel/eval/diagnostic_text.h"
 #include "runel/eval/main_report.h"
-#include "runel/library/file_error.h"
+#include "runel/kit/project_world.h"
+#include "runel/library/layout/frame.h"
+#include "runel/library/layout/transform.h"
+#include "runel/library/text/font/font.h"
+#include "runel/library/text/text_item.h"
 #include "runel/syntax/file_id.h"
 #include "runel/syntax/lines.h"
 #include "runel/syntax/parser.h"
@@ -25,24 +34,39 @@
 #include "runel/syntax/syntax_node.h"
 #include "runel/syntax/path.h"
 #include "runel/utils/hash.h"
-#include "runel/utils/utf8.h"
 #include "runel/utils/version.h"
 
 namespace {
 
-runel::Result<std::string, runel::FileError> read_file(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return runel::Err(runel::FileError::is_directory());
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    auto io = runel::IoError::from_error_code(std::error_code(errno, std::generic_category()));
-    return runel::Err(runel::FileError::from_io(io, path));
+// The project of a file opened on its own: its folder is the root, and the file its main file.
+struct Project {
+  std::filesystem::path folder;
+  runel::FileId main;
+};
+
+std::optional<Project> project_of(const std::filesystem::path& host) {
+  auto vpath = runel::VirtualPath::new_(host.filename().string());
+  if (vpath.is_err()) {
+    fmt::print(stderr, "error: cannot name {} inside a project\n", host.string());
+    return std::nullopt;
   }
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  std::string text = buffer.str();
-  if (runel::validate_utf8(text).is_err()) return runel::Err(runel::FileError::invalid_utf8());
-  return text;
+  return Project{host.parent_path(), runel::FileId::new_(runel::RootedPath{runel::PathRoot::project(), vpath.value()})};
+}
+
+runel::kit::ProjectWorld open_world(const Project& project, bool installed_fonts = true) {
+  runel::kit::ProjectWorldOptions options;
+  options.installed_fonts = installed_fonts;
+  return runel::kit::ProjectWorld(runel::default_library(), project.folder.empty() ? "." : project.folder, project.main,
+                                  std::move(options));
+}
+
+// Project files by their path on disk as the user typed the main file's folder.
+runel::FileNamer host_namer(const std::filesystem::path& folder) {
+  return [folder](runel::FileId id) {
+    const runel::RootedPath& path = id.get();
+    if (!path.root.is_project()) return runel::project_file_name(id);
+    return (folder / std::string(path.path.get_without_slash())).string();
+  };
 }
 
 // Chains such as a.a.a... nest as deep as the input is long: walk with an explicit stack.
@@ -84,20 +108,15 @@ void print_problems(const std::vector<runel::SyntaxDiagnostic>& problems, const 
 
 // The tree, then the syntax errors and warnings, on stdout.
 int parse_file(const std::filesystem::path& host) {
-  auto text = read_file(host);
-  if (text.is_err()) {
-    fmt::print(stderr, "error: {}\n", text.error().fmt().view());
+  std::optional<Project> project = project_of(host);
+  if (!project) return 1;
+  runel::FileId id = project->main;
+  auto read = open_world(*project).source(id);
+  if (read.is_err()) {
+    fmt::print(stderr, "error: {}\n", read.error().fmt().view());
     return 1;
   }
-
-  // The file's directory is the project root, as for a document opened on its own.
-  auto vpath = runel::VirtualPath::new_(host.filename().string());
-  if (vpath.is_err()) {
-    fmt::print(stderr, "error: cannot name {} inside a project\n", host.string());
-    return 1;
-  }
-  runel::FileId id = runel::FileId::new_(runel::RootedPath{runel::PathRoot::project(), vpath.value()});
-  runel::Source source = runel::Source::new_(id, text.release_value());
+  runel::Source source = read.release_value();
   const runel::Lines& lines = source.lines();
   size_t utf16 = lines.byte_to_utf16(lines.text().size()).value_or(0);
   runel::u128 hash = runel::hash128(lines.text());
@@ -115,29 +134,129 @@ int parse_file(const std::filesystem::path& host) {
 
 // The project root is the file's folder; diagnostics name project files below the folder as typed.
 int eval_file(const std::filesystem::path& host) {
-  auto vpath = runel::VirtualPath::new_(host.filename().string());
-  if (vpath.is_err()) {
-    fmt::print(stderr, "error: cannot name {} inside a project\n", host.string());
-    return 1;
-  }
-  std::filesystem::path folder = host.parent_path();
-  runel::FileId main = runel::FileId::new_(runel::RootedPath{runel::PathRoot::project(), vpath.value()});
-  runel::FolderWorld world(runel::default_library(), folder.empty() ? "." : folder, main);
-  runel::MainReport report = runel::eval_main(world, [&](runel::FileId id) {
-    const runel::RootedPath& path = id.get();
-    if (!path.root.is_project()) return runel::project_file_name(id);
-    return (folder / std::string(path.path.get_without_slash())).string();
-  });
+  std::optional<Project> project = project_of(host);
+  if (!project) return 1;
+  const std::filesystem::path& folder = project->folder;
+  runel::kit::ProjectWorld world = open_world(*project);
+  runel::MainReport report = runel::eval_main(world, host_namer(folder));
   fmt::print(stderr, "{}", report.diagnostics);
   fmt::print("{}", report.output);
   return report.ok ? 0 : 1;
 }
+// "at (x, y) family weight size "text"", in points, for every text run below `frame`; `ts` maps the
+// frame's coordinates onto the page's.
+void print_runs(const runel::Frame& frame, const runel::Transform& ts) {
+  for (const auto& [pos, item] : frame.items()) {
+    if (const runel::GroupItem* group = item.as_group()) {
+      runel::Transform inner = runel::Transform::translate(pos.x, pos.y).pre_concat(group->transform);
+      print_runs(group->frame, ts.pre_concat(inner));
+      continue;
+    }
+    if (item.tag() != runel::FrameItem::Kind::Text) continue;
+    const runel::TextItem& text = *std::get<std::shared_ptr<const runel::TextItem>>(item.value);
+    const runel::FontInfo& info = text.font.font().info();
+    runel::Point at = pos.transform(ts);
+    fmt::print("  at ({:.2f}, {:.2f}) {} {} {:.2f}pt \"{}\"\n", at.x.to_pt(), at.y.to_pt(), info.family,
+               info.variant.weight.value, text.size.to_pt(), text.text.view());
+  }
+}
+
+int layout_file(const std::filesystem::path& host) {
+  std::optional<Project> project = project_of(host);
+  if (!project) return 1;
+  runel::kit::ProjectWorld world = open_world(*project);
+  runel::FileNamer name = host_namer(project->folder);
+  runel::CompileResult result = runel::compile(world);
+  if (result.output.is_err()) {
+    for (const runel::CompilerDiagnostic& error : result.output.error()) {
+      fmt::print(stderr, "{}", runel::diagnostic_text(world, error, name));
+    }
+  }
+  for (const runel::CompilerDiagnostic& warning : result.warnings) {
+    fmt::print(stderr, "{}", runel::diagnostic_text(world, warning, name));
+  }
+  if (result.output.is_err()) return 1;
+  const runel::PagedDocument& document = result.output.value();
+  for (size_t i = 0; i < document.pages.size(); i++) {
+    const runel::Frame& frame = document.pages[i].frame;
+    fmt::print("page {}: {:.2f}pt x {:.2f}pt\n", i + 1, frame.width().to_pt(), frame.height().to_pt());
+    print_runs(frame, runel::Transform::identity());
+  }
+  return 0;
+}
+
+struct CompileArgs {
+  std::filesystem::path input;
+  std::filesystem::path output;
+  bool ignore_system_fonts = false;
+};
+
+// None on a usage error.
+std::optional<CompileArgs> compile_args(int argc, char** argv) {
+  CompileArgs args;
+  std::vector<std::string_view> paths;
+  for (int i = 2; i < argc; i++) {
+    std::string_view arg = argv[i];
+    if (arg == "--ignore-system-fonts") {
+      args.ignore_system_fonts = true;
+    } else if (arg.starts_with("--") || arg.empty()) {
+      return std::nullopt;
+    } else {
+      paths.push_back(arg);
+    }
+  }
+  if (paths.empty() || paths.size() > 2) return std::nullopt;
+  args.input = paths[0];
+  args.output = paths.size() == 2 ? std::filesystem::path(paths[1]) : std::filesystem::path(args.input).replace_extension("pdf");
+  return args;
+}
+
+int compile_file(const CompileArgs& args) {
+  std::optional<Project> project = project_of(args.input);
+  if (!project) return 1;
+  runel::kit::ProjectWorld world = open_world(*project, !args.ignore_system_fonts);
+  runel::PdfCompile run = runel::compile_pdf(world);
+  runel::FileNamer name = host_namer(project->folder);
+  std::string report;
+  if (run.compile.output.is_err()) {
+    for (const runel::CompilerDiagnostic& error : run.compile.output.error()) {
+      report += runel::diagnostic_text(world, error, name);
+    }
+  }
+  for (const runel::CompilerDiagnostic& warning : run.compile.warnings) {
+    report += runel::diagnostic_text(world, warning, name);
+  }
+  bool ok = run.pdf && run.pdf->is_ok();
+  if (run.pdf && run.pdf->is_err()) {
+    for (const runel::CompilerDiagnostic& error : run.pdf->error()) report += runel::diagnostic_text(world, error, name);
+  }
+  if (ok) {
+    if (std::optional<std::string> failure = runel::write_atomically(args.output, run.pdf->value())) {
+      report += fmt::format("error: failed to write PDF file {} ({})\n", args.output.string(), *failure);
+      ok = false;
+    }
+  }
+  fmt::print(stderr, "{}{}", report, runel::timing_line(run));
+  return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string_view command = argc == 3 ? argv[1] : "";
-  if (command == "eval") return eval_file(argv[2]);
-  if (command == "parse") return parse_file(argv[2]);
-  fmt::print(stderr, "usage: runel eval FILE\n       runel parse FILE\n");
+  std::string_view command = argc >= 2 ? argv[1] : "";
+  if (command == "compile") {
+    if (std::optional<CompileArgs> args = compile_args(argc, argv)) return compile_file(*args);
+  } else if (argc == 3 && command == "eval") {
+    return eval_file(argv[2]);
+  } else if (argc == 3 && command == "layout") {
+    return layout_file(argv[2]);
+  } else if (argc == 3 && command == "parse") {
+    return parse_file(argv[2]);
+  }
+  fmt::print(stderr,
+             "usage: runel compile FILE.rnl [OUT.pdf] [--ignore-system-fonts]\n"
+             "       runel eval FILE\n"
+             "       runel layout FILE\n"
+             "       runel parse FILE\n");
   return 2;
 }

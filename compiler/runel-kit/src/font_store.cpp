@@ -16,7 +16,10 @@ FontStore::FontStore(FontStore&&) noexcept = default;
 FontStore& FontStore::operator=(FontStore&&) noexcept = default;
 FontStore::~FontStore() = default;
 
-void FontStore::push(std::unique_ptr<FontSource> source) { m_slots.push_back(Slot{std::move(source), 0, std::nullopt}); }
+void FontStore::push(FontInfo info, std::unique_ptr<FontSource> source) {
+  m_book.push(std::move(info));
+  m_slots.push_back(Slot{std::move(source), 0, std::nullopt});
+}
 
 void FontStore::load(const void* self) {
   const Slot& slot = *static_cast<const Slot*>(self);
@@ -30,6 +33,12 @@ std::optional<Font> FontStore::font(size_t index) const {
     detail::lazy_build_once(slot.state, &FontStore::load, &slot);
   }
   return slot.font;
+}
+
+void add_system_fonts(FontStore& store, const std::vector<fonts::ScanItem>& scan) {
+  for (const fonts::ScanItem& item : scan) {
+    store.push(item.info, std::make_unique<MappedFontSource>(item.path, item.index));
+  }
 }
 
 }  // namespace runel::kit

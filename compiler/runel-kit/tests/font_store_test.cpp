@@ -41,7 +41,9 @@ TEST(FontStore, AnIndexPastTheSlotsGivesNothingAndLoadsNothing) {
   std::atomic<int> loads = 0;
   FontStore store;
   EXPECT_FALSE(store.font(0));
-  store.push(std::make_unique<CountingSource>(test_font(tmp), loads));
+  Font font = test_font(tmp);
+  store.push(font.info(), std::make_unique<CountingSource>(font, loads));
+  EXPECT_EQ(store.book().len(), 1u);
   EXPECT_EQ(store.len(), 1u);
   EXPECT_FALSE(store.font(1));
   EXPECT_FALSE(store.font(SIZE_MAX));
@@ -52,8 +54,9 @@ TEST(FontStore, LoadsEachSlotOnceAndKeepsAFailure) {
   TempFolder tmp;
   std::atomic<int> good = 0, bad = 0;
   FontStore store;
-  store.push(std::make_unique<CountingSource>(std::nullopt, bad));
-  store.push(std::make_unique<CountingSource>(test_font(tmp), good));
+  Font font = test_font(tmp);
+  store.push(font.info(), std::make_unique<CountingSource>(std::nullopt, bad));
+  store.push(font.info(), std::make_unique<CountingSource>(font, good));
   for (int i = 0; i < 3; i++) {
     EXPECT_FALSE(store.font(0));
     EXPECT_TRUE(store.font(1));
@@ -66,7 +69,8 @@ TEST(FontStore, ConcurrentCallersShareOneLoad) {
   TempFolder tmp;
   std::atomic<int> loads = 0;
   FontStore store;
-  store.push(std::make_unique<CountingSource>(test_font(tmp), loads));
+  Font font = test_font(tmp);
+  store.push(font.info(), std::make_unique<CountingSource>(font, loads));
   std::vector<std::optional<Font>> got(8);
   std::vector<std::thread> threads;
   for (size_t i = 0; i < got.size(); i++) threads.emplace_back([&, i] { got[i] = store.font(0); });

@@ -22,6 +22,14 @@ CompilerDiagnostic CompilerDiagnostic::warning_at(Span span, SharedString messag
   return diag;
 }
 
+u128 span_message_key(const CompilerDiagnostic& diag) {
+  StableHasher hasher;
+  hasher.write_usize(diag.span.span_word());
+  hasher.write_u64(diag.span.second_word());
+  hasher.write_str(diag.message.view());
+  return hasher.finish128();
+}
+
 CompilerDiagnostic CompilerDiagnostic::and_hint(SharedString hint) && {
   hints.push(Hint{DiagSpan::from(Span::detached()), std::move(hint)});
   return std::move(*this);

@@ -59,8 +59,8 @@ class Distributor {
     Size size = m_regions.size;
     Axes<bool> expand = m_regions.expand;
     Snapshot initial = snapshot();
-    std::optional<Finish> stop;
-    while (!m_remainder.children.empty()) {
+    std::optional<Finish> stop = RUNEL_TRY(broken_block());
+    while (!stop && !m_remainder.children.empty()) {
       stop = RUNEL_TRY(child(m_remainder.children.front()));
       if (stop) break;
       m_remainder.children = m_remainder.children.subspan(1);
@@ -108,8 +108,8 @@ class Distributor {
         }
         return go_on_column();
       case FlowChild::Kind::Line: return line(*child.line);
-      case FlowChild::Kind::Block:
-      case FlowChild::Kind::BreakableBlock: return block(*child.block);
+      case FlowChild::Kind::Block: return block(*child.block);
+      case FlowChild::Kind::BreakableBlock: return breakable_block(*child.block);
       case FlowChild::Kind::Placed: return placed(*child.placed);
       case FlowChild::Kind::Flush: return go_on_column();
       case FlowChild::Kind::ColumnBreak:
@@ -148,6 +148,34 @@ class Distributor {
     if (!m_regions.size.y.fits(frame.height()) && m_regions.may_progress()) return finish_column(false);
     accept(std::move(frame), block.align, block.sticky);
     return go_on_column();
+  }
+
+  // The rest of a block broken in an earlier region comes first.
+  Step broken_block() {
+    if (!m_remainder.broken_block) return go_on_column();
+    if (m_regions.is_full()) return finish_column(false);
+    BrokenBlock rest = std::move(*m_remainder.broken_block);
+    m_remainder.broken_block.reset();
+    const FlowBlock& block = *rest.block;
+    BlockPart part = RUNEL_TRY(continue_broken_block(std::move(rest), m_engine, m_regions));
+    accept(std::move(part.frame), block.align, false);
+    if (!part.rest) return go_on_column();
+    m_remainder.broken_block = std::move(part.rest);
+    return finish_column(true);
+  }
+
+  Step breakable_block(const FlowBlock& block) {
+    if (m_regions.is_full()) return finish_column(false);
+    BlockPart part = RUNEL_TRY(layout_breakable_first(m_engine, block, m_regions));
+    // An empty start is not worth a region when the content comes later anyway.
+    if (part.frame.is_empty() && part.rest && part.rest->any_content && m_regions.may_progress()) {
+      return finish_column(false);
+    }
+    accept(std::move(part.frame), block.align, block.sticky);
+    if (!part.rest) return go_on_column();
+    m_remainder.broken_block = std::move(part.rest);
+    m_remainder.children = m_remainder.children.subspan(1);
+    return finish_column(true);
   }
 
   Step placed(const FlowPlaced& placed) {

@@ -23,6 +23,8 @@
 #include "runel/library/layout/frame.h"
 #include "runel/library/gen/layout/place.gen.h"
 #include "runel/library/layout/rel.h"
+#include "runel/utils/fatal.h"
+#include "runel/utils/hash.h"
 #include "runel/utils/typed_arena.h"
 
 namespace runel::flow {
@@ -35,7 +37,30 @@ struct FlowLine {
   Abs need;
 };
 
-// A block element. Until blocks break, every block lays out into one region.
+// A one-entry cache of a child's layout: the hash of the last input and that input's whole
+// outcome, errors included. A different input replaces the entry.
+template <class T>
+class ChildCache {
+ public:
+  // A clone of the stored outcome when `key` matches, else `compute()`'s, stored first.
+  template <class F>
+  SourceResult<T> get_or_compute(u128 key, F&& compute) {
+    // No layout started from a cell reaches the same cell again.
+    if (m_borrowed) fatal("a flow child's layout cache is borrowed twice");
+    if (m_entry && m_entry->first == key) return m_entry->second;
+    m_borrowed = true;
+    SourceResult<T> result = compute();
+    m_borrowed = false;
+    m_entry.emplace(key, result);
+    return result;
+  }
+
+ private:
+  std::optional<std::pair<u128, SourceResult<T>>> m_entry;
+  bool m_borrowed = false;
+};
+
+// A block element, laid out into one region, or across regions when it is breakable.
 struct FlowBlock {
   std::optional<Fr> fr;
   Locator locator;
@@ -44,6 +69,8 @@ struct FlowBlock {
   Axes<AxisAlignment> align;
   bool sticky = false;
   bool alone = false;
+  // One frame for an unbreakable block, one per region for a breakable one.
+  mutable ChildCache<Fragment> cache;
 };
 
 // A placed element; `align_y` is none for auto, else the optional vertical part.
@@ -57,6 +84,7 @@ struct FlowPlaced {
   const Content* elem = nullptr;
   StyleChain styles;
   Locator locator = Locator::root();
+  mutable ChildCache<Frame> cache;
 };
 
 // A small tagged record; the larger parts live in the flow's arena.
@@ -130,13 +158,29 @@ struct FlowConfig {
   Abs gutter;
 };
 
-// What is left of a flow between regions: the children not yet taken and the tags waiting for the
-// next frame. A clone is a checkpoint.
+// What is left of a breakable block whose first layout did not fit: enough to lay it out again
+// from its start in regions that reproduce the earlier ones, and to skip the frames placed.
+struct BrokenBlock {
+  const FlowBlock* block = nullptr;
+  // Whether any frame of the first layout had items.
+  bool any_content = false;
+  // The full height and the first region's height of the first layout.
+  Abs full;
+  Abs first;
+  // The heights of the regions used after the first, in order.
+  std::vector<Abs> backlog;
+  // The least backlog length handed to the block's layout.
+  size_t min_backlog_len = 0;
+};
+
+// What is left of a flow between regions: the children not yet taken, the rest of a broken block
+// and the tags waiting for the next frame. A clone is a checkpoint.
 struct FlowRemainder {
   std::span<const FlowChild> children;
   std::vector<const Tag*> tags;
+  std::optional<BrokenBlock> broken_block;
 
-  bool done() const { return children.empty(); }
+  bool done() const { return children.empty() && !broken_block; }
 };
 
 // The children of one flow, paragraphs already broken into lines against `base` (the column
@@ -151,12 +195,37 @@ void push_lines(std::vector<FlowChild>& out, FlowArena& arena, std::vector<Frame
 // Fills one column from the front of the remainder and positions what it took in a frame.
 SourceResult<Frame> distribute(Engine& engine, FlowRemainder& remainder, const FlowConfig& config, Regions regions);
 
-// A block's frame in one region: its body laid out in the region its sizing leaves, then the
-// frame modifiers of its styles.
+// The children's layouts, each answered from the child's cache when its input repeats.
+
+// An unbreakable block's frame in one region (which expands vertically only for a block alone
+// in its flow).
 SourceResult<Frame> layout_block(Engine& engine, const FlowBlock& block, SingleRegion region);
 
-// A placed element's frame: its body in the base size, aligned by the element's alignment.
+// A breakable block's frames, one per region used.
+SourceResult<std::vector<Frame>> layout_breakable_full(Engine& engine, const FlowBlock& block, Regions regions);
+
+// A part of a breakable block: its frame in the current region, and what is left when it goes on.
+struct BlockPart {
+  Frame frame;
+  std::optional<BrokenBlock> rest;
+};
+
+// A breakable block's first frame, and its rest when there are more.
+SourceResult<BlockPart> layout_breakable_first(Engine& engine, const FlowBlock& block, Regions regions);
+
+// The next frame of a broken block in the current regions, and its rest when there are more.
+SourceResult<BlockPart> continue_broken_block(BrokenBlock rest, Engine& engine, Regions regions);
+
+// A placed element's frame: its body in the base size, aligned by the element's alignment (centred
+// on both axes when it is auto).
 SourceResult<Frame> layout_placed(Engine& engine, const FlowPlaced& placed, Size base);
+
+// The memoised bodies behind the block caches: a plain call until memoised layout lands. Each
+// lays the block out under the frame modifiers of its styles.
+SourceResult<Frame> memo_unbreakable_block(Engine& engine, const Content& elem, const Locator& locator,
+                                           StyleChain styles, SingleRegion region);
+SourceResult<Fragment> memo_breakable_block(Engine& engine, const Content& elem, const Locator& locator,
+                                            StyleChain styles, Regions regions);
 
 // An alignment applied to free space: nothing at the start, half at the centre, all at the end.
 inline Abs aligned_position(AxisAlignment align, Abs space) {

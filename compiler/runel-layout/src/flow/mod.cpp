@@ -131,7 +131,7 @@ SourceResult<Fragment> layout_flow_regions(Engine& engine, std::span<const Reali
   std::vector<FlowChild> children = RUNEL_TRY(collect_children(
       engine, arena, pairs, locator.next_inner(unit_key()), base, regions.expand.x, level));
 
-  FlowRemainder remainder{children, {}};
+  FlowRemainder remainder{children, {}, std::nullopt};
   std::vector<Frame> frames;
   while (true) {
     frames.push_back(RUNEL_TRY(compose_region(engine, remainder, config, regions)));

@@ -13,11 +13,7 @@ void Sink::introspection(IntrospectHandle introspection) { m_introspections.push
 void Sink::warn(CompilerDiagnostic warning) {
   // Only the place and the text decide sameness: the same warning reached along another call path
   // differs in its trace and would otherwise be reported once per path.
-  StableHasher hasher;
-  hasher.write_usize(warning.span.span_word());
-  hasher.write_u64(warning.span.second_word());
-  hasher.write_str(warning.message.view());
-  if (!m_warning_hashes.insert(hasher.finish128()).second) return;
+  if (!m_warning_hashes.insert(span_message_key(warning)).second) return;
   m_warnings.push(std::move(warning));
 }
 

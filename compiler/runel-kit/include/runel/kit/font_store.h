@@ -1,9 +1,11 @@
 // FontStore: an embedder's fonts by book index, each loaded on its first request and then kept.
 //
-// A slot owns its FontSource and a once-only cell with the load's answer, a font or none. Fill the
-// store with `push` before sharing it; afterwards any number of threads may call `font`: a slot's
-// source is asked exactly once, concurrent first callers wait for that load and share its answer,
-// and different slots load independently. Fonts stay in their slots for the life of the store.
+// The store lists each face in its own book and keeps one slot per face in book order, so a face's
+// book index is its slot index. A slot owns its FontSource and a once-only cell with the load's
+// answer, a font or none. Fill the store with `push` before sharing it; afterwards any number of
+// threads may call `font`: a slot's source is asked exactly once, concurrent first callers wait for
+// that load and share its answer, and different slots load independently. Fonts stay in their slots
+// for the life of the store.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "runel/kit/fonts.h"
 #include "runel/library/text/font/font.h"
+#include "runel/library/text/font/font_book.h"
 
 namespace runel::kit {
 
@@ -45,8 +49,10 @@ class FontStore {
   ~FontStore();
 
   size_t len() const { return m_slots.size(); }
-  // Appends a slot; its index is the number of slots before.
-  void push(std::unique_ptr<FontSource> source);
+  // Lists the face in the book and appends its slot; its index is the number of slots before.
+  void push(FontInfo info, std::unique_ptr<FontSource> source);
+  // One info per slot, in slot order.
+  const FontBook& book() const { return m_book; }
 
   // The slot's font, loaded on the first request; none at or past `len()` or when the load failed.
   std::optional<Font> font(size_t index) const;
@@ -59,7 +65,11 @@ class FontStore {
   };
   static void load(const void* slot);
 
+  FontBook m_book;
   std::vector<Slot> m_slots;
 };
+
+// Appends one slot per scanned face, in the scan's order, each mapped from its file when first asked.
+void add_system_fonts(FontStore& store, const std::vector<fonts::ScanItem>& scan);
 
 }  // namespace runel::kit

@@ -17,6 +17,7 @@
 #include "runel/syntax/hint.h"
 #include "runel/syntax/span.h"
 #include "runel/syntax/spanned.h"
+#include "runel/utils/hash.h"
 #include "runel/utils/result.h"
 #include "runel/utils/shared_string.h"
 #include "runel/utils/shared_vec.h"
@@ -57,6 +58,10 @@ struct CompilerDiagnostic {
 };
 
 using Diagnostics = SharedVec<CompilerDiagnostic>;
+
+// What makes two diagnostics the same report: the two words of the span, then the message; hints,
+// trace and severity do not count.
+u128 span_message_key(const CompilerDiagnostic& diag);
 
 template <class T>
 using SourceResult = Result<T, Diagnostics>;

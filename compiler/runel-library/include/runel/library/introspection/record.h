@@ -122,8 +122,12 @@ class RecordedKind final : public RecordedIntrospection {
   }
   u128 kind_id() const override { return kKindId; }
   const void* as_any() const override { return &m_kind; }
-  // The stability test comes with the convergence check.
-  std::optional<CompilerDiagnostic> check(Engine&, const IntrospectorHistory&) const override { return std::nullopt; }
+  // Asks all six introspectors before comparing; only run 5 and the final answer decide.
+  std::optional<CompilerDiagnostic> check(Engine& env, const IntrospectorHistory& history) const override {
+    Observations<typename K::Output> seen = observe(env, history, std::make_index_sequence<6>());
+    if (same_outputs<K>(seen[4].second, seen[5].second)) return std::nullopt;
+    return m_kind.diagnose(seen);
+  }
   bool equals(const RecordedIntrospection& other) const override {
     if (other.kind_id() != kKindId) return false;
     return m_kind.fields() == static_cast<const K*>(other.as_any())->fields();
@@ -134,6 +138,19 @@ class RecordedKind final : public RecordedIntrospection {
   }
 
  private:
+  // Outputs need not have a default, so the six are made in place, in order.
+  template <size_t... I>
+  Observations<typename K::Output> observe(Engine& env, const IntrospectorHistory& history,
+                                           std::index_sequence<I...>) const {
+    return {{{history.entries[I], ask(env, *history.entries[I])}...}};
+  }
+  // On a throwaway sink: what re-asking warns or records is never reported.
+  typename K::Output ask(const Engine& env, const Introspector& introspector) const {
+    Sink throwaway;
+    Engine engine{throwaway, env.route, env.routines, env.world, &introspector, env.trace_target, env.library};
+    return m_kind.introspect(engine, introspector);
+  }
+
   static constexpr u128 kKindId = detail::fnv128(K::kName);
   K m_kind;
 };

@@ -1,0 +1,203 @@
+#include "runel/kit/project_world.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "runel/kit/embedded_fonts.h"
+#include "runel/kit/fonts.h"
+#include "runel/library/text/font/embedded.h"
+#include "runel/utils/utf8.h"
+
+namespace runel::kit {
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+FileError io_failure(int error, const std::filesystem::path& path) {
+  // Reading a folder fails only at the first read on some systems.
+  if (error == EISDIR) return FileError::is_directory();
+  return FileError::from_io(IoError::from_error_code(std::error_code(error, std::generic_category())), path);
+}
+
+// The whole file, through one descriptor: a file replaced or removed meanwhile is read as it was
+// when opened, or fails as a read.
+FileResult<Bytes> read_host_file(const std::filesystem::path& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return Err(io_failure(errno, path));
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    int error = errno;
+    ::close(fd);
+    return Err(io_failure(error, path));
+  }
+  if (S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    return Err(FileError::is_directory());
+  }
+  // The size is only a hint: the file may grow or shrink while it is read.
+  std::vector<uint8_t> data;
+  data.resize(info.st_size > 0 ? static_cast<size_t>(info.st_size) + 1 : 4096);
+  size_t filled = 0;
+  while (true) {
+    if (filled == data.size()) data.resize(data.size() * 2);
+    ssize_t got = ::read(fd, data.data() + filled, data.size() - filled);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      int error = errno;
+      ::close(fd);
+      return Err(io_failure(error, path));
+    }
+    if (got == 0) break;
+    filled += static_cast<size_t>(got);
+  }
+  ::close(fd);
+  data.resize(filled);
+  return Bytes::from_vec(std::move(data));
+}
+
+ProjectFonts build_fonts(bool installed) {
+  ProjectFonts fonts;
+  load_embedded_fonts(fonts.store, embedded_fonts());
+  if (installed) add_system_fonts(fonts.store, kit::fonts::system());
+  fonts.book = fonts.store.book();
+  return fonts;
+}
+
+}  // namespace
+
+ClockReading system_clock_reading() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  int64_t offset = localtime_r(&now, &local) != nullptr ? local.tm_gmtoff : 0;
+  return ClockReading{static_cast<int64_t>(now), offset};
+}
+
+std::optional<Datetime> today_from(const ClockReading& reading, std::optional<TodayOffset> offset) {
+  int64_t shift = offset ? offset->duration.seconds : reading.local_offset_seconds;
+  std::time_t shifted;
+  if (__builtin_add_overflow(reading.utc_seconds, shift, &shifted)) return std::nullopt;
+  std::tm parts{};
+  // Far offsets reach years that the calendar of dates does not hold.
+  if (gmtime_r(&shifted, &parts) == nullptr) return std::nullopt;
+  return Datetime::from_ymd(parts.tm_year + 1900, static_cast<uint8_t>(parts.tm_mon + 1),
+                            static_cast<uint8_t>(parts.tm_mday));
+}
+
+const ProjectFonts& project_fonts(bool installed) {
+  // Never destroyed: fonts handed out may outlive static destruction in other units.
+  if (installed) {
+    static const ProjectFonts* with_installed = new ProjectFonts(build_fonts(true));
+    return *with_installed;
+  }
+  static const ProjectFonts* builtin_only = new ProjectFonts(build_fonts(false));
+  return *builtin_only;
+}
+
+ProjectWorld::ProjectWorld(Library library, std::filesystem::path root, FileId main, ProjectWorldOptions options)
+    : m_library(std::move(library)),
+      m_root(std::move(root)),
+      m_main(main),
+      m_installed_fonts(options.installed_fonts),
+      m_clock(options.clock ? std::move(options.clock) : Clock(system_clock_reading)) {}
+
+ProjectWorld::~ProjectWorld() = default;
+
+void ProjectWorld::reset() {
+  std::lock_guard lock(m_lock);
+  m_files.clear();
+}
+
+void ProjectWorld::set_main_text(std::string_view text) {
+  std::optional<Source> base;
+  {
+    std::lock_guard lock(m_lock);
+    if (m_main_text) {
+      base = m_main_text;
+    } else if (auto found = m_files.find(m_main); found != m_files.end()) {
+      base = found->second.source;
+    }
+  }
+  std::optional<Source> next;
+  if (base) {
+    // Editing a copy leaves the sources already handed out as they were.
+    next = *base;
+    next->replace(text);
+  } else {
+    next = Source::new_(m_main, std::string(text));
+  }
+  std::lock_guard lock(m_lock);
+  m_main_text = std::move(next);
+}
+
+FileResult<std::filesystem::path> ProjectWorld::resolve(FileId id) const {
+  const RootedPath& path = id.get();
+  if (const auto& spec = path.root.package_spec()) return Err(FileError::from_package(PackageError::not_found(*spec)));
+  auto host = path.path.realize(m_root);
+  if (host.is_err()) return Err(FileError::access_denied());
+  return host.release_value();
+}
+
+FileResult<Bytes> ProjectWorld::read_bytes(FileId id) const {
+  {
+    std::lock_guard lock(m_lock);
+    if (auto found = m_files.find(id); found != m_files.end() && found->second.bytes) return *found->second.bytes;
+  }
+  std::filesystem::path path = RUNEL_TRY(resolve(id));
+  Bytes bytes = RUNEL_TRY(read_host_file(path));
+  std::lock_guard lock(m_lock);
+  m_files[id].bytes = bytes;
+  return bytes;
+}
+
+FileResult<Source> ProjectWorld::read_source(FileId id) const {
+  {
+    std::lock_guard lock(m_lock);
+    if (auto found = m_files.find(id); found != m_files.end() && found->second.source) return *found->second.source;
+  }
+  Bytes bytes = RUNEL_TRY(read_bytes(id));
+  std::string_view text = bytes.as_chars();
+  if (validate_utf8(text).is_err()) return Err(FileError::invalid_utf8());
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  Source source = Source::new_(id, std::string(text));
+  std::lock_guard lock(m_lock);
+  m_files[id].source = source;
+  return source;
+}
+
+FileResult<Source> ProjectWorld::source(FileId id) const {
+  if (id == m_main) {
+    std::lock_guard lock(m_lock);
+    if (m_main_text) return *m_main_text;
+  }
+  return read_source(id);
+}
+
+FileResult<Bytes> ProjectWorld::file(FileId id) const {
+  if (id == m_main) {
+    std::lock_guard lock(m_lock);
+    if (m_main_text) return Bytes::from_string(m_main_text->text());
+  }
+  return read_bytes(id);
+}
+
+const FontBook& ProjectWorld::book() const { return project_fonts(m_installed_fonts).book; }
+
+std::optional<Font> ProjectWorld::font(size_t index) const { return project_fonts(m_installed_fonts).store.font(index); }
+
+std::optional<Datetime> ProjectWorld::today(std::optional<TodayOffset> offset) const {
+  return today_from(m_clock(), offset);
+}
+
+}  // namespace runel::kit

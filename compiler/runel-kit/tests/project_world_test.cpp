@@ -1,0 +1,268 @@
+// The project world: files below a root on disk, the main text in memory, the date from a clock,
+// and the program's fonts before the installed ones.
+#include "runel/kit/project_world.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <thread>
+
+#include "runel/kit/embedded_fonts.h"
+#include "runel/kit/mapped_file.h"
+#include "runel/library/gen/text/text.gen.h"
+#include "runel/library/text/font/embedded.h"
+#include "runel/syntax/syntax_node.h"
+#include "temp_folder.h"
+
+namespace runel {
+
+// Builds paths that skip normalisation, to reach the guard against paths that leave the root.
+struct VirtualPathTestAccess {
+  static VirtualPath unchecked(std::string_view text) { return VirtualPath(SharedString(text)); }
+};
+
+namespace kit {
+namespace project_world_test {
+
+using test::TempFolder;
+
+FileId project_file(std::string_view path) {
+  return FileId::new_(RootedPath{PathRoot::project(), VirtualPath::new_(path).value()});
+}
+
+Library empty_library() {
+  return Library(Module::new_(SharedString("global"), Scope::deduplicating()), Module::new_(SharedString("math"), Scope()));
+}
+
+ProjectWorldOptions quiet() {
+  ProjectWorldOptions options;
+  options.installed_fonts = false;
+  return options;
+}
+
+// The answer's text, or its error's.
+template <class T, class F>
+std::string text_of(const FileResult<T>& result, F&& text) {
+  return result.is_ok() ? std::string(text(result.value())) : "error: " + std::string(result.error().fmt().view());
+}
+std::string source_text(const ProjectWorld& world, FileId id) {
+  return text_of(world.source(id), [](const Source& s) { return s.text(); });
+}
+std::string bytes_text(const ProjectWorld& world, FileId id) {
+  return text_of(world.file(id), [](const Bytes& b) { return b.as_chars(); });
+}
+
+TEST(ProjectWorld, ReadsFilesBelowTheRootAsSourcesAndBytes) {
+  TempFolder tmp;
+  tmp.write("bom.rnl", "\xEF\xBB\xBFhello");
+  tmp.write("plain.rnl", "plain");
+  tmp.write("latin1.txt", "caf\xE9");
+  tmp.folder("chapters/dir");
+  tmp.write("chapters/one.rnl", "one");
+  tmp.link("loop-a", tmp.path("loop-b"));
+  tmp.link("loop-b", tmp.path("loop-a"));
+  tmp.write("\xFF.rnl", "odd name");
+  ProjectWorld world(empty_library(), tmp.root(), project_file("main.rnl"), quiet());
+
+  PackageSpec spec = PackageSpec::from_str("@preview/pkg:1.0.0").value();
+  FileId in_package = FileId::new_(RootedPath{PathRoot::package(spec), VirtualPath::new_("lib.rnl").value()});
+  FileId escaping = FileId::new_(RootedPath{PathRoot::project(), VirtualPathTestAccess::unchecked("/../bom.rnl")});
+  std::string folder_error = "error: failed to load file (is a directory)";
+  std::string package_error = "error: " + std::string(PackageError::not_found(spec).fmt().view());
+  struct Case {
+    FileId id;
+    std::string source;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {project_file("bom.rnl"), "hello", "\xEF\xBB\xBFhello"},
+      {project_file("plain.rnl"), "plain", "plain"},
+      {project_file("chapters/one.rnl"), "one", "one"},
+      {project_file("latin1.txt"), "error: file is not valid UTF-8", "caf\xE9"},
+      {project_file("chapters/dir"), folder_error, folder_error},
+      {project_file("main.rnl"), "error: file not found (searched at " + tmp.path("main.rnl") + ")",
+       "error: file not found (searched at " + tmp.path("main.rnl") + ")"},
+      {escaping, "error: failed to load file (access denied)", "error: failed to load file (access denied)"},
+      {in_package, package_error, package_error},
+      {project_file("\xFF.rnl"), "odd name", "odd name"},
+      {project_file("\xFE.rnl"), "error: file not found (searched at " + tmp.path("\uFFFD.rnl") + ")",
+       "error: file not found (searched at " + tmp.path("\uFFFD.rnl") + ")"},
+  };
+  for (int round = 0; round < 2; round++) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.id.fmt().view());
+      EXPECT_EQ(source_text(world, c.id), c.source);
+      EXPECT_EQ(bytes_text(world, c.id), c.bytes);
+    }
+  }
+  // A link loop is a read error like any other, whatever the system calls it.
+  std::string loop = source_text(world, project_file("loop-a"));
+  EXPECT_TRUE(loop.starts_with("error: failed to load file (")) << loop;
+}
+
+TEST(ProjectWorld, AFileChangedOnDiskReadsAsBeforeUntilReset) {
+  TempFolder tmp;
+  tmp.write("a.rnl", "first");
+  tmp.write("gone.rnl", "here");
+  ProjectWorld world(empty_library(), tmp.root(), project_file("main.rnl"), quiet());
+  FileId a = project_file("a.rnl"), gone = project_file("gone.rnl");
+  ASSERT_EQ(source_text(world, a), "first");
+  ASSERT_EQ(bytes_text(world, gone), "here");
+
+  tmp.write("a.rnl", "second");
+  std::remove(tmp.path("gone.rnl").c_str());
+  EXPECT_EQ(source_text(world, a), "first");
+  EXPECT_EQ(bytes_text(world, a), "first");
+  EXPECT_EQ(bytes_text(world, gone), "here");
+
+  world.reset();
+  EXPECT_EQ(source_text(world, a), "second");
+  EXPECT_EQ(bytes_text(world, a), "second");
+  std::string missing = "error: file not found (searched at " + tmp.path("gone.rnl") + ")";
+  EXPECT_EQ(bytes_text(world, gone), missing);
+  EXPECT_EQ(source_text(world, gone), missing);
+  // A failed read is not kept: the file is found once it is back.
+  tmp.write("gone.rnl", "back");
+  EXPECT_EQ(source_text(world, gone), "back");
+}
+
+TEST(ProjectWorld, AMainFileThatIsAFolderIsAFileError) {
+  TempFolder tmp;
+  tmp.folder("main.rnl");
+  ProjectWorld world(empty_library(), tmp.root(), project_file("main.rnl"), quiet());
+  EXPECT_EQ(source_text(world, world.main()), "error: failed to load file (is a directory)");
+}
+
+TEST(ProjectWorld, EightThreadsReadAndResetAtOnce) {
+  TempFolder tmp;
+  std::vector<FileId> ids;
+  for (int i = 0; i < 16; i++) {
+    tmp.write(std::to_string(i) + ".rnl", "file " + std::to_string(i));
+    ids.push_back(project_file(std::to_string(i) + ".rnl"));
+  }
+  ProjectWorld world(empty_library(), tmp.root(), project_file("main.rnl"), quiet());
+  std::atomic<int> wrong = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; t++) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 50; round++) {
+        for (size_t i = 0; i < ids.size(); i++) {
+          std::string want = "file " + std::to_string(i);
+          if (source_text(world, ids[i]) != want || bytes_text(world, ids[i]) != want) wrong++;
+        }
+        if (t == 0 && round % 10 == 0) world.reset();
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, 0);
+}
+
+// The spans and texts of the leaves, in order.
+void leaves(const SyntaxNode& node, std::vector<std::pair<std::string, Span>>& out) {
+  if (!node.is_inner()) {
+    out.emplace_back(node.leaf_text().str(), node.span());
+    return;
+  }
+  for (const SyntaxNode& child : node.children()) leaves(child, out);
+}
+
+TEST(ProjectWorld, SetMainTextEditsTheMainSourceInPlace) {
+  TempFolder tmp;
+  tmp.write("main.rnl", "First paragraph.\n\nSecond paragraph.\n\nThird paragraph.");
+  ProjectWorld world(empty_library(), tmp.root(), project_file("main.rnl"), quiet());
+  Source before = world.source(world.main()).value();
+  std::vector<std::pair<std::string, Span>> old_leaves;
+  leaves(before.root(), old_leaves);
+
+  world.set_main_text("First paragraph.\n\nSecond paragrapx.\n\nThird paragraph.");
+  Source after = world.source(world.main()).value();
+  EXPECT_EQ(after.text(), "First paragraph.\n\nSecond paragrapx.\n\nThird paragraph.");
+  EXPECT_EQ(before.text(), "First paragraph.\n\nSecond paragraph.\n\nThird paragraph.");
+  EXPECT_NE(after.hash128(), before.hash128());
+  EXPECT_EQ(bytes_text(world, world.main()), after.text());
+
+  std::vector<std::pair<std::string, Span>> new_leaves;
+  leaves(after.root(), new_leaves);
+  ASSERT_EQ(new_leaves.size(), old_leaves.size());
+  for (size_t i = 0; i < old_leaves.size(); i++) {
+    if (old_leaves[i].first.find("Second") != std::string::npos) continue;
+    EXPECT_EQ(new_leaves[i], old_leaves[i]) << i;
+  }
+
+  // The text in memory outlives a reset and replaces the file on disk.
+  world.reset();
+  tmp.write("main.rnl", "on disk");
+  EXPECT_EQ(source_text(world, world.main()), after.text());
+}
+
+TEST(ProjectWorld, TodayFollowsTheClockAndTheOffset) {
+  // 2026-03-14 22:00 UTC, where local time is 23 hours behind.
+  ClockReading reading{1773525600, -23 * 3600};
+  ProjectWorldOptions options = quiet();
+  options.clock = [reading] { return reading; };
+  ProjectWorld world(empty_library(), "/", project_file("main.rnl"), options);
+  auto hours = [](int64_t h) { return TodayOffset{Duration{h * 3600, 0}}; };
+  EXPECT_EQ(world.today(hours(0)), Datetime::from_ymd(2026, 3, 14));
+  EXPECT_EQ(world.today(hours(5)), Datetime::from_ymd(2026, 3, 15));
+  EXPECT_EQ(world.today(std::nullopt), Datetime::from_ymd(2026, 3, 13));
+  EXPECT_EQ(world.today(TodayOffset{Duration{INT64_MAX, 0}}), std::nullopt);
+  EXPECT_EQ(world.today(hours(int64_t(1) << 50)), std::nullopt);
+}
+
+TEST(ProjectWorld, FontsAreTheProgramsFacesThenTheInstalledOnes) {
+  FontStore builtin;
+  load_embedded_fonts(builtin, embedded_fonts());
+  ASSERT_GT(builtin.len(), 0u);
+
+  ProjectWorldOptions all;
+  all.installed_fonts = true;
+  for (const ProjectWorldOptions& options : {quiet(), all}) {
+    SCOPED_TRACE(options.installed_fonts);
+    ProjectWorld world(empty_library(), "/", project_file("main.rnl"), options);
+    std::optional<Font> first = world.font(0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->info().family, "Libertinus Serif");
+    EXPECT_EQ(first->info().variant, (FontVariant{FontStyle::Normal, FontWeight{400}, FontStretch::normal()}));
+    // Wrapped, not copied.
+    EXPECT_TRUE(first->data().ptr_eq(embedded_fonts()[0]));
+    const FontBook& book = world.book();
+    EXPECT_FALSE(world.font(book.len()));
+    if (!options.installed_fonts) {
+      EXPECT_EQ(book, builtin.book());
+    }
+    ASSERT_GE(book.len(), builtin.len());
+    for (size_t i = 0; i < builtin.len(); i++) EXPECT_EQ(*book.info(i), *builtin.book().info(i)) << i;
+    // One store per process: a second world shares the first one's book and fonts.
+    ProjectWorld again(empty_library(), "/", project_file("main.rnl"), options);
+    EXPECT_EQ(&again.book(), &book);
+    EXPECT_TRUE(again.font(0)->data().ptr_eq(first->data()));
+  }
+}
+
+TEST(FontStoreFilling, BuiltInFilesThenScannedFacesTakeSlotsInOrder) {
+  TempFolder tmp;
+  std::string trio = tmp.font("trio.ttc", "trio.ttc");
+  FontStore store;
+  Bytes not_a_font = Bytes::from_string("no font here");
+  std::vector<Bytes> files{embedded_fonts()[0], not_a_font, map_file(trio).value()};
+  load_embedded_fonts(store, files);
+  ASSERT_EQ(store.len(), 4u);  // one face, none, three faces
+  add_system_fonts(store, fonts::scan(fonts::ScanRoots{{tmp.root()}, std::nullopt}));
+  ASSERT_EQ(store.len(), 7u);
+  ASSERT_EQ(store.book().len(), 7u);
+  for (size_t i = 0; i < store.len(); i++) {
+    std::optional<Font> font = store.font(i);
+    ASSERT_TRUE(font) << i;
+    EXPECT_EQ(font->info(), *store.book().info(i)) << i;
+    if (i > 0) {
+      EXPECT_EQ(font->index(), (i - 1) % 3) << i;
+    }
+  }
+}
+
+}  // namespace project_world_test
+}  // namespace kit
+}  // namespace runel

@@ -1,0 +1,156 @@
+#include "runel/compiler/compile.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <unordered_set>
+#include <utility>
+
+#include "runel/compiler/library.h"
+#include "runel/eval/eval.h"
+#include "runel/layout/pages.h"
+#include "runel/library/engine/engine.h"
+#include "runel/library/engine/route.h"
+#include "runel/library/foundations/styles.h"
+#include "runel/library/foundations/target.h"
+#include "runel/library/gen/foundations/target.gen.h"
+#include "runel/library/introspection/convergence.h"
+#include "runel/library/introspection/introspect.h"
+#include "runel/library/introspection/introspector.h"
+#include "runel/library/introspection/tracked_introspector.h"
+#include "runel/syntax/path.h"
+#include "runel/timing/timing.h"
+
+namespace runel {
+
+namespace {
+
+// A document that still asks something new after this many layouts is taken as it is.
+constexpr uint32_t kMaxIterations = 5;
+constexpr std::array<const char*, kMaxIterations> kIterationNames = {"iter (1)", "iter (2)", "iter (3)", "iter (4)",
+                                                                      "iter (5)"};
+
+// The documents of the iterations that did not stabilise, oldest first.
+struct History {
+  std::array<PagedDocument, kMaxIterations - 1> documents;
+  uint32_t len = 0;
+
+  const Introspector& last() const {
+    if (len == 0) return EmptyIntrospector::shared();
+    return *documents[len - 1].introspector;
+  }
+};
+
+struct KeyHash {
+  size_t operator()(u128 key) const { return static_cast<size_t>(key); }
+};
+
+}  // namespace
+
+CompileResult compile(const World& world) {
+  TimingScope scope("compile");
+  Sink sink = Sink::new_();
+  TraceTarget nothing;
+  SourceResult<PagedDocument> output = compile_impl(world, nothing, sink);
+  if (output.is_err()) output = Err(deduplicate(output.release_error()));
+  return CompileResult{std::move(output), std::move(sink).warnings()};
+}
+
+SourceResult<PagedDocument> compile_impl(const World& world, const TraceTarget& trace_target, Sink& sink) {
+  const Library& library = world.library();
+  Styles paged = Styles::from(TargetElem::set_target(Target::Paged));
+  StyleChain base = StyleChain(library.default_styles()).chain(paged);
+  const Routines* table = library.routines() != nullptr ? library.routines() : &routines();
+
+  FileId main = world.main();
+  FileResult<Source> source = world.source(main);
+  if (source.is_err()) return Err(hint_invalid_main_file(world, source.error(), main));
+
+  Route route = Route::root();
+  Module module = RUNEL_TRY(eval(world, library, trace_target, sink, route, source.value()));
+  Content content = module.content();
+
+  History history;
+  std::optional<PagedDocument> last;
+  while (!last) {
+    TimingScope iteration(kIterationNames[history.len]);
+    IntrospectorRecorder recorder;
+    Sink iteration_sink = Sink::new_();
+    TrackedIntrospector tracked(history.last(), &recorder);
+    Engine engine{iteration_sink, route, table, &world, &tracked, &trace_target, &library};
+    // On failure the iteration's sink goes with it: only evaluation's reports stay.
+    PagedDocument document = RUNEL_TRY(create(engine, content, base));
+
+    bool stable;
+    {
+      TimingScope check("check stabilized");
+      stable = validate_introspector_calls(recorder, *document.introspector);
+    }
+    if (stable) {
+      sink.extend_from_sink(std::move(iteration_sink));
+      last = std::move(document);
+    } else if (history.len < kMaxIterations - 1) {
+      history.documents[history.len++] = std::move(document);
+    } else {
+      IntrospectorHistory seen;
+      seen.entries[0] = &EmptyIntrospector::shared();
+      for (uint32_t i = 0; i < history.len; i++) seen.entries[i + 1] = history.documents[i].introspector.get();
+      seen.entries[5] = document.introspector.get();
+      Diagnostics warnings = analyze(engine, seen, iteration_sink.introspections());
+      sink.extend_from_sink(std::move(iteration_sink));
+      for (const CompilerDiagnostic& warning : warnings) sink.warn(warning);
+      last = std::move(document);
+    }
+  }
+
+  if (!sink.delayed().empty()) return Err(sink.delayed());
+  return std::move(*last);
+}
+
+SharedVec<TracedValue> trace(const World& world, Span span) {
+  TimingScope scope("trace");
+  Sink sink = Sink::new_();
+  TraceTarget target(span);
+  // Only the values count; the document or the errors are dropped.
+  SourceResult<PagedDocument> dropped = compile_impl(world, target, sink);
+  (void)dropped;
+  return std::move(sink).values();
+}
+
+Diagnostics deduplicate(Diagnostics diagnostics) {
+  std::unordered_set<u128, KeyHash> seen;
+  Diagnostics kept;
+  for (const CompilerDiagnostic& diag : diagnostics) {
+    if (seen.insert(span_message_key(diag)).second) kept.push(diag);
+  }
+  return kept;
+}
+
+Diagnostics hint_invalid_main_file(const World& world, const FileError& error, FileId main) {
+  CompilerDiagnostic diag = CompilerDiagnostic::error_at(Span::detached(), error.fmt());
+  Diagnostics out;
+  if (error.kind != FileError::Kind::InvalidUtf8) {
+    out.push(std::move(diag));
+    return out;
+  }
+  const RootedPath& path = main.get();
+  std::optional<std::string_view> extension = path.path.extension();
+  if (extension == "rnl") {
+    out.push(std::move(diag));
+    return out;
+  }
+  if (extension) {
+    diag = std::move(diag).and_hint_str("a file with the `." + std::string(*extension) +
+                                        "` extension is not usually a Runel file");
+  } else {
+    diag = std::move(diag).and_hint_str("a file without an extension is not usually a Runel file");
+  }
+  FileId sibling = RootedPath{path.root, path.path.with_extension("rnl")}.intern();
+  if (world.source(sibling).is_ok()) {
+    diag = std::move(diag).and_hint_str("check if you meant to use the `.rnl` extension instead");
+  }
+  out.push(std::move(diag));
+  return out;
+}
+
+}  // namespace runel
