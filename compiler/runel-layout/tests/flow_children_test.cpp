@@ -14,6 +14,7 @@
 #include "runel/library/gen/layout/container.gen.h"
 #include "runel/library/text/text_item.h"
 #include "runel/library/visualize/shape.h"
+#include "runel/memo/cache.h"
 
 namespace runel::flow_children_test {
 
@@ -89,9 +90,14 @@ TEST(FlowChildren, TheSameBlockInTheSameRegionIsLaidOutOnce) {
   EXPECT_EQ(calls().size(), 1u);
   EXPECT_EQ(first.value().size(), second.value().size());
   EXPECT_EQ(first.value().items_hash(), second.value().items_hash());
-  // Another region is another input; going back to the first one lays it out again.
+  // Another region is another input. Going back to the first one misses the child's cell, and the
+  // memoised body behind it answers.
   ASSERT_TRUE(flow::layout_block(run.engine(), block, SingleRegion{pt(50, 100), Axes<bool>::splat(false)}).is_ok());
   ASSERT_TRUE(flow::layout_block(run.engine(), block, region).is_ok());
+  EXPECT_EQ(calls().size(), 2u);
+  memo::set_enabled(false);
+  ASSERT_TRUE(flow::layout_block(run.engine(), block, SingleRegion{pt(50, 100), Axes<bool>::splat(false)}).is_ok());
+  memo::set_enabled(true);
   EXPECT_EQ(calls().size(), 3u);
 }
 

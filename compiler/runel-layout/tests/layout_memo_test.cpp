@@ -30,17 +30,19 @@ struct Counts {
 
 // The counters of every layout cache.
 struct Snapshot {
-  Counts document, page_run, fragment, paragraph;
+  Counts document, page_run, fragment, paragraph, block, breakable_block;
 
   static Snapshot take() {
     LayoutCaches caches = layout_caches();
     auto of = [](const memo::CacheBase& cache) { return Counts{cache.hits(), cache.misses()}; };
-    return {of(caches.document), of(caches.page_run), of(caches.fragment), of(caches.paragraph)};
+    return {of(caches.document), of(caches.page_run), of(caches.fragment), of(caches.paragraph), of(caches.block),
+            of(caches.breakable_block)};
   }
   Snapshot since(const Snapshot& before) const {
     auto minus = [](Counts a, Counts b) { return Counts{a.hits - b.hits, a.misses - b.misses}; };
     return {minus(document, before.document), minus(page_run, before.page_run), minus(fragment, before.fragment),
-            minus(paragraph, before.paragraph)};
+            minus(paragraph, before.paragraph), minus(block, before.block),
+            minus(breakable_block, before.breakable_block)};
   }
 };
 
@@ -138,6 +140,8 @@ TEST(LayoutMemo, ASecondLayoutRunsEveryBodyOnce) {
   EXPECT_EQ(warm.page_run, Counts{});
   EXPECT_EQ(warm.paragraph, Counts{});
   EXPECT_EQ(warm.fragment, Counts{});
+  EXPECT_EQ(warm.block, Counts{});
+  EXPECT_EQ(warm.breakable_block, Counts{});
   expect_equal_pages(first.document.value(), second.document.value());
 }
 
@@ -164,6 +168,9 @@ TEST(LayoutMemo, OneEditedWordMissesOnlyItsParagraphAndTheBodiesAroundIt) {
   EXPECT_EQ(warm.page_run, (Counts{3, 1}));
   EXPECT_EQ(warm.paragraph.misses, 1u);
   EXPECT_EQ(warm.paragraph.hits, 3u * 7 - 1);
+  // The run's three headings are breakable blocks, unchanged: each is reused (the flow may ask again).
+  EXPECT_EQ(warm.block.misses + warm.breakable_block.misses, 0u);
+  EXPECT_GE(warm.breakable_block.hits, 3u);
   ASSERT_EQ(edited.document.value().pages.size(), before_edit.document.value().pages.size());
 
   // The warm layout equals a cold one.

@@ -9,7 +9,9 @@
 #include <utility>
 
 #include "flow_parts.h"
+#include "layout_memo.h"
 #include "runel/layout/block.h"
+#include "runel/layout/layout_keys.h"
 #include "runel/layout/modifiers.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/layout/align.gen.h"
@@ -42,15 +44,21 @@ u128 regions_key(const Regions& regions) {
 
 SourceResult<Frame> memo_unbreakable_block(Engine& engine, const Content& elem, const Locator& locator,
                                            StyleChain styles, SingleRegion region) {
-  return layout_with_modifiers(styles, [&](StyleChain chain) {
-    return layout_unbreakable_block(elem, engine, locator, chain, region);
+  const u128 key = engine_key(block_key(elem, styles, region.size, region.expand), engine);
+  return memoized_layout(block_cache(), key, engine, &locator, [&](Engine& tracked, const Locator& linked) {
+    return layout_with_modifiers(styles, [&](StyleChain chain) {
+      return layout_unbreakable_block(elem, tracked, linked, chain, region);
+    });
   });
 }
 
 SourceResult<Fragment> memo_breakable_block(Engine& engine, const Content& elem, const Locator& locator,
                                             StyleChain styles, Regions regions) {
-  return layout_fragment_with_modifiers(styles, [&](StyleChain chain) {
-    return layout_breakable_block(elem, engine, locator, chain, regions);
+  const u128 key = engine_key(breakable_block_key(elem, styles, regions), engine);
+  return memoized_layout(breakable_block_cache(), key, engine, &locator, [&](Engine& tracked, const Locator& linked) {
+    return layout_fragment_with_modifiers(styles, [&](StyleChain chain) {
+      return layout_breakable_block(elem, tracked, linked, chain, regions);
+    });
   });
 }
 
