@@ -15,12 +15,16 @@ export CCACHE_NOHASHDIR := true
 # Lets ccache reuse compiles that read a precompiled header.
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 
-.PHONY: all deps configure build run test bench asan fuzz clean
+.PHONY: all deps bench-deps configure build run test bench asan fuzz clean
 
 all: build
 
 deps:
 	@scripts/install-deps.sh
+
+# pdfLaTeX, which only `make bench` compares against.
+bench-deps:
+	@scripts/install-deps.sh --bench
 
 configure: deps
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DRUNEL_UNITY=$(UNITY) $(CMAKE_FLAGS)
@@ -28,16 +32,35 @@ configure: deps
 build: configure
 	cmake --build build -j $(JOBS)
 
+# Every example to build/examples/NAME.pdf.
 run: build
-	@for f in examples/*/main.rnl; do echo "== $$f"; ./build/tools/runel/runel layout $$f || exit 1; done
+	@mkdir -p build/examples
+	@for f in examples/*/main.rnl; do \
+	  name=$${f#examples/}; name=$${name%/main.rnl}; out=build/examples/$$name.pdf; \
+	  echo "$$out"; ./build/tools/runel/runel compile $$f $$out || exit 1; \
+	done
 
 test: build
 	cd build && ctest --output-on-failure -j $(JOBS)
 
-bench: deps
+# The compile benchmark's documents: their section counts, and the features left out of them
+# because they do not compile yet.
+BENCH_SECTIONS ?= 10 110 1000
+BENCH_WITHOUT ?= outline,numbering,equations,refs,lists
+BENCH_DOCS := build-release/bench-docs
+
+bench: bench-deps
 	cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DRUNEL_BENCH=ON -DRUNEL_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build build-release -j $(JOBS)
-	@for b in build-release/bench/bench_*; do echo "== $$b"; $$b; done
+	@rm -rf $(BENCH_DOCS)
+	@for n in $(BENCH_SECTIONS); do python3 bench/gen_doc.py $$n $(BENCH_DOCS)/$$n --without "$(BENCH_WITHOUT)" || exit 1; done
+	@echo "== documents of $(BENCH_SECTIONS) sections, without: $(or $(BENCH_WITHOUT),nothing)"
+	@for b in build-release/bench/bench_*; do \
+	  echo "== $$b"; RUNEL_BENCH_DOCS=$(BENCH_DOCS) $$b --benchmark_out=build-release/$${b##*/}.json \
+	    --benchmark_out_format=json; \
+	done
+	python3 bench/compare_latex.py --runel build-release/tools/runel/runel --docs $(BENCH_DOCS) \
+	  --bench-json build-release/bench_compile.json --out build-release/compare_latex.json
 
 asan: deps
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DRUNEL_SANITIZE=ON $(CMAKE_FLAGS)

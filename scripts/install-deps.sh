@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs. Packages already present are skipped, so a
-# second run only asks dpkg and costs seconds.
+# Installs the Debian packages the build needs; with --bench also what `make bench` compares
+# against. Packages already present are skipped, so a second run only asks dpkg and costs seconds.
 set -euo pipefail
 
 packages=(
@@ -29,6 +29,9 @@ packages=(
   hyphen-or hyphen-pa hyphen-pl hyphen-pt-pt hyphen-ro hyphen-ru hyphen-sk hyphen-sl hyphen-sr
   hyphen-sv hyphen-ta hyphen-te hyphen-th hyphen-uk hyphen-zu myspell-et
 )
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(texlive-latex-base)    # pdfLaTeX with article, geometry and amsmath, the reference
+fi
 
 missing=()
 for pkg in "${packages[@]}"; do

@@ -1,8 +1,12 @@
-// `runel eval FILE`: evaluates FILE as the main file of the project in its folder, prints the
-// representation of the document's content to stdout and the diagnostics to stderr; the exit status
-// is 1 when there are errors. `runel layout FILE`: compiles the same project into pages and prints
-// each page's size and its text runs, with diagnostics and exit status as for `eval`.
+// `runel compile FILE [OUT] [--ignore-system-fonts]`: compiles FILE as the main file of the project
+// in its folder and writes the PDF to OUT (FILE with the extension pdf), never leaving a partial
+// file; the diagnostics and a timing line go to stderr, the exit status is 1 on any error.
+// `runel eval FILE`: evaluates FILE the same way, prints the representation of the document's
+// content to stdout and the diagnostics to stderr; the exit status is 1 when there are errors.
+// `runel layout FILE`: compiles the same project into pages and prints each page's size and its
+// text runs, with diagnostics and exit status as for `eval`.
 // `runel parse FILE`: prints the syntax tree and the syntax errors and warnings of one file.
+// A usage error exits with 2.
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -12,7 +16,9 @@
 
 #include <fmt/core.h>
 
+#include "atomic_write.h"
 #include "runel/compiler/compile.h"
+#include "runel/compiler/compile_pdf.h"
 #include "runel/compiler/library.h"
 #include "runel/eval/diagnostic_text.h"
 #include "runel/eval/main_report.h"
@@ -47,8 +53,20 @@ std::optional<Project> project_of(const std::filesystem::path& host) {
   return Project{host.parent_path(), runel::FileId::new_(runel::RootedPath{runel::PathRoot::project(), vpath.value()})};
 }
 
-runel::kit::ProjectWorld open_world(const Project& project) {
-  return runel::kit::ProjectWorld(runel::default_library(), project.folder.empty() ? "." : project.folder, project.main);
+runel::kit::ProjectWorld open_world(const Project& project, bool installed_fonts = true) {
+  runel::kit::ProjectWorldOptions options;
+  options.installed_fonts = installed_fonts;
+  return runel::kit::ProjectWorld(runel::default_library(), project.folder.empty() ? "." : project.folder, project.main,
+                                  std::move(options));
+}
+
+// Project files by their path on disk as the user typed the main file's folder.
+runel::FileNamer host_namer(const std::filesystem::path& folder) {
+  return [folder](runel::FileId id) {
+    const runel::RootedPath& path = id.get();
+    if (!path.root.is_project()) return runel::project_file_name(id);
+    return (folder / std::string(path.path.get_without_slash())).string();
+  };
 }
 
 // Chains such as a.a.a... nest as deep as the input is long: walk with an explicit stack.
@@ -120,11 +138,7 @@ int eval_file(const std::filesystem::path& host) {
   if (!project) return 1;
   const std::filesystem::path& folder = project->folder;
   runel::kit::ProjectWorld world = open_world(*project);
-  runel::MainReport report = runel::eval_main(world, [&](runel::FileId id) {
-    const runel::RootedPath& path = id.get();
-    if (!path.root.is_project()) return runel::project_file_name(id);
-    return (folder / std::string(path.path.get_without_slash())).string();
-  });
+  runel::MainReport report = runel::eval_main(world, host_namer(folder));
   fmt::print(stderr, "{}", report.diagnostics);
   fmt::print("{}", report.output);
   return report.ok ? 0 : 1;
@@ -150,13 +164,8 @@ void print_runs(const runel::Frame& frame, const runel::Transform& ts) {
 int layout_file(const std::filesystem::path& host) {
   std::optional<Project> project = project_of(host);
   if (!project) return 1;
-  const std::filesystem::path& folder = project->folder;
   runel::kit::ProjectWorld world = open_world(*project);
-  runel::FileNamer name = [&](runel::FileId id) {
-    const runel::RootedPath& path = id.get();
-    if (!path.root.is_project()) return runel::project_file_name(id);
-    return (folder / std::string(path.path.get_without_slash())).string();
-  };
+  runel::FileNamer name = host_namer(project->folder);
   runel::CompileResult result = runel::compile(world);
   if (result.output.is_err()) {
     for (const runel::CompilerDiagnostic& error : result.output.error()) {
@@ -175,13 +184,79 @@ int layout_file(const std::filesystem::path& host) {
   }
   return 0;
 }
+
+struct CompileArgs {
+  std::filesystem::path input;
+  std::filesystem::path output;
+  bool ignore_system_fonts = false;
+};
+
+// None on a usage error.
+std::optional<CompileArgs> compile_args(int argc, char** argv) {
+  CompileArgs args;
+  std::vector<std::string_view> paths;
+  for (int i = 2; i < argc; i++) {
+    std::string_view arg = argv[i];
+    if (arg == "--ignore-system-fonts") {
+      args.ignore_system_fonts = true;
+    } else if (arg.starts_with("--") || arg.empty()) {
+      return std::nullopt;
+    } else {
+      paths.push_back(arg);
+    }
+  }
+  if (paths.empty() || paths.size() > 2) return std::nullopt;
+  args.input = paths[0];
+  args.output = paths.size() == 2 ? std::filesystem::path(paths[1]) : std::filesystem::path(args.input).replace_extension("pdf");
+  return args;
+}
+
+int compile_file(const CompileArgs& args) {
+  std::optional<Project> project = project_of(args.input);
+  if (!project) return 1;
+  runel::kit::ProjectWorld world = open_world(*project, !args.ignore_system_fonts);
+  runel::PdfCompile run = runel::compile_pdf(world);
+  runel::FileNamer name = host_namer(project->folder);
+  std::string report;
+  if (run.compile.output.is_err()) {
+    for (const runel::CompilerDiagnostic& error : run.compile.output.error()) {
+      report += runel::diagnostic_text(world, error, name);
+    }
+  }
+  for (const runel::CompilerDiagnostic& warning : run.compile.warnings) {
+    report += runel::diagnostic_text(world, warning, name);
+  }
+  bool ok = run.pdf && run.pdf->is_ok();
+  if (run.pdf && run.pdf->is_err()) {
+    for (const runel::CompilerDiagnostic& error : run.pdf->error()) report += runel::diagnostic_text(world, error, name);
+  }
+  if (ok) {
+    if (std::optional<std::string> failure = runel::write_atomically(args.output, run.pdf->value())) {
+      report += fmt::format("error: failed to write PDF file {} ({})\n", args.output.string(), *failure);
+      ok = false;
+    }
+  }
+  fmt::print(stderr, "{}{}", report, runel::timing_line(run));
+  return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string_view command = argc == 3 ? argv[1] : "";
-  if (command == "eval") return eval_file(argv[2]);
-  if (command == "layout") return layout_file(argv[2]);
-  if (command == "parse") return parse_file(argv[2]);
-  fmt::print(stderr, "usage: runel eval FILE\n       runel layout FILE\n       runel parse FILE\n");
+  std::string_view command = argc >= 2 ? argv[1] : "";
+  if (command == "compile") {
+    if (std::optional<CompileArgs> args = compile_args(argc, argv)) return compile_file(*args);
+  } else if (argc == 3 && command == "eval") {
+    return eval_file(argv[2]);
+  } else if (argc == 3 && command == "layout") {
+    return layout_file(argv[2]);
+  } else if (argc == 3 && command == "parse") {
+    return parse_file(argv[2]);
+  }
+  fmt::print(stderr,
+             "usage: runel compile FILE.rnl [OUT.pdf] [--ignore-system-fonts]\n"
+             "       runel eval FILE\n"
+             "       runel layout FILE\n"
+             "       runel parse FILE\n");
   return 2;
 }

@@ -9,14 +9,15 @@
 #include "runel/compiler/library.h"
 #include "runel/eval/eval.h"
 #include "runel/layout/pages.h"
+#include "runel/library/text/text_item.h"
 
 namespace runel::layout_test {
 
 const Routines& full_routines() { return routines(); }
 
-DocumentRun::DocumentRun(std::string_view path, std::string markup)
+DocumentRun::DocumentRun(std::string_view path, std::string markup, const Routines& table)
     : m_world(std::make_unique<MemoryWorld>(library(), path, std::move(markup))),
-      m_engine{m_sink, m_route, &full_routines(), m_world.get(), nullptr, nullptr, &library()} {
+      m_engine{m_sink, m_route, &table, m_world.get(), nullptr, nullptr, &library()} {
   m_world->add_builtin_fonts();
   Source source = m_world->source(m_world->main()).release_value();
   TraceTarget no_target;
@@ -65,6 +66,32 @@ size_t start_tags_of(const Frame& frame, std::string_view element) {
   size_t count = 0;
   for (const Tag* tag : tags_in(frame)) {
     if (const Tag::Start* start = tag->as_start(); start && start->elem.elem().name() == element) count++;
+  }
+  return count;
+}
+
+std::optional<Point> text_position(const Frame& frame, std::string_view text) {
+  for (const FrameEntry& entry : frame.items()) {
+    if (entry.second.tag() == FrameItem::Kind::Text &&
+        std::get<std::shared_ptr<const TextItem>>(entry.second.value)->text.str() == text) {
+      return entry.first;
+    }
+    if (const GroupItem* group = entry.second.as_group()) {
+      if (std::optional<Point> inner = text_position(group->frame, text)) {
+        return Point(entry.first.x + inner->x, entry.first.y + inner->y);
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+size_t text_count(const Frame& frame, std::string_view text) {
+  size_t count = 0;
+  for (const FrameEntry& entry : frame.items()) {
+    if (entry.second.tag() == FrameItem::Kind::Text) {
+      count += std::get<std::shared_ptr<const TextItem>>(entry.second.value)->text.str() == text;
+    }
+    if (const GroupItem* group = entry.second.as_group()) count += text_count(group->frame, text);
   }
   return count;
 }

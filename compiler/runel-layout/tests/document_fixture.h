@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,8 +26,9 @@ const Routines& full_routines();
 
 class DocumentRun {
  public:
-  // Evaluates `markup` as the main file at `path` (unique per test: file ids are process-wide).
-  DocumentRun(std::string_view path, std::string markup);
+  // Evaluates `markup` as the main file at `path` (unique per test: file ids are process-wide) and
+  // lays it out with `table`.
+  DocumentRun(std::string_view path, std::string markup, const Routines& table = full_routines());
 
   const Content& content() const { return m_content; }
   Engine& engine() { return m_engine; }
@@ -51,6 +53,13 @@ class DocumentRun {
 std::vector<const Tag*> tags_in(const Frame& frame);
 // The start tags among them of the named element.
 size_t start_tags_of(const Frame& frame, std::string_view element);
+
+// Where the first text item of exactly `text` starts, in the frame's coordinates (groups'
+// transforms are not applied).
+std::optional<Point> text_position(const Frame& frame, std::string_view text);
+
+// How many text items of exactly `text` the frame and its groups hold.
+size_t text_count(const Frame& frame, std::string_view text);
 
 // Every page's size, then its frame.
 std::string dump_pages(const PagedDocument& document);

@@ -52,7 +52,7 @@ TEST(FlowBadInput, ManyPageBreaksMakeOnePageEach) {
 }
 
 TEST(FlowBadInput, ContentTallerThanEveryPageOverflowsOnePage) {
-  DocumentRun run("/bad/tall.rnl", "#set page(height: 100pt)\n#block(height: 2000pt)\nAfter");
+  DocumentRun run("/bad/tall.rnl", "#set page(height: 100pt)\n#block(height: 2000pt, breakable: false)\nAfter");
   SourceResult<PagedDocument> result = run.create();
   ASSERT_TRUE(result.is_ok());
   EXPECT_EQ(result.value().pages.size(), 2u);

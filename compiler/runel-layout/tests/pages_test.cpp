@@ -72,7 +72,10 @@ TEST(Pages, BreaksAndParityDecideThePageCount) {
       {"even after two pages adds a blank third", "A\n#pagebreak()\nB\n#pagebreak(to: \"even\")\nC", 4},
       {"an auto width takes the content's", "#set page(width: auto)\n= Heading\n\nSome text.", 1},
       {"an auto height never breaks", "#set page(height: auto)\n#block(height: 2000pt)\nText", 1},
-      {"a block taller than the page overflows it", "#set page(height: 100pt)\n#block(height: 500pt)", 1},
+      {"an unbreakable block taller than the page overflows it",
+       "#set page(height: 100pt)\n#block(height: 500pt, breakable: false)", 1},
+      {"a breakable block taller than the page breaks across pages",
+       "#set page(height: 100pt, margin: 10pt)\n#block(height: 500pt)", 7},
   };
   int index = 0;
   for (const PageCountCase& c : kCases) {

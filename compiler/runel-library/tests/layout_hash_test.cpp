@@ -98,8 +98,10 @@ TEST(FrameHash, ShapesDifferingInOneFieldDiffer) {
   blue.fill = Paint(Color(ProcessColor::rgb(0, 0, 1)));
   Shape line = rect;
   line.geometry = Geometry::line(Point(Abs::pt(4), Abs::pt(2)));
+  Shape spanned = rect;
+  spanned.span = Span::from_number(FileId::from_raw(1), 2);
   std::vector<u128> hashes = {frame_of(rect), frame_of(even_odd), frame_of(stroked), frame_of(unfilled),
-                              frame_of(blue), frame_of(line),     frame_of(taller)};
+                              frame_of(blue), frame_of(line),     frame_of(taller),  frame_of(spanned)};
   for (size_t i = 0; i < hashes.size(); i++) {
     for (size_t j = i + 1; j < hashes.size(); j++) EXPECT_NE(hashes[i], hashes[j]) << i << " " << j;
   }

@@ -275,7 +275,9 @@ ContentId Surface::start_span(const std::optional<std::string>& lang) {
   PageRecord& page = m_document->m_state->pages[m_page];
   ContentId id{static_cast<uint32_t>(m_page), page.mcids++};
   std::string& o = page.content;
-  fmt::format_to(std::back_inserter(o), "/Span <</MCID {}", id.mcid);
+  // Once per tagged run: format_int spares the format string's parsing.
+  o.append("/Span <</MCID ");
+  o.append(fmt::format_int(id.mcid).c_str());
   if (lang) {
     o.append(" /Lang ");
     write_literal(o, *lang);

@@ -154,7 +154,10 @@ SourceResult<void> draw_item(FrameContext& fc, const FrameItem& item, pw::Surfac
       return walked;
     }
     case FrameItem::Kind::Text: return handle_text(fc, *std::get<1>(item.value), surface, ec);
-    case FrameItem::Kind::Shape: return handle_shape(fc, *std::get<2>(item.value), surface, ec, Span::detached(), 8);
+    case FrameItem::Kind::Shape: {
+      const Shape& shape = *std::get<2>(item.value);
+      return handle_shape(fc, shape, surface, ec, shape.span, 8);
+    }
     case FrameItem::Kind::Image:
       return Err(diag::internal_error("images cannot be exported yet").into_diagnostics(Span::detached()));
     case FrameItem::Kind::Link: {
@@ -200,7 +203,7 @@ SourceResult<void> walk_frame(FrameContext& fc, const Frame& frame, const std::o
   if (fill) {
     Size size(Abs::raw(sum_or_zero(frame.width().to_raw(), sum_or_zero(extra.left.to_raw(), extra.right.to_raw()))),
               Abs::raw(sum_or_zero(frame.height().to_raw(), sum_or_zero(extra.top.to_raw(), extra.bottom.to_raw()))));
-    Shape background{Geometry::rect(size), fill, FillRule::NonZero, std::nullopt};
+    Shape background{Geometry::rect(size), fill, FillRule::NonZero, std::nullopt, Span::detached()};
     if (auto r = handle_shape(fc, background, surface, ec, Span::detached(), 10); r.is_err()) {
       restore();
       return r;

@@ -9,7 +9,8 @@ namespace runel::pdf_test {
 namespace drawing_test {
 
 std::shared_ptr<const Shape> shape(Geometry geometry, std::optional<Paint> fill, std::optional<FixedStroke> stroke) {
-  return std::make_shared<const Shape>(Shape{std::move(geometry), std::move(fill), FillRule::NonZero, std::move(stroke)});
+  return std::make_shared<const Shape>(Shape{std::move(geometry), std::move(fill), FillRule::NonZero, std::move(stroke),
+                                                 Span::detached()});
 }
 
 // The tokens of a page holding the shape at (10pt, 10pt).

@@ -148,7 +148,7 @@ TEST(PdfExport, BleedMovesItemsButTheFillCoversThePage) {
   page.bleed = Sides<Abs>(Abs::mm(5), Abs::mm(3), Abs(), Abs());
   page.fill = Smart<std::optional<Paint>>::custom(Paint(Color(ProcessColor::luma(0.5))));
   Shape dot{Geometry::rect(Size(Abs::pt(1), Abs::pt(1))), Paint(Color(ProcessColor::luma(0))), FillRule::NonZero,
-            std::nullopt};
+            std::nullopt, Span::detached()};
   page.frame.push(Point(), FrameItem{std::make_shared<const Shape>(dot)});
   std::string content = page_content(export_ok(document_of({page})), 0);
   // The background first, at the page's corner and over the bleed; the item inside the bleed.

@@ -1,9 +1,25 @@
-// The container region of unbreakable blocks and inline boxes, and the width of breakable blocks.
-#include "runel/layout/container_region.h"
-#include "runel/layout/measure.h"
+// Block layout into one region or across regions, the inset arithmetic, and the container region
+// of unbreakable blocks and inline boxes.
+//
+// TODO: backgrounds are the least of them until shapes land: the fill as one rectangle and each
+// stroked side as one line, with square corners. Rounded corners and clipping need curves, so a
+// block asking for them fails instead of drawing a square or unclipped box.
+#include "runel/layout/block.h"
 
+#include <array>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "runel/layout/flow.h"
+#include "runel/layout/measure.h"
+#include "runel/layout/side_strokes.h"
+#include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/styles.h"
+#include "runel/library/gen/layout/container.gen.h"
 #include "runel/library/layout/frame.h"
+#include "runel/library/visualize/shape.h"
+#include "runel/timing/timing.h"
 
 namespace runel {
 
@@ -13,6 +29,159 @@ Abs container_extent(const Sizing& sizing, StyleChain styles, Abs base) {
   if (sizing.kind() != Sizing::Kind::Rel) return base;
   const Rel<Length>& rel = sizing.rel();
   return rel.abs.resolve(styles) + rel.rel.of(base);
+}
+
+// The inset with the ratios dropped on an axis where they reach 100% (see block.h).
+Sides<Rel<Abs>> clamped_inset(Sides<Rel<Abs>> inset) {
+  if ((inset.left.rel + inset.right.rel).get() >= 1.0) inset.left.rel = inset.right.rel = Ratio();
+  if ((inset.top.rel + inset.bottom.rel).get() >= 1.0) inset.top.rel = inset.bottom.rel = Ratio();
+  return inset;
+}
+
+Abs shrunk(Abs whole, const Rel<Abs>& a, const Rel<Abs>& b) {
+  return whole - ((a.rel + b.rel).of(whole) + a.abs + b.abs);
+}
+
+Sides<Rel<Abs>> resolved_sides(const Sides<std::optional<Rel<Length>>>& sides, StyleChain styles) {
+  auto side = [&](const std::optional<Rel<Length>>& s) { return s ? s->resolve(styles) : Rel<Abs>(); };
+  return Sides<Rel<Abs>>(side(sides.left), side(sides.top), side(sides.right), side(sides.bottom));
+}
+
+Sides<Abs> sides_relative_to(const Sides<Rel<Abs>>& sides, Size size) {
+  return Sides<Abs>(sides.left.relative_to(size.x), sides.top.relative_to(size.y), sides.right.relative_to(size.x),
+                    sides.bottom.relative_to(size.y));
+}
+
+Sizing width_sizing(const Smart<Rel<Length>>& width) {
+  return width.is_auto() ? Sizing::auto_() : Sizing(width.custom_value());
+}
+
+// What a block draws around its frames, read once per layout.
+struct Background {
+  std::optional<Paint> fill;
+  Sides<std::optional<FixedStroke>> stroke;
+  Sides<Rel<Abs>> outset;
+  Span span;
+
+  bool drawn() const { return fill || stroke.left || stroke.top || stroke.right || stroke.bottom; }
+};
+
+// Fill, stroke and clip of the block; the outset only when something is drawn. Fails where the
+// block needs curves.
+SourceResult<Background> read_background(const Content& content, const BlockElem& elem, StyleChain styles) {
+  Background background;
+  background.span = content.span();
+  background.fill = elem.fill_with(styles);
+  Sides<SideStroke<BasicStroke<Abs>>> resolved = resolve_side_strokes(elem.stroke_with(styles), styles);
+  auto present = [](SideStroke<BasicStroke<Abs>>& side) {
+    return side ? std::move(*side) : std::optional<BasicStroke<Abs>>();
+  };
+  background.stroke = side_strokes_unwrap_or_default(Sides<std::optional<BasicStroke<Abs>>>(
+      present(resolved.left), present(resolved.top), present(resolved.right), present(resolved.bottom)));
+  bool rounded = false;
+  if (background.drawn()) {
+    Corners<std::optional<Rel<Length>>> radius = elem.radius_with(styles);
+    for (const std::optional<Rel<Length>>* corner :
+         {&radius.top_left, &radius.top_right, &radius.bottom_right, &radius.bottom_left}) {
+      if (*corner && !(*corner)->resolve(styles).is_zero()) rounded = true;
+    }
+    background.outset = resolved_sides(elem.outset_with(styles), styles);
+  }
+  if (rounded || elem.clip_with(styles)) {
+    return Err(Diagnostics{
+        CompilerDiagnostic::error_at_str(content.span(), "rounded corners and clipping are not supported yet")});
+  }
+  return background;
+}
+
+FrameItem shape_item(Geometry geometry, std::optional<Paint> fill, std::optional<FixedStroke> stroke, Span span) {
+  return FrameItem{std::make_shared<const Shape>(
+      Shape{std::move(geometry), std::move(fill), FillRule::NonZero, std::move(stroke), span})};
+}
+
+// Beneath the contents, over the frame grown by the outset: the fill, then one line per stroked
+// side, each along its edge.
+void add_background_shapes(Frame& frame, const Background& background) {
+  Sides<Abs> outset = sides_relative_to(background.outset, frame.size());
+  Point origin(-outset.left, -outset.top);
+  Size size(frame.width() + outset.left + outset.right, frame.height() + outset.top + outset.bottom);
+  size_t layer = 0;
+  if (background.fill) {
+    frame.insert(layer++, origin, shape_item(Geometry::rect(size), background.fill, std::nullopt, background.span));
+  }
+  auto line = [&](const std::optional<FixedStroke>& stroke, Point start, Point end) {
+    if (!stroke) return;
+    frame.insert(layer++, start, shape_item(Geometry::line(end), std::nullopt, *stroke, background.span));
+  };
+  Point top_right(origin.x + size.x, origin.y);
+  Point bottom_left(origin.x, origin.y + size.y);
+  line(background.stroke.left, origin, Point(Abs::zero(), size.y));
+  line(background.stroke.top, origin, Point(size.x, Abs::zero()));
+  line(background.stroke.right, top_right, Point(Abs::zero(), size.y));
+  line(background.stroke.bottom, bottom_left, Point(size.x, Abs::zero()));
+}
+
+void add_label(Frame& frame, const Content& content) {
+  if (content.header().label.has_value()) frame.label(*content.header().label);
+}
+
+// A short list of heights: two inline, then on the heap, so that a block over at most two
+// regions allocates nothing for them.
+class Heights {
+ public:
+  void push(Abs height) {
+    if (m_spill.empty() && m_len < m_inline.size()) {
+      m_inline[m_len++] = height;
+      return;
+    }
+    if (m_spill.empty()) m_spill.assign(m_inline.begin(), m_inline.end());
+    m_spill.push_back(height);
+  }
+  std::span<Abs> all() { return m_spill.empty() ? std::span<Abs>(m_inline.data(), m_len) : std::span<Abs>(m_spill); }
+
+ private:
+  std::array<Abs, 2> m_inline{};
+  size_t m_len = 0;
+  std::vector<Abs> m_spill;
+};
+
+// A fixed height spread over the regions from the current one on; where the regions end (or stop
+// giving room), the last piece takes what remains.
+void distribute_fixed_height(Abs height, Regions regions, Heights& out) {
+  if (!(height > Abs::zero())) {
+    out.push(height);
+    return;
+  }
+  Abs remaining = height;
+  while (true) {
+    Abs limited = regions.size.y.max(Abs::zero()).min(remaining);
+    out.push(limited);
+    remaining -= limited;
+    if (remaining.to_raw() <= Abs::kEpsilon) return;
+    bool cannot_break = regions.backlog.empty() && !regions.last;
+    if (cannot_break || (limited.to_raw() <= Abs::kEpsilon && !regions.may_progress())) {
+      out.all().back() += remaining;
+      return;
+    }
+    if (!regions.backlog.empty()) {
+      regions.size.y = regions.backlog.front();
+      regions.backlog = regions.backlog.subspan(1);
+    } else {
+      regions.size.y = *regions.last;
+    }
+  }
+}
+
+bool widths_differ(const std::vector<Frame>& frames) {
+  for (size_t i = 1; i < frames.size(); i++) {
+    if (!frames[i - 1].width().approx_eq(frames[i].width())) return true;
+  }
+  return false;
+}
+
+// The pod's expand flags for a layout callback: the pod's or the caller's, where finite.
+Axes<bool> callback_expand(Axes<bool> pod, Axes<bool> outer, Size size) {
+  return Axes<bool>((pod.x || outer.x) && size.x.is_finite(), (pod.y || outer.y) && size.y.is_finite());
 }
 
 }  // namespace
@@ -35,6 +204,153 @@ Abs widest_frame(std::span<const Frame> frames, Abs start) {
     if (frame.width() >= widest) widest = frame.width();
   }
   return widest;
+}
+
+Size shrink_by_inset(Size size, const Sides<Rel<Abs>>& inset) {
+  Sides<Rel<Abs>> clamped = clamped_inset(inset);
+  return Size(shrunk(size.x, clamped.left, clamped.right), shrunk(size.y, clamped.top, clamped.bottom));
+}
+
+void shrink_regions_by_inset(Size& size, Abs& full, std::span<Abs> backlog, std::optional<Abs>& last,
+                             const Sides<Rel<Abs>>& inset) {
+  Sides<Rel<Abs>> clamped = clamped_inset(inset);
+  size = shrink_by_inset(size, clamped);
+  full = shrunk(full, clamped.top, clamped.bottom);
+  for (Abs& height : backlog) height = shrunk(height, clamped.top, clamped.bottom);
+  if (last) *last = shrunk(*last, clamped.top, clamped.bottom);
+}
+
+void grow_by_inset(Frame& frame, const Sides<Rel<Abs>>& inset) {
+  Sides<Rel<Abs>> clamped = clamped_inset(inset);
+  auto grown = [](Abs s, const Rel<Abs>& a, const Rel<Abs>& b) {
+    return (s + a.abs + b.abs) / (1.0 - (a.rel + b.rel).get());
+  };
+  Size size(grown(frame.width(), clamped.left, clamped.right), grown(frame.height(), clamped.top, clamped.bottom));
+  Sides<Abs> resolved = sides_relative_to(clamped, size);
+  frame.set_size(size);
+  frame.translate(Point(resolved.left, resolved.top));
+}
+
+SourceResult<Frame> layout_unbreakable_block(const Content& content, Engine& engine, const Locator& locator,
+                                             StyleChain styles, SingleRegion region) {
+  TimingScope timing("block", content.span().raw());
+  const BlockElem& elem = unpack<BlockElem>(content);
+  Sizing width = width_sizing(elem.width_with(styles));
+  Sizing height = elem.height_with(styles);
+  Sides<Rel<Abs>> inset = clamped_inset(resolved_sides(elem.inset_with(styles), styles));
+  bool inset_zero = Rel<Abs>::is_zero_sides(inset);
+  SingleRegion pod = sized_container_region(width, height, inset, styles, region.size);
+
+  std::optional<BlockBody> body = elem.body_with(styles);
+  Frame frame;
+  if (!body) {
+    frame = Frame::hard(Size());
+  } else if (const Content* inner = body->content()) {
+    Regions regions{pod.size, pod.size.y, pod.expand, {}, std::nullopt};
+    Fragment fragment = RUNEL_TRY(flow::layout_fragment(engine, *inner, locator, styles, regions));
+    frame = std::move(fragment).into_frame();
+  } else if (const BlockSingleCallback* single = body->single()) {
+    frame = RUNEL_TRY(single->call(engine, locator, styles, pod));
+  } else {
+    Regions regions{pod.size, pod.size.y, callback_expand(pod.expand, region.expand, pod.size), {}, std::nullopt};
+    Fragment fragment = RUNEL_TRY(body->multi()->call(engine, locator, styles, regions));
+    frame = std::move(fragment).into_frame();
+  }
+  if (!body || body->content()) frame.set_kind(FrameKind::Hard);
+  Size size = frame.size();
+  if (pod.expand.x) size.x = pod.size.x;
+  if (pod.expand.y) size.y = pod.size.y;
+  frame.set_size(size);
+  if (!inset_zero) grow_by_inset(frame, inset);
+
+  Background background = RUNEL_TRY(read_background(content, elem, styles));
+  if (background.drawn()) add_background_shapes(frame, background);
+  add_label(frame, content);
+  return frame;
+}
+
+SourceResult<Fragment> layout_breakable_block(const Content& content, Engine& engine, const Locator& locator,
+                                              StyleChain styles, Regions regions) {
+  TimingScope timing("block", content.span().raw());
+  const BlockElem& elem = unpack<BlockElem>(content);
+  Smart<Rel<Length>> width = elem.width_with(styles);
+  Sizing height = elem.height_with(styles);
+  Sides<Rel<Abs>> inset = clamped_inset(resolved_sides(elem.inset_with(styles), styles));
+  bool inset_zero = Rel<Abs>::is_zero_sides(inset);
+
+  // The pod's regions; `heights` holds the first height, then the backlog.
+  Heights heights;
+  Abs full = regions.full;
+  std::optional<Abs> last = regions.last;
+  if (height.kind() == Sizing::Kind::Rel) {
+    Abs resolved = height.rel().resolve(styles).relative_to(regions.full);
+    full = resolved;
+    last = std::nullopt;
+    distribute_fixed_height(resolved, regions, heights);
+  } else {
+    heights.push(regions.size.y);
+    for (Abs h : regions.backlog) heights.push(h);
+  }
+  std::span<Abs> backlog = heights.all().subspan(1);
+  Size size(width.is_auto() ? regions.size.x : width.custom_value().resolve(styles).relative_to(regions.size.x),
+            heights.all().front());
+  if (!inset_zero) shrink_regions_by_inset(size, full, backlog, last, inset);
+  Axes<bool> expand(!width.is_auto() && size.x.is_finite(), !height.is_auto() && size.y.is_finite());
+  Regions pod{size, full, expand, backlog, last};
+
+  std::optional<BlockBody> body = elem.body_with(styles);
+  std::vector<Frame> frames;
+  if (!body) {
+    frames.push_back(Frame::hard(Size()));
+    if (pod.expand.y) {
+      for (size_t i = 0; i < pod.backlog.size(); i++) frames.push_back(Frame::hard(Size()));
+    }
+  } else if (const Content* inner = body->content()) {
+    Fragment fragment = RUNEL_TRY(flow::layout_fragment(engine, *inner, locator, styles, pod));
+    frames = std::move(fragment).into_frames();
+    // Frames of different widths are laid out again at the widest, so that the block's frames
+    // line up.
+    if (!pod.expand.x && widths_differ(frames)) {
+      Regions wide = pod;
+      wide.size.x = widest_frame(frames, Abs::zero());
+      wide.expand.x = true;
+      fragment = RUNEL_TRY(flow::layout_fragment(engine, *inner, locator, styles, wide));
+      frames = std::move(fragment).into_frames();
+    }
+  } else if (const BlockSingleCallback* single = body->single()) {
+    frames.push_back(RUNEL_TRY(single->call(engine, locator, styles, SingleRegion{Size(pod.size.x, pod.full), pod.expand})));
+  } else {
+    Regions outer = pod;
+    outer.expand = callback_expand(pod.expand, regions.expand, pod.size);
+    Fragment fragment = RUNEL_TRY(body->multi()->call(engine, locator, styles, outer));
+    frames = std::move(fragment).into_frames();
+  }
+
+  Background background = RUNEL_TRY(read_background(content, elem, styles));
+  bool drawn = background.drawn();
+  bool explicit_body = !body || body->content();
+  bool labelled = content.header().label.has_value();
+  bool skip_first = false;
+  if (!frames.empty() && frames.front().is_empty()) {
+    for (size_t i = 1; i < frames.size() && !skip_first; i++) skip_first = !frames[i].is_empty();
+  }
+  size_t index = 0;
+  for (Size region : pod.iter()) {
+    if (index == frames.size()) break;
+    Frame& frame = frames[index];
+    if (explicit_body) frame.set_kind(FrameKind::Hard);
+    Size frame_size = frame.size();
+    if (pod.expand.x) frame_size.x = region.x;
+    if (pod.expand.y) frame_size.y = region.y;
+    frame.set_size(frame_size);
+    if (!inset_zero) grow_by_inset(frame, inset);
+    if (drawn && (index > 0 || !skip_first)) add_background_shapes(frame, background);
+    index++;
+  }
+  if (labelled) {
+    for (size_t i = skip_first ? 1 : 0; i < frames.size(); i++) add_label(frames[i], content);
+  }
+  return Fragment(std::move(frames));
 }
 
 }  // namespace runel

@@ -1,79 +1,131 @@
-// The layouts of a flow's blocks and placed elements.
+// The cached layouts of a flow's blocks and placed elements, and the continuation of broken
+// blocks.
 //
-// TODO: blocks lay their body out in one region and never break, and draw no fill or stroke, until
-// the block layout lands; floats are placed where they stand, like overlays.
+// A flow lays the same child out again when a region is composed a second time or a broken
+// block goes on, so each child keeps its last input's outcome; the memoised bodies behind the
+// caches answer inputs that alternate.
+#include <algorithm>
+#include <bit>
 #include <utility>
 
 #include "flow_parts.h"
+#include "runel/layout/block.h"
 #include "runel/layout/modifiers.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/layout/align.gen.h"
 #include "runel/library/gen/layout/container.gen.h"
 #include "runel/library/gen/layout/place.gen.h"
+#include "runel/library/layout/layout_hash.h"
 
 namespace runel::flow {
 
 namespace {
 
-Sides<Rel<Abs>> resolved_inset(const Sides<std::optional<Rel<Length>>>& inset, StyleChain styles) {
-  auto side = [&](const std::optional<Rel<Length>>& s) { return s ? s->resolve(styles) : Rel<Abs>(); };
-  return Sides<Rel<Abs>>(side(inset.left), side(inset.top), side(inset.right), side(inset.bottom));
+u128 size_key(Size size, std::optional<Axes<bool>> expand) {
+  StableHasher h;
+  h.write_u64(std::bit_cast<uint64_t>(size.x.to_raw()));
+  h.write_u64(std::bit_cast<uint64_t>(size.y.to_raw()));
+  if (expand) {
+    h.write_u8(expand->x ? 1 : 0);
+    h.write_u8(expand->y ? 1 : 0);
+  }
+  return h.finish128();
 }
 
-SourceResult<Frame> layout_block_body(Engine& engine, const BlockElem& elem, const Locator& locator,
-                                      StyleChain styles, SingleRegion pod) {
-  std::optional<BlockBody> stored = elem.body_with(styles);
-  if (!stored) return Frame::soft(Size(pod.expand.x ? pod.size.x : Abs::zero(), pod.expand.y ? pod.size.y : Abs::zero()));
-  const BlockBody& body = *stored;
-  if (const BlockSingleCallback* single = body.single()) return single->call(engine, locator, styles, pod);
-  if (const BlockMultiCallback* multi = body.multi()) {
-    Regions regions{pod.size, pod.size.y, pod.expand, {}, std::nullopt};
-    Fragment fragment = RUNEL_TRY(multi->call(engine, locator, styles, regions));
-    return std::move(fragment).into_frame();
-  }
-  return layout_frame(engine, *body.content(), locator, styles, pod);
+u128 regions_key(const Regions& regions) {
+  StableHasher h;
+  hash_regions(h, regions);
+  return h.finish128();
 }
 
 }  // namespace
 
-SourceResult<Frame> layout_block(Engine& engine, const FlowBlock& block, SingleRegion region) {
-  const BlockElem& elem = unpack<BlockElem>(*block.elem);
-  if (!block.alone) region.expand.y = false;
-  return layout_with_modifiers(block.styles, [&](StyleChain styles) -> SourceResult<Frame> {
-    Smart<Rel<Length>> width_setting = elem.width_with(styles);
-    Sizing width = width_setting.is_auto() ? Sizing::auto_() : Sizing(width_setting.custom_value());
-    Sizing height = elem.height_with(styles);
-    Sides<Rel<Abs>> inset = resolved_inset(elem.inset_with(styles), styles);
-    SingleRegion outer = sized_container_region(width, height, Sides<Rel<Abs>>(), styles, region.size);
-    SingleRegion pod = sized_container_region(width, height, inset, styles, region.size);
-    Frame frame = RUNEL_TRY(layout_block_body(engine, elem, block.locator, styles, pod));
-    Size size = frame.size();
-    if (pod.expand.x) size.x = pod.size.x;
-    if (pod.expand.y) size.y = pod.size.y;
-    frame.set_size(size);
-    if (!Rel<Abs>::is_zero_sides(inset)) {
-      Abs left = relative_of(inset.left, outer.size.x);
-      Abs top = relative_of(inset.top, outer.size.y);
-      Abs right = relative_of(inset.right, outer.size.x);
-      Abs bottom = relative_of(inset.bottom, outer.size.y);
-      frame.translate(Point(left, top));
-      frame.set_size(Size(size.x + left + right, size.y + top + bottom));
-    }
-    return frame;
+SourceResult<Frame> memo_unbreakable_block(Engine& engine, const Content& elem, const Locator& locator,
+                                           StyleChain styles, SingleRegion region) {
+  return layout_with_modifiers(styles, [&](StyleChain chain) {
+    return layout_unbreakable_block(elem, engine, locator, chain, region);
   });
 }
 
+SourceResult<Fragment> memo_breakable_block(Engine& engine, const Content& elem, const Locator& locator,
+                                            StyleChain styles, Regions regions) {
+  return layout_fragment_with_modifiers(styles, [&](StyleChain chain) {
+    return layout_breakable_block(elem, engine, locator, chain, regions);
+  });
+}
+
+SourceResult<Frame> layout_block(Engine& engine, const FlowBlock& block, SingleRegion region) {
+  SourceResult<Fragment> fragment =
+      block.cache.get_or_compute(size_key(region.size, region.expand), [&]() -> SourceResult<Fragment> {
+        SingleRegion adjusted = region;
+        if (!block.alone) adjusted.expand.y = false;
+        Frame frame = RUNEL_TRY(memo_unbreakable_block(engine, *block.elem, block.locator, block.styles, adjusted));
+        return Fragment::frame(std::move(frame));
+      });
+  if (!fragment.is_ok()) return Err(fragment.release_error());
+  return fragment.release_value().frames().front();
+}
+
+SourceResult<std::vector<Frame>> layout_breakable_full(Engine& engine, const FlowBlock& block, Regions regions) {
+  SourceResult<Fragment> fragment = block.cache.get_or_compute(regions_key(regions), [&] {
+    Regions adjusted = regions;
+    if (!block.alone) adjusted.expand.y = false;
+    return memo_breakable_block(engine, *block.elem, block.locator, block.styles, adjusted);
+  });
+  if (!fragment.is_ok()) return Err(fragment.release_error());
+  return fragment.release_value().into_frames();
+}
+
+SourceResult<BlockPart> layout_breakable_first(Engine& engine, const FlowBlock& block, Regions regions) {
+  std::vector<Frame> frames = RUNEL_TRY(layout_breakable_full(engine, block, regions));
+  if (frames.empty()) return BlockPart{Frame::soft(Size()), std::nullopt};
+  bool any_content = std::any_of(frames.begin(), frames.end(), [](const Frame& f) { return !f.is_empty(); });
+  BlockPart part{std::move(frames.front()), std::nullopt};
+  if (frames.size() > 1) {
+    part.rest = BrokenBlock{&block, any_content, regions.full, regions.size.y, {}, regions.backlog.size()};
+  }
+  return part;
+}
+
+SourceResult<BlockPart> continue_broken_block(BrokenBlock rest, Engine& engine, Regions regions) {
+  rest.backlog.push_back(regions.size.y);
+  std::vector<Abs> backlog = rest.backlog;
+  backlog.insert(backlog.end(), regions.backlog.begin(), regions.backlog.end());
+  // Heights that the repeated last region gives anyway are left to it, so that the regions hash
+  // as those of an earlier layout.
+  while (backlog.size() > rest.min_backlog_len && regions.last && backlog.back() == *regions.last) {
+    backlog.pop_back();
+  }
+  Regions again{Size(regions.size.x, rest.first), rest.full, regions.expand, backlog, regions.last};
+  std::vector<Frame> frames = RUNEL_TRY(layout_breakable_full(engine, *rest.block, again));
+  size_t skip = rest.backlog.size();
+  rest.min_backlog_len = std::max(rest.min_backlog_len, backlog.size());
+  // A layout that gives fewer frames than before has nothing left to place.
+  if (skip >= frames.size()) return BlockPart{Frame::soft(Size()), std::nullopt};
+  BlockPart part{std::move(frames[skip]), std::nullopt};
+  if (skip + 1 < frames.size()) part.rest = std::move(rest);
+  return part;
+}
+
 SourceResult<Frame> layout_placed(Engine& engine, const FlowPlaced& placed, Size base) {
-  const PlaceElem& elem = unpack<PlaceElem>(*placed.elem);
-  Smart<Alignment> alignment = elem.alignment_with(placed.styles);
-  Styles aligned;
-  aligned.push(AlignElem::set_alignment(alignment.is_auto() ? Alignment::both(HAlignment::Center, VAlignment::Horizon)
-                                                            : alignment.custom_value()));
-  StyleChain chain = placed.styles.chain(aligned);
-  return layout_with_modifiers(chain, [&](StyleChain styles) -> SourceResult<Frame> {
-    Regions regions{base, base.y, Axes<bool>(false, false), {}, std::nullopt};
-    Fragment fragment = RUNEL_TRY(layout_fragment(engine, elem.body, placed.locator, styles, regions));
-    return std::move(fragment).into_frame();
+  return placed.cache.get_or_compute(size_key(base, std::nullopt), [&]() -> SourceResult<Frame> {
+    const PlaceElem& elem = unpack<PlaceElem>(*placed.elem);
+    Smart<Alignment> alignment = elem.alignment_with(placed.styles);
+    Styles aligned;
+    aligned.push(AlignElem::set_alignment(alignment.is_auto()
+                                              ? Alignment::both(HAlignment::Center, VAlignment::Horizon)
+                                              : alignment.custom_value()));
+    StyleChain chain = placed.styles.chain(aligned);
+    Frame frame = RUNEL_TRY(layout_with_modifiers(chain, [&](StyleChain styles) -> SourceResult<Frame> {
+      Regions regions{base, base.y, Axes<bool>(false, false), {}, std::nullopt};
+      Fragment fragment = RUNEL_TRY(layout_fragment(engine, elem.body, placed.locator, styles, regions));
+      return std::move(fragment).into_frame();
+    }));
+    // A float is laid out away from where it stands; introspection files it under its element.
+    if (placed.float_ && placed.elem->header().location.has_value()) {
+      frame.set_parent(GroupParent{*placed.elem->header().location, 0});
+    }
+    return frame;
   });
 }
 

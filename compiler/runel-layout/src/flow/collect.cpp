@@ -130,7 +130,7 @@ class FlowCollector {
     FlowBlock& block = m_arena.blocks.store(FlowBlock{
         height.kind() == Sizing::Kind::Fr ? std::optional<Fr>(height.fr()) : std::nullopt,
         m_locator.next(content.span().raw()), &content, styles, AlignElem::get_alignment(styles).resolve(styles),
-        elem.sticky_with(styles), m_pairs.size() == 1});
+        elem.sticky_with(styles), m_pairs.size() == 1, {}});
     push_block_spacing(m_out, elem.above_with(styles), styles);
     m_out.push_back(FlowChild::of_block(&block, elem.breakable_with(styles) && !block.fr));
     push_block_spacing(m_out, elem.below_with(styles), styles);

@@ -1,5 +1,6 @@
 // Distribution: fills one column from the front of the flow's remainder, decides which spacing
 // survives, keeps sticky blocks with what follows them, and positions what it took.
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -40,7 +41,7 @@ struct Finish {
   bool forced;
 };
 
-using Step = Result<std::optional<Finish>, Diagnostics>;
+using Step = Result<std::optional<Finish>, FlowStop>;
 
 Step go_on_column() { return std::optional<Finish>(); }
 Step finish_column(bool forced) { return std::optional<Finish>(Finish{forced}); }
@@ -52,21 +53,22 @@ struct Snapshot {
 
 class Distributor {
  public:
-  Distributor(Engine& engine, FlowRemainder& remainder, Regions regions)
-      : m_engine(engine), m_remainder(remainder), m_regions(regions) {}
+  Distributor(FlowComposer& composer, Regions regions)
+      : m_composer(composer), m_engine(composer.engine), m_remainder(composer.remainder), m_regions(regions) {}
 
-  SourceResult<Frame> run() {
+  FlowResult<Frame> run() {
     Size size = m_regions.size;
     Axes<bool> expand = m_regions.expand;
     Snapshot initial = snapshot();
-    std::optional<Finish> stop;
-    while (!m_remainder.children.empty()) {
+    std::optional<Finish> stop = RUNEL_TRY(broken_block());
+    while (!stop && !m_remainder.children.empty()) {
       stop = RUNEL_TRY(child(m_remainder.children.front()));
       if (stop) break;
       m_remainder.children = m_remainder.children.subspan(1);
     }
     bool forced = stop ? stop->forced : m_remainder.done();
-    return finalize(size, expand, forced, initial);
+    Frame frame = RUNEL_TRY(finalize(size, expand, forced, initial));
+    return frame;
   }
 
  private:
@@ -84,12 +86,12 @@ class Distributor {
       item.tag = tag;
       m_items.push_back(std::move(item));
     }
-    m_remainder.tags.clear();
+    m_remainder.clear_tags();
   }
 
   Step child(const FlowChild& child) {
     switch (child.kind) {
-      case FlowChild::Kind::Tag: m_remainder.tags.push_back(child.tag); return go_on_column();
+      case FlowChild::Kind::Tag: m_remainder.push_tag(child.tag); return go_on_column();
       case FlowChild::Kind::RelSpacing: {
         Abs amount = relative_of(child.rel, m_regions.full);
         if (child.data == 0) {
@@ -108,10 +110,13 @@ class Distributor {
         }
         return go_on_column();
       case FlowChild::Kind::Line: return line(*child.line);
-      case FlowChild::Kind::Block:
-      case FlowChild::Kind::BreakableBlock: return block(*child.block);
+      case FlowChild::Kind::Block: return block(*child.block);
+      case FlowChild::Kind::BreakableBlock: return breakable_block(*child.block);
       case FlowChild::Kind::Placed: return placed(*child.placed);
-      case FlowChild::Kind::Flush: return go_on_column();
+      case FlowChild::Kind::Flush:
+        // Queued floats go before what follows the flush.
+        if (!m_remainder.floats.empty()) return finish_column(false);
+        return go_on_column();
       case FlowChild::Kind::ColumnBreak:
         if ((child.data == 0 || !m_items.empty()) && (!m_regions.backlog.empty() || m_regions.last)) {
           m_remainder.children = m_remainder.children.subspan(1);
@@ -132,13 +137,19 @@ class Distributor {
     if (!m_regions.size.y.fits(line.frame.height()) && m_regions.may_progress()) return finish_column(false);
     std::optional<Abs> next = next_height();
     if (!m_regions.size.y.fits(line.need) && next && next->fits(line.need)) return finish_column(false);
-    accept(line.frame, line.align, false);
-    return go_on_column();
+    return push_frame_item(line.frame, line.align, false, false);
   }
 
   Step block(const FlowBlock& block) {
-    // A fractional block is laid out once its share is known.
+    // A fractional block is laid out once its share is known; only its footnotes need it earlier.
     if (block.fr) {
+      if (m_composer.config.level == FlowLevel::Page) {
+        Frame frame = RUNEL_TRY(layout_block(m_engine, block, SingleRegion{Size(m_regions.size.x, m_regions.full),
+                                                                          m_regions.expand}));
+        if (std::optional<Finish> stop = RUNEL_TRY(footnotes(frame, Abs::zero(), false, true))) {
+          return finish_column(stop->forced);
+        }
+      }
       flush_tags();
       push_fr(0, *block.fr, &block);
       return go_on_column();
@@ -146,12 +157,49 @@ class Distributor {
     Size base(m_regions.size.x, m_regions.full);
     Frame frame = RUNEL_TRY(layout_block(m_engine, block, SingleRegion{base, m_regions.expand}));
     if (!m_regions.size.y.fits(frame.height()) && m_regions.may_progress()) return finish_column(false);
-    accept(std::move(frame), block.align, block.sticky);
-    return go_on_column();
+    return push_frame_item(std::move(frame), block.align, block.sticky, false);
+  }
+
+  // The rest of a block broken in an earlier region comes first.
+  Step broken_block() {
+    if (!m_remainder.broken_block) return go_on_column();
+    if (m_regions.is_full()) return finish_column(false);
+    BrokenBlock rest = std::move(*m_remainder.broken_block);
+    m_remainder.broken_block.reset();
+    const FlowBlock& block = *rest.block;
+    BlockPart part = RUNEL_TRY(continue_broken_block(std::move(rest), m_engine, m_regions));
+    // A broken part's footnotes never move it on (it is breakable), so no Finish comes back.
+    if (std::optional<Finish> stop = RUNEL_TRY(push_frame_item(std::move(part.frame), block.align, false, true))) {
+      return finish_column(stop->forced);
+    }
+    if (!part.rest) return go_on_column();
+    m_remainder.broken_block = std::move(part.rest);
+    return finish_column(true);
+  }
+
+  Step breakable_block(const FlowBlock& block) {
+    if (m_regions.is_full()) return finish_column(false);
+    BlockPart part = RUNEL_TRY(layout_breakable_first(m_engine, block, m_regions));
+    // An empty start is not worth a region when the content comes later anyway.
+    if (part.frame.is_empty() && part.rest && part.rest->any_content && m_regions.may_progress()) {
+      return finish_column(false);
+    }
+    if (std::optional<Finish> stop =
+            RUNEL_TRY(push_frame_item(std::move(part.frame), block.align, block.sticky, true))) {
+      return finish_column(stop->forced);
+    }
+    if (!part.rest) return go_on_column();
+    m_remainder.broken_block = std::move(part.rest);
+    m_remainder.children = m_remainder.children.subspan(1);
+    return finish_column(true);
   }
 
   Step placed(const FlowPlaced& placed) {
+    if (placed.float_) return floating(placed);
     Frame frame = RUNEL_TRY(layout_placed(m_engine, placed, Size(m_regions.size.x, m_regions.full)));
+    if (std::optional<Finish> stop = RUNEL_TRY(footnotes(frame, Abs::zero(), true, true))) {
+      return finish_column(stop->forced);
+    }
     flush_tags();
     DistributedItem item(DistributedItem::Kind::Placed);
     item.frame = std::move(frame);
@@ -160,7 +208,32 @@ class Distributor {
     return go_on_column();
   }
 
-  void accept(Frame frame, Axes<AxisAlignment> align, bool sticky) {
+  // A float leaves the flow: the weak spacing before it is not taken from its room.
+  Step floating(const FlowPlaced& placed) {
+    DistributedItem* site = last_spacing_site();
+    Abs weak = site && site->kind == DistributedItem::Kind::Abs ? site->amount : Abs::zero();
+    bool clearance = std::any_of(m_items.begin(), m_items.end(),
+                                 [](const DistributedItem& item) { return item.kind == DistributedItem::Kind::Frame; });
+    m_regions.size.y += weak;
+    FlowResult<void> result = place_float(m_composer, placed, m_regions, clearance, true);
+    m_regions.size.y -= weak;
+    return stop_of(std::move(result));
+  }
+
+  // A stop of an insertion as a step: Finish ends the column, the rest passes on.
+  static Step stop_of(FlowResult<void> result) {
+    if (result.is_ok()) return go_on_column();
+    FlowStop stop = result.release_error();
+    if (stop.kind == FlowStop::Kind::Finish) return finish_column(stop.forced);
+    return Err(std::move(stop));
+  }
+
+  Step footnotes(const Frame& frame, Abs need, bool breakable, bool migratable) {
+    return stop_of(place_footnotes(m_composer, m_regions, frame, need, breakable, migratable));
+  }
+
+  // Accepts a frame: its footnotes first, which may end the column or lay it out again.
+  Step push_frame_item(Frame frame, Axes<AxisAlignment> align, bool sticky, bool breakable) {
     if (sticky) {
       if (!m_sticky) {
         if (!m_stickable) m_stickable = m_regions.may_progress();
@@ -170,12 +243,16 @@ class Distributor {
       m_sticky.reset();
       m_stickable.reset();
     }
+    if (std::optional<Finish> stop = RUNEL_TRY(footnotes(frame, frame.height(), breakable, true))) {
+      return finish_column(stop->forced);
+    }
     take(frame.height());
     flush_tags();
     DistributedItem item(DistributedItem::Kind::Frame);
     item.frame = std::move(frame);
     item.align = align;
     m_items.push_back(std::move(item));
+    return go_on_column();
   }
 
   void push_abs(uint8_t weakness, Abs amount) {
@@ -301,6 +378,9 @@ class Distributor {
       fr_frames.push_back(std::move(frame));
     }
 
+    if (!expand.x) {
+      used_width.set_max(m_composer.page_insertions.width.max(m_composer.column_insertions.width));
+    }
     Size size(expand.x ? region.x : used_width.min(region.x), expand.y ? region.y : used_height.min(region.y));
     Abs free = size.y - used_height;
     Frame output = Frame::soft(size);
@@ -353,6 +433,7 @@ class Distributor {
     return true;
   }
 
+  FlowComposer& m_composer;
   Engine& m_engine;
   FlowRemainder& m_remainder;
   Regions m_regions;
@@ -363,8 +444,8 @@ class Distributor {
 
 }  // namespace
 
-SourceResult<Frame> distribute(Engine& engine, FlowRemainder& remainder, const FlowConfig&, Regions regions) {
-  return Distributor(engine, remainder, regions).run();
+FlowResult<Frame> distribute(FlowComposer& composer, Regions regions) {
+  return Distributor(composer, regions).run();
 }
 
 }  // namespace runel::flow

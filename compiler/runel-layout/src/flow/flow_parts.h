@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -22,7 +24,12 @@
 #include "runel/library/layout/fr.h"
 #include "runel/library/layout/frame.h"
 #include "runel/library/gen/layout/place.gen.h"
+#include "runel/library/layout/dir.h"
 #include "runel/library/layout/rel.h"
+#include "runel/utils/fatal.h"
+#include "runel/utils/hash.h"
+#include "runel/utils/result.h"
+#include "runel/utils/shared_vec.h"
 #include "runel/utils/typed_arena.h"
 
 namespace runel::flow {
@@ -35,7 +42,30 @@ struct FlowLine {
   Abs need;
 };
 
-// A block element. Until blocks break, every block lays out into one region.
+// A one-entry cache of a child's layout: the hash of the last input and that input's whole
+// outcome, errors included. A different input replaces the entry.
+template <class T>
+class ChildCache {
+ public:
+  // A clone of the stored outcome when `key` matches, else `compute()`'s, stored first.
+  template <class F>
+  SourceResult<T> get_or_compute(u128 key, F&& compute) {
+    // No layout started from a cell reaches the same cell again.
+    if (m_borrowed) fatal("a flow child's layout cache is borrowed twice");
+    if (m_entry && m_entry->first == key) return m_entry->second;
+    m_borrowed = true;
+    SourceResult<T> result = compute();
+    m_borrowed = false;
+    m_entry.emplace(key, result);
+    return result;
+  }
+
+ private:
+  std::optional<std::pair<u128, SourceResult<T>>> m_entry;
+  bool m_borrowed = false;
+};
+
+// A block element, laid out into one region, or across regions when it is breakable.
 struct FlowBlock {
   std::optional<Fr> fr;
   Locator locator;
@@ -44,6 +74,8 @@ struct FlowBlock {
   Axes<AxisAlignment> align;
   bool sticky = false;
   bool alone = false;
+  // One frame for an unbreakable block, one per region for a breakable one.
+  mutable ChildCache<Fragment> cache;
 };
 
 // A placed element; `align_y` is none for auto, else the optional vertical part.
@@ -57,6 +89,7 @@ struct FlowPlaced {
   const Content* elem = nullptr;
   StyleChain styles;
   Locator locator = Locator::root();
+  mutable ChildCache<Frame> cache;
 };
 
 // A small tagged record; the larger parts live in the flow's arena.
@@ -121,23 +154,170 @@ struct FlowArena {
   TypedArena<FlowPlaced> placed;
 };
 
-// Built once per flow, read by collection and distribution.
+// Where footnote entries go: the separator (an artifact), the space above it and between entries,
+// and whether the separator takes the full width.
+struct FlowFootnoteConfig {
+  Content separator;
+  Abs clearance;
+  Abs gap;
+  bool expand = false;
+};
+
+// Built once per flow, read by collection, composition and distribution.
 struct FlowConfig {
   FlowLevel level = FlowLevel::Block;
   StyleChain shared;
   uint64_t column_count = 1;
   Abs column_width;
   Abs gutter;
+  Dir dir = Dir::LTR;
+  FlowFootnoteConfig footnote;
 };
 
-// What is left of a flow between regions: the children not yet taken and the tags waiting for the
-// next frame. A clone is a checkpoint.
+// What is left of a breakable block whose first layout did not fit: enough to lay it out again
+// from its start in regions that reproduce the earlier ones, and to skip the frames placed.
+struct BrokenBlock {
+  const FlowBlock* block = nullptr;
+  // Whether any frame of the first layout had items.
+  bool any_content = false;
+  // The full height and the first region's height of the first layout.
+  Abs full;
+  Abs first;
+  // The heights of the regions used after the first, in order.
+  std::vector<Abs> backlog;
+  // The least backlog length handed to the block's layout.
+  size_t min_backlog_len = 0;
+};
+
+// The frames of a split footnote entry not placed yet; a copy shares them.
+struct FootnoteRest {
+  SharedVec<Frame> frames;
+  size_t next = 0;
+};
+
+struct LocationHash {
+  size_t operator()(Location location) const { return static_cast<size_t>(location.raw()); }
+};
+
+// The floats and footnotes placed so far, in placing order, shared by a remainder and its clones:
+// each sees the first `len` entries, so a clone is a checkpoint that costs no copy. Adding to an
+// older clone first drops the entries it does not see (only the live remainder adds).
+class HandledLocations {
+ public:
+  bool contains(Location location) const {
+    auto it = m_log->index.find(location);
+    return it != m_log->index.end() && it->second < m_len;
+  }
+  void extend(std::span<const Location> locations);
+
+ private:
+  struct Log {
+    std::vector<Location> order;
+    std::unordered_map<Location, size_t, LocationHash> index;
+  };
+  std::shared_ptr<Log> m_log = std::make_shared<Log>();
+  size_t m_len = 0;
+};
+
+// Floats waiting for room, in order: a slice of a shared vector, so that the rest of a queue can
+// wait behind its head without a copy.
+struct FloatQueue {
+  SharedVec<const FlowPlaced*> items;
+  size_t start = 0;
+
+  bool empty() const { return start == items.size(); }
+  void push(const FlowPlaced* placed) { items.push(placed); }
+};
+
+// What is left of a flow between regions: the children not yet taken, the rest of a broken block,
+// the floats and footnotes waiting for room, the tags waiting for the next frame, and the
+// insertions already placed. A clone is a checkpoint: slices and shared vectors.
 struct FlowRemainder {
   std::span<const FlowChild> children;
-  std::vector<const Tag*> tags;
+  SharedVec<const Tag*> tags;
+  // How many of the pending tags start footnotes, so that frames without any skip the search.
+  size_t pending_footnotes = 0;
+  std::optional<BrokenBlock> broken_block;
+  FloatQueue floats;
+  SharedVec<Content> footnotes;
+  std::optional<FootnoteRest> footnote_rest;
+  HandledLocations handled;
 
-  bool done() const { return children.empty(); }
+  bool done() const {
+    return children.empty() && !broken_block && floats.empty() && footnotes.empty() && !footnote_rest;
+  }
+  void push_tag(const Tag* tag);
+  void clear_tags() {
+    tags.clear();
+    pending_footnotes = 0;
+  }
 };
+
+// Why a step of composition did not simply go on: the region ends (forced when the flow asked for
+// it), an insertion needs the column or the whole region laid out again, or a layout error. Layout
+// errors convert implicitly, so `RUNEL_TRY` passes them on.
+struct FlowStop {
+  enum class Kind : uint8_t { Finish, Relayout, Error };
+
+  FlowStop(Diagnostics errors) : kind(Kind::Error), errors(std::move(errors)) {}  // NOLINT: implicit by design
+  static FlowStop finish(bool forced) {
+    FlowStop stop{Diagnostics()};
+    stop.kind = Kind::Finish;
+    stop.forced = forced;
+    return stop;
+  }
+  static FlowStop relayout(PlacementScope scope) {
+    FlowStop stop{Diagnostics()};
+    stop.kind = Kind::Relayout;
+    stop.scope = scope;
+    return stop;
+  }
+
+  Kind kind;
+  bool forced = false;
+  PlacementScope scope = PlacementScope::Column;
+  Diagnostics errors;
+};
+
+template <class T>
+using FlowResult = Result<T, FlowStop>;
+
+// Floats and footnotes placed around the flow of a column or of a whole region.
+struct FlowInsertions {
+  std::optional<Frame> separator;
+  std::vector<std::pair<const FlowPlaced*, Frame>> top_floats;
+  std::vector<std::pair<const FlowPlaced*, Frame>> bottom_floats;
+  std::vector<Frame> footnotes;
+  std::vector<Location> handled;
+  Abs top_size;
+  Abs bottom_size;
+  Abs width;
+
+  Abs height() const { return top_size + bottom_size; }
+  void push_float(const FlowPlaced& placed, Frame frame, AxisAlignment align_y);
+  void push_separator(const FlowConfig& config, Frame frame);
+  void push_footnote(const FlowConfig& config, Frame frame);
+};
+
+// The state of composing one region.
+struct FlowComposer {
+  Engine& engine;
+  FlowRemainder& remainder;
+  const FlowConfig& config;
+  // The first region's width and full height.
+  Size page_base;
+  size_t column = 0;
+  FlowInsertions page_insertions;
+  FlowInsertions column_insertions;
+  std::optional<FootnoteRest> footnote_rest;
+  std::vector<Content> footnote_queue;
+
+  // Whether a float or footnote is placed already, in an earlier region or here.
+  bool skipped(Location location) const;
+};
+
+// The identity of a float in the handled sets.
+Location placed_location(const FlowPlaced& placed);
 
 // The children of one flow, paragraphs already broken into lines against `base` (the column
 // width and the first region's full height).
@@ -148,15 +328,62 @@ SourceResult<std::vector<FlowChild>> collect_children(Engine& engine, FlowArena&
 // Pushes a paragraph's lines with the leading between them and the need of each line.
 void push_lines(std::vector<FlowChild>& out, FlowArena& arena, std::vector<Frame> lines, StyleChain styles, Abs leading);
 
-// Fills one column from the front of the remainder and positions what it took in a frame.
-SourceResult<Frame> distribute(Engine& engine, FlowRemainder& remainder, const FlowConfig& config, Regions regions);
+// The regions after the first: the backlog's next height, else the repeated last one.
+void advance_regions(Regions& regions);
 
-// A block's frame in one region: its body laid out in the region its sizing leaves, then the
-// frame modifiers of its styles.
+// One region's frame: its columns, each distributed and framed by its insertions, framed by the
+// region's own insertions.
+SourceResult<Frame> compose_region(Engine& engine, FlowRemainder& remainder, const FlowConfig& config,
+                                   const Regions& regions);
+
+// Fills one column from the front of the remainder and positions what it took in a frame. Stops
+// only with Relayout or an error.
+FlowResult<Frame> distribute(FlowComposer& composer, Regions regions);
+
+// A float into the column or region insertions, or into the queue when it does not fit and a later
+// region could take it. Relayout when it was inserted.
+FlowResult<void> place_float(FlowComposer& composer, const FlowPlaced& placed, const Regions& regions, bool clearance,
+                             bool migratable);
+
+// Top (start) when the float's middle would sit in the upper half of the base, else bottom (end).
+AxisAlignment float_auto_alignment(Abs base, Abs remaining, Abs need);
+
+// The entries of the footnotes in a frame (and in the pending tags) at the foot of the column, at
+// page level only. `flow_need` is the height the frame still takes from the regions.
+FlowResult<void> place_footnotes(FlowComposer& composer, const Regions& regions, const Frame& frame, Abs flow_need,
+                                 bool breakable, bool migratable);
+
+// The children's layouts, each answered from the child's cache when its input repeats.
+
+// An unbreakable block's frame in one region (which expands vertically only for a block alone
+// in its flow).
 SourceResult<Frame> layout_block(Engine& engine, const FlowBlock& block, SingleRegion region);
 
-// A placed element's frame: its body in the base size, aligned by the element's alignment.
+// A breakable block's frames, one per region used.
+SourceResult<std::vector<Frame>> layout_breakable_full(Engine& engine, const FlowBlock& block, Regions regions);
+
+// A part of a breakable block: its frame in the current region, and what is left when it goes on.
+struct BlockPart {
+  Frame frame;
+  std::optional<BrokenBlock> rest;
+};
+
+// A breakable block's first frame, and its rest when there are more.
+SourceResult<BlockPart> layout_breakable_first(Engine& engine, const FlowBlock& block, Regions regions);
+
+// The next frame of a broken block in the current regions, and its rest when there are more.
+SourceResult<BlockPart> continue_broken_block(BrokenBlock rest, Engine& engine, Regions regions);
+
+// A placed element's frame: its body in the base size, aligned by the element's alignment (centred
+// on both axes when it is auto).
 SourceResult<Frame> layout_placed(Engine& engine, const FlowPlaced& placed, Size base);
+
+// The memoised bodies behind the block caches: a plain call until memoised layout lands. Each
+// lays the block out under the frame modifiers of its styles.
+SourceResult<Frame> memo_unbreakable_block(Engine& engine, const Content& elem, const Locator& locator,
+                                           StyleChain styles, SingleRegion region);
+SourceResult<Fragment> memo_breakable_block(Engine& engine, const Content& elem, const Locator& locator,
+                                            StyleChain styles, Regions regions);
 
 // An alignment applied to free space: nothing at the start, half at the centre, all at the end.
 inline Abs aligned_position(AxisAlignment align, Abs space) {

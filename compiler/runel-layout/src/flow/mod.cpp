@@ -1,8 +1,5 @@
 // The flow's entries: one frame, a fragment through the fragment body, and the flow layouter that
 // fills one region after the other.
-//
-// TODO: composition places no insertions (floats, footnotes) until page and column composition
-// lands; columns are laid out side by side, each distributed on its own.
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -13,6 +10,8 @@
 #include "runel/library/engine/realize_mode.h"
 #include "runel/library/engine/route.h"
 #include "runel/library/engine/routines.h"
+#include "runel/library/gen/model/footnote.gen.h"
+#include "runel/library/gen/pdf/accessibility.gen.h"
 #include "runel/library/introspection/split_locator.h"
 #include "runel/library/text/text_elem.h"
 
@@ -29,7 +28,8 @@ Diagnostics fragment_error(Span span, std::string_view message) {
   return Diagnostics{CompilerDiagnostic::error_at_str(span, message)};
 }
 
-// The regions after the first: the backlog's next height, else the repeated last one.
+}  // namespace
+
 void advance_regions(Regions& regions) {
   if (!regions.backlog.empty()) {
     regions.size.y = regions.full = regions.backlog.front();
@@ -38,35 +38,6 @@ void advance_regions(Regions& regions) {
     regions.size.y = regions.full = *regions.last;
   }
 }
-
-// One region: a single column distributed directly, or the columns side by side, each with the
-// region's heights repeated once per column.
-SourceResult<Frame> compose_region(Engine& engine, FlowRemainder& remainder, const FlowConfig& config,
-                                   const Regions& regions) {
-  if (config.column_count == 1) return distribute(engine, remainder, config, regions);
-  std::vector<Abs> heights;
-  heights.reserve((regions.backlog.size() + 1) * config.column_count);
-  for (size_t i = 0; i <= regions.backlog.size(); i++) {
-    Abs height = i == 0 ? regions.size.y : regions.backlog[i - 1];
-    for (uint64_t c = 0; c < config.column_count; c++) heights.push_back(height);
-  }
-  Regions column{Size(config.column_width, regions.size.y), regions.full, Axes<bool>(true, regions.expand.y),
-                 std::span<const Abs>(heights).subspan(1), regions.last};
-  Frame output = Frame::hard(Size(regions.size.x, regions.expand.y ? regions.size.y : Abs::zero()));
-  bool ltr = TextElem::resolved_dir(config.shared).is_positive();
-  Abs offset;
-  for (uint64_t c = 0; c < config.column_count; c++) {
-    Frame frame = RUNEL_TRY(distribute(engine, remainder, config, column));
-    if (!regions.expand.y) output.set_size(Size(output.width(), output.height().max(frame.height())));
-    Abs x = ltr ? offset : regions.size.x - offset - frame.width();
-    offset += frame.width() + config.gutter;
-    output.push_frame(Point(x, Abs::zero()), std::move(frame));
-    advance_regions(column);
-  }
-  return output;
-}
-
-}  // namespace
 
 SourceResult<Frame> layout_frame(Engine& engine, const Content& content, const Locator& locator, StyleChain styles,
                                  SingleRegion region) {
@@ -82,9 +53,15 @@ SourceResult<Frame> layout_frame_routine(Engine& engine, const Content& content,
 
 SourceResult<Fragment> layout_fragment(Engine& engine, const Content& content, const Locator& locator,
                                        StyleChain styles, Regions regions) {
-  const u128 key = engine_key(fragment_key(content, styles, regions, 1, Rel<Abs>()), engine);
+  return layout_fragment_in_columns(engine, content, locator, styles, regions, 1, Rel<Abs>());
+}
+
+SourceResult<Fragment> layout_fragment_in_columns(Engine& engine, const Content& content, const Locator& locator,
+                                                  StyleChain styles, Regions regions, uint64_t columns,
+                                                  Rel<Abs> gutter) {
+  const u128 key = engine_key(fragment_key(content, styles, regions, columns, gutter), engine);
   return memoized_layout(fragment_cache(), key, engine, &locator, [&](Engine& tracked, const Locator& linked) {
-    return layout_fragment_impl(tracked, content, linked, styles, regions, 1, Rel<Abs>());
+    return layout_fragment_impl(tracked, content, linked, styles, regions, columns, gutter);
   });
 }
 
@@ -125,13 +102,19 @@ SourceResult<Fragment> layout_flow_regions(Engine& engine, std::span<const Reali
   double count = static_cast<double>(config.column_count);
   double width = (regions.size.x - config.gutter * (count - 1)).to_raw() / count;
   config.column_width = Abs::raw(std::isnan(width) ? 0.0 : width);
+  config.dir = TextElem::resolved_dir(shared);
+  config.footnote.separator = FootnoteEntry::get_separator(shared).artifact(ArtifactKind::Other);
+  config.footnote.clearance = FootnoteEntry::get_clearance(shared).resolve(shared);
+  config.footnote.gap = FootnoteEntry::get_gap(shared).resolve(shared);
+  config.footnote.expand = regions.expand.x;
 
   FlowArena arena;
   Size base(config.column_width, regions.full);
   std::vector<FlowChild> children = RUNEL_TRY(collect_children(
       engine, arena, pairs, locator.next_inner(unit_key()), base, regions.expand.x, level));
 
-  FlowRemainder remainder{children, {}};
+  FlowRemainder remainder;
+  remainder.children = children;
   std::vector<Frame> frames;
   while (true) {
     frames.push_back(RUNEL_TRY(compose_region(engine, remainder, config, regions)));

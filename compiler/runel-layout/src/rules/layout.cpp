@@ -48,6 +48,12 @@ SourceResult<Fragment> layout_by_function(const Content& content, Engine& engine
   return flow::layout_fragment(engine, body, locator, styles, regions);
 }
 
+SourceResult<Content> show_columns(const Content& content, Engine&, StyleChain) {
+  BlockElem block;
+  block.body = BlockBody(BlockMultiCallback{content, layout_columns});
+  return pack(std::move(block));
+}
+
 SourceResult<Content> show_layout(const Content& content, Engine&, StyleChain) {
   BlockElem block;
   block.body = BlockBody(BlockMultiCallback{content, layout_by_function});

@@ -3,6 +3,7 @@
 #include "rules.h"
 #include "runel/library/foundations/native_rule.h"
 #include "runel/library/gen/layout/align.gen.h"
+#include "runel/library/gen/layout/columns.gen.h"
 #include "runel/library/gen/layout/hide.gen.h"
 #include "runel/library/gen/layout/layout.gen.h"
 #include "runel/library/gen/model/emph.gen.h"
@@ -29,6 +30,7 @@ void register_(NativeRuleMap& map) {
   map.insert(AlignElem::vtable(), Target::Paged, show_align);
   map.insert(HideElem::vtable(), Target::Paged, show_hide);
   map.insert(LayoutElem::vtable(), Target::Paged, show_layout);
+  map.insert(ColumnsElem::vtable(), Target::Paged, show_columns);
   map.insert(PdfAttachElem::vtable(), Target::Paged, show_nothing);
   map.insert(ArtifactElem::vtable(), Target::Paged, show_body_unchanged);
   map.insert(PdfMarkerTag::vtable(), Target::Paged, show_body_unchanged);

@@ -56,6 +56,7 @@ void hash_shape(StableHasher& h, const Shape& shape) {
   h.write_usize(static_cast<uint64_t>(shape.fill_rule));
   h.write_usize(shape.stroke ? 1 : 0);
   if (shape.stroke) shape.stroke->hash(h);
+  h.write_u64(shape.span.raw());
 }
 
 void hash_items(StableHasher& h, std::span<const FrameEntry> entries) {

@@ -39,6 +39,12 @@ SourceResult<Frame> layout_frame(Engine& engine, const Content& content, const L
 SourceResult<Fragment> layout_fragment(Engine& engine, const Content& content, const Locator& locator,
                                        StyleChain styles, Regions regions);
 
+// The same in `columns` columns with `gutter` between them, as the columns element lays its body
+// out; both share one memo.
+SourceResult<Fragment> layout_fragment_in_columns(Engine& engine, const Content& content, const Locator& locator,
+                                                  StyleChain styles, Regions regions, uint64_t columns,
+                                                  Rel<Abs> gutter);
+
 // The fragment body: checks that the regions can be filled, guards the layout depth, realizes the
 // content as a fragment and flows it.
 SourceResult<Fragment> layout_fragment_impl(Engine& engine, const Content& content, const Locator& locator,
@@ -55,5 +61,9 @@ SourceResult<Frame> layout_frame_routine(Engine& engine, const Content& content,
                                          StyleChain styles, Size size, Axes<bool> expand);
 
 }  // namespace flow
+
+// The columns element's body in its count of columns with its gutter (a block's multi-region body).
+SourceResult<Fragment> layout_columns(const Content& content, Engine& engine, Locator locator, StyleChain styles,
+                                      Regions regions);
 
 }  // namespace runel

@@ -8,10 +8,12 @@
 
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "runel/library/diag.h"
 #include "runel/library/foundations/styles.h"
 #include "runel/library/layout/destination.h"
+#include "runel/library/layout/fragment.h"
 #include "runel/library/layout/frame.h"
 #include "runel/library/layout/sides.h"
 
@@ -46,6 +48,17 @@ SourceResult<Frame> layout_with_modifiers(StyleChain styles, F&& inner) {
   Frame frame = RUNEL_TRY(inner(chain));
   apply_modifiers(frame, modifiers);
   return frame;
+}
+
+// The same for `inner(StyleChain) -> SourceResult<Fragment>`: every frame gets the modifiers.
+template <class F>
+SourceResult<Fragment> layout_fragment_with_modifiers(StyleChain styles, F&& inner) {
+  FrameModifiers modifiers = FrameModifiers::from_styles(styles);
+  StyleChain chain = modifiers.dest ? styles.chain(unlinked_styles()) : styles;
+  Fragment fragment = RUNEL_TRY(inner(chain));
+  std::vector<Frame> frames = std::move(fragment).into_frames();
+  for (Frame& frame : frames) apply_modifiers(frame, modifiers);
+  return Fragment(std::move(frames));
 }
 
 }  // namespace runel

@@ -99,7 +99,9 @@ class SyntaxNode {
   static SyntaxNode leaf(SyntaxKind kind, SharedString text) { return SyntaxNode(kind, std::move(text)); }
   // The same for a text still to be copied, built where the node is to live.
   SyntaxNode(SyntaxKind kind, std::string_view text)
-      : m_kind(kind), m_variant(Variant::Leaf), m_span(Span::detached()), m_text(text) {}
+      : m_kind(kind), m_variant(Variant::Leaf), m_span(Span::detached()), m_text(text) {
+    write_head(kind, Variant::Leaf);
+  }
   static SyntaxNode inner(SyntaxKind kind, std::vector<SyntaxNode> children);
   static SyntaxNode error(SharedString message, SharedString text);
 
@@ -175,14 +177,37 @@ class SyntaxNode {
   friend struct SyntaxNodeAccess;
 
   SyntaxNode(SyntaxKind kind, SharedString&& text)
-      : m_kind(kind), m_variant(Variant::Leaf), m_span(Span::detached()), m_text(std::move(text)) {}
+      : m_kind(kind), m_variant(Variant::Leaf), m_span(Span::detached()), m_text(std::move(text)) {
+    write_head(kind, Variant::Leaf);
+  }
+
+  // Kind, variant and the padding behind them as one word: a move reads them as one, and a load
+  // that spans two separate byte stores waits until they reach the cache.
+  void write_head(SyntaxKind kind, Variant variant) {
+    static_assert(offsetof(SyntaxNode, m_span) == sizeof(uint64_t));
+    const uint64_t head = uint64_t{kind.to_u8()} | (uint64_t{static_cast<uint8_t>(variant)} << 8);
+    std::memcpy(static_cast<void*>(this), &head, sizeof head);
+  }
 
   // Every payload (an inline or counted text, or one record pointer) moves by copying its bytes,
   // so a move copies the value and leaves `other` as the default node without touching counts.
   void relocate_from(SyntaxNode& other) noexcept {
-    std::memcpy(static_cast<void*>(this), static_cast<const void*>(&other), sizeof(SyntaxNode));
-    other.m_kind = SyntaxKind::End;
-    other.m_variant = Variant::Leaf;
+    // Word by word: a fresh leaf's text was just stored as two words, and one wider load across
+    // both would wait until they reach the cache. The empty statement keeps GCC from widening.
+    static_assert(sizeof(SyntaxNode) == 4 * sizeof(uint64_t));
+    auto* from = reinterpret_cast<const char*>(&other);
+    auto* to = reinterpret_cast<char*>(this);
+    uint64_t w0, w1, w2, w3;
+    std::memcpy(&w0, from, 8);
+    std::memcpy(&w1, from + 8, 8);
+    std::memcpy(&w2, from + 16, 8);
+    std::memcpy(&w3, from + 24, 8);
+    asm("" : "+r"(w0), "+r"(w1), "+r"(w2), "+r"(w3));
+    std::memcpy(to, &w0, 8);
+    std::memcpy(to + 8, &w1, 8);
+    std::memcpy(to + 16, &w2, 8);
+    std::memcpy(to + 24, &w3, 8);
+    other.write_head(SyntaxKind::End, Variant::Leaf);
     other.m_span = Span::detached();
     new (&other.m_text) SharedString();
   }

@@ -55,6 +55,7 @@ class Frame {
   std::optional<Abs> baseline() const { return m_baseline; }
   void set_baseline(std::optional<Abs> baseline) { m_baseline = baseline; }
   FrameKind kind() const { return m_kind; }
+  void set_kind(FrameKind kind) { m_kind = kind; }
   bool is_empty() const;
   // The item count, the layer at which the next push lands.
   size_t layer() const;

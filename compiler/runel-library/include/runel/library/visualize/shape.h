@@ -1,4 +1,5 @@
-// Shape: a geometry drawn into a frame, a line, a rectangle or a curve, with its fill and stroke.
+// Shape: a geometry drawn into a frame, a line, a rectangle or a curve, with its fill, stroke and
+// the span of the element that drew it.
 //
 // A plain value; frames hold it behind a shared handle, so a copy is rare. The curve and the paints
 // are shared handles, and nothing changes once built, so any thread may read a shape.
@@ -13,6 +14,7 @@
 #include "runel/library/visualize/dash.h"
 #include "runel/library/visualize/paint.h"
 #include "runel/library/visualize/stroke.h"
+#include "runel/syntax/span.h"
 
 namespace runel {
 
@@ -33,6 +35,8 @@ struct Shape {
   std::optional<Paint> fill;
   FillRule fill_rule = FillRule::NonZero;
   std::optional<FixedStroke> stroke;
+  // The element that drew it, for jumps from the output back to the source.
+  Span span = Span::detached();
 };
 
 }  // namespace runel

@@ -1,0 +1,163 @@
+// The whole road of one PDF, compile and export, on the documents bench/gen_doc.py writes: one
+// folder per section count (10, 110 and 1000 give about 10, 100 and 1000 pages) below
+// $RUNEL_BENCH_DOCS, or below the build's bench-docs folder (`make bench` fills it).
+//   full/N: every cache emptied, then compile and export.
+//   edit/N: the next letter of a middle paragraph replaced by another, then compile and export
+//           with warm caches; every text is one letter from the last and new, so nothing is
+//           answered from a cache by the whole document.
+// Goals on 110 sections, against pdfLaTeX's two passes (bench/compare_latex.py prints them side by
+// side): the cold full compile at most a quarter of those passes, an edit at least 100 times faster,
+// at most 150 MB peak resident memory.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "runel/compiler/compile_pdf.h"
+#include "runel/compiler/library.h"
+#include "runel/kit/project_world.h"
+#include "runel/memo/cache.h"
+#include "runel/syntax/file_id.h"
+#include "runel/syntax/path.h"
+
+namespace runel {
+namespace {
+
+std::filesystem::path docs_folder() {
+  const char* env = std::getenv("RUNEL_BENCH_DOCS");
+  return env && *env ? std::filesystem::path(env) : std::filesystem::path(RUNEL_BENCH_DOCS);
+}
+
+std::string read_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+double peak_rss_mb() {
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+// The program's own fonts only, as `runel compile --ignore-system-fonts` reads them.
+kit::ProjectWorld open_world(const std::filesystem::path& folder) {
+  FileId main = FileId::new_(RootedPath{PathRoot::project(), VirtualPath::new_("main.rnl").value()});
+  kit::ProjectWorldOptions options;
+  options.installed_fonts = false;
+  return kit::ProjectWorld(default_library(), folder, main, std::move(options));
+}
+
+// One timed compile and export; false (and the benchmark stopped) on any error.
+bool timed_run(benchmark::State& state, const World& world, double& compile_ms, double& export_ms, size_t& pages) {
+  PdfCompile run = compile_pdf(world);
+  if (run.compile.output.is_err() || !run.pdf || run.pdf->is_err()) {
+    const Diagnostics& errors = run.compile.output.is_err() ? run.compile.output.error() : run.pdf->error();
+    state.SkipWithError(("compile failed: " + errors[0].message.str()).c_str());
+    return false;
+  }
+  compile_ms += run.compile_ms;
+  export_ms += run.export_ms;
+  pages = run.pages;
+  return true;
+}
+
+void report(benchmark::State& state, double compile_ms, double export_ms, size_t pages) {
+  double runs = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+  state.counters["pages"] = static_cast<double>(pages);
+  state.counters["compile_ms"] = compile_ms / runs;
+  state.counters["export_ms"] = export_ms / runs;
+  state.counters["ms_per_page"] = pages ? (compile_ms + export_ms) / runs / static_cast<double>(pages) : 0;
+  state.counters["peak_MB"] = peak_rss_mb();
+}
+
+void full(benchmark::State& state, std::filesystem::path folder) {
+  kit::ProjectWorld world = open_world(folder);
+  world.book();  // the fonts, outside the timed part
+  double compile_ms = 0, export_ms = 0;
+  size_t pages = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    memo::evict(0);
+    world.reset();
+    state.ResumeTiming();
+    if (!timed_run(state, world, compile_ms, export_ms, pages)) return;
+  }
+  report(state, compile_ms, export_ms, pages);
+}
+
+// The letters of the paragraph that holds the middle of the text.
+std::vector<size_t> middle_letters(const std::string& text) {
+  size_t start = text.rfind("\n\n", text.size() / 2);
+  start = start == std::string::npos ? 0 : start + 2;
+  size_t end = std::min(text.find("\n\n", start), text.size());
+  std::vector<size_t> letters;
+  for (size_t at = start; at < end; at++) {
+    if (std::islower(static_cast<unsigned char>(text[at]))) letters.push_back(at);
+  }
+  return letters;
+}
+
+void edit(benchmark::State& state, std::filesystem::path folder) {
+  kit::ProjectWorld world = open_world(folder);
+  std::string text = read_text(folder / "main.rnl");
+  std::vector<size_t> letters = middle_letters(text);
+  if (letters.empty()) {
+    state.SkipWithError("no paragraph to edit");
+    return;
+  }
+  double compile_ms = 0, export_ms = 0;
+  size_t pages = 0;
+  world.set_main_text(text);
+  if (!timed_run(state, world, compile_ms, export_ms, pages)) return;  // warms the caches
+  compile_ms = export_ms = 0;
+  size_t next = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    char& letter = text[letters[next++ % letters.size()]];
+    letter = static_cast<char>(letter == 'z' ? 'a' : letter + 1);
+    state.ResumeTiming();
+    world.set_main_text(text);
+    if (!timed_run(state, world, compile_ms, export_ms, pages)) return;
+  }
+  report(state, compile_ms, export_ms, pages);
+}
+
+}  // namespace
+}  // namespace runel
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  std::filesystem::path docs = runel::docs_folder();
+  std::vector<int> sizes;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(docs, ec)) {
+    std::string name = entry.path().filename().string();
+    if (!name.empty() && std::all_of(name.begin(), name.end(), ::isdigit) &&
+        std::filesystem::exists(entry.path() / "main.rnl")) {
+      sizes.push_back(std::stoi(name));
+    }
+  }
+  if (sizes.empty()) {
+    fprintf(stderr, "no documents below %s: write them with bench/gen_doc.py SECTIONS %s/SECTIONS\n",
+            docs.c_str(), docs.c_str());
+    return 1;
+  }
+  std::sort(sizes.begin(), sizes.end());
+  for (int n : sizes) {
+    std::filesystem::path folder = docs / std::to_string(n);
+    benchmark::RegisterBenchmark(("full/" + std::to_string(n)).c_str(), runel::full, folder)
+        ->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark(("edit/" + std::to_string(n)).c_str(), runel::edit, folder)
+        ->Unit(benchmark::kMillisecond)->UseRealTime();
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

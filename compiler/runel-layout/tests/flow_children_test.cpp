@@ -1,0 +1,248 @@
+// The cached layouts of flow children: a repeated input is answered from the child's cache, a
+// block alone in its flow is the only one that expands vertically, a broken block continues over
+// later regions, and placed elements take their alignment.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../src/flow/flow_parts.h"
+#include "document_fixture.h"
+#include "runel/library/foundations/packed.h"
+#include "runel/library/gen/layout/container.gen.h"
+#include "runel/library/text/text_item.h"
+#include "runel/library/visualize/shape.h"
+
+namespace runel::flow_children_test {
+
+using layout_test::DocumentRun;
+
+Size pt(double w, double h) { return Size(Abs::pt(w), Abs::pt(h)); }
+
+// Every call of the counting bodies, with the regions it was given.
+struct Call {
+  Size size;
+  Axes<bool> expand;
+  size_t backlog = 0;
+};
+std::vector<Call>& calls() {
+  static std::vector<Call> all;
+  return all;
+}
+
+SourceResult<Frame> counting_single(const Content&, Engine&, Locator, StyleChain, LayoutRegion region) {
+  calls().push_back(Call{region.size, region.expand, 0});
+  return Frame::soft(pt(10, 10));
+}
+
+// One frame per region, each 10 pt wide, numbered by a link of that width.
+SourceResult<Fragment> counting_multi(const Content&, Engine&, Locator, StyleChain, Regions regions) {
+  calls().push_back(Call{regions.size, regions.expand, regions.backlog.size()});
+  std::vector<Frame> frames;
+  for (size_t i = 0; i <= regions.backlog.size(); i++) {
+    Frame frame = Frame::soft(pt(10, 10));
+    frame.push(Point(), FrameItem{LinkItem{nullptr, pt(double(i + 1), 1)}});
+    frames.push_back(std::move(frame));
+  }
+  return Fragment(std::move(frames));
+}
+
+// Which frame of the counting body this is.
+double number_of(const Frame& frame) {
+  for (const FrameEntry& entry : frame.items()) {
+    if (entry.second.tag() == FrameItem::Kind::Link) return std::get<LinkItem>(entry.second.value).size.x.to_pt();
+    if (const GroupItem* group = entry.second.as_group()) return number_of(group->frame);
+  }
+  return 0;
+}
+
+// A block record as collection makes it, under the run's styles.
+class ChildRun {
+ public:
+  explicit ChildRun(std::string_view path) : m_run(path, "") {}
+
+  flow::FlowBlock& block(BlockBody body, bool alone) {
+    m_contents.push_back(pack(BlockElem::with_body(BlockElem{}, std::move(body))));
+    return m_arena.blocks.store(flow::FlowBlock{std::nullopt, Locator::root(), &m_contents.back(),
+                                                StyleChain(m_styles), Axes<AxisAlignment>(), false, alone, {}});
+  }
+  Styles& styles() { return m_styles; }
+  Engine& engine() { return m_run.engine(); }
+
+ private:
+  DocumentRun m_run;
+  Styles m_styles;
+  std::deque<Content> m_contents;
+  flow::FlowArena m_arena;
+};
+
+TEST(FlowChildren, TheSameBlockInTheSameRegionIsLaidOutOnce) {
+  ChildRun run("/children/once.rnl");
+  const flow::FlowBlock& block = run.block(BlockBody(BlockSingleCallback{Content::empty(), counting_single}), false);
+  calls().clear();
+  SingleRegion region{pt(100, 100), Axes<bool>::splat(false)};
+  SourceResult<Frame> first = flow::layout_block(run.engine(), block, region);
+  SourceResult<Frame> second = flow::layout_block(run.engine(), block, region);
+  ASSERT_TRUE(first.is_ok() && second.is_ok());
+  EXPECT_EQ(calls().size(), 1u);
+  EXPECT_EQ(first.value().size(), second.value().size());
+  EXPECT_EQ(first.value().items_hash(), second.value().items_hash());
+  // Another region is another input; going back to the first one lays it out again.
+  ASSERT_TRUE(flow::layout_block(run.engine(), block, SingleRegion{pt(50, 100), Axes<bool>::splat(false)}).is_ok());
+  ASSERT_TRUE(flow::layout_block(run.engine(), block, region).is_ok());
+  EXPECT_EQ(calls().size(), 3u);
+}
+
+TEST(FlowChildren, OnlyABlockAloneInItsFlowExpandsVertically) {
+  ChildRun run("/children/alone.rnl");
+  SingleRegion region{pt(100, 100), Axes<bool>(false, true)};
+  std::vector<Abs> backlog = {Abs::pt(100)};
+  Regions regions{pt(100, 100), Abs::pt(100), Axes<bool>(false, true), backlog, std::nullopt};
+  for (bool alone : {false, true}) {
+    SCOPED_TRACE(alone ? "alone" : "not alone");
+    const flow::FlowBlock& single = run.block(BlockBody(BlockMultiCallback{Content::empty(), counting_multi}), alone);
+    const flow::FlowBlock& broken = run.block(BlockBody(BlockMultiCallback{Content::empty(), counting_multi}), alone);
+    calls().clear();
+    ASSERT_TRUE(flow::layout_block(run.engine(), single, region).is_ok());
+    ASSERT_TRUE(flow::layout_breakable_full(run.engine(), broken, regions).is_ok());
+    ASSERT_EQ(calls().size(), 2u);
+    EXPECT_EQ(calls()[0].expand.y, alone);
+    EXPECT_EQ(calls()[1].expand.y, alone);
+  }
+}
+
+TEST(FlowChildren, ABrokenBlockContinuesOverThreeRegions) {
+  ChildRun run("/children/broken.rnl");
+  const flow::FlowBlock& block = run.block(BlockBody(BlockMultiCallback{Content::empty(), counting_multi}), false);
+  calls().clear();
+  std::vector<Abs> heights = {Abs::pt(100), Abs::pt(100)};
+  Regions regions{pt(100, 100), Abs::pt(100), Axes<bool>::splat(false), heights, std::nullopt};
+  SourceResult<flow::BlockPart> first = flow::layout_breakable_first(run.engine(), block, regions);
+  ASSERT_TRUE(first.is_ok());
+  EXPECT_EQ(number_of(first.value().frame), 1);
+  ASSERT_TRUE(first.value().rest);
+  EXPECT_TRUE(first.value().rest->backlog.empty());
+
+  regions.backlog = std::span<const Abs>(heights).subspan(1);
+  SourceResult<flow::BlockPart> second =
+      flow::continue_broken_block(*first.value().rest, run.engine(), regions);
+  ASSERT_TRUE(second.is_ok());
+  EXPECT_EQ(number_of(second.value().frame), 2);
+  ASSERT_TRUE(second.value().rest);
+  EXPECT_EQ(second.value().rest->backlog.size(), 1u);
+
+  regions.backlog = {};
+  SourceResult<flow::BlockPart> third = flow::continue_broken_block(*second.value().rest, run.engine(), regions);
+  ASSERT_TRUE(third.is_ok());
+  EXPECT_EQ(number_of(third.value().frame), 3);
+  EXPECT_FALSE(third.value().rest);
+  // The continuations reproduce the first regions, so the cache answers them.
+  EXPECT_EQ(calls().size(), 1u);
+}
+
+TEST(FlowChildren, ABreakableBlockThatFitsHasNoRest) {
+  ChildRun run("/children/fits.rnl");
+  const flow::FlowBlock& block = run.block(BlockBody(BlockSingleCallback{Content::empty(), counting_single}), false);
+  std::vector<Abs> heights = {Abs::pt(100)};
+  Regions regions{pt(100, 100), Abs::pt(100), Axes<bool>::splat(false), heights, std::nullopt};
+  SourceResult<flow::BlockPart> part = flow::layout_breakable_first(run.engine(), block, regions);
+  ASSERT_TRUE(part.is_ok());
+  EXPECT_FALSE(part.value().rest);
+}
+
+// The x of each text's start in the page, by text.
+std::optional<Abs> text_x(const Frame& frame, std::string_view text, Abs origin = Abs::zero()) {
+  for (const FrameEntry& entry : frame.items()) {
+    if (entry.second.tag() == FrameItem::Kind::Text &&
+        std::get<std::shared_ptr<const TextItem>>(entry.second.value)->text.str() == text) {
+      return origin + entry.first.x;
+    }
+    if (const GroupItem* group = entry.second.as_group()) {
+      if (std::optional<Abs> x = text_x(group->frame, text, origin + entry.first.x)) return x;
+    }
+  }
+  return std::nullopt;
+}
+
+TEST(FlowChildren, APlacedElementWithAutoAlignmentIsLaidOutCentred) {
+  struct Case {
+    const char* place;
+    bool centred;
+  };
+  const Case kCases[] = {
+      {"#place(auto, float: true)", true},
+      {"#place(top + left)", false},
+      {"#place(top)", false},
+  };
+  int index = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.place);
+    DocumentRun run("/children/placed" + std::to_string(index++) + ".rnl",
+                    std::string("#set page(width: 300pt, height: 200pt, margin: 0pt)\n") + c.place +
+                        "[Short \\ Much longer]");
+    SourceResult<PagedDocument> document = run.create();
+    ASSERT_TRUE(document.is_ok()) << document.error()[0].message.str();
+    const Frame& page = document.value().pages[0].frame;
+    std::optional<Abs> short_x = text_x(page, "Short");
+    std::optional<Abs> long_x = text_x(page, "Much longer");
+    ASSERT_TRUE(short_x && long_x);
+    EXPECT_EQ(*short_x > *long_x + Abs::pt(1), c.centred);
+  }
+}
+
+// The filled rectangles of a frame and its groups, by height.
+void fills(const Frame& frame, std::vector<double>& out) {
+  for (const FrameEntry& entry : frame.items()) {
+    if (const GroupItem* group = entry.second.as_group()) fills(group->frame, out);
+    if (entry.second.tag() != FrameItem::Kind::Shape) continue;
+    const Shape& shape = *std::get<std::shared_ptr<const Shape>>(entry.second.value);
+    if (shape.fill && shape.geometry.kind() == Geometry::Kind::Rect) {
+      out.push_back(std::get<Size>(shape.geometry.value).y.to_pt());
+    }
+  }
+}
+
+TEST(FlowChildren, ABreakableBlockGoesOnOverThePages) {
+  DocumentRun run("/children/pages.rnl",
+                  "#set page(height: 100pt, margin: 10pt)\nBefore\n#block(height: 180pt, fill: red)\nAfter");
+  SourceResult<PagedDocument> document = run.create();
+  ASSERT_TRUE(document.is_ok()) << document.error()[0].message.str();
+  ASSERT_EQ(document.value().pages.size(), 3u);
+  std::vector<double> heights;
+  for (const auto& page : document.value().pages) {
+    std::vector<double> on_page;
+    fills(page.frame, on_page);
+    ASSERT_EQ(on_page.size(), 1u);
+    heights.push_back(on_page[0]);
+  }
+  // The first page holds the paragraph and the spacing above the block.
+  EXPECT_LT(heights[0], 80);
+  EXPECT_EQ(heights[1], 80);
+  EXPECT_NEAR(heights[0] + heights[1] + heights[2], 180, 0.001);
+  EXPECT_TRUE(text_x(document.value().pages[2].frame, "After"));
+}
+
+TEST(FlowChildren, ABlockWhoseStartWouldBeEmptyMovesOnWhole) {
+  DocumentRun run("/children/empty-start.rnl", "#block(fill: red)[#block(height: 50pt, breakable: false)[x]]");
+  std::vector<Abs> backlog = {Abs::pt(100)};
+  Styles styles;
+  SourceResult<Fragment> fragment =
+      flow::layout_fragment(run.engine(), run.content(), Locator::root(), StyleChain(styles),
+                            Regions{pt(100, 10), Abs::pt(10), Axes<bool>::splat(false), backlog, std::nullopt});
+  ASSERT_TRUE(fragment.is_ok()) << fragment.error()[0].message.str();
+  ASSERT_EQ(fragment.value().frames().size(), 2u);
+  std::vector<double> first;
+  std::vector<double> second;
+  fills(fragment.value().frames()[0], first);
+  fills(fragment.value().frames()[1], second);
+  EXPECT_TRUE(first.empty());
+  EXPECT_EQ(second, (std::vector<double>{50}));
+  // Nothing of the block stays behind, not even its empty first frame.
+  for (const FrameEntry& entry : fragment.value().frames()[0].items()) {
+    EXPECT_NE(entry.second.tag(), FrameItem::Kind::Group);
+  }
+}
+
+}  // namespace runel::flow_children_test

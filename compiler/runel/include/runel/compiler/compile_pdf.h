@@ -1,0 +1,33 @@
+// One compile of a world followed by its PDF export, as the command line and the editor bridge run
+// it: the compile, on success the export with the default options, each timed on a monotonic
+// clock, then the eviction of memoised results that went three compiles unused.
+//
+// Runs on the caller's thread (the compile's layout may use more); the world is only read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runel/compiler/compile.h"
+
+namespace runel {
+
+struct PdfCompile {
+  CompileResult compile;
+  // The file, or the export's errors; none when the compile failed.
+  std::optional<SourceResult<std::vector<uint8_t>>> pdf;
+  double compile_ms = 0;
+  double export_ms = 0;  // 0 without an export
+  size_t pages = 0;      // of the compiled document, 0 without one
+};
+
+PdfCompile compile_pdf(const World& world);
+
+// "⏱CORE compile  layout=12.3ms  pdfEmit=4.5ms  pages=6" and a line feed, one decimal each.
+std::string timing_line(double compile_ms, double export_ms, size_t pages);
+std::string timing_line(const PdfCompile& run);
+
+}  // namespace runel

@@ -1,0 +1,44 @@
+#include "runel/compiler/compile_pdf.h"
+
+#include <chrono>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "runel/memo/cache.h"
+#include "runel/pdf/pdf.h"
+
+namespace runel {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+PdfCompile compile_pdf(const World& world) {
+  Clock::time_point start = Clock::now();
+  PdfCompile run{compile(world), std::nullopt};
+  run.compile_ms = ms_since(start);
+  if (run.compile.output.is_ok()) {
+    const PagedDocument& document = run.compile.output.value();
+    run.pages = document.pages.size();
+    start = Clock::now();
+    run.pdf = runel_pdf::pdf(document, PdfOptions::default_());
+    run.export_ms = ms_since(start);
+  }
+  memo::evict(3);
+  return run;
+}
+
+std::string timing_line(double compile_ms, double export_ms, size_t pages) {
+  return fmt::format("⏱CORE compile  layout={:.1f}ms  pdfEmit={:.1f}ms  pages={}\n", compile_ms, export_ms, pages);
+}
+
+std::string timing_line(const PdfCompile& run) { return timing_line(run.compile_ms, run.export_ms, run.pages); }
+
+}  // namespace runel

@@ -1,0 +1,130 @@
+// One compile and export as the tools run it: its timing line, what a failure leaves, and what a
+// second compile in the same process reuses.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "runel/compiler/compile_pdf.h"
+#include "runel/compiler/library.h"
+#include "runel/eval/eval.h"
+#include "runel/kit/project_world.h"
+#include "runel/layout/layout_caches.h"
+#include "runel/memo/cache.h"
+#include "runel/syntax/path.h"
+
+namespace runel {
+namespace compile_pdf_test {
+
+namespace fs = std::filesystem;
+
+// A project folder of its own (file ids are process-wide, so every world gets a new main file).
+class Project {
+ public:
+  explicit Project(const std::string& text)
+      : m_name(next_name()),
+        m_dir(fs::temp_directory_path() / ("runel-compile-pdf-" + std::to_string(::getpid()) + "-" + m_name)),
+        m_main(FileId::new_(RootedPath{PathRoot::project(), VirtualPath::new_(m_name).value()})) {
+    fs::create_directories(m_dir);
+    write(text);
+  }
+  ~Project() { fs::remove_all(m_dir); }
+
+  // The main file on disk; the next `world()` is a new one that reads it.
+  void write(const std::string& text) {
+    std::ofstream(m_dir / m_name, std::ios::binary) << text;
+    m_world.reset();
+  }
+
+  kit::ProjectWorld& world() {
+    if (!m_world) {
+      kit::ProjectWorldOptions options;
+      options.installed_fonts = false;
+      m_world.emplace(default_library(), m_dir, m_main, std::move(options));
+    }
+    return *m_world;
+  }
+
+ private:
+  static std::string next_name() {
+    static int count = 0;
+    return "main" + std::to_string(count++) + ".rnl";
+  }
+
+  std::string m_name;
+  fs::path m_dir;
+  FileId m_main;
+  std::optional<kit::ProjectWorld> m_world;
+};
+
+const char* const kText =
+    "= Notes\n\nA first paragraph of some words, long enough to wrap once or twice on the page if "
+    "the measure is narrow.\n\n== Details\n\nA second paragraph with *strong* and _emphasised_ words.\n";
+
+std::vector<uint8_t> pdf_of(const PdfCompile& run) {
+  if (!run.pdf || run.pdf->is_err()) {
+    ADD_FAILURE() << "no PDF: "
+                  << (run.compile.output.is_err() ? run.compile.output.error()[0].message.str() : "export failed");
+    return {};
+  }
+  return run.pdf->value();
+}
+
+TEST(TimingLine, MillisecondsWithOneDecimalThenPages) {
+  struct Case {
+    double compile_ms, export_ms;
+    size_t pages;
+    const char* line;
+  };
+  const Case cases[] = {
+      {0, 0, 0, "⏱CORE compile  layout=0.0ms  pdfEmit=0.0ms  pages=0\n"},
+      {12.34, 5.06, 3, "⏱CORE compile  layout=12.3ms  pdfEmit=5.1ms  pages=3\n"},
+      {1234.56, 0.04, 945, "⏱CORE compile  layout=1234.6ms  pdfEmit=0.0ms  pages=945\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(timing_line(c.compile_ms, c.export_ms, c.pages), c.line);
+}
+
+TEST(CompilePdf, FailedCompileExportsNothing) {
+  Project project("#assert.eq(1, 2)\n");
+  PdfCompile run = compile_pdf(project.world());
+  ASSERT_TRUE(run.compile.output.is_err());
+  EXPECT_EQ(run.compile.output.error()[0].message.str(), "equality assertion failed: value 1 was not equal to 2");
+  EXPECT_FALSE(run.pdf.has_value());
+  EXPECT_EQ(run.pages, 0u);
+  EXPECT_EQ(run.export_ms, 0.0);
+}
+
+TEST(CompilePdf, UnchangedTextIsNeitherEvaluatedNorLaidOutAgain) {
+  Project project(kText);
+  std::vector<uint8_t> first = pdf_of(compile_pdf(project.world()));
+  const memo::CacheBase& eval = entry_caches().eval;
+  const memo::CacheBase& page_run = layout_caches().page_run;
+  uint64_t eval_misses = eval.misses(), eval_hits = eval.hits(), page_run_misses = page_run.misses();
+  project.world().reset();
+  std::vector<uint8_t> second = pdf_of(compile_pdf(project.world()));
+  EXPECT_EQ(eval.misses(), eval_misses);
+  EXPECT_GT(eval.hits(), eval_hits);
+  EXPECT_EQ(page_run.misses(), page_run_misses);
+  EXPECT_EQ(second, first);
+}
+
+TEST(CompilePdf, WarmEditGivesTheFileOfACold) {
+  std::string edited = kText;
+  edited[edited.find("some words")] = 'S';
+  Project warm(kText);
+  std::vector<uint8_t> before = pdf_of(compile_pdf(warm.world()));
+  warm.world().set_main_text(edited);
+  std::vector<uint8_t> after_edit = pdf_of(compile_pdf(warm.world()));
+
+  memo::evict(0);
+  warm.write(edited);
+  std::vector<uint8_t> from_scratch = pdf_of(compile_pdf(warm.world()));
+  ASSERT_FALSE(after_edit.empty());
+  EXPECT_NE(after_edit, before);
+  EXPECT_EQ(after_edit, from_scratch);
+}
+
+}  // namespace compile_pdf_test
+}  // namespace runel
