@@ -39,6 +39,12 @@ class Folder {
 
 const std::string kNotUtf8 = "caf\xe9\n";
 
+kit::ProjectWorldOptions no_installed_fonts() {
+  kit::ProjectWorldOptions options;
+  options.installed_fonts = false;
+  return options;
+}
+
 FileId project_file(const std::string& path) {
   return FileId::new_(RootedPath{PathRoot::project(), VirtualPath::new_(path).release_value()});
 }
@@ -79,7 +85,7 @@ TEST(MainFile, AFileThatIsNoSourceGetsOneErrorWithItsHints) {
         folder.write(path, bytes);
       }
     }
-    kit::ProjectWorld world(default_library(), folder.root(), project_file(c.main), {.installed_fonts = false, .clock = {}});
+    kit::ProjectWorld world(default_library(), folder.root(), project_file(c.main), no_installed_fonts());
     CompileResult result = compile(world);
     EXPECT_TRUE(result.warnings.empty());
     ASSERT_TRUE(result.output.is_err());
@@ -99,7 +105,7 @@ TEST(MainFile, TracingAMainFileThatIsNoSourceFindsNothing) {
   Folder folder("trace");
   folder.write("notes.txt", kNotUtf8);
   folder.write("notes.rnl", "#(1 + 2)\n");
-  kit::ProjectWorld world(default_library(), folder.root(), project_file("notes.txt"), {.installed_fonts = false, .clock = {}});
+  kit::ProjectWorld world(default_library(), folder.root(), project_file("notes.txt"), no_installed_fonts());
   // The span of the sibling that the hint looks up, which a compile of the sibling would reach.
   Source sibling = world.source(project_file("notes.rnl")).release_value();
   std::optional<Span> span = span_of(sibling.root(), "1 + 2");
