@@ -59,7 +59,9 @@ CompileResult compile(const World& world) {
 SourceResult<PagedDocument> compile_impl(const World& world, const TraceTarget& trace_target, Sink& sink) {
   const Library& library = world.library();
   Styles paged = Styles::from(TargetElem::set_target(Target::Paged));
-  StyleChain base = StyleChain(library.default_styles()).chain(paged);
+  // The inner link points at the outer one, so the outer must be a named chain that outlives it.
+  StyleChain defaults(library.default_styles());
+  StyleChain base = defaults.chain(paged);
   const Routines* table = library.routines() != nullptr ? library.routines() : &routines();
 
   FileId main = world.main();
