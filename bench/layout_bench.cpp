@@ -1,6 +1,7 @@
 // Page layout of generated documents: a heading and paragraphs of 90 words per page, a page break
 // every ten pages, laid out with `create` (realization, page runs, flow, finalisation) after one
-// evaluation outside the measured loop. Reports milliseconds per page at one thread and at all.
+// evaluation outside the measured loop, every cache emptied before each layout. Reports
+// milliseconds per page at one thread and at all.
 // Goals: 1 ms per page on one thread, flat from 10 to 1,000 pages; 100 pages in 20 ms on 8 threads.
 #include <benchmark/benchmark.h>
 
@@ -10,14 +11,11 @@
 #include <string>
 #include <thread>
 
-#include "runel/eval/default_library.h"
+#include "runel/compiler/library.h"
 #include "runel/eval/eval.h"
 #include "runel/eval/memory_world.h"
-#include "runel/layout/flow.h"
 #include "runel/layout/pages.h"
-#include "runel/layout/rules.h"
-#include "runel/library/foundations/native_rule.h"
-#include "runel/realize/realize.h"
+#include "runel/memo/cache.h"
 
 namespace runel {
 namespace {
@@ -47,19 +45,6 @@ std::string make_document(size_t pages, bool breaks) {
   return text;
 }
 
-const Routines& layout_routines() {
-  static const Routines kRoutines = [] {
-    auto* map = new NativeRuleMap(NativeRuleMap::new_());
-    rules::register_(*map);
-    Routines r = eval_routines();
-    r.realize = realize;
-    r.rules = map;
-    r.layout_frame = flow::layout_frame_routine;
-    return r;
-  }();
-  return kRoutines;
-}
-
 void run_layout(benchmark::State& state, size_t pages, bool breaks, size_t threads) {
   tbb::global_control control(tbb::global_control::max_allowed_parallelism, threads);
   MemoryWorld world(default_library(), "layout.rnl", make_document(pages, breaks));
@@ -75,9 +60,13 @@ void run_layout(benchmark::State& state, size_t pages, bool breaks, size_t threa
   const Content content = module.value().content();
   size_t laid_out = 0;
   for (auto _ : state) {
+    // Every layout cold: the memoised bodies would answer a repeated layout at once.
+    state.PauseTiming();
+    memo::evict(0);
+    state.ResumeTiming();
     Sink sink;
     Route route = Route::root();
-    Engine engine{sink, route, &layout_routines(), &world, nullptr, nullptr, &world.library()};
+    Engine engine{sink, route, &routines(), &world, nullptr, nullptr, &world.library()};
     Styles root;
     SourceResult<PagedDocument> document = create(engine, content, StyleChain(root));
     if (document.is_err()) {

@@ -20,6 +20,12 @@ std::optional<ReadBack> read_back(const uint8_t* data, size_t size) {
     out.title = text("/Title");
     out.author = text("/Author");
     out.keywords = text("/Keywords");
+    QPDFObjectHandle nums = reader.getRoot().getKey("/StructTreeRoot").getKey("/ParentTree").getKey("/Nums");
+    for (int i = 1; nums.isArray() && i < nums.getArrayNItems(); i += 2) {
+      QPDFObjectHandle owners = nums.getArrayItem(i);
+      for (int k = 0; owners.isArray() && k < owners.getArrayNItems(); ++k)
+        if (owners.getArrayItem(k).isNull()) ++out.unowned;
+    }
     return out;
   } catch (const std::exception&) {
     return std::nullopt;

@@ -15,6 +15,8 @@ struct ReadBack {
   std::string title;
   std::string author;
   std::string keywords;
+  // Marked-content sequences the parent tree gives no element.
+  size_t unowned = 0;
 };
 
 // What qpdf reads of the file; nothing when it fails to read it.

@@ -1,8 +1,10 @@
-// Bytes as start and end tags of a few element kinds, with shapes between them, spread over
-// pages and exported tagged: the export yields a file or diagnostics, and a tree that was built
-// is always replayed completely while drawing.
+// Bytes as start and end tags of a few element kinds, with shapes and text between them, spread
+// over pages and exported tagged: the export yields a file or diagnostics, a tree that was built
+// is always replayed completely while drawing, and every text sequence has its element.
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,8 +16,11 @@
 #include "runel/library/gen/model/strong.gen.h"
 #include "runel/library/gen/pdf/accessibility.gen.h"
 #include "runel/library/model/heading.h"
+#include "runel/library/text/font/font.h"
+#include "runel/library/text/text_item.h"
 #include "runel/library/visualize/shape.h"
 #include "runel/pdf/pdf.h"
+#include "qpdf_read_back.h"
 
 using namespace runel;
 
@@ -40,10 +45,30 @@ Content element(unsigned kind) {
   }
 }
 
+// A run of three glyphs, in English or German.
+std::shared_ptr<const TextItem> text_run(bool german) {
+  static const FontInstance font = [] {
+    std::ifstream in(std::string(RUNEL_ASSET_FONTS) + "/LibertinusSerif-Regular.otf", std::ios::binary);
+    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return Font::new_(Bytes::from_vec(std::move(data)), 0)->instantiate(FontVariant{}, Abs::pt(10), {});
+  }();
+  Lang lang = german ? Lang{{'d', 'e', ' '}, 2} : Lang::english();
+  auto item = std::make_shared<TextItem>(TextItem{font, Abs::pt(10), Paint(Color(ProcessColor::luma(0))), std::nullopt,
+                                                  lang, std::nullopt, SharedString("abc"), {}});
+  for (uint16_t i = 0; i < 3; ++i) {
+    TextGlyph g;
+    g.id = static_cast<uint16_t>(i + 1);
+    g.x_advance = Em(0.5);
+    g.range = {i, static_cast<uint16_t>(i + 1)};
+    item->glyphs.push_back(g);
+  }
+  return item;
+}
+
 // The export's outcome: "" for a file, else the first message.
 std::string probe(const uint8_t* data, size_t size) {
-  // Each byte: the low three bits choose start (0-5: the kinds above), end (6) or a page break
-  // and a shape (7); the high five bits the element's location.
+  // Each byte: the low three bits choose start (0-5: the kinds above), end (6) or (7) a shape, a
+  // page break or text; the high five bits the element's location.
   SharedVec<Page> pages;
   Page page;
   page.frame = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
@@ -54,6 +79,8 @@ std::string probe(const uint8_t* data, size_t size) {
       page.frame.push(Point(), FrameItem{Tag::start(element(op).located(Location(u128{location})))});
     } else if (op == 6) {
       page.frame.push(Point(), FrameItem{Tag::end(Location(u128{at + 1}), at + 1)});
+    } else if (at % 4 == 2 || at % 4 == 3) {
+      page.frame.push(Point(), FrameItem{text_run(at % 4 == 3)});
     } else {
       Shape rect{Geometry::rect(Size(Abs::pt(at), Abs::pt(5))), Paint(Color(ProcessColor::luma(0))),
                  FillRule::NonZero, std::nullopt};
@@ -68,7 +95,11 @@ std::string probe(const uint8_t* data, size_t size) {
   pages.push(std::move(page));
   PagedDocument document = PagedDocument::new_(std::move(pages), DocumentInfo{});
   auto pdf = runel_pdf::pdf(document, PdfOptions::default_());
-  if (pdf.is_ok()) return "";
+  if (pdf.is_ok()) {
+    auto read = fuzz_read_back::read_back(pdf.value().data(), pdf.value().size());
+    if (!read || read->unowned > 0) abort();
+    return "";
+  }
   return std::string(pdf.error()[0].message.view());
 }
 

@@ -3,6 +3,8 @@
 // file; the diagnostics and a timing line go to stderr, the exit status is 1 on any error.
 // `runel eval FILE`: evaluates FILE the same way, prints the representation of the document's
 // content to stdout and the diagnostics to stderr; the exit status is 1 when there are errors.
+// `runel layout FILE`: compiles the same project into pages and prints each page's size and its
+// text runs, with diagnostics and exit status as for `eval`.
 // `runel parse FILE`: prints the syntax tree and the syntax errors and warnings of one file.
 // A usage error exits with 2.
 #include <cstdio>
@@ -15,10 +17,16 @@
 #include <fmt/core.h>
 
 #include "atomic_write.h"
+#include "runel/compiler/compile.h"
 #include "runel/compiler/compile_pdf.h"
 #include "runel/compiler/library.h"
+#include "runel/eval/diagnostic_text.h"
 #include "runel/eval/main_report.h"
 #include "runel/kit/project_world.h"
+#include "runel/library/layout/frame.h"
+#include "runel/library/layout/transform.h"
+#include "runel/library/text/font/font.h"
+#include "runel/library/text/text_item.h"
 #include "runel/syntax/file_id.h"
 #include "runel/syntax/lines.h"
 #include "runel/syntax/parser.h"
@@ -135,6 +143,47 @@ int eval_file(const std::filesystem::path& host) {
   fmt::print("{}", report.output);
   return report.ok ? 0 : 1;
 }
+// "at (x, y) family weight size "text"", in points, for every text run below `frame`; `ts` maps the
+// frame's coordinates onto the page's.
+void print_runs(const runel::Frame& frame, const runel::Transform& ts) {
+  for (const auto& [pos, item] : frame.items()) {
+    if (const runel::GroupItem* group = item.as_group()) {
+      runel::Transform inner = runel::Transform::translate(pos.x, pos.y).pre_concat(group->transform);
+      print_runs(group->frame, ts.pre_concat(inner));
+      continue;
+    }
+    if (item.tag() != runel::FrameItem::Kind::Text) continue;
+    const runel::TextItem& text = *std::get<std::shared_ptr<const runel::TextItem>>(item.value);
+    const runel::FontInfo& info = text.font.font().info();
+    runel::Point at = pos.transform(ts);
+    fmt::print("  at ({:.2f}, {:.2f}) {} {} {:.2f}pt \"{}\"\n", at.x.to_pt(), at.y.to_pt(), info.family,
+               info.variant.weight.value, text.size.to_pt(), text.text.view());
+  }
+}
+
+int layout_file(const std::filesystem::path& host) {
+  std::optional<Project> project = project_of(host);
+  if (!project) return 1;
+  runel::kit::ProjectWorld world = open_world(*project);
+  runel::FileNamer name = host_namer(project->folder);
+  runel::CompileResult result = runel::compile(world);
+  if (result.output.is_err()) {
+    for (const runel::CompilerDiagnostic& error : result.output.error()) {
+      fmt::print(stderr, "{}", runel::diagnostic_text(world, error, name));
+    }
+  }
+  for (const runel::CompilerDiagnostic& warning : result.warnings) {
+    fmt::print(stderr, "{}", runel::diagnostic_text(world, warning, name));
+  }
+  if (result.output.is_err()) return 1;
+  const runel::PagedDocument& document = result.output.value();
+  for (size_t i = 0; i < document.pages.size(); i++) {
+    const runel::Frame& frame = document.pages[i].frame;
+    fmt::print("page {}: {:.2f}pt x {:.2f}pt\n", i + 1, frame.width().to_pt(), frame.height().to_pt());
+    print_runs(frame, runel::Transform::identity());
+  }
+  return 0;
+}
 
 struct CompileArgs {
   std::filesystem::path input;
@@ -199,12 +248,15 @@ int main(int argc, char** argv) {
     if (std::optional<CompileArgs> args = compile_args(argc, argv)) return compile_file(*args);
   } else if (argc == 3 && command == "eval") {
     return eval_file(argv[2]);
+  } else if (argc == 3 && command == "layout") {
+    return layout_file(argv[2]);
   } else if (argc == 3 && command == "parse") {
     return parse_file(argv[2]);
   }
   fmt::print(stderr,
              "usage: runel compile FILE.rnl [OUT.pdf] [--ignore-system-fonts]\n"
              "       runel eval FILE\n"
+             "       runel layout FILE\n"
              "       runel parse FILE\n");
   return 2;
 }

@@ -87,6 +87,8 @@ TEST(ProjectWorld, ReadsFilesBelowTheRootAsSourcesAndBytes) {
       {escaping, "error: failed to load file (access denied)", "error: failed to load file (access denied)"},
       {in_package, package_error, package_error},
       {project_file("\xFF.rnl"), "odd name", "odd name"},
+      {project_file("\xFE.rnl"), "error: file not found (searched at " + tmp.path("\uFFFD.rnl") + ")",
+       "error: file not found (searched at " + tmp.path("\uFFFD.rnl") + ")"},
   };
   for (int round = 0; round < 2; round++) {
     for (const Case& c : cases) {

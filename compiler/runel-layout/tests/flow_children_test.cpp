@@ -224,4 +224,25 @@ TEST(FlowChildren, ABreakableBlockGoesOnOverThePages) {
   EXPECT_TRUE(text_x(document.value().pages[2].frame, "After"));
 }
 
+TEST(FlowChildren, ABlockWhoseStartWouldBeEmptyMovesOnWhole) {
+  DocumentRun run("/children/empty-start.rnl", "#block(fill: red)[#block(height: 50pt, breakable: false)[x]]");
+  std::vector<Abs> backlog = {Abs::pt(100)};
+  Styles styles;
+  SourceResult<Fragment> fragment =
+      flow::layout_fragment(run.engine(), run.content(), Locator::root(), StyleChain(styles),
+                            Regions{pt(100, 10), Abs::pt(10), Axes<bool>::splat(false), backlog, std::nullopt});
+  ASSERT_TRUE(fragment.is_ok()) << fragment.error()[0].message.str();
+  ASSERT_EQ(fragment.value().frames().size(), 2u);
+  std::vector<double> first;
+  std::vector<double> second;
+  fills(fragment.value().frames()[0], first);
+  fills(fragment.value().frames()[1], second);
+  EXPECT_TRUE(first.empty());
+  EXPECT_EQ(second, (std::vector<double>{50}));
+  // Nothing of the block stays behind, not even its empty first frame.
+  for (const FrameEntry& entry : fragment.value().frames()[0].items()) {
+    EXPECT_NE(entry.second.tag(), FrameItem::Kind::Group);
+  }
+}
+
 }  // namespace runel::flow_children_test

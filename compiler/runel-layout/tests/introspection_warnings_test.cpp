@@ -1,7 +1,6 @@
 // The warnings of location and query records whose answers did not settle, over a history of six
 // small laid-out documents built page by page (what five iterations and the final document saw).
-// The stand-in check below asks a record against each and compares run 5 with the final answer
-// by the kind's rule, as the compile loop's convergence check does.
+// Each record is checked as the compile loop's convergence analysis checks it.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -20,6 +19,7 @@
 #include "runel/library/introspection/counter_introspection.h"
 #include "runel/library/introspection/location_introspection.h"
 #include "runel/library/introspection/query.h"
+#include "runel/library/introspection/record.h"
 #include "runel/library/introspection/tag.h"
 
 namespace runel {
@@ -73,9 +73,7 @@ class History {
   }
   template <class K>
   std::optional<CompilerDiagnostic> check(const K& record) {
-    Observations<typename K::Output> seen = observe(record);
-    if (same_outputs<K>(seen[4].second, seen[5].second)) return std::nullopt;
-    return record.diagnose(seen);
+    return RecordedKind<K>(record).check(m_engine, IntrospectorHistory{m_entries});
   }
 
  private:

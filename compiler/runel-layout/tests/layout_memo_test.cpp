@@ -2,17 +2,22 @@
 // introspector makes run again, and that reused results equal fresh ones.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "document_fixture.h"
 #include "layout_world.h"
 #include "runel/eval/eval.h"
 #include "runel/eval/memory_world.h"
+#include "runel/layout/flow.h"
 #include "runel/layout/layout_caches.h"
 #include "runel/layout/pages.h"
 #include "runel/library/engine/trace_target.h"
 #include "runel/library/introspection/introspector.h"
+#include "runel/library/layout/regions.h"
 #include "runel/memo/cache.h"
 
 namespace runel::layout_memo_test {
@@ -191,6 +196,52 @@ TEST(LayoutMemo, ARunWhoseQueryAnswersDifferentlyUnderTheNextIntrospectorMisses)
   ASSERT_TRUE(third.document.is_ok());
   EXPECT_EQ(Snapshot::take().since(before).document, (Counts{1, 0}));
   expect_equal_pages(second.document.value(), third.document.value());
+}
+
+// A fragment laid out at another position is reused unless it derived locations from it.
+TEST(LayoutMemo, ABodyAtAnotherLocatorMissesOnlyWhenItLocatedSomething) {
+  struct Case {
+    const char* markup;
+    bool located;
+  };
+  const Case cases[] = {{"= A heading", true}, {"plain words", false}};
+  size_t n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.markup);
+    layout_test::DocumentRun run("/memo/locator-" + std::to_string(n++) + ".rnl", c.markup);
+    Regions regions{Size(Abs::pt(200), Abs::pt(200)), Abs::pt(200), Axes<bool>(false, false), {}, std::nullopt};
+    auto lay_out = [&](u128 position) {
+      SourceResult<Fragment> fragment =
+          flow::layout_fragment(run.engine(), run.content(), Locator(position, nullptr), StyleChain(), regions);
+      EXPECT_TRUE(fragment.is_ok());
+      return fragment.is_ok() ? fragment.value().frames().front().items_hash() : u128{0};
+    };
+    const u128 first = lay_out(1);
+    Snapshot before = Snapshot::take();
+    const u128 moved = lay_out(2);
+    // Only the outer fragment: the heading's body inside it located nothing and is reused.
+    EXPECT_EQ(Snapshot::take().since(before).fragment.misses, c.located ? 1u : 0u);
+    // The tags of a located element carry its new location.
+    EXPECT_EQ(moved != first, c.located);
+    before = Snapshot::take();
+    EXPECT_EQ(lay_out(1), first);
+    EXPECT_EQ(Snapshot::take().since(before).fragment, (Counts{1, 0}));
+  }
+}
+
+TEST(LayoutMemo, EightThreadsLayingOutAtOnceGetEqualDocuments) {
+  Project project("/memo/threads.rnl", document(6));
+  memo::evict(0);
+  std::vector<std::optional<Outcome>> outcomes(8);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < outcomes.size(); i++) {
+    threads.emplace_back([&, i] { outcomes[i].emplace(project.lay_out()); });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const std::optional<Outcome>& outcome : outcomes) {
+    ASSERT_TRUE(outcome->document.is_ok());
+    expect_equal_pages(outcomes[0]->document.value(), outcome->document.value());
+  }
 }
 
 TEST(LayoutMemo, AFailedLayoutIsCachedAndReplaysItsDiagnostics) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "runel/library/engine/route.h"
@@ -65,9 +66,31 @@ TEST(RecordIntrospection, KindsAreToldApartByIdentity) {
   EXPECT_NE(measure.kind_id(), unique.kind_id());
   EXPECT_FALSE(measure.equals(unique));
   EXPECT_FALSE(unique.equals(measure));
-  // The stability test comes with the convergence check.
-  Harness h;
-  EXPECT_EQ(measure.check(h.engine, IntrospectorHistory{}), std::nullopt);
+}
+
+TEST(RecordIntrospection, TheCheckComparesOnlyTheLastRunWithTheFinalDocument) {
+  RecordedKind<MeasureIntrospection> measure(MeasureIntrospection{1, Location(u128{1}), kMeasured, kElem});
+  const Introspector* empty = &EmptyIntrospector::shared();
+  KeyIntrospector found;
+  struct Case {
+    const char* name;
+    std::array<const Introspector*, 6> entries;
+    bool warns;
+  };
+  const Case cases[] = {
+      {"settled late", {empty, empty, empty, &found, &found, &found}, false},
+      {"moved at the end", {empty, &found, &found, &found, &found, empty}, true},
+      {"never found", {empty, empty, empty, empty, empty, empty}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    std::optional<CompilerDiagnostic> warning = measure.check(h.engine, IntrospectorHistory{c.entries});
+    EXPECT_EQ(warning.has_value(), c.warns);
+    if (warning) EXPECT_EQ(warning->message, "a measured element did not stabilize");
+    // Re-asking leaves the caller's sink alone.
+    EXPECT_TRUE(h.sink.introspections().empty());
+  }
 }
 
 TEST(MeasureIntrospection, DiagnosisPointsAtTheElementOnlyWhenItHasAPlace) {

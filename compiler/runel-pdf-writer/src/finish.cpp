@@ -198,23 +198,28 @@ void plain_tags(TagTree& tree, serial::Input& input) {
     }
     extra_roles = extra_roles || n.kind == StructKind::Strong || n.kind == StructKind::Em || n.kind == StructKind::Title;
     StructAttrs& a = n.attrs;
-    out.alt = std::move(a.alt);
     out.lang = std::move(n.lang);
     out.placement_block = a.placement_block;
-    out.bbox = a.bbox;
+    if (!a.alt && !a.bbox && !a.list_numbering && !a.line_height && !a.baseline_shift && !a.background_color &&
+        !a.decoration_type && !a.decoration_color && !a.decoration_thickness)
+      continue;
+    out.extra = static_cast<uint32_t>(input.struct_extras.size());
+    serial::StructExtra& x = input.struct_extras.emplace_back();
+    x.alt = std::move(a.alt);
+    x.bbox = a.bbox;
     if (a.list_numbering) {
       static const char* const numberings[] = {"/None", "/Circle", "/Decimal"};
-      out.list_numbering = numberings[std::min<uint8_t>(*a.list_numbering, 2)];
+      x.list_numbering = numberings[std::min<uint8_t>(*a.list_numbering, 2)];
     }
-    out.line_height = a.line_height;
-    out.baseline_shift = a.baseline_shift;
-    out.background_color = a.background_color;
+    x.line_height = a.line_height;
+    x.baseline_shift = a.baseline_shift;
+    x.background_color = a.background_color;
     if (a.decoration_type) {
       static const char* const types[] = {"/Underline", "/Overline", "/LineThrough"};
-      out.decoration_type = types[std::min<uint8_t>(*a.decoration_type, 2)];
+      x.decoration_type = types[std::min<uint8_t>(*a.decoration_type, 2)];
     }
-    out.decoration_color = a.decoration_color;
-    out.decoration_thickness = a.decoration_thickness;
+    x.decoration_color = a.decoration_color;
+    x.decoration_thickness = a.decoration_thickness;
   }
   input.struct_roots = std::move(tree.roots);
   if (extra_roles) {

@@ -2,6 +2,7 @@
 // is compiled with exceptions, and nothing thrown leaves it; every failure becomes an `Output`
 // failure. It is compiled as C++17 and sees the writer only through serialise.h.
 #include <qpdf/BufferInputSource.hh>
+#include <qpdf/Pl_Buffer.hh>
 #include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -9,9 +10,11 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <map>
 #include <memory>
 
 #include "serialise.h"
@@ -295,47 +298,107 @@ Output tag_failure(Output::Failure kind, std::optional<uint64_t> location) {
   return out;
 }
 
-// The structure tree below /StructTreeRoot, the pages' /StructParents and the parent tree; every
-// leaf must name a started sequence, and every node appear once.
-std::optional<Output> write_structure(QPDF& pdf, std::vector<QOH>& pages, const Input& input) {
+constexpr uint32_t kUnreached = UINT32_MAX;
+
+const StructExtra& extras_of(const Input& input, const StructNode& node) {
+  static const StructExtra none;
+  return node.extra < input.struct_extras.size() ? input.struct_extras[node.extra] : none;
+}
+constexpr uint32_t kTreeRoot = UINT32_MAX - 1;
+
+// Where every node of the structure tree hangs, checked once for both ways of writing it.
+struct StructPlan {
+  // Per node: the parent element's node, `kTreeRoot`, or `kUnreached`.
+  std::vector<uint32_t> parent;
+  // The elements in the order they were reached, parents first.
+  std::vector<uint32_t> order;
+  // Per node: the page an element names once for all its marked content, or `kUnreached`.
+  std::vector<uint32_t> page;
+  // Per page and marked-content number: the owning element's node, `kTreeRoot`, or `kUnreached`.
+  std::vector<std::vector<uint32_t>> owners;
+};
+
+// Every leaf must name a started sequence, and every node appear once. Elements are visited in
+// the order they are reached, so a child listed before its parent is still attached.
+std::optional<Output> plan_structure(const Input& input, StructPlan& plan) {
+  const std::vector<StructNode>& nodes = input.struct_nodes;
+  plan.parent.assign(nodes.size(), kUnreached);
+  plan.page.assign(nodes.size(), kUnreached);
+  plan.owners.resize(input.pages.size());
+  for (size_t p = 0; p < input.pages.size(); ++p) plan.owners[p].assign(input.pages[p].mcids, kUnreached);
+  auto attach = [&](uint32_t parent, const std::vector<uint32_t>& children,
+                    std::optional<uint64_t> location) -> std::optional<Output> {
+    // Marked content of one page is named by its number alone, the page set once on the element.
+    std::optional<uint32_t> page;
+    bool one_page = parent != kTreeRoot;
+    for (uint32_t c : children) {
+      if (c >= nodes.size() || !nodes[c].leaf) continue;
+      if (page && *page != nodes[c].page) one_page = false;
+      page = nodes[c].page;
+    }
+    if (one_page && page && *page < input.pages.size()) plan.page[parent] = *page;
+    for (uint32_t c : children) {
+      if (c >= nodes.size() || plan.parent[c] != kUnreached)
+        return tag_failure(Output::Failure::DuplicateTagId, location);
+      plan.parent[c] = parent;
+      const StructNode& n = nodes[c];
+      if (!n.leaf) {
+        plan.order.push_back(c);
+        continue;
+      }
+      if (n.page >= input.pages.size() || n.mcid >= plan.owners[n.page].size())
+        return tag_failure(Output::Failure::UnknownTagId, location);
+      if (plan.owners[n.page][n.mcid] != kUnreached) return tag_failure(Output::Failure::DuplicateTagId, location);
+      plan.owners[n.page][n.mcid] = parent;
+    }
+    return std::nullopt;
+  };
+  if (auto e = attach(kTreeRoot, input.struct_roots, std::nullopt)) return e;
+  for (size_t k = 0; k < plan.order.size(); ++k) {
+    uint32_t i = plan.order[k];
+    if (auto e = attach(i, nodes[i].children, nodes[i].location)) return e;
+  }
+  return std::nullopt;
+}
+
+// The structure tree below /StructTreeRoot, the pages' /StructParents and the parent tree, as
+// qpdf objects.
+void write_structure(QPDF& pdf, std::vector<QOH>& pages, const Input& input, const StructPlan& plan) {
   const std::vector<StructNode>& nodes = input.struct_nodes;
   QOH root = QOH::newDictionary();
   root.replaceKey("/Type", QOH::newName("/StructTreeRoot"));
   root = pdf.makeIndirectObject(root);
 
-  // Per page, the element holding each marked-content number.
-  std::vector<std::vector<QOH>> parents(input.pages.size());
-  for (size_t p = 0; p < input.pages.size(); ++p) parents[p].resize(input.pages[p].mcids);
   std::vector<QOH> elems(nodes.size());
-  for (size_t i = 0; i < nodes.size(); ++i) {
+  for (uint32_t i : plan.order) {
     const StructNode& n = nodes[i];
-    if (n.leaf) continue;
+    const StructExtra& x = extras_of(input, n);
     QOH e = QOH::newDictionary();
     e.replaceKey("/S", QOH::newName(n.type));
-    if (n.alt) e.replaceKey("/Alt", text_string(*n.alt));
+    if (x.alt) e.replaceKey("/Alt", text_string(*x.alt));
     if (n.lang) e.replaceKey("/Lang", text_string(*n.lang));
     QOH layout = QOH::newDictionary();
     if (n.placement_block) layout.replaceKey("/Placement", QOH::newName("/Block"));
-    if (n.bbox && n.bbox->first < pages.size()) {
-      const auto& b = n.bbox->second;
-      float h = input.pages[n.bbox->first].height;
+    if (x.bbox && x.bbox->first < pages.size()) {
+      const auto& b = x.bbox->second;
+      float h = input.pages[x.bbox->first].height;
       layout.replaceKey("/BBox", rect(b[0], h - b[3], b[2], h - b[1]));
     }
-    if (n.line_height) layout.replaceKey("/LineHeight", real(*n.line_height));
-    if (n.baseline_shift) layout.replaceKey("/BaselineShift", real(*n.baseline_shift));
-    if (n.background_color) layout.replaceKey("/BackgroundColor", rgb(*n.background_color));
-    if (n.decoration_type) layout.replaceKey("/TextDecorationType", QOH::newName(*n.decoration_type));
-    if (n.decoration_color) layout.replaceKey("/TextDecorationColor", rgb(*n.decoration_color));
-    if (n.decoration_thickness) layout.replaceKey("/TextDecorationThickness", real(*n.decoration_thickness));
+    if (x.line_height) layout.replaceKey("/LineHeight", real(*x.line_height));
+    if (x.baseline_shift) layout.replaceKey("/BaselineShift", real(*x.baseline_shift));
+    if (x.background_color) layout.replaceKey("/BackgroundColor", rgb(*x.background_color));
+    if (x.decoration_type) layout.replaceKey("/TextDecorationType", QOH::newName(*x.decoration_type));
+    if (x.decoration_color) layout.replaceKey("/TextDecorationColor", rgb(*x.decoration_color));
+    if (x.decoration_thickness) layout.replaceKey("/TextDecorationThickness", real(*x.decoration_thickness));
     QOH attrs = QOH::newArray();
     if (!layout.getKeys().empty()) {
       layout.replaceKey("/O", QOH::newName("/Layout"));
       attrs.appendItem(layout);
     }
-    if (n.list_numbering) {
+    if (x.list_numbering) {
       QOH list = QOH::newDictionary();
       list.replaceKey("/O", QOH::newName("/List"));
-      list.replaceKey("/ListNumbering", QOH::newName(*n.list_numbering));
+      list.replaceKey("/ListNumbering", QOH::newName(*x.list_numbering));
       attrs.appendItem(list);
     }
     if (attrs.getArrayNItems() == 1)
@@ -345,34 +408,19 @@ std::optional<Output> write_structure(QPDF& pdf, std::vector<QOH>& pages, const 
     elems[i] = pdf.makeIndirectObject(e);
   }
 
-  // Parents and children, each node reached once from its parent.
-  std::vector<uint8_t> reached(nodes.size(), 0);
-  auto attach = [&](QOH parent, const std::vector<uint32_t>& children, std::optional<uint64_t> location,
-                    bool element) -> std::optional<Output> {
-    // Marked content of one page is named by its number alone, the page set once on the element.
-    std::optional<uint32_t> page;
-    bool one_page = element;
-    for (uint32_t c : children) {
-      if (c >= nodes.size() || !nodes[c].leaf) continue;
-      if (page && *page != nodes[c].page) one_page = false;
-      page = nodes[c].page;
-    }
-    one_page = one_page && page && *page < pages.size();
-    if (one_page) parent.replaceKey("/Pg", pages[*page]);
+  auto handle = [&](uint32_t node) { return node == kTreeRoot ? root : elems[node]; };
+  auto attach = [&](uint32_t parent, const std::vector<uint32_t>& children) {
+    QOH target = handle(parent);
+    bool one_page = parent != kTreeRoot && plan.page[parent] != kUnreached;
+    if (one_page) target.replaceKey("/Pg", pages[plan.page[parent]]);
     QOH kids = QOH::newArray();
     for (uint32_t c : children) {
-      if (c >= nodes.size() || reached[c]) return tag_failure(Output::Failure::DuplicateTagId, location);
-      reached[c] = 1;
       const StructNode& n = nodes[c];
       if (!n.leaf) {
-        elems[c].replaceKey("/P", parent);
+        elems[c].replaceKey("/P", target);
         kids.appendItem(elems[c]);
         continue;
       }
-      if (n.page >= pages.size() || n.mcid >= parents[n.page].size())
-        return tag_failure(Output::Failure::UnknownTagId, location);
-      if (parents[n.page][n.mcid].isInitialized()) return tag_failure(Output::Failure::DuplicateTagId, location);
-      parents[n.page][n.mcid] = parent;
       if (one_page) {
         kids.appendItem(QOH::newInteger(n.mcid));
         continue;
@@ -384,23 +432,19 @@ std::optional<Output> write_structure(QPDF& pdf, std::vector<QOH>& pages, const 
       kids.appendItem(mcr);
     }
     if (kids.getArrayNItems() == 1)
-      parent.replaceKey("/K", kids.getArrayItem(0));
+      target.replaceKey("/K", kids.getArrayItem(0));
     else if (kids.getArrayNItems() > 0)
-      parent.replaceKey("/K", kids);
-    return std::nullopt;
+      target.replaceKey("/K", kids);
   };
-  if (auto e = attach(root, input.struct_roots, std::nullopt, false)) return e;
-  for (size_t i = 0; i < nodes.size(); ++i) {
-    if (nodes[i].leaf || !reached[i]) continue;
-    if (auto e = attach(elems[i], nodes[i].children, nodes[i].location, true)) return e;
-  }
+  attach(kTreeRoot, input.struct_roots);
+  for (uint32_t i : plan.order) attach(i, nodes[i].children);
 
   QOH nums = QOH::newArray();
   for (size_t p = 0; p < pages.size(); ++p) {
-    if (parents[p].empty()) continue;
+    if (plan.owners[p].empty()) continue;
     QOH list = QOH::newArray();
     // A sequence no element claims has no parent.
-    for (QOH& e : parents[p]) list.appendItem(e.isInitialized() ? e : QOH::newNull());
+    for (uint32_t owner : plan.owners[p]) list.appendItem(owner == kUnreached ? QOH::newNull() : handle(owner));
     pages[p].replaceKey("/StructParents", QOH::newInteger(static_cast<long long>(p)));
     nums.appendItem(QOH::newInteger(static_cast<long long>(p)));
     nums.appendItem(pdf.makeIndirectObject(list));
@@ -417,8 +461,340 @@ std::optional<Output> write_structure(QPDF& pdf, std::vector<QOH>& pages, const 
   QOH catalog = pdf.getRoot();
   catalog.replaceKey("/StructTreeRoot", root);
   catalog.replaceKey("/MarkInfo", QOH::parse("<< /Marked true >>"));
-  return std::nullopt;
 }
+
+// The structure tree as text appended to the written file: qpdf spends microseconds on every
+// object it holds, and a tagged document has an element for each paragraph. The file gets an
+// update section with the elements and the parent tree in object streams, where the tree root
+// qpdf wrote as a stand-in is replaced.
+class StructAppender {
+ public:
+  StructAppender(const Input& input, const StructPlan& plan) : m_input(input), m_plan(plan) {}
+
+  // Before qpdf writes: the stand-in root, /MarkInfo and the pages' /StructParents.
+  void prepare(QPDF& pdf, std::vector<QOH>& pages) {
+    m_root = pdf.makeIndirectObject(QOH::parse("<< /Type /StructTreeRoot >>"));
+    for (size_t p = 0; p < pages.size(); ++p)
+      if (!m_plan.owners[p].empty()) pages[p].replaceKey("/StructParents", QOH::newInteger(static_cast<long long>(p)));
+    QOH catalog = pdf.getRoot();
+    catalog.replaceKey("/StructTreeRoot", m_root);
+    catalog.replaceKey("/MarkInfo", QOH::parse("<< /Marked true >>"));
+  }
+
+  void append(QPDF& pdf, QPDFWriter& writer, const std::vector<QOH>& pages, std::vector<uint8_t>& out) {
+    std::map<QPDFObjGen, QPDFXRefEntry> written = writer.getWrittenXRefTable();
+    uint32_t next = written.empty() ? 1 : static_cast<uint32_t>(written.rbegin()->first.getObj()) + 1;
+    m_root_number = number_of(writer, m_root);
+    for (const QOH& page : pages) m_pages.push_back(number_of(writer, page));
+    m_numbers.assign(m_input.struct_nodes.size(), 0);
+    uint32_t first = next;
+    for (uint32_t i : m_plan.order) m_numbers[i] = next++;
+    std::vector<uint32_t> arrays(pages.size(), 0);
+    for (size_t p = 0; p < pages.size(); ++p)
+      if (!m_plan.owners[p].empty()) arrays[p] = next++;
+
+    std::string text;
+    begin(m_root_number);
+    root(text, arrays);
+    end(text);
+    for (uint32_t i : m_plan.order) {
+      begin(m_numbers[i]);
+      element(text, i);
+      end(text);
+    }
+    for (size_t p = 0; p < pages.size(); ++p) {
+      if (!arrays[p]) continue;
+      begin(arrays[p]);
+      text.push_back('[');
+      // A sequence no element claims has no parent.
+      for (uint32_t owner : m_plan.owners[p]) {
+        if (owner == kUnreached)
+          text.append("null ");
+        else
+          ref(text, owner);
+      }
+      text.back() = ']';
+      end(text);
+    }
+
+    size_t previous = previous_xref(out);
+    std::string id = trailer_id(out, previous);
+    if (out.empty() || out.back() != '\n') out.push_back('\n');
+    // The object streams take the numbers after the objects they hold; the cross-reference
+    // stream the last one.
+    uint32_t stream_number = next;
+    std::vector<size_t> stream_offsets;
+    for (const Stream& s : m_streams) {
+      stream_offsets.push_back(out.size());
+      std::string data = deflate(s.offsets + s.body);
+      put(out, std::to_string(stream_number++) + " 0 obj\n<< /Type /ObjStm /N " + std::to_string(s.count) +
+                   " /First " + std::to_string(s.offsets.size()) + " /Filter /FlateDecode /Length " +
+                   std::to_string(data.size()) + " >>\nstream\n");
+      put(out, data);
+      put(out, "\nendstream\nendobj\n");
+    }
+    uint32_t xref_number = stream_number;
+    size_t xref_offset = out.size();
+
+    // Entries of the root, then of every number from the first new one on.
+    std::string entries;
+    auto entry = [&](uint8_t type, uint64_t field, uint32_t index) {
+      entries.push_back(static_cast<char>(type));
+      for (int shift = 24; shift >= 0; shift -= 8) entries.push_back(static_cast<char>((field >> shift) & 0xFF));
+      entries.push_back(static_cast<char>((index >> 8) & 0xFF));
+      entries.push_back(static_cast<char>(index & 0xFF));
+    };
+    entry(2, next + m_placed[0].stream, m_placed[0].index);
+    for (size_t k = 1; k < m_placed.size(); ++k) entry(2, next + m_placed[k].stream, m_placed[k].index);
+    for (size_t offset : stream_offsets) entry(1, offset, 0);
+    entry(1, xref_offset, 0);
+    std::string data = deflate(entries);
+    std::string dict = std::to_string(xref_number) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(xref_number + 1) +
+                       " /W [1 4 2] /Index [" + std::to_string(m_root_number) + " 1 " + std::to_string(first) + " " +
+                       std::to_string(xref_number + 1 - first) + "] /Root " +
+                       std::to_string(number_of(writer, pdf.getRoot())) + " 0 R";
+    QOH info = pdf.getTrailer().getKey("/Info");
+    if (info.isIndirect()) dict += " /Info " + std::to_string(number_of(writer, info)) + " 0 R";
+    if (!id.empty()) dict += " /ID " + id;
+    dict += " /Prev " + std::to_string(previous) + " /Filter /FlateDecode /Length " + std::to_string(data.size()) +
+            " >>\nstream\n";
+    put(out, dict);
+    put(out, data);
+    put(out, "\nendstream\nendobj\nstartxref\n" + std::to_string(xref_offset) + "\n%%EOF\n");
+  }
+
+ private:
+  // An object's place: its stream and its index there. The root comes first, then the new
+  // objects in number order.
+  struct Placed {
+    uint32_t stream;
+    uint32_t index;
+  };
+  struct Stream {
+    std::string offsets;
+    std::string body;
+    uint32_t count = 0;
+  };
+
+  static uint32_t number_of(QPDFWriter& writer, const QOH& object) {
+    return static_cast<uint32_t>(writer.getRenumberedObjGen(object.getObjGen()).getObj());
+  }
+
+  static void put(std::vector<uint8_t>& out, const std::string& text) { out.insert(out.end(), text.begin(), text.end()); }
+
+  static std::string deflate(const std::string& data) {
+    Pl_Buffer buffer("structure");
+    Pl_Flate flate("structure", &buffer, Pl_Flate::a_deflate);
+    flate.write(reinterpret_cast<const unsigned char*>(data.data()), data.size());
+    flate.finish();
+    std::shared_ptr<Buffer> bytes = buffer.getBufferSharedPointer();
+    return std::string(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
+  }
+
+  // The offset the last startxref names.
+  static size_t previous_xref(const std::vector<uint8_t>& out) {
+    std::string_view all(reinterpret_cast<const char*>(out.data()), out.size());
+    size_t at = all.rfind("startxref");
+    if (at == std::string_view::npos) return 0;
+    return std::strtoull(std::string(all.substr(at + 9, 24)).c_str(), nullptr, 10);
+  }
+
+  // The /ID array of the cross-reference stream at `xref`, or nothing.
+  static std::string trailer_id(const std::vector<uint8_t>& out, size_t xref) {
+    std::string_view all(reinterpret_cast<const char*>(out.data()), out.size());
+    if (xref >= all.size()) return "";
+    std::string_view tail = all.substr(xref);
+    size_t dict_end = tail.find("stream");
+    size_t at = tail.find("/ID");
+    if (at == std::string_view::npos || at > dict_end) return "";
+    size_t open = tail.find('[', at), close = tail.find(']', at);
+    if (open == std::string_view::npos || close == std::string_view::npos || close > dict_end) return "";
+    return std::string(tail.substr(open, close - open + 1));
+  }
+
+  // Objects go into streams of a thousand: each stream costs a compressor of its own.
+  void begin(uint32_t number) {
+    if (m_streams.empty() || m_streams.back().count == 1000) m_streams.emplace_back();
+    Stream& s = m_streams.back();
+    m_placed.push_back(Placed{static_cast<uint32_t>(m_streams.size() - 1), s.count});
+    integer(s.offsets, number);
+    s.offsets.push_back(' ');
+    integer(s.offsets, s.body.size());
+    s.offsets.push_back(' ');
+    ++s.count;
+  }
+  void end(std::string& text) {
+    Stream& s = m_streams.back();
+    s.body += text;
+    s.body.push_back('\n');
+    text.clear();
+  }
+
+  // Numbers without std::to_string's temporaries: there are several per element.
+  static void integer(std::string& text, uint64_t value) {
+    char digits[24];
+    auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+    (void)error;
+    text.append(digits, end);
+  }
+
+  void ref(std::string& text, uint32_t node) {
+    integer(text, node == kTreeRoot ? m_root_number : m_numbers[node]);
+    text += " 0 R ";
+  }
+
+  static void number(std::string& text, float v) {
+    write_number(text, v);
+    text.push_back(' ');
+  }
+
+  static void string(std::string& text, const std::string& value) {
+    bool plain = std::all_of(value.begin(), value.end(), [](char c) {
+      auto u = static_cast<unsigned char>(c);
+      return (u >= 0x20 && u < 0x7F) || u == '\t' || u == '\n' || u == '\r';
+    });
+    if (!plain) {
+      static const char digits[] = "0123456789ABCDEF";
+      text.push_back('<');
+      for (unsigned char c : utf16be(value)) {
+        text.push_back(digits[c >> 4]);
+        text.push_back(digits[c & 15]);
+      }
+      text += "> ";
+      return;
+    }
+    text.push_back('(');
+    for (char c : value) {
+      if (c == '(' || c == ')' || c == '\\') text.push_back('\\');
+      if (c == '\r') {
+        text += "\\r";
+        continue;
+      }
+      text.push_back(c);
+    }
+    text += ") ";
+  }
+
+  static void rgb(std::string& text, const std::array<uint8_t, 3>& c) {
+    text.push_back('[');
+    for (uint8_t v : c) number(text, static_cast<float>(v) / 255.0f);
+    text.back() = ']';
+    text.push_back(' ');
+  }
+
+  // The kids: elements by reference, marked content by number, or by reference to its page
+  // when the element's content lies on several.
+  void kids(std::string& text, uint32_t parent, const std::vector<uint32_t>& children) {
+    if (children.empty()) return;
+    bool one_page = parent != kTreeRoot && m_plan.page[parent] != kUnreached;
+    text += children.size() == 1 ? "/K " : "/K [";
+    for (uint32_t c : children) {
+      const StructNode& n = m_input.struct_nodes[c];
+      if (!n.leaf) {
+        ref(text, c);
+      } else if (one_page) {
+        integer(text, n.mcid);
+        text.push_back(' ');
+      } else {
+        text += "<< /Type /MCR /Pg ";
+        integer(text, m_pages[n.page]);
+        text += " 0 R /MCID ";
+        integer(text, n.mcid);
+        text += " >> ";
+      }
+    }
+    if (children.size() > 1) {
+      text.back() = ']';
+      text.push_back(' ');
+    }
+  }
+
+  void root(std::string& text, const std::vector<uint32_t>& arrays) {
+    text += "<< /Type /StructTreeRoot ";
+    kids(text, kTreeRoot, m_input.struct_roots);
+    text += "/ParentTree << /Nums [";
+    for (size_t p = 0; p < arrays.size(); ++p)
+      if (arrays[p]) text += std::to_string(p) + " " + std::to_string(arrays[p]) + " 0 R ";
+    text += "] >> /ParentTreeNextKey " + std::to_string(arrays.size());
+    if (!m_input.role_map.empty()) {
+      text += " /RoleMap << ";
+      for (const auto& [from, to] : m_input.role_map) text += from + " " + to + " ";
+      text += ">>";
+    }
+    text += " >>";
+  }
+
+  void element(std::string& text, uint32_t i) {
+    const StructNode& n = m_input.struct_nodes[i];
+    const StructExtra& x = extras_of(m_input, n);
+    text += "<< /S ";
+    text += n.type;
+    text += " /P ";
+    ref(text, m_plan.parent[i]);
+    if (m_plan.page[i] != kUnreached) {
+      text += "/Pg ";
+      integer(text, m_pages[m_plan.page[i]]);
+      text += " 0 R ";
+    }
+    kids(text, i, n.children);
+    if (x.alt) {
+      text += "/Alt ";
+      string(text, *x.alt);
+    }
+    if (n.lang) {
+      text += "/Lang ";
+      string(text, *n.lang);
+    }
+    std::string layout;
+    if (n.placement_block) layout += "/Placement /Block ";
+    if (x.bbox && x.bbox->first < m_pages.size()) {
+      const auto& b = x.bbox->second;
+      float h = m_input.pages[x.bbox->first].height;
+      layout += "/BBox [";
+      for (float v : {b[0], h - b[3], b[2], h - b[1]}) number(layout, v);
+      layout.back() = ']';
+      layout.push_back(' ');
+    }
+    if (x.line_height) {
+      layout += "/LineHeight ";
+      number(layout, *x.line_height);
+    }
+    if (x.baseline_shift) {
+      layout += "/BaselineShift ";
+      number(layout, *x.baseline_shift);
+    }
+    if (x.background_color) {
+      layout += "/BackgroundColor ";
+      rgb(layout, *x.background_color);
+    }
+    if (x.decoration_type) layout += "/TextDecorationType " + *x.decoration_type + " ";
+    if (x.decoration_color) {
+      layout += "/TextDecorationColor ";
+      rgb(layout, *x.decoration_color);
+    }
+    if (x.decoration_thickness) {
+      layout += "/TextDecorationThickness ";
+      number(layout, *x.decoration_thickness);
+    }
+    if (!layout.empty()) layout = "<< /O /Layout " + layout + ">>";
+    std::string list;
+    if (x.list_numbering) list = "<< /O /List /ListNumbering " + *x.list_numbering + " >>";
+    if (!layout.empty() && !list.empty())
+      text += "/A [" + layout + " " + list + "] ";
+    else if (!layout.empty() || !list.empty())
+      text += "/A " + layout + list + " ";
+    text += ">>";
+  }
+
+  const Input& m_input;
+  const StructPlan& m_plan;
+  QOH m_root;
+  uint32_t m_root_number = 0;
+  std::vector<uint32_t> m_pages;
+  std::vector<uint32_t> m_numbers;
+  std::vector<Stream> m_streams;
+  std::vector<Placed> m_placed;
+};
 
 Output write(Input& input) {
   QPDF pdf;
@@ -511,8 +887,17 @@ Output write(Input& input) {
     pages[i].replaceKey("/Annots", annots);
   }
 
+  StructPlan plan;
   if (input.tagged)
-    if (auto error = write_structure(pdf, pages, input)) return *error;
+    if (auto error = plan_structure(input, plan)) return *error;
+  // Appending needs object streams (PDF 1.5) and a file that may hold binary streams.
+  std::optional<StructAppender> appender;
+  if (input.tagged && input.compress && !input.pretty && !input.ascii_compatible && input.version >= 1) {
+    appender.emplace(input, plan);
+    appender->prepare(pdf, pages);
+  } else if (input.tagged) {
+    write_structure(pdf, pages, input, plan);
+  }
 
   QOH root = pdf.getRoot();
   if (labels) {
@@ -639,6 +1024,7 @@ Output write(Input& input) {
   const uint8_t* data = buffer->getBuffer();
   Output out;
   out.bytes.assign(data, data + buffer->getSize());
+  if (appender) appender->append(pdf, writer, pages, out.bytes);
   return out;
 }
 

@@ -101,17 +101,9 @@ struct OutlineItem {
   std::optional<uint32_t> parent;
 };
 
-// A structure element, or a leaf naming one marked-content sequence. Children are indices into
-// the node list, so trees of any depth are written without recursion.
-struct StructNode {
-  bool leaf = false;
-  uint32_t page = 0;
-  uint32_t mcid = 0;
-  // The element's structure type as a name ("/P", "/H1").
-  std::string type;
+// The attributes few elements carry, kept apart so that the many nodes stay small.
+struct StructExtra {
   std::optional<std::string> alt;
-  std::optional<std::string> lang;
-  bool placement_block = false;
   // The page and the box (left, top, right, bottom from the page's top-left corner).
   std::optional<std::pair<uint32_t, std::array<float, 4>>> bbox;
   std::optional<std::string> list_numbering;
@@ -121,6 +113,20 @@ struct StructNode {
   std::optional<std::string> decoration_type;
   std::optional<std::array<uint8_t, 3>> decoration_color;
   std::optional<float> decoration_thickness;
+};
+
+// A structure element, or a leaf naming one marked-content sequence. Children are indices into
+// the node list, so trees of any depth are written without recursion.
+struct StructNode {
+  bool leaf = false;
+  bool placement_block = false;
+  uint32_t page = 0;
+  uint32_t mcid = 0;
+  // An index into the input's extras; past their end when there are none.
+  uint32_t extra = UINT32_MAX;
+  // The element's structure type as a name ("/P", "/H1").
+  std::string type;
+  std::optional<std::string> lang;
   std::optional<uint64_t> location;
   std::vector<uint32_t> children;
 };
@@ -153,6 +159,7 @@ struct Input {
   // The structure tree of a tagged document, with the role map of the types PDF 1.7 lacks.
   bool tagged = false;
   std::vector<StructNode> struct_nodes;
+  std::vector<StructExtra> struct_extras;
   std::vector<uint32_t> struct_roots;
   std::vector<std::pair<std::string, std::string>> role_map;
 

@@ -132,6 +132,120 @@ TEST(PdfWriter, StructureTreeChecksItsContentIds) {
   EXPECT_EQ(std::get<WriterError>(twice).kind, WriterError::Kind::DuplicateTagId);
 }
 
+// The structure tree as a reader finds it: each element with its type, language, alternative
+// text, attributes and kids (page:mcid), its parent checked; then each page's parent tree.
+std::string tree_dump(const std::vector<uint8_t>& bytes) {
+  QPDF pdf;
+  pdf.processMemoryFile("test", reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  EXPECT_FALSE(pdf.anyWarnings());
+  std::vector<QPDFObjectHandle> pages;
+  for (auto& page : QPDFPageDocumentHelper(pdf).getAllPages()) pages.push_back(page.getObjectHandle());
+  auto page_of = [&](QPDFObjectHandle pg) {
+    for (size_t i = 0; i < pages.size(); ++i)
+      if (pages[i].getObjGen() == pg.getObjGen()) return std::to_string(i);
+    return std::string("?");
+  };
+  QPDFObjectHandle root = pdf.getRoot().getKey("/StructTreeRoot");
+  std::string out;
+  std::vector<std::pair<QPDFObjectHandle, QPDFObjectHandle>> todo{{root, QPDFObjectHandle::newNull()}};
+  while (!todo.empty()) {
+    auto [e, parent] = todo.back();
+    todo.pop_back();
+    if (!parent.isNull()) {
+      out += e.getKey("/S").getName();
+      if (e.getKey("/P").getObjGen() != parent.getObjGen()) out += "!parent";
+      if (e.hasKey("/Lang")) out += " lang=" + e.getKey("/Lang").getUTF8Value();
+      if (e.hasKey("/Alt")) out += " alt=" + e.getKey("/Alt").getUTF8Value();
+      if (e.hasKey("/A")) out += " A=" + e.getKey("/A").unparseResolved();
+    }
+    out += " [";
+    QPDFObjectHandle k = e.getKey("/K");
+    std::vector<QPDFObjectHandle> kids = k.isArray() ? k.getArrayAsVector() : std::vector<QPDFObjectHandle>{};
+    if (!k.isArray() && !k.isNull()) kids.push_back(k);
+    std::vector<QPDFObjectHandle> elements;
+    for (auto& kid : kids) {
+      if (kid.isInteger())
+        out += " " + page_of(e.getKey("/Pg")) + ":" + std::to_string(kid.getIntValue());
+      else if (kid.hasKey("/MCID"))
+        out += " " + page_of(kid.getKey("/Pg")) + ":" + std::to_string(kid.getKey("/MCID").getIntValue());
+      else
+        elements.push_back(kid);
+    }
+    out += " ]\n";
+    for (size_t i = elements.size(); i-- > 0;) todo.emplace_back(elements[i], e);
+  }
+  QPDFObjectHandle nums = root.getKey("/ParentTree").getKey("/Nums");
+  for (size_t i = 0; i < pages.size(); ++i) {
+    if (!pages[i].hasKey("/StructParents")) continue;
+    long long key = pages[i].getKey("/StructParents").getIntValue();
+    out += "page " + std::to_string(i) + ":";
+    for (int n = 0; n + 1 < nums.getArrayNItems(); n += 2) {
+      if (nums.getArrayItem(n).getIntValue() != key) continue;
+      for (auto& owner : nums.getArrayItem(n + 1).getArrayAsVector())
+        out += " " + (owner.isNull() ? std::string("null") : owner.getKey(owner.hasKey("/S") ? "/S" : "/Type").getName());
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+TEST(PdfWriter, StructureTreeReadsTheSameCompressedOrNot) {
+  auto write = [](bool compress, uint8_t version) {
+    Settings settings;
+    settings.tagged = true;
+    settings.compress = compress;
+    settings.version = version;
+    Document doc(settings);
+    for (int p = 0; p < 2; ++p) {
+      Surface surface = doc.start_page(*PageSettings::from_wh(10, 10));
+      for (int k = 0; k < 3; ++k) {
+        surface.start_span(std::nullopt);
+        surface.end_tagged();
+      }
+      surface.finish();
+    }
+    TagTree tree;
+    auto leaf_at = [](uint32_t page, uint32_t mcid) {
+      TagNode n;
+      n.leaf = true;
+      n.content = {page, mcid};
+      return n;
+    };
+    // 0 Sect over a paragraph on both pages and a Strong that wraps the Span listed before it.
+    tree.nodes.push_back(element(StructKind::Sect, {1, 5}));
+    tree.nodes.push_back(element(StructKind::P, {2, 3, 4}));
+    tree.nodes[1].lang = "de";
+    tree.nodes[1].attrs.placement_block = true;
+    tree.nodes[1].attrs.list_numbering = 2;
+    tree.nodes.push_back(leaf_at(0, 0));
+    tree.nodes.push_back(leaf_at(1, 0));
+    tree.nodes.push_back(leaf_at(1, 1));
+    tree.nodes.push_back(element(StructKind::Strong, {6}));
+    tree.nodes.push_back(element(StructKind::Span, {7}));
+    tree.nodes[6].attrs.alt = "Grüße (1)";
+    tree.nodes[6].attrs.line_height = 12.5f;
+    tree.nodes[6].attrs.background_color = std::array<uint8_t, 3>{255, 0, 51};
+    tree.nodes.push_back(leaf_at(0, 1));
+    // Content right below the root; page 0's third sequence and page 1's third are unclaimed.
+    tree.nodes.push_back(leaf_at(0, 2));
+    tree.roots = {0, 8};
+    doc.set_tag_tree(std::move(tree));
+    return bytes_of(std::move(doc).finish());
+  };
+  std::string expected =
+      " [ 0:2 ]\n"
+      "/Sect [ ]\n"
+      "/P lang=de A=[ << /O /Layout /Placement /Block >> << /ListNumbering /Decimal /O /List >> ] [ 0:0 1:0 1:1 ]\n"
+      "/Strong [ ]\n"
+      "/Span alt=Grüße (1) A=<< /BackgroundColor [ 1 0 0.2 ] /LineHeight 12.5 /O /Layout >> [ 0:1 ]\n"
+      "page 0: /P /Span /StructTreeRoot\n"
+      "page 1: /P /P null\n";
+  EXPECT_EQ(tree_dump(write(false, 3)), expected);
+  EXPECT_EQ(tree_dump(write(true, 3)), expected);
+  EXPECT_EQ(tree_dump(write(true, 4)), expected);
+  EXPECT_EQ(write(true, 3), write(true, 3));
+}
+
 TEST(PdfWriter, FontsAreRefusedWithoutOutlines) {
   std::vector<uint8_t> junk(64, 0);
   EXPECT_EQ(Font::new_(nullptr, junk, 0, {}), nullptr);

@@ -181,10 +181,12 @@ TEST(PdfTags, EndTagsThatCloseNothingChangeNothing) {
 
 TEST(PdfTags, BrokenTagStructureFails) {
   Tagged open;
-  open.start(tag_elem("par", 1)).text("never closed");
+  Span at = Span::from_raw(0x1000000000007);
+  open.start(tag_elem("par", 1).spanned(at)).text("never closed");
   auto unclosed = pdf_export::convert_document(open.document(), PdfOptions::default_(), {}, nullptr);
   ASSERT_TRUE(unclosed.is_err());
   EXPECT_THAT(message(unclosed.error()), HasSubstr("tags weren't properly closed"));
+  EXPECT_EQ(unclosed.error()[0].span, DiagSpan::from(at));
 
   // A paragraph that ends inside the strong text it holds.
   Tagged overlap;
@@ -197,6 +199,27 @@ TEST(PdfTags, BrokenTagStructureFails) {
   auto missing = tg::handle_start_tag(state, pack(ParElem{}));
   ASSERT_TRUE(missing.is_err());
   EXPECT_THAT(message(missing.error()), HasSubstr("elem to have a location"));
+}
+
+// The innermost attribute makes the first element, the outer ones wrap it: each keeps its kid.
+TEST(PdfTags, NestedTextAttributesKeepTheirContent) {
+  Tagged both;
+  both.start(tag_elem("par", 1)).start(tag_elem("strong", 2)).start(tag_elem("emph", 3)).text("both");
+  both.end(3).end(2).end(1);
+  std::vector<uint8_t> pdf = export_ok(both.document(), PdfOptions::default_());
+  EXPECT_EQ(structure(pdf), "P(Em(Strong(mc)))");
+  EXPECT_THAT(run_tool(pdf, "pdfinfo -struct-text").output, HasSubstr("both"));
+  EXPECT_EQ(run_tool(pdf, "qpdf --check").status, 0);
+}
+
+TEST(PdfTags, UntaggedExportsIgnoreTags) {
+  Tagged tagged, bare;
+  tagged.par("One", 1).start(tag_elem("artifact:footer", 2)).text("Draft").end(2);
+  bare.text("One").text("Draft");
+  std::vector<uint8_t> pdf = export_ok(tagged.document(), untagged());
+  EXPECT_EQ(pdf, export_ok(bare.document(), untagged()));
+  EXPECT_EQ(structure(pdf), "none");
+  EXPECT_THAT(page_content(pdf, 0), ::testing::Not(HasSubstr("BDC")));
 }
 
 TEST(PdfTags, DecorationsAndHighlightsBecomeSpanAttributes) {
@@ -275,6 +298,11 @@ TEST(PdfTags, ResolutionDropsOnlyEmptyContinuations) {
     state.groups.list.push_back(g);
     state.groups.list[0].children.emplace_back(tg::GroupRef{static_cast<uint32_t>(state.groups.list.size() - 1)});
   }
+  // The continuation's only child is an artifact, which leaves the structure.
+  tg::Group artifact;
+  artifact.kind = tg::GroupKind::Artifact;
+  state.groups.list.push_back(artifact);
+  state.groups.list[1].children.emplace_back(tg::GroupRef{static_cast<uint32_t>(state.groups.list.size() - 1)});
   auto resolved = tg::resolve_tag_tree(state);
   ASSERT_TRUE(resolved.is_ok());
   const pw::TagTree& tree = resolved.value().tree;

@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 
@@ -60,7 +61,6 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::next() {
 
   const char32_t c = m_s.eat();
   SyntaxKind kind;
-  std::optional<SyntaxNode> node;
   if (m_mode == LexMode::Markup ? is_markup_space(c) : is_whitespace(c)) {
     kind = whitespace(c);
   } else if (c == '#' && start == 0 && m_s.eat_if(U'!')) {
@@ -80,30 +80,34 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::next() {
   } else if (m_mode == LexMode::Markup) {
     kind = markup_token(start, c);
   } else if (m_mode == LexMode::Math) {
-    auto [k, n] = math_token(start, c);
-    kind = k;
-    node = std::move(n);
+    return math_next(start, c);
   } else {
     kind = code_token(start, c);
   }
 
-  // The cursor only ever stops on character boundaries, so the token needs no snapping.
+  if (m_error) return error_token(start);
+  // The cursor only ever stops on character boundaries, so the token needs no snapping. The leaf
+  // is built in the returned pair itself: one write of each word, no copies.
   const std::string_view token = m_s.text().substr(start, m_s.cursor() - start);
-  if (!m_error && !node) {
-    // The leaf is built in the returned pair itself: one write of each word, no copies.
-    return {std::piecewise_construct, std::forward_as_tuple(kind), std::forward_as_tuple(kind, token)};
-  }
-  SharedString text(token);
-  if (m_error) {
-    SharedVec<SyntaxHint> hints;
-    hints.reserve(m_error->hints.size());
-    for (const SharedString& h : m_error->hints) hints.push(SyntaxHint{h, std::nullopt});
-    SyntaxNode err = SyntaxNode::error(std::move(m_error->message), std::move(text)).with_hints(hints);
-    m_error.reset();
-    return {SyntaxKind::Error, std::move(err)};
-  }
+  return {std::piecewise_construct, std::forward_as_tuple(kind), std::forward_as_tuple(kind, token)};
+}
+
+std::pair<SyntaxKind, SyntaxNode> Lexer::math_next(size_t start, char32_t c) {
+  auto [kind, node] = math_token(start, c);
+  if (m_error) return error_token(start);
   if (node) return {kind, std::move(*node)};
-  return {kind, SyntaxNode::leaf(kind, std::move(text))};
+  const std::string_view token = m_s.text().substr(start, m_s.cursor() - start);
+  return {std::piecewise_construct, std::forward_as_tuple(kind), std::forward_as_tuple(kind, token)};
+}
+
+std::pair<SyntaxKind, SyntaxNode> Lexer::error_token(size_t start) {
+  SharedString text(m_s.text().substr(start, m_s.cursor() - start));
+  SharedVec<SyntaxHint> hints;
+  hints.reserve(m_error->hints.size());
+  for (const SharedString& h : m_error->hints) hints.push(SyntaxHint{h, std::nullopt});
+  SyntaxNode err = SyntaxNode::error(std::move(m_error->message), std::move(text)).with_hints(hints);
+  m_error.reset();
+  return {SyntaxKind::Error, std::move(err)};
 }
 
 SyntaxKind Lexer::error(SharedString message) {
@@ -237,6 +241,8 @@ LinkPrefix link_prefix(std::string_view text) {
 
 std::vector<std::string_view> split_newlines(std::string_view text) {
   std::vector<std::string_view> lines;
+  // Room for the lines "\n" ends, nearly always all of them, instead of growing line by line.
+  lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   Scanner s(text);
   size_t line_start = 0;
   while (!s.done()) {

@@ -151,6 +151,8 @@ size_t Lexer::raw_block(RawParts& parts, size_t inner_end) {
 
   const std::string_view rest = m_s.get(m_s.cursor(), inner_end);
   std::vector<std::string_view> lines = lexer::split_newlines(rest);
+  // The language tag and the delimiters, and two pieces per line: one allocation for all.
+  parts.children.reserve(parts.children.size() + 2 * lines.size() + 2);
   const size_t base = m_s.cursor();
   auto offset_of = [&](std::string_view line) { return base + static_cast<size_t>(line.data() - rest.data()); };
 

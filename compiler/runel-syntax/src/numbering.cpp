@@ -75,7 +75,7 @@ Result<void, Unnumberable> SyntaxNode::assign_numbers(FileId file, std::optional
       stack.pop_back();
       continue;
     }
-    SyntaxNode& child = run.rec->children[run.next++];
+    SyntaxNode& child = run.rec->children()[run.next++];
     // One look at the child's record tells whether it is inner and how many nodes it holds.
     const InnerNode* seen = Access::inner(child);
     const uint64_t child_count = seen ? seen->descendants : 1;
@@ -93,7 +93,7 @@ Result<void, Unnumberable> SyntaxNode::assign_numbers(FileId file, std::optional
     child.m_span = Span::from_number(file, (child_lo + children_lo) / 2);
     InnerNode* child_rec = Access::inner_mut(child);
     child_rec->upper = child_hi;
-    stack.push_back({child_rec, 0, child_rec->children.size(), children_lo, child_stride});
+    stack.push_back({child_rec, 0, child_rec->children().size(), children_lo, child_stride});
   }
   return {};
 }
@@ -104,7 +104,7 @@ Result<void, Unnumberable> SyntaxNode::splice_children(IndexRange range, std::ve
   check_child_range(s, e, children().size());
   if (m_span.is_detached()) return Err(Unnumberable{});
   InnerNode* rec = Access::inner_mut(*this);
-  std::span<SyntaxNode> children = rec->children;
+  std::span<SyntaxNode> children = rec->children();
 
   // Equal nodes at both ends stay in place with their numbers; only the middle is new.
   size_t i = 0;
@@ -148,7 +148,7 @@ Result<void, Unnumberable> SyntaxNode::splice_children(IndexRange range, std::ve
   if (e - s != j - i) {
     std::span<SyntaxNode> rest(replacement.data() + i + overlap, j - i - overlap);
     rec = &Access::replace_run(Access::through_mut(*this), s + overlap, e, rest);
-    children = rec->children;
+    children = rec->children();
   }
   replacement.clear();
 
@@ -176,7 +176,7 @@ void SyntaxNode::refresh_summary(size_t prev_len, size_t new_len, size_t prev_de
   if (!rec) return;
   rec->len = rec->len - prev_len + new_len;
   rec->descendants = rec->descendants - prev_descendants + new_descendants;
-  Access::Flags flags = Access::flags_of(rec->children);
+  Access::Flags flags = Access::flags_of(rec->children());
   rec->erroneous = flags.erroneous;
   rec->warned = flags.warned;
 }

@@ -54,7 +54,7 @@ void Parser::fetch() {
       continue;
     }
     m_current.kind = kind;
-    m_current.node = std::move(node);
+    SyntaxNodeAccess::assign_unrelated(m_current.node, node);
     m_current.trivia = trivia;
     m_current.start = start;
     m_current.prev_end = prev_end;

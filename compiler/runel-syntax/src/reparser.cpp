@@ -233,8 +233,10 @@ Overlap locate(std::string_view text, const SyntaxNode& node, size_t offset, Ind
     if (!markup) continue;
     if (int step = bracket(child)) overlap.brackets.emplace_back(i, step);
     if (overlap.lookahead != SIZE_MAX || cursor > rs) continue;
-    if (i > 0 && children[i - 1].kind() == SyntaxKind::Hash && starts_statement(child) &&
-        lookahead_reaches(text, cursor, rs)) {
+    // The look at the text first: it rules out nearly every embedded expression (most statements
+    // end their line) without the walk down to the child's first leaf.
+    if (i > 0 && children[i - 1].kind() == SyntaxKind::Hash && lookahead_reaches(text, cursor, rs) &&
+        starts_statement(child)) {
       overlap.lookahead = i - 1;
     } else if (is_link(child) && link_reaches(text, cursor, rs)) {
       overlap.lookahead = i;

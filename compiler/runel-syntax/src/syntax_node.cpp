@@ -1,6 +1,7 @@
 #include "runel/syntax/syntax_node.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -119,7 +120,7 @@ bool SyntaxNodeAccess::releases_deeply(const SyntaxNode& n) {
 
 void SyntaxNodeAccess::take_deep_children(SyntaxNode& n, std::vector<SyntaxNode>& out) {
   if (n.m_variant == Variant::Inner && is_unique(n.m_inner)) {
-    for (SyntaxNode& child : n.m_inner->children)
+    for (SyntaxNode& child : n.m_inner->children())
       if (releases_deeply(child)) out.push_back(std::move(child));
   } else if (n.m_variant == Variant::Warned && n.m_warned.is_unique()) {
     SyntaxNode& wrapped = n.m_warned.make_mut().node;
@@ -200,19 +201,20 @@ void SyntaxNodeAccess::set_inner(SyntaxNode& n, SyntaxKind kind, InnerNode* rec)
 static_assert(sizeof(InnerNode) % alignof(SyntaxNode) == 0, "the children follow the record directly");
 
 InnerNode* SyntaxNodeAccess::new_inner(size_t count) {
+  if (count > UINT32_MAX) fatal("too many children for one syntax node");
   const size_t bytes = sizeof(InnerNode) + count * sizeof(SyntaxNode);
   NodeChunk* chunk = nullptr;
   NodeArena* arena = NodeArena::current();
   void* raw = arena != nullptr ? arena->allocate(bytes, chunk) : ::operator new(bytes);
   auto* rec = new (raw) InnerNode;
   rec->chunk = chunk;
-  rec->children = std::span<SyntaxNode>(reinterpret_cast<SyntaxNode*>(static_cast<char*>(raw) + sizeof(InnerNode)), count);
+  rec->count = static_cast<uint32_t>(count);
   return rec;
 }
 
 void SyntaxNodeAccess::retain(InnerNode* rec) {
-  uint64_t old = rec->refs.fetch_add(1, std::memory_order_relaxed);
-  if (static_cast<int64_t>(old) < 0) std::abort();
+  uint32_t old = rec->refs.fetch_add(1, std::memory_order_relaxed);
+  if (static_cast<int32_t>(old) < 0) std::abort();
 }
 
 void SyntaxNodeAccess::release(InnerNode* rec) {
@@ -220,7 +222,18 @@ void SyntaxNodeAccess::release(InnerNode* rec) {
   // Releasing a tree waits mostly on loads of child records, which lie far from their parents'
   // blocks: the records of the next few inner siblings are requested while this child goes.
   constexpr size_t kAhead = 4;
-  const std::span<SyntaxNode> children = rec->children;
+  const std::span<SyntaxNode> children = rec->children();
+  // A parse cuts blocks from its chunk in postorder, so the blocks of this record's descendants
+  // lie right in front of it (some 48 bytes per descendant): the first few KiB of them are
+  // requested at once instead of being met one load at a time. A prefetch never faults.
+  if (rec->chunk != nullptr && rec->descendants > 8) {
+    constexpr size_t kBytesPerDescendant = 48;
+    constexpr size_t kMostBytes = 4096;
+    const size_t bytes = std::min(rec->descendants * kBytesPerDescendant, kMostBytes);
+    const auto block = reinterpret_cast<uintptr_t>(rec);
+    for (size_t back = 64; back <= bytes && back <= block; back += 64)
+      __builtin_prefetch(reinterpret_cast<const void*>(block - back));
+  }
   const size_t n = children.size();
   for (size_t i = 0; i < std::min(n, kAhead); i++) prefetch_record(children[i]);
   for (size_t i = 0; i < n; i++) {
@@ -247,8 +260,8 @@ void copy_summary(const InnerNode& from, InnerNode& to) {
 
 InnerNode& SyntaxNodeAccess::make_mut(InnerNode*& rec) {
   if (is_unique(rec)) return *rec;
-  InnerNode* copy = new_inner(rec->children.size());
-  std::uninitialized_copy(rec->children.begin(), rec->children.end(), copy->children.begin());
+  InnerNode* copy = new_inner(rec->children().size());
+  std::uninitialized_copy(rec->children().begin(), rec->children().end(), copy->children().begin());
   copy_summary(*rec, *copy);
   release(rec);
   rec = copy;
@@ -258,7 +271,7 @@ InnerNode& SyntaxNodeAccess::make_mut(InnerNode*& rec) {
 InnerNode* SyntaxNodeAccess::relocate_into_inner(std::span<SyntaxNode> children) {
   InnerNode* rec = new_inner(children.size());
   if (!children.empty())
-    std::memcpy(static_cast<void*>(rec->children.data()), static_cast<const void*>(children.data()),
+    std::memcpy(static_cast<void*>(rec->children().data()), static_cast<const void*>(children.data()),
                 children.size_bytes());
   // The summary in one pass over the fields, as len(), descendants(), erroneous() and warned()
   // would give it child by child. The sums stay in locals: the record's fields might alias the
@@ -334,9 +347,9 @@ void SyntaxNodeAccess::enclose_run(std::vector<SyntaxNode>& nodes, size_t from, 
 
 InnerNode& SyntaxNodeAccess::replace_run(SyntaxNode& core, size_t from, size_t to, std::span<SyntaxNode> insert) {
   InnerNode* old = core.m_inner;
-  std::span<SyntaxNode> kept = old->children;
+  std::span<SyntaxNode> kept = old->children();
   InnerNode* rec = new_inner(kept.size() - (to - from) + insert.size());
-  auto at = std::uninitialized_move(kept.begin(), kept.begin() + static_cast<ptrdiff_t>(from), rec->children.begin());
+  auto at = std::uninitialized_move(kept.begin(), kept.begin() + static_cast<ptrdiff_t>(from), rec->children().begin());
   at = std::uninitialized_move(insert.begin(), insert.end(), at);
   std::uninitialized_move(kept.begin() + static_cast<ptrdiff_t>(to), kept.end(), at);
   copy_summary(*old, *rec);
@@ -387,7 +400,7 @@ void SyntaxNodeAccess::collect(const SyntaxNode& root, SyntaxDiagnostics& out) {
     if (at->m_variant == Variant::Inner) {
       const InnerNode& rec = *at->m_inner;
       if (!rec.erroneous && !rec.warned) return {};
-      return rec.children;
+      return rec.children();
     }
     if (at->m_variant == Variant::Error) {
       const ErrorNode& rec = *at->m_error;
@@ -438,7 +451,7 @@ void SyntaxNodeAccess::hash_stream(const SyntaxNode& root, bool with_span, Stabl
         h.write_u8(rec.erroneous ? 1 : 0);
         h.write_u8(rec.warned ? 1 : 0);
         h.write_u64(rec.upper);
-        h.write_length_prefix(rec.children.size());
+        h.write_length_prefix(rec.children().size());
         stack.push_back({&node, span, 0});
         return;
       }
@@ -452,7 +465,7 @@ void SyntaxNodeAccess::hash_stream(const SyntaxNode& root, bool with_span, Stabl
     Open& top = stack.back();
     const SyntaxNode& node = *top.node;
     if (node.m_variant == Variant::Inner) {
-      std::span<const SyntaxNode> children = node.m_inner->children;
+      std::span<const SyntaxNode> children = node.m_inner->children();
       if (top.next < children.size()) {
         open(children[top.next++], true);
         continue;
@@ -500,9 +513,9 @@ bool SyntaxNodeAccess::body_eq(const SyntaxNode& a, const SyntaxNode& b) {
         const InnerNode& p = *x->m_inner;
         const InnerNode& q = *y->m_inner;
         if (p.len != q.len || p.descendants != q.descendants || p.erroneous != q.erroneous ||
-            p.warned != q.warned || p.children.size() != q.children.size())
+            p.warned != q.warned || p.children().size() != q.children().size())
           return false;
-        if (!p.children.empty()) stack.push_back({p.children.data(), q.children.data(), p.children.size()});
+        if (!p.children().empty()) stack.push_back({p.children().data(), q.children().data(), p.children().size()});
         return true;
       }
       case Variant::Warned: break;
@@ -535,7 +548,7 @@ void SyntaxNodeAccess::synthesize(SyntaxNode& root, Span span) {
     if (at->m_variant == Variant::Inner) {
       InnerNode& rec = make_mut(at->m_inner);
       rec.upper = span.number();
-      return rec.children;
+      return rec.children();
     }
     // Error records are shared widely; copy one only when something changes.
     if (at->m_variant == Variant::Error && has_ranges(at->m_error->hints))
@@ -560,7 +573,7 @@ void SyntaxNodeAccess::synthesize_mapped(SyntaxNode& root, FileId file, const Of
     if (at->m_variant == Variant::Inner) {
       InnerNode& rec = make_mut(at->m_inner);
       rec.upper = span.number();
-      return rec.children;
+      return rec.children();
     }
     if (at->m_variant == Variant::Error && has_ranges(at->m_error->hints))
       map_hint_ranges(at->m_error.make_mut().hints, mapper, offset);
@@ -632,7 +645,7 @@ const SharedString& SyntaxNode::leaf_text() const {
 }
 
 std::span<const SyntaxNode> SyntaxNode::children() const {
-  if (const InnerNode* rec = Access::inner(*this)) return rec->children;
+  if (const InnerNode* rec = Access::inner(*this)) return rec->children();
   return {};
 }
 
@@ -752,7 +765,7 @@ void SyntaxNode::spanned_warn(IndexRange range, SharedString message) {
 }
 
 std::span<SyntaxNode> SyntaxNode::children_mut() {
-  if (InnerNode* rec = Access::inner_mut(*this)) return rec->children;
+  if (InnerNode* rec = Access::inner_mut(*this)) return rec->children();
   return {};
 }
 

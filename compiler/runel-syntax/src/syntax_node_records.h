@@ -22,15 +22,23 @@ struct NodeChunk;
 // one allocation, and its children need no vector of their own. `children` spans that storage; its
 // size is fixed for the record's life, so a change in the number of children builds a new block.
 // Blocks made while a NodeArena is installed are cut from its chunks (see node_arena.h).
+//
+// Trees are mostly these records and the child slots, and releasing or summing them waits on
+// memory, so the record is kept at 48 bytes: the children are found behind it rather than through
+// a pointer, and the count and the references take 32 bits each (a record with 2^31 holders or
+// 2^32 children would take far more memory than any machine has; both end the process).
 struct SyntaxNode::InnerNode {
-  std::atomic<uint64_t> refs{1};
-  std::span<SyntaxNode> children;
+  std::atomic<uint32_t> refs{1};
+  uint32_t count = 0;
   NodeChunk* chunk = nullptr;  // null for a block of its own
   size_t len = 0;
   size_t descendants = 1;
   uint64_t upper = 0;
   bool erroneous = false;
   bool warned = false;
+
+  std::span<SyntaxNode> children() { return {reinterpret_cast<SyntaxNode*>(this + 1), count}; }
+  std::span<const SyntaxNode> children() const { return {reinterpret_cast<const SyntaxNode*>(this + 1), count}; }
 };
 
 struct SyntaxNode::ErrorNode {
@@ -51,6 +59,7 @@ struct SyntaxNodeAccess {
   using ErrorNode = SyntaxNode::ErrorNode;
   using WarnedNode = SyntaxNode::WarnedNode;
   using Variant = SyntaxNode::Variant;
+  static_assert(sizeof(InnerNode) == 48);
 
   // The node below all warned layers.
   static const SyntaxNode& through(const SyntaxNode& node) {
@@ -115,6 +124,12 @@ struct SyntaxNodeAccess {
   static InnerNode& replace_run(SyntaxNode& core, size_t from, size_t to, std::span<SyntaxNode> insert);
 
   static void set_span(SyntaxNode& node, Span span) { node.m_span = span; }
+  // Move assignment from a node that cannot live inside `dst` (a fresh token, say), without the
+  // detour through a temporary that the general assignment takes for that case.
+  static void assign_unrelated(SyntaxNode& dst, SyntaxNode& src) noexcept {
+    dst.release_payload();
+    dst.relocate_from(src);
+  }
 
   // Payload lifetime (syntax_node.cpp): the union member named by m_variant is the live one.
   // `destroy` releases the payload without recursing per tree level, however deep the subtree;

@@ -125,6 +125,14 @@ std::unique_ptr<MemoryWorld> project(std::string_view path, std::string text, co
   return world;
 }
 
+std::optional<Span> span_of(const SyntaxNode& node, std::string_view text) {
+  if (node.full_text() == text) return node.span();
+  for (const SyntaxNode& child : node.children()) {
+    if (std::optional<Span> found = span_of(child, text)) return found;
+  }
+  return std::nullopt;
+}
+
 std::vector<TextRun> runs_of(const PagedDocument& document) {
   std::vector<TextRun> out;
   for (size_t i = 0; i < document.pages.size(); i++) collect(out, i + 1, document.pages[i].frame, Point());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "runel/eval/memory_world.h"
 #include "runel/layout/paged_document.h"
 #include "runel/library/library.h"
+#include "runel/syntax/span.h"
+#include "runel/syntax/syntax_node.h"
 
 namespace runel::compile_test {
 
@@ -36,6 +39,9 @@ struct TextRun {
   double size;  // pt
   std::string text;
 };
+
+// The span of the first node below `node` whose text is `text`.
+std::optional<Span> span_of(const SyntaxNode& node, std::string_view text);
 
 // Every text run of every page, in drawing order, with group offsets applied.
 std::vector<TextRun> runs_of(const PagedDocument& document);

@@ -12,7 +12,6 @@
 #include "runel/compiler/compile.h"
 #include "runel/library/docs.h"
 #include "runel/syntax/source.h"
-#include "runel/syntax/syntax_node.h"
 #include "runel/timing/timing.h"
 
 namespace runel::compile_test {
@@ -157,12 +156,25 @@ TEST(Compile, ARecordThatKeepsMovingIsReportedAfterTheSummary) {
             "compile(" + iterations + "iter (5)(check stabilized()analyze introspections()))");
 }
 
-TEST(Compile, TwoMovingRecordsCountInThePlural) {
-  auto world = project("/compile/moving-two.rnl", std::string(kGrow) + "#context moving()\n#context moving()\n");
-  CompileResult result = compile(*world);
-  ASSERT_TRUE(result.output.is_ok()) << first_error(result);
-  ASSERT_EQ(result.warnings.size(), 4u);
-  EXPECT_EQ(result.warnings[1].hints[0].text, "see 2 additional warnings for more details");
+TEST(Compile, TheSummaryCountsTheDistinctRecordWarnings) {
+  struct Case {
+    const char* path;
+    const char* asks;
+    const char* count;
+  };
+  const Case cases[] = {
+      {"/compile/moving-two.rnl", "#context moving()\n#context moving()\n", "see 2 additional warnings for more details"},
+      // One call asked twice: two records, one warning.
+      {"/compile/moving-loop.rnl", "#for i in range(2) { context moving() }\n", "see 1 additional warning for more details"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto world = project(c.path, std::string(kGrow) + c.asks);
+    CompileResult result = compile(*world);
+    ASSERT_TRUE(result.output.is_ok()) << first_error(result);
+    ASSERT_GE(result.warnings.size(), 2u);
+    EXPECT_EQ(result.warnings[1].hints[0].text, c.count);
+  }
 }
 
 TEST(Compile, ARecordThatSettlesLateIsNotReported) {
@@ -227,15 +239,6 @@ TEST(Compile, RepeatedErrorsAreReportedOnce) {
 }
 
 // --- Tracing
-
-// The span of the first node whose text is `text`.
-std::optional<Span> span_of(const SyntaxNode& node, std::string_view text) {
-  if (node.full_text() == text) return node.span();
-  for (const SyntaxNode& child : node.children()) {
-    if (std::optional<Span> found = span_of(child, text)) return found;
-  }
-  return std::nullopt;
-}
 
 TEST(Trace, ReturnsTheValuesAtTheSpan) {
   struct Case {

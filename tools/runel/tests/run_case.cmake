@@ -1,6 +1,13 @@
-# Runs `runel eval` on one case and compares its exit status, stdout and stderr with the case's
-# expectations: CASE.status (a number), CASE.stdout and CASE.stderr (exact text; absent = empty).
-# The input is CASE.rnl next to them, which need not exist.
+# Runs `runel COMMAND` (eval unless given) on one case and compares its exit status, stdout and
+# stderr with the case's expectations: CASE.status (a number), CASE.stdout and CASE.stderr (exact
+# text; absent = empty). The input is INPUT.rnl (CASE.rnl unless given) next to them, which need
+# not exist.
+if(NOT DEFINED COMMAND)
+  set(COMMAND eval)
+endif()
+if(NOT DEFINED INPUT)
+  set(INPUT ${CASE})
+endif()
 file(READ ${CASES}/${CASE}.status want_status)
 string(STRIP "${want_status}" want_status)
 set(want_out "")
@@ -11,8 +18,8 @@ endif()
 if(EXISTS ${CASES}/${CASE}.stderr)
   file(READ ${CASES}/${CASE}.stderr want_err)
 endif()
-file(RELATIVE_PATH input ${CMAKE_CURRENT_SOURCE_DIR} ${CASES}/${CASE}.rnl)
-execute_process(COMMAND ${TOOL} eval ${input} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+file(RELATIVE_PATH input ${CMAKE_CURRENT_SOURCE_DIR} ${CASES}/${INPUT}.rnl)
+execute_process(COMMAND ${TOOL} ${COMMAND} ${input} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT status STREQUAL want_status)
   message(SEND_ERROR "exit status ${status}, expected ${want_status}")
 endif()

@@ -184,6 +184,12 @@ SourceResult<ResolvedTree> resolve_tag_tree(Tagging& state) {
     return Err(internal("tree traversal didn't complete properly"));
   finish_contexts(state);
   Resolver r;
+  // Nodes are large: growing the list by doubling moved them all several times.
+  size_t estimate = state.groups.list.size();
+  for (const Group& g : state.groups.list) estimate += g.children.size();
+  r.tree.nodes.reserve(estimate);
+  r.accs.reserve(state.groups.list.size() + 1);
+  r.slots.reserve(state.groups.list.size() + 1);
   r.slots.push_back(state.groups.list[0].lang);
   r.accs.push_back(Accumulator{});
   Diagnostics errors = std::move(state.errors);

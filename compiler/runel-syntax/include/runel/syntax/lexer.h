@@ -62,7 +62,11 @@ class Lexer {
   };
   struct RawParts;
 
-  // Shared by all modes (lexer.cpp).
+  // Shared by all modes (lexer.cpp). Math tokens, which may bring a node of their own, and error
+  // tokens are finished outside `next`, so that its frame stays small for every other token.
+  std::pair<SyntaxKind, SyntaxNode> math_next(size_t start, char32_t c);
+  // The node of the pending error over the text from `start` to the cursor; clears the error.
+  std::pair<SyntaxKind, SyntaxNode> error_token(size_t start);
   SyntaxKind error(SharedString message);
   void hint(SharedString text);
   SyntaxKind whitespace(char32_t c);

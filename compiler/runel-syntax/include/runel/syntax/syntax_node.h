@@ -99,7 +99,9 @@ class SyntaxNode {
   static SyntaxNode leaf(SyntaxKind kind, SharedString text) { return SyntaxNode(kind, std::move(text)); }
   // The same for a text still to be copied, built where the node is to live.
   SyntaxNode(SyntaxKind kind, std::string_view text)
-      : m_kind(kind), m_variant(Variant::Leaf), m_span(Span::detached()), m_text(text) {}
+      : m_kind(kind), m_variant(Variant::Leaf), m_span(Span::detached()), m_text(text) {
+    write_head(kind, Variant::Leaf);
+  }
   static SyntaxNode inner(SyntaxKind kind, std::vector<SyntaxNode> children);
   static SyntaxNode error(SharedString message, SharedString text);
 
@@ -175,7 +177,17 @@ class SyntaxNode {
   friend struct SyntaxNodeAccess;
 
   SyntaxNode(SyntaxKind kind, SharedString&& text)
-      : m_kind(kind), m_variant(Variant::Leaf), m_span(Span::detached()), m_text(std::move(text)) {}
+      : m_kind(kind), m_variant(Variant::Leaf), m_span(Span::detached()), m_text(std::move(text)) {
+    write_head(kind, Variant::Leaf);
+  }
+
+  // Kind, variant and the padding behind them as one word: a move reads them as one, and a load
+  // that spans two separate byte stores waits until they reach the cache.
+  void write_head(SyntaxKind kind, Variant variant) {
+    static_assert(offsetof(SyntaxNode, m_span) == sizeof(uint64_t));
+    const uint64_t head = uint64_t{kind.to_u8()} | (uint64_t{static_cast<uint8_t>(variant)} << 8);
+    std::memcpy(static_cast<void*>(this), &head, sizeof head);
+  }
 
   // Every payload (an inline or counted text, or one record pointer) moves by copying its bytes,
   // so a move copies the value and leaves `other` as the default node without touching counts.
@@ -195,8 +207,7 @@ class SyntaxNode {
     std::memcpy(to + 8, &w1, 8);
     std::memcpy(to + 16, &w2, 8);
     std::memcpy(to + 24, &w3, 8);
-    other.m_kind = SyntaxKind::End;
-    other.m_variant = Variant::Leaf;
+    other.write_head(SyntaxKind::End, Variant::Leaf);
     other.m_span = Span::detached();
     new (&other.m_text) SharedString();
   }
