@@ -59,7 +59,7 @@ CompileResult compile(const World& world) {
 SourceResult<PagedDocument> compile_impl(const World& world, const TraceTarget& trace_target, Sink& sink) {
   const Library& library = world.library();
   Styles paged = Styles::from(TargetElem::set_target(Target::Paged));
-  // The inner link points at the outer one, so the outer must be a named chain that outlives it.
+  // A chain borrows its outer link, so the outer one needs a name of its own.
   StyleChain defaults(library.default_styles());
   StyleChain base = defaults.chain(paged);
   const Routines* table = library.routines() != nullptr ? library.routines() : &routines();
