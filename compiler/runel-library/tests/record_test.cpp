@@ -87,7 +87,9 @@ TEST(RecordIntrospection, TheCheckComparesOnlyTheLastRunWithTheFinalDocument) {
     Harness h;
     std::optional<CompilerDiagnostic> warning = measure.check(h.engine, IntrospectorHistory{c.entries});
     EXPECT_EQ(warning.has_value(), c.warns);
-    if (warning) EXPECT_EQ(warning->message, "a measured element did not stabilize");
+    if (warning) {
+      EXPECT_EQ(warning->message, "a measured element did not stabilize");
+    }
     // Re-asking leaves the caller's sink alone.
     EXPECT_TRUE(h.sink.introspections().empty());
   }

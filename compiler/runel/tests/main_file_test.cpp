@@ -79,7 +79,7 @@ TEST(MainFile, AFileThatIsNoSourceGetsOneErrorWithItsHints) {
         folder.write(path, bytes);
       }
     }
-    kit::ProjectWorld world(default_library(), folder.root(), project_file(c.main), {.installed_fonts = false});
+    kit::ProjectWorld world(default_library(), folder.root(), project_file(c.main), {.installed_fonts = false, .clock = {}});
     CompileResult result = compile(world);
     EXPECT_TRUE(result.warnings.empty());
     ASSERT_TRUE(result.output.is_err());
@@ -99,7 +99,7 @@ TEST(MainFile, TracingAMainFileThatIsNoSourceFindsNothing) {
   Folder folder("trace");
   folder.write("notes.txt", kNotUtf8);
   folder.write("notes.rnl", "#(1 + 2)\n");
-  kit::ProjectWorld world(default_library(), folder.root(), project_file("notes.txt"), {.installed_fonts = false});
+  kit::ProjectWorld world(default_library(), folder.root(), project_file("notes.txt"), {.installed_fonts = false, .clock = {}});
   // The span of the sibling that the hint looks up, which a compile of the sibling would reach.
   Source sibling = world.source(project_file("notes.rnl")).release_value();
   std::optional<Span> span = span_of(sibling.root(), "1 + 2");
