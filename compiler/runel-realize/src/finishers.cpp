@@ -40,8 +40,11 @@ StyleChain trunk_of(std::span<const RealizedPair> pairs) {
 // Replaces the group by the container and realizes it under `trunk`.
 SourceResult<void> replace_group(RealizeState& state, size_t start, Content container, Span span, StyleChain trunk) {
   state.sink.resize(start);
-  const Content& stored = arena_store(state, std::move(container).spanned(span));
-  return realize_content(state, stored, trunk);
+  Content& stored = state.arenas.content.store(std::move(container).spanned(span));
+  state.handed_over = &stored;
+  SourceResult<void> realized = realize_content(state, stored, trunk);
+  state.handed_over = nullptr;
+  return realized;
 }
 
 // The item pairs of a list group, which the trunk is taken over.
