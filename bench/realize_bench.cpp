@@ -11,8 +11,6 @@
 #include "runel/compiler/library.h"
 #include "runel/eval/eval.h"
 #include "runel/eval/memory_world.h"
-#include "runel/layout/rules.h"
-#include "runel/library/foundations/native_rule.h"
 #include "runel/library/introspection/split_locator.h"
 #include "runel/realize/realize.h"
 
@@ -32,17 +30,11 @@ void BM_RealizeProse(benchmark::State& state) {
   }
   const Content content = module.value().content();
 
-  NativeRuleMap rule_map = NativeRuleMap::new_();
-  rules::register_(rule_map);
-  Routines routines = eval_routines();
-  routines.realize = realize;
-  routines.rules = &rule_map;
-
   size_t pairs = 0;
   for (auto _ : state) {
     Sink sink;
     Route route = Route::root();
-    Engine engine{sink, route, &routines, &world, nullptr, nullptr, &world.library()};
+    Engine engine{sink, route, &routines(), &world, nullptr, nullptr, &world.library()};
     RealizeArenas arenas;
     SplitLocator locator = Locator::root().split();
     Styles root;

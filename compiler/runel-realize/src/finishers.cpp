@@ -40,14 +40,18 @@ StyleChain trunk_of(std::span<const RealizedPair> pairs) {
 // Replaces the group by the container and realizes it under `trunk`.
 SourceResult<void> replace_group(RealizeState& state, size_t start, Content container, Span span, StyleChain trunk) {
   state.sink.resize(start);
-  const Content& stored = arena_store(state, std::move(container).spanned(span));
-  return realize_content(state, stored, trunk);
+  Content& stored = state.arenas.content.store(std::move(container).spanned(span));
+  state.handed_over = &stored;
+  SourceResult<void> realized = realize_content(state, stored, trunk);
+  state.handed_over = nullptr;
+  return realized;
 }
 
 // The item pairs of a list group, which the trunk is taken over.
 template <class Item>
 std::vector<RealizedPair> item_pairs(std::span<const RealizedPair> pairs) {
   std::vector<RealizedPair> items;
+  items.reserve(pairs.size());
   for (const RealizedPair& pair : pairs) {
     if (pair.first->is<Item>()) items.push_back(pair);
   }
@@ -94,6 +98,7 @@ SourceResult<void> close_items(RealizeState& state, size_t start, Styled style_i
   size_t depth = trunk.depth();
   Container list;
   list.tight = is_tight(pairs);
+  list.children.reserve(items.size());
   for (const RealizedPair& item : items) list.children.push_back(style_item(*item.first, item.second.suffix(depth)));
   return replace_group(state, start, pack(std::move(list)), span, trunk);
 }
@@ -108,6 +113,7 @@ SourceResult<void> close_paragraph(RealizeState& state, size_t start) {
   size_t depth = trunk.depth();
 
   std::vector<Content> children;
+  children.reserve(pairs.size());
   for (size_t i = 0; i < pairs.size();) {
     size_t j = i + 1;
     while (j < pairs.size() && pairs[j].second.same_link(pairs[i].second)) j++;
@@ -118,6 +124,7 @@ SourceResult<void> close_paragraph(RealizeState& state, size_t start) {
       children.push_back(Content(*pairs[i].first).styled_with_map(std::move(suffix)));
     } else {
       std::vector<Content> run;
+      run.reserve(j - i);
       for (size_t k = i; k < j; k++) run.push_back(*pairs[k].first);
       children.push_back(Content::sequence(std::move(run)).styled_with_map(std::move(suffix)));
     }

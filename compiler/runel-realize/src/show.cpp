@@ -115,8 +115,8 @@ struct Prepared {
 };
 
 // Location, show-set styles, synthesis, materialised fields and tags, on a copy of the content.
-SourceResult<Prepared> prepare(RealizeState& state, const Content& content, StyleChain styles, Styles& map) {
-  Prepared out{content, std::nullopt, std::nullopt};
+SourceResult<Prepared> prepare(RealizeState& state, Content content, StyleChain styles, Styles& map) {
+  Prepared out{std::move(content), std::nullopt, std::nullopt};
   Content& elem = out.elem;
   const ElemTraits traits = elem_traits(elem.vtable());
 
@@ -174,18 +174,25 @@ Content apply_step(RealizeState& state, const ShowStep& step, Content elem, Styl
 }  // namespace
 
 SourceResult<bool> apply_show_rules(RealizeState& state, const Content& content, StyleChain styles) {
+  Content* owned = std::exchange(state.handed_over, nullptr);
+  if (owned != &content) owned = nullptr;
   std::optional<Verdict> found = verdict(state, content, styles);
   if (!found) return false;
   Verdict& v = *found;
 
-  Content output = content;
+  // The content itself may be taken over below.
+  const Span span = content.span();
+  const bool is_context = content.is<ContextElem>();
+  Content output;
   std::optional<Content> start_tag;
   std::optional<Content> end_tag;
   if (!v.prepared) {
-    Prepared prepared = RUNEL_TRY(prepare(state, content, styles, v.map));
+    Prepared prepared = RUNEL_TRY(prepare(state, owned ? std::move(*owned) : content, styles, v.map));
     output = std::move(prepared.elem);
     start_tag = std::move(prepared.start_tag);
     end_tag = std::move(prepared.end_tag);
+  } else {
+    output = content;
   }
   if (v.step.chosen()) output = apply_step(state, v.step, std::move(output), styles.chain(v.map));
 
@@ -195,12 +202,12 @@ SourceResult<bool> apply_show_rules(RealizeState& state, const Content& content,
   // Show-rule output stands inside the rule, and so inside a container, unless a context
   // expression produced it.
   bool outside = state.outside;
-  state.outside = outside && content.is<ContextElem>();
+  state.outside = outside && is_context;
 
   Engine* outer_engine = state.engine;
   Route route = Route::extend(outer_engine->route);
   if (HintedResult<void> depth = route.check_show_depth(); !depth.is_ok()) {
-    return Err(depth.error().into_diagnostics(content.span()));
+    return Err(depth.error().into_diagnostics(span));
   }
   Engine nested{outer_engine->sink,    route, outer_engine->routines, outer_engine->world, outer_engine->introspector,
                 outer_engine->trace_target, outer_engine->library};

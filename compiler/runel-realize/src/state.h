@@ -73,6 +73,9 @@ struct RealizeState {
   // Attaching vertical spacing may survive: the last kept pair was a paragraph.
   bool attach_allowed = false;
   bool saw_paragraph_break = false;
+  // A container a finisher just built, held by its arena slot alone and realized next: its
+  // preparation may take the box over rather than copy it.
+  Content* handed_over = nullptr;
 
   bool is_open() const { return open > 0; }
   OpenGroup& innermost() { return groups[open - 1]; }

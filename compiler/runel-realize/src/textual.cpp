@@ -38,6 +38,10 @@ bool is_double_quote(const Content& content, StyleChain styles) {
   return unpack<SmartQuoteElem>(content).double_with(styles);
 }
 
+[[noreturn]] void non_textual(const Content& content) {
+  fatal("tried to find regex match in a non-textual element: " + std::string(content.elem().name()));
+}
+
 // The piece of text an element adds to the merged text of its run.
 std::string_view textual_piece(const Content& content, StyleChain styles) {
   if (content.is<TagElem>()) return {};
@@ -45,7 +49,36 @@ std::string_view textual_piece(const Content& content, StyleChain styles) {
   if (content.is<SpaceElem>()) return " ";
   if (content.is<TextElem>()) return unpack<TextElem>(content).text.view();
   if (content.is<SmartQuoteElem>()) return is_double_quote(content, styles) ? "\"" : "'";
-  fatal("tried to find regex match in a non-textual element: " + std::string(content.elem().name()));
+  non_textual(content);
+}
+
+bool is_textual(const Content& content) {
+  return content.is<TagElem>() || content.is<LinebreakElem>() || content.is<SpaceElem>() || content.is<TextElem>() ||
+         content.is<SmartQuoteElem>();
+}
+
+bool has_regex_rule(StyleChain styles) {
+  bool found = false;
+  styles.walk([&](const HashedStyle& entry) {
+    const Recipe* recipe = entry.style().recipe();
+    found = recipe && recipe->selector() && recipe->selector()->as<Regex>();
+    return found;
+  });
+  return found;
+}
+
+// Whether any chain of the run holds a regex rule; most runs have none, and then nothing needs
+// merging. Neighbouring pairs mostly share their chain, which is asked once.
+bool run_has_regex_rule(std::span<const RealizedPair> pairs) {
+  const StyleChain* last = nullptr;
+  bool found = false;
+  for (const RealizedPair& pair : pairs) {
+    if (!is_textual(*pair.first)) non_textual(*pair.first);
+    if (found || (last && pair.second.same_link(*last))) continue;
+    last = &pair.second;
+    found = has_regex_rule(pair.second);
+  }
+  return found;
 }
 
 // The element's length in the merged text.
@@ -118,6 +151,7 @@ bool linebreak_follows(std::span<const RealizedPair> pairs) {
 // Merges the pieces while tracking spaces as collapsing would remove them, so that the pairs are
 // only rewritten when a rule matches.
 std::optional<TextRuleMatch> search_text_run(std::span<const RealizedPair> pairs) {
+  if (!run_has_regex_rule(pairs)) return std::nullopt;
   enum class SpaceState { Dropping, Keeping, Pending };
   std::string buffer;
   size_t base = 0;
