@@ -1,6 +1,7 @@
 // The finishers of the paragraph, citation and list rules: the group's pairs at the end of the sink
 // become one container, realized under the trunk of their chains, with what lies between the trunk
 // and each child kept as the child's own styles.
+#include <new>
 #include <optional>
 #include <span>
 #include <utility>
@@ -47,15 +48,19 @@ SourceResult<void> replace_group(RealizeState& state, size_t start, Content cont
   return realized;
 }
 
-// The item pairs of a list group, which the trunk is taken over.
+// The item pairs of a list group, which the trunk is taken over; in the bump arena, released
+// before anything else is put there.
 template <class Item>
-std::vector<RealizedPair> item_pairs(std::span<const RealizedPair> pairs) {
-  std::vector<RealizedPair> items;
-  items.reserve(pairs.size());
+std::span<RealizedPair> item_pairs(BumpArena& bump, std::span<const RealizedPair> pairs) {
+  size_t count = 0;
+  for (const RealizedPair& pair : pairs) count += pair.first->is<Item>() ? 1 : 0;
+  if (count == 0) return {};
+  auto* items = static_cast<RealizedPair*>(bump.alloc(count * sizeof(RealizedPair), alignof(RealizedPair)));
+  size_t i = 0;
   for (const RealizedPair& pair : pairs) {
-    if (pair.first->is<Item>()) items.push_back(pair);
+    if (pair.first->is<Item>()) new (items + i++) RealizedPair(pair);
   }
-  return items;
+  return {items, count};
 }
 
 bool is_tight(std::span<const RealizedPair> pairs) {
@@ -80,6 +85,8 @@ EnumItem styled_enum_item(const Content& content, Styles styles) {
 }
 
 Content styled_term_item(const Content& content, Styles styles) {
+  // Nothing to fold in: the item as it is, without copying its box.
+  if (styles.empty()) return content;
   Packed<TermItem> item = *Packed<TermItem>::from(content);
   TermItem& fields = item.get_mut();
   fields.term.style_in_place(styles);
@@ -93,13 +100,14 @@ template <class Container, class Item, class Styled>
 SourceResult<void> close_items(RealizeState& state, size_t start, Styled style_item) {
   std::span<const RealizedPair> pairs = group_pairs(state, start);
   Span span = group_span(pairs);
-  std::vector<RealizedPair> items = item_pairs<Item>(pairs);
+  std::span<RealizedPair> items = item_pairs<Item>(state.arenas.bump, pairs);
   StyleChain trunk = trunk_of(items);
   size_t depth = trunk.depth();
   Container list;
   list.tight = is_tight(pairs);
   list.children.reserve(items.size());
   for (const RealizedPair& item : items) list.children.push_back(style_item(*item.first, item.second.suffix(depth)));
+  state.arenas.bump.release_span(items);
   return replace_group(state, start, pack(std::move(list)), span, trunk);
 }
 
