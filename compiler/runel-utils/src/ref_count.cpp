@@ -41,12 +41,12 @@ struct PendingBlocks {
     items()[len++] = item;
   }
 };
-constinit thread_local PendingBlocks t_pending{};
+constinit thread_local PendingBlocks t_pending_blocks{};
 
 }  // namespace
 
 void destroy_block(void* block, void (*destroy)(void*, const void*), const void* context) {
-  PendingBlocks& pending = t_pending;
+  PendingBlocks& pending = t_pending_blocks;
   if (pending.active) {
     pending.push({block, destroy, context});
     return;
