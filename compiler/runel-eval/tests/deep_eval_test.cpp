@@ -73,6 +73,14 @@ TEST(DeepEval, NestingBeyondTheThreadStackCompletes) {
 namespace runel {
 namespace deep_eval_test {
 
+TEST(DeepEval, ReleasingLongChainsOfSharedValuesCompletes) {
+  // Each closure captures the one before it, each array holds the one before it: the last handle
+  // going must free the chain without recursing once per link.
+  EXPECT_EQ(eval_on_small_stack("{ let f = x => x; for i in range(70000) { f = (x) => f(x) }; type(f) }"),
+            "function");
+  EXPECT_EQ(eval_on_small_stack("{ let a = (); for i in range(70000) { a = (a,) }; a.len() }"), "1");
+}
+
 TEST(DeepEval, ALongChainOfMethodCallsCompletes) {
   std::string expr = "\"a\"";
   for (int i = 0; i < 100'000; i++) expr += ".trim()";

@@ -223,6 +223,15 @@ TEST(PagedQuery, OrAndAndKeepDocumentOrder) {
   EXPECT_EQ(locations(in.query(Selector::all_of({}))), Locs{});
 }
 
+TEST(PagedQuery, ADeepNestingOfListsIsHashedOnlyAtTheTop) {
+  // A loop of `.or` calls nests one level per call; hashing every level for the cache again
+  // would take the square of the depth.
+  PagedIntrospector in = nested();
+  Selector chain = loc(6);
+  for (int i = 0; i < 100'000; i++) chain = chain.or_({kBlocks});
+  EXPECT_EQ(locations(in.query(chain)), locations(in.query(Selector::any_of({kBlocks, loc(6)}))));
+}
+
 TEST(PagedQuery, WithinHoldsWhatIsNestedOnce) {
   PagedIntrospector in = nested();
   Selector all = Selector::any_of({kSyms, kBlocks});

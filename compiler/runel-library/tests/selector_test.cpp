@@ -449,6 +449,43 @@ TEST(Selector, HashAndEqualityAreStructural) {
   EXPECT_EQ(stable_hash(rebuilt), stable_hash(distinct[11]));
 }
 
+TEST(Selector, LongChainsOfListsStayWithinTheStack) {
+  // A loop of `.or` calls nests one level per call; every walk over the result must keep its
+  // stack use flat. The innermost selector decides each case.
+  constexpr int kDepth = 100'000;
+  auto chain = [&](Selector innermost, const Selector& item, bool any) {
+    Selector s = std::move(innermost);
+    for (int i = 0; i < kDepth; i++) s = any ? s.or_({item}) : s.and_({item});
+    return s;
+  };
+  Selector ors = chain(note_sel(), mark_sel(), true);
+  EXPECT_TRUE(ors.matches(a_note()));
+  EXPECT_FALSE(ors.matches(pack(OtherNoteElem{})));
+  Selector ands = chain(note_sel(), Selector::can(Capability::Locatable), false);
+  EXPECT_TRUE(ands.matches(a_note(), StyleChain()));
+  EXPECT_FALSE(ands.matches(pack(OtherNoteElem{})));
+
+  EXPECT_TRUE(ShowableSelector::from_selector(ors).is_ok());
+  HintedResult<ShowableSelector> text_inside =
+      ShowableSelector::from_selector(chain(Selector::text("x").release_value(), mark_sel(), true));
+  EXPECT_EQ(text_inside.error().message(), "this selector cannot be used with show");
+  EXPECT_EQ(LocatableSelector::from_selector(chain(mark_sel(), Selector::label(lbl("x")), false)).error(),
+            "mark is not locatable");
+
+  Selector same = chain(note_sel(), mark_sel(), true);
+  Selector other = chain(Selector::label(lbl("x")), mark_sel(), true);
+  EXPECT_EQ(ors, same);
+  EXPECT_NE(ors, other);
+  EXPECT_EQ(stable_hash(ors), stable_hash(same));
+  EXPECT_NE(stable_hash(ors), stable_hash(other));
+
+  // The text stops at a fixed depth instead of growing with the square of the nesting.
+  std::string repr = ors.repr().str();
+  EXPECT_TRUE(repr.starts_with("selector.or(\n  mark,\n  selector.or(")) << repr.substr(0, 80);
+  EXPECT_NE(repr.find(".."), std::string::npos);
+  EXPECT_LT(repr.size(), size_t{100'000});
+}
+
 // --- Unique resolution
 
 // Answers every unique query with the one content it was given.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -159,6 +160,44 @@ TEST(Arc, MakeMutCopiesWhenShared) {
   EXPECT_EQ(*a, "x");
   EXPECT_EQ(*b, "xy");
   EXPECT_TRUE(a.is_unique());
+}
+
+// A link of a chain that counts how many links are still alive.
+struct Link {
+  explicit Link(int* alive) : alive(alive) { ++*alive; }
+  Link(const Link& other) : alive(other.alive), next(other.next), nested(other.nested) { ++*alive; }
+  ~Link() { --*alive; }
+  int* alive;
+  std::optional<Arc<Link>> next;
+  SharedVec<Arc<Link>> nested;
+};
+
+TEST(Arc, ReleasingALongChainNeedsNoDeepStack) {
+  // A million links freed by recursion would need far more than the thread's stack.
+  constexpr int kLinks = 1'000'000;
+  int alive = 0;
+  {
+    auto head = Arc<Link>::make(&alive);
+    for (int i = 1; i < kLinks; i++) {
+      auto link = Arc<Link>::make(&alive);
+      link.make_mut().next = std::move(head);
+      head = std::move(link);
+    }
+    EXPECT_EQ(alive, kLinks);
+  }
+  EXPECT_EQ(alive, 0);
+
+  // The same with a vector between each link and the next.
+  {
+    auto head = Arc<Link>::make(&alive);
+    for (int i = 1; i < kLinks; i++) {
+      auto link = Arc<Link>::make(&alive);
+      link.make_mut().nested.push(std::move(head));
+      head = std::move(link);
+    }
+    EXPECT_EQ(alive, kLinks);
+  }
+  EXPECT_EQ(alive, 0);
 }
 
 }  // namespace shared_test

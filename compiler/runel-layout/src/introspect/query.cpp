@@ -39,6 +39,22 @@ QueryResult result_slice(const QueryResult& list, size_t from, size_t to) {
 constexpr size_t kQueryRedZone = 64 * 1024 * stack::kScale;
 constexpr size_t kQuerySegment = 1024 * 1024 * stack::kScale;
 
+// How many queries of this thread are running around the current one. A list or a positional
+// selector inside another is neither looked up nor stored: hashing each level of a deep nesting
+// (a loop of `.or` calls builds one level per call) again would cost the square of its depth.
+thread_local size_t t_query_depth = 0;
+
+bool is_composite(const Selector& selector) {
+  switch (selector.kind()) {
+    case Selector::Kind::Or:
+    case Selector::Kind::And:
+    case Selector::Kind::Before:
+    case Selector::Kind::After:
+    case Selector::Kind::Within: return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 size_t PagedIntrospector::Index::index_of_content(const Content& content) const {
@@ -60,8 +76,12 @@ void QueryCache::insert(u128 hash, QueryResult result) {
 }
 
 QueryResult PagedIntrospector::query(const Selector& selector) const {
-  const u128 hash = hash128(selector);
-  if (std::optional<QueryResult> cached = m_index->queries.get(hash)) return std::move(*cached);
+  const bool cached_here = t_query_depth == 0 || !is_composite(selector);
+  const u128 hash = cached_here ? hash128(selector) : u128{0};
+  if (cached_here) {
+    if (std::optional<QueryResult> cached = m_index->queries.get(hash)) return std::move(*cached);
+  }
+  t_query_depth++;
   QueryResult result = stack::maybe_grow(kQueryRedZone, kQuerySegment, [&]() -> QueryResult {
     const Index& index = *m_index;
     switch (selector.kind()) {
@@ -159,7 +179,8 @@ QueryResult PagedIntrospector::query(const Selector& selector) const {
     }
     return {};
   });
-  m_index->queries.insert(hash, result);
+  t_query_depth--;
+  if (cached_here) m_index->queries.insert(hash, result);
   return result;
 }
 

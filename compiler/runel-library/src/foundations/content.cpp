@@ -30,28 +30,12 @@ void retain(ContentHeader* box) {
   if (!is_empty_box(box)) box->refs.retain();
 }
 
-// Boxes whose last handle went away while another box of this thread was being released. Releasing
-// them one after the other, instead of from inside their parent's release, keeps deep trees of
-// content from using stack in proportion to their depth.
-struct PendingDrops {
-  bool active = false;
-  std::vector<std::pair<ContentHeader*, const ContentVtable*>> boxes;
-};
-thread_local PendingDrops t_pending;
-
+// Through the shared queue, so that deep trees of content do not use stack in proportion to their
+// depth.
 void drop_box(ContentHeader* box, const ContentVtable* vtable) {
-  if (t_pending.active) {
-    t_pending.boxes.emplace_back(box, vtable);
-    return;
-  }
-  t_pending.active = true;
-  vtable->drop(box);
-  while (!t_pending.boxes.empty()) {
-    auto [next, next_vtable] = t_pending.boxes.back();
-    t_pending.boxes.pop_back();
-    next_vtable->drop(next);
-  }
-  t_pending.active = false;
+  destroy_block(
+      box, [](void* b, const void* v) { static_cast<const ContentVtable*>(v)->drop(static_cast<ContentHeader*>(b)); },
+      vtable);
 }
 
 // Never released: handles onto it may outlive every static destructor.

@@ -10,7 +10,8 @@ void DynValue::retain() const {
 }
 
 void DynValue::release() {
-  if (m_box && m_box->refs.release()) delete m_box;
+  if (!m_box || !m_box->refs.release()) return;
+  destroy_block(m_box, [](void* box, const void*) { delete static_cast<Box*>(box); });
 }
 
 template <class H>

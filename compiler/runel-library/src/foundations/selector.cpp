@@ -1,9 +1,12 @@
 #include "runel/library/foundations/selector.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "runel/library/engine/engine.h"
 #include "runel/library/foundations/array.h"
@@ -54,18 +57,107 @@ bool operator==(const FieldFilters& a, const FieldFilters& b) {
 
 bool operator==(const FieldFilters& a, const std::vector<FieldFilter>& b) { return std::ranges::equal(a.pairs(), b); }
 
-// --- Equality of the shared variants: by value, not by sharing
+// --- Equality: by value, not by sharing
 
-bool operator==(const Selector::Or& a, const Selector::Or& b) { return *a.selectors == *b.selectors; }
-bool operator==(const Selector::And& a, const Selector::And& b) { return *a.selectors == *b.selectors; }
+namespace {
+
+// The `or` or `and` list of a selector; null for the other variants.
+const std::vector<Selector>* sub_list(const Selector& selector) {
+  if (const Selector::Or* any = selector.as<Selector::Or>()) return &*any->selectors;
+  if (const Selector::And* all = selector.as<Selector::And>()) return &*all->selectors;
+  return nullptr;
+}
+
+// Pairs of sub-selectors still to compare. Nesting has no bound (a loop of `.or` calls builds one
+// level per call), so the comparison walks an explicit stack instead of recursing.
+using SelectorPairs = std::vector<std::pair<const Selector*, const Selector*>>;
+
+void push_pairs(const std::vector<Selector>& a, const std::vector<Selector>& b, SelectorPairs& work) {
+  for (size_t i = 0; i < a.size(); i++) work.emplace_back(&a[i], &b[i]);
+}
+
+// Compares what the two selectors hold themselves and queues the sub-selectors.
+bool eq_step(const Selector& a, const Selector& b, SelectorPairs& work) {
+  if (a.kind() != b.kind()) return false;
+  switch (a.kind()) {
+    case Selector::Kind::Elem: return *a.as<Selector::Elem>() == *b.as<Selector::Elem>();
+    case Selector::Kind::Location: return *a.as<Location>() == *b.as<Location>();
+    case Selector::Kind::Label: return *a.as<Label>() == *b.as<Label>();
+    case Selector::Kind::Regex: return *a.as<Regex>() == *b.as<Regex>();
+    case Selector::Kind::Can: return *a.as<Selector::Can>() == *b.as<Selector::Can>();
+    case Selector::Kind::Or:
+    case Selector::Kind::And: {
+      const std::vector<Selector>& la = *sub_list(a);
+      const std::vector<Selector>& lb = *sub_list(b);
+      if (la.size() != lb.size()) return false;
+      push_pairs(la, lb, work);
+      return true;
+    }
+    case Selector::Kind::Before: {
+      const Selector::Before& va = *a.as<Selector::Before>();
+      const Selector::Before& vb = *b.as<Selector::Before>();
+      if (va.inclusive != vb.inclusive) return false;
+      work.emplace_back(&*va.selector, &*vb.selector);
+      work.emplace_back(&*va.end, &*vb.end);
+      return true;
+    }
+    case Selector::Kind::After: {
+      const Selector::After& va = *a.as<Selector::After>();
+      const Selector::After& vb = *b.as<Selector::After>();
+      if (va.inclusive != vb.inclusive) return false;
+      work.emplace_back(&*va.selector, &*vb.selector);
+      work.emplace_back(&*va.start, &*vb.start);
+      return true;
+    }
+    case Selector::Kind::Within: {
+      const Selector::Within& va = *a.as<Selector::Within>();
+      const Selector::Within& vb = *b.as<Selector::Within>();
+      work.emplace_back(&*va.selector, &*vb.selector);
+      work.emplace_back(&*va.ancestor, &*vb.ancestor);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool eq_all(SelectorPairs& work) {
+  while (!work.empty()) {
+    auto [a, b] = work.back();
+    work.pop_back();
+    if (!eq_step(*a, *b, work)) return false;
+  }
+  return true;
+}
+
+bool lists_eq(const std::vector<Selector>& a, const std::vector<Selector>& b) {
+  if (a.size() != b.size()) return false;
+  SelectorPairs work;
+  push_pairs(a, b, work);
+  return eq_all(work);
+}
+
+bool operands_eq(std::initializer_list<std::pair<const Selector*, const Selector*>> pairs) {
+  SelectorPairs work(pairs);
+  return eq_all(work);
+}
+
+}  // namespace
+
+bool operator==(const Selector& a, const Selector& b) {
+  SelectorPairs work;
+  return eq_step(a, b, work) && eq_all(work);
+}
+
+bool operator==(const Selector::Or& a, const Selector::Or& b) { return lists_eq(*a.selectors, *b.selectors); }
+bool operator==(const Selector::And& a, const Selector::And& b) { return lists_eq(*a.selectors, *b.selectors); }
 bool operator==(const Selector::Before& a, const Selector::Before& b) {
-  return *a.selector == *b.selector && *a.end == *b.end && a.inclusive == b.inclusive;
+  return a.inclusive == b.inclusive && operands_eq({{&*a.selector, &*b.selector}, {&*a.end, &*b.end}});
 }
 bool operator==(const Selector::After& a, const Selector::After& b) {
-  return *a.selector == *b.selector && *a.start == *b.start && a.inclusive == b.inclusive;
+  return a.inclusive == b.inclusive && operands_eq({{&*a.selector, &*b.selector}, {&*a.start, &*b.start}});
 }
 bool operator==(const Selector::Within& a, const Selector::Within& b) {
-  return *a.selector == *b.selector && *a.ancestor == *b.ancestor;
+  return operands_eq({{&*a.selector, &*b.selector}, {&*a.ancestor, &*b.ancestor}});
 }
 
 // --- Construction
@@ -184,21 +276,48 @@ bool Selector::matches_impl(const Content& target, const StyleChain* styles) con
     case Kind::Label: return target.header().label == std::get<Label>(m_repr);
     case Kind::Can: return target.elem().can_type_id(std::get<Can>(m_repr).capability);
     case Kind::Or:
-      for (const Selector& sub : *std::get<Or>(m_repr).selectors) {
-        if (sub.matches_impl(target, styles)) return true;
-      }
-      return false;
-    case Kind::And:
-      for (const Selector& sub : *std::get<And>(m_repr).selectors) {
-        if (!sub.matches_impl(target, styles)) return false;
-      }
-      return true;
+    case Kind::And: return matches_lists(target, styles);
     case Kind::Regex:
     case Kind::Before:
     case Kind::After:
     case Kind::Within: return false;
   }
   return false;
+}
+
+// Nested lists are walked with an explicit stack, which allocates only once a list holds a list.
+bool Selector::matches_lists(const Content& target, const StyleChain* styles) const {
+  // The items of one list still to try; an `or` list is decided by a match, an `and` list by a
+  // miss, and one that runs out is decided the other way.
+  struct Frame {
+    std::span<const Selector> rest;
+    bool any;
+  };
+  std::vector<Frame> outer;
+  Frame frame{*sub_list(*this), kind() == Kind::Or};
+  for (;;) {
+    bool decided_as;
+    if (frame.rest.empty()) {
+      decided_as = !frame.any;
+    } else {
+      const Selector& sub = frame.rest.front();
+      frame.rest = frame.rest.subspan(1);
+      if (const std::vector<Selector>* list = sub_list(sub)) {
+        outer.push_back(frame);
+        frame = Frame{*list, sub.kind() == Kind::Or};
+        continue;
+      }
+      if (sub.matches_impl(target, styles) != frame.any) continue;
+      decided_as = frame.any;
+    }
+    // A decided list is an item of the one around it, which it may decide in turn.
+    for (;;) {
+      if (outer.empty()) return decided_as;
+      frame = outer.back();
+      outer.pop_back();
+      if (decided_as != frame.any) break;
+    }
+  }
 }
 
 // --- Text forms
@@ -217,55 +336,66 @@ Dict filter_dict(Element element, const FieldFilters& fields) {
   return dict;
 }
 
-SharedString list_repr(std::string_view head, const std::vector<Selector>& selectors) {
+// Beyond this nesting a part prints as "..": the text of an unbounded nesting (a loop of `.or`
+// calls builds one level per call) would grow with the square of its depth, and building it would
+// recurse as deep.
+constexpr size_t kReprDepth = 64;
+
+SharedString nested_repr(const Selector& selector, size_t depth);
+
+SharedString sub_repr(const Selector& selector, size_t depth) {
+  if (depth >= kReprDepth) return "..";
+  return nested_repr(selector, depth + 1);
+}
+
+SharedString list_repr(std::string_view head, const std::vector<Selector>& selectors, size_t depth) {
   std::vector<SharedString> parts;
   parts.reserve(selectors.size());
-  for (const Selector& sub : selectors) parts.push_back(sub.repr());
+  for (const Selector& sub : selectors) parts.push_back(sub_repr(sub, depth));
   SharedString out(head);
   out.push_str(repr::repr_paren_list(parts, false));
   return out;
 }
 
-SharedString bounded_repr(const Selector& selector, std::string_view method, const Selector& bound, bool inclusive) {
-  SharedString out = selector.repr();
+SharedString bounded_repr(const Selector& selector, std::string_view method, const Selector& bound, bool inclusive,
+                          size_t depth) {
+  SharedString out = sub_repr(selector, depth);
   out.push_str(method);
-  out.push_str(bound.repr());
+  out.push_str(sub_repr(bound, depth));
   if (!inclusive) out.push_str(", inclusive: false");
   out.push_str(")");
   return out;
 }
 
-}  // namespace
-
-SharedString Selector::repr() const {
-  switch (kind()) {
-    case Kind::Elem: {
-      const Elem& elem = std::get<Elem>(m_repr);
+SharedString nested_repr(const Selector& selector, size_t depth) {
+  switch (selector.kind()) {
+    case Selector::Kind::Elem: {
+      const Selector::Elem& elem = *selector.as<Selector::Elem>();
       SharedString out(elem.element.name());
       if (!elem.fields) return out;
       out.push_str(".where");
       out.push_str(Value(filter_dict(elem.element, *elem.fields)).repr());
       return out;
     }
-    case Kind::Location: return "location(..)";
-    case Kind::Label: return std::get<Label>(m_repr).repr();
-    case Kind::Regex: return std::get<Regex>(m_repr).repr();
-    case Kind::Can: return "selector(..)";
-    case Kind::Or: return list_repr("selector.or", *std::get<Or>(m_repr).selectors);
-    case Kind::And: return list_repr("selector.and", *std::get<And>(m_repr).selectors);
-    case Kind::Before: {
-      const Before& before = std::get<Before>(m_repr);
-      return bounded_repr(*before.selector, ".before(", *before.end, before.inclusive);
+    case Selector::Kind::Location: return "location(..)";
+    case Selector::Kind::Label: return selector.as<Label>()->repr();
+    case Selector::Kind::Regex: return selector.as<Regex>()->repr();
+    case Selector::Kind::Can: return "selector(..)";
+    case Selector::Kind::Or: return list_repr("selector.or", *sub_list(selector), depth);
+    case Selector::Kind::And: return list_repr("selector.and", *sub_list(selector), depth);
+    case Selector::Kind::Before: {
+      const Selector::Before& before = *selector.as<Selector::Before>();
+      return bounded_repr(*before.selector, ".before(", *before.end, before.inclusive, depth);
     }
-    case Kind::After: {
-      const After& after = std::get<After>(m_repr);
-      return bounded_repr(*after.selector, ".after(", *after.start, after.inclusive);
+    case Selector::Kind::After: {
+      const Selector::After& after = *selector.as<Selector::After>();
+      return bounded_repr(*after.selector, ".after(", *after.start, after.inclusive, depth);
     }
-    case Kind::Within: {
-      const Within& within = std::get<Within>(m_repr);
-      SharedString out = within.selector->repr();
+    case Selector::Kind::Within: {
+      const Selector::Within& within = *selector.as<Selector::Within>();
+      SharedString out = sub_repr(*within.selector, depth);
       out.push_str(".within(");
-      out.push_str(within.ancestor->repr());
+      out.push_str(sub_repr(*within.ancestor, depth));
       out.push_str(")");
       return out;
     }
@@ -273,55 +403,79 @@ SharedString Selector::repr() const {
   return "";
 }
 
+}  // namespace
+
+SharedString Selector::repr() const { return nested_repr(*this, 0); }
+
 // --- Hashing
 
 template <class H>
 void Selector::hash(H& h) const {
-  h.write_usize(m_repr.index());
-  switch (kind()) {
-    case Kind::Elem: {
-      const Elem& elem = std::get<Elem>(m_repr);
-      h.write_usize(reinterpret_cast<uintptr_t>(&elem.element.vtable()));
-      h.write_usize(elem.fields ? 1 : 0);
-      if (!elem.fields) return;
-      h.write_length_prefix(elem.fields->size());
-      for (const FieldFilter& pair : *elem.fields) {
-        h.write_u8(pair.field);
-        pair.value.hash(h);
+  // Sub-selectors still to hash, or (null) a closing `inclusive` byte: nesting has no bound, so the
+  // walk keeps an explicit stack and writes the same bytes a recursive one would.
+  struct Item {
+    const Selector* selector;
+    bool inclusive;
+  };
+  std::vector<Item> work;
+  const Selector* next = this;
+  for (;;) {
+    const Selector& sel = *next;
+    h.write_usize(sel.m_repr.index());
+    switch (sel.kind()) {
+      case Kind::Elem: {
+        const Elem& elem = std::get<Elem>(sel.m_repr);
+        h.write_usize(reinterpret_cast<uintptr_t>(&elem.element.vtable()));
+        h.write_usize(elem.fields ? 1 : 0);
+        if (!elem.fields) break;
+        h.write_length_prefix(elem.fields->size());
+        for (const FieldFilter& pair : *elem.fields) {
+          h.write_u8(pair.field);
+          pair.value.hash(h);
+        }
+        break;
       }
-      return;
+      case Kind::Location: std::get<Location>(sel.m_repr).hash(h); break;
+      case Kind::Label: std::get<Label>(sel.m_repr).hash(h); break;
+      case Kind::Regex: h.write_str(std::get<Regex>(sel.m_repr).pattern()); break;
+      case Kind::Can: h.write_u128(std::get<Can>(sel.m_repr).capability); break;
+      case Kind::Or:
+      case Kind::And: {
+        const std::vector<Selector>& list = *sub_list(sel);
+        h.write_length_prefix(list.size());
+        for (size_t i = list.size(); i-- > 0;) work.push_back({&list[i], false});
+        break;
+      }
+      case Kind::Before: {
+        const Before& v = std::get<Before>(sel.m_repr);
+        work.push_back({nullptr, v.inclusive});
+        work.push_back({&*v.end, false});
+        work.push_back({&*v.selector, false});
+        break;
+      }
+      case Kind::After: {
+        const After& v = std::get<After>(sel.m_repr);
+        work.push_back({nullptr, v.inclusive});
+        work.push_back({&*v.start, false});
+        work.push_back({&*v.selector, false});
+        break;
+      }
+      case Kind::Within: {
+        const Within& v = std::get<Within>(sel.m_repr);
+        work.push_back({&*v.ancestor, false});
+        work.push_back({&*v.selector, false});
+        break;
+      }
     }
-    case Kind::Location: return std::get<Location>(m_repr).hash(h);
-    case Kind::Label: return std::get<Label>(m_repr).hash(h);
-    case Kind::Regex: return h.write_str(std::get<Regex>(m_repr).pattern());
-    case Kind::Can: return h.write_u128(std::get<Can>(m_repr).capability);
-    case Kind::Or:
-    case Kind::And: {
-      const std::vector<Selector>& list = kind() == Kind::Or ? *std::get<Or>(m_repr).selectors
-                                                             : *std::get<And>(m_repr).selectors;
-      h.write_length_prefix(list.size());
-      for (const Selector& sub : list) sub.hash(h);
-      return;
-    }
-    case Kind::Before: {
-      const Before& v = std::get<Before>(m_repr);
-      v.selector->hash(h);
-      v.end->hash(h);
-      h.write_u8(v.inclusive ? 1 : 0);
-      return;
-    }
-    case Kind::After: {
-      const After& v = std::get<After>(m_repr);
-      v.selector->hash(h);
-      v.start->hash(h);
-      h.write_u8(v.inclusive ? 1 : 0);
-      return;
-    }
-    case Kind::Within: {
-      const Within& v = std::get<Within>(m_repr);
-      v.selector->hash(h);
-      v.ancestor->hash(h);
-      return;
+    for (;;) {
+      if (work.empty()) return;
+      Item item = work.back();
+      work.pop_back();
+      if (item.selector) {
+        next = item.selector;
+        break;
+      }
+      h.write_u8(item.inclusive ? 1 : 0);
     }
   }
 }
@@ -332,7 +486,10 @@ template void Selector::hash(DynHasher&) const;
 
 namespace {
 
-std::optional<SharedString> validate_locatable(const Selector& selector) {
+// Both checks walk an explicit stack, first part first, since nesting has no bound.
+
+// The failure of this one part, queueing its sub-selectors.
+std::optional<SharedString> locatable_step(const Selector& selector, std::vector<const Selector*>& work) {
   switch (selector.kind()) {
     case Selector::Kind::Elem: {
       Element element = *selector.element();
@@ -347,33 +504,44 @@ std::optional<SharedString> validate_locatable(const Selector& selector) {
     case Selector::Kind::Can: return SharedString("capability is not locatable");
     case Selector::Kind::Or:
     case Selector::Kind::And: {
-      const std::vector<Selector>& list = selector.kind() == Selector::Kind::Or ? *selector.as<Selector::Or>()->selectors
-                                                                                : *selector.as<Selector::And>()->selectors;
-      for (const Selector& sub : list) {
-        if (std::optional<SharedString> error = validate_locatable(sub)) return error;
-      }
+      const std::vector<Selector>& list = *sub_list(selector);
+      for (size_t i = list.size(); i-- > 0;) work.push_back(&list[i]);
       return std::nullopt;
     }
     case Selector::Kind::Before: {
       const Selector::Before& v = *selector.as<Selector::Before>();
-      if (std::optional<SharedString> error = validate_locatable(*v.selector)) return error;
-      return validate_locatable(*v.end);
+      work.push_back(&*v.end);
+      work.push_back(&*v.selector);
+      return std::nullopt;
     }
     case Selector::Kind::After: {
       const Selector::After& v = *selector.as<Selector::After>();
-      if (std::optional<SharedString> error = validate_locatable(*v.selector)) return error;
-      return validate_locatable(*v.start);
+      work.push_back(&*v.start);
+      work.push_back(&*v.selector);
+      return std::nullopt;
     }
     case Selector::Kind::Within: {
       const Selector::Within& v = *selector.as<Selector::Within>();
-      if (std::optional<SharedString> error = validate_locatable(*v.selector)) return error;
-      return validate_locatable(*v.ancestor);
+      work.push_back(&*v.ancestor);
+      work.push_back(&*v.selector);
+      return std::nullopt;
     }
   }
   return std::nullopt;
 }
 
-HintedResult<void> validate_showable(const Selector& selector, bool nested) {
+std::optional<SharedString> validate_locatable(const Selector& selector) {
+  std::vector<const Selector*> work{&selector};
+  while (!work.empty()) {
+    const Selector* next = work.back();
+    work.pop_back();
+    if (std::optional<SharedString> error = locatable_step(*next, work)) return error;
+  }
+  return std::nullopt;
+}
+
+// The failure of this one part, queueing the items of a list; `nested` inside a list.
+HintedResult<void> showable_step(const Selector& selector, bool nested, std::vector<const Selector*>& work) {
   auto refused = [] { return Err(HintedString(SharedString("this selector cannot be used with show"))); };
   switch (selector.kind()) {
     case Selector::Kind::Elem:
@@ -383,9 +551,8 @@ HintedResult<void> validate_showable(const Selector& selector, bool nested) {
       return {};
     case Selector::Kind::Or:
     case Selector::Kind::And: {
-      const std::vector<Selector>& list = selector.kind() == Selector::Kind::Or ? *selector.as<Selector::Or>()->selectors
-                                                                                : *selector.as<Selector::And>()->selectors;
-      for (const Selector& sub : list) RUNEL_TRY(validate_showable(sub, true));
+      const std::vector<Selector>& list = *sub_list(selector);
+      for (size_t i = list.size(); i-- > 0;) work.push_back(&list[i]);
       return {};
     }
     case Selector::Kind::Location:
@@ -395,6 +562,17 @@ HintedResult<void> validate_showable(const Selector& selector, bool nested) {
     case Selector::Kind::Within:
       return Err(HintedString(SharedString("this selector cannot currently be used with show"))
                      .and_hint_str("support for this is planned for the future"));
+  }
+  return {};
+}
+
+HintedResult<void> validate_showable(const Selector& selector) {
+  std::vector<const Selector*> work;
+  RUNEL_TRY(showable_step(selector, false, work));
+  while (!work.empty()) {
+    const Selector* next = work.back();
+    work.pop_back();
+    RUNEL_TRY(showable_step(*next, true, work));
   }
   return {};
 }
@@ -418,7 +596,7 @@ SourceResult<Location> LocatableSelector::resolve_unique(Engine& engine, const C
 }
 
 HintedResult<ShowableSelector> ShowableSelector::from_selector(Selector selector) {
-  RUNEL_TRY(validate_showable(selector, false));
+  RUNEL_TRY(validate_showable(selector));
   return ShowableSelector(std::move(selector));
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "runel/utils/ref_count.h"
@@ -70,8 +71,14 @@ class Arc {
     m_block->refs.retain();
   }
   void release() {
-    if (m_block && m_block->refs.release()) delete m_block;
+    if (!m_block || !m_block->refs.release()) return;
+    // Only a payload with a destructor can hold further counted blocks.
+    if constexpr (std::is_trivially_destructible_v<T>)
+      delete m_block;
+    else
+      destroy_block(m_block, &destroy);
   }
+  static void destroy(void* block, const void*) { delete static_cast<Block*>(block); }
 
   Block* m_block;
 };

@@ -7,6 +7,10 @@
 // that would pass 2^63 ends the process through `fatal` with "reference count overflow" rather
 // than wrap and free a block still in use. Built on the compiler's atomic builtins, so including
 // it costs no standard header.
+//
+// `destroy_block` is how a holder frees a block after its last release when the block may hold
+// further counted blocks: a long chain of blocks that own one another is then freed one link after
+// the other, with the stack of a single link, instead of by recursion as deep as the chain.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +19,10 @@ namespace runel {
 
 // Gives back the reference just taken and ends the process.
 [[noreturn]] void ref_count_overflow(uint64_t* count);
+
+// Runs `destroy(block, context)` at once, or, when this thread is already inside such a call, queues
+// it to run after that one, before the outermost call returns.
+void destroy_block(void* block, void (*destroy)(void* block, const void* context), const void* context = nullptr);
 
 class RefCount {
  public:

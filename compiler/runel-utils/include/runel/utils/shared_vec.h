@@ -175,9 +175,17 @@ class SharedVec {
   void release() {
     if (is_sentinel()) return;
     if (!m_header->refs.release()) return;
-    T* p = items(m_header);
-    for (size_t i = 0; i < m_header->len; i++) p[i].~T();
-    ::operator delete(m_header);
+    // Only items with a destructor can hold further counted blocks.
+    if constexpr (std::is_trivially_destructible_v<T>)
+      ::operator delete(m_header);
+    else
+      destroy_block(m_header, &destroy);
+  }
+  static void destroy(void* block, const void*) {
+    auto* header = static_cast<Header*>(block);
+    T* p = items(header);
+    for (size_t i = 0; i < header->len; i++) p[i].~T();
+    ::operator delete(header);
   }
 
   void grow_for(size_t needed) {

@@ -165,13 +165,15 @@ class Selector {
   void hash(H& h) const;
   static Type native_type() { return Type(types::selector); }
 
-  friend bool operator==(const Selector&, const Selector&) = default;
+  // Variant by variant and part by part; lists item by item in order.
+  friend bool operator==(const Selector& a, const Selector& b);
 
  private:
   using Repr = std::variant<Elem, Location, Label, Regex, Can, Or, And, Before, After, Within>;
 
   explicit Selector(Repr repr) : m_repr(std::move(repr)) {}
   bool matches_impl(const Content& target, const StyleChain* styles) const;
+  bool matches_lists(const Content& target, const StyleChain* styles) const;
 
   Repr m_repr;
 };
