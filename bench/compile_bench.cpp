@@ -7,7 +7,9 @@
 //           answered from a cache by the whole document.
 // Goals on 110 sections, against pdfLaTeX's two passes (bench/compare_latex.py prints them side by
 // side): the cold full compile at most a quarter of those passes, an edit at least 100 times faster,
-// at most 150 MB peak resident memory.
+// at most 150 MB peak resident memory. Measured on documents without outline, numbering,
+// equations, references and lists (110 sections, 84 pages): full 152 ms, edit 71 ms, of which the
+// export is 48 ms, because the export starts from scratch on every edit.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
