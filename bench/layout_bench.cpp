@@ -26,21 +26,10 @@
 #include "runel/library/text/text_elem.h"
 #include "runel/realize/realize.h"
 
+#include "layout_document.h"
+
 namespace runel {
 namespace {
-
-// Words of varying length, so that lines break at different places.
-std::string paragraph(size_t seed) {
-  static const char* const kWords[] = {"layout", "of",    "a",       "page",   "flows", "lines",   "into",
-                                       "regions", "where", "spacing", "keeps",  "the",   "blocks",  "apart",
-                                       "and",     "every", "heading", "sticks", "to",    "what",    "follows"};
-  std::string text;
-  for (size_t w = 0; w < 90; w++) {
-    if (w) text += ' ';
-    text += kWords[(seed * 7 + w * 13) % std::size(kWords)];
-  }
-  return text + ".";
-}
 
 // About `pages` pages: each is a heading and seven paragraphs; a page break every ten pages, or
 // none. With insertions, the third paragraph of a page ends with a footnote, and every tenth page
@@ -51,7 +40,7 @@ std::string make_document(size_t pages, bool breaks, bool insertions = false) {
     if (insertions && p % 10 == 0) text += "#place(top, float: true, block(width: 100%, height: 60pt))\n\n";
     text += "= Section " + std::to_string(p) + "\n\n";
     for (size_t i = 0; i < 7; i++) {
-      text += paragraph(p * 5 + i);
+      text += bench::layout_paragraph(p * 5 + i);
       if (insertions && i == 2) text += "#footnote[A note on section " + std::to_string(p) + ".]";
       text += "\n\n";
     }

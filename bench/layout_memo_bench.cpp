@@ -14,28 +14,18 @@
 #include "runel/layout/pages.h"
 #include "runel/memo/cache.h"
 
+#include "layout_document.h"
+
 namespace runel {
 namespace {
 
 constexpr size_t kPages = 100;
 
-std::string paragraph(size_t seed) {
-  static const char* const kWords[] = {"layout", "of",    "a",       "page",   "flows", "lines",   "into",
-                                       "regions", "where", "spacing", "keeps",  "the",   "blocks",  "apart",
-                                       "and",     "every", "heading", "sticks", "to",    "what",    "follows"};
-  std::string text;
-  for (size_t w = 0; w < 90; w++) {
-    if (w) text += ' ';
-    text += kWords[(seed * 7 + w * 13) % std::size(kWords)];
-  }
-  return text + ".";
-}
-
 std::string make_document() {
   std::string text;
   for (size_t p = 0; p < kPages; p++) {
     text += "= Section " + std::to_string(p) + "\n\n";
-    for (size_t i = 0; i < 7; i++) text += paragraph(p * 7 + i) + "\n\n";
+    for (size_t i = 0; i < 7; i++) text += bench::layout_paragraph(p * 7 + i) + "\n\n";
     if (p % 10 == 9 && p + 1 < kPages) text += "#pagebreak()\n\n";
   }
   return text;
@@ -48,8 +38,8 @@ class Project {
     m_world.add_builtin_fonts();
     m_source = m_world.source(m_world.main()).release_value();
     // The middle page's third paragraph.
-    m_middle = m_text.find(paragraph((kPages / 2) * 7 + 2));
-    m_middle_end = m_middle + paragraph((kPages / 2) * 7 + 2).size();
+    m_middle = m_text.find(bench::layout_paragraph((kPages / 2) * 7 + 2));
+    m_middle_end = m_middle + bench::layout_paragraph((kPages / 2) * 7 + 2).size();
     m_next = m_middle;
   }
 
