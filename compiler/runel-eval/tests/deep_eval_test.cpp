@@ -81,6 +81,13 @@ TEST(DeepEval, ReleasingLongChainsOfSharedValuesCompletes) {
   EXPECT_EQ(eval_on_small_stack("{ let a = (); for i in range(70000) { a = (a,) }; a.len() }"), "1");
 }
 
+TEST(DeepEval, AShowRuleOnALongChainOfOrSelectorsCompletes) {
+  // One nesting level per `.or` call; the show check, the rule's hash and the release all walk it.
+  EXPECT_EQ(eval_on_small_stack("{ let s = selector(heading); for i in range(100000) { s = s.or(strong) }; "
+                                "show s: it => it; s == s }"),
+            "styled(child: raw(text: \"true\", block: false, lang: \"rnlc\"), ..)");
+}
+
 TEST(DeepEval, ALongChainOfMethodCallsCompletes) {
   std::string expr = "\"a\"";
   for (int i = 0; i < 100'000; i++) expr += ".trim()";
