@@ -6,15 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "runel/eval/default_library.h"
+#include "runel/compiler/library.h"
 #include "runel/eval/eval.h"
 #include "runel/eval/memory_world.h"
-#include "runel/layout/flow.h"
 #include "runel/layout/pages.h"
-#include "runel/layout/rules.h"
-#include "runel/library/foundations/native_rule.h"
+#include "runel/memo/cache.h"
 #include "runel/library/gen/layout/page.gen.h"
-#include "runel/realize/realize.h"
 #include "runel/utils/utf8.h"
 
 namespace {
@@ -25,20 +22,6 @@ constexpr size_t kMaxInput = 2048;
 const runel::Library& library() {
   static const runel::Library* const kLibrary = new runel::Library(runel::default_library());
   return *kLibrary;
-}
-
-// The evaluator's routines with realization, the rule map and the flow, built once.
-const runel::Routines& routines() {
-  static const runel::Routines kRoutines = [] {
-    auto* map = new runel::NativeRuleMap(runel::NativeRuleMap::new_());
-    runel::rules::register_(*map);
-    runel::Routines r = runel::eval_routines();
-    r.realize = runel::realize;
-    r.rules = map;
-    r.layout_frame = runel::flow::layout_frame_routine;
-    return r;
-  }();
-  return kRoutines;
 }
 
 // A small page keeps runs short and makes page breaks likely.
@@ -68,7 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!module.is_ok()) return 0;
 
   runel::Route route = runel::Route::root();
-  runel::Engine engine{sink, route, &routines(), &world, nullptr, nullptr, &library()};
+  runel::Engine engine{sink, route, &runel::routines(), &world, nullptr, nullptr, &library()};
   (void)runel::create(engine, module.value().content(), runel::StyleChain(small_page()));
+  // Every input is new text: cached layouts of earlier ones would only grow the process.
+  runel::memo::evict(0);
   return 0;
 }
