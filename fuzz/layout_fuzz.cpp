@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   runel::Route route = runel::Route::root();
   runel::Engine engine{sink, route, &runel::routines(), &world, nullptr, nullptr, &library()};
   (void)runel::create(engine, module.value().content(), runel::StyleChain(small_page()));
-  // Every input is new text: cached layouts of earlier ones would only grow the process.
-  runel::memo::evict(0);
+  // Every input is new text: layouts cached for earlier ones would only grow the process, while
+  // what every input uses (font instances) stays young.
+  runel::memo::evict(1);
   return 0;
 }
