@@ -408,12 +408,17 @@ TEST(ModelAEnumItem, MalformedItemsFail) {
 
 TEST(ModelAEnumItem, ListChildrenAreCastToItems) {
   Fixture f;
-  Content list = f.construct(EnumElem::vtable(), {pos(s("a")), pos(test_support::arr({Value(int64_t{5}), s("b")}))})
+  // An item given as an item is kept as it is, label included.
+  Content labelled = pack(EnumItem{Smart<uint64_t>::custom(7), TextElem::packed("c")}).labelled(Label::from_name("c"));
+  Content list = f.construct(EnumElem::vtable(), {pos(s("a")), pos(test_support::arr({Value(int64_t{5}), s("b")})),
+                                                  pos(Value(labelled))})
                      .value();
   const EnumElem& elem = unpack<EnumElem>(list);
-  ASSERT_EQ(elem.children.size(), 2u);
-  EXPECT_FALSE(elem.children[0].number.has_value());
-  EXPECT_EQ(elem.children[1].number, Smart<uint64_t>::custom(5));
+  ASSERT_EQ(elem.children.size(), 3u);
+  EXPECT_FALSE(elem.children[0]->number.has_value());
+  EXPECT_EQ(elem.children[1]->number, Smart<uint64_t>::custom(5));
+  EXPECT_EQ(elem.children[2].content().raw_box(), labelled.raw_box());
+  EXPECT_EQ(elem.children[2].content().header().label, Label::from_name("c"));
 }
 
 // ---- Citation styles ------------------------------------------------------------------------------

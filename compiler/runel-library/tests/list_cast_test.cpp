@@ -30,6 +30,23 @@ TEST(ListItemCast, WrapsContentButKeepsItems) {
   EXPECT_EQ(number.error().message(), "expected content, found integer");
 }
 
+// A list's child keeps an item's box, and so its location and label; other content gets a new item.
+TEST(ListItemCast, ChildrenKeepTheItemsTheyAreGiven) {
+  Content item = pack(ListItem{TextElem::packed(SharedString("a"))}).labelled(Label::from_name("a"));
+  auto kept = from_value<Packed<ListItem>>(Value(item));
+  ASSERT_TRUE(kept.is_ok());
+  EXPECT_EQ(kept.value().content().raw_box(), item.raw_box());
+
+  auto wrapped = from_value<Packed<ListItem>>(Value::str("b"));
+  ASSERT_TRUE(wrapped.is_ok());
+  EXPECT_EQ(wrapped.value()->body, TextElem::packed(SharedString("b")));
+  EXPECT_FALSE(wrapped.value().content().header().label.has_value());
+
+  auto number = from_value<Packed<ListItem>>(Value(int64_t{1}));
+  ASSERT_TRUE(number.is_err());
+  EXPECT_EQ(number.error().message(), "expected content, found integer");
+}
+
 TEST(ListMarkerCast, ReadsBackOneLevelAsContent) {
   Array one;
   one.push(Value::str("-"));

@@ -71,16 +71,13 @@ bool is_tight(std::span<const RealizedPair> pairs) {
 }
 
 // An item with the styles between the list and itself folded into its body (term and description
-// for term items), so that they stay on the item and not on the list.
-ListItem styled_list_item(const Content& content, Styles styles) {
-  ListItem item = unpack<ListItem>(content);
-  item.body.style_in_place(std::move(styles));
-  return item;
-}
-
-EnumItem styled_enum_item(const Content& content, Styles styles) {
-  EnumItem item = unpack<EnumItem>(content);
-  item.body.style_in_place(std::move(styles));
+// for term items), so that they stay on the item and not on the list. The item stays packed so
+// that it keeps the location and label it was given.
+template <class Item>
+Packed<Item> styled_body_item(const Content& content, Styles styles) {
+  Packed<Item> item = *Packed<Item>::from(content);
+  // Nothing to fold in: the item as it is, without copying its box.
+  if (!styles.empty()) item.get_mut().body.style_in_place(std::move(styles));
   return item;
 }
 
@@ -156,11 +153,11 @@ SourceResult<void> close_citations(RealizeState& state, size_t start) {
 }
 
 SourceResult<void> close_list(RealizeState& state, size_t start) {
-  return close_items<ListElem, ListItem>(state, start, styled_list_item);
+  return close_items<ListElem, ListItem>(state, start, styled_body_item<ListItem>);
 }
 
 SourceResult<void> close_enumeration(RealizeState& state, size_t start) {
-  return close_items<EnumElem, EnumItem>(state, start, styled_enum_item);
+  return close_items<EnumElem, EnumItem>(state, start, styled_body_item<EnumItem>);
 }
 
 SourceResult<void> close_terms(RealizeState& state, size_t start) {

@@ -10,7 +10,10 @@
 #include "runel/library/gen/html/html.gen.h"
 #include "runel/library/gen/layout/spacing.gen.h"
 #include "runel/library/gen/math/root.gen.h"
+#include "runel/library/gen/model/enum.gen.h"
+#include "runel/library/gen/model/list.gen.h"
 #include "runel/library/gen/model/par.gen.h"
+#include "runel/library/gen/model/terms.gen.h"
 #include "runel/library/gen/text/space.gen.h"
 #include "runel/library/gen/text/text.gen.h"
 #include "runel/library/gen/foundations/target.gen.h"
@@ -265,6 +268,50 @@ TEST(RealizeGrouping, ListsAndCitations) {
       at = out.find(part, at);
       ASSERT_NE(at, std::string::npos) << part << "\nin\n" << out;
     }
+  }
+}
+
+// The items of a list keep the location and label they were given before the list was formed.
+TEST(RealizeGrouping, ListItemsKeepTheirLocationsAndLabels) {
+  struct Case {
+    const char* markup;
+    std::vector<Content> (*children)(const Content& list);  // null when the content is not the list
+  };
+  const Case cases[] = {
+      {"#list.item[a] <x>\n- b",
+       [](const Content& list) {
+         std::vector<Content> out;
+         if (list.is<ListElem>()) {
+           for (const Packed<ListItem>& item : unpack<ListElem>(list).children) out.push_back(item.content());
+         }
+         return out;
+       }},
+      {"#enum.item(3)[a] <x>\n+ b",
+       [](const Content& list) {
+         std::vector<Content> out;
+         if (list.is<EnumElem>()) {
+           for (const Packed<EnumItem>& item : unpack<EnumElem>(list).children) out.push_back(item.content());
+         }
+         return out;
+       }},
+      {"#terms.item[a][b] <x>\n/ c: d",
+       [](const Content& list) { return list.is<TermsElem>() ? unpack<TermsElem>(list).children : std::vector<Content>(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.markup);
+    RealizeRun run("/group/item_locations.rnl", c.markup);
+    (void)run.document();
+    ASSERT_TRUE(run.result().is_ok());
+    std::vector<Content> items;
+    for (const RealizedPair& pair : run.result().value()) {
+      if (items.empty()) items = c.children(*pair.first);
+    }
+    ASSERT_EQ(items.size(), 2u);
+    ASSERT_TRUE(items[0].header().location.has_value());
+    ASSERT_TRUE(items[1].header().location.has_value());
+    EXPECT_NE(*items[0].header().location, *items[1].header().location);
+    EXPECT_EQ(items[0].header().label, Label::from_name("x"));
+    EXPECT_FALSE(items[1].header().label.has_value());
   }
 }
 

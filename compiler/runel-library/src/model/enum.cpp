@@ -30,4 +30,12 @@ HintedResult<EnumItem> FromValue<EnumItem>::from_value(Value v) {
 
 Value IntoValue<EnumItem>::into_value(EnumItem v) { return Value(pack(std::move(v))); }
 
+HintedResult<Packed<EnumItem>> FromValue<Packed<EnumItem>>::from_value(Value v) {
+  if (v.kind() == ValueKind::Content) {
+    if (std::optional<Packed<EnumItem>> item = Packed<EnumItem>::from(v.as<Content>())) return std::move(*item);
+  }
+  EnumItem item = RUNEL_TRY(FromValue<EnumItem>::from_value(std::move(v)));
+  return std::move(*Packed<EnumItem>::from(pack(std::move(item))));
+}
+
 }  // namespace runel

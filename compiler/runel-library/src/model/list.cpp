@@ -25,6 +25,14 @@ HintedResult<ListItem> FromValue<ListItem>::from_value(Value v) {
 
 Value IntoValue<ListItem>::into_value(ListItem v) { return Value(pack(std::move(v))); }
 
+HintedResult<Packed<ListItem>> FromValue<Packed<ListItem>>::from_value(Value v) {
+  if (v.kind() == ValueKind::Content) {
+    if (std::optional<Packed<ListItem>> item = Packed<ListItem>::from(v.as<Content>())) return std::move(*item);
+  }
+  ListItem item = RUNEL_TRY(FromValue<ListItem>::from_value(std::move(v)));
+  return std::move(*Packed<ListItem>::from(pack(std::move(item))));
+}
+
 ListMarker ListMarker::default_() {
   static const ListMarker* const markers = new ListMarker(std::vector<Content>{
       TextElem::packed(SharedString("\u2022")), TextElem::packed(SharedString("\u2023")),

@@ -7,6 +7,7 @@
 
 #include "runel/library/diag.h"
 #include "runel/library/foundations/cast.h"
+#include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/value.h"
 
 namespace runel {
@@ -34,6 +35,23 @@ struct FromValue<EnumItem> {
 template <>
 struct IntoValue<EnumItem> {
   static Value into_value(EnumItem v);
+};
+
+// A list's child: content that is an item already stays that content, with its location and
+// label; anything else is cast as above and packed into a new item.
+template <>
+struct Reflect<Packed<EnumItem>> {
+  static CastInfo input() { return Reflect<EnumItem>::input(); }
+  static CastInfo output() { return input(); }
+  static bool castable(const Value& v) { return Reflect<EnumItem>::castable(v); }
+};
+template <>
+struct FromValue<Packed<EnumItem>> {
+  static HintedResult<Packed<EnumItem>> from_value(Value v);
+};
+template <>
+struct IntoValue<Packed<EnumItem>> {
+  static Value into_value(Packed<EnumItem> v) { return Value(std::move(v).into_content()); }
 };
 
 }  // namespace runel

@@ -11,6 +11,7 @@
 #include "runel/library/foundations/cast.h"
 #include "runel/library/foundations/content.h"
 #include "runel/library/foundations/func.h"
+#include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/value.h"
 
 namespace runel {
@@ -35,6 +36,23 @@ struct FromValue<ListItem> {
 template <>
 struct IntoValue<ListItem> {
   static Value into_value(ListItem v);
+};
+
+// A list's child: content that is an item already stays that content, with its location and
+// label; anything else is cast as above and packed into a new item.
+template <>
+struct Reflect<Packed<ListItem>> {
+  static CastInfo input() { return Reflect<ListItem>::input(); }
+  static CastInfo output() { return input(); }
+  static bool castable(const Value& v) { return Reflect<ListItem>::castable(v); }
+};
+template <>
+struct FromValue<Packed<ListItem>> {
+  static HintedResult<Packed<ListItem>> from_value(Value v);
+};
+template <>
+struct IntoValue<Packed<ListItem>> {
+  static Value into_value(Packed<ListItem> v) { return Value(std::move(v).into_content()); }
 };
 
 // One content per nesting level, used in turn, or a function of the nesting depth.
