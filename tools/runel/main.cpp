@@ -161,20 +161,23 @@ void print_runs(const runel::Frame& frame, const runel::Transform& ts) {
   }
 }
 
+// A compile's errors, then its warnings, as `runel eval` prints them.
+std::string compile_report(const runel::World& world, const runel::CompileResult& result, const runel::FileNamer& name) {
+  std::string report;
+  if (result.output.is_err()) {
+    for (const runel::CompilerDiagnostic& error : result.output.error()) report += runel::diagnostic_text(world, error, name);
+  }
+  for (const runel::CompilerDiagnostic& warning : result.warnings) report += runel::diagnostic_text(world, warning, name);
+  return report;
+}
+
 int layout_file(const std::filesystem::path& host) {
   std::optional<Project> project = project_of(host);
   if (!project) return 1;
   runel::kit::ProjectWorld world = open_world(*project);
   runel::FileNamer name = host_namer(project->folder);
   runel::CompileResult result = runel::compile(world);
-  if (result.output.is_err()) {
-    for (const runel::CompilerDiagnostic& error : result.output.error()) {
-      fmt::print(stderr, "{}", runel::diagnostic_text(world, error, name));
-    }
-  }
-  for (const runel::CompilerDiagnostic& warning : result.warnings) {
-    fmt::print(stderr, "{}", runel::diagnostic_text(world, warning, name));
-  }
+  fmt::print(stderr, "{}", compile_report(world, result, name));
   if (result.output.is_err()) return 1;
   const runel::PagedDocument& document = result.output.value();
   for (size_t i = 0; i < document.pages.size(); i++) {
@@ -217,15 +220,7 @@ int compile_file(const CompileArgs& args) {
   runel::kit::ProjectWorld world = open_world(*project, !args.ignore_system_fonts);
   runel::PdfCompile run = runel::compile_pdf(world);
   runel::FileNamer name = host_namer(project->folder);
-  std::string report;
-  if (run.compile.output.is_err()) {
-    for (const runel::CompilerDiagnostic& error : run.compile.output.error()) {
-      report += runel::diagnostic_text(world, error, name);
-    }
-  }
-  for (const runel::CompilerDiagnostic& warning : run.compile.warnings) {
-    report += runel::diagnostic_text(world, warning, name);
-  }
+  std::string report = compile_report(world, run.compile, name);
   bool ok = run.pdf && run.pdf->is_ok();
   if (run.pdf && run.pdf->is_err()) {
     for (const runel::CompilerDiagnostic& error : run.pdf->error()) report += runel::diagnostic_text(world, error, name);
