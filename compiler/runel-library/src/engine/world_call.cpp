@@ -71,19 +71,18 @@ u128 source(const FileResult<Source>& source) { return file_result(source); }
 
 u128 file(const FileResult<Bytes>& bytes) { return file_result(bytes); }
 
-u128 font(const std::optional<Font>& font) {
+// Whether there is an answer, then its hash.
+template <class T>
+u128 optional_answer(const std::optional<T>& answer) {
   StableHasher h;
-  h.write_u8(font ? 1 : 0);
-  if (font) font->hash(h);
+  h.write_u8(answer ? 1 : 0);
+  if (answer) answer->hash(h);
   return h.finish128();
 }
 
-u128 today(const std::optional<Datetime>& today) {
-  StableHasher h;
-  h.write_u8(today ? 1 : 0);
-  if (today) today->hash(h);
-  return h.finish128();
-}
+u128 font(const std::optional<Font>& font) { return optional_answer(font); }
+
+u128 today(const std::optional<Datetime>& today) { return optional_answer(today); }
 
 }  // namespace world_answer
 
