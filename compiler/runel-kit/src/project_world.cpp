@@ -29,11 +29,12 @@ FileError io_failure(int error, const std::filesystem::path& path) {
 }
 
 // The whole file, through one descriptor: a file replaced or removed meanwhile is read as it was
-// when opened, or fails as a read.
+// when opened, or fails as a read. Opened without blocking, so that a named pipe or device below
+// the root cannot stall a compile before it is refused.
 FileResult<Bytes> read_host_file(const std::filesystem::path& path) {
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return Err(io_failure(errno, path));
   struct stat info {};
@@ -45,6 +46,10 @@ FileResult<Bytes> read_host_file(const std::filesystem::path& path) {
   if (S_ISDIR(info.st_mode)) {
     ::close(fd);
     return Err(FileError::is_directory());
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return Err(FileError::other(SharedString("not a regular file")));
   }
   // The size is only a hint: the file may grow or shrink while it is read.
   std::vector<uint8_t> data;

@@ -64,12 +64,15 @@ TEST(ProjectWorld, ReadsFilesBelowTheRootAsSourcesAndBytes) {
   tmp.link("loop-a", tmp.path("loop-b"));
   tmp.link("loop-b", tmp.path("loop-a"));
   tmp.write("\xFF.rnl", "odd name");
+  // Without a writer, opening a named pipe for reading would wait forever.
+  ASSERT_EQ(mkfifo(tmp.path("pipe.rnl").c_str(), 0600), 0);
   ProjectWorld world(empty_library(), tmp.root(), project_file("main.rnl"), quiet());
 
   PackageSpec spec = PackageSpec::from_str("@preview/pkg:1.0.0").value();
   FileId in_package = FileId::new_(RootedPath{PathRoot::package(spec), VirtualPath::new_("lib.rnl").value()});
   FileId escaping = FileId::new_(RootedPath{PathRoot::project(), VirtualPathTestAccess::unchecked("/../bom.rnl")});
   std::string folder_error = "error: failed to load file (is a directory)";
+  std::string pipe_error = "error: failed to load file (not a regular file)";
   std::string package_error = "error: " + std::string(PackageError::not_found(spec).fmt().view());
   struct Case {
     FileId id;
@@ -82,6 +85,7 @@ TEST(ProjectWorld, ReadsFilesBelowTheRootAsSourcesAndBytes) {
       {project_file("chapters/one.rnl"), "one", "one"},
       {project_file("latin1.txt"), "error: file is not valid UTF-8", "caf\xE9"},
       {project_file("chapters/dir"), folder_error, folder_error},
+      {project_file("pipe.rnl"), pipe_error, pipe_error},
       {project_file("main.rnl"), "error: file not found (searched at " + tmp.path("main.rnl") + ")",
        "error: file not found (searched at " + tmp.path("main.rnl") + ")"},
       {escaping, "error: failed to load file (access denied)", "error: failed to load file (access denied)"},
