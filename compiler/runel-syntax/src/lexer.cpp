@@ -3,6 +3,8 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <array>
+#include <initializer_list>
 #include <string>
 #include <tuple>
 
@@ -54,9 +56,65 @@ void push_char(SharedString& out, char32_t c) {
 
 }  // namespace lexer_detail
 
+namespace {
+
+// Per mode, the ASCII characters that always make a token of one byte by themselves; End for the
+// others. "#" only past the text's start, where it cannot open a shebang.
+using SingleByteTable = std::array<SyntaxKind, 128>;
+
+constexpr SingleByteTable single_byte_table(std::initializer_list<std::pair<char, SyntaxKind>> tokens) {
+  SingleByteTable t{};
+  for (const auto& [ch, kind] : tokens) t[static_cast<unsigned char>(ch)] = kind;
+  return t;
+}
+
+using K = SyntaxKind;
+constexpr std::array<SingleByteTable, 3> kSingleByteTokens = {
+    single_byte_table({{'#', K::Hash}, {'$', K::Dollar}, {'[', K::LeftBracket}, {']', K::RightBracket},
+                       {'"', K::SmartQuote}, {'\'', K::SmartQuote}, {':', K::Colon}, {'~', K::Shorthand}}),
+    single_byte_table({{'#', K::Hash}, {'$', K::Dollar}, {'&', K::MathAlignPoint}, {'(', K::LeftParen},
+                       {')', K::RightParen}, {',', K::Comma}, {';', K::Semicolon}, {'^', K::Hat},
+                       {'_', K::Underscore}}),
+    single_byte_table({{'{', K::LeftBrace}, {'}', K::RightBrace}, {'[', K::LeftBracket}, {']', K::RightBracket},
+                       {'(', K::LeftParen}, {')', K::RightParen}, {',', K::Comma}, {';', K::Semicolon},
+                       {':', K::Colon}, {'$', K::Dollar}}),
+};
+
+bool is_ascii_space(unsigned char b) { return b == ' ' || (b >= 0x09 && b <= 0x0D); }
+
+// The kind of the token of one ASCII byte at `start`, decided from the byte and its neighbour
+// alone, or End when the general path has to look further. These are the commonest tokens, made
+// here exactly as the general path makes them.
+SyntaxKind byte_token_kind(std::string_view text, size_t start, LexMode lex_mode) {
+  const auto b = static_cast<unsigned char>(text[start]);
+  if (b >= 0x80) return SyntaxKind::End;
+  const size_t mode = lex_mode == LexMode::Markup ? 0 : lex_mode == LexMode::Math ? 1 : 2;
+  const SyntaxKind single = kSingleByteTokens[mode][b];
+  if (single != SyntaxKind::End) return b != '#' || start != 0 ? single : SyntaxKind(SyntaxKind::End);
+  const bool more = start + 1 < text.size();
+  const auto after = more ? static_cast<unsigned char>(text[start + 1]) : 0;
+  // A lone space before ASCII that is not white space.
+  if (b == ' ' && (!more || (after < 0x80 && !is_ascii_space(after)))) return SyntaxKind::Space;
+  // In math a letter is text by itself unless a letter, digit or combining mark follows.
+  if (mode == 1 && is_ascii_alpha(b) && (!more || (after < 0x80 && !is_ascii_alnum(after))))
+    return SyntaxKind::MathText;
+  return SyntaxKind::End;
+}
+
+}  // namespace
+
 std::pair<SyntaxKind, SyntaxNode> Lexer::next() {
   m_newline = false;
   const size_t start = m_s.cursor();
+  const std::string_view text = m_s.text();
+  const SyntaxKind kind = start < text.size() ? byte_token_kind(text, start, m_mode) : SyntaxKind(SyntaxKind::End);
+  if (kind == SyntaxKind::End) return token(start);
+  m_s.eat_ascii(1);
+  return {std::piecewise_construct, std::forward_as_tuple(kind),
+          std::forward_as_tuple(kind, std::string_view(text.data() + start, 1))};
+}
+
+std::pair<SyntaxKind, SyntaxNode> Lexer::token(size_t start) {
   if (m_s.done()) return {SyntaxKind::End, SyntaxNode::leaf(SyntaxKind::End, SharedString())};
 
   const char32_t c = m_s.eat();
@@ -120,16 +178,31 @@ void Lexer::hint(SharedString text) {
 }
 
 SyntaxKind Lexer::whitespace(char32_t c) {
-  const bool markup = m_mode == LexMode::Markup;
   // Count the newline of the first character too; "\r\n" is one, even when split by the first eat.
-  size_t newlines = 0;
-  char32_t prev = Scanner::kEnd;
+  size_t newlines = lexer::is_newline(c) ? 1 : 0;
+  char32_t prev = c;
+  // ASCII white space, nearly all there is, without decoding; both sets agree on it.
+  const std::string_view text = m_s.text();
+  size_t at = m_s.cursor();
+  while (at < text.size()) {
+    const auto b = static_cast<unsigned char>(text[at]);
+    if (b != ' ' && (b < 0x09 || b > 0x0D)) break;
+    if (b >= 0x0A && b <= 0x0D && !(b == '\n' && prev == '\r')) newlines++;
+    prev = b;
+    at++;
+  }
+  m_s.jump(at);
+  if (at < text.size() && static_cast<unsigned char>(text[at]) >= 0x80) newlines = whitespace_beyond_ascii(newlines, prev);
+  m_newline = newlines >= 1;
+  return m_mode == LexMode::Markup && newlines >= 2 ? SyntaxKind::Parbreak : SyntaxKind::Space;
+}
+
+size_t Lexer::whitespace_beyond_ascii(size_t newlines, char32_t prev) {
   auto count = [&](char32_t ch) {
     if (lexer::is_newline(ch) && !(ch == '\n' && prev == '\r')) newlines++;
     prev = ch;
   };
-  count(c);
-  if (markup) {
+  if (m_mode == LexMode::Markup) {
     m_s.eat_while([&](char32_t ch) {
       if (!is_markup_space(ch)) return false;
       count(ch);
@@ -142,8 +215,7 @@ SyntaxKind Lexer::whitespace(char32_t c) {
       return true;
     });
   }
-  m_newline = newlines >= 1;
-  return markup && newlines >= 2 ? SyntaxKind::Parbreak : SyntaxKind::Space;
+  return newlines;
 }
 
 void Lexer::block_comment() {
@@ -201,8 +273,6 @@ size_t Lexer::column(size_t offset) const {
 
 namespace lexer {
 
-bool is_newline(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
-
 LinkPrefix link_prefix(std::string_view text) {
   std::string open;
   size_t end = 0;
@@ -243,16 +313,29 @@ std::vector<std::string_view> split_newlines(std::string_view text) {
   std::vector<std::string_view> lines;
   // Room for the lines "\n" ends, nearly always all of them, instead of growing line by line.
   lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-  Scanner s(text);
+  // Byte by byte without decoding: the lead bytes 0xC2 and 0xE2 never continue a sequence, so
+  // every newline character is found where the scanner would read it.
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
   size_t line_start = 0;
-  while (!s.done()) {
-    size_t at = s.cursor();
-    if (s.eat_newline()) {
-      lines.push_back(text.substr(line_start, at - line_start));
-      line_start = s.cursor();
-    } else {
-      s.eat();
+  size_t at = 0;
+  while (at < n) {
+    const unsigned char b = p[at];
+    size_t len = 0;
+    if (b >= 0x0A && b <= 0x0D) {
+      len = b == '\r' && at + 1 < n && p[at + 1] == '\n' ? 2 : 1;
+    } else if (b == 0xC2) {
+      if (at + 1 < n && p[at + 1] == 0x85) len = 2;
+    } else if (b == 0xE2) {
+      if (at + 2 < n && p[at + 1] == 0x80 && (p[at + 2] == 0xA8 || p[at + 2] == 0xA9)) len = 3;
     }
+    if (len == 0) {
+      at++;
+      continue;
+    }
+    lines.push_back(text.substr(line_start, at - line_start));
+    at += len;
+    line_start = at;
   }
   lines.push_back(text.substr(line_start));
   return lines;
