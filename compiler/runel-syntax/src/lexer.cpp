@@ -159,11 +159,9 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::math_next(size_t start, char32_t c) {
 }
 
 std::pair<SyntaxKind, SyntaxNode> Lexer::error_token(size_t start) {
-  SharedString text(m_s.text().substr(start, m_s.cursor() - start));
-  SharedVec<SyntaxHint> hints;
-  hints.reserve(m_error->hints.size());
-  for (const SharedString& h : m_error->hints) hints.push(SyntaxHint{h, std::nullopt});
-  SyntaxNode err = SyntaxNode::error(std::move(m_error->message), std::move(text)).with_hints(hints);
+  SyntaxNode err = SyntaxNode::error(std::move(m_error->message), m_s.text().substr(start, m_s.cursor() - start));
+  // Straight into the node: no list of hints built only to be copied.
+  for (const SharedString& h : m_error->hints) err.hint(h);
   m_error.reset();
   return {SyntaxKind::Error, std::move(err)};
 }

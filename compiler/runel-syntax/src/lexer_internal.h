@@ -52,6 +52,16 @@ inline constexpr AsciiSet kAsciiIdContinue = AsciiSet("_-").add_range('a', 'z').
 inline bool id_start(char32_t c) { return c < 0x80 ? kAsciiIdStart.has(c) : is_id_start(c); }
 inline bool id_continue(char32_t c) { return c < 0x80 ? kAsciiIdContinue.has(c) : is_id_continue(c); }
 
+// Eats identifier characters: ASCII ones without decoding, the rest through `id_continue`.
+inline void eat_id_continue(Scanner& s) {
+  const std::string_view text = s.text();
+  size_t at = s.cursor();
+  while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80 && kAsciiIdContinue.has(static_cast<unsigned char>(text[at])))
+    at++;
+  s.eat_ascii(at - s.cursor());
+  if (at < text.size() && static_cast<unsigned char>(text[at]) >= 0x80) s.eat_while(id_continue);
+}
+
 // XID_Continue alone, without the "-" that identifiers allow.
 inline bool is_xid_continue(char32_t c) { return c != '-' && id_continue(c); }
 
@@ -66,6 +76,8 @@ inline bool is_label_char(char32_t c) { return c == '.' || c == ':' || id_contin
 bool is_numeric(char32_t c);
 // The Alphabetic property, or numeric.
 bool is_alphanumeric(char32_t c);
+// The same with ASCII answered inline.
+inline bool alphanumeric(char32_t c) { return c < 0x80 ? is_ascii_alnum(c) : is_alphanumeric(c); }
 
 // The end of the extended grapheme cluster that starts at `start` (a boundary before the end).
 size_t grapheme_end(const Scanner& s, size_t start);
