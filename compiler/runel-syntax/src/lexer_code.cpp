@@ -202,6 +202,14 @@ SyntaxKind Lexer::number(size_t start, char32_t c) {
     m_s.eat_while(is_ascii_digit);
   }
 
+  // A plain decimal integer, the common case: nothing that could extend it follows, and with at
+  // most 18 digits it fits 64 bits.
+  if (base == 10 && c != '.' && m_s.cursor() - start <= 18) {
+    const std::string_view after = m_s.after();
+    const auto next = after.empty() ? 0 : static_cast<unsigned char>(after[0]);
+    if (next != '.' && next != '%' && !is_ascii_alnum(next)) return SyntaxKind::Int;
+  }
+
   if (base == 10 && c != '.' && !m_s.at("..") && m_s.at(U'.') && !id_start(m_s.scout(1))) {
     m_s.eat();
     m_s.eat_while(is_ascii_digit);

@@ -76,7 +76,8 @@ inline bool is_label_char(char32_t c) { return c == '.' || c == ':' || id_contin
 bool is_numeric(char32_t c);
 // The Alphabetic property, or numeric.
 bool is_alphanumeric(char32_t c);
-// The same with ASCII answered inline.
+// The same two with ASCII answered inline.
+inline bool numeric(char32_t c) { return c < 0x80 ? is_ascii_digit(c) : is_numeric(c); }
 inline bool alphanumeric(char32_t c) { return c < 0x80 ? is_ascii_alnum(c) : is_alphanumeric(c); }
 
 // The end of the extended grapheme cluster that starts at `start` (a boundary before the end).

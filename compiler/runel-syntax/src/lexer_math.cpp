@@ -147,14 +147,17 @@ std::pair<SyntaxKind, std::optional<SyntaxNode>> Lexer::math_token(size_t start,
 }
 
 SyntaxKind Lexer::math_text(char32_t c) {
-  if (is_numeric(c)) {
-    m_s.eat_while(is_numeric);
-    if (m_s.at(U'.') && is_numeric(m_s.scout(1))) {
+  if (numeric(c)) {
+    m_s.eat_while(numeric);
+    if (m_s.at(U'.') && numeric(m_s.scout(1))) {
       m_s.eat();
-      m_s.eat_while(is_numeric);
+      m_s.eat_while(numeric);
     }
     return SyntaxKind::MathText;
   }
+  // ASCII before ASCII is a cluster of its own (see grapheme_end).
+  if (c < 0x80 && c != '\r' && (m_s.done() || static_cast<unsigned char>(m_s.after()[0]) < 0x80))
+    return SyntaxKind::MathText;
   const size_t start = m_s.prev_boundary(m_s.cursor());
   m_s.jump(grapheme_end(m_s, start));
   return SyntaxKind::MathText;
