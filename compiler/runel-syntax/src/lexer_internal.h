@@ -2,6 +2,7 @@
 // other characters reach ICU. Every test is false for Scanner::kEnd.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -52,12 +53,18 @@ inline constexpr AsciiSet kAsciiIdContinue = AsciiSet("_-").add_range('a', 'z').
 inline bool id_start(char32_t c) { return c < 0x80 ? kAsciiIdStart.has(c) : is_id_start(c); }
 inline bool id_continue(char32_t c) { return c < 0x80 ? kAsciiIdContinue.has(c) : is_id_continue(c); }
 
+// The ASCII identifier characters by byte, false for every byte of other characters.
+inline constexpr std::array<bool, 256> kIdContinueBytes = [] {
+  std::array<bool, 256> t{};
+  for (unsigned char b = 0; b < 0x80; b++) t[b] = kAsciiIdContinue.has(b);
+  return t;
+}();
+
 // Eats identifier characters: ASCII ones without decoding, the rest through `id_continue`.
 inline void eat_id_continue(Scanner& s) {
   const std::string_view text = s.text();
   size_t at = s.cursor();
-  while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80 && kAsciiIdContinue.has(static_cast<unsigned char>(text[at])))
-    at++;
+  while (at < text.size() && kIdContinueBytes[static_cast<unsigned char>(text[at])]) at++;
   s.eat_ascii(at - s.cursor());
   if (at < text.size() && static_cast<unsigned char>(text[at]) >= 0x80) s.eat_while(id_continue);
 }

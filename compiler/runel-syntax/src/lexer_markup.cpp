@@ -15,11 +15,13 @@ using namespace lexer_detail;
 
 namespace {
 
-// The ASCII characters that end the fast scan of a text run; a table keeps prose one lookup per byte.
-constexpr std::array<bool, 128> kTextStops = [] {
-  std::array<bool, 128> t{};
+// The bytes that end the fast scan of a text run: ASCII stops and every byte of other characters,
+// so that prose costs one lookup per byte.
+constexpr std::array<bool, 256> kTextStops = [] {
+  std::array<bool, 256> t{};
   for (char c = 0x09; c <= 0x0D; c++) t[static_cast<size_t>(c)] = true;
   for (char c : std::string_view(" \"#$'*-./:<>@[\\]_`h~")) t[static_cast<unsigned char>(c)] = true;
+  for (size_t b = 0x80; b < 0x100; b++) t[b] = true;
   return t;
 }();
 
@@ -124,7 +126,7 @@ SyntaxKind Lexer::text() {
     // ASCII bytes are tested without decoding, one table lookup each.
     while (at < t.size()) {
       const auto b = static_cast<unsigned char>(t[at]);
-      if (b >= 0x80 || kTextStops[b]) break;
+      if (kTextStops[b]) break;
       at++;
     }
     if (at >= t.size()) break;
