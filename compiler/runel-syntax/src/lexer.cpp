@@ -58,48 +58,48 @@ void push_char(SharedString& out, char32_t c) {
 
 namespace {
 
-// Per mode, the ASCII characters that always make a token of one byte by themselves; End for the
-// others. "#" only past the text's start, where it cannot open a shebang.
-using SingleByteTable = std::array<SyntaxKind, 128>;
+// What `next` does with the first byte of a token, per mode: a kind below kRuleFirst makes a token
+// of that one byte ("#" only past the text's start, where it cannot open a shebang); the rules
+// look further; End leaves the token to the general path. These are the commonest tokens, made
+// exactly as the general path makes them.
+constexpr uint8_t kRuleFirst = 0xFD;
+constexpr uint8_t kRuleLoneSpace = 0xFD;   // a space before ASCII that is not white space
+constexpr uint8_t kRuleMathLetter = 0xFE;  // a letter before ASCII that is no letter or digit
+constexpr uint8_t kRuleWord = 0xFF;        // markup text or an identifier
+static_assert(SyntaxKind::kCount < kRuleFirst);
 
-constexpr SingleByteTable single_byte_table(std::initializer_list<std::pair<char, SyntaxKind>> tokens) {
-  SingleByteTable t{};
-  for (const auto& [ch, kind] : tokens) t[static_cast<unsigned char>(ch)] = kind;
+using ByteTable = std::array<uint8_t, 256>;
+
+constexpr ByteTable byte_table(std::initializer_list<std::pair<char, SyntaxKind>> tokens, uint8_t letters) {
+  ByteTable t{};
+  for (const auto& [ch, kind] : tokens) t[static_cast<unsigned char>(ch)] = kind.to_u8();
+  t[' '] = kRuleLoneSpace;
+  for (unsigned char c = 'a'; c <= 'z'; c++) t[c] = t[c - 'a' + 'A'] = letters;
   return t;
 }
 
 using K = SyntaxKind;
-constexpr std::array<SingleByteTable, 3> kSingleByteTokens = {
-    single_byte_table({{'#', K::Hash}, {'$', K::Dollar}, {'[', K::LeftBracket}, {']', K::RightBracket},
-                       {'"', K::SmartQuote}, {'\'', K::SmartQuote}, {':', K::Colon}, {'~', K::Shorthand}}),
-    single_byte_table({{'#', K::Hash}, {'$', K::Dollar}, {'&', K::MathAlignPoint}, {'(', K::LeftParen},
-                       {')', K::RightParen}, {',', K::Comma}, {';', K::Semicolon}, {'^', K::Hat},
-                       {'_', K::Underscore}}),
-    single_byte_table({{'{', K::LeftBrace}, {'}', K::RightBrace}, {'[', K::LeftBracket}, {']', K::RightBracket},
-                       {'(', K::LeftParen}, {')', K::RightParen}, {',', K::Comma}, {';', K::Semicolon},
-                       {':', K::Colon}, {'$', K::Dollar}}),
-};
+constexpr std::array<ByteTable, 3> kByteTokens = [] {
+  std::array<ByteTable, 3> t = {
+      byte_table({{'#', K::Hash}, {'$', K::Dollar}, {'[', K::LeftBracket}, {']', K::RightBracket},
+                  {'"', K::SmartQuote}, {'\'', K::SmartQuote}, {':', K::Colon}, {'~', K::Shorthand}},
+                 kRuleWord),
+      byte_table({{'#', K::Hash}, {'$', K::Dollar}, {'&', K::MathAlignPoint}, {'(', K::LeftParen},
+                  {')', K::RightParen}, {',', K::Comma}, {';', K::Semicolon}, {'^', K::Hat},
+                  {'_', K::Underscore}},
+                 kRuleMathLetter),
+      byte_table({{'{', K::LeftBrace}, {'}', K::RightBrace}, {'[', K::LeftBracket}, {']', K::RightBracket},
+                  {'(', K::LeftParen}, {')', K::RightParen}, {',', K::Comma}, {';', K::Semicolon},
+                  {':', K::Colon}, {'$', K::Dollar}},
+                 kRuleWord),
+  };
+  // "h" may start an automatic link.
+  t[0]['h'] = K::End;
+  t[2]['_'] = kRuleWord;
+  return t;
+}();
 
 bool is_ascii_space(unsigned char b) { return b == ' ' || (b >= 0x09 && b <= 0x0D); }
-
-// The kind of the token of one ASCII byte at `start`, decided from the byte and its neighbour
-// alone, or End when the general path has to look further. These are the commonest tokens, made
-// here exactly as the general path makes them.
-SyntaxKind byte_token_kind(std::string_view text, size_t start, LexMode lex_mode) {
-  const auto b = static_cast<unsigned char>(text[start]);
-  if (b >= 0x80) return SyntaxKind::End;
-  const size_t mode = lex_mode == LexMode::Markup ? 0 : lex_mode == LexMode::Math ? 1 : 2;
-  const SyntaxKind single = kSingleByteTokens[mode][b];
-  if (single != SyntaxKind::End) return b != '#' || start != 0 ? single : SyntaxKind(SyntaxKind::End);
-  const bool more = start + 1 < text.size();
-  const auto after = more ? static_cast<unsigned char>(text[start + 1]) : 0;
-  // A lone space before ASCII that is not white space.
-  if (b == ' ' && (!more || (after < 0x80 && !is_ascii_space(after)))) return SyntaxKind::Space;
-  // In math a letter is text by itself unless a letter, digit or combining mark follows.
-  if (mode == 1 && is_ascii_alpha(b) && (!more || (after < 0x80 && !is_ascii_alnum(after))))
-    return SyntaxKind::MathText;
-  return SyntaxKind::End;
-}
 
 }  // namespace
 
@@ -107,11 +107,34 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::next() {
   m_newline = false;
   const size_t start = m_s.cursor();
   const std::string_view text = m_s.text();
-  const SyntaxKind kind = start < text.size() ? byte_token_kind(text, start, m_mode) : SyntaxKind(SyntaxKind::End);
+  if (start >= text.size()) return token(start);
+  const auto b = static_cast<unsigned char>(text[start]);
+  const uint8_t entry = kByteTokens[std::min<uint8_t>(static_cast<uint8_t>(m_mode), 2)][b];
+  SyntaxKind kind = SyntaxKind::End;
+  if (entry < kRuleFirst) {
+    if (b != '#' || start != 0) kind = SyntaxKind::from_u8(entry);
+  } else if (entry == kRuleWord) {
+    return word_token(start);
+  } else {
+    const bool more = start + 1 < text.size();
+    const auto after = more ? static_cast<unsigned char>(text[start + 1]) : 0;
+    if (entry == kRuleLoneSpace) {
+      if (!more || (after < 0x80 && !is_ascii_space(after))) kind = SyntaxKind::Space;
+    } else if (!more || (after < 0x80 && !is_ascii_alnum(after))) {
+      kind = SyntaxKind::MathText;
+    }
+  }
   if (kind == SyntaxKind::End) return token(start);
   m_s.eat_ascii(1);
   return {std::piecewise_construct, std::forward_as_tuple(kind),
           std::forward_as_tuple(kind, std::string_view(text.data() + start, 1))};
+}
+
+std::pair<SyntaxKind, SyntaxNode> Lexer::word_token(size_t start) {
+  m_s.eat_ascii(1);
+  const SyntaxKind kind = m_mode == LexMode::Markup ? text() : ident(start);
+  return {std::piecewise_construct, std::forward_as_tuple(kind),
+          std::forward_as_tuple(kind, m_s.text().substr(start, m_s.cursor() - start))};
 }
 
 std::pair<SyntaxKind, SyntaxNode> Lexer::token(size_t start) {
