@@ -131,7 +131,7 @@ SyntaxKind Lexer::code_token(size_t start, char32_t c) {
 }
 
 SyntaxKind Lexer::ident(size_t start) {
-  eat_id_continue(m_s);
+  eat_while_bytes(m_s, kIdContinueBytes, id_continue);
   const std::string_view id = m_s.text().substr(start, m_s.cursor() - start);
   const std::string_view before = m_s.text().substr(0, start);
   // After a field-access dot or in a reference a keyword is a plain name; after a range's ".." it

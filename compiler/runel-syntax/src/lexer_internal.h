@@ -53,21 +53,28 @@ inline constexpr AsciiSet kAsciiIdContinue = AsciiSet("_-").add_range('a', 'z').
 inline bool id_start(char32_t c) { return c < 0x80 ? kAsciiIdStart.has(c) : is_id_start(c); }
 inline bool id_continue(char32_t c) { return c < 0x80 ? kAsciiIdContinue.has(c) : is_id_continue(c); }
 
-// The ASCII identifier characters by byte, false for every byte of other characters.
-inline constexpr std::array<bool, 256> kIdContinueBytes = [] {
-  std::array<bool, 256> t{};
-  for (unsigned char b = 0; b < 0x80; b++) t[b] = kAsciiIdContinue.has(b);
+// A set of ASCII characters by byte, false for every byte of other characters.
+using ByteSet = std::array<bool, 256>;
+constexpr ByteSet byte_set(const AsciiSet& set) {
+  ByteSet t{};
+  for (unsigned char b = 0; b < 0x80; b++) t[b] = set.has(b);
   return t;
-}();
+}
 
-// Eats identifier characters: ASCII ones without decoding, the rest through `id_continue`.
-inline void eat_id_continue(Scanner& s) {
+// Eats characters while `pred` holds: ASCII ones by `ascii`, which agrees with `pred` on them,
+// without decoding; from the first other character on through `pred`.
+template <class Pred>
+void eat_while_bytes(Scanner& s, const ByteSet& ascii, Pred pred) {
   const std::string_view text = s.text();
   size_t at = s.cursor();
-  while (at < text.size() && kIdContinueBytes[static_cast<unsigned char>(text[at])]) at++;
+  while (at < text.size() && ascii[static_cast<unsigned char>(text[at])]) at++;
   s.eat_ascii(at - s.cursor());
-  if (at < text.size() && static_cast<unsigned char>(text[at]) >= 0x80) s.eat_while(id_continue);
+  if (at < text.size() && static_cast<unsigned char>(text[at]) >= 0x80) s.eat_while(pred);
 }
+
+inline constexpr ByteSet kIdContinueBytes = byte_set(kAsciiIdContinue);
+inline constexpr ByteSet kMathIdContinueBytes =
+    byte_set(AsciiSet("").add_range('a', 'z').add_range('A', 'Z').add_range('0', '9'));
 
 // XID_Continue alone, without the "-" that identifiers allow.
 inline bool is_xid_continue(char32_t c) { return c != '-' && id_continue(c); }

@@ -137,9 +137,13 @@ std::pair<SyntaxKind, std::optional<SyntaxNode>> Lexer::math_token(size_t start,
   if (cls == MathClass::Closing) return kind(K::RightBrace);
 
   if (is_math_id_start(c) && is_math_id_continue(m_s.peek())) {
-    m_s.eat_while(is_math_id_continue);
-    // A letter with combining marks is one character to the reader, so it stays text.
-    if (grapheme_end(m_s, start) == m_s.cursor()) return kind(K::MathText);
+    eat_while_bytes(m_s, kMathIdContinueBytes, is_math_id_continue);
+    // A letter with combining marks is one character to the reader, so it stays text. An ASCII
+    // letter before ASCII is a cluster by itself, shorter than the name.
+    const bool ascii_pair = c < 0x80 && static_cast<unsigned char>(m_s.text()[start + 1]) < 0x80;
+    if (!ascii_pair && grapheme_end(m_s, start) == m_s.cursor()) return kind(K::MathText);
+    // Without a field access the name is a plain leaf, which the caller builds.
+    if (!m_s.at(U'.') || !is_math_id_start(m_s.scout(1))) return kind(K::MathIdent);
     auto [k, node] = math_identifier_chain(start);
     return {k, std::move(node)};
   }
