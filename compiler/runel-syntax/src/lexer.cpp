@@ -3,6 +3,8 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <array>
+#include <initializer_list>
 #include <string>
 #include <tuple>
 
@@ -54,9 +56,88 @@ void push_char(SharedString& out, char32_t c) {
 
 }  // namespace lexer_detail
 
+namespace {
+
+// What `next` does with the first byte of a token, per mode: a kind below kRuleFirst makes a token
+// of that one byte ("#" only past the text's start, where it cannot open a shebang); the rules
+// look further; End leaves the token to the general path. These are the commonest tokens, made
+// exactly as the general path makes them.
+constexpr uint8_t kRuleFirst = 0xFD;
+constexpr uint8_t kRuleLoneSpace = 0xFD;   // a space before ASCII that is not white space
+constexpr uint8_t kRuleMathLetter = 0xFE;  // a letter before ASCII that is no letter or digit
+constexpr uint8_t kRuleWord = 0xFF;        // markup text or an identifier
+static_assert(SyntaxKind::kCount < kRuleFirst);
+
+using ByteTable = std::array<uint8_t, 256>;
+
+constexpr ByteTable byte_table(std::initializer_list<std::pair<char, SyntaxKind>> tokens, uint8_t letters) {
+  ByteTable t{};
+  for (const auto& [ch, kind] : tokens) t[static_cast<unsigned char>(ch)] = kind.to_u8();
+  t[' '] = kRuleLoneSpace;
+  for (unsigned char c = 'a'; c <= 'z'; c++) t[c] = t[c - 'a' + 'A'] = letters;
+  return t;
+}
+
+using K = SyntaxKind;
+constexpr std::array<ByteTable, 3> kByteTokens = [] {
+  std::array<ByteTable, 3> t = {
+      byte_table({{'#', K::Hash}, {'$', K::Dollar}, {'[', K::LeftBracket}, {']', K::RightBracket},
+                  {'"', K::SmartQuote}, {'\'', K::SmartQuote}, {':', K::Colon}, {'~', K::Shorthand}},
+                 kRuleWord),
+      byte_table({{'#', K::Hash}, {'$', K::Dollar}, {'&', K::MathAlignPoint}, {'(', K::LeftParen},
+                  {')', K::RightParen}, {',', K::Comma}, {';', K::Semicolon}, {'^', K::Hat},
+                  {'_', K::Underscore}},
+                 kRuleMathLetter),
+      byte_table({{'{', K::LeftBrace}, {'}', K::RightBrace}, {'[', K::LeftBracket}, {']', K::RightBracket},
+                  {'(', K::LeftParen}, {')', K::RightParen}, {',', K::Comma}, {';', K::Semicolon},
+                  {':', K::Colon}, {'$', K::Dollar}},
+                 kRuleWord),
+  };
+  // "h" may start an automatic link.
+  t[0]['h'] = K::End;
+  t[2]['_'] = kRuleWord;
+  return t;
+}();
+
+bool is_ascii_space(unsigned char b) { return b == ' ' || (b >= 0x09 && b <= 0x0D); }
+
+}  // namespace
+
 std::pair<SyntaxKind, SyntaxNode> Lexer::next() {
   m_newline = false;
   const size_t start = m_s.cursor();
+  const std::string_view text = m_s.text();
+  if (start >= text.size()) return token(start);
+  const auto b = static_cast<unsigned char>(text[start]);
+  const uint8_t entry = kByteTokens[std::min<uint8_t>(static_cast<uint8_t>(m_mode), 2)][b];
+  SyntaxKind kind = SyntaxKind::End;
+  if (entry < kRuleFirst) {
+    if (b != '#' || start != 0) kind = SyntaxKind::from_u8(entry);
+  } else if (entry == kRuleWord) {
+    return word_token(start);
+  } else {
+    const bool more = start + 1 < text.size();
+    const auto after = more ? static_cast<unsigned char>(text[start + 1]) : 0;
+    if (entry == kRuleLoneSpace) {
+      if (!more || (after < 0x80 && !is_ascii_space(after))) kind = SyntaxKind::Space;
+    } else if (!more || (after < 0x80 && !is_ascii_alnum(after))) {
+      kind = SyntaxKind::MathText;
+    }
+  }
+  if (kind == SyntaxKind::End) return token(start);
+  m_s.eat_ascii(1);
+  return {std::piecewise_construct, std::forward_as_tuple(kind),
+          std::forward_as_tuple(kind, std::string_view(text.data() + start, 1))};
+}
+
+std::pair<SyntaxKind, SyntaxNode> Lexer::word_token(size_t start) {
+  m_s.eat_ascii(1);
+  const SyntaxKind kind = m_mode == LexMode::Markup ? text() : ident(start);
+  return {std::piecewise_construct, std::forward_as_tuple(kind),
+          std::forward_as_tuple(kind, m_s.text().substr(start, m_s.cursor() - start))};
+}
+
+std::pair<SyntaxKind, SyntaxNode> Lexer::token(size_t start) {
   if (m_s.done()) return {SyntaxKind::End, SyntaxNode::leaf(SyntaxKind::End, SharedString())};
 
   const char32_t c = m_s.eat();
@@ -101,11 +182,9 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::math_next(size_t start, char32_t c) {
 }
 
 std::pair<SyntaxKind, SyntaxNode> Lexer::error_token(size_t start) {
-  SharedString text(m_s.text().substr(start, m_s.cursor() - start));
-  SharedVec<SyntaxHint> hints;
-  hints.reserve(m_error->hints.size());
-  for (const SharedString& h : m_error->hints) hints.push(SyntaxHint{h, std::nullopt});
-  SyntaxNode err = SyntaxNode::error(std::move(m_error->message), std::move(text)).with_hints(hints);
+  SyntaxNode err = SyntaxNode::error(std::move(m_error->message), m_s.text().substr(start, m_s.cursor() - start));
+  // Straight into the node: no list of hints built only to be copied.
+  for (const SharedString& h : m_error->hints) err.hint(h);
   m_error.reset();
   return {SyntaxKind::Error, std::move(err)};
 }
@@ -120,16 +199,31 @@ void Lexer::hint(SharedString text) {
 }
 
 SyntaxKind Lexer::whitespace(char32_t c) {
-  const bool markup = m_mode == LexMode::Markup;
   // Count the newline of the first character too; "\r\n" is one, even when split by the first eat.
-  size_t newlines = 0;
-  char32_t prev = Scanner::kEnd;
+  size_t newlines = lexer::is_newline(c) ? 1 : 0;
+  char32_t prev = c;
+  // ASCII white space, nearly all there is, without decoding; both sets agree on it.
+  const std::string_view text = m_s.text();
+  size_t at = m_s.cursor();
+  while (at < text.size()) {
+    const auto b = static_cast<unsigned char>(text[at]);
+    if (b != ' ' && (b < 0x09 || b > 0x0D)) break;
+    if (b >= 0x0A && b <= 0x0D && !(b == '\n' && prev == '\r')) newlines++;
+    prev = b;
+    at++;
+  }
+  m_s.jump(at);
+  if (at < text.size() && static_cast<unsigned char>(text[at]) >= 0x80) newlines = whitespace_beyond_ascii(newlines, prev);
+  m_newline = newlines >= 1;
+  return m_mode == LexMode::Markup && newlines >= 2 ? SyntaxKind::Parbreak : SyntaxKind::Space;
+}
+
+size_t Lexer::whitespace_beyond_ascii(size_t newlines, char32_t prev) {
   auto count = [&](char32_t ch) {
     if (lexer::is_newline(ch) && !(ch == '\n' && prev == '\r')) newlines++;
     prev = ch;
   };
-  count(c);
-  if (markup) {
+  if (m_mode == LexMode::Markup) {
     m_s.eat_while([&](char32_t ch) {
       if (!is_markup_space(ch)) return false;
       count(ch);
@@ -142,8 +236,7 @@ SyntaxKind Lexer::whitespace(char32_t c) {
       return true;
     });
   }
-  m_newline = newlines >= 1;
-  return markup && newlines >= 2 ? SyntaxKind::Parbreak : SyntaxKind::Space;
+  return newlines;
 }
 
 void Lexer::block_comment() {
@@ -201,8 +294,6 @@ size_t Lexer::column(size_t offset) const {
 
 namespace lexer {
 
-bool is_newline(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
-
 LinkPrefix link_prefix(std::string_view text) {
   std::string open;
   size_t end = 0;
@@ -243,16 +334,29 @@ std::vector<std::string_view> split_newlines(std::string_view text) {
   std::vector<std::string_view> lines;
   // Room for the lines "\n" ends, nearly always all of them, instead of growing line by line.
   lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-  Scanner s(text);
+  // Byte by byte without decoding: the lead bytes 0xC2 and 0xE2 never continue a sequence, so
+  // every newline character is found where the scanner would read it.
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
   size_t line_start = 0;
-  while (!s.done()) {
-    size_t at = s.cursor();
-    if (s.eat_newline()) {
-      lines.push_back(text.substr(line_start, at - line_start));
-      line_start = s.cursor();
-    } else {
-      s.eat();
+  size_t at = 0;
+  while (at < n) {
+    const unsigned char b = p[at];
+    size_t len = 0;
+    if (b >= 0x0A && b <= 0x0D) {
+      len = b == '\r' && at + 1 < n && p[at + 1] == '\n' ? 2 : 1;
+    } else if (b == 0xC2) {
+      if (at + 1 < n && p[at + 1] == 0x85) len = 2;
+    } else if (b == 0xE2) {
+      if (at + 2 < n && p[at + 1] == 0x80 && (p[at + 2] == 0xA8 || p[at + 2] == 0xA9)) len = 3;
     }
+    if (len == 0) {
+      at++;
+      continue;
+    }
+    lines.push_back(text.substr(line_start, at - line_start));
+    at += len;
+    line_start = at;
   }
   lines.push_back(text.substr(line_start));
   return lines;

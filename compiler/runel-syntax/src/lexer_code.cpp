@@ -131,8 +131,8 @@ SyntaxKind Lexer::code_token(size_t start, char32_t c) {
 }
 
 SyntaxKind Lexer::ident(size_t start) {
-  m_s.eat_while(id_continue);
-  const std::string_view id = m_s.from(start);
+  eat_while_bytes(m_s, kIdContinueBytes, id_continue);
+  const std::string_view id = m_s.text().substr(start, m_s.cursor() - start);
   const std::string_view before = m_s.text().substr(0, start);
   // After a field-access dot or in a reference a keyword is a plain name; after a range's ".." it
   // stays a keyword.
@@ -200,6 +200,14 @@ SyntaxKind Lexer::number(size_t start, char32_t c) {
     m_s.eat_while(is_ascii_alnum);
   } else {
     m_s.eat_while(is_ascii_digit);
+  }
+
+  // A plain decimal integer, the common case: nothing that could extend it follows, and with at
+  // most 18 digits it fits 64 bits.
+  if (base == 10 && c != '.' && m_s.cursor() - start <= 18) {
+    const std::string_view after = m_s.after();
+    const auto next = after.empty() ? 0 : static_cast<unsigned char>(after[0]);
+    if (next != '.' && next != '%' && !is_ascii_alnum(next)) return SyntaxKind::Int;
   }
 
   if (base == 10 && c != '.' && !m_s.at("..") && m_s.at(U'.') && !id_start(m_s.scout(1))) {

@@ -2,6 +2,7 @@
 // other characters reach ICU. Every test is false for Scanner::kEnd.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -52,6 +53,29 @@ inline constexpr AsciiSet kAsciiIdContinue = AsciiSet("_-").add_range('a', 'z').
 inline bool id_start(char32_t c) { return c < 0x80 ? kAsciiIdStart.has(c) : is_id_start(c); }
 inline bool id_continue(char32_t c) { return c < 0x80 ? kAsciiIdContinue.has(c) : is_id_continue(c); }
 
+// A set of ASCII characters by byte, false for every byte of other characters.
+using ByteSet = std::array<bool, 256>;
+constexpr ByteSet byte_set(const AsciiSet& set) {
+  ByteSet t{};
+  for (unsigned char b = 0; b < 0x80; b++) t[b] = set.has(b);
+  return t;
+}
+
+// Eats characters while `pred` holds: ASCII ones by `ascii`, which agrees with `pred` on them,
+// without decoding; from the first other character on through `pred`.
+template <class Pred>
+void eat_while_bytes(Scanner& s, const ByteSet& ascii, Pred pred) {
+  const std::string_view text = s.text();
+  size_t at = s.cursor();
+  while (at < text.size() && ascii[static_cast<unsigned char>(text[at])]) at++;
+  s.eat_ascii(at - s.cursor());
+  if (at < text.size() && static_cast<unsigned char>(text[at]) >= 0x80) s.eat_while(pred);
+}
+
+inline constexpr ByteSet kIdContinueBytes = byte_set(kAsciiIdContinue);
+inline constexpr ByteSet kMathIdContinueBytes =
+    byte_set(AsciiSet("").add_range('a', 'z').add_range('A', 'Z').add_range('0', '9'));
+
 // XID_Continue alone, without the "-" that identifiers allow.
 inline bool is_xid_continue(char32_t c) { return c != '-' && id_continue(c); }
 
@@ -66,6 +90,9 @@ inline bool is_label_char(char32_t c) { return c == '.' || c == ':' || id_contin
 bool is_numeric(char32_t c);
 // The Alphabetic property, or numeric.
 bool is_alphanumeric(char32_t c);
+// The same two with ASCII answered inline.
+inline bool numeric(char32_t c) { return c < 0x80 ? is_ascii_digit(c) : is_numeric(c); }
+inline bool alphanumeric(char32_t c) { return c < 0x80 ? is_ascii_alnum(c) : is_alphanumeric(c); }
 
 // The end of the extended grapheme cluster that starts at `start` (a boundary before the end).
 size_t grapheme_end(const Scanner& s, size_t start);

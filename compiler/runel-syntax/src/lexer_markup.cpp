@@ -15,32 +15,20 @@ using namespace lexer_detail;
 
 namespace {
 
-// The ASCII characters that end the fast scan of a text run; a table keeps prose one lookup per byte.
-constexpr std::array<bool, 128> kTextStops = [] {
-  std::array<bool, 128> t{};
+// The bytes that end the fast scan of a text run: ASCII stops and every byte of other characters,
+// so that prose costs one lookup per byte.
+constexpr std::array<bool, 256> kTextStops = [] {
+  std::array<bool, 256> t{};
   for (char c = 0x09; c <= 0x0D; c++) t[static_cast<size_t>(c)] = true;
   for (char c : std::string_view(" \"#$'*-./:<>@[\\]_`h~")) t[static_cast<unsigned char>(c)] = true;
+  for (size_t b = 0x80; b < 0x100; b++) t[b] = true;
   return t;
 }();
 
-// Eats up to the next character that ends the fast scan of a text run (a stop or white space).
-// ASCII bytes are tested without decoding; only other characters are decoded.
-void eat_text_run(Scanner& s) {
-  const std::string_view text = s.text();
-  size_t at = s.cursor();
-  for (;;) {
-    while (at < text.size()) {
-      const auto b = static_cast<unsigned char>(text[at]);
-      if (b >= 0x80 || kTextStops[b]) break;
-      at++;
-    }
-    if (at >= text.size() || static_cast<unsigned char>(text[at]) < 0x80) break;
-    s.jump(at);
-    if (is_whitespace(s.peek())) break;
-    s.eat();
-    at = s.cursor();
-  }
-  s.jump(at);
+// The character after the ASCII byte at `at`, decoded only when it is not ASCII itself.
+char32_t next_char(std::string_view text, size_t at) {
+  if (at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) < 0x80) return static_cast<unsigned char>(text[at + 1]);
+  return Scanner(text).char_at(at + 1);
 }
 
 bool at_link_scheme(std::string_view rest) {
@@ -132,15 +120,30 @@ SyntaxKind Lexer::enum_number() {
 }
 
 SyntaxKind Lexer::text() {
+  const std::string_view t = m_s.text();
+  size_t at = m_s.cursor();
   for (;;) {
-    eat_text_run(m_s);
-    const char32_t s = m_s.peek();
-    std::string_view rest = m_s.after();  // from the character after s; used for ASCII s only
-    if (!rest.empty()) rest.remove_prefix(1);
+    // ASCII bytes are tested without decoding, one table lookup each.
+    while (at < t.size()) {
+      const auto b = static_cast<unsigned char>(t[at]);
+      if (kTextStops[b]) break;
+      at++;
+    }
+    if (at >= t.size()) break;
+    const auto s = static_cast<unsigned char>(t[at]);
+    if (s >= 0x80) {
+      // Other characters are decoded; white space among them ends the text.
+      const char32_t c = m_s.char_at(at);
+      if (is_whitespace(c)) break;
+      at = m_s.next_boundary(at);
+      continue;
+    }
+    // A stop ends the text unless what follows it lets the text go on.
+    const std::string_view rest = t.substr(at + 1);
     bool more;
     switch (s) {
       case ' ':
-        more = is_alphanumeric(m_s.scout(1));
+        more = alphanumeric(next_char(t, at));
         break;
       case '/':
         more = !rest.starts_with('/') && !rest.starts_with('*');
@@ -155,15 +158,17 @@ SyntaxKind Lexer::text() {
         more = !at_link_scheme(rest);
         break;
       case '@':
-        more = !is_label_char(m_s.scout(1));
+        more = !is_label_char(next_char(t, at));
         break;
       default:
         more = false;
         break;
     }
-    if (!more) return SyntaxKind::Text;
-    m_s.eat();
+    if (!more) break;
+    at++;
   }
+  m_s.jump(at);
+  return SyntaxKind::Text;
 }
 
 bool Lexer::inside_word(size_t start) const {

@@ -137,9 +137,13 @@ std::pair<SyntaxKind, std::optional<SyntaxNode>> Lexer::math_token(size_t start,
   if (cls == MathClass::Closing) return kind(K::RightBrace);
 
   if (is_math_id_start(c) && is_math_id_continue(m_s.peek())) {
-    m_s.eat_while(is_math_id_continue);
-    // A letter with combining marks is one character to the reader, so it stays text.
-    if (grapheme_end(m_s, start) == m_s.cursor()) return kind(K::MathText);
+    eat_while_bytes(m_s, kMathIdContinueBytes, is_math_id_continue);
+    // A letter with combining marks is one character to the reader, so it stays text. An ASCII
+    // letter before ASCII is a cluster by itself, shorter than the name.
+    const bool ascii_pair = c < 0x80 && static_cast<unsigned char>(m_s.text()[start + 1]) < 0x80;
+    if (!ascii_pair && grapheme_end(m_s, start) == m_s.cursor()) return kind(K::MathText);
+    // Without a field access the name is a plain leaf, which the caller builds.
+    if (!m_s.at(U'.') || !is_math_id_start(m_s.scout(1))) return kind(K::MathIdent);
     auto [k, node] = math_identifier_chain(start);
     return {k, std::move(node)};
   }
@@ -147,14 +151,17 @@ std::pair<SyntaxKind, std::optional<SyntaxNode>> Lexer::math_token(size_t start,
 }
 
 SyntaxKind Lexer::math_text(char32_t c) {
-  if (is_numeric(c)) {
-    m_s.eat_while(is_numeric);
-    if (m_s.at(U'.') && is_numeric(m_s.scout(1))) {
+  if (numeric(c)) {
+    m_s.eat_while(numeric);
+    if (m_s.at(U'.') && numeric(m_s.scout(1))) {
       m_s.eat();
-      m_s.eat_while(is_numeric);
+      m_s.eat_while(numeric);
     }
     return SyntaxKind::MathText;
   }
+  // ASCII before ASCII is a cluster of its own (see grapheme_end).
+  if (c < 0x80 && c != '\r' && (m_s.done() || static_cast<unsigned char>(m_s.after()[0]) < 0x80))
+    return SyntaxKind::MathText;
   const size_t start = m_s.prev_boundary(m_s.cursor());
   m_s.jump(grapheme_end(m_s, start));
   return SyntaxKind::MathText;

@@ -84,10 +84,10 @@ void warn_about_tag(SyntaxNode& node, size_t n, std::string_view inner, size_t t
 }  // namespace
 
 void Lexer::push_raw(RawParts& parts, SyntaxKind kind) {
-  const std::string_view text = m_s.from(parts.last);
-  // Empty lines are common here, and SharedString copies even an empty view with memcpy.
-  parts.children.push_back(SyntaxNode::leaf(kind, text.empty() ? SharedString() : SharedString(text)));
-  parts.last = m_s.cursor();
+  // Both ends are boundaries: the piece needs no snapping, and is built in its slot.
+  const size_t end = m_s.cursor();
+  parts.children.emplace_back(kind, m_s.text().substr(parts.last, end > parts.last ? end - parts.last : 0));
+  parts.last = end;
 }
 
 std::pair<SyntaxKind, SyntaxNode> Lexer::raw(size_t start) {
@@ -96,6 +96,7 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::raw(size_t start) {
   parts.last = start;
   if (n == 2) {
     // Nothing between two backticks: an empty inline raw, one backtick on each side.
+    parts.children.reserve(2);
     m_s.jump(start + 1);
     push_raw(parts, SyntaxKind::RawDelim);
     m_s.jump(start + 2);
@@ -103,13 +104,20 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::raw(size_t start) {
     return {SyntaxKind::Raw, SyntaxNode::inner(SyntaxKind::Raw, std::move(parts.children))};
   }
 
+  // Byte by byte: a backtick is never part of a longer character, and any other byte ends a run.
+  const std::string_view text = m_s.text();
+  size_t at = m_s.cursor();
   size_t run = 0;
-  while (run < n && !m_s.done()) run = m_s.eat() == '`' ? run + 1 : 0;
+  while (run < n && at < text.size()) run = text[at++] == '`' ? run + 1 : 0;
+  m_s.jump(at);
   if (run < n) return {SyntaxKind::Error, SyntaxNode::error("unclosed raw text", m_s.from(start))};
 
   const size_t end = m_s.cursor();
   const size_t inner_start = start + n;
   const size_t inner_end = end - n;
+  // Delimiters, tag and trimmed edges, and two pieces per line: one allocation for nearly all.
+  const size_t newlines = static_cast<size_t>(std::count(text.begin() + inner_start, text.begin() + inner_end, '\n'));
+  parts.children.reserve(2 * newlines + 6);
   m_s.jump(inner_start);
   push_raw(parts, SyntaxKind::RawDelim);
 

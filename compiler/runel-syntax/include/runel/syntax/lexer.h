@@ -65,11 +65,17 @@ class Lexer {
   // Shared by all modes (lexer.cpp). Math tokens, which may bring a node of their own, and error
   // tokens are finished outside `next`, so that its frame stays small for every other token.
   std::pair<SyntaxKind, SyntaxNode> math_next(size_t start, char32_t c);
+  // Every token but the commonest ones of a single ASCII byte, which `next` makes itself.
+  std::pair<SyntaxKind, SyntaxNode> token(size_t start);
+  // Markup text or an identifier from the ASCII letter at `start`.
+  std::pair<SyntaxKind, SyntaxNode> word_token(size_t start);
   // The node of the pending error over the text from `start` to the cursor; clears the error.
   std::pair<SyntaxKind, SyntaxNode> error_token(size_t start);
   SyntaxKind error(SharedString message);
   void hint(SharedString text);
   SyntaxKind whitespace(char32_t c);
+  // The rest of a run of white space from its first non-ASCII character; returns the newlines.
+  size_t whitespace_beyond_ascii(size_t newlines, char32_t prev);
   void block_comment();
   SyntaxKind string();
 
@@ -108,8 +114,8 @@ class Lexer {
 
 namespace lexer {
 
-// U+000A to U+000D, U+0085, U+2028, U+2029.
-bool is_newline(char32_t c);
+// U+000A to U+000D, U+0085, U+2028, U+2029. Inline: comments and raw text test every character.
+inline bool is_newline(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
 
 struct LinkPrefix {
   std::string_view prefix;

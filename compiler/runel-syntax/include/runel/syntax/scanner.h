@@ -39,6 +39,8 @@ class Scanner {
     m_cursor += d.len;
     return d.c;
   }
+  // Moves over `n` bytes the caller has seen to be ASCII.
+  void eat_ascii(size_t n) { m_cursor += n; }
   // Moves back over the character before the cursor.
   void uneat() { m_cursor = prev_boundary(m_cursor); }
 
