@@ -337,12 +337,17 @@ void SyntaxNodeAccess::enclose_run(std::vector<SyntaxNode>& nodes, size_t from, 
   // The run's slots hold no live nodes now: the new node takes the first, the nodes behind the run
   // move up bit for bit, and the slots left over at the back get default nodes before they go.
   SyntaxNode* base = nodes.data();
+  const size_t size = nodes.size();
   new (base + from) SyntaxNode(inner_node(kind, rec));
-  const size_t tail = nodes.size() - end;
+  const size_t tail = size - end;
   std::memmove(static_cast<void*>(base + from + 1), static_cast<const void*>(base + end), tail * sizeof(SyntaxNode));
-  const size_t size = from + 1 + tail;
-  for (size_t i = size; i < nodes.size(); i++) new (base + i) SyntaxNode();
-  nodes.resize(size);
+  const size_t kept = from + 1 + tail;
+  // A default node holds nothing, so its bytes are a valid copy of it: two wide stores per slot
+  // instead of the constructor's field by field ones.
+  const SyntaxNode blank;
+  for (size_t i = kept; i < size; i++)
+    std::memcpy(static_cast<void*>(base + i), static_cast<const void*>(&blank), sizeof(SyntaxNode));
+  nodes.resize(kept);
 }
 
 InnerNode& SyntaxNodeAccess::replace_run(SyntaxNode& core, size_t from, size_t to, std::span<SyntaxNode> insert) {
