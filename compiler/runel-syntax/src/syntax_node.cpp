@@ -270,9 +270,9 @@ InnerNode& SyntaxNodeAccess::make_mut(InnerNode*& rec) {
 
 InnerNode* SyntaxNodeAccess::relocate_into_inner(std::span<SyntaxNode> children) {
   InnerNode* rec = new_inner(children.size());
-  if (!children.empty())
-    std::memcpy(static_cast<void*>(rec->children().data()), static_cast<const void*>(children.data()),
-                children.size_bytes());
+  // Each child's bytes are copied in the pass that reads it: runs are a few nodes long, for which
+  // a call of memcpy costs more than the copies.
+  SyntaxNode* to = rec->children().data();
   // The summary in one pass over the fields, as len(), descendants(), erroneous() and warned()
   // would give it child by child. The sums stay in locals: the record's fields might alias the
   // children as far as the compiler knows, so summing into them would store on every child.
@@ -286,6 +286,7 @@ InnerNode* SyntaxNodeAccess::relocate_into_inner(std::span<SyntaxNode> children)
   for (size_t i = 0; i < n; i++) {
     if (i + kAhead < n) prefetch_record(children[i + kAhead]);
     const SyntaxNode& child = children[i];
+    std::memcpy(static_cast<void*>(to + i), static_cast<const void*>(&child), sizeof(SyntaxNode));
     const SyntaxNode& core = through(child);
     warned |= child.m_variant == Variant::Warned;
     switch (core.m_variant) {
@@ -339,8 +340,14 @@ void SyntaxNodeAccess::enclose_run(std::vector<SyntaxNode>& nodes, size_t from, 
   SyntaxNode* base = nodes.data();
   const size_t size = nodes.size();
   new (base + from) SyntaxNode(inner_node(kind, rec));
+  // The nodes behind the run (the trivia in front of the current token, mostly none or one) move
+  // up one by one, front to back, which is safe for the overlap.
   const size_t tail = size - end;
-  std::memmove(static_cast<void*>(base + from + 1), static_cast<const void*>(base + end), tail * sizeof(SyntaxNode));
+  for (size_t i = 0; i < tail; i++) {
+    unsigned char bytes[sizeof(SyntaxNode)];
+    std::memcpy(bytes, static_cast<const void*>(base + end + i), sizeof bytes);
+    std::memcpy(static_cast<void*>(base + from + 1 + i), bytes, sizeof bytes);
+  }
   const size_t kept = from + 1 + tail;
   // A default node holds nothing, so its bytes are a valid copy of it: two wide stores per slot
   // instead of the constructor's field by field ones.
