@@ -100,6 +100,11 @@ void check_sub_range(const SyntaxNode& node, IndexRange range) {
 // which any stack holds; only bigger subtrees pay for the worklist.
 constexpr size_t kShallowDescendants = 128;
 
+// The address range below a record that this thread's last release requested at once. The
+// records below it, released next, mostly lie inside that range and need not request it again.
+constinit thread_local uintptr_t t_requested_from = 0;
+constinit thread_local uintptr_t t_requested_to = 0;
+
 }  // namespace
 
 // ---- Payload plumbing: the union member named by m_variant is the live one ------------------------
@@ -228,8 +233,13 @@ void SyntaxNodeAccess::release(InnerNode* rec) {
     constexpr size_t kMostBytes = 4096;
     const size_t bytes = std::min(rec->descendants * kBytesPerDescendant, kMostBytes);
     const auto block = reinterpret_cast<uintptr_t>(rec);
-    for (size_t back = 64; back <= bytes && back <= block; back += 64)
-      __builtin_prefetch(reinterpret_cast<const void*>(block - back));
+    const uintptr_t from = block - std::min<uintptr_t>(bytes, block);
+    if (from < t_requested_from || block > t_requested_to) {
+      for (size_t back = 64; back <= bytes && back <= block; back += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(block - back));
+      t_requested_from = from;
+      t_requested_to = block;
+    }
   }
   // The records of the next few inner siblings are requested while this child goes.
   constexpr size_t kAhead = 4;
