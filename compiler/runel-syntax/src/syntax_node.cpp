@@ -333,9 +333,21 @@ SyntaxNode SyntaxNodeAccess::inner_node(SyntaxKind kind, InnerNode* rec) {
   return node;
 }
 
+namespace {
+
+// Puts default nodes into slots that hold no live node. A default node holds nothing, so its bytes
+// are a valid copy of it: two wide stores per slot instead of the constructor's field by field ones.
+void blank_slots(std::span<SyntaxNode> slots) {
+  const SyntaxNode blank;
+  for (SyntaxNode& slot : slots)
+    std::memcpy(static_cast<void*>(&slot), static_cast<const void*>(&blank), sizeof(SyntaxNode));
+}
+
+}  // namespace
+
 SyntaxNode SyntaxNodeAccess::make_inner(SyntaxKind kind, std::span<SyntaxNode> children) {
   InnerNode* rec = relocate_into_inner(children);
-  for (SyntaxNode& slot : children) new (&slot) SyntaxNode();
+  blank_slots(children);
   return inner_node(kind, rec);
 }
 
@@ -359,11 +371,7 @@ void SyntaxNodeAccess::enclose_run(std::vector<SyntaxNode>& nodes, size_t from, 
     std::memcpy(static_cast<void*>(base + from + 1 + i), bytes, sizeof bytes);
   }
   const size_t kept = from + 1 + tail;
-  // A default node holds nothing, so its bytes are a valid copy of it: two wide stores per slot
-  // instead of the constructor's field by field ones.
-  const SyntaxNode blank;
-  for (size_t i = kept; i < size; i++)
-    std::memcpy(static_cast<void*>(base + i), static_cast<const void*>(&blank), sizeof(SyntaxNode));
+  blank_slots(std::span<SyntaxNode>(base + kept, size - kept));
   nodes.resize(kept);
 }
 
