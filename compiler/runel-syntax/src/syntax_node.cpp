@@ -212,7 +212,9 @@ InnerNode* SyntaxNodeAccess::new_inner(size_t count) {
   NodeArena* arena = NodeArena::current();
   void* raw = arena != nullptr ? arena->allocate(bytes, chunk) : ::operator new(bytes);
   auto* rec = new (raw) InnerNode;
-  rec->chunk = chunk;
+  // A block lies behind its chunk's header, so a block cut from a chunk never has offset 0.
+  if (chunk != nullptr)
+    rec->chunk_offset = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(raw) - reinterpret_cast<uintptr_t>(chunk));
   rec->count = static_cast<uint32_t>(count);
   return rec;
 }
@@ -228,7 +230,7 @@ void SyntaxNodeAccess::release(InnerNode* rec) {
   // A parse cuts blocks from its chunk in postorder, so the blocks of this record's descendants
   // lie right in front of it (40 to 50 bytes per descendant): the first few KiB of them are
   // requested at once instead of being met one load at a time. A prefetch never faults.
-  if (rec->chunk != nullptr && rec->descendants > 8) {
+  if (rec->chunk_offset != 0 && rec->descendants > 8) {
     constexpr size_t kBytesPerDescendant = 48;
     constexpr size_t kMostBytes = 4096;
     const size_t bytes = std::min(rec->descendants * kBytesPerDescendant, kMostBytes);
@@ -250,7 +252,7 @@ void SyntaxNodeAccess::release(InnerNode* rec) {
     if (i + kAhead < n) prefetch_record(children[i + kAhead]);
     std::destroy_at(&children[i]);
   }
-  NodeChunk* chunk = rec->chunk;
+  NodeChunk* chunk = rec->chunk();
   rec->~InnerNode();
   NodeArena::release(rec, chunk);
 }
