@@ -205,7 +205,8 @@ void SyntaxNodeAccess::set_inner(SyntaxNode& n, SyntaxKind kind, InnerNode* rec)
 
 static_assert(sizeof(InnerNode) % alignof(SyntaxNode) == 0, "the children follow the record directly");
 
-InnerNode* SyntaxNodeAccess::new_inner(size_t count) {
+// Inline: used in this file only, and a parse makes one block per inner node.
+inline InnerNode* SyntaxNodeAccess::new_inner(size_t count) {
   if (count > UINT32_MAX) fatal("too many children for one syntax node");
   const size_t bytes = sizeof(InnerNode) + count * sizeof(SyntaxNode);
   NodeChunk* chunk = nullptr;
