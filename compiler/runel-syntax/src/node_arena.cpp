@@ -14,10 +14,6 @@ constexpr uint64_t kOpenBias = uint64_t{1} << 62;
 
 constexpr size_t kFirstChunkBytes = size_t{4} << 10;
 constexpr size_t kLastChunkBytes = size_t{64} << 10;
-// Larger blocks (the children of long lists and of whole documents) come from operator new.
-constexpr size_t kLargestBlock = kLastChunkBytes / 8;
-
-constinit thread_local NodeArena* t_current = nullptr;
 
 }  // namespace
 
@@ -41,7 +37,8 @@ void NodeArena::leave_chunk() {
   m_cut = 0;
 }
 
-void* NodeArena::allocate(size_t size, NodeChunk*& chunk) {
+void* NodeArena::allocate_slow(size_t size, NodeChunk*& chunk) {
+  static_assert(kLargestBlock == kLastChunkBytes / 8, "a chunk holds several of the largest blocks");
   if (size > kLargestBlock) {
     chunk = nullptr;
     return ::operator new(size);
@@ -72,8 +69,6 @@ void NodeArena::release(void* block, NodeChunk* chunk) {
     ::operator delete(static_cast<void*>(chunk));
   }
 }
-
-NodeArena* NodeArena::current() { return t_current; }
 
 NodeArena::Scope::Scope(NodeArena& arena) : m_previous(t_current) { t_current = &arena; }
 

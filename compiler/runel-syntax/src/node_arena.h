@@ -27,13 +27,21 @@ class NodeArena {
   NodeArena& operator=(const NodeArena&) = delete;
 
   // Memory for a block of `size` bytes (a multiple of 8, aligned to 8) and the chunk it was cut
-  // from; a block too large for a chunk comes from operator new and its chunk is null.
-  void* allocate(size_t size, NodeChunk*& chunk);
+  // from; a block too large for a chunk comes from operator new and its chunk is null. Inline for
+  // the common case, a block cut from the chunk in use: a parse asks once per inner node.
+  void* allocate(size_t size, NodeChunk*& chunk) {
+    if (size > kLargestBlock || static_cast<size_t>(m_end - m_next) < size) return allocate_slow(size, chunk);
+    void* block = m_next;
+    m_next += size;
+    m_cut++;
+    chunk = m_chunk;
+    return block;
+  }
   // Frees a block that `allocate` of any arena (or, with a null chunk, operator new) gave.
   static void release(void* block, NodeChunk* chunk);
 
   // The arena installed on this thread, or null.
-  static NodeArena* current();
+  static NodeArena* current() { return t_current; }
 
   // Installs an arena on this thread for the scope's lifetime; scopes nest.
   class Scope {
@@ -48,7 +56,13 @@ class NodeArena {
   };
 
  private:
+  // Larger blocks (the children of long lists and of whole documents) come from operator new.
+  static constexpr size_t kLargestBlock = (size_t{64} << 10) / 8;
+
+  void* allocate_slow(size_t size, NodeChunk*& chunk);
   void leave_chunk();
+
+  static constinit inline thread_local NodeArena* t_current = nullptr;
 
   NodeChunk* m_chunk = nullptr;
   char* m_next = nullptr;

@@ -23,7 +23,8 @@ SharedString expected_message(std::string_view description) {
 
 }  // namespace
 
-Parser::Parser(std::string_view text, size_t offset, LexMode mode) : m_text(text), m_lexer(text, mode) {
+Parser::Parser(std::string_view text, size_t offset, LexMode mode)
+    : m_text(text), m_lexer(text, mode), m_outer_mode(mode) {
   m_lexer.jump(offset);
   fetch();
 }
@@ -92,6 +93,12 @@ void Parser::rejudge() {
 
 void Parser::advance() {
   m_nodes.push_back(std::move(m_current.node));
+  fetch();
+}
+
+void Parser::advance_closing() {
+  m_nodes.push_back(std::move(m_current.node));
+  m_lexer.set_mode(m_outer_mode);
   fetch();
 }
 

@@ -363,7 +363,7 @@ void brace_block(Parser& p) {
       const size_t body = p.mark();
       statement_run(p, BLOCK_ENDS);
       p.enclose(body, SyntaxKind::Code);
-      if (p.at(SyntaxKind::RightBrace)) p.advance();
+      if (p.at(SyntaxKind::RightBrace)) p.advance_closing();
       else p.nodes()[m].convert_to_error("unclosed delimiter");
     });
   });

@@ -179,6 +179,9 @@ class Parser {
   void advance_expecting(SyntaxKind kind);
   bool require(SyntaxKind kind);
   void enclose(size_t mark, SyntaxKind kind);
+  // `advance` over the closing delimiter that ends the innermost `in_lex_mode` body, lexing the
+  // token behind it in the mode that the body returns to rather than lexing it twice.
+  void advance_closing();
 
   // ---- Recording problems ----
   void report_missing(std::string_view description);
@@ -190,10 +193,14 @@ class Parser {
   // ---- Modes ----
   template <class F>
   void in_lex_mode(LexMode mode, F&& body) {
-    LexMode old = m_lexer.mode();
+    const LexMode old = m_lexer.mode();
+    const LexMode outer = m_outer_mode;
+    m_outer_mode = old;
     m_lexer.set_mode(mode);
     body();
-    if (old != mode) restore_lex_mode(old);
+    m_outer_mode = outer;
+    // After `advance_closing` the token behind the construct is already lexed in the old mode.
+    if (old != mode && m_lexer.mode() != old) restore_lex_mode(old);
   }
   template <class F>
   void under_stop_rule(StopRule rule, F&& body) {
@@ -227,6 +234,7 @@ class Parser {
   Lexer m_lexer;
   CurrentToken m_current;
   StopRule m_stop = StopRule::Never();
+  LexMode m_outer_mode;  // the mode the innermost `in_lex_mode` returns to
   std::vector<SyntaxNode> m_nodes;
   ParenMemo m_memo;
   uint32_t m_depth = 0;

@@ -191,7 +191,7 @@ void bracket_block(Parser& p, size_t m) {
       markup_run(p, KindSet{SyntaxKind::End, SyntaxKind::RightBracket}, true);
       absorb_trivia(p);
       p.enclose(body, SyntaxKind::Markup);
-      if (p.at(SyntaxKind::RightBracket)) p.advance();
+      if (p.at(SyntaxKind::RightBracket)) p.advance_closing();
       else p.nodes()[m].convert_to_error("unclosed delimiter");
     });
   });
@@ -211,7 +211,7 @@ void dollar_math(Parser& p, size_t m) {
         }
       }
       p.enclose(body, SyntaxKind::Math);
-      if (p.at(SyntaxKind::Dollar)) p.advance();
+      if (p.at(SyntaxKind::Dollar)) p.advance_closing();
       else p.nodes()[m].convert_to_error("unclosed delimiter");
     });
   });

@@ -100,6 +100,11 @@ void check_sub_range(const SyntaxNode& node, IndexRange range) {
 // which any stack holds; only bigger subtrees pay for the worklist.
 constexpr size_t kShallowDescendants = 128;
 
+// The address range below a record that this thread's last release requested at once. The
+// records below it, released next, mostly lie inside that range and need not request it again.
+constinit thread_local uintptr_t t_requested_from = 0;
+constinit thread_local uintptr_t t_requested_to = 0;
+
 }  // namespace
 
 // ---- Payload plumbing: the union member named by m_variant is the live one ------------------------
@@ -200,14 +205,17 @@ void SyntaxNodeAccess::set_inner(SyntaxNode& n, SyntaxKind kind, InnerNode* rec)
 
 static_assert(sizeof(InnerNode) % alignof(SyntaxNode) == 0, "the children follow the record directly");
 
-InnerNode* SyntaxNodeAccess::new_inner(size_t count) {
+// Inline: used in this file only, and a parse makes one block per inner node.
+inline InnerNode* SyntaxNodeAccess::new_inner(size_t count) {
   if (count > UINT32_MAX) fatal("too many children for one syntax node");
   const size_t bytes = sizeof(InnerNode) + count * sizeof(SyntaxNode);
   NodeChunk* chunk = nullptr;
   NodeArena* arena = NodeArena::current();
   void* raw = arena != nullptr ? arena->allocate(bytes, chunk) : ::operator new(bytes);
   auto* rec = new (raw) InnerNode;
-  rec->chunk = chunk;
+  // A block lies behind its chunk's header, so a block cut from a chunk never has offset 0.
+  if (chunk != nullptr)
+    rec->chunk_offset = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(raw) - reinterpret_cast<uintptr_t>(chunk));
   rec->count = static_cast<uint32_t>(count);
   return rec;
 }
@@ -223,13 +231,18 @@ void SyntaxNodeAccess::release(InnerNode* rec) {
   // A parse cuts blocks from its chunk in postorder, so the blocks of this record's descendants
   // lie right in front of it (40 to 50 bytes per descendant): the first few KiB of them are
   // requested at once instead of being met one load at a time. A prefetch never faults.
-  if (rec->chunk != nullptr && rec->descendants > 8) {
+  if (rec->chunk_offset != 0 && rec->descendants > 8) {
     constexpr size_t kBytesPerDescendant = 48;
     constexpr size_t kMostBytes = 4096;
     const size_t bytes = std::min(rec->descendants * kBytesPerDescendant, kMostBytes);
     const auto block = reinterpret_cast<uintptr_t>(rec);
-    for (size_t back = 64; back <= bytes && back <= block; back += 64)
-      __builtin_prefetch(reinterpret_cast<const void*>(block - back));
+    const uintptr_t from = block - std::min<uintptr_t>(bytes, block);
+    if (from < t_requested_from || block > t_requested_to) {
+      for (size_t back = 64; back <= bytes && back <= block; back += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(block - back));
+      t_requested_from = from;
+      t_requested_to = block;
+    }
   }
   // The records of the next few inner siblings are requested while this child goes.
   constexpr size_t kAhead = 4;
@@ -240,7 +253,7 @@ void SyntaxNodeAccess::release(InnerNode* rec) {
     if (i + kAhead < n) prefetch_record(children[i + kAhead]);
     std::destroy_at(&children[i]);
   }
-  NodeChunk* chunk = rec->chunk;
+  NodeChunk* chunk = rec->chunk();
   rec->~InnerNode();
   NodeArena::release(rec, chunk);
 }
@@ -270,9 +283,9 @@ InnerNode& SyntaxNodeAccess::make_mut(InnerNode*& rec) {
 
 InnerNode* SyntaxNodeAccess::relocate_into_inner(std::span<SyntaxNode> children) {
   InnerNode* rec = new_inner(children.size());
-  if (!children.empty())
-    std::memcpy(static_cast<void*>(rec->children().data()), static_cast<const void*>(children.data()),
-                children.size_bytes());
+  // Each child's bytes are copied in the pass that reads it: runs are a few nodes long, for which
+  // a call of memcpy costs more than the copies.
+  SyntaxNode* to = rec->children().data();
   // The summary in one pass over the fields, as len(), descendants(), erroneous() and warned()
   // would give it child by child. The sums stay in locals: the record's fields might alias the
   // children as far as the compiler knows, so summing into them would store on every child.
@@ -286,6 +299,7 @@ InnerNode* SyntaxNodeAccess::relocate_into_inner(std::span<SyntaxNode> children)
   for (size_t i = 0; i < n; i++) {
     if (i + kAhead < n) prefetch_record(children[i + kAhead]);
     const SyntaxNode& child = children[i];
+    std::memcpy(static_cast<void*>(to + i), static_cast<const void*>(&child), sizeof(SyntaxNode));
     const SyntaxNode& core = through(child);
     warned |= child.m_variant == Variant::Warned;
     switch (core.m_variant) {
@@ -322,9 +336,21 @@ SyntaxNode SyntaxNodeAccess::inner_node(SyntaxKind kind, InnerNode* rec) {
   return node;
 }
 
+namespace {
+
+// Puts default nodes into slots that hold no live node. A default node holds nothing, so its bytes
+// are a valid copy of it: two wide stores per slot instead of the constructor's field by field ones.
+void blank_slots(std::span<SyntaxNode> slots) {
+  const SyntaxNode blank;
+  for (SyntaxNode& slot : slots)
+    std::memcpy(static_cast<void*>(&slot), static_cast<const void*>(&blank), sizeof(SyntaxNode));
+}
+
+}  // namespace
+
 SyntaxNode SyntaxNodeAccess::make_inner(SyntaxKind kind, std::span<SyntaxNode> children) {
   InnerNode* rec = relocate_into_inner(children);
-  for (SyntaxNode& slot : children) new (&slot) SyntaxNode();
+  blank_slots(children);
   return inner_node(kind, rec);
 }
 
@@ -337,12 +363,19 @@ void SyntaxNodeAccess::enclose_run(std::vector<SyntaxNode>& nodes, size_t from, 
   // The run's slots hold no live nodes now: the new node takes the first, the nodes behind the run
   // move up bit for bit, and the slots left over at the back get default nodes before they go.
   SyntaxNode* base = nodes.data();
+  const size_t size = nodes.size();
   new (base + from) SyntaxNode(inner_node(kind, rec));
-  const size_t tail = nodes.size() - end;
-  std::memmove(static_cast<void*>(base + from + 1), static_cast<const void*>(base + end), tail * sizeof(SyntaxNode));
-  const size_t size = from + 1 + tail;
-  for (size_t i = size; i < nodes.size(); i++) new (base + i) SyntaxNode();
-  nodes.resize(size);
+  // The nodes behind the run (the trivia in front of the current token, mostly none or one) move
+  // up one by one, front to back, which is safe for the overlap.
+  const size_t tail = size - end;
+  for (size_t i = 0; i < tail; i++) {
+    unsigned char bytes[sizeof(SyntaxNode)];
+    std::memcpy(bytes, static_cast<const void*>(base + end + i), sizeof bytes);
+    std::memcpy(static_cast<void*>(base + from + 1 + i), bytes, sizeof bytes);
+  }
+  const size_t kept = from + 1 + tail;
+  blank_slots(std::span<SyntaxNode>(base + kept, size - kept));
+  nodes.resize(kept);
 }
 
 InnerNode& SyntaxNodeAccess::replace_run(SyntaxNode& core, size_t from, size_t to, std::span<SyntaxNode> insert) {

@@ -24,18 +24,25 @@ struct NodeChunk;
 // Blocks made while a NodeArena is installed are cut from its chunks (see node_arena.h).
 //
 // Trees are mostly these records and the child slots, and releasing or summing them waits on
-// memory, so the record is kept at 48 bytes: the children are found behind it rather than through
-// a pointer, and the count and the references take 32 bits each (a record with 2^31 holders or
-// 2^32 children would take far more memory than any machine has; both end the process).
+// memory, so the record is kept at 40 bytes: the children are found behind it rather than through
+// a pointer, the count and the references take 32 bits each (a record with 2^31 holders or 2^32
+// children would take far more memory than any machine has; both end the process), and the chunk
+// is found from the block's offset in it (chunks are far smaller than 4 GiB).
 struct SyntaxNode::InnerNode {
   std::atomic<uint32_t> refs{1};
   uint32_t count = 0;
-  NodeChunk* chunk = nullptr;  // null for a block of its own
   size_t len = 0;
   size_t descendants = 1;
   uint64_t upper = 0;
+  uint32_t chunk_offset = 0;  // of the block in its chunk; 0 for a block of its own
   bool erroneous = false;
   bool warned = false;
+
+  // The chunk the block was cut from, or null.
+  NodeChunk* chunk() const {
+    if (chunk_offset == 0) return nullptr;
+    return reinterpret_cast<NodeChunk*>(reinterpret_cast<uintptr_t>(this) - chunk_offset);
+  }
 
   std::span<SyntaxNode> children() { return {reinterpret_cast<SyntaxNode*>(this + 1), count}; }
   std::span<const SyntaxNode> children() const { return {reinterpret_cast<const SyntaxNode*>(this + 1), count}; }
@@ -59,7 +66,7 @@ struct SyntaxNodeAccess {
   using ErrorNode = SyntaxNode::ErrorNode;
   using WarnedNode = SyntaxNode::WarnedNode;
   using Variant = SyntaxNode::Variant;
-  static_assert(sizeof(InnerNode) == 48);
+  static_assert(sizeof(InnerNode) == 40);
 
   // The node below all warned layers.
   static const SyntaxNode& through(const SyntaxNode& node) {
