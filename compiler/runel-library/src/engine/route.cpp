@@ -45,10 +45,13 @@ bool Route::within(size_t depth) const {
   if (depth >= bound) return true;
   if (m_outer == nullptr) return true;
   if (depth < m_levels) return false;
-  bool inside = m_outer->within(depth - m_levels);
-  if (inside && depth < cached) {
+  // The bound is kept in the outer route's terms, so that it holds across `increase` and
+  // `decrease` and the next question at this depth stops here.
+  size_t outer_depth = depth - m_levels;
+  bool inside = m_outer->within(outer_depth);
+  if (inside && outer_depth < cached) {
     // Losing the race is fine: the other thread stored a bound that is just as valid.
-    m_cached_bound.compare_exchange_strong(cached, depth, std::memory_order_relaxed);
+    m_cached_bound.compare_exchange_strong(cached, outer_depth, std::memory_order_relaxed);
   }
   return inside;
 }

@@ -106,11 +106,18 @@ class Walker {
     hash_func(func);
     run();
   }
+  // The same stream as an `Op::Args` task, one argument after the other: a value that nests
+  // nothing then never touches the heap.
   void args(std::span<const Arg> args) {
     m_h.write_length_prefix(args.size());
-    if (args.empty()) return;
-    push(Op::Args, args.data(), args.size());
-    run();
+    for (const Arg& arg : args) {
+      write_span(m_h, arg.span);
+      m_h.write_usize(arg.name ? 1 : 0);
+      if (arg.name) m_h.write_str(arg.name->view());
+      hash_value(arg.value.v);
+      run();
+      m_h.write_u64(arg.value.span.raw());
+    }
   }
 
  private:

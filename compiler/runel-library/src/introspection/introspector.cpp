@@ -25,10 +25,22 @@ constexpr std::array<std::string_view, 3> kPositionKeys{"page", "x", "y"};
 
 }  // namespace
 
-Introspector::Introspector() : m_cache(std::make_unique<IntrospectorCache>()) {}
-Introspector::Introspector(Introspector&&) noexcept = default;
-Introspector& Introspector::operator=(Introspector&&) noexcept = default;
-Introspector::~Introspector() = default;
+Introspector::Introspector() = default;
+Introspector::Introspector(Introspector&& other) noexcept : m_cache(other.m_cache.exchange(nullptr)) {}
+Introspector& Introspector::operator=(Introspector&& other) noexcept {
+  if (this != &other) delete m_cache.exchange(other.m_cache.exchange(nullptr));
+  return *this;
+}
+Introspector::~Introspector() { delete m_cache.load(); }
+
+IntrospectorCache& Introspector::cache() const {
+  IntrospectorCache* cache = m_cache.load(std::memory_order_acquire);
+  if (cache != nullptr) return *cache;
+  auto fresh = std::make_unique<IntrospectorCache>();
+  // A thread that loses the race uses the winner's cache and drops its own.
+  if (m_cache.compare_exchange_strong(cache, fresh.get(), std::memory_order_acq_rel)) return *fresh.release();
+  return *cache;
+}
 
 HintedResult<PagedPosition> PagedPosition::from_value(Value v) {
   Dict dict = RUNEL_TRY(runel::from_value<Dict>(std::move(v)));

@@ -84,7 +84,8 @@ class Route {
 
   const Route* m_outer;
   size_t m_levels;
-  // A depth already known to be within bounds; asking again at or above it skips the walk.
+  // A depth the outer route is known to be within; asking again at or above it plus the levels
+  // skips the walk.
   mutable std::atomic<size_t> m_cached_bound{SIZE_MAX};
   std::optional<FileId> m_file;
   RouteRecorder* m_recorder;

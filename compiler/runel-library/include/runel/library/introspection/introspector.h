@@ -7,6 +7,7 @@
 // introspector and live as long as it does.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -79,8 +80,9 @@ class Introspector {
   virtual ~Introspector();
 
   // Answers derived from this document and kept as long as it (the sequences of counters), behind
-  // their own lock.
-  IntrospectorCache& cache() const { return *m_cache; }
+  // their own lock. Made on first use: every memoised call builds a tracked introspector, and few
+  // of them ever count.
+  IntrospectorCache& cache() const;
 
   // Every located element that the selector matches, in document order.
   virtual QueryResult query(const Selector& selector) const = 0;
@@ -110,7 +112,8 @@ class Introspector {
   virtual const VirtualPath* path(Location location) const = 0;
 
  private:
-  std::unique_ptr<IntrospectorCache> m_cache;
+  // Owned; set once, by whichever thread asks first.
+  mutable std::atomic<IntrospectorCache*> m_cache{nullptr};
 };
 
 // "label `<name>` does not exist in the document" and "... occurs multiple times ...".
