@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 #include <iterator>
 
+#include "runel/memo/cache.h"
+#include "runel/utils/hash.h"
 #include "serialise.h"
 #include "state.h"
 
@@ -231,6 +233,49 @@ void plain_tags(TagTree& tree, serial::Input& input) {
   for (uint16_t level : deep_headings) input.role_map.emplace_back("/H" + std::to_string(level), "/H6");
 }
 
+// Most of an edit's pages and fonts come out as before, so their compressed bytes and subsets are
+// kept between documents.
+using Deflated = std::shared_ptr<const std::optional<std::string>>;
+
+Deflated deflated(std::string_view data) {
+  static auto* cache = new memo::Cache<Deflated>("pdf_deflate");
+  StableHasher h;
+  h.write_str(data);
+  return cache->call(h.finish128(),
+                     [&] { return std::make_shared<const std::optional<std::string>>(deflate_stream(data)); });
+}
+
+struct Subset {
+  // Keeps the font, and with it the address in the key, alive while the entry is cached.
+  FontRef font;
+  std::variant<std::vector<uint8_t>, std::string> file;
+  bool deflated = false;
+};
+
+std::shared_ptr<const Subset> cached_subset(const FontUse& use, bool deflate) {
+  static auto* cache = new memo::Cache<std::shared_ptr<const Subset>>("pdf_subset_font");
+  StableHasher h;
+  h.write_usize(reinterpret_cast<uintptr_t>(use.font.get()));
+  h.write_length_prefix(use.glyphs.size());
+  for (uint32_t g : use.glyphs) h.write_u32(g);
+  h.write_u8(deflate ? 1 : 0);
+  return cache->call(h.finish128(), [&] {
+    auto out = std::make_shared<Subset>();
+    out->font = use.font;
+    out->file = subset_font(use);
+    auto* bytes = std::get_if<std::vector<uint8_t>>(&out->file);
+    if (deflate && bytes) {
+      std::optional<std::string> packed =
+          deflate_stream(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+      if (packed) {
+        *bytes = std::vector<uint8_t>(packed->begin(), packed->end());
+        out->deflated = true;
+      }
+    }
+    return std::shared_ptr<const Subset>(std::move(out));
+  });
+}
+
 serial::Separation plain_separation(const Separation& s) {
   return {s.all, s.name, static_cast<serial::Space>(s.alternate.space), s.alternate.components};
 }
@@ -240,8 +285,12 @@ serial::Separation plain_separation(const Separation& s) {
 std::variant<std::vector<uint8_t>, WriterError> Document::finish() && {
   State& state = *m_state;
   serial::Input input;
+  // The writer keeps streams compressed here as they are; the content limits of PDF 1.4 are
+  // checked on the plain text.
+  bool deflate = m_settings.compress && !m_settings.ascii_compatible && !m_settings.pretty && m_settings.version != 0;
   for (const FontUse& use : state.fonts) {
-    auto subset = subset_font(use);
+    std::shared_ptr<const Subset> cached = cached_subset(use, deflate);
+    const auto& subset = cached->file;
     if (auto* reason = std::get_if<std::string>(&subset)) {
       WriterError error;
       error.kind = WriterError::Kind::Font;
@@ -258,7 +307,8 @@ std::variant<std::vector<uint8_t>, WriterError> Document::finish() && {
     font.ascent = f.ascender();
     font.descent = f.descender();
     font.cap_height = f.cap_height();
-    font.file = std::move(std::get<std::vector<uint8_t>>(subset));
+    font.file = std::get<std::vector<uint8_t>>(subset);
+    font.deflated = cached->deflated;
     font.advances.reserve(use.glyphs.size());
     for (uint32_t g : use.glyphs) font.advances.emplace_back(g, f.advance(g));
     font.to_unicode = to_unicode(use);
@@ -281,7 +331,14 @@ std::variant<std::vector<uint8_t>, WriterError> Document::finish() && {
   input.opacities = state.opacities;
   std::transform(state.separations.begin(), state.separations.end(), std::back_inserter(input.separations),
                  plain_separation);
-  for (PageRecord& record : state.pages) input.pages.push_back(plain_page(record));
+  for (PageRecord& record : state.pages) {
+    serial::Page& page = input.pages.emplace_back(plain_page(record));
+    if (!deflate) continue;
+    Deflated packed = deflated(page.content);
+    if (!*packed) continue;
+    page.content = **packed;
+    page.deflated = true;
+  }
   for (const auto& d : state.dests) input.dests.push_back({d->name, plain_point(d->at)});
   for (OutlineItem& o : state.outline) input.outline.push_back({std::move(o.title), plain_point(o.at), o.parent});
 
@@ -297,6 +354,11 @@ std::variant<std::vector<uint8_t>, WriterError> Document::finish() && {
   input.right_to_left = meta.right_to_left;
   input.tagged = m_settings.tagged;
   if (input.tagged) plain_tags(state.tags, input);
+  if (deflate)
+    input.deflate = [](std::string_view data) -> std::optional<std::string> {
+      Deflated packed = deflated(data);
+      return *packed;
+    };
 
   serial::Output out = serial::serialise(input);
   if (out.failure == serial::Output::Failure::None) return std::move(out.bytes);

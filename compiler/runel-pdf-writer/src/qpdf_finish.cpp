@@ -52,14 +52,27 @@ std::string hex(const uint8_t* bytes, size_t size) {
   return out;
 }
 
+// Files are written on every compile for the preview: zlib's fastest level takes a fifth off the
+// export of text-heavy pages for about 6% more bytes. The level is qpdf's process-wide setting,
+// and only this writer uses qpdf.
+void use_fast_flate() {
+  static const bool fast = (Pl_Flate::setCompressionLevel(1), true);
+  (void)fast;
+}
+
 class Builder {
  public:
   Builder(QPDF& pdf, const Input& input) : m_pdf(pdf), m_input(input) {}
 
-  // A stream of binary data; ASCII-hex when the file must stay ASCII.
-  QOH binary_stream(const uint8_t* bytes, size_t size, QOH dict) {
+  // A stream of binary data; ASCII-hex when the file must stay ASCII. Data compressed already is
+  // marked so, and the writer keeps it as it is.
+  QOH binary_stream(const uint8_t* bytes, size_t size, QOH dict, bool deflated = false) {
     QOH stream;
-    if (m_input.ascii_compatible) {
+    if (deflated) {
+      stream = QOH::newStream(&m_pdf);
+      stream.replaceStreamData(std::string(bytes, bytes + size), QOH::newName("/FlateDecode"), QOH::newNull());
+      for (const auto& key : dict.getKeys()) stream.getDict().replaceKey(key, dict.getKey(key));
+    } else if (m_input.ascii_compatible) {
       stream = QOH::newStream(&m_pdf, hex(bytes, size));
       stream.replaceDict(dict);
       stream.getDict().replaceKey("/Filter", QOH::newName("/ASCIIHexDecode"));
@@ -72,7 +85,9 @@ class Builder {
 
   // A stream of text; ASCII-hex like binary data when it holds other bytes and the file must stay
   // ASCII.
-  QOH text_stream(std::string data) {
+  QOH text_stream(std::string data, bool deflated = false) {
+    if (deflated)
+      return binary_stream(reinterpret_cast<const uint8_t*>(data.data()), data.size(), QOH::newDictionary(), true);
     if (m_input.ascii_compatible &&
         std::any_of(data.begin(), data.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
       return binary_stream(reinterpret_cast<const uint8_t*>(data.data()), data.size(), QOH::newDictionary());
@@ -135,7 +150,7 @@ class Builder {
   QOH font(const Font& f) {
     QOH file_dict = QOH::newDictionary();
     if (f.cff) file_dict.replaceKey("/Subtype", QOH::newName("/OpenType"));
-    QOH file = binary_stream(f.file.data(), f.file.size(), file_dict);
+    QOH file = binary_stream(f.file.data(), f.file.size(), file_dict, f.deflated);
 
     QOH descriptor = QOH::newDictionary();
     descriptor.replaceKey("/Type", QOH::newName("/FontDescriptor"));
@@ -526,7 +541,7 @@ class StructAppender {
     std::vector<size_t> stream_offsets;
     for (const Stream& s : m_streams) {
       stream_offsets.push_back(out.size());
-      std::string data = deflate(s.offsets + s.body);
+      std::string data = deflate_kept(s.offsets + s.body);
       put(out, std::to_string(stream_number++) + " 0 obj\n<< /Type /ObjStm /N " + std::to_string(s.count) +
                    " /First " + std::to_string(s.offsets.size()) + " /Filter /FlateDecode /Length " +
                    std::to_string(data.size()) + " >>\nstream\n");
@@ -581,6 +596,13 @@ class StructAppender {
   }
 
   static void put(std::vector<uint8_t>& out, const std::string& text) { out.insert(out.end(), text.begin(), text.end()); }
+
+  // The object streams mostly hold what the previous document held: the caller may keep them.
+  std::string deflate_kept(const std::string& data) const {
+    if (m_input.deflate)
+      if (std::optional<std::string> kept = m_input.deflate(data)) return std::move(*kept);
+    return deflate(data);
+  }
 
   static std::string deflate(const std::string& data) {
     Pl_Buffer buffer("structure");
@@ -838,7 +860,7 @@ Output write(Input& input) {
     page.replaceKey("/Resources", resources);
     if (input.version == 0)
       if (auto limit = content_limit(s.content)) return limit_error(*limit);
-    page.replaceKey("/Contents", builder.text_stream(std::move(s.content)));
+    page.replaceKey("/Contents", builder.text_stream(std::move(s.content), s.deflated));
     page = pdf.makeIndirectObject(page);
     pdf.addPage(page, false);
     pages.push_back(page);
@@ -1000,11 +1022,7 @@ Output write(Input& input) {
     pdf.getTrailer().replaceKey("/ID", id);
   }
 
-  // Files are written on every compile for the preview: zlib's fastest level takes a fifth off
-  // the export of text-heavy pages for about 6% more bytes. The level is qpdf's process-wide
-  // setting, and only this writer uses qpdf.
-  static const bool fast = (Pl_Flate::setCompressionLevel(1), true);
-  (void)fast;
+  use_fast_flate();
   QPDFWriter writer(pdf);
   writer.setOutputMemory();
   writer.setDeterministicID(true);
@@ -1045,3 +1063,22 @@ Output serialise(Input& input) {
 }
 
 }  // namespace runel::pdf_writer::serial
+
+namespace runel::pdf_writer {
+
+std::optional<std::string> deflate_stream(std::string_view data) {
+  try {
+    serial::use_fast_flate();
+    Pl_Buffer buffer("deflated");
+    Pl_Flate flate("deflate", &buffer, Pl_Flate::a_deflate);
+    flate.write(reinterpret_cast<const unsigned char*>(data.data()), data.size());
+    flate.finish();
+    std::shared_ptr<Buffer> bytes = buffer.getBufferSharedPointer();
+    if (!bytes) return std::string();
+    return std::string(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace runel::pdf_writer

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,9 @@ std::string utf16be(std::string_view utf8);
 
 // The items joined with ", ", for the information dictionary and XMP.
 std::string join_items(const std::vector<std::string>& items);
+
+// The data Flate-compressed exactly as the serialiser compresses streams; nothing when zlib fails.
+std::optional<std::string> deflate_stream(std::string_view data);
 
 namespace serial {
 
@@ -48,6 +52,8 @@ struct Font {
   float descent = 0;
   float cap_height = 0;
   std::vector<uint8_t> file;
+  // `file` is Flate-compressed already.
+  bool deflated = false;
   // Glyph ids ascending, with their advances.
   std::vector<std::pair<uint32_t, float>> advances;
   std::string to_unicode;
@@ -85,6 +91,8 @@ struct Page {
   std::optional<std::array<float, 4>> trim_box;
   std::optional<Label> label;
   std::string content;
+  // `content` is Flate-compressed already.
+  bool deflated = false;
   std::vector<Link> links;
   // The marked-content numbers handed out on the page.
   uint32_t mcids = 0;
@@ -162,6 +170,9 @@ struct Input {
   std::vector<StructExtra> struct_extras;
   std::vector<uint32_t> struct_roots;
   std::vector<std::pair<std::string, std::string>> role_map;
+  // Compresses the structure's object streams as `deflate_stream` does, from bytes it kept; empty
+  // or nothing: the serialiser compresses them itself.
+  std::function<std::optional<std::string>(std::string_view)> deflate;
 
   std::optional<std::string> title;
   std::vector<std::string> authors;

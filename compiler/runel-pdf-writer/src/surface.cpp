@@ -18,6 +18,31 @@ void write_number(std::string& out, float value) {
     return;
   }
   char buf[64];
+  // Below 1e11 the ten-thousandths fit an integer exactly: its digits are the fixed notation's,
+  // without the cost of formatting a double.
+  if (std::fabs(v) < 1e11) {
+    auto scaled = static_cast<int64_t>(std::llround(v * 10000.0));
+    uint64_t magnitude = scaled < 0 ? static_cast<uint64_t>(-scaled) : static_cast<uint64_t>(scaled);
+    char* end = buf + sizeof(buf);
+    char* p = end;
+    uint64_t fraction = magnitude % 10000, whole = magnitude / 10000;
+    if (fraction != 0) {
+      int digits = 4;
+      while (fraction % 10 == 0) {
+        fraction /= 10;
+        --digits;
+      }
+      for (int i = 0; i < digits; ++i, fraction /= 10) *--p = static_cast<char>('0' + fraction % 10);
+      *--p = '.';
+    }
+    do {
+      *--p = static_cast<char>('0' + whole % 10);
+      whole /= 10;
+    } while (whole != 0);
+    if (scaled < 0) *--p = '-';
+    out.append(p, static_cast<size_t>(end - p));
+    return;
+  }
   if (v == std::floor(v) && std::fabs(v) < 1e15) {
     auto end = std::to_chars(buf, buf + sizeof(buf), static_cast<int64_t>(v)).ptr;
     out.append(buf, static_cast<size_t>(end - buf));
@@ -57,10 +82,8 @@ void write_path(std::string& out, const Path& path) {
 
 void hex16(std::string& out, uint32_t v) {
   static const char digits[] = "0123456789ABCDEF";
-  out.push_back(digits[(v >> 12) & 15]);
-  out.push_back(digits[(v >> 8) & 15]);
-  out.push_back(digits[(v >> 4) & 15]);
-  out.push_back(digits[v & 15]);
+  const char code[4] = {digits[(v >> 12) & 15], digits[(v >> 8) & 15], digits[(v >> 4) & 15], digits[v & 15]};
+  out.append(code, 4);
 }
 
 }  // namespace
@@ -160,8 +183,59 @@ void Surface::draw_path(const Path& path) {
   o.append("Q\n");
 }
 
+namespace {
+
+void append_glyph_run(std::string& o, float x, float y, std::span<const Glyph> glyphs, const Font& font, float size) {
+  // Glyphs that need no adjustment between them share one string.
+  float pen = x;
+  float line_y = NAN;
+  float cur = 0;
+  bool open = false;
+  bool in_string = false;
+  auto close_string = [&] {
+    if (in_string) o.push_back('>');
+    in_string = false;
+  };
+  for (const Glyph& g : glyphs) {
+    float gx = pen + g.x_offset;
+    float gy = y - g.y_offset;
+    if (!open || gy != line_y) {
+      close_string();
+      if (open) o.append("] TJ\n");
+      o.append("1 0 0 -1 ");
+      write_number(o, gx);
+      o.push_back(' ');
+      write_number(o, gy);
+      o.append(" Tm\n[");
+      open = true;
+      line_y = gy;
+      cur = gx;
+    }
+    float adjust = (cur - gx) * 1000.0f / size;
+    if (std::fabs(adjust) > 0.0005f && std::isfinite(adjust)) {
+      close_string();
+      write_number(o, adjust);
+    }
+    if (!in_string) o.push_back('<');
+    in_string = true;
+    hex16(o, g.id);
+    cur = gx + font.advance(g.id) * size / 1000.0f;
+    pen += g.x_advance;
+  }
+  close_string();
+  if (open) o.append("] TJ\n");
+}
+
+}  // namespace
+
+std::string encode_glyph_run(float x, float y, std::span<const Glyph> glyphs, const Font& font, float size) {
+  std::string out;
+  append_glyph_run(out, x, y, glyphs, font, size);
+  return out;
+}
+
 void Surface::draw_glyphs(float x, float y, std::span<const Glyph> glyphs, const FontRef& font, std::string_view text,
-                          float size, bool outlined) {
+                          float size, bool outlined, const std::string* encoded) {
   if (glyphs.empty() || !font) return;
   Document::State& st = *m_document->m_state;
   size_t k = st.font(font);
@@ -216,44 +290,10 @@ void Surface::draw_glyphs(float x, float y, std::span<const Glyph> glyphs, const
   op(o, {size}, "Tf");
   if (stroked) o.append(m_fill ? "2 Tr\n" : "1 Tr\n");
 
-  // Glyphs that need no adjustment between them share one string.
-  float pen = x;
-  float line_y = NAN;
-  float cur = 0;
-  bool open = false;
-  bool in_string = false;
-  auto close_string = [&] {
-    if (in_string) o.push_back('>');
-    in_string = false;
-  };
-  for (const Glyph& g : glyphs) {
-    float gx = pen + g.x_offset;
-    float gy = y - g.y_offset;
-    if (!open || gy != line_y) {
-      close_string();
-      if (open) o.append("] TJ\n");
-      o.append("1 0 0 -1 ");
-      write_number(o, gx);
-      o.push_back(' ');
-      write_number(o, gy);
-      o.append(" Tm\n[");
-      open = true;
-      line_y = gy;
-      cur = gx;
-    }
-    float adjust = (cur - gx) * 1000.0f / size;
-    if (std::fabs(adjust) > 0.0005f && std::isfinite(adjust)) {
-      close_string();
-      write_number(o, adjust);
-    }
-    if (!in_string) o.push_back('<');
-    in_string = true;
-    hex16(o, g.id);
-    cur = gx + font->advance(g.id) * size / 1000.0f;
-    pen += g.x_advance;
-  }
-  close_string();
-  if (open) o.append("] TJ\n");
+  if (encoded)
+    o.append(*encoded);
+  else
+    append_glyph_run(o, x, y, glyphs, *font, size);
   o.append("ET\nQ\n");
   if (actual_text) o.append("EMC\n");
 }

@@ -153,7 +153,7 @@ SourceResult<void> draw_item(FrameContext& fc, const FrameItem& item, pw::Surfac
       fc.states.pop_back();
       return walked;
     }
-    case FrameItem::Kind::Text: return handle_text(fc, *std::get<1>(item.value), surface, ec);
+    case FrameItem::Kind::Text: return handle_text(fc, std::get<1>(item.value), surface, ec);
     case FrameItem::Kind::Shape: {
       const Shape& shape = *std::get<2>(item.value);
       return handle_shape(fc, shape, surface, ec, shape.span, 8);

@@ -104,7 +104,8 @@ double sum_or_zero(double a, double b);
 
 SourceResult<void> walk_frame(FrameContext& fc, const Frame& frame, const std::optional<Paint>& fill,
                               const Sides<Abs>& extra, pw::Surface& surface, ExportContext& ec);
-SourceResult<void> handle_text(FrameContext& fc, const TextItem& text, pw::Surface& surface, ExportContext& ec);
+SourceResult<void> handle_text(FrameContext& fc, const std::shared_ptr<const TextItem>& text, pw::Surface& surface,
+                               ExportContext& ec);
 SourceResult<void> handle_shape(FrameContext& fc, const Shape& shape, pw::Surface& surface, ExportContext& ec,
                                 Span span, uint8_t artifact);
 SourceResult<pw::FontRef> writer_font(ExportContext& ec, const FontInstance& instance);

@@ -1,9 +1,11 @@
 // Text runs and shapes onto the writer's surface, and the fonts they need.
+#include <bit>
 #include <cmath>
 #include <string>
 
 #include "convert.h"
 #include "runel/library/foundations/repr.h"
+#include "runel/memo/cache.h"
 #include "runel/timing/timing.h"
 #include "tags/tree/mod.h"
 
@@ -50,15 +52,60 @@ SourceResult<pw::FontRef> build_writer_font(const FontInstance& instance) {
 SourceResult<pw::FontRef> writer_font(ExportContext& ec, const FontInstance& instance) {
   FontKey key{instance};
   if (auto it = ec.fonts.find(key); it != ec.fonts.end()) return it->second;
-  // A later change memoises this across exports.
-  pw::FontRef font = RUNEL_TRY(build_writer_font(instance));
+  // Shared between exports, so that the writer's per-font caches (subsets) find the same font.
+  static auto* cache = new memo::Cache<std::shared_ptr<const SourceResult<pw::FontRef>>>("pdf_writer_font");
+  StableHasher h;
+  instance.font().hash(h);
+  for (const auto& [tag, value] : instance.coordinates().items) {
+    h.write_str(tag.view());
+    h.write_u32(std::bit_cast<uint32_t>(value));
+  }
+  auto built = cache->call(
+      h.finish128(), [&] { return std::make_shared<const SourceResult<pw::FontRef>>(build_writer_font(instance)); });
+  if (built->is_err()) return Err(built->error());
+  pw::FontRef font = built->value();
   ec.fonts.insert_or_assign(key, font);
   ec.font_instances.insert_or_assign(font.get(), instance);
   return font;
 }
 
-SourceResult<void> handle_text(FrameContext& fc, const TextItem& text, pw::Surface& surface, ExportContext& ec) {
+namespace {
+
+// A run's glyphs in the writer's terms and their encoded operators. Unchanged pages keep their text
+// items between compiles, so runs are found by the item's address; the entry holds the item, so
+// that no other item can take the address while it is cached.
+struct GlyphRun {
+  std::shared_ptr<const TextItem> item;
+  std::vector<pw::Glyph> glyphs;
+  std::string encoded;
+};
+
+std::shared_ptr<const GlyphRun> glyph_run(const std::shared_ptr<const TextItem>& item, const pw::Font& font) {
+  static auto* cache = new memo::Cache<std::shared_ptr<const GlyphRun>>("pdf_glyph_run");
+  StableHasher h;
+  h.write_usize(reinterpret_cast<uintptr_t>(item.get()));
+  return cache->call(h.finish128(), [&] {
+    auto run = std::make_shared<GlyphRun>();
+    run->item = item;
+    const TextItem& text = *item;
+    float size = to_pt(text.size);
+    run->glyphs.reserve(text.glyphs.size());
+    for (const TextGlyph& g : text.glyphs) {
+      run->glyphs.push_back(pw::Glyph{g.id, g.range.start, g.range.end, static_cast<float>(g.x_advance.get()) * size,
+                                      static_cast<float>(g.x_offset.get()) * size,
+                                      static_cast<float>(g.y_offset.get()) * size, g.span.raw()});
+    }
+    run->encoded = pw::encode_glyph_run(0, 0, run->glyphs, font, size);
+    return std::shared_ptr<const GlyphRun>(std::move(run));
+  });
+}
+
+}  // namespace
+
+SourceResult<void> handle_text(FrameContext& fc, const std::shared_ptr<const TextItem>& item, pw::Surface& surface,
+                               ExportContext& ec) {
   TimingScope scope("handle text");
+  const TextItem& text = *item;
   pw::FontRef font = RUNEL_TRY(writer_font(ec, text.font));
   const DrawState& state = fc.state();
   ConvertedPaint paint = RUNEL_TRY(convert_paint(text.fill, true, nullptr, false, surface, state));
@@ -67,19 +114,13 @@ SourceResult<void> handle_text(FrameContext& fc, const TextItem& text, pw::Surfa
   if (text.stroke) stroke = RUNEL_TRY(convert_stroke(*text.stroke, true, nullptr, surface, state));
 
   float size = to_pt(text.size);
-  std::vector<pw::Glyph> glyphs;
-  glyphs.reserve(text.glyphs.size());
-  for (const TextGlyph& g : text.glyphs) {
-    glyphs.push_back(pw::Glyph{g.id, g.range.start, g.range.end, static_cast<float>(g.x_advance.get()) * size,
-                               static_cast<float>(g.x_offset.get()) * size,
-                               static_cast<float>(g.y_offset.get()) * size, g.span.raw()});
-  }
+  std::shared_ptr<const GlyphRun> run = glyph_run(item, *font);
   tags::Tagging* tagging = ec.active_tagging();
   bool marked = tagging && tags::text_hook(*tagging, text, surface);
   surface.push_transform(to_writer(state.transform));
   surface.set_fill(fill);
   surface.set_stroke(stroke);
-  surface.draw_glyphs(0, 0, glyphs, font, text.text.view(), size, false);
+  surface.draw_glyphs(0, 0, run->glyphs, font, text.text.view(), size, false, &run->encoded);
   surface.pop();
   if (marked) surface.end_tagged();
   return {};

@@ -110,20 +110,46 @@ TEST(CompilePdf, UnchangedTextIsNeitherEvaluatedNorLaidOutAgain) {
   EXPECT_EQ(second, first);
 }
 
+// The export keeps pages' compressed streams and fonts' subsets between compiles: every kind of
+// edit, and its undoing, must still give the bytes of a cold compile.
 TEST(CompilePdf, WarmEditGivesTheFileOfACold) {
-  std::string edited = kText;
-  edited[edited.find("some words")] = 'S';
-  Project warm(kText);
-  std::vector<uint8_t> before = pdf_of(compile_pdf(warm.world()));
-  warm.world().set_main_text(edited);
-  std::vector<uint8_t> after_edit = pdf_of(compile_pdf(warm.world()));
+  struct Edit {
+    const char* name;
+    const char* from;
+    const char* to;
+  };
+  const Edit edits[] = {
+      {"one letter", "some words", "Some words"},
+      {"new glyphs of a font", "long enough", "long XQZ enough"},
+      {"new glyphs of a second font", "*strong*", "*STRONGQ*"},
+      {"fonts dropped", "with *strong* and _emphasised_ words", "with plain words"},
+      {"a page added", "== Details", "#pagebreak()\n\n== Details"},
+  };
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(edit.name);
+    std::string before_text = kText, edited = kText;
+    size_t at = edited.find(edit.from);
+    ASSERT_NE(at, std::string::npos);
+    edited.replace(at, std::string_view(edit.from).size(), edit.to);
+    // Forward and back: the undoing meets the caches the edit filled.
+    for (bool undo : {false, true}) {
+      const std::string& start = undo ? edited : before_text;
+      const std::string& end = undo ? before_text : edited;
+      Project warm(start);
+      std::vector<uint8_t> before = pdf_of(compile_pdf(warm.world()));
+      warm.world().set_main_text(end);
+      std::vector<uint8_t> after_edit = pdf_of(compile_pdf(warm.world()));
+      warm.world().set_main_text(start);
+      EXPECT_EQ(pdf_of(compile_pdf(warm.world())), before);
 
-  memo::evict(0);
-  warm.write(edited);
-  std::vector<uint8_t> from_scratch = pdf_of(compile_pdf(warm.world()));
-  ASSERT_FALSE(after_edit.empty());
-  EXPECT_NE(after_edit, before);
-  EXPECT_EQ(after_edit, from_scratch);
+      memo::evict(0);
+      warm.write(end);
+      std::vector<uint8_t> from_scratch = pdf_of(compile_pdf(warm.world()));
+      ASSERT_FALSE(after_edit.empty());
+      EXPECT_NE(after_edit, before);
+      EXPECT_EQ(after_edit, from_scratch);
+    }
+  }
 }
 
 }  // namespace compile_pdf_test

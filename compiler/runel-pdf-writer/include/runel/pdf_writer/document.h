@@ -216,6 +216,10 @@ struct TagTree {
 
 class Document;
 
+// The operators that place and show a run's glyphs, the part of `draw_glyphs` that depends only on
+// the glyphs, the font and the size: a caller may keep it for runs it draws again.
+std::string encode_glyph_run(float x, float y, std::span<const Glyph> glyphs, const Font& font, float size);
+
 // The content of one page. Transforms, clips and pops nest: every push is undone by one pop.
 class Surface {
  public:
@@ -226,8 +230,9 @@ class Surface {
   void set_stroke(std::optional<Stroke> stroke);
   void draw_path(const Path& path);
   // The glyphs from `start`, the pen moving by each advance; `text` is what they stand for.
+  // `encoded`, when given, is `encode_glyph_run` of the same glyphs, font and size, kept by the caller.
   void draw_glyphs(float x, float y, std::span<const Glyph> glyphs, const FontRef& font, std::string_view text,
-                   float size, bool outlined);
+                   float size, bool outlined, const std::string* encoded = nullptr);
   // The span the writer attaches to anything it reports about what is drawn meanwhile.
   void set_location(uint64_t location) { m_location = location; }
   void reset_location() { m_location.reset(); }
