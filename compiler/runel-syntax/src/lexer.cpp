@@ -101,6 +101,14 @@ constexpr std::array<ByteTable, 3> kByteTokens = [] {
 
 bool is_ascii_space(unsigned char b) { return b == ' ' || (b >= 0x09 && b <= 0x0D); }
 
+// The bytes a newline character can start with.
+constexpr std::array<bool, 256> kNewlineLeads = [] {
+  std::array<bool, 256> t{};
+  for (unsigned char b = 0x0A; b <= 0x0D; b++) t[b] = true;
+  t[0xC2] = t[0xE2] = true;
+  return t;
+}();
+
 }  // namespace
 
 std::pair<SyntaxKind, SyntaxNode> Lexer::next() {
@@ -342,6 +350,10 @@ std::vector<std::string_view> split_newlines(std::string_view text) {
   size_t at = 0;
   while (at < n) {
     const unsigned char b = p[at];
+    if (!kNewlineLeads[b]) {
+      at++;
+      continue;
+    }
     size_t len = 0;
     if (b >= 0x0A && b <= 0x0D) {
       len = b == '\r' && at + 1 < n && p[at + 1] == '\n' ? 2 : 1;
