@@ -58,48 +58,112 @@ void push_char(SharedString& out, char32_t c) {
 
 namespace {
 
-// What `next` does with the first byte of a token, per mode: a kind below kRuleFirst makes a token
-// of that one byte ("#" only past the text's start, where it cannot open a shebang); the rules
-// look further; End leaves the token to the general path. These are the commonest tokens, made
-// exactly as the general path makes them.
-constexpr uint8_t kRuleFirst = 0xFD;
-constexpr uint8_t kRuleLoneSpace = 0xFD;   // a space before ASCII that is not white space
-constexpr uint8_t kRuleMathLetter = 0xFE;  // a letter before ASCII that is no letter or digit
-constexpr uint8_t kRuleWord = 0xFF;        // markup text or an identifier
-static_assert(SyntaxKind::kCount < kRuleFirst);
+// What `next` does with the first byte of a token, per mode. A byte with a kind makes a token of
+// that one byte when the next byte is not among its rule's stops (or the text ends there); "#"
+// only past the text's start, where it cannot open a shebang. kWord sends markup text and
+// identifiers to `word_token`; End leaves the token to the general path. These are the commonest
+// tokens, made exactly as the general path makes them.
+constexpr uint8_t kWord = 0xFF;
+static_assert(SyntaxKind::kCount < kWord);
 
-using ByteTable = std::array<uint8_t, 256>;
+// The stops of the rules, each a set of bytes that may extend the token or change its kind.
+enum Stops : uint8_t {
+  kAlways,      // none
+  kNonAscii,    // a byte of a character that may join a grapheme cluster
+  kSpaceStops,  // white space or non-ASCII: more white space
+  kLetterStops, // letters, digits, non-ASCII: a math name or combining marks
+  kDigitStops,  // digits, ".", non-ASCII: a longer math number
+  kIntStops,    // letters, digits, ".", "%": a longer number, a float or a suffix
+  kEqStops,     // "="
+  kStarStops,   // "=", "/"
+  kSlashStops,  // "=", "/", "*"
+  kArrowStops,  // ">", "="
+  kDotStops,    // digits, "."
+  kPrimeStops,  // "'"
+  kMinusStops,  // ">", "-"
+  kCount_,
+};
 
-constexpr ByteTable byte_table(std::initializer_list<std::pair<char, SyntaxKind>> tokens, uint8_t letters) {
-  ByteTable t{};
-  for (const auto& [ch, kind] : tokens) t[static_cast<unsigned char>(ch)] = kind.to_u8();
-  t[' '] = kRuleLoneSpace;
-  for (unsigned char c = 'a'; c <= 'z'; c++) t[c] = t[c - 'a' + 'A'] = letters;
+using StopSet = std::array<bool, 256>;
+
+constexpr StopSet stop_set(std::string_view bytes, bool letters, bool digits, bool non_ascii, bool space) {
+  StopSet t{};
+  for (char c : bytes) t[static_cast<unsigned char>(c)] = true;
+  for (unsigned b = 0; b < 256; b++) {
+    const bool letter = (b | 0x20) >= 'a' && (b | 0x20) <= 'z';
+    const bool digit = b >= '0' && b <= '9';
+    if ((letters && letter) || (digits && digit) || (non_ascii && b >= 0x80) ||
+        (space && (b == ' ' || (b >= 0x09 && b <= 0x0D))))
+      t[b] = true;
+  }
   return t;
+}
+
+constexpr std::array<StopSet, kCount_> kStops = {
+    stop_set("", false, false, false, false),   stop_set("", false, false, true, false),
+    stop_set("", false, false, true, true),     stop_set("", true, true, true, false),
+    stop_set(".", false, true, true, false),    stop_set(".%", true, true, false, false),
+    stop_set("=", false, false, false, false),  stop_set("=/", false, false, false, false),
+    stop_set("=/*", false, false, false, false), stop_set(">=", false, false, false, false),
+    stop_set(".", false, true, false, false),   stop_set("'", false, false, false, false),
+    stop_set(">-", false, false, false, false),
+};
+
+struct ByteRule {
+  uint8_t kind = SyntaxKind::End;
+  Stops stops = kAlways;
+};
+using ByteTable = std::array<ByteRule, 256>;
+
+struct Rule {
+  char c;
+  SyntaxKind kind;
+  Stops stops = kAlways;
+};
+
+constexpr ByteTable byte_table(std::initializer_list<Rule> rules) {
+  ByteTable t{};
+  for (const Rule& r : rules) t[static_cast<unsigned char>(r.c)] = {r.kind.to_u8(), r.stops};
+  t[' '] = {SyntaxKind(SyntaxKind::Space).to_u8(), kSpaceStops};
+  return t;
+}
+
+constexpr void set_letters(ByteTable& t, ByteRule rule) {
+  for (unsigned char c = 'a'; c <= 'z'; c++) t[c] = t[c - 'a' + 'A'] = rule;
+}
+
+constexpr void set_digits(ByteTable& t, ByteRule rule) {
+  for (unsigned char c = '0'; c <= '9'; c++) t[c] = rule;
 }
 
 using K = SyntaxKind;
 constexpr std::array<ByteTable, 3> kByteTokens = [] {
   std::array<ByteTable, 3> t = {
       byte_table({{'#', K::Hash}, {'$', K::Dollar}, {'[', K::LeftBracket}, {']', K::RightBracket},
-                  {'"', K::SmartQuote}, {'\'', K::SmartQuote}, {':', K::Colon}, {'~', K::Shorthand}},
-                 kRuleWord),
+                  {'"', K::SmartQuote}, {'\'', K::SmartQuote}, {':', K::Colon}, {'~', K::Shorthand}}),
       byte_table({{'#', K::Hash}, {'$', K::Dollar}, {'&', K::MathAlignPoint}, {'(', K::LeftParen},
                   {')', K::RightParen}, {',', K::Comma}, {';', K::Semicolon}, {'^', K::Hat},
-                  {'_', K::Underscore}},
-                 kRuleMathLetter),
+                  {'_', K::Underscore}, {'{', K::LeftBrace}, {'}', K::RightBrace}, {']', K::RightBrace},
+                  {'+', K::MathText, kNonAscii}, {'%', K::MathText, kNonAscii}, {'?', K::MathText, kNonAscii},
+                  {'@', K::MathText, kNonAscii}, {'/', K::Slash, kSlashStops}, {'-', K::MathShorthand, kMinusStops},
+                  {'!', K::Bang, kEqStops}, {'*', K::MathShorthand, kSlashStops}, {'.', K::Dot, kDotStops},
+                  {'\'', K::MathPrimes, kPrimeStops}}),
       byte_table({{'{', K::LeftBrace}, {'}', K::RightBrace}, {'[', K::LeftBracket}, {']', K::RightBracket},
                   {'(', K::LeftParen}, {')', K::RightParen}, {',', K::Comma}, {';', K::Semicolon},
-                  {':', K::Colon}, {'$', K::Dollar}},
-                 kRuleWord),
+                  {':', K::Colon}, {'$', K::Dollar}, {'+', K::Plus, kEqStops}, {'-', K::Minus, kEqStops},
+                  {'*', K::Star, kStarStops}, {'/', K::Slash, kSlashStops}, {'=', K::Eq, kArrowStops},
+                  {'>', K::Gt, kEqStops}, {'.', K::Dot, kDotStops}}),
   };
+  set_letters(t[0], {kWord, kAlways});
   // "h" may start an automatic link.
-  t[0]['h'] = K::End;
-  t[2]['_'] = kRuleWord;
+  t[0]['h'] = {};
+  set_letters(t[1], {SyntaxKind(SyntaxKind::MathText).to_u8(), kLetterStops});
+  set_digits(t[1], {SyntaxKind(SyntaxKind::MathText).to_u8(), kDigitStops});
+  set_letters(t[2], {kWord, kAlways});
+  t[2]['_'] = {kWord, kAlways};
+  set_digits(t[2], {SyntaxKind(SyntaxKind::Int).to_u8(), kIntStops});
   return t;
 }();
-
-bool is_ascii_space(unsigned char b) { return b == ' ' || (b >= 0x09 && b <= 0x0D); }
 
 // The bytes a newline character can start with.
 constexpr std::array<bool, 256> kNewlineLeads = [] {
@@ -117,22 +181,12 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::next() {
   const std::string_view text = m_s.text();
   if (start >= text.size()) return token(start);
   const auto b = static_cast<unsigned char>(text[start]);
-  const uint8_t entry = kByteTokens[std::min<uint8_t>(static_cast<uint8_t>(m_mode), 2)][b];
-  SyntaxKind kind = SyntaxKind::End;
-  if (entry < kRuleFirst) {
-    if (b != '#' || start != 0) kind = SyntaxKind::from_u8(entry);
-  } else if (entry == kRuleWord) {
-    return word_token(start);
-  } else {
-    const bool more = start + 1 < text.size();
-    const auto after = more ? static_cast<unsigned char>(text[start + 1]) : 0;
-    if (entry == kRuleLoneSpace) {
-      if (!more || (after < 0x80 && !is_ascii_space(after))) kind = SyntaxKind::Space;
-    } else if (!more || (after < 0x80 && !is_ascii_alnum(after))) {
-      kind = SyntaxKind::MathText;
-    }
-  }
-  if (kind == SyntaxKind::End) return token(start);
+  const ByteRule rule = kByteTokens[std::min<uint8_t>(static_cast<uint8_t>(m_mode), 2)][b];
+  if (rule.kind == kWord) return word_token(start);
+  const bool single = rule.kind != SyntaxKind::End && (b != '#' || start != 0) &&
+                      (start + 1 >= text.size() || !kStops[rule.stops][static_cast<unsigned char>(text[start + 1])]);
+  if (!single) return token(start);
+  const SyntaxKind kind = SyntaxKind::from_u8(rule.kind);
   m_s.eat_ascii(1);
   return {std::piecewise_construct, std::forward_as_tuple(kind),
           std::forward_as_tuple(kind, std::string_view(text.data() + start, 1))};
