@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "lexer_internal.h"
+#include "runel/utils/fatal.h"
 
 namespace runel {
 
@@ -246,18 +247,21 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::math_next(size_t start, char32_t c) {
 std::pair<SyntaxKind, SyntaxNode> Lexer::error_token(size_t start) {
   SyntaxNode err = SyntaxNode::error(std::move(m_error->message), m_s.text().substr(start, m_s.cursor() - start));
   // Straight into the node: no list of hints built only to be copied.
-  for (const SharedString& h : m_error->hints) err.hint(h);
+  for (size_t i = 0; i < m_error->hint_count; i++) err.hint(std::move(m_error->hints[i]));
   m_error.reset();
   return {SyntaxKind::Error, std::move(err)};
 }
 
 SyntaxKind Lexer::error(SharedString message) {
-  m_error = PendingError{std::move(message), {}};
+  m_error.emplace();
+  m_error->message = std::move(message);
   return SyntaxKind::Error;
 }
 
 void Lexer::hint(SharedString text) {
-  if (m_error) m_error->hints.push(std::move(text));
+  if (!m_error) return;
+  if (m_error->hint_count == PendingError::kMaxHints) fatal("internal error: a lexer error got more hints than it holds");
+  m_error->hints[m_error->hint_count++] = std::move(text);
 }
 
 SyntaxKind Lexer::whitespace(char32_t c) {

@@ -172,10 +172,14 @@ SyntaxKind Lexer::text() {
 }
 
 bool Lexer::inside_word(size_t start) const {
-  const char32_t prev = m_s.char_before(start);
+  // An ASCII byte before the delimiter is a whole character.
+  const std::string_view text = m_s.text();
+  const char32_t prev = start > 0 && static_cast<unsigned char>(text[start - 1]) < 0x80
+                            ? static_cast<unsigned char>(text[start - 1])
+                            : m_s.char_before(start);
   const char32_t next = m_s.peek();
   if (prev == Scanner::kEnd || next == Scanner::kEnd) return false;
-  if (!is_alphanumeric(prev) || !is_alphanumeric(next)) return false;
+  if (!alphanumeric(prev) || !alphanumeric(next)) return false;
   if (prev < 0x80 && next < 0x80) return true;
   return !is_cjk(prev) && !is_cjk(next);
 }

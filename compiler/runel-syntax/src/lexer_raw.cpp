@@ -3,6 +3,7 @@
 #include "runel/syntax/lexer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "lexer_internal.h"
@@ -128,11 +129,22 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::raw(size_t start) {
     return {SyntaxKind::Raw, SyntaxNode::inner(SyntaxKind::Raw, std::move(parts.children))};
   }
 
-  // Byte by byte: a backtick is never part of a longer character, and any other byte ends a run.
+  // Bytes, not characters: a backtick is never part of a longer character, and any other byte
+  // ends a run. Between runs the next backtick is searched for.
   const std::string_view text = m_s.text();
   size_t at = m_s.cursor();
   size_t run = 0;
-  while (run < n && at < text.size()) run = text[at++] == '`' ? run + 1 : 0;
+  while (run < n && at < text.size()) {
+    if (run == 0) {
+      const void* hit = std::memchr(text.data() + at, '`', text.size() - at);
+      if (hit == nullptr) {
+        at = text.size();
+        break;
+      }
+      at = static_cast<size_t>(static_cast<const char*>(hit) - text.data());
+    }
+    run = text[at++] == '`' ? run + 1 : 0;
+  }
   m_s.jump(at);
   if (run < n) return {SyntaxKind::Error, SyntaxNode::error("unclosed raw text", m_s.from(start))};
 

@@ -57,8 +57,11 @@ class Lexer {
 
  private:
   struct PendingError {
+    // No lexer error has more than two hints: held inline, they cost no allocation.
+    static constexpr size_t kMaxHints = 2;
     SharedString message;
-    SharedVec<SharedString> hints;
+    SharedString hints[kMaxHints];
+    size_t hint_count = 0;
   };
   struct RawParts;
 
