@@ -253,8 +253,7 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::error_token(size_t start) {
 }
 
 SyntaxKind Lexer::error(SharedString message) {
-  m_error.emplace();
-  m_error->message = std::move(message);
+  m_error = PendingError{std::move(message), {}, 0};
   return SyntaxKind::Error;
 }
 
