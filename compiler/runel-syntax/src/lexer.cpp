@@ -69,46 +69,61 @@ static_assert(SyntaxKind::kCount < kWord);
 
 // The stops of the rules, each a set of bytes that may extend the token or change its kind.
 enum Stops : uint8_t {
-  kAlways,      // none
-  kNonAscii,    // a byte of a character that may join a grapheme cluster
-  kSpaceStops,  // white space or non-ASCII: more white space
-  kLetterStops, // letters, digits, non-ASCII: a math name or combining marks
-  kDigitStops,  // digits, ".", non-ASCII: a longer math number
-  kIntStops,    // letters, digits, ".", "%": a longer number, a float or a suffix
-  kEqStops,     // "="
-  kStarStops,   // "=", "/"
-  kSlashStops,  // "=", "/", "*"
-  kArrowStops,  // ">", "="
-  kDotStops,    // digits, "."
-  kPrimeStops,  // "'"
-  kMinusStops,  // ">", "-"
-  kCount_,
+  kAlways,       // none
+  kNonAscii,     // a byte of a character that may join a grapheme cluster
+  kSpaceStops,   // white space or non-ASCII: more white space
+  kLetterStops,  // letters, digits, non-ASCII: a math name or combining marks
+  kDigitStops,   // digits, ".", non-ASCII: a longer math number
+  kIntStops,     // letters, digits, ".", "%": a longer number, a float or a suffix
+  kEqStops,      // "=": a compound operator
+  kStarStops,    // "=", "/": a compound operator or the end of a block comment
+  kSlashStops,   // "=", "/", "*": a compound operator or a comment
+  kEqGtStops,    // ">", "=": an arrow or a comparison
+  kDotStops,     // digits, ".": a number or more dots
+  kPrimeStops,   // "'": more primes
+  kMinusStops,   // ">", "-": a math arrow
+  kStopsCount,
+};
+
+struct StopSpec {
+  std::string_view bytes = {};
+  bool letters = false;
+  bool digits = false;
+  bool non_ascii = false;
+  bool space = false;
 };
 
 using StopSet = std::array<bool, 256>;
 
-constexpr StopSet stop_set(std::string_view bytes, bool letters, bool digits, bool non_ascii, bool space) {
+constexpr StopSet stop_set(StopSpec spec) {
   StopSet t{};
-  for (char c : bytes) t[static_cast<unsigned char>(c)] = true;
+  for (char c : spec.bytes) t[static_cast<unsigned char>(c)] = true;
   for (unsigned b = 0; b < 256; b++) {
     const bool letter = (b | 0x20) >= 'a' && (b | 0x20) <= 'z';
     const bool digit = b >= '0' && b <= '9';
-    if ((letters && letter) || (digits && digit) || (non_ascii && b >= 0x80) ||
-        (space && (b == ' ' || (b >= 0x09 && b <= 0x0D))))
+    const bool space = b == ' ' || (b >= 0x09 && b <= 0x0D);
+    if ((spec.letters && letter) || (spec.digits && digit) || (spec.non_ascii && b >= 0x80) || (spec.space && space))
       t[b] = true;
   }
   return t;
 }
 
-constexpr std::array<StopSet, kCount_> kStops = {
-    stop_set("", false, false, false, false),   stop_set("", false, false, true, false),
-    stop_set("", false, false, true, true),     stop_set("", true, true, true, false),
-    stop_set(".", false, true, true, false),    stop_set(".%", true, true, false, false),
-    stop_set("=", false, false, false, false),  stop_set("=/", false, false, false, false),
-    stop_set("=/*", false, false, false, false), stop_set(">=", false, false, false, false),
-    stop_set(".", false, true, false, false),   stop_set("'", false, false, false, false),
-    stop_set(">-", false, false, false, false),
-};
+constexpr std::array<StopSet, kStopsCount> kStops = [] {
+  std::array<StopSet, kStopsCount> t{};
+  t[kNonAscii] = stop_set({.non_ascii = true});
+  t[kSpaceStops] = stop_set({.non_ascii = true, .space = true});
+  t[kLetterStops] = stop_set({.letters = true, .digits = true, .non_ascii = true});
+  t[kDigitStops] = stop_set({.bytes = ".", .digits = true, .non_ascii = true});
+  t[kIntStops] = stop_set({.bytes = ".%", .letters = true, .digits = true});
+  t[kEqStops] = stop_set({.bytes = "="});
+  t[kStarStops] = stop_set({.bytes = "=/"});
+  t[kSlashStops] = stop_set({.bytes = "=/*"});
+  t[kEqGtStops] = stop_set({.bytes = ">="});
+  t[kDotStops] = stop_set({.bytes = ".", .digits = true});
+  t[kPrimeStops] = stop_set({.bytes = "'"});
+  t[kMinusStops] = stop_set({.bytes = ">-"});
+  return t;
+}();
 
 struct ByteRule {
   uint8_t kind = SyntaxKind::End;
@@ -142,17 +157,20 @@ constexpr std::array<ByteTable, 3> kByteTokens = [] {
   std::array<ByteTable, 3> t = {
       byte_table({{'#', K::Hash}, {'$', K::Dollar}, {'[', K::LeftBracket}, {']', K::RightBracket},
                   {'"', K::SmartQuote}, {'\'', K::SmartQuote}, {':', K::Colon}, {'~', K::Shorthand}}),
+      // Braces by their math class; symbols that are text of their own unless a combining mark
+      // may follow.
       byte_table({{'#', K::Hash}, {'$', K::Dollar}, {'&', K::MathAlignPoint}, {'(', K::LeftParen},
                   {')', K::RightParen}, {',', K::Comma}, {';', K::Semicolon}, {'^', K::Hat},
                   {'_', K::Underscore}, {'{', K::LeftBrace}, {'}', K::RightBrace}, {']', K::RightBrace},
                   {'+', K::MathText, kNonAscii}, {'%', K::MathText, kNonAscii}, {'?', K::MathText, kNonAscii},
-                  {'@', K::MathText, kNonAscii}, {'/', K::Slash, kSlashStops}, {'-', K::MathShorthand, kMinusStops},
-                  {'!', K::Bang, kEqStops}, {'*', K::MathShorthand, kSlashStops}, {'.', K::Dot, kDotStops},
+                  {'@', K::MathText, kNonAscii}, {'/', K::Slash, kSlashStops},
+                  {'-', K::MathShorthand, kMinusStops}, {'!', K::Bang, kEqStops},
+                  {'*', K::MathShorthand, kSlashStops}, {'.', K::Dot, kDotStops},
                   {'\'', K::MathPrimes, kPrimeStops}}),
       byte_table({{'{', K::LeftBrace}, {'}', K::RightBrace}, {'[', K::LeftBracket}, {']', K::RightBracket},
                   {'(', K::LeftParen}, {')', K::RightParen}, {',', K::Comma}, {';', K::Semicolon},
                   {':', K::Colon}, {'$', K::Dollar}, {'+', K::Plus, kEqStops}, {'-', K::Minus, kEqStops},
-                  {'*', K::Star, kStarStops}, {'/', K::Slash, kSlashStops}, {'=', K::Eq, kArrowStops},
+                  {'*', K::Star, kStarStops}, {'/', K::Slash, kSlashStops}, {'=', K::Eq, kEqGtStops},
                   {'>', K::Gt, kEqStops}, {'.', K::Dot, kDotStops}}),
   };
   set_letters(t[0], {kWord, kAlways});
@@ -259,7 +277,8 @@ SyntaxKind Lexer::error(SharedString message) {
 
 void Lexer::hint(SharedString text) {
   if (!m_error) return;
-  if (m_error->hint_count == PendingError::kMaxHints) fatal("internal error: a lexer error got more hints than it holds");
+  if (m_error->hint_count == PendingError::kMaxHints)
+    fatal("internal error: a lexer error got more hints than it holds");
   m_error->hints[m_error->hint_count++] = std::move(text);
 }
 
@@ -278,7 +297,8 @@ SyntaxKind Lexer::whitespace(char32_t c) {
     at++;
   }
   m_s.jump(at);
-  if (at < text.size() && static_cast<unsigned char>(text[at]) >= 0x80) newlines = whitespace_beyond_ascii(newlines, prev);
+  if (at < text.size() && static_cast<unsigned char>(text[at]) >= 0x80)
+    newlines = whitespace_beyond_ascii(newlines, prev);
   m_newline = newlines >= 1;
   return m_mode == LexMode::Markup && newlines >= 2 ? SyntaxKind::Parbreak : SyntaxKind::Space;
 }

@@ -27,7 +27,8 @@ constexpr std::array<bool, 256> kTextStops = [] {
 
 // The character after the ASCII byte at `at`, decoded only when it is not ASCII itself.
 char32_t next_char(std::string_view text, size_t at) {
-  if (at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) < 0x80) return static_cast<unsigned char>(text[at + 1]);
+  if (at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) < 0x80)
+    return static_cast<unsigned char>(text[at + 1]);
   return Scanner(text).char_at(at + 1);
 }
 
