@@ -62,10 +62,12 @@ namespace {
 // What `next` does with the first byte of a token, per mode. A byte with a kind makes a token of
 // that one byte when the next byte is not among its rule's stops (or the text ends there); "#"
 // only past the text's start, where it cannot open a shebang. kWord sends markup text and
-// identifiers to `word_token`; End leaves the token to the general path. These are the commonest
-// tokens, made exactly as the general path makes them.
+// identifiers to `word_token`, kSpaceRun white space to `space_token` (as does a space its rule
+// turns down); End leaves the token to the general path. These are the commonest tokens, made
+// exactly as the general path makes them.
+constexpr uint8_t kSpaceRun = 0xFE;
 constexpr uint8_t kWord = 0xFF;
-static_assert(SyntaxKind::kCount < kWord);
+static_assert(SyntaxKind::kCount < kSpaceRun);
 
 // The stops of the rules, each a set of bytes that may extend the token or change its kind.
 enum Stops : uint8_t {
@@ -82,6 +84,7 @@ enum Stops : uint8_t {
   kDotStops,     // digits, ".": a number or more dots
   kPrimeStops,   // "'": more primes
   kMinusStops,   // ">", "-": a math arrow
+  kMarkerStops,  // all but ASCII white space: a marker needs a space after it
   kStopsCount,
 };
 
@@ -91,6 +94,7 @@ struct StopSpec {
   bool digits = false;
   bool non_ascii = false;
   bool space = false;
+  bool all_but_space = false;
 };
 
 using StopSet = std::array<bool, 256>;
@@ -102,7 +106,8 @@ constexpr StopSet stop_set(StopSpec spec) {
     const bool letter = (b | 0x20) >= 'a' && (b | 0x20) <= 'z';
     const bool digit = b >= '0' && b <= '9';
     const bool space = b == ' ' || (b >= 0x09 && b <= 0x0D);
-    if ((spec.letters && letter) || (spec.digits && digit) || (spec.non_ascii && b >= 0x80) || (spec.space && space))
+    if ((spec.letters && letter) || (spec.digits && digit) || (spec.non_ascii && b >= 0x80) || (spec.space && space) ||
+        (spec.all_but_space && !space))
       t[b] = true;
   }
   return t;
@@ -122,6 +127,7 @@ constexpr std::array<StopSet, kStopsCount> kStops = [] {
   t[kDotStops] = stop_set({.bytes = ".", .digits = true});
   t[kPrimeStops] = stop_set({.bytes = "'"});
   t[kMinusStops] = stop_set({.bytes = ">-"});
+  t[kMarkerStops] = stop_set({.all_but_space = true});
   return t;
 }();
 
@@ -141,6 +147,7 @@ constexpr ByteTable byte_table(std::initializer_list<Rule> rules) {
   ByteTable t{};
   for (const Rule& r : rules) t[static_cast<unsigned char>(r.c)] = {r.kind.to_u8(), r.stops};
   t[' '] = {SyntaxKind(SyntaxKind::Space).to_u8(), kSpaceStops};
+  for (unsigned char c = 0x09; c <= 0x0D; c++) t[c] = {kSpaceRun, kAlways};
   return t;
 }
 
@@ -156,7 +163,9 @@ using K = SyntaxKind;
 constexpr std::array<ByteTable, 3> kByteTokens = [] {
   std::array<ByteTable, 3> t = {
       byte_table({{'#', K::Hash}, {'$', K::Dollar}, {'[', K::LeftBracket}, {']', K::RightBracket},
-                  {'"', K::SmartQuote}, {'\'', K::SmartQuote}, {':', K::Colon}, {'~', K::Shorthand}}),
+                  {'"', K::SmartQuote}, {'\'', K::SmartQuote}, {':', K::Colon}, {'~', K::Shorthand},
+                  {'-', K::ListMarker, kMarkerStops}, {'+', K::EnumMarker, kMarkerStops},
+                  {'/', K::TermMarker, kMarkerStops}, {'=', K::HeadingMarker, kMarkerStops}}),
       // Braces by their math class; symbols that are text of their own unless a combining mark
       // may follow.
       byte_table({{'#', K::Hash}, {'$', K::Dollar}, {'&', K::MathAlignPoint}, {'(', K::LeftParen},
@@ -201,10 +210,10 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::next() {
   if (start >= text.size()) return token(start);
   const auto b = static_cast<unsigned char>(text[start]);
   const ByteRule rule = kByteTokens[std::min<uint8_t>(static_cast<uint8_t>(m_mode), 2)][b];
-  if (rule.kind == kWord) return word_token(start);
+  if (rule.kind >= kSpaceRun) return rule.kind == kWord ? word_token(start) : space_token(start);
   const bool single = rule.kind != SyntaxKind::End && (b != '#' || start != 0) &&
                       (start + 1 >= text.size() || !kStops[rule.stops][static_cast<unsigned char>(text[start + 1])]);
-  if (!single) return token(start);
+  if (!single) return rule.kind == SyntaxKind::Space ? space_token(start) : token(start);
   const SyntaxKind kind = SyntaxKind::from_u8(rule.kind);
   m_s.eat_ascii(1);
   return {std::piecewise_construct, std::forward_as_tuple(kind),
@@ -214,6 +223,14 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::next() {
 std::pair<SyntaxKind, SyntaxNode> Lexer::word_token(size_t start) {
   m_s.eat_ascii(1);
   const SyntaxKind kind = m_mode == LexMode::Markup ? text() : ident(start);
+  return {std::piecewise_construct, std::forward_as_tuple(kind),
+          std::forward_as_tuple(kind, m_s.text().substr(start, m_s.cursor() - start))};
+}
+
+std::pair<SyntaxKind, SyntaxNode> Lexer::space_token(size_t start) {
+  const char32_t c = static_cast<unsigned char>(m_s.text()[start]);
+  m_s.eat_ascii(1);
+  const SyntaxKind kind = whitespace(c);
   return {std::piecewise_construct, std::forward_as_tuple(kind),
           std::forward_as_tuple(kind, m_s.text().substr(start, m_s.cursor() - start))};
 }

@@ -72,6 +72,8 @@ class Lexer {
   std::pair<SyntaxKind, SyntaxNode> token(size_t start);
   // Markup text or an identifier from the ASCII letter at `start`.
   std::pair<SyntaxKind, SyntaxNode> word_token(size_t start);
+  // White space from the ASCII white space at `start`.
+  std::pair<SyntaxKind, SyntaxNode> space_token(size_t start);
   // The node of the pending error over the text from `start` to the cursor; clears the error.
   std::pair<SyntaxKind, SyntaxNode> error_token(size_t start);
   SyntaxKind error(SharedString message);
