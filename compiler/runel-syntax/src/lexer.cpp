@@ -71,20 +71,27 @@ static_assert(SyntaxKind::kCount < kSpaceRun);
 
 // The stops of the rules, each a set of bytes that may extend the token or change its kind.
 enum Stops : uint8_t {
-  kAlways,       // none
-  kNonAscii,     // a byte of a character that may join a grapheme cluster
-  kSpaceStops,   // white space or non-ASCII: more white space
-  kLetterStops,  // letters, digits, non-ASCII: a math name or combining marks
-  kDigitStops,   // digits, ".", non-ASCII: a longer math number
-  kIntStops,     // letters, digits, ".", "%": a longer number, a float or a suffix
-  kEqStops,      // "=": a compound operator
-  kStarStops,    // "=", "/": a compound operator or the end of a block comment
-  kSlashStops,   // "=", "/", "*": a compound operator or a comment
-  kEqGtStops,    // ">", "=": an arrow or a comparison
-  kDotStops,     // digits, ".": a number or more dots
-  kPrimeStops,   // "'": more primes
-  kMinusStops,   // ">", "-": a math arrow
-  kMarkerStops,  // all but ASCII white space: a marker needs a space after it
+  kAlways,          // none
+  kNonAscii,        // a byte of a character that may join a grapheme cluster
+  kSpaceStops,      // white space or non-ASCII: more white space
+  kLetterStops,     // letters, digits, non-ASCII: a math name or combining marks
+  kDigitStops,      // digits, ".", non-ASCII: a longer math number
+  kIntStops,        // letters, digits, ".", "%": a longer number, a float or a suffix
+  kEqStops,         // "=": a compound operator
+  kStarStops,       // "=", "/": a compound operator or the end of a block comment
+  kSlashStops,      // "=", "/", "*": a compound operator or a comment
+  kEqGtStops,       // ">", "=": an arrow or a comparison
+  kDotStops,        // digits, ".": a number or more dots
+  kPrimeStops,      // "'": more primes
+  kMinusStops,      // ">", "-": a math arrow
+  kMarkerStops,     // all but ASCII white space: a marker needs a space after it
+  kMathEqStops,     // "=", ">", ":", non-ASCII: a math shorthand or a cluster
+  kMathLtStops,     // "=", "-", "<", "~", non-ASCII
+  kMathGtStops,     // "-", ">", "=", non-ASCII
+  kMathColonStops,  // ":", "=", non-ASCII
+  kMathBarStops,    // "-", "=", "|", "]", non-ASCII
+  kTildeStops,      // "~", ">"
+  kBracketStops,    // "|": a math bracket of two characters
   kStopsCount,
 };
 
@@ -128,6 +135,13 @@ constexpr std::array<StopSet, kStopsCount> kStops = [] {
   t[kPrimeStops] = stop_set({.bytes = "'"});
   t[kMinusStops] = stop_set({.bytes = ">-"});
   t[kMarkerStops] = stop_set({.all_but_space = true});
+  t[kMathEqStops] = stop_set({.bytes = "=>:", .non_ascii = true});
+  t[kMathLtStops] = stop_set({.bytes = "=-<~", .non_ascii = true});
+  t[kMathGtStops] = stop_set({.bytes = "->=", .non_ascii = true});
+  t[kMathColonStops] = stop_set({.bytes = ":=", .non_ascii = true});
+  t[kMathBarStops] = stop_set({.bytes = "-=|]", .non_ascii = true});
+  t[kTildeStops] = stop_set({.bytes = "~>"});
+  t[kBracketStops] = stop_set({.bytes = "|"});
   return t;
 }();
 
@@ -175,7 +189,10 @@ constexpr std::array<ByteTable, 3> kByteTokens = [] {
                   {'@', K::MathText, kNonAscii}, {'/', K::Slash, kSlashStops},
                   {'-', K::MathShorthand, kMinusStops}, {'!', K::Bang, kEqStops},
                   {'*', K::MathShorthand, kSlashStops}, {'.', K::Dot, kDotStops},
-                  {'\'', K::MathPrimes, kPrimeStops}}),
+                  {'\'', K::MathPrimes, kPrimeStops}, {'=', K::MathText, kMathEqStops},
+                  {'<', K::MathText, kMathLtStops}, {'>', K::MathText, kMathGtStops},
+                  {':', K::MathText, kMathColonStops}, {'|', K::MathText, kMathBarStops},
+                  {'~', K::MathShorthand, kTildeStops}, {'[', K::LeftBrace, kBracketStops}}),
       byte_table({{'{', K::LeftBrace}, {'}', K::RightBrace}, {'[', K::LeftBracket}, {']', K::RightBracket},
                   {'(', K::LeftParen}, {')', K::RightParen}, {',', K::Comma}, {';', K::Semicolon},
                   {':', K::Colon}, {'$', K::Dollar}, {'+', K::Plus, kEqStops}, {'-', K::Minus, kEqStops},
