@@ -23,7 +23,6 @@
 #include "runel/syntax/syntax_kind.h"
 #include "runel/syntax/syntax_node.h"
 #include "runel/utils/shared_string.h"
-#include "runel/utils/shared_vec.h"
 
 namespace runel {
 
