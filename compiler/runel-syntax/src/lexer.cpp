@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "lexer_internal.h"
+#include "runel/utils/fatal.h"
 
 namespace runel {
 
@@ -58,48 +59,164 @@ void push_char(SharedString& out, char32_t c) {
 
 namespace {
 
-// What `next` does with the first byte of a token, per mode: a kind below kRuleFirst makes a token
-// of that one byte ("#" only past the text's start, where it cannot open a shebang); the rules
-// look further; End leaves the token to the general path. These are the commonest tokens, made
+// What `next` does with the first byte of a token, per mode. A byte with a kind makes a token of
+// that one byte when the next byte is not among its rule's stops (or the text ends there); "#"
+// only past the text's start, where it cannot open a shebang. kWord sends markup text and
+// identifiers to `word_token`, kSpaceRun white space to `space_token` (as does a space its rule
+// turns down); End leaves the token to the general path. These are the commonest tokens, made
 // exactly as the general path makes them.
-constexpr uint8_t kRuleFirst = 0xFD;
-constexpr uint8_t kRuleLoneSpace = 0xFD;   // a space before ASCII that is not white space
-constexpr uint8_t kRuleMathLetter = 0xFE;  // a letter before ASCII that is no letter or digit
-constexpr uint8_t kRuleWord = 0xFF;        // markup text or an identifier
-static_assert(SyntaxKind::kCount < kRuleFirst);
+constexpr uint8_t kSpaceRun = 0xFE;
+constexpr uint8_t kWord = 0xFF;
+static_assert(SyntaxKind::kCount < kSpaceRun);
 
-using ByteTable = std::array<uint8_t, 256>;
+// The stops of the rules, each a set of bytes that may extend the token or change its kind.
+enum Stops : uint8_t {
+  kAlways,          // none
+  kNonAscii,        // a byte of a character that may join a grapheme cluster
+  kSpaceStops,      // white space or non-ASCII: more white space
+  kLetterStops,     // letters, digits, non-ASCII: a math name or combining marks
+  kDigitStops,      // digits, ".", non-ASCII: a longer math number
+  kIntStops,        // letters, digits, ".", "%": a longer number, a float or a suffix
+  kEqStops,         // "=": a compound operator
+  kStarStops,       // "=", "/": a compound operator or the end of a block comment
+  kSlashStops,      // "=", "/", "*": a compound operator or a comment
+  kEqGtStops,       // ">", "=": an arrow or a comparison
+  kDotStops,        // digits, ".": a number or more dots
+  kPrimeStops,      // "'": more primes
+  kMinusStops,      // ">", "-": a math arrow
+  kMarkerStops,     // all but ASCII white space: a marker needs a space after it
+  kMathEqStops,     // "=", ">", ":", non-ASCII: a math shorthand or a cluster
+  kMathLtStops,     // "=", "-", "<", "~", non-ASCII
+  kMathGtStops,     // "-", ">", "=", non-ASCII
+  kMathColonStops,  // ":", "=", non-ASCII
+  kMathBarStops,    // "-", "=", "|", "]", non-ASCII
+  kTildeStops,      // "~", ">"
+  kBracketStops,    // "|": a math bracket of two characters
+  kStopsCount,
+};
 
-constexpr ByteTable byte_table(std::initializer_list<std::pair<char, SyntaxKind>> tokens, uint8_t letters) {
-  ByteTable t{};
-  for (const auto& [ch, kind] : tokens) t[static_cast<unsigned char>(ch)] = kind.to_u8();
-  t[' '] = kRuleLoneSpace;
-  for (unsigned char c = 'a'; c <= 'z'; c++) t[c] = t[c - 'a' + 'A'] = letters;
+struct StopSpec {
+  std::string_view bytes = {};
+  bool letters = false;
+  bool digits = false;
+  bool non_ascii = false;
+  bool space = false;
+  bool all_but_space = false;
+};
+
+using StopSet = std::array<bool, 256>;
+
+constexpr StopSet stop_set(StopSpec spec) {
+  StopSet t{};
+  for (char c : spec.bytes) t[static_cast<unsigned char>(c)] = true;
+  for (unsigned b = 0; b < 256; b++) {
+    const bool letter = (b | 0x20) >= 'a' && (b | 0x20) <= 'z';
+    const bool digit = b >= '0' && b <= '9';
+    const bool space = b == ' ' || (b >= 0x09 && b <= 0x0D);
+    if ((spec.letters && letter) || (spec.digits && digit) || (spec.non_ascii && b >= 0x80) || (spec.space && space) ||
+        (spec.all_but_space && !space))
+      t[b] = true;
+  }
   return t;
+}
+
+constexpr std::array<StopSet, kStopsCount> kStops = [] {
+  std::array<StopSet, kStopsCount> t{};
+  t[kNonAscii] = stop_set({.non_ascii = true});
+  t[kSpaceStops] = stop_set({.non_ascii = true, .space = true});
+  t[kLetterStops] = stop_set({.letters = true, .digits = true, .non_ascii = true});
+  t[kDigitStops] = stop_set({.bytes = ".", .digits = true, .non_ascii = true});
+  t[kIntStops] = stop_set({.bytes = ".%", .letters = true, .digits = true});
+  t[kEqStops] = stop_set({.bytes = "="});
+  t[kStarStops] = stop_set({.bytes = "=/"});
+  t[kSlashStops] = stop_set({.bytes = "=/*"});
+  t[kEqGtStops] = stop_set({.bytes = ">="});
+  t[kDotStops] = stop_set({.bytes = ".", .digits = true});
+  t[kPrimeStops] = stop_set({.bytes = "'"});
+  t[kMinusStops] = stop_set({.bytes = ">-"});
+  t[kMarkerStops] = stop_set({.all_but_space = true});
+  t[kMathEqStops] = stop_set({.bytes = "=>:", .non_ascii = true});
+  t[kMathLtStops] = stop_set({.bytes = "=-<~", .non_ascii = true});
+  t[kMathGtStops] = stop_set({.bytes = "->=", .non_ascii = true});
+  t[kMathColonStops] = stop_set({.bytes = ":=", .non_ascii = true});
+  t[kMathBarStops] = stop_set({.bytes = "-=|]", .non_ascii = true});
+  t[kTildeStops] = stop_set({.bytes = "~>"});
+  t[kBracketStops] = stop_set({.bytes = "|"});
+  return t;
+}();
+
+struct ByteRule {
+  uint8_t kind = SyntaxKind::End;
+  Stops stops = kAlways;
+};
+using ByteTable = std::array<ByteRule, 256>;
+
+struct Rule {
+  char c;
+  SyntaxKind kind;
+  Stops stops = kAlways;
+};
+
+constexpr ByteTable byte_table(std::initializer_list<Rule> rules) {
+  ByteTable t{};
+  for (const Rule& r : rules) t[static_cast<unsigned char>(r.c)] = {r.kind.to_u8(), r.stops};
+  t[' '] = {SyntaxKind(SyntaxKind::Space).to_u8(), kSpaceStops};
+  for (unsigned char c = 0x09; c <= 0x0D; c++) t[c] = {kSpaceRun, kAlways};
+  return t;
+}
+
+constexpr void set_letters(ByteTable& t, ByteRule rule) {
+  for (unsigned char c = 'a'; c <= 'z'; c++) t[c] = t[c - 'a' + 'A'] = rule;
+}
+
+constexpr void set_digits(ByteTable& t, ByteRule rule) {
+  for (unsigned char c = '0'; c <= '9'; c++) t[c] = rule;
 }
 
 using K = SyntaxKind;
 constexpr std::array<ByteTable, 3> kByteTokens = [] {
   std::array<ByteTable, 3> t = {
       byte_table({{'#', K::Hash}, {'$', K::Dollar}, {'[', K::LeftBracket}, {']', K::RightBracket},
-                  {'"', K::SmartQuote}, {'\'', K::SmartQuote}, {':', K::Colon}, {'~', K::Shorthand}},
-                 kRuleWord),
+                  {'"', K::SmartQuote}, {'\'', K::SmartQuote}, {':', K::Colon}, {'~', K::Shorthand},
+                  {'-', K::ListMarker, kMarkerStops}, {'+', K::EnumMarker, kMarkerStops},
+                  {'/', K::TermMarker, kMarkerStops}, {'=', K::HeadingMarker, kMarkerStops}}),
+      // Braces by their math class; symbols that are text of their own unless a combining mark
+      // may follow.
       byte_table({{'#', K::Hash}, {'$', K::Dollar}, {'&', K::MathAlignPoint}, {'(', K::LeftParen},
                   {')', K::RightParen}, {',', K::Comma}, {';', K::Semicolon}, {'^', K::Hat},
-                  {'_', K::Underscore}},
-                 kRuleMathLetter),
+                  {'_', K::Underscore}, {'{', K::LeftBrace}, {'}', K::RightBrace}, {']', K::RightBrace},
+                  {'+', K::MathText, kNonAscii}, {'%', K::MathText, kNonAscii}, {'?', K::MathText, kNonAscii},
+                  {'@', K::MathText, kNonAscii}, {'/', K::Slash, kSlashStops},
+                  {'-', K::MathShorthand, kMinusStops}, {'!', K::Bang, kEqStops},
+                  {'*', K::MathShorthand, kSlashStops}, {'.', K::Dot, kDotStops},
+                  {'\'', K::MathPrimes, kPrimeStops}, {'=', K::MathText, kMathEqStops},
+                  {'<', K::MathText, kMathLtStops}, {'>', K::MathText, kMathGtStops},
+                  {':', K::MathText, kMathColonStops}, {'|', K::MathText, kMathBarStops},
+                  {'~', K::MathShorthand, kTildeStops}, {'[', K::LeftBrace, kBracketStops}}),
       byte_table({{'{', K::LeftBrace}, {'}', K::RightBrace}, {'[', K::LeftBracket}, {']', K::RightBracket},
                   {'(', K::LeftParen}, {')', K::RightParen}, {',', K::Comma}, {';', K::Semicolon},
-                  {':', K::Colon}, {'$', K::Dollar}},
-                 kRuleWord),
+                  {':', K::Colon}, {'$', K::Dollar}, {'+', K::Plus, kEqStops}, {'-', K::Minus, kEqStops},
+                  {'*', K::Star, kStarStops}, {'/', K::Slash, kSlashStops}, {'=', K::Eq, kEqGtStops},
+                  {'>', K::Gt, kEqStops}, {'.', K::Dot, kDotStops}}),
   };
+  set_letters(t[0], {kWord, kAlways});
   // "h" may start an automatic link.
-  t[0]['h'] = K::End;
-  t[2]['_'] = kRuleWord;
+  t[0]['h'] = {};
+  set_letters(t[1], {SyntaxKind(SyntaxKind::MathText).to_u8(), kLetterStops});
+  set_digits(t[1], {SyntaxKind(SyntaxKind::MathText).to_u8(), kDigitStops});
+  set_letters(t[2], {kWord, kAlways});
+  t[2]['_'] = {kWord, kAlways};
+  set_digits(t[2], {SyntaxKind(SyntaxKind::Int).to_u8(), kIntStops});
   return t;
 }();
 
-bool is_ascii_space(unsigned char b) { return b == ' ' || (b >= 0x09 && b <= 0x0D); }
+// The bytes a newline character can start with.
+constexpr std::array<bool, 256> kNewlineLeads = [] {
+  std::array<bool, 256> t{};
+  for (unsigned char b = 0x0A; b <= 0x0D; b++) t[b] = true;
+  t[0xC2] = t[0xE2] = true;
+  return t;
+}();
 
 }  // namespace
 
@@ -109,22 +226,12 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::next() {
   const std::string_view text = m_s.text();
   if (start >= text.size()) return token(start);
   const auto b = static_cast<unsigned char>(text[start]);
-  const uint8_t entry = kByteTokens[std::min<uint8_t>(static_cast<uint8_t>(m_mode), 2)][b];
-  SyntaxKind kind = SyntaxKind::End;
-  if (entry < kRuleFirst) {
-    if (b != '#' || start != 0) kind = SyntaxKind::from_u8(entry);
-  } else if (entry == kRuleWord) {
-    return word_token(start);
-  } else {
-    const bool more = start + 1 < text.size();
-    const auto after = more ? static_cast<unsigned char>(text[start + 1]) : 0;
-    if (entry == kRuleLoneSpace) {
-      if (!more || (after < 0x80 && !is_ascii_space(after))) kind = SyntaxKind::Space;
-    } else if (!more || (after < 0x80 && !is_ascii_alnum(after))) {
-      kind = SyntaxKind::MathText;
-    }
-  }
-  if (kind == SyntaxKind::End) return token(start);
+  const ByteRule rule = kByteTokens[std::min<uint8_t>(static_cast<uint8_t>(m_mode), 2)][b];
+  if (rule.kind >= kSpaceRun) return rule.kind == kWord ? word_token(start) : space_token(start);
+  const bool single = rule.kind != SyntaxKind::End && (b != '#' || start != 0) &&
+                      (start + 1 >= text.size() || !kStops[rule.stops][static_cast<unsigned char>(text[start + 1])]);
+  if (!single) return rule.kind == SyntaxKind::Space ? space_token(start) : token(start);
+  const SyntaxKind kind = SyntaxKind::from_u8(rule.kind);
   m_s.eat_ascii(1);
   return {std::piecewise_construct, std::forward_as_tuple(kind),
           std::forward_as_tuple(kind, std::string_view(text.data() + start, 1))};
@@ -133,6 +240,14 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::next() {
 std::pair<SyntaxKind, SyntaxNode> Lexer::word_token(size_t start) {
   m_s.eat_ascii(1);
   const SyntaxKind kind = m_mode == LexMode::Markup ? text() : ident(start);
+  return {std::piecewise_construct, std::forward_as_tuple(kind),
+          std::forward_as_tuple(kind, m_s.text().substr(start, m_s.cursor() - start))};
+}
+
+std::pair<SyntaxKind, SyntaxNode> Lexer::space_token(size_t start) {
+  const char32_t c = static_cast<unsigned char>(m_s.text()[start]);
+  m_s.eat_ascii(1);
+  const SyntaxKind kind = whitespace(c);
   return {std::piecewise_construct, std::forward_as_tuple(kind),
           std::forward_as_tuple(kind, m_s.text().substr(start, m_s.cursor() - start))};
 }
@@ -184,18 +299,21 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::math_next(size_t start, char32_t c) {
 std::pair<SyntaxKind, SyntaxNode> Lexer::error_token(size_t start) {
   SyntaxNode err = SyntaxNode::error(std::move(m_error->message), m_s.text().substr(start, m_s.cursor() - start));
   // Straight into the node: no list of hints built only to be copied.
-  for (const SharedString& h : m_error->hints) err.hint(h);
+  for (size_t i = 0; i < m_error->hint_count; i++) err.hint(std::move(m_error->hints[i]));
   m_error.reset();
   return {SyntaxKind::Error, std::move(err)};
 }
 
 SyntaxKind Lexer::error(SharedString message) {
-  m_error = PendingError{std::move(message), {}};
+  m_error = PendingError{std::move(message), {}, 0};
   return SyntaxKind::Error;
 }
 
 void Lexer::hint(SharedString text) {
-  if (m_error) m_error->hints.push(std::move(text));
+  if (!m_error) return;
+  if (m_error->hint_count == PendingError::kMaxHints)
+    fatal("internal error: a lexer error got more hints than it holds");
+  m_error->hints[m_error->hint_count++] = std::move(text);
 }
 
 SyntaxKind Lexer::whitespace(char32_t c) {
@@ -213,7 +331,8 @@ SyntaxKind Lexer::whitespace(char32_t c) {
     at++;
   }
   m_s.jump(at);
-  if (at < text.size() && static_cast<unsigned char>(text[at]) >= 0x80) newlines = whitespace_beyond_ascii(newlines, prev);
+  if (at < text.size() && static_cast<unsigned char>(text[at]) >= 0x80)
+    newlines = whitespace_beyond_ascii(newlines, prev);
   m_newline = newlines >= 1;
   return m_mode == LexMode::Markup && newlines >= 2 ? SyntaxKind::Parbreak : SyntaxKind::Space;
 }
@@ -342,6 +461,10 @@ std::vector<std::string_view> split_newlines(std::string_view text) {
   size_t at = 0;
   while (at < n) {
     const unsigned char b = p[at];
+    if (!kNewlineLeads[b]) {
+      at++;
+      continue;
+    }
     size_t len = 0;
     if (b >= 0x0A && b <= 0x0D) {
       len = b == '\r' && at + 1 < n && p[at + 1] == '\n' ? 2 : 1;

@@ -27,7 +27,8 @@ constexpr std::array<bool, 256> kTextStops = [] {
 
 // The character after the ASCII byte at `at`, decoded only when it is not ASCII itself.
 char32_t next_char(std::string_view text, size_t at) {
-  if (at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) < 0x80) return static_cast<unsigned char>(text[at + 1]);
+  if (at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) < 0x80)
+    return static_cast<unsigned char>(text[at + 1]);
   return Scanner(text).char_at(at + 1);
 }
 
@@ -172,10 +173,14 @@ SyntaxKind Lexer::text() {
 }
 
 bool Lexer::inside_word(size_t start) const {
-  const char32_t prev = m_s.char_before(start);
+  // An ASCII byte before the delimiter is a whole character.
+  const std::string_view text = m_s.text();
+  const char32_t prev = start > 0 && static_cast<unsigned char>(text[start - 1]) < 0x80
+                            ? static_cast<unsigned char>(text[start - 1])
+                            : m_s.char_before(start);
   const char32_t next = m_s.peek();
   if (prev == Scanner::kEnd || next == Scanner::kEnd) return false;
-  if (!is_alphanumeric(prev) || !is_alphanumeric(next)) return false;
+  if (!alphanumeric(prev) || !alphanumeric(next)) return false;
   if (prev < 0x80 && next < 0x80) return true;
   return !is_cjk(prev) && !is_cjk(next);
 }

@@ -3,6 +3,7 @@
 #include "runel/syntax/lexer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "lexer_internal.h"
@@ -18,15 +19,28 @@ struct Lexer::RawParts {
 
 namespace {
 
+bool is_ascii_space(unsigned char b) { return b == ' ' || (b >= 0x09 && b <= 0x0D); }
+
+// The helpers below read ASCII without decoding and hand over to a scanner at the first byte of
+// any other character.
+
 bool is_blank(std::string_view line) {
+  size_t at = 0;
+  while (at < line.size() && is_ascii_space(static_cast<unsigned char>(line[at]))) at++;
+  if (at == line.size()) return true;
+  if (static_cast<unsigned char>(line[at]) < 0x80) return false;
   Scanner s(line);
+  s.jump(at);
   s.eat_while(is_whitespace);
   return s.done();
 }
 
 size_t leading_whitespace_chars(std::string_view line) {
-  Scanner s(line);
   size_t n = 0;
+  while (n < line.size() && is_ascii_space(static_cast<unsigned char>(line[n]))) n++;
+  if (n == line.size() || static_cast<unsigned char>(line[n]) < 0x80) return n;
+  Scanner s(line);
+  s.jump(n);
   while (is_whitespace(s.peek())) {
     s.eat();
     n++;
@@ -36,8 +50,11 @@ size_t leading_whitespace_chars(std::string_view line) {
 
 // Text ending before the trailing whitespace.
 std::string_view trim_end(std::string_view line) {
+  size_t end = line.size();
+  while (end > 0 && is_ascii_space(static_cast<unsigned char>(line[end - 1]))) end--;
+  if (end == 0 || static_cast<unsigned char>(line[end - 1]) < 0x80) return line.substr(0, end);
   Scanner s(line);
-  size_t end = 0;
+  end = 0;
   while (!s.done()) {
     if (!is_whitespace(s.eat())) end = s.cursor();
   }
@@ -47,7 +64,15 @@ std::string_view trim_end(std::string_view line) {
 // The length of the tag under the announced rule: everything before the first whitespace or
 // backtick.
 size_t future_tag_len(std::string_view inner) {
+  size_t at = 0;
+  while (at < inner.size()) {
+    const auto b = static_cast<unsigned char>(inner[at]);
+    if (b >= 0x80) break;
+    if (b == '`' || is_ascii_space(b)) return at;
+    at++;
+  }
   Scanner s(inner);
+  s.jump(at);
   s.eat_until([](char32_t c) { return c == '`' || is_whitespace(c); });
   return s.cursor();
 }
@@ -104,11 +129,22 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::raw(size_t start) {
     return {SyntaxKind::Raw, SyntaxNode::inner(SyntaxKind::Raw, std::move(parts.children))};
   }
 
-  // Byte by byte: a backtick is never part of a longer character, and any other byte ends a run.
+  // Bytes, not characters: a backtick is never part of a longer character, and any other byte
+  // ends a run. Between runs the next backtick is searched for.
   const std::string_view text = m_s.text();
   size_t at = m_s.cursor();
   size_t run = 0;
-  while (run < n && at < text.size()) run = text[at++] == '`' ? run + 1 : 0;
+  while (run < n && at < text.size()) {
+    if (run == 0) {
+      const void* hit = std::memchr(text.data() + at, '`', text.size() - at);
+      if (hit == nullptr) {
+        at = text.size();
+        break;
+      }
+      at = static_cast<size_t>(static_cast<const char*>(hit) - text.data());
+    }
+    run = text[at++] == '`' ? run + 1 : 0;
+  }
   m_s.jump(at);
   if (run < n) return {SyntaxKind::Error, SyntaxNode::error("unclosed raw text", m_s.from(start))};
 

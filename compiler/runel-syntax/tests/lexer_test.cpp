@@ -46,6 +46,41 @@ TEST(LexerTest, TokensOfEveryMode) {
   }
 }
 
+// Tokens decided from their first byte or two, and runs read as bytes: at the end of the text
+// and next to characters of more than one byte, where the bytes alone do not decide.
+TEST(LexerTest, ByteRunsAtTheEndAndBeforeOtherCharacters) {
+  struct Case {
+    std::string text;
+    LexMode mode;
+    std::vector<Tok> expected;
+  };
+  const Case cases[] = {
+      {"1", LexMode::Code, {{K::Int, "1"}}},
+      {"1\xC3\xA9", LexMode::Code, {{K::Int, "1"}, {K::Ident, "\xC3\xA9"}}},
+      {"x+", LexMode::Code, {{K::Ident, "x"}, {K::Plus, "+"}}},
+      {"7.", LexMode::Code, {{K::Float, "7."}}},
+      {"3%", LexMode::Code, {{K::Numeric, "3%"}}},
+      {"a \xC2\xA0" "b", LexMode::Code, {{K::Ident, "a"}, {K::Space, " \xC2\xA0"}, {K::Ident, "b"}}},
+      {"x", LexMode::Math, {{K::MathText, "x"}}},
+      {"e\xCC\x81", LexMode::Math, {{K::MathText, "e\xCC\x81"}}},
+      {"+\xCC\x81", LexMode::Math, {{K::MathText, "+\xCC\x81"}}},
+      {"1\xD9\xA3", LexMode::Math, {{K::MathText, "1\xD9\xA3"}}},
+      {"x\xC3\xA9", LexMode::Math, {{K::MathIdent, "x\xC3\xA9"}}},
+      {"a-", LexMode::Math, {{K::MathText, "a"}, {K::MathShorthand, "-"}}},
+      {"'", LexMode::Math, {{K::MathPrimes, "'"}}},
+      {" ", LexMode::Markup, {{K::Space, " "}}},
+      {"caf\xC3\xA9 b", LexMode::Markup, {{K::Text, "caf\xC3\xA9 b"}}},
+      {"a \xC3\xA9t\xC3\xA9", LexMode::Markup, {{K::Text, "a \xC3\xA9t\xC3\xA9"}}},
+      {" \xC2\xA0x", LexMode::Markup, {{K::Space, " "}, {K::Text, "\xC2\xA0x"}}},
+      {" \n\xE2\x80\xA8x", LexMode::Markup, {{K::Parbreak, " \n\xE2\x80\xA8"}, {K::Text, "x"}}},
+      {"\r\xC2\x85\n", LexMode::Markup, {{K::Parbreak, "\r\xC2\x85\n"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + " in " + mode_name(c.mode));
+    EXPECT_EQ(lex_all(c.text, c.mode), c.expected);
+  }
+}
+
 TEST(LexerTest, StrayEndOfBlockCommentInEveryMode) {
   for (LexMode mode : kModes) {
     SCOPED_TRACE(mode_name(mode));
@@ -212,6 +247,12 @@ TEST(LexerTest, SplitNewlines) {
       {"\n\r", {"", "", ""}},
       {"a\xC2\x85" "b\xE2\x80\xA9" "c\vd", {"a", "b", "c", "d"}},
       {"\r\r\n", {"", "", ""}},
+      // Cut-off and broken sequences next to newline characters, at the end and before one.
+      {"a\xE2\x80", {"a\xE2\x80"}},
+      {"\xC2", {"\xC2"}},
+      {"\xE2\x80\n", {"\xE2\x80", ""}},
+      {"\xE2\xE2\x80\xA8", {"\xE2", ""}},
+      {"x\xE2\x80\xA8", {"x", ""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

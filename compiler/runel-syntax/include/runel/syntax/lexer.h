@@ -23,7 +23,6 @@
 #include "runel/syntax/syntax_kind.h"
 #include "runel/syntax/syntax_node.h"
 #include "runel/utils/shared_string.h"
-#include "runel/utils/shared_vec.h"
 
 namespace runel {
 
@@ -57,8 +56,11 @@ class Lexer {
 
  private:
   struct PendingError {
+    // No lexer error has more than two hints: held inline, they cost no allocation.
+    static constexpr size_t kMaxHints = 2;
     SharedString message;
-    SharedVec<SharedString> hints;
+    SharedString hints[kMaxHints];
+    size_t hint_count = 0;
   };
   struct RawParts;
 
@@ -69,6 +71,8 @@ class Lexer {
   std::pair<SyntaxKind, SyntaxNode> token(size_t start);
   // Markup text or an identifier from the ASCII letter at `start`.
   std::pair<SyntaxKind, SyntaxNode> word_token(size_t start);
+  // White space from the ASCII white space at `start`.
+  std::pair<SyntaxKind, SyntaxNode> space_token(size_t start);
   // The node of the pending error over the text from `start` to the cursor; clears the error.
   std::pair<SyntaxKind, SyntaxNode> error_token(size_t start);
   SyntaxKind error(SharedString message);
