@@ -28,6 +28,8 @@
 #include "runel/library/foundations/ty.h"
 #include "runel/library/foundations/value.h"
 #include "runel/library/foundations/version.h"
+#include "runel/library/gen/text/text.gen.h"
+#include "runel/library/introspection/location.h"
 #include "runel/library/layout/corners.h"
 #include "runel/library/layout/length.h"
 #include "runel/library/layout/ratio.h"
@@ -336,6 +338,24 @@ TEST(ValueHashTest, EveryHasherSeesOneStream) {
   };
   for (const Value& v : values) {
     SCOPED_TRACE(v.debug());
+    u128 expected = key_of_bytes(recorded(v));
+    EXPECT_EQ(key(v), expected);
+    EXPECT_EQ(dyn_key(v), expected);
+  }
+}
+
+// Content in every header shape (label, location, lifecycle bits past the inline word) feeds the
+// same stream through the stable hasher's batched path as through the generic interface.
+TEST(ValueHashTest, ContentHeadersFeedOneStream) {
+  Content plain = TextElem::packed(SharedString("a"));
+  Content marked = Content(plain).labelled(Label::from_name("intro")).located(Location((u128{7} << 70) | 5));
+  marked.mark_prepared();
+  Content guarded = Content(marked).guarded(70);
+  Content spanned = plain;
+  spanned.set_span(kCallAt);
+  for (const Content& content : {plain, marked, guarded, spanned}) {
+    SCOPED_TRACE(content.debug());
+    Value v(content);
     u128 expected = key_of_bytes(recorded(v));
     EXPECT_EQ(key(v), expected);
     EXPECT_EQ(dyn_key(v), expected);

@@ -143,24 +143,27 @@ SourceResult<void> finish_with_tags(RealizeState& state, const GroupRule& rule, 
     while (before_start > 0 && sink[before_start - 1].first->is<TagElem>()) before_start--;
     size_t after_end = end;
     while (after_end < sink.size() && sink[after_end].first->is<TagElem>()) after_end++;
-    std::span<const RealizedPair> pairs(sink);
-    LocationSet inside(state.arenas.bump, pairs.subspan(start, end - start));
-    LocationSet before(state.arenas.bump, pairs.subspan(before_start, start - before_start));
-    LocationSet after(state.arenas.bump, pairs.subspan(end, after_end - end));
-    // The start tag of an element ending inside, the end tag of one starting inside, and the tags
-    // of one enclosing the whole group come along.
-    for (size_t i = before_start; i < start; i++) {
-      Location loc = tag_location(*sink[i].first);
-      if (inside.contains(loc) || after.contains(loc)) {
-        start = i;
-        break;
+    // Mostly no tag stands at either edge, and then there is nothing to look up.
+    if (before_start < start || after_end > end) {
+      std::span<const RealizedPair> pairs(sink);
+      LocationSet inside(state.arenas.bump, pairs.subspan(start, end - start));
+      LocationSet before(state.arenas.bump, pairs.subspan(before_start, start - before_start));
+      LocationSet after(state.arenas.bump, pairs.subspan(end, after_end - end));
+      // The start tag of an element ending inside, the end tag of one starting inside, and the
+      // tags of one enclosing the whole group come along.
+      for (size_t i = before_start; i < start; i++) {
+        Location loc = tag_location(*sink[i].first);
+        if (inside.contains(loc) || after.contains(loc)) {
+          start = i;
+          break;
+        }
       }
-    }
-    for (size_t i = after_end; i > end; i--) {
-      Location loc = tag_location(*sink[i - 1].first);
-      if (inside.contains(loc) || before.contains(loc)) {
-        end = i;
-        break;
+      for (size_t i = after_end; i > end; i--) {
+        Location loc = tag_location(*sink[i - 1].first);
+        if (inside.contains(loc) || before.contains(loc)) {
+          end = i;
+          break;
+        }
       }
     }
   }

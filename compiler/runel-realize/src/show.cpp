@@ -108,16 +108,14 @@ std::optional<Verdict> verdict(RealizeState& state, const Content& content, Styl
   return verdict;
 }
 
-struct Prepared {
-  Content elem;
-  std::optional<Content> start_tag;
-  std::optional<Content> end_tag;
+// The introspection tags of a prepared element, kept in the arenas.
+struct Tags {
+  const Content* start = nullptr;
+  const Content* end = nullptr;
 };
 
-// Location, show-set styles, synthesis, materialised fields and tags, on a copy of the content.
-SourceResult<Prepared> prepare(RealizeState& state, Content content, StyleChain styles, Styles& map) {
-  Prepared out{std::move(content), std::nullopt, std::nullopt};
-  Content& elem = out.elem;
+// Location, show-set styles, synthesis, materialised fields and tags, on the content in place.
+SourceResult<Tags> prepare(RealizeState& state, Content& elem, StyleChain styles, Styles& map) {
   const ElemTraits traits = elem_traits(elem.vtable());
 
   StableHasher hasher;
@@ -143,17 +141,19 @@ SourceResult<Prepared> prepare(RealizeState& state, Content content, StyleChain 
   }
   materialize(elem, chain);
 
+  Tags tags;
   if (elem.header().location) {
     TagFlags flags{locatable || labelled || had_location, tagged};
-    out.start_tag = TagElem::packed(Tag::start(elem, flags));
-    out.end_tag = TagElem::packed(Tag::end(*elem.header().location, key, flags));
+    tags.start = &arena_store(state, TagElem::packed(Tag::start(elem, flags)));
+    tags.end = &arena_store(state, TagElem::packed(Tag::end(*elem.header().location, key, flags)));
   }
   elem.mark_prepared();
-  return out;
+  return tags;
 }
 
-// The rule's output; a failing rule shows nothing and its errors wait in the sink.
-Content apply_step(RealizeState& state, const ShowStep& step, Content elem, StyleChain chain) {
+// Replaces the element by the rule's output; a failing rule shows nothing and its errors wait in
+// the sink.
+void apply_step(RealizeState& state, const ShowStep& step, Content& elem, StyleChain chain) {
   Engine& engine = *state.engine;
   SourceResult<Content> result = [&]() -> SourceResult<Content> {
     if (step.recipe) {
@@ -166,9 +166,12 @@ Content apply_step(RealizeState& state, const ShowStep& step, Content elem, Styl
     Content shown = RUNEL_TRY(step.native->apply(elem, engine, chain));
     return std::move(shown).spanned(span);
   }();
-  if (result.is_ok()) return result.release_value();
+  if (result.is_ok()) {
+    elem = result.release_value();
+    return;
+  }
   engine.sink.delayed_errors(result.error());
-  return Content::empty();
+  elem = Content::empty();
 }
 
 }  // namespace
@@ -180,24 +183,16 @@ SourceResult<bool> apply_show_rules(RealizeState& state, const Content& content,
   if (!found) return false;
   Verdict& v = *found;
 
-  // The content itself may be taken over below.
+  // The content itself may be taken over below: a handed-over container is prepared and shown in
+  // its own arena slot, anything else in a new one.
   const Span span = content.span();
   const bool is_context = content.is<ContextElem>();
-  Content output;
-  std::optional<Content> start_tag;
-  std::optional<Content> end_tag;
-  if (!v.prepared) {
-    Prepared prepared = RUNEL_TRY(prepare(state, owned ? std::move(*owned) : content, styles, v.map));
-    output = std::move(prepared.elem);
-    start_tag = std::move(prepared.start_tag);
-    end_tag = std::move(prepared.end_tag);
-  } else {
-    output = content;
-  }
-  if (v.step.chosen()) output = apply_step(state, v.step, std::move(output), styles.chain(v.map));
+  Content& stored = owned ? *owned : state.arenas.content.store(content);
+  Tags tags;
+  if (!v.prepared) tags = RUNEL_TRY(prepare(state, stored, styles, v.map));
+  if (v.step.chosen()) apply_step(state, v.step, stored, styles.chain(v.map));
 
-  const Content& stored = arena_store(state, std::move(output));
-  if (start_tag) RUNEL_TRY(realize_content(state, arena_store(state, std::move(*start_tag)), styles));
+  if (tags.start) RUNEL_TRY(realize_content(state, *tags.start, styles));
 
   // Show-rule output stands inside the rule, and so inside a container, unless a context
   // expression produced it.
@@ -217,7 +212,7 @@ SourceResult<bool> apply_show_rules(RealizeState& state, const Content& content,
   state.outside = outside;
   RUNEL_TRY(std::move(realized));
 
-  if (end_tag) RUNEL_TRY(realize_content(state, arena_store(state, std::move(*end_tag)), styles));
+  if (tags.end) RUNEL_TRY(realize_content(state, *tags.end, styles));
   return true;
 }
 

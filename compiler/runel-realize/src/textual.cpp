@@ -270,14 +270,20 @@ SourceResult<void> finish_text_run(RealizeState& state, size_t start) {
     return {};
   }
 
-  std::span<RealizedPair> pairs = take_pairs(state, start);
-  for (size_t closings = 0; state.is_open() && (state.innermost().rule != &kParagraphRule || state.innermost().interrupted);) {
-    RUNEL_TRY(close_innermost_group(state));
-    if (++closings >= kMaxGroupClosings) return Err(grouping_depth_exceeded(Span::detached()));
+  auto must_close = [&] {
+    return state.is_open() && (state.innermost().rule != &kParagraphRule || state.innermost().interrupted);
+  };
+  // Mostly the run stands in an open paragraph or in no group, and its pairs stay where they are.
+  if (must_close()) {
+    std::span<RealizedPair> pairs = take_pairs(state, start);
+    for (size_t closings = 0; must_close();) {
+      RUNEL_TRY(close_innermost_group(state));
+      if (++closings >= kMaxGroupClosings) return Err(grouping_depth_exceeded(Span::detached()));
+    }
+    start = state.sink.size();
+    state.sink.insert(state.sink.end(), pairs.begin(), pairs.end());
+    state.arenas.bump.release_span(pairs);
   }
-  start = state.sink.size();
-  state.sink.insert(state.sink.end(), pairs.begin(), pairs.end());
-  state.arenas.bump.release_span(pairs);
   // The text begins a paragraph, or stays part of the one around it, without being realized again.
   if (!state.is_open() && state.rules_include(kParagraphRule)) {
     state.groups[state.open++] = OpenGroup{start, &kParagraphRule, false, false};

@@ -1,6 +1,8 @@
 #include "runel/library/foundations/value_hash.h"
 
 #include <cstdint>
+#include <span>
+#include <type_traits>
 #include <vector>
 
 #include "runel/library/foundations/args.h"
@@ -278,13 +280,37 @@ void hash_args(H& h, std::span<const Arg> args) {
 template <class H>
 void hash_content(H& h, const Content& content) {
   const ContentHeader& header = content.header();
+  std::span<const uint64_t> words = header.lifecycle.high().words();
+  if constexpr (std::is_same_v<H, StableHasher>) {
+    // The same words as below in one write: content is hashed often, and a word per call costs
+    // as much again as hashing it.
+    if (words.empty()) {
+      uint64_t buffer[11];
+      size_t n = 0;
+      buffer[n++] = reinterpret_cast<uintptr_t>(&content.vtable());
+      buffer[n++] = header.label ? 1 : 0;
+      if (header.label) buffer[n++] = header.label->name().raw();
+      buffer[n++] = header.location ? 1 : 0;
+      if (header.location) {
+        buffer[n++] = static_cast<uint64_t>(header.location->raw());
+        buffer[n++] = static_cast<uint64_t>(header.location->raw() >> 64);
+      }
+      buffer[n++] = header.lifecycle.low();
+      buffer[n++] = 0;
+      const u128 fields = content.elem_hash();
+      buffer[n++] = static_cast<uint64_t>(fields);
+      buffer[n++] = static_cast<uint64_t>(fields >> 64);
+      buffer[n++] = content.span().raw();
+      h.write(buffer, n * sizeof(uint64_t));
+      return;
+    }
+  }
   h.write_usize(reinterpret_cast<uintptr_t>(&content.vtable()));
   h.write_usize(header.label ? 1 : 0);
   if (header.label) h.write_u64(header.label->name().raw());
   h.write_usize(header.location ? 1 : 0);
   if (header.location) h.write_u128(header.location->raw());
   h.write_u64(header.lifecycle.low());
-  std::span<const uint64_t> words = header.lifecycle.high().words();
   h.write_usize(words.size());
   for (uint64_t word : words) h.write_u64(word);
   h.write_u128(content.elem_hash());
