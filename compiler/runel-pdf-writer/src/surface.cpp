@@ -266,8 +266,12 @@ void Surface::draw_glyphs(float x, float y, std::span<const Glyph> glyphs, const
     if (!(seen & 2)) {
       use.texts[g.id] = std::string(piece);
       seen |= 2;
-    } else if (use.texts[g.id] != piece) {
-      actual_text = true;
+    } else if (!actual_text) {
+      // Most pieces are one byte: compared inline, without a call.
+      const std::string& known = use.texts[g.id];
+      bool same = known.size() == piece.size() &&
+                  (piece.size() == 1 ? known[0] == piece[0] : std::string_view(known) == piece);
+      actual_text = !same;
     }
   }
 
@@ -286,7 +290,9 @@ void Surface::draw_glyphs(float x, float y, std::span<const Glyph> glyphs, const
     op(o, {m_stroke->width}, "w");
   }
   o.append("BT\n");
-  fmt::format_to(std::back_inserter(o), "/F{} ", k);
+  o.append("/F");
+  o.append(fmt::format_int(k).c_str());
+  o.push_back(' ');
   op(o, {size}, "Tf");
   if (stroked) o.append(m_fill ? "2 Tr\n" : "1 Tr\n");
 
