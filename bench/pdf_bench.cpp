@@ -15,6 +15,7 @@
 #include "runel/library/text/font/font.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/library/text/text_item.h"
+#include "runel/memo/cache.h"
 #include "runel/pdf/pdf.h"
 
 namespace runel {
@@ -85,6 +86,10 @@ void export_loop(benchmark::State& state, const PagedDocument& document, bool ta
   options.tagged = tagged;
   size_t bytes = 0;
   for (auto _ : state) {
+    // Every export cold: the export keeps streams, subsets and glyph runs between exports.
+    state.PauseTiming();
+    memo::evict(0);
+    state.ResumeTiming();
     auto pdf = runel_pdf::pdf(document, options);
     if (pdf.is_err()) state.SkipWithError("export failed");
     bytes = pdf.is_ok() ? pdf.value().size() : 0;

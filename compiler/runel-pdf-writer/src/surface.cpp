@@ -234,40 +234,93 @@ std::string encode_glyph_run(float x, float y, std::span<const Glyph> glyphs, co
   return out;
 }
 
+GlyphUse glyph_use(std::span<const Glyph> glyphs, std::string_view text) {
+  // Which glyphs this call has met, by stamp: a glyph's entry is current when its stamp is this
+  // call's, so nothing is cleared between calls. The lists grow in scratch space and are copied
+  // out at their size, since callers keep them for every run they draw.
+  struct Seen {
+    uint32_t glyph = 0;
+    uint32_t piece = 0;
+    uint32_t index = 0;
+  };
+  thread_local std::vector<Seen> table(0x10000);
+  thread_local uint32_t last_stamp = 0;
+  thread_local std::vector<uint16_t> ids;
+  thread_local std::vector<GlyphUse::Piece> pieces;
+  std::vector<Seen>& seen = table;
+  if (++last_stamp == 0) {
+    std::fill(seen.begin(), seen.end(), Seen{});
+    last_stamp = 1;
+  }
+  const uint32_t stamp = last_stamp;
+  std::vector<uint16_t>& drawn = ids;
+  std::vector<GlyphUse::Piece>& texts = pieces;
+  drawn.clear();
+  texts.clear();
+
+  // Each glyph stands for its cluster's text, the cluster's later glyphs for nothing.
+  GlyphUse use;
+  const Glyph* prev = nullptr;
+  for (const Glyph& g : glyphs) {
+    // Codes are two bytes: a larger id cannot be drawn.
+    if (g.id > 0xFFFF) continue;
+    auto id = static_cast<uint16_t>(g.id);
+    Seen& s = seen[id];
+    if (s.glyph != stamp) {
+      s.glyph = stamp;
+      drawn.push_back(id);
+    }
+    bool first = prev == nullptr || prev->text_start != g.text_start || prev->text_end != g.text_end;
+    prev = &g;
+    if (!first || g.text_start >= g.text_end || g.text_end > text.size()) continue;
+    if (s.piece != stamp) {
+      s.piece = stamp;
+      s.index = static_cast<uint32_t>(texts.size());
+      texts.push_back(GlyphUse::Piece{id, g.text_start, g.text_end});
+    } else if (!use.conflict) {
+      const GlyphUse::Piece& known = texts[s.index];
+      use.conflict =
+          text.substr(known.start, known.end - known.start) != text.substr(g.text_start, g.text_end - g.text_start);
+    }
+  }
+  use.glyphs.assign(drawn.begin(), drawn.end());
+  use.pieces.assign(texts.begin(), texts.end());
+  return use;
+}
+
 void Surface::draw_glyphs(float x, float y, std::span<const Glyph> glyphs, const FontRef& font, std::string_view text,
-                          float size, bool outlined, const std::string* encoded) {
+                          float size, bool outlined, const std::string* encoded, const GlyphUse* kept) {
   if (glyphs.empty() || !font) return;
   Document::State& st = *m_document->m_state;
   size_t k = st.font(font);
   FontUse& use = st.fonts[k];
 
-  // Each glyph stands for its cluster's text, the cluster's later glyphs for nothing. A glyph that
-  // already stands for another text cannot say both in the font's map: the run then carries its
-  // text as ActualText.
-  bool actual_text = false;
-  const Glyph* prev = nullptr;
-  for (const Glyph& g : glyphs) {
-    // Codes are two bytes: a larger id cannot be drawn.
-    if (g.id > 0xFFFF) continue;
-    if (g.id >= use.seen.size()) {
-      size_t n = std::min<size_t>(0x10000, std::max<size_t>(g.id + 1, use.seen.size() * 2));
-      use.seen.resize(n, 0);
-      use.texts.resize(n);
-    }
-    uint8_t& seen = use.seen[g.id];
-    if (!(seen & 1)) use.glyphs.insert(g.id);
+  // A glyph that already stands for another text cannot say both in the font's map: the run then
+  // carries its text as ActualText.
+  GlyphUse planned;
+  if (kept == nullptr) planned = glyph_use(glyphs, text);
+  const GlyphUse& run = kept ? *kept : planned;
+  uint16_t last = run.glyphs.empty() ? 0 : *std::max_element(run.glyphs.begin(), run.glyphs.end());
+  if (!run.glyphs.empty() && last >= use.seen.size()) {
+    size_t n = std::min<size_t>(0x10000, std::max<size_t>(last + 1, use.seen.size() * 2));
+    use.seen.resize(n, 0);
+    use.texts.resize(n);
+  }
+  for (uint16_t g : run.glyphs) {
+    uint8_t& seen = use.seen[g];
+    if (!(seen & 1)) use.glyphs.insert(g);
     seen |= 1;
-    bool first = prev == nullptr || prev->text_start != g.text_start || prev->text_end != g.text_end;
-    prev = &g;
-    std::string_view piece;
-    if (first && g.text_start <= g.text_end && g.text_end <= text.size())
-      piece = text.substr(g.text_start, g.text_end - g.text_start);
-    if (piece.empty()) continue;
+  }
+  bool actual_text = run.conflict;
+  for (const GlyphUse::Piece& p : run.pieces) {
+    std::string_view piece = text.substr(p.start, p.end - p.start);
+    uint8_t& seen = use.seen[p.glyph];
     if (!(seen & 2)) {
-      use.texts[g.id] = std::string(piece);
+      use.texts[p.glyph] = std::string(piece);
       seen |= 2;
-    } else if (use.texts[g.id] != piece) {
-      actual_text = true;
+    } else if (!actual_text) {
+      const std::string& known = use.texts[p.glyph];
+      actual_text = known.size() != piece.size() || std::string_view(known) != piece;
     }
   }
 
@@ -286,7 +339,9 @@ void Surface::draw_glyphs(float x, float y, std::span<const Glyph> glyphs, const
     op(o, {m_stroke->width}, "w");
   }
   o.append("BT\n");
-  fmt::format_to(std::back_inserter(o), "/F{} ", k);
+  o.append("/F");
+  o.append(fmt::format_int(k).c_str());
+  o.push_back(' ');
   op(o, {size}, "Tf");
   if (stroked) o.append(m_fill ? "2 Tr\n" : "1 Tr\n");
 

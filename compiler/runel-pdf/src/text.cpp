@@ -78,6 +78,7 @@ struct GlyphRun {
   std::shared_ptr<const TextItem> item;
   std::vector<pw::Glyph> glyphs;
   std::string encoded;
+  pw::GlyphUse use;
 };
 
 std::shared_ptr<const GlyphRun> glyph_run(const std::shared_ptr<const TextItem>& item, const pw::Font& font) {
@@ -96,6 +97,7 @@ std::shared_ptr<const GlyphRun> glyph_run(const std::shared_ptr<const TextItem>&
                                       static_cast<float>(g.y_offset.get()) * size, g.span.raw()});
     }
     run->encoded = pw::encode_glyph_run(0, 0, run->glyphs, font, size);
+    run->use = pw::glyph_use(run->glyphs, text.text.view());
     return std::shared_ptr<const GlyphRun>(std::move(run));
   });
 }
@@ -120,7 +122,7 @@ SourceResult<void> handle_text(FrameContext& fc, const std::shared_ptr<const Tex
   surface.push_transform(to_writer(state.transform));
   surface.set_fill(fill);
   surface.set_stroke(stroke);
-  surface.draw_glyphs(0, 0, run->glyphs, font, text.text.view(), size, false, &run->encoded);
+  surface.draw_glyphs(0, 0, run->glyphs, font, text.text.view(), size, false, &run->encoded, &run->use);
   surface.pop();
   if (marked) surface.end_tagged();
   return {};

@@ -97,6 +97,41 @@ TEST(PdfDrawing, StrokesCarryTheirDash) {
   EXPECT_NE(content.find(" 0 0 m 50 0 l S "), std::string::npos) << content;
 }
 
+// The runs of a page, one line each, and how many of them carry their text as ActualText.
+size_t actual_texts(const std::vector<std::shared_ptr<const TextItem>>& runs) {
+  Frame frame = Frame::hard(Size(Abs::pt(200), Abs::pt(200)));
+  for (size_t i = 0; i < runs.size(); ++i) frame.push(Point(Abs::pt(10), Abs::pt(20.0 + 15.0 * i)), FrameItem{runs[i]});
+  return count(page_content(export_ok(document_of({page_of(frame)})), 0), "/ActualText");
+}
+
+// A run whose glyphs stand for `text`, each glyph for the cluster given.
+std::shared_ptr<const TextItem> retexted(const std::shared_ptr<const TextItem>& run, std::string_view text,
+                                         std::vector<std::pair<uint16_t, uint16_t>> clusters) {
+  auto copy = std::make_shared<TextItem>(*run);
+  copy->text = SharedString(text);
+  for (size_t i = 0; i < copy->glyphs.size() && i < clusters.size(); ++i)
+    copy->glyphs[i].range = {clusters[i].first, clusters[i].second};
+  return copy;
+}
+
+// A glyph that stands for two texts cannot say both in the font's map: the run that brings the
+// second carries ActualText, within one run or across runs, and only that run.
+TEST(PdfDrawing, GlyphsStandingForTwoTextsGiveActualText) {
+  FontInstance font = instance(libertinus(false));
+  auto ab = run(font, "ab");
+  auto a = run(font, "a");
+  auto a_as_b = retexted(a, "b", {{0, 1}});
+  auto aa = run(font, "aa");
+  auto aa_as_ab = retexted(aa, "ab", {{0, 1}, {1, 2}});
+  auto aa_one_cluster = retexted(aa, "a", {{0, 1}, {0, 1}});
+  EXPECT_EQ(actual_texts({ab, a, ab}), 0u);
+  EXPECT_EQ(actual_texts({ab, a_as_b, ab}), 1u);
+  EXPECT_EQ(actual_texts({a_as_b, ab}), 1u);
+  EXPECT_EQ(actual_texts({aa_as_ab}), 1u);
+  // A cluster's later glyphs stand for nothing.
+  EXPECT_EQ(actual_texts({aa_one_cluster, a}), 0u);
+}
+
 TEST(PdfDrawing, GradientsAndTilingsAreRefusedForNow) {
   Frame frame = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
   Gradient gradient(Gradient::Kind::Linear);

@@ -3,11 +3,12 @@
 
 #include <cmath>
 
+#include "convert.h"
 #include "layout_world.h"
 #include "pdf_world.h"
 #include "runel/library/foundations/packed.h"
-#include "convert.h"
 #include "runel/library/model/heading.h"
+#include "runel/memo/cache.h"
 
 namespace runel::pdf_test {
 namespace export_test {
@@ -201,6 +202,31 @@ TEST(PdfExport, OptionsDecideTaggingRangesAndLayout) {
   EXPECT_EQ(run_tool(plain, "qpdf --check").status, 0);
   EXPECT_EQ(run_tool(plain, "pdftotext").output, run_tool(export_ok(one), "pdftotext").output);
   EXPECT_GT(plain.size(), export_ok(one).size());
+}
+
+// The export keeps compressed streams, subsets and glyph runs between exports: whatever came
+// before, each set of options gives the bytes of a cold export.
+TEST(PdfExport, KeptStreamsGiveTheBytesOfAColdExport) {
+  PagedDocument doc = heading_document();
+  PdfOptions readable = untagged();
+  readable.readable_output = true;
+  PdfOptions old = untagged();
+  old.configuration = PdfConfiguration::build(false, std::nullopt, PdfVersion::V1_4).value();
+  const PdfOptions all[] = {PdfOptions::default_(), untagged(), readable, old};
+  std::vector<std::vector<uint8_t>> cold;
+  for (const PdfOptions& options : all) {
+    memo::evict(0);
+    cold.push_back(export_ok(doc, options));
+  }
+  // Every order of two: the second export meets what the first kept.
+  for (size_t first = 0; first < std::size(all); ++first) {
+    for (size_t second = 0; second < std::size(all); ++second) {
+      SCOPED_TRACE(std::to_string(first) + " then " + std::to_string(second));
+      memo::evict(0);
+      EXPECT_EQ(export_ok(doc, all[first]), cold[first]);
+      EXPECT_EQ(export_ok(doc, all[second]), cold[second]);
+    }
+  }
 }
 
 TEST(PdfExport, ProfilesAreRefusedUntilValidationExists) {

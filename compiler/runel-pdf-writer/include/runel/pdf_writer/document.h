@@ -216,6 +216,23 @@ struct TagTree {
 
 class Document;
 
+// What drawing a run records in its font's maps, worked out once for a run drawn again: the codes
+// drawn, each glyph's text (from its cluster's first glyph, the first such text in the run) and
+// whether one glyph stood for two texts in the run.
+struct GlyphUse {
+  struct Piece {
+    uint16_t glyph = 0;
+    // Bytes of the run's text.
+    uint32_t start = 0;
+    uint32_t end = 0;
+  };
+  // Each once.
+  std::vector<uint16_t> glyphs;
+  std::vector<Piece> pieces;
+  bool conflict = false;
+};
+GlyphUse glyph_use(std::span<const Glyph> glyphs, std::string_view text);
+
 // The operators that place and show a run's glyphs, the part of `draw_glyphs` that depends only on
 // the glyphs, the font and the size: a caller may keep it for runs it draws again.
 std::string encode_glyph_run(float x, float y, std::span<const Glyph> glyphs, const Font& font, float size);
@@ -230,9 +247,10 @@ class Surface {
   void set_stroke(std::optional<Stroke> stroke);
   void draw_path(const Path& path);
   // The glyphs from `start`, the pen moving by each advance; `text` is what they stand for.
-  // `encoded`, when given, is `encode_glyph_run` of the same glyphs, font and size, kept by the caller.
+  // `encoded` and `use`, when given, are `encode_glyph_run` and `glyph_use` of the same run, kept by
+  // the caller.
   void draw_glyphs(float x, float y, std::span<const Glyph> glyphs, const FontRef& font, std::string_view text,
-                   float size, bool outlined, const std::string* encoded = nullptr);
+                   float size, bool outlined, const std::string* encoded = nullptr, const GlyphUse* use = nullptr);
   // The span the writer attaches to anything it reports about what is drawn meanwhile.
   void set_location(uint64_t location) { m_location = location; }
   void reset_location() { m_location.reset(); }
