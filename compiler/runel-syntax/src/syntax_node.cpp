@@ -694,21 +694,23 @@ std::span<const SyntaxNode> SyntaxNode::children() const {
   return {};
 }
 
+// The three below read an inner node's copies of its summary, not its record.
 size_t SyntaxNode::descendants() const {
-  if (const InnerNode* rec = Access::inner(*this)) return rec->descendants;
+  const SyntaxNode& core = Access::through(*this);
+  if (core.m_variant == Variant::Inner) return Access::summary_descendants(Access::summary_head(core));
   return 1;
 }
 
 bool SyntaxNode::erroneous() const {
   const SyntaxNode& core = Access::through(*this);
   if (core.m_variant == Variant::Error) return true;
-  if (core.m_variant == Variant::Inner) return core.m_inner->erroneous;
+  if (core.m_variant == Variant::Inner) return (Access::summary_head(core) & Access::kErroneousBit) != 0;
   return false;
 }
 
 bool SyntaxNode::warned() const {
   if (m_variant == Variant::Warned) return true;
-  if (m_variant == Variant::Inner) return m_inner->warned;
+  if (m_variant == Variant::Inner) return (Access::summary_head(*this) & Access::kWarnedBit) != 0;
   return false;
 }
 

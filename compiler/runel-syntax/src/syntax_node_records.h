@@ -221,11 +221,24 @@ struct SyntaxNodeAccess {
     bool erroneous = false;
     bool warned = false;
   };
+  // Inline, from the values alone: a refreshed root looks at each of its (many) children.
   static Flags flags_of(std::span<const SyntaxNode> nodes) {
     Flags flags;
     for (const SyntaxNode& node : nodes) {
-      flags.erroneous |= node.erroneous();
-      flags.warned |= node.warned();
+      switch (node.m_variant) {
+        case Variant::Leaf: break;
+        case Variant::Inner: {
+          const uint64_t head = summary_head(node);
+          flags.erroneous |= (head & kErroneousBit) != 0;
+          flags.warned |= (head & kWarnedBit) != 0;
+          break;
+        }
+        case Variant::Error: flags.erroneous = true; break;
+        case Variant::Warned:
+          flags.erroneous |= node.erroneous();
+          flags.warned = true;
+          break;
+      }
     }
     return flags;
   }
