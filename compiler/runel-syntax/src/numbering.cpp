@@ -139,6 +139,7 @@ Result<void, Unnumberable> SyntaxNode::splice_children(IndexRange range, std::ve
   }
   rec->erroneous = flags.erroneous;
   rec->warned = flags.warned;
+  Access::store_summary(Access::through_mut(*this), *rec);
 
   // Overwrite the overlapping slots in place, then move the children once (if at all) into a block
   // of the new count: an edit in a long markup run usually swaps one child for one, and the root
@@ -179,6 +180,7 @@ void SyntaxNode::refresh_summary(size_t prev_len, size_t new_len, size_t prev_de
   Access::Flags flags = Access::flags_of(rec->children());
   rec->erroneous = flags.erroneous;
   rec->warned = flags.warned;
+  Access::store_summary(Access::through_mut(*this), *rec);
 }
 
 }  // namespace runel

@@ -268,6 +268,9 @@ using parser::Parser;
 SyntaxNode parse(std::string_view text) {
   TimingScope scope("parse");
   Parser p(text, 0, LexMode::Markup);
+  // A document's top level holds about one node per ten bytes of text; room for that from the
+  // start spares the list its copies while it grows.
+  p.nodes().reserve(text.size() / 8);
   bool at_start = true;
   size_t nesting = 0;
   while (!p.at_end()) {

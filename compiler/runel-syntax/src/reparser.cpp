@@ -224,11 +224,8 @@ Overlap locate(std::string_view text, const SyntaxNode& node, size_t offset, Ind
   overlap.first_start = offset;
   overlap.last = n;
   size_t cursor = offset;
-  // The lengths of inner children sit in their records, each far from the last: on a document's
-  // top level the walk waits on those loads, so the records a few children ahead are requested.
-  constexpr size_t kAhead = 8;
+  // Inner children keep a copy of their length in their values: the walk loads no records.
   for (size_t i = 0; i < n; i++) {
-    if (i + kAhead < n) SyntaxNodeAccess::prefetch_record(children[i + kAhead]);
     const SyntaxNode& child = children[i];
     if (cursor < rs) {
       overlap.first = i;

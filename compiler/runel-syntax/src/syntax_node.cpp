@@ -178,15 +178,18 @@ void SyntaxNodeAccess::destroy_payload(SyntaxNode& n) {
 }
 
 void SyntaxNodeAccess::copy_into(SyntaxNode& dst, const SyntaxNode& src) {
+  if (src.m_variant == Variant::Inner) {
+    // The value is the record pointer and the copies of its summary: its bytes, and a reference.
+    retain(src.m_inner);
+    std::memcpy(static_cast<void*>(&dst), static_cast<const void*>(&src), sizeof(SyntaxNode));
+    return;
+  }
   dst.m_kind = src.m_kind;
   dst.m_variant = src.m_variant;
   dst.m_span = src.m_span;
   switch (src.m_variant) {
     case Variant::Leaf: new (&dst.m_text) SharedString(src.m_text); break;
-    case Variant::Inner:
-      retain(src.m_inner);
-      dst.m_inner = src.m_inner;
-      break;
+    case Variant::Inner: break;
     case Variant::Error: new (&dst.m_error) Arc<ErrorNode>(src.m_error); break;
     case Variant::Warned: new (&dst.m_warned) Arc<WarnedNode>(src.m_warned); break;
   }
@@ -199,6 +202,7 @@ void SyntaxNodeAccess::set_inner(SyntaxNode& n, SyntaxKind kind, InnerNode* rec)
   n.m_inner = rec;
   n.m_kind = kind;
   n.m_variant = Variant::Inner;
+  store_summary(n, *rec);
 }
 
 // ---- Inner blocks --------------------------------------------------------------------------------
@@ -293,11 +297,10 @@ InnerNode* SyntaxNodeAccess::relocate_into_inner(std::span<SyntaxNode> children)
   size_t descendants = 1;
   bool erroneous = false;
   bool warned = false;
-  // A long run (a document's top level) reads records made long ago; they are requested early.
-  constexpr size_t kAhead = 8;
+  // Inner children are summed from the copies in their values: a long run (a document's top
+  // level) would otherwise wait on records made long ago.
   const size_t n = children.size();
   for (size_t i = 0; i < n; i++) {
-    if (i + kAhead < n) prefetch_record(children[i + kAhead]);
     const SyntaxNode& child = children[i];
     std::memcpy(static_cast<void*>(to + i), static_cast<const void*>(&child), sizeof(SyntaxNode));
     const SyntaxNode& core = through(child);
@@ -307,12 +310,20 @@ InnerNode* SyntaxNodeAccess::relocate_into_inner(std::span<SyntaxNode> children)
         len += core.m_text.size();
         descendants += 1;
         break;
-      case Variant::Inner:
-        len += core.m_inner->len;
-        descendants += core.m_inner->descendants;
-        erroneous |= core.m_inner->erroneous;
-        warned |= child.m_variant == Variant::Inner && core.m_inner->warned;
+      case Variant::Inner: {
+        const uint64_t head = summary_head(core);
+#ifndef NDEBUG
+        const InnerNode& seen = *core.m_inner;
+        if (summary_len(core) != seen.len || summary_descendants(head) != seen.descendants ||
+            ((head & kErroneousBit) != 0) != seen.erroneous || ((head & kWarnedBit) != 0) != seen.warned)
+          fatal("a syntax node's copy of its summary is stale");
+#endif
+        len += summary_len(core);
+        descendants += summary_descendants(head);
+        erroneous |= (head & kErroneousBit) != 0;
+        warned |= child.m_variant == Variant::Inner && (head & kWarnedBit) != 0;
         break;
+      }
       case Variant::Error:
         len += core.m_error->text.size();
         descendants += 1;
@@ -333,6 +344,7 @@ SyntaxNode SyntaxNodeAccess::inner_node(SyntaxKind kind, InnerNode* rec) {
   node.m_inner = rec;
   node.m_kind = kind;
   node.m_variant = Variant::Inner;
+  store_summary(node, *rec);
   return node;
 }
 
@@ -682,21 +694,23 @@ std::span<const SyntaxNode> SyntaxNode::children() const {
   return {};
 }
 
+// The three below read an inner node's copies of its summary, not its record.
 size_t SyntaxNode::descendants() const {
-  if (const InnerNode* rec = Access::inner(*this)) return rec->descendants;
+  const SyntaxNode& core = Access::through(*this);
+  if (core.m_variant == Variant::Inner) return Access::summary_descendants(Access::summary_head(core));
   return 1;
 }
 
 bool SyntaxNode::erroneous() const {
   const SyntaxNode& core = Access::through(*this);
   if (core.m_variant == Variant::Error) return true;
-  if (core.m_variant == Variant::Inner) return core.m_inner->erroneous;
+  if (core.m_variant == Variant::Inner) return (Access::summary_head(core) & Access::kErroneousBit) != 0;
   return false;
 }
 
 bool SyntaxNode::warned() const {
   if (m_variant == Variant::Warned) return true;
-  if (m_variant == Variant::Inner) return m_inner->warned;
+  if (m_variant == Variant::Inner) return (Access::summary_head(*this) & Access::kWarnedBit) != 0;
   return false;
 }
 

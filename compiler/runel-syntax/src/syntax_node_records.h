@@ -8,11 +8,13 @@
 #include <cstddef>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "runel/syntax/syntax_node.h"
+#include "runel/utils/fatal.h"
 
 namespace runel {
 
@@ -62,6 +64,8 @@ struct SyntaxNode::WarnedNode {
 };
 
 struct SyntaxNodeAccess {
+  // Where an inner node's copy of its length lies: the word behind the record pointer.
+  static constexpr size_t kLenOffset = 3 * sizeof(uint64_t);
   using InnerNode = SyntaxNode::InnerNode;
   using ErrorNode = SyntaxNode::ErrorNode;
   using WarnedNode = SyntaxNode::WarnedNode;
@@ -80,12 +84,48 @@ struct SyntaxNodeAccess {
     while (at->m_variant == Variant::Warned) at = &at->m_warned.make_mut().node;
     return *at;
   }
+  // An inner node's value keeps a copy of its record's length, descendants and flags in bytes its
+  // payload leaves free: the six behind kind and variant hold the descendants (46 bits) and the two
+  // flags, the last word the length. A parent summing its children and the walks that sum lengths
+  // then need not load the children's records, which lie far apart. Every place that gives a node
+  // a record or changes a record's summary stores the copy; copies and moves carry it along.
+  static constexpr unsigned kSummaryShift = 16;
+  static constexpr uint64_t kMostDescendants = (uint64_t{1} << 46) - 1;
+  static constexpr uint64_t kErroneousBit = uint64_t{1} << 62;
+  static constexpr uint64_t kWarnedBit = uint64_t{1} << 63;
+  static void store_summary(SyntaxNode& node, const InnerNode& rec) {
+    if (rec.descendants > kMostDescendants) fatal("too many descendants for one syntax node");
+    uint64_t head;
+    std::memcpy(&head, static_cast<const void*>(&node), sizeof head);
+    head = (head & 0xFFFF) | (uint64_t{rec.descendants} << kSummaryShift) | (rec.erroneous ? kErroneousBit : 0) |
+           (rec.warned ? kWarnedBit : 0);
+    std::memcpy(static_cast<void*>(&node), &head, sizeof head);
+    const uint64_t len = rec.len;
+    std::memcpy(reinterpret_cast<char*>(&node) + kLenOffset, &len, sizeof len);
+  }
+  // The copies, on an inner node that is not warned.
+  static uint64_t summary_head(const SyntaxNode& core) {
+    uint64_t head;
+    std::memcpy(&head, static_cast<const void*>(&core), sizeof head);
+    return head;
+  }
+  static size_t summary_len(const SyntaxNode& core) {
+    uint64_t len;
+    std::memcpy(&len, reinterpret_cast<const char*>(&core) + kLenOffset, sizeof len);
+    return len;
+  }
+  static size_t summary_descendants(uint64_t head) { return (head >> kSummaryShift) & kMostDescendants; }
+
   // SyntaxNode::len, inline for the walks that sum the lengths of many siblings.
   static size_t len(const SyntaxNode& node) {
     const SyntaxNode& core = through(node);
     switch (core.m_variant) {
       case Variant::Leaf: return core.m_text.size();
-      case Variant::Inner: return core.m_inner->len;
+      case Variant::Inner:
+#ifndef NDEBUG
+        if (summary_len(core) != core.m_inner->len) fatal("a syntax node's copy of its length is stale");
+#endif
+        return summary_len(core);
       case Variant::Error: return core.m_error->text.size();
       case Variant::Warned: break;
     }
@@ -181,11 +221,24 @@ struct SyntaxNodeAccess {
     bool erroneous = false;
     bool warned = false;
   };
+  // Inline, from the values alone: a refreshed root looks at each of its (many) children.
   static Flags flags_of(std::span<const SyntaxNode> nodes) {
     Flags flags;
     for (const SyntaxNode& node : nodes) {
-      flags.erroneous |= node.erroneous();
-      flags.warned |= node.warned();
+      switch (node.m_variant) {
+        case Variant::Leaf: break;
+        case Variant::Inner: {
+          const uint64_t head = summary_head(node);
+          flags.erroneous |= (head & kErroneousBit) != 0;
+          flags.warned |= (head & kWarnedBit) != 0;
+          break;
+        }
+        case Variant::Error: flags.erroneous = true; break;
+        case Variant::Warned:
+          flags.erroneous |= node.erroneous();
+          flags.warned = true;
+          break;
+      }
     }
     return flags;
   }
