@@ -12,6 +12,12 @@ namespace runel {
 
 namespace {
 void write_abs_of_key(StableHasher& h, Abs v) { h.write_u64(std::bit_cast<uint64_t>(v.to_raw())); }
+
+u128 style_chain_hash(StyleChain styles) {
+  StableHasher h;
+  hash_style_chain(h, styles);
+  return h.finish128();
+}
 }  // namespace
 
 u128 library_hash(const Library& library) {
@@ -32,11 +38,17 @@ u128 page_run_key(std::span<const std::pair<const Content*, StyleChain>> childre
                   u128 library) {
   StableHasher h;
   h.write_length_prefix(children.size());
+  // Neighbouring children mostly share one chain: each chain goes in as its own hash, computed
+  // once per run of children on the same chain.
+  const StyleChain* last = nullptr;
+  u128 chain = 0;
   for (const auto& [content, styles] : children) {
     content->hash(h);
-    hash_style_chain(h, styles);
+    if (last == nullptr || !styles.same_link(*last)) chain = style_chain_hash(styles);
+    last = &styles;
+    h.write_u128(chain);
   }
-  hash_style_chain(h, initial);
+  h.write_u128(style_chain_hash(initial));
   h.write_u128(library);
   return h.finish128();
 }

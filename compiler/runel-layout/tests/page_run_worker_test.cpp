@@ -107,5 +107,23 @@ TEST(LayoutKeys, PageRunKeyHoldsChildrenChainsAndLibrary) {
   EXPECT_NE(page_run_key({}, StyleChain(), library), key);
 }
 
+// A chain shared by neighbours is hashed once: the key stays that of the chains' values.
+TEST(LayoutKeys, PageRunKeyHashesSharedChainsByValue) {
+  Content body = TextElem::packed(SharedString("x"));
+  Styles first = Styles::from(TextElem::set_size(TextSize{Length(Abs::pt(10))}));
+  Styles same = Styles::from(TextElem::set_size(TextSize{Length(Abs::pt(10))}));
+  Styles second = Styles::from(TextElem::set_size(TextSize{Length(Abs::pt(12))}));
+  StyleChain outer(first);
+  StyleChain inner = outer.chain(second);
+  StyleChain copy(same);
+  u128 library = library_hash(layout_test::library());
+  using Children = std::vector<std::pair<const Content*, StyleChain>>;
+  u128 shared = page_run_key(Children{{&body, outer}, {&body, outer}}, StyleChain(), library);
+  EXPECT_EQ(page_run_key(Children{{&body, outer}, {&body, copy}}, StyleChain(), library), shared);
+  EXPECT_NE(page_run_key(Children{{&body, outer}, {&body, inner}}, StyleChain(), library), shared);
+  EXPECT_NE(page_run_key(Children{{&body, inner}, {&body, outer}}, StyleChain(), library), shared);
+  EXPECT_NE(page_run_key(Children{{&body, outer}, {&body, outer}, {&body, outer}}, StyleChain(), library), shared);
+}
+
 }  // namespace page_run_worker_test
 }  // namespace runel

@@ -22,13 +22,14 @@ struct DistributedItem {
   const Tag* tag = nullptr;
   const FlowBlock* block = nullptr;
   const FlowPlaced* placed = nullptr;
-  Frame frame;
-  Axes<AxisAlignment> align;
+  // Set for frames and placed items only: an empty frame would cost every other item a list.
+  std::optional<Frame> frame;
+  Axes<AxisAlignment> align{};
 
   bool migratable() const {
     if (kind == Kind::Tag || kind == Kind::Placed) return true;
-    if (kind != Kind::Frame || !frame.size().x.is_zero() || !frame.size().y.is_zero()) return false;
-    for (const FrameEntry& entry : frame.items()) {
+    if (kind != Kind::Frame || !frame->size().x.is_zero() || !frame->size().y.is_zero()) return false;
+    for (const FrameEntry& entry : frame->items()) {
       FrameItem::Kind k = entry.second.tag();
       if (k != FrameItem::Kind::Link && k != FrameItem::Kind::Tag) return false;
     }
@@ -357,8 +358,8 @@ class Distributor {
       switch (item.kind) {
         case DistributedItem::Kind::Abs: used_height += item.amount; break;
         case DistributedItem::Kind::Frame:
-          used_height += item.frame.height();
-          used_width.set_max(item.frame.width());
+          used_height += item.frame->height();
+          used_width.set_max(item.frame->width());
           break;
         case DistributedItem::Kind::Fr: frs = frs + item.fr; break;
         default: break;
@@ -405,20 +406,20 @@ class Distributor {
         }
         case DistributedItem::Kind::Frame: {
           if (item.align.y > ruler) ruler = item.align.y;
-          Abs x = aligned_position(item.align.x, size.x - item.frame.width());
-          Abs height = item.frame.height();
-          output.push_frame(Point(x, offset + aligned_position(ruler, free)), std::move(item.frame));
+          Abs x = aligned_position(item.align.x, size.x - item.frame->width());
+          Abs height = item.frame->height();
+          output.push_frame(Point(x, offset + aligned_position(ruler, free)), std::move(*item.frame));
           offset += height;
           break;
         }
         case DistributedItem::Kind::Placed: {
           const FlowPlaced& placed = *item.placed;
-          Abs x = aligned_position(placed.align_x, size.x - item.frame.width());
-          Abs y = placed.align_y && *placed.align_y ? aligned_position(**placed.align_y, size.y - item.frame.height())
+          Abs x = aligned_position(placed.align_x, size.x - item.frame->width());
+          Abs y = placed.align_y && *placed.align_y ? aligned_position(**placed.align_y, size.y - item.frame->height())
                                                     : offset + aligned_position(ruler, free);
           x += relative_of(placed.delta.x, size.x);
           y += relative_of(placed.delta.y, size.y);
-          output.push_frame(Point(x, y), std::move(item.frame));
+          output.push_frame(Point(x, y), std::move(*item.frame));
           break;
         }
       }
