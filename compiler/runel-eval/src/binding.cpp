@@ -227,6 +227,13 @@ SourceResult<Value> eval_destruct_assignment(Vm& vm, ast::DestructAssignment nod
 }
 
 SourceResult<void> bind_pattern(Vm& vm, ast::Pattern pattern, Value value) {
+  // A plain name, what loops and most bindings bind, skips the walk and its views.
+  if (pattern.kind() == ast::Pattern::Kind::Normal) {
+    if (std::optional<ast::Ident> ident = ast::Ident::from_untyped(pattern.to_untyped())) {
+      vm.bind(*ident, Binding(std::move(value), ident->span()));
+      return {};
+    }
+  }
   return walk_pattern(vm, pattern, std::move(value), bind_leaf);
 }
 

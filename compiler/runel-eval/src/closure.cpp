@@ -311,11 +311,14 @@ SourceResult<Value> eval_closure_impl(const Func& func, const ClosureRecord& rec
           sink_ident = ast::Spread::from_untyped(param)->sink_ident();
           if (spread_takes) spread_pos = RUNEL_TRY(args.consume(*spread_takes));
           break;
-        default:
-          // Punctuation and trivia are no parameters.
-          if (param.kind() != SyntaxKind::Ident && !ast::Pattern::from_untyped(param)) break;
+        default: {
+          // Punctuation and trivia are no parameters; told by kind before asking the pattern view.
+          SyntaxKind kind = param.kind();
+          if (kind.is_grouping() || kind == SyntaxKind::Comma || kind.is_trivia()) break;
+          if (kind != SyntaxKind::Ident && !ast::Pattern::from_untyped(param)) break;
           RUNEL_TRY(bind_positional(vm, param, args));
           break;
+        }
       }
     }
 

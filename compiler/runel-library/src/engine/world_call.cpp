@@ -1,5 +1,7 @@
 #include "runel/library/engine/world_call.h"
 
+#include <typeinfo>
+
 #include "runel/library/engine/tracked_world.h"
 
 namespace runel {
@@ -154,7 +156,11 @@ std::optional<Datetime> TrackedWorld::today(std::optional<TodayOffset> offset) c
 
 memo::Input<WorldTrack> untrack(const World* world) {
   if (world == nullptr) return {};
-  if (const auto* tracked = dynamic_cast<const TrackedWorld*>(world)) return {&tracked->base(), tracked->recorder()};
+  // The class is final: comparing the dynamic type is the whole cast, without the hierarchy walk.
+  if (typeid(*world) == typeid(TrackedWorld)) {
+    const auto* tracked = static_cast<const TrackedWorld*>(world);
+    return {&tracked->base(), tracked->recorder()};
+  }
   return {world, nullptr};
 }
 

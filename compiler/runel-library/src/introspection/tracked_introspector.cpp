@@ -1,5 +1,7 @@
 #include "runel/library/introspection/tracked_introspector.h"
 
+#include <typeinfo>
+
 #include "runel/library/foundations/value_hash.h"
 #include "runel/library/model/numbering.h"
 #include "runel/syntax/path.h"
@@ -236,7 +238,9 @@ const VirtualPath* TrackedIntrospector::path(Location location) const {
 
 memo::Input<IntrospectorTrack> untrack(const Introspector* introspector) {
   if (introspector == nullptr) return {};
-  if (const auto* tracked = dynamic_cast<const TrackedIntrospector*>(introspector)) {
+  // The class is final: comparing the dynamic type is the whole cast, without the hierarchy walk.
+  if (typeid(*introspector) == typeid(TrackedIntrospector)) {
+    const auto* tracked = static_cast<const TrackedIntrospector*>(introspector);
     return {&tracked->base(), tracked->recorder()};
   }
   return {introspector, nullptr};

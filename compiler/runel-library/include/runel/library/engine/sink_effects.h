@@ -22,8 +22,12 @@ struct SinkEffects {
     effects.values = std::move(sink).values();
     return effects;
   }
-  // Warnings pass through the sink's deduplication again.
-  void apply(Sink& sink) const { sink.extend(introspections, delayed, warnings, values); }
+  // Warnings pass through the sink's deduplication again. Most bodies leave nothing, and their
+  // hits then copy no lists.
+  void apply(Sink& sink) const {
+    if (introspections.empty() && delayed.empty() && warnings.empty() && values.empty()) return;
+    sink.extend(introspections, delayed, warnings, values);
+  }
 };
 
 }  // namespace runel
