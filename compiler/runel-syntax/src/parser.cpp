@@ -48,7 +48,7 @@ void Parser::fetch() {
     const size_t start = m_lexer.cursor();
     auto [kind, node] = m_lexer.next();
     if (kind.is_trivia()) {
-      m_nodes.push_back(std::move(node));
+      push_node(node);
       if (m_lexer.newline()) line_break = true;
       if (kind == SyntaxKind::Parbreak) paragraph_break = true;
       trivia++;
@@ -91,13 +91,15 @@ void Parser::rejudge() {
   m_current.kind = judge(m_current.node.kind(), m_current.preceding_break);
 }
 
+void Parser::grow_nodes() { m_nodes.reserve(std::max<size_t>(16, 2 * m_nodes.capacity())); }
+
 void Parser::advance() {
-  m_nodes.push_back(std::move(m_current.node));
+  push_node(m_current.node);
   fetch();
 }
 
 void Parser::advance_closing() {
-  m_nodes.push_back(std::move(m_current.node));
+  push_node(m_current.node);
   m_lexer.set_mode(m_outer_mode);
   fetch();
 }

@@ -226,6 +226,15 @@ class Parser {
   SyntaxKind judge(SyntaxKind kind, const std::optional<PrecedingBreak>& brk) const;
   void rejudge();
   void restore_lex_mode(LexMode old);
+  // Appends to the node list. The growth path is out of line, so that the push is a few stores
+  // and its callers need no saved registers.
+  void push_node(SyntaxNode& node) {
+    if (m_nodes.size() == m_nodes.capacity()) [[unlikely]]
+      grow_nodes();
+    if (m_nodes.size() == m_nodes.capacity()) __builtin_unreachable();
+    m_nodes.push_back(std::move(node));
+  }
+  void grow_nodes();
 
   // The blocks of the inner nodes this parser makes; installed before anything is lexed.
   NodeArena m_arena;

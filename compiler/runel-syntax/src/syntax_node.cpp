@@ -285,7 +285,8 @@ InnerNode& SyntaxNodeAccess::make_mut(InnerNode*& rec) {
   return *copy;
 }
 
-InnerNode* SyntaxNodeAccess::relocate_into_inner(std::span<SyntaxNode> children) {
+// Inline: used in this file only, once per inner node a parse makes.
+inline InnerNode* SyntaxNodeAccess::relocate_into_inner(std::span<SyntaxNode> children) {
   InnerNode* rec = new_inner(children.size());
   // Each child's bytes are copied in the pass that reads it: runs are a few nodes long, for which
   // a call of memcpy costs more than the copies.
@@ -387,7 +388,7 @@ void SyntaxNodeAccess::enclose_run(std::vector<SyntaxNode>& nodes, size_t from, 
   }
   const size_t kept = from + 1 + tail;
   blank_slots(std::span<SyntaxNode>(base + kept, size - kept));
-  nodes.resize(kept);
+  nodes.erase(nodes.begin() + static_cast<ptrdiff_t>(kept), nodes.end());
 }
 
 InnerNode& SyntaxNodeAccess::replace_run(SyntaxNode& core, size_t from, size_t to, std::span<SyntaxNode> insert) {
