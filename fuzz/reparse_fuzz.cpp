@@ -69,10 +69,25 @@ std::vector<Edit> derived_edits(std::string_view text) {
   return edits;
 }
 
+// Control bytes (a NUL above all) would cut the report short or hide in it.
+std::string visible(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\n') || byte == 0x7F) {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 void fail(const std::string& problem, std::string_view old_text, IndexRange range, std::string_view with) {
-  std::fprintf(stderr, "reparse fuzz: %s\nold text (%zu bytes): %.*s\nedit %zu..%zu -> %.*s\n", problem.c_str(),
-               old_text.size(), static_cast<int>(old_text.size()), old_text.data(), range.first, range.second,
-               static_cast<int>(with.size()), with.data());
+  std::fprintf(stderr, "reparse fuzz: %s\nold text (%zu bytes): %s\nedit %zu..%zu -> %s\n", visible(problem).c_str(),
+               old_text.size(), visible(old_text).c_str(), range.first, range.second, visible(with).c_str());
   std::abort();
 }
 

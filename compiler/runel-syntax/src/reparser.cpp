@@ -146,6 +146,17 @@ bool starts_statement(const SyntaxNode& node) {
   }
 }
 
+// Whether the parser, behind a hash, went on lexing in code mode after `node` in a way the token
+// there can change: behind a statement it looks for a semicolon, and where the expression ends in
+// something reported missing (an empty error: `#if x {} else`, a hash followed by a space), an
+// erroneous token there (an unclosed string, say) would have been taken in as what was missing.
+bool looks_past(const SyntaxNode& node) {
+  const SyntaxNode* last = &node;
+  while (!last->children().empty()) last = &last->children().back();
+  if (last->kind() == SyntaxKind::Error && SyntaxNodeAccess::len(*last) == 0) return true;
+  return starts_statement(node);
+}
+
 // Whether the code-mode tokens the parser looked at after an embedded statement ending at `end`
 // reach the edit. The statement swallows an erroneous token there (an unclosed string, say), and
 // such a token may run over any number of markup children up to the edit, so the slack of a few
@@ -242,7 +253,7 @@ Overlap locate(std::string_view text, const SyntaxNode& node, size_t offset, Ind
     // The look at the text first: it rules out nearly every embedded expression (most statements
     // end their line) without the walk down to the child's first leaf.
     if (i > 0 && children[i - 1].kind() == SyntaxKind::Hash && lookahead_reaches(text, cursor, rs) &&
-        starts_statement(child)) {
+        looks_past(child)) {
       overlap.lookahead = i - 1;
     } else if (is_link(child) && link_reaches(text, cursor, rs)) {
       overlap.lookahead = i;

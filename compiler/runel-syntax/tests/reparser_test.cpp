@@ -191,6 +191,8 @@ TEST(Reparse, TrickyEditsMatchAFullParse) {
       {"a link grows over trailing punctuation up to the edit", "see http://x.org''. ok", {19, 20}, "a"},
       {"a reference grows over trailing dots up to the edit", "e\t..[@d........[S_", {15, 16}, "_"},
       {"a reference grows over trailing colons up to the edit", "see @a::.:: b", {11, 12}, "x"},
+      {"an empty error stays on its side of the space", "# \"\n//]\"", {7, 8}, ""},
+      {"a missing block takes in a string left unclosed up to the edit", "#if x {} else\"no\nab\"u\n", {19, 20}, ""},
       {"deep nesting leaves no room, so neighbours are renumbered",
        "/ *( #[\n_*a#[ _ ]$.-\xE8\xAA\x9E((1(d = \"\";x[a:b #f(g\"\"l#(r\"\")[* _k / #f({ e(t i[ a [b]lse }]]",
        {78, 80}, ""},
