@@ -14,13 +14,23 @@ namespace lexer_test {
 using K = SyntaxKind;
 constexpr LexMode kModes[] = {LexMode::Markup, LexMode::Math, LexMode::Code};
 
+// A text lexed in one mode, and the tokens it gives.
+struct TokenCase {
+  std::string text;
+  LexMode mode;
+  std::vector<Tok> expected;
+};
+
+template <size_t N>
+void expect_tokens(const TokenCase (&cases)[N]) {
+  for (const TokenCase& c : cases) {
+    SCOPED_TRACE(c.text + " in " + mode_name(c.mode));
+    EXPECT_EQ(lex_all(c.text, c.mode), c.expected);
+  }
+}
+
 TEST(LexerTest, TokensOfEveryMode) {
-  struct Case {
-    std::string text;
-    LexMode mode;
-    std::vector<Tok> expected;
-  };
-  const Case cases[] = {
+  const TokenCase cases[] = {
       {"#!x", LexMode::Markup, {{K::Shebang, "#!x"}}},
       {"#!x", LexMode::Math, {{K::Shebang, "#!x"}}},
       {"#!/bin/x\ny", LexMode::Code, {{K::Shebang, "#!/bin/x"}, {K::Space, "\n"}, {K::Ident, "y"}}},
@@ -40,21 +50,13 @@ TEST(LexerTest, TokensOfEveryMode) {
       {"a\xC2\xA0" "b", LexMode::Math, {{K::MathText, "a"}, {K::Space, "\xC2\xA0"}, {K::MathText, "b"}}},
       {"x\xE2\x80\xA8y", LexMode::Markup, {{K::Text, "x"}, {K::Space, "\xE2\x80\xA8"}, {K::Text, "y"}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text + " in " + mode_name(c.mode));
-    EXPECT_EQ(lex_all(c.text, c.mode), c.expected);
-  }
+  expect_tokens(cases);
 }
 
 // Tokens decided from their first byte or two, and runs read as bytes: at the end of the text
 // and next to characters of more than one byte, where the bytes alone do not decide.
 TEST(LexerTest, ByteRunsAtTheEndAndBeforeOtherCharacters) {
-  struct Case {
-    std::string text;
-    LexMode mode;
-    std::vector<Tok> expected;
-  };
-  const Case cases[] = {
+  const TokenCase cases[] = {
       {"1", LexMode::Code, {{K::Int, "1"}}},
       {"1\xC3\xA9", LexMode::Code, {{K::Int, "1"}, {K::Ident, "\xC3\xA9"}}},
       {"x+", LexMode::Code, {{K::Ident, "x"}, {K::Plus, "+"}}},
@@ -75,10 +77,7 @@ TEST(LexerTest, ByteRunsAtTheEndAndBeforeOtherCharacters) {
       {" \n\xE2\x80\xA8x", LexMode::Markup, {{K::Parbreak, " \n\xE2\x80\xA8"}, {K::Text, "x"}}},
       {"\r\xC2\x85\n", LexMode::Markup, {{K::Parbreak, "\r\xC2\x85\n"}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text + " in " + mode_name(c.mode));
-    EXPECT_EQ(lex_all(c.text, c.mode), c.expected);
-  }
+  expect_tokens(cases);
 }
 
 TEST(LexerTest, StrayEndOfBlockCommentInEveryMode) {
