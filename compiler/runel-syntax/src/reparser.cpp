@@ -10,6 +10,7 @@
 #include "runel/syntax/parser.h"
 #include "runel/syntax/span.h"
 #include "runel/utils/fatal.h"
+#include "parser_internal.h"
 #include "syntax_node_records.h"
 
 namespace runel {
@@ -25,6 +26,29 @@ struct Outcome {
 };
 
 constexpr Outcome kUntouched{Outcome::Untouched};
+
+// A reparse starts its parser at depth zero, while a full parse reaches the same place at the
+// depth of the node's ancestors and may hit its depth limit there. Each tree level costs the
+// parser at most two levels, so below this many tree levels (ancestors and the new nodes) neither
+// parse can reach the limit; deeper edits are parsed from the root.
+constexpr size_t kLocalDepthLimit = parser::Parser::kMaxDepth / 4;
+
+// Whether nodes placed below `ancestors` levels would reach the limit.
+bool too_deep_for_local(size_t ancestors, std::span<const SyntaxNode> nodes) {
+  if (ancestors >= kLocalDepthLimit) return true;
+  const size_t room = kLocalDepthLimit - ancestors;
+  std::vector<std::pair<const SyntaxNode*, size_t>> stack;
+  for (const SyntaxNode& node : nodes) stack.emplace_back(&node, 1);
+  while (!stack.empty()) {
+    auto [node, depth] = stack.back();
+    stack.pop_back();
+    if (depth >= room) return true;
+    for (const SyntaxNode& child : node->children()) {
+      if (child.is_inner()) stack.emplace_back(&child, depth + 1);
+    }
+  }
+  return false;
+}
 
 // Children a run grows over at its edges: they say nothing about the state the markup around
 // them is in, so a run that ends next to one would be judged too early.
@@ -274,7 +298,7 @@ bool runs_markup(const SyntaxNode& node, std::optional<SyntaxKind> parent_kind) 
 }
 
 Outcome reparse_markup_run(std::string_view text, size_t removed, size_t replacement_len, bool top_level,
-                           SyntaxNode& node, size_t offset, const Overlap& overlap) {
+                           SyntaxNode& node, size_t ancestors, size_t offset, const Overlap& overlap) {
   const size_t n = node.children().size();
   const size_t first = overlap.first;
   size_t expansion = 1;
@@ -323,6 +347,7 @@ Outcome reparse_markup_run(std::string_view text, size_t removed, size_t replace
       const bool fits = end == n ? top_level || nesting == nesting_after
                                  : at_start == at_start_after && nesting == nesting_after;
       if (fits) {
+        if (too_deep_for_local(ancestors, *nodes)) return kUntouched;
         if (node.splice_children({start, end}, std::move(*nodes)).is_err()) return splice_failed(node);
         return {Outcome::Rebuilt, range};
       }
@@ -336,6 +361,7 @@ Outcome reparse_markup_run(std::string_view text, size_t removed, size_t replace
 struct Level {
   SyntaxNode* node;
   std::optional<SyntaxKind> parent_kind;
+  size_t ancestors;
   size_t offset;
   bool markup;
   Overlap overlap;
@@ -346,8 +372,8 @@ struct Level {
 
 Outcome reparse_here(std::string_view text, size_t removed, size_t replacement_len, const Level& level) {
   if (!level.markup) return kUntouched;
-  return reparse_markup_run(text, removed, replacement_len, !level.parent_kind, *level.node, level.offset,
-                            level.overlap);
+  return reparse_markup_run(text, removed, replacement_len, !level.parent_kind, *level.node, level.ancestors,
+                            level.offset, level.overlap);
 }
 
 // Descends to the smallest inner node that strictly contains the edit, then works back up: a
@@ -365,7 +391,7 @@ Outcome reparse_node(std::string_view text, IndexRange replaced, size_t replacem
   Outcome outcome = kUntouched;
   for (;;) {
     const bool markup = runs_markup(*node, parent_kind);
-    Level level{node, parent_kind, offset, markup, locate(text, *node, offset, replaced, markup)};
+    Level level{node, parent_kind, path.size(), offset, markup, locate(text, *node, offset, replaced, markup)};
     const size_t first = level.overlap.first;
     const size_t first_start = level.overlap.first_start;
 
@@ -399,7 +425,8 @@ Outcome reparse_node(std::string_view text, IndexRange replaced, size_t replacem
     }
     if (child.kind() == SyntaxKind::CodeBlock || child.kind() == SyntaxKind::ContentBlock) {
       const IndexRange range{level.overlap.first_start, level.overlap.first_start + level.new_len};
-      if (auto block = parse_block_alone(text, range)) {
+      std::optional<SyntaxNode> block = parse_block_alone(text, range);
+      if (block && !too_deep_for_local(level.ancestors, std::span(&*block, 1))) {
         std::vector<SyntaxNode> replacement;
         replacement.push_back(std::move(*block));
         outcome = level.node->splice_children({level.overlap.first, level.overlap.last}, std::move(replacement)).is_err()

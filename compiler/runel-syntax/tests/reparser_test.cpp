@@ -206,6 +206,27 @@ TEST(Reparse, TrickyEditsMatchAFullParse) {
   }
 }
 
+// Deep inside, a full parse meets its depth limit where a parse of the block alone would not.
+TEST(Reparse, EditsNearTheDepthLimitMatchAFullParse) {
+  const std::string nested = "#" + std::string(200, '{') + "x" + std::string(200, '}');
+  struct Case {
+    const char* what;
+    IndexRange range;
+    std::string with;
+  };
+  const Case cases[] = {
+      {"nesting grows past the limit", {201, 201}, std::string(60, '{')},
+      {"a letter deep inside", {201, 202}, "y"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Source source = Source::new_(file(), nested);
+    std::vector<reparse_test::NodeRecord> before = collect_nodes(source.root());
+    IndexRange rebuilt = source.edit(c.range, c.with);
+    EXPECT_EQ(check_edit(before, source, c.range, c.with.size(), rebuilt).problem, "");
+  }
+}
+
 // A few thousand random edits of generated documents, each checked against a full parse, the
 // numbering invariants and the spans of everything outside the rebuilt range.
 TEST(Reparse, RandomEditsMatchAFullParse) {
