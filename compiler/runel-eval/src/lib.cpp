@@ -258,14 +258,22 @@ SourceResult<Value> eval_closure(const Func& func, const ClosureRecord& closure,
                                  const TraceTarget* trace_target, Sink& sink, const Route& route, Context& context,
                                  Args args) {
   StableHasher key;
-  func.hash(key);
-  key.write_u128(closure_hash(closure));
+  const u128 closure_key = closure_hash(closure);
+  if (func.kind() == Func::Kind::Closure) {
+    // The stream `func.hash` writes for a plain closure, without going through the value walker.
+    const ClosureRecord* record = func.closure();
+    key.write_usize(static_cast<uint64_t>(Func::Kind::Closure));
+    key.write_u128(record == &closure ? closure_key : closure_hash(*record));
+  } else {
+    func.hash(key);
+  }
+  key.write_u128(closure_key);
   key.write_u8(library != nullptr ? 1 : 0);
   if (library != nullptr) key.write_u128(library->hash128());
   hash_args(key, args.items().as_slice());
-  key.write_u8(world != nullptr ? 1 : 0);
-  key.write_u8(introspector != nullptr ? 1 : 0);
-  key.write_u8(trace_target != nullptr ? 1 : 0);
+  // The three presence bytes in one write: the same stream as a byte each.
+  const uint8_t present[3] = {world != nullptr, introspector != nullptr, trace_target != nullptr};
+  key.write(present, sizeof present);
   memo::Input<WorldTrack> base_world = untrack(world);
   memo::Input<IntrospectorTrack> base_introspector = untrack(introspector);
   Context base_context = context.untracked();

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -68,7 +69,7 @@ class Recorder {
   }
   // The records, leaving this recorder empty; only when no other thread records any more.
   std::vector<Record<Call>> take() {
-    m_index.clear();
+    m_index.reset();
     return std::move(m_records);
   }
   size_t size() const { return m_records.size(); }
@@ -94,10 +95,11 @@ class Recorder {
         }
       }
     } else {
-      if (m_index.empty()) {
-        for (const Record<Call>& record : m_records) m_index.insert(record.call_hash);
+      if (!m_index) {
+        m_index = std::make_unique<std::unordered_set<u128, KeyHash>>();
+        for (const Record<Call>& record : m_records) m_index->insert(record.call_hash);
       }
-      fresh = m_index.insert(call_hash).second;
+      fresh = m_index->insert(call_hash).second;
     }
     if (fresh) m_records.push_back(Record<Call>{call, call_hash, answer});
     m_lock.unlock();
@@ -107,7 +109,9 @@ class Recorder {
   Recorder* m_parent;
   mutable SpinLock m_lock;
   std::vector<Record<Call>> m_records;
-  std::unordered_set<u128, KeyHash> m_index;
+  // Made only past the scan limit: most recorders never need it, and an empty set still costs
+  // its construction and clearing on every memoised run.
+  std::unique_ptr<std::unordered_set<u128, KeyHash>> m_index;
 };
 
 // One tracked input of a call: the untracked interface (null when the caller has none) and the
