@@ -235,10 +235,8 @@ SourceResult<Value> eval_string(const World* world, const Library& library, Sink
       {&base_context, context.recorder()},
       [&](WorldRecorder* world_recorder, IntrospectorRecorder* introspector_recorder,
           ContextRecorder* context_recorder) {
-        std::optional<TrackedWorld> tracked_world;
-        if (base_world.base) tracked_world.emplace(*base_world.base, world_recorder);
-        std::optional<TrackedIntrospector> tracked_introspector;
-        if (base_introspector.base) tracked_introspector.emplace(*base_introspector.base, introspector_recorder);
+        std::optional<TrackedWorld> tracked_world = retrack(base_world, world_recorder);
+        std::optional<TrackedIntrospector> tracked_introspector = retrack(base_introspector, introspector_recorder);
         Context tracked_context = base_context.tracked(context_recorder);
         Sink body_sink;
         SourceResult<Value> result =
@@ -285,10 +283,8 @@ SourceResult<Value> eval_closure(const Func& func, const ClosureRecord& closure,
       {base_target ? &*base_target : nullptr, trace_target ? trace_target->recorder() : nullptr},
       [&](WorldRecorder* world_recorder, IntrospectorRecorder* introspector_recorder, RouteRecorder* route_recorder,
           ContextRecorder* context_recorder, TraceRecorder* trace_recorder) {
-        std::optional<TrackedWorld> tracked_world;
-        if (base_world.base) tracked_world.emplace(*base_world.base, world_recorder);
-        std::optional<TrackedIntrospector> tracked_introspector;
-        if (base_introspector.base) tracked_introspector.emplace(*base_introspector.base, introspector_recorder);
+        std::optional<TrackedWorld> tracked_world = retrack(base_world, world_recorder);
+        std::optional<TrackedIntrospector> tracked_introspector = retrack(base_introspector, introspector_recorder);
         Route tracked_route = Route::tracked(route, route_recorder);
         Context tracked_context = base_context.tracked(context_recorder);
         std::optional<TraceTarget> tracked_target;

@@ -66,10 +66,8 @@ SourceResult<T> memoized_layout(LayoutCache<T>& cache, u128 key, Engine& engine,
       {&engine.route, nullptr}, {locator, nullptr},
       [&](WorldRecorder* world_recorder, IntrospectorRecorder* introspector_recorder, TraceRecorder* trace_recorder,
           RouteRecorder* route_recorder, LocatorRecorder* locator_recorder) {
-        std::optional<TrackedWorld> tracked_world;
-        if (world.base) tracked_world.emplace(*world.base, world_recorder);
-        std::optional<TrackedIntrospector> tracked_introspector;
-        if (introspector.base) tracked_introspector.emplace(*introspector.base, introspector_recorder);
+        std::optional<TrackedWorld> tracked_world = retrack(world, world_recorder);
+        std::optional<TrackedIntrospector> tracked_introspector = retrack(introspector, introspector_recorder);
         std::optional<TraceTarget> tracked_target;
         if (target) tracked_target = target->tracked(trace_recorder);
         Route route = Route::tracked(engine.route, route_recorder);

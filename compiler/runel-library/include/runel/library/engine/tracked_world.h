@@ -5,6 +5,8 @@
 // stack of the memoised call that made it. Any thread may call it, as the recorder locks each push.
 #pragma once
 
+#include <optional>
+
 #include "runel/library/engine/world.h"
 #include "runel/library/engine/world_call.h"
 #include "runel/memo/recorder.h"
@@ -44,5 +46,12 @@ struct WorldTrack {
 // The untracked world behind `world` (itself when it is not tracked) and the recorder its calls go
 // to; null stays null.
 memo::Input<WorldTrack> untrack(const World* world);
+
+// The world a memoised body reads through: the untracked one, recording into the cache's recorder;
+// none without a world.
+inline std::optional<TrackedWorld> retrack(const memo::Input<WorldTrack>& input, WorldRecorder* recorder) {
+  if (input.base == nullptr) return std::nullopt;
+  return TrackedWorld(*input.base, recorder);
+}
 
 }  // namespace runel

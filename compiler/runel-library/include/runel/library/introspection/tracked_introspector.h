@@ -84,4 +84,11 @@ struct IntrospectorTrack {
 // The untracked introspector behind `introspector` and the recorder its calls go to.
 memo::Input<IntrospectorTrack> untrack(const Introspector* introspector);
 
+// The introspector a memoised body asks, as `retrack` for worlds.
+inline std::optional<TrackedIntrospector> retrack(const memo::Input<IntrospectorTrack>& input,
+                                                  IntrospectorRecorder* recorder) {
+  if (input.base == nullptr) return std::nullopt;
+  return TrackedIntrospector(*input.base, recorder);
+}
+
 }  // namespace runel
