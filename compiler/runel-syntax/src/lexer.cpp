@@ -210,6 +210,11 @@ constexpr std::array<ByteTable, 3> kByteTokens = [] {
   return t;
 }();
 
+// A token's leaf, built in the returned pair itself: one write of each word, no copies.
+inline std::pair<SyntaxKind, SyntaxNode> leaf_token(SyntaxKind kind, std::string_view text) {
+  return {std::piecewise_construct, std::forward_as_tuple(kind), std::forward_as_tuple(kind, text)};
+}
+
 // The bytes a newline character can start with.
 constexpr std::array<bool, 256> kNewlineLeads = [] {
   std::array<bool, 256> t{};
@@ -233,23 +238,20 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::next() {
   if (!single) return rule.kind == SyntaxKind::Space ? space_token(start) : token(start);
   const SyntaxKind kind = SyntaxKind::from_u8(rule.kind);
   m_s.eat_ascii(1);
-  return {std::piecewise_construct, std::forward_as_tuple(kind),
-          std::forward_as_tuple(kind, std::string_view(text.data() + start, 1))};
+  return leaf_token(kind, std::string_view(text.data() + start, 1));
 }
 
 std::pair<SyntaxKind, SyntaxNode> Lexer::word_token(size_t start) {
   m_s.eat_ascii(1);
   const SyntaxKind kind = m_mode == LexMode::Markup ? text() : ident(start);
-  return {std::piecewise_construct, std::forward_as_tuple(kind),
-          std::forward_as_tuple(kind, m_s.text().substr(start, m_s.cursor() - start))};
+  return leaf_token(kind, m_s.text().substr(start, m_s.cursor() - start));
 }
 
 std::pair<SyntaxKind, SyntaxNode> Lexer::space_token(size_t start) {
   const char32_t c = static_cast<unsigned char>(m_s.text()[start]);
   m_s.eat_ascii(1);
   const SyntaxKind kind = whitespace(c);
-  return {std::piecewise_construct, std::forward_as_tuple(kind),
-          std::forward_as_tuple(kind, m_s.text().substr(start, m_s.cursor() - start))};
+  return leaf_token(kind, m_s.text().substr(start, m_s.cursor() - start));
 }
 
 std::pair<SyntaxKind, SyntaxNode> Lexer::token(size_t start) {
@@ -282,18 +284,15 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::token(size_t start) {
   }
 
   if (m_error) return error_token(start);
-  // The cursor only ever stops on character boundaries, so the token needs no snapping. The leaf
-  // is built in the returned pair itself: one write of each word, no copies.
-  const std::string_view token = m_s.text().substr(start, m_s.cursor() - start);
-  return {std::piecewise_construct, std::forward_as_tuple(kind), std::forward_as_tuple(kind, token)};
+  // The cursor only ever stops on character boundaries, so the token needs no snapping.
+  return leaf_token(kind, m_s.text().substr(start, m_s.cursor() - start));
 }
 
 std::pair<SyntaxKind, SyntaxNode> Lexer::math_next(size_t start, char32_t c) {
   auto [kind, node] = math_token(start, c);
   if (m_error) return error_token(start);
   if (node) return {kind, std::move(*node)};
-  const std::string_view token = m_s.text().substr(start, m_s.cursor() - start);
-  return {std::piecewise_construct, std::forward_as_tuple(kind), std::forward_as_tuple(kind, token)};
+  return leaf_token(kind, m_s.text().substr(start, m_s.cursor() - start));
 }
 
 std::pair<SyntaxKind, SyntaxNode> Lexer::error_token(size_t start) {
