@@ -38,10 +38,8 @@ class SyntaxKind {
   // 0 markup, 1 math, 2 code, 3 ask the parent, 4 none, 5 to 9 the linked nodes' special rules.
   uint8_t mode_after_class() const;
 
-  constexpr bool is_trivia() const {
-    return m_value == Shebang || m_value == LineComment || m_value == BlockComment || m_value == Space ||
-           m_value == Parbreak;
-  }
+  // A bit test: the parser asks this of every token.
+  constexpr bool is_trivia() const { return m_value < 64 && ((kTriviaBits >> m_value) & 1) != 0; }
   constexpr bool is_keyword() const { return m_value >= Not && m_value <= As; }
   constexpr bool is_error() const { return m_value == Error; }
   constexpr bool is_grouping() const { return m_value >= LeftBrace && m_value <= RightParen; }
@@ -50,6 +48,11 @@ class SyntaxKind {
   void hash(StableHasher& hasher) const;
 
  private:
+  static constexpr uint64_t kTriviaBits = (uint64_t{1} << Shebang) | (uint64_t{1} << LineComment) |
+                                          (uint64_t{1} << BlockComment) | (uint64_t{1} << Space) |
+                                          (uint64_t{1} << Parbreak);
+  static_assert(Shebang < 64 && LineComment < 64 && BlockComment < 64 && Space < 64 && Parbreak < 64);
+
   Value m_value;
 };
 
