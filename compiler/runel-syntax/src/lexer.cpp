@@ -223,6 +223,19 @@ constexpr std::array<bool, 256> kNewlineLeads = [] {
   return t;
 }();
 
+// The error of a "#" in code that does not follow another "#". The token behind an embedded
+// expression is lexed in code mode first and again in markup, so this error mostly goes unused:
+// it is built once and shared, and its record is copied before any change.
+const SyntaxNode& hash_in_code() {
+  static const SyntaxNode kNode = [] {
+    SyntaxNode node = SyntaxNode::error("the character `#` is not valid in code", "#");
+    node.hint("you are already in code mode");
+    node.hint("try removing the `#`");
+    return node;
+  }();
+  return kNode;
+}
+
 }  // namespace
 
 std::pair<SyntaxKind, SyntaxNode> Lexer::next() {
@@ -280,6 +293,7 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::token(size_t start) {
   } else if (m_mode == LexMode::Math) {
     return math_next(start, c);
   } else {
+    if (c == '#' && (start == 0 || m_s.text()[start - 1] != '#')) return {SyntaxKind::Error, hash_in_code()};
     kind = code_token(start, c);
   }
 

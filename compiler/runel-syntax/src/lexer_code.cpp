@@ -159,15 +159,6 @@ SyntaxKind Lexer::invalid_character(size_t start, char32_t c) {
     error(message());
     hint("in Runel, `not` is used for negation");
     hint("or did you mean to write `!=` for not-equal?");
-  } else if (c == '#') {
-    // The token behind an embedded expression is lexed in code mode first and again in markup, so
-    // this error mostly goes unused: its fixed texts are shared rather than built for each `#`.
-    static const SharedString kMessage("the character `#` is not valid in code");
-    static const SharedString kInCode("you are already in code mode");
-    static const SharedString kRemove("try removing the `#`");
-    error(kMessage);
-    hint(kInCode);
-    hint(kRemove);
   } else if (c == '&' && m_s.eat_if(U'&')) {
     error("`&&` is not valid in code");
     hint("in Runel, `and` is used for logical AND");

@@ -128,6 +128,20 @@ TEST(CodeLexerTest, HashInMarkupThenCode) {
   EXPECT_EQ(error_of(node).hints.size(), 2u);
 }
 
+// Every "#" error in code is one shared node: changing the one handed out leaves the next alone.
+TEST(CodeLexerTest, HashErrorsAreIndependent) {
+  Lexer lexer("# #", LexMode::Code);
+  auto [kind, first] = lexer.next();
+  ASSERT_EQ(kind, K::Error);
+  first.hint("a third hint");
+  lexer.next();
+  auto [again, second] = lexer.next();
+  ASSERT_EQ(again, K::Error);
+  EXPECT_EQ(error_of(second), (Problem{"the character `#` is not valid in code", std::nullopt,
+                                       {{"you are already in code mode"}, {"try removing the `#`"}}}));
+  EXPECT_EQ(error_of(first).hints.size(), 3u);
+}
+
 TEST(CodeLexerTest, Numbers) {
   check_code({
       {"12", {{K::Int, "12"}}},
