@@ -261,8 +261,14 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::word_token(size_t start) {
 }
 
 std::pair<SyntaxKind, SyntaxNode> Lexer::space_token(size_t start) {
-  const char32_t c = static_cast<unsigned char>(m_s.text()[start]);
+  const std::string_view text = m_s.text();
+  const char32_t c = static_cast<unsigned char>(text[start]);
   m_s.eat_ascii(1);
+  // A lone newline or tab, the commonest case: no run to scan, one newline at most.
+  if (start + 1 >= text.size() || !kStops[kSpaceStops][static_cast<unsigned char>(text[start + 1])]) {
+    m_newline = lexer::is_newline(c);
+    return leaf_token(SyntaxKind::Space, text.substr(start, 1));
+  }
   const SyntaxKind kind = whitespace(c);
   return leaf_token(kind, m_s.text().substr(start, m_s.cursor() - start));
 }
