@@ -60,10 +60,9 @@ void push_char(SharedString& out, char32_t c) {
 namespace {
 
 // What `next` does with the first byte of a token, per mode. A byte with a kind makes a token of
-// that one byte when the next byte is not among its rule's stops (or the text ends there); "#"
-// only past the text's start, where it cannot open a shebang. kWord sends markup text and
-// identifiers to `word_token`, kSpaceRun white space to `space_token` (as does a space its rule
-// turns down); End leaves the token to the general path. These are the commonest tokens, made
+// that one byte when the next byte is not among its rule's stops (or the text ends there). kWord
+// sends markup text and identifiers to `word_token`, kSpaceRun white space to `space_token` (as
+// does a space its rule turns down); End leaves the token to the general path. These are the commonest tokens, made
 // exactly as the general path makes them.
 constexpr uint8_t kSpaceRun = 0xFE;
 constexpr uint8_t kWord = 0xFF;
@@ -242,11 +241,13 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::next() {
   m_newline = false;
   const size_t start = m_s.cursor();
   const std::string_view text = m_s.text();
-  if (start >= text.size()) return token(start);
+  // The end of the text and its start, where "#!" opens a shebang, take the general path; one
+  // unsigned compare tests both.
+  if (start - 1 >= text.size() - 1) return token(start);
   const auto b = static_cast<unsigned char>(text[start]);
   const ByteRule rule = kByteTokens[std::min<uint8_t>(static_cast<uint8_t>(m_mode), 2)][b];
   if (rule.kind >= kSpaceRun) return rule.kind == kWord ? word_token(start) : space_token(start);
-  const bool single = rule.kind != SyntaxKind::End && (b != '#' || start != 0) &&
+  const bool single = rule.kind != SyntaxKind::End &&
                       (start + 1 >= text.size() || !kStops[rule.stops][static_cast<unsigned char>(text[start + 1])]);
   if (!single) return rule.kind == SyntaxKind::Space ? space_token(start) : token(start);
   const SyntaxKind kind = SyntaxKind::from_u8(rule.kind);
