@@ -25,6 +25,8 @@ constexpr std::array<bool, 256> kTextStops = [] {
   return t;
 }();
 
+constexpr ByteSet kAlnumBytes = byte_set(AsciiSet("").add_range('a', 'z').add_range('A', 'Z').add_range('0', '9'));
+
 // The character after the ASCII byte at `at`, decoded only when it is not ASCII itself.
 char32_t next_char(std::string_view text, size_t at) {
   if (at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) < 0x80)
@@ -132,6 +134,12 @@ SyntaxKind Lexer::text() {
     }
     if (at >= t.size()) break;
     const auto s = static_cast<unsigned char>(t[at]);
+    // The commonest stops first: a space between words and an "h" that starts no link.
+    const auto after = at + 1 < t.size() ? static_cast<unsigned char>(t[at + 1]) : 0;
+    if ((s == ' ' && kAlnumBytes[after]) || (s == 'h' && after != 't')) {
+      at++;
+      continue;
+    }
     if (s >= 0x80) {
       // Other characters are decoded; white space among them ends the text.
       const char32_t c = m_s.char_at(at);
