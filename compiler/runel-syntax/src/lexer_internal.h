@@ -61,6 +61,13 @@ constexpr ByteSet byte_set(const AsciiSet& set) {
   return t;
 }
 
+// The decoding rest of `eat_while_bytes`, out of line: the callers' frames stay small for the
+// ASCII names nearly all are.
+template <class Pred>
+[[gnu::noinline]] void eat_while_decoding(Scanner& s, Pred pred) {
+  s.eat_while(pred);
+}
+
 // Eats characters while `pred` holds: ASCII ones by `ascii`, which agrees with `pred` on them,
 // without decoding; from the first other character on through `pred`.
 template <class Pred>
@@ -69,7 +76,7 @@ void eat_while_bytes(Scanner& s, const ByteSet& ascii, Pred pred) {
   size_t at = s.cursor();
   while (at < text.size() && ascii[static_cast<unsigned char>(text[at])]) at++;
   s.eat_ascii(at - s.cursor());
-  if (at < text.size() && static_cast<unsigned char>(text[at]) >= 0x80) s.eat_while(pred);
+  if (at < text.size() && static_cast<unsigned char>(text[at]) >= 0x80) eat_while_decoding(s, pred);
 }
 
 inline constexpr ByteSet kIdContinueBytes = byte_set(kAsciiIdContinue);
