@@ -199,6 +199,14 @@ SyntaxKind Lexer::number(size_t start, char32_t c) {
     const std::string_view after = m_s.after();
     const auto next = after.empty() ? 0 : static_cast<unsigned char>(after[0]);
     if (next != '.' && next != '%' && !is_ascii_alnum(next)) return SyntaxKind::Int;
+    // Digits and a unit, as in "11pt": no fraction, no exponent, a value that fits.
+    const bool exponent = (next == 'e' || next == 'E') && !m_s.at("em");
+    if ((next == '%' || is_ascii_alpha(next)) && !exponent) {
+      const size_t digits_end = m_s.cursor();
+      if (is_unit(m_s.eat_while([](char32_t ch) { return is_ascii_alnum(ch) || ch == '%'; })))
+        return SyntaxKind::Numeric;
+      m_s.jump(digits_end);
+    }
   }
 
   if (base == 10 && c != '.' && !m_s.at("..") && m_s.at(U'.') && !id_start(m_s.scout(1))) {
