@@ -92,6 +92,8 @@ inline bool is_math_id_continue(char32_t c) { return c != '_' && is_xid_continue
 
 // XID_Continue, "-", "." or ":".
 inline bool is_label_char(char32_t c) { return c == '.' || c == ':' || id_continue(c); }
+inline constexpr ByteSet kLabelBytes =
+    byte_set(AsciiSet(".:_-").add_range('a', 'z').add_range('A', 'Z').add_range('0', '9'));
 
 // An ASCII digit or general category Nd, Nl or No.
 bool is_numeric(char32_t c);

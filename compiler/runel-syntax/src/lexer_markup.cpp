@@ -62,7 +62,7 @@ SyntaxKind Lexer::markup_token(size_t start, char32_t c) {
       return text();
     case '@':
       if (!id_continue(m_s.peek())) return text();
-      m_s.eat_while(is_label_char);
+      eat_while_bytes(m_s, kLabelBytes, is_label_char);
       // A reference may end a sentence: trailing "." and ":" are punctuation, not part of the name.
       while (m_s.cursor() > start + 1 && (m_s.scout(-1) == '.' || m_s.scout(-1) == ':')) m_s.uneat();
       return SyntaxKind::RefMarker;
@@ -222,7 +222,7 @@ SyntaxKind Lexer::link() {
 }
 
 SyntaxKind Lexer::label() {
-  m_s.eat_while(is_label_char);
+  eat_while_bytes(m_s, kLabelBytes, is_label_char);
   if (m_s.eat_if(U'>')) return SyntaxKind::Label;
   return error("unclosed label");
 }
