@@ -343,9 +343,7 @@ inline InnerNode* SyntaxNodeAccess::relocate_into_inner(std::span<SyntaxNode> ch
 SyntaxNode SyntaxNodeAccess::inner_node(SyntaxKind kind, InnerNode* rec) {
   SyntaxNode node;  // a default leaf holds nothing to release
   node.m_inner = rec;
-  node.m_kind = kind;
-  node.m_variant = Variant::Inner;
-  store_summary(node, *rec);
+  store_summary(node, uint64_t{kind.to_u8()} | (uint64_t{static_cast<uint8_t>(Variant::Inner)} << 8), *rec);
   return node;
 }
 
@@ -353,8 +351,10 @@ namespace {
 
 // Puts default nodes into slots that hold no live node. A default node holds nothing, so its bytes
 // are a valid copy of it: two wide stores per slot instead of the constructor's field by field ones.
+// The copy is read from static memory: a blank built here would be stored field by field and read
+// back as wide words, which waits until those stores reach the cache.
 void blank_slots(std::span<SyntaxNode> slots) {
-  const SyntaxNode blank;
+  static const SyntaxNode blank;
   for (SyntaxNode& slot : slots)
     std::memcpy(static_cast<void*>(&slot), static_cast<const void*>(&blank), sizeof(SyntaxNode));
 }
