@@ -111,7 +111,10 @@ constinit thread_local uintptr_t t_requested_to = 0;
 
 bool SyntaxNodeAccess::releases_deeply(const SyntaxNode& n) {
   switch (n.m_variant) {
-    case Variant::Inner: return n.m_inner->descendants > kShallowDescendants && is_unique(n.m_inner);
+    // The descendants from the value's copy: a root's release asks this of each of its children,
+    // and only big ones load their records.
+    case Variant::Inner:
+      return summary_descendants(summary_head(n)) > kShallowDescendants && is_unique(n.m_inner);
     case Variant::Warned: {
       // Warned layers count no descendants, so a tower of them is deep whatever it wraps.
       const SyntaxNode& wrapped = n.m_warned->node;
@@ -255,7 +258,18 @@ void SyntaxNodeAccess::release(InnerNode* rec) {
   for (size_t i = 0; i < std::min(n, kAhead); i++) prefetch_record(children[i]);
   for (size_t i = 0; i < n; i++) {
     if (i + kAhead < n) prefetch_record(children[i + kAhead]);
-    std::destroy_at(&children[i]);
+    // The destructor's path, with the depth check of an inner child made on its value's copy of
+    // the descendants: a small subtree is released here directly, without loading its record
+    // for the check and without the calls in between.
+    SyntaxNode& child = children[i];
+    if (child.m_variant == Variant::Leaf) {
+      std::destroy_at(&child.m_text);
+    } else if (child.m_variant == Variant::Inner &&
+               summary_descendants(summary_head(child)) <= kShallowDescendants) {
+      release(child.m_inner);
+    } else {
+      destroy(child);
+    }
   }
   NodeChunk* chunk = rec->chunk();
   rec->~InnerNode();
