@@ -233,7 +233,12 @@ void SyntaxNodeAccess::retain(InnerNode* rec) {
 }
 
 void SyntaxNodeAccess::release(InnerNode* rec) {
-  if (rec == nullptr || rec->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  if (rec == nullptr) return;
+  // The last reference needs no atomic decrement: no other thread holds one to copy, so the count
+  // stays 1. The acquire load orders the other holders' earlier releases before the frees, as the
+  // decrement would; skipping it spares a locked instruction, which would also stall the loads
+  // and prefetches still in flight, on each record of a dying tree.
+  if (rec->refs.load(std::memory_order_acquire) != 1 && rec->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
   // Releasing a tree waits mostly on loads of records, which lie far from their parents' blocks.
   // A parse cuts blocks from its chunk in postorder, so the blocks of this record's descendants
   // lie right in front of it (40 to 50 bytes per descendant): the first few KiB of them are
