@@ -233,6 +233,11 @@ void SyntaxNodeAccess::retain(InnerNode* rec) {
 }
 
 void SyntaxNodeAccess::release(InnerNode* rec) {
+  release_unflushed(rec);
+  NodeArena::flush_releases();
+}
+
+void SyntaxNodeAccess::release_unflushed(InnerNode* rec) {
   if (rec == nullptr) return;
   // The last reference needs no atomic decrement: no other thread holds one to copy, so the count
   // stays 1. The acquire load orders the other holders' earlier releases before the frees, as the
@@ -271,14 +276,14 @@ void SyntaxNodeAccess::release(InnerNode* rec) {
       std::destroy_at(&child.m_text);
     } else if (child.m_variant == Variant::Inner &&
                summary_descendants(summary_head(child)) <= kShallowDescendants) {
-      release(child.m_inner);
+      release_unflushed(child.m_inner);
     } else {
       destroy(child);
     }
   }
   NodeChunk* chunk = rec->chunk();
   rec->~InnerNode();
-  NodeArena::release(rec, chunk);
+  NodeArena::release_deferred(rec, chunk);
 }
 
 namespace {

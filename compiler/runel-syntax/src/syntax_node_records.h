@@ -158,6 +158,9 @@ struct SyntaxNodeAccess {
   static void retain(InnerNode* rec);
   // Releasing null does nothing.
   static void release(InnerNode* rec);
+  // The same, leaving the frees of blocks to this thread's next NodeArena::flush_releases, which
+  // `release` runs.
+  static void release_unflushed(InnerNode* rec);
   static bool is_unique(const InnerNode* rec) { return rec->refs.load(std::memory_order_acquire) == 1; }
   // Write access, copying the record and its children first when it is shared.
   static InnerNode& make_mut(InnerNode*& rec);
