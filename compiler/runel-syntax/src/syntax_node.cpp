@@ -261,17 +261,20 @@ void SyntaxNodeAccess::release_unflushed(InnerNode* rec) {
       t_requested_to = block;
     }
   }
+  // The children go last to first. As blocks are cut in postorder, a subtree released so meets
+  // its blocks in the reverse order of their addresses, one after another, which the hardware
+  // prefetchers follow; first to first would jump to the front of each child's range and back.
   // The records of the next few inner siblings are requested while this child goes.
   constexpr size_t kAhead = 4;
   const std::span<SyntaxNode> children = rec->children();
   const size_t n = children.size();
-  for (size_t i = 0; i < std::min(n, kAhead); i++) prefetch_record(children[i]);
-  for (size_t i = 0; i < n; i++) {
-    if (i + kAhead < n) prefetch_record(children[i + kAhead]);
+  for (size_t i = n; i > n - std::min(n, kAhead); i--) prefetch_record(children[i - 1]);
+  for (size_t i = n; i > 0; i--) {
+    if (i > kAhead) prefetch_record(children[i - 1 - kAhead]);
     // The destructor's path, with the depth check of an inner child made on its value's copy of
     // the descendants: a small subtree is released here directly, without loading its record
     // for the check and without the calls in between.
-    SyntaxNode& child = children[i];
+    SyntaxNode& child = children[i - 1];
     if (child.m_variant == Variant::Leaf) {
       std::destroy_at(&child.m_text);
     } else if (child.m_variant == Variant::Inner &&
