@@ -59,15 +59,39 @@ void* NodeArena::allocate_slow(size_t size, NodeChunk*& chunk) {
   return block;
 }
 
+namespace {
+
+// Subtracts `count` freed blocks from the chunk's count, freeing the chunk when none is left.
+void drop_blocks(NodeChunk* chunk, uint64_t count) {
+  if (chunk->live.fetch_sub(count, std::memory_order_acq_rel) == count) {
+    chunk->~NodeChunk();
+    ::operator delete(static_cast<void*>(chunk));
+  }
+}
+
+}  // namespace
+
 void NodeArena::release(void* block, NodeChunk* chunk) {
   if (chunk == nullptr) {
     ::operator delete(block);
     return;
   }
-  if (chunk->live.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-    chunk->~NodeChunk();
-    ::operator delete(static_cast<void*>(chunk));
+  drop_blocks(chunk, 1);
+}
+
+void NodeArena::release_deferred_slow(void* block, NodeChunk* chunk) {
+  if (chunk == nullptr) {
+    ::operator delete(block);
+    return;
   }
+  flush_releases();
+  t_pending = {chunk, 1};
+}
+
+void NodeArena::flush_pending() {
+  const Pending pending = t_pending;
+  t_pending = {};
+  drop_blocks(pending.chunk, pending.count);
 }
 
 NodeArena::Scope::Scope(NodeArena& arena) : m_previous(t_current) { t_current = &arena; }

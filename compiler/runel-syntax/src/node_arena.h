@@ -39,6 +39,20 @@ class NodeArena {
   }
   // Frees a block that `allocate` of any arena (or, with a null chunk, operator new) gave.
   static void release(void* block, NodeChunk* chunk);
+  // The same, except that a block of the chunk this thread's last deferred release met is only
+  // counted: a dying tree frees many blocks of one chunk in a row, and each subtraction from the
+  // chunk's count is a locked instruction, which also waits for the loads in flight. The counts
+  // reach their chunks at the next `flush_releases` on this thread; until then those chunks stay.
+  static void release_deferred(void* block, NodeChunk* chunk) {
+    if (chunk != nullptr && chunk == t_pending.chunk) {
+      t_pending.count++;
+      return;
+    }
+    release_deferred_slow(block, chunk);
+  }
+  static void flush_releases() {
+    if (t_pending.count != 0) flush_pending();
+  }
 
   // The arena installed on this thread, or null.
   static NodeArena* current() { return t_current; }
@@ -61,8 +75,18 @@ class NodeArena {
 
   void* allocate_slow(size_t size, NodeChunk*& chunk);
   void leave_chunk();
+  static void release_deferred_slow(void* block, NodeChunk* chunk);
+  static void flush_pending();
+
+  // Blocks released on this thread and not yet subtracted from their chunk's count (which they
+  // keep above zero meanwhile, so the chunk cannot be another one at the same address).
+  struct Pending {
+    NodeChunk* chunk;
+    uint64_t count;
+  };
 
   static constinit inline thread_local NodeArena* t_current = nullptr;
+  static constinit inline thread_local Pending t_pending{};
 
   NodeChunk* m_chunk = nullptr;
   char* m_next = nullptr;

@@ -111,7 +111,10 @@ constinit thread_local uintptr_t t_requested_to = 0;
 
 bool SyntaxNodeAccess::releases_deeply(const SyntaxNode& n) {
   switch (n.m_variant) {
-    case Variant::Inner: return n.m_inner->descendants > kShallowDescendants && is_unique(n.m_inner);
+    // The descendants from the value's copy: a root's release asks this of each of its children,
+    // and only big ones load their records.
+    case Variant::Inner:
+      return summary_descendants(summary_head(n)) > kShallowDescendants && is_unique(n.m_inner);
     case Variant::Warned: {
       // Warned layers count no descendants, so a tower of them is deep whatever it wraps.
       const SyntaxNode& wrapped = n.m_warned->node;
@@ -230,7 +233,17 @@ void SyntaxNodeAccess::retain(InnerNode* rec) {
 }
 
 void SyntaxNodeAccess::release(InnerNode* rec) {
-  if (rec == nullptr || rec->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  release_unflushed(rec);
+  NodeArena::flush_releases();
+}
+
+void SyntaxNodeAccess::release_unflushed(InnerNode* rec) {
+  if (rec == nullptr) return;
+  // The last reference needs no atomic decrement: no other thread holds one to copy, so the count
+  // stays 1. The acquire load orders the other holders' earlier releases before the frees, as the
+  // decrement would; skipping it spares a locked instruction, which would also stall the loads
+  // and prefetches still in flight, on each record of a dying tree.
+  if (rec->refs.load(std::memory_order_acquire) != 1 && rec->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
   // Releasing a tree waits mostly on loads of records, which lie far from their parents' blocks.
   // A parse cuts blocks from its chunk in postorder, so the blocks of this record's descendants
   // lie right in front of it (40 to 50 bytes per descendant): the first few KiB of them are
@@ -248,18 +261,32 @@ void SyntaxNodeAccess::release(InnerNode* rec) {
       t_requested_to = block;
     }
   }
+  // The children go last to first. As blocks are cut in postorder, a subtree released so meets
+  // its blocks in the reverse order of their addresses, one after another, which the hardware
+  // prefetchers follow; first to first would jump to the front of each child's range and back.
   // The records of the next few inner siblings are requested while this child goes.
   constexpr size_t kAhead = 4;
   const std::span<SyntaxNode> children = rec->children();
   const size_t n = children.size();
-  for (size_t i = 0; i < std::min(n, kAhead); i++) prefetch_record(children[i]);
-  for (size_t i = 0; i < n; i++) {
-    if (i + kAhead < n) prefetch_record(children[i + kAhead]);
-    std::destroy_at(&children[i]);
+  for (size_t i = n; i > n - std::min(n, kAhead); i--) prefetch_record(children[i - 1]);
+  for (size_t i = n; i > 0; i--) {
+    if (i > kAhead) prefetch_record(children[i - 1 - kAhead]);
+    // The destructor's path, with the depth check of an inner child made on its value's copy of
+    // the descendants: a small subtree is released here directly, without loading its record
+    // for the check and without the calls in between.
+    SyntaxNode& child = children[i - 1];
+    if (child.m_variant == Variant::Leaf) {
+      std::destroy_at(&child.m_text);
+    } else if (child.m_variant == Variant::Inner &&
+               summary_descendants(summary_head(child)) <= kShallowDescendants) {
+      release_unflushed(child.m_inner);
+    } else {
+      destroy(child);
+    }
   }
   NodeChunk* chunk = rec->chunk();
   rec->~InnerNode();
-  NodeArena::release(rec, chunk);
+  NodeArena::release_deferred(rec, chunk);
 }
 
 namespace {
@@ -343,9 +370,7 @@ inline InnerNode* SyntaxNodeAccess::relocate_into_inner(std::span<SyntaxNode> ch
 SyntaxNode SyntaxNodeAccess::inner_node(SyntaxKind kind, InnerNode* rec) {
   SyntaxNode node;  // a default leaf holds nothing to release
   node.m_inner = rec;
-  node.m_kind = kind;
-  node.m_variant = Variant::Inner;
-  store_summary(node, *rec);
+  store_summary(node, uint64_t{kind.to_u8()} | (uint64_t{static_cast<uint8_t>(Variant::Inner)} << 8), *rec);
   return node;
 }
 
@@ -353,8 +378,10 @@ namespace {
 
 // Puts default nodes into slots that hold no live node. A default node holds nothing, so its bytes
 // are a valid copy of it: two wide stores per slot instead of the constructor's field by field ones.
+// The copy is read from static memory: a blank built here would be stored field by field and read
+// back as wide words, which waits until those stores reach the cache.
 void blank_slots(std::span<SyntaxNode> slots) {
-  const SyntaxNode blank;
+  static const SyntaxNode blank;
   for (SyntaxNode& slot : slots)
     std::memcpy(static_cast<void*>(&slot), static_cast<const void*>(&blank), sizeof(SyntaxNode));
 }

@@ -94,11 +94,17 @@ struct SyntaxNodeAccess {
   static constexpr uint64_t kErroneousBit = uint64_t{1} << 62;
   static constexpr uint64_t kWarnedBit = uint64_t{1} << 63;
   static void store_summary(SyntaxNode& node, const InnerNode& rec) {
-    if (rec.descendants > kMostDescendants) fatal("too many descendants for one syntax node");
     uint64_t head;
     std::memcpy(&head, static_cast<const void*>(&node), sizeof head);
-    head = (head & 0xFFFF) | (uint64_t{rec.descendants} << kSummaryShift) | (rec.erroneous ? kErroneousBit : 0) |
-           (rec.warned ? kWarnedBit : 0);
+    store_summary(node, head & 0xFFFF, rec);
+  }
+  // The same with kind and variant given as the low 16 bits of `head`. A new node's head is stored
+  // as one word: reading it back from the byte stores of kind and variant waits until they reach
+  // the cache, and so does a later word load of the node.
+  static void store_summary(SyntaxNode& node, uint64_t head, const InnerNode& rec) {
+    if (rec.descendants > kMostDescendants) fatal("too many descendants for one syntax node");
+    head |= (uint64_t{rec.descendants} << kSummaryShift) | (rec.erroneous ? kErroneousBit : 0) |
+            (rec.warned ? kWarnedBit : 0);
     std::memcpy(static_cast<void*>(&node), &head, sizeof head);
     const uint64_t len = rec.len;
     std::memcpy(reinterpret_cast<char*>(&node) + kLenOffset, &len, sizeof len);
@@ -152,6 +158,9 @@ struct SyntaxNodeAccess {
   static void retain(InnerNode* rec);
   // Releasing null does nothing.
   static void release(InnerNode* rec);
+  // The same, leaving the frees of blocks to this thread's next NodeArena::flush_releases, which
+  // `release` runs.
+  static void release_unflushed(InnerNode* rec);
   static bool is_unique(const InnerNode* rec) { return rec->refs.load(std::memory_order_acquire) == 1; }
   // Write access, copying the record and its children first when it is shared.
   static InnerNode& make_mut(InnerNode*& rec);

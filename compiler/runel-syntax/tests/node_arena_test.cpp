@@ -43,11 +43,13 @@ TEST(NodeArena, BlocksOutliveTheArenaAndAreReleasedOnAnyThread) {
     blocks.pop_back();
   }
   for (const Block& block : blocks) EXPECT_EQ(block.bytes[0], block.fill);
-  // Half on another thread, half here, interleaved across chunks.
+  // Half on another thread, half here, interleaved across chunks. The other thread defers its
+  // counts, so the chunks die on either thread, at a release or at the flush.
   std::vector<Block> odd;
   for (size_t i = 1; i < blocks.size(); i += 2) odd.push_back(blocks[i]);
   std::thread other([&odd] {
-    for (const Block& block : odd) NodeArena::release(block.bytes, block.chunk);
+    for (const Block& block : odd) NodeArena::release_deferred(block.bytes, block.chunk);
+    NodeArena::flush_releases();
   });
   for (size_t i = 0; i < blocks.size(); i += 2) NodeArena::release(blocks[i].bytes, blocks[i].chunk);
   other.join();
