@@ -209,6 +209,15 @@ constexpr std::array<ByteTable, 3> kByteTokens = [] {
   return t;
 }();
 
+// The byte table of every mode value, one load for `next`: all but markup and math lex as code.
+constexpr std::array<const ByteTable*, 256> kModeTables = [] {
+  std::array<const ByteTable*, 256> t{};
+  for (const ByteTable*& table : t) table = &kByteTokens[2];
+  t[static_cast<uint8_t>(LexMode::Markup)] = &kByteTokens[0];
+  t[static_cast<uint8_t>(LexMode::Math)] = &kByteTokens[1];
+  return t;
+}();
+
 // A token's leaf, built in the returned pair itself: one write of each word, no copies.
 inline std::pair<SyntaxKind, SyntaxNode> leaf_token(SyntaxKind kind, std::string_view text) {
   return {std::piecewise_construct, std::forward_as_tuple(kind), std::forward_as_tuple(kind, text)};
@@ -245,7 +254,7 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::next() {
   // unsigned compare tests both.
   if (start - 1 >= text.size() - 1) return token(start);
   const auto b = static_cast<unsigned char>(text[start]);
-  const ByteRule rule = kByteTokens[std::min<uint8_t>(static_cast<uint8_t>(m_mode), 2)][b];
+  const ByteRule rule = (*kModeTables[static_cast<uint8_t>(m_mode)])[b];
   if (rule.kind >= kSpaceRun) return rule.kind == kWord ? word_token(start) : space_token(start);
   const bool single = rule.kind != SyntaxKind::End &&
                       (start + 1 >= text.size() || !kStops[rule.stops][static_cast<unsigned char>(text[start + 1])]);
