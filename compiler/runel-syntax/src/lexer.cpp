@@ -91,6 +91,7 @@ enum Stops : uint8_t {
   kMathBarStops,    // "-", "=", "|", "]", non-ASCII
   kTildeStops,      // "~", ">"
   kBracketStops,    // "|": a math bracket of two characters
+  kDelimStops,      // letters, digits, non-ASCII: text inside a word; "/": the end of a block comment
   kStopsCount,
 };
 
@@ -141,6 +142,7 @@ constexpr std::array<StopSet, kStopsCount> kStops = [] {
   t[kMathBarStops] = stop_set({.bytes = "-=|]", .non_ascii = true});
   t[kTildeStops] = stop_set({.bytes = "~>"});
   t[kBracketStops] = stop_set({.bytes = "|"});
+  t[kDelimStops] = stop_set({.bytes = "/", .letters = true, .digits = true, .non_ascii = true});
   return t;
 }();
 
@@ -178,7 +180,8 @@ constexpr std::array<ByteTable, 3> kByteTokens = [] {
       byte_table({{'#', K::Hash}, {'$', K::Dollar}, {'[', K::LeftBracket}, {']', K::RightBracket},
                   {'"', K::SmartQuote}, {'\'', K::SmartQuote}, {':', K::Colon}, {'~', K::Shorthand},
                   {'-', K::ListMarker, kMarkerStops}, {'+', K::EnumMarker, kMarkerStops},
-                  {'/', K::TermMarker, kMarkerStops}, {'=', K::HeadingMarker, kMarkerStops}}),
+                  {'/', K::TermMarker, kMarkerStops}, {'=', K::HeadingMarker, kMarkerStops},
+                  {'*', K::Star, kDelimStops}, {'_', K::Underscore, kDelimStops}}),
       // Braces by their math class; symbols that are text of their own unless a combining mark
       // may follow.
       byte_table({{'#', K::Hash}, {'$', K::Dollar}, {'&', K::MathAlignPoint}, {'(', K::LeftParen},
