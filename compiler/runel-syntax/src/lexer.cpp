@@ -261,7 +261,10 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::next() {
   if (rule.kind >= kSpaceRun) return rule.kind == kWord ? word_token(start) : space_token(start);
   const bool single = rule.kind != SyntaxKind::End &&
                       (start + 1 >= text.size() || !kStops[rule.stops][static_cast<unsigned char>(text[start + 1])]);
-  if (!single) return rule.kind == SyntaxKind::Space ? space_token(start) : token(start);
+  if (!single) {
+    if (rule.kind == SyntaxKind::Space) return space_token(start);
+    return rule.stops == kDelimStops ? delimiter_token(start) : token(start);
+  }
   const SyntaxKind kind = SyntaxKind::from_u8(rule.kind);
   m_s.eat_ascii(1);
   return leaf_token(kind, std::string_view(text.data() + start, 1));
@@ -271,6 +274,17 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::word_token(size_t start) {
   m_s.eat_ascii(1);
   const SyntaxKind kind = m_mode == LexMode::Markup ? text() : ident(start);
   return leaf_token(kind, m_s.text().substr(start, m_s.cursor() - start));
+}
+
+std::pair<SyntaxKind, SyntaxNode> Lexer::delimiter_token(size_t start) {
+  // Past the text's start and before its end. A letter or digit after the delimiter and an ASCII
+  // character before it that is neither: no word runs through it.
+  const std::string_view text = m_s.text();
+  const auto prev = static_cast<unsigned char>(text[start - 1]);
+  if (prev >= 0x80 || kAlnumBytes[prev] || !kAlnumBytes[static_cast<unsigned char>(text[start + 1])])
+    return token(start);
+  m_s.eat_ascii(1);
+  return leaf_token(text[start] == '*' ? SyntaxKind::Star : SyntaxKind::Underscore, text.substr(start, 1));
 }
 
 std::pair<SyntaxKind, SyntaxNode> Lexer::space_token(size_t start) {

@@ -25,8 +25,6 @@ constexpr std::array<bool, 256> kTextStops = [] {
   return t;
 }();
 
-constexpr ByteSet kAlnumBytes = byte_set(AsciiSet("").add_range('a', 'z').add_range('A', 'Z').add_range('0', '9'));
-
 // The character after the ASCII byte at `at`, decoded only when it is not ASCII itself.
 char32_t next_char(std::string_view text, size_t at) {
   if (at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) < 0x80)
