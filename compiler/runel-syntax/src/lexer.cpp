@@ -226,6 +226,11 @@ inline std::pair<SyntaxKind, SyntaxNode> leaf_token(SyntaxKind kind, std::string
   return {std::piecewise_construct, std::forward_as_tuple(kind), std::forward_as_tuple(kind, text)};
 }
 
+// The text from `start` to the cursor, which stands past it on a boundary: no clamping needed.
+inline std::string_view token_text(const Scanner& s, size_t start) {
+  return {s.text().data() + start, s.cursor() - start};
+}
+
 // The bytes a newline character can start with.
 constexpr std::array<bool, 256> kNewlineLeads = [] {
   std::array<bool, 256> t{};
@@ -273,7 +278,7 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::next() {
 std::pair<SyntaxKind, SyntaxNode> Lexer::word_token(size_t start) {
   m_s.eat_ascii(1);
   const SyntaxKind kind = m_mode == LexMode::Markup ? text() : ident(start);
-  return leaf_token(kind, m_s.text().substr(start, m_s.cursor() - start));
+  return leaf_token(kind, token_text(m_s, start));
 }
 
 std::pair<SyntaxKind, SyntaxNode> Lexer::delimiter_token(size_t start) {
@@ -284,7 +289,8 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::delimiter_token(size_t start) {
   if (prev >= 0x80 || kAlnumBytes[prev] || !kAlnumBytes[static_cast<unsigned char>(text[start + 1])])
     return token(start);
   m_s.eat_ascii(1);
-  return leaf_token(text[start] == '*' ? SyntaxKind::Star : SyntaxKind::Underscore, text.substr(start, 1));
+  const SyntaxKind kind = text[start] == '*' ? SyntaxKind::Star : SyntaxKind::Underscore;
+  return leaf_token(kind, std::string_view(text.data() + start, 1));
 }
 
 std::pair<SyntaxKind, SyntaxNode> Lexer::space_token(size_t start) {
@@ -294,10 +300,10 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::space_token(size_t start) {
   // A lone newline or tab, the commonest case: no run to scan, one newline at most.
   if (start + 1 >= text.size() || !kStops[kSpaceStops][static_cast<unsigned char>(text[start + 1])]) {
     m_newline = lexer::is_newline(c);
-    return leaf_token(SyntaxKind::Space, text.substr(start, 1));
+    return leaf_token(SyntaxKind::Space, std::string_view(text.data() + start, 1));
   }
   const SyntaxKind kind = whitespace(c);
-  return leaf_token(kind, m_s.text().substr(start, m_s.cursor() - start));
+  return leaf_token(kind, token_text(m_s, start));
 }
 
 std::pair<SyntaxKind, SyntaxNode> Lexer::token(size_t start) {
@@ -332,14 +338,14 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::token(size_t start) {
 
   if (m_error) return error_token(start);
   // The cursor only ever stops on character boundaries, so the token needs no snapping.
-  return leaf_token(kind, m_s.text().substr(start, m_s.cursor() - start));
+  return leaf_token(kind, token_text(m_s, start));
 }
 
 std::pair<SyntaxKind, SyntaxNode> Lexer::math_next(size_t start, char32_t c) {
   auto [kind, node] = math_token(start, c);
   if (m_error) return error_token(start);
   if (node) return {kind, std::move(*node)};
-  return leaf_token(kind, m_s.text().substr(start, m_s.cursor() - start));
+  return leaf_token(kind, token_text(m_s, start));
 }
 
 std::pair<SyntaxKind, SyntaxNode> Lexer::error_token(size_t start) {
