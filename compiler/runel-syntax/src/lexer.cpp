@@ -91,6 +91,7 @@ enum Stops : uint8_t {
   kMathBarStops,    // "-", "=", "|", "]", non-ASCII
   kTildeStops,      // "~", ">"
   kBracketStops,    // "|": a math bracket of two characters
+  kDelimStops,      // letters, digits, non-ASCII: text inside a word; "/": the end of a block comment
   kStopsCount,
 };
 
@@ -141,6 +142,7 @@ constexpr std::array<StopSet, kStopsCount> kStops = [] {
   t[kMathBarStops] = stop_set({.bytes = "-=|]", .non_ascii = true});
   t[kTildeStops] = stop_set({.bytes = "~>"});
   t[kBracketStops] = stop_set({.bytes = "|"});
+  t[kDelimStops] = stop_set({.bytes = "/", .letters = true, .digits = true, .non_ascii = true});
   return t;
 }();
 
@@ -178,7 +180,8 @@ constexpr std::array<ByteTable, 3> kByteTokens = [] {
       byte_table({{'#', K::Hash}, {'$', K::Dollar}, {'[', K::LeftBracket}, {']', K::RightBracket},
                   {'"', K::SmartQuote}, {'\'', K::SmartQuote}, {':', K::Colon}, {'~', K::Shorthand},
                   {'-', K::ListMarker, kMarkerStops}, {'+', K::EnumMarker, kMarkerStops},
-                  {'/', K::TermMarker, kMarkerStops}, {'=', K::HeadingMarker, kMarkerStops}}),
+                  {'/', K::TermMarker, kMarkerStops}, {'=', K::HeadingMarker, kMarkerStops},
+                  {'*', K::Star, kDelimStops}, {'_', K::Underscore, kDelimStops}}),
       // Braces by their math class; symbols that are text of their own unless a combining mark
       // may follow.
       byte_table({{'#', K::Hash}, {'$', K::Dollar}, {'&', K::MathAlignPoint}, {'(', K::LeftParen},
@@ -209,9 +212,23 @@ constexpr std::array<ByteTable, 3> kByteTokens = [] {
   return t;
 }();
 
+// The byte table of every mode value, one load for `next`: all but markup and math lex as code.
+constexpr std::array<const ByteTable*, 256> kModeTables = [] {
+  std::array<const ByteTable*, 256> t{};
+  for (const ByteTable*& table : t) table = &kByteTokens[2];
+  t[static_cast<uint8_t>(LexMode::Markup)] = &kByteTokens[0];
+  t[static_cast<uint8_t>(LexMode::Math)] = &kByteTokens[1];
+  return t;
+}();
+
 // A token's leaf, built in the returned pair itself: one write of each word, no copies.
 inline std::pair<SyntaxKind, SyntaxNode> leaf_token(SyntaxKind kind, std::string_view text) {
   return {std::piecewise_construct, std::forward_as_tuple(kind), std::forward_as_tuple(kind, text)};
+}
+
+// The text from `start` to the cursor, which stands past it on a boundary: no clamping needed.
+inline std::string_view token_text(const Scanner& s, size_t start) {
+  return {s.text().data() + start, s.cursor() - start};
 }
 
 // The bytes a newline character can start with.
@@ -245,11 +262,14 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::next() {
   // unsigned compare tests both.
   if (start - 1 >= text.size() - 1) return token(start);
   const auto b = static_cast<unsigned char>(text[start]);
-  const ByteRule rule = kByteTokens[std::min<uint8_t>(static_cast<uint8_t>(m_mode), 2)][b];
+  const ByteRule rule = (*kModeTables[static_cast<uint8_t>(m_mode)])[b];
   if (rule.kind >= kSpaceRun) return rule.kind == kWord ? word_token(start) : space_token(start);
   const bool single = rule.kind != SyntaxKind::End &&
                       (start + 1 >= text.size() || !kStops[rule.stops][static_cast<unsigned char>(text[start + 1])]);
-  if (!single) return rule.kind == SyntaxKind::Space ? space_token(start) : token(start);
+  if (!single) {
+    if (rule.kind == SyntaxKind::Space) return space_token(start);
+    return rule.stops == kDelimStops ? delimiter_token(start) : token(start);
+  }
   const SyntaxKind kind = SyntaxKind::from_u8(rule.kind);
   m_s.eat_ascii(1);
   return leaf_token(kind, std::string_view(text.data() + start, 1));
@@ -258,7 +278,19 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::next() {
 std::pair<SyntaxKind, SyntaxNode> Lexer::word_token(size_t start) {
   m_s.eat_ascii(1);
   const SyntaxKind kind = m_mode == LexMode::Markup ? text() : ident(start);
-  return leaf_token(kind, m_s.text().substr(start, m_s.cursor() - start));
+  return leaf_token(kind, token_text(m_s, start));
+}
+
+std::pair<SyntaxKind, SyntaxNode> Lexer::delimiter_token(size_t start) {
+  // Past the text's start and before its end. A letter or digit after the delimiter and an ASCII
+  // character before it that is neither: no word runs through it.
+  const std::string_view text = m_s.text();
+  const auto prev = static_cast<unsigned char>(text[start - 1]);
+  if (prev >= 0x80 || kAlnumBytes[prev] || !kAlnumBytes[static_cast<unsigned char>(text[start + 1])])
+    return token(start);
+  m_s.eat_ascii(1);
+  const SyntaxKind kind = text[start] == '*' ? SyntaxKind::Star : SyntaxKind::Underscore;
+  return leaf_token(kind, std::string_view(text.data() + start, 1));
 }
 
 std::pair<SyntaxKind, SyntaxNode> Lexer::space_token(size_t start) {
@@ -268,10 +300,10 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::space_token(size_t start) {
   // A lone newline or tab, the commonest case: no run to scan, one newline at most.
   if (start + 1 >= text.size() || !kStops[kSpaceStops][static_cast<unsigned char>(text[start + 1])]) {
     m_newline = lexer::is_newline(c);
-    return leaf_token(SyntaxKind::Space, text.substr(start, 1));
+    return leaf_token(SyntaxKind::Space, std::string_view(text.data() + start, 1));
   }
   const SyntaxKind kind = whitespace(c);
-  return leaf_token(kind, m_s.text().substr(start, m_s.cursor() - start));
+  return leaf_token(kind, token_text(m_s, start));
 }
 
 std::pair<SyntaxKind, SyntaxNode> Lexer::token(size_t start) {
@@ -306,14 +338,14 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::token(size_t start) {
 
   if (m_error) return error_token(start);
   // The cursor only ever stops on character boundaries, so the token needs no snapping.
-  return leaf_token(kind, m_s.text().substr(start, m_s.cursor() - start));
+  return leaf_token(kind, token_text(m_s, start));
 }
 
 std::pair<SyntaxKind, SyntaxNode> Lexer::math_next(size_t start, char32_t c) {
   auto [kind, node] = math_token(start, c);
   if (m_error) return error_token(start);
   if (node) return {kind, std::move(*node)};
-  return leaf_token(kind, m_s.text().substr(start, m_s.cursor() - start));
+  return leaf_token(kind, token_text(m_s, start));
 }
 
 std::pair<SyntaxKind, SyntaxNode> Lexer::error_token(size_t start) {

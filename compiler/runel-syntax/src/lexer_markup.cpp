@@ -25,7 +25,20 @@ constexpr std::array<bool, 256> kTextStops = [] {
   return t;
 }();
 
-constexpr ByteSet kAlnumBytes = byte_set(AsciiSet("").add_range('a', 'z').add_range('A', 'Z').add_range('0', '9'));
+// The first stop at or after `at`, or the end. ASCII bytes are tested without decoding, one table
+// lookup each, four to a round.
+size_t next_text_stop(std::string_view text, size_t at) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  for (; at + 4 <= n; at += 4) {
+    if (kTextStops[p[at]]) return at;
+    if (kTextStops[p[at + 1]]) return at + 1;
+    if (kTextStops[p[at + 2]]) return at + 2;
+    if (kTextStops[p[at + 3]]) return at + 3;
+  }
+  while (at < n && !kTextStops[p[at]]) at++;
+  return at;
+}
 
 // The character after the ASCII byte at `at`, decoded only when it is not ASCII itself.
 char32_t next_char(std::string_view text, size_t at) {
@@ -126,12 +139,7 @@ SyntaxKind Lexer::text() {
   const std::string_view t = m_s.text();
   size_t at = m_s.cursor();
   for (;;) {
-    // ASCII bytes are tested without decoding, one table lookup each.
-    while (at < t.size()) {
-      const auto b = static_cast<unsigned char>(t[at]);
-      if (kTextStops[b]) break;
-      at++;
-    }
+    at = next_text_stop(t, at);
     if (at >= t.size()) break;
     const auto s = static_cast<unsigned char>(t[at]);
     // The commonest stops first: a space between words and an "h" that starts no link.

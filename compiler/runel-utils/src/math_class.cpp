@@ -1,6 +1,7 @@
 #include "runel/utils/math_class.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 namespace runel {
@@ -26,38 +27,15 @@ constexpr bool table_is_sorted() {
 }
 static_assert(table_is_sorted());
 
-}  // namespace
-
-std::string_view math_class_name(MathClass cls) {
-  switch (cls) {
-    case MathClass::Normal: return "normal";
-    case MathClass::Alphabetic: return "alphabetic";
-    case MathClass::Binary: return "binary";
-    case MathClass::Closing: return "closing";
-    case MathClass::Diacritic: return "diacritic";
-    case MathClass::Fence: return "fence";
-    case MathClass::GlyphPart: return "glyph-part";
-    case MathClass::Large: return "large";
-    case MathClass::Opening: return "opening";
-    case MathClass::Punctuation: return "punctuation";
-    case MathClass::Relation: return "relation";
-    case MathClass::Space: return "space";
-    case MathClass::Unary: return "unary";
-    case MathClass::Vary: return "vary";
-    case MathClass::Special: return "special";
-  }
-  return "normal";
-}
-
-std::optional<MathClass> unicode_math_class(char32_t c) {
-  // The first range ending at or after c is the only one that can hold it.
+// The first range ending at or after c is the only one that can hold it.
+constexpr std::optional<MathClass> table_class(char32_t c) {
   auto it = std::lower_bound(std::begin(kTable), std::end(kTable), c,
                              [](const MathClassRange& r, char32_t cp) { return r.last < cp; });
   if (it == std::end(kTable) || c < it->first) return std::nullopt;
   return it->cls;
 }
 
-std::optional<MathClass> default_math_class(char32_t c) {
+constexpr std::optional<MathClass> default_class(char32_t c) {
   switch (c) {
     case U'.':
     case U'/':
@@ -81,8 +59,45 @@ std::optional<MathClass> default_math_class(char32_t c) {
     case U'\u27C6':  // right s-shaped bag delimiter
       return MathClass::Closing;
     default:
-      return unicode_math_class(c);
+      return table_class(c);
   }
+}
+
+// ASCII, the commonest math text, without the search.
+constexpr std::array<std::optional<MathClass>, 0x80> kAsciiDefaults = [] {
+  std::array<std::optional<MathClass>, 0x80> t{};
+  for (char32_t c = 0; c < 0x80; c++) t[c] = default_class(c);
+  return t;
+}();
+
+}  // namespace
+
+std::string_view math_class_name(MathClass cls) {
+  switch (cls) {
+    case MathClass::Normal: return "normal";
+    case MathClass::Alphabetic: return "alphabetic";
+    case MathClass::Binary: return "binary";
+    case MathClass::Closing: return "closing";
+    case MathClass::Diacritic: return "diacritic";
+    case MathClass::Fence: return "fence";
+    case MathClass::GlyphPart: return "glyph-part";
+    case MathClass::Large: return "large";
+    case MathClass::Opening: return "opening";
+    case MathClass::Punctuation: return "punctuation";
+    case MathClass::Relation: return "relation";
+    case MathClass::Space: return "space";
+    case MathClass::Unary: return "unary";
+    case MathClass::Vary: return "vary";
+    case MathClass::Special: return "special";
+  }
+  return "normal";
+}
+
+std::optional<MathClass> unicode_math_class(char32_t c) { return table_class(c); }
+
+std::optional<MathClass> default_math_class(char32_t c) {
+  if (c < 0x80) return kAsciiDefaults[c];
+  return default_class(c);
 }
 
 }  // namespace runel

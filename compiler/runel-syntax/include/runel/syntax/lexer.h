@@ -71,6 +71,8 @@ class Lexer {
   std::pair<SyntaxKind, SyntaxNode> token(size_t start);
   // Markup text or an identifier from the ASCII letter at `start`.
   std::pair<SyntaxKind, SyntaxNode> word_token(size_t start);
+  // A markup "*" or "_" at `start` that its next byte did not settle.
+  std::pair<SyntaxKind, SyntaxNode> delimiter_token(size_t start);
   // White space from the ASCII white space at `start`.
   std::pair<SyntaxKind, SyntaxNode> space_token(size_t start);
   // The node of the pending error over the text from `start` to the cursor; clears the error.
