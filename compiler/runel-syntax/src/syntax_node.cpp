@@ -316,6 +316,12 @@ inline InnerNode* SyntaxNodeAccess::relocate_into_inner(std::span<SyntaxNode> ch
   for (size_t i = 0; i < n; i++) {
     const SyntaxNode& child = children[i];
     std::memcpy(static_cast<void*>(to + i), static_cast<const void*>(&child), sizeof(SyntaxNode));
+    // Most children are plain leaves: they skip the look through warned layers.
+    if (child.m_variant == Variant::Leaf) {
+      len += child.m_text.size();
+      descendants += 1;
+      continue;
+    }
     const SyntaxNode& core = through(child);
     warned |= child.m_variant == Variant::Warned;
     switch (core.m_variant) {
