@@ -100,11 +100,6 @@ void check_sub_range(const SyntaxNode& node, IndexRange range) {
 // which any stack holds; only bigger subtrees pay for the worklist.
 constexpr size_t kShallowDescendants = 128;
 
-// The address range below a record that this thread's last release requested at once. The
-// records below it, released next, mostly lie inside that range and need not request it again.
-constinit thread_local uintptr_t t_requested_from = 0;
-constinit thread_local uintptr_t t_requested_to = 0;
-
 }  // namespace
 
 // ---- Payload plumbing: the union member named by m_variant is the live one ------------------------
@@ -244,33 +239,23 @@ void SyntaxNodeAccess::release_unflushed(InnerNode* rec) {
   // decrement would; skipping it spares a locked instruction, which would also stall the loads
   // and prefetches still in flight, on each record of a dying tree.
   if (rec->refs.load(std::memory_order_acquire) != 1 && rec->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-  // Releasing a tree waits mostly on loads of records, which lie far from their parents' blocks.
-  // A parse cuts blocks from its chunk in postorder, so the blocks of this record's descendants
-  // lie right in front of it (40 to 50 bytes per descendant): the first few KiB of them are
-  // requested at once instead of being met one load at a time. A prefetch never faults.
-  if (rec->chunk_offset != 0 && rec->descendants > 8) {
-    constexpr size_t kBytesPerDescendant = 48;
-    constexpr size_t kMostBytes = 4096;
-    const size_t bytes = std::min(rec->descendants * kBytesPerDescendant, kMostBytes);
+  // A parse cuts blocks from its chunk in postorder, and the children go last to first, so a
+  // subtree released here meets its blocks in falling address order, one after the other (first
+  // to first would jump to the front of each child's range and back). Releasing waits mostly on
+  // loading those blocks, so each record asks for the lines of a block's size a fixed distance
+  // below itself: the blocks released next are in the cache when their turn comes. A prefetch
+  // never faults, wherever that distance ends.
+  if (rec->chunk_offset != 0) {
+    constexpr uintptr_t kLead = 4096;
     const auto block = reinterpret_cast<uintptr_t>(rec);
-    const uintptr_t from = block - std::min<uintptr_t>(bytes, block);
-    if (from < t_requested_from || block > t_requested_to) {
-      for (size_t back = 64; back <= bytes && back <= block; back += 64)
-        __builtin_prefetch(reinterpret_cast<const void*>(block - back));
-      t_requested_from = from;
-      t_requested_to = block;
-    }
+    const uintptr_t size = sizeof(InnerNode) + uintptr_t{rec->count} * sizeof(SyntaxNode);
+    if (block > kLead + size)
+      for (uintptr_t at = block - kLead; at > block - kLead - size; at -= 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(at));
   }
-  // The children go last to first. As blocks are cut in postorder, a subtree released so meets
-  // its blocks in the reverse order of their addresses, one after another, which the hardware
-  // prefetchers follow; first to first would jump to the front of each child's range and back.
-  // The records of the next few inner siblings are requested while this child goes.
-  constexpr size_t kAhead = 4;
   const std::span<SyntaxNode> children = rec->children();
   const size_t n = children.size();
-  for (size_t i = n; i > n - std::min(n, kAhead); i--) prefetch_record(children[i - 1]);
   for (size_t i = n; i > 0; i--) {
-    if (i > kAhead) prefetch_record(children[i - 1 - kAhead]);
     // The destructor's path, with the depth check of an inner child made on its value's copy of
     // the descendants: a small subtree is released here directly, without loading its record
     // for the check and without the calls in between.
@@ -331,6 +316,12 @@ inline InnerNode* SyntaxNodeAccess::relocate_into_inner(std::span<SyntaxNode> ch
   for (size_t i = 0; i < n; i++) {
     const SyntaxNode& child = children[i];
     std::memcpy(static_cast<void*>(to + i), static_cast<const void*>(&child), sizeof(SyntaxNode));
+    // Most children are plain leaves: they skip the look through warned layers.
+    if (child.m_variant == Variant::Leaf) {
+      len += child.m_text.size();
+      descendants += 1;
+      continue;
+    }
     const SyntaxNode& core = through(child);
     warned |= child.m_variant == Variant::Warned;
     switch (core.m_variant) {

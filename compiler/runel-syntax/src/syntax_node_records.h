@@ -137,11 +137,6 @@ struct SyntaxNodeAccess {
     }
     return 0;
   }
-  // Asks the cache for the record of an inner node (not looking through warned layers): walks
-  // over many siblings wait on those loads otherwise.
-  static void prefetch_record(const SyntaxNode& node) {
-    if (node.m_variant == Variant::Inner) __builtin_prefetch(node.m_inner);
-  }
   // The inner record below the warned layers, or null for any other variant.
   static const InnerNode* inner(const SyntaxNode& node) {
     const SyntaxNode& core = through(node);
