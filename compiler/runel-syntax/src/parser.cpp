@@ -29,7 +29,63 @@ Parser::Parser(std::string_view text, size_t offset, LexMode mode)
   fetch();
 }
 
-std::vector<SyntaxNode> Parser::into_nodes() && { return std::move(m_nodes); }
+// ---- The node list ---------------------------------------------------------------------------------
+
+void NodeList::grow_to(size_t capacity) {
+  // Nodes relocate bit for bit, so the block may move as realloc likes.
+  void* data = std::realloc(static_cast<void*>(m_data), capacity * sizeof(SyntaxNode));
+  if (data == nullptr) fatal("out of memory for the parser's node list");
+  m_data = static_cast<SyntaxNode*>(data);
+  m_capacity = capacity;
+}
+
+void NodeList::insert(size_t at, SyntaxNode&& node) {
+  open_gap(at);
+  new (m_data + at) SyntaxNode(std::move(node));
+}
+
+void NodeList::erase(size_t from, size_t to) {
+  for (size_t i = from; i < to; i++) m_data[i].~SyntaxNode();
+  std::memmove(static_cast<void*>(m_data + from), static_cast<const void*>(m_data + to),
+               (m_size - to) * sizeof(SyntaxNode));
+  m_size -= to - from;
+}
+
+void NodeList::enclose(size_t from, size_t end, SyntaxKind kind) {
+  if (from == end) {
+    open_gap(from);
+    SyntaxNodeAccess::enclose_run(m_data + from, {}, kind);
+    return;
+  }
+  // The run's slots hold no live nodes afterwards: the new node takes the first, and the nodes
+  // behind the run (the trivia in front of the current token, mostly none or one) move up one by
+  // one, front to back, which is safe for the overlap.
+  SyntaxNodeAccess::enclose_run(m_data + from, std::span<SyntaxNode>(m_data + from, end - from), kind);
+  const size_t tail = m_size - end;
+  for (size_t i = 0; i < tail; i++) {
+    unsigned char bytes[sizeof(SyntaxNode)];
+    std::memcpy(bytes, static_cast<const void*>(m_data + end + i), sizeof bytes);
+    std::memcpy(static_cast<void*>(m_data + from + 1 + i), bytes, sizeof bytes);
+  }
+  m_size = from + 1 + tail;
+}
+
+SyntaxNode NodeList::take_all(SyntaxKind kind) {
+  enclose(0, m_size, kind);
+  SyntaxNode root = std::move(m_data[0]);
+  truncate(0);
+  return root;
+}
+
+std::vector<SyntaxNode> NodeList::take_vector() {
+  std::vector<SyntaxNode> out;
+  out.reserve(m_size);
+  for (size_t i = 0; i < m_size; i++) out.push_back(std::move(m_data[i]));
+  truncate(0);
+  return out;
+}
+
+// ---- The parser ------------------------------------------------------------------------------------
 
 std::string_view Parser::current_text() const {
   size_t end = m_lexer.cursor();
@@ -91,8 +147,6 @@ void Parser::rejudge() {
   m_current.kind = judge(m_current.node.kind(), m_current.preceding_break);
 }
 
-void Parser::grow_nodes() { m_nodes.reserve(std::max<size_t>(16, 2 * m_nodes.capacity())); }
-
 void Parser::advance() {
   push_node(m_current.node);
   fetch();
@@ -135,7 +189,7 @@ void Parser::enclose(size_t mark, SyntaxKind kind) {
   const size_t end = mark_before_trivia();
   const size_t from = std::min(mark, end);
   // The run moves straight into the new node's block; no child vector is built on the way.
-  SyntaxNodeAccess::enclose_run(m_nodes, from, end, kind);
+  m_nodes.enclose(from, end, kind);
 }
 
 // ---- Recording problems ----------------------------------------------------------------------------
@@ -154,8 +208,7 @@ void Parser::report_missing(std::string_view description) {
 
 void Parser::report_missing_at(size_t position, std::string_view description) {
   position = std::min(position, mark_before_trivia());
-  m_nodes.insert(m_nodes.begin() + static_cast<ptrdiff_t>(position),
-                 SyntaxNode::error(expected_message(description), SharedString()));
+  m_nodes.insert(position, SyntaxNode::error(expected_message(description), SharedString()));
 }
 
 void Parser::reject() {
@@ -178,7 +231,7 @@ void Parser::drop_empty_errors() {
   size_t from = t;
   while (from > 0 && m_nodes[from - 1].kind() == SyntaxKind::Error && m_nodes[from - 1].len() == 0) from--;
   if (from == t) return;
-  m_nodes.erase(m_nodes.begin() + static_cast<ptrdiff_t>(from), m_nodes.begin() + static_cast<ptrdiff_t>(t));
+  m_nodes.erase(from, t);
 }
 
 // ---- Modes -----------------------------------------------------------------------------------------
@@ -187,7 +240,7 @@ void Parser::restore_lex_mode(LexMode old) {
   // The token behind the construct was lexed in the inner mode; lex it again in the outer one.
   m_lexer.set_mode(old);
   m_lexer.jump(m_current.prev_end);
-  m_nodes.resize(m_nodes.size() - m_current.trivia);
+  m_nodes.truncate(m_nodes.size() - m_current.trivia);
   m_current.node = SyntaxNode();
   fetch();
 }
@@ -245,11 +298,10 @@ void Parser::skip_too_deep(SkipHow how) {
   const size_t from = std::min(m, end);
   size_t n = 0;
   for (size_t i = from; i < end; i++) n += m_nodes[i].len();
-  m_nodes.erase(m_nodes.begin() + static_cast<ptrdiff_t>(from), m_nodes.begin() + static_cast<ptrdiff_t>(end));
+  m_nodes.erase(from, end);
   const size_t text_end = m_current.prev_end;
   SharedString skipped(m_text.substr(text_end - n, n));
-  m_nodes.insert(m_nodes.begin() + static_cast<ptrdiff_t>(from),
-                 SyntaxNode::error(SharedString("maximum parsing depth exceeded"), std::move(skipped)));
+  m_nodes.insert(from, SyntaxNode::error(SharedString("maximum parsing depth exceeded"), std::move(skipped)));
 }
 
 // ---- Backtracking ----------------------------------------------------------------------------------
@@ -257,7 +309,7 @@ void Parser::skip_too_deep(SkipHow how) {
 Snapshot Parser::snapshot() const { return Snapshot{m_current, m_lexer.cursor(), m_lexer.mode(), m_nodes.size()}; }
 
 void Parser::rewind(const Snapshot& snapshot) {
-  if (m_nodes.size() > snapshot.nodes_len) m_nodes.resize(snapshot.nodes_len);
+  m_nodes.truncate(snapshot.nodes_len);
   m_lexer.jump(snapshot.cursor);
   m_lexer.set_mode(snapshot.mode);
   m_current = snapshot.current;
@@ -279,14 +331,14 @@ SyntaxNode parse(std::string_view text) {
     parser::markup_element(p, at_start, nesting);
     at_start = p.has_preceding_break();
   }
-  return SyntaxNode::inner(SyntaxKind::Markup, std::move(p).into_nodes());
+  return p.take_root(SyntaxKind::Markup);
 }
 
 SyntaxNode parse_code(std::string_view text) {
   TimingScope scope("parse code");
   Parser p(text, 0, LexMode::Code);
   parser::statement_run(p, parser::KindSet{SyntaxKind::End});
-  return SyntaxNode::inner(SyntaxKind::Code, std::move(p).into_nodes());
+  return p.take_root(SyntaxKind::Code);
 }
 
 SyntaxNode parse_math(std::string_view text) {
@@ -296,7 +348,7 @@ SyntaxNode parse_math(std::string_view text) {
     if (p.at_any(parser::MATH_STARTERS)) parser::math_element(p, 0, parser::KindSet{});
     else p.reject();
   }
-  return SyntaxNode::inner(SyntaxKind::Math, std::move(p).into_nodes());
+  return p.take_root(SyntaxKind::Math);
 }
 
 std::optional<SyntaxNode> parse_block_alone(std::string_view text, IndexRange range) {
@@ -313,9 +365,8 @@ std::optional<SyntaxNode> parse_block_alone(std::string_view text, IndexRange ra
     return std::nullopt;
   }
   if (!p.brackets_balanced() || p.current().prev_end != range.second) return std::nullopt;
-  std::vector<SyntaxNode> nodes = std::move(p).into_nodes();
-  if (nodes.empty()) return std::nullopt;
-  return std::move(nodes.front());
+  if (p.nodes().empty()) return std::nullopt;
+  return std::move(p.nodes()[0]);
 }
 
 std::optional<std::vector<SyntaxNode>> parse_markup_run(std::string_view text, IndexRange range, bool& at_start,
@@ -328,7 +379,7 @@ std::optional<std::vector<SyntaxNode>> parse_markup_run(std::string_view text, I
     at_start = p.has_preceding_break();
   }
   if (!p.brackets_balanced() || p.current().start != range.second) return std::nullopt;
-  return std::move(p).into_nodes();
+  return p.take_nodes();
 }
 
 }  // namespace runel

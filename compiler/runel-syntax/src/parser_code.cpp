@@ -130,7 +130,7 @@ void memoize(Parser& p, size_t key, const Snapshot& first) {
   ParenMemo& memo = p.memo();
   ParenMemo::Entry entry;
   entry.start = memo.arena.size();
-  const std::vector<SyntaxNode>& nodes = p.nodes();
+  const NodeList& nodes = p.nodes();
   for (size_t i = first.nodes_len; i < nodes.size(); i++) memo.arena.push_back(nodes[i]);
   entry.end = memo.arena.size();
   entry.after = p.snapshot();

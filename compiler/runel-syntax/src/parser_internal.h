@@ -6,11 +6,16 @@
 // The trivia in front of the current token are always the last `trivia` entries of the list.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <initializer_list>
+#include <new>
 #include <optional>
 #include <set>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -84,6 +89,66 @@ inline constexpr KindSet PARAM_STARTERS = ITEM_STARTERS.without({K::Plus, K::Min
 inline constexpr KindSet PATTERN_STARTERS = PARAM_STARTERS.without({K::Dots});
 inline constexpr KindSet BINDING_STARTERS = PATTERN_STARTERS.without({K::Underscore});
 
+// The parser's flat node list, which owns its nodes. A node never refers to its own address, so
+// nodes move within the list bit for bit: growing, inserting and folding a run into an inner node
+// pay for no moves and no releases of moved-from nodes. Only the nodes [0, size) are live.
+class NodeList {
+ public:
+  NodeList() = default;
+  NodeList(const NodeList&) = delete;
+  NodeList& operator=(const NodeList&) = delete;
+  ~NodeList() {
+    truncate(0);
+    std::free(m_data);
+  }
+
+  size_t size() const { return m_size; }
+  bool empty() const { return m_size == 0; }
+  SyntaxNode& operator[](size_t i) { return m_data[i]; }
+  const SyntaxNode& operator[](size_t i) const { return m_data[i]; }
+  void reserve(size_t capacity) {
+    if (capacity > m_capacity) grow_to(capacity);
+  }
+
+  // The growth path is out of line, so that a push is a few stores and its callers need no saved
+  // registers.
+  void push_back(SyntaxNode&& node) { new (room()) SyntaxNode(std::move(node)); }
+  void push_back(const SyntaxNode& node) { new (room()) SyntaxNode(node); }
+  void insert(size_t at, SyntaxNode&& node);
+  void erase(size_t from, size_t to);
+  // Releases the nodes from `size` on.
+  void truncate(size_t size) {
+    for (size_t i = size; i < m_size; i++) m_data[i].~SyntaxNode();
+    if (size < m_size) m_size = size;
+  }
+  // Folds [from, end) into one new inner node of this kind at `from`, the nodes behind the run
+  // moving up; an empty run inserts an empty node.
+  void enclose(size_t from, size_t end, SyntaxKind kind);
+  // The whole list as one inner node of this kind; the list is left empty.
+  SyntaxNode take_all(SyntaxKind kind);
+  std::vector<SyntaxNode> take_vector();
+
+ private:
+  SyntaxNode* room() {
+    if (m_size == m_capacity) [[unlikely]]
+      grow_to(std::max<size_t>(16, 2 * m_capacity));
+    if (m_size == m_capacity) __builtin_unreachable();
+    return m_data + m_size++;
+  }
+  // Opens a gap of one slot holding no live node at `at`.
+  void open_gap(size_t at) {
+    if (m_size == m_capacity) grow_to(std::max<size_t>(16, 2 * m_capacity));
+    std::memmove(static_cast<void*>(m_data + at + 1), static_cast<const void*>(m_data + at),
+                 (m_size - at) * sizeof(SyntaxNode));
+    m_size++;
+  }
+  void grow_to(size_t capacity);
+
+  SyntaxNode* m_data = nullptr;
+  size_t m_size = 0;
+  size_t m_capacity = 0;
+};
+
 // When a line break in front of a token makes that token the end of the current construct.
 struct StopRule {
   enum class Kind : uint8_t { Never, AtLineBreak, AtLineBreakExceptContinuation, AtParagraphBreak, AtOrBelowColumn };
@@ -148,7 +213,9 @@ class Parser {
   static constexpr uint32_t kMaxDepth = 256;
 
   Parser(std::string_view text, size_t offset, LexMode mode);
-  std::vector<SyntaxNode> into_nodes() &&;
+  // The node list, left empty, as a vector or as the root node of this kind.
+  std::vector<SyntaxNode> take_nodes() { return m_nodes.take_vector(); }
+  SyntaxNode take_root(SyntaxKind kind) { return m_nodes.take_all(kind); }
 
   // ---- Looking at the current token ----
   bool at(SyntaxKind kind) const { return m_current.kind == kind; }
@@ -164,7 +231,7 @@ class Parser {
   // The current token for the grammar's in-place conversions.
   CurrentToken& current() { return m_current; }
   const CurrentToken& current() const { return m_current; }
-  std::vector<SyntaxNode>& nodes() { return m_nodes; }
+  NodeList& nodes() { return m_nodes; }
   // The last node in front of the current token's trivia; the list must not be empty there.
   SyntaxNode& last_node() { return m_nodes[mark_before_trivia() - 1]; }
   Lexer& lexer() { return m_lexer; }
@@ -226,15 +293,7 @@ class Parser {
   SyntaxKind judge(SyntaxKind kind, const std::optional<PrecedingBreak>& brk) const;
   void rejudge();
   void restore_lex_mode(LexMode old);
-  // Appends to the node list. The growth path is out of line, so that the push is a few stores
-  // and its callers need no saved registers.
-  void push_node(SyntaxNode& node) {
-    if (m_nodes.size() == m_nodes.capacity()) [[unlikely]]
-      grow_nodes();
-    if (m_nodes.size() == m_nodes.capacity()) __builtin_unreachable();
-    m_nodes.push_back(std::move(node));
-  }
-  void grow_nodes();
+  void push_node(SyntaxNode& node) { m_nodes.push_back(std::move(node)); }
 
   // The blocks of the inner nodes this parser makes; installed before anything is lexed.
   NodeArena m_arena;
@@ -244,7 +303,7 @@ class Parser {
   CurrentToken m_current;
   StopRule m_stop = StopRule::Never();
   LexMode m_outer_mode;  // the mode the innermost `in_lex_mode` returns to
-  std::vector<SyntaxNode> m_nodes;
+  NodeList m_nodes;
   ParenMemo m_memo;
   uint32_t m_depth = 0;
   bool m_balanced = true;

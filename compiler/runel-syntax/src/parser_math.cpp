@@ -69,7 +69,7 @@ void math_group(Parser& p);
 void math_arguments(Parser& p);
 
 void strip_group_parens(Parser& p, size_t i) {
-  std::vector<SyntaxNode>& nodes = p.nodes();
+  NodeList& nodes = p.nodes();
   if (i >= nodes.size()) return;
   SyntaxNode& node = nodes[i];
   if (node.kind() != SyntaxKind::MathDelimited || !node.is_inner()) return;
