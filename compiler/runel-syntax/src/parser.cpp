@@ -39,6 +39,13 @@ void NodeList::grow_to(size_t capacity) {
   m_capacity = capacity;
 }
 
+void NodeList::open_gap(size_t at) {
+  if (m_size + 2 > m_capacity) grow_to(2 * m_capacity);
+  std::memmove(static_cast<void*>(m_data + at + 1), static_cast<const void*>(m_data + at),
+               (m_size + 1 - at) * sizeof(SyntaxNode));
+  m_size++;
+}
+
 void NodeList::insert(size_t at, SyntaxNode&& node) {
   open_gap(at);
   new (m_data + at) SyntaxNode(std::move(node));
@@ -47,7 +54,7 @@ void NodeList::insert(size_t at, SyntaxNode&& node) {
 void NodeList::erase(size_t from, size_t to) {
   for (size_t i = from; i < to; i++) m_data[i].~SyntaxNode();
   std::memmove(static_cast<void*>(m_data + from), static_cast<const void*>(m_data + to),
-               (m_size - to) * sizeof(SyntaxNode));
+               (m_size + 1 - to) * sizeof(SyntaxNode));
   m_size -= to - from;
 }
 
@@ -58,22 +65,33 @@ void NodeList::enclose(size_t from, size_t end, SyntaxKind kind) {
     return;
   }
   // The run's slots hold no live nodes afterwards: the new node takes the first, and the nodes
-  // behind the run (the trivia in front of the current token, mostly none or one) move up one by
-  // one, front to back, which is safe for the overlap.
-  SyntaxNodeAccess::enclose_run(m_data + from, std::span<SyntaxNode>(m_data + from, end - from), kind);
-  const size_t tail = m_size - end;
+  // behind the run (the trivia in front of the current token, mostly none or one, and the current
+  // token) move up one by one, front to back, which is safe for the overlap.
+  SyntaxNode* const data = m_data;
+  SyntaxNodeAccess::enclose_run(data + from, std::span<SyntaxNode>(data + from, end - from), kind);
+  const size_t tail = m_size + 1 - end;
   for (size_t i = 0; i < tail; i++) {
-    unsigned char bytes[sizeof(SyntaxNode)];
-    std::memcpy(bytes, static_cast<const void*>(m_data + end + i), sizeof bytes);
-    std::memcpy(static_cast<void*>(m_data + from + 1 + i), bytes, sizeof bytes);
+    const auto* src = reinterpret_cast<const char*>(data + end + i);
+    auto* dst = reinterpret_cast<char*>(data + from + 1 + i);
+    uint64_t w0, w1, w2, w3;
+    std::memcpy(&w0, src, 8);
+    std::memcpy(&w1, src + 8, 8);
+    std::memcpy(&w2, src + 16, 8);
+    std::memcpy(&w3, src + 24, 8);
+    // Word by word: the current token was just stored so, and a wider load would wait for it.
+    asm("" : "+r"(w0), "+r"(w1), "+r"(w2), "+r"(w3));
+    std::memcpy(dst, &w0, 8);
+    std::memcpy(dst + 8, &w1, 8);
+    std::memcpy(dst + 16, &w2, 8);
+    std::memcpy(dst + 24, &w3, 8);
   }
-  m_size = from + 1 + tail;
+  m_size = from + tail;
 }
 
 SyntaxNode NodeList::take_all(SyntaxKind kind) {
   enclose(0, m_size, kind);
   SyntaxNode root = std::move(m_data[0]);
-  truncate(0);
+  erase(0, 1);
   return root;
 }
 
@@ -81,7 +99,7 @@ std::vector<SyntaxNode> NodeList::take_vector() {
   std::vector<SyntaxNode> out;
   out.reserve(m_size);
   for (size_t i = 0; i < m_size; i++) out.push_back(std::move(m_data[i]));
-  truncate(0);
+  erase(0, m_size);
   return out;
 }
 
@@ -100,18 +118,24 @@ void Parser::fetch() {
   bool line_break = false;
   bool paragraph_break = false;
   size_t trivia = 0;
+  // The lexer builds each token in raw storage, whose bytes then move into the list's current slot.
+  // The storage is reused for the next token without a destructor call: the node's payload lives
+  // on in the slot.
+  using Token = std::pair<SyntaxKind, SyntaxNode>;
+  alignas(Token) unsigned char storage[sizeof(Token)];
   for (;;) {
     const size_t start = m_lexer.cursor();
-    auto [kind, node] = m_lexer.next();
+    const Token& token = *new (storage) Token(m_lexer.next());
+    const SyntaxKind kind = token.first;
+    m_nodes.relocate_in(token.second);
     if (kind.is_trivia()) {
-      push_node(node);
+      m_nodes.commit();
       if (m_lexer.newline()) line_break = true;
       if (kind == SyntaxKind::Parbreak) paragraph_break = true;
       trivia++;
       continue;
     }
     m_current.kind = kind;
-    SyntaxNodeAccess::assign_unrelated(m_current.node, node);
     m_current.trivia = trivia;
     m_current.start = start;
     m_current.prev_end = prev_end;
@@ -144,16 +168,16 @@ SyntaxKind Parser::judge(SyntaxKind kind, const std::optional<PrecedingBreak>& b
 
 void Parser::rejudge() {
   if (!m_current.preceding_break) return;
-  m_current.kind = judge(m_current.node.kind(), m_current.preceding_break);
+  m_current.kind = judge(m_nodes.current().kind(), m_current.preceding_break);
 }
 
 void Parser::advance() {
-  push_node(m_current.node);
+  m_nodes.commit();
   fetch();
 }
 
 void Parser::advance_closing() {
-  push_node(m_current.node);
+  m_nodes.commit();
   m_lexer.set_mode(m_outer_mode);
   fetch();
 }
@@ -241,7 +265,7 @@ void Parser::restore_lex_mode(LexMode old) {
   m_lexer.set_mode(old);
   m_lexer.jump(m_current.prev_end);
   m_nodes.truncate(m_nodes.size() - m_current.trivia);
-  m_current.node = SyntaxNode();
+  m_nodes.end_current();
   fetch();
 }
 
@@ -306,13 +330,20 @@ void Parser::skip_too_deep(SkipHow how) {
 
 // ---- Backtracking ----------------------------------------------------------------------------------
 
-Snapshot Parser::snapshot() const { return Snapshot{m_current, m_lexer.cursor(), m_lexer.mode(), m_nodes.size()}; }
+Snapshot Parser::snapshot() const {
+  return Snapshot{m_current, m_nodes.current(), m_lexer.cursor(), m_lexer.mode(), m_nodes.size()};
+}
 
 void Parser::rewind(const Snapshot& snapshot) {
   m_nodes.truncate(snapshot.nodes_len);
+  resume(snapshot);
+}
+
+void Parser::resume(const Snapshot& snapshot) {
   m_lexer.jump(snapshot.cursor);
   m_lexer.set_mode(snapshot.mode);
   m_current = snapshot.current;
+  m_nodes.current() = snapshot.node;
 }
 
 }  // namespace parser

@@ -146,9 +146,7 @@ void paren_expression(Parser& p, bool atomic) {
   if (auto it = p.memo().table.find(key); it != p.memo().table.end()) {
     const ParenMemo::Entry& entry = it->second;
     for (size_t i = entry.start; i < entry.end; i++) p.nodes().push_back(p.memo().arena[i]);
-    p.current() = entry.after.current;
-    p.lexer().jump(entry.after.cursor);
-    p.lexer().set_mode(entry.after.mode);
+    p.resume(entry.after);
     return;
   }
 

@@ -91,14 +91,19 @@ inline constexpr KindSet BINDING_STARTERS = PATTERN_STARTERS.without({K::Undersc
 
 // The parser's flat node list, which owns its nodes. A node never refers to its own address, so
 // nodes move within the list bit for bit: growing, inserting and folding a run into an inner node
-// pay for no moves and no releases of moved-from nodes. Only the nodes [0, size) are live.
+// pay for no moves and no releases of moved-from nodes.
+//
+// The slot behind the `size` counted nodes holds the current token, which `commit` counts in: a
+// token is moved into the list once, when it is lexed, whether it turns out to be trivia or not.
+// That slot is live except between `end_current` (or construction) and `relocate_in`; the operations
+// that move the nodes behind a position carry it along.
 class NodeList {
  public:
-  NodeList() = default;
+  NodeList() { grow_to(16); }
   NodeList(const NodeList&) = delete;
   NodeList& operator=(const NodeList&) = delete;
   ~NodeList() {
-    truncate(0);
+    for (size_t i = 0; i <= m_size; i++) m_data[i].~SyntaxNode();
     std::free(m_data);
   }
 
@@ -110,43 +115,57 @@ class NodeList {
     if (capacity > m_capacity) grow_to(capacity);
   }
 
-  // The growth path is out of line, so that a push is a few stores and its callers need no saved
-  // registers.
-  void push_back(SyntaxNode&& node) { new (room()) SyntaxNode(std::move(node)); }
-  void push_back(const SyntaxNode& node) { new (room()) SyntaxNode(node); }
+  SyntaxNode& current() { return m_data[m_size]; }
+  const SyntaxNode& current() const { return m_data[m_size]; }
+  // Copies the bytes of a freshly lexed token into the empty current slot; the token must not be
+  // used or destroyed afterwards. Word by word, as SyntaxNode's moves do: a fresh leaf's text was
+  // just stored as two words, and a wider load across both would wait for them.
+  void relocate_in(const SyntaxNode& token) {
+    auto* from = reinterpret_cast<const char*>(&token);
+    auto* to = reinterpret_cast<char*>(m_data + m_size);
+    uint64_t w0, w1, w2, w3;
+    std::memcpy(&w0, from, 8);
+    std::memcpy(&w1, from + 8, 8);
+    std::memcpy(&w2, from + 16, 8);
+    std::memcpy(&w3, from + 24, 8);
+    asm("" : "+r"(w0), "+r"(w1), "+r"(w2), "+r"(w3));
+    std::memcpy(to, &w0, 8);
+    std::memcpy(to + 8, &w1, 8);
+    std::memcpy(to + 16, &w2, 8);
+    std::memcpy(to + 24, &w3, 8);
+  }
+  // Counts the current token in; its slot is empty afterwards. The growth path is out of line, so
+  // that this is a few instructions and its callers need no saved registers.
+  void commit() {
+    if (++m_size == m_capacity) [[unlikely]]
+      grow_to(2 * m_capacity);
+  }
+  // Releases the current token, leaving its slot empty.
+  void end_current() { m_data[m_size].~SyntaxNode(); }
+
+  void push_back(const SyntaxNode& node) { insert(m_size, SyntaxNode(node)); }
   void insert(size_t at, SyntaxNode&& node);
   void erase(size_t from, size_t to);
-  // Releases the nodes from `size` on.
+  // Releases the nodes from `size` on; the current token moves down behind the rest.
   void truncate(size_t size) {
-    for (size_t i = size; i < m_size; i++) m_data[i].~SyntaxNode();
-    if (size < m_size) m_size = size;
+    if (size < m_size) erase(size, m_size);
   }
   // Folds [from, end) into one new inner node of this kind at `from`, the nodes behind the run
   // moving up; an empty run inserts an empty node.
   void enclose(size_t from, size_t end, SyntaxKind kind);
-  // The whole list as one inner node of this kind; the list is left empty.
+  // The counted nodes as one inner node of this kind, or as a vector; the list is left with the
+  // current token only.
   SyntaxNode take_all(SyntaxKind kind);
   std::vector<SyntaxNode> take_vector();
 
  private:
-  SyntaxNode* room() {
-    if (m_size == m_capacity) [[unlikely]]
-      grow_to(std::max<size_t>(16, 2 * m_capacity));
-    if (m_size == m_capacity) __builtin_unreachable();
-    return m_data + m_size++;
-  }
-  // Opens a gap of one slot holding no live node at `at`.
-  void open_gap(size_t at) {
-    if (m_size == m_capacity) grow_to(std::max<size_t>(16, 2 * m_capacity));
-    std::memmove(static_cast<void*>(m_data + at + 1), static_cast<const void*>(m_data + at),
-                 (m_size - at) * sizeof(SyntaxNode));
-    m_size++;
-  }
+  // Moves the nodes from `at` on, the current token included, one slot up.
+  void open_gap(size_t at);
   void grow_to(size_t capacity);
 
   SyntaxNode* m_data = nullptr;
   size_t m_size = 0;
-  size_t m_capacity = 0;
+  size_t m_capacity = 0;  // always more than m_size: the current slot exists
 };
 
 // When a line break in front of a token makes that token the end of the current construct.
@@ -169,9 +188,9 @@ struct PrecedingBreak {
   bool paragraph_break = false;
 };
 
+// The current token but its node, which waits in the node list's current slot.
 struct CurrentToken {
   SyntaxKind kind;  // End when the stop rule ended the construct in front of this token
-  SyntaxNode node;
   size_t trivia = 0;
   std::optional<PrecedingBreak> preceding_break;
   size_t start = 0;
@@ -180,6 +199,7 @@ struct CurrentToken {
 
 struct Snapshot {
   CurrentToken current;
+  SyntaxNode node;
   size_t cursor = 0;
   LexMode mode = LexMode::Markup;
   size_t nodes_len = 0;
@@ -231,6 +251,7 @@ class Parser {
   // The current token for the grammar's in-place conversions.
   CurrentToken& current() { return m_current; }
   const CurrentToken& current() const { return m_current; }
+  SyntaxNode& current_node() { return m_nodes.current(); }
   NodeList& nodes() { return m_nodes; }
   // The last node in front of the current token's trivia; the list must not be empty there.
   SyntaxNode& last_node() { return m_nodes[mark_before_trivia() - 1]; }
@@ -288,12 +309,13 @@ class Parser {
   // ---- Backtracking ----
   Snapshot snapshot() const;
   void rewind(const Snapshot& snapshot);
+  // Takes up the current token and the lexer's place from the snapshot; the node list stays.
+  void resume(const Snapshot& snapshot);
 
  private:
   SyntaxKind judge(SyntaxKind kind, const std::optional<PrecedingBreak>& brk) const;
   void rejudge();
   void restore_lex_mode(LexMode old);
-  void push_node(SyntaxNode& node) { m_nodes.push_back(std::move(node)); }
 
   // The blocks of the inner nodes this parser makes; installed before anything is lexed.
   NodeArena m_arena;
