@@ -21,6 +21,20 @@ SharedString expected_message(std::string_view description) {
   return SharedString(message);
 }
 
+// SyntaxKind::is_trivia as one bit test, for the loop over every token: the trivia kinds lie below 64.
+constexpr uint64_t kTriviaKinds = [] {
+  uint64_t mask = 0;
+  for (unsigned k = 0; k < 256; k++) {
+    if (!SyntaxKind::from_u8(static_cast<uint8_t>(k)).is_trivia()) continue;
+    if (k >= 64) return uint64_t{0};
+    mask |= uint64_t{1} << k;
+  }
+  return mask;
+}();
+static_assert(kTriviaKinds != 0, "a trivia kind lies at 64 or above");
+
+bool is_trivia(SyntaxKind kind) { return kind.to_u8() < 64 && ((kTriviaKinds >> kind.to_u8()) & 1) != 0; }
+
 }  // namespace
 
 Parser::Parser(std::string_view text, size_t offset, LexMode mode)
@@ -128,7 +142,7 @@ void Parser::fetch() {
     const Token& token = *new (storage) Token(m_lexer.next());
     const SyntaxKind kind = token.first;
     m_nodes.relocate_in(token.second);
-    if (kind.is_trivia()) {
+    if (is_trivia(kind)) {
       m_nodes.commit();
       if (m_lexer.newline()) line_break = true;
       if (kind == SyntaxKind::Parbreak) paragraph_break = true;
@@ -207,13 +221,6 @@ bool Parser::require(SyntaxKind kind) {
   if (kind.is_grouping()) m_balanced = false;
   report_missing(kind.name());
   return false;
-}
-
-void Parser::enclose(size_t mark, SyntaxKind kind) {
-  const size_t end = mark_before_trivia();
-  const size_t from = std::min(mark, end);
-  // The run moves straight into the new node's block; no child vector is built on the way.
-  m_nodes.enclose(from, end, kind);
 }
 
 // ---- Recording problems ----------------------------------------------------------------------------

@@ -266,7 +266,12 @@ class Parser {
   bool advance_if(SyntaxKind kind);
   void advance_expecting(SyntaxKind kind);
   bool require(SyntaxKind kind);
-  void enclose(size_t mark, SyntaxKind kind);
+  // Folds the nodes from `mark` to the current token's trivia into an inner node of this kind.
+  // The run moves straight into the new node's block; no child vector is built on the way.
+  void enclose(size_t mark, SyntaxKind kind) {
+    const size_t end = mark_before_trivia();
+    m_nodes.enclose(std::min(mark, end), end, kind);
+  }
   // `advance` over the closing delimiter that ends the innermost `in_lex_mode` body, lexing the
   // token behind it in the mode that the body returns to rather than lexing it twice.
   void advance_closing();
