@@ -119,7 +119,8 @@ std::vector<SyntaxNode> NodeList::take_vector() {
 
 // ---- The parser ------------------------------------------------------------------------------------
 
-std::string_view Parser::current_text() const {
+std::string_view Parser::current_text() {
+  lex_deferred();
   size_t end = m_lexer.cursor();
   if (end < m_current.start) return {};
   return m_text.substr(m_current.start, end - m_current.start);
@@ -144,9 +145,28 @@ void Parser::fetch() {
     m_nodes.relocate_in(token.second);
     if (is_trivia(kind)) {
       m_nodes.commit();
-      if (m_lexer.newline()) line_break = true;
-      if (kind == SyntaxKind::Parbreak) paragraph_break = true;
       trivia++;
+      if (kind == SyntaxKind::Parbreak) paragraph_break = true;
+      if (m_lexer.newline()) {
+        line_break = true;
+        // A `#` behind a line break that ends the construct is often lexed in the wrong mode
+        // (code, where it is an error with hints) and then again in the mode the construct returns
+        // to. Its lex waits until someone looks at it; a `#` is never trivia here.
+        const size_t at = m_lexer.cursor();
+        if (m_stop.kind == StopRule::Kind::AtLineBreak && at < m_text.size() && m_text[at] == '#') [[unlikely]] {
+          new (&m_nodes.current()) SyntaxNode();
+          m_current.kind = SyntaxKind::End;
+          m_current.trivia = trivia;
+          m_current.start = at;
+          m_current.prev_end = prev_end;
+          m_current.unlexed = true;
+          PrecedingBreak brk;
+          brk.paragraph_break = paragraph_break;
+          if (m_lexer.mode() == LexMode::Markup) brk.column = m_lexer.column(at);
+          m_current.preceding_break = brk;
+          return;
+        }
+      }
       continue;
     }
     m_current.kind = kind;
@@ -182,18 +202,53 @@ SyntaxKind Parser::judge(SyntaxKind kind, const std::optional<PrecedingBreak>& b
 
 void Parser::rejudge() {
   if (!m_current.preceding_break) return;
+  if (m_current.unlexed) [[unlikely]] {
+    rejudge_unlexed();
+    return;
+  }
+  m_current.kind = judge(m_nodes.current().kind(), m_current.preceding_break);
+}
+
+void Parser::rejudge_unlexed() {
+  // The rule that left the token unlexed judges every token alike.
+  if (m_stop.kind == StopRule::Kind::AtLineBreak) return;
+  lex_now();
   m_current.kind = judge(m_nodes.current().kind(), m_current.preceding_break);
 }
 
 void Parser::advance() {
+  lex_deferred();
   m_nodes.commit();
   fetch();
 }
 
+void Parser::advance_last() {
+  lex_deferred();
+  m_nodes.commit();
+  const StopRule inner = m_stop;
+  m_stop = m_rule_after;
+  fetch();
+  m_stop = inner;
+}
+
 void Parser::advance_closing() {
+  lex_deferred();
   m_nodes.commit();
   m_lexer.set_mode(m_outer_mode);
+  const StopRule inner = m_stop;
+  m_stop = m_rule_after;
   fetch();
+  m_stop = inner;
+}
+
+void Parser::lex_now() {
+  m_current.unlexed = false;
+  using Token = std::pair<SyntaxKind, SyntaxNode>;
+  alignas(Token) unsigned char storage[sizeof(Token)];
+  const Token& token = *new (storage) Token(m_lexer.next());
+  if (is_trivia(token.first)) fatal("a token left unlexed turned out to be trivia");
+  // The slot held the default node, which owns nothing.
+  m_nodes.relocate_in(token.second);
 }
 
 bool Parser::advance_if(SyntaxKind kind) {
@@ -273,6 +328,7 @@ void Parser::restore_lex_mode(LexMode old) {
   m_lexer.jump(m_current.prev_end);
   m_nodes.truncate(m_nodes.size() - m_current.trivia);
   m_nodes.end_current();
+  m_current.unlexed = false;
   fetch();
 }
 
@@ -337,7 +393,8 @@ void Parser::skip_too_deep(SkipHow how) {
 
 // ---- Backtracking ----------------------------------------------------------------------------------
 
-Snapshot Parser::snapshot() const {
+Snapshot Parser::snapshot() {
+  lex_deferred();
   return Snapshot{m_current, m_nodes.current(), m_lexer.cursor(), m_lexer.mode(), m_nodes.size()};
 }
 

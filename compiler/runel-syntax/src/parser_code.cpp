@@ -216,7 +216,7 @@ SyntaxKind collection_or_group(Parser& p) {
   std::optional<SyntaxKind> kind;
   bool single = true;
   const size_t m = p.mark();
-  p.under_stop_rule(StopRule::Never(), [&] {
+  p.under_closing_rule(StopRule::Never(), [&] {
     p.advance();
     if (p.at(SyntaxKind::Colon)) {
       p.advance();
@@ -356,7 +356,7 @@ void code_expression(Parser& p, bool atomic, uint8_t minimum) {
 void brace_block(Parser& p) {
   const size_t m = p.mark();
   p.in_lex_mode(LexMode::Code, [&] {
-    p.under_stop_rule(StopRule::Never(), [&] {
+    p.under_closing_rule(StopRule::Never(), [&] {
       p.advance();
       const size_t body = p.mark();
       statement_run(p, BLOCK_ENDS);
@@ -376,7 +376,7 @@ ListTurn list_turn(Parser& p, size_t m, const KindSet& starters) {
     return ListTurn::Done;
   }
   if (cur == SyntaxKind::RightParen) {
-    p.advance();
+    p.advance_last();
     return ListTurn::Done;
   }
   if (!p.at_any(starters)) {
@@ -394,7 +394,7 @@ void call_arguments(Parser& p) {
   }
   const size_t m = p.mark();
   if (p.at(SyntaxKind::LeftParen)) {
-    p.under_stop_rule(StopRule::Never(), [&] {
+    p.under_closing_rule(StopRule::Never(), [&] {
       p.advance();
       NameSet names;
       bool single = true;

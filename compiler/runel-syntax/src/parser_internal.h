@@ -195,6 +195,10 @@ struct CurrentToken {
   std::optional<PrecedingBreak> preceding_break;
   size_t start = 0;
   size_t prev_end = 0;
+  // The token is not lexed yet: a line break ended the construct in front of it under a rule that
+  // stops at any token, and the construct's mode may be left before anyone looks at the token.
+  // Its slot holds the default node and the lexer stands at `start`.
+  bool unlexed = false;
 };
 
 struct Snapshot {
@@ -243,7 +247,7 @@ class Parser {
   bool at_end() const { return at(SyntaxKind::End); }
   bool at_attached(SyntaxKind kind) const { return at(kind) && m_current.trivia == 0; }
   SyntaxKind current_kind() const { return m_current.kind; }
-  std::string_view current_text() const;
+  std::string_view current_text();
   size_t mark() const { return m_nodes.size(); }
   size_t mark_before_trivia() const { return m_nodes.size() - m_current.trivia; }
   bool has_preceding_break() const { return m_current.preceding_break.has_value(); }
@@ -251,11 +255,17 @@ class Parser {
   // The current token for the grammar's in-place conversions.
   CurrentToken& current() { return m_current; }
   const CurrentToken& current() const { return m_current; }
-  SyntaxNode& current_node() { return m_nodes.current(); }
+  SyntaxNode& current_node() {
+    lex_deferred();
+    return m_nodes.current();
+  }
   NodeList& nodes() { return m_nodes; }
   // The last node in front of the current token's trivia; the list must not be empty there.
   SyntaxNode& last_node() { return m_nodes[mark_before_trivia() - 1]; }
-  Lexer& lexer() { return m_lexer; }
+  Lexer& lexer() {
+    lex_deferred();
+    return m_lexer;
+  }
   std::string_view text() const { return m_text; }
   ParenMemo& memo() { return m_memo; }
   bool brackets_balanced() const { return m_balanced; }
@@ -272,8 +282,13 @@ class Parser {
     const size_t end = mark_before_trivia();
     m_nodes.enclose(std::min(mark, end), end, kind);
   }
-  // `advance` over the closing delimiter that ends the innermost `in_lex_mode` body, lexing the
-  // token behind it in the mode that the body returns to rather than lexing it twice.
+  // `advance` over the last token of the body of the innermost `under_closing_rule`, which ends
+  // right after it: the token behind is judged under the rule that the body returns to, as the
+  // body's end would judge it again anyway.
+  void advance_last();
+  // `advance_last` over the closing delimiter that ends the innermost `in_lex_mode` body (whose
+  // `under_closing_rule` is the innermost one), lexing the token behind it in the mode that the
+  // body returns to rather than lexing it twice.
   void advance_closing();
 
   // ---- Recording problems ----
@@ -286,6 +301,7 @@ class Parser {
   // ---- Modes ----
   template <class F>
   void in_lex_mode(LexMode mode, F&& body) {
+    lex_deferred();
     const LexMode old = m_lexer.mode();
     const LexMode outer = m_outer_mode;
     m_outer_mode = old;
@@ -295,12 +311,41 @@ class Parser {
     // After `advance_closing` the token behind the construct is already lexed in the old mode.
     if (old != mode && m_lexer.mode() != old) restore_lex_mode(old);
   }
+  // `in_lex_mode` around `under_stop_rule`, as one: when the token behind the body is lexed again
+  // in the old mode, it is not judged under the old rule first (which would lex a token that was
+  // not lexed yet).
+  template <class F>
+  void in_lex_mode_under_rule(LexMode mode, StopRule rule, F&& body) {
+    lex_deferred();
+    const LexMode old = m_lexer.mode();
+    const LexMode outer = m_outer_mode;
+    m_outer_mode = old;
+    m_lexer.set_mode(mode);
+    const StopRule old_rule = m_stop;
+    m_stop = rule;
+    body();
+    m_outer_mode = outer;
+    if (old != mode && m_lexer.mode() != old) {
+      m_stop = old_rule;
+      restore_lex_mode(old);
+    } else {
+      set_stop_rule(old_rule);
+    }
+  }
   template <class F>
   void under_stop_rule(StopRule rule, F&& body) {
-    StopRule old = m_stop;
+    const StopRule old = m_stop;
     m_stop = rule;
     body();
     set_stop_rule(old);
+  }
+  // `under_stop_rule` for a body that may end with `advance_last` or `advance_closing`.
+  template <class F>
+  void under_closing_rule(StopRule rule, F&& body) {
+    const StopRule rule_after = m_rule_after;
+    m_rule_after = m_stop;
+    under_stop_rule(rule, body);
+    m_rule_after = rule_after;
   }
   // Sets the rule and re-judges the current token; returns the previous rule.
   StopRule set_stop_rule(StopRule rule);
@@ -312,7 +357,7 @@ class Parser {
   void skip_too_deep(SkipHow how);
 
   // ---- Backtracking ----
-  Snapshot snapshot() const;
+  Snapshot snapshot();
   void rewind(const Snapshot& snapshot);
   // Takes up the current token and the lexer's place from the snapshot; the node list stays.
   void resume(const Snapshot& snapshot);
@@ -320,7 +365,15 @@ class Parser {
  private:
   SyntaxKind judge(SyntaxKind kind, const std::optional<PrecedingBreak>& brk) const;
   void rejudge();
+  [[gnu::noinline]] void rejudge_unlexed();
   void restore_lex_mode(LexMode old);
+  // Lexes the current token if it is unlexed.
+  void lex_deferred() {
+    if (m_current.unlexed) [[unlikely]]
+      lex_now();
+  }
+  // Out of line: the callers of `lex_deferred` keep their registers.
+  [[gnu::noinline]] void lex_now();
 
   // The blocks of the inner nodes this parser makes; installed before anything is lexed.
   NodeArena m_arena;
@@ -330,6 +383,7 @@ class Parser {
   CurrentToken m_current;
   StopRule m_stop = StopRule::Never();
   LexMode m_outer_mode;  // the mode the innermost `in_lex_mode` returns to
+  StopRule m_rule_after = StopRule::Never();  // the rule the innermost `under_closing_rule` returns to
   NodeList m_nodes;
   ParenMemo m_memo;
   uint32_t m_depth = 0;
@@ -365,7 +419,8 @@ void brace_block(Parser& p);
 void call_arguments(Parser& p);
 
 // One turn of a parenthesized list (collections, arguments, parameters) opened by the node at m:
-// Done at ")" (eaten) or at a token that closes an outer construct (the list is unclosed),
+// Done at ")" (eaten by `advance_last`: the caller's rule scope for the list ends at Done) or at a
+// token that closes an outer construct (the list is unclosed),
 // Skipped after rejecting a token that cannot start an item, Item when one starts here.
 enum class ListTurn : uint8_t { Done, Skipped, Item };
 ListTurn list_turn(Parser& p, size_t m, const KindSet& starters);
