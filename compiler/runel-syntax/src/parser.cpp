@@ -21,6 +21,20 @@ SharedString expected_message(std::string_view description) {
   return SharedString(message);
 }
 
+// SyntaxKind::is_trivia as one bit test, for the loop over every token: the trivia kinds lie below 64.
+constexpr uint64_t kTriviaKinds = [] {
+  uint64_t mask = 0;
+  for (unsigned k = 0; k < 256; k++) {
+    if (!SyntaxKind::from_u8(static_cast<uint8_t>(k)).is_trivia()) continue;
+    if (k >= 64) return uint64_t{0};
+    mask |= uint64_t{1} << k;
+  }
+  return mask;
+}();
+static_assert(kTriviaKinds != 0, "a trivia kind lies at 64 or above");
+
+bool is_trivia(SyntaxKind kind) { return kind.to_u8() < 64 && ((kTriviaKinds >> kind.to_u8()) & 1) != 0; }
+
 }  // namespace
 
 Parser::Parser(std::string_view text, size_t offset, LexMode mode)
@@ -29,9 +43,84 @@ Parser::Parser(std::string_view text, size_t offset, LexMode mode)
   fetch();
 }
 
-std::vector<SyntaxNode> Parser::into_nodes() && { return std::move(m_nodes); }
+// ---- The node list ---------------------------------------------------------------------------------
 
-std::string_view Parser::current_text() const {
+void NodeList::grow_to(size_t capacity) {
+  // Nodes relocate bit for bit, so the block may move as realloc likes.
+  void* data = std::realloc(static_cast<void*>(m_data), capacity * sizeof(SyntaxNode));
+  if (data == nullptr) fatal("out of memory for the parser's node list");
+  m_data = static_cast<SyntaxNode*>(data);
+  m_capacity = capacity;
+}
+
+void NodeList::open_gap(size_t at) {
+  if (m_size + 2 > m_capacity) grow_to(2 * m_capacity);
+  std::memmove(static_cast<void*>(m_data + at + 1), static_cast<const void*>(m_data + at),
+               (m_size + 1 - at) * sizeof(SyntaxNode));
+  m_size++;
+}
+
+void NodeList::insert(size_t at, SyntaxNode&& node) {
+  open_gap(at);
+  new (m_data + at) SyntaxNode(std::move(node));
+}
+
+void NodeList::erase(size_t from, size_t to) {
+  for (size_t i = from; i < to; i++) m_data[i].~SyntaxNode();
+  std::memmove(static_cast<void*>(m_data + from), static_cast<const void*>(m_data + to),
+               (m_size + 1 - to) * sizeof(SyntaxNode));
+  m_size -= to - from;
+}
+
+void NodeList::enclose(size_t from, size_t end, SyntaxKind kind) {
+  if (from == end) {
+    open_gap(from);
+    SyntaxNodeAccess::enclose_run(m_data + from, {}, kind);
+    return;
+  }
+  // The run's slots hold no live nodes afterwards: the new node takes the first, and the nodes
+  // behind the run (the trivia in front of the current token, mostly none or one, and the current
+  // token) move up one by one, front to back, which is safe for the overlap.
+  SyntaxNode* const data = m_data;
+  SyntaxNodeAccess::enclose_run(data + from, std::span<SyntaxNode>(data + from, end - from), kind);
+  const size_t tail = m_size + 1 - end;
+  for (size_t i = 0; i < tail; i++) {
+    const auto* src = reinterpret_cast<const char*>(data + end + i);
+    auto* dst = reinterpret_cast<char*>(data + from + 1 + i);
+    uint64_t w0, w1, w2, w3;
+    std::memcpy(&w0, src, 8);
+    std::memcpy(&w1, src + 8, 8);
+    std::memcpy(&w2, src + 16, 8);
+    std::memcpy(&w3, src + 24, 8);
+    // Word by word: the current token was just stored so, and a wider load would wait for it.
+    asm("" : "+r"(w0), "+r"(w1), "+r"(w2), "+r"(w3));
+    std::memcpy(dst, &w0, 8);
+    std::memcpy(dst + 8, &w1, 8);
+    std::memcpy(dst + 16, &w2, 8);
+    std::memcpy(dst + 24, &w3, 8);
+  }
+  m_size = from + tail;
+}
+
+SyntaxNode NodeList::take_all(SyntaxKind kind) {
+  enclose(0, m_size, kind);
+  SyntaxNode root = std::move(m_data[0]);
+  erase(0, 1);
+  return root;
+}
+
+std::vector<SyntaxNode> NodeList::take_vector() {
+  std::vector<SyntaxNode> out;
+  out.reserve(m_size);
+  for (size_t i = 0; i < m_size; i++) out.push_back(std::move(m_data[i]));
+  erase(0, m_size);
+  return out;
+}
+
+// ---- The parser ------------------------------------------------------------------------------------
+
+std::string_view Parser::current_text() {
+  lex_deferred();
   size_t end = m_lexer.cursor();
   if (end < m_current.start) return {};
   return m_text.substr(m_current.start, end - m_current.start);
@@ -44,18 +133,43 @@ void Parser::fetch() {
   bool line_break = false;
   bool paragraph_break = false;
   size_t trivia = 0;
+  // The lexer builds each token in raw storage, whose bytes then move into the list's current slot.
+  // The storage is reused for the next token without a destructor call: the node's payload lives
+  // on in the slot.
+  using Token = std::pair<SyntaxKind, SyntaxNode>;
+  alignas(Token) unsigned char storage[sizeof(Token)];
   for (;;) {
     const size_t start = m_lexer.cursor();
-    auto [kind, node] = m_lexer.next();
-    if (kind.is_trivia()) {
-      push_node(node);
-      if (m_lexer.newline()) line_break = true;
-      if (kind == SyntaxKind::Parbreak) paragraph_break = true;
+    const Token& token = *new (storage) Token(m_lexer.next());
+    const SyntaxKind kind = token.first;
+    m_nodes.relocate_in(token.second);
+    if (is_trivia(kind)) {
+      m_nodes.commit();
       trivia++;
+      if (kind == SyntaxKind::Parbreak) paragraph_break = true;
+      if (m_lexer.newline()) {
+        line_break = true;
+        // A `#` behind a line break that ends the construct is often lexed in the wrong mode
+        // (code, where it is an error with hints) and then again in the mode the construct returns
+        // to. Its lex waits until someone looks at it; a `#` is never trivia here.
+        const size_t at = m_lexer.cursor();
+        if (m_stop.kind == StopRule::Kind::AtLineBreak && at < m_text.size() && m_text[at] == '#') [[unlikely]] {
+          new (&m_nodes.current()) SyntaxNode();
+          m_current.kind = SyntaxKind::End;
+          m_current.trivia = trivia;
+          m_current.start = at;
+          m_current.prev_end = prev_end;
+          m_current.unlexed = true;
+          PrecedingBreak brk;
+          brk.paragraph_break = paragraph_break;
+          if (m_lexer.mode() == LexMode::Markup) brk.column = m_lexer.column(at);
+          m_current.preceding_break = brk;
+          return;
+        }
+      }
       continue;
     }
     m_current.kind = kind;
-    SyntaxNodeAccess::assign_unrelated(m_current.node, node);
     m_current.trivia = trivia;
     m_current.start = start;
     m_current.prev_end = prev_end;
@@ -88,20 +202,53 @@ SyntaxKind Parser::judge(SyntaxKind kind, const std::optional<PrecedingBreak>& b
 
 void Parser::rejudge() {
   if (!m_current.preceding_break) return;
-  m_current.kind = judge(m_current.node.kind(), m_current.preceding_break);
+  if (m_current.unlexed) [[unlikely]] {
+    rejudge_unlexed();
+    return;
+  }
+  m_current.kind = judge(m_nodes.current().kind(), m_current.preceding_break);
 }
 
-void Parser::grow_nodes() { m_nodes.reserve(std::max<size_t>(16, 2 * m_nodes.capacity())); }
+void Parser::rejudge_unlexed() {
+  // The rule that left the token unlexed judges every token alike.
+  if (m_stop.kind == StopRule::Kind::AtLineBreak) return;
+  lex_now();
+  m_current.kind = judge(m_nodes.current().kind(), m_current.preceding_break);
+}
 
 void Parser::advance() {
-  push_node(m_current.node);
+  lex_deferred();
+  m_nodes.commit();
   fetch();
+}
+
+void Parser::advance_last() {
+  lex_deferred();
+  m_nodes.commit();
+  const StopRule inner = m_stop;
+  m_stop = m_rule_after;
+  fetch();
+  m_stop = inner;
 }
 
 void Parser::advance_closing() {
-  push_node(m_current.node);
+  lex_deferred();
+  m_nodes.commit();
   m_lexer.set_mode(m_outer_mode);
+  const StopRule inner = m_stop;
+  m_stop = m_rule_after;
   fetch();
+  m_stop = inner;
+}
+
+void Parser::lex_now() {
+  m_current.unlexed = false;
+  using Token = std::pair<SyntaxKind, SyntaxNode>;
+  alignas(Token) unsigned char storage[sizeof(Token)];
+  const Token& token = *new (storage) Token(m_lexer.next());
+  if (is_trivia(token.first)) fatal("a token left unlexed turned out to be trivia");
+  // The slot held the default node, which owns nothing.
+  m_nodes.relocate_in(token.second);
 }
 
 bool Parser::advance_if(SyntaxKind kind) {
@@ -131,13 +278,6 @@ bool Parser::require(SyntaxKind kind) {
   return false;
 }
 
-void Parser::enclose(size_t mark, SyntaxKind kind) {
-  const size_t end = mark_before_trivia();
-  const size_t from = std::min(mark, end);
-  // The run moves straight into the new node's block; no child vector is built on the way.
-  SyntaxNodeAccess::enclose_run(m_nodes, from, end, kind);
-}
-
 // ---- Recording problems ----------------------------------------------------------------------------
 
 void Parser::report_missing(std::string_view description) {
@@ -154,8 +294,7 @@ void Parser::report_missing(std::string_view description) {
 
 void Parser::report_missing_at(size_t position, std::string_view description) {
   position = std::min(position, mark_before_trivia());
-  m_nodes.insert(m_nodes.begin() + static_cast<ptrdiff_t>(position),
-                 SyntaxNode::error(expected_message(description), SharedString()));
+  m_nodes.insert(position, SyntaxNode::error(expected_message(description), SharedString()));
 }
 
 void Parser::reject() {
@@ -178,7 +317,7 @@ void Parser::drop_empty_errors() {
   size_t from = t;
   while (from > 0 && m_nodes[from - 1].kind() == SyntaxKind::Error && m_nodes[from - 1].len() == 0) from--;
   if (from == t) return;
-  m_nodes.erase(m_nodes.begin() + static_cast<ptrdiff_t>(from), m_nodes.begin() + static_cast<ptrdiff_t>(t));
+  m_nodes.erase(from, t);
 }
 
 // ---- Modes -----------------------------------------------------------------------------------------
@@ -187,8 +326,9 @@ void Parser::restore_lex_mode(LexMode old) {
   // The token behind the construct was lexed in the inner mode; lex it again in the outer one.
   m_lexer.set_mode(old);
   m_lexer.jump(m_current.prev_end);
-  m_nodes.resize(m_nodes.size() - m_current.trivia);
-  m_current.node = SyntaxNode();
+  m_nodes.truncate(m_nodes.size() - m_current.trivia);
+  m_nodes.end_current();
+  m_current.unlexed = false;
   fetch();
 }
 
@@ -245,22 +385,29 @@ void Parser::skip_too_deep(SkipHow how) {
   const size_t from = std::min(m, end);
   size_t n = 0;
   for (size_t i = from; i < end; i++) n += m_nodes[i].len();
-  m_nodes.erase(m_nodes.begin() + static_cast<ptrdiff_t>(from), m_nodes.begin() + static_cast<ptrdiff_t>(end));
+  m_nodes.erase(from, end);
   const size_t text_end = m_current.prev_end;
   SharedString skipped(m_text.substr(text_end - n, n));
-  m_nodes.insert(m_nodes.begin() + static_cast<ptrdiff_t>(from),
-                 SyntaxNode::error(SharedString("maximum parsing depth exceeded"), std::move(skipped)));
+  m_nodes.insert(from, SyntaxNode::error(SharedString("maximum parsing depth exceeded"), std::move(skipped)));
 }
 
 // ---- Backtracking ----------------------------------------------------------------------------------
 
-Snapshot Parser::snapshot() const { return Snapshot{m_current, m_lexer.cursor(), m_lexer.mode(), m_nodes.size()}; }
+Snapshot Parser::snapshot() {
+  lex_deferred();
+  return Snapshot{m_current, m_nodes.current(), m_lexer.cursor(), m_lexer.mode(), m_nodes.size()};
+}
 
 void Parser::rewind(const Snapshot& snapshot) {
-  if (m_nodes.size() > snapshot.nodes_len) m_nodes.resize(snapshot.nodes_len);
+  m_nodes.truncate(snapshot.nodes_len);
+  resume(snapshot);
+}
+
+void Parser::resume(const Snapshot& snapshot) {
   m_lexer.jump(snapshot.cursor);
   m_lexer.set_mode(snapshot.mode);
   m_current = snapshot.current;
+  m_nodes.current() = snapshot.node;
 }
 
 }  // namespace parser
@@ -279,14 +426,14 @@ SyntaxNode parse(std::string_view text) {
     parser::markup_element(p, at_start, nesting);
     at_start = p.has_preceding_break();
   }
-  return SyntaxNode::inner(SyntaxKind::Markup, std::move(p).into_nodes());
+  return p.take_root(SyntaxKind::Markup);
 }
 
 SyntaxNode parse_code(std::string_view text) {
   TimingScope scope("parse code");
   Parser p(text, 0, LexMode::Code);
   parser::statement_run(p, parser::KindSet{SyntaxKind::End});
-  return SyntaxNode::inner(SyntaxKind::Code, std::move(p).into_nodes());
+  return p.take_root(SyntaxKind::Code);
 }
 
 SyntaxNode parse_math(std::string_view text) {
@@ -296,7 +443,7 @@ SyntaxNode parse_math(std::string_view text) {
     if (p.at_any(parser::MATH_STARTERS)) parser::math_element(p, 0, parser::KindSet{});
     else p.reject();
   }
-  return SyntaxNode::inner(SyntaxKind::Math, std::move(p).into_nodes());
+  return p.take_root(SyntaxKind::Math);
 }
 
 std::optional<SyntaxNode> parse_block_alone(std::string_view text, IndexRange range) {
@@ -313,9 +460,8 @@ std::optional<SyntaxNode> parse_block_alone(std::string_view text, IndexRange ra
     return std::nullopt;
   }
   if (!p.brackets_balanced() || p.current().prev_end != range.second) return std::nullopt;
-  std::vector<SyntaxNode> nodes = std::move(p).into_nodes();
-  if (nodes.empty()) return std::nullopt;
-  return std::move(nodes.front());
+  if (p.nodes().empty()) return std::nullopt;
+  return std::move(p.nodes()[0]);
 }
 
 std::optional<std::vector<SyntaxNode>> parse_markup_run(std::string_view text, IndexRange range, bool& at_start,
@@ -328,7 +474,7 @@ std::optional<std::vector<SyntaxNode>> parse_markup_run(std::string_view text, I
     at_start = p.has_preceding_break();
   }
   if (!p.brackets_balanced() || p.current().start != range.second) return std::nullopt;
-  return std::move(p).into_nodes();
+  return p.take_nodes();
 }
 
 }  // namespace runel

@@ -130,7 +130,7 @@ void memoize(Parser& p, size_t key, const Snapshot& first) {
   ParenMemo& memo = p.memo();
   ParenMemo::Entry entry;
   entry.start = memo.arena.size();
-  const std::vector<SyntaxNode>& nodes = p.nodes();
+  const NodeList& nodes = p.nodes();
   for (size_t i = first.nodes_len; i < nodes.size(); i++) memo.arena.push_back(nodes[i]);
   entry.end = memo.arena.size();
   entry.after = p.snapshot();
@@ -146,9 +146,7 @@ void paren_expression(Parser& p, bool atomic) {
   if (auto it = p.memo().table.find(key); it != p.memo().table.end()) {
     const ParenMemo::Entry& entry = it->second;
     for (size_t i = entry.start; i < entry.end; i++) p.nodes().push_back(p.memo().arena[i]);
-    p.current() = entry.after.current;
-    p.lexer().jump(entry.after.cursor);
-    p.lexer().set_mode(entry.after.mode);
+    p.resume(entry.after);
     return;
   }
 
@@ -218,7 +216,7 @@ SyntaxKind collection_or_group(Parser& p) {
   std::optional<SyntaxKind> kind;
   bool single = true;
   const size_t m = p.mark();
-  p.under_stop_rule(StopRule::Never(), [&] {
+  p.under_closing_rule(StopRule::Never(), [&] {
     p.advance();
     if (p.at(SyntaxKind::Colon)) {
       p.advance();
@@ -358,7 +356,7 @@ void code_expression(Parser& p, bool atomic, uint8_t minimum) {
 void brace_block(Parser& p) {
   const size_t m = p.mark();
   p.in_lex_mode(LexMode::Code, [&] {
-    p.under_stop_rule(StopRule::Never(), [&] {
+    p.under_closing_rule(StopRule::Never(), [&] {
       p.advance();
       const size_t body = p.mark();
       statement_run(p, BLOCK_ENDS);
@@ -378,7 +376,7 @@ ListTurn list_turn(Parser& p, size_t m, const KindSet& starters) {
     return ListTurn::Done;
   }
   if (cur == SyntaxKind::RightParen) {
-    p.advance();
+    p.advance_last();
     return ListTurn::Done;
   }
   if (!p.at_any(starters)) {
@@ -396,7 +394,7 @@ void call_arguments(Parser& p) {
   }
   const size_t m = p.mark();
   if (p.at(SyntaxKind::LeftParen)) {
-    p.under_stop_rule(StopRule::Never(), [&] {
+    p.under_closing_rule(StopRule::Never(), [&] {
       p.advance();
       NameSet names;
       bool single = true;

@@ -6,11 +6,16 @@
 // The trivia in front of the current token are always the last `trivia` entries of the list.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <initializer_list>
+#include <new>
 #include <optional>
 #include <set>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -84,6 +89,85 @@ inline constexpr KindSet PARAM_STARTERS = ITEM_STARTERS.without({K::Plus, K::Min
 inline constexpr KindSet PATTERN_STARTERS = PARAM_STARTERS.without({K::Dots});
 inline constexpr KindSet BINDING_STARTERS = PATTERN_STARTERS.without({K::Underscore});
 
+// The parser's flat node list, which owns its nodes. A node never refers to its own address, so
+// nodes move within the list bit for bit: growing, inserting and folding a run into an inner node
+// pay for no moves and no releases of moved-from nodes.
+//
+// The slot behind the `size` counted nodes holds the current token, which `commit` counts in: a
+// token is moved into the list once, when it is lexed, whether it turns out to be trivia or not.
+// That slot is live except between `end_current` (or construction) and `relocate_in`; the operations
+// that move the nodes behind a position carry it along.
+class NodeList {
+ public:
+  NodeList() { grow_to(16); }
+  NodeList(const NodeList&) = delete;
+  NodeList& operator=(const NodeList&) = delete;
+  ~NodeList() {
+    for (size_t i = 0; i <= m_size; i++) m_data[i].~SyntaxNode();
+    std::free(m_data);
+  }
+
+  size_t size() const { return m_size; }
+  bool empty() const { return m_size == 0; }
+  SyntaxNode& operator[](size_t i) { return m_data[i]; }
+  const SyntaxNode& operator[](size_t i) const { return m_data[i]; }
+  void reserve(size_t capacity) {
+    if (capacity > m_capacity) grow_to(capacity);
+  }
+
+  SyntaxNode& current() { return m_data[m_size]; }
+  const SyntaxNode& current() const { return m_data[m_size]; }
+  // Copies the bytes of a freshly lexed token into the empty current slot; the token must not be
+  // used or destroyed afterwards. Word by word, as SyntaxNode's moves do: a fresh leaf's text was
+  // just stored as two words, and a wider load across both would wait for them.
+  void relocate_in(const SyntaxNode& token) {
+    auto* from = reinterpret_cast<const char*>(&token);
+    auto* to = reinterpret_cast<char*>(m_data + m_size);
+    uint64_t w0, w1, w2, w3;
+    std::memcpy(&w0, from, 8);
+    std::memcpy(&w1, from + 8, 8);
+    std::memcpy(&w2, from + 16, 8);
+    std::memcpy(&w3, from + 24, 8);
+    asm("" : "+r"(w0), "+r"(w1), "+r"(w2), "+r"(w3));
+    std::memcpy(to, &w0, 8);
+    std::memcpy(to + 8, &w1, 8);
+    std::memcpy(to + 16, &w2, 8);
+    std::memcpy(to + 24, &w3, 8);
+  }
+  // Counts the current token in; its slot is empty afterwards. The growth path is out of line, so
+  // that this is a few instructions and its callers need no saved registers.
+  void commit() {
+    if (++m_size == m_capacity) [[unlikely]]
+      grow_to(2 * m_capacity);
+  }
+  // Releases the current token, leaving its slot empty.
+  void end_current() { m_data[m_size].~SyntaxNode(); }
+
+  void push_back(const SyntaxNode& node) { insert(m_size, SyntaxNode(node)); }
+  void insert(size_t at, SyntaxNode&& node);
+  void erase(size_t from, size_t to);
+  // Releases the nodes from `size` on; the current token moves down behind the rest.
+  void truncate(size_t size) {
+    if (size < m_size) erase(size, m_size);
+  }
+  // Folds [from, end) into one new inner node of this kind at `from`, the nodes behind the run
+  // moving up; an empty run inserts an empty node.
+  void enclose(size_t from, size_t end, SyntaxKind kind);
+  // The counted nodes as one inner node of this kind, or as a vector; the list is left with the
+  // current token only.
+  SyntaxNode take_all(SyntaxKind kind);
+  std::vector<SyntaxNode> take_vector();
+
+ private:
+  // Moves the nodes from `at` on, the current token included, one slot up.
+  void open_gap(size_t at);
+  void grow_to(size_t capacity);
+
+  SyntaxNode* m_data = nullptr;
+  size_t m_size = 0;
+  size_t m_capacity = 0;  // always more than m_size: the current slot exists
+};
+
 // When a line break in front of a token makes that token the end of the current construct.
 struct StopRule {
   enum class Kind : uint8_t { Never, AtLineBreak, AtLineBreakExceptContinuation, AtParagraphBreak, AtOrBelowColumn };
@@ -104,17 +188,22 @@ struct PrecedingBreak {
   bool paragraph_break = false;
 };
 
+// The current token but its node, which waits in the node list's current slot.
 struct CurrentToken {
   SyntaxKind kind;  // End when the stop rule ended the construct in front of this token
-  SyntaxNode node;
   size_t trivia = 0;
   std::optional<PrecedingBreak> preceding_break;
   size_t start = 0;
   size_t prev_end = 0;
+  // The token is not lexed yet: a line break ended the construct in front of it under a rule that
+  // stops at any token, and the construct's mode may be left before anyone looks at the token.
+  // Its slot holds the default node and the lexer stands at `start`.
+  bool unlexed = false;
 };
 
 struct Snapshot {
   CurrentToken current;
+  SyntaxNode node;
   size_t cursor = 0;
   LexMode mode = LexMode::Markup;
   size_t nodes_len = 0;
@@ -148,7 +237,9 @@ class Parser {
   static constexpr uint32_t kMaxDepth = 256;
 
   Parser(std::string_view text, size_t offset, LexMode mode);
-  std::vector<SyntaxNode> into_nodes() &&;
+  // The node list, left empty, as a vector or as the root node of this kind.
+  std::vector<SyntaxNode> take_nodes() { return m_nodes.take_vector(); }
+  SyntaxNode take_root(SyntaxKind kind) { return m_nodes.take_all(kind); }
 
   // ---- Looking at the current token ----
   bool at(SyntaxKind kind) const { return m_current.kind == kind; }
@@ -156,7 +247,7 @@ class Parser {
   bool at_end() const { return at(SyntaxKind::End); }
   bool at_attached(SyntaxKind kind) const { return at(kind) && m_current.trivia == 0; }
   SyntaxKind current_kind() const { return m_current.kind; }
-  std::string_view current_text() const;
+  std::string_view current_text();
   size_t mark() const { return m_nodes.size(); }
   size_t mark_before_trivia() const { return m_nodes.size() - m_current.trivia; }
   bool has_preceding_break() const { return m_current.preceding_break.has_value(); }
@@ -164,10 +255,17 @@ class Parser {
   // The current token for the grammar's in-place conversions.
   CurrentToken& current() { return m_current; }
   const CurrentToken& current() const { return m_current; }
-  std::vector<SyntaxNode>& nodes() { return m_nodes; }
+  SyntaxNode& current_node() {
+    lex_deferred();
+    return m_nodes.current();
+  }
+  NodeList& nodes() { return m_nodes; }
   // The last node in front of the current token's trivia; the list must not be empty there.
   SyntaxNode& last_node() { return m_nodes[mark_before_trivia() - 1]; }
-  Lexer& lexer() { return m_lexer; }
+  Lexer& lexer() {
+    lex_deferred();
+    return m_lexer;
+  }
   std::string_view text() const { return m_text; }
   ParenMemo& memo() { return m_memo; }
   bool brackets_balanced() const { return m_balanced; }
@@ -178,9 +276,19 @@ class Parser {
   bool advance_if(SyntaxKind kind);
   void advance_expecting(SyntaxKind kind);
   bool require(SyntaxKind kind);
-  void enclose(size_t mark, SyntaxKind kind);
-  // `advance` over the closing delimiter that ends the innermost `in_lex_mode` body, lexing the
-  // token behind it in the mode that the body returns to rather than lexing it twice.
+  // Folds the nodes from `mark` to the current token's trivia into an inner node of this kind.
+  // The run moves straight into the new node's block; no child vector is built on the way.
+  void enclose(size_t mark, SyntaxKind kind) {
+    const size_t end = mark_before_trivia();
+    m_nodes.enclose(std::min(mark, end), end, kind);
+  }
+  // `advance` over the last token of the body of the innermost `under_closing_rule`, which ends
+  // right after it: the token behind is judged under the rule that the body returns to, as the
+  // body's end would judge it again anyway.
+  void advance_last();
+  // `advance_last` over the closing delimiter that ends the innermost `in_lex_mode` body (whose
+  // `under_closing_rule` is the innermost one), lexing the token behind it in the mode that the
+  // body returns to rather than lexing it twice.
   void advance_closing();
 
   // ---- Recording problems ----
@@ -193,6 +301,7 @@ class Parser {
   // ---- Modes ----
   template <class F>
   void in_lex_mode(LexMode mode, F&& body) {
+    lex_deferred();
     const LexMode old = m_lexer.mode();
     const LexMode outer = m_outer_mode;
     m_outer_mode = old;
@@ -202,12 +311,41 @@ class Parser {
     // After `advance_closing` the token behind the construct is already lexed in the old mode.
     if (old != mode && m_lexer.mode() != old) restore_lex_mode(old);
   }
+  // `in_lex_mode` around `under_stop_rule`, as one: when the token behind the body is lexed again
+  // in the old mode, it is not judged under the old rule first (which would lex a token that was
+  // not lexed yet).
+  template <class F>
+  void in_lex_mode_under_rule(LexMode mode, StopRule rule, F&& body) {
+    lex_deferred();
+    const LexMode old = m_lexer.mode();
+    const LexMode outer = m_outer_mode;
+    m_outer_mode = old;
+    m_lexer.set_mode(mode);
+    const StopRule old_rule = m_stop;
+    m_stop = rule;
+    body();
+    m_outer_mode = outer;
+    if (old != mode && m_lexer.mode() != old) {
+      m_stop = old_rule;
+      restore_lex_mode(old);
+    } else {
+      set_stop_rule(old_rule);
+    }
+  }
   template <class F>
   void under_stop_rule(StopRule rule, F&& body) {
-    StopRule old = m_stop;
+    const StopRule old = m_stop;
     m_stop = rule;
     body();
     set_stop_rule(old);
+  }
+  // `under_stop_rule` for a body that may end with `advance_last` or `advance_closing`.
+  template <class F>
+  void under_closing_rule(StopRule rule, F&& body) {
+    const StopRule rule_after = m_rule_after;
+    m_rule_after = m_stop;
+    under_stop_rule(rule, body);
+    m_rule_after = rule_after;
   }
   // Sets the rule and re-judges the current token; returns the previous rule.
   StopRule set_stop_rule(StopRule rule);
@@ -219,22 +357,23 @@ class Parser {
   void skip_too_deep(SkipHow how);
 
   // ---- Backtracking ----
-  Snapshot snapshot() const;
+  Snapshot snapshot();
   void rewind(const Snapshot& snapshot);
+  // Takes up the current token and the lexer's place from the snapshot; the node list stays.
+  void resume(const Snapshot& snapshot);
 
  private:
   SyntaxKind judge(SyntaxKind kind, const std::optional<PrecedingBreak>& brk) const;
   void rejudge();
+  [[gnu::noinline]] void rejudge_unlexed();
   void restore_lex_mode(LexMode old);
-  // Appends to the node list. The growth path is out of line, so that the push is a few stores
-  // and its callers need no saved registers.
-  void push_node(SyntaxNode& node) {
-    if (m_nodes.size() == m_nodes.capacity()) [[unlikely]]
-      grow_nodes();
-    if (m_nodes.size() == m_nodes.capacity()) __builtin_unreachable();
-    m_nodes.push_back(std::move(node));
+  // Lexes the current token if it is unlexed.
+  void lex_deferred() {
+    if (m_current.unlexed) [[unlikely]]
+      lex_now();
   }
-  void grow_nodes();
+  // Out of line: the callers of `lex_deferred` keep their registers.
+  [[gnu::noinline]] void lex_now();
 
   // The blocks of the inner nodes this parser makes; installed before anything is lexed.
   NodeArena m_arena;
@@ -244,7 +383,8 @@ class Parser {
   CurrentToken m_current;
   StopRule m_stop = StopRule::Never();
   LexMode m_outer_mode;  // the mode the innermost `in_lex_mode` returns to
-  std::vector<SyntaxNode> m_nodes;
+  StopRule m_rule_after = StopRule::Never();  // the rule the innermost `under_closing_rule` returns to
+  NodeList m_nodes;
   ParenMemo m_memo;
   uint32_t m_depth = 0;
   bool m_balanced = true;
@@ -279,7 +419,8 @@ void brace_block(Parser& p);
 void call_arguments(Parser& p);
 
 // One turn of a parenthesized list (collections, arguments, parameters) opened by the node at m:
-// Done at ")" (eaten) or at a token that closes an outer construct (the list is unclosed),
+// Done at ")" (eaten by `advance_last`: the caller's rule scope for the list ends at Done) or at a
+// token that closes an outer construct (the list is unclosed),
 // Skipped after rejecting a token that cannot start an item, Item when one starts here.
 enum class ListTurn : uint8_t { Done, Skipped, Item };
 ListTurn list_turn(Parser& p, size_t m, const KindSet& starters);

@@ -7,7 +7,7 @@ namespace runel::parser {
 namespace {
 
 void as_text(Parser& p) {
-  p.current().node.convert_to_kind(SyntaxKind::Text);
+  p.current_node().convert_to_kind(SyntaxKind::Text);
   p.advance();
 }
 
@@ -185,7 +185,7 @@ void markup_run(Parser& p, KindSet stop, bool first_at_start) {
 
 void bracket_block(Parser& p, size_t m) {
   p.in_lex_mode(LexMode::Markup, [&] {
-    p.under_stop_rule(StopRule::Never(), [&] {
+    p.under_closing_rule(StopRule::Never(), [&] {
       p.advance();
       const size_t body = p.mark_before_trivia();
       markup_run(p, KindSet{SyntaxKind::End, SyntaxKind::RightBracket}, true);
@@ -199,7 +199,7 @@ void bracket_block(Parser& p, size_t m) {
 
 void dollar_math(Parser& p, size_t m) {
   p.in_lex_mode(LexMode::Math, [&] {
-    p.under_stop_rule(StopRule::Never(), [&] {
+    p.under_closing_rule(StopRule::Never(), [&] {
       p.advance();
       const size_t body = p.mark();
       if (p.too_deep()) {
@@ -218,23 +218,21 @@ void dollar_math(Parser& p, size_t m) {
 }
 
 void hash_expression(Parser& p) {
-  p.in_lex_mode(LexMode::Code, [&] {
-    p.under_stop_rule(StopRule::AtLineBreak(), [&] {
-      p.advance();
-      if (p.current().trivia > 0 || p.at_end()) {
-        p.report_missing("expression");
-        return;
-      }
-      const SyntaxKind first = p.current_kind();
-      code_expression(p, true, 0);
-      if (STATEMENT_KEYWORDS.contains(first)) {
-        if (p.at_end() || p.at(SyntaxKind::RightBracket)) return;
-        if (p.at(SyntaxKind::Semicolon)) p.advance();
-        else p.report_missing("semicolon or line break");
-        return;
-      }
-      if (p.at_attached(SyntaxKind::Semicolon)) p.advance();
-    });
+  p.in_lex_mode_under_rule(LexMode::Code, StopRule::AtLineBreak(), [&] {
+    p.advance();
+    if (p.current().trivia > 0 || p.at_end()) {
+      p.report_missing("expression");
+      return;
+    }
+    const SyntaxKind first = p.current_kind();
+    code_expression(p, true, 0);
+    if (STATEMENT_KEYWORDS.contains(first)) {
+      if (p.at_end() || p.at(SyntaxKind::RightBracket)) return;
+      if (p.at(SyntaxKind::Semicolon)) p.advance();
+      else p.report_missing("semicolon or line break");
+      return;
+    }
+    if (p.at_attached(SyntaxKind::Semicolon)) p.advance();
   });
 }
 

@@ -62,14 +62,14 @@ bool letter_like(std::string_view text) {
 
 // A closing delimiter that closes nothing here, or the closer of a group.
 void convert_closing(Parser& p) {
-  p.current().node.convert_to_kind(p.current_text() == "|]" ? SyntaxKind::MathShorthand : SyntaxKind::MathText);
+  p.current_node().convert_to_kind(p.current_text() == "|]" ? SyntaxKind::MathShorthand : SyntaxKind::MathText);
 }
 
 void math_group(Parser& p);
 void math_arguments(Parser& p);
 
 void strip_group_parens(Parser& p, size_t i) {
-  std::vector<SyntaxNode>& nodes = p.nodes();
+  NodeList& nodes = p.nodes();
   if (i >= nodes.size()) return;
   SyntaxNode& node = nodes[i];
   if (node.kind() != SyntaxKind::MathDelimited || !node.is_inner()) return;
@@ -96,7 +96,7 @@ void math_primary(Parser& p, uint8_t minimum, size_t m) {
     case SyntaxKind::Semicolon:
     case SyntaxKind::Dot:
     case SyntaxKind::Bang:
-      p.current().node.convert_to_kind(SyntaxKind::MathText);
+      p.current_node().convert_to_kind(SyntaxKind::MathText);
       p.advance();
       return;
     case SyntaxKind::RightBrace:
@@ -145,7 +145,7 @@ void math_primary(Parser& p, uint8_t minimum, size_t m) {
 
 void math_group(Parser& p) {
   const size_t m = p.mark();
-  p.current().node.convert_to_kind(p.current_text() == "[|" ? SyntaxKind::MathShorthand : SyntaxKind::MathText);
+  p.current_node().convert_to_kind(p.current_text() == "[|" ? SyntaxKind::MathShorthand : SyntaxKind::MathText);
   p.advance();
   const size_t body = p.mark();
   if (p.too_deep()) {
@@ -178,14 +178,14 @@ void math_arguments(Parser& p) {
     bool named = false;
     const size_t start = p.current().start;
     if (std::optional<SyntaxNode> dots = p.lexer().peek_math_spread_arg(start)) {
-      p.current().node = std::move(*dots);
+      p.current_node() = std::move(*dots);
       p.advance();
       wrapper = SyntaxKind::Spread;
     } else if (std::optional<SyntaxNode> ident = p.lexer().peek_math_named_arg(start)) {
       const SharedString name(p.current_text());
-      p.current().node = std::move(*ident);
+      p.current_node() = std::move(*ident);
       p.advance();
-      p.current().node.convert_to_kind(SyntaxKind::Colon);
+      p.current_node().convert_to_kind(SyntaxKind::Colon);
       p.advance();
       if (names.contains(name)) {
         p.nodes()[arg].convert_to_error(SharedString("duplicate argument: ") + name.view());
@@ -239,7 +239,7 @@ void math_element(Parser& p, uint8_t minimum, KindSet stop) {
       others = KindSet{SyntaxKind::Underscore, SyntaxKind::Hat};
       others.remove(op_kind);
     }
-    if (op_kind == SyntaxKind::Bang) p.current().node.convert_to_kind(SyntaxKind::MathText);
+    if (op_kind == SyntaxKind::Bang) p.current_node().convert_to_kind(SyntaxKind::MathText);
     p.advance();
     if (op_kind == SyntaxKind::Slash) strip_group_parens(p, m);
     if (op->right_operand) {

@@ -82,7 +82,7 @@ void let_statement(Parser& p) {
 }
 
 void closure_parameters(Parser& p, size_t m) {
-  p.under_stop_rule(StopRule::Never(), [&] {
+  p.under_closing_rule(StopRule::Never(), [&] {
     p.advance();
     NameSet names;
     bool sink = false;

@@ -385,28 +385,9 @@ SyntaxNode SyntaxNodeAccess::make_inner(SyntaxKind kind, std::span<SyntaxNode> c
   return inner_node(kind, rec);
 }
 
-void SyntaxNodeAccess::enclose_run(std::vector<SyntaxNode>& nodes, size_t from, size_t end, SyntaxKind kind) {
-  if (from == end) {
-    nodes.insert(nodes.begin() + static_cast<ptrdiff_t>(from), inner_node(kind, relocate_into_inner({})));
-    return;
-  }
-  InnerNode* rec = relocate_into_inner(std::span<SyntaxNode>(nodes).subspan(from, end - from));
-  // The run's slots hold no live nodes now: the new node takes the first, the nodes behind the run
-  // move up bit for bit, and the slots left over at the back get default nodes before they go.
-  SyntaxNode* base = nodes.data();
-  const size_t size = nodes.size();
-  new (base + from) SyntaxNode(inner_node(kind, rec));
-  // The nodes behind the run (the trivia in front of the current token, mostly none or one) move
-  // up one by one, front to back, which is safe for the overlap.
-  const size_t tail = size - end;
-  for (size_t i = 0; i < tail; i++) {
-    unsigned char bytes[sizeof(SyntaxNode)];
-    std::memcpy(bytes, static_cast<const void*>(base + end + i), sizeof bytes);
-    std::memcpy(static_cast<void*>(base + from + 1 + i), bytes, sizeof bytes);
-  }
-  const size_t kept = from + 1 + tail;
-  blank_slots(std::span<SyntaxNode>(base + kept, size - kept));
-  nodes.erase(nodes.begin() + static_cast<ptrdiff_t>(kept), nodes.end());
+void SyntaxNodeAccess::enclose_run(SyntaxNode* at, std::span<SyntaxNode> run, SyntaxKind kind) {
+  InnerNode* rec = relocate_into_inner(run);
+  new (at) SyntaxNode(inner_node(kind, rec));
 }
 
 InnerNode& SyntaxNodeAccess::replace_run(SyntaxNode& core, size_t from, size_t to, std::span<SyntaxNode> insert) {

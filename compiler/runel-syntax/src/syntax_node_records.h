@@ -161,10 +161,10 @@ struct SyntaxNodeAccess {
   static InnerNode& make_mut(InnerNode*& rec);
   // A new inner node of this kind whose children are moved out of `children`.
   static SyntaxNode make_inner(SyntaxKind kind, std::span<SyntaxNode> children);
-  // Folds nodes[from, end) into one new inner node of this kind at `from`, the nodes behind the run
-  // moving up; an empty run inserts an empty node. The nodes are relocated bit for bit, so the run
-  // pays for no moves and no releases of moved-from nodes.
-  static void enclose_run(std::vector<SyntaxNode>& nodes, size_t from, size_t end, SyntaxKind kind);
+  // Builds at `at`, a slot holding no live node, a new inner node of this kind whose children are
+  // relocated bit for bit out of `run`, so the run pays for no moves and no releases of moved-from
+  // nodes; the run's slots hold no live nodes afterwards. `at` may be the run's first slot.
+  static void enclose_run(SyntaxNode* at, std::span<SyntaxNode> run, SyntaxKind kind);
   // A new record holding the children relocated bit for bit, with its summary; the children's
   // slots hold no live nodes afterwards.
   static InnerNode* relocate_into_inner(std::span<SyntaxNode> children);

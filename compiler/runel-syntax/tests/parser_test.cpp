@@ -84,6 +84,42 @@ TEST(ParserCore, StopRuleTurnsTokenAfterBreakIntoEndAndBack) {
   EXPECT_EQ(p.current_kind(), SyntaxKind::Ident);
 }
 
+// A `#` behind a line break that ends the construct waits unlexed; whatever looks at it first gets
+// the token an eager lex gives in the mode in force, judged as before.
+TEST(ParserCore, TokenLeftUnlexedBehindBreakIsLexedWhenLookedAt) {
+  enum class Look { Text, Node, Snapshot, NeverRule, ScopeEnd };
+  for (Look look : {Look::Text, Look::Node, Look::Snapshot, Look::NeverRule, Look::ScopeEnd}) {
+    SCOPED_TRACE(static_cast<int>(look));
+    parser::Parser p("a\n#b", 0, LexMode::Code);
+    p.under_stop_rule(parser::StopRule::AtLineBreak(), [&] {
+      p.advance();
+      EXPECT_EQ(p.current_kind(), SyntaxKind::End);
+      EXPECT_TRUE(p.current().unlexed);
+      EXPECT_EQ(p.current().start, 2u);
+      EXPECT_EQ(p.current().trivia, 1u);
+      switch (look) {
+        case Look::Text: EXPECT_EQ(p.current_text(), "#"); break;
+        case Look::Node: EXPECT_EQ(p.current_node().kind(), SyntaxKind::Error); break;
+        case Look::Snapshot: EXPECT_EQ(p.snapshot().node.kind(), SyntaxKind::Error); break;
+        case Look::NeverRule:
+          p.set_stop_rule(parser::StopRule::Never());
+          EXPECT_EQ(p.current_kind(), SyntaxKind::Error);
+          p.set_stop_rule(parser::StopRule::AtLineBreak());
+          break;
+        case Look::ScopeEnd: return;
+      }
+      EXPECT_FALSE(p.current().unlexed);
+      EXPECT_EQ(p.current_kind(), SyntaxKind::End);
+    });
+    EXPECT_FALSE(p.current().unlexed);
+    EXPECT_EQ(p.current_kind(), SyntaxKind::Error);
+    EXPECT_EQ(p.current_text(), "#");
+    p.advance();
+    EXPECT_EQ(p.nodes()[2].kind(), SyntaxKind::Error);
+    EXPECT_EQ(p.current_kind(), SyntaxKind::Ident);
+  }
+}
+
 TEST(ParserCore, SnapshotAndRewindRestoreTokenAndNodes) {
   parser::Parser p("x + y", 0, LexMode::Code);
   const parser::Snapshot s = p.snapshot();
