@@ -21,20 +21,6 @@ SharedString expected_message(std::string_view description) {
   return SharedString(message);
 }
 
-// SyntaxKind::is_trivia as one bit test, for the loop over every token: the trivia kinds lie below 64.
-constexpr uint64_t kTriviaKinds = [] {
-  uint64_t mask = 0;
-  for (unsigned k = 0; k < 256; k++) {
-    if (!SyntaxKind::from_u8(static_cast<uint8_t>(k)).is_trivia()) continue;
-    if (k >= 64) return uint64_t{0};
-    mask |= uint64_t{1} << k;
-  }
-  return mask;
-}();
-static_assert(kTriviaKinds != 0, "a trivia kind lies at 64 or above");
-
-bool is_trivia(SyntaxKind kind) { return kind.to_u8() < 64 && ((kTriviaKinds >> kind.to_u8()) & 1) != 0; }
-
 }  // namespace
 
 Parser::Parser(std::string_view text, size_t offset, LexMode mode)
@@ -143,7 +129,7 @@ void Parser::fetch() {
     const Token& token = *new (storage) Token(m_lexer.next());
     const SyntaxKind kind = token.first;
     m_nodes.relocate_in(token.second);
-    if (is_trivia(kind)) {
+    if (kind.is_trivia()) {
       m_nodes.commit();
       trivia++;
       if (kind == SyntaxKind::Parbreak) paragraph_break = true;
@@ -246,7 +232,7 @@ void Parser::lex_now() {
   using Token = std::pair<SyntaxKind, SyntaxNode>;
   alignas(Token) unsigned char storage[sizeof(Token)];
   const Token& token = *new (storage) Token(m_lexer.next());
-  if (is_trivia(token.first)) fatal("a token left unlexed turned out to be trivia");
+  if (token.first.is_trivia()) fatal("a token left unlexed turned out to be trivia");
   // The slot held the default node, which owns nothing.
   m_nodes.relocate_in(token.second);
 }
