@@ -1,5 +1,6 @@
 #include "runel/library/foundations/scopes.h"
 
+#include <memory>
 #include <utility>
 
 #include "runel/library/errors.h"
@@ -12,14 +13,18 @@ Scopes::Scopes(const Library* base) : m_base(base) {}
 
 Scopes::Scopes(const Library* base, const Scope& captured) : m_captured(&captured), m_base(base) {}
 
+// The top is rebuilt in place rather than assigned: a block enters and exits once per run, and
+// assigning a scope's hash index costs several times what building an empty one does.
 void Scopes::enter() {
   m_scopes.push_back(std::move(m_top));
-  m_top = Scope::new_();
+  std::destroy_at(&m_top);
+  std::construct_at(&m_top);
 }
 
 void Scopes::exit() {
   if (m_scopes.empty()) fatal("internal error: no pushed scope");
-  m_top = std::move(m_scopes.back());
+  std::destroy_at(&m_top);
+  std::construct_at(&m_top, std::move(m_scopes.back()));
   m_scopes.pop_back();
 }
 
