@@ -29,8 +29,12 @@ void Scopes::exit() {
 }
 
 const Binding* Scopes::find_local(std::string_view name) const {
-  if (const Binding* binding = m_top.get(name)) return binding;
+  // A block's scope is mostly empty: those are passed over without a call.
+  if (!m_top.empty()) {
+    if (const Binding* binding = m_top.get(name)) return binding;
+  }
   for (auto it = m_scopes.rbegin(); it != m_scopes.rend(); ++it) {
+    if (it->empty()) continue;
     if (const Binding* binding = it->get(name)) return binding;
   }
   if (m_captured) return m_captured->get(name);
@@ -65,8 +69,11 @@ HintedResult<const Binding*> Scopes::get_in_math(std::string_view name) const {
 }
 
 HintedResult<Binding*> Scopes::get_mut(std::string_view name) {
-  if (Binding* binding = m_top.get_mut(name)) return binding;
+  if (!m_top.empty()) {
+    if (Binding* binding = m_top.get_mut(name)) return binding;
+  }
   for (auto it = m_scopes.rbegin(); it != m_scopes.rend(); ++it) {
+    if (it->empty()) continue;
     if (Binding* binding = it->get_mut(name)) return binding;
   }
   if (m_captured) {
