@@ -116,7 +116,8 @@ SourceResult<Value> eval_code_run(Vm& vm, ExprIter begin, ExprIter end) {
       break;
     }
   }
-  output = RUNEL_TRY(apply_rules(vm, rules, std::move(output)));
+  // Most runs have no rules: their output stays as it is.
+  if (!rules.empty()) output = RUNEL_TRY(apply_rules(vm, rules, std::move(output)));
   // An event pending before the run wins over the run's own.
   if (held) vm.flow = std::move(held);
   return output;
