@@ -100,6 +100,11 @@ SourceResult<Value> eval_assignment(Vm& vm, ast::Binary binary, Op op) {
     return Value();
   }
   Value* place = RUNEL_TRY(access(vm, lhs));
+  // A plain assignment cannot fail once the place is found: the old value is not even copied.
+  if (op == Op::Assign) {
+    *place = std::move(rhs);
+    return Value();
+  }
   Value old = extends_in_place(op, *place, rhs) ? std::move(*place) : *place;
   *place = RUNEL_TRY(at(apply(op, std::move(old), std::move(rhs)), binary.span()));
   return Value();
