@@ -372,11 +372,15 @@ SourceResult<Value> eval_func_call(Vm& vm, ast::FuncCall node) {
   }
 
   Value value = RUNEL_TRY(eval_expr(vm, callee));
-  HintedResult<Func> func = FromValue<Func>::from_value(std::move(value));
-  if (func.is_err()) return Err(hint_if_shadowed_std(vm, callee, func.release_error()).into_diagnostics(callee.span()));
+  // A function, the usual callee, is taken out of the value as it is; the rest are cast.
+  if (!value.is<Func>()) {
+    HintedResult<Func> func = FromValue<Func>::from_value(std::move(value));
+    if (func.is_err()) return Err(hint_if_shadowed_std(vm, callee, func.release_error()).into_diagnostics(callee.span()));
+    value = Value(func.release_value());
+  }
   Args args = RUNEL_TRY(eval_args(vm, node.args()));
   if (args.span().is_detached()) args.set_span(span);
-  return invoke_callee(vm, func.release_value(), std::move(args), span);
+  return invoke_callee(vm, std::move(value).take<Func>(), std::move(args), span);
 }
 
 }  // namespace runel

@@ -273,13 +273,13 @@ SourceResult<Value> eval_closure_impl(const Func& func, const ClosureRecord& rec
     if (!body) fatal("internal error: a context closure must hold an expression");
   }
 
-  // No library underneath: the body reaches library names only through what it captured. The
-  // captured scope is read in place: the record outlives the call and is never changed.
-  Scopes scopes(nullptr, closure.captured);
   // Each call adds one level; the call expression checks the limit before calling.
   Route inner = Route::extend(route);
   Engine engine{sink, inner, &routines, world, introspector, trace_target, library};
-  Vm vm(engine, context, std::move(scopes), body->span());
+  // No library underneath: the body reaches library names only through what it captured. The
+  // captured scope is read in place: the record outlives the call and is never changed. Built
+  // as the machine's argument, the scopes move once, not twice.
+  Vm vm(engine, context, Scopes(nullptr, closure.captured), body->span());
 
   // Bound first, so that a parameter of the same name hides the function.
   if (name) vm.bind(*name, Binding(Value(func), name->span()));

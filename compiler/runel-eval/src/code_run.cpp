@@ -110,13 +110,15 @@ SourceResult<Value> eval_code_run(Vm& vm, ExprIter begin, ExprIter end) {
       continue;
     }
     Value value = RUNEL_TRY(eval_expr(vm, expr));
-    output = RUNEL_TRY(join_at(std::move(output), std::move(value), expr.span()));
+    // Most statements give none, which joins to the output unchanged: no call, no moves.
+    if (!value.is_none()) output = RUNEL_TRY(join_at(std::move(output), std::move(value), expr.span()));
     if (vm.flow) {
       warn_if_discarded(vm, output);
       break;
     }
   }
-  output = RUNEL_TRY(apply_rules(vm, rules, std::move(output)));
+  // Most runs have no rules: their output stays as it is.
+  if (!rules.empty()) output = RUNEL_TRY(apply_rules(vm, rules, std::move(output)));
   // An event pending before the run wins over the run's own.
   if (held) vm.flow = std::move(held);
   return output;

@@ -11,6 +11,7 @@
 #include "import.h"
 #include "markup.h"
 #include "math.h"
+#include "runel/library/foundations/func.h"
 #include "runel/library/foundations/symbol.h"
 #include "runel/utils/stack.h"
 
@@ -170,8 +171,11 @@ SourceResult<Value> eval_expr(Vm& vm, ast::Expr expr) {
   SourceResult<Value> result = stack::maybe_grow(kRedZone, kSegmentSize, [&] { return dispatch(vm, expr); });
   if (result.is_err()) return result;
   Value& value = result.value();
-  // Only content and functions carry a span of their own; other values skip the call.
-  if (value.is<Content>() || value.is<Func>()) value = std::move(value).spanned(span);
+  // Only content and functions carry a span of their own; other values skip the call, and so
+  // does a function that has its span already (the usual callee: a bound closure).
+  if (value.is<Content>() || (value.is<Func>() && value.as<Func>().span().is_detached())) {
+    value = std::move(value).spanned(span);
+  }
   vm.trace_at(span, value);
   return result;
 }

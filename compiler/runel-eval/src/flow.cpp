@@ -118,7 +118,7 @@ SourceResult<Value> eval_while(Vm& vm, ast::WhileLoop node) {
       return Err(error_at(node.span(), "loop seems to be infinite"));
     }
     Value value = RUNEL_TRY(eval_expr(vm, body));
-    output = RUNEL_TRY(join_at(std::move(output), std::move(value), body.span()));
+    if (!value.is_none()) output = RUNEL_TRY(join_at(std::move(output), std::move(value), body.span()));
     runs++;
     if (ends_loop(vm)) break;
   }
@@ -140,7 +140,8 @@ SourceResult<Value> eval_for(Vm& vm, ast::ForLoop node) {
   auto run = [&](Value item) -> SourceResult<bool> {
     RUNEL_TRY(bind_pattern(vm, pattern, std::move(item)));
     Value value = RUNEL_TRY(eval_expr(vm, body));
-    output = RUNEL_TRY(join_at(std::move(output), std::move(value), body.span()));
+    // A body that gives none, as one of statements does, leaves the output as it is.
+    if (!value.is_none()) output = RUNEL_TRY(join_at(std::move(output), std::move(value), body.span()));
     return ends_loop(vm);
   };
 

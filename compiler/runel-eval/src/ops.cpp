@@ -100,6 +100,11 @@ SourceResult<Value> eval_assignment(Vm& vm, ast::Binary binary, Op op) {
     return Value();
   }
   Value* place = RUNEL_TRY(access(vm, lhs));
+  // A plain assignment cannot fail once the place is found: the old value is not even copied.
+  if (op == Op::Assign) {
+    *place = std::move(rhs);
+    return Value();
+  }
   Value old = extends_in_place(op, *place, rhs) ? std::move(*place) : *place;
   *place = RUNEL_TRY(at(apply(op, std::move(old), std::move(rhs)), binary.span()));
   return Value();
@@ -111,9 +116,9 @@ struct OpNode {
   Op op;
 };
 
-// The binary in the left operand position of a chain, when it is evaluated as a value.
-std::optional<OpNode> left_chain(ast::Binary binary) {
-  std::optional<ast::Binary> inner = binary.lhs().cast<ast::Binary>();
+// The binary that is the left operand `lhs` of a chain, when it is evaluated as a value.
+std::optional<OpNode> left_chain(ast::Expr lhs) {
+  std::optional<ast::Binary> inner = lhs.cast<ast::Binary>();
   if (!inner) return std::nullopt;
   Op op = inner->op();
   if (is_assignment(op)) return std::nullopt;
@@ -138,16 +143,21 @@ SourceResult<Value> eval_unary(Vm& vm, ast::Unary unary) {
 SourceResult<Value> eval_binary(Vm& vm, ast::Binary binary) {
   Op op = binary.op();
   if (is_assignment(op)) return eval_assignment(vm, binary, op);
-  std::optional<OpNode> inner = left_chain(binary);
+  // Each left operand is found once: finding it walks the node's children.
+  ast::Expr lhs = binary.lhs();
+  std::optional<OpNode> inner = left_chain(lhs);
   if (!inner) {
-    Value lhs = RUNEL_TRY(eval_expr(vm, binary.lhs()));
-    return eval_operator(vm, binary, op, std::move(lhs));
+    Value value = RUNEL_TRY(eval_expr(vm, lhs));
+    return eval_operator(vm, binary, op, std::move(value));
   }
   // A long chain such as `a + b + ... + z` nests on the left as deep as it is long: walk down its
   // left side first and fold upwards, so that the depth of the stack stays flat.
   std::vector<OpNode> chain{OpNode{binary, op}};
-  for (; inner; inner = left_chain(inner->binary)) chain.push_back(*inner);
-  Value value = RUNEL_TRY(eval_expr(vm, chain.back().binary.lhs()));
+  for (; inner; inner = left_chain(lhs)) {
+    chain.push_back(*inner);
+    lhs = inner->binary.lhs();
+  }
+  Value value = RUNEL_TRY(eval_expr(vm, lhs));
   for (size_t i = chain.size(); i-- > 0;) {
     value = RUNEL_TRY(eval_operator(vm, chain[i].binary, chain[i].op, std::move(value)));
     // What the dispatcher does for every expression but the outermost one, which is its own.

@@ -1,5 +1,6 @@
 #include "runel/library/foundations/scopes.h"
 
+#include <memory>
 #include <utility>
 
 #include "runel/library/errors.h"
@@ -12,20 +13,28 @@ Scopes::Scopes(const Library* base) : m_base(base) {}
 
 Scopes::Scopes(const Library* base, const Scope& captured) : m_captured(&captured), m_base(base) {}
 
+// The top is rebuilt in place rather than assigned: a block enters and exits once per run, and
+// assigning a scope's hash index costs several times what building an empty one does.
 void Scopes::enter() {
   m_scopes.push_back(std::move(m_top));
-  m_top = Scope::new_();
+  std::destroy_at(&m_top);
+  std::construct_at(&m_top);
 }
 
 void Scopes::exit() {
   if (m_scopes.empty()) fatal("internal error: no pushed scope");
-  m_top = std::move(m_scopes.back());
+  std::destroy_at(&m_top);
+  std::construct_at(&m_top, std::move(m_scopes.back()));
   m_scopes.pop_back();
 }
 
 const Binding* Scopes::find_local(std::string_view name) const {
-  if (const Binding* binding = m_top.get(name)) return binding;
+  // A block's scope is mostly empty: those are passed over without a call.
+  if (!m_top.empty()) {
+    if (const Binding* binding = m_top.get(name)) return binding;
+  }
   for (auto it = m_scopes.rbegin(); it != m_scopes.rend(); ++it) {
+    if (it->empty()) continue;
     if (const Binding* binding = it->get(name)) return binding;
   }
   if (m_captured) return m_captured->get(name);
@@ -60,8 +69,11 @@ HintedResult<const Binding*> Scopes::get_in_math(std::string_view name) const {
 }
 
 HintedResult<Binding*> Scopes::get_mut(std::string_view name) {
-  if (Binding* binding = m_top.get_mut(name)) return binding;
+  if (!m_top.empty()) {
+    if (Binding* binding = m_top.get_mut(name)) return binding;
+  }
   for (auto it = m_scopes.rbegin(); it != m_scopes.rend(); ++it) {
+    if (it->empty()) continue;
     if (Binding* binding = it->get_mut(name)) return binding;
   }
   if (m_captured) {
