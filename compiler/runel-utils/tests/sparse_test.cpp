@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "runel/utils/hash.h"
 #include "runel/utils/shared_string.h"
@@ -33,20 +34,41 @@ TEST(Sparse, ReadsAndAssignsLikeAnOptional) {
   EXPECT_EQ(Text(std::optional<SharedString>()), Text());
 }
 
-TEST(Sparse, CopiesDeeplyAndMovesTheValue) {
+TEST(Sparse, CopiesShareTheValueUntilOneChanges) {
   Text a = SharedString("shared?");
   Text b = a;
+  EXPECT_EQ(&*std::as_const(a), &*std::as_const(b));  // one cell
   *b = "changed";
   EXPECT_EQ(*a, "shared?");
   EXPECT_NE(a, b);
+
+  // Every way of changing a shared slot leaves the other copies as they were.
+  Text c = a;
+  c = SharedString("assigned");
+  Text d = a;
+  d.emplace("emplaced");
+  Text e = a;
+  e->clear();
+  Text f = a;
+  f.reset();
+  EXPECT_EQ(*a, "shared?");
+  EXPECT_EQ(*c, "assigned");
+  EXPECT_EQ(*d, "emplaced");
+  EXPECT_EQ(*e, "");
+  EXPECT_FALSE(f.has_value());
+
+  // A slot that holds its cell alone changes it in place.
+  const SharedString* held = &*std::as_const(c);
+  c = SharedString("again");
+  EXPECT_EQ(&*std::as_const(c), held);
 
   b = a;
   EXPECT_EQ(a, b);
   b = b;  // self-assignment keeps the value
   EXPECT_EQ(*b, "shared?");
 
-  Text c = std::move(a);
-  EXPECT_EQ(*c, "shared?");
+  Text moved = std::move(a);
+  EXPECT_EQ(*moved, "shared?");
   EXPECT_FALSE(a.has_value());  // NOLINT: the moved-from slot is empty
 }
 

@@ -34,13 +34,15 @@ Styles HeadingElem::show_set(const Content& elem, StyleChain styles) {
   uint64_t level = unpack<HeadingElem>(elem).resolve_level(styles).get();
   double scale = level == 1 ? 1.4 : level == 2 ? 1.2 : 1.0;
   double above = level == 1 ? 1.8 : 1.44;
-  Styles out;
-  out.push(TextElem::set_size(TextSize{Length(Em(scale))}));
-  out.push(TextElem::set_weight(FontWeight{700}));
-  out.push(BlockElem::set_above(Smart<Spacing>::custom(Rel<Length>(Length(Em(above / scale))))));
-  out.push(BlockElem::set_below(Smart<Spacing>::custom(Rel<Length>(Length(Em(0.75 / scale))))));
-  out.push(BlockElem::set_sticky(true));
-  return out;
+  // Sized once: every heading that realization shows builds this list.
+  SharedVec<HashedStyle> out;
+  out.reserve(5);
+  out.emplace(TextElem::set_size(TextSize{Length(Em(scale))}));
+  out.emplace(TextElem::set_weight(FontWeight{700}));
+  out.emplace(BlockElem::set_above(Smart<Spacing>::custom(Rel<Length>(Length(Em(above / scale))))));
+  out.emplace(BlockElem::set_below(Smart<Spacing>::custom(Rel<Length>(Length(Em(0.75 / scale))))));
+  out.emplace(BlockElem::set_sticky(true));
+  return Styles::from_entries(std::move(out));
 }
 
 SourceResult<void> HeadingElem::synthesize(Content& elem, Engine& engine, StyleChain styles) {

@@ -3,13 +3,21 @@
 // Element records hold one optional per settable field, and most documents set few of them on
 // an instance: a record that stored every such field inline would weigh hundreds of bytes for a
 // handful of set ones. `Sparse<T>` reads and assigns like `std::optional<T>` (the subset records
-// use), copies deeply and compares by value.
+// use) and compares and hashes by value.
+//
+// The value lives in a counted cell that copies share: copying is one atomic increment, as a
+// copy-on-write clone of an element copies every field. Any change (assignment, `emplace`, the
+// mutable accessors) first gives this slot a cell of its own when another one shares it, so a copy
+// never sees a change made through another. A reference from a mutable accessor is therefore only
+// good until the slot is next copied. Like content, slots may be copied and released from any
+// thread; a slot itself is changed by one thread at a time.
 #pragma once
 
 #include <optional>
 #include <type_traits>
 #include <utility>
 
+#include "runel/utils/ref_count.h"
 #include "runel/utils/relocatable.h"
 
 namespace runel {
@@ -21,20 +29,23 @@ class Sparse {
 
   Sparse() = default;
   Sparse(std::nullopt_t) {}
-  Sparse(const T& value) : m_value(new T(value)) {}
-  Sparse(T&& value) : m_value(new T(std::move(value))) {}
-  Sparse(std::optional<T>&& value) : m_value(value ? new T(std::move(*value)) : nullptr) {}
-  Sparse(const std::optional<T>& value) : m_value(value ? new T(*value) : nullptr) {}
-  Sparse(const Sparse& other) : m_value(other.m_value ? new T(*other.m_value) : nullptr) {}
-  Sparse(Sparse&& other) noexcept : m_value(std::exchange(other.m_value, nullptr)) {}
-  ~Sparse() { delete m_value; }
+  Sparse(const T& value) : m_cell(new Cell(value)) {}
+  Sparse(T&& value) : m_cell(new Cell(std::move(value))) {}
+  Sparse(std::optional<T>&& value) : m_cell(value ? new Cell(std::move(*value)) : nullptr) {}
+  Sparse(const std::optional<T>& value) : m_cell(value ? new Cell(*value) : nullptr) {}
+  Sparse(const Sparse& other) : m_cell(other.m_cell) {
+    if (m_cell) m_cell->refs.retain();
+  }
+  Sparse(Sparse&& other) noexcept : m_cell(std::exchange(other.m_cell, nullptr)) {}
+  ~Sparse() { release(m_cell); }
 
   Sparse& operator=(const Sparse& other) {
-    if (this != &other) *this = other.m_value ? Sparse(*other.m_value) : Sparse();
+    if (other.m_cell) other.m_cell->refs.retain();
+    release(std::exchange(m_cell, other.m_cell));
     return *this;
   }
   Sparse& operator=(Sparse&& other) noexcept {
-    std::swap(m_value, other.m_value);
+    std::swap(m_cell, other.m_cell);
     return *this;
   }
   Sparse& operator=(std::nullopt_t) {
@@ -44,10 +55,10 @@ class Sparse {
   template <class U = T>
     requires std::is_constructible_v<T, U&&> && (!std::is_same_v<std::remove_cvref_t<U>, Sparse>)
   Sparse& operator=(U&& value) {
-    if (m_value) {
-      *m_value = std::forward<U>(value);
+    if (m_cell && m_cell->refs.is_unique()) {
+      m_cell->value = std::forward<U>(value);
     } else {
-      m_value = new T(std::forward<U>(value));
+      release(std::exchange(m_cell, new Cell(std::forward<U>(value))));
     }
     return *this;
   }
@@ -55,46 +66,62 @@ class Sparse {
   template <class... A>
   T& emplace(A&&... args) {
     reset();
-    m_value = new T(std::forward<A>(args)...);
-    return *m_value;
+    m_cell = new Cell(std::forward<A>(args)...);
+    return m_cell->value;
   }
-  void reset() { delete std::exchange(m_value, nullptr); }
+  void reset() { release(std::exchange(m_cell, nullptr)); }
 
-  bool has_value() const { return m_value != nullptr; }
-  explicit operator bool() const { return m_value != nullptr; }
-  const T& operator*() const { return *m_value; }
-  T& operator*() { return *m_value; }
-  const T* operator->() const { return m_value; }
-  T* operator->() { return m_value; }
+  bool has_value() const { return m_cell != nullptr; }
+  explicit operator bool() const { return m_cell != nullptr; }
+  const T& operator*() const { return m_cell->value; }
+  T& operator*() { return own(); }
+  const T* operator->() const { return &m_cell->value; }
+  T* operator->() { return &own(); }
   template <class U>
   T value_or(U&& fallback) const {
-    return m_value ? *m_value : static_cast<T>(std::forward<U>(fallback));
+    return m_cell ? m_cell->value : static_cast<T>(std::forward<U>(fallback));
   }
   // The value as an optional, for callers that take one.
-  std::optional<T> to_optional() const { return m_value ? std::optional<T>(*m_value) : std::nullopt; }
+  std::optional<T> to_optional() const { return m_cell ? std::optional<T>(m_cell->value) : std::nullopt; }
 
   // Hashes as the optional it stands for.
   template <class Hasher>
   void hash(Hasher& h) const {
-    h.write_usize(m_value ? 1 : 0);
-    if (m_value) stable_hash(h, *m_value);
+    h.write_usize(m_cell ? 1 : 0);
+    if (m_cell) stable_hash(h, m_cell->value);
   }
 
   friend bool operator==(const Sparse& a, const Sparse& b) {
-    if (!a.m_value || !b.m_value) return a.m_value == b.m_value;
-    return *a.m_value == *b.m_value;
+    if (!a.m_cell || !b.m_cell) return a.m_cell == b.m_cell;
+    return a.m_cell->value == b.m_cell->value;
   }
   // Exact overloads, so that std::optional's templates (which would compare a Sparse as a value)
   // never win.
   friend bool operator==(const Sparse& a, const std::optional<T>& b) {
-    if (!a.m_value || !b) return !a.m_value && !b;
-    return *a.m_value == *b;
+    if (!a.m_cell || !b) return !a.m_cell && !b;
+    return a.m_cell->value == *b;
   }
-  friend bool operator==(const Sparse& a, const T& b) { return a.m_value && *a.m_value == b; }
-  friend bool operator==(const Sparse& a, std::nullopt_t) { return !a.m_value; }
+  friend bool operator==(const Sparse& a, const T& b) { return a.m_cell && a.m_cell->value == b; }
+  friend bool operator==(const Sparse& a, std::nullopt_t) { return !a.m_cell; }
 
  private:
-  T* m_value = nullptr;
+  struct Cell {
+    template <class... A>
+    explicit Cell(A&&... args) : value(std::forward<A>(args)...) {}
+    RefCount refs;
+    T value;
+  };
+
+  static void release(Cell* cell) {
+    if (cell && cell->refs.release()) delete cell;
+  }
+  // The value for changing, in a cell that no other slot shares. Must hold a value.
+  T& own() {
+    if (!m_cell->refs.is_unique()) release(std::exchange(m_cell, new Cell(std::as_const(m_cell->value))));
+    return m_cell->value;
+  }
+
+  Cell* m_cell = nullptr;
 };
 
 template <class T>
