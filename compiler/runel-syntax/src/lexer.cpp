@@ -62,8 +62,9 @@ namespace {
 // What `next` does with the first byte of a token, per mode. A byte with a kind makes a token of
 // that one byte when the next byte is not among its rule's stops (or the text ends there). kWord
 // sends markup text and identifiers to `word_token`, kSpaceRun white space to `space_token` (as
-// does a space its rule turns down); End leaves the token to the general path. These are the commonest tokens, made
-// exactly as the general path makes them.
+// does a space its rule turns down), a markup "*" or "_" its rule turns down goes to
+// `delimiter_token`; End leaves the token to the general path. These are the commonest tokens,
+// made exactly as the general path makes them.
 constexpr uint8_t kSpaceRun = 0xFE;
 constexpr uint8_t kWord = 0xFF;
 static_assert(SyntaxKind::kCount < kSpaceRun);

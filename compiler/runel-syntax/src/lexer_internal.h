@@ -80,7 +80,8 @@ void eat_while_bytes(Scanner& s, const ByteSet& ascii, Pred pred) {
 }
 
 inline constexpr ByteSet kIdContinueBytes = byte_set(kAsciiIdContinue);
-inline constexpr ByteSet kAlnumBytes = byte_set(AsciiSet("").add_range('a', 'z').add_range('A', 'Z').add_range('0', '9'));
+inline constexpr ByteSet kAlnumBytes =
+    byte_set(AsciiSet("").add_range('a', 'z').add_range('A', 'Z').add_range('0', '9'));
 inline constexpr ByteSet kMathIdContinueBytes = kAlnumBytes;
 
 // XID_Continue alone, without the "-" that identifiers allow.

@@ -25,11 +25,9 @@ constexpr std::array<bool, 256> kTextStops = [] {
   return t;
 }();
 
-// The first stop at or after `at`, or the end. ASCII bytes are tested without decoding, one table
-// lookup each, four to a round.
-size_t next_text_stop(std::string_view text, size_t at) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const size_t n = text.size();
+// The first stop byte at or after `at`, or the end. ASCII bytes are tested without decoding, one
+// table lookup each, four to a round.
+size_t next_stop_byte(const unsigned char* p, size_t at, size_t n) {
   for (; at + 4 <= n; at += 4) {
     if (kTextStops[p[at]]) return at;
     if (kTextStops[p[at + 1]]) return at + 1;
@@ -38,6 +36,21 @@ size_t next_text_stop(std::string_view text, size_t at) {
   }
   while (at < n && !kTextStops[p[at]]) at++;
   return at;
+}
+
+// The first stop at or after `at` that needs the full rules, or the end. The commonest stops, a
+// space between words and an "h" that starts no link, are passed here from the next byte.
+size_t next_text_stop(std::string_view text, size_t at) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  for (;;) {
+    at = next_stop_byte(p, at, n);
+    if (at >= n) return at;
+    const unsigned char s = p[at];
+    const unsigned char after = at + 1 < n ? p[at + 1] : 0;
+    if (!((s == ' ' && kAlnumBytes[after]) || (s == 'h' && after != 't'))) return at;
+    at++;
+  }
 }
 
 // The character after the ASCII byte at `at`, decoded only when it is not ASCII itself.
@@ -142,12 +155,6 @@ SyntaxKind Lexer::text() {
     at = next_text_stop(t, at);
     if (at >= t.size()) break;
     const auto s = static_cast<unsigned char>(t[at]);
-    // The commonest stops first: a space between words and an "h" that starts no link.
-    const auto after = at + 1 < t.size() ? static_cast<unsigned char>(t[at + 1]) : 0;
-    if ((s == ' ' && kAlnumBytes[after]) || (s == 'h' && after != 't')) {
-      at++;
-      continue;
-    }
     if (s >= 0x80) {
       // Other characters are decoded; white space among them ends the text.
       const char32_t c = m_s.char_at(at);
