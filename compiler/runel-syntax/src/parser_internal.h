@@ -229,8 +229,42 @@ struct SkipHow {
   static SkipHow up_to_set(KindSet set) { return {set}; }
 };
 
-// The set of names bound by one statement or parameter list.
-using NameSet = std::set<SharedString>;
+// The set of names bound by one statement or parameter list, or of the keys of one dictionary.
+// Most hold a handful, which are searched in place without an allocation; past that, a tree keeps
+// long lists from taking quadratic time.
+class NameSet {
+ public:
+  NameSet() = default;
+  NameSet(const NameSet&) = delete;
+  NameSet& operator=(const NameSet&) = delete;
+  ~NameSet() {
+    for (size_t i = 0; i < m_count; i++) first()[i].~SharedString();
+  }
+
+  bool contains(const SharedString& name) const {
+    for (size_t i = 0; i < m_count; i++)
+      if (first()[i] == name) return true;
+    return m_count == kInline && m_rest.contains(name);
+  }
+  // `name` is not in the set yet.
+  void insert(const SharedString& name) {
+    if (m_count < kInline) {
+      new (first() + m_count) SharedString(name);
+      m_count++;
+      return;
+    }
+    m_rest.insert(name);
+  }
+
+ private:
+  static constexpr size_t kInline = 8;
+  SharedString* first() { return std::launder(reinterpret_cast<SharedString*>(m_inline)); }
+  const SharedString* first() const { return std::launder(reinterpret_cast<const SharedString*>(m_inline)); }
+
+  alignas(SharedString) unsigned char m_inline[kInline * sizeof(SharedString)];
+  size_t m_count = 0;
+  std::set<SharedString> m_rest;
+};
 
 class Parser {
  public:

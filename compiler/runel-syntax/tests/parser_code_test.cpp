@@ -180,6 +180,13 @@ TEST(ParserCode, BindingErrors) {
       {"let ((a): x) = p", {"expected identifier, found group"}},
       {"let (a = p", {"unclosed delimiter", "unexpected equals sign", "expected equals sign"}},
       {"for (k, k) in d {}", {"duplicate binding: k"}},
+      // Long lists: a name repeated from the first few and one repeated among the later ones.
+      {"let (a, b, c, d, e, f, g, h, i, j, a, k, j) = p", {"duplicate binding: a", "duplicate binding: j"}},
+      {"(a, b, c, d, e, f, g, h, i, j, h, j) => a", {"duplicate parameter: h", "duplicate parameter: j"}},
+      {"f(a: 1, b: 2, c: 3, d: 4, e: 5, f: 6, g: 7, h: 8, i: 9, a: 0, i: 0)",
+       {"duplicate argument: a", "duplicate argument: i"}},
+      {"(a: 1, b: 2, c: 3, d: 4, e: 5, f: 6, g: 7, h: 8, i: 9, i: 0, b: 0)",
+       {"duplicate key: i", "duplicate key: b"}},
   };
   check_errors(cases);
 }
