@@ -259,9 +259,12 @@ Overlap locate(std::string_view text, const SyntaxNode& node, size_t offset, Ind
   overlap.first_start = offset;
   overlap.last = n;
   size_t cursor = offset;
-  // Inner children keep a copy of their length in their values: the walk loads no records.
+  // Each child's kind is read once; the walk passes every child in front of the edit on each
+  // keystroke. Inner children keep a copy of their length in their values: it loads no records.
+  SyntaxKind prev_kind = SyntaxKind::End;
   for (size_t i = 0; i < n; i++) {
     const SyntaxNode& child = children[i];
+    const SyntaxKind kind = child.kind();
     if (cursor < rs) {
       overlap.first = i;
       overlap.first_start = cursor;
@@ -272,16 +275,20 @@ Overlap locate(std::string_view text, const SyntaxNode& node, size_t offset, Ind
       break;
     }
     if (!markup) continue;
-    if (int step = bracket(child)) overlap.brackets.emplace_back(i, step);
+    const SyntaxKind before = prev_kind;
+    prev_kind = kind;
+    if (kind == SyntaxKind::Text) {
+      if (int step = bracket(child)) overlap.brackets.emplace_back(i, step);
+    }
     if (overlap.lookahead != SIZE_MAX || cursor > rs) continue;
     // The look at the text first: it rules out nearly every embedded expression (most statements
     // end their line) without the walk down to the child's first leaf.
-    if (i > 0 && children[i - 1].kind() == SyntaxKind::Hash && lookahead_reaches(text, cursor, rs) &&
-        looks_past(child)) {
+    if (before == SyntaxKind::Hash && lookahead_reaches(text, cursor, rs) && looks_past(child)) {
       overlap.lookahead = i - 1;
-    } else if (is_link(child) && link_reaches(text, cursor, rs)) {
+    } else if ((kind == SyntaxKind::Link || kind == SyntaxKind::Error) && is_link(child) &&
+               link_reaches(text, cursor, rs)) {
       overlap.lookahead = i;
-    } else if (child.kind() == SyntaxKind::Ref && ref_reaches(text, cursor, rs)) {
+    } else if (kind == SyntaxKind::Ref && ref_reaches(text, cursor, rs)) {
       overlap.lookahead = i;
     }
   }
