@@ -256,8 +256,12 @@ Overlap locate(std::string_view text, const SyntaxNode& node, size_t offset, Ind
   std::span<const SyntaxNode> children = node.children();
   const size_t n = children.size();
   Overlap overlap;
-  overlap.first_start = offset;
-  overlap.last = n;
+  // The walk keeps its findings in locals: stored into `overlap` on every child, which the
+  // bracket list's growth might alias as far as the compiler knows, they cost loads and stores.
+  size_t first = 0;
+  size_t first_start = offset;
+  size_t last = n;
+  size_t lookahead = SIZE_MAX;
   size_t cursor = offset;
   // Each child's kind is read once; the walk passes every child in front of the edit on each
   // keystroke. Inner children keep a copy of their length in their values: it loads no records.
@@ -266,12 +270,12 @@ Overlap locate(std::string_view text, const SyntaxNode& node, size_t offset, Ind
     const SyntaxNode& child = children[i];
     const SyntaxKind kind = child.kind();
     if (cursor < rs) {
-      overlap.first = i;
-      overlap.first_start = cursor;
+      first = i;
+      first_start = cursor;
     }
     cursor += SyntaxNodeAccess::len(child);
     if (re < cursor) {
-      overlap.last = i + 1;
+      last = i + 1;
       break;
     }
     if (!markup) continue;
@@ -280,18 +284,26 @@ Overlap locate(std::string_view text, const SyntaxNode& node, size_t offset, Ind
     if (kind == SyntaxKind::Text) {
       if (int step = bracket(child)) overlap.brackets.emplace_back(i, step);
     }
-    if (overlap.lookahead != SIZE_MAX || cursor > rs) continue;
+    if (lookahead != SIZE_MAX || cursor > rs) continue;
+    // Only the child behind a hash, links (or what may be one) and references may have looked
+    // into the edit: every other child, most of a document's top level, is passed at once.
+    const bool after_hash = before == SyntaxKind::Hash;
+    if (!after_hash && kind != SyntaxKind::Link && kind != SyntaxKind::Error && kind != SyntaxKind::Ref) continue;
     // The look at the text first: it rules out nearly every embedded expression (most statements
     // end their line) without the walk down to the child's first leaf.
-    if (before == SyntaxKind::Hash && lookahead_reaches(text, cursor, rs) && looks_past(child)) {
-      overlap.lookahead = i - 1;
+    if (after_hash && lookahead_reaches(text, cursor, rs) && looks_past(child)) {
+      lookahead = i - 1;
     } else if ((kind == SyntaxKind::Link || kind == SyntaxKind::Error) && is_link(child) &&
                link_reaches(text, cursor, rs)) {
-      overlap.lookahead = i;
+      lookahead = i;
     } else if (kind == SyntaxKind::Ref && ref_reaches(text, cursor, rs)) {
-      overlap.lookahead = i;
+      lookahead = i;
     }
   }
+  overlap.first = first;
+  overlap.first_start = first_start;
+  overlap.last = last;
+  overlap.lookahead = lookahead;
   return overlap;
 }
 

@@ -359,9 +359,13 @@ inline InnerNode* SyntaxNodeAccess::relocate_into_inner(std::span<SyntaxNode> ch
 }
 
 SyntaxNode SyntaxNodeAccess::inner_node(SyntaxKind kind, InnerNode* rec) {
+  // The summary is read before the node is written: the record was mostly just filled in, and
+  // after stores that might alias it (the node is built where it is to live) it would be loaded
+  // again, waiting on those fresh stores.
+  const Summary summary{rec->len, rec->descendants, rec->erroneous, rec->warned};
   SyntaxNode node;  // a default leaf holds nothing to release
   node.m_inner = rec;
-  store_summary(node, uint64_t{kind.to_u8()} | (uint64_t{static_cast<uint8_t>(Variant::Inner)} << 8), *rec);
+  store_summary(node, uint64_t{kind.to_u8()} | (uint64_t{static_cast<uint8_t>(Variant::Inner)} << 8), summary);
   return node;
 }
 

@@ -102,11 +102,21 @@ struct SyntaxNodeAccess {
   // as one word: reading it back from the byte stores of kind and variant waits until they reach
   // the cache, and so does a later word load of the node.
   static void store_summary(SyntaxNode& node, uint64_t head, const InnerNode& rec) {
-    if (rec.descendants > kMostDescendants) fatal("too many descendants for one syntax node");
-    head |= (uint64_t{rec.descendants} << kSummaryShift) | (rec.erroneous ? kErroneousBit : 0) |
-            (rec.warned ? kWarnedBit : 0);
+    store_summary(node, head, Summary{rec.len, rec.descendants, rec.erroneous, rec.warned});
+  }
+  // The same from a summary read out of the record before.
+  struct Summary {
+    size_t len;
+    size_t descendants;
+    bool erroneous;
+    bool warned;
+  };
+  static void store_summary(SyntaxNode& node, uint64_t head, Summary summary) {
+    if (summary.descendants > kMostDescendants) fatal("too many descendants for one syntax node");
+    head |= (uint64_t{summary.descendants} << kSummaryShift) | (summary.erroneous ? kErroneousBit : 0) |
+            (summary.warned ? kWarnedBit : 0);
     std::memcpy(static_cast<void*>(&node), &head, sizeof head);
-    const uint64_t len = rec.len;
+    const uint64_t len = summary.len;
     std::memcpy(reinterpret_cast<char*>(&node) + kLenOffset, &len, sizeof len);
   }
   // The copies, on an inner node that is not warned.
@@ -124,6 +134,8 @@ struct SyntaxNodeAccess {
 
   // SyntaxNode::len, inline for the walks that sum the lengths of many siblings.
   static size_t len(const SyntaxNode& node) {
+    // A plain leaf first, the commonest node, before the look through warned layers.
+    if (node.m_variant == Variant::Leaf) return node.m_text.size();
     const SyntaxNode& core = through(node);
     switch (core.m_variant) {
       case Variant::Leaf: return core.m_text.size();
