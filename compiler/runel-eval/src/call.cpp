@@ -346,19 +346,15 @@ constexpr size_t kCallSegment = 2 * 1024 * 1024 * stack::kScale;
 
 SourceResult<Value> invoke_callee(Vm& vm, Func func, Args args, Span span) {
   func = std::move(func).spanned(span);
-  std::optional<SourceResult<Value>> result;
-  stack::maybe_grow(kCallRedZone, kCallSegment, [&] {
+  // The result comes back as the lambda's, not through a slot of the caller's: no moves in and out.
+  return stack::maybe_grow(kCallRedZone, kCallSegment, [&]() -> SourceResult<Value> {
     if (args.span().is_detached()) args.set_span(func.span());
     Context context = vm.context;
     SourceResult<Value> called = func.call_impl(vm.engine, context, std::move(args));
     // The trace point names the function, which only a failed call needs.
-    if (called.is_ok()) {
-      result.emplace(std::move(called));
-      return;
-    }
-    result.emplace(add_trace(std::move(called), vm.engine.world, call_point(func.name()), span));
+    if (called.is_ok()) return called;
+    return add_trace(std::move(called), vm.engine.world, call_point(func.name()), span);
   });
-  return std::move(*result);
 }
 
 SourceResult<Value> eval_func_call(Vm& vm, ast::FuncCall node) {
