@@ -148,7 +148,7 @@ SourceResult<Value> eval_for(Vm& vm, ast::ForLoop node) {
       RUNEL_TRY(bind_pattern(vm, pattern, std::move(item)));
     }
     Value value = RUNEL_TRY(eval_expr(vm, body));
-    // A body that gives none, as one of statements does, leaves the output as it is.
+    // A body of statements gives none, which leaves the output as it is: no join, no moves.
     if (!value.is_none()) output = RUNEL_TRY(join_at(std::move(output), std::move(value), body.span()));
     return ends_loop(vm);
   };
