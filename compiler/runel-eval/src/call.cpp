@@ -323,12 +323,15 @@ SourceResult<Args> eval_args(Vm& vm, ast::Args node) {
   args.items_mut().reserve((children.size() + 1) / 2);
   // The children by kind, as the argument views tell them apart, without a view per child.
   for (const SyntaxNode& child : children) {
-    if (child.kind() == SyntaxKind::Named) {
+    // Parentheses, commas and spaces are no arguments; told by kind before asking the view.
+    SyntaxKind kind = child.kind();
+    if (kind.is_grouping() || kind == SyntaxKind::Comma || kind == SyntaxKind::Space) continue;
+    if (kind == SyntaxKind::Named) {
       ast::Named named = *ast::Named::from_untyped(child);
       ast::Expr expr = named.expr();
       Value value = RUNEL_TRY(eval_expr(vm, expr));
       args.items_mut().push(Arg{Str(named.name().get()), Spanned<Value>{std::move(value), expr.span()}, child.span()});
-    } else if (child.kind() == SyntaxKind::Spread) {
+    } else if (kind == SyntaxKind::Spread) {
       Value value = RUNEL_TRY(eval_expr(vm, ast::Spread::from_untyped(child)->expr()));
       RUNEL_TRY(spread_into(args, std::move(value), child.span()));
     } else if (std::optional<ast::Expr> pos = ast::Expr::from_untyped(child)) {
