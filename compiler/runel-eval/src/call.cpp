@@ -323,12 +323,15 @@ SourceResult<Args> eval_args(Vm& vm, ast::Args node) {
   args.items_mut().reserve((children.size() + 1) / 2);
   // The children by kind, as the argument views tell them apart, without a view per child.
   for (const SyntaxNode& child : children) {
-    if (child.kind() == SyntaxKind::Named) {
+    // Parentheses, commas and spaces are no arguments; told by kind before asking the view.
+    SyntaxKind kind = child.kind();
+    if (kind.is_grouping() || kind == SyntaxKind::Comma || kind == SyntaxKind::Space) continue;
+    if (kind == SyntaxKind::Named) {
       ast::Named named = *ast::Named::from_untyped(child);
       ast::Expr expr = named.expr();
       Value value = RUNEL_TRY(eval_expr(vm, expr));
       args.items_mut().push(Arg{Str(named.name().get()), Spanned<Value>{std::move(value), expr.span()}, child.span()});
-    } else if (child.kind() == SyntaxKind::Spread) {
+    } else if (kind == SyntaxKind::Spread) {
       Value value = RUNEL_TRY(eval_expr(vm, ast::Spread::from_untyped(child)->expr()));
       RUNEL_TRY(spread_into(args, std::move(value), child.span()));
     } else if (std::optional<ast::Expr> pos = ast::Expr::from_untyped(child)) {
@@ -346,19 +349,15 @@ constexpr size_t kCallSegment = 2 * 1024 * 1024 * stack::kScale;
 
 SourceResult<Value> invoke_callee(Vm& vm, Func func, Args args, Span span) {
   func = std::move(func).spanned(span);
-  std::optional<SourceResult<Value>> result;
-  stack::maybe_grow(kCallRedZone, kCallSegment, [&] {
+  // The result comes back as the lambda's, not through a slot of the caller's: no moves in and out.
+  return stack::maybe_grow(kCallRedZone, kCallSegment, [&]() -> SourceResult<Value> {
     if (args.span().is_detached()) args.set_span(func.span());
     Context context = vm.context;
     SourceResult<Value> called = func.call_impl(vm.engine, context, std::move(args));
     // The trace point names the function, which only a failed call needs.
-    if (called.is_ok()) {
-      result.emplace(std::move(called));
-      return;
-    }
-    result.emplace(add_trace(std::move(called), vm.engine.world, call_point(func.name()), span));
+    if (called.is_ok()) return called;
+    return add_trace(std::move(called), vm.engine.world, call_point(func.name()), span);
   });
-  return std::move(*result);
 }
 
 SourceResult<Value> eval_func_call(Vm& vm, ast::FuncCall node) {

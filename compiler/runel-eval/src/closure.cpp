@@ -181,10 +181,11 @@ SourceResult<void> bind_positional(Vm& vm, const SyntaxNode& param, Args& args) 
   return bind_pattern(vm, pattern, std::move(value));
 }
 
-// Whether any item is named `name`.
-bool has_named(const Args& args, std::string_view name) {
+// Whether any item is named as `ident`. The name's text is only read once a named item is met:
+// most calls pass none.
+bool has_named(const Args& args, ast::Ident ident) {
   for (const Arg& arg : args.items()) {
-    if (arg.name && arg.name->view() == name) return true;
+    if (arg.name && arg.name->view() == ident.as_str()) return true;
   }
   return false;
 }
@@ -302,7 +303,7 @@ SourceResult<Value> eval_closure_impl(const Func& func, const ClosureRecord& rec
           if (next_default >= closure.defaults.size()) fatal("internal error: a closure lacks a default");
           const Value& default_ = closure.defaults[next_default++];
           std::optional<Value> given;
-          if (has_named(args, ident.as_str())) given = RUNEL_TRY(args.take_named<Value>(ident.as_str()));
+          if (has_named(args, ident)) given = RUNEL_TRY(args.take_named<Value>(ident.as_str()));
           vm.bind(ident, Binding(given ? std::move(*given) : default_, ident.span()));
           break;
         }

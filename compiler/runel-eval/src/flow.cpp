@@ -136,11 +136,19 @@ SourceResult<Value> eval_for(Vm& vm, ast::ForLoop node) {
   Type ty = iterable.ty();
   Value output;
 
+  // A plain name, the usual pattern, is told apart once rather than once per item.
+  std::optional<ast::Ident> name;
+  if (pattern.kind() == ast::Pattern::Kind::Normal) name = ast::Ident::from_untyped(pattern.to_untyped());
+
   // One run of the body for `item`; answers whether the loop ends.
   auto run = [&](Value item) -> SourceResult<bool> {
-    RUNEL_TRY(bind_pattern(vm, pattern, std::move(item)));
+    if (name) {
+      vm.bind(*name, Binding(std::move(item), name->span()));
+    } else {
+      RUNEL_TRY(bind_pattern(vm, pattern, std::move(item)));
+    }
     Value value = RUNEL_TRY(eval_expr(vm, body));
-    // A body that gives none, as one of statements does, leaves the output as it is.
+    // A body of statements gives none, which leaves the output as it is: no join, no moves.
     if (!value.is_none()) output = RUNEL_TRY(join_at(std::move(output), std::move(value), body.span()));
     return ends_loop(vm);
   };

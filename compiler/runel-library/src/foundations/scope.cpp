@@ -4,6 +4,7 @@
 #include "runel/library/foundations/func.h"
 #include "runel/library/foundations/ty.h"
 #include "runel/utils/hash.h"
+#include "scope_scan.h"
 
 namespace runel {
 
@@ -69,22 +70,12 @@ void hash_optional_enum(H& h, const std::optional<E>& value) {
   if (value) h.write_usize(static_cast<uint64_t>(*value));
 }
 
-// Most scopes are a function's or a block's few locals: up to this many entries a scan beats hashing
-// the name, and the index stays empty until the scope grows past it.
-constexpr size_t kLinearEntries = 8;
+using scope_scan::kLinearEntries;
 constexpr size_t kFirstEntries = 4;
 
 template <class Entries, class Index>
 std::optional<size_t> find_position(const Entries& entries, const Index& index, std::string_view name) {
-  if (index.empty()) {
-    for (size_t i = 0; i < entries.size(); i++) {
-      // Names mostly differ in length or first byte: tested inline before the library compare.
-      const std::string_view key = entries[i].first.view();
-      if (key.size() != name.size() || (!name.empty() && key[0] != name[0])) continue;
-      if (key == name) return i;
-    }
-    return std::nullopt;
-  }
+  if (index.empty()) return scope_scan::find(entries, name);
   auto it = index.find(name);
   if (it == index.end()) return std::nullopt;
   return it->second;

@@ -6,6 +6,7 @@
 #include "runel/library/errors.h"
 #include "runel/library/library.h"
 #include "runel/utils/fatal.h"
+#include "scope_scan.h"
 
 namespace runel {
 
@@ -28,14 +29,22 @@ void Scopes::exit() {
   m_scopes.pop_back();
 }
 
+namespace {
+
+// A scope without an index is scanned here, without a call: a name read in a block passes the
+// few locals of every enclosing block on its way out. Only larger scopes have an index.
+const Binding* find_in(const Scope& scope, std::string_view name) {
+  if (scope.size() > scope_scan::kLinearEntries) return scope.get(name);
+  std::optional<size_t> at = scope_scan::find(scope.entries(), name);
+  return at ? &scope.entries()[*at].second : nullptr;
+}
+
+}  // namespace
+
 const Binding* Scopes::find_local(std::string_view name) const {
-  // A block's scope is mostly empty: those are passed over without a call.
-  if (!m_top.empty()) {
-    if (const Binding* binding = m_top.get(name)) return binding;
-  }
+  if (const Binding* binding = find_in(m_top, name)) return binding;
   for (auto it = m_scopes.rbegin(); it != m_scopes.rend(); ++it) {
-    if (it->empty()) continue;
-    if (const Binding* binding = it->get(name)) return binding;
+    if (const Binding* binding = find_in(*it, name)) return binding;
   }
   if (m_captured) return m_captured->get(name);
   return nullptr;
