@@ -1,6 +1,5 @@
 #include "runel/library/foundations/content.h"
 
-#include <atomic>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -15,20 +14,10 @@
 
 namespace runel {
 
+ContentHeader* content_detail::g_empty_box = nullptr;
+const ContentVtable* content_detail::g_empty_vtable = nullptr;
+
 namespace {
-
-// The box of the shared empty content. It never dies, so its handles skip the count, which stays
-// above 1: moving from a content leaves it for free, and writing to it copies it first.
-// Read relaxed: a thread that holds the empty box learnt of it after it was stored.
-std::atomic<ContentHeader*> g_empty_box{nullptr};
-// Its vtable, written before the box is published, so that a handle that finds the box finds this.
-const ContentVtable* g_empty_vtable = nullptr;
-
-bool is_empty_box(const ContentHeader* box) { return box == g_empty_box.load(std::memory_order_relaxed); }
-
-void retain(ContentHeader* box) {
-  if (!is_empty_box(box)) box->refs.retain();
-}
 
 // Through the shared queue, so that deep trees of content do not use stack in proportion to their
 // depth.
@@ -44,8 +33,8 @@ const Content& shared_empty() {
     const Content* empty = new Content(pack(SequenceElem{}));
     ContentHeader* box = const_cast<ContentHeader*>(empty->raw_box());
     box->refs.retain();
-    g_empty_vtable = &empty->vtable();
-    g_empty_box.store(box, std::memory_order_release);
+    content_detail::g_empty_vtable = &empty->vtable();
+    __atomic_store_n(&content_detail::g_empty_box, box, __ATOMIC_RELEASE);
     return empty;
   }();
   return *kEmpty;
@@ -55,47 +44,12 @@ const Content& shared_empty() {
 
 Content::Content() : Content(shared_empty()) {}
 
-Content::Content(const Content& other) : m_box(other.m_box), m_vtable(other.m_vtable), m_span(other.m_span) {
-  retain(m_box);
-}
+void Content::drop() { drop_box(m_box, m_vtable); }
 
-Content::Content(Content&& other) noexcept : m_box(other.m_box), m_vtable(other.m_vtable), m_span(other.m_span) {
-  other.become_empty();
-}
-
-Content& Content::operator=(const Content& other) {
-  if (this == &other) return *this;
-  retain(other.m_box);
-  release();
-  m_box = other.m_box;
-  m_vtable = other.m_vtable;
-  m_span = other.m_span;
-  return *this;
-}
-
-Content& Content::operator=(Content&& other) noexcept {
-  if (this == &other) return *this;
-  release();
-  m_box = other.m_box;
-  m_vtable = other.m_vtable;
-  m_span = other.m_span;
-  other.become_empty();
-  return *this;
-}
-
-Content::~Content() { release(); }
-
-void Content::release() {
-  if (is_empty_box(m_box)) return;
-  if (m_box->refs.release()) drop_box(m_box, m_vtable);
-}
-
-void Content::become_empty() {
-  // Every move leaves an empty handle behind: once the box is published, two loads find it.
-  ContentHeader* box = g_empty_box.load(std::memory_order_acquire);
-  if (box == nullptr) box = shared_empty().m_box;
-  m_box = box;
-  m_vtable = g_empty_vtable;
+void Content::become_first_empty() {
+  const Content& empty = shared_empty();
+  m_box = empty.m_box;
+  m_vtable = empty.m_vtable;
   m_span = Span::detached();
 }
 

@@ -113,17 +113,44 @@ struct ContentHeader {
 // Every element instance carries one: its size weighs on documents of many pages.
 static_assert(sizeof(ContentHeader) <= 64);
 
+namespace content_detail {
+// The box of the shared empty content, null until it is first made, and its descriptor, written
+// before the box is published. Read through the compiler's atomic builtins, so that the handle
+// operations below stay inline.
+extern ContentHeader* g_empty_box;
+extern const ContentVtable* g_empty_vtable;
+}  // namespace content_detail
+
 class Content {
  public:
   // A new handle onto the one shared empty sequence.
   Content();
   static Content empty() { return Content(); }
 
-  Content(const Content& other);
-  Content(Content&& other) noexcept;
-  Content& operator=(const Content& other);
-  Content& operator=(Content&& other) noexcept;
-  ~Content();
+  // Inline: handles are copied, moved and dropped on every path through realization and layout.
+  Content(const Content& other) : m_box(other.m_box), m_vtable(other.m_vtable), m_span(other.m_span) { retain(); }
+  Content(Content&& other) noexcept : m_box(other.m_box), m_vtable(other.m_vtable), m_span(other.m_span) {
+    other.become_empty();
+  }
+  Content& operator=(const Content& other) {
+    if (this == &other) return *this;
+    other.retain();
+    release();
+    m_box = other.m_box;
+    m_vtable = other.m_vtable;
+    m_span = other.m_span;
+    return *this;
+  }
+  Content& operator=(Content&& other) noexcept {
+    if (this == &other) return *this;
+    release();
+    m_box = other.m_box;
+    m_vtable = other.m_vtable;
+    m_span = other.m_span;
+    other.become_empty();
+    return *this;
+  }
+  ~Content() { release(); }
 
   Element elem() const;
   const ContentVtable& vtable() const { return *m_vtable; }
@@ -203,9 +230,32 @@ class Content {
 
  private:
   Content(ContentHeader* box, const ContentVtable* vtable, Span span) : m_box(box), m_vtable(vtable), m_span(span) {}
-  void release();
+  // The empty box never dies, so its handles skip the count, which stays above 1: moving from a
+  // content leaves it for free, and writing to it copies it first. Read relaxed: a thread that
+  // holds the empty box learnt of it after it was stored.
+  bool holds_empty_box() const { return m_box == __atomic_load_n(&content_detail::g_empty_box, __ATOMIC_RELAXED); }
+  void retain() const {
+    if (!holds_empty_box()) m_box->refs.retain();
+  }
+  void release() {
+    if (!holds_empty_box() && m_box->refs.release()) drop();
+  }
+  // Frees the box after its last release.
+  void drop();
   // Points this handle at the shared empty content, which takes no count.
-  void become_empty();
+  void become_empty() {
+    // Once the box is published, two loads find it.
+    ContentHeader* box = __atomic_load_n(&content_detail::g_empty_box, __ATOMIC_ACQUIRE);
+    if (box == nullptr) [[unlikely]] {
+      become_first_empty();
+      return;
+    }
+    m_box = box;
+    m_vtable = content_detail::g_empty_vtable;
+    m_span = Span::detached();
+  }
+  // The same, making the shared empty content first.
+  void become_first_empty();
 
   ContentHeader* m_box;
   const ContentVtable* m_vtable;
