@@ -269,9 +269,9 @@ SourceResult<Value> eval_closure(const Func& func, const ClosureRecord& closure,
   key.write_u8(library != nullptr ? 1 : 0);
   if (library != nullptr) key.write_u128(library->hash128());
   hash_args(key, args.items().as_slice());
-  // The three presence bytes in one write: the same stream as a byte each.
-  const uint8_t present[3] = {world != nullptr, introspector != nullptr, trace_target != nullptr};
-  key.write(present, sizeof present);
+  key.write_u8(world != nullptr ? 1 : 0);
+  key.write_u8(introspector != nullptr ? 1 : 0);
+  key.write_u8(trace_target != nullptr ? 1 : 0);
   memo::Input<WorldTrack> base_world = untrack(world);
   memo::Input<IntrospectorTrack> base_introspector = untrack(introspector);
   Context base_context = context.untracked();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <thread>
 
@@ -134,6 +135,69 @@ TEST(MemoCache, EvictionDropsEntriesUnusedForLongerThanTheMaximumAge) {
   EXPECT_EQ(cache.size(), 1u);
   runel::memo::evict(0);
   EXPECT_EQ(cache.size(), 0u);
+}
+
+// Enough keys to grow the key index several times; eviction then compacts it.
+TEST(MemoCache, ManyKeysSurviveGrowthAndEviction) {
+  SumCache cache("test many keys");
+  Table table{{{1, 1}}};
+  int runs = 0;
+  constexpr int KEYS = 3000;
+  for (int k = 0; k < KEYS; k++) EXPECT_EQ(memo_sum(cache, table, nullptr, 1, k % 2, &runs), k % 2);
+  for (int k = 0; k < KEYS; k++) {
+    cache.call(static_cast<u128>(k) << 64, Input<TableTrack>{&table, nullptr}, [&](Recorder<int>*) { return k; });
+  }
+  EXPECT_EQ(cache.size(), static_cast<size_t>(2 + KEYS));
+  runel::memo::evict(1);
+  // Every other key is used again, the rest grow too old.
+  for (int k = 0; k < KEYS; k += 2) {
+    cache.call(static_cast<u128>(k) << 64, Input<TableTrack>{&table, nullptr}, [&](Recorder<int>*) { return -1; });
+  }
+  runel::memo::evict(1);
+  EXPECT_EQ(cache.size(), static_cast<size_t>(KEYS / 2));
+  for (int k = 0; k < KEYS; k++) {
+    int out = cache.call(static_cast<u128>(k) << 64, Input<TableTrack>{&table, nullptr},
+                         [&](Recorder<int>*) { return -1; });
+    EXPECT_EQ(out, k % 2 == 0 ? k : -1) << "key " << k;
+  }
+  runel::memo::evict(0);
+  EXPECT_EQ(cache.size(), 0u);
+  EXPECT_EQ(memo_sum(cache, table, nullptr, 1, 1, &runs), 1);
+  EXPECT_EQ(runs, 3);
+}
+
+TEST(MemoCache, ThreadsFillAndHitOneCacheAtOnce) {
+  SumCache cache("test threads");
+  Table table{{{0, 5}}};
+  constexpr int KEYS = 2000;
+  constexpr int THREADS = 8;
+  std::atomic<int> runs{0};
+  std::atomic<int> wrong{0};
+  auto call = [&](int k) {
+    return cache.call(static_cast<u128>(k), Input<TableTrack>{&table, nullptr}, [&](Recorder<int>* recorder) {
+      runs.fetch_add(1);
+      return tracked_read(table, recorder, 0) + k;
+    });
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < THREADS; t++) {
+    threads.emplace_back([&, t] {
+      // Each thread walks the keys from its own start, so misses and hits of one key race.
+      for (int i = 0; i < KEYS; i++) {
+        int k = (i + t * KEYS / THREADS) % KEYS;
+        if (call(k) != k + 5) wrong.fetch_add(1);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(cache.hits() + cache.misses(), static_cast<uint64_t>(KEYS * THREADS));
+  EXPECT_EQ(cache.misses(), static_cast<uint64_t>(runs.load()));
+  EXPECT_GE(cache.size(), static_cast<size_t>(KEYS));
+  EXPECT_LE(cache.size(), static_cast<size_t>(runs.load()));
+  int before = runs.load();
+  for (int k = 0; k < KEYS; k++) EXPECT_EQ(call(k), k + 5);
+  EXPECT_EQ(runs.load(), before);
 }
 
 TEST(MemoCache, SwitchedOffEveryCallRunsAndRecordsIntoTheCaller) {

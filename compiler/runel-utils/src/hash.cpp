@@ -2,14 +2,13 @@
 
 #include <cstring>
 
-#include "siphash.h"
+#include "runel/utils/siphash.h"
 
 static_assert(std::endian::native == std::endian::little, "the hasher reads words in host order");
 
 namespace runel {
 
 namespace {
-constexpr int kCompressionRounds = 1;
 constexpr int kFinalRounds = 3;
 
 uint64_t load_le(const uint8_t* p, size_t n) {
@@ -18,15 +17,6 @@ uint64_t load_le(const uint8_t* p, size_t n) {
   return out;
 }
 }  // namespace
-
-void StableHasher::compress(uint64_t word) {
-  sip::State s{m_v0, m_v1, m_v2, m_v3};
-  sip::compress<kCompressionRounds>(s, word);
-  m_v0 = s.v0;
-  m_v1 = s.v1;
-  m_v2 = s.v2;
-  m_v3 = s.v3;
-}
 
 void StableHasher::write(const void* data, size_t n) {
   const auto* bytes = static_cast<const uint8_t*>(data);
@@ -53,15 +43,8 @@ void StableHasher::write(const void* data, size_t n) {
   m_tail = load_le(bytes + i, m_ntail);
 }
 
-void StableHasher::write_usize(uint64_t x) {
-  m_length += 8;
-  m_tail |= m_ntail == 0 ? x : x << (8 * m_ntail);
-  compress(m_tail);
-  m_tail = m_ntail == 0 ? 0 : x >> (64 - 8 * m_ntail);
-}
-
 u128 StableHasher::finish128() const {
-  return sip::finish128<kCompressionRounds, kFinalRounds>({m_v0, m_v1, m_v2, m_v3}, m_length, m_tail);
+  return sip::finish128<COMPRESSION_ROUNDS, kFinalRounds>({m_v0, m_v1, m_v2, m_v3}, m_length, m_tail);
 }
 
 u128 sip128_finish(const StableHasher& hasher) { return hasher.finish128(); }

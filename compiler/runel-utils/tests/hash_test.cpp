@@ -8,7 +8,7 @@
 
 #include "runel/utils/hash.h"
 #include "runel/utils/hash_lock.h"
-#include "siphash.h"
+#include "runel/utils/siphash.h"
 
 namespace runel {
 namespace hash_test {
@@ -90,6 +90,33 @@ TEST(StableHasher, WordWritesEqualByteWrites) {
     std::memcpy(le, &word, 8);
     b.write(le, 8);
     EXPECT_EQ(a.finish128(), b.finish128());
+  }
+}
+
+// The fixed-width writes merge into the tail word themselves: at every tail length they must
+// give the stream of their little-endian bytes.
+TEST(StableHasher, FixedWidthWritesEqualByteWrites) {
+  const uint64_t word = 0x8877665544332211ULL;
+  for (size_t width : {1, 2, 4}) {
+    for (size_t lead = 0; lead < 8; lead++) {
+      SCOPED_TRACE(testing::Message() << "width " << width << ", lead " << lead);
+      std::vector<uint8_t> prefix = counting(lead);
+      StableHasher a, b;
+      a.write(prefix.data(), prefix.size());
+      b.write(prefix.data(), prefix.size());
+      // Three writes in a row, so that one of them crosses a word boundary from any start.
+      for (int repeat = 0; repeat < 3; repeat++) {
+        if (width == 1) a.write_u8(static_cast<uint8_t>(word));
+        if (width == 2) a.write_u16(static_cast<uint16_t>(word));
+        if (width == 4) a.write_u32(static_cast<uint32_t>(word));
+        uint8_t le[8];
+        std::memcpy(le, &word, 8);
+        b.write(le, width);
+      }
+      a.write_usize(word);
+      b.write(&word, 8);
+      EXPECT_EQ(a.finish128(), b.finish128());
+    }
   }
 }
 

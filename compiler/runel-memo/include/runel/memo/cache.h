@@ -18,6 +18,7 @@
 #pragma once
 
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -25,7 +26,6 @@
 #include <shared_mutex>
 #include <string_view>
 #include <tuple>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -90,8 +90,7 @@ class Cache final : public CacheBase {
     Slot candidates;
     {
       std::shared_lock lock(m_mutex);
-      auto found = m_map.find(key);
-      if (found != m_map.end()) candidates = found->second;
+      if (size_t at = position(key)) candidates = m_keyed[at - 1].slot;
     }
     for (size_t i = candidates.size(); i-- > 0;) {
       const Entry& entry = *candidates.at(i);
@@ -108,31 +107,37 @@ class Cache final : public CacheBase {
   size_t size() const override {
     std::shared_lock lock(m_mutex);
     size_t total = 0;
-    for (const auto& [key, slot] : m_map) total += slot.size();
+    for (const Keyed& keyed : m_keyed) total += keyed.slot.size();
     return total;
   }
 
   void evict(size_t max_age) override {
     std::unique_lock lock(m_mutex);
-    for (auto it = m_map.begin(); it != m_map.end();) {
+    size_t kept_keys = 0;
+    for (Keyed& keyed : m_keyed) {
       Slot kept;
-      for (size_t i = 0; i < it->second.size(); i++) {
-        const std::shared_ptr<const Entry>& entry = it->second.at(i);
+      for (size_t i = 0; i < keyed.slot.size(); i++) {
+        const std::shared_ptr<const Entry>& entry = keyed.slot.at(i);
         if (entry->age.fetch_add(1, std::memory_order_relaxed) + 1 <= max_age) kept.push(entry);
       }
-      if (kept.size() == 0) {
-        it = m_map.erase(it);
-      } else {
-        it->second = std::move(kept);
-        ++it;
-      }
+      if (kept.size() == 0) continue;
+      m_keyed[kept_keys].key = keyed.key;
+      m_keyed[kept_keys].slot = std::move(kept);
+      kept_keys++;
     }
+    m_keyed.resize(kept_keys);
+    if (kept_keys == 0) {
+      // An emptied cache gives its memory back.
+      std::vector<Keyed>().swap(m_keyed);
+      std::vector<uint64_t>().swap(m_index);
+      return;
+    }
+    size_t capacity = MIN_INDEX;
+    while (capacity < 2 * kept_keys) capacity *= 2;
+    reindex(capacity);
   }
 
  private:
-  struct KeyHash {
-    size_t operator()(u128 key) const { return static_cast<size_t>(key) ^ static_cast<size_t>(key >> 64); }
-  };
 
   // A key's entries, oldest first; most keys have one, which needs no list of its own.
   class Slot {
@@ -185,7 +190,7 @@ class Cache final : public CacheBase {
     auto entry = std::make_shared<Entry>(out);
     ((std::get<I>(entry->records) = std::get<I>(recorders).take()), ...);
     std::unique_lock lock(m_mutex);
-    Slot& slot = m_map[key];
+    Slot& slot = find_or_add(key);
     // Without tracks every entry answers every caller: racing builders share the first one's output.
     if constexpr (sizeof...(Tracks) == 0) {
       if (slot.size() > 0) return slot.at(0)->out;
@@ -194,8 +199,67 @@ class Cache final : public CacheBase {
     return out;
   }
 
+  // A key and its entries.
+  struct Keyed {
+    u128 key;
+    Slot slot;
+  };
+
+  // The index is open addressing with linear probing, at most half full. A place holds 0 when
+  // free, else the key's position in `m_keyed` plus one in its low half and the key's top bits in
+  // its high half, so that a probe rarely reads a key it does not want. The home place mixes the
+  // key's halves, so that keys that are not hashes (small numbers in tests) still spread.
+  static constexpr size_t MIN_INDEX = 16;
+  static constexpr uint64_t POSITION_BITS = 0xFFFFFFFFULL;
+
+  static uint64_t tag(u128 key) { return static_cast<uint64_t>(key >> 64) & ~POSITION_BITS; }
+  size_t home(u128 key) const {
+    const uint64_t folded = static_cast<uint64_t>(key) ^ static_cast<uint64_t>(key >> 64);
+    return static_cast<size_t>((folded * 0x9E3779B97F4A7C15ULL) >> m_shift);
+  }
+
+  // The key's position in `m_keyed` plus one, or 0 when it has no entries.
+  size_t position(u128 key) const {
+    if (m_index.empty()) return 0;
+    const size_t mask = m_index.size() - 1;
+    const uint64_t key_tag = tag(key);
+    for (size_t i = home(key);; i = (i + 1) & mask) {
+      const uint64_t place = m_index[i];
+      if (place == 0) return 0;
+      if ((place & ~POSITION_BITS) != key_tag) continue;
+      const size_t at = place & POSITION_BITS;
+      if (m_keyed[at - 1].key == key) return at;
+    }
+  }
+
+  Slot& find_or_add(u128 key) {
+    if (size_t at = position(key)) return m_keyed[at - 1].slot;
+    if (2 * (m_keyed.size() + 1) > m_index.size()) reindex(m_index.empty() ? MIN_INDEX : 2 * m_index.size());
+    m_keyed.push_back(Keyed{key, Slot()});
+    place(key, m_keyed.size());
+    return m_keyed.back().slot;
+  }
+
+  // Puts a position (plus one) at the first free place of the key's probe sequence.
+  void place(u128 key, size_t at) {
+    const size_t mask = m_index.size() - 1;
+    size_t i = home(key);
+    while (m_index[i] != 0) i = (i + 1) & mask;
+    m_index[i] = tag(key) | at;
+  }
+
+  // `capacity` is a power of two.
+  void reindex(size_t capacity) {
+    m_index.assign(capacity, 0);
+    m_shift = 64 - std::countr_zero(capacity);
+    for (size_t i = 0; i < m_keyed.size(); i++) place(m_keyed[i].key, i + 1);
+  }
+
   mutable std::shared_mutex m_mutex;
-  std::unordered_map<u128, Slot, KeyHash> m_map;
+  // In insertion order; eviction keeps the order of the survivors.
+  std::vector<Keyed> m_keyed;
+  std::vector<uint64_t> m_index;
+  int m_shift = 64;
 };
 
 }  // namespace runel::memo

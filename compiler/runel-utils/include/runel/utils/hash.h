@@ -21,6 +21,7 @@
 
 #include "runel/utils/shared_string.h"
 #include "runel/utils/shared_vec.h"
+#include "runel/utils/siphash.h"
 
 namespace runel {
 
@@ -34,22 +35,29 @@ class StableHasher {
   void write(const void* bytes, size_t len);
   void write(std::span<const uint8_t> bytes) { write(bytes.data(), bytes.size()); }
 
-  void write_u8(uint8_t v) { write(&v, 1); }
-  void write_u16(uint16_t v) { write_le(v); }
-  void write_u32(uint32_t v) { write_le(v); }
-  void write_u64(uint64_t v) { write_usize(v); }
-  void write_u128(u128 v) {
+  // The fixed-width writes are forced inline: a key is built from many of them, often inside a
+  // function too large for the compiler to inline them on its own.
+  [[gnu::always_inline]] void write_u8(uint8_t v) { write_le(v); }
+  [[gnu::always_inline]] void write_u16(uint16_t v) { write_le(v); }
+  [[gnu::always_inline]] void write_u32(uint32_t v) { write_le(v); }
+  [[gnu::always_inline]] void write_u64(uint64_t v) { write_usize(v); }
+  [[gnu::always_inline]] void write_u128(u128 v) {
     write_usize(static_cast<uint64_t>(v));
     write_usize(static_cast<uint64_t>(v >> 64));
   }
-  void write_usize(uint64_t v);
-  void write_i8(int8_t v) { write_u8(static_cast<uint8_t>(v)); }
-  void write_i16(int16_t v) { write_u16(static_cast<uint16_t>(v)); }
-  void write_i32(int32_t v) { write_u32(static_cast<uint32_t>(v)); }
-  void write_i64(int64_t v) { write_u64(static_cast<uint64_t>(v)); }
-  void write_i128(i128 v) { write_u128(static_cast<u128>(v)); }
-  void write_isize(int64_t v) { write_usize(static_cast<uint64_t>(v)); }
-  void write_length_prefix(size_t count) { write_usize(count); }
+  [[gnu::always_inline]] void write_usize(uint64_t v) {
+    m_length += 8;
+    m_tail |= m_ntail == 0 ? v : v << (8 * m_ntail);
+    compress(m_tail);
+    m_tail = m_ntail == 0 ? 0 : v >> (64 - 8 * m_ntail);
+  }
+  [[gnu::always_inline]] void write_i8(int8_t v) { write_u8(static_cast<uint8_t>(v)); }
+  [[gnu::always_inline]] void write_i16(int16_t v) { write_u16(static_cast<uint16_t>(v)); }
+  [[gnu::always_inline]] void write_i32(int32_t v) { write_u32(static_cast<uint32_t>(v)); }
+  [[gnu::always_inline]] void write_i64(int64_t v) { write_u64(static_cast<uint64_t>(v)); }
+  [[gnu::always_inline]] void write_i128(i128 v) { write_u128(static_cast<u128>(v)); }
+  [[gnu::always_inline]] void write_isize(int64_t v) { write_usize(static_cast<uint64_t>(v)); }
+  [[gnu::always_inline]] void write_length_prefix(size_t count) { write_usize(count); }
   void write_str(std::string_view text) {
     write(text.data(), text.size());
     write_u8(0xFF);
@@ -61,13 +69,32 @@ class StableHasher {
   uint64_t finish() const { return static_cast<uint64_t>(finish128() >> 64); }
 
  private:
+  static constexpr int COMPRESSION_ROUNDS = 1;
+
+  // Merges 1 to 4 bytes into the tail and compresses it once full.
   template <class U>
-  void write_le(U v) {
-    uint8_t bytes[sizeof(U)];
-    for (size_t i = 0; i < sizeof(U); i++) bytes[i] = static_cast<uint8_t>(v >> (8 * i));
-    write(bytes, sizeof(U));
+  [[gnu::always_inline]] void write_le(U v) {
+    static_assert(sizeof(U) < 8);
+    const uint64_t x = v;
+    m_length += sizeof(U);
+    m_tail |= x << (8 * m_ntail);
+    const uint64_t filled = m_ntail + sizeof(U);
+    if (filled < 8) {
+      m_ntail = filled;
+      return;
+    }
+    compress(m_tail);
+    m_ntail = filled - 8;
+    m_tail = m_ntail == 0 ? 0 : x >> (8 * (sizeof(U) - m_ntail));
   }
-  void compress(uint64_t word);
+  [[gnu::always_inline]] void compress(uint64_t word) {
+    sip::State s{m_v0, m_v1, m_v2, m_v3};
+    sip::compress<COMPRESSION_ROUNDS>(s, word);
+    m_v0 = s.v0;
+    m_v1 = s.v1;
+    m_v2 = s.v2;
+    m_v3 = s.v3;
+  }
 
   // SipHash initial state for the zero key with the 128-bit output tweak (v1 ^= 0xee).
   uint64_t m_v0 = 0x736f6d6570736575ULL;

@@ -1,5 +1,7 @@
 // The SipHash rounds, parametrised over round counts and key so that tests can check them against
-// the published SipHash-2-4 vectors; StableHasher uses 1 and 3 rounds with the zero key.
+// the published SipHash-2-4 vectors; StableHasher uses 1 and 3 rounds with the zero key. The
+// message step is forced inline: the hasher's word writes are inlined into large key builders,
+// where the compiler would otherwise call the round.
 #pragma once
 
 #include <bit>
@@ -18,7 +20,7 @@ constexpr State init(uint64_t k0, uint64_t k1, bool wide) {
   return s;
 }
 
-inline void round(State& s) {
+[[gnu::always_inline]] inline void round(State& s) {
   s.v0 += s.v1;
   s.v1 = std::rotl(s.v1, 13);
   s.v1 ^= s.v0;
@@ -36,7 +38,7 @@ inline void round(State& s) {
 }
 
 template <int C>
-inline void compress(State& s, uint64_t m) {
+[[gnu::always_inline]] inline void compress(State& s, uint64_t m) {
   s.v3 ^= m;
   for (int i = 0; i < C; i++) round(s);
   s.v0 ^= m;
