@@ -251,47 +251,84 @@ struct Overlap {
   size_t lookahead = SIZE_MAX;
 };
 
+// Kinds whose lexing may have looked past their end (is_link narrows Error down).
+constexpr bool may_look_ahead(SyntaxKind kind) {
+  return kind == SyntaxKind::Link || kind == SyntaxKind::Error || kind == SyntaxKind::Ref;
+}
+
+// The first child in front of `edit_start` whose lexing looked into the edit, when `child` (of
+// kind `kind`, behind one of kind `before`) ending at `end` is one: the hash of an embedded
+// statement or an automatic link; SIZE_MAX when it is none.
+size_t lookahead_at(std::string_view text, const SyntaxNode& child, size_t index, SyntaxKind kind, SyntaxKind before,
+                    size_t end, size_t edit_start) {
+  // The look at the text first: it rules out nearly every embedded expression (most statements
+  // end their line) without the walk down to the child's first leaf.
+  if (before == SyntaxKind::Hash && lookahead_reaches(text, end, edit_start) && looks_past(child)) return index - 1;
+  if ((kind == SyntaxKind::Link || kind == SyntaxKind::Error) && is_link(child) && link_reaches(text, end, edit_start)) {
+    return index;
+  }
+  if (kind == SyntaxKind::Ref && ref_reaches(text, end, edit_start)) return index;
+  return SIZE_MAX;
+}
+
 Overlap locate(std::string_view text, const SyntaxNode& node, size_t offset, IndexRange replaced, bool markup) {
   const auto [rs, re] = replaced;
   std::span<const SyntaxNode> children = node.children();
   const size_t n = children.size();
   Overlap overlap;
-  overlap.first_start = offset;
   overlap.last = n;
-  size_t cursor = offset;
-  // Each child's kind is read once; the walk passes every child in front of the edit on each
-  // keystroke. Inner children keep a copy of their length in their values: it loads no records.
-  SyntaxKind prev_kind = SyntaxKind::End;
-  for (size_t i = 0; i < n; i++) {
+  // The walk passes every child in front of the edit on each keystroke: it keeps its state in
+  // locals, reads each child's kind and length once (inner children keep a copy of their length in
+  // their values: no records are loaded), and leaves the rare children that need a closer look to
+  // a call. Only children in front of the run's first child count for its brackets and look-ahead.
+  size_t lookahead = SIZE_MAX;
+  bool behind_hash = false;
+  auto visit = [&](size_t i, size_t len, size_t end) {
     const SyntaxNode& child = children[i];
     const SyntaxKind kind = child.kind();
-    if (cursor < rs) {
-      overlap.first = i;
-      overlap.first_start = cursor;
+    if (kind == SyntaxKind::Text) {
+      if (len == 1) {
+        if (int step = bracket(child)) overlap.brackets.emplace_back(i, step);
+      }
     }
-    cursor += SyntaxNodeAccess::len(child);
+    if ((behind_hash || may_look_ahead(kind)) && lookahead == SIZE_MAX && end <= rs) {
+      lookahead = lookahead_at(text, child, i, kind, behind_hash ? SyntaxKind::Hash : SyntaxKind::End, end, rs);
+    }
+    behind_hash = kind == SyntaxKind::Hash;
+  };
+  // The children that start in front of the edit; the last of them is the first that overlaps it.
+  size_t i = 0;
+  size_t cursor = offset;
+  size_t first_len = 0;
+  bool overlaps_last = false;
+  while (i < n && cursor < rs) {
+    first_len = SyntaxNodeAccess::len(children[i]);
+    cursor += first_len;
+    if (re < cursor) {
+      overlaps_last = true;
+      break;
+    }
+    if (markup) visit(i, first_len, cursor);
+    i++;
+  }
+  if (overlaps_last) {
+    overlap.first = i;
+    overlap.last = i + 1;
+  } else {
+    overlap.first = i > 0 ? i - 1 : 0;
+  }
+  overlap.first_start = i > 0 || overlaps_last ? cursor - first_len : offset;
+  // Then the ones up to the end of the replaced bytes.
+  for (; !overlaps_last && i < n; i++) {
+    const size_t len = SyntaxNodeAccess::len(children[i]);
+    cursor += len;
     if (re < cursor) {
       overlap.last = i + 1;
       break;
     }
-    if (!markup) continue;
-    const SyntaxKind before = prev_kind;
-    prev_kind = kind;
-    if (kind == SyntaxKind::Text) {
-      if (int step = bracket(child)) overlap.brackets.emplace_back(i, step);
-    }
-    if (overlap.lookahead != SIZE_MAX || cursor > rs) continue;
-    // The look at the text first: it rules out nearly every embedded expression (most statements
-    // end their line) without the walk down to the child's first leaf.
-    if (before == SyntaxKind::Hash && lookahead_reaches(text, cursor, rs) && looks_past(child)) {
-      overlap.lookahead = i - 1;
-    } else if ((kind == SyntaxKind::Link || kind == SyntaxKind::Error) && is_link(child) &&
-               link_reaches(text, cursor, rs)) {
-      overlap.lookahead = i;
-    } else if (kind == SyntaxKind::Ref && ref_reaches(text, cursor, rs)) {
-      overlap.lookahead = i;
-    }
+    if (markup) visit(i, len, cursor);
   }
+  overlap.lookahead = lookahead;
   return overlap;
 }
 

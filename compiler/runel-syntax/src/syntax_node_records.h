@@ -124,6 +124,8 @@ struct SyntaxNodeAccess {
 
   // SyntaxNode::len, inline for the walks that sum the lengths of many siblings.
   static size_t len(const SyntaxNode& node) {
+    // Plain leaves and inner nodes first: they are nearly every node.
+    if (node.m_variant == Variant::Leaf) return node.m_text.size();
     const SyntaxNode& core = through(node);
     switch (core.m_variant) {
       case Variant::Leaf: return core.m_text.size();
