@@ -181,6 +181,13 @@ bool looks_past(const SyntaxNode& node) {
   return starts_statement(node);
 }
 
+// Whether anything but spaces follows `end` on its line: a line break ends the look-ahead.
+bool line_goes_on(std::string_view text, size_t end) {
+  size_t at = end;
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) at++;
+  return at < text.size() && text[at] != '\n' && text[at] != '\r';
+}
+
 // Whether the code-mode tokens the parser looked at after an embedded statement ending at `end`
 // reach the edit. The statement swallows an erroneous token there (an unclosed string, say), and
 // such a token may run over any number of markup children up to the edit, so the slack of a few
@@ -188,9 +195,7 @@ bool looks_past(const SyntaxNode& node) {
 // the lexer peeks at past a token's end.
 bool lookahead_reaches(std::string_view text, size_t end, size_t edit_start) {
   constexpr size_t kPeek = 4;
-  size_t at = end;
-  while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) at++;
-  if (at >= text.size() || text[at] == '\n' || text[at] == '\r') return false;
+  if (!line_goes_on(text, end)) return false;
   Lexer lexer(text, LexMode::Code);
   lexer.jump(end);
   while (true) {
@@ -272,7 +277,9 @@ size_t lookahead_at(std::string_view text, const SyntaxNode& child, size_t index
 }
 
 Overlap locate(std::string_view text, const SyntaxNode& node, size_t offset, IndexRange replaced, bool markup) {
-  const auto [rs, re] = replaced;
+  // Plain locals: clang does not let the lambda below capture structured bindings.
+  const size_t rs = replaced.first;
+  const size_t re = replaced.second;
   std::span<const SyntaxNode> children = node.children();
   const size_t n = children.size();
   Overlap overlap;
@@ -283,7 +290,8 @@ Overlap locate(std::string_view text, const SyntaxNode& node, size_t offset, Ind
   // a call. Only children in front of the run's first child count for its brackets and look-ahead.
   size_t lookahead = SIZE_MAX;
   bool behind_hash = false;
-  auto visit = [&](size_t i, size_t len, size_t end) {
+  // Inlined at both call sites: as a call per child it would cost the walk more than its work.
+  auto visit = [&](size_t i, size_t len, size_t end) __attribute__((always_inline)) {
     const SyntaxNode& child = children[i];
     const SyntaxKind kind = child.kind();
     if (kind == SyntaxKind::Text) {
@@ -291,7 +299,12 @@ Overlap locate(std::string_view text, const SyntaxNode& node, size_t offset, Ind
         if (int step = bracket(child)) overlap.brackets.emplace_back(i, step);
       }
     }
-    if ((behind_hash || may_look_ahead(kind)) && lookahead == SIZE_MAX && end <= rs) {
+    // Cheap looks at the bytes behind the child rule out nearly every candidate before the call:
+    // most embedded expressions end their line, and a link or reference reaches the edit only over
+    // punctuation (reference characters are link ones).
+    const bool candidate = (behind_hash && line_goes_on(text, end)) ||
+                           (may_look_ahead(kind) && (end == rs || link_reaches(text, end, end + 1)));
+    if (candidate && lookahead == SIZE_MAX && end <= rs) {
       lookahead = lookahead_at(text, child, i, kind, behind_hash ? SyntaxKind::Hash : SyntaxKind::End, end, rs);
     }
     behind_hash = kind == SyntaxKind::Hash;
