@@ -294,10 +294,10 @@ Overlap locate(std::string_view text, const SyntaxNode& node, size_t offset, Ind
   auto visit = [&](size_t i, size_t len, size_t end) __attribute__((always_inline)) {
     const SyntaxNode& child = children[i];
     const SyntaxKind kind = child.kind();
-    if (kind == SyntaxKind::Text) {
-      if (len == 1) {
-        if (int step = bracket(child)) overlap.brackets.emplace_back(i, step);
-      }
+    if (kind == SyntaxKind::Text && len == 1) {
+      // In front of the edit, the text holds the child's one byte: no call to fetch it.
+      const char c = end <= rs ? text[end - 1] : child.leaf_text().view()[0];
+      if (c == '[' || c == ']') overlap.brackets.emplace_back(i, c == '[' ? 1 : -1);
     }
     // Cheap looks at the bytes behind the child rule out nearly every candidate before the call:
     // most embedded expressions end their line, and a link or reference reaches the edit only over
