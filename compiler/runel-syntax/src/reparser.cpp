@@ -276,7 +276,9 @@ size_t lookahead_at(std::string_view text, const SyntaxNode& child, size_t index
   return SIZE_MAX;
 }
 
-Overlap locate(std::string_view text, const SyntaxNode& node, size_t offset, IndexRange replaced, bool markup) {
+// Instantiated per `markup`, so the walk keeps no flag to test per child.
+template <bool markup>
+Overlap locate_in(std::string_view text, const SyntaxNode& node, size_t offset, IndexRange replaced) {
   // Plain locals: clang does not let the lambda below capture structured bindings.
   const size_t rs = replaced.first;
   const size_t re = replaced.second;
@@ -321,7 +323,7 @@ Overlap locate(std::string_view text, const SyntaxNode& node, size_t offset, Ind
       overlaps_last = true;
       break;
     }
-    if (markup) visit(i, first_len, cursor);
+    if constexpr (markup) visit(i, first_len, cursor);
     i++;
   }
   if (overlaps_last) {
@@ -339,10 +341,14 @@ Overlap locate(std::string_view text, const SyntaxNode& node, size_t offset, Ind
       overlap.last = i + 1;
       break;
     }
-    if (markup) visit(i, len, cursor);
+    if constexpr (markup) visit(i, len, cursor);
   }
   overlap.lookahead = lookahead;
   return overlap;
+}
+
+Overlap locate(std::string_view text, const SyntaxNode& node, size_t offset, IndexRange replaced, bool markup) {
+  return markup ? locate_in<true>(text, node, offset, replaced) : locate_in<false>(text, node, offset, replaced);
 }
 
 // A splice that failed on a numbered node has already replaced the children.
