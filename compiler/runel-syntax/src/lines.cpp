@@ -202,32 +202,44 @@ void Lines::edit(size_t start, size_t end, std::string_view replacement) {
   // around it, which the edit did not touch: those starts are the old ones, shifted. Only the
   // stretch up to the end of the replacement is scanned again.
   const auto& old_starts = m_repr->starts;
-  auto first_after = std::upper_bound(old_starts.begin(), old_starts.end(), end,
-                                      [](size_t byte, const LineStart& s) { return byte < s.byte; });
-  std::vector<LineStart> tail(first_after, old_starts.end());
+  const size_t first_after = static_cast<size_t>(
+      std::upper_bound(old_starts.begin(), old_starts.end(), end,
+                       [](size_t byte, const LineStart& s) { return byte < s.byte; }) -
+      old_starts.begin());
 
   Repr& repr = m_repr.make_mut();
   repr.text.replace(start, end - start, replacement);
-  repr.starts.resize(line + 1);
+  std::vector<LineStart>& starts = repr.starts;
 
+  // The starts up to the edit's line stay, the shifted old ones are updated in place, and only the
+  // ones found again in between move: a keystroke pays no copy of the whole index.
+  size_t keep = line + 1;
   size_t rescan = start;
   size_t rescan_utf16 = *utf16;
   // Whether that carriage return ends a line on its own depends on what now follows it.
   if (after_cr) {
-    if (repr.starts.back().byte == start) repr.starts.pop_back();
+    if (starts[line].byte == start) keep--;
     rescan--;
     rescan_utf16--;
   }
   const size_t new_end = start + replacement.size();
-  auto [pos, pos_utf16] = scan(repr.text, rescan, rescan_utf16, new_end, repr.starts);
+  std::vector<LineStart> fresh;
+  auto [pos, pos_utf16] = scan(repr.text, rescan, rescan_utf16, new_end, fresh);
   if (pos > new_end) {
     // A carriage return that ends the replacement pairs with the line feed after it; the start
     // behind the pair is one of the shifted old starts.
-    repr.starts.pop_back();
+    fresh.pop_back();
     pos_utf16--;
   }
-  for (const LineStart& s : tail) {
-    repr.starts.push_back({s.byte - end + new_end, s.utf16 - old_end_utf16 + pos_utf16});
+  starts.erase(starts.begin() + static_cast<std::ptrdiff_t>(keep),
+               starts.begin() + static_cast<std::ptrdiff_t>(first_after));
+  starts.insert(starts.begin() + static_cast<std::ptrdiff_t>(keep), fresh.begin(), fresh.end());
+  // Unsigned arithmetic wraps, so adding the differences gives the shifted offsets either way.
+  const size_t byte_shift = new_end - end;
+  const size_t utf16_shift = pos_utf16 - old_end_utf16;
+  for (size_t i = keep + fresh.size(); i < starts.size(); i++) {
+    starts[i].byte += byte_shift;
+    starts[i].utf16 += utf16_shift;
   }
 }
 

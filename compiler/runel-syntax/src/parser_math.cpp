@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "lexer_internal.h"
 #include "parser_internal.h"
 #include "runel/utils/math_class.h"
 
@@ -53,7 +54,12 @@ bool letter_like(std::string_view text) {
     U8_NEXT(bytes, i, len, c);
     if (chars == 0) first = c;
     chars++;
-    if (c < 0 || !u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) all_alphabetic = false;
+    // ASCII is alphabetic exactly for the letters: most math text is answered without ICU.
+    if (c >= 0 && c < 0x80) {
+      if (!lexer_detail::is_ascii_alpha(static_cast<char32_t>(c))) all_alphabetic = false;
+    } else if (c < 0 || !u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) {
+      all_alphabetic = false;
+    }
   }
   if (chars == 0) return false;
   if (all_alphabetic) return true;

@@ -181,6 +181,13 @@ bool looks_past(const SyntaxNode& node) {
   return starts_statement(node);
 }
 
+// Whether anything but spaces follows `end` on its line: a line break ends the look-ahead.
+bool line_goes_on(std::string_view text, size_t end) {
+  size_t at = end;
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) at++;
+  return at < text.size() && text[at] != '\n' && text[at] != '\r';
+}
+
 // Whether the code-mode tokens the parser looked at after an embedded statement ending at `end`
 // reach the edit. The statement swallows an erroneous token there (an unclosed string, say), and
 // such a token may run over any number of markup children up to the edit, so the slack of a few
@@ -188,9 +195,7 @@ bool looks_past(const SyntaxNode& node) {
 // the lexer peeks at past a token's end.
 bool lookahead_reaches(std::string_view text, size_t end, size_t edit_start) {
   constexpr size_t kPeek = 4;
-  size_t at = end;
-  while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) at++;
-  if (at >= text.size() || text[at] == '\n' || text[at] == '\r') return false;
+  if (!line_goes_on(text, end)) return false;
   Lexer lexer(text, LexMode::Code);
   lexer.jump(end);
   while (true) {
@@ -251,60 +256,99 @@ struct Overlap {
   size_t lookahead = SIZE_MAX;
 };
 
-Overlap locate(std::string_view text, const SyntaxNode& node, size_t offset, IndexRange replaced, bool markup) {
-  const auto [rs, re] = replaced;
+// Kinds whose lexing may have looked past their end (is_link narrows Error down).
+constexpr bool may_look_ahead(SyntaxKind kind) {
+  return kind == SyntaxKind::Link || kind == SyntaxKind::Error || kind == SyntaxKind::Ref;
+}
+
+// The first child in front of `edit_start` whose lexing looked into the edit, when `child` (of
+// kind `kind`, behind one of kind `before`) ending at `end` is one: the hash of an embedded
+// statement or an automatic link; SIZE_MAX when it is none.
+size_t lookahead_at(std::string_view text, const SyntaxNode& child, size_t index, SyntaxKind kind, SyntaxKind before,
+                    size_t end, size_t edit_start) {
+  // The look at the text first: it rules out nearly every embedded expression (most statements
+  // end their line) without the walk down to the child's first leaf.
+  if (before == SyntaxKind::Hash && lookahead_reaches(text, end, edit_start) && looks_past(child)) return index - 1;
+  if ((kind == SyntaxKind::Link || kind == SyntaxKind::Error) && is_link(child) && link_reaches(text, end, edit_start)) {
+    return index;
+  }
+  if (kind == SyntaxKind::Ref && ref_reaches(text, end, edit_start)) return index;
+  return SIZE_MAX;
+}
+
+// Instantiated per `markup`, so the walk keeps no flag to test per child.
+template <bool markup>
+Overlap locate_in(std::string_view text, const SyntaxNode& node, size_t offset, IndexRange replaced) {
+  // Plain locals: clang does not let the lambda below capture structured bindings.
+  const size_t rs = replaced.first;
+  const size_t re = replaced.second;
   std::span<const SyntaxNode> children = node.children();
   const size_t n = children.size();
   Overlap overlap;
-  // The walk keeps its findings in locals: stored into `overlap` on every child, which the
-  // bracket list's growth might alias as far as the compiler knows, they cost loads and stores.
-  size_t first = 0;
-  size_t first_start = offset;
-  size_t last = n;
+  overlap.last = n;
+  // The walk passes every child in front of the edit on each keystroke: it keeps its state in
+  // locals, reads each child's kind and length once (inner children keep a copy of their length in
+  // their values: no records are loaded), and leaves the rare children that need a closer look to
+  // a call. Only children in front of the run's first child count for its brackets and look-ahead.
   size_t lookahead = SIZE_MAX;
-  size_t cursor = offset;
-  // Each child's kind is read once; the walk passes every child in front of the edit on each
-  // keystroke. Inner children keep a copy of their length in their values: it loads no records.
-  SyntaxKind prev_kind = SyntaxKind::End;
-  for (size_t i = 0; i < n; i++) {
+  bool behind_hash = false;
+  // Inlined at both call sites: as a call per child it would cost the walk more than its work.
+  auto visit = [&](size_t i, size_t len, size_t end) __attribute__((always_inline)) {
     const SyntaxNode& child = children[i];
     const SyntaxKind kind = child.kind();
-    if (cursor < rs) {
-      first = i;
-      first_start = cursor;
+    if (kind == SyntaxKind::Text && len == 1) {
+      // In front of the edit, the text holds the child's one byte: no call to fetch it.
+      const char c = end <= rs ? text[end - 1] : child.leaf_text().view()[0];
+      if (c == '[' || c == ']') overlap.brackets.emplace_back(i, c == '[' ? 1 : -1);
     }
-    cursor += SyntaxNodeAccess::len(child);
+    // Cheap looks at the bytes behind the child rule out nearly every candidate before the call:
+    // most embedded expressions end their line, and a link or reference reaches the edit only over
+    // punctuation (reference characters are link ones).
+    const bool candidate = (behind_hash && line_goes_on(text, end)) ||
+                           (may_look_ahead(kind) && (end == rs || link_reaches(text, end, end + 1)));
+    if (candidate && lookahead == SIZE_MAX && end <= rs) {
+      lookahead = lookahead_at(text, child, i, kind, behind_hash ? SyntaxKind::Hash : SyntaxKind::End, end, rs);
+    }
+    behind_hash = kind == SyntaxKind::Hash;
+  };
+  // The children that start in front of the edit; the last of them is the first that overlaps it.
+  size_t i = 0;
+  size_t cursor = offset;
+  size_t first_len = 0;
+  bool overlaps_last = false;
+  while (i < n && cursor < rs) {
+    first_len = SyntaxNodeAccess::len(children[i]);
+    cursor += first_len;
     if (re < cursor) {
-      last = i + 1;
+      overlaps_last = true;
       break;
     }
-    if (!markup) continue;
-    const SyntaxKind before = prev_kind;
-    prev_kind = kind;
-    if (kind == SyntaxKind::Text) {
-      if (int step = bracket(child)) overlap.brackets.emplace_back(i, step);
-    }
-    if (lookahead != SIZE_MAX || cursor > rs) continue;
-    // Only the child behind a hash, links (or what may be one) and references may have looked
-    // into the edit: every other child, most of a document's top level, is passed at once.
-    const bool after_hash = before == SyntaxKind::Hash;
-    if (!after_hash && kind != SyntaxKind::Link && kind != SyntaxKind::Error && kind != SyntaxKind::Ref) continue;
-    // The look at the text first: it rules out nearly every embedded expression (most statements
-    // end their line) without the walk down to the child's first leaf.
-    if (after_hash && lookahead_reaches(text, cursor, rs) && looks_past(child)) {
-      lookahead = i - 1;
-    } else if ((kind == SyntaxKind::Link || kind == SyntaxKind::Error) && is_link(child) &&
-               link_reaches(text, cursor, rs)) {
-      lookahead = i;
-    } else if (kind == SyntaxKind::Ref && ref_reaches(text, cursor, rs)) {
-      lookahead = i;
-    }
+    if constexpr (markup) visit(i, first_len, cursor);
+    i++;
   }
-  overlap.first = first;
-  overlap.first_start = first_start;
-  overlap.last = last;
+  if (overlaps_last) {
+    overlap.first = i;
+    overlap.last = i + 1;
+  } else {
+    overlap.first = i > 0 ? i - 1 : 0;
+  }
+  overlap.first_start = i > 0 || overlaps_last ? cursor - first_len : offset;
+  // Then the ones up to the end of the replaced bytes.
+  for (; !overlaps_last && i < n; i++) {
+    const size_t len = SyntaxNodeAccess::len(children[i]);
+    cursor += len;
+    if (re < cursor) {
+      overlap.last = i + 1;
+      break;
+    }
+    if constexpr (markup) visit(i, len, cursor);
+  }
   overlap.lookahead = lookahead;
   return overlap;
+}
+
+Overlap locate(std::string_view text, const SyntaxNode& node, size_t offset, IndexRange replaced, bool markup) {
+  return markup ? locate_in<true>(text, node, offset, replaced) : locate_in<false>(text, node, offset, replaced);
 }
 
 // A splice that failed on a numbered node has already replaced the children.
