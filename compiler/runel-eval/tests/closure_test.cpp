@@ -79,6 +79,15 @@ TEST(Closures, CallsBindParametersAndEvaluateTheBody) {
       // The name is bound inside each call, and a parameter of the same name hides it.
       {"let f(f) = f; f(3)", "3"},
       {"let f(n) = n == 0 or f(n - 1); f(3)", "true"},
+      // The body reads its own name through a nested closure, a context, markup, math, a field
+      // access and a default; a body that never reads it leaves the name unbound inside.
+      {"let f(n) = { let g(m) = f(m); if n == 0 { 0 } else { g(n - 1) + 1 } }; f(3)", "3"},
+      {"let f(n) = if n == 0 { 0 } else { ((m) => f(m))(n - 1) + 1 }; f(2)", "2"},
+      {"let f(n) = if n == 0 [z] else [#f(n - 1)]; f(1)", "[z]"},
+      {"let ff(n) = $ff$; type(ff(1))", "content"},
+      {"let f(x) = f.with(x); type(f(1))", "function"},
+      {"let f(x) = (g: 1) => f; type(f(1)())", "function"},
+      {"let f(x) = x; let g = f; g(2)", "2"},
       // Spreads take what the positional parameters leave.
       {"let f(a, ..rest, b) = rest; f(1, 2, 3, 4)", "arguments(2, 3)"},
       {"let f(a, ..rest, b) = (a, b); f(1, 2, 3, 4)", "(1, 4)"},

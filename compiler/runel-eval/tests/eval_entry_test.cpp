@@ -12,6 +12,7 @@
 #include "runel/eval/memory_world.h"
 #include "runel/library/file_error.h"
 #include "runel/library/foundations/scope.h"
+#include "runel/syntax/linked_node.h"
 #include "runel/syntax/path.h"
 
 namespace runel {
@@ -81,6 +82,19 @@ TEST(EvalSource, IsAsANameWarnsButBinds) {
   ASSERT_EQ(warning.hints.size(), 2u);
   EXPECT_EQ(warning.hints[0].text.view(), "rename this variable to avoid future errors");
   EXPECT_EQ(warning.hints[1].text.view(), "try `is_` instead");
+}
+
+// A closure's name is bound again in each call, so an inspected name is traced there too, even when
+// the body never reads it.
+TEST(EvalSource, EachCallBindsTheClosuresName) {
+  std::string_view text = "#let f(x) = x\n#f(1) #f(2)\n";
+  Source source = Source::new_(file("/trace.rnl"), std::string(text));
+  std::optional<LinkedNode> name = LinkedNode(source.root()).leaf_at(5, LinkedNode::Side::After);
+  ASSERT_TRUE(name && name->get().kind() == SyntaxKind::Ident);
+  Evaluated traced = evaluate("/trace.rnl", text, TraceTarget(name->get().span()));
+  ASSERT_TRUE(traced.module.is_ok());
+  ASSERT_EQ(traced.sink.values().size(), 3u);
+  for (const TracedValue& value : traced.sink.values()) EXPECT_TRUE(value.first.is<Func>());
 }
 
 TEST(EvalSource, OnlyAFloatLiteralInTheDecimalConstructorWarns) {

@@ -106,6 +106,12 @@ Scope Scope::deduplicating() {
 }
 
 Binding& Scope::bind(SharedString name, Binding binding) {
+  // A call's or a block's scope binds a few names: room for them at once spares the vector's
+  // regrowth from one to two to four entries. A fresh scope has nothing to find or index.
+  if (m_entries.empty()) {
+    if (m_entries.capacity() == 0) m_entries.reserve(kFirstEntries);
+    return m_entries.emplace_back(std::move(name), std::move(binding)).second;
+  }
   if (std::optional<size_t> at = find_position(m_entries, m_index, name.view())) {
     Binding& stored = m_entries[*at].second;
     stored = std::move(binding);
@@ -117,9 +123,6 @@ Binding& Scope::bind(SharedString name, Binding binding) {
     for (size_t i = 0; i < m_entries.size(); i++) m_index.emplace(m_entries[i].first, i);
     m_index.emplace(name, m_entries.size());
   }
-  // A call's or a block's scope binds a few names: room for them at once spares the vector's
-  // regrowth from one to two to four entries.
-  if (m_entries.capacity() == 0) m_entries.reserve(kFirstEntries);
   return m_entries.emplace_back(std::move(name), std::move(binding)).second;
 }
 
