@@ -70,21 +70,8 @@ void NodeList::enclose(size_t from, size_t end, SyntaxKind kind) {
   SyntaxNode* const data = m_data;
   SyntaxNodeAccess::enclose_run(data + from, std::span<SyntaxNode>(data + from, end - from), kind);
   const size_t tail = m_size + 1 - end;
-  for (size_t i = 0; i < tail; i++) {
-    const auto* src = reinterpret_cast<const char*>(data + end + i);
-    auto* dst = reinterpret_cast<char*>(data + from + 1 + i);
-    uint64_t w0, w1, w2, w3;
-    std::memcpy(&w0, src, 8);
-    std::memcpy(&w1, src + 8, 8);
-    std::memcpy(&w2, src + 16, 8);
-    std::memcpy(&w3, src + 24, 8);
-    // Word by word: the current token was just stored so, and a wider load would wait for it.
-    asm("" : "+r"(w0), "+r"(w1), "+r"(w2), "+r"(w3));
-    std::memcpy(dst, &w0, 8);
-    std::memcpy(dst + 8, &w1, 8);
-    std::memcpy(dst + 16, &w2, 8);
-    std::memcpy(dst + 24, &w3, 8);
-  }
+  // The current token was just stored word by word: copy_words reads it back the same way.
+  for (size_t i = 0; i < tail; i++) copy_words(data + from + 1 + i, data + end + i);
   m_size = from + tail;
 }
 

@@ -89,6 +89,24 @@ inline constexpr KindSet PARAM_STARTERS = ITEM_STARTERS.without({K::Plus, K::Min
 inline constexpr KindSet PATTERN_STARTERS = PARAM_STARTERS.without({K::Dots});
 inline constexpr KindSet BINDING_STARTERS = PATTERN_STARTERS.without({K::Underscore});
 
+// Copies a node's bytes into an empty slot, word by word as SyntaxNode's moves do: a fresh leaf's
+// text was just stored as two words, and a wider load across both would wait for them. The empty
+// statement keeps GCC from widening.
+inline void copy_words(SyntaxNode* to, const SyntaxNode* from) {
+  auto* src = reinterpret_cast<const char*>(from);
+  auto* dst = reinterpret_cast<char*>(to);
+  uint64_t w0, w1, w2, w3;
+  std::memcpy(&w0, src, 8);
+  std::memcpy(&w1, src + 8, 8);
+  std::memcpy(&w2, src + 16, 8);
+  std::memcpy(&w3, src + 24, 8);
+  asm("" : "+r"(w0), "+r"(w1), "+r"(w2), "+r"(w3));
+  std::memcpy(dst, &w0, 8);
+  std::memcpy(dst + 8, &w1, 8);
+  std::memcpy(dst + 16, &w2, 8);
+  std::memcpy(dst + 24, &w3, 8);
+}
+
 // The parser's flat node list, which owns its nodes. A node never refers to its own address, so
 // nodes move within the list bit for bit: growing, inserting and folding a run into an inner node
 // pay for no moves and no releases of moved-from nodes.
@@ -118,22 +136,8 @@ class NodeList {
   SyntaxNode& current() { return m_data[m_size]; }
   const SyntaxNode& current() const { return m_data[m_size]; }
   // Copies the bytes of a freshly lexed token into the empty current slot; the token must not be
-  // used or destroyed afterwards. Word by word, as SyntaxNode's moves do: a fresh leaf's text was
-  // just stored as two words, and a wider load across both would wait for them.
-  void relocate_in(const SyntaxNode& token) {
-    auto* from = reinterpret_cast<const char*>(&token);
-    auto* to = reinterpret_cast<char*>(m_data + m_size);
-    uint64_t w0, w1, w2, w3;
-    std::memcpy(&w0, from, 8);
-    std::memcpy(&w1, from + 8, 8);
-    std::memcpy(&w2, from + 16, 8);
-    std::memcpy(&w3, from + 24, 8);
-    asm("" : "+r"(w0), "+r"(w1), "+r"(w2), "+r"(w3));
-    std::memcpy(to, &w0, 8);
-    std::memcpy(to + 8, &w1, 8);
-    std::memcpy(to + 16, &w2, 8);
-    std::memcpy(to + 24, &w3, 8);
-  }
+  // used or destroyed afterwards.
+  void relocate_in(const SyntaxNode& token) { copy_words(m_data + m_size, &token); }
   // Counts the current token in; its slot is empty afterwards. The growth path is out of line, so
   // that this is a few instructions and its callers need no saved registers.
   void commit() {
