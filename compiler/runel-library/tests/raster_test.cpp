@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "raster_fixtures.h"
 #include "runel/library/visualize/pdf_raster.h"
@@ -146,6 +148,38 @@ TEST(RasterImage, JpegOrientationIsReadAndApplied) {
   RasterImage png = decoded(fixtures::png(3, 2, 0, 8, ramp(6, 1), {{"eXIf", tiff}}), ExchangeFormat::Png);
   EXPECT_EQ(png.exif_orientation(), 8u);
   EXPECT_EQ(ByteVec(png.pixels()->bytes().begin(), png.pixels()->bytes().end()), (ByteVec{2, 5, 1, 4, 0, 3}));
+}
+
+// A WebP's chunks are padded to an even length; a file that ends on an odd chunk without its pad
+// byte must stop the walk, not step past the end.
+TEST(ExifRecord, WebpChunksEndingWithoutPadding) {
+  auto riff = [](std::initializer_list<std::pair<std::string_view, ByteVec>> chunks) {
+    ByteVec out = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P'};
+    for (const auto& [type, payload] : chunks) {
+      out.insert(out.end(), type.begin(), type.end());
+      const auto n = static_cast<uint32_t>(payload.size());
+      for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(n >> shift));
+      out.insert(out.end(), payload.begin(), payload.end());
+    }
+    return out;
+  };
+  ByteVec tiff = exif_orientation(3);
+  tiff.erase(tiff.begin(), tiff.begin() + 6);
+  // The last chunk is odd and unpadded; eight more bytes behind it would read as a chunk header.
+  for (size_t tail : {0, 1, 7}) {
+    SCOPED_TRACE(tail);
+    ByteVec data = riff({{"VP8X", ByteVec(3, 0)}});
+    data.insert(data.end(), tail, 0);
+    EXPECT_FALSE(ExifRecord::read(data).has_value());
+  }
+  // The EXIF chunk behind an odd one that is padded is still found.
+  ByteVec padded = riff({{"VP8X", ByteVec(3, 0)}});
+  padded.push_back(0);
+  ByteVec exif_chunk = riff({{"EXIF", tiff}});
+  padded.insert(padded.end(), exif_chunk.begin() + 12, exif_chunk.end());
+  std::optional<ExifRecord> record = ExifRecord::read(padded);
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(record->orientation(), 3u);
 }
 
 TEST(RasterImage, DensityFromExifThenJfifThenPhys) {

@@ -25,7 +25,8 @@ std::span<const uint8_t> webp_exif(std::span<const uint8_t> data) {
     return {};
   }
   size_t pos = 12;
-  while (data.size() - pos >= 8) {
+  // The pad byte of a last odd chunk may be missing: `pos` can then pass the end by one.
+  while (pos <= data.size() && data.size() - pos >= 8) {
     uint32_t length = exif_le32(data.data() + pos + 4);
     if (length > data.size() - pos - 8) return {};
     if (std::memcmp(data.data() + pos, "EXIF", 4) == 0) return data.subspan(pos + 8, length);
