@@ -242,6 +242,12 @@ bool is_link(const SyntaxNode& node) {
   return text.starts_with("http://") || text.starts_with("https://");
 }
 
+// SyntaxNode::erroneous for inner nodes, inline for the walk: it reads the flag's copy in the value.
+bool erroneous_inner(const SyntaxNode& node) {
+  if (SyntaxNodeAccess::inner(node) == nullptr) return false;
+  return (SyntaxNodeAccess::summary_head(SyntaxNodeAccess::through(node)) & SyntaxNodeAccess::kErroneousBit) != 0;
+}
+
 // Whether an embedded expression nested in `node` (which starts at `offset`) lexed on over the
 // node's end into the edit: a statement left unended or an expression ending in something missing
 // takes in a string or raw that runs over the closing `$`, `*` or `]` around it. The parser records
@@ -255,7 +261,7 @@ bool nested_lookahead_reaches(std::string_view text, const SyntaxNode& node, siz
     for (const SyntaxNode& child : at->children()) {
       const size_t end = start + child.len();
       if (behind_hash && lookahead_reaches(text, end, edit_start) && looks_past(child)) return true;
-      if (child.is_inner() && child.erroneous()) stack.emplace_back(&child, start);
+      if (erroneous_inner(child)) stack.emplace_back(&child, start);
       behind_hash = child.kind() == SyntaxKind::Hash;
       start = end;
     }
@@ -333,8 +339,8 @@ Overlap locate_in(std::string_view text, const SyntaxNode& node, size_t offset, 
     }
     if constexpr (errors) {
       // The run then starts at the child, with the hash in front of it if there is one.
-      if (lookahead == SIZE_MAX && end <= rs && child.is_inner() && child.erroneous() &&
-          nested_lookahead_reaches(text, child, end - len, rs)) {
+      if (erroneous_inner(child) && lookahead == SIZE_MAX && end <= rs &&
+          nested_lookahead_reaches(text, child, end - len, rs)) [[unlikely]] {
         lookahead = behind_hash ? i - 1 : i;
       }
     }
