@@ -242,6 +242,33 @@ bool is_link(const SyntaxNode& node) {
   return text.starts_with("http://") || text.starts_with("https://");
 }
 
+// SyntaxNode::erroneous for inner nodes, inline for the walk: it reads the flag's copy in the value.
+bool erroneous_inner(const SyntaxNode& node) {
+  if (SyntaxNodeAccess::inner(node) == nullptr) return false;
+  return (SyntaxNodeAccess::summary_head(SyntaxNodeAccess::through(node)) & SyntaxNodeAccess::kErroneousBit) != 0;
+}
+
+// Whether an embedded expression nested in `node` (which starts at `offset`) lexed on over the
+// node's end into the edit: a statement left unended or an expression ending in something missing
+// takes in a string or raw that runs over the closing `$`, `*` or `]` around it. The parser records
+// an error for either (the token it took in, or what is missing), so only erroneous nodes hold one.
+bool nested_lookahead_reaches(std::string_view text, const SyntaxNode& node, size_t offset, size_t edit_start) {
+  std::vector<std::pair<const SyntaxNode*, size_t>> stack{{&node, offset}};
+  while (!stack.empty()) {
+    auto [at, start] = stack.back();
+    stack.pop_back();
+    bool behind_hash = false;
+    for (const SyntaxNode& child : at->children()) {
+      const size_t end = start + child.len();
+      if (behind_hash && lookahead_reaches(text, end, edit_start) && looks_past(child)) return true;
+      if (erroneous_inner(child)) stack.emplace_back(&child, start);
+      behind_hash = child.kind() == SyntaxKind::Hash;
+      start = end;
+    }
+  }
+  return false;
+}
+
 // Where the replaced bytes lie among a node's children, and what a markup run in front of them
 // needs to know, all from one walk over the children up to the edit.
 struct Overlap {
@@ -276,8 +303,9 @@ size_t lookahead_at(std::string_view text, const SyntaxNode& child, size_t index
   return SIZE_MAX;
 }
 
-// Instantiated per `markup`, so the walk keeps no flag to test per child.
-template <bool markup>
+// Instantiated per `markup` and per whether the node holds errors (which nested look-aheads need),
+// so the walk keeps no flag to test per child.
+template <bool markup, bool errors>
 Overlap locate_in(std::string_view text, const SyntaxNode& node, size_t offset, IndexRange replaced) {
   // Plain locals: clang does not let the lambda below capture structured bindings.
   const size_t rs = replaced.first;
@@ -308,6 +336,13 @@ Overlap locate_in(std::string_view text, const SyntaxNode& node, size_t offset, 
                            (may_look_ahead(kind) && (end == rs || link_reaches(text, end, end + 1)));
     if (candidate && lookahead == SIZE_MAX && end <= rs) {
       lookahead = lookahead_at(text, child, i, kind, behind_hash ? SyntaxKind::Hash : SyntaxKind::End, end, rs);
+    }
+    if constexpr (errors) {
+      // The run then starts at the child, with the hash in front of it if there is one.
+      if (erroneous_inner(child) && lookahead == SIZE_MAX && end <= rs &&
+          nested_lookahead_reaches(text, child, end - len, rs)) [[unlikely]] {
+        lookahead = behind_hash ? i - 1 : i;
+      }
     }
     behind_hash = kind == SyntaxKind::Hash;
   };
@@ -347,8 +382,17 @@ Overlap locate_in(std::string_view text, const SyntaxNode& node, size_t offset, 
   return overlap;
 }
 
+// Out of line, so the walk for the markup without errors that every keystroke in sound text takes
+// keeps the registers to itself.
+__attribute__((noinline)) Overlap locate_with_errors(std::string_view text, const SyntaxNode& node, size_t offset,
+                                                     IndexRange replaced) {
+  return locate_in<true, true>(text, node, offset, replaced);
+}
+
 Overlap locate(std::string_view text, const SyntaxNode& node, size_t offset, IndexRange replaced, bool markup) {
-  return markup ? locate_in<true>(text, node, offset, replaced) : locate_in<false>(text, node, offset, replaced);
+  if (!markup) return locate_in<false, false>(text, node, offset, replaced);
+  return node.erroneous() ? locate_with_errors(text, node, offset, replaced)
+                          : locate_in<true, false>(text, node, offset, replaced);
 }
 
 // A splice that failed on a numbered node has already replaced the children.
@@ -459,10 +503,11 @@ Outcome reparse_node(std::string_view text, IndexRange replaced, size_t replacem
     const size_t first_start = level.overlap.first_start;
 
     // Descend only into a child that strictly contains the edit: an edit touching a child's first
-    // or last byte may change how that child begins or ends, which only its parent can see.
+    // or last byte may change how that child begins or ends, which only its parent can see. Nor
+    // when a child in front looked into the edit: only a run from that child sees it.
     std::span<const SyntaxNode> children = node->children();
-    if (level.overlap.last == first + 1 && first_start < rs && re < first_start + children[first].len() &&
-        children[first].is_inner()) {
+    if (level.overlap.lookahead == SIZE_MAX && level.overlap.last == first + 1 && first_start < rs &&
+        re < first_start + children[first].len() && children[first].is_inner()) {
       level.prev_len = children[first].len();
       level.prev_descendants = children[first].descendants();
       level.new_len = level.prev_len + replacement_len - removed;

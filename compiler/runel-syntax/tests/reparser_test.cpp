@@ -193,6 +193,8 @@ TEST(Reparse, TrickyEditsMatchAFullParse) {
       {"a reference grows over trailing colons up to the edit", "see @a::.:: b", {11, 12}, "x"},
       {"an empty error stays on its side of the space", "# \"\n//]\"", {7, 8}, ""},
       {"a missing block takes in a string left unclosed up to the edit", "#if x {} else\"no\nab\"u\n", {19, 20}, ""},
+      {"a statement in an equation takes in a raw left unclosed past the dollar", "$#let x ```$ a ```", {16, 17}, ""},
+      {"a statement takes in a string left unclosed inside a later block", "#let x \"a #[b \"c]", {13, 14}, ""},
       {"deep nesting leaves no room, so neighbours are renumbered",
        "/ *( #[\n_*a#[ _ ]$.-\xE8\xAA\x9E((1(d = \"\";x[a:b #f(g\"\"l#(r\"\")[* _k / #f({ e(t i[ a [b]lse }]]",
        {78, 80}, ""},
