@@ -106,16 +106,9 @@ void Parser::fetch() {
   bool line_break = false;
   bool paragraph_break = false;
   size_t trivia = 0;
-  // The lexer builds each token in raw storage, whose bytes then move into the list's current slot.
-  // The storage is reused for the next token without a destructor call: the node's payload lives
-  // on in the slot.
-  using Token = std::pair<SyntaxKind, SyntaxNode>;
-  alignas(Token) unsigned char storage[sizeof(Token)];
   for (;;) {
     const size_t start = m_lexer.cursor();
-    const Token& token = *new (storage) Token(m_lexer.next());
-    const SyntaxKind kind = token.first;
-    m_nodes.relocate_in(token.second);
+    const SyntaxKind kind = lex_into_slot();
     if (kind.is_trivia()) {
       m_nodes.commit();
       trivia++;
@@ -216,12 +209,8 @@ void Parser::advance_closing() {
 
 void Parser::lex_now() {
   m_current.unlexed = false;
-  using Token = std::pair<SyntaxKind, SyntaxNode>;
-  alignas(Token) unsigned char storage[sizeof(Token)];
-  const Token& token = *new (storage) Token(m_lexer.next());
-  if (token.first.is_trivia()) fatal("a token left unlexed turned out to be trivia");
   // The slot held the default node, which owns nothing.
-  m_nodes.relocate_in(token.second);
+  if (lex_into_slot().is_trivia()) fatal("a token left unlexed turned out to be trivia");
 }
 
 bool Parser::advance_if(SyntaxKind kind) {

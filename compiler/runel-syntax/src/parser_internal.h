@@ -405,6 +405,16 @@ class Parser {
   void rejudge();
   [[gnu::noinline]] void rejudge_unlexed();
   void restore_lex_mode(LexMode old);
+  // Lexes the next token straight into the node list's empty current slot and returns its kind.
+  // The lexer builds it in raw storage whose bytes move into the slot; no destructor runs on the
+  // storage, as the node's payload lives on in the slot.
+  SyntaxKind lex_into_slot() {
+    using Token = std::pair<SyntaxKind, SyntaxNode>;
+    alignas(Token) unsigned char storage[sizeof(Token)];
+    const Token& token = *new (storage) Token(m_lexer.next());
+    m_nodes.relocate_in(token.second);
+    return token.first;
+  }
   // Lexes the current token if it is unlexed.
   void lex_deferred() {
     if (m_current.unlexed) [[unlikely]]
