@@ -245,7 +245,7 @@ bool is_link(const SyntaxNode& node) {
 // SyntaxNode::erroneous for inner nodes, inline for the walk: it reads the flag's copy in the value.
 bool erroneous_inner(const SyntaxNode& node) {
   if (SyntaxNodeAccess::inner(node) == nullptr) return false;
-  return (SyntaxNodeAccess::summary_head(SyntaxNodeAccess::through(node)) & SyntaxNodeAccess::kErroneousBit) != 0;
+  return SyntaxNodeAccess::summary_erroneous(SyntaxNodeAccess::summary_head(SyntaxNodeAccess::through(node)));
 }
 
 // Whether an embedded expression nested in `node` (which starts at `offset`) lexed on over the

@@ -334,13 +334,13 @@ inline InnerNode* SyntaxNodeAccess::relocate_into_inner(std::span<SyntaxNode> ch
 #ifndef NDEBUG
         const InnerNode& seen = *core.m_inner;
         if (summary_len(core) != seen.len || summary_descendants(head) != seen.descendants ||
-            ((head & kErroneousBit) != 0) != seen.erroneous || ((head & kWarnedBit) != 0) != seen.warned)
+            summary_erroneous(head) != seen.erroneous || summary_warned(head) != seen.warned)
           fatal("a syntax node's copy of its summary is stale");
 #endif
         len += summary_len(core);
         descendants += summary_descendants(head);
-        erroneous |= (head & kErroneousBit) != 0;
-        warned |= child.m_variant == Variant::Inner && (head & kWarnedBit) != 0;
+        erroneous |= summary_erroneous(head);
+        warned |= child.m_variant == Variant::Inner && summary_warned(head);
         break;
       }
       case Variant::Error:
@@ -708,13 +708,13 @@ size_t SyntaxNode::descendants() const {
 bool SyntaxNode::erroneous() const {
   const SyntaxNode& core = Access::through(*this);
   if (core.m_variant == Variant::Error) return true;
-  if (core.m_variant == Variant::Inner) return (Access::summary_head(core) & Access::kErroneousBit) != 0;
+  if (core.m_variant == Variant::Inner) return Access::summary_erroneous(Access::summary_head(core));
   return false;
 }
 
 bool SyntaxNode::warned() const {
   if (m_variant == Variant::Warned) return true;
-  if (m_variant == Variant::Inner) return (Access::summary_head(*this) & Access::kWarnedBit) != 0;
+  if (m_variant == Variant::Inner) return Access::summary_warned(Access::summary_head(*this));
   return false;
 }
 

@@ -131,6 +131,8 @@ struct SyntaxNodeAccess {
     return len;
   }
   static size_t summary_descendants(uint64_t head) { return (head >> kSummaryShift) & kMostDescendants; }
+  static bool summary_erroneous(uint64_t head) { return (head & kErroneousBit) != 0; }
+  static bool summary_warned(uint64_t head) { return (head & kWarnedBit) != 0; }
 
   // SyntaxNode::len, inline for the walks that sum the lengths of many siblings.
   static size_t len(const SyntaxNode& node) {
@@ -245,8 +247,8 @@ struct SyntaxNodeAccess {
         case Variant::Leaf: break;
         case Variant::Inner: {
           const uint64_t head = summary_head(node);
-          flags.erroneous |= (head & kErroneousBit) != 0;
-          flags.warned |= (head & kWarnedBit) != 0;
+          flags.erroneous |= summary_erroneous(head);
+          flags.warned |= summary_warned(head);
           break;
         }
         case Variant::Error: flags.erroneous = true; break;
