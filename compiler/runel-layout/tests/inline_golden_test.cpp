@@ -2,14 +2,9 @@
 // tests/data/*.frames file. RUNEL_UPDATE_GOLDEN=1 rewrites the expected files.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "frame_dump.h"
 #include "layout_world.h"
 #include "runel/layout/inline_layout.h"
 #include "runel/library/gen/model/link.gen.h"
@@ -17,15 +12,10 @@
 #include "runel/library/introspection/split_locator.h"
 #include "runel/library/layout/destination.h"
 #include "runel/library/text/text_elem.h"
+#include "runel/test_support/frame_dump.h"
+#include "runel/test_support/golden.h"
 
 namespace runel::inline_golden_test {
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 constexpr const char* kProse =
     "The quick brown fox jumps over the lazy dog, and then it runs far away into the woods, "
@@ -50,28 +40,21 @@ const Case kCases[] = {
 };
 
 TEST(InlineGolden, ParagraphsMatchTheirFrames) {
-  const char* update_env = std::getenv("RUNEL_UPDATE_GOLDEN");
-  const bool update = update_env != nullptr && std::string_view(update_env) == "1";
-  layout_test::LayoutWorld world;
+  test_support::LayoutWorld world;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     Styles styles = layout_test::text_styles({"libertinus serif"}, true);
     c.settings(styles);
-    Content body = layout_test::text(c.text);
+    Content body = test_support::text(c.text);
     std::vector<std::pair<const Content*, StyleChain>> children = {{&body, StyleChain(styles)}};
     SplitLocator locator(0, nullptr);
     Size region(Abs::pt(c.width_pt), Abs::pt(500));
     auto laid_out = layout_inline(world.engine(), children, locator, StyleChain(styles), region, false);
     ASSERT_TRUE(laid_out.is_ok());
     std::string actual;
-    for (const Frame& frame : laid_out.value().frames()) actual += layout_test::dump_frame(frame);
+    for (const Frame& frame : laid_out.value().frames()) actual += test_support::dump_frame(frame);
 
-    std::filesystem::path path = std::filesystem::path("data") / (std::string(c.name) + ".frames");
-    if (update) {
-      std::ofstream(path) << actual;
-    } else {
-      EXPECT_EQ(actual, read_file(path)) << "RUNEL_UPDATE_GOLDEN=1 rewrites " << path;
-    }
+    test_support::expect_golden("data/" + std::string(c.name) + ".frames", actual);
   }
 }
 
