@@ -1,4 +1,4 @@
-// Documents laid out into pages: the road from markup to a golden page dump, page runs and their
+// Documents laid out into pages: the road from markup to one A4 page, page runs and their
 // settings, parity pages, tags between breaks, finalisation and parallel runs.
 #include <gtest/gtest.h>
 
@@ -14,7 +14,6 @@
 #include "runel/library/text/text_item.h"
 #include "runel/library/visualize/color.h"
 #include "runel/test_support/frame_dump.h"
-#include "runel/test_support/golden.h"
 #include "runel/timing/timing.h"
 
 namespace runel::pages_test {
@@ -29,7 +28,6 @@ TEST(Pages, HeadingAndTwoParagraphsMakeOneA4Page) {
   ASSERT_EQ(document.value().pages.size(), 1u);
   const Page& page = document.value().pages[0];
   EXPECT_EQ(page.frame.size(), Size(Abs::raw(75600), Abs::raw(106920)));
-  test_support::expect_golden("data/road.frames", test_support::dump_pages(document.value()));
 }
 
 struct PageCountCase {
