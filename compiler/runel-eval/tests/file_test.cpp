@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -23,6 +22,7 @@
 #include "runel/compiler/library.h"
 #include "runel/eval/main_report.h"
 #include "runel/eval/memory_world.h"
+#include "runel/test_support/golden.h"
 
 namespace runel {
 namespace file_test {
@@ -89,11 +89,11 @@ TEST_P(GoldenFile, GivesItsRecordedOutput) {
   MainReport report = eval_main(world);
   std::string actual = check_lines("STDERR", report.diagnostics) + check_lines("STDOUT", report.output);
 
-  const char* update = std::getenv("RUNEL_UPDATE_GOLDEN");
-  if (update != nullptr && std::string_view(update) == "1") {
+  if (test_support::update_golden()) {
     std::ofstream(path, std::ios::binary) << body << actual;
   } else {
-    EXPECT_EQ(expected, actual) << "in " << path << " (RUNEL_UPDATE_GOLDEN=1 rewrites the check lines)";
+    std::string diff = test_support::golden_diff(expected, actual);
+    if (!diff.empty()) ADD_FAILURE() << "in " << path << " (RUNEL_UPDATE_GOLDEN=1 rewrites the check lines), " << diff;
   }
   EXPECT_EQ(report.ok, !name.starts_with("fail_")) << report.diagnostics;
 }

@@ -17,7 +17,7 @@
 
 namespace runel::block_test {
 
-using layout_test::DocumentRun;
+using test_support::DocumentRun;
 
 Size pt(double w, double h) { return Size(Abs::pt(w), Abs::pt(h)); }
 Length len(double v) { return Length(Abs::pt(v)); }

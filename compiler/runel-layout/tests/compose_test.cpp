@@ -8,21 +8,21 @@
 
 #include "../src/flow/flow_parts.h"
 #include "document_fixture.h"
-#include "frame_dump.h"
 #include "runel/layout/flow.h"
-#include "runel/library/foundations/packed.h"
 #include "runel/library/engine/routines.h"
 #include "runel/library/foundations/native_rule.h"
+#include "runel/library/foundations/packed.h"
 #include "runel/library/gen/layout/columns.gen.h"
 #include "runel/library/gen/layout/container.gen.h"
 #include "runel/library/gen/model/footnote.gen.h"
-#include "runel/timing/timing.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/library/text/text_settings.h"
+#include "runel/test_support/frame_dump.h"
+#include "runel/timing/timing.h"
 
 namespace runel::compose_test {
 
-using layout_test::DocumentRun;
+using test_support::DocumentRun;
 using layout_test::text_position;
 
 Size pt(double w, double h) { return Size(Abs::pt(w), Abs::pt(h)); }
@@ -220,7 +220,7 @@ TEST(Columns, OneColumnIsTheFragmentLayout) {
   ASSERT_TRUE(laid.is_ok());
   ASSERT_TRUE(plain.is_ok());
   ASSERT_EQ(laid.value().frames().size(), plain.value().frames().size());
-  EXPECT_EQ(layout_test::dump_frame(laid.value().frames()[0]), layout_test::dump_frame(plain.value().frames()[0]));
+  EXPECT_EQ(test_support::dump_frame(laid.value().frames()[0]), test_support::dump_frame(plain.value().frames()[0]));
 }
 
 }  // namespace runel::compose_test
@@ -237,7 +237,7 @@ SourceResult<Content> show_entry(const Content& content, Engine&, StyleChain) {
 
 const Routines& footnote_routines() {
   static const Routines kTable = [] {
-    Routines table = layout_test::full_routines();
+    Routines table = test_support::full_routines();
     static NativeRuleMap rules = table.native_rules();
     rules.insert(FootnoteElem::vtable(), Target::Paged, show_marker);
     rules.insert(FootnoteEntry::vtable(), Target::Paged, show_entry);

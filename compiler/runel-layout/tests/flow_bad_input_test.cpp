@@ -12,7 +12,7 @@
 
 namespace runel::flow_bad_input_test {
 
-using layout_test::DocumentRun;
+using test_support::DocumentRun;
 
 // Released from the outside in, so that dropping the chain costs no stack.
 void release_nested(Content content) {

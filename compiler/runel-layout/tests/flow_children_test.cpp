@@ -18,7 +18,7 @@
 
 namespace runel::flow_children_test {
 
-using layout_test::DocumentRun;
+using test_support::DocumentRun;
 
 Size pt(double w, double h) { return Size(Abs::pt(w), Abs::pt(h)); }
 

@@ -15,7 +15,7 @@
 
 namespace runel::flow_test {
 
-using layout_test::DocumentRun;
+using test_support::DocumentRun;
 
 // Text items with their absolute position, in drawing order.
 struct Placed {

@@ -14,7 +14,7 @@
 
 namespace runel::font_lookup_test {
 
-using layout_test::LayoutWorld;
+using test_support::LayoutWorld;
 
 // A world whose book lists fonts that never load.
 class BrokenFonts final : public World {

@@ -20,7 +20,7 @@
 
 namespace runel::inline_collect_test {
 
-using layout_test::LayoutWorld;
+using test_support::LayoutWorld;
 using layout_test::text_styles;
 
 const Span kSpan = Span::from_raw(0x0001'0000'0000'0033);

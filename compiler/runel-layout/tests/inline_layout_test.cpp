@@ -84,7 +84,7 @@ TEST(InlineConfig, SharedLanguageAndHyphenation) {
 }
 
 TEST(InlineFinalize, WidthOfTheLineFrames) {
-  layout_test::LayoutWorld world;
+  test_support::LayoutWorld world;
   InlineConfig config;
   config.hanging_indent = Abs::pt(10);
   PreparedParagraph prepared = prepare_paragraph(world.engine(), config, CollectedInline());
@@ -119,11 +119,11 @@ TEST(InlineFinalize, WidthOfTheLineFrames) {
 }
 
 TEST(InlineLayout, ParagraphBreaksIntoLinesWithinTheRegion) {
-  layout_test::LayoutWorld world;
+  test_support::LayoutWorld world;
   Styles styles = layout_test::text_styles({"libertinus serif"});
   std::string words;
   for (int i = 0; i < 40; ++i) words += i == 0 ? "word" : " word";
-  Content body = layout_test::text(words);
+  Content body = test_support::text(words);
   std::vector<std::pair<const Content*, StyleChain>> children = {{&body, StyleChain(styles)}};
   SplitLocator locator(0, nullptr);
   Size region(Abs::pt(100), Abs::pt(500));
@@ -153,11 +153,11 @@ namespace runel::inline_layout_test {
 // Every stage opens its timing scope: first fit for a ragged paragraph, the three total-fit
 // scopes for a justified one, and finalisation.
 TEST(InlineLayout, StagesOpenTheirTimingScopes) {
-  layout_test::LayoutWorld world;
+  test_support::LayoutWorld world;
   auto scopes = [&](bool justify) {
     Styles styles = layout_test::text_styles({"Libertinus Serif"});
     styles.push(ParElem::set_justify(justify));
-    Content body = layout_test::text("Some words that break into a few lines of text.");
+    Content body = test_support::text("Some words that break into a few lines of text.");
     std::vector<std::pair<const Content*, StyleChain>> children = {{&body, StyleChain(styles)}};
     SplitLocator locator(0, nullptr);
     set_timing_enabled(true);

@@ -18,10 +18,10 @@
 
 namespace runel::inline_line_test {
 
-using layout_test::LayoutWorld;
+using test_support::LayoutWorld;
 using layout_test::Paragraph;
 using layout_test::shown_text;
-using layout_test::text;
+using test_support::text;
 using layout_test::text_styles;
 
 Content weak(double pt) { return pack(HElem{Spacing(Rel<Length>(Length(Abs::pt(pt)))), std::optional<bool>(true)}); }

@@ -19,6 +19,7 @@
 #include "runel/library/introspection/introspector.h"
 #include "runel/library/layout/regions.h"
 #include "runel/memo/cache.h"
+#include "runel/test_support/frame_dump.h"
 
 namespace runel::layout_memo_test {
 
@@ -56,7 +57,7 @@ struct Outcome {
 class Project {
  public:
   Project(std::string_view path, std::string text)
-      : m_world(layout_test::library(), path, std::move(text)), m_source(m_world.source(m_world.main()).release_value()) {
+      : m_world(test_support::library(), path, std::move(text)), m_source(m_world.source(m_world.main()).release_value()) {
     m_world.add_builtin_fonts();
     evaluate();
   }
@@ -69,7 +70,7 @@ class Project {
   Outcome lay_out(const Introspector* introspector = nullptr) {
     Sink sink;
     Route route = Route::root();
-    Engine engine{sink, route, &layout_test::full_routines(), &m_world, introspector, nullptr, &m_world.library()};
+    Engine engine{sink, route, &test_support::full_routines(), &m_world, introspector, nullptr, &m_world.library()};
     SourceResult<PagedDocument> document = create(engine, m_content, StyleChain());
     std::string warnings;
     for (const CompilerDiagnostic& warning : sink.warnings()) warnings += warning.message.str() + "\n";
@@ -182,7 +183,7 @@ TEST(LayoutMemo, OneEditedWordMissesOnlyItsParagraphAndTheBodiesAroundIt) {
   EXPECT_EQ(fresh.page_run, (Counts{0, 4}));
   EXPECT_EQ(fresh.paragraph.hits, 0u);
   expect_equal_pages(edited.document.value(), cold.document.value());
-  EXPECT_EQ(layout_test::dump_pages(edited.document.value()), layout_test::dump_pages(cold.document.value()));
+  EXPECT_EQ(test_support::dump_pages(edited.document.value()), test_support::dump_pages(cold.document.value()));
 }
 
 TEST(LayoutMemo, ARunWhoseQueryAnswersDifferentlyUnderTheNextIntrospectorMisses) {
@@ -215,7 +216,7 @@ TEST(LayoutMemo, ABodyAtAnotherLocatorMissesOnlyWhenItLocatedSomething) {
   size_t n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.markup);
-    layout_test::DocumentRun run("/memo/locator-" + std::to_string(n++) + ".rnl", c.markup);
+    test_support::DocumentRun run("/memo/locator-" + std::to_string(n++) + ".rnl", c.markup);
     Regions regions{Size(Abs::pt(200), Abs::pt(200)), Abs::pt(200), Axes<bool>(false, false), {}, std::nullopt};
     auto lay_out = [&](u128 position) {
       SourceResult<Fragment> fragment =

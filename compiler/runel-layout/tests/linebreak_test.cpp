@@ -16,10 +16,10 @@
 
 namespace runel::linebreak_test {
 
-using layout_test::LayoutWorld;
+using test_support::LayoutWorld;
 using layout_test::Paragraph;
 using layout_test::shown_text;
-using layout_test::text;
+using test_support::text;
 using layout_test::text_styles;
 
 using Kind = Breakpoint::Kind;

@@ -117,7 +117,7 @@ SourceResult<Frame> layout_body(Engine&, const Content&, const Locator&, StyleCh
 
 // A box in a linked paragraph: one link item, on the box's frame; a hidden box keeps none.
 TEST(FrameModifiers, BoxInParagraphLinksOnce) {
-  layout_test::LayoutWorld world;
+  test_support::LayoutWorld world;
   Routines routines = eval_routines();
   routines.layout_frame = layout_body;
   Engine engine = world.engine();

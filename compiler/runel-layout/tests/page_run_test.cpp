@@ -12,7 +12,7 @@
 
 namespace runel::page_run_test {
 
-using layout_test::DocumentRun;
+using test_support::DocumentRun;
 
 // The pages of a run without children under these page settings.
 std::vector<RunPage> blank_run(DocumentRun& run, Styles settings) {

@@ -47,7 +47,7 @@ TEST(PageRunWorker, EachRunHandsBackItsOwnSink) {
 }
 
 TEST(PageRunWorker, RunsInParallelThroughTheWorker) {
-  layout_test::LayoutWorld world;
+  test_support::LayoutWorld world;
   std::vector<StandInRun> runs = {{"a"}, {"b", true}, {"c"}};
   std::vector<SourceResult<int>> results =
       run_parallel(world.engine(), std::span<const StandInRun>(runs), [](Engine& engine, const StandInRun& run) {
@@ -96,8 +96,8 @@ TEST(LayoutKeys, PageRunKeyHoldsChildrenChainsAndLibrary) {
   StyleChain outer(first);
   StyleChain two_links = outer.chain(second);
   StyleChain one_link(both);
-  u128 library = library_hash(layout_test::library());
-  EXPECT_EQ(library_hash(layout_test::library()), library);
+  u128 library = library_hash(test_support::library());
+  EXPECT_EQ(library_hash(test_support::library()), library);
   std::vector<std::pair<const Content*, StyleChain>> children = {{&body, two_links}};
   std::vector<std::pair<const Content*, StyleChain>> flat = {{&body, one_link}};
   u128 key = page_run_key(children, StyleChain(), library);
@@ -116,7 +116,7 @@ TEST(LayoutKeys, PageRunKeyHashesSharedChainsByValue) {
   StyleChain outer(first);
   StyleChain inner = outer.chain(second);
   StyleChain copy(same);
-  u128 library = library_hash(layout_test::library());
+  u128 library = library_hash(test_support::library());
   using Children = std::vector<std::pair<const Content*, StyleChain>>;
   u128 shared = page_run_key(Children{{&body, outer}, {&body, outer}}, StyleChain(), library);
   EXPECT_EQ(page_run_key(Children{{&body, outer}, {&body, copy}}, StyleChain(), library), shared);

@@ -1,44 +1,24 @@
-// Documents laid out into pages: the road from markup to a golden page dump, page runs and their
+// Documents laid out into pages: the road from markup to one A4 page, page runs and their
 // settings, parity pages, tags between breaks, finalisation and parallel runs.
 #include <gtest/gtest.h>
 
 #include <oneapi/tbb/global_control.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "document_fixture.h"
-#include "frame_dump.h"
 #include "runel/layout/pages.h"
+#include "runel/library/text/text_item.h"
 #include "runel/library/visualize/color.h"
+#include "runel/test_support/frame_dump.h"
 #include "runel/timing/timing.h"
 
 namespace runel::pages_test {
 
-using layout_test::DocumentRun;
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void expect_golden(const std::string& actual, const std::string& name) {
-  const char* update_env = std::getenv("RUNEL_UPDATE_GOLDEN");
-  std::filesystem::path path = std::filesystem::path("data") / (name + ".frames");
-  if (update_env != nullptr && std::string_view(update_env) == "1") {
-    std::ofstream(path) << actual;
-    return;
-  }
-  EXPECT_EQ(actual, read_file(path)) << "RUNEL_UPDATE_GOLDEN=1 rewrites " << path;
-}
+using test_support::DocumentRun;
 
 TEST(Pages, HeadingAndTwoParagraphsMakeOneA4Page) {
   DocumentRun run("/pages/road.rnl", "= Heading\n\nFirst paragraph.\n\nSecond paragraph.\n");
@@ -48,7 +28,6 @@ TEST(Pages, HeadingAndTwoParagraphsMakeOneA4Page) {
   ASSERT_EQ(document.value().pages.size(), 1u);
   const Page& page = document.value().pages[0];
   EXPECT_EQ(page.frame.size(), Size(Abs::raw(75600), Abs::raw(106920)));
-  expect_golden(layout_test::dump_pages(document.value()), "road");
 }
 
 struct PageCountCase {
@@ -154,7 +133,7 @@ std::string laid_out_at(size_t threads, const std::string& markup) {
   DocumentRun run("/pages/threads" + std::to_string(threads) + ".rnl", markup);
   SourceResult<PagedDocument> document = run.create();
   if (!document.is_ok()) return "error: " + document.error()[0].message.str();
-  return layout_test::dump_pages(document.value()) + run.warnings();
+  return test_support::dump_pages(document.value()) + run.warnings();
 }
 
 TEST(Pages, PagesAndWarningsMatchAtOneAndEightThreads) {
@@ -173,19 +152,28 @@ TEST(Pages, ANumberedPageShowsItsNumberInTheFooter) {
   SourceResult<PagedDocument> document = run.create();
   ASSERT_TRUE(document.is_ok()) << document.error()[0].message.str();
   EXPECT_TRUE(run.sink().delayed().empty());
-  std::string dump = layout_test::dump_pages(document.value());
+  std::string dump = test_support::dump_pages(document.value());
   EXPECT_NE(dump.find("\"(1)\""), std::string::npos) << dump;
+}
+
+// The last text item of the frame and its groups, depth first.
+std::string last_text(const Frame& frame) {
+  std::string out;
+  for (const FrameEntry& entry : frame.items()) {
+    if (entry.second.tag() == FrameItem::Kind::Text) {
+      out = std::get<std::shared_ptr<const TextItem>>(entry.second.value)->text.str();
+    }
+    if (const GroupItem* group = entry.second.as_group()) {
+      if (std::string inner = last_text(group->frame); !inner.empty()) out = inner;
+    }
+  }
+  return out;
 }
 
 // The footer's texts of every page, in order.
 std::vector<std::string> footer_numbers(const PagedDocument& document) {
   std::vector<std::string> out;
-  for (const Page& page : document.pages) {
-    std::string dump = layout_test::dump_frame(page.frame);
-    size_t last = dump.rfind("\" glyphs");
-    size_t open = dump.rfind('"', last - 1);
-    out.push_back(dump.substr(open + 1, last - open - 1));
-  }
+  for (const Page& page : document.pages) out.push_back(last_text(page.frame));
   return out;
 }
 

@@ -19,7 +19,7 @@
 
 namespace runel::par_entry_test {
 
-using layout_test::LayoutWorld;
+using test_support::LayoutWorld;
 
 TEST(ParEntry, ElementSettingsOverTheStyles) {
   Styles set;
@@ -79,7 +79,7 @@ TEST(ParEntry, RealizesTheBodyAndBreaksItIntoLines) {
   std::vector<Content> words;
   for (int i = 0; i < 12; ++i) {
     if (i > 0) words.push_back(SpaceElem::shared());
-    words.push_back(layout_test::text("word"));
+    words.push_back(test_support::text("word"));
   }
   Content par = paragraph(std::move(words));
   Size region(Abs::pt(100), Abs::pt(500));

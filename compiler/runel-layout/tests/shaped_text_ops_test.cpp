@@ -22,7 +22,7 @@
 
 namespace runel::shaped_text_ops_test {
 
-using layout_test::LayoutWorld;
+using test_support::LayoutWorld;
 using layout_test::text_styles;
 
 ShapedText shape(LayoutWorld& world, std::string_view text, const Styles& styles, Dir dir = Dir::LTR) {
@@ -277,7 +277,7 @@ TEST(GlyphOutline, PointsScaleToTextCoordinates) {
 }
 
 TEST(GlyphOutline, DrawsAFontsGlyphInOrder) {
-  layout_test::LayoutWorld world({"regular.ttf"});
+  test_support::LayoutWorld world({"regular.ttf"});
   Styles styles = layout_test::text_styles({"Test Serif"});
   ShapedText run = shape_text(world.engine(), 0, "A", StyleChain(styles), Dir::LTR, Lang::english(), std::nullopt);
   const ShapedGlyph& glyph = run.glyphs.as_slice()[0];

@@ -17,7 +17,7 @@
 
 namespace runel::shaping_test {
 
-using layout_test::LayoutWorld;
+using test_support::LayoutWorld;
 using layout_test::text_styles;
 
 std::vector<size_t> starts(const ShapedText& run) {

@@ -16,7 +16,7 @@
 
 namespace runel::text_styles_test {
 
-using layout_test::LayoutWorld;
+using test_support::LayoutWorld;
 
 struct Evaluated {
   SourceResult<Module> module;
@@ -24,12 +24,12 @@ struct Evaluated {
 };
 
 Evaluated evaluate(std::string text) {
-  MemoryWorld world(layout_test::library(), "/text-styles.rnl", std::move(text));
+  MemoryWorld world(test_support::library(), "/text-styles.rnl", std::move(text));
   world.add_builtin_fonts();
   Source source = world.source(world.main()).release_value();
   Sink sink;
   Route route = Route::root();
-  SourceResult<Module> module = eval(world, layout_test::library(), TraceTarget(), sink, route, source);
+  SourceResult<Module> module = eval(world, test_support::library(), TraceTarget(), sink, route, source);
   return Evaluated{std::move(module), std::move(sink)};
 }
 

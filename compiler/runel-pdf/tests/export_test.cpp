@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "convert.h"
-#include "layout_world.h"
 #include "pdf_world.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/model/heading.h"
 #include "runel/memo/cache.h"
+#include "runel/test_support/worlds.h"
 
 namespace runel::pdf_test {
 namespace export_test {
@@ -88,7 +88,7 @@ TEST(PdfExport, FontsAreBuiltOncePerInstance) {
   EXPECT_EQ(ec.fonts.size(), 1u);
 
   // One face at two coordinates is two fonts.
-  Font variable = layout_test::test_font("variable.ttf");
+  Font variable = test_support::test_font("variable.ttf");
   FontVariations light{{{FontTag::parse("wght").value(), 300.0f}}};
   FontVariations heavy{{{FontTag::parse("wght").value(), 700.0f}}};
   Frame varied = a4();
@@ -101,7 +101,7 @@ TEST(PdfExport, FontsAreBuiltOncePerInstance) {
 }
 
 TEST(PdfExport, FaceWithoutOutlinesFails) {
-  Font font = layout_test::test_font("regular.ttf");
+  Font font = test_support::test_font("regular.ttf");
   std::vector<uint8_t> data(font.data().as_slice().begin(), font.data().as_slice().end());
   // Renames the glyf table in the directory: the face still loads but has no outlines.
   for (size_t i = 12; i + 4 <= data.size() && i < 12 + 16 * 64; i += 16)

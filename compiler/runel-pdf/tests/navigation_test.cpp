@@ -6,11 +6,11 @@
 #include <cmath>
 
 #include "convert.h"
-#include "layout_world.h"
 #include "pdf_world.h"
 #include "runel/library/foundations/func.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/model/heading.h"
+#include "runel/test_support/worlds.h"
 
 namespace runel::pdf_test {
 namespace navigation_test {
@@ -106,7 +106,7 @@ PagedDocument headings_document(const std::vector<HeadingSpec>& specs, size_t pa
   for (size_t i = 0; i < specs.size(); ++i) {
     const HeadingSpec& s = specs[i];
     HeadingElem elem;
-    elem.body = layout_test::text(s.body);
+    elem.body = test_support::text(s.body);
     elem.level = Smart<NonZero<uint64_t>>::custom(nz(s.level));
     elem.bookmarked = s.bookmarked;
     elem.outlined = s.outlined;
@@ -261,7 +261,7 @@ TEST(PdfNavigation, PageLabelsFromNumberings) {
 }
 
 TEST(PdfNavigation, PageLabelsOfTheExport) {
-  Func numbering = layout_test::library().global().scope().get("numbering")->value().as<Func>();
+  Func numbering = test_support::library().global().scope().get("numbering")->value().as<Func>();
   std::vector<Page> five;
   for (int i = 0; i < 5; ++i) {
     Page page = page_of(a4());

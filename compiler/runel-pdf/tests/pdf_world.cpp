@@ -12,24 +12,24 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "document_fixture.h"
-#include "layout_world.h"
 #include "runel/library/foundations/packed.h"
-#include "runel/library/model/heading.h"
-#include "runel/library/text/text_elem.h"
 #include "runel/library/gen/layout/hide.gen.h"
 #include "runel/library/gen/model/emph.gen.h"
 #include "runel/library/gen/model/par.gen.h"
 #include "runel/library/gen/model/quote.gen.h"
 #include "runel/library/gen/model/strong.gen.h"
 #include "runel/library/gen/pdf/accessibility.gen.h"
+#include "runel/library/model/heading.h"
+#include "runel/library/text/text_elem.h"
+#include "runel/test_support/document_run.h"
+#include "runel/test_support/worlds.h"
 
 namespace runel::pdf_test {
 
 namespace {
 
-layout_test::LayoutWorld& shared_world() {
-  static layout_test::LayoutWorld world;
+test_support::LayoutWorld& shared_world() {
+  static test_support::LayoutWorld world;
   return world;
 }
 
@@ -37,7 +37,7 @@ layout_test::LayoutWorld& shared_world() {
 
 Content heading_elem(uint64_t at, std::string_view body, std::optional<std::string_view> label) {
   HeadingElem elem;
-  elem.body = layout_test::text(body);
+  elem.body = test_support::text(body);
   Content c = pack(std::move(elem)).located(Location(u128{at}));
   if (label) c = std::move(c).labelled(Label::from_name(*label));
   return c;
@@ -73,7 +73,7 @@ PagedDocument road_document() {
   // Each call lays out its own main file: file ids are process-wide.
   static int calls = 0;
   std::string path = "/pdf/road" + std::to_string(calls++) + ".rnl";
-  layout_test::DocumentRun run(path, "= Heading\n\nFirst paragraph.\n\nSecond paragraph.");
+  test_support::DocumentRun run(path, "= Heading\n\nFirst paragraph.\n\nSecond paragraph.");
   SourceResult<PagedDocument> document = run.create();
   if (document.is_err()) {
     ADD_FAILURE() << "layout failed: " << document.error()[0].message.str();
@@ -83,7 +83,7 @@ PagedDocument road_document() {
 }
 
 Font libertinus(bool bold) {
-  layout_test::LayoutWorld& world = shared_world();
+  test_support::LayoutWorld& world = shared_world();
   FontVariant variant;
   if (bold) variant.weight = FontWeight{700};
   size_t index = *world.world().book().select("libertinus serif", variant);

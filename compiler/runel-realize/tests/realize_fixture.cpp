@@ -4,7 +4,6 @@
 
 #include <utility>
 
-#include "runel/compiler/library.h"
 #include "runel/eval/eval.h"
 #include "runel/layout/rules.h"
 #include "runel/library/foundations/packed.h"
@@ -18,15 +17,6 @@
 #include "runel/realize/realize.h"
 
 namespace runel::realize_test {
-
-namespace {
-
-const Library& library() {
-  static const Library* const kLibrary = new Library(default_library());
-  return *kLibrary;
-}
-
-}  // namespace
 
 const NativeRuleMap& rule_map() {
   static const NativeRuleMap* const kMap = [] {
@@ -98,24 +88,14 @@ std::string describe_pairs(const RealizedPairs& pairs, size_t root_depth) {
 }
 
 RealizeRun::RealizeRun(std::string_view path, std::string markup)
-    : m_world(std::make_unique<MemoryWorld>(library(), path, std::move(markup))),
-      m_engine{m_sink, m_route, &routines(), m_world.get(), nullptr, nullptr, &library()} {
-  Source source = m_world->source(m_world->main()).release_value();
-  TraceTarget no_target;
-  SourceResult<Module> module = eval(*m_world, library(), no_target, m_sink, Route::root(), source);
-  if (module.is_err()) {
-    ADD_FAILURE() << "evaluation failed: " << module.error()[0].message.str();
-    return;
-  }
-  m_content = module.value().content();
-}
+    : MemoryRun(path, std::move(markup), routines()) {}
 
 std::string RealizeRun::realize(RealizeMode mode) {
   m_arenas = std::make_unique<RealizeArenas>();
   Locator root = Locator::root();
   SplitLocator locator = root.split();
   m_result = std::make_unique<SourceResult<RealizedPairs>>(
-      runel::realize(mode, m_engine, locator, *m_arenas, m_content, StyleChain(m_root)));
+      runel::realize(mode, engine(), locator, *m_arenas, m_content, StyleChain(m_root)));
   if (m_result->is_err()) return "error: " + m_result->error()[0].message.str();
   return describe_pairs(m_result->value());
 }

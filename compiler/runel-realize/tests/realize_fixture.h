@@ -7,15 +7,13 @@
 #include <string>
 #include <string_view>
 
-#include "runel/eval/memory_world.h"
 #include "runel/library/diag.h"
-#include "runel/library/engine/engine.h"
 #include "runel/library/engine/realize_mode.h"
 #include "runel/library/engine/routines.h"
-#include "runel/library/engine/sink.h"
 #include "runel/library/foundations/content.h"
 #include "runel/library/foundations/native_rule.h"
 #include "runel/library/foundations/styles.h"
+#include "runel/test_support/worlds.h"
 
 namespace runel::realize_test {
 
@@ -28,19 +26,15 @@ const NativeRuleMap& rule_map();
 std::string describe_pairs(const RealizedPairs& pairs, size_t root_depth = 1);
 std::string describe(const Content& content);
 
-class RealizeRun {
+class RealizeRun : public test_support::MemoryRun {
  public:
   // Evaluates `markup` as the main file at `path` (unique per test: file ids are process-wide).
   RealizeRun(std::string_view path, std::string markup);
 
-  // The evaluated content; a failed evaluation fails the test.
-  const Content& content() const { return m_content; }
   // Realizes this content instead, for trees that markup does not write.
   void set_content(Content content) { m_content = std::move(content); }
   // The styles the content is realized under.
   void set_root(Styles styles) { m_root = std::move(styles); }
-  Engine& engine() { return m_engine; }
-  const Sink& sink() const { return m_sink; }
 
   // Realizes the content in the mode; the pairs in text form, or "error: " and the first error's
   // message. Each call starts with fresh arenas.
@@ -52,11 +46,6 @@ class RealizeRun {
   const SourceResult<RealizedPairs>& result() const { return *m_result; }
 
  private:
-  std::unique_ptr<MemoryWorld> m_world;
-  Sink m_sink;
-  Route m_route = Route::root();
-  Engine m_engine;
-  Content m_content;
   Styles m_root;
   std::unique_ptr<RealizeArenas> m_arenas;
   std::unique_ptr<SourceResult<RealizedPairs>> m_result;

@@ -18,6 +18,7 @@
 #include "runel/library/layout/frame.h"
 #include "runel/library/text/font/font.h"
 #include "runel/library/text/text_item.h"
+#include "runel/test_support/worlds.h"
 
 namespace runel::compile_test {
 
@@ -120,9 +121,7 @@ const Library& test_library() {
 }
 
 std::unique_ptr<MemoryWorld> project(std::string_view path, std::string text, const Library& library) {
-  auto world = std::make_unique<MemoryWorld>(library, path, std::move(text));
-  world->add_builtin_fonts();
-  return world;
+  return test_support::font_world(path, std::move(text), library);
 }
 
 std::optional<Span> span_of(const SyntaxNode& node, std::string_view text) {
