@@ -3,6 +3,7 @@
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/Pl_Flate.hh>
 
+#include <exception>
 #include <memory>
 
 #include "serialise.h"
@@ -28,16 +29,16 @@ std::string deflate(std::string_view data) {
   return std::string(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
 }
 
-}  // namespace runel::pdf_writer::serial
-
-namespace runel::pdf_writer {
-
-std::optional<std::string> deflate_stream(std::string_view data) {
+Compressed compress(std::string_view data) {
+  Compressed out;
   try {
-    return serial::deflate(data);
+    out.bytes = deflate(data);
+  } catch (const std::exception& e) {
+    out.failure = e.what();
   } catch (...) {
-    return std::nullopt;
+    out.failure = "unknown failure";
   }
+  return out;
 }
 
-}  // namespace runel::pdf_writer
+}  // namespace runel::pdf_writer::serial

@@ -10,7 +10,7 @@ namespace runel::pdf_writer::serial {
 // Sets zlib's fastest level for every later compression, the writer's included.
 void use_fast_flate();
 
-// The data compressed; throws what zlib reports. `deflate_stream` in serialise.h is the catching face.
+// The data compressed; throws what zlib reports. `compress` in serialise.h is the catching face.
 std::string deflate(std::string_view data);
 
 }  // namespace runel::pdf_writer::serial
