@@ -21,11 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   surface.draw_glyphs(0, 50, glyphs, font, "x", 10, false);
   surface.finish();
   auto finished = std::move(document).finish();
-  if (auto* error = std::get_if<WriterError>(&finished)) {
-    if (error->kind != WriterError::Kind::Font) std::abort();
+  if (finished.is_err()) {
+    if (finished.error().kind != WriterError::Kind::Font) std::abort();
     return 0;
   }
-  const auto& pdf = std::get<std::vector<uint8_t>>(finished);
+  const std::vector<uint8_t>& pdf = finished.value();
   auto read = fuzz_read_back::read_back(pdf.data(), pdf.size());
   if (!read || read->pages != 1) std::abort();
   return 0;

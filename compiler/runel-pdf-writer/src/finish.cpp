@@ -18,6 +18,12 @@ std::string join_items(const std::vector<std::string>& items) {
   return out;
 }
 
+Result<std::string, std::string> deflate_stream(std::string_view data) {
+  serial::Compressed out = serial::compress(data);
+  if (out.failure) return Err(std::move(*out.failure));
+  return std::move(out.bytes);
+}
+
 namespace {
 
 std::string to_unicode(const FontUse& use) {
@@ -234,21 +240,21 @@ void plain_tags(TagTree& tree, serial::Input& input) {
 }
 
 // Most of an edit's pages and fonts come out as before, so their compressed bytes and subsets are
-// kept between documents.
-using Deflated = std::shared_ptr<const std::optional<std::string>>;
+// kept between documents. A stream zlib fails on is written uncompressed.
+using Deflated = std::shared_ptr<const Result<std::string, std::string>>;
 
 Deflated deflated(std::string_view data) {
   static auto* cache = new memo::Cache<Deflated>("pdf_deflate");
   StableHasher h;
   h.write_str(data);
   return cache->call(h.finish128(),
-                     [&] { return std::make_shared<const std::optional<std::string>>(deflate_stream(data)); });
+                     [&] { return std::make_shared<const Result<std::string, std::string>>(deflate_stream(data)); });
 }
 
 struct Subset {
   // Keeps the font, and with it the address in the key, alive while the entry is cached.
   FontRef font;
-  std::variant<std::vector<uint8_t>, std::string> file;
+  Result<std::vector<uint8_t>, std::string> file;
   bool deflated = false;
 };
 
@@ -260,15 +266,13 @@ std::shared_ptr<const Subset> cached_subset(const FontUse& use, bool deflate) {
   for (uint32_t g : use.glyphs) h.write_u32(g);
   h.write_u8(deflate ? 1 : 0);
   return cache->call(h.finish128(), [&] {
-    auto out = std::make_shared<Subset>();
-    out->font = use.font;
-    out->file = subset_font(use);
-    auto* bytes = std::get_if<std::vector<uint8_t>>(&out->file);
-    if (deflate && bytes) {
-      std::optional<std::string> packed =
-          deflate_stream(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    auto out = std::make_shared<Subset>(Subset{use.font, subset_font(use), false});
+    if (deflate && out->file.is_ok()) {
+      std::vector<uint8_t>& bytes = out->file.value();
+      Result<std::string, std::string> packed =
+          deflate_stream(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
       if (packed) {
-        *bytes = std::vector<uint8_t>(packed->begin(), packed->end());
+        bytes = std::vector<uint8_t>(packed->begin(), packed->end());
         out->deflated = true;
       }
     }
@@ -282,7 +286,7 @@ serial::Separation plain_separation(const Separation& s) {
 
 }  // namespace
 
-std::variant<std::vector<uint8_t>, WriterError> Document::finish() && {
+Result<std::vector<uint8_t>, WriterError> Document::finish() && {
   State& state = *m_state;
   serial::Input input;
   // The writer keeps streams compressed here as they are; the content limits of PDF 1.4 are
@@ -291,12 +295,12 @@ std::variant<std::vector<uint8_t>, WriterError> Document::finish() && {
   for (const FontUse& use : state.fonts) {
     std::shared_ptr<const Subset> cached = cached_subset(use, deflate);
     const auto& subset = cached->file;
-    if (auto* reason = std::get_if<std::string>(&subset)) {
+    if (subset.is_err()) {
       WriterError error;
       error.kind = WriterError::Kind::Font;
       error.font = use.font;
-      error.reason = *reason;
-      return error;
+      error.reason = subset.error();
+      return Err(std::move(error));
     }
     const Font& f = *use.font;
     serial::Font& font = input.fonts.emplace_back();
@@ -307,7 +311,7 @@ std::variant<std::vector<uint8_t>, WriterError> Document::finish() && {
     font.ascent = f.ascender();
     font.descent = f.descender();
     font.cap_height = f.cap_height();
-    font.file = std::get<std::vector<uint8_t>>(subset);
+    font.file = subset.value();
     font.deflated = cached->deflated;
     font.advances.reserve(use.glyphs.size());
     for (uint32_t g : use.glyphs) font.advances.emplace_back(g, f.advance(g));
@@ -357,7 +361,8 @@ std::variant<std::vector<uint8_t>, WriterError> Document::finish() && {
   if (deflate)
     input.deflate = [](std::string_view data) -> std::optional<std::string> {
       Deflated packed = deflated(data);
-      return *packed;
+      if (!*packed) return std::nullopt;
+      return **packed;
     };
 
   serial::Output out = serial::serialise(input);
@@ -383,7 +388,7 @@ std::variant<std::vector<uint8_t>, WriterError> Document::finish() && {
       error.reason = std::move(out.reason);
       break;
   }
-  return error;
+  return Err(std::move(error));
 }
 
 }  // namespace runel::pdf_writer

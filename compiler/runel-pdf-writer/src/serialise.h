@@ -26,10 +26,14 @@ std::string utf16be(std::string_view utf8);
 // The items joined with ", ", for the information dictionary and XMP.
 std::string join_items(const std::vector<std::string>& items);
 
-// The data Flate-compressed exactly as the serialiser compresses streams; nothing when zlib fails.
-std::optional<std::string> deflate_stream(std::string_view data);
-
 namespace serial {
+
+// The data Flate-compressed exactly as the serialiser compresses streams, or why zlib failed.
+struct Compressed {
+  std::string bytes;
+  std::optional<std::string> failure;
+};
+Compressed compress(std::string_view data);
 
 // The spaces in the order of `ProcessColor::Space`.
 enum class Space : uint8_t { Gray, Srgb, Cmyk };
@@ -170,8 +174,8 @@ struct Input {
   std::vector<StructExtra> struct_extras;
   std::vector<uint32_t> struct_roots;
   std::vector<std::pair<std::string, std::string>> role_map;
-  // Compresses the structure's object streams as `deflate_stream` does, from bytes it kept; empty
-  // or nothing: the serialiser compresses them itself.
+  // Compresses the structure's object streams as `compress` does, from bytes it kept; empty or
+  // nothing: the serialiser compresses them itself.
   std::function<std::optional<std::string>(std::string_view)> deflate;
 
   std::optional<std::string> title;

@@ -5,11 +5,13 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "runel/pdf_writer/document.h"
+#include "runel/utils/result.h"
 #include "serialise.h"
 
 namespace runel::pdf_writer {
@@ -65,6 +67,9 @@ const std::vector<uint8_t>& srgb_profile();
 std::vector<uint8_t> dateless_profile(std::span<const uint8_t> bytes);
 
 // The subset of `use`'s glyphs as an OpenType file, or the reason it failed.
-std::variant<std::vector<uint8_t>, std::string> subset_font(const FontUse& use);
+Result<std::vector<uint8_t>, std::string> subset_font(const FontUse& use);
+
+// The data Flate-compressed exactly as the serialiser compresses streams, or zlib's reason.
+Result<std::string, std::string> deflate_stream(std::string_view data);
 
 }  // namespace runel::pdf_writer

@@ -7,9 +7,9 @@
 
 namespace runel::pdf_writer {
 
-std::variant<std::vector<uint8_t>, std::string> subset_font(const FontUse& use) {
+Result<std::vector<uint8_t>, std::string> subset_font(const FontUse& use) {
   hb_subset_input_t* input = hb_subset_input_create_or_fail();
-  if (input == nullptr) return std::string("out of memory");
+  if (input == nullptr) return Err(std::string("out of memory"));
   hb_set_t* glyphs = hb_subset_input_glyph_set(input);
   hb_set_add(glyphs, 0);
   for (uint32_t g : use.glyphs) hb_set_add(glyphs, g);
@@ -23,14 +23,14 @@ std::variant<std::vector<uint8_t>, std::string> subset_font(const FontUse& use) 
   for (auto [tag, value] : use.font->coordinates()) hb_subset_input_pin_axis_location(input, face, tag, value);
   hb_face_t* subset = hb_subset_or_fail(face, input);
   hb_subset_input_destroy(input);
-  if (subset == nullptr) return std::string("failed to subset font");
+  if (subset == nullptr) return Err(std::string("failed to subset font"));
   hb_blob_t* blob = hb_face_reference_blob(subset);
   unsigned length = 0;
   const char* data = hb_blob_get_data(blob, &length);
   std::vector<uint8_t> bytes(data, data + length);
   hb_blob_destroy(blob);
   hb_face_destroy(subset);
-  if (bytes.empty()) return std::string("failed to subset font");
+  if (bytes.empty()) return Err(std::string("failed to subset font"));
   return bytes;
 }
 

@@ -1,5 +1,7 @@
 // The writer on its own: pages, surfaces and the file qpdf reads back.
 #include <gtest/gtest.h>
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
@@ -8,14 +10,16 @@
 #include <iterator>
 
 #include "runel/pdf_writer/document.h"
+#include "state.h"
 
 namespace runel::pdf_writer {
 namespace writer_test {
 
-std::vector<uint8_t> bytes_of(std::variant<std::vector<uint8_t>, WriterError> finished) {
-  EXPECT_TRUE(std::holds_alternative<std::vector<uint8_t>>(finished));
-  if (auto* bytes = std::get_if<std::vector<uint8_t>>(&finished)) return *bytes;
-  return {};
+using Finished = Result<std::vector<uint8_t>, WriterError>;
+
+std::vector<uint8_t> bytes_of(Finished finished) {
+  EXPECT_TRUE(finished.is_ok()) << finished.error().reason;
+  return std::move(finished).value_or({});
 }
 
 std::string content_of(const std::vector<uint8_t>& bytes, size_t page) {
@@ -79,12 +83,12 @@ TEST(PdfWriter, DuplicateDestinationFailsTheFinish) {
   doc.add_named_destination({"a", {0, 0, 0}});
   doc.add_named_destination({"a", {0, 1, 1}});
   auto finished = std::move(doc).finish();
-  ASSERT_TRUE(std::holds_alternative<WriterError>(finished));
-  EXPECT_EQ(std::get<WriterError>(finished).kind, WriterError::Kind::DuplicateNamedDestination);
+  ASSERT_TRUE(finished.is_err());
+  EXPECT_EQ(finished.error().kind, WriterError::Kind::DuplicateNamedDestination);
 }
 
 // A tagged document with one Span sequence on one page, and a tree over it.
-std::variant<std::vector<uint8_t>, WriterError> tagged_with(std::vector<TagNode> nodes) {
+Finished tagged_with(std::vector<TagNode> nodes) {
   Settings settings;
   settings.tagged = true;
   Document doc(settings);
@@ -124,12 +128,12 @@ TEST(PdfWriter, StructureTreeChecksItsContentIds) {
   EXPECT_EQ(QPDFPageDocumentHelper(pdf).getAllPages()[0].getObjectHandle().getKey("/StructParents").getIntValue(), 0);
 
   auto unknown = tagged_with({element(StructKind::P, {1}, 7), leaf(5)});
-  ASSERT_TRUE(std::holds_alternative<WriterError>(unknown));
-  EXPECT_EQ(std::get<WriterError>(unknown).kind, WriterError::Kind::UnknownTagId);
-  EXPECT_EQ(std::get<WriterError>(unknown).location, 7u);
+  ASSERT_TRUE(unknown.is_err());
+  EXPECT_EQ(unknown.error().kind, WriterError::Kind::UnknownTagId);
+  EXPECT_EQ(unknown.error().location, 7u);
   auto twice = tagged_with({element(StructKind::P, {1, 2}, 9), leaf(0), leaf(0)});
-  ASSERT_TRUE(std::holds_alternative<WriterError>(twice));
-  EXPECT_EQ(std::get<WriterError>(twice).kind, WriterError::Kind::DuplicateTagId);
+  ASSERT_TRUE(twice.is_err());
+  EXPECT_EQ(twice.error().kind, WriterError::Kind::DuplicateTagId);
 }
 
 // The structure tree as a reader finds it: each element with its type, language, alternative
@@ -249,6 +253,98 @@ TEST(PdfWriter, StructureTreeReadsTheSameCompressedOrNot) {
 TEST(PdfWriter, FontsAreRefusedWithoutOutlines) {
   std::vector<uint8_t> junk(64, 0);
   EXPECT_EQ(Font::new_(nullptr, junk, 0, {}), nullptr);
+}
+
+// A face the writer takes but hb-subset refuses: a head, a maxp of three glyphs and a CFF table of
+// junk.
+std::vector<uint8_t> junk_cff_face() {
+  std::vector<uint8_t> out;
+  auto u16 = [](std::vector<uint8_t>& to, uint32_t v) {
+    to.push_back(static_cast<uint8_t>(v >> 8));
+    to.push_back(static_cast<uint8_t>(v));
+  };
+  auto u32 = [&](std::vector<uint8_t>& to, uint32_t v) {
+    u16(to, v >> 16);
+    u16(to, v & 0xFFFF);
+  };
+  std::vector<uint8_t> head, maxp, cff(64, 0x55);
+  u32(head, 0x00010000);
+  u32(head, 0);
+  u32(head, 0);
+  u32(head, 0x5F0F3CF5);
+  u16(head, 0);
+  u16(head, 1000);  // units per em
+  head.resize(54, 0);
+  u32(maxp, 0x00005000);
+  u16(maxp, 3);
+  std::vector<std::pair<const char*, std::vector<uint8_t>*>> tables{{"CFF ", &cff}, {"head", &head}, {"maxp", &maxp}};
+  u32(out, 0x4F54544F);  // OTTO
+  u16(out, static_cast<uint32_t>(tables.size()));
+  for (int i = 0; i < 3; ++i) u16(out, 0);
+  uint32_t offset = 12 + 16 * static_cast<uint32_t>(tables.size());
+  for (auto& [tag, data] : tables) {
+    out.insert(out.end(), tag, tag + 4);
+    u32(out, 0);
+    u32(out, offset);
+    u32(out, static_cast<uint32_t>(data->size()));
+    offset += static_cast<uint32_t>((data->size() + 3) & ~size_t{3});
+  }
+  for (auto& [tag, data] : tables) {
+    out.insert(out.end(), data->begin(), data->end());
+    out.resize((out.size() + 3) & ~size_t{3}, 0);
+  }
+  return out;
+}
+
+TEST(PdfWriter, AFaceThatDoesNotSubsetFailsTheFinishNamingIt) {
+  auto bytes = std::make_shared<std::vector<uint8_t>>(junk_cff_face());
+  FontRef font = Font::new_(bytes, *bytes, 0, {});
+  ASSERT_TRUE(font);
+  Result<std::vector<uint8_t>, std::string> subset = subset_font(FontUse{font, {1, 2}, {}, {}});
+  ASSERT_TRUE(subset.is_err());
+  EXPECT_EQ(subset.error(), "failed to subset font");
+
+  Document doc(Settings{});
+  Surface surface = doc.start_page(*PageSettings::from_wh(100, 100));
+  surface.set_fill(Fill{});
+  std::vector<Glyph> glyphs{Glyph{1, 0, 1, 5, 0, 0, 0}, Glyph{2, 1, 2, 5, 0, 0, 0}};
+  surface.draw_glyphs(0, 50, glyphs, font, "ab", 10, false);
+  surface.finish();
+  Finished finished = std::move(doc).finish();
+  ASSERT_TRUE(finished.is_err());
+  EXPECT_EQ(finished.error().kind, WriterError::Kind::Font);
+  EXPECT_EQ(finished.error().font, font);
+  EXPECT_EQ(finished.error().reason, "failed to subset font");
+}
+
+// What qpdf throws while serialising comes back as an internal failure with qpdf's reason: here a
+// page marked compressed whose bytes do not inflate, which the readable layout has to decode.
+TEST(PdfWriter, AThrowInsideTheSerialiserBecomesAnInternalFailure) {
+  serial::Input input;
+  input.pretty = true;
+  serial::Page& page = input.pages.emplace_back();
+  page.width = page.height = 10;
+  page.content = "not flate";
+  page.deflated = true;
+  serial::Output out = serial::serialise(input);
+  EXPECT_EQ(out.failure, serial::Output::Failure::Internal);
+  EXPECT_NE(out.reason.find("inflate"), std::string::npos) << out.reason;
+  EXPECT_TRUE(out.bytes.empty());
+}
+
+TEST(PdfWriter, DeflatedStreamsInflateBack) {
+  for (std::string data : {std::string(), std::string("0 0 m 10 10 l S\n") + std::string(5000, 'q')}) {
+    SCOPED_TRACE(data.size());
+    Result<std::string, std::string> packed = deflate_stream(data);
+    ASSERT_TRUE(packed.is_ok());
+    Pl_Buffer buffer("inflated");
+    Pl_Flate inflate("inflate", &buffer, Pl_Flate::a_inflate);
+    inflate.write(reinterpret_cast<const unsigned char*>(packed->data()), packed->size());
+    inflate.finish();
+    std::shared_ptr<Buffer> bytes = buffer.getBufferSharedPointer();
+    std::string back = bytes ? std::string(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize()) : "";
+    EXPECT_EQ(back, data);
+  }
 }
 
 }  // namespace writer_test

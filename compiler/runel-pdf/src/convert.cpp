@@ -272,8 +272,8 @@ SourceResult<std::vector<uint8_t>> convert_document(const PagedDocument& documen
 
   TimingScope finish("finish export");
   auto finished = std::move(writer).finish();
-  if (auto* error = std::get_if<pw::WriterError>(&finished)) return Err(writer_error_diagnostics(*error, ec));
-  return std::move(std::get<std::vector<uint8_t>>(finished));
+  if (finished.is_err()) return Err(writer_error_diagnostics(finished.error(), ec));
+  return finished.release_value();
 }
 
 }  // namespace runel::pdf_export

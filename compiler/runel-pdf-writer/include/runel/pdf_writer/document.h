@@ -13,11 +13,11 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "runel/pdf_writer/font.h"
 #include "runel/pdf_writer/paint.h"
+#include "runel/utils/result.h"
 
 namespace runel::pdf_writer {
 
@@ -303,7 +303,7 @@ class Document {
   void set_tag_tree(TagTree tree);
 
   // The file's bytes, or the first error.
-  std::variant<std::vector<uint8_t>, WriterError> finish() &&;
+  Result<std::vector<uint8_t>, WriterError> finish() &&;
 
   struct State;
 

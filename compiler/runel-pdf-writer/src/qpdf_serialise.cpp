@@ -1,0 +1,309 @@
+// Serialising through qpdf's object model and writer, as a walk through the file: resources,
+// pages, annotations, the structure tree, the catalogue's trees, metadata. qpdf reports failures by
+// throwing; every qpdf_* source is compiled with exceptions and as C++17, and `serialise` below is
+// where whatever they throw stops and becomes an `Output` failure.
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <algorithm>
+#include <exception>
+#include <iterator>
+#include <memory>
+
+#include "qpdf_builder.h"
+#include "qpdf_compress.h"
+#include "qpdf_limits.h"
+#include "qpdf_objects.h"
+#include "qpdf_struct_appender.h"
+#include "qpdf_structure.h"
+#include "serialise.h"
+
+namespace runel::pdf_writer::serial {
+
+namespace {
+
+const char* version_text(uint8_t version) {
+  static const char* texts[] = {"1.4", "1.5", "1.6", "1.7", "2.0"};
+  return texts[std::min<uint8_t>(version, 4)];
+}
+
+QOH label_dict(const std::optional<Label>& label) {
+  QOH dict = QOH::newDictionary();
+  if (!label) return dict;
+  static const char* styles[] = {nullptr, "/D", "/r", "/R", "/a", "/A"};
+  if (label->style != 0 && label->style < std::size(styles)) dict.replaceKey("/S", QOH::newName(styles[label->style]));
+  if (!label->prefix.empty()) dict.replaceKey("/P", QOH::newUnicodeString(label->prefix));
+  if (label->start) dict.replaceKey("/St", QOH::newInteger(*label->start));
+  return dict;
+}
+
+// [page /XYZ x y null] in the page's upward space; an uninitialised handle past the pages.
+QOH xyz(const std::vector<QOH>& pages, const Input& input, const Point& at) {
+  if (at.page >= pages.size()) return QOH();
+  QOH target = QOH::newArray();
+  target.appendItem(pages[at.page]);
+  target.appendItem(QOH::newName("/XYZ"));
+  target.appendItem(real(at.x));
+  target.appendItem(real(input.pages[at.page].height - at.y));
+  target.appendItem(QOH::newNull());
+  return target;
+}
+
+Output failure(Output::Failure kind) {
+  Output out;
+  out.failure = kind;
+  return out;
+}
+
+Output limit_error(Output::Limit limit) {
+  Output out = failure(Output::Failure::Limit);
+  out.limit = limit;
+  return out;
+}
+
+Output write(Input& input) {
+  QPDF pdf;
+  pdf.emptyPDF();
+  Builder builder(pdf, input);
+
+  QOH resources = QOH::newDictionary();
+  QOH fonts = QOH::newDictionary();
+  for (size_t k = 0; k < input.fonts.size(); ++k) fonts.replaceKey("/F" + std::to_string(k), builder.font(input.fonts[k]));
+  if (!input.fonts.empty()) resources.replaceKey("/Font", fonts);
+  QOH spaces = QOH::newDictionary();
+  if (input.gray) spaces.replaceKey("/Cg", builder.gray());
+  if (input.srgb) spaces.replaceKey("/Crgb", builder.srgb());
+  if (input.cmyk) spaces.replaceKey("/Ccmyk", builder.cmyk());
+  for (size_t k = 0; k < input.separations.size(); ++k)
+    spaces.replaceKey("/Cs" + std::to_string(k), builder.separation(input.separations[k]));
+  if (!spaces.getKeys().empty()) resources.replaceKey("/ColorSpace", spaces);
+  if (!input.opacities.empty()) {
+    QOH states = QOH::newDictionary();
+    for (size_t k = 0; k < input.opacities.size(); ++k) {
+      QOH gs = QOH::newDictionary();
+      gs.replaceKey("/Type", QOH::newName("/ExtGState"));
+      gs.replaceKey("/ca", real(input.opacities[k].first));
+      gs.replaceKey("/CA", real(input.opacities[k].second));
+      states.replaceKey("/Gs" + std::to_string(k), gs);
+    }
+    resources.replaceKey("/ExtGState", states);
+  }
+  resources = pdf.makeIndirectObject(resources);
+
+  std::vector<QOH> pages;
+  bool labels = false;
+  for (Page& s : input.pages) {
+    QOH page = QOH::newDictionary();
+    page.replaceKey("/Type", QOH::newName("/Page"));
+    page.replaceKey("/MediaBox", rect(0, 0, s.width, s.height));
+    if (s.trim_box) {
+      const auto& t = *s.trim_box;
+      page.replaceKey("/TrimBox", rect(t[0], s.height - t[3], t[2], s.height - t[1]));
+    }
+    page.replaceKey("/Resources", resources);
+    if (input.version == 0)
+      if (auto limit = content_limit(s.content)) return limit_error(*limit);
+    page.replaceKey("/Contents", builder.text_stream(std::move(s.content), s.deflated));
+    page = pdf.makeIndirectObject(page);
+    pdf.addPage(page, false);
+    pages.push_back(page);
+    labels = labels || s.label.has_value();
+  }
+
+  // Link annotations, once every page exists to point at.
+  QOH border = QOH::newArray();
+  for (int i = 0; i < 3; ++i) border.appendItem(QOH::newInteger(0));
+  for (size_t i = 0; i < input.pages.size(); ++i) {
+    const Page& record = input.pages[i];
+    if (record.links.empty()) continue;
+    float height = record.height;
+    QOH annots = QOH::newArray();
+    for (const Link& link : record.links) {
+      QOH annot = QOH::newDictionary();
+      annot.replaceKey("/Type", QOH::newName("/Annot"));
+      annot.replaceKey("/Subtype", QOH::newName("/Link"));
+      const auto& r = link.rect;
+      annot.replaceKey("/Rect", rect(r[0], height - r[3], r[2], height - r[1]));
+      annot.replaceKey("/Border", border);
+      annot.replaceKey("/F", QOH::newInteger(4));
+      if (link.alt) annot.replaceKey("/Contents", text_string(*link.alt));
+      switch (link.kind) {
+        case Link::Kind::Uri: {
+          QOH action = QOH::newDictionary();
+          action.replaceKey("/Type", QOH::newName("/Action"));
+          action.replaceKey("/S", QOH::newName("/URI"));
+          action.replaceKey("/URI", QOH::newString(link.uri));
+          annot.replaceKey("/A", action);
+          break;
+        }
+        case Link::Kind::Xyz: {
+          QOH dest = xyz(pages, input, link.at);
+          if (!dest.isInitialized()) continue;
+          annot.replaceKey("/Dest", dest);
+          break;
+        }
+        case Link::Kind::Named:
+          if (!link.named) continue;
+          annot.replaceKey("/Dest", QOH::newString(*link.named));
+          break;
+      }
+      annots.appendItem(pdf.makeIndirectObject(annot));
+    }
+    pages[i].replaceKey("/Annots", annots);
+  }
+
+  StructPlan plan;
+  if (input.tagged)
+    if (auto error = plan_structure(input, plan)) return *error;
+  // Appending needs object streams (PDF 1.5) and a file that may hold binary streams.
+  QOH stand_in;
+  if (input.tagged && input.compress && !input.pretty && !input.ascii_compatible && input.version >= 1) {
+    stand_in = prepare_appended_structure(pdf, pages, plan);
+  } else if (input.tagged) {
+    write_structure(pdf, pages, input, plan);
+  }
+
+  QOH root = pdf.getRoot();
+  if (labels) {
+    QOH nums = QOH::newArray();
+    for (size_t i = 0; i < input.pages.size(); ++i) {
+      nums.appendItem(QOH::newInteger(static_cast<long long>(i)));
+      nums.appendItem(label_dict(input.pages[i].label));
+    }
+    QOH tree = QOH::newDictionary();
+    tree.replaceKey("/Nums", nums);
+    root.replaceKey("/PageLabels", tree);
+  }
+
+  if (!input.dests.empty()) {
+    std::vector<const Destination*> dests;
+    for (const auto& d : input.dests) dests.push_back(&d);
+    std::stable_sort(dests.begin(), dests.end(), [](auto* a, auto* b) { return a->name < b->name; });
+    QOH names = QOH::newArray();
+    for (size_t i = 0; i < dests.size(); ++i) {
+      if (i > 0 && dests[i]->name == dests[i - 1]->name) return failure(Output::Failure::DuplicateNamedDestination);
+      QOH target = xyz(pages, input, dests[i]->at);
+      if (!target.isInitialized()) continue;
+      names.appendItem(QOH::newString(dests[i]->name));
+      names.appendItem(target);
+    }
+    QOH tree = QOH::newDictionary();
+    tree.replaceKey("/Names", names);
+    QOH name_dict = QOH::newDictionary();
+    name_dict.replaceKey("/Dests", pdf.makeIndirectObject(tree));
+    root.replaceKey("/Names", name_dict);
+  }
+
+  // The outline: items come parents first, so one pass links siblings and a backward pass counts
+  // descendants, without recursion however deep the headings nest.
+  const std::vector<OutlineItem>& outline = input.outline;
+  if (!outline.empty()) {
+    QOH root_item = pdf.makeIndirectObject(QOH::parse("<< /Type /Outlines >>"));
+    std::vector<QOH> items;
+    items.reserve(outline.size());
+    std::vector<QOH> last_child(outline.size() + 1);  // the root's at the end
+    std::vector<QOH> first_child(outline.size() + 1);
+    for (size_t i = 0; i < outline.size(); ++i) {
+      const OutlineItem& o = outline[i];
+      size_t parent = o.parent && *o.parent < i ? *o.parent : outline.size();
+      QOH item = QOH::newDictionary();
+      item.replaceKey("/Title", text_string(o.title));
+      item.replaceKey("/Parent", parent == outline.size() ? root_item : items[parent]);
+      if (QOH dest = xyz(pages, input, o.at); dest.isInitialized()) item.replaceKey("/Dest", dest);
+      item = pdf.makeIndirectObject(item);
+      if (last_child[parent].isInitialized()) {
+        last_child[parent].replaceKey("/Next", item);
+        item.replaceKey("/Prev", last_child[parent]);
+      } else {
+        first_child[parent] = item;
+      }
+      last_child[parent] = item;
+      items.push_back(item);
+    }
+    std::vector<long long> descendants(outline.size() + 1, 0);
+    for (size_t i = outline.size(); i-- > 0;) {
+      const OutlineItem& o = outline[i];
+      size_t parent = o.parent && *o.parent < i ? *o.parent : outline.size();
+      descendants[parent] += 1 + descendants[i];
+    }
+    for (size_t i = 0; i <= outline.size(); ++i) {
+      QOH item = i == outline.size() ? root_item : items[i];
+      if (!first_child[i].isInitialized()) continue;
+      item.replaceKey("/First", first_child[i]);
+      item.replaceKey("/Last", last_child[i]);
+      item.replaceKey("/Count", QOH::newInteger(descendants[i]));
+    }
+    root.replaceKey("/Outlines", root_item);
+  }
+
+  const Input& meta = input;
+  QOH info = QOH::newDictionary();
+  if (meta.title) info.replaceKey("/Title", text_string(*meta.title));
+  if (!meta.authors.empty()) info.replaceKey("/Author", text_string(join_items(meta.authors)));
+  if (meta.description) info.replaceKey("/Subject", text_string(*meta.description));
+  if (!meta.keywords.empty()) info.replaceKey("/Keywords", text_string(join_items(meta.keywords)));
+  if (meta.creator) info.replaceKey("/Creator", text_string(*meta.creator));
+  if (meta.creation_date) info.replaceKey("/CreationDate", QOH::newString(*meta.creation_date));
+  if (!info.getKeys().empty()) pdf.getTrailer().replaceKey("/Info", pdf.makeIndirectObject(info));
+  if (meta.language) root.replaceKey("/Lang", text_string(*meta.language));
+  if (meta.right_to_left) root.replaceKey("/ViewerPreferences", QOH::parse("<< /Direction /R2L >>"));
+  QOH xmp = builder.text_stream(std::move(input.xmp));
+  xmp.getDict().replaceKey("/Type", QOH::newName("/Metadata"));
+  xmp.getDict().replaceKey("/Subtype", QOH::newName("/XML"));
+  root.replaceKey("/Metadata", xmp);
+
+  if (input.version == 0) {
+    for (QOH& object : pdf.getAllObjects())
+      if (auto limit = object_limit(object)) return limit_error(*limit);
+  }
+
+  if (input.document_id) {
+    QOH id = QOH::newArray();
+    id.appendItem(QOH::newString(*input.document_id));
+    id.appendItem(QOH::newString(*input.document_id));
+    pdf.getTrailer().replaceKey("/ID", id);
+  }
+
+  use_fast_flate();
+  QPDFWriter writer(pdf);
+  writer.setOutputMemory();
+  writer.setDeterministicID(true);
+  writer.forcePDFVersion(version_text(input.version));
+  if (input.pretty) {
+    writer.setQDFMode(true);
+    writer.setDecodeLevel(qpdf_dl_none);
+  } else if (input.compress) {
+    writer.setCompressStreams(true);
+    writer.setObjectStreamMode(qpdf_o_generate);
+  } else {
+    writer.setCompressStreams(false);
+    writer.setDecodeLevel(qpdf_dl_none);
+  }
+  writer.write();
+  std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+  const uint8_t* data = buffer->getBuffer();
+  Output out;
+  out.bytes.assign(data, data + buffer->getSize());
+  if (stand_in.isInitialized()) append_structure(pdf, writer, stand_in, pages, input, plan, out.bytes);
+  return out;
+}
+
+}  // namespace
+
+Output serialise(Input& input) {
+  try {
+    return write(input);
+  } catch (const std::exception& e) {
+    Output out = failure(Output::Failure::Internal);
+    out.reason = e.what();
+    return out;
+  } catch (...) {
+    Output out = failure(Output::Failure::Internal);
+    out.reason = "unknown failure";
+    return out;
+  }
+}
+
+}  // namespace runel::pdf_writer::serial

@@ -1,0 +1,353 @@
+#include "qpdf_struct_appender.h"
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <map>
+#include <string_view>
+
+#include "qpdf_compress.h"
+
+namespace runel::pdf_writer::serial {
+
+namespace {
+
+// One update section: the new objects numbered after qpdf's, packed into object streams.
+class StructAppender {
+ public:
+  StructAppender(const Input& input, const StructPlan& plan, QOH root) : m_input(input), m_plan(plan), m_root(root) {}
+
+  void append(QPDF& pdf, QPDFWriter& writer, const std::vector<QOH>& pages, std::vector<uint8_t>& out) {
+    std::map<QPDFObjGen, QPDFXRefEntry> written = writer.getWrittenXRefTable();
+    uint32_t next = written.empty() ? 1 : static_cast<uint32_t>(written.rbegin()->first.getObj()) + 1;
+    m_root_number = number_of(writer, m_root);
+    for (const QOH& page : pages) m_pages.push_back(number_of(writer, page));
+    m_numbers.assign(m_input.struct_nodes.size(), 0);
+    uint32_t first = next;
+    for (uint32_t i : m_plan.order) m_numbers[i] = next++;
+    std::vector<uint32_t> arrays(pages.size(), 0);
+    for (size_t p = 0; p < pages.size(); ++p)
+      if (!m_plan.owners[p].empty()) arrays[p] = next++;
+
+    std::string text;
+    begin(m_root_number);
+    root(text, arrays);
+    end(text);
+    for (uint32_t i : m_plan.order) {
+      begin(m_numbers[i]);
+      element(text, i);
+      end(text);
+    }
+    for (size_t p = 0; p < pages.size(); ++p) {
+      if (!arrays[p]) continue;
+      begin(arrays[p]);
+      text.push_back('[');
+      // A sequence no element claims has no parent.
+      for (uint32_t owner : m_plan.owners[p]) {
+        if (owner == kUnreached)
+          text.append("null ");
+        else
+          ref(text, owner);
+      }
+      text.back() = ']';
+      end(text);
+    }
+
+    size_t previous = previous_xref(out);
+    std::string id = trailer_id(out, previous);
+    if (out.empty() || out.back() != '\n') out.push_back('\n');
+    // The object streams take the numbers after the objects they hold; the cross-reference
+    // stream the last one.
+    uint32_t stream_number = next;
+    std::vector<size_t> stream_offsets;
+    for (const Stream& s : m_streams) {
+      stream_offsets.push_back(out.size());
+      std::string data = deflate_kept(s.offsets + s.body);
+      put(out, std::to_string(stream_number++) + " 0 obj\n<< /Type /ObjStm /N " + std::to_string(s.count) +
+                   " /First " + std::to_string(s.offsets.size()) + " /Filter /FlateDecode /Length " +
+                   std::to_string(data.size()) + " >>\nstream\n");
+      put(out, data);
+      put(out, "\nendstream\nendobj\n");
+    }
+    uint32_t xref_number = stream_number;
+    size_t xref_offset = out.size();
+
+    // Entries of the root, then of every number from the first new one on.
+    std::string entries;
+    auto entry = [&](uint8_t type, uint64_t field, uint32_t index) {
+      entries.push_back(static_cast<char>(type));
+      for (int shift = 24; shift >= 0; shift -= 8) entries.push_back(static_cast<char>((field >> shift) & 0xFF));
+      entries.push_back(static_cast<char>((index >> 8) & 0xFF));
+      entries.push_back(static_cast<char>(index & 0xFF));
+    };
+    entry(2, next + m_placed[0].stream, m_placed[0].index);
+    for (size_t k = 1; k < m_placed.size(); ++k) entry(2, next + m_placed[k].stream, m_placed[k].index);
+    for (size_t offset : stream_offsets) entry(1, offset, 0);
+    entry(1, xref_offset, 0);
+    std::string data = deflate(entries);
+    std::string dict = std::to_string(xref_number) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(xref_number + 1) +
+                       " /W [1 4 2] /Index [" + std::to_string(m_root_number) + " 1 " + std::to_string(first) + " " +
+                       std::to_string(xref_number + 1 - first) + "] /Root " +
+                       std::to_string(number_of(writer, pdf.getRoot())) + " 0 R";
+    QOH info = pdf.getTrailer().getKey("/Info");
+    if (info.isIndirect()) dict += " /Info " + std::to_string(number_of(writer, info)) + " 0 R";
+    if (!id.empty()) dict += " /ID " + id;
+    dict += " /Prev " + std::to_string(previous) + " /Filter /FlateDecode /Length " + std::to_string(data.size()) +
+            " >>\nstream\n";
+    put(out, dict);
+    put(out, data);
+    put(out, "\nendstream\nendobj\nstartxref\n" + std::to_string(xref_offset) + "\n%%EOF\n");
+  }
+
+ private:
+  // An object's place: its stream and its index there. The root comes first, then the new
+  // objects in number order.
+  struct Placed {
+    uint32_t stream;
+    uint32_t index;
+  };
+  struct Stream {
+    std::string offsets;
+    std::string body;
+    uint32_t count = 0;
+  };
+
+  static uint32_t number_of(QPDFWriter& writer, const QOH& object) {
+    return static_cast<uint32_t>(writer.getRenumberedObjGen(object.getObjGen()).getObj());
+  }
+
+  static void put(std::vector<uint8_t>& out, const std::string& text) { out.insert(out.end(), text.begin(), text.end()); }
+
+  // The object streams mostly hold what the previous document held: the caller may keep them.
+  std::string deflate_kept(const std::string& data) const {
+    if (m_input.deflate)
+      if (std::optional<std::string> kept = m_input.deflate(data)) return std::move(*kept);
+    return deflate(data);
+  }
+
+  // The offset the last startxref names.
+  static size_t previous_xref(const std::vector<uint8_t>& out) {
+    std::string_view all(reinterpret_cast<const char*>(out.data()), out.size());
+    size_t at = all.rfind("startxref");
+    if (at == std::string_view::npos) return 0;
+    return std::strtoull(std::string(all.substr(at + 9, 24)).c_str(), nullptr, 10);
+  }
+
+  // The /ID array of the cross-reference stream at `xref`, or nothing.
+  static std::string trailer_id(const std::vector<uint8_t>& out, size_t xref) {
+    std::string_view all(reinterpret_cast<const char*>(out.data()), out.size());
+    if (xref >= all.size()) return "";
+    std::string_view tail = all.substr(xref);
+    size_t dict_end = tail.find("stream");
+    size_t at = tail.find("/ID");
+    if (at == std::string_view::npos || at > dict_end) return "";
+    size_t open = tail.find('[', at), close = tail.find(']', at);
+    if (open == std::string_view::npos || close == std::string_view::npos || close > dict_end) return "";
+    return std::string(tail.substr(open, close - open + 1));
+  }
+
+  // Objects go into streams of a thousand: each stream costs a compressor of its own.
+  void begin(uint32_t number) {
+    if (m_streams.empty() || m_streams.back().count == 1000) m_streams.emplace_back();
+    Stream& s = m_streams.back();
+    m_placed.push_back(Placed{static_cast<uint32_t>(m_streams.size() - 1), s.count});
+    integer(s.offsets, number);
+    s.offsets.push_back(' ');
+    integer(s.offsets, s.body.size());
+    s.offsets.push_back(' ');
+    ++s.count;
+  }
+  void end(std::string& text) {
+    Stream& s = m_streams.back();
+    s.body += text;
+    s.body.push_back('\n');
+    text.clear();
+  }
+
+  // Numbers without std::to_string's temporaries: there are several per element.
+  static void integer(std::string& text, uint64_t value) {
+    char digits[24];
+    auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+    (void)error;
+    text.append(digits, end);
+  }
+
+  void ref(std::string& text, uint32_t node) {
+    integer(text, node == kTreeRoot ? m_root_number : m_numbers[node]);
+    text += " 0 R ";
+  }
+
+  static void number(std::string& text, float v) {
+    write_number(text, v);
+    text.push_back(' ');
+  }
+
+  static void string(std::string& text, const std::string& value) {
+    bool plain = std::all_of(value.begin(), value.end(), [](char c) {
+      auto u = static_cast<unsigned char>(c);
+      return (u >= 0x20 && u < 0x7F) || u == '\t' || u == '\n' || u == '\r';
+    });
+    if (!plain) {
+      static const char digits[] = "0123456789ABCDEF";
+      text.push_back('<');
+      for (unsigned char c : utf16be(value)) {
+        text.push_back(digits[c >> 4]);
+        text.push_back(digits[c & 15]);
+      }
+      text += "> ";
+      return;
+    }
+    text.push_back('(');
+    for (char c : value) {
+      if (c == '(' || c == ')' || c == '\\') text.push_back('\\');
+      if (c == '\r') {
+        text += "\\r";
+        continue;
+      }
+      text.push_back(c);
+    }
+    text += ") ";
+  }
+
+  static void rgb(std::string& text, const std::array<uint8_t, 3>& c) {
+    text.push_back('[');
+    for (uint8_t v : c) number(text, static_cast<float>(v) / 255.0f);
+    text.back() = ']';
+    text.push_back(' ');
+  }
+
+  // The kids: elements by reference, marked content by number, or by reference to its page
+  // when the element's content lies on several.
+  void kids(std::string& text, uint32_t parent, const std::vector<uint32_t>& children) {
+    if (children.empty()) return;
+    bool one_page = parent != kTreeRoot && m_plan.page[parent] != kUnreached;
+    text += children.size() == 1 ? "/K " : "/K [";
+    for (uint32_t c : children) {
+      const StructNode& n = m_input.struct_nodes[c];
+      if (!n.leaf) {
+        ref(text, c);
+      } else if (one_page) {
+        integer(text, n.mcid);
+        text.push_back(' ');
+      } else {
+        text += "<< /Type /MCR /Pg ";
+        integer(text, m_pages[n.page]);
+        text += " 0 R /MCID ";
+        integer(text, n.mcid);
+        text += " >> ";
+      }
+    }
+    if (children.size() > 1) {
+      text.back() = ']';
+      text.push_back(' ');
+    }
+  }
+
+  void root(std::string& text, const std::vector<uint32_t>& arrays) {
+    text += "<< /Type /StructTreeRoot ";
+    kids(text, kTreeRoot, m_input.struct_roots);
+    text += "/ParentTree << /Nums [";
+    for (size_t p = 0; p < arrays.size(); ++p)
+      if (arrays[p]) text += std::to_string(p) + " " + std::to_string(arrays[p]) + " 0 R ";
+    text += "] >> /ParentTreeNextKey " + std::to_string(arrays.size());
+    if (!m_input.role_map.empty()) {
+      text += " /RoleMap << ";
+      for (const auto& [from, to] : m_input.role_map) text += from + " " + to + " ";
+      text += ">>";
+    }
+    text += " >>";
+  }
+
+  void element(std::string& text, uint32_t i) {
+    const StructNode& n = m_input.struct_nodes[i];
+    const StructExtra& x = extras_of(m_input, n);
+    text += "<< /S ";
+    text += n.type;
+    text += " /P ";
+    ref(text, m_plan.parent[i]);
+    if (m_plan.page[i] != kUnreached) {
+      text += "/Pg ";
+      integer(text, m_pages[m_plan.page[i]]);
+      text += " 0 R ";
+    }
+    kids(text, i, n.children);
+    if (x.alt) {
+      text += "/Alt ";
+      string(text, *x.alt);
+    }
+    if (n.lang) {
+      text += "/Lang ";
+      string(text, *n.lang);
+    }
+    std::string layout;
+    if (n.placement_block) layout += "/Placement /Block ";
+    if (x.bbox && x.bbox->first < m_pages.size()) {
+      const auto& b = x.bbox->second;
+      float h = m_input.pages[x.bbox->first].height;
+      layout += "/BBox [";
+      for (float v : {b[0], h - b[3], b[2], h - b[1]}) number(layout, v);
+      layout.back() = ']';
+      layout.push_back(' ');
+    }
+    if (x.line_height) {
+      layout += "/LineHeight ";
+      number(layout, *x.line_height);
+    }
+    if (x.baseline_shift) {
+      layout += "/BaselineShift ";
+      number(layout, *x.baseline_shift);
+    }
+    if (x.background_color) {
+      layout += "/BackgroundColor ";
+      rgb(layout, *x.background_color);
+    }
+    if (x.decoration_type) layout += "/TextDecorationType " + *x.decoration_type + " ";
+    if (x.decoration_color) {
+      layout += "/TextDecorationColor ";
+      rgb(layout, *x.decoration_color);
+    }
+    if (x.decoration_thickness) {
+      layout += "/TextDecorationThickness ";
+      number(layout, *x.decoration_thickness);
+    }
+    if (!layout.empty()) layout = "<< /O /Layout " + layout + ">>";
+    std::string list;
+    if (x.list_numbering) list = "<< /O /List /ListNumbering " + *x.list_numbering + " >>";
+    if (!layout.empty() && !list.empty())
+      text += "/A [" + layout + " " + list + "] ";
+    else if (!layout.empty() || !list.empty())
+      text += "/A " + layout + list + " ";
+    text += ">>";
+  }
+
+  const Input& m_input;
+  const StructPlan& m_plan;
+  const QOH m_root;
+  uint32_t m_root_number = 0;
+  std::vector<uint32_t> m_pages;
+  std::vector<uint32_t> m_numbers;
+  std::vector<Stream> m_streams;
+  std::vector<Placed> m_placed;
+};
+
+}  // namespace
+
+QOH prepare_appended_structure(QPDF& pdf, std::vector<QOH>& pages, const StructPlan& plan) {
+  QOH root = pdf.makeIndirectObject(QOH::parse("<< /Type /StructTreeRoot >>"));
+  for (size_t p = 0; p < pages.size(); ++p)
+    if (!plan.owners[p].empty()) pages[p].replaceKey("/StructParents", QOH::newInteger(static_cast<long long>(p)));
+  QOH catalog = pdf.getRoot();
+  catalog.replaceKey("/StructTreeRoot", root);
+  catalog.replaceKey("/MarkInfo", QOH::parse("<< /Marked true >>"));
+  return root;
+}
+
+void append_structure(QPDF& pdf, QPDFWriter& writer, const QOH& stand_in, const std::vector<QOH>& pages,
+                      const Input& input, const StructPlan& plan, std::vector<uint8_t>& out) {
+  StructAppender(input, plan, stand_in).append(pdf, writer, pages, out);
+}
+
+}  // namespace runel::pdf_writer::serial

@@ -1,0 +1,28 @@
+// The structure tree as text appended to the written file: qpdf spends microseconds on every
+// object it holds, and a tagged document has an element for each paragraph. The file gets an
+// update section with the elements and the parent tree in object streams, where the tree root
+// qpdf wrote as a stand-in is replaced. Needs object streams (PDF 1.5) and a file that may hold
+// binary streams. C++17 like every qpdf_* source; may throw.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "qpdf_objects.h"
+#include "qpdf_structure.h"
+#include "serialise.h"
+
+class QPDF;
+class QPDFWriter;
+
+namespace runel::pdf_writer::serial {
+
+// Before qpdf writes: the stand-in root, /MarkInfo and the pages' /StructParents. Returns the
+// stand-in.
+QOH prepare_appended_structure(QPDF& pdf, std::vector<QOH>& pages, const StructPlan& plan);
+
+// After qpdf wrote `out`: the update section with the tree, in place of `stand_in`.
+void append_structure(QPDF& pdf, QPDFWriter& writer, const QOH& stand_in, const std::vector<QOH>& pages,
+                      const Input& input, const StructPlan& plan, std::vector<uint8_t>& out);
+
+}  // namespace runel::pdf_writer::serial

@@ -1,0 +1,174 @@
+#include "qpdf_structure.h"
+
+#include <qpdf/QPDF.hh>
+
+#include <array>
+
+namespace runel::pdf_writer::serial {
+
+namespace {
+
+Output tag_failure(Output::Failure kind, std::optional<uint64_t> location) {
+  Output out;
+  out.failure = kind;
+  out.location = location;
+  return out;
+}
+
+QOH rgb(const std::array<uint8_t, 3>& c) {
+  QOH a = QOH::newArray();
+  for (uint8_t v : c) a.appendItem(real(static_cast<float>(v) / 255.0f));
+  return a;
+}
+
+}  // namespace
+
+const StructExtra& extras_of(const Input& input, const StructNode& node) {
+  static const StructExtra none;
+  return node.extra < input.struct_extras.size() ? input.struct_extras[node.extra] : none;
+}
+
+// Elements are visited in the order they are reached, so a child listed before its parent is
+// still attached.
+std::optional<Output> plan_structure(const Input& input, StructPlan& plan) {
+  const std::vector<StructNode>& nodes = input.struct_nodes;
+  plan.parent.assign(nodes.size(), kUnreached);
+  plan.page.assign(nodes.size(), kUnreached);
+  plan.owners.resize(input.pages.size());
+  for (size_t p = 0; p < input.pages.size(); ++p) plan.owners[p].assign(input.pages[p].mcids, kUnreached);
+  auto attach = [&](uint32_t parent, const std::vector<uint32_t>& children,
+                    std::optional<uint64_t> location) -> std::optional<Output> {
+    // Marked content of one page is named by its number alone, the page set once on the element.
+    std::optional<uint32_t> page;
+    bool one_page = parent != kTreeRoot;
+    for (uint32_t c : children) {
+      if (c >= nodes.size() || !nodes[c].leaf) continue;
+      if (page && *page != nodes[c].page) one_page = false;
+      page = nodes[c].page;
+    }
+    if (one_page && page && *page < input.pages.size()) plan.page[parent] = *page;
+    for (uint32_t c : children) {
+      if (c >= nodes.size() || plan.parent[c] != kUnreached)
+        return tag_failure(Output::Failure::DuplicateTagId, location);
+      plan.parent[c] = parent;
+      const StructNode& n = nodes[c];
+      if (!n.leaf) {
+        plan.order.push_back(c);
+        continue;
+      }
+      if (n.page >= input.pages.size() || n.mcid >= plan.owners[n.page].size())
+        return tag_failure(Output::Failure::UnknownTagId, location);
+      if (plan.owners[n.page][n.mcid] != kUnreached) return tag_failure(Output::Failure::DuplicateTagId, location);
+      plan.owners[n.page][n.mcid] = parent;
+    }
+    return std::nullopt;
+  };
+  if (auto e = attach(kTreeRoot, input.struct_roots, std::nullopt)) return e;
+  for (size_t k = 0; k < plan.order.size(); ++k) {
+    uint32_t i = plan.order[k];
+    if (auto e = attach(i, nodes[i].children, nodes[i].location)) return e;
+  }
+  return std::nullopt;
+}
+
+void write_structure(QPDF& pdf, std::vector<QOH>& pages, const Input& input, const StructPlan& plan) {
+  const std::vector<StructNode>& nodes = input.struct_nodes;
+  QOH root = QOH::newDictionary();
+  root.replaceKey("/Type", QOH::newName("/StructTreeRoot"));
+  root = pdf.makeIndirectObject(root);
+
+  std::vector<QOH> elems(nodes.size());
+  for (uint32_t i : plan.order) {
+    const StructNode& n = nodes[i];
+    const StructExtra& x = extras_of(input, n);
+    QOH e = QOH::newDictionary();
+    e.replaceKey("/S", QOH::newName(n.type));
+    if (x.alt) e.replaceKey("/Alt", text_string(*x.alt));
+    if (n.lang) e.replaceKey("/Lang", text_string(*n.lang));
+    QOH layout = QOH::newDictionary();
+    if (n.placement_block) layout.replaceKey("/Placement", QOH::newName("/Block"));
+    if (x.bbox && x.bbox->first < pages.size()) {
+      const auto& b = x.bbox->second;
+      float h = input.pages[x.bbox->first].height;
+      layout.replaceKey("/BBox", rect(b[0], h - b[3], b[2], h - b[1]));
+    }
+    if (x.line_height) layout.replaceKey("/LineHeight", real(*x.line_height));
+    if (x.baseline_shift) layout.replaceKey("/BaselineShift", real(*x.baseline_shift));
+    if (x.background_color) layout.replaceKey("/BackgroundColor", rgb(*x.background_color));
+    if (x.decoration_type) layout.replaceKey("/TextDecorationType", QOH::newName(*x.decoration_type));
+    if (x.decoration_color) layout.replaceKey("/TextDecorationColor", rgb(*x.decoration_color));
+    if (x.decoration_thickness) layout.replaceKey("/TextDecorationThickness", real(*x.decoration_thickness));
+    QOH attrs = QOH::newArray();
+    if (!layout.getKeys().empty()) {
+      layout.replaceKey("/O", QOH::newName("/Layout"));
+      attrs.appendItem(layout);
+    }
+    if (x.list_numbering) {
+      QOH list = QOH::newDictionary();
+      list.replaceKey("/O", QOH::newName("/List"));
+      list.replaceKey("/ListNumbering", QOH::newName(*x.list_numbering));
+      attrs.appendItem(list);
+    }
+    if (attrs.getArrayNItems() == 1)
+      e.replaceKey("/A", attrs.getArrayItem(0));
+    else if (attrs.getArrayNItems() > 1)
+      e.replaceKey("/A", attrs);
+    elems[i] = pdf.makeIndirectObject(e);
+  }
+
+  auto handle = [&](uint32_t node) { return node == kTreeRoot ? root : elems[node]; };
+  auto attach = [&](uint32_t parent, const std::vector<uint32_t>& children) {
+    QOH target = handle(parent);
+    bool one_page = parent != kTreeRoot && plan.page[parent] != kUnreached;
+    if (one_page) target.replaceKey("/Pg", pages[plan.page[parent]]);
+    QOH kids = QOH::newArray();
+    for (uint32_t c : children) {
+      const StructNode& n = nodes[c];
+      if (!n.leaf) {
+        elems[c].replaceKey("/P", target);
+        kids.appendItem(elems[c]);
+        continue;
+      }
+      if (one_page) {
+        kids.appendItem(QOH::newInteger(n.mcid));
+        continue;
+      }
+      QOH mcr = QOH::newDictionary();
+      mcr.replaceKey("/Type", QOH::newName("/MCR"));
+      mcr.replaceKey("/Pg", pages[n.page]);
+      mcr.replaceKey("/MCID", QOH::newInteger(n.mcid));
+      kids.appendItem(mcr);
+    }
+    if (kids.getArrayNItems() == 1)
+      target.replaceKey("/K", kids.getArrayItem(0));
+    else if (kids.getArrayNItems() > 0)
+      target.replaceKey("/K", kids);
+  };
+  attach(kTreeRoot, input.struct_roots);
+  for (uint32_t i : plan.order) attach(i, nodes[i].children);
+
+  QOH nums = QOH::newArray();
+  for (size_t p = 0; p < pages.size(); ++p) {
+    if (plan.owners[p].empty()) continue;
+    QOH list = QOH::newArray();
+    // A sequence no element claims has no parent.
+    for (uint32_t owner : plan.owners[p]) list.appendItem(owner == kUnreached ? QOH::newNull() : handle(owner));
+    pages[p].replaceKey("/StructParents", QOH::newInteger(static_cast<long long>(p)));
+    nums.appendItem(QOH::newInteger(static_cast<long long>(p)));
+    nums.appendItem(pdf.makeIndirectObject(list));
+  }
+  QOH parent_tree = QOH::newDictionary();
+  parent_tree.replaceKey("/Nums", nums);
+  root.replaceKey("/ParentTree", pdf.makeIndirectObject(parent_tree));
+  root.replaceKey("/ParentTreeNextKey", QOH::newInteger(static_cast<long long>(pages.size())));
+  if (!input.role_map.empty()) {
+    QOH roles = QOH::newDictionary();
+    for (const auto& [from, to] : input.role_map) roles.replaceKey(from, QOH::newName(to));
+    root.replaceKey("/RoleMap", roles);
+  }
+  QOH catalog = pdf.getRoot();
+  catalog.replaceKey("/StructTreeRoot", root);
+  catalog.replaceKey("/MarkInfo", QOH::parse("<< /Marked true >>"));
+}
+
+}  // namespace runel::pdf_writer::serial

@@ -1,0 +1,43 @@
+// The structure tree of a tagged document: where every node hangs, checked once, and the tree
+// written into qpdf's object model. Files that allow it get the tree appended as text instead
+// (qpdf_struct_appender.h), from the same plan. C++17 like every qpdf_* source; may throw.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "qpdf_objects.h"
+#include "serialise.h"
+
+class QPDF;
+
+namespace runel::pdf_writer::serial {
+
+inline constexpr uint32_t kUnreached = UINT32_MAX;
+inline constexpr uint32_t kTreeRoot = UINT32_MAX - 1;
+
+// Where every node of the structure tree hangs, checked once for both ways of writing it.
+struct StructPlan {
+  // Per node: the parent element's node, `kTreeRoot`, or `kUnreached`.
+  std::vector<uint32_t> parent;
+  // The elements in the order they were reached, parents first.
+  std::vector<uint32_t> order;
+  // Per node: the page an element names once for all its marked content, or `kUnreached`.
+  std::vector<uint32_t> page;
+  // Per page and marked-content number: the owning element's node, `kTreeRoot`, or `kUnreached`.
+  std::vector<std::vector<uint32_t>> owners;
+};
+
+// The node's extra attributes, or an empty set.
+const StructExtra& extras_of(const Input& input, const StructNode& node);
+
+// The plan, or the tag failure that stops the file. Every leaf must name a started sequence, and
+// every node appear once.
+std::optional<Output> plan_structure(const Input& input, StructPlan& plan);
+
+// The structure tree below /StructTreeRoot, the pages' /StructParents and the parent tree, as
+// qpdf objects.
+void write_structure(QPDF& pdf, std::vector<QOH>& pages, const Input& input, const StructPlan& plan);
+
+}  // namespace runel::pdf_writer::serial
