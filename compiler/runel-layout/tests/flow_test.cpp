@@ -9,7 +9,9 @@
 #include "../src/flow/flow_parts.h"
 #include "document_fixture.h"
 #include "runel/layout/flow.h"
+#include "runel/library/gen/html/html.gen.h"
 #include "runel/library/gen/layout/container.gen.h"
+#include "runel/library/gen/model/par.gen.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/library/text/text_item.h"
 
@@ -195,11 +197,65 @@ TEST(FlowCollect, ChildrenWithoutAPlaceInTheFlow) {
 }
 
 TEST(FlowCollect, OtherElementsAreSkippedWithAWarning) {
-  FlowRun run("/flow/ignored.rnl", "Text\n\n- item\n\nMore");
+  FlowRun run("/flow/ignored.rnl", "Text\n\n- item\n\n$ x $\n\n#rect()\n\nMore");
   SourceResult<Fragment> fragment = run.layout(pt(200, 200));
   ASSERT_TRUE(fragment.is_ok());
-  EXPECT_EQ(run.run().warnings(), "list was ignored during paged export\n");
+  EXPECT_EQ(run.run().warnings(), "list is not laid out yet\nequation is not laid out yet\nrect is not laid out yet\n");
   EXPECT_EQ(texts(fragment.value().frames()[0]).size(), 2u);
+}
+
+// An element that paged output leaves out on purpose keeps the collectors' own wording: the
+// flow's among blocks, the paragraph's inside an inline fragment.
+TEST(FlowCollect, ElementsWithoutPagedOutputAreIgnored) {
+  struct Case {
+    bool blocks;
+    const char* warnings;
+  };
+  const Case kCases[] = {
+      {true, "elem was ignored during paged export\n"},
+      {false, "elem may not occur inside of a paragraph and was ignored\n"},
+  };
+  int index = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.warnings);
+    DocumentRun run("/flow/html" + std::to_string(index++) + ".rnl", "");
+    HtmlElem div;
+    div.tag = Value::str("div");
+    std::vector<Content> children{TextElem::packed(Str("a"))};
+    if (c.blocks) children.push_back(ParbreakElem::shared());
+    children.push_back(pack(std::move(div)));
+    Styles styles;
+    SourceResult<Fragment> fragment =
+        flow::layout_fragment(run.engine(), Content::sequence(std::move(children)), Locator::root(),
+                              StyleChain(styles), Regions{pt(200, 200), Abs::pt(200), Axes<bool>(false, false), {}, std::nullopt});
+    ASSERT_TRUE(fragment.is_ok());
+    EXPECT_EQ(run.warnings(), c.warnings);
+  }
+}
+
+// Boxes lay out their body alone for now; what else they ask for is named once per box.
+TEST(InlineBox, WarnsOfWhatItDoesNotDrawYet) {
+  struct Case {
+    const char* markup;
+    const char* warnings;
+  };
+  const Case kCases[] = {
+      {"#box[x]", ""},
+      {"#box(width: 1fr, inset: 0pt, stroke: none)[x]", ""},
+      {"#box(width: 2cm, fill: red)[x]", "the box's size and fill are not drawn yet\n"},
+      {"#box(height: 1em, inset: (left: 2pt), fill: red, stroke: red)[x]",
+       "the box's size, inset, fill and stroke are not drawn yet\n"},
+      {"#set box(stroke: (top: blue))\n#box[x] #box[y]",
+       "the box's stroke is not drawn yet\nthe box's stroke is not drawn yet\n"},
+      {"#for i in range(3) [#box(inset: 1pt)[x] ]", "the box's inset is not drawn yet\n"},
+  };
+  int index = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.markup);
+    DocumentRun run("/flow/box" + std::to_string(index++) + ".rnl", c.markup);
+    EXPECT_EQ(run.error(), "ok");
+    EXPECT_EQ(run.warnings(), c.warnings);
+  }
 }
 
 TEST(FlowCollect, TheLayoutFunctionGetsTheBaseSize) {
