@@ -2,13 +2,17 @@
 // regions, and the errors and warnings of children that have no place in a flow.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "../src/flow/flow_parts.h"
+#include "../src/rules/not_laid_out.h"
 #include "document_fixture.h"
 #include "runel/layout/flow.h"
+#include "runel/library/foundations/element.h"
 #include "runel/library/gen/html/html.gen.h"
 #include "runel/library/gen/layout/container.gen.h"
 #include "runel/library/gen/model/par.gen.h"
@@ -205,6 +209,33 @@ TEST(FlowCollect, OtherElementsAreSkippedWithAWarning) {
             "list is not laid out yet\nequation is not laid out yet\nrect is not laid out yet\n"
             "image is not laid out yet\n");
   EXPECT_EQ(texts(fragment.value().frames()[0]).size(), 2u);
+}
+
+// The README's status list names exactly the elements of the table.
+TEST(NotLaidOut, TheReadmeListsTheTable) {
+  std::ifstream in(RUNEL_README);
+  std::string line;
+  while (std::getline(in, line) && line != "## Status") {
+  }
+  ASSERT_EQ(line, "## Status");
+  // The first list of the section, its items continued on indented lines.
+  std::string list;
+  bool started = false;
+  while (std::getline(in, line)) {
+    bool item = line.starts_with("- ") || (started && line.starts_with("  "));
+    if (started && !item) break;
+    started = started || item;
+    if (item) list += line + "\n";
+  }
+  std::set<std::string> listed;
+  for (size_t open = list.find('`'); open != std::string::npos; open = list.find('`', open + 1)) {
+    size_t close = list.find('`', open + 1);
+    listed.insert(list.substr(open + 1, close - open - 1));
+    open = close;
+  }
+  std::set<std::string> table;
+  for (rules::ElementOf row : rules::not_laid_out()) table.insert(std::string(Element(row()).name()));
+  EXPECT_EQ(listed, table);
 }
 
 // An element that paged output leaves out on purpose keeps the collectors' own wording: the
