@@ -1,5 +1,6 @@
 // The flow: the fragment entry's checks, collection of lines and spacing, distribution into
-// regions, and the errors and warnings of children that have no place in a flow.
+// regions, and the errors and warnings of children that have no place in a flow or no layout yet
+// (with the README's list of them, and what inline boxes do not draw).
 #include <gtest/gtest.h>
 
 #include <fstream>

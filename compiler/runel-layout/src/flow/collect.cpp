@@ -1,5 +1,4 @@
 // Flow collection: realized pairs into child records, paragraphs broken into lines once per flow.
-#include <string>
 #include <utility>
 
 #include "flow_parts.h"
