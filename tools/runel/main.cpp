@@ -225,6 +225,7 @@ int compile_file(const CompileArgs& args) {
   if (run.pdf && run.pdf->is_err()) {
     for (const runel::CompilerDiagnostic& error : run.pdf->error()) report += runel::diagnostic_text(world, error, name);
   }
+  for (const runel::CompilerDiagnostic& warning : run.pdf_warnings) report += runel::diagnostic_text(world, warning, name);
   if (ok) {
     if (std::optional<std::string> failure = runel::write_atomically(args.output, run.pdf->value())) {
       report += fmt::format("error: failed to write PDF file {} ({})\n", args.output.string(), *failure);

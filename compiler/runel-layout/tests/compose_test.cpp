@@ -266,7 +266,7 @@ TEST(Footnotes, WithoutTheirRulesFootnotesAreReportedAndGetNoEntry) {
   DocumentRun run("/footnotes/real.rnl", "A#footnote[X] B");
   SourceResult<PagedDocument> document = run.create();
   ASSERT_TRUE(document.is_ok()) << document.error()[0].message.str();
-  EXPECT_EQ(run.warnings(), "footnote was ignored during paged export\n");
+  EXPECT_EQ(run.warnings(), "footnote is not laid out yet\n");
   EXPECT_FALSE(text_position(document.value().pages[0].frame, "X"));
 }
 

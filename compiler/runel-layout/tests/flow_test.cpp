@@ -1,15 +1,22 @@
 // The flow: the fragment entry's checks, collection of lines and spacing, distribution into
-// regions, and the errors and warnings of children that have no place in a flow.
+// regions, and the errors and warnings of children that have no place in a flow or no layout yet
+// (with the README's list of them, and what inline boxes do not draw).
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "../src/flow/flow_parts.h"
+#include "../src/rules/not_laid_out.h"
 #include "document_fixture.h"
 #include "runel/layout/flow.h"
+#include "runel/library/foundations/element.h"
+#include "runel/library/gen/html/html.gen.h"
 #include "runel/library/gen/layout/container.gen.h"
+#include "runel/library/gen/model/par.gen.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/library/text/text_item.h"
 
@@ -195,11 +202,95 @@ TEST(FlowCollect, ChildrenWithoutAPlaceInTheFlow) {
 }
 
 TEST(FlowCollect, OtherElementsAreSkippedWithAWarning) {
-  FlowRun run("/flow/ignored.rnl", "Text\n\n- item\n\nMore");
+  FlowRun run("/flow/ignored.rnl", "Text\n\n- item\n\n$ x $\n\n#rect()\n\n#image(\"missing.png\")\n\nMore");
   SourceResult<Fragment> fragment = run.layout(pt(200, 200));
   ASSERT_TRUE(fragment.is_ok());
-  EXPECT_EQ(run.run().warnings(), "list was ignored during paged export\n");
+  EXPECT_EQ(run.run().warnings(),
+            "image files are not read yet\n"  // from realization, before layout
+            "list is not laid out yet\nequation is not laid out yet\nrect is not laid out yet\n"
+            "image is not laid out yet\n");
   EXPECT_EQ(texts(fragment.value().frames()[0]).size(), 2u);
+}
+
+// The README's status list names exactly the elements of the table.
+TEST(NotLaidOut, TheReadmeListsTheTable) {
+  std::ifstream in(RUNEL_README);
+  std::string line;
+  while (std::getline(in, line) && line != "## Status") {
+  }
+  ASSERT_EQ(line, "## Status");
+  // The first list of the section, its items continued on indented lines.
+  std::string list;
+  bool started = false;
+  while (std::getline(in, line)) {
+    bool item = line.starts_with("- ") || (started && line.starts_with("  "));
+    if (started && !item) break;
+    started = started || item;
+    if (item) list += line + "\n";
+  }
+  std::set<std::string> listed;
+  for (size_t open = list.find('`'); open != std::string::npos; open = list.find('`', open + 1)) {
+    size_t close = list.find('`', open + 1);
+    listed.insert(list.substr(open + 1, close - open - 1));
+    open = close;
+  }
+  std::set<std::string> table;
+  for (rules::ElementOf row : rules::not_laid_out()) table.insert(std::string(Element(row()).name()));
+  EXPECT_EQ(listed, table);
+}
+
+// An element that paged output leaves out on purpose keeps the collectors' own wording: the
+// flow's among blocks, the paragraph's inside an inline fragment.
+TEST(FlowCollect, ElementsWithoutPagedOutputAreIgnored) {
+  struct Case {
+    bool blocks;
+    const char* warnings;
+  };
+  const Case kCases[] = {
+      {true, "elem was ignored during paged export\n"},
+      {false, "elem may not occur inside of a paragraph and was ignored\n"},
+  };
+  int index = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.warnings);
+    DocumentRun run("/flow/html" + std::to_string(index++) + ".rnl", "");
+    HtmlElem div;
+    div.tag = Value::str("div");
+    std::vector<Content> children{TextElem::packed(Str("a"))};
+    if (c.blocks) children.push_back(ParbreakElem::shared());
+    children.push_back(pack(std::move(div)));
+    Styles styles;
+    SourceResult<Fragment> fragment =
+        flow::layout_fragment(run.engine(), Content::sequence(std::move(children)), Locator::root(),
+                              StyleChain(styles), Regions{pt(200, 200), Abs::pt(200), Axes<bool>(false, false), {}, std::nullopt});
+    ASSERT_TRUE(fragment.is_ok());
+    EXPECT_EQ(run.warnings(), c.warnings);
+  }
+}
+
+// Boxes lay out their body alone for now; what else they ask for is named once per box.
+TEST(InlineBox, WarnsOfWhatItDoesNotDrawYet) {
+  struct Case {
+    const char* markup;
+    const char* warnings;
+  };
+  const Case kCases[] = {
+      {"#box[x]", ""},
+      {"#box(width: 1fr, inset: 0pt, stroke: none)[x]", ""},
+      {"#box(width: 2cm, fill: red)[x]", "the box's size and fill are not drawn yet\n"},
+      {"#box(height: 1em, inset: (left: 2pt), fill: red, stroke: red)[x]",
+       "the box's size, inset, fill and stroke are not drawn yet\n"},
+      {"#set box(stroke: (top: blue))\n#box[x] #box[y]",
+       "the box's stroke is not drawn yet\nthe box's stroke is not drawn yet\n"},
+      {"#for i in range(3) [#box(inset: 1pt)[x] ]", "the box's inset is not drawn yet\n"},
+  };
+  int index = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.markup);
+    DocumentRun run("/flow/box" + std::to_string(index++) + ".rnl", c.markup);
+    EXPECT_EQ(run.error(), "ok");
+    EXPECT_EQ(run.warnings(), c.warnings);
+  }
 }
 
 TEST(FlowCollect, TheLayoutFunctionGetsTheBaseSize) {

@@ -263,7 +263,7 @@ TEST(LayoutMemo, AFailedLayoutIsCachedAndReplaysItsDiagnostics) {
   ASSERT_FALSE(second.document.is_ok());
   EXPECT_EQ(second.document.error()[0].message.str(), "automatic positioning is only available for floating placement");
   EXPECT_EQ(second.document.error()[0].message.str(), first.document.error()[0].message.str());
-  EXPECT_EQ(second.warnings, "list was ignored during paged export\nlist was ignored during paged export\n");
+  EXPECT_EQ(second.warnings, "list is not laid out yet\nlist is not laid out yet\n");
   EXPECT_EQ(second.warnings, first.warnings);
 }
 

@@ -102,7 +102,7 @@ TEST(Pages, TheEarlierOfTwoFailingRunsReturnsWithBothRunsWarnings) {
   SourceResult<PagedDocument> document = run.create();
   ASSERT_FALSE(document.is_ok());
   EXPECT_EQ(document.error()[0].message.str(), "automatic positioning is only available for floating placement");
-  EXPECT_EQ(run.warnings(), "list was ignored during paged export\nlist was ignored during paged export\n");
+  EXPECT_EQ(run.warnings(), "list is not laid out yet\nlist is not laid out yet\n");
 }
 
 // The x position of the first text item, searched depth first, relative to the outer frame.
@@ -143,7 +143,7 @@ TEST(Pages, PagesAndWarningsMatchAtOneAndEightThreads) {
               std::to_string(i) + "\n\n#pagebreak()\n";
   }
   std::string one = laid_out_at(1, markup);
-  EXPECT_NE(one.find("list was ignored"), std::string::npos);
+  EXPECT_NE(one.find("list is not laid out yet"), std::string::npos);
   EXPECT_EQ(one, laid_out_at(8, markup));
 }
 

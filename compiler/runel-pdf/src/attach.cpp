@@ -1,5 +1,5 @@
-// File attachments. The attachment element is not bound in the library yet, so the query finds
-// none and nothing is embedded; the embedding comes with the attachment features.
+// File attachments. Embedding comes with the attachment features; until then each attachment
+// element warns that its file is left out.
 #include "convert.h"
 #include "runel/library/foundations/selector.h"
 #include "runel/library/gen/pdf/attach.gen.h"
@@ -8,8 +8,8 @@ namespace runel::pdf_export {
 
 SourceResult<void> embed_attachments(ExportContext& ec, pw::Document& document) {
   (void)document;
-  auto attachments = ec.document.introspector->query(Selector::elem(PdfAttachElem::vtable()));
-  (void)attachments;
+  for (const Content& attachment : ec.document.introspector->query(Selector::elem(PdfAttachElem::vtable())))
+    ec.warn(attachment.span(), "attachments are not embedded yet");
   return {};
 }
 

@@ -85,7 +85,7 @@ SourceResult<void> convert_page(ExportContext& ec, pw::Document& writer, const P
   fc.page_size = std::array<float, 2>{settings->width, settings->height};
   tags::Tagging* tagging = ec.active_tagging();
   if (tagging) tags::page_start(*tagging, surface);
-  SourceResult<void> walked = walk_frame(fc, frame, fill_or_transparent(page), bleed, surface, ec);
+  SourceResult<void> walked = walk_frame(fc, frame, fill_or_transparent(page), page.fill_span, bleed, surface, ec);
   if (tagging && walked.is_ok()) tags::page_end(*tagging, surface);
   surface.finish();
   RUNEL_TRY(std::move(walked));
@@ -142,6 +142,26 @@ pw::Metadata document_metadata(const ExportContext& ec, const std::optional<Loca
 
 namespace {
 
+// Image items keep their span as a word, 0 when they have none.
+Span image_span(const ImageItem& image) { return image.span == 0 ? Span::detached() : Span::from_raw(image.span); }
+
+// The first span among the frame's items and its groups', for what concerns a whole group.
+Span first_span(const Frame& frame) {
+  for (const auto& [pos, item] : frame.items()) {
+    Span span = Span::detached();
+    switch (item.tag()) {
+      case FrameItem::Kind::Group: span = first_span(item.as_group()->frame); break;
+      case FrameItem::Kind::Text: span = text_span(*std::get<1>(item.value)); break;
+      case FrameItem::Kind::Shape: span = std::get<2>(item.value)->span; break;
+      case FrameItem::Kind::Image: span = image_span(std::get<ImageItem>(item.value)); break;
+      case FrameItem::Kind::Link:
+      case FrameItem::Kind::Tag: break;
+    }
+    if (!span.is_detached()) return span;
+  }
+  return Span::detached();
+}
+
 SourceResult<void> draw_item(FrameContext& fc, const FrameItem& item, pw::Surface& surface, ExportContext& ec) {
   switch (item.tag()) {
     case FrameItem::Kind::Group: {
@@ -149,7 +169,9 @@ SourceResult<void> draw_item(FrameContext& fc, const FrameItem& item, pw::Surfac
       fc.states.push_back(fc.state());
       fc.state().transform = fc.state().transform.pre_concat(group.transform);
       // Clip curves come with curve drawing; the group is drawn unclipped until then.
-      SourceResult<void> walked = walk_frame(fc, group.frame, std::nullopt, Sides<Abs>(), surface, ec);
+      if (group.clip) ec.warn(first_span(group.frame), "clip paths are not exported yet");
+      SourceResult<void> walked =
+          walk_frame(fc, group.frame, std::nullopt, Span::detached(), Sides<Abs>(), surface, ec);
       fc.states.pop_back();
       return walked;
     }
@@ -159,7 +181,8 @@ SourceResult<void> draw_item(FrameContext& fc, const FrameItem& item, pw::Surfac
       return handle_shape(fc, shape, surface, ec, shape.span, 8);
     }
     case FrameItem::Kind::Image:
-      return Err(diag::internal_error("images cannot be exported yet").into_diagnostics(Span::detached()));
+      return Err(diag::internal_error("images cannot be exported yet")
+                     .into_diagnostics(image_span(std::get<ImageItem>(item.value))));
     case FrameItem::Kind::Link: {
       const LinkItem& link = std::get<LinkItem>(item.value);
       if (ec.active_tagging())
@@ -190,7 +213,7 @@ double sum_or_zero(double a, double b) {
   return std::isnan(sum) ? 0.0 : sum;
 }
 
-SourceResult<void> walk_frame(FrameContext& fc, const Frame& frame, const std::optional<Paint>& fill,
+SourceResult<void> walk_frame(FrameContext& fc, const Frame& frame, const std::optional<Paint>& fill, Span fill_span,
                               const Sides<Abs>& extra, pw::Surface& surface, ExportContext& ec) {
   TimingScope scope("handle page");
   size_t depth = fc.states.size();
@@ -203,8 +226,8 @@ SourceResult<void> walk_frame(FrameContext& fc, const Frame& frame, const std::o
   if (fill) {
     Size size(Abs::raw(sum_or_zero(frame.width().to_raw(), sum_or_zero(extra.left.to_raw(), extra.right.to_raw()))),
               Abs::raw(sum_or_zero(frame.height().to_raw(), sum_or_zero(extra.top.to_raw(), extra.bottom.to_raw()))));
-    Shape background{Geometry::rect(size), fill, FillRule::NonZero, std::nullopt, Span::detached()};
-    if (auto r = handle_shape(fc, background, surface, ec, Span::detached(), 10); r.is_err()) {
+    Shape background{Geometry::rect(size), fill, FillRule::NonZero, std::nullopt, fill_span};
+    if (auto r = handle_shape(fc, background, surface, ec, fill_span, 10); r.is_err()) {
       restore();
       return r;
     }
@@ -228,13 +251,13 @@ SourceResult<void> walk_frame(FrameContext& fc, const Frame& frame, const std::o
 
 SourceResult<std::vector<uint8_t>> convert_document(const PagedDocument& document, const PdfOptions& options,
                                                     std::span<const std::pair<Location, SharedString>> extra,
-                                                    const void* late_link_resolver) {
+                                                    const void* late_link_resolver, Sink* warnings) {
   (void)late_link_resolver;
   TimingScope scope("convert document");
   ProfileSet profiles = options.configuration.profiles();
   if (profiles.pdfa || profiles.ua) return Err(detached_error(profiles.joined() + " export is not available yet"));
   pw::Document writer(writer_settings(options));
-  ExportContext ec{document, options, {}, 0, {}, 0, {}, {}, {}};
+  ExportContext ec{document, options, {}, 0, {}, 0, {}, {}, {}, {}, warnings};
 
   size_t n = document.pages.size();
   for (size_t i = 0; i < n; ++i) {

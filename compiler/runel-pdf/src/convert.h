@@ -24,6 +24,10 @@
 #include "runel/pdf/pdf.h"
 #include "runel/pdf_writer/document.h"
 
+namespace runel {
+class Sink;
+}
+
 namespace runel::pdf_export {
 
 namespace pw = ::runel::pdf_writer;
@@ -90,9 +94,16 @@ struct ExportContext {
   std::unordered_map<const pw::Font*, FontInstance> font_instances;
   // The tag tree with tagged output; null without.
   std::shared_ptr<tags::Tagging> tagging;
+  // The text that first asked for each font, where the writer's font errors are reported.
+  std::unordered_map<const pw::Font*, Span> font_spans;
+  // Where warnings about what the export leaves out go; null drops them.
+  Sink* warnings = nullptr;
 
   // The tagging state while tag hooks are active: tagged output, outside tilings.
   tags::Tagging* active_tagging() const { return in_tiling == 0 ? tagging.get() : nullptr; }
+  // The sink keeps one warning per span and message, so an element drawn on every page or in
+  // every glyph run warns once.
+  void warn(Span span, std::string_view message);
 };
 
 // Raw units to single-precision points.
@@ -102,13 +113,16 @@ pw::Transform to_writer(const Transform& t);
 // A sum of raw lengths with NaN counted as 0.
 double sum_or_zero(double a, double b);
 
-SourceResult<void> walk_frame(FrameContext& fc, const Frame& frame, const std::optional<Paint>& fill,
+// `fill` is the page's background, whose errors name `fill_span`.
+SourceResult<void> walk_frame(FrameContext& fc, const Frame& frame, const std::optional<Paint>& fill, Span fill_span,
                               const Sides<Abs>& extra, pw::Surface& surface, ExportContext& ec);
 SourceResult<void> handle_text(FrameContext& fc, const std::shared_ptr<const TextItem>& text, pw::Surface& surface,
                                ExportContext& ec);
 SourceResult<void> handle_shape(FrameContext& fc, const Shape& shape, pw::Surface& surface, ExportContext& ec,
                                 Span span, uint8_t artifact);
-SourceResult<pw::FontRef> writer_font(ExportContext& ec, const FontInstance& instance);
+// A font that cannot be processed fails at `span`, the text that needs it.
+SourceResult<pw::FontRef> writer_font(ExportContext& ec, const FontInstance& instance,
+                                      Span span = Span::detached());
 SourceResult<pw::FontRef> build_writer_font(const FontInstance& instance);
 // "font `\"Family\"`", or "a font".
 SharedString describe_font(const FontInstance* instance);
@@ -119,10 +133,11 @@ struct ConvertedPaint {
   pw::Color color;
   uint8_t alpha = 255;
 };
+// Paints the export cannot write yet fail at `span`, the item being drawn.
 SourceResult<ConvertedPaint> convert_paint(const Paint& paint, bool on_text, const Shape* shape, bool stroke,
-                                           pw::Surface& surface, const DrawState& state);
+                                           pw::Surface& surface, const DrawState& state, Span span);
 SourceResult<pw::Stroke> convert_stroke(const FixedStroke& stroke, bool on_text, const Shape* shape,
-                                        pw::Surface& surface, const DrawState& state);
+                                        pw::Surface& surface, const DrawState& state, Span span);
 
 // 10pt above the position on its exported page, or nothing when the page is not exported.
 std::optional<pw::Xyz> position_to_xyz(const std::unordered_map<size_t, size_t>& page_map,
@@ -146,8 +161,13 @@ pw::Metadata document_metadata(const ExportContext& ec, const std::optional<Loca
 SourceResult<void> embed_attachments(ExportContext& ec, pw::Document& document);
 Diagnostics writer_error_diagnostics(const pw::WriterError& error, const ExportContext& ec);
 
+// The first span of a text run's glyphs, detached for a run without glyphs.
+Span text_span(const TextItem& text);
+// The diagnostics with every detached one placed at `span`.
+Diagnostics placed_at(Diagnostics diagnostics, Span span);
+
 SourceResult<std::vector<uint8_t>> convert_document(const PagedDocument& document, const PdfOptions& options,
                                                     std::span<const std::pair<Location, SharedString>> extra,
-                                                    const void* late_link_resolver);
+                                                    const void* late_link_resolver, Sink* warnings = nullptr);
 
 }  // namespace runel::pdf_export

@@ -25,8 +25,8 @@ std::pair<pw::ProcessColor, uint8_t> convert_process(const ProcessColor& color) 
   }
 }
 
-Diagnostics detached(std::string_view message) {
-  return Diagnostics{CompilerDiagnostic::error_at_str(Span::detached(), message)};
+Diagnostics error_at(Span span, std::string_view message) {
+  return Diagnostics{CompilerDiagnostic::error_at_str(span, message)};
 }
 
 }  // namespace
@@ -48,22 +48,22 @@ std::pair<pw::Color, uint8_t> convert_color(const Color& color) {
 }
 
 SourceResult<ConvertedPaint> convert_paint(const Paint& paint, bool on_text, const Shape* shape, bool stroke,
-                                           pw::Surface& surface, const DrawState& state) {
+                                           pw::Surface& surface, const DrawState& state, Span span) {
   (void)on_text, (void)shape, (void)stroke, (void)surface, (void)state;
   switch (paint.kind()) {
     case Paint::Kind::Solid: {
       auto [color, alpha] = convert_color(*paint.solid());
       return ConvertedPaint{std::move(color), alpha};
     }
-    case Paint::Kind::Gradient: return Err(detached("gradient paints cannot be exported yet"));
-    case Paint::Kind::Tiling: return Err(detached("tiling paints cannot be exported yet"));
+    case Paint::Kind::Gradient: return Err(error_at(span, "gradient paints cannot be exported yet"));
+    case Paint::Kind::Tiling: return Err(error_at(span, "tiling paints cannot be exported yet"));
   }
-  return Err(detached("tiling paints cannot be exported yet"));
+  return Err(error_at(span, "tiling paints cannot be exported yet"));
 }
 
 SourceResult<pw::Stroke> convert_stroke(const FixedStroke& stroke, bool on_text, const Shape* shape,
-                                        pw::Surface& surface, const DrawState& state) {
-  ConvertedPaint paint = RUNEL_TRY(convert_paint(stroke.paint, on_text, shape, true, surface, state));
+                                        pw::Surface& surface, const DrawState& state, Span span) {
+  ConvertedPaint paint = RUNEL_TRY(convert_paint(stroke.paint, on_text, shape, true, surface, state, span));
   pw::Stroke out;
   out.paint = std::move(paint.color);
   out.width = to_pt(stroke.thickness);

@@ -49,7 +49,7 @@ SourceResult<pw::FontRef> build_writer_font(const FontInstance& instance) {
   return built;
 }
 
-SourceResult<pw::FontRef> writer_font(ExportContext& ec, const FontInstance& instance) {
+SourceResult<pw::FontRef> writer_font(ExportContext& ec, const FontInstance& instance, Span span) {
   FontKey key{instance};
   if (auto it = ec.fonts.find(key); it != ec.fonts.end()) return it->second;
   // Shared between exports, so that the writer's per-font caches (subsets) find the same font.
@@ -62,10 +62,12 @@ SourceResult<pw::FontRef> writer_font(ExportContext& ec, const FontInstance& ins
   }
   auto built = cache->call(
       h.finish128(), [&] { return std::make_shared<const SourceResult<pw::FontRef>>(build_writer_font(instance)); });
-  if (built->is_err()) return Err(built->error());
+  // The cached failure is shared between exports, so it is placed at this export's text.
+  if (built->is_err()) return Err(placed_at(built->error(), span));
   pw::FontRef font = built->value();
   ec.fonts.insert_or_assign(key, font);
   ec.font_instances.insert_or_assign(font.get(), instance);
+  ec.font_spans.emplace(font.get(), span);
   return font;
 }
 
@@ -108,12 +110,13 @@ SourceResult<void> handle_text(FrameContext& fc, const std::shared_ptr<const Tex
                                ExportContext& ec) {
   TimingScope scope("handle text");
   const TextItem& text = *item;
-  pw::FontRef font = RUNEL_TRY(writer_font(ec, text.font));
+  Span span = text_span(text);
+  pw::FontRef font = RUNEL_TRY(writer_font(ec, text.font, span));
   const DrawState& state = fc.state();
-  ConvertedPaint paint = RUNEL_TRY(convert_paint(text.fill, true, nullptr, false, surface, state));
+  ConvertedPaint paint = RUNEL_TRY(convert_paint(text.fill, true, nullptr, false, surface, state, span));
   pw::Fill fill{paint.color, static_cast<float>(paint.alpha) / 255.0f, pw::FillRule::NonZero};
   std::optional<pw::Stroke> stroke;
-  if (text.stroke) stroke = RUNEL_TRY(convert_stroke(*text.stroke, true, nullptr, surface, state));
+  if (text.stroke) stroke = RUNEL_TRY(convert_stroke(*text.stroke, true, nullptr, surface, state, span));
 
   float size = to_pt(text.size);
   std::shared_ptr<const GlyphRun> run = glyph_run(item, *font);
@@ -158,7 +161,7 @@ SourceResult<void> handle_shape(FrameContext& fc, const Shape& shape, pw::Surfac
       break;
     }
     // Curves come with curve drawing; they draw nothing until then.
-    case Geometry::Kind::Curve: break;
+    case Geometry::Kind::Curve: ec.warn(span, "curves are not exported yet"); break;
   }
   pw::Path path = std::move(builder).finish();
   if (path.is_empty()) {
@@ -168,7 +171,7 @@ SourceResult<void> handle_shape(FrameContext& fc, const Shape& shape, pw::Surfac
 
   std::optional<pw::Fill> fill;
   if (shape.fill) {
-    auto paint = convert_paint(*shape.fill, false, &shape, false, surface, state);
+    auto paint = convert_paint(*shape.fill, false, &shape, false, surface, state, span);
     if (paint.is_err()) {
       done();
       return Err(paint.release_error());
@@ -178,7 +181,7 @@ SourceResult<void> handle_shape(FrameContext& fc, const Shape& shape, pw::Surfac
   }
   std::optional<pw::Stroke> stroke;
   if (shape.stroke && to_pt(shape.stroke->thickness) > 0) {
-    auto converted = convert_stroke(*shape.stroke, false, &shape, surface, state);
+    auto converted = convert_stroke(*shape.stroke, false, &shape, surface, state, span);
     if (converted.is_err()) {
       done();
       return Err(converted.release_error());

@@ -1,5 +1,6 @@
-// Writer errors into diagnostics.
+// Writer errors into diagnostics, and the places of the export's own diagnostics.
 #include "convert.h"
+#include "runel/library/engine/sink.h"
 
 namespace runel::pdf_export {
 
@@ -17,6 +18,19 @@ Span location_span(const std::optional<uint64_t>& location) {
 
 }  // namespace
 
+void ExportContext::warn(Span span, std::string_view message) {
+  if (warnings) warnings->warn(CompilerDiagnostic::warning_at(span, SharedString(message)));
+}
+
+Span text_span(const TextItem& text) { return text.glyphs.empty() ? Span::detached() : text.glyphs[0].span; }
+
+Diagnostics placed_at(Diagnostics diagnostics, Span span) {
+  for (CompilerDiagnostic& diag : diagnostics.make_mut()) {
+    if (diag.span.is_detached()) diag.span = DiagSpan::from(span);
+  }
+  return diagnostics;
+}
+
 Diagnostics writer_error_diagnostics(const pw::WriterError& error, const ExportContext& ec) {
   using Kind = pw::WriterError::Kind;
   using Limit = pw::WriterError::Limit;
@@ -26,9 +40,11 @@ Diagnostics writer_error_diagnostics(const pw::WriterError& error, const ExportC
     case Kind::Font: {
       auto it = ec.font_instances.find(error.font.get());
       const FontInstance* instance = it == ec.font_instances.end() ? nullptr : &it->second;
+      auto used = ec.font_spans.find(error.font.get());
+      Span span = used == ec.font_spans.end() ? Span::detached() : used->second;
       std::string message =
           "failed to process " + std::string(describe_font(instance).view()) + " (" + error.reason + ")";
-      return Diagnostics{error_with(Span::detached(), message,
+      return Diagnostics{error_with(span, message,
                                     {"make sure the font is valid", "the used font might be unsupported by Runel"})};
     }
     case Kind::Limit:

@@ -4,6 +4,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include "pdf_world.h"
+#include "runel/library/engine/sink.h"
 
 namespace runel::pdf_test {
 namespace drawing_test {
@@ -132,11 +133,78 @@ TEST(PdfDrawing, GlyphsStandingForTwoTextsGiveActualText) {
   EXPECT_EQ(actual_texts({aa_one_cluster, a}), 0u);
 }
 
-TEST(PdfDrawing, GradientsAndTilingsAreRefusedForNow) {
+Span test_span(uint64_t number) { return Span::from_number(FileId::from_raw(7), number); }
+
+std::shared_ptr<const Shape> spanned(Geometry geometry, std::optional<Paint> fill, std::optional<FixedStroke> stroke,
+                                     Span span) {
+  return std::make_shared<const Shape>(
+      Shape{std::move(geometry), std::move(fill), FillRule::NonZero, std::move(stroke), span});
+}
+
+// The error names the item being drawn: the shape, the text's first glyph, the page's fill rule.
+TEST(PdfDrawing, GradientsAndTilingsAreRefusedAtTheirItem) {
+  Paint gradient(Gradient(Gradient::Kind::Linear));
+  Size square(Abs::pt(5), Abs::pt(5));
+  FixedStroke gradient_stroke = stroke_of(Abs::pt(1));
+  gradient_stroke.paint = gradient;
+
+  Frame filled = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
+  filled.push(Point(), FrameItem{spanned(Geometry::rect(square), gradient, std::nullopt, test_span(10))});
+  Frame stroked = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
+  stroked.push(Point(), FrameItem{spanned(Geometry::rect(square), black(), gradient_stroke, test_span(11))});
+  TextItem text = *run(instance(libertinus(false)), "ab");
+  text.fill = gradient;
+  text.glyphs[0].span = test_span(12);
+  text.glyphs[1].span = test_span(13);
+  Frame written = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
+  written.push(Point(Abs::pt(10), Abs::pt(20)), FrameItem{std::make_shared<const TextItem>(std::move(text))});
+  Page page = page_of(Frame::hard(Size(Abs::pt(100), Abs::pt(100))));
+  page.fill = Smart<std::optional<Paint>>::custom(gradient);
+  page.fill_span = test_span(14);
+
+  struct Case {
+    const char* name;
+    Page page;
+    uint64_t number;
+  };
+  const Case kCases[] = {
+      {"shape fill", page_of(filled), 10},
+      {"shape stroke", page_of(stroked), 11},
+      {"text fill", page_of(written), 12},
+      {"page fill", page, 14},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto result = runel_pdf::pdf(document_of({c.page}), untagged());
+    ASSERT_FALSE(result.is_ok());
+    EXPECT_EQ(result.error()[0].message.view(), "gradient paints cannot be exported yet");
+    EXPECT_EQ(result.error()[0].span, DiagSpan::from(test_span(c.number)));
+  }
+}
+
+// What the export draws nothing for yet warns at the element, once however often it is drawn.
+TEST(PdfDrawing, CurvesAndClipsWarnOncePerElement) {
   Frame frame = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
-  Gradient gradient(Gradient::Kind::Linear);
-  frame.push(Point(), FrameItem{shape(Geometry::rect(Size(Abs::pt(5), Abs::pt(5))), Paint(gradient), std::nullopt)});
-  EXPECT_EQ(export_error(document_of({page_of(frame)}), untagged()), "gradient paints cannot be exported yet");
+  // Curves have no payload yet, so the geometry holds none.
+  Geometry curve{std::shared_ptr<const Curve>()};
+  frame.push(Point(), FrameItem{spanned(curve, black(), std::nullopt, test_span(20))});
+  frame.push(Point(), FrameItem{spanned(curve, black(), std::nullopt, test_span(20))});
+  Frame clipped = Frame::hard(Size(Abs::pt(50), Abs::pt(50)));
+  clipped.push(Point(), FrameItem{spanned(Geometry::rect(Size(Abs::pt(5), Abs::pt(5))), black(), std::nullopt,
+                                          test_span(21))});
+  // Nor do clip outlines: any object stands in for one, since the export only asks whether a clip is set.
+  auto owner = std::make_shared<int>(0);
+  clipped.clip(std::shared_ptr<const Curve>(owner, reinterpret_cast<const Curve*>(owner.get())));
+  frame.push_frame(Point(), clipped);
+
+  Sink warnings;
+  auto result = runel_pdf::pdf(document_of({page_of(frame), page_of(frame)}), untagged(), warnings);
+  ASSERT_TRUE(result.is_ok());
+  ASSERT_EQ(warnings.warnings().size(), 2u);
+  EXPECT_EQ(warnings.warnings()[0].message.view(), "curves are not exported yet");
+  EXPECT_EQ(warnings.warnings()[0].span, DiagSpan::from(test_span(20)));
+  EXPECT_EQ(warnings.warnings()[1].message.view(), "clip paths are not exported yet");
+  EXPECT_EQ(warnings.warnings()[1].span, DiagSpan::from(test_span(21)));
 }
 
 }  // namespace drawing_test

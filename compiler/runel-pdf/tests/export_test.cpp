@@ -5,7 +5,9 @@
 
 #include "convert.h"
 #include "pdf_world.h"
+#include "runel/library/engine/sink.h"
 #include "runel/library/foundations/packed.h"
+#include "runel/library/gen/pdf/attach.gen.h"
 #include "runel/library/model/heading.h"
 #include "runel/memo/cache.h"
 #include "runel/test_support/worlds.h"
@@ -82,7 +84,7 @@ TEST(PdfExport, FontsAreBuiltOncePerInstance) {
   // The export's cache hands out the font it built for the first run.
   PagedDocument none = document_of({});
   PdfOptions options = untagged();
-  pdf_export::ExportContext ec{none, options, {}, 0, {}, 0, {}, {}, {}};
+  pdf_export::ExportContext ec{none, options, {}, 0, {}, 0, {}, {}, {}, {}, nullptr};
   pdf_writer::FontRef first = pdf_export::writer_font(ec, instance(font)).value();
   EXPECT_EQ(pdf_export::writer_font(ec, instance(font)).value(), first);
   EXPECT_EQ(ec.fonts.size(), 1u);
@@ -244,7 +246,7 @@ namespace export_test {
 TEST(PdfExport, FontWriterErrorsNameTheFontWithHints) {
   PagedDocument doc = document_of({});
   PdfOptions options = untagged();
-  pdf_export::ExportContext ec{doc, options, {}, 0, {}, 0, {}, {}, {}};
+  pdf_export::ExportContext ec{doc, options, {}, 0, {}, 0, {}, {}, {}, {}, nullptr};
   pdf_writer::WriterError error;
   error.kind = pdf_writer::WriterError::Kind::Font;
   error.reason = "failed to subset font";
@@ -254,6 +256,20 @@ TEST(PdfExport, FontWriterErrorsNameTheFontWithHints) {
   ASSERT_EQ(diags[0].hints.size(), 2u);
   EXPECT_EQ(diags[0].hints[0].text.view(), "make sure the font is valid");
   EXPECT_EQ(diags[0].hints[1].text.view(), "the used font might be unsupported by Runel");
+}
+
+// Attachments are not embedded yet; each one says so at its element.
+TEST(PdfExport, AttachmentsWarnThatTheyAreLeftOut) {
+  Span span = Span::from_number(FileId::from_raw(9), 40);
+  Content attachment = pack(PdfAttachElem{}).spanned(span).located(Location(u128{5}));
+  Frame frame = a4();
+  push_tagged(frame, Point(), attachment, Frame::soft(Size()));
+  Sink warnings;
+  std::vector<uint8_t> pdf = runel_pdf::pdf(document_of({page_of(frame)}), untagged(), warnings).value();
+  EXPECT_EQ(run_tool(pdf, "qpdf --check").status, 0);
+  ASSERT_EQ(warnings.warnings().size(), 1u);
+  EXPECT_EQ(warnings.warnings()[0].message.view(), "attachments are not embedded yet");
+  EXPECT_EQ(warnings.warnings()[0].span, DiagSpan::from(span));
 }
 
 }  // namespace export_test

@@ -122,7 +122,7 @@ PagedDocument headings_document(const std::vector<HeadingSpec>& specs, size_t pa
 
 // "title" for a root, "parent>title" below one.
 std::vector<std::string> outline_of(const PagedDocument& doc, const PdfOptions& options = untagged()) {
-  pe::ExportContext ec{doc, options, {}, 0, {}, 0, {}, {}, {}};
+  pe::ExportContext ec{doc, options, {}, 0, {}, 0, {}, {}, {}, {}, nullptr};
   for (size_t i = 0, s = 0; i < doc.pages.size(); ++i) {
     if (!options.page_ranges || options.page_ranges->includes_page_index(i))
       ec.page_map.emplace(i, i - s);
@@ -291,7 +291,7 @@ Datetime date_of(int32_t y, uint8_t m, uint8_t d) { return *Datetime::from_ymd(y
 pw::Metadata metadata_of(const DocumentInfo& info, const PdfOptions& options,
                          std::optional<Locale> language = std::nullopt) {
   PagedDocument doc = PagedDocument::new_(SharedVec<Page>(), info);
-  pe::ExportContext ec{doc, options, {}, 0, {}, 0, {}, {}, {}};
+  pe::ExportContext ec{doc, options, {}, 0, {}, 0, {}, {}, {}, {}, nullptr};
   return pe::document_metadata(ec, language);
 }
 
@@ -426,7 +426,7 @@ TEST(PdfNavigation, WriterErrorsBecomeDiagnostics) {
 
   PagedDocument empty = document_of({});
   PdfOptions options = untagged();
-  pe::ExportContext ec{empty, options, {}, 0, {}, 0, {}, {}, {}};
+  pe::ExportContext ec{empty, options, {}, 0, {}, 0, {}, {}, {}, {}, nullptr};
   auto diag = [&](pw::WriterError::Kind kind, pw::WriterError::Limit limit = {}, std::optional<uint64_t> at = {}) {
     pw::WriterError error;
     error.kind = kind;

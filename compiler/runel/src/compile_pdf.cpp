@@ -22,13 +22,15 @@ double ms_since(Clock::time_point start) {
 
 PdfCompile compile_pdf(const World& world) {
   Clock::time_point start = Clock::now();
-  PdfCompile run{compile(world), std::nullopt};
+  PdfCompile run{compile(world), std::nullopt, {}};
   run.compile_ms = ms_since(start);
   if (run.compile.output.is_ok()) {
     const PagedDocument& document = run.compile.output.value();
     run.pages = document.pages.size();
     start = Clock::now();
-    run.pdf = runel_pdf::pdf(document, PdfOptions::default_());
+    Sink warnings;
+    run.pdf = runel_pdf::pdf(document, PdfOptions::default_(), warnings);
+    run.pdf_warnings = std::move(warnings).warnings();
     run.export_ms = ms_since(start);
   }
   memo::evict(3);

@@ -153,6 +153,33 @@ TEST_F(RunelCompile, FilesThatCannotBeCompiled) {
   EXPECT_EQ(files(), (std::vector<std::string>{"folder.rnl", "main.rnl", "notes.rnl", "notes.txt"}));
 }
 
+// What is not laid out yet compiles, and says so once per element at its place.
+TEST_F(RunelCompile, ElementsNotLaidOutYetWarnAtTheirPlace) {
+  write(m_dir / "main.rnl",
+        "- a list\n- of two\n\n$ x^2 $\n\n#box(width: 2cm, fill: red)[x] and #box[y]\n\n"
+        "#pagebreak()\n- a second list\n");
+  Outcome run = compile({(m_dir / "main.rnl").string(), "--ignore-system-fonts"});
+  EXPECT_EQ(run.status, 0);
+  const std::string main = (m_dir / "main.rnl").string();
+  expect_errors(run,
+                main + ":1:1: warning: list is not laid out yet\n" +
+                main + ":4:1: warning: equation is not laid out yet\n" +
+                main + ":6:2: warning: the box's size and fill are not drawn yet\n" +
+                main + ":9:1: warning: list is not laid out yet\n",
+                2);
+  EXPECT_EQ(read(m_dir / "main.pdf").substr(0, 5), "%PDF-");
+}
+
+// The export cannot draw gradients yet: it fails at the rule that set one, and keeps the old file.
+TEST_F(RunelCompile, GradientPageFillFailsAtItsRule) {
+  write(m_dir / "main.rnl", "Text.\n\n#set page(fill: gradient.linear(red, blue))\nMore text.\n");
+  write(m_dir / "main.pdf", "the old file");
+  Outcome run = compile({(m_dir / "main.rnl").string(), "--ignore-system-fonts"});
+  EXPECT_EQ(run.status, 1);
+  expect_errors(run, (m_dir / "main.rnl").string() + ":3:2: error: gradient paints cannot be exported yet\n", 2);
+  EXPECT_EQ(read(m_dir / "main.pdf"), "the old file");
+}
+
 TEST_F(RunelCompile, OutputBesideTheInputWithSpacesAndAccents) {
   fs::path folder = m_dir / "my notes";
   fs::create_directories(folder);

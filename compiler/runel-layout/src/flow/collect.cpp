@@ -1,8 +1,8 @@
 // Flow collection: realized pairs into child records, paragraphs broken into lines once per flow.
-#include <string>
 #include <utility>
 
 #include "flow_parts.h"
+#include "rules/not_laid_out.h"
 #include "runel/layout/flow_par.h"
 #include "runel/layout/inline_layout.h"
 #include "runel/library/foundations/packed.h"
@@ -106,9 +106,7 @@ class FlowCollector {
       return Err(collect_error(content.span(), "pagebreaks are not allowed inside of containers",
                                "try using a `#colbreak()` instead"));
     } else {
-      std::string message(content.elem().name());
-      message += " was ignored during paged export";
-      m_engine.sink.warn(CompilerDiagnostic::warning_at(content.span(), SharedString(message)));
+      rules::warn_dropped(m_engine, content, " was ignored during paged export");
     }
     return {};
   }

@@ -5,6 +5,7 @@
 
 #include "inline/box.h"
 #include "inline/guards.h"
+#include "rules/not_laid_out.h"
 #include "runel/layout/inline_collect.h"
 #include "runel/layout/shaped_text.h"
 #include "runel/library/engine/engine.h"
@@ -151,9 +152,7 @@ SourceResult<CollectedInline> collect_inline_items(std::span<const std::pair<con
     } else if (content.is<TagElem>()) {
       collector.push_item(InlineItem(&unpack<TagElem>(content).tag));
     } else {
-      std::string message(content.elem().name());
-      message += " may not occur inside of a paragraph and was ignored";
-      engine.sink.warn(CompilerDiagnostic::warning_at(content.span(), SharedString(message)));
+      rules::warn_dropped(engine, content, " may not occur inside of a paragraph and was ignored");
     }
     collector.spans().push(collector.len() - before, content.span());
   }

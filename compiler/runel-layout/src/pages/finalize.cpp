@@ -42,8 +42,8 @@ SourceResult<Page> finalize_page(Engine& engine, ManualPageCounter& counter, std
   RUNEL_TRY(counter.visit(engine, frame));
   uint64_t number = counter.logical;
   counter.step();
-  return Page{std::move(frame), std::move(page.fill), std::move(page.numbering), std::move(page.supplement),
-              page.bleed, number};
+  return Page{std::move(frame), std::move(page.fill), page.fill_span, std::move(page.numbering),
+              std::move(page.supplement), page.bleed, number};
 }
 
 }  // namespace runel

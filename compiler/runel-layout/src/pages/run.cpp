@@ -117,6 +117,8 @@ SourceResult<std::vector<RunPage>> layout_page_run_impl(Engine& outer, std::span
   bool bleed_two_sided = bleed_setting.two_sided.value_or(false);
 
   Smart<std::optional<Paint>> fill = PageElem::get_fill(styles);
+  const Property* fill_rule = styles.find(PageElem::vtable(), PageElem::kFillField);
+  Span fill_span = fill_rule ? fill_rule->span : Span::detached();
   std::optional<Content> foreground = PageElem::get_foreground(styles);
   std::optional<Content> background = PageElem::get_background(styles);
 
@@ -179,6 +181,7 @@ SourceResult<std::vector<RunPage>> layout_page_run_impl(Engine& outer, std::span
     page.foreground = RUNEL_TRY(layout_page_furniture(engine, split, foreground, full, centre, styles));
     page.body = std::move(body);
     page.fill = fill;
+    page.fill_span = fill_span;
     page.numbering = numbering;
     page.supplement = supplement;
     page.margin = margin;

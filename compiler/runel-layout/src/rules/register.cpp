@@ -17,9 +17,8 @@
 
 namespace runel::rules {
 
-// TODO: the other rows of the table (lists, figures, footnotes, outlines, bibliography, the
-// remaining text decorations, links, raw blocks, the block layouts, shapes and equations) come
-// with their layouts; until then their elements stay as they are and layout reports them.
+// The rows still missing wait in `not_laid_out.cpp`, whose elements the collectors drop with a
+// warning; an element's layout moves its row from there to here.
 void register_(NativeRuleMap& map) {
   map.insert(StrongElem::vtable(), Target::Paged, show_strong);
   map.insert(EmphElem::vtable(), Target::Paged, show_emph);

@@ -189,7 +189,6 @@ std::optional<Datetime> Datetime::from_ymd(int32_t year, uint8_t month, uint8_t 
 }
 
 MessageResult<Datetime> Datetime::today(const Engine& engine, std::optional<TodayOffset> offset) {
-  // TODO: memoisation records this call and a hash of its answer once worlds are tracked.
   std::optional<Datetime> answer;
   if (engine.world) answer = engine.world->today(offset);
   if (!answer) return Err(SharedString("unable to get the current date"));

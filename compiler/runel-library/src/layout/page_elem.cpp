@@ -38,6 +38,8 @@ Styles page_styles(PageSet set) {
 // No page element is built: the body goes between a weak break and a boundary break, under the
 // call's settings, so that the pages after it return to the settings from before.
 SourceResult<Content> PageElem::construct(Engine&, Args& args) {
+  // The settings carry the call's span, as a set rule's do, so that what they cause can name it.
+  Span span = args.span();
   PageConstruct call = RUNEL_TRY(page_construct(args));
   std::vector<Content> items;
   items.reserve(4);
@@ -45,7 +47,7 @@ SourceResult<Content> PageElem::construct(Engine&, Args& args) {
   items.push_back(pack(FlushElem{}));
   items.push_back(std::move(call.body));
   items.push_back(PagebreakElem::shared_boundary());
-  return Content::sequence(std::move(items)).styled_with_map(page_styles(std::move(call.styles)));
+  return Content::sequence(std::move(items)).styled_with_map(page_styles(std::move(call.styles)).spanned(span));
 }
 
 // Never released: shared content must outlive the per-thread release queue at exit.

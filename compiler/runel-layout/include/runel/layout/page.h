@@ -14,6 +14,7 @@
 #include "runel/library/layout/sides.h"
 #include "runel/library/model/numbering.h"
 #include "runel/library/visualize/paint.h"
+#include "runel/syntax/span.h"
 
 namespace runel {
 
@@ -22,6 +23,8 @@ struct Page {
   Frame frame;
   // Auto, none or a paint, as the page rule set it.
   Smart<std::optional<Paint>> fill = Smart<std::optional<Paint>>::auto_();
+  // The rule that set the fill, where an export that cannot draw it reports; detached for auto.
+  Span fill_span = Span::detached();
   // None when the page is not numbered.
   std::optional<Numbering> numbering;
   // What page references put before the number.

@@ -34,6 +34,7 @@ struct RunPage {
   std::optional<Frame> background;
   std::optional<Frame> foreground;
   Smart<std::optional<Paint>> fill = Smart<std::optional<Paint>>::auto_();
+  Span fill_span = Span::detached();
   std::optional<Numbering> numbering;
   Content supplement;
   Sides<Abs> margin;

@@ -19,6 +19,8 @@
 
 namespace runel {
 
+class Sink;
+
 // The creator tool named in the metadata.
 struct PdfCreator {
   enum class Kind : uint8_t { None, Automatic, Custom };
@@ -53,6 +55,10 @@ namespace runel_pdf {
 
 // The PDF file of the document, under the timing scope "pdf".
 [[nodiscard]] SourceResult<std::vector<uint8_t>> pdf(const PagedDocument& document, const PdfOptions& options);
+// The same, with a warning in `warnings` for each element whose output the export leaves out
+// (curves, clip paths, attachments), once per span and message.
+[[nodiscard]] SourceResult<std::vector<uint8_t>> pdf(const PagedDocument& document, const PdfOptions& options,
+                                                     Sink& warnings);
 
 }  // namespace runel_pdf
 

@@ -19,6 +19,8 @@ struct PdfCompile {
   CompileResult compile;
   // The file, or the export's errors; none when the compile failed.
   std::optional<SourceResult<std::vector<uint8_t>>> pdf;
+  // What the export left out of the file, unique by span and message.
+  Diagnostics pdf_warnings;
   double compile_ms = 0;
   double export_ms = 0;  // 0 without an export
   size_t pages = 0;      // of the compiled document, 0 without one

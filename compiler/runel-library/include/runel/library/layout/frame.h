@@ -26,7 +26,8 @@
 
 namespace runel {
 
-// Payloads owned by other subsystems; stand-ins until they exist.
+// Payloads of other subsystems, held behind pointers so that this header stays light. `Image` and
+// `Curve` have no definition yet: image and curve drawing bring them.
 struct TextItem;
 struct Shape;
 class Image;

@@ -1,0 +1,80 @@
+#include "rules/not_laid_out.h"
+
+#include <algorithm>
+#include <string>
+
+#include "runel/library/engine/engine.h"
+#include "runel/library/engine/sink.h"
+#include "runel/library/foundations/content.h"
+#include "runel/library/foundations/element.h"
+#include "runel/library/gen/layout/grid.gen.h"
+#include "runel/library/gen/layout/pad.gen.h"
+#include "runel/library/gen/layout/repeat.gen.h"
+#include "runel/library/gen/layout/stack.gen.h"
+#include "runel/library/gen/layout/transform.gen.h"
+#include "runel/library/gen/math/equation.gen.h"
+#include "runel/library/gen/model/bibliography.gen.h"
+#include "runel/library/gen/model/cite.gen.h"
+#include "runel/library/gen/model/divider.gen.h"
+#include "runel/library/gen/model/enum.gen.h"
+#include "runel/library/gen/model/figure.gen.h"
+#include "runel/library/gen/model/footnote.gen.h"
+#include "runel/library/gen/model/link.gen.h"
+#include "runel/library/gen/model/list.gen.h"
+#include "runel/library/gen/model/outline.gen.h"
+#include "runel/library/gen/model/quote.gen.h"
+#include "runel/library/gen/model/reference.gen.h"
+#include "runel/library/gen/model/table.gen.h"
+#include "runel/library/gen/model/terms.gen.h"
+#include "runel/library/gen/text/deco.gen.h"
+#include "runel/library/gen/text/raw.gen.h"
+#include "runel/library/gen/text/shift.gen.h"
+#include "runel/library/gen/text/smallcaps.gen.h"
+#include "runel/library/gen/visualize/curve.gen.h"
+#include "runel/library/gen/visualize/image.gen.h"
+#include "runel/library/gen/visualize/line.gen.h"
+#include "runel/library/gen/visualize/polygon.gen.h"
+#include "runel/library/gen/visualize/shape.gen.h"
+
+namespace runel::rules {
+
+namespace {
+
+// The rows of the paged rule table that `register_` does not enter yet. Without a rule these
+// elements reach the collectors as they are, which drop them.
+constexpr ElementOf kNotLaidOut[] = {
+    // Document model.
+    &ListElem::vtable, &EnumElem::vtable, &TermsElem::vtable, &LinkElem::vtable, &DirectLinkElem::vtable,
+    &DividerElem::vtable, &FigureElem::vtable, &FigureCaption::vtable, &QuoteElem::vtable, &FootnoteElem::vtable,
+    &FootnoteEntry::vtable, &OutlineElem::vtable, &OutlineEntry::vtable, &RefElem::vtable, &CiteGroup::vtable,
+    &BibliographyElem::vtable, &CslLightElem::vtable, &CslIndentElem::vtable, &TableElem::vtable,
+    &TableCell::vtable,
+    // Text.
+    &SubElem::vtable, &SuperElem::vtable, &UnderlineElem::vtable, &OverlineElem::vtable, &StrikeElem::vtable,
+    &HighlightElem::vtable, &SmallcapsElem::vtable, &RawElem::vtable,
+    // Layout.
+    &PadElem::vtable, &StackElem::vtable, &GridElem::vtable, &GridCell::vtable, &MoveElem::vtable,
+    &ScaleElem::vtable, &RotateElem::vtable, &SkewElem::vtable, &RepeatElem::vtable,
+    // Visualisation.
+    &ImageElem::vtable, &LineElem::vtable, &RectElem::vtable, &SquareElem::vtable, &EllipseElem::vtable,
+    &CircleElem::vtable, &PolygonElem::vtable, &CurveElem::vtable,
+    // Mathematics.
+    &EquationElem::vtable,
+};
+
+}  // namespace
+
+std::span<const ElementOf> not_laid_out() { return kNotLaidOut; }
+
+bool is_not_laid_out(const ContentVtable& element) {
+  return std::any_of(std::begin(kNotLaidOut), std::end(kNotLaidOut),
+                     [&](ElementOf row) { return &row() == &element; });
+}
+
+void warn_dropped(Engine& engine, const Content& content, std::string_view ignored) {
+  std::string message(content.elem().name());
+  message += is_not_laid_out(content.elem().vtable()) ? std::string_view(" is not laid out yet") : ignored;
+  engine.sink.warn(CompilerDiagnostic::warning_at(content.span(), SharedString(message)));
+}
+
+}  // namespace runel::rules
