@@ -1,7 +1,6 @@
-// The decoding cache of raster images: the seam where the memoisation facility takes over.
-//
-// TODO: until that facility evicts by use across compilations, this is a small process-wide cache
-// that keeps the most recent records (bounded in count and in decoded bytes) under one lock.
+// The decoding cache of raster images: a small process-wide cache that keeps the most recent
+// records (bounded in count and in decoded bytes) under one lock, registered with the memo
+// caches so that `memo::evict` ages it like them.
 #pragma once
 
 #include <optional>
