@@ -7,12 +7,9 @@
 #include "math.h"
 #include "runel/eval/eval.h"
 #include "runel/eval/vm.h"
-#include "runel/library/engine/sink_effects.h"
-#include "runel/library/engine/tracked_world.h"
+#include "runel/library/engine/memoized.h"
 #include "runel/library/foundations/value_hash.h"
-#include "runel/library/introspection/tracked_introspector.h"
 #include "runel/library/foundations/scopes.h"
-#include "runel/memo/cache.h"
 #include "runel/syntax/parser.h"
 #include "runel/syntax/path.h"
 #include "runel/timing/timing.h"
@@ -141,18 +138,9 @@ SourceResult<Value> eval_string_routine(const World* world, const Library& libra
 }
 
 
-// What a memoised entry answers: its result and what its body put into the sink, which every
-// hit hands to its caller's sink again.
-template <class T>
-struct Memoized {
-  SourceResult<T> result;
-  SinkEffects effects;
-};
-
-using EvalCache = memo::Cache<Memoized<Module>, WorldTrack, RouteTrack, TraceTargetTrack>;
-using EvalStringCache = memo::Cache<Memoized<Value>, WorldTrack, IntrospectorTrack, ContextTrack>;
-using EvalClosureCache =
-    memo::Cache<Memoized<Value>, WorldTrack, IntrospectorTrack, RouteTrack, ContextTrack, TraceTargetTrack>;
+using EvalCache = EngineCache<Module>;
+using EvalStringCache = EngineCache<Value, ContextTrack>;
+using EvalClosureCache = EngineCache<Value, ContextTrack>;
 
 // Never destroyed: they stay registered for eviction until the process ends.
 EvalCache& eval_cache() {
@@ -191,24 +179,12 @@ SourceResult<Module> eval(const World& world, const Library& library, const Trac
                           const Route& route, const Source& source) {
   TimingScope timing("eval", source.root().span().raw());
   StableHasher key;
-  key.write_u128(library.hash128());
   key.write_u128(source.hash128());
-  memo::Input<WorldTrack> base_world = untrack(&world);
-  TraceTarget base_target = trace_target.untracked();
-  Memoized<Module> out = eval_cache().call(
-      key.finish128(), base_world, {&route, nullptr},
-      {&base_target, trace_target.recorder()},
-      [&](WorldRecorder* world_recorder, RouteRecorder* route_recorder, TraceRecorder* trace_recorder) {
-        TrackedWorld tracked_world(*base_world.base, world_recorder);
-        Route tracked_route = Route::tracked(route, route_recorder);
-        TraceTarget tracked_target = base_target.tracked(trace_recorder);
-        Sink body_sink;
-        SourceResult<Module> result =
-            eval_source_impl(tracked_world, library, tracked_target, body_sink, tracked_route, source);
-        return Memoized<Module>{std::move(result), SinkEffects::of(std::move(body_sink))};
-      });
-  out.effects.apply(sink);
-  return std::move(out.result);
+  // No introspector: a source evaluates before anything is laid out.
+  Engine engine{sink, route, routines_of(library), &world, nullptr, &trace_target, &library};
+  return memoized(eval_cache(), key, engine, [&](Engine& tracked) {
+    return eval_source_impl(*tracked.world, library, *tracked.trace_target, tracked.sink, tracked.route, source);
+  });
 }
 
 SourceResult<Value> eval_string(const World* world, const Library& library, Sink& sink,
@@ -220,33 +196,21 @@ SourceResult<Value> eval_string(const World* world, const Library& library, Sink
     return Err(Diagnostics{CompilerDiagnostic::error_at_str(error_span(span), "maximum function call depth exceeded")});
   }
   StableHasher key;
-  key.write_u128(library.hash128());
   key.write_str(text);
   hash_string_span(key, span);
   key.write_u64(static_cast<uint64_t>(mode));
   scope.hash(key);
-  key.write_u8(world != nullptr ? 1 : 0);
-  key.write_u8(introspector != nullptr ? 1 : 0);
-  memo::Input<WorldTrack> base_world = untrack(world);
-  memo::Input<IntrospectorTrack> base_introspector = untrack(introspector);
+  // The text runs on a route of its own and traces nothing.
+  Route route = Route::root();
+  Engine engine{sink, route, routines_of(library), world, introspector, nullptr, &library};
   Context base_context = context.untracked();
-  Memoized<Value> out = eval_string_cache().call(
-      key.finish128(), base_world, base_introspector,
-      {&base_context, context.recorder()},
-      [&](WorldRecorder* world_recorder, IntrospectorRecorder* introspector_recorder,
-          ContextRecorder* context_recorder) {
-        std::optional<TrackedWorld> tracked_world = retrack(base_world, world_recorder);
-        std::optional<TrackedIntrospector> tracked_introspector = retrack(base_introspector, introspector_recorder);
-        Context tracked_context = base_context.tracked(context_recorder);
-        Sink body_sink;
-        SourceResult<Value> result =
-            eval_string_impl(tracked_world ? &*tracked_world : nullptr, library, body_sink,
-                             tracked_introspector ? &*tracked_introspector : nullptr, tracked_context, text, span,
-                             mode, scope);
-        return Memoized<Value>{std::move(result), SinkEffects::of(std::move(body_sink))};
-      });
-  out.effects.apply(sink);
-  return std::move(out.result);
+  return memoized(
+      eval_string_cache(), key, engine,
+      [&](Engine& tracked, ContextRecorder* context_recorder) {
+        return eval_string_impl(tracked.world, library, tracked.sink, tracked.introspector,
+                                base_context.tracked(context_recorder), text, span, mode, scope);
+      },
+      {&base_context, context.recorder()});
 }
 
 namespace call {
@@ -266,38 +230,17 @@ SourceResult<Value> eval_closure(const Func& func, const ClosureRecord& closure,
     func.hash(key);
   }
   key.write_u128(closure_key);
-  key.write_u8(library != nullptr ? 1 : 0);
-  if (library != nullptr) key.write_u128(library->hash128());
   hash_args(key, args.items().as_slice());
-  key.write_u8(world != nullptr ? 1 : 0);
-  key.write_u8(introspector != nullptr ? 1 : 0);
-  key.write_u8(trace_target != nullptr ? 1 : 0);
-  memo::Input<WorldTrack> base_world = untrack(world);
-  memo::Input<IntrospectorTrack> base_introspector = untrack(introspector);
+  Engine engine{sink, route, &routines, world, introspector, trace_target, library};
   Context base_context = context.untracked();
-  std::optional<TraceTarget> base_target;
-  if (trace_target != nullptr) base_target = trace_target->untracked();
-  Memoized<Value> out = eval_closure_cache().call(
-      key.finish128(), base_world, base_introspector,
-      {&route, nullptr}, {&base_context, context.recorder()},
-      {base_target ? &*base_target : nullptr, trace_target ? trace_target->recorder() : nullptr},
-      [&](WorldRecorder* world_recorder, IntrospectorRecorder* introspector_recorder, RouteRecorder* route_recorder,
-          ContextRecorder* context_recorder, TraceRecorder* trace_recorder) {
-        std::optional<TrackedWorld> tracked_world = retrack(base_world, world_recorder);
-        std::optional<TrackedIntrospector> tracked_introspector = retrack(base_introspector, introspector_recorder);
-        Route tracked_route = Route::tracked(route, route_recorder);
+  return memoized(
+      eval_closure_cache(), key, engine,
+      [&](Engine& tracked, ContextRecorder* context_recorder) {
         Context tracked_context = base_context.tracked(context_recorder);
-        std::optional<TraceTarget> tracked_target;
-        if (base_target) tracked_target = base_target->tracked(trace_recorder);
-        Sink body_sink;
-        SourceResult<Value> result = eval_closure_impl(
-            func, closure, routines, tracked_world ? &*tracked_world : nullptr, library,
-            tracked_introspector ? &*tracked_introspector : nullptr, tracked_target ? &*tracked_target : nullptr,
-            body_sink, tracked_route, tracked_context, std::move(args));
-        return Memoized<Value>{std::move(result), SinkEffects::of(std::move(body_sink))};
-      });
-  out.effects.apply(sink);
-  return std::move(out.result);
+        return eval_closure_impl(func, closure, routines, tracked.world, library, tracked.introspector,
+                                 tracked.trace_target, tracked.sink, tracked.route, tracked_context, std::move(args));
+      },
+      {&base_context, context.recorder()});
 }
 
 }  // namespace call

@@ -3,10 +3,8 @@
 #include <bit>
 
 #include "runel/library/foundations/content.h"
-#include "runel/library/foundations/module.h"
 #include "runel/library/layout/layout_hash.h"
 #include "runel/library/layout/regions.h"
-#include "runel/library/library.h"
 
 namespace runel {
 
@@ -20,13 +18,6 @@ u128 style_chain_hash(StyleChain styles) {
 }
 }  // namespace
 
-u128 library_hash(const Library& library) {
-  StableHasher h;
-  library.global().hash(h);
-  library.math().hash(h);
-  return h.finish128();
-}
-
 u128 document_key(const Content& content, StyleChain styles) {
   StableHasher h;
   content.hash(h);
@@ -34,8 +25,7 @@ u128 document_key(const Content& content, StyleChain styles) {
   return h.finish128();
 }
 
-u128 page_run_key(std::span<const std::pair<const Content*, StyleChain>> children, StyleChain initial,
-                  u128 library) {
+u128 page_run_key(std::span<const std::pair<const Content*, StyleChain>> children, StyleChain initial) {
   StableHasher h;
   h.write_length_prefix(children.size());
   // Neighbouring children mostly share one chain: each chain goes in as its own hash, computed
@@ -49,7 +39,6 @@ u128 page_run_key(std::span<const std::pair<const Content*, StyleChain>> childre
     h.write_u128(chain);
   }
   h.write_u128(style_chain_hash(initial));
-  h.write_u128(library);
   return h.finish128();
 }
 

@@ -1,12 +1,9 @@
 #include "layout_memo.h"
 
-#include <cstdint>
-
 #include "runel/layout/layout_caches.h"
 #include "runel/layout/pages.h"
 #include "runel/library/layout/fragment.h"
 #include "runel/library/layout/frame.h"
-#include "runel/library/library.h"
 
 namespace runel {
 
@@ -35,19 +32,6 @@ LayoutCache<Frame>& block_cache() {
 LayoutCache<Fragment>& breakable_block_cache() {
   static auto* const cache = new LayoutCache<Fragment>("layout_breakable_block");
   return *cache;
-}
-
-u128 engine_key(u128 key, const Engine& engine) {
-  StableHasher h;
-  h.write_u128(key);
-  h.write_u8(engine.library != nullptr ? 1 : 0);
-  if (engine.library != nullptr) h.write_u128(engine.library->hash128());
-  h.write_u64(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(engine.routines)));
-  // A missing part records nothing, so an entry made without it would validate against any.
-  h.write_u8(engine.world != nullptr ? 1 : 0);
-  h.write_u8(engine.introspector != nullptr ? 1 : 0);
-  h.write_u8(engine.trace_target != nullptr ? 1 : 0);
-  return h.finish128();
 }
 
 LayoutCaches layout_caches() {

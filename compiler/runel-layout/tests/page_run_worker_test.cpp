@@ -86,7 +86,7 @@ TEST(LayoutKeys, FragmentAndParagraphKeysSeeEachArgument) {
             paragraph_key(body, styles, region, false, ParSituation::Other));
 }
 
-TEST(LayoutKeys, PageRunKeyHoldsChildrenChainsAndLibrary) {
+TEST(LayoutKeys, PageRunKeyHoldsChildrenAndChains) {
   Content body = TextElem::packed(SharedString("x"));
   Styles first = Styles::from(TextElem::set_size(TextSize{Length(Abs::pt(10))}));
   Styles second = Styles::from(TextElem::set_size(TextSize{Length(Abs::pt(12))}));
@@ -96,15 +96,12 @@ TEST(LayoutKeys, PageRunKeyHoldsChildrenChainsAndLibrary) {
   StyleChain outer(first);
   StyleChain two_links = outer.chain(second);
   StyleChain one_link(both);
-  u128 library = library_hash(test_support::library());
-  EXPECT_EQ(library_hash(test_support::library()), library);
   std::vector<std::pair<const Content*, StyleChain>> children = {{&body, two_links}};
   std::vector<std::pair<const Content*, StyleChain>> flat = {{&body, one_link}};
-  u128 key = page_run_key(children, StyleChain(), library);
-  EXPECT_NE(page_run_key(flat, StyleChain(), library), key);
-  EXPECT_NE(page_run_key(children, outer, library), key);
-  EXPECT_NE(page_run_key(children, StyleChain(), library + 1), key);
-  EXPECT_NE(page_run_key({}, StyleChain(), library), key);
+  u128 key = page_run_key(children, StyleChain());
+  EXPECT_NE(page_run_key(flat, StyleChain()), key);
+  EXPECT_NE(page_run_key(children, outer), key);
+  EXPECT_NE(page_run_key({}, StyleChain()), key);
 }
 
 // A chain shared by neighbours is hashed once: the key stays that of the chains' values.
@@ -116,13 +113,12 @@ TEST(LayoutKeys, PageRunKeyHashesSharedChainsByValue) {
   StyleChain outer(first);
   StyleChain inner = outer.chain(second);
   StyleChain copy(same);
-  u128 library = library_hash(test_support::library());
   using Children = std::vector<std::pair<const Content*, StyleChain>>;
-  u128 shared = page_run_key(Children{{&body, outer}, {&body, outer}}, StyleChain(), library);
-  EXPECT_EQ(page_run_key(Children{{&body, outer}, {&body, copy}}, StyleChain(), library), shared);
-  EXPECT_NE(page_run_key(Children{{&body, outer}, {&body, inner}}, StyleChain(), library), shared);
-  EXPECT_NE(page_run_key(Children{{&body, inner}, {&body, outer}}, StyleChain(), library), shared);
-  EXPECT_NE(page_run_key(Children{{&body, outer}, {&body, outer}, {&body, outer}}, StyleChain(), library), shared);
+  u128 shared = page_run_key(Children{{&body, outer}, {&body, outer}}, StyleChain());
+  EXPECT_EQ(page_run_key(Children{{&body, outer}, {&body, copy}}, StyleChain()), shared);
+  EXPECT_NE(page_run_key(Children{{&body, outer}, {&body, inner}}, StyleChain()), shared);
+  EXPECT_NE(page_run_key(Children{{&body, inner}, {&body, outer}}, StyleChain()), shared);
+  EXPECT_NE(page_run_key(Children{{&body, outer}, {&body, outer}, {&body, outer}}, StyleChain()), shared);
 }
 
 }  // namespace page_run_worker_test

@@ -12,6 +12,8 @@
 #include "runel/eval/eval.h"
 #include "runel/kit/project_world.h"
 #include "runel/layout/layout_caches.h"
+#include "runel/layout/shaping.h"
+#include "runel/library/text/font/font.h"
 #include "runel/memo/cache.h"
 #include "runel/syntax/path.h"
 
@@ -150,6 +152,23 @@ TEST(CompilePdf, WarmEditGivesTheFileOfACold) {
       EXPECT_EQ(after_edit, from_scratch);
     }
   }
+}
+
+// Eviction frees every cache that pins a font: the layout and export results, the instance caches
+// and the shaping memos (plans by instance, feature coverage by face). A typographic superscript
+// reaches the feature coverage.
+TEST(CompilePdf, EvictionLeavesNoFontInstanceAlive) {
+  memo::evict(0);
+  ASSERT_EQ(FontInstance::live_count(), 0u);
+  {
+    Project project(std::string(kText) + "\nA note#super[2] in a _second_ font.\n");
+    pdf_of(compile_pdf(project.world()));
+    EXPECT_GT(FontInstance::live_count(), 0u);
+    EXPECT_GT(shaping_plan_count(), 0u);
+  }
+  memo::evict(0);
+  EXPECT_EQ(FontInstance::live_count(), 0u);
+  EXPECT_EQ(shaping_plan_count(), 0u);
 }
 
 }  // namespace compile_pdf_test

@@ -44,7 +44,7 @@ u128 regions_key(const Regions& regions) {
 
 SourceResult<Frame> memo_unbreakable_block(Engine& engine, const Content& elem, const Locator& locator,
                                            StyleChain styles, SingleRegion region) {
-  const u128 key = engine_key(block_key(elem, styles, region.size, region.expand), engine);
+  const u128 key = block_key(elem, styles, region.size, region.expand);
   return memoized_layout(block_cache(), key, engine, &locator, [&](Engine& tracked, const Locator& linked) {
     return layout_with_modifiers(styles, [&](StyleChain chain) {
       return layout_unbreakable_block(elem, tracked, linked, chain, region);
@@ -54,7 +54,7 @@ SourceResult<Frame> memo_unbreakable_block(Engine& engine, const Content& elem, 
 
 SourceResult<Fragment> memo_breakable_block(Engine& engine, const Content& elem, const Locator& locator,
                                             StyleChain styles, Regions regions) {
-  const u128 key = engine_key(breakable_block_key(elem, styles, regions), engine);
+  const u128 key = breakable_block_key(elem, styles, regions);
   return memoized_layout(breakable_block_cache(), key, engine, &locator, [&](Engine& tracked, const Locator& linked) {
     return layout_fragment_with_modifiers(styles, [&](StyleChain chain) {
       return layout_breakable_block(elem, tracked, linked, chain, regions);

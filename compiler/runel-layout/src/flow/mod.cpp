@@ -59,7 +59,7 @@ SourceResult<Fragment> layout_fragment(Engine& engine, const Content& content, c
 SourceResult<Fragment> layout_fragment_in_columns(Engine& engine, const Content& content, const Locator& locator,
                                                   StyleChain styles, Regions regions, uint64_t columns,
                                                   Rel<Abs> gutter) {
-  const u128 key = engine_key(fragment_key(content, styles, regions, columns, gutter), engine);
+  const u128 key = fragment_key(content, styles, regions, columns, gutter);
   return memoized_layout(fragment_cache(), key, engine, &locator, [&](Engine& tracked, const Locator& linked) {
     return layout_fragment_impl(tracked, content, linked, styles, regions, columns, gutter);
   });

@@ -46,7 +46,7 @@ InlineBaseConfig par_base_config(const ParElem& par, StyleChain styles) {
 
 SourceResult<Fragment> layout_par(Engine& engine, const Content& par, const Locator& locator, StyleChain styles,
                                   Size region, bool expand, std::optional<ParSituation> situation) {
-  const u128 key = engine_key(paragraph_key(par, styles, region, expand, situation), engine);
+  const u128 key = paragraph_key(par, styles, region, expand, situation);
   return memoized_layout(paragraph_cache(), key, engine, &locator, [&](Engine& tracked, const Locator& linked) {
     return layout_par_body(tracked, par, linked, styles, region, expand, situation);
   });

@@ -5,6 +5,7 @@
 #include <unicode/uscript.h>
 #include <unicode/utf8.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,6 +15,7 @@
 
 #include "runel/library/engine/world.h"
 #include "runel/library/text/text_elem.h"
+#include "runel/memo/cache.h"
 
 namespace runel {
 
@@ -129,30 +131,25 @@ bool feature_covers_glyph(hb_face_t* face, std::span<const unsigned> lookups, ui
 
 namespace {
 
+struct SetRelease {
+  void operator()(hb_set_t* set) const { hb_set_destroy(set); }
+};
+using SetRef = std::unique_ptr<hb_set_t, SetRelease>;
+
 // The glyphs a face's "sups" or "subs" lookups take as input; none when the face lacks the feature.
 struct FeatureCoverage {
-  Font font;  // keeps the face alive
+  Font font;  // keeps the face alive, so that its address stays its key
   hb_set_t* glyphs = nullptr;
+  // Eviction rounds since the last hit.
+  mutable std::atomic<uint32_t> age{0};
+
+  FeatureCoverage(Font font, hb_set_t* glyphs) : font(std::move(font)), glyphs(glyphs) {}
+  FeatureCoverage(const FeatureCoverage&) = delete;
+  FeatureCoverage& operator=(const FeatureCoverage&) = delete;
+  ~FeatureCoverage() { hb_set_destroy(glyphs); }
 };
 
-struct CoverageMemo {
-  std::shared_mutex mutex;
-  std::map<std::pair<const hb_face_t*, bool>, FeatureCoverage> entries;
-};
-
-CoverageMemo& coverage_memo() {
-  static CoverageMemo* memo = new CoverageMemo();
-  return *memo;
-}
-
-const hb_set_t* feature_glyphs(const Font& font, bool super) {
-  CoverageMemo& memo = coverage_memo();
-  std::pair<const hb_face_t*, bool> key{font.ttf(), super};
-  {
-    std::shared_lock lock(memo.mutex);
-    if (auto found = memo.entries.find(key); found != memo.entries.end()) return found->second.glyphs;
-  }
-  hb_face_t* face = font.ttf();
+hb_set_t* collect_feature_glyphs(hb_face_t* face, bool super) {
   hb_set_t* glyphs = nullptr;
   hb_tag_t tag = super ? HB_TAG('s', 'u', 'p', 's') : HB_TAG('s', 'u', 'b', 's');
   hb_tag_t features[] = {tag, HB_TAG_NONE};
@@ -163,23 +160,72 @@ const hb_set_t* feature_glyphs(const Font& font, bool super) {
     for (hb_codepoint_t i = HB_SET_VALUE_INVALID; hb_set_next(lookups, &i);) collect_lookup_input(face, i, glyphs);
   }
   hb_set_destroy(lookups);
-  std::unique_lock lock(memo.mutex);
-  auto [it, inserted] = memo.entries.try_emplace(key, FeatureCoverage{font, glyphs});
-  if (!inserted && glyphs) hb_set_destroy(glyphs);
-  return it->second.glyphs;
+  return glyphs;
+}
+
+class CoverageMemo final : public memo::CacheBase {
+ public:
+  CoverageMemo() : CacheBase("feature_coverage") {}
+
+  // A reference of the caller's own, valid when eviction drops the entry meanwhile; null when the
+  // face lacks the feature.
+  SetRef glyphs(const Font& font, bool super) {
+    std::pair<const hb_face_t*, bool> key{font.ttf(), super};
+    {
+      std::shared_lock lock(m_mutex);
+      if (auto found = m_entries.find(key); found != m_entries.end()) {
+        count_hit();
+        return hit(found->second);
+      }
+    }
+    count_miss();
+    hb_set_t* glyphs = collect_feature_glyphs(font.ttf(), super);
+    std::unique_lock lock(m_mutex);
+    // A racing builder's entry wins; this one's set goes with the unused entry.
+    auto at = m_entries.try_emplace(key, font, glyphs);
+    if (!at.second) hb_set_destroy(glyphs);
+    return hit(at.first->second);
+  }
+
+  size_t size() const override {
+    std::shared_lock lock(m_mutex);
+    return m_entries.size();
+  }
+
+  void evict(size_t max_age) override {
+    std::unique_lock lock(m_mutex);
+    std::erase_if(m_entries, [max_age](const auto& entry) {
+      return entry.second.age.fetch_add(1, std::memory_order_relaxed) + 1 > max_age;
+    });
+  }
+
+ private:
+  static SetRef hit(const FeatureCoverage& coverage) {
+    if (coverage.age.load(std::memory_order_relaxed) != 0) coverage.age.store(0, std::memory_order_relaxed);
+    return SetRef(coverage.glyphs != nullptr ? hb_set_reference(coverage.glyphs) : nullptr);
+  }
+
+  mutable std::shared_mutex m_mutex;
+  std::map<std::pair<const hb_face_t*, bool>, FeatureCoverage> m_entries;
+};
+
+CoverageMemo& coverage_memo() {
+  // Never destroyed: threads may still shape while the process exits.
+  static CoverageMemo* memo = new CoverageMemo();
+  return *memo;
 }
 
 }  // namespace
 
 bool script_feature_covers(const FontInstance& font, bool super, std::string_view text) {
-  const hb_set_t* glyphs = feature_glyphs(font.font(), super);
+  SetRef glyphs = coverage_memo().glyphs(font.font(), super);
   if (!glyphs) return false;
   for (int32_t i = 0, len = static_cast<int32_t>(text.size()); i < len;) {
     UChar32 c = 0;
     U8_NEXT(text.data(), i, len, c);
     hb_codepoint_t glyph = 0;
     if (c < 0 || !hb_font_get_nominal_glyph(font.ttf(), static_cast<hb_codepoint_t>(c), &glyph)) return false;
-    if (!hb_set_has(glyphs, glyph)) return false;
+    if (!hb_set_has(glyphs.get(), glyph)) return false;
   }
   return true;
 }

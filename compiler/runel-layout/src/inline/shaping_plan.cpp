@@ -1,10 +1,13 @@
 #include "inline/shaping_plan.h"
 
+#include <atomic>
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "runel/memo/cache.h"
 
 namespace runel::shaping_plans {
 
@@ -65,12 +68,72 @@ struct PlanEq {
   bool operator()(const PlanKey& a, const PlanKey& b) const { return (*this)(a.view(), b.view()); }
 };
 
-struct PlanMemo {
-  std::shared_mutex mutex;
-  std::unordered_map<PlanKey, hb_shape_plan_t*, PlanHash, PlanEq> plans;
+struct Plan {
+  hb_shape_plan_t* plan;
+  // Eviction rounds since the last hit.
+  mutable std::atomic<uint32_t> age{0};
+
+  explicit Plan(hb_shape_plan_t* plan) : plan(plan) {}
+  Plan(const Plan&) = delete;
+  Plan& operator=(const Plan&) = delete;
+  ~Plan() { hb_shape_plan_destroy(plan); }
 };
 
-PlanMemo& memo() {
+class PlanMemo final : public memo::CacheBase {
+ public:
+  PlanMemo() : CacheBase("shaping_plan") {}
+
+  PlanRef get(const FontInstance& font, const hb_segment_properties_t& props, std::span<const hb_feature_t> features) {
+    PlanKeyView view{font.ttf(), props.language, props.script, props.direction, features};
+    {
+      std::shared_lock lock(m_mutex);
+      if (auto found = m_plans.find(view); found != m_plans.end()) {
+        count_hit();
+        return hit(found->second);
+      }
+    }
+    std::unique_lock lock(m_mutex);
+    if (auto found = m_plans.find(view); found != m_plans.end()) {
+      count_hit();
+      return hit(found->second);
+    }
+    count_miss();
+    unsigned coords_len = 0;
+    const int* coords = hb_font_get_var_coords_normalized(font.ttf(), &coords_len);
+    hb_shape_plan_t* plan = hb_shape_plan_create_cached2(hb_font_get_face(font.ttf()), &props, features.data(),
+                                                         static_cast<unsigned>(features.size()), coords, coords_len,
+                                                         nullptr);
+    auto at = m_plans.emplace(PlanKey{font, props.language, props.script, props.direction,
+                                      std::vector<hb_feature_t>(features.begin(), features.end())},
+                              plan);
+    return hit(at.first->second);
+  }
+
+  size_t size() const override {
+    std::shared_lock lock(m_mutex);
+    return m_plans.size();
+  }
+
+  void evict(size_t max_age) override {
+    std::unique_lock lock(m_mutex);
+    std::erase_if(m_plans, [max_age](const auto& entry) {
+      return entry.second.age.fetch_add(1, std::memory_order_relaxed) + 1 > max_age;
+    });
+    if (m_plans.empty()) decltype(m_plans)().swap(m_plans);
+  }
+
+ private:
+  static PlanRef hit(const Plan& plan) {
+    // Most hits find a young plan: the store is skipped to keep the line shared between threads.
+    if (plan.age.load(std::memory_order_relaxed) != 0) plan.age.store(0, std::memory_order_relaxed);
+    return PlanRef(hb_shape_plan_reference(plan.plan));
+  }
+
+  mutable std::shared_mutex m_mutex;
+  std::unordered_map<PlanKey, Plan, PlanHash, PlanEq> m_plans;
+};
+
+PlanMemo& plan_memo() {
   // Never destroyed: threads may still shape while the process exits.
   static PlanMemo* instance = new PlanMemo();
   return *instance;
@@ -78,31 +141,10 @@ PlanMemo& memo() {
 
 }  // namespace
 
-hb_shape_plan_t* get(const FontInstance& font, const hb_segment_properties_t& props,
-                     std::span<const hb_feature_t> features) {
-  PlanKeyView view{font.ttf(), props.language, props.script, props.direction, features};
-  PlanMemo& plans = memo();
-  {
-    std::shared_lock lock(plans.mutex);
-    if (auto found = plans.plans.find(view); found != plans.plans.end()) return found->second;
-  }
-  std::unique_lock lock(plans.mutex);
-  if (auto found = plans.plans.find(view); found != plans.plans.end()) return found->second;
-  unsigned coords_len = 0;
-  const int* coords = hb_font_get_var_coords_normalized(font.ttf(), &coords_len);
-  hb_shape_plan_t* plan = hb_shape_plan_create_cached2(hb_font_get_face(font.ttf()), &props, features.data(),
-                                                       static_cast<unsigned>(features.size()), coords, coords_len,
-                                                       nullptr);
-  plans.plans.emplace(PlanKey{font, props.language, props.script, props.direction,
-                              std::vector<hb_feature_t>(features.begin(), features.end())},
-                      plan);
-  return plan;
+PlanRef get(const FontInstance& font, const hb_segment_properties_t& props, std::span<const hb_feature_t> features) {
+  return plan_memo().get(font, props, features);
 }
 
-size_t count() {
-  PlanMemo& plans = memo();
-  std::shared_lock lock(plans.mutex);
-  return plans.plans.size();
-}
+size_t count() { return plan_memo().size(); }
 
 }  // namespace runel::shaping_plans

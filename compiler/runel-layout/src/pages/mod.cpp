@@ -99,7 +99,7 @@ SourceResult<PagedDocument> layout_document_impl(Engine& outer, const Content& c
 
 SourceResult<PagedDocument> layout_document(Engine& engine, const Content& content, StyleChain styles) {
   TimingScope timing("layout document");
-  return memoized_layout(document_cache(), engine_key(document_key(content, styles), engine), engine, nullptr,
+  return memoized_layout(document_cache(), document_key(content, styles), engine, nullptr,
                          [&](Engine& tracked, const Locator&) { return layout_document_impl(tracked, content, styles); });
 }
 

@@ -17,7 +17,6 @@
 #include "runel/library/gen/pdf/accessibility.gen.h"
 #include "runel/library/introspection/split_locator.h"
 #include "runel/library/layout/page_term.h"
-#include "runel/library/library.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/timing/timing.h"
 
@@ -199,9 +198,8 @@ SourceResult<std::vector<RunPage>> layout_page_run_impl(Engine& outer, std::span
 SourceResult<std::vector<RunPage>> layout_page_run(Engine& engine, std::span<const RealizedPair> children,
                                                    const Locator& locator, StyleChain initial) {
   TimingScope timing("page run");
-  const u128 library = engine.library != nullptr ? engine.library->hash128() : 0;
-  return memoized_layout(page_run_cache(), engine_key(page_run_key(children, initial, library), engine), engine,
-                         &locator, [&](Engine& tracked, const Locator& linked) {
+  return memoized_layout(page_run_cache(), page_run_key(children, initial), engine, &locator,
+                         [&](Engine& tracked, const Locator& linked) {
                            return layout_page_run_impl(tracked, children, linked, initial);
                          });
 }

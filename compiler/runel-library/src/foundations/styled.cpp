@@ -10,6 +10,8 @@
 
 namespace runel {
 
+// Named after the file: a batched build may join it with sequence.cpp, whose helpers share names.
+namespace styled_fields {
 namespace {
 
 const StyledElem& styled_of(const Content& content) { return unpack<StyledElem>(content); }
@@ -89,8 +91,9 @@ const ContentVtable kVtable{
 };
 
 }  // namespace
+}  // namespace styled_fields
 
-const ContentVtable& StyledElem::vtable() { return kVtable; }
+const ContentVtable& StyledElem::vtable() { return styled_fields::kVtable; }
 
 SourceResult<Styles> set_nothing(Engine&, Args&) { return Styles(); }
 

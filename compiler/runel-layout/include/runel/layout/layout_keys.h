@@ -19,20 +19,15 @@
 namespace runel {
 
 class Content;
-class Library;
 struct Regions;
 
 // Where a paragraph stands among its flow's children (inline_layout.h).
 enum class ParSituation : uint8_t;
 
-// The global and math modules; computed once per compile by the caller.
-u128 library_hash(const Library& library);
-
 // The document's content and chain.
 u128 document_key(const Content& content, StyleChain styles);
-// The run's children (count, then each content and chain), the initial chain, the library's hash.
-u128 page_run_key(std::span<const std::pair<const Content*, StyleChain>> children, StyleChain initial,
-                  u128 library);
+// The run's children (count, then each content and chain) and the initial chain.
+u128 page_run_key(std::span<const std::pair<const Content*, StyleChain>> children, StyleChain initial);
 // The content, the chain, the regions, the column count and the resolved gutter.
 u128 fragment_key(const Content& content, StyleChain styles, const Regions& regions, uint64_t columns,
                   Rel<Abs> gutter);

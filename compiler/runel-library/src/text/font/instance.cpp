@@ -4,6 +4,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include "runel/library/gen/text/text.gen.h"
@@ -14,6 +15,10 @@
 #include "text/font/sfnt.h"
 
 namespace runel {
+
+namespace {
+std::atomic<size_t> g_live_instances{0};
+}  // namespace
 
 struct FontInstance::Repr {
   Font font;
@@ -33,10 +38,14 @@ struct FontInstance::Repr {
     glyph_count = hb_face_get_glyph_count(face);
     has_hmtx = sfnt::Table(face, "hmtx").present();
     has_vmtx = sfnt::Table(face, "vmtx").present();
+    g_live_instances.fetch_add(1, std::memory_order_relaxed);
   }
   Repr(const Repr&) = delete;
   Repr& operator=(const Repr&) = delete;
-  ~Repr() { hb_font_destroy(hb); }
+  ~Repr() {
+    hb_font_destroy(hb);
+    g_live_instances.fetch_sub(1, std::memory_order_relaxed);
+  }
 };
 
 namespace {
@@ -154,6 +163,8 @@ FontInstance Font::instantiate(FontVariant variant, Abs size, const FontVariatio
     });
   });
 }
+
+size_t FontInstance::live_count() { return g_live_instances.load(std::memory_order_relaxed); }
 
 const Font& FontInstance::font() const { return m_repr->font; }
 const FontMetrics& FontInstance::metrics() const { return m_repr->metrics; }

@@ -1,6 +1,6 @@
 // The decoding cache of raster images: a small process-wide cache that keeps the most recent
-// records (bounded in count and in decoded bytes) under one lock. It is not one of the memoisation
-// caches, so `memo::evict` leaves it alone.
+// records (bounded in count and in decoded bytes) under one lock, registered with the memo
+// caches so that `memo::evict` ages it like them.
 #pragma once
 
 #include <optional>

@@ -8,6 +8,7 @@
 // here: include this header without HarfBuzz.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -99,6 +100,9 @@ class FontInstance {
   // The top edge (above the baseline) and bottom edge (below it) of a line of text at `size`.
   std::pair<Abs, Abs> edges(const MetricOrLength<TopEdgeMetric>& top, const MetricOrLength<BottomEdgeMetric>& bottom,
                             Abs size, const TextEdgeBounds& bounds) const;
+
+  // The instances alive in this process: the caches pin them, so eviction is seen to free them.
+  static size_t live_count();
 
   // The same font at the same coordinates: instances are shared, so this is identity.
   friend bool operator==(const FontInstance& a, const FontInstance& b) { return a.m_repr == b.m_repr; }

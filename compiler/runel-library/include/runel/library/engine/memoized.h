@@ -1,0 +1,82 @@
+// Memoized and memoized: how a body that takes an engine runs through a process-wide memo cache.
+//
+// The caller's world, introspector, trace target and route are untracked for the cache and
+// tracked again for the body, which writes into a sink of its own. The sink's effects are kept with
+// the result (failures included) and handed to the caller's sink on every hit, as if the body had
+// run again. Inputs beyond the engine's (a context, a locator) ride along as extra tracks.
+//
+// Include it only from the sources that memoise: it pulls in the cache templates. The caches are
+// statics reached from any thread; `memo::evict` ages them between compiles.
+#pragma once
+
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+#include "runel/library/diag.h"
+#include "runel/library/engine/engine.h"
+#include "runel/library/engine/sink_effects.h"
+#include "runel/library/engine/trace_target.h"
+#include "runel/library/engine/tracked_world.h"
+#include "runel/library/introspection/tracked_introspector.h"
+#include "runel/memo/cache.h"
+
+namespace runel {
+
+// What an entry answers: the body's result and what it put into its sink.
+template <class T>
+struct Memoized {
+  SourceResult<T> result;
+  SinkEffects effects;
+};
+
+// The cache of one memoised body; `Extra` are its tracked inputs beyond the engine's.
+template <class T, class... Extra>
+using EngineCache = memo::Cache<Memoized<T>, WorldTrack, IntrospectorTrack, TraceTargetTrack, RouteTrack, Extra...>;
+
+// Completes a body's key (its own arguments) by the library's hash, the routine table (by address:
+// two tables may answer one call differently, and a cache lives in one process) and which of the
+// world, introspector and trace target the engine has: a missing part records nothing, so an entry
+// made without it would otherwise validate against any.
+void write_engine_key(StableHasher& key, const Engine& engine);
+
+// Runs `body(Engine&, memo::Recorder<Extra::Call>*...)` through `cache` under `key`, which
+// `memoized` completes by the engine's part; `extra` are the caller's inputs of the extra tracks.
+// The body's engine has the caller's routines and library and a sink of its own; every other part
+// is the caller's, tracked.
+template <class T, class... Extra, class Body>
+SourceResult<T> memoized(EngineCache<T, Extra...>& cache, StableHasher key, Engine& engine, Body&& body,
+                         std::type_identity_t<memo::Input<Extra>>... extra) {
+  write_engine_key(key, engine);
+  memo::Input<WorldTrack> world = untrack(engine.world);
+  memo::Input<IntrospectorTrack> introspector = untrack(engine.introspector);
+  std::optional<TraceTarget> target;
+  if (engine.trace_target != nullptr) target = engine.trace_target->untracked();
+  Memoized<T> out = cache.call(
+      key.finish128(), world, introspector,
+      {target ? &*target : nullptr, engine.trace_target ? engine.trace_target->recorder() : nullptr},
+      // The route records by asking the caller's, which records in turn when tracked.
+      {&engine.route, nullptr}, extra...,
+      [&](WorldRecorder* world_recorder, IntrospectorRecorder* introspector_recorder, TraceRecorder* trace_recorder,
+          RouteRecorder* route_recorder, memo::Recorder<typename Extra::Call>*... extra_recorders) {
+        std::optional<TrackedWorld> tracked_world = retrack(world, world_recorder);
+        std::optional<TrackedIntrospector> tracked_introspector = retrack(introspector, introspector_recorder);
+        std::optional<TraceTarget> tracked_target;
+        if (target) tracked_target = target->tracked(trace_recorder);
+        Route route = Route::tracked(engine.route, route_recorder);
+        Sink sink;
+        Engine tracked{sink,
+                       route,
+                       engine.routines,
+                       tracked_world ? &*tracked_world : nullptr,
+                       tracked_introspector ? &*tracked_introspector : nullptr,
+                       tracked_target ? &*tracked_target : nullptr,
+                       engine.library};
+        SourceResult<T> result = body(tracked, extra_recorders...);
+        return Memoized<T>{std::move(result), SinkEffects::of(std::move(sink))};
+      });
+  out.effects.apply(engine.sink);
+  return std::move(out.result);
+}
+
+}  // namespace runel
