@@ -22,11 +22,6 @@ namespace runel {
 
 namespace {
 
-// A library assembled without a routine table (as tests do) evaluates with the evaluator's own.
-const Routines* routines_of(const Library& library) {
-  return library.routines() != nullptr ? library.routines() : &eval_routines();
-}
-
 CompilerDiagnostic from_syntax(const SyntaxDiagnostic& syntax, Severity severity) {
   CompilerDiagnostic diag;
   diag.span = syntax.span;
@@ -52,7 +47,7 @@ SourceResult<Module> eval_source_impl(const World& world, const Library& library
 
   Route inner = Route::extend(route);
   inner.with_id(id);
-  Engine engine{sink, inner, routines_of(library), &world, &EmptyIntrospector::shared(), &trace_target, &library};
+  Engine engine{sink, inner, library.routines(), &world, &EmptyIntrospector::shared(), &trace_target, &library};
   Context context;
   const SyntaxNode& root = source.root();
   Vm vm(engine, context, Scopes::new_(&library), root.span());
@@ -102,7 +97,7 @@ SourceResult<Value> eval_string_impl(const World* world, const Library& library,
 
   TraceTarget no_target;
   Route route = Route::root();
-  Engine engine{sink, route, routines_of(library), world, introspector, &no_target, &library};
+  Engine engine{sink, route, library.routines(), world, introspector, &no_target, &library};
   Vm vm(engine, context, Scopes::new_(&library), root.span());
   vm.scopes.top() = scope;
   vm.scopes.enter();

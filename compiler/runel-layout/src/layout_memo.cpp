@@ -42,7 +42,7 @@ u128 engine_key(u128 key, const Engine& engine) {
   h.write_u128(key);
   h.write_u8(engine.library != nullptr ? 1 : 0);
   if (engine.library != nullptr) h.write_u128(engine.library->hash128());
-  h.write_u64(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(engine.routines)));
+  h.write_u64(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&engine.routines)));
   // A missing part records nothing, so an entry made without it would validate against any.
   h.write_u8(engine.world != nullptr ? 1 : 0);
   h.write_u8(engine.introspector != nullptr ? 1 : 0);

@@ -17,7 +17,7 @@ const Routines& full_routines() { return routines(); }
 
 DocumentRun::DocumentRun(std::string_view path, std::string markup, const Routines& table)
     : m_world(std::make_unique<MemoryWorld>(library(), path, std::move(markup))),
-      m_engine{m_sink, m_route, &table, m_world.get(), nullptr, nullptr, &library()} {
+      m_engine{m_sink, m_route, table, m_world.get(), nullptr, nullptr, &library()} {
   m_world->add_builtin_fonts();
   Source source = m_world->source(m_world->main()).release_value();
   TraceTarget no_target;

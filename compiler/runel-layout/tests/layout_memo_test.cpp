@@ -69,7 +69,7 @@ class Project {
   Outcome lay_out(const Introspector* introspector = nullptr) {
     Sink sink;
     Route route = Route::root();
-    Engine engine{sink, route, &layout_test::full_routines(), &m_world, introspector, nullptr, &m_world.library()};
+    Engine engine{sink, route, layout_test::full_routines(), &m_world, introspector, nullptr, &m_world.library()};
     SourceResult<PagedDocument> document = create(engine, m_content, StyleChain());
     std::string warnings;
     for (const CompilerDiagnostic& warning : sink.warnings()) warnings += warning.message.str() + "\n";

@@ -24,7 +24,7 @@ Font test_font(std::string_view file) {
 
 LayoutWorld::LayoutWorld(std::initializer_list<std::string_view> test_fonts)
     : m_world(std::make_unique<MemoryWorld>(library(), "/main.rnl", "")),
-      m_engine{m_sink, m_route, &eval_routines(), m_world.get(), nullptr, nullptr, &library()} {
+      m_engine{m_sink, m_route, library().routines(), m_world.get(), nullptr, nullptr, &library()} {
   m_world->add_builtin_fonts();
   for (std::string_view file : test_fonts) m_world->add_font(test_font(file));
 }

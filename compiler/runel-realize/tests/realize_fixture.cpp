@@ -6,7 +6,6 @@
 
 #include "runel/compiler/library.h"
 #include "runel/eval/eval.h"
-#include "runel/layout/rules.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/sequence.h"
 #include "runel/library/foundations/styled.h"
@@ -28,24 +27,7 @@ const Library& library() {
 
 }  // namespace
 
-const NativeRuleMap& rule_map() {
-  static const NativeRuleMap* const kMap = [] {
-    auto* map = new NativeRuleMap(NativeRuleMap::new_());
-    rules::register_(*map);
-    return map;
-  }();
-  return *kMap;
-}
-
-const Routines& routines() {
-  static const Routines kRoutines = [] {
-    Routines r = eval_routines();
-    r.realize = realize;
-    r.rules = &rule_map();
-    return r;
-  }();
-  return kRoutines;
-}
+const NativeRuleMap& rule_map() { return *routines().rules; }
 
 std::string describe(const Content& content) {
   if (content.is<TagElem>()) {
@@ -99,7 +81,7 @@ std::string describe_pairs(const RealizedPairs& pairs, size_t root_depth) {
 
 RealizeRun::RealizeRun(std::string_view path, std::string markup)
     : m_world(std::make_unique<MemoryWorld>(library(), path, std::move(markup))),
-      m_engine{m_sink, m_route, &routines(), m_world.get(), nullptr, nullptr, &library()} {
+      m_engine{m_sink, m_route, library().routines(), m_world.get(), nullptr, nullptr, &library()} {
   Source source = m_world->source(m_world->main()).release_value();
   TraceTarget no_target;
   SourceResult<Module> module = eval(*m_world, library(), no_target, m_sink, Route::root(), source);
