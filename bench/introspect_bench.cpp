@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "runel/compiler/library.h"
 #include "runel/layout/introspect.h"
 #include "runel/library/engine/engine.h"
 #include "runel/library/engine/route.h"
@@ -74,7 +75,7 @@ BENCHMARK(BM_IntrospectCachedQuery);
 void BM_NextLocation(benchmark::State& state) {
   Sink sink;
   Route route = Route::root();
-  Engine engine{sink, route};
+  Engine engine{sink, route, routines()};
   const Locator outer(7, nullptr);
   LocatorLink link = LocatorLink::outer(outer);
   Locator locator(3, &link);
@@ -114,7 +115,7 @@ void BM_RecordedPageQuestions(benchmark::State& state) {
   for (auto _ : state) {
     Sink sink;
     Route route = Route::root();
-    Engine engine{sink, route};
+    Engine engine{sink, route, routines()};
     engine.introspector = &introspector;
     Context context;
     for (int64_t i = 0; i < questions; i++) {
@@ -159,7 +160,7 @@ void BM_NumberHeadings(benchmark::State& state) {
     PagedIntrospector introspector = PagedIntrospector::new_(pages);
     Sink sink;
     Route route = Route::root();
-    Engine engine{sink, route};
+    Engine engine{sink, route, routines()};
     engine.introspector = &introspector;
     state.ResumeTiming();
     for (Location at : headings) {

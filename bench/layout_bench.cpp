@@ -62,10 +62,8 @@ const Routines& layout_routines() {
     rules::register_(*map);
     map->insert(FootnoteElem::vtable(), Target::Paged, show_marker);
     map->insert(FootnoteEntry::vtable(), Target::Paged, show_entry);
-    Routines r = eval_routines();
-    r.realize = realize;
+    Routines r = routines();
     r.rules = map;
-    r.layout_frame = flow::layout_frame_routine;
     return r;
   }();
   return kRoutines;
@@ -92,7 +90,7 @@ void run_layout(benchmark::State& state, size_t pages, bool breaks, size_t threa
     state.ResumeTiming();
     Sink sink;
     Route route = Route::root();
-    Engine engine{sink, route, &routines(), &world, nullptr, nullptr, &world.library()};
+    Engine engine{sink, route, routines(), &world, nullptr, nullptr, &world.library()};
     Styles root;
     SourceResult<PagedDocument> document = create(engine, content, StyleChain(root));
     if (document.is_err()) {

@@ -65,7 +65,7 @@ class Project {
   SourceResult<PagedDocument> lay_out() {
     Sink sink;
     Route route = Route::root();
-    Engine engine{sink, route, &routines(), &m_world, nullptr, nullptr, &m_world.library()};
+    Engine engine{sink, route, routines(), &m_world, nullptr, nullptr, &m_world.library()};
     return create(engine, m_content, StyleChain());
   }
 

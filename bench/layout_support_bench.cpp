@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "runel/compiler/library.h"
 #include "runel/library/engine/parallel.h"
 #include "runel/library/foundations/element.h"
 #include "runel/library/foundations/styles.h"
@@ -81,7 +82,7 @@ void BM_RunParallel100Empty(benchmark::State& state) {
   std::vector<int> items(100);
   Sink sink;
   Route route = Route::root();
-  Engine engine{sink, route};
+  Engine engine{sink, route, routines()};
   for (auto _ : state) {
     std::vector<int> out = run_parallel(engine, std::span<const int>(items), [](Engine&, int item) { return item; });
     benchmark::DoNotOptimize(out.data());

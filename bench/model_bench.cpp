@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "runel/compiler/library.h"
 #include "runel/library/engine/engine.h"
 #include "runel/library/engine/route.h"
 #include "runel/library/engine/sink.h"
@@ -27,7 +28,7 @@ void BM_ApplyThreeLevels(benchmark::State& state) {
   NumberingPattern pattern = NumberingPattern::from_str(Str("1.a.i")).release_value();
   Sink sink;
   Route route = Route::root();
-  Engine engine{sink, route};
+  Engine engine{sink, route, routines()};
   for (auto _ : state) {
     for (const std::array<uint64_t, 3>& numbers : lists) {
       benchmark::DoNotOptimize(pattern.apply(&engine, Span::detached(), numbers));
@@ -51,7 +52,7 @@ void BM_PrepareHeadings(benchmark::State& state) {
   StyleChain styles(lang);
   Sink sink;
   Route route = Route::root();
-  Engine engine{sink, route};
+  Engine engine{sink, route, routines()};
   for (auto _ : state) {
     for (const Content& heading : headings) {
       // A fresh handle per round: synthesis copies the shared box, as it does in a document.

@@ -49,7 +49,7 @@ std::vector<Content> words(size_t count = 500) {
 struct Fixture {
   Sink sink;
   Route route = Route::root();
-  Engine engine{sink, route, &eval_routines(), &paragraph_world(), nullptr, nullptr, nullptr};
+  Engine engine{sink, route, routines(), &paragraph_world(), nullptr, nullptr, nullptr};
   std::vector<Content> contents;
   Styles styles;
   std::vector<std::pair<const Content*, StyleChain>> children;

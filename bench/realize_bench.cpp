@@ -34,7 +34,7 @@ void BM_RealizeProse(benchmark::State& state) {
   for (auto _ : state) {
     Sink sink;
     Route route = Route::root();
-    Engine engine{sink, route, &routines(), &world, nullptr, nullptr, &world.library()};
+    Engine engine{sink, route, routines(), &world, nullptr, nullptr, &world.library()};
     RealizeArenas arenas;
     SplitLocator locator = Locator::root().split();
     Styles root;

@@ -54,7 +54,7 @@ void BM_ShapeProse1MiB(benchmark::State& state) {
   std::vector<std::string> paragraphs = prose();
   Sink sink;
   Route route = Route::root();
-  Engine engine{sink, route, &eval_routines(), &bench_world(), nullptr, nullptr, nullptr};
+  Engine engine{sink, route, routines(), &bench_world(), nullptr, nullptr, nullptr};
   Styles styles;
   StyleChain chain(styles);
   std::vector<uint8_t> levels(2048, 0);

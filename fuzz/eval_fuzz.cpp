@@ -10,9 +10,7 @@
 #include "runel/compiler/library.h"
 #include "runel/eval/eval.h"
 #include "runel/eval/memory_world.h"
-#include "runel/layout/rules.h"
 #include "runel/library/foundations/content_value.h"
-#include "runel/library/foundations/native_rule.h"
 #include "runel/library/introspection/split_locator.h"
 #include "runel/realize/realize.h"
 #include "runel/syntax/package.h"
@@ -34,23 +32,10 @@ runel::MemoryWorld make_world(std::string text) {
   return world;
 }
 
-// The evaluator's routines with realization and the rule map, built once.
-const runel::Routines& routines() {
-  static const runel::Routines kRoutines = [] {
-    auto* map = new runel::NativeRuleMap(runel::NativeRuleMap::new_());
-    runel::rules::register_(*map);
-    runel::Routines r = runel::eval_routines();
-    r.realize = runel::realize;
-    r.rules = map;
-    return r;
-  }();
-  return kRoutines;
-}
-
 void realize_document(const runel::MemoryWorld& world, const runel::Content& content) {
   runel::Sink sink;
   runel::Route route = runel::Route::root();
-  runel::Engine engine{sink, route, &routines(), &world, nullptr, nullptr, &world.library()};
+  runel::Engine engine{sink, route, world.library().routines(), &world, nullptr, nullptr, &world.library()};
   runel::RealizeArenas arenas;
   runel::SplitLocator locator = runel::Locator::root().split();
   runel::Styles root;

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Sink sink;
   Route route = Route::root();
-  Engine engine{sink, route, &eval_routines(), &inline_fuzz_world(), nullptr, nullptr, nullptr};
+  Engine engine{sink, route, routines(), &inline_fuzz_world(), nullptr, nullptr, nullptr};
   Styles ltr;
   Styles rtl = Styles::from(TextElem::set_dir(TextDir{Smart<Dir>::custom(Dir::RTL)}));
   if (mode & 4) ltr.push(TextElem::set_lang(Lang::parse("pl").value()));

@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!module.is_ok()) return 0;
 
   runel::Route route = runel::Route::root();
-  runel::Engine engine{sink, route, &runel::routines(), &world, nullptr, nullptr, &library()};
+  runel::Engine engine{sink, route, runel::routines(), &world, nullptr, nullptr, &library()};
   (void)runel::create(engine, module.value().content(), runel::StyleChain(small_page()));
   // Every input is new text: layouts cached for earlier ones would only grow the process, while
   // what every input uses (font instances) stays young.

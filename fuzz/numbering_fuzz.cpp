@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runel/compiler/library.h"
 #include "runel/library/engine/engine.h"
 #include "runel/library/engine/route.h"
 #include "runel/library/engine/sink.h"
@@ -46,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   runel::Sink sink;
   runel::Route route = runel::Route::root();
-  runel::Engine engine{sink, route};
+  runel::Engine engine{sink, route, runel::routines()};
   const runel::Span span = runel::Span::detached();
   check(pattern.value().apply(&engine, span, numbers).is_ok());
   check(pattern.value().trimmed_form().apply(&engine, span, numbers).is_ok());

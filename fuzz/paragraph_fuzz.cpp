@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Sink sink;
   Route route = Route::root();
-  Engine engine{sink, route, &eval_routines(), &fuzz_world(), nullptr, nullptr, nullptr};
+  Engine engine{sink, route, routines(), &fuzz_world(), nullptr, nullptr, nullptr};
   InlineConfig config;
   config.linebreaks = (mode & 1) ? Linebreaks::Optimized : Linebreaks::Simple;
   config.justify = (mode & 2) != 0;

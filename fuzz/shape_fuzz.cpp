@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Sink sink;
   Route route = Route::root();
-  Engine engine{sink, route, &eval_routines(), &fuzz_world(), nullptr, nullptr, nullptr};
+  Engine engine{sink, route, routines(), &fuzz_world(), nullptr, nullptr, nullptr};
   Styles styles;
   styles.push(TextElem::set_fallback((mode & 1) != 0));
   if (mode & 2) styles.push(TextElem::set_tracking(Length{Abs::pt(0.5), Em::zero()}));

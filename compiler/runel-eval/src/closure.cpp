@@ -276,7 +276,7 @@ SourceResult<Value> eval_closure_impl(const Func& func, const ClosureRecord& rec
 
   // Each call adds one level; the call expression checks the limit before calling.
   Route inner = Route::extend(route);
-  Engine engine{sink, inner, &routines, world, introspector, trace_target, library};
+  Engine engine{sink, inner, routines, world, introspector, trace_target, library};
   // No library underneath: the body reaches library names only through what it captured. The
   // captured scope is read in place: the record outlives the call and is never changed. Built
   // as the machine's argument, the scopes move once, not twice.

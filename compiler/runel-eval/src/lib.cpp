@@ -19,11 +19,6 @@ namespace runel {
 
 namespace {
 
-// A library assembled without a routine table (as tests do) evaluates with the evaluator's own.
-const Routines* routines_of(const Library& library) {
-  return library.routines() != nullptr ? library.routines() : &eval_routines();
-}
-
 CompilerDiagnostic from_syntax(const SyntaxDiagnostic& syntax, Severity severity) {
   CompilerDiagnostic diag;
   diag.span = syntax.span;
@@ -49,7 +44,7 @@ SourceResult<Module> eval_source_impl(const World& world, const Library& library
 
   Route inner = Route::extend(route);
   inner.with_id(id);
-  Engine engine{sink, inner, routines_of(library), &world, &EmptyIntrospector::shared(), &trace_target, &library};
+  Engine engine{sink, inner, library.routines(), &world, &EmptyIntrospector::shared(), &trace_target, &library};
   Context context;
   const SyntaxNode& root = source.root();
   Vm vm(engine, context, Scopes::new_(&library), root.span());
@@ -99,7 +94,7 @@ SourceResult<Value> eval_string_impl(const World* world, const Library& library,
 
   TraceTarget no_target;
   Route route = Route::root();
-  Engine engine{sink, route, routines_of(library), world, introspector, &no_target, &library};
+  Engine engine{sink, route, library.routines(), world, introspector, &no_target, &library};
   Vm vm(engine, context, Scopes::new_(&library), root.span());
   vm.scopes.top() = scope;
   vm.scopes.enter();
@@ -181,7 +176,7 @@ SourceResult<Module> eval(const World& world, const Library& library, const Trac
   StableHasher key;
   key.write_u128(source.hash128());
   // No introspector: a source evaluates before anything is laid out.
-  Engine engine{sink, route, routines_of(library), &world, nullptr, &trace_target, &library};
+  Engine engine{sink, route, library.routines(), &world, nullptr, &trace_target, &library};
   return memoized(eval_cache(), key, engine, [&](Engine& tracked) {
     return eval_source_impl(*tracked.world, library, *tracked.trace_target, tracked.sink, tracked.route, source);
   });
@@ -202,7 +197,7 @@ SourceResult<Value> eval_string(const World* world, const Library& library, Sink
   scope.hash(key);
   // The text runs on a route of its own and traces nothing.
   Route route = Route::root();
-  Engine engine{sink, route, routines_of(library), world, introspector, nullptr, &library};
+  Engine engine{sink, route, library.routines(), world, introspector, nullptr, &library};
   Context base_context = context.untracked();
   return memoized(
       eval_string_cache(), key, engine,
@@ -231,7 +226,7 @@ SourceResult<Value> eval_closure(const Func& func, const ClosureRecord& closure,
   }
   key.write_u128(closure_key);
   hash_args(key, args.items().as_slice());
-  Engine engine{sink, route, &routines, world, introspector, trace_target, library};
+  Engine engine{sink, route, routines, world, introspector, trace_target, library};
   Context base_context = context.untracked();
   return memoized(
       eval_closure_cache(), key, engine,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "eval_fixture.h"
+#include "runel/compiler/library.h"
 #include "runel/eval/eval.h"
 #include "runel/library/engine/engine.h"
 #include "runel/library/engine/trace.h"
@@ -203,7 +204,7 @@ TEST(Closures, ContextExpressionsEvaluateTheirBodyWhenCalled) {
     Sink sink;
     TraceTarget target;
     Route route = Route::root();
-    Engine engine{sink, route, &eval_routines(), &world.world(), &EmptyIntrospector::shared(), &target,
+    Engine engine{sink, route, routines(), &world.world(), &EmptyIntrospector::shared(), &target,
                   &test_support::test_library()};
     Context context;
     Outcome called = outcome_of(world, func.call_impl(engine, context, Args(func.span())));

@@ -9,6 +9,7 @@
 
 #include "code.h"
 #include "eval_fixture.h"
+#include "runel/compiler/library.h"
 #include "runel/eval/eval.h"
 #include "runel/eval/vm.h"
 #include "runel/library/foundations/content.h"
@@ -34,7 +35,7 @@ const Library& library() {
     global.define_value("old", Value(int64_t{7})).set_deprecation(Deprecation{"`old` is deprecated", std::nullopt});
     layout::define(global);
     return new Library(Module::new_(SharedString("global"), std::move(global)),
-                       Module::new_(SharedString("math"), Scope()));
+                       Module::new_(SharedString("math"), Scope()), routines());
   }();
   return *lib;
 }

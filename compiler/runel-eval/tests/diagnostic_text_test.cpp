@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "runel/compiler/library.h"
 #include "runel/eval/diagnostic_text.h"
 #include "runel/eval/memory_world.h"
 
@@ -10,7 +11,8 @@ namespace runel {
 namespace diagnostic_text_test {
 
 Library empty_library() {
-  return Library(Module::new_(SharedString("global"), Scope::deduplicating()), Module::new_(SharedString("math"), Scope()));
+  return Library(Module::new_(SharedString("global"), Scope::deduplicating()),
+                 Module::new_(SharedString("math"), Scope()), routines());
 }
 
 TEST(DiagnosticText, PlacesHintsAndTrace) {

@@ -24,7 +24,7 @@ SourceWorld::SourceWorld(std::string_view path, std::string text, const Library&
 CodeRun::CodeRun(std::string_view path, std::string_view code, const Library& library, Scope scope)
     : m_source(Source::new_(FileId::new_(RootedPath{PathRoot::project(), VirtualPath::new_(path).release_value()}),
                             "#{" + std::string(code) + "}")),
-      m_engine{m_sink, m_route, &eval_routines(), nullptr, nullptr, nullptr, &library},
+      m_engine{m_sink, m_route, library.routines(), nullptr, nullptr, nullptr, &library},
       m_vm(m_engine, m_context, Scopes::new_(&library), m_source.root().span()) {
   m_vm.scopes.top() = std::move(scope);
   m_vm.scopes.enter();

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runel/compiler/library.h"
 #include "runel/eval/eval.h"
 #include "runel/eval/memory_world.h"
 #include "runel/library/foundations/content.h"
@@ -31,7 +32,7 @@ const Library& library() {
     define_element(global, HeadingElem::vtable());
     global.define_value("oddlabel", Value(Label::from_name("a b")));
     return new Library(Module::new_(SharedString("global"), std::move(global)),
-                       Module::new_(SharedString("math"), Scope()));
+                       Module::new_(SharedString("math"), Scope()), routines());
   }();
   return *lib;
 }

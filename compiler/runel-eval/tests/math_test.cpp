@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "eval_fixture.h"
+#include "runel/compiler/library.h"
 #include "runel/eval/eval.h"
 #include "runel/eval/memory_world.h"
 #include "runel/library/engine/trace.h"
@@ -40,7 +41,7 @@ const Library& library() {
     Dict dict;
     dict.insert(Str("k"), Value(int64_t{2}));
     math.define_value("dict", Value(std::move(dict)));
-    return new Library(base.global(), Module::new_(SharedString("math"), std::move(math)));
+    return new Library(base.global(), Module::new_(SharedString("math"), std::move(math)), routines());
   }();
   return *lib;
 }

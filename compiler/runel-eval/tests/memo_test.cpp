@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "eval_fixture.h"
+#include "runel/compiler/library.h"
 #include "runel/eval/eval.h"
 #include "runel/eval/memory_world.h"
 #include "runel/library/engine/tracked_world.h"
@@ -185,7 +186,7 @@ TEST(MemoEntries, AClosureHitInAnIterationRecordsIntoThatIteration) {
     Sink call_sink;
     Route route = Route::root();
     TraceTarget target;
-    Engine engine{call_sink, route, &eval_routines(), &project.world(), &introspector, &target, &test_library()};
+    Engine engine{call_sink, route, routines(), &project.world(), &introspector, &target, &test_library()};
     Context context;
     Args args(f.span(), SharedVec<Arg>{Arg{std::nullopt, Spanned<Value>(Value(Func::native(kCountPages)), f.span()),
                                           f.span()}});

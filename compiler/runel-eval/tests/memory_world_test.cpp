@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "runel/compiler/library.h"
 #include "runel/eval/memory_world.h"
 #include "runel/library/gen/text/text.gen.h"
 
@@ -10,7 +11,8 @@ namespace runel {
 namespace memory_world_test {
 
 Library empty_library() {
-  return Library(Module::new_(SharedString("global"), Scope::deduplicating()), Module::new_(SharedString("math"), Scope()));
+  return Library(Module::new_(SharedString("global"), Scope::deduplicating()),
+                 Module::new_(SharedString("math"), Scope()), routines());
 }
 
 TEST(MemoryWorld, AnswersEachKindOfFile) {

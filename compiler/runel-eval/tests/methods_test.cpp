@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "methods.h"
+#include "runel/compiler/library.h"
 #include "runel/eval/eval.h"
 #include "runel/eval/field.h"
 #include "runel/library/foundations/array.h"
@@ -26,7 +27,7 @@ const Library& library() {
     global.define_type("str", types::str);
     global.define_type("version", types::version);
     return new Library(Module::new_(SharedString("global"), std::move(global)),
-                       Module::new_(SharedString("math"), Scope()));
+                       Module::new_(SharedString("math"), Scope()), routines());
   }();
   return *lib;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "rules.h"
+#include "runel/compiler/library.h"
 #include "runel/eval/vm.h"
 #include "runel/library/engine/trace_target.h"
 #include "runel/library/foundations/calc.h"
@@ -39,7 +40,7 @@ const Library& library() {
     }
     global.define_value("calc", Value(calc::module()));
     return new Library(Module::new_(SharedString("global"), std::move(global)),
-                       Module::new_(SharedString("math"), Scope()));
+                       Module::new_(SharedString("math"), Scope()), routines());
   }();
   return *lib;
 }
@@ -112,7 +113,7 @@ struct Rule {
   Sink sink;
   Route route = Route::root();
   TraceTarget target;
-  Engine engine{sink, route, nullptr, nullptr, nullptr, &target, &library()};
+  Engine engine{sink, route, library().routines(), nullptr, nullptr, &target, &library()};
   Context context;
 };
 

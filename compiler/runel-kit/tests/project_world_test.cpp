@@ -9,6 +9,7 @@
 #include <atomic>
 #include <thread>
 
+#include "runel/compiler/library.h"
 #include "runel/kit/embedded_fonts.h"
 #include "runel/kit/mapped_file.h"
 #include "runel/library/gen/text/text.gen.h"
@@ -33,7 +34,8 @@ FileId project_file(std::string_view path) {
 }
 
 Library empty_library() {
-  return Library(Module::new_(SharedString("global"), Scope::deduplicating()), Module::new_(SharedString("math"), Scope()));
+  return Library(Module::new_(SharedString("global"), Scope::deduplicating()),
+                 Module::new_(SharedString("math"), Scope()), routines());
 }
 
 ProjectWorldOptions quiet() {

@@ -238,7 +238,7 @@ SourceResult<Content> show_entry(const Content& content, Engine&, StyleChain) {
 const Routines& footnote_routines() {
   static const Routines kTable = [] {
     Routines table = test_support::full_routines();
-    static NativeRuleMap rules = table.native_rules();
+    static NativeRuleMap rules = *table.rules;
     rules.insert(FootnoteElem::vtable(), Target::Paged, show_marker);
     rules.insert(FootnoteEntry::vtable(), Target::Paged, show_entry);
     table.rules = &rules;

@@ -103,8 +103,8 @@ TEST(InlineCollect, IndentsComeFirst) {
 }
 
 // The letter case of `upper` and `lower` applies to the text as it is collected, with the full
-// mapping; a box that cannot be laid out yet fails at its span.
-TEST(InlineCollect, LetterCaseAndBoxesWithoutFrameLayout) {
+// mapping; a box beside the text is laid out into a frame of its own.
+TEST(InlineCollect, LetterCaseAndBoxes) {
   LayoutWorld world;
   Styles upper = text_styles({"Libertinus Serif"});
   upper.push(text_case::property(Case::Upper));
@@ -113,11 +113,13 @@ TEST(InlineCollect, LetterCaseAndBoxesWithoutFrameLayout) {
   InlineConfig config;
   EXPECT_EQ(collect(world, children, config).value().text, "STRASSE");
 
-  ASSERT_EQ(world.engine().routines->layout_frame, nullptr);
   children.add(pack(BoxElem{}), StyleChain(upper));
-  auto failed = collect(world, children, config);
-  ASSERT_TRUE(failed.is_err());
-  EXPECT_EQ(failed.error()[0].span.get(), DiagSpan::from(kSpan).get());
+  CollectedInline boxed = collect(world, children, config).value();
+  EXPECT_EQ(boxed.text.substr(0, 7), "STRASSE");
+  ASSERT_EQ(boxed.segments.size(), 2u);
+  const auto* box = std::get_if<InlineItem>(&boxed.segments[1]);
+  ASSERT_NE(box, nullptr);
+  EXPECT_NE(box->frame(), nullptr);
 }
 
 TEST(InlinePrepare, KeepsBidiOnlyWhenDirectionsMix) {

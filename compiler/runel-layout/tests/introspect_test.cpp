@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "runel/compiler/library.h"
 #include "runel/library/engine/engine.h"
 #include "runel/library/engine/route.h"
 #include "runel/library/engine/sink.h"
@@ -293,7 +294,7 @@ TEST(MeasuredLocations, FindThePreviousDocumentsElementWithTheKey) {
   PagedIntrospector previous = build({b.page()});
   Sink sink;
   Route route = Route::root();
-  Engine engine{sink, route};
+  Engine engine{sink, route, routines()};
   engine.introspector = &previous;
 
   LocatorLink link = LocatorLink::measure(Span::detached(), Location(u128{12}));

@@ -70,7 +70,7 @@ class Project {
   Outcome lay_out(const Introspector* introspector = nullptr) {
     Sink sink;
     Route route = Route::root();
-    Engine engine{sink, route, &test_support::full_routines(), &m_world, introspector, nullptr, &m_world.library()};
+    Engine engine{sink, route, test_support::full_routines(), &m_world, introspector, nullptr, &m_world.library()};
     SourceResult<PagedDocument> document = create(engine, m_content, StyleChain());
     std::string warnings;
     for (const CompilerDiagnostic& warning : sink.warnings()) warnings += warning.message.str() + "\n";

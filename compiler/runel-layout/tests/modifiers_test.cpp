@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "layout_world.h"
-#include "runel/eval/eval.h"
 #include "runel/layout/inline_collect.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/layout/container.gen.h"
@@ -104,26 +103,15 @@ TEST(FrameModifiers, HiddenFrameLosesItsLinkWithTheRest) {
   EXPECT_EQ(frame.items()[0].second.tag(), FrameItem::Kind::Tag);
 }
 
-// A stand-in for frame layout: the body's frame holds a child laid out under the same styles, which
-// links itself when the styles still carry a link.
-SourceResult<Frame> layout_body(Engine&, const Content&, const Locator&, StyleChain styles, Size, Axes<bool>) {
-  Frame child = Frame::soft(sz(3, 3));
-  child.push(Point::zero(), FrameItem{Tag::end(Location(2), 1)});
-  apply_modifiers(child, FrameModifiers::from_styles(styles));
-  Frame frame = Frame::hard(sz(10, 5));
-  frame.push(Point::zero(), FrameItem::group(GroupItem(std::move(child))));
-  return frame;
-}
-
-// A box in a linked paragraph: one link item, on the box's frame; a hidden box keeps none.
+// A box in a linked paragraph: one link item, on the box's frame, though its text is laid out
+// under the same styles; a hidden box keeps none.
 TEST(FrameModifiers, BoxInParagraphLinksOnce) {
   test_support::LayoutWorld world;
-  Routines routines = eval_routines();
-  routines.layout_frame = layout_body;
-  Engine engine = world.engine();
-  engine.routines = &routines;
+  Engine& engine = world.engine();
   auto box_frame = [&](const Styles& styles) {
-    Content box = pack(BoxElem{});
+    BoxElem elem;
+    elem.body = test_support::text("x");
+    Content box = pack(std::move(elem));
     std::vector<std::pair<const Content*, StyleChain>> children = {{&box, StyleChain(styles)}};
     SplitLocator locator(0, nullptr);
     CollectedInline out =
@@ -136,13 +124,15 @@ TEST(FrameModifiers, BoxInParagraphLinksOnce) {
     ADD_FAILURE() << "no frame collected";
     return Frame();
   };
-  Styles linked = Styles::from(LinkElem::set_current(kUrl));
+  Styles plain = layout_test::text_styles({"Libertinus Serif"});
+  Styles linked = plain;
+  linked.push(LinkElem::set_current(kUrl));
   Frame frame = box_frame(linked);
   EXPECT_EQ(links_in(frame), 1u);
   EXPECT_EQ(frame.items().back().second.tag(), FrameItem::Kind::Link);
   linked.push(HideElem::set_hidden(true));
   EXPECT_EQ(links_in(box_frame(linked)), 0u);
-  EXPECT_EQ(links_in(box_frame(Styles())), 0u);
+  EXPECT_EQ(links_in(box_frame(plain)), 0u);
 }
 
 TEST(FrameModifiers, OutsetGrowsTheLinkArea) {

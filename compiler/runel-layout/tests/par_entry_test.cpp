@@ -5,17 +5,13 @@
 #include <utility>
 
 #include "layout_world.h"
-#include "runel/eval/eval.h"
 #include "runel/layout/flow_par.h"
-#include "runel/layout/rules.h"
-#include "runel/library/foundations/native_rule.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/sequence.h"
 #include "runel/library/gen/model/par.gen.h"
 #include "runel/library/introspection/locator.h"
 #include "runel/library/text/space.h"
 #include "runel/library/text/text_elem.h"
-#include "runel/realize/realize.h"
 
 namespace runel::par_entry_test {
 
@@ -52,18 +48,6 @@ TEST(ParEntry, ElementSettingsOverTheStyles) {
   EXPECT_EQ(config.first_line_indent, Abs::zero());
 }
 
-const Routines& realizing_routines() {
-  static const Routines kRoutines = [] {
-    static NativeRuleMap map = NativeRuleMap::new_();
-    rules::register_(map);
-    Routines r = eval_routines();
-    r.realize = realize;
-    r.rules = &map;
-    return r;
-  }();
-  return kRoutines;
-}
-
 Content paragraph(std::vector<Content> children) {
   ParElem par;
   par.body = pack(SequenceElem{std::move(children)});
@@ -72,8 +56,7 @@ Content paragraph(std::vector<Content> children) {
 
 TEST(ParEntry, RealizesTheBodyAndBreaksItIntoLines) {
   LayoutWorld world;
-  Engine engine = world.engine();
-  engine.routines = &realizing_routines();
+  Engine& engine = world.engine();
   Styles styles = layout_test::text_styles({"Libertinus Serif"});
   styles.push(ParElem::set_hanging_indent(Length(Abs::pt(10))));
   std::vector<Content> words;
@@ -89,11 +72,6 @@ TEST(ParEntry, RealizesTheBodyAndBreaksItIntoLines) {
   ASSERT_GT(frames.size(), 1u);
   for (const Frame& frame : frames) EXPECT_EQ(frame.width(), Abs::pt(100));
   EXPECT_TRUE(world.sink().warnings().empty());
-
-  // Without realization the paragraph fails at its span; it never crashes.
-  Engine bare = world.engine();
-  bare.routines = nullptr;
-  EXPECT_FALSE(layout_par(bare, par, Locator::root(), StyleChain(styles), region, false, std::nullopt).is_ok());
 }
 
 }  // namespace runel::par_entry_test

@@ -1,5 +1,6 @@
 #include "runel/library/library.h"
 
+#include "runel/library/engine/routines.h"
 #include "runel/library/foundations/native_rule.h"
 
 namespace runel {
@@ -9,18 +10,15 @@ void Features::hash(StableHasher& h) const {
   m_bits.high().hash(h);
 }
 
-Library::Library(Module global, Module math)
-    : m_global(std::move(global)), m_math(std::move(math)), m_std(Value(m_global), Span::detached()) {}
-
-Library::Library(Module global, Module math, std::shared_ptr<const NativeRuleMap> rules, const Routines* routines,
-                 Styles default_styles, Features features)
+Library::Library(Module global, Module math, const Routines& routines, Styles default_styles, Features features)
     : m_global(std::move(global)),
       m_math(std::move(math)),
       m_std(Value(m_global), Span::detached()),
-      m_rules(std::move(rules)),
-      m_routines(routines),
+      m_routines(&routines),
       m_styles(std::move(default_styles)),
-      m_features(std::move(features)) {}
+      m_features(std::move(features)) {
+  check_complete(routines);
+}
 
 u128 Library::hash128() const {
   return m_hash.get_or_insert_with([&] {
@@ -28,11 +26,7 @@ u128 Library::hash128() const {
     m_global.hash(h);
     m_math.hash(h);
     m_styles.hash(h);
-    if (m_rules) {
-      m_rules->hash(h);
-    } else {
-      h.write_length_prefix(0);
-    }
+    m_routines->rules->hash(h);
     m_std.hash(h);
     m_features.hash(h);
     return h.finish128();

@@ -3,7 +3,6 @@
 #include "runel/library/engine/routines.h"
 #include "runel/library/foundations/calc.h"
 #include "runel/library/foundations/element_gen.h"
-#include "runel/library/foundations/native_rule.h"
 #include "runel/library/foundations/sys.h"
 #include "runel/library/foundations/ty.h"
 #include "runel/library/gen/foundations/array.gen.h"
@@ -159,7 +158,11 @@ void define_prelude(Scope& scope) {
 
 }  // namespace
 
-LibraryBuilder LibraryBuilder::from_routines(const Routines& routines) { return LibraryBuilder(routines); }
+LibraryBuilder LibraryBuilder::from_routines(const Routines& routines) {
+  // Before `build` calls into the table; the library checks it again when it is made.
+  check_complete(routines);
+  return LibraryBuilder(routines);
+}
 
 LibraryBuilder&& LibraryBuilder::with_features(Features features) && {
   m_features = std::move(features);
@@ -188,16 +191,14 @@ Library LibraryBuilder::build() && {
   global.clear_category();
   // TODO: "pdf" after "math".
   global.define_value("math", Value(math));
-  if (m_features.contains(Feature::Html) && m_routines->html_module) {
+  if (m_features.contains(Feature::Html)) {
     HintedResult<Module> html = m_routines->html_module();
     if (html.is_ok()) global.define_value("html", Value(html.release_value()));
   }
   define_prelude(global);
 
-  std::shared_ptr<const NativeRuleMap> rules;
-  if (m_routines->native_rules) rules = std::make_shared<const NativeRuleMap>(m_routines->native_rules());
-  return Library(Module::new_(SharedString("global"), std::move(global)), std::move(math), std::move(rules),
-                 m_routines, Styles(), std::move(m_features));
+  return Library(Module::new_(SharedString("global"), std::move(global)), std::move(math), *m_routines, Styles(),
+                 std::move(m_features));
 }
 
 }  // namespace runel

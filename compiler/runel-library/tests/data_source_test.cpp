@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runel/library/foundations/array.h"
+#include "stub_routines.h"
 
 namespace runel {
 namespace data_source_test {
@@ -18,7 +19,9 @@ FileId project_file(std::string_view path) {
 // Files by identifier; everything else is not found.
 class FileWorld final : public World {
  public:
-  FileWorld() : m_library(Module::new_(SharedString("global"), Scope()), Module::new_(SharedString("math"), Scope())) {}
+  FileWorld()
+      : m_library(Module::new_(SharedString("global"), Scope()), Module::new_(SharedString("math"), Scope()),
+                  test_support::stub_routines()) {}
   const Library& library() const override { return m_library; }
   const FontBook& book() const override { return m_book; }
   FileId main() const override { return project_file("main.rnl"); }

@@ -16,6 +16,7 @@
 #include "runel/library/foundations/ops.h"
 #include "runel/library/foundations/symbol.h"
 #include "runel/library/gen/foundations/datetime.gen.h"
+#include "stub_routines.h"
 
 namespace runel {
 namespace datetime_test {
@@ -293,7 +294,8 @@ TEST(Datetime, FromYmd) {
 class DateWorld final : public World {
  public:
   explicit DateWorld(std::optional<Datetime> answer)
-      : m_library(Module::new_(SharedString("global"), Scope()), Module::new_(SharedString("math"), Scope())),
+      : m_library(Module::new_(SharedString("global"), Scope()), Module::new_(SharedString("math"), Scope()),
+                  test_support::stub_routines()),
         m_answer(answer) {}
   const Library& library() const override { return m_library; }
   const FontBook& book() const override { return m_book; }
@@ -320,7 +322,7 @@ SourceResult<Value> call_today(const World* world, std::vector<test_support::Ite
   Args args = test_support::make_args(std::move(items));
   Sink sink;
   Route route = Route::root();
-  Engine engine{sink, route};
+  Engine engine{sink, route, test_support::stub_routines()};
   engine.world = world;
   Context context;
   return kDatetimeToday.function(engine, context, args);

@@ -19,6 +19,7 @@
 #include "runel/library/gen/foundations/decimal.gen.h"
 #include "runel/syntax/file_id.h"
 #include "runel/syntax/source.h"
+#include "stub_routines.h"
 
 namespace runel {
 namespace decimal_test {
@@ -370,7 +371,7 @@ Called construct(std::vector<Value> values) {
   Args args(kCall, std::move(items));
   Sink sink;
   Route route = Route::root();
-  Engine engine{sink, route};
+  Engine engine{sink, route, test_support::stub_routines()};
   Context context;
   SourceResult<Value> result = kDecimalConstruct.function(engine, context, args);
   return {std::move(result), std::move(sink).warnings()};

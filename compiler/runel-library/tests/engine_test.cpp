@@ -16,6 +16,7 @@
 #include "runel/library/engine/sink.h"
 #include "runel/library/introspection/record.h"
 #include "runel/syntax/path.h"
+#include "stub_routines.h"
 
 namespace runel {
 namespace engine_test {
@@ -314,7 +315,7 @@ TEST(Route, ContainsAFileOfAnySegment) {
 TEST(WarningSink, EmitsAWarningAtItsSpan) {
   Sink sink;
   Route root = Route::root();
-  Engine engine{sink, root};
+  Engine engine{sink, root, test_support::stub_routines()};
   EngineWarningSink warnings(engine, at(20));
   WarningSink& emitter = warnings;
   emitter.emit(HintedString::new_("unknown font family").and_hint_str("check the spelling"));

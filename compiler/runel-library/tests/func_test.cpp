@@ -27,6 +27,7 @@
 #include "runel/syntax/parser.h"
 #include "runel/syntax/span.h"
 #include "runel/timing/timing.h"
+#include "stub_routines.h"
 
 namespace runel {
 namespace func_test {
@@ -49,9 +50,11 @@ Args args_of(std::vector<Arg> items, Span span = kCall) {
 }
 
 struct Harness {
+  explicit Harness(const Routines& routines = test_support::stub_routines()) : engine{sink, route, routines} {}
+
   Sink sink;
   Route route = Route::root();
-  Engine engine{sink, route};
+  Engine engine;
   Context context;
 
   SourceResult<Value> call(const Func& func, Args args) { return func.call_impl(engine, context, std::move(args)); }
@@ -462,14 +465,9 @@ SourceResult<Value> eval_closure_stub(const Func& func, const ClosureRecord& clo
 
 TEST(Func, ClosureCallsGoToTheEvaluator) {
   Func f = closure_of("(x) => x", {});
-  Harness without;
-  SourceResult<Value> missing = without.call(f, args_of({pos(Value(1))}));
-  ASSERT_TRUE(missing.is_err());
-  EXPECT_EQ(message(missing).rfind("internal error: closures cannot be called without an evaluator", 0), 0u);
-
-  Routines routines{.eval_closure = eval_closure_stub};
-  Harness h;
-  h.engine.routines = &routines;
+  Routines routines = test_support::stub_routines();
+  routines.eval_closure = eval_closure_stub;
+  Harness h(routines);
   SourceResult<Value> result = h.call(f, args_of({pos(Value(1)), pos(Value(2))}));
   ASSERT_TRUE(result.is_ok()) << message(result);
   EXPECT_EQ(*result, Value(7));

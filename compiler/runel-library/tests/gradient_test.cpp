@@ -17,6 +17,7 @@
 #include "runel/library/gen/visualize/gradient.gen.h"
 #include "runel/library/layout/dir.h"
 #include "runel/library/visualize/gradient.h"
+#include "stub_routines.h"
 
 namespace runel {
 namespace gradient_test {
@@ -203,7 +204,7 @@ TEST(GradientConstruct, AngleAndDirLeaveDir) {
   Args args(kCall, items);
   Sink sink;
   Route route = Route::root();
-  Engine engine{sink, route};
+  Engine engine{sink, route, test_support::stub_routines()};
   Context context;
   // The gradient itself is valid; the generic call's finish rejects the left-over direction.
   ASSERT_TRUE(kGradientLinear.function(engine, context, args).is_ok());

@@ -20,6 +20,7 @@
 #include "runel/library/layout/length.h"
 
 #include "native_call.h"
+#include "stub_routines.h"
 
 namespace runel {
 namespace length_order_test {
@@ -135,7 +136,7 @@ const Span kKey = Span::from_raw(0x0001'0000'0000'0043);
 struct Harness {
   Sink sink;
   Route route = Route::root();
-  Engine engine{sink, route};
+  Engine engine{sink, route, test_support::stub_routines()};
   Context context;
 
   SourceResult<bool> compare(std::optional<Func> key, const Func& by, int64_t a, int64_t b) {

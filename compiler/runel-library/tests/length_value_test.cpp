@@ -24,6 +24,7 @@
 #include "runel/syntax/span.h"
 
 #include "native_call.h"
+#include "stub_routines.h"
 
 namespace runel {
 namespace length_value_test {
@@ -46,7 +47,7 @@ Args args_of(std::vector<Value> values) {
 SourceResult<Value> call(const NativeFuncData& func, Context context, Args args) {
   Sink sink;
   Route route = Route::root();
-  Engine engine{sink, route};
+  Engine engine{sink, route, test_support::stub_routines()};
   return func.function(engine, context, args);
 }
 

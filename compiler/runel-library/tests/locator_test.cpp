@@ -10,6 +10,7 @@
 #include "runel/library/introspection/record.h"
 #include "runel/library/introspection/split_locator.h"
 #include "runel/memo/recorder.h"
+#include "stub_routines.h"
 
 namespace runel {
 namespace locator_test {
@@ -24,7 +25,7 @@ u128 stable_pair(u128 a, u128 b) {
 struct Harness {
   Sink sink;
   Route route = Route::root();
-  Engine engine{sink, route};
+  Engine engine{sink, route, test_support::stub_routines()};
 };
 
 constexpr u128 kKey = 7;

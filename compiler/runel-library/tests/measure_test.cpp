@@ -19,6 +19,7 @@
 #include "runel/library/text/text_elem.h"
 
 #include "native_call.h"
+#include "stub_routines.h"
 
 namespace runel {
 namespace measure_test {
@@ -69,9 +70,9 @@ class Measure : public ::testing::Test {
                           Routines::LayoutFrame layout = region_frame) {
     Sink sink;
     Route route = Route::root();
-    Routines routines;
+    Routines routines = test_support::stub_routines();
     routines.layout_frame = layout;
-    Engine engine{sink, route, layout ? &routines : nullptr};
+    Engine engine{sink, route, routines};
     Args args = make_args(std::move(items));
     return kMeasure.function(engine, context, args);
   }
@@ -156,14 +157,8 @@ TEST_F(Measure, ArgumentErrors) {
   EXPECT_EQ(g_seen.calls, 0);
 }
 
-TEST_F(Measure, LayoutFailuresPassThroughAndAMissingLayoutIsAnInternalError) {
+TEST_F(Measure, LayoutFailuresPassThrough) {
   expect_one_error(run({pos(content())}, known(), failing_layout), "layout went wrong", item_span(9));
-
-  auto missing = run({pos(content())}, known(), nullptr);
-  ASSERT_TRUE(missing.is_err());
-  ASSERT_EQ(missing.error().size(), 1u);
-  EXPECT_EQ(missing.error()[0].message.str().rfind("internal error: ", 0), 0u) << missing.error()[0].message.str();
-  EXPECT_EQ(missing.error()[0].span, DiagSpan::from(kCall));
 }
 
 }  // namespace measure_test

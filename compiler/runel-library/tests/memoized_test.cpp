@@ -13,6 +13,7 @@
 #include "runel/library/foundations/scope.h"
 #include "runel/library/introspection/introspector.h"
 #include "runel/library/library.h"
+#include "stub_routines.h"
 
 namespace runel {
 namespace memoized_test {
@@ -27,7 +28,8 @@ IntCache& cache() {
 Library library_with(int64_t x) {
   Scope global = Scope::deduplicating();
   global.define_value("x", Value(x));
-  return Library(Module::new_("global", std::move(global)), Module::new_("math", Scope::deduplicating()));
+  return Library(Module::new_("global", std::move(global)), Module::new_("math", Scope::deduplicating()),
+                 test_support::stub_routines());
 }
 
 // A body that warns, asks the route whether it is within two levels and answers that (1 or 0),
@@ -57,8 +59,8 @@ TEST(Memoized, AHitAnswersTheResultAndTheSinkOfTheRun) {
     Route route = Route::root();
     Library library = library_with(1);
     Sink first_sink, second_sink;
-    Engine first{first_sink, route, nullptr, nullptr, nullptr, nullptr, &library};
-    Engine second{second_sink, route, nullptr, nullptr, nullptr, nullptr, &library};
+    Engine first{first_sink, route, test_support::stub_routines(), nullptr, nullptr, nullptr, &library};
+    Engine second{second_sink, route, test_support::stub_routines(), nullptr, nullptr, nullptr, &library};
     SourceResult<int64_t> a = memoized(cache(), key_of(fail ? 11 : 10), first, std::ref(body));
     SourceResult<int64_t> b = memoized(cache(), key_of(fail ? 11 : 10), second, std::ref(body));
     EXPECT_EQ(body.runs, 1);
@@ -76,7 +78,8 @@ TEST(Memoized, AHitAnswersTheResultAndTheSinkOfTheRun) {
 TEST(Memoized, ADifferentEngineRunsTheBodyAgain) {
   Library library = library_with(1);
   Library other_library = library_with(2);
-  Routines routines, other_routines;
+  Routines routines = test_support::stub_routines();
+  Routines other_routines = test_support::stub_routines();
   TraceTarget target;
   Route root = Route::root();
   Route one = Route::extend(root);
@@ -107,8 +110,8 @@ TEST(Memoized, ADifferentEngineRunsTheBodyAgain) {
     key++;
     Body body;
     Sink sink;
-    Engine first{sink, one, &routines, nullptr, nullptr, nullptr, &library};
-    Engine changed{sink, *c.route, c.routines, nullptr, c.introspector, c.trace_target, c.library};
+    Engine first{sink, one, routines, nullptr, nullptr, nullptr, &library};
+    Engine changed{sink, *c.route, *c.routines, nullptr, c.introspector, c.trace_target, c.library};
     ASSERT_TRUE(memoized(cache(), key_of(key), first, std::ref(body)).is_ok());
     SourceResult<int64_t> again = memoized(cache(), key_of(key), changed, std::ref(body));
     EXPECT_EQ(body.runs, c.runs);

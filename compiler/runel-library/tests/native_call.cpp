@@ -12,6 +12,7 @@
 #include "runel/library/foundations/dict.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/syntax/path.h"
+#include "stub_routines.h"
 
 namespace runel::test_support {
 
@@ -29,7 +30,7 @@ SourceResult<Value> call(const NativeFuncData& func, std::vector<Item> items) {
   Args record = make_args(std::move(items));
   Sink sink;
   Route route = Route::root();
-  Engine engine{sink, route};
+  Engine engine{sink, route, test_support::stub_routines()};
   Context context;
   return func.function(engine, context, record);
 }

@@ -27,6 +27,7 @@
 #include "runel/library/layout/dir.h"
 #include "runel/syntax/file_id.h"
 #include "runel/syntax/span.h"
+#include "stub_routines.h"
 
 namespace runel::test_support {
 
@@ -36,7 +37,7 @@ inline const Span kCall = Span::from_raw(0x0001'0000'0000'0005);
 struct EngineFixture {
   Sink sink;
   Route route = Route::root();
-  Engine engine{sink, route};
+  Engine engine{sink, route, test_support::stub_routines()};
 };
 inline Span item_span(size_t i) { return Span::from_raw(0x0001'0000'0000'0010 + i); }
 

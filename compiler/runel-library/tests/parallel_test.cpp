@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "stub_routines.h"
+
 namespace runel {
 namespace parallel_test {
 
@@ -24,7 +26,7 @@ std::vector<std::string_view> messages(const Diagnostics& diags) {
 struct Outer {
   Sink sink;
   Route route = Route::root();
-  Engine engine{sink, route};
+  Engine engine{sink, route, test_support::stub_routines()};
 };
 
 TEST(RunParallel, NoItemsRunNothing) {
@@ -97,7 +99,7 @@ TEST(RunParallel, FailingJobKeepsItsSinkAndTouchesNoOther) {
 TEST(RunParallel, JobRouteIsAnUnnestedSegmentOverTheCallers) {
   Outer outer;
   Route nested = Route::extend(outer.route);
-  Engine engine{outer.sink, nested};
+  Engine engine{outer.sink, nested, outer.engine.routines};
   std::vector<int> items = {0};
   std::vector<bool> seen = run_parallel(engine, std::span<const int>(items), [&](Engine& job, int) {
     return job.route.outer() == &nested && job.route.levels() == 0 && &job.sink != &outer.sink;

@@ -8,6 +8,7 @@
 #include "runel/library/engine/route.h"
 #include "runel/library/engine/sink.h"
 #include "runel/library/introspection/introspector.h"
+#include "stub_routines.h"
 
 namespace runel {
 namespace record_test {
@@ -15,7 +16,7 @@ namespace record_test {
 struct Harness {
   Sink sink;
   Route route = Route::root();
-  Engine engine{sink, route};
+  Engine engine{sink, route, test_support::stub_routines()};
 };
 
 const Span kMeasured = Span::from_raw(0x0001'0000'0000'0031);

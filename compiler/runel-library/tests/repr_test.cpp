@@ -8,6 +8,7 @@
 
 #include "runel/library/foundations/array.h"
 #include "runel/library/gen/foundations/repr.gen.h"
+#include "stub_routines.h"
 
 namespace runel {
 namespace repr_test {
@@ -79,7 +80,7 @@ SourceResult<Value> call_repr(std::vector<Value> positional) {
   Args args(Span::detached(), std::move(items));
   Sink sink;
   Route route = Route::root();
-  Engine engine{sink, route};
+  Engine engine{sink, route, test_support::stub_routines()};
   Context context;
   return kRepr.function(engine, context, args);
 }

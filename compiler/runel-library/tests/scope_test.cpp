@@ -18,6 +18,7 @@
 #include "runel/library/foundations/ty.h"
 #include "runel/library/library.h"
 #include "runel/utils/hash.h"
+#include "stub_routines.h"
 
 namespace runel {
 namespace scope_test {
@@ -275,7 +276,7 @@ TEST(Binding, DeprecatedBindingsWarnWhenRead) {
     SCOPED_TRACE(c.name);
     Sink sink;
     Route route = Route::root();
-    Engine engine{sink, route};
+    Engine engine{sink, route, test_support::stub_routines()};
     EngineWarningSink warnings(engine, at(9));
     const Value& value = c.binding.value_with_warning(warnings);
     EXPECT_EQ(&value, &c.binding.value());
@@ -388,7 +389,8 @@ class ScopesTest : public testing::Test {
     Scope math = Scope::deduplicating();
     math.set_category(DefinitionCategory::Math);
     math.define_value("alpha", Value(20));
-    return Library(Module::new_("global", std::move(global)), Module::new_("math", std::move(math)));
+    return Library(Module::new_("global", std::move(global)), Module::new_("math", std::move(math)),
+                   test_support::stub_routines());
   }
 
   Library library = make_library();

@@ -17,6 +17,7 @@
 #include "runel/library/gen/foundations/selector.gen.h"
 #include "runel/library/introspection/introspector.h"
 #include "runel/library/introspection/location_value.h"
+#include "stub_routines.h"
 #include "test_elements.h"
 
 namespace runel {
@@ -503,7 +504,7 @@ class OneElementIntrospector final : public EmptyIntrospector {
 struct Harness {
   Sink sink;
   Route route = Route::root();
-  Engine engine{sink, route};
+  Engine engine{sink, route, test_support::stub_routines()};
 };
 
 const Span kAt = Span::from_raw(0x0001'0000'0000'0042);

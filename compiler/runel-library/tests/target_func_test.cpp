@@ -5,6 +5,7 @@
 #include "runel/library/gen/foundations/target.gen.h"
 
 #include "native_call.h"
+#include "stub_routines.h"
 
 namespace runel {
 namespace target_func_test {
@@ -15,7 +16,7 @@ SourceResult<Value> target_in(Context& context) {
   Args args = make_args({});
   Sink sink;
   Route route = Route::root();
-  Engine engine{sink, route};
+  Engine engine{sink, route, test_support::stub_routines()};
   return kTarget.function(engine, context, args);
 }
 

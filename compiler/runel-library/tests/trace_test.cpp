@@ -11,6 +11,7 @@
 #include "runel/library/foundations/recipe.h"
 #include "runel/library/foundations/selector.h"
 #include "test_elements.h"
+#include "stub_routines.h"
 
 namespace runel {
 namespace trace_test {
@@ -22,7 +23,8 @@ constexpr FileId kOther = FileId::from_raw(8);
 class OneFileWorld final : public World {
  public:
   explicit OneFileWorld(std::string text)
-      : m_library(Module::new_(SharedString("global"), Scope::deduplicating()), Module::new_(SharedString("math"), Scope())),
+      : m_library(Module::new_(SharedString("global"), Scope::deduplicating()),
+                  Module::new_(SharedString("math"), Scope()), test_support::stub_routines()),
         m_source(Source::new_(kFile, std::move(text))) {}
   const Library& library() const override { return m_library; }
   const FontBook& book() const override { return m_book; }

@@ -9,6 +9,7 @@
 #include "runel/library/foundations/context.h"
 #include "runel/library/foundations/func.h"
 #include "runel/library/foundations/value.h"
+#include "stub_routines.h"
 
 namespace runel {
 namespace ty_test {
@@ -16,7 +17,7 @@ namespace ty_test {
 SourceResult<Value> call(const NativeFuncData& func, std::vector<Value> positional) {
   Sink sink;
   Route route = Route::root();
-  Engine engine{sink, route};
+  Engine engine{sink, route, test_support::stub_routines()};
   Context context;
   SharedVec<Arg> items;
   for (Value& v : positional) items.push(Arg{std::nullopt, Spanned<Value>(std::move(v), Span::detached()), Span::detached()});

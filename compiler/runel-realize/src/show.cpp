@@ -98,8 +98,7 @@ std::optional<Verdict> verdict(RealizeState& state, const Content& content, Styl
   });
 
   if (!verdict.step.chosen()) {
-    const NativeRuleMap* rules = state.engine->routines ? state.engine->routines->rules : nullptr;
-    if (rules) verdict.step.native = native_rule(*rules, target, styles);
+    verdict.step.native = native_rule(*state.engine->routines.rules, target, styles);
   }
 
   if (!verdict.step.chosen() && verdict.map.empty() && (verdict.prepared || !needs_preparation(content))) {

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "runel/eval/eval.h"
-#include "runel/layout/rules.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/sequence.h"
 #include "runel/library/foundations/styled.h"
@@ -15,27 +14,11 @@
 #include "runel/library/introspection/split_locator.h"
 #include "runel/library/introspection/tag.h"
 #include "runel/realize/realize.h"
+#include "runel/test_support/document_run.h"
 
 namespace runel::realize_test {
 
-const NativeRuleMap& rule_map() {
-  static const NativeRuleMap* const kMap = [] {
-    auto* map = new NativeRuleMap(NativeRuleMap::new_());
-    rules::register_(*map);
-    return map;
-  }();
-  return *kMap;
-}
-
-const Routines& routines() {
-  static const Routines kRoutines = [] {
-    Routines r = eval_routines();
-    r.realize = realize;
-    r.rules = &rule_map();
-    return r;
-  }();
-  return kRoutines;
-}
+const NativeRuleMap& rule_map() { return *test_support::full_routines().rules; }
 
 std::string describe(const Content& content) {
   if (content.is<TagElem>()) {
@@ -88,7 +71,7 @@ std::string describe_pairs(const RealizedPairs& pairs, size_t root_depth) {
 }
 
 RealizeRun::RealizeRun(std::string_view path, std::string markup)
-    : MemoryRun(path, std::move(markup), routines()) {}
+    : MemoryRun(path, std::move(markup), test_support::full_routines()) {}
 
 std::string RealizeRun::realize(RealizeMode mode) {
   m_arenas = std::make_unique<RealizeArenas>();

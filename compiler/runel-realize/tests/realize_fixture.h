@@ -1,6 +1,5 @@
 // What the realization tests share: markup evaluated in a memory world and realized with the
-// evaluator's routines plus realization and the paged target's rules, and a text form of the
-// resulting pairs, one per line.
+// compiler's routine table, and a text form of the resulting pairs, one per line.
 #pragma once
 
 #include <memory>
@@ -9,7 +8,6 @@
 
 #include "runel/library/diag.h"
 #include "runel/library/engine/realize_mode.h"
-#include "runel/library/engine/routines.h"
 #include "runel/library/foundations/content.h"
 #include "runel/library/foundations/native_rule.h"
 #include "runel/library/foundations/styles.h"
@@ -17,8 +15,7 @@
 
 namespace runel::realize_test {
 
-// The evaluator's routines with realization and the rule map of the paged target, built once.
-const Routines& routines();
+// The native rules of the compiler's routine table.
 const NativeRuleMap& rule_map();
 
 // One line per pair: the element in short form (text with its text, tags with their kind and

@@ -103,7 +103,7 @@ TEST(PagedRules, HeadingsAreBlocks) {
 }
 
 TEST(PagedRules, NumberedHeadingsShowTheirNumber) {
-  // A fixed indent, so the numbers are not measured (this run has no layout).
+  // A fixed indent, so the numbers are not measured.
   RealizeRun run("/rules/numbered.rnl", "#set heading(numbering: \"1.\", hanging-indent: 0pt)\n= A\n\nafter");
   std::string out = run.document();
   // Against no previous document the heading counts nothing yet: the next iteration reads 1.
@@ -112,14 +112,16 @@ TEST(PagedRules, NumberedHeadingsShowTheirNumber) {
   EXPECT_TRUE(run.sink().delayed().empty());
 }
 
-TEST(PagedRules, NumbersThatNeedMeasuringFailWithoutFrameLayout) {
-  // An automatic indent measures the numbers; this run has no layout, which must fail cleanly.
+TEST(PagedRules, AnAutomaticIndentMeasuresTheNumbers) {
+  // The numbers are laid out to find the indent: "0." in the built-in serif at 15.4 pt, then the
+  // gap after them (0.3 em, 4.62 pt).
   RealizeRun run("/rules/measured.rnl", "#set heading(numbering: \"1.\")\n= A");
-  (void)run.document();
-  ASSERT_EQ(run.sink().delayed().size(), 1u);
-  EXPECT_EQ(run.sink().delayed()[0].message.str().rfind(
-                "internal error: heading numbers cannot be measured before frame layout is available", 0),
-            0u);
+  std::string out = run.document();
+  EXPECT_TRUE(run.sink().delayed().empty());
+  EXPECT_NE(out.find("block inset Sides { left: Some(16.2932pt), top: None, right: None, bottom: None } "
+                     "[HElem { amount: Rel(-16.2932pt) }, text \"0.\""),
+            std::string::npos)
+      << out;
 }
 
 TEST(PagedRules, TitleNeedsABodyOrADocumentTitle) {

@@ -34,13 +34,13 @@ std::unique_ptr<MemoryWorld> font_world(std::string_view path, std::string text,
 
 LayoutWorld::LayoutWorld(std::initializer_list<std::string_view> test_fonts)
     : m_world(font_world("/main.rnl", "")),
-      m_engine{m_sink, m_route, &eval_routines(), m_world.get(), nullptr, nullptr, &library()} {
+      m_engine{m_sink, m_route, library().routines(), m_world.get(), nullptr, nullptr, &library()} {
   for (std::string_view file : test_fonts) m_world->add_font(test_font(file));
 }
 
 MemoryRun::MemoryRun(std::string_view path, std::string markup, const Routines& table, EvalFailure on_failure)
     : m_world(font_world(path, std::move(markup))),
-      m_engine{m_sink, m_route, &table, m_world.get(), nullptr, nullptr, &library()} {
+      m_engine{m_sink, m_route, table, m_world.get(), nullptr, nullptr, &library()} {
   Source source = m_world->source(m_world->main()).release_value();
   TraceTarget no_target;
   SourceResult<Module> module = eval(*m_world, library(), no_target, m_sink, Route::root(), source);

@@ -6,11 +6,11 @@
 #include <unordered_set>
 #include <utility>
 
-#include "runel/compiler/library.h"
 #include "runel/eval/eval.h"
 #include "runel/layout/pages.h"
 #include "runel/library/engine/engine.h"
 #include "runel/library/engine/route.h"
+#include "runel/library/engine/routines.h"
 #include "runel/library/foundations/styles.h"
 #include "runel/library/foundations/target.h"
 #include "runel/library/gen/foundations/target.gen.h"
@@ -18,6 +18,7 @@
 #include "runel/library/introspection/introspect.h"
 #include "runel/library/introspection/introspector.h"
 #include "runel/library/introspection/tracked_introspector.h"
+#include "runel/library/library.h"
 #include "runel/syntax/path.h"
 #include "runel/timing/timing.h"
 
@@ -62,7 +63,6 @@ SourceResult<PagedDocument> compile_impl(const World& world, const TraceTarget& 
   // A chain borrows its outer link, so the outer one needs a name of its own.
   StyleChain defaults(library.default_styles());
   StyleChain base = defaults.chain(paged);
-  const Routines* table = library.routines() != nullptr ? library.routines() : &routines();
 
   FileId main = world.main();
   FileResult<Source> source = world.source(main);
@@ -79,7 +79,7 @@ SourceResult<PagedDocument> compile_impl(const World& world, const TraceTarget& 
     IntrospectorRecorder recorder;
     Sink iteration_sink = Sink::new_();
     TrackedIntrospector tracked(history.last(), &recorder);
-    Engine engine{iteration_sink, route, table, &world, &tracked, &trace_target, &library};
+    Engine engine{iteration_sink, route, library.routines(), &world, &tracked, &trace_target, &library};
     // On failure the iteration's sink goes with it: only evaluation's reports stay.
     PagedDocument document = RUNEL_TRY(create(engine, content, base));
 

@@ -36,10 +36,8 @@ std::once_flag g_routines_once;
 const Routines& routines() {
   std::call_once(g_routines_once, [] {
     auto* table = new Routines(eval_routines());
-    table->native_rules = new_native_rules;
-    table->realize = realize;
-    // Realization still finds the native rules through the table.
     table->rules = new NativeRuleMap(new_native_rules());
+    table->realize = realize;
     table->layout_frame = flow::layout_frame_routine;
     table->html_module = unbuilt_html_module;
     table->html_mathml_body = unbuilt_html_content;

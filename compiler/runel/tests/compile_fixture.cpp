@@ -11,7 +11,6 @@
 #include "runel/library/foundations/cast.h"
 #include "runel/library/foundations/module.h"
 #include "runel/library/foundations/native_func.h"
-#include "runel/library/foundations/native_rule.h"
 #include "runel/library/foundations/scope.h"
 #include "runel/library/introspection/introspector.h"
 #include "runel/library/introspection/record.h"
@@ -93,8 +92,7 @@ Library build_test_library() {
   Library base = default_library();
   Scope global = base.global().scope();
   for (const NativeFuncData* data : {&kPagesSeen, &kMoving, &kFailAt, &kDelayError}) global.define_func_with_data(*data);
-  auto rules = std::make_shared<const NativeRuleMap>(routines().native_rules());
-  return Library(Module::new_(SharedString("global"), std::move(global)), base.math(), std::move(rules), &routines(),
+  return Library(Module::new_(SharedString("global"), std::move(global)), base.math(), base.routines(),
                  base.default_styles(), base.features());
 }
 

@@ -1,6 +1,6 @@
 // The standard library as the compiler builds it: features, the hidden std binding, the model
-// module's order, the prelude's independence from documents, the one routine table, and the block
-// quote's styles.
+// module's order, the prelude's independence from documents, the one complete routine table, and
+// the block quote's styles.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +9,7 @@
 #include "runel/compiler/library.h"
 #include "runel/eval/eval.h"
 #include "runel/eval/memory_world.h"
+#include "runel/library/engine/routines.h"
 #include "runel/library/foundations/native_rule.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/layout/container.gen.h"
@@ -35,21 +36,35 @@ TEST(LibraryBuild, TwoBuildsAreEqualSeparateAndShareOneRoutineTable) {
   Library second = default_library();
   EXPECT_TRUE(first == second);
   EXPECT_NE(&first.global().scope(), &second.global().scope());
-  EXPECT_EQ(first.routines(), &routines());
-  EXPECT_EQ(second.routines(), &routines());
-  ASSERT_NE(first.native_rules(), nullptr);
-  EXPECT_NE(first.native_rules(), second.native_rules());
-  EXPECT_GT(first.native_rules()->size(), 0u);
+  // One table and so one rule map for every library; building it under racing first calls is
+  // covered by its once-only guard.
+  EXPECT_EQ(&first.routines(), &routines());
+  EXPECT_EQ(&second.routines(), &routines());
+  EXPECT_GT(routines().rules->size(), 0u);
   EXPECT_TRUE(first.default_styles().entries().empty());
   EXPECT_FALSE(first.features().contains(Feature::Html));
-  // Building the table again under racing first calls is covered by its once-only guard; every
-  // routine the table names is filled.
-  EXPECT_NE(routines().native_rules, nullptr);
-  EXPECT_NE(routines().eval_string, nullptr);
-  EXPECT_NE(routines().eval_closure, nullptr);
-  EXPECT_NE(routines().realize, nullptr);
-  EXPECT_NE(routines().layout_frame, nullptr);
-  EXPECT_NE(routines().html_module, nullptr);
+}
+
+// A table with an unset entry never makes a library: the builder and the constructor end the
+// process with one message naming every unset entry, before anything calls into the table.
+TEST(LibraryBuildDeathTest, AnIncompleteTableEndsTheProcessWhenTheLibraryIsMade) {
+  Routines no_realize = routines();
+  no_realize.realize = nullptr;
+  EXPECT_DEATH(LibraryBuilder::from_routines(no_realize).build(),
+               "internal error: the routine table lacks realize\n");
+
+  // The html feature would call its entry while building.
+  Routines no_html = routines();
+  no_html.html_module = nullptr;
+  EXPECT_DEATH(LibraryBuilder::from_routines(no_html).with_features(Features().with(Feature::Html)).build(),
+               "internal error: the routine table lacks html_module\n");
+
+  Routines two_missing = routines();
+  two_missing.rules = nullptr;
+  two_missing.layout_frame = nullptr;
+  Library base = default_library();
+  EXPECT_DEATH(Library(base.global(), base.math(), two_missing),
+               "internal error: the routine table lacks rules, layout_frame\n");
 }
 
 TEST(LibraryBuild, FeaturesDecideHtmlAndAsset) {

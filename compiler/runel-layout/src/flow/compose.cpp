@@ -90,8 +90,7 @@ SourceResult<Frame> layout_footnote_separator(Engine& engine, const FlowConfig& 
 // Without a rule for their entries, footnotes stay where realization reported them ("was ignored
 // during paged export") and get no entry.
 bool shows_entries(const Engine& engine) {
-  if (!engine.routines || !engine.routines->rules) return false;
-  return engine.routines->rules->get(Target::Paged, pack(FootnoteEntry())).has_value();
+  return engine.routines.rules->get(Target::Paged, pack(FootnoteEntry())).has_value();
 }
 
 // The queue outlives the column's relayouts, which meet the same footnotes again: each waits once.

@@ -80,13 +80,10 @@ SourceResult<Fragment> layout_fragment_impl(Engine& engine, const Content& conte
   if (HintedResult<void> depth = route.check_layout_depth(); !depth.is_ok()) {
     return Err(depth.error().into_diagnostics(content.span()));
   }
-  if (!engine.routines || !engine.routines->realize) {
-    return Err(diag::internal_error("layout needs the realization routine").into_diagnostics(content.span()));
-  }
   RealizeArenas arenas;
   FragmentShape shape = FragmentShape::Block;
   RealizedPairs pairs = RUNEL_TRY(
-      engine.routines->realize(RealizeMode::fragment(shape), nested, split, arenas, content, styles));
+      engine.routines.realize(RealizeMode::fragment(shape), nested, split, arenas, content, styles));
   FlowLevel level = shape == FragmentShape::Inline ? FlowLevel::Inline : FlowLevel::Block;
   return layout_flow_regions(nested, pairs, split, styles, regions, columns, gutter, level);
 }

@@ -20,15 +20,11 @@ SourceResult<Fragment> layout_par_body(Engine& outer, const Content& par, const 
   Route route = Route::extend(outer.route);
   Engine engine{outer.sink, route, outer.routines, outer.world, outer.introspector, outer.trace_target, outer.library};
   SplitLocator split = locator.split();
-  if (!engine.routines || !engine.routines->realize) {
-    return Err(diag::internal_error("paragraphs cannot be laid out before realization is available")
-                   .into_diagnostics(par.span()));
-  }
   const ParElem& elem = unpack<ParElem>(par);
   // The children point into the arenas, which live until the lines are laid out.
   RealizeArenas arenas;
   RealizedPairs children =
-      RUNEL_TRY(engine.routines->realize(RealizeMode::paragraph(), engine, split, arenas, elem.body, styles));
+      RUNEL_TRY(engine.routines.realize(RealizeMode::paragraph(), engine, split, arenas, elem.body, styles));
   return layout_inline_impl(engine, children, split, styles, region, expand, situation,
                             par_base_config(elem, styles));
 }

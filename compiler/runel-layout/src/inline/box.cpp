@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "runel/layout/flow.h"
 #include "runel/layout/modifiers.h"
 #include "runel/layout/shaped_text.h"
 #include "runel/library/engine/engine.h"
-#include "runel/library/engine/routines.h"
 #include "runel/library/engine/sink.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/layout/container.gen.h"
@@ -46,18 +46,14 @@ void warn_undrawn(Engine& engine, const Content& content, const BoxElem& box, St
 
 SourceResult<Frame> layout_inline_box(Engine& engine, const Content& box, const Locator& locator, StyleChain styles,
                                       Size region) {
-  if (!engine.routines || !engine.routines->layout_frame) {
-    return Err(diag::internal_error("boxes cannot be laid out before frame layout is available")
-                   .into_diagnostics(box.span()));
-  }
   // TODO: boxes lay out with their size, inset, fill and stroke once box layout exists; until
   // then their body alone, and a warning names what is left out.
   const BoxElem& elem = unpack<BoxElem>(box);
   warn_undrawn(engine, box, elem, styles);
   std::optional<Content> body = elem.body_with(styles);
   Frame frame = RUNEL_TRY(layout_with_modifiers(styles, [&](StyleChain chain) {
-    return engine.routines->layout_frame(engine, body ? *body : Content::empty(), locator, chain, region,
-                                         Axes<bool>::splat(false));
+    return flow::layout_frame(engine, body ? *body : Content::empty(), locator, chain,
+                              SingleRegion{region, Axes<bool>::splat(false)});
   }));
   apply_baseline_shift(engine, frame, styles);
   return frame;

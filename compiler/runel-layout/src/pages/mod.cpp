@@ -45,11 +45,8 @@ SourceResult<PagedDocument> layout_document_impl(Engine& outer, const Content& c
   info.populate(flat);
   info.populate_locale(flat);
 
-  if (!engine.routines || !engine.routines->realize) {
-    return Err(diag::internal_error("layout needs the realization routine").into_diagnostics(content.span()));
-  }
   RealizedPairs pairs =
-      RUNEL_TRY(engine.routines->realize(RealizeMode::document(&info), engine, locator, arenas, content, document));
+      RUNEL_TRY(engine.routines.realize(RealizeMode::document(&info), engine, locator, arenas, content, document));
 
   std::vector<PageItem> items = collect_page_runs(pairs, locator, document);
 

@@ -4,7 +4,7 @@
 
 #include "../inline/guards.h"
 #include "rules.h"
-#include "runel/library/engine/routines.h"
+#include "runel/layout/flow.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/selector.h"
 #include "runel/library/gen/layout/container.gen.h"
@@ -52,12 +52,8 @@ bool aligned_to_start(StyleChain styles) {
 SourceResult<Abs> measure_width(Engine& engine, const Content& numbers, Location anchor, StyleChain styles) {
   LocatorLink link = LocatorLink::measure(numbers.span(), anchor);
   Locator locator(0, &link);
-  Size size(Abs::inf(), Abs::inf());
-  if (!engine.routines || !engine.routines->layout_frame) {
-    return Err(diag::internal_error("heading numbers cannot be measured before frame layout is available")
-                   .into_diagnostics(numbers.span()));
-  }
-  Frame frame = RUNEL_TRY(engine.routines->layout_frame(engine, numbers, locator, styles, size, Axes<bool>(false, false)));
+  SingleRegion region{Size(Abs::inf(), Abs::inf()), Axes<bool>(false, false)};
+  Frame frame = RUNEL_TRY(flow::layout_frame(engine, numbers, locator, styles, region));
   return frame.width();
 }
 

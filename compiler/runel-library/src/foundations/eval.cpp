@@ -58,15 +58,15 @@ Value IntoValue<SyntaxMode>::into_value(SyntaxMode mode) {
 namespace eval_func {
 
 SourceResult<Value> eval(Engine& engine, Spanned<Str> source, SyntaxMode mode, Dict scope) {
-  if (!engine.routines || !engine.routines->eval_string || !engine.library) {
-    return Err(diag::internal_error("strings cannot be evaluated without an evaluator").into_diagnostics(source.span));
+  if (!engine.library) {
+    return Err(diag::internal_error("strings cannot be evaluated without a library").into_diagnostics(source.span));
   }
   Scope definitions = Scope::new_();
   for (Dict::Entry& entry : std::move(scope).into_iter()) {
     definitions.bind(std::move(entry.first), Binding::new_(std::move(entry.second), source.span));
   }
   Context context;
-  return engine.routines->eval_string(engine.world, *engine.library, engine.sink, &EmptyIntrospector::shared(),
+  return engine.routines.eval_string(engine.world, *engine.library, engine.sink, &EmptyIntrospector::shared(),
                                       context, source.v.view(), StringSpan(source.span), mode, definitions);
 }
 

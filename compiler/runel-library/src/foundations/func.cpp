@@ -223,14 +223,10 @@ SourceResult<Value> Func::call_impl(Engine& engine, Context& context, Args args)
       return Value(std::move(content));
     }
     case Kind::Closure: {
-      const Routines* routines = engine.routines;
-      if (!routines || !routines->eval_closure) {
-        return Err(diag::internal_error("closures cannot be called without an evaluator").into_diagnostics(args.span()));
-      }
       const Arc<ClosureRecord>& record = std::get<Arc<ClosureRecord>>(m_repr);
-      return routines->eval_closure(*this, record.get(), *routines, engine.world, engine.library, engine.introspector,
-                                    engine.trace_target,
-                                    engine.sink, engine.route, context, std::move(args));
+      return engine.routines.eval_closure(*this, record.get(), engine.routines, engine.world, engine.library,
+                                          engine.introspector, engine.trace_target, engine.sink, engine.route,
+                                          context, std::move(args));
     }
     case Kind::PluginFunc: {
       std::vector<Bytes> inputs = RUNEL_TRY(args.take_all<Bytes>());

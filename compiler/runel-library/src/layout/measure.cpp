@@ -42,11 +42,8 @@ SourceResult<Dict> measure(Engine& engine, Context& context, Span span, Smart<Le
   Styles paged_target = Styles::from(TargetElem::set_target(Target::Paged));
   StyleChain paged = chain.chain(paged_target);
 
-  if (!engine.routines || !engine.routines->layout_frame) {
-    return Err(diag::internal_error("measure called before frame layout is available").into_diagnostics(span));
-  }
   Frame frame =
-      RUNEL_TRY(engine.routines->layout_frame(engine, content, locator, paged, size, Axes<bool>::splat(false)));
+      RUNEL_TRY(engine.routines.layout_frame(engine, content, locator, paged, size, Axes<bool>::splat(false)));
 
   Dict dict;
   dict.insert(Str("width"), Value(Length(frame.width())));

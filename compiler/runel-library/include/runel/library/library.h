@@ -1,10 +1,11 @@
 // Library: the standard library as every compile starts from it: the global module, the math
-// module, the `std` binding whose value is the global module, the native show rules of every
-// target, the routine table, the default styles and the enabled features.
+// module, the `std` binding whose value is the global module, the routine table (with the native
+// show rules of every target), the default styles and the enabled features.
 //
 // Owns its modules and styles (shared records, so copying a library costs a few reference
-// increments); borrows the routine table, which lives for the whole process. Immutable once built,
-// read from any thread without locks; its 128-bit hash is computed once, on first request.
+// increments); borrows the routine table, which lives for the whole process and is complete: the
+// constructor ends the process on a table with an unset entry. Immutable once built, read from any
+// thread without locks; its 128-bit hash is computed once, on first request.
 //
 // `LibraryBuilder` (library_builder.h) builds the standard one; the compiler package's
 // `default_library` starts it from the process-wide routine table. Tests may also assemble a
@@ -12,7 +13,6 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 
 #include "runel/library/foundations/module.h"
 #include "runel/library/foundations/scope.h"
@@ -22,7 +22,6 @@
 
 namespace runel {
 
-class NativeRuleMap;
 struct Routines;
 
 // The optional parts of the library, by bit: the "html" module, then the bundle target's "asset".
@@ -46,22 +45,19 @@ class Features {
 
 class Library {
  public:
-  // A library of the two modules alone: no rules, routines or features. `global` is expected to
-  // hold a deduplicating scope; `std` becomes a normal binding of it with the detached span.
-  Library(Module global, Module math);
-  Library(Module global, Module math, std::shared_ptr<const NativeRuleMap> rules, const Routines* routines,
-          Styles default_styles, Features features);
+  // `global` is expected to hold a deduplicating scope; `std` becomes a normal binding of it with
+  // the detached span. Ends the process when `routines` lacks an entry (`check_complete`).
+  Library(Module global, Module math, const Routines& routines, Styles default_styles = Styles(),
+          Features features = Features());
 
   const Module& global() const { return m_global; }
   const Module& math() const { return m_math; }
   const Binding& std_() const { return m_std; }
-  // Null for a library assembled without them.
-  const NativeRuleMap* native_rules() const { return m_rules.get(); }
-  const Routines* routines() const { return m_routines; }
+  const Routines& routines() const { return *m_routines; }
   const Styles& default_styles() const { return m_styles; }
   const Features& features() const { return m_features; }
 
-  // The modules, the default styles, the rules, the std binding and the features; cached.
+  // The modules, the default styles, the table's rules, the std binding and the features; cached.
   u128 hash128() const;
   void hash(StableHasher& h) const { h.write_u128(hash128()); }
 
@@ -72,8 +68,8 @@ class Library {
   Module m_global;
   Module m_math;
   Binding m_std;
-  std::shared_ptr<const NativeRuleMap> m_rules;
-  const Routines* m_routines = nullptr;
+  // A pointer, so that libraries stay assignable.
+  const Routines* m_routines;
   Styles m_styles;
   Features m_features;
   HashLock m_hash;

@@ -16,15 +16,15 @@ struct Routines;
 
 class LibraryBuilder {
  public:
-  // No features and no inputs.
+  // No features and no inputs. Ends the process when `routines` lacks an entry.
   static LibraryBuilder from_routines(const Routines& routines);
 
   LibraryBuilder&& with_features(Features features) &&;
   LibraryBuilder&& with_inputs(Dict inputs) &&;
 
   // The global scope of every definition (foundations, model, text, layout, visualise,
-  // introspection, symbols, "math", the prelude), the math module, the native rules that routine 1
-  // makes, empty default styles and the features.
+  // introspection, symbols, "math", the prelude), the math module, the routine table with its
+  // native rules, empty default styles and the features.
   Library build() &&;
 
  private:

@@ -20,7 +20,7 @@
 
 namespace runel {
 
-// The routine behind `Routines::realize`. The engine's routines must carry the native rule map.
+// The routine behind `Routines::realize`; it finds the native rules in the engine's table.
 SourceResult<RealizedPairs> realize(RealizeMode mode, Engine& engine, SplitLocator& locator, RealizeArenas& arenas,
                                     const Content& content, StyleChain styles);
 

@@ -31,7 +31,7 @@ Content text(std::string_view s);
 std::unique_ptr<MemoryWorld> font_world(std::string_view path, std::string text, const Library& lib = library());
 
 // A world of the built-in fonts, then the given test fonts in order, with an engine over it that
-// has the evaluator's routines; its main file is empty.
+// has the compiler's routines; its main file is empty.
 class LayoutWorld {
  public:
   explicit LayoutWorld(std::initializer_list<std::string_view> test_fonts = {});

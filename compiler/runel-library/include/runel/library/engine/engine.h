@@ -4,8 +4,9 @@
 // An Engine borrows its parts for the duration of one call; copy it freely, never store it. It
 // lives on one thread, like the sink it points at. A WarningSink is borrowed the same way.
 //
-// The routine table, world, introspector and traced-span record may be null until the evaluator and
-// the driver fill them.
+// The routine table is always there: the library's, complete since the library was built
+// (routines.h). The world, introspector, traced-span record and library may be null where the
+// caller has none.
 #pragma once
 
 #include "runel/library/diag.h"
@@ -19,7 +20,7 @@ namespace runel {
 struct Engine {
   Sink& sink;
   const Route& route;
-  const Routines* routines = nullptr;
+  const Routines& routines;
   const World* world = nullptr;
   const Introspector* introspector = nullptr;
   const TraceTarget* trace_target = nullptr;

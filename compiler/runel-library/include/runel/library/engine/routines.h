@@ -1,10 +1,11 @@
 // Routines: the table through which the library calls back into the evaluator and layout, which
 // sit above it and so cannot be linked from here.
 //
-// A table of plain function pointers, filled once by the compiler package (`default_library`) and
-// never changed; every library holds it and every engine borrows it, so any thread may read it.
-// Tests may fill a table of their own; an entry is null until the subsystem that provides it exists.
-// The table is never part of a memoisation key.
+// A table of plain function pointers and the native rule map, filled once by the compiler package
+// (`routines()`) and never changed; every library holds it and every engine borrows it, so any
+// thread may read it. Every entry is set: a library checks its table when it is built
+// (`check_complete`), so callers use the entries without testing them. Tests may fill a table of
+// their own. The rule map counts towards the hash of each library that holds the table.
 #pragma once
 
 #include <cstdint>
@@ -73,25 +74,23 @@ struct Routines {
       RealizeMode mode, Engine& engine, SplitLocator& locator, RealizeArenas& arenas, const Content& content,
       StyleChain styles);
 
-  // A new map of the native show rules of every target (the library keeps the one made when it
-  // was built).
-  using NativeRules = NativeRuleMap (*)();
-
   // The HTML target's entries: its module, an equation's MathML body and a filled span. They
   // answer an internal error until that target exists.
   using HtmlModule = HintedResult<Module> (*)();
   using HtmlContent = SourceResult<Content> (*)(Engine& engine, const Content& content, StyleChain styles);
 
-  NativeRules native_rules = nullptr;
+  // The native show rules of every target, built once and then only read.
+  const NativeRuleMap* rules = nullptr;
   EvalString eval_string = nullptr;
   EvalClosure eval_closure = nullptr;
   Realize realize = nullptr;
-  // The native show rules of every target, built once and then only read.
-  const NativeRuleMap* rules = nullptr;
   LayoutFrame layout_frame = nullptr;
   HtmlModule html_module = nullptr;
   HtmlContent html_mathml_body = nullptr;
   HtmlContent html_span_filled = nullptr;
 };
+
+// Ends the process, naming every unset entry in one message, unless all of them are set.
+void check_complete(const Routines& routines);
 
 }  // namespace runel
