@@ -221,8 +221,9 @@ void shape_text_segment(ShapingState& state, size_t base, std::string_view text,
   hb_segment_properties_t props;
   hb_buffer_get_segment_properties(buffer, &props);
   shaping_plans::PlanRef plan = shaping_plans::get(*font, props, state.features);
-  if (pushed_feature) state.features.pop_back();
+  // The plan was built with the script feature: execute with the same list it was keyed by.
   hb_shape_plan_execute(plan.get(), font->ttf(), buffer, state.features.data(), static_cast<unsigned>(state.features.size()));
+  if (pushed_feature) state.features.pop_back();
 
   unsigned count = 0;
   const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
