@@ -5,7 +5,6 @@
 #include <unicode/uscript.h>
 #include <unicode/utf8.h>
 
-#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,6 +15,7 @@
 #include "runel/library/engine/world.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/memo/cache.h"
+#include "runel/memo/entry_age.h"
 
 namespace runel {
 
@@ -140,8 +140,7 @@ using SetRef = std::unique_ptr<hb_set_t, SetRelease>;
 struct FeatureCoverage {
   Font font;  // keeps the face alive, so that its address stays its key
   hb_set_t* glyphs = nullptr;
-  // Eviction rounds since the last hit.
-  mutable std::atomic<uint32_t> age{0};
+  memo::EntryAge age;
 
   FeatureCoverage(Font font, hb_set_t* glyphs) : font(std::move(font)), glyphs(glyphs) {}
   FeatureCoverage(const FeatureCoverage&) = delete;
@@ -194,14 +193,12 @@ class CoverageMemo final : public memo::CacheBase {
 
   void evict(size_t max_age) override {
     std::unique_lock lock(m_mutex);
-    std::erase_if(m_entries, [max_age](const auto& entry) {
-      return entry.second.age.fetch_add(1, std::memory_order_relaxed) + 1 > max_age;
-    });
+    memo::evict_aged(m_entries, max_age);
   }
 
  private:
   static SetRef hit(const FeatureCoverage& coverage) {
-    if (coverage.age.load(std::memory_order_relaxed) != 0) coverage.age.store(0, std::memory_order_relaxed);
+    coverage.age.touch();
     return SetRef(coverage.glyphs != nullptr ? hb_set_reference(coverage.glyphs) : nullptr);
   }
 

@@ -1,6 +1,5 @@
 #include "inline/shaping_plan.h"
 
-#include <atomic>
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "runel/memo/cache.h"
+#include "runel/memo/entry_age.h"
 
 namespace runel::shaping_plans {
 
@@ -70,8 +70,7 @@ struct PlanEq {
 
 struct Plan {
   hb_shape_plan_t* plan;
-  // Eviction rounds since the last hit.
-  mutable std::atomic<uint32_t> age{0};
+  memo::EntryAge age;
 
   explicit Plan(hb_shape_plan_t* plan) : plan(plan) {}
   Plan(const Plan&) = delete;
@@ -116,16 +115,13 @@ class PlanMemo final : public memo::CacheBase {
 
   void evict(size_t max_age) override {
     std::unique_lock lock(m_mutex);
-    std::erase_if(m_plans, [max_age](const auto& entry) {
-      return entry.second.age.fetch_add(1, std::memory_order_relaxed) + 1 > max_age;
-    });
+    memo::evict_aged(m_plans, max_age);
     if (m_plans.empty()) decltype(m_plans)().swap(m_plans);
   }
 
  private:
   static PlanRef hit(const Plan& plan) {
-    // Most hits find a young plan: the store is skipped to keep the line shared between threads.
-    if (plan.age.load(std::memory_order_relaxed) != 0) plan.age.store(0, std::memory_order_relaxed);
+    plan.age.touch();
     return PlanRef(hb_shape_plan_reference(plan.plan));
   }
 
