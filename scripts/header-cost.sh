@@ -26,30 +26,35 @@ fi
 [ -f "$build/compile_commands.json" ] || { echo "no $build/compile_commands.json: configure first" >&2; exit 1; }
 
 python3 - "$build" "${headers[@]}" <<'PY'
-import json, os, re, shlex, subprocess, sys
+import glob, json, os, shlex, subprocess, sys
 build, headers = sys.argv[1], sys.argv[2:]
 commands = json.load(open(os.path.join(build, "compile_commands.json")))
 
 def flags_for(header):
-    # The package is the header's second path component; the first of its own sources gives the flags.
-    pkg = header.split("/")[1]
-    folder = {"runel": "runel"}.get(pkg, "runel-" + pkg)
-    for c in commands:
-        if f"/compiler/{folder}/src/" in c["file"] and c["file"].endswith(".cpp"):
-            args = shlex.split(c["command"])
-            out, skip = [], False
-            for a in args[1:]:
-                if skip:
-                    skip = False
-                    continue
-                if a in ("-o", "-c", "-include"):
-                    skip = True
-                    continue
-                if a == c["file"] or a.startswith("-Winvalid-pch") or a == "-fpch-preprocess":
-                    continue
-                out.append(a)
-            return args[0], out
-    sys.exit(f"no source of package {folder} in compile_commands.json")
+    # The flags of the first source of the package whose include/ holds the header.
+    found = glob.glob(os.path.join("compiler", "*", "include", header))
+    if not found:
+        sys.exit(f"{header}: no such header under compiler/*/include")
+    package = os.path.abspath(found[0]).split("/include/")[0]
+    # A batched build lists its batches, not the sources: take a batch of the library itself.
+    own = [c for c in commands if c["file"].startswith(package + "/src/") and c["file"].endswith(".cpp")]
+    own = own or [c for c in commands
+                  if f"-I{package}/src" in c["command"] and "-fno-exceptions" in c["command"]]
+    for c in own:
+        args = shlex.split(c["command"])
+        out, skip = [], False
+        for a in args[1:]:
+            if skip:
+                skip = False
+                continue
+            if a in ("-o", "-c", "-include"):
+                skip = True
+                continue
+            if a == c["file"] or a in ("-Winvalid-pch", "-fpch-preprocess"):
+                continue
+            out.append(a)
+        return args[0], out
+    sys.exit(f"{header}: no source of {package} in compile_commands.json")
 
 for header in headers:
     compiler, flags = flags_for(header)
