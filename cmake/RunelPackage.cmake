@@ -4,7 +4,8 @@
 # GoogleTest sources from tests/ built into one test binary per package. Sources are globbed so
 # that adding a file needs no edit here; CONFIGURE_DEPENDS re-globs on every build. PCH names the
 # headers that nearly every source of the package includes: they are parsed once into a
-# precompiled header for the library and once more, with GoogleTest, for its tests.
+# precompiled header for the library and once more, with GoogleTest, for its tests (packages that
+# name the same list share these; see runel_precompile).
 function(runel_package name)
   cmake_parse_arguments(PKG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;PCH" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
@@ -70,9 +71,29 @@ endfunction()
 
 # runel_precompile(<target> <headers>...): a precompiled header of the given headers, when
 # RUNEL_PCH is on. Headers in angle brackets are taken as written, others as project headers.
+# Targets that ask for the same list with project headers share one: the first builds it and the
+# others reuse it, so the packages above the library parse its headers once (and once more with
+# GoogleTest for their tests). GCC refuses a precompiled header built with other macros (with a
+# -Winvalid-pch warning), so the sharers must be compiled alike; lists of outside headers only,
+# whose packages differ there (FMT_SHARED), are built per target.
 function(runel_precompile target)
   if(NOT RUNEL_PCH OR NOT ARGN)
     return()
+  endif()
+  set(shared OFF)
+  foreach(header ${ARGN})
+    if(NOT header MATCHES "^<")
+      set(shared ON)
+    endif()
+  endforeach()
+  if(shared)
+    string(SHA1 key "${ARGN}")
+    get_property(owner GLOBAL PROPERTY RUNEL_PCH_OWNER_${key})
+    if(owner)
+      target_precompile_headers(${target} REUSE_FROM ${owner})
+      return()
+    endif()
+    set_property(GLOBAL PROPERTY RUNEL_PCH_OWNER_${key} ${target})
   endif()
   set(headers)
   foreach(header ${ARGN})

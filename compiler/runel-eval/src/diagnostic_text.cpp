@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "runel/library/engine/trace.h"
+#include "runel/library/file_error.h"
 #include "runel/syntax/path.h"
 
 namespace runel {

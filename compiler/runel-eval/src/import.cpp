@@ -8,6 +8,7 @@
 #include "runel/eval/eval.h"
 #include "runel/library/engine/trace.h"
 #include "runel/library/engine/trace_target.h"
+#include "runel/library/file_error.h"
 #include "runel/library/foundations/path.h"
 #include "runel/syntax/package_manifest.h"
 #include "runel/syntax/path.h"

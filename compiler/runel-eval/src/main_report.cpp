@@ -1,6 +1,7 @@
 #include "runel/eval/main_report.h"
 
 #include "runel/eval/eval.h"
+#include "runel/library/file_error.h"
 
 namespace runel {
 

@@ -4,6 +4,13 @@ if(PkgConfig_FOUND)
   pkg_check_modules(RE2 QUIET IMPORTED_TARGET re2)
 endif()
 if(TARGET PkgConfig::RE2)
+  # Its -pthread only defines _REENTRANT when compiling, which glibc no longer needs; the library
+  # shares its precompiled header with packages compiled without it. Linking keeps -pthread.
+  get_target_property(re2_options PkgConfig::RE2 INTERFACE_COMPILE_OPTIONS)
+  if(re2_options)
+    list(REMOVE_ITEM re2_options -pthread)
+    set_target_properties(PkgConfig::RE2 PROPERTIES INTERFACE_COMPILE_OPTIONS "${re2_options}")
+  endif()
   target_link_libraries(runel-library PRIVATE PkgConfig::RE2)
 else()
   find_path(RE2_INCLUDE_DIR re2/re2.h REQUIRED)

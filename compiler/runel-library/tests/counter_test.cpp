@@ -39,6 +39,9 @@ TEST(CounterState, StepsPadAddAndTruncate) {
       {state({}), 1, 0, {0}},
       {state({1, 0, 1}), 2, 1, {1, 1}},
       {state({max}), 1, 1, {max}},
+      // Past three numbers the list leaves its inline room, and comes back into it.
+      {state({1, 2}), 6, 1, {1, 2, 0, 0, 0, 1}},
+      {state({1, 2, 3, 4, 5}), 2, 1, {1, 3}},
   };
   for (const Case& c : cases) {
     CounterState s = c.start;
@@ -49,6 +52,27 @@ TEST(CounterState, StepsPadAddAndTruncate) {
   EXPECT_EQ(numbers(CounterState::init(false)), Numbers{0});
   EXPECT_EQ(state({}).leading_number(), 1u);
   EXPECT_EQ(state({1, 2}).numbers_text().view(), "1, 2");
+}
+
+TEST(CounterState, NumbersCopyAndMoveWholeInlineAndOnTheHeap) {
+  for (const Numbers& n : {Numbers{}, Numbers{7, 8}, Numbers{1, 2, 3}, Numbers{1, 2, 3, 4, 5, 6, 7}}) {
+    CounterState::Numbers pushed;
+    for (uint64_t x : n) pushed.push_back(x);
+    CounterState original(pushed);
+    CounterState copy = original;
+    EXPECT_EQ(copy, original);
+    CounterState moved = std::move(copy);
+    EXPECT_EQ(numbers(moved), n);
+    // Assigning over a longer and a shorter list.
+    CounterState longer = state({9, 9, 9, 9, 9});
+    longer = original;
+    EXPECT_EQ(numbers(longer), n);
+    CounterState shorter = state({9});
+    shorter = std::move(moved);
+    EXPECT_EQ(numbers(shorter), n);
+    copy = shorter;
+    EXPECT_EQ(numbers(copy), n);
+  }
 }
 
 TEST(CounterState, ConvertsFromAndToValues) {

@@ -6,7 +6,12 @@
 #include <map>
 #include <string>
 
+#include "runel/library/file_error.h"
 #include "runel/library/foundations/array.h"
+#include "runel/library/foundations/bytes.h"
+#include "runel/library/library.h"
+#include "runel/library/text/font/font.h"
+#include "runel/library/text/font/font_book.h"
 #include "stub_routines.h"
 
 namespace runel {

@@ -10,12 +10,17 @@
 
 #include "native_call.h"
 #include "runel/library/engine/world.h"
+#include "runel/library/file_error.h"
+#include "runel/library/foundations/bytes.h"
 #include "runel/library/foundations/context.h"
 #include "runel/library/foundations/datetime_args.h"
 #include "runel/library/foundations/dict.h"
 #include "runel/library/foundations/ops.h"
 #include "runel/library/foundations/symbol.h"
 #include "runel/library/gen/foundations/datetime.gen.h"
+#include "runel/library/library.h"
+#include "runel/library/text/font/font.h"
+#include "runel/library/text/font/font_book.h"
 #include "stub_routines.h"
 
 namespace runel {

@@ -6,10 +6,15 @@
 
 #include "native_call.h"
 #include "runel/library/engine/trace.h"
+#include "runel/library/file_error.h"
+#include "runel/library/foundations/bytes.h"
 #include "runel/library/foundations/context.h"
 #include "runel/library/foundations/func.h"
 #include "runel/library/foundations/recipe.h"
 #include "runel/library/foundations/selector.h"
+#include "runel/library/library.h"
+#include "runel/library/text/font/font.h"
+#include "runel/library/text/font/font_book.h"
 #include "test_elements.h"
 #include "stub_routines.h"
 

@@ -1,4 +1,5 @@
 #include "runel/library/engine/trace.h"
+#include "runel/library/file_error.h"
 
 namespace runel {
 

@@ -3,6 +3,10 @@
 #include <typeinfo>
 
 #include "runel/library/engine/tracked_world.h"
+#include "runel/library/file_error.h"
+#include "runel/library/library.h"
+#include "runel/library/text/font/font.h"
+#include "runel/library/text/font/font_book.h"
 
 namespace runel {
 

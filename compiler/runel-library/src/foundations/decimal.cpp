@@ -9,6 +9,7 @@
 
 #include "runel/library/engine/engine.h"
 #include "runel/library/engine/world.h"
+#include "runel/library/file_error.h"
 #include "runel/library/foundations/repr.h"
 #include "runel/library/foundations/ty.h"
 #include "runel/library/gen/foundations/decimal.gen.h"

@@ -83,6 +83,79 @@ Value IntoValue<CounterKey>::into_value(CounterKey key) {
   return Value(Func::from(Element(PageElem::vtable())));
 }
 
+// --- CounterNumbers
+
+CounterNumbers::CounterNumbers(std::initializer_list<uint64_t> numbers) {
+  if (numbers.size() > kInline) grow(numbers.size());
+  std::copy(numbers.begin(), numbers.end(), data());
+  m_size = static_cast<uint32_t>(numbers.size());
+}
+
+CounterNumbers::CounterNumbers(const CounterNumbers& other) {
+  if (other.m_size > kInline) grow(other.m_size);
+  std::copy(other.begin(), other.end(), data());
+  m_size = other.m_size;
+}
+
+CounterNumbers::CounterNumbers(CounterNumbers&& other) noexcept : m_size(other.m_size), m_capacity(other.m_capacity) {
+  if (other.on_heap()) {
+    m_heap = other.m_heap;
+    other.m_capacity = kInline;
+  } else {
+    std::copy(other.m_inline, other.m_inline + other.m_size, m_inline);
+  }
+  other.m_size = 0;
+}
+
+CounterNumbers& CounterNumbers::operator=(const CounterNumbers& other) {
+  if (this == &other) return *this;
+  m_size = 0;
+  if (other.m_size > m_capacity) grow(other.m_size);
+  std::copy(other.begin(), other.end(), data());
+  m_size = other.m_size;
+  return *this;
+}
+
+CounterNumbers& CounterNumbers::operator=(CounterNumbers&& other) noexcept {
+  if (this == &other) return *this;
+  if (on_heap()) release();
+  m_size = other.m_size;
+  m_capacity = other.m_capacity;
+  if (other.on_heap()) {
+    m_heap = other.m_heap;
+    other.m_capacity = kInline;
+  } else {
+    std::copy(other.m_inline, other.m_inline + other.m_size, m_inline);
+  }
+  other.m_size = 0;
+  return *this;
+}
+
+void CounterNumbers::resize(size_t size) {
+  if (size > m_capacity) grow(size);
+  if (size > m_size) std::fill(data() + m_size, data() + size, 0);
+  m_size = static_cast<uint32_t>(size);
+}
+
+bool operator==(const CounterNumbers& a, const CounterNumbers& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+
+void CounterNumbers::grow(size_t capacity) {
+  // Doubling keeps a run of push_back calls linear.
+  const size_t chosen = std::max<size_t>(capacity, size_t{m_capacity} * 2);
+  auto* heap = new uint64_t[chosen];
+  std::copy(begin(), end(), heap);
+  if (on_heap()) release();
+  m_heap = heap;
+  m_capacity = static_cast<uint32_t>(chosen);
+}
+
+void CounterNumbers::release() {
+  delete[] m_heap;
+  m_capacity = kInline;
+}
+
 // --- CounterState
 
 CounterState CounterState::init(bool page) { return CounterState(Numbers{page ? 1u : 0u}); }

@@ -1,5 +1,9 @@
 #include "runel/library/introspection/locator.h"
 
+#include <new>
+
+#include <absl/container/flat_hash_map.h>
+
 #include "runel/library/engine/engine.h"
 #include "runel/library/introspection/record.h"
 #include "runel/library/introspection/split_locator.h"
@@ -8,6 +12,15 @@
 namespace runel {
 
 namespace {
+
+// The key is already a good hash: its low word picks the bucket.
+struct KeyHash {
+  size_t operator()(u128 key) const { return static_cast<size_t>(key); }
+};
+// How many children each key has had so far.
+using Disambiguators = absl::flat_hash_map<u128, uint64_t, KeyHash>;
+
+Disambiguators& disambiguators(std::byte* bytes) { return *std::launder(reinterpret_cast<Disambiguators*>(bytes)); }
 
 // The hash of two 128-bit values, each as 16 little-endian bytes.
 u128 locator_fold_hashes(u128 inner, u128 outer) {
@@ -59,8 +72,16 @@ const Resolved& LocatorLink::resolve() const {
   return *m_resolved;
 }
 
+SplitLocator::SplitLocator(u128 local, const LocatorLink* outer) : m_local(local), m_outer(outer) {
+  static_assert(sizeof(Disambiguators) <= kMapBytes && alignof(Disambiguators) <= kMapAlign,
+                "SplitLocator's inline bytes no longer fit the disambiguator map");
+  new (m_disambiguators) Disambiguators();
+}
+
+SplitLocator::~SplitLocator() { disambiguators(m_disambiguators).~Disambiguators(); }
+
 Locator SplitLocator::next_inner(u128 key) {
-  uint64_t& count = m_disambiguators[key];
+  uint64_t& count = disambiguators(m_disambiguators)[key];
   const uint64_t disambiguator = count++;
   StableHasher h;
   h.write_u128(key);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "runel/library/file_error.h"
 #include "runel/library/foundations/array.h"
 
 namespace runel {

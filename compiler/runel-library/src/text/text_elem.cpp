@@ -11,6 +11,7 @@
 #include "runel/library/foundations/content_repr.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/math/equation.h"
+#include "runel/library/text/font/font_book.h"
 #include "runel/library/visualize/gradient.h"
 
 namespace runel {

@@ -17,6 +17,12 @@
 #include <vector>
 
 #include "runel/library/engine/world.h"
+#include "runel/library/file_error.h"
+#include "runel/library/foundations/bytes.h"
+#include "runel/library/library.h"
+#include "runel/library/text/font/font.h"
+#include "runel/library/text/font/font_book.h"
+#include "runel/syntax/package.h"
 
 namespace runel {
 

@@ -24,6 +24,9 @@
 
 #include "runel/kit/font_store.h"
 #include "runel/library/engine/world.h"
+#include "runel/library/file_error.h"
+#include "runel/library/library.h"
+#include "runel/library/text/font/font_book.h"
 
 namespace runel::kit {
 

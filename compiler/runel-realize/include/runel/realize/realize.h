@@ -16,9 +16,10 @@
 #include "runel/library/engine/realize_mode.h"
 #include "runel/library/foundations/content.h"
 #include "runel/library/foundations/styles.h"
-#include "runel/library/introspection/split_locator.h"
 
 namespace runel {
+
+class SplitLocator;
 
 // The routine behind `Routines::realize`; it finds the native rules in the engine's table.
 SourceResult<RealizedPairs> realize(RealizeMode mode, Engine& engine, SplitLocator& locator, RealizeArenas& arenas,

@@ -11,7 +11,6 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 
 #include "runel/utils/fatal.h"
 #include "runel/utils/shared_string.h"
@@ -61,6 +60,7 @@ static_assert(sizeof(FileId) == 2);
 
 }  // namespace runel
 
+// std::hash itself comes with <string> (shared_string.h), so this header needs no <functional>.
 template <>
 struct std::hash<runel::FileId> {
   size_t operator()(runel::FileId id) const noexcept { return id.raw(); }

@@ -20,7 +20,6 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <utility>
 
@@ -241,7 +240,9 @@ class OffsetMapper {
 
 }  // namespace runel
 
+// The word itself, as std::hash<uint64_t> gives it; std::hash comes with <string> (through
+// file_id.h), so this header needs no <functional>.
 template <>
 struct std::hash<runel::Span> {
-  size_t operator()(runel::Span span) const noexcept { return std::hash<uint64_t>()(span.raw()); }
+  size_t operator()(runel::Span span) const noexcept { return static_cast<size_t>(span.raw()); }
 };

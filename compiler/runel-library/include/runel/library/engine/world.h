@@ -11,19 +11,21 @@
 
 #include <cstddef>
 #include <optional>
-#include <variant>
 
-#include "runel/library/file_error.h"
-#include "runel/library/foundations/bytes.h"
 #include "runel/library/foundations/datetime.h"
-#include "runel/library/foundations/duration.h"
-#include "runel/library/library.h"
-#include "runel/library/text/font/font.h"
 #include "runel/syntax/file_id.h"
 #include "runel/syntax/source.h"
 #include "runel/utils/result.h"
 
 namespace runel {
+
+// The heavier answers are only named here; a caller includes the header of the answer it reads
+// (library.h, font_book.h, font.h, bytes.h, file_error.h).
+class Bytes;
+class Font;
+class FontBook;
+class Library;
+struct FileError;
 
 template <class T>
 using FileResult = Result<T, FileError>;

@@ -9,12 +9,12 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <variant>
-
-#include <absl/container/inlined_vector.h>
 
 #include "runel/library/diag.h"
 #include "runel/library/foundations/cast.h"
@@ -80,10 +80,60 @@ struct IntoValue<CounterKey> {
 
 class CounterUpdate;
 
+// A state's numbers: up to three live inline, more in one heap block of their own; a copy copies
+// them. Reading is inline, growing and copying are in counter.cpp.
+class CounterNumbers {
+ public:
+  static constexpr uint32_t kInline = 3;
+
+  CounterNumbers() = default;
+  CounterNumbers(std::initializer_list<uint64_t> numbers);
+  CounterNumbers(const CounterNumbers& other);
+  CounterNumbers(CounterNumbers&& other) noexcept;
+  CounterNumbers& operator=(const CounterNumbers& other);
+  CounterNumbers& operator=(CounterNumbers&& other) noexcept;
+  ~CounterNumbers() {
+    if (on_heap()) release();
+  }
+
+  size_t size() const { return m_size; }
+  bool empty() const { return m_size == 0; }
+  const uint64_t* data() const { return on_heap() ? m_heap : m_inline; }
+  uint64_t* data() { return on_heap() ? m_heap : m_inline; }
+  const uint64_t* begin() const { return data(); }
+  const uint64_t* end() const { return data() + m_size; }
+  uint64_t* begin() { return data(); }
+  uint64_t* end() { return data() + m_size; }
+  uint64_t operator[](size_t i) const { return data()[i]; }
+  uint64_t& operator[](size_t i) { return data()[i]; }
+
+  void push_back(uint64_t number) {
+    if (m_size == m_capacity) grow(m_size + 1);
+    data()[m_size++] = number;
+  }
+  // Drops the numbers past `size`, or pads with zeros up to it.
+  void resize(size_t size);
+
+  friend bool operator==(const CounterNumbers& a, const CounterNumbers& b);
+
+ private:
+  bool on_heap() const { return m_capacity > kInline; }
+  // Room for at least `capacity` numbers, keeping the present ones.
+  void grow(size_t capacity);
+  void release();
+
+  union {
+    uint64_t m_inline[kInline];
+    uint64_t* m_heap;
+  };
+  uint32_t m_size = 0;
+  uint32_t m_capacity = kInline;
+};
+
 // A counter's numbers, level 1 first; may be empty.
 class CounterState {
  public:
-  using Numbers = absl::InlinedVector<uint64_t, 3>;
+  using Numbers = CounterNumbers;
   // The most numbers a state holds: every stop of a counter's sequence keeps its own copy, so a
   // deep level costs memory once per counted element.
   static constexpr uint64_t kMaxLevels = 256;

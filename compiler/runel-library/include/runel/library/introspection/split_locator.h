@@ -7,9 +7,6 @@
 #include <mutex>
 #include <optional>
 #include <variant>
-#include <vector>
-
-#include <absl/container/flat_hash_map.h>
 
 #include "runel/library/introspection/locator.h"
 
@@ -61,9 +58,15 @@ class LocatorLink {
   mutable std::optional<Resolved> m_resolved;
 };
 
+// The disambiguators live in a hash map that stays in locator.cpp: its bytes are stored inline
+// here, so a split costs no allocation and a lookup no indirection, and the includers of this
+// header never read the map's templates. Neither copied nor moved: each call splits its own.
 class SplitLocator {
  public:
-  SplitLocator(u128 local, const LocatorLink* outer) : m_local(local), m_outer(outer) {}
+  SplitLocator(u128 local, const LocatorLink* outer);
+  ~SplitLocator();
+  SplitLocator(const SplitLocator&) = delete;
+  SplitLocator& operator=(const SplitLocator&) = delete;
 
   // The child for a key already hashed with the stable 128-bit hash; children with the same key
   // are told apart by how many came before.
@@ -78,12 +81,11 @@ class SplitLocator {
   Location next_location(Engine& engine, u128 key, Span span);
 
  private:
-  // The key is already a good hash: its low word picks the bucket.
-  struct KeyHash {
-    size_t operator()(u128 key) const { return static_cast<size_t>(key); }
-  };
+  // The map's size and alignment, checked against the map in the constructor.
+  static constexpr size_t kMapBytes = 40;
+  static constexpr size_t kMapAlign = 8;
 
-  absl::flat_hash_map<u128, uint64_t, KeyHash> m_disambiguators;
+  alignas(kMapAlign) std::byte m_disambiguators[kMapBytes];
   u128 m_local;
   const LocatorLink* m_outer;
 };
