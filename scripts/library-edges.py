@@ -1,0 +1,100 @@
+#!/usr/bin/env python3
+"""Prints the include edges between the standard library's folders and the outside libraries
+each folder's sources use, so that a split of the library can be planned and checked.
+
+    scripts/library-edges.py [--both-ways]
+
+A folder is the first path part below `src/`, `include/runel/library/` or the generated
+`gen/` headers (foundations, layout, text, ...); files directly below count as `(top)`. An edge
+A -> B counts the includes in A's files of B's headers. --both-ways prints only the pairs of
+folders that include each other.
+"""
+import collections
+import pathlib
+import re
+import sys
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent / "compiler" / "runel-library"
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
+
+# Outside headers by the library they belong to.
+OUTSIDE = [
+    ("ICU", re.compile(r"^unicode/")),
+    ("HarfBuzz", re.compile(r"^hb[-.]")),
+    ("oneTBB", re.compile(r"^(oneapi/)?tbb/")),
+    ("lcms2", re.compile(r"^lcms2")),
+    ("libpng", re.compile(r"^png\.h")),
+    ("libjpeg", re.compile(r"^jpeglib\.h|^jerror\.h")),
+    ("libwebp", re.compile(r"^webp/")),
+    ("libexif", re.compile(r"^libexif/")),
+    ("giflib", re.compile(r"^gif_lib\.h")),
+    ("zlib", re.compile(r"^zlib\.h")),
+    ("RE2", re.compile(r"^re2/")),
+    ("absl", re.compile(r"^absl/")),
+    ("fmt", re.compile(r"^fmt/")),
+    ("libm (softm)", re.compile(r"softm")),
+]
+
+
+def folder_of_file(path: pathlib.Path) -> str | None:
+    rel = path.relative_to(ROOT).parts
+    if rel[0] == "src":
+        rest = rel[1:]
+    elif rel[:3] == ("include", "runel", "library"):
+        rest = rel[3:]
+    else:
+        return None
+    return rest[0] if len(rest) > 1 else "(top)"
+
+
+def folder_of_include(name: str) -> str | None:
+    parts = name.split("/")
+    if parts[:2] == ["runel", "library"]:
+        rest = parts[2:]
+        if rest and rest[0] == "gen":
+            rest = rest[1:]
+        return rest[0] if len(rest) > 1 else "(top)"
+    return None
+
+
+def main() -> int:
+    both_ways = "--both-ways" in sys.argv[1:]
+    edges: collections.Counter[tuple[str, str]] = collections.Counter()
+    outside: dict[str, collections.Counter[str]] = collections.defaultdict(collections.Counter)
+    files = [p for p in ROOT.rglob("*") if p.suffix in (".h", ".cpp") and "tests" not in p.parts]
+    for path in files:
+        source = folder_of_file(path)
+        if source is None:
+            continue
+        for quote, name in INCLUDE.findall(path.read_text(errors="replace")):
+            target = folder_of_include(name)
+            if target is None and quote == '"' and "/" in name:
+                # A private header of src/, named from src/.
+                target = name.split("/")[0] if (ROOT / "src" / name).exists() else None
+            if target is not None and target != source:
+                edges[(source, target)] += 1
+                continue
+            for library, pattern in OUTSIDE:
+                if pattern.search(name):
+                    outside[source][library] += 1
+
+    shown = sorted(edges.items(), key=lambda e: (e[0][0], -e[1], e[0][1]))
+    print("include edges between folders (A -> B: includes of B's headers in A):")
+    for (a, b), count in shown:
+        back = edges.get((b, a), 0)
+        if both_ways and not back:
+            continue
+        mark = f"   (back: {back})" if back else ""
+        print(f"  {a:>14} -> {b:<14} {count:4}{mark}")
+    pairs = {tuple(sorted(k)) for k in edges if (k[1], k[0]) in edges}
+    print(f"pairs of folders that include each other: {len(pairs)}")
+    if not both_ways:
+        print("\noutside libraries by folder (includes):")
+        for folder in sorted(outside):
+            used = ", ".join(f"{lib} {n}" for lib, n in sorted(outside[folder].items()))
+            print(f"  {folder:>14}: {used}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
