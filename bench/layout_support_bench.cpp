@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "runel/compiler/library.h"
-#include "runel/library/engine/parallel.h"
+#include "runel/parallel/parallel.h"
 #include "runel/library/foundations/element.h"
 #include "runel/library/foundations/styles.h"
 #include "runel/library/layout/frame.h"

@@ -7,7 +7,7 @@
 #include "runel/layout/layout_keys.h"
 #include "runel/layout/page_run_worker.h"
 #include "runel/layout/pages.h"
-#include "runel/library/engine/parallel.h"
+#include "runel/parallel/parallel.h"
 #include "runel/library/engine/route.h"
 #include "runel/library/engine/routines.h"
 #include "runel/library/foundations/packed.h"

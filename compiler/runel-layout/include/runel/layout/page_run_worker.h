@@ -9,7 +9,7 @@
 
 #include <utility>
 
-#include "runel/library/engine/parallel.h"
+#include "runel/parallel/parallel.h"
 
 namespace runel {
 

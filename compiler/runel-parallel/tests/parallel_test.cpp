@@ -1,5 +1,5 @@
 // Parallel layout jobs: outputs and merged sinks in item order, whatever the schedule.
-#include "runel/library/engine/parallel.h"
+#include "runel/parallel/parallel.h"
 
 #include <gtest/gtest.h>
 #include <oneapi/tbb/global_control.h>
@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "stub_routines.h"
+#include "runel/library/engine/routines.h"
 
 namespace runel {
 namespace parallel_test {
@@ -23,10 +23,13 @@ std::vector<std::string_view> messages(const Diagnostics& diags) {
   return out;
 }
 
+// The jobs only hand the table on; none of its entries is called.
+const Routines kNoRoutines;
+
 struct Outer {
   Sink sink;
   Route route = Route::root();
-  Engine engine{sink, route, test_support::stub_routines()};
+  Engine engine{sink, route, kNoRoutines};
 };
 
 TEST(RunParallel, NoItemsRunNothing) {

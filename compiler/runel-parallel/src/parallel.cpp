@@ -1,4 +1,4 @@
-#include "runel/library/engine/parallel.h"
+#include "runel/parallel/parallel.h"
 
 #include <sys/resource.h>
 
