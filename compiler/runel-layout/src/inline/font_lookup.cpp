@@ -162,9 +162,9 @@ hb_set_t* collect_feature_glyphs(hb_face_t* face, bool super) {
   return glyphs;
 }
 
-class CoverageMemo final : public memo::CacheBase {
+class CoverageMemo final : public memo::AgedCache<std::map<std::pair<const hb_face_t*, bool>, FeatureCoverage>> {
  public:
-  CoverageMemo() : CacheBase("feature_coverage") {}
+  CoverageMemo() : AgedCache("feature_coverage") {}
 
   // A reference of the caller's own, valid when eviction drops the entry meanwhile; null when the
   // face lacks the feature.
@@ -186,24 +186,11 @@ class CoverageMemo final : public memo::CacheBase {
     return hit(at.first->second);
   }
 
-  size_t size() const override {
-    std::shared_lock lock(m_mutex);
-    return m_entries.size();
-  }
-
-  void evict(size_t max_age) override {
-    std::unique_lock lock(m_mutex);
-    memo::evict_aged(m_entries, max_age);
-  }
-
  private:
   static SetRef hit(const FeatureCoverage& coverage) {
     coverage.age.touch();
     return SetRef(coverage.glyphs != nullptr ? hb_set_reference(coverage.glyphs) : nullptr);
   }
-
-  mutable std::shared_mutex m_mutex;
-  std::map<std::pair<const hb_face_t*, bool>, FeatureCoverage> m_entries;
 };
 
 CoverageMemo& coverage_memo() {

@@ -78,21 +78,21 @@ struct Plan {
   ~Plan() { hb_shape_plan_destroy(plan); }
 };
 
-class PlanMemo final : public memo::CacheBase {
+class PlanMemo final : public memo::AgedCache<std::unordered_map<PlanKey, Plan, PlanHash, PlanEq>> {
  public:
-  PlanMemo() : CacheBase("shaping_plan") {}
+  PlanMemo() : AgedCache("shaping_plan") {}
 
   PlanRef get(const FontInstance& font, const hb_segment_properties_t& props, std::span<const hb_feature_t> features) {
     PlanKeyView view{font.ttf(), props.language, props.script, props.direction, features};
     {
       std::shared_lock lock(m_mutex);
-      if (auto found = m_plans.find(view); found != m_plans.end()) {
+      if (auto found = m_entries.find(view); found != m_entries.end()) {
         count_hit();
         return hit(found->second);
       }
     }
     std::unique_lock lock(m_mutex);
-    if (auto found = m_plans.find(view); found != m_plans.end()) {
+    if (auto found = m_entries.find(view); found != m_entries.end()) {
       count_hit();
       return hit(found->second);
     }
@@ -102,21 +102,10 @@ class PlanMemo final : public memo::CacheBase {
     hb_shape_plan_t* plan = hb_shape_plan_create_cached2(hb_font_get_face(font.ttf()), &props, features.data(),
                                                          static_cast<unsigned>(features.size()), coords, coords_len,
                                                          nullptr);
-    auto at = m_plans.emplace(PlanKey{font, props.language, props.script, props.direction,
-                                      std::vector<hb_feature_t>(features.begin(), features.end())},
-                              plan);
+    auto at = m_entries.emplace(PlanKey{font, props.language, props.script, props.direction,
+                                        std::vector<hb_feature_t>(features.begin(), features.end())},
+                                plan);
     return hit(at.first->second);
-  }
-
-  size_t size() const override {
-    std::shared_lock lock(m_mutex);
-    return m_plans.size();
-  }
-
-  void evict(size_t max_age) override {
-    std::unique_lock lock(m_mutex);
-    memo::evict_aged(m_plans, max_age);
-    if (m_plans.empty()) decltype(m_plans)().swap(m_plans);
   }
 
  private:
@@ -124,9 +113,6 @@ class PlanMemo final : public memo::CacheBase {
     plan.age.touch();
     return PlanRef(hb_shape_plan_reference(plan.plan));
   }
-
-  mutable std::shared_mutex m_mutex;
-  std::unordered_map<PlanKey, Plan, PlanHash, PlanEq> m_plans;
 };
 
 PlanMemo& plan_memo() {

@@ -97,15 +97,7 @@ CounterNumbers::CounterNumbers(const CounterNumbers& other) {
   m_size = other.m_size;
 }
 
-CounterNumbers::CounterNumbers(CounterNumbers&& other) noexcept : m_size(other.m_size), m_capacity(other.m_capacity) {
-  if (other.on_heap()) {
-    m_heap = other.m_heap;
-    other.m_capacity = kInline;
-  } else {
-    std::copy(other.m_inline, other.m_inline + other.m_size, m_inline);
-  }
-  other.m_size = 0;
-}
+CounterNumbers::CounterNumbers(CounterNumbers&& other) noexcept { take(other); }
 
 CounterNumbers& CounterNumbers::operator=(const CounterNumbers& other) {
   if (this == &other) return *this;
@@ -119,6 +111,11 @@ CounterNumbers& CounterNumbers::operator=(const CounterNumbers& other) {
 CounterNumbers& CounterNumbers::operator=(CounterNumbers&& other) noexcept {
   if (this == &other) return *this;
   if (on_heap()) release();
+  take(other);
+  return *this;
+}
+
+void CounterNumbers::take(CounterNumbers& other) noexcept {
   m_size = other.m_size;
   m_capacity = other.m_capacity;
   if (other.on_heap()) {
@@ -128,7 +125,6 @@ CounterNumbers& CounterNumbers::operator=(CounterNumbers&& other) noexcept {
     std::copy(other.m_inline, other.m_inline + other.m_size, m_inline);
   }
   other.m_size = 0;
-  return *this;
 }
 
 void CounterNumbers::resize(size_t size) {

@@ -121,6 +121,8 @@ class CounterNumbers {
   // Room for at least `capacity` numbers, keeping the present ones.
   void grow(size_t capacity);
   void release();
+  // Moves `other`'s numbers in (this holds none on the heap), leaving it empty.
+  void take(CounterNumbers& other) noexcept;
 
   union {
     uint64_t m_inline[kInline];
