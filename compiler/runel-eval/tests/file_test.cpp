@@ -19,29 +19,17 @@
 #include <string_view>
 #include <vector>
 
-#include "runel/compiler/library.h"
 #include "runel/eval/main_report.h"
 #include "runel/eval/memory_world.h"
 #include "runel/test_support/golden.h"
+#include "runel/test_support/worlds.h"
 
 namespace runel {
 namespace file_test {
 
 constexpr std::string_view kCheck = "// CHECK:";
 
-std::vector<std::filesystem::path> golden_files() {
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(RUNEL_EVAL_TEST_DATA)) {
-    if (entry.path().extension() == ".rnl") files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-const Library& library() {
-  static const Library* const lib = new Library(default_library());
-  return *lib;
-}
+std::vector<std::filesystem::path> golden_files() { return test_support::golden_inputs(RUNEL_EVAL_TEST_DATA); }
 
 // The lines of `text`, each with its line feed; a last line without one keeps none.
 std::vector<std::string> lines_of(const std::string& text) {
@@ -85,7 +73,7 @@ TEST_P(GoldenFile, GivesItsRecordedOutput) {
   if (!body.empty() && body.back() != '\n') body += '\n';
   if (!expected.empty() && expected.back() != '\n') expected += '\n';
   std::string name = path.filename().string();
-  MemoryWorld world(library(), name, body);
+  MemoryWorld world(test_support::library(), name, body);
   MainReport report = eval_main(world);
   std::string actual = check_lines("STDERR", report.diagnostics) + check_lines("STDOUT", report.output);
 

@@ -23,14 +23,7 @@ namespace runel::document_golden_test {
 // changing: what counters and page numbers need to settle.
 constexpr int kMaxRelayouts = 4;
 
-std::vector<std::filesystem::path> documents() {
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(RUNEL_LAYOUT_TEST_DATA)) {
-    if (entry.path().extension() == ".rnl") files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
+std::vector<std::filesystem::path> documents() { return test_support::golden_inputs(RUNEL_LAYOUT_TEST_DATA); }
 
 // Diagnostics name their file without the folder the runs put it in.
 std::string file_name(FileId id) { return std::filesystem::path(project_file_name(id)).filename().string(); }

@@ -13,12 +13,10 @@ namespace golden_test {
 
 TEST(RealizeGolden, DataFilesMatchTheirPairs) {
   size_t checked = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("data")) {
-    if (entry.path().extension() != ".rnl") continue;
-    SCOPED_TRACE(entry.path().string());
-    realize_test::RealizeRun run("/golden/" + entry.path().filename().string(),
-                                 test_support::read_file(entry.path().string()));
-    std::filesystem::path expected_path = entry.path();
+  for (const std::filesystem::path& path : test_support::golden_inputs("data")) {
+    SCOPED_TRACE(path.string());
+    realize_test::RealizeRun run("/golden/" + path.filename().string(), test_support::read_file(path.string()));
+    std::filesystem::path expected_path = path;
     expected_path.replace_extension(".pairs");
     test_support::expect_golden(expected_path.string(), run.document());
     checked++;

@@ -44,6 +44,15 @@ std::string read_file(const std::string& path) {
   return text.str();
 }
 
+std::vector<std::filesystem::path> golden_inputs(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() == ".rnl") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
 bool update_golden() {
   const char* value = std::getenv("RUNEL_UPDATE_GOLDEN");
   return value != nullptr && std::string_view(value) == "1";

@@ -3,13 +3,19 @@
 // and the diff is reviewed like code.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace runel::test_support {
 
 // The file's bytes; an unreadable file reads as empty.
 std::string read_file(const std::string& path);
+
+// The documents of a golden folder: its `.rnl` files, sorted, so that runs and test names keep one
+// order.
+std::vector<std::filesystem::path> golden_inputs(const std::filesystem::path& folder);
 
 // Whether RUNEL_UPDATE_GOLDEN=1 is set.
 bool update_golden();
