@@ -9,6 +9,10 @@
 function(runel_package name)
   cmake_parse_arguments(PKG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;PCH" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+  get_property(claimed DIRECTORY PROPERTY RUNEL_PART_SOURCES)
+  if(claimed)
+    list(REMOVE_ITEM srcs ${claimed})
+  endif()
   if(NOT srcs)
     # A package whose sources are still to come: an empty unit keeps the target valid.
     set(srcs ${CMAKE_CURRENT_BINARY_DIR}/${name}-empty.cpp)
@@ -24,17 +28,70 @@ function(runel_package name)
 
   if(RUNEL_TESTS)
     file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
-    if(tests)
-      add_executable(${name}-tests ${tests})
-      target_include_directories(${name}-tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
-      target_link_libraries(${name}-tests PRIVATE ${name} ${PKG_TEST_DEPS} GTest::gtest_main GTest::gmock)
-      runel_precompile(${name}-tests <gtest/gtest.h> ${PKG_PCH})
-      runel_test_target(${name}-tests)
-      gtest_discover_tests(${name}-tests
-        WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests
-        DISCOVERY_TIMEOUT 60)
+    get_property(claimed DIRECTORY PROPERTY RUNEL_PART_TESTS)
+    if(claimed)
+      list(REMOVE_ITEM tests ${claimed})
+    endif()
+    runel_package_tests(${name} "${tests}" "${PKG_TEST_DEPS}" "${PKG_PCH}")
+  endif()
+endfunction()
+
+# runel_package_part(<name> SOURCES <paths>... [TESTS <paths>...] [DEPS ...] [PRIVATE_DEPS ...]
+#                    [TEST_DEPS ...] [PCH ...])
+#
+# A target cut out of the package of the current folder, so that its link edges say which outside
+# library that part needs: SOURCES are files or folders below src/, TESTS files or folders below
+# tests/ (built into <name>-tests). Parts are declared before runel_package, which leaves their
+# files out of the package's own target; the headers stay in the package's include/.
+function(runel_package_part name)
+  cmake_parse_arguments(PART "" "" "SOURCES;TESTS;DEPS;PRIVATE_DEPS;TEST_DEPS;PCH" ${ARGN})
+  runel_expand_paths(srcs ${CMAKE_CURRENT_SOURCE_DIR}/src ${PART_SOURCES})
+  set_property(DIRECTORY APPEND PROPERTY RUNEL_PART_SOURCES ${srcs})
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name}
+    PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+    PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${PART_DEPS} PRIVATE ${PART_PRIVATE_DEPS})
+  runel_compiler_target(${name})
+  runel_precompile(${name} ${PART_PCH})
+  if(PART_TESTS)
+    runel_expand_paths(tests ${CMAKE_CURRENT_SOURCE_DIR}/tests ${PART_TESTS})
+    set_property(DIRECTORY APPEND PROPERTY RUNEL_PART_TESTS ${tests})
+    if(RUNEL_TESTS)
+      runel_package_tests(${name} "${tests}" "${PART_TEST_DEPS}" "${PART_PCH}")
     endif()
   endif()
+endfunction()
+
+# runel_expand_paths(<out> <base> <paths>...): the .cpp files of the given files and folders.
+function(runel_expand_paths out base)
+  set(files)
+  foreach(path ${ARGN})
+    if(IS_DIRECTORY ${base}/${path})
+      file(GLOB_RECURSE found CONFIGURE_DEPENDS ${base}/${path}/*.cpp)
+      list(APPEND files ${found})
+    elseif(EXISTS ${base}/${path})
+      list(APPEND files ${base}/${path})
+    else()
+      message(FATAL_ERROR "${base}/${path} does not exist")
+    endif()
+  endforeach()
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# runel_package_tests(<name> <tests> <deps> <pch>): the GoogleTest binary <name>-tests.
+function(runel_package_tests name tests deps pch)
+  if(NOT tests)
+    return()
+  endif()
+  add_executable(${name}-tests ${tests})
+  target_include_directories(${name}-tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_link_libraries(${name}-tests PRIVATE ${name} ${deps} GTest::gtest_main GTest::gmock)
+  runel_precompile(${name}-tests <gtest/gtest.h> ${pch})
+  runel_test_target(${name}-tests)
+  gtest_discover_tests(${name}-tests
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests
+    DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # runel_compiler_target(<target>): the rules of the compiler core's own code. It throws nothing,
