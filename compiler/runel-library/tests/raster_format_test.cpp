@@ -1,5 +1,5 @@
 // Raster formats: detection by leading bytes and the casts of formats and pixel formats.
-#include "runel/library/visualize/raster_format.h"
+#include "runel/library/visualize/raster_casts.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "runel/library/diag.h"
 #include "runel/library/foundations/cast.h"
 #include "runel/library/foundations/value.h"
-#include "runel/library/visualize/raster_format.h"
+#include "runel/library/visualize/raster_casts.h"
 #include "runel/utils/hash.h"
 
 namespace runel {
