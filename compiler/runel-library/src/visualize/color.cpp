@@ -14,7 +14,7 @@
 #include "runel/library/foundations/value.h"
 #include "runel/library/layout/angle.h"
 #include "runel/library/layout/ratio.h"
-#include "visualize/color_cmyk.h"
+#include "runel/library/visualize/cmyk_transform.h"
 #include "visualize/unit_math.h"
 
 namespace runel {

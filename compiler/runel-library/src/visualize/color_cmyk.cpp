@@ -5,9 +5,8 @@
 // subtractive model of uncoated stock (each ink removes its complement, black scales all three) in
 // sRGB, turned into Lab; the profile is written to bytes and parsed back, so the engine reads it as it
 // would read a file.
-#include "visualize/color_cmyk.h"
-
 #include "runel/library/visualize/cmyk_profile.h"
+#include "runel/library/visualize/cmyk_transform.h"
 
 #include <lcms2.h>
 
@@ -68,7 +67,8 @@ std::vector<uint8_t> build_profile() {
   cmsToneCurve* in_curves[4];
   for (cmsToneCurve*& curve : in_curves) {
     cmsUInt16Number table[kInputCurveEntries];
-    for (int i = 0; i < kInputCurveEntries; ++i) table[i] = static_cast<cmsUInt16Number>(i * 65535 / (kInputCurveEntries - 1));
+    for (int i = 0; i < kInputCurveEntries; ++i)
+      table[i] = static_cast<cmsUInt16Number>(i * 65535 / (kInputCurveEntries - 1));
     curve = cmsBuildTabulatedToneCurve16(nullptr, kInputCurveEntries, table);
   }
   cmsToneCurve* out_curves[3];
@@ -111,7 +111,8 @@ cmsHTRANSFORM build_transform() {
   cmsHPROFILE srgb = cmsCreate_sRGBProfile();
   if (cmyk == nullptr || srgb == nullptr) fail();
   // No cache: the one-pixel cache would be written by concurrent callers.
-  cmsHTRANSFORM transform = cmsCreateTransform(cmyk, TYPE_CMYK_8, srgb, TYPE_RGB_8, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
+  cmsHTRANSFORM transform =
+      cmsCreateTransform(cmyk, TYPE_CMYK_8, srgb, TYPE_RGB_8, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
   if (transform == nullptr) fail();
   cmsCloseProfile(cmyk);
   cmsCloseProfile(srgb);
@@ -122,11 +123,17 @@ cmsHTRANSFORM build_transform() {
 
 std::span<const uint8_t> cmyk_profile_bytes() { return profile_bytes(); }
 
-std::array<uint8_t, 3> cmyk_to_srgb_bytes(std::array<uint8_t, 4> cmyk) {
+namespace {
+
+std::array<uint8_t, 3> lcms_cmyk_to_srgb(std::array<uint8_t, 4> cmyk) {
   static const cmsHTRANSFORM transform = build_transform();
   std::array<uint8_t, 3> out{};
   cmsDoTransform(transform, cmyk.data(), out.data(), 1);
   return out;
 }
+
+[[maybe_unused]] const bool installed = (install_cmyk_to_srgb(&lcms_cmyk_to_srgb), true);
+
+}  // namespace
 
 }  // namespace runel
