@@ -16,6 +16,8 @@ script fails on any difference (the generator's golden test).
 A definition file:
 
     file = "layout/length"                  # the library source, as recorded in the records
+    header = "private"                      # optional: only the library's own sources include the
+                                            # header ("public", the default: other packages too)
     includes = ["runel/library/layout/length.h"]   # what the declarations need
 
     [[func]]
@@ -201,9 +203,11 @@ def check_keys(table, allowed, where):
 def load(path):
     with open(path, "rb") as f:
         data = tomllib.load(f)
-    check_keys(data, {"file", "includes", "func", "type", "element", "enum"}, path)
+    check_keys(data, {"file", "header", "includes", "func", "type", "element", "enum"}, path)
     if "file" not in data:
         raise DefError(f"{path}: missing `file`")
+    if data.get("header", "public") not in ("public", "private"):
+        raise DefError(f"{path}: `header` is \"public\" or \"private\"")
     funcs = data.get("func", [])
     names = set()
     for func in funcs:
