@@ -3,13 +3,19 @@
 each folder's sources use, so that a split of the library can be planned and checked.
 
     scripts/library-edges.py [--both-ways]
+    scripts/library-edges.py --parts [--check]
 
 A folder is the first path part below `src/`, `include/runel/library/` or the generated
 `gen/` headers (foundations, layout, text, ...); files directly below count as `(top)`. An edge
 A -> B counts the includes in A's files of B's headers. --both-ways prints only the pairs of
 folders that include each other.
+
+--parts counts the same edges between the library's targets instead (PARTS below, which mirrors
+the parts declared in compiler/runel-library's CMake files); with --check it fails when a part
+includes a header of a part that it does not link, which also rules out edges both ways.
 """
 import collections
+import fnmatch
 import pathlib
 import re
 import sys
@@ -36,6 +42,88 @@ OUTSIDE = [
 ]
 
 
+# The library's parts, lowest first: the paths (below src/ and include/runel/library/, without
+# the suffix) of their sources and headers, and the parts each links. Everything else belongs to
+# runel-library, which links them all.
+PARTS = [
+    ("runel-library-base", [], [
+        "diag", "file_error", "load_error", "loading/loaded_data", "foundations/bytes",
+        "visualize/raster_format", "visualize/image/raster_format", "visualize/cmyk_transform"]),
+    ("runel-raster", ["runel-library-base"], [
+        "visualize/image/codec*", "visualize/image/exif", "visualize/image/raster",
+        "visualize/image/raster_cache", "visualize/raster", "visualize/image/pdf_raster",
+        "visualize/pdf_raster"]),
+    ("runel-cms", ["runel-library-base"], ["visualize/color_cmyk", "visualize/cmyk_profile"]),
+]
+CORE = "runel-library"
+
+
+def part_of_stem(stem: str) -> str:
+    for name, _, patterns in PARTS:
+        if any(fnmatch.fnmatchcase(stem, pattern) for pattern in patterns):
+            return name
+    return CORE
+
+
+def part_of_file(path: pathlib.Path) -> str | None:
+    rel = path.relative_to(ROOT).parts
+    if rel[0] == "src":
+        rest = rel[1:]
+    elif rel[:3] == ("include", "runel", "library"):
+        rest = rel[3:]
+    else:
+        return None
+    return part_of_stem(str(pathlib.PurePosixPath(*rest).with_suffix("")))
+
+
+def part_of_include(name: str) -> str | None:
+    parts = name.split("/")
+    if parts[:2] == ["runel", "library"]:
+        if parts[2:3] == ["gen"]:
+            return CORE
+        return part_of_stem(str(pathlib.PurePosixPath(*parts[2:]).with_suffix("")))
+    if (ROOT / "src" / name).exists():
+        return part_of_stem(str(pathlib.PurePosixPath(name).with_suffix("")))
+    return None
+
+
+def linked(part: str) -> set[str]:
+    if part == CORE:
+        return {name for name, _, _ in PARTS}
+    deps = {part}
+    for name, links, _ in PARTS:
+        if name == part:
+            for link in links:
+                deps |= linked(link)
+    return deps
+
+
+def parts_main(check: bool) -> int:
+    edges: collections.Counter[tuple[str, str]] = collections.Counter()
+    where: dict[tuple[str, str], str] = {}
+    for path in ROOT.rglob("*"):
+        if path.suffix not in (".h", ".cpp") or "tests" in path.parts:
+            continue
+        source = part_of_file(path)
+        if source is None:
+            continue
+        for _, name in INCLUDE.findall(path.read_text(errors="replace")):
+            target = part_of_include(name)
+            if target is not None and target != source:
+                edges[(source, target)] += 1
+                where.setdefault((source, target), f"{path.relative_to(ROOT)} includes {name}")
+    print("include edges between the library's parts (A -> B: includes of B's headers in A):")
+    bad = 0
+    for (a, b), count in sorted(edges.items()):
+        wrong = b not in linked(a)
+        bad += wrong
+        mark = f"   NOT LINKED: {where[(a, b)]}" if wrong else ""
+        print(f"  {a:>18} -> {b:<18} {count:4}{mark}")
+    pairs = {tuple(sorted(k)) for k in edges if (k[1], k[0]) in edges}
+    print(f"pairs of parts that include each other: {len(pairs)}")
+    return 1 if check and (bad or pairs) else 0
+
+
 def folder_of_file(path: pathlib.Path) -> str | None:
     rel = path.relative_to(ROOT).parts
     if rel[0] == "src":
@@ -58,6 +146,8 @@ def folder_of_include(name: str) -> str | None:
 
 
 def main() -> int:
+    if "--parts" in sys.argv[1:]:
+        return parts_main("--check" in sys.argv[1:])
     both_ways = "--both-ways" in sys.argv[1:]
     edges: collections.Counter[tuple[str, str]] = collections.Counter()
     outside: dict[str, collections.Counter[str]] = collections.defaultdict(collections.Counter)
