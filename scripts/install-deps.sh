@@ -14,6 +14,7 @@ packages=(
   musl-dev                          # the calculation functions' own libm, taken from musl's libc.a
   liblcms2-dev                      # colour management: CMYK colours to sRGB
   libharfbuzz-dev                   # reads OpenType fonts: faces, metrics, variations
+  libcairo2-dev                     # curve geometry: fill and stroke hit tests, bounding boxes
   libpng-dev libjpeg62-turbo-dev    # raster images: PNG (with its chunk reader) and JPEG
   libgif-dev libwebp-dev            # raster images: GIF (first frame) and WebP (with its demuxer)
   libexif-dev                       # raster images: EXIF orientation and resolution

@@ -44,7 +44,8 @@ OUTSIDE = [
 
 # The library's parts, lowest first: the paths (below src/ and include/runel/library/, without
 # the suffix) of their sources and headers, and the parts each links. Everything else belongs to
-# runel-library, which links them all.
+# runel-library, which links all those below it.
+CORE_NAME = "runel-library"
 PARTS = [
     ("runel-library-base", [], [
         "diag", "file_error", "load_error", "loading/loaded_data", "foundations/bytes",
@@ -54,8 +55,10 @@ PARTS = [
         "visualize/image/raster_cache", "visualize/raster", "visualize/image/pdf_raster",
         "visualize/pdf_raster"]),
     ("runel-cms", ["runel-library-base"], ["visualize/color_cmyk", "visualize/cmyk_profile"]),
+    # Above the library: the curve's queries on cairo.
+    ("runel-curve-geometry", [CORE_NAME], ["visualize/curve_geometry"]),
 ]
-CORE = "runel-library"
+CORE = CORE_NAME
 
 
 def part_of_stem(stem: str) -> str:
@@ -87,15 +90,26 @@ def part_of_include(name: str) -> str | None:
     return None
 
 
-def linked(part: str) -> set[str]:
+def links_of(part: str) -> list[str]:
     if part == CORE:
-        return {name for name, _, _ in PARTS}
-    deps = {part}
-    for name, links, _ in PARTS:
-        if name == part:
-            for link in links:
-                deps |= linked(link)
-    return deps
+        # The library links every part that does not link it.
+        return [name for name, _, _ in PARTS if CORE not in closure(name, expand_core=False)]
+    return next(links for name, links, _ in PARTS if name == part)
+
+
+def closure(part: str, expand_core: bool = True) -> set[str]:
+    """The part and every part it links, directly or not."""
+    seen = {part}
+    todo = [part]
+    while todo:
+        current = todo.pop()
+        if current == CORE and not expand_core and current != part:
+            continue
+        for link in links_of(current):
+            if link not in seen:
+                seen.add(link)
+                todo.append(link)
+    return seen
 
 
 def parts_main(check: bool) -> int:
@@ -115,7 +129,7 @@ def parts_main(check: bool) -> int:
     print("include edges between the library's parts (A -> B: includes of B's headers in A):")
     bad = 0
     for (a, b), count in sorted(edges.items()):
-        wrong = b not in linked(a)
+        wrong = b not in closure(a)
         bad += wrong
         mark = f"   NOT LINKED: {where[(a, b)]}" if wrong else ""
         print(f"  {a:>18} -> {b:<18} {count:4}{mark}")

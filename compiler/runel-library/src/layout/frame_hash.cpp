@@ -1,5 +1,5 @@
-// The frame's hashing stream. Payloads whose records are still stand-ins (curves, images) feed
-// only what this file knows of them (the variant index, the presence of a clip curve).
+// The frame's hashing stream. Payloads whose records are still stand-ins (images) feed only what
+// this file knows of them (the variant index).
 #include <bit>
 #include <utility>
 #include <vector>
@@ -7,6 +7,7 @@
 #include "runel/library/layout/destination.h"
 #include "runel/library/layout/frame.h"
 #include "runel/library/text/text_item.h"
+#include "runel/library/visualize/curve.h"
 #include "runel/library/visualize/shape.h"
 
 namespace runel {
@@ -48,8 +49,7 @@ void hash_shape(StableHasher& h, const Shape& shape) {
       break;
     }
     case Geometry::Kind::Rect: write_size(h, std::get<Size>(shape.geometry.value)); break;
-    // Curves are stand-ins without components yet.
-    case Geometry::Kind::Curve: break;
+    case Geometry::Kind::Curve: std::get<std::shared_ptr<const Curve>>(shape.geometry.value)->hash(h); break;
   }
   h.write_usize(shape.fill ? 1 : 0);
   if (shape.fill) shape.fill->hash(h);
@@ -76,8 +76,8 @@ void hash_items(StableHasher& h, std::span<const FrameEntry> entries) {
         write_ratio(h, t.sy);
         write_abs(h, t.tx);
         write_abs(h, t.ty);
-        // Clip outlines are stand-ins: only presence is known.
         h.write_usize(g.clip ? 1 : 0);
+        if (g.clip) g.clip->hash(h);
         h.write_usize(g.label ? 1 : 0);
         if (g.label) g.label->hash(h);
         h.write_usize(g.parent ? 1 : 0);

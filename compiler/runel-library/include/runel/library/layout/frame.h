@@ -26,8 +26,8 @@
 
 namespace runel {
 
-// Payloads of other subsystems, held behind pointers so that this header stays light. `Image` and
-// `Curve` have no definition yet: image and curve drawing bring them.
+// Payloads of other subsystems, held behind pointers so that this header stays light. `Image` has
+// no definition yet: image drawing brings it.
 struct TextItem;
 struct Shape;
 class Image;
