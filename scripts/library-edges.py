@@ -55,6 +55,7 @@ PARTS = [
         "visualize/image/raster_cache", "visualize/raster", "visualize/image/pdf_raster",
         "visualize/pdf_raster"]),
     ("runel-cms", ["runel-library-base"], ["visualize/color_cmyk", "visualize/cmyk_profile"]),
+    ("runel-regex", ["runel-library-base"], ["text/regex", "text/regex_syntax"]),
     # Above the library: the curve's queries on cairo.
     ("runel-curve-geometry", [CORE_NAME], ["visualize/curve_geometry"]),
 ]

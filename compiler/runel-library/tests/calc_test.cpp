@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "runel/library/foundations/angle_like.h"
 #include "runel/library/foundations/func.h"
 #include "runel/library/foundations/ty.h"
+#include "runel/library/layout/angle.h"
 #include "runel/library/layout/fr.h"
 #include "runel/library/layout/length.h"
 #include "runel/library/layout/ratio.h"

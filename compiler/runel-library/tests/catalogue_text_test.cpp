@@ -25,7 +25,7 @@
 #include "runel/library/gen/visualize/line.gen.h"
 #include "runel/library/gen/visualize/polygon.gen.h"
 #include "runel/library/gen/visualize/shape.gen.h"
-#include "runel/library/text/regex.h"
+#include "runel/library/text/regex_value.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/library/visualize/gradient.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "runel/library/introspection/location.h"
+#include "runel/library/foundations/location.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/utils/hash.h"
 

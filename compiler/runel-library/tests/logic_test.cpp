@@ -17,7 +17,7 @@
 #include "runel/library/foundations/scope.h"
 #include "runel/library/foundations/symbol.h"
 #include "runel/library/layout/align.h"
-#include "runel/library/text/regex.h"
+#include "runel/library/text/regex_value.h"
 
 namespace runel {
 namespace logic_test {
@@ -35,7 +35,7 @@ Value dict(std::vector<std::pair<const char*, Value>> entries) {
   for (auto& [key, value] : entries) out.insert(key, std::move(value));
   return Value(std::move(out));
 }
-Value regex(const char* pattern) { return Value(DynValue::make(Regex::compile(pattern).release_value())); }
+Value regex(const char* pattern) { return into_value(Regex::compile(pattern).release_value()); }
 Value alignment() { return IntoValue<Alignment>::into_value(Alignment(HAlignment::Left)); }
 Value args(std::vector<std::pair<const char*, Value>> items) {
   SharedVec<Arg> out;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runel/library/foundations/array.h"
+#include "runel/library/engine/engine.h"
 #include "runel/library/gen/foundations/repr.gen.h"
 #include "stub_routines.h"
 

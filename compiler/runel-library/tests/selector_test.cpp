@@ -17,6 +17,7 @@
 #include "runel/library/gen/foundations/selector.gen.h"
 #include "runel/library/introspection/introspector.h"
 #include "runel/library/introspection/location_value.h"
+#include "runel/library/text/regex_value.h"
 #include "stub_routines.h"
 #include "test_elements.h"
 

@@ -11,7 +11,7 @@
 #include "runel/library/foundations/symbol.h"
 #include "runel/library/gen/foundations/str.gen.h"
 #include "runel/library/layout/align.h"
-#include "runel/library/text/regex.h"
+#include "runel/library/text/regex_value.h"
 
 #include "native_call.h"
 

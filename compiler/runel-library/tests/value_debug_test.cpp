@@ -19,6 +19,7 @@
 #include "runel/library/foundations/dynamic.h"
 #include "runel/library/foundations/func.h"
 #include "runel/library/foundations/label.h"
+#include "runel/library/foundations/location.h"
 #include "runel/library/foundations/module.h"
 #include "runel/library/foundations/scope.h"
 #include "runel/library/foundations/styles.h"
@@ -26,12 +27,11 @@
 #include "runel/library/foundations/ty.h"
 #include "runel/library/foundations/value.h"
 #include "runel/library/foundations/version.h"
-#include "runel/library/introspection/location.h"
 #include "runel/library/layout/angle.h"
 #include "runel/library/layout/fr.h"
 #include "runel/library/layout/length.h"
 #include "runel/library/layout/ratio.h"
-#include "runel/library/text/regex.h"
+#include "runel/library/text/regex_value.h"
 #include "runel/library/visualize/color.h"
 
 #include "native_call.h"
@@ -108,7 +108,7 @@ TEST(ValueDebugTest, EachKindHasItsText) {
       {"type", Value(Type::of_kind(ValueKind::Int)), {}, "Type(integer)"},
       {"spot colour", Value(SpotColorant{SpotColorantName::custom("Pantone"), ProcessColor::cmyk(0, 1, 0, 0)}.tint(0.5).release_value()),
        {}, "SpotColor { colorant: " + SpotColorant{SpotColorantName::custom("Pantone"), ProcessColor::cmyk(0, 1, 0, 0)}.debug() + ", tint: 0.5 }"},
-      {"dynamic", Value(DynValue::make(Regex::compile("a+").release_value())), {}, "Regex(\"a+\")"},
+      {"dynamic", into_value(Regex::compile("a+").release_value()), {}, "Regex(\"a+\")"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -204,7 +204,7 @@ TEST(ValueDebugTest, DecimalDisplay) {
 
 TEST(ValueDebugTest, RepresentationsOfNoneAndRegex) {
   EXPECT_EQ(NoneValue::repr().view(), "none");
-  EXPECT_EQ(Regex::compile("a\\d").release_value().repr().view(), "regex(\"a\\\\d\")");
+  EXPECT_EQ(RegexValue{Regex::compile("a\\d").release_value()}.repr().view(), "regex(\"a\\\\d\")");
 }
 
 }  // namespace value_debug_test

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "runel/library/introspection/location.h"
+#include "runel/library/foundations/location.h"
 #include "runel/library/layout/destination.h"
 #include "runel/library/layout/frame.h"
 #include "runel/library/layout/sides.h"

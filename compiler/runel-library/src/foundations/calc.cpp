@@ -4,9 +4,11 @@
 #include <limits>
 #include <numbers>
 
+#include "runel/library/foundations/angle_like.h"
 #include "runel/library/foundations/scope.h"
 #include "runel/library/foundations/ty.h"
 #include "runel/library/gen/foundations/calc.gen.h"
+#include "runel/library/layout/angle.h"
 #include "runel/library/layout/fr.h"
 #include "runel/library/layout/length.h"
 #include "runel/library/layout/ratio.h"

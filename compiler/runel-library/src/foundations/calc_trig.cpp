@@ -1,6 +1,7 @@
 // Trigonometric, hyperbolic and error functions.
 #include <cmath>
 
+#include "runel/library/foundations/angle_like.h"
 #include "runel/library/foundations/calc.h"
 #include "runel/library/gen/foundations/calc.gen.h"
 

@@ -15,7 +15,7 @@
 #include "runel/library/foundations/symbol.h"
 #include "runel/library/foundations/symbol_elem.h"
 #include "runel/library/foundations/ty.h"
-#include "runel/library/text/regex.h"
+#include "runel/library/text/regex_value.h"
 #include "runel/library/text/text_elem.h"
 
 namespace runel::ops {
@@ -67,7 +67,7 @@ std::optional<bool> contains(const Value& needle, const Value& collection) {
     if (collection.is<Module>()) return collection.as<Module>().scope().get(text) != nullptr;
   }
   if (needle.is<DynValue>() && collection.is<Str>()) {
-    const Regex* regex = needle.as<DynValue>().downcast<Regex>();
+    const Regex* regex = as_regex(needle.as<DynValue>());
     if (!regex) return std::nullopt;
     return regex->is_match(collection.as<Str>().view());
   }

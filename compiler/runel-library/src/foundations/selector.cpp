@@ -20,6 +20,7 @@
 #include "runel/library/introspection/introspector.h"
 #include "runel/library/introspection/location_value.h"
 #include "runel/library/introspection/record.h"
+#include "runel/library/text/regex_value.h"
 #include "runel/utils/fatal.h"
 
 namespace runel {
@@ -379,7 +380,7 @@ SharedString nested_repr(const Selector& selector, size_t depth) {
     }
     case Selector::Kind::Location: return "location(..)";
     case Selector::Kind::Label: return selector.as<Label>()->repr();
-    case Selector::Kind::Regex: return selector.as<Regex>()->repr();
+    case Selector::Kind::Regex: return RegexValue{*selector.as<Regex>()}.repr();
     case Selector::Kind::Can: return "selector(..)";
     case Selector::Kind::Or: return list_repr("selector.or", *sub_list(selector), depth);
     case Selector::Kind::And: return list_repr("selector.and", *sub_list(selector), depth);
@@ -643,7 +644,7 @@ bool selector_castable(const Value& v) {
     case ValueKind::Label: return true;
     case ValueKind::Dyn: {
       const DynValue& dyn = v.as<DynValue>();
-      return dyn.downcast<Selector>() || dyn.downcast<Regex>() || dyn.downcast<LocationValue>();
+      return dyn.downcast<Selector>() || as_regex(dyn) || dyn.downcast<LocationValue>();
     }
     default: return false;
   }
@@ -682,7 +683,7 @@ HintedResult<Selector> FromValue<Selector>::from_value(Value v) {
     case ValueKind::Label: return Selector::label(v.as<Label>());
     case ValueKind::Dyn: {
       const DynValue& dyn = v.as<DynValue>();
-      if (const Regex* regex = dyn.downcast<Regex>()) {
+      if (const Regex* regex = as_regex(dyn)) {
         MessageResult<Selector> selector = Selector::regex(*regex);
         if (selector.is_err()) return Err(HintedString(selector.release_error()));
         return selector.release_value();

@@ -10,6 +10,7 @@
 #include "runel/library/foundations/args.h"
 #include "runel/library/gen/foundations/str.gen.h"
 #include "runel/library/layout/align.h"
+#include "runel/library/text/regex_value.h"
 #include "runel/utils/fatal.h"
 
 namespace runel {

@@ -7,6 +7,7 @@
 #include "runel/library/foundations/block.h"
 #include "runel/library/foundations/dict.h"
 #include "runel/library/foundations/dict_settings.h"
+#include "runel/library/text/regex_value.h"
 #include "text/lowercase.h"
 #include "text/regex_syntax.h"
 
@@ -29,7 +30,7 @@ void Covers::hash(StableHasher& h) const {
   if (regex) regex->hash(h);
 }
 
-std::string Covers::debug() const { return regex ? "Regex(" + regex->debug() + ")" : "LatinInCjk"; }
+std::string Covers::debug() const { return regex ? "Regex(" + RegexValue{*regex}.debug() + ")" : "LatinInCjk"; }
 
 CastInfo Reflect<Covers>::input() {
   return CastInfo::value(Value::str(kLatinInCjk), kLatinInCjkDocs) + CastInfo::type(types::regex);

@@ -2,11 +2,10 @@
 
 #include <re2/re2.h>
 
-#include <fmt/format.h>
+#include <memory>
+#include <string>
 
-#include "runel/library/foundations/dynamic.h"
-#include "runel/library/foundations/repr.h"
-#include "runel/library/gen/text/regex.gen.h"
+#include "runel/utils/hash.h"
 #include "text/regex_syntax.h"
 
 namespace runel {
@@ -128,33 +127,6 @@ std::optional<RegexMatch> Regex::Matches::next() {
   return std::nullopt;
 }
 
-SharedString Regex::repr() const { return SharedString(fmt::format("regex({})", repr::repr_str(pattern()).view())); }
-
-std::string Regex::debug() const { return fmt::format("Regex({})", repr::repr_str(pattern()).view()); }
-
 void Regex::hash(StableHasher& h) const { h.write_str(pattern()); }
-
-bool Reflect<Regex>::castable(const Value& v) {
-  return v.kind() == ValueKind::Dyn && v.as<DynValue>().downcast<Regex>() != nullptr;
-}
-
-HintedResult<Regex> FromValue<Regex>::from_value(Value v) {
-  if (v.kind() == ValueKind::Dyn) {
-    if (const Regex* regex = v.as<DynValue>().downcast<Regex>()) return *regex;
-  }
-  return Err(Reflect<Regex>::input().error(v));
-}
-
-Value IntoValue<Regex>::into_value(Regex v) { return Value(DynValue::make(std::move(v))); }
-
-namespace regex {
-
-SourceResult<Regex> construct(Spanned<Str> regex) {
-  MessageResult<Regex> compiled = Regex::compile(regex.v.view());
-  if (compiled.is_err()) return Err(Diagnostics{CompilerDiagnostic::error_at(regex.span, compiled.release_error())});
-  return compiled.release_value();
-}
-
-}  // namespace regex
 
 }  // namespace runel

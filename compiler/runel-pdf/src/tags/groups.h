@@ -13,7 +13,7 @@
 
 #include "runel/library/diag.h"
 #include "runel/library/foundations/content.h"
-#include "runel/library/introspection/location.h"
+#include "runel/library/foundations/location.h"
 #include "runel/library/layout/frame.h"
 #include "runel/library/text/lang.h"
 #include "runel/pdf_writer/document.h"

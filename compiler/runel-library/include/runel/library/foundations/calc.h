@@ -1,4 +1,5 @@
-// The calculation module `calc` and the argument kinds its functions share.
+// The calculation module `calc` and the argument kinds its functions share (the trigonometric
+// functions' angle argument is in angle_like.h, which brings the angle type along).
 //
 // The 41 functions are native records generated from defs/foundations/calc.toml (their bodies are
 // declared in the generated calc.gen.h); `calc::module` binds them, then the constants inf, pi, tau
@@ -14,7 +15,6 @@
 #include "runel/library/foundations/cast.h"
 #include "runel/library/foundations/decimal.h"
 #include "runel/library/foundations/module.h"
-#include "runel/library/layout/angle.h"
 #include "runel/syntax/spanned.h"
 
 namespace runel {
@@ -33,13 +33,6 @@ struct DecNum {
 
   // The float reading of an integer or a float; none for a decimal, which has none.
   std::optional<double> to_f64() const;
-};
-
-// A plain number taken as radians, or an angle.
-struct AngleLike {
-  std::variant<int64_t, double, Angle> v;
-
-  double to_rad() const;
 };
 
 // The argument of `calc.abs`: already its absolute value when the cast is done, of the kind given.
@@ -71,17 +64,6 @@ struct FromValue<DecNum> {
 template <>
 struct IntoValue<DecNum> {
   static Value into_value(DecNum v);
-};
-
-template <>
-struct Reflect<AngleLike> {
-  static CastInfo input();  // int, float, angle
-  static CastInfo output() { return input(); }
-  static bool castable(const Value& v);
-};
-template <>
-struct FromValue<AngleLike> {
-  static HintedResult<AngleLike> from_value(Value v);
 };
 
 // The absolute value is taken in the cast, so its failures stand at the argument: "the result is

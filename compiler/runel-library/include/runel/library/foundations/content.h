@@ -20,7 +20,7 @@
 
 #include "runel/library/diag.h"
 #include "runel/library/foundations/label.h"
-#include "runel/library/introspection/location.h"
+#include "runel/library/foundations/location.h"
 #include "runel/syntax/span.h"
 #include "runel/utils/bitset.h"
 #include "runel/utils/hash.h"

@@ -11,8 +11,8 @@
 #include <optional>
 
 #include "runel/library/diag.h"
+#include "runel/library/foundations/location.h"
 #include "runel/library/foundations/styles.h"
-#include "runel/library/introspection/location.h"
 
 namespace runel {
 

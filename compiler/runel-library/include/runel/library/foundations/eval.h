@@ -3,13 +3,14 @@
 #pragma once
 
 #include "runel/library/diag.h"
-#include "runel/library/engine/engine.h"
 #include "runel/library/foundations/cast.h"
 #include "runel/library/foundations/dict.h"
 #include "runel/syntax/linked_node.h"
 #include "runel/syntax/spanned.h"
 
 namespace runel {
+
+struct Engine;
 
 template <>
 struct Reflect<SyntaxMode> {

@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "runel/library/diag.h"
-#include "runel/library/engine/engine.h"
 #include "runel/library/foundations/args.h"
 #include "runel/library/foundations/cast.h"
 #include "runel/library/foundations/context.h"

@@ -18,9 +18,9 @@
 #include "runel/library/engine/engine.h"
 #include "runel/library/foundations/content.h"
 #include "runel/library/foundations/label.h"
+#include "runel/library/foundations/location.h"
 #include "runel/library/foundations/nonzero.h"
 #include "runel/library/foundations/selector.h"
-#include "runel/library/introspection/location.h"
 #include "runel/library/layout/point.h"
 #include "runel/utils/shared_vec.h"
 

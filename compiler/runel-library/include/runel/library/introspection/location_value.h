@@ -2,7 +2,7 @@
 #pragma once
 
 #include "runel/library/foundations/cast.h"
-#include "runel/library/introspection/location.h"
+#include "runel/library/foundations/location.h"
 
 namespace runel {
 

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <variant>
 
-#include "runel/library/introspection/location.h"
+#include "runel/library/foundations/location.h"
 #include "runel/syntax/span.h"
 #include "runel/utils/hash.h"
 

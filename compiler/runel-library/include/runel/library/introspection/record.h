@@ -25,10 +25,10 @@
 #include "runel/library/engine/engine.h"
 #include "runel/library/foundations/block.h"
 #include "runel/library/foundations/content.h"
+#include "runel/library/foundations/location.h"
 #include "runel/library/foundations/selector.h"
 #include "runel/library/introspection/introspect.h"
 #include "runel/library/introspection/introspector.h"
-#include "runel/library/introspection/location.h"
 #include "runel/syntax/span.h"
 #include "runel/utils/hash.h"
 

@@ -11,9 +11,9 @@
 #include <optional>
 
 #include "runel/library/foundations/label.h"
+#include "runel/library/foundations/location.h"
 #include "runel/library/foundations/selector.h"
 #include "runel/library/introspection/introspector.h"
-#include "runel/library/introspection/location.h"
 #include "runel/memo/recorder.h"
 #include "runel/utils/hash.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <variant>
 
+#include "runel/library/foundations/location.h"
 #include "runel/library/introspection/introspector.h"
-#include "runel/library/introspection/location.h"
 #include "runel/utils/hash.h"
 #include "runel/utils/shared_string.h"
 

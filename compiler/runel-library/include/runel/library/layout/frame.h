@@ -16,7 +16,7 @@
 
 #include "runel/library/foundations/content.h"
 #include "runel/library/foundations/label.h"
-#include "runel/library/introspection/location.h"
+#include "runel/library/foundations/location.h"
 #include "runel/library/layout/align.h"
 #include "runel/library/layout/axes.h"
 #include "runel/library/layout/point.h"

@@ -8,22 +8,24 @@
 // runs in time linear in the text.
 //
 // Offsets are UTF-8 byte offsets into the searched text; matches never split a code point.
+//
+// The expressions are a target of their own (runel-regex, the one user of RE2) below the rest of
+// the library: the value type `regex` and its casts are text/regex_value.h.
 #pragma once
 
 #include <cstddef>
 #include <memory>
 #include <optional>
-#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "runel/library/diag.h"
-#include "runel/library/foundations/cast.h"
-#include "runel/library/foundations/ty.h"
-#include "runel/utils/hash.h"
 #include "runel/utils/shared_string.h"
 
 namespace runel {
+
+class StableHasher;
 
 // The byte range [start, end) of one match or one capture group.
 struct MatchRange {
@@ -78,14 +80,10 @@ class Regex {
   // `text` and the regex must outlive the iterator.
   Matches matches(std::string_view text) const { return Matches(*this, text); }
 
-  // "regex(" + the pattern as a string literal + ")".
-  SharedString repr() const;
-  // "Regex(" + the engine's own debug form + ")".
-  std::string debug() const;
   // Equal when the pattern texts are equal byte for byte.
   friend bool operator==(const Regex& a, const Regex& b) { return a.pattern() == b.pattern(); }
+  // The pattern text.
   void hash(StableHasher& h) const;
-  static Type native_type() { return Type(types::regex); }
 
   class Impl;
 
@@ -93,22 +91,6 @@ class Regex {
   explicit Regex(std::shared_ptr<const Impl> impl) : m_impl(std::move(impl)) {}
 
   std::shared_ptr<const Impl> m_impl;
-};
-
-// A regex value travels in the dynamic variant; anything else fails with "expected regex, found ...".
-template <>
-struct Reflect<Regex> {
-  static CastInfo input() { return CastInfo::type(types::regex); }
-  static CastInfo output() { return input(); }
-  static bool castable(const Value& v);
-};
-template <>
-struct FromValue<Regex> {
-  static HintedResult<Regex> from_value(Value v);
-};
-template <>
-struct IntoValue<Regex> {
-  static Value into_value(Regex v);
 };
 
 }  // namespace runel

@@ -1,4 +1,4 @@
-#include "runel/library/introspection/location.h"
+#include "runel/library/foundations/location.h"
 
 #include <cstdint>
 

@@ -3,8 +3,9 @@
 // A plain 16-byte value that owns nothing; copy it freely and share it across threads. Two
 // locations are equal exactly when their hashes are; hashing writes the 128 bits as one u128.
 //
-// Locations are derived by hashing along the path of layout calls (see locator.h), never numbered
-// in document order, so the same element gets the same location in every layout iteration.
+// Locations are derived by hashing along the path of layout calls (see introspection/locator.h),
+// never numbered in document order, so the same element gets the same location in every layout
+// iteration.
 #pragma once
 
 #include <cstdint>
