@@ -7,7 +7,7 @@
 #include "runel/library/foundations/block.h"
 #include "runel/library/foundations/dict.h"
 #include "runel/library/foundations/dict_settings.h"
-#include "text/lowercase.h"
+#include "runel/library/text/font/lowercase.h"
 #include "text/regex_syntax.h"
 
 namespace runel {
