@@ -185,16 +185,22 @@ std::optional<Em> FontInstance::y_advance(uint16_t glyph) const {
   return Em(-hb_font_get_glyph_v_advance(m_repr->hb, glyph) / m_repr->metrics.units_per_em);
 }
 
+std::optional<GlyphExtents> FontInstance::outline_extents(uint16_t glyph) const {
+  hb_glyph_extents_t extents{};
+  if (!hb_font_get_glyph_extents(m_repr->hb, glyph, &extents)) return std::nullopt;
+  if (extents.width == 0 && extents.height == 0) return std::nullopt;
+  return GlyphExtents{extents.x_bearing, extents.y_bearing, extents.width, extents.height};
+}
+
 namespace {
 
 // The outline box of the bounds glyph in font units: its top and bottom, or none.
-std::optional<std::pair<double, double>> glyph_box(hb_font_t* hb, const TextEdgeBounds& bounds) {
+std::optional<std::pair<double, double>> glyph_box(const FontInstance& font, const TextEdgeBounds& bounds) {
   const auto* glyph = std::get_if<TextEdgeBounds::Glyph>(&bounds.repr);
   if (!glyph) return std::nullopt;
-  hb_glyph_extents_t extents{};
-  if (!hb_font_get_glyph_extents(hb, glyph->id, &extents)) return std::nullopt;
-  if (extents.width == 0 && extents.height == 0) return std::nullopt;
-  return std::pair<double, double>(extents.y_bearing, extents.y_bearing + extents.height);
+  std::optional<GlyphExtents> extents = font.outline_extents(glyph->id);
+  if (!extents) return std::nullopt;
+  return std::pair<double, double>(extents->y_bearing, extents->y_bearing + extents->height);
 }
 
 }  // namespace
@@ -208,7 +214,7 @@ Abs FontInstance::top_edge(TopEdgeMetric metric, Abs size, const TextEdgeBounds&
     case TopEdgeMetric::Baseline: return Abs::zero();
     case TopEdgeMetric::Bounds:
       if (const auto* box = std::get_if<TextEdgeBounds::Box>(&bounds.repr)) return box->baseline.value_or(box->height);
-      if (auto box = glyph_box(m_repr->hb, bounds)) return Em(box->first / m.units_per_em).at(size);
+      if (auto box = glyph_box(*this, bounds)) return Em(box->first / m.units_per_em).at(size);
       return Abs::zero();
   }
   return Abs::zero();
@@ -223,7 +229,7 @@ Abs FontInstance::bottom_edge(BottomEdgeMetric metric, Abs size, const TextEdgeB
       if (const auto* box = std::get_if<TextEdgeBounds::Box>(&bounds.repr)) {
         return box->height - box->baseline.value_or(box->height);
       }
-      if (auto box = glyph_box(m_repr->hb, bounds)) return -Em(box->second / m.units_per_em).at(size);
+      if (auto box = glyph_box(*this, bounds)) return -Em(box->second / m.units_per_em).at(size);
       return Abs::zero();
   }
   return Abs::zero();

@@ -86,6 +86,15 @@ struct TextEdgeBounds {
   static TextEdgeBounds frame(std::optional<Abs> baseline, Abs height) { return {Box{baseline, height}}; }
 };
 
+// A glyph's outline box in font units, y pointing up: the left and top bearings from the origin,
+// the width, and the height, which runs down from the top and so is negative.
+struct GlyphExtents {
+  int32_t x_bearing = 0;
+  int32_t y_bearing = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
 class FontInstance {
  public:
   const Font& font() const;
@@ -100,6 +109,8 @@ class FontInstance {
   std::optional<Em> x_advance(uint16_t glyph) const;
   // Absent without vertical metrics or for a glyph past the face's glyphs.
   std::optional<Em> y_advance(uint16_t glyph) const;
+  // Absent for a glyph without an outline (a space, an empty box) or one the reader cannot measure.
+  std::optional<GlyphExtents> outline_extents(uint16_t glyph) const;
   // The top edge of a line of text at `size`, upward from the baseline, where the metric puts it.
   Abs top_edge(TopEdgeMetric metric, Abs size, const TextEdgeBounds& bounds) const;
   // The bottom edge, downward from the baseline.
