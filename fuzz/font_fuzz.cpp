@@ -5,9 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "runel/library/gen/text/text.gen.h"
 #include "runel/library/text/font/font.h"
-#include "runel/library/text/text_elem.h"
 #include "text/font/instance_cache.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -23,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (uint16_t glyph : {uint16_t{0}, uint16_t{1}, uint16_t{2}, uint16_t{65535}}) {
         (void)instance.x_advance(glyph);
         (void)instance.y_advance(glyph);
-        (void)instance.edges(TopEdge::metric(TopEdgeMetric::Bounds), BottomEdge::metric(BottomEdgeMetric::Bounds),
-                             Abs::pt(10), TextEdgeBounds::glyph(glyph));
+        (void)instance.top_edge(TopEdgeMetric::Bounds, Abs::pt(10), TextEdgeBounds::glyph(glyph));
+        (void)instance.bottom_edge(BottomEdgeMetric::Bounds, Abs::pt(10), TextEdgeBounds::glyph(glyph));
       }
     }
   }

@@ -49,7 +49,9 @@ CORE_NAME = "runel-library"
 PARTS = [
     ("runel-library-base", [], [
         "diag", "file_error", "load_error", "loading/loaded_data", "foundations/bytes",
+        "foundations/repr_float", "layout/abs", "layout/em", "layout/debug_float",
         "visualize/raster_format", "visualize/image/raster_format", "visualize/cmyk_transform"]),
+    ("runel-fonts", ["runel-library-base"], ["text/font/*"]),
     ("runel-raster", ["runel-library-base"], [
         "visualize/image/codec*", "visualize/image/exif", "visualize/image/raster",
         "visualize/image/raster_cache", "visualize/raster", "visualize/image/pdf_raster",

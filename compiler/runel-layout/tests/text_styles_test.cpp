@@ -154,7 +154,7 @@ TEST(TextStyles, FeaturesInTheirFixedOrder) {
   // The explicit list comes last, so it overrides what the settings said.
   Styles kern;
   kern.push(TextElem::set_kerning(false));
-  kern.push(TextElem::set_features(FontFeatures{{{FontTag::parse("kern").value(), 1}}}));
+  kern.push(TextElem::set_features(FontFeatures{{{parse_font_tag("kern").value(), 1}}}));
   EXPECT_EQ(feature_text(text::features(StyleChain(kern))), "kern 0, kern 1");
 }
 

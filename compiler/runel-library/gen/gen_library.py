@@ -104,12 +104,15 @@ file covers (no docs, no constructor, an empty scope) into FILE, reading the typ
     [[enum]]
     name = "ImageFit"                       # an enum class whose values the language writes as names
     docs = "How an image fills its area."
+    header = "runel/library/..."            # optional: the hand-written header that defines it
       [[enum.variant]]
       name = "cover"                        # the variant is Cover; "old-style" gives OldStyle
       docs = "..."
 
 Each enum gets `name_of`, `debug_name` and its cast: exactly one of the names, else the mismatch
-listing them all in declaration order.
+listing them all in declaration order. An enum with a `header` is defined there, with the variants
+in the same order (a layer below the values uses it without its casts): the generated header
+includes that header and declares only the casts.
 
 `returns` and `input` list type names (short names of the native types) and literal strings
 written as {value = "utf8", docs = "..."}, joined left to right.
@@ -336,6 +339,7 @@ def header_text(defs_rel, data):
     # is for the generated source.
     includes = ["runel/library/foundations/generated.h"]
     includes += data.get("includes", [])
+    includes += [enum["header"] for enum in data.get("enum", []) if "header" in enum and enum["header"] not in includes]
     for inc in includes:
         out.append(f'#include "{inc}"')
     out += ["", "namespace runel {", ""]
@@ -625,9 +629,11 @@ def capability_table_init(ty, cap):
 
 
 def check_enum(enum, where):
-    check_keys(enum, {"name", "docs", "variant"}, where)
+    check_keys(enum, {"name", "docs", "header", "variant"}, where)
     if "name" not in enum or not enum.get("variant"):
         raise DefError(f"{where}: needs a `name` and at least one variant")
+    if not isinstance(enum.get("header", ""), str):
+        raise DefError(f"{where}: `header` must be a header path")
     names = set()
     for variant in enum["variant"]:
         check_keys(variant, {"name", "docs"}, f"{where}, variant")
@@ -645,9 +651,12 @@ def variant_ident(name):
 def enum_header_text(enum):
     ty = enum["name"]
     out = []
-    if enum.get("docs"):
-        out += [f"// {line}".rstrip() for line in enum["docs"].splitlines()]
-    out.append(f"enum class {ty} : uint8_t {{ {', '.join(variant_ident(v['name']) for v in enum['variant'])} }};")
+    if "header" in enum:
+        out.append(f"// {ty} is defined in {enum['header']}.")
+    else:
+        if enum.get("docs"):
+            out += [f"// {line}".rstrip() for line in enum["docs"].splitlines()]
+        out.append(f"enum class {ty} : uint8_t {{ {', '.join(variant_ident(v['name']) for v in enum['variant'])} }};")
     out += [f"std::string_view name_of({ty} value);",
             f"std::string_view debug_name({ty} value);",
             "template <>",
@@ -681,7 +690,10 @@ def enum_table_text(enum):
 def enum_source_text(enum):
     ty = enum["name"]
     table = f"k{ty}Options"
-    return "\n".join([
+    # A definition elsewhere keeps the variants in the order of the definition file.
+    order = [f"static_assert(static_cast<int>({ty}::{variant_ident(v['name'])}) == {i});"
+             for i, v in enumerate(enum["variant"])] if "header" in enum else []
+    return "\n".join(order + [
         f"std::string_view name_of({ty} value) {{ return str_option_of({table}, value).name; }}",
         f"std::string_view debug_name({ty} value) {{ return str_option_of({table}, value).debug; }}",
         f"CastInfo Reflect<{ty}>::input() {{ return str_options_input({table}); }}",

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "runel/library/gen/text/text.gen.h"
 #include "runel/library/text/font/font.h"
 
 namespace runel {

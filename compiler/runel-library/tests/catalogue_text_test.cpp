@@ -647,14 +647,14 @@ TEST(TextCatalogue, FontTagsArePrintableAndPaddedAtTheEnd) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.result);
-    auto tag = FontTag::parse(c.text);
+    auto tag = parse_font_tag(c.text);
     EXPECT_EQ(tag.is_ok() ? std::string(tag.value().view()) : tag.error().message().str(), c.result);
   }
-  EXPECT_EQ(FontTag::parse("k\xc3\xa9rn").error().hints()[0].view(), "found invalid cluster `\"\xc3\xa9\"`");
+  EXPECT_EQ(parse_font_tag("k\xc3\xa9rn").error().hints()[0].view(), "found invalid cluster `\"\xc3\xa9\"`");
 }
 
 TEST(TextCatalogue, FontTagsFromFontFilesPrintLossily) {
-  EXPECT_EQ(FontTag::parse("ss1").value().to_str_lossy(), "ss1 ");
+  EXPECT_EQ(parse_font_tag("ss1").value().to_str_lossy(), "ss1 ");
   // A tag read from a font file may hold any bytes: a whole sequence stays, a broken one is replaced.
   EXPECT_EQ((FontTag{{'\xc3', '\xa9', 'a', 'b'}}).to_str_lossy(), "\xc3\xa9" "ab");
   EXPECT_EQ((FontTag{{'w', '\xff', 'h', '\xc3'}}).to_str_lossy(), "w\xef\xbf\xbdh\xef\xbf\xbd");

@@ -209,6 +209,9 @@ TEST(GeneratedElement, NamedVariantsCastByTheirExactNames) {
   EXPECT_EQ(from_value<NoteTone>(Value::str("old-style")).value(), NoteTone::OldStyle);
   EXPECT_EQ(into_value(NoteTone::OldStyle), Value::str("old-style"));
   EXPECT_EQ(debug_of(NoteTone::OldStyle), "OldStyle");
+  // An enum defined in a hand-written header casts the same way.
+  EXPECT_EQ(from_value<NoteInk>(Value::str("iron-gall")).value(), NoteInk::IronGall);
+  EXPECT_EQ(into_value(NoteInk::IronGall), Value::str("iron-gall"));
   struct Case {
     Value value;
     std::string_view message;

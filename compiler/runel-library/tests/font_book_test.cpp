@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "font_fixtures.h"
-#include "runel/library/gen/text/text.gen.h"
 #include "text/font/exceptions.h"
 
 namespace runel {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "font_fixtures.h"
-#include "runel/library/gen/text/text.gen.h"
 #include "text/font/sfnt.h"
 
 namespace runel {

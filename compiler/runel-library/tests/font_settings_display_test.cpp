@@ -1,7 +1,7 @@
 // The texts that describe a font's weight and stretch to a reader.
 #include <gtest/gtest.h>
 
-#include "runel/library/text/text_settings.h"
+#include "runel/library/text/font/font_variant.h"
 
 namespace runel {
 namespace font_settings_display_test {

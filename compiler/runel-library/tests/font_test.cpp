@@ -6,9 +6,6 @@
 #include <thread>
 
 #include "font_fixtures.h"
-#include "runel/library/gen/text/text.gen.h"
-#include "runel/library/layout/frame.h"
-#include "runel/library/text/text_elem.h"
 #include "runel/memo/cache.h"
 #include "runel/utils/hash.h"
 
@@ -178,29 +175,23 @@ TEST(FontInstances, AdvancesFollowTheCoordinates) {
   EXPECT_EQ(black.metrics().x_height, Em(0.6));
 }
 
-TEST(FontInstances, EdgesMeasureMetricsLengthsGlyphsAndFrames) {
+TEST(FontInstances, EdgesMeasureMetricsGlyphsAndFrames) {
   FontInstance instance = load_font("regular.ttf").instantiate(variant(), Abs::pt(10), {});
   Abs size = Abs::pt(10);
-  auto top = [](TopEdgeMetric m) { return TopEdge::metric(m); };
-  auto bottom = [](BottomEdgeMetric m) { return BottomEdge::metric(m); };
-  auto near = [](std::pair<Abs, Abs> got, double top_pt, double bottom_pt) {
-    EXPECT_NEAR(got.first.to_pt(), top_pt, 1e-9);
-    EXPECT_NEAR(got.second.to_pt(), bottom_pt, 1e-9);
+  auto near = [&](TopEdgeMetric top, BottomEdgeMetric bottom, const TextEdgeBounds& bounds, double top_pt,
+                  double bottom_pt) {
+    EXPECT_NEAR(instance.top_edge(top, size, bounds).to_pt(), top_pt, 1e-9);
+    EXPECT_NEAR(instance.bottom_edge(bottom, size, bounds).to_pt(), bottom_pt, 1e-9);
   };
-  near(instance.edges(top(TopEdgeMetric::Ascender), bottom(BottomEdgeMetric::Descender), size, TextEdgeBounds::zero()), 8, 2);
-  near(instance.edges(top(TopEdgeMetric::CapHeight), bottom(BottomEdgeMetric::Baseline), size, TextEdgeBounds::zero()), 7, 0);
-  near(instance.edges(top(TopEdgeMetric::XHeight), bottom(BottomEdgeMetric::Bounds), size, TextEdgeBounds::zero()), 5, 0);
-  near(instance.edges(TopEdge::length(Length(Abs::pt(2), Em(1))), BottomEdge::length(Length(Abs::pt(1), Em(0.5))), size,
-                      TextEdgeBounds::zero()),
-       12, -6);
+  near(TopEdgeMetric::Ascender, BottomEdgeMetric::Descender, TextEdgeBounds::zero(), 8, 2);
+  near(TopEdgeMetric::CapHeight, BottomEdgeMetric::Baseline, TextEdgeBounds::zero(), 7, 0);
+  near(TopEdgeMetric::XHeight, BottomEdgeMetric::Bounds, TextEdgeBounds::zero(), 5, 0);
   // Glyph A's box runs from 0 to 700 units; the space has no outline.
-  near(instance.edges(top(TopEdgeMetric::Bounds), bottom(BottomEdgeMetric::Bounds), size, TextEdgeBounds::glyph(1)), 7, 0);
-  near(instance.edges(top(TopEdgeMetric::Bounds), bottom(BottomEdgeMetric::Bounds), size, TextEdgeBounds::glyph(2)), 0, 0);
-
-  Frame frame = Frame::soft(Size(Abs::pt(30), Abs::pt(12)));
-  near(instance.edges(top(TopEdgeMetric::Bounds), bottom(BottomEdgeMetric::Bounds), size, TextEdgeBounds::frame(frame)), 12, 0);
-  frame.set_baseline(Abs::pt(9));
-  near(instance.edges(top(TopEdgeMetric::Bounds), bottom(BottomEdgeMetric::Bounds), size, TextEdgeBounds::frame(frame)), 9, 3);
+  near(TopEdgeMetric::Bounds, BottomEdgeMetric::Bounds, TextEdgeBounds::glyph(1), 7, 0);
+  near(TopEdgeMetric::Bounds, BottomEdgeMetric::Bounds, TextEdgeBounds::glyph(2), 0, 0);
+  // A frame without a baseline rests on its bottom.
+  near(TopEdgeMetric::Bounds, BottomEdgeMetric::Bounds, TextEdgeBounds::frame(std::nullopt, Abs::pt(12)), 12, 0);
+  near(TopEdgeMetric::Bounds, BottomEdgeMetric::Bounds, TextEdgeBounds::frame(Abs::pt(9), Abs::pt(12)), 9, 3);
 }
 
 }  // namespace font_test

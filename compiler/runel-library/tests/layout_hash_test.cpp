@@ -47,7 +47,7 @@ TEST(FrameHash, TextItemsDifferingInOneFieldDiffer) {
   Font face0 = Font::new_(collection, 0).value();
   Font face1 = Font::new_(collection, 1).value();
   Font variable = test::load_font("variable.ttf");
-  FontTag wdth = FontTag::parse("wdth").value();
+  FontTag wdth = parse_font_tag("wdth").value();
   u128 base = frame_of(text_item(face0));
   EXPECT_EQ(frame_of(text_item(face0)), base);
   EXPECT_NE(frame_of(text_item(face1)), base);

@@ -68,12 +68,12 @@ std::vector<std::string> hint_texts(const HintedString& error) {
 TEST(LengthResolve, AgainstTheTextSize) {
   StyleChain ten = test_support::text_size_chain(Abs::pt(10));
   StyleChain infinite = test_support::text_size_chain(Abs::inf());
-  EXPECT_EQ(Em(2).resolve(ten), Abs::pt(20));
+  EXPECT_EQ(resolve_em(Em(2), ten), Abs::pt(20));
   EXPECT_EQ(Length(Abs::pt(1), Em(2)).resolve(ten), Abs::pt(21));
   EXPECT_EQ(Length(Abs::pt(3)).resolve(ten), Abs::pt(3));
   // An infinite text size contributes nothing, neither for a zero em nor for a real one.
-  EXPECT_EQ(Em(1).resolve(infinite), Abs::zero());
-  EXPECT_EQ(Em::zero().resolve(infinite), Abs::zero());
+  EXPECT_EQ(resolve_em(Em(1), infinite), Abs::zero());
+  EXPECT_EQ(resolve_em(Em::zero(), infinite), Abs::zero());
   EXPECT_EQ(Length(Abs::pt(1), Em(1)).resolve(infinite), Abs::pt(1));
   // Without ems the absolute part comes back untouched: adding a zero would lose the sign of -0.
   EXPECT_TRUE(std::signbit(Length(Abs::raw(-0.0)).resolve(ten).to_raw()));

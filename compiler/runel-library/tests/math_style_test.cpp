@@ -69,14 +69,14 @@ TEST(MathStyle, DenominatorIsTheNumeratorCramped) {
 }
 
 TEST(MathStyle, GlyphFormPresetsAddToTheFeaturesInEffect) {
-  FontTag kern = FontTag::parse("kern").value();
+  FontTag kern = parse_font_tag("kern").value();
   Styles outer = Styles::from(TextElem::set_features(FontFeatures{{{kern, 0}}}));
   StyleChain chain(outer);
   Styles dotless = style_dtls();
   Styles flat = style_flac();
-  FontFeatures outer_then_dotless{{{kern, 0}, {FontTag::parse("dtls").value(), 1}}};
+  FontFeatures outer_then_dotless{{{kern, 0}, {parse_font_tag("dtls").value(), 1}}};
   EXPECT_EQ(TextElem::get_features(chain.chain(dotless)), outer_then_dotless);
-  FontFeatures flattened{{{FontTag::parse("flac").value(), 1}}};
+  FontFeatures flattened{{{parse_font_tag("flac").value(), 1}}};
   EXPECT_EQ(TextElem::get_features(StyleChain(flat)), flattened);
 }
 

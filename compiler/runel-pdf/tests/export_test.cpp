@@ -9,6 +9,7 @@
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/pdf/attach.gen.h"
 #include "runel/library/model/heading.h"
+#include "runel/library/text/text_settings.h"
 #include "runel/memo/cache.h"
 #include "runel/test_support/worlds.h"
 
@@ -91,8 +92,8 @@ TEST(PdfExport, FontsAreBuiltOncePerInstance) {
 
   // One face at two coordinates is two fonts.
   Font variable = test_support::test_font("variable.ttf");
-  FontVariations light{{{FontTag::parse("wght").value(), 300.0f}}};
-  FontVariations heavy{{{FontTag::parse("wght").value(), 700.0f}}};
+  FontVariations light{{{parse_font_tag("wght").value(), 300.0f}}};
+  FontVariations heavy{{{parse_font_tag("wght").value(), 700.0f}}};
   Frame varied = a4();
   push_text(varied, Point(Abs::mm(20), Abs::mm(20)), run(instance(variable, light), "A"));
   push_text(varied, Point(Abs::mm(20), Abs::mm(30)), run(instance(variable, heavy), "A"));

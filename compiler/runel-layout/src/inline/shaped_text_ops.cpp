@@ -48,7 +48,7 @@ std::pair<Abs, Abs> ShapedText::measure(Engine& engine) const {
   if (!glyphs.list().empty()) {
     // The run's own size, not a glyph's reduced one: a synthesised superscript keeps the line.
     for (const ShapedGlyph& glyph : glyphs.as_slice()) {
-      raise(glyph.font.edges(top_edge, bottom_edge, size, TextEdgeBounds::glyph(glyph.glyph_id)));
+      raise(text_edges(glyph.font, top_edge, bottom_edge, size, TextEdgeBounds::glyph(glyph.glyph_id)));
     }
     return {top, bottom};
   }
@@ -57,7 +57,7 @@ std::pair<Abs, Abs> ShapedText::measure(Engine& engine) const {
   FontFamilies families = text::families(styles);
   while (const FontFamily* family = families.next()) {
     if (std::optional<FontInstance> font = lookup_family_font(*engine.world, *family, variant, variations, size)) {
-      raise(font->edges(top_edge, bottom_edge, size, TextEdgeBounds::zero()));
+      raise(text_edges(*font, top_edge, bottom_edge, size, TextEdgeBounds::zero()));
       break;
     }
   }

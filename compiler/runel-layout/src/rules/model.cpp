@@ -75,7 +75,7 @@ SourceResult<Content> show_heading(const Content& content, Engine& engine, Style
     Em gap(0.3);
     if (automatic && aligned_to_start(styles)) {
       Abs width = RUNEL_TRY(measure_width(engine, numbers, location, styles));
-      indent = inline_guards::nan_free(width + gap.resolve(styles));
+      indent = inline_guards::nan_free(width + resolve_em(gap, styles));
     }
     realized = numbers + h_spacing(Length(gap), true) + realized;
   }

@@ -1,4 +1,4 @@
-#include "runel/library/foundations/repr.h"
+#include "runel/library/foundations/repr_float.h"
 
 #include <charconv>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <optional>
 
-#include "runel/library/foundations/repr.h"
+#include "runel/library/foundations/repr_float.h"
 
 namespace runel::detail {
 

@@ -4,8 +4,6 @@
 #include <ostream>
 
 #include "layout/debug_float.h"
-#include "runel/library/foundations/styles.h"
-#include "runel/library/text/text_elem.h"
 
 namespace runel {
 
@@ -15,11 +13,6 @@ Abs Em::at(Abs font_size) const {
   if (is_zero()) return Abs::zero();
   double raw = m_value.get() * font_size.to_raw();
   return std::isfinite(raw) ? Abs::raw(raw) : Abs::zero();
-}
-
-Abs Em::resolve(StyleChain styles) const {
-  if (is_zero()) return Abs::zero();
-  return at(TextElem::resolved_size(styles));
 }
 
 std::string Em::debug() const { return detail::debug_float(get()) + "em"; }

@@ -4,13 +4,19 @@
 
 #include "runel/library/foundations/repr.h"
 #include "runel/library/foundations/styles.h"
+#include "runel/library/text/text_elem.h"
 
 namespace runel {
+
+Abs resolve_em(Em em, StyleChain styles) {
+  if (em.is_zero()) return Abs::zero();
+  return em.at(TextElem::resolved_size(styles));
+}
 
 Abs Length::resolve(StyleChain styles) const {
   // Returned as it is, so that even the sign of a zero survives.
   if (em.is_zero()) return abs;
-  return abs + em.resolve(styles);
+  return abs + resolve_em(em, styles);
 }
 
 std::partial_ordering Length::partial_cmp(const Length& other) const {

@@ -7,8 +7,8 @@
 #include "runel/library/foundations/block.h"
 #include "runel/library/foundations/dict.h"
 #include "runel/library/foundations/dict_settings.h"
+#include "runel/library/text/font/lowercase.h"
 #include "runel/library/text/regex_value.h"
-#include "text/lowercase.h"
 #include "text/regex_syntax.h"
 
 namespace runel {

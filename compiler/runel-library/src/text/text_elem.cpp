@@ -11,10 +11,20 @@
 #include "runel/library/foundations/content_repr.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/math/equation.h"
+#include "runel/library/text/font/font.h"
 #include "runel/library/text/font/font_book.h"
 #include "runel/library/visualize/gradient.h"
 
 namespace runel {
+
+std::pair<Abs, Abs> text_edges(const FontInstance& font, const TopEdge& top, const BottomEdge& bottom, Abs size,
+                               const TextEdgeBounds& bounds) {
+  Abs top_edge = top.as_length() ? top.as_length()->em.at(size) + top.as_length()->abs
+                                 : font.top_edge(*top.as_metric(), size, bounds);
+  Abs bottom_edge = bottom.as_length() ? -(bottom.as_length()->em.at(size) + bottom.as_length()->abs)
+                                       : font.bottom_edge(*bottom.as_metric(), size, bounds);
+  return {top_edge, bottom_edge};
+}
 
 namespace {
 

@@ -1,6 +1,5 @@
 #include "runel/library/text/text_item.h"
 
-#include <hb.h>
 #include <bit>
 
 #include <algorithm>
@@ -40,11 +39,9 @@ TextItem::Rect outline_box(const TextItem& item) {
   double upem = font.metrics().units_per_em;
   Abs pen_x, pen_y;
   for (const TextGlyph& glyph : item.glyphs) {
-    hb_glyph_extents_t box{};
     // A glyph without an outline (a space) has an empty box and adds nothing.
-    bool outline = hb_font_get_glyph_extents(font.ttf(), glyph.id, &box) && (box.width != 0 || box.height != 0);
-    if (outline) {
-      // HarfBuzz gives the left and top bearings and a downward height.
+    if (std::optional<GlyphExtents> extents = font.outline_extents(glyph.id)) {
+      const GlyphExtents& box = *extents;
       Abs left = units_at(box.x_bearing, upem, size);
       Abs right = units_at(box.x_bearing + box.width, upem, size);
       Abs bottom = units_at(box.y_bearing + box.height, upem, size);

@@ -1,10 +1,7 @@
 #include "runel/library/text/text_settings.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-
-#include <unicode/utf8.h>
 
 #include "runel/library/foundations/array.h"
 #include "runel/library/foundations/dict.h"
@@ -15,25 +12,25 @@ namespace runel {
 
 namespace {
 
+// The named weights with their docs; the names are the fonts' (`FontWeight::name`).
 struct NamedWeight {
-  std::string_view name;
   uint16_t value;
   std::string_view docs;
+
+  std::string_view name() const { return FontWeight{value}.name(); }
 };
 
 constexpr NamedWeight kWeights[] = {
-    {"thin", 100, "Thin weight (100)."},          {"extralight", 200, "Extra light weight (200)."},
-    {"light", 300, "Light weight (300)."},        {"regular", 400, "Regular weight (400)."},
-    {"medium", 500, "Medium weight (500)."},      {"semibold", 600, "Semibold weight (600)."},
-    {"bold", 700, "Bold weight (700)."},          {"extrabold", 800, "Extrabold weight (800)."},
-    {"black", 900, "Black weight (900)."},
+    {100, "Thin weight (100)."},   {200, "Extra light weight (200)."}, {300, "Light weight (300)."},
+    {400, "Regular weight (400)."}, {500, "Medium weight (500)."},      {600, "Semibold weight (600)."},
+    {700, "Bold weight (700)."},   {800, "Extrabold weight (800)."},   {900, "Black weight (900)."},
 };
 
 const NamedWeight* find_weight(const Value& v) {
   const SharedString* text = v.try_as<SharedString>();
   if (!text) return nullptr;
   for (const NamedWeight& weight : kWeights) {
-    if (weight.name == text->view()) return &weight;
+    if (weight.name() == text->view()) return &weight;
   }
   return nullptr;
 }
@@ -48,17 +45,10 @@ HintedString at_index(HintedString error, size_t index, std::string_view shown) 
 
 }  // namespace
 
-std::string_view FontWeight::name() const {
-  for (const NamedWeight& weight : kWeights) {
-    if (weight.value == value) return weight.name;
-  }
-  return {};
-}
-
 CastInfo Reflect<FontWeight>::input() {
-  CastInfo info = CastInfo::value(Value::str(kWeights[0].name), kWeights[0].docs);
+  CastInfo info = CastInfo::value(Value::str(kWeights[0].name()), kWeights[0].docs);
   for (size_t i = 1; i < std::size(kWeights); i++) {
-    info = std::move(info) + CastInfo::value(Value::str(kWeights[i].name), kWeights[i].docs);
+    info = std::move(info) + CastInfo::value(Value::str(kWeights[i].name()), kWeights[i].docs);
   }
   return std::move(info) + CastInfo::type(types::int_);
 }
@@ -83,18 +73,6 @@ Value IntoValue<FontWeight>::into_value(FontWeight weight) {
 HintedResult<FontStretch> FromValue<FontStretch>::from_value(Value v) {
   if (v.kind() != ValueKind::Ratio) return Err(Reflect<FontStretch>::input().error(v));
   return FontStretch::from_ratio(v.as<Ratio>().get());
-}
-
-FontStretch FontStretch::from_ratio(double ratio) {
-  double r = std::max(ratio, 0.5);
-  if (!(r <= 2.0)) return FontStretch{2000};
-  return FontStretch{static_cast<uint16_t>(r * 1000.0)};
-}
-
-std::string FontStretch::display() const {
-  std::string out = std::to_string(thousandths / 10);
-  if (unsigned tenths = thousandths % 10; tenths != 0) out += "." + std::to_string(tenths);
-  return out + "%";
 }
 
 TextSize TextSize::fold(TextSize inner, TextSize outer) {
@@ -155,7 +133,7 @@ Value IntoValue<StylisticSets>::into_value(StylisticSets sets) {
   return Value(std::move(array));
 }
 
-HintedResult<FontTag> FontTag::parse(std::string_view text) {
+HintedResult<FontTag> parse_font_tag(std::string_view text) {
   for (size_t i = 0; i < text.size(); i++) {
     auto byte = static_cast<unsigned char>(text[i]);
     if (byte >= 0x20 && byte <= 0x7e) continue;
@@ -185,26 +163,9 @@ HintedResult<FontTag> FontTag::parse(std::string_view text) {
   return tag;
 }
 
-std::string FontTag::to_str_lossy() const {
-  std::string out;
-  int32_t i = 0;
-  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-  while (i < 4) {
-    int32_t start = i;
-    UChar32 c = 0;
-    U8_NEXT(data, i, 4, c);
-    if (c < 0) {
-      out += "\xEF\xBF\xBD";
-    } else {
-      out.append(bytes.data() + start, static_cast<size_t>(i - start));
-    }
-  }
-  return out;
-}
-
 HintedResult<FontTag> FromValue<FontTag>::from_value(Value v) {
   Str text = RUNEL_TRY(runel::from_value<Str>(std::move(v)));
-  return FontTag::parse(text.view());
+  return parse_font_tag(text.view());
 }
 
 FontFeatures FontFeatures::fold(FontFeatures inner, FontFeatures outer) {
@@ -268,28 +229,6 @@ Value IntoValue<FontFeatures>::into_value(FontFeatures features) {
   Dict dict;
   for (const auto& [tag, value] : features.items) dict.insert(Str(tag.view()), Value(int64_t{value}));
   return Value(std::move(dict));
-}
-
-FontVariations FontVariations::fold(FontVariations inner, FontVariations outer) {
-  outer.items.insert(outer.items.end(), inner.items.begin(), inner.items.end());
-  return outer;
-}
-
-void FontVariations::hash(StableHasher& h) const {
-  h.write_length_prefix(items.size());
-  for (const auto& [tag, value] : items) {
-    tag.hash(h);
-    h.write_u32(std::bit_cast<uint32_t>(value));
-  }
-}
-
-std::string FontVariations::debug() const {
-  std::string out = "FontVariations([";
-  for (size_t i = 0; i < items.size(); i++) {
-    if (i > 0) out += ", ";
-    out += "(" + items[i].first.debug() + ", AxisValue(" + std::to_string(items[i].second) + "))";
-  }
-  return out + "])";
 }
 
 HintedResult<FontVariations> FromValue<FontVariations>::from_value(Value v) {

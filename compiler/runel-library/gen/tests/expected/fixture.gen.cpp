@@ -26,6 +26,11 @@ constexpr StrOption<NoteTone> kNoteToneOptions[] = {
      "It reads like a letter."},
 };
 
+constexpr StrOption<NoteInk> kNoteInkOptions[] = {
+    {NoteInk::Black, "black", "Black", "Black ink."},
+    {NoteInk::IronGall, "iron-gall", "IronGall", "Ink that browns with age."},
+};
+
 SourceResult<Value> call_fixture_pad_left(Engine& engine, Context& context, Args& args) {
   (void)engine;
   (void)context;
@@ -573,6 +578,14 @@ std::string_view debug_name(NoteTone value) { return str_option_of(kNoteToneOpti
 CastInfo Reflect<NoteTone>::input() { return str_options_input(kNoteToneOptions); }
 bool Reflect<NoteTone>::castable(const Value& v) { return find_str_option(kNoteToneOptions, v) != nullptr; }
 HintedResult<NoteTone> FromValue<NoteTone>::from_value(Value v) { return str_option_from_value(kNoteToneOptions, v); }
+
+static_assert(static_cast<int>(NoteInk::Black) == 0);
+static_assert(static_cast<int>(NoteInk::IronGall) == 1);
+std::string_view name_of(NoteInk value) { return str_option_of(kNoteInkOptions, value).name; }
+std::string_view debug_name(NoteInk value) { return str_option_of(kNoteInkOptions, value).debug; }
+CastInfo Reflect<NoteInk>::input() { return str_options_input(kNoteInkOptions); }
+bool Reflect<NoteInk>::castable(const Value& v) { return find_str_option(kNoteInkOptions, v) != nullptr; }
+HintedResult<NoteInk> FromValue<NoteInk>::from_value(Value v) { return str_option_from_value(kNoteInkOptions, v); }
 
 const ContentVtable& NoteElem::vtable() { return kNoteElem; }
 

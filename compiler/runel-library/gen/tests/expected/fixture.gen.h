@@ -2,6 +2,7 @@
 #pragma once
 
 #include "runel/library/foundations/generated.h"
+#include "note_ink.h"
 #include "runel/library/foundations/str.h"
 
 namespace runel {
@@ -26,6 +27,24 @@ struct FromValue<NoteTone> {
 template <>
 struct IntoValue<NoteTone> {
   static Value into_value(NoteTone value) { return Value::str(name_of(value)); }
+};
+
+// NoteInk is defined in note_ink.h.
+std::string_view name_of(NoteInk value);
+std::string_view debug_name(NoteInk value);
+template <>
+struct Reflect<NoteInk> {
+  static CastInfo input();
+  static CastInfo output() { return input(); }
+  static bool castable(const Value& v);
+};
+template <>
+struct FromValue<NoteInk> {
+  static HintedResult<NoteInk> from_value(Value v);
+};
+template <>
+struct IntoValue<NoteInk> {
+  static Value into_value(NoteInk value) { return Value::str(name_of(value)); }
 };
 
 struct NoteElem {

@@ -13,8 +13,7 @@
 #include <memory>
 #include <tuple>
 
-#include "runel/library/gen/text/text.gen.h"
-#include "text/lowercase.h"
+#include "runel/library/text/font/lowercase.h"
 
 namespace runel {
 

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 
-#include "runel/library/gen/text/text.gen.h"
 #include "text/font/exceptions.h"
 #include "text/font/sfnt.h"
 

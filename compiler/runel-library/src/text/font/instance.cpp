@@ -7,8 +7,6 @@
 #include <atomic>
 #include <mutex>
 
-#include "runel/library/gen/text/text.gen.h"
-#include "runel/library/layout/frame.h"
 #include "runel/memo/cache.h"
 #include "runel/utils/hash.h"
 #include "text/font/instance_cache.h"
@@ -187,57 +185,54 @@ std::optional<Em> FontInstance::y_advance(uint16_t glyph) const {
   return Em(-hb_font_get_glyph_v_advance(m_repr->hb, glyph) / m_repr->metrics.units_per_em);
 }
 
-std::pair<Abs, Abs> FontInstance::edges(const MetricOrLength<TopEdgeMetric>& top,
-                                        const MetricOrLength<BottomEdgeMetric>& bottom, Abs size,
-                                        const TextEdgeBounds& bounds) const {
+std::optional<GlyphExtents> FontInstance::outline_extents(uint16_t glyph) const {
+  hb_glyph_extents_t extents{};
+  if (!hb_font_get_glyph_extents(m_repr->hb, glyph, &extents)) return std::nullopt;
+  if (extents.width == 0 && extents.height == 0) return std::nullopt;
+  return GlyphExtents{extents.x_bearing, extents.y_bearing, extents.width, extents.height};
+}
+
+namespace {
+
+// The outline box of the bounds glyph in font units: its top and bottom, or none.
+std::optional<std::pair<double, double>> glyph_box(const FontInstance& font, const TextEdgeBounds& bounds) {
+  const auto* glyph = std::get_if<TextEdgeBounds::Glyph>(&bounds.repr);
+  if (!glyph) return std::nullopt;
+  std::optional<GlyphExtents> extents = font.outline_extents(glyph->id);
+  if (!extents) return std::nullopt;
+  return std::pair<double, double>(extents->y_bearing, extents->y_bearing + extents->height);
+}
+
+}  // namespace
+
+Abs FontInstance::top_edge(TopEdgeMetric metric, Abs size, const TextEdgeBounds& bounds) const {
   const FontMetrics& m = metrics();
-  // The outline box of the bounds glyph in font units: its top and bottom, or none.
-  auto glyph_box = [&]() -> std::optional<std::pair<double, double>> {
-    const auto* glyph = std::get_if<TextEdgeBounds::Glyph>(&bounds.repr);
-    if (!glyph) return std::nullopt;
-    hb_glyph_extents_t extents{};
-    if (!hb_font_get_glyph_extents(m_repr->hb, glyph->id, &extents)) return std::nullopt;
-    if (extents.width == 0 && extents.height == 0) return std::nullopt;
-    return std::pair<double, double>(extents.y_bearing, extents.y_bearing + extents.height);
-  };
-  const Frame* const* frame = std::get_if<const Frame*>(&bounds.repr);
-
-  Abs top_edge;
-  if (const Length* length = top.as_length()) {
-    top_edge = length->em.at(size) + length->abs;
-  } else {
-    switch (*top.as_metric()) {
-      case TopEdgeMetric::Ascender: top_edge = m.ascender.at(size); break;
-      case TopEdgeMetric::CapHeight: top_edge = m.cap_height.at(size); break;
-      case TopEdgeMetric::XHeight: top_edge = m.x_height.at(size); break;
-      case TopEdgeMetric::Baseline: top_edge = Abs::zero(); break;
-      case TopEdgeMetric::Bounds:
-        if (frame) {
-          top_edge = (*frame)->baseline().value_or((*frame)->height());
-        } else if (auto box = glyph_box()) {
-          top_edge = Em(box->first / m.units_per_em).at(size);
-        }
-        break;
-    }
+  switch (metric) {
+    case TopEdgeMetric::Ascender: return m.ascender.at(size);
+    case TopEdgeMetric::CapHeight: return m.cap_height.at(size);
+    case TopEdgeMetric::XHeight: return m.x_height.at(size);
+    case TopEdgeMetric::Baseline: return Abs::zero();
+    case TopEdgeMetric::Bounds:
+      if (const auto* box = std::get_if<TextEdgeBounds::Box>(&bounds.repr)) return box->baseline.value_or(box->height);
+      if (auto box = glyph_box(*this, bounds)) return Em(box->first / m.units_per_em).at(size);
+      return Abs::zero();
   }
+  return Abs::zero();
+}
 
-  Abs bottom_edge;
-  if (const Length* length = bottom.as_length()) {
-    bottom_edge = -(length->em.at(size) + length->abs);
-  } else {
-    switch (*bottom.as_metric()) {
-      case BottomEdgeMetric::Baseline: bottom_edge = Abs::zero(); break;
-      case BottomEdgeMetric::Descender: bottom_edge = -m.descender.at(size); break;
-      case BottomEdgeMetric::Bounds:
-        if (frame) {
-          bottom_edge = (*frame)->height() - (*frame)->baseline().value_or((*frame)->height());
-        } else if (auto box = glyph_box()) {
-          bottom_edge = -Em(box->second / m.units_per_em).at(size);
-        }
-        break;
-    }
+Abs FontInstance::bottom_edge(BottomEdgeMetric metric, Abs size, const TextEdgeBounds& bounds) const {
+  const FontMetrics& m = metrics();
+  switch (metric) {
+    case BottomEdgeMetric::Baseline: return Abs::zero();
+    case BottomEdgeMetric::Descender: return -m.descender.at(size);
+    case BottomEdgeMetric::Bounds:
+      if (const auto* box = std::get_if<TextEdgeBounds::Box>(&bounds.repr)) {
+        return box->height - box->baseline.value_or(box->height);
+      }
+      if (auto box = glyph_box(*this, bounds)) return -Em(box->second / m.units_per_em).at(size);
+      return Abs::zero();
   }
-  return {top_edge, bottom_edge};
+  return Abs::zero();
 }
 
 }  // namespace runel

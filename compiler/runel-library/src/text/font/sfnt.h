@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "runel/library/foundations/bytes.h"
-#include "runel/library/text/text_settings.h"
+#include "runel/library/text/font/font_variations.h"
 
 namespace runel::sfnt {
 

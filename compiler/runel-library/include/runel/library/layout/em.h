@@ -15,8 +15,6 @@
 
 namespace runel {
 
-class StyleChain;
-
 class Em {
  public:
   constexpr Em() = default;
@@ -32,8 +30,6 @@ class Em {
   // This many ems of a font of `font_size`: zero for a zero em without looking at the size, and
   // zero where the product is not finite.
   Abs at(Abs font_size) const;
-  // The same at the resolved text size of `styles`, which a zero em never asks for.
-  Abs resolve(StyleChain styles) const;
 
   void hash(StableHasher& h) const { m_value.hash(h); }
   // The float debug form, then "em": "1.5em".

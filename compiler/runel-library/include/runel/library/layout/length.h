@@ -20,6 +20,9 @@ namespace runel {
 
 class StyleChain;
 
+// `em` at the resolved text size of `styles`, which a zero em never asks for.
+Abs resolve_em(Em em, StyleChain styles);
+
 struct Length {
   Abs abs;
   Em em;

@@ -3,7 +3,8 @@
 // the text direction.
 //
 // All are plain values without shared parts (the feature list owns its entries); they copy freely
-// and may be read from any thread. Each has its cast from and into the language's values.
+// and may be read from any thread. Each has its cast from and into the language's values. Weight,
+// stretch, tags and variations are the fonts' own types (text/font/), so only their casts are here.
 #pragma once
 
 #include <array>
@@ -22,27 +23,11 @@
 #include "runel/library/layout/dir.h"
 #include "runel/library/layout/length.h"
 #include "runel/library/layout/ratio.h"
+#include "runel/library/text/font/font_variant.h"
+#include "runel/library/text/font/font_variations.h"
 #include "runel/utils/hash.h"
 
 namespace runel {
-
-struct FontAxis;
-struct FontVariant;
-
-// A font weight from 100 to 900; nine of them have names.
-struct FontWeight {
-  uint16_t value = 400;
-
-  static constexpr FontWeight regular() { return FontWeight{400}; }
-  // The name of a named weight, else empty.
-  std::string_view name() const;
-
-  void hash(StableHasher& h) const { h.write_u16(value); }
-  std::string debug() const { return "FontWeight(" + std::to_string(value) + ")"; }
-  // The number as written for a reader: "400", "700".
-  std::string display() const { return std::to_string(value); }
-  friend bool operator==(const FontWeight&, const FontWeight&) = default;
-};
 
 // The nine names, then `int`. An integer is clamped to 0..65535, then to 100..900; a named weight
 // turns back into its name, any other into the integer.
@@ -61,22 +46,6 @@ struct IntoValue<FontWeight> {
   static Value into_value(FontWeight weight);
 };
 
-// How wide the glyphs are, in thousandths of the normal width, from 500 to 2000.
-struct FontStretch {
-  uint16_t thousandths = 1000;
-
-  static constexpr FontStretch normal() { return FontStretch{1000}; }
-  // At least half the width; past twice the width 2000, else the thousandths truncated.
-  static FontStretch from_ratio(double ratio);
-  Ratio to_ratio() const { return Ratio(thousandths / 1000.0); }
-
-  void hash(StableHasher& h) const { h.write_u16(thousandths); }
-  std::string debug() const { return "FontStretch(" + std::to_string(thousandths) + ")"; }
-  // A percentage with at most one decimal: "100%", "62.5%".
-  std::string display() const;
-  friend bool operator==(const FontStretch&, const FontStretch&) = default;
-};
-
 // A ratio, clamped to 50%..200%; turns back into the ratio.
 template <>
 struct Reflect<FontStretch> {
@@ -90,7 +59,7 @@ struct FromValue<FontStretch> {
 };
 template <>
 struct IntoValue<FontStretch> {
-  static Value into_value(FontStretch stretch) { return Value(stretch.to_ratio()); }
+  static Value into_value(FontStretch stretch) { return Value(Ratio(stretch.thousandths / 1000.0)); }
 };
 
 // The text size as written: ems are relative to the size further out.
@@ -228,22 +197,10 @@ struct IntoValue<StylisticSets> {
   static Value into_value(StylisticSets sets);
 };
 
-// An OpenType tag: four printable ASCII bytes, shorter names padded with spaces at the end.
-struct FontTag {
-  std::array<char, 4> bytes{' ', ' ', ' ', ' '};
-
-  // "kern" gives `kern`; fails with the printable, length and padding messages.
-  static HintedResult<FontTag> parse(std::string_view text);
-  // The four bytes, padding included.
-  std::string_view view() const { return std::string_view(bytes.data(), bytes.size()); }
-  // The four bytes as text, each ill-formed UTF-8 sequence replaced by U+FFFD (tags read from a
-  // font file need not be ASCII).
-  std::string to_str_lossy() const;
-
-  void hash(StableHasher& h) const { h.write_str(view()); }
-  std::string debug() const { return debug_str(view()); }
-  friend bool operator==(const FontTag&, const FontTag&) = default;
-};
+// An OpenType tag from its name: "kern" gives `kern`. The name is one to four printable ASCII
+// characters, spaces only as padding after them; fails with the printable, length and padding
+// messages.
+HintedResult<FontTag> parse_font_tag(std::string_view text);
 
 // A string (or a symbol's text) holding the tag.
 template <>
@@ -288,23 +245,6 @@ struct FromValue<FontFeatures> {
 template <>
 struct IntoValue<FontFeatures> {
   static Value into_value(FontFeatures features);
-};
-
-// Font variation axes with their values, in the order they were given.
-struct FontVariations {
-  std::vector<std::pair<FontTag, float>> items;
-
-  // The outer list, then the inner one.
-  static FontVariations fold(FontVariations inner, FontVariations outer);
-  // The coordinates the variant and size give the standard axes among `axes`: the slant ("ital" or
-  // "slnt"), then "wdth", "wght" and "opsz", each clamped into its axis.
-  static FontVariations resolve(std::span<const FontAxis> axes, const FontVariant& variant, Abs size);
-  // The resolved list followed by every explicit entry, in order.
-  static FontVariations chain(FontVariations resolved, const FontVariations& explicit_);
-
-  void hash(StableHasher& h) const;
-  std::string debug() const;
-  friend bool operator==(const FontVariations&, const FontVariations&) = default;
 };
 
 // A dictionary of tags and numbers; a failing entry gets a hint naming its index. Turns back into

@@ -9,9 +9,8 @@
 #include <vector>
 
 #include "runel/library/text/font/font_book.h"
+#include "runel/library/text/font/shaping_language.h"
 #include "runel/library/text/font_list.h"
-
-struct hb_language_impl_t;
 
 namespace runel {
 
@@ -25,16 +24,6 @@ struct FeatureSetting {
   uint32_t end = UINT32_MAX;
 
   friend bool operator==(const FeatureSetting&, const FeatureSetting&) = default;
-};
-
-// The shaper's language: an interned tag, so equal languages are one pointer.
-struct ShapingLanguage {
-  const hb_language_impl_t* tag = nullptr;
-
-  // "de-CH" and the like; the shaper accepts any BCP 47 form.
-  static ShapingLanguage from_string(std::string_view text);
-  std::string_view as_str() const;
-  friend bool operator==(const ShapingLanguage&, const ShapingLanguage&) = default;
 };
 
 // The families to try, in order: the user's list, then (with fallback on) the built-in fallback

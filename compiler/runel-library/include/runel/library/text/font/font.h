@@ -20,20 +20,19 @@
 #include "runel/library/foundations/bytes.h"
 #include "runel/library/layout/abs.h"
 #include "runel/library/layout/em.h"
+#include "runel/library/text/font/edge_metric.h"
 #include "runel/library/text/font/font_book.h"
+#include "runel/library/text/font/font_variant.h"
+#include "runel/library/text/font/font_variations.h"
 #include "runel/library/text/font/metrics.h"
-#include "runel/library/text/text_settings.h"
 
 struct hb_face_t;
 struct hb_font_t;
 
 namespace runel {
 
-class Frame;
 class FontInstance;
 class StableHasher;
-enum class TopEdgeMetric : uint8_t;
-enum class BottomEdgeMetric : uint8_t;
 
 class Font {
  public:
@@ -69,18 +68,31 @@ struct StandardAxes {
   static bool knows(FontTag tag);
 };
 
-// What the bounds metric of a text edge measures: nothing, the outline box of a glyph, or a frame.
+// What the bounds metric of a text edge measures: nothing, the outline box of a glyph, or a
+// frame's box, given by its height and its baseline (none: the frame's bottom).
 struct TextEdgeBounds {
   struct Zero {};
   struct Glyph {
     uint16_t id = 0;
   };
-  std::variant<Zero, Glyph, const Frame*> repr;
+  struct Box {
+    std::optional<Abs> baseline;
+    Abs height;
+  };
+  std::variant<Zero, Glyph, Box> repr;
 
   static TextEdgeBounds zero() { return {Zero{}}; }
   static TextEdgeBounds glyph(uint16_t id) { return {Glyph{id}}; }
-  // Borrows the frame for the duration of the call.
-  static TextEdgeBounds frame(const Frame& frame) { return {&frame}; }
+  static TextEdgeBounds frame(std::optional<Abs> baseline, Abs height) { return {Box{baseline, height}}; }
+};
+
+// A glyph's outline box in font units, y pointing up: the left and top bearings from the origin,
+// the width, and the height, which runs down from the top and so is negative.
+struct GlyphExtents {
+  int32_t x_bearing = 0;
+  int32_t y_bearing = 0;
+  int32_t width = 0;
+  int32_t height = 0;
 };
 
 class FontInstance {
@@ -97,9 +109,12 @@ class FontInstance {
   std::optional<Em> x_advance(uint16_t glyph) const;
   // Absent without vertical metrics or for a glyph past the face's glyphs.
   std::optional<Em> y_advance(uint16_t glyph) const;
-  // The top edge (above the baseline) and bottom edge (below it) of a line of text at `size`.
-  std::pair<Abs, Abs> edges(const MetricOrLength<TopEdgeMetric>& top, const MetricOrLength<BottomEdgeMetric>& bottom,
-                            Abs size, const TextEdgeBounds& bounds) const;
+  // Absent for a glyph without an outline (a space, an empty box) or one the reader cannot measure.
+  std::optional<GlyphExtents> outline_extents(uint16_t glyph) const;
+  // The top edge of a line of text at `size`, upward from the baseline, where the metric puts it.
+  Abs top_edge(TopEdgeMetric metric, Abs size, const TextEdgeBounds& bounds) const;
+  // The bottom edge, downward from the baseline.
+  Abs bottom_edge(BottomEdgeMetric metric, Abs size, const TextEdgeBounds& bounds) const;
 
   // The instances alive in this process: the caches pin them, so eviction is seen to free them.
   static size_t live_count();

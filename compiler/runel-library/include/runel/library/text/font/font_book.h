@@ -15,23 +15,13 @@
 #include <vector>
 
 #include "runel/library/foundations/bytes.h"
-#include "runel/library/text/text_settings.h"
+#include "runel/library/text/font/font_variant.h"
+#include "runel/library/text/font/font_variations.h"
 #include "runel/utils/hash_lock.h"
 
 struct hb_face_t;
 
 namespace runel {
-
-enum class FontStyle : uint8_t;
-
-// Style, weight and stretch of a face, or of a request for one.
-struct FontVariant {
-  FontStyle style{};
-  FontWeight weight;
-  FontStretch stretch;
-
-  friend bool operator==(const FontVariant&, const FontVariant&) = default;
-};
 
 // What a face is, beyond its variant.
 struct FontFlags {
