@@ -218,7 +218,9 @@ void collect_shapes(const Frame& frame, Point origin, std::vector<std::string>& 
       case Geometry::Kind::Rect:
         end = Point(std::get<Size>(shape.geometry.value).x, std::get<Size>(shape.geometry.value).y);
         break;
-      case Geometry::Kind::Curve: end = curve_extent(*std::get<std::shared_ptr<const Curve>>(shape.geometry.value)); break;
+      case Geometry::Kind::Curve:
+        end = curve_extent(*std::get<std::shared_ptr<const Curve>>(shape.geometry.value));
+        break;
     }
     text += " at " + std::to_string(int(at.x.to_pt())) + "," + std::to_string(int(at.y.to_pt())) + " to " +
             std::to_string(int(end.x.to_pt())) + "," + std::to_string(int(end.y.to_pt()));
@@ -305,7 +307,8 @@ TEST(Block, ABreakableRoundedBlockIsRoundedInEachFrameAfterAnEmptyStart) {
 TEST(Block, TheClipUsesTheSizeAfterTheInsetInsideTheStroke) {
   // 1pt inside the 2pt stroke of the 100pt by 50pt frame that the inset grew back; the background
   // lies beneath the clipped group.
-  const char* unbreakable = "#block(width: 100pt, height: 50pt, inset: 10pt, clip: true, stroke: 2pt, breakable: false)[x]";
+  const char* unbreakable =
+      "#block(width: 100pt, height: 50pt, inset: 10pt, clip: true, stroke: 2pt, breakable: false)[x]";
   const char* breakable = "#block(width: 100pt, height: 50pt, inset: 10pt, clip: true, stroke: 2pt)[x]";
   for (const char* markup : {unbreakable, breakable}) {
     SCOPED_TRACE(markup);

@@ -338,7 +338,8 @@ TEST(RectShapes, TheClipFollowsTheStrokesInnerEdge) {
 
 TEST(RectShapes, TheBackgroundGoesBeneathTheItemsOverTheOutset) {
   Frame frame = Frame::soft(size(100, 50));
-  frame.push(at(3, 4), FrameItem{std::make_shared<const Shape>(Shape{Geometry::line(at(1, 0)), std::nullopt, FillRule::NonZero, std::nullopt})});
+  Shape line{Geometry::line(at(1, 0)), std::nullopt, FillRule::NonZero, std::nullopt};
+  frame.push(at(3, 4), FrameItem{std::make_shared<const Shape>(std::move(line))});
   Frame before = frame;
   Sides<Rel<Abs>> outset(Rel<Abs>(pt(5)), Rel<Abs>(Ratio(0.1)), Rel<Abs>(), Rel<Abs>());
   fill_and_stroke_frame(frame, kRed, top_only(solid(2)), outset, Radii(), Span::detached());

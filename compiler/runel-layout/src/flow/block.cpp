@@ -58,7 +58,11 @@ Sizing width_sizing(const Smart<Rel<Length>>& width) {
 class Background {
  public:
   Background(const Content& content, const BlockElem& elem, StyleChain styles)
-      : m_elem(elem), m_styles(styles), m_span(content.span()), m_fill(elem.fill_with(styles)), m_clip(elem.clip_with(styles)) {
+      : m_elem(elem),
+        m_styles(styles),
+        m_span(content.span()),
+        m_fill(elem.fill_with(styles)),
+        m_clip(elem.clip_with(styles)) {
     Sides<SideStroke<BasicStroke<Abs>>> resolved = resolve_side_strokes(elem.stroke_with(styles), styles);
     auto present = [](SideStroke<BasicStroke<Abs>>& side) {
       return side ? std::move(*side) : std::optional<BasicStroke<Abs>>();

@@ -13,8 +13,8 @@ std::pair<Point, Point> arc_control_points(Point start, Point center, Point end)
   Abs by = end.y - center.y;
   double q1 = ax.to_raw() * ax.to_raw() + ay.to_raw() * ay.to_raw();
   double q2 = (q1 + ax.to_raw() * bx.to_raw()) + ay.to_raw() * by.to_raw();
-  double k2 = 1.3333333333333333 * (std::sqrt(2.0 * q1 * q2) - q2) /
-              (ax.to_raw() * by.to_raw() - ay.to_raw() * bx.to_raw());
+  double k2 =
+      1.3333333333333333 * (std::sqrt(2.0 * q1 * q2) - q2) / (ax.to_raw() * by.to_raw() - ay.to_raw() * bx.to_raw());
   // A zero denominator under a non-zero numerator would put the controls at infinity; zero
   // makes the same straight segment that 0 / 0 gives through the NaN rule.
   if (!std::isfinite(k2)) k2 = 0.0;

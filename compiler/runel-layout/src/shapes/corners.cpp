@@ -12,10 +12,14 @@ namespace {
 template <class T>
 const T& side_at(const Sides<T>& sides, unsigned k) {
   switch (k % 4) {
-    case 0: return sides.left;
-    case 1: return sides.top;
-    case 2: return sides.right;
-    default: return sides.bottom;
+    case 0:
+      return sides.left;
+    case 1:
+      return sides.top;
+    case 2:
+      return sides.right;
+    default:
+      return sides.bottom;
   }
 }
 
@@ -34,7 +38,9 @@ Point scaled(Point v, Abs by) { return Point(v.x * by.to_raw(), v.y * by.to_raw(
 }  // namespace
 
 Sides<std::optional<Abs>> stroke_half_widths(const Sides<std::optional<FixedStroke>>& strokes) {
-  auto half = [](const std::optional<FixedStroke>& s) { return s ? std::optional<Abs>(s->thickness / 2.0) : std::nullopt; };
+  auto half = [](const std::optional<FixedStroke>& s) {
+    return s ? std::optional<Abs>(s->thickness / 2.0) : std::nullopt;
+  };
   return Sides(half(strokes.left), half(strokes.top), half(strokes.right), half(strokes.bottom));
 }
 
@@ -81,9 +87,7 @@ Abs CornerInfo::after_width() const {
 
 Abs CornerInfo::mid_radius() const { return (radius - before_width().min(after_width())).max(Abs::zero()); }
 
-Abs CornerInfo::inner_radius() const {
-  return (radius - before_width().max(after_width()) * 2.0).max(Abs::zero());
-}
+Abs CornerInfo::inner_radius() const { return (radius - before_width().max(after_width()) * 2.0).max(Abs::zero()); }
 
 Point CornerInfo::to_global(Point local) const {
   double sx = std::signbit(size.x.to_raw()) ? -1.0 : 1.0;
@@ -91,18 +95,20 @@ Point CornerInfo::to_global(Point local) const {
   Abs x = local.x;
   Abs y = local.y;
   switch (corner) {
-    case 0: return Point(x * sx, y * sy);
-    case 1: return Point(size.x - y * sx, x * sy);
-    case 2: return Point(size.x - x * sx, size.y - y * sy);
-    default: return Point(y * sx, size.y - x * sy);
+    case 0:
+      return Point(x * sx, y * sy);
+    case 1:
+      return Point(size.x - y * sx, x * sy);
+    case 2:
+      return Point(size.x - x * sx, size.y - y * sy);
+    default:
+      return Point(y * sx, size.y - x * sy);
   }
 }
 
 Point CornerInfo::outer_vertex() const { return to_global(Point(-before_width(), -after_width())); }
 
-Point CornerInfo::outer_center() const {
-  return to_global(Point(radius - before_width(), radius - after_width()));
-}
+Point CornerInfo::outer_center() const { return to_global(Point(radius - before_width(), radius - after_width())); }
 
 Point CornerInfo::outer_start() const { return to_global(Point(-before_width(), radius - after_width())); }
 
@@ -143,13 +149,9 @@ Point CornerInfo::inner_center() const {
   return to_global(Point(before_width() + ri, after_width() + ri));
 }
 
-Point CornerInfo::inner_start() const {
-  return to_global(Point(before_width(), after_width() + inner_radius()));
-}
+Point CornerInfo::inner_start() const { return to_global(Point(before_width(), after_width() + inner_radius())); }
 
-Point CornerInfo::inner_end() const {
-  return to_global(Point(before_width() + inner_radius(), after_width()));
-}
+Point CornerInfo::inner_end() const { return to_global(Point(before_width() + inner_radius(), after_width())); }
 
 Point CornerInfo::inner_mid() const {
   Point center = inner_center();

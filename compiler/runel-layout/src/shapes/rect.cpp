@@ -17,17 +17,22 @@ using CornerSet = std::array<CornerInfo, 4>;
 
 CornerSet corner_set(const Corners<Abs>& radii, const Sides<std::optional<Abs>>& half_widths, Size size,
                      const Sides<std::optional<FixedStroke>>& strokes) {
-  return {CornerInfo::new_(0, radii, half_widths, size, strokes), CornerInfo::new_(1, radii, half_widths, size, strokes),
-          CornerInfo::new_(2, radii, half_widths, size, strokes), CornerInfo::new_(3, radii, half_widths, size, strokes)};
+  return {
+      CornerInfo::new_(0, radii, half_widths, size, strokes), CornerInfo::new_(1, radii, half_widths, size, strokes),
+      CornerInfo::new_(2, radii, half_widths, size, strokes), CornerInfo::new_(3, radii, half_widths, size, strokes)};
 }
 
 // The stroke of side k (left, top, right, bottom); side k + 1 follows corner k.
 const std::optional<FixedStroke>& side_stroke(const Sides<std::optional<FixedStroke>>& strokes, unsigned k) {
   switch (k % 4) {
-    case 0: return strokes.left;
-    case 1: return strokes.top;
-    case 2: return strokes.right;
-    default: return strokes.bottom;
+    case 0:
+      return strokes.left;
+    case 1:
+      return strokes.top;
+    case 2:
+      return strokes.right;
+    default:
+      return strokes.bottom;
   }
 }
 
@@ -68,20 +73,20 @@ Curve centre_line(unsigned start, unsigned end, const CornerSet& corners) {
 }
 
 // The cap at a free end, from p (where the path stands) towards q (where it goes on); w is the
-// half width. Whether a round cap was drawn, which already brought the path to q.
+// half width. Returns true for a round cap, which already brings the path to q.
 bool draw_cap(Curve& curve, LineCap cap, Point p, Point q, Abs w) {
   double vx = (q.x - p.x).to_raw();
   double vy = (q.y - p.y).to_raw();
   double length = std::hypot(vx, vy);
-  // Out of the segment; a component that is not a number counts 0.
+  // The unit normal out of the segment, in raw units; a component that is not a number counts 0.
   Point n(Abs::raw(vy / length), Abs::raw(-vx / length));
   if (cap == LineCap::Square) {
     curve.line(Point(p.x + n.x * w.to_raw(), p.y + n.y * w.to_raw()));
     curve.line(Point(q.x + n.x * w.to_raw(), q.y + n.y * w.to_raw()));
     return false;
   }
-  // One raw unit against the normal turns the half turn towards it.
-  Point center((p.x + q.x) / 2.0 - n.x.to_raw() * Abs::raw(1.0), (p.y + q.y) / 2.0 - n.y.to_raw() * Abs::raw(1.0));
+  // The centre one raw unit (n's own length) against the normal turns the half turn towards it.
+  Point center((p.x + q.x) / 2.0 - n.x, (p.y + q.y) / 2.0 - n.y);
   arc(curve, p, center, q);
   return true;
 }
@@ -99,8 +104,7 @@ Curve stroke_outline(unsigned start, unsigned end, LineCap start_cap, LineCap en
       curve.move_(first.inner_end());
     }
     Abs w = first.after.value_or(Abs::zero());
-    bool capped = start_cap != LineCap::Butt && !first.before &&
-                  (w * 2.0 < first.radius || first.radius.is_zero());
+    bool capped = start_cap != LineCap::Butt && !first.before && (w * 2.0 < first.radius || first.radius.is_zero());
     bool round = capped && draw_cap(curve, start_cap, first.inner_mid(), first.outer_mid(), w);
     if (!round) curve.line(first.outer_mid());
     if (has_arc(first.outer_radius())) arc_line(curve, first.outer_mid(), first.outer_center(), first.outer_end());
@@ -123,8 +127,7 @@ Curve stroke_outline(unsigned start, unsigned end, LineCap start_cap, LineCap en
       curve.line(last.outer_vertex());
     }
     Abs w = last.before.value_or(Abs::zero());
-    bool capped =
-        end_cap != LineCap::Butt && !last.after && (w * 2.0 < last.radius || last.radius.is_zero());
+    bool capped = end_cap != LineCap::Butt && !last.after && (w * 2.0 < last.radius || last.radius.is_zero());
     bool round = capped && draw_cap(curve, end_cap, last.outer_mid(), last.inner_mid(), w);
     if (!round) curve.line(last.inner_mid());
     if (has_arc(last.inner_radius())) arc_line(curve, last.inner_mid(), last.inner_center(), last.inner_start());
@@ -201,7 +204,8 @@ std::vector<Shape> rect_shapes(Size size, const Corners<Rel<Abs>>& radius, const
 
   bool all_same = corners[0].same && corners[1].same && corners[2].same && corners[3].same;
   if (all_same) {
-    if (strokes.top) shapes.push_back(side_segment(0, 0, strokes.top->cap, strokes.top->cap, corners, *strokes.top).first);
+    if (strokes.top)
+      shapes.push_back(side_segment(0, 0, strokes.top->cap, strokes.top->cap, corners, *strokes.top).first);
     return shapes;
   }
 
