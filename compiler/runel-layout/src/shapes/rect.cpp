@@ -49,6 +49,8 @@ bool has_arc(Abs radius) { return radius > Abs::zero(); }
 // Along the centre line, left open so that the stroke's own caps and joins apply.
 Curve centre_line(unsigned start, unsigned end, const CornerSet& corners) {
   Curve curve;
+  // A move, then at most a line and an arc per corner.
+  curve.items.reserve(10);
   const CornerInfo& first = corners[start];
   if (start == end || !has_arc(first.mid_radius())) {
     curve.move_(first.arc_end());
@@ -95,6 +97,8 @@ bool draw_cap(Curve& curve, LineCap cap, Point p, Point q, Abs w) {
 // show the widths changing or a corner folding.
 Curve stroke_outline(unsigned start, unsigned end, LineCap start_cap, LineCap end_cap, const CornerSet& corners) {
   Curve curve;
+  // Every corner adds at most a line and an arc on each edge, caps a few more.
+  curve.items.reserve(24);
   const CornerInfo& first = corners[start];
   const CornerInfo& last = corners[end];
   if (start != end) {
@@ -183,10 +187,13 @@ std::vector<Shape> rect_shapes(Size size, const Corners<Rel<Abs>>& radius, const
   Sides<std::optional<Abs>> half_widths = stroke_half_widths(strokes);
   Corners<Abs> radii = clamp_corner_radii(size, radius, half_widths, false);
   CornerSet corners = corner_set(radii, half_widths, size, strokes);
+  // The fill and at most one segment per side.
+  shapes.reserve(5);
   size_t insert_at = 0;
 
   if (fill) {
     Curve curve;
+    curve.items.reserve(9);
     for (unsigned k = 0; k < 4; k++) {
       const CornerInfo& corner = corners[k];
       if (has_arc(corner.mid_radius())) {
@@ -260,6 +267,7 @@ Curve rounded_clip_path(Size size, const Corners<Rel<Abs>>& radius, const Sides<
   Corners<Abs> radii = clamp_corner_radii(outline, radius, half_widths, true);
   CornerSet corners = corner_set(radii, half_widths, outline, strokes);
   Curve curve;
+  curve.items.reserve(9);
   for (unsigned k = 0; k < 4; k++) {
     const CornerInfo& corner = corners[k];
     if (has_arc(corner.inner_radius())) {
