@@ -1,18 +1,25 @@
 // Layout support on the path of a fully cached recompile: the key of a page frame whose hashes are
-// cached, a style chain of 64 links, and parallel jobs that do nothing, at one and all threads.
+// cached, a style chain of 64 links, and parallel jobs that do nothing, at one and all threads;
+// and the shapes of a rounded rectangle with four different side strokes, and a hit test of a
+// curve of 100 segments.
 #include <benchmark/benchmark.h>
 #include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/info.h>
 
+#include <cmath>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "runel/compiler/library.h"
+#include "runel/layout/rect_shapes.h"
 #include "runel/parallel/parallel.h"
 #include "runel/library/foundations/element.h"
 #include "runel/library/foundations/styles.h"
 #include "runel/library/layout/frame.h"
 #include "runel/library/layout/layout_hash.h"
+#include "runel/library/visualize/curve.h"
 
 namespace runel {
 namespace {
@@ -90,6 +97,45 @@ void BM_RunParallel100Empty(benchmark::State& state) {
   state.counters["threads"] = threads;
 }
 BENCHMARK(BM_RunParallel100Empty)->Arg(1)->Arg(0)->UseRealTime();
+
+FixedStroke side(double thickness, Paint paint, bool dashed) {
+  FixedStroke stroke = FixedStroke::default_();
+  stroke.thickness = Abs::pt(thickness);
+  stroke.paint = std::move(paint);
+  if (dashed) stroke.dash = DashPattern<Abs, Abs>{{Abs::pt(2), Abs::pt(1)}, Abs::zero()};
+  return stroke;
+}
+
+// Every corner joins two different strokes, so each side is its own segment.
+void BM_RectShapesFourStrokes(benchmark::State& state) {
+  Sides<std::optional<FixedStroke>> strokes(side(1, Color(ProcessColor::rgb(1, 0, 0)), false),
+                                            side(2, Color(ProcessColor::rgb(0, 0, 1)), false),
+                                            side(3, Color(ProcessColor::luma(0)), true),
+                                            side(1.5, Color(ProcessColor::rgb(0, 1, 0)), false));
+  Corners<Rel<Abs>> radius = Corners<Rel<Abs>>::splat(Rel<Abs>(Abs::pt(6)));
+  std::optional<Paint> fill = Color(ProcessColor::luma(0.9));
+  Size size(Abs::pt(200), Abs::pt(80));
+  for (auto _ : state) benchmark::DoNotOptimize(rect_shapes(size, radius, fill, strokes));
+}
+BENCHMARK(BM_RectShapesFourStrokes);
+
+// A closed polygon of 100 segments round a circle, asked about its centre.
+void BM_CurveContains100Segments(benchmark::State& state) {
+  Curve curve;
+  for (int i = 0; i < 100; i++) {
+    double angle = 2.0 * M_PI * i / 100.0;
+    Point p(Abs::pt(100 + 50 * std::cos(angle)), Abs::pt(100 + 50 * std::sin(angle)));
+    if (i == 0) {
+      curve.move_(p);
+    } else {
+      curve.line(p);
+    }
+  }
+  curve.close();
+  Point center(Abs::pt(100), Abs::pt(100));
+  for (auto _ : state) benchmark::DoNotOptimize(curve.contains(FillRule::NonZero, center));
+}
+BENCHMARK(BM_CurveContains100Segments);
 
 }  // namespace
 }  // namespace runel

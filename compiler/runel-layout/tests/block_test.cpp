@@ -1,5 +1,5 @@
 // Blocks: their size with insets, the regions a breakable block gives its body, the frames it
-// returns, its background and label, and what it cannot draw yet.
+// returns, its background, clip and label.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -12,7 +12,9 @@
 #include "runel/layout/flow.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/layout/container.gen.h"
+#include "runel/library/visualize/curve.h"
 #include "runel/library/visualize/shape.h"
+#include "runel/test_support/frame_dump.h"
 #include "runel/timing/timing.h"
 
 namespace runel::block_test {
@@ -192,17 +194,34 @@ TEST(Block, FramesOfDifferentWidthsAreLaidOutAgainAtTheWidest) {
   for (const Frame& frame : fragment.value().frames()) EXPECT_EQ(frame.width(), Abs::pt(120));
 }
 
-// The shapes of a frame (inside groups too), as "kind at x,y" with the geometry's end or size.
+// The shapes of a frame (inside groups too), as "kind at x,y" with the line's end, the rectangle's
+// size or the curve's largest coordinates.
+Point curve_extent(const Curve& curve) {
+  Point extent;
+  for (const CurveItem& item : curve.items) {
+    for (size_t i = 0; i < item.point_count(); i++) extent = Point::max(extent, item.points[i]);
+  }
+  return extent;
+}
+
 void collect_shapes(const Frame& frame, Point origin, std::vector<std::string>& out) {
   for (const FrameEntry& entry : frame.items()) {
     Point at(origin.x + entry.first.x, origin.y + entry.first.y);
     if (const GroupItem* group = entry.second.as_group()) collect_shapes(group->frame, at, out);
     if (entry.second.tag() != FrameItem::Kind::Shape) continue;
     const Shape& shape = *std::get<std::shared_ptr<const Shape>>(entry.second.value);
-    std::string text = shape.geometry.kind() == Geometry::Kind::Rect ? "rect" : "line";
-    Point end = shape.geometry.kind() == Geometry::Kind::Rect
-                    ? Point(std::get<Size>(shape.geometry.value).x, std::get<Size>(shape.geometry.value).y)
-                    : std::get<Point>(shape.geometry.value);
+    static constexpr const char* kKinds[] = {"line", "rect", "curve"};
+    std::string text = kKinds[static_cast<size_t>(shape.geometry.kind())];
+    Point end;
+    switch (shape.geometry.kind()) {
+      case Geometry::Kind::Line: end = std::get<Point>(shape.geometry.value); break;
+      case Geometry::Kind::Rect:
+        end = Point(std::get<Size>(shape.geometry.value).x, std::get<Size>(shape.geometry.value).y);
+        break;
+      case Geometry::Kind::Curve:
+        end = curve_extent(*std::get<std::shared_ptr<const Curve>>(shape.geometry.value));
+        break;
+    }
     text += " at " + std::to_string(int(at.x.to_pt())) + "," + std::to_string(int(at.y.to_pt())) + " to " +
             std::to_string(int(end.x.to_pt())) + "," + std::to_string(int(end.y.to_pt()));
     if (shape.fill) text += " filled";
@@ -218,16 +237,17 @@ std::vector<std::string> shapes(const Frame& frame) {
   return out;
 }
 
-TEST(Block, TheBackgroundIsAFilledRectangleAndOneLinePerStrokedSide) {
+TEST(Block, TheBackgroundIsTheFillThenTheStrokedSidesOverTheOutset) {
   DocumentRun run("/block/background.rnl",
                   "#set page(width: 200pt, height: 200pt, margin: 0pt)\n"
                   "#block(width: 100pt, height: 50pt, fill: red, outset: 5pt, stroke: (top: 2pt, left: 3pt))[x]");
   SourceResult<PagedDocument> document = run.create();
   ASSERT_TRUE(document.is_ok()) << document.error()[0].message.str();
+  // The left and top strokes join at their corner and end unstroked on both sides: one run,
+  // drawn as a filled outline.
   EXPECT_EQ(shapes(document.value().pages[0].frame), (std::vector<std::string>{
-                                                          "rect at -5,-5 to 110,60 filled",
-                                                          "line at -5,-5 to 0,60 stroked 3",
-                                                          "line at -5,-5 to 110,0 stroked 2",
+                                                          "curve at -5,-5 to 110,60 filled",
+                                                          "curve at -5,-5 to 110,60 filled",
                                                       }));
 }
 
@@ -257,32 +277,64 @@ TEST(Block, AFilledBlockWithAnEmptyStartIsFilledAndLabelledFromItsSecondFrame) {
   for (const Frame& frame : empty.value().frames()) EXPECT_EQ(shapes(frame).size(), 1u);
 }
 
-TEST(Block, RoundedCornersAndClippingAreNotDrawnYet) {
-  struct Case {
-    const char* markup;
-    const char* result;
-  };
-  const Case kCases[] = {
-      {"#block(fill: red, radius: 5pt)[x]", "rounded corners and clipping are not supported yet"},
-      {"#block(stroke: 1pt, radius: (top-left: 2pt))[x]", "rounded corners and clipping are not supported yet"},
-      {"#block(clip: true)[x]", "rounded corners and clipping are not supported yet"},
-      {"#block(height: 3000pt, clip: true)[x]", "rounded corners and clipping are not supported yet"},
-      // Without a background a radius draws nothing, so nothing is lost.
-      {"#block(radius: 5pt)[x]", "ok"},
-      {"#block(fill: red, radius: 0pt)[x]", "ok"},
+bool has_cubic(const Shape& shape) {
+  if (shape.geometry.kind() != Geometry::Kind::Curve) return false;
+  for (const CurveItem& item : std::get<std::shared_ptr<const Curve>>(shape.geometry.value)->items) {
+    if (item.kind == CurveItem::Kind::Cubic) return true;
+  }
+  return false;
+}
+
+TEST(Block, ABreakableRoundedBlockIsRoundedInEachFrameAfterAnEmptyStart) {
+  BlockRun run("/block/rounded.rnl",
+               "#block(height: 50pt, breakable: false)[a]\n#block(height: 90pt, breakable: false)[b]");
+  run.styles().push(BlockElem::set_fill(Paint(Color(ProcessColor::rgb(1, 0, 0)))));
+  run.styles().push(BlockElem::set_radius(Corners<std::optional<Rel<Length>>>::splat(Rel<Length>(len(5)))));
+  std::vector<Abs> backlog = {Abs::pt(100), Abs::pt(100)};
+  Regions regions{pt(100, 10), Abs::pt(10), Axes<bool>::splat(false), backlog, std::nullopt};
+  SourceResult<Fragment> fragment = run.breakable(run.content_block(), regions);
+  ASSERT_TRUE(fragment.is_ok()) << fragment.error()[0].message.str();
+  ASSERT_EQ(fragment.value().frames().size(), 3u);
+  EXPECT_TRUE(fragment.value().frames()[0].is_empty());
+  for (size_t i = 1; i < 3; i++) {
+    const Frame& frame = fragment.value().frames()[i];
+    ASSERT_FALSE(frame.items().empty()) << i;
+    ASSERT_EQ(frame.items()[0].second.tag(), FrameItem::Kind::Shape) << i;
+    EXPECT_TRUE(has_cubic(*std::get<std::shared_ptr<const Shape>>(frame.items()[0].second.value))) << i;
+  }
+}
+
+TEST(Block, TheClipUsesTheSizeAfterTheInsetInsideTheStroke) {
+  // 1pt inside the 2pt stroke of the 100pt by 50pt frame that the inset grew back; the background
+  // lies beneath the clipped group.
+  const char* unbreakable =
+      "#block(width: 100pt, height: 50pt, inset: 10pt, clip: true, stroke: 2pt, breakable: false)[x]";
+  const char* breakable = "#block(width: 100pt, height: 50pt, inset: 10pt, clip: true, stroke: 2pt)[x]";
+  for (const char* markup : {unbreakable, breakable}) {
+    SCOPED_TRACE(markup);
+    DocumentRun run("/block/clip.rnl", std::string("#set page(width: 200pt, height: 200pt, margin: 0pt)\n") + markup);
+    SourceResult<PagedDocument> document = run.create();
+    ASSERT_TRUE(document.is_ok()) << document.error()[0].message.str();
+    std::string dump = test_support::dump_frame(document.value().pages[0].frame);
+    EXPECT_NE(dump.find("clip [M 1.00,1.00 L 99.00,1.00 L 99.00,49.00 L 1.00,49.00 Z]"), std::string::npos) << dump;
+    size_t shape = dump.find("rect");
+    EXPECT_LT(shape, dump.find("clip [")) << dump;
+  }
+}
+
+TEST(Block, RoundedAndClippedBlocksCompile) {
+  const char* const kMarkup[] = {
+      "#block(fill: red, radius: 5pt)[x]",
+      "#block(stroke: 1pt, radius: (top-left: 2pt))[x]",
+      "#block(clip: true)[x]",
+      "#block(height: 3000pt, clip: true)[x]",
+      "#block(radius: 5pt)[x]",
   };
   int index = 0;
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.markup);
-    DocumentRun run("/block/rounded" + std::to_string(index++) + ".rnl", c.markup);
+  for (const char* markup : kMarkup) {
+    DocumentRun run("/block/rounded" + std::to_string(index++) + ".rnl", markup);
     SourceResult<PagedDocument> document = run.create();
-    if (document.is_ok()) {
-      EXPECT_EQ(std::string("ok"), c.result);
-      continue;
-    }
-    ASSERT_EQ(document.error().size(), 1u);
-    EXPECT_EQ(document.error()[0].message.str(), c.result);
-    EXPECT_FALSE(document.error()[0].span.is_detached());
+    EXPECT_TRUE(document.is_ok()) << markup << ": " << document.error()[0].message.str();
   }
 }
 

@@ -1,4 +1,4 @@
-// Side strokes resolved and completed, corner bounds and controls, and the folded field accessors
+// Side strokes resolved and completed, corner bounds and records, and the folded field accessors
 // that boxed layouts read.
 #include "runel/layout/side_strokes.h"
 
@@ -11,6 +11,8 @@
 #include "runel/library/gen/visualize/shape.gen.h"
 #include "runel/library/layout/part_alignment.h"
 #include "runel/library/text/text_elem.h"
+
+#include "../src/shapes/corners.h"
 
 namespace runel {
 namespace side_strokes_test {
@@ -79,7 +81,7 @@ TEST(SideStrokes, CornerBoundsTakeTheSmallerStrokedSide) {
   EXPECT_EQ(all, Corners<Abs>(pt(1), pt(2), pt(3), pt(1)));
 }
 
-TEST(SideStrokes, CornerControlSameness) {
+TEST(SideStrokes, CornerInfoSameness) {
   Corners<Abs> radii(pt(1), pt(2), pt(3), pt(4));
   Sides<std::optional<Abs>> widths(pt(0.5), pt(1.5), std::nullopt, std::nullopt);
   Size size(pt(20), pt(10));
@@ -99,16 +101,16 @@ TEST(SideStrokes, CornerControlSameness) {
       {"stroked beside unstroked", S(solid(1), solid(1), std::nullopt, std::nullopt), 1, false},
       {"both unstroked", S(solid(1), solid(1), std::nullopt, std::nullopt), 2, true},
   };
-  for (const Case& c : cases) EXPECT_EQ(corner_control(c.corner, radii, widths, size, c.strokes).same, c.same) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(CornerInfo::new_(c.corner, radii, widths, size, c.strokes).same, c.same) << c.name;
   // Corner 0 lies between the left (before) and top (after) sides.
-  CornerControl top_left = corner_control(0, radii, widths, size, cases[0].strokes);
-  EXPECT_EQ(top_left.before_width, pt(0.5));
-  EXPECT_EQ(top_left.after_width, pt(1.5));
+  CornerInfo top_left = CornerInfo::new_(0, radii, widths, size, cases[0].strokes);
+  EXPECT_EQ(top_left.before, pt(0.5));
+  EXPECT_EQ(top_left.after, pt(1.5));
   EXPECT_EQ(top_left.radius, pt(1));
   EXPECT_EQ(top_left.size, size);
-  CornerControl bottom_left = corner_control(3, radii, widths, size, cases[0].strokes);
-  EXPECT_EQ(bottom_left.before_width, std::nullopt);
-  EXPECT_EQ(bottom_left.after_width, pt(0.5));
+  CornerInfo bottom_left = CornerInfo::new_(3, radii, widths, size, cases[0].strokes);
+  EXPECT_EQ(bottom_left.before, std::nullopt);
+  EXPECT_EQ(bottom_left.after, pt(0.5));
   EXPECT_EQ(bottom_left.radius, pt(4));
 }
 

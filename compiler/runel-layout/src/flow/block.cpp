@@ -1,9 +1,5 @@
 // Block layout into one region or across regions, the inset arithmetic, and the container region
 // of unbreakable blocks and inline boxes.
-//
-// TODO: backgrounds are the least of them until shapes land: the fill as one rectangle and each
-// stroked side as one line, with square corners. Rounded corners and clipping need curves, so a
-// block asking for them fails instead of drawing a square or unclipped box.
 #include "runel/layout/block.h"
 
 #include <array>
@@ -13,12 +9,13 @@
 
 #include "runel/layout/flow.h"
 #include "runel/layout/measure.h"
+#include "runel/layout/rect_shapes.h"
 #include "runel/layout/side_strokes.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/styles.h"
 #include "runel/library/gen/layout/container.gen.h"
 #include "runel/library/layout/frame.h"
-#include "runel/library/visualize/shape.h"
+#include "runel/library/visualize/curve.h"
 #include "runel/timing/timing.h"
 
 namespace runel {
@@ -56,70 +53,60 @@ Sizing width_sizing(const Smart<Rel<Length>>& width) {
   return width.is_auto() ? Sizing::auto_() : Sizing(width.custom_value());
 }
 
-// What a block draws around its frames, read once per layout.
-struct Background {
-  std::optional<Paint> fill;
-  Sides<std::optional<FixedStroke>> stroke;
-  Sides<Rel<Abs>> outset;
-  Span span;
+// What a block draws around and clips its frames to, read once per layout; the outset and the
+// radius only when first needed.
+class Background {
+ public:
+  Background(const Content& content, const BlockElem& elem, StyleChain styles)
+      : m_elem(elem),
+        m_styles(styles),
+        m_span(content.span()),
+        m_fill(elem.fill_with(styles)),
+        m_clip(elem.clip_with(styles)) {
+    Sides<SideStroke<BasicStroke<Abs>>> resolved = resolve_side_strokes(elem.stroke_with(styles), styles);
+    auto present = [](SideStroke<BasicStroke<Abs>>& side) {
+      return side ? std::move(*side) : std::optional<BasicStroke<Abs>>();
+    };
+    m_stroke = side_strokes_unwrap_or_default(Sides<std::optional<BasicStroke<Abs>>>(
+        present(resolved.left), present(resolved.top), present(resolved.right), present(resolved.bottom)));
+    m_drawn = m_fill || m_stroke.left || m_stroke.top || m_stroke.right || m_stroke.bottom;
+  }
 
-  bool drawn() const { return fill || stroke.left || stroke.top || stroke.right || stroke.bottom; }
+  bool drawn() const { return m_drawn; }
+  bool clips() const { return m_clip; }
+
+  void clip(Frame& frame) {
+    resolve();
+    frame.clip(std::make_shared<const Curve>(rounded_clip_path(frame.size(), m_radius, m_stroke, m_outset)));
+  }
+
+  void draw(Frame& frame) {
+    resolve();
+    fill_and_stroke_frame(frame, m_fill, m_stroke, m_outset, m_radius, m_span);
+  }
+
+ private:
+  void resolve() {
+    if (m_resolved) return;
+    m_resolved = true;
+    m_outset = resolved_sides(m_elem.outset_with(m_styles), m_styles);
+    Corners<std::optional<Rel<Length>>> radius = m_elem.radius_with(m_styles);
+    auto corner = [&](const std::optional<Rel<Length>>& r) { return r ? r->resolve(m_styles) : Rel<Abs>(); };
+    m_radius = Corners<Rel<Abs>>(corner(radius.top_left), corner(radius.top_right), corner(radius.bottom_right),
+                                 corner(radius.bottom_left));
+  }
+
+  const BlockElem& m_elem;
+  StyleChain m_styles;
+  Span m_span;
+  std::optional<Paint> m_fill;
+  Sides<std::optional<FixedStroke>> m_stroke;
+  bool m_clip = false;
+  bool m_drawn = false;
+  bool m_resolved = false;
+  Sides<Rel<Abs>> m_outset;
+  Corners<Rel<Abs>> m_radius;
 };
-
-// Fill, stroke and clip of the block; the outset only when something is drawn. Fails where the
-// block needs curves.
-SourceResult<Background> read_background(const Content& content, const BlockElem& elem, StyleChain styles) {
-  Background background;
-  background.span = content.span();
-  background.fill = elem.fill_with(styles);
-  Sides<SideStroke<BasicStroke<Abs>>> resolved = resolve_side_strokes(elem.stroke_with(styles), styles);
-  auto present = [](SideStroke<BasicStroke<Abs>>& side) {
-    return side ? std::move(*side) : std::optional<BasicStroke<Abs>>();
-  };
-  background.stroke = side_strokes_unwrap_or_default(Sides<std::optional<BasicStroke<Abs>>>(
-      present(resolved.left), present(resolved.top), present(resolved.right), present(resolved.bottom)));
-  bool rounded = false;
-  if (background.drawn()) {
-    Corners<std::optional<Rel<Length>>> radius = elem.radius_with(styles);
-    for (const std::optional<Rel<Length>>* corner :
-         {&radius.top_left, &radius.top_right, &radius.bottom_right, &radius.bottom_left}) {
-      if (*corner && !(*corner)->resolve(styles).is_zero()) rounded = true;
-    }
-    background.outset = resolved_sides(elem.outset_with(styles), styles);
-  }
-  if (rounded || elem.clip_with(styles)) {
-    return Err(Diagnostics{
-        CompilerDiagnostic::error_at_str(content.span(), "rounded corners and clipping are not supported yet")});
-  }
-  return background;
-}
-
-FrameItem shape_item(Geometry geometry, std::optional<Paint> fill, std::optional<FixedStroke> stroke, Span span) {
-  return FrameItem{std::make_shared<const Shape>(
-      Shape{std::move(geometry), std::move(fill), FillRule::NonZero, std::move(stroke), span})};
-}
-
-// Beneath the contents, over the frame grown by the outset: the fill, then one line per stroked
-// side, each along its edge.
-void add_background_shapes(Frame& frame, const Background& background) {
-  Sides<Abs> outset = sides_relative_to(background.outset, frame.size());
-  Point origin(-outset.left, -outset.top);
-  Size size(frame.width() + outset.left + outset.right, frame.height() + outset.top + outset.bottom);
-  size_t layer = 0;
-  if (background.fill) {
-    frame.insert(layer++, origin, shape_item(Geometry::rect(size), background.fill, std::nullopt, background.span));
-  }
-  auto line = [&](const std::optional<FixedStroke>& stroke, Point start, Point end) {
-    if (!stroke) return;
-    frame.insert(layer++, start, shape_item(Geometry::line(end), std::nullopt, *stroke, background.span));
-  };
-  Point top_right(origin.x + size.x, origin.y);
-  Point bottom_left(origin.x, origin.y + size.y);
-  line(background.stroke.left, origin, Point(Abs::zero(), size.y));
-  line(background.stroke.top, origin, Point(size.x, Abs::zero()));
-  line(background.stroke.right, top_right, Point(Abs::zero(), size.y));
-  line(background.stroke.bottom, bottom_left, Point(size.x, Abs::zero()));
-}
 
 void add_label(Frame& frame, const Content& content) {
   if (content.header().label.has_value()) frame.label(*content.header().label);
@@ -263,8 +250,9 @@ SourceResult<Frame> layout_unbreakable_block(const Content& content, Engine& eng
   frame.set_size(size);
   if (!inset_zero) grow_by_inset(frame, inset);
 
-  Background background = RUNEL_TRY(read_background(content, elem, styles));
-  if (background.drawn()) add_background_shapes(frame, background);
+  Background background(content, elem, styles);
+  if (background.clips()) background.clip(frame);
+  if (background.drawn()) background.draw(frame);
   add_label(frame, content);
   return frame;
 }
@@ -326,8 +314,9 @@ SourceResult<Fragment> layout_breakable_block(const Content& content, Engine& en
     frames = std::move(fragment).into_frames();
   }
 
-  Background background = RUNEL_TRY(read_background(content, elem, styles));
+  Background background(content, elem, styles);
   bool drawn = background.drawn();
+  bool clips = background.clips();
   bool explicit_body = !body || body->content();
   bool labelled = content.header().label.has_value();
   bool skip_first = false;
@@ -344,7 +333,8 @@ SourceResult<Fragment> layout_breakable_block(const Content& content, Engine& en
     if (pod.expand.y) frame_size.y = region.y;
     frame.set_size(frame_size);
     if (!inset_zero) grow_by_inset(frame, inset);
-    if (drawn && (index > 0 || !skip_first)) add_background_shapes(frame, background);
+    if (clips) background.clip(frame);
+    if (drawn && (index > 0 || !skip_first)) background.draw(frame);
     index++;
   }
   if (labelled) {

@@ -1,5 +1,7 @@
 #include "runel/library/layout/frame.h"
 
+#include <iterator>
+
 #include "runel/utils/fatal.h"
 
 namespace runel {
@@ -55,6 +57,12 @@ void Frame::insert(size_t index, Point pos, FrameItem item) {
 }
 
 void Frame::prepend(Point pos, FrameItem item) { insert(0, pos, std::move(item)); }
+
+void Frame::prepend_multiple(std::vector<FrameEntry> items) {
+  if (items.empty()) return;
+  auto& entries = make_mut();
+  entries.insert(entries.begin(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+}
 
 void Frame::push_frame(Point pos, Frame frame) {
   bool merge = frame.m_kind == FrameKind::Soft && (is_empty() || frame.layer() <= 5);

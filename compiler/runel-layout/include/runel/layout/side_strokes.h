@@ -1,17 +1,15 @@
 // The per-side strokes and per-corner bounds of boxed layouts (boxes, blocks, rectangles, squares,
-// cells): side strokes resolved against the styles and completed for drawing, the radius bound of
-// each corner, and the facts about the two strokes meeting at a corner.
+// cells): side strokes resolved against the styles and completed for drawing, and the radius bound
+// of each corner.
 //
 // Pure functions of plain values; any thread may call them.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 
 #include "runel/library/layout/abs.h"
 #include "runel/library/layout/corners.h"
 #include "runel/library/layout/sides.h"
-#include "runel/library/layout/size.h"
 #include "runel/library/visualize/stroke.h"
 
 namespace runel {
@@ -31,22 +29,5 @@ bool same_dash(const std::optional<DashPattern<Abs, Abs>>& a, const std::optiona
 // Per corner, the smaller of the two adjacent sides' half widths (an unstroked side counting as
 // the smallest, and then 0), plus `base`; a result that is not a number is 0.
 Corners<Abs> max_corner_radii(const Sides<std::optional<Abs>>& half_widths, Abs base);
-
-// What the rectangle path builder needs at one corner.
-struct CornerControl {
-  // Half the thickness of the stroke on the side after (clockwise) and before the corner.
-  std::optional<Abs> after_width;
-  std::optional<Abs> before_width;
-  Abs radius;
-  Size size;
-  // Whether the two strokes meeting here are drawn as one.
-  bool same = false;
-  // 0 top-left, 1 top-right, 2 bottom-right, 3 bottom-left.
-  uint8_t corner = 0;
-};
-
-// Corner `corner` lies between side `corner` (left, top, right, bottom) and the next one.
-CornerControl corner_control(uint8_t corner, const Corners<Abs>& radii, const Sides<std::optional<Abs>>& half_widths,
-                             Size size, const Sides<std::optional<FixedStroke>>& strokes);
 
 }  // namespace runel

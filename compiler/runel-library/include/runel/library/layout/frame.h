@@ -65,6 +65,8 @@ class Frame {
   void push(Point pos, FrameItem item);
   void insert(size_t index, Point pos, FrameItem item);
   void prepend(Point pos, FrameItem item);
+  // The items, in their order, before all existing ones, in one step.
+  void prepend_multiple(std::vector<FrameEntry> items);
   void push_frame(Point pos, Frame frame);
 
   void translate(Point offset);
