@@ -1,7 +1,8 @@
 // The PDF export of 100 hand-built pages of 3,000 glyphs each (60 lines of 50), in two faces.
 // Goal: 25 ms per export once warm, each face built once per export; 1,000 labelled headings and
 // 1,000 links add under 1 ms for outline and destinations. Tagged, with every line a paragraph:
-// under 30 % more export time.
+// under 30 % more export time. 2,000 blocks clipped to rounded corners: within 1.2 times the
+// export of the same blocks clipped square.
 #include <benchmark/benchmark.h>
 #include <hb.h>
 
@@ -15,6 +16,8 @@
 #include "runel/library/text/font/font.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/library/text/text_item.h"
+#include "runel/library/visualize/curve.h"
+#include "runel/library/visualize/shape.h"
 #include "runel/memo/cache.h"
 #include "runel/pdf/pdf.h"
 
@@ -81,6 +84,50 @@ PagedDocument hundred_pages(bool text = true, bool navigation = false, bool para
   return PagedDocument::new_(std::move(pages), DocumentInfo{});
 }
 
+// The outline of a block with its corners rounded at `r`: a line along each side and one cubic per
+// quarter circle.
+Curve rounded(Size size, Abs r) {
+  // The control distance of a quarter circle drawn as one cubic.
+  const double k = 0.5522847498 * r.to_raw();
+  const double w = size.x.to_raw(), h = size.y.to_raw(), rr = r.to_raw();
+  auto p = [](double x, double y) { return Point(Abs::raw(x), Abs::raw(y)); };
+  Curve c;
+  c.move_(p(rr, 0));
+  c.line(p(w - rr, 0));
+  c.cubic(p(w - rr + k, 0), p(w, rr - k), p(w, rr));
+  c.line(p(w, h - rr));
+  c.cubic(p(w, h - rr + k), p(w - rr + k, h), p(w - rr, h));
+  c.line(p(rr, h));
+  c.cubic(p(rr - k, h), p(0, h - rr + k), p(0, h - rr));
+  c.line(p(0, rr));
+  c.cubic(p(0, rr - k), p(rr - k, 0), p(rr, 0));
+  c.close();
+  return c;
+}
+
+// 100 pages of 20 blocks, each a grey background and a line of text in a group clipped to the
+// block, with rounded or square corners.
+PagedDocument clipped_pages(bool round) {
+  FontInstance regular = load("LibertinusSerif-Regular.otf").instantiate(FontVariant{}, Abs::pt(10), {});
+  Size block(Abs::pt(240), Abs::pt(30));
+  auto background = std::make_shared<const Shape>(Shape{Geometry::rect(block), Paint(Color(ProcessColor::luma(0.9f))),
+                                                        FillRule::NonZero, std::nullopt, Span::detached()});
+  SharedVec<Page> pages;
+  for (int p = 0; p < 100; ++p) {
+    Page page;
+    page.frame = Frame::hard(Size(Abs::pt(595.28), Abs::pt(841.89)));
+    for (int b = 0; b < 20; ++b) {
+      Frame inner = Frame::hard(block);
+      inner.push(Point(), FrameItem{background});
+      inner.push(Point(Abs::pt(8), Abs::pt(19)), FrameItem{line(regular, "A block with its corners clipped.")});
+      inner.clip(std::make_shared<const Curve>(round ? rounded(block, Abs::pt(8)) : Curve::rect(block)));
+      page.frame.push_frame(Point(Abs::pt(60), Abs::pt(40 + 38 * b)), std::move(inner));
+    }
+    pages.push(std::move(page));
+  }
+  return PagedDocument::new_(std::move(pages), DocumentInfo{});
+}
+
 void export_loop(benchmark::State& state, const PagedDocument& document, bool tagged = false) {
   PdfOptions options;
   options.tagged = tagged;
@@ -114,6 +161,11 @@ BENCHMARK(BM_PdfExportNavigation)->Unit(benchmark::kMillisecond);
 // The same navigation on pages without text: what outline, destinations and links cost.
 void BM_PdfNavigationOnly(benchmark::State& state) { export_loop(state, hundred_pages(false, true)); }
 BENCHMARK(BM_PdfNavigationOnly)->Unit(benchmark::kMillisecond);
+void BM_PdfClippedSquare(benchmark::State& state) { export_loop(state, clipped_pages(false)); }
+BENCHMARK(BM_PdfClippedSquare)->Unit(benchmark::kMillisecond);
+void BM_PdfClippedRounded(benchmark::State& state) { export_loop(state, clipped_pages(true)); }
+BENCHMARK(BM_PdfClippedRounded)->Unit(benchmark::kMillisecond);
+
 void BM_PdfEmptyPages(benchmark::State& state) { export_loop(state, hundred_pages(false, false)); }
 BENCHMARK(BM_PdfEmptyPages)->Unit(benchmark::kMillisecond);
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "runel/library/visualize/curve.h"
+
 namespace runel {
 namespace frame_test {
 
@@ -189,6 +191,27 @@ TEST(FrameTest, HashFrameAndDebug) {
   g.push(Point::zero(), link_item());
   g.push(Point::zero(), FrameItem::group(GroupItem(Frame())));
   EXPECT_EQ(g.debug(), "Frame [Link(..), Group Frame []]");
+}
+
+// A clip is hashed point by point: one moved point, a line's or a cubic's control point, changes
+// both the frame's hash and its items' hash.
+TEST(FrameTest, HashSeesEveryClipPoint) {
+  auto hashed = [](Curve clip) {
+    Frame f = with_tags(FrameKind::Hard, 1);
+    f.clip(std::make_shared<const Curve>(std::move(clip)));
+    StableHasher h;
+    hash_frame(h, f);
+    return std::pair{h.finish128(), f.items_hash()};
+  };
+  Curve rect = Curve::rect(sz(1000, 500));
+  Curve rect_moved = rect;
+  rect_moved.items[2].points[0] = pt(1000, 501);
+  Curve ellipse = Curve::ellipse(sz(1000, 500));
+  Curve ellipse_moved = ellipse;
+  ellipse_moved.items[3].points[1] = pt(ellipse.items[3].points[1].x.to_raw(), 400);
+  EXPECT_NE(hashed(rect), hashed(rect_moved));
+  EXPECT_NE(hashed(ellipse), hashed(ellipse_moved));
+  EXPECT_EQ(hashed(rect), hashed(Curve::rect(sz(1000, 500))));
 }
 
 }  // namespace frame_test

@@ -7,6 +7,7 @@
 #include "convert.h"
 #include "runel/library/model/heading.h"
 #include "runel/library/visualize/cmyk_profile.h"
+#include "runel/library/visualize/curve.h"
 #include "runel/timing/timing.h"
 #include "runel/utils/version.h"
 #include "tags/tree/mod.h"
@@ -145,33 +146,24 @@ namespace {
 // Image items keep their span as a word, 0 when they have none.
 Span image_span(const ImageItem& image) { return image.span == 0 ? Span::detached() : Span::from_raw(image.span); }
 
-// The first span among the frame's items and its groups', for what concerns a whole group.
-Span first_span(const Frame& frame) {
-  for (const auto& [pos, item] : frame.items()) {
-    Span span = Span::detached();
-    switch (item.tag()) {
-      case FrameItem::Kind::Group: span = first_span(item.as_group()->frame); break;
-      case FrameItem::Kind::Text: span = text_span(*std::get<1>(item.value)); break;
-      case FrameItem::Kind::Shape: span = std::get<2>(item.value)->span; break;
-      case FrameItem::Kind::Image: span = image_span(std::get<ImageItem>(item.value)); break;
-      case FrameItem::Kind::Link:
-      case FrameItem::Kind::Tag: break;
-    }
-    if (!span.is_detached()) return span;
-  }
-  return Span::detached();
-}
-
 SourceResult<void> draw_item(FrameContext& fc, const FrameItem& item, pw::Surface& surface, ExportContext& ec) {
   switch (item.tag()) {
     case FrameItem::Kind::Group: {
       const GroupItem& group = *item.as_group();
       fc.states.push_back(fc.state());
       fc.state().transform = fc.state().transform.pre_concat(group.transform);
-      // Clip curves come with curve drawing; the group is drawn unclipped until then.
-      if (group.clip) ec.warn(first_span(group.frame), "clip paths are not exported yet");
+      // A clip whose path comes out empty leaves the group unclipped.
+      bool clipped = false;
+      if (group.clip) {
+        pw::Path clip = curve_path(*group.clip);
+        if (!clip.is_empty()) {
+          surface.push_clip_path(clip.transformed(to_writer(fc.state().transform)), pw::FillRule::NonZero);
+          clipped = true;
+        }
+      }
       SourceResult<void> walked =
           walk_frame(fc, group.frame, std::nullopt, Span::detached(), Sides<Abs>(), surface, ec);
+      if (clipped) surface.pop();
       fc.states.pop_back();
       return walked;
     }

@@ -118,6 +118,8 @@ SourceResult<void> walk_frame(FrameContext& fc, const Frame& frame, const std::o
                               const Sides<Abs>& extra, pw::Surface& surface, ExportContext& ec);
 SourceResult<void> handle_text(FrameContext& fc, const std::shared_ptr<const TextItem>& text, pw::Surface& surface,
                                ExportContext& ec);
+// One path command per curve item, in points; a curve without items gives the empty path.
+pw::Path curve_path(const Curve& curve);
 SourceResult<void> handle_shape(FrameContext& fc, const Shape& shape, pw::Surface& surface, ExportContext& ec,
                                 Span span, uint8_t artifact);
 // A font that cannot be processed fails at `span`, the text that needs it.

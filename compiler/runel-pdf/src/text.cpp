@@ -5,6 +5,7 @@
 
 #include "convert.h"
 #include "runel/library/foundations/repr.h"
+#include "runel/library/visualize/curve.h"
 #include "runel/memo/cache.h"
 #include "runel/timing/timing.h"
 #include "tags/tree/mod.h"
@@ -106,6 +107,22 @@ std::shared_ptr<const GlyphRun> glyph_run(const std::shared_ptr<const TextItem>&
 
 }  // namespace
 
+pw::Path curve_path(const Curve& curve) {
+  pw::PathBuilder builder;
+  for (const CurveItem& item : curve.items) {
+    const auto& p = item.points;
+    switch (item.kind) {
+      case CurveItem::Kind::Move: builder.move_to(to_pt(p[0].x), to_pt(p[0].y)); break;
+      case CurveItem::Kind::Line: builder.line_to(to_pt(p[0].x), to_pt(p[0].y)); break;
+      case CurveItem::Kind::Cubic:
+        builder.cubic_to(to_pt(p[0].x), to_pt(p[0].y), to_pt(p[1].x), to_pt(p[1].y), to_pt(p[2].x), to_pt(p[2].y));
+        break;
+      case CurveItem::Kind::Close: builder.close(); break;
+    }
+  }
+  return std::move(builder).finish();
+}
+
 SourceResult<void> handle_text(FrameContext& fc, const std::shared_ptr<const TextItem>& item, pw::Surface& surface,
                                ExportContext& ec) {
   TimingScope scope("handle text");
@@ -131,6 +148,37 @@ SourceResult<void> handle_text(FrameContext& fc, const std::shared_ptr<const Tex
   return {};
 }
 
+namespace {
+
+pw::Path geometry_path(const Geometry& geometry) {
+  pw::PathBuilder builder;
+  switch (geometry.kind()) {
+    case Geometry::Kind::Line: {
+      const Point& end = std::get<Point>(geometry.value);
+      builder.move_to(0, 0);
+      builder.line_to(to_pt(end.x), to_pt(end.y));
+      break;
+    }
+    case Geometry::Kind::Rect: {
+      const Size& size = std::get<Size>(geometry.value);
+      float w = to_pt(size.x), h = to_pt(size.y);
+      if (w < 0 || h < 0)
+        builder.rect_transformed(0, 0, std::fabs(w), std::fabs(h),
+                                 pw::Transform::scale(std::signbit(w) ? -1.0f : 1.0f, std::signbit(h) ? -1.0f : 1.0f));
+      else
+        builder.rect(0, 0, w, h);
+      break;
+    }
+    case Geometry::Kind::Curve: {
+      const auto& curve = std::get<std::shared_ptr<const Curve>>(geometry.value);
+      return curve ? curve_path(*curve) : pw::Path();
+    }
+  }
+  return std::move(builder).finish();
+}
+
+}  // namespace
+
 SourceResult<void> handle_shape(FrameContext& fc, const Shape& shape, pw::Surface& surface, ExportContext& ec,
                                 Span span, uint8_t artifact) {
   TimingScope scope("handle shape");
@@ -142,28 +190,7 @@ SourceResult<void> handle_shape(FrameContext& fc, const Shape& shape, pw::Surfac
     surface.reset_location();
   };
 
-  pw::PathBuilder builder;
-  switch (shape.geometry.kind()) {
-    case Geometry::Kind::Line: {
-      const Point& end = std::get<Point>(shape.geometry.value);
-      builder.move_to(0, 0);
-      builder.line_to(to_pt(end.x), to_pt(end.y));
-      break;
-    }
-    case Geometry::Kind::Rect: {
-      const Size& size = std::get<Size>(shape.geometry.value);
-      float w = to_pt(size.x), h = to_pt(size.y);
-      if (w < 0 || h < 0)
-        builder.rect_transformed(0, 0, std::fabs(w), std::fabs(h),
-                                 pw::Transform::scale(std::signbit(w) ? -1.0f : 1.0f, std::signbit(h) ? -1.0f : 1.0f));
-      else
-        builder.rect(0, 0, w, h);
-      break;
-    }
-    // Curves come with curve drawing; they draw nothing until then.
-    case Geometry::Kind::Curve: ec.warn(span, "curves are not exported yet"); break;
-  }
-  pw::Path path = std::move(builder).finish();
+  pw::Path path = geometry_path(shape.geometry);
   if (path.is_empty()) {
     done();
     return {};

@@ -3,8 +3,12 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
+#include <cmath>
+#include <limits>
+
+#include "convert.h"
 #include "pdf_world.h"
-#include "runel/library/engine/sink.h"
+#include "runel/library/visualize/curve.h"
 
 namespace runel::pdf_test {
 namespace drawing_test {
@@ -182,29 +186,164 @@ TEST(PdfDrawing, GradientsAndTilingsAreRefusedAtTheirItem) {
   }
 }
 
-// What the export draws nothing for yet warns at the element, once however often it is drawn.
-TEST(PdfDrawing, CurvesAndClipsWarnOncePerElement) {
-  Frame frame = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
-  // Curves have no payload yet, so the geometry holds none.
-  Geometry curve{std::shared_ptr<const Curve>()};
-  frame.push(Point(), FrameItem{spanned(curve, black(), std::nullopt, test_span(20))});
-  frame.push(Point(), FrameItem{spanned(curve, black(), std::nullopt, test_span(20))});
-  Frame clipped = Frame::hard(Size(Abs::pt(50), Abs::pt(50)));
-  clipped.push(Point(), FrameItem{spanned(Geometry::rect(Size(Abs::pt(5), Abs::pt(5))), black(), std::nullopt,
-                                          test_span(21))});
-  // Nor do clip outlines: any object stands in for one, since the export only asks whether a clip is set.
-  auto owner = std::make_shared<int>(0);
-  clipped.clip(std::shared_ptr<const Curve>(owner, reinterpret_cast<const Curve*>(owner.get())));
-  frame.push_frame(Point(), clipped);
+std::shared_ptr<const Curve> curve_of(Curve curve) { return std::make_shared<const Curve>(std::move(curve)); }
 
-  Sink warnings;
-  auto result = runel_pdf::pdf(document_of({page_of(frame), page_of(frame)}), untagged(), warnings);
-  ASSERT_TRUE(result.is_ok());
-  ASSERT_EQ(warnings.warnings().size(), 2u);
-  EXPECT_EQ(warnings.warnings()[0].message.view(), "curves are not exported yet");
-  EXPECT_EQ(warnings.warnings()[0].span, DiagSpan::from(test_span(20)));
-  EXPECT_EQ(warnings.warnings()[1].message.view(), "clip paths are not exported yet");
-  EXPECT_EQ(warnings.warnings()[1].span, DiagSpan::from(test_span(21)));
+Point pt(double x, double y) { return Point(Abs::pt(x), Abs::pt(y)); }
+
+// Every item gives its command in order, the fill rule and the stroke their painting operator;
+// an ellipse stays open and a curve without items draws nothing at all.
+TEST(PdfDrawing, CurvesDrawOneCommandPerItem) {
+  Curve path;
+  path.move_(pt(0, 0));
+  path.line(pt(10, 0));
+  path.cubic(pt(10, 5), pt(20, 5), pt(20, 10));
+  path.close();
+  auto even_odd = [](std::shared_ptr<const Shape> s) {
+    Shape copy = *s;
+    copy.fill_rule = FillRule::EvenOdd;
+    return std::make_shared<const Shape>(std::move(copy));
+  };
+  Geometry ellipse{curve_of(Curve::ellipse(Size(Abs::pt(20), Abs::pt(10))))};
+  struct Case {
+    const char* name;
+    std::shared_ptr<const Shape> shape;
+    std::string_view expected;
+  };
+  const Case kCases[] = {
+      {"filled", shape(Geometry{curve_of(path)}, black(), std::nullopt), " 0 0 m 10 0 l 10 5 20 5 20 10 c h f "},
+      {"even-odd and stroked", even_odd(shape(Geometry{curve_of(path)}, black(), stroke_of(Abs::pt(1)))),
+       " 20 10 c h B* "},
+      {"stroked only", shape(Geometry{curve_of(path)}, std::nullopt, stroke_of(Abs::pt(1))), " 20 10 c h S "},
+      {"ellipse", shape(ellipse, black(), std::nullopt), " 0 5 m 0 2.2411 4.4822 0 10 0 c "},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::string content = drawn(c.shape);
+    EXPECT_NE(content.find(c.expected), std::string::npos) << content;
+    expect_balanced(content);
+  }
+  std::string open = drawn(shape(ellipse, black(), std::nullopt));
+  EXPECT_EQ(count(open, " c "), 4u) << open;
+  EXPECT_EQ(count(open, " h "), 0u) << open;
+
+  std::string empty = drawn(shape(Geometry{curve_of(Curve())}, black(), stroke_of(Abs::pt(1))));
+  for (std::string_view op : {" m ", " f ", " S ", " B ", " scn "}) EXPECT_EQ(count(empty, op), 0u) << op << empty;
+  expect_balanced(empty);
+}
+
+Transform scale(double sx, double sy) { return Transform{Ratio(sx), Ratio(), Ratio(), Ratio(sy), Abs(), Abs()}; }
+
+// How deep in q ... Q the content is where `at` begins.
+int depth_at(const std::string& content, size_t at) {
+  std::string head = content.substr(0, at);
+  return static_cast<int>(count(head, " q ")) - static_cast<int>(count(head, " Q "));
+}
+
+// A page with a 5pt square, then a group at (20pt, 30pt) holding one, clipped to `clip` (none
+// when null) under `transform`, then another square.
+std::string clipped_page(std::shared_ptr<const Curve> clip, Transform transform = Transform::identity()) {
+  Frame inner = Frame::hard(Size(Abs::pt(50), Abs::pt(50)));
+  inner.push(Point(), FrameItem{shape(Geometry::rect(Size(Abs::pt(6), Abs::pt(6))), black(), std::nullopt)});
+  GroupItem group(std::move(inner));
+  group.clip = std::move(clip);
+  group.transform = transform;
+  Frame frame = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
+  frame.push(Point(), FrameItem{shape(Geometry::rect(Size(Abs::pt(5), Abs::pt(5))), black(), std::nullopt)});
+  frame.push(pt(20, 30), FrameItem::group(std::move(group)));
+  frame.push(Point(), FrameItem{shape(Geometry::rect(Size(Abs::pt(7), Abs::pt(7))), black(), std::nullopt)});
+  return page_tokens(export_ok(document_of({page_of(frame)})), 0);
+}
+
+// The clip sits in page space around the group's items only, and is gone for what follows it.
+TEST(PdfDrawing, GroupClipsWrapTheirItems) {
+  std::string content = clipped_page(curve_of(Curve::rect(Size(Abs::pt(40), Abs::pt(10)))));
+  size_t clip = content.find(" 20 30 m 60 30 l 60 40 l 20 40 l h W n ");
+  ASSERT_NE(clip, std::string::npos) << content;
+  EXPECT_EQ(count(content, " W n "), 1u) << content;
+  size_t before = content.find(" 5 0 l "), inside = content.find(" 6 0 l "), after = content.find(" 7 0 l ");
+  ASSERT_TRUE(before < clip && clip < inside && inside < after) << content;
+  EXPECT_EQ(depth_at(content, inside), depth_at(content, before) + 1) << content;
+  EXPECT_EQ(depth_at(content, after), depth_at(content, before)) << content;
+  expect_balanced(content);
+
+  // The group's own transform applies to its clip: scaled by 2 about the group's origin.
+  std::string scaled = clipped_page(curve_of(Curve::rect(Size(Abs::pt(40), Abs::pt(10)))), scale(2, 2));
+  EXPECT_NE(scaled.find(" 20 30 m 100 30 l 100 50 l 20 50 l h W n "), std::string::npos) << scaled;
+
+  // A clip curve without items clips nothing: the page is drawn as without a clip.
+  std::string empty = clipped_page(curve_of(Curve()));
+  EXPECT_EQ(count(empty, " W "), 0u) << empty;
+  EXPECT_EQ(empty, clipped_page(nullptr));
+}
+
+// A failure inside a clipped group still pops the clip: what the surface draws next is unclipped.
+TEST(PdfDrawing, AFailingGroupPopsItsClip) {
+  Frame inner = Frame::hard(Size(Abs::pt(50), Abs::pt(50)));
+  inner.push(Point(), FrameItem{shape(Geometry::rect(Size(Abs::pt(6), Abs::pt(6))),
+                                      Paint(Gradient(Gradient::Kind::Linear)), std::nullopt)});
+  inner.clip(curve_of(Curve::rect(Size(Abs::pt(40), Abs::pt(10)))));
+  Frame frame = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
+  frame.push_frame(Point(), inner);
+
+  PagedDocument document = document_of({page_of(frame)});
+  PdfOptions options = untagged();
+  pdf_writer::Document writer{pdf_writer::Settings{}};
+  pdf_writer::Surface surface = writer.start_page(*pdf_writer::PageSettings::from_wh(100, 100));
+  pdf_export::ExportContext ec{document, options, {}, 0, {}, 0, {}, {}, {}, {}, nullptr};
+  pdf_export::FrameContext fc;
+  fc.states.push_back(pdf_export::DrawState{});
+  auto square = [&](double side) {
+    Shape s{Geometry::rect(Size(Abs::pt(side), Abs::pt(side))), black(), FillRule::NonZero, std::nullopt,
+            Span::detached()};
+    ASSERT_TRUE(pdf_export::handle_shape(fc, s, surface, ec, Span::detached(), 8).is_ok());
+  };
+  square(5);
+  EXPECT_TRUE(pdf_export::walk_frame(fc, frame, std::nullopt, Span::detached(), Sides<Abs>(), surface, ec).is_err());
+  square(7);
+  surface.finish();
+  auto pdf = std::move(writer).finish();
+  ASSERT_TRUE(pdf.is_ok());
+  std::string content = page_tokens(pdf.value(), 0);
+  size_t before = content.find(" 5 0 l "), clip = content.find(" W n "), after = content.find(" 7 0 l ");
+  ASSERT_TRUE(before < clip && clip < after && after != std::string::npos) << content;
+  EXPECT_EQ(depth_at(content, after), depth_at(content, before)) << content;
+  expect_balanced(content);
+}
+
+// Coordinates past single precision or not numbers at all still give a file qpdf reads, with
+// finite numbers only (what single precision cannot hold is written as 0), in paths, clips and a
+// clip's transform alike.
+TEST(PdfDrawing, UnrepresentableCoordinatesStayValid) {
+  const double kValues[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity(), 1e300, -1e300, 1e38, -3e38, 1e12};
+  Frame frame = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
+  for (double v : kValues) {
+    Curve wild;
+    wild.move_(Point(Abs::pt(v), Abs::pt(1)));
+    wild.line(Point(Abs::pt(2), Abs::pt(v)));
+    wild.cubic(Point(Abs::pt(v), Abs::pt(v)), Point(Abs::pt(-v), Abs::pt(3)), Point(Abs::pt(4), Abs::pt(-v)));
+    wild.close();
+    frame.push(Point(), FrameItem{shape(Geometry{curve_of(wild)}, black(), stroke_of(Abs::pt(1)))});
+    Frame inner = Frame::hard(Size(Abs::pt(10), Abs::pt(10)));
+    inner.push(Point(), FrameItem{shape(Geometry::rect(Size(Abs::pt(5), Abs::pt(5))), black(), std::nullopt)});
+    GroupItem group(std::move(inner));
+    group.clip = curve_of(wild);
+    group.transform = scale(1e30, 1);
+    frame.push(Point(Abs::pt(v), Abs()), FrameItem::group(std::move(group)));
+  }
+  PagedDocument document = document_of({page_of(frame)});
+  std::vector<uint8_t> pdf = export_ok(document);
+  ToolRun check = run_tool(pdf, "qpdf --check");
+  EXPECT_EQ(check.status, 0) << check.output;
+  EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
+  std::string content = page_tokens(pdf, 0);
+  for (std::string_view bad : {"nan", "inf", "e+", "e-"}) EXPECT_EQ(content.find(bad), std::string::npos) << bad;
+  EXPECT_EQ(count(content, " W n "), std::size(kValues)) << content;
+  expect_balanced(content);
+  // PDF 1.4 allows reals up to 32767: there the page is refused, not written.
+  PdfOptions old = untagged();
+  old.configuration = PdfConfiguration::build(false, std::nullopt, PdfVersion::V1_4).value();
+  EXPECT_EQ(export_error(document, old), "a PDF floating point number is larger than the allowed limit");
 }
 
 }  // namespace drawing_test
