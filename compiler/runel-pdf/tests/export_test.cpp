@@ -10,7 +10,7 @@
 #include "runel/library/gen/pdf/attach.gen.h"
 #include "runel/library/model/heading.h"
 #include "runel/memo/cache.h"
-#include "runel/test_support/worlds.h"
+#include "runel/test_support/full_worlds.h"
 
 namespace runel::pdf_test {
 namespace export_test {
