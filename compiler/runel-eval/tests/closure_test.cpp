@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "eval_fixture.h"
-#include "runel/compiler/library.h"
 #include "runel/eval/eval.h"
 #include "runel/library/engine/engine.h"
 #include "runel/library/engine/trace.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/foundations/context.gen.h"
+#include "runel/test_support/worlds.h"
 
 namespace runel {
 namespace closure_test {
@@ -204,8 +204,8 @@ TEST(Closures, ContextExpressionsEvaluateTheirBodyWhenCalled) {
     Sink sink;
     TraceTarget target;
     Route route = Route::root();
-    Engine engine{sink, route, routines(), &world.world(), &EmptyIntrospector::shared(), &target,
-                  &test_support::test_library()};
+    Engine engine{sink, route, test_support::eval_only_routines(), &world.world(), &EmptyIntrospector::shared(),
+                  &target, &test_support::test_library()};
     Context context;
     Outcome called = outcome_of(world, func.call_impl(engine, context, Args(func.span())));
     EXPECT_EQ(called.value, c.value);

@@ -9,7 +9,6 @@
 
 #include "code.h"
 #include "eval_fixture.h"
-#include "runel/compiler/library.h"
 #include "runel/eval/eval.h"
 #include "runel/eval/vm.h"
 #include "runel/library/foundations/content.h"
@@ -23,6 +22,7 @@
 #include "runel/library/layout/length.h"
 #include "runel/syntax/path.h"
 #include "runel/syntax/source.h"
+#include "runel/test_support/worlds.h"
 
 namespace runel {
 namespace code_test {
@@ -35,7 +35,7 @@ const Library& library() {
     global.define_value("old", Value(int64_t{7})).set_deprecation(Deprecation{"`old` is deprecated", std::nullopt});
     layout::define(global);
     return new Library(Module::new_(SharedString("global"), std::move(global)),
-                       Module::new_(SharedString("math"), Scope()), routines());
+                       Module::new_(SharedString("math"), Scope()), test_support::eval_only_routines());
   }();
   return *lib;
 }

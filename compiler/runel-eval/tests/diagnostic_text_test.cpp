@@ -3,16 +3,16 @@
 
 #include <string>
 
-#include "runel/compiler/library.h"
 #include "runel/eval/diagnostic_text.h"
 #include "runel/eval/memory_world.h"
+#include "runel/test_support/worlds.h"
 
 namespace runel {
 namespace diagnostic_text_test {
 
 Library empty_library() {
   return Library(Module::new_(SharedString("global"), Scope::deduplicating()),
-                 Module::new_(SharedString("math"), Scope()), routines());
+                 Module::new_(SharedString("math"), Scope()), test_support::eval_only_routines());
 }
 
 TEST(DiagnosticText, PlacesHintsAndTrace) {

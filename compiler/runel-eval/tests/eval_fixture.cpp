@@ -5,18 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "code.h"
-#include "runel/compiler/library.h"
 #include "runel/eval/eval.h"
 #include "runel/library/foundations/scopes.h"
 #include "runel/syntax/path.h"
+#include "runel/test_support/worlds.h"
 
 namespace runel::test_support {
 
-const Library& test_library() {
-  // Never released, like the library's own statics.
-  static const Library* const library = new Library(default_library());
-  return *library;
-}
+const Library& test_library() { return eval_library(); }
 
 SourceWorld::SourceWorld(std::string_view path, std::string text, const Library& library)
     : m_world(library, path, std::move(text)), m_source(m_world.source(m_world.main()).release_value()) {}

@@ -1,5 +1,5 @@
-// What the evaluator's tests share: the default library, built once, and a world around one main
-// source whose text the tests read back through spans.
+// What the evaluator's tests share: the default library over the evaluator's entries alone, built once,
+// and a world around one main source whose text the tests read back through spans.
 #pragma once
 
 #include <initializer_list>

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "runel/compiler/library.h"
 #include "runel/library/engine/route.h"
 #include "runel/library/engine/sink.h"
 #include "runel/library/gen/layout/grid.gen.h"
 #include "runel/library/text/text_elem.h"
+#include "runel/test_support/worlds.h"
 
 namespace runel {
 namespace field_test {
@@ -20,7 +20,7 @@ const Span kField = Span::from_raw(0x0001'0000'0000'0042);
 struct Eval {
   Sink sink;
   Route route = Route::root();
-  Engine engine{sink, route, routines()};
+  Engine engine{sink, route, test_support::eval_only_routines()};
 
   SourceResult<Value> access(const Context& context, Value target, std::string_view name) {
     return access_field_impl(engine, context, std::move(target), name, kField);

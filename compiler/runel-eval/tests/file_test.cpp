@@ -73,7 +73,7 @@ TEST_P(GoldenFile, GivesItsRecordedOutput) {
   if (!body.empty() && body.back() != '\n') body += '\n';
   if (!expected.empty() && expected.back() != '\n') expected += '\n';
   std::string name = path.filename().string();
-  MemoryWorld world(test_support::library(), name, body);
+  MemoryWorld world(test_support::eval_library(), name, body);
   MainReport report = eval_main(world);
   std::string actual = check_lines("STDERR", report.diagnostics) + check_lines("STDOUT", report.output);
 

@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "runel/compiler/library.h"
 #include "runel/eval/eval.h"
 #include "runel/eval/memory_world.h"
 #include "runel/library/foundations/content.h"
@@ -21,6 +20,7 @@
 #include "runel/library/gen/model/strong.gen.h"
 #include "runel/syntax/linked_node.h"
 #include "runel/syntax/path.h"
+#include "runel/test_support/worlds.h"
 
 namespace runel {
 namespace markup_test {
@@ -32,7 +32,7 @@ const Library& library() {
     define_element(global, HeadingElem::vtable());
     global.define_value("oddlabel", Value(Label::from_name("a b")));
     return new Library(Module::new_(SharedString("global"), std::move(global)),
-                       Module::new_(SharedString("math"), Scope()), routines());
+                       Module::new_(SharedString("math"), Scope()), test_support::eval_only_routines());
   }();
   return *lib;
 }

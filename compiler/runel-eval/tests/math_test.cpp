@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "eval_fixture.h"
-#include "runel/compiler/library.h"
 #include "runel/eval/eval.h"
 #include "runel/eval/memory_world.h"
 #include "runel/library/engine/trace.h"
@@ -23,6 +22,7 @@
 #include "runel/library/gen/math/root.gen.h"
 #include "runel/library/math/equation.h"
 #include "runel/library/text/text_elem.h"
+#include "runel/test_support/worlds.h"
 
 namespace runel {
 namespace math_test {
@@ -41,7 +41,8 @@ const Library& library() {
     Dict dict;
     dict.insert(Str("k"), Value(int64_t{2}));
     math.define_value("dict", Value(std::move(dict)));
-    return new Library(base.global(), Module::new_(SharedString("math"), std::move(math)), routines());
+    return new Library(base.global(), Module::new_(SharedString("math"), std::move(math)),
+                       test_support::eval_only_routines());
   }();
   return *lib;
 }

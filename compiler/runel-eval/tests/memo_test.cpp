@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "eval_fixture.h"
-#include "runel/compiler/library.h"
 #include "runel/eval/eval.h"
 #include "runel/eval/memory_world.h"
 #include "runel/library/engine/tracked_world.h"
@@ -16,6 +15,7 @@
 #include "runel/library/foundations/native.h"
 #include "runel/library/introspection/tracked_introspector.h"
 #include "runel/memo/cache.h"
+#include "runel/test_support/worlds.h"
 
 namespace runel {
 namespace memo_test {
@@ -186,7 +186,8 @@ TEST(MemoEntries, AClosureHitInAnIterationRecordsIntoThatIteration) {
     Sink call_sink;
     Route route = Route::root();
     TraceTarget target;
-    Engine engine{call_sink, route, routines(), &project.world(), &introspector, &target, &test_library()};
+    Engine engine{call_sink, route, test_support::eval_only_routines(), &project.world(), &introspector,
+                  &target, &test_library()};
     Context context;
     Args args(f.span(), SharedVec<Arg>{Arg{std::nullopt, Spanned<Value>(Value(Func::native(kCountPages)), f.span()),
                                           f.span()}});

@@ -3,16 +3,16 @@
 
 #include <string>
 
-#include "runel/compiler/library.h"
 #include "runel/eval/memory_world.h"
 #include "runel/library/gen/text/text.gen.h"
+#include "runel/test_support/worlds.h"
 
 namespace runel {
 namespace memory_world_test {
 
 Library empty_library() {
   return Library(Module::new_(SharedString("global"), Scope::deduplicating()),
-                 Module::new_(SharedString("math"), Scope()), routines());
+                 Module::new_(SharedString("math"), Scope()), test_support::eval_only_routines());
 }
 
 TEST(MemoryWorld, AnswersEachKindOfFile) {

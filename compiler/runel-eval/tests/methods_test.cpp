@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "methods.h"
-#include "runel/compiler/library.h"
 #include "runel/eval/eval.h"
 #include "runel/eval/field.h"
 #include "runel/library/foundations/array.h"
 #include "runel/library/foundations/calc.h"
 #include "runel/library/foundations/dict.h"
+#include "runel/test_support/worlds.h"
 
 namespace runel {
 namespace methods_test {
@@ -27,7 +27,7 @@ const Library& library() {
     global.define_type("str", types::str);
     global.define_type("version", types::version);
     return new Library(Module::new_(SharedString("global"), std::move(global)),
-                       Module::new_(SharedString("math"), Scope()), routines());
+                       Module::new_(SharedString("math"), Scope()), test_support::eval_only_routines());
   }();
   return *lib;
 }

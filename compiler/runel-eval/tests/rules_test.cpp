@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "rules.h"
-#include "runel/compiler/library.h"
 #include "runel/eval/vm.h"
 #include "runel/library/engine/trace_target.h"
 #include "runel/library/foundations/calc.h"
@@ -20,6 +19,7 @@
 #include "runel/library/library.h"
 #include "runel/syntax/parser.h"
 #include "runel/syntax/path.h"
+#include "runel/test_support/worlds.h"
 
 namespace runel {
 namespace rules_test {
@@ -40,7 +40,7 @@ const Library& library() {
     }
     global.define_value("calc", Value(calc::module()));
     return new Library(Module::new_(SharedString("global"), std::move(global)),
-                       Module::new_(SharedString("math"), Scope()), routines());
+                       Module::new_(SharedString("math"), Scope()), test_support::eval_only_routines());
   }();
   return *lib;
 }

@@ -9,7 +9,7 @@
 #include "runel/library/model/heading.h"
 #include "runel/library/text/text_item.h"
 #include "runel/test_support/frame_dump.h"
-#include "runel/test_support/worlds.h"
+#include "runel/test_support/full_worlds.h"
 
 namespace runel::frame_dump_test {
 

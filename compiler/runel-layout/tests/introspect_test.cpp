@@ -7,7 +7,6 @@
 #include <thread>
 #include <vector>
 
-#include "runel/compiler/library.h"
 #include "runel/library/engine/engine.h"
 #include "runel/library/engine/route.h"
 #include "runel/library/engine/sink.h"
@@ -17,6 +16,7 @@
 #include "runel/library/introspection/split_locator.h"
 #include "runel/library/introspection/tag.h"
 #include "runel/library/layout/transform.h"
+#include "runel/test_support/full_worlds.h"
 
 namespace runel {
 namespace introspect_test {
@@ -294,7 +294,7 @@ TEST(MeasuredLocations, FindThePreviousDocumentsElementWithTheKey) {
   PagedIntrospector previous = build({b.page()});
   Sink sink;
   Route route = Route::root();
-  Engine engine{sink, route, routines()};
+  Engine engine{sink, route, test_support::full_routines()};
   engine.introspector = &previous;
 
   LocatorLink link = LocatorLink::measure(Span::detached(), Location(u128{12}));

@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "runel/compiler/library.h"
 #include "runel/layout/introspect.h"
 #include "runel/library/engine/engine.h"
 #include "runel/library/engine/route.h"
@@ -22,6 +21,7 @@
 #include "runel/library/introspection/query.h"
 #include "runel/library/introspection/record.h"
 #include "runel/library/introspection/tag.h"
+#include "runel/test_support/full_worlds.h"
 
 namespace runel {
 namespace introspection_warnings_test {
@@ -86,7 +86,7 @@ class History {
   std::array<const Introspector*, 6> m_entries{};
   Sink m_sink;
   Route m_route = Route::root();
-  Engine m_engine{m_sink, m_route, routines()};
+  Engine m_engine{m_sink, m_route, test_support::full_routines()};
 };
 
 // Five documents whose heading sits on the given pages (0: absent).
@@ -274,7 +274,7 @@ TEST(QueryWarnings, EachPlaceThatAsksWarnsOnce) {
   // Two places, one of them reached twice (as in a loop).
   Sink sink;
   Route route = Route::root();
-  Engine engine{sink, route, routines()};
+  Engine engine{sink, route, test_support::full_routines()};
   engine.introspector = &docs[4];
   for (Span at : {kAsk, kAskElsewhere, kAskElsewhere}) {
     EXPECT_EQ(record_introspection(engine, QueryIntrospection{{kHeadings, at}}).size(), 5u);
@@ -315,7 +315,7 @@ TEST(CounterDisplay, HeadingsAndPagesOfALaidOutDocument) {
   PagedIntrospector doc = document(5, {{1, heading(1)}, {2, heading(2)}, {4, heading(3)}});
   Sink sink;
   Route route = Route::root();
-  Engine engine{sink, route, routines()};
+  Engine engine{sink, route, test_support::full_routines()};
   engine.introspector = &doc;
   const Numbering dotted = Numbering::pattern(Str("1.1"));
   std::string shown;
@@ -341,7 +341,7 @@ TEST(QueryAtScale, AHundredThousandElementsAreSharedNotCopied) {
   PagedIntrospector big = document(1, std::move(placed));
   Sink sink;
   Route route = Route::root();
-  Engine engine{sink, route, routines()};
+  Engine engine{sink, route, test_support::full_routines()};
   engine.introspector = &big;
   QueryResult all = record_introspection(engine, QueryIntrospection{{kHeadings, kAsk}});
   ASSERT_EQ(all.size(), 100'000u);

@@ -10,7 +10,7 @@
 #include "runel/layout/inline_line.h"
 
 #include "runel/library/foundations/styles.h"
-#include "runel/test_support/worlds.h"
+#include "runel/test_support/full_worlds.h"
 
 namespace runel::layout_test {
 

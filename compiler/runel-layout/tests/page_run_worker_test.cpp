@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "layout_world.h"
-#include "runel/compiler/library.h"
 #include "runel/layout/inline_layout.h"
 #include "runel/layout/layout_keys.h"
 #include "runel/library/foundations/content.h"
 #include "runel/library/layout/regions.h"
 #include "runel/library/text/text_elem.h"
+#include "runel/test_support/full_worlds.h"
 
 namespace runel {
 namespace page_run_worker_test {
@@ -33,7 +33,7 @@ SourceResult<int> lay_out(Engine& engine, const StandInRun& run) {
 TEST(PageRunWorker, EachRunHandsBackItsOwnSink) {
   Sink sink;
   Route route = Route::root();
-  Engine engine{sink, route, routines()};
+  Engine engine{sink, route, test_support::full_routines()};
   auto [first, first_sink] = page_run_worker(engine, StandInRun{"first"}, lay_out);
   auto [second, second_sink] = page_run_worker(engine, StandInRun{"second", true}, lay_out);
   EXPECT_TRUE(first.is_ok());

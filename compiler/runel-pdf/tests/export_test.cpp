@@ -11,7 +11,7 @@
 #include "runel/library/model/heading.h"
 #include "runel/library/text/text_settings.h"
 #include "runel/memo/cache.h"
-#include "runel/test_support/worlds.h"
+#include "runel/test_support/full_worlds.h"
 
 namespace runel::pdf_test {
 namespace export_test {

@@ -10,7 +10,7 @@
 #include "runel/library/foundations/func.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/model/heading.h"
-#include "runel/test_support/worlds.h"
+#include "runel/test_support/full_worlds.h"
 
 namespace runel::pdf_test {
 namespace navigation_test {

@@ -22,7 +22,7 @@
 #include "runel/library/model/heading.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/test_support/document_run.h"
-#include "runel/test_support/worlds.h"
+#include "runel/test_support/full_worlds.h"
 
 namespace runel::pdf_test {
 

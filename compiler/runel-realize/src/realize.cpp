@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "runel/library/engine/routines.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/sequence.h"
 #include "runel/library/foundations/styled.h"
@@ -229,6 +230,11 @@ SourceResult<RealizedPairs> realize(RealizeMode mode, Engine& engine, SplitLocat
     realization::prune_spaces(state.sink, 0);
   }
   return std::move(state.sink);
+}
+
+const Routines& realize_routines() {
+  static const Routines routines{.realize = realize};
+  return routines;
 }
 
 }  // namespace runel

@@ -14,7 +14,7 @@
 #include "runel/library/introspection/split_locator.h"
 #include "runel/library/introspection/tag.h"
 #include "runel/realize/realize.h"
-#include "runel/test_support/document_run.h"
+#include "runel/test_support/full_worlds.h"
 
 namespace runel::realize_test {
 

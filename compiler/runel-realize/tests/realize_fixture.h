@@ -11,7 +11,7 @@
 #include "runel/library/foundations/content.h"
 #include "runel/library/foundations/native_rule.h"
 #include "runel/library/foundations/styles.h"
-#include "runel/test_support/worlds.h"
+#include "runel/test_support/full_worlds.h"
 
 namespace runel::realize_test {
 

@@ -2,12 +2,9 @@
 
 #include <utility>
 
-#include "runel/compiler/library.h"
 #include "runel/layout/pages.h"
 
 namespace runel::test_support {
-
-const Routines& full_routines() { return routines(); }
 
 DocumentRun::DocumentRun(std::string_view path, std::string markup, const Routines& table, EvalFailure on_failure)
     : MemoryRun(path, std::move(markup), table, on_failure) {}

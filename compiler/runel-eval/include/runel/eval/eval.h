@@ -55,7 +55,7 @@ SourceResult<Value> eval_closure(const Func& func, const ClosureRecord& closure,
 }  // namespace call
 
 // The evaluator's entries of the routine table (string evaluation and closure calls), built once.
-// The compiler's table starts from them; alone they are no table a library or engine can take.
+// Alone they are no table a library or engine can take: `link_routines` completes them.
 const Routines& eval_routines();
 
 // The caches of the three entries, for their counters.

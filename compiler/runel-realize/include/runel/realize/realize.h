@@ -25,4 +25,8 @@ class SplitLocator;
 SourceResult<RealizedPairs> realize(RealizeMode mode, Engine& engine, SplitLocator& locator, RealizeArenas& arenas,
                                     const Content& content, StyleChain styles);
 
+// Realization's entry of the routine table (`realize`), built once; the other entries are unset,
+// for `link_routines` to combine.
+const Routines& realize_routines();
+
 }  // namespace runel

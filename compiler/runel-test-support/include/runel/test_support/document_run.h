@@ -1,6 +1,6 @@
 // Markup evaluated in a world of the built-in fonts and laid out into pages through `create`, with
-// the compiler's routine table (evaluation, realization, the paged rules, the flow) unless a test
-// hands it another.
+// the full routine table (evaluation, realization, the paged rules, the flow) unless a test hands it
+// another.
 #pragma once
 
 #include <string>
@@ -8,12 +8,9 @@
 
 #include "runel/layout/paged_document.h"
 #include "runel/library/foundations/styles.h"
-#include "runel/test_support/worlds.h"
+#include "runel/test_support/full_worlds.h"
 
 namespace runel::test_support {
-
-// The compiler's routine table.
-const Routines& full_routines();
 
 class DocumentRun : public MemoryRun {
  public:

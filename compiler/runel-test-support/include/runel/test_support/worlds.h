@@ -1,5 +1,6 @@
-// Worlds in memory for tests: the default library, the built-in fonts and the library's small test
-// fonts, an engine over such a world, and markup evaluated as its main file.
+// Worlds in memory for tests: the built-in fonts and the library's small test fonts, and the default
+// library over the evaluator's entries alone, for tests that evaluate but never realize or lay out.
+// Runs over the full table are in full_worlds.h, which links realization and layout as well.
 //
 // File identifiers are process-wide, so every main file path must be unique within a test binary.
 #pragma once
@@ -9,17 +10,19 @@
 #include <string_view>
 
 #include "runel/eval/memory_world.h"
-#include "runel/library/diag.h"
-#include "runel/library/engine/engine.h"
-#include "runel/library/engine/route.h"
-#include "runel/library/engine/sink.h"
+#include "runel/library/engine/routines.h"
 #include "runel/library/foundations/content.h"
+#include "runel/library/library.h"
 #include "runel/library/text/font/font.h"
 
 namespace runel::test_support {
 
-// The default library, built once and never freed.
-const Library& library();
+// The evaluator's entries and the library's own native rules; realization and layout answer an
+// internal error. Built once and never freed.
+const Routines& eval_only_routines();
+
+// The default library over `eval_only_routines()`, built once and never freed.
+const Library& eval_library();
 
 // A test font of the library's tests folder, by file name.
 Font test_font(std::string_view file);
@@ -27,61 +30,7 @@ Font test_font(std::string_view file);
 // A text element of `s`.
 Content text(std::string_view s);
 
-// A project of the built-in fonts whose main file holds `text` at `path`.
-std::unique_ptr<MemoryWorld> font_world(std::string_view path, std::string text, const Library& lib = library());
-
-// A world of the built-in fonts, then the given test fonts in order, with an engine over it that
-// has the compiler's routines; its main file is empty.
-class LayoutWorld {
- public:
-  explicit LayoutWorld(std::initializer_list<std::string_view> test_fonts = {});
-  LayoutWorld(const LayoutWorld&) = delete;
-  LayoutWorld& operator=(const LayoutWorld&) = delete;
-
-  const MemoryWorld& world() const { return *m_world; }
-  Engine& engine() { return m_engine; }
-  Sink& sink() { return m_sink; }
-
- private:
-  std::unique_ptr<MemoryWorld> m_world;
-  Sink m_sink;
-  Route m_route = Route::root();
-  Engine m_engine;
-};
-
-// What a failed evaluation of a run's markup does.
-enum class EvalFailure : uint8_t {
-  FailTest,  // fails the test; the content stays empty
-  Keep,      // keeps the errors for the test to read
-};
-
-// `markup` evaluated as the main file at `path` of a world of the built-in fonts, with an engine
-// over that world and its own sink (which holds the evaluation's warnings) that has `table`.
-class MemoryRun {
- public:
-  MemoryRun(std::string_view path, std::string markup, const Routines& table,
-            EvalFailure on_failure = EvalFailure::FailTest);
-  MemoryRun(const MemoryRun&) = delete;
-  MemoryRun& operator=(const MemoryRun&) = delete;
-
-  const MemoryWorld& world() const { return *m_world; }
-  const Content& content() const { return m_content; }
-  Engine& engine() { return m_engine; }
-  const Sink& sink() const { return m_sink; }
-  // The evaluation's errors, empty when it succeeded.
-  const Diagnostics& eval_errors() const { return m_eval_errors; }
-  // The messages of the sink's warnings, one per line.
-  std::string warnings() const;
-
- protected:
-  Content m_content;
-
- private:
-  std::unique_ptr<MemoryWorld> m_world;
-  Sink m_sink;
-  Route m_route = Route::root();
-  Engine m_engine;
-  Diagnostics m_eval_errors;
-};
+// A project of the built-in fonts over `lib` whose main file holds `text` at `path`.
+std::unique_ptr<MemoryWorld> font_world(std::string_view path, std::string text, const Library& lib);
 
 }  // namespace runel::test_support

@@ -9,9 +9,9 @@
 
 namespace runel {
 
-// Native rule map (the paged target's rules), string evaluation, closure calls, realization and
-// layout's single frame; the HTML target's entries come with that target and fail with an internal
-// error until then.
+// Every package's entries combined (`link_routines`): native rule map (the paged target's rules),
+// string evaluation, closure calls, realization and layout's single frame; the HTML target's
+// entries come with that target and fail with an internal error until then.
 const Routines& routines();
 
 // A new library on every call, built from `routines()` with no features and no inputs; two

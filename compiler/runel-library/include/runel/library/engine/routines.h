@@ -1,9 +1,9 @@
 // Routines: the table through which the library calls back into the evaluator and layout, which
 // sit above it and so cannot be linked from here.
 //
-// A table of plain function pointers and the native rule map, filled once by the compiler package
-// (`routines()`) and never changed; every library holds it and every engine borrows it, so any
-// thread may read it. Every entry is set: a library checks its table when it is built
+// A table of plain function pointers and the native rule map, put together once from the entries
+// of the packages a program links (`link_routines`; the compiler's table is `routines()`) and never
+// changed; every library holds it and every engine borrows it, so any thread may read it. Every entry is set: a library checks its table when it is built
 // (`check_complete`), so callers use the entries without testing them. Tests may fill a table of
 // their own. The rule map counts towards the hash of each library that holds the table.
 #pragma once
