@@ -71,13 +71,19 @@ def part_of_stem(stem: str) -> str:
     return CORE
 
 
-def part_of_file(path: pathlib.Path) -> str | None:
+def library_path(path: pathlib.Path) -> tuple[str, ...] | None:
+    """The path below `src/` or `include/runel/library/`, or None for other files."""
     rel = path.relative_to(ROOT).parts
     if rel[0] == "src":
-        rest = rel[1:]
-    elif rel[:3] == ("include", "runel", "library"):
-        rest = rel[3:]
-    else:
+        return rel[1:]
+    if rel[:3] == ("include", "runel", "library"):
+        return rel[3:]
+    return None
+
+
+def part_of_file(path: pathlib.Path) -> str | None:
+    rest = library_path(path)
+    if rest is None:
         return None
     return part_of_stem(str(pathlib.PurePosixPath(*rest).with_suffix("")))
 
@@ -142,12 +148,8 @@ def parts_main(check: bool) -> int:
 
 
 def folder_of_file(path: pathlib.Path) -> str | None:
-    rel = path.relative_to(ROOT).parts
-    if rel[0] == "src":
-        rest = rel[1:]
-    elif rel[:3] == ("include", "runel", "library"):
-        rest = rel[3:]
-    else:
+    rest = library_path(path)
+    if rest is None:
         return None
     return rest[0] if len(rest) > 1 else "(top)"
 

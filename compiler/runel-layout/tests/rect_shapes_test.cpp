@@ -11,6 +11,7 @@
 
 #include "runel/library/layout/frame.h"
 #include "runel/library/visualize/curve.h"
+#include "runel/test_support/frame_dump.h"
 
 #include "../src/shapes/arcs.h"
 #include "../src/shapes/corners.h"
@@ -44,24 +45,7 @@ FixedStroke dashed(double thickness, Paint paint = kBlack) {
 }
 Strokes top_only(FixedStroke stroke) { return Strokes(std::nullopt, std::move(stroke), std::nullopt, std::nullopt); }
 
-std::string num(Abs value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.2f", value.to_pt());
-  std::string text = buffer;
-  return text == "-0.00" ? "0.00" : text;
-}
-
-// "M 0.00,1.00 L .. C .. Z", in points.
-std::string path(const Curve& curve) {
-  static constexpr char kLetters[] = {'M', 'L', 'C', 'Z'};
-  std::string out;
-  for (const CurveItem& item : curve.items) {
-    if (!out.empty()) out += ' ';
-    out += kLetters[static_cast<size_t>(item.kind)];
-    for (size_t i = 0; i < item.point_count(); i++) out += " " + num(item.points[i].x) + "," + num(item.points[i].y);
-  }
-  return out;
-}
+std::string path(const Curve& curve) { return test_support::curve_path(curve); }
 
 const Curve& curve_of(const Shape& shape) { return *std::get<std::shared_ptr<const Curve>>(shape.geometry.value); }
 

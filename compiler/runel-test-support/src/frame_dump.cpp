@@ -26,17 +26,6 @@ std::string num(double value) {
 std::string pt(Abs value) { return num(value.to_pt()); }
 std::string point(Point p) { return "(" + pt(p.x) + ", " + pt(p.y) + ")"; }
 std::string size(Size s) { return pt(s.x) + " x " + pt(s.y); }
-// "M 0,0 L 10,0 C 1,2 3,4 5,6 Z", in points.
-std::string path(const Curve& curve) {
-  static constexpr char kLetters[] = {'M', 'L', 'C', 'Z'};
-  std::string out;
-  for (const CurveItem& item : curve.items) {
-    if (!out.empty()) out += ' ';
-    out += kLetters[static_cast<size_t>(item.kind)];
-    for (size_t i = 0; i < item.point_count(); i++) out += " " + pt(item.points[i].x) + "," + pt(item.points[i].y);
-  }
-  return out;
-}
 
 std::string element(const Content& elem) {
   std::string out(elem.elem().name());
@@ -126,7 +115,7 @@ void dump_shape(std::string& out, const std::string& indent, Point pos, const Sh
     case Geometry::Kind::Line: out += "line to " + point(std::get<Point>(shape.geometry.value)); break;
     case Geometry::Kind::Rect: out += "rect " + size(std::get<Size>(shape.geometry.value)); break;
     case Geometry::Kind::Curve:
-      out += "curve [" + path(*std::get<std::shared_ptr<const Curve>>(shape.geometry.value)) + "]";
+      out += "curve [" + curve_path(*std::get<std::shared_ptr<const Curve>>(shape.geometry.value)) + "]";
       break;
   }
   out += " at " + point(pos);
@@ -152,7 +141,7 @@ void dump_into(std::string& out, const Frame& frame, int depth, const Elements& 
           out += fmt::format(" transform [{} {} {} {} {} {}]", num(t.sx.get()), num(t.ky.get()), num(t.kx.get()),
                              num(t.sy.get()), pt(t.tx), pt(t.ty));
         }
-        if (group.clip) out += " clip [" + path(*group.clip) + "]";
+        if (group.clip) out += " clip [" + curve_path(*group.clip) + "]";
         if (group.label) out += " <" + std::string(group.label->resolve().as_str()) + ">";
         out += "\n";
         dump_into(out, group.frame, depth + 2, elements);
@@ -183,6 +172,17 @@ void dump_into(std::string& out, const Frame& frame, int depth, const Elements& 
 }
 
 }  // namespace
+
+std::string curve_path(const Curve& curve) {
+  static constexpr char kLetters[] = {'M', 'L', 'C', 'Z'};
+  std::string out;
+  for (const CurveItem& item : curve.items) {
+    if (!out.empty()) out += ' ';
+    out += kLetters[static_cast<size_t>(item.kind)];
+    for (size_t i = 0; i < item.point_count(); i++) out += " " + pt(item.points[i].x) + "," + pt(item.points[i].y);
+  }
+  return out;
+}
 
 std::string dump_frame(const Frame& frame) {
   Elements elements;

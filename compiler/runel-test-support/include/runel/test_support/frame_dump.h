@@ -10,9 +10,16 @@
 #include "runel/layout/paged_document.h"
 #include "runel/library/layout/frame.h"
 
+namespace runel {
+struct Curve;
+}
+
 namespace runel::test_support {
 
 std::string dump_frame(const Frame& frame);
+
+// "M 0.00,0.00 L 10.00,0.00 C .. Z": the curve's items, in points, as the dump writes them.
+std::string curve_path(const Curve& curve);
 
 // Every page's number, then its frame.
 std::string dump_pages(const PagedDocument& document);
