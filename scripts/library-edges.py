@@ -58,8 +58,8 @@ PARTS = [
         "visualize/pdf_raster"]),
     ("runel-cms", ["runel-library-base"], ["visualize/color_cmyk", "visualize/cmyk_profile"]),
     ("runel-regex", ["runel-library-base"], ["text/regex", "text/regex_syntax"]),
-    # Above the library: the curve's queries on cairo.
-    ("runel-curve-geometry", [CORE_NAME], ["visualize/curve_geometry"]),
+    # Above the library: the curve's queries and the shapes' boxes, on cairo.
+    ("runel-curve-geometry", [CORE_NAME], ["visualize/curve_geometry", "visualize/shape_bbox"]),
 ]
 CORE = CORE_NAME
 

@@ -19,6 +19,7 @@
 namespace runel {
 
 struct Curve;
+struct CurveBox;
 
 struct Geometry {
   enum class Kind : uint8_t { Line, Rect, Curve };
@@ -28,6 +29,11 @@ struct Geometry {
   static Geometry line(Point end) { return {end}; }
   static Geometry rect(Size size) { return {size}; }
   Kind kind() const { return static_cast<Kind>(value.index()); }
+
+  // The box the geometry covers, drawn with `stroke` when given: a line's box counts only the
+  // stroke's thickness and cap, a rectangle's only its thickness. The bounding boxes are defined in
+  // the part runel-curve-geometry (on cairo), whose users include curve.h for the box.
+  CurveBox bbox(const std::optional<FixedStroke>& stroke) const;
 };
 
 struct Shape {
@@ -37,6 +43,9 @@ struct Shape {
   std::optional<FixedStroke> stroke;
   // The element that drew it, for jumps from the output back to the source.
   Span span = Span::detached();
+
+  // The geometry's box, with the stroke when `with_stroke` and there is one.
+  CurveBox bbox(bool with_stroke) const;
 };
 
 }  // namespace runel
