@@ -71,7 +71,8 @@ A definition file:
     eq = false                              # true: hand-written `AlignElem::eq`
     repr = false                            # true: hand-written `AlignElem::repr`
     scope = false                           # true: hand-written `AlignElem::scope`; or a list of
-                                            # element types of this file, bound by their names
+                                            # element types and function idents of this file,
+                                            # bound by their names in this order
     local_name = false                      # true: the element's name is its translation key for its
                                             # local name; or the key itself ("figure")
     members = []                            # further member declarations, written by hand
@@ -258,9 +259,8 @@ def load(path):
         where = f"{path}: element `{elem.get('name', '?')}`"
         check_element(elem, where)
         for part in elem.get("scope", []) if isinstance(elem.get("scope"), list) else []:
-            if part not in types:
-                raise DefError(f"{where}: `{part}` in its scope is no element of this file")
-    idents = {func["ident"] for func in funcs}
+            if part not in types and part not in idents:
+                raise DefError(f"{where}: `{part}` in its scope is no element or function of this file")
     for ty in data.get("type", []):
         where = f"{path}: type `{ty.get('id', '?')}`"
         check_keys(ty, {"id", "docs", "constructor", "scope", "scope_extra"}, where)
@@ -525,8 +525,9 @@ def source_text(defs_rel, header_include, data):
         out.append("")
         out.append(params_text(func))
         out.append("")
+    idents = {func["ident"] for func in data.get("func", [])}
     for elem in data.get("element", []):
-        out.append(element_source_text(elem))
+        out.append(element_source_text(elem, idents))
         out.append("")
     out.append("}  // namespace")
     out.append("")
@@ -871,7 +872,7 @@ def settable_take(field):
     return f"  std::optional<{t}> {m} = RUNEL_TRY(args.take_named<{t}>({c_string(field['name'])}));"
 
 
-def element_source_text(elem):
+def element_source_text(elem, func_idents):
     ty = elem["type"]
     pre = snake(ty)
     fields = elem.get("field", [])
@@ -1030,7 +1031,10 @@ def element_source_text(elem):
         out.append(f"Scope {pre}_scope() {{")
         out.append("  Scope scope = Scope::deduplicating();")
         for part in scope:
-            out.append(f"  define_element(scope, {part}::vtable());")
+            if part in func_idents:
+                out.append(f"  scope.define_func_with_data({record_of(part)});")
+            else:
+                out.append(f"  define_element(scope, {part}::vtable());")
         out.append("  return scope;")
         out.append("}")
     elif scope:

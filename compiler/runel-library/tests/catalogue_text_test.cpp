@@ -157,7 +157,6 @@ TEST(TextCatalogue, ScopesBindTheirParts) {
         {"cubic", &CurveCubic::vtable()},
         {"close", &CurveClose::vtable()}}},
       {RawElem::vtable(), {{"line", &RawLine::vtable()}}},
-      {PolygonElem::vtable(), {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.element.type_name);

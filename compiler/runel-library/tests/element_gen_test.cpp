@@ -241,6 +241,10 @@ TEST(GeneratedElement, ScopesBindTheirPartsAndLocalNamesAreDeclared) {
   ASSERT_NE(note, nullptr);
   EXPECT_EQ(note->value().as<Func>().element(), Element(NoteElem::vtable()));
   EXPECT_EQ(Element(NoteElem::vtable()).scope().get("note"), nullptr);
+  // A function of the file binds after the element, under its own name.
+  const Binding* sum = marker.scope().get("sum");
+  ASSERT_NE(sum, nullptr);
+  EXPECT_EQ(sum->value().as<Func>().name(), "sum");
   ASSERT_NE(MarkerElem::vtable().local_name, nullptr);
   EXPECT_EQ(NoteElem::vtable().local_name, nullptr);
 }

@@ -528,6 +528,7 @@ std::vector<NativeParamInfo> marker_elem_params() { return element_params(Marker
 Scope marker_elem_scope() {
   Scope scope = Scope::deduplicating();
   define_element(scope, NoteElem::vtable());
+  scope.define_func_with_data(kFixtureSum);
   return scope;
 }
 std::string_view marker_elem_local_name(Lang lang, std::optional<Region> region) {
