@@ -16,12 +16,11 @@ namespace runel {
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kTau = 6.283185307179586;
-
 // The angle of corner `i` of `n`, in this float order so that points repeat bit for bit. With no
 // corners the angle is infinite, and its cosine and sine count as zero.
-double corner_angle(uint64_t i, uint64_t n) {
+double regular_corner_angle(uint64_t i, uint64_t n) {
+  constexpr double kPi = 3.141592653589793;
+  constexpr double kTau = 6.283185307179586;
   double count = static_cast<double>(n);
   double q = static_cast<double>(i) / count;
   double a = std::isnan(q) ? 0.0 : q * kTau;
@@ -39,7 +38,7 @@ std::vector<Axes<Rel<Length>>> regular_polygon_vertices(Length size, uint64_t n)
   // Unordered lengths (points against ems) are never less, so they take over the running minimum.
   Length min_x = r, min_y = r;
   for (uint64_t i = 0; i <= n; ++i) {
-    double theta = corner_angle(i, n);
+    double theta = regular_corner_angle(i, n);
     Length x = r * std::cos(theta) + r;
     Length y = r * std::sin(theta) + r;
     if (!(min_x < x)) min_x = x;
