@@ -1,12 +1,13 @@
 // The rectangle, square, ellipse and circle: their size without a body, their body inside the
 // inset, and the fill and strokes drawn behind it.
+#include "runel/layout/shapes.h"
+
 #include <memory>
 #include <utility>
 
 #include "runel/layout/block.h"
 #include "runel/layout/flow.h"
 #include "runel/layout/rect_shapes.h"
-#include "runel/layout/shapes.h"
 #include "runel/layout/side_strokes.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/visualize/shape.gen.h"

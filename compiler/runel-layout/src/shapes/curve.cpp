@@ -1,11 +1,12 @@
 // A curve from its components: moves, lines, quadratic and cubic segments and closes, with
 // mirrored controls and smooth closes; its frame is the bounding size of what it draws.
+#include "runel/layout/shapes.h"
+
 #include <array>
 #include <cmath>
 #include <memory>
 #include <utility>
 
-#include "runel/layout/shapes.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/visualize/curve.gen.h"
 #include "runel/library/visualize/curve.h"
@@ -13,7 +14,7 @@
 #include "runel/timing/timing.h"
 #include "shape_parts.h"
 
-namespace runel {
+namespace runel::shapes {
 
 namespace {
 
@@ -129,15 +130,19 @@ Diagnostics infinite_size(Span span) {
 
 }  // namespace
 
+}  // namespace runel::shapes
+
+namespace runel {
+
 SourceResult<Frame> layout_curve(const Content& shape, Engine&, Locator, StyleChain styles, LayoutRegion region) {
   TimingScope timing("layout_curve", shape.span().raw());
   const CurveElem& elem = unpack<CurveElem>(shape);
   if (elem.components.empty()) return Frame::soft(Size());
 
-  CurveState state;
+  shapes::CurveState state;
   auto resolve = [&](const Axes<Rel<Length>>& p, bool relative) {
     Point point = shapes::resolve_point(p, styles, region.size);
-    return relative ? plus(point, state.current) : point;
+    return relative ? shapes::plus(point, state.current) : point;
   };
   for (const CurveComponent& component : elem.components) {
     const Content& content = component.content();
@@ -159,12 +164,12 @@ SourceResult<Frame> layout_curve(const Content& shape, Engine&, Locator, StyleCh
         Point control = end;
         if (quad.control.is_auto()) {
           // After a quadratic segment this reflects its control through the current point.
-          control = minus(times(1.5, state.mirror), times(0.5, state.current));
+          control = shapes::minus(shapes::times(1.5, state.mirror), shapes::times(0.5, state.current));
         } else if (quad.control.custom_value()) {
           control = resolve(*quad.control.custom_value(), relative);
         }
-        Point c1 = times(1.0 / 3.0, plus(state.current, times(2.0, control)));
-        Point c2 = times(1.0 / 3.0, plus(end, times(2.0, control)));
+        Point c1 = shapes::times(1.0 / 3.0, shapes::plus(state.current, shapes::times(2.0, control)));
+        Point c2 = shapes::times(1.0 / 3.0, shapes::plus(end, shapes::times(2.0, control)));
         state.cubic_to(c1, c2, end);
         break;
       }
@@ -188,7 +193,7 @@ SourceResult<Frame> layout_curve(const Content& shape, Engine&, Locator, StyleCh
     }
   }
 
-  if (!state.size.x.is_finite() || !state.size.y.is_finite()) return Err(infinite_size(shape.span()));
+  if (!state.size.x.is_finite() || !state.size.y.is_finite()) return Err(shapes::infinite_size(shape.span()));
   Size size(state.size.x, state.size.y);
   if (state.curve.is_empty()) return Frame::soft(size);
 

@@ -1,7 +1,8 @@
 // A line from its start, to its end or along its length at its angle.
+#include "runel/layout/shapes.h"
+
 #include <memory>
 
-#include "runel/layout/shapes.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/visualize/line.gen.h"
 #include "runel/library/visualize/shape.h"
