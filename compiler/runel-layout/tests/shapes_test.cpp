@@ -2,6 +2,7 @@
 // polygons; and the blocks that the shape rules wrap them in.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "runel/library/visualize/shape.h"
 #include "runel/test_support/document_run.h"
 #include "runel/test_support/frame_dump.h"
+#include "runel/timing/timing.h"
 
 namespace runel::shapes_test {
 
@@ -258,6 +260,23 @@ TEST(ShapeRules, ShapesBecomeBlocksThatDoNotBreak) {
     SourceResult<Content> shown = rule->apply(run.shape(), run.engine(), StyleChain());
     ASSERT_TRUE(shown.is_ok());
     EXPECT_EQ(shown.value().debug(), c.block) << c.markup;
+  }
+}
+
+TEST(ShapeRules, EachShapeLaysOutInItsOwnTimingScope) {
+  test_support::DocumentRun run("/shapes/timing.rnl",
+                                "#line() #rect() #square() #ellipse() #circle() #curve(curve.line((1pt, 1pt))) "
+                                "#polygon((1pt, 1pt))");
+  timing_events_take();
+  set_timing_enabled(true);
+  SourceResult<PagedDocument> document = run.create();
+  set_timing_enabled(false);
+  ASSERT_TRUE(document.is_ok());
+  std::set<std::string> names;
+  for (const TimingEvent& event : timing_events_take()) names.insert(event.name);
+  for (const char* name : {"layout_line", "layout_rect", "layout_square", "layout_ellipse", "layout_circle",
+                           "layout_curve", "layout_polygon"}) {
+    EXPECT_TRUE(names.count(name)) << name;
   }
 }
 
