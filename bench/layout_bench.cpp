@@ -3,6 +3,8 @@
 // evaluation outside the measured loop, every cache emptied before each layout. Reports
 // milliseconds per page at one thread and at all.
 // Goals: 1 ms per page on one thread, flat from 10 to 1,000 pages; 100 pages in 20 ms on 8 threads.
+// The shapes case is 100 pages of 20 shapes each (rectangles and circles with bodies, curves,
+// polygons); goal: within 1.3 times the plain case per page.
 // The insertions case adds a footnote to every page (under stand-in footnote rules) and a float
 // every ten pages; goal: within 1.3 times the plain case per page.
 #include <benchmark/benchmark.h>
@@ -12,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "runel/compiler/library.h"
 #include "runel/eval/eval.h"
@@ -49,6 +52,23 @@ std::string make_document(size_t pages, bool breaks, bool insertions = false) {
   return text;
 }
 
+// `pages` pages of 20 shapes each, a page break after each twenty.
+std::string make_shapes_document(size_t pages) {
+  std::string text = "#set page(width: 400pt, height: 1000pt)\n";
+  for (size_t p = 0; p < pages; p++) {
+    for (size_t i = 0; i < 5; i++) {
+      std::string n = std::to_string(p * 5 + i);
+      text += "#rect(width: 60pt, fill: red)[Box " + n + "]\n";
+      text += "#circle(stroke: 1pt + blue)[" + n + "]\n";
+      text += "#curve(curve.move((0pt, 10pt)), curve.cubic(auto, (20pt, 0pt), (40pt, 10pt)), "
+              "curve.quad((50pt, 20pt), (60pt, 10pt)), curve.close())\n";
+      text += "#polygon(fill: green, (0pt, 0pt), (20pt, 4pt), (30pt, 18pt), (6pt, 12pt))\n";
+    }
+    if (p + 1 < pages) text += "#pagebreak()\n";
+  }
+  return text;
+}
+
 // Stand-ins for the footnote rules: an asterisk as the marker, the note's body as the entry.
 SourceResult<Content> show_marker(const Content&, Engine&, StyleChain) { return TextElem::packed(Str("*")); }
 SourceResult<Content> show_entry(const Content& content, Engine&, StyleChain) {
@@ -69,9 +89,9 @@ const Routines& layout_routines() {
   return kRoutines;
 }
 
-void run_layout(benchmark::State& state, size_t pages, bool breaks, size_t threads, bool insertions = false) {
+void run_document(benchmark::State& state, std::string document, size_t threads) {
   tbb::global_control control(tbb::global_control::max_allowed_parallelism, threads);
-  MemoryWorld world(default_library(), "layout.rnl", make_document(pages, breaks, insertions));
+  MemoryWorld world(default_library(), "layout.rnl", std::move(document));
   world.add_builtin_fonts();
   Source source = world.source(world.main()).release_value();
   TraceTarget no_target;
@@ -105,6 +125,10 @@ void run_layout(benchmark::State& state, size_t pages, bool breaks, size_t threa
       static_cast<double>(laid_out) / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+void run_layout(benchmark::State& state, size_t pages, bool breaks, size_t threads, bool insertions = false) {
+  run_document(state, make_document(pages, breaks, insertions), threads);
+}
+
 size_t all_threads() { return std::max<size_t>(1, std::thread::hardware_concurrency()); }
 
 void BM_LayoutOneThread(benchmark::State& state) { run_layout(state, static_cast<size_t>(state.range(0)), true, 1); }
@@ -115,12 +139,14 @@ void BM_LayoutEightThreads(benchmark::State& state) { run_layout(state, 100, tru
 // One run of 100 pages: nothing to lay out in parallel.
 void BM_LayoutOneRun(benchmark::State& state) { run_layout(state, 100, false, all_threads()); }
 void BM_LayoutInsertionsOneThread(benchmark::State& state) { run_layout(state, 100, true, 1, true); }
+void BM_LayoutShapesOneThread(benchmark::State& state) { run_document(state, make_shapes_document(100), 1); }
 
 BENCHMARK(BM_LayoutOneThread)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LayoutAllThreads)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LayoutEightThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LayoutOneRun)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LayoutInsertionsOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LayoutShapesOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace runel

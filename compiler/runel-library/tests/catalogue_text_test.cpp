@@ -373,7 +373,7 @@ TEST(TextCatalogue, DebugTextsListEveryStoredFieldUnderItsSourceName) {
   EXPECT_EQ(built(SubElem::vtable(), {pos(Value::str("x"))}).debug(),
             "SubElem { typographic: None, baseline: None, size: None, body: TextElem { text: \"x\" } }");
   EXPECT_EQ(built(SquareElem::vtable(), {named("size", length(1))}).debug(),
-            "SquareElem { width: Some(Custom(1.0pt)), height: Some(1.0pt), fill: None, stroke: None, "
+            "SquareElem { width: Some(Custom(1.0pt)), height: Some(Rel(1.0pt)), fill: None, stroke: None, "
             "radius: None, inset: None, outset: None, body: None }");
 }
 

@@ -30,11 +30,7 @@
 #include "runel/library/gen/text/raw.gen.h"
 #include "runel/library/gen/text/shift.gen.h"
 #include "runel/library/gen/text/smallcaps.gen.h"
-#include "runel/library/gen/visualize/curve.gen.h"
 #include "runel/library/gen/visualize/image.gen.h"
-#include "runel/library/gen/visualize/line.gen.h"
-#include "runel/library/gen/visualize/polygon.gen.h"
-#include "runel/library/gen/visualize/shape.gen.h"
 
 namespace runel::rules {
 
@@ -56,8 +52,7 @@ constexpr ElementOf kNotLaidOut[] = {
     &PadElem::vtable, &StackElem::vtable, &GridElem::vtable, &GridCell::vtable, &MoveElem::vtable,
     &ScaleElem::vtable, &RotateElem::vtable, &SkewElem::vtable, &RepeatElem::vtable,
     // Visualisation.
-    &ImageElem::vtable, &LineElem::vtable, &RectElem::vtable, &SquareElem::vtable, &EllipseElem::vtable,
-    &CircleElem::vtable, &PolygonElem::vtable, &CurveElem::vtable,
+    &ImageElem::vtable,
     // Mathematics.
     &EquationElem::vtable,
 };

@@ -14,6 +14,10 @@
 #include "runel/library/gen/pdf/accessibility.gen.h"
 #include "runel/library/gen/pdf/attach.gen.h"
 #include "runel/library/gen/text/raw.gen.h"
+#include "runel/library/gen/visualize/curve.gen.h"
+#include "runel/library/gen/visualize/line.gen.h"
+#include "runel/library/gen/visualize/polygon.gen.h"
+#include "runel/library/gen/visualize/shape.gen.h"
 
 namespace runel::rules {
 
@@ -30,6 +34,13 @@ void register_(NativeRuleMap& map) {
   map.insert(HideElem::vtable(), Target::Paged, show_hide);
   map.insert(LayoutElem::vtable(), Target::Paged, show_layout);
   map.insert(ColumnsElem::vtable(), Target::Paged, show_columns);
+  map.insert(LineElem::vtable(), Target::Paged, show_line);
+  map.insert(RectElem::vtable(), Target::Paged, show_rect);
+  map.insert(SquareElem::vtable(), Target::Paged, show_square);
+  map.insert(EllipseElem::vtable(), Target::Paged, show_ellipse);
+  map.insert(CircleElem::vtable(), Target::Paged, show_circle);
+  map.insert(CurveElem::vtable(), Target::Paged, show_curve);
+  map.insert(PolygonElem::vtable(), Target::Paged, show_polygon);
   map.insert(PdfAttachElem::vtable(), Target::Paged, show_nothing);
   map.insert(ArtifactElem::vtable(), Target::Paged, show_body_unchanged);
   map.insert(PdfMarkerTag::vtable(), Target::Paged, show_body_unchanged);

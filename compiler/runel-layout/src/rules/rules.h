@@ -30,6 +30,15 @@ SourceResult<Content> show_layout(const Content& content, Engine& engine, StyleC
 SourceResult<Fragment> layout_by_function(const Content& content, Engine& engine, Locator locator, StyleChain styles,
                                           Regions regions);
 
+// Visualisation: the shapes.
+SourceResult<Content> show_line(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_rect(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_square(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_ellipse(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_circle(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_curve(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_polygon(const Content& content, Engine& engine, StyleChain styles);
+
 // Elements that are transparent for paged output (raw lines, artifacts, PDF marker tags) and the
 // PDF attachment, which draws nothing.
 SourceResult<Content> show_body_unchanged(const Content& content, Engine& engine, StyleChain styles);

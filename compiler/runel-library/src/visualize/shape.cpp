@@ -16,20 +16,20 @@ using MaybeRel = std::optional<Rel<Length>>;
 
 struct Extent {
   std::optional<Smart<Rel<Length>>> width;
-  std::optional<Value> height;
+  std::optional<Sizing> height;
 };
 
 // A given extent sets both the width and the height, and then "width" and "height" are not taken:
 // left over, the call reports them. Without one, both are taken as they are.
 SourceResult<Extent> take_extent(Args& args, std::optional<Smart<Length>> extent) {
   if (extent) {
-    if (extent->is_auto()) return Extent{Smart<Rel<Length>>::auto_(), Value::auto_()};
+    if (extent->is_auto()) return Extent{Smart<Rel<Length>>::auto_(), Sizing::auto_()};
     Rel<Length> side(extent->custom_value());
-    return Extent{Smart<Rel<Length>>::custom(side), into_value<Rel<Length>>(side)};
+    return Extent{Smart<Rel<Length>>::custom(side), Sizing(side)};
   }
   Extent out;
   out.width = RUNEL_TRY(args.take_named<Smart<Rel<Length>>>("width"));
-  out.height = RUNEL_TRY(args.take_named<Value>("height"));
+  out.height = RUNEL_TRY(args.take_named<Sizing>("height"));
   return out;
 }
 

@@ -1,0 +1,64 @@
+// Rules of the shapes: each is a block that does not break, whose single-region body is the
+// shape's layout. The four shapes that have a size give the block their width and height, set
+// even when automatic.
+#include <utility>
+
+#include "rules.h"
+#include "runel/layout/shapes.h"
+#include "runel/library/foundations/packed.h"
+#include "runel/library/gen/layout/container.gen.h"
+#include "runel/library/gen/visualize/shape.gen.h"
+
+namespace runel::rules {
+
+namespace {
+
+Content single_block(const Content& content, BlockSingleCallback::Fn layout) {
+  BlockElem block;
+  block.breakable = false;
+  block.body = BlockBody(BlockSingleCallback{content, layout});
+  return pack(std::move(block));
+}
+
+template <class Elem>
+Content sized_block(const Content& content, StyleChain styles, BlockSingleCallback::Fn layout) {
+  const Elem& elem = unpack<Elem>(content);
+  BlockElem block;
+  block.width = elem.width_with(styles);
+  block.height = elem.height_with(styles);
+  block.breakable = false;
+  block.body = BlockBody(BlockSingleCallback{content, layout});
+  return pack(std::move(block));
+}
+
+}  // namespace
+
+SourceResult<Content> show_line(const Content& content, Engine&, StyleChain) {
+  return single_block(content, layout_line);
+}
+
+SourceResult<Content> show_curve(const Content& content, Engine&, StyleChain) {
+  return single_block(content, layout_curve);
+}
+
+SourceResult<Content> show_polygon(const Content& content, Engine&, StyleChain) {
+  return single_block(content, layout_polygon);
+}
+
+SourceResult<Content> show_rect(const Content& content, Engine&, StyleChain styles) {
+  return sized_block<RectElem>(content, styles, layout_rect);
+}
+
+SourceResult<Content> show_square(const Content& content, Engine&, StyleChain styles) {
+  return sized_block<SquareElem>(content, styles, layout_square);
+}
+
+SourceResult<Content> show_ellipse(const Content& content, Engine&, StyleChain styles) {
+  return sized_block<EllipseElem>(content, styles, layout_ellipse);
+}
+
+SourceResult<Content> show_circle(const Content& content, Engine&, StyleChain styles) {
+  return sized_block<CircleElem>(content, styles, layout_circle);
+}
+
+}  // namespace runel::rules
