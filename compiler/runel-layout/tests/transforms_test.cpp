@@ -164,7 +164,9 @@ TEST(Transforms, DegenerateOrHugeTransformsGiveFiniteFrames) {
     Frame frame = run.frame(c.layout);
     EXPECT_TRUE(frame.width().is_finite());
     EXPECT_TRUE(frame.height().is_finite());
-    if (frame.baseline()) EXPECT_TRUE(frame.baseline()->is_finite());
+    if (frame.baseline()) {
+      EXPECT_TRUE(frame.baseline()->is_finite());
+    }
   }
 }
 
