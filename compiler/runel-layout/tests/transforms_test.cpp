@@ -129,6 +129,37 @@ TEST(Transforms, MoveTakesNoShareOfAnUnboundedWidth) {
   expect_size(frame.size(), body.size());
 }
 
+TEST(Transforms, TheOriginStaysInPlace) {
+  struct Case {
+    const char* markup;
+    Layout layout;
+    // The origin as a share of the body's width and height.
+    double fx, fy;
+  };
+  const Case cases[] = {
+      {"#rotate(90deg, origin: bottom + left)[turned]", layout_rotate, 0, 1},
+      {"#rotate(30deg)[turned]", layout_rotate, 0.5, 0.5},
+      {"#scale(x: 300%, origin: right + top)[wide]", layout_scale, 1, 0},
+      {"#skew(ax: 20deg, origin: end + bottom)[slanted]", layout_skew, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.markup);
+    TransformRun run(c.markup);
+    Frame frame = run.frame(c.layout);
+    ASSERT_EQ(frame.items().size(), 1u);
+    const GroupItem* group = frame.items()[0].second.as_group();
+    ASSERT_NE(group, nullptr);
+    Point origin(frame.width() * c.fx, frame.height() * c.fy);
+    Point moved = origin.transform(group->transform);
+    EXPECT_NEAR(moved.x.to_pt(), origin.x.to_pt(), 1e-6);
+    EXPECT_NEAR(moved.y.to_pt(), origin.y.to_pt(), 1e-6);
+    // The top-left corner, not the origin in any case here, moves.
+    Point corner;
+    Point other = corner.transform(group->transform);
+    EXPECT_GT(std::abs((other.x - corner.x).to_pt()) + std::abs((other.y - corner.y).to_pt()), 1e-3);
+  }
+}
+
 TEST(Transforms, BoundingBoxOfATurnedRectangle) {
   TransformedBox box = transform_bounding_box(pt(40, 10), Transform::rotate(Angle::deg(90)));
   expect_size(box.size, pt(10, 40));
