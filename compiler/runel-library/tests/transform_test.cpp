@@ -64,7 +64,8 @@ TEST(Transform, AnInverseUndoesTheTransform) {
 }
 
 TEST(Transform, PreConcatAppliesTheOtherFirst) {
-  Transform scale = make(2, 0, 0, 3, 0, 0);
+  Transform scale = Transform::scale(Ratio(2), Ratio(3));
+  EXPECT_EQ(scale, make(2, 0, 0, 3, 0, 0));
   Transform move = Transform::translate(Abs::pt(1), Abs::pt(1));
   // Move first, then scale: the move is scaled too.
   EXPECT_EQ(scale.pre_concat(move), make(2, 0, 0, 3, 2, 3));

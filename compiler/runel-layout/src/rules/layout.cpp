@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "runel/layout/flow.h"
+#include "runel/layout/transforms.h"
 #include "runel/library/foundations/args.h"
 #include "runel/library/foundations/content_value.h"
 #include "runel/library/foundations/context.h"
@@ -12,6 +13,7 @@
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/layout/container.gen.h"
 #include "runel/library/gen/layout/layout.gen.h"
+#include "runel/library/gen/layout/transform.gen.h"
 #include "runel/library/layout/align_elem.h"
 #include "runel/library/layout/hide.h"
 
@@ -58,6 +60,38 @@ SourceResult<Content> show_layout(const Content& content, Engine&, StyleChain) {
   BlockElem block;
   block.body = BlockBody(BlockMultiCallback{content, layout_by_function});
   return pack(std::move(block));
+}
+
+}  // namespace runel::rules
+
+namespace runel::rules {
+
+namespace layout {
+
+// A transformed body keeps to one region: a block that does not break.
+Content unbreakable_block(const Content& content, BlockSingleCallback::Fn body) {
+  BlockElem block;
+  block.breakable = false;
+  block.body = BlockBody(BlockSingleCallback{content, body});
+  return pack(std::move(block));
+}
+
+}  // namespace layout
+
+SourceResult<Content> show_move(const Content& content, Engine&, StyleChain) {
+  return layout::unbreakable_block(content, layout_move);
+}
+
+SourceResult<Content> show_rotate(const Content& content, Engine&, StyleChain) {
+  return layout::unbreakable_block(content, layout_rotate);
+}
+
+SourceResult<Content> show_scale(const Content& content, Engine&, StyleChain) {
+  return layout::unbreakable_block(content, layout_scale);
+}
+
+SourceResult<Content> show_skew(const Content& content, Engine&, StyleChain) {
+  return layout::unbreakable_block(content, layout_skew);
 }
 
 }  // namespace runel::rules

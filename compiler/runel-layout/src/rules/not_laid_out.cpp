@@ -11,7 +11,6 @@
 #include "runel/library/gen/layout/pad.gen.h"
 #include "runel/library/gen/layout/repeat.gen.h"
 #include "runel/library/gen/layout/stack.gen.h"
-#include "runel/library/gen/layout/transform.gen.h"
 #include "runel/library/gen/math/equation.gen.h"
 #include "runel/library/gen/model/bibliography.gen.h"
 #include "runel/library/gen/model/cite.gen.h"
@@ -49,8 +48,7 @@ constexpr ElementOf kNotLaidOut[] = {
     &SubElem::vtable, &SuperElem::vtable, &UnderlineElem::vtable, &OverlineElem::vtable, &StrikeElem::vtable,
     &HighlightElem::vtable, &SmallcapsElem::vtable, &RawElem::vtable,
     // Layout.
-    &PadElem::vtable, &StackElem::vtable, &GridElem::vtable, &GridCell::vtable, &MoveElem::vtable,
-    &ScaleElem::vtable, &RotateElem::vtable, &SkewElem::vtable, &RepeatElem::vtable,
+    &PadElem::vtable, &StackElem::vtable, &GridElem::vtable, &GridCell::vtable, &RepeatElem::vtable,
     // Visualisation.
     &ImageElem::vtable,
     // Mathematics.

@@ -6,6 +6,7 @@
 #include "runel/library/gen/layout/columns.gen.h"
 #include "runel/library/gen/layout/hide.gen.h"
 #include "runel/library/gen/layout/layout.gen.h"
+#include "runel/library/gen/layout/transform.gen.h"
 #include "runel/library/gen/model/emph.gen.h"
 #include "runel/library/gen/model/heading.gen.h"
 #include "runel/library/gen/model/link.gen.h"
@@ -34,6 +35,10 @@ void register_(NativeRuleMap& map) {
   map.insert(HideElem::vtable(), Target::Paged, show_hide);
   map.insert(LayoutElem::vtable(), Target::Paged, show_layout);
   map.insert(ColumnsElem::vtable(), Target::Paged, show_columns);
+  map.insert(MoveElem::vtable(), Target::Paged, show_move);
+  map.insert(ScaleElem::vtable(), Target::Paged, show_scale);
+  map.insert(RotateElem::vtable(), Target::Paged, show_rotate);
+  map.insert(SkewElem::vtable(), Target::Paged, show_skew);
   map.insert(LineElem::vtable(), Target::Paged, show_line);
   map.insert(RectElem::vtable(), Target::Paged, show_rect);
   map.insert(SquareElem::vtable(), Target::Paged, show_square);

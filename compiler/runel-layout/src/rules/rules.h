@@ -29,6 +29,11 @@ SourceResult<Content> show_layout(const Content& content, Engine& engine, StyleC
 // The multi-region body of the `layout` element's block.
 SourceResult<Fragment> layout_by_function(const Content& content, Engine& engine, Locator locator, StyleChain styles,
                                           Regions regions);
+// Blocks that do not break, whose body is the transform's layout.
+SourceResult<Content> show_move(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_rotate(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_scale(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_skew(const Content& content, Engine& engine, StyleChain styles);
 
 // Visualisation: the shapes.
 SourceResult<Content> show_line(const Content& content, Engine& engine, StyleChain styles);

@@ -31,6 +31,8 @@ struct Transform {
   static constexpr Transform translate(Abs tx, Abs ty) {
     return Transform{Ratio::one(), Ratio(), Ratio(), Ratio::one(), tx, ty};
   }
+  // A stretch by `sx` horizontally and `sy` vertically about the origin.
+  static constexpr Transform scale(Ratio sx, Ratio sy) { return Transform{sx, Ratio(), Ratio(), sy, Abs(), Abs()}; }
   // A turn by `angle` about the origin.
   static Transform rotate(Angle angle);
   // A shear by the horizontal angle `ax` and the vertical angle `ay`.
