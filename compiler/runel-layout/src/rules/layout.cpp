@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "runel/layout/flow.h"
+#include "runel/layout/pad.h"
 #include "runel/library/foundations/args.h"
 #include "runel/library/foundations/content_value.h"
 #include "runel/library/foundations/context.h"
@@ -57,6 +58,12 @@ SourceResult<Content> show_columns(const Content& content, Engine&, StyleChain) 
 SourceResult<Content> show_layout(const Content& content, Engine&, StyleChain) {
   BlockElem block;
   block.body = BlockBody(BlockMultiCallback{content, layout_by_function});
+  return pack(std::move(block));
+}
+
+SourceResult<Content> show_pad(const Content& content, Engine&, StyleChain) {
+  BlockElem block;
+  block.body = BlockBody(BlockMultiCallback{content, layout_pad});
   return pack(std::move(block));
 }
 

@@ -8,7 +8,6 @@
 #include "runel/library/foundations/content.h"
 #include "runel/library/foundations/element.h"
 #include "runel/library/gen/layout/grid.gen.h"
-#include "runel/library/gen/layout/pad.gen.h"
 #include "runel/library/gen/layout/repeat.gen.h"
 #include "runel/library/gen/layout/stack.gen.h"
 #include "runel/library/gen/layout/transform.gen.h"
@@ -49,7 +48,7 @@ constexpr ElementOf kNotLaidOut[] = {
     &SubElem::vtable, &SuperElem::vtable, &UnderlineElem::vtable, &OverlineElem::vtable, &StrikeElem::vtable,
     &HighlightElem::vtable, &SmallcapsElem::vtable, &RawElem::vtable,
     // Layout.
-    &PadElem::vtable, &StackElem::vtable, &GridElem::vtable, &GridCell::vtable, &MoveElem::vtable,
+    &StackElem::vtable, &GridElem::vtable, &GridCell::vtable, &MoveElem::vtable,
     &ScaleElem::vtable, &RotateElem::vtable, &SkewElem::vtable, &RepeatElem::vtable,
     // Visualisation.
     &ImageElem::vtable,

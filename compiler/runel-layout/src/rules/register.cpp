@@ -6,6 +6,7 @@
 #include "runel/library/gen/layout/columns.gen.h"
 #include "runel/library/gen/layout/hide.gen.h"
 #include "runel/library/gen/layout/layout.gen.h"
+#include "runel/library/gen/layout/pad.gen.h"
 #include "runel/library/gen/model/emph.gen.h"
 #include "runel/library/gen/model/heading.gen.h"
 #include "runel/library/gen/model/link.gen.h"
@@ -34,6 +35,7 @@ void register_(NativeRuleMap& map) {
   map.insert(HideElem::vtable(), Target::Paged, show_hide);
   map.insert(LayoutElem::vtable(), Target::Paged, show_layout);
   map.insert(ColumnsElem::vtable(), Target::Paged, show_columns);
+  map.insert(PadElem::vtable(), Target::Paged, show_pad);
   map.insert(LineElem::vtable(), Target::Paged, show_line);
   map.insert(RectElem::vtable(), Target::Paged, show_rect);
   map.insert(SquareElem::vtable(), Target::Paged, show_square);
