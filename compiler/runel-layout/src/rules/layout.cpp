@@ -5,6 +5,7 @@
 
 #include "runel/layout/flow.h"
 #include "runel/layout/pad.h"
+#include "runel/layout/stack.h"
 #include "runel/library/foundations/args.h"
 #include "runel/library/foundations/content_value.h"
 #include "runel/library/foundations/context.h"
@@ -64,6 +65,12 @@ SourceResult<Content> show_layout(const Content& content, Engine&, StyleChain) {
 SourceResult<Content> show_pad(const Content& content, Engine&, StyleChain) {
   BlockElem block;
   block.body = BlockBody(BlockMultiCallback{content, layout_pad});
+  return pack(std::move(block));
+}
+
+SourceResult<Content> show_stack(const Content& content, Engine&, StyleChain) {
+  BlockElem block;
+  block.body = BlockBody(BlockMultiCallback{content, layout_stack});
   return pack(std::move(block));
 }
 

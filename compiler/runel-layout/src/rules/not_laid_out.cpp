@@ -9,7 +9,6 @@
 #include "runel/library/foundations/element.h"
 #include "runel/library/gen/layout/grid.gen.h"
 #include "runel/library/gen/layout/repeat.gen.h"
-#include "runel/library/gen/layout/stack.gen.h"
 #include "runel/library/gen/layout/transform.gen.h"
 #include "runel/library/gen/math/equation.gen.h"
 #include "runel/library/gen/model/bibliography.gen.h"
@@ -48,7 +47,7 @@ constexpr ElementOf kNotLaidOut[] = {
     &SubElem::vtable, &SuperElem::vtable, &UnderlineElem::vtable, &OverlineElem::vtable, &StrikeElem::vtable,
     &HighlightElem::vtable, &SmallcapsElem::vtable, &RawElem::vtable,
     // Layout.
-    &StackElem::vtable, &GridElem::vtable, &GridCell::vtable, &MoveElem::vtable,
+    &GridElem::vtable, &GridCell::vtable, &MoveElem::vtable,
     &ScaleElem::vtable, &RotateElem::vtable, &SkewElem::vtable, &RepeatElem::vtable,
     // Visualisation.
     &ImageElem::vtable,

@@ -28,6 +28,7 @@ SourceResult<Content> show_columns(const Content& content, Engine& engine, Style
 SourceResult<Content> show_layout(const Content& content, Engine& engine, StyleChain styles);
 // Blocks whose multi-region body is the element's layout.
 SourceResult<Content> show_pad(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_stack(const Content& content, Engine& engine, StyleChain styles);
 // The multi-region body of the `layout` element's block.
 SourceResult<Fragment> layout_by_function(const Content& content, Engine& engine, Locator locator, StyleChain styles,
                                           Regions regions);
