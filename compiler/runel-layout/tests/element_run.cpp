@@ -23,11 +23,11 @@ SourceResult<Fragment> ElementRun::lay_out(MultiLayout layout, Size size, std::i
   m_backlog.clear();
   for (double height : backlog) m_backlog.push_back(Abs::pt(height));
   Regions regions{size, size.y, expand, m_backlog, std::nullopt};
-  return layout(m_element, m_run.engine(), Locator::root(), StyleChain(), regions);
+  return layout(m_element, m_run.engine(), Locator::root(), StyleChain(m_styles), regions);
 }
 
 SourceResult<Frame> ElementRun::lay_out(SingleLayout layout, Size size, Axes<bool> expand) {
-  return layout(m_element, m_run.engine(), Locator::root(), StyleChain(), LayoutRegion{size, expand});
+  return layout(m_element, m_run.engine(), Locator::root(), StyleChain(m_styles), LayoutRegion{size, expand});
 }
 
 }  // namespace runel::layout_test

@@ -4,9 +4,11 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runel/library/foundations/content.h"
+#include "runel/library/foundations/styles.h"
 #include "runel/library/layout/fragment.h"
 #include "runel/library/layout/regions.h"
 #include "runel/test_support/document_run.h"
@@ -27,6 +29,8 @@ class ElementRun {
   explicit ElementRun(std::string markup);
 
   const Content& element() const { return m_element; }
+  // A style that the layouts see as set around the element.
+  void style(Style style) { m_styles.push(std::move(style)); }
 
   // Regions of the given first size, then the backlog heights in points; none expands unless asked.
   SourceResult<Fragment> lay_out(MultiLayout layout, Size size, std::initializer_list<double> backlog = {},
@@ -37,6 +41,7 @@ class ElementRun {
   test_support::DocumentRun m_run;
   Content m_element;
   std::vector<Abs> m_backlog;
+  Styles m_styles;
 };
 
 // The first error's message, or "ok".

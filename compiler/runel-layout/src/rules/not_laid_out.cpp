@@ -8,7 +8,6 @@
 #include "runel/library/foundations/content.h"
 #include "runel/library/foundations/element.h"
 #include "runel/library/gen/layout/grid.gen.h"
-#include "runel/library/gen/layout/repeat.gen.h"
 #include "runel/library/gen/layout/transform.gen.h"
 #include "runel/library/gen/math/equation.gen.h"
 #include "runel/library/gen/model/bibliography.gen.h"
@@ -48,7 +47,7 @@ constexpr ElementOf kNotLaidOut[] = {
     &HighlightElem::vtable, &SmallcapsElem::vtable, &RawElem::vtable,
     // Layout.
     &GridElem::vtable, &GridCell::vtable, &MoveElem::vtable,
-    &ScaleElem::vtable, &RotateElem::vtable, &SkewElem::vtable, &RepeatElem::vtable,
+    &ScaleElem::vtable, &RotateElem::vtable, &SkewElem::vtable,
     // Visualisation.
     &ImageElem::vtable,
     // Mathematics.

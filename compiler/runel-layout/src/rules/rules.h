@@ -29,6 +29,8 @@ SourceResult<Content> show_layout(const Content& content, Engine& engine, StyleC
 // Blocks whose multi-region body is the element's layout.
 SourceResult<Content> show_pad(const Content& content, Engine& engine, StyleChain styles);
 SourceResult<Content> show_stack(const Content& content, Engine& engine, StyleChain styles);
+// A block that does not break, whose single-region body is the repeat layout.
+SourceResult<Content> show_repeat(const Content& content, Engine& engine, StyleChain styles);
 // The multi-region body of the `layout` element's block.
 SourceResult<Fragment> layout_by_function(const Content& content, Engine& engine, Locator locator, StyleChain styles,
                                           Regions regions);
