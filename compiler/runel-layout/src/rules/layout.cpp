@@ -4,6 +4,9 @@
 #include <utility>
 
 #include "runel/layout/flow.h"
+#include "runel/layout/pad.h"
+#include "runel/layout/repeat.h"
+#include "runel/layout/stack.h"
 #include "runel/layout/transforms.h"
 #include "runel/library/foundations/args.h"
 #include "runel/library/foundations/content_value.h"
@@ -59,6 +62,26 @@ SourceResult<Content> show_columns(const Content& content, Engine&, StyleChain) 
 SourceResult<Content> show_layout(const Content& content, Engine&, StyleChain) {
   BlockElem block;
   block.body = BlockBody(BlockMultiCallback{content, layout_by_function});
+  return pack(std::move(block));
+}
+
+SourceResult<Content> show_pad(const Content& content, Engine&, StyleChain) {
+  BlockElem block;
+  block.body = BlockBody(BlockMultiCallback{content, layout_pad});
+  return pack(std::move(block));
+}
+
+SourceResult<Content> show_stack(const Content& content, Engine&, StyleChain) {
+  BlockElem block;
+  block.body = BlockBody(BlockMultiCallback{content, layout_stack});
+  return pack(std::move(block));
+}
+
+// Copies of the body fill the width of one region, so the block does not break.
+SourceResult<Content> show_repeat(const Content& content, Engine&, StyleChain) {
+  BlockElem block;
+  block.breakable = false;
+  block.body = BlockBody(BlockSingleCallback{content, layout_repeat});
   return pack(std::move(block));
 }
 

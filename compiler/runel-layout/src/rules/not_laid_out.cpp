@@ -8,9 +8,6 @@
 #include "runel/library/foundations/content.h"
 #include "runel/library/foundations/element.h"
 #include "runel/library/gen/layout/grid.gen.h"
-#include "runel/library/gen/layout/pad.gen.h"
-#include "runel/library/gen/layout/repeat.gen.h"
-#include "runel/library/gen/layout/stack.gen.h"
 #include "runel/library/gen/math/equation.gen.h"
 #include "runel/library/gen/model/bibliography.gen.h"
 #include "runel/library/gen/model/cite.gen.h"
@@ -48,7 +45,7 @@ constexpr ElementOf kNotLaidOut[] = {
     &SubElem::vtable, &SuperElem::vtable, &UnderlineElem::vtable, &OverlineElem::vtable, &StrikeElem::vtable,
     &HighlightElem::vtable, &SmallcapsElem::vtable, &RawElem::vtable,
     // Layout.
-    &PadElem::vtable, &StackElem::vtable, &GridElem::vtable, &GridCell::vtable, &RepeatElem::vtable,
+    &GridElem::vtable, &GridCell::vtable,
     // Visualisation.
     &ImageElem::vtable,
     // Mathematics.

@@ -6,6 +6,9 @@
 #include "runel/library/gen/layout/columns.gen.h"
 #include "runel/library/gen/layout/hide.gen.h"
 #include "runel/library/gen/layout/layout.gen.h"
+#include "runel/library/gen/layout/pad.gen.h"
+#include "runel/library/gen/layout/repeat.gen.h"
+#include "runel/library/gen/layout/stack.gen.h"
 #include "runel/library/gen/layout/transform.gen.h"
 #include "runel/library/gen/model/emph.gen.h"
 #include "runel/library/gen/model/heading.gen.h"
@@ -39,6 +42,9 @@ void register_(NativeRuleMap& map) {
   map.insert(ScaleElem::vtable(), Target::Paged, show_scale);
   map.insert(RotateElem::vtable(), Target::Paged, show_rotate);
   map.insert(SkewElem::vtable(), Target::Paged, show_skew);
+  map.insert(PadElem::vtable(), Target::Paged, show_pad);
+  map.insert(StackElem::vtable(), Target::Paged, show_stack);
+  map.insert(RepeatElem::vtable(), Target::Paged, show_repeat);
   map.insert(LineElem::vtable(), Target::Paged, show_line);
   map.insert(RectElem::vtable(), Target::Paged, show_rect);
   map.insert(SquareElem::vtable(), Target::Paged, show_square);

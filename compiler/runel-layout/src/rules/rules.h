@@ -26,6 +26,11 @@ SourceResult<Content> show_hide(const Content& content, Engine& engine, StyleCha
 // A block whose body lays the element's body out in columns.
 SourceResult<Content> show_columns(const Content& content, Engine& engine, StyleChain styles);
 SourceResult<Content> show_layout(const Content& content, Engine& engine, StyleChain styles);
+// Blocks whose multi-region body is the element's layout.
+SourceResult<Content> show_pad(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_stack(const Content& content, Engine& engine, StyleChain styles);
+// A block that does not break, whose single-region body is the repeat layout.
+SourceResult<Content> show_repeat(const Content& content, Engine& engine, StyleChain styles);
 // The multi-region body of the `layout` element's block.
 SourceResult<Fragment> layout_by_function(const Content& content, Engine& engine, Locator locator, StyleChain styles,
                                           Regions regions);

@@ -1,0 +1,84 @@
+#include "runel/layout/repeat.h"
+
+#include <cmath>
+#include <cstddef>
+#include <utility>
+
+#include "runel/layout/flow.h"
+#include "runel/library/foundations/packed.h"
+#include "runel/library/gen/layout/align.gen.h"
+#include "runel/library/gen/layout/repeat.gen.h"
+#include "runel/library/layout/align.h"
+#include "runel/timing/timing.h"
+
+namespace runel::repeat {
+
+namespace {
+
+// More copies than this are never placed, however narrow the body.
+constexpr std::size_t kMaxCopies = 1000;
+
+double nan_to_zero(double v) { return std::isnan(v) ? 0.0 : v; }
+
+Abs position_in(AxisAlignment align, Abs extent) {
+  switch (align) {
+    case AxisAlignment::Start:
+      return Abs::zero();
+    case AxisAlignment::Center:
+      return extent / 2.0;
+    case AxisAlignment::End:
+      return extent;
+  }
+  return Abs::zero();
+}
+
+std::size_t copies(double count) {
+  if (!(count > 0.0)) return 0;
+  return count >= static_cast<double>(kMaxCopies) ? kMaxCopies : static_cast<std::size_t>(count);
+}
+
+}  // namespace
+
+}  // namespace runel::repeat
+
+namespace runel {
+
+SourceResult<Frame> layout_repeat(const Content& content, Engine& engine, Locator locator, StyleChain styles,
+                                  LayoutRegion region) {
+  TimingScope timing("layout_repeat", content.span().raw());
+  const RepeatElem& elem = unpack<RepeatElem>(content);
+  Regions pod{region.size, region.size.y, Axes<bool>(false, false), {}, std::nullopt};
+  Fragment fragment = RUNEL_TRY(flow::layout_fragment(engine, elem.body, locator, styles, pod));
+  Frame piece = std::move(fragment).into_frame();
+
+  Size size(region.size.x, piece.height());
+  if (!size.x.is_finite() || !size.y.is_finite()) {
+    return Err(Diagnostics{CompilerDiagnostic::error_at_str(content.span(), "repeat with no size restrictions")});
+  }
+  Frame frame = Frame::soft(size);
+  if (piece.baseline()) frame.set_baseline(piece.baseline());
+
+  double gap = elem.gap_with(styles).resolve(styles).to_raw();
+  double fill = region.size.x.to_raw();
+  double width = piece.width().to_raw();
+  double count = std::floor((fill + gap) / (width + gap));
+  double remaining = repeat::nan_to_zero(std::fmod(fill + gap, width + gap));
+  bool justify = elem.justify_with(styles);
+  if (justify) gap += repeat::nan_to_zero(remaining / (count - 1.0));
+
+  AxisAlignment align = AlignElem::get_alignment(styles).resolve(styles).x;
+  Abs offset = Abs::zero();
+  if (count == 1.0 || !justify) offset = repeat::position_in(align, Abs::raw(remaining));
+
+  if (width > 0.0) {
+    std::size_t n = repeat::copies(count);
+    Abs x = offset;
+    for (std::size_t i = 0; i < n; i++) {
+      frame.push_frame(Point(x, Abs::zero()), piece);
+      x = x + Abs::raw(width + gap);
+    }
+  }
+  return frame;
+}
+
+}  // namespace runel
