@@ -119,7 +119,9 @@ TEST(Regions, MapPassesTheBacklogAndTheLastHeightThroughTheFunction) {
     ASSERT_EQ(mapped.backlog.size(), c.backlog.size());
     for (size_t i = 0; i < c.backlog.size(); i++) EXPECT_EQ(mapped.backlog[i], Abs::pt(c.backlog[i] / 2));
     EXPECT_EQ(mapped.last.has_value(), c.last.has_value());
-    if (c.last) EXPECT_EQ(*mapped.last, Abs::pt(*c.last / 2));
+    if (c.last) {
+      EXPECT_EQ(*mapped.last, Abs::pt(*c.last / 2));
+    }
   }
 }
 
