@@ -108,4 +108,19 @@ TEST(RegionMaps, ShrinkingByPaddingTakesEachRegionsOwnSize) {
   }
 }
 
+TEST(RegionMaps, RepeatedRowsComeOffEveryHeight) {
+  std::vector<Abs> heights{Abs::pt(100), Abs::pt(300)};
+  Regions regions{pt(120, 100), Abs::pt(100), Axes<bool>(true, true), heights, Abs::pt(300)};
+  std::vector<Abs> buffer;
+  Regions pod = regions_without_repeats(regions, Abs::pt(20), Abs::pt(10), buffer);
+  EXPECT_TRUE(near(pod.size, pt(120, 70)));
+  EXPECT_TRUE(near(pod.full, Abs::pt(70)));
+  ASSERT_EQ(pod.backlog.size(), 2u);
+  EXPECT_TRUE(near(pod.backlog[0], Abs::pt(70)));
+  EXPECT_TRUE(near(pod.backlog[1], Abs::pt(270)));
+  ASSERT_TRUE(pod.last.has_value());
+  EXPECT_TRUE(near(*pod.last, Abs::pt(270)));
+  EXPECT_TRUE(pod.expand.x && pod.expand.y);
+}
+
 }  // namespace runel::pad_test

@@ -7,6 +7,7 @@
 
 #include "element_run.h"
 #include "runel/layout/stack.h"
+#include "runel/library/introspection/locator.h"
 #include "runel/test_support/document_run.h"
 #include "runel/timing/timing.h"
 
@@ -95,6 +96,23 @@ TEST(Stack, AnInfiniteRegionItMustFillFails) {
   EXPECT_EQ(layout_test::message(run.lay_out(layout_stack, infinite, {}, Axes<bool>(false, true))),
             "stack spacing is infinite");
   EXPECT_EQ(layout_test::message(run.lay_out(layout_stack, infinite)), "ok");
+}
+
+TEST(Stack, ItemsAreStackedWithTheSpacingBetweenThem) {
+  auto square = [](const void* context, size_t index, Engine&, Locator, StyleChain, Regions) -> SourceResult<Fragment> {
+    const double* sides = static_cast<const double*>(context);
+    return Fragment::frame(Frame::soft(pt(sides[index], sides[index])));
+  };
+  const double kSides[] = {10, 20, 5};
+  std::vector<Abs> none;
+  Regions regions{pt(100, 100), Abs::pt(100), Axes<bool>(false, false), none, std::nullopt};
+  test_support::DocumentRun document("/stack/items.rnl", "");
+  SourceResult<Fragment> fragment = layout_item_stack(3, StackItemLayout{square, kSides}, Span::detached(),
+                                                      Spacing(Rel<Length>(Length(Abs::pt(4)))), Dir::TTB,
+                                                      document.engine(), Locator::root(), StyleChain(), regions);
+  ASSERT_TRUE(fragment.is_ok()) << layout_test::message(fragment);
+  ASSERT_EQ(fragment.value().frames().size(), 1u);
+  EXPECT_TRUE(near(fragment.value().frames()[0].size(), pt(20, 43)));
 }
 
 TEST(Stack, LayoutOpensItsTimingScope) {

@@ -98,5 +98,32 @@ TEST(Regions, IteratorOutlivesItsView) {
   EXPECT_TRUE(it == std::default_sentinel);
 }
 
+TEST(Regions, MapPassesTheBacklogAndTheLastHeightThroughTheFunction) {
+  struct Case {
+    std::vector<double> backlog;
+    std::optional<double> last;
+  };
+  const Case kCases[] = {{{100, 300}, 50}, {{}, std::nullopt}};
+  auto halve = [](const void*, Abs height) { return height / 2.0; };
+  for (const Case& c : kCases) {
+    std::vector<Abs> heights;
+    for (double h : c.backlog) heights.push_back(Abs::pt(h));
+    std::optional<Abs> last;
+    if (c.last) last = Abs::pt(*c.last);
+    Regions regions = make(Abs::pt(80), heights, last);
+    std::vector<Abs> buffer{Abs::pt(7), Abs::pt(8), Abs::pt(9)};
+    Regions mapped = regions.map(buffer, halve, nullptr);
+    EXPECT_EQ(mapped.size, regions.size);
+    EXPECT_EQ(mapped.full, regions.full);
+    EXPECT_EQ(mapped.backlog.data(), buffer.data());
+    ASSERT_EQ(mapped.backlog.size(), c.backlog.size());
+    for (size_t i = 0; i < c.backlog.size(); i++) EXPECT_EQ(mapped.backlog[i], Abs::pt(c.backlog[i] / 2));
+    EXPECT_EQ(mapped.last.has_value(), c.last.has_value());
+    if (c.last) {
+      EXPECT_EQ(*mapped.last, Abs::pt(*c.last / 2));
+    }
+  }
+}
+
 }  // namespace regions_test
 }  // namespace runel

@@ -14,14 +14,17 @@ Regions shrink_regions_by_padding(const Regions& regions, std::vector<Abs>& back
 
 Regions regions_without_repeats(const Regions& regions, Abs header_height, Abs footer_height,
                                 std::vector<Abs>& backlog) {
-  auto without = [&](Abs height) { return (height - header_height) - footer_height; };
-  backlog.clear();
-  for (Abs height : regions.backlog) backlog.push_back(without(height));
-  Regions pod = regions;
-  pod.size.y = without(regions.size.y);
-  pod.full = without(regions.full);
-  if (pod.last) *pod.last = without(*pod.last);
-  pod.backlog = backlog;
+  struct Repeats {
+    Abs header;
+    Abs footer;
+    Abs without(Abs height) const { return (height - header) - footer; }
+  };
+  Repeats repeats{header_height, footer_height};
+  Regions pod = regions.map(
+      backlog, [](const void* context, Abs height) { return static_cast<const Repeats*>(context)->without(height); },
+      &repeats);
+  pod.size.y = repeats.without(regions.size.y);
+  pod.full = repeats.without(regions.full);
   return pod;
 }
 

@@ -227,7 +227,7 @@ SourceResult<Fragment> layout_item_stack(std::size_t count, StackItemLayout item
   for (std::size_t i = 0; i < count; i++) {
     if (i > 0 && spacing) state.push_spacing(*spacing);
     if (state.regions().is_full()) RUNEL_TRY(state.close_region());
-    Fragment fragment = RUNEL_TRY(item.f(item.context, i, engine, locator, styles, state.regions()));
+    Fragment fragment = RUNEL_TRY(item.f(item.context, i, engine, state.locator().next(i), styles, state.regions()));
     RUNEL_TRY(state.push_fragment(std::move(fragment), align));
   }
   return state.finish();

@@ -12,6 +12,16 @@ bool Regions::is_full() const { return Abs::zero().fits(size.y) && may_progress(
 
 RegionsIter Regions::iter() const { return RegionsIter(*this); }
 
+Regions Regions::map(std::vector<Abs>& buffer, HeightMap f, const void* context) const {
+  buffer.clear();
+  buffer.reserve(backlog.size());
+  for (Abs height : backlog) buffer.push_back(f(context, height));
+  Regions mapped = *this;
+  mapped.backlog = buffer;
+  if (mapped.last) *mapped.last = f(context, *mapped.last);
+  return mapped;
+}
+
 Size RegionsIter::iterator::operator*() const {
   if (m_index == 0) return m_regions.size;
   std::size_t i = m_index - 1;

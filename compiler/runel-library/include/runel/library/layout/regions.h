@@ -12,6 +12,7 @@
 #include <optional>
 #include <ranges>
 #include <span>
+#include <vector>
 
 #include "runel/library/layout/abs.h"
 #include "runel/library/layout/axes.h"
@@ -49,6 +50,12 @@ struct Regions {
   // The sizes of all regions in order. Endless when `last` is set, so callers then bound the
   // iteration themselves (`std::views::take`, or a break on their own condition).
   RegionsIter iter() const;
+
+  // A copy whose backlog heights and last height are passed through `f` (called with `context`);
+  // the new backlog is written into `buffer`, which the copy borrows. The first region's size and
+  // the full height are left to the caller.
+  using HeightMap = Abs (*)(const void* context, Abs height);
+  Regions map(std::vector<Abs>& buffer, HeightMap f, const void* context) const;
 };
 
 // The region sizes of a `Regions`, as a view. Like `Regions`, it borrows the backlog.
