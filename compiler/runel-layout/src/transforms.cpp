@@ -8,22 +8,11 @@
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/layout/transform.gen.h"
 #include "runel/timing/timing.h"
+#include "layout/align_position.h"
 
 namespace runel {
 
 namespace transforms {
-
-Abs position(AxisAlignment align, Abs extent) {
-  switch (align) {
-    case AxisAlignment::Start:
-      return Abs::zero();
-    case AxisAlignment::Center:
-      return extent / 2.0;
-    case AxisAlignment::End:
-      return extent;
-  }
-  return Abs::zero();
-}
 
 // The region's size under `transform`, or infinite when the region is not bounded in both axes.
 Size base_under(Size region, const Transform& transform) {
@@ -66,8 +55,8 @@ SourceResult<Frame> transform_layout(Engine& engine, const Locator& locator, Lay
   } else {
     frame = RUNEL_TRY(flow::layout_frame(engine, body, locator, styles, region));
   }
-  Abs ox = transforms::position(align.x, frame.width());
-  Abs oy = transforms::position(align.y, frame.height());
+  Abs ox = position(align.x, frame.width());
+  Abs oy = position(align.y, frame.height());
   Transform ts = Transform::translate(ox, oy).pre_concat(transform).pre_concat(Transform::translate(-ox, -oy));
   if (!reflow) {
     frame.transform(ts);

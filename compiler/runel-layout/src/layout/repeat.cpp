@@ -10,6 +10,7 @@
 #include "runel/library/gen/layout/repeat.gen.h"
 #include "runel/library/layout/align.h"
 #include "runel/timing/timing.h"
+#include "layout/align_position.h"
 
 namespace runel::repeat {
 
@@ -19,18 +20,6 @@ namespace {
 constexpr std::size_t kMaxCopies = 1000;
 
 double nan_to_zero(double v) { return std::isnan(v) ? 0.0 : v; }
-
-Abs position_in(AxisAlignment align, Abs extent) {
-  switch (align) {
-    case AxisAlignment::Start:
-      return Abs::zero();
-    case AxisAlignment::Center:
-      return extent / 2.0;
-    case AxisAlignment::End:
-      return extent;
-  }
-  return Abs::zero();
-}
 
 std::size_t copies(double count) {
   if (!(count > 0.0)) return 0;
@@ -68,7 +57,7 @@ SourceResult<Frame> layout_repeat(const Content& content, Engine& engine, Locato
 
   AxisAlignment align = AlignElem::get_alignment(styles).resolve(styles).x;
   Abs offset = Abs::zero();
-  if (count == 1.0 || !justify) offset = repeat::position_in(align, Abs::raw(remaining));
+  if (count == 1.0 || !justify) offset = position(align, Abs::raw(remaining));
 
   if (width > 0.0) {
     std::size_t n = repeat::copies(count);

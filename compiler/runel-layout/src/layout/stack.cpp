@@ -14,22 +14,11 @@
 #include "runel/library/layout/align.h"
 #include "runel/library/layout/stack.h"
 #include "runel/timing/timing.h"
+#include "layout/align_position.h"
 
 namespace runel::stack {
 
 namespace {
-
-Abs position_in(AxisAlignment align, Abs extent) {
-  switch (align) {
-    case AxisAlignment::Start:
-      return Abs::zero();
-    case AxisAlignment::Center:
-      return extent / 2.0;
-    case AxisAlignment::End:
-      return extent;
-  }
-  return Abs::zero();
-}
 
 struct Entry {
   enum class Kind : uint8_t { Abs, Fr, Frame };
@@ -114,9 +103,9 @@ class StackLayoutState {
       AxisAlignment across = horizontal() ? entry.align.y : entry.align.x;
       ruler = m_dir.is_positive() ? std::max(ruler, along) : std::min(ruler, along);
       Abs child_main = main(entry.frame.size());
-      Abs main_pos = position_in(ruler, (main(size) - m_used_main));
+      Abs main_pos = position(ruler, (main(size) - m_used_main));
       main_pos = main_pos + (m_dir.is_positive() ? cursor : (m_used_main - child_main - cursor));
-      Abs cross_pos = position_in(across, (cross(size) - cross(entry.frame.size())));
+      Abs cross_pos = position(across, (cross(size) - cross(entry.frame.size())));
       Point pos = horizontal() ? Point(main_pos, cross_pos) : Point(cross_pos, main_pos);
       output.push_frame(pos, std::move(entry.frame));
       cursor = (cursor + child_main);
