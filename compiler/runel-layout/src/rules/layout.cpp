@@ -1,5 +1,6 @@
 // Rules of layout elements that only pass a setting on to their body.
 #include "rules.h"
+#include "rules/blocks.h"
 
 #include <utility>
 
@@ -54,67 +55,41 @@ SourceResult<Fragment> layout_by_function(const Content& content, Engine& engine
 }
 
 SourceResult<Content> show_columns(const Content& content, Engine&, StyleChain) {
-  BlockElem block;
-  block.body = BlockBody(BlockMultiCallback{content, layout_columns});
-  return pack(std::move(block));
+  return pack(multi_block(content, layout_columns));
 }
 
 SourceResult<Content> show_layout(const Content& content, Engine&, StyleChain) {
-  BlockElem block;
-  block.body = BlockBody(BlockMultiCallback{content, layout_by_function});
-  return pack(std::move(block));
+  return pack(multi_block(content, layout_by_function));
 }
 
 SourceResult<Content> show_pad(const Content& content, Engine&, StyleChain) {
-  BlockElem block;
-  block.body = BlockBody(BlockMultiCallback{content, layout_pad});
-  return pack(std::move(block));
+  return pack(multi_block(content, layout_pad));
 }
 
 SourceResult<Content> show_stack(const Content& content, Engine&, StyleChain) {
-  BlockElem block;
-  block.body = BlockBody(BlockMultiCallback{content, layout_stack});
-  return pack(std::move(block));
+  return pack(multi_block(content, layout_stack));
 }
 
 // Copies of the body fill the width of one region, so the block does not break.
 SourceResult<Content> show_repeat(const Content& content, Engine&, StyleChain) {
-  BlockElem block;
-  block.breakable = false;
-  block.body = BlockBody(BlockSingleCallback{content, layout_repeat});
-  return pack(std::move(block));
+  return pack(unbreakable_block(content, layout_repeat));
 }
-
-}  // namespace runel::rules
-
-namespace runel::rules {
-
-namespace layout {
 
 // A transformed body keeps to one region: a block that does not break.
-Content unbreakable_block(const Content& content, BlockSingleCallback::Fn body) {
-  BlockElem block;
-  block.breakable = false;
-  block.body = BlockBody(BlockSingleCallback{content, body});
-  return pack(std::move(block));
-}
-
-}  // namespace layout
-
 SourceResult<Content> show_move(const Content& content, Engine&, StyleChain) {
-  return layout::unbreakable_block(content, layout_move);
+  return pack(unbreakable_block(content, layout_move));
 }
 
 SourceResult<Content> show_rotate(const Content& content, Engine&, StyleChain) {
-  return layout::unbreakable_block(content, layout_rotate);
+  return pack(unbreakable_block(content, layout_rotate));
 }
 
 SourceResult<Content> show_scale(const Content& content, Engine&, StyleChain) {
-  return layout::unbreakable_block(content, layout_scale);
+  return pack(unbreakable_block(content, layout_scale));
 }
 
 SourceResult<Content> show_skew(const Content& content, Engine&, StyleChain) {
-  return layout::unbreakable_block(content, layout_skew);
+  return pack(unbreakable_block(content, layout_skew));
 }
 
 }  // namespace runel::rules

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "rules.h"
+#include "rules/blocks.h"
 #include "runel/layout/shapes.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/layout/container.gen.h"
@@ -13,36 +14,27 @@ namespace runel::rules {
 
 namespace {
 
-Content single_block(const Content& content, BlockSingleCallback::Fn layout) {
-  BlockElem block;
-  block.breakable = false;
-  block.body = BlockBody(BlockSingleCallback{content, layout});
-  return pack(std::move(block));
-}
-
 template <class Elem>
 Content sized_block(const Content& content, StyleChain styles, BlockSingleCallback::Fn layout) {
   const Elem& elem = unpack<Elem>(content);
-  BlockElem block;
+  BlockElem block = unbreakable_block(content, layout);
   block.width = elem.width_with(styles);
   block.height = elem.height_with(styles);
-  block.breakable = false;
-  block.body = BlockBody(BlockSingleCallback{content, layout});
   return pack(std::move(block));
 }
 
 }  // namespace
 
 SourceResult<Content> show_line(const Content& content, Engine&, StyleChain) {
-  return single_block(content, layout_line);
+  return pack(unbreakable_block(content, layout_line));
 }
 
 SourceResult<Content> show_curve(const Content& content, Engine&, StyleChain) {
-  return single_block(content, layout_curve);
+  return pack(unbreakable_block(content, layout_curve));
 }
 
 SourceResult<Content> show_polygon(const Content& content, Engine&, StyleChain) {
-  return single_block(content, layout_polygon);
+  return pack(unbreakable_block(content, layout_polygon));
 }
 
 SourceResult<Content> show_rect(const Content& content, Engine&, StyleChain styles) {
