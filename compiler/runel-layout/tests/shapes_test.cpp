@@ -263,6 +263,19 @@ TEST(ShapeRules, ShapesBecomeBlocksThatDoNotBreak) {
   }
 }
 
+TEST(ShapeRules, ADividerIsADefaultLineAtItsSpan) {
+  NativeRuleMap map = NativeRuleMap::new_();
+  rules::register_(map);
+  ShapeRun run("#divider()");
+  std::optional<NativeShowRule> rule = map.get(Target::Paged, run.shape());
+  ASSERT_TRUE(rule);
+  SourceResult<Content> shown = rule->apply(run.shape(), run.engine(), StyleChain());
+  ASSERT_TRUE(shown.is_ok());
+  EXPECT_EQ(shown.value().debug(), "LineElem { start: None, end: None, length: None, angle: None, stroke: None }");
+  EXPECT_EQ(shown.value().span(), run.shape().span());
+  EXPECT_FALSE(run.shape().span().is_detached());
+}
+
 TEST(ShapeRules, EachShapeLaysOutInItsOwnTimingScope) {
   test_support::DocumentRun run("/shapes/timing.rnl",
                                 "#line() #rect() #square() #ellipse() #circle() #curve(curve.line((1pt, 1pt))) "

@@ -1,4 +1,4 @@
-// Rules of document-model elements: headings and titles, each shown as a block.
+// Rules of document-model elements: headings and titles, each shown as a block, and the divider.
 #include <optional>
 #include <utility>
 
@@ -9,6 +9,8 @@
 #include "runel/library/foundations/selector.h"
 #include "runel/library/gen/layout/container.gen.h"
 #include "runel/library/gen/layout/spacing.gen.h"
+#include "runel/library/gen/visualize/line.gen.h"
+#include "runel/library/gen/model/divider.gen.h"
 #include "runel/library/gen/model/heading.gen.h"
 #include "runel/library/model/title.h"
 #include "runel/library/introspection/counter.h"
@@ -91,6 +93,12 @@ SourceResult<Content> show_heading(const Content& content, Engine& engine, Style
 SourceResult<Content> show_title(const Content& content, Engine&, StyleChain styles) {
   Content body = RUNEL_TRY(TitleElem::resolve_body(content, styles));
   return BlockElem::packed(std::move(body));
+}
+
+// A default line, which the line's own rule then lays out; the divider's span stays on it so that
+// its diagnostics and jumps point at the divider.
+SourceResult<Content> show_divider(const Content& content, Engine&, StyleChain) {
+  return pack(LineElem{}).spanned(content.span());
 }
 
 }  // namespace runel::rules

@@ -11,7 +11,6 @@
 #include "runel/library/gen/math/equation.gen.h"
 #include "runel/library/gen/model/bibliography.gen.h"
 #include "runel/library/gen/model/cite.gen.h"
-#include "runel/library/gen/model/divider.gen.h"
 #include "runel/library/gen/model/enum.gen.h"
 #include "runel/library/gen/model/figure.gen.h"
 #include "runel/library/gen/model/footnote.gen.h"
@@ -37,7 +36,7 @@ namespace {
 constexpr ElementOf kNotLaidOut[] = {
     // Document model.
     &ListElem::vtable, &EnumElem::vtable, &TermsElem::vtable, &LinkElem::vtable, &DirectLinkElem::vtable,
-    &DividerElem::vtable, &FigureElem::vtable, &FigureCaption::vtable, &QuoteElem::vtable, &FootnoteElem::vtable,
+    &FigureElem::vtable, &FigureCaption::vtable, &QuoteElem::vtable, &FootnoteElem::vtable,
     &FootnoteEntry::vtable, &OutlineElem::vtable, &OutlineEntry::vtable, &RefElem::vtable, &CiteGroup::vtable,
     &BibliographyElem::vtable, &CslLightElem::vtable, &CslIndentElem::vtable, &TableElem::vtable,
     &TableCell::vtable,

@@ -10,6 +10,7 @@
 #include "runel/library/gen/layout/repeat.gen.h"
 #include "runel/library/gen/layout/stack.gen.h"
 #include "runel/library/gen/layout/transform.gen.h"
+#include "runel/library/gen/model/divider.gen.h"
 #include "runel/library/gen/model/emph.gen.h"
 #include "runel/library/gen/model/heading.gen.h"
 #include "runel/library/gen/model/link.gen.h"
@@ -33,6 +34,7 @@ void register_(NativeRuleMap& map) {
   map.insert(LinkMarker::vtable(), Target::Paged, show_link_marker);
   map.insert(TitleElem::vtable(), Target::Paged, show_title);
   map.insert(HeadingElem::vtable(), Target::Paged, show_heading);
+  map.insert(DividerElem::vtable(), Target::Paged, show_divider);
   map.insert(RawLine::vtable(), Target::Paged, show_body_unchanged);
   map.insert(AlignElem::vtable(), Target::Paged, show_align);
   map.insert(HideElem::vtable(), Target::Paged, show_hide);

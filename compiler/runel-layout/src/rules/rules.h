@@ -19,6 +19,7 @@ SourceResult<Content> show_emph(const Content& content, Engine& engine, StyleCha
 SourceResult<Content> show_link_marker(const Content& content, Engine& engine, StyleChain styles);
 SourceResult<Content> show_title(const Content& content, Engine& engine, StyleChain styles);
 SourceResult<Content> show_heading(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_divider(const Content& content, Engine& engine, StyleChain styles);
 
 // Layout.
 SourceResult<Content> show_align(const Content& content, Engine& engine, StyleChain styles);
