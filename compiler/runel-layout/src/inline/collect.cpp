@@ -147,7 +147,9 @@ SourceResult<CollectedInline> collect_inline_items(std::span<const std::pair<con
       if (width.kind() == Sizing::Kind::Fr) {
         collector.push_item(InlineItem(InlineFractional{width.fr(), FractionalBox{&content, box_locator, styles}}));
       } else {
-        collector.push_item(InlineItem(RUNEL_TRY(layout_inline_box(engine, content, box_locator, styles, region))));
+        Frame frame = RUNEL_TRY(layout_box_with_modifiers(engine, content, box_locator, styles, region));
+        apply_baseline_shift(engine, frame, styles);
+        collector.push_item(InlineItem(std::move(frame)));
       }
     } else if (content.is<TagElem>()) {
       collector.push_item(InlineItem(&unpack<TagElem>(content).tag));
