@@ -71,7 +71,8 @@ SourceResult<Frame> layout_box(Engine& engine, const Content& content, const Loc
 
 SourceResult<Frame> layout_box_with_modifiers(Engine& engine, const Content& box, const Locator& locator,
                                               StyleChain styles, Size region) {
-  return layout_with_modifiers(styles, [&](StyleChain chain) { return layout_box(engine, box, locator, chain, region); });
+  return layout_with_modifiers(styles,
+                               [&](StyleChain chain) { return layout_box(engine, box, locator, chain, region); });
 }
 
 }  // namespace runel

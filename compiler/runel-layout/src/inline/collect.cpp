@@ -8,8 +8,8 @@
 #include "inline/box.h"
 #include "inline/guards.h"
 #include "rules/not_laid_out.h"
-#include "runel/layout/modifiers.h"
 #include "runel/layout/inline_collect.h"
+#include "runel/layout/modifiers.h"
 #include "runel/layout/shaped_text.h"
 #include "runel/library/engine/engine.h"
 #include "runel/library/engine/routines.h"
@@ -89,8 +89,8 @@ class Collector {
 };
 
 // The items of an inline element between bidi isolates, so that its pieces keep their order.
-SourceResult<void> collect_inline_elem(Collector& collector, Engine& engine, const Content& content,
-                                                 Locator locator, StyleChain styles, Size region) {
+SourceResult<void> collect_inline_elem(Collector& collector, Engine& engine, const Content& content, Locator locator,
+                                       StyleChain styles, Size region) {
   collector.push_item(InlineItem(InlineSkip{"\u2066"}));
   std::vector<InlinePiece> pieces = RUNEL_TRY(unpack<InlineElem>(content).body.call(engine, locator, styles, region));
   FrameModifiers modifiers = FrameModifiers::from_styles(styles);

@@ -31,7 +31,7 @@ using InlinePiece = std::variant<InlineSpace, Frame>;
 
 struct InlineCallback {
   using Fn = SourceResult<std::vector<InlinePiece>> (*)(const Content& captured, Engine& engine, Locator locator,
-                                                         StyleChain styles, Size region);
+                                                        StyleChain styles, Size region);
   Content captured;
   Fn f = nullptr;
 
