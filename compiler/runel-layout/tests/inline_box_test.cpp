@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "container_frame.h"
 #include "element_run.h"
 #include "inline/box.h"
 #include "runel/library/introspection/locator.h"
@@ -116,6 +117,49 @@ TEST(InlineBox, DrawsAndClipsOnlyWhatItAsksFor) {
   size_t clip = clipped.find("clip [M 1.00,1.00 L 99.00,1.00 L 99.00,49.00 L 1.00,49.00 Z]");
   ASSERT_NE(clip, std::string::npos) << clipped;
   EXPECT_LT(clipped.find("rect"), clip) << clipped;
+}
+
+// A container that counts how often its outset and radius are read.
+struct CountingContainer {
+  std::optional<Paint> fill;
+  bool clip = false;
+  mutable int outset_reads = 0;
+  mutable int radius_reads = 0;
+
+  std::optional<Paint> fill_with(StyleChain) const { return fill; }
+  bool clip_with(StyleChain) const { return clip; }
+  Sides<std::optional<std::optional<Stroke>>> stroke_with(StyleChain) const { return {}; }
+  Sides<std::optional<Rel<Length>>> outset_with(StyleChain) const {
+    outset_reads++;
+    return {};
+  }
+  Corners<std::optional<Rel<Length>>> radius_with(StyleChain) const {
+    radius_reads++;
+    return {};
+  }
+};
+
+TEST(InlineBox, ReadsOutsetAndRadiusOnlyToDrawOrClip) {
+  struct Case {
+    const char* name;
+    bool fill;
+    bool clip;
+    int reads;
+  };
+  const Case kCases[] = {{"plain", false, false, 0}, {"filled", true, false, 1}, {"filled and clipped", true, true, 1}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CountingContainer elem;
+    if (c.fill) elem.fill = Paint(Color(ProcessColor::rgb(1, 0, 0)));
+    elem.clip = c.clip;
+    Content content = Content::empty();
+    container_frame::Background<CountingContainer> background(content, elem, StyleChain());
+    Frame frame = Frame::hard(pt(10, 10));
+    if (background.clips()) background.clip(frame);
+    if (background.drawn()) background.draw(frame);
+    EXPECT_EQ(elem.outset_reads, c.reads);
+    EXPECT_EQ(elem.radius_reads, c.reads);
+  }
 }
 
 TEST(InlineBox, CarriesItsLabel) {
