@@ -1,6 +1,7 @@
 // Paragraph lines: collecting and preparing a 500-word English paragraph, building a candidate line
 // of about twelve words, committing one line. Goals: 0.25 ms, 1 µs and 4 µs, the paragraphs' share
-// of a page's layout budget. Line breaking of 100 to 10,000 words, 400 pt wide, ragged and
+// of a page's layout budget. The same paragraph with twenty of its words in filled boxes: within
+// 1.2 times the plain one. Line breaking of 100 to 10,000 words, 400 pt wide, ragged and
 // justified: goals 50,000 lines/s first fit, 20,000 lines/s total fit, flat per line as it grows.
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,8 @@
 #include "runel/layout/linebreak.h"
 #include "runel/library/engine/route.h"
 #include "runel/library/engine/sink.h"
+#include "runel/library/foundations/packed.h"
+#include "runel/library/gen/layout/container.gen.h"
 #include "runel/library/introspection/split_locator.h"
 #include "runel/library/text/space.h"
 #include "runel/library/text/text_elem.h"
@@ -31,8 +34,9 @@ const MemoryWorld& paragraph_world() {
   return *world;
 }
 
-// Words as realization hands them over: a text element per word, spaces between.
-std::vector<Content> words(size_t count = 500) {
+// Words as realization hands them over: a text element per word, spaces between; with `boxed`,
+// every `boxed`-th word sits in a filled box.
+std::vector<Content> words(size_t count = 500, size_t boxed = 0) {
   static const char* kWords[] = {"the",  "office", "of",    "typesetting", "is",   "to",      "make",  "reading",
                                  "easy,", "and",   "a",     "good",        "page", "shows",   "its",   "structure",
                                  "without", "effort.", "Words", "flow",   "into", "lines",   "that",  "break"};
@@ -41,7 +45,15 @@ std::vector<Content> words(size_t count = 500) {
   for (size_t i = 0; i < count; ++i) {
     word = (word * 1103515245 + 12345) % 2147483648u;
     if (i > 0) out.push_back(SpaceElem::shared());
-    out.push_back(TextElem::packed(Str(kWords[word % std::size(kWords)])));
+    Content text = TextElem::packed(Str(kWords[word % std::size(kWords)]));
+    if (boxed == 0 || (i + 1) % boxed != 0) {
+      out.push_back(std::move(text));
+      continue;
+    }
+    BoxElem box;
+    box.fill = std::optional<Paint>(Paint(Color(ProcessColor::rgb(0.9, 0.9, 0.9))));
+    box.body = std::optional<Content>(std::move(text));
+    out.push_back(pack(std::move(box)));
   }
   return out;
 }
@@ -55,7 +67,7 @@ struct Fixture {
   std::vector<std::pair<const Content*, StyleChain>> children;
   InlineConfig config;
 
-  explicit Fixture(size_t count = 500) : contents(words(count)) {
+  explicit Fixture(size_t count = 500, size_t boxed = 0) : contents(words(count, boxed)) {
     for (const Content& content : contents) children.emplace_back(&content, StyleChain(styles));
   }
   PreparedParagraph prepare() {
@@ -80,6 +92,14 @@ void BM_CollectAndPrepare500Words(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(fixture.prepare());
 }
 BENCHMARK(BM_CollectAndPrepare500Words)->Unit(benchmark::kMicrosecond);
+
+// Each box's body comes from the memoised fragment layout after the first iteration, as it does
+// when a page is laid out again.
+void BM_CollectAndPrepare500WordsTwentyBoxes(benchmark::State& state) {
+  Fixture fixture(500, 25);
+  for (auto _ : state) benchmark::DoNotOptimize(fixture.prepare());
+}
+BENCHMARK(BM_CollectAndPrepare500WordsTwentyBoxes)->Unit(benchmark::kMicrosecond);
 
 void BM_BuildLineOf12Words(benchmark::State& state) {
   Fixture fixture;

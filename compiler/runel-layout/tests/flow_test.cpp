@@ -268,31 +268,6 @@ TEST(FlowCollect, ElementsWithoutPagedOutputAreIgnored) {
   }
 }
 
-// Boxes lay out their body alone for now; what else they ask for is named once per box.
-TEST(InlineBox, WarnsOfWhatItDoesNotDrawYet) {
-  struct Case {
-    const char* markup;
-    const char* warnings;
-  };
-  const Case kCases[] = {
-      {"#box[x]", ""},
-      {"#box(width: 1fr, inset: 0pt, stroke: none)[x]", ""},
-      {"#box(width: 2cm, fill: red)[x]", "the box's size and fill are not drawn yet\n"},
-      {"#box(height: 1em, inset: (left: 2pt), fill: red, stroke: red)[x]",
-       "the box's size, inset, fill and stroke are not drawn yet\n"},
-      {"#set box(stroke: (top: blue))\n#box[x] #box[y]",
-       "the box's stroke is not drawn yet\nthe box's stroke is not drawn yet\n"},
-      {"#for i in range(3) [#box(inset: 1pt)[x] ]", "the box's inset is not drawn yet\n"},
-  };
-  int index = 0;
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.markup);
-    DocumentRun run("/flow/box" + std::to_string(index++) + ".rnl", c.markup);
-    EXPECT_EQ(run.error(), "ok");
-    EXPECT_EQ(run.warnings(), c.warnings);
-  }
-}
-
 TEST(FlowCollect, TheLayoutFunctionGetsTheBaseSize) {
   FlowRun run("/flow/layout.rnl",
               "#layout(size => if size.width == 200pt and size.height == 700pt [base] else [#size])");

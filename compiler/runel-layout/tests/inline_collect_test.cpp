@@ -12,7 +12,9 @@
 #include "runel/library/gen/introspection/tag.gen.h"
 #include "runel/library/gen/layout/container.gen.h"
 #include "runel/library/gen/layout/spacing.gen.h"
+#include "runel/library/gen/text/smartquote.gen.h"
 #include "runel/library/introspection/split_locator.h"
+#include "runel/library/layout/inline_callback.h"
 #include "runel/library/model/heading.h"
 #include "runel/library/text/case.h"
 #include "runel/library/text/space.h"
@@ -120,6 +122,82 @@ TEST(InlineCollect, LetterCaseAndBoxes) {
   const auto* box = std::get_if<InlineItem>(&boxed.segments[1]);
   ASSERT_NE(box, nullptr);
   EXPECT_NE(box->frame(), nullptr);
+}
+
+// An inline element whose pieces its captured text spells: "w" a weak 3pt space, "W" a weak 5pt
+// one, "s" a strong 2pt one, "f" a 10pt square frame, "e" a failure.
+SourceResult<std::vector<InlinePiece>> spelled_pieces(const Content& captured, Engine&, Locator, StyleChain, Size) {
+  std::vector<InlinePiece> pieces;
+  for (char c : unpack<TextElem>(captured).text.view()) {
+    switch (c) {
+      case 'w': pieces.emplace_back(InlineSpace{Abs::pt(3), true}); break;
+      case 'W': pieces.emplace_back(InlineSpace{Abs::pt(5), true}); break;
+      case 's': pieces.emplace_back(InlineSpace{Abs::pt(2), false}); break;
+      case 'f': pieces.emplace_back(Frame::hard(Size(Abs::pt(10), Abs::pt(10)))); break;
+      default: return Err(Diagnostics{CompilerDiagnostic::error_at_str(kSpan, "spelled a failure")});
+    }
+  }
+  return pieces;
+}
+
+Content inline_elem(std::string_view spelling) {
+  InlineElem elem;
+  elem.body = InlineCallback{text(spelling), spelled_pieces};
+  return pack(std::move(elem));
+}
+
+TEST(InlineCollect, InlineElementsSitBetweenIsolates) {
+  LayoutWorld world;
+  Styles styles = text_styles({"Libertinus Serif"});
+  Children children;
+  children.add(inline_elem("wWfsw"), StyleChain(styles));
+  InlineConfig config;
+  CollectedInline out = collect(world, children, config).value();
+  EXPECT_EQ(out.text, "\u2066 \uFFFC  \u2069");
+  // The isolates, the two weak spaces as the larger, the frame, the strong space and the weak one.
+  ASSERT_EQ(out.segments.size(), 6u);
+  const InlineItem& first = std::get<InlineItem>(out.segments[0]);
+  ASSERT_NE(first.skip(), nullptr);
+  EXPECT_EQ(std::get<InlineItem>(out.segments[1]).absolute()->amount, Abs::pt(5));
+  EXPECT_TRUE(std::get<InlineItem>(out.segments[1]).absolute()->weak);
+  EXPECT_NE(std::get<InlineItem>(out.segments[2]).frame(), nullptr);
+  EXPECT_FALSE(std::get<InlineItem>(out.segments[3]).absolute()->weak);
+  EXPECT_TRUE(std::get<InlineItem>(out.segments[4]).absolute()->weak);
+  ASSERT_NE(std::get<InlineItem>(out.segments[5]).skip(), nullptr);
+  EXPECT_EQ(std::get<InlineItem>(out.segments[5]).skip()->text, "\u2069");
+  // One span piece for the whole element.
+  EXPECT_EQ(out.spans.size(), 1u);
+
+  Children failing;
+  failing.add(inline_elem("fe"), StyleChain(styles));
+  SourceResult<CollectedInline> failed = collect(world, failing, config);
+  ASSERT_FALSE(failed.is_ok());
+  EXPECT_EQ(failed.error()[0].message.view(), "spelled a failure");
+}
+
+// The isolates are default-ignorable: a quote after an inline element sees the element's last
+// piece, a space opening a new quote and a frame closing the open one.
+TEST(InlineCollect, AQuoteAfterAnInlineElementSeesItsLastPlaceholder) {
+  LayoutWorld world;
+  Styles styles = text_styles({"Libertinus Serif"});
+  struct Case {
+    const char* spelling;
+    const char* text;
+  };
+  const Case kCases[] = {
+      {"fw", "\u201Ca\u2066\uFFFC \u2069\u201C"},
+      {"wf", "\u201Ca\u2066 \uFFFC\u2069\u201D"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.spelling);
+    Children children;
+    children.add(pack(SmartQuoteElem{}), StyleChain(styles));
+    children.add(text("a"), StyleChain(styles));
+    children.add(inline_elem(c.spelling), StyleChain(styles));
+    children.add(pack(SmartQuoteElem{}), StyleChain(styles));
+    InlineConfig config;
+    EXPECT_EQ(collect(world, children, config).value().text, c.text);
+  }
 }
 
 TEST(InlinePrepare, KeepsBidiOnlyWhenDirectionsMix) {

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "introspect/index.h"
 #include "runel/library/engine/engine.h"
 #include "runel/library/engine/route.h"
 #include "runel/library/engine/sink.h"
@@ -222,6 +223,18 @@ TEST(PagedQuery, OrAndAndKeepDocumentOrder) {
   EXPECT_EQ(locations(in.query(Selector::all_of({kSyms, twice}))), (Locs{6, 7}));
   EXPECT_EQ(locations(in.query(Selector::all_of({kBlocks, twice}))), Locs{});
   EXPECT_EQ(locations(in.query(Selector::all_of({}))), Locs{});
+}
+
+TEST(PagedQuery, ElementPositionsGiveTheLargestIndexForAnUnknownLocation) {
+  PagedIntrospector::Index index;
+  index.elems.emplace_back(sym(1), PagedPosition{*NonZero<uint64_t>::make(1), Point()});
+  index.elems.emplace_back(sym(2), PagedPosition{*NonZero<uint64_t>::make(1), Point()});
+  index.elems_index.insert_or_assign(Location(1), ElemSpan{0, 1});
+  index.elems_index.insert_or_assign(Location(2), ElemSpan{1, 2});
+  const std::vector<QueryResult> lists = {QueryResult{sym(2), sym(9)}, QueryResult{}, QueryResult{sym(1)}};
+  std::vector<size_t> positions =
+      element_positions(index, lists.size(), [&](size_t i) { return lists[i]; });
+  EXPECT_EQ(positions, (std::vector<size_t>{1, kNoIndex, 0}));
 }
 
 TEST(PagedQuery, ADeepNestingOfListsIsHashedOnlyAtTheTop) {

@@ -164,7 +164,6 @@ TEST_F(RunelCompile, ElementsNotLaidOutYetWarnAtTheirPlace) {
   expect_errors(run,
                 main + ":1:1: warning: list is not laid out yet\n" +
                 main + ":4:1: warning: equation is not laid out yet\n" +
-                main + ":6:2: warning: the box's size and fill are not drawn yet\n" +
                 main + ":9:1: warning: list is not laid out yet\n",
                 2);
   EXPECT_EQ(read(m_dir / "main.pdf").substr(0, 5), "%PDF-");

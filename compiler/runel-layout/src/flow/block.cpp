@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "container_frame.h"
 #include "runel/layout/flow.h"
 #include "runel/layout/measure.h"
 #include "runel/layout/rect_shapes.h"
@@ -20,6 +21,10 @@
 
 namespace runel {
 
+using container_frame::add_label;
+using container_frame::clamped_inset;
+using container_frame::resolved_sides;
+
 namespace {
 
 Abs container_extent(const Sizing& sizing, StyleChain styles, Abs base) {
@@ -28,88 +33,13 @@ Abs container_extent(const Sizing& sizing, StyleChain styles, Abs base) {
   return rel.abs.resolve(styles) + rel.rel.of(base);
 }
 
-// The inset with the ratios dropped on an axis where they reach 100% (see block.h).
-Sides<Rel<Abs>> clamped_inset(Sides<Rel<Abs>> inset) {
-  if ((inset.left.rel + inset.right.rel).get() >= 1.0) inset.left.rel = inset.right.rel = Ratio();
-  if ((inset.top.rel + inset.bottom.rel).get() >= 1.0) inset.top.rel = inset.bottom.rel = Ratio();
-  return inset;
-}
-
 Abs shrunk(Abs whole, const Rel<Abs>& a, const Rel<Abs>& b) {
   return whole - ((a.rel + b.rel).of(whole) + a.abs + b.abs);
-}
-
-Sides<Rel<Abs>> resolved_sides(const Sides<std::optional<Rel<Length>>>& sides, StyleChain styles) {
-  auto side = [&](const std::optional<Rel<Length>>& s) { return s ? s->resolve(styles) : Rel<Abs>(); };
-  return Sides<Rel<Abs>>(side(sides.left), side(sides.top), side(sides.right), side(sides.bottom));
 }
 
 Sides<Abs> sides_relative_to(const Sides<Rel<Abs>>& sides, Size size) {
   return Sides<Abs>(sides.left.relative_to(size.x), sides.top.relative_to(size.y), sides.right.relative_to(size.x),
                     sides.bottom.relative_to(size.y));
-}
-
-Sizing width_sizing(const Smart<Rel<Length>>& width) {
-  return width.is_auto() ? Sizing::auto_() : Sizing(width.custom_value());
-}
-
-// What a block draws around and clips its frames to, read once per layout; the outset and the
-// radius only when first needed.
-class Background {
- public:
-  Background(const Content& content, const BlockElem& elem, StyleChain styles)
-      : m_elem(elem),
-        m_styles(styles),
-        m_span(content.span()),
-        m_fill(elem.fill_with(styles)),
-        m_clip(elem.clip_with(styles)) {
-    Sides<SideStroke<BasicStroke<Abs>>> resolved = resolve_side_strokes(elem.stroke_with(styles), styles);
-    auto present = [](SideStroke<BasicStroke<Abs>>& side) {
-      return side ? std::move(*side) : std::optional<BasicStroke<Abs>>();
-    };
-    m_stroke = side_strokes_unwrap_or_default(Sides<std::optional<BasicStroke<Abs>>>(
-        present(resolved.left), present(resolved.top), present(resolved.right), present(resolved.bottom)));
-    m_drawn = m_fill || m_stroke.left || m_stroke.top || m_stroke.right || m_stroke.bottom;
-  }
-
-  bool drawn() const { return m_drawn; }
-  bool clips() const { return m_clip; }
-
-  void clip(Frame& frame) {
-    resolve();
-    frame.clip(std::make_shared<const Curve>(rounded_clip_path(frame.size(), m_radius, m_stroke, m_outset)));
-  }
-
-  void draw(Frame& frame) {
-    resolve();
-    fill_and_stroke_frame(frame, m_fill, m_stroke, m_outset, m_radius, m_span);
-  }
-
- private:
-  void resolve() {
-    if (m_resolved) return;
-    m_resolved = true;
-    m_outset = resolved_sides(m_elem.outset_with(m_styles), m_styles);
-    Corners<std::optional<Rel<Length>>> radius = m_elem.radius_with(m_styles);
-    auto corner = [&](const std::optional<Rel<Length>>& r) { return r ? r->resolve(m_styles) : Rel<Abs>(); };
-    m_radius = Corners<Rel<Abs>>(corner(radius.top_left), corner(radius.top_right), corner(radius.bottom_right),
-                                 corner(radius.bottom_left));
-  }
-
-  const BlockElem& m_elem;
-  StyleChain m_styles;
-  Span m_span;
-  std::optional<Paint> m_fill;
-  Sides<std::optional<FixedStroke>> m_stroke;
-  bool m_clip = false;
-  bool m_drawn = false;
-  bool m_resolved = false;
-  Sides<Rel<Abs>> m_outset;
-  Corners<Rel<Abs>> m_radius;
-};
-
-void add_label(Frame& frame, const Content& content) {
-  if (content.header().label.has_value()) frame.label(*content.header().label);
 }
 
 // A short list of heights: two inline, then on the heap, so that a block over at most two
@@ -173,6 +103,21 @@ Axes<bool> callback_expand(Axes<bool> pod, Axes<bool> outer, Size size) {
 
 }  // namespace
 
+namespace container_frame {
+
+Sides<Rel<Abs>> clamped_inset(Sides<Rel<Abs>> inset) {
+  if ((inset.left.rel + inset.right.rel).get() >= 1.0) inset.left.rel = inset.right.rel = Ratio();
+  if ((inset.top.rel + inset.bottom.rel).get() >= 1.0) inset.top.rel = inset.bottom.rel = Ratio();
+  return inset;
+}
+
+Sides<Rel<Abs>> resolved_sides(const Sides<std::optional<Rel<Length>>>& sides, StyleChain styles) {
+  auto side = [&](const std::optional<Rel<Length>>& s) { return s ? s->resolve(styles) : Rel<Abs>(); };
+  return Sides<Rel<Abs>>(side(sides.left), side(sides.top), side(sides.right), side(sides.bottom));
+}
+
+}  // namespace container_frame
+
 SingleRegion sized_container_region(const Sizing& width, const Sizing& height, const Sides<Rel<Abs>>& inset,
                                     StyleChain styles, Size base) {
   Size size(container_extent(width, styles, base.x), container_extent(height, styles, base.y));
@@ -222,7 +167,7 @@ SourceResult<Frame> layout_unbreakable_block(const Content& content, Engine& eng
                                              StyleChain styles, SingleRegion region) {
   TimingScope timing("block", content.span().raw());
   const BlockElem& elem = unpack<BlockElem>(content);
-  Sizing width = width_sizing(elem.width_with(styles));
+  Sizing width = container_frame::smart_sizing(elem.width_with(styles));
   Sizing height = elem.height_with(styles);
   Sides<Rel<Abs>> inset = clamped_inset(resolved_sides(elem.inset_with(styles), styles));
   bool inset_zero = Rel<Abs>::is_zero_sides(inset);
@@ -250,7 +195,7 @@ SourceResult<Frame> layout_unbreakable_block(const Content& content, Engine& eng
   frame.set_size(size);
   if (!inset_zero) grow_by_inset(frame, inset);
 
-  Background background(content, elem, styles);
+  container_frame::Background<BlockElem> background(content, elem, styles);
   if (background.clips()) background.clip(frame);
   if (background.drawn()) background.draw(frame);
   add_label(frame, content);
@@ -314,7 +259,7 @@ SourceResult<Fragment> layout_breakable_block(const Content& content, Engine& en
     frames = std::move(fragment).into_frames();
   }
 
-  Background background(content, elem, styles);
+  container_frame::Background<BlockElem> background(content, elem, styles);
   bool drawn = background.drawn();
   bool clips = background.clips();
   bool explicit_body = !body || body->content();

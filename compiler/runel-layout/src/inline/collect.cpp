@@ -2,11 +2,14 @@
 
 #include <cmath>
 #include <utility>
+#include <variant>
+#include <vector>
 
 #include "inline/box.h"
 #include "inline/guards.h"
 #include "rules/not_laid_out.h"
 #include "runel/layout/inline_collect.h"
+#include "runel/layout/modifiers.h"
 #include "runel/layout/shaped_text.h"
 #include "runel/library/engine/engine.h"
 #include "runel/library/engine/routines.h"
@@ -19,6 +22,7 @@
 #include "runel/library/gen/text/smartquote.gen.h"
 #include "runel/library/introspection/split_locator.h"
 #include "runel/library/layout/axes.h"
+#include "runel/library/layout/inline_callback.h"
 #include "runel/library/text/case.h"
 #include "runel/library/text/smartquote.h"
 #include "runel/library/text/space.h"
@@ -84,6 +88,26 @@ class Collector {
   SmartQuoter m_quoter;
 };
 
+// The items of an inline element between bidi isolates, so that its pieces keep their order.
+SourceResult<void> collect_inline_elem(Collector& collector, Engine& engine, const Content& content, Locator locator,
+                                       StyleChain styles, Size region) {
+  collector.push_item(InlineItem(InlineSkip{"\u2066"}));
+  std::vector<InlinePiece> pieces = RUNEL_TRY(unpack<InlineElem>(content).body.call(engine, locator, styles, region));
+  FrameModifiers modifiers = FrameModifiers::from_styles(styles);
+  for (InlinePiece& piece : pieces) {
+    if (const InlineSpace* space = std::get_if<InlineSpace>(&piece)) {
+      collector.push_item(InlineItem(InlineSpacing{space->amount, space->weak}));
+      continue;
+    }
+    Frame frame = std::move(std::get<Frame>(piece));
+    apply_modifiers(frame, modifiers);
+    apply_baseline_shift(engine, frame, styles);
+    collector.push_item(InlineItem(std::move(frame)));
+  }
+  collector.push_item(InlineItem(InlineSkip{"\u2069"}));
+  return {};
+}
+
 }  // namespace
 
 SourceResult<CollectedInline> collect_inline_items(std::span<const std::pair<const Content*, StyleChain>> children,
@@ -137,9 +161,7 @@ SourceResult<CollectedInline> collect_inline_items(std::span<const std::pair<con
           collector.quoter().quote_elem(unpack<SmartQuoteElem>(content), styles, collector.last_visible());
       collector.push_text(quote.view(), styles);
     } else if (content.is<InlineElem>()) {
-      // TODO: inline elements lay out through their callback once boxes and equations do.
-      return Err(diag::internal_error("inline elements cannot be laid out in paragraphs yet")
-                     .into_diagnostics(content.span()));
+      RUNEL_TRY(collect_inline_elem(collector, engine, content, locator.next(content.span()), styles, region));
     } else if (content.is<BoxElem>()) {
       const BoxElem& box = unpack<BoxElem>(content);
       Locator box_locator = locator.next(content.span());
@@ -147,7 +169,9 @@ SourceResult<CollectedInline> collect_inline_items(std::span<const std::pair<con
       if (width.kind() == Sizing::Kind::Fr) {
         collector.push_item(InlineItem(InlineFractional{width.fr(), FractionalBox{&content, box_locator, styles}}));
       } else {
-        collector.push_item(InlineItem(RUNEL_TRY(layout_inline_box(engine, content, box_locator, styles, region))));
+        Frame frame = RUNEL_TRY(layout_box_with_modifiers(engine, content, box_locator, styles, region));
+        apply_baseline_shift(engine, frame, styles);
+        collector.push_item(InlineItem(std::move(frame)));
       }
     } else if (content.is<TagElem>()) {
       collector.push_item(InlineItem(&unpack<TagElem>(content).tag));

@@ -127,7 +127,9 @@ SourceResult<Frame> commit_line(Engine& engine, const PreparedParagraph& prepare
           break;
         }
         const FractionalBox& box = *fractional.box;
-        Frame frame = RUNEL_TRY(layout_inline_box(engine, *box.box, box.locator, box.styles, Size(share, full)));
+        Frame frame =
+            RUNEL_TRY(layout_box_with_modifiers(engine, *box.box, box.locator, box.styles, Size(share, full)));
+        apply_baseline_shift(engine, frame, box.styles);
         push(std::move(frame), entry.key());
         break;
       }

@@ -11,6 +11,7 @@
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
 #include <absl/container/inlined_vector.h>
+#include <absl/functional/function_ref.h>
 
 #include "runel/layout/introspect.h"
 
@@ -71,5 +72,11 @@ struct PagedIntrospector::Index {
   // The index of a query result's element, which always carries a location.
   size_t index_of_content(const Content& content) const;
 };
+
+// The index in `elems` of every element of the lists that `query` gives for the sources 0 to
+// `sources` - 1, list after list, each released once walked; kNoIndex for an element whose
+// location is not in the document.
+std::vector<size_t> element_positions(const PagedIntrospector::Index& index, size_t sources,
+                                      absl::FunctionRef<QueryResult(size_t)> query);
 
 }  // namespace runel

@@ -1,7 +1,6 @@
 // The selector queries of the paged introspector and their cache.
 #include <algorithm>
 #include <mutex>
-#include <set>
 
 #include "introspect/index.h"
 #include "runel/layout/introspect.h"
@@ -63,6 +62,16 @@ size_t PagedIntrospector::Index::index_of_content(const Content& content) const 
   return index_of(*location);
 }
 
+std::vector<size_t> element_positions(const PagedIntrospector::Index& index, size_t sources,
+                                      absl::FunctionRef<QueryResult(size_t)> query) {
+  std::vector<size_t> out;
+  for (size_t source = 0; source < sources; source++) {
+    QueryResult list = query(source);
+    for (const Content& element : list.as_slice()) out.push_back(index.index_of_content(element));
+  }
+  return out;
+}
+
 std::optional<QueryResult> QueryCache::get(u128 hash) const {
   std::shared_lock lock(m_lock);
   auto it = m_entries.find(hash);
@@ -107,14 +116,16 @@ QueryResult PagedIntrospector::query(const Selector& selector) const {
       case Selector::Kind::Regex:
       case Selector::Kind::Can: return {};
       case Selector::Kind::Or: {
-        std::set<size_t> indices;
-        for (const Selector& member : *selector.as<Selector::Or>()->selectors) {
-          QueryResult part = query(member);
-          for (const Content& c : part.as_slice()) indices.insert(index.index_of_content(c));
-        }
+        const std::vector<Selector>& members = *selector.as<Selector::Or>()->selectors;
+        std::vector<size_t> indices =
+            element_positions(index, members.size(), [&](size_t i) { return query(members[i]); });
+        std::sort(indices.begin(), indices.end());
+        indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
         QueryResult out;
         out.reserve(indices.size());
-        for (size_t i : indices) out.push(index.elems[i].first);
+        for (size_t i : indices) {
+          if (i != kNoIndex) out.push(index.elems[i].first);
+        }
         return out;
       }
       case Selector::Kind::And: {
