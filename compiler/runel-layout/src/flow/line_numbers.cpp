@@ -40,13 +40,16 @@ SourceResult<Frame> layout_number_frame(Engine& engine, const Content& content, 
   return std::move(fragment).into_frame();
 }
 
-// A step of the line counter and its new value in the numbering, as one artifact.
+// A step of the line counter and its new value in the numbering, as one artifact. The number's
+// own line is not numbered: it would only leave a marker that no flow looks for.
 Content number_content(const Numbering& numbering) {
   const Counter& counter = line_counter();
   std::vector<Content> children;
   children.push_back(counter.update(Span::detached(), CounterUpdate::step(*NonZero<uint64_t>::make(1))));
   children.push_back(pack(CounterDisplayElem{counter, Smart<Numbering>::custom(numbering), false}));
-  return Content::sequence(std::move(children)).artifact(ArtifactKind::LineNumber);
+  return Content::sequence(std::move(children))
+      .styled_with_property(ParLine::set_numbering(std::nullopt))
+      .artifact(ArtifactKind::LineNumber);
 }
 
 // A laid-out number: where its top goes for its baseline to sit on its line's, and its marker.
