@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +18,7 @@
 #include "runel/library/gen/model/par.gen.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/library/text/text_item.h"
+#include "runel/library/text/text_settings.h"
 #include "runel/test_support/document_run.h"
 #include "runel/test_support/frame_dump.h"
 #include "runel/test_support/full_worlds.h"
@@ -58,14 +59,15 @@ struct MarkerSettings {
 };
 
 Content marker(const MarkerSettings& s) {
-  return pack(ParLineMarker{std::optional<Numbering>(Numbering::pattern(Str(s.numbering))), s.align, s.margin,
-                            s.clearance});
+  return pack(
+      ParLineMarker{std::optional<Numbering>(Numbering::pattern(Str(s.numbering))), s.align, s.margin, s.clearance});
 }
 
 // A composed column 100pt wide that holds nothing but line markers at the heights given.
 Frame column_of(const std::vector<std::pair<double, MarkerSettings>>& lines) {
   Frame frame = Frame::soft(Size(Abs::pt(100), Abs::pt(200)));
-  for (const auto& [y, settings] : lines) frame.push(Point(Abs::zero(), Abs::pt(y)), FrameItem{Tag::start(marker(settings))});
+  for (const auto& [y, settings] : lines)
+    frame.push(Point(Abs::zero(), Abs::pt(y)), FrameItem{Tag::start(marker(settings))});
   return frame;
 }
 

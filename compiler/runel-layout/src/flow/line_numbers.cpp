@@ -109,7 +109,8 @@ SourceResult<void> number_lines(Engine& engine, const FlowConfig& config, const 
       content = number_content(*marker.numbering);
       built_for = &*marker.numbering;
     }
-    Frame frame = RUNEL_TRY(layout_number_frame(engine, content, split.next_inner(unit_key()), config.shared, unbounded));
+    Frame frame =
+        RUNEL_TRY(layout_number_frame(engine, content, split.next_inner(unit_key()), config.shared, unbounded));
     Abs top = y - frame.baseline().value_or(frame.height());
     prev_bottom = y + frame.height().max(Abs::pt(1));
     max_width.set_max(frame.width());
