@@ -132,6 +132,22 @@ TEST(LineNumbers, MarkersCloserThanANumberShareIt) {
   }
 }
 
+TEST(LineNumbers, AMarkerInsideAGroupIsNumberedAtItsPlaceInTheColumn) {
+  // A block's lines sit in a group of the column: the search adds the group's offset.
+  Frame block = column_of({{10, MarkerSettings{}}});
+  block.set_kind(FrameKind::Hard);
+  Frame column = column_of({{5, MarkerSettings{}}});
+  column.push_frame(Point(Abs::pt(20), Abs::pt(50)), std::move(block));
+  Numbered numbered(std::move(column));
+  ASSERT_TRUE(numbered.ok());
+  std::vector<PlacedText> numbers = numbered.numbers();
+  ASSERT_EQ(numbers.size(), 2u);
+  EXPECT_TRUE(near(numbers[0].at.y, 5));
+  EXPECT_TRUE(near(numbers[1].at.y, 60));
+  // Numbers go into the column's margin, not the block's.
+  EXPECT_TRUE(numbers[0].at.x.approx_eq(numbers[1].at.x));
+}
+
 TEST(LineNumbers, NumbersAreAlignedAgainstEachOtherInTheirMargin) {
   // Two numbers of different widths, "(1)" wider than "1" whatever the counter's value.
   struct Case {
@@ -351,6 +367,27 @@ TEST(LineNumbers, TheParagraphsSettingsTravelWithItsLines) {
     // The end margin starts at 170pt; numbers there keep to their left edge.
     EXPECT_TRUE(number.at.x.approx_eq(Abs::pt(175)));
   }
+}
+
+TEST(LineNumbers, TwoColumnsOfAPageAreNumberedInBothMargins) {
+  DocumentRun run("/line-numbers/columns.rnl",
+                  std::string("#set page(width: 300pt, height: 100pt, margin: 30pt, columns: 2)\n"
+                              "#set par.line(numbering: \"1\")\n") +
+                      kTwoParagraphs);
+  SourceResult<PagedDocument> document = settled(run);
+  ASSERT_TRUE(document.is_ok()) << document.error()[0].message.str();
+  std::vector<PlacedText> left;
+  std::vector<PlacedText> right;
+  for (PlacedText& text : texts_of(document.value().pages[0].frame)) {
+    if (text.at.x < Abs::pt(30)) left.push_back(std::move(text));
+    if (text.at.x > Abs::pt(270)) right.push_back(std::move(text));
+  }
+  ASSERT_FALSE(left.empty());
+  ASSERT_FALSE(right.empty());
+  // The second column ends at the body's right edge; 0.75em is the clearance on a 300pt page.
+  for (const PlacedText& number : right) EXPECT_TRUE(number.at.x.approx_eq(Abs::pt(270 + 8.25))) << number.text;
+  // The count runs on from the first column into the second.
+  EXPECT_EQ(right.front().text, std::to_string(left.size() + 1));
 }
 
 TEST(LineNumbers, APageScopedCountRestartsOnEveryPage) {
