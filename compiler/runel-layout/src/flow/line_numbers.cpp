@@ -32,7 +32,9 @@ const Counter& line_counter() {
 
 // Number frames and the reset skip the fragment memo: their content repeats for every line with
 // only the locator differing, so the memo would gather one entry per line under one key and replay
-// them all on every lookup, quadratic in the lines of a document.
+// them all on every lookup, quadratic in the lines of a document. Keying by the locator too does not
+// help: each memoised call sees a fresh tracked introspector whose counter caches start empty, so
+// every number would compute the line counter's whole sequence again.
 SourceResult<Frame> layout_number_frame(Engine& engine, const Content& content, const Locator& locator,
                                         StyleChain styles, Size size) {
   Regions regions{size, size.y, Axes<bool>(false, false), {}, std::nullopt};
