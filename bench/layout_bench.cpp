@@ -7,6 +7,7 @@
 // polygons); goal: within 1.3 times the plain case per page.
 // The insertions case adds a footnote to every page (under stand-in footnote rules) and a float
 // every ten pages; goal: within 1.3 times the plain case per page.
+// The numbered case numbers every line of the plain case; goal: within 1.2 times it per page.
 #include <benchmark/benchmark.h>
 
 #include <oneapi/tbb/global_control.h>
@@ -36,9 +37,9 @@ namespace {
 
 // About `pages` pages: each is a heading and seven paragraphs; a page break every ten pages, or
 // none. With insertions, the third paragraph of a page ends with a footnote, and every tenth page
-// starts with a float.
-std::string make_document(size_t pages, bool breaks, bool insertions = false) {
-  std::string text;
+// starts with a float. Numbered, every line gets a number in the margin.
+std::string make_document(size_t pages, bool breaks, bool insertions = false, bool numbered = false) {
+  std::string text = numbered ? "#set par.line(numbering: \"1\")\n" : "";
   for (size_t p = 0; p < pages; p++) {
     if (insertions && p % 10 == 0) text += "#place(top, float: true, block(width: 100%, height: 60pt))\n\n";
     text += "= Section " + std::to_string(p) + "\n\n";
@@ -125,8 +126,9 @@ void run_document(benchmark::State& state, std::string document, size_t threads)
       static_cast<double>(laid_out) / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void run_layout(benchmark::State& state, size_t pages, bool breaks, size_t threads, bool insertions = false) {
-  run_document(state, make_document(pages, breaks, insertions), threads);
+void run_layout(benchmark::State& state, size_t pages, bool breaks, size_t threads, bool insertions = false,
+                bool numbered = false) {
+  run_document(state, make_document(pages, breaks, insertions, numbered), threads);
 }
 
 size_t all_threads() { return std::max<size_t>(1, std::thread::hardware_concurrency()); }
@@ -140,6 +142,7 @@ void BM_LayoutEightThreads(benchmark::State& state) { run_layout(state, 100, tru
 void BM_LayoutOneRun(benchmark::State& state) { run_layout(state, 100, false, all_threads()); }
 void BM_LayoutInsertionsOneThread(benchmark::State& state) { run_layout(state, 100, true, 1, true); }
 void BM_LayoutShapesOneThread(benchmark::State& state) { run_document(state, make_shapes_document(100), 1); }
+void BM_LayoutNumberedOneThread(benchmark::State& state) { run_layout(state, 100, true, 1, false, true); }
 
 BENCHMARK(BM_LayoutOneThread)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LayoutAllThreads)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -147,6 +150,7 @@ BENCHMARK(BM_LayoutEightThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LayoutOneRun)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LayoutInsertionsOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LayoutShapesOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LayoutNumberedOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace runel

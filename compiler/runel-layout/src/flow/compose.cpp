@@ -66,18 +66,8 @@ Frame finalize_insertions(FlowComposer& composer, FlowInsertions& insertions, Fr
   return output;
 }
 
-// The footnotes in a frame and its groups, with their vertical position (group transforms are not
-// applied).
 void find_footnotes_in(const Frame& frame, Abs offset, std::vector<std::pair<Abs, Content>>& out) {
-  for (const FrameEntry& entry : frame.items()) {
-    if (const GroupItem* group = entry.second.as_group()) {
-      find_footnotes_in(group->frame, offset + entry.first.y, out);
-    } else if (const Tag* tag = std::get_if<Tag>(&entry.second.value)) {
-      if (const Tag::Start* start = tag->as_start(); start && start->elem.is<FootnoteElem>()) {
-        out.emplace_back(offset + entry.first.y, start->elem);
-      }
-    }
-  }
+  find_elements_in(frame, FootnoteElem::vtable(), offset, out);
 }
 
 SourceResult<Frame> layout_footnote_separator(Engine& engine, const FlowConfig& config, Size base) {
@@ -193,7 +183,7 @@ FlowResult<Frame> column_contents(FlowComposer& composer, const Regions& regions
   return distribute(composer, regions);
 }
 
-FlowResult<Frame> compose_column(FlowComposer& composer, const Regions& regions) {
+FlowResult<Frame> compose_column(FlowComposer& composer, const Locator& locator, const Regions& regions) {
   composer.column_insertions = FlowInsertions();
   if (composer.remainder.footnote_rest) {
     FootnoteRest rest = std::move(*composer.remainder.footnote_rest);
@@ -220,12 +210,18 @@ FlowResult<Frame> compose_column(FlowComposer& composer, const Regions& regions)
     composer.remainder.footnote_rest = std::move(composer.footnote_rest);
     composer.footnote_rest.reset();
   }
-  return finalize_insertions(composer, composer.column_insertions, std::move(*inner));
+  Frame output = finalize_insertions(composer, composer.column_insertions, std::move(*inner));
+  if (const std::optional<FlowLineNumberConfig>& numbering = composer.config.line_numbers) {
+    RUNEL_TRY(number_lines(composer.engine, composer.config, *numbering, locator, composer.column, output));
+  }
+  return output;
 }
 
-FlowResult<Frame> region_contents(FlowComposer& composer, const Regions& regions) {
+// Split afresh on every attempt, so that each attempt gives its columns the same locators.
+FlowResult<Frame> region_contents(FlowComposer& composer, const Locator& locator, const Regions& regions) {
   const FlowConfig& config = composer.config;
-  if (config.column_count == 1) return compose_column(composer, regions);
+  if (config.column_count == 1) return compose_column(composer, locator, regions);
+  SplitLocator split = locator.split();
   std::vector<Abs> heights;
   heights.reserve((regions.backlog.size() + 1) * config.column_count);
   for (size_t i = 0; i <= regions.backlog.size(); i++) {
@@ -239,7 +235,7 @@ FlowResult<Frame> region_contents(FlowComposer& composer, const Regions& regions
   Abs offset;
   for (uint64_t c = 0; c < config.column_count; c++) {
     composer.column = c;
-    Frame frame = RUNEL_TRY(compose_column(composer, column));
+    Frame frame = RUNEL_TRY(compose_column(composer, split.next_inner(unit_key()), column));
     if (!regions.expand.y) output.set_size(Size(output.width(), output.height().max(frame.height())));
     Abs x = ltr ? offset : regions.size.x - offset - frame.width();
     offset += frame.width() + config.gutter;
@@ -250,6 +246,19 @@ FlowResult<Frame> region_contents(FlowComposer& composer, const Regions& regions
 }
 
 }  // namespace
+
+void find_elements_in(const Frame& frame, const ContentVtable& kind, Abs offset,
+                      std::vector<std::pair<Abs, Content>>& out) {
+  for (const FrameEntry& entry : frame.items()) {
+    if (const GroupItem* group = entry.second.as_group()) {
+      find_elements_in(group->frame, kind, offset + entry.first.y, out);
+    } else if (const Tag* tag = std::get_if<Tag>(&entry.second.value)) {
+      if (const Tag::Start* start = tag->as_start(); start && &start->elem.vtable() == &kind) {
+        out.emplace_back(offset + entry.first.y, start->elem);
+      }
+    }
+  }
+}
 
 void FlowRemainder::push_tag(const Tag* tag) {
   tags.push(tag);
@@ -305,13 +314,13 @@ Location placed_location(const FlowPlaced& placed) {
 }
 
 SourceResult<Frame> compose_region(Engine& engine, FlowRemainder& remainder, const FlowConfig& config,
-                                   const Regions& regions) {
+                                   const Locator& locator, const Regions& regions) {
   FlowComposer composer{engine, remainder, config, Size(regions.size.x, regions.full), 0, {}, {}, {}, {}};
   FlowRemainder checkpoint = remainder;
   while (true) {
     Regions contents = regions;
     contents.size.y -= composer.page_insertions.height();
-    FlowResult<Frame> result = region_contents(composer, contents);
+    FlowResult<Frame> result = region_contents(composer, locator, contents);
     if (result.is_ok()) return finalize_insertions(composer, composer.page_insertions, std::move(result).release_value());
     FlowStop stop = result.release_error();
     if (stop.kind == FlowStop::Kind::Error) return Err(std::move(stop.errors));

@@ -24,6 +24,7 @@
 #include "runel/library/layout/fr.h"
 #include "runel/library/layout/frame.h"
 #include "runel/library/gen/layout/place.gen.h"
+#include "runel/library/gen/model/par.gen.h"
 #include "runel/library/layout/dir.h"
 #include "runel/library/layout/rel.h"
 #include "runel/utils/fatal.h"
@@ -163,6 +164,13 @@ struct FlowFootnoteConfig {
   bool expand = false;
 };
 
+// How a page flow numbers its lines: whether the count restarts on every page, and the distance
+// from the text for markers that leave it to the page.
+struct FlowLineNumberConfig {
+  LineNumberingScope scope = LineNumberingScope::Document;
+  Abs default_clearance;
+};
+
 // Built once per flow, read by collection, composition and distribution.
 struct FlowConfig {
   FlowLevel level = FlowLevel::Block;
@@ -172,6 +180,8 @@ struct FlowConfig {
   Abs gutter;
   Dir dir = Dir::LTR;
   FlowFootnoteConfig footnote;
+  // Only page flows number lines.
+  std::optional<FlowLineNumberConfig> line_numbers;
 };
 
 // What is left of a breakable block whose first layout did not fit: enough to lay it out again
@@ -331,10 +341,17 @@ void push_lines(std::vector<FlowChild>& out, FlowArena& arena, std::vector<Frame
 // The regions after the first: the backlog's next height, else the repeated last one.
 void advance_regions(Regions& regions);
 
+// The key of the flow's own children of a locator (the hash of nothing).
+u128 unit_key();
+
+// The line numbering of a page flow; none below page level. Ems resolve against `shared`.
+std::optional<FlowLineNumberConfig> line_number_config(FlowLevel level, StyleChain shared);
+
 // One region's frame: its columns, each distributed and framed by its insertions, framed by the
-// region's own insertions.
+// region's own insertions, and numbered when the flow numbers lines. Every attempt at the region
+// takes its locations from `locator` alike.
 SourceResult<Frame> compose_region(Engine& engine, FlowRemainder& remainder, const FlowConfig& config,
-                                   const Regions& regions);
+                                   const Locator& locator, const Regions& regions);
 
 // Fills one column from the front of the remainder and positions what it took in a frame. Stops
 // only with Relayout or an error.
@@ -347,6 +364,19 @@ FlowResult<void> place_float(FlowComposer& composer, const FlowPlaced& placed, c
 
 // Top (start) when the float's middle would sit in the upper half of the base, else bottom (end).
 AxisAlignment float_auto_alignment(Abs base, Abs remaining, Abs need);
+
+// The start tags of `kind`'s elements in the frame and its groups, in item order, with their vertical
+// position from `offset` (group transforms are not applied).
+void find_elements_in(const Frame& frame, const ContentVtable& kind, Abs offset,
+                      std::vector<std::pair<Abs, Content>>& out);
+
+// The line markers of a frame, from its top.
+std::vector<std::pair<Abs, Content>> find_line_markers(const Frame& frame);
+
+// Numbers the marked lines of a composed column in its margins, after restarting the count on the
+// first column of a page when the count is per page.
+SourceResult<void> number_lines(Engine& engine, const FlowConfig& config, const FlowLineNumberConfig& numbering,
+                                const Locator& locator, size_t column, Frame& output);
 
 // The entries of the footnotes in a frame (and in the pending tags) at the foot of the column, at
 // page level only. `flow_need` is the height the frame still takes from the regions.

@@ -19,16 +19,16 @@ namespace runel::flow {
 
 namespace {
 
-u128 unit_key() {
-  StableHasher h;
-  return h.finish128();
-}
-
 Diagnostics fragment_error(Span span, std::string_view message) {
   return Diagnostics{CompilerDiagnostic::error_at_str(span, message)};
 }
 
 }  // namespace
+
+u128 unit_key() {
+  StableHasher h;
+  return h.finish128();
+}
 
 void advance_regions(Regions& regions) {
   if (!regions.backlog.empty()) {
@@ -107,6 +107,7 @@ SourceResult<Fragment> layout_flow_regions(Engine& engine, std::span<const Reali
     config.footnote.gap = FootnoteEntry::get_gap(shared).resolve(shared);
   }
   config.footnote.expand = regions.expand.x;
+  config.line_numbers = line_number_config(level, shared);
 
   FlowArena arena;
   Size base(config.column_width, regions.full);
@@ -117,7 +118,7 @@ SourceResult<Fragment> layout_flow_regions(Engine& engine, std::span<const Reali
   remainder.children = children;
   std::vector<Frame> frames;
   while (true) {
-    frames.push_back(RUNEL_TRY(compose_region(engine, remainder, config, regions)));
+    frames.push_back(RUNEL_TRY(compose_region(engine, remainder, config, locator.next_inner(unit_key()), regions)));
     bool filling = regions.expand.y && !regions.backlog.empty();
     if (remainder.done() && !filling) break;
     advance_regions(regions);

@@ -100,8 +100,13 @@ InlineConfig resolve_inline_config(InlineChildren children, StyleChain shared, s
   }
   config.hanging_indent = situation ? base.hanging_indent : Abs::zero();
 
-  // TODO: the marker carries the line numbering's settings once line numbers are laid out.
-  if (ParLine::get_numbering(shared)) config.numbering_marker = pack(ParLineMarker{});
+  // The marker carries the settings so that the page flow numbers the line as its paragraph says,
+  // wherever the line ends up.
+  if (std::optional<Numbering> numbering = ParLine::get_numbering(shared)) {
+    config.numbering_marker = pack(ParLineMarker{std::move(numbering), ParLine::get_number_align(shared),
+                                                 ParLine::get_number_margin(shared),
+                                                 ParLine::get_number_clearance(shared)});
+  }
 
   std::optional<Smart<bool>> hyphenate =
       shared_value<Smart<bool>>(children, shared, [](StyleChain s) { return TextElem::get_hyphenate(s); });
