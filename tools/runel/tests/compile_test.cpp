@@ -50,6 +50,23 @@ void expect_errors(const Outcome& run, const std::string& errors, size_t pages) 
       << run.err;
 }
 
+// A word of `pdftotext -bbox`, in points from the page's top left.
+struct Word {
+  std::string text;
+  double x_min = 0, y_min = 0, x_max = 0, y_max = 0;
+};
+
+std::vector<Word> words_of(const std::string& bbox_html) {
+  static const std::regex word(
+      "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+  std::vector<Word> words;
+  for (auto it = std::sregex_iterator(bbox_html.begin(), bbox_html.end(), word); it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    words.push_back({m[5], std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])});
+  }
+  return words;
+}
+
 class RunelCompile : public testing::Test {
  protected:
   void SetUp() override {
@@ -213,6 +230,54 @@ TEST_F(RunelCompile, UsageErrors) {
     EXPECT_EQ(run.err.rfind("usage: runel compile FILE.rnl [OUT.pdf] [--ignore-system-fonts]\n", 0), 0u) << run.err;
   }
   EXPECT_EQ(files(), (std::vector<std::string>{"main.rnl"}));
+}
+
+// The layout elements through the whole road: where their words land on the page.
+TEST_F(RunelCompile, LayoutElementsPutTheirWordsInPlace) {
+  write(m_dir / "main.rnl",
+        "#set page(width: 400pt, height: 600pt, margin: 50pt)\n"
+        "A#box(width: 2cm, height: 1cm, fill: red)B #box(inset: 10pt, stroke: 1pt, radius: 3pt)[boxed] C "
+        "#box(baseline: 2pt)[shift] D #box(width: 1fr, fill: gray)[fill] E\n\n"
+        "#pad(x: 1cm)[padded]\n\n"
+        "#stack(dir: ltr, spacing: 5pt, [a], [b], [c])\n\n"
+        "#rotate(90deg, reflow: true)[turned] #scale(x: -100%)[mirror] #move(dx: 5pt)[moved]\n\n"
+        "Chapter #box(width: 1fr, repeat[.]) 9\n\n"
+        "#divider()\n\n"
+        "#set par.line(numbering: \"1\")\n"
+        "First numbered paragraph.\n\nSecond numbered paragraph.\n");
+  Outcome run = compile({(m_dir / "main.rnl").string(), "--ignore-system-fonts"});
+  EXPECT_EQ(run.status, 0);
+  expect_errors(run, "", 1);
+  fs::path pdf = m_dir / "main.pdf";
+  EXPECT_EQ(tool("qpdf --check", pdf).status, 0);
+
+  std::vector<Word> words = words_of(shell("pdftotext -bbox " + quote(pdf.string()) + " -").out);
+  auto find = [&](const std::string& text, size_t nth = 0) {
+    for (const Word& word : words) {
+      if (word.text == text && nth-- == 0) return word;
+    }
+    ADD_FAILURE() << "no word " << text;
+    return Word{};
+  };
+  const double cm = 72 / 2.54, right = 400 - 50;
+  Word a = find("A"), b = find("B"), boxed = find("boxed"), c = find("C"), shift = find("shift"), e = find("E");
+  EXPECT_NEAR(b.x_min - a.x_max, 2 * cm, 0.5);
+  // The inset plus one space of the text.
+  EXPECT_GT(boxed.x_min - b.x_max, 10 + 1);
+  EXPECT_LT(boxed.x_min - b.x_max, 10 + 5);
+  EXPECT_NEAR(shift.y_max - c.y_max, 2, 0.3);
+  EXPECT_NEAR(e.x_max, right, 0.5);
+  EXPECT_NEAR(find("9").x_max, right, 0.5);
+  EXPECT_NEAR(find("padded").x_min, 50 + cm, 0.5);
+  Word sa = find("a"), sb = find("b"), sc = find("c");
+  EXPECT_NEAR(sa.y_min, sb.y_min, 0.1);
+  EXPECT_NEAR(sb.y_min, sc.y_min, 0.1);
+  EXPECT_TRUE(sa.x_max < sb.x_min && sb.x_max < sc.x_min);
+  Word one = find("1"), two = find("2"), first = find("First"), second = find("Second");
+  EXPECT_LT(one.x_max, first.x_min);
+  EXPECT_LT(two.x_max, second.x_min);
+  EXPECT_NEAR(one.y_max, first.y_max, 1);
+  EXPECT_NEAR(two.y_max, second.y_max, 1);
 }
 
 }  // namespace
