@@ -115,6 +115,19 @@ TEST(Stack, ItemsAreStackedWithTheSpacingBetweenThem) {
   EXPECT_TRUE(near(fragment.value().frames()[0].size(), pt(20, 43)));
 }
 
+// Built from markup, so the children pass through argument casting too, which once moved the
+// remaining arguments for every child it took.
+TEST(Stack, AHundredThousandChildrenAllLand) {
+  ElementRun run("#stack(dir: ltr, ..range(100000).map(i => h(1pt)), rect(width: 1pt, height: 1pt))");
+  SourceResult<Fragment> fragment = run.lay_out(layout_stack, Size(Abs::inf(), Abs::pt(100)));
+  ASSERT_TRUE(fragment.is_ok()) << layout_test::message(fragment);
+  ASSERT_EQ(fragment.value().frames().size(), 1u);
+  const Frame& frame = fragment.value().frames()[0];
+  EXPECT_TRUE(near(frame.width(), Abs::pt(100001)));
+  ASSERT_EQ(shapes(frame).size(), 1u);
+  EXPECT_TRUE(near(shapes(frame)[0].x, Abs::pt(100000)));
+}
+
 TEST(Stack, LayoutOpensItsTimingScope) {
   test_support::DocumentRun run("/stack/timing.rnl", "#stack(dir: ltr, spacing: 5pt, [a], [b], [c])");
   timing_events_take();

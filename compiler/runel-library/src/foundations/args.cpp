@@ -1,5 +1,8 @@
 #include "runel/library/foundations/args.h"
 
+#include <span>
+#include <utility>
+
 #include "runel/library/foundations/array.h"
 #include "runel/library/foundations/dict.h"
 
@@ -30,15 +33,40 @@ Dict Args::to_named() const {
   return out;
 }
 
-SourceResult<std::vector<Arg>> Args::consume(size_t n) {
-  std::vector<Arg> taken;
-  size_t i = 0;
-  while (taken.size() < n && i < m_items.size()) {
-    if (m_items[i].name) {
-      i++;
+namespace {
+
+// Hands the positional items to `take` in order until it returns false, keeping the named ones in
+// their order: one pass, where removing the items one by one moved the rest once per item.
+template <typename Take>
+void drain_positional(SharedVec<Arg>& items, Take take) {
+  std::span<Arg> slots = items.make_mut();
+  size_t kept = 0, i = 0;
+  for (; i < slots.size(); i++) {
+    if (slots[i].name) {
+      if (kept != i) slots[kept] = std::move(slots[i]);
+      kept++;
       continue;
     }
-    taken.push_back(m_items.remove(i));
+    if (!take(std::move(slots[i]))) {
+      i++;
+      break;
+    }
+  }
+  for (; i < slots.size(); i++, kept++) {
+    if (kept != i) slots[kept] = std::move(slots[i]);
+  }
+  items.truncate(kept);
+}
+
+}  // namespace
+
+SourceResult<std::vector<Arg>> Args::consume(size_t n) {
+  std::vector<Arg> taken;
+  if (n > 0) {
+    drain_positional(m_items, [&](Arg&& arg) {
+      taken.push_back(std::move(arg));
+      return taken.size() < n;
+    });
   }
   if (taken.size() < n) return Err(Diagnostics{CompilerDiagnostic::error_at_str(m_span, "not enough arguments")});
   return taken;
@@ -96,17 +124,13 @@ SourceResult<bool> Args::find_positional_into(Castable castable, Converter conve
 
 SourceResult<void> Args::take_all_into(Converter converter, void* out) {
   Diagnostics errors;
-  size_t i = 0;
-  while (i < m_items.size()) {
-    if (m_items[i].name) {
-      i++;
-      continue;
-    }
-    SourceResult<void> converted = convert(converter, m_items.remove(i), out);
+  drain_positional(m_items, [&](Arg&& arg) {
+    SourceResult<void> converted = convert(converter, std::move(arg), out);
     if (converted.is_err()) {
       for (const CompilerDiagnostic& diag : converted.error()) errors.push(diag);
     }
-  }
+    return true;
+  });
   if (!errors.empty()) return Err(std::move(errors));
   return {};
 }
