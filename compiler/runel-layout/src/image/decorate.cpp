@@ -6,14 +6,13 @@
 #include <memory>
 #include <utility>
 
-#include "runel/layout/glyph_outline.h"
+#include "image/glyph_crossings.h"
 #include "runel/layout/rect_shapes.h"
 #include "runel/library/text/deco.h"
 #include "runel/library/text/font/font.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/library/text/text_item.h"
 #include "runel/library/visualize/shape.h"
-#include "shapes/line_intersections.h"
 
 namespace runel {
 
@@ -68,28 +67,27 @@ LineSettings settings_of(const DecorationLine& line) {
   return {&s.stroke, &s.offset, false, s.background};
 }
 
-// The x of every crossing of the glyphs' outlines with the line at `offset` below the baseline,
-// in raw units. Only glyphs whose box reaches the line are drawn out, so a line below letters
-// without descenders costs one box lookup per glyph.
-void glyph_crossings(const TextItem& text, Abs offset, Abs x0, Abs width, std::vector<double>& out) {
-  double units_per_em = text.font.metrics().units_per_em;
-  double scale = text.size.to_raw() / units_per_em;
-  if (!std::isfinite(scale)) return;
-  double y = offset.to_raw();
+// The x of every crossing of the glyphs' outlines with the line at `offset` below the baseline
+// within the run, in raw units. The outlines are crossed in font units and remembered, so a glyph
+// that recurs costs one lookup.
+void glyph_crossings_in_run(const TextItem& text, Abs offset, Abs x0, Abs width, std::vector<double>& out) {
+  double per_unit = text.size.to_raw() / text.font.metrics().units_per_em;
+  if (!std::isfinite(per_unit) || per_unit == 0.0) return;
+  double y_units = offset.to_raw() / per_unit;
+  if (!std::isfinite(y_units)) return;
+  std::vector<std::shared_ptr<const GlyphCrossings>> crossings = glyph_crossings(text.font, text.glyphs, y_units);
   double x_start = x0.to_raw();
   double x_end = (x0 + width).to_raw();
   Abs pen = x0;
-  for (const TextGlyph& glyph : text.glyphs) {
-    Abs origin = pen + glyph.x_offset.at(text.size);
+  for (size_t i = 0; i < text.glyphs.size(); i++) {
+    const TextGlyph& glyph = text.glyphs[i];
+    double origin = (pen + glyph.x_offset.at(text.size)).to_raw();
     pen += glyph.x_advance.at(text.size);
-    std::optional<GlyphExtents> extents = text.font.outline_extents(glyph.id);
-    if (!extents) continue;
-    double top = -extents->y_bearing * scale;
-    double bottom = -(static_cast<double>(extents->y_bearing) + extents->height) * scale;
-    if (!(y >= top && y <= bottom)) continue;
-    BezPathBuilder builder(units_per_em, text.size.to_raw(), origin.to_raw());
-    if (!draw_glyph_outline(text.font, glyph.id, builder)) continue;
-    shapes::line_intersections(builder.path(), y, x_start, x_end, out);
+    if (!crossings[i]) continue;
+    for (double units : *crossings[i]) {
+      double x = origin + units * per_unit;
+      if (std::isfinite(x) && x >= x_start && x <= x_end) out.push_back(x);
+    }
   }
 }
 
@@ -132,7 +130,7 @@ void draw_line(Frame& frame, FrontItems& front, const DecorationLine& line, cons
     segment(start, end);
   } else {
     std::vector<double> xs;
-    glyph_crossings(text, offset, pos.x, width, xs);
+    glyph_crossings_in_run(text, offset, pos.x, width, xs);
     xs.push_back((start - gap).to_raw());
     xs.push_back((end + gap).to_raw());
     std::sort(xs.begin(), xs.end());
