@@ -64,20 +64,25 @@ Content apply_script_shift(StyleChain styles, Content body, bool typographic, co
   return std::move(body).styled_with_property(TextElem::set_shift_settings(settings));
 }
 
-SourceResult<Content> show_sub(const Content& content, Engine&, StyleChain styles) {
-  const SubElem& elem = unpack<SubElem>(content);
+namespace {
+
+template <class Script>
+Content show_script(const Content& content, StyleChain styles, ScriptKind kind) {
+  const Script& elem = unpack<Script>(content);
   Smart<TextSize> size = elem.size_with(styles);
   return apply_script_shift(styles, elem.body, elem.typographic_with(styles), elem.baseline_with(styles),
                             size.is_custom() ? Smart<Length>::custom(size.custom_value().length) : Smart<Length>(),
-                            ScriptKind::Sub);
+                            kind);
+}
+
+}  // namespace
+
+SourceResult<Content> show_sub(const Content& content, Engine&, StyleChain styles) {
+  return show_script<SubElem>(content, styles, ScriptKind::Sub);
 }
 
 SourceResult<Content> show_super(const Content& content, Engine&, StyleChain styles) {
-  const SuperElem& elem = unpack<SuperElem>(content);
-  Smart<TextSize> size = elem.size_with(styles);
-  return apply_script_shift(styles, elem.body, elem.typographic_with(styles), elem.baseline_with(styles),
-                            size.is_custom() ? Smart<Length>::custom(size.custom_value().length) : Smart<Length>(),
-                            ScriptKind::Super);
+  return show_script<SuperElem>(content, styles, ScriptKind::Super);
 }
 
 SourceResult<Content> show_smallcaps(const Content& content, Engine&, StyleChain styles) {
