@@ -3,6 +3,8 @@
 // of a page's layout budget. The same paragraph with twenty of its words in filled boxes: within
 // 1.2 times the plain one. Line breaking of 100 to 10,000 words, 400 pt wide, ragged and
 // justified: goals 50,000 lines/s first fit, 20,000 lines/s total fit, flat per line as it grows.
+// The 500 words laid out into committed lines, plain and under an evading underline: goal within
+// 1.3 times of plain.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -19,6 +21,7 @@
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/layout/container.gen.h"
 #include "runel/library/introspection/split_locator.h"
+#include "runel/library/text/deco.h"
 #include "runel/library/text/space.h"
 #include "runel/library/text/text_elem.h"
 
@@ -143,6 +146,25 @@ BENCHMARK(BM_Linebreak)
     ->ArgsProduct({{100, 1000, 10000}, {0, 1}, {0, 1}})
     ->ArgNames({"words", "optimized", "justified"})
     ->Unit(benchmark::kMicrosecond);
+
+// Argument: underlined (0 or 1). Breaks the prepared paragraph and commits every line, which is
+// where decorations are drawn.
+void BM_LayOut500WordsUnderlined(benchmark::State& state) {
+  Fixture fixture;
+  if (state.range(0)) {
+    fixture.styles.push(TextElem::set_deco(Decoration{{DecorationLine::Underline{}}, Abs::zero()}));
+    fixture.children.clear();
+    for (const Content& content : fixture.contents) fixture.children.emplace_back(&content, StyleChain(fixture.styles));
+  }
+  PreparedParagraph prepared = fixture.prepare();
+  for (auto _ : state) {
+    SplitLocator locator(0, nullptr);
+    for (const InlineLine& line : linebreak(fixture.engine, prepared, Abs::pt(400))) {
+      benchmark::DoNotOptimize(commit_line(fixture.engine, prepared, line, Abs::pt(400), Abs::pt(600), locator));
+    }
+  }
+}
+BENCHMARK(BM_LayOut500WordsUnderlined)->Arg(0)->Arg(1)->ArgName("underlined")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace runel

@@ -2,7 +2,10 @@
 
 #include <hb.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "runel/library/text/font/font.h"
 
@@ -66,9 +69,21 @@ hb_draw_funcs_t* draw_funcs() {
 
 }  // namespace
 
-void draw_glyph_outline(const FontInstance& font, uint16_t glyph, BezPathBuilder& builder) {
+std::optional<GlyphBox> draw_glyph_outline(const FontInstance& font, uint16_t glyph, BezPathBuilder& builder) {
   // The instance's scale is its units per em, so the commands arrive in font units.
+  size_t before = builder.path().size();
   hb_font_get_glyph_shape(font.ttf(), glyph, draw_funcs(), &builder);
+  if (builder.path().size() == before) return std::nullopt;
+  std::optional<GlyphExtents> extents = font.outline_extents(glyph);
+  if (!extents) return std::nullopt;
+  auto unit = [](int64_t v) {
+    return static_cast<int16_t>(std::clamp<int64_t>(v, std::numeric_limits<int16_t>::min(),
+                                                    std::numeric_limits<int16_t>::max()));
+  };
+  // The height runs down from the top bearing.
+  int64_t top = extents->y_bearing;
+  int64_t left = extents->x_bearing;
+  return GlyphBox{unit(left), unit(top + extents->height), unit(left + extents->width), unit(top)};
 }
 
 }  // namespace runel

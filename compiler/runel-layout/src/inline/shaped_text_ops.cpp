@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "inline/guards.h"
+#include "runel/layout/decorate.h"
 #include "runel/layout/font_lookup.h"
 #include "runel/layout/modifiers.h"
 #include "runel/layout/shaped_text.h"
@@ -16,6 +17,7 @@
 #include "runel/library/engine/engine.h"
 #include "runel/library/engine/world.h"
 #include "runel/library/layout/frame.h"
+#include "runel/library/text/deco.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/library/text/regex.h"
 #include "runel/library/text/shift.h"
@@ -80,6 +82,8 @@ Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justificati
   std::optional<FixedStroke> stroke;
   if (std::optional<Stroke> given = TextElem::get_stroke(styles)) stroke = given->resolve(styles).unwrap_or_default();
   uint64_t span_offset_setting = TextElem::get_span_offset(styles);
+  std::vector<Decoration> decos = TextElem::get_deco(styles);
+  FrontItems front;
 
   std::span<const ShapedGlyph> list = glyphs.list();
   auto [window_start, window_end] = glyphs.window();
@@ -136,11 +140,13 @@ Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justificati
         .glyphs = std::move(out),
     };
     Abs w = item.width();
-    // TODO: decorations are drawn over the item once their internal text field exists.
-    frame.push(Point(x, y), FrameItem{std::make_shared<const TextItem>(std::move(item))});
+    auto shared = std::make_shared<const TextItem>(std::move(item));
+    frame.push(Point(x, y), FrameItem{shared});
+    for (const Decoration& deco : decos) decorate_run(frame, front, deco, *shared, w, shift, Point(x, y));
     x += w;
     i = end;
   }
+  front.flush_into(frame);
   modify_text(frame, styles);
   return frame;
 }

@@ -21,10 +21,7 @@
 #include "runel/library/gen/model/reference.gen.h"
 #include "runel/library/gen/model/table.gen.h"
 #include "runel/library/gen/model/terms.gen.h"
-#include "runel/library/gen/text/deco.gen.h"
 #include "runel/library/gen/text/raw.gen.h"
-#include "runel/library/gen/text/shift.gen.h"
-#include "runel/library/gen/text/smallcaps.gen.h"
 #include "runel/library/gen/visualize/image.gen.h"
 
 namespace runel::rules {
@@ -41,8 +38,7 @@ constexpr ElementOf kNotLaidOut[] = {
     &BibliographyElem::vtable, &CslLightElem::vtable, &CslIndentElem::vtable, &TableElem::vtable,
     &TableCell::vtable,
     // Text.
-    &SubElem::vtable, &SuperElem::vtable, &UnderlineElem::vtable, &OverlineElem::vtable, &StrikeElem::vtable,
-    &HighlightElem::vtable, &SmallcapsElem::vtable, &RawElem::vtable,
+    &RawElem::vtable,
     // Layout.
     &GridElem::vtable, &GridCell::vtable,
     // Visualisation.

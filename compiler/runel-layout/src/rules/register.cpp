@@ -18,7 +18,10 @@
 #include "runel/library/gen/model/title.gen.h"
 #include "runel/library/gen/pdf/accessibility.gen.h"
 #include "runel/library/gen/pdf/attach.gen.h"
+#include "runel/library/gen/text/deco.gen.h"
 #include "runel/library/gen/text/raw.gen.h"
+#include "runel/library/gen/text/shift.gen.h"
+#include "runel/library/gen/text/smallcaps.gen.h"
 #include "runel/library/gen/visualize/curve.gen.h"
 #include "runel/library/gen/visualize/line.gen.h"
 #include "runel/library/gen/visualize/polygon.gen.h"
@@ -35,6 +38,13 @@ void register_(NativeRuleMap& map) {
   map.insert(TitleElem::vtable(), Target::Paged, show_title);
   map.insert(HeadingElem::vtable(), Target::Paged, show_heading);
   map.insert(DividerElem::vtable(), Target::Paged, show_divider);
+  map.insert(SubElem::vtable(), Target::Paged, show_sub);
+  map.insert(SuperElem::vtable(), Target::Paged, show_super);
+  map.insert(UnderlineElem::vtable(), Target::Paged, show_underline);
+  map.insert(OverlineElem::vtable(), Target::Paged, show_overline);
+  map.insert(StrikeElem::vtable(), Target::Paged, show_strike);
+  map.insert(HighlightElem::vtable(), Target::Paged, show_highlight);
+  map.insert(SmallcapsElem::vtable(), Target::Paged, show_smallcaps);
   map.insert(RawLine::vtable(), Target::Paged, show_body_unchanged);
   map.insert(AlignElem::vtable(), Target::Paged, show_align);
   map.insert(HideElem::vtable(), Target::Paged, show_hide);

@@ -3,17 +3,32 @@
 
 #include "runel/library/diag.h"
 #include "runel/library/engine/engine.h"
+#include "runel/library/foundations/cast.h"
 #include "runel/library/foundations/content.h"
 #include "runel/library/foundations/styles.h"
 #include "runel/library/introspection/locator.h"
 #include "runel/library/layout/fragment.h"
+#include "runel/library/layout/length.h"
 #include "runel/library/layout/regions.h"
+#include "runel/library/text/text_internals.h"
 
 namespace runel::rules {
 
 // Text styling.
 SourceResult<Content> show_strong(const Content& content, Engine& engine, StyleChain styles);
 SourceResult<Content> show_emph(const Content& content, Engine& engine, StyleChain styles);
+// The body with the settings of a sub- or superscript: lengths become ems of the text size, a
+// baseline shift is stored pointing up; an automatic shift or size is left to the font.
+Content apply_script_shift(StyleChain styles, Content body, bool typographic, const Smart<Length>& baseline,
+                           const Smart<Length>& size, ScriptKind kind);
+SourceResult<Content> show_sub(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_super(const Content& content, Engine& engine, StyleChain styles);
+// The body with one decoration added inside those around it.
+SourceResult<Content> show_underline(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_overline(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_strike(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_highlight(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_smallcaps(const Content& content, Engine& engine, StyleChain styles);
 
 // Document model.
 SourceResult<Content> show_link_marker(const Content& content, Engine& engine, StyleChain styles);

@@ -112,6 +112,17 @@ bool TextElem::get_italic_toggle(StyleChain styles) {
                                  [](bool inner, bool outer) { return inner != outer; });
 }
 
+Style TextElem::set_deco(Decoration value) {
+  return Property::make(vtable(), kDecoInternal, std::vector<Decoration>{std::move(value)});
+}
+std::vector<Decoration> TextElem::get_deco(StyleChain styles) {
+  return styles.get_folded<std::vector<Decoration>>(
+      vtable(), kDecoInternal, {}, [](std::vector<Decoration> inner, std::vector<Decoration> outer) {
+        outer.insert(outer.end(), std::make_move_iterator(inner.begin()), std::make_move_iterator(inner.end()));
+        return outer;
+      });
+}
+
 Style TextElem::set_smallcaps(Smallcaps value) { return Property::make(vtable(), kSmallcapsInternal, value); }
 std::optional<Smallcaps> TextElem::get_smallcaps(StyleChain styles) {
   return styles.find_copy<Smallcaps>(vtable(), kSmallcapsInternal);

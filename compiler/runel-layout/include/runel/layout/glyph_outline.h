@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -43,7 +44,17 @@ class BezPathBuilder {
   double m_x_offset;
 };
 
-// Walks the outline of `glyph` into the builder; a glyph without an outline adds nothing.
-void draw_glyph_outline(const FontInstance& font, uint16_t glyph, BezPathBuilder& builder);
+// A glyph's outline box in font units, y pointing up.
+struct GlyphBox {
+  int16_t x_min = 0;
+  int16_t y_min = 0;
+  int16_t x_max = 0;
+  int16_t y_max = 0;
+  friend bool operator==(const GlyphBox&, const GlyphBox&) = default;
+};
+
+// Walks the outline of `glyph` into the builder and returns its box; a glyph without an outline
+// adds nothing and has none.
+std::optional<GlyphBox> draw_glyph_outline(const FontInstance& font, uint16_t glyph, BezPathBuilder& builder);
 
 }  // namespace runel
