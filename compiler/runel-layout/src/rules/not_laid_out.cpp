@@ -22,7 +22,6 @@
 #include "runel/library/gen/model/table.gen.h"
 #include "runel/library/gen/model/terms.gen.h"
 #include "runel/library/gen/text/deco.gen.h"
-#include "runel/library/gen/text/raw.gen.h"
 #include "runel/library/gen/text/shift.gen.h"
 #include "runel/library/gen/text/smallcaps.gen.h"
 #include "runel/library/gen/visualize/image.gen.h"
@@ -42,7 +41,7 @@ constexpr ElementOf kNotLaidOut[] = {
     &TableCell::vtable,
     // Text.
     &SubElem::vtable, &SuperElem::vtable, &UnderlineElem::vtable, &OverlineElem::vtable, &StrikeElem::vtable,
-    &HighlightElem::vtable, &SmallcapsElem::vtable, &RawElem::vtable,
+    &HighlightElem::vtable, &SmallcapsElem::vtable,
     // Layout.
     &GridElem::vtable, &GridCell::vtable,
     // Visualisation.

@@ -35,6 +35,7 @@ void register_(NativeRuleMap& map) {
   map.insert(TitleElem::vtable(), Target::Paged, show_title);
   map.insert(HeadingElem::vtable(), Target::Paged, show_heading);
   map.insert(DividerElem::vtable(), Target::Paged, show_divider);
+  map.insert(RawElem::vtable(), Target::Paged, show_raw);
   map.insert(RawLine::vtable(), Target::Paged, show_body_unchanged);
   map.insert(AlignElem::vtable(), Target::Paged, show_align);
   map.insert(HideElem::vtable(), Target::Paged, show_hide);

@@ -12,6 +12,8 @@
 namespace runel::rules {
 
 // Text styling.
+// Raw text: its lines joined by line breaks; a block is aligned and put in a block.
+SourceResult<Content> show_raw(const Content& content, Engine& engine, StyleChain styles);
 SourceResult<Content> show_strong(const Content& content, Engine& engine, StyleChain styles);
 SourceResult<Content> show_emph(const Content& content, Engine& engine, StyleChain styles);
 
