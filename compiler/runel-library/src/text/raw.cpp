@@ -158,33 +158,51 @@ bool is_line_break(std::string_view cluster) {
          cluster == "\u0085" || cluster == "\u2028" || cluster == "\u2029";
 }
 
-// Each tab becomes the spaces up to the next stop, `tab_size` columns apart (none at size 0).
-std::string expand_tabs(std::string_view text, size_t tab_size) {
-  const auto tabs = static_cast<size_t>(std::count(text.begin(), text.end(), '\t'));
-  std::string out;
-  out.reserve(text.size() + (tab_size > 0 ? tabs * (tab_size - 1) : 0));
-  const size_t divisor = tab_size == 0 ? 1 : tab_size;
-  size_t column = 0;
-  Clusters clusters(text);
-  for (size_t at = 0; at < text.size();) {
-    const size_t end = clusters.end_of(at);
-    const std::string_view cluster = text.substr(at, end - at);
-    at = end;
-    if (cluster == "\t") {
-      const size_t spaces = tab_size - column % divisor;
-      out.append(spaces, ' ');
-      column += spaces;
-      continue;
-    }
-    out += cluster;
-    column = is_line_break(cluster) ? 0 : column + 1;
-  }
-  return out;
-}
-
 bool has_tab(std::string_view text) { return std::memchr(text.data(), '\t', text.size()) != nullptr; }
 
 }  // namespace
+
+std::string expand_raw_tabs(std::string_view text, size_t tab_size) {
+  const auto tabs = static_cast<size_t>(std::count(text.begin(), text.end(), '\t'));
+  std::string out;
+  out.reserve(text.size() + (tab_size > 0 ? tabs * (tab_size - 1) : 0));
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  const size_t divisor = tab_size == 0 ? 1 : tab_size;
+  size_t column = 0;
+  Clusters clusters(text);
+  size_t next_tab = text.find('\t');
+  for (size_t at = 0; at < n;) {
+    if (next_tab < at) next_tab = text.find('\t', at);
+    // Past the last tab the columns no longer matter.
+    if (next_tab == std::string_view::npos) {
+      out += text.substr(at);
+      break;
+    }
+    // A run of plain ASCII is one cluster per byte, but for its last byte when a character that
+    // may combine with it follows.
+    size_t run = at;
+    while (run < n && p[run] >= 0x20 && p[run] < 0x80) run++;
+    if (run < n && p[run] >= 0x80 && run > at) run--;
+    if (run > at) {
+      out.append(text, at, run - at);
+      column += run - at;
+      at = run;
+      continue;
+    }
+    const size_t end = clusters.end_of(at);
+    if (p[at] == '\t') {
+      const size_t spaces = tab_size - column % divisor;
+      out.append(spaces, ' ');
+      column += spaces;
+    } else {
+      out.append(text, at, end - at);
+      column = is_line_break(text.substr(at, end - at)) ? 0 : column + 1;
+    }
+    at = end;
+  }
+  return out;
+}
 
 SharedVec<RawTextLine> prepare_raw_lines(const RawContent& content, size_t tab_size, Span span) {
   if (content.kind() == RawContent::Kind::Lines &&
@@ -197,7 +215,7 @@ SharedVec<RawTextLine> prepare_raw_lines(const RawContent& content, size_t tab_s
   std::string_view source = text.view();
   const bool tabbed = has_tab(source);
   if (tabbed) {
-    expanded = expand_tabs(source, tab_size);
+    expanded = expand_raw_tabs(source, tab_size);
     source = expanded;
   }
   const std::vector<std::string_view> parts = lexer::split_newlines(source);

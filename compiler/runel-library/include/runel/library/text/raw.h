@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "runel/library/diag.h"
@@ -119,6 +120,11 @@ template <>
 struct IntoValue<RawLines> {
   static Value into_value(RawLines lines);
 };
+
+// The text with each tab replaced by the spaces up to the next stop, `tab_size` columns apart
+// (none at size 0). Columns count grapheme clusters and start again after every line break. At
+// most `tab_size` - 1 bytes longer per tab.
+std::string expand_raw_tabs(std::string_view text, size_t tab_size);
 
 // The lines of a raw text: tabs expanded to the next stop, counting columns in grapheme clusters,
 // then split at every line break (CR LF as one), the breaks dropped; at least one line. A `Lines`
