@@ -192,18 +192,12 @@ SourceResult<Content> eval_emph(Vm& vm, ast::Emph node) {
   return pack(EmphElem{std::move(body)});
 }
 
-// FIXME: the element keeps its lines as one text joined by line feeds, so the span of each line is
-// lost until raw text carries its lines for highlighting.
+// Each line keeps its own span, so highlighting and diagnostics can point into the block.
 SourceResult<Content> eval_raw(Vm&, ast::Raw node) {
-  std::string text;
-  bool first = true;
-  for (ast::Text line : node.lines()) {
-    if (!first) text += '\n';
-    text += line.get().view();
-    first = false;
-  }
+  SharedVec<RawTextLine> lines;
+  for (ast::Text line : node.lines()) lines.push(RawTextLine{line.get(), line.span()});
   RawElem raw;
-  raw.text = Str(text);
+  raw.text = RawContent::lines(std::move(lines));
   raw.block = node.block();
   if (std::optional<ast::RawLang> lang = node.lang()) raw.lang = std::optional<Str>(lang->get());
   return pack(std::move(raw));

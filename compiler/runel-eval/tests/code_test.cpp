@@ -520,5 +520,21 @@ TEST(CodeEval, ManySetRulesDoNotDeepenTheStack) {
   EXPECT_EQ(style_count(result.value()), one * 100000);
 }
 
+// Over the default library, which binds raw text.
+TEST(CodeEval, RawTextReadsAndRefusesItsArguments) {
+  test_support::check_reprs("/eval-code-raw.rnl", {
+      {"raw(sym.arrow).text", "\"\u2192\""},
+      {"[```\na\nb\n```].text", "\"a\\nb\""},
+      // Equal by text: a string against the lines of markup.
+      {"raw(\"a\\nb\", block: true) == [```\na\nb\n```]", "true"},
+      {"raw(\"x\", tab-size: 4).tab-size", "4"},
+      {"raw(1)", "error: expected string, found integer"},
+      {"raw()", "error: missing argument: text"},
+      {"raw.line(1, 1, \"x\")", "error: missing argument: body"},
+      {"raw(\"\\t\\t\", tab-size: 1000000000000)", "error: tab size must be at most 256"},
+      {"raw(\"x\", tab-size: -1)", "error: number must be at least zero"},
+  });
+}
+
 }  // namespace code_test
 }  // namespace runel

@@ -18,6 +18,7 @@
 #include "runel/library/foundations/styled.h"
 #include "runel/library/gen/model/heading.gen.h"
 #include "runel/library/gen/model/strong.gen.h"
+#include "runel/library/gen/text/raw.gen.h"
 #include "runel/syntax/linked_node.h"
 #include "runel/syntax/path.h"
 #include "runel/test_support/worlds.h"
@@ -128,6 +129,19 @@ std::string text_at(const Evaluated& e, Span span) {
 std::string text_at(const Evaluated& e, DiagSpan span) { return text_at(e, Span::from_raw(span.span_word())); }
 
 const std::vector<Content>& children(const Content& content) { return unpack<SequenceElem>(content).children; }
+
+// Highlighting and diagnostics point into the block line by line.
+TEST(Markup, RawTextKeepsTheSpanOfEachLine) {
+  Evaluated e = evaluate("```rs\n  fn a\n  b\n  ```");
+  ASSERT_TRUE(e.module.is_ok()) << e.error();
+  ASSERT_TRUE(e.content().is<RawElem>());
+  const RawContent& text = unpack<RawElem>(e.content()).text;
+  ASSERT_EQ(text.kind(), RawContent::Kind::Lines);
+  ASSERT_EQ(text.as_lines().size(), 2u);
+  EXPECT_EQ(text.as_lines()[0].text.view(), "fn a");
+  EXPECT_EQ(text_at(e, text.as_lines()[0].span), "fn a");
+  EXPECT_EQ(text_at(e, text.as_lines()[1].span), "b");
+}
 
 TEST(Markup, ContentGetsTheSpanOfItsExpression) {
   Evaluated e = evaluate("a #1 *b*");

@@ -18,9 +18,9 @@ TEST(RealizeModel, ShowRulesReadSynthesizedHeadings) {
                  "#show heading: it => [#type(it.level) #(it.level + 1) #type(it.supplement) #it.supplement]\n"
                  "== Title\n");
   std::string out = run.document();
-  EXPECT_NE(out.find("text: \"int\""), std::string::npos) << out;
+  EXPECT_NE(out.find("text \"int\""), std::string::npos) << out;
   EXPECT_NE(out.find("\"4\""), std::string::npos) << out;
-  EXPECT_NE(out.find("text: \"content\""), std::string::npos) << out;
+  EXPECT_NE(out.find("text \"content\""), std::string::npos) << out;
   EXPECT_NE(out.find("Abschnitt"), std::string::npos) << out;
   EXPECT_EQ(run.sink().warnings().size(), 0u);
 }

@@ -186,6 +186,33 @@ TEST_F(RunelCompile, ElementsNotLaidOutYetWarnAtTheirPlace) {
   EXPECT_EQ(read(m_dir / "main.pdf").substr(0, 5), "%PDF-");
 }
 
+// Raw text is laid out in its monospace font and tagged as code, inline inside its paragraph.
+TEST_F(RunelCompile, RawTextIsTaggedCodeInTheMonospaceFont) {
+  write(m_dir / "main.rnl",
+        "= Heading\n\nInline `let x = 1` here.\n\n```rust\nfn main() {\n\tlet x = 1;\n}\n```\n");
+  Outcome run = compile({(m_dir / "main.rnl").string(), "--ignore-system-fonts"});
+  EXPECT_EQ(run.status, 0);
+  expect_errors(run, "", 1);
+  fs::path out = m_dir / "main.pdf";
+  EXPECT_EQ(tool("qpdf --check", out).status, 0);
+  std::string fonts = tool("pdffonts", out).out;
+  EXPECT_TRUE(std::regex_search(fonts, std::regex("[A-Z]{6}\\+DejaVuSansMono "))) << fonts;
+  std::string text = shell("pdftotext " + quote(out) + " -").out;
+  size_t at = 0;
+  for (const char* line : {"Heading", "Inline let x = 1 here.", "fn main() {", "let x = 1;", "}"}) {
+    size_t found = text.find(line, at);
+    EXPECT_NE(found, std::string::npos) << line << " in " << text;
+    at = found == std::string::npos ? at : found;
+  }
+  std::string tags = tool("pdfinfo -struct-text", out).out;
+  EXPECT_NE(tags.find("P (block)\n  \"Inline \"\n  Code (inline)\n    \"let x = 1\"\n  \" here.\""), std::string::npos)
+      << tags;
+  // The block's lines, the tab expanded to the default two spaces.
+  std::regex block("Code \\(inline\\):\n   /Placement /Block\n  P \\(block\\)\n    \"fn main\\(\\) \\{\"\n"
+                   "  P \\(block\\)\n    \"  let x = 1;\"\n  P \\(block\\)\n    \"\\}\"");
+  EXPECT_TRUE(std::regex_search(tags, block)) << tags;
+}
+
 // The export cannot draw gradients yet: it fails at the rule that set one, and keeps the old file.
 TEST_F(RunelCompile, GradientPageFillFailsAtItsRule) {
   write(m_dir / "main.rnl", "Text.\n\n#set page(fill: gradient.linear(red, blue))\nMore text.\n");

@@ -21,7 +21,6 @@
 #include "runel/library/gen/model/reference.gen.h"
 #include "runel/library/gen/model/table.gen.h"
 #include "runel/library/gen/model/terms.gen.h"
-#include "runel/library/gen/text/raw.gen.h"
 #include "runel/library/gen/visualize/image.gen.h"
 
 namespace runel::rules {
@@ -37,8 +36,6 @@ constexpr ElementOf kNotLaidOut[] = {
     &FootnoteEntry::vtable, &OutlineElem::vtable, &OutlineEntry::vtable, &RefElem::vtable, &CiteGroup::vtable,
     &BibliographyElem::vtable, &CslLightElem::vtable, &CslIndentElem::vtable, &TableElem::vtable,
     &TableCell::vtable,
-    // Text.
-    &RawElem::vtable,
     // Layout.
     &GridElem::vtable, &GridCell::vtable,
     // Visualisation.

@@ -45,6 +45,7 @@ void register_(NativeRuleMap& map) {
   map.insert(StrikeElem::vtable(), Target::Paged, show_strike);
   map.insert(HighlightElem::vtable(), Target::Paged, show_highlight);
   map.insert(SmallcapsElem::vtable(), Target::Paged, show_smallcaps);
+  map.insert(RawElem::vtable(), Target::Paged, show_raw);
   map.insert(RawLine::vtable(), Target::Paged, show_body_unchanged);
   map.insert(AlignElem::vtable(), Target::Paged, show_align);
   map.insert(HideElem::vtable(), Target::Paged, show_hide);

@@ -15,6 +15,8 @@
 namespace runel::rules {
 
 // Text styling.
+// Raw text: its lines joined by line breaks; a block is aligned and put in a block.
+SourceResult<Content> show_raw(const Content& content, Engine& engine, StyleChain styles);
 SourceResult<Content> show_strong(const Content& content, Engine& engine, StyleChain styles);
 SourceResult<Content> show_emph(const Content& content, Engine& engine, StyleChain styles);
 // The body with the settings of a sub- or superscript: lengths become ems of the text size, a

@@ -39,7 +39,7 @@ Content display(Value v) {
     default: {
       // Inline code of the language itself, so that the value reads as it would be written.
       RawElem raw;
-      raw.text = v.repr();
+      raw.text = RawContent::text(v.repr());
       raw.block = false;
       raw.lang = std::optional<Str>(Str("rnlc"));
       return pack(std::move(raw));

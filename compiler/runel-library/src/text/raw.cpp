@@ -1,15 +1,294 @@
-// The raw element and its lines: their plain text is the raw text itself.
-#include "runel/library/gen/text/raw.gen.h"
+// The raw element and its lines: the raw text's values, the preparation of its lines, the
+// synthesis that attaches them and the styles raw text gives itself.
+#include "runel/library/text/raw.h"
 
+#include <unicode/ubrk.h>
+#include <unicode/utext.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "runel/library/foundations/array.h"
 #include "runel/library/foundations/packed.h"
+#include "runel/library/gen/model/par.gen.h"
+#include "runel/library/gen/text/raw.gen.h"
+#include "runel/library/text/font_list.h"
+#include "runel/library/text/text_elem.h"
+#include "runel/memo/cache.h"
+#include "runel/syntax/lexer.h"
+#include "runel/utils/debug_str.h"
+#include "runel/utils/graphemes.h"
 
 namespace runel {
 
-void RawElem::plain_text(const Content& elem, std::string& out) { out += unpack<RawElem>(elem).text.view(); }
+void RawTextLine::hash(StableHasher& h) const {
+  h.write_str(text.view());
+  span.hash(h);
+}
+
+std::string RawTextLine::debug() const {
+  return "(" + debug_str(text.view()) + ", " + std::to_string(span.raw()) + ")";
+}
+
+SharedString RawContent::get() const {
+  if (m_kind == Kind::Text) return m_text;
+  if (m_lines.empty()) return SharedString();
+  if (m_lines.size() == 1) return m_lines[0].text;
+  size_t len = m_lines.size() - 1;
+  for (const RawTextLine& line : m_lines) len += line.text.size();
+  std::string joined;
+  joined.reserve(len);
+  for (size_t i = 0; i < m_lines.size(); i++) {
+    if (i > 0) joined += '\n';
+    joined += m_lines[i].text.view();
+  }
+  return SharedString(joined);
+}
+
+void RawContent::hash(StableHasher& h) const {
+  h.write_u8(static_cast<uint8_t>(m_kind));
+  if (m_kind == Kind::Text) {
+    h.write_str(m_text.view());
+    return;
+  }
+  stable_hash(h, m_lines);
+}
+
+std::string RawContent::debug() const {
+  if (m_kind == Kind::Text) return "Text(" + debug_str(m_text.view()) + ")";
+  std::string out = "Lines([";
+  for (size_t i = 0; i < m_lines.size(); i++) out += (i > 0 ? ", " : "") + m_lines[i].debug();
+  return out + "])";
+}
+
+bool operator==(const RawContent& a, const RawContent& b) {
+  if (a.m_kind == RawContent::Kind::Lines && b.m_kind == RawContent::Kind::Lines) {
+    return std::equal(a.m_lines.begin(), a.m_lines.end(), b.m_lines.begin(), b.m_lines.end(),
+                      [](const RawTextLine& x, const RawTextLine& y) { return x.text == y.text; });
+  }
+  return a.get() == b.get();
+}
+
+HintedResult<RawContent> FromValue<RawContent>::from_value(Value v) {
+  Str text = RUNEL_TRY(FromValue<Str>::from_value(std::move(v)));
+  return RawContent::text(std::move(text));
+}
+
+Value IntoValue<RawContent>::into_value(RawContent content) { return Value(content.get()); }
+
+HintedResult<RawTabSize> FromValue<RawTabSize>::from_value(Value v) {
+  uint64_t size = RUNEL_TRY(FromValue<uint64_t>::from_value(std::move(v)));
+  if (size > RawTabSize::kMax) return Err(HintedString(SharedString("tab size must be at most 256")));
+  return RawTabSize{size};
+}
+
+std::string RawLines::debug() const {
+  std::string out = "[";
+  for (size_t i = 0; i < items.size(); i++) out += (i > 0 ? ", " : "") + items[i].debug();
+  return out + "]";
+}
+
+bool operator==(const RawLines& a, const RawLines& b) {
+  return a.items.ptr_eq(b.items) || std::equal(a.items.begin(), a.items.end(), b.items.begin(), b.items.end());
+}
+
+Value IntoValue<RawLines>::into_value(RawLines lines) {
+  SharedVec<Value> items;
+  items.reserve(lines.items.size());
+  for (const Content& line : lines.items) items.push(Value(line));
+  return Value(Array(std::move(items)));
+}
+
+namespace {
+
+bool is_ascii(unsigned char b) { return b < 0x80; }
+
+// Walks a text by extended grapheme clusters. Two ASCII characters always have a boundary between
+// them unless they are CR LF, so ICU is asked only next to other characters, and bound to the text
+// only then. ICU counts in 32 bits: past 2 GiB every code point is a cluster of its own.
+class Clusters {
+ public:
+  explicit Clusters(std::string_view text) : m_text(text) {}
+  Clusters(const Clusters&) = delete;
+  Clusters& operator=(const Clusters&) = delete;
+  ~Clusters() {
+    if (m_bound) utext_close(&m_utext);
+  }
+
+  // The end of the cluster that starts at `at`, a boundary before the end of the text.
+  size_t end_of(size_t at) {
+    const auto* p = reinterpret_cast<const unsigned char*>(m_text.data());
+    const size_t n = m_text.size();
+    if (is_ascii(p[at]) && (at + 1 == n || is_ascii(p[at + 1]))) {
+      return p[at] == '\r' && at + 1 < n && p[at + 1] == '\n' ? at + 2 : at + 1;
+    }
+    if (at < static_cast<size_t>(INT32_MAX) && bind()) {
+      int32_t end = ubrk_following(m_breaks, static_cast<int32_t>(at));
+      if (end != UBRK_DONE && static_cast<size_t>(end) > at) return static_cast<size_t>(end);
+    }
+    size_t end = at + 1;
+    while (end < n && (p[end] & 0xC0) == 0x80) end++;
+    return end;
+  }
+
+ private:
+  bool bind() {
+    if (m_bound) return m_breaks != nullptr;
+    m_bound = true;
+    UErrorCode status = U_ZERO_ERROR;
+    const auto len = static_cast<int64_t>(std::min<size_t>(m_text.size(), INT32_MAX));
+    utext_openUTF8(&m_utext, m_text.data(), len, &status);
+    m_breaks = graphemes::thread_breaks();
+    if (m_breaks) ubrk_setUText(m_breaks, &m_utext, &status);
+    if (U_FAILURE(status)) m_breaks = nullptr;
+    return m_breaks != nullptr;
+  }
+
+  std::string_view m_text;
+  UText m_utext = UTEXT_INITIALIZER;
+  UBreakIterator* m_breaks = nullptr;
+  bool m_bound = false;
+};
+
+bool is_line_break(std::string_view cluster) {
+  return cluster == "\n" || cluster == "\r\n" || cluster == "\r" || cluster == "\v" || cluster == "\f" ||
+         cluster == "\u0085" || cluster == "\u2028" || cluster == "\u2029";
+}
+
+bool has_tab(std::string_view text) { return std::memchr(text.data(), '\t', text.size()) != nullptr; }
+
+}  // namespace
+
+std::string expand_raw_tabs(std::string_view text, size_t tab_size) {
+  const auto tabs = static_cast<size_t>(std::count(text.begin(), text.end(), '\t'));
+  std::string out;
+  out.reserve(text.size() + (tab_size > 0 ? tabs * (tab_size - 1) : 0));
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  const size_t divisor = tab_size == 0 ? 1 : tab_size;
+  size_t column = 0;
+  Clusters clusters(text);
+  size_t next_tab = text.find('\t');
+  for (size_t at = 0; at < n;) {
+    if (next_tab < at) next_tab = text.find('\t', at);
+    // Past the last tab the columns no longer matter.
+    if (next_tab == std::string_view::npos) {
+      out += text.substr(at);
+      break;
+    }
+    // A run of plain ASCII is one cluster per byte, but for its last byte when a character that
+    // may combine with it follows.
+    size_t run = at;
+    while (run < n && p[run] >= 0x20 && p[run] < 0x80) run++;
+    if (run < n && p[run] >= 0x80 && run > at) run--;
+    if (run > at) {
+      out.append(text, at, run - at);
+      column += run - at;
+      at = run;
+      continue;
+    }
+    const size_t end = clusters.end_of(at);
+    if (p[at] == '\t') {
+      const size_t spaces = tab_size - column % divisor;
+      out.append(spaces, ' ');
+      column += spaces;
+    } else {
+      out.append(text, at, end - at);
+      column = is_line_break(text.substr(at, end - at)) ? 0 : column + 1;
+    }
+    at = end;
+  }
+  return out;
+}
+
+SharedVec<RawTextLine> prepare_raw_lines(const RawContent& content, size_t tab_size, Span span) {
+  if (content.kind() == RawContent::Kind::Lines &&
+      std::none_of(content.as_lines().begin(), content.as_lines().end(),
+                   [](const RawTextLine& line) { return has_tab(line.text.view()); })) {
+    return content.as_lines();
+  }
+  const SharedString text = content.get();
+  std::string expanded;
+  std::string_view source = text.view();
+  const bool tabbed = has_tab(source);
+  if (tabbed) {
+    expanded = expand_raw_tabs(source, tab_size);
+    source = expanded;
+  }
+  const std::vector<std::string_view> parts = lexer::split_newlines(source);
+  SharedVec<RawTextLine> lines;
+  // A text of one line without tabs is the line itself, shared.
+  if (parts.size() == 1 && !tabbed) {
+    lines.push(RawTextLine{text, span});
+    return lines;
+  }
+  lines.reserve(parts.size());
+  for (std::string_view part : parts) lines.push(RawTextLine{SharedString(part), span});
+  return lines;
+}
+
+namespace {
+
+// Keyed by the element's hash, its span and the tab size in effect, the one style it reads: an
+// unchanged raw element under an unchanged tab size gets its lines back without preparing them.
+memo::Cache<RawLines>& lines_cache() {
+  static auto* cache = new memo::Cache<RawLines>("raw_lines");
+  return *cache;
+}
+
+// Without highlighting each line's body is its text.
+RawLines make_lines(const RawContent& text, size_t tab_size, Span span) {
+  const SharedVec<RawTextLine> prepared = prepare_raw_lines(text, tab_size, span);
+  const auto count = static_cast<int64_t>(prepared.size());
+  RawLines lines;
+  lines.items.reserve(prepared.size());
+  for (size_t i = 0; i < prepared.size(); i++) {
+    const RawTextLine& line = prepared[i];
+    Content body = TextElem::packed(line.text).spanned(line.span);
+    lines.items.push(
+        pack(RawLine{static_cast<int64_t>(i) + 1, count, line.text, std::move(body)}).spanned(line.span));
+  }
+  return lines;
+}
+
+const FontList& raw_font() {
+  static const FontList* const font = new FontList{{FontFamily::with_coverage("DejaVu Sans Mono", std::nullopt)}};
+  return *font;
+}
+
+}  // namespace
+
+void RawElem::plain_text(const Content& elem, std::string& out) { out += unpack<RawElem>(elem).text.get().view(); }
 void RawLine::plain_text(const Content& elem, std::string& out) { out += unpack<RawLine>(elem).text.view(); }
 
-// TODO: raw lines, their highlighting and the raw show-set come with raw layout.
-Styles RawElem::show_set(const Content&, StyleChain) { return Styles(); }
-SourceResult<void> RawElem::synthesize(Content&, Engine&, StyleChain) { return {}; }
+Styles RawElem::show_set(const Content& elem, StyleChain styles) {
+  SharedVec<HashedStyle> out;
+  out.reserve(7);
+  out.emplace(TextElem::set_overhang(false));
+  out.emplace(TextElem::set_lang(Lang::english()));
+  out.emplace(TextElem::set_hyphenate(Smart<bool>::custom(false)));
+  out.emplace(TextElem::set_size(TextSize{Length(Em(0.8))}));
+  out.emplace(TextElem::set_font(raw_font()));
+  out.emplace(TextElem::set_cjk_latin_spacing(Value::none()));
+  if (unpack<RawElem>(elem).block_with(styles)) out.emplace(ParElem::set_justify(false));
+  return Styles::from_entries(std::move(out));
+}
+
+SourceResult<void> RawElem::synthesize(Content& elem, Engine&, StyleChain styles) {
+  const RawElem& raw = unpack<RawElem>(elem);
+  const size_t tab_size = raw.tab_size_with(styles).value;
+  StableHasher key;
+  key.write_u128(elem.elem_hash());
+  elem.span().hash(key);
+  key.write_u64(tab_size);
+  RawLines lines =
+      lines_cache().call(key.finish128(), [&] { return make_lines(raw.text, tab_size, elem.span()); });
+  // Copy on write: other handles onto the box keep the element without its lines.
+  unpack_mut<RawElem>(elem).lines = std::move(lines);
+  return {};
+}
 
 }  // namespace runel
