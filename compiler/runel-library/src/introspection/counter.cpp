@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -342,17 +341,9 @@ SourceResult<CounterSequence> Counter::state_sequence(const Selector& selector, 
   StableHasher h;
   hash(h);
   selector.hash(h);
-  const u128 key = h.finish128();
   IntrospectorCache& cache = introspector.cache();
-  {
-    std::lock_guard lock(cache.mutex);
-    auto found = cache.counter_sequences.find(key);
-    if (found != cache.counter_sequences.end()) return found->second;
-  }
-  // Outside the lock: an update function may read another counter of this document.
-  SourceResult<CounterSequence> computed = compute_counter_sequence(*this, selector, engine, introspector);
-  std::lock_guard lock(cache.mutex);
-  return cache.counter_sequences.emplace(key, std::move(computed)).first->second;
+  return cache.sequence(cache.counter_sequences, h.finish128(),
+                        [&] { return compute_counter_sequence(*this, selector, engine, introspector); });
 }
 
 SourceResult<CounterState> Counter::value_at(Engine& engine, const Introspector& introspector,
@@ -488,11 +479,7 @@ void stable_hash(StableHasher& h, const SourceResult<CounterState>& value) {
     return;
   }
   h.write_usize(1);
-  h.write_length_prefix(value.error().size());
-  for (const CompilerDiagnostic& error : value.error()) {
-    h.write_str(error.message.view());
-    stable_hash(h, error.span);
-  }
+  hash_errors(h, value.error());
 }
 
 // --- The language's functions

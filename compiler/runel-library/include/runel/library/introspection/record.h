@@ -92,6 +92,8 @@ bool same_outputs(const typename K::Output& a, const typename K::Output& b) {
 
 // A fallible single answer: which case it is, then the element's hash or the error text.
 void stable_hash(StableHasher& h, const MessageResult<Content>& found);
+// The errors of a failed sequence answer: their count, then each one's message and span.
+void hash_errors(StableHasher& h, const Diagnostics& errors);
 
 template <Introspect K>
 class RecordedKind final : public RecordedIntrospection {
