@@ -472,15 +472,7 @@ CompilerDiagnostic Counter::convergence_warning(Span span, const CounterObservat
       .and_hint(std::move(observed));
 }
 
-void stable_hash(StableHasher& h, const SourceResult<CounterState>& value) {
-  if (value.is_ok()) {
-    h.write_usize(0);
-    value->hash(h);
-    return;
-  }
-  h.write_usize(1);
-  hash_errors(h, value.error());
-}
+void stable_hash(StableHasher& h, const SourceResult<CounterState>& value) { hash_sequence_answer(h, value); }
 
 // --- The language's functions
 

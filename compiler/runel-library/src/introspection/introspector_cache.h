@@ -32,6 +32,7 @@ struct IntrospectorCache {
       auto found = map.find(key);
       if (found != map.end()) return found->second;
     }
+    // Outside the lock: an update function may read another counter or state of this document.
     SourceResult<T> computed = std::forward<F>(compute)();
     std::lock_guard lock(mutex);
     return map.emplace(key, std::move(computed)).first->second;

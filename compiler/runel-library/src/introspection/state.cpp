@@ -162,15 +162,7 @@ HintedResult<State> FromValue<State>::from_value(Value v) {
 
 Value IntoValue<State>::into_value(State state) { return Value(DynValue::make(std::move(state))); }
 
-void stable_hash(StableHasher& h, const SourceResult<Value>& value) {
-  if (value.is_ok()) {
-    h.write_usize(0);
-    value->hash(h);
-    return;
-  }
-  h.write_usize(1);
-  hash_errors(h, value.error());
-}
+void stable_hash(StableHasher& h, const SourceResult<Value>& value) { hash_sequence_answer(h, value); }
 
 // --- The language's functions
 
