@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -341,9 +342,17 @@ SourceResult<CounterSequence> Counter::state_sequence(const Selector& selector, 
   StableHasher h;
   hash(h);
   selector.hash(h);
+  const u128 key = h.finish128();
   IntrospectorCache& cache = introspector.cache();
-  return cache.sequence(cache.counter_sequences, h.finish128(),
-                        [&] { return compute_counter_sequence(*this, selector, engine, introspector); });
+  {
+    std::lock_guard lock(cache.mutex);
+    auto found = cache.counter_sequences.find(key);
+    if (found != cache.counter_sequences.end()) return found->second;
+  }
+  // Outside the lock: an update function may read another counter of this document.
+  SourceResult<CounterSequence> computed = compute_counter_sequence(*this, selector, engine, introspector);
+  std::lock_guard lock(cache.mutex);
+  return cache.counter_sequences.emplace(key, std::move(computed)).first->second;
 }
 
 SourceResult<CounterState> Counter::value_at(Engine& engine, const Introspector& introspector,

@@ -7,6 +7,7 @@
 
 #include "runel/library/docs.h"
 #include "runel/library/engine/engine.h"
+#include "runel/library/engine/memoized.h"
 #include "runel/library/foundations/args.h"
 #include "runel/library/foundations/context.h"
 #include "runel/library/foundations/dynamic.h"
@@ -16,8 +17,6 @@
 #include "runel/library/introspection/introspector.h"
 #include "runel/library/introspection/state_introspection.h"
 #include "runel/timing/timing.h"
-
-#include "introspector_cache.h"
 
 namespace runel {
 
@@ -82,9 +81,17 @@ SourceResult<StateSequence> compute_state_sequence(const State& state, Engine& e
 }  // namespace
 
 SourceResult<StateSequence> State::value_sequence(Engine& engine, const Introspector& introspector) const {
-  IntrospectorCache& cache = introspector.cache();
-  return cache.sequence(cache.state_sequences, hash128(*this),
-                        [&] { return compute_state_sequence(*this, engine, introspector); });
+  // Through the process-wide memo cache and not the introspector's own: every `context` body reads
+  // through a tracked introspector of its own, and the memo cache reuses one sequence for all of
+  // them as long as the query behind it answers alike.
+  static auto* cache = new EngineCache<StateSequence>("state_value_sequence");
+  StableHasher key;
+  hash(key);
+  // The sequence follows the introspector asked, which the memo cache tracks.
+  Engine asking{engine.sink, engine.route, engine.routines, engine.world, &introspector, engine.trace_target,
+                engine.library};
+  return memoized(*cache, std::move(key), asking,
+                  [&](Engine& tracked) { return compute_state_sequence(*this, tracked, introspector_of(tracked)); });
 }
 
 SourceResult<Value> State::value_at(Engine& engine, const Introspector& introspector, Location location) const {
