@@ -14,6 +14,7 @@
 #include "runel/library/gen/introspection/state.gen.h"
 #include "runel/library/introspection/counter.h"
 #include "runel/library/introspection/location_value.h"
+#include "runel/library/introspection/tracked_introspector.h"
 
 namespace runel {
 namespace state_value_test {
@@ -173,6 +174,25 @@ TEST(StateValue, TheSequenceSharesItsValues) {
   const char* bytes = large.init().as<Str>().view().data();
   for (const Value& value : first) EXPECT_EQ(value.as<Str>().view().data(), bytes);
   EXPECT_EQ(large.final_value(h.fx.engine, h.doc)->as<Str>().view().data(), bytes);
+}
+
+TEST(StateValue, TrackedReadersShareOneSequenceAndLearnItsQuery) {
+  // Each context body reads through a tracked introspector of its own over one document.
+  Harness h;
+  const State own(Str("shared-sequence"), Value(int64_t{0}));
+  for (int i = 0; i < 3; i++) h.update(own, StateUpdate::set(Value(int64_t{i})));
+  IntrospectorRecorder first_recorder;
+  IntrospectorRecorder second_recorder;
+  TrackedIntrospector first(h.doc, &first_recorder);
+  TrackedIntrospector second(h.doc, &second_recorder);
+  h.fx.engine.introspector = &first;
+  StateSequence computed = *own.value_sequence(h.fx.engine, first);
+  h.fx.engine.introspector = &second;
+  StateSequence reused = *own.value_sequence(h.fx.engine, second);
+  EXPECT_EQ(computed.as_slice().data(), reused.as_slice().data());
+  // The reader that reused it depends on the query all the same.
+  EXPECT_EQ(first_recorder.size(), 1u);
+  EXPECT_EQ(second_recorder.size(), 1u);
 }
 
 TEST(StateValue, ReadingNeedsAKnownContext) {
