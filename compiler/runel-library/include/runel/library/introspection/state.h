@@ -2,7 +2,7 @@
 //
 // Both are values: copying shares the key, the value or the function they hold (reference
 // increments), and any thread may read them. A state's value is never stored: it is computed from
-// the previous layout's document through one shared sequence of values per state and introspector
+// the previous layout's document through one shared sequence of values per state and document
 // (`State::value_sequence`), from the state's own initial value and every update with its key.
 #pragma once
 
@@ -81,8 +81,8 @@ class State {
 
   // The update elements with this state's key.
   Selector select() const;
-  // The values over the introspector's document, computed once per state and introspector; an
-  // update function's error ends it.
+  // The values over the introspector's document, memoised: every reader whose query of the
+  // updates answers alike shares one computation. An update function's error ends it.
   SourceResult<StateSequence> value_sequence(Engine& engine, const Introspector& introspector) const;
   // The value at the location and the final value, answered by the introspector (not recorded:
   // the records and the methods below record).
