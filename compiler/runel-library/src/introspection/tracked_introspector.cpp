@@ -30,8 +30,15 @@ void hash_message_error(StableHasher& h, const SharedString& message) {
 }
 
 // A query can answer with every element of the document, and each memoised reader of it asks
-// again when it is checked: the answer is hashed once per introspector and selector.
+// again when it is checked: the answer is hashed once per introspector and selector. The shared
+// empty introspector lives as long as the process and answers nothing, so it keeps no answers.
 u128 query_answer(const Introspector& introspector, const IntrospectorCall& call) {
+  auto hashed = [&] {
+    StableHasher h;
+    hash_content_list(h, introspector.query(*call.selector));
+    return h.finish128();
+  };
+  if (&introspector == &EmptyIntrospector::shared()) return hashed();
   IntrospectorCache& cache = introspector.cache();
   const u128 key = call.hash128();
   {
@@ -39,10 +46,9 @@ u128 query_answer(const Introspector& introspector, const IntrospectorCall& call
     auto found = cache.query_answers.find(key);
     if (found != cache.query_answers.end()) return found->second;
   }
-  StableHasher h;
-  hash_content_list(h, introspector.query(*call.selector));
+  const u128 answer = hashed();
   std::lock_guard lock(cache.mutex);
-  return cache.query_answers.emplace(key, h.finish128()).first->second;
+  return cache.query_answers.emplace(key, answer).first->second;
 }
 
 // The answer of `call` on `introspector`, hashed: content by its hash, options and results by a
