@@ -3,7 +3,8 @@
 // cached query under 100 ns, `next_location` under 50 ns. Then 10,000 recorded `page()` questions
 // against a 100-page document: under 5 ms (also at 100,000, to show that recording stays linear).
 // Numbering the 10,000 headings of a fresh document through the shared sequence: under 10 ms (also
-// 100,000, to show that it stays linear).
+// 100,000, to show that it stays linear). 10,000 `get` calls of a state with 1,000 updates over a
+// fresh document: under 10 ms.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -18,10 +19,12 @@
 #include "runel/library/foundations/symbol_elem.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/introspection/location.gen.h"
+#include "runel/library/gen/introspection/state.gen.h"
 #include "runel/library/gen/model/heading.gen.h"
 #include "runel/library/introspection/counter.h"
 #include "runel/library/introspection/location_value.h"
 #include "runel/library/introspection/split_locator.h"
+#include "runel/library/introspection/state.h"
 
 namespace {
 
@@ -172,5 +175,48 @@ void BM_NumberHeadings(benchmark::State& state) {
 BENCHMARK(BM_NumberHeadings)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_RecordedPageQuestions)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// `s.get()` in a context at each of 10,000 markers, with an update of the state after every tenth
+// marker, on pages of 20 elements.
+void BM_StateGets(benchmark::State& state) {
+  const State counted(Str("x"), Value(int64_t{0}));
+  std::vector<Page> pages;
+  std::vector<Location> markers;
+  u128 next = 1;
+  auto place = [&](Content elem) {
+    if (next % 20 == 1) {
+      pages.emplace_back();
+      pages.back().frame = Frame::soft(Size());
+    }
+    Location at(next++ * 0x9E3779B97F4A7C15ULL);
+    pages.back().frame.push(Point(), FrameItem{Tag::start(std::move(elem).located(at))});
+    pages.back().frame.push(Point(), FrameItem{Tag::end(at, at.raw())});
+    return at;
+  };
+  for (int64_t i = 0; i < 10'000; i++) {
+    markers.push_back(place(SymbolElem::packed("x")));
+    if (i % 10 == 9) place(counted.update(Span::detached(), StateUpdate::set(Value(i))));
+  }
+  const Value self = IntoValue<State>::into_value(counted);
+  for (auto _ : state) {
+    state.PauseTiming();
+    // A new document each time, so the sequence and the counts are computed afresh.
+    PagedIntrospector introspector = PagedIntrospector::new_(pages);
+    Sink sink;
+    Route route = Route::root();
+    Engine engine{sink, route, routines()};
+    engine.introspector = &introspector;
+    state.ResumeTiming();
+    for (Location at : markers) {
+      SharedVec<Arg> items;
+      items.push(Arg{std::nullopt, Spanned<Value>{self, Span::detached()}, Span::detached()});
+      Args args(Span::detached(), std::move(items));
+      Context context(at, std::nullopt);
+      benchmark::DoNotOptimize(kStateGet.function(engine, context, args));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 10'000);
+}
+BENCHMARK(BM_StateGets)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -437,7 +437,7 @@ TEST(CodeEval, AnUnconditionalReturnWarnsAboutTheContentItDiscards) {
       {"{ [a]; return 1 }", {omit}},
   };
   Scope scope;
-  scope.define_value("update", Value(pack(StateUpdateElem{Str("key")})));
+  scope.define_value("update", Value(pack(StateUpdateElem{Str("key"), StateUpdate()})));
   for (const Warned& c : cases) {
     SCOPED_TRACE(c.code);
     CodeRun run(c.code, scope);

@@ -19,6 +19,7 @@
 #include "runel/library/gen/foundations/target.gen.h"
 #include "runel/library/gen/html/html.gen.h"
 #include "runel/library/gen/introspection/counter.gen.h"
+#include "runel/library/gen/introspection/state.gen.h"
 #include "runel/library/gen/layout/columns.gen.h"
 #include "runel/library/gen/layout/container.gen.h"
 #include "runel/library/gen/layout/grid.gen.h"
@@ -102,6 +103,7 @@ TEST(LayoutCatalogue, DescriptorsListTheirFieldsAndCapabilities) {
       {HtmlElem::vtable(), "elem", "Elem", "tag PR, attrs, body PS", {}},
       {CounterDisplayElem::vtable(), "counter-display", "Counter Display", "", {C::Locatable, C::SelectorExcluded}},
       {CounterUpdateElem::vtable(), "counter-update", "Counter Update", "key PR", {C::Locatable, C::Count}},
+      {StateUpdateElem::vtable(), "state-update", "State Update", "key PR", {C::Locatable}},
       {ColbreakElem::vtable(), "colbreak", "Column Break", "weak", {}},
       {ColumnsElem::vtable(), "columns", "Columns", "count PS, gutter, body PR", {}},
       {BlockElem::vtable(), "block", "Block",

@@ -40,7 +40,7 @@ TEST(NativeRules, EveryTargetShowsContextAndHidesUpdates) {
   NativeFuncData record = test_support::bare_native("greet", greet);
   Content context = pack(ContextElem{Func::native(record)}).located(Location(7));
   Content metadata = pack(MetadataElem{Value(int64_t{1})});
-  Content update = pack(StateUpdateElem{Str("key")});
+  Content update = pack(StateUpdateElem{Str("key"), StateUpdate()});
   Content counted = Counter(CounterKey::page()).update(Span::detached(), CounterUpdate());
   Content prefix = pack(PrefixInfo{Location(3)});
   for (Target target : {Target::Paged, Target::Html, Target::Bundle}) {

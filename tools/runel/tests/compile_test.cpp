@@ -245,6 +245,34 @@ TEST_F(RunelCompile, HugeParagraph) {
   EXPECT_TRUE(std::regex_match(run.err, std::regex(kTiming + "[0-9]{3}\n"))) << run.err;
 }
 
+// A state read before, between and after its updates; one that feeds on its own final value never
+// settles and says so, with the values of every run.
+TEST_F(RunelCompile, StatesSettleOrSayWhyNot) {
+  write(m_dir / "main.rnl",
+        "#let s = state(\"x\", 0)\n\n#context s.final()\n\n#context s.get()\n\n#s.update(1)\n\n"
+        "#context s.get()\n\n#s.update(v => v + 1)\n\n#context s.final()\n");
+  Outcome run = compile({(m_dir / "main.rnl").string(), "--ignore-system-fonts"});
+  EXPECT_EQ(run.status, 0);
+  expect_errors(run, "", 1);
+  EXPECT_EQ(tool("qpdf --check", m_dir / "main.pdf").status, 0);
+  std::string text = shell("pdftotext " + quote((m_dir / "main.pdf").string()) + " -").out;
+  EXPECT_TRUE(std::regex_search(text, std::regex("^2\\s+0\\s+1\\s+2\\s*$"))) << text;
+
+  write(m_dir / "grows.rnl", "#let s = state(\"x\", 0)\n#context s.update(s.final() + 1)\n");
+  Outcome grows = compile({(m_dir / "grows.rnl").string(), "--ignore-system-fonts"});
+  EXPECT_EQ(grows.status, 0);
+  expect_errors(grows,
+                "warning: document did not converge within five attempts\n"
+                "  hint: see 1 additional warning for more details\n"
+                "  hint: see https://runel.app/docs/help/convergence for help\n" +
+                    (m_dir / "grows.rnl").string() +
+                    ":2:19: warning: value of `state(\"x\")` did not converge\n"
+                    "  hint: the following values were observed:\n"
+                    "- run 1: `0`\n- run 2: `1`\n- run 3: `2`\n- run 4: `3`\n- run 5: `4`\n- final: `5`\n"
+                    "  hint: see https://runel.app/docs/help/state-convergence for help\n",
+                1);
+}
+
 TEST_F(RunelCompile, UsageErrors) {
   write(m_dir / "main.rnl", "Fine.\n");
   std::string main = (m_dir / "main.rnl").string();

@@ -481,19 +481,7 @@ CompilerDiagnostic Counter::convergence_warning(Span span, const CounterObservat
       .and_hint(std::move(observed));
 }
 
-void stable_hash(StableHasher& h, const SourceResult<CounterState>& value) {
-  if (value.is_ok()) {
-    h.write_usize(0);
-    value->hash(h);
-    return;
-  }
-  h.write_usize(1);
-  h.write_length_prefix(value.error().size());
-  for (const CompilerDiagnostic& error : value.error()) {
-    h.write_str(error.message.view());
-    stable_hash(h, error.span);
-  }
-}
+void stable_hash(StableHasher& h, const SourceResult<CounterState>& value) { hash_sequence_answer(h, value); }
 
 // --- The language's functions
 

@@ -1,5 +1,6 @@
 // What an introspector keeps of the answers derived from its document: the sequence of stops of
-// each counter, by the hash of the counter and its selector.
+// each counter, by the hash of the counter and its selector, and the hashed answer of each query
+// that a tracked caller asked, by the hash of the call.
 //
 // Filled on first use and read by any thread under the mutex; an entry is computed outside the
 // lock (an update function may read another counter) and the first one stored wins.
@@ -21,6 +22,7 @@ struct IntrospectorCache {
 
   std::mutex mutex;
   std::unordered_map<u128, SourceResult<CounterSequence>, KeyHash> counter_sequences;
+  std::unordered_map<u128, u128, KeyHash> query_answers;
 };
 
 }  // namespace runel

@@ -26,6 +26,14 @@ void hash_field(StableHasher& h, Span span) { h.write_u64(span.raw()); }
 
 }  // namespace record_detail
 
+void hash_errors(StableHasher& h, const Diagnostics& errors) {
+  h.write_length_prefix(errors.size());
+  for (const CompilerDiagnostic& error : errors) {
+    h.write_str(error.message.view());
+    stable_hash(h, error.span);
+  }
+}
+
 MeasureIntrospection::Output MeasureIntrospection::introspect(Engine&, const Introspector& introspector) const {
   return introspector.locator(key, base);
 }

@@ -1,10 +1,13 @@
 #include "runel/library/introspection/tracked_introspector.h"
 
+#include <mutex>
 #include <typeinfo>
 
 #include "runel/library/foundations/value_hash.h"
 #include "runel/library/model/numbering.h"
 #include "runel/syntax/path.h"
+
+#include "introspector_cache.h"
 
 namespace runel {
 
@@ -26,14 +29,35 @@ void hash_message_error(StableHasher& h, const SharedString& message) {
   h.write_str(message.view());
 }
 
+// A query can answer with every element of the document, and each memoised reader of it asks
+// again when it is checked: the answer is hashed once per introspector and selector. The shared
+// empty introspector lives as long as the process and answers nothing, so it keeps no answers.
+u128 query_answer(const Introspector& introspector, const IntrospectorCall& call) {
+  auto hashed = [&] {
+    StableHasher h;
+    hash_content_list(h, introspector.query(*call.selector));
+    return h.finish128();
+  };
+  if (&introspector == &EmptyIntrospector::shared()) return hashed();
+  IntrospectorCache& cache = introspector.cache();
+  const u128 key = call.hash128();
+  {
+    std::lock_guard lock(cache.mutex);
+    auto found = cache.query_answers.find(key);
+    if (found != cache.query_answers.end()) return found->second;
+  }
+  const u128 answer = hashed();
+  std::lock_guard lock(cache.mutex);
+  return cache.query_answers.emplace(key, answer).first->second;
+}
+
 // The answer of `call` on `introspector`, hashed: content by its hash, options and results by a
 // presence or variant flag, then the value.
 u128 answer_of(const Introspector& introspector, const IntrospectorCall& call) {
   StableHasher h;
   switch (call.op) {
     case IntrospectorOp::Query:
-      hash_content_list(h, introspector.query(*call.selector));
-      break;
+      return query_answer(introspector, call);
     case IntrospectorOp::QueryFirst: {
       std::optional<Content> first = introspector.query_first(*call.selector);
       hash_optional(h, first ? &*first : nullptr, [&](const Content& c) { hash_content(h, c); });

@@ -92,6 +92,19 @@ bool same_outputs(const typename K::Output& a, const typename K::Output& b) {
 
 // A fallible single answer: which case it is, then the element's hash or the error text.
 void stable_hash(StableHasher& h, const MessageResult<Content>& found);
+// The errors of a failed sequence answer: their count, then each one's message and span.
+void hash_errors(StableHasher& h, const Diagnostics& errors);
+// A counter's or a state's answer: word 0 and the value, or word 1 and the errors.
+template <class T>
+void hash_sequence_answer(StableHasher& h, const SourceResult<T>& answer) {
+  if (answer.is_ok()) {
+    h.write_usize(0);
+    stable_hash(h, *answer);
+    return;
+  }
+  h.write_usize(1);
+  hash_errors(h, answer.error());
+}
 
 template <Introspect K>
 class RecordedKind final : public RecordedIntrospection {
