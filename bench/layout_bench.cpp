@@ -90,7 +90,8 @@ const Routines& layout_routines() {
   return kRoutines;
 }
 
-void run_document(benchmark::State& state, std::string document, size_t threads) {
+void run_document(benchmark::State& state, std::string document, size_t threads,
+                  const Routines& with = routines()) {
   tbb::global_control control(tbb::global_control::max_allowed_parallelism, threads);
   MemoryWorld world(default_library(), "layout.rnl", std::move(document));
   world.add_builtin_fonts();
@@ -111,7 +112,7 @@ void run_document(benchmark::State& state, std::string document, size_t threads)
     state.ResumeTiming();
     Sink sink;
     Route route = Route::root();
-    Engine engine{sink, route, routines(), &world, nullptr, nullptr, &world.library()};
+    Engine engine{sink, route, with, &world, nullptr, nullptr, &world.library()};
     Styles root;
     SourceResult<PagedDocument> document = create(engine, content, StyleChain(root));
     if (document.is_err()) {
@@ -128,7 +129,8 @@ void run_document(benchmark::State& state, std::string document, size_t threads)
 
 void run_layout(benchmark::State& state, size_t pages, bool breaks, size_t threads, bool insertions = false,
                 bool numbered = false) {
-  run_document(state, make_document(pages, breaks, insertions, numbered), threads);
+  run_document(state, make_document(pages, breaks, insertions, numbered), threads,
+               insertions ? layout_routines() : routines());
 }
 
 size_t all_threads() { return std::max<size_t>(1, std::thread::hardware_concurrency()); }
