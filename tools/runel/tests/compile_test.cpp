@@ -314,4 +314,18 @@ TEST_F(RunelCompile, LinksLeadingOutOfTheRootAreAccessDenied) {
   expect_errors(linked_main, (m_dir / "proj/outside.rnl").string() + ": error: failed to load file (access denied)\n", 0);
 }
 
+// A height that would need more pages than a layout may make fails at once at its block, after
+// the warning of the element before it.
+TEST_F(RunelCompile, AHeightBeyondThePageBoundFailsAtItsBlock) {
+  write(m_dir / "main.rnl", "$ x^2 $\n\n#block(height: 1e300pt, fill: red)[x]\n");
+  Outcome run = compile({(m_dir / "main.rnl").string(), "--ignore-system-fonts"});
+  EXPECT_EQ(run.status, 1);
+  const std::string main = (m_dir / "main.rnl").string();
+  expect_errors(run,
+                main + ":1:1: warning: equation is not laid out yet\n" +
+                main + ":3:2: error: layout would make more than 200000 pages or regions\n"
+                "  hint: check for a very large length or count, such as a height, a spacing or a number of columns\n",
+                0);
+}
+
 }  // namespace
