@@ -1,10 +1,14 @@
 #include "open_beneath.h"
 
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#if __has_include(<linux/openat2.h>)
+#include <linux/openat2.h>
+#define RUNEL_HAS_OPENAT2 1
+#endif
 
 #include <atomic>
 #include <cerrno>
@@ -23,7 +27,7 @@ constexpr int kMaxLinks = 40;
 // Cleared at the first sign that the kernel (or a sandbox in front of it) lacks openat2.
 std::atomic<bool> g_openat2_works{true};
 
-#ifdef SYS_openat2
+#if defined(SYS_openat2) && defined(RUNEL_HAS_OPENAT2)
 int open_kernel(int root, const char* relative) {
   struct open_how how {};
   how.flags = static_cast<uint64_t>(kReadFlags);
@@ -129,7 +133,7 @@ int open_walk(int root, std::string_view relative) {
 }  // namespace
 
 int open_beneath(int root, std::string_view relative, BeneathMethod method) {
-#ifdef SYS_openat2
+#if defined(SYS_openat2) && defined(RUNEL_HAS_OPENAT2)
   if (method == BeneathMethod::Best && g_openat2_works.load(std::memory_order_relaxed)) {
     std::string path = relative.empty() ? std::string(".") : std::string(relative);
     int fd = open_kernel(root, path.c_str());
@@ -140,6 +144,8 @@ int open_beneath(int root, std::string_view relative, BeneathMethod method) {
     if (errno != ENOSYS && errno != EPERM) return -1;
     g_openat2_works.store(false, std::memory_order_relaxed);
   }
+#else
+  (void)method;
 #endif
   return open_walk(root, relative);
 }
