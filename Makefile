@@ -15,7 +15,7 @@ export CCACHE_NOHASHDIR := true
 # Lets ccache reuse compiles that read a precompiled header.
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 
-.PHONY: all deps bench-deps configure build run test bench asan fuzz clean
+.PHONY: all deps bench-deps configure build run test bench asan fuzz fuzz-build fuzz-long clean
 
 all: build
 
@@ -68,11 +68,25 @@ asan: deps
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
+# `make fuzz-long` runs every target for FUZZ_SECONDS (600 unless given), FUZZ_JOBS at a time, on
+# a corpus that grows outside the tree (FUZZ_CORPUS), and ends with a line per target.
+ifeq ($(origin FUZZ_SECONDS),undefined)
+  FUZZ_LONG_SECONDS := 600
+else
+  FUZZ_LONG_SECONDS := $(FUZZ_SECONDS)
+endif
 FUZZ_SECONDS ?= 30
-fuzz: deps
+FUZZ_JOBS ?= $(shell nproc)
+FUZZ_CORPUS ?= $(or $(XDG_CACHE_HOME),$(HOME)/.cache)/runel-fuzz
+fuzz-build: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DRUNEL_FUZZ=ON -DRUNEL_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build build-fuzz -j $(JOBS)
+
+fuzz-long: fuzz-build
+	scripts/fuzz-long.sh $(FUZZ_LONG_SECONDS) $(FUZZ_JOBS) $(FUZZ_CORPUS)
+
+fuzz: fuzz-build
 	@for f in build-fuzz/fuzz/fuzz_*; do \
 	  name=$${f##*/fuzz_}; mkdir -p build-fuzz/corpus/$$name; \
 	  seeds=""; [ -d fuzz/corpus/$$name ] && seeds=fuzz/corpus/$$name; \

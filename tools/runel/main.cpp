@@ -1,10 +1,12 @@
-// `runel compile FILE [OUT] [--ignore-system-fonts]`: compiles FILE as the main file of the project
-// in its folder and writes the PDF to OUT (FILE with the extension pdf), never leaving a partial
-// file; the diagnostics and a timing line go to stderr, the exit status is 1 on any error.
-// `runel eval FILE`: evaluates FILE the same way, prints the representation of the document's
-// content to stdout and the diagnostics to stderr; the exit status is 1 when there are errors.
-// `runel layout FILE`: compiles the same project into pages and prints each page's size and its
-// text runs, with diagnostics and exit status as for `eval`.
+// `runel compile FILE [OUT] [--root DIR] [--ignore-system-fonts]`: compiles FILE as the main file of
+// the project in DIR (by default FILE's folder), which must contain FILE, and writes the PDF to OUT
+// (FILE with the extension pdf), never leaving a partial file; the diagnostics and a timing line
+// go to stderr, the exit status is 1 on any error.
+// `runel eval FILE [--root DIR]`: evaluates FILE the same way, prints the representation of the
+// document's content to stdout and the diagnostics to stderr; the exit status is 1 when there are
+// errors.
+// `runel layout FILE [--root DIR]`: compiles the same project into pages and prints each page's
+// size and its text runs, with diagnostics and exit status as for `eval`.
 // `runel parse FILE`: prints the syntax tree and the syntax errors and warnings of one file.
 // A usage error exits with 2.
 #include <cstdio>
@@ -23,6 +25,7 @@
 #include "runel/eval/diagnostic_text.h"
 #include "runel/eval/main_report.h"
 #include "runel/kit/project_world.h"
+#include "runel/library/file_error.h"
 #include "runel/library/layout/frame.h"
 #include "runel/library/layout/transform.h"
 #include "runel/library/text/font/font.h"
@@ -38,19 +41,43 @@
 
 namespace {
 
-// The project of a file opened on its own: its folder is the root, and the file its main file.
+// The project of a run: the root folder as the user gave it and the main file below it.
 struct Project {
   std::filesystem::path folder;
   runel::FileId main;
 };
 
-std::optional<Project> project_of(const std::filesystem::path& host) {
-  auto vpath = runel::VirtualPath::new_(host.filename().string());
+// FILE inside ROOT, or inside its own folder without one; none, with the error printed, when FILE
+// cannot be named there.
+std::optional<Project> project_of(const std::filesystem::path& host,
+                                  const std::optional<std::filesystem::path>& root = std::nullopt) {
+  namespace fs = std::filesystem;
+  std::string inside = host.filename().string();
+  fs::path folder = host.parent_path();
+  if (root) {
+    std::error_code error;
+    if (!fs::is_directory(*root, error)) {
+      fmt::print(stderr, "error: project root {} is not a folder\n", root->string());
+      return std::nullopt;
+    }
+    // Both folders as the system sees them, so that "..", "." and links in either compare alike;
+    // the main file itself is left to the world, which opens it beneath the root.
+    fs::path base = fs::weakly_canonical(fs::absolute(*root, error), error);
+    fs::path within = fs::weakly_canonical(fs::absolute(folder.empty() ? fs::path(".") : folder, error), error);
+    fs::path relative = error ? fs::path() : within.lexically_relative(base);
+    if (relative.empty() || *relative.begin() == "..") {
+      fmt::print(stderr, "error: {} is not inside the project root {}\n", host.string(), root->string());
+      return std::nullopt;
+    }
+    if (relative != ".") inside = (relative / inside).generic_string();
+    folder = *root;
+  }
+  auto vpath = runel::VirtualPath::new_(inside);
   if (vpath.is_err()) {
     fmt::print(stderr, "error: cannot name {} inside a project\n", host.string());
     return std::nullopt;
   }
-  return Project{host.parent_path(), runel::FileId::new_(runel::RootedPath{runel::PathRoot::project(), vpath.value()})};
+  return Project{folder, runel::FileId::new_(runel::RootedPath{runel::PathRoot::project(), vpath.value()})};
 }
 
 runel::kit::ProjectWorld open_world(const Project& project, bool installed_fonts = true) {
@@ -132,17 +159,41 @@ int parse_file(const std::filesystem::path& host) {
   return problems.errors.empty() ? 0 : 1;
 }
 
-// The project root is the file's folder; diagnostics name project files below the folder as typed.
-int eval_file(const std::filesystem::path& host) {
-  std::optional<Project> project = project_of(host);
+// The main file's name to put before its errors when it cannot be read, for they have no place of
+// their own; empty when it reads, or when the error (file not found) names the file already.
+std::string unreadable_main_prefix(const runel::World& world, const runel::FileNamer& name) {
+  runel::FileResult<runel::Source> main = world.source(world.main());
+  if (main.is_ok() || main.error().kind == runel::FileError::Kind::NotFound) return "";
+  return name(world.main()) + ": ";
+}
+
+std::string error_text(const runel::World& world, const runel::CompilerDiagnostic& error,
+                       const runel::FileNamer& name, const std::string& detached_prefix) {
+  std::string text = runel::diagnostic_text(world, error, name);
+  return error.span.get().id() ? text : detached_prefix + text;
+}
+
+// Diagnostics name project files below the root folder as typed.
+int eval_file(const std::filesystem::path& host, const std::optional<std::filesystem::path>& root) {
+  std::optional<Project> project = project_of(host, root);
   if (!project) return 1;
-  const std::filesystem::path& folder = project->folder;
   runel::kit::ProjectWorld world = open_world(*project);
-  runel::MainReport report = runel::eval_main(world, host_namer(folder));
+  runel::FileNamer name = host_namer(project->folder);
+  runel::FileResult<runel::Source> main = world.source(world.main());
+  if (main.is_err()) {
+    // The errors and hints that a compile of the same file reports.
+    std::string prefix = unreadable_main_prefix(world, name);
+    for (const runel::CompilerDiagnostic& error : runel::hint_invalid_main_file(world, main.error(), world.main())) {
+      fmt::print(stderr, "{}", error_text(world, error, name, prefix));
+    }
+    return 1;
+  }
+  runel::MainReport report = runel::eval_main(world, name);
   fmt::print(stderr, "{}", report.diagnostics);
   fmt::print("{}", report.output);
   return report.ok ? 0 : 1;
 }
+
 // "at (x, y) family weight size "text"", in points, for every text run below `frame`; `ts` maps the
 // frame's coordinates onto the page's.
 void print_runs(const runel::Frame& frame, const runel::Transform& ts) {
@@ -161,18 +212,20 @@ void print_runs(const runel::Frame& frame, const runel::Transform& ts) {
   }
 }
 
-// A compile's errors, then its warnings, as `runel eval` prints them.
+// A compile's warnings, then its errors: what a failed compile warned about before it stopped
+// often explains the failure.
 std::string compile_report(const runel::World& world, const runel::CompileResult& result, const runel::FileNamer& name) {
   std::string report;
-  if (result.output.is_err()) {
-    for (const runel::CompilerDiagnostic& error : result.output.error()) report += runel::diagnostic_text(world, error, name);
-  }
   for (const runel::CompilerDiagnostic& warning : result.warnings) report += runel::diagnostic_text(world, warning, name);
+  if (result.output.is_err()) {
+    std::string prefix = unreadable_main_prefix(world, name);
+    for (const runel::CompilerDiagnostic& error : result.output.error()) report += error_text(world, error, name, prefix);
+  }
   return report;
 }
 
-int layout_file(const std::filesystem::path& host) {
-  std::optional<Project> project = project_of(host);
+int layout_file(const std::filesystem::path& host, const std::optional<std::filesystem::path>& root) {
+  std::optional<Project> project = project_of(host, root);
   if (!project) return 1;
   runel::kit::ProjectWorld world = open_world(*project);
   runel::FileNamer name = host_namer(project->folder);
@@ -188,44 +241,61 @@ int layout_file(const std::filesystem::path& host) {
   return 0;
 }
 
-struct CompileArgs {
-  std::filesystem::path input;
-  std::filesystem::path output;
+struct Args {
+  std::vector<std::string_view> paths;
+  std::optional<std::filesystem::path> root;
   bool ignore_system_fonts = false;
 };
 
-// None on a usage error.
-std::optional<CompileArgs> compile_args(int argc, char** argv) {
-  CompileArgs args;
-  std::vector<std::string_view> paths;
+// The arguments after the command; none on a usage error. Only `compile` takes the font option.
+std::optional<Args> parse_args(int argc, char** argv, bool compile) {
+  Args args;
   for (int i = 2; i < argc; i++) {
     std::string_view arg = argv[i];
-    if (arg == "--ignore-system-fonts") {
+    if (arg == "--root") {
+      if (args.root || i + 1 == argc || std::string_view(argv[i + 1]).empty()) return std::nullopt;
+      args.root = std::filesystem::path(argv[++i]);
+    } else if (compile && arg == "--ignore-system-fonts") {
       args.ignore_system_fonts = true;
     } else if (arg.starts_with("--") || arg.empty()) {
       return std::nullopt;
     } else {
-      paths.push_back(arg);
+      args.paths.push_back(arg);
     }
   }
-  if (paths.empty() || paths.size() > 2) return std::nullopt;
-  args.input = paths[0];
-  args.output = paths.size() == 2 ? std::filesystem::path(paths[1]) : std::filesystem::path(args.input).replace_extension("pdf");
+  if (args.paths.empty() || args.paths.size() > (compile ? 2u : 1u)) return std::nullopt;
+  return args;
+}
+
+struct CompileArgs {
+  std::filesystem::path input;
+  std::filesystem::path output;
+  std::optional<std::filesystem::path> root;
+  bool ignore_system_fonts = false;
+};
+
+CompileArgs compile_args(const Args& parsed) {
+  CompileArgs args;
+  args.input = parsed.paths[0];
+  args.output = parsed.paths.size() == 2 ? std::filesystem::path(parsed.paths[1])
+                                         : std::filesystem::path(args.input).replace_extension("pdf");
+  args.root = parsed.root;
+  args.ignore_system_fonts = parsed.ignore_system_fonts;
   return args;
 }
 
 int compile_file(const CompileArgs& args) {
-  std::optional<Project> project = project_of(args.input);
+  std::optional<Project> project = project_of(args.input, args.root);
   if (!project) return 1;
   runel::kit::ProjectWorld world = open_world(*project, !args.ignore_system_fonts);
   runel::PdfCompile run = runel::compile_pdf(world);
   runel::FileNamer name = host_namer(project->folder);
   std::string report = compile_report(world, run.compile, name);
   bool ok = run.pdf && run.pdf->is_ok();
+  for (const runel::CompilerDiagnostic& warning : run.pdf_warnings) report += runel::diagnostic_text(world, warning, name);
   if (run.pdf && run.pdf->is_err()) {
     for (const runel::CompilerDiagnostic& error : run.pdf->error()) report += runel::diagnostic_text(world, error, name);
   }
-  for (const runel::CompilerDiagnostic& warning : run.pdf_warnings) report += runel::diagnostic_text(world, warning, name);
   if (ok) {
     if (std::optional<std::string> failure = runel::write_atomically(args.output, run.pdf->value())) {
       report += fmt::format("error: failed to write PDF file {} ({})\n", args.output.string(), *failure);
@@ -241,18 +311,19 @@ int compile_file(const CompileArgs& args) {
 int main(int argc, char** argv) {
   std::string_view command = argc >= 2 ? argv[1] : "";
   if (command == "compile") {
-    if (std::optional<CompileArgs> args = compile_args(argc, argv)) return compile_file(*args);
-  } else if (argc == 3 && command == "eval") {
-    return eval_file(argv[2]);
-  } else if (argc == 3 && command == "layout") {
-    return layout_file(argv[2]);
+    if (std::optional<Args> args = parse_args(argc, argv, true)) return compile_file(compile_args(*args));
+  } else if (command == "eval" || command == "layout") {
+    if (std::optional<Args> args = parse_args(argc, argv, false)) {
+      std::filesystem::path file(args->paths[0]);
+      return command == "eval" ? eval_file(file, args->root) : layout_file(file, args->root);
+    }
   } else if (argc == 3 && command == "parse") {
     return parse_file(argv[2]);
   }
   fmt::print(stderr,
-             "usage: runel compile FILE.rnl [OUT.pdf] [--ignore-system-fonts]\n"
-             "       runel eval FILE\n"
-             "       runel layout FILE\n"
+             "usage: runel compile FILE.rnl [OUT.pdf] [--root DIR] [--ignore-system-fonts]\n"
+             "       runel eval FILE [--root DIR]\n"
+             "       runel layout FILE [--root DIR]\n"
              "       runel parse FILE\n");
   return 2;
 }

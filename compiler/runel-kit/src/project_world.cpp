@@ -15,6 +15,7 @@
 #include "runel/kit/fonts.h"
 #include "runel/library/text/font/embedded.h"
 #include "runel/utils/utf8.h"
+#include "open_beneath.h"
 
 namespace runel::kit {
 
@@ -28,15 +29,25 @@ FileError io_failure(int error, const std::filesystem::path& path) {
   return FileError::from_io(IoError::from_error_code(std::error_code(error, std::generic_category())), path);
 }
 
-// The whole file, through one descriptor: a file replaced or removed meanwhile is read as it was
-// when opened, or fails as a read. Opened without blocking, so that a named pipe or device below
-// the root cannot stall a compile before it is refused.
-FileResult<Bytes> read_host_file(const std::filesystem::path& path) {
-  int fd;
+// The project file `relative` below `root`, through one descriptor: a file replaced or removed
+// meanwhile is read as it was when opened, or fails as a read. Opened without blocking, so that a
+// named pipe or device below the root cannot stall a compile before it is refused, and beneath the
+// root, so that a link inside the project cannot lead a project someone else wrote out of it.
+// `path` is where the file lies, for the messages.
+FileResult<Bytes> read_host_file(const std::filesystem::path& root, std::string_view relative,
+                                 const std::filesystem::path& path) {
+  int folder;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return Err(io_failure(errno, path));
+    folder = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  } while (folder < 0 && errno == EINTR);
+  if (folder < 0) return Err(io_failure(errno == ENOTDIR ? ENOENT : errno, path));
+  int fd = open_beneath(folder, relative);
+  int opened = errno;
+  ::close(folder);
+  if (fd < 0) {
+    if (opened == EXDEV) return Err(FileError::access_denied());
+    return Err(io_failure(opened, path));
+  }
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
     int error = errno;
@@ -160,7 +171,7 @@ FileResult<Bytes> ProjectWorld::read_bytes(FileId id) const {
     if (auto found = m_files.find(id); found != m_files.end() && found->second.bytes) return *found->second.bytes;
   }
   std::filesystem::path path = RUNEL_TRY(resolve(id));
-  Bytes bytes = RUNEL_TRY(read_host_file(path));
+  Bytes bytes = RUNEL_TRY(read_host_file(m_root, id.get().path.get_without_slash(), path));
   std::lock_guard lock(m_lock);
   m_files[id].bytes = bytes;
   return bytes;

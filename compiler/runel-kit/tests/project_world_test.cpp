@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -15,6 +17,7 @@
 #include "runel/library/gen/text/text.gen.h"
 #include "runel/library/text/font/embedded.h"
 #include "runel/syntax/syntax_node.h"
+#include "open_beneath.h"
 #include "temp_folder.h"
 
 namespace runel {
@@ -106,6 +109,65 @@ TEST(ProjectWorld, ReadsFilesBelowTheRootAsSourcesAndBytes) {
   // A link loop is a read error like any other, whatever the system calls it.
   std::string loop = source_text(world, project_file("loop-a"));
   EXPECT_TRUE(loop.starts_with("error: failed to load file (")) << loop;
+}
+
+// Links are followed while they stay below the root, by the kernel's lookup and by the walk alike;
+// one that leads out, even to come back, is refused.
+TEST(ProjectWorld, LinksThatLeaveTheRootAreAccessDenied) {
+  TempFolder tmp;
+  tmp.write("secret.txt", "secret");
+  std::string root = tmp.folder("project");
+  tmp.folder("project/chapters");
+  tmp.write("project/chapters/one.rnl", "one");
+  tmp.link("project/inside.rnl", "chapters/one.rnl");
+  tmp.link("project/chapters/back.rnl", "../inside.rnl");
+  tmp.link("project/dir", "chapters");
+  tmp.link("project/dot", ".");
+  tmp.link("project/outside.rnl", tmp.path("secret.txt"));
+  tmp.link("project/up.rnl", "../secret.txt");
+  tmp.link("project/up-and-back.rnl", "../project/chapters/one.rnl");
+  tmp.link("project/absolute-inside.rnl", root + "/chapters/one.rnl");
+  tmp.link("project/out", tmp.root());
+  tmp.link("project/dangling.rnl", "nothing.rnl");
+  tmp.link("project/loop", "loop");
+  struct Case {
+    const char* path;
+    std::string outcome;  // the content, or the error's name
+  };
+  const Case cases[] = {
+      {"inside.rnl", "one"},          {"chapters/back.rnl", "one"},   {"dir/one.rnl", "one"},
+      {"dot/dot/inside.rnl", "one"},  {"dir/../inside.rnl", "one"},   {"outside.rnl", "EXDEV"},
+      {"up.rnl", "EXDEV"},            {"up-and-back.rnl", "EXDEV"},   {"absolute-inside.rnl", "EXDEV"},
+      {"out/secret.txt", "EXDEV"},    {"dir/../../secret.txt", "EXDEV"}, {"dangling.rnl", "ENOENT"},
+      {"loop", "ELOOP"},              {"chapters/one.rnl/x", "ENOTDIR"},
+  };
+  int folder = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  for (BeneathMethod method : {BeneathMethod::Best, BeneathMethod::Walk}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.path) + (method == BeneathMethod::Walk ? " (walk)" : ""));
+      int fd = open_beneath(folder, c.path, method);
+      std::string outcome;
+      if (fd < 0) {
+        outcome = errno == EXDEV ? "EXDEV" : errno == ENOENT ? "ENOENT" : errno == ELOOP ? "ELOOP"
+                : errno == ENOTDIR ? "ENOTDIR" : std::to_string(errno);
+      } else {
+        char buffer[16];
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        outcome.assign(buffer, got > 0 ? static_cast<size_t>(got) : 0);
+        ::close(fd);
+      }
+      EXPECT_EQ(outcome, c.outcome);
+    }
+  }
+  ::close(folder);
+
+  ProjectWorld world(empty_library(), root, project_file("main.rnl"), quiet());
+  EXPECT_EQ(source_text(world, project_file("chapters/back.rnl")), "one");
+  EXPECT_EQ(source_text(world, project_file("outside.rnl")), "error: failed to load file (access denied)");
+  EXPECT_EQ(bytes_text(world, project_file("up.rnl")), "error: failed to load file (access denied)");
+  EXPECT_EQ(source_text(world, project_file("dangling.rnl")),
+            "error: file not found (searched at " + root + "/dangling.rnl)");
 }
 
 TEST(ProjectWorld, AFileChangedOnDiskReadsAsBeforeUntilReset) {

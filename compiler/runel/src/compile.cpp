@@ -80,8 +80,14 @@ SourceResult<PagedDocument> compile_impl(const World& world, const TraceTarget& 
     Sink iteration_sink = Sink::new_();
     TrackedIntrospector tracked(history.last(), &recorder);
     Engine engine{iteration_sink, route, library.routines(), &world, &tracked, &trace_target, &library};
-    // On failure the iteration's sink goes with it: only evaluation's reports stay.
-    PagedDocument document = RUNEL_TRY(create(engine, content, base));
+    SourceResult<PagedDocument> laid_out = create(engine, content, base);
+    if (laid_out.is_err()) {
+      // What the failed layout warned about before it stopped often explains the error: keep the
+      // warnings, and let the rest of the iteration's sink go with it.
+      for (const CompilerDiagnostic& warning : iteration_sink.warnings()) sink.warn(warning);
+      return Err(laid_out.release_error());
+    }
+    PagedDocument document = laid_out.release_value();
 
     bool stable;
     {

@@ -188,13 +188,14 @@ TEST(Compile, ARecordThatSettlesLateIsNotReported) {
 
 // --- Failures
 
-TEST(Compile, ALayoutErrorInIterationThreeKeepsOnlyEvaluationsWarnings) {
+TEST(Compile, ALayoutErrorInIterationThreeKeepsTheWarningsOfThatIteration) {
   auto world = project("/compile/fail-three.rnl", std::string(kGrow) + "#pages-seen()\n#layout(size => fail-at(2))\n");
   CompileResult result = compile(*world);
   ASSERT_TRUE(result.output.is_err());
   EXPECT_EQ(messages(result.output.error()), std::vector<std::string>{"failed at 2 pages"});
-  // The evaluation's call saw no pages; what the layouts' calls warned went with their iterations.
-  EXPECT_EQ(messages(result.warnings), std::vector<std::string>{"saw 0 pages"});
+  // The evaluation's call saw no pages, the failed third layout two; what the first two layouts
+  // warned went with their iterations.
+  EXPECT_EQ(messages(result.warnings), (std::vector<std::string>{"saw 0 pages", "saw 2 pages"}));
 }
 
 TEST(Compile, DelayedErrorsCountOnlyFromTheFinalIteration) {

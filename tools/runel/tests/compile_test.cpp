@@ -149,11 +149,11 @@ TEST_F(RunelCompile, FilesThatCannotBeCompiled) {
   const std::string dir = m_dir.string();
   const Case cases[] = {
       {{dir + "/notes.txt"},
-       "error: file is not valid UTF-8\n"
+       dir + "/notes.txt: error: file is not valid UTF-8\n"
        "  hint: a file with the `.txt` extension is not usually a Runel file\n"
        "  hint: check if you meant to use the `.rnl` extension instead\n"},
       {{dir + "/missing.rnl"}, "error: file not found (searched at " + dir + "/missing.rnl)\n"},
-      {{dir + "/folder.rnl"}, "error: failed to load file (is a directory)\n"},
+      {{dir + "/folder.rnl"}, dir + "/folder.rnl: error: failed to load file (is a directory)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -282,7 +282,8 @@ TEST_F(RunelCompile, UsageErrors) {
     SCOPED_TRACE(args.back());
     Outcome run = runel(args);
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err.rfind("usage: runel compile FILE.rnl [OUT.pdf] [--ignore-system-fonts]\n", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.rfind("usage: runel compile FILE.rnl [OUT.pdf] [--root DIR] [--ignore-system-fonts]\n", 0), 0u)
+        << run.err;
   }
   EXPECT_EQ(files(), (std::vector<std::string>{"main.rnl"}));
 }
@@ -333,6 +334,117 @@ TEST_F(RunelCompile, LayoutElementsPutTheirWordsInPlace) {
   EXPECT_LT(two.x_max, second.x_min);
   EXPECT_NEAR(one.y_max, first.y_max, 1);
   EXPECT_NEAR(two.y_max, second.y_max, 1);
+}
+
+// The warnings of the layout that failed come first, in document order, then its error: the
+// elements are all realized, and warned about, before the context fails.
+TEST_F(RunelCompile, FailedLayoutReportsItsWarningsBeforeTheError) {
+  write(m_dir / "main.rnl", "$ x^2 $\n\n#context panic(\"stop\")\n\n$ y $\n");
+  Outcome run = compile({(m_dir / "main.rnl").string(), "--ignore-system-fonts"});
+  EXPECT_EQ(run.status, 1);
+  const std::string main = (m_dir / "main.rnl").string();
+  expect_errors(run,
+                main + ":1:1: warning: equation is not laid out yet\n" +
+                main + ":5:1: warning: equation is not laid out yet\n" +
+                main + ":3:10: error: panicked with: stop\n",
+                0);
+}
+
+// `--root` widens the project to a folder above the main file's, and must contain it.
+TEST_F(RunelCompile, RootOptionNamesTheProjectFolder) {
+  fs::create_directories(m_dir / "proj/sub");
+  fs::create_directories(m_dir / "other");
+  write(m_dir / "proj/shared.rnl", "Shared text.\n");
+  write(m_dir / "proj/sub/main.rnl", "#include \"../shared.rnl\"\nMain text.\n");
+  std::string in = "cd " + quote((m_dir / "proj").string()) + " && " + quote(RUNEL_TOOL) + " ";
+
+  Outcome wide = shell(in + "compile --root .. sub/main.rnl --ignore-system-fonts");
+  EXPECT_EQ(wide.status, 0) << wide.err;
+  EXPECT_TRUE(std::regex_match(wide.err, std::regex(kTiming + "1\n"))) << wide.err;
+  std::string text = shell("pdftotext " + quote((m_dir / "proj/sub/main.pdf").string()) + " -").out;
+  EXPECT_NE(text.find("Shared text. Main text."), std::string::npos) << text;
+
+  Outcome narrow = shell(in + "compile sub/main.rnl --ignore-system-fonts");
+  EXPECT_EQ(narrow.status, 1);
+  expect_errors(narrow,
+                "sub/main.rnl:1:10: error: path `\"../shared.rnl\"` would escape the project root\n"
+                "  hint: cannot access files outside of the project sandbox\n"
+                "  hint: you can adjust the project root with the `--root` argument\n",
+                0);
+
+  Outcome eval = shell(in + "eval sub/main.rnl --root .");
+  EXPECT_EQ(eval.status, 0) << eval.err;
+  EXPECT_NE(eval.out.find("[Shared text.]"), std::string::npos) << eval.out;
+  Outcome layout = shell(in + "layout --root " + quote(m_dir.string()) + " sub/main.rnl");
+  EXPECT_EQ(layout.status, 0) << layout.err;
+  EXPECT_NE(layout.out.find("\"Shared text. Main text.\""), std::string::npos) << layout.out;
+
+  struct Case {
+    std::string args;
+    int status;
+    std::string err;
+  };
+  const std::string usage = "usage: runel compile FILE.rnl [OUT.pdf] [--root DIR] [--ignore-system-fonts]\n";
+  const Case cases[] = {
+      {"compile --root ../other sub/main.rnl", 1, "error: sub/main.rnl is not inside the project root ../other\n"},
+      {"eval --root sub sub/../shared.rnl", 1, "error: sub/../shared.rnl is not inside the project root sub\n"},
+      {"layout --root shared.rnl sub/main.rnl", 1, "error: project root shared.rnl is not a folder\n"},
+      {"compile --root none sub/main.rnl", 1, "error: project root none is not a folder\n"},
+      {"compile sub/main.rnl --root", 2, usage},
+      {"eval --root . --root .. sub/main.rnl", 2, usage},
+      {"eval sub/main.rnl --ignore-system-fonts", 2, usage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    Outcome run = shell(in + c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err.substr(0, c.err.size()), c.err);
+  }
+  EXPECT_FALSE(fs::exists(m_dir / "proj/shared.pdf"));
+}
+
+// A link inside the project may point anywhere below the root; one that leads out is refused, so a
+// project someone else wrote cannot read the machine's files.
+TEST_F(RunelCompile, LinksLeadingOutOfTheRootAreAccessDenied) {
+  fs::create_directories(m_dir / "proj/parts");
+  write(m_dir / "secret.rnl", "Secret text.\n");
+  write(m_dir / "proj/parts/inner.rnl", "Inner text.\n");
+  fs::create_symlink("parts/inner.rnl", m_dir / "proj/inside.rnl");
+  fs::create_symlink(m_dir / "secret.rnl", m_dir / "proj/outside.rnl");
+  fs::create_symlink("../secret.rnl", m_dir / "proj/up.rnl");
+  const std::string main = (m_dir / "proj/main.rnl").string();
+
+  write(main, "#include \"inside.rnl\"\n");
+  Outcome inside = compile({main, "--ignore-system-fonts"});
+  EXPECT_EQ(inside.status, 0) << inside.err;
+  EXPECT_NE(shell("pdftotext " + quote((m_dir / "proj/main.pdf").string()) + " -").out.find("Inner text."),
+            std::string::npos);
+
+  for (const char* link : {"outside.rnl", "up.rnl"}) {
+    SCOPED_TRACE(link);
+    write(main, std::string("#include \"") + link + "\"\n");
+    Outcome run = compile({main, "--ignore-system-fonts"});
+    EXPECT_EQ(run.status, 1);
+    expect_errors(run, main + ":1:10: error: failed to load file (access denied)\n", 0);
+  }
+  // The main file too is opened beneath its root.
+  Outcome linked_main = compile({(m_dir / "proj/outside.rnl").string(), "--ignore-system-fonts"});
+  EXPECT_EQ(linked_main.status, 1);
+  expect_errors(linked_main, (m_dir / "proj/outside.rnl").string() + ": error: failed to load file (access denied)\n", 0);
+}
+
+// A height that would need more pages than a layout may make fails at once at its block, after
+// the warning of the element before it.
+TEST_F(RunelCompile, AHeightBeyondThePageBoundFailsAtItsBlock) {
+  write(m_dir / "main.rnl", "$ x^2 $\n\n#block(height: 1e300pt, fill: red)[x]\n");
+  Outcome run = compile({(m_dir / "main.rnl").string(), "--ignore-system-fonts"});
+  EXPECT_EQ(run.status, 1);
+  const std::string main = (m_dir / "main.rnl").string();
+  expect_errors(run,
+                main + ":1:1: warning: equation is not laid out yet\n" +
+                main + ":3:2: error: layout would make more than 200000 pages or regions\n"
+                "  hint: check for a very large length or count, such as a height, a spacing or a number of columns\n",
+                0);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "runel/layout/rect_shapes.h"
 #include "runel/layout/side_strokes.h"
 #include "runel/library/foundations/packed.h"
+#include "runel/library/engine/route.h"
 #include "runel/library/foundations/styles.h"
 #include "runel/library/gen/layout/container.gen.h"
 #include "runel/library/layout/frame.h"
@@ -63,14 +64,15 @@ class Heights {
 };
 
 // A fixed height spread over the regions from the current one on; where the regions end (or stop
-// giving room), the last piece takes what remains.
+// giving room), the last piece takes what remains. Stops one piece past the regions a layout may
+// make, for the caller to refuse.
 void distribute_fixed_height(Abs height, Regions regions, Heights& out) {
   if (!(height > Abs::zero())) {
     out.push(height);
     return;
   }
   Abs remaining = height;
-  while (true) {
+  for (size_t count = 1;; count++) {
     Abs limited = regions.size.y.max(Abs::zero()).min(remaining);
     out.push(limited);
     remaining -= limited;
@@ -80,6 +82,7 @@ void distribute_fixed_height(Abs height, Regions regions, Heights& out) {
       out.all().back() += remaining;
       return;
     }
+    if (count > Route::MAX_LAYOUT_REGIONS) return;
     if (!regions.backlog.empty()) {
       regions.size.y = regions.backlog.front();
       regions.backlog = regions.backlog.subspan(1);
@@ -220,6 +223,9 @@ SourceResult<Fragment> layout_breakable_block(const Content& content, Engine& en
     full = resolved;
     last = std::nullopt;
     distribute_fixed_height(resolved, regions, heights);
+    if (HintedResult<void> bound = Route::check_layout_regions(heights.all().size()); !bound.is_ok()) {
+      return Err(bound.error().into_diagnostics(content.span()));
+    }
   } else {
     heights.push(regions.size.y);
     for (Abs h : regions.backlog) heights.push(h);

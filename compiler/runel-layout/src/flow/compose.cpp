@@ -37,15 +37,15 @@ Frame finalize_insertions(FlowComposer& composer, FlowInsertions& insertions, Fr
   Frame output = Frame::soft(Size(inner.width(), inner.height() + insertions.height()));
   if (inner.baseline()) output.set_baseline(*inner.baseline() + insertions.top_size);
   Abs offset;
-  for (auto& [placed, frame] : insertions.top_floats) {
+  for (auto& [placed, frame, clearance] : insertions.top_floats) {
     Abs height = frame.height();
     place_insertion_float(output, *placed, std::move(frame), offset);
-    offset += height + placed->clearance;
+    offset += height + clearance;
   }
   output.push_frame(Point(Abs::zero(), insertions.top_size), std::move(inner));
   offset = output.height() - insertions.bottom_size;
-  for (auto& [placed, frame] : insertions.bottom_floats) {
-    offset += placed->clearance;
+  for (auto& [placed, frame, clearance] : insertions.bottom_floats) {
+    offset += clearance;
     Abs height = frame.height();
     place_insertion_float(output, *placed, std::move(frame), offset);
     offset += height;
@@ -278,15 +278,19 @@ void HandledLocations::extend(std::span<const Location> locations) {
   m_len = m_log->order.size();
 }
 
-void FlowInsertions::push_float(const FlowPlaced& placed, Frame frame, AxisAlignment align_y) {
+void FlowInsertions::push_float(const FlowPlaced& placed, Frame frame, AxisAlignment align_y, Abs room) {
   width.set_max(frame.width());
-  Abs size = frame.height() + placed.clearance;
+  // A float placed although it does not fit keeps only the clearance there is room for, and a
+  // negative one pulls the flow over the float at most: a huge one either way would cancel the
+  // flow's height out of the region's and shrink the page.
+  Abs clearance = placed.clearance.min((room - frame.height()).max(Abs::zero())).max(-frame.height());
+  Abs size = frame.height() + clearance;
   if (align_y == AxisAlignment::End) {
     bottom_size += size;
-    bottom_floats.emplace_back(&placed, std::move(frame));
+    bottom_floats.push_back(FlowFloat{&placed, std::move(frame), clearance});
   } else {
     top_size += size;
-    top_floats.emplace_back(&placed, std::move(frame));
+    top_floats.push_back(FlowFloat{&placed, std::move(frame), clearance});
   }
 }
 
@@ -371,7 +375,7 @@ FlowResult<void> place_float(FlowComposer& composer, const FlowPlaced& placed, c
   AxisAlignment align_y = placed.align_y && *placed.align_y ? **placed.align_y
                                                             : float_auto_alignment(base.y, remaining, need);
   FlowInsertions& insertions = parent ? composer.page_insertions : composer.column_insertions;
-  insertions.push_float(placed, std::move(frame), align_y);
+  insertions.push_float(placed, std::move(frame), align_y, remaining);
   insertions.handled.push_back(location);
   return Err(FlowStop::relayout(placed.scope));
 }

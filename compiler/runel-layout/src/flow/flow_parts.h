@@ -292,11 +292,18 @@ struct FlowStop {
 template <class T>
 using FlowResult = Result<T, FlowStop>;
 
+// A float among the insertions, with the clearance it keeps from the flow.
+struct FlowFloat {
+  const FlowPlaced* placed;
+  Frame frame;
+  Abs clearance;
+};
+
 // Floats and footnotes placed around the flow of a column or of a whole region.
 struct FlowInsertions {
   std::optional<Frame> separator;
-  std::vector<std::pair<const FlowPlaced*, Frame>> top_floats;
-  std::vector<std::pair<const FlowPlaced*, Frame>> bottom_floats;
+  std::vector<FlowFloat> top_floats;
+  std::vector<FlowFloat> bottom_floats;
   std::vector<Frame> footnotes;
   std::vector<Location> handled;
   Abs top_size;
@@ -304,7 +311,8 @@ struct FlowInsertions {
   Abs width;
 
   Abs height() const { return top_size + bottom_size; }
-  void push_float(const FlowPlaced& placed, Frame frame, AxisAlignment align_y);
+  // `room`: the height the float may take, clearance included.
+  void push_float(const FlowPlaced& placed, Frame frame, AxisAlignment align_y, Abs room);
   void push_separator(const FlowConfig& config, Frame frame);
   void push_footnote(const FlowConfig& config, Frame frame);
 };

@@ -23,6 +23,18 @@ Diagnostics fragment_error(Span span, std::string_view message) {
   return Diagnostics{CompilerDiagnostic::error_at_str(span, message)};
 }
 
+// Where a flow that makes too many regions fails: the block or placed element it was at, else its
+// first element.
+Span flow_span(const FlowRemainder& remainder, std::span<const RealizedPair> pairs) {
+  for (const FlowChild& child : remainder.children) {
+    if (child.kind == FlowChild::Kind::Block || child.kind == FlowChild::Kind::BreakableBlock) {
+      return child.block->elem->span();
+    }
+    if (child.kind == FlowChild::Kind::Placed) return child.placed->elem->span();
+  }
+  return pairs.empty() ? Span::detached() : pairs.front().first->span();
+}
+
 }  // namespace
 
 u128 unit_key() {
@@ -118,6 +130,12 @@ SourceResult<Fragment> layout_flow_regions(Engine& engine, std::span<const Reali
   remainder.children = children;
   std::vector<Frame> frames;
   while (true) {
+    // Each region is divided into the columns; the ones still given are made at once.
+    size_t made;
+    if (__builtin_mul_overflow(frames.size() + 1 + regions.backlog.size(), config.column_count, &made)) made = SIZE_MAX;
+    if (HintedResult<void> bound = Route::check_layout_regions(made); !bound.is_ok()) {
+      return Err(bound.error().into_diagnostics(flow_span(remainder, pairs)));
+    }
     frames.push_back(RUNEL_TRY(compose_region(engine, remainder, config, locator.next_inner(unit_key()), regions)));
     bool filling = regions.expand.y && !regions.backlog.empty();
     if (remainder.done() && !filling) break;

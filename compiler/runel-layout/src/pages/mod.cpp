@@ -1,5 +1,6 @@
 // Document layout: the realized document cut into page runs, the runs laid out in parallel, and
 // the pages finalised in document order.
+#include <atomic>
 #include <utility>
 
 #include "layout_memo.h"
@@ -30,6 +31,12 @@ SourceResult<std::vector<RunPage>> lay_out_job(Engine& engine, const RunJob& job
   return layout_page_run(engine, job.pairs, job.locator, job.initial);
 }
 
+// A document with more pages than a layout may make fails at the run that went past the bound.
+Diagnostics too_many_pages(std::span<const RealizedPair> pairs) {
+  Span span = pairs.empty() ? Span::detached() : pairs.front().first->span();
+  return Route::check_layout_regions(Route::MAX_LAYOUT_REGIONS + 1).error().into_diagnostics(span);
+}
+
 SourceResult<PagedDocument> layout_document_impl(Engine& outer, const Content& content, StyleChain styles) {
   Route route = Route::fork(outer.route);
   Engine engine{outer.sink, route, outer.routines, outer.world, outer.introspector, outer.trace_target, outer.library};
@@ -54,10 +61,20 @@ SourceResult<PagedDocument> layout_document_impl(Engine& outer, const Content& c
   for (const PageItem& item : items) {
     if (const PageRunItem* run = std::get_if<PageRunItem>(&item)) jobs.push_back({run->pairs, run->initial, run->locator});
   }
+  // Each run is bounded on its own; once the runs done so far have made more pages than the whole
+  // document may have, the others are not laid out, as the document fails anyway.
+  if (items.size() > Route::MAX_LAYOUT_REGIONS) {
+    return Err(too_many_pages(jobs.empty() ? std::span<const RealizedPair>() : jobs.back().pairs));
+  }
+  std::atomic<size_t> made{0};
   std::vector<SourceResult<std::vector<RunPage>>> results =
-      run_parallel(engine, std::span<const RunJob>(jobs), [](Engine& forked, const RunJob& job) {
+      run_parallel(engine, std::span<const RunJob>(jobs), [&made](Engine& forked, const RunJob& job) {
+        if (made.load(std::memory_order_relaxed) > Route::MAX_LAYOUT_REGIONS) {
+          return SourceResult<std::vector<RunPage>>(Err(too_many_pages(job.pairs)));
+        }
         auto [result, sink] = page_run_worker(forked, job, lay_out_job);
         forked.sink.extend_from_sink(std::move(sink));
+        if (result.is_ok()) made.fetch_add(result.value().size(), std::memory_order_relaxed);
         return std::move(result);
       });
 
@@ -69,6 +86,9 @@ SourceResult<PagedDocument> layout_document_impl(Engine& outer, const Content& c
     if (std::holds_alternative<PageRunItem>(item)) {
       SourceResult<std::vector<RunPage>>& result = results[next_result++];
       if (!result.is_ok()) return Err(result.release_error());
+      if (pages.size() + result.value().size() > Route::MAX_LAYOUT_REGIONS) {
+        return Err(too_many_pages(std::get<PageRunItem>(item).pairs));
+      }
       for (RunPage& page : result.value()) {
         pages.push(RUNEL_TRY(finalize_page(engine, counter, tags, std::move(page))));
       }

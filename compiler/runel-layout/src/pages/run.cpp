@@ -106,6 +106,11 @@ SourceResult<std::vector<RunPage>> layout_page_run_impl(Engine& outer, std::span
                         side(m.sides.bottom, size.y));
     two_sided = m.two_sided.value_or(false);
   }
+  // The page is its body plus the margins: a margin far beyond the page would cancel the body out
+  // of that sum and shrink the page, so none reaches past the page's own extent.
+  auto within_page = [](Abs side, Abs whole) { return whole.is_finite() ? side.max(-whole).min(whole) : side; };
+  margin = Sides<Abs>(within_page(margin.left, size.x), within_page(margin.top, size.y),
+                      within_page(margin.right, size.x), within_page(margin.bottom, size.y));
 
   Bleed bleed_setting = PageElem::get_bleed(styles);
   auto bleed_side = [&](const std::optional<Rel<Length>>& s, Abs whole) {
@@ -151,6 +156,10 @@ SourceResult<std::vector<RunPage>> layout_page_run_impl(Engine& outer, std::span
   Regions regions{area, area.y, Axes<bool>(area.x.is_finite(), area.y.is_finite()), {}, last};
 
   uint64_t columns = PageElem::get_columns(styles).get();
+  if (HintedResult<void> bound = Route::check_layout_regions(columns); !bound.is_ok()) {
+    const Property* rule = styles.find(PageElem::vtable(), PageElem::kColumnsField);
+    return Err(bound.error().into_diagnostics(rule ? rule->span : Span::detached()));
+  }
   Rel<Abs> gutter = ColumnsElem::get_gutter(styles).resolve(styles);
   Fragment fragment =
       RUNEL_TRY(flow::layout_flow_regions(engine, children, split, styles, regions, columns, gutter, FlowLevel::Page));

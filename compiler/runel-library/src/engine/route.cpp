@@ -1,5 +1,7 @@
 #include "runel/library/engine/route.h"
 
+#include <string>
+
 #include "runel/memo/recorder.h"
 #include "runel/utils/fatal.h"
 
@@ -85,6 +87,14 @@ HintedResult<void> Route::check_layout_depth() const {
   if (within(MAX_LAYOUT_DEPTH)) return {};
   return Err(HintedString::new_("maximum layout depth exceeded")
                  .and_hint_str("try to reduce the amount of nesting in your layout"));
+}
+
+HintedResult<void> Route::check_layout_regions(size_t count) {
+  if (count <= MAX_LAYOUT_REGIONS) return {};
+  return Err(HintedString(SharedString("layout would make more than " + std::to_string(MAX_LAYOUT_REGIONS) +
+                                      " pages or regions"))
+                 .and_hint_str("check for a very large length or count, such as a height, a spacing or a number "
+                               "of columns"));
 }
 
 }  // namespace runel

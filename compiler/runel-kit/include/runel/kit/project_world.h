@@ -5,7 +5,8 @@
 // for a file sees the same answer, and a file changed on disk is read anew at the next compile. A
 // failed read is not kept, so the next request tries again. One lock guards the caches; it is taken
 // only around a lookup or a store, never while a file is read, so two threads that miss the same
-// file may both read it and either answer serves. Files of packages are not found.
+// file may both read it and either answer serves. Files of packages are not found. A symbolic link
+// in the project is followed while it stays below the root; one that leads out is access denied.
 //
 // The fonts are the program's own faces followed by the installed ones, from one store per process
 // (per choice of fonts) that is built on the first request for the book or a font. Today's date
