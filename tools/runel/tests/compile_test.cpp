@@ -156,16 +156,16 @@ TEST_F(RunelCompile, FilesThatCannotBeCompiled) {
 // What is not laid out yet compiles, and says so once per element at its place.
 TEST_F(RunelCompile, ElementsNotLaidOutYetWarnAtTheirPlace) {
   write(m_dir / "main.rnl",
-        "- a list\n- of two\n\n$ x^2 $\n\n#box(width: 2cm, fill: red)[x] and #box[y]\n\n"
-        "#pagebreak()\n- a second list\n");
+        "$ a $\n\n\n$ x^2 $\n\n#box(width: 2cm, fill: red)[x] and #box[y]\n\n"
+        "#pagebreak()\n$ b $\n");
   Outcome run = compile({(m_dir / "main.rnl").string(), "--ignore-system-fonts"});
   EXPECT_EQ(run.status, 0);
   const std::string main = (m_dir / "main.rnl").string();
   expect_errors(run,
-                main + ":1:1: warning: list is not laid out yet\n" +
+                main + ":1:1: warning: equation is not laid out yet\n" +
                 main + ":4:1: warning: equation is not laid out yet\n" +
                 main + ":6:2: warning: the box's size and fill are not drawn yet\n" +
-                main + ":9:1: warning: list is not laid out yet\n",
+                main + ":9:1: warning: equation is not laid out yet\n",
                 2);
   EXPECT_EQ(read(m_dir / "main.pdf").substr(0, 5), "%PDF-");
 }
