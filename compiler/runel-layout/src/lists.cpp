@@ -162,8 +162,9 @@ SourceResult<Fragment> layout_item(const Item& item, const ItemsConfig& config, 
     Frame output = Frame::soft(Size(frame.width() + offset, height));
     Abs body_x = config.right_to_left ? Abs::zero() : offset;
     Abs marker_x = config.right_to_left ? output.width() - (config.indent + config.marker_width) : config.indent;
-    output.push_frame(Point(body_x, body_shift), std::move(frame));
+    // The marker first: readers and tagged output meet it before the body.
     if (i == first) output.push_frame(Point(marker_x, marker_shift), marker_frame_);
+    output.push_frame(Point(body_x, body_shift), std::move(frame));
     out.push_back(std::move(output));
   }
   return Fragment(std::move(out));
