@@ -105,6 +105,28 @@ bool only_tags(const Frame& frame) {
   return true;
 }
 
+// The frame's baseline, else that of its first line: flow frames keep none of their own, so the
+// first text found, depth first, stands for it.
+std::optional<Abs> first_baseline(const Frame& frame) {
+  if (frame.baseline()) return frame.baseline();
+  for (const FrameEntry& entry : frame.items()) {
+    if (entry.second.tag() == FrameItem::Kind::Text) return entry.first.y;
+    if (const GroupItem* group = entry.second.as_group()) {
+      if (!group->transform.is_identity()) continue;
+      if (std::optional<Abs> inner = first_baseline(group->frame)) return entry.first.y + *inner;
+    }
+  }
+  return std::nullopt;
+}
+
+// How far the body's baseline lies below the marker's, when both have one.
+std::optional<Abs> baseline_gap(const Frame& marker, const Frame& body) {
+  std::optional<Abs> a = first_baseline(marker);
+  std::optional<Abs> b = first_baseline(body);
+  if (!a || !b) return std::nullopt;
+  return *b - *a;
+}
+
 // The body frame that the marker goes with: the second when the body left its first region for
 // the next one and only tags stayed behind.
 size_t marker_frame(const std::vector<Frame>& frames) {
@@ -139,12 +161,11 @@ SourceResult<Fragment> layout_item(const Item& item, const ItemsConfig& config, 
     Abs height = std::max(frames[first].height(), marker_frame_.height());
     SingleRegion region{Size(config.marker_width, height), Axes<bool>(true, true)};
     marker_frame_ = RUNEL_TRY(flow::layout_frame(engine, marker, marker_locator, styles, region));
-  } else if (marker_frame_.baseline() && frames[first].baseline()) {
-    Abs dy = *frames[first].baseline() - *marker_frame_.baseline();
-    if (dy >= Abs::zero()) {
-      marker_shift = dy;
+  } else if (std::optional<Abs> dy = baseline_gap(marker_frame_, frames[first])) {
+    if (*dy >= Abs::zero()) {
+      marker_shift = *dy;
     } else {
-      body_shift = -dy;
+      body_shift = -*dy;
       Regions shifted = pod;
       shifted.size.y = size_of(pod.size.y - body_shift);
       frames = RUNEL_TRY(flow::layout_fragment(engine, body, body_locator, styles, shifted)).into_frames();
