@@ -261,7 +261,10 @@ SourceResult<Fragment> layout_list(const Content& content, Engine& engine, Locat
   items.reserve(elem.children.size());
   for (const Packed<ListItem>& child : elem.children) {
     Content body = item_body(child.get().body, tight, ListElem::set_depth(Depth{1}));
-    items.emplace_back(PdfMarkerTag::ListItemLabel(marker), PdfMarkerTag::ListItemBody(std::move(body)));
+    // Each copy of the marker takes its item's span: identical markers would share one memo key,
+    // and telling their layouts apart by locator alone costs time in the number of items.
+    Content label = Content(marker).spanned(child.content().span());
+    items.emplace_back(PdfMarkerTag::ListItemLabel(std::move(label)), PdfMarkerTag::ListItemBody(std::move(body)));
   }
   return layout_items(std::move(config), items, engine, locator, styles, regions);
 }
@@ -299,7 +302,9 @@ SourceResult<Fragment> layout_enum(const Content& content, Engine& engine, Locat
       uint64_t single[] = {number};
       label = display(RUNEL_TRY(numbering.apply(engine, context, span, single)));
     }
-    label = aligned(std::move(label), number_align).styled_with_property(TextElem::set_overhang(false));
+    label = aligned(std::move(label), number_align)
+                .styled_with_property(TextElem::set_overhang(false))
+                .spanned(child.content().span());
     uint64_t own[] = {number};
     Content body = item_body(item.body, tight, EnumElem::set_parents(EnumParents(own)));
     items.emplace_back(PdfMarkerTag::ListItemLabel(std::move(label)), PdfMarkerTag::ListItemBody(std::move(body)));
