@@ -263,6 +263,38 @@ TEST(ListLayout, FirstParagraphsInListsGetNoFirstLineIndent) {
   }
 }
 
+// Released from the outside in, so that dropping the chain costs no stack.
+void release_nested(Content content) {
+  std::vector<Content> chain;
+  while (content.is<ListElem>() && !unpack<ListElem>(content).children.empty()) {
+    Content inner = unpack<ListElem>(content).children[0].get().body;
+    chain.push_back(std::move(content));
+    content = std::move(inner);
+  }
+  while (!chain.empty()) chain.pop_back();
+}
+
+// Each level realizes the list's rule on top of the layout levels below it, so the rule depth
+// limit, the lower of the two, is the one met.
+TEST(ListLayout, DeepNestingStopsAtTheDepthLimit) {
+  test_support::DocumentRun run("/lists/deep.rnl", "");
+  Content content = TextElem::packed(Str("deep"));
+  for (int i = 0; i < 10000; i++) {
+    ListElem list;
+    list.children.push_back(*Packed<ListItem>::from(pack(ListItem{std::move(content)})));
+    content = pack(std::move(list));
+  }
+  std::string message;
+  {
+    Content document = content;
+    SourceResult<PagedDocument> result = runel::create(run.engine(), document, StyleChain());
+    ASSERT_FALSE(result.is_ok());
+    message = result.error()[0].message.str();
+  }
+  EXPECT_EQ(message, "maximum show rule depth exceeded");
+  release_nested(std::move(content));
+}
+
 TEST(ListLayout, LayoutsOpenTheirTimingScopes) {
   test_support::DocumentRun run("/lists/timing.rnl", "- a\n- b\n\n+ c");
   timing_events_take();
