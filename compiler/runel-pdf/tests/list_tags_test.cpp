@@ -73,5 +73,38 @@ TEST(ListTags, LabelsAndBodiesPairIntoItems) {
   }
 }
 
+// Lists, labels and bodies opened and closed in any order and nesting: the export gives a file or
+// diagnostics, and the replay of the tree always runs to its end.
+TEST(ListTags, ArbitraryNestingsExportOrFailCleanly) {
+  uint64_t seed = 12345;
+  auto next = [&](uint64_t bound) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (seed >> 33) % bound;
+  };
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    Stream stream;
+    for (int step = 0; step < 24; ++step) {
+      switch (next(8)) {
+        case 0: stream.list(); break;
+        case 1: stream.terms(); break;
+        case 2: stream.start(PdfMarkerTag::ListItemLabel(Content())); break;
+        case 3: stream.body(); break;
+        case 4: stream.start(PdfMarkerTag::TermsItemLabel(Content())); break;
+        case 5: stream.term_body(); break;
+        case 6: stream.text("t"); break;
+        default:
+          if (!stream.open.empty()) stream.end();
+      }
+    }
+    while (!stream.open.empty()) stream.end();
+    auto pdf = runel_pdf::pdf(document_of({page_of(stream.frame)}), PdfOptions::default_());
+    if (pdf.is_ok()) continue;
+    std::string message(pdf.error()[0].message.view());
+    EXPECT_EQ(message.find("traversal"), std::string::npos) << message;
+    EXPECT_EQ(message.find("replay"), std::string::npos) << message;
+  }
+}
+
 }  // namespace list_tags_test
 }  // namespace runel::pdf_test
