@@ -135,9 +135,10 @@ size_t marker_frame(const std::vector<Frame>& frames) {
   return moved ? 1 : 0;
 }
 
+// `measured` is the marker as the column measured it, used again when it fills the column.
 SourceResult<Fragment> layout_item(const Item& item, const ItemsConfig& config, Engine& engine,
                                    const Locator& marker_locator, const Locator& body_locator, StyleChain styles,
-                                   Regions regions) {
+                                   Regions regions, const Frame* measured) {
   TimingScope timing("layout_item", config.span.raw());
   const auto& [marker, body] = item;
   Abs offset = config.indent + config.marker_width + config.body_indent;
@@ -150,8 +151,13 @@ SourceResult<Fragment> layout_item(const Item& item, const ItemsConfig& config, 
     pod.size.x = size_of(regions.size.x - offset);
   }
 
-  SingleRegion marker_region{Size(config.marker_width, regions.full), Axes<bool>(true, false)};
-  Frame marker_frame_ = RUNEL_TRY(flow::layout_frame(engine, marker, marker_locator, styles, marker_region));
+  Frame marker_frame_;
+  if (measured && measured->width() == config.marker_width) {
+    marker_frame_ = *measured;
+  } else {
+    SingleRegion marker_region{Size(config.marker_width, regions.full), Axes<bool>(true, false)};
+    marker_frame_ = RUNEL_TRY(flow::layout_frame(engine, marker, marker_locator, styles, marker_region));
+  }
   std::vector<Frame> frames = RUNEL_TRY(flow::layout_fragment(engine, body, body_locator, styles, pod)).into_frames();
   size_t first = marker_frame(frames);
 
@@ -195,25 +201,35 @@ struct StackedItems {
   const std::vector<Item>* items;
   const std::vector<std::pair<Locator, Locator>>* locators;
   const ItemsConfig* config;
+  const std::vector<Frame>* markers;
 };
 
 SourceResult<Fragment> stacked_item(const void* context, size_t index, Engine& engine, Locator, StyleChain styles,
                                     Regions regions) {
   const StackedItems& stacked = *static_cast<const StackedItems*>(context);
   const auto& [marker_locator, body_locator] = (*stacked.locators)[index];
-  return layout_item((*stacked.items)[index], *stacked.config, engine, marker_locator, body_locator, styles, regions);
+  return layout_item((*stacked.items)[index], *stacked.config, engine, marker_locator, body_locator, styles, regions,
+                     &(*stacked.markers)[index]);
 }
 
-SourceResult<Abs> widest(const std::vector<Item>& items, bool markers, const std::vector<std::pair<Locator, Locator>>& locators,
-                         Engine& engine, StyleChain styles, Abs width) {
+// The markers' or the bodies' frames in an unbounded region `width` wide.
+SourceResult<std::vector<Frame>> measure(const std::vector<Item>& items, bool markers,
+                                         const std::vector<std::pair<Locator, Locator>>& locators, Engine& engine,
+                                         StyleChain styles, Abs width) {
   SingleRegion region{Size(width, Abs::inf()), Axes<bool>(false, false)};
-  Abs out = Abs::zero();
+  std::vector<Frame> out;
+  out.reserve(items.size());
   for (size_t i = 0; i < items.size(); i++) {
     const Content& content = markers ? items[i].first : items[i].second;
     const Locator& locator = markers ? locators[i].first : locators[i].second;
-    Frame frame = RUNEL_TRY(flow::layout_frame(engine, content, locator, styles, region));
-    out = std::max(out, frame.width());
+    out.push_back(RUNEL_TRY(flow::layout_frame(engine, content, locator, styles, region)));
   }
+  return out;
+}
+
+Abs widest(const std::vector<Frame>& frames) {
+  Abs out = Abs::zero();
+  for (const Frame& frame : frames) out = std::max(out, frame.width());
   return out;
 }
 
@@ -224,14 +240,14 @@ SourceResult<Fragment> layout_items(ItemsConfig config, const std::vector<Item>&
   std::vector<std::pair<Locator, Locator>> locators = list_item_locators(split, items);
 
   Abs available = size_of(regions.size.x - config.indent - config.body_indent);
-  Abs markers = RUNEL_TRY(widest(items, true, locators, engine, styles, available));
-  config.marker_width = std::min(markers, available);
+  std::vector<Frame> markers = RUNEL_TRY(measure(items, true, locators, engine, styles, available));
+  config.marker_width = std::min(widest(markers), available);
   if (!regions.size.x.is_finite() || !regions.expand.x) {
-    Abs bodies = RUNEL_TRY(widest(items, false, locators, engine, styles, available));
-    config.body_width = std::min(bodies, size_of(available - config.marker_width));
+    std::vector<Frame> bodies = RUNEL_TRY(measure(items, false, locators, engine, styles, available));
+    config.body_width = std::min(widest(bodies), size_of(available - config.marker_width));
   }
 
-  StackedItems stacked{&items, &locators, &config};
+  StackedItems stacked{&items, &locators, &config, &markers};
   Locator stack_locator = split.next_inner(span_key(config.span));
   return layout_item_stack(items.size(), StackItemLayout{stacked_item, &stacked}, config.span,
                            Spacing(Rel<Length>(config.spacing)), Dir::TTB, engine, stack_locator, styles, regions);
