@@ -14,6 +14,18 @@ using realize_test::RealizeRun;
 constexpr const char* kTightV = "VElem { amount: Rel(0.65em), weak: Some(true), attach: Some(true) }\n";
 constexpr const char* kSeparator = "ArtifactElem { kind: Some(Other), body: HElem { amount: Rel(0.6em), weak: Some(true) } }";
 
+// The parts appear in `out` in order, and `absent`, when given, nowhere.
+void expect_parts(const std::string& out, const std::vector<const char*>& parts, const char* absent) {
+  size_t at = 0;
+  for (const char* part : parts) {
+    at = out.find(part, at);
+    ASSERT_NE(at, std::string::npos) << part << "\nin\n" << out;
+  }
+  if (absent) {
+    EXPECT_EQ(out.find(absent), std::string::npos) << out;
+  }
+}
+
 TEST(ListRules, ListsAreBlocksAttachedWhenTight) {
   struct Case {
     const char* markup;
@@ -31,13 +43,7 @@ TEST(ListRules, ListsAreBlocksAttachedWhenTight) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.markup);
     RealizeRun run("/list_rules/lists.rnl", c.markup);
-    std::string out = run.document();
-    size_t at = 0;
-    for (const char* part : c.parts) {
-      at = out.find(part, at);
-      ASSERT_NE(at, std::string::npos) << part << "\nin\n" << out;
-    }
-    if (c.absent) EXPECT_EQ(out.find(c.absent), std::string::npos) << out;
+    expect_parts(run.document(), c.parts, c.absent);
   }
 }
 
@@ -70,13 +76,7 @@ TEST(ListRules, TermListsArePaddedStacksOfHangingItems) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.markup);
     RealizeRun run("/list_rules/terms.rnl", c.markup);
-    std::string out = run.document();
-    size_t at = 0;
-    for (const char* part : c.parts) {
-      at = out.find(part, at);
-      ASSERT_NE(at, std::string::npos) << part << "\nin\n" << out;
-    }
-    if (c.absent) EXPECT_EQ(out.find(c.absent), std::string::npos) << out;
+    expect_parts(run.document(), c.parts, c.absent);
   }
 }
 
