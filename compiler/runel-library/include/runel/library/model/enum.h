@@ -1,5 +1,6 @@
 // How the items of a numbered list are given: as content (an item of its own or the body of a new
-// one) or as an array of the item's number and its body.
+// one) or as an array of the item's number and its body; and the numbers of the enclosing lists'
+// items that nested lists are numbered under.
 //
 // The generated record of the item (runel/library/gen/model/enum.gen.h) includes this header, so
 // the item is only declared here.

@@ -1,4 +1,4 @@
-// How a bullet list's items and marker are given.
+// How a bullet list's items and marker are given, and the nesting depth that picks the marker.
 //
 // The generated record of the item (runel/library/gen/model/list.gen.h) includes this header, so
 // the item is only declared here. A marker owns its contents or function; copies share them.
