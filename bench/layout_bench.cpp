@@ -8,6 +8,8 @@
 // The insertions case adds a footnote to every page (under stand-in footnote rules) and a float
 // every ten pages; goal: within 1.3 times the plain case per page.
 // The numbered case numbers every line of the plain case; goal: within 1.2 times it per page.
+// The lists case is 100 pages of 30 items each (3,000), in bullet lists and enumerations nested
+// two deep; goal: within 1.3 times the plain case per page.
 #include <benchmark/benchmark.h>
 
 #include <oneapi/tbb/global_control.h>
@@ -66,6 +68,41 @@ std::string make_shapes_document(size_t pages) {
       text += "#polygon(fill: green, (0pt, 0pt), (20pt, 4pt), (30pt, 18pt), (6pt, 12pt))\n";
     }
     if (p + 1 < pages) text += "#pagebreak()\n";
+  }
+  return text;
+}
+
+// A list item's text: the first `words` words of a paragraph.
+std::string item_text(size_t seed, size_t words) {
+  std::string paragraph = bench::layout_paragraph(seed);
+  size_t end = 0;
+  for (size_t w = 0; w < words && end != std::string::npos; w++) end = paragraph.find(' ', end + 1);
+  return paragraph.substr(0, end);
+}
+
+// `pages` pages of a heading, a bullet list of six items with three nested under every other one,
+// and an enumeration of eleven with two nested under the second and the seventh: 30 items a page,
+// a page break every ten pages.
+std::string make_lists_document(size_t pages) {
+  std::string text;
+  for (size_t p = 0; p < pages; p++) {
+    text += "= Section " + std::to_string(p) + "\n\n";
+    size_t seed = p * 30;
+    for (size_t i = 0; i < 6; i++) {
+      text += "- " + item_text(seed++, 18) + "\n";
+      if (i % 2 == 0) {
+        for (size_t j = 0; j < 3; j++) text += "  - " + item_text(seed++, 14) + "\n";
+      }
+    }
+    text += "\n";
+    for (size_t i = 0; i < 11; i++) {
+      text += "+ " + item_text(seed++, 18) + "\n";
+      if (i == 1 || i == 6) {
+        for (size_t j = 0; j < 2; j++) text += "  + " + item_text(seed++, 14) + "\n";
+      }
+    }
+    text += "\n";
+    if (p % 10 == 9 && p + 1 < pages) text += "#pagebreak()\n\n";
   }
   return text;
 }
@@ -145,6 +182,7 @@ void BM_LayoutOneRun(benchmark::State& state) { run_layout(state, 100, false, al
 void BM_LayoutInsertionsOneThread(benchmark::State& state) { run_layout(state, 100, true, 1, true); }
 void BM_LayoutShapesOneThread(benchmark::State& state) { run_document(state, make_shapes_document(100), 1); }
 void BM_LayoutNumberedOneThread(benchmark::State& state) { run_layout(state, 100, true, 1, false, true); }
+void BM_LayoutListsOneThread(benchmark::State& state) { run_document(state, make_lists_document(100), 1); }
 
 BENCHMARK(BM_LayoutOneThread)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LayoutAllThreads)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -153,6 +191,7 @@ BENCHMARK(BM_LayoutOneRun)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LayoutInsertionsOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LayoutShapesOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LayoutNumberedOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LayoutListsOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace runel

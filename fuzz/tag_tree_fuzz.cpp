@@ -12,6 +12,7 @@
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/layout/hide.gen.h"
 #include "runel/library/gen/model/emph.gen.h"
+#include "runel/library/gen/model/list.gen.h"
 #include "runel/library/gen/model/par.gen.h"
 #include "runel/library/gen/model/strong.gen.h"
 #include "runel/library/gen/pdf/accessibility.gen.h"
@@ -26,7 +27,24 @@ using namespace runel;
 
 namespace {
 
-Content element(unsigned kind) {
+// Kind 5 is split by the location's bits into headings and the parts of lists, so that list,
+// label and body groups meet in any order and nesting.
+Content list_part(unsigned at) {
+  switch (at % 6) {
+    case 1: return pack(ListElem{});
+    case 2: return PdfMarkerTag::ListItemLabel(Content());
+    case 3: return PdfMarkerTag::ListItemBody(Content());
+    case 4: return PdfMarkerTag::TermsItemLabel(Content());
+    case 5: return PdfMarkerTag::TermsItemBody(Content());
+    default: {
+      HeadingElem heading;
+      heading.body = Content::empty();
+      return pack(std::move(heading));
+    }
+  }
+}
+
+Content element(unsigned kind, unsigned at) {
   switch (kind) {
     case 0: return pack(ParElem{});
     case 1: return pack(StrongElem{});
@@ -37,11 +55,7 @@ Content element(unsigned kind) {
       artifact.kind = ArtifactKind::Background;
       return pack(std::move(artifact));
     }
-    default: {
-      HeadingElem heading;
-      heading.body = Content::empty();
-      return pack(std::move(heading));
-    }
+    default: return list_part(at);
   }
 }
 
@@ -68,7 +82,7 @@ std::shared_ptr<const TextItem> text_run(bool german) {
 // The export's outcome: "" for a file, else the first message.
 std::string probe(const uint8_t* data, size_t size) {
   // Each byte: the low three bits choose start (0-5: the kinds above), end (6) or (7) a shape, a
-  // page break or text; the high five bits the element's location.
+  // page break or text; the high five bits the element's location (and for 5 its kind).
   SharedVec<Page> pages;
   Page page;
   page.frame = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
@@ -76,7 +90,7 @@ std::string probe(const uint8_t* data, size_t size) {
     unsigned op = data[i] & 7, at = data[i] >> 3;
     if (op < 6) {
       uint64_t location = at + 1;
-      page.frame.push(Point(), FrameItem{Tag::start(element(op).located(Location(u128{location})))});
+      page.frame.push(Point(), FrameItem{Tag::start(element(op, at).located(Location(u128{location})))});
     } else if (op == 6) {
       page.frame.push(Point(), FrameItem{Tag::end(Location(u128{at + 1}), at + 1)});
     } else if (at % 4 == 2 || at % 4 == 3) {

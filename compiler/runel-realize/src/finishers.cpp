@@ -81,14 +81,14 @@ Packed<Item> styled_body_item(const Content& content, Styles styles) {
   return item;
 }
 
-Content styled_term_item(const Content& content, Styles styles) {
-  // Nothing to fold in: the item as it is, without copying its box.
-  if (styles.empty()) return content;
+Packed<TermItem> styled_term_item(const Content& content, Styles styles) {
   Packed<TermItem> item = *Packed<TermItem>::from(content);
+  // Nothing to fold in: the item as it is, without copying its box.
+  if (styles.empty()) return item;
   TermItem& fields = item.get_mut();
   fields.term.style_in_place(styles);
   fields.description.style_in_place(std::move(styles));
-  return std::move(item).into_content();
+  return item;
 }
 
 // A list of the item kind: the items styled with what lies between the trunk and each of them;

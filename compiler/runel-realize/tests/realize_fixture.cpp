@@ -43,6 +43,8 @@ std::string describe(const Content& content) {
     std::string out = "block";
     if (block.inset) out += " inset " + block.inset->debug();
     if (block.body && *block.body && (*block.body)->content()) out += " " + describe(*(*block.body)->content());
+    // A callback's block: the element it lays out.
+    if (block.body && *block.body && !(*block.body)->content()) out += " of " + describe((*block.body)->captured());
     return out;
   }
   if (content.is<BoxElem>()) {

@@ -16,6 +16,7 @@
 #include "runel/library/gen/model/terms.gen.h"
 #include "runel/library/gen/text/space.gen.h"
 #include "runel/library/gen/text/text.gen.h"
+#include "runel/library/introspection/tag.h"
 #include "runel/library/gen/foundations/target.gen.h"
 #include "runel/library/model/document_info.h"
 
@@ -254,7 +255,8 @@ TEST(RealizeGrouping, ListsAndCitations) {
       {"- a\n#text(red)[- b]",
        {"ListElem { tight: Some(true)", "ListItem { body: #Set(text.fill: rgb(\"#ff4136\"))\nTextElem { text: \"b\" } }] }\n"}},
       {"+ a\n+ b", {"EnumElem { tight: Some(true)"}},
-      {"/ a: b\n/ c: d", {"TermsElem { tight: Some(true)", "TermItem { term: TextElem { text: \"c\" }"}},
+      // A term list is shown as a stack of its items.
+      {"/ a: b\n/ c: d", {"tag start terms", "StrongElem { delta: None, body: TextElem { text: \"c\" }"}},
       // Citations apart by a space form one group, with the space among its children.
       {"#cite(<a>) #cite(<b>) x",
        {"CiteGroup { children: [CiteElem { key: Label(\"a\")", "SpaceElem, CiteElem { key: Label(\"b\")", "par text \"x\""}},
@@ -295,7 +297,13 @@ TEST(RealizeGrouping, ListItemsKeepTheirLocationsAndLabels) {
          return out;
        }},
       {"#terms.item[a][b] <x>\n/ c: d",
-       [](const Content& list) { return list.is<TermsElem>() ? unpack<TermsElem>(list).children : std::vector<Content>(); }},
+       [](const Content& list) {
+         std::vector<Content> out;
+         if (list.is<TermsElem>()) {
+           for (const Packed<TermItem>& item : unpack<TermsElem>(list).children) out.push_back(item.content());
+         }
+         return out;
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.markup);
@@ -303,8 +311,11 @@ TEST(RealizeGrouping, ListItemsKeepTheirLocationsAndLabels) {
     (void)run.document();
     ASSERT_TRUE(run.result().is_ok());
     std::vector<Content> items;
+    // The list is shown by its rule; its start tag still holds it as grouping formed it.
     for (const RealizedPair& pair : run.result().value()) {
-      if (items.empty()) items = c.children(*pair.first);
+      if (!pair.first->is<TagElem>()) continue;
+      const Tag::Start* start = unpack<TagElem>(*pair.first).tag.as_start();
+      if (start && items.empty()) items = c.children(start->elem);
     }
     ASSERT_EQ(items.size(), 2u);
     ASSERT_TRUE(items[0].header().location.has_value());

@@ -126,6 +126,35 @@ TEST_F(RunelCompile, ReportExampleWritesTaggedPdfWithOneTimingLine) {
   EXPECT_TRUE(heading < first && first < second && second != std::string::npos) << text;
 }
 
+// Nested bullet lists, enumerations and a term list: markers and numbers in reading order, and
+// tagged as lists whose items hold a label and a body.
+TEST_F(RunelCompile, ListsShowTheirMarkersAndAreTaggedAsLists) {
+  write(m_dir / "main.rnl",
+        "- one\n  - two\n    - three\n      - four\n\n+ first\n+ second\n\n#enum(reversed: true)[x][y][z]\n\n"
+        "/ Term: The description.\n");
+  Outcome run = compile({(m_dir / "main.rnl").string(), "--ignore-system-fonts"});
+  EXPECT_EQ(run.status, 0);
+  expect_errors(run, "", 1);
+  fs::path pdf = m_dir / "main.pdf";
+  EXPECT_EQ(tool("qpdf --check", pdf).status, 0);
+
+  std::string text = shell("pdftotext " + quote(pdf) + " -").out;
+  size_t at = 0;
+  for (const char* part : {"• one", "‣ two", "– three", "• four", "1. first", "2. second", "3. x", "2. y", "1. z",
+                           "Term", "The description."}) {
+    size_t found = text.find(part, at);
+    EXPECT_NE(found, std::string::npos) << part << " in\n" << text;
+    if (found != std::string::npos) at = found;
+  }
+
+  std::string tree = tool("pdfinfo -struct-text", pdf).out;
+  // The second list's item follows the first item's LI as a list of its own, after its body.
+  std::regex nested("L \\(block\\):\n.*\n  LI \\(block\\)\n    Lbl \\(block\\)\n      \"•\"\n    LBody "
+                    "\\(block\\)\n(      .*\n)+  L \\(block\\):");
+  EXPECT_TRUE(std::regex_search(tree, nested)) << tree;
+  EXPECT_NE(tree.find("LI (block)\n    Lbl (block)\n      \"3.\"\n    LBody (block)\n      \"x\""), std::string::npos) << tree;
+}
+
 TEST_F(RunelCompile, FailedCompileKeepsTheOldFile) {
   write(m_dir / "main.rnl", "#assert.eq(1, 2)\n");
   write(m_dir / "main.pdf", "the old file");
@@ -173,15 +202,15 @@ TEST_F(RunelCompile, FilesThatCannotBeCompiled) {
 // What is not laid out yet compiles, and says so once per element at its place.
 TEST_F(RunelCompile, ElementsNotLaidOutYetWarnAtTheirPlace) {
   write(m_dir / "main.rnl",
-        "- a list\n- of two\n\n$ x^2 $\n\n#box(width: 2cm, fill: red)[x] and #box[y]\n\n"
-        "#pagebreak()\n- a second list\n");
+        "$ a $\n\n\n$ x^2 $\n\n#box(width: 2cm, fill: red)[x] and #box[y]\n\n"
+        "#pagebreak()\n$ b $\n");
   Outcome run = compile({(m_dir / "main.rnl").string(), "--ignore-system-fonts"});
   EXPECT_EQ(run.status, 0);
   const std::string main = (m_dir / "main.rnl").string();
   expect_errors(run,
-                main + ":1:1: warning: list is not laid out yet\n" +
+                main + ":1:1: warning: equation is not laid out yet\n" +
                 main + ":4:1: warning: equation is not laid out yet\n" +
-                main + ":9:1: warning: list is not laid out yet\n",
+                main + ":9:1: warning: equation is not laid out yet\n",
                 2);
   EXPECT_EQ(read(m_dir / "main.pdf").substr(0, 5), "%PDF-");
 }

@@ -4,7 +4,10 @@
 
 #include "runel/layout/inline_layout.h"
 #include "runel/library/gen/layout/align.gen.h"
+#include "runel/library/gen/model/enum.gen.h"
+#include "runel/library/gen/model/list.gen.h"
 #include "runel/library/gen/model/par.gen.h"
+#include "runel/library/gen/model/terms.gen.h"
 #include "runel/library/introspection/split_locator.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/text/text_elem.h"
@@ -84,9 +87,8 @@ InlineConfig resolve_inline_config(InlineChildren children, StyleChain shared, s
   Alignment alignment = AlignElem::get_alignment(shared);
   Length amount = base.first_line_indent.amount.value_or(Length());
   bool all = base.first_line_indent.all.value_or(false);
-  // TODO: paragraphs inside lists, enumerations and term lists read their nesting once lists have
-  // rules; until then every paragraph is outside any list.
-  bool in_list = false;
+  bool in_list = ListElem::get_depth(shared) > 0 || EnumElem::get_parents(shared).size() > 0 ||
+                 TermsElem::get_within(shared);
   bool by_situation = false;
   if (situation) {
     switch (*situation) {

@@ -11,16 +11,13 @@
 #include "runel/library/gen/math/equation.gen.h"
 #include "runel/library/gen/model/bibliography.gen.h"
 #include "runel/library/gen/model/cite.gen.h"
-#include "runel/library/gen/model/enum.gen.h"
 #include "runel/library/gen/model/figure.gen.h"
 #include "runel/library/gen/model/footnote.gen.h"
 #include "runel/library/gen/model/link.gen.h"
-#include "runel/library/gen/model/list.gen.h"
 #include "runel/library/gen/model/outline.gen.h"
 #include "runel/library/gen/model/quote.gen.h"
 #include "runel/library/gen/model/reference.gen.h"
 #include "runel/library/gen/model/table.gen.h"
-#include "runel/library/gen/model/terms.gen.h"
 #include "runel/library/gen/visualize/image.gen.h"
 
 namespace runel::rules {
@@ -31,7 +28,7 @@ namespace {
 // elements reach the collectors as they are, which drop them.
 constexpr ElementOf kNotLaidOut[] = {
     // Document model.
-    &ListElem::vtable, &EnumElem::vtable, &TermsElem::vtable, &LinkElem::vtable, &DirectLinkElem::vtable,
+    &LinkElem::vtable, &DirectLinkElem::vtable,
     &FigureElem::vtable, &FigureCaption::vtable, &QuoteElem::vtable, &FootnoteElem::vtable,
     &FootnoteEntry::vtable, &OutlineElem::vtable, &OutlineEntry::vtable, &RefElem::vtable, &CiteGroup::vtable,
     &BibliographyElem::vtable, &CslLightElem::vtable, &CslIndentElem::vtable, &TableElem::vtable,

@@ -12,9 +12,12 @@
 #include "runel/library/gen/layout/transform.gen.h"
 #include "runel/library/gen/model/divider.gen.h"
 #include "runel/library/gen/model/emph.gen.h"
+#include "runel/library/gen/model/enum.gen.h"
 #include "runel/library/gen/model/heading.gen.h"
 #include "runel/library/gen/model/link.gen.h"
+#include "runel/library/gen/model/list.gen.h"
 #include "runel/library/gen/model/strong.gen.h"
+#include "runel/library/gen/model/terms.gen.h"
 #include "runel/library/gen/model/title.gen.h"
 #include "runel/library/gen/pdf/accessibility.gen.h"
 #include "runel/library/gen/pdf/attach.gen.h"
@@ -46,6 +49,9 @@ void register_(NativeRuleMap& map) {
   map.insert(HighlightElem::vtable(), Target::Paged, show_highlight);
   map.insert(SmallcapsElem::vtable(), Target::Paged, show_smallcaps);
   map.insert(RawElem::vtable(), Target::Paged, show_raw);
+  map.insert(ListElem::vtable(), Target::Paged, show_list);
+  map.insert(EnumElem::vtable(), Target::Paged, show_enum);
+  map.insert(TermsElem::vtable(), Target::Paged, show_terms);
   map.insert(RawLine::vtable(), Target::Paged, show_body_unchanged);
   map.insert(AlignElem::vtable(), Target::Paged, show_align);
   map.insert(HideElem::vtable(), Target::Paged, show_hide);

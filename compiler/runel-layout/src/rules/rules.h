@@ -37,6 +37,11 @@ SourceResult<Content> show_link_marker(const Content& content, Engine& engine, S
 SourceResult<Content> show_title(const Content& content, Engine& engine, StyleChain styles);
 SourceResult<Content> show_heading(const Content& content, Engine& engine, StyleChain styles);
 SourceResult<Content> show_divider(const Content& content, Engine& engine, StyleChain styles);
+// Bullet and numbered lists are blocks over their layouts, preceded by a weak spacing when tight;
+// a term list is a padded stack of its items.
+SourceResult<Content> show_list(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_enum(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_terms(const Content& content, Engine& engine, StyleChain styles);
 
 // Layout.
 SourceResult<Content> show_align(const Content& content, Engine& engine, StyleChain styles);

@@ -1,9 +1,14 @@
 #include "runel/library/model/list.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
+#include "runel/library/foundations/args.h"
 #include "runel/library/foundations/array.h"
 #include "runel/library/foundations/content_value.h"
+#include "runel/library/foundations/context.h"
+#include "runel/library/foundations/styles.h"
 #include "runel/library/gen/model/list.gen.h"
 #include "runel/library/text/text_elem.h"
 
@@ -38,6 +43,24 @@ ListMarker ListMarker::default_() {
       TextElem::packed(SharedString("\u2022")), TextElem::packed(SharedString("\u2023")),
       TextElem::packed(SharedString("\u2013"))});
   return *markers;
+}
+
+SourceResult<Content> ListMarker::resolve(Engine& engine, StyleChain styles, uint64_t depth) const {
+  if (const std::vector<Content>* contents = levels()) return (*contents)[depth % contents->size()];
+  const Func& f = *func();
+  Args args(f.span());
+  args.insert(0, f.span(), Value(static_cast<int64_t>(std::min<uint64_t>(depth, INT64_MAX))));
+  Context context(std::nullopt, styles);
+  return display(RUNEL_TRY(f.call_impl(engine, context, std::move(args))));
+}
+
+Style ListElem::set_depth(Depth depth) { return Property::make(vtable(), kDepthInternal, depth); }
+
+uint64_t ListElem::get_depth(StyleChain styles) {
+  return styles
+      .get_folded<Depth>(vtable(), kDepthInternal, Depth{},
+                         [](Depth inner, Depth outer) { return Depth{inner.value + outer.value}; })
+      .value;
 }
 
 bool operator==(const ListMarker& a, const ListMarker& b) {

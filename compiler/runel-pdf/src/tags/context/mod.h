@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runel/library/layout/point.h"
+#include "tags/context/list.h"
 
 namespace runel::pdf_export::tags {
 
@@ -18,11 +19,12 @@ struct BBoxCtx {
   bool invalid = false;
 };
 
-// The per-element contexts, addressed by numbers stored in group kinds. Only bounding boxes are
-// made so far; the rest stay empty until their elements are tagged.
+// The per-element contexts, addressed by numbers stored in group kinds. Bounding boxes and lists
+// are made so far; the rest stay empty until their elements are tagged.
 struct ElementContexts {
   std::vector<BBoxCtx> bboxes;
-  std::vector<uint32_t> figures, tables, grids, lists, outlines;
+  std::vector<uint32_t> figures, tables, grids, outlines;
+  std::vector<ListCtx> lists;
 };
 
 }  // namespace runel::pdf_export::tags

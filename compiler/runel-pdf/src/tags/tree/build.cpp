@@ -61,6 +61,32 @@ Group standard_of(Groups& groups, pw::StructKind kind, uint16_t level = 1) {
   return g;
 }
 
+// A list group with a fresh list context; `numbering` 0 none, 1 circle, 2 decimal.
+Group list_of(Tagging& state, uint8_t numbering) {
+  Group g = of_kind(GroupKind::List);
+  g.sub = numbering;
+  g.number = static_cast<uint32_t>(state.contexts.lists.size());
+  state.contexts.lists.emplace_back();
+  return g;
+}
+
+std::optional<Group> marker_group(Tagging& state, PdfMarkerTagKind kind) {
+  using V = PdfMarkerTagKind::Variant;
+  switch (kind.variant()) {
+    case V::Bibliography: return list_of(state, kind.flag() ? 2 : 0);
+    case V::BibEntry: return of_kind(GroupKind::BibEntry);
+    case V::ListItemLabel: return of_kind(GroupKind::ListItemLabel);
+    case V::ListItemBody: return of_kind(GroupKind::ListItemBody);
+    case V::TermsItemLabel: return of_kind(GroupKind::TermsItemLabel);
+    // It records its term's label group here, once that closes.
+    case V::TermsItemBody: return of_kind(GroupKind::TermsItemBody);
+    // Outline bodies and labels come with outlines and footnotes.
+    case V::OutlineBody:
+    case V::Label: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 // The group the element opens, or none.
 std::optional<Group> start_group(Tagging& state, const Content& elem) {
   std::string_view type = elem.vtable().type_name;
@@ -102,8 +128,12 @@ std::optional<Group> start_group(Tagging& state, const Content& elem) {
     if (*source != AttrSource::Strong && *source != AttrSource::Emph) g.elem = elem;
     return g;
   }
-  // Marker tags, outline entries, lists, figures, images, equations, tables and grids open their
-  // groups with their contexts.
+  if (type == "ListElem") return list_of(state, 1);
+  if (type == "EnumElem") return list_of(state, 2);
+  if (type == "TermsElem") return list_of(state, 0);
+  if (type == "PdfMarkerTag") return marker_group(state, unpack<PdfMarkerTag>(elem).kind);
+  // Outline entries, figures, images, equations, tables and grids open their groups with their
+  // contexts.
   return std::nullopt;
 }
 

@@ -21,6 +21,55 @@ void start_artifact(pw::Surface& surface, const ArtifactState& artifact) {
   surface.start_artifact(artifact.type, artifact.box);
 }
 
+// The nearest ancestor that is more than a grouping of content: what a closed group belongs to.
+uint32_t owning_ancestor(const Groups& groups, uint32_t group) {
+  uint32_t a = groups.list[group].parent;
+  while (a != kNone && a != 0) {
+    switch (groups.list[a].kind) {
+      case GroupKind::Located:
+      case GroupKind::PlacedElsewhere:
+      case GroupKind::Paragraph:
+      case GroupKind::TextAttr:
+      case GroupKind::Transparent: a = groups.list[a].parent; continue;
+      default: return a;
+    }
+  }
+  return a;
+}
+
+// List items' labels and bodies go to their list's context, a term's label to its item's body,
+// which hands it on with itself. True when the group was placed so.
+SourceResult<bool> hand_to_context(Tagging& state, uint32_t group) {
+  Groups& groups = state.groups;
+  GroupKind kind = groups.list[group].kind;
+  bool list_part = kind == GroupKind::ListItemLabel || kind == GroupKind::ListItemBody ||
+                   kind == GroupKind::TermsItemBody || kind == GroupKind::BibEntry;
+  if (!list_part && kind != GroupKind::TermsItemLabel) return false;
+  uint32_t a = owning_ancestor(groups, group);
+  if (a == kNone) return false;
+  Group& owner = groups.list[a];
+  if (kind == GroupKind::TermsItemLabel) {
+    if (owner.kind != GroupKind::TermsItemBody) return false;
+    owner.number = group;
+    return true;
+  }
+  if (owner.kind != GroupKind::List) return false;
+  if (owner.number >= state.contexts.lists.size()) return Err(internal("list context out of range"));
+  ListCtx& list = state.contexts.lists[owner.number];
+  switch (kind) {
+    case GroupKind::ListItemLabel: list.push_label(groups, a, group); break;
+    case GroupKind::ListItemBody: list.push_body(groups, a, group); break;
+    case GroupKind::TermsItemBody: {
+      uint32_t label = groups.list[group].number;
+      if (label != kNone) list.push_label(groups, a, label);
+      list.push_body(groups, a, group);
+      break;
+    }
+    default: list.push_bib_entry(groups, a, group); break;
+  }
+  return true;
+}
+
 }  // namespace
 
 SourceResult<void> tag_start(Tagging& state, std::optional<std::array<float, 2>> page_size, pw::Surface& surface) {
@@ -67,6 +116,7 @@ SourceResult<uint32_t> close_group(Tagging& state, uint32_t group, pw::Surface& 
   c.cache.reset();
   if (!c.sources.empty() && c.sources.back().group == group) c.sources.pop_back();
   uint32_t parent = g.parent;
+  if (RUNEL_TRY(hand_to_context(state, group))) return parent;
   // Located elements would take the groups of frames placed elsewhere here; those frames are
   // tagged where they are drawn for now.
   RUNEL_TRY(state.groups.push_group(parent, group));

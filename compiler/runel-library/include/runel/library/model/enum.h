@@ -1,9 +1,16 @@
 // How the items of a numbered list are given: as content (an item of its own or the body of a new
-// one) or as an array of the item's number and its body.
+// one) or as an array of the item's number and its body; and the numbers of the enclosing lists'
+// items that nested lists are numbered under.
 //
 // The generated record of the item (runel/library/gen/model/enum.gen.h) includes this header, so
 // the item is only declared here.
 #pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "runel/library/diag.h"
 #include "runel/library/foundations/cast.h"
@@ -13,6 +20,29 @@
 namespace runel {
 
 struct EnumItem;
+
+// The numbers of the enclosing enumerations' items, outermost first. Up to four live inline, as
+// enumerations rarely nest deeper; a copy copies them.
+class EnumParents {
+ public:
+  EnumParents() = default;
+  explicit EnumParents(std::span<const uint64_t> numbers);
+
+  void push(uint64_t number);
+  std::span<const uint64_t> numbers() const {
+    return m_spill.empty() ? std::span<const uint64_t>(m_inline.data(), m_len) : std::span<const uint64_t>(m_spill);
+  }
+  size_t size() const { return numbers().size(); }
+
+  void hash(StableHasher& h) const;
+  std::string debug() const;
+  friend bool operator==(const EnumParents& a, const EnumParents& b);
+
+ private:
+  std::array<uint64_t, 4> m_inline{};
+  uint8_t m_len = 0;
+  std::vector<uint64_t> m_spill;  // all numbers, once there are more than four
+};
 
 // Items are equal when their numbers (unset, auto or a number) and their bodies are.
 bool operator==(const EnumItem& a, const EnumItem& b);

@@ -1,9 +1,10 @@
-// How a bullet list's items and marker are given.
+// How a bullet list's items and marker are given, and the nesting depth that picks the marker.
 //
 // The generated record of the item (runel/library/gen/model/list.gen.h) includes this header, so
 // the item is only declared here. A marker owns its contents or function; copies share them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,18 @@
 
 namespace runel {
 
+struct Engine;
+class StyleChain;
 struct ListItem;
+
+// A number of nested lists; values set at several levels of the chain add up.
+struct Depth {
+  uint64_t value = 0;
+
+  void hash(StableHasher& h) const { h.write_u64(value); }
+  std::string debug() const { return "Depth(" + std::to_string(value) + ")"; }
+  friend bool operator==(const Depth&, const Depth&) = default;
+};
 
 bool operator==(const ListItem& a, const ListItem& b);
 
@@ -63,6 +75,10 @@ class ListMarker {
 
   // "•", "‣" and "–", built once and shared.
   static ListMarker default_();
+
+  // The marker of lists nested `depth` deep: the level at `depth` modulo their count, or the
+  // function called with the depth (its result displayed) and its error passed on.
+  SourceResult<Content> resolve(Engine& engine, StyleChain styles, uint64_t depth) const;
 
   // The levels; null for a function.
   const std::vector<Content>* levels() const { return func() ? nullptr : &m_levels; }
