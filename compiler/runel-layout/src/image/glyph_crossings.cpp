@@ -92,16 +92,7 @@ CrossingsCache& cache() {
 
 u128 face_identity(const FontInstance& font) {
   StableHasher h;
-  const Font& face = font.font();
-  h.write_u128(face.data().hash128());
-  h.write_u32(face.index());
-  const FontVariations& variations = font.coordinates();
-  h.write_length_prefix(variations.items.size());
-  for (const auto& [tag, value] : variations.items) {
-    h.write_length_prefix(tag.bytes.size());
-    h.write(tag.bytes.data(), tag.bytes.size());
-    h.write_u32(std::bit_cast<uint32_t>(value));
-  }
+  font.hash(h);
   return h.finish128();
 }
 

@@ -2,9 +2,6 @@
 // synthesis that attaches them and the styles raw text gives itself.
 #include "runel/library/text/raw.h"
 
-#include <unicode/ubrk.h>
-#include <unicode/utext.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -18,6 +15,7 @@
 #include "runel/library/text/font_list.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/memo/cache.h"
+#include "text/cluster_walker.h"
 #include "runel/syntax/lexer.h"
 #include "runel/utils/debug_str.h"
 #include "runel/utils/graphemes.h"
@@ -104,55 +102,6 @@ Value IntoValue<RawLines>::into_value(RawLines lines) {
 
 namespace {
 
-bool is_ascii(unsigned char b) { return b < 0x80; }
-
-// Walks a text by extended grapheme clusters. Two ASCII characters always have a boundary between
-// them unless they are CR LF, so ICU is asked only next to other characters, and bound to the text
-// only then. ICU counts in 32 bits: past 2 GiB every code point is a cluster of its own.
-class Clusters {
- public:
-  explicit Clusters(std::string_view text) : m_text(text) {}
-  Clusters(const Clusters&) = delete;
-  Clusters& operator=(const Clusters&) = delete;
-  ~Clusters() {
-    if (m_bound) utext_close(&m_utext);
-  }
-
-  // The end of the cluster that starts at `at`, a boundary before the end of the text.
-  size_t end_of(size_t at) {
-    const auto* p = reinterpret_cast<const unsigned char*>(m_text.data());
-    const size_t n = m_text.size();
-    if (is_ascii(p[at]) && (at + 1 == n || is_ascii(p[at + 1]))) {
-      return p[at] == '\r' && at + 1 < n && p[at + 1] == '\n' ? at + 2 : at + 1;
-    }
-    if (at < static_cast<size_t>(INT32_MAX) && bind()) {
-      int32_t end = ubrk_following(m_breaks, static_cast<int32_t>(at));
-      if (end != UBRK_DONE && static_cast<size_t>(end) > at) return static_cast<size_t>(end);
-    }
-    size_t end = at + 1;
-    while (end < n && (p[end] & 0xC0) == 0x80) end++;
-    return end;
-  }
-
- private:
-  bool bind() {
-    if (m_bound) return m_breaks != nullptr;
-    m_bound = true;
-    UErrorCode status = U_ZERO_ERROR;
-    const auto len = static_cast<int64_t>(std::min<size_t>(m_text.size(), INT32_MAX));
-    utext_openUTF8(&m_utext, m_text.data(), len, &status);
-    m_breaks = graphemes::thread_breaks();
-    if (m_breaks) ubrk_setUText(m_breaks, &m_utext, &status);
-    if (U_FAILURE(status)) m_breaks = nullptr;
-    return m_breaks != nullptr;
-  }
-
-  std::string_view m_text;
-  UText m_utext = UTEXT_INITIALIZER;
-  UBreakIterator* m_breaks = nullptr;
-  bool m_bound = false;
-};
-
 bool is_line_break(std::string_view cluster) {
   return cluster == "\n" || cluster == "\r\n" || cluster == "\r" || cluster == "\v" || cluster == "\f" ||
          cluster == "\u0085" || cluster == "\u2028" || cluster == "\u2029";
@@ -170,7 +119,7 @@ std::string expand_raw_tabs(std::string_view text, size_t tab_size) {
   const size_t n = text.size();
   const size_t divisor = tab_size == 0 ? 1 : tab_size;
   size_t column = 0;
-  Clusters clusters(text);
+  text::ClusterWalker clusters(text);
   size_t next_tab = text.find('\t');
   for (size_t at = 0; at < n;) {
     if (next_tab < at) next_tab = text.find('\t', at);
@@ -190,7 +139,7 @@ std::string expand_raw_tabs(std::string_view text, size_t tab_size) {
       at = run;
       continue;
     }
-    const size_t end = clusters.end_of(at);
+    const size_t end = clusters.end_after(at);
     if (p[at] == '\t') {
       const size_t spaces = tab_size - column % divisor;
       out.append(spaces, ' ');

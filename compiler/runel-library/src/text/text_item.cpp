@@ -66,16 +66,7 @@ TextItem::Rect TextItem::bbox() const {
 }
 
 void TextItem::hash(StableHasher& h) const {
-  const Font& face = font.font();
-  h.write_u128(face.data().hash128());
-  h.write_u32(face.index());
-  const FontVariations& variations = font.coordinates();
-  h.write_length_prefix(variations.items.size());
-  for (const auto& [tag, value] : variations.items) {
-    h.write_length_prefix(tag.bytes.size());
-    h.write(tag.bytes.data(), tag.bytes.size());
-    h.write_u32(std::bit_cast<uint32_t>(value));
-  }
+  font.hash(h);
   h.write_u64(std::bit_cast<uint64_t>(size.to_raw()));
   fill.hash(h);
   h.write_usize(stroke ? 1 : 0);

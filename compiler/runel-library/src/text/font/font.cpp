@@ -2,6 +2,8 @@
 
 #include <hb.h>
 
+#include <bit>
+
 #include "runel/utils/hash.h"
 #include "text/font/sfnt.h"
 
@@ -85,6 +87,17 @@ hb_face_t* Font::ttf() const { return m_repr->face; }
 void Font::hash(StableHasher& h) const {
   h.write_u128(m_repr->data.hash128());
   h.write_u32(m_repr->index);
+}
+
+void FontInstance::hash(StableHasher& h) const {
+  font().hash(h);
+  const FontVariations& variations = coordinates();
+  h.write_length_prefix(variations.items.size());
+  for (const auto& [tag, value] : variations.items) {
+    h.write_length_prefix(tag.bytes.size());
+    h.write(tag.bytes.data(), tag.bytes.size());
+    h.write_u32(std::bit_cast<uint32_t>(value));
+  }
 }
 
 bool operator==(const Font& a, const Font& b) {

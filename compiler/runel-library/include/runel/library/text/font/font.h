@@ -116,6 +116,9 @@ class FontInstance {
   // The bottom edge, downward from the baseline.
   Abs bottom_edge(BottomEdgeMetric metric, Abs size, const TextEdgeBounds& bounds) const;
 
+  // The face's hash, then the coordinates: stable across processes, unlike the identity below.
+  void hash(StableHasher& h) const;
+
   // The instances alive in this process: the caches pin them, so eviction is seen to free them.
   static size_t live_count();
 
