@@ -36,8 +36,8 @@ namespace {
 // elements reach the collectors as they are, which drop them.
 constexpr ElementOf kNotLaidOut[] = {
     // Document model.
-    &ListElem::vtable, &EnumElem::vtable, &TermsElem::vtable, &LinkElem::vtable, &DirectLinkElem::vtable,
-    &DividerElem::vtable, &FigureElem::vtable, &FigureCaption::vtable, &QuoteElem::vtable, &FootnoteElem::vtable,
+    &ListElem::vtable, &EnumElem::vtable, &TermsElem::vtable, &DividerElem::vtable,
+    &FigureElem::vtable, &FigureCaption::vtable, &QuoteElem::vtable, &FootnoteElem::vtable,
     &FootnoteEntry::vtable, &OutlineElem::vtable, &OutlineEntry::vtable, &RefElem::vtable, &CiteGroup::vtable,
     &BibliographyElem::vtable, &CslLightElem::vtable, &CslIndentElem::vtable, &TableElem::vtable,
     &TableCell::vtable,

@@ -14,6 +14,9 @@ namespace runel::rules {
 // Text styling.
 SourceResult<Content> show_strong(const Content& content, Engine& engine, StyleChain styles);
 SourceResult<Content> show_emph(const Content& content, Engine& engine, StyleChain styles);
+// The body in a link marker for the destination, resolved now, with its alternative text.
+SourceResult<Content> show_link(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_direct_link(const Content& content, Engine& engine, StyleChain styles);
 
 // Document model.
 SourceResult<Content> show_link_marker(const Content& content, Engine& engine, StyleChain styles);

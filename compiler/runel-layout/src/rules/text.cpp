@@ -5,7 +5,9 @@
 
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/model/emph.gen.h"
+#include "runel/library/gen/model/link.gen.h"
 #include "runel/library/gen/model/strong.gen.h"
+#include "runel/library/model/link.h"
 #include "runel/library/text/text_elem.h"
 
 namespace runel::rules {
@@ -17,6 +19,21 @@ SourceResult<Content> show_strong(const Content& content, Engine&, StyleChain st
 
 SourceResult<Content> show_emph(const Content& content, Engine&, StyleChain) {
   return Content(unpack<EmphElem>(content).body).styled_with_property(TextElem::set_italic_toggle(true));
+}
+
+SourceResult<Content> show_link(const Content& content, Engine& engine, StyleChain styles) {
+  const LinkElem& elem = unpack<LinkElem>(content);
+  Span span = content.span();
+  HintedResult<LinkTarget> target = LinkTarget::from_value(elem.dest);
+  if (target.is_err()) return Err(target.error().into_diagnostics(span));
+  Destination dest = RUNEL_TRY(target->resolve_early(engine, span));
+  SharedString alt = RUNEL_TRY(link::alt_text(dest, engine, styles, span));
+  return pack(LinkMarker{elem.body, std::move(alt)}).spanned(span).styled_with_property(LinkElem::set_current(dest));
+}
+
+SourceResult<Content> show_direct_link(const Content& content, Engine&, StyleChain) {
+  const DirectLinkElem& elem = unpack<DirectLinkElem>(content);
+  return link::linked(elem.body, Destination::location(elem.loc), elem.alt);
 }
 
 }  // namespace runel::rules

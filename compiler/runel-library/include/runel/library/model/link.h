@@ -1,13 +1,23 @@
-// The URLs that links point to, and the text a link shows when it is given only a URL.
+// The URLs that links point to, what a link names before layout (`LinkTarget`), the text a link
+// shows when it is given only a URL, and the alternative text of a destination.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
+#include <variant>
 
 #include "runel/library/diag.h"
+#include "runel/library/foundations/content.h"
+#include "runel/library/foundations/label.h"
+#include "runel/library/layout/destination.h"
 #include "runel/utils/shared_string.h"
 
 namespace runel {
+
+class StyleChain;
+class Value;
+struct Engine;
 
 namespace link {
 
@@ -22,6 +32,35 @@ MessageResult<SharedString> check_url(SharedString url);
 // as written.
 std::string_view display_text(std::string_view url);
 
+// A string or symbol as a checked URL, a dictionary as a position, a location as itself.
+HintedResult<Destination> destination_from_value(Value value);
+// The destination as the value it was given as: the URL string, the position dictionary or the
+// location.
+Value destination_into_value(const Destination& dest);
+
+// What the destination is, in words, for the link's description in paged output: the URL (a mail
+// address or phone number after its localized term), "page" and the page number, or the referenced
+// element's supplement and number (else its page). Errors of displaying counters are returned.
+SourceResult<SharedString> alt_text(const Destination& dest, Engine& engine, StyleChain styles, Span span);
+
+// The content as a link to the destination: a link marker around it with the alternative text,
+// styled with the destination in effect; the marker reports the content's span.
+Content linked(Content content, const Destination& dest, std::optional<SharedString> alt);
+
 }  // namespace link
+
+// What a link names before layout: a destination, or the label of the element it leads to.
+struct LinkTarget {
+  std::variant<Destination, Label> value;
+
+  // A destination's values or a label; other values fail naming string, dictionary, location and
+  // label.
+  static HintedResult<LinkTarget> from_value(Value value);
+  Value into_value() const;
+
+  // The destination; a label becomes the location of its one element, and a label that names
+  // none or several fails at `span`.
+  SourceResult<Destination> resolve_early(Engine& engine, Span span) const;
+};
 
 }  // namespace runel
