@@ -502,6 +502,8 @@ TEST(ModelALink, AUrlAloneShowsItsText) {
       {"tel:+123", "+123"},
       {"mailto:", ""},
       {"tel:", ""},
+      // Quotes, parentheses, backslashes, control and right-to-left characters pass untouched.
+      {"https://a.org/\"q\"(p)\\b\x07\u202Eend", "https://a.org/\"q\"(p)\\b\x07\u202Eend"},
   };
   Fixture f;
   for (const Row& row : rows) {
