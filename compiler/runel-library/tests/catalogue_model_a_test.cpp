@@ -510,7 +510,7 @@ TEST(ModelALink, AUrlAloneShowsItsText) {
     SCOPED_TRACE(row.url);
     Content link = f.construct(LinkElem::vtable(), {pos(s(row.url))}).value();
     EXPECT_EQ(unpack<LinkElem>(link).body, TextElem::packed(row.body));
-    EXPECT_EQ(unpack<LinkElem>(link).dest, s(row.url));
+    EXPECT_EQ(unpack<LinkElem>(link).dest.into_value(), s(row.url));
   }
   Content given = f.construct(LinkElem::vtable(), {pos(s("https://a.org")), pos(s("A"))}).value();
   EXPECT_EQ(unpack<LinkElem>(given).body, TextElem::packed("A"));

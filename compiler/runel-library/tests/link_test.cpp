@@ -6,7 +6,9 @@
 #include <string>
 
 #include "native_call.h"
+#include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/value.h"
+#include "runel/library/gen/model/heading.gen.h"
 #include "runel/library/model/link.h"
 #include "runel/library/model/link_anchor.h"
 #include "runel/library/model/link_resolve.h"
@@ -28,6 +30,8 @@ class Documents final : public EmptyIntrospector {
  public:
   std::optional<SharedString> anchor;
   std::optional<VirtualPath> target_path, self_path;
+  std::optional<Content> target_elem;
+  std::optional<Content> query_first(const Selector&) const override { return target_elem; }
   const SharedString* link_anchor(Location location) const override {
     return location == kTarget && anchor ? &*anchor : nullptr;
   }
@@ -120,6 +124,7 @@ TEST(Links, EarlyResolutionRecordsTheAnchor) {
 TEST(Links, AnUnstableAnchorWarnsWithWhatEachRunSaw) {
   Documents before, after;
   after.anchor = SharedString("intro");
+  after.target_elem = pack(HeadingElem{}).located(kTarget);
   Observations<LinkAnchorIntrospection::Output> seen{{{&before, std::nullopt},
                                                       {&before, std::nullopt},
                                                       {&before, std::nullopt},
@@ -129,8 +134,12 @@ TEST(Links, AnUnstableAnchorWarnsWithWhatEachRunSaw) {
   CompilerDiagnostic warning = LinkAnchorIntrospection{kTarget, kLink}.diagnose(seen);
   EXPECT_EQ(warning.severity, Severity::Warning);
   EXPECT_EQ(warning.span, DiagSpan::from(kLink));
-  // The final document holds no element there.
-  EXPECT_EQ(warning.message.view(), "link anchor assigned to the destination element did not stabilize");
+  EXPECT_EQ(warning.message.view(), "link anchor assigned to the destination heading did not stabilize");
+  // Without an element there, the warning says "element".
+  Observations<LinkAnchorIntrospection::Output> empty{};
+  for (auto& entry : empty) entry = {&before, std::nullopt};
+  CompilerDiagnostic unnamed = LinkAnchorIntrospection{kTarget, kLink}.diagnose(empty);
+  EXPECT_EQ(unnamed.message.view(), "link anchor assigned to the destination element did not stabilize");
   ASSERT_EQ(warning.hints.size(), 1u);
   std::string hint(warning.hints[0].text.view());
   EXPECT_NE(hint.find("the following anchors were observed:"), std::string::npos) << hint;

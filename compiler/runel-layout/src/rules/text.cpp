@@ -24,9 +24,7 @@ SourceResult<Content> show_emph(const Content& content, Engine&, StyleChain) {
 SourceResult<Content> show_link(const Content& content, Engine& engine, StyleChain styles) {
   const LinkElem& elem = unpack<LinkElem>(content);
   Span span = content.span();
-  HintedResult<LinkTarget> target = LinkTarget::from_value(elem.dest);
-  if (target.is_err()) return Err(target.error().into_diagnostics(span));
-  Destination dest = RUNEL_TRY(target->resolve_early(engine, span));
+  Destination dest = RUNEL_TRY(elem.dest.resolve_early(engine, span));
   SharedString alt = RUNEL_TRY(link::alt_text(dest, engine, styles, span));
   return pack(LinkMarker{elem.body, std::move(alt)}).spanned(span).styled_with_property(LinkElem::set_current(dest));
 }

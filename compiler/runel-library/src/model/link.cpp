@@ -127,6 +127,22 @@ Value LinkTarget::into_value() const {
   return link::destination_into_value(std::get<Destination>(value));
 }
 
+void LinkTarget::hash(StableHasher& h) const {
+  h.write_u64(value.index());
+  if (const Label* label = std::get_if<Label>(&value)) {
+    label->hash(h);
+    return;
+  }
+  std::get<Destination>(value).hash(h);
+}
+
+std::string LinkTarget::debug() const {
+  if (const Label* label = std::get_if<Label>(&value)) return label->debug();
+  return std::get<Destination>(value).debug();
+}
+
+Value IntoValue<LinkTarget>::into_value(const LinkTarget& target) { return target.into_value(); }
+
 SourceResult<Destination> LinkTarget::resolve_early(Engine& engine, Span span) const {
   if (const Destination* dest = std::get_if<Destination>(&value)) return *dest;
   MessageResult<Content> found = record_introspection(engine, QueryLabelIntrospection{std::get<Label>(value), span});
@@ -148,8 +164,7 @@ SourceResult<Content> LinkElem::construct(Engine&, Args& args) {
       return Err(Diagnostics{args.missing_argument("body")});
     body = TextElem::packed(SharedString(link::display_text(std::get<SharedString>(dest->value).view())));
   }
-  // Kept as the checked value, so a position's em parts of x or y are gone.
-  return pack(LinkElem{target->into_value(), std::move(*body)});
+  return pack(LinkElem{target.release_value(), std::move(*body)});
 }
 
 }  // namespace runel

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <variant>
 
@@ -49,18 +50,32 @@ Content linked(Content content, const Destination& dest, std::optional<SharedStr
 
 }  // namespace link
 
-// What a link names before layout: a destination, or the label of the element it leads to.
+// What a link names before layout: a destination, or the label of the element it leads to. A
+// plain value; a copy shares the URL text.
 struct LinkTarget {
   std::variant<Destination, Label> value;
 
   // A destination's values or a label; other values fail naming string, dictionary, location and
   // label.
   static HintedResult<LinkTarget> from_value(Value value);
+  // The URL string, the position dictionary, the location or the label.
   Value into_value() const;
 
   // The destination; a label becomes the location of its one element, and a label that names
   // none or several fails at `span`.
   SourceResult<Destination> resolve_early(Engine& engine, Span span) const;
+
+  // The variant's word, then the destination or the label.
+  void hash(StableHasher& h) const;
+  std::string debug() const;
+  friend bool operator==(const LinkTarget&, const LinkTarget&) = default;
+};
+
+template <class T>
+struct IntoValue;
+template <>
+struct IntoValue<LinkTarget> {
+  static Value into_value(const LinkTarget& target);
 };
 
 }  // namespace runel
