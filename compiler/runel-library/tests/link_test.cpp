@@ -8,7 +8,10 @@
 #include "native_call.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/value.h"
+#include "runel/library/foundations/styled.h"
 #include "runel/library/gen/model/heading.gen.h"
+#include "runel/library/gen/model/link.gen.h"
+#include "runel/library/text/text_elem.h"
 #include "runel/library/model/link.h"
 #include "runel/library/model/link_anchor.h"
 #include "runel/library/model/link_resolve.h"
@@ -178,6 +181,21 @@ TEST(Links, LabelsResolveToTheirOneElement) {
   LinkTarget url = LinkTarget::from_value(Value(Str("https://a.org"))).value();
   EXPECT_EQ(url.resolve_early(fx.engine, kLink).value(), Destination::url(SharedString("https://a.org")));
   EXPECT_EQ(url.into_value(), Value(Str("https://a.org")));
+}
+
+TEST(Links, LinkedContentCarriesItsDestination) {
+  constexpr Span kBody = Span::from_raw(0x0001'0000'0000'0043);
+  Content body = TextElem::packed("see");
+  body.set_span(kBody);
+  Destination dest = Destination::location(kTarget);
+  Content linked = link::linked(body, dest, SharedString("Section 2"));
+  ASSERT_TRUE(linked.is<StyledElem>());
+  const StyledElem& styled = unpack<StyledElem>(linked);
+  EXPECT_EQ(LinkElem::get_current(StyleChain(styled.styles)), dest);
+  ASSERT_TRUE(styled.child.is<LinkMarker>());
+  EXPECT_EQ(styled.child.span(), kBody);
+  EXPECT_EQ(unpack<LinkMarker>(styled.child).body, body);
+  EXPECT_EQ(unpack<LinkMarker>(styled.child).alt, SharedString("Section 2"));
 }
 
 }  // namespace link_test
