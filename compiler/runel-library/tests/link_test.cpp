@@ -167,7 +167,7 @@ TEST(Links, AltTextsOfUrlsAndPositions) {
   EngineFixture fx;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.alt);
-    SourceResult<SharedString> alt = link::alt_text(row.dest, fx.engine, StyleChain(), kLink);
+    SourceResult<SharedString> alt = row.dest.alt_text(fx.engine, StyleChain(), kLink);
     ASSERT_TRUE(alt.is_ok());
     EXPECT_EQ(alt->view(), row.alt);
   }
@@ -188,7 +188,7 @@ TEST(Links, LinkedContentCarriesItsDestination) {
   Content body = TextElem::packed("see");
   body.set_span(kBody);
   Destination dest = Destination::location(kTarget);
-  Content linked = link::linked(body, dest, SharedString("Section 2"));
+  Content linked = Content(body).linked(dest, SharedString("Section 2"));
   ASSERT_TRUE(linked.is<StyledElem>());
   const StyledElem& styled = unpack<StyledElem>(linked);
   EXPECT_EQ(LinkElem::get_current(StyleChain(styled.styles)), dest);

@@ -25,13 +25,13 @@ SourceResult<Content> show_link(const Content& content, Engine& engine, StyleCha
   const LinkElem& elem = unpack<LinkElem>(content);
   Span span = content.span();
   Destination dest = RUNEL_TRY(elem.dest.resolve_early(engine, span));
-  SharedString alt = RUNEL_TRY(link::alt_text(dest, engine, styles, span));
+  SharedString alt = RUNEL_TRY(dest.alt_text(engine, styles, span));
   return pack(LinkMarker{elem.body, std::move(alt)}).spanned(span).styled_with_property(LinkElem::set_current(dest));
 }
 
 SourceResult<Content> show_direct_link(const Content& content, Engine&, StyleChain) {
   const DirectLinkElem& elem = unpack<DirectLinkElem>(content);
-  return link::linked(elem.body, Destination::location(elem.loc), elem.alt);
+  return Content(elem.body).linked(Destination::location(elem.loc), elem.alt);
 }
 
 }  // namespace runel::rules

@@ -58,8 +58,11 @@ Value destination_into_value(const Destination& dest) {
   return Value();
 }
 
+}  // namespace link
+
 namespace {
 
+// The localized term, in the styles' language and region.
 std::string term(StyleChain styles, std::string_view key) {
   return std::string(localized_str(TextElem::get_lang(styles), TextElem::get_region(styles), key));
 }
@@ -75,10 +78,10 @@ SourceResult<std::string> page_text(Location location, Engine& engine, StyleChai
 
 }  // namespace
 
-SourceResult<SharedString> alt_text(const Destination& dest, Engine& engine, StyleChain styles, Span span) {
-  switch (dest.kind()) {
+SourceResult<SharedString> Destination::alt_text(Engine& engine, StyleChain styles, Span span) const {
+  switch (kind()) {
     case Destination::Kind::Url: {
-      std::string_view url = std::get<SharedString>(dest.value).view();
+      std::string_view url = std::get<SharedString>(value).view();
       if (url.size() > 6 && url.starts_with("mailto:"))
         return SharedString(term(styles, "email") + " " + std::string(url.substr(7)));
       if (url.size() >= 4 && url.starts_with("tel:"))
@@ -87,10 +90,10 @@ SourceResult<SharedString> alt_text(const Destination& dest, Engine& engine, Sty
     }
     case Destination::Kind::Position:
       return SharedString(term(styles, "page") + " " +
-                          std::to_string(std::get<PagedPosition>(dest.value).page.get()));
+                          std::to_string(std::get<PagedPosition>(value).page.get()));
     case Destination::Kind::Location: break;
   }
-  Location location = std::get<Location>(dest.value);
+  Location location = std::get<Location>(value);
   std::optional<Content> elem =
       record_introspection(engine, QueryFirstIntrospection{{Selector::location(location), span}});
   const RefableImpl* refable = elem ? capability_table<RefableImpl>(*elem) : nullptr;
@@ -104,14 +107,12 @@ SourceResult<SharedString> alt_text(const Destination& dest, Engine& engine, Sty
   return SharedString(supplement + ", " + RUNEL_TRY(page_text(location, engine, styles, span)));
 }
 
-Content linked(Content content, const Destination& dest, std::optional<SharedString> alt) {
-  Span span = content.span();
-  return pack(LinkMarker{std::move(content), std::move(alt)})
+Content Content::linked(const Destination& dest, std::optional<SharedString> alt) && {
+  Span span = m_span;
+  return pack(LinkMarker{std::move(*this), std::move(alt)})
       .spanned(span)
       .styled_with_property(LinkElem::set_current(dest));
 }
-
-}  // namespace link
 
 HintedResult<LinkTarget> LinkTarget::from_value(Value value) {
   if (value.kind() == ValueKind::Label) return LinkTarget{value.as<Label>()};

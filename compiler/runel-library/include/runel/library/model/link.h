@@ -1,5 +1,5 @@
-// The URLs that links point to, what a link names before layout (`LinkTarget`), the text a link
-// shows when it is given only a URL, and the alternative text of a destination.
+// The URLs that links point to, what a link names before layout (`LinkTarget`), and the text a link
+// shows when it is given only a URL.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +16,6 @@
 
 namespace runel {
 
-class StyleChain;
 class Value;
 struct Engine;
 
@@ -38,15 +37,6 @@ HintedResult<Destination> destination_from_value(Value value);
 // The destination as the value it was given as: the URL string, the position dictionary or the
 // location.
 Value destination_into_value(const Destination& dest);
-
-// What the destination is, in words, for the link's description in paged output: the URL (a mail
-// address or phone number after its localized term), "page" and the page number, or the referenced
-// element's supplement and number (else its page). Errors of displaying counters are returned.
-SourceResult<SharedString> alt_text(const Destination& dest, Engine& engine, StyleChain styles, Span span);
-
-// The content as a link to the destination: a link marker around it with the alternative text,
-// styled with the destination in effect; the marker reports the content's span.
-Content linked(Content content, const Destination& dest, std::optional<SharedString> alt);
 
 }  // namespace link
 
