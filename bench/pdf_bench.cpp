@@ -2,7 +2,8 @@
 // Goal: 25 ms per export once warm, each face built once per export; 1,000 labelled headings and
 // 1,000 links add under 1 ms for outline and destinations. Tagged, with every line a paragraph:
 // under 30 % more export time. 2,000 blocks clipped to rounded corners: within 1.2 times the
-// export of the same blocks clipped square.
+// export of the same blocks clipped square. 1,000 links, each a paragraph's text: tagged within
+// 1.2 times the same export untagged.
 #include <benchmark/benchmark.h>
 #include <hb.h>
 
@@ -10,6 +11,7 @@
 #include <iterator>
 
 #include "runel/library/foundations/packed.h"
+#include "runel/library/gen/model/link.gen.h"
 #include "runel/library/gen/model/par.gen.h"
 #include "runel/library/layout/destination.h"
 #include "runel/library/model/heading.h"
@@ -128,6 +130,33 @@ PagedDocument clipped_pages(bool round) {
   return PagedDocument::new_(std::move(pages), DocumentInfo{});
 }
 
+// 100 pages of ten paragraphs, each one line of text that is a link to a URL, as layout tags it:
+// the paragraph, the link marker with its alternative text, the run and its link item.
+PagedDocument linked_pages() {
+  FontInstance regular = load("LibertinusSerif-Regular.otf").instantiate(FontVariant{}, Abs::pt(10), {});
+  auto text = line(regular, "The quick brown fox jumps over the lazy dog again.");
+  SharedVec<Page> pages;
+  for (int p = 0; p < 100; ++p) {
+    Page page;
+    page.frame = Frame::hard(Size(Abs::pt(595.28), Abs::pt(841.89)));
+    for (int l = 0; l < 10; ++l) {
+      Point at(Abs::pt(60), Abs::pt(60 + 72 * l));
+      auto par = static_cast<uint64_t>(200000 + p * 20 + 2 * l), link = par + 1;
+      std::string url = "https://example.com/" + std::to_string(p * 10 + l);
+      page.frame.push(at, FrameItem{Tag::start(pack(ParElem{}).located(Location(u128{par})))});
+      page.frame.push(at, FrameItem{Tag::start(pack(LinkMarker{Content::empty(), SharedString(url)})
+                                                   .located(Location(u128{link})))});
+      page.frame.push(at, FrameItem{text});
+      auto dest = std::make_shared<const Destination>(Destination::url(SharedString(url)));
+      page.frame.push(Point(Abs::pt(60), Abs::pt(52 + 72 * l)), FrameItem{LinkItem{dest, Size(Abs::pt(240), Abs::pt(10))}});
+      page.frame.push(at, FrameItem{Tag::end(Location(u128{link}), link)});
+      page.frame.push(at, FrameItem{Tag::end(Location(u128{par}), par)});
+    }
+    pages.push(std::move(page));
+  }
+  return PagedDocument::new_(std::move(pages), DocumentInfo{});
+}
+
 void export_loop(benchmark::State& state, const PagedDocument& document, bool tagged = false) {
   PdfOptions options;
   options.tagged = tagged;
@@ -165,6 +194,11 @@ void BM_PdfClippedSquare(benchmark::State& state) { export_loop(state, clipped_p
 BENCHMARK(BM_PdfClippedSquare)->Unit(benchmark::kMillisecond);
 void BM_PdfClippedRounded(benchmark::State& state) { export_loop(state, clipped_pages(true)); }
 BENCHMARK(BM_PdfClippedRounded)->Unit(benchmark::kMillisecond);
+
+void BM_PdfLinksUntagged(benchmark::State& state) { export_loop(state, linked_pages()); }
+BENCHMARK(BM_PdfLinksUntagged)->Unit(benchmark::kMillisecond);
+void BM_PdfLinksTagged(benchmark::State& state) { export_loop(state, linked_pages(), true); }
+BENCHMARK(BM_PdfLinksTagged)->Unit(benchmark::kMillisecond);
 
 void BM_PdfEmptyPages(benchmark::State& state) { export_loop(state, hundred_pages(false, false)); }
 BENCHMARK(BM_PdfEmptyPages)->Unit(benchmark::kMillisecond);

@@ -17,6 +17,11 @@ struct ReadBack {
   std::string keywords;
   // Marked-content sequences the parent tree gives no element.
   size_t unowned = 0;
+  // Link annotations of the pages, those with a key in the parent tree, and those of them whose
+  // key does not lead to an element with an /OBJR naming the annotation.
+  size_t annotations = 0;
+  size_t tagged_annotations = 0;
+  size_t unresolved_annotations = 0;
 };
 
 // What qpdf reads of the file; nothing when it fails to read it.

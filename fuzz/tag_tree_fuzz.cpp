@@ -1,6 +1,7 @@
-// Bytes as start and end tags of a few element kinds, with shapes and text between them, spread
-// over pages and exported tagged: the export yields a file or diagnostics, a tree that was built
-// is always replayed completely while drawing, and every text sequence has its element.
+// Bytes as start and end tags of a few element kinds, with shapes, text and link items between
+// them, spread over pages and exported tagged: the export yields a file or diagnostics, a tree that
+// was built is always replayed completely while drawing, every text sequence has its element, every
+// annotation placeholder is filled once and every tagged annotation is its Link's child.
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -13,9 +14,11 @@
 #include "runel/library/gen/layout/hide.gen.h"
 #include "runel/library/gen/model/emph.gen.h"
 #include "runel/library/gen/model/list.gen.h"
+#include "runel/library/gen/model/link.gen.h"
 #include "runel/library/gen/model/par.gen.h"
 #include "runel/library/gen/model/strong.gen.h"
 #include "runel/library/gen/pdf/accessibility.gen.h"
+#include "runel/library/layout/destination.h"
 #include "runel/library/model/heading.h"
 #include "runel/library/text/font/font.h"
 #include "runel/library/text/text_item.h"
@@ -27,10 +30,11 @@ using namespace runel;
 
 namespace {
 
-// Kind 5 is split by the location's bits into headings and the parts of lists, so that list,
-// label and body groups meet in any order and nesting.
+// Kind 5 is split by the location's bits into headings, the parts of lists and link markers, so
+// that list, label, body and link groups meet in any order and nesting.
 Content list_part(unsigned at) {
-  switch (at % 6) {
+  switch (at % 7) {
+    case 6: return pack(LinkMarker{Content::empty(), SharedString("alt")});
     case 1: return pack(ListElem{});
     case 2: return PdfMarkerTag::ListItemLabel(Content());
     case 3: return PdfMarkerTag::ListItemBody(Content());
@@ -82,7 +86,7 @@ std::shared_ptr<const TextItem> text_run(bool german) {
 // The export's outcome: "" for a file, else the first message.
 std::string probe(const uint8_t* data, size_t size) {
   // Each byte: the low three bits choose start (0-5: the kinds above), end (6) or (7) a shape, a
-  // page break or text; the high five bits the element's location (and for 5 its kind).
+  // page break, text or a link item; the high five bits the element's location (and for 5 its kind).
   SharedVec<Page> pages;
   Page page;
   page.frame = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
@@ -93,6 +97,9 @@ std::string probe(const uint8_t* data, size_t size) {
       page.frame.push(Point(), FrameItem{Tag::start(element(op, at).located(Location(u128{location})))});
     } else if (op == 6) {
       page.frame.push(Point(), FrameItem{Tag::end(Location(u128{at + 1}), at + 1)});
+    } else if (at % 8 == 5) {
+      static const auto dest = std::make_shared<const Destination>(Destination::url(SharedString("https://a.org")));
+      page.frame.push(Point(Abs::pt(at), Abs::pt(at)), FrameItem{LinkItem{dest, Size(Abs::pt(10), Abs::pt(5))}});
     } else if (at % 4 == 2 || at % 4 == 3) {
       page.frame.push(Point(), FrameItem{text_run(at % 4 == 3)});
     } else {
@@ -111,7 +118,7 @@ std::string probe(const uint8_t* data, size_t size) {
   auto pdf = runel_pdf::pdf(document, PdfOptions::default_());
   if (pdf.is_ok()) {
     auto read = fuzz_read_back::read_back(pdf.value().data(), pdf.value().size());
-    if (!read || read->unowned > 0) abort();
+    if (!read || read->unowned > 0 || read->unresolved_annotations > 0) abort();
     return "";
   }
   return std::string(pdf.error()[0].message.view());
@@ -124,5 +131,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string message = probe(data, size);
   // The builder and the replay agree on every tree the builder accepts.
   if (message.find("traversal") != std::string::npos || message.find("replay") != std::string::npos) abort();
+  // Each placeholder is filled exactly once, before the tree is resolved.
+  if (message.find("annotation to be uninitialized") != std::string::npos ||
+      message.find("annotation placeholder") != std::string::npos)
+    abort();
   return 0;
 }

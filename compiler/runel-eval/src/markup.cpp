@@ -208,7 +208,7 @@ SourceResult<Content> eval_link(Vm&, ast::Link node) {
   if (url.is_err()) return Err(Diagnostics{CompilerDiagnostic::error_at(node.span(), url.error())});
   const SharedString& dest = url.value().as_str();
   Content body = TextElem::packed(SharedString(link::display_text(dest.view())));
-  return pack(LinkElem{Value(dest), std::move(body)});
+  return pack(LinkElem{LinkTarget{Destination::url(dest)}, std::move(body)});
 }
 
 SourceResult<Value> eval_label(Vm&, ast::Label node) {

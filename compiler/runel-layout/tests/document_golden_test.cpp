@@ -38,11 +38,15 @@ std::string text_of(const World& world, const Diagnostics& diagnostics) {
 std::pair<std::string, bool> lay_out(const std::filesystem::path& path) {
   test_support::DocumentRun run("/frames/" + path.filename().string(), test_support::read_file(path.string()),
                                 test_support::full_routines(), test_support::EvalFailure::Keep);
+  // As in a compilation, only the last layout's reports count: a link to a label fails until the
+  // labelled element has been laid out once.
+  const Sink evaluated = run.sink();
   SourceResult<PagedDocument> document = run.create();
   std::string dump;
   for (int i = 0; i < kMaxRelayouts && document.is_ok(); i++) {
     dump = test_support::dump_pages(document.value());
     run.engine().introspector = document.value().introspector.get();
+    run.engine().sink = evaluated;
     SourceResult<PagedDocument> next = run.create();
     if (next.is_ok() && test_support::dump_pages(next.value()) == dump) break;
     document = std::move(next);

@@ -502,13 +502,15 @@ TEST(ModelALink, AUrlAloneShowsItsText) {
       {"tel:+123", "+123"},
       {"mailto:", ""},
       {"tel:", ""},
+      // Quotes, parentheses, backslashes, control and right-to-left characters pass untouched.
+      {"https://a.org/\"q\"(p)\\b\x07\u202Eend", "https://a.org/\"q\"(p)\\b\x07\u202Eend"},
   };
   Fixture f;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.url);
     Content link = f.construct(LinkElem::vtable(), {pos(s(row.url))}).value();
     EXPECT_EQ(unpack<LinkElem>(link).body, TextElem::packed(row.body));
-    EXPECT_EQ(unpack<LinkElem>(link).dest, s(row.url));
+    EXPECT_EQ(unpack<LinkElem>(link).dest.into_value(), s(row.url));
   }
   Content given = f.construct(LinkElem::vtable(), {pos(s("https://a.org")), pos(s("A"))}).value();
   EXPECT_EQ(unpack<LinkElem>(given).body, TextElem::packed("A"));

@@ -311,7 +311,7 @@ TEST(LinkDestination, APositionDictionaryIsChecked) {
       {pos(test_support::dict({{"page", Value(int64_t{2})}, {"x", Value(Length(Abs::pt(3), Em(1)))}, {"y", pt1}})),
        pos(Value(Content::empty()))});
   ASSERT_TRUE(good.is_ok());
-  EXPECT_EQ(unpack<LinkElem>(*good).dest.repr().view(), "(page: 2, x: 3pt, y: 1pt)");
+  EXPECT_EQ(unpack<LinkElem>(*good).dest.into_value().repr().view(), "(page: 2, x: 3pt, y: 1pt)");
 }
 
 }  // namespace location_introspection_test

@@ -62,6 +62,14 @@ void Document::add_link(size_t page, LinkAnnotation link) {
   if (page < m_state->pages.size()) m_state->pages[page].links.push_back(std::move(link));
 }
 
+AnnotationId Document::add_tagged_link(size_t page, LinkAnnotation link) {
+  // A page that was never started keeps nothing; the tree's leaf then names no annotation.
+  if (page >= m_state->pages.size()) return {static_cast<uint32_t>(page), UINT32_MAX};
+  std::vector<LinkAnnotation>& links = m_state->pages[page].links;
+  links.push_back(std::move(link));
+  return {static_cast<uint32_t>(page), static_cast<uint32_t>(links.size() - 1)};
+}
+
 void Document::set_outline(std::vector<OutlineItem> outline) { m_state->outline = std::move(outline); }
 void Document::set_metadata(Metadata metadata) { m_state->metadata = std::move(metadata); }
 void Document::set_tag_tree(TagTree tree) { m_state->tags = std::move(tree); }

@@ -154,6 +154,7 @@ serial::Point plain_point(const Xyz& at) { return {at.page, at.x, at.y}; }
 serial::Link plain_link(LinkAnnotation& link) {
   serial::Link out;
   out.rect = link.rect;
+  out.quads = std::move(link.quads);
   out.kind = static_cast<serial::Link::Kind>(link.target.kind);
   out.uri = std::move(link.target.uri);
   out.at = plain_point(link.target.at);
@@ -194,6 +195,10 @@ void plain_tags(TagTree& tree, serial::Input& input) {
     out.leaf = n.leaf;
     out.page = n.content.page;
     out.mcid = n.content.mcid;
+    if (n.leaf && n.annotation) {
+      out.page = n.annotation->page;
+      out.annot = n.annotation->index;
+    }
     out.location = n.location;
     out.children = std::move(n.children);
     if (n.leaf) continue;

@@ -8,6 +8,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <iterator>
 #include <memory>
@@ -112,23 +113,46 @@ Output write(Input& input) {
     labels = labels || s.label.has_value();
   }
 
+  // The structure is planned first: the tagged annotations name their keys in the parent tree.
+  StructPlan plan;
+  if (input.tagged)
+    if (auto error = plan_structure(input, plan)) return *error;
+
   // Link annotations, once every page exists to point at.
   QOH border = QOH::newArray();
   for (int i = 0; i < 3; ++i) border.appendItem(QOH::newInteger(0));
+  std::vector<std::vector<QOH>> annot_handles(input.pages.size());
   for (size_t i = 0; i < input.pages.size(); ++i) {
     const Page& record = input.pages[i];
+    annot_handles[i].resize(record.links.size());
     if (record.links.empty()) continue;
     float height = record.height;
     QOH annots = QOH::newArray();
-    for (const Link& link : record.links) {
+    for (size_t k = 0; k < record.links.size(); ++k) {
+      const Link& link = record.links[k];
       QOH annot = QOH::newDictionary();
       annot.replaceKey("/Type", QOH::newName("/Annot"));
       annot.replaceKey("/Subtype", QOH::newName("/Link"));
-      const auto& r = link.rect;
+      std::array<float, 4> r = link.rect;
+      if (!link.quads.empty()) {
+        // The rectangle covers every quadrilateral; each is written upwards, in the page's space.
+        r = {link.quads[0][0], link.quads[0][1], link.quads[0][0], link.quads[0][1]};
+        QOH points = QOH::newArray();
+        for (const auto& quad : link.quads)
+          for (size_t c = 0; c < 8; c += 2) {
+            r = {std::min(r[0], quad[c]), std::min(r[1], quad[c + 1]), std::max(r[2], quad[c]),
+                 std::max(r[3], quad[c + 1])};
+            points.appendItem(real(quad[c]));
+            points.appendItem(real(height - quad[c + 1]));
+          }
+        annot.replaceKey("/QuadPoints", points);
+      }
       annot.replaceKey("/Rect", rect(r[0], height - r[3], r[2], height - r[1]));
       annot.replaceKey("/Border", border);
       annot.replaceKey("/F", QOH::newInteger(4));
       if (link.alt) annot.replaceKey("/Contents", text_string(*link.alt));
+      if (input.tagged && plan.annot_keys[i][k] != kUnreached)
+        annot.replaceKey("/StructParent", QOH::newInteger(plan.annot_keys[i][k]));
       switch (link.kind) {
         case Link::Kind::Uri: {
           QOH action = QOH::newDictionary();
@@ -149,20 +173,20 @@ Output write(Input& input) {
           annot.replaceKey("/Dest", QOH::newString(*link.named));
           break;
       }
-      annots.appendItem(pdf.makeIndirectObject(annot));
+      annot_handles[i][k] = pdf.makeIndirectObject(annot);
+      annots.appendItem(annot_handles[i][k]);
     }
     pages[i].replaceKey("/Annots", annots);
+    // Tagged readers move through annotations in structure order.
+    if (input.tagged) pages[i].replaceKey("/Tabs", QOH::newName("/S"));
   }
 
-  StructPlan plan;
-  if (input.tagged)
-    if (auto error = plan_structure(input, plan)) return *error;
   // Appending needs object streams (PDF 1.5) and a file that may hold binary streams.
   QOH stand_in;
   if (input.tagged && input.compress && !input.pretty && !input.ascii_compatible && input.version >= 1) {
     stand_in = prepare_appended_structure(pdf, pages, plan);
   } else if (input.tagged) {
-    write_structure(pdf, pages, input, plan);
+    write_structure(pdf, pages, annot_handles, input, plan);
   }
 
   QOH root = pdf.getRoot();
@@ -286,7 +310,7 @@ Output write(Input& input) {
   const uint8_t* data = buffer->getBuffer();
   Output out;
   out.bytes.assign(data, data + buffer->getSize());
-  if (stand_in.isInitialized()) append_structure(pdf, writer, stand_in, pages, input, plan, out.bytes);
+  if (stand_in.isInitialized()) append_structure(pdf, writer, stand_in, pages, annot_handles, input, plan, out.bytes);
   return out;
 }
 

@@ -20,11 +20,16 @@ class StructAppender {
  public:
   StructAppender(const Input& input, const StructPlan& plan, QOH root) : m_input(input), m_plan(plan), m_root(root) {}
 
-  void append(QPDF& pdf, QPDFWriter& writer, const std::vector<QOH>& pages, std::vector<uint8_t>& out) {
+  void append(QPDF& pdf, QPDFWriter& writer, const std::vector<QOH>& pages,
+              const std::vector<std::vector<QOH>>& annots, std::vector<uint8_t>& out) {
     std::map<QPDFObjGen, QPDFXRefEntry> written = writer.getWrittenXRefTable();
     uint32_t next = written.empty() ? 1 : static_cast<uint32_t>(written.rbegin()->first.getObj()) + 1;
     m_root_number = number_of(writer, m_root);
     for (const QOH& page : pages) m_pages.push_back(number_of(writer, page));
+    // 0 for an annotation that was left out.
+    m_annots.resize(annots.size());
+    for (size_t p = 0; p < annots.size(); ++p)
+      for (const QOH& annot : annots[p]) m_annots[p].push_back(annot.isInitialized() ? number_of(writer, annot) : 0);
     m_numbers.assign(m_input.struct_nodes.size(), 0);
     uint32_t first = next;
     for (uint32_t i : m_plan.order) m_numbers[i] = next++;
@@ -229,6 +234,17 @@ class StructAppender {
       const StructNode& n = m_input.struct_nodes[c];
       if (!n.leaf) {
         ref(text, c);
+      } else if (n.annot != UINT32_MAX) {
+        uint32_t annot = m_annots[n.page][n.annot];
+        if (annot == 0) {
+          text += "null ";
+          continue;
+        }
+        text += "<< /Type /OBJR /Pg ";
+        integer(text, m_pages[n.page]);
+        text += " 0 R /Obj ";
+        integer(text, annot);
+        text += " 0 R >> ";
       } else if (one_page) {
         integer(text, n.mcid);
         text.push_back(' ');
@@ -252,7 +268,15 @@ class StructAppender {
     text += "/ParentTree << /Nums [";
     for (size_t p = 0; p < arrays.size(); ++p)
       if (arrays[p]) text += std::to_string(p) + " " + std::to_string(arrays[p]) + " 0 R ";
-    text += "] >> /ParentTreeNextKey " + std::to_string(arrays.size());
+    // An annotation's key names its element directly.
+    for (size_t p = 0; p < m_plan.annot_keys.size(); ++p)
+      for (size_t i = 0; i < m_plan.annot_keys[p].size(); ++i) {
+        if (m_plan.annot_keys[p][i] == kUnreached) continue;
+        integer(text, m_plan.annot_keys[p][i]);
+        text.push_back(' ');
+        ref(text, m_plan.annot_owners[p][i]);
+      }
+    text += "] >> /ParentTreeNextKey " + std::to_string(m_plan.next_key);
     if (!m_input.role_map.empty()) {
       text += " /RoleMap << ";
       for (const auto& [from, to] : m_input.role_map) text += from + " " + to + " ";
@@ -328,6 +352,7 @@ class StructAppender {
   const QOH m_root;
   uint32_t m_root_number = 0;
   std::vector<uint32_t> m_pages;
+  std::vector<std::vector<uint32_t>> m_annots;
   std::vector<uint32_t> m_numbers;
   std::vector<Stream> m_streams;
   std::vector<Placed> m_placed;
@@ -346,8 +371,9 @@ QOH prepare_appended_structure(QPDF& pdf, std::vector<QOH>& pages, const StructP
 }
 
 void append_structure(QPDF& pdf, QPDFWriter& writer, const QOH& stand_in, const std::vector<QOH>& pages,
-                      const Input& input, const StructPlan& plan, std::vector<uint8_t>& out) {
-  StructAppender(input, plan, stand_in).append(pdf, writer, pages, out);
+                      const std::vector<std::vector<QOH>>& annots, const Input& input, const StructPlan& plan,
+                      std::vector<uint8_t>& out) {
+  StructAppender(input, plan, stand_in).append(pdf, writer, pages, annots, out);
 }
 
 }  // namespace runel::pdf_writer::serial

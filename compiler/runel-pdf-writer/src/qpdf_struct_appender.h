@@ -23,6 +23,7 @@ QOH prepare_appended_structure(QPDF& pdf, std::vector<QOH>& pages, const StructP
 
 // After qpdf wrote `out`: the update section with the tree, in place of `stand_in`.
 void append_structure(QPDF& pdf, QPDFWriter& writer, const QOH& stand_in, const std::vector<QOH>& pages,
-                      const Input& input, const StructPlan& plan, std::vector<uint8_t>& out);
+                      const std::vector<std::vector<QOH>>& annots, const Input& input, const StructPlan& plan,
+                      std::vector<uint8_t>& out);
 
 }  // namespace runel::pdf_writer::serial

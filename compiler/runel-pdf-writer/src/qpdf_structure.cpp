@@ -35,7 +35,12 @@ std::optional<Output> plan_structure(const Input& input, StructPlan& plan) {
   plan.parent.assign(nodes.size(), kUnreached);
   plan.page.assign(nodes.size(), kUnreached);
   plan.owners.resize(input.pages.size());
-  for (size_t p = 0; p < input.pages.size(); ++p) plan.owners[p].assign(input.pages[p].mcids, kUnreached);
+  plan.annot_owners.resize(input.pages.size());
+  plan.annot_keys.resize(input.pages.size());
+  for (size_t p = 0; p < input.pages.size(); ++p) {
+    plan.owners[p].assign(input.pages[p].mcids, kUnreached);
+    plan.annot_owners[p].assign(input.pages[p].links.size(), kUnreached);
+  }
   auto attach = [&](uint32_t parent, const std::vector<uint32_t>& children,
                     std::optional<uint64_t> location) -> std::optional<Output> {
     // Marked content of one page is named by its number alone, the page set once on the element.
@@ -56,6 +61,14 @@ std::optional<Output> plan_structure(const Input& input, StructPlan& plan) {
         plan.order.push_back(c);
         continue;
       }
+      if (n.annot != UINT32_MAX) {
+        if (n.page >= input.pages.size() || n.annot >= plan.annot_owners[n.page].size())
+          return tag_failure(Output::Failure::UnknownTagId, location);
+        if (plan.annot_owners[n.page][n.annot] != kUnreached)
+          return tag_failure(Output::Failure::DuplicateTagId, location);
+        plan.annot_owners[n.page][n.annot] = parent;
+        continue;
+      }
       if (n.page >= input.pages.size() || n.mcid >= plan.owners[n.page].size())
         return tag_failure(Output::Failure::UnknownTagId, location);
       if (plan.owners[n.page][n.mcid] != kUnreached) return tag_failure(Output::Failure::DuplicateTagId, location);
@@ -68,10 +81,17 @@ std::optional<Output> plan_structure(const Input& input, StructPlan& plan) {
     uint32_t i = plan.order[k];
     if (auto e = attach(i, nodes[i].children, nodes[i].location)) return e;
   }
+  plan.next_key = static_cast<uint32_t>(input.pages.size());
+  for (size_t p = 0; p < input.pages.size(); ++p) {
+    plan.annot_keys[p].assign(plan.annot_owners[p].size(), kUnreached);
+    for (size_t i = 0; i < plan.annot_owners[p].size(); ++i)
+      if (plan.annot_owners[p][i] != kUnreached) plan.annot_keys[p][i] = plan.next_key++;
+  }
   return std::nullopt;
 }
 
-void write_structure(QPDF& pdf, std::vector<QOH>& pages, const Input& input, const StructPlan& plan) {
+void write_structure(QPDF& pdf, std::vector<QOH>& pages, const std::vector<std::vector<QOH>>& annots,
+                     const Input& input, const StructPlan& plan) {
   const std::vector<StructNode>& nodes = input.struct_nodes;
   QOH root = QOH::newDictionary();
   root.replaceKey("/Type", QOH::newName("/StructTreeRoot"));
@@ -129,6 +149,16 @@ void write_structure(QPDF& pdf, std::vector<QOH>& pages, const Input& input, con
         kids.appendItem(elems[c]);
         continue;
       }
+      if (n.annot != UINT32_MAX) {
+        const QOH& annot = annots[n.page][n.annot];
+        if (!annot.isInitialized()) continue;
+        QOH objr = QOH::newDictionary();
+        objr.replaceKey("/Type", QOH::newName("/OBJR"));
+        objr.replaceKey("/Pg", pages[n.page]);
+        objr.replaceKey("/Obj", annot);
+        kids.appendItem(objr);
+        continue;
+      }
       if (one_page) {
         kids.appendItem(QOH::newInteger(n.mcid));
         continue;
@@ -157,10 +187,17 @@ void write_structure(QPDF& pdf, std::vector<QOH>& pages, const Input& input, con
     nums.appendItem(QOH::newInteger(static_cast<long long>(p)));
     nums.appendItem(pdf.makeIndirectObject(list));
   }
+  // An annotation's key names its element directly.
+  for (size_t p = 0; p < pages.size(); ++p)
+    for (size_t i = 0; i < plan.annot_keys[p].size(); ++i) {
+      if (plan.annot_keys[p][i] == kUnreached) continue;
+      nums.appendItem(QOH::newInteger(plan.annot_keys[p][i]));
+      nums.appendItem(handle(plan.annot_owners[p][i]));
+    }
   QOH parent_tree = QOH::newDictionary();
   parent_tree.replaceKey("/Nums", nums);
   root.replaceKey("/ParentTree", pdf.makeIndirectObject(parent_tree));
-  root.replaceKey("/ParentTreeNextKey", QOH::newInteger(static_cast<long long>(pages.size())));
+  root.replaceKey("/ParentTreeNextKey", QOH::newInteger(plan.next_key));
   if (!input.role_map.empty()) {
     QOH roles = QOH::newDictionary();
     for (const auto& [from, to] : input.role_map) roles.replaceKey(from, QOH::newName(to));

@@ -27,17 +27,25 @@ struct StructPlan {
   std::vector<uint32_t> page;
   // Per page and marked-content number: the owning element's node, `kTreeRoot`, or `kUnreached`.
   std::vector<std::vector<uint32_t>> owners;
+  // Per page and link annotation: the owning element's node or `kUnreached`, and the annotation's
+  // key in the parent tree (`kUnreached` for an annotation outside the tree).
+  std::vector<std::vector<uint32_t>> annot_owners;
+  std::vector<std::vector<uint32_t>> annot_keys;
+  // The pages take the parent tree's first keys, the tagged annotations the ones after.
+  uint32_t next_key = 0;
 };
 
 // The node's extra attributes, or an empty set.
 const StructExtra& extras_of(const Input& input, const StructNode& node);
 
-// The plan, or the tag failure that stops the file. Every leaf must name a started sequence, and
-// every node appear once.
+// The plan, or the tag failure that stops the file. Every leaf must name a started sequence or an
+// added annotation, and every node appear once.
 std::optional<Output> plan_structure(const Input& input, StructPlan& plan);
 
 // The structure tree below /StructTreeRoot, the pages' /StructParents and the parent tree, as
 // qpdf objects.
-void write_structure(QPDF& pdf, std::vector<QOH>& pages, const Input& input, const StructPlan& plan);
+// `annots` are the pages' link annotations, uninitialised for any that was left out.
+void write_structure(QPDF& pdf, std::vector<QOH>& pages, const std::vector<std::vector<QOH>>& annots,
+                     const Input& input, const StructPlan& plan);
 
 }  // namespace runel::pdf_writer::serial

@@ -74,6 +74,8 @@ struct Link {
   enum class Kind : uint8_t { Uri, Xyz, Named };
   // Left, top, right, bottom from the page's top-left corner.
   std::array<float, 4> rect{};
+  // Four points each, from the page's top-left corner; empty: the rectangle.
+  std::vector<std::array<float, 8>> quads;
   Kind kind = Kind::Xyz;
   std::string uri;
   Point at;
@@ -134,6 +136,8 @@ struct StructNode {
   bool placement_block = false;
   uint32_t page = 0;
   uint32_t mcid = 0;
+  // A leaf naming the page's link annotation of this index instead of marked content.
+  uint32_t annot = UINT32_MAX;
   // An index into the input's extras; past their end when there are none.
   uint32_t extra = UINT32_MAX;
   // The element's structure type as a name ("/P", "/H1").

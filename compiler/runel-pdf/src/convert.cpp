@@ -90,8 +90,7 @@ SourceResult<void> convert_page(ExportContext& ec, pw::Document& writer, const P
   if (tagging && walked.is_ok()) tags::page_end(*tagging, surface);
   surface.finish();
   RUNEL_TRY(std::move(walked));
-  emit_link_annotations(fc, writer, pdf_index);
-  return {};
+  return emit_link_annotations(fc, writer, pdf_index, ec.tagging.get());
 }
 
 // The writer's date of a datetime: none for a time alone or a year before 0.
@@ -177,8 +176,6 @@ SourceResult<void> draw_item(FrameContext& fc, const FrameItem& item, pw::Surfac
                      .into_diagnostics(image_span(std::get<ImageItem>(item.value))));
     case FrameItem::Kind::Link: {
       const LinkItem& link = std::get<LinkItem>(item.value);
-      if (ec.active_tagging())
-        return Err(Diagnostics{CompilerDiagnostic::error_at_str(Span::detached(), "tagged links are not supported yet")});
       if (!link.dest) return {};
       return handle_link(ec, fc, *link.dest, link.size);
     }
@@ -243,13 +240,12 @@ SourceResult<void> walk_frame(FrameContext& fc, const Frame& frame, const std::o
 
 SourceResult<std::vector<uint8_t>> convert_document(const PagedDocument& document, const PdfOptions& options,
                                                     std::span<const std::pair<Location, SharedString>> extra,
-                                                    const void* late_link_resolver, Sink* warnings) {
-  (void)late_link_resolver;
+                                                    const LateLinkResolver* late_links, Sink* warnings) {
   TimingScope scope("convert document");
   ProfileSet profiles = options.configuration.profiles();
   if (profiles.pdfa || profiles.ua) return Err(detached_error(profiles.joined() + " export is not available yet"));
   pw::Document writer(writer_settings(options));
-  ExportContext ec{document, options, {}, 0, {}, 0, {}, {}, {}, {}, warnings};
+  ExportContext ec{document, options, {}, 0, {}, 0, {}, {}, {}, {}, warnings, late_links};
 
   size_t n = document.pages.size();
   for (size_t i = 0; i < n; ++i) {

@@ -26,6 +26,7 @@
 
 namespace runel {
 class Sink;
+struct LateLinkResolver;
 }
 
 namespace runel::pdf_export {
@@ -61,6 +62,8 @@ struct FrameContext {
   std::optional<std::array<float, 2>> page_size;
   // By the link's group (kUntaggedLinks without tagging), in the order the keys first came.
   std::vector<std::pair<uint32_t, std::vector<PendingLinkAnnotation>>> links;
+  // Each key's place in `links`: a page may hold thousands of links.
+  std::unordered_map<uint32_t, size_t> link_keys;
 
   DrawState& state() { return states.back(); }
 };
@@ -98,6 +101,8 @@ struct ExportContext {
   std::unordered_map<const pw::Font*, Span> font_spans;
   // Where warnings about what the export leaves out go; null drops them.
   Sink* warnings = nullptr;
+  // Places locations in other documents of the output; null for a single document.
+  const LateLinkResolver* late_links = nullptr;
 
   // The tagging state while tag hooks are active: tagged output, outside tilings.
   tags::Tagging* active_tagging() const { return in_tiling == 0 ? tagging.get() : nullptr; }
@@ -146,8 +151,11 @@ std::optional<pw::Xyz> position_to_xyz(const std::unordered_map<size_t, size_t>&
                                               const PagedPosition& position);
 // Where the introspector places the location, or the first page's top-left corner.
 PagedPosition position_or_first_page(const ExportContext& ec, Location location);
+// Records the link item's annotation on the page; a tagged one joins its link's structure element.
 SourceResult<void> handle_link(ExportContext& ec, FrameContext& fc, const Destination& dest, Size size);
-void emit_link_annotations(FrameContext& fc, pw::Document& document, size_t page);
+// Adds the page's recorded annotations, filling the placeholders of tagged ones (null: untagged).
+SourceResult<void> emit_link_annotations(FrameContext& fc, pw::Document& document, size_t page,
+                                         tags::Tagging* tagging);
 
 // The bookmarks of the document's headings, parents before their children.
 std::vector<pw::OutlineItem> build_outline(const ExportContext& ec);
@@ -170,6 +178,6 @@ Diagnostics placed_at(Diagnostics diagnostics, Span span);
 
 SourceResult<std::vector<uint8_t>> convert_document(const PagedDocument& document, const PdfOptions& options,
                                                     std::span<const std::pair<Location, SharedString>> extra,
-                                                    const void* late_link_resolver, Sink* warnings = nullptr);
+                                                    const LateLinkResolver* late_links, Sink* warnings = nullptr);
 
 }  // namespace runel::pdf_export

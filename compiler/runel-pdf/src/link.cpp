@@ -4,6 +4,10 @@
 #include <cmath>
 
 #include "convert.h"
+#include "runel/library/foundations/packed.h"
+#include "runel/library/gen/model/link.gen.h"
+#include "runel/library/model/link_resolve.h"
+#include "tags/groups.h"
 
 namespace runel::pdf_export {
 
@@ -36,6 +40,14 @@ std::optional<pw::LinkTarget> link_target(const ExportContext& ec, const Destina
       return xyz_target(position_to_xyz(ec.page_map, std::get<PagedPosition>(dest.value)));
     case Destination::Kind::Location: {
       Location location = std::get<Location>(dest.value);
+      // A location in another document of the output is a relative URI; one in this document
+      // stays a destination here.
+      if (ec.late_links)
+        if (std::optional<ResolvedLink> resolved = ec.late_links->resolve(location);
+            resolved && !resolved->is_same_document()) {
+          MessageResult<SharedString> uri = std::move(*resolved).into_relative_uri();
+          if (uri.is_ok()) return pw::LinkTarget::to_uri(std::string(uri->view()));
+        }
       if (auto named = ec.destinations.find(location); named != ec.destinations.end())
         return pw::LinkTarget::to_named(named->second);
       return xyz_target(position_to_xyz(ec.page_map, position_or_first_page(ec, location)));
@@ -45,6 +57,16 @@ std::optional<pw::LinkTarget> link_target(const ExportContext& ec, const Destina
 }
 
 double or_zero(double v) { return std::isnan(v) ? 0.0 : v; }
+
+constexpr std::string_view kArtifactLinkError = "PDF/UA-1 error: PDF artifacts may not contain links";
+constexpr std::string_view kLinkKinds = "references, citations, and footnotes are also considered links in PDF";
+
+// The list under the key, appended when the key is new.
+std::vector<PendingLinkAnnotation>& annotations_of(FrameContext& fc, uint32_t key) {
+  auto [it, fresh] = fc.link_keys.try_emplace(key, fc.links.size());
+  if (fresh) fc.links.emplace_back(key, std::vector<PendingLinkAnnotation>{});
+  return fc.links[it->second].second;
+}
 
 }  // namespace
 
@@ -63,27 +85,75 @@ SourceResult<void> handle_link(ExportContext& ec, FrameContext& fc, const Destin
     top = std::min(top, py), bottom = std::max(bottom, py);
   }
 
-  // Tagged links join the structure tree with the tagged output; until then every link is untagged.
-  auto it = std::find_if(fc.links.begin(), fc.links.end(), [](const auto& e) { return e.first == kUntaggedLinks; });
-  if (it == fc.links.end()) it = fc.links.insert(fc.links.end(), {kUntaggedLinks, {}});
-  it->second.push_back(PendingLinkAnnotation{
-      {{left, top, right, bottom}}, std::nullopt, std::move(*target), std::nullopt, Span::detached()});
+  std::array<float, 4> rect{left, top, right, bottom};
+  bool ua = ec.options.configuration.ua();
+
+  if (ec.tagging && ec.in_tiling && ua) {
+    return Err(Diagnostics{CompilerDiagnostic::error_at_str(Span::detached(), kArtifactLinkError)
+                               .and_hint_str("a link was used within a tiling")
+                               .and_hint_str(kLinkKinds)});
+  }
+  tags::Tagging* tagging = ec.active_tagging();
+  if (!tagging) {
+    annotations_of(fc, kUntaggedLinks)
+        .push_back(PendingLinkAnnotation{{rect}, std::nullopt, std::move(*target), std::nullopt, Span::detached()});
+    return {};
+  }
+
+  // The link's structure element: the layout puts a link marker around every link.
+  std::vector<tags::Group>& groups = tagging->groups.list;
+  uint32_t group = tagging->current();
+  while (group != tags::kNone && group < groups.size() && groups[group].kind != tags::GroupKind::Link)
+    group = groups[group].parent;
+  if (group == tags::kNone || group >= groups.size())
+    return Err(tags::internal("expected link ancestor in logical tree"));
+  const tags::Group& link = groups[group];
+  std::optional<std::string> alt;
+  if (link.elem && link.elem->is<LinkMarker>())
+    if (const auto& text = unpack<LinkMarker>(*link.elem).alt) alt = std::string(text->view());
+
+  std::vector<PendingLinkAnnotation>& pending = annotations_of(fc, group);
+  if (tagging->tag_contexts.back().artifact) {
+    if (ua) {
+      return Err(Diagnostics{CompilerDiagnostic::error_at_str(link.span, kArtifactLinkError).and_hint_str(kLinkKinds)});
+    }
+    pending.push_back(PendingLinkAnnotation{{rect}, std::move(alt), std::move(*target), std::nullopt, link.span});
+    return {};
+  }
+  // PDF/UA-1 wants one annotation per link and page, each piece a quadrilateral of it.
+  if (ua && !pending.empty()) {
+    pending.back().rects.push_back(rect);
+    return {};
+  }
+  uint32_t placeholder = tags::reserve_placeholder(*tagging);
+  Span span = link.span;
+  pending.push_back(PendingLinkAnnotation{{rect}, std::move(alt), std::move(*target), placeholder, span});
+  groups[group].children.emplace_back(tags::AnnotationRef{placeholder});
   return {};
 }
 
-void emit_link_annotations(FrameContext& fc, pw::Document& document, size_t page) {
-  for (auto& [key, annotations] : fc.links) {
+SourceResult<void> emit_link_annotations(FrameContext& fc, pw::Document& document, size_t page,
+                                         tags::Tagging* tagging) {
+  auto links = std::move(fc.links);
+  fc.links.clear();
+  fc.link_keys.clear();
+  for (auto& [key, annotations] : links) {
     for (PendingLinkAnnotation& pending : annotations) {
-      // Several rectangles (quadrilaterals) come with tagged links; an untagged one has one.
       pw::LinkAnnotation link;
       link.rect = pending.rects.front();
+      if (pending.rects.size() > 1)
+        for (const auto& [l, t, r, b] : pending.rects) link.quads.push_back({l, b, r, b, r, t, l, t});
       link.target = std::move(pending.target);
       link.alt = std::move(pending.alt);
       if (!pending.span.is_detached()) link.location = pending.span.raw();
-      document.add_link(page, std::move(link));
+      if (!pending.placeholder || !tagging) {
+        document.add_link(page, std::move(link));
+        continue;
+      }
+      RUNEL_TRY(tags::fill_placeholder(*tagging, *pending.placeholder, document.add_tagged_link(page, std::move(link))));
     }
   }
-  fc.links.clear();
+  return {};
 }
 
 }  // namespace runel::pdf_export

@@ -10,6 +10,7 @@
 #include "runel/library/foundations/func.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/model/heading.h"
+#include "runel/library/model/link_resolve.h"
 #include "runel/test_support/full_worlds.h"
 
 namespace runel::pdf_test {
@@ -232,6 +233,41 @@ TEST(PdfNavigation, LinksBecomeAnnotations) {
   std::string page1 = std::to_string(whole.page(0).getObjectID()) + " 0 R /XYZ 0 841.8898 null";
   EXPECT_NE(all[1].find(page1), std::string::npos) << all[1];
   EXPECT_NE(all[4].find(page1), std::string::npos) << all[4];
+}
+
+// Where the other documents of an output are: location 7 in "/docs/other file.html" at anchor
+// "sec", location 8 in the document being written.
+class OtherDocuments final : public EmptyIntrospector {
+ public:
+  const SharedString* link_anchor(Location location) const override {
+    return location == Location(u128{7}) || location == Location(u128{8}) ? &m_anchor : nullptr;
+  }
+  const VirtualPath* path(Location location) const override {
+    if (location == Location(u128{7})) return &m_other;
+    return location == Location(u128{8}) ? &m_self : nullptr;
+  }
+
+ private:
+  SharedString m_anchor{"sec"};
+  VirtualPath m_other = VirtualPath::new_("/docs/other file.html").value();
+  VirtualPath m_self = VirtualPath::new_("/docs/index.html").value();
+};
+
+TEST(PdfNavigation, LinksIntoOtherDocumentsBecomeRelativeUris) {
+  Frame page = a4();
+  page.push(Point(Abs::pt(10), Abs::pt(20)), link_item(Destination::location(Location(u128{7}))));
+  page.push(Point(Abs::pt(10), Abs::pt(40)), link_item(Destination::location(Location(u128{8}))));
+  PagedDocument doc = document_of({page_of(std::move(page))});
+  OtherDocuments others;
+  LateLinkResolver resolver{&others, VirtualPath::new_("/docs/index.html").value()};
+  auto pdf = pe::convert_document(doc, untagged(), {}, &resolver);
+  ASSERT_TRUE(pdf.is_ok());
+  Opened opened(pdf.value());
+  std::vector<std::string> annots = opened.annotations(0);
+  ASSERT_EQ(annots.size(), 2u);
+  EXPECT_NE(annots[0].find("/URI (other%20file.html#sec)"), std::string::npos) << annots[0];
+  // One in this document stays a destination here: the top of the only page.
+  EXPECT_NE(annots[1].find("/XYZ 0 841.8898 null"), std::string::npos) << annots[1];
 }
 
 // --- Page labels --------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/layout/hide.gen.h"
 #include "runel/library/gen/model/emph.gen.h"
+#include "runel/library/gen/model/link.gen.h"
 #include "runel/library/gen/model/par.gen.h"
 #include "runel/library/gen/model/quote.gen.h"
 #include "runel/library/gen/model/strong.gen.h"
@@ -54,9 +55,12 @@ Content tag_elem(std::string_view kind, uint64_t at) {
     quote.block = true;
     c = pack(std::move(quote));
   }
+  else if (kind == "link") c = pack(LinkMarker{Content::empty(), SharedString("the site")});
   else {
     ArtifactElem artifact;
-    artifact.kind = kind == "artifact:background" ? ArtifactKind::Background : ArtifactKind::Footer;
+    artifact.kind = kind == "artifact:background" ? ArtifactKind::Background
+                    : kind == "artifact:header"   ? ArtifactKind::Header
+                                                  : ArtifactKind::Footer;
     c = pack(std::move(artifact));
   }
   return std::move(c).located(Location(u128{at}));
@@ -206,6 +210,10 @@ std::string structure(const std::vector<uint8_t>& bytes) {
     if (!out.empty() && out.back() != '(') out += " ";
     if (item->isInteger() || (item->isDictionary() && item->hasKey("/MCID"))) {
       out += "mc";
+      continue;
+    }
+    if (item->isDictionary() && item->getKey("/Type").isNameAndEquals("/OBJR")) {
+      out += "annot";
       continue;
     }
     out += item->getKey("/S").getName().substr(1);

@@ -29,14 +29,15 @@ PagedDocument road_document();
 Content heading_elem(uint64_t at, std::string_view body = "Heading", std::optional<std::string_view> label = {});
 
 // An element as layout tags it, at the location: "par", "strong", "emph", "hide", "quote" (a block
-// quote), or an artifact
-// of the kind ("artifact:footer", "artifact:background").
+// quote), "link" (a link marker with the alternative text "the site"), or an artifact of the kind
+// ("artifact:footer", "artifact:header", "artifact:background").
 Content tag_elem(std::string_view kind, uint64_t at);
 // The start and end tags around the element's frame.
 void push_tagged(Frame& frame, Point at, const Content& elem, Frame inner);
 
 // The structure tree in one line: each element as its type, "@lang" when it has one and "/Block"
-// when placed so, then its children in parentheses; marked content as "mc", an empty element
+// when placed so, then its children in parentheses; marked content as "mc", an annotation as
+// "annot", an empty element
 // without parentheses ("P()" holds one sequence: "P(mc)").
 std::string structure(const std::vector<uint8_t>& pdf);
 

@@ -267,15 +267,6 @@ TEST(PdfTags, ParagraphsGoOnAcrossPages) {
   EXPECT_LT(text.find("starts"), text.find("ends")) << text;
 }
 
-TEST(PdfTags, LinksAreRefusedWhenTagged) {
-  Tagged linked;
-  linked.par("Go", 1);
-  auto dest = std::make_shared<const Destination>(Destination::url(SharedString("https://example.org")));
-  linked.frame.push(Point(), FrameItem{LinkItem{dest, Size(Abs::pt(10), Abs::pt(10))}});
-  EXPECT_EQ(export_error(linked.document(), PdfOptions::default_()), "tagged links are not supported yet");
-  EXPECT_EQ(export_error(linked.document(), untagged()), "");
-}
-
 TEST(PdfTags, DeepNestingNeedsNoStack) {
   constexpr uint64_t kDepth = 100000;
   Tagged deep;

@@ -199,6 +199,42 @@ TEST_F(RunelCompile, FilesThatCannotBeCompiled) {
   EXPECT_EQ(files(), (std::vector<std::string>{"folder.rnl", "main.rnl", "notes.rnl", "notes.txt"}));
 }
 
+// Links keep their paragraph in one piece and become annotations of their Link elements.
+TEST_F(RunelCompile, LinksAreClickableTaggedText) {
+  write(m_dir / "main.rnl",
+        "#set page(width: 10cm, height: auto)\n= Intro <intro>\n\n"
+        "See #link(\"https://example.com\")[the site], https://runel.app, #link(<intro>)[back] and "
+        "#link(\"mailto:a@b.c\").\n\n#set heading(numbering: \"1.\")\n= One\n= Two <two>\n\n"
+        "Go #link(<two>)[to two] or follow #link(\"https://example.org\")[a link that is long enough to break "
+        "over two lines].\n");
+  Outcome run = compile({(m_dir / "main.rnl").string(), "--ignore-system-fonts"});
+  EXPECT_EQ(run.status, 0);
+  expect_errors(run, "", 1);
+  fs::path out = m_dir / "main.pdf";
+  EXPECT_EQ(tool("qpdf --check", out).status, 0);
+  std::string text = shell("pdftotext " + quote(out) + " -").out;
+  EXPECT_NE(text.find("\nSee the site, https://runel.app, back and a@b.c.\n"), std::string::npos) << text;
+  EXPECT_NE(tool("pdfinfo -struct-text", out).out.find("Link (inline)"), std::string::npos);
+
+  std::string file = shell("qpdf --qdf --object-streams=disable " + quote(out) + " -").out;
+  auto count = [&](const std::string& pattern) {
+    std::regex re(pattern);
+    return std::distance(std::sregex_iterator(file.begin(), file.end(), re), std::sregex_iterator());
+  };
+  EXPECT_EQ(count("/URI \\(https://example\\.com\\)"), 1);
+  EXPECT_EQ(count("/URI \\(https://runel\\.app\\)"), 1);
+  EXPECT_EQ(count("/URI \\(mailto:a@b\\.c\\)"), 1);
+  // The long link is one annotation per line.
+  EXPECT_EQ(count("/URI \\(https://example\\.org\\)"), 2);
+  EXPECT_EQ(count("/Dest \\(intro\\)"), 1);
+  EXPECT_EQ(count("/Contents \\(Email a@b\\.c\\)"), 1);
+  EXPECT_EQ(count("/Contents \\(Section 2\\)"), 1);
+  // Seven annotations, each with its key in the parent tree and an /OBJR in its Link.
+  EXPECT_EQ(count("/Subtype /Link"), 7);
+  EXPECT_EQ(count("/StructParent [0-9]+"), 7);
+  EXPECT_EQ(count("/Type /OBJR"), 7);
+}
+
 // What is not laid out yet compiles, and says so once per element at its place.
 TEST_F(RunelCompile, ElementsNotLaidOutYetWarnAtTheirPlace) {
   write(m_dir / "main.rnl",

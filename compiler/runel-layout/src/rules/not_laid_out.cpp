@@ -28,7 +28,6 @@ namespace {
 // elements reach the collectors as they are, which drop them.
 constexpr ElementOf kNotLaidOut[] = {
     // Document model.
-    &LinkElem::vtable, &DirectLinkElem::vtable,
     &FigureElem::vtable, &FigureCaption::vtable, &QuoteElem::vtable, &FootnoteElem::vtable,
     &FootnoteEntry::vtable, &OutlineElem::vtable, &OutlineEntry::vtable, &RefElem::vtable, &CiteGroup::vtable,
     &BibliographyElem::vtable, &CslLightElem::vtable, &CslIndentElem::vtable, &TableElem::vtable,

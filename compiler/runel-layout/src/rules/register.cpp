@@ -38,6 +38,8 @@ void register_(NativeRuleMap& map) {
   map.insert(StrongElem::vtable(), Target::Paged, show_strong);
   map.insert(EmphElem::vtable(), Target::Paged, show_emph);
   map.insert(LinkMarker::vtable(), Target::Paged, show_link_marker);
+  map.insert(LinkElem::vtable(), Target::Paged, show_link);
+  map.insert(DirectLinkElem::vtable(), Target::Paged, show_direct_link);
   map.insert(TitleElem::vtable(), Target::Paged, show_title);
   map.insert(HeadingElem::vtable(), Target::Paged, show_heading);
   map.insert(DividerElem::vtable(), Target::Paged, show_divider);

@@ -31,6 +31,9 @@ SourceResult<Content> show_overline(const Content& content, Engine& engine, Styl
 SourceResult<Content> show_strike(const Content& content, Engine& engine, StyleChain styles);
 SourceResult<Content> show_highlight(const Content& content, Engine& engine, StyleChain styles);
 SourceResult<Content> show_smallcaps(const Content& content, Engine& engine, StyleChain styles);
+// The body in a link marker for the destination, resolved now, with its alternative text.
+SourceResult<Content> show_link(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_direct_link(const Content& content, Engine& engine, StyleChain styles);
 
 // Document model.
 SourceResult<Content> show_link_marker(const Content& content, Engine& engine, StyleChain styles);

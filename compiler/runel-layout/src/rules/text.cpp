@@ -8,11 +8,13 @@
 #include "runel/layout/side_strokes.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/model/emph.gen.h"
+#include "runel/library/gen/model/link.gen.h"
 #include "runel/library/gen/model/strong.gen.h"
 #include "runel/library/gen/text/deco.gen.h"
 #include "runel/library/gen/text/shift.gen.h"
 #include "runel/library/gen/text/smallcaps.gen.h"
 #include "runel/library/text/deco.h"
+#include "runel/library/model/link.h"
 #include "runel/library/text/text_elem.h"
 
 namespace runel::rules {
@@ -131,6 +133,19 @@ SourceResult<Content> show_highlight(const Content& content, Engine&, StyleChain
                                   corner(radius.bottom_left)),
   };
   return set_text_deco(elem.body, Decoration{{std::move(line)}, elem.extent_with(styles).resolve(styles)});
+}
+
+SourceResult<Content> show_link(const Content& content, Engine& engine, StyleChain styles) {
+  const LinkElem& elem = unpack<LinkElem>(content);
+  Span span = content.span();
+  Destination dest = RUNEL_TRY(elem.dest.resolve_early(engine, span));
+  SharedString alt = RUNEL_TRY(dest.alt_text(engine, styles, span));
+  return pack(LinkMarker{elem.body, std::move(alt)}).spanned(span).styled_with_property(LinkElem::set_current(dest));
+}
+
+SourceResult<Content> show_direct_link(const Content& content, Engine&, StyleChain) {
+  const DirectLinkElem& elem = unpack<DirectLinkElem>(content);
+  return Content(elem.body).linked(Destination::location(elem.loc), elem.alt);
 }
 
 }  // namespace runel::rules

@@ -130,6 +130,18 @@ void finish_contexts(Tagging& state) {
   }
 }
 
+uint32_t reserve_placeholder(Tagging& state) {
+  state.placeholders.emplace_back();
+  return static_cast<uint32_t>(state.placeholders.size() - 1);
+}
+
+SourceResult<void> fill_placeholder(Tagging& state, uint32_t placeholder, pw::AnnotationId id) {
+  if (placeholder >= state.placeholders.size() || state.placeholders[placeholder])
+    return Err(internal("annotation to be uninitialized"));
+  state.placeholders[placeholder] = id;
+  return {};
+}
+
 void push_text(Group& group, const TextAttrs& attrs, pw::ContentId id) {
   if (attrs.empty()) {
     group.children.emplace_back(id);

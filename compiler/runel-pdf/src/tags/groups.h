@@ -194,11 +194,19 @@ struct Tagging {
   Diagnostics errors;
   std::vector<TagContext> tag_contexts{TagContext{}};
   bool ua = false;
+  // The annotation placeholders: reserved empty when a tagged link is recorded, filled once when
+  // its page's annotations are added, taken when the tree is resolved.
+  std::vector<std::optional<pw::AnnotationId>> placeholders;
   // The configured PDF version byte (3: 1.7, 4: 2.0).
   uint8_t version = 3;
 
   uint32_t current() const { return log[cursor]; }
 };
+
+// A new, empty placeholder's number.
+uint32_t reserve_placeholder(Tagging& state);
+// Fails with "annotation to be uninitialized" for a placeholder filled before.
+SourceResult<void> fill_placeholder(Tagging& state, uint32_t placeholder, pw::AnnotationId id);
 
 // An internal error at the span.
 Diagnostics internal(std::string_view message, Span span = Span::detached(),

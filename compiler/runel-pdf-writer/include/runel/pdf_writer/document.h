@@ -125,10 +125,21 @@ struct LinkTarget {
 struct LinkAnnotation {
   // Left, top, right, bottom from the page's top-left corner.
   std::array<float, 4> rect{};
+  // The regions that are clickable, each four points (x, y from the page's top-left corner); the
+  // rectangle should cover them. Empty: the rectangle is the region.
+  std::vector<std::array<float, 8>> quads;
   LinkTarget target;
   std::optional<std::string> alt;
   // The span reported with errors about the annotation.
   std::optional<uint64_t> location;
+};
+
+// A link annotation that takes part in the structure tree: its page and its place among the page's
+// annotations.
+struct AnnotationId {
+  uint32_t page = 0;
+  uint32_t index = 0;
+  friend bool operator==(const AnnotationId&, const AnnotationId&) = default;
 };
 
 // One bookmark. Items come in depth-first order: a parent is an earlier item.
@@ -199,6 +210,8 @@ struct StructAttrs {
 struct TagNode {
   bool leaf = false;
   ContentId content;
+  // A leaf naming a tagged annotation instead of marked content.
+  std::optional<AnnotationId> annotation;
   StructKind kind = StructKind::Span;
   // The level of an Hn element, from 1.
   uint16_t level = 1;
@@ -297,6 +310,8 @@ class Document {
 
   // A link annotation on a started page.
   void add_link(size_t page, LinkAnnotation link);
+  // The same for an annotation that a leaf of the structure tree names by the returned id.
+  AnnotationId add_tagged_link(size_t page, LinkAnnotation link);
   void set_outline(std::vector<OutlineItem> outline);
   void set_metadata(Metadata metadata);
   // The structure tree of a tagged document; its leaves name sequences the surfaces started.

@@ -207,8 +207,15 @@ SourceResult<ResolvedTree> resolve_tag_tree(Tagging& state) {
         r.push(acc, r.leaf(*id));
       } else if (const auto* run = std::get_if<TextRun>(&child)) {
         r.push_run(acc, *run);
-      } else if (std::holds_alternative<AnnotationRef>(child)) {
-        return Err(internal("annotation placeholders are not resolved yet"));
+      } else if (const auto* annot = std::get_if<AnnotationRef>(&child)) {
+        // Each placeholder is named once and was filled when its page was finished.
+        if (annot->placeholder >= state.placeholders.size() || !state.placeholders[annot->placeholder])
+          return Err(internal("annotation placeholder to be filled"));
+        pw::TagNode n;
+        n.leaf = true;
+        n.annotation = *state.placeholders[annot->placeholder];
+        state.placeholders[annot->placeholder].reset();
+        r.push(acc, r.add(std::move(n)));
       } else {
         uint32_t id = std::get<GroupRef>(child).id;
         if (id == 0 || id >= state.groups.list.size()) return Err(internal("group number out of range"));

@@ -44,6 +44,7 @@ class Recipe;
 class Style;
 class Styles;
 struct Engine;
+struct Destination;
 
 // The number of a show recipe in a chain: 1 for the outermost.
 using RecipeIndex = uint64_t;
@@ -197,6 +198,9 @@ class Content {
   // The content marked as an artifact of this kind, which tagged output leaves out of the
   // structure; the wrapper reports the content's span.
   Content artifact(ArtifactKind kind) &&;
+  // The content as a link to the destination, in a link marker with the destination's
+  // alternative text; the marker reports the content's span.
+  Content linked(const Destination& dest, std::optional<SharedString> alt) &&;
 
   // One content from a series: the empty content for none, the content itself for one, else a
   // new sequence of them.

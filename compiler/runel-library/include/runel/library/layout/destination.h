@@ -14,6 +14,8 @@
 
 namespace runel {
 
+class StyleChain;
+
 struct Destination {
   enum class Kind : uint8_t { Url, Position, Location };
   std::variant<SharedString, PagedPosition, Location> value;
@@ -23,6 +25,12 @@ struct Destination {
   static Destination location(Location location) { return {location}; }
 
   Kind kind() const { return static_cast<Kind>(value.index()); }
+
+  // What the destination is, in words, for the link's description in paged output: the URL (a
+  // mail address or phone number after its localized term), "page" and the page number, or the
+  // referenced element's supplement and number (else its page). Errors of displaying counters are
+  // returned.
+  SourceResult<SharedString> alt_text(Engine& engine, StyleChain styles, Span span) const;
 
   // The variant's word, then the URL text, the page number word and the point, or the location.
   void hash(StableHasher& h) const;
