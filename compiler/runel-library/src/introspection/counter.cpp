@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "runel/library/engine/engine.h"
+#include "runel/library/engine/memoized.h"
 #include "runel/library/foundations/args.h"
 #include "runel/library/foundations/array.h"
 #include "runel/library/foundations/context.h"
@@ -27,8 +27,6 @@
 #include "runel/library/introspection/query.h"
 #include "runel/library/introspection/tag.h"
 #include "runel/library/layout/frame.h"
-
-#include "introspector_cache.h"
 
 namespace runel {
 
@@ -339,20 +337,19 @@ uint64_t counter_page_of(const Introspector& introspector, Location location) {
 
 SourceResult<CounterSequence> Counter::state_sequence(const Selector& selector, Engine& engine,
                                                       const Introspector& introspector) const {
-  StableHasher h;
-  hash(h);
-  selector.hash(h);
-  const u128 key = h.finish128();
-  IntrospectorCache& cache = introspector.cache();
-  {
-    std::lock_guard lock(cache.mutex);
-    auto found = cache.counter_sequences.find(key);
-    if (found != cache.counter_sequences.end()) return found->second;
-  }
-  // Outside the lock: an update function may read another counter of this document.
-  SourceResult<CounterSequence> computed = compute_counter_sequence(*this, selector, engine, introspector);
-  std::lock_guard lock(cache.mutex);
-  return cache.counter_sequences.emplace(key, std::move(computed)).first->second;
+  // Through the process-wide memo cache, as the state's sequence: every `context` body and every
+  // memoised layout reads through a tracked introspector of its own, and a cache on that one
+  // started empty each time, rebuilding the whole sequence per read.
+  static auto* cache = new EngineCache<CounterSequence>("counter_state_sequence");
+  StableHasher key;
+  hash(key);
+  selector.hash(key);
+  // The sequence follows the introspector asked, which the memo cache tracks.
+  Engine asking{engine.sink, engine.route, engine.routines, engine.world, &introspector, engine.trace_target,
+                engine.library};
+  return memoized(*cache, std::move(key), asking, [&](Engine& tracked) {
+    return compute_counter_sequence(*this, selector, tracked, introspector_of(tracked));
+  });
 }
 
 SourceResult<CounterState> Counter::value_at(Engine& engine, const Introspector& introspector,

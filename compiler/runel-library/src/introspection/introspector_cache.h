@@ -1,16 +1,13 @@
-// What an introspector keeps of the answers derived from its document: the sequence of stops of
-// each counter, by the hash of the counter and its selector, and the hashed answer of each query
-// that a tracked caller asked, by the hash of the call.
+// What an introspector keeps of the answers derived from its document: the hashed answer of each
+// query that a tracked caller asked, by the hash of the call.
 //
 // Filled on first use and read by any thread under the mutex; an entry is computed outside the
-// lock (an update function may read another counter) and the first one stored wins.
+// lock and the first one stored wins.
 #pragma once
 
 #include <mutex>
 #include <unordered_map>
 
-#include "runel/library/diag.h"
-#include "runel/library/introspection/counter.h"
 #include "runel/utils/hash.h"
 
 namespace runel {
@@ -21,7 +18,6 @@ struct IntrospectorCache {
   };
 
   std::mutex mutex;
-  std::unordered_map<u128, SourceResult<CounterSequence>, KeyHash> counter_sequences;
   std::unordered_map<u128, u128, KeyHash> query_answers;
 };
 
