@@ -35,6 +35,11 @@ for f in build-fuzz/fuzz/fuzz_*; do
   log="$corpus/logs/$name.log"
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   found=$(grep -m 1 -o -E 'ERROR: (AddressSanitizer|UndefinedBehaviorSanitizer|LeakSanitizer|libFuzzer): [^ ]+( [^ ]+)?|SUMMARY: UndefinedBehaviorSanitizer: [^ ]+|runtime error: .*' "$log" || true)
+  if [ -z "$found" ]; then
+    # Inputs slower than libFuzzer's report threshold are written out without stopping the run.
+    slow=$(sed -n 's/^Slowest unit: \([0-9]*\) s:.*/\1/p' "$log" | tail -n 1)
+    [ -n "$slow" ] && found="a slow input ($slow s)"
+  fi
   files=$(ls "$corpus/$name" | wc -l)
   printf '%-14s %12s runs  %6s inputs  %s\n' "$name" "${runs:-?}" "$files" "${found:-nothing}"
 done

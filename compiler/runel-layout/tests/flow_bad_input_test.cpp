@@ -126,6 +126,7 @@ TEST(FlowBadInput, HugeLengthsNeverShrinkAPageOrMakeNaN) {
       {"#columns(1000000000)[x]", too_many.c_str()},
       {"#block(height: 1e300pt)[x]", too_many.c_str()},
       {"#columns(2)[#block(height: 1e300pt)[x]]", too_many.c_str()},
+      {"#for i in range(200001) { pagebreak() }", too_many.c_str()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.markup);

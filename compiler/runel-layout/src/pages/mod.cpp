@@ -1,5 +1,6 @@
 // Document layout: the realized document cut into page runs, the runs laid out in parallel, and
 // the pages finalised in document order.
+#include <algorithm>
 #include <atomic>
 #include <utility>
 
@@ -13,6 +14,7 @@
 #include "runel/library/engine/routines.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/introspection/tag.gen.h"
+#include "runel/library/gen/layout/page.gen.h"
 #include "runel/library/introspection/split_locator.h"
 #include "runel/library/model/document_info.h"
 #include "runel/timing/timing.h"
@@ -64,7 +66,11 @@ SourceResult<PagedDocument> layout_document_impl(Engine& outer, const Content& c
   // Each run is bounded on its own; once the runs done so far have made more pages than the whole
   // document may have, the others are not laid out, as the document fails anyway.
   if (items.size() > Route::MAX_LAYOUT_REGIONS) {
-    return Err(too_many_pages(jobs.empty() ? std::span<const RealizedPair>() : jobs.back().pairs));
+    // So many items come from page breaks: the last one stands for them.
+    auto last_break = std::find_if(pairs.rbegin(), pairs.rend(),
+                                   [](const RealizedPair& pair) { return pair.first->is<PagebreakElem>(); });
+    return Err(too_many_pages(last_break == pairs.rend() ? std::span<const RealizedPair>()
+                                                         : std::span<const RealizedPair>(&*last_break, 1)));
   }
   std::atomic<size_t> made{0};
   std::vector<SourceResult<std::vector<RunPage>>> results =
