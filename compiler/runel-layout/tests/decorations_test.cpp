@@ -58,12 +58,14 @@ class Shown {
     if (m_shown.is<StyledElem>()) m_inner = unpack<StyledElem>(m_shown).styles;
   }
 
-  StyleChain inside() const { return StyleChain(m_outer).chain(m_inner); }
+  // A chain borrows its outer link, so the outer one is a member that outlives it.
+  StyleChain inside() const { return m_base.chain(m_inner); }
   std::vector<Decoration> decos() const { return TextElem::get_deco(inside()); }
 
  private:
   test_support::DocumentRun m_run;
   Styles m_outer;
+  StyleChain m_base{m_outer};
   Styles m_inner;
   Content m_shown;
 };
