@@ -112,7 +112,7 @@ class YamlReader {
   bool m_has_event = false;
 };
 
-Scopes split_scopes(std::string_view text) {
+Scopes scopes_of(std::string_view text) {
   Scopes out;
   size_t at = 0;
   while (at < text.size()) {
@@ -126,9 +126,9 @@ Scopes split_scopes(std::string_view text) {
 
 bool is_true(const YNode& n) { return n.kind == YNode::Kind::Scalar && (n.text == "true" || n.text == "yes"); }
 
-class Loader {
+class SublimeLoader {
  public:
-  explicit Loader(Grammar& g) : m_g(g) {}
+  explicit SublimeLoader(Grammar& g) : m_g(g) {}
 
   Result<void, Error> variables(const YNode* vars) {
     if (vars == nullptr) return {};
@@ -196,7 +196,7 @@ class Loader {
       if (k.empty() || k.size() > 3 || k.find_first_not_of("0123456789") != std::string::npos) {
         return Err(at("a capture's key must be a group number", v));
       }
-      out.emplace_back(std::stoi(k), split_scopes(v.text));
+      out.emplace_back(std::stoi(k), scopes_of(v.text));
     }
     return out;
   }
@@ -244,8 +244,8 @@ class Loader {
     if (body.kind != YNode::Kind::Seq) return Err(at("context `" + context->name + "` must be a list", body));
     for (const YNode& item : body.items) {
       if (item.kind != YNode::Kind::Map) return Err(at("a pattern must be a mapping", item));
-      if (const YNode* n = item.get("meta_scope")) context->meta_scope = split_scopes(n->text);
-      if (const YNode* n = item.get("meta_content_scope")) context->meta_content_scope = split_scopes(n->text);
+      if (const YNode* n = item.get("meta_scope")) context->meta_scope = scopes_of(n->text);
+      if (const YNode* n = item.get("meta_content_scope")) context->meta_content_scope = scopes_of(n->text);
       if (const YNode* n = item.get("meta_include_prototype")) context->include_prototype = is_true(*n);
       if (const YNode* n = item.get("clear_scopes")) {
         if (is_true(*n)) {
@@ -270,7 +270,7 @@ class Loader {
         auto ok = check_regex(rule->regex);
         if (ok.is_err()) return Err(at(ok.error().message, *match));
       }
-      if (const YNode* n = item.get("scope")) rule->scopes = split_scopes(n->text);
+      if (const YNode* n = item.get("scope")) rule->scopes = scopes_of(n->text);
       rule->captures = RUNEL_TRY(captures(item.get("captures")));
       if (const YNode* n = item.get("push")) {
         rule->op = Rule::Op::Push;
@@ -290,7 +290,7 @@ class Loader {
           if (ok.is_err()) return Err(at(ok.error().message, *escape));
         }
         rule->escape_captures = RUNEL_TRY(captures(item.get("escape_captures")));
-        if (const YNode* s = item.get("embed_scope")) rule->embed_scopes = split_scopes(s->text);
+        if (const YNode* s = item.get("embed_scope")) rule->embed_scopes = scopes_of(s->text);
       } else if (const YNode* n = item.get("pop")) {
         if (is_true(*n)) {
           rule->op = Rule::Op::Pop;
@@ -333,7 +333,7 @@ Result<std::unique_ptr<Grammar>, Error> load_sublime_syntax(std::string_view tex
     const size_t dot = g->info.scope.rfind('.');
     g->info.name = dot == std::string::npos ? g->info.scope : g->info.scope.substr(dot + 1);
   }
-  Loader loader(*g);
+  SublimeLoader loader(*g);
   RUNEL_TRY(loader.variables(root.get("variables")));
   const YNode* contexts = root.get("contexts");
   if (contexts == nullptr) return Err(Error{"the grammar has no `contexts`", {}, {}});

@@ -73,9 +73,9 @@ const Json& at_or_null(const Json& rule, const char* key) {
   return it != rule.end() ? *it : null;
 }
 
-class Loader {
+class TextMateLoader {
  public:
-  explicit Loader(Grammar& g) : m_g(g) {}
+  explicit TextMateLoader(Grammar& g) : m_g(g) {}
 
   void patterns_into(const Json& patterns, Context* context) {
     if (!patterns.is_array()) return;
@@ -178,7 +178,7 @@ Result<std::unique_ptr<Grammar>, Error> load_textmate_json(std::string_view text
     }
   }
   if (g->info.scope.empty()) return Err(Error{"a grammar needs a `scopeName`", {}, {}});
-  Loader loader(*g);
+  TextMateLoader loader(*g);
   loader.repository(at_or_null(doc, "repository"));
   g->main = g->new_context("main");
   loader.patterns_into(at_or_null(doc, "patterns"), g->main);
