@@ -8,10 +8,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <tuple>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "pattern_set.h"
 #include "runel/highlight/error.h"
 #include "runel/highlight/syntax_set.h"
 #include "runel/utils/result.h"
@@ -102,6 +104,20 @@ Result<std::unique_ptr<Grammar>, Error> load_textmate_json(std::string_view text
 // the match that pushed the context.
 bool has_backrefs(std::string_view regex);
 
+// The patterns a frame searches: an embed's escape first, then the prototype's, the pushed
+// prototype's and the context's own, compiled together.
+struct Compiled {
+  struct Entry {
+    const Rule* rule;
+    bool escape;
+  };
+  std::vector<Entry> entries;
+  std::unique_ptr<RegexSet> set;
+};
+
+// Compiled sets without back-references are keyed by what they gather from.
+using CompiledKey = std::tuple<Context*, Context*, const Rule*>;
+
 // A set's grammars: the rows in order, each loaded on first use.
 struct SetImpl {
   struct Row {
@@ -115,6 +131,10 @@ struct SetImpl {
   // Built-in grammars that only embedding reaches, by scope.
   std::vector<Row> extra;
   std::recursive_mutex lock;
+  // Compiled sets that finished runs gave back, for the next runs to take: compiling the patterns
+  // of a large grammar costs more than highlighting a block with them.
+  std::mutex pool_lock;
+  std::map<CompiledKey, std::vector<std::shared_ptr<Compiled>>> pool;
 
   // The loaded grammar of a row; null for a plain row or one that failed to load.
   Grammar* grammar(size_t index);

@@ -1,6 +1,7 @@
 #include "runel/highlight/highlighter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <tuple>
 #include <unordered_map>
@@ -19,14 +20,11 @@ constexpr size_t kMaxDepth = 1000;
 // Matches at one position that leave it unchanged: past this many the search steps one character.
 constexpr int kMaxStallsAtOnePosition = 64;
 
-struct Compiled {
-  struct Entry {
-    const Rule* rule;
-    bool escape;
-  };
-  std::vector<Entry> entries;
-  std::unique_ptr<RegexSet> set;
-};
+// Sets kept per key for later runs; more would only hold memory that threads seldom all need.
+constexpr size_t kPooledPerKey = 4;
+
+// Names each line's text across all runs, for the kept matches of pooled sets.
+std::atomic<uint64_t> g_line_ids{0};
 
 struct Frame {
   Context* context = nullptr;
@@ -73,13 +71,14 @@ struct ParseState {
   SetImpl& set;
   Grammar* root;
   std::vector<Frame> frames;
-  std::map<std::tuple<Context*, Context*, const Rule*>, std::shared_ptr<Compiled>> cache;
+  std::map<CompiledKey, std::shared_ptr<Compiled>> cache;
   std::unordered_map<std::string, Style> styles;  // resolved stacks, each scope followed by a space
 
   // The current line's output.
   std::vector<ScopedPiece> pieces;
   size_t line_len = 0;
   std::string_view text;
+  uint64_t line_id = 0;  // names the line's text for the pattern sets' kept matches
 
   ParseState(SetImpl& s, Grammar* g) : set(s), root(g) {
     if (g != nullptr) {
@@ -88,6 +87,17 @@ struct ParseState {
       frames.push_back(std::move(f));
     }
   }
+
+  ~ParseState() {
+    frames.clear();
+    std::lock_guard guard(set.pool_lock);
+    for (auto& [key, compiled] : cache) {
+      auto& free = set.pool[key];
+      if (free.size() < kPooledPerKey) free.push_back(std::move(compiled));
+    }
+  }
+  ParseState(const ParseState&) = delete;
+  ParseState& operator=(const ParseState&) = delete;
 
   Scopes stack_of(size_t n, bool content_of_last) const {
     Scopes out;
@@ -203,6 +213,14 @@ struct ParseState {
     if (!own) {
       auto it = cache.find(key);
       if (it != cache.end()) return frame.compiled = it->second;
+      std::lock_guard guard(set.pool_lock);
+      auto free = set.pool.find(key);
+      if (free != set.pool.end() && !free->second.empty()) {
+        std::shared_ptr<Compiled> taken = std::move(free->second.back());
+        free->second.pop_back();
+        cache.emplace(key, taken);
+        return frame.compiled = taken;
+      }
     }
     std::vector<std::string> patterns;
     patterns.reserve(compiled->entries.size());
@@ -284,6 +302,7 @@ struct ParseState {
 
   Result<void, Error> run(std::string_view line_text) {
     std::string buffer;
+    line_id = ++g_line_ids;
     line_len = line_text.size();
     text = line_text;
     if (root->newline) {
@@ -304,7 +323,7 @@ struct ParseState {
     while (pos <= text.size()) {
       if (frames.size() > kMaxDepth) return Err(Error{"the context stack grew deeper than 1000", {}, {}});
       std::shared_ptr<Compiled> compiled = RUNEL_TRY(compiled_for(frames.back()));
-      RegexSet::Match m = RUNEL_TRY(compiled->set->search(text, pos));
+      RegexSet::Match m = RUNEL_TRY(compiled->set->search(text, pos, line_id));
       if (m.index < 0) break;
       const Compiled::Entry entry = compiled->entries[static_cast<size_t>(m.index)];
       const Rule& rule = *entry.rule;

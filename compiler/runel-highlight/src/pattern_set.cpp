@@ -59,73 +59,103 @@ std::string escape_regex(std::string_view text) {
 }
 
 struct RegexSet::Impl {
-  OnigRegSet* set = nullptr;
+  struct Kept {
+    uint64_t text_id = 0;  // 0: none kept
+    size_t from = 0;       // the search start it was found from
+    long start = -1;       // -1: no match from `from` on
+    std::vector<std::pair<long, long>> groups;
+  };
+  std::vector<regex_t*> regs;
   std::vector<int> indices;
-  std::vector<OnigMatchParam*> params;
+  std::vector<bool> anchored;  // holds \G
+  std::vector<Kept> kept;
+  OnigRegion* region = nullptr;
+  OnigMatchParam* param = nullptr;
 };
 
 RegexSet::RegexSet(const std::vector<std::string>& patterns, Error* error) : m_impl(std::make_unique<Impl>()) {
-  std::vector<regex_t*> regs;
   for (size_t i = 0; i < patterns.size(); i++) {
     auto reg = compile(patterns[i]);
     if (reg.is_err()) {
       if (error != nullptr && error->message.empty()) *error = reg.release_error();
       continue;
     }
-    regs.push_back(reg.value());
+    m_impl->regs.push_back(reg.value());
     m_impl->indices.push_back(static_cast<int>(i));
+    m_impl->anchored.push_back(patterns[i].find("\\G") != std::string::npos);
   }
-  if (regs.empty()) return;
-  if (onig_regset_new(&m_impl->set, static_cast<int>(regs.size()), regs.data()) != ONIG_NORMAL) {
-    for (regex_t* reg : regs) onig_free(reg);
-    m_impl->set = nullptr;
-    m_impl->indices.clear();
-    if (error != nullptr && error->message.empty()) *error = Error{"cannot combine the patterns", {}, {}};
-    return;
-  }
-  for (size_t i = 0; i < regs.size(); i++) {
-    OnigMatchParam* mp = onig_new_match_param();
-    onig_initialize_match_param(mp);
-    onig_set_retry_limit_in_search_of_match_param(mp, kRetryLimitInSearch);
-    m_impl->params.push_back(mp);
-  }
+  m_impl->kept.resize(m_impl->regs.size());
+  m_impl->region = onig_region_new();
+  m_impl->param = onig_new_match_param();
+  onig_initialize_match_param(m_impl->param);
+  onig_set_retry_limit_in_search_of_match_param(m_impl->param, kRetryLimitInSearch);
 }
 
 RegexSet::~RegexSet() {
-  if (m_impl->set != nullptr) onig_regset_free(m_impl->set);
-  for (OnigMatchParam* mp : m_impl->params) onig_free_match_param(mp);
+  for (regex_t* reg : m_impl->regs) onig_free(reg);
+  onig_region_free(m_impl->region, 1);
+  onig_free_match_param(m_impl->param);
 }
 
 namespace {
 
-Result<RegexSet::Match, Error> run(OnigRegSet* set, const std::vector<int>& indices,
-                                   const std::vector<OnigMatchParam*>& params, std::string_view text, size_t start,
-                                   bool anchored) {
-  RegexSet::Match m;
-  if (set == nullptr) return m;
+Result<long, Error> search_one(regex_t* reg, OnigRegion* region, OnigMatchParam* param, std::string_view text,
+                               size_t start, bool only_at_start) {
   const auto* s = reinterpret_cast<const OnigUChar*>(text.data());
   const OnigUChar* end = s + text.size();
-  const OnigUChar* range = anchored ? s + start : end;
-  int pos = 0;
-  int r = onig_regset_search_with_param(set, s, end, s + start, range, ONIG_REGSET_POSITION_LEAD, ONIG_OPTION_NONE,
-                                        const_cast<OnigMatchParam**>(params.data()), &pos);
-  if (r == ONIG_MISMATCH) return m;
+  const OnigUChar* range = only_at_start ? s + start : end;
+  const int r = onig_search_with_param(reg, s, end, s + start, range, region, ONIG_OPTION_NONE, param);
+  if (r == ONIG_MISMATCH) return -1;
   if (r < 0) return Err(Error{message(r, nullptr), {}, {}});
-  OnigRegion* region = onig_regset_get_region(set, r);
-  m.index = indices[static_cast<size_t>(r)];
-  m.groups.reserve(static_cast<size_t>(region->num_regs));
-  for (int i = 0; i < region->num_regs; i++) m.groups.emplace_back(region->beg[i], region->end[i]);
-  return m;
+  return static_cast<long>(r);
+}
+
+void take_groups(const OnigRegion* region, std::vector<std::pair<long, long>>& out) {
+  out.clear();
+  for (int i = 0; i < region->num_regs; i++) out.emplace_back(region->beg[i], region->end[i]);
 }
 
 }  // namespace
 
-Result<RegexSet::Match, Error> RegexSet::search(std::string_view text, size_t start) const {
-  return run(m_impl->set, m_impl->indices, m_impl->params, text, start, false);
+Result<RegexSet::Match, Error> RegexSet::search(std::string_view text, size_t start, uint64_t text_id) {
+  Impl& m = *m_impl;
+  int best = -1;
+  long best_start = -1;
+  for (size_t i = 0; i < m.regs.size(); i++) {
+    Impl::Kept& k = m.kept[i];
+    const bool reuse = k.text_id == text_id && text_id != 0 && !m.anchored[i] && k.from <= start &&
+                       (k.start < 0 || static_cast<size_t>(k.start) >= start);
+    if (!reuse) {
+      k.text_id = text_id;
+      k.from = start;
+      k.start = RUNEL_TRY(search_one(m.regs[i], m.region, m.param, text, start, false));
+      if (k.start >= 0) take_groups(m.region, k.groups);
+    }
+    if (k.start >= 0 && (best < 0 || k.start < best_start)) {
+      best = static_cast<int>(i);
+      best_start = k.start;
+      // Nothing starts before the search start.
+      if (static_cast<size_t>(best_start) == start) break;
+    }
+  }
+  Match out;
+  if (best < 0) return out;
+  out.index = m.indices[static_cast<size_t>(best)];
+  out.groups = m.kept[static_cast<size_t>(best)].groups;
+  return out;
 }
 
 Result<RegexSet::Match, Error> RegexSet::match_at(std::string_view text, size_t start) const {
-  return run(m_impl->set, m_impl->indices, m_impl->params, text, start, true);
+  Impl& m = *m_impl;
+  Match out;
+  for (size_t i = 0; i < m.regs.size(); i++) {
+    const long at = RUNEL_TRY(search_one(m.regs[i], m.region, m.param, text, start, true));
+    if (at < 0) continue;
+    out.index = m.indices[i];
+    take_groups(m.region, out.groups);
+    return out;
+  }
+  return out;
 }
 
 }  // namespace runel::highlight::detail

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -18,8 +19,11 @@ Result<void, Error> check_regex(std::string_view pattern);
 // Text with every character that is special in a pattern escaped.
 std::string escape_regex(std::string_view text);
 
-// Patterns searched together: the leftmost match wins, a tie goes to the earlier pattern. Owns its
-// compiled patterns and their match regions, so one set serves one run at a time.
+// Patterns searched together: the leftmost match wins, a tie goes to the earlier pattern. Each
+// pattern's last match in the current text is kept: a later search from a position at or before
+// that match gives it again without searching (but for patterns with \G, whose anchor moves), so
+// a line costs about one search per pattern and match instead of one per pattern and position.
+// Owns its compiled patterns, their regions and that memory, so one set serves one run at a time.
 class RegexSet {
  public:
   struct Match {
@@ -36,8 +40,8 @@ class RegexSet {
   RegexSet& operator=(const RegexSet&) = delete;
 
   // Searches text[start, end) where \G is `start`; an error when the search gives up (its retry
-  // limit) or fails.
-  Result<Match, Error> search(std::string_view text, size_t start) const;
+  // limit) or fails. `text_id` names the text: the kept matches serve searches of the same one.
+  Result<Match, Error> search(std::string_view text, size_t start, uint64_t text_id);
   // Matches at `start` only.
   Result<Match, Error> match_at(std::string_view text, size_t start) const;
 
