@@ -26,17 +26,6 @@ constexpr size_t kPooledPerKey = 4;
 // Names each line's text across all runs, for the kept matches of pooled sets.
 std::atomic<uint64_t> g_line_ids{0};
 
-struct Frame {
-  Context* context = nullptr;
-  Context* with_prototype = nullptr;
-  // The frame whose embed rule's escape leaves this frame, or -1.
-  int escape_frame = -1;
-  const Rule* embed = nullptr;  // set on the frame an embed pushed
-  std::vector<std::string> captures;  // of the match that pushed the frame
-  Scopes embed_scopes;
-  std::shared_ptr<Compiled> compiled;
-  std::shared_ptr<RegexSet> while_set;
-};
 
 size_t next_code_point(std::string_view text, size_t at) {
   at++;
@@ -66,6 +55,19 @@ std::string substitute_backrefs(std::string_view regex, const std::vector<std::s
 }
 
 }  // namespace
+
+// One context on the stack, with what its patterns need from the match that pushed it.
+struct Frame {
+  Context* context = nullptr;
+  Context* with_prototype = nullptr;
+  // The frame whose embed rule's escape leaves this frame, or -1.
+  int escape_frame = -1;
+  const Rule* embed = nullptr;  // set on the frame an embed pushed
+  std::vector<std::string> captures;  // of the match that pushed the frame
+  Scopes embed_scopes;
+  std::shared_ptr<Compiled> compiled;
+  std::shared_ptr<RegexSet> while_set;
+};
 
 struct ParseState {
   SetImpl& set;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "grammar.h"
+#include "pattern_set.h"
 #include "runel/assets/grammars.h"
 #include "runel/highlight/highlighter.h"
 #include "runel/highlight/syntax_set.h"
@@ -74,6 +75,12 @@ TEST(Collection, EveryCommittedFileLoadsAndGathers) {
     auto grammar = detail::load_textmate_json(text);
     ASSERT_TRUE(grammar.is_ok()) << file.name << ": " << grammar.error().message;
     EXPECT_EQ(grammar.value()->info.scope, file.scope) << file.name;
+    // A pattern Oniguruma refuses would silently drop out of its context.
+    for (const auto& rule : grammar.value()->rules) {
+      if (rule->backrefs) continue;
+      auto compiled = detail::check_regex(rule->regex);
+      EXPECT_TRUE(compiled.is_ok()) << file.name << ": " << rule->regex;
+    }
     files++;
   }
   EXPECT_GT(files, 90u);
