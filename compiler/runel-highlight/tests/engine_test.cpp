@@ -68,6 +68,46 @@ TEST(SublimeSyntax, FixtureScopesEachLine) {
   EXPECT_EQ(actual, read("data/fixture.golden"));
 }
 
+constexpr const char* kStackOps = R"yaml(scope: source.ops
+contexts:
+  main:
+    - match: 'a'
+      scope: a
+      set: [second, first]
+      with_prototype:
+        - match: '!'
+          scope: bang
+  first:
+    - meta_scope: first
+    - match: 'b'
+      pop: true
+  second:
+    - meta_content_scope: second
+    - match: 'c'
+      push: cleared
+  cleared:
+    - clear_scopes: 1
+    - meta_scope: cleared
+    - match: 'd'
+      pop: 2
+)yaml";
+
+TEST(SublimeSyntax, SetPushesInOrderAndPrototypesFollowThePush) {
+  auto set = build({{GrammarFormat::SublimeSyntax, kStackOps}});
+  ASSERT_TRUE(set);
+  EXPECT_EQ(dump(*set, 0, {"a!b!c!d!"}),
+            "line 1\n"
+            "  [a] source.ops second first a\n"
+            "  [!] source.ops second first bang\n"
+            "  [b] source.ops second first\n"
+            "  [!] source.ops second bang\n"
+            // The pushed context's clearing and meta scope cover the match that pushes it.
+            "  [c] source.ops cleared\n"
+            "  [!] source.ops cleared bang\n"
+            "  [d] source.ops cleared\n"
+            "  [!] source.ops\n");
+}
+
 constexpr const char* kHeredoc = R"json({
   "scopeName": "source.heredoc", "name": "Heredoc",
   "patterns": [
