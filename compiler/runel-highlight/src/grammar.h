@@ -24,8 +24,14 @@ struct Context;
 struct Grammar;
 
 using Scopes = std::vector<std::string>;
-// Capture group number and the scopes its text gets.
-using CaptureMap = std::vector<std::pair<int, Scopes>>;
+// A capture group's number, the scopes its text gets and, in TextMate grammars, the patterns that
+// tokenise its text further.
+struct Capture {
+  int group = 0;
+  Scopes scopes;
+  Context* patterns = nullptr;
+};
+using CaptureMap = std::vector<Capture>;
 
 // A reference to a context, resolved when a context's patterns are first gathered.
 struct ContextRef {

@@ -19,6 +19,8 @@ namespace {
 constexpr size_t kMaxDepth = 1000;
 // Matches at one position that leave it unchanged: past this many the search steps one character.
 constexpr int kMaxStallsAtOnePosition = 64;
+// Captures whose patterns' matches have captures with patterns, and so on: deeper ones stay plain.
+constexpr int kMaxCaptureDepth = 8;
 
 // Sets kept per key for later runs; more would only hold memory that threads seldom all need.
 constexpr size_t kPooledPerKey = 4;
@@ -154,7 +156,43 @@ struct ParseState {
     }
   }
 
-  void emit_match(const RegexSet::Match& m, Scopes base, const Scopes& scopes, const CaptureMap& captures) {
+  // The scopes that a capture's patterns give the parts of its text [s, e), searched as a text of
+  // its own (patterns there see neither side of it), as pieces of the line.
+  std::vector<ScopedPiece> capture_tokens(Context* context, size_t s, size_t e, int depth) {
+    std::vector<ScopedPiece> outer = std::move(pieces);
+    pieces.clear();
+    Frame scratch;
+    scratch.context = context;
+    auto compiled = compiled_for(scratch);
+    const std::string_view sub = text.substr(s, e - s);
+    const uint64_t id = ++g_line_ids;
+    for (size_t pos = 0; compiled.is_ok() && pos <= sub.size();) {
+      auto found = compiled.value()->set->search(sub, pos, id);
+      if (found.is_err() || found.value().index < 0) break;
+      RegexSet::Match m = found.release_value();
+      const Rule& rule = *compiled.value()->entries[static_cast<size_t>(m.index)].rule;
+      const auto me = static_cast<size_t>(m.groups[0].second);
+      for (auto& g : m.groups) {
+        if (g.first < 0) continue;
+        g.first += static_cast<long>(s);
+        g.second += static_cast<long>(s);
+      }
+      // A begin rule here names its match only: the capture cannot hold what it opens.
+      Scopes scopes = rule.scopes;
+      if (rule.op == Rule::Op::Push && !rule.targets.empty() && rule.targets[0].inline_context != nullptr) {
+        const Scopes& meta = rule.targets[0].inline_context->meta_scope;
+        scopes.insert(scopes.begin(), meta.begin(), meta.end());
+      }
+      emit_match(m, {}, scopes, rule.captures, depth + 1);
+      pos = me > pos ? me : next_code_point(sub, pos);
+    }
+    std::vector<ScopedPiece> out = std::move(pieces);
+    pieces = std::move(outer);
+    return out;
+  }
+
+  void emit_match(const RegexSet::Match& m, Scopes base, const Scopes& scopes, const CaptureMap& captures,
+                  int depth = 0) {
     const auto ms = static_cast<size_t>(m.groups[0].first);
     const auto me = static_cast<size_t>(m.groups[0].second);
     add_scopes(base, scopes, m, text);
@@ -162,13 +200,18 @@ struct ParseState {
       size_t start, end;
       int group;
       const Scopes* scopes;
+      std::vector<ScopedPiece> tokens;
     };
     std::vector<Range> ranges;
-    for (const auto& [group, names] : captures) {
-      if (group < 0 || static_cast<size_t>(group) >= m.groups.size()) continue;
-      const auto [s, e] = m.groups[static_cast<size_t>(group)];
+    for (const Capture& capture : captures) {
+      if (capture.group < 0 || static_cast<size_t>(capture.group) >= m.groups.size()) continue;
+      const auto [s, e] = m.groups[static_cast<size_t>(capture.group)];
       if (s < 0 || e <= s) continue;
-      ranges.push_back(Range{static_cast<size_t>(s), static_cast<size_t>(e), group, &names});
+      Range r{static_cast<size_t>(s), static_cast<size_t>(e), capture.group, &capture.scopes, {}};
+      if (capture.patterns != nullptr && depth < kMaxCaptureDepth) {
+        r.tokens = capture_tokens(capture.patterns, r.start, r.end, depth);
+      }
+      ranges.push_back(std::move(r));
     }
     if (ranges.empty()) {
       emit(ms, me, base);
@@ -183,6 +226,10 @@ struct ParseState {
     for (const Range& r : ranges) {
       cuts.push_back(std::clamp(r.start, ms, me));
       cuts.push_back(std::clamp(r.end, ms, me));
+      for (const ScopedPiece& t : r.tokens) {
+        cuts.push_back(std::clamp(t.start, ms, me));
+        cuts.push_back(std::clamp(t.end, ms, me));
+      }
     }
     std::sort(cuts.begin(), cuts.end());
     cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
@@ -190,7 +237,11 @@ struct ParseState {
       const size_t a = cuts[i], b = cuts[i + 1];
       Scopes stack = base;
       for (const Range& r : ranges) {
-        if (r.start <= a && r.end >= b) add_scopes(stack, *r.scopes, m, text);
+        if (r.start > a || r.end < b) continue;
+        add_scopes(stack, *r.scopes, m, text);
+        for (const ScopedPiece& t : r.tokens) {
+          if (t.start <= a && t.end >= b) stack.insert(stack.end(), t.scopes.begin(), t.scopes.end());
+        }
       }
       emit(a, b, stack);
     }

@@ -196,7 +196,7 @@ class SublimeLoader {
       if (k.empty() || k.size() > 3 || k.find_first_not_of("0123456789") != std::string::npos) {
         return Err(at("a capture's key must be a group number", v));
       }
-      out.emplace_back(std::stoi(k), scopes_of(v.text));
+      out.push_back(Capture{std::stoi(k), scopes_of(v.text), nullptr});
     }
     return out;
   }

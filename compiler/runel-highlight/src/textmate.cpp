@@ -27,25 +27,6 @@ Scopes split_scopes(const Json& name) {
   return out;
 }
 
-CaptureMap read_captures(const Json& captures) {
-  CaptureMap out;
-  auto add = [&](int group, const Json& value) {
-    if (!value.is_object()) return;
-    auto name = value.find("name");
-    if (name != value.end()) out.emplace_back(group, split_scopes(*name));
-  };
-  if (captures.is_object()) {
-    for (auto it = captures.begin(); it != captures.end(); ++it) {
-      const std::string& key = it.key();
-      if (key.empty() || key.size() > 3 || key.find_first_not_of("0123456789") != std::string::npos) continue;
-      add(std::stoi(key), it.value());
-    }
-  } else if (captures.is_array()) {
-    for (size_t i = 0; i < captures.size(); i++) add(static_cast<int>(i), captures[i]);
-  }
-  return out;
-}
-
 ContextRef read_include(const std::string& include) {
   ContextRef ref;
   if (include == "$self" || include == "$base") {
@@ -76,6 +57,30 @@ const Json& at_or_null(const Json& rule, const char* key) {
 class TextMateLoader {
  public:
   explicit TextMateLoader(Grammar& g) : m_g(g) {}
+
+  CaptureMap read_captures(const Json& captures) {
+    CaptureMap out;
+    auto add = [&](int group, const Json& value) {
+      if (!value.is_object()) return;
+      Capture capture{group, split_scopes(at_or_null(value, "name")), nullptr};
+      const Json& patterns = at_or_null(value, "patterns");
+      if (patterns.is_array() && !patterns.empty()) {
+        capture.patterns = m_g.new_context();
+        patterns_into(patterns, capture.patterns);
+      }
+      if (!capture.scopes.empty() || capture.patterns != nullptr) out.push_back(std::move(capture));
+    };
+    if (captures.is_object()) {
+      for (auto it = captures.begin(); it != captures.end(); ++it) {
+        const std::string& key = it.key();
+        if (key.empty() || key.size() > 3 || key.find_first_not_of("0123456789") != std::string::npos) continue;
+        add(std::stoi(key), it.value());
+      }
+    } else if (captures.is_array()) {
+      for (size_t i = 0; i < captures.size(); i++) add(static_cast<int>(i), captures[i]);
+    }
+    return out;
+  }
 
   void patterns_into(const Json& patterns, Context* context) {
     if (!patterns.is_array()) return;

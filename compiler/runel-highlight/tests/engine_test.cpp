@@ -162,6 +162,22 @@ TEST(TextMate, NameOfSeveralScopesPushesEach) {
   EXPECT_EQ(dump(*set, 0, {"ab"}), "line 1\n  [ab] source.t a.x b.y\n");
 }
 
+TEST(TextMate, CapturePatternsTokeniseTheCapturedText) {
+  auto set = build({{GrammarFormat::TextMateJson, R"json({"scopeName": "source.c", "patterns": [
+    {"match": "(\\w+)\\(([^)]*)\\)", "captures": {
+      "1": {"name": "entity.name.function"},
+      "2": {"name": "meta.args", "patterns": [{"match": "^\\d+", "name": "constant.numeric"}]}}}]})json"}});
+  ASSERT_TRUE(set);
+  // The capture is a text of its own: "^" matches at its start, not only at the line's.
+  EXPECT_EQ(dump(*set, 0, {"f(12 3)"}),
+            "line 1\n"
+            "  [f] source.c entity.name.function\n"
+            "  [(] source.c\n"
+            "  [12] source.c meta.args constant.numeric\n"
+            "  [ 3] source.c meta.args\n"
+            "  [)] source.c\n");
+}
+
 TEST(Loading, ErrorsNameTheirCause) {
   struct Case {
     GrammarFormat format;
