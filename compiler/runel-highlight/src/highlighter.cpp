@@ -69,6 +69,10 @@ struct Frame {
   Scopes embed_scopes;
   std::shared_ptr<Compiled> compiled;
   std::shared_ptr<RegexSet> while_set;
+  // TextMate's \G: where the match that pushed the frame (or its while condition) ended, on which
+  // line; elsewhere \G matches nothing.
+  size_t anchor = 0;
+  uint64_t anchor_line = 0;
 };
 
 struct ParseState {
@@ -330,7 +334,11 @@ struct ParseState {
         }
       }
     }
-    if (!out.empty()) out.back().captures = group_texts(m, text);
+    if (!out.empty()) {
+      out.back().captures = group_texts(m, text);
+      out.back().anchor = static_cast<size_t>(m.groups[0].second);
+      out.back().anchor_line = line_id;
+    }
     return true;
   }
 
@@ -349,6 +357,8 @@ struct ParseState {
       }
       emit_match(m, stack_of(i + 1, false), cond->scopes, cond->captures);
       pos = static_cast<size_t>(m.groups[0].second);
+      frames[i].anchor = pos;
+      frames[i].anchor_line = line_id;
     }
     return true;
   }
@@ -376,7 +386,9 @@ struct ParseState {
     while (pos <= text.size()) {
       if (frames.size() > kMaxDepth) return Err(Error{"the context stack grew deeper than 1000", {}, {}});
       std::shared_ptr<Compiled> compiled = RUNEL_TRY(compiled_for(frames.back()));
-      RegexSet::Match m = RUNEL_TRY(compiled->set->search(text, pos, line_id));
+      const Frame& top = frames.back();
+      const bool allow_g = !root->newline || (top.anchor_line == line_id && top.anchor == pos);
+      RegexSet::Match m = RUNEL_TRY(compiled->set->search(text, pos, line_id, allow_g));
       if (m.index < 0) break;
       const Compiled::Entry entry = compiled->entries[static_cast<size_t>(m.index)];
       const Rule& rule = *entry.rule;

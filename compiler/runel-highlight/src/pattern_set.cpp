@@ -58,6 +58,28 @@ std::string escape_regex(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// The pattern with every \G replaced by a group that never matches.
+std::string without_anchor(std::string_view pattern) {
+  std::string out;
+  for (size_t i = 0; i < pattern.size(); i++) {
+    if (pattern[i] == '\\' && i + 1 < pattern.size()) {
+      if (pattern[i + 1] == 'G') {
+        out += "(?!)";
+      } else {
+        out += pattern.substr(i, 2);
+      }
+      i++;
+      continue;
+    }
+    out += pattern[i];
+  }
+  return out;
+}
+
+}  // namespace
+
 struct RegexSet::Impl {
   struct Kept {
     uint64_t text_id = 0;  // 0: none kept
@@ -67,7 +89,9 @@ struct RegexSet::Impl {
   };
   std::vector<regex_t*> regs;
   std::vector<int> indices;
-  std::vector<bool> anchored;  // holds \G
+  std::vector<bool> anchored;       // holds \G
+  std::vector<regex_t*> without_g;  // the pattern with \G never matching, compiled on first need
+  std::vector<std::string> without_g_source;
   std::vector<Kept> kept;
   OnigRegion* region = nullptr;
   OnigMatchParam* param = nullptr;
@@ -82,7 +106,14 @@ RegexSet::RegexSet(const std::vector<std::string>& patterns, Error* error) : m_i
     }
     m_impl->regs.push_back(reg.value());
     m_impl->indices.push_back(static_cast<int>(i));
-    m_impl->anchored.push_back(patterns[i].find("\\G") != std::string::npos);
+    const std::string no_g = without_anchor(patterns[i]);
+    const bool anchored = no_g != patterns[i];
+    m_impl->anchored.push_back(anchored);
+    m_impl->without_g.push_back(nullptr);
+    // A pattern that starts with \G and has no alternatives cannot match away from the anchor:
+    // no variant, no search.
+    const bool only_at_anchor = patterns[i].rfind("\\G", 0) == 0 && patterns[i].find('|') == std::string::npos;
+    m_impl->without_g_source.push_back(anchored && !only_at_anchor ? no_g : std::string());
   }
   m_impl->kept.resize(m_impl->regs.size());
   m_impl->region = onig_region_new();
@@ -93,6 +124,9 @@ RegexSet::RegexSet(const std::vector<std::string>& patterns, Error* error) : m_i
 
 RegexSet::~RegexSet() {
   for (regex_t* reg : m_impl->regs) onig_free(reg);
+  for (regex_t* reg : m_impl->without_g) {
+    if (reg != nullptr) onig_free(reg);
+  }
   onig_region_free(m_impl->region, 1);
   onig_free_match_param(m_impl->param);
 }
@@ -117,7 +151,7 @@ void take_groups(const OnigRegion* region, std::vector<std::pair<long, long>>& o
 
 }  // namespace
 
-Result<RegexSet::Match, Error> RegexSet::search(std::string_view text, size_t start, uint64_t text_id) {
+Result<RegexSet::Match, Error> RegexSet::search(std::string_view text, size_t start, uint64_t text_id, bool allow_g) {
   Impl& m = *m_impl;
   int best = -1;
   long best_start = -1;
@@ -128,7 +162,20 @@ Result<RegexSet::Match, Error> RegexSet::search(std::string_view text, size_t st
     if (!reuse) {
       k.text_id = text_id;
       k.from = start;
-      k.start = RUNEL_TRY(search_one(m.regs[i], m.region, m.param, text, start, false));
+      regex_t* reg = m.regs[i];
+      if (m.anchored[i] && !allow_g) {
+        if (m.without_g[i] == nullptr && !m.without_g_source[i].empty()) {
+          auto variant = compile(m.without_g_source[i]);
+          m.without_g_source[i].clear();
+          if (variant.is_ok()) m.without_g[i] = variant.value();
+        }
+        reg = m.without_g[i];
+        if (reg == nullptr) {
+          k.start = -1;
+          continue;
+        }
+      }
+      k.start = RUNEL_TRY(search_one(reg, m.region, m.param, text, start, false));
       if (k.start >= 0) take_groups(m.region, k.groups);
     }
     if (k.start >= 0 && (best < 0 || k.start < best_start)) {

@@ -39,9 +39,10 @@ class RegexSet {
   RegexSet(const RegexSet&) = delete;
   RegexSet& operator=(const RegexSet&) = delete;
 
-  // Searches text[start, end) where \G is `start`; an error when the search gives up (its retry
-  // limit) or fails. `text_id` names the text: the kept matches serve searches of the same one.
-  Result<Match, Error> search(std::string_view text, size_t start, uint64_t text_id);
+  // Searches text[start, end) where \G is `start`, or matches nowhere when `allow_g` is false; an
+  // error when the search gives up (its retry limit) or fails. `text_id` names the text: the kept
+  // matches serve searches of the same one.
+  Result<Match, Error> search(std::string_view text, size_t start, uint64_t text_id, bool allow_g = true);
   // Matches at `start` only.
   Result<Match, Error> match_at(std::string_view text, size_t start) const;
 

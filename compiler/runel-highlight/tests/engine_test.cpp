@@ -178,6 +178,19 @@ TEST(TextMate, CapturePatternsTokeniseTheCapturedText) {
             "  [)] source.c\n");
 }
 
+TEST(TextMate, AnchorMatchesWhereTheBeginEndedOnly) {
+  auto set = build({{GrammarFormat::TextMateJson, R"json({"scopeName": "source.g", "patterns": [
+    {"begin": "a", "end": "b", "name": "meta.a", "patterns": [{"match": "\\Gx", "name": "first"}]}]})json"}});
+  ASSERT_TRUE(set);
+  EXPECT_EQ(dump(*set, 0, {"axxb", "x"}),
+            "line 1\n"
+            "  [a] source.g meta.a\n"
+            "  [x] source.g meta.a first\n"
+            "  [xb] source.g meta.a\n"
+            "line 2\n"
+            "  [x] source.g\n");
+}
+
 TEST(Loading, ErrorsNameTheirCause) {
   struct Case {
     GrammarFormat format;
