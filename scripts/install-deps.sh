@@ -23,6 +23,8 @@ packages=(
   libqpdf-dev                       # the PDF writer's object model and serialiser
   qpdf poppler-utils mupdf-tools    # test tools: qpdf --check, pdfinfo, pdffonts, pdftotext, mutool
   libhyphen-dev                     # hyphenation by patterns
+  libonig-dev libyaml-dev           # highlighting: the grammars' patterns (Oniguruma 6.9.8), Sublime-syntax
+  libexpat1-dev nlohmann-json3-dev  # highlighting: tmTheme files, TextMate grammars
   # the patterns the build embeds (compiler/runel-assets/hyphenation/patterns.def)
   hyphen-af hyphen-as hyphen-be hyphen-bg hyphen-bn hyphen-ca hyphen-cs hyphen-da hyphen-de hyphen-el
   hyphen-en-us hyphen-es hyphen-fr hyphen-gl hyphen-gu hyphen-hi hyphen-hr hyphen-hu hyphen-id

@@ -7,11 +7,15 @@
 #include "native_call.h"
 #include "runel/library/foundations/array.h"
 #include "runel/library/foundations/packed.h"
+#include "runel/library/foundations/sequence.h"
+#include "runel/library/foundations/styled.h"
 #include "runel/library/foundations/symbol.h"
 #include "runel/library/gen/model/par.gen.h"
 #include "runel/library/gen/text/raw.gen.h"
 #include "runel/library/text/raw.h"
 #include "runel/library/text/text_elem.h"
+#include "runel/library/visualize/color.h"
+#include "runel/library/visualize/paint.h"
 
 namespace runel {
 namespace raw_test {
@@ -233,6 +237,61 @@ TEST(RawSynthesis, ReadsTheTabSizeInEffectAndIsMemoised) {
   EXPECT_EQ(line_at(other, 0).text.view(), "a b");
   ASSERT_TRUE(RawElem::synthesize(again, fx.engine, StyleChain(four)).is_ok());
   EXPECT_TRUE(unpack<RawElem>(again).lines->items.ptr_eq(unpack<RawElem>(raw).lines->items));
+}
+
+// A line's body: its pieces with the fill and span offset each carries (none: no fill).
+struct Piece {
+  std::string text;
+  std::string fill;
+  uint64_t offset;
+  friend bool operator==(const Piece&, const Piece&) = default;
+  friend std::ostream& operator<<(std::ostream& os, const Piece& p) {
+    return os << "(" << p.text << ", " << p.fill << ", " << p.offset << ")";
+  }
+};
+
+std::vector<Piece> pieces_of(const Content& body) {
+  std::vector<Content> children{body};
+  if (body.is<SequenceElem>()) children = unpack<SequenceElem>(body).children;
+  std::vector<Piece> out;
+  for (const Content& child : children) {
+    Styles styles;
+    Content text = child;
+    if (child.is<StyledElem>()) {
+      styles = unpack<StyledElem>(child).styles;
+      text = unpack<StyledElem>(child).child;
+    }
+    EXPECT_TRUE(text.is<TextElem>());
+    EXPECT_EQ(text.span(), line_span(1));
+    const Paint fill = TextElem::get_fill(StyleChain(styles));
+    const bool black = fill == Paint(Color(ProcessColor::luma(0)));
+    out.push_back(Piece{unpack<TextElem>(text).text.str(), black ? "none" : fill.repr().str(),
+                        TextElem::get_span_offset(StyleChain(styles))});
+  }
+  return out;
+}
+
+TEST(RawHighlight, ColoursPiecesOfAKnownLanguageWithTheDefaultTheme) {
+  EngineFixture fx;
+  Styles rust;
+  rust.push(RawElem::set_lang(Str("Rust")));
+  Content raw = raw_elem(markup_lines({"fn f()"}));
+  ASSERT_TRUE(RawElem::synthesize(raw, fx.engine, StyleChain(rust)).is_ok());
+  EXPECT_EQ(pieces_of(line_at(raw, 0).body), (std::vector<Piece>{{"fn", "rgb(\"#d73948\")", 0},
+                                                                 {" ", "none", 2},
+                                                                 {"f", "rgb(\"#4b69c6\")", 3},
+                                                                 {"()", "none", 4}}));
+  // Without a language, with theme none or with an unknown language: the line's text alone.
+  Styles none;
+  none.push(RawElem::set_lang(Str("rust")));
+  none.push(RawElem::set_theme(Value::none()));
+  Styles unknown;
+  unknown.push(RawElem::set_lang(Str("")));
+  for (const Styles& styles : {Styles(), none, unknown}) {
+    Content plain = raw_elem(markup_lines({"fn x"}));
+    ASSERT_TRUE(RawElem::synthesize(plain, fx.engine, StyleChain(styles)).is_ok());
+    EXPECT_EQ(line_at(plain, 0).body, TextElem::packed("fn x"));
+  }
 }
 
 TEST(RawShowSet, MonospaceEnglishAndNoJustificationForBlocks) {

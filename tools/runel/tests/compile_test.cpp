@@ -272,9 +272,10 @@ TEST_F(RunelCompile, RawTextIsTaggedCodeInTheMonospaceFont) {
   std::string tags = tool("pdfinfo -struct-text", out).out;
   EXPECT_NE(tags.find("P (block)\n  \"Inline \"\n  Code (inline)\n    \"let x = 1\"\n  \" here.\""), std::string::npos)
       << tags;
-  // The block's lines, the tab expanded to the default two spaces.
-  std::regex block("Code \\(inline\\):\n   /Placement /Block\n  P \\(block\\)\n    \"fn main\\(\\) \\{\"\n"
-                   "  P \\(block\\)\n    \"  let x = 1;\"\n  P \\(block\\)\n    \"\\}\"");
+  // The block's lines, the tab expanded to the default two spaces, each in its highlighted pieces.
+  std::regex block("Code \\(inline\\):\n   /Placement /Block\n  P \\(block\\)\n    \"fn\"\n    \" \"\n"
+                   "    \"main\"\n    \"\\(\\) \\{\"\n  P \\(block\\)\n    \"  \"\n    \"let\"\n    \" x \"\n"
+                   "    \"=\"\n    \" \"\n    \"1\"\n    \";\"\n  P \\(block\\)\n    \"\\}\"");
   EXPECT_TRUE(std::regex_search(tags, block)) << tags;
 }
 
