@@ -21,8 +21,6 @@
 
 namespace runel::bridge {
 
-void attach_fonts(BridgeState& state);
-
 namespace {
 
 constexpr std::string_view kDefaultMain = "main.rnl";

@@ -103,6 +103,9 @@ struct BridgeState {
 // "main.rnl" as main and preview file.
 std::unique_ptr<BridgeState> new_bridge_state();
 
+// Hands the state the process's one font store: the program's faces, then the machine's.
+void attach_fonts(BridgeState& state);
+
 // The process's state, created by the first caller while others wait, with `state_lock` held.
 struct StateAccess {
   std::unique_lock<std::mutex> lock;

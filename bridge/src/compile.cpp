@@ -81,14 +81,14 @@ void store_compat_unavailable() {
 
 }  // namespace runel::bridge
 
-using namespace runel::bridge;
+namespace bridge = runel::bridge;
 
 extern "C" size_t runel_compile_in_project(const char* project_root, const char* main_path, const char* source,
                                            const char* preview_path, const char* preview_source) noexcept {
-  Texts texts = texts_of(project_root, main_path, source, preview_path, preview_source);
+  bridge::Texts texts = bridge::texts_of(project_root, main_path, source, preview_path, preview_source);
   if (!texts.source) return 0;
-  StateAccess access = lock_state();
-  return drive(access.state, texts);
+  bridge::StateAccess access = bridge::lock_state();
+  return bridge::drive(access.state, texts);
 }
 
 extern "C" uint8_t* compile_runel_to_pdf_in_project(const char* project_root, const char* main_path,
@@ -97,19 +97,19 @@ extern "C" uint8_t* compile_runel_to_pdf_in_project(const char* project_root, co
                                                     size_t* length) noexcept {
   if (compiler_version != 0) {
     if (length != nullptr) *length = 0;
-    store_compat_unavailable();
+    bridge::store_compat_unavailable();
     return nullptr;
   }
-  Texts texts = texts_of(project_root, main_path, source, preview_path, preview_source);
+  bridge::Texts texts = bridge::texts_of(project_root, main_path, source, preview_path, preview_source);
   if (!texts.source) return nullptr;
-  StateAccess access = lock_state();
+  bridge::StateAccess access = bridge::lock_state();
   auto start = std::chrono::steady_clock::now();
-  size_t pages = drive(access.state, texts);
-  double compile_ms = ms_since(start);
+  size_t pages = bridge::drive(access.state, texts);
+  double compile_ms = bridge::ms_since(start);
   start = std::chrono::steady_clock::now();
   size_t ignored = 0;
-  uint8_t* pdf = export_pdf(access.state, length != nullptr ? length : &ignored);
-  double export_ms = ms_since(start);
+  uint8_t* pdf = bridge::export_pdf(access.state, length != nullptr ? length : &ignored);
+  double export_ms = bridge::ms_since(start);
   std::fputs(runel::timing_line(compile_ms, export_ms, pages).c_str(), stderr);
   return pdf;
 }
@@ -117,21 +117,21 @@ extern "C" uint8_t* compile_runel_to_pdf_in_project(const char* project_root, co
 extern "C" void free_pdf_buffer(uint8_t* buffer) noexcept { std::free(buffer); }
 
 extern "C" DiagnosticsResult runel_get_diagnostics(uint8_t ignore_package_warnings) noexcept {
-  StateAccess access = lock_state();
+  bridge::StateAccess access = bridge::lock_state();
   size_t count = 0;
-  auto reported = [&](const DiagnosticRecord& record) {
+  auto reported = [&](const bridge::DiagnosticRecord& record) {
     return !(ignore_package_warnings == 1 && record.severity == 1 && record.in_package == 1);
   };
-  for (const DiagnosticRecord& record : access.state.diagnostics) count += reported(record) ? 1 : 0;
+  for (const bridge::DiagnosticRecord& record : access.state.diagnostics) count += reported(record) ? 1 : 0;
   DiagnosticsResult result{nullptr, 0, 1};
   if (count == 0) return result;
   auto* items = static_cast<DiagnosticItemRecord*>(std::calloc(count, sizeof(DiagnosticItemRecord)));
   if (items == nullptr) std::abort();
   size_t at = 0;
-  for (const DiagnosticRecord& record : access.state.diagnostics) {
+  for (const bridge::DiagnosticRecord& record : access.state.diagnostics) {
     if (!reported(record)) continue;
-    items[at++] = DiagnosticItemRecord{record.start, record.end, record.severity, c_text(record.message),
-                                       c_text(record.path)};
+    items[at++] = DiagnosticItemRecord{record.start, record.end, record.severity, bridge::c_text(record.message),
+                                       bridge::c_text(record.path)};
   }
   result.items = items;
   result.count = count;
@@ -148,7 +148,7 @@ extern "C" void runel_free_diagnostics_result(DiagnosticsResult result) noexcept
 }
 
 extern "C" void runel_invalidate_files(void) noexcept {
-  StateAccess access = lock_state();
+  bridge::StateAccess access = bridge::lock_state();
   access.state.force_recompile = true;
   {
     std::lock_guard lock(access.state.file_slots_lock);

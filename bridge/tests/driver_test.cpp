@@ -275,6 +275,18 @@ TEST(CompileEntries, ThreadsCompileOneAtATime) {
   EXPECT_EQ(compile(tmp.root(), "A\n#pagebreak()\nB\n#pagebreak()\nC"), 3u);
 }
 
+TEST(CompileEntries, AThousandEditsKeepTheMemoBounded) {
+  TempFolder tmp;
+  std::string text = "Edit number 0";
+  for (int i = 0; i < 1000; i++) {
+    text.replace(12, std::string::npos, std::to_string(i));
+    ASSERT_EQ(compile(tmp.root(), text.c_str()), 1u);
+  }
+  // What went three compiles unused is gone: a handful of evaluations, not a thousand.
+  EXPECT_LT(entry_caches().eval.size(), 10u);
+  EXPECT_TRUE(lock_state().state.file_slots.empty());
+}
+
 TEST(CompileEntries, TwoFirstCallsShareOneState) {
   BridgeState* seen[2] = {nullptr, nullptr};
   std::thread first([&] { seen[0] = &lock_state().state; });
