@@ -20,7 +20,7 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr size_t kMaxDepth = 4;
 constexpr size_t kListedMark = 512;
 
-bool is_errno_permission(const kit::ReadFailure& failure) {
+bool refused_for_permission(const kit::ReadFailure& failure) {
   return failure.kind == kit::ReadFailure::Kind::Io && (failure.error == EPERM || failure.error == EACCES);
 }
 
@@ -89,7 +89,7 @@ FileResult<Bytes> read_file_bytes(const BridgeState& state, FileId id) {
   std::filesystem::path path = RUNEL_TRY(resolve_file_path(state, id));
   auto read = state.read_beneath(*state.root, id.get().path.get_without_slash());
   if (read.is_err()) {
-    if (is_errno_permission(read.error())) return Err(FileError::other(SharedString(permission_message(path))));
+    if (refused_for_permission(read.error())) return Err(FileError::other(SharedString(permission_message(path))));
     return Err(kit::file_error_of(read.error(), path));
   }
   Bytes bytes = read.release_value();
