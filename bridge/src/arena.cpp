@@ -46,7 +46,12 @@ void replace_or_make(std::optional<Source>& kept, FileId id, std::string_view te
   }
 }
 
-using Utf16Cache = std::unordered_map<FileId, std::vector<uint64_t>>;
+// Each file's source, kept alive for its index, which reads its text.
+struct FileOffsets {
+  std::optional<Source> source;
+  Utf16Index index;
+};
+using Utf16Cache = std::unordered_map<FileId, FileOffsets>;
 
 void record_diagnostic(const ArenaWorld& world, const BridgeState& state, Utf16Cache& tables,
                        std::vector<DiagnosticRecord>& out, const CompilerDiagnostic& diagnostic) {
@@ -63,14 +68,17 @@ void record_diagnostic(const ArenaWorld& world, const BridgeState& state, Utf16C
     uint64_t start = range ? range->first : 0;
     uint64_t end = range ? range->second : 0;
     record.in_package = id->get().root.package_spec().has_value() ? 1 : 0;
-    auto table = tables.find(*id);
-    if (table == tables.end()) {
-      auto source = world.source(*id);
-      table = tables.emplace(*id, source.is_ok() ? utf16_offset_table(source.value().text()) : std::vector<uint64_t>{})
-                  .first;
+    auto offsets = tables.find(*id);
+    if (offsets == tables.end()) {
+      // A file that cannot be loaded indexes as the empty text: every position is 0.
+      auto loaded = world.source(*id);
+      std::optional<Source> source;
+      if (loaded.is_ok()) source = loaded.release_value();
+      Utf16Index index(source ? source->text() : std::string_view());
+      offsets = tables.emplace(*id, FileOffsets{std::move(source), std::move(index)}).first;
     }
-    record.start = narrow_offset(utf16_at(table->second, start));
-    record.end = narrow_offset(utf16_at(table->second, end));
+    record.start = narrow_offset(offsets->second.index.at(start));
+    record.end = narrow_offset(offsets->second.index.at(end));
     auto path = resolve_file_path(state, *id);
     if (path.is_ok()) record.path = display_path(path.value());
   }

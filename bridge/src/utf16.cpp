@@ -36,6 +36,28 @@ uint64_t utf16_at(const std::vector<uint64_t>& table, uint64_t byte) {
   return byte < table.size() ? table[byte] : table.back();
 }
 
+Utf16Index::Utf16Index(std::string_view text) : m_text(text) {
+  m_marks.reserve(text.size() / 64 + 1);
+  uint64_t units = 0;
+  size_t at = 0;
+  for (size_t mark = 0; mark < text.size(); mark += 64) {
+    for (; at < mark; at += width_at(text, at)) units += units_of(width_at(text, at));
+    m_marks.push_back(Mark{at, units});
+  }
+  for (; at < text.size(); at += width_at(text, at)) units += units_of(width_at(text, at));
+  m_length = units;
+}
+
+uint64_t Utf16Index::at(uint64_t byte) const {
+  if (byte >= m_text.size()) return m_length;
+  size_t i = static_cast<size_t>(byte / 64);
+  // The mark of this stretch may lie past `byte` when a character crosses the stretch's start.
+  if (m_marks[i].byte > byte) i--;
+  uint64_t units = m_marks[i].units;
+  for (size_t at = m_marks[i].byte; at < byte; at += width_at(m_text, at)) units += units_of(width_at(m_text, at));
+  return units;
+}
+
 uint64_t utf16_to_byte_offset(std::string_view text, uint64_t offset) {
   uint64_t units = 0;
   size_t at = 0;

@@ -36,6 +36,23 @@ TEST(Utf16, OffsetsBecomeTheNextCharacterBoundary) {
   for (uint64_t offset = 0; offset < 6; offset++) EXPECT_EQ(utf16_to_byte_offset("abc", offset), std::min<uint64_t>(offset, 3));
 }
 
+TEST(Utf16, TheIndexAgreesWithTheTableAtEveryBoundary) {
+  // Characters of every width, so that some cross the index's 64-byte marks.
+  std::string text;
+  for (int i = 0; i < 40; i++) text += kMixed + "\xE2\x82\xAC";
+  for (const std::string& sample : {std::string(), std::string("abc"), kMixed, text}) {
+    std::vector<uint64_t> table = utf16_offset_table(sample);
+    Utf16Index index(sample);
+    for (size_t byte = 0; byte <= sample.size(); byte++) {
+      bool boundary = byte == sample.size() || (static_cast<unsigned char>(sample[byte]) & 0xC0) != 0x80;
+      if (boundary) {
+        EXPECT_EQ(index.at(byte), table[byte]) << byte;
+      }
+    }
+    EXPECT_EQ(index.at(sample.size() + 5), table.back());
+  }
+}
+
 TEST(Utf16, NarrowingSaturates) {
   EXPECT_EQ(narrow_offset(7), 7u);
   EXPECT_EQ(narrow_offset(uint64_t{1} << 40), UINT32_MAX);
