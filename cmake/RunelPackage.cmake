@@ -95,9 +95,14 @@ function(runel_package_tests name tests deps pch)
 endfunction()
 
 # runel_compiler_target(<target>): the rules of the compiler core's own code. It throws nothing,
-# so it is compiled without exceptions: a `throw` or `try` fails to compile.
+# so it is compiled without exceptions: a `throw` or `try` fails to compile; and it is
+# position-independent.
 function(runel_compiler_target target)
   target_compile_options(${target} PRIVATE -fno-exceptions)
+  # The editor's bridge links the packages into one shared library. Nothing interposes our own
+  # symbols there, so calls between a package's functions stay direct and inlinable.
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_compile_options(${target} PRIVATE -fno-semantic-interposition)
 endfunction()
 
 # runel_test_target(<target>): GCC 12 reports out-of-bounds accesses inside inlined std::string

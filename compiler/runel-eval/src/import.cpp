@@ -12,6 +12,7 @@
 #include "runel/library/foundations/path.h"
 #include "runel/syntax/package_manifest.h"
 #include "runel/syntax/path.h"
+#include "runel/syntax/try_intern.h"
 #include "runel/utils/utf8.h"
 
 namespace runel {
@@ -42,8 +43,10 @@ std::optional<SourceResult<Module>> load(Vm& vm, const Value& source, Span sourc
   if (Reflect<RootedPath>::castable(source)) {
     HintedResult<RootedPath> path = FromValue<RootedPath>::from_value(source);
     if (path.is_err()) return Err(path.error().into_diagnostics(source_span));
-    FileId id = path.value().intern();
-    return traced(import_::import_by_id(vm.engine, id, source_span), vm, kind, id->path.get_with_slash(), statement);
+    std::optional<FileId> id = try_intern(path.value());
+    if (!id) return Err(Diagnostics{CompilerDiagnostic::error_at(source_span, SharedString(kTooManyFiles))});
+    return traced(import_::import_by_id(vm.engine, *id, source_span), vm, kind, (*id)->path.get_with_slash(),
+                  statement);
   }
   return std::nullopt;
 }
@@ -129,7 +132,10 @@ SourceResult<Module> import_package(Engine& engine, std::string_view text, Span 
   Result<PackageSpec, SharedString> spec = PackageSpec::from_str(text);
   if (spec.is_err()) return Err(error_at(span, spec.release_error()));
 
-  FileId manifest_id = RootedPath{PathRoot::package(spec.value()), VirtualPath::new_("runel.toml").release_value()}.intern();
+  std::optional<FileId> manifest_file =
+      try_intern(RootedPath{PathRoot::package(spec.value()), VirtualPath::new_("runel.toml").release_value()});
+  if (!manifest_file) return Err(error_at(span, SharedString(kTooManyFiles)));
+  FileId manifest_id = *manifest_file;
   FileResult<Bytes> bytes = engine.world->file(manifest_id);
   if (bytes.is_err()) return Err(error_at(span, bytes.error().fmt()));
   std::string_view manifest_text = bytes.value().as_chars();
@@ -146,7 +152,9 @@ SourceResult<Module> import_package(Engine& engine, std::string_view text, Span 
   const PackageInfo& package = manifest.value().package;
   HintedResult<RootedPath> entry = PathOrStr(Str(package.entrypoint)).resolve(manifest_id);
   if (entry.is_err()) return Err(entry.error().into_diagnostics(span));
-  Module module = RUNEL_TRY(import_::import_by_id(engine, entry.value().intern(), span));
+  std::optional<FileId> entry_id = try_intern(entry.value());
+  if (!entry_id) return Err(error_at(span, SharedString(kTooManyFiles)));
+  Module module = RUNEL_TRY(import_::import_by_id(engine, *entry_id, span));
   return std::move(module).with_name(package.name);
 }
 
@@ -162,7 +170,9 @@ SourceResult<Module> import(Engine& engine, std::string_view text, Span span) {
 
   HintedResult<RootedPath> path = PathOrStr(Str(text)).resolve_if_some(span.id());
   if (path.is_err()) return Err(path.error().into_diagnostics(span));
-  return import_by_id(engine, path.value().intern(), span);
+  std::optional<FileId> id = try_intern(path.value());
+  if (!id) return Err(Diagnostics{CompilerDiagnostic::error_at(span, SharedString(kTooManyFiles))});
+  return import_by_id(engine, *id, span);
 }
 
 SourceResult<Module> import_by_id(Engine& engine, FileId id, Span span) {

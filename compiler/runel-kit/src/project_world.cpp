@@ -1,87 +1,21 @@
 #include "runel/kit/project_world.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <ctime>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "runel/kit/embedded_fonts.h"
 #include "runel/kit/fonts.h"
+#include "runel/kit/read_beneath.h"
 #include "runel/library/text/font/embedded.h"
 #include "runel/utils/utf8.h"
-#include "open_beneath.h"
 
 namespace runel::kit {
 
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-FileError io_failure(int error, const std::filesystem::path& path) {
-  // Reading a folder fails only at the first read on some systems.
-  if (error == EISDIR) return FileError::is_directory();
-  return FileError::from_io(IoError::from_error_code(std::error_code(error, std::generic_category())), path);
-}
-
-// The project file `relative` below `root`, through one descriptor: a file replaced or removed
-// meanwhile is read as it was when opened, or fails as a read. Opened without blocking, so that a
-// named pipe or device below the root cannot stall a compile before it is refused, and beneath the
-// root, so that a link inside the project cannot lead a project someone else wrote out of it.
-// `path` is where the file lies, for the messages.
-FileResult<Bytes> read_host_file(const std::filesystem::path& root, std::string_view relative,
-                                 const std::filesystem::path& path) {
-  int folder;
-  do {
-    folder = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  } while (folder < 0 && errno == EINTR);
-  if (folder < 0) return Err(io_failure(errno == ENOTDIR ? ENOENT : errno, path));
-  int fd = open_beneath(folder, relative);
-  int opened = errno;
-  ::close(folder);
-  if (fd < 0) {
-    if (opened == EXDEV) return Err(FileError::access_denied());
-    return Err(io_failure(opened, path));
-  }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    int error = errno;
-    ::close(fd);
-    return Err(io_failure(error, path));
-  }
-  if (S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    return Err(FileError::is_directory());
-  }
-  if (!S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return Err(FileError::other(SharedString("not a regular file")));
-  }
-  // The size is only a hint: the file may grow or shrink while it is read.
-  std::vector<uint8_t> data;
-  data.resize(info.st_size > 0 ? static_cast<size_t>(info.st_size) + 1 : 4096);
-  size_t filled = 0;
-  while (true) {
-    if (filled == data.size()) data.resize(data.size() * 2);
-    ssize_t got = ::read(fd, data.data() + filled, data.size() - filled);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      int error = errno;
-      ::close(fd);
-      return Err(io_failure(error, path));
-    }
-    if (got == 0) break;
-    filled += static_cast<size_t>(got);
-  }
-  ::close(fd);
-  data.resize(filled);
-  return Bytes::from_vec(std::move(data));
-}
 
 ProjectFonts build_fonts(bool installed) {
   ProjectFonts fonts;
@@ -171,7 +105,9 @@ FileResult<Bytes> ProjectWorld::read_bytes(FileId id) const {
     if (auto found = m_files.find(id); found != m_files.end() && found->second.bytes) return *found->second.bytes;
   }
   std::filesystem::path path = RUNEL_TRY(resolve(id));
-  Bytes bytes = RUNEL_TRY(read_host_file(m_root, id.get().path.get_without_slash(), path));
+  auto read = read_beneath(m_root, id.get().path.get_without_slash());
+  if (read.is_err()) return Err(file_error_of(read.error(), path));
+  Bytes bytes = read.release_value();
   std::lock_guard lock(m_lock);
   m_files[id].bytes = bytes;
   return bytes;

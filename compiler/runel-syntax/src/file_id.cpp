@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runel/syntax/path.h"
+#include "runel/syntax/try_intern.h"
 #include "runel/utils/hash.h"
 
 namespace runel {
@@ -34,18 +35,31 @@ Interner& interner() {
   return *instance;
 }
 
-}  // namespace
-
-FileId FileId::new_(const RootedPath& path) {
+// 0 once every identifier is taken.
+uint16_t intern_raw(const RootedPath& path) {
   Interner& in = interner();
   std::unique_lock guard(in.lock);
-  if (auto it = in.ids.find(&path); it != in.ids.end()) return FileId(it->second);
-  if (in.table.size() >= kMax) fatal("out of file ids");
+  if (auto it = in.ids.find(&path); it != in.ids.end()) return it->second;
+  if (in.table.size() >= FileId::kMax) return 0;
   auto raw = static_cast<uint16_t>(in.table.size() + 1);
   const RootedPath* stored = new RootedPath(path);
   in.table.push_back(stored);
   in.ids.emplace(stored, raw);
+  return raw;
+}
+
+}  // namespace
+
+FileId FileId::new_(const RootedPath& path) {
+  uint16_t raw = intern_raw(path);
+  if (raw == 0) fatal("out of file ids");
   return FileId(raw);
+}
+
+std::optional<FileId> try_intern(const RootedPath& path) {
+  uint16_t raw = intern_raw(path);
+  if (raw == 0) return std::nullopt;
+  return FileId::from_raw(raw);
 }
 
 const RootedPath& FileId::get() const {

@@ -1,5 +1,8 @@
 #include "runel/utils/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace runel {
 
 namespace {
@@ -39,6 +42,15 @@ Result<void, Utf8Error> validate_utf8(std::string_view text) {
   size_t n = text.size();
   size_t i = 0;
   while (i < n) {
+    // Most text is ASCII: eight bytes without a high bit at a time.
+    if (n - i >= 8) {
+      uint64_t word;
+      std::memcpy(&word, bytes + i, 8);
+      if ((word & 0x8080808080808080u) == 0) {
+        i += 8;
+        continue;
+      }
+    }
     uint8_t lo, hi;
     int len = sequence_length(bytes[i], lo, hi);
     if (len == 0) return Err(Utf8Error{i, 1});

@@ -4,6 +4,7 @@
 
 #include "runel/library/file_error.h"
 #include "runel/library/foundations/array.h"
+#include "runel/syntax/try_intern.h"
 
 namespace runel {
 
@@ -17,10 +18,11 @@ SourceResult<LoadedData> Load::load(const Spanned<DataSource>& source, const Wor
   if (const Bytes* bytes = source.v.bytes()) return LoadedData{source.span, std::nullopt, *bytes};
   HintedResult<RootedPath> path = source.v.path()->resolve_if_some(source.span.id());
   if (path.is_err()) return Err(path.error().into_diagnostics(source.span));
-  FileId id = path.value().intern();
-  FileResult<Bytes> data = world.file(id);
+  std::optional<FileId> id = try_intern(path.value());
+  if (!id) return Err(Diagnostics{CompilerDiagnostic::error_at(source.span, SharedString(kTooManyFiles))});
+  FileResult<Bytes> data = world.file(*id);
   if (data.is_err()) return Err(Diagnostics{CompilerDiagnostic::error_at(source.span, data.error().fmt())});
-  return LoadedData{source.span, id, data.release_value()};
+  return LoadedData{source.span, *id, data.release_value()};
 }
 
 SourceResult<std::vector<LoadedData>> Load::load(const Spanned<OneOrMultiple<DataSource>>& sources,

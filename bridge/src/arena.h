@@ -1,0 +1,167 @@
+// BridgeState: the project behind the compile entries, kept for the life of the process; the
+// compile driver that brings it in step with the editor's texts; and ArenaWorld, the view through
+// which the compiler reads it.
+//
+// The state is created on first use and never destroyed. Every entry that reads or writes it holds
+// `state_lock` for that work (`lock_state`); the file and package caches carry their own locks,
+// taken only around a single lookup or store, because the compiler's worker threads read files
+// while a compile holds `state_lock`.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "runel/kit/font_store.h"
+#include "runel/kit/read_beneath.h"
+#include "runel/layout/paged_document.h"
+#include "runel/library/engine/world.h"
+#include "runel/library/foundations/bytes.h"
+#include "runel/library/library.h"
+#include "runel/library/text/font/font.h"
+#include "runel/library/text/font/font_book.h"
+#include "runel/syntax/file_id.h"
+#include "runel/syntax/package.h"
+#include "runel/syntax/source.h"
+#include "runel/utils/shared_string.h"
+
+namespace runel {
+class Image;
+}
+
+namespace runel::bridge {
+
+// A package that import completion may offer.
+struct KnownPackage {
+  PackageSpec spec;
+  std::optional<SharedString> description;
+
+  friend bool operator==(const KnownPackage&, const KnownPackage&) = default;
+};
+
+// One diagnostic of the last compile, positions already in UTF-16 units.
+struct DiagnosticRecord {
+  std::string message;  // with each hint after a line feed
+  std::string path;     // the file on disk; empty without one
+  uint32_t start = 0;
+  uint32_t end = 0;
+  uint32_t severity = 0;  // 0 error, 1 warning
+  uint8_t in_package = 0;
+};
+
+struct FileCacheEntry {
+  std::optional<Bytes> file;
+  std::optional<Source> source;
+};
+
+// The fonts and images that display lists name by index; they only grow.
+struct FontTable {
+  std::vector<Font> fonts;
+};
+struct ImageTable {
+  std::vector<std::shared_ptr<const Image>> images;
+};
+
+// How a file below the root is read; tests replace it to reach failures that root cannot meet.
+using ReadBeneath = Result<Bytes, kit::ReadFailure> (*)(const std::filesystem::path& root, std::string_view relative);
+
+struct BridgeState {
+  FontBook book;
+  const kit::FontStore* fonts = nullptr;
+  std::map<uint64_t, std::vector<uint8_t>> display_lists;
+  mutable std::mutex file_slots_lock;
+  mutable std::unordered_map<FileId, FileCacheEntry> file_slots;
+  mutable std::mutex package_dirs_lock;
+  mutable std::unordered_map<std::string, std::filesystem::path> package_dirs;
+  std::vector<DiagnosticRecord> diagnostics;
+  std::vector<KnownPackage> known_packages;
+  std::vector<KnownPackage> project_packages;
+  FontTable font_table;
+  ImageTable image_table;
+  std::optional<std::filesystem::path> root;
+  Library library;
+  std::optional<Source> main_source;
+  std::shared_ptr<const PagedDocument> document;
+  std::optional<Source> preview_source;
+  FileId main_id;
+  FileId preview_id;
+  bool force_recompile = false;
+  ReadBeneath read_beneath = kit::read_beneath;
+
+  BridgeState(Library library, FileId main);
+};
+
+// The first state of a process: the program's and the machine's fonts, the standard library, and
+// "main.rnl" as main and preview file.
+std::unique_ptr<BridgeState> new_bridge_state();
+
+// Hands the state the process's one font store: the program's faces, then the machine's.
+void attach_fonts(BridgeState& state);
+
+// The process's state, created by the first caller while others wait, with `state_lock` held.
+struct StateAccess {
+  std::unique_lock<std::mutex> lock;
+  BridgeState& state;
+};
+StateAccess lock_state();
+
+// The compiler's view of a state. The main text override answers the main file instead of
+// `main_source`; a non-empty entry override is the file the compile starts from.
+class ArenaWorld final : public World {
+ public:
+  explicit ArenaWorld(const BridgeState& state, const Source* main_override = nullptr,
+                      std::optional<FileId> entry_override = std::nullopt)
+      : m_state(state), m_main_override(main_override), m_entry_override(entry_override) {}
+
+  const Library& library() const override { return m_state.library; }
+  const FontBook& book() const override { return m_state.book; }
+  FileId main() const override { return m_entry_override.value_or(m_state.preview_id); }
+  FileResult<Source> source(FileId id) const override;
+  FileResult<Bytes> file(FileId id) const override;
+  std::optional<Font> font(size_t index) const override;
+  std::optional<Datetime> today(std::optional<TodayOffset> offset) const override;
+  // The project's files for path completion: the main file, then what the walk finds.
+  std::vector<FileId> files() const;
+
+ private:
+  const BridgeState& m_state;
+  const Source* m_main_override;
+  std::optional<FileId> m_entry_override;
+};
+
+// Where a file lies on disk: below the root, never outside it. Package files are not found yet.
+FileResult<std::filesystem::path> resolve_file_path(const BridgeState& state, FileId id);
+FileResult<Bytes> read_file_bytes(const BridgeState& state, FileId id);
+// Without a leading byte-order mark; bytes that are not UTF-8 are no source.
+FileResult<Source> read_source_file(const BridgeState& state, FileId id);
+// The main file, then every file below the root down to four folders deep, skipping hidden names,
+// "target", "node_modules" and names with a backslash, while fewer than 513 ids are listed.
+std::vector<FileId> list_project_files(const BridgeState& state);
+// "the system denied access to " + path + ". Check the permissions of the file and its folders."
+std::string permission_message(const std::filesystem::path& path);
+
+// Brings the state in step with the arguments and compiles when anything changed; returns the
+// page count of the last good document. Needs `state_lock`.
+size_t compile_driver(BridgeState& state, std::optional<std::string> root, std::optional<std::string> main_path,
+                      std::string source, std::optional<std::string> preview_path,
+                      std::optional<std::string> preview_source);
+
+// The stored document as PDF in a malloc'ed buffer; NULL (`length` untouched) without a document
+// or when the export fails.
+uint8_t* export_pdf(const BridgeState& state, size_t* length);
+
+// The project file of `text`: "main.rnl" when it climbs above the root or holds a backslash.
+FileId project_file_id(std::string_view text);
+
+// A path as text, each invalid UTF-8 sequence replaced by U+FFFD.
+std::string display_path(const std::filesystem::path& path);
+
+}  // namespace runel::bridge

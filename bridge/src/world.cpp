@@ -1,0 +1,150 @@
+// What the compiler reads of the project: the two texts the editor sent, and the files below the
+// root, each read on its first request and kept until the next full compile.
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include "arena.h"
+#include "runel/kit/project_world.h"
+#include "runel/library/file_error.h"
+#include "runel/syntax/path.h"
+#include "runel/syntax/try_intern.h"
+#include "runel/utils/utf8.h"
+
+namespace runel::bridge {
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr size_t kMaxDepth = 4;
+constexpr size_t kListedMark = 512;
+
+bool refused_for_permission(const kit::ReadFailure& failure) {
+  return failure.kind == kit::ReadFailure::Kind::Io && (failure.error == EPERM || failure.error == EACCES);
+}
+
+void walk(const BridgeState& state, const std::string& relative, size_t depth, std::vector<FileId>& out) {
+  if (depth > kMaxDepth || out.size() > kListedMark) return;
+  std::optional<std::vector<kit::FolderEntry>> entries = kit::list_beneath(*state.root, relative);
+  if (!entries) return;
+  for (const kit::FolderEntry& entry : *entries) {
+    if (entry.name.empty() || validate_utf8(entry.name).is_err()) continue;
+    if (entry.name.front() == '.' || entry.name == "target" || entry.name == "node_modules") continue;
+    std::string path = relative.empty() ? entry.name : relative + "/" + entry.name;
+    if (entry.folder) {
+      walk(state, path, depth + 1, out);
+      continue;
+    }
+    auto vpath = VirtualPath::new_(path);
+    if (vpath.is_err()) continue;
+    std::optional<FileId> id = try_intern(RootedPath{PathRoot::project(), vpath.release_value()});
+    if (!id) return;
+    if (std::find(out.begin(), out.end(), *id) == out.end()) out.push_back(*id);
+  }
+}
+
+}  // namespace
+
+std::string display_path(const std::filesystem::path& path) {
+  std::string_view bytes = path.native();
+  std::string out;
+  out.reserve(bytes.size());
+  while (!bytes.empty()) {
+    auto valid = validate_utf8(bytes);
+    if (valid.is_ok()) {
+      out += bytes;
+      break;
+    }
+    size_t good = valid.error().valid_up_to;
+    out += bytes.substr(0, good);
+    out += "\xEF\xBF\xBD";
+    size_t bad = valid.error().error_len.value_or(bytes.size() - good);
+    bytes.remove_prefix(good + std::max<size_t>(bad, 1));
+  }
+  return out;
+}
+
+std::string permission_message(const std::filesystem::path& path) {
+  return "the system denied access to " + display_path(path) + ". Check the permissions of the file and its folders.";
+}
+
+FileResult<std::filesystem::path> resolve_file_path(const BridgeState& state, FileId id) {
+  const RootedPath& path = id.get();
+  if (const auto& spec = path.root.package_spec()) return Err(FileError::from_package(PackageError::not_found(*spec)));
+  // Without a root a document has nothing on disk: no home folder, no absolute paths.
+  if (!state.root) return Err(FileError::not_found(std::string(path.path.get_without_slash())));
+  auto host = path.path.realize(*state.root);
+  if (host.is_err()) return Err(FileError::access_denied());
+  return host.release_value();
+}
+
+FileResult<Bytes> read_file_bytes(const BridgeState& state, FileId id) {
+  {
+    std::lock_guard lock(state.file_slots_lock);
+    if (auto found = state.file_slots.find(id); found != state.file_slots.end() && found->second.file) {
+      return *found->second.file;
+    }
+  }
+  std::filesystem::path path = RUNEL_TRY(resolve_file_path(state, id));
+  auto read = state.read_beneath(*state.root, id.get().path.get_without_slash());
+  if (read.is_err()) {
+    if (refused_for_permission(read.error())) return Err(FileError::other(SharedString(permission_message(path))));
+    return Err(kit::file_error_of(read.error(), path));
+  }
+  Bytes bytes = read.release_value();
+  std::lock_guard lock(state.file_slots_lock);
+  state.file_slots[id].file = bytes;
+  return bytes;
+}
+
+FileResult<Source> read_source_file(const BridgeState& state, FileId id) {
+  {
+    std::lock_guard lock(state.file_slots_lock);
+    if (auto found = state.file_slots.find(id); found != state.file_slots.end() && found->second.source) {
+      return *found->second.source;
+    }
+  }
+  Bytes bytes = RUNEL_TRY(read_file_bytes(state, id));
+  std::string_view text = bytes.as_chars();
+  if (validate_utf8(text).is_err()) return Err(FileError::invalid_utf8());
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  Source source = Source::new_(id, std::string(text));
+  std::lock_guard lock(state.file_slots_lock);
+  state.file_slots[id].source = source;
+  return source;
+}
+
+std::vector<FileId> list_project_files(const BridgeState& state) {
+  std::vector<FileId> out{state.main_id};
+  if (state.root) walk(state, "", 0, out);
+  return out;
+}
+
+FileResult<Source> ArenaWorld::source(FileId id) const {
+  if (id == m_state.main_id) {
+    if (m_main_override != nullptr) return *m_main_override;
+    if (m_state.main_source) return *m_state.main_source;
+    return Source::new_(id, std::string());
+  }
+  if (id == m_state.preview_id && m_state.preview_source) return *m_state.preview_source;
+  return read_source_file(m_state, id);
+}
+
+FileResult<Bytes> ArenaWorld::file(FileId id) const {
+  if (id == m_state.main_id) {
+    if (m_main_override != nullptr) return Bytes::from_string(m_main_override->text());
+    if (m_state.main_source) return Bytes::from_string(m_state.main_source->text());
+    return Bytes::from_string("");
+  }
+  if (id == m_state.preview_id && m_state.preview_source) return Bytes::from_string(m_state.preview_source->text());
+  return read_file_bytes(m_state, id);
+}
+
+std::optional<Datetime> ArenaWorld::today(std::optional<TodayOffset> offset) const {
+  return kit::today_from(kit::system_clock_reading(), offset);
+}
+
+std::vector<FileId> ArenaWorld::files() const { return list_project_files(m_state); }
+
+}  // namespace runel::bridge

@@ -1,0 +1,67 @@
+/* The bridge as the app sees it: the header and the shared library alone. Compiles a heading and two
+ * paragraphs in a fresh project folder below WORK and writes WORK/bridge.pdf; the CTest script reads
+ * the file, the timing line and the library's exported symbols. */
+#define _POSIX_C_SOURCE 200809L
+
+#include <stddef.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "runel_bridge.h"
+
+_Static_assert(sizeof(DiagnosticsResult) == 24, "DiagnosticsResult is 24 bytes");
+_Static_assert(offsetof(DiagnosticsResult, items) == 0, "items at 0");
+_Static_assert(offsetof(DiagnosticsResult, count) == 8, "count at 8");
+_Static_assert(offsetof(DiagnosticsResult, ok) == 16, "ok at 16");
+_Static_assert(sizeof(DiagnosticItemRecord) == 32, "DiagnosticItemRecord is 32 bytes");
+_Static_assert(offsetof(DiagnosticItemRecord, start) == 0, "start at 0");
+_Static_assert(offsetof(DiagnosticItemRecord, end) == 4, "end at 4");
+_Static_assert(offsetof(DiagnosticItemRecord, severity) == 8, "severity at 8");
+_Static_assert(offsetof(DiagnosticItemRecord, message) == 16, "message at 16");
+_Static_assert(offsetof(DiagnosticItemRecord, path) == 24, "path at 24");
+
+static const char kSource[] = "= Heading\n\nFirst paragraph.\n\nSecond paragraph.\n";
+
+static int write_file(const char* path, const void* data, size_t length) {
+  FILE* file = fopen(path, "wb");
+  if (file == NULL) return 0;
+  int ok = fwrite(data, 1, length, file) == length;
+  return fclose(file) == 0 && ok;
+}
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    fprintf(stderr, "usage: c_api_test WORK\n");
+    return 2;
+  }
+  char root[4096];
+  snprintf(root, sizeof root, "%s/rootXXXXXX", argv[1]);
+  if (mkdtemp(root) == NULL) return 2;
+  char path[4200];
+  snprintf(path, sizeof path, "%s/main.rnl", root);
+  if (!write_file(path, kSource, strlen(kSource))) return 2;
+
+  size_t length = 0;
+  uint8_t* pdf = compile_runel_to_pdf_in_project(root, "main.rnl", kSource, NULL, NULL, 0, &length);
+  if (pdf == NULL || length == 0) {
+    fprintf(stderr, "no PDF\n");
+    return 1;
+  }
+  DiagnosticsResult diagnostics = runel_get_diagnostics(0);
+  if (diagnostics.ok != 1 || diagnostics.count != 0 || diagnostics.items != NULL) {
+    fprintf(stderr, "unexpected diagnostics\n");
+    return 1;
+  }
+  runel_free_diagnostics_result(diagnostics);
+  snprintf(path, sizeof path, "%s/bridge.pdf", argv[1]);
+  int written = write_file(path, pdf, length);
+  free_pdf_buffer(pdf);
+
+  free_pdf_buffer(NULL);
+  free_image_buffer(NULL);
+  runel_free_string(NULL);
+  /* The project folder, for the script's compile of the same file with the tool. */
+  printf("%s\n", root);
+  return written ? 0 : 2;
+}

@@ -1,0 +1,320 @@
+// The compile and diagnostics entries as the app calls them, over the process's one state.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "arena.h"
+#include "runel/eval/eval.h"
+#include "runel/memo/cache.h"
+#include "runel/syntax/path.h"
+#include "runel/syntax/try_intern.h"
+#include "runel_bridge.h"
+#include "temp_folder.h"
+
+namespace runel::bridge::driver_test {
+
+namespace {
+
+using test::TempFolder;
+
+// Every full compile asks the evaluation memo at least once.
+uint64_t eval_calls() { return entry_caches().eval.hits() + entry_caches().eval.misses(); }
+
+struct Item {
+  uint32_t start, end, severity;
+  std::string message, path;
+  friend bool operator==(const Item&, const Item&) = default;
+};
+
+std::vector<Item> diagnostics(uint8_t ignore_package_warnings = 0) {
+  DiagnosticsResult result = runel_get_diagnostics(ignore_package_warnings);
+  EXPECT_EQ(result.ok, 1);
+  EXPECT_EQ(result.items == nullptr, result.count == 0);
+  std::vector<Item> items;
+  for (uint64_t i = 0; i < result.count; i++) {
+    const DiagnosticItemRecord& item = result.items[i];
+    items.push_back(Item{item.start, item.end, item.severity, item.message, item.path});
+  }
+  runel_free_diagnostics_result(result);
+  return items;
+}
+
+size_t compile(const std::string& root, const char* source, const char* main = "main.rnl",
+               const char* preview = nullptr, const char* preview_source = nullptr) {
+  return runel_compile_in_project(root.c_str(), main, source, preview, preview_source);
+}
+
+}  // namespace
+
+TEST(CompileDriver, ARepeatedCallCompilesNothing) {
+  TempFolder tmp;
+  ASSERT_EQ(compile(tmp.root(), "A\n#pagebreak()\nB\n"), 2u);
+  std::vector<Item> before = diagnostics();
+  uint64_t runs = eval_calls();
+  EXPECT_EQ(compile(tmp.root(), "A\n#pagebreak()\nB\n"), 2u);
+  EXPECT_EQ(eval_calls(), runs);
+  EXPECT_EQ(diagnostics(), before);
+  // A trailing separator names the same root.
+  EXPECT_EQ(compile(tmp.root() + "/", "A\n#pagebreak()\nB\n"), 2u);
+  EXPECT_EQ(eval_calls(), runs);
+}
+
+TEST(CompileDriver, InvalidatingRereadsAnIncludedFile) {
+  TempFolder tmp;
+  tmp.write("chapter.rnl", "One");
+  const char* main = "#include \"chapter.rnl\"\n";
+  ASSERT_EQ(compile(tmp.root(), main), 1u);
+  tmp.write("chapter.rnl", "One\n#pagebreak()\nTwo");
+  // Nothing the app sent changed, so nothing is read.
+  EXPECT_EQ(compile(tmp.root(), main), 1u);
+  runel_invalidate_files();
+  EXPECT_EQ(compile(tmp.root(), main), 2u);
+}
+
+TEST(CompileDriver, MainPathsAreNormalisedOrBecomeMainRnl) {
+  struct Case {
+    const char* main;
+    const char* becomes;
+  };
+  const Case cases[] = {
+      {"../x.rnl", "main.rnl"},     {"chapters\\intro.rnl", "main.rnl"}, {"intro.rnl", "intro.rnl"},
+      {"./intro.rnl", "intro.rnl"}, {"chapters/../intro.rnl", "intro.rnl"}, {"", "main.rnl"},
+      {nullptr, "main.rnl"},        {"a//b/./c.rnl", "a/b/c.rnl"},
+  };
+  TempFolder tmp;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.main ? c.main : "NULL");
+    compile(tmp.root(), "Text", c.main);
+    EXPECT_EQ(lock_state().state.main_id, project_file_id(c.becomes));
+  }
+}
+
+TEST(CompileDriver, APreviewThatNamesTheMainFileKeepsNoPreviewSource) {
+  TempFolder tmp;
+  EXPECT_EQ(compile(tmp.root(), "A\n#pagebreak()\nB", "main.rnl", "./main.rnl", "ignored"), 2u);
+  StateAccess access = lock_state();
+  EXPECT_EQ(access.state.preview_id, access.state.main_id);
+  EXPECT_FALSE(access.state.preview_source);
+}
+
+TEST(CompileDriver, APreviewWithoutTextCompilesEmpty) {
+  TempFolder tmp;
+  tmp.write("other.rnl", "X\n#pagebreak()\nY\n#pagebreak()\nZ");
+  EXPECT_EQ(compile(tmp.root(), "A\n#pagebreak()\nB", "main.rnl", "other.rnl"), 1u);
+  StateAccess access = lock_state();
+  ASSERT_TRUE(access.state.preview_source);
+  EXPECT_EQ(access.state.preview_source->text(), "");
+  EXPECT_EQ(access.state.preview_id, project_file_id("other.rnl"));
+}
+
+TEST(CompileDriver, APreviewCompilesFromItsTextAndReadsTheMainText) {
+  TempFolder tmp;
+  EXPECT_EQ(compile(tmp.root(), "A\n#pagebreak()\nB", "main.rnl", "other.rnl", "#include \"main.rnl\"\n#pagebreak()\nC"), 3u);
+}
+
+TEST(CompileDriver, FailuresKeepTheLastDocumentAndReportWarningsFirst) {
+  TempFolder tmp;
+  ASSERT_EQ(compile(tmp.root(), "A\n#pagebreak()\nB"), 2u);
+  testing::internal::CaptureStderr();
+  // The layout reports both panics; the unknown font was a warning before them.
+  size_t pages = compile(tmp.root(), "#set text(font: \"Nope\")\nA\n#context panic(\"one\")\n\n#context panic(\"two\")\n");
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(pages, 2u);
+  std::vector<Item> items = diagnostics();
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0].severity, 1u);
+  EXPECT_EQ(items[1].severity, 0u);
+  EXPECT_EQ(items[2].severity, 0u);
+  EXPECT_EQ(items[0].message, "unknown font family: nope");
+  EXPECT_EQ(items[1].message, "panicked with: one");
+  EXPECT_EQ(items[2].message, "panicked with: two");
+  EXPECT_EQ(items[1].path, tmp.path("main.rnl"));
+  EXPECT_EQ(err, "Runel compilation failed with 2 errors\nError: " + items[1].message + "\nError: " +
+                     items[2].message + "\n");
+}
+
+TEST(CompileDriver, ASpanAtTheEndOfTheFileGivesItsUtf16Length) {
+  TempFolder tmp;
+  testing::internal::CaptureStderr();
+  // U+1D11E, then an expression missing at the very end: 11 UTF-16 units in 13 bytes.
+  compile(tmp.root(), "\xF0\x9D\x84\x9E #let x =");
+  testing::internal::GetCapturedStderr();
+  std::vector<Item> items = diagnostics();
+  ASSERT_FALSE(items.empty());
+  EXPECT_EQ(items.back().message, "expected expression");
+  EXPECT_EQ(items.back().end, 11u);
+  EXPECT_LE(items.back().start, items.back().end);
+}
+
+TEST(CompileEntries, AbsentOrInvalidSourceTouchesNothing) {
+  TempFolder tmp;
+  ASSERT_EQ(compile(tmp.root(), "A\n#pagebreak()\nB"), 2u);
+  std::shared_ptr<const PagedDocument> document = lock_state().state.document;
+  for (const char* source : {static_cast<const char*>(nullptr), "bad \xFF"}) {
+    EXPECT_EQ(runel_compile_in_project(tmp.root().c_str(), "main.rnl", source, nullptr, nullptr), 0u);
+    size_t length = 12345;
+    EXPECT_EQ(compile_runel_to_pdf_in_project(tmp.root().c_str(), "main.rnl", source, nullptr, nullptr, 0, &length),
+              nullptr);
+    EXPECT_EQ(length, 12345u);
+  }
+  EXPECT_EQ(lock_state().state.document, document);
+}
+
+TEST(CompileEntries, EveryPdfCallExportsAndTimesItself) {
+  TempFolder tmp;
+  const char* source = "= Title\nText";
+  size_t lengths[2] = {0, 0};
+  uint8_t* pdfs[2] = {nullptr, nullptr};
+  std::string lines[2];
+  for (int i = 0; i < 2; i++) {
+    testing::internal::CaptureStderr();
+    pdfs[i] = compile_runel_to_pdf_in_project(tmp.root().c_str(), "main.rnl", source, nullptr, nullptr, 0, &lengths[i]);
+    lines[i] = testing::internal::GetCapturedStderr();
+    ASSERT_NE(pdfs[i], nullptr);
+    EXPECT_THAT(lines[i], testing::MatchesRegex("⏱CORE compile  layout=[0-9]+\\.[0-9]ms  pdfEmit=[0-9]+\\.[0-9]ms  "
+                                                "pages=1\n"));
+  }
+  EXPECT_EQ(std::string(pdfs[0], pdfs[0] + lengths[0]), std::string(pdfs[1], pdfs[1] + lengths[1]));
+  for (uint8_t* pdf : pdfs) free_pdf_buffer(pdf);
+}
+
+TEST(CompileEntries, AFailureBeforeAnySuccessGivesNoPdf) {
+  TempFolder tmp;
+  lock_state().state.document.reset();
+  size_t length = 7;
+  testing::internal::CaptureStderr();
+  uint8_t* pdf = compile_runel_to_pdf_in_project(tmp.root().c_str(), "main.rnl", "#panic(\"no\")", nullptr, nullptr, 0,
+                                                 &length);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(pdf, nullptr);
+  EXPECT_EQ(length, 7u);
+  EXPECT_THAT(err, testing::EndsWith("pages=0\n"));
+  EXPECT_THAT(err, testing::StartsWith("Runel compilation failed with 1 errors\nError: "));
+}
+
+TEST(CompileEntries, AnOlderCompilerIsNotAvailableYet) {
+  TempFolder tmp;
+  ASSERT_EQ(compile(tmp.root(), "Text"), 1u);
+  size_t length = 99;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(compile_runel_to_pdf_in_project(tmp.root().c_str(), "main.rnl", "Text", nullptr, nullptr, 3, &length),
+            nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(length, 0u);
+  std::vector<Item> items = diagnostics();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].message,
+            "Selected Runel compiler unavailable (not downloaded). Download it in Settings ▸ Runel Compiler.");
+  EXPECT_EQ(items[0].severity, 0u);
+  // The next built-in compile runs in full, even with the same text, and replaces that error.
+  uint64_t runs = eval_calls();
+  EXPECT_EQ(compile(tmp.root(), "Text"), 1u);
+  EXPECT_GT(eval_calls(), runs);
+  EXPECT_TRUE(diagnostics().empty());
+}
+
+TEST(DiagnosticsEntry, OnlyOneDropsPackageWarnings) {
+  {
+    StateAccess access = lock_state();
+    access.state.diagnostics = {
+        DiagnosticRecord{"package warning", "/pkg/lib.rnl", 1, 2, 1, 1},
+        DiagnosticRecord{"package error", "/pkg/lib.rnl", 3, 4, 0, 1},
+        DiagnosticRecord{"project warning", "/p/main.rnl", 5, 6, 1, 0},
+        DiagnosticRecord{std::string("held\0nul", 8), "", 0, 0, 0, 0},
+    };
+  }
+  std::vector<Item> all = {
+      {1, 2, 1, "package warning", "/pkg/lib.rnl"},
+      {3, 4, 0, "package error", "/pkg/lib.rnl"},
+      {5, 6, 1, "project warning", "/p/main.rnl"},
+      {0, 0, 0, "", ""},
+  };
+  EXPECT_EQ(diagnostics(0), all);
+  EXPECT_EQ(diagnostics(2), all);
+  all.erase(all.begin());
+  EXPECT_EQ(diagnostics(1), all);
+  {
+    StateAccess access = lock_state();
+    access.state.diagnostics = {DiagnosticRecord{"package warning", "/pkg/lib.rnl", 1, 2, 1, 1}};
+  }
+  DiagnosticsResult none = runel_get_diagnostics(1);
+  EXPECT_EQ(none.items, nullptr);
+  EXPECT_EQ(none.count, 0u);
+  EXPECT_EQ(none.ok, 1);
+  runel_free_diagnostics_result(none);
+}
+
+TEST(CompileEntries, ReleaseEntriesTakeNull) {
+  free_pdf_buffer(nullptr);
+  free_image_buffer(nullptr);
+  runel_free_string(nullptr);
+  runel_free_diagnostics_result(DiagnosticsResult{nullptr, 0, 1});
+}
+
+TEST(CompileEntries, ThreadsCompileOneAtATime) {
+  TempFolder tmp;
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int i = 0; i < 8; i++) {
+    threads.emplace_back([&, i] {
+      std::string source = i % 2 == 0 ? "A" : "A\n#pagebreak()\nB";
+      size_t pages = compile(tmp.root(), source.c_str());
+      if (pages != 1 && pages != 2) wrong++;
+      DiagnosticsResult result = runel_get_diagnostics(0);
+      runel_free_diagnostics_result(result);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(compile(tmp.root(), "A\n#pagebreak()\nB\n#pagebreak()\nC"), 3u);
+}
+
+TEST(CompileEntries, AThousandEditsKeepTheMemoBounded) {
+  TempFolder tmp;
+  std::string text = "Edit number 0";
+  for (int i = 0; i < 1000; i++) {
+    text.replace(12, std::string::npos, std::to_string(i));
+    ASSERT_EQ(compile(tmp.root(), text.c_str()), 1u);
+  }
+  // What went three compiles unused is gone: a handful of evaluations, not a thousand.
+  EXPECT_LT(entry_caches().eval.size(), 10u);
+  EXPECT_TRUE(lock_state().state.file_slots.empty());
+}
+
+TEST(CompileEntries, TwoFirstCallsShareOneState) {
+  BridgeState* seen[2] = {nullptr, nullptr};
+  std::thread first([&] { seen[0] = &lock_state().state; });
+  std::thread second([&] { seen[1] = &lock_state().state; });
+  first.join();
+  second.join();
+  EXPECT_EQ(seen[0], seen[1]);
+}
+
+// Runs in a child process: it takes every file identifier there is.
+void compile_without_file_ids(const std::string& root) {
+  lock_state();
+  for (uint32_t i = 0; try_intern(RootedPath{PathRoot::project(), VirtualPath::new_("fill/" + std::to_string(i)).release_value()}); i++) {
+  }
+  for (const char* source : {"#include \"new-chapter.rnl\"", "#import \"new-module.rnl\": x"}) {
+    compile(root, source, "a-new-main.rnl");
+    std::vector<Item> items = diagnostics();
+    if (items.size() != 1 || items[0].message != "too many files") {
+      for (const Item& item : items) fprintf(stderr, "%s\n", item.message.c_str());
+      std::exit(1);
+    }
+  }
+  std::exit(0);
+}
+
+TEST(CompileEntries, RunningOutOfFileIdsIsAnErrorOfTheDocument) {
+  TempFolder tmp;
+  EXPECT_EXIT(compile_without_file_ids(tmp.root()), testing::ExitedWithCode(0), "");
+}
+
+}  // namespace runel::bridge::driver_test
