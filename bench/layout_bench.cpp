@@ -5,7 +5,7 @@
 // Goals: 1 ms per page on one thread, flat from 10 to 1,000 pages; 100 pages in 20 ms on 8 threads.
 // The shapes case is 100 pages of 20 shapes each (rectangles and circles with bodies, curves,
 // polygons); goal: within 1.3 times the plain case per page.
-// The insertions case adds a footnote to every page (under stand-in footnote rules) and a float
+// The insertions case adds a footnote to every page and a float
 // every ten pages; goal: within 1.3 times the plain case per page.
 // The numbered case numbers every line of the plain case; goal: within 1.2 times it per page.
 // The lists case is 100 pages of 30 items each (3,000), in bullet lists and enumerations nested
@@ -24,12 +24,7 @@
 #include "runel/eval/memory_world.h"
 #include "runel/layout/pages.h"
 #include "runel/layout/flow.h"
-#include "runel/layout/rules.h"
 #include "runel/memo/cache.h"
-#include "runel/library/foundations/native_rule.h"
-#include "runel/library/foundations/packed.h"
-#include "runel/library/gen/model/footnote.gen.h"
-#include "runel/library/text/text_elem.h"
 #include "runel/realize/realize.h"
 
 #include "layout_document.h"
@@ -107,26 +102,6 @@ std::string make_lists_document(size_t pages) {
   return text;
 }
 
-// Stand-ins for the footnote rules: an asterisk as the marker, the note's body as the entry.
-SourceResult<Content> show_marker(const Content&, Engine&, StyleChain) { return TextElem::packed(Str("*")); }
-SourceResult<Content> show_entry(const Content& content, Engine&, StyleChain) {
-  const Content* body = unpack<FootnoteElem>(unpack<FootnoteEntry>(content).note).body.as_content();
-  return body ? *body : Content();
-}
-
-const Routines& layout_routines() {
-  static const Routines kRoutines = [] {
-    auto* map = new NativeRuleMap(NativeRuleMap::new_());
-    rules::register_(*map);
-    map->insert(FootnoteElem::vtable(), Target::Paged, show_marker);
-    map->insert(FootnoteEntry::vtable(), Target::Paged, show_entry);
-    Routines r = routines();
-    r.rules = map;
-    return r;
-  }();
-  return kRoutines;
-}
-
 void run_document(benchmark::State& state, std::string document, size_t threads,
                   const Routines& with = routines()) {
   tbb::global_control control(tbb::global_control::max_allowed_parallelism, threads);
@@ -166,8 +141,7 @@ void run_document(benchmark::State& state, std::string document, size_t threads,
 
 void run_layout(benchmark::State& state, size_t pages, bool breaks, size_t threads, bool insertions = false,
                 bool numbered = false) {
-  run_document(state, make_document(pages, breaks, insertions, numbered), threads,
-               insertions ? layout_routines() : routines());
+  run_document(state, make_document(pages, breaks, insertions, numbered), threads);
 }
 
 size_t all_threads() { return std::max<size_t>(1, std::thread::hardware_concurrency()); }

@@ -77,12 +77,6 @@ SourceResult<Frame> layout_footnote_separator(Engine& engine, const FlowConfig& 
   return std::move(fragment).into_frame();
 }
 
-// Without a rule for their entries, footnotes stay where realization reported them ("was ignored
-// during paged export") and get no entry.
-bool shows_entries(const Engine& engine) {
-  return engine.routines.rules->get(Target::Paged, pack(FootnoteEntry())).has_value();
-}
-
 // The queue outlives the column's relayouts, which meet the same footnotes again: each waits once.
 void queue_footnote(FlowComposer& composer, const Content& note, Location location) {
   for (const Content& queued : composer.footnote_queue) {
@@ -392,7 +386,7 @@ FlowResult<void> place_footnotes(FlowComposer& composer, const Regions& regions,
     }
   }
   find_footnotes_in(frame, Abs::zero(), notes);
-  if (notes.empty() || !shows_entries(composer.engine)) return go_on();
+  if (notes.empty()) return go_on();
   migratable = migratable && !breakable && regions.may_progress();
   Regions running = regions;
   bool relayout = false;

@@ -40,6 +40,12 @@ class FootnoteBody {
   std::variant<Content, Label> m_repr;
 };
 
+// What a footnote entry shows: the linked number and the note's body.
+struct FootnoteEntryParts {
+  Content prefix;
+  Content body;
+};
+
 // A label becomes a reference; content (also none, a string or a symbol) the note itself;
 // anything else fails with the mismatch naming content and label.
 template <>
