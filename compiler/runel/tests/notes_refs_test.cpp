@@ -77,6 +77,8 @@ TEST(NotesRefs, FootnotesThatCannotBeShown) {
       {"#footnote.entry(footnote[X])",
        "footnote entry must have a location / try using a query or a show rule to customize the footnote instead"},
       {"#footnote.entry(1)", "expected content, found integer"},
+      // Only a footnote is a note: the cast names content, the entry's other contents fail it.
+      {"#footnote.entry([X])", "expected content, found content"},
   }, notes_refs_test::failure);
 }
 

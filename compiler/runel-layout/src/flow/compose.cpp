@@ -109,8 +109,7 @@ FlowResult<void> place_footnote(FlowComposer& composer, const Content& note, Reg
   entry_regions.expand.y = false;
   entry_regions.size.y -= flow_need + separator_need + config.footnote.gap;
 
-  FootnoteEntry entry;
-  entry.note = note;
+  FootnoteEntry entry{*Packed<FootnoteElem>::from(note), {}, {}, {}, {}};
   Content located = pack(std::move(entry)).spanned(note.span()).located(location.variant(1));
   Fragment fragment = RUNEL_TRY(layout_fragment(composer.engine, located, Locator(location.raw(), nullptr),
                                                 config.shared, entry_regions));

@@ -45,6 +45,17 @@ Value IntoValue<FootnoteBody>::into_value(FootnoteBody v) {
   return Value(*v.as_reference());
 }
 
+bool Reflect<Packed<FootnoteElem>>::castable(const Value& v) {
+  return v.kind() == ValueKind::Content && v.as<Content>().is<FootnoteElem>();
+}
+
+HintedResult<Packed<FootnoteElem>> FromValue<Packed<FootnoteElem>>::from_value(Value v) {
+  if (v.kind() == ValueKind::Content) {
+    if (std::optional<Packed<FootnoteElem>> note = Packed<FootnoteElem>::from(v.as<Content>())) return std::move(*note);
+  }
+  return Err(Reflect<Packed<FootnoteElem>>::input().error(v));
+}
+
 std::string_view FootnoteElem::local_name_in(StyleChain styles) {
   Locale locale = Locale::get_in(styles);
   return localized_str(locale.lang, locale.region, "footnote");
@@ -112,7 +123,7 @@ SourceResult<Content> FootnoteElem::realize(const Content& elem, Engine& engine,
 
 SourceResult<FootnoteEntryParts> FootnoteEntry::realize(const Content& elem, Engine& engine, StyleChain styles) {
   Span span = elem.span();
-  const Content& note = unpack<FootnoteEntry>(elem).note;
+  const Content& note = unpack<FootnoteEntry>(elem).note.content();
   const FootnoteElem& footnote = unpack<FootnoteElem>(note);
   // The note's own numbering: set rules around the listing do not reach it.
   Numbering numbering = footnote.numbering_with(StyleChain());
