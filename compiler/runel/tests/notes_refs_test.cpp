@@ -113,6 +113,10 @@ TEST(NotesRefs, QuotesAlternateAndBlocksCarryTheirAttribution) {
       {"#quote(block: true, quotes: true)[Body]", "“Body”"},
       {"#quote(block: true, attribution: [Someone])[Body]", "Body|— Someone"},
       {"#quote(attribution: [Someone])[Body]", "“Body”"},
+      // A label becomes a citation, which waits for citation groups to be laid out.
+      {"#quote(attribution: <plato>)[Body]", "“Body” warning: cite-group is not laid out yet"},
+      {"#quote(block: true, attribution: <plato>)[Body]", "Body|— warning: cite-group is not laid out yet"},
+      {"#set text(lang: \"de\")\n#quote[a #quote[b]]", "„a |‚b‘|“"},
   }, notes_refs_test::shown);
 }
 
