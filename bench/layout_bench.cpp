@@ -8,6 +8,8 @@
 // The insertions case adds a footnote to every page and a float
 // every ten pages; goal: within 1.3 times the plain case per page.
 // The numbered case numbers every line of the plain case; goal: within 1.2 times it per page.
+// The references case compiles (every layout iteration) 100 numbered, labelled headings and 1,000
+// references to them; goal: under 2 ms per layout iteration.
 // The lists case is 100 pages of 30 items each (3,000), in bullet lists and enumerations nested
 // two deep; goal: within 1.3 times the plain case per page.
 #include <benchmark/benchmark.h>
@@ -19,6 +21,7 @@
 #include <thread>
 #include <utility>
 
+#include "runel/compiler/compile.h"
 #include "runel/compiler/library.h"
 #include "runel/eval/eval.h"
 #include "runel/eval/memory_world.h"
@@ -146,6 +149,37 @@ void run_layout(benchmark::State& state, size_t pages, bool breaks, size_t threa
 
 size_t all_threads() { return std::max<size_t>(1, std::thread::hardware_concurrency()); }
 
+// 100 numbered headings, each labelled and followed by ten references to headings around it.
+std::string make_references_document() {
+  std::string text = "#set heading(numbering: \"1.\")\n";
+  for (size_t h = 0; h < 100; h++) {
+    text += "= Section " + std::to_string(h) + " <s" + std::to_string(h) + ">\n\n";
+    for (size_t r = 0; r < 10; r++) text += "See @s" + std::to_string((h * 7 + r * 13) % 100) + ". ";
+    text += "\n\n";
+  }
+  return text;
+}
+
+// Whole compiles, cold: the references settle over the layout iterations the loop needs.
+void BM_LayoutReferences(benchmark::State& state) {
+  MemoryWorld world(default_library(), "references.rnl", make_references_document());
+  world.add_builtin_fonts();
+  size_t pages = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    memo::evict(0);
+    state.ResumeTiming();
+    CompileResult result = compile(world);
+    if (result.output.is_err()) {
+      state.SkipWithError(("compile failed: " + result.output.error()[0].message.str()).c_str());
+      break;
+    }
+    pages = result.output.value().pages.size();
+    benchmark::DoNotOptimize(result);
+  }
+  state.counters["pages"] = static_cast<double>(pages);
+}
+
 void BM_LayoutOneThread(benchmark::State& state) { run_layout(state, static_cast<size_t>(state.range(0)), true, 1); }
 void BM_LayoutAllThreads(benchmark::State& state) {
   run_layout(state, static_cast<size_t>(state.range(0)), true, all_threads());
@@ -166,6 +200,7 @@ BENCHMARK(BM_LayoutInsertionsOneThread)->Unit(benchmark::kMillisecond)->UseRealT
 BENCHMARK(BM_LayoutShapesOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LayoutNumberedOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LayoutListsOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LayoutReferences)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace runel
