@@ -5,9 +5,11 @@
 // Goals: 1 ms per page on one thread, flat from 10 to 1,000 pages; 100 pages in 20 ms on 8 threads.
 // The shapes case is 100 pages of 20 shapes each (rectangles and circles with bodies, curves,
 // polygons); goal: within 1.3 times the plain case per page.
-// The insertions case adds a footnote to every page (under stand-in footnote rules) and a float
+// The insertions case adds a footnote to every page and a float
 // every ten pages; goal: within 1.3 times the plain case per page.
 // The numbered case numbers every line of the plain case; goal: within 1.2 times it per page.
+// The references case compiles (every layout iteration) 100 numbered, labelled headings and 1,000
+// references to them; goal: under 2 ms per layout iteration.
 // The lists case is 100 pages of 30 items each (3,000), in bullet lists and enumerations nested
 // two deep; goal: within 1.3 times the plain case per page.
 #include <benchmark/benchmark.h>
@@ -19,17 +21,13 @@
 #include <thread>
 #include <utility>
 
+#include "runel/compiler/compile.h"
 #include "runel/compiler/library.h"
 #include "runel/eval/eval.h"
 #include "runel/eval/memory_world.h"
 #include "runel/layout/pages.h"
 #include "runel/layout/flow.h"
-#include "runel/layout/rules.h"
 #include "runel/memo/cache.h"
-#include "runel/library/foundations/native_rule.h"
-#include "runel/library/foundations/packed.h"
-#include "runel/library/gen/model/footnote.gen.h"
-#include "runel/library/text/text_elem.h"
 #include "runel/realize/realize.h"
 
 #include "layout_document.h"
@@ -107,26 +105,6 @@ std::string make_lists_document(size_t pages) {
   return text;
 }
 
-// Stand-ins for the footnote rules: an asterisk as the marker, the note's body as the entry.
-SourceResult<Content> show_marker(const Content&, Engine&, StyleChain) { return TextElem::packed(Str("*")); }
-SourceResult<Content> show_entry(const Content& content, Engine&, StyleChain) {
-  const Content* body = unpack<FootnoteElem>(unpack<FootnoteEntry>(content).note).body.as_content();
-  return body ? *body : Content();
-}
-
-const Routines& layout_routines() {
-  static const Routines kRoutines = [] {
-    auto* map = new NativeRuleMap(NativeRuleMap::new_());
-    rules::register_(*map);
-    map->insert(FootnoteElem::vtable(), Target::Paged, show_marker);
-    map->insert(FootnoteEntry::vtable(), Target::Paged, show_entry);
-    Routines r = routines();
-    r.rules = map;
-    return r;
-  }();
-  return kRoutines;
-}
-
 void run_document(benchmark::State& state, std::string document, size_t threads,
                   const Routines& with = routines()) {
   tbb::global_control control(tbb::global_control::max_allowed_parallelism, threads);
@@ -166,11 +144,41 @@ void run_document(benchmark::State& state, std::string document, size_t threads,
 
 void run_layout(benchmark::State& state, size_t pages, bool breaks, size_t threads, bool insertions = false,
                 bool numbered = false) {
-  run_document(state, make_document(pages, breaks, insertions, numbered), threads,
-               insertions ? layout_routines() : routines());
+  run_document(state, make_document(pages, breaks, insertions, numbered), threads);
 }
 
 size_t all_threads() { return std::max<size_t>(1, std::thread::hardware_concurrency()); }
+
+// 100 numbered headings, each labelled and followed by ten references to headings around it.
+std::string make_references_document() {
+  std::string text = "#set heading(numbering: \"1.\")\n";
+  for (size_t h = 0; h < 100; h++) {
+    text += "= Section " + std::to_string(h) + " <s" + std::to_string(h) + ">\n\n";
+    for (size_t r = 0; r < 10; r++) text += "See @s" + std::to_string((h * 7 + r * 13) % 100) + ". ";
+    text += "\n\n";
+  }
+  return text;
+}
+
+// Whole compiles, cold: the references settle over the layout iterations the loop needs.
+void BM_LayoutReferences(benchmark::State& state) {
+  MemoryWorld world(default_library(), "references.rnl", make_references_document());
+  world.add_builtin_fonts();
+  size_t pages = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    memo::evict(0);
+    state.ResumeTiming();
+    CompileResult result = compile(world);
+    if (result.output.is_err()) {
+      state.SkipWithError(("compile failed: " + result.output.error()[0].message.str()).c_str());
+      break;
+    }
+    pages = result.output.value().pages.size();
+    benchmark::DoNotOptimize(result);
+  }
+  state.counters["pages"] = static_cast<double>(pages);
+}
 
 void BM_LayoutOneThread(benchmark::State& state) { run_layout(state, static_cast<size_t>(state.range(0)), true, 1); }
 void BM_LayoutAllThreads(benchmark::State& state) {
@@ -192,6 +200,7 @@ BENCHMARK(BM_LayoutInsertionsOneThread)->Unit(benchmark::kMillisecond)->UseRealT
 BENCHMARK(BM_LayoutShapesOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LayoutNumberedOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LayoutListsOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LayoutReferences)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace runel

@@ -227,26 +227,6 @@ TEST(Columns, OneColumnIsTheFragmentLayout) {
 
 namespace runel::compose_test {
 
-// Stand-ins for the footnote rules a later change brings: the marker is an asterisk, the entry
-// the note's body.
-SourceResult<Content> show_marker(const Content&, Engine&, StyleChain) { return TextElem::packed(Str("*")); }
-SourceResult<Content> show_entry(const Content& content, Engine&, StyleChain) {
-  const Content* body = unpack<FootnoteElem>(unpack<FootnoteEntry>(content).note).body.as_content();
-  return body ? *body : Content();
-}
-
-const Routines& footnote_routines() {
-  static const Routines kTable = [] {
-    Routines table = test_support::full_routines();
-    static NativeRuleMap rules = *table.rules;
-    rules.insert(FootnoteElem::vtable(), Target::Paged, show_marker);
-    rules.insert(FootnoteEntry::vtable(), Target::Paged, show_entry);
-    table.rules = &rules;
-    return table;
-  }();
-  return kTable;
-}
-
 // Pages 200 pt wide without margins, and a separator that shows as text.
 std::string footnote_page(double height) {
   return "#set page(width: 200pt, height: " + std::to_string(height) +
@@ -262,16 +242,8 @@ Abs line_height(std::string_view text) {
       .height();
 }
 
-TEST(Footnotes, WithoutTheirRulesFootnotesAreReportedAndGetNoEntry) {
-  DocumentRun run("/footnotes/real.rnl", "A#footnote[X] B");
-  SourceResult<PagedDocument> document = run.create();
-  ASSERT_TRUE(document.is_ok()) << document.error()[0].message.str();
-  EXPECT_EQ(run.warnings(), "footnote is not laid out yet\n");
-  EXPECT_FALSE(text_position(document.value().pages[0].frame, "X"));
-}
-
 TEST(Footnotes, TwoInOneLineShareASeparatorAtTheFootOfThePage) {
-  DocumentRun run("/footnotes/two.rnl", footnote_page(200) + "A#footnote[X] B#footnote[Y]", footnote_routines());
+  DocumentRun run("/footnotes/two.rnl", footnote_page(200) + "A#footnote[X] B#footnote[Y]");
   SourceResult<PagedDocument> document = run.create();
   ASSERT_TRUE(document.is_ok()) << document.error()[0].message.str();
   EXPECT_EQ(run.warnings(), "");
@@ -301,8 +273,7 @@ TEST(Footnotes, OnlyThePageFlowPlacesEntries) {
   int index = 0;
   for (const char* markup : kCases) {
     SCOPED_TRACE(markup);
-    DocumentRun run("/footnotes/once" + std::to_string(index++) + ".rnl", footnote_page(200) + markup,
-                    footnote_routines());
+    DocumentRun run("/footnotes/once" + std::to_string(index++) + ".rnl", footnote_page(200) + markup);
     SourceResult<PagedDocument> document = run.create();
     ASSERT_TRUE(document.is_ok()) << document.error()[0].message.str();
     const Frame& page = document.value().pages[0].frame;
@@ -314,7 +285,7 @@ TEST(Footnotes, OnlyThePageFlowPlacesEntries) {
 TEST(Footnotes, ATallEntryGoesOnUnderItsOwnSeparator) {
   std::string entry;
   for (int i = 1; i <= 12; i++) entry += (i > 1 ? " \\ L" : "L") + std::to_string(i);
-  DocumentRun run("/footnotes/tall.rnl", footnote_page(100) + "A#footnote[" + entry + "]", footnote_routines());
+  DocumentRun run("/footnotes/tall.rnl", footnote_page(100) + "A#footnote[" + entry + "]");
   SourceResult<PagedDocument> document = run.create();
   ASSERT_TRUE(document.is_ok()) << document.error()[0].message.str();
   const PagedDocument& doc = document.value();
@@ -324,8 +295,7 @@ TEST(Footnotes, ATallEntryGoesOnUnderItsOwnSeparator) {
 }
 
 TEST(Footnotes, AnEntryThatCannotStartTakesItsLineAlong) {
-  DocumentRun run("/footnotes/move.rnl", footnote_page(100) + "#block(height: 80pt)\nA#footnote[X]",
-                  footnote_routines());
+  DocumentRun run("/footnotes/move.rnl", footnote_page(100) + "#block(height: 80pt)\nA#footnote[X]");
   SourceResult<PagedDocument> document = run.create();
   ASSERT_TRUE(document.is_ok()) << document.error()[0].message.str();
   EXPECT_EQ(pages_of(document.value(), {"A", "X"}), (std::vector<size_t>{2, 2}));
@@ -333,8 +303,7 @@ TEST(Footnotes, AnEntryThatCannotStartTakesItsLineAlong) {
 
 TEST(Footnotes, AnEntryThatNeverFitsStillEnds) {
   DocumentRun run("/footnotes/never.rnl",
-                  footnote_page(100) + "A#footnote[#block(height: 300pt, breakable: false)[Huge]]\n\nB",
-                  footnote_routines());
+                  footnote_page(100) + "A#footnote[#block(height: 300pt, breakable: false)[Huge]]\n\nB");
   SourceResult<PagedDocument> document = run.create();
   ASSERT_TRUE(document.is_ok()) << document.error()[0].message.str();
   EXPECT_EQ(layout_test::text_count(document.value().pages.back().frame, "Huge"), 1u);

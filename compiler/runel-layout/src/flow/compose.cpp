@@ -77,12 +77,6 @@ SourceResult<Frame> layout_footnote_separator(Engine& engine, const FlowConfig& 
   return std::move(fragment).into_frame();
 }
 
-// Without a rule for their entries, footnotes stay where realization reported them ("was ignored
-// during paged export") and get no entry.
-bool shows_entries(const Engine& engine) {
-  return engine.routines.rules->get(Target::Paged, pack(FootnoteEntry())).has_value();
-}
-
 // The queue outlives the column's relayouts, which meet the same footnotes again: each waits once.
 void queue_footnote(FlowComposer& composer, const Content& note, Location location) {
   for (const Content& queued : composer.footnote_queue) {
@@ -115,8 +109,7 @@ FlowResult<void> place_footnote(FlowComposer& composer, const Content& note, Reg
   entry_regions.expand.y = false;
   entry_regions.size.y -= flow_need + separator_need + config.footnote.gap;
 
-  FootnoteEntry entry;
-  entry.note = note;
+  FootnoteEntry entry{*Packed<FootnoteElem>::from(note), {}, {}, {}, {}};
   Content located = pack(std::move(entry)).spanned(note.span()).located(location.variant(1));
   Fragment fragment = RUNEL_TRY(layout_fragment(composer.engine, located, Locator(location.raw(), nullptr),
                                                 config.shared, entry_regions));
@@ -392,7 +385,7 @@ FlowResult<void> place_footnotes(FlowComposer& composer, const Regions& regions,
     }
   }
   find_footnotes_in(frame, Abs::zero(), notes);
-  if (notes.empty() || !shows_entries(composer.engine)) return go_on();
+  if (notes.empty()) return go_on();
   migratable = migratable && !breakable && regions.may_progress();
   Regions running = regions;
   bool relayout = false;

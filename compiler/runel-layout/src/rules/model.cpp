@@ -1,4 +1,5 @@
-// Rules of document-model elements: headings and titles, each shown as a block, and the divider.
+// Rules of document-model elements: headings and titles, each shown as a block, the divider,
+// footnote markers and entries, references and quotes.
 #include <optional>
 #include <utility>
 
@@ -11,7 +12,15 @@
 #include "runel/library/gen/layout/spacing.gen.h"
 #include "runel/library/gen/visualize/line.gen.h"
 #include "runel/library/gen/model/divider.gen.h"
+#include "runel/library/gen/model/footnote.gen.h"
+#include "runel/library/gen/model/cite.gen.h"
 #include "runel/library/gen/model/heading.gen.h"
+#include "runel/library/gen/model/quote.gen.h"
+#include "runel/library/gen/model/reference.gen.h"
+#include "runel/library/gen/layout/pad.gen.h"
+#include "runel/library/gen/text/space.gen.h"
+#include "runel/library/gen/pdf/accessibility.gen.h"
+#include "runel/library/gen/text/shift.gen.h"
 #include "runel/library/model/title.h"
 #include "runel/library/introspection/counter.h"
 #include "runel/library/introspection/split_locator.h"
@@ -99,6 +108,61 @@ SourceResult<Content> show_title(const Content& content, Engine&, StyleChain sty
 // its diagnostics and jumps point at the divider.
 SourceResult<Content> show_divider(const Content& content, Engine&, StyleChain) {
   return pack(LineElem{}).spanned(content.span());
+}
+
+// The marker is a superscript behind a zero-width weak space, so that a space before it goes.
+SourceResult<Content> show_footnote(const Content& content, Engine& engine, StyleChain styles) {
+  Content number = RUNEL_TRY(FootnoteElem::realize(content, engine, styles));
+  SuperElem super;
+  super.body = std::move(number);
+  Content sup = pack(std::move(super)).spanned(content.span());
+  return HElem::hole() + PdfMarkerTag::Label(std::move(sup));
+}
+
+SourceResult<Content> show_footnote_entry(const Content& content, Engine& engine, StyleChain styles) {
+  FootnoteEntryParts parts = RUNEL_TRY(FootnoteEntry::realize(content, engine, styles));
+  Length indent = unpack<FootnoteEntry>(content).indent_with(styles);
+  std::vector<Content> seq;
+  seq.push_back(h_spacing(indent, std::nullopt));
+  seq.push_back(PdfMarkerTag::Label(std::move(parts.prefix)));
+  seq.push_back(h_spacing(Length(Em(0.05)), true));
+  seq.push_back(std::move(parts.body));
+  return Content::sequence(std::move(seq));
+}
+
+SourceResult<Content> show_ref(const Content& content, Engine& engine, StyleChain styles) {
+  return RefElem::realize(content, engine, styles);
+}
+
+// Inline quotes are quoted unless told otherwise, block quotes only when told; an inline quote
+// shows an attribution only as a citation.
+SourceResult<Content> show_quote(const Content& content, Engine&, StyleChain styles) {
+  const QuoteElem& elem = unpack<QuoteElem>(content);
+  bool block = elem.block_with(styles);
+  Content realized = elem.body;
+  Smart<bool> quotes = elem.quotes_with(styles);
+  if (quotes.is_auto() ? !block : quotes.custom_value()) {
+    realized = QuoteElem::quoted(HElem::hole() + realized + HElem::hole(), styles);
+  }
+  std::optional<Attribution> attribution = elem.attribution_with(styles);
+  if (block) {
+    realized = BlockElem::packed(std::move(realized)).spanned(content.span());
+    if (attribution) {
+      VElem gap{Spacing(Rel<Length>(Length(Em(0.9)))), true, std::nullopt};
+      realized += pack(std::move(gap));
+      realized += BlockElem::packed(attribution->realize(content.span()))
+                      .aligned(Alignment(HAlignment::End));
+    }
+    PadElem pad;
+    pad.body = std::move(realized);
+    return pack(std::move(pad));
+  }
+  if (attribution && attribution->as_label()) {
+    CiteElem cite{*attribution->as_label(), {}, {}, {}};
+    realized += SpaceElem::shared();
+    realized += pack(std::move(cite)).spanned(content.span());
+  }
+  return realized;
 }
 
 }  // namespace runel::rules

@@ -12,11 +12,8 @@
 #include "runel/library/gen/model/bibliography.gen.h"
 #include "runel/library/gen/model/cite.gen.h"
 #include "runel/library/gen/model/figure.gen.h"
-#include "runel/library/gen/model/footnote.gen.h"
 #include "runel/library/gen/model/link.gen.h"
 #include "runel/library/gen/model/outline.gen.h"
-#include "runel/library/gen/model/quote.gen.h"
-#include "runel/library/gen/model/reference.gen.h"
 #include "runel/library/gen/model/table.gen.h"
 #include "runel/library/gen/visualize/image.gen.h"
 
@@ -28,8 +25,8 @@ namespace {
 // elements reach the collectors as they are, which drop them.
 constexpr ElementOf kNotLaidOut[] = {
     // Document model.
-    &FigureElem::vtable, &FigureCaption::vtable, &QuoteElem::vtable, &FootnoteElem::vtable,
-    &FootnoteEntry::vtable, &OutlineElem::vtable, &OutlineEntry::vtable, &RefElem::vtable, &CiteGroup::vtable,
+    &FigureElem::vtable, &FigureCaption::vtable, &OutlineElem::vtable,
+    &OutlineEntry::vtable, &CiteGroup::vtable,
     &BibliographyElem::vtable, &CslLightElem::vtable, &CslIndentElem::vtable, &TableElem::vtable,
     &TableCell::vtable,
     // Layout.

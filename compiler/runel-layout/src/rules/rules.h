@@ -40,6 +40,12 @@ SourceResult<Content> show_link_marker(const Content& content, Engine& engine, S
 SourceResult<Content> show_title(const Content& content, Engine& engine, StyleChain styles);
 SourceResult<Content> show_heading(const Content& content, Engine& engine, StyleChain styles);
 SourceResult<Content> show_divider(const Content& content, Engine& engine, StyleChain styles);
+// A footnote's marker, a superscript number; its entry, the indented number and the note.
+SourceResult<Content> show_footnote(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_footnote_entry(const Content& content, Engine& engine, StyleChain styles);
+// A reference as its target shows it; a quote between quotes or in a pad with its attribution.
+SourceResult<Content> show_ref(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_quote(const Content& content, Engine& engine, StyleChain styles);
 // Bullet and numbered lists are blocks over their layouts, preceded by a weak spacing when tight;
 // a term list is a padded stack of its items.
 SourceResult<Content> show_list(const Content& content, Engine& engine, StyleChain styles);

@@ -1,6 +1,19 @@
 #include "runel/library/model/attribution.h"
 
+#include "runel/library/foundations/packed.h"
+#include "runel/library/gen/model/cite.gen.h"
+#include "runel/library/gen/text/space.gen.h"
+#include "runel/library/text/text_elem.h"
+
 namespace runel {
+
+Content Attribution::realize(Span span) const {
+  Content dash = TextElem::packed(Str("\u2014")) + SpaceElem::shared();
+  if (const Content* content = as_content()) return dash + *content;
+  CiteElem cite{*as_label(), {}, {}, {}};
+  cite.form = std::optional<CitationForm>(CitationForm::Prose);
+  return dash + pack(std::move(cite)).spanned(span);
+}
 
 std::string Attribution::debug() const {
   if (const Content* content = as_content()) return "Content(" + content->debug() + ")";

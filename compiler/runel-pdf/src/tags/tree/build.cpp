@@ -80,9 +80,9 @@ std::optional<Group> marker_group(Tagging& state, PdfMarkerTagKind kind) {
     case V::TermsItemLabel: return of_kind(GroupKind::TermsItemLabel);
     // It records its term's label group here, once that closes.
     case V::TermsItemBody: return of_kind(GroupKind::TermsItemBody);
-    // Outline bodies and labels come with outlines and footnotes.
-    case V::OutlineBody:
-    case V::Label: return std::nullopt;
+    case V::Label: return standard_of(state.groups, pw::StructKind::Lbl);
+    // Outline bodies come with outlines.
+    case V::OutlineBody: return std::nullopt;
   }
   return std::nullopt;
 }

@@ -25,6 +25,9 @@ class Attribution {
   // The label, or null for content.
   const Label* as_label() const { return std::get_if<Label>(&m_repr); }
 
+  // An em dash, a space and the content, or a prose citation of the label carrying `span`.
+  Content realize(Span span) const;
+
   // "Content(..)" or "Label(..)".
   std::string debug() const;
   // The variant's index (content 0, label 1), then its payload.

@@ -11,6 +11,7 @@
 #include "runel/library/foundations/cast.h"
 #include "runel/library/foundations/content.h"
 #include "runel/library/foundations/label.h"
+#include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/value.h"
 #include "runel/utils/hash.h"
 
@@ -40,6 +41,12 @@ class FootnoteBody {
   std::variant<Content, Label> m_repr;
 };
 
+// What a footnote entry shows: the linked number and the note's body.
+struct FootnoteEntryParts {
+  Content prefix;
+  Content body;
+};
+
 // A label becomes a reference; content (also none, a string or a symbol) the note itself;
 // anything else fails with the mismatch naming content and label.
 template <>
@@ -55,6 +62,26 @@ struct FromValue<FootnoteBody> {
 template <>
 struct IntoValue<FootnoteBody> {
   static Value into_value(FootnoteBody v);
+};
+
+// The generated record (runel/library/gen/model/footnote.gen.h) includes this header, so the
+// footnote is only declared here.
+struct FootnoteElem;
+
+// An entry's note: content that is a footnote; anything else fails with the content mismatch.
+template <>
+struct Reflect<Packed<FootnoteElem>> {
+  static CastInfo input() { return Reflect<Content>::input(); }
+  static CastInfo output() { return input(); }
+  static bool castable(const Value& v);
+};
+template <>
+struct FromValue<Packed<FootnoteElem>> {
+  static HintedResult<Packed<FootnoteElem>> from_value(Value v);
+};
+template <>
+struct IntoValue<Packed<FootnoteElem>> {
+  static Value into_value(Packed<FootnoteElem> v) { return Value(std::move(v).into_content()); }
 };
 
 }  // namespace runel

@@ -1,0 +1,123 @@
+// Footnotes, references and quotes through the compile loop: what their rules show once the
+// labels they name have settled, and the errors of targets they cannot show.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "compile_fixture.h"
+#include "runel/compiler/compile.h"
+
+namespace runel::compile_test {
+
+namespace notes_refs_test {
+
+// The text runs of every page joined by "|"; runs smaller than the body text are marked with "^".
+std::string shown(std::string_view path, std::string text) {
+  auto world = project(path, std::move(text));
+  CompileResult result = compile(*world);
+  if (result.output.is_err()) return "error: " + result.output.error()[0].message.str();
+  std::string out;
+  for (const TextRun& run : runs_of(result.output.value())) {
+    if (!out.empty()) out += '|';
+    if (run.size < 10.9) out += '^';
+    out += run.text;
+  }
+  for (const CompilerDiagnostic& warning : result.warnings) out += " warning: " + warning.message.str();
+  return out;
+}
+
+// The first error's message and hints, joined by " / ".
+std::string failure(std::string_view path, std::string text) {
+  auto world = project(path, std::move(text));
+  CompileResult result = compile(*world);
+  if (result.output.is_ok()) return "ok";
+  const CompilerDiagnostic& error = result.output.error()[0];
+  std::string out = error.message.str();
+  for (const Hint& hint : error.hints) out += " / " + hint.text.str();
+  return out;
+}
+
+struct Row {
+  const char* markup;
+  const char* expected;
+};
+
+}  // namespace notes_refs_test
+
+using notes_refs_test::Row;
+
+void expect_rows(std::string_view prefix, const std::vector<Row>& rows, std::string (*run)(std::string_view, std::string)) {
+  int index = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.markup);
+    EXPECT_EQ(run(std::string(prefix) + std::to_string(index++) + ".rnl", row.markup), row.expected);
+  }
+}
+
+// Markers stand in the text at full size (superscript glyphs); entries are smaller, at the foot.
+TEST(NotesRefs, FootnotesNumberTheirNotesAndReferencesRepeatThem) {
+  expect_rows("/notes/shown", {
+      // A reference does not step the counter: the next note is 3; @ of a footnote is a marker.
+      {"A#footnote[X] <a> B#footnote[Y] C#footnote(<a>) D#footnote[Z]",
+       "A|1| B|2| C|1| D|3|^1|^X|^2|^Y|^3|^Z"},
+      {"A#footnote[X] <a> B#footnote(<b>) <c> C#footnote(<a>) <b> D#footnote(<c>)", "A|1| B|1| C|1| D|1|^1|^X"},
+      {"A#footnote[X] <a> B @a", "A|1| B|1|^1|^X"},
+      // The entry shows its note's numbering, which the set rule gave the note.
+      {"#set footnote(numbering: \"a\")\nA#footnote[X]", "A|a|^a|^X"},
+      {"A#footnote(numbering: \"i\")[X]", "A|i|^i|^X"},
+  }, notes_refs_test::shown);
+}
+
+TEST(NotesRefs, FootnotesThatCannotBeShown) {
+  expect_rows("/notes/bad", {
+      {"= H <h>\nA#footnote(<h>)", "referenced element should be a footnote"},
+      {"A#footnote(<me>) <me>", "footnote cannot reference itself"},
+      {"A#footnote(<b>) <a> B#footnote(<a>) <b>", "footnote cannot reference itself"},
+      {"#footnote.entry(footnote[X])",
+       "footnote entry must have a location / try using a query or a show rule to customize the footnote instead"},
+      {"#footnote.entry(1)", "expected content, found integer"},
+      // Only a footnote is a note: the cast names content, the entry's other contents fail it.
+      {"#footnote.entry([X])", "expected content, found content"},
+  }, notes_refs_test::failure);
+}
+
+TEST(NotesRefs, ReferencesShowSupplementAndNumber) {
+  const std::string heading = "#set heading(numbering: \"1.\")\n= Intro <intro>\n";
+  expect_rows("/refs/shown", {
+      {(heading + "@intro").c_str(), "1.|Intro|Section\u00a01"},
+      {(heading + "@intro[Chapter]").c_str(), "1.|Intro|Chapter\u00a01"},
+      {(heading + "#ref(<intro>, supplement: none)").c_str(), "1.|Intro|1"},
+      {(heading + "#ref(<intro>, supplement: it => if it.func() == heading [H] else [X])").c_str(),
+       "1.|Intro|H\u00a01"},
+      {("#set page(numbering: \"1\")\n" + heading + "#ref(<intro>, form: \"page\")").c_str(),
+       "1.|Intro|page\u00a01|1"},
+  }, notes_refs_test::shown);
+}
+
+TEST(NotesRefs, ReferencesToWhatHasNoNumber) {
+  expect_rows("/refs/bad", {
+      {"= H <h>\n@h",
+       "cannot reference heading without numbering / you can enable heading numbering with `#set heading(numbering: \"1.\")`"},
+      {"#par[P] <p>\n\n@p", "cannot reference par"},
+      {"@nope", "label `<nope>` does not exist in the document"},
+      {"= H <h>\n#ref(<h>, form: \"page\")",
+       "cannot reference without page numbering / you can enable page numbering with `#set page(numbering: \"1\")`"},
+  }, notes_refs_test::failure);
+}
+
+TEST(NotesRefs, QuotesAlternateAndBlocksCarryTheirAttribution) {
+  expect_rows("/quotes/shown", {
+      {"#quote[a #quote[b #quote[c]]]", "“a |‘b |“c”|’|”"},
+      {"#quote(block: true)[Body]", "Body"},
+      {"#quote(block: true, quotes: true)[Body]", "“Body”"},
+      {"#quote(block: true, attribution: [Someone])[Body]", "Body|— Someone"},
+      {"#quote(attribution: [Someone])[Body]", "“Body”"},
+      // A label becomes a citation, which waits for citation groups to be laid out.
+      {"#quote(attribution: <plato>)[Body]", "“Body” warning: cite-group is not laid out yet"},
+      {"#quote(block: true, attribution: <plato>)[Body]", "Body|— warning: cite-group is not laid out yet"},
+      {"#set text(lang: \"de\")\n#quote[a #quote[b]]", "„a |‚b‘|“"},
+  }, notes_refs_test::shown);
+}
+
+}  // namespace runel::compile_test
