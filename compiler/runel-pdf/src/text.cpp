@@ -184,9 +184,13 @@ SourceResult<void> handle_shape(FrameContext& fc, const Shape& shape, pw::Surfac
   TimingScope scope("handle shape");
   const DrawState& state = fc.state();
   surface.set_location(span.raw());
+  // The tagged section opens first, so that a shape drawing nothing is still marked whole.
+  tags::Tagging* tagging = ec.active_tagging();
+  bool marked = tagging && tags::shape_hook(*tagging, artifact, surface);
   surface.push_transform(to_writer(state.transform));
   auto done = [&] {
     surface.pop();
+    if (marked) surface.end_tagged();
     surface.reset_location();
   };
 
@@ -216,12 +220,9 @@ SourceResult<void> handle_shape(FrameContext& fc, const Shape& shape, pw::Surfac
     stroke = converted.release_value();
   }
   if (fill || stroke) {
-    tags::Tagging* tagging = ec.active_tagging();
-    bool marked = tagging && tags::shape_hook(*tagging, artifact, surface);
     surface.set_fill(fill);
     surface.set_stroke(stroke);
     surface.draw_path(path);
-    if (marked) surface.end_tagged();
   }
   done();
   return {};

@@ -176,6 +176,20 @@ SourceResult<std::optional<pw::TagNode>> group_element(Tagging& state, const Gro
   return std::optional(std::move(n));
 }
 
+// Under PDF/UA-1 heading levels may only go one deeper at a time, starting at 1.
+void heading_check(const Tagging& state, uint16_t& last, uint16_t level, Span span, Diagnostics& errors) {
+  uint16_t before = last;
+  last = level;
+  if (!state.profiles.ua || level < before + 2) return;
+  if (before == 0) {
+    errors.push(CompilerDiagnostic::error_at_str(span, "PDF/UA-1 error: the first heading must be of level 1"));
+    return;
+  }
+  errors.push(CompilerDiagnostic::error_at_str(span, "PDF/UA-1 error: skipped from heading level " +
+                                                              std::to_string(before) + " to " + std::to_string(level))
+                       .and_hint_str("heading levels must be consecutive"));
+}
+
 }  // namespace
 
 SourceResult<ResolvedTree> resolve_tag_tree(Tagging& state) {
@@ -195,6 +209,9 @@ SourceResult<ResolvedTree> resolve_tag_tree(Tagging& state) {
   Diagnostics errors = std::move(state.errors);
   state.errors = {};
 
+  // A group reached twice would be written twice, or forever when it holds itself.
+  std::vector<bool> seen(state.groups.list.size(), false);
+  uint16_t last_heading = 0;
   std::vector<ResolveStep> stack;
   stack.push_back(ResolveStep{0, 0, 0, 0, 0, 0, std::nullopt, false, false});
   while (!stack.empty()) {
@@ -219,12 +236,15 @@ SourceResult<ResolvedTree> resolve_tag_tree(Tagging& state) {
       } else {
         uint32_t id = std::get<GroupRef>(child).id;
         if (id == 0 || id >= state.groups.list.size()) return Err(internal("group number out of range"));
+        if (seen[id]) return Err(internal("group attached twice"));
+        seen[id] = true;
         const Group& g = state.groups.list[id];
         // An artifact's subtree is not part of the structure.
         if (g.kind == GroupKind::Artifact) continue;
         std::optional<pw::TagNode> elem = RUNEL_TRY(group_element(state, g));
         bool suppressed = f.suppressed;
         if (suppressed && g.kind != GroupKind::Link) elem.reset();
+        if (elem && elem->kind == pw::StructKind::Hn) heading_check(state, last_heading, elem->level, g.span, errors);
         ResolveStep next{id, 0, acc, acc, slot, slot, std::nullopt, false, suppressed || (elem && elem->attrs.alt)};
         if (elem) {
           r.flush(acc);

@@ -14,7 +14,8 @@ struct TextItem;
 namespace runel::pdf_export::tags {
 
 // The skeleton of the tree from the pages' tags, or the first fatal error.
-SourceResult<std::unique_ptr<Tagging>> build_tag_tree(const PagedDocument& document, bool ua, uint8_t version);
+SourceResult<std::unique_ptr<Tagging>> build_tag_tree(const PagedDocument& document, ProfileSet profiles,
+                                                        uint8_t version);
 SourceResult<void> handle_start_tag(Tagging& state, const Content& elem);
 SourceResult<void> handle_end_tag(Tagging& state, Location location);
 // A located group below the current one, pushed on the open-element stack.
@@ -23,7 +24,11 @@ GroupKind current_group_kind(const Tagging& state);
 
 // The drawing pass's replay. `page_size` is in points; none outside a page.
 SourceResult<void> tag_start(Tagging& state, std::optional<std::array<float, 2>> page_size, pw::Surface& surface);
-SourceResult<void> tag_end(Tagging& state, pw::Surface& surface);
+SourceResult<void> tag_end(Tagging& state, std::optional<std::array<float, 2>> page_size, pw::Surface& surface);
+// Around a frame placed elsewhere: it is drawn in its own group's situation.
+SourceResult<void> enter_group_item(Tagging& state, std::optional<std::array<float, 2>> page_size,
+                                    pw::Surface& surface);
+SourceResult<void> leave_group_item(Tagging& state, pw::Surface& surface);
 // The closed group's parent.
 SourceResult<uint32_t> close_group(Tagging& state, uint32_t group, pw::Surface& surface);
 // Before and after a page's content: an artifact open across the break goes on.

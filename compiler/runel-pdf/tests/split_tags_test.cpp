@@ -1,0 +1,264 @@
+// Tags that overlap, split into continuations, and frames placed away from their elements.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "pdf_world.h"
+#include "runel/library/foundations/packed.h"
+#include "runel/library/gen/layout/place.gen.h"
+#include "runel/pdf/standards.h"
+#include "tags/tree/mod.h"
+
+namespace runel::pdf_test {
+namespace split_tags_test {
+
+namespace tg = ::runel::pdf_export::tags;
+using ::testing::HasSubstr;
+
+std::shared_ptr<const TextItem> text_run(std::string_view text) {
+  return run(instance(libertinus(false)), text);
+}
+
+Content float_elem(uint64_t at) {
+  PlaceElem place;
+  place.float_ = true;
+  return pack(std::move(place)).located(Location(u128{at}));
+}
+
+// Tags and runs written down in reading order; `frame_of` starts a frame placed elsewhere.
+struct Stream {
+  Frame page = Frame::hard(Size(Abs::pt(400), Abs::pt(400)));
+  std::vector<Frame> nested;
+  Abs y = Abs::pt(20);
+  Frame& target() { return nested.empty() ? page : nested.back(); }
+  Stream& s(std::string_view kind, uint64_t at) {
+    target().push(Point(), FrameItem{Tag::start(kind == "float" ? float_elem(at) : tag_elem(kind, at))});
+    return *this;
+  }
+  Stream& start(const Content& elem) {
+    target().push(Point(), FrameItem{Tag::start(elem)});
+    return *this;
+  }
+  Stream& e(uint64_t at) {
+    target().push(Point(), FrameItem{Tag::end(Location(u128{at}), at)});
+    return *this;
+  }
+  Stream& t(std::string_view text) {
+    target().push(Point(Abs::pt(10), y), FrameItem{text_run(text)});
+    y += Abs::pt(14);
+    return *this;
+  }
+  Stream& frame_of() {
+    nested.push_back(Frame::soft(Size(Abs::pt(300), Abs::pt(40))));
+    return *this;
+  }
+  // Closes the frame placed elsewhere, with its logical parent.
+  Stream& placed(uint64_t parent, uint8_t mode = 0) {
+    Frame inner = std::move(nested.back());
+    nested.pop_back();
+    inner.set_parent(GroupParent{Location(u128{parent}), mode});
+    target().push_frame(Point(), std::move(inner));
+    return *this;
+  }
+  PagedDocument document() const { return document_of({page_of(page)}); }
+};
+
+std::string first_message(const Diagnostics& errors) {
+  return errors.empty() ? "" : std::string(errors[0].message.view());
+}
+
+PdfOptions tagged() { return PdfOptions::default_(); }
+
+constexpr ProfileSet kUa{std::nullopt, true};
+
+// Builds and replays the tree under the profiles on a scratch surface and resolves it: the
+// first error, or "".
+std::string built_under(const PagedDocument& doc, ProfileSet profiles) {
+  auto built = tg::build_tag_tree(doc, profiles, 3);
+  if (built.is_err()) return first_message(built.error());
+  return "";
+}
+
+TEST(PdfSplitTags, OverlapsSplitIntoContinuations) {
+  struct Case {
+    const char* name;
+    Stream stream;
+    const char* tree;
+  };
+  Case cases[] = {
+      // «a *b» then «c* d»: the paragraph ends inside the strong text.
+      {"strong across a paragraph end",
+       Stream().s("par", 1).t("a").s("strong", 2).t("b").e(1).s("par", 3).t("c").e(2).t("d").e(3),
+       "P(mc Strong(mc)) P(Strong(mc) mc)"},
+      // «*w» then a paragraph «x* y».
+      {"paragraph starting inside strong", Stream().s("strong", 1).t("w").s("par", 2).t("x").e(1).t("y").e(2),
+       "Strong/Block(mc) P(Strong(mc) mc)"},
+      // «#emph[c #strong[d #parbreak() e] f]»: «e» is strong and emphasised.
+      {"emph and strong across a paragraph break",
+       Stream().s("par", 1).s("emph", 2).t("c").s("strong", 3).t("d").e(1).s("par", 4).t("e").e(3).t("f").e(2).e(4),
+       "P(Em(mc) Em(Strong(mc))) P(Em(Strong(mc)) Em(mc))"},
+      {"link across paragraphs",
+       Stream().s("par", 1).t("a").s("link", 2).t("b").e(1).s("par", 3).t("c").e(2).e(3),
+       "P(mc Link(mc)) P(Link(mc))"},
+  };
+  for (Case& c : cases) {
+    PagedDocument doc = c.stream.document();
+    std::vector<uint8_t> pdf = export_ok(doc, tagged());
+    EXPECT_EQ(structure(pdf), c.tree) << c.name;
+    ToolRun check = run_tool(pdf, "qpdf --check");
+    EXPECT_EQ(check.status, 0) << c.name << check.output;
+    EXPECT_EQ(pdf, export_ok(doc, tagged())) << c.name;
+  }
+}
+
+TEST(PdfSplitTags, ParagraphTextStaysInItsParagraph) {
+  Stream doc;
+  doc.s("par", 1).s("emph", 2).t("c").s("strong", 3).t("d").e(1).s("par", 4).t("e").e(3).t("f").e(2).e(4);
+  std::string text = run_tool(export_ok(doc.document(), tagged()), "pdfinfo -struct-text").output;
+  size_t second = text.find("P", text.find("d") + 1);
+  EXPECT_LT(text.find("c"), text.find("d")) << text;
+  EXPECT_LT(text.find("d"), second) << text;
+  EXPECT_LT(second, text.find("e", second)) << text;
+}
+
+TEST(PdfSplitTags, UnsplittableOverlapsFail) {
+  // Paragraph and link may only be split without PDF/UA-1.
+  Stream link;
+  link.s("par", 1).t("a").s("link", 2).t("b").e(1).s("par", 3).t("c").e(2).e(3);
+  EXPECT_EQ(built_under(link.document(), kUa),
+            "PDF/UA-1 error: invalid document structure, this element's PDF tag would be split up");
+  auto failed = tg::build_tag_tree(link.document(), ProfileSet{PdfA::A2b, true}, 3);
+  ASSERT_TRUE(failed.is_err());
+  const CompilerDiagnostic& error = failed.error()[0];
+  EXPECT_THAT(std::string(error.message.view()), ::testing::StartsWith("PDF/A-2b, PDF/UA-1 error: "));
+  ASSERT_EQ(error.hints.size(), 2u);
+  EXPECT_EQ(std::string(error.hints[0].text.view()), "this is probably caused by paragraph grouping");
+  EXPECT_EQ(std::string(error.hints[1].text.view()), "maybe you've used a `parbreak`, `colbreak`, or `pagebreak`");
+
+  // A block quote splits never: the error sits at the outermost inner quote.
+  Span inner = Span::from_raw(0x1000000000009);
+  Stream quotes;
+  quotes.s("quote", 1).s("strong", 2).start(tag_elem("quote", 3).spanned(inner)).s("quote", 4).t("x");
+  quotes.e(1).e(4).e(3).e(2);
+  auto unsplit = tg::build_tag_tree(quotes.document(), ProfileSet{}, 3);
+  ASSERT_TRUE(unsplit.is_err());
+  EXPECT_EQ(first_message(unsplit.error()), "invalid document structure, this element's PDF tag would be split up");
+  EXPECT_EQ(unsplit.error()[0].span, DiagSpan::from(inner));
+  ASSERT_EQ(unsplit.error()[0].hints.size(), 1u);
+  EXPECT_EQ(std::string(unsplit.error()[0].hints[0].text.view()), "please report this as a bug");
+}
+
+// Strong and emph runs that swap over many paragraph ends: every split replays completely.
+TEST(PdfSplitTags, ManyInterleavedOverlapsResolve) {
+  Stream doc;
+  uint64_t at = 1;
+  doc.s("par", at++);
+  for (int i = 0; i < 1000; ++i) {
+    uint64_t strong = at++, par = at++;
+    doc.s(i % 2 ? "strong" : "emph", strong).t("a").e(par - 2).s("par", par).t("b").e(strong);
+  }
+  doc.e(at - 1);
+  std::vector<uint8_t> pdf = export_ok(doc.document(), tagged());
+  std::string tree = structure(pdf);
+  EXPECT_EQ(tree.find("P()"), std::string::npos);
+  EXPECT_EQ(run_tool(pdf, "qpdf --check").status, 0);
+}
+
+TEST(PdfSplitTags, FloatsSitAtTheirElement) {
+  // Drawn first, second, float; read first, float, second.
+  Stream doc;
+  doc.s("par", 1).t("First paragraph.").e(1).s("float", 2).e(2).s("par", 3).t("Second paragraph.").e(3);
+  doc.frame_of().s("par", 4).t("Floating text.").e(4).placed(2);
+  std::vector<uint8_t> pdf = export_ok(doc.document(), tagged());
+  EXPECT_EQ(structure(pdf), "P(mc) P(mc) P(mc)");
+  std::string text = run_tool(pdf, "pdfinfo -struct-text").output;
+  size_t first = text.find("First"), floating = text.find("Floating"), second = text.find("Second");
+  EXPECT_TRUE(first < floating && floating < second) << text;
+  std::string drawn = run_tool(pdf, "pdftotext").output;
+  EXPECT_LT(drawn.find("Second"), drawn.find("Floating")) << drawn;
+  EXPECT_EQ(run_tool(pdf, "qpdf --check").status, 0);
+  EXPECT_EQ(pdf, export_ok(doc.document(), tagged()));
+}
+
+TEST(PdfSplitTags, PlacedFramesGoOnAndFail) {
+  // A paragraph open at the end of one frame goes on in the next of the same element.
+  Stream across;
+  across.s("float", 1).e(1).frame_of().s("par", 2).t("starts").placed(1).frame_of().t("ends").e(2).placed(1);
+  std::vector<uint8_t> pdf = export_ok(across.document(), tagged());
+  EXPECT_EQ(structure(pdf), "P(mc mc)");
+  EXPECT_EQ(run_tool(pdf, "qpdf --check").status, 0);
+
+  Stream open;
+  open.s("float", 1).e(1).frame_of().s("par", 2).t("never closed").placed(1);
+  EXPECT_THAT(export_error(open.document(), tagged()), HasSubstr("tags weren't properly closed"));
+
+  Stream orphan;
+  orphan.frame_of().s("par", 2).t("x").e(2).placed(99);
+  EXPECT_THAT(export_error(orphan.document(), tagged()), HasSubstr("parent group"));
+
+  // One location that opened two groups.
+  Stream twice;
+  twice.s("float", 1).e(1).s("float", 1).e(1).frame_of().s("par", 2).t("x").e(2).placed(1);
+  EXPECT_EQ(built_under(twice.document(), ProfileSet{}), "");
+  EXPECT_EQ(built_under(twice.document(), kUa), "PDF/UA-1 error: ambiguous logical parent");
+}
+
+TEST(PdfSplitTags, InheritingFramesAndSelfParents) {
+  // A footnote-like frame whose element lies in an artifact stays where it is drawn.
+  Stream furniture;
+  furniture.s("par", 1).t("Body").e(1).s("artifact:footer", 2).s("float", 3).e(3).e(2);
+  furniture.s("par", 4).frame_of().s("par", 5).t("Note").e(5).placed(3, 1).e(4);
+  EXPECT_EQ(structure(export_ok(furniture.document(), tagged())), "P(mc) P(P(mc))");
+
+  // An element that starts inside a frame naming it as parent goes where the frame stands.
+  Stream self;
+  self.s("par", 1).t("Before").e(1).frame_of().s("float", 7).s("par", 2).t("Inside").e(2).e(7).placed(7);
+  std::vector<uint8_t> pdf = export_ok(self.document(), tagged());
+  EXPECT_EQ(structure(pdf), "P(mc) P(mc)");
+  EXPECT_EQ(run_tool(pdf, "qpdf --check").status, 0);
+}
+
+// «#block(stroke: 0pt, width: 2cm, height: 1cm)[]»: nothing is painted, the artifact is still whole.
+TEST(PdfSplitTags, ShapesDrawingNothingAreStillMarked) {
+  Stream doc;
+  doc.page.push(Point(), FrameItem{std::make_shared<const Shape>(Shape{Geometry::rect(Size(Abs::pt(57), Abs::pt(28))),
+                                                                       std::nullopt, FillRule::NonZero, std::nullopt})});
+  std::vector<uint8_t> pdf = export_ok(doc.document(), tagged());
+  EXPECT_THAT(page_tokens(pdf, 0), ::testing::ContainsRegex("/Artifact .*BDC q [^Q]*Q EMC")) << page_tokens(pdf, 0);
+}
+
+// The errors of a document of headings of these levels, one message per line.
+std::string heading_errors(std::vector<uint16_t> levels, bool ua) {
+  tg::Tagging state(std::nullopt);
+  state.profiles.ua = ua;
+  for (uint16_t level : levels) {
+    tg::Group heading;
+    heading.kind = tg::GroupKind::StandardTag;
+    heading.number = state.groups.add_tag(tg::StandardTag{pdf_writer::StructKind::Hn, level, {}});
+    state.groups.list.push_back(heading);
+    state.groups.list[0].children.emplace_back(tg::GroupRef{static_cast<uint32_t>(state.groups.list.size() - 1)});
+  }
+  auto resolved = tg::resolve_tag_tree(state);
+  if (resolved.is_ok()) return "";
+  std::string out;
+  for (const CompilerDiagnostic& d : resolved.error()) {
+    out += std::string(d.message.view());
+    for (const auto& hint : d.hints) out += " / " + std::string(hint.text.view());
+    out += "\n";
+  }
+  return out;
+}
+
+TEST(PdfSplitTags, HeadingLevelsGoOneDeeperAtATime) {
+  const std::string skipped = "PDF/UA-1 error: skipped from heading level 1 to 3 / heading levels must be consecutive\n";
+  EXPECT_EQ(heading_errors({1, 3}, false), "");
+  EXPECT_EQ(heading_errors({1, 3}, true), skipped);
+  EXPECT_EQ(heading_errors({2, 3}, true), "PDF/UA-1 error: the first heading must be of level 1\n");
+  EXPECT_EQ(heading_errors({2, 4}, true),
+            "PDF/UA-1 error: the first heading must be of level 1\n"
+            "PDF/UA-1 error: skipped from heading level 2 to 4 / heading levels must be consecutive\n");
+  EXPECT_EQ(heading_errors({1, 2, 1, 2, 3, 1}, true), "");
+  EXPECT_EQ(heading_errors({1, 3, 1, 3}, true), skipped + skipped);
+}
+
+}  // namespace split_tags_test
+}  // namespace runel::pdf_test
