@@ -5,6 +5,7 @@
 #include "pdf_world.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/layout/place.gen.h"
+#include "runel/library/gen/text/deco.gen.h"
 #include "runel/pdf/standards.h"
 #include "tags/tree/mod.h"
 
@@ -224,6 +225,30 @@ TEST(PdfSplitTags, ShapesDrawingNothingAreStillMarked) {
                                                                        std::nullopt, FillRule::NonZero, std::nullopt})});
   std::vector<uint8_t> pdf = export_ok(doc.document(), tagged());
   EXPECT_THAT(page_tokens(pdf, 0), ::testing::ContainsRegex("/Artifact .*BDC q [^Q]*Q EMC")) << page_tokens(pdf, 0);
+}
+
+// Underlined text inside struck text: the inner underline is kept, and PDF/UA-1 objects once.
+TEST(PdfSplitTags, CombinedDecorationsAreReportedOnce) {
+  Span under = Span::from_raw(0x1000000000011);
+  Content strike = pack(StrikeElem{}), underline = pack(UnderlineElem{}).spanned(under);
+  auto text = text_run("x");
+  for (bool ua : {false, true}) {
+    tg::Tagging state(std::nullopt);
+    state.profiles.ua = ua;
+    tg::TagContext& c = state.tag_contexts.back();
+    c.sources.push_back(tg::AttrSourceEntry{1, tg::AttrSource::Strike, &strike});
+    c.sources.push_back(tg::AttrSourceEntry{2, tg::AttrSource::Underline, &underline});
+    for (int twice = 0; twice < 2; ++twice) {
+      c.cache.reset();
+      tg::TextAttrs attrs = tg::text_attrs(state, *text);
+      ASSERT_TRUE(attrs.decoration.has_value());
+      EXPECT_EQ(attrs.decoration->type, 0);
+    }
+    ASSERT_EQ(state.errors.size(), ua ? 1u : 0u);
+    if (!ua) continue;
+    EXPECT_EQ(first_message(state.errors), "PDF/UA-1 error: cannot combine underline, overline, or strike");
+    EXPECT_EQ(state.errors[0].span, DiagSpan::from(under));
+  }
 }
 
 // The errors of a document of headings of these levels, one message per line.

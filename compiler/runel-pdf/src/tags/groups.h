@@ -200,6 +200,8 @@ struct Tagging {
   // The same groups by the located group that takes them when it closes.
   std::unordered_map<uint32_t, std::vector<uint32_t>> placed_children;
   Diagnostics errors;
+  // Reported once: more are the same mistake.
+  bool decoration_conflict = false;
   std::vector<TagContext> tag_contexts{TagContext{}};
   // PDF/UA-1 splits fewer groups and checks more; messages name the whole set.
   ProfileSet profiles;
