@@ -4,7 +4,9 @@
 
 #include "pdf_world.h"
 #include "runel/library/foundations/packed.h"
+#include "runel/library/gen/foundations/context.gen.h"
 #include "runel/library/gen/layout/place.gen.h"
+#include "runel/library/model/heading.h"
 #include "runel/library/gen/text/deco.gen.h"
 #include "runel/pdf/standards.h"
 #include "tags/tree/mod.h"
@@ -248,6 +250,40 @@ TEST(PdfSplitTags, CombinedDecorationsAreReportedOnce) {
     if (!ua) continue;
     EXPECT_EQ(first_message(state.errors), "PDF/UA-1 error: cannot combine underline, overline, or strike");
     EXPECT_EQ(state.errors[0].span, DiagSpan::from(under));
+  }
+}
+
+TEST(PdfSplitTags, HeadingsNeedATitle) {
+  HeadingElem in_context;
+  in_context.body = Content::sequence({pack(ContextElem{Func::from(Element(HeadingElem::vtable()))})});
+  HeadingElem empty;
+  empty.body = Content::empty();
+  struct Case {
+    Content heading;
+    bool ua;
+    const char* errors;
+  };
+  const Case cases[] = {
+      {heading_elem(1, "Title"), true, ""},
+      {pack(HeadingElem(empty)).located(Location(u128{1})), false, ""},
+      {pack(HeadingElem(empty)).located(Location(u128{1})), true, "PDF/UA-1 error: heading title is empty\n"},
+      {pack(HeadingElem(in_context)).located(Location(u128{1})), true,
+       "PDF/UA-1 error: heading title could not be determined / this seems to be caused by a context expression "
+       "within the heading / consider wrapping the entire heading in a context expression instead\n"},
+  };
+  for (const Case& c : cases) {
+    tg::Tagging state(std::nullopt);
+    state.profiles.ua = c.ua;
+    ASSERT_TRUE(tg::handle_start_tag(state, c.heading).is_ok());
+    // Tagged as a heading in every case.
+    EXPECT_EQ(state.groups.list.back().kind, tg::GroupKind::StandardTag);
+    std::string out;
+    for (const CompilerDiagnostic& d : state.errors) {
+      out += std::string(d.message.view());
+      for (const auto& hint : d.hints) out += " / " + std::string(hint.text.view());
+      out += "\n";
+    }
+    EXPECT_EQ(out, c.errors);
   }
 }
 

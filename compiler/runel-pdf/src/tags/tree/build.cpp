@@ -3,6 +3,9 @@
 #include <string>
 
 #include "runel/layout/paged_document.h"
+#include "runel/library/foundations/plain_text.h"
+#include "runel/library/foundations/selector.h"
+#include "runel/library/gen/foundations/context.gen.h"
 #include "runel/library/gen/layout/place.gen.h"
 #include "runel/library/gen/model/quote.gen.h"
 #include "runel/library/gen/pdf/accessibility.gen.h"
@@ -88,6 +91,18 @@ std::optional<Group> marker_group(Tagging& state, PdfMarkerTagKind kind) {
   return std::nullopt;
 }
 
+// Under PDF/UA-1 a heading needs a title readers can show: its body's text.
+void heading_title_check(Tagging& state, const HeadingElem& heading, Span span) {
+  if (!state.profiles.ua || !plain_text(heading.body).view().empty()) return;
+  if (query_first_naive(heading.body, Selector::elem(ContextElem::vtable()))) {
+    state.errors.push(CompilerDiagnostic::error_at_str(span, "PDF/UA-1 error: heading title could not be determined")
+                          .and_hint_str("this seems to be caused by a context expression within the heading")
+                          .and_hint_str("consider wrapping the entire heading in a context expression instead"));
+    return;
+  }
+  state.errors.push(CompilerDiagnostic::error_at_str(span, "PDF/UA-1 error: heading title is empty"));
+}
+
 // The group the element opens, or none.
 std::optional<Group> start_group(Tagging& state, const Content& elem) {
   std::string_view type = elem.vtable().type_name;
@@ -102,6 +117,7 @@ std::optional<Group> start_group(Tagging& state, const Content& elem) {
   }
   if (type == "TitleElem") return standard_of(state.groups, pw::StructKind::Title);
   if (type == "HeadingElem") {
+    heading_title_check(state, unpack<HeadingElem>(elem), elem.span());
     uint64_t level = unpack<HeadingElem>(elem).resolve_level(none).get();
     return standard_of(state.groups, pw::StructKind::Hn, static_cast<uint16_t>(std::min<uint64_t>(level, 65535)));
   }
