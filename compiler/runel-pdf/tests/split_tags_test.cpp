@@ -9,6 +9,7 @@
 #include "runel/library/model/heading.h"
 #include "runel/library/gen/text/deco.gen.h"
 #include "runel/pdf/standards.h"
+#include "tags/resolve/structure.h"
 #include "tags/tree/mod.h"
 
 namespace runel::pdf_test {
@@ -319,6 +320,69 @@ TEST(PdfSplitTags, HeadingLevelsGoOneDeeperAtATime) {
             "PDF/UA-1 error: skipped from heading level 2 to 4 / heading levels must be consecutive\n");
   EXPECT_EQ(heading_errors({1, 2, 1, 2, 3, 1}, true), "");
   EXPECT_EQ(heading_errors({1, 3, 1, 3}, true), skipped + skipped);
+}
+
+// A writer tree whose node 0 is the element of the kind over the given children; its messages.
+std::string structure_errors(pdf_writer::StructKind kind, std::vector<pdf_writer::TagNode> children,
+                             ProfileSet profiles = kUa) {
+  pdf_writer::TagTree tree;
+  tree.nodes.emplace_back().kind = kind;
+  tree.nodes[0].location = 0x1000000000001;
+  for (pdf_writer::TagNode& child : children) {
+    tree.nodes[0].children.push_back(static_cast<uint32_t>(tree.nodes.size()));
+    tree.nodes.push_back(std::move(child));
+  }
+  Diagnostics errors;
+  tg::check_structure(profiles, tree, 0, errors);
+  std::string out;
+  for (const CompilerDiagnostic& d : errors) {
+    out += std::string(d.message.view()) + " @" + std::to_string(d.span.span_word() & 0xff);
+    for (const auto& hint : d.hints) out += " / " + std::string(hint.text.view());
+    out += "\n";
+  }
+  return out;
+}
+
+pdf_writer::TagNode node(pdf_writer::StructKind kind, std::optional<uint64_t> at = std::nullopt) {
+  pdf_writer::TagNode n;
+  n.kind = kind;
+  if (at) n.location = 0x1000000000000 + *at;
+  return n;
+}
+
+pdf_writer::TagNode leaf() {
+  pdf_writer::TagNode n;
+  n.leaf = true;
+  return n;
+}
+
+TEST(PdfSplitTags, StructureChecksUnderUa) {
+  using K = pdf_writer::StructKind;
+  const std::string show = " / this is probably caused by a show rule\n";
+  EXPECT_EQ(structure_errors(K::TR, {node(K::P, 5)}),
+            "PDF/UA-1 error: invalid table row (TR) structure @5 / table row (TR) may not contain paragraph (P)" +
+                show);
+  EXPECT_EQ(structure_errors(K::TOC, {node(K::Span)}),
+            "PDF/UA-1 error: invalid outline (TOC) structure @1 / outline (TOC) may not contain span (Span)" + show);
+  EXPECT_EQ(structure_errors(K::TR, {leaf(), leaf(), leaf()}),
+            "PDF/UA-1 error: invalid table row (TR) structure @1 / table row (TR) may not contain marked content "
+            "directly" + show);
+  EXPECT_EQ(structure_errors(K::TOCI, {node(K::Link, 3)}),
+            "PDF/UA-1 error: invalid outline entry (TOCI) structure @3 / outline entry (TOCI) may not contain link "
+            "(Link)" + show);
+  EXPECT_EQ(structure_errors(K::TOCI, {node(K::P), node(K::Lbl), node(K::Reference), node(K::NonStruct), node(K::TOC)}),
+            "");
+  EXPECT_EQ(structure_errors(K::P, {node(K::Table), leaf()}), "");
+  EXPECT_EQ(structure_errors(K::L, {node(K::Caption, 2), node(K::LI)}), "");
+  const std::string several = "PDF/UA-1 error: invalid list (L) structure @";
+  const std::string hint = " / list (L) may not contain multiple caption (Caption) tags";
+  EXPECT_EQ(structure_errors(K::L, {node(K::Caption, 2), node(K::Caption, 3)}),
+            several + "2" + hint + " / avoid manually calling `figure.caption`\n" + several + "3" + hint +
+                " / avoid manually calling `figure.caption`\n");
+  EXPECT_EQ(structure_errors(K::L, {node(K::Caption, 2), node(K::Caption)}), several + "1" + hint + show);
+  EXPECT_EQ(structure_errors(K::LI, {node(K::P, 4)}, ProfileSet{PdfA::A2b, true}),
+            "PDF/A-2b, PDF/UA-1 error: invalid list item (LI) structure @4 / list item (LI) may not contain "
+            "paragraph (P)" + show);
 }
 
 }  // namespace split_tags_test

@@ -1,6 +1,7 @@
 // The group tree into the writer's structure tree: elements, Block spans for stray content,
 // text runs with their attributes, and languages pushed up the tree. One pass with an explicit
 // stack, so trees of any depth resolve.
+#include "tags/resolve/structure.h"
 #include "tags/tree/mod.h"
 
 namespace runel::pdf_export::tags {
@@ -280,6 +281,7 @@ SourceResult<ResolvedTree> resolve_tag_tree(Tagging& state) {
     pw::TagNode& node = r.tree.nodes[*done.node];
     node.children = std::move(nodes);
     node.lang = std::move(lang);
+    if (state.profiles.ua) check_structure(state.profiles, r.tree, *done.node, errors);
     r.push(done.parent_acc, *done.node);
   }
   if (!errors.empty()) return Err(std::move(errors));
