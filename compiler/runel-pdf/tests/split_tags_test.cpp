@@ -385,5 +385,49 @@ TEST(PdfSplitTags, StructureChecksUnderUa) {
             "paragraph (P)" + show);
 }
 
+TEST(PdfSplitTags, BoxesCoverWhatOnePageDraws) {
+  auto pt = [](double v) { return Abs::pt(v); };
+  for (bool ua : {false, true}) {
+    tg::Tagging state(std::nullopt);
+    state.profiles.ua = ua;
+    state.contexts.bboxes.emplace_back();
+    state.contexts.bboxes.emplace_back();
+    state.tag_contexts.back().bboxes = {1};
+    tg::update_bbox(state, 0, Transform::translate(pt(10), pt(20)), Point(), Point(pt(5), pt(5)));
+    tg::update_bbox(state, 0, Transform::identity(), Point(pt(1), pt(1)), Point(pt(2), pt(2)));
+    // Outside a page nothing is measured.
+    tg::update_bbox(state, std::nullopt, Transform::identity(), Point(), Point(pt(300), pt(300)));
+    auto box = state.contexts.bboxes[1].to_pdf();
+    EXPECT_FALSE(state.contexts.bboxes[0].to_pdf().has_value());
+    if (!ua) {
+      EXPECT_FALSE(box.has_value());
+      continue;
+    }
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(box->first, 0u);
+    EXPECT_EQ(box->second, (std::array<float, 4>{1, 1, 15, 25}));
+
+    // Drawn on a second page too, the box is dropped for good.
+    tg::Tagging spread = state;
+    tg::update_bbox(spread, 1, Transform::identity(), Point(), Point(pt(1), pt(1)));
+    EXPECT_FALSE(spread.contexts.bboxes[1].to_pdf().has_value());
+    tg::update_bbox(spread, 0, Transform::identity(), Point(), Point(pt(1), pt(1)));
+    EXPECT_FALSE(spread.contexts.bboxes[1].to_pdf().has_value());
+
+    // A figure of that box is written with it.
+    tg::Group figure;
+    figure.kind = tg::GroupKind::Figure;
+    figure.bbox = 1;
+    figure.children.emplace_back(pdf_writer::ContentId{0, 0});
+    state.groups.list.push_back(figure);
+    state.groups.list[0].children.emplace_back(tg::GroupRef{1});
+    auto resolved = tg::resolve_tag_tree(state);
+    ASSERT_TRUE(resolved.is_ok()) << first_message(resolved.error());
+    const pdf_writer::TagTree& tree = resolved.value().tree;
+    ASSERT_EQ(tree.roots.size(), 1u);
+    EXPECT_EQ(tree.nodes[tree.roots[0]].attrs.bbox, box);
+  }
+}
+
 }  // namespace split_tags_test
 }  // namespace runel::pdf_test

@@ -93,6 +93,8 @@ struct Group {
   uint8_t sub = 0;
   // The tag number of a standard tag; a context number.
   uint32_t number = kNone;
+  // The bounding-box context of a group that collects one.
+  uint32_t bbox = kNone;
   std::optional<Content> elem;
   // The language slot: unset, or the language.
   std::optional<Locale> lang;

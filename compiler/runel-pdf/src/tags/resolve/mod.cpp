@@ -173,6 +173,9 @@ SourceResult<std::optional<pw::TagNode>> group_element(Tagging& state, const Gro
       break;
     }
   }
+  // Tables and figures tell PDF/UA-1 readers where they are drawn.
+  bool boxed = g.kind == GroupKind::Table || g.kind == GroupKind::Figure || g.kind == GroupKind::Image;
+  if (boxed && g.bbox < state.contexts.bboxes.size()) n.attrs.bbox = state.contexts.bboxes[g.bbox].to_pdf();
   n.location = g.span.raw();
   return std::optional(std::move(n));
 }

@@ -102,6 +102,7 @@ void enter_effects(Tagging& state, uint32_t group, std::optional<std::array<floa
     c.artifact = artifact_state(state, group, page_size);
     start_artifact(surface, *c.artifact);
   }
+  if (g.bbox != kNone) c.bboxes.push_back(g.bbox);
   if (g.kind == GroupKind::TextAttr) {
     c.sources.push_back(AttrSourceEntry{group, static_cast<AttrSource>(g.sub), g.elem ? &*g.elem : nullptr});
     c.cache.reset();
@@ -156,6 +157,7 @@ SourceResult<void> enter_group_item(Tagging& state, std::optional<std::array<flo
     uint32_t id = path[i];
     const Group& g = state.groups.list[id];
     if (g.kind == GroupKind::Artifact && !c.artifact) c.artifact = artifact_state(state, id, page_size);
+    if (g.bbox != kNone) c.bboxes.push_back(g.bbox);
     if (g.kind == GroupKind::TextAttr)
       c.sources.push_back(AttrSourceEntry{id, static_cast<AttrSource>(g.sub), g.elem ? &*g.elem : nullptr});
   }
@@ -196,6 +198,7 @@ SourceResult<uint32_t> close_group(Tagging& state, uint32_t group, pw::Surface& 
     surface.end_tagged();
     c.artifact.reset();
   }
+  if (g.bbox != kNone && !c.bboxes.empty() && c.bboxes.back() == g.bbox) c.bboxes.pop_back();
   c.cache.reset();
   if (!c.sources.empty() && c.sources.back().group == group) c.sources.pop_back();
   uint32_t parent = g.parent;
@@ -219,6 +222,28 @@ void page_start(Tagging& state, pw::Surface& surface) {
 
 void page_end(Tagging& state, pw::Surface& surface) {
   if (innermost_context(state).artifact) surface.end_tagged();
+}
+
+void update_bbox(Tagging& state, std::optional<size_t> page, const Transform& transform, Point min, Point max) {
+  TagContext& c = innermost_context(state);
+  if (!state.profiles.ua || !page || c.bboxes.empty() || c.bboxes.back() >= state.contexts.bboxes.size()) return;
+  BBoxCtx& box = state.contexts.bboxes[c.bboxes.back()];
+  if (box.invalid) return;
+  auto on = static_cast<uint32_t>(*page);
+  if (!box.page) {
+    box.page = on;
+    box.min = Point(Abs::raw(INFINITY), Abs::raw(INFINITY));
+    box.max = Point(Abs::raw(-INFINITY), Abs::raw(-INFINITY));
+  } else if (*box.page != on) {
+    box.invalid = true;
+    box.page.reset();
+    return;
+  }
+  for (Point corner : {min, Point(max.x, min.y), Point(min.x, max.y), max}) {
+    Point p = corner.transform(transform);
+    box.min = Point(std::min(box.min.x, p.x), std::min(box.min.y, p.y));
+    box.max = Point(std::max(box.max.x, p.x), std::max(box.max.y, p.y));
+  }
 }
 
 bool text_hook(Tagging& state, const TextItem& text, pw::Surface& surface) {

@@ -38,6 +38,9 @@ void page_end(Tagging& state, pw::Surface& surface);
 bool text_hook(Tagging& state, const TextItem& text, pw::Surface& surface);
 bool shape_hook(Tagging& state, uint8_t artifact, pw::Surface& surface);
 TextAttrs text_attrs(Tagging& state, const TextItem& text);
+// Under PDF/UA-1, extends the innermost open box by the corners of the item's box (min, max)
+// mapped through the transform; an element drawn on two pages gets none.
+void update_bbox(Tagging& state, std::optional<size_t> page, const Transform& transform, Point min, Point max);
 
 // The structure tree and the document language, or every error collected.
 struct ResolvedTree {
