@@ -71,10 +71,13 @@ SourceResult<bool> hand_to_context(Tagging& state, uint32_t group) {
 }
 
 // A frame placed elsewhere goes below its element's group when that closes; one of an element
-// inside an artifact stays where it is drawn, unless that is inside an artifact too.
+// inside an artifact stays where it is drawn, unless that is inside an artifact too, and so does
+// an inheriting one whose element takes no such frames.
 bool attached_where_drawn(Tagging& state, uint32_t group) {
   const Group& g = state.groups.list[group];
   if (g.sub == 0) return g.parent != kNone && state.groups.list[g.parent].kind != GroupKind::Located;
+  if (g.number >= state.groups.list.size()) return false;
+  if (state.groups.list[g.number].kind != GroupKind::Located) return !innermost_context(state).artifact;
   size_t steps = 0;
   for (uint32_t a = g.number; a != kNone && a != 0 && steps <= state.groups.list.size(); a = state.groups.list[a].parent, ++steps)
     if (state.groups.list[a].kind == GroupKind::Artifact) return !innermost_context(state).artifact;
