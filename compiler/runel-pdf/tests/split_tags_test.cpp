@@ -429,5 +429,48 @@ TEST(PdfSplitTags, BoxesCoverWhatOnePageDraws) {
   }
 }
 
+// Boxes of nested elements join their parent's at resolution, also from inside artifacts.
+TEST(PdfSplitTags, BoxesJoinTheirParents) {
+  auto box_at = [](std::optional<uint32_t> page, double x0, double y0, double x1, double y1, bool invalid = false) {
+    tg::BBoxCtx b;
+    b.page = page;
+    b.min = Point(Abs::pt(x0), Abs::pt(y0));
+    b.max = Point(Abs::pt(x1), Abs::pt(y1));
+    b.invalid = invalid;
+    return b;
+  };
+  // A figure (box 0) holding an image whose box spans pages (1) and an artifact over an image (2).
+  auto resolve_with = [&](tg::BBoxCtx inner) {
+    tg::Tagging state(std::nullopt);
+    state.profiles.ua = true;
+    state.contexts.bboxes = {box_at(0, 10, 10, 20, 20), inner, box_at(0, 5, 15, 12, 40)};
+    auto add = [&](tg::GroupKind kind, uint32_t parent, uint32_t bbox) {
+      tg::Group g;
+      g.kind = kind;
+      g.bbox = bbox;
+      state.groups.list.push_back(g);
+      auto id = static_cast<uint32_t>(state.groups.list.size() - 1);
+      state.groups.list[parent].children.emplace_back(tg::GroupRef{id});
+      return id;
+    };
+    uint32_t figure = add(tg::GroupKind::Figure, 0, 0);
+    state.groups.list[figure].children.emplace_back(pdf_writer::ContentId{0, 0});
+    add(tg::GroupKind::Image, figure, 1);
+    uint32_t artifact = add(tg::GroupKind::Artifact, figure, tg::kNone);
+    add(tg::GroupKind::Image, artifact, 2);
+    auto resolved = tg::resolve_tag_tree(state);
+    EXPECT_TRUE(resolved.is_ok());
+    const pdf_writer::TagTree& tree = resolved.value().tree;
+    return tree.nodes[tree.roots[0]].attrs.bbox;
+  };
+  // An image without content adds nothing; the artifact's image extends the figure.
+  EXPECT_EQ(resolve_with(tg::BBoxCtx{}), (std::pair{0u, std::array<float, 4>{5, 10, 20, 40}}));
+  // One spanning pages leaves the figure invalid, yet its page still gives the box.
+  EXPECT_EQ(resolve_with(box_at(std::nullopt, 0, 0, 0, 0, true)),
+            (std::pair{0u, std::array<float, 4>{10, 10, 20, 20}}));
+  // One on another page clears the figure's.
+  EXPECT_EQ(resolve_with(box_at(1, 0, 0, 1, 1)), std::nullopt);
+}
+
 }  // namespace split_tags_test
 }  // namespace runel::pdf_test
