@@ -84,7 +84,8 @@ PagedDocument hundred_pages(bool text = true, bool navigation = false, bool para
       if (paragraphs) page.frame.push(at, FrameItem{Tag::start(pack(ParElem{}).located(Location(u128{id})))});
       if (splits && l == 1) page.frame.push(at, FrameItem{Tag::end(Location(u128{strong}), strong)});
       page.frame.push(at, FrameItem{line(l % 10 == 0 ? bold : regular, words)});
-      if (splits && l == 0) page.frame.push(at, FrameItem{Tag::start(pack(StrongElem{}).located(Location(u128{strong})))});
+      if (splits && l == 0)
+        page.frame.push(at, FrameItem{Tag::start(pack(StrongElem{}).located(Location(u128{strong})))});
       if (paragraphs) page.frame.push(at, FrameItem{Tag::end(Location(u128{id}), id)});
       if (splits && l == 0 && p % 10 == 0) {
         auto place = static_cast<uint64_t>(300000 + p);

@@ -162,8 +162,10 @@ SourceResult<void> draw_item(FrameContext& fc, const FrameItem& item, pw::Surfac
       }
       // A frame placed elsewhere is tagged at its element, entered and left even on failure.
       tags::Tagging* tagging = group.parent ? ec.active_tagging() : nullptr;
-      SourceResult<void> walked = tagging ? tags::enter_group_item(*tagging, fc.page_size, surface) : SourceResult<void>{};
-      if (walked.is_ok()) walked = walk_frame(fc, group.frame, std::nullopt, Span::detached(), Sides<Abs>(), surface, ec);
+      SourceResult<void> walked =
+          tagging ? tags::enter_group_item(*tagging, fc.page_size, surface) : SourceResult<void>{};
+      if (walked.is_ok())
+        walked = walk_frame(fc, group.frame, std::nullopt, Span::detached(), Sides<Abs>(), surface, ec);
       if (tagging) {
         SourceResult<void> left = tags::leave_group_item(*tagging, surface);
         if (walked.is_ok()) walked = std::move(left);

@@ -74,8 +74,7 @@ PdfOptions tagged() { return PdfOptions::default_(); }
 
 constexpr ProfileSet kUa{std::nullopt, true};
 
-// Builds and replays the tree under the profiles on a scratch surface and resolves it: the
-// first error, or "".
+// Builds the tree under the profiles: the first error, or "".
 std::string built_under(const PagedDocument& doc, ProfileSet profiles) {
   auto built = tg::build_tag_tree(doc, profiles, 3);
   if (built.is_err()) return first_message(built.error());
@@ -224,8 +223,9 @@ TEST(PdfSplitTags, InheritingFramesAndSelfParents) {
 // «#block(stroke: 0pt, width: 2cm, height: 1cm)[]»: nothing is painted, the artifact is still whole.
 TEST(PdfSplitTags, ShapesDrawingNothingAreStillMarked) {
   Stream doc;
-  doc.page.push(Point(), FrameItem{std::make_shared<const Shape>(Shape{Geometry::rect(Size(Abs::pt(57), Abs::pt(28))),
-                                                                       std::nullopt, FillRule::NonZero, std::nullopt})});
+  doc.page.push(Point(),
+                FrameItem{std::make_shared<const Shape>(Shape{Geometry::rect(Size(Abs::pt(57), Abs::pt(28))),
+                                                              std::nullopt, FillRule::NonZero, std::nullopt})});
   std::vector<uint8_t> pdf = export_ok(doc.document(), tagged());
   EXPECT_THAT(page_tokens(pdf, 0), ::testing::ContainsRegex("/Artifact .*BDC q [^Q]*Q EMC")) << page_tokens(pdf, 0);
 }
@@ -311,7 +311,8 @@ std::string heading_errors(std::vector<uint16_t> levels, bool ua) {
 }
 
 TEST(PdfSplitTags, HeadingLevelsGoOneDeeperAtATime) {
-  const std::string skipped = "PDF/UA-1 error: skipped from heading level 1 to 3 / heading levels must be consecutive\n";
+  const std::string skipped =
+      "PDF/UA-1 error: skipped from heading level 1 to 3 / heading levels must be consecutive\n";
   EXPECT_EQ(heading_errors({1, 3}, false), "");
   EXPECT_EQ(heading_errors({1, 3}, true), skipped);
   EXPECT_EQ(heading_errors({2, 3}, true), "PDF/UA-1 error: the first heading must be of level 1\n");

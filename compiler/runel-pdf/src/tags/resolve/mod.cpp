@@ -308,8 +308,8 @@ SourceResult<ResolvedTree> resolve_tag_tree(Tagging& state) {
         bool suppressed = f.suppressed;
         if (suppressed && g.kind != GroupKind::Link) elem.reset();
         if (elem && elem->kind == pw::StructKind::Hn) heading_check(state, last_heading, elem->level, g.span, errors);
-        ResolveStep next{id,    0,     acc, acc, slot, slot, std::nullopt, false, suppressed || (elem && elem->attrs.alt),
-                         f.box, false};
+        bool described = elem && elem->attrs.alt;
+        ResolveStep next{id, 0, acc, acc, slot, slot, std::nullopt, false, suppressed || described, f.box, false};
         if (g.bbox < state.contexts.bboxes.size()) {
           boxes.push_back(state.contexts.bboxes[g.bbox]);
           next.box = static_cast<uint32_t>(boxes.size() - 1);

@@ -173,9 +173,10 @@ SourceResult<void> split_failure(const Tagging& state, size_t index) {
   }
   std::string_view text = "invalid document structure, this element's PDF tag would be split up";
   if (paragraphs)
-    return Err(Diagnostics{CompilerDiagnostic::error_at_str(span, state.profiles.list() + " error: " + std::string(text))
-                               .and_hint_str("this is probably caused by paragraph grouping")
-                               .and_hint_str("maybe you've used a `parbreak`, `colbreak`, or `pagebreak`")});
+    return Err(
+        Diagnostics{CompilerDiagnostic::error_at_str(span, state.profiles.list() + " error: " + std::string(text))
+                        .and_hint_str("this is probably caused by paragraph grouping")
+                        .and_hint_str("maybe you've used a `parbreak`, `colbreak`, or `pagebreak`")});
   return Err(Diagnostics{CompilerDiagnostic::error_at_str(span, text).and_hint_str("please report this as a bug")});
 }
 
@@ -261,9 +262,10 @@ SourceResult<void> resolve_logical_parents(Tagging& state) {
     if (found == state.groups.locations.end()) return Err(internal("parent group"));
     uint32_t located = found->second.first;
     if (found->second.several && state.profiles.ua)
-      return Err(Diagnostics{CompilerDiagnostic::error_at_str(state.groups.list[located].span,
-                                                              state.profiles.list() + " error: ambiguous logical parent")
-                                 .and_hint_str("please report this as a bug")});
+      return Err(
+          Diagnostics{CompilerDiagnostic::error_at_str(state.groups.list[located].span,
+                                                       state.profiles.list() + " error: ambiguous logical parent")
+                          .and_hint_str("please report this as a bug")});
     if (state.groups.list[located].kind == GroupKind::Located) state.placed_children[located] = groups;
     for (uint32_t id : groups) {
       Group& g = state.groups.list[id];

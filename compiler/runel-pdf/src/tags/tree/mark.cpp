@@ -79,7 +79,8 @@ bool attached_where_drawn(Tagging& state, uint32_t group) {
   if (g.number >= state.groups.list.size()) return false;
   if (state.groups.list[g.number].kind != GroupKind::Located) return !innermost_context(state).artifact;
   size_t steps = 0;
-  for (uint32_t a = g.number; a != kNone && a != 0 && steps <= state.groups.list.size(); a = state.groups.list[a].parent, ++steps)
+  for (uint32_t a = g.number; a != kNone && a != 0 && steps <= state.groups.list.size();
+       a = state.groups.list[a].parent, ++steps)
     if (state.groups.list[a].kind == GroupKind::Artifact) return !innermost_context(state).artifact;
   return false;
 }
