@@ -11,8 +11,10 @@
 #include <iterator>
 
 #include "runel/library/foundations/packed.h"
+#include "runel/library/gen/layout/place.gen.h"
 #include "runel/library/gen/model/link.gen.h"
 #include "runel/library/gen/model/par.gen.h"
+#include "runel/library/gen/model/strong.gen.h"
 #include "runel/library/layout/destination.h"
 #include "runel/library/model/heading.h"
 #include "runel/library/text/font/font.h"
@@ -65,7 +67,9 @@ void add_navigation(Page& page, int p) {
   }
 }
 
-PagedDocument hundred_pages(bool text = true, bool navigation = false, bool paragraphs = false) {
+// With `splits`, a strong run across the first paragraph end of every page and a float every ten
+// pages, laid out at the page's foot and read after its first line.
+PagedDocument hundred_pages(bool text = true, bool navigation = false, bool paragraphs = false, bool splits = false) {
   FontInstance regular = load("LibertinusSerif-Regular.otf").instantiate(FontVariant{}, Abs::pt(10), {});
   FontInstance bold = load("LibertinusSerif-Bold.otf").instantiate(FontVariant{}, Abs::pt(10), {});
   const std::string_view words = "The quick brown fox jumps over the lazy dog again.";
@@ -76,9 +80,24 @@ PagedDocument hundred_pages(bool text = true, bool navigation = false, bool para
     for (int l = 0; text && l < 60; ++l) {
       Point at(Abs::pt(60), Abs::pt(60 + 12 * l));
       auto id = static_cast<uint64_t>(100000 + p * 60 + l);
+      auto strong = static_cast<uint64_t>(200000 + p);
       if (paragraphs) page.frame.push(at, FrameItem{Tag::start(pack(ParElem{}).located(Location(u128{id})))});
+      if (splits && l == 1) page.frame.push(at, FrameItem{Tag::end(Location(u128{strong}), strong)});
       page.frame.push(at, FrameItem{line(l % 10 == 0 ? bold : regular, words)});
+      if (splits && l == 0)
+        page.frame.push(at, FrameItem{Tag::start(pack(StrongElem{}).located(Location(u128{strong})))});
       if (paragraphs) page.frame.push(at, FrameItem{Tag::end(Location(u128{id}), id)});
+      if (splits && l == 0 && p % 10 == 0) {
+        auto place = static_cast<uint64_t>(300000 + p);
+        PlaceElem elem;
+        elem.float_ = true;
+        page.frame.push(at, FrameItem{Tag::start(pack(std::move(elem)).located(Location(u128{place})))});
+        page.frame.push(at, FrameItem{Tag::end(Location(u128{place}), place)});
+        Frame floating = Frame::soft(Size(Abs::pt(400), Abs::pt(12)));
+        floating.push(Point(), FrameItem{line(regular, words)});
+        floating.set_parent(GroupParent{Location(u128{place}), 0});
+        page.frame.push_frame(Point(Abs::pt(60), Abs::pt(800)), std::move(floating));
+      }
     }
     if (navigation) add_navigation(page, p);
     pages.push(std::move(page));
@@ -182,6 +201,11 @@ void BM_PdfExportParagraphs(benchmark::State& state) { export_loop(state, hundre
 BENCHMARK(BM_PdfExportParagraphs)->Unit(benchmark::kMillisecond);
 void BM_PdfExportTagged(benchmark::State& state) { export_loop(state, hundred_pages(true, false, true), true); }
 BENCHMARK(BM_PdfExportTagged)->Unit(benchmark::kMillisecond);
+// Split tags and floats: within 5 % of the tagged run.
+void BM_PdfExportTaggedSplits(benchmark::State& state) {
+  export_loop(state, hundred_pages(true, false, true, true), true);
+}
+BENCHMARK(BM_PdfExportTaggedSplits)->Unit(benchmark::kMillisecond);
 
 // With 1,000 labelled headings (bookmarks and named destinations) and 1,000 links.
 void BM_PdfExportNavigation(benchmark::State& state) { export_loop(state, hundred_pages(true, true)); }

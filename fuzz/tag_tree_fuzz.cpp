@@ -1,5 +1,6 @@
 // Bytes as start and end tags of a few element kinds, with shapes, text and link items between
-// them, spread over pages and exported tagged: the export yields a file or diagnostics, a tree that
+// them, overlapping as they come, with frames placed elsewhere of either mode, spread over pages
+// and exported tagged: the export yields a file or diagnostics, a tree that
 // was built is always replayed completely while drawing, every text sequence has its element, every
 // annotation placeholder is filled once and every tagged annotation is its Link's child.
 #include <cstdint>
@@ -86,17 +87,38 @@ std::shared_ptr<const TextItem> text_run(bool german) {
 // The export's outcome: "" for a file, else the first message.
 std::string probe(const uint8_t* data, size_t size) {
   // Each byte: the low three bits choose start (0-5: the kinds above), end (6) or (7) a shape, a
-  // page break, text or a link item; the high five bits the element's location (and for 5 its kind).
+  // page break, text, a link item or a frame placed elsewhere; the high five bits the element's
+  // location (and for 5 its kind). Tags overlap as they come.
   SharedVec<Page> pages;
   Page page;
   page.frame = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
+  // Frames placed elsewhere being filled, innermost last, with the element they belong to.
+  std::vector<std::pair<Frame, GroupParent>> placed;
+  auto target = [&]() -> Frame& { return placed.empty() ? page.frame : placed.back().first; };
+  auto close_placed = [&] {
+    auto [frame, parent] = std::move(placed.back());
+    placed.pop_back();
+    frame.set_parent(parent);
+    target().push_frame(Point(), std::move(frame));
+  };
   for (size_t i = 0; i < size; ++i) {
     unsigned op = data[i] & 7, at = data[i] >> 3;
     if (op < 6) {
       uint64_t location = at + 1;
-      page.frame.push(Point(), FrameItem{Tag::start(element(op, at).located(Location(u128{location})))});
+      target().push(Point(), FrameItem{Tag::start(element(op, at).located(Location(u128{location})))});
     } else if (op == 6) {
-      page.frame.push(Point(), FrameItem{Tag::end(Location(u128{at + 1}), at + 1)});
+      target().push(Point(), FrameItem{Tag::end(Location(u128{at + 1}), at + 1)});
+    } else if (at % 8 == 1) {
+      // Opens a frame of the element at (at >> 3) + 1, inheriting or not by the top bit; or,
+      // with an odd one, ends the innermost.
+      if (!placed.empty() && (at >> 3) % 2 == 1) {
+        close_placed();
+      } else {
+        placed.emplace_back(Frame::soft(Size(Abs::pt(50), Abs::pt(20))),
+                            GroupParent{Location(u128{(at >> 3) + 1}), static_cast<uint8_t>(at >> 4)});
+      }
+    } else if (!placed.empty()) {
+      target().push(Point(), FrameItem{text_run(at % 2 == 1)});
     } else if (at % 8 == 5) {
       static const auto dest = std::make_shared<const Destination>(Destination::url(SharedString("https://a.org")));
       page.frame.push(Point(Abs::pt(at), Abs::pt(at)), FrameItem{LinkItem{dest, Size(Abs::pt(10), Abs::pt(5))}});
@@ -113,6 +135,7 @@ std::string probe(const uint8_t* data, size_t size) {
       }
     }
   }
+  while (!placed.empty()) close_placed();
   pages.push(std::move(page));
   PagedDocument document = PagedDocument::new_(std::move(pages), DocumentInfo{});
   auto pdf = runel_pdf::pdf(document, PdfOptions::default_());
@@ -131,6 +154,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string message = probe(data, size);
   // The builder and the replay agree on every tree the builder accepts.
   if (message.find("traversal") != std::string::npos || message.find("replay") != std::string::npos) abort();
+  // No group is reached twice, and a frame's parents never loop.
+  if (message.find("attached twice") != std::string::npos || message.find("cycle") != std::string::npos) abort();
   // Each placeholder is filled exactly once, before the tree is resolved.
   if (message.find("annotation to be uninitialized") != std::string::npos ||
       message.find("annotation placeholder") != std::string::npos)

@@ -1,12 +1,28 @@
 #include "runel/pdf_writer/document.h"
 
 #include <cmath>
+#include <iterator>
 #include <fmt/format.h>
 #include <lcms2.h>
 
 #include "state.h"
 
 namespace runel::pdf_writer {
+
+std::string_view struct_description(StructKind kind) {
+  static constexpr std::string_view texts[] = {
+      "part (Part)", "article (Art)", "section (Section)", "division (Div)", "block quote (BlockQuote)",
+      "caption (Caption)", "outline (TOC)", "outline entry (TOCI)", "index (Index)", "paragraph (P)",
+      "heading (Hn)", "list (L)", "list item (LI)", "label (Lbl)", "list body (LBody)", "table (Table)",
+      "table row (TR)", "table header cell (TH)", "table data cell (TD)", "table header (THead)",
+      "table body (TBody)", "table footer (TFoot)", "span (Span)", "inline quote (Quote)", "note (Note)",
+      "reference (Reference)", "bibliography entry (BibEntry)", "raw text (Code)", "link (Link)",
+      "annotation (Annot)", "figure (Figure)", "equation (Formula)", "form field (Form)",
+      "non structural element (NonStruct)", "date time (Span)", "terms (P)", "title (Title)",
+      "strong (Strong/Span)", "emph (Em/Span)"};
+  static_assert(std::size(texts) == static_cast<size_t>(StructKind::Em) + 1);
+  return texts[static_cast<size_t>(kind)];
+}
 
 std::optional<PageSettings> PageSettings::from_wh(float width, float height) {
   if (!std::isfinite(width) || !std::isfinite(height) || width <= 0 || height <= 0) return std::nullopt;

@@ -234,7 +234,11 @@ void plain_tags(TagTree& tree, serial::Input& input) {
     x.decoration_color = a.decoration_color;
     x.decoration_thickness = a.decoration_thickness;
   }
-  input.struct_roots = std::move(tree.roots);
+  // One Document element holds the top-level elements, so readers find a single root.
+  input.struct_roots.push_back(static_cast<uint32_t>(input.struct_nodes.size()));
+  serial::StructNode& document = input.struct_nodes.emplace_back();
+  document.type = "/Document";
+  document.children = std::move(tree.roots);
   if (extra_roles) {
     input.role_map.emplace_back("/Strong", "/Span");
     input.role_map.emplace_back("/Em", "/Span");

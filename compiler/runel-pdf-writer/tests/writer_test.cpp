@@ -237,12 +237,13 @@ TEST(PdfWriter, StructureTreeReadsTheSameCompressedOrNot) {
     return bytes_of(std::move(doc).finish());
   };
   std::string expected =
-      " [ 0:2 ]\n"
+      " [ ]\n"
+      "/Document [ 0:2 ]\n"
       "/Sect [ ]\n"
       "/P lang=de A=[ << /O /Layout /Placement /Block >> << /ListNumbering /Decimal /O /List >> ] [ 0:0 1:0 1:1 ]\n"
       "/Strong [ ]\n"
       "/Span alt=Grüße (1) A=<< /BackgroundColor [ 1 0 0.2 ] /LineHeight 12.5 /O /Layout >> [ 0:1 ]\n"
-      "page 0: /P /Span /StructTreeRoot\n"
+      "page 0: /P /Span /Document\n"
       "page 1: /P /P null\n";
   EXPECT_EQ(tree_dump(write(false, 3)), expected);
   EXPECT_EQ(tree_dump(write(true, 3)), expected);

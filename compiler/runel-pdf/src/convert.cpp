@@ -160,8 +160,16 @@ SourceResult<void> draw_item(FrameContext& fc, const FrameItem& item, pw::Surfac
           clipped = true;
         }
       }
+      // A frame placed elsewhere is tagged at its element, entered and left even on failure.
+      tags::Tagging* tagging = group.parent ? ec.active_tagging() : nullptr;
       SourceResult<void> walked =
-          walk_frame(fc, group.frame, std::nullopt, Span::detached(), Sides<Abs>(), surface, ec);
+          tagging ? tags::enter_group_item(*tagging, fc.page_size, surface) : SourceResult<void>{};
+      if (walked.is_ok())
+        walked = walk_frame(fc, group.frame, std::nullopt, Span::detached(), Sides<Abs>(), surface, ec);
+      if (tagging) {
+        SourceResult<void> left = tags::leave_group_item(*tagging, surface);
+        if (walked.is_ok()) walked = std::move(left);
+      }
       if (clipped) surface.pop();
       fc.states.pop_back();
       return walked;
@@ -184,7 +192,7 @@ SourceResult<void> draw_item(FrameContext& fc, const FrameItem& item, pw::Surfac
       const Tag& tag = std::get<Tag>(item.value);
       if (!tagging || !tag.flags().tagging) break;
       if (tag.kind() == Tag::Kind::Start) return tags::tag_start(*tagging, fc.page_size, surface);
-      return tags::tag_end(*tagging, surface);
+      return tags::tag_end(*tagging, fc.page_size, surface);
     }
   }
   return {};
@@ -259,7 +267,7 @@ SourceResult<std::vector<uint8_t>> convert_document(const PagedDocument& documen
   if (options.tagged) {
     if (options.page_ranges) return Err(detached_error("cannot enable tagged PDF and export a page range"));
     TimingScope tagging("build tag tree");
-    ec.tagging = RUNEL_TRY(tags::build_tag_tree(document, options.configuration.ua(),
+    ec.tagging = RUNEL_TRY(tags::build_tag_tree(document, options.configuration.profiles(),
                                                 static_cast<uint8_t>(options.configuration.version())));
   }
 

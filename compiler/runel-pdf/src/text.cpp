@@ -138,6 +138,11 @@ SourceResult<void> handle_text(FrameContext& fc, const std::shared_ptr<const Tex
   float size = to_pt(text.size);
   std::shared_ptr<const GlyphRun> run = glyph_run(item, *font);
   tags::Tagging* tagging = ec.active_tagging();
+  // Boxes are only written under PDF/UA-1; other exports skip measuring.
+  if (tagging && tagging->profiles.ua) {
+    TextItem::Rect box = text.bbox();
+    tags::update_bbox(*tagging, fc.page_index, state.transform, box.p0, box.p1);
+  }
   bool marked = tagging && tags::text_hook(*tagging, text, surface);
   surface.push_transform(to_writer(state.transform));
   surface.set_fill(fill);
@@ -184,9 +189,17 @@ SourceResult<void> handle_shape(FrameContext& fc, const Shape& shape, pw::Surfac
   TimingScope scope("handle shape");
   const DrawState& state = fc.state();
   surface.set_location(span.raw());
+  // The tagged section opens first, so that a shape drawing nothing is still marked whole.
+  tags::Tagging* tagging = ec.active_tagging();
+  if (tagging && tagging->profiles.ua) {
+    CurveBox box = shape.bbox(true);
+    tags::update_bbox(*tagging, fc.page_index, state.transform, box.min, box.max);
+  }
+  bool marked = tagging && tags::shape_hook(*tagging, artifact, surface);
   surface.push_transform(to_writer(state.transform));
   auto done = [&] {
     surface.pop();
+    if (marked) surface.end_tagged();
     surface.reset_location();
   };
 
@@ -216,12 +229,9 @@ SourceResult<void> handle_shape(FrameContext& fc, const Shape& shape, pw::Surfac
     stroke = converted.release_value();
   }
   if (fill || stroke) {
-    tags::Tagging* tagging = ec.active_tagging();
-    bool marked = tagging && tags::shape_hook(*tagging, artifact, surface);
     surface.set_fill(fill);
     surface.set_stroke(stroke);
     surface.draw_path(path);
-    if (marked) surface.end_tagged();
   }
   done();
   return {};

@@ -77,7 +77,7 @@ UaRun draw_ua(const PagedDocument& doc) {
   PdfOptions options = ua_options();
   pe::ExportContext ec{doc, options, {}, 0, {}, 0, {}, {}, {}, {}, nullptr};
   ec.page_map.emplace(0, 0);
-  ec.tagging = tg::build_tag_tree(doc, true, 3).release_value();
+  ec.tagging = tg::build_tag_tree(doc, ProfileSet{std::nullopt, true}, 3).release_value();
   pw::Settings settings;
   settings.tagged = true;
   pw::Document writer(settings);

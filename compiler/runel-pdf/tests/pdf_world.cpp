@@ -199,7 +199,10 @@ std::string structure(const std::vector<uint8_t>& bytes) {
       kids.push_back(k);
     for (size_t i = kids.size(); i-- > 0;) todo.emplace_back(kids[i]);
   };
-  push_kids(root.getKey("/K"));
+  // Every tree hangs below one Document element; anything else shows up in front.
+  QPDFObjectHandle document = root.getKey("/K");
+  if (!document.isDictionary() || !document.getKey("/S").isNameAndEquals("/Document")) return "no document root";
+  push_kids(document.getKey("/K"));
   while (!todo.empty()) {
     std::optional<QPDFObjectHandle> item = todo.back();
     todo.pop_back();

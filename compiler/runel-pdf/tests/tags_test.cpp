@@ -188,9 +188,9 @@ TEST(PdfTags, BrokenTagStructureFails) {
   EXPECT_THAT(message(unclosed.error()), HasSubstr("tags weren't properly closed"));
   EXPECT_EQ(unclosed.error()[0].span, DiagSpan::from(at));
 
-  // A paragraph that ends inside the strong text it holds.
+  // A block quote that ends inside the block quote it holds: neither can be split.
   Tagged overlap;
-  overlap.start(tag_elem("par", 1)).start(tag_elem("strong", 2)).text("x").end(1).end(2);
+  overlap.start(tag_elem("quote", 1)).start(tag_elem("quote", 2)).text("x").end(1).end(2);
   EXPECT_EQ(export_error(overlap.document(), PdfOptions::default_()),
             "invalid document structure, this element's PDF tag would be split up");
 

@@ -50,6 +50,22 @@ void expect_errors(const Outcome& run, const std::string& errors, size_t pages) 
       << run.err;
 }
 
+// `pdfinfo -struct-text` below the one Document element, indented as if it were the root; the
+// whole text when the tree has another shape.
+std::string below_document(const std::string& tree) {
+  if (tree.rfind("Document\n", 0) != 0) return tree;
+  std::string out;
+  size_t at = 9;
+  while (at < tree.size()) {
+    size_t end = tree.find('\n', at);
+    if (end == std::string::npos) end = tree.size() - 1;
+    std::string line = tree.substr(at, end + 1 - at);
+    out += line.rfind("  ", 0) == 0 ? line.substr(2) : line;
+    at = end + 1;
+  }
+  return out;
+}
+
 // A word of `pdftotext -bbox`, in points from the page's top left.
 struct Word {
   std::string text;
@@ -147,12 +163,60 @@ TEST_F(RunelCompile, ListsShowTheirMarkersAndAreTaggedAsLists) {
     if (found != std::string::npos) at = found;
   }
 
-  std::string tree = tool("pdfinfo -struct-text", pdf).out;
+  std::string tree = below_document(tool("pdfinfo -struct-text", pdf).out);
   // The second list's item follows the first item's LI as a list of its own, after its body.
   std::regex nested("L \\(block\\):\n.*\n  LI \\(block\\)\n    Lbl \\(block\\)\n      \"•\"\n    LBody "
                     "\\(block\\)\n(      .*\n)+  L \\(block\\):");
   EXPECT_TRUE(std::regex_search(tree, nested)) << tree;
   EXPECT_NE(tree.find("LI (block)\n    Lbl (block)\n      \"3.\"\n    LBody (block)\n      \"x\""), std::string::npos) << tree;
+}
+
+// Elements whose tags overlap are split one part per paragraph, a float is read at its element,
+// and every tree hangs below one Document element that poppler reads without a warning.
+TEST_F(RunelCompile, TaggedStructureFollowsTheReadingOrder) {
+  struct Case {
+    const char* source;
+    const char* tree;
+    std::vector<const char*> drawn;
+  };
+  const Case cases[] = {
+      {"#emph[c #strong[d #parbreak() e] f]\n",
+       "P (block)\n  Span (inline)\n    \"c \"\n  Span (inline)\n    Span (inline)\n      \"d\"\n"
+       "P (block)\n  Span (inline)\n    Span (inline)\n      \"e\"\n  Span (inline)\n    \" f\"\n",
+       {"cd", "ef"}},
+      {"#set page(columns: 2)\nText #strong[x #colbreak() y] z\n",
+       "P (block)\n  \"Text \"\n  Span (inline)\n    \"x\"\nP (block)\n  Span (inline)\n    \"y\"\n  \" z\"\n",
+       {"Text x", "yz"}},
+      {"First paragraph.\n\n#place(bottom, float: true)[Floating text.]\n\nSecond paragraph.\n",
+       "P (block)\n  \"First paragraph.\"\nSpan (inline):\n   /Placement /Block\n  \"Floating text.\"\n"
+       "P (block)\n  \"Second paragraph.\"\n",
+       {"First paragraph.", "Second paragraph.", "Floating text."}},
+      {"= Heading\n\nFirst paragraph.\n\nSecond paragraph.\n",
+       "H1 (block)\n  \"Heading\"\nP (block)\n  \"First paragraph.\"\nP (block)\n  \"Second paragraph.\"\n",
+       {"Heading", "First paragraph.", "Second paragraph."}},
+  };
+  for (const Case& c : cases) {
+    write(m_dir / "main.rnl", c.source);
+    Outcome run = compile({(m_dir / "main.rnl").string(), "--ignore-system-fonts"});
+    EXPECT_EQ(run.status, 0) << c.source;
+    expect_errors(run, "", 1);
+    fs::path pdf = m_dir / "main.pdf";
+    std::string first = read(pdf);
+    EXPECT_EQ(tool("qpdf --check", pdf).status, 0) << c.source;
+    Outcome tree = tool("pdfinfo -struct-text", pdf);
+    EXPECT_EQ(tree.err, "") << c.source;
+    EXPECT_EQ(tree.out.rfind("Document\n", 0), 0u) << tree.out;
+    EXPECT_EQ(below_document(tree.out), c.tree) << tree.out;
+    std::string text = shell("pdftotext " + quote(pdf) + " -").out;
+    size_t at = 0;
+    for (const char* part : c.drawn) {
+      size_t found = text.find(part, at);
+      EXPECT_NE(found, std::string::npos) << part << " in\n" << text;
+      if (found != std::string::npos) at = found;
+    }
+    EXPECT_EQ(compile({(m_dir / "main.rnl").string(), "--ignore-system-fonts"}).status, 0);
+    EXPECT_EQ(read(pdf), first) << c.source;
+  }
 }
 
 TEST_F(RunelCompile, FailedCompileKeepsTheOldFile) {
@@ -269,7 +333,7 @@ TEST_F(RunelCompile, RawTextIsTaggedCodeInTheMonospaceFont) {
     EXPECT_NE(found, std::string::npos) << line << " in " << text;
     at = found == std::string::npos ? at : found;
   }
-  std::string tags = tool("pdfinfo -struct-text", out).out;
+  std::string tags = below_document(tool("pdfinfo -struct-text", out).out);
   EXPECT_NE(tags.find("P (block)\n  \"Inline \"\n  Code (inline)\n    \"let x = 1\"\n  \" here.\""), std::string::npos)
       << tags;
   // The block's lines, the tab expanded to the default two spaces, each in its highlighted pieces.

@@ -88,6 +88,7 @@ SourceResult<uint32_t> Groups::break_group(uint32_t group, uint32_t new_parent) 
   copy.span = old.span;
   copy.sub = old.sub;
   copy.number = old.number;
+  copy.bbox = old.bbox;
   copy.elem = old.elem;
   copy.lang = old.lang;
   copy.parent = new_parent;
@@ -118,6 +119,12 @@ SourceResult<StandardTag> Groups::take_tag(uint32_t number) {
   StandardTag tag = std::move(*tags[number]);
   tags[number].reset();
   return tag;
+}
+
+std::optional<std::pair<uint32_t, std::array<float, 4>>> BBoxCtx::to_pdf() const {
+  if (!page) return std::nullopt;
+  auto pt = [](Abs a) { return static_cast<float>(a.to_raw() / 127.0); };
+  return std::pair{*page, std::array<float, 4>{pt(min.x), pt(min.y), pt(max.x), pt(max.y)}};
 }
 
 void finish_contexts(Tagging& state) {

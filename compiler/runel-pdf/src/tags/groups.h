@@ -16,6 +16,7 @@
 #include "runel/library/foundations/location.h"
 #include "runel/library/layout/frame.h"
 #include "runel/library/text/lang.h"
+#include "runel/pdf/standards.h"
 #include "runel/pdf_writer/document.h"
 #include "tags/context/mod.h"
 
@@ -92,6 +93,8 @@ struct Group {
   uint8_t sub = 0;
   // The tag number of a standard tag; a context number.
   uint32_t number = kNone;
+  // The bounding-box context of a group that collects one.
+  uint32_t bbox = kNone;
   std::optional<Content> elem;
   // The language slot: unset, or the language.
   std::optional<Locale> lang;
@@ -190,10 +193,20 @@ struct Tagging {
   size_t logical_cursor = 0;
   Groups groups;
   ElementContexts contexts;
+  // An unlocated entry is a frame placed elsewhere, its location the logical parent's.
   std::vector<StackEntry> stack;
+  // The groups of frames placed elsewhere, by their logical parent.
+  std::unordered_map<Location, std::vector<uint32_t>, LocationKeyHash> placed;
+  // Elements open at the end of such a frame, reopened in the next one of the same parent.
+  std::unordered_map<Location, std::vector<StackEntry>, LocationKeyHash> saved;
+  // The same groups by the located group that takes them when it closes.
+  std::unordered_map<uint32_t, std::vector<uint32_t>> placed_children;
   Diagnostics errors;
+  // Reported once: more are the same mistake.
+  bool decoration_conflict = false;
   std::vector<TagContext> tag_contexts{TagContext{}};
-  bool ua = false;
+  // PDF/UA-1 splits fewer groups and checks more; messages name the whole set.
+  ProfileSet profiles;
   // The annotation placeholders: reserved empty when a tagged link is recorded, filled once when
   // its page's annotations are added, taken when the tree is resolved.
   std::vector<std::optional<pw::AnnotationId>> placeholders;

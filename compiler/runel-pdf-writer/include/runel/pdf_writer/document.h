@@ -187,6 +187,8 @@ enum class StructKind : uint8_t {
   THead, TBody, TFoot, Span, Quote, Note, Reference, BibEntry, Code, Link, Annot, Figure, Formula, Form,
   NonStruct, Datetime, Terms, Title, Strong, Em,
 };
+// The kind as messages name it: "list (L)", "strong (Strong/Span)".
+std::string_view struct_description(StructKind kind);
 
 // A structure element's attributes, one value per key.
 struct StructAttrs {

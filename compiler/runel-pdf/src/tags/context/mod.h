@@ -1,6 +1,7 @@
 // The per-element tagging contexts, addressed by the numbers that group kinds store.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -17,6 +18,9 @@ struct BBoxCtx {
   Point min{Abs::raw(INFINITY), Abs::raw(INFINITY)};
   Point max{Abs::raw(-INFINITY), Abs::raw(-INFINITY)};
   bool invalid = false;
+
+  // The page and the box in points; none when nothing was drawn or the element spans pages.
+  std::optional<std::pair<uint32_t, std::array<float, 4>>> to_pdf() const;
 };
 
 // The per-element contexts, addressed by numbers stored in group kinds. Bounding boxes and lists

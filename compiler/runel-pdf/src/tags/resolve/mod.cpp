@@ -1,6 +1,7 @@
 // The group tree into the writer's structure tree: elements, Block spans for stray content,
 // text runs with their attributes, and languages pushed up the tree. One pass with an explicit
 // stack, so trees of any depth resolve.
+#include "tags/resolve/structure.h"
 #include "tags/tree/mod.h"
 
 namespace runel::pdf_export::tags {
@@ -123,7 +124,65 @@ struct ResolveStep {
   // Set below an element with alternative text: what it holds is described by that text, so
   // only links keep their elements.
   bool suppressed = false;
+  // The box the children extend: the group's own when it collects one, else its parent's.
+  std::optional<uint32_t> box;
+  bool own_box = false;
 };
+
+// A child's box joins its parent's: one page, or invalid for good once two meet.
+void merge_box(BBoxCtx& parent, const BBoxCtx& own) {
+  parent.invalid = parent.invalid || own.invalid;
+  if (parent.invalid || !own.page) return;
+  if (parent.page && *parent.page != *own.page) {
+    parent.invalid = true;
+    parent.page.reset();
+    return;
+  }
+  if (!parent.page) {
+    parent.page = own.page;
+    parent.min = own.min;
+    parent.max = own.max;
+    return;
+  }
+  parent.min = Point(std::min(parent.min.x, own.min.x), std::min(parent.min.y, own.min.y));
+  parent.max = Point(std::max(parent.max.x, own.max.x), std::max(parent.max.y, own.max.y));
+}
+
+// An artifact leaves the structure, but the boxes drawn inside it still count for the element
+// around it.
+SourceResult<void> collect_artifact_boxes(const Tagging& state, std::vector<BBoxCtx>& boxes, uint32_t artifact,
+                                          uint32_t slot) {
+  struct Walk {
+    uint32_t group;
+    size_t child;
+    uint32_t slot;
+    bool own;
+  };
+  std::vector<Walk> walk{{artifact, 0, slot, false}};
+  size_t visited = 0;
+  while (!walk.empty()) {
+    Walk& w = walk.back();
+    const std::vector<GroupChild>& children = state.groups.list[w.group].children;
+    if (w.child == children.size()) {
+      Walk done = w;
+      walk.pop_back();
+      if (done.own) merge_box(boxes[walk.back().slot], boxes[done.slot]);
+      continue;
+    }
+    const auto* ref = std::get_if<GroupRef>(&children[w.child++]);
+    if (!ref) continue;
+    if (ref->id == 0 || ref->id >= state.groups.list.size() || ++visited > state.groups.list.size())
+      return Err(internal("group attached twice"));
+    const Group& g = state.groups.list[ref->id];
+    if (g.bbox < state.contexts.bboxes.size()) {
+      boxes.push_back(state.contexts.bboxes[g.bbox]);
+      walk.push_back(Walk{ref->id, 0, static_cast<uint32_t>(boxes.size() - 1), true});
+    } else {
+      walk.push_back(Walk{ref->id, 0, w.slot, false});
+    }
+  }
+  return {};
+}
 
 // The element a group makes, if any.
 SourceResult<std::optional<pw::TagNode>> group_element(Tagging& state, const Group& g) {
@@ -176,6 +235,20 @@ SourceResult<std::optional<pw::TagNode>> group_element(Tagging& state, const Gro
   return std::optional(std::move(n));
 }
 
+// Under PDF/UA-1 heading levels may only go one deeper at a time, starting at 1.
+void heading_check(const Tagging& state, uint16_t& last, uint16_t level, Span span, Diagnostics& errors) {
+  uint16_t before = last;
+  last = level;
+  if (!state.profiles.ua || level < before + 2) return;
+  if (before == 0) {
+    errors.push(CompilerDiagnostic::error_at_str(span, "PDF/UA-1 error: the first heading must be of level 1"));
+    return;
+  }
+  errors.push(CompilerDiagnostic::error_at_str(span, "PDF/UA-1 error: skipped from heading level " +
+                                                              std::to_string(before) + " to " + std::to_string(level))
+                       .and_hint_str("heading levels must be consecutive"));
+}
+
 }  // namespace
 
 SourceResult<ResolvedTree> resolve_tag_tree(Tagging& state) {
@@ -195,8 +268,12 @@ SourceResult<ResolvedTree> resolve_tag_tree(Tagging& state) {
   Diagnostics errors = std::move(state.errors);
   state.errors = {};
 
+  // A group reached twice would be written twice, or forever when it holds itself.
+  std::vector<bool> seen(state.groups.list.size(), false);
+  uint16_t last_heading = 0;
+  std::vector<BBoxCtx> boxes;
   std::vector<ResolveStep> stack;
-  stack.push_back(ResolveStep{0, 0, 0, 0, 0, 0, std::nullopt, false, false});
+  stack.push_back(ResolveStep{0, 0, 0, 0, 0, 0, std::nullopt, false, false, std::nullopt, false});
   while (!stack.empty()) {
     ResolveStep& f = stack.back();
     std::vector<GroupChild>& children = state.groups.list[f.group].children;
@@ -219,13 +296,25 @@ SourceResult<ResolvedTree> resolve_tag_tree(Tagging& state) {
       } else {
         uint32_t id = std::get<GroupRef>(child).id;
         if (id == 0 || id >= state.groups.list.size()) return Err(internal("group number out of range"));
+        if (seen[id]) return Err(internal("group attached twice"));
+        seen[id] = true;
         const Group& g = state.groups.list[id];
         // An artifact's subtree is not part of the structure.
-        if (g.kind == GroupKind::Artifact) continue;
+        if (g.kind == GroupKind::Artifact) {
+          if (f.box) RUNEL_TRY(collect_artifact_boxes(state, boxes, id, *f.box));
+          continue;
+        }
         std::optional<pw::TagNode> elem = RUNEL_TRY(group_element(state, g));
         bool suppressed = f.suppressed;
         if (suppressed && g.kind != GroupKind::Link) elem.reset();
-        ResolveStep next{id, 0, acc, acc, slot, slot, std::nullopt, false, suppressed || (elem && elem->attrs.alt)};
+        if (elem && elem->kind == pw::StructKind::Hn) heading_check(state, last_heading, elem->level, g.span, errors);
+        bool described = elem && elem->attrs.alt;
+        ResolveStep next{id, 0, acc, acc, slot, slot, std::nullopt, false, suppressed || described, f.box, false};
+        if (g.bbox < state.contexts.bboxes.size()) {
+          boxes.push_back(state.contexts.bboxes[g.bbox]);
+          next.box = static_cast<uint32_t>(boxes.size() - 1);
+          next.own_box = true;
+        }
         if (elem) {
           r.flush(acc);
           Placement p = placement(elem->kind);
@@ -244,6 +333,7 @@ SourceResult<ResolvedTree> resolve_tag_tree(Tagging& state) {
     }
     ResolveStep done = f;
     stack.pop_back();
+    if (done.own_box && !stack.empty() && stack.back().box) merge_box(boxes[*stack.back().box], boxes[*done.box]);
     if (!done.node) continue;
     std::optional<std::string> lang;
     if (done.own_slot && r.slots[done.slot]) {
@@ -260,6 +350,11 @@ SourceResult<ResolvedTree> resolve_tag_tree(Tagging& state) {
     pw::TagNode& node = r.tree.nodes[*done.node];
     node.children = std::move(nodes);
     node.lang = std::move(lang);
+    // Only the page decides: a box made invalid by a child keeps its own.
+    using K = pw::StructKind;
+    if (done.own_box && (node.kind == K::Table || node.kind == K::Figure || node.kind == K::Formula))
+      node.attrs.bbox = boxes[*done.box].to_pdf();
+    if (state.profiles.ua) check_structure(state.profiles, r.tree, *done.node, errors);
     r.push(done.parent_acc, *done.node);
   }
   if (!errors.empty()) return Err(std::move(errors));

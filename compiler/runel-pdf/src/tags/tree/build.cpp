@@ -1,7 +1,11 @@
 // The tag tree's skeleton: one pass over the pages' start and end tags, before anything is drawn.
+#include <algorithm>
 #include <string>
 
 #include "runel/layout/paged_document.h"
+#include "runel/library/foundations/plain_text.h"
+#include "runel/library/foundations/selector.h"
+#include "runel/library/gen/foundations/context.gen.h"
 #include "runel/library/gen/layout/place.gen.h"
 #include "runel/library/gen/model/quote.gen.h"
 #include "runel/library/gen/pdf/accessibility.gen.h"
@@ -87,6 +91,18 @@ std::optional<Group> marker_group(Tagging& state, PdfMarkerTagKind kind) {
   return std::nullopt;
 }
 
+// Under PDF/UA-1 a heading needs a title readers can show: its body's text.
+void heading_title_check(Tagging& state, const HeadingElem& heading, Span span) {
+  if (!state.profiles.ua || !plain_text(heading.body).view().empty()) return;
+  if (query_first_naive(heading.body, Selector::elem(ContextElem::vtable()))) {
+    state.errors.push(CompilerDiagnostic::error_at_str(span, "PDF/UA-1 error: heading title could not be determined")
+                          .and_hint_str("this seems to be caused by a context expression within the heading")
+                          .and_hint_str("consider wrapping the entire heading in a context expression instead"));
+    return;
+  }
+  state.errors.push(CompilerDiagnostic::error_at_str(span, "PDF/UA-1 error: heading title is empty"));
+}
+
 // The group the element opens, or none.
 std::optional<Group> start_group(Tagging& state, const Content& elem) {
   std::string_view type = elem.vtable().type_name;
@@ -101,6 +117,7 @@ std::optional<Group> start_group(Tagging& state, const Content& elem) {
   }
   if (type == "TitleElem") return standard_of(state.groups, pw::StructKind::Title);
   if (type == "HeadingElem") {
+    heading_title_check(state, unpack<HeadingElem>(elem), elem.span());
     uint64_t level = unpack<HeadingElem>(elem).resolve_level(none).get();
     return standard_of(state.groups, pw::StructKind::Hn, static_cast<uint16_t>(std::min<uint64_t>(level, 65535)));
   }
@@ -137,19 +154,145 @@ std::optional<Group> start_group(Tagging& state, const Content& elem) {
   return std::nullopt;
 }
 
-// Fails when the element's tags overlap elements still open inside it: splitting is not done.
-SourceResult<void> overlapping_end(Tagging& state, size_t index) {
+bool may_split(const Tagging& state, uint32_t group) {
+  Breakable b = state.groups.breakable(group);
+  return b.mode == 2 || (b.mode == 1 && !state.profiles.ua);
+}
+
+SourceResult<void> split_failure(const Tagging& state, size_t index) {
   Span span = state.groups.list[state.stack[index].group].span;
+  bool paragraphs = state.profiles.ua && state.groups.breakable(state.stack[index].group).mode == 1;
+  bool found = false;
   for (size_t i = index + 1; i < state.stack.size(); ++i) {
-    if (state.groups.breakable(state.stack[i].group).mode == 0) {
-      span = state.groups.list[state.stack[i].group].span;
-      break;
+    uint32_t g = state.stack[i].group;
+    paragraphs = paragraphs || (state.profiles.ua && state.groups.breakable(g).mode == 1);
+    if (!found && !may_split(state, g)) {
+      span = state.groups.list[g].span;
+      found = true;
     }
   }
-  CompilerDiagnostic error =
-      CompilerDiagnostic::error_at_str(span, "invalid document structure, this element's PDF tag would be split up")
-          .and_hint_str("please report this as a bug");
-  return Err(Diagnostics{std::move(error)});
+  std::string_view text = "invalid document structure, this element's PDF tag would be split up";
+  if (paragraphs)
+    return Err(
+        Diagnostics{CompilerDiagnostic::error_at_str(span, state.profiles.list() + " error: " + std::string(text))
+                        .and_hint_str("this is probably caused by paragraph grouping")
+                        .and_hint_str("maybe you've used a `parbreak`, `colbreak`, or `pagebreak`")});
+  return Err(Diagnostics{CompilerDiagnostic::error_at_str(span, text).and_hint_str("please report this as a bug")});
+}
+
+// The elements open inside the closed one leave it and go on in continuations below its parent.
+SourceResult<void> split_inner(Tagging& state, size_t index) {
+  auto n = static_cast<uint16_t>(state.stack.size() - index);
+  auto at = static_cast<uint32_t>(state.log.size());
+  state.breaks.push_back(BreakRecord{at, n, static_cast<uint16_t>(n - 1)});
+  uint32_t parent = state.groups.list[state.stack[index].group].parent;
+  state.stack.erase(state.stack.begin() + static_cast<std::ptrdiff_t>(index));
+  for (size_t i = index; i < state.stack.size(); ++i) {
+    parent = RUNEL_TRY(state.groups.break_group(state.stack[i].group, parent));
+    state.stack[i].group = parent;
+    state.stack[i].log_length = at;
+  }
+  return {};
+}
+
+// The closed element leaves the elements open inside it and goes on in a continuation inside
+// each of them, up to its end tag. Only what was made after its start is looked at.
+SourceResult<void> split_closed(Tagging& state, size_t index) {
+  Groups& groups = state.groups;
+  uint32_t closed = state.stack[index].group;
+  state.stack.erase(state.stack.begin() + static_cast<std::ptrdiff_t>(index));
+  groups.list[state.stack[index].group].parent = groups.list[closed].parent;
+  for (size_t i = index; i < state.stack.size(); ++i) {
+    const StackEntry& e = state.stack[i];
+    uint32_t c = RUNEL_TRY(groups.break_group(closed, e.group));
+    uint32_t next = i + 1 < state.stack.size() ? state.stack[i + 1].group : kNone;
+    for (uint32_t g = closed + 1; g < c; ++g)
+      if (groups.list[g].parent == e.group && g != next) groups.list[g].parent = c;
+    for (size_t p = e.log_length; p < state.log.size(); ++p)
+      if (state.log[p] == e.group) state.log[p] = c;
+    auto it = std::lower_bound(state.breaks.begin(), state.breaks.end(), e.log_length,
+                               [](const BreakRecord& r, uint32_t at) { return r.position < at; });
+    if (it != state.breaks.end() && it->position == e.log_length) {
+      ++it->close;
+      ++it->reopen;
+    } else {
+      state.breaks.insert(it, BreakRecord{e.log_length, 1, 2});
+    }
+  }
+  return {};
+}
+
+// A frame laid out away from its element: its group, then what the previous frame of the same
+// element left open.
+void enter_placed(Tagging& state, GroupParent parent) {
+  Group g = of_kind(GroupKind::PlacedElsewhere);
+  g.sub = parent.mode == 1 ? 1 : 0;
+  g.parent = parent.mode == 1 ? state.log.back() : kNone;
+  auto id = static_cast<uint32_t>(state.groups.list.size());
+  state.groups.list.push_back(std::move(g));
+  state.placed[parent.location].push_back(id);
+  state.stack.push_back(StackEntry{false, parent.location, id, static_cast<uint32_t>(state.log.size())});
+  if (auto saved = state.saved.find(parent.location); saved != state.saved.end()) {
+    for (StackEntry& e : saved->second) state.stack.push_back(e);
+    state.saved.erase(saved);
+  }
+  state.log.push_back(state.stack.back().group);
+}
+
+SourceResult<void> leave_placed(Tagging& state) {
+  size_t own = state.stack.size();
+  while (own-- > 0)
+    if (!state.stack[own].located) break;
+  if (own >= state.stack.size()) return Err(internal("stack entry"));
+  StackEntry frame = state.stack[own];
+  if (own + 1 < state.stack.size()) {
+    state.saved[frame.location].assign(state.stack.begin() + static_cast<std::ptrdiff_t>(own + 1), state.stack.end());
+    state.stack.erase(state.stack.begin() + static_cast<std::ptrdiff_t>(own + 1), state.stack.end());
+    state.logical_children.emplace_back(static_cast<uint32_t>(state.log.size()), frame.group);
+  }
+  state.stack.pop_back();
+  state.log.push_back(state.log[frame.log_length - 1]);
+  return {};
+}
+
+// The groups of frames placed elsewhere belong to their element's group.
+SourceResult<void> resolve_logical_parents(Tagging& state) {
+  for (const auto& [location, groups] : state.placed) {
+    auto found = state.groups.locations.find(location);
+    if (found == state.groups.locations.end()) return Err(internal("parent group"));
+    uint32_t located = found->second.first;
+    if (found->second.several && state.profiles.ua)
+      return Err(
+          Diagnostics{CompilerDiagnostic::error_at_str(state.groups.list[located].span,
+                                                       state.profiles.list() + " error: ambiguous logical parent")
+                          .and_hint_str("please report this as a bug")});
+    if (state.groups.list[located].kind == GroupKind::Located) state.placed_children[located] = groups;
+    for (uint32_t id : groups) {
+      Group& g = state.groups.list[id];
+      if (g.kind != GroupKind::PlacedElsewhere) return Err(internal("placed group of another kind"));
+      g.number = located;
+      if (g.sub == 0) g.parent = located;
+    }
+  }
+  return {};
+}
+
+// An end tag whose element still holds open elements: one side is split into continuations.
+SourceResult<void> overlapping_end(Tagging& state, size_t index) {
+  uint32_t closed = state.stack[index].group;
+  bool inner_all = true;
+  uint8_t lowest = UINT8_MAX;
+  for (size_t i = index + 1; i < state.stack.size(); ++i) {
+    uint32_t g = state.stack[i].group;
+    inner_all = inner_all && may_split(state, g);
+    lowest = std::min(lowest, state.groups.breakable(g).priority);
+  }
+  if (may_split(state, closed)) {
+    if (!inner_all || lowest < state.groups.breakable(closed).priority) return split_closed(state, index);
+    return split_inner(state, index);
+  }
+  if (inner_all) return split_inner(state, index);
+  return split_failure(state, index);
 }
 
 }  // namespace
@@ -162,7 +305,13 @@ GroupKind current_group_kind(const Tagging& state) {
 SourceResult<uint32_t> push_located(Tagging& state, const Content& elem, Span span, Group group) {
   std::optional<Location> location = elem.header().location;
   if (!location) return Err(internal("elem to have a location", span));
-  uint32_t id = state.groups.new_located(*location, state.log.back(), span, std::move(group));
+  uint32_t parent = state.log.back();
+  // A cell broken over frames starts in its first frame, which names the cell as its parent:
+  // the cell goes where that frame stands.
+  if (!state.stack.empty() && !state.stack.back().located && state.stack.back().location == *location &&
+      state.stack.back().group == parent)
+    parent = state.log[state.stack.back().log_length - 1];
+  uint32_t id = state.groups.new_located(*location, parent, span, std::move(group));
   state.stack.push_back(StackEntry{true, *location, id, static_cast<uint32_t>(state.log.size())});
   return id;
 }
@@ -186,32 +335,45 @@ SourceResult<void> handle_end_tag(Tagging& state, Location location) {
     return {};
   }
   for (size_t i = state.stack.size(); i-- > 0;) {
-    if (state.stack[i].located && state.stack[i].location == location) return overlapping_end(state, i);
+    if (state.stack[i].located && state.stack[i].location == location) {
+      RUNEL_TRY(overlapping_end(state, i));
+      state.log.push_back(current());
+      return {};
+    }
   }
   state.log.push_back(current());
   return {};
 }
 
-SourceResult<std::unique_ptr<Tagging>> build_tag_tree(const PagedDocument& document, bool ua, uint8_t version) {
+SourceResult<std::unique_ptr<Tagging>> build_tag_tree(const PagedDocument& document, ProfileSet profiles,
+                                                        uint8_t version) {
   std::optional<Locale> lang;
   if (!document.info.locale.is_auto()) lang = document.info.locale.custom_value();
   auto state = std::make_unique<Tagging>(std::move(lang));
-  state->ua = ua;
+  state->profiles = profiles;
   state->version = version;
-  // Frames nest through group items: an explicit stack of (frame, next item).
-  std::vector<std::pair<const Frame*, size_t>> frames;
+  // Frames nest through group items: an explicit stack of (frame, next item, placed elsewhere).
+  struct Walk {
+    const Frame* frame;
+    size_t next;
+    bool placed;
+  };
+  std::vector<Walk> frames;
   for (const Page& page : document.pages) {
-    frames.emplace_back(&page.frame, 0);
+    frames.push_back(Walk{&page.frame, 0, false});
     while (!frames.empty()) {
-      auto& [frame, next] = frames.back();
-      auto items = frame->items();
-      if (next == items.size()) {
+      Walk& walk = frames.back();
+      auto items = walk.frame->items();
+      if (walk.next == items.size()) {
+        bool placed = walk.placed;
         frames.pop_back();
+        if (placed) RUNEL_TRY(leave_placed(*state));
         continue;
       }
-      const FrameItem& item = items[next++].second;
+      const FrameItem& item = items[walk.next++].second;
       if (const GroupItem* group = item.as_group()) {
-        frames.emplace_back(&group->frame, 0);
+        if (group->parent) enter_placed(*state, *group->parent);
+        frames.push_back(Walk{&group->frame, 0, group->parent.has_value()});
         continue;
       }
       const Tag* tag = std::get_if<Tag>(&item.value);
@@ -224,7 +386,9 @@ SourceResult<std::unique_ptr<Tagging>> build_tag_tree(const PagedDocument& docum
   }
   if (!state->stack.empty())
     return Err(internal("tags weren't properly closed", state->groups.list[state->stack.back().group].span));
+  if (!state->saved.empty()) return Err(internal("tags weren't properly closed"));
   if (state->log.back() != 0) return Err(internal("tags weren't properly closed"));
+  RUNEL_TRY(resolve_logical_parents(*state));
   return state;
 }
 

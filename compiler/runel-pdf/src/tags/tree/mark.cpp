@@ -70,34 +70,123 @@ SourceResult<bool> hand_to_context(Tagging& state, uint32_t group) {
   return true;
 }
 
-}  // namespace
+// A frame placed elsewhere goes below its element's group when that closes; one of an element
+// inside an artifact stays where it is drawn, unless that is inside an artifact too, and so does
+// an inheriting one whose element takes no such frames.
+bool attached_where_drawn(Tagging& state, uint32_t group) {
+  const Group& g = state.groups.list[group];
+  if (g.sub == 0) return g.parent != kNone && state.groups.list[g.parent].kind != GroupKind::Located;
+  if (g.number >= state.groups.list.size()) return false;
+  if (state.groups.list[g.number].kind != GroupKind::Located) return !innermost_context(state).artifact;
+  size_t steps = 0;
+  for (uint32_t a = g.number; a != kNone && a != 0 && steps <= state.groups.list.size();
+       a = state.groups.list[a].parent, ++steps)
+    if (state.groups.list[a].kind == GroupKind::Artifact) return !innermost_context(state).artifact;
+  return false;
+}
 
-SourceResult<void> tag_start(Tagging& state, std::optional<std::array<float, 2>> page_size, pw::Surface& surface) {
-  auto [before, group] = RUNEL_TRY(advance_cursor(state));
-  if (before == group) return {};
+ArtifactState artifact_state(const Tagging& state, uint32_t group, std::optional<std::array<float, 2>> page_size) {
+  ArtifactState artifact{group, state.groups.list[group].sub, std::nullopt};
+  // A background under PDF 1.7 needs its box: the page's.
+  if (artifact.type == 10 && state.version < 4) {
+    if (page_size)
+      artifact.box = std::array<float, 4>{0, 0, (*page_size)[0], (*page_size)[1]};
+    else
+      artifact.type = 11;
+  }
+  return artifact;
+}
+
+// What an open group does to the content drawn inside it: an artifact sequence, attributes.
+void enter_effects(Tagging& state, uint32_t group, std::optional<std::array<float, 2>> page_size,
+                   pw::Surface& surface) {
   const Group& g = state.groups.list[group];
   TagContext& c = innermost_context(state);
   if (!c.artifact && g.kind == GroupKind::Artifact) {
-    ArtifactState artifact{group, g.sub, std::nullopt};
-    // A background under PDF 1.7 needs its box: the page's.
-    if (artifact.type == 10 && state.version < 4) {
-      if (page_size)
-        artifact.box = std::array<float, 4>{0, 0, (*page_size)[0], (*page_size)[1]};
-      else
-        artifact.type = 11;
-    }
-    c.artifact = artifact;
-    start_artifact(surface, artifact);
+    c.artifact = artifact_state(state, group, page_size);
+    start_artifact(surface, *c.artifact);
   }
+  if (g.bbox != kNone) c.bboxes.push_back(g.bbox);
   if (g.kind == GroupKind::TextAttr) {
     c.sources.push_back(AttrSourceEntry{group, static_cast<AttrSource>(g.sub), g.elem ? &*g.elem : nullptr});
     c.cache.reset();
   }
+}
+
+// A split made while building: the groups that leave are closed, their continuations reopened
+// with their effects, outermost first.
+SourceResult<bool> break_transition(Tagging& state, uint32_t before, std::optional<std::array<float, 2>> page_size,
+                                    pw::Surface& surface) {
+  if (state.break_cursor >= state.breaks.size() || state.breaks[state.break_cursor].position != state.cursor)
+    return false;
+  BreakRecord record = state.breaks[state.break_cursor++];
+  uint32_t group = before;
+  for (uint16_t i = 0; i < record.close; ++i) group = RUNEL_TRY(close_group(state, group, surface));
+  std::vector<uint32_t> reopened;
+  reopened.reserve(record.reopen);
+  for (uint32_t g = state.current(); reopened.size() < record.reopen; g = state.groups.list[g].parent) {
+    if (g == kNone || g == 0) return Err(internal("break reopens past the root"));
+    reopened.push_back(g);
+  }
+  for (size_t i = reopened.size(); i-- > 0;) enter_effects(state, reopened[i], page_size, surface);
+  innermost_context(state).cache.reset();
+  return true;
+}
+
+}  // namespace
+
+SourceResult<void> tag_start(Tagging& state, std::optional<std::array<float, 2>> page_size, pw::Surface& surface) {
+  auto [before, group] = RUNEL_TRY(advance_cursor(state));
+  if (RUNEL_TRY(break_transition(state, before, page_size, surface))) return {};
+  if (before == group) return {};
+  enter_effects(state, group, page_size, surface);
   return {};
 }
 
-SourceResult<void> tag_end(Tagging& state, pw::Surface& surface) {
+SourceResult<void> enter_group_item(Tagging& state, std::optional<std::array<float, 2>> page_size,
+                                    pw::Surface& surface) {
   auto [before, group] = RUNEL_TRY(advance_cursor(state));
+  if (before == group) return {};
+  if (innermost_context(state).artifact) surface.end_tagged();
+  // The frame is drawn in the situation of its own group: walk up to the root, bounded.
+  std::vector<uint32_t> path;
+  for (uint32_t g = group; g != kNone && g != 0; g = state.groups.list[g].parent) {
+    if (path.size() >= state.groups.list.size()) return Err(internal("group parents form a cycle"));
+    path.push_back(g);
+  }
+  state.tag_contexts.emplace_back();
+  // Outermost first: the outermost artifact decides, sources stack as they opened.
+  TagContext& c = innermost_context(state);
+  for (size_t i = path.size(); i-- > 0;) {
+    uint32_t id = path[i];
+    const Group& g = state.groups.list[id];
+    if (g.kind == GroupKind::Artifact && !c.artifact) c.artifact = artifact_state(state, id, page_size);
+    if (g.bbox != kNone) c.bboxes.push_back(g.bbox);
+    if (g.kind == GroupKind::TextAttr)
+      c.sources.push_back(AttrSourceEntry{id, static_cast<AttrSource>(g.sub), g.elem ? &*g.elem : nullptr});
+  }
+  if (c.artifact) start_artifact(surface, *c.artifact);
+  return {};
+}
+
+SourceResult<void> leave_group_item(Tagging& state, pw::Surface& surface) {
+  auto [before, group] = RUNEL_TRY(advance_cursor(state));
+  if (before == group) return {};
+  uint32_t closed = before;
+  if (state.logical_cursor < state.logical_children.size() &&
+      state.logical_children[state.logical_cursor].first == state.cursor)
+    closed = state.logical_children[state.logical_cursor++].second;
+  RUNEL_TRY(close_group(state, closed, surface));
+  if (state.tag_contexts.size() < 2) return Err(internal("tag context"));
+  if (innermost_context(state).artifact) surface.end_tagged();
+  state.tag_contexts.pop_back();
+  if (const auto& artifact = innermost_context(state).artifact) start_artifact(surface, *artifact);
+  return {};
+}
+
+SourceResult<void> tag_end(Tagging& state, std::optional<std::array<float, 2>> page_size, pw::Surface& surface) {
+  auto [before, group] = RUNEL_TRY(advance_cursor(state));
+  if (RUNEL_TRY(break_transition(state, before, page_size, surface))) return {};
   if (before == group) return {};
   RUNEL_TRY(close_group(state, before, surface));
   return {};
@@ -113,12 +202,20 @@ SourceResult<uint32_t> close_group(Tagging& state, uint32_t group, pw::Surface& 
     surface.end_tagged();
     c.artifact.reset();
   }
+  if (g.bbox != kNone && !c.bboxes.empty() && c.bboxes.back() == g.bbox) c.bboxes.pop_back();
   c.cache.reset();
   if (!c.sources.empty() && c.sources.back().group == group) c.sources.pop_back();
   uint32_t parent = g.parent;
   if (RUNEL_TRY(hand_to_context(state, group))) return parent;
-  // Located elements would take the groups of frames placed elsewhere here; those frames are
-  // tagged where they are drawn for now.
+  if (g.kind == GroupKind::Located) {
+    if (auto placed = state.placed_children.find(group); placed != state.placed_children.end()) {
+      state.groups.push_groups(group, placed->second);
+      state.placed_children.erase(placed);
+    }
+  } else if (g.kind == GroupKind::PlacedElsewhere) {
+    if (!attached_where_drawn(state, group)) return parent;
+  }
+  if (parent == kNone) return Err(internal("group without a parent", g.span));
   RUNEL_TRY(state.groups.push_group(parent, group));
   return parent;
 }
@@ -129,6 +226,28 @@ void page_start(Tagging& state, pw::Surface& surface) {
 
 void page_end(Tagging& state, pw::Surface& surface) {
   if (innermost_context(state).artifact) surface.end_tagged();
+}
+
+void update_bbox(Tagging& state, std::optional<size_t> page, const Transform& transform, Point min, Point max) {
+  TagContext& c = innermost_context(state);
+  if (!state.profiles.ua || !page || c.bboxes.empty() || c.bboxes.back() >= state.contexts.bboxes.size()) return;
+  BBoxCtx& box = state.contexts.bboxes[c.bboxes.back()];
+  if (box.invalid) return;
+  auto on = static_cast<uint32_t>(*page);
+  if (!box.page) {
+    box.page = on;
+    box.min = Point(Abs::raw(INFINITY), Abs::raw(INFINITY));
+    box.max = Point(Abs::raw(-INFINITY), Abs::raw(-INFINITY));
+  } else if (*box.page != on) {
+    box.invalid = true;
+    box.page.reset();
+    return;
+  }
+  for (Point corner : {min, Point(max.x, min.y), Point(min.x, max.y), max}) {
+    Point p = corner.transform(transform);
+    box.min = Point(std::min(box.min.x, p.x), std::min(box.min.y, p.y));
+    box.max = Point(std::max(box.max.x, p.x), std::max(box.max.y, p.y));
+  }
 }
 
 bool text_hook(Tagging& state, const TextItem& text, pw::Surface& surface) {

@@ -14,7 +14,8 @@ struct TextItem;
 namespace runel::pdf_export::tags {
 
 // The skeleton of the tree from the pages' tags, or the first fatal error.
-SourceResult<std::unique_ptr<Tagging>> build_tag_tree(const PagedDocument& document, bool ua, uint8_t version);
+SourceResult<std::unique_ptr<Tagging>> build_tag_tree(const PagedDocument& document, ProfileSet profiles,
+                                                        uint8_t version);
 SourceResult<void> handle_start_tag(Tagging& state, const Content& elem);
 SourceResult<void> handle_end_tag(Tagging& state, Location location);
 // A located group below the current one, pushed on the open-element stack.
@@ -23,7 +24,11 @@ GroupKind current_group_kind(const Tagging& state);
 
 // The drawing pass's replay. `page_size` is in points; none outside a page.
 SourceResult<void> tag_start(Tagging& state, std::optional<std::array<float, 2>> page_size, pw::Surface& surface);
-SourceResult<void> tag_end(Tagging& state, pw::Surface& surface);
+SourceResult<void> tag_end(Tagging& state, std::optional<std::array<float, 2>> page_size, pw::Surface& surface);
+// Around a frame placed elsewhere: it is drawn in its own group's situation.
+SourceResult<void> enter_group_item(Tagging& state, std::optional<std::array<float, 2>> page_size,
+                                    pw::Surface& surface);
+SourceResult<void> leave_group_item(Tagging& state, pw::Surface& surface);
 // The closed group's parent.
 SourceResult<uint32_t> close_group(Tagging& state, uint32_t group, pw::Surface& surface);
 // Before and after a page's content: an artifact open across the break goes on.
@@ -33,6 +38,9 @@ void page_end(Tagging& state, pw::Surface& surface);
 bool text_hook(Tagging& state, const TextItem& text, pw::Surface& surface);
 bool shape_hook(Tagging& state, uint8_t artifact, pw::Surface& surface);
 TextAttrs text_attrs(Tagging& state, const TextItem& text);
+// Under PDF/UA-1, extends the innermost open box by the corners of the item's box (min, max)
+// mapped through the transform; an element drawn on two pages gets none.
+void update_bbox(Tagging& state, std::optional<size_t> page, const Transform& transform, Point min, Point max);
 
 // The structure tree and the document language, or every error collected.
 struct ResolvedTree {

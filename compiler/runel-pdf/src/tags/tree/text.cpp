@@ -49,6 +49,7 @@ TextAttrs text_attrs(Tagging& state, const TextItem& text) {
   size_t key = attrs_key(text);
   if (c.cache && c.cache->first == key) return c.cache->second;
   TextAttrs attrs;
+  const Content* decorated = nullptr;
   float size = static_cast<float>(text.size.to_raw() / 127.0);
   for (size_t i = c.sources.size(); i-- > 0;) {
     const AttrSourceEntry& e = c.sources[i];
@@ -70,8 +71,17 @@ TextAttrs text_attrs(Tagging& state, const TextItem& text) {
       case AttrSource::Underline:
       case AttrSource::Overline:
       case AttrSource::Strike:
-        // The innermost decoration wins.
-        if (!attrs.decoration && e.elem) attrs.decoration = decoration_of(e.source, *e.elem, text);
+        // The innermost decoration wins; PDF/UA-1 has no way to write two.
+        if (!e.elem) break;
+        if (!attrs.decoration) {
+          attrs.decoration = decoration_of(e.source, *e.elem, text);
+          decorated = e.elem;
+        } else if (attrs.decoration->type != decoration_of(e.source, *e.elem, text).type && state.profiles.ua &&
+                   !state.decoration_conflict) {
+          state.decoration_conflict = true;
+          state.errors.push(CompilerDiagnostic::error_at_str(
+              decorated->span(), "PDF/UA-1 error: cannot combine underline, overline, or strike"));
+        }
         break;
     }
   }
