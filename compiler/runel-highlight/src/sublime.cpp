@@ -12,20 +12,30 @@ namespace runel::highlight::detail {
 
 namespace {
 
+struct YEntry;
+
 struct YNode {
   enum class Kind : uint8_t { Null, Scalar, Seq, Map } kind = Kind::Null;
   std::string text;
-  std::vector<YNode> items;                          // Seq
-  std::vector<std::pair<std::string, YNode>> pairs;  // Map; keys as scalars
+  std::vector<YNode> items;   // Seq
+  std::vector<YEntry> pairs;  // Map; keys as scalars
   size_t line = 0, column = 0;
 
-  const YNode* get(std::string_view key) const {
-    for (const auto& [k, v] : pairs) {
-      if (k == key) return &v;
-    }
-    return nullptr;
-  }
+  const YNode* get(std::string_view key) const;
 };
+
+// A pair type of its own: a pair holding the node would need the node complete inside itself.
+struct YEntry {
+  std::string key;
+  YNode value;
+};
+
+const YNode* YNode::get(std::string_view key) const {
+  for (const auto& [k, v] : pairs) {
+    if (k == key) return &v;
+  }
+  return nullptr;
+}
 
 Error at(std::string message, const YNode& node) { return Error{std::move(message), node.line, node.column}; }
 
@@ -100,7 +110,7 @@ class YamlReader {
           if (key.kind != YNode::Kind::Scalar) return Err(at("a mapping key must be a plain value", key));
           RUNEL_TRY(next());
           YNode value = RUNEL_TRY(node(depth + 1));
-          out.pairs.emplace_back(std::move(key.text), std::move(value));
+          out.pairs.push_back(YEntry{std::move(key.text), std::move(value)});
         }
       default:
         return Err(at("unexpected YAML event", out));
