@@ -10,19 +10,29 @@ namespace runel::highlight {
 
 namespace {
 
+struct Entry;
+
 struct Node {
   enum class Kind : uint8_t { String, Dict, Array, Other } kind = Kind::Other;
   std::string text;
-  std::vector<std::pair<std::string, Node>> dict;
+  std::vector<Entry> dict;
   std::vector<Node> array;
 
-  const Node* get(std::string_view key) const {
-    for (const auto& [k, v] : dict) {
-      if (k == key) return &v;
-    }
-    return nullptr;
-  }
+  const Node* get(std::string_view key) const;
 };
+
+// A pair type of its own: a pair holding the node would need the node complete inside itself.
+struct Entry {
+  std::string key;
+  Node value;
+};
+
+const Node* Node::get(std::string_view key) const {
+  for (const auto& [k, v] : dict) {
+    if (k == key) return &v;
+  }
+  return nullptr;
+}
 
 struct Reader {
   XML_Parser parser = nullptr;
@@ -49,7 +59,7 @@ struct Reader {
     if (parent.kind == Node::Kind::Array) {
       parent.array.push_back(std::move(node));
     } else if (parent.kind == Node::Kind::Dict) {
-      parent.dict.emplace_back(std::move(keys.back()), std::move(node));
+      parent.dict.push_back(Entry{std::move(keys.back()), std::move(node)});
       keys.back().clear();
     }
   }
