@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   path = path.c_str();
   source = source.c_str();
   runel_compile_in_project(nullptr, path.c_str(), source.c_str(), nullptr, nullptr);
-  uint64_t length = 0;
+  // A text that is not UTF-8 counts as absent, and the bridge keeps the last one it was sent.
+  static uint64_t length = 0;
   if (runel::validate_utf8(source).is_ok()) length = runel::bridge::utf16_offset_table(source).back();
   DiagnosticsResult result = runel_get_diagnostics(0);
   for (uint64_t i = 0; i < result.count; i++) {

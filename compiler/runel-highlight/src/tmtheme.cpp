@@ -66,6 +66,7 @@ struct Reader {
 
   static void on_start(void* data, const XML_Char* name, const XML_Char**) {
     auto* r = static_cast<Reader*>(data);
+    if (r->error) return;
     std::string_view n(name);
     r->text.clear();
     if (!r->seen_root) {
@@ -85,8 +86,10 @@ struct Reader {
   static void on_end(void* data, const XML_Char* name) {
     auto* r = static_cast<Reader*>(data);
     std::string_view n(name);
-    if (n == "plist") return;
+    // A stopped parser still ends the element it stopped in, which opened nothing.
+    if (r->error || n == "plist") return;
     if (n == "dict" || n == "array") {
+      if (r->stack.empty()) return;
       Node node = std::move(r->stack.back());
       r->stack.pop_back();
       r->keys.pop_back();

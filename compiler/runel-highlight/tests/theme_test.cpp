@@ -84,6 +84,9 @@ TEST(TmTheme, ErrorsNameTheirCause) {
       {"<plist><dict></plist>", "mismatched tag"},
       {"<plist><array/></plist>", "the property list has no dictionary at its root"},
       {"<html/>", "the root element is not `plist`"},
+      // The stopped parser still ends the element it stopped in.
+      {"<dict/>", "the root element is not `plist`"},
+      {"<array><dict/></array>", "the root element is not `plist`"},
       {"<!DOCTYPE p [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
        "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
        "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\"><!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">"
