@@ -40,8 +40,12 @@ run: build
 	  echo "$$out"; ./build/tools/runel/runel compile $$f $$out || exit 1; \
 	done
 
+# The app's tests need a display. Without one, the whole run shares one virtual server: an
+# xvfb-run per test process races for display numbers.
+XVFB := $(if $(DISPLAY),,xvfb-run -a -s "-screen 0 1920x1200x24")
+
 test: build
-	cd build && ctest --output-on-failure -j $(JOBS)
+	cd build && $(XVFB) ctest --output-on-failure -j $(JOBS)
 
 # The compile benchmark's documents: their section counts, and the features left out of them
 # because they do not compile yet.
@@ -66,7 +70,7 @@ asan: deps
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DRUNEL_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --output-on-failure -j $(JOBS)
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp $(XVFB) ctest --output-on-failure -j $(JOBS)
 
 # `make fuzz-long` runs every target for FUZZ_SECONDS (600 unless given), FUZZ_JOBS at a time, on
 # a corpus that grows outside the tree (FUZZ_CORPUS), and ends with a line per target.

@@ -25,6 +25,8 @@ packages=(
   libhyphen-dev                     # hyphenation by patterns
   libonig-dev libyaml-dev           # highlighting: the grammars' patterns (Oniguruma 6.9.8), Sublime-syntax
   libexpat1-dev nlohmann-json3-dev  # highlighting: tmTheme files, TextMate grammars
+  qt6-base-dev qt6-pdf-dev qt6-svg-dev qt6-multimedia-dev  # the desktop app (Qt 6.4.2)
+  xvfb xauth fonts-dejavu-core      # the app's tests: one virtual display, a known font
   # the patterns the build embeds (compiler/runel-assets/hyphenation/patterns.def)
   hyphen-af hyphen-as hyphen-be hyphen-bg hyphen-bn hyphen-ca hyphen-cs hyphen-da hyphen-de hyphen-el
   hyphen-en-us hyphen-es hyphen-fr hyphen-gl hyphen-gu hyphen-hi hyphen-hr hyphen-hu hyphen-id
