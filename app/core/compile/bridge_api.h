@@ -1,0 +1,25 @@
+// BridgeApi: the table of the compiler bridge's entries through which the app calls it. The real
+// table points at the bridge library; tests install their own to hand in records and count
+// releases. Install a table before the calls it should serve; reading it is safe from any thread.
+#pragma once
+
+#include <runel_bridge.h>
+
+struct BridgeApi {
+  decltype(&runel_compile_in_project) compileInProject;
+  decltype(&compile_runel_to_pdf_in_project) compileToPdfInProject;
+  decltype(&free_pdf_buffer) freePdfBuffer;
+  decltype(&runel_get_diagnostics) getDiagnostics;
+  decltype(&runel_free_diagnostics_result) freeDiagnosticsResult;
+  decltype(&runel_invalidate_files) invalidateFiles;
+  decltype(&free_image_buffer) freeImageBuffer;
+  decltype(&runel_free_string) freeString;
+
+  // The entries of the bridge library.
+  static const BridgeApi& real();
+  // The table in use: the real one unless a test installed another.
+  static const BridgeApi& current();
+  // Installs `api`, which must outlive its use, or the real table again for null; returns the
+  // table that was in use.
+  static const BridgeApi* install(const BridgeApi* api);
+};
