@@ -1,6 +1,7 @@
 #include "core/compile/runel_bridge.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "core/compile/bridge_api.h"
@@ -26,13 +27,23 @@ QList<Diagnostic> diagnostics(bool ignorePackageWarnings) {
   QList<Diagnostic> out;
   if (readable(record)) {
     out.reserve(qsizetype(record.count));
+    // Most diagnostics of a compile point into one or two files: parsing each path into a URL
+    // once per run of equal paths halves the cost of a long list.
+    const char* lastPath = nullptr;
+    QUrl lastURL;
     for (std::uint64_t i = 0; i < record.count; ++i) {
       const DiagnosticItemRecord& item = record.items[i];
       if (item.severity > quint32(Diagnostic::Severity::warning)) continue;
       Diagnostic& diagnostic = out.emplace_back();
       diagnostic.severity = Diagnostic::Severity(item.severity);
       diagnostic.message = textOf(item.message);
-      if (item.path && *item.path) diagnostic.fileURL = QUrl::fromLocalFile(QString::fromUtf8(item.path));
+      if (item.path && *item.path) {
+        if (!lastPath || std::strcmp(lastPath, item.path) != 0) {
+          lastURL = QUrl::fromLocalFile(QString::fromUtf8(item.path));
+          lastPath = item.path;
+        }
+        diagnostic.fileURL = lastURL;
+      }
       diagnostic.range = {qint64(item.start), qint64(std::max(item.end, item.start) - item.start)};
     }
   }

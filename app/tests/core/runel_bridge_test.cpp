@@ -53,11 +53,13 @@ TEST(RunelBridgeDiagnostics, CopiesTheRecordsAndReleasesThemOnce) {
       {7, 3, 1, text("backwards"), text("")},  // end before start
       {1, 2, 7, text("unknown severity"), text("/p/main.rnl")},
       {0, 0, 1, nullptr, nullptr},
+      {0, 0, 0, text("b"), text("/p/lib.rnl")},
+      {0, 0, 0, text("c"), text("/p/main.rnl")},
   };
-  FakeBridge bridge({items, 4, 1});
+  FakeBridge bridge({items, 6, 1});
   QList<RunelBridge::Diagnostic> got = RunelBridge::diagnostics(true);
   EXPECT_EQ(FakeBridge::flag, 1);
-  ASSERT_EQ(got.size(), 3);
+  ASSERT_EQ(got.size(), 5);
   EXPECT_EQ(got[0], (RunelBridge::Diagnostic{{4, 5}, RunelBridge::Diagnostic::Severity::error,
                                              QStringLiteral("unknown variable: x"),
                                              QUrl::fromLocalFile(QStringLiteral("/p/main.rnl"))}));
@@ -66,6 +68,8 @@ TEST(RunelBridgeDiagnostics, CopiesTheRecordsAndReleasesThemOnce) {
   EXPECT_TRUE(got[1].fileURL.isEmpty());
   EXPECT_EQ(got[2].message, QString());
   EXPECT_TRUE(got[2].fileURL.isEmpty());
+  EXPECT_EQ(got[3].fileURL, QUrl::fromLocalFile(QStringLiteral("/p/lib.rnl")));
+  EXPECT_EQ(got[4].fileURL, QUrl::fromLocalFile(QStringLiteral("/p/main.rnl")));
   EXPECT_EQ(FakeBridge::releases, 1);
   EXPECT_TRUE(FakeBridge::releasedUnchanged);
 
