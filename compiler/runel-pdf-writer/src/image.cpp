@@ -56,6 +56,16 @@ Result<JpegInfo, std::string> read_jpeg(std::span<const uint8_t> d) {
   return Err(std::string("missing JPEG frame header"));
 }
 
+// A profile whose header names the image's colour space; none when it is no profile at all.
+std::optional<std::string> check_profile(std::span<const uint8_t> icc, uint8_t components) {
+  if (icc.size() < 128 || std::string_view(reinterpret_cast<const char*>(icc.data()) + 36, 4) != "acsp")
+    return std::string("the ICC profile is not valid");
+  std::string_view space(reinterpret_cast<const char*>(icc.data()) + 16, 4);
+  uint8_t expected = space == "GRAY" ? 1 : space == "RGB " ? 3 : space == "CMYK" ? 4 : 0;
+  if (expected != components) return std::string("the ICC profile does not match the image's colours");
+  return std::nullopt;
+}
+
 std::shared_ptr<const std::string> compressed(std::span<const uint8_t> bytes, std::string& failure) {
   Result<std::string, std::string> packed =
       deflate_stream(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
@@ -83,7 +93,10 @@ Result<ImageRef, std::string> image_from_jpeg(std::span<const uint8_t> data,
   image->inverted = info.adobe && info.components == 4;
   image->interpolate = interpolate;
   image->data = std::make_shared<const std::string>(data.begin(), data.end());
-  if (icc && !icc->empty()) image->icc = std::vector<uint8_t>(icc->begin(), icc->end());
+  if (icc && !icc->empty()) {
+    if (std::optional<std::string> wrong = check_profile(*icc, info.components)) return Err(std::move(*wrong));
+    image->icc = std::vector<uint8_t>(icc->begin(), icc->end());
+  }
   return ImageRef(std::move(image));
 }
 
@@ -111,8 +124,10 @@ Result<ImageRef, std::string> image_from_source(const ImageSource& source, bool 
     image->alpha = compressed(*alpha, failure);
     if (!image->alpha) return Err("failed to compress the alpha channel: " + failure);
   }
-  if (std::optional<std::span<const uint8_t>> profile = source.icc(); profile && !profile->empty())
+  if (std::optional<std::span<const uint8_t>> profile = source.icc(); profile && !profile->empty()) {
+    if (std::optional<std::string> wrong = check_profile(*profile, n)) return Err(std::move(*wrong));
     image->icc = std::vector<uint8_t>(profile->begin(), profile->end());
+  }
   return ImageRef(std::move(image));
 }
 

@@ -193,6 +193,52 @@ TEST(PdfImages, TaggedImagesAreFiguresWithTheirAltText) {
   }
 }
 
+// Odd images give a message or draw nothing, and the file still checks.
+TEST(PdfImages, BadInputGivesAMessageOrNothing) {
+  fx::ByteVec jpeg = turned_jpeg(9);
+  // Cut a little after the frame header: the scan's data is gone.
+  size_t frame = 0;
+  for (size_t i = 0; i + 1 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) frame = i;
+  fx::ByteVec cut(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(frame + 24));
+  fx::ByteVec tall = fx::png(1, 60000, 0, 8, fx::ByteVec(60000, 7));
+  fx::ByteVec small = fx::png(4, 2, 2, 8, rgb(4, 2));
+  struct Case {
+    const char* markup;
+    const char* outcome;
+  };
+  const Case cases[] = {
+      {"#image(\"tall.png\")", "1 0 0 1 0 0 cm\nq\n0.0117 0 0 -700.1575 0 700.1575 cm\n/Im0 Do"},
+      {"#image(\"small.png\", width: 0pt)", "1 0 0 1 0 0 cm\nQ"},
+      {"#image(\"small.png\", width: 10pt, height: 0pt, fit: \"stretch\")", "1 0 0 1 0 0 cm\nQ"},
+      // Orientation 9 names no turn: the JPEG is drawn as stored.
+      {"#image(\"nine.jpg\")", "1 0 0 1 0 0 cm\nq\n50 0 0 -100 0 100 cm\n/Im0 Do"},
+      {"#image(\"cut.jpg\")", "error: failed to decode image ("},
+      {"#image(\"small.png\", icc: bytes((1, 2, 3)))", "error: failed to process image (the ICC profile is not valid)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.markup);
+    static int calls = 0;
+    std::string dir = "/pdf-bad-images/" + std::to_string(calls++) + "/";
+    test_support::DocumentRun run(dir + "main.rnl", c.markup, test_support::full_routines(),
+                                  test_support::EvalFailure::FailTest,
+                                  {{dir + "tall.png", bytes_of(tall)}, {dir + "small.png", bytes_of(small)},
+                                   {dir + "nine.jpg", bytes_of(jpeg)}, {dir + "cut.jpg", bytes_of(cut)}});
+    SourceResult<PagedDocument> doc = run.create();
+    std::string got;
+    if (doc.is_err()) {
+      got = "error: " + doc.error()[0].message.str();
+    } else if (std::string failed = export_error(doc.value(), untagged()); !failed.empty()) {
+      got = "error: " + failed;
+    } else {
+      std::vector<uint8_t> pdf = export_ok(doc.value());
+      EXPECT_EQ(run_tool(pdf, "qpdf --check").status, 0);
+      got = page_content(pdf, 0);
+    }
+    EXPECT_THAT(got, HasSubstr(c.outcome));
+  }
+}
+
 TEST(PdfImages, WriterImageErrorsNameTheirImage) {
   PagedDocument doc = document_of({});
   PdfOptions options = untagged();

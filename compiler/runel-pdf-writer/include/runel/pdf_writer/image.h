@@ -53,7 +53,7 @@ class ImageSource {
 };
 
 // Fails with the reason when the bytes hold no readable frame header, or a component count other
-// than 1, 3 or 4.
+// than 1, 3 or 4. Both constructors refuse a profile that is none or is for other colours.
 Result<ImageRef, std::string> image_from_jpeg(std::span<const uint8_t> data,
                                               std::optional<std::span<const uint8_t>> icc, bool interpolate);
 // Fails with the reason when the source's sizes or data do not fit together.
