@@ -11,6 +11,7 @@
 #include "convert.h"
 #include "pdf_world.h"
 #include "raster_fixtures.h"
+#include "runel/library/visualize/image.h"
 #include "runel/pdf_writer/document.h"
 #include "runel/test_support/document_run.h"
 
@@ -187,7 +188,9 @@ TEST(PdfImages, TaggedImagesAreFiguresWithTheirAltText) {
     EXPECT_EQ(structure(pdf).find("Figure/Block(mc)") != std::string::npos, c.figure) << structure(pdf);
     std::string content = page_content(pdf, 0);
     EXPECT_THAT(content, HasSubstr(c.span));
-    if (!c.figure) EXPECT_EQ(content.find("/Span"), std::string::npos) << content;
+    if (!c.figure) {
+      EXPECT_EQ(content.find("/Span"), std::string::npos) << content;
+    }
     std::string qdf = run_tool(pdf, "qpdf --qdf --object-streams=disable {} -").output;
     EXPECT_EQ(qdf.find("/Alt (A cat)") != std::string::npos, c.alt);
   }
@@ -237,6 +240,59 @@ TEST(PdfImages, BadInputGivesAMessageOrNothing) {
     }
     EXPECT_THAT(got, HasSubstr(c.outcome));
   }
+}
+
+// The q ... Q depth at a token offset.
+int depth_at(const std::string& tokens, size_t at) {
+  int depth = 0;
+  for (size_t i = 0; i + 3 <= at; ++i) {
+    if (tokens.compare(i, 3, " q ") == 0) ++depth;
+    if (tokens.compare(i, 3, " Q ") == 0) --depth;
+  }
+  return depth;
+}
+
+TEST(PdfImages, ConvertedOnceAtTheFirstSpanAndBalancedOnFailure) {
+  fx::ByteVec png = fx::png(4, 2, 2, 8, rgb(4, 2));
+  Bytes data = bytes_of(png);
+  std::shared_ptr<const Image> good =
+      Image::new_(RasterImage::new_impl(data, ExchangeFormat::Png, std::nullopt).value(), std::nullopt, std::nullopt);
+  std::shared_ptr<const Image> bad = Image::new_(
+      RasterImage::new_impl(data, ExchangeFormat::Png, Bytes::from_string("no profile")).value(), std::nullopt,
+      std::nullopt);
+  PagedDocument document = document_of({});
+  PdfOptions options = untagged();
+  pw::Document writer{pw::Settings{}};
+  pw::Surface surface = writer.start_page(*pw::PageSettings::from_wh(100, 100));
+  pdf_export::ExportContext ec{document, options, {}, 0, {}, 0, {}, {}, {}, {}, nullptr};
+  pdf_export::FrameContext fc;
+  fc.states.push_back(pdf_export::DrawState{});
+  Span first = Span::from_raw(0x0001'0000'0000'0101), second = Span::from_raw(0x0001'0000'0000'0102);
+  Size box(Abs::pt(4), Abs::pt(2));
+  ASSERT_TRUE(pdf_export::handle_image(ec, fc, *good, box, surface, first).is_ok());
+  ASSERT_TRUE(pdf_export::handle_image(ec, fc, *good, Size(Abs::pt(8), Abs::pt(4)), surface, second).is_ok());
+  EXPECT_EQ(ec.image_origins.size(), 1u);
+  EXPECT_EQ(ec.image_origins.begin()->second, first);
+  EXPECT_EQ(ec.image_spans.size(), 2u);
+
+  SourceResult<void> failed = pdf_export::handle_image(ec, fc, *bad, box, surface, second);
+  ASSERT_TRUE(failed.is_err());
+  EXPECT_EQ(failed.error()[0].message.str(), "failed to process image (the ICC profile is not valid)");
+  EXPECT_EQ(failed.error()[0].span, DiagSpan::from(second));
+  surface.set_fill(pw::Fill{});
+  pw::PathBuilder square;
+  square.move_to(0, 0);
+  square.line_to(7, 0);
+  square.close();
+  surface.draw_path(std::move(square).finish());
+  surface.finish();
+  auto pdf = std::move(writer).finish();
+  ASSERT_TRUE(pdf.is_ok());
+  std::string tokens = page_tokens(pdf.value(), 0);
+  size_t after = tokens.find(" 7 0 l ");
+  ASSERT_NE(after, std::string::npos) << tokens;
+  // Only the page's own flip and the square's group are open around the square.
+  EXPECT_EQ(depth_at(tokens, after), 1) << tokens;
 }
 
 TEST(PdfImages, WriterImageErrorsNameTheirImage) {
