@@ -1,7 +1,7 @@
 // Layout support on the path of a fully cached recompile: the key of a page frame whose hashes are
 // cached, a style chain of 64 links, and parallel jobs that do nothing, at one and all threads;
-// and the shapes of a rounded rectangle with four different side strokes, and a hit test of a
-// curve of 100 segments.
+// and the shapes of a rounded rectangle with four different side strokes, a hit test of a curve
+// of 100 segments, and an image laid out again once decoded (goal: under 2 µs).
 #include <benchmark/benchmark.h>
 #include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/info.h>
@@ -13,7 +13,14 @@
 #include <vector>
 
 #include "runel/compiler/library.h"
+#include "runel/eval/memory_world.h"
+#include "runel/layout/image.h"
 #include "runel/layout/rect_shapes.h"
+#include "runel/library/engine/engine.h"
+#include "runel/library/engine/route.h"
+#include "runel/library/engine/sink.h"
+#include "runel/library/foundations/packed.h"
+#include "runel/library/gen/visualize/image.gen.h"
 #include "runel/parallel/parallel.h"
 #include "runel/library/foundations/element.h"
 #include "runel/library/foundations/styles.h"
@@ -136,6 +143,24 @@ void BM_CurveContains100Segments(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(curve.contains(FillRule::NonZero, center));
 }
 BENCHMARK(BM_CurveContains100Segments);
+
+// Raw pixels of 720 × 360 in a 500 pt square; the decoding cache holds the raster after the first.
+void BM_LayoutImageWarm(benchmark::State& state) {
+  static MemoryWorld* world = new MemoryWorld(default_library(), "/bench-image.rnl", "");
+  Bytes bytes = Bytes::from_string(std::string(size_t{720} * 360 * 3, '\x40'));
+  ImageElem elem{LoadedSource{DataSource(bytes), LoadedData{Span::detached(), std::nullopt, bytes}},
+                 Smart<ImageFormat>::custom(ImageFormat::pixel(PixelFormat{PixelEncoding::Rgb8, 720, 360})),
+                 {}, {}, {}, {}, {}, {}, {}, {}};
+  Content image = pack(std::move(elem));
+  Sink sink;
+  Route route = Route::root();
+  Engine engine{sink, route, routines(), world, nullptr, nullptr, &world->library()};
+  Styles styles;
+  LayoutRegion region{Size(Abs::pt(500), Abs::pt(500)), Axes<bool>(false, false)};
+  for (auto _ : state)
+    benchmark::DoNotOptimize(layout_image(image, engine, Locator::root(), StyleChain(styles), region).is_ok());
+}
+BENCHMARK(BM_LayoutImageWarm);
 
 }  // namespace
 }  // namespace runel

@@ -3,7 +3,8 @@
 // 1,000 links add under 1 ms for outline and destinations. Tagged, with every line a paragraph:
 // under 30 % more export time. 2,000 blocks clipped to rounded corners: within 1.2 times the
 // export of the same blocks clipped square. 1,000 links, each a paragraph's text: tagged within
-// 1.2 times the same export untagged.
+// 1.2 times the same export untagged. 100 pages, each with one 2000 x 2000 PNG and one JPEG: each
+// image converted once per process, and an image adds under 0.05 ms to its page's export.
 #include <benchmark/benchmark.h>
 #include <hb.h>
 
@@ -20,7 +21,9 @@
 #include "runel/library/text/font/font.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/library/text/text_item.h"
+#include "raster_fixtures.h"
 #include "runel/library/visualize/curve.h"
+#include "runel/library/visualize/image.h"
 #include "runel/library/visualize/shape.h"
 #include "runel/memo/cache.h"
 #include "runel/pdf/pdf.h"
@@ -176,6 +179,28 @@ PagedDocument linked_pages() {
   return PagedDocument::new_(std::move(pages), DocumentInfo{});
 }
 
+// 100 pages, each showing the same PNG of 2000 x 2000 pixels and the same small JPEG.
+PagedDocument image_pages() {
+  std::vector<uint8_t> samples(size_t{2000} * 2000 * 3);
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<uint8_t>((i * 7) / 3);
+  std::vector<uint8_t> png = fixtures::png(2000, 2000, 2, 8, samples);
+  std::vector<uint8_t> jpeg = fixtures::jpeg(64, 48, 3, std::vector<uint8_t>(64 * 48 * 3, 128), {});
+  auto image = [](const std::vector<uint8_t>& data, ExchangeFormat format) {
+    Bytes bytes = Bytes::from_string(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    return Image::new_(RasterImage::new_impl(bytes, format, std::nullopt).value(), std::nullopt, std::nullopt);
+  };
+  std::shared_ptr<const Image> photo = image(png, ExchangeFormat::Png), small = image(jpeg, ExchangeFormat::Jpg);
+  SharedVec<Page> pages;
+  for (int p = 0; p < 100; ++p) {
+    Page page;
+    page.frame = Frame::hard(Size(Abs::pt(595.28), Abs::pt(841.89)));
+    page.frame.push(Point(Abs::pt(60), Abs::pt(60)), FrameItem{ImageItem{photo, Size(Abs::pt(400), Abs::pt(400)), 0}});
+    page.frame.push(Point(Abs::pt(60), Abs::pt(500)), FrameItem{ImageItem{small, Size(Abs::pt(64), Abs::pt(48)), 0}});
+    pages.push(std::move(page));
+  }
+  return PagedDocument::new_(std::move(pages), DocumentInfo{});
+}
+
 void export_loop(benchmark::State& state, const PagedDocument& document, bool tagged = false) {
   PdfOptions options;
   options.tagged = tagged;
@@ -223,6 +248,29 @@ void BM_PdfLinksUntagged(benchmark::State& state) { export_loop(state, linked_pa
 BENCHMARK(BM_PdfLinksUntagged)->Unit(benchmark::kMillisecond);
 void BM_PdfLinksTagged(benchmark::State& state) { export_loop(state, linked_pages(), true); }
 BENCHMARK(BM_PdfLinksTagged)->Unit(benchmark::kMillisecond);
+
+// Warm, as in an edit loop: the images were converted by the first export.
+void BM_PdfImagePages(benchmark::State& state) {
+  static const PagedDocument document = image_pages();
+  PdfOptions options;
+  options.tagged = false;
+  size_t bytes = 0;
+  for (auto _ : state) {
+    auto pdf = runel_pdf::pdf(document, options);
+    if (pdf.is_err()) state.SkipWithError("export failed");
+    bytes = pdf.is_ok() ? pdf.value().size() : 0;
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_PdfImagePages)->Unit(benchmark::kMillisecond);
+void BM_PdfEmptyPagesWarm(benchmark::State& state) {
+  static const PagedDocument document = hundred_pages(false, false);
+  PdfOptions options;
+  options.tagged = false;
+  for (auto _ : state) benchmark::DoNotOptimize(runel_pdf::pdf(document, options).is_ok());
+}
+BENCHMARK(BM_PdfEmptyPagesWarm)->Unit(benchmark::kMillisecond);
 
 void BM_PdfEmptyPages(benchmark::State& state) { export_loop(state, hundred_pages(false, false)); }
 BENCHMARK(BM_PdfEmptyPages)->Unit(benchmark::kMillisecond);

@@ -34,10 +34,25 @@ std::string text_of(const World& world, const Diagnostics& diagnostics) {
   return out;
 }
 
+// The folder's other files (images the documents show), beside the documents in the project.
+const test_support::ExtraFiles& data_files() {
+  static const test_support::ExtraFiles files = [] {
+    test_support::ExtraFiles out;
+    for (const auto& entry : std::filesystem::directory_iterator(RUNEL_LAYOUT_TEST_DATA)) {
+      std::string ext = entry.path().extension().string();
+      if (ext == ".rnl" || ext == ".frames") continue;
+      std::string bytes = test_support::read_file(entry.path().string());
+      out.emplace_back("/frames/" + entry.path().filename().string(), Bytes::from_string(bytes));
+    }
+    return out;
+  }();
+  return files;
+}
+
 // The expected text of the document, and whether it failed.
 std::pair<std::string, bool> lay_out(const std::filesystem::path& path) {
   test_support::DocumentRun run("/frames/" + path.filename().string(), test_support::read_file(path.string()),
-                                test_support::full_routines(), test_support::EvalFailure::Keep);
+                                test_support::full_routines(), test_support::EvalFailure::Keep, data_files());
   // As in a compilation, only the last layout's reports count: a link to a label fails until the
   // labelled element has been laid out once.
   const Sink evaluated = run.sink();

@@ -681,7 +681,7 @@ TEST(TextCatalogue, RawTextKeepsItsSettingsUnsetUntilRead) {
 
 TEST(VisualizeCatalogue, ImageSettingsCastAndReadBack) {
   const ContentVtable& image = ImageElem::vtable();
-  Content plain = built(image, {pos(Value::str("a.png"))});
+  Content plain = built(image, {pos(Value(Bytes::from_string("png")))});
   EXPECT_EQ(shown(field_named(image, "page").get_with_styles(plain, StyleChain())), "1");
   EXPECT_EQ(shown(field_named(image, "fit").get_with_styles(plain, StyleChain())), "\"cover\"");
   EXPECT_EQ(shown(field_named(image, "format").get_with_styles(plain, StyleChain())), "auto");
@@ -705,7 +705,7 @@ TEST(VisualizeCatalogue, ImageSettingsCastAndReadBack) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.field) + " " + c.result);
-    auto result = construct_with(image, {named(c.field, c.given), pos(Value::str("a.png"))});
+    auto result = construct_with(image, {named(c.field, c.given), pos(Value(Bytes::from_string("png")))});
     if (result.is_err()) {
       EXPECT_EQ(first_message(result.error()), c.result);
       continue;

@@ -52,6 +52,12 @@ size_t Document::State::separation(const Separation& s) {
   return separations.size() - 1;
 }
 
+size_t Document::State::image(const ImageRef& image) {
+  auto [it, inserted] = image_index.try_emplace(image.get(), images.size());
+  if (inserted) images.push_back(image);
+  return it->second;
+}
+
 Document::Document(Settings settings) : m_settings(std::move(settings)), m_state(std::make_unique<State>()) {}
 Document::~Document() = default;
 

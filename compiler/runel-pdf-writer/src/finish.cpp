@@ -289,6 +289,21 @@ std::shared_ptr<const Subset> cached_subset(const FontUse& use, bool deflate) {
   });
 }
 
+serial::ImageObject plain_image(const Image& image) {
+  serial::ImageObject out;
+  out.width = image.width;
+  out.height = image.height;
+  out.components = image.components;
+  out.bits = image.bits;
+  out.jpeg = image.jpeg;
+  out.inverted = image.inverted;
+  out.interpolate = image.interpolate;
+  out.data = image.data;
+  out.alpha = image.alpha;
+  out.icc = image.icc;
+  return out;
+}
+
 serial::Separation plain_separation(const Separation& s) {
   return {s.all, s.name, static_cast<serial::Space>(s.alternate.space), s.alternate.components};
 }
@@ -344,6 +359,16 @@ Result<std::vector<uint8_t>, WriterError> Document::finish() && {
   input.opacities = state.opacities;
   std::transform(state.separations.begin(), state.separations.end(), std::back_inserter(input.separations),
                  plain_separation);
+  for (const ImageRef& image : state.images) {
+    // Samples of 16 bits came with PDF 1.5.
+    if (image->bits == 16 && m_settings.version == 0) {
+      WriterError error;
+      error.kind = WriterError::Kind::SixteenBitImage;
+      error.image = image;
+      return Err(std::move(error));
+    }
+    input.images.push_back(plain_image(*image));
+  }
   for (PageRecord& record : state.pages) {
     serial::Page& page = input.pages.emplace_back(plain_page(record));
     if (!deflate) continue;

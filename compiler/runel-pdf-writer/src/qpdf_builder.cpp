@@ -59,6 +59,62 @@ QOH Builder::icc(const std::vector<uint8_t>& profile, int n) {
   return m_pdf.makeIndirectObject(array);
 }
 
+QOH Builder::encoded_stream(const std::string& data, const char* filter, QOH dict) {
+  QOH stream;
+  if (m_input.ascii_compatible) {
+    stream = QOH::newStream(&m_pdf, hex(reinterpret_cast<const uint8_t*>(data.data()), data.size()));
+    QOH filters = QOH::newArray();
+    filters.appendItem(QOH::newName("/ASCIIHexDecode"));
+    filters.appendItem(QOH::newName(filter));
+    dict.replaceKey("/Filter", filters);
+    stream.replaceDict(dict);
+  } else {
+    stream = QOH::newStream(&m_pdf);
+    stream.replaceStreamData(data, QOH::newName(filter), QOH::newNull());
+    for (const auto& key : dict.getKeys()) stream.getDict().replaceKey(key, dict.getKey(key));
+  }
+  return stream;
+}
+
+QOH Builder::image(const ImageObject& image) {
+  auto base = [&](uint32_t w, uint32_t h, int bits) {
+    QOH dict = QOH::newDictionary();
+    dict.replaceKey("/Type", QOH::newName("/XObject"));
+    dict.replaceKey("/Subtype", QOH::newName("/Image"));
+    dict.replaceKey("/Width", QOH::newInteger(w));
+    dict.replaceKey("/Height", QOH::newInteger(h));
+    dict.replaceKey("/BitsPerComponent", QOH::newInteger(bits));
+    if (image.interpolate) dict.replaceKey("/Interpolate", QOH::newBool(true));
+    return dict;
+  };
+  QOH dict = base(image.width, image.height, image.bits);
+  if (image.icc) {
+    dict.replaceKey("/ColorSpace", icc(*image.icc, image.components));
+  } else {
+    switch (image.components) {
+      case 1: dict.replaceKey("/ColorSpace", gray()); break;
+      case 4: dict.replaceKey("/ColorSpace", cmyk()); break;
+      default: dict.replaceKey("/ColorSpace", srgb()); break;
+    }
+  }
+  if (image.inverted) {
+    QOH decode = QOH::newArray();
+    for (int i = 0; i < image.components; ++i) {
+      decode.appendItem(QOH::newInteger(1));
+      decode.appendItem(QOH::newInteger(0));
+    }
+    dict.replaceKey("/Decode", decode);
+  }
+  if (image.alpha) {
+    QOH mask = base(image.width, image.height, 8);
+    mask.replaceKey("/ColorSpace", QOH::newName("/DeviceGray"));
+    dict.replaceKey("/SMask", m_pdf.makeIndirectObject(encoded_stream(*image.alpha, "/FlateDecode", mask)));
+  }
+  static const std::string empty;
+  const std::string& data = image.data ? *image.data : empty;
+  return m_pdf.makeIndirectObject(encoded_stream(data, image.jpeg ? "/DCTDecode" : "/FlateDecode", dict));
+}
+
 QOH Builder::gray() {
   if (!m_gray.isInitialized()) m_gray = icc(m_input.gray_profile, 1);
   return m_gray;

@@ -37,8 +37,13 @@ class Builder {
   // The Type0 font with its descendant, descriptor, embedded file and ToUnicode map.
   QOH font(const Font& f);
 
+  // The image XObject with its soft mask.
+  QOH image(const ImageObject& image);
+
  private:
   QOH icc(const std::vector<uint8_t>& profile, int n);
+  // Data already encoded by `filter`; in an ASCII file hex-encoded on top.
+  QOH encoded_stream(const std::string& data, const char* filter, QOH dict);
 
   QPDF& m_pdf;
   const Input& m_input;

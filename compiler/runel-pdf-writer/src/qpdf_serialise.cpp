@@ -91,6 +91,12 @@ Output write(Input& input) {
     }
     resources.replaceKey("/ExtGState", states);
   }
+  if (!input.images.empty()) {
+    QOH images = QOH::newDictionary();
+    for (size_t k = 0; k < input.images.size(); ++k)
+      images.replaceKey("/Im" + std::to_string(k), builder.image(input.images[k]));
+    resources.replaceKey("/XObject", images);
+  }
   resources = pdf.makeIndirectObject(resources);
 
   std::vector<QOH> pages;

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,6 +62,21 @@ struct Font {
   // Glyph ids ascending, with their advances.
   std::vector<std::pair<uint32_t, float>> advances;
   std::string to_unicode;
+};
+
+// An image object, with its soft mask when it has one.
+struct ImageObject {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint8_t components = 3;
+  uint8_t bits = 8;
+  // `data` is a JPEG file; else Flate-compressed samples.
+  bool jpeg = false;
+  bool inverted = false;
+  bool interpolate = false;
+  std::shared_ptr<const std::string> data;
+  std::shared_ptr<const std::string> alpha;
+  std::optional<std::vector<uint8_t>> icc;
 };
 
 // A point on a page, y down from the page's top.
@@ -167,6 +183,7 @@ struct Input {
   // Fill and stroke opacity pairs.
   std::vector<std::pair<float, float>> opacities;
   std::vector<Separation> separations;
+  std::vector<ImageObject> images;
   std::vector<Page> pages;
   // In the order they were added.
   std::vector<Destination> dests;

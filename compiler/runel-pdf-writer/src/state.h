@@ -47,6 +47,9 @@ struct Document::State {
   // Fill and stroke opacity pairs, in first-use order.
   std::vector<std::pair<float, float>> opacities;
   std::vector<Separation> separations;
+  // In first-use order; one object each.
+  std::vector<ImageRef> images;
+  std::unordered_map<const Image*, size_t> image_index;
   bool gray = false;
   bool srgb = false;
   bool cmyk = false;
@@ -58,6 +61,7 @@ struct Document::State {
   size_t font(const FontRef& font);
   size_t opacity(float fill, float stroke);
   size_t separation(const Separation& s);
+  size_t image(const ImageRef& image);
 };
 
 // The ICC profiles of grey (sRGB's tone curve) and sRGB, built once and deterministic.

@@ -364,9 +364,33 @@ void write_literal(std::string& out, std::string_view text) {
   out.push_back(')');
 }
 
+// A text string: as it is when plain ASCII, else UTF-16BE in hex.
+void write_text_string(std::string& out, std::string_view text) {
+  bool ascii = std::all_of(text.begin(), text.end(), [](char c) {
+    auto b = static_cast<unsigned char>(c);
+    return b >= 0x20 && b < 0x7F;
+  });
+  if (ascii) return write_literal(out, text);
+  out.push_back('<');
+  for (unsigned char c : utf16be(text)) fmt::format_to(std::back_inserter(out), "{:02X}", c);
+  out.push_back('>');
+}
+
 }  // namespace
 
-ContentId Surface::start_span(const std::optional<std::string>& lang) {
+void Surface::draw_image(const ImageRef& image, float width, float height) {
+  if (!image || !(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height)) return;
+  size_t k = m_document->m_state->image(image);
+  std::string& o = out();
+  // The image fills the unit square upwards; the page's space points down.
+  o.append("q\n");
+  op(o, {width, 0, 0, -height, 0, height}, "cm");
+  o.append("/Im");
+  o.append(fmt::format_int(k).c_str());
+  o.append(" Do\nQ\n");
+}
+
+ContentId Surface::start_span(const std::optional<std::string>& lang, const std::optional<std::string>& alt) {
   PageRecord& page = m_document->m_state->pages[m_page];
   ContentId id{static_cast<uint32_t>(m_page), page.mcids++};
   std::string& o = page.content;
@@ -376,6 +400,10 @@ ContentId Surface::start_span(const std::optional<std::string>& lang) {
   if (lang) {
     o.append(" /Lang ");
     write_literal(o, *lang);
+  }
+  if (alt) {
+    o.append(" /Alt ");
+    write_text_string(o, *alt);
   }
   o.append(">> BDC\n");
   ++m_marked;

@@ -348,5 +348,83 @@ TEST(PdfWriter, DeflatedStreamsInflateBack) {
   }
 }
 
+
+// A raster of the given size as a caller's source hands it out.
+class TestSource final : public ImageSource {
+ public:
+  TestSource(uint32_t w, uint32_t h, uint8_t n, uint8_t bits, std::vector<uint8_t> pixels)
+      : m_w(w), m_h(h), m_n(n), m_bits(bits), m_pixels(std::move(pixels)) {}
+  uint32_t width() const override { return m_w; }
+  uint32_t height() const override { return m_h; }
+  uint8_t components() const override { return m_n; }
+  uint8_t bits() const override { return m_bits; }
+  std::span<const uint8_t> pixels() const override { return m_pixels; }
+  std::optional<std::span<const uint8_t>> alpha() const override { return std::nullopt; }
+  std::optional<std::span<const uint8_t>> icc() const override { return std::nullopt; }
+
+ private:
+  uint32_t m_w, m_h;
+  uint8_t m_n, m_bits;
+  std::vector<uint8_t> m_pixels;
+};
+
+TEST(PdfWriter, ImagesAreRefusedWithAReason) {
+  // A start of image, then a frame header cut short, then nothing but an end.
+  const std::vector<uint8_t> cut = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0x00};
+  const std::vector<uint8_t> no_frame = {0xFF, 0xD8, 0xFF, 0xD9, 0x00, 0x00};
+  const std::vector<uint8_t> two_components = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x00,
+                                               0x01, 0x00, 0x01, 0x02, 0x01, 0x11, 0x00};
+  struct Case {
+    Result<ImageRef, std::string> made;
+    const char* reason;
+  };
+  Case cases[] = {
+      {image_from_jpeg(cut, std::nullopt, false), "truncated JPEG segment"},
+      {image_from_jpeg(no_frame, std::nullopt, false), "missing JPEG frame header"},
+      {image_from_jpeg(two_components, std::nullopt, false), "unsupported JPEG component count 2"},
+      {image_from_jpeg(std::vector<uint8_t>{1, 2, 3, 4}, std::nullopt, false), "not a JPEG file"},
+      {image_from_source(TestSource(2, 2, 3, 8, {1, 2, 3}), false), "pixel data do not match the image size"},
+      {image_from_source(TestSource(0, 2, 3, 8, {}), false), "image has no size"},
+      {image_from_source(TestSource(1, 1, 2, 8, {1, 2}), false), "unsupported component count 2"},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    ASSERT_TRUE(c.made.is_err());
+    EXPECT_EQ(c.made.error(), c.reason);
+  }
+}
+
+TEST(PdfWriter, OneObjectPerImageAndSixteenBitsNeedPdf15) {
+  ImageRef image = image_from_source(TestSource(1, 1, 1, 16, {0x12, 0x34}), false).value();
+  for (uint8_t version : {uint8_t{0}, uint8_t{3}}) {
+    Settings settings;
+    settings.version = version;
+    Document doc(settings);
+    Surface page = doc.start_page(*PageSettings::from_wh(100, 100));
+    page.draw_image(image, 10, 10);
+    page.draw_image(image, 20, 20);
+    // An empty box draws nothing.
+    page.draw_image(image, 0, 20);
+    page.finish();
+    Finished finished = std::move(doc).finish();
+    if (version == 0) {
+      ASSERT_TRUE(finished.is_err());
+      EXPECT_EQ(finished.error().kind, WriterError::Kind::SixteenBitImage);
+      EXPECT_EQ(finished.error().image, image);
+      continue;
+    }
+    std::vector<uint8_t> bytes = bytes_of(std::move(finished));
+    std::string content = content_of(bytes, 0);
+    EXPECT_EQ(content, "1 0 0 -1 0 100 cm\nq\n10 0 0 -10 0 10 cm\n/Im0 Do\nQ\nq\n20 0 0 -20 0 20 cm\n/Im0 Do\nQ\n")
+        << content;
+    QPDF pdf;
+    pdf.processMemoryFile("test", reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    QPDFObjectHandle first = pdf.getAllPages().at(0);
+    QPDFObjectHandle xobjects = first.getKey("/Resources").getKey("/XObject");
+    EXPECT_EQ(xobjects.getKeys().size(), 1u);
+    EXPECT_EQ(xobjects.getKey("/Im0").getDict().getKey("/BitsPerComponent").getIntValue(), 16);
+  }
+}
+
 }  // namespace writer_test
 }  // namespace runel::pdf_writer

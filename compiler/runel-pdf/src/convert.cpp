@@ -179,9 +179,11 @@ SourceResult<void> draw_item(FrameContext& fc, const FrameItem& item, pw::Surfac
       const Shape& shape = *std::get<2>(item.value);
       return handle_shape(fc, shape, surface, ec, shape.span, 8);
     }
-    case FrameItem::Kind::Image:
-      return Err(diag::internal_error("images cannot be exported yet")
-                     .into_diagnostics(image_span(std::get<ImageItem>(item.value))));
+    case FrameItem::Kind::Image: {
+      const ImageItem& image = std::get<ImageItem>(item.value);
+      if (!image.image) return {};
+      return handle_image(ec, fc, *image.image, image.size, surface, image_span(image));
+    }
     case FrameItem::Kind::Link: {
       const LinkItem& link = std::get<LinkItem>(item.value);
       if (!link.dest) return {};

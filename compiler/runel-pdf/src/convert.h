@@ -25,6 +25,7 @@
 #include "runel/pdf_writer/document.h"
 
 namespace runel {
+class Image;
 class Sink;
 struct LateLinkResolver;
 }
@@ -103,6 +104,10 @@ struct ExportContext {
   Sink* warnings = nullptr;
   // Places locations in other documents of the output; null for a single document.
   const LateLinkResolver* late_links = nullptr;
+  // The span of every image item drawn, and the span of each writer image's first use, which the
+  // writer's later errors about it are reported at.
+  std::unordered_set<uint64_t> image_spans{};
+  std::unordered_map<const pw::Image*, Span> image_origins{};
 
   // The tagging state while tag hooks are active: tagged output, outside tilings.
   tags::Tagging* active_tagging() const { return in_tiling == 0 ? tagging.get() : nullptr; }
@@ -127,6 +132,9 @@ SourceResult<void> handle_text(FrameContext& fc, const std::shared_ptr<const Tex
 pw::Path curve_path(const Curve& curve);
 SourceResult<void> handle_shape(FrameContext& fc, const Shape& shape, pw::Surface& surface, ExportContext& ec,
                                 Span span, uint8_t artifact);
+// Draws the image over the item's box; a raster the writer refuses fails at `span`.
+SourceResult<void> handle_image(ExportContext& ec, FrameContext& fc, const Image& image, Size size,
+                                pw::Surface& surface, Span span);
 // A font that cannot be processed fails at `span`, the text that needs it.
 SourceResult<pw::FontRef> writer_font(ExportContext& ec, const FontInstance& instance,
                                       Span span = Span::detached());

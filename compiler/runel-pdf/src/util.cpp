@@ -66,11 +66,18 @@ Diagnostics writer_error_diagnostics(const pw::WriterError& error, const ExportC
       return Diagnostics{error_with(location_span(error.location), "duplicate tag id", {kBug})};
     case Kind::UnknownTagId:
       return Diagnostics{error_with(location_span(error.location), "unknown tag id", {kBug})};
-    // Validation, images and embedded PDFs come with the features that raise them.
-    case Kind::Validation:
     case Kind::Image:
+      return Diagnostics{
+          error_with(location_span(error.location), "failed to process image (" + error.reason + ")", {})};
+    case Kind::SixteenBitImage: {
+      auto origin = error.image ? ec.image_origins.find(error.image.get()) : ec.image_origins.end();
+      Span span = origin == ec.image_origins.end() ? Span::detached() : origin->second;
+      return Diagnostics{error_with(span, "16 bit images are not supported in this export mode",
+                                    {"convert the image to 8 bit instead"})};
+    }
+    // Validation and embedded PDFs come with the features that raise them.
+    case Kind::Validation:
     case Kind::EmbeddedPdf:
-    case Kind::SixteenBitImage:
     case Kind::Internal: break;
   }
   return diag::internal_error("unexpected writer error: " + error.reason).into_diagnostics(Span::detached());

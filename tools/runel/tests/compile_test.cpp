@@ -315,6 +315,25 @@ TEST_F(RunelCompile, ElementsNotLaidOutYetWarnAtTheirPlace) {
   EXPECT_EQ(read(m_dir / "main.pdf").substr(0, 5), "%PDF-");
 }
 
+// One image file shown on two pages is one image object, at its natural and at a given size.
+TEST_F(RunelCompile, AnImageOnTwoPagesIsOneObject) {
+  fs::path data = fs::path(RUNEL_TEST_IMAGES) / "wide.png";
+  write(m_dir / "wide.png", read(data));
+  write(m_dir / "main.rnl", "#image(\"wide.png\")\n#pagebreak()\n#image(\"wide.png\", width: 2cm)\n");
+  Outcome run = compile({(m_dir / "main.rnl").string(), "--ignore-system-fonts"});
+  EXPECT_EQ(run.status, 0);
+  expect_errors(run, "", 2);
+  fs::path out = m_dir / "main.pdf";
+  EXPECT_EQ(tool("qpdf --check", out).status, 0);
+  std::string list = tool("pdfimages -list", out).out;
+  std::regex row("\\n +([12]) +[01] +image +720 +360 +icc +3 +8 +image +no +([0-9]+) +0 ");
+  std::vector<std::string> objects;
+  for (auto it = std::sregex_iterator(list.begin(), list.end(), row); it != std::sregex_iterator(); ++it)
+    objects.push_back((*it)[2]);
+  ASSERT_EQ(objects.size(), 2u) << list;
+  EXPECT_EQ(objects[0], objects[1]);
+}
+
 // Raw text is laid out in its monospace font and tagged as code, inline inside its paragraph.
 TEST_F(RunelCompile, RawTextIsTaggedCodeInTheMonospaceFont) {
   write(m_dir / "main.rnl",

@@ -15,7 +15,6 @@
 #include "runel/library/gen/model/link.gen.h"
 #include "runel/library/gen/model/outline.gen.h"
 #include "runel/library/gen/model/table.gen.h"
-#include "runel/library/gen/visualize/image.gen.h"
 
 namespace runel::rules {
 
@@ -31,8 +30,6 @@ constexpr ElementOf kNotLaidOut[] = {
     &TableCell::vtable,
     // Layout.
     &GridElem::vtable, &GridCell::vtable,
-    // Visualisation.
-    &ImageElem::vtable,
     // Mathematics.
     &EquationElem::vtable,
 };

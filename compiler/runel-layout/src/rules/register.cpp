@@ -29,6 +29,7 @@
 #include "runel/library/gen/text/shift.gen.h"
 #include "runel/library/gen/text/smallcaps.gen.h"
 #include "runel/library/gen/visualize/curve.gen.h"
+#include "runel/library/gen/visualize/image.gen.h"
 #include "runel/library/gen/visualize/line.gen.h"
 #include "runel/library/gen/visualize/polygon.gen.h"
 #include "runel/library/gen/visualize/shape.gen.h"
@@ -80,6 +81,7 @@ void register_(NativeRuleMap& map) {
   map.insert(CircleElem::vtable(), Target::Paged, show_circle);
   map.insert(CurveElem::vtable(), Target::Paged, show_curve);
   map.insert(PolygonElem::vtable(), Target::Paged, show_polygon);
+  map.insert(ImageElem::vtable(), Target::Paged, show_image);
   map.insert(PdfAttachElem::vtable(), Target::Paged, show_nothing);
   map.insert(ArtifactElem::vtable(), Target::Paged, show_body_unchanged);
   map.insert(PdfMarkerTag::vtable(), Target::Paged, show_body_unchanged);

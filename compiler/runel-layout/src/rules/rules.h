@@ -80,6 +80,7 @@ SourceResult<Content> show_ellipse(const Content& content, Engine& engine, Style
 SourceResult<Content> show_circle(const Content& content, Engine& engine, StyleChain styles);
 SourceResult<Content> show_curve(const Content& content, Engine& engine, StyleChain styles);
 SourceResult<Content> show_polygon(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_image(const Content& content, Engine& engine, StyleChain styles);
 
 // Elements that are transparent for paged output (raw lines, artifacts, PDF marker tags) and the
 // PDF attachment, which draws nothing.

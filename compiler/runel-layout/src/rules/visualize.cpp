@@ -1,13 +1,15 @@
-// Rules of the shapes: each is a block that does not break, whose single-region body is the
-// shape's layout. The four shapes that have a size give the block their width and height, set
-// even when automatic.
+// Rules of the shapes and images: each is a block that does not break, whose single-region body is
+// the element's layout. The four shapes that have a size and the image give the block their width
+// and height, set even when automatic.
 #include <utility>
 
 #include "rules.h"
 #include "rules/blocks.h"
+#include "runel/layout/image.h"
 #include "runel/layout/shapes.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/layout/container.gen.h"
+#include "runel/library/gen/visualize/image.gen.h"
 #include "runel/library/gen/visualize/shape.gen.h"
 
 namespace runel::rules {
@@ -51,6 +53,10 @@ SourceResult<Content> show_ellipse(const Content& content, Engine&, StyleChain s
 
 SourceResult<Content> show_circle(const Content& content, Engine&, StyleChain styles) {
   return sized_block<CircleElem>(content, styles, layout_circle);
+}
+
+SourceResult<Content> show_image(const Content& content, Engine&, StyleChain styles) {
+  return sized_block<ImageElem>(content, styles, layout_image);
 }
 
 }  // namespace runel::rules

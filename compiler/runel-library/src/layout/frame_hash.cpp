@@ -1,5 +1,4 @@
-// The frame's hashing stream. Payloads whose records are still stand-ins (images) feed only what
-// this file knows of them (the variant index).
+// The frame's hashing stream.
 #include <bit>
 #include <utility>
 #include <vector>
@@ -8,6 +7,7 @@
 #include "runel/library/layout/frame.h"
 #include "runel/library/text/text_item.h"
 #include "runel/library/visualize/curve.h"
+#include "runel/library/visualize/image.h"
 #include "runel/library/visualize/shape.h"
 
 namespace runel {
@@ -91,6 +91,7 @@ void hash_items(StableHasher& h, std::span<const FrameEntry> entries) {
       case FrameItem::Kind::Shape: hash_shape(h, *std::get<std::shared_ptr<const Shape>>(item.value)); break;
       case FrameItem::Kind::Image: {
         const auto& image = std::get<ImageItem>(item.value);
+        h.write_u128(image.image ? image.image->hash128() : u128{0});
         write_size(h, image.size);
         h.write_u64(image.span);
         break;

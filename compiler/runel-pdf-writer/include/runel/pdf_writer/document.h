@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "runel/pdf_writer/font.h"
+#include "runel/pdf_writer/image.h"
 #include "runel/pdf_writer/paint.h"
 #include "runel/utils/result.h"
 
@@ -92,6 +93,8 @@ struct WriterError {
 
   Kind kind = Kind::Font;
   FontRef font;
+  // The image a 16-bit image failure is about.
+  ImageRef image;
   std::string reason;
   Limit limit = Limit::Number;
   std::optional<uint64_t> location;
@@ -266,11 +269,14 @@ class Surface {
   // the caller.
   void draw_glyphs(float x, float y, std::span<const Glyph> glyphs, const FontRef& font, std::string_view text,
                    float size, bool outlined, const std::string* encoded = nullptr, const GlyphUse* use = nullptr);
+  // The image stretched over (0, 0) to (width, height), upright; nothing for an empty box.
+  void draw_image(const ImageRef& image, float width, float height);
   // The span the writer attaches to anything it reports about what is drawn meanwhile.
   void set_location(uint64_t location) { m_location = location; }
   void reset_location() { m_location.reset(); }
-  // A Span sequence for structure content, optionally in a language; ended by `end_tagged`.
-  ContentId start_span(const std::optional<std::string>& lang);
+  // A Span sequence for structure content, optionally in a language and with an alternative
+  // text; ended by `end_tagged`.
+  ContentId start_span(const std::optional<std::string>& lang, const std::optional<std::string>& alt = std::nullopt);
   // An Artifact sequence of the artifact type (0 header ... 11 other), with an optional box (left,
   // top, right, bottom from the page's top-left corner).
   void start_artifact(uint8_t type, const std::optional<std::array<float, 4>>& box);

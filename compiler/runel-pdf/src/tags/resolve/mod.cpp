@@ -1,6 +1,7 @@
 // The group tree into the writer's structure tree: elements, Block spans for stray content,
 // text runs with their attributes, and languages pushed up the tree. One pass with an explicit
 // stack, so trees of any depth resolve.
+#include "runel/library/gen/visualize/image.gen.h"
 #include "tags/resolve/structure.h"
 #include "tags/tree/mod.h"
 
@@ -211,6 +212,11 @@ SourceResult<std::optional<pw::TagNode>> group_element(Tagging& state, const Gro
     case GroupKind::BibEntry: n.kind = K::BibEntry; break;
     case GroupKind::FigureCaption: n.kind = K::Caption; break;
     case GroupKind::Image:
+      n.kind = K::Figure;
+      n.attrs.placement_block = true;
+      if (g.elem)
+        if (const auto& alt = unpack<ImageElem>(*g.elem).alt; alt && *alt) n.attrs.alt = (*alt)->str();
+      break;
     case GroupKind::Figure:
       n.kind = K::Figure;
       n.attrs.placement_block = true;

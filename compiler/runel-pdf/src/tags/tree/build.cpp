@@ -139,6 +139,13 @@ std::optional<Group> start_group(Tagging& state, const Content& elem) {
     return of_kind(GroupKind::Located);
   }
   if (type == "ParElem") return of_kind(GroupKind::Paragraph);
+  if (type == "ImageElem") {
+    Group g = of_kind(GroupKind::Image);
+    g.elem = elem;
+    g.bbox = static_cast<uint32_t>(state.contexts.bboxes.size());
+    state.contexts.bboxes.emplace_back();
+    return g;
+  }
   if (std::optional<AttrSource> source = attr_source(type)) {
     Group g = of_kind(GroupKind::TextAttr);
     g.sub = static_cast<uint8_t>(*source);
@@ -149,8 +156,7 @@ std::optional<Group> start_group(Tagging& state, const Content& elem) {
   if (type == "EnumElem") return list_of(state, 2);
   if (type == "TermsElem") return list_of(state, 0);
   if (type == "PdfMarkerTag") return marker_group(state, unpack<PdfMarkerTag>(elem).kind);
-  // Outline entries, figures, images, equations, tables and grids open their groups with their
-  // contexts.
+  // Outline entries, figures, equations, tables and grids open their groups with their contexts.
   return std::nullopt;
 }
 

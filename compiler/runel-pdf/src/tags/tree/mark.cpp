@@ -267,6 +267,13 @@ bool text_hook(Tagging& state, const TextItem& text, pw::Surface& surface) {
   return true;
 }
 
+bool image_hook(Tagging& state, const std::optional<std::string>& alt, pw::Surface& surface) {
+  if (innermost_context(state).artifact) return false;
+  pw::ContentId id = surface.start_span(std::nullopt, alt);
+  state.groups.list[state.current()].children.emplace_back(id);
+  return true;
+}
+
 bool shape_hook(Tagging& state, uint8_t artifact, pw::Surface& surface) {
   if (innermost_context(state).artifact) return false;
   // Without a box, PDF 1.7 has no background artifacts.

@@ -37,6 +37,9 @@ void page_end(Tagging& state, pw::Surface& surface);
 // Whether a sequence was started; the caller ends it after drawing.
 bool text_hook(Tagging& state, const TextItem& text, pw::Surface& surface);
 bool shape_hook(Tagging& state, uint8_t artifact, pw::Surface& surface);
+// A Span sequence with the image's alternative text, a content child of the current group;
+// nothing inside an artifact.
+bool image_hook(Tagging& state, const std::optional<std::string>& alt, pw::Surface& surface);
 TextAttrs text_attrs(Tagging& state, const TextItem& text);
 // Under PDF/UA-1, extends the innermost open box by the corners of the item's box (min, max)
 // mapped through the transform; an element drawn on two pages gets none.

@@ -15,7 +15,7 @@ namespace runel::test_support {
 class DocumentRun : public MemoryRun {
  public:
   DocumentRun(std::string_view path, std::string markup, const Routines& table = full_routines(),
-              EvalFailure on_failure = EvalFailure::FailTest);
+              EvalFailure on_failure = EvalFailure::FailTest, const ExtraFiles& files = {});
 
   // Lays the content out under the root styles; the evaluation's errors when it failed.
   SourceResult<PagedDocument> create(const Styles& root = Styles());

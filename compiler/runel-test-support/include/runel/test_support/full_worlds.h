@@ -9,8 +9,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "runel/library/diag.h"
+#include "runel/library/foundations/bytes.h"
 #include "runel/library/engine/engine.h"
 #include "runel/library/engine/route.h"
 #include "runel/library/engine/sink.h"
@@ -49,13 +52,16 @@ enum class EvalFailure : uint8_t {
   Keep,      // keeps the errors for the test to read
 };
 
-// `markup` evaluated as the main file at `path` of a world of the built-in fonts over `library()`,
-// with an engine over that world and its own sink (which holds the evaluation's warnings) that has
-// `table`.
+// Files of the project besides the main file: a path and the bytes.
+using ExtraFiles = std::vector<std::pair<std::string, Bytes>>;
+
+// `markup` evaluated as the main file at `path` of a world of the built-in fonts over `library()`
+// (and `files`), with an engine over that world and its own sink (which holds the evaluation's
+// warnings) that has `table`.
 class MemoryRun {
  public:
   MemoryRun(std::string_view path, std::string markup, const Routines& table,
-            EvalFailure on_failure = EvalFailure::FailTest);
+            EvalFailure on_failure = EvalFailure::FailTest, const ExtraFiles& files = {});
   MemoryRun(const MemoryRun&) = delete;
   MemoryRun& operator=(const MemoryRun&) = delete;
 

@@ -26,8 +26,7 @@
 
 namespace runel {
 
-// Payloads of other subsystems, held behind pointers so that this header stays light. `Image` has
-// no definition yet: image drawing brings it.
+// Payloads of other subsystems, held behind pointers so that this header stays light.
 struct TextItem;
 struct Shape;
 class Image;

@@ -1,0 +1,60 @@
+// Image: a decoded image as frames carry it, with its alternative text and scaling hint.
+//
+// Shared and immutable: held through `std::shared_ptr<const Image>`, made only by `Image::new_`,
+// which hands equal inputs the same record for as long as its cache keeps it. The record's hash is
+// computed once, when it is made. Any thread may read it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "runel/library/foundations/str.h"
+#include "runel/library/visualize/image_format.h"
+#include "runel/library/visualize/raster.h"
+#include "runel/syntax/path.h"
+#include "runel/utils/hash.h"
+
+namespace runel {
+
+// How viewers should scale the image; the image element's definition gives its values.
+enum class ImageScaling : uint8_t;
+
+class Image {
+ public:
+  // Vector graphics and PDF pages are not decoded yet: every image is a raster.
+  enum class Kind : uint8_t { Raster = 0, Svg = 1, Pdf = 2 };
+
+  static std::shared_ptr<const Image> new_(RasterImage raster, std::optional<Str> alt,
+                                           std::optional<ImageScaling> scaling);
+
+  Kind kind() const { return Kind::Raster; }
+  const RasterImage& raster() const { return m_raster; }
+  const std::optional<Str>& alt() const { return m_alt; }
+  // None: left to the viewer.
+  std::optional<ImageScaling> scaling() const { return m_scaling; }
+
+  // The size in pixels, and the pixels per inch that give its natural size.
+  double pixel_width() const { return m_raster.width(); }
+  double pixel_height() const { return m_raster.height(); }
+  double dpi() const { return m_raster.dpi().value_or(72.0); }
+
+  // The kind's word and the raster's hash, the alternative text, the scaling.
+  u128 hash128() const { return m_hash; }
+  void hash(StableHasher& h) const { h.write_u128(m_hash); }
+
+  Image(RasterImage raster, std::optional<Str> alt, std::optional<ImageScaling> scaling, u128 hash)
+      : m_raster(std::move(raster)), m_alt(std::move(alt)), m_scaling(scaling), m_hash(hash) {}
+
+ private:
+  RasterImage m_raster;
+  std::optional<Str> m_alt;
+  std::optional<ImageScaling> m_scaling;
+  u128 m_hash;
+};
+
+// The format a path's extension names, compared byte for byte ("JPG" names none).
+std::optional<ImageFormat> format_from_extension(const VirtualPath& path);
+
+}  // namespace runel

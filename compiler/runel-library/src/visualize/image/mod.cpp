@@ -1,0 +1,169 @@
+// The image element: its construction and set rules, which read the files they name at once, and
+// its decoding into a shared `Image`.
+#include "runel/library/gen/visualize/image.gen.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "runel/library/engine/engine.h"
+#include "runel/library/engine/sink.h"
+#include "runel/library/foundations/args.h"
+#include "runel/memo/cache.h"
+
+namespace runel {
+
+namespace {
+
+SourceResult<LoadedSource> load_source(Engine& engine, Spanned<DataSource> source) {
+  if (const Bytes* bytes = source.v.bytes()) return LoadedSource{source.v, LoadedData{source.span, std::nullopt, *bytes}};
+  if (!engine.world) return Err(diag::internal_error("no world to read the image from").into_diagnostics(source.span));
+  LoadedData loaded = RUNEL_TRY(Load::load(source, *engine.world));
+  return LoadedSource{std::move(source.v), std::move(loaded)};
+}
+
+// The named arguments of both the constructor and set rules, in their fixed order; `icc` is read
+// when it is given.
+SourceResult<void> take_settings(Engine& engine, Args& args, ImageElem& elem) {
+  elem.format = RUNEL_TRY(args.take_named<Smart<ImageFormat>>("format"));
+  elem.width = RUNEL_TRY(args.take_named<Smart<Rel<Length>>>("width"));
+  elem.height = RUNEL_TRY(args.take_named<Sizing>("height"));
+  elem.alt = RUNEL_TRY(args.take_named<std::optional<Str>>("alt"));
+  elem.page = RUNEL_TRY(args.take_named<NonZero<uint64_t>>("page"));
+  elem.fit = RUNEL_TRY(args.take_named<ImageFit>("fit"));
+  elem.scaling = RUNEL_TRY(args.take_named<Smart<ImageScaling>>("scaling"));
+  std::optional<Spanned<Smart<DataSource>>> icc = RUNEL_TRY(args.take_named<Spanned<Smart<DataSource>>>("icc"));
+  if (icc) {
+    if (icc->v.is_auto()) {
+      elem.icc = Smart<LoadedSource>::auto_();
+    } else {
+      LoadedSource loaded = RUNEL_TRY(load_source(engine, Spanned<DataSource>(icc->v.custom_value(), icc->span)));
+      elem.icc = Smart<LoadedSource>::custom(std::move(loaded));
+    }
+  }
+  return {};
+}
+
+bool contains(std::span<const uint8_t> data, std::string_view needle) {
+  auto bytes = reinterpret_cast<const char*>(data.data());
+  return std::string_view(bytes, data.size()).find(needle) != std::string_view::npos;
+}
+
+// The format the data's leading bytes show.
+SourceResult<ImageFormat> detect_format(std::span<const uint8_t> data, Span span) {
+  if (std::optional<ExchangeFormat> raster = detect_exchange_format(data))
+    return ImageFormat::of(static_cast<ImageFormat::Kind>(*raster));
+  if (data.size() >= 2 && data[0] == 0x1F && data[1] == 0x8B) return ImageFormat::of(ImageFormat::Kind::Svg);
+  std::span<const uint8_t> head = data.first(std::min<size_t>(data.size(), 2048));
+  if (contains(head, "http://www.w3.org/2000/svg")) return ImageFormat::of(ImageFormat::Kind::Svg);
+  if (contains(head, "%PDF-")) return ImageFormat::of(ImageFormat::Kind::Pdf);
+  return Err(Diagnostics{CompilerDiagnostic::error_at_str(span, "unknown image format")});
+}
+
+SourceResult<ImageFormat> determine_format(const ImageElem& elem, Span span, StyleChain styles) {
+  Smart<ImageFormat> given = elem.format_with(styles);
+  if (given.is_custom()) return given.custom_value();
+  if (const PathOrStr* path = elem.source.source.path(); path && !span.is_detached()) {
+    // A path that does not resolve only leaves the choice to the data.
+    HintedResult<RootedPath> resolved = path->resolve(*span.id());
+    if (resolved.is_ok())
+      if (std::optional<ImageFormat> format = format_from_extension(resolved.value().path)) return *format;
+  }
+  return detect_format(elem.source.loaded.data.deref(), span);
+}
+
+// An element of the source alone; the settings and the locale unset.
+ImageElem with_source(LoadedSource source) { return ImageElem{std::move(source), {}, {}, {}, {}, {}, {}, {}, {}, {}}; }
+
+memo::Cache<std::shared_ptr<const Image>>& image_cache() {
+  static auto* cache = new memo::Cache<std::shared_ptr<const Image>>("image");
+  return *cache;
+}
+
+}  // namespace
+
+std::optional<ImageFormat> format_from_extension(const VirtualPath& path) {
+  std::optional<std::string_view> ext = path.extension();
+  if (!ext) return std::nullopt;
+  using K = ImageFormat::Kind;
+  static constexpr std::pair<std::string_view, K> table[] = {
+      {"png", K::Png}, {"jpg", K::Jpg}, {"jpeg", K::Jpg}, {"gif", K::Gif},
+      {"webp", K::Webp}, {"svg", K::Svg}, {"svgz", K::Svg}, {"pdf", K::Pdf},
+  };
+  for (const auto& [name, kind] : table)
+    if (*ext == name) return ImageFormat::of(kind);
+  return std::nullopt;
+}
+
+std::shared_ptr<const Image> Image::new_(RasterImage raster, std::optional<Str> alt,
+                                         std::optional<ImageScaling> scaling) {
+  StableHasher h;
+  h.write_usize(static_cast<uint64_t>(Kind::Raster));
+  raster.hash(h);
+  stable_hash(h, alt);
+  h.write_usize(scaling ? 1 : 0);
+  if (scaling) h.write_usize(static_cast<uint64_t>(*scaling));
+  u128 key = h.finish128();
+  return image_cache().call(key, [&] {
+    return std::make_shared<const Image>(std::move(raster), std::move(alt), scaling, key);
+  });
+}
+
+SourceResult<Content> ImageElem::construct(Engine& engine, Args& args) {
+  Spanned<DataSource> source = RUNEL_TRY(args.expect_positional<Spanned<DataSource>>("source"));
+  ImageElem elem = with_source(RUNEL_TRY(load_source(engine, std::move(source))));
+  RUNEL_TRY(take_settings(engine, args, elem));
+  return pack(std::move(elem));
+}
+
+SourceResult<Styles> ImageElem::set(Engine& engine, Args& args) {
+  ImageElem given = with_source(LoadedSource{DataSource(Bytes()), LoadedData{}});
+  RUNEL_TRY(take_settings(engine, args, given));
+  Styles styles;
+  if (given.format) styles.push(set_format(std::move(*given.format)));
+  if (given.width) styles.push(set_width(std::move(*given.width)));
+  if (given.height) styles.push(set_height(std::move(*given.height)));
+  if (given.alt) styles.push(set_alt(std::move(*given.alt)));
+  if (given.page) styles.push(set_page(std::move(*given.page)));
+  if (given.fit) styles.push(set_fit(*given.fit));
+  if (given.scaling) styles.push(set_scaling(*given.scaling));
+  if (given.icc) styles.push(set_icc(std::move(*given.icc)));
+  return styles;
+}
+
+SourceResult<void> ImageElem::synthesize(Content& content, Engine&, StyleChain styles) {
+  // Copy on write: other handles onto the box keep the element as it was.
+  unpack_mut<ImageElem>(content).locale = Locale::get_in(styles);
+  return {};
+}
+
+SourceResult<std::shared_ptr<const Image>> ImageElem::decode(const Content& content, Engine& engine,
+                                                              StyleChain styles) {
+  const ImageElem& elem = unpack<ImageElem>(content);
+  Span span = content.span();
+  ImageFormat format = RUNEL_TRY(determine_format(elem, span, styles));
+  const Bytes& data = elem.source.loaded.data;
+
+  if (format.kind() == ImageFormat::Kind::Svg && contains(data.deref(), "<foreignObject")) {
+    engine.sink.warn(CompilerDiagnostic::warning_at(span, SharedString("image contains foreign object"))
+                         .and_hint_str("SVG images with foreign objects might render incorrectly in Runel")
+                         .and_hint_str("see https://runel.dev/issues/svg-foreign-objects for more information"));
+  }
+  // TODO: SVG and PDF images come with their readers; until then they stop here.
+  if (format.kind() == ImageFormat::Kind::Svg)
+    return Err(Diagnostics{CompilerDiagnostic::error_at_str(span, "SVG images cannot be decoded yet")});
+  if (format.kind() == ImageFormat::Kind::Pdf)
+    return Err(Diagnostics{CompilerDiagnostic::error_at_str(span, "PDF images cannot be decoded yet")});
+
+  Smart<LoadedSource> icc = elem.icc_with(styles);
+  std::optional<Bytes> profile;
+  if (icc.is_custom()) profile = icc.custom_value().loaded.data;
+  MessageResult<RasterImage> raster = RasterImage::new_impl(data, *format.as_raster(), std::move(profile));
+  if (raster.is_err()) return Err(Diagnostics{CompilerDiagnostic::error_at(span, raster.error())});
+
+  Smart<ImageScaling> scaling = elem.scaling_with(styles);
+  std::optional<ImageScaling> hint;
+  if (scaling.is_custom()) hint = scaling.custom_value();
+  return Image::new_(raster.release_value(), elem.alt_with(styles), hint);
+}
+
+}  // namespace runel
