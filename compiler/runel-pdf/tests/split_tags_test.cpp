@@ -220,6 +220,45 @@ TEST(PdfSplitTags, InheritingFramesAndSelfParents) {
   EXPECT_EQ(run_tool(pdf, "qpdf --check").status, 0);
 }
 
+// End tags that close elements opened outside their frame, or several splits meeting at one
+// place: the drawing pass replays each split as it was built.
+TEST(PdfSplitTags, SplitsAcrossFramesReplay) {
+  struct Case {
+    const char* name;
+    Stream stream;
+    const char* tree;
+  };
+  Case cases[] = {
+      // Strong opened in one frame placed elsewhere ends in another inside it.
+      {"an element ended in an inner frame",
+       Stream().frame_of().e(2).e(1).s("par", 1).e(1).s("strong", 2).frame_of().e(2).e(2).placed(1).placed(1),
+       "P"},
+      {"text around an element ended in a frame",
+       Stream().s("float", 1).e(1).s("par", 2).s("strong", 3).t("a").frame_of().t("b").e(3).t("c").placed(1).t("d").e(2),
+       "Strong/Block(mc) Span/Block(mc) P(Strong(mc) mc)"},
+      // A paragraph left open in the float's first frame goes on in its second, where strong text
+      // begun between the frames ends: only «c» is strong.
+      {"an element ended among reopened ones",
+       Stream().s("float", 1).e(1).frame_of().s("par", 2).t("a").placed(1).s("strong", 3).t("b").frame_of().t("c")
+           .e(3).t("d").e(2).placed(1),
+       "P(mc Strong(mc) mc) Strong/Block(mc)"},
+      // The paragraph's end splits link and emph; strong then ends inside both continuations.
+      {"a second split where the first was",
+       Stream().s("strong", 1).s("par", 2).t("a").s("link", 3).s("emph", 4).t("b").e(2).t("c").e(1).t("d").e(4).e(3),
+       "P(Strong(mc) Link(Em(Strong(mc)))) Link/Block(Em(Strong(mc)) Em(mc))"},
+  };
+  for (Case& c : cases) {
+    PagedDocument doc = c.stream.document();
+    auto pdf = runel_pdf::pdf(doc, tagged());
+    if (pdf.is_err()) {
+      ADD_FAILURE() << c.name << ": " << first_message(pdf.error());
+      continue;
+    }
+    EXPECT_EQ(structure(pdf.value()), c.tree) << c.name;
+    EXPECT_EQ(run_tool(pdf.value(), "qpdf --check").status, 0) << c.name;
+  }
+}
+
 // «#block(stroke: 0pt, width: 2cm, height: 1cm)[]»: nothing is painted, the artifact is still whole.
 TEST(PdfSplitTags, ShapesDrawingNothingAreStillMarked) {
   Stream doc;
