@@ -199,6 +199,11 @@ TEST(PdfSplitTags, PlacedFramesGoOnAndFail) {
   orphan.frame_of().s("par", 2).t("x").e(2).placed(99);
   EXPECT_THAT(export_error(orphan.document(), tagged()), HasSubstr("parent group"));
 
+  // Each paragraph drawn in a frame of the other: the cycle is refused before anything is drawn.
+  Stream cycle;
+  cycle.frame_of().s("par", 2).frame_of().s("par", 1).t("x").e(1).placed(2).e(2).placed(1);
+  EXPECT_THAT(export_error(cycle.document(), tagged()), HasSubstr("logical parents form a cycle"));
+
   // One location that opened two groups.
   Stream twice;
   twice.s("float", 1).e(1).s("float", 1).e(1).frame_of().s("par", 2).t("x").e(2).placed(1);
@@ -233,6 +238,10 @@ TEST(PdfSplitTags, SplitsAcrossFramesReplay) {
       // Strong opened in one frame placed elsewhere ends in another inside it.
       {"an element ended in an inner frame",
        Stream().frame_of().e(2).e(1).s("par", 1).e(1).s("strong", 2).frame_of().e(2).e(2).placed(1).placed(1),
+       "P"},
+      {"an element ended in a frame two frames down",
+       Stream().frame_of().frame_of().e(2).e(1).s("par", 1).e(1).s("strong", 2).frame_of().e(2).placed(1).placed(1)
+           .placed(1),
        "P"},
       {"text around an element ended in a frame",
        Stream().s("float", 1).e(1).s("par", 2).s("strong", 3).t("a").frame_of().t("b").e(3).t("c").placed(1).t("d").e(2),

@@ -290,6 +290,15 @@ SourceResult<void> resolve_logical_parents(Tagging& state) {
       if (g.sub == 0) g.parent = located;
     }
   }
+  // An element drawn inside a frame of its own, or of an element inside it, would hold itself.
+  // Only placed groups are given parents that were made after them.
+  for (const auto& [location, groups] : state.placed) {
+    for (uint32_t id : groups) {
+      size_t steps = 0;
+      for (uint32_t a = state.groups.list[id].parent; a != kNone && a != 0; a = state.groups.list[a].parent)
+        if (a == id || ++steps > state.groups.list.size()) return Err(internal("logical parents form a cycle"));
+    }
+  }
   return {};
 }
 
@@ -323,10 +332,12 @@ SourceResult<uint32_t> push_located(Tagging& state, const Content& elem, Span sp
   if (!location) return Err(internal("elem to have a location", span));
   uint32_t parent = state.log.back();
   // A cell broken over frames starts in its first frame, which names the cell as its parent:
-  // the cell goes where that frame stands.
-  if (!state.stack.empty() && !state.stack.back().located && state.stack.back().location == *location &&
-      state.stack.back().group == parent)
-    parent = state.log[state.stack.back().log_length - 1];
+  // the cell goes where that frame stands, outside every frame around it that names the cell too.
+  for (size_t i = state.stack.size(); i-- > 0;) {
+    const StackEntry& e = state.stack[i];
+    if (e.located || e.location != *location || e.group != parent) break;
+    parent = state.log[e.log_length - 1];
+  }
   uint32_t id = state.groups.new_located(*location, parent, span, std::move(group));
   state.stack.push_back(StackEntry{true, *location, id, static_cast<uint32_t>(state.log.size())});
   return id;
