@@ -291,7 +291,7 @@ SourceResult<void> resolve_logical_parents(Tagging& state) {
     }
   }
   // An element drawn inside a frame of its own, or of an element inside it, would hold itself.
-  // Only placed groups are given parents that were made after them.
+  // Only logical parents can close such a loop.
   for (const auto& [location, groups] : state.placed) {
     for (uint32_t id : groups) {
       size_t steps = 0;
