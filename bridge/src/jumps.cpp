@@ -41,17 +41,23 @@ bool is_white_space(char32_t c) {
 Abs from_points(float value) { return Abs::raw(static_cast<double>(value) * kRawPerPt); }
 float to_points(Abs value) { return static_cast<float>(value.to_raw() / kRawPerPt); }
 
-// What the offset table would hold at the boundary `byte` (the text's length at or past its end),
-// counted up to there only: a click converts one offset, and a table of the whole text would cost
-// more than the search.
-uint64_t utf16_units_before(std::string_view text, size_t byte) {
-  uint64_t units = 0;
-  for (size_t i = 0, end = std::min(byte, text.size()); i < end; ++i) {
-    auto b = static_cast<unsigned char>(text[i]);
-    // A lead byte of four counts the second unit of its pair; continuation bytes count nothing.
-    if ((b & 0xC0) != 0x80) units += b >= 0xF0 ? 2 : 1;
+// The UTF-16 index of the last file clicked in, kept while its text stays the same: clicks come in
+// runs on one document, and indexing a long file costs far more than the search. Only the entries
+// touch it, with `state_lock` held.
+uint64_t utf16_offset_of(const Source& source, size_t byte) {
+  struct Kept {
+    std::optional<Source> source;  // keeps the indexed text alive, so its address names it
+    std::optional<Utf16Index> index;
+  };
+  static Kept* kept = new Kept();  // never destroyed: entries may run while the process exits
+  std::string_view text = source.text();
+  if (!kept->source || kept->source->id() != source.id() || kept->source->text().data() != text.data() ||
+      kept->source->text().size() != text.size()) {
+    kept->index.reset();
+    kept->source = source;
+    kept->index.emplace(kept->source->text());
   }
-  return units;
+  return kept->index->at(byte);
 }
 
 struct ClickAnswer {
@@ -70,7 +76,7 @@ std::optional<ClickAnswer> click_answer(const BridgeState& state, const PagedDoc
   if (target.file.get().root.package_spec()) return std::nullopt;
   auto source = world.source(target.file);
   if (source.is_err()) return std::nullopt;
-  uint64_t units = utf16_units_before(source.value().text(), target.offset);
+  uint64_t units = utf16_offset_of(source.value(), target.offset);
   auto path = resolve_file_path(state, target.file);
   if (path.is_err()) return std::nullopt;
   return ClickAnswer{narrow_offset(units), path.release_value()};

@@ -218,6 +218,16 @@ TEST(JumpFromClick, ShapesReportTheStartOfTheirElement) {
   EXPECT_FALSE(click(0, line.x + 30, line.y + 3));
 }
 
+TEST(JumpFromClick, AnEditedTextMovesTheOffset) {
+  ClickProject project;
+  PlacedGlyph e = find_glyph(project.first, "e", 1);
+  uint32_t hello = at(kClickMain, "Hello") - 2;
+  ASSERT_EQ(click(0, e.x + 1, e.mid_y()), (Click{hello + 1, project.main_path()}));
+  // A comment lays nothing out, and its two umlauts make four bytes but two units.
+  ASSERT_EQ(compile_clean(project.tmp.root(), "// ää\n" + kClickMain), 2u);
+  EXPECT_EQ(click(0, e.x + 1, e.mid_y()), (Click{hello + 1 + 6, project.main_path()}));
+}
+
 TEST(JumpFromClick, FailuresWriteNothing) {
   ClickProject project;
   PlacedGlyph linked = find_glyph(project.first, "k");
