@@ -60,6 +60,9 @@ std::optional<Jump> link_target(const PagedDocument& document, const Destination
 }
 
 FrameHit text_at(const World& world, const TextItem& text, Point pos, Point click) {
+  // Every glyph's box spans the same height, so a click above or below the run misses all of them.
+  Abs top = pos.y - text.size;
+  if (!(top <= click.y && click.y <= top + text.size)) return FrameHit::miss();
   Abs pen = pos.x;
   for (const TextGlyph& glyph : text.glyphs) {
     Abs width = glyph.x_advance.at(text.size);
@@ -226,12 +229,13 @@ std::optional<Point> locate_span_in_frame(const Frame& frame, Span span) {
       }
       case FrameItem::Kind::Text: {
         const TextItem& text = *std::get<std::shared_ptr<const TextItem>>(item.value);
+        // Most runs hold no glyph of the span: compare first, measure only the glyphs before a hit.
+        auto found = std::find_if(text.glyphs.begin(), text.glyphs.end(),
+                                  [&](const TextGlyph& glyph) { return glyph.span == span; });
+        if (found == text.glyphs.end()) break;
         Abs pen = pos.x;
-        for (const TextGlyph& glyph : text.glyphs) {
-          if (glyph.span == span) return Point(pen, pos.y);
-          pen += glyph.x_advance.at(text.size);
-        }
-        break;
+        for (auto glyph = text.glyphs.begin(); glyph != found; ++glyph) pen += glyph->x_advance.at(text.size);
+        return Point(pen, pos.y);
       }
       default:
         break;
