@@ -90,8 +90,8 @@ void click(benchmark::State& state) {
   }
   state.counters["hits"] = benchmark::Counter(static_cast<double>(hits), benchmark::Counter::kAvgIterations);
   // An iteration is all 10,000 clicks, so its time in ms is the time per click in 0.1 µs.
-  state.counters["clicks"] = benchmark::Counter(static_cast<double>(points.size()),
-                                                benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["clicks"] =
+      benchmark::Counter(static_cast<double>(points.size()), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 BENCHMARK(cursor)->Name("jump/cursor")->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -17,8 +17,7 @@ std::optional<Jump> find_jump_at_click(const World& world, const PagedDocument& 
                                        Point click);
 
 // Where the text leaf at the byte offset `cursor` of `source` was set, one position per page.
-std::vector<PagedPosition> find_positions_at_cursor(const PagedDocument& document, const Source& source,
-                                                    size_t cursor);
+std::vector<PagedPosition> find_positions_at_cursor(const PagedDocument& document, const Source& source, size_t cursor);
 
 // The byte offsets a caret at `caret` tries, in order: the caret itself, the end of the last
 // character before it that is not white space, then the end of the first such character from it

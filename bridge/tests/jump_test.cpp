@@ -202,7 +202,8 @@ TEST(JumpFromClick, GlyphHalvesGiveTheOffsetBeforeOrAfterTheCluster) {
 TEST(JumpFromClick, IncludedTextReportsItsOwnFile) {
   ClickProject project;
   PlacedGlyph h = find_glyph(project.second, "h");
-  EXPECT_EQ(click(1, h.x + h.width * 0.75f, h.mid_y()), (Click{at(kChapter, "h") + 1, project.tmp.path("chapter.rnl")}));
+  EXPECT_EQ(click(1, h.x + h.width * 0.75f, h.mid_y()),
+            (Click{at(kChapter, "h") + 1, project.tmp.path("chapter.rnl")}));
 }
 
 TEST(JumpFromClick, ShapesReportTheStartOfTheirElement) {
