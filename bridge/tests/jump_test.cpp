@@ -356,17 +356,19 @@ TEST(JumpEntries, JumpsNeverOverlapACompile) {
   ASSERT_EQ(compile_clean(tmp.root(), kClickMain), 2u);
   PlacedGlyph e = find_glyph(page_contents(0), "e", 1);
   uint32_t hello = at(kClickMain, "Hello") - 2;
+  // The compiles alternate two texts, so each one lays the pages out again.
   std::atomic<bool> done = false;
-  std::atomic<int> compiles = 0;
   std::thread compiler([&] {
-    for (int i = 0; !done; ++i) {
+    for (int i = 0; i < 20; ++i) {
       const std::string& text = i % 2 == 0 ? other : kClickMain;
       runel_compile_in_project(tmp.root().c_str(), "main.rnl", text.c_str(), nullptr, nullptr);
-      ++compiles;
     }
+    done = true;
   });
+  int jumps = 0;
   int found = 0;
-  for (int i = 0; i < 1000; ++i) {
+  // At least 1,000 jumps, and on until every compile has run among them.
+  for (; jumps < 1000 || !done; ++jumps) {
     // Both texts lay "Hello" out alike, so every answer is the same.
     std::optional<Click> jump = click(0, e.x + 1, e.mid_y());
     if (jump) {
@@ -375,10 +377,8 @@ TEST(JumpEntries, JumpsNeverOverlapACompile) {
     }
     EXPECT_TRUE(cursor(hello + 2));
   }
-  done = true;
   compiler.join();
-  EXPECT_EQ(found, 1000);
-  EXPECT_GT(compiles, 1);
+  EXPECT_EQ(found, jumps);
 }
 
 }  // namespace runel::bridge::jump_test
