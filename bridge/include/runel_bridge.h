@@ -80,6 +80,26 @@ RUNEL_BRIDGE_EXPORT void free_image_buffer(uint8_t* buffer) RUNEL_BRIDGE_NOEXCEP
 /* Releases a text returned by an entry. Never give it a byte buffer. */
 RUNEL_BRIDGE_EXPORT void runel_free_string(char* text) RUNEL_BRIDGE_NOEXCEPT;
 
+/* ---- Jumps between source and preview ----
+ * Both read the document of the last successful compile and run under the state's lock. A compiler
+ * version other than 0 answers false: older compilers cannot be loaded yet. Every failure is a
+ * false result that writes nothing (apart from the path pointer, see below). */
+#include <stdbool.h>
+
+/* The source position under the point (`x`, `y`), in points from the top-left corner of page
+ * `page_index` (from 0); NaN counts as 0. On success writes the UTF-16 offset into the file's text
+ * and the file's path on disk (release it with runel_free_string) and returns true. Links, files
+ * of packages and items without a source answer false. Sets `*out_path` to NULL first whenever
+ * both out-pointers are given. */
+RUNEL_BRIDGE_EXPORT bool runel_jump_from_click(uint64_t page_index, uint32_t compiler_version, float x, float y,
+                                               uint32_t* out_offset, char** out_path) RUNEL_BRIDGE_NOEXCEPT;
+
+/* Where the text at the caret (a UTF-16 offset into the main file's text) was set: the page index
+ * (from 0) and the left edge of its first glyph on the baseline, in points. A caret in white space
+ * takes the text before it, else the text after it. */
+RUNEL_BRIDGE_EXPORT bool runel_jump_from_cursor(uint32_t offset, uint32_t compiler_version, uint64_t* out_page_index,
+                                                float* out_x, float* out_y) RUNEL_BRIDGE_NOEXCEPT;
+
 #ifdef __cplusplus
 }
 #endif

@@ -58,6 +58,23 @@ int main(int argc, char** argv) {
   int written = write_file(path, pdf, length);
   free_pdf_buffer(pdf);
 
+  /* The caret in the heading leads into the preview, and a click there leads back to the file. */
+  uint64_t page = 9;
+  float x = -1, y = -1;
+  if (!runel_jump_from_cursor(4, 0, &page, &x, &y) || page != 0 || !(x > 0) || !(y > 0)) {
+    fprintf(stderr, "no jump from the caret\n");
+    return 1;
+  }
+  uint32_t offset = 0;
+  char* clicked = NULL;
+  if (!runel_jump_from_click(page, 0, x + 1, y - 2, &offset, &clicked) || offset < 2 || offset > 9 ||
+      clicked == NULL || strlen(clicked) < strlen("/main.rnl") ||
+      strcmp(clicked + strlen(clicked) - strlen("/main.rnl"), "/main.rnl") != 0) {
+    fprintf(stderr, "no jump from the click\n");
+    return 1;
+  }
+  runel_free_string(clicked);
+
   free_pdf_buffer(NULL);
   free_image_buffer(NULL);
   runel_free_string(NULL);

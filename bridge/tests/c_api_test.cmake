@@ -51,7 +51,8 @@ foreach(line ${lines})
 endforeach()
 list(SORT names)
 set(entries compile_runel_to_pdf_in_project free_image_buffer free_pdf_buffer runel_compile_in_project
-  runel_free_diagnostics_result runel_free_string runel_get_diagnostics runel_invalidate_files)
+  runel_free_diagnostics_result runel_free_string runel_get_diagnostics runel_invalidate_files
+  runel_jump_from_click runel_jump_from_cursor)
 if(NOT names STREQUAL entries)
   message(FATAL_ERROR "the library exports ${names}, not only the entries")
 endif()
