@@ -96,7 +96,8 @@ Styles lang(const char* tag) {
 TEST(RawOwnHighlighter, ParsesRunelInTheModeItsTagNames) {
   EngineFixture fx;
   const std::string markup = synthesize(raw_of({"#let x = 1"}), fx.engine, StyleChain(lang("rnl"))).body(0);
-  EXPECT_EQ(markup, "#d73948'#' #d73948'let' ' ' 'x' ' ' #d73948'=' ' ' #b60157'1'");
+  // Neighbouring leaves of one style are one piece.
+  EXPECT_EQ(markup, "#d73948'#let' ' x ' #d73948'=' ' ' #b60157'1'");
   // Upper case and the long name select the same highlighter.
   for (const char* tag : {"RNL", "runel"}) {
     EXPECT_EQ(synthesize(raw_of({"#let x = 1"}), fx.engine, StyleChain(lang(tag))).body(0), markup) << tag;
@@ -104,12 +105,12 @@ TEST(RawOwnHighlighter, ParsesRunelInTheModeItsTagNames) {
   // The same text as code and as math.
   const std::string code = synthesize(raw_of({"a + 1"}), fx.engine, StyleChain(lang("rnlc"))).body(0);
   const std::string math = synthesize(raw_of({"a + 1"}), fx.engine, StyleChain(lang("rnlm"))).body(0);
-  EXPECT_EQ(code, "'a' ' ' #d73948'+' ' ' #b60157'1'");
-  EXPECT_EQ(math, "'a' ' ' '+' ' ' '1'");
+  EXPECT_EQ(code, "'a ' #d73948'+' ' ' #b60157'1'");
+  EXPECT_EQ(math, "'a + 1'");
 
   // A heading's text takes the more specific heading rule: bold and underlined.
   Highlighted heading = synthesize(raw_of({"= Title"}), fx.engine, StyleChain(lang("rnl")));
-  EXPECT_EQ(heading.body(0), "underline(strong('=')) underline(strong(' ')) underline(strong('Title'))");
+  EXPECT_EQ(heading.body(0), "underline(strong('= Title'))");
 }
 
 TEST(RawOwnHighlighter, SplitsLeavesIntoTheLinesTheyCross) {
@@ -125,14 +126,14 @@ TEST(RawOwnHighlighter, SplitsLeavesIntoTheLinesTheyCross) {
     EXPECT_EQ(unpack<RawElem>(h.raw).lines->items[i].span(), line_span(i + 1));
   }
   EXPECT_EQ(h.body(0), "#74747c'/* a'");
-  // The comment's second part starts its line; the space after the comment ends in a line break
-  // whose empty parts close the second line and open the third.
-  EXPECT_EQ(h.body(1), "#74747c'b */' ' ' 'x' ''");
+  // The comment's second part starts its line; the line break after «x» closes the second line
+  // and leaves an empty piece on the third.
+  EXPECT_EQ(h.body(1), "#74747c'b */' ' x'");
   EXPECT_EQ(h.body(2), "''");
   // Offsets count from the start of the piece's own line.
   const auto& pieces = unpack<SequenceElem>(h.lines[1]->body).children;
-  EXPECT_EQ(TextElem::get_span_offset(StyleChain(unpack<StyledElem>(pieces[2]).styles)), 5u);
-  EXPECT_EQ(unpack<StyledElem>(pieces[2]).child.span(), line_span(2));
+  EXPECT_EQ(TextElem::get_span_offset(StyleChain(unpack<StyledElem>(pieces[1]).styles)), 4u);
+  EXPECT_EQ(unpack<StyledElem>(pieces[1]).child.span(), line_span(2));
 }
 
 TEST(RawOwnHighlighter, EmptyTextAndThemeNone) {
@@ -269,7 +270,7 @@ TEST(RawUserThemes, WithoutADefaultForegroundBlackPiecesStayUnfilled) {
   EXPECT_EQ(synthesize(raw_of({"kw"}), fx.engine, chain.chain(other.styles)).body(0), "#112233'kw'");
   // The own highlighter reads the same theme.
   EXPECT_EQ(synthesize(raw_of({"#let x = 1"}), fx.engine, themed.chain(lang("rnl"))).body(0),
-            "'#' 'let' ' ' 'x' ' ' '=' ' ' '1'");
+            "'#let x = 1'");
 }
 
 TEST(RawLoading, ErrorsOfBytesCarryTheirPosition) {

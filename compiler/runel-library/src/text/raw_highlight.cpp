@@ -189,7 +189,13 @@ class RunelHighlighter {
       }
       first = false;
       const size_t at = start + consumed;
-      m_pieces.push_back(m_styler(part, leaf_style, line_span(m_line), at - m_line_start));
+      // Neighbours of one style become one piece: a paragraph of plain words is one text, not one
+      // per word and space.
+      if (!m_pieces.empty() && m_pieces.back().style == leaf_style) {
+        m_pieces.back().end = at + part.size();
+      } else {
+        m_pieces.push_back(Piece{at, at + part.size(), leaf_style});
+      }
       consumed += part.size() + 1;
     }
     m_line_end += text.size();
@@ -200,11 +206,24 @@ class RunelHighlighter {
   }
 
   void close_line(size_t end) {
-    SharedString text(std::string_view(m_text).substr(m_line_start, end - m_line_start));
-    m_lines.items.push(raw_line(m_line, m_count, std::move(text), Content::sequence(std::move(m_pieces)),
-                                line_span(m_line)));
+    const std::string_view text(m_text);
+    const Span span = line_span(m_line);
+    std::vector<Content> pieces;
+    pieces.reserve(m_pieces.size());
+    for (const Piece& piece : m_pieces) {
+      pieces.push_back(m_styler(text.substr(piece.start, piece.end - piece.start), piece.style, span,
+                                piece.start - m_line_start));
+    }
+    m_lines.items.push(raw_line(m_line, m_count, SharedString(text.substr(m_line_start, end - m_line_start)),
+                                Content::sequence(std::move(pieces)), span));
     m_pieces.clear();
   }
+
+  // A piece not yet built: its byte range in the joined text and its style.
+  struct Piece {
+    size_t start, end;
+    highlighting::Style style;
+  };
 
   const SharedVec<RawTextLine>& m_prepared;
   const highlighting::Theme& m_theme;
@@ -213,7 +232,7 @@ class RunelHighlighter {
   std::string m_text;
   std::string m_tags;  // the tags' bytes, outermost first
   std::unordered_map<std::string, highlighting::Style> m_styles;
-  std::vector<Content> m_pieces;
+  std::vector<Piece> m_pieces;  // of the current line
   size_t m_line = 0, m_line_start = 0, m_line_end = 0;
   RawLines m_lines;
 };
