@@ -298,6 +298,19 @@ TEST(RawLoading, ErrorsOfBytesCarryTheirPosition) {
   }
 }
 
+// 50 MB that are no theme and no grammar fail at their first fault, without holding more than the
+// reader's own structures.
+TEST(RawLoading, HugeBrokenFilesFailWhereTheyBreak) {
+  EngineFixture fx;
+  const size_t size = 50u << 20;
+  EXPECT_EQ(set_raw(fx.engine, "theme", bytes_of(std::string(size, 'a'))).error,
+            "failed to parse theme (syntax error at 1:1)");
+  std::string comments = "name: X\nscope: source.x\n";
+  while (comments.size() < size) comments += "# a comment line of the grammar file, long enough\n";
+  EXPECT_EQ(set_raw(fx.engine, "syntaxes", bytes_of(comments)).error,
+            "failed to parse syntax (the grammar has no `contexts`)");
+}
+
 TEST(RawLoading, TheSameBytesLoadOnce) {
   EngineFixture fx;
   SetOutcome a = set_raw(fx.engine, "syntaxes", bytes_of(kDemoGrammar));
