@@ -116,12 +116,10 @@ class RunelHighlighter {
       : m_prepared(prepared), m_theme(theme), m_styler(styler), m_count(static_cast<int64_t>(prepared.size())) {}
 
   RawLines run(RunelMode mode) {
-    std::string joined;
     for (size_t i = 0; i < m_prepared.size(); i++) {
-      if (i > 0) joined += '\n';
-      joined += m_prepared[i].text.view();
+      if (i > 0) m_text += '\n';
+      m_text += m_prepared[i].text.view();
     }
-    m_text = joined;
     const SyntaxNode root = mode == RunelMode::Code   ? parse_code(m_text)
                             : mode == RunelMode::Math ? parse_math(m_text)
                                                       : parse(m_text);
@@ -175,20 +173,22 @@ class RunelHighlighter {
     return it->second;
   }
 
+  // A leaf that holds line breaks (comments, strings, spaces) closes a line at each; the parts
+  // are views into the text, so a break of any length is stepped over.
   void leaf(const LinkedNode& node) {
     const highlighting::Style leaf_style = style();
     const std::string_view text = node->leaf_text().view();
     const size_t start = node.offset();
-    size_t consumed = 0;
+    size_t previous_end = 0;
     bool first = true;
     for (std::string_view part : lexer::split_newlines(text)) {
+      const size_t at = start + static_cast<size_t>(part.data() - text.data());
       if (!first) {
-        close_line(m_line_end + consumed - 1);
-        m_line_start = m_line_end + consumed;
+        close_line(start + previous_end);
+        m_line_start = at;
         m_line++;
       }
       first = false;
-      const size_t at = start + consumed;
       // Neighbours of one style become one piece: a paragraph of plain words is one text, not one
       // per word and space.
       if (!m_pieces.empty() && m_pieces.back().style == leaf_style) {
@@ -196,9 +196,8 @@ class RunelHighlighter {
       } else {
         m_pieces.push_back(Piece{at, at + part.size(), leaf_style});
       }
-      consumed += part.size() + 1;
+      previous_end = at + part.size() - start;
     }
-    m_line_end += text.size();
   }
 
   Span line_span(size_t index) const {
@@ -233,7 +232,7 @@ class RunelHighlighter {
   std::string m_tags;  // the tags' bytes, outermost first
   std::unordered_map<std::string, highlighting::Style> m_styles;
   std::vector<Piece> m_pieces;  // of the current line
-  size_t m_line = 0, m_line_start = 0, m_line_end = 0;
+  size_t m_line = 0, m_line_start = 0;
   RawLines m_lines;
 };
 
