@@ -33,10 +33,18 @@ Content runel_block() {
   std::string text;
   for (int i = 0; i < 1000; ++i) {
     switch (i % 4) {
-      case 0: text += "= Section " + std::to_string(i) + "\n"; break;
-      case 1: text += "Some *strong* and _emphasised_ text with `raw` and a #link(\"x\")[link].\n"; break;
-      case 2: text += "#let value = calc.pow(" + std::to_string(i) + ", 2) // a comment\n"; break;
-      default: text += "$ sum_(k = 0)^n k^2 = (n (n + 1)(2n + 1)) / 6 $\n"; break;
+      case 0:
+        text += "= Section " + std::to_string(i) + "\n";
+        break;
+      case 1:
+        text += "Some *strong* and _emphasised_ text with `raw` and a #link(\"x\")[link].\n";
+        break;
+      case 2:
+        text += "#let value = calc.pow(" + std::to_string(i) + ", 2) // a comment\n";
+        break;
+      default:
+        text += "$ sum_(k = 0)^n k^2 = (n (n + 1)(2n + 1)) / 6 $\n";
+        break;
     }
   }
   RawElem elem;

@@ -25,8 +25,8 @@
 
 namespace {
 
-constexpr const char* kLanguages[] = {"rnl", "rnlc", "rnlm", "rust", "cpp", "python", "json", "md", "html", "yaml",
-                                      "sh",  "txt",  "js",   "css",  "c",   "tex"};
+constexpr const char* kLanguages[] = {"rnl",  "rnlc", "rnlm", "rust", "cpp", "python", "json", "md",
+                                      "html", "yaml", "sh",   "txt",  "js",  "css",    "c",    "tex"};
 
 void check(bool ok, const char* what) {
   if (ok) return;

@@ -269,8 +269,7 @@ TEST(RawUserThemes, WithoutADefaultForegroundBlackPiecesStayUnfilled) {
   ASSERT_TRUE(rust.lines[0]->body.is<TextElem>()) << rust.body(0);
   EXPECT_EQ(synthesize(raw_of({"kw"}), fx.engine, chain.chain(other.styles)).body(0), "#112233'kw'");
   // The own highlighter reads the same theme.
-  EXPECT_EQ(synthesize(raw_of({"#let x = 1"}), fx.engine, themed.chain(lang("rnl"))).body(0),
-            "'#let x = 1'");
+  EXPECT_EQ(synthesize(raw_of({"#let x = 1"}), fx.engine, themed.chain(lang("rnl"))).body(0), "'#let x = 1'");
 }
 
 TEST(RawLoading, ErrorsOfBytesCarryTheirPosition) {
@@ -281,8 +280,7 @@ TEST(RawLoading, ErrorsOfBytesCarryTheirPosition) {
     const char* message;
   };
   const Case cases[] = {
-      {"syntaxes", bytes_of("contexts: [unclosed"),
-       "failed to parse syntax (did not find expected ',' or ']' at 2:1)"},
+      {"syntaxes", bytes_of("contexts: [unclosed"), "failed to parse syntax (did not find expected ',' or ']' at 2:1)"},
       {"syntaxes", bytes_of("name: X\ncontexts: {}\n"), "failed to parse syntax (the grammar has no `scope`)"},
       {"syntaxes", Value(Array({bytes_of(kDemoGrammar), bytes_of("\xff")})),
        "failed to convert to string (file is not valid UTF-8 at 1:1)"},

@@ -91,7 +91,8 @@ RawLines grammar_lines(const SharedVec<RawTextLine>& prepared, const highlightin
     if (styled.is_ok()) {
       pieces.reserve(styled.value().size());
       for (const highlighting::StyledPiece& piece : styled.value()) {
-        pieces.push_back(styler(text.substr(piece.start, piece.end - piece.start), piece.style, line.span, piece.start));
+        pieces.push_back(
+            styler(text.substr(piece.start, piece.end - piece.start), piece.style, line.span, piece.start));
       }
     }
     lines.items.push(raw_line(i, count, line.text, Content::sequence(std::move(pieces)), line.span));
@@ -200,9 +201,7 @@ class RunelHighlighter {
     }
   }
 
-  Span line_span(size_t index) const {
-    return index < m_prepared.size() ? m_prepared[index].span : Span::detached();
-  }
+  Span line_span(size_t index) const { return index < m_prepared.size() ? m_prepared[index].span : Span::detached(); }
 
   void close_line(size_t end) {
     const std::string_view text(m_text);
@@ -210,8 +209,8 @@ class RunelHighlighter {
     std::vector<Content> pieces;
     pieces.reserve(m_pieces.size());
     for (const Piece& piece : m_pieces) {
-      pieces.push_back(m_styler(text.substr(piece.start, piece.end - piece.start), piece.style, span,
-                                piece.start - m_line_start));
+      pieces.push_back(
+          m_styler(text.substr(piece.start, piece.end - piece.start), piece.style, span, piece.start - m_line_start));
     }
     m_lines.items.push(raw_line(m_line, m_count, SharedString(text.substr(m_line_start, end - m_line_start)),
                                 Content::sequence(std::move(pieces)), span));
@@ -255,7 +254,8 @@ RawLines highlight_raw_lines(const SharedVec<RawTextLine>& prepared, std::string
     }
   }
   const highlighting::SyntaxSet& builtin = highlighting::SyntaxSet::builtin();
-  if (std::optional<size_t> syntax = builtin.find(lang)) return grammar_lines(prepared, builtin, *syntax, theme, styler);
+  if (std::optional<size_t> syntax = builtin.find(lang))
+    return grammar_lines(prepared, builtin, *syntax, theme, styler);
   return plain_lines(prepared);
 }
 

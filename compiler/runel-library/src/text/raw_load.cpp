@@ -48,8 +48,8 @@ Result<RawSyntax, LoadError> decode_syntax(const Bytes& data) {
     TimingScope timing("load syntaxes");
     auto text = data.as_str();
     if (text.is_err()) return Err(LoadError::from_utf8(text.error()));
-    auto set = highlighting::SyntaxSet::build({highlighting::GrammarSource{highlighting::GrammarFormat::SublimeSyntax,
-                                                                     std::string(text.value())}});
+    auto set = highlighting::SyntaxSet::build(
+        {highlighting::GrammarSource{highlighting::GrammarFormat::SublimeSyntax, std::string(text.value())}});
     if (set.is_err()) {
       return Err(LoadError::new_(position_of(set.error()), "failed to parse syntax", set.error().message));
     }
@@ -71,7 +71,8 @@ Result<RawTheme, LoadError> decode_theme(const Bytes& data) {
 SourceResult<LoadedData> load_one(const Engine& engine, const Spanned<DataSource>& source) {
   if (engine.world) return Load::load(source, *engine.world);
   if (const Bytes* bytes = source.v.bytes()) return LoadedData{source.span, std::nullopt, *bytes};
-  return Err(Diagnostics{CompilerDiagnostic::error_at(source.span, SharedString("cannot access file system from here"))});
+  return Err(
+      Diagnostics{CompilerDiagnostic::error_at(source.span, SharedString("cannot access file system from here"))});
 }
 
 }  // namespace

@@ -25,9 +25,7 @@ struct Derived {
     stable_hash(h, derived);
   }
   std::string debug() const { return "Derived(" + IntoValue<S>::into_value(S(source)).repr().str() + ")"; }
-  friend bool operator==(const Derived& a, const Derived& b) {
-    return a.source == b.source && a.derived == b.derived;
-  }
+  friend bool operator==(const Derived& a, const Derived& b) { return a.source == b.source && a.derived == b.derived; }
 };
 
 template <class S, class D>
