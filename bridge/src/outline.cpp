@@ -1,7 +1,9 @@
 // The outline of the last successful compile: every heading the document laid out, with its
 // final numbering, its page and point, and where it starts in its file. The lock is held for the
 // whole call, the reading of source files included, so no compile replaces the document meanwhile.
+#include <algorithm>
 #include <cstdlib>
+#include <span>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -21,53 +23,74 @@ namespace runel::bridge {
 
 namespace {
 
-// A file's source with its UTF-16 table, read at most once per call; none when unreadable.
-struct SourceLocations {
-  Source source;
-  std::vector<uint64_t> table;
-};
-using SourceLocationCache = std::unordered_map<FileId, std::optional<SourceLocations>>;
-
-struct OutlinePlace {
-  uint32_t location = 0;
-  std::optional<std::string> path;
+// A heading's record and where its file says it starts.
+struct PendingHeading {
+  OutlineItemRecord record;
+  Span span;
 };
 
-OutlinePlace source_place(const BridgeState& state, SourceLocationCache& cache, Span span) {
-  OutlinePlace place;
-  std::optional<FileId> id = span.id();
-  if (!id || id->get().root.package_spec().has_value()) return place;
-  auto cached = cache.find(*id);
-  if (cached == cache.end()) {
-    auto source = ArenaWorld(state).source(*id);
-    std::optional<SourceLocations> entry;
-    if (source.is_ok()) {
-      std::vector<uint64_t> table = utf16_offset_table(source.value().text());
-      entry = SourceLocations{source.release_value(), std::move(table)};
+// The byte offsets at which the nodes numbered `wanted` (sorted, unique) start, in one walk of the
+// tree that enters only subtrees whose number interval holds a wanted number: finding each heading's
+// node on its own would walk the file's top level once per heading.
+std::vector<std::optional<uint64_t>> node_starts(const SyntaxNode& root, const std::vector<uint64_t>& wanted) {
+  std::vector<std::optional<uint64_t>> starts(wanted.size());
+  struct Visit {
+    const SyntaxNode* node;
+    uint64_t offset;
+  };
+  std::vector<Visit> stack{{&root, 0}};
+  while (!stack.empty()) {
+    Visit visit = stack.back();
+    stack.pop_back();
+    uint64_t number = visit.node->span().number();
+    auto first = std::lower_bound(wanted.begin(), wanted.end(), number);
+    if (first == wanted.end() || *first >= visit.node->upper()) continue;
+    if (*first == number) starts[static_cast<size_t>(first - wanted.begin())] = visit.offset;
+    std::span<const SyntaxNode> children = visit.node->children();
+    uint64_t offset = visit.offset + visit.node->len();
+    for (size_t i = children.size(); i-- > 0;) {
+      offset -= children[i].len();
+      stack.push_back({&children[i], offset});
     }
-    cached = cache.emplace(*id, std::move(entry)).first;
   }
-  if (!cached->second) return place;
-  const SourceLocations& file = *cached->second;
-  std::optional<uint64_t> start;
-  if (auto raw = span.raw_range()) {
-    start = raw->first;
-  } else if (auto range = file.source.range(span.number(), std::nullopt)) {
-    start = range->first;
+  return starts;
+}
+
+// Fills the location and path of every heading of one project file, whose source is read once.
+void place_in_file(const BridgeState& state, FileId id, std::vector<PendingHeading*>& headings) {
+  auto source = ArenaWorld(state).source(id);
+  if (source.is_err()) return;
+  std::vector<uint64_t> table = utf16_offset_table(source.value().text());
+  std::vector<uint64_t> wanted;
+  for (const PendingHeading* heading : headings) {
+    if (!heading->span.raw_range()) wanted.push_back(heading->span.number());
   }
-  if (!start) return place;
-  // A location beyond 32 bits is left out rather than cut.
-  uint64_t location = utf16_at(file.table, *start);
-  place.location = location <= UINT32_MAX ? static_cast<uint32_t>(location) : 0;
-  auto path = resolve_file_path(state, *id);
-  if (path.is_ok()) place.path = display_path(path.value());
-  return place;
+  std::sort(wanted.begin(), wanted.end());
+  wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+  std::vector<std::optional<uint64_t>> starts = node_starts(source.value().root(), wanted);
+
+  std::optional<std::string> path;
+  auto resolved = resolve_file_path(state, id);
+  if (resolved.is_ok()) path = display_path(resolved.value());
+  for (PendingHeading* heading : headings) {
+    std::optional<uint64_t> start;
+    if (auto raw = heading->span.raw_range()) {
+      start = raw->first;
+    } else {
+      size_t at = static_cast<size_t>(std::lower_bound(wanted.begin(), wanted.end(), heading->span.number()) - wanted.begin());
+      start = starts[at];
+    }
+    if (!start) continue;
+    // A location beyond 32 bits is left out rather than cut.
+    uint64_t location = utf16_at(table, *start);
+    heading->record.location = location <= UINT32_MAX ? static_cast<uint32_t>(location) : 0;
+    heading->record.path = path ? c_text(*path) : nullptr;
+  }
 }
 
 std::vector<OutlineItemRecord> document_outline(const BridgeState& state) {
   const PagedDocument& document = *state.document;
-  SourceLocationCache cache;
-  std::vector<OutlineItemRecord> records;
+  std::vector<PendingHeading> pending;
   for (const Content& content : document.introspector->query(Selector::elem(HeadingElem::vtable()))) {
     if (!content.is<HeadingElem>()) continue;
     const HeadingElem& heading = unpack<HeadingElem>(content);
@@ -89,12 +112,21 @@ std::vector<OutlineItemRecord> document_outline(const BridgeState& state) {
         record.y = static_cast<float>(position->point.y.to_pt());
       }
     }
-    OutlinePlace place = source_place(state, cache, content.span());
-    record.location = place.location;
     record.title = c_text(title);
-    record.path = place.path ? c_text(*place.path) : nullptr;
-    records.push_back(record);
+    pending.push_back(PendingHeading{record, content.span()});
   }
+
+  // Headings of detached spans and of package files keep no location and no path.
+  std::unordered_map<FileId, std::vector<PendingHeading*>> by_file;
+  for (PendingHeading& heading : pending) {
+    std::optional<FileId> id = heading.span.id();
+    if (id && !id->get().root.package_spec().has_value()) by_file[*id].push_back(&heading);
+  }
+  for (auto& [id, headings] : by_file) place_in_file(state, id, headings);
+
+  std::vector<OutlineItemRecord> records;
+  records.reserve(pending.size());
+  for (const PendingHeading& heading : pending) records.push_back(heading.record);
   return records;
 }
 
