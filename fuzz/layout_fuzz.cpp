@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const runel::Page& page : document.value().pages) {
       runel::bridge::DisplayListEncoder encoder{{}, fonts, images};
       runel::bridge::encode_page_display_list(encoder, page);
-      if (runel::bridge::test::dump_display_list(encoder.out).is_err()) std::abort();
+      if (runel::bridge::display_list_dump::dump_display_list(encoder.out).is_err()) std::abort();
     }
   }
   // Every input is new text: layouts cached for earlier ones would only grow the process, while

@@ -57,7 +57,7 @@ std::optional<Units> units_of_range(const std::vector<uint64_t>& table, uint64_t
 template <class Visit>
 void walk_linked(const SyntaxNode& root, Visit&& visit) {
   LinkedNode top(root);
-  if (!visit(top)) return;
+  if (!visit(top) || root.children().empty()) return;
   std::vector<LinkedChildren> stack;
   stack.push_back(top.children());
   while (!stack.empty()) {
@@ -66,7 +66,8 @@ void walk_linked(const SyntaxNode& root, Visit&& visit) {
       stack.pop_back();
       continue;
     }
-    if (visit(*next)) stack.push_back(next->children());
+    // Leaves get no child list: making one costs a parent record.
+    if (visit(*next) && !next->get().children().empty()) stack.push_back(next->children());
   }
 }
 

@@ -61,8 +61,11 @@ TextLink text_link(const PageTransform& m, double x, double y, const LinkItem& l
   PagePoint p1 = apply(m, x, y);
   PagePoint p2 = apply(m, x + in_points(link.size.x), y + in_points(link.size.y));
   // fmin gives the other value when one is not a number.
-  TextLink out{.x = std::fmin(p1.x, p2.x), .y = std::fmin(p1.y, p2.y), .w = std::fabs(p2.x - p1.x),
-               .h = std::fabs(p2.y - p1.y)};
+  TextLink out;
+  out.x = std::fmin(p1.x, p2.x);
+  out.y = std::fmin(p1.y, p2.y);
+  out.w = std::fabs(p2.x - p1.x);
+  out.h = std::fabs(p2.y - p1.y);
   if (!link.dest) return out;
   std::optional<PagedPosition> target;
   switch (link.dest->kind()) {

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-namespace runel::bridge::test {
+namespace runel::bridge::display_list_dump {
 
 namespace {
 
@@ -124,4 +124,4 @@ Result<std::string, std::string> dump_display_list(std::span<const uint8_t> byte
   return out;
 }
 
-}  // namespace runel::bridge::test
+}  // namespace runel::bridge::display_list_dump

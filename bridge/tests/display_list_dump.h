@@ -9,9 +9,9 @@
 
 #include "runel/utils/result.h"
 
-namespace runel::bridge::test {
+namespace runel::bridge::display_list_dump {
 
 // The dump, or where and why reading stopped.
 Result<std::string, std::string> dump_display_list(std::span<const uint8_t> bytes);
 
-}  // namespace runel::bridge::test
+}  // namespace runel::bridge::display_list_dump

@@ -19,10 +19,10 @@ namespace runel::bridge::display_list_test {
 
 namespace {
 
-using test::group;
-using test::pt;
-using test::text;
-using test::text_item;
+using frame_fixtures::group;
+using frame_fixtures::pt;
+using frame_fixtures::text;
+using frame_fixtures::text_item;
 
 struct Tables {
   FontTable fonts;
@@ -41,7 +41,7 @@ struct Tables {
 };
 
 std::string dump(const std::vector<uint8_t>& bytes) {
-  auto text = test::dump_display_list(bytes);
+  auto text = display_list_dump::dump_display_list(bytes);
   EXPECT_TRUE(text.is_ok()) << text.error();
   return text.is_ok() ? text.value() : std::string();
 }
@@ -95,9 +95,9 @@ TEST(DisplayList, AnEmptyGroupIsItsHeaderAndEnd) {
 
 TEST(DisplayList, EmptyRunsAndLinksWriteNothing) {
   Tables tables;
-  Bytes file = test::test_font_file("regular.ttf");
+  Bytes file = frame_fixtures::test_font_file("regular.ttf");
   Frame frame = Frame::soft(Size(Abs::pt(10), Abs::pt(10)));
-  frame.push(Point(), text(text_item(test::test_font(file), 10, "", {})));
+  frame.push(Point(), text(text_item(frame_fixtures::test_font(file), 10, "", {})));
   frame.push(Point(), FrameItem{LinkItem{std::make_shared<const Destination>(Destination::url(SharedString("x"))),
                                          Size(Abs::pt(5), Abs::pt(5))}});
   EXPECT_TRUE(tables.encode(frame).empty());
@@ -106,13 +106,13 @@ TEST(DisplayList, EmptyRunsAndLinksWriteNothing) {
 
 TEST(DisplayList, GlyphRunsShareAFontPerFileAndFace) {
   Tables tables;
-  Bytes file = test::test_font_file("regular.ttf");
-  Bytes collection = test::test_font_file("collection.ttc");
+  Bytes file = frame_fixtures::test_font_file("regular.ttf");
+  Bytes collection = frame_fixtures::test_font_file("collection.ttc");
   Frame frame = Frame::soft(Size(Abs::pt(100), Abs::pt(100)));
   // Two fonts over one buffer are two instances of one face.
-  frame.push(pt(1, 2), text(text_item(test::test_font(file), 10, "ab", {0.5, 0.25})));
-  frame.push(pt(3, 4), text(text_item(test::test_font(file), 20, "c", {1}, {}, Gradient(Gradient::Kind::Linear))));
-  frame.push(pt(0, 0), text(text_item(test::test_font(collection, 2), 8, "d", {1})));
+  frame.push(pt(1, 2), text(text_item(frame_fixtures::test_font(file), 10, "ab", {0.5, 0.25})));
+  frame.push(pt(3, 4), text(text_item(frame_fixtures::test_font(file), 20, "c", {1}, {}, Gradient(Gradient::Kind::Linear))));
+  frame.push(pt(0, 0), text(text_item(frame_fixtures::test_font(collection, 2), 8, "d", {1})));
   EXPECT_EQ(dump(tables.encode(frame)),
             "glyphs font 0 size 10.0000 colour 000000ff count 2: 1@1.0000,2.0000 2@6.0000,2.0000\n"
             "glyphs font 0 size 20.0000 colour 000000ff count 1: 1@3.0000,4.0000\n"
@@ -123,9 +123,9 @@ TEST(DisplayList, GlyphRunsShareAFontPerFileAndFace) {
 
 TEST(DisplayList, AnAdvanceThatIsNotFiniteMovesNoLaterGlyph) {
   Tables tables;
-  Bytes file = test::test_font_file("regular.ttf");
+  Bytes file = frame_fixtures::test_font_file("regular.ttf");
   Frame frame = Frame::soft(Size(Abs::pt(100), Abs::pt(100)));
-  frame.push(pt(0, 0), text(text_item(test::test_font(file), 10, "abc", {1, 1e308, 1})));
+  frame.push(pt(0, 0), text(text_item(frame_fixtures::test_font(file), 10, "abc", {1, 1e308, 1})));
   EXPECT_EQ(dump(tables.encode(frame)),
             "glyphs font 0 size 10.0000 colour 000000ff count 3: 1@0.0000,0.0000 2@10.0000,0.0000 "
             "3@10.0000,0.0000\n");
@@ -187,7 +187,18 @@ TEST(DisplayList, DeepNestingCostsNoStack) {
   }
   std::vector<uint8_t> bytes = tables.encode(frame);
   EXPECT_EQ(bytes.size(), kDepth * 27);
-  EXPECT_TRUE(test::dump_display_list(bytes).is_ok());
+  EXPECT_TRUE(display_list_dump::dump_display_list(bytes).is_ok());
+}
+
+TEST(DisplayList, AMillionGlyphsAreOneRun) {
+  Tables tables;
+  Bytes file = frame_fixtures::test_font_file("regular.ttf");
+  TextItem item = text_item(frame_fixtures::test_font(file), 10, "a", {});
+  item.glyphs.assign(1'000'000, TextGlyph{});
+  Frame frame = Frame::soft(Size(Abs::pt(1), Abs::pt(1)));
+  frame.push(Point(), text(std::move(item)));
+  // Tag, font, size, colour and count, then ten bytes a glyph.
+  EXPECT_EQ(tables.encode(frame).size(), 17u + 10'000'000u);
 }
 
 TEST(DisplayList, RevisionIsSipHashOneThreeOfLengthAndBytes) {

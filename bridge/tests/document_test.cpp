@@ -17,16 +17,6 @@ namespace runel::bridge::document_test {
 
 namespace {
 
-struct Document {
-  std::string name;
-  std::string path;
-};
-
-const Document kDocuments[] = {
-    {"report", std::string(RUNEL_EXAMPLES) + "/report/main.rnl"},
-    {"shapes", std::string(RUNEL_BRIDGE_DATA) + "/shapes.rnl"},
-};
-
 // Standard output of a command, and whether it exited with 0.
 std::pair<std::string, bool> run(const std::string& command) {
   FILE* pipe = popen(command.c_str(), "r");
@@ -39,8 +29,8 @@ std::pair<std::string, bool> run(const std::string& command) {
 }
 
 // The characters of a text that are not white space, which is how poppler (reading in content
-// order, so rotated text keeps its order) and the runs must agree:
-// poppler writes its own breaks between lines and runs carry no line ends.
+// order, so that rotated text keeps its order) and the runs must agree: poppler writes breaks of
+// its own between lines, and runs carry no line ends.
 std::string ink(std::string_view text) {
   std::string out;
   for (char c : text) {
@@ -78,11 +68,21 @@ std::string read_text(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+}  // namespace
+
+struct Document {
+  std::string name;
+  std::string path;
+};
+
+const Document kDocuments[] = {
+    {"report", std::string(RUNEL_EXAMPLES) + "/report/main.rnl"},
+    {"shapes", std::string(RUNEL_BRIDGE_DATA) + "/shapes.rnl"},
+};
+
 class Documents : public ::testing::TestWithParam<Document> {};
 
 void PrintTo(const Document& doc, std::ostream* out) { *out << doc.name; }
-
-}  // namespace
 
 TEST_P(Documents, MatchTheirGoldenDumpsAndTheirPdf) {
   const Document& doc = GetParam();
@@ -115,7 +115,7 @@ TEST_P(Documents, MatchTheirGoldenDumpsAndTheirPdf) {
 
     size_t list_length = 0;
     uint8_t* list = runel_page_display_list(page, &list_length);
-    auto dump = test::dump_display_list(std::span<const uint8_t>(list, list_length));
+    auto dump = display_list_dump::dump_display_list(std::span<const uint8_t>(list, list_length));
     free_image_buffer(list);
     ASSERT_TRUE(dump.is_ok()) << dump.error();
     dumps += "page " + std::to_string(page + 1) + "\n" + dump.value();

@@ -13,7 +13,7 @@
 #include "runel/library/text/font/font.h"
 #include "runel/library/text/text_item.h"
 
-namespace runel::bridge::test {
+namespace runel::bridge::frame_fixtures {
 
 inline Bytes test_font_file(const std::string& name) {
   std::ifstream in(std::string(RUNEL_TEST_FONTS) + "/" + name, std::ios::binary);
@@ -54,4 +54,4 @@ inline FrameItem group(Frame frame, Transform transform = Transform::identity())
   return FrameItem::group(std::move(g));
 }
 
-}  // namespace runel::bridge::test
+}  // namespace runel::bridge::frame_fixtures

@@ -40,7 +40,7 @@ std::vector<uint8_t> font_data(uint32_t index, int32_t* face = nullptr) {
 
 // The font index of the list's first glyph run.
 std::optional<uint32_t> first_font(const std::vector<uint8_t>& list) {
-  auto text = test::dump_display_list(list);
+  auto text = display_list_dump::dump_display_list(list);
   if (text.is_err()) return std::nullopt;
   size_t at = text.value().find("glyphs font ");
   if (at == std::string::npos) return std::nullopt;

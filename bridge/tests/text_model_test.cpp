@@ -13,10 +13,10 @@ namespace runel::bridge::text_model_test {
 
 namespace {
 
-using test::group;
-using test::pt;
-using test::text;
-using test::text_item;
+using frame_fixtures::group;
+using frame_fixtures::pt;
+using frame_fixtures::text;
+using frame_fixtures::text_item;
 
 std::string json(const Frame& frame, const PagedIntrospector* introspector = nullptr) {
   PageTextModel model;
@@ -34,12 +34,12 @@ FrameItem link(Destination dest, double w, double h) {
   return FrameItem{LinkItem{std::make_shared<const Destination>(std::move(dest)), Size(Abs::pt(w), Abs::pt(h))}};
 }
 
-struct TextModel : ::testing::Test {
-  Bytes file = test::test_font_file("regular.ttf");
-  Font font = test::test_font(file);
-};
-
 }  // namespace
+
+struct TextModel : ::testing::Test {
+  Bytes file = frame_fixtures::test_font_file("regular.ttf");
+  Font font = frame_fixtures::test_font(file);
+};
 
 TEST_F(TextModel, APageWithoutTextOrLinksIsTwoEmptyArrays) {
   EXPECT_EQ(json(frame_of({})), R"({"runs":[],"links":[]})");
