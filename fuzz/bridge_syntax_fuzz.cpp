@@ -1,12 +1,16 @@
 // The bridge's five syntax services on arbitrary bytes: the first eight are two carets, the rest
 // the text. Every span, range, partner and heading must lie within the text's UTF-16 length, with
-// lengths above 0, and every result is released.
+// lengths above 0, and every result is released. The colouring, which builds on the previous
+// input's spans, must equal that of a fresh parse.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "highlight.h"
+#include "highlight_spans.h"
 #include "runel/utils/utf8.h"
 #include "runel_bridge.h"
 #include "utf16.h"
@@ -34,6 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(spans.ok == valid && spans.reserved == nullptr);
   for (uint64_t i = 0; i < spans.count; i++) {
     check(inside(spans.items[i].start, spans.items[i].length) && spans.items[i].kind <= 21);
+  }
+  if (valid) {
+    std::vector<HighlightSpanRecord> fresh =
+        runel::bridge::collect_highlight_spans(runel::bridge::main_source_from_text(text).root(), text).spans;
+    check(fresh.size() == spans.count);
+    for (uint64_t i = 0; i < spans.count; i++) {
+      check(fresh[i].start == spans.items[i].start && fresh[i].length == spans.items[i].length &&
+            fresh[i].kind == spans.items[i].kind);
+    }
   }
   runel_free_highlight_result(spans);
 

@@ -1,6 +1,7 @@
 #include "highlight.h"
 
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "arena.h"
 #include "c_results.h"
+#include "highlight_spans.h"
 #include "runel/syntax/ast_markup.h"
 #include "runel/syntax/linked_node.h"
 #include "runel/syntax/parser.h"
@@ -28,10 +30,15 @@ std::optional<std::string_view> source_arg(const char* text) {
   return view;
 }
 
-// The one source of the colouring entry, made on first use and never emptied.
+// The one source of the colouring entry, made on first use and never emptied, and the spans of
+// its latest text (when a call has finished them) for the next call to build on. The version counts
+// the texts the source has held.
 struct HighlightSourceSlot {
   std::mutex lock;
   std::optional<Source> source;
+  uint64_t version = 0;
+  std::shared_ptr<const HighlightSpans> spans;
+  uint64_t spans_version = 0;
 };
 
 HighlightSourceSlot& highlight_source_slot() {
@@ -69,20 +76,6 @@ void walk_linked(const SyntaxNode& root, Visit&& visit) {
     // Leaves get no child list: making one costs a parent record.
     if (visit(*next) && !next->get().children().empty()) stack.push_back(next->children());
   }
-}
-
-std::vector<HighlightSpanRecord> collect_highlight_spans(const SyntaxNode& root, const std::vector<uint64_t>& table) {
-  std::vector<HighlightSpanRecord> spans;
-  walk_linked(root, [&](const LinkedNode& node) {
-    if (std::optional<HighlightTag> tag = highlight(node)) {
-      IndexRange range = node.range();
-      if (auto units = units_of_range(table, range.first, range.second)) {
-        spans.push_back(HighlightSpanRecord{units->start, units->length, highlight_kind(*tag)});
-      }
-    }
-    return true;
-  });
-  return spans;
 }
 
 bool is_bracket_leaf(const LinkedNode& node) {
@@ -242,20 +235,48 @@ extern "C" HighlightResult runel_highlight(const char* source) noexcept {
   std::optional<std::string_view> text = bridge::source_arg(source);
   if (!text) return HighlightResult{nullptr, 0, nullptr, false};
   std::optional<runel::Source> kept;
+  std::shared_ptr<const bridge::HighlightSpans> previous;
+  size_t previous_len = 0;
+  runel::IndexRange rebuilt{0, 0};
+  bool unchanged = false;
+  uint64_t version = 0;
   {
     bridge::HighlightSourceSlot& slot = bridge::highlight_source_slot();
     std::lock_guard lock(slot.lock);
-    if (slot.source) {
-      slot.source->replace(*text);
-    } else {
+    if (!slot.source) {
       slot.source = bridge::main_source_from_text(*text);
+      slot.version++;
+    } else if (slot.source->text() != *text) {
+      if (slot.spans_version == slot.version) previous = slot.spans;
+      previous_len = slot.source->text().size();
+      rebuilt = slot.source->replace(*text);
+      slot.version++;
+    } else if (slot.spans_version == slot.version) {
+      previous = slot.spans;
+      unchanged = true;
     }
     // A handle of our own: later calls edit the slot's, which first makes its record private.
     kept = *slot.source;
+    version = slot.version;
   }
-  std::vector<uint64_t> table = bridge::utf16_offset_table(*text);
-  std::vector<HighlightSpanRecord> spans = bridge::collect_highlight_spans(kept->root(), table);
-  return HighlightResult{bridge::c_array(spans), spans.size(), nullptr, true};
+  std::shared_ptr<const bridge::HighlightSpans> spans;
+  if (unchanged) {
+    spans = previous;
+  } else if (previous) {
+    if (auto updated = bridge::update_highlight_spans(kept->root(), *text, *previous, previous_len, rebuilt)) {
+      spans = std::make_shared<const bridge::HighlightSpans>(std::move(*updated));
+    }
+  }
+  if (!spans) spans = std::make_shared<const bridge::HighlightSpans>(bridge::collect_highlight_spans(kept->root(), *text));
+  {
+    bridge::HighlightSourceSlot& slot = bridge::highlight_source_slot();
+    std::lock_guard lock(slot.lock);
+    if (slot.version == version) {
+      slot.spans = spans;
+      slot.spans_version = version;
+    }
+  }
+  return HighlightResult{bridge::c_array(spans->spans), spans->spans.size(), nullptr, true};
 }
 
 extern "C" void runel_free_highlight_result(HighlightResult result) noexcept {

@@ -2,12 +2,14 @@
 // ranges and headings, all in UTF-16 units.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "arena.h"
 #include "highlight.h"
+#include "highlight_spans.h"
 #include "runel/syntax/path.h"
 #include "runel_bridge.h"
 #include "temp_folder.h"
@@ -86,6 +88,54 @@ TEST(Highlight, TheKeptSourceFollowsEachNewText) {
   FileId a = main_source_from_text("a").id();
   EXPECT_EQ(a, main_source_from_text("b").id());
   EXPECT_EQ(a.get().path.get_with_slash(), "/main.rnl");
+}
+
+std::vector<Span3> fresh_spans(const std::string& text) {
+  Source source = Source::new_(project_file_id("main.rnl"), text);
+  std::vector<Span3> out;
+  for (const HighlightSpanRecord& s : collect_highlight_spans(source.root(), text).spans) out.push_back({s.start, s.length, s.kind});
+  return out;
+}
+
+TEST(Highlight, AnEditTakesOverTheSpansOfWhatItLeftAlone) {
+  std::string text = "= One\n\nSome *strong* words and #f(x).\n\n$x^2$ then `raw` \xF0\x9F\x98\x80 tail <l> @l\n";
+  for (int i = 0; i < 6; i++) text += text;
+  Source source = Source::new_(project_file_id("main.rnl"), text);
+  HighlightSpans before = collect_highlight_spans(source.root(), text);
+  size_t at = text.find("words", text.size() / 2);
+  std::string edited = text.substr(0, at) + "wor*ds" + text.substr(at + 5);
+  IndexRange rebuilt = source.replace(edited);
+  std::optional<HighlightSpans> after = update_highlight_spans(source.root(), edited, before, text.size(), rebuilt);
+  ASSERT_TRUE(after);
+  HighlightSpans full = collect_highlight_spans(source.root(), edited);
+  ASSERT_EQ(after->spans.size(), full.spans.size());
+  for (size_t i = 0; i < full.spans.size(); i++) {
+    ASSERT_EQ((Span3{after->spans[i].start, after->spans[i].length, after->spans[i].kind}),
+              (Span3{full.spans[i].start, full.spans[i].length, full.spans[i].kind}))
+        << "span " << i;
+  }
+}
+
+TEST(Highlight, EditsGiveTheSpansOfAFreshParse) {
+  // Random edits of tokens whose colouring looks at their neighbours: hashes, calls, colons,
+  // brackets, math and spaces.
+  const char* pieces[] = {"#", "f", "(", ")", "[", "]", "{", "}", "x", ".", "y", ":", " ", "\n", "\n\n", "=", "*",
+                          "_", "$", "^", "\"", "`", "<l>", "@l", "show", "let", "\xF0\x9F\x98\x80", "/", "-", "//"};
+  std::mt19937 random(7);
+  std::string text = "= Head\n#let f(x) = x\n#show: f\nSome *text* $a^(b)$ #f[c].y\n";
+  for (int round = 0; round < 1500; round++) {
+    size_t at = random() % (text.size() + 1);
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) at++;
+    if (random() % 3 == 0 && at < text.size()) {
+      size_t end = at + 1;
+      while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) end++;
+      text.erase(at, end - at);
+    } else {
+      text.insert(at, pieces[random() % std::size(pieces)]);
+    }
+    SCOPED_TRACE(text);
+    ASSERT_EQ(spans(text.c_str()), fresh_spans(text));
+  }
 }
 
 TEST(Highlight, TheTagsMapOntoTheEditorsKinds) {
