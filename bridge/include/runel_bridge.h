@@ -214,8 +214,9 @@ typedef struct TextRangesResult {
   uint64_t count;
 } TextRangesResult;
 
-/* The text's words and the text between them, outside markup, code and raw blocks, merged where
- * they touch. Release with runel_free_text_ranges. */
+/* The stretches of prose to spell-check: text and smart quotes, merged where they touch, so a word
+ * with an apostrophe is one range; spaces, markup and code split ranges, raw blocks give none.
+ * Release with runel_free_text_ranges. */
 RUNEL_BRIDGE_EXPORT TextRangesResult runel_text_ranges(const char* source) RUNEL_BRIDGE_NOEXCEPT;
 
 RUNEL_BRIDGE_EXPORT void runel_free_text_ranges(ProseRangeRecord* items, uint64_t count) RUNEL_BRIDGE_NOEXCEPT;

@@ -1,7 +1,7 @@
 // The syntax services: colouring, the mode at the caret, bracket partners, prose ranges and the
 // headings of one text, answered from its syntax tree alone. None touches the bridge state or its
-// lock; the colouring keeps one source of its own (`highlight_source_slot`) behind its own mutex, so
-// that an edit reparses only what changed.
+// lock; the colouring keeps one source of its own (`highlight_source_slot`) and the spans of its
+// latest text behind its own mutex, so that an edit reparses, and colours again, only what changed.
 #pragma once
 
 #include <cstdint>

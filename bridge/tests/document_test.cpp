@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,23 @@ std::string run_texts(const std::string& json) {
       at++;
     }
   }
+  return out;
+}
+
+// Font indexes count every face this process entered, so the dump numbers them by first use
+// instead: the golden files then hold whatever ran before.
+std::string renumber_fonts(const std::string& dump) {
+  static const std::regex font("glyphs font ([0-9]+) ");
+  std::map<std::string, size_t> seen;
+  std::string out;
+  auto at = dump.cbegin();
+  for (std::sregex_iterator it(dump.begin(), dump.end(), font), end; it != end; ++it) {
+    auto [entry, fresh] = seen.try_emplace((*it)[1].str(), seen.size());
+    out.append(at, (*it)[0].first);
+    out += "glyphs font " + std::to_string(entry->second) + " ";
+    at = (*it)[0].second;
+  }
+  out.append(at, dump.cend());
   return out;
 }
 
@@ -129,7 +148,7 @@ TEST_P(Documents, MatchTheirGoldenDumpsAndTheirPdf) {
     ASSERT_TRUE(text_ok);
     EXPECT_EQ(ink(model), ink(text));
   }
-  test_support::expect_golden(std::string(RUNEL_BRIDGE_DATA) + "/" + doc.name + ".dl", dumps);
+  test_support::expect_golden(std::string(RUNEL_BRIDGE_DATA) + "/" + doc.name + ".dl", renumber_fonts(dumps));
 }
 
 INSTANTIATE_TEST_SUITE_P(Bridge, Documents, ::testing::ValuesIn(kDocuments),
