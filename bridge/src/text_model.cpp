@@ -11,7 +11,7 @@
 #include "runel/library/layout/frame.h"
 #include "runel/library/text/text_item.h"
 #include "runel_bridge.h"
-#include "utf16.h"
+#include "runel/utils/utf8.h"
 
 namespace runel::bridge {
 
@@ -40,7 +40,20 @@ TextRun text_run(const PageTransform& m, double x, double y, const TextItem& tex
   run.x = origin.x;
   run.y = origin.y;
   run.size = in_points(text.size) * scale_y;
-  std::vector<uint64_t> units = utf16_offset_table(run.text);
+  // Clusters mostly come in text order, so the UTF-16 count walks on from the last one and starts
+  // over only when a cluster lies before it.
+  std::string_view chars = run.text;
+  size_t byte = 0;
+  uint64_t units = 0;
+  auto units_before = [&](size_t target) {
+    if (target < byte) byte = 0, units = 0;
+    while (byte < target) {
+      size_t width = utf8_char_width(static_cast<unsigned char>(chars[byte]));
+      units += width == 4 ? 2 : 1;
+      byte += width;
+    }
+    return units;
+  };
   run.cx.reserve(text.glyphs.size());
   run.cw.reserve(text.glyphs.size());
   run.cc.reserve(text.glyphs.size());
@@ -50,7 +63,7 @@ TextRun text_run(const PageTransform& m, double x, double y, const TextItem& tex
     double advance = in_points(glyph.x_advance.at(text.size));
     run.cx.push_back(scale_x * pen);
     run.cw.push_back(scale_x * advance);
-    run.cc.push_back(utf16_at(units, std::min<uint64_t>(glyph.range.start, run.text.size())));
+    run.cc.push_back(units_before(std::min<size_t>(glyph.range.start, chars.size())));
     pen += advance;
   }
   return run;
@@ -139,8 +152,11 @@ void text_model_collect(const Frame& frame, const PageTransform& transform, cons
 }
 
 std::string text_model_json(const PageTextModel& model) {
+  // About what a run, a glyph's three numbers and a link take, so the text grows once or twice.
+  size_t glyphs = 0;
+  for (const TextRun& run : model.runs) glyphs += run.cx.size();
   std::string out;
-  out.reserve(128);
+  out.reserve(128 + model.runs.size() * 96 + glyphs * 48 + model.links.size() * 96);
   out += "{\"runs\":[";
   for (size_t i = 0; i < model.runs.size(); i++) {
     const TextRun& run = model.runs[i];
