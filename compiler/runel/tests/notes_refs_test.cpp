@@ -7,6 +7,7 @@
 
 #include "compile_fixture.h"
 #include "runel/compiler/compile.h"
+#include "runel/library/model/bibliography_keys.h"
 
 namespace runel::compile_test {
 
@@ -77,8 +78,9 @@ TEST(NotesRefs, FootnotesThatCannotBeShown) {
       {"#footnote.entry(footnote[X])",
        "footnote entry must have a location / try using a query or a show rule to customize the footnote instead"},
       {"#footnote.entry(1)", "expected content, found integer"},
-      // Only a footnote is a note: the cast names content, the entry's other contents fail it.
-      {"#footnote.entry([X])", "expected content, found content"},
+      // Other content becomes the body of a new footnote, which was never placed.
+      {"#footnote.entry([X])",
+       "footnote entry must have a location / try using a query or a show rule to customize the footnote instead"},
   }, notes_refs_test::failure);
 }
 
@@ -104,6 +106,24 @@ TEST(NotesRefs, ReferencesToWhatHasNoNumber) {
       {"= H <h>\n#ref(<h>, form: \"page\")",
        "cannot reference without page numbering / you can enable page numbering with `#set page(numbering: \"1\")`"},
   }, notes_refs_test::failure);
+}
+
+// Keys that the stand-in bibliography holds: "plato" and "intro".
+bool stand_in_keys(Label key) {
+  ResolvedPicoStr name = key.resolve();
+  return name == "plato" || name == "intro";
+}
+
+TEST(NotesRefs, BibliographyKeysBecomeCitationsUnlessALabelClaimsThem) {
+  testing::BibliographyKeys before = testing::set_bibliography_keys(stand_in_keys);
+  // A citation waits for citation groups to be laid out; the page form never cites.
+  EXPECT_EQ(notes_refs_test::shown("/refs/bib0.rnl", "See @plato."), "See|. warning: cite-group is not laid out yet");
+  EXPECT_EQ(notes_refs_test::failure("/refs/bib1.rnl", "#ref(<plato>, form: \"page\")"),
+            "label `<plato>` does not exist in the document");
+  EXPECT_EQ(notes_refs_test::failure("/refs/bib2.rnl", "#set heading(numbering: \"1.\")\n= Intro <intro>\n@intro"),
+            "label `<intro>` occurs both in the document and a bibliography / change either the heading's label or "
+            "the bibliography key to resolve the ambiguity");
+  testing::set_bibliography_keys(before);
 }
 
 TEST(NotesRefs, QuotesAlternateAndBlocksCarryTheirAttribution) {
