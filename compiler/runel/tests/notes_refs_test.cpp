@@ -67,6 +67,10 @@ TEST(NotesRefs, FootnotesNumberTheirNotesAndReferencesRepeatThem) {
       // The entry shows its note's numbering, which the set rule gave the note.
       {"#set footnote(numbering: \"a\")\nA#footnote[X]", "A|a|^a|^X"},
       {"A#footnote(numbering: \"i\")[X]", "A|i|^i|^X"},
+      // A set rule reaches the notes it covers, and their entries with them, but no other entry;
+      // one in force around the listing reaches no entry at all.
+      {"A#footnote[X] #[#set footnote(numbering: \"a\"); B#footnote[Y]]", "A|1| |B|b|^1|^X|^b|^Y"},
+      {"#show footnote.entry: set footnote(numbering: \"a\")\nA#footnote[X]", "A|1|^1|^X"},
   }, notes_refs_test::shown);
 }
 
