@@ -2,11 +2,15 @@
 // labels they name have settled, and the errors of targets they cannot show.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "compile_fixture.h"
 #include "runel/compiler/compile.h"
+#include "runel/library/foundations/packed.h"
+#include "runel/library/gen/model/link.gen.h"
+#include "runel/library/layout/frame.h"
 #include "runel/library/model/bibliography_keys.h"
 
 namespace runel::compile_test {
@@ -36,6 +40,27 @@ std::string failure(std::string_view path, std::string text) {
   const CompilerDiagnostic& error = result.output.error()[0];
   std::string out = error.message.str();
   for (const Hint& hint : error.hints) out += " / " + hint.text.str();
+  return out;
+}
+
+void collect_alts(std::string& out, const Frame& frame) {
+  for (const auto& [pos, item] : frame.items()) {
+    if (const GroupItem* group = item.as_group()) collect_alts(out, group->frame);
+    const Tag* tag = std::get_if<Tag>(&item.value);
+    const Tag::Start* start = tag ? tag->as_start() : nullptr;
+    if (!start || !start->elem.is<LinkMarker>()) continue;
+    const std::optional<SharedString>& alt = unpack<LinkMarker>(start->elem).alt;
+    out += "[" + (alt ? alt->str() : std::string("none")) + "]";
+  }
+}
+
+// The alternative texts of every link in the document, each in brackets.
+std::string alts(std::string_view path, std::string text) {
+  auto world = project(path, std::move(text));
+  CompileResult result = compile(*world);
+  if (result.output.is_err()) return "error: " + result.output.error()[0].message.str();
+  std::string out;
+  for (const Page& page : result.output.value().pages) collect_alts(out, page.frame);
   return out;
 }
 
@@ -98,7 +123,22 @@ TEST(NotesRefs, ReferencesShowSupplementAndNumber) {
        "1.|Intro|H\u00a01"},
       {("#set page(numbering: \"1\")\n" + heading + "#ref(<intro>, form: \"page\")").c_str(),
        "1.|Intro|page\u00a01|1"},
+      // Once the label is known, a show rule sees the element (it saw none in the first layout).
+      {(heading + "#show ref: it => if it.element == none [unknown] else [known]\n@intro").c_str(),
+       "1.|Intro|known"},
   }, notes_refs_test::shown);
+}
+
+// A marker's link reads "Footnote" and the number, an entry's link the number, a reference's the
+// supplement and the number with a space between, which stays when the supplement is none.
+TEST(NotesRefs, LinksTellTheirAlternativeTexts) {
+  const std::string heading = "#set heading(numbering: \"1.\")\n= Intro <intro>\n";
+  expect_rows("/refs/alts", {
+      {"A#footnote[X]", "[Footnote 1][1]"},
+      {"#set text(lang: \"de\")\nA#footnote[X]", "[Fußnote 1][1]"},
+      {(heading + "@intro").c_str(), "[Section 1]"},
+      {(heading + "#ref(<intro>, supplement: none)").c_str(), "[ 1]"},
+  }, notes_refs_test::alts);
 }
 
 TEST(NotesRefs, ReferencesToWhatHasNoNumber) {
