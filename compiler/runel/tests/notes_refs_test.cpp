@@ -170,6 +170,33 @@ TEST(NotesRefs, BibliographyKeysBecomeCitationsUnlessALabelClaimsThem) {
   testing::set_bibliography_keys(before);
 }
 
+// A reference inside the element it names settles on that element's number or page.
+TEST(NotesRefs, ReferencesInsideTheirOwnTargetsSettle) {
+  expect_rows("/refs/inside", {
+      {"#set heading(numbering: \"1.\")\n= Intro @intro <intro>", "1.|Intro |Section\u00a01"},
+      {"#set page(numbering: \"1\")\n#set heading(numbering: \"1.\")\n= A #ref(<a>, form: \"page\") <a>",
+       "1.|A |page\u00a01|1"},
+      // The body's reference is a second marker of the note, which adds no entry.
+      {"A#footnote[See @fn] <fn>", "A|1|^1|^See|^1"},
+  }, notes_refs_test::shown);
+}
+
+// Nesting built by code, deeper than markup can nest: quotes realize inside each other and stop at
+// the rule depth limit; each footnote's entry is laid out on its own, so nested notes all get one.
+TEST(NotesRefs, DeepNestingEndsInAnErrorOrInEntries) {
+  EXPECT_EQ(notes_refs_test::failure("/deep/quotes.rnl", "#let q = [x]\n#for i in range(10000) { q = quote(q) }\n#q"),
+            "maximum show rule depth exceeded / maybe a show rule matches its own output / maybe there are too "
+            "deeply nested elements");
+  auto world = project("/deep/notes.rnl", "#let f = [x]\n#for i in range(10000) { f = footnote(f) }\n#f");
+  CompileResult result = compile(*world);
+  ASSERT_TRUE(result.output.is_ok()) << result.output.error()[0].message.str();
+  EXPECT_TRUE(result.warnings.empty());
+  std::vector<TextRun> runs = runs_of(result.output.value());
+  ASSERT_GE(runs.size(), 2u);
+  EXPECT_EQ(runs[runs.size() - 2].text, "10000");
+  EXPECT_EQ(runs.back().text, "x");
+}
+
 TEST(NotesRefs, QuotesAlternateAndBlocksCarryTheirAttribution) {
   expect_rows("/quotes/shown", {
       {"#quote[a #quote[b #quote[c]]]", "“a |‘b |“c”|’|”"},
