@@ -64,6 +64,12 @@ std::string alts(std::string_view path, std::string text) {
   return out;
 }
 
+// Keys that the stand-in bibliography holds: "plato" and "intro".
+bool stand_in_keys(Label key) {
+  ResolvedPicoStr name = key.resolve();
+  return name == "plato" || name == "intro";
+}
+
 struct Row {
   const char* markup;
   const char* expected;
@@ -152,14 +158,8 @@ TEST(NotesRefs, ReferencesToWhatHasNoNumber) {
   }, notes_refs_test::failure);
 }
 
-// Keys that the stand-in bibliography holds: "plato" and "intro".
-bool stand_in_keys(Label key) {
-  ResolvedPicoStr name = key.resolve();
-  return name == "plato" || name == "intro";
-}
-
 TEST(NotesRefs, BibliographyKeysBecomeCitationsUnlessALabelClaimsThem) {
-  testing::BibliographyKeys before = testing::set_bibliography_keys(stand_in_keys);
+  runel::testing::BibliographyKeys before = runel::testing::set_bibliography_keys(notes_refs_test::stand_in_keys);
   // A citation waits for citation groups to be laid out; the page form never cites.
   EXPECT_EQ(notes_refs_test::shown("/refs/bib0.rnl", "See @plato."), "See|. warning: cite-group is not laid out yet");
   EXPECT_EQ(notes_refs_test::failure("/refs/bib1.rnl", "#ref(<plato>, form: \"page\")"),
@@ -167,7 +167,7 @@ TEST(NotesRefs, BibliographyKeysBecomeCitationsUnlessALabelClaimsThem) {
   EXPECT_EQ(notes_refs_test::failure("/refs/bib2.rnl", "#set heading(numbering: \"1.\")\n= Intro <intro>\n@intro"),
             "label `<intro>` occurs both in the document and a bibliography / change either the heading's label or "
             "the bibliography key to resolve the ambiguity");
-  testing::set_bibliography_keys(before);
+  runel::testing::set_bibliography_keys(before);
 }
 
 // A reference inside the element it names settles on that element's number or page.
