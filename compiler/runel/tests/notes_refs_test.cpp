@@ -2,11 +2,16 @@
 // labels they name have settled, and the errors of targets they cannot show.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "compile_fixture.h"
 #include "runel/compiler/compile.h"
+#include "runel/library/foundations/packed.h"
+#include "runel/library/gen/model/link.gen.h"
+#include "runel/library/layout/frame.h"
+#include "runel/library/model/bibliography_keys.h"
 
 namespace runel::compile_test {
 
@@ -38,6 +43,33 @@ std::string failure(std::string_view path, std::string text) {
   return out;
 }
 
+void collect_alts(std::string& out, const Frame& frame) {
+  for (const auto& [pos, item] : frame.items()) {
+    if (const GroupItem* group = item.as_group()) collect_alts(out, group->frame);
+    const Tag* tag = std::get_if<Tag>(&item.value);
+    const Tag::Start* start = tag ? tag->as_start() : nullptr;
+    if (!start || !start->elem.is<LinkMarker>()) continue;
+    const std::optional<SharedString>& alt = unpack<LinkMarker>(start->elem).alt;
+    out += "[" + (alt ? alt->str() : std::string("none")) + "]";
+  }
+}
+
+// The alternative texts of every link in the document, each in brackets.
+std::string alts(std::string_view path, std::string text) {
+  auto world = project(path, std::move(text));
+  CompileResult result = compile(*world);
+  if (result.output.is_err()) return "error: " + result.output.error()[0].message.str();
+  std::string out;
+  for (const Page& page : result.output.value().pages) collect_alts(out, page.frame);
+  return out;
+}
+
+// Keys that the stand-in bibliography holds: "plato" and "intro".
+bool stand_in_keys(Label key) {
+  ResolvedPicoStr name = key.resolve();
+  return name == "plato" || name == "intro";
+}
+
 struct Row {
   const char* markup;
   const char* expected;
@@ -66,6 +98,10 @@ TEST(NotesRefs, FootnotesNumberTheirNotesAndReferencesRepeatThem) {
       // The entry shows its note's numbering, which the set rule gave the note.
       {"#set footnote(numbering: \"a\")\nA#footnote[X]", "A|a|^a|^X"},
       {"A#footnote(numbering: \"i\")[X]", "A|i|^i|^X"},
+      // A set rule reaches the notes it covers, and their entries with them, but no other entry;
+      // one in force around the listing reaches no entry at all.
+      {"A#footnote[X] #[#set footnote(numbering: \"a\"); B#footnote[Y]]", "A|1| |B|b|^1|^X|^b|^Y"},
+      {"#show footnote.entry: set footnote(numbering: \"a\")\nA#footnote[X]", "A|1|^1|^X"},
   }, notes_refs_test::shown);
 }
 
@@ -77,8 +113,9 @@ TEST(NotesRefs, FootnotesThatCannotBeShown) {
       {"#footnote.entry(footnote[X])",
        "footnote entry must have a location / try using a query or a show rule to customize the footnote instead"},
       {"#footnote.entry(1)", "expected content, found integer"},
-      // Only a footnote is a note: the cast names content, the entry's other contents fail it.
-      {"#footnote.entry([X])", "expected content, found content"},
+      // Other content becomes the body of a new footnote, which was never placed.
+      {"#footnote.entry([X])",
+       "footnote entry must have a location / try using a query or a show rule to customize the footnote instead"},
   }, notes_refs_test::failure);
 }
 
@@ -92,7 +129,22 @@ TEST(NotesRefs, ReferencesShowSupplementAndNumber) {
        "1.|Intro|H\u00a01"},
       {("#set page(numbering: \"1\")\n" + heading + "#ref(<intro>, form: \"page\")").c_str(),
        "1.|Intro|page\u00a01|1"},
+      // Once the label is known, a show rule sees the element (it saw none in the first layout).
+      {(heading + "#show ref: it => if it.element == none [unknown] else [known]\n@intro").c_str(),
+       "1.|Intro|known"},
   }, notes_refs_test::shown);
+}
+
+// A marker's link reads "Footnote" and the number, an entry's link the number, a reference's the
+// supplement and the number with a space between, which stays when the supplement is none.
+TEST(NotesRefs, LinksTellTheirAlternativeTexts) {
+  const std::string heading = "#set heading(numbering: \"1.\")\n= Intro <intro>\n";
+  expect_rows("/refs/alts", {
+      {"A#footnote[X]", "[Footnote 1][1]"},
+      {"#set text(lang: \"de\")\nA#footnote[X]", "[Fußnote 1][1]"},
+      {(heading + "@intro").c_str(), "[Section 1]"},
+      {(heading + "#ref(<intro>, supplement: none)").c_str(), "[ 1]"},
+  }, notes_refs_test::alts);
 }
 
 TEST(NotesRefs, ReferencesToWhatHasNoNumber) {
@@ -104,6 +156,45 @@ TEST(NotesRefs, ReferencesToWhatHasNoNumber) {
       {"= H <h>\n#ref(<h>, form: \"page\")",
        "cannot reference without page numbering / you can enable page numbering with `#set page(numbering: \"1\")`"},
   }, notes_refs_test::failure);
+}
+
+TEST(NotesRefs, BibliographyKeysBecomeCitationsUnlessALabelClaimsThem) {
+  runel::testing::BibliographyKeys before = runel::testing::set_bibliography_keys(notes_refs_test::stand_in_keys);
+  // A citation waits for citation groups to be laid out; the page form never cites.
+  EXPECT_EQ(notes_refs_test::shown("/refs/bib0.rnl", "See @plato."), "See|. warning: cite-group is not laid out yet");
+  EXPECT_EQ(notes_refs_test::failure("/refs/bib1.rnl", "#ref(<plato>, form: \"page\")"),
+            "label `<plato>` does not exist in the document");
+  EXPECT_EQ(notes_refs_test::failure("/refs/bib2.rnl", "#set heading(numbering: \"1.\")\n= Intro <intro>\n@intro"),
+            "label `<intro>` occurs both in the document and a bibliography / change either the heading's label or "
+            "the bibliography key to resolve the ambiguity");
+  runel::testing::set_bibliography_keys(before);
+}
+
+// A reference inside the element it names settles on that element's number or page.
+TEST(NotesRefs, ReferencesInsideTheirOwnTargetsSettle) {
+  expect_rows("/refs/inside", {
+      {"#set heading(numbering: \"1.\")\n= Intro @intro <intro>", "1.|Intro |Section\u00a01"},
+      {"#set page(numbering: \"1\")\n#set heading(numbering: \"1.\")\n= A #ref(<a>, form: \"page\") <a>",
+       "1.|A |page\u00a01|1"},
+      // The body's reference is a second marker of the note, which adds no entry.
+      {"A#footnote[See @fn] <fn>", "A|1|^1|^See|^1"},
+  }, notes_refs_test::shown);
+}
+
+// Nesting built by code, deeper than markup can nest: quotes realize inside each other and stop at
+// the rule depth limit; each footnote's entry is laid out on its own, so nested notes all get one.
+TEST(NotesRefs, DeepNestingEndsInAnErrorOrInEntries) {
+  EXPECT_EQ(notes_refs_test::failure("/deep/quotes.rnl", "#let q = [x]\n#for i in range(10000) { q = quote(q) }\n#q"),
+            "maximum show rule depth exceeded / maybe a show rule matches its own output / maybe there are too "
+            "deeply nested elements");
+  auto world = project("/deep/notes.rnl", "#let f = [x]\n#for i in range(10000) { f = footnote(f) }\n#f");
+  CompileResult result = compile(*world);
+  ASSERT_TRUE(result.output.is_ok()) << result.output.error()[0].message.str();
+  EXPECT_TRUE(result.warnings.empty());
+  std::vector<TextRun> runs = runs_of(result.output.value());
+  ASSERT_GE(runs.size(), 2u);
+  EXPECT_EQ(runs[runs.size() - 2].text, "10000");
+  EXPECT_EQ(runs.back().text, "x");
 }
 
 TEST(NotesRefs, QuotesAlternateAndBlocksCarryTheirAttribution) {

@@ -45,15 +45,12 @@ Value IntoValue<FootnoteBody>::into_value(FootnoteBody v) {
   return Value(*v.as_reference());
 }
 
-bool Reflect<Packed<FootnoteElem>>::castable(const Value& v) {
-  return v.kind() == ValueKind::Content && v.as<Content>().is<FootnoteElem>();
-}
+bool Reflect<Packed<FootnoteElem>>::castable(const Value& v) { return Reflect<Content>::castable(v); }
 
 HintedResult<Packed<FootnoteElem>> FromValue<Packed<FootnoteElem>>::from_value(Value v) {
-  if (v.kind() == ValueKind::Content) {
-    if (std::optional<Packed<FootnoteElem>> note = Packed<FootnoteElem>::from(v.as<Content>())) return std::move(*note);
-  }
-  return Err(Reflect<Packed<FootnoteElem>>::input().error(v));
+  Content content = RUNEL_TRY(FromValue<Content>::from_value(std::move(v)));
+  if (std::optional<Packed<FootnoteElem>> note = Packed<FootnoteElem>::from(content)) return std::move(*note);
+  return *Packed<FootnoteElem>::from(pack(FootnoteElem{{}, FootnoteBody::content(std::move(content))}));
 }
 
 std::string_view FootnoteElem::local_name_in(StyleChain styles) {

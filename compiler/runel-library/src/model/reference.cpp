@@ -1,3 +1,6 @@
+#include "runel/library/model/bibliography_keys.h"
+
+#include <atomic>
 #include <span>
 #include <string>
 #include <utility>
@@ -22,8 +25,21 @@ namespace runel {
 
 namespace {
 
+std::atomic<testing::BibliographyKeys> g_bibliography_keys{nullptr};
+
+}  // namespace
+
 // No bibliography holds a key until bibliographies load their entries.
-bool bibliography_has(Engine&, Label, Span) { return false; }
+bool bibliography_has(Engine&, Label key, Span) {
+  testing::BibliographyKeys keys = g_bibliography_keys.load(std::memory_order_acquire);
+  return keys && keys(key);
+}
+
+testing::BibliographyKeys testing::set_bibliography_keys(BibliographyKeys keys) {
+  return g_bibliography_keys.exchange(keys, std::memory_order_acq_rel);
+}
+
+namespace {
 
 Diagnostics error(Span span, std::string_view message) {
   return Diagnostics{CompilerDiagnostic::error_at_str(span, message)};

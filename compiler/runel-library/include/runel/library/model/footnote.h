@@ -68,7 +68,8 @@ struct IntoValue<FootnoteBody> {
 // footnote is only declared here.
 struct FootnoteElem;
 
-// An entry's note: content that is a footnote; anything else fails with the content mismatch.
+// An entry's note: a footnote as it is; other content becomes the body of a new footnote;
+// anything else fails with the content mismatch.
 template <>
 struct Reflect<Packed<FootnoteElem>> {
   static CastInfo input() { return Reflect<Content>::input(); }
