@@ -21,7 +21,7 @@
 #include "runel/library/gen/text/deco.gen.h"
 #include "runel/library/gen/text/raw.gen.h"
 #include "runel/library/text/text_elem.h"
-#include "runel/utils/utf8.h"
+#include "lossy_utf8.h"
 
 namespace {
 
@@ -32,23 +32,6 @@ void check(bool ok, const char* what) {
   if (ok) return;
   std::fprintf(stderr, "raw highlight fuzz: %s\n", what);
   std::abort();
-}
-
-std::string lossy(std::string_view bytes) {
-  std::string out;
-  while (!bytes.empty()) {
-    auto valid = runel::validate_utf8(bytes);
-    if (valid.is_ok()) {
-      out += bytes;
-      break;
-    }
-    const runel::Utf8Error error = valid.error();
-    out += bytes.substr(0, error.valid_up_to);
-    out += "\xEF\xBF\xBD";
-    if (!error.error_len) break;
-    bytes.remove_prefix(error.valid_up_to + *error.error_len);
-  }
-  return out;
 }
 
 // Walks the pieces of one body in order, checking each against the line.
@@ -82,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   static const Routines table = link_routines({});
   const char* lang = kLanguages[data[0] % (sizeof(kLanguages) / sizeof(kLanguages[0]))];
-  const std::string text = lossy(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
+  const std::string text = fuzz::lossy_utf8(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
 
   RawElem elem;
   elem.text = RawContent::text(Str(text));

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "runel/library/text/raw.h"
-#include "runel/utils/utf8.h"
+#include "lossy_utf8.h"
 
 namespace {
 
@@ -18,23 +18,6 @@ void check(bool ok, const char* what) {
   if (ok) return;
   std::fprintf(stderr, "raw lines fuzz: %s\n", what);
   std::abort();
-}
-
-std::string lossy(std::string_view bytes) {
-  std::string out;
-  while (!bytes.empty()) {
-    auto valid = runel::validate_utf8(bytes);
-    if (valid.is_ok()) {
-      out += bytes;
-      break;
-    }
-    const runel::Utf8Error error = valid.error();
-    out += bytes.substr(0, error.valid_up_to);
-    out += "\xEF\xBF\xBD";
-    if (!error.error_len) break;
-    bytes.remove_prefix(error.valid_up_to + *error.error_len);
-  }
-  return out;
 }
 
 // The length of the line break at `at`, 0 when there is none.
@@ -52,7 +35,7 @@ size_t break_at(std::string_view text, size_t at) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const size_t tab_size = data[0];
-  const std::string text = lossy(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
+  const std::string text = fuzz::lossy_utf8(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
 
   const std::string expanded = runel::expand_raw_tabs(text, tab_size);
   check(expanded.find('\t') == std::string::npos, "a tab survived");
