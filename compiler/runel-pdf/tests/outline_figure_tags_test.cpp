@@ -50,16 +50,13 @@ struct Stream {
   }
   Stream& caption() { return start(pack(FigureCaption{})).text("c").end(); }
   Stream& par() { return start(tag_elem("par", 0)).text("p").end(); }
-  Stream& list() {
-    return start(pack(ListElem{})).start(PdfMarkerTag::ListItemBody(Content())).text("i").end().end();
-  }
+  Stream& list() { return start(pack(ListElem{})).start(PdfMarkerTag::ListItemBody(Content())).text("i").end().end(); }
 
   std::string structure() const {
     std::vector<uint8_t> pdf = export_ok(document_of({page_of(frame)}), PdfOptions::default_());
     return pdf_test::structure(pdf);
   }
 };
-
 
 TEST(OutlineFigureTags, EntriesNestByLevel) {
   struct Case {
@@ -71,7 +68,8 @@ TEST(OutlineFigureTags, EntriesNestByLevel) {
       {"levels 1, 2, 2, 3, 1", Stream().outline().entry(1).entry(2).entry(2).entry(3).entry(1).end(),
        "TOC(TOCI(Span/Block(mc)) TOC(TOCI(Span/Block(mc)) TOCI(Span/Block(mc)) TOC(TOCI(Span/Block(mc)))) "
        "TOCI(Span/Block(mc)))"},
-      {"a first entry of level 3", Stream().outline().entry(3).entry(1).end(), "TOC(TOC(TOC(TOCI(Span/Block(mc)))) TOCI(Span/Block(mc)))"},
+      {"a first entry of level 3", Stream().outline().entry(3).entry(1).end(),
+       "TOC(TOC(TOC(TOCI(Span/Block(mc)))) TOCI(Span/Block(mc)))"},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);

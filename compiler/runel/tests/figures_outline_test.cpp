@@ -146,32 +146,36 @@ TEST(FiguresOutline, OutlinesListWhatTheirTargetFinds) {
       "#set outline.entry(fill: none)\n#outline(title: none)\n= A",
   };
   std::vector<Row> rows = {
-      {markup[0].c_str(), "Contents|1|A |\u2026| \u20601|1.1|B |\u2026| \u20601|1.1.1|C |\u2026| \u20601|1|A|1.1|B|1.1.1|C"},
+      {markup[0].c_str(),
+       "Contents|1|A |\u2026| \u20601|1.1|B |\u2026| \u20601|1.1.1|C |\u2026| \u20601|1|A|1.1|B|1.1.1|C"},
       {markup[1].c_str(), "Contents|1|A |\u2026| \u20601|1.1|B |\u2026| \u20601|1|A|1.1|B|1.1.1|C"},
       {markup[2].c_str(), "A |\u2026| \u20601|A"},
       {markup[3].c_str(), "Inhaltsverzeichnis|A |\u2026| \u20601|A"},
       {markup[4].c_str(), "error: cannot outline footnote"},
       {markup[5].c_str(), "Figure\u00a01|Cap |\u2026| \u20601|x|Figure\u00a01: Cap|y"},
-      {markup[6].c_str(), "Table\u00a01|T |\u2026| \u20601|x|Figure\u00a01: I|Table\u00a01: T warning: table is not laid out yet"},
+      {markup[6].c_str(),
+       "Table\u00a01|T |\u2026| \u20601|x|Figure\u00a01: I|Table\u00a01: T warning: table is not laid out yet"},
       {markup[7].c_str(), "A|\u20601|A"},
   };
   figures_outline_test::expect_shown("/outline/lists", rows);
 }
 
 TEST(FiguresOutline, EntryMethodsAndTheirErrors) {
-  figures_outline_test::expect_shown("/outline/methods", {
-      {"#show heading: it => context outline.entry(1, it).indented(none, [x])\n= H",
-       "error: must be called within the context of an outline"},
-      {"#outline.entry(1, heading[H])",
-       "error: heading must have a location / try using a show rule to customize the outline.entry instead"},
-      {"#outline.entry.body([x])", "error: expected outline entry"},
-      {"#outline.entry(1, [x])", "error: cannot outline text"},
-      // A user's rule composes the line from the methods.
-      {"#show outline.entry: it => [#it.body() on #it.page()]\n#outline(title: none)\n= A",
-       "A on 1|A"},
-      {"#show outline.entry: it => [#it.prefix() / #it.body()]\n#outline(title: none)\n#set heading(numbering: \"1.\")\n= A",
-       "1. / A|1.|A"},
-  });
+  figures_outline_test::expect_shown(
+      "/outline/methods",
+      {
+          {"#show heading: it => context outline.entry(1, it).indented(none, [x])\n= H",
+           "error: must be called within the context of an outline"},
+          {"#outline.entry(1, heading[H])",
+           "error: heading must have a location / try using a show rule to customize the outline.entry instead"},
+          {"#outline.entry.body([x])", "error: expected outline entry"},
+          {"#outline.entry(1, [x])", "error: cannot outline text"},
+          // A user's rule composes the line from the methods.
+          {"#show outline.entry: it => [#it.body() on #it.page()]\n#outline(title: none)\n= A", "A on 1|A"},
+          {"#show outline.entry: it => [#it.prefix() / #it.body()]\n#outline(title: none)\n#set heading(numbering: "
+           "\"1.\")\n= A",
+           "1. / A|1.|A"},
+      });
 }
 
 // Where bodies and prefixes start, from the page's left edge (margins of 10pt; 1.2em of 11pt text
@@ -205,9 +209,10 @@ TEST(FiguresOutline, EntriesAreIndentedByLevel) {
 }
 
 TEST(FiguresOutline, RightToLeftBodiesAreIsolated) {
-  figures_outline_test::expect_shown("/outline/rtl", {
-      {"#set text(dir: rtl)\n#outline(title: none)\n= A", "\u202bA|\u202c |\u2026| |\u20601|A"},
-  });
+  figures_outline_test::expect_shown(
+      "/outline/rtl", {
+                          {"#set text(dir: rtl)\n#outline(title: none)\n= A", "\u202bA|\u202c |\u2026| |\u20601|A"},
+                      });
 }
 
 }  // namespace runel::compile_test

@@ -20,15 +20,9 @@ namespace runel {
 
 namespace {
 
-struct Collected {
-  Content entry;
-  uint64_t level;
-  bool included;
-};
-
 // Every element the target finds, as an entry with its level and whether the depth and the
 // element's own wish let it in.
-SourceResult<std::vector<Collected>> collect(const Content& elem, Engine& engine, StyleChain styles) {
+SourceResult<std::vector<OutlineItem>> collect(const Content& elem, Engine& engine, StyleChain styles) {
   const OutlineElem& outline = unpack<OutlineElem>(elem);
   Span span = elem.span();
   LocatableSelector target = outline.target_with(styles);
@@ -36,7 +30,7 @@ SourceResult<std::vector<Collected>> collect(const Content& elem, Engine& engine
   std::optional<NonZero<uint64_t>> depth = outline.depth_with(styles);
   uint64_t limit = depth ? depth->get() : UINT64_MAX;
 
-  std::vector<Collected> out;
+  std::vector<OutlineItem> out;
   out.reserve(found.size());
   for (const Content& element : found) {
     const OutlinableImpl* outlinable = capability_table<OutlinableImpl>(element);
@@ -50,7 +44,7 @@ SourceResult<std::vector<Collected>> collect(const Content& elem, Engine& engine
     OutlineEntry entry{*NonZero<uint64_t>::make(level == 0 ? 1 : level), element, {}};
     Content packed = pack(std::move(entry));
     if (packed.span().is_detached()) packed = std::move(packed).spanned(span);
-    out.push_back(Collected{std::move(packed), level, included});
+    out.push_back(OutlineItem{std::move(packed), level, included});
   }
   return out;
 }
@@ -63,36 +57,38 @@ LocatableSelector OutlineElem::default_target() {
 }
 
 SourceResult<std::vector<Content>> OutlineElem::realize_flat(const Content& elem, Engine& engine, StyleChain styles) {
-  std::vector<Collected> collected = RUNEL_TRY(collect(elem, engine, styles));
+  std::vector<OutlineItem> collected = RUNEL_TRY(collect(elem, engine, styles));
   std::vector<Content> out;
   out.reserve(collected.size());
-  for (Collected& c : collected) {
+  for (OutlineItem& c : collected) {
     if (c.included) out.push_back(std::move(c.entry));
   }
   return out;
 }
 
-SourceResult<std::vector<OutlineNode>> OutlineElem::realize_tree(const Content& elem, Engine& engine,
-                                                                 StyleChain styles) {
-  std::vector<Collected> collected = RUNEL_TRY(collect(elem, engine, styles));
+std::vector<OutlineNode> build_outline_tree(std::vector<OutlineItem> items) {
   std::vector<OutlineNode> roots;
-  // An excluded entry still bounds the nesting: what follows it at a deeper level must not hang
-  // below an earlier entry of its level or above.
   // Levels start at 1, so 0 stands for none skipped.
   uint64_t last_skipped = 0;
-  for (Collected& c : collected) {
-    if (!c.included) {
-      if (last_skipped == 0 || c.level < last_skipped) last_skipped = c.level;
+  for (OutlineItem& item : items) {
+    if (!item.included) {
+      if (last_skipped == 0 || item.level < last_skipped) last_skipped = item.level;
       continue;
     }
     std::vector<OutlineNode>* list = &roots;
-    while (!list->empty() && list->back().level < c.level && (last_skipped == 0 || list->back().level < last_skipped)) {
+    while (!list->empty() && list->back().level < item.level &&
+           (last_skipped == 0 || list->back().level < last_skipped)) {
       list = &list->back().children;
     }
-    list->push_back(OutlineNode{{}, std::move(c.entry), c.level});
+    list->push_back(OutlineNode{{}, std::move(item.entry), item.level});
     last_skipped = 0;
   }
   return roots;
+}
+
+SourceResult<std::vector<OutlineNode>> OutlineElem::realize_tree(const Content& elem, Engine& engine,
+                                                                 StyleChain styles) {
+  return build_outline_tree(RUNEL_TRY(collect(elem, engine, styles)));
 }
 
 std::optional<Content> OutlineElem::realize_title(const Content& elem, StyleChain styles) {

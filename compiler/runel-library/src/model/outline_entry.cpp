@@ -123,10 +123,18 @@ Abs widths_below(const PrefixWidths& widths, uint64_t level, Abs fallback) {
 Sides<std::optional<Rel<Length>>> start_inset(Dir dir, Rel<Length> amount) {
   Sides<std::optional<Rel<Length>>> inset;
   switch (dir.kind()) {
-    case Dir::LTR: inset.left = amount; break;
-    case Dir::RTL: inset.right = amount; break;
-    case Dir::TTB: inset.top = amount; break;
-    case Dir::BTT: inset.bottom = amount; break;
+    case Dir::LTR:
+      inset.left = amount;
+      break;
+    case Dir::RTL:
+      inset.right = amount;
+      break;
+    case Dir::TTB:
+      inset.top = amount;
+      break;
+    case Dir::BTT:
+      inset.bottom = amount;
+      break;
   }
   return inset;
 }
@@ -168,8 +176,8 @@ HintedResult<Content> OutlineEntry::resolve_body(const Content& elem) {
   return outlinable->body(element);
 }
 
-SourceResult<std::optional<Content>> OutlineEntry::resolve_prefix(const Content& elem, Engine& engine,
-                                                                  Context& context, Span span) {
+SourceResult<std::optional<Content>> OutlineEntry::resolve_prefix(const Content& elem, Engine& engine, Context& context,
+                                                                  Span span) {
   const Content& element = unpack<OutlineEntry>(elem).element;
   HintedResult<const OutlinableImpl*> found = outlinable_of(element);
   if (found.is_err()) return Err(found.error().into_diagnostics(span));
@@ -235,8 +243,8 @@ SourceResult<Content> OutlineEntry::indent(const Content& elem, Engine& engine, 
   if (prefix) {
     LocatorLink link = LocatorLink::measure(span, *outline_location);
     Locator locator(0, &link);
-    Frame frame = RUNEL_TRY(engine.routines.layout_frame(engine, *prefix, locator, styles,
-                                                         Size(Abs::inf(), Abs::inf()), Axes<bool>(false, false)));
+    Frame frame = RUNEL_TRY(engine.routines.layout_frame(engine, *prefix, locator, styles, Size(Abs::inf(), Abs::inf()),
+                                                         Axes<bool>(false, false)));
     prefix_width = frame.width();
     prefix_inset = prefix_width + gap.resolve(styles);
   }
@@ -247,8 +255,8 @@ SourceResult<Content> OutlineEntry::indent(const Content& elem, Engine& engine, 
   if (indent.is_auto()) {
     FieldFilters filter;
     filter.push(FieldFilter{PrefixInfo::kKeyField, runel::into_value(*outline_location)});
-    QueryResult infos =
-        record_introspection(engine, QueryIntrospection{{Selector::elem(PrefixInfo::vtable(), std::move(filter)), span}});
+    QueryResult infos = record_introspection(
+        engine, QueryIntrospection{{Selector::elem(PrefixInfo::vtable(), std::move(filter)), span}});
     std::shared_ptr<const PrefixWidths> widths = prefix_widths(infos);
     Abs fallback = Length(Em(1.2)).resolve(styles);
     base = Rel<Length>(Length(widths_below(*widths, level, fallback)));

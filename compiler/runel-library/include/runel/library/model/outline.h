@@ -21,6 +21,17 @@ struct OutlineNode {
   uint64_t level = 1;
 };
 
+// One element an outline found: its entry, level and whether depth and the element let it in.
+struct OutlineItem {
+  Content entry;
+  uint64_t level = 1;
+  bool included = true;
+};
+
+// The included items nested below the one before them of a lower level; an excluded item keeps
+// what follows at a deeper level from hanging below entries of its level or above.
+std::vector<OutlineNode> build_outline_tree(std::vector<OutlineItem> items);
+
 // The generated record (runel/library/gen/model/outline.gen.h) includes this header, so the
 // entry is only declared here.
 struct OutlineEntry;
