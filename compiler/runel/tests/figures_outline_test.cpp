@@ -1,12 +1,19 @@
 // Figures and outlines through the compile loop: kinds, counters and captions once the numbers have
 // settled, the figure rule's placement, and outline lines with their prefixes, fills and pages.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "compile_fixture.h"
 #include "runel/compiler/compile.h"
+#include "runel/compiler/compile_pdf.h"
 
 namespace runel::compile_test {
 
@@ -65,9 +72,59 @@ std::string with_rect(std::string markup) {
   return markup;
 }
 
+// The output of a command run on the file (written to a temporary path, followed by `after`), and
+// its exit status.
+std::pair<std::string, int> run_on(const std::vector<uint8_t>& pdf, const std::string& command,
+                                   const std::string& after = "") {
+  std::string path =
+      (std::filesystem::temp_directory_path() / ("runel-figures-outline-" + std::to_string(::getpid()) + ".pdf"))
+          .string();
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(pdf.data()), static_cast<std::streamsize>(pdf.size()));
+  std::string out;
+  FILE* pipe = popen((command + " " + path + after + " 2>&1").c_str(), "r");
+  std::array<char, 4096> buffer;
+  size_t n;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
+  int status = pclose(pipe);
+  std::filesystem::remove(path);
+  return {out, status};
+}
+
 }  // namespace figures_outline_test
 
-using figures_outline_test::Row;
+// The whole road: an outline of numbered headings, captioned figures of two kinds, a reference and
+// a list of figures, compiled and exported as the command line does.
+TEST(FiguresOutline, ADocumentWithOutlineAndFiguresExportsTagged) {
+  using ::testing::ContainsRegex;
+  using ::testing::HasSubstr;
+  auto world = project("/road/figures-outline.rnl",
+                       "#set heading(numbering: \"1.1\")\n#outline()\n= Intro\n== Scope\n= Method\n"
+                       "#figure(rect(width: 20pt, height: 10pt), caption: [Box]) <fig>\n"
+                       "#figure([x], kind: table, caption: [T])\nSee @fig.\n#outline(target: figure)\n");
+  PdfCompile run = compile_pdf(*world);
+  ASSERT_TRUE(run.compile.output.is_ok());
+  EXPECT_TRUE(run.compile.warnings.empty()) << run.compile.warnings[0].message.str();
+  ASSERT_TRUE(run.pdf && run.pdf->is_ok());
+  const std::vector<uint8_t>& pdf = run.pdf->value();
+  EXPECT_EQ(figures_outline_test::run_on(pdf, "qpdf --check").second, 0);
+  std::string text = figures_outline_test::run_on(pdf, "pdftotext -layout", " -").first;
+  EXPECT_THAT(text, HasSubstr("Contents"));
+  // The number, the body, the dots and (set apart by the word joiner) the page.
+  EXPECT_THAT(text, ContainsRegex("1\\.1 +Scope( \\.)+[^0-9]+1"));
+  EXPECT_THAT(text, HasSubstr("Figure 1: Box"));
+  EXPECT_THAT(text, HasSubstr("Table 1: T"));
+  EXPECT_THAT(text, HasSubstr("See Figure 1."));
+  // A line's link reads prefix, quoted body, the word for page and the number: 1.1 “Scope” page 1.
+  std::string plain = figures_outline_test::run_on(pdf, "qpdf --qdf --object-streams=disable", " -").first;
+  EXPECT_THAT(plain,
+              HasSubstr("/Contents <feff0031002e00310020201c00530063006f00700065201d0020007000610067006500200031>"));
+  std::string tags = figures_outline_test::run_on(pdf, "pdfinfo -struct-text").first;
+  // Level 2 in a TOC of its own inside the outline's, each line a reference to a link.
+  EXPECT_THAT(tags, ContainsRegex("TOC\n +TOCI\n +Reference[^\n]*\n( +[^\n]*\n)+ +TOC\n +TOCI"));
+  EXPECT_THAT(tags, ContainsRegex("Div\n +Caption"));
+  EXPECT_THAT(tags, HasSubstr("Link"));
+}
 
 TEST(FiguresOutline, FiguresCountPerKindAndCaptionTheirNumbers) {
   using figures_outline_test::with_rect;
@@ -91,7 +148,7 @@ TEST(FiguresOutline, FiguresCountPerKindAndCaptionTheirNumbers) {
       // References read the figure's supplement and number.
       with_rect("#figure(RECT, caption: [A])\n#figure(RECT, caption: [B]) <b>\n@b"),
   };
-  std::vector<Row> rows = {
+  std::vector<figures_outline_test::Row> rows = {
       {markup[0].c_str(), "Figure\u00a01: A|Figure\u00a02: B|Table\u00a01: T warning: table is not laid out yet"},
       {markup[1].c_str(), "x|Listing\u00a01: R"},
       {markup[2].c_str(), "error: please specify the figure's supplement"},
@@ -118,7 +175,7 @@ TEST(FiguresOutline, TheFigureRuleStacksAndPlaces) {
       "#figure([x], scope: \"parent\")",
       "#figure([x], scope: \"parent\", placement: auto)",
   };
-  std::vector<Row> rows = {
+  std::vector<figures_outline_test::Row> rows = {
       {markup[0].c_str(), "Figure\u00a01: C|Body"},
       {markup[1].c_str(), "Body"},
       // A floating figure leaves the flow: it comes after the text that follows it.
@@ -145,7 +202,7 @@ TEST(FiguresOutline, OutlinesListWhatTheirTargetFinds) {
       "#figure(table([t]), caption: [T])",
       "#set outline.entry(fill: none)\n#outline(title: none)\n= A",
   };
-  std::vector<Row> rows = {
+  std::vector<figures_outline_test::Row> rows = {
       {markup[0].c_str(),
        "Contents|1|A |\u2026| \u20601|1.1|B |\u2026| \u20601|1.1.1|C |\u2026| \u20601|1|A|1.1|B|1.1.1|C"},
       {markup[1].c_str(), "Contents|1|A |\u2026| \u20601|1.1|B |\u2026| \u20601|1|A|1.1|B|1.1.1|C"},
