@@ -217,6 +217,20 @@ TEST(FiguresOutline, OutlinesListWhatTheirTargetFinds) {
   figures_outline_test::expect_shown("/outline/lists", rows);
 }
 
+// Inputs that could cost what their numbers say: each ends quickly.
+TEST(FiguresOutline, OutlinesOfExtremeDocuments) {
+  figures_outline_test::expect_shown(
+      "/outline/extreme",
+      {
+          // Taken literally, the level indents the entry far off the page, leaving the fill no room;
+          // the table of widths stays sparse and the indent is summed in closed form.
+          {"#outline(title: none)\n#heading(level: 1000000000)[Deep]", "Deep | \u20601|Deep"},
+          {"= A #outline()",
+           "error: maximum show rule depth exceeded / maybe a show rule matches its own output / "
+           "maybe there are too deeply nested elements"},
+      });
+}
+
 TEST(FiguresOutline, EntryMethodsAndTheirErrors) {
   figures_outline_test::expect_shown(
       "/outline/methods",
