@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "native_call.h"
+#include "runel/library/foundations/args.h"
 #include "runel/library/foundations/packed.h"
+#include "runel/library/gen/model/outline.gen.h"
 #include "runel/library/model/outline.h"
 #include "runel/library/text/text_elem.h"
 
@@ -49,6 +52,15 @@ TEST(OutlineTree, EntriesNestByLevelAroundExcludedOnes) {
     SCOPED_TRACE(c.shape);
     EXPECT_EQ(shape(build_outline_tree(std::move(items))), c.shape);
   }
+}
+
+// The records of measured prefixes come from outlines alone.
+TEST(OutlineTree, PrefixInfoCannotBeMadeByHand) {
+  test_support::EngineFixture fixture;
+  Args args(test_support::kCall);
+  SourceResult<Content> made = PrefixInfo::vtable().construct(fixture.engine, args);
+  ASSERT_TRUE(made.is_err());
+  test_support::expect_one_error(made.error(), "cannot be constructed manually", test_support::kCall);
 }
 
 }  // namespace outline_tree_test
