@@ -172,6 +172,8 @@ TEST(FiguresOutline, TheFigureRuleStacksAndPlaces) {
       "#figure([Body], caption: figure.caption(position: top)[C])",
       "#set figure(caption: [Set])\n#figure([Body], caption: none)",
       "#set page(height: 200pt)\nBefore\n#figure([Float], placement: bottom)\nAfter",
+      "#set page(height: 200pt)\nBefore\n#figure([Float], placement: top)\nAfter",
+      "#set page(height: 200pt)\nBefore\n#figure([Float], placement: auto)\nAfter",
       "#figure([x], scope: \"parent\")",
       "#figure([x], scope: \"parent\", placement: auto)",
   };
@@ -180,10 +182,13 @@ TEST(FiguresOutline, TheFigureRuleStacksAndPlaces) {
       {markup[1].c_str(), "Body"},
       // A floating figure leaves the flow: it comes after the text that follows it.
       {markup[2].c_str(), "Before|After|Float"},
-      {markup[3].c_str(),
+      {markup[3].c_str(), "Float|Before|After"},
+      // Automatic placement picks the nearer end: the figure stands near the top.
+      {markup[4].c_str(), "Float|Before|After"},
+      {markup[5].c_str(),
        "error: parent-scoped placement is only available for floating figures / you can enable floating placement "
        "with `figure(placement: auto, ..)`"},
-      {markup[4].c_str(), "x"},
+      {markup[6].c_str(), "x"},
   };
   figures_outline_test::expect_shown("/figures/rule", rows);
 }
@@ -220,15 +225,14 @@ TEST(FiguresOutline, OutlinesListWhatTheirTargetFinds) {
 // Inputs that could cost what their numbers say: each ends quickly.
 TEST(FiguresOutline, OutlinesOfExtremeDocuments) {
   figures_outline_test::expect_shown(
-      "/outline/extreme",
-      {
-          // Taken literally, the level indents the entry far off the page, leaving the fill no room;
-          // the table of widths stays sparse and the indent is summed in closed form.
-          {"#outline(title: none)\n#heading(level: 1000000000)[Deep]", "Deep | \u20601|Deep"},
-          {"= A #outline()",
-           "error: maximum show rule depth exceeded / maybe a show rule matches its own output / "
-           "maybe there are too deeply nested elements"},
-      });
+      "/outline/extreme", {
+                              // Taken literally, the level indents the entry far off the page, leaving the fill no
+                              // room; the table of widths stays sparse and the indent is summed in closed form.
+                              {"#outline(title: none)\n#heading(level: 1000000000)[Deep]", "Deep | \u20601|Deep"},
+                              {"= A #outline()",
+                               "error: maximum show rule depth exceeded / maybe a show rule matches its own output / "
+                               "maybe there are too deeply nested elements"},
+                          });
 }
 
 TEST(FiguresOutline, EntryMethodsAndTheirErrors) {
