@@ -281,6 +281,11 @@ TEST(FiguresOutline, EntriesAreIndentedByLevel) {
   double prefix = figures_outline_test::x_of("/outline/aligned-b.rnl", numbered, "1.1");
   EXPECT_GT(body, 10.0);
   EXPECT_NEAR(prefix, body, 0.01);
+  // A level no heading has takes the fallback width: level 3 under level 1 starts 1.2em past the
+  // level-1 body.
+  std::string gap = page + "#set heading(numbering: \"1.1\")\n#outline(title: none)\n= A\n=== C\n";
+  double gap_body = figures_outline_test::x_of("/outline/gap-a.rnl", gap, "A ");
+  EXPECT_NEAR(figures_outline_test::x_of("/outline/gap-c.rnl", gap, "1.0.1"), gap_body + 13.2, 0.01);
 }
 
 TEST(FiguresOutline, RightToLeftBodiesAreIsolated) {

@@ -55,21 +55,43 @@ SourceResult<StyleChain> styles_of(const Context& context, Span span) {
 
 Content h_spacing(Spacing amount) { return pack(HElem{amount, {}}); }
 
-// The widest prefix inset each level recorded, sorted by level. Sparse: a document may number a
-// heading at any level, and a level of a billion must not cost a billion slots.
-using PrefixWidths = std::vector<std::pair<uint64_t, Abs>>;
+// The widest prefix inset each level recorded, sorted by level, with the sums of the widths before
+// each. Sparse: a document may number a heading at any level, and a level of a billion must not
+// cost a billion slots.
+struct PrefixWidths {
+  struct Level {
+    uint64_t level;
+    Abs inset;
+    Abs before;  // the insets of the recorded levels below this one, summed
+  };
+  std::vector<Level> levels;
+
+  // The first recorded level at or above `level`.
+  std::vector<Level>::const_iterator find(uint64_t level) const {
+    return std::lower_bound(levels.begin(), levels.end(), level,
+                            [](const Level& entry, uint64_t l) { return entry.level < l; });
+  }
+};
 
 PrefixWidths compute_prefix_widths(const QueryResult& infos) {
-  PrefixWidths widths;
+  std::vector<std::pair<uint64_t, Abs>> records;
+  records.reserve(infos.size());
   for (const Content& info : infos) {
     const PrefixInfo& record = unpack<PrefixInfo>(info);
-    auto at = std::lower_bound(widths.begin(), widths.end(), record.level,
-                               [](const auto& entry, uint64_t level) { return entry.first < level; });
-    if (at != widths.end() && at->first == record.level) {
-      at->second = std::max(at->second, record.inset);
-    } else {
-      widths.insert(at, {record.level, record.inset});
+    records.emplace_back(record.level, record.inset);
+  }
+  std::sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  PrefixWidths widths;
+  Abs sum = Abs::zero();
+  for (const auto& [level, inset] : records) {
+    if (!widths.levels.empty() && widths.levels.back().level == level) {
+      PrefixWidths::Level& last = widths.levels.back();
+      sum = last.before + std::max(last.inset, inset);
+      last.inset = std::max(last.inset, inset);
+      continue;
     }
+    widths.levels.push_back({level, inset, sum});
+    sum += inset;
   }
   return widths;
 }
@@ -101,23 +123,19 @@ std::shared_ptr<const PrefixWidths> prefix_widths(const QueryResult& infos) {
 
 // The width of a level: its recorded inset, else the fallback.
 Abs width_at(const PrefixWidths& widths, uint64_t level, Abs fallback) {
-  auto at = std::lower_bound(widths.begin(), widths.end(), level,
-                             [](const auto& entry, uint64_t l) { return entry.first < l; });
-  return at != widths.end() && at->first == level ? at->second : fallback;
+  auto at = widths.find(level);
+  return at != widths.levels.end() && at->level == level ? at->inset : fallback;
 }
 
 // The widths of the levels below `level` summed: the recorded ones, and the fallback for every
 // level without a record, counted rather than walked.
 Abs widths_below(const PrefixWidths& widths, uint64_t level, Abs fallback) {
-  Abs sum = Abs::zero();
-  uint64_t recorded = 0;
-  for (const auto& [l, inset] : widths) {
-    if (l >= level) break;
-    sum += inset;
-    recorded++;
-  }
-  uint64_t missing = level - 1 - recorded;
-  return sum + fallback * static_cast<double>(missing);
+  auto at = widths.find(level);
+  auto recorded = static_cast<uint64_t>(at - widths.levels.begin());
+  Abs sum = at != widths.levels.end() ? at->before
+            : widths.levels.empty()   ? Abs::zero()
+                                      : widths.levels.back().before + widths.levels.back().inset;
+  return sum + fallback * static_cast<double>(level - 1 - recorded);
 }
 
 Sides<std::optional<Rel<Length>>> start_inset(Dir dir, Rel<Length> amount) {
