@@ -10,6 +10,9 @@
 // The numbered case numbers every line of the plain case; goal: within 1.2 times it per page.
 // The references case compiles (every layout iteration) 100 numbered, labelled headings and 1,000
 // references to them; goal: under 2 ms per layout iteration.
+// The outline case compiles 100 pages of 1,000 numbered headings (levels 1 and 2) with their
+// paragraphs, with and without an outline of them; goal: the outline adds under 20% per layout
+// iteration and settles within three iterations.
 // The lists case is 100 pages of 30 items each (3,000), in bullet lists and enumerations nested
 // two deep; goal: within 1.3 times the plain case per page.
 #include <benchmark/benchmark.h>
@@ -160,9 +163,22 @@ std::string make_references_document() {
   return text;
 }
 
-// Whole compiles, cold: the references settle over the layout iterations the loop needs.
-void BM_LayoutReferences(benchmark::State& state) {
-  MemoryWorld world(default_library(), "references.rnl", make_references_document());
+// 1,000 numbered headings, every other one of level 2, each with a short paragraph: about 100
+// pages; with an outline of them first.
+std::string make_outline_document(bool outline) {
+  std::string text = "#set heading(numbering: \"1.1\")\n";
+  if (outline) text += "#outline()\n\n";
+  for (size_t h = 0; h < 1000; h++) {
+    text += (h % 2 == 0 ? "= Section " : "== Part ") + std::to_string(h) + "\n\n";
+    text += bench::layout_paragraph(h).substr(0, 200) + "\n\n";
+  }
+  return text;
+}
+
+// Whole compiles, cold: what needs introspection settles over the layout iterations the loop
+// needs.
+void run_compile(benchmark::State& state, std::string_view name, std::string text) {
+  MemoryWorld world(default_library(), name, std::move(text));
   world.add_builtin_fonts();
   size_t pages = 0;
   for (auto _ : state) {
@@ -178,6 +194,11 @@ void BM_LayoutReferences(benchmark::State& state) {
     benchmark::DoNotOptimize(result);
   }
   state.counters["pages"] = static_cast<double>(pages);
+}
+
+void BM_LayoutReferences(benchmark::State& state) { run_compile(state, "references.rnl", make_references_document()); }
+void BM_LayoutOutline(benchmark::State& state) {
+  run_compile(state, "outline.rnl", make_outline_document(state.range(0) != 0));
 }
 
 void BM_LayoutOneThread(benchmark::State& state) { run_layout(state, static_cast<size_t>(state.range(0)), true, 1); }
@@ -201,6 +222,7 @@ BENCHMARK(BM_LayoutShapesOneThread)->Unit(benchmark::kMillisecond)->UseRealTime(
 BENCHMARK(BM_LayoutNumberedOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LayoutListsOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LayoutReferences)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LayoutOutline)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace runel

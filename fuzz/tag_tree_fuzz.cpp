@@ -1,9 +1,9 @@
-// Bytes as start and end tags of a few element kinds, with shapes, text and link items between
-// them, overlapping as they come, with frames placed elsewhere of either mode, spread over pages
-// and exported tagged, under PDF/UA-1 when the input starts with 0xff: the export yields a file or
-// diagnostics, a tree that was built is always replayed completely while drawing, no group is
-// resolved twice, every text sequence has its element, every annotation placeholder is filled once
-// and every tagged annotation is its Link's child.
+// Bytes as start and end tags of a few element kinds (lists, outlines and figures among them), with
+// shapes, text and link items between them, overlapping as they come, with frames placed elsewhere
+// of either mode, spread over pages and exported tagged, under PDF/UA-1 when the input starts with
+// 0xff: the export yields a file or diagnostics, a tree that was built is always replayed completely
+// while drawing, no group is resolved twice, every text sequence has its element, every annotation
+// placeholder is filled once and every tagged annotation is its Link's child.
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -15,8 +15,10 @@
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/layout/hide.gen.h"
 #include "runel/library/gen/model/emph.gen.h"
+#include "runel/library/gen/model/figure.gen.h"
 #include "runel/library/gen/model/list.gen.h"
 #include "runel/library/gen/model/link.gen.h"
+#include "runel/library/gen/model/outline.gen.h"
 #include "runel/library/gen/model/par.gen.h"
 #include "runel/library/gen/model/strong.gen.h"
 #include "runel/library/gen/pdf/accessibility.gen.h"
@@ -35,10 +37,22 @@ using namespace runel;
 
 namespace {
 
-// Kind 5 is split by the location's bits into headings, the parts of lists and link markers, so
-// that list, label, body and link groups meet in any order and nesting.
+// Kind 5 is split by the location's bits into headings, the parts of lists, link markers, outline
+// bodies and entries of three levels (the third far past the nesting cap), figures and captions,
+// so that their groups meet in any order and nesting.
 Content list_part(unsigned at) {
-  switch (at % 7) {
+  switch (at % 11) {
+    case 7: return PdfMarkerTag::OutlineBody(Content());
+    case 8: {
+      uint64_t level = at / 11 == 2 ? 1000000 : at / 11 + 1;
+      return pack(OutlineEntry{*NonZero<uint64_t>::make(level), Content(), {}});
+    }
+    case 9: {
+      FigureElem figure;
+      if (at / 11 == 1) figure.alt = std::optional<Str>(Str("alt"));
+      return pack(std::move(figure));
+    }
+    case 10: return pack(FigureCaption{});
     case 6: return pack(LinkMarker{Content::empty(), SharedString("alt")});
     case 1: return pack(ListElem{});
     case 2: return PdfMarkerTag::ListItemLabel(Content());

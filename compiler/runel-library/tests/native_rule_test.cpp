@@ -42,7 +42,7 @@ TEST(NativeRules, EveryTargetShowsContextAndHidesUpdates) {
   Content metadata = pack(MetadataElem{Value(int64_t{1})});
   Content update = pack(StateUpdateElem{Str("key"), StateUpdate()});
   Content counted = Counter(CounterKey::page()).update(Span::detached(), CounterUpdate());
-  Content prefix = pack(PrefixInfo{Location(3)});
+  Content prefix = pack(PrefixInfo{Location(3), 1, Abs::zero()});
   for (Target target : {Target::Paged, Target::Html, Target::Bundle}) {
     SCOPED_TRACE(std::string(name_of(target)));
     auto shown = f.show(target, context);

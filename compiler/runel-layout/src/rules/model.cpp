@@ -1,7 +1,9 @@
-// Rules of document-model elements: headings and titles, each shown as a block, the divider,
-// footnote markers and entries, references and quotes.
+// Rules of document-model elements: headings and titles, each shown as a block, figures and
+// their captions, the divider, footnote markers and entries, outlines and their lines,
+// references and quotes.
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "../inline/guards.h"
 #include "rules.h"
@@ -12,7 +14,17 @@
 #include "runel/library/gen/layout/spacing.gen.h"
 #include "runel/library/gen/visualize/line.gen.h"
 #include "runel/library/gen/model/divider.gen.h"
+#include "runel/library/gen/model/figure.gen.h"
+#include "runel/library/gen/model/par.gen.h"
+#include "runel/library/gen/layout/place.gen.h"
 #include "runel/library/gen/model/footnote.gen.h"
+#include "runel/library/gen/model/outline.gen.h"
+#include "runel/library/gen/math/equation.gen.h"
+#include "runel/library/foundations/context.h"
+#include "runel/library/foundations/plain_text.h"
+#include "runel/library/layout/destination.h"
+#include "runel/library/text/smartquote.h"
+#include "runel/library/text/translations.h"
 #include "runel/library/gen/model/cite.gen.h"
 #include "runel/library/gen/model/heading.gen.h"
 #include "runel/library/gen/model/quote.gen.h"
@@ -104,6 +116,48 @@ SourceResult<Content> show_title(const Content& content, Engine&, StyleChain sty
   return BlockElem::packed(std::move(body));
 }
 
+// Body and caption apart by the gap, in one block that floats when the figure is placed.
+SourceResult<Content> show_figure(const Content& content, Engine&, StyleChain styles) {
+  const FigureElem& elem = unpack<FigureElem>(content);
+  Span span = content.span();
+  Content realized = elem.body;
+  if (std::optional<Packed<FigureCaption>> caption = elem.caption_with(styles)) {
+    VElem gap{Spacing(Rel<Length>(elem.gap_with(styles))), true, std::nullopt};
+    Content spacing = pack(std::move(gap)).spanned(span);
+    Content shown = std::move(*caption).into_content();
+    bool top = unpack<FigureCaption>(shown).position_with(styles) == OuterVAlignment::Top;
+    std::vector<Content> seq;
+    seq.push_back(top ? shown : realized);
+    seq.push_back(std::move(spacing));
+    seq.push_back(top ? realized : shown);
+    realized = Content::sequence(std::move(seq));
+  }
+  realized += ParbreakElem::shared().spanned(span);
+  realized = BlockElem::packed(std::move(realized)).spanned(span);
+
+  PlacementScope scope = elem.scope_with(styles);
+  std::optional<Smart<VAlignment>> placement = elem.placement_with(styles);
+  if (!placement) {
+    if (scope != PlacementScope::Parent) return realized;
+    return Err(Diagnostics{
+        CompilerDiagnostic::error_at_str(span, "parent-scoped placement is only available for floating figures")
+            .and_hint_str("you can enable floating placement with `figure(placement: auto, ..)`")});
+  }
+  PlaceElem place;
+  place.alignment = placement->is_auto()
+                        ? Smart<Alignment>::auto_()
+                        : Smart<Alignment>::custom(Alignment::both(HAlignment::Center, placement->custom_value()));
+  place.scope = scope;
+  place.float_ = true;
+  place.body = std::move(realized);
+  return pack(std::move(place)).spanned(span);
+}
+
+SourceResult<Content> show_figure_caption(const Content& content, Engine& engine, StyleChain styles) {
+  Content realized = RUNEL_TRY(FigureCaption::realize(content, engine, styles));
+  return BlockElem::packed(std::move(realized));
+}
+
 // A default line, which the line's own rule then lays out; the divider's span stays on it so that
 // its diagnostics and jumps point at the divider.
 SourceResult<Content> show_divider(const Content& content, Engine&, StyleChain) {
@@ -128,6 +182,60 @@ SourceResult<Content> show_footnote_entry(const Content& content, Engine& engine
   seq.push_back(h_spacing(Length(Em(0.05)), true));
   seq.push_back(std::move(parts.body));
   return Content::sequence(std::move(seq));
+}
+
+SourceResult<Content> show_outline(const Content& content, Engine& engine, StyleChain styles) {
+  std::optional<Content> title = OutlineElem::realize_title(content, styles);
+  std::vector<Content> entries = RUNEL_TRY(OutlineElem::realize_flat(content, engine, styles));
+  Content body = PdfMarkerTag::OutlineBody(Content::sequence(std::move(entries)));
+  if (!title) return body;
+  return std::move(*title) + std::move(body);
+}
+
+namespace {
+
+// What a screen reader says for a line: the prefix, the quoted body, the word for page and the
+// page number.
+SharedString outline_line_alt(const std::optional<Content>& prefix, const Content& body, const Content& page,
+                              StyleChain styles) {
+  Locale locale = Locale::get_in(styles);
+  SmartQuotes quotes = SmartQuotes::get(SmartQuoteElem::get_quotes(styles), locale.lang, locale.region,
+                                        SmartQuoteElem::get_alternative(styles));
+  std::string alt;
+  if (prefix) alt += plain_text(*prefix).view();
+  alt += ' ';
+  alt += quotes.double_open;
+  alt += plain_text(body).view();
+  alt += quotes.double_close;
+  alt += ' ';
+  alt += localized_str(locale.lang, locale.region, "page");
+  alt += ' ';
+  alt += plain_text(page).view();
+  return SharedString(alt);
+}
+
+}  // namespace
+
+SourceResult<Content> show_outline_entry(const Content& content, Engine& engine, StyleChain styles) {
+  Context context(std::nullopt, styles);
+  Span span = content.span();
+  std::optional<Content> prefix = RUNEL_TRY(OutlineEntry::resolve_prefix(content, engine, context, span));
+  HintedResult<Content> body = OutlineEntry::resolve_body(content);
+  if (body.is_err()) return Err(Diagnostics{CompilerDiagnostic::error_at(span, body.error().message())});
+  Content page = RUNEL_TRY(OutlineEntry::resolve_page(content, engine, context, span));
+  SharedString alt = outline_line_alt(prefix, body.value(), page, styles);
+  Content inner = RUNEL_TRY(OutlineEntry::build_inner(content, context, span, body.value(), std::move(page)));
+
+  Content line;
+  if (unpack<OutlineEntry>(content).element.is<EquationElem>()) {
+    line = BlockElem::packed(prefix.value_or(Content::empty()) + std::move(inner)).spanned(span);
+  } else {
+    line = RUNEL_TRY(OutlineEntry::indent(content, engine, context, span, std::move(prefix), std::move(inner),
+                                          Length(Em(0.5))));
+  }
+  HintedResult<Location> location = OutlineEntry::element_location(content);
+  if (location.is_err()) return Err(location.error().into_diagnostics(span));
+  return std::move(line).linked(Destination::location(location.value()), std::move(alt));
 }
 
 SourceResult<Content> show_ref(const Content& content, Engine& engine, StyleChain styles) {

@@ -11,9 +11,7 @@
 #include "runel/library/gen/math/equation.gen.h"
 #include "runel/library/gen/model/bibliography.gen.h"
 #include "runel/library/gen/model/cite.gen.h"
-#include "runel/library/gen/model/figure.gen.h"
 #include "runel/library/gen/model/link.gen.h"
-#include "runel/library/gen/model/outline.gen.h"
 #include "runel/library/gen/model/table.gen.h"
 
 namespace runel::rules {
@@ -24,8 +22,7 @@ namespace {
 // elements reach the collectors as they are, which drop them.
 constexpr ElementOf kNotLaidOut[] = {
     // Document model.
-    &FigureElem::vtable, &FigureCaption::vtable, &OutlineElem::vtable,
-    &OutlineEntry::vtable, &CiteGroup::vtable,
+    &CiteGroup::vtable,
     &BibliographyElem::vtable, &CslLightElem::vtable, &CslIndentElem::vtable, &TableElem::vtable,
     &TableCell::vtable,
     // Layout.

@@ -13,10 +13,12 @@
 #include "runel/library/gen/model/divider.gen.h"
 #include "runel/library/gen/model/emph.gen.h"
 #include "runel/library/gen/model/enum.gen.h"
+#include "runel/library/gen/model/figure.gen.h"
 #include "runel/library/gen/model/footnote.gen.h"
 #include "runel/library/gen/model/heading.gen.h"
 #include "runel/library/gen/model/link.gen.h"
 #include "runel/library/gen/model/list.gen.h"
+#include "runel/library/gen/model/outline.gen.h"
 #include "runel/library/gen/model/quote.gen.h"
 #include "runel/library/gen/model/reference.gen.h"
 #include "runel/library/gen/model/strong.gen.h"
@@ -46,9 +48,13 @@ void register_(NativeRuleMap& map) {
   map.insert(DirectLinkElem::vtable(), Target::Paged, show_direct_link);
   map.insert(TitleElem::vtable(), Target::Paged, show_title);
   map.insert(HeadingElem::vtable(), Target::Paged, show_heading);
+  map.insert(FigureElem::vtable(), Target::Paged, show_figure);
+  map.insert(FigureCaption::vtable(), Target::Paged, show_figure_caption);
   map.insert(DividerElem::vtable(), Target::Paged, show_divider);
   map.insert(FootnoteElem::vtable(), Target::Paged, show_footnote);
   map.insert(FootnoteEntry::vtable(), Target::Paged, show_footnote_entry);
+  map.insert(OutlineElem::vtable(), Target::Paged, show_outline);
+  map.insert(OutlineEntry::vtable(), Target::Paged, show_outline_entry);
   map.insert(RefElem::vtable(), Target::Paged, show_ref);
   map.insert(QuoteElem::vtable(), Target::Paged, show_quote);
   map.insert(SubElem::vtable(), Target::Paged, show_sub);

@@ -39,10 +39,16 @@ SourceResult<Content> show_direct_link(const Content& content, Engine& engine, S
 SourceResult<Content> show_link_marker(const Content& content, Engine& engine, StyleChain styles);
 SourceResult<Content> show_title(const Content& content, Engine& engine, StyleChain styles);
 SourceResult<Content> show_heading(const Content& content, Engine& engine, StyleChain styles);
+// A figure's body and caption in a block, floated when placed; a caption's text in a block.
+SourceResult<Content> show_figure(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_figure_caption(const Content& content, Engine& engine, StyleChain styles);
 SourceResult<Content> show_divider(const Content& content, Engine& engine, StyleChain styles);
 // A footnote's marker, a superscript number; its entry, the indented number and the note.
 SourceResult<Content> show_footnote(const Content& content, Engine& engine, StyleChain styles);
 SourceResult<Content> show_footnote_entry(const Content& content, Engine& engine, StyleChain styles);
+// An outline's title over its lines; one line, indented and linked to the element it lists.
+SourceResult<Content> show_outline(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_outline_entry(const Content& content, Engine& engine, StyleChain styles);
 // A reference as its target shows it; a quote between quotes or in a pad with its attribution.
 SourceResult<Content> show_ref(const Content& content, Engine& engine, StyleChain styles);
 SourceResult<Content> show_quote(const Content& content, Engine& engine, StyleChain styles);

@@ -128,9 +128,9 @@ std::optional<std::pair<uint32_t, std::array<float, 4>>> BBoxCtx::to_pdf() const
 }
 
 void finish_contexts(Tagging& state) {
-  // Figures, tables and grids make no contexts yet: the lists are empty.
-  for ([[maybe_unused]] uint32_t figure : state.contexts.figures) {
-  }
+  // Figures first: a figure's captions may move into the table it wraps.
+  for (size_t id = 0; id < state.contexts.figures.size(); ++id) finish_figure(state, static_cast<uint32_t>(id));
+  // Tables and grids make no contexts yet: the lists are empty.
   for ([[maybe_unused]] uint32_t table : state.contexts.tables) {
   }
   for ([[maybe_unused]] uint32_t grid : state.contexts.grids) {

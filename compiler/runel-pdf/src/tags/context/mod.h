@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "runel/library/layout/point.h"
+#include "tags/context/figure.h"
 #include "tags/context/list.h"
+#include "tags/context/outline.h"
 
 namespace runel::pdf_export::tags {
 
@@ -23,12 +25,14 @@ struct BBoxCtx {
   std::optional<std::pair<uint32_t, std::array<float, 4>>> to_pdf() const;
 };
 
-// The per-element contexts, addressed by numbers stored in group kinds. Bounding boxes and lists
-// are made so far; the rest stay empty until their elements are tagged.
+// The per-element contexts, addressed by numbers stored in group kinds. Tables and grids make
+// none yet: their lists stay empty until their elements are tagged.
 struct ElementContexts {
   std::vector<BBoxCtx> bboxes;
-  std::vector<uint32_t> figures, tables, grids, outlines;
+  std::vector<uint32_t> tables, grids;
+  std::vector<FigureCtx> figures;
   std::vector<ListCtx> lists;
+  std::vector<OutlineCtx> outlines;
 };
 
 }  // namespace runel::pdf_export::tags

@@ -196,7 +196,13 @@ SourceResult<std::optional<pw::TagNode>> group_element(Tagging& state, const Gro
     case GroupKind::PlacedElsewhere:
     case GroupKind::TextAttr:
     case GroupKind::Transparent: return std::optional<pw::TagNode>();
-    case GroupKind::FigureWrapper: return std::optional<pw::TagNode>();
+    // A Div holding the figure and its captions beside it; nothing when none remain with it.
+    case GroupKind::FigureWrapper: {
+      if (g.number >= state.contexts.figures.size() || state.contexts.figures[g.number].captions.empty())
+        return std::optional<pw::TagNode>();
+      n.kind = K::Div;
+      break;
+    }
     case GroupKind::Outline: n.kind = K::TOC; break;
     case GroupKind::OutlineEntry: n.kind = K::TOCI; break;
     case GroupKind::Grid:
@@ -217,10 +223,19 @@ SourceResult<std::optional<pw::TagNode>> group_element(Tagging& state, const Gro
       if (g.elem)
         if (const auto& alt = unpack<ImageElem>(*g.elem).alt; alt && *alt) n.attrs.alt = (*alt)->str();
       break;
-    case GroupKind::Figure:
-      n.kind = K::Figure;
-      n.attrs.placement_block = true;
+    case GroupKind::Figure: {
+      // A figure group made without a context (by hand, as tests and the fuzzer make them) is a
+      // plain Figure.
+      if (g.number >= state.contexts.figures.size()) {
+        n.kind = K::Figure;
+        n.attrs.placement_block = true;
+        break;
+      }
+      std::optional<pw::TagNode> built = state.contexts.figures[g.number].build_tag();
+      if (!built) return built;
+      n = std::move(*built);
       break;
+    }
     case GroupKind::Equation: n.kind = K::Formula; break;
     case GroupKind::Link: n.kind = K::Link; break;
     case GroupKind::CodeBlock: n.kind = K::Code; break;

@@ -65,6 +65,13 @@ Group standard_of(Groups& groups, pw::StructKind kind, uint16_t level = 1) {
   return g;
 }
 
+// The group with a fresh bounding-box context, filled while drawing under PDF/UA-1.
+Group with_bbox(Tagging& state, Group g) {
+  g.bbox = static_cast<uint32_t>(state.contexts.bboxes.size());
+  state.contexts.bboxes.emplace_back();
+  return g;
+}
+
 // A list group with a fresh list context; `numbering` 0 none, 1 circle, 2 decimal.
 Group list_of(Tagging& state, uint8_t numbering) {
   Group g = of_kind(GroupKind::List);
@@ -85,8 +92,12 @@ std::optional<Group> marker_group(Tagging& state, PdfMarkerTagKind kind) {
     // It records its term's label group here, once that closes.
     case V::TermsItemBody: return of_kind(GroupKind::TermsItemBody);
     case V::Label: return standard_of(state.groups, pw::StructKind::Lbl);
-    // Outline bodies come with outlines.
-    case V::OutlineBody: return std::nullopt;
+    case V::OutlineBody: {
+      Group g = of_kind(GroupKind::Outline);
+      g.number = static_cast<uint32_t>(state.contexts.outlines.size());
+      state.contexts.outlines.emplace_back();
+      return g;
+    }
   }
   return std::nullopt;
 }
@@ -156,7 +167,21 @@ std::optional<Group> start_group(Tagging& state, const Content& elem) {
   if (type == "EnumElem") return list_of(state, 2);
   if (type == "TermsElem") return list_of(state, 0);
   if (type == "PdfMarkerTag") return marker_group(state, unpack<PdfMarkerTag>(elem).kind);
-  // Outline entries, figures, equations, tables and grids open their groups with their contexts.
+  if (type == "OutlineEntry") {
+    Group g = of_kind(GroupKind::OutlineEntry);
+    g.elem = elem;
+    return g;
+  }
+  if (type == "FigureElem") {
+    Group g = with_bbox(state, of_kind(GroupKind::Figure));
+    g.number = static_cast<uint32_t>(state.contexts.figures.size());
+    // The figure's group is the next one made.
+    state.contexts.figures.push_back(
+        FigureCtx{elem, {}, static_cast<uint32_t>(state.groups.list.size()), FigureCtx::Outcome::Division});
+    return g;
+  }
+  if (type == "FigureCaption") return with_bbox(state, of_kind(GroupKind::FigureCaption));
+  // Equations, tables and grids open their groups with their contexts.
   return std::nullopt;
 }
 

@@ -1,5 +1,7 @@
 // Replaying the built tree while pages are drawn: the cursor through the progress log, artifact
 // sequences, and the spans that carry text into the structure tree.
+#include "runel/library/foundations/packed.h"
+#include "runel/library/gen/model/outline.gen.h"
 #include "runel/library/text/text_item.h"
 #include "tags/tree/mod.h"
 
@@ -37,11 +39,35 @@ uint32_t owning_ancestor(const Groups& groups, uint32_t group) {
   return a;
 }
 
+// An outline entry goes to its outline's context, which nests it by level; a caption to its
+// figure's, which places it once the figure is finished. True when the group was placed so.
+SourceResult<bool> hand_to_element(Tagging& state, uint32_t group) {
+  Groups& groups = state.groups;
+  uint32_t a = owning_ancestor(groups, group);
+  if (a == kNone || a == 0) return false;
+  GroupKind owner = groups.list[a].kind;
+  uint32_t number = groups.list[a].number;
+  if (groups.list[group].kind == GroupKind::OutlineEntry) {
+    if (owner != GroupKind::Outline) return false;
+    if (number >= state.contexts.outlines.size()) return Err(internal("outline context out of range"));
+    const std::optional<Content>& elem = groups.list[group].elem;
+    uint64_t level = elem && elem->is<OutlineEntry>() ? unpack<OutlineEntry>(*elem).level.get() : 1;
+    state.contexts.outlines[number].insert(groups, a, level, group);
+    return true;
+  }
+  if (owner != GroupKind::Figure) return false;
+  if (number >= state.contexts.figures.size()) return Err(internal("figure context out of range"));
+  groups.list[group].parent = a;
+  state.contexts.figures[number].captions.push_back(group);
+  return true;
+}
+
 // List items' labels and bodies go to their list's context, a term's label to its item's body,
 // which hands it on with itself. True when the group was placed so.
 SourceResult<bool> hand_to_context(Tagging& state, uint32_t group) {
   Groups& groups = state.groups;
   GroupKind kind = groups.list[group].kind;
+  if (kind == GroupKind::OutlineEntry || kind == GroupKind::FigureCaption) return hand_to_element(state, group);
   bool list_part = kind == GroupKind::ListItemLabel || kind == GroupKind::ListItemBody ||
                    kind == GroupKind::TermsItemBody || kind == GroupKind::BibEntry;
   if (!list_part && kind != GroupKind::TermsItemLabel) return false;
@@ -223,6 +249,28 @@ SourceResult<uint32_t> close_group(Tagging& state, uint32_t group, pw::Surface& 
     if (!attached_where_drawn(state, group)) return parent;
   }
   if (parent == kNone) return Err(internal("group without a parent", g.span));
+  if (parent >= state.groups.list.size()) return Err(internal("group number out of range"));
+  // A figure goes into a wrapper of its own, which takes its captions beside it.
+  if (g.kind == GroupKind::Figure) {
+    Group wrapper;
+    wrapper.kind = GroupKind::FigureWrapper;
+    wrapper.span = g.span;
+    wrapper.number = g.number;
+    wrapper.parent = parent;
+    wrapper.children.emplace_back(GroupRef{group});
+    state.groups.list.push_back(std::move(wrapper));
+    auto id = static_cast<uint32_t>(state.groups.list.size() - 1);
+    state.groups.list[group].parent = id;
+    RUNEL_TRY(state.groups.push_group(parent, id));
+    return parent;
+  }
+  // An outline line's link is a reference to the element it lists.
+  if (g.kind == GroupKind::Link && state.groups.list[parent].kind == GroupKind::OutlineEntry) {
+    uint32_t reference = state.groups.push_tag(parent, StandardTag{pw::StructKind::Reference, 1, {}});
+    state.groups.list[group].parent = reference;
+    RUNEL_TRY(state.groups.push_group(reference, group));
+    return parent;
+  }
   RUNEL_TRY(state.groups.push_group(parent, group));
   return parent;
 }

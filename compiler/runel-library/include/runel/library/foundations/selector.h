@@ -189,6 +189,13 @@ class LocatableSelector {
   const Selector& selector() const& { return m_selector; }
   Selector into_selector() && { return std::move(m_selector); }
 
+  // As the selector it wraps, so that an element field can hold one.
+  std::string debug() const { return m_selector.debug(); }
+  template <class H>
+  void hash(H& h) const {
+    m_selector.hash(h);
+  }
+
   // The one location this selector designates: a location selector's own at once, anything else
   // through the engine's introspector, which needs a known context ("can only be used when
   // context is known" with two hints otherwise). Errors lie at `span`.
