@@ -22,7 +22,7 @@ bool readable(const Record& record) {
 // The bridge takes offsets as unsigned 32-bit values.
 bool fitsBridgeOffset(qint64 offset) { return offset >= 0 && offset <= qint64(std::numeric_limits<quint32>::max()); }
 
-// Appends the records' headings that have a title, numbering them by position among those kept.
+// The headings that have a title, numbered by their position among those kept.
 template <class Item, class Fill>
 QList<OutlineEntry> outlineEntries(const Item* items, std::uint64_t count, Fill fill) {
   QList<OutlineEntry> out;
