@@ -14,6 +14,17 @@ struct BridgeApi {
   decltype(&runel_invalidate_files) invalidateFiles;
   decltype(&free_image_buffer) freeImageBuffer;
   decltype(&runel_free_string) freeString;
+  // Outlines and the editor's syntax services.
+  decltype(&runel_document_outline) documentOutline;
+  decltype(&runel_free_document_outline_result) freeDocumentOutlineResult;
+  decltype(&runel_outline) outline;
+  decltype(&runel_free_outline_result) freeOutlineResult;
+  decltype(&runel_highlight) highlight;
+  decltype(&runel_free_highlight_result) freeHighlightResult;
+  decltype(&runel_cursor_mode) cursorMode;
+  decltype(&runel_find_matching_bracket) findMatchingBracket;
+  decltype(&runel_text_ranges) textRanges;
+  decltype(&runel_free_text_ranges) freeTextRanges;
 
   // The entries of the bridge library.
   static const BridgeApi& real();

@@ -19,6 +19,27 @@ bool readable(const Record& record) {
          record.ok;
 }
 
+// The bridge takes offsets as unsigned 32-bit values.
+bool fitsBridgeOffset(qint64 offset) { return offset >= 0 && offset <= qint64(std::numeric_limits<quint32>::max()); }
+
+// The headings that have a title, numbered by their position among those kept.
+template <class Item, class Fill>
+QList<OutlineEntry> outlineEntries(const Item* items, std::uint64_t count, Fill fill) {
+  QList<OutlineEntry> out;
+  out.reserve(qsizetype(count));
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const Item& item = items[i];
+    if (!item.title || !*item.title) continue;
+    OutlineEntry& entry = out.emplace_back();
+    entry.id = qint64(out.size() - 1);
+    entry.location = qint64(item.location);
+    entry.level = qint64(item.level);
+    entry.title = QString::fromUtf8(item.title);
+    fill(item, entry);
+  }
+  return out;
+}
+
 }  // namespace
 
 QList<Diagnostic> diagnostics(bool ignorePackageWarnings) {
@@ -48,6 +69,86 @@ QList<Diagnostic> diagnostics(bool ignorePackageWarnings) {
     }
   }
   api.freeDiagnosticsResult(record);
+  return out;
+}
+
+std::optional<QList<OutlineEntry>> documentOutline() {
+  const BridgeApi& api = BridgeApi::current();
+  DocumentOutlineResult record = api.documentOutline();
+  std::optional<QList<OutlineEntry>> out;
+  if (record.ok == 1) {
+    out.emplace();
+    if (readable(record)) {
+      *out = outlineEntries(record.items, record.count, [](const OutlineItemRecord& item, OutlineEntry& entry) {
+        if (item.path) entry.path = QString::fromUtf8(item.path);
+        entry.page = qint64(item.page);
+        entry.x = double(item.x);
+        entry.y = double(item.y);
+      });
+    }
+  }
+  api.freeDocumentOutlineResult(record);
+  return out;
+}
+
+QList<OutlineEntry> headingOutline(const QString& text) {
+  const BridgeApi& api = BridgeApi::current();
+  OutlineResult record = api.outline(text.toUtf8().constData());
+  QList<OutlineEntry> out;
+  if (readable(record)) {
+    out = outlineEntries(record.items, record.count, [](const HeadingRecord&, OutlineEntry& entry) { entry.page = -1; });
+  }
+  api.freeOutlineResult(record);
+  return out;
+}
+
+QList<RunelSyntaxToken> highlightTokens(const QString& text) { return highlightTokens(text, 0); }
+
+QList<RunelSyntaxToken> highlightTokens(const QString& text, qint64 base) {
+  QList<RunelSyntaxToken> out;
+  // Highlighting follows every edit; an emptied text has nothing to colour.
+  if (text.isEmpty()) return out;
+  const BridgeApi& api = BridgeApi::current();
+  HighlightResult record = api.highlight(text.toUtf8().constData());
+  if (readable(record)) {
+    out.reserve(qsizetype(record.count));
+    for (std::uint64_t i = 0; i < record.count; ++i) {
+      const HighlightSpanRecord& item = record.items[i];
+      std::optional<RunelSyntaxToken::Kind> kind = RunelSyntaxToken::kindFromCode(item.kind);
+      if (!kind) continue;
+      out.append(RunelSyntaxToken{base + qint64(item.start), qint64(item.length), *kind});
+    }
+  }
+  api.freeHighlightResult(record);
+  return out;
+}
+
+quint32 syntaxContextAt(const QString& text, qint64 offset) {
+  if (!fitsBridgeOffset(offset)) return quint32(CursorMode::none);
+  return BridgeApi::current().cursorMode(text.toUtf8().constData(), quint32(offset));
+}
+
+std::optional<qint64> matchingBracket(const QString& text, qint64 offset) {
+  if (!fitsBridgeOffset(offset)) return std::nullopt;
+  std::uint32_t partner = 0;
+  if (!BridgeApi::current().findMatchingBracket(text.toUtf8().constData(), quint32(offset), &partner)) {
+    return std::nullopt;
+  }
+  return qint64(partner);
+}
+
+QList<TextRange> textRanges(const QString& text) {
+  QList<TextRange> out;
+  if (text.isEmpty()) return out;
+  const BridgeApi& api = BridgeApi::current();
+  TextRangesResult record = api.textRanges(text.toUtf8().constData());
+  if (record.items && record.count > 0 && record.count <= std::uint64_t(std::numeric_limits<qsizetype>::max())) {
+    out.reserve(qsizetype(record.count));
+    for (std::uint64_t i = 0; i < record.count; ++i) {
+      out.append(TextRange{qint64(record.items[i].start), qint64(record.items[i].length)});
+    }
+  }
+  api.freeTextRanges(record.items, record.count);
   return out;
 }
 

@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <optional>
 
+#include "core/compile/runel_syntax_token.h"
 #include "core/editor/text_range.h"
 
 namespace RunelBridge {
@@ -28,6 +29,26 @@ struct Diagnostic {
 // warnings from package files. Items of an unknown severity are dropped.
 QList<Diagnostic> diagnostics(bool ignorePackageWarnings);
 
+// One heading, of the compiled document or of one source text.
+struct OutlineEntry {
+  qint64 id = 0;        // its position among the entries kept: 0, 1, 2, ...
+  qint64 location = 0;  // UTF-16 offset of the heading in its file
+  qint64 level = 0;
+  QString title;                // never empty
+  std::optional<QString> path;  // the file on disk; absent for package files and source-only outlines
+  qint64 page = 0;              // from 0; -1 in a source-only outline
+  double x = 0;                 // points on the page; 0 in a source-only outline
+  double y = 0;
+  bool operator==(const OutlineEntry&) const = default;
+};
+
+// The headings of the last successful compile in document order; absent while there is none. A
+// heading whose position is unknown has page 0 and x, y 0. Headings without a title are dropped.
+std::optional<QList<OutlineEntry>> documentOutline();
+
+// The headings of one text, without compiling it; no page positions.
+QList<OutlineEntry> headingOutline(const QString& text);
+
 // What the text at the cursor is, as the bridge's cursor-mode code tells it.
 enum class CursorMode : quint32 { markup = 0, code = 1, math = 2, none = 3, mathString = 4 };
 
@@ -37,6 +58,23 @@ inline std::optional<CursorMode> cursorModeFromCode(quint32 code) {
   return CursorMode(code);
 }
 inline bool isMath(CursorMode mode) { return mode == CursorMode::math || mode == CursorMode::mathString; }
+
+// The text's coloured stretches in the bridge's order (an enclosing stretch before those inside
+// it); syntax the bridge does not colour is left out. The second form adds `base` to every
+// location, to place the tokens of a slice at the slice's position in the whole text.
+QList<RunelSyntaxToken> highlightTokens(const QString& text);
+QList<RunelSyntaxToken> highlightTokens(const QString& text, qint64 base);
+
+// The bridge's cursor-mode code at `offset`. An offset outside the bridge's 32-bit range gives the
+// code of `none` without asking it.
+quint32 syntaxContextAt(const QString& text, qint64 offset);
+
+// Where the partner of the bracket, brace, parenthesis or dollar sign at `offset` starts; absent
+// when there is none or the offset lies outside the bridge's 32-bit range.
+std::optional<qint64> matchingBracket(const QString& text, qint64 offset);
+
+// The stretches of prose to spell-check, in text order.
+QList<TextRange> textRanges(const QString& text);
 
 // A completion's snippet as plain text with its tab stops (UTF-16 ranges in the text): numbered
 // stops in ascending order, then the final "$0" stop.
