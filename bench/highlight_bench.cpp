@@ -11,7 +11,7 @@
 #include "runel/highlight/highlighter.h"
 #include "runel/highlight/syntax_set.h"
 
-namespace runel::highlight {
+namespace runel::highlighting {
 namespace {
 
 constexpr int kLines = 1000;
@@ -87,4 +87,4 @@ BENCHMARK_CAPTURE(BM_Lines, rust, "rs", rust_lines)->Unit(benchmark::kMillisecon
 BENCHMARK_CAPTURE(BM_Lines, cpp, "cpp", cpp_lines)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-}  // namespace runel::highlight
+}  // namespace runel::highlighting

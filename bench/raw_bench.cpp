@@ -1,6 +1,7 @@
 // Raw text: preparing and synthesising a block of 10,000 lines with tabs, cold (the memo off, so
 // every round prepares the lines again; goal: under 5 ms) and through the memo (goal: under 1 µs
-// per element on a hit).
+// per element on a hit); and highlighting 1,000 lines of Runel markup with Runel's own highlighter,
+// cold (goal: under 10 ms) and through the memo (goal: under 1 µs per element).
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -27,8 +28,33 @@ Content tabbed_block() {
   return pack(std::move(elem));
 }
 
-void synthesise(benchmark::State& state, bool memo) {
-  const Content block = tabbed_block();
+// 1,000 lines of markup with headings, emphasis, code and math.
+Content runel_block() {
+  std::string text;
+  for (int i = 0; i < 1000; ++i) {
+    switch (i % 4) {
+      case 0:
+        text += "= Section " + std::to_string(i) + "\n";
+        break;
+      case 1:
+        text += "Some *strong* and _emphasised_ text with `raw` and a #link(\"x\")[link].\n";
+        break;
+      case 2:
+        text += "#let value = calc.pow(" + std::to_string(i) + ", 2) // a comment\n";
+        break;
+      default:
+        text += "$ sum_(k = 0)^n k^2 = (n (n + 1)(2n + 1)) / 6 $\n";
+        break;
+    }
+  }
+  RawElem elem;
+  elem.text = RawContent::text(Str(text));
+  elem.block = true;
+  elem.lang = std::optional<Str>(Str("rnl"));
+  return pack(std::move(elem));
+}
+
+void synthesise(benchmark::State& state, bool memo, const Content& block) {
   Sink sink;
   Route route = Route::root();
   Engine engine{sink, route, routines()};
@@ -42,11 +68,17 @@ void synthesise(benchmark::State& state, bool memo) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 
-void BM_SynthesiseTabbedBlockCold(benchmark::State& state) { synthesise(state, false); }
+void BM_SynthesiseTabbedBlockCold(benchmark::State& state) { synthesise(state, false, tabbed_block()); }
 BENCHMARK(BM_SynthesiseTabbedBlockCold)->Unit(benchmark::kMillisecond);
 
-void BM_SynthesiseTabbedBlockMemoised(benchmark::State& state) { synthesise(state, true); }
+void BM_SynthesiseTabbedBlockMemoised(benchmark::State& state) { synthesise(state, true, tabbed_block()); }
 BENCHMARK(BM_SynthesiseTabbedBlockMemoised)->Unit(benchmark::kNanosecond);
+
+void BM_HighlightRunelCold(benchmark::State& state) { synthesise(state, false, runel_block()); }
+BENCHMARK(BM_HighlightRunelCold)->Unit(benchmark::kMillisecond);
+
+void BM_HighlightRunelMemoised(benchmark::State& state) { synthesise(state, true, runel_block()); }
+BENCHMARK(BM_HighlightRunelMemoised)->Unit(benchmark::kNanosecond);
 
 void BM_PrepareTabbedLines(benchmark::State& state) {
   const Content block = tabbed_block();

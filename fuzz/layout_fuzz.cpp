@@ -1,11 +1,16 @@
 // Fuzzes page layout: the input, when it is valid UTF-8, is a document evaluated with the default
 // library and laid out on a small page with the built-in fonts. Any outcome is fine but a crash, a
-// sanitizer report or a hang.
+// sanitizer report or a hang. Each laid-out page is then written as the bridge's display list,
+// which the tests' reader must read to its last byte.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "arena.h"
+#include "display_list_dump.h"
+#include "render.h"
 #include "runel/compiler/library.h"
 #include "runel/eval/eval.h"
 #include "runel/eval/memory_world.h"
@@ -52,7 +57,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   runel::Route route = runel::Route::root();
   runel::Engine engine{sink, route, runel::routines(), &world, nullptr, nullptr, &library()};
-  (void)runel::create(engine, module.value().content(), runel::StyleChain(small_page()));
+  runel::SourceResult<runel::PagedDocument> document =
+      runel::create(engine, module.value().content(), runel::StyleChain(small_page()));
+  if (document.is_ok()) {
+    runel::bridge::FontTable fonts;
+    runel::bridge::ImageTable images;
+    for (const runel::Page& page : document.value().pages) {
+      runel::bridge::DisplayListEncoder encoder{{}, fonts, images};
+      runel::bridge::encode_page_display_list(encoder, page);
+      if (runel::bridge::display_list_dump::dump_display_list(encoder.out).is_err()) std::abort();
+    }
+  }
   // Every input is new text: layouts cached for earlier ones would only grow the process, while
   // what every input uses (font instances) stays young.
   runel::memo::evict(1);

@@ -8,7 +8,7 @@
 #include "runel/highlight/syntax_set.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace runel::highlight;
+  using namespace runel::highlighting;
   auto set = SyntaxSet::build({{GrammarFormat::SublimeSyntax, std::string(reinterpret_cast<const char*>(data), size)}});
   if (set.is_err()) return 0;
   Highlighter highlighter(*set.value(), 0, default_theme());

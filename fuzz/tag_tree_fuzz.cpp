@@ -1,8 +1,9 @@
 // Bytes as start and end tags of a few element kinds, with shapes, text and link items between
 // them, overlapping as they come, with frames placed elsewhere of either mode, spread over pages
-// and exported tagged: the export yields a file or diagnostics, a tree that
-// was built is always replayed completely while drawing, every text sequence has its element, every
-// annotation placeholder is filled once and every tagged annotation is its Link's child.
+// and exported tagged, under PDF/UA-1 when the input starts with 0xff: the export yields a file or
+// diagnostics, a tree that was built is always replayed completely while drawing, no group is
+// resolved twice, every text sequence has its element, every annotation placeholder is filled once
+// and every tagged annotation is its Link's child.
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -25,6 +26,9 @@
 #include "runel/library/text/text_item.h"
 #include "runel/library/visualize/shape.h"
 #include "runel/pdf/pdf.h"
+#include "runel/pdf/standards.h"
+// The export refuses profiles; the fuzzer goes past that to reach the PDF/UA-1 steps of tagging.
+#include "convert.h"
 #include "qpdf_read_back.h"
 
 using namespace runel;
@@ -85,7 +89,7 @@ std::shared_ptr<const TextItem> text_run(bool german) {
 }
 
 // The export's outcome: "" for a file, else the first message.
-std::string probe(const uint8_t* data, size_t size) {
+std::string probe(const uint8_t* data, size_t size, bool ua) {
   // Each byte: the low three bits choose start (0-5: the kinds above), end (6) or (7) a shape, a
   // page break, text, a link item or a frame placed elsewhere; the high five bits the element's
   // location (and for 5 its kind). Tags overlap as they come.
@@ -138,7 +142,9 @@ std::string probe(const uint8_t* data, size_t size) {
   while (!placed.empty()) close_placed();
   pages.push(std::move(page));
   PagedDocument document = PagedDocument::new_(std::move(pages), DocumentInfo{});
-  auto pdf = runel_pdf::pdf(document, PdfOptions::default_());
+  PdfOptions options = PdfOptions::default_();
+  if (ua) options.configuration = PdfConfiguration::build(true, std::nullopt, std::nullopt).value();
+  auto pdf = runel::pdf_export::convert_under_profiles(document, options, {}, nullptr);
   if (pdf.is_ok()) {
     auto read = fuzz_read_back::read_back(pdf.value().data(), pdf.value().size());
     if (!read || read->unowned > 0 || read->unresolved_annotations > 0) abort();
@@ -151,11 +157,15 @@ std::string probe(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4096) return 0;
-  std::string message = probe(data, size);
+  bool ua = size > 0 && data[0] == 0xff;
+  std::string message = ua ? probe(data + 1, size - 1, true) : probe(data, size, false);
   // The builder and the replay agree on every tree the builder accepts.
   if (message.find("traversal") != std::string::npos || message.find("replay") != std::string::npos) abort();
-  // No group is reached twice, and a frame's parents never loop.
-  if (message.find("attached twice") != std::string::npos || message.find("cycle") != std::string::npos) abort();
+  // No group is reached twice. Logical parents that loop are refused while building, so the
+  // drawing pass never walks a loop.
+  if (message.find("attached twice") != std::string::npos ||
+      message.find("group parents form a cycle") != std::string::npos)
+    abort();
   // Each placeholder is filled exactly once, before the tree is resolved.
   if (message.find("annotation to be uninitialized") != std::string::npos ||
       message.find("annotation placeholder") != std::string::npos)

@@ -12,6 +12,7 @@
 #ifndef RUNEL_BRIDGE_H
 #define RUNEL_BRIDGE_H
 
+#include <stdbool.h>
 #include <stddef.h>
 #include <stdint.h>
 
@@ -74,11 +75,197 @@ RUNEL_BRIDGE_EXPORT void runel_free_diagnostics_result(DiagnosticsResult result)
 /* Forgets every file read from disk; the next compile runs in full and reads them again. */
 RUNEL_BRIDGE_EXPORT void runel_invalidate_files(void) RUNEL_BRIDGE_NOEXCEPT;
 
+/* ---- Pages of the last successful compile ------------------------------------------------------
+ *
+ * Every page entry answers from the document of the last successful compile; a failed compile
+ * leaves it in place. Page indexes start at 0; lengths are points (float). Byte buffers are
+ * released with free_image_buffer.
+ *
+ * Display list: one page's drawing as a bare sequence of records, no header. Little-endian, no
+ * padding; f32 is an IEEE single float; coordinates have their origin at the top-left corner, y
+ * down, each record in the coordinates of its innermost group. Each record starts with its tag:
+ *   0x01 group start: f32 a, b, c, d, tx, ty (x' = a x + c y + tx, y' = b x + d y + ty);
+ *        u8 clip (0 or 1); with 1 a path, filled by the non-zero rule, in the group's coordinates;
+ *        then the group's records, then a group end. Transform and clip end with the group.
+ *   0x02 group end.
+ *   0x10 glyph run: u32 font index (runel_font_data); f32 font size; colour; u32 glyph count n;
+ *        n times {u16 glyph id, f32 x, f32 y}: each glyph's origin on the baseline.
+ *   0x20 shape: u8 fill flag; with 1: colour, u8 fill rule (0 non-zero, 1 even-odd); u8 stroke
+ *        flag; with 1: colour, f32 thickness, u8 cap (0 butt, 1 round, 2 square), u8 join (0 miter,
+ *        1 round, 2 bevel), f32 miter limit; then a path. The fill is painted first, then the stroke.
+ *   0x30 image: u32 image index (runel_image_data); f32 x, y, width, height; the image stretched
+ *        over that rectangle.
+ * Path: u32 command count, then per command a u8 opcode and its points: 0 move to (x, y), 1 line
+ * to (x, y), 2 cubic to (x1, y1, x2, y2, x, y), 3 close (no operands; counted too).
+ * Colour: four bytes red, green, blue, alpha, sRGB, straight alpha (u32 with red in the low
+ * byte); paints that are not a solid colour arrive as opaque black 00 00 00 FF.
+ * A page with a solid or automatic fill starts with its background, a shape over the whole page
+ * (white for automatic). Font and image indexes stay valid, and mean the same file, for the life
+ * of the process. */
+
+/* The page count, 0 without a document. */
+RUNEL_BRIDGE_EXPORT size_t runel_page_count(void) RUNEL_BRIDGE_NOEXCEPT;
+
+/* Stores the page's width and height in points and returns 1; 0 and nothing stored without a
+ * document, for a page past the end, or when either pointer is NULL. */
+RUNEL_BRIDGE_EXPORT uint8_t runel_page_size(size_t page, float* width, float* height) RUNEL_BRIDGE_NOEXCEPT;
+
+/* A hash of the page's display list that changes when the drawing does; 0 without such a page.
+ * Encodes the page when it is not encoded yet. */
+RUNEL_BRIDGE_EXPORT uint64_t runel_page_revision(size_t page) RUNEL_BRIDGE_NOEXCEPT;
+
+/* A copy of the page's display list with its byte count through `length`; NULL with length 0
+ * without such a page or when the list is empty; NULL at once when `length` is NULL. */
+RUNEL_BRIDGE_EXPORT uint8_t* runel_page_display_list(size_t page, size_t* length) RUNEL_BRIDGE_NOEXCEPT;
+
+/* A copy of the font file behind a display list's font index, its face index within the file
+ * through `face_index` (which may be NULL); NULL with length 0 for an unknown index. */
+RUNEL_BRIDGE_EXPORT uint8_t* runel_font_data(uint32_t font_index, size_t* length,
+                                             int32_t* face_index) RUNEL_BRIDGE_NOEXCEPT;
+
+/* The image's RGBA pixels (straight alpha, rows top to bottom) with their size. Images are not
+ * drawn yet, so every index gives NULL with length 0. */
+RUNEL_BRIDGE_EXPORT uint8_t* runel_image_data(uint32_t image_index, uint32_t* width, uint32_t* height,
+                                              size_t* length) RUNEL_BRIDGE_NOEXCEPT;
+
+/* The PDF file behind a PDF image and the image's page in it. Images are not drawn yet, so every
+ * index gives NULL with length 0. */
+RUNEL_BRIDGE_EXPORT uint8_t* runel_image_pdf_data(uint32_t image_index, int32_t* page,
+                                                  size_t* length) RUNEL_BRIDGE_NOEXCEPT;
+
+/* The page's text runs and links as JSON, released with runel_free_string; NULL without such a
+ * page. {"runs":[{"x","y","size","text","cx":[..],"cw":[..],"cc":[..]}..],"links":[{"x","y","w",
+ * "h", then "url", or "page", "px", "py", or nothing}..]}: runs at their baseline origin in page
+ * points, "cx" and "cw" each glyph's pen offset and advance, "cc" each glyph's UTF-16 offset in
+ * "text"; a link's box, and its URL or target page (from 0) and point. */
+RUNEL_BRIDGE_EXPORT char* runel_page_text_json(size_t page) RUNEL_BRIDGE_NOEXCEPT;
+
+/* One heading of the last successful compile. Both texts belong to the result. */
+typedef struct OutlineItemRecord {
+  uint32_t location; /* UTF-16 offset of the heading in its file; 0 when unknown */
+  uint32_t level;    /* from 1 */
+  uint32_t page;     /* from 0; 0 when unknown */
+  float x;           /* the heading's point on its page; 0 when unknown */
+  float y;
+  char* title; /* never NULL */
+  char* path;  /* the file on disk; NULL for package files and unknown ones */
+} OutlineItemRecord;
+
+typedef struct DocumentOutlineResult {
+  OutlineItemRecord* items; /* NULL when count is 0 */
+  size_t count;
+  uint8_t ok; /* 0 without a document */
+} DocumentOutlineResult;
+
+/* The headings of the last successful compile, in document order. Release with
+ * runel_free_document_outline_result. */
+RUNEL_BRIDGE_EXPORT DocumentOutlineResult runel_document_outline(void) RUNEL_BRIDGE_NOEXCEPT;
+
+/* Releases every text of the result, then its items. */
+RUNEL_BRIDGE_EXPORT void runel_free_document_outline_result(DocumentOutlineResult result) RUNEL_BRIDGE_NOEXCEPT;
+
+/* ---- Syntax services ----------------------------------------------------------------------------
+ *
+ * These read only the text they are given (NULL or invalid UTF-8 gives the empty result) and never
+ * wait for a compile. Offsets and lengths are UTF-16 units; what does not fit in 32 bits is left
+ * out. */
+
+/* One coloured stretch. Kinds: 0 comment, 1 punctuation, 2 escape, 3 strong, 4 emphasis, 5 link,
+ * 6 raw, 7 label, 8 reference, 9 heading, 10 list marker, 11 list term, 12 math delimiter, 13 math
+ * operator, 14 keyword, 15 operator, 16 number, 17 string, 18 function, 19 interpolated, 20 error,
+ * 21 no colour (parentheses in math). */
+typedef struct HighlightSpanRecord {
+  uint32_t start;
+  uint32_t length; /* never 0 */
+  uint32_t kind;
+} HighlightSpanRecord;
+
+typedef struct HighlightResult {
+  HighlightSpanRecord* items; /* NULL when count is 0 */
+  uint64_t count;
+  void* reserved; /* always NULL */
+  bool ok;        /* false for an absent text */
+} HighlightResult;
+
+/* The text's spans in order of their starts; an enclosing span (a heading, strong text) comes
+ * before the spans inside it. Reuses the previous call's syntax tree, so an edit reparses only
+ * what changed. Release with runel_free_highlight_result. */
+RUNEL_BRIDGE_EXPORT HighlightResult runel_highlight(const char* source) RUNEL_BRIDGE_NOEXCEPT;
+
+RUNEL_BRIDGE_EXPORT void runel_free_highlight_result(HighlightResult result) RUNEL_BRIDGE_NOEXCEPT;
+
+/* The mode at the caret: 0 markup, 1 code, 2 math, 3 none, 4 a string inside math. An absent
+ * text gives 0. */
+RUNEL_BRIDGE_EXPORT uint32_t runel_cursor_mode(const char* source, uint32_t cursor) RUNEL_BRIDGE_NOEXCEPT;
+
+/* For a bracket, brace, parenthesis or dollar sign at the caret (after it, else before it), stores
+ * where its partner starts and returns true. */
+RUNEL_BRIDGE_EXPORT bool runel_find_matching_bracket(const char* source, uint32_t cursor,
+                                                     uint32_t* partner) RUNEL_BRIDGE_NOEXCEPT;
+
+/* A stretch of prose to spell-check. */
+typedef struct ProseRangeRecord {
+  uint32_t start;
+  uint32_t length; /* never 0 */
+} ProseRangeRecord;
+
+typedef struct TextRangesResult {
+  ProseRangeRecord* items; /* NULL when count is 0 */
+  uint64_t count;
+} TextRangesResult;
+
+/* The stretches of prose to spell-check: text and smart quotes, merged where they touch, so a word
+ * with an apostrophe is one range; spaces, markup and code split ranges, raw blocks give none.
+ * Release with runel_free_text_ranges. */
+RUNEL_BRIDGE_EXPORT TextRangesResult runel_text_ranges(const char* source) RUNEL_BRIDGE_NOEXCEPT;
+
+RUNEL_BRIDGE_EXPORT void runel_free_text_ranges(ProseRangeRecord* items, uint64_t count) RUNEL_BRIDGE_NOEXCEPT;
+
+/* One heading of a text. The title belongs to the result. */
+typedef struct HeadingRecord {
+  uint32_t location; /* UTF-16 offset of its first "=" */
+  uint32_t level;    /* the number of "=" */
+  char* title;       /* its words, single-spaced */
+} HeadingRecord;
+
+typedef struct OutlineResult {
+  HeadingRecord* items; /* NULL when count is 0 */
+  uint64_t count;
+  char* error; /* NULL on success */
+  bool ok;
+} OutlineResult;
+
+/* The headings of one text, without compiling it. Release with runel_free_outline_result. */
+RUNEL_BRIDGE_EXPORT OutlineResult runel_outline(const char* source) RUNEL_BRIDGE_NOEXCEPT;
+
+/* Releases every title, the items, then the error text. */
+RUNEL_BRIDGE_EXPORT void runel_free_outline_result(OutlineResult result) RUNEL_BRIDGE_NOEXCEPT;
+
 /* Releases a byte buffer of the page, font and image entries. Never give it a text. */
 RUNEL_BRIDGE_EXPORT void free_image_buffer(uint8_t* buffer) RUNEL_BRIDGE_NOEXCEPT;
 
 /* Releases a text returned by an entry. Never give it a byte buffer. */
 RUNEL_BRIDGE_EXPORT void runel_free_string(char* text) RUNEL_BRIDGE_NOEXCEPT;
+
+/* ---- Jumps between source and preview ----
+ * Both read the document of the last successful compile and run under the state's lock. A compiler
+ * version other than 0 answers false: older compilers cannot be loaded yet. Every failure is a
+ * false result that writes nothing (apart from the path pointer, see below). */
+#include <stdbool.h>
+
+/* The source position under the point (`x`, `y`), in points from the top-left corner of page
+ * `page_index` (from 0); NaN counts as 0. On success writes the UTF-16 offset into the file's text
+ * and the file's path on disk (release it with runel_free_string) and returns true. Links, files
+ * of packages and items without a source answer false. Sets `*out_path` to NULL first whenever
+ * both out-pointers are given. */
+RUNEL_BRIDGE_EXPORT bool runel_jump_from_click(uint64_t page_index, uint32_t compiler_version, float x, float y,
+                                               uint32_t* out_offset, char** out_path) RUNEL_BRIDGE_NOEXCEPT;
+
+/* Where the text at the caret (a UTF-16 offset into the main file's text) was set: the page index
+ * (from 0) and the left edge of its first glyph on the baseline, in points. A caret in white space
+ * takes the text before it, else the text after it. */
+RUNEL_BRIDGE_EXPORT bool runel_jump_from_cursor(uint32_t offset, uint32_t compiler_version, uint64_t* out_page_index,
+                                                float* out_x, float* out_y) RUNEL_BRIDGE_NOEXCEPT;
 
 #ifdef __cplusplus
 }

@@ -63,8 +63,22 @@ struct FileCacheEntry {
 };
 
 // The fonts and images that display lists name by index; they only grow.
+//
+// A font is known by the address of its file's bytes and its face index: instances of one face
+// share one index. The list holds every font, so an address in the index is never reused.
+struct FontKey {
+  const void* data = nullptr;
+  uint32_t face = 0;
+  friend bool operator==(const FontKey&, const FontKey&) = default;
+};
+struct FontKeyHash {
+  size_t operator()(const FontKey& key) const noexcept {
+    return std::hash<const void*>()(key.data) ^ (static_cast<size_t>(key.face) * 0x9e3779b97f4a7c15ULL);
+  }
+};
 struct FontTable {
   std::vector<Font> fonts;
+  std::unordered_map<FontKey, uint32_t, FontKeyHash> index;
 };
 struct ImageTable {
   std::vector<std::shared_ptr<const Image>> images;

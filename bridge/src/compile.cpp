@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "arena.h"
+#include "c_results.h"
 #include "runel/compiler/compile_pdf.h"
 #include "runel/utils/utf8.h"
 #include "runel_bridge.h"
@@ -33,17 +34,6 @@ std::optional<std::string> path_arg(const char* text) {
   std::optional<std::string> path = text_arg(text);
   if (path && path->empty()) return std::nullopt;
   return path;
-}
-
-// A text that holds a NUL arrives empty.
-char* c_text(std::string_view text) {
-  if (text.find('\0') != std::string_view::npos) text = {};
-  auto* out = static_cast<char*>(std::malloc(text.size() + 1));
-  if (out == nullptr) std::abort();
-  // An empty view may hold no pointer, which memcpy must not be given.
-  if (!text.empty()) std::memcpy(out, text.data(), text.size());
-  out[text.size()] = '\0';
-  return out;
 }
 
 struct Texts {

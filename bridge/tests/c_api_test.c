@@ -20,6 +20,19 @@ _Static_assert(offsetof(DiagnosticItemRecord, end) == 4, "end at 4");
 _Static_assert(offsetof(DiagnosticItemRecord, severity) == 8, "severity at 8");
 _Static_assert(offsetof(DiagnosticItemRecord, message) == 16, "message at 16");
 _Static_assert(offsetof(DiagnosticItemRecord, path) == 24, "path at 24");
+_Static_assert(sizeof(HighlightSpanRecord) == 12, "HighlightSpanRecord is 12 bytes");
+_Static_assert(sizeof(HeadingRecord) == 16, "HeadingRecord is 16 bytes");
+_Static_assert(offsetof(HeadingRecord, title) == 8, "title at 8");
+_Static_assert(sizeof(ProseRangeRecord) == 8, "ProseRangeRecord is 8 bytes");
+_Static_assert(sizeof(OutlineItemRecord) == 40, "OutlineItemRecord is 40 bytes");
+_Static_assert(offsetof(OutlineItemRecord, x) == 12, "x at 12");
+_Static_assert(offsetof(OutlineItemRecord, title) == 24, "title at 24");
+_Static_assert(offsetof(OutlineItemRecord, path) == 32, "path at 32");
+_Static_assert(sizeof(HighlightResult) == 32, "HighlightResult is four words");
+_Static_assert(offsetof(HighlightResult, ok) == 24, "ok in the fourth word");
+_Static_assert(sizeof(OutlineResult) == 32, "OutlineResult is four words");
+_Static_assert(sizeof(TextRangesResult) == 16, "TextRangesResult is two words");
+_Static_assert(sizeof(DocumentOutlineResult) == 24, "DocumentOutlineResult is three words");
 
 static const char kSource[] = "= Heading\n\nFirst paragraph.\n\nSecond paragraph.\n";
 
@@ -54,9 +67,48 @@ int main(int argc, char** argv) {
     return 1;
   }
   runel_free_diagnostics_result(diagnostics);
+
+  /* The pages, the text model and both outlines of that compile. */
+  float width = 0, height = 0;
+  size_t list_length = 0;
+  uint8_t* list = runel_page_display_list(0, &list_length);
+  char* json = runel_page_text_json(0);
+  DocumentOutlineResult outline = runel_document_outline();
+  HighlightResult spans = runel_highlight(kSource);
+  OutlineResult headings = runel_outline(kSource);
+  int pages_ok = runel_page_count() == 1 && runel_page_size(0, &width, &height) == 1 && width > 0 &&
+                 runel_page_revision(0) != 0 && list != NULL && list_length > 0 && json != NULL &&
+                 outline.ok == 1 && outline.count == 1 && strcmp(outline.items[0].title, "Heading") == 0 &&
+                 spans.ok && spans.count > 0 && headings.ok && headings.count == 1;
+  free_image_buffer(list);
+  runel_free_string(json);
+  runel_free_document_outline_result(outline);
+  runel_free_highlight_result(spans);
+  runel_free_outline_result(headings);
+  if (!pages_ok) {
+    fprintf(stderr, "unexpected pages, text model or outlines\n");
+    return 1;
+  }
   snprintf(path, sizeof path, "%s/bridge.pdf", argv[1]);
   int written = write_file(path, pdf, length);
   free_pdf_buffer(pdf);
+
+  /* The caret in the heading leads into the preview, and a click there leads back to the file. */
+  uint64_t page = 9;
+  float x = -1, y = -1;
+  if (!runel_jump_from_cursor(4, 0, &page, &x, &y) || page != 0 || !(x > 0) || !(y > 0)) {
+    fprintf(stderr, "no jump from the caret\n");
+    return 1;
+  }
+  uint32_t offset = 0;
+  char* clicked = NULL;
+  if (!runel_jump_from_click(page, 0, x + 1, y - 2, &offset, &clicked) || offset < 2 || offset > 9 ||
+      clicked == NULL || strlen(clicked) < strlen("/main.rnl") ||
+      strcmp(clicked + strlen(clicked) - strlen("/main.rnl"), "/main.rnl") != 0) {
+    fprintf(stderr, "no jump from the click\n");
+    return 1;
+  }
+  runel_free_string(clicked);
 
   free_pdf_buffer(NULL);
   free_image_buffer(NULL);

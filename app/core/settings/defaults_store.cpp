@@ -146,11 +146,23 @@ QVariant normalised(const QVariant& value) {
   return out;
 }
 
+// The next change rewrites the whole file, so a file we cannot use is moved aside first: whatever
+// the user had in it stays on disk to be mended by hand.
+QString keptAside(const QString& path) {
+  QString aside = path + QStringLiteral(".bad");
+  QFile::remove(aside);
+  if (!QFile::rename(path, aside)) return QStringLiteral("; it could not be moved aside and will be replaced");
+  return QStringLiteral("; the file was kept as %1").arg(aside);
+}
+
 QVariantMap readFile(const QString& path) {
   QFile file(path);
   if (!file.exists()) return {};
   if (QFileInfo(file).size() > max_file_bytes) {
-    complain(QStringLiteral("%1 is larger than %2 bytes; using the default settings").arg(path).arg(max_file_bytes));
+    complain(QStringLiteral("%1 is larger than %2 bytes; using the default settings%3")
+                 .arg(path)
+                 .arg(max_file_bytes)
+                 .arg(keptAside(path)));
     return {};
   }
   if (!file.open(QIODevice::ReadOnly)) {
@@ -158,14 +170,20 @@ QVariantMap readFile(const QString& path) {
     return {};
   }
   QByteArray bytes = file.read(max_file_bytes + 1);
+  file.close();
   if (bytes.size() > max_file_bytes) {
-    complain(QStringLiteral("%1 is larger than %2 bytes; using the default settings").arg(path).arg(max_file_bytes));
+    complain(QStringLiteral("%1 is larger than %2 bytes; using the default settings%3")
+                 .arg(path)
+                 .arg(max_file_bytes)
+                 .arg(keptAside(path)));
     return {};
   }
   Json json = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
   QVariant value;
   if (!json.is_object() || !fromJson(json, 0, value) || value.typeId() != QMetaType::QVariantMap) {
-    complain(QStringLiteral("%1 is not a JSON object of settings; using the default settings").arg(path));
+    // An empty file holds nothing worth keeping.
+    QString aside = bytes.isEmpty() ? QString() : keptAside(path);
+    complain(QStringLiteral("%1 is not a JSON object of settings; using the default settings%2").arg(path, aside));
     return {};
   }
   return value.toMap();

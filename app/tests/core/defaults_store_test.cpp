@@ -88,6 +88,22 @@ TEST(DefaultsStore, ABadFileGivesAnEmptyStoreAndOneLine) {
   }
 }
 
+TEST(DefaultsStore, ABadFileIsKeptAsideBeforeTheNextChangeReplacesIt) {
+  QTemporaryDir dir;
+  QByteArray broken = "{\"recentProjects\": [\"/home/me/thesis\"], oops";
+  QString path = writeFile(dir, broken);
+  testing::internal::CaptureStderr();
+  DefaultsStore store(path);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("defaults.json.bad"), std::string::npos) << err;
+
+  store.set(QStringLiteral("b"), true);
+  QFile aside(path + QStringLiteral(".bad"));
+  ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+  EXPECT_EQ(aside.readAll(), broken);
+  EXPECT_EQ(DefaultsStore(path).object(QStringLiteral("b")), QVariant(true));
+}
+
 TEST(DefaultsStore, AHugeFileIsNotReadAndTheNextChangeWritesAWholeFile) {
   QTemporaryDir dir;
   QString path = writeFile(dir, "{\"a\": 1}");

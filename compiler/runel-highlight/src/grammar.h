@@ -18,7 +18,7 @@
 #include "runel/highlight/syntax_set.h"
 #include "runel/utils/result.h"
 
-namespace runel::highlight::detail {
+namespace runel::highlighting::detail {
 
 struct Context;
 struct Grammar;
@@ -154,4 +154,4 @@ struct SetImpl {
   Result<void, Error> gather(Context* context, std::vector<const Rule*>& out, std::vector<Context*>& visiting);
 };
 
-}  // namespace runel::highlight::detail
+}  // namespace runel::highlighting::detail

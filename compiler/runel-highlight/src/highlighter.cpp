@@ -9,7 +9,7 @@
 #include "grammar.h"
 #include "pattern_set.h"
 
-namespace runel::highlight {
+namespace runel::highlighting {
 
 namespace detail {
 
@@ -500,4 +500,4 @@ Result<std::vector<StyledPiece>, Error> Highlighter::line(std::string_view line)
   return out;
 }
 
-}  // namespace runel::highlight
+}  // namespace runel::highlighting

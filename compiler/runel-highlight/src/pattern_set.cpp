@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-namespace runel::highlight::detail {
+namespace runel::highlighting::detail {
 
 namespace {
 
@@ -205,4 +205,4 @@ Result<RegexSet::Match, Error> RegexSet::match_at(std::string_view text, size_t 
   return out;
 }
 
-}  // namespace runel::highlight::detail
+}  // namespace runel::highlighting::detail

@@ -11,7 +11,7 @@
 #include "runel/highlight/error.h"
 #include "runel/utils/result.h"
 
-namespace runel::highlight::detail {
+namespace runel::highlighting::detail {
 
 // Whether a pattern compiles; the error is Oniguruma's message.
 Result<void, Error> check_regex(std::string_view pattern);
@@ -51,4 +51,4 @@ class RegexSet {
   std::unique_ptr<Impl> m_impl;
 };
 
-}  // namespace runel::highlight::detail
+}  // namespace runel::highlighting::detail

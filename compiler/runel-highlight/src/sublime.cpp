@@ -8,7 +8,7 @@
 #include "grammar.h"
 #include "pattern_set.h"
 
-namespace runel::highlight::detail {
+namespace runel::highlighting::detail {
 
 namespace {
 
@@ -351,4 +351,4 @@ Result<std::unique_ptr<Grammar>, Error> load_sublime_syntax(std::string_view tex
   return g;
 }
 
-}  // namespace runel::highlight::detail
+}  // namespace runel::highlighting::detail

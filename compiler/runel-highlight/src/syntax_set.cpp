@@ -6,7 +6,7 @@
 #include "grammar.h"
 #include "runel/assets/grammars.h"
 
-namespace runel::highlight {
+namespace runel::highlighting {
 
 namespace detail {
 
@@ -238,4 +238,4 @@ const SyntaxSet& SyntaxSet::builtin() {
   return *set;
 }
 
-}  // namespace runel::highlight
+}  // namespace runel::highlighting

@@ -7,7 +7,7 @@
 
 #include "grammar.h"
 
-namespace runel::highlight::detail {
+namespace runel::highlighting::detail {
 
 namespace {
 
@@ -190,4 +190,4 @@ Result<std::unique_ptr<Grammar>, Error> load_textmate_json(std::string_view text
   return g;
 }
 
-}  // namespace runel::highlight::detail
+}  // namespace runel::highlighting::detail

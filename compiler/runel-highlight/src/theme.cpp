@@ -4,7 +4,7 @@
 
 #include "runel/utils/fatal.h"
 
-namespace runel::highlight {
+namespace runel::highlighting {
 
 namespace {
 
@@ -204,4 +204,4 @@ const Theme& default_theme() {
   return *theme;
 }
 
-}  // namespace runel::highlight
+}  // namespace runel::highlighting

@@ -6,7 +6,7 @@
 
 #include "runel/highlight/theme.h"
 
-namespace runel::highlight {
+namespace runel::highlighting {
 
 namespace {
 
@@ -198,4 +198,4 @@ Result<Theme, Error> read_tmtheme(std::string_view bytes) {
   return theme;
 }
 
-}  // namespace runel::highlight
+}  // namespace runel::highlighting

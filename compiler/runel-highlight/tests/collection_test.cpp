@@ -11,7 +11,7 @@
 #include "runel/highlight/highlighter.h"
 #include "runel/highlight/syntax_set.h"
 
-namespace runel::highlight::collection_test {
+namespace runel::highlighting::collection_test {
 
 using Strings = std::vector<std::string>;
 
@@ -107,4 +107,4 @@ TEST(Collection, RowsWithoutDataGiveOnePiecePerLine) {
   }
 }
 
-}  // namespace runel::highlight::collection_test
+}  // namespace runel::highlighting::collection_test

@@ -12,7 +12,7 @@
 #include "runel/highlight/highlighter.h"
 #include "runel/highlight/syntax_set.h"
 
-namespace runel::highlight::engine_test {
+namespace runel::highlighting::engine_test {
 
 std::string read(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -258,4 +258,4 @@ TEST(BadInput, HugeLineAndBacktrackingEndInBoundedTime) {
   EXPECT_EQ(huge.value().size(), 1u);
 }
 
-}  // namespace runel::highlight::engine_test
+}  // namespace runel::highlighting::engine_test

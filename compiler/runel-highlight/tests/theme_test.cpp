@@ -6,7 +6,7 @@
 
 #include "runel/highlight/theme.h"
 
-namespace runel::highlight::theme_test {
+namespace runel::highlighting::theme_test {
 
 using Stack = std::vector<std::string>;
 
@@ -105,4 +105,4 @@ TEST(TmTheme, ErrorsNameTheirCause) {
   EXPECT_EQ(positioned.error().line, 1u);
 }
 
-}  // namespace runel::highlight::theme_test
+}  // namespace runel::highlighting::theme_test

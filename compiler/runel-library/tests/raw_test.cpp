@@ -284,7 +284,7 @@ TEST(RawHighlight, ColoursPiecesOfAKnownLanguageWithTheDefaultTheme) {
   // Without a language, with theme none or with an unknown language: the line's text alone.
   Styles none;
   none.push(RawElem::set_lang(Str("rust")));
-  none.push(RawElem::set_theme(Value::none()));
+  none.push(RawElem::set_theme(RawThemeSetting::custom(std::nullopt)));
   Styles unknown;
   unknown.push(RawElem::set_lang(Str("")));
   for (const Styles& styles : {Styles(), none, unknown}) {

@@ -38,6 +38,7 @@ SourceResult<Frame> unlinked_layout_frame(Engine&, const Content&, const Locator
 }
 HintedResult<Module> unlinked_html_module() { stub_entry_called(); }
 SourceResult<Content> unlinked_html_content(Engine&, const Content&, StyleChain) { stub_entry_called(); }
+Content unlinked_html_span_filled(Content, const Color&) { stub_entry_called(); }
 
 }  // namespace
 
@@ -51,7 +52,7 @@ const Routines& stub_routines() {
       .layout_frame = unlinked_layout_frame,
       .html_module = unlinked_html_module,
       .html_mathml_body = unlinked_html_content,
-      .html_span_filled = unlinked_html_content,
+      .html_span_filled = unlinked_html_span_filled,
   };
   return kTable;
 }

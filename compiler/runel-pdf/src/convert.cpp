@@ -251,9 +251,15 @@ SourceResult<void> walk_frame(FrameContext& fc, const Frame& frame, const std::o
 SourceResult<std::vector<uint8_t>> convert_document(const PagedDocument& document, const PdfOptions& options,
                                                     std::span<const std::pair<Location, SharedString>> extra,
                                                     const LateLinkResolver* late_links, Sink* warnings) {
-  TimingScope scope("convert document");
   ProfileSet profiles = options.configuration.profiles();
   if (profiles.pdfa || profiles.ua) return Err(detached_error(profiles.joined() + " export is not available yet"));
+  return convert_under_profiles(document, options, extra, late_links, warnings);
+}
+
+SourceResult<std::vector<uint8_t>> convert_under_profiles(const PagedDocument& document, const PdfOptions& options,
+                                                          std::span<const std::pair<Location, SharedString>> extra,
+                                                          const LateLinkResolver* late_links, Sink* warnings) {
+  TimingScope scope("convert document");
   pw::Document writer(writer_settings(options));
   ExportContext ec{document, options, {}, 0, {}, 0, {}, {}, {}, {}, warnings, late_links};
 

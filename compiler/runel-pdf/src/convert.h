@@ -187,5 +187,10 @@ Diagnostics placed_at(Diagnostics diagnostics, Span span);
 SourceResult<std::vector<uint8_t>> convert_document(const PagedDocument& document, const PdfOptions& options,
                                                     std::span<const std::pair<Location, SharedString>> extra,
                                                     const LateLinkResolver* late_links, Sink* warnings = nullptr);
+// The same without refusing profiles, whose checks are not all built yet: for the tag tree's
+// fuzzer, which reaches the PDF/UA-1 steps of tagging through it.
+SourceResult<std::vector<uint8_t>> convert_under_profiles(const PagedDocument& document, const PdfOptions& options,
+                                                          std::span<const std::pair<Location, SharedString>> extra,
+                                                          const LateLinkResolver* late_links, Sink* warnings = nullptr);
 
 }  // namespace runel::pdf_export

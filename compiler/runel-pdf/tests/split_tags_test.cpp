@@ -9,6 +9,7 @@
 #include "runel/library/model/heading.h"
 #include "runel/library/gen/text/deco.gen.h"
 #include "runel/pdf/standards.h"
+#include "runel/test_support/document_run.h"
 #include "tags/resolve/structure.h"
 #include "tags/tree/mod.h"
 
@@ -198,6 +199,11 @@ TEST(PdfSplitTags, PlacedFramesGoOnAndFail) {
   orphan.frame_of().s("par", 2).t("x").e(2).placed(99);
   EXPECT_THAT(export_error(orphan.document(), tagged()), HasSubstr("parent group"));
 
+  // Each paragraph drawn in a frame of the other: the cycle is refused before anything is drawn.
+  Stream cycle;
+  cycle.frame_of().s("par", 2).frame_of().s("par", 1).t("x").e(1).placed(2).e(2).placed(1);
+  EXPECT_THAT(export_error(cycle.document(), tagged()), HasSubstr("logical parents form a cycle"));
+
   // One location that opened two groups.
   Stream twice;
   twice.s("float", 1).e(1).s("float", 1).e(1).frame_of().s("par", 2).t("x").e(2).placed(1);
@@ -218,6 +224,66 @@ TEST(PdfSplitTags, InheritingFramesAndSelfParents) {
   std::vector<uint8_t> pdf = export_ok(self.document(), tagged());
   EXPECT_EQ(structure(pdf), "P(mc) P(mc)");
   EXPECT_EQ(run_tool(pdf, "qpdf --check").status, 0);
+}
+
+// End tags that close elements opened outside their frame, or several splits meeting at one
+// place: the drawing pass replays each split as it was built.
+TEST(PdfSplitTags, SplitsAcrossFramesReplay) {
+  struct Case {
+    const char* name;
+    Stream stream;
+    const char* tree;
+  };
+  Case cases[] = {
+      // Strong opened in one frame placed elsewhere ends in another inside it.
+      {"an element ended in an inner frame",
+       Stream().frame_of().e(2).e(1).s("par", 1).e(1).s("strong", 2).frame_of().e(2).e(2).placed(1).placed(1),
+       "P"},
+      {"an element ended in a frame two frames down",
+       Stream().frame_of().frame_of().e(2).e(1).s("par", 1).e(1).s("strong", 2).frame_of().e(2).placed(1).placed(1)
+           .placed(1),
+       "P"},
+      {"text around an element ended in a frame",
+       Stream().s("float", 1).e(1).s("par", 2).s("strong", 3).t("a").frame_of().t("b").e(3).t("c").placed(1).t("d").e(2),
+       "Strong/Block(mc) Span/Block(mc) P(Strong(mc) mc)"},
+      // A paragraph left open in the float's first frame goes on in its second, where strong text
+      // begun between the frames ends: only «c» is strong.
+      {"an element ended among reopened ones",
+       Stream().s("float", 1).e(1).frame_of().s("par", 2).t("a").placed(1).s("strong", 3).t("b").frame_of().t("c")
+           .e(3).t("d").e(2).placed(1),
+       "P(mc Strong(mc) mc) Strong/Block(mc)"},
+      // The paragraph's end splits link and emph; strong then ends inside both continuations.
+      {"a second split where the first was",
+       Stream().s("strong", 1).s("par", 2).t("a").s("link", 3).s("emph", 4).t("b").e(2).t("c").e(1).t("d").e(4).e(3),
+       "P(Strong(mc) Link(Em(Strong(mc)))) Link/Block(Em(Strong(mc)) Em(mc))"},
+  };
+  for (Case& c : cases) {
+    PagedDocument doc = c.stream.document();
+    auto pdf = runel_pdf::pdf(doc, tagged());
+    if (pdf.is_err()) {
+      ADD_FAILURE() << c.name << ": " << first_message(pdf.error());
+      continue;
+    }
+    EXPECT_EQ(structure(pdf.value()), c.tree) << c.name;
+    EXPECT_EQ(run_tool(pdf.value(), "qpdf --check").status, 0) << c.name;
+  }
+}
+
+// A footnote's entry is drawn at the page's foot but read at its marker, inside the paragraph.
+TEST(PdfSplitTags, FootnoteEntriesAreReadAtTheirMarker) {
+  test_support::DocumentRun run("/pdf/footnote.rnl", "Before#footnote[The note.] after.\n\nSecond paragraph.");
+  SourceResult<PagedDocument> doc = run.create();
+  ASSERT_TRUE(doc.is_ok()) << first_message(doc.error());
+  std::vector<uint8_t> pdf = export_ok(doc.value(), tagged());
+  EXPECT_EQ(run_tool(pdf, "qpdf --check").status, 0);
+  std::string text = run_tool(pdf, "pdfinfo -struct-text").output;
+  // Document > P > Note, between the paragraph's two texts.
+  size_t before = text.find("  P (block)\n    \"Before\""), note = text.find("\n    Note (inline)\n"),
+         entry = text.find("\"The note.\""), after = text.find("\" after.\""), second = text.find("Second paragraph.");
+  ASSERT_NE(entry, std::string::npos) << text;
+  EXPECT_TRUE(before < note && note < entry && entry < after && after < second) << text;
+  std::string drawn = run_tool(pdf, "pdftotext").output;
+  EXPECT_LT(drawn.find("Second paragraph."), drawn.find("The note.")) << drawn;
 }
 
 // «#block(stroke: 0pt, width: 2cm, height: 1cm)[]»: nothing is painted, the artifact is still whole.
@@ -375,6 +441,7 @@ TEST(PdfSplitTags, StructureChecksUnderUa) {
             "");
   EXPECT_EQ(structure_errors(K::P, {node(K::Table), leaf()}), "");
   EXPECT_EQ(structure_errors(K::L, {node(K::Caption, 2), node(K::LI)}), "");
+  EXPECT_EQ(structure_errors(K::Table, {node(K::Caption, 2), node(K::TBody), node(K::TR)}), "");
   const std::string several = "PDF/UA-1 error: invalid list (L) structure @";
   const std::string hint = " / list (L) may not contain multiple caption (Caption) tags";
   EXPECT_EQ(structure_errors(K::L, {node(K::Caption, 2), node(K::Caption, 3)}),
@@ -471,6 +538,50 @@ TEST(PdfSplitTags, BoxesJoinTheirParents) {
             (std::pair{0u, std::array<float, 4>{10, 10, 20, 20}}));
   // One on another page clears the figure's.
   EXPECT_EQ(resolve_with(box_at(1, 0, 0, 1, 1)), std::nullopt);
+}
+
+// A table whose cell holds a figure drawn over two pages: the table's box is invalidated but keeps
+// the page and extent it had, and a later figure on that page no longer widens it.
+TEST(PdfSplitTags, InvalidatedTableBoxKeepsItsPage) {
+  using K = pdf_writer::StructKind;
+  auto box_at = [](std::optional<uint32_t> page, double x0, double y0, double x1, double y1, bool invalid) {
+    tg::BBoxCtx b;
+    b.page = page;
+    b.min = Point(Abs::pt(x0), Abs::pt(y0));
+    b.max = Point(Abs::pt(x1), Abs::pt(y1));
+    b.invalid = invalid;
+    return b;
+  };
+  tg::Tagging state(std::nullopt);
+  state.profiles.ua = true;
+  state.contexts.bboxes = {box_at(0, 10, 10, 20, 20, false), box_at(std::nullopt, 0, 0, 0, 0, true),
+                           box_at(0, 0, 0, 50, 50, false)};
+  auto add = [&](tg::GroupKind kind, uint32_t parent, uint32_t bbox, std::optional<K> tag = std::nullopt) {
+    tg::Group g;
+    g.kind = kind;
+    g.bbox = bbox;
+    if (tag) g.number = state.groups.add_tag(tg::StandardTag{*tag, 1, {}});
+    state.groups.list.push_back(g);
+    auto id = static_cast<uint32_t>(state.groups.list.size() - 1);
+    state.groups.list[parent].children.emplace_back(tg::GroupRef{id});
+    return id;
+  };
+  uint32_t table = add(tg::GroupKind::Table, 0, 0, K::Table);
+  uint32_t row = add(tg::GroupKind::StandardTag, table, tg::kNone, K::TR);
+  uint32_t cell = add(tg::GroupKind::TableCell, row, tg::kNone, K::TD);
+  for (uint32_t box : {1u, 2u})
+    state.groups.list[add(tg::GroupKind::Figure, cell, box)].children.emplace_back(pdf_writer::ContentId{0, box});
+  auto resolved = tg::resolve_tag_tree(state);
+  ASSERT_TRUE(resolved.is_ok()) << first_message(resolved.error());
+  const pdf_writer::TagTree& tree = resolved.value().tree;
+  ASSERT_EQ(tree.roots.size(), 1u);
+  const pdf_writer::TagNode& written = tree.nodes[tree.roots[0]];
+  EXPECT_EQ(written.kind, K::Table);
+  EXPECT_EQ(written.attrs.bbox, (std::pair{0u, std::array<float, 4>{10, 10, 20, 20}}));
+  const pdf_writer::TagNode& td = tree.nodes[tree.nodes[written.children.at(0)].children.at(0)];
+  ASSERT_EQ(td.children.size(), 2u);
+  EXPECT_EQ(tree.nodes[td.children[0]].attrs.bbox, std::nullopt);
+  EXPECT_EQ(tree.nodes[td.children[1]].attrs.bbox, (std::pair{0u, std::array<float, 4>{0, 0, 50, 50}}));
 }
 
 }  // namespace split_tags_test

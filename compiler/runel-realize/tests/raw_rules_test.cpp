@@ -70,6 +70,12 @@ TEST(RawRealize, ShowRulesReadTheSynthesizedLines) {
   EXPECT_NE(out.find("par [text \"2\", space, text \"3\", space, text \"b\"]"), std::string::npos) << out;
 }
 
+TEST(RawRealize, ShowRulesSeeTheDefaultGrammarsAndTheme) {
+  RealizeRun run("/raw/defaults.rnl", std::string("#show raw: it => repr((it.syntaxes, it.theme))\n") + kThreeLines);
+  std::string out = run.document();
+  EXPECT_NE(out.find("text \"((), auto)\""), std::string::npos) << out;
+}
+
 TEST(RawRealize, ShowRulesSeeTheStylesOfRawText) {
   // Read in context, as one text: displayed values would be raw text again.
   const std::string probe =

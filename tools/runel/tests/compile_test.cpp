@@ -362,6 +362,49 @@ TEST_F(RunelCompile, RawTextIsTaggedCodeInTheMonospaceFont) {
   EXPECT_TRUE(std::regex_search(tags, block)) << tags;
 }
 
+// Runel's own highlighter for an rnl block, and a grammar and theme from files beside the document.
+TEST_F(RunelCompile, RawBlocksTakeGrammarsAndThemesFromFiles) {
+  write(m_dir / "main.rnl",
+        "```rnl\n= Title\n#let x = 1\n```\n\n"
+        "#[\n#set raw(syntaxes: \"demo.sublime-syntax\", theme: \"light.tmTheme\")\n"
+        "```demo\nkw other\n```\n]\n");
+  write(m_dir / "demo.sublime-syntax",
+        "name: Demo\nfile_extensions: [demo]\nscope: source.demo\ncontexts:\n  main:\n"
+        "    - match: '\\bkw\\b'\n      scope: keyword.demo\n");
+  write(m_dir / "light.tmTheme",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>settings</key><array>"
+        "<dict><key>scope</key><string>keyword</string><key>settings</key><dict>"
+        "<key>foreground</key><string>#336699</string></dict></dict></array></dict></plist>\n");
+  Outcome run = compile({(m_dir / "main.rnl").string(), "--ignore-system-fonts"});
+  EXPECT_EQ(run.status, 0);
+  expect_errors(run, "", 1);
+  fs::path out = m_dir / "main.pdf";
+  EXPECT_EQ(tool("qpdf --check", out).status, 0);
+  std::string text = shell("pdftotext " + quote(out) + " -").out;
+  size_t at = 0;
+  for (const char* line : {"= Title", "#let x = 1", "kw other"}) {
+    size_t found = text.find(line, at);
+    EXPECT_NE(found, std::string::npos) << line << " in " << text;
+    at = found == std::string::npos ? at : found;
+  }
+  // The heading's text is bold; the keyword has the theme's colour.
+  std::string fonts = tool("pdffonts", out).out;
+  EXPECT_TRUE(std::regex_search(fonts, std::regex("[A-Z]{6}\\+DejaVuSansMono-Bold "))) << fonts;
+  std::string file = shell("qpdf --qdf --object-streams=disable " + quote(out) + " -").out;
+  EXPECT_TRUE(std::regex_search(file, std::regex("0\\.2 0\\.4 0\\.6 scn"))) << "no fill of #336699";
+
+  // Without the grammar file the rule fails where it names it, and nothing is written.
+  fs::remove(out);
+  fs::remove(m_dir / "demo.sublime-syntax");
+  Outcome missing = compile({(m_dir / "main.rnl").string(), "--ignore-system-fonts"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find(":7:20: error: file not found (searched at " + (m_dir / "demo.sublime-syntax").string() +
+                             ")"),
+            std::string::npos)
+      << missing.err;
+  EXPECT_FALSE(fs::exists(out));
+}
+
 // The export cannot draw gradients yet: it fails at the rule that set one, and keeps the old file.
 TEST_F(RunelCompile, GradientPageFillFailsAtItsRule) {
   write(m_dir / "main.rnl", "Text.\n\n#set page(fill: gradient.linear(red, blue))\nMore text.\n");

@@ -50,6 +50,9 @@ SourceResult<Content> unlinked_html_content(Engine&, const Content& content, Sty
   return Err(diag::internal_error("the html target is not available").into_diagnostics(content.span()));
 }
 
+// Without the HTML target there is no span to fill: highlighted raw text stays uncoloured there.
+Content unlinked_html_span_filled(Content content, const Color&) { return content; }
+
 template <class Entry>
 void take_entry(Entry& slot, Entry entry, const char* name) {
   if (entry == nullptr) return;
@@ -85,7 +88,7 @@ Routines link_routines(std::initializer_list<const Routines*> parts) {
   if (table.layout_frame == nullptr) table.layout_frame = unlinked_layout_frame;
   if (table.html_module == nullptr) table.html_module = unlinked_html_module;
   if (table.html_mathml_body == nullptr) table.html_mathml_body = unlinked_html_content;
-  if (table.html_span_filled == nullptr) table.html_span_filled = unlinked_html_content;
+  if (table.html_span_filled == nullptr) table.html_span_filled = unlinked_html_span_filled;
   check_complete(table);
   return table;
 }

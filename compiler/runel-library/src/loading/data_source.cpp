@@ -14,6 +14,17 @@ bool is_one_source(const Value& v) { return Reflect<PathOrStr>::castable(v) || v
 
 }  // namespace
 
+void DataSource::hash(StableHasher& h) const {
+  h.write_usize(m_repr.index());
+  if (const Bytes* data = bytes()) {
+    data->hash(h);
+  } else if (const RootedPath* rooted = path()->path()) {
+    rooted->hash(h);
+  } else {
+    h.write_str(path()->str()->view());
+  }
+}
+
 SourceResult<LoadedData> Load::load(const Spanned<DataSource>& source, const World& world) {
   if (const Bytes* bytes = source.v.bytes()) return LoadedData{source.span, std::nullopt, *bytes};
   HintedResult<RootedPath> path = source.v.path()->resolve_if_some(source.span.id());

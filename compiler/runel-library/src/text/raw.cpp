@@ -8,23 +8,20 @@
 #include <string_view>
 #include <vector>
 
-#include "runel/highlight/highlighter.h"
+#include "runel/library/engine/engine.h"
+#include "runel/library/foundations/args.h"
 #include "runel/library/foundations/array.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/target.h"
 #include "runel/library/gen/foundations/target.gen.h"
-#include "runel/library/gen/model/emph.gen.h"
 #include "runel/library/gen/model/par.gen.h"
-#include "runel/library/gen/model/strong.gen.h"
-#include "runel/library/gen/text/deco.gen.h"
 #include "runel/library/gen/text/raw.gen.h"
 #include "runel/library/text/font/lowercase.h"
 #include "runel/library/text/font_list.h"
 #include "runel/library/text/text_elem.h"
-#include "runel/library/visualize/color.h"
-#include "runel/library/visualize/paint.h"
 #include "runel/memo/cache.h"
 #include "text/cluster_walker.h"
+#include "text/raw_highlight.h"
 #include "runel/syntax/lexer.h"
 #include "runel/utils/debug_str.h"
 #include "runel/utils/graphemes.h"
@@ -190,80 +187,12 @@ SharedVec<RawTextLine> prepare_raw_lines(const RawContent& content, size_t tab_s
 
 namespace {
 
-// Keyed by the element's hash, its span and the tab size in effect, the one style it reads: an
-// unchanged raw element under an unchanged tab size gets its lines back without preparing them.
+// Keyed by the element's hash, its span and every style it reads (tab size, language, theme,
+// grammar sets, target): an unchanged raw element under unchanged settings gets its lines back
+// without preparing or highlighting them.
 memo::Cache<RawLines>& lines_cache() {
   static auto* cache = new memo::Cache<RawLines>("raw_lines");
   return *cache;
-}
-
-// Without highlighting each line's body is its text.
-RawLines plain_lines(const SharedVec<RawTextLine>& prepared) {
-  const auto count = static_cast<int64_t>(prepared.size());
-  RawLines lines;
-  lines.items.reserve(prepared.size());
-  for (size_t i = 0; i < prepared.size(); i++) {
-    const RawTextLine& line = prepared[i];
-    Content body = TextElem::packed(line.text).spanned(line.span);
-    lines.items.push(
-        pack(RawLine{static_cast<int64_t>(i) + 1, count, line.text, std::move(body)}).spanned(line.span));
-  }
-  return lines;
-}
-
-// One piece of a highlighted line: its text, offset within the line's span by the pieces before
-// it, coloured when the style's colour is not the theme's default, then strong, emphasised and
-// underlined as the style's bits say.
-Content styled_piece(std::string_view text, highlight::Rgba default_fg, highlight::Style style, Span span,
-                     size_t offset) {
-  Content piece = TextElem::packed(SharedString(text)).spanned(span);
-  SharedVec<HashedStyle> styles;
-  if (offset > 0) styles.emplace(TextElem::set_span_offset(offset));
-  if (style.foreground != default_fg) {
-    const highlight::Rgba c = style.foreground;
-    styles.emplace(TextElem::set_fill(Paint(Color(ProcessColor::rgb(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f,
-                                                                      c.a / 255.0f)))));
-  }
-  if (!styles.empty()) piece = std::move(piece).styled_with_map(Styles::from_entries(std::move(styles)));
-  if (style.font_style & highlight::kBold) piece = pack(StrongElem{std::nullopt, std::move(piece)}).spanned(span);
-  if (style.font_style & highlight::kItalic) piece = pack(EmphElem{std::move(piece)}).spanned(span);
-  if (style.font_style & highlight::kUnderline) {
-    UnderlineElem underline{};
-    underline.body = std::move(piece);
-    piece = pack(std::move(underline)).spanned(span);
-  }
-  return piece;
-}
-
-// The lines with bodies of styled pieces when a grammar of the collection serves the language
-// (`lang` already lower-cased), else plain ones. A line the engine fails on gets an empty body.
-RawLines highlighted_lines(const SharedVec<RawTextLine>& prepared, std::string_view lang) {
-  const highlight::SyntaxSet& set = highlight::SyntaxSet::builtin();
-  const std::optional<size_t> syntax = set.find(lang);
-  if (!syntax) return plain_lines(prepared);
-  const highlight::Theme& theme = highlight::default_theme();
-  const highlight::Rgba default_fg = theme.default_foreground();
-  highlight::Highlighter highlighter(set, *syntax, theme);
-  const auto count = static_cast<int64_t>(prepared.size());
-  RawLines lines;
-  lines.items.reserve(prepared.size());
-  for (size_t i = 0; i < prepared.size(); i++) {
-    const RawTextLine& line = prepared[i];
-    const std::string_view text = line.text.view();
-    std::vector<Content> pieces;
-    auto styled = highlighter.line(text);
-    if (styled.is_ok()) {
-      pieces.reserve(styled.value().size());
-      for (const highlight::StyledPiece& piece : styled.value()) {
-        pieces.push_back(styled_piece(text.substr(piece.start, piece.end - piece.start), default_fg, piece.style,
-                                      line.span, piece.start));
-      }
-    }
-    Content body = Content::sequence(std::move(pieces));
-    lines.items.push(
-        pack(RawLine{static_cast<int64_t>(i) + 1, count, line.text, std::move(body)}).spanned(line.span));
-  }
-  return lines;
 }
 
 const FontList& raw_font() {
@@ -289,12 +218,12 @@ Styles RawElem::show_set(const Content& elem, StyleChain styles) {
   return Styles::from_entries(std::move(out));
 }
 
-SourceResult<void> RawElem::synthesize(Content& elem, Engine&, StyleChain styles) {
+SourceResult<void> RawElem::synthesize(Content& elem, Engine& engine, StyleChain styles) {
   const RawElem& raw = unpack<RawElem>(elem);
   const size_t tab_size = raw.tab_size_with(styles).value;
   const std::optional<Str> lang = raw.lang_with(styles);
-  // Until themes load, none turns highlighting off and every other value means the default theme.
-  const bool themed = !raw.theme_with(styles).is_none();
+  const RawThemeSetting theme = raw.theme_with(styles);
+  const RawSyntaxes syntaxes = raw.syntaxes_with(styles);
   const Target target = TargetElem::get_target(styles);
   const std::string token = lang ? unicode_lowercase(lang->view()) : std::string("txt");
   StableHasher key;
@@ -302,17 +231,72 @@ SourceResult<void> RawElem::synthesize(Content& elem, Engine&, StyleChain styles
   elem.span().hash(key);
   key.write_u64(tab_size);
   key.write_str(token);
-  key.write_u8(themed ? 1 : 0);
+  theme.hash(key);
+  syntaxes.hash(key);
   key.write_u8(static_cast<uint8_t>(target));
   RawLines lines = lines_cache().call(key.finish128(), [&] {
     const SharedVec<RawTextLine> prepared = prepare_raw_lines(raw.text, tab_size, elem.span());
-    // Colour reaches paged output only for now.
-    if (!themed || target != Target::Paged) return plain_lines(prepared);
-    return highlighted_lines(prepared, token);
+    return highlight_raw_lines(prepared, token, theme, syntaxes, target, engine.routines);
   });
   // Copy on write: other handles onto the box keep the element without its lines.
   unpack_mut<RawElem>(elem).lines = std::move(lines);
   return {};
+}
+
+namespace {
+
+// The settable arguments, in their order; `syntaxes` and `theme` load what they name at once.
+struct RawSettings {
+  std::optional<bool> block;
+  std::optional<std::optional<Str>> lang;
+  std::optional<HAlignment> align;
+  std::optional<RawSyntaxes> syntaxes;
+  std::optional<RawThemeSetting> theme;
+  std::optional<RawTabSize> tab_size;
+};
+
+SourceResult<RawSettings> take_raw_settings(Engine& engine, Args& args) {
+  RawSettings out;
+  out.block = RUNEL_TRY(args.take_named<bool>("block"));
+  out.lang = RUNEL_TRY(args.take_named<std::optional<Str>>("lang"));
+  out.align = RUNEL_TRY(args.take_named<HAlignment>("align"));
+  if (auto sources = RUNEL_TRY(args.take_named<Spanned<OneOrMultiple<DataSource>>>("syntaxes"))) {
+    out.syntaxes = RUNEL_TRY(load_raw_syntaxes(engine, *sources));
+  }
+  if (auto theme = RUNEL_TRY(args.take_named<Spanned<Smart<std::optional<DataSource>>>>("theme"))) {
+    if (theme->v.is_auto()) {
+      out.theme = RawThemeSetting::auto_();
+    } else if (!theme->v.custom_value()) {
+      out.theme = RawThemeSetting::custom(std::nullopt);
+    } else {
+      Spanned<DataSource> source(*theme->v.custom_value(), theme->span);
+      out.theme = RawThemeSetting::custom(RUNEL_TRY(load_raw_theme(engine, source)));
+    }
+  }
+  out.tab_size = RUNEL_TRY(args.take_named<RawTabSize>("tab-size"));
+  return out;
+}
+
+}  // namespace
+
+SourceResult<Content> RawElem::construct(Engine& engine, Args& args) {
+  RawContent text = RUNEL_TRY(args.expect_positional<RawContent>("text"));
+  RawSettings settings = RUNEL_TRY(take_raw_settings(engine, args));
+  return pack(RawElem{std::move(text), std::move(settings.block), std::move(settings.lang), std::move(settings.align),
+                      std::move(settings.syntaxes), std::move(settings.theme), std::move(settings.tab_size),
+                      std::nullopt});
+}
+
+SourceResult<Styles> RawElem::set(Engine& engine, Args& args) {
+  RawSettings settings = RUNEL_TRY(take_raw_settings(engine, args));
+  Styles styles;
+  if (settings.block) styles.push(set_block(*settings.block));
+  if (settings.lang) styles.push(set_lang(std::move(*settings.lang)));
+  if (settings.align) styles.push(set_align(*settings.align));
+  if (settings.syntaxes) styles.push(set_syntaxes(std::move(*settings.syntaxes)));
+  if (settings.theme) styles.push(set_theme(std::move(*settings.theme)));
+  if (settings.tab_size) styles.push(set_tab_size(*settings.tab_size));
+  return styles;
 }
 
 }  // namespace runel

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace runel::highlight {
+namespace runel::highlighting {
 
 struct Error {
   std::string message;
@@ -15,4 +15,4 @@ struct Error {
   std::optional<size_t> column;
 };
 
-}  // namespace runel::highlight
+}  // namespace runel::highlighting

@@ -16,7 +16,7 @@
 #include "runel/highlight/theme.h"
 #include "runel/utils/result.h"
 
-namespace runel::highlight {
+namespace runel::highlighting {
 
 namespace detail {
 struct ParseState;
@@ -51,4 +51,4 @@ class Highlighter {
   std::unique_ptr<detail::ParseState> m_state;
 };
 
-}  // namespace runel::highlight
+}  // namespace runel::highlighting

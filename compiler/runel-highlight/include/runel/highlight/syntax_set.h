@@ -15,7 +15,7 @@
 #include "runel/highlight/error.h"
 #include "runel/utils/result.h"
 
-namespace runel::highlight {
+namespace runel::highlighting {
 
 namespace detail {
 struct SetImpl;
@@ -60,4 +60,4 @@ class SyntaxSet {
   std::unique_ptr<detail::SetImpl> m_impl;
 };
 
-}  // namespace runel::highlight
+}  // namespace runel::highlighting

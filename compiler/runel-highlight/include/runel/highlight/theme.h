@@ -14,7 +14,7 @@
 #include "runel/highlight/error.h"
 #include "runel/utils/result.h"
 
-namespace runel::highlight {
+namespace runel::highlighting {
 
 struct Rgba {
   uint8_t r = 0, g = 0, b = 0, a = 255;
@@ -82,4 +82,4 @@ Result<Theme, Error> read_tmtheme(std::string_view bytes);
 // "Runel Light", built on first use and kept for the process.
 const Theme& default_theme();
 
-}  // namespace runel::highlight
+}  // namespace runel::highlighting

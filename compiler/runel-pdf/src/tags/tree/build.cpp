@@ -208,22 +208,32 @@ SourceResult<void> split_closed(Tagging& state, size_t index) {
   uint32_t closed = state.stack[index].group;
   state.stack.erase(state.stack.begin() + static_cast<std::ptrdiff_t>(index));
   groups.list[state.stack[index].group].parent = groups.list[closed].parent;
+  uint32_t last = kNone;
   for (size_t i = index; i < state.stack.size(); ++i) {
     const StackEntry& e = state.stack[i];
     uint32_t c = RUNEL_TRY(groups.break_group(closed, e.group));
     uint32_t next = i + 1 < state.stack.size() ? state.stack[i + 1].group : kNone;
     for (uint32_t g = closed + 1; g < c; ++g)
       if (groups.list[g].parent == e.group && g != next) groups.list[g].parent = c;
-    for (size_t p = e.log_length; p < state.log.size(); ++p)
-      if (state.log[p] == e.group) state.log[p] = c;
+    bool replaced = false;
+    for (size_t p = e.log_length; p < state.log.size(); ++p) {
+      if (state.log[p] != e.group) continue;
+      replaced = replaced || p == e.log_length;
+      state.log[p] = c;
+    }
+    // Entries pushed at one place (a split's continuations, the elements a frame reopens) share
+    // one break: the closed element leaves there once, and its continuation is reopened only
+    // where it became current.
     auto it = std::lower_bound(state.breaks.begin(), state.breaks.end(), e.log_length,
                                [](const BreakRecord& r, uint32_t at) { return r.position < at; });
-    if (it != state.breaks.end() && it->position == e.log_length) {
-      ++it->close;
-      ++it->reopen;
+    bool shared = it != state.breaks.end() && it->position == e.log_length;
+    if (!shared) {
+      state.breaks.insert(it, BreakRecord{e.log_length, 1, static_cast<uint16_t>(replaced ? 2 : 1)});
     } else {
-      state.breaks.insert(it, BreakRecord{e.log_length, 1, 2});
+      if (e.log_length != last) ++it->close;
+      if (replaced) ++it->reopen;
     }
+    last = e.log_length;
   }
   return {};
 }
@@ -238,8 +248,13 @@ void enter_placed(Tagging& state, GroupParent parent) {
   state.groups.list.push_back(std::move(g));
   state.placed[parent.location].push_back(id);
   state.stack.push_back(StackEntry{false, parent.location, id, static_cast<uint32_t>(state.log.size())});
+  // Reopened elements start over here: a split of an element begun after the previous frame must
+  // not reach back into it.
   if (auto saved = state.saved.find(parent.location); saved != state.saved.end()) {
-    for (StackEntry& e : saved->second) state.stack.push_back(e);
+    for (StackEntry& e : saved->second) {
+      e.log_length = static_cast<uint32_t>(state.log.size());
+      state.stack.push_back(e);
+    }
     state.saved.erase(saved);
   }
   state.log.push_back(state.stack.back().group);
@@ -257,7 +272,8 @@ SourceResult<void> leave_placed(Tagging& state) {
     state.logical_children.emplace_back(static_cast<uint32_t>(state.log.size()), frame.group);
   }
   state.stack.pop_back();
-  state.log.push_back(state.log[frame.log_length - 1]);
+  // What was current before the frame, unless an end tag inside the frame closed it.
+  state.log.push_back(state.stack.empty() ? 0 : state.stack.back().group);
   return {};
 }
 
@@ -278,6 +294,15 @@ SourceResult<void> resolve_logical_parents(Tagging& state) {
       if (g.kind != GroupKind::PlacedElsewhere) return Err(internal("placed group of another kind"));
       g.number = located;
       if (g.sub == 0) g.parent = located;
+    }
+  }
+  // An element drawn inside a frame of its own, or of an element inside it, would hold itself.
+  // Only logical parents can close such a loop.
+  for (const auto& [location, groups] : state.placed) {
+    for (uint32_t id : groups) {
+      size_t steps = 0;
+      for (uint32_t a = state.groups.list[id].parent; a != kNone && a != 0; a = state.groups.list[a].parent)
+        if (a == id || ++steps > state.groups.list.size()) return Err(internal("logical parents form a cycle"));
     }
   }
   return {};
@@ -313,10 +338,12 @@ SourceResult<uint32_t> push_located(Tagging& state, const Content& elem, Span sp
   if (!location) return Err(internal("elem to have a location", span));
   uint32_t parent = state.log.back();
   // A cell broken over frames starts in its first frame, which names the cell as its parent:
-  // the cell goes where that frame stands.
-  if (!state.stack.empty() && !state.stack.back().located && state.stack.back().location == *location &&
-      state.stack.back().group == parent)
-    parent = state.log[state.stack.back().log_length - 1];
+  // the cell goes where that frame stands, outside every frame around it that names the cell too.
+  for (size_t i = state.stack.size(); i-- > 0;) {
+    const StackEntry& e = state.stack[i];
+    if (e.located || e.location != *location || e.group != parent) break;
+    parent = state.log[e.log_length - 1];
+  }
   uint32_t id = state.groups.new_located(*location, parent, span, std::move(group));
   state.stack.push_back(StackEntry{true, *location, id, static_cast<uint32_t>(state.log.size())});
   return id;

@@ -146,6 +146,13 @@ SourceResult<void> tag_start(Tagging& state, std::optional<std::array<float, 2>>
 SourceResult<void> enter_group_item(Tagging& state, std::optional<std::array<float, 2>> page_size,
                                     pw::Surface& surface) {
   auto [before, group] = RUNEL_TRY(advance_cursor(state));
+  // An element open around the frame and ended inside it leaves here; the continuations it goes
+  // on in lie on the frame's path below.
+  if (state.break_cursor < state.breaks.size() && state.breaks[state.break_cursor].position == state.cursor) {
+    BreakRecord record = state.breaks[state.break_cursor++];
+    uint32_t closing = before;
+    for (uint16_t i = 0; i < record.close; ++i) closing = RUNEL_TRY(close_group(state, closing, surface));
+  }
   if (before == group) return {};
   if (innermost_context(state).artifact) surface.end_tagged();
   // The frame is drawn in the situation of its own group: walk up to the root, bounded.

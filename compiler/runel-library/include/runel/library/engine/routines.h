@@ -18,6 +18,7 @@
 namespace runel {
 
 class Args;
+class Color;
 class Content;
 class Context;
 class Frame;
@@ -74,10 +75,12 @@ struct Routines {
       RealizeMode mode, Engine& engine, SplitLocator& locator, RealizeArenas& arenas, const Content& content,
       StyleChain styles);
 
-  // The HTML target's entries: its module, an equation's MathML body and a filled span. They
-  // answer an internal error until that target exists.
+  // The HTML target's entries: its module, an equation's MathML body and a filled span. The first
+  // two answer an internal error until that target exists; the span leaves the content as it is.
   using HtmlModule = HintedResult<Module> (*)();
   using HtmlContent = SourceResult<Content> (*)(Engine& engine, const Content& content, StyleChain styles);
+  // The content in a span whose text takes the colour, spanned like the content.
+  using HtmlSpanFilled = Content (*)(Content content, const Color& color);
 
   // The native show rules of every target, built once and then only read.
   const NativeRuleMap* rules = nullptr;
@@ -87,7 +90,7 @@ struct Routines {
   LayoutFrame layout_frame = nullptr;
   HtmlModule html_module = nullptr;
   HtmlContent html_mathml_body = nullptr;
-  HtmlContent html_span_filled = nullptr;
+  HtmlSpanFilled html_span_filled = nullptr;
 };
 
 // Ends the process, naming every unset entry in one message, unless all of them are set.

@@ -28,6 +28,8 @@ class DataSource {
   const Bytes* bytes() const { return std::get_if<Bytes>(&m_repr); }
 
   friend bool operator==(const DataSource&, const DataSource&) = default;
+  // The kind, then the path or the bytes' content hash.
+  void hash(StableHasher& h) const;
 
  private:
   std::variant<PathOrStr, Bytes> m_repr;
@@ -37,6 +39,9 @@ class DataSource {
 template <class T>
 struct OneOrMultiple {
   std::vector<T> items;
+
+  void hash(StableHasher& h) const { stable_hash(h, items); }
+  friend bool operator==(const OneOrMultiple&, const OneOrMultiple&) = default;
 };
 
 struct Load {
