@@ -11,7 +11,7 @@ const BridgeApi& BridgeApi::real() {
       &runel_compile_in_project, &compile_runel_to_pdf_in_project, &free_pdf_buffer,
       &runel_get_diagnostics,    &runel_free_diagnostics_result,   &runel_invalidate_files,
       &free_image_buffer,        &runel_free_string,
-      nullptr,                   nullptr,                          nullptr,
+      &runel_page_count,         &runel_page_size,                 &runel_page_revision,
   };
   return api;
 }

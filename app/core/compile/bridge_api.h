@@ -14,11 +14,9 @@ struct BridgeApi {
   decltype(&runel_invalidate_files) invalidateFiles;
   decltype(&free_image_buffer) freeImageBuffer;
   decltype(&runel_free_string) freeString;
-  // The display-list document's page entries; null until the bridge library offers them, which
-  // reads as a bridge without pages.
-  size_t (*pageCount)() noexcept = nullptr;
-  uint8_t (*pageSize)(size_t page, float* width, float* height) noexcept = nullptr;
-  uint64_t (*pageRevision)(size_t page) noexcept = nullptr;
+  decltype(&runel_page_count) pageCount;
+  decltype(&runel_page_size) pageSize;
+  decltype(&runel_page_revision) pageRevision;
 
   // The entries of the bridge library.
   static const BridgeApi& real();

@@ -16,7 +16,6 @@ void DisplayListDocument::update(QList<DisplayPage> pages) {
 
 QList<DisplayPage> loadDisplayListPages() {
   const BridgeApi& api = BridgeApi::current();
-  if (!api.pageCount || !api.pageSize || !api.pageRevision) return {};
   const size_t count = api.pageCount();
   // A count the list cannot hold reads as no document.
   if (count < 1 || count > size_t(std::numeric_limits<int>::max() / 2)) return {};
