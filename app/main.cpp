@@ -2,7 +2,7 @@
 // when one is given. The switches that edit its settings run without a window.
 #include <QApplication>
 #include <QStringList>
-#include <QTimer>
+#include <QThread>
 #include <cstdio>
 
 #include "core/settings/app_settings.h"
@@ -32,6 +32,9 @@ int main(int argc, char** argv) {
   VorelApp vorel(Panels::qt());
   vorel.openWindow(QStringLiteral("welcome"));
   if (!arguments.isEmpty()) vorel.openFolderArgument(arguments.front());
-  QTimer::singleShot(0, &app, &runLaunchTask);
+  // Off the main thread at low priority, so the welcome window never waits for it.
+  QThread* launch = QThread::create(&runLaunchTask);
+  QObject::connect(launch, &QThread::finished, launch, &QObject::deleteLater);
+  launch->start(QThread::LowPriority);
   return app.exec();
 }

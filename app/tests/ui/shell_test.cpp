@@ -53,6 +53,12 @@ private Q_SLOTS:
     QCOMPARE(welcome->size(), QSize(760, 460));
     QCOMPARE(app.openWindow("welcome"), welcome);
     QCOMPARE(app.windows().size(), 1);
+    QMainWindow* picker = app.openWindow("template-picker");
+    QCOMPARE(picker->size(), QSize(980, 640));
+    QCOMPARE(app.openWindow("template-picker"), picker);
+    QVERIFY(app.openWindow("release-notes"));
+    QVERIFY(!app.openWindow("settings"));
+    QCOMPARE(app.windows().size(), 3);
   }
 
   void aFolderOpenedTwiceGivesOneWindowThatKeepsItsMinimum() {

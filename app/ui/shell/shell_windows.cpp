@@ -39,6 +39,21 @@ void WelcomeWindow::mousePressEvent(QMouseEvent* event) {
   QMainWindow::mousePressEvent(event);
 }
 
+StandInWindow::StandInWindow(const QString& title, QSize size, bool hiddenTitleBar, QWidget* parent)
+    : QMainWindow(parent) {
+  setWindowTitle(title);
+  setWindowFlag(Qt::FramelessWindowHint, hiddenTitleBar);
+  setFixedSize(size);
+  auto* label = new QLabel(title, this);
+  label->setAlignment(Qt::AlignCenter);
+  setCentralWidget(label);
+}
+
+void StandInWindow::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && windowHandle()) windowHandle()->startSystemMove();
+  QMainWindow::mousePressEvent(event);
+}
+
 ProjectWindow::ProjectWindow(QString canonicalFolder, QWidget* parent)
     : QMainWindow(parent), folder_(std::move(canonicalFolder)) {
   const QString name = QFileInfo(folder_).fileName();

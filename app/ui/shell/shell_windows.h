@@ -15,6 +15,8 @@ class WelcomeWindow : public QMainWindow {
 public:
   // Linux takes the earlier systems' fixed welcome size.
   static constexpr QSize size{760, 460};
+  // And the earlier systems' template picker size.
+  static constexpr QSize pickerSize{980, 640};
   explicit WelcomeWindow(QWidget* parent = nullptr);
   QPushButton* openFolderButton() const { return openFolder_; }
 
@@ -26,6 +28,17 @@ protected:
 
 private:
   QPushButton* openFolder_;
+};
+
+// A window the shell opens once by identifier ("release-notes", "template-picker") whose content
+// arrives later: a fixed size; without a title bar it moves by its background.
+class StandInWindow : public QMainWindow {
+  Q_OBJECT
+public:
+  StandInWindow(const QString& title, QSize size, bool hiddenTitleBar, QWidget* parent = nullptr);
+
+protected:
+  void mousePressEvent(QMouseEvent* event) override;
 };
 
 class ProjectWindow : public QMainWindow {

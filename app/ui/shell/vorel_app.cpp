@@ -46,16 +46,25 @@ QMainWindow* VorelApp::openWindow(const QString& id) {
     raise(open);
     return open;
   }
-  if (id != QLatin1String("welcome")) return nullptr;  // release notes and the picker are not built yet
-  auto* welcome = new WelcomeWindow;
-  welcome->setAttribute(Qt::WA_DeleteOnClose);
-  connect(welcome, &WelcomeWindow::openFolderRequested, this, &VorelApp::openFolder);
+  QMainWindow* window = nullptr;
+  if (id == QLatin1String("welcome")) {
+    auto* welcome = new WelcomeWindow;
+    connect(welcome, &WelcomeWindow::openFolderRequested, this, &VorelApp::openFolder);
+    window = welcome;
+  } else if (id == QLatin1String("release-notes")) {
+    window = new StandInWindow(QStringLiteral("What's New"), QSize(520, 460), false);
+  } else if (id == QLatin1String("template-picker")) {
+    window = new StandInWindow(QStringLiteral("New Project from Template"), WelcomeWindow::pickerSize, true);
+  } else {
+    return nullptr;
+  }
+  window->setAttribute(Qt::WA_DeleteOnClose);
   if (QScreen* screen = QGuiApplication::primaryScreen())
-    welcome->move(screen->availableGeometry().center() - welcome->rect().center());
-  installMenuBar(welcome);
-  byId_.insert(id, welcome);
-  raise(welcome);
-  return welcome;
+    window->move(screen->availableGeometry().center() - window->rect().center());
+  installMenuBar(window);
+  byId_.insert(id, window);
+  raise(window);
+  return window;
 }
 
 ProjectWindow* VorelApp::openProject(const QString& folder) {
