@@ -25,6 +25,8 @@ public:
     ++asked;
     return answer;
   }
+  std::optional<QString> chooseNewProjectLocation(QWidget*) override { return std::nullopt; }
+  std::optional<QString> chooseProjectFile(QWidget*) override { return std::nullopt; }
 };
 
 QAction* item(QMainWindow* window, const QString& title) {
