@@ -1,5 +1,7 @@
 #include "core/compile/bridge_session.h"
 
+#include <atomic>
+
 #include "core/compile/bridge_api.h"
 
 BridgeSession& BridgeSession::shared() {
@@ -7,13 +9,18 @@ BridgeSession& BridgeSession::shared() {
   return session;
 }
 
-void BridgeSession::recordCompile(const void* owner, const PendingCompile& request) {
+quint64 BridgeSession::newOwner() {
+  static std::atomic<quint64> next{1};
+  return next++;
+}
+
+void BridgeSession::recordCompile(quint64 owner, const PendingCompile& request) {
   QMutexLocker hold(&lock_);
   holder_ = owner;
   lastRequest_.insert(owner, request);
 }
 
-bool BridgeSession::ensureHolder(const void* owner) {
+bool BridgeSession::ensureHolder(quint64 owner) {
   QMutexLocker hold(&lock_);
   if (holder_ == owner) return true;
   auto last = lastRequest_.constFind(owner);
@@ -23,10 +30,10 @@ bool BridgeSession::ensureHolder(const void* owner) {
   return true;
 }
 
-void BridgeSession::forget(const void* owner) {
+void BridgeSession::forget(quint64 owner) {
   QMutexLocker hold(&lock_);
   lastRequest_.remove(owner);
-  if (holder_ == owner) holder_ = nullptr;
+  if (holder_ == owner) holder_ = 0;
 }
 
 CompileCStrings::CompileCStrings(const PendingCompile& request)

@@ -12,24 +12,26 @@
 class BridgeSession {
 public:
   static BridgeSession& shared();
+  // A key for one compile service, never 0 and never reused, unlike its address.
+  static quint64 newOwner();
 
   // Held across one compile and its queries, or across one page fetch.
   QRecursiveMutex& lock() { return lock_; }
 
   // Under the lock: the bridge now holds `owner`'s document, made from `request`.
-  void recordCompile(const void* owner, const PendingCompile& request);
+  void recordCompile(quint64 owner, const PendingCompile& request);
   // Under the lock: makes the bridge hold `owner`'s document, replaying its last request when
   // another owner compiled since; false when `owner` never compiled.
-  bool ensureHolder(const void* owner);
+  bool ensureHolder(quint64 owner);
   // A closing window's records go.
-  void forget(const void* owner);
+  void forget(quint64 owner);
 
-  const void* holder() const { return holder_; }
+  quint64 holder() const { return holder_; }
 
 private:
   QRecursiveMutex lock_;
-  const void* holder_ = nullptr;
-  QHash<const void*, PendingCompile> lastRequest_;
+  quint64 holder_ = 0;  // 0: nobody
+  QHash<quint64, PendingCompile> lastRequest_;
 };
 
 // The request's strings as the bridge takes them, valid while this lives: an empty root and main

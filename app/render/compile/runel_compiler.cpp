@@ -69,9 +69,11 @@ void runOnPool(std::function<void()> body) {
 }  // namespace
 
 RunelCompiler::RunelCompiler(Executor executor, QObject* parent)
-    : QObject(parent), executor_(executor ? std::move(executor) : Executor(&runOnPool)) {}
+    : QObject(parent),
+      executor_(executor ? std::move(executor) : Executor(&runOnPool)),
+      sessionOwner_(BridgeSession::newOwner()) {}
 
-RunelCompiler::~RunelCompiler() { BridgeSession::shared().forget(this); }
+RunelCompiler::~RunelCompiler() { BridgeSession::shared().forget(sessionOwner_); }
 
 void RunelCompiler::schedule(PendingCompile request) {
   ++generation_;
@@ -100,7 +102,7 @@ void RunelCompiler::startNextCompile() {
   setIsCompiling(true);
 
   QPointer<RunelCompiler> weak(this);
-  const void* owner = this;  // only a key of the bridge session, never dereferenced off the main thread
+  const quint64 owner = sessionOwner_;
   executor_([weak, owner, request] {
     const double t1 = uptimeMs();
     previewPerfLog(u"keystroke→offMain start", [&] { return gen(request.generation) + QStringLiteral(" (no debounce)"); },

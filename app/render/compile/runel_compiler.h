@@ -49,6 +49,7 @@ public:
   bool hasPending() const { return pending_.has_value(); }
   quint64 fileEpoch() const { return fileEpoch_; }
   quint64 generation() const { return generation_; }
+  quint64 sessionOwner() const { return sessionOwner_; }
 
 Q_SIGNALS:
   void renderGenerationChanged();
@@ -68,6 +69,7 @@ private:
   void setPreviewState(PreviewRenderState value);
 
   Executor executor_;
+  quint64 sessionOwner_;  // this service's key in the bridge session
   RunelRenderDocument renderDocument_;
   quint64 renderGeneration_ = 0;
   DisplayListDocument displayListDocument_;

@@ -425,20 +425,27 @@ TEST(RunelCompilerRun, PagesCarrySizesRevisionsAndAMillionLoad) {
 
 TEST(BridgeSessionReplay, AnotherWindowsFetchReplaysItsOwnRequest) {
   Bridge bridge;
-  int a = 0, b = 0;
   BridgeSession& session = BridgeSession::shared();
-  session.recordCompile(&a, request("window a"));
-  session.recordCompile(&b, request("window b"));
+  const quint64 a = BridgeSession::newOwner(), b = BridgeSession::newOwner();
+  session.recordCompile(a, request("window a"));
+  session.recordCompile(b, request("window b"));
   Bridge::calls.clear();
-  EXPECT_TRUE(session.ensureHolder(&b));
+  EXPECT_TRUE(session.ensureHolder(b));
   EXPECT_TRUE(Bridge::calls.empty());  // b's document is already there
-  EXPECT_TRUE(session.ensureHolder(&a));
+  EXPECT_TRUE(session.ensureHolder(a));
   EXPECT_EQ(sources(), (std::vector<std::string>{"window a"}));
-  int never = 0;
-  EXPECT_FALSE(session.ensureHolder(&never));
-  session.forget(&a);
-  session.forget(&b);
-  EXPECT_EQ(session.holder(), nullptr);
+  EXPECT_FALSE(session.ensureHolder(BridgeSession::newOwner()));
+  session.forget(a);
+  session.forget(b);
+  EXPECT_EQ(session.holder(), 0u);
+
+  // A compile records its service as the holder.
+  FakeTimers timers;
+  Jobs jobs;
+  RunelCompiler compiler(jobs.executor());
+  compiler.schedule(request("window c"));
+  jobs.runNext();
+  EXPECT_EQ(session.holder(), compiler.sessionOwner());
 }
 
 }  // namespace runel_compiler_test
