@@ -117,7 +117,11 @@ private Q_SLOTS:
     records.tabs = TabActions{true, {}, true, {}, {}};
     records.preview = PreviewActions{};
     records.preview->isLive = live;
-    records.preview->toggleLive = [&] { ++toggles; };
+    records.preview->toggleLive = [&] {
+      ++toggles;
+      FocusedRecords next = project->records();  // publishing new records from the action is safe
+      project->setRecords(next);
+    };
     project->setRecords(records);
     QVERIFY(activate(project));
     QVERIFY(item(project, "Close Tab"));

@@ -136,8 +136,12 @@ void VorelApp::installMenuBar(QMainWindow* window) {
       if (item.key) action->setShortcut(QKeySequence(*item.key));
       action->setCheckable(item.isSwitch);
       connect(action, &QAction::triggered, this, [this, id] {
-        // A switch's proposed state is ignored: the record's toggle decides.
-        if (!performRecordCommand(id, activeRecords())) {
+        // A switch's proposed state is ignored: the record's toggle decides. The action runs on a
+        // copy, since it may publish new records and so replace the closure being called.
+        const FocusedRecords* active = activeRecords();
+        std::optional<FocusedRecords> records;
+        if (active) records = *active;
+        if (!performRecordCommand(id, records ? &*records : nullptr)) {
           if (id == CommandId::newWelcomeWindow) openWindow(QStringLiteral("welcome"));
           else if (id == CommandId::openFolder) openFolder();
           else if (id == CommandId::closeTabOrWindow) closeKeyWindow();
