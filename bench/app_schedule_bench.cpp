@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "core/compile/bridge_api.h"
+#include "core/compile/uptime.h"
 #include "render/compile/runel_compiler.h"
 
 namespace app_schedule_bench {

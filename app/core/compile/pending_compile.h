@@ -40,6 +40,3 @@ struct CompileOutcome {
   QList<DisplayPage> pages;                   // the display-list renderers only
   double duration = 0;                        // seconds of bridge work
 };
-
-// Milliseconds of monotonic time.
-double uptimeMs();

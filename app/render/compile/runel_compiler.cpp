@@ -8,6 +8,7 @@
 #include <QThreadPool>
 
 #include "core/compile/bridge_api.h"
+#include "core/compile/uptime.h"
 #include "core/compile/bridge_session.h"
 #include "core/compile/preview_perf_log.h"
 #include "core/shell/timer_source.h"

@@ -1,4 +1,4 @@
-#include "core/compile/pending_compile.h"
+#include "core/compile/uptime.h"
 
 #include <chrono>
 
