@@ -1,6 +1,7 @@
 #include "core/shell/window_frame.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 std::optional<QRectF> rectFromString(const QString& text) {
@@ -28,4 +29,12 @@ QSizeF defaultWindowSize(std::optional<QSizeF> screen, std::optional<QString> sa
   if (!frame || frame->width() <= 0 || frame->height() <= 0) return available;
   return QSizeF(std::min(std::max(frame->width(), minimumProjectWindowSize.width()), available.width()),
                 std::min(std::max(frame->height(), minimumProjectWindowSize.height()), available.height()));
+}
+
+QRectF clampFrame(const QRectF& frame, const QRectF& screen) {
+  QSizeF size(std::min(std::max(frame.width(), minimumProjectWindowSize.width()), std::max(screen.width(), minimumProjectWindowSize.width())),
+              std::min(std::max(frame.height(), minimumProjectWindowSize.height()), std::max(screen.height(), minimumProjectWindowSize.height())));
+  const double x = std::clamp(frame.x(), screen.left(), std::max(screen.left(), screen.right() - size.width()));
+  const double y = std::clamp(frame.y(), screen.top(), std::max(screen.top(), screen.bottom() - size.height()));
+  return QRectF(QPointF(x, y), size);
 }

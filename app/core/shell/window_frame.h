@@ -12,6 +12,10 @@ inline constexpr QSizeF minimumProjectWindowSize{940, 420};
 
 QSizeF defaultWindowSize(std::optional<QSizeF> screen, std::optional<QString> savedFrame);
 
+// The saved frame as it is applied once to a new project window: at least 940 x 420, no larger
+// than the screen's available area, and moved inside it.
+QRectF clampFrame(const QRectF& frame, const QRectF& screen);
+
 // "{{x, y}, {w, h}}", the text form of a rectangle the frame is stored in.
 std::optional<QRectF> rectFromString(const QString& text);
 QString stringFromRect(const QRectF& rect);

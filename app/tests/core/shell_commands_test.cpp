@@ -28,6 +28,14 @@ TEST(DefaultWindowSize, TheSavedFrameIsRaisedAndCut) {
   EXPECT_EQ(rectFromString(stringFromRect(QRectF(1.5, -2, 940, 420))), QRectF(1.5, -2, 940, 420));
 }
 
+TEST(DefaultWindowSize, ASavedFrameIsMovedOntoTheScreen) {
+  const QRectF screen(0, 30, 1920, 1170);
+  EXPECT_EQ(clampFrame({100, 200, 1200, 800}, screen), QRectF(100, 200, 1200, 800));
+  EXPECT_EQ(clampFrame({-50, 0, 100, 100}, screen), QRectF(0, 30, 940, 420));
+  EXPECT_EQ(clampFrame({1800, 1100, 1000, 500}, screen), QRectF(920, 700, 1000, 500));
+  EXPECT_EQ(clampFrame({0, 0, 5000, 5000}, screen), screen);
+}
+
 TEST(CommandTable, RecordsDecideItemsAndASwitchOnlyToggles) {
   for (const CommandItem& item : commandTable()) {
     if (!item.id) continue;

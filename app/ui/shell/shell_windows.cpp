@@ -69,7 +69,11 @@ ProjectWindow::ProjectWindow(QString canonicalFolder, QWidget* parent)
   resize(size.toSize());
   if (QScreen* primary = QGuiApplication::primaryScreen()) {
     QRect area = primary->availableGeometry();
-    move(area.center() - QPoint(width() / 2, height() / 2));
+    std::optional<QRectF> saved = rectFromString(DefaultsStore::standard().string(QStringLiteral("projectWindowFrame")).value_or(QString()));
+    if (saved && saved->width() > 0 && saved->height() > 0)
+      setGeometry(clampFrame(*saved, QRectF(area)).toRect());
+    else
+      move(area.center() - QPoint(width() / 2, height() / 2));
   }
 }
 
