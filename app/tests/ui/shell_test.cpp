@@ -107,7 +107,10 @@ private Q_SLOTS:
     }
     QVERIFY(item(welcome, "Close"));
     QVERIFY(item(welcome, "New Welcome Window")->isEnabled());
-    QVERIFY(item(welcome, QString::fromUtf8("Open Folder…"))->isEnabled());
+    QAction* openFolder = item(welcome, QString::fromUtf8("Open Folder…"));
+    QVERIFY(openFolder->isEnabled());
+    QCOMPARE(openFolder->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+O")));
+    QCOMPARE(item(welcome, "Close")->shortcut(), QKeySequence(QStringLiteral("Ctrl+W")));
 
     QTemporaryDir dir;
     ProjectWindow* project = app.openProject(dir.path());
@@ -138,9 +141,10 @@ private Q_SLOTS:
   void openFolderGoesThroughThePanel() {
     FakePanels panels;
     VorelApp app(panels);
-    app.openFolder();
+    auto* welcome = qobject_cast<WelcomeWindow*>(app.openWindow("welcome"));
+    QTest::mouseClick(welcome->openFolderButton(), Qt::LeftButton);
     QCOMPARE(panels.asked, 1);
-    QCOMPARE(app.windows().size(), 0);  // cancelled: nothing changes
+    QCOMPARE(app.windows().size(), 1);  // cancelled: nothing changes
     QVERIFY(RecentProjects::shared().urls().isEmpty());
 
     QTemporaryDir dir;
