@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 
+#include "core/compile/document_model.h"
 #include "core/shell/focused_records.h"
 #include "render/compile/runel_compiler.h"
 
@@ -48,6 +49,7 @@ public:
 
   const QString& folder() const { return folder_; }
   RunelCompiler& compiler() { return *box_.compiler; }
+  EditorCaretModel& caret() { return caret_; }
   const FocusedRecords& records() const { return records_; }
   void setRecords(FocusedRecords records);
 
@@ -63,5 +65,6 @@ private:
 
   QString folder_;
   CompilerBox box_;
+  EditorCaretModel caret_;
   FocusedRecords records_;
 };
