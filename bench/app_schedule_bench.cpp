@@ -10,8 +10,10 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <vector>
 
 #include "core/compile/bridge_api.h"
 #include "core/compile/uptime.h"
@@ -58,13 +60,13 @@ void BM_HundredEdits(benchmark::State& state) {
   api.pageRevision = &revision;
   api.freeDiagnosticsResult = &freeDiagnostics;
   const BridgeApi* previous = BridgeApi::install(&api);
-  double worstPublishMs = 0;
+  std::vector<double> publishMs;
   int round = 0;
   for (auto _ : state) {
     compiles = 0;
     RunelCompiler compiler;
     QObject::connect(&compiler, &RunelCompiler::diagnosticsChanged,
-                     [&] { worstPublishMs = std::max(worstPublishMs, uptimeMs() - bridgeReturnMs.load()); });
+                     [&] { publishMs.push_back(uptimeMs() - bridgeReturnMs.load()); });
     QEventLoop loop;
     QObject::connect(&compiler, &RunelCompiler::isCompilingChanged, [&] {
       if (!compiler.isCompiling()) loop.quit();
@@ -85,8 +87,10 @@ void BM_HundredEdits(benchmark::State& state) {
     ++round;
   }
   BridgeApi::install(previous);
-  state.counters["compiles"] = compiles.load();
-  state.counters["publish_ms"] = worstPublishMs;
+  std::sort(publishMs.begin(), publishMs.end());
+  state.counters["compiles"] = double(compiles.load());
+  state.counters["publish_median_ms"] = publishMs.empty() ? 0 : publishMs[publishMs.size() / 2];
+  state.counters["publish_worst_ms"] = publishMs.empty() ? 0 : publishMs.back();
 }
 BENCHMARK(BM_HundredEdits)->Unit(benchmark::kMillisecond)->Iterations(5);
 
