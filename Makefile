@@ -15,7 +15,7 @@ export CCACHE_NOHASHDIR := true
 # Lets ccache reuse compiles that read a precompiled header.
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 
-.PHONY: all deps bench-deps configure build run test bench asan fuzz fuzz-build fuzz-long clean
+.PHONY: all deps bench-deps configure build run run-app test bench asan fuzz fuzz-build fuzz-long clean
 
 all: build
 
@@ -43,6 +43,11 @@ run: build
 # The app's tests need a display. Without one, the whole run shares one virtual server: an
 # xvfb-run per test process races for display numbers.
 XVFB := $(if $(DISPLAY),,xvfb-run -a -s "-screen 0 1920x1200x24")
+
+# The desktop app: `make run-app ARGS=FOLDER` opens that folder's project window too.
+run-app: configure
+	cmake --build build -j $(JOBS) --target vorel
+	./build/app/vorel $(ARGS)
 
 test: build
 	cd build && $(XVFB) ctest --output-on-failure -j $(JOBS)

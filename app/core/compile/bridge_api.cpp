@@ -15,6 +15,7 @@ const BridgeApi& BridgeApi::real() {
       &runel_document_outline, &runel_free_document_outline_result, &runel_outline, &runel_free_outline_result,
       &runel_highlight, &runel_free_highlight_result, &runel_cursor_mode, &runel_find_matching_bracket,
       &runel_text_ranges, &runel_free_text_ranges,
+      &runel_page_count,         &runel_page_size,                 &runel_page_revision,
   };
   return api;
 }

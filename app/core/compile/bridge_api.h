@@ -25,6 +25,9 @@ struct BridgeApi {
   decltype(&runel_find_matching_bracket) findMatchingBracket;
   decltype(&runel_text_ranges) textRanges;
   decltype(&runel_free_text_ranges) freeTextRanges;
+  decltype(&runel_page_count) pageCount;
+  decltype(&runel_page_size) pageSize;
+  decltype(&runel_page_revision) pageRevision;
 
   // The entries of the bridge library.
   static const BridgeApi& real();

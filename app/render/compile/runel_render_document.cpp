@@ -2,7 +2,8 @@
 
 #include <QBuffer>
 #include <QPdfDocument>
-#include <chrono>
+
+#include "core/compile/uptime.h"
 
 namespace {
 
@@ -12,11 +13,6 @@ struct LoadedPdf {
   QBuffer buffer;
   QPdfDocument document;
 };
-
-double uptimeMs() {
-  auto now = std::chrono::steady_clock::now().time_since_epoch();
-  return std::chrono::duration<double, std::milli>(now).count();
-}
 
 }  // namespace
 

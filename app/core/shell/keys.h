@@ -1,0 +1,20 @@
+// The app's key table: one place for the shortcuts of the menus (and later the editor and the
+// preview). Command keys of the Mac become Ctrl, Option becomes Alt.
+#pragma once
+
+#include <QKeyCombination>
+
+namespace Keys {
+
+inline constexpr QKeyCombination newWelcomeWindow{Qt::ControlModifier, Qt::Key_N};
+inline constexpr QKeyCombination openFolder{Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_O};
+inline constexpr QKeyCombination save{Qt::ControlModifier, Qt::Key_S};
+inline constexpr QKeyCombination saveAll{Qt::ControlModifier | Qt::AltModifier, Qt::Key_S};
+inline constexpr QKeyCombination close{Qt::ControlModifier, Qt::Key_W};
+inline constexpr QKeyCombination nextTab{Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_BracketRight};
+inline constexpr QKeyCombination previousTab{Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_BracketLeft};
+inline constexpr QKeyCombination exportPdf{Qt::ControlModifier, Qt::Key_E};
+inline constexpr QKeyCombination findInProject{Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_F};
+inline constexpr QKeyCombination lockPreview{Qt::ControlModifier, Qt::Key_L};
+
+}  // namespace Keys

@@ -1,0 +1,184 @@
+// The shell's windows and menus under a real QApplication (Xvfb in make test).
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "core/shell/recent_projects.h"
+#include "test_home.h"
+#include "ui/shell/panels.h"
+#include "ui/shell/shell_windows.h"
+#include "ui/shell/vorel_app.h"
+
+namespace shell_test {
+
+class FakePanels final : public Panels {
+public:
+  std::optional<QString> answer;
+  int asked = 0;
+  std::optional<QString> chooseProjectFolder(QWidget*) override {
+    ++asked;
+    return answer;
+  }
+  std::optional<QString> chooseNewProjectLocation(QWidget*) override { return std::nullopt; }
+  std::optional<QString> chooseProjectFile(QWidget*) override { return std::nullopt; }
+};
+
+QAction* item(QMainWindow* window, const QString& title) {
+  for (QAction* action : window->menuBar()->findChildren<QAction*>())
+    if (action->text() == title) return action;
+  return nullptr;
+}
+
+bool activate(QWidget* window) {
+  window->activateWindow();
+  return QTest::qWaitForWindowActive(window);
+}
+
+}  // namespace shell_test
+
+using namespace shell_test;
+
+class ShellTest : public QObject {
+  Q_OBJECT
+private Q_SLOTS:
+  void aFreshStartShowsOnlyTheWelcomeWindow() {
+    FakePanels panels;
+    VorelApp app(panels);
+    QMainWindow* welcome = app.openWindow("welcome");
+    QCOMPARE(app.windows().size(), 1);
+    QCOMPARE(welcome->size(), QSize(760, 460));
+    QCOMPARE(app.openWindow("welcome"), welcome);
+    QCOMPARE(app.windows().size(), 1);
+    QMainWindow* picker = app.openWindow("template-picker");
+    QCOMPARE(picker->size(), QSize(980, 640));
+    QCOMPARE(app.openWindow("template-picker"), picker);
+    QVERIFY(app.openWindow("release-notes"));
+    QVERIFY(!app.openWindow("settings"));
+    QCOMPARE(app.windows().size(), 3);
+  }
+
+  void aFolderOpenedTwiceGivesOneWindowThatKeepsItsMinimum() {
+    FakePanels panels;
+    VorelApp app(panels);
+    QTemporaryDir dir;
+    ProjectWindow* first = app.openProject(dir.path());
+    QVERIFY(first);
+    QCOMPARE(app.openProject(dir.path() + "/."), first);
+    QCOMPARE(app.windows().size(), 1);
+    first->resize(100, 100);
+    QCOMPARE(first->size(), QSize(940, 420));
+    QCOMPARE(first->windowTitle(), QDir(dir.path()).dirName());
+  }
+
+  void badFolderArgumentsOpenNothing() {
+    FakePanels panels;
+    VorelApp app(panels);
+    QTemporaryDir dir;
+    QFile file(dir.filePath("main.rnl"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QDir(dir.path()).mkdir("locked");
+    QFile::setPermissions(dir.filePath("locked"), QFileDevice::WriteOwner);
+    for (const QString& path : {file.fileName(), dir.filePath("missing")}) QVERIFY(!app.openFolderArgument(path));
+    if (!QFileInfo(dir.filePath("locked")).isReadable()) QVERIFY(!app.openFolderArgument(dir.filePath("locked")));
+    QCOMPARE(app.windows().size(), 0);
+    QVERIFY(RecentProjects::shared().urls().isEmpty());
+    QFile::setPermissions(dir.filePath("locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
+
+  void projectItemsFollowTheActiveWindowsRecords() {
+    FakePanels panels;
+    VorelApp app(panels);
+    QMainWindow* welcome = app.openWindow("welcome");
+    QVERIFY(activate(welcome));
+    for (const char* title : {"Save", "Save All", "Show Next Tab", "Show Previous Tab", "Export PDF…",
+                              "Find in Project…", "Lock Preview to This File", "Live Preview",
+                              "Follow Cursor in Preview", "Detach Preview"}) {
+      QAction* action = item(welcome, QString::fromUtf8(title));
+      QVERIFY2(action, title);
+      QVERIFY2(!action->isEnabled(), title);
+      QVERIFY2(!action->isChecked(), title);
+    }
+    QVERIFY(item(welcome, "Close"));
+    QVERIFY(item(welcome, "New Welcome Window")->isEnabled());
+    QAction* openFolder = item(welcome, QString::fromUtf8("Open Folder…"));
+    QVERIFY(openFolder->isEnabled());
+    QCOMPARE(openFolder->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+O")));
+    QCOMPARE(item(welcome, "Close")->shortcut(), QKeySequence(QStringLiteral("Ctrl+W")));
+
+    QTemporaryDir dir;
+    ProjectWindow* project = app.openProject(dir.path());
+    int toggles = 0;
+    bool live = true;
+    FocusedRecords records;
+    records.tabs = TabActions{true, {}, true, {}, {}};
+    records.preview = PreviewActions{};
+    records.preview->isLive = live;
+    records.preview->toggleLive = [&] {
+      ++toggles;
+      FocusedRecords next = project->records();  // publishing new records from the action is safe
+      project->setRecords(next);
+    };
+    project->setRecords(records);
+    QVERIFY(activate(project));
+    QVERIFY(item(project, "Close Tab"));
+    QAction* liveItem = item(project, "Live Preview");
+    QVERIFY(liveItem->isEnabled());
+    QVERIFY(liveItem->isChecked());
+    liveItem->trigger();  // the menu proposes "off"; the record decides
+    QCOMPARE(toggles, 1);
+    QVERIFY(liveItem->isChecked());
+    QVERIFY(item(project, "Show Next Tab")->isEnabled());
+    QVERIFY(!item(project, "Save")->isEnabled());
+  }
+
+  void openFolderGoesThroughThePanel() {
+    FakePanels panels;
+    VorelApp app(panels);
+    auto* welcome = qobject_cast<WelcomeWindow*>(app.openWindow("welcome"));
+    QTest::mouseClick(welcome->openFolderButton(), Qt::LeftButton);
+    QCOMPARE(panels.asked, 1);
+    QCOMPARE(app.windows().size(), 1);  // cancelled: nothing changes
+    QVERIFY(RecentProjects::shared().urls().isEmpty());
+
+    QTemporaryDir dir;
+    panels.answer = dir.path();
+    app.openFolder();
+    QVERIFY(app.projectWindow(dir.path()));
+    QCOMPARE(RecentProjects::shared().urls().value(0), QUrl::fromLocalFile(QFileInfo(dir.path()).canonicalFilePath()));
+    RecentProjects::shared().remove(QUrl::fromLocalFile(QFileInfo(dir.path()).canonicalFilePath()));
+  }
+
+  void theWelcomeButtonShowsItsLabel() {
+    FakePanels panels;
+    VorelApp app(panels);
+    auto* welcome = qobject_cast<WelcomeWindow*>(app.openWindow("welcome"));
+    QVERIFY(QTest::qWaitForWindowExposed(welcome));
+    QImage image = welcome->grab().toImage();
+    QCOMPARE(image.size() / image.devicePixelRatio(), QSize(760, 460));
+    const QString out = QDir(QString::fromLocal8Bit(vorel_test::homeFolder())).filePath("welcome.png");
+    QVERIFY(image.save(out));
+    QRect button(welcome->openFolderButton()->mapTo(welcome, QPoint(0, 0)), welcome->openFolderButton()->size());
+    const qreal ratio = image.devicePixelRatio();
+    int dark = 0;
+    for (int y = int(button.top() * ratio); y < int(button.bottom() * ratio); ++y)
+      for (int x = int(button.left() * ratio); x < int(button.right() * ratio); ++x)
+        if (qGray(image.pixel(x, y)) < 100) ++dark;
+    QVERIFY2(dark > 20, qPrintable(QString::number(dark)));
+  }
+};
+
+int main(int argc, char** argv) {
+  vorel_test::isolateHome();
+  QApplication app(argc, argv);
+  ShellTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "shell_test.moc"

@@ -1,0 +1,47 @@
+#include "ui/shell/panels.h"
+
+#include <QFileDialog>
+
+namespace {
+
+std::optional<QString> run(QFileDialog& dialog) {
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().front();
+}
+
+class QtPanels final : public Panels {
+public:
+  std::optional<QString> chooseProjectFolder(QWidget* parent) override {
+    QFileDialog dialog(parent, QStringLiteral("Choose a Runel project folder"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Open"));
+    return run(dialog);
+  }
+
+  std::optional<QString> chooseNewProjectLocation(QWidget* parent) override {
+    QFileDialog dialog(parent, QStringLiteral("Choose where to create the new Runel project"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Create"));
+    dialog.setLabelText(QFileDialog::FileName, QStringLiteral("Project name:"));
+    dialog.selectFile(QStringLiteral("Untitled"));
+    return run(dialog);
+  }
+
+  std::optional<QString> chooseProjectFile(QWidget* parent) override {
+    QFileDialog dialog(parent, QStringLiteral("Choose a Runel file. Its containing folder opens as the project."));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(QStringLiteral("Runel files (*.rnl *.RNL)"));
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Open"));
+    return run(dialog);
+  }
+};
+
+}  // namespace
+
+Panels& Panels::qt() {
+  static QtPanels panels;
+  return panels;
+}

@@ -1,0 +1,22 @@
+// Panels: the file panels the shell and the workspace run, behind an interface so tests answer
+// them. The real ones are Qt's own (non-native) modal dialogs. Each returns none when cancelled.
+// Main thread.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+class Panels {
+public:
+  virtual ~Panels() = default;
+  // A folder to open as the project.
+  virtual std::optional<QString> chooseProjectFolder(QWidget* parent) = 0;
+  // Where to create a new project: the chosen location plus the typed name; the caller creates it.
+  virtual std::optional<QString> chooseNewProjectLocation(QWidget* parent) = 0;
+  // A source file whose folder opens as the project.
+  virtual std::optional<QString> chooseProjectFile(QWidget* parent) = 0;
+
+  static Panels& qt();
+};

@@ -1,0 +1,70 @@
+// The shell's top-level windows. The welcome window is a stand-in with one Open Folder button;
+// a project window shows its folder's name and owns its compile service until the project view
+// arrives. A project window publishes its action records for the menus. Main thread.
+#pragma once
+
+#include <QMainWindow>
+
+#include "core/compile/document_model.h"
+#include "core/shell/focused_records.h"
+#include "render/compile/runel_compiler.h"
+
+class QPushButton;
+
+class WelcomeWindow : public QMainWindow {
+  Q_OBJECT
+public:
+  // Linux takes the earlier systems' fixed welcome size.
+  static constexpr QSize size{760, 460};
+  // And the earlier systems' template picker size.
+  static constexpr QSize pickerSize{980, 640};
+  explicit WelcomeWindow(QWidget* parent = nullptr);
+  QPushButton* openFolderButton() const { return openFolder_; }
+
+Q_SIGNALS:
+  void openFolderRequested();
+
+protected:
+  void mousePressEvent(QMouseEvent* event) override;
+
+private:
+  QPushButton* openFolder_;
+};
+
+// A window the shell opens once by identifier ("release-notes", "template-picker") whose content
+// arrives later: a fixed size; without a title bar it moves by its background.
+class StandInWindow : public QMainWindow {
+  Q_OBJECT
+public:
+  StandInWindow(const QString& title, QSize size, bool hiddenTitleBar, QWidget* parent = nullptr);
+
+protected:
+  void mousePressEvent(QMouseEvent* event) override;
+};
+
+class ProjectWindow : public QMainWindow {
+  Q_OBJECT
+public:
+  explicit ProjectWindow(QString canonicalFolder, QWidget* parent = nullptr);
+
+  const QString& folder() const { return folder_; }
+  RunelCompiler& compiler() { return *box_.compiler; }
+  EditorCaretModel& caret() { return caret_; }
+  const FocusedRecords& records() const { return records_; }
+  void setRecords(FocusedRecords records);
+
+Q_SIGNALS:
+  void recordsChanged();
+
+protected:
+  // The frame is kept when the window closes, not on every move: each write rewrites the store.
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  void saveFrame();
+
+  QString folder_;
+  CompilerBox box_;
+  EditorCaretModel caret_;
+  FocusedRecords records_;
+};

@@ -1,0 +1,173 @@
+#include "ui/shell/vorel_app.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QUrl>
+#include <QWindow>
+#include <cstdio>
+
+#include "core/shell/commands.h"
+#include "core/shell/recent_projects.h"
+#include "ui/shell/panels.h"
+#include "ui/shell/shell_windows.h"
+
+namespace {
+
+const FocusedRecords* activeRecords() {
+  auto* project = qobject_cast<ProjectWindow*>(QApplication::activeWindow());
+  return project ? &project->records() : nullptr;
+}
+
+void logLine(const QString& text) { std::fprintf(stderr, "Vorel: %s\n", text.toUtf8().constData()); }
+
+void raise(QMainWindow* window) {
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
+
+}  // namespace
+
+VorelApp::VorelApp(Panels& panels, QObject* parent) : QObject(parent), panels_(panels) {
+  connect(qApp, &QGuiApplication::focusWindowChanged, this, &VorelApp::refreshMenus);
+}
+
+VorelApp::~VorelApp() {
+  for (QMainWindow* window : windows()) delete window;
+}
+
+QMainWindow* VorelApp::openWindow(const QString& id) {
+  if (QMainWindow* open = byId_.value(id)) {
+    raise(open);
+    return open;
+  }
+  QMainWindow* window = nullptr;
+  if (id == QLatin1String("welcome")) {
+    auto* welcome = new WelcomeWindow;
+    connect(welcome, &WelcomeWindow::openFolderRequested, this, &VorelApp::openFolder);
+    window = welcome;
+  } else if (id == QLatin1String("release-notes")) {
+    window = new StandInWindow(QStringLiteral("What's New"), QSize(520, 460), false);
+  } else if (id == QLatin1String("template-picker")) {
+    window = new StandInWindow(QStringLiteral("New Project from Template"), WelcomeWindow::pickerSize, true);
+  } else {
+    return nullptr;
+  }
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    window->move(screen->availableGeometry().center() - window->rect().center());
+  installMenuBar(window);
+  byId_.insert(id, window);
+  raise(window);
+  return window;
+}
+
+ProjectWindow* VorelApp::openProject(const QString& folder) {
+  QFileInfo info(folder);
+  if (!info.exists()) {
+    logLine(QStringLiteral("no such folder ") + folder);
+    return nullptr;
+  }
+  if (!info.isDir()) {
+    logLine(QStringLiteral("not a folder ") + folder);
+    return nullptr;
+  }
+  if (!info.isReadable() || !info.isExecutable()) {
+    logLine(QStringLiteral("cannot read folder ") + folder);
+    return nullptr;
+  }
+  const QString canonical = info.canonicalFilePath();
+  if (ProjectWindow* open = projects_.value(canonical)) {
+    raise(open);
+    return open;
+  }
+  auto* window = new ProjectWindow(canonical);
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  connect(window, &ProjectWindow::recordsChanged, this, &VorelApp::refreshMenus);
+  installMenuBar(window);
+  projects_.insert(canonical, window);
+  raise(window);
+  return window;
+}
+
+void VorelApp::openFolder() {
+  std::optional<QString> folder = panels_.chooseProjectFolder(QApplication::activeWindow());
+  if (!folder) return;
+  openFolderArgument(*folder);
+}
+
+ProjectWindow* VorelApp::openFolderArgument(const QString& folder) {
+  QFileInfo info(folder);
+  if (info.isDir() && info.isReadable()) RecentProjects::shared().add(QUrl::fromLocalFile(info.canonicalFilePath()));
+  return openProject(folder);
+}
+
+ProjectWindow* VorelApp::projectWindow(const QString& folder) const {
+  return projects_.value(QFileInfo(folder).canonicalFilePath());
+}
+
+QList<QMainWindow*> VorelApp::windows() const {
+  QList<QMainWindow*> out;
+  for (const auto& window : byId_)
+    if (window) out.append(window);
+  for (const auto& window : projects_)
+    if (window) out.append(window);
+  return out;
+}
+
+void VorelApp::installMenuBar(QMainWindow* window) {
+  auto* bar = new QMenuBar(window);
+  for (const QString& title : commandMenus()) {
+    QMenu* menu = bar->addMenu(title);
+    for (const CommandItem& item : commandTable()) {
+      if (item.menu != title) continue;
+      if (!item.id) {
+        menu->addSeparator();
+        continue;
+      }
+      QAction* action = menu->addAction(item.title);
+      const CommandId id = *item.id;
+      action->setData(int(id));
+      if (item.key) action->setShortcut(QKeySequence(*item.key));
+      action->setCheckable(item.isSwitch);
+      connect(action, &QAction::triggered, this, [this, id] {
+        // A switch's proposed state is ignored: the record's toggle decides. The action runs on a
+        // copy, since it may publish new records and so replace the closure being called.
+        const FocusedRecords* active = activeRecords();
+        std::optional<FocusedRecords> records;
+        if (active) records = *active;
+        if (!performRecordCommand(id, records ? &*records : nullptr)) {
+          if (id == CommandId::newWelcomeWindow) openWindow(QStringLiteral("welcome"));
+          else if (id == CommandId::openFolder) openFolder();
+          else if (id == CommandId::closeTabOrWindow) closeKeyWindow();
+        }
+        refreshMenus();
+      });
+    }
+    connect(menu, &QMenu::aboutToShow, this, &VorelApp::refreshMenus);
+  }
+  window->setMenuBar(bar);
+  refreshMenus();
+}
+
+void VorelApp::refreshMenus() {
+  const FocusedRecords* records = activeRecords();
+  for (QMainWindow* window : windows()) {
+    for (QAction* action : window->menuBar()->findChildren<QAction*>()) {
+      if (!action->data().isValid()) continue;
+      CommandState state = commandState(CommandId(action->data().toInt()), records);
+      action->setEnabled(state.enabled);
+      action->setText(state.title);
+      if (action->isCheckable()) action->setChecked(state.checked);
+    }
+  }
+}
+
+void VorelApp::closeKeyWindow() {
+  if (QWidget* key = QApplication::activeWindow()) key->close();
+}
