@@ -7,15 +7,29 @@ std::atomic<const BridgeApi*> installed{nullptr};
 }
 
 const BridgeApi& BridgeApi::real() {
+  // Designated, so each entry stays paired with its member as the table grows.
   static const BridgeApi api{
-      &runel_compile_in_project, &compile_runel_to_pdf_in_project, &free_pdf_buffer,
-      &runel_get_diagnostics,    &runel_free_diagnostics_result,   &runel_invalidate_files,
-      &free_image_buffer,        &runel_free_string,
-      // Outlines and the editor's syntax services.
-      &runel_document_outline, &runel_free_document_outline_result, &runel_outline, &runel_free_outline_result,
-      &runel_highlight, &runel_free_highlight_result, &runel_cursor_mode, &runel_find_matching_bracket,
-      &runel_text_ranges, &runel_free_text_ranges,
-      &runel_page_count,         &runel_page_size,                 &runel_page_revision,
+      .compileInProject = &runel_compile_in_project,
+      .compileToPdfInProject = &compile_runel_to_pdf_in_project,
+      .freePdfBuffer = &free_pdf_buffer,
+      .getDiagnostics = &runel_get_diagnostics,
+      .freeDiagnosticsResult = &runel_free_diagnostics_result,
+      .invalidateFiles = &runel_invalidate_files,
+      .freeImageBuffer = &free_image_buffer,
+      .freeString = &runel_free_string,
+      .documentOutline = &runel_document_outline,
+      .freeDocumentOutlineResult = &runel_free_document_outline_result,
+      .outline = &runel_outline,
+      .freeOutlineResult = &runel_free_outline_result,
+      .highlight = &runel_highlight,
+      .freeHighlightResult = &runel_free_highlight_result,
+      .cursorMode = &runel_cursor_mode,
+      .findMatchingBracket = &runel_find_matching_bracket,
+      .textRanges = &runel_text_ranges,
+      .freeTextRanges = &runel_free_text_ranges,
+      .pageCount = &runel_page_count,
+      .pageSize = &runel_page_size,
+      .pageRevision = &runel_page_revision,
   };
   return api;
 }

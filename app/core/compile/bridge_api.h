@@ -25,6 +25,7 @@ struct BridgeApi {
   decltype(&runel_find_matching_bracket) findMatchingBracket;
   decltype(&runel_text_ranges) textRanges;
   decltype(&runel_free_text_ranges) freeTextRanges;
+  // Pages of the last successful compile.
   decltype(&runel_page_count) pageCount;
   decltype(&runel_page_size) pageSize;
   decltype(&runel_page_revision) pageRevision;
