@@ -11,6 +11,8 @@ const BridgeApi& BridgeApi::real() {
       &runel_compile_in_project, &compile_runel_to_pdf_in_project, &free_pdf_buffer,
       &runel_get_diagnostics,    &runel_free_diagnostics_result,   &runel_invalidate_files,
       &free_image_buffer,        &runel_free_string,
+      &runel_page_display_list,  &runel_font_data,                 &runel_image_data,
+      &runel_image_pdf_data,
   };
   return api;
 }

@@ -14,6 +14,10 @@ struct BridgeApi {
   decltype(&runel_invalidate_files) invalidateFiles;
   decltype(&free_image_buffer) freeImageBuffer;
   decltype(&runel_free_string) freeString;
+  decltype(&runel_page_display_list) pageDisplayList;
+  decltype(&runel_font_data) fontData;
+  decltype(&runel_image_data) imageData;
+  decltype(&runel_image_pdf_data) imagePdfData;
 
   // The entries of the bridge library.
   static const BridgeApi& real();

@@ -1,0 +1,90 @@
+#include "render/preview/font_cache.h"
+
+#include <bit>
+
+#include "core/compile/bridge_api.h"
+#include "render/preview/font_face.h"
+
+FontCache& FontCache::shared() {
+  static FontCache cache;
+  return cache;
+}
+
+std::mutex& rawFontUseLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::optional<QByteArray> FontCache::face(uint32_t index) {
+  {
+    std::lock_guard hold(lock_);
+    if (auto found = faces_.find(index); found != faces_.end()) return found->second;
+    ++bridgeRequests_;
+  }
+  const BridgeApi& api = BridgeApi::current();
+  size_t length = 0;
+  int32_t faceIndex = 0;
+  uint8_t* data = api.fontData(index, &length, &faceIndex);
+  if (!data) return std::nullopt;
+  if (length == 0 || length > size_t(INT32_MAX)) {
+    api.freeImageBuffer(data);
+    return std::nullopt;
+  }
+  QByteArray file(reinterpret_cast<const char*>(data), qsizetype(length));
+  api.freeImageBuffer(data);
+
+  std::optional<QByteArray> bytes = singleFaceFont(file, uint32_t(faceIndex));
+  {
+    std::lock_guard use(rawFontUseLock());
+    if (bytes->isEmpty() || !QRawFont(*bytes, 1, QFont::PreferNoHinting).isValid()) bytes.reset();
+  }
+  std::lock_guard hold(lock_);
+  faces_[index] = bytes;
+  return bytes;
+}
+
+std::optional<QRawFont> FontCache::makeFont(uint32_t index, double size) {
+  std::optional<QByteArray> bytes = face(index);
+  if (!bytes) return std::nullopt;
+  std::lock_guard use(rawFontUseLock());
+  QRawFont font(*bytes, size, QFont::PreferNoHinting);
+  if (!font.isValid()) return std::nullopt;
+  return font;
+}
+
+std::optional<QRawFont> FontCache::unitFont(uint32_t index) {
+  {
+    std::lock_guard hold(lock_);
+    if (auto found = unitFonts_.find(index); found != unitFonts_.end()) return found->second;
+  }
+  std::optional<QRawFont> font = makeFont(index, 1.0);
+  if (font) {
+    std::lock_guard hold(lock_);
+    unitFonts_[index] = *font;
+  }
+  return font;
+}
+
+std::optional<QRawFont> FontCache::sizedFont(uint32_t index, double size) {
+  const uint64_t key = uint64_t(index) << 32 | std::bit_cast<uint32_t>(float(size));
+  {
+    std::lock_guard hold(lock_);
+    if (auto found = sizedFonts_.find(key); found != sizedFonts_.end()) return found->second;
+  }
+  std::optional<QRawFont> font = makeFont(index, size);
+  if (font) {
+    std::lock_guard hold(lock_);
+    sizedFonts_[key] = *font;
+  }
+  return font;
+}
+
+int FontCache::bridgeRequests() const {
+  std::lock_guard hold(lock_);
+  return bridgeRequests_;
+}
+
+size_t FontCache::sizedFontCount() const {
+  std::lock_guard hold(lock_);
+  return sizedFonts_.size();
+}
