@@ -472,6 +472,39 @@ TEST(DisplayListCaches, ImagesComeFromPdfPagesOrPixels) {
   EXPECT_TRUE(isWhite(drawn.pixel(70, 70)));
 }
 
+// A one-page PDF, 100 x 200 points with /Rotate -90, red in its lower left quarter.
+QByteArray rotatedPdf() {
+  const QByteArray content = "1 0 0 rg 0 0 50 100 re f";
+  const QList<QByteArray> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 200] /Rotate -90 /Contents 4 0 R >>",
+      "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+  };
+  QByteArray pdf = "%PDF-1.4\n";
+  QList<qsizetype> offsets;
+  for (qsizetype i = 0; i < objects.size(); ++i) {
+    offsets.append(pdf.size());
+    pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const qsizetype xref = pdf.size();
+  pdf += "xref\n0 5\n0000000000 65535 f \n";
+  for (qsizetype offset : offsets) pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+  pdf += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+  return pdf;
+}
+
+TEST(DisplayListCaches, APdfPageTurnedBackAQuarterIsDrawnTurned) {
+  FakeBridge bridge;
+  FakeBridge::pdf = rotatedPdf();
+  FakeBridge::pdfPage = 0;
+  Caches caches;
+  // Turned by -90 (that is 270) the page shows 200 wide and 100 high, its red quarter lower right.
+  QImage drawn = draw(Writer().byte(0x30).u32(0).f32(0).f32(0).f32(200).f32(100).bytes, caches);
+  EXPECT_TRUE(isRed(drawn.pixel(150, 75)));
+  for (QPoint p : {QPoint(50, 25), QPoint(50, 75), QPoint(150, 25)}) EXPECT_TRUE(isWhite(drawn.pixel(p))) << p.x() << "," << p.y();
+}
+
 TEST(DisplayListCaches, TwoThreadsLoadingOneImageLeaveOneEntry) {
   FakeBridge bridge;
   FakeBridge::raster = QImage(4, 4, QImage::Format_RGBA8888);
