@@ -8,7 +8,7 @@
 namespace {
 
 // QtPdf reads its device lazily, so bytes, device and document live and die together.
-struct LoadedPdf {
+struct CachedPdfFile {
   QByteArray bytes;
   QBuffer buffer;
   QPdfDocument document;
@@ -22,7 +22,7 @@ std::optional<ImageCache::Entry> pdfPage(uint32_t index) {
   if (!data) return std::nullopt;
   std::optional<ImageCache::Entry> result;
   if (length > 0 && length <= size_t(INT32_MAX) && page >= 0) {
-    auto loaded = std::make_shared<LoadedPdf>();
+    auto loaded = std::make_shared<CachedPdfFile>();
     loaded->bytes = QByteArray(reinterpret_cast<const char*>(data), qsizetype(length));
     loaded->buffer.setBuffer(&loaded->bytes);
     if (loaded->buffer.open(QIODevice::ReadOnly)) {
