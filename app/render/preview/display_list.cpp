@@ -1,6 +1,7 @@
 #include "render/preview/display_list.h"
 
 #include <QGlyphRun>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfDocument>
@@ -89,6 +90,16 @@ struct Reader {
     return path;
   }
 };
+
+// A QPainterPath builds its bounds and its drawing form on first use, inside its shared data and
+// without a lock. Cached outlines are filled from several render threads, so one fill here, before
+// the outline is shared, builds them while it still has a single owner.
+void prepareForSharing(const QPainterPath& outline) {
+  static thread_local QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&scratch);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.fillPath(outline, Qt::black);
+}
 
 struct Interpreter {
   Reader in;
@@ -205,6 +216,7 @@ struct Interpreter {
           path.setFillRule(Qt::WindingFill);
           if (!path.isEmpty()) outline = std::move(path);
         }
+        if (outline) prepareForSharing(*outline);
         resources.glyphs->store(key, outline);
         cached.emplace(std::move(outline));
       }

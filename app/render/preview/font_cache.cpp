@@ -1,12 +1,14 @@
 #include "render/preview/font_cache.h"
 
+#include <QThread>
 #include <bit>
 
 #include "core/compile/bridge_api.h"
 #include "render/preview/font_face.h"
 
 FontCache& FontCache::shared() {
-  static FontCache cache;
+  // Never destroyed: its Qt objects would outlive the application object at exit.
+  static FontCache& cache = *new FontCache;
   return cache;
 }
 
@@ -14,6 +16,41 @@ std::mutex& rawFontUseLock() {
   static std::mutex lock;
   return lock;
 }
+
+namespace {
+
+// Qt keeps the FreeType library behind a QRawFont per thread and frees it when that thread ends,
+// with every face made on it, so a font made on a pool thread that later expires crashes its next
+// user (seen with eight threads sharing one cache). Fonts are therefore made on a thread of their
+// own that runs until the process ends; it never waits for anyone, so the blocking call is safe.
+QObject* fontThreadObject() {
+  static QObject* object = [] {
+    auto* thread = new QThread;  // never stopped nor deleted: it must outlive every font
+    thread->setObjectName(QStringLiteral("display-list fonts"));
+    thread->start();
+    auto* o = new QObject;
+    o->moveToThread(thread);
+    return o;
+  }();
+  return object;
+}
+
+std::optional<QRawFont> makeRawFont(const QByteArray& bytes, double size) {
+  std::optional<QRawFont> font;
+  auto make = [&] {
+    std::lock_guard use(rawFontUseLock());
+    QRawFont raw(bytes, size, QFont::PreferNoHinting);
+    if (raw.isValid()) font = raw;
+  };
+  QObject* target = fontThreadObject();
+  if (QThread::currentThread() == target->thread())
+    make();
+  else
+    QMetaObject::invokeMethod(target, make, Qt::BlockingQueuedConnection);
+  return font;
+}
+
+}  // namespace
 
 std::optional<QByteArray> FontCache::face(uint32_t index) {
   {
@@ -34,10 +71,7 @@ std::optional<QByteArray> FontCache::face(uint32_t index) {
   api.freeImageBuffer(data);
 
   std::optional<QByteArray> bytes = singleFaceFont(file, uint32_t(faceIndex));
-  {
-    std::lock_guard use(rawFontUseLock());
-    if (bytes->isEmpty() || !QRawFont(*bytes, 1, QFont::PreferNoHinting).isValid()) bytes.reset();
-  }
+  if (bytes->isEmpty() || !makeRawFont(*bytes, 1)) bytes.reset();
   std::lock_guard hold(lock_);
   faces_[index] = bytes;
   return bytes;
@@ -46,10 +80,7 @@ std::optional<QByteArray> FontCache::face(uint32_t index) {
 std::optional<QRawFont> FontCache::makeFont(uint32_t index, double size) {
   std::optional<QByteArray> bytes = face(index);
   if (!bytes) return std::nullopt;
-  std::lock_guard use(rawFontUseLock());
-  QRawFont font(*bytes, size, QFont::PreferNoHinting);
-  if (!font.isValid()) return std::nullopt;
-  return font;
+  return makeRawFont(*bytes, size);
 }
 
 std::optional<QRawFont> FontCache::unitFont(uint32_t index) {

@@ -1,7 +1,8 @@
 #include "render/preview/glyph_path_cache.h"
 
 GlyphPathCache& GlyphPathCache::shared() {
-  static GlyphPathCache cache;
+  // Never destroyed: its Qt objects would outlive the application object at exit.
+  static GlyphPathCache& cache = *new GlyphPathCache;
   return cache;
 }
 

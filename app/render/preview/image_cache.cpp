@@ -55,7 +55,8 @@ std::optional<ImageCache::Entry> rasterImage(uint32_t index) {
 }  // namespace
 
 ImageCache& ImageCache::shared() {
-  static ImageCache cache;
+  // Never destroyed: its Qt objects would outlive the application object at exit.
+  static ImageCache& cache = *new ImageCache;
   return cache;
 }
 

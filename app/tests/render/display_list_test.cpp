@@ -349,6 +349,26 @@ TEST(DisplayListGlyphs, OutlinesAreBuiltOncePerGlyphAndDrawnInBothModes) {
   EXPECT_EQ(caches.fonts.bridgeRequests(), 1);
 }
 
+TEST(DisplayListGlyphs, RenderThreadsShareTheCaches) {
+  FakeBridge bridge;
+  FakeBridge::fonts = {fontFile("LibertinusSerif-Regular.otf")};
+  FakeBridge::faces = {0};
+  Writer page;
+  for (int line = 0; line < 8; ++line) {
+    page.byte(0x10).u32(0).f32(12).color(0, 0, 0).u32(20);
+    for (int g = 0; g < 20; ++g) page.u16(uint16_t(30 + (line * 5 + g) % 40)).f32(5 + g * 9.0f).f32(20 + line * 22.0f);
+  }
+  Caches caches;
+  std::vector<QImage> images(8);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < images.size(); ++t)
+    threads.emplace_back([&, t] { images[t] = draw(page.bytes, caches, t % 2 ? GlyphMode::system : GlyphMode::outlines); });
+  for (std::thread& thread : threads) thread.join();
+  for (size_t t = 2; t < images.size(); ++t) EXPECT_EQ(images[t], images[t % 2]) << t;
+  EXPECT_GT(ink(images[0]), 500);
+  EXPECT_EQ(caches.fonts.sizedFontCount(), 1u);
+}
+
 TEST(DisplayListGlyphs, SystemModeFallsBackToOutlinesAndThenToNothing) {
   FakeBridge bridge;
   FakeBridge::fonts = {QByteArray("not a font at all")};
