@@ -60,8 +60,7 @@ private Q_SLOTS:
     ClickFeedbackOverlay* overlay = playClickFeedback(&page, {200, 200});
     overlay->animation()->setCurrentTime(100);
     const QImage after = page.grab().toImage();
-    const QString folder = QString::fromLocal8Bit(vorel_test::homeFolder());
-    after.save(folder + QStringLiteral("/click_feedback.png"));
+    after.save(QCoreApplication::applicationDirPath() + QStringLiteral("/click_feedback_0.1s.png"));
 
     const QColor background = before.pixelColor(200, 200), centre = after.pixelColor(200, 200);
     QVERIFY2(centre.lightness() > background.lightness(), "the glow lightens the click point");
