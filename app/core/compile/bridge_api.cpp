@@ -30,6 +30,10 @@ const BridgeApi& BridgeApi::real() {
       .pageCount = &runel_page_count,
       .pageSize = &runel_page_size,
       .pageRevision = &runel_page_revision,
+      .pageDisplayList = &runel_page_display_list,
+      .fontData = &runel_font_data,
+      .imageData = &runel_image_data,
+      .imagePdfData = &runel_image_pdf_data,
   };
   return api;
 }

@@ -29,6 +29,10 @@ struct BridgeApi {
   decltype(&runel_page_count) pageCount;
   decltype(&runel_page_size) pageSize;
   decltype(&runel_page_revision) pageRevision;
+  decltype(&runel_page_display_list) pageDisplayList;
+  decltype(&runel_font_data) fontData;
+  decltype(&runel_image_data) imageData;
+  decltype(&runel_image_pdf_data) imagePdfData;
 
   // The entries of the bridge library.
   static const BridgeApi& real();
