@@ -13,19 +13,19 @@ namespace runel::pdf_export {
 
 namespace {
 
-pw::Transform writer_affine(const svg::Affine& m) {
+pw::Transform svg_affine(const svg::Affine& m) {
   return {static_cast<float>(m.a), static_cast<float>(m.b), static_cast<float>(m.c),
           static_cast<float>(m.d), static_cast<float>(m.e), static_cast<float>(m.f)};
 }
 
-pw::Color rgb(svg::Rgb c) {
+pw::Color svg_rgb(svg::Rgb c) {
   pw::ProcessColor p;
   p.space = pw::ProcessColor::Space::Srgb;
   p.components = {c.r, c.g, c.b, 0};
   return pw::Color::from(p);
 }
 
-void add_segments(pw::PathBuilder& b, const std::vector<svg::Segment>& segments) {
+void add_svg_segments(pw::PathBuilder& b, const std::vector<svg::Segment>& segments) {
   for (const svg::Segment& s : segments) {
     auto f = [](double v) { return static_cast<float>(v); };
     switch (s.kind) {
@@ -37,20 +37,20 @@ void add_segments(pw::PathBuilder& b, const std::vector<svg::Segment>& segments)
   }
 }
 
-void draw_path(const svg::Path& path, float opacity, pw::Surface& surface) {
+void draw_svg_path(const svg::Path& path, float opacity, pw::Surface& surface) {
   pw::PathBuilder b;
-  add_segments(b, path.segments);
+  add_svg_segments(b, path.segments);
   pw::Path p = std::move(b).finish();
   if (p.is_empty()) return;
   std::optional<pw::Fill> fill;
   if (path.fill)
-    fill = pw::Fill{rgb(path.fill->color), path.fill->opacity * opacity,
+    fill = pw::Fill{svg_rgb(path.fill->color), path.fill->opacity * opacity,
                     path.fill->even_odd ? pw::FillRule::EvenOdd : pw::FillRule::NonZero};
   std::optional<pw::Stroke> stroke;
   if (path.stroke) {
     const svg::Stroke& s = *path.stroke;
     pw::Stroke ws;
-    ws.paint = rgb(s.color);
+    ws.paint = svg_rgb(s.color);
     ws.width = static_cast<float>(s.width);
     ws.miter_limit = static_cast<float>(s.miter_limit);
     ws.cap = static_cast<pw::LineCap>(s.cap);
@@ -71,12 +71,12 @@ void draw_path(const svg::Path& path, float opacity, pw::Surface& surface) {
 
 // One draw per line of glyphs: the writer moves the pen by advances, so each line's glyphs get
 // the distances between their positions.
-SourceResult<void> draw_text(ExportContext& ec, const svg::TextRun& run, float opacity, pw::Surface& surface,
+SourceResult<void> draw_svg_text(ExportContext& ec, const svg::TextRun& run, float opacity, pw::Surface& surface,
                              Span span) {
   if (!run.fill || run.glyphs.empty()) return {};
   FontInstance instance = run.font.instantiate(run.font.info().variant, Abs::pt(run.size), FontVariations{});
   pw::FontRef font = RUNEL_TRY(writer_font(ec, instance, span));
-  surface.set_fill(pw::Fill{rgb(run.fill->color), run.fill->opacity * opacity, pw::FillRule::NonZero});
+  surface.set_fill(pw::Fill{svg_rgb(run.fill->color), run.fill->opacity * opacity, pw::FillRule::NonZero});
   surface.set_stroke(std::nullopt);
   size_t start = 0;
   while (start < run.glyphs.size()) {
@@ -120,13 +120,13 @@ SourceResult<void> draw_svg(ExportContext& ec, const SvgImage& image, float widt
     const svg::Group& g = tree.groups[id];
     Frame f{id, 0, 0, outer * g.opacity};
     if (!g.transform.is_identity()) {
-      surface.push_transform(writer_affine(g.transform));
+      surface.push_transform(svg_affine(g.transform));
       f.pushes++;
     }
     if (g.clip) {
       const svg::Clip& clip = tree.clips[*g.clip];
       pw::PathBuilder b;
-      for (const svg::Path& p : clip.paths) add_segments(b, p.segments);
+      for (const svg::Path& p : clip.paths) add_svg_segments(b, p.segments);
       pw::Path path = std::move(b).finish();
       // An empty clip hides everything.
       if (path.is_empty()) {
@@ -134,7 +134,7 @@ SourceResult<void> draw_svg(ExportContext& ec, const SvgImage& image, float widt
         none.rect(0, 0, 0, 0);
         path = std::move(none).finish();
       }
-      if (!clip.transform.is_identity()) path = path.transformed(writer_affine(clip.transform));
+      if (!clip.transform.is_identity()) path = path.transformed(svg_affine(clip.transform));
       surface.push_clip_path(path, clip.even_odd ? pw::FillRule::EvenOdd : pw::FillRule::NonZero);
       f.pushes++;
     }
@@ -156,9 +156,9 @@ SourceResult<void> draw_svg(ExportContext& ec, const SvgImage& image, float widt
       case svg::NodeRef::Kind::Group:
         if (tree.groups[child.index].opacity * opacity > 0) enter(child.index, opacity);
         break;
-      case svg::NodeRef::Kind::Path: draw_path(tree.paths[child.index], opacity, surface); break;
+      case svg::NodeRef::Kind::Path: draw_svg_path(tree.paths[child.index], opacity, surface); break;
       case svg::NodeRef::Kind::Text: {
-        SourceResult<void> drawn = draw_text(ec, tree.texts[child.index], opacity, surface, span);
+        SourceResult<void> drawn = draw_svg_text(ec, tree.texts[child.index], opacity, surface, span);
         if (drawn.is_err()) failure = drawn.release_error();
         break;
       }

@@ -54,11 +54,12 @@ svg::Stretch nearest_stretch(uint16_t t) {
   return S::UltraExpanded;
 }
 
-bool is_generic(std::string_view f) {
+bool is_generic_family(std::string_view f) {
   return f == "serif" || f == "sans-serif" || f == "cursive" || f == "fantasy" || f == "monospace";
 }
 
-std::string lower(std::string_view s) {
+// The book's key of a family: ASCII letters lower-cased.
+std::string family_key(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
@@ -80,11 +81,11 @@ class SvgFontLoader {
     variant.weight = FontWeight{std::clamp<uint16_t>(q.weight, 100, 900)};
     variant.stretch = FontStretch{kStretchThousandths[static_cast<size_t>(q.stretch)]};
     for (const std::string& family : q.families) {
-      if (is_generic(family)) continue;
-      if (auto id = try_family(lower(family), variant)) return id;
+      if (is_generic_family(family)) continue;
+      if (auto id = try_family(family_key(family), variant)) return id;
     }
     for (const std::string& family : m_families)
-      if (auto id = try_family(lower(family), variant)) return id;
+      if (auto id = try_family(family_key(family), variant)) return id;
     return std::nullopt;
   }
 
