@@ -174,6 +174,29 @@ TEST(SvgImage, EqualLoadsShareTheRecordAndFontsHashInFirstUse) {
   EXPECT_EQ(none.value().font_hash(), StableHasher().finish128());
 }
 
+TEST(SvgImage, StyleSheetsCascadeBySpecificity) {
+  Loads l;
+  std::string doc = svg("width=\"10\" height=\"10\"",
+                        "<style>/* sheet */ rect { fill: blue } .x { fill: none } #y { fill: green !important }"
+                        " g.k > rect { stroke: black } svg rect[data-a='1'] { fill: yellow } a:hover { fill: red }</style>"
+                        "<rect class=\"x\" width=\"1\" height=\"1\"/>"
+                        "<rect id=\"y\" style=\"fill: red\" width=\"1\" height=\"1\"/>"
+                        "<g class=\"k j\"><rect width=\"1\" height=\"1\"/></g>"
+                        "<g class=\"k\"><g><rect data-a=\"1\" width=\"1\" height=\"1\"/></g></g>");
+  Result<SvgImage, LoadError> image = l.load(doc, {});
+  ASSERT_TRUE(image.is_ok());
+  const std::vector<svg::Path>& paths = image.value().tree().paths;
+  // The classed rectangle paints nothing and is left out.
+  ASSERT_EQ(paths.size(), 3u);
+  ASSERT_TRUE(paths[0].fill && paths[1].fill && paths[2].fill);
+  EXPECT_EQ(paths[0].fill->color.g, 128);  // important beats the style attribute
+  EXPECT_EQ(paths[1].fill->color.b, 255);
+  EXPECT_TRUE(paths[1].stroke.has_value());   // a child of g.k
+  EXPECT_FALSE(paths[2].stroke.has_value());  // a grandchild only
+  EXPECT_EQ(paths[2].fill->color.r, 255);     // yellow, by the attribute selector
+  EXPECT_EQ(paths[2].fill->color.g, 255);
+}
+
 // Hostile input stays within bounds: the node cap, a bounded `use` and deep nesting.
 TEST(SvgImage, HostileInputIsBounded) {
   Loads l;

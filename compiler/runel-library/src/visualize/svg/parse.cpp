@@ -442,12 +442,24 @@ struct Parser {
   Tree tree;
   std::unordered_map<std::string, uint32_t> ids;
   std::unordered_set<uint32_t> active_uses;
+  // Declarations from `<style>` sheets per element, in cascade order (later wins); important
+  // ones separately, as they beat the `style` attribute.
+  std::unordered_map<uint32_t, std::vector<std::pair<std::string, std::string>>> sheet, sheet_important;
   double vw = 100, vh = 100;  // the viewport for percentages
 
   // The attribute as the element gives it: the style attribute wins over the presentation one.
   std::optional<std::string> prop(const XmlNode& n, std::string_view key) const {
     std::optional<std::string> found;
     if (const std::string* v = n.attr(key)) found = *v;
+    uint32_t id = static_cast<uint32_t>(&n - doc.nodes.data());
+    auto from_sheet = [&](const auto& table) {
+      if (table.empty()) return;
+      auto it = table.find(id);
+      if (it == table.end()) return;
+      for (const auto& [k, v] : it->second)
+        if (k == key) found = v;
+    };
+    from_sheet(sheet);
     if (const std::string* style = n.attr("style")) {
       std::string_view s = *style;
       while (!s.empty()) {
@@ -462,6 +474,7 @@ struct Parser {
         found = std::string(value);
       }
     }
+    from_sheet(sheet_important);
     if (found && trim(*found) == "inherit") return std::nullopt;
     return found;
   }
@@ -1025,6 +1038,208 @@ void Parser::add_text(uint32_t parent, const XmlNode& root, const Style& root_st
   shift_chunk(x);
 }
 
+// ---- style sheets ---------------------------------------------------------------------------
+
+// One compound selector: a type (empty: any), classes, ids and attributes (value absent: present).
+struct Compound {
+  std::string type;
+  std::vector<std::string> classes, ids;
+  std::vector<std::pair<std::string, std::optional<std::string>>> attrs;
+  char combinator = ' ';  // how it joins the compound on its left: ' ' descendant, '>' child
+};
+
+struct Rule {
+  std::vector<Compound> compounds;  // left to right
+  uint32_t specificity = 0;
+  size_t order = 0;
+  std::vector<std::pair<std::string, std::string>> decls, important;
+};
+
+bool name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == ':'; }
+
+// Nothing for a selector we do not read (pseudo-classes and the like): the rule is dropped.
+std::optional<std::vector<Compound>> parse_selector(std::string_view s) {
+  std::vector<Compound> out;
+  size_t i = 0;
+  char pending = ' ';
+  while (true) {
+    bool blank = false;
+    while (i < s.size() && is_space(s[i])) i++, blank = true;
+    if (i < s.size() && s[i] == '>') {
+      pending = '>';
+      i++;
+      continue;
+    }
+    (void)blank;
+    if (i >= s.size()) break;
+    Compound c;
+    c.combinator = pending;
+    pending = ' ';
+    bool any = false;
+    while (i < s.size() && !is_space(s[i]) && s[i] != '>') {
+      char k = s[i];
+      if (k == '*') {
+        i++, any = true;
+      } else if (k == '.' || k == '#') {
+        size_t j = ++i;
+        while (j < s.size() && name_char(s[j])) j++;
+        (k == '.' ? c.classes : c.ids).emplace_back(s.substr(i, j - i));
+        i = j, any = true;
+      } else if (k == '[') {
+        size_t close = s.find(']', i);
+        if (close == std::string_view::npos) return std::nullopt;
+        std::string_view inner = trim(s.substr(i + 1, close - i - 1));
+        size_t eq = inner.find('=');
+        if (eq == std::string_view::npos) {
+          c.attrs.emplace_back(std::string(inner), std::nullopt);
+        } else {
+          std::string_view v = trim(inner.substr(eq + 1));
+          if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
+          c.attrs.emplace_back(std::string(trim(inner.substr(0, eq))), std::string(v));
+        }
+        i = close + 1, any = true;
+      } else if (name_char(k)) {
+        size_t j = i;
+        while (j < s.size() && name_char(s[j])) j++;
+        c.type = std::string(s.substr(i, j - i));
+        i = j, any = true;
+      } else {
+        return std::nullopt;
+      }
+    }
+    if (!any) return std::nullopt;
+    out.push_back(std::move(c));
+  }
+  if (out.empty()) return std::nullopt;
+  return out;
+}
+
+bool matches(const XmlDoc& doc, uint32_t node, const Compound& c) {
+  const XmlNode& n = doc.nodes[node];
+  if (n.is_text()) return false;
+  if (!c.type.empty() && c.type != n.name) return false;
+  for (const std::string& id : c.ids) {
+    const std::string* v = n.attr("id");
+    if (!v || *v != id) return false;
+  }
+  for (const std::string& cls : c.classes) {
+    const std::string* v = n.attr("class");
+    if (!v) return false;
+    bool found = false;
+    std::string_view rest = *v;
+    while (!rest.empty() && !found) {
+      size_t sp = rest.find_first_of(" \t\n\r");
+      found = rest.substr(0, sp) == cls;
+      rest = sp == std::string_view::npos ? std::string_view() : rest.substr(sp + 1);
+    }
+    if (!found) return false;
+  }
+  for (const auto& [k, want] : c.attrs) {
+    const std::string* v = n.attr(k);
+    if (!v || (want && *v != *want)) return false;
+  }
+  return true;
+}
+
+// Right to left: the last compound on the node, each earlier one on a parent or an ancestor.
+bool matches(const XmlDoc& doc, uint32_t node, const std::vector<Compound>& sel) {
+  size_t i = sel.size() - 1;
+  if (!matches(doc, node, sel[i])) return false;
+  uint32_t at = node;
+  while (i > 0) {
+    char comb = sel[i].combinator;
+    i--;
+    at = doc.nodes[at].parent;
+    if (comb == '>') {
+      if (at == kNoNode || !matches(doc, at, sel[i])) return false;
+    } else {
+      while (at != kNoNode && !matches(doc, at, sel[i])) at = doc.nodes[at].parent;
+      if (at == kNoNode) return false;
+    }
+  }
+  return true;
+}
+
+std::vector<Rule> parse_sheet(std::string_view css, size_t& order) {
+  std::vector<Rule> rules;
+  // Comments go first.
+  std::string text;
+  for (size_t i = 0; i < css.size();) {
+    if (css.substr(i, 2) == "/*") {
+      size_t end = css.find("*/", i + 2);
+      i = end == std::string_view::npos ? css.size() : end + 2;
+      continue;
+    }
+    text.push_back(css[i++]);
+  }
+  std::string_view s = text;
+  while (true) {
+    size_t open = s.find('{');
+    if (open == std::string_view::npos) break;
+    size_t close = s.find('}', open);
+    if (close == std::string_view::npos) break;
+    std::string_view selectors = s.substr(0, open), body = s.substr(open + 1, close - open - 1);
+    s.remove_prefix(close + 1);
+    // At-rules are skipped whole.
+    if (trim(selectors).starts_with("@")) continue;
+    std::vector<std::pair<std::string, std::string>> decls, important;
+    while (!body.empty()) {
+      size_t semi = body.find(';');
+      std::string_view decl = body.substr(0, semi);
+      body = semi == std::string_view::npos ? std::string_view() : body.substr(semi + 1);
+      size_t colon = decl.find(':');
+      if (colon == std::string_view::npos) continue;
+      std::string_view value = trim(decl.substr(colon + 1));
+      bool imp = value.ends_with("!important");
+      if (imp) value = trim(value.substr(0, value.size() - 10));
+      (imp ? important : decls).emplace_back(std::string(trim(decl.substr(0, colon))), std::string(value));
+    }
+    while (!selectors.empty()) {
+      size_t comma = selectors.find(',');
+      std::string_view one = trim(selectors.substr(0, comma));
+      selectors = comma == std::string_view::npos ? std::string_view() : selectors.substr(comma + 1);
+      std::optional<std::vector<Compound>> sel = parse_selector(one);
+      if (!sel) continue;
+      uint32_t spec = 0;
+      for (const Compound& c : *sel)
+        spec += static_cast<uint32_t>(c.ids.size()) * 10000 +
+                static_cast<uint32_t>(c.classes.size() + c.attrs.size()) * 100 + (c.type.empty() ? 0 : 1);
+      rules.push_back(Rule{std::move(*sel), spec, order++, decls, important});
+    }
+  }
+  return rules;
+}
+
+void apply_sheets(const XmlDoc& doc, Parser& p) {
+  std::vector<Rule> rules;
+  size_t order = 0;
+  for (const XmlNode& n : doc.nodes) {
+    if (n.name != "style") continue;
+    const std::string* type = n.attr("type");
+    if (type && !type->empty() && *type != "text/css") continue;
+    std::string css;
+    for (uint32_t c = n.first_child; c != kNoNode; c = doc.nodes[c].next) css += doc.nodes[c].text;
+    std::vector<Rule> more = parse_sheet(css, order);
+    rules.insert(rules.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+  }
+  if (rules.empty()) return;
+  std::stable_sort(rules.begin(), rules.end(), [](const Rule& a, const Rule& b) {
+    return a.specificity != b.specificity ? a.specificity < b.specificity : a.order < b.order;
+  });
+  for (uint32_t i = 0; i < doc.nodes.size(); i++) {
+    if (doc.nodes[i].is_text()) continue;
+    for (const Rule& r : rules) {
+      if (!matches(doc, i, r.compounds)) continue;
+      auto& d = p.sheet[i];
+      d.insert(d.end(), r.decls.begin(), r.decls.end());
+      if (!r.important.empty()) {
+        auto& imp = p.sheet_important[i];
+        imp.insert(imp.end(), r.important.begin(), r.important.end());
+      }
+    }
+  }
+}
+
 // ---- the walk -------------------------------------------------------------------------------
 
 void Parser::build(const XmlNode& root) {
@@ -1176,7 +1391,7 @@ Result<Tree, ParseError> parse(std::span<const uint8_t> data, const Options& opt
   const XmlNode& root = doc.nodes[0];
   if (root.name != "svg") return Err(ParseError{ParseError::Kind::InvalidSize, {}});
 
-  Parser p{doc, options, {}, {}, {}};
+  Parser p{doc, options, {}, {}, {}, {}, {}};
   // The size: width and height, else the view box's, else 100 × 100.
   std::vector<double> vb = root.attr("viewBox") ? number_list(*root.attr("viewBox")) : std::vector<double>{};
   bool has_vb = vb.size() == 4;
@@ -1199,6 +1414,7 @@ Result<Tree, ParseError> parse(std::span<const uint8_t> data, const Options& opt
   p.tree.height = static_cast<float>(*h);
   p.vw = has_vb ? vb[2] : *w;
   p.vh = has_vb ? vb[3] : *h;
+  apply_sheets(doc, p);
   p.build(root);
   return std::move(p.tree);
 }
