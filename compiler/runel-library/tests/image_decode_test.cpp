@@ -1,5 +1,6 @@
-// Decoding the image element: how its format is chosen, what SVG and PDF data give until they are
-// read, the foreign-object warning, and the one record equal decodings share.
+// Decoding the image element: how its format is chosen, what PDF data give until they are read,
+// the foreign-object warning, and the one record equal decodings share. SVG data go to the SVG
+// loader, which needs a world: without one, decoding stops with an internal error.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,6 +19,7 @@ using test_support::named;
 using test_support::pos;
 
 constexpr std::string_view kSvgNamespace = "http://www.w3.org/2000/svg";
+constexpr const char* kSvgWithoutWorld = "internal error: no world to load the image with";
 
 Value integer(int64_t v) { return Value(v); }
 Value bytes_of(std::string_view text) { return Value(Bytes::from_string(text)); }
@@ -70,8 +72,8 @@ TEST(ImageDecode, TheDataShowsTheFormatWhenNothingElseDoes) {
   const Case cases[] = {
       {"\x89PNG\r\n\x1a\n", "failed to decode image ("},
       {"\xFF\xD8\xFF", "failed to decode image ("},
-      {"\x1F\x8B", "SVG images cannot be decoded yet"},
-      {"<svg xmlns=\"" + std::string(kSvgNamespace) + "\"/>", "SVG images cannot be decoded yet"},
+      {"\x1F\x8B", kSvgWithoutWorld},
+      {"<svg xmlns=\"" + std::string(kSvgNamespace) + "\"/>", kSvgWithoutWorld},
       {late_svg, "unknown image format"},
       {std::string(2043, ' ') + "%PDF-", "PDF images cannot be decoded yet"},
       {late_pdf, "PDF images cannot be decoded yet"},
@@ -86,8 +88,9 @@ TEST(ImageDecode, TheDataShowsTheFormatWhenNothingElseDoes) {
 }
 
 TEST(ImageDecode, AGivenFormatSkipsDetection) {
-  EXPECT_EQ(outcome(decode({pos(bytes_of("\x89PNG\r\n\x1a\n")), named("format", Value::str("svg"))})),
-            "SVG images cannot be decoded yet");
+  EXPECT_EQ(outcome(decode({pos(bytes_of("\x89PNG\r\n\x1a\n")), named("format", Value::str("svg"))}))
+                .substr(0, std::string(kSvgWithoutWorld).size()),
+            kSvgWithoutWorld);
   EXPECT_EQ(outcome(decode({pos(bytes_of("abcdef")), named("format", raw_format())})), "ok");
 }
 
@@ -100,7 +103,7 @@ TEST(ImageDecode, ForeignObjectsWarnWithTheirHints) {
   ASSERT_EQ(warning.hints.size(), 2u);
   EXPECT_EQ(warning.hints[0].text.str(), "SVG images with foreign objects might render incorrectly in Runel");
   EXPECT_EQ(warning.hints[1].text.str().substr(0, 4), "see ");
-  EXPECT_EQ(outcome(d), "SVG images cannot be decoded yet");
+  EXPECT_EQ(outcome(d).substr(0, std::string(kSvgWithoutWorld).size()), kSvgWithoutWorld);
 }
 
 TEST(ImageDecode, EqualDecodingsShareOneRecord) {

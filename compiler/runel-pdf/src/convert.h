@@ -26,6 +26,8 @@
 
 namespace runel {
 class Image;
+class RasterImage;
+class SvgImage;
 class Sink;
 struct LateLinkResolver;
 }
@@ -135,6 +137,11 @@ SourceResult<void> handle_shape(FrameContext& fc, const Shape& shape, pw::Surfac
 // Draws the image over the item's box; a raster the writer refuses fails at `span`.
 SourceResult<void> handle_image(ExportContext& ec, FrameContext& fc, const Image& image, Size size,
                                 pw::Surface& surface, Span span);
+// The raster's writer image, converted once per raster and interpolation; a refusal fails at `span`.
+SourceResult<pw::ImageRef> writer_raster(const RasterImage& raster, bool interpolate, Span span);
+// The SVG image's tree drawn as vectors over (0, 0) to (width, height).
+SourceResult<void> draw_svg(ExportContext& ec, const SvgImage& image, float width, float height,
+                            pw::Surface& surface, Span span);
 // A font that cannot be processed fails at `span`, the text that needs it.
 SourceResult<pw::FontRef> writer_font(ExportContext& ec, const FontInstance& instance,
                                       Span span = Span::detached());

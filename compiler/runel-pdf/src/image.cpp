@@ -87,6 +87,14 @@ std::pair<pw::Transform, std::array<float, 2>> orientation(const RasterImage& ra
 
 }  // namespace
 
+SourceResult<pw::ImageRef> writer_raster(const RasterImage& raster, bool interpolate, Span span) {
+  Converted converted = raster_to_writer_image(raster, interpolate);
+  if (converted->is_err())
+    return Err(Diagnostics{
+        CompilerDiagnostic::error_at(span, SharedString("failed to process image (" + converted->error() + ")"))});
+  return converted->value();
+}
+
 SourceResult<void> handle_image(ExportContext& ec, FrameContext& fc, const Image& image, Size size,
                                 pw::Surface& surface, Span span) {
   TimingScope scope("handle image", span.raw());
@@ -110,6 +118,11 @@ SourceResult<void> handle_image(ExportContext& ec, FrameContext& fc, const Image
   };
 
   float w = to_pt(size.x), h = to_pt(size.y);
+  if (image.kind() == Image::Kind::Svg) {
+    SourceResult<void> drawn = draw_svg(ec, image.svg(), w, h, surface, span);
+    leave();
+    return drawn;
+  }
   const RasterImage& raster = image.raster();
   auto [oriented, drawn] = orientation(raster, w, h);
   surface.push_transform(oriented);

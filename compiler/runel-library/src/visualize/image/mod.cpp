@@ -8,6 +8,8 @@
 #include "runel/library/engine/engine.h"
 #include "runel/library/engine/sink.h"
 #include "runel/library/foundations/args.h"
+#include "runel/library/text/font_list.h"
+#include "runel/library/text/text_styles.h"
 #include "runel/memo/cache.h"
 
 namespace runel {
@@ -108,6 +110,20 @@ std::shared_ptr<const Image> Image::new_(RasterImage raster, std::optional<Str> 
   });
 }
 
+std::shared_ptr<const Image> Image::new_svg(SvgImage svg, std::optional<Str> alt,
+                                            std::optional<ImageScaling> scaling) {
+  StableHasher h;
+  h.write_usize(static_cast<uint64_t>(Kind::Svg));
+  svg.hash(h);
+  stable_hash(h, alt);
+  h.write_usize(scaling ? 1 : 0);
+  if (scaling) h.write_usize(static_cast<uint64_t>(*scaling));
+  u128 key = h.finish128();
+  return image_cache().call(key, [&] {
+    return std::make_shared<const Image>(std::move(svg), std::move(alt), scaling, key);
+  });
+}
+
 SourceResult<Content> ImageElem::construct(Engine& engine, Args& args) {
   Spanned<DataSource> source = RUNEL_TRY(args.expect_positional<Spanned<DataSource>>("source"));
   ImageElem elem = with_source(RUNEL_TRY(load_source(engine, std::move(source))));
@@ -148,9 +164,25 @@ SourceResult<std::shared_ptr<const Image>> ImageElem::decode(const Content& cont
                          .and_hint_str("SVG images with foreign objects might render incorrectly in Runel")
                          .and_hint_str("see https://runel.dev/issues/svg-foreign-objects for more information"));
   }
-  // TODO: SVG and PDF images come with their readers; until then they stop here.
-  if (format.kind() == ImageFormat::Kind::Svg)
-    return Err(Diagnostics{CompilerDiagnostic::error_at_str(span, "SVG images cannot be decoded yet")});
+  Smart<ImageScaling> scaling = elem.scaling_with(styles);
+  std::optional<ImageScaling> hint;
+  if (scaling.is_custom()) hint = scaling.custom_value();
+
+  if (format.kind() == ImageFormat::Kind::Svg) {
+    if (!engine.world) return Err(diag::internal_error("no world to load the image with").into_diagnostics(span));
+    std::vector<std::string> families;
+    FontFamilies list = text::families(styles);
+    while (const FontFamily* family = list.next()) families.emplace_back(family->as_str());
+    const LoadedData& loaded = elem.source.loaded;
+    Result<SvgImage, LoadError> svg = SvgImage::with_fonts_images(data, *engine.world, families, loaded.file);
+    if (svg.is_err()) {
+      // SVG is text: the error points into the file, at its position or at the whole of it.
+      LoadError error = svg.release_error();
+      return Err(Diagnostics{diag::load_err_in_text(loaded, error.pos.value_or(LoadErrorPos::no_position()),
+                                                    std::move(error.message))});
+    }
+    return Image::new_svg(svg.release_value(), elem.alt_with(styles), hint);
+  }
   if (format.kind() == ImageFormat::Kind::Pdf)
     return Err(Diagnostics{CompilerDiagnostic::error_at_str(span, "PDF images cannot be decoded yet")});
 
@@ -159,10 +191,6 @@ SourceResult<std::shared_ptr<const Image>> ImageElem::decode(const Content& cont
   if (icc.is_custom()) profile = icc.custom_value().loaded.data;
   MessageResult<RasterImage> raster = RasterImage::new_impl(data, *format.as_raster(), std::move(profile));
   if (raster.is_err()) return Err(Diagnostics{CompilerDiagnostic::error_at(span, raster.error())});
-
-  Smart<ImageScaling> scaling = elem.scaling_with(styles);
-  std::optional<ImageScaling> hint;
-  if (scaling.is_custom()) hint = scaling.custom_value();
   return Image::new_(raster.release_value(), elem.alt_with(styles), hint);
 }
 

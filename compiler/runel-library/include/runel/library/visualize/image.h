@@ -13,6 +13,7 @@
 #include "runel/library/foundations/str.h"
 #include "runel/library/visualize/image_format.h"
 #include "runel/library/visualize/raster.h"
+#include "runel/library/visualize/svg.h"
 #include "runel/syntax/path.h"
 #include "runel/utils/hash.h"
 
@@ -23,32 +24,41 @@ enum class ImageScaling : uint8_t;
 
 class Image {
  public:
-  // Vector graphics and PDF pages are not decoded yet: every image is a raster.
+  // PDF pages are not decoded yet.
   enum class Kind : uint8_t { Raster = 0, Svg = 1, Pdf = 2 };
 
   static std::shared_ptr<const Image> new_(RasterImage raster, std::optional<Str> alt,
                                            std::optional<ImageScaling> scaling);
+  static std::shared_ptr<const Image> new_svg(SvgImage svg, std::optional<Str> alt,
+                                              std::optional<ImageScaling> scaling);
 
-  Kind kind() const { return Kind::Raster; }
-  const RasterImage& raster() const { return m_raster; }
+  Kind kind() const { return m_svg ? Kind::Svg : Kind::Raster; }
+  // Only for the raster kind.
+  const RasterImage& raster() const { return *m_raster; }
+  // Only for the SVG kind.
+  const SvgImage& svg() const { return *m_svg; }
   const std::optional<Str>& alt() const { return m_alt; }
   // None: left to the viewer.
   std::optional<ImageScaling> scaling() const { return m_scaling; }
 
-  // The size in pixels, and the pixels per inch that give its natural size.
-  double pixel_width() const { return m_raster.width(); }
-  double pixel_height() const { return m_raster.height(); }
-  double dpi() const { return m_raster.dpi().value_or(72.0); }
+  // The size in pixels (SVG units), and the pixels per inch that give its natural size: SVG
+  // units are CSS pixels, 96 to the inch.
+  double pixel_width() const { return m_svg ? m_svg->width() : m_raster->width(); }
+  double pixel_height() const { return m_svg ? m_svg->height() : m_raster->height(); }
+  double dpi() const { return m_svg ? 96.0 : m_raster->dpi().value_or(72.0); }
 
-  // The kind's word and the raster's hash, the alternative text, the scaling.
+  // The kind's word and the raster's (or SVG's) hash, the alternative text, the scaling.
   u128 hash128() const { return m_hash; }
   void hash(StableHasher& h) const { h.write_u128(m_hash); }
 
   Image(RasterImage raster, std::optional<Str> alt, std::optional<ImageScaling> scaling, u128 hash)
       : m_raster(std::move(raster)), m_alt(std::move(alt)), m_scaling(scaling), m_hash(hash) {}
+  Image(SvgImage svg, std::optional<Str> alt, std::optional<ImageScaling> scaling, u128 hash)
+      : m_svg(std::move(svg)), m_alt(std::move(alt)), m_scaling(scaling), m_hash(hash) {}
 
  private:
-  RasterImage m_raster;
+  std::optional<RasterImage> m_raster;
+  std::optional<SvgImage> m_svg;
   std::optional<Str> m_alt;
   std::optional<ImageScaling> m_scaling;
   u128 m_hash;

@@ -1,0 +1,231 @@
+// SVG images: loading (plain and gzip, files and bytes) with its failures, linked raster files,
+// fonts for the text, the shared record, and the natural size at 96 units to the inch.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runel/eval/memory_world.h"
+#include "runel/layout/image.h"
+#include "runel/library/foundations/packed.h"
+#include "runel/library/foundations/sequence.h"
+#include "runel/library/visualize/svg.h"
+#include "runel/library/visualize/svg_tree.h"
+#include "runel/test_support/document_run.h"
+#include "runel/test_support/frame_dump.h"
+#include "runel/test_support/golden.h"
+
+namespace runel::svg_image_test {
+
+std::string svg(std::string_view attrs, std::string_view body) {
+  return "<svg xmlns=\"http://www.w3.org/2000/svg\" " + std::string(attrs) + ">" + std::string(body) + "</svg>";
+}
+
+std::string linking(std::string_view href) { return svg("width=\"10\" height=\"10\"", "<image href=\"" + std::string(href) + "\" width=\"5\" height=\"5\"/>"); }
+
+Bytes png() { return Bytes::from_string(test_support::read_file(std::string(RUNEL_LAYOUT_TEST_DATA) + "/wide.png")); }
+
+constexpr char kGzip[] =
+    "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\x45\x8c\x5b\x0a\x80\x20\x10\x00\xaf\x22\x7b\x80\xd6\x1e\x44\x85\x7a"
+    "\x99\x34\x15\xec\x81\x2e\x6d\xc7\xaf\x3e\xa2\xbf\x81\x19\x46\x95\xd3\x8b\x6b\x4d\x5b\xd1\x10\x88\x8e\x09\x91"
+    "\x99\x2b\x6e\xab\x3d\x7b\x6c\xa4\x94\xf8\x14\x20\x38\x5a\x0a\x1a\xc6\x1e\x44\x70\xd1\x07\xd2\xd0\x0d\x60\x54"
+    "\x76\x33\x7d\xb2\x96\xbf\x7c\x79\x89\x29\x69\xc8\xce\x02\x1a\xf5\x6e\xcc\x0d\xdd\x92\x0c\x12\x6e\x00\x00\x00";
+
+// A document of `count` elements, the root included.
+std::string nodes(size_t count) {
+  std::string body;
+  body.reserve(count * 4);
+  for (size_t i = 1; i < count; i++) body += "<g/>";
+  return svg("width=\"1\" height=\"1\"", body);
+}
+
+test_support::ExtraFiles files() {
+  return {
+      {"/svg/plain.svg", Bytes::from_string(svg("width=\"96\" height=\"48\"", "<rect width=\"10\" height=\"10\" fill=\"red\"/>"))},
+      {"/svg/zipped.svgz", Bytes::from_string(std::string_view(kGzip, sizeof kGzip - 1))},
+      {"/svg/corrupt.svgz", Bytes::from_string(std::string_view(kGzip, 40))},
+      {"/svg/latin1.svg", Bytes::from_string(svg("width=\"1\" height=\"1\"", "<text>caf\xE9</text>"))},
+      {"/svg/zero.svg", Bytes::from_string(svg("width=\"0\" height=\"10\"", ""))},
+      {"/svg/box.svg", Bytes::from_string(svg("viewBox=\"0 0 0 10\"", ""))},
+      {"/svg/mismatch.svg", Bytes::from_string(svg("width=\"1\" height=\"1\"", "<g></h>"))},
+      {"/svg/absolute.svg", Bytes::from_string(linking("file:///a.png"))},
+      {"/svg/url.svg", Bytes::from_string(linking("https://x/a.png"))},
+      {"/svg/blank.svg", Bytes::from_string(linking("a b://c.png"))},
+      {"/svg/missing.svg", Bytes::from_string(linking("nope.png"))},
+      {"/svg/nested.svg", Bytes::from_string(linking("plain.svg"))},
+      {"/svg/pdf.svg", Bytes::from_string(linking("doc.pdf"))},
+      {"/svg/upper.svg", Bytes::from_string(linking("pic.PNG"))},
+      {"/svg/two.svg", Bytes::from_string(svg("width=\"10\" height=\"10\"",
+                                              "<image href=\"https://x/a.png\"/><image href=\"/b.png\"/>"))},
+      {"/svg/doc.pdf", Bytes::from_string("%PDF-1.7")},
+      {"/svg/pic.PNG", png()},
+      {"/svg/limit.svg", Bytes::from_string(nodes(1'000'000))},
+      {"/svg/over.svg", Bytes::from_string(nodes(1'000'001))},
+  };
+}
+
+// The image the markup evaluates to, laid out at its natural size; the error message when it
+// fails.
+std::string outcome(std::string markup, Size* size = nullptr) {
+  test_support::MemoryRun run("/svg/main.rnl", std::move(markup), test_support::full_routines(),
+                              test_support::EvalFailure::Keep, files());
+  if (!run.eval_errors().empty()) return "eval: " + run.eval_errors()[0].message.str();
+  Content image = run.content();
+  if (image.is<SequenceElem>()) image = unpack<SequenceElem>(image).children.at(0);
+  Size region(Abs::pt(1000), Abs::pt(1000));
+  SourceResult<Frame> frame = layout_image(image, run.engine(), Locator::root(), StyleChain(),
+                                           LayoutRegion{region, Axes<bool>(false, false)});
+  if (frame.is_err()) return frame.error()[0].message.str();
+  if (size) *size = frame.value().size();
+  return "ok";
+}
+
+TEST(SvgImage, LoadsOrSaysWhyNot) {
+  struct Case {
+    const char* markup;
+    // A prefix: data that is no text names its file before the closing parenthesis.
+    const char* outcome;
+  };
+  const Case cases[] = {
+      {"#image(\"plain.svg\")", "ok"},
+      {"#image(\"zipped.svgz\")", "ok"},
+      {"#image(\"corrupt.svgz\")", "failed to parse SVG (file is not compressed correctly"},
+      {"#image(\"latin1.svg\")", "failed to parse SVG (file is not valid UTF-8"},
+      {"#image(\"zero.svg\")", "failed to parse SVG (width, height, or viewbox is invalid)"},
+      {"#image(\"box.svg\")", "failed to parse SVG (width, height, or viewbox is invalid)"},
+      {"#image(\"mismatch.svg\")", "failed to parse SVG (found closing tag 'h' instead of 'g')"},
+      {"#image(\"limit.svg\")", "ok"},
+      {"#image(\"over.svg\")", "failed to parse SVG (nodes limit reached)"},
+      {"#image(\"absolute.svg\")", "failed to load linked image file:///a.png in SVG (absolute paths are not allowed)"},
+      {"#image(\"url.svg\")", "failed to load linked image https://x/a.png in SVG (URLs are not allowed)"},
+      {"#image(\"blank.svg\")", "failed to load linked image a b://c.png in SVG (file not found, searched at "},
+      {"#image(\"missing.svg\")", "failed to load linked image nope.png in SVG (file not found, searched at "},
+      {"#image(\"nested.svg\")", "failed to load linked image plain.svg in SVG (SVG images are not supported yet)"},
+      {"#image(\"pdf.svg\")", "failed to load linked image doc.pdf in SVG (PDF documents are not supported)"},
+      {"#image(\"upper.svg\")", "ok"},
+      {"#image(\"two.svg\")", "failed to load linked image https://x/a.png in SVG (URLs are not allowed)"},
+      {"#image(bytes(\"<svg xmlns='http://www.w3.org/2000/svg' width='9' height='9'><image href='nope.png'/></svg>\"))",
+       "failed to load linked image nope.png in SVG (cannot access file system from here)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.markup);
+    std::string got = outcome(c.markup);
+    EXPECT_EQ(got.substr(0, std::string(c.outcome).size()), c.outcome) << got;
+  }
+}
+
+TEST(SvgImage, NaturalSizeIsNinetySixUnitsToTheInch) {
+  Size size;
+  ASSERT_EQ(outcome("#image(\"plain.svg\")", &size), "ok");
+  EXPECT_NEAR(size.x.to_pt(), 72, 1e-6);
+  EXPECT_NEAR(size.y.to_pt(), 36, 1e-6);
+}
+
+// Direct loads over a world of the built-in fonts.
+class Loads {
+ public:
+  Loads() : m_run("/svg/fonts.rnl", "", test_support::full_routines()) {}
+
+  Result<SvgImage, LoadError> load(const std::string& text, std::vector<std::string> families) {
+    return SvgImage::with_fonts_images(Bytes::from_string(text), m_run.world(), families, std::nullopt);
+  }
+  // The family of each text run's face.
+  std::string faces(const std::string& body, std::vector<std::string> families) {
+    Result<SvgImage, LoadError> image = load(svg("width=\"100\" height=\"50\"", body), std::move(families));
+    if (image.is_err()) return image.error().message.str();
+    std::string out;
+    for (const svg::TextRun& run : image.value().tree().texts) {
+      if (!out.empty()) out += ", ";
+      out += run.font.info().family + " " + std::to_string(run.font.info().variant.weight.value);
+    }
+    return out;
+  }
+
+ private:
+  test_support::MemoryRun m_run;
+};
+
+TEST(SvgImage, TextFindsItsFaces) {
+  Loads l;
+  std::vector<std::string> fams = {"nobody", "dejavu sans mono", "libertinus serif"};
+  EXPECT_EQ(l.faces("<text font-family=\"Libertinus Serif\">Logo</text>", fams), "Libertinus Serif 400");
+  EXPECT_EQ(l.faces("<text font-family=\"Unknown\">Logo</text>", fams), "DejaVu Sans Mono 400");
+  EXPECT_EQ(l.faces("<text font-family=\"serif\">Logo</text>", fams), "DejaVu Sans Mono 400");
+  EXPECT_EQ(l.faces("<text font-family=\"Libertinus Serif\" font-weight=\"50\">a</text>", fams),
+            l.faces("<text font-family=\"Libertinus Serif\" font-weight=\"100\">a</text>", fams));
+  EXPECT_EQ(l.faces("<text font-family=\"Libertinus Serif\" font-weight=\"950\">a</text>", fams),
+            "Libertinus Serif 700");
+  // Nothing in the book: the text draws nothing.
+  EXPECT_EQ(l.faces("<text font-family=\"Unknown\">Logo</text>", {"nobody"}), "");
+}
+
+TEST(SvgImage, EqualLoadsShareTheRecordAndFontsHashInFirstUse) {
+  Loads l;
+  std::vector<std::string> fams = {"libertinus serif"};
+  std::string both = svg("width=\"10\" height=\"10\"",
+                         "<text font-family=\"Libertinus Serif\">a</text><text font-family=\"DejaVu Sans Mono\">b</text>");
+  std::string swapped = svg("width=\"10\" height=\"10\"",
+                            "<text font-family=\"DejaVu Sans Mono\">b</text><text font-family=\"Libertinus Serif\">a</text>");
+  Result<SvgImage, LoadError> a = l.load(both, fams), b = l.load(both, fams), c = l.load(swapped, fams);
+  ASSERT_TRUE(a.is_ok() && b.is_ok() && c.is_ok());
+  EXPECT_TRUE(a.value().ptr_eq(b.value()));
+  EXPECT_NE(a.value().font_hash(), c.value().font_hash());
+  Result<SvgImage, LoadError> none = l.load(svg("width=\"10\" height=\"10\"", ""), fams);
+  ASSERT_TRUE(none.is_ok());
+  EXPECT_EQ(none.value().font_hash(), StableHasher().finish128());
+}
+
+TEST(SvgImage, StyleSheetsCascadeBySpecificity) {
+  Loads l;
+  std::string doc = svg("width=\"10\" height=\"10\"",
+                        "<style>/* sheet */ rect { fill: blue } .x { fill: none } #y { fill: green !important }"
+                        " g.k > rect { stroke: black } svg rect[data-a='1'] { fill: yellow } a:hover { fill: red }</style>"
+                        "<rect class=\"x\" width=\"1\" height=\"1\"/>"
+                        "<rect id=\"y\" style=\"fill: red\" width=\"1\" height=\"1\"/>"
+                        "<g class=\"k j\"><rect width=\"1\" height=\"1\"/></g>"
+                        "<g class=\"k\"><g><rect data-a=\"1\" width=\"1\" height=\"1\"/></g></g>");
+  Result<SvgImage, LoadError> image = l.load(doc, {});
+  ASSERT_TRUE(image.is_ok());
+  const std::vector<svg::Path>& paths = image.value().tree().paths;
+  // The classed rectangle paints nothing and is left out.
+  ASSERT_EQ(paths.size(), 3u);
+  ASSERT_TRUE(paths[0].fill && paths[1].fill && paths[2].fill);
+  EXPECT_EQ(paths[0].fill->color.g, 128);  // important beats the style attribute
+  EXPECT_EQ(paths[1].fill->color.b, 255);
+  EXPECT_TRUE(paths[1].stroke.has_value());   // a child of g.k
+  EXPECT_FALSE(paths[2].stroke.has_value());  // a grandchild only
+  EXPECT_EQ(paths[2].fill->color.r, 255);     // yellow, by the attribute selector
+  EXPECT_EQ(paths[2].fill->color.g, 255);
+}
+
+// Hostile input stays within bounds: the node cap, a bounded `use` and deep nesting.
+TEST(SvgImage, HostileInputIsBounded) {
+  Loads l;
+  std::string lol = "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY a \"aaaaaaaaaa\">";
+  for (char e = 'b'; e <= 'j'; e++) {
+    std::string prev(1, static_cast<char>(e - 1));
+    std::string refs;
+    for (int i = 0; i < 10; i++) refs += "&" + prev + ";";
+    lol += "<!ENTITY " + std::string(1, e) + " \"" + refs + "\">";
+  }
+  lol += "]>" + svg("width=\"10\" height=\"10\"", "<text>&j;</text>");
+  Result<SvgImage, LoadError> bomb = l.load(lol, {});
+  ASSERT_TRUE(bomb.is_err());
+  EXPECT_EQ(bomb.error().message.str().substr(0, 19), "failed to parse SVG");
+
+  std::string deep;
+  for (int i = 0; i < 100000; i++) deep += "<g>";
+  deep += "<rect width=\"1\" height=\"1\"/>";
+  for (int i = 0; i < 100000; i++) deep += "</g>";
+  EXPECT_TRUE(l.load(svg("width=\"10\" height=\"10\"", deep), {}).is_ok());
+
+  std::string cycle = svg("width=\"10\" height=\"10\"",
+                          "<g id=\"a\"><use href=\"#b\"/></g><g id=\"b\"><use href=\"#a\"/><rect width=\"1\" height=\"1\"/></g>");
+  Result<SvgImage, LoadError> cyc = l.load(cycle, {});
+  ASSERT_TRUE(cyc.is_ok());
+  EXPECT_LT(cyc.value().tree().paths.size(), 10u);
+
+  std::string numbers = svg("width=\"10\" height=\"10\"", "<path d=\"M 0 0 L 1e300 NaN L 1e999 1 Z\" fill=\"red\"/>");
+  EXPECT_TRUE(l.load(numbers, {}).is_ok());
+}
+
+}  // namespace runel::svg_image_test

@@ -1,0 +1,115 @@
+// The resolved SVG tree: what is left of an SVG document once styles, units, references and text
+// are worked out, ready to be drawn. Nodes live in one arena per kind and name each other by index;
+// a group lists its children in paint order. Immutable once built; any thread may read it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runel/library/text/font/font.h"
+#include "runel/library/visualize/raster.h"
+
+namespace runel::svg {
+
+// x' = a x + c y + e, y' = b x + d y + f
+struct Affine {
+  double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+
+  bool is_identity() const { return a == 1 && b == 0 && c == 0 && d == 1 && e == 0 && f == 0; }
+  // This after `inner`: the points `inner` maps, mapped by this.
+  Affine then(const Affine& inner) const {
+    return {a * inner.a + c * inner.b, b * inner.a + d * inner.b, a * inner.c + c * inner.d,
+            b * inner.c + d * inner.d, a * inner.e + c * inner.f + e, b * inner.e + d * inner.f + f};
+  }
+};
+
+struct Rgb {
+  uint8_t r = 0, g = 0, b = 0;
+};
+
+struct Segment {
+  enum class Kind : uint8_t { Move, Line, Cubic, Close };
+  Kind kind = Kind::Move;
+  // Cubic: the two controls, then the end; Move and Line: the point in (x, y).
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0, x = 0, y = 0;
+};
+
+struct Fill {
+  Rgb color;
+  float opacity = 1;
+  bool even_odd = false;
+};
+
+struct Stroke {
+  Rgb color;
+  float opacity = 1;
+  double width = 1;
+  uint8_t cap = 0;   // butt, round, square
+  uint8_t join = 0;  // miter, round, bevel
+  double miter_limit = 4;
+  std::vector<double> dash;
+  double dash_offset = 0;
+};
+
+struct Path {
+  std::vector<Segment> segments;
+  std::optional<Fill> fill;
+  std::optional<Stroke> stroke;
+};
+
+struct Image {
+  RasterImage raster;
+  // Where the image's pixels are drawn, in the parent's user space.
+  double x = 0, y = 0, width = 0, height = 0;
+};
+
+struct Glyph {
+  uint16_t id = 0;
+  // The pen position of the glyph's origin, in the text's user space.
+  double x = 0, y = 0;
+  // The characters the glyph stands for (empty for the later glyphs of a cluster).
+  std::string text;
+};
+
+// Glyphs of one face at one size and paint. The y axis of the user space points down.
+struct TextRun {
+  Font font;
+  double size = 16;
+  std::optional<Fill> fill;
+  std::vector<Glyph> glyphs;
+};
+
+struct NodeRef {
+  enum class Kind : uint8_t { Group, Path, Image, Text };
+  Kind kind = Kind::Group;
+  uint32_t index = 0;
+};
+
+struct Group {
+  Affine transform;
+  float opacity = 1;
+  // The paths whose union clips the children, in this group's user space; absent: no clip.
+  std::optional<uint32_t> clip;
+  std::vector<NodeRef> children;
+};
+
+// A clip: paths in the space given by `transform` (relative to the clipped group's user space).
+struct Clip {
+  Affine transform;
+  std::vector<Path> paths;
+  bool even_odd = false;
+};
+
+struct Tree {
+  float width = 0, height = 0;
+  // groups[0] is the root, drawn in a space of `width` × `height` units with y pointing down.
+  std::vector<Group> groups;
+  std::vector<Path> paths;
+  std::vector<Image> images;
+  std::vector<TextRun> texts;
+  std::vector<Clip> clips;
+};
+
+}  // namespace runel::svg

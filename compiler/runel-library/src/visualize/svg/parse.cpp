@@ -1,0 +1,1422 @@
+#include "visualize/svg/parse.h"
+
+#include <hb.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "runel/library/visualize/raster.h"
+#include "runel/utils/utf8.h"
+#include "visualize/svg/xml.h"
+
+namespace runel::svg {
+
+namespace {
+
+constexpr std::string_view kSvgNs = "http://www.w3.org/2000/svg";
+// How deep `use` references and nested data URLs may go.
+constexpr int kMaxRefDepth = 32;
+
+// ---- input ----------------------------------------------------------------------------------
+
+Result<std::string, ParseError> inflate_gzip(std::span<const uint8_t> data) {
+  z_stream z{};
+  if (inflateInit2(&z, 15 + 32) != Z_OK) return Err(ParseError{ParseError::Kind::MalformedGzip, {}});
+  std::string out;
+  z.next_in = const_cast<Bytef*>(data.data());
+  z.avail_in = static_cast<uInt>(std::min<size_t>(data.size(), UINT32_MAX));
+  int rc = Z_OK;
+  char buf[1 << 16];
+  while (rc != Z_STREAM_END) {
+    z.next_out = reinterpret_cast<Bytef*>(buf);
+    z.avail_out = sizeof buf;
+    rc = inflate(&z, Z_NO_FLUSH);
+    if (rc != Z_OK && rc != Z_STREAM_END) break;
+    out.append(buf, sizeof buf - z.avail_out);
+    if (out.size() > kInflateLimit) {
+      inflateEnd(&z);
+      return Err(ParseError{ParseError::Kind::ElementsLimit, {}});
+    }
+    if (rc == Z_OK && z.avail_in == 0 && z.avail_out != 0) break;
+  }
+  inflateEnd(&z);
+  if (rc != Z_STREAM_END) return Err(ParseError{ParseError::Kind::MalformedGzip, {}});
+  return out;
+}
+
+// ---- small readers --------------------------------------------------------------------------
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// A number at the start of `s`, which loses it; nothing when none is there. Non-finite values
+// count as none.
+std::optional<double> take_number(std::string_view& s) {
+  size_t i = 0;
+  while (i < s.size() && (is_space(s[i]) || s[i] == ',')) i++;
+  size_t start = i;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) i++;
+  bool digits = false;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') i++, digits = true;
+  if (i < s.size() && s[i] == '.') {
+    i++;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') i++, digits = true;
+  }
+  if (!digits) return std::nullopt;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    size_t j = i + 1;
+    if (j < s.size() && (s[j] == '+' || s[j] == '-')) j++;
+    if (j < s.size() && s[j] >= '0' && s[j] <= '9') {
+      while (j < s.size() && s[j] >= '0' && s[j] <= '9') j++;
+      i = j;
+    }
+  }
+  std::string text(s.substr(start, i - start));
+  double v = std::strtod(text.c_str(), nullptr);
+  s.remove_prefix(i);
+  if (!std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+std::vector<double> number_list(std::string_view s) {
+  std::vector<double> out;
+  while (auto v = take_number(s)) out.push_back(*v);
+  return out;
+}
+
+struct Length {
+  double value = 0;
+  enum class Unit : uint8_t { None, Percent, Em, Ex } unit = Unit::None;
+};
+
+std::optional<Length> parse_length(std::string_view s) {
+  s = trim(s);
+  std::optional<double> v = take_number(s);
+  if (!v) return std::nullopt;
+  s = trim(s);
+  Length l{*v};
+  static constexpr std::pair<std::string_view, double> units[] = {
+      {"px", 1}, {"pt", 4.0 / 3.0}, {"pc", 16}, {"mm", 96 / 25.4}, {"cm", 96 / 2.54}, {"in", 96}};
+  if (s.empty()) return l;
+  for (const auto& [name, factor] : units)
+    if (s == name) return Length{*v * factor};
+  if (s == "%") return Length{*v, Length::Unit::Percent};
+  if (s == "em") return Length{*v, Length::Unit::Em};
+  if (s == "ex") return Length{*v, Length::Unit::Ex};
+  return std::nullopt;
+}
+
+std::optional<Rgb> named_color(std::string_view name) {
+  static const std::unordered_map<std::string_view, uint32_t> table = {
+      {"black", 0x000000},  {"white", 0xffffff},   {"red", 0xff0000},    {"green", 0x008000},
+      {"blue", 0x0000ff},   {"yellow", 0xffff00},  {"cyan", 0x00ffff},   {"aqua", 0x00ffff},
+      {"magenta", 0xff00ff}, {"fuchsia", 0xff00ff}, {"gray", 0x808080},  {"grey", 0x808080},
+      {"silver", 0xc0c0c0}, {"maroon", 0x800000},  {"olive", 0x808000},  {"lime", 0x00ff00},
+      {"teal", 0x008080},   {"navy", 0x000080},    {"purple", 0x800080}, {"orange", 0xffa500},
+      {"pink", 0xffc0cb},   {"brown", 0xa52a2a},   {"gold", 0xffd700},   {"darkgray", 0xa9a9a9},
+      {"lightgray", 0xd3d3d3}, {"darkgreen", 0x006400}, {"darkblue", 0x00008b}, {"darkred", 0x8b0000},
+  };
+  std::string lower;
+  for (char c : name) lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  auto it = table.find(lower);
+  if (it == table.end()) return std::nullopt;
+  return Rgb{static_cast<uint8_t>(it->second >> 16), static_cast<uint8_t>(it->second >> 8),
+             static_cast<uint8_t>(it->second)};
+}
+
+int hex(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A colour and an alpha; nothing when unreadable.
+std::optional<std::pair<Rgb, float>> parse_color(std::string_view s) {
+  s = trim(s);
+  if (!s.empty() && s[0] == '#') {
+    std::string_view h = s.substr(1);
+    for (char c : h)
+      if (hex(c) < 0) return std::nullopt;
+    if (h.size() == 3 || h.size() == 4) {
+      Rgb c{static_cast<uint8_t>(hex(h[0]) * 17), static_cast<uint8_t>(hex(h[1]) * 17),
+            static_cast<uint8_t>(hex(h[2]) * 17)};
+      return std::pair{c, h.size() == 4 ? static_cast<float>(hex(h[3]) * 17) / 255.0f : 1.0f};
+    }
+    if (h.size() == 6 || h.size() == 8) {
+      auto byte = [&](size_t i) { return static_cast<uint8_t>(hex(h[i]) * 16 + hex(h[i + 1])); };
+      return std::pair{Rgb{byte(0), byte(2), byte(4)}, h.size() == 8 ? byte(6) / 255.0f : 1.0f};
+    }
+    return std::nullopt;
+  }
+  if (s.starts_with("rgb")) {
+    size_t open = s.find('(');
+    size_t close = s.rfind(')');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
+    std::string_view inner = s.substr(open + 1, close - open - 1);
+    double v[4] = {0, 0, 0, 1};
+    for (int i = 0; i < 4; i++) {
+      std::optional<double> n = take_number(inner);
+      if (!n) {
+        if (i < 3) return std::nullopt;
+        break;
+      }
+      std::string_view rest = trim(inner);
+      if (!rest.empty() && rest[0] == '%') {
+        *n = i < 3 ? *n * 2.55 : *n / 100;
+        inner = rest.substr(1);
+      }
+      while (!inner.empty() && (is_space(inner[0]) || inner[0] == ',' || inner[0] == '/')) inner.remove_prefix(1);
+      v[i] = *n;
+    }
+    auto ch = [](double x) { return static_cast<uint8_t>(std::clamp(std::round(x), 0.0, 255.0)); };
+    return std::pair{Rgb{ch(v[0]), ch(v[1]), ch(v[2])}, static_cast<float>(std::clamp(v[3], 0.0, 1.0))};
+  }
+  if (auto c = named_color(s)) return std::pair{*c, 1.0f};
+  if (s == "transparent") return std::pair{Rgb{}, 0.0f};
+  return std::nullopt;
+}
+
+std::optional<Affine> parse_transform(std::string_view s) {
+  Affine m;
+  s = trim(s);
+  while (!s.empty()) {
+    while (!s.empty() && (is_space(s[0]) || s[0] == ',')) s.remove_prefix(1);
+    if (s.empty()) break;
+    size_t open = s.find('(');
+    size_t close = s.find(')');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
+    std::string_view name = trim(s.substr(0, open));
+    std::vector<double> v = number_list(s.substr(open + 1, close - open - 1));
+    s.remove_prefix(close + 1);
+    Affine t;
+    if (name == "matrix" && v.size() == 6) {
+      t = {v[0], v[1], v[2], v[3], v[4], v[5]};
+    } else if (name == "translate" && !v.empty()) {
+      t.e = v[0];
+      t.f = v.size() > 1 ? v[1] : 0;
+    } else if (name == "scale" && !v.empty()) {
+      t.a = v[0];
+      t.d = v.size() > 1 ? v[1] : v[0];
+    } else if (name == "rotate" && !v.empty()) {
+      double r = v[0] * M_PI / 180, cs = std::cos(r), sn = std::sin(r);
+      Affine rot{cs, sn, -sn, cs, 0, 0};
+      if (v.size() == 3) {
+        t = Affine{1, 0, 0, 1, v[1], v[2]}.then(rot).then(Affine{1, 0, 0, 1, -v[1], -v[2]});
+      } else {
+        t = rot;
+      }
+    } else if (name == "skewX" && !v.empty()) {
+      t.c = std::tan(v[0] * M_PI / 180);
+    } else if (name == "skewY" && !v.empty()) {
+      t.b = std::tan(v[0] * M_PI / 180);
+    } else {
+      return std::nullopt;
+    }
+    m = m.then(t);
+  }
+  return m;
+}
+
+// ---- path data ------------------------------------------------------------------------------
+
+struct PathBuilder {
+  std::vector<Segment> segs;
+  double cx = 0, cy = 0, sx = 0, sy = 0;
+
+  void move(double x, double y) {
+    segs.push_back({Segment::Kind::Move, 0, 0, 0, 0, x, y});
+    cx = sx = x;
+    cy = sy = y;
+  }
+  void line(double x, double y) {
+    segs.push_back({Segment::Kind::Line, 0, 0, 0, 0, x, y});
+    cx = x;
+    cy = y;
+  }
+  void cubic(double x1, double y1, double x2, double y2, double x, double y) {
+    segs.push_back({Segment::Kind::Cubic, x1, y1, x2, y2, x, y});
+    cx = x;
+    cy = y;
+  }
+  void close() {
+    segs.push_back({Segment::Kind::Close});
+    cx = sx;
+    cy = sy;
+  }
+
+  // An elliptical arc as cubics, from the endpoint form.
+  void arc(double rx, double ry, double angle, bool large, bool sweep, double x, double y) {
+    if (rx == 0 || ry == 0) return line(x, y);
+    if (x == cx && y == cy) return;
+    rx = std::abs(rx);
+    ry = std::abs(ry);
+    double phi = angle * M_PI / 180, cp = std::cos(phi), sp = std::sin(phi);
+    double dx = (cx - x) / 2, dy = (cy - y) / 2;
+    double x1 = cp * dx + sp * dy, y1 = -sp * dx + cp * dy;
+    double lambda = x1 * x1 / (rx * rx) + y1 * y1 / (ry * ry);
+    if (lambda > 1) {
+      rx *= std::sqrt(lambda);
+      ry *= std::sqrt(lambda);
+    }
+    double num = rx * rx * ry * ry - rx * rx * y1 * y1 - ry * ry * x1 * x1;
+    double den = rx * rx * y1 * y1 + ry * ry * x1 * x1;
+    double co = den == 0 ? 0 : std::sqrt(std::max(0.0, num / den));
+    if (large == sweep) co = -co;
+    double cxp = co * rx * y1 / ry, cyp = -co * ry * x1 / rx;
+    double ccx = cp * cxp - sp * cyp + (cx + x) / 2, ccy = sp * cxp + cp * cyp + (cy + y) / 2;
+    auto ang = [](double ux, double uy, double vx, double vy) {
+      return std::atan2(ux * vy - uy * vx, ux * vx + uy * vy);
+    };
+    double t1 = ang(1, 0, (x1 - cxp) / rx, (y1 - cyp) / ry);
+    double dt = ang((x1 - cxp) / rx, (y1 - cyp) / ry, (-x1 - cxp) / rx, (-y1 - cyp) / ry);
+    if (!sweep && dt > 0) dt -= 2 * M_PI;
+    if (sweep && dt < 0) dt += 2 * M_PI;
+    int n = static_cast<int>(std::ceil(std::abs(dt) / (M_PI / 2) - 1e-9));
+    n = std::max(n, 1);
+    double step = dt / n, k = 4.0 / 3.0 * std::tan(step / 4);
+    auto pt = [&](double t, double& px, double& py) {
+      double ex = rx * std::cos(t), ey = ry * std::sin(t);
+      px = cp * ex - sp * ey + ccx;
+      py = sp * ex + cp * ey + ccy;
+    };
+    auto dpt = [&](double t, double& px, double& py) {
+      double ex = -rx * std::sin(t), ey = ry * std::cos(t);
+      px = cp * ex - sp * ey;
+      py = sp * ex + cp * ey;
+    };
+    for (int i = 0; i < n; i++) {
+      double a = t1 + i * step, b = a + step, ax, ay, bx, by, dax, day, dbx, dby;
+      pt(a, ax, ay);
+      pt(b, bx, by);
+      dpt(a, dax, day);
+      dpt(b, dbx, dby);
+      if (i == n - 1) bx = x, by = y;
+      cubic(ax + k * dax, ay + k * day, bx - k * dbx, by - k * dby, bx, by);
+    }
+  }
+};
+
+std::vector<Segment> parse_path_data(std::string_view s) {
+  PathBuilder p;
+  char cmd = 0;
+  double lcx = 0, lcy = 0;  // the last control point, for S and T
+  char prev = 0;
+  auto flag = [&](std::string_view& t) -> std::optional<bool> {
+    while (!t.empty() && (is_space(t[0]) || t[0] == ',')) t.remove_prefix(1);
+    if (t.empty() || (t[0] != '0' && t[0] != '1')) return std::nullopt;
+    bool f = t[0] == '1';
+    t.remove_prefix(1);
+    return f;
+  };
+  while (true) {
+    while (!s.empty() && (is_space(s[0]) || s[0] == ',')) s.remove_prefix(1);
+    if (s.empty()) break;
+    if (std::isalpha(static_cast<unsigned char>(s[0]))) {
+      cmd = s[0];
+      s.remove_prefix(1);
+      if (cmd == 'Z' || cmd == 'z') {
+        p.close();
+        prev = cmd;
+        continue;
+      }
+    } else if (cmd == 0) {
+      break;
+    }
+    bool rel = std::islower(static_cast<unsigned char>(cmd));
+    double ox = rel ? p.cx : 0, oy = rel ? p.cy : 0;
+    std::optional<double> a, b, c, d, e, f;
+    char up = static_cast<char>(std::toupper(static_cast<unsigned char>(cmd)));
+    bool ok = true;
+    switch (up) {
+      case 'M':
+        if (!(a = take_number(s)) || !(b = take_number(s))) { ok = false; break; }
+        p.move(ox + *a, oy + *b);
+        cmd = rel ? 'l' : 'L';
+        break;
+      case 'L':
+        if (!(a = take_number(s)) || !(b = take_number(s))) { ok = false; break; }
+        if (p.segs.empty()) p.move(0, 0);
+        p.line(ox + *a, oy + *b);
+        break;
+      case 'H':
+        if (!(a = take_number(s))) { ok = false; break; }
+        if (p.segs.empty()) p.move(0, 0);
+        p.line(ox + *a, p.cy);
+        break;
+      case 'V':
+        if (!(a = take_number(s))) { ok = false; break; }
+        if (p.segs.empty()) p.move(0, 0);
+        p.line(p.cx, oy + *a);
+        break;
+      case 'C':
+        if (!(a = take_number(s)) || !(b = take_number(s)) || !(c = take_number(s)) || !(d = take_number(s)) ||
+            !(e = take_number(s)) || !(f = take_number(s))) { ok = false; break; }
+        if (p.segs.empty()) p.move(0, 0);
+        p.cubic(ox + *a, oy + *b, ox + *c, oy + *d, ox + *e, oy + *f);
+        lcx = ox + *c, lcy = oy + *d;
+        break;
+      case 'S': {
+        if (!(c = take_number(s)) || !(d = take_number(s)) || !(e = take_number(s)) || !(f = take_number(s))) { ok = false; break; }
+        if (p.segs.empty()) p.move(0, 0);
+        char pu = static_cast<char>(std::toupper(static_cast<unsigned char>(prev)));
+        double x1 = pu == 'C' || pu == 'S' ? 2 * p.cx - lcx : p.cx, y1 = pu == 'C' || pu == 'S' ? 2 * p.cy - lcy : p.cy;
+        p.cubic(x1, y1, ox + *c, oy + *d, ox + *e, oy + *f);
+        lcx = ox + *c, lcy = oy + *d;
+        break;
+      }
+      case 'Q': case 'T': {
+        double qx, qy;
+        if (up == 'Q') {
+          if (!(a = take_number(s)) || !(b = take_number(s))) { ok = false; break; }
+          qx = ox + *a, qy = oy + *b;
+        } else {
+          char pu = static_cast<char>(std::toupper(static_cast<unsigned char>(prev)));
+          qx = pu == 'Q' || pu == 'T' ? 2 * p.cx - lcx : p.cx;
+          qy = pu == 'Q' || pu == 'T' ? 2 * p.cy - lcy : p.cy;
+        }
+        if (!(e = take_number(s)) || !(f = take_number(s))) { ok = false; break; }
+        if (p.segs.empty()) p.move(0, 0);
+        double x0 = p.cx, y0 = p.cy, x = ox + *e, y = oy + *f;
+        p.cubic(x0 + 2.0 / 3 * (qx - x0), y0 + 2.0 / 3 * (qy - y0), x + 2.0 / 3 * (qx - x), y + 2.0 / 3 * (qy - y), x, y);
+        lcx = qx, lcy = qy;
+        break;
+      }
+      case 'A': {
+        std::optional<bool> large, sweep;
+        if (!(a = take_number(s)) || !(b = take_number(s)) || !(c = take_number(s)) || !(large = flag(s)) ||
+            !(sweep = flag(s)) || !(e = take_number(s)) || !(f = take_number(s))) { ok = false; break; }
+        if (p.segs.empty()) p.move(0, 0);
+        p.arc(*a, *b, *c, *large, *sweep, ox + *e, oy + *f);
+        break;
+      }
+      default:
+        ok = false;
+    }
+    // A bad number ends the path where it stands, as renderers do.
+    if (!ok) break;
+    prev = cmd;
+  }
+  return std::move(p.segs);
+}
+
+// ---- styles ---------------------------------------------------------------------------------
+
+struct Paint {
+  enum class Kind : uint8_t { None, Color, Current } kind = Kind::None;
+  Rgb color;
+  float alpha = 1;
+};
+
+struct Style {
+  Paint fill{Paint::Kind::Color, {}, 1};
+  Paint stroke;
+  float fill_opacity = 1, stroke_opacity = 1;
+  bool fill_even_odd = false, clip_even_odd = false;
+  double stroke_width = 1, miter = 4, dash_offset = 0;
+  uint8_t cap = 0, join = 0;
+  std::vector<double> dash;
+  Rgb color;
+  std::string font_family;
+  double font_size = 16;
+  uint16_t font_weight = 400;
+  FontStyle font_style = FontStyle::Normal;
+  Stretch font_stretch = Stretch::Normal;
+  uint8_t anchor = 0;  // start, middle, end
+  double letter_spacing = 0, word_spacing = 0;
+  bool visible = true;
+};
+
+struct Parser {
+  const XmlDoc& doc;
+  const Options& options;
+  Tree tree;
+  std::unordered_map<std::string, uint32_t> ids;
+  std::unordered_set<uint32_t> active_uses;
+  // Declarations from `<style>` sheets per element, in cascade order (later wins); important
+  // ones separately, as they beat the `style` attribute.
+  std::unordered_map<uint32_t, std::vector<std::pair<std::string, std::string>>> sheet, sheet_important;
+  double vw = 100, vh = 100;  // the viewport for percentages
+
+  // The attribute as the element gives it: the style attribute wins over the presentation one.
+  std::optional<std::string> prop(const XmlNode& n, std::string_view key) const {
+    std::optional<std::string> found;
+    if (const std::string* v = n.attr(key)) found = *v;
+    uint32_t id = static_cast<uint32_t>(&n - doc.nodes.data());
+    auto from_sheet = [&](const auto& table) {
+      if (table.empty()) return;
+      auto it = table.find(id);
+      if (it == table.end()) return;
+      for (const auto& [k, v] : it->second)
+        if (k == key) found = v;
+    };
+    from_sheet(sheet);
+    if (const std::string* style = n.attr("style")) {
+      std::string_view s = *style;
+      while (!s.empty()) {
+        size_t semi = s.find(';');
+        std::string_view decl = s.substr(0, semi);
+        s = semi == std::string_view::npos ? std::string_view() : s.substr(semi + 1);
+        size_t colon = decl.find(':');
+        if (colon == std::string_view::npos) continue;
+        if (trim(decl.substr(0, colon)) != key) continue;
+        std::string_view value = trim(decl.substr(colon + 1));
+        if (value.ends_with("!important")) value = trim(value.substr(0, value.size() - 10));
+        found = std::string(value);
+      }
+    }
+    from_sheet(sheet_important);
+    if (found && trim(*found) == "inherit") return std::nullopt;
+    return found;
+  }
+
+  double resolve_len(const Length& l, double font_size, double reference) const {
+    switch (l.unit) {
+      case Length::Unit::None: return l.value;
+      case Length::Unit::Percent: return l.value / 100 * reference;
+      case Length::Unit::Em: return l.value * font_size;
+      case Length::Unit::Ex: return l.value * font_size / 2;
+    }
+    return l.value;
+  }
+
+  double len(const XmlNode& n, std::string_view key, const Style& st, double reference, double fallback = 0) const {
+    std::optional<std::string> v = prop(n, key);
+    if (!v) return fallback;
+    std::optional<Length> l = parse_length(*v);
+    return l ? resolve_len(*l, st.font_size, reference) : fallback;
+  }
+
+  double diag() const { return std::sqrt((vw * vw + vh * vh) / 2); }
+
+  Paint paint(std::string_view v, const Paint& inherited) const {
+    v = trim(v);
+    if (v == "none") return Paint{};
+    if (v == "currentColor") return Paint{Paint::Kind::Current, {}, 1};
+    if (v.starts_with("url(")) {
+      // Paint servers paint their first stop for now.
+      size_t hash = v.find('#'), close = v.find(')');
+      if (hash != std::string_view::npos && close != std::string_view::npos && close > hash) {
+        auto it = ids.find(std::string(v.substr(hash + 1, close - hash - 1)));
+        if (it != ids.end()) {
+          for (uint32_t c = doc.nodes[it->second].first_child; c != kNoNode; c = doc.nodes[c].next) {
+            if (doc.nodes[c].name != "stop") continue;
+            std::optional<std::string> color = prop(doc.nodes[c], "stop-color");
+            auto parsed = parse_color(color ? *color : "black");
+            if (!parsed) break;
+            std::optional<std::string> op = prop(doc.nodes[c], "stop-opacity");
+            float alpha = parsed->second * (op ? static_cast<float>(std::clamp(std::atof(op->c_str()), 0.0, 1.0)) : 1.0f);
+            return Paint{Paint::Kind::Color, parsed->first, alpha};
+          }
+        }
+      }
+      // A fallback colour after the reference, else nothing.
+      if (close != std::string_view::npos) {
+        std::string_view rest = trim(v.substr(close + 1));
+        if (!rest.empty()) return paint(rest, inherited);
+      }
+      return Paint{};
+    }
+    if (auto c = parse_color(v)) return Paint{Paint::Kind::Color, c->first, c->second};
+    return inherited;
+  }
+
+  static float opacity_of(const std::optional<std::string>& v, float fallback) {
+    if (!v) return fallback;
+    std::string_view s = trim(*v);
+    std::optional<double> n = take_number(s);
+    if (!n) return fallback;
+    if (trim(s) == "%") *n /= 100;
+    return static_cast<float>(std::clamp(*n, 0.0, 1.0));
+  }
+
+  Style cascade(const XmlNode& n, const Style& parent) const {
+    Style st = parent;
+    if (auto v = prop(n, "color"))
+      if (auto c = parse_color(*v)) st.color = c->first;
+    if (auto v = prop(n, "font-size")) {
+      std::string_view s = trim(*v);
+      if (auto l = parse_length(s)) {
+        st.font_size = l->unit == Length::Unit::Percent ? l->value / 100 * parent.font_size
+                                                        : resolve_len(*l, parent.font_size, parent.font_size);
+      }
+    }
+    if (auto v = prop(n, "fill")) st.fill = paint(*v, parent.fill);
+    if (auto v = prop(n, "stroke")) st.stroke = paint(*v, parent.stroke);
+    st.fill_opacity = opacity_of(prop(n, "fill-opacity"), st.fill_opacity);
+    st.stroke_opacity = opacity_of(prop(n, "stroke-opacity"), st.stroke_opacity);
+    if (auto v = prop(n, "fill-rule")) st.fill_even_odd = trim(*v) == "evenodd";
+    if (auto v = prop(n, "clip-rule")) st.clip_even_odd = trim(*v) == "evenodd";
+    st.stroke_width = std::max(0.0, len(n, "stroke-width", st, diag(), st.stroke_width));
+    if (auto v = prop(n, "stroke-miterlimit")) st.miter = std::max(1.0, std::atof(v->c_str()));
+    if (auto v = prop(n, "stroke-linecap")) st.cap = *v == "round" ? 1 : *v == "square" ? 2 : 0;
+    if (auto v = prop(n, "stroke-linejoin")) st.join = *v == "round" ? 1 : *v == "bevel" ? 2 : 0;
+    if (auto v = prop(n, "stroke-dasharray")) {
+      st.dash = trim(*v) == "none" ? std::vector<double>{} : number_list(*v);
+      bool bad = std::any_of(st.dash.begin(), st.dash.end(), [](double d) { return d < 0; });
+      double sum = 0;
+      for (double d : st.dash) sum += d;
+      if (bad || sum <= 0) st.dash.clear();
+      if (st.dash.size() % 2 == 1) st.dash.insert(st.dash.end(), st.dash.begin(), st.dash.end());
+    }
+    st.dash_offset = len(n, "stroke-dashoffset", st, diag(), st.dash_offset);
+    if (auto v = prop(n, "font-family")) st.font_family = *v;
+    if (auto v = prop(n, "font-weight")) {
+      std::string_view s = trim(*v);
+      if (s == "normal") st.font_weight = 400;
+      else if (s == "bold") st.font_weight = 700;
+      else if (s == "bolder") st.font_weight = static_cast<uint16_t>(std::min(900, parent.font_weight + 300));
+      else if (s == "lighter") st.font_weight = static_cast<uint16_t>(std::max(100, parent.font_weight - 300));
+      else if (auto num = take_number(s)) st.font_weight = static_cast<uint16_t>(std::clamp(*num, 1.0, 1000.0));
+    }
+    if (auto v = prop(n, "font-style"))
+      st.font_style = *v == "italic" ? FontStyle::Italic : *v == "oblique" ? FontStyle::Oblique : FontStyle::Normal;
+    if (auto v = prop(n, "font-stretch")) {
+      static constexpr std::string_view names[] = {"ultra-condensed", "extra-condensed", "condensed",
+                                                   "semi-condensed",  "normal",          "semi-expanded",
+                                                   "expanded",        "extra-expanded",  "ultra-expanded"};
+      for (size_t i = 0; i < 9; i++)
+        if (trim(*v) == names[i]) st.font_stretch = static_cast<Stretch>(i);
+    }
+    if (auto v = prop(n, "text-anchor")) st.anchor = *v == "middle" ? 1 : *v == "end" ? 2 : 0;
+    if (auto v = prop(n, "letter-spacing"))
+      if (auto l = parse_length(*v)) st.letter_spacing = resolve_len(*l, st.font_size, vw);
+    if (auto v = prop(n, "word-spacing"))
+      if (auto l = parse_length(*v)) st.word_spacing = resolve_len(*l, st.font_size, vw);
+    if (auto v = prop(n, "visibility")) st.visible = trim(*v) == "visible";
+    return st;
+  }
+
+  std::optional<Fill> fill_of(const Style& st) const {
+    if (st.fill.kind == Paint::Kind::None) return std::nullopt;
+    Rgb c = st.fill.kind == Paint::Kind::Current ? st.color : st.fill.color;
+    return Fill{c, st.fill_opacity * st.fill.alpha, st.fill_even_odd};
+  }
+
+  std::optional<Stroke> stroke_of(const Style& st) const {
+    if (st.stroke.kind == Paint::Kind::None || st.stroke_width <= 0) return std::nullopt;
+    Stroke s;
+    s.color = st.stroke.kind == Paint::Kind::Current ? st.color : st.stroke.color;
+    s.opacity = st.stroke_opacity * st.stroke.alpha;
+    s.width = st.stroke_width;
+    s.cap = st.cap;
+    s.join = st.join;
+    s.miter_limit = st.miter;
+    s.dash = st.dash;
+    s.dash_offset = st.dash_offset;
+    return s;
+  }
+
+  // The outline of a basic shape or path element; empty when it draws nothing.
+  std::vector<Segment> shape(const XmlNode& n, const Style& st) const {
+    PathBuilder p;
+    const std::string& k = n.name;
+    if (k == "path") {
+      const std::string* d = n.attr("d");
+      return d ? parse_path_data(*d) : std::vector<Segment>{};
+    }
+    if (k == "rect") {
+      double x = len(n, "x", st, vw), y = len(n, "y", st, vh), w = len(n, "width", st, vw), h = len(n, "height", st, vh);
+      if (w <= 0 || h <= 0) return {};
+      std::optional<std::string> rxs = prop(n, "rx"), rys = prop(n, "ry");
+      double rx = rxs ? len(n, "rx", st, vw) : -1, ry = rys ? len(n, "ry", st, vh) : -1;
+      if (rx < 0) rx = ry;
+      if (ry < 0) ry = rx;
+      rx = std::clamp(rx, 0.0, w / 2);
+      ry = std::clamp(ry, 0.0, h / 2);
+      if (rx <= 0 || ry <= 0) {
+        p.move(x, y);
+        p.line(x + w, y);
+        p.line(x + w, y + h);
+        p.line(x, y + h);
+        p.close();
+      } else {
+        p.move(x + rx, y);
+        p.line(x + w - rx, y);
+        p.arc(rx, ry, 0, false, true, x + w, y + ry);
+        p.line(x + w, y + h - ry);
+        p.arc(rx, ry, 0, false, true, x + w - rx, y + h);
+        p.line(x + rx, y + h);
+        p.arc(rx, ry, 0, false, true, x, y + h - ry);
+        p.line(x, y + ry);
+        p.arc(rx, ry, 0, false, true, x + rx, y);
+        p.close();
+      }
+      return std::move(p.segs);
+    }
+    if (k == "circle" || k == "ellipse") {
+      double cx = len(n, "cx", st, vw), cy = len(n, "cy", st, vh), rx, ry;
+      if (k == "circle") {
+        rx = ry = len(n, "r", st, diag());
+      } else {
+        rx = len(n, "rx", st, vw, -1);
+        ry = len(n, "ry", st, vh, -1);
+        if (rx < 0) rx = ry;
+        if (ry < 0) ry = rx;
+      }
+      if (rx <= 0 || ry <= 0) return {};
+      p.move(cx + rx, cy);
+      p.arc(rx, ry, 0, false, true, cx, cy + ry);
+      p.arc(rx, ry, 0, false, true, cx - rx, cy);
+      p.arc(rx, ry, 0, false, true, cx, cy - ry);
+      p.arc(rx, ry, 0, false, true, cx + rx, cy);
+      p.close();
+      return std::move(p.segs);
+    }
+    if (k == "line") {
+      p.move(len(n, "x1", st, vw), len(n, "y1", st, vh));
+      p.line(len(n, "x2", st, vw), len(n, "y2", st, vh));
+      return std::move(p.segs);
+    }
+    if (k == "polyline" || k == "polygon") {
+      const std::string* pts = n.attr("points");
+      if (!pts) return {};
+      std::vector<double> v = number_list(*pts);
+      if (v.size() < 4) return {};
+      p.move(v[0], v[1]);
+      for (size_t i = 2; i + 1 < v.size(); i += 2) p.line(v[i], v[i + 1]);
+      if (k == "polygon") p.close();
+      return std::move(p.segs);
+    }
+    return {};
+  }
+
+  uint32_t new_group(uint32_t parent, Group g) {
+    uint32_t id = static_cast<uint32_t>(tree.groups.size());
+    tree.groups.push_back(std::move(g));
+    tree.groups[parent].children.push_back({NodeRef::Kind::Group, id});
+    return id;
+  }
+
+  // The viewBox mapping onto a viewport of w × h.
+  static Affine view_box(const XmlNode& n, double w, double h) {
+    const std::string* vb = n.attr("viewBox");
+    if (!vb) return {};
+    std::vector<double> v = number_list(*vb);
+    if (v.size() != 4 || v[2] <= 0 || v[3] <= 0) return {};
+    double sx = w / v[2], sy = h / v[3];
+    std::string par = n.attr("preserveAspectRatio") ? *n.attr("preserveAspectRatio") : "xMidYMid";
+    std::string_view ps = trim(par);
+    if (ps.starts_with("none")) return Affine{sx, 0, 0, sy, -v[0] * sx, -v[1] * sy};
+    double s = ps.find("slice") != std::string_view::npos ? std::max(sx, sy) : std::min(sx, sy);
+    double tx = -v[0] * s, ty = -v[1] * s;
+    double ex = w - v[2] * s, ey = h - v[3] * s;
+    if (ps.find("xMid") != std::string_view::npos) tx += ex / 2;
+    if (ps.find("xMax") != std::string_view::npos) tx += ex;
+    if (ps.find("YMid") != std::string_view::npos) ty += ey / 2;
+    if (ps.find("YMax") != std::string_view::npos) ty += ey;
+    return Affine{s, 0, 0, s, tx, ty};
+  }
+
+  std::optional<uint32_t> clip_of(const XmlNode& n, const Style& st, const std::vector<Segment>* bbox_of) {
+    std::optional<std::string> v = prop(n, "clip-path");
+    if (!v) return std::nullopt;
+    std::string_view s = trim(*v);
+    size_t hash = s.find('#'), close = s.find(')');
+    if (!s.starts_with("url(") || hash == std::string_view::npos || close == std::string_view::npos || close < hash)
+      return std::nullopt;
+    auto it = ids.find(std::string(s.substr(hash + 1, close - hash - 1)));
+    Clip clip;
+    if (it != ids.end() && doc.nodes[it->second].name == "clipPath") {
+      const XmlNode& cp = doc.nodes[it->second];
+      if (const std::string* t = cp.attr("transform"))
+        if (auto m = parse_transform(*t)) clip.transform = *m;
+      const std::string* units = cp.attr("clipPathUnits");
+      if (units && *units == "objectBoundingBox") {
+        double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+        if (bbox_of)
+          for (const Segment& g : *bbox_of) {
+            if (g.kind == Segment::Kind::Close) continue;
+            x0 = std::min(x0, g.x), y0 = std::min(y0, g.y), x1 = std::max(x1, g.x), y1 = std::max(y1, g.y);
+          }
+        if (!(x1 > x0 && y1 > y0)) return push_clip(std::move(clip));
+        clip.transform = Affine{x1 - x0, 0, 0, y1 - y0, x0, y0}.then(clip.transform);
+      }
+      Style cs = cascade(cp, st);
+      for (uint32_t c = cp.first_child; c != kNoNode; c = doc.nodes[c].next) {
+        const XmlNode& child = doc.nodes[c];
+        Style chs = cascade(child, cs);
+        std::vector<Segment> segs = shape(child, chs);
+        if (segs.empty()) continue;
+        if (const std::string* t = child.attr("transform"))
+          if (auto m = parse_transform(*t)) map(segs, *m);
+        clip.even_odd = chs.clip_even_odd;
+        clip.paths.push_back(Path{std::move(segs), Fill{}, std::nullopt});
+      }
+    }
+    // A missing clip path clips everything away, as an empty clip.
+    return push_clip(std::move(clip));
+  }
+
+  uint32_t push_clip(Clip c) {
+    tree.clips.push_back(std::move(c));
+    return static_cast<uint32_t>(tree.clips.size() - 1);
+  }
+
+  static void map(std::vector<Segment>& segs, const Affine& m) {
+    auto ap = [&](double& x, double& y) {
+      double nx = m.a * x + m.c * y + m.e, ny = m.b * x + m.d * y + m.f;
+      x = nx, y = ny;
+    };
+    for (Segment& s : segs) {
+      ap(s.x, s.y);
+      if (s.kind == Segment::Kind::Cubic) ap(s.x1, s.y1), ap(s.x2, s.y2);
+    }
+  }
+
+  void add_image(uint32_t parent, const XmlNode& n, const Style& st, int depth);
+  void add_text(uint32_t parent, const XmlNode& n, const Style& st);
+  void build(const XmlNode& root);
+};
+
+// ---- data URLs --------------------------------------------------------------------------------
+
+std::optional<std::vector<uint8_t>> decode_data_url(std::string_view url, std::string& mime) {
+  url.remove_prefix(5);
+  size_t comma = url.find(',');
+  if (comma == std::string_view::npos) return std::nullopt;
+  std::string_view meta = url.substr(0, comma), body = url.substr(comma + 1);
+  bool base64 = meta.ends_with(";base64");
+  mime = std::string(meta.substr(0, meta.find(';')));
+  std::vector<uint8_t> out;
+  if (base64) {
+    uint32_t acc = 0;
+    int bits = 0;
+    for (char c : body) {
+      int v;
+      if (c >= 'A' && c <= 'Z') v = c - 'A';
+      else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
+      else if (c >= '0' && c <= '9') v = c - '0' + 52;
+      else if (c == '+' || c == '-') v = 62;
+      else if (c == '/' || c == '_') v = 63;
+      else continue;
+      acc = (acc << 6) | static_cast<uint32_t>(v);
+      bits += 6;
+      if (bits >= 8) {
+        bits -= 8;
+        out.push_back(static_cast<uint8_t>(acc >> bits));
+      }
+    }
+  } else {
+    for (size_t i = 0; i < body.size(); i++) {
+      if (body[i] == '%' && i + 2 < body.size() && hex(body[i + 1]) >= 0 && hex(body[i + 2]) >= 0) {
+        out.push_back(static_cast<uint8_t>(hex(body[i + 1]) * 16 + hex(body[i + 2])));
+        i += 2;
+      } else {
+        out.push_back(static_cast<uint8_t>(body[i]));
+      }
+    }
+  }
+  return out;
+}
+
+void Parser::add_image(uint32_t parent, const XmlNode& n, const Style& st, int depth) {
+  (void)depth;
+  const std::string* href = n.attr("href");
+  if (!href) return;
+  std::optional<LinkedImage> linked;
+  std::string_view h = trim(*href);
+  if (h.starts_with("data:")) {
+    std::string mime;
+    std::optional<std::vector<uint8_t>> bytes = decode_data_url(h, mime);
+    if (!bytes) return;
+    std::optional<ExchangeFormat> format = detect_exchange_format(*bytes);
+    // Nested SVG documents are not drawn yet.
+    if (!format) return;
+    linked = LinkedImage{*format, Bytes::from_vec(std::move(*bytes))};
+  } else if (options.resolve) {
+    linked = options.resolve(*href);
+  }
+  if (!linked) return;
+  MessageResult<RasterImage> raster = RasterImage::new_impl(linked->data, linked->format, std::nullopt);
+  if (raster.is_err()) return;
+  RasterImage image = raster.release_value();
+  double x = len(n, "x", st, vw), y = len(n, "y", st, vh);
+  double iw = image.width(), ih = image.height();
+  double w = len(n, "width", st, vw, iw), h2 = len(n, "height", st, vh, ih);
+  if (!n.attr("width") && n.attr("height") && ih > 0) w = h2 * iw / ih;
+  if (!n.attr("height") && n.attr("width") && iw > 0) h2 = w * ih / iw;
+  if (w <= 0 || h2 <= 0 || iw <= 0 || ih <= 0) return;
+  // The aspect ratio kept, centred, unless told otherwise.
+  double dx = x, dy = y, dw = w, dh = h2;
+  const std::string* par = n.attr("preserveAspectRatio");
+  if (!par || !trim(*par).starts_with("none")) {
+    double s = std::min(w / iw, h2 / ih);
+    dw = iw * s, dh = ih * s;
+    dx = x + (w - dw) / 2, dy = y + (h2 - dh) / 2;
+  }
+  tree.images.push_back(Image{std::move(image), dx, dy, dw, dh});
+  tree.groups[parent].children.push_back({NodeRef::Kind::Image, static_cast<uint32_t>(tree.images.size() - 1)});
+}
+
+// ---- text -----------------------------------------------------------------------------------
+
+std::vector<std::string> split_families(std::string_view s) {
+  std::vector<std::string> out;
+  while (!s.empty()) {
+    size_t comma = s.find(',');
+    std::string_view f = trim(s.substr(0, comma));
+    if (f.size() >= 2 && (f.front() == '"' || f.front() == '\'') && f.back() == f.front()) f = f.substr(1, f.size() - 2);
+    if (!f.empty()) out.emplace_back(f);
+    if (comma == std::string_view::npos) break;
+    s.remove_prefix(comma + 1);
+  }
+  return out;
+}
+
+struct Shaped {
+  FaceId face;
+  uint16_t glyph;
+  double advance;  // in units of the size
+  double x_offset, y_offset;
+  std::string text;
+};
+
+void shape_in(const Font& font, std::string_view text, std::vector<Shaped>& out, FaceId face,
+              std::vector<uint32_t>& clusters) {
+  hb_font_t* hb = hb_font_create(font.ttf());
+  unsigned upem = hb_face_get_upem(font.ttf());
+  hb_buffer_t* buf = hb_buffer_create();
+  hb_buffer_add_utf8(buf, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+  hb_buffer_guess_segment_properties(buf);
+  hb_shape(hb, buf, nullptr, 0);
+  unsigned count = 0;
+  hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &count);
+  hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &count);
+  double scale = upem > 0 ? 1.0 / upem : 0;
+  for (unsigned i = 0; i < count; i++) {
+    uint32_t start = info[i].cluster;
+    uint32_t end = static_cast<uint32_t>(text.size());
+    for (unsigned j = i + 1; j < count; j++)
+      if (info[j].cluster != start) {
+        end = info[j].cluster;
+        break;
+      }
+    bool first = i == 0 || info[i - 1].cluster != start;
+    out.push_back({face, static_cast<uint16_t>(info[i].codepoint), pos[i].x_advance * scale, pos[i].x_offset * scale,
+                   pos[i].y_offset * scale, first ? std::string(text.substr(start, end - start)) : std::string()});
+    clusters.push_back(start);
+  }
+  hb_buffer_destroy(buf);
+  hb_font_destroy(hb);
+}
+
+void Parser::add_text(uint32_t parent, const XmlNode& root, const Style& root_style) {
+  if (!options.select || !options.faces) return;
+  double x = 0, y = 0;
+  bool first = true;
+  double chunk_start = 0;
+  std::vector<size_t> chunk_runs;  // text runs of the current anchored chunk
+  uint8_t chunk_anchor = root_style.anchor;
+
+  auto shift_chunk = [&](double end_x) {
+    double w = end_x - chunk_start;
+    double d = chunk_anchor == 1 ? -w / 2 : chunk_anchor == 2 ? -w : 0;
+    if (d != 0)
+      for (size_t r : chunk_runs)
+        for (Glyph& g : tree.texts[r].glyphs) g.x += d;
+    chunk_runs.clear();
+  };
+
+  // Text and tspan nodes, depth first with an explicit stack.
+  struct Item {
+    uint32_t node;
+    Style style;
+  };
+  std::vector<Item> stack;
+  uint32_t root_id = static_cast<uint32_t>(&root - doc.nodes.data());
+  stack.push_back({root_id, root_style});
+  while (!stack.empty()) {
+    Item item = std::move(stack.back());
+    stack.pop_back();
+    const XmlNode& n = doc.nodes[item.node];
+    if (!n.is_text()) {
+      Style st = item.node == root_id ? item.style : cascade(n, item.style);
+      std::optional<std::string> display = prop(n, "display");
+      if (display && trim(*display) == "none") continue;
+      std::vector<double> xs = n.attr("x") ? number_list(*n.attr("x")) : std::vector<double>{};
+      std::vector<double> ys = n.attr("y") ? number_list(*n.attr("y")) : std::vector<double>{};
+      std::vector<double> dxs = n.attr("dx") ? number_list(*n.attr("dx")) : std::vector<double>{};
+      std::vector<double> dys = n.attr("dy") ? number_list(*n.attr("dy")) : std::vector<double>{};
+      if (!xs.empty() || first) {
+        if (!first) shift_chunk(x);
+        if (!xs.empty()) x = xs[0];
+        chunk_start = x;
+        chunk_anchor = st.anchor;
+      }
+      if (!ys.empty()) y = ys[0];
+      if (!dxs.empty()) x += dxs[0];
+      if (!dys.empty()) y += dys[0];
+      if (std::optional<std::string> bs = prop(n, "baseline-shift")) {
+        std::string_view b = trim(*bs);
+        if (b == "super") y -= st.font_size * 0.4;
+        else if (b == "sub") y += st.font_size * 0.2;
+        else if (auto l = parse_length(b)) y -= resolve_len(*l, st.font_size, st.font_size);
+      }
+      first = false;
+      std::vector<uint32_t> kids;
+      for (uint32_t c = n.first_child; c != kNoNode; c = doc.nodes[c].next)
+        if (doc.nodes[c].is_text() || doc.nodes[c].name == "tspan") kids.push_back(c);
+      for (size_t i = kids.size(); i-- > 0;) stack.push_back({kids[i], st});
+      continue;
+    }
+    const Style& st = item.style;
+    if (!st.visible) continue;
+    // Blanks collapse to one.
+    std::string text;
+    for (char c : n.text) {
+      char d = is_space(c) ? ' ' : c;
+      if (d == ' ' && (!text.empty() && text.back() == ' ')) continue;
+      text.push_back(d);
+    }
+    if (text.empty()) continue;
+    FontQuery q;
+    q.families = split_families(st.font_family.empty() ? options.default_family : st.font_family);
+    q.style = st.font_style;
+    q.weight = st.font_weight;
+    q.stretch = st.font_stretch;
+    std::optional<FaceId> primary = options.select(q);
+    // Without a face of its own the text is left out; fallback only fills what a face lacks.
+    if (!primary) continue;
+    std::vector<Shaped> shaped;
+    std::vector<uint32_t> clusters;
+    shape_in((*options.faces)[*primary].font, text, shaped, *primary, clusters);
+    // Characters the face lacks, each shaped in the face the fallback finds.
+    std::vector<Shaped> final_glyphs;
+    size_t i = 0;
+    size_t pos = 0;
+    while (pos < text.size()) {
+      size_t at = pos;
+      char32_t c = 0;
+      unsigned char b0 = static_cast<unsigned char>(text[at]);
+      size_t len = b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
+      len = std::min(len, text.size() - at);
+      c = b0 < 0x80 ? b0 : b0 < 0xE0 ? (b0 & 0x1F) : b0 < 0xF0 ? (b0 & 0x0F) : (b0 & 0x07);
+      for (size_t k = 1; k < len; k++) c = (c << 6) | (static_cast<unsigned char>(text[at + k]) & 0x3F);
+      pos += len;
+      bool covered = false;
+      size_t j = i;
+      while (j < shaped.size() && clusters[j] < pos) {
+        covered = covered || shaped[j].glyph != 0 || c == ' ';
+        j++;
+      }
+      if (covered || !options.fallback) {
+        for (; i < j; i++) final_glyphs.push_back(shaped[i]);
+        continue;
+      }
+      i = j;
+      std::vector<FaceId> tried{*primary};
+      std::optional<FaceId> fb = options.fallback(c, tried);
+      if (!fb) continue;
+      std::vector<uint32_t> ignored;
+      shape_in((*options.faces)[*fb].font, text.substr(at, len), final_glyphs, *fb, ignored);
+    }
+    // One run per stretch of glyphs in one face.
+    std::optional<Fill> fill = fill_of(st);
+    for (size_t g = 0; g < final_glyphs.size(); g++) {
+      const Shaped& s = final_glyphs[g];
+      if (g == 0 || final_glyphs[g - 1].face != s.face) {
+        tree.texts.push_back(TextRun{(*options.faces)[s.face].font, st.font_size, fill, {}});
+        tree.groups[parent].children.push_back({NodeRef::Kind::Text, static_cast<uint32_t>(tree.texts.size() - 1)});
+        chunk_runs.push_back(tree.texts.size() - 1);
+      }
+      tree.texts.back().glyphs.push_back(
+          Glyph{s.glyph, x + s.x_offset * st.font_size, y - s.y_offset * st.font_size, s.text});
+      x += s.advance * st.font_size;
+      if (!s.text.empty()) x += st.letter_spacing + (s.text == " " ? st.word_spacing : 0);
+    }
+  }
+  shift_chunk(x);
+}
+
+// ---- style sheets ---------------------------------------------------------------------------
+
+// One compound selector: a type (empty: any), classes, ids and attributes (value absent: present).
+struct Compound {
+  std::string type;
+  std::vector<std::string> classes, ids;
+  std::vector<std::pair<std::string, std::optional<std::string>>> attrs;
+  char combinator = ' ';  // how it joins the compound on its left: ' ' descendant, '>' child
+};
+
+struct Rule {
+  std::vector<Compound> compounds;  // left to right
+  uint32_t specificity = 0;
+  size_t order = 0;
+  std::vector<std::pair<std::string, std::string>> decls, important;
+};
+
+bool name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == ':'; }
+
+// Nothing for a selector we do not read (pseudo-classes and the like): the rule is dropped.
+std::optional<std::vector<Compound>> parse_selector(std::string_view s) {
+  std::vector<Compound> out;
+  size_t i = 0;
+  char pending = ' ';
+  while (true) {
+    bool blank = false;
+    while (i < s.size() && is_space(s[i])) i++, blank = true;
+    if (i < s.size() && s[i] == '>') {
+      pending = '>';
+      i++;
+      continue;
+    }
+    (void)blank;
+    if (i >= s.size()) break;
+    Compound c;
+    c.combinator = pending;
+    pending = ' ';
+    bool any = false;
+    while (i < s.size() && !is_space(s[i]) && s[i] != '>') {
+      char k = s[i];
+      if (k == '*') {
+        i++, any = true;
+      } else if (k == '.' || k == '#') {
+        size_t j = ++i;
+        while (j < s.size() && name_char(s[j])) j++;
+        (k == '.' ? c.classes : c.ids).emplace_back(s.substr(i, j - i));
+        i = j, any = true;
+      } else if (k == '[') {
+        size_t close = s.find(']', i);
+        if (close == std::string_view::npos) return std::nullopt;
+        std::string_view inner = trim(s.substr(i + 1, close - i - 1));
+        size_t eq = inner.find('=');
+        if (eq == std::string_view::npos) {
+          c.attrs.emplace_back(std::string(inner), std::nullopt);
+        } else {
+          std::string_view v = trim(inner.substr(eq + 1));
+          if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
+          c.attrs.emplace_back(std::string(trim(inner.substr(0, eq))), std::string(v));
+        }
+        i = close + 1, any = true;
+      } else if (name_char(k)) {
+        size_t j = i;
+        while (j < s.size() && name_char(s[j])) j++;
+        c.type = std::string(s.substr(i, j - i));
+        i = j, any = true;
+      } else {
+        return std::nullopt;
+      }
+    }
+    if (!any) return std::nullopt;
+    out.push_back(std::move(c));
+  }
+  if (out.empty()) return std::nullopt;
+  return out;
+}
+
+bool matches(const XmlDoc& doc, uint32_t node, const Compound& c) {
+  const XmlNode& n = doc.nodes[node];
+  if (n.is_text()) return false;
+  if (!c.type.empty() && c.type != n.name) return false;
+  for (const std::string& id : c.ids) {
+    const std::string* v = n.attr("id");
+    if (!v || *v != id) return false;
+  }
+  for (const std::string& cls : c.classes) {
+    const std::string* v = n.attr("class");
+    if (!v) return false;
+    bool found = false;
+    std::string_view rest = *v;
+    while (!rest.empty() && !found) {
+      size_t sp = rest.find_first_of(" \t\n\r");
+      found = rest.substr(0, sp) == cls;
+      rest = sp == std::string_view::npos ? std::string_view() : rest.substr(sp + 1);
+    }
+    if (!found) return false;
+  }
+  for (const auto& [k, want] : c.attrs) {
+    const std::string* v = n.attr(k);
+    if (!v || (want && *v != *want)) return false;
+  }
+  return true;
+}
+
+// Right to left: the last compound on the node, each earlier one on a parent or an ancestor.
+bool matches(const XmlDoc& doc, uint32_t node, const std::vector<Compound>& sel) {
+  size_t i = sel.size() - 1;
+  if (!matches(doc, node, sel[i])) return false;
+  uint32_t at = node;
+  while (i > 0) {
+    char comb = sel[i].combinator;
+    i--;
+    at = doc.nodes[at].parent;
+    if (comb == '>') {
+      if (at == kNoNode || !matches(doc, at, sel[i])) return false;
+    } else {
+      while (at != kNoNode && !matches(doc, at, sel[i])) at = doc.nodes[at].parent;
+      if (at == kNoNode) return false;
+    }
+  }
+  return true;
+}
+
+std::vector<Rule> parse_sheet(std::string_view css, size_t& order) {
+  std::vector<Rule> rules;
+  // Comments go first.
+  std::string text;
+  for (size_t i = 0; i < css.size();) {
+    if (css.substr(i, 2) == "/*") {
+      size_t end = css.find("*/", i + 2);
+      i = end == std::string_view::npos ? css.size() : end + 2;
+      continue;
+    }
+    text.push_back(css[i++]);
+  }
+  std::string_view s = text;
+  while (true) {
+    size_t open = s.find('{');
+    if (open == std::string_view::npos) break;
+    size_t close = s.find('}', open);
+    if (close == std::string_view::npos) break;
+    std::string_view selectors = s.substr(0, open), body = s.substr(open + 1, close - open - 1);
+    s.remove_prefix(close + 1);
+    // At-rules are skipped whole.
+    if (trim(selectors).starts_with("@")) continue;
+    std::vector<std::pair<std::string, std::string>> decls, important;
+    while (!body.empty()) {
+      size_t semi = body.find(';');
+      std::string_view decl = body.substr(0, semi);
+      body = semi == std::string_view::npos ? std::string_view() : body.substr(semi + 1);
+      size_t colon = decl.find(':');
+      if (colon == std::string_view::npos) continue;
+      std::string_view value = trim(decl.substr(colon + 1));
+      bool imp = value.ends_with("!important");
+      if (imp) value = trim(value.substr(0, value.size() - 10));
+      (imp ? important : decls).emplace_back(std::string(trim(decl.substr(0, colon))), std::string(value));
+    }
+    while (!selectors.empty()) {
+      size_t comma = selectors.find(',');
+      std::string_view one = trim(selectors.substr(0, comma));
+      selectors = comma == std::string_view::npos ? std::string_view() : selectors.substr(comma + 1);
+      std::optional<std::vector<Compound>> sel = parse_selector(one);
+      if (!sel) continue;
+      uint32_t spec = 0;
+      for (const Compound& c : *sel)
+        spec += static_cast<uint32_t>(c.ids.size()) * 10000 +
+                static_cast<uint32_t>(c.classes.size() + c.attrs.size()) * 100 + (c.type.empty() ? 0 : 1);
+      rules.push_back(Rule{std::move(*sel), spec, order++, decls, important});
+    }
+  }
+  return rules;
+}
+
+void apply_sheets(const XmlDoc& doc, Parser& p) {
+  std::vector<Rule> rules;
+  size_t order = 0;
+  for (const XmlNode& n : doc.nodes) {
+    if (n.name != "style") continue;
+    const std::string* type = n.attr("type");
+    if (type && !type->empty() && *type != "text/css") continue;
+    std::string css;
+    for (uint32_t c = n.first_child; c != kNoNode; c = doc.nodes[c].next) css += doc.nodes[c].text;
+    std::vector<Rule> more = parse_sheet(css, order);
+    rules.insert(rules.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+  }
+  if (rules.empty()) return;
+  std::stable_sort(rules.begin(), rules.end(), [](const Rule& a, const Rule& b) {
+    return a.specificity != b.specificity ? a.specificity < b.specificity : a.order < b.order;
+  });
+  for (uint32_t i = 0; i < doc.nodes.size(); i++) {
+    if (doc.nodes[i].is_text()) continue;
+    for (const Rule& r : rules) {
+      if (!matches(doc, i, r.compounds)) continue;
+      auto& d = p.sheet[i];
+      d.insert(d.end(), r.decls.begin(), r.decls.end());
+      if (!r.important.empty()) {
+        auto& imp = p.sheet_important[i];
+        imp.insert(imp.end(), r.important.begin(), r.important.end());
+      }
+    }
+  }
+}
+
+// ---- the walk -------------------------------------------------------------------------------
+
+void Parser::build(const XmlNode& root) {
+  for (uint32_t i = 0; i < doc.nodes.size(); i++)
+    if (const std::string* id = doc.nodes[i].attr("id")) ids.emplace(*id, i);
+
+  struct Frame {
+    uint32_t node;
+    uint32_t parent;  // group
+    Style style;
+    int use_depth = 0;
+    Affine extra;  // a `use` element's offset, applied to the node it shows
+    bool root = false;
+  };
+  tree.groups.push_back(Group{});
+  std::vector<Frame> stack;
+  stack.push_back({static_cast<uint32_t>(&root - doc.nodes.data()), 0, Style{}, 0, {}, true});
+  // `use` elements being expanded, with the stack height at which they end.
+  std::vector<std::pair<uint32_t, size_t>> uses;
+  while (!stack.empty()) {
+    while (!uses.empty() && stack.size() <= uses.back().second) {
+      active_uses.erase(uses.back().first);
+      uses.pop_back();
+    }
+    Frame f = std::move(stack.back());
+    stack.pop_back();
+    const XmlNode& n = doc.nodes[f.node];
+    if (n.is_text()) continue;
+    if (!n.ns.empty() && n.ns != kSvgNs) continue;
+    const std::string& k = n.name;
+    static const std::unordered_set<std::string_view> skipped = {
+        "defs", "clipPath", "mask", "pattern", "linearGradient", "radialGradient", "marker", "filter",
+        "symbol", "style", "title", "desc", "metadata", "script", "foreignObject"};
+    // Symbols show only through `use`.
+    if (skipped.count(k) && !(k == "symbol" && f.use_depth > 0)) continue;
+    std::optional<std::string> display = prop(n, "display");
+    if (display && trim(*display) == "none") continue;
+    Style st = cascade(n, f.style);
+    float opacity = opacity_of(prop(n, "opacity"), 1);
+
+    Group g;
+    g.transform = f.extra;
+    if (const std::string* t = n.attr("transform"))
+      if (auto m = parse_transform(*t)) g.transform = g.transform.then(*m);
+    g.opacity = opacity;
+
+    if (k == "svg" || k == "symbol") {
+      if (!f.root) {
+        double x = len(n, "x", st, vw), y = len(n, "y", st, vh);
+        double w = len(n, "width", st, vw, vw), h = len(n, "height", st, vh, vh);
+        if (w <= 0 || h <= 0) continue;
+        g.transform = g.transform.then(Affine{1, 0, 0, 1, x, y}).then(view_box(n, w, h));
+        Clip clip;
+        PathBuilder p;
+        p.move(x, y), p.line(x + w, y), p.line(x + w, y + h), p.line(x, y + h), p.close();
+        clip.paths.push_back(Path{std::move(p.segs), Fill{}, std::nullopt});
+        // The clip lies in the parent's space, before the view box.
+        g.transform = f.extra;
+        Group outer = g;
+        outer.clip = push_clip(std::move(clip));
+        uint32_t oid = new_group(f.parent, std::move(outer));
+        Group inner;
+        inner.transform = Affine{1, 0, 0, 1, x, y}.then(view_box(n, w, h));
+        uint32_t id = new_group(oid, std::move(inner));
+        std::vector<uint32_t> kids;
+        for (uint32_t c = n.first_child; c != kNoNode; c = doc.nodes[c].next) kids.push_back(c);
+        for (size_t i = kids.size(); i-- > 0;) stack.push_back({kids[i], id, st, f.use_depth, {}, false});
+        continue;
+      }
+      g.transform = view_box(n, tree.width, tree.height);
+    }
+
+    if (k == "use") {
+      const std::string* href = n.attr("href");
+      if (!href || !href->starts_with("#") || f.use_depth >= kMaxRefDepth) continue;
+      // References that multiply stop once the tree holds as many nodes as the document may.
+      if (tree.groups.size() + tree.paths.size() + tree.texts.size() + tree.images.size() > kNodeLimit) continue;
+      auto it = ids.find(href->substr(1));
+      // A reference back into itself is left out.
+      if (it == ids.end() || active_uses.count(it->second)) continue;
+      bool inside = false;
+      for (uint32_t a = f.node; a != kNoNode; a = doc.nodes[a].parent) inside = inside || a == it->second;
+      if (inside) continue;
+      g.transform = g.transform.then(Affine{1, 0, 0, 1, len(n, "x", st, vw), len(n, "y", st, vh)});
+      g.clip = clip_of(n, st, nullptr);
+      uint32_t id = new_group(f.parent, std::move(g));
+      active_uses.insert(it->second);
+      uses.emplace_back(it->second, stack.size());
+      stack.push_back({it->second, id, st, f.use_depth + 1, {}, false});
+      continue;
+    }
+
+    bool container = k == "g" || k == "svg" || k == "a" || k == "switch" || k == "symbol";
+    if (container) {
+      g.clip = clip_of(n, st, nullptr);
+      uint32_t id = f.root ? 0 : new_group(f.parent, std::move(g));
+      if (f.root) tree.groups[0] = std::move(g);
+      std::vector<uint32_t> kids;
+      for (uint32_t c = n.first_child; c != kNoNode; c = doc.nodes[c].next) {
+        if (doc.nodes[c].is_text()) continue;
+        kids.push_back(c);
+        // A switch shows its first child only.
+        if (k == "switch") break;
+      }
+      for (size_t i = kids.size(); i-- > 0;) stack.push_back({kids[i], id, st, f.use_depth, {}, false});
+      continue;
+    }
+
+    if (k == "image" || k == "text") {
+      if (k == "image" && !st.visible) continue;
+      g.clip = clip_of(n, st, nullptr);
+      uint32_t id = new_group(f.parent, std::move(g));
+      if (k == "image") {
+        add_image(id, n, st, f.use_depth);
+      } else {
+        add_text(id, n, st);
+      }
+      continue;
+    }
+
+    std::vector<Segment> segs = shape(n, st);
+    if (segs.empty() || !st.visible) continue;
+    std::optional<Fill> fill = fill_of(st);
+    std::optional<Stroke> stroke = stroke_of(st);
+    if (!fill && !stroke) continue;
+    g.clip = clip_of(n, st, &segs);
+    uint32_t parent = f.parent;
+    if (!g.transform.is_identity() || g.opacity != 1 || g.clip) parent = new_group(f.parent, std::move(g));
+    tree.paths.push_back(Path{std::move(segs), fill, stroke});
+    tree.groups[parent].children.push_back({NodeRef::Kind::Path, static_cast<uint32_t>(tree.paths.size() - 1)});
+  }
+}
+
+}  // namespace
+
+Options base_options() { return Options{}; }
+
+Result<Tree, ParseError> parse(std::span<const uint8_t> data, const Options& options) {
+  std::string inflated;
+  std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
+  if (data.size() >= 2 && data[0] == 0x1F && data[1] == 0x8B) {
+    inflated = RUNEL_TRY(inflate_gzip(data));
+    text = inflated;
+  }
+  if (validate_utf8(text).is_err()) return Err(ParseError{ParseError::Kind::NotUtf8, {}});
+  Result<XmlDoc, XmlError> xml = parse_xml(text, kNodeLimit);
+  if (xml.is_err()) return Err(ParseError{ParseError::Kind::Xml, xml.release_error()});
+  const XmlDoc& doc = xml.value();
+  const XmlNode& root = doc.nodes[0];
+  if (root.name != "svg") return Err(ParseError{ParseError::Kind::InvalidSize, {}});
+
+  Parser p{doc, options, {}, {}, {}, {}, {}};
+  // The size: width and height, else the view box's, else 100 × 100.
+  std::vector<double> vb = root.attr("viewBox") ? number_list(*root.attr("viewBox")) : std::vector<double>{};
+  bool has_vb = vb.size() == 4;
+  if (has_vb && (vb[2] <= 0 || vb[3] <= 0)) return Err(ParseError{ParseError::Kind::InvalidSize, {}});
+  auto side = [&](std::string_view key, double from_vb) -> std::optional<double> {
+    const std::string* v = root.attr(key);
+    double fallback = has_vb ? from_vb : 100;
+    if (!v) return fallback;
+    std::optional<Length> l = parse_length(*v);
+    if (!l) return fallback;
+    if (l->unit == Length::Unit::Percent) return has_vb ? from_vb * l->value / 100 : l->value;
+    if (l->unit == Length::Unit::Em || l->unit == Length::Unit::Ex) return p.resolve_len(*l, 16, 0);
+    return l->value;
+  };
+  std::optional<double> w = side("width", has_vb ? vb[2] : 0), h = side("height", has_vb ? vb[3] : 0);
+  if (!w || !h || !(*w > 0) || !(*h > 0) || !std::isfinite(static_cast<float>(*w)) ||
+      !std::isfinite(static_cast<float>(*h)))
+    return Err(ParseError{ParseError::Kind::InvalidSize, {}});
+  p.tree.width = static_cast<float>(*w);
+  p.tree.height = static_cast<float>(*h);
+  p.vw = has_vb ? vb[2] : *w;
+  p.vh = has_vb ? vb[3] : *h;
+  apply_sheets(doc, p);
+  p.build(root);
+  return std::move(p.tree);
+}
+
+}  // namespace runel::svg
