@@ -105,6 +105,22 @@ TEST(CellGrid, PlacesAutomaticCellsRowByRow) {
   EXPECT_EQ(r.grid->entries.size(), 6u);
 }
 
+TEST(CellGrid, TableCellsTakeTheirRoleFromWhereTheySit) {
+  CodeRun run("cell_grid_kind.typ", "table([a]).children.first()");
+  SourceResult<Value> child = run.eval();
+  ASSERT_TRUE(child.is_ok());
+  const TableCell& plain = unpack<TableCell>(child.value().as<Content>());
+  EXPECT_EQ(plain.kind, std::nullopt);
+  EXPECT_EQ(plain.is_repeated, std::nullopt);
+
+  Resolved r = resolve("table(table.header(level: 2)[h], [a], table.footer[f])");
+  ASSERT_TRUE(r.grid) << r.error;
+  auto kind = [&](size_t y) { return unpack<TableCell>(cell_at(*r.grid, 0, y).body).kind; };
+  EXPECT_EQ(kind(0), TableCellKind::header(2, TableHeaderScope::Column));
+  EXPECT_EQ(kind(1), TableCellKind::data());
+  EXPECT_EQ(kind(2), TableCellKind::footer());
+}
+
 TEST(CellGrid, TracksRepeatTheLastSizingWithGutterBetween) {
   Resolved r = resolve("grid(columns: (1fr, 2fr), column-gutter: 5pt, ..range(6).map(str))");
   ASSERT_TRUE(r.grid) << r.error;

@@ -20,7 +20,8 @@ SourceResult<Styles> TableElem::set(Engine&, Args& args) {
 }
 
 SourceResult<void> TableElem::synthesize(Content& content, Engine& engine, StyleChain styles) {
-  RUNEL_TRY(table_to_cellgrid(content, engine, styles));
+  CellGrid grid = RUNEL_TRY(table_to_cellgrid(content, engine, styles));
+  unpack_mut<TableElem>(content).grid = SharedCellGrid{Arc<CellGrid>::make(std::move(grid))};
   return {};
 }
 

@@ -45,6 +45,24 @@ std::string entry_debug(const GridEntry& e) {
 
 }  // namespace
 
+void TableCellKind::hash(StableHasher& h) const {
+  h.write_u8(static_cast<uint8_t>(role));
+  if (role == Role::Header) {
+    h.write_u32(level);
+    h.write_u8(static_cast<uint8_t>(scope));
+  }
+}
+
+std::string TableCellKind::debug() const {
+  static constexpr const char* kScopes[] = {"Both", "Column", "Row"};
+  switch (role) {
+    case Role::Header: return "Header(" + std::to_string(level) + ", " + kScopes[static_cast<size_t>(scope)] + ")";
+    case Role::Footer: return "Footer";
+    case Role::Data: return "Data";
+  }
+  return {};
+}
+
 std::string Cell::debug() const {
   return "Cell { body: " + body.debug() + ", fill: " + debug_of(fill) + ", colspan: " + std::to_string(colspan.get()) +
          ", rowspan: " + std::to_string(rowspan.get()) + ", stroke: Sides { left: " + side_debug(stroke.left) +

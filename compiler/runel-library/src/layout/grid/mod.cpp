@@ -37,7 +37,8 @@ SourceResult<Styles> GridElem::set(Engine&, Args& args) {
 }
 
 SourceResult<void> GridElem::synthesize(Content& content, Engine& engine, StyleChain styles) {
-  RUNEL_TRY(grid_to_cellgrid(content, engine, styles));
+  CellGrid grid = RUNEL_TRY(grid_to_cellgrid(content, engine, styles));
+  unpack_mut<GridElem>(content).grid = SharedCellGrid{Arc<CellGrid>::make(std::move(grid))};
   return {};
 }
 

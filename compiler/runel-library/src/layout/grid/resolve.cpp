@@ -1,9 +1,11 @@
 // Placing a grid's or table's children: one resolver over both element families.
 #include <limits>
+#include <type_traits>
 #include <string>
 #include <utility>
 
 #include "runel/library/engine/engine.h"
+#include "runel/library/engine/trace.h"
 #include "runel/library/foundations/context.h"
 #include "runel/library/foundations/func.h"
 #include "runel/library/foundations/packed.h"
@@ -112,7 +114,8 @@ struct GridSettings {
 };
 
 template <class CellElem>
-Cell resolve_cell(Content content, size_t x, size_t y, GridSettings grid, StyleChain styles) {
+Cell resolve_cell(Content content, size_t x, size_t y, GridSettings grid, std::optional<TableCellKind> kind,
+                  StyleChain styles) {
   CellElem& cell = unpack_mut<CellElem>(content);
   NonZero<uint64_t> colspan = cell.colspan_with(styles);
   NonZero<uint64_t> rowspan = cell.rowspan_with(styles);
@@ -146,6 +149,11 @@ Cell resolve_cell(Content content, size_t x, size_t y, GridSettings grid, StyleC
   cell.align = align;
   cell.inset = Smart<Sides<std::optional<Rel<Length>>>>::custom(inset);
   cell.breakable = Smart<bool>::custom(breakable);
+  if constexpr (std::is_same_v<CellElem, TableCell>) {
+    if (!cell.kind) cell.kind = kind;
+  } else {
+    (void)kind;
+  }
   return Cell{std::move(content), std::move(fill), colspan, rowspan, std::move(stroke), overridden, breakable};
 }
 
@@ -274,7 +282,8 @@ class Resolver {
       RUNEL_TRY(grow_to(row * m_c, c.span()));
       CellElem blank;
       blank.body = Content::empty();
-      m_entries[row * m_c] = GridEntry(RUNEL_TRY(resolve_at(pack(std::move(blank)), 0, row, 1)));
+      TableCellKind kind = is_header ? TableCellKind::header(1, TableHeaderScope::Column) : TableCellKind::footer();
+      m_entries[row * m_c] = GridEntry(RUNEL_TRY(resolve_at(pack(std::move(blank)), 0, row, 1, kind)));
       ctx.range = std::pair(row, row + 1);
       ctx.move_auto = true;
     }
@@ -452,7 +461,10 @@ class Resolver {
       if (!ctx.top_lines_end && *ctx.auto_index > ctx.start_index) ctx.top_lines_end = m_lines.size();
       if (x.is_auto() && y.is_auto()) ctx.move_auto = true;
     }
-    Cell resolved = RUNEL_TRY(resolve_at(content, col, row, rowspan));
+    TableCellKind kind = !ctx.in_group   ? TableCellKind::data()
+                         : ctx.is_header ? TableCellKind::header(m_group_level, TableHeaderScope::Column)
+                                         : TableCellKind::footer();
+    Cell resolved = RUNEL_TRY(resolve_at(content, col, row, rowspan, kind));
     RUNEL_TRY(grow_to(last, span));
     if (!absent(index)) {
       return Err(fail(span, "attempted to place a second cell at column " + std::to_string(col) + ", row " +
@@ -501,7 +513,8 @@ class Resolver {
     return {};
   }
 
-  SourceResult<Cell> resolve_at(Content content, size_t x, size_t y, size_t rowspan) {
+  SourceResult<Cell> resolve_at(Content content, size_t x, size_t y, size_t rowspan,
+                                std::optional<TableCellKind> kind) {
     GridSettings settings;
     bool breakable = false;
     for (size_t i = 0; i < rowspan && !breakable; i++) breakable = nth(m_rows, y + i, Sizing::auto_()).is_auto();
@@ -513,7 +526,7 @@ class Resolver {
     settings.align = RUNEL_TRY(resolve_per_cell(m_align, m_engine, m_styles, x, y));
     settings.inset = RUNEL_TRY(resolve_per_cell(m_inset, m_engine, m_styles, x, y));
     settings.stroke = resolve_strokes(RUNEL_TRY(resolve_per_cell(m_stroke, m_engine, m_styles, x, y)), m_styles);
-    return resolve_cell<CellElem>(std::move(content), x, y, std::move(settings), m_styles);
+    return resolve_cell<CellElem>(std::move(content), x, y, std::move(settings), kind, m_styles);
   }
 
   SourceResult<void> fill_absent() {
@@ -526,7 +539,7 @@ class Resolver {
       if (m_entries[i]) continue;
       CellElem blank;
       blank.body = Content::empty();
-      m_entries[i] = GridEntry(RUNEL_TRY(resolve_at(pack(std::move(blank)), i % m_c, i / m_c, 1)));
+      m_entries[i] = GridEntry(RUNEL_TRY(resolve_at(pack(std::move(blank)), i % m_c, i / m_c, 1, std::nullopt)));
     }
     return {};
   }
@@ -630,12 +643,14 @@ class Resolver {
 
 SourceResult<CellGrid> grid_to_cellgrid(const Content& grid, Engine& engine, StyleChain styles) {
   TimingScope timing(GridFamily::kTiming, grid.span().raw());
-  return Resolver<GridFamily>(grid, engine, styles).run();
+  return add_trace(Resolver<GridFamily>(grid, engine, styles).run(), engine.world,
+                   TracePoint{TracePoint::Kind::Call, SharedString("grid")}, grid.span());
 }
 
 SourceResult<CellGrid> table_to_cellgrid(const Content& table, Engine& engine, StyleChain styles) {
   TimingScope timing(TableFamily::kTiming, table.span().raw());
-  return Resolver<TableFamily>(table, engine, styles).run();
+  return add_trace(Resolver<TableFamily>(table, engine, styles).run(), engine.world,
+                   TracePoint{TracePoint::Kind::Call, SharedString("table")}, table.span());
 }
 
 }  // namespace runel

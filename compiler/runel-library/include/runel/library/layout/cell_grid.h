@@ -115,6 +115,35 @@ struct CellGrid {
 
 namespace runel {
 
+// The resolved grid as an element keeps it: shared, never changed once built. It is derived from
+// the element's other fields, so it adds nothing to the element's hash, and two elements compare
+// equal here when they share the grid.
+struct SharedCellGrid {
+  Arc<CellGrid> grid;
+
+  void hash(StableHasher&) const {}
+  std::string debug() const { return grid->debug(); }
+  friend bool operator==(const SharedCellGrid& a, const SharedCellGrid& b) { return &*a.grid == &*b.grid; }
+};
+
+// The role a table cell has for assistive technology.
+enum class TableHeaderScope : uint8_t { Both, Column, Row };
+struct TableCellKind {
+  enum class Role : uint8_t { Header, Footer, Data };
+  Role role = Role::Data;
+  uint32_t level = 1;  // of a header
+  TableHeaderScope scope = TableHeaderScope::Column;  // of a header
+
+  static TableCellKind header(uint32_t level, TableHeaderScope scope) { return {Role::Header, level, scope}; }
+  static TableCellKind footer() { return {Role::Footer, 1, TableHeaderScope::Column}; }
+  static TableCellKind data() { return {Role::Data, 1, TableHeaderScope::Column}; }
+
+  void hash(StableHasher& h) const;
+  // "Header(1, Column)", "Footer" or "Data".
+  std::string debug() const;
+  friend bool operator==(const TableCellKind&, const TableCellKind&) = default;
+};
+
 struct Engine;
 class StyleChain;
 
