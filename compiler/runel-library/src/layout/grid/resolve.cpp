@@ -190,10 +190,27 @@ class Resolver {
     m_align = m_elem.align_with(m_styles);
     m_inset = m_elem.inset_with(m_styles);
     m_stroke = m_elem.stroke_with(m_styles);
+    // Plain strokes are resolved once; a function's results are resolved per cell.
+    if (m_stroke.kind() == StrokePerCell::Kind::Value) {
+      m_resolved_strokes.push_back(resolve_strokes(m_stroke.value(), m_styles));
+    } else if (m_stroke.kind() == StrokePerCell::Kind::Array) {
+      for (const auto& sides : m_stroke.items()) m_resolved_strokes.push_back(resolve_strokes(sides, m_styles));
+    }
     m_rtl = TextElem::resolved_dir(m_styles).kind() == Dir::RTL;
 
     size_t reserve = 0;
-    size_t n = m_elem.children.size();
+    // Items inside headers and footers count too: the list then never moves while it grows.
+    size_t n = 0;
+    for (const auto& child : m_elem.children) {
+      const Content& c = child.content;
+      if (c.is<typename F::HeaderElem>()) {
+        n += unpack<typename F::HeaderElem>(c).children.size() + 1;
+      } else if (c.is<typename F::FooterElem>()) {
+        n += unpack<typename F::FooterElem>(c).children.size() + 1;
+      } else {
+        n += 1;
+      }
+    }
     if (!add_ok(n, m_c - 1, reserve)) return Err(fail(m_span, "too many cells or lines were given"));
     reserve = reserve / m_c * m_c;
     m_entries.reserve(std::min<size_t>(reserve, size_t{1} << 20));
@@ -525,7 +542,15 @@ class Resolver {
     settings.fill = RUNEL_TRY(resolve_per_cell(m_fill, m_engine, m_styles, x, y));
     settings.align = RUNEL_TRY(resolve_per_cell(m_align, m_engine, m_styles, x, y));
     settings.inset = RUNEL_TRY(resolve_per_cell(m_inset, m_engine, m_styles, x, y));
-    settings.stroke = resolve_strokes(RUNEL_TRY(resolve_per_cell(m_stroke, m_engine, m_styles, x, y)), m_styles);
+    switch (m_stroke.kind()) {
+      case StrokePerCell::Kind::Value: settings.stroke = m_resolved_strokes[0]; break;
+      case StrokePerCell::Kind::Array:
+        if (!m_resolved_strokes.empty()) settings.stroke = m_resolved_strokes[x % m_resolved_strokes.size()];
+        break;
+      case StrokePerCell::Kind::Func:
+        settings.stroke = resolve_strokes(RUNEL_TRY(resolve_per_cell(m_stroke, m_engine, m_styles, x, y)), m_styles);
+        break;
+    }
     return resolve_cell<CellElem>(std::move(content), x, y, std::move(settings), kind, m_styles);
   }
 
@@ -628,6 +653,7 @@ class Resolver {
   AlignPerCell m_align = AlignPerCell(Smart<Alignment>());
   InsetPerCell m_inset = InsetPerCell(Sides<std::optional<Rel<Length>>>());
   StrokePerCell m_stroke = StrokePerCell(Sides<std::optional<std::optional<Stroke>>>());
+  std::vector<CellStrokes> m_resolved_strokes;
   std::vector<std::optional<GridEntry>> m_entries;
   size_t m_auto_index = 0;
   SmallBitSet m_header_rows;
