@@ -12,6 +12,7 @@
 #include "runel/library/foundations/plain_text.h"
 #include "runel/library/gen/layout/grid.gen.h"
 #include "runel/library/gen/model/table.gen.h"
+#include "runel/library/gen/pdf/accessibility.gen.h"
 
 namespace runel {
 namespace cell_grid_test {
@@ -119,6 +120,38 @@ TEST(CellGrid, TableCellsTakeTheirRoleFromWhereTheySit) {
   EXPECT_EQ(kind(0), TableCellKind::header(2, TableHeaderScope::Column));
   EXPECT_EQ(kind(1), TableCellKind::data());
   EXPECT_EQ(kind(2), TableCellKind::footer());
+}
+
+// The accessibility functions, bound under plain names (their module is not built here).
+SourceResult<Value> marked(std::string_view code) {
+  CodeRun run("cell_grid_access.typ", code);
+  run.define("header-cell", Value(Func::native(kHeaderCell)));
+  run.define("data-cell", Value(Func::native(kDataCell)));
+  run.define("table-summary", Value(Func::native(kTableSummary)));
+  return run.eval();
+}
+
+TEST(CellGrid, AccessibilityFunctionsMarkCellsAndTables) {
+  auto kind = [](std::string_view code) -> std::optional<TableCellKind> {
+    SourceResult<Value> v = marked(code);
+    EXPECT_TRUE(v.is_ok()) << code;
+    if (!v.is_ok()) return std::nullopt;
+    return unpack<TableCell>(v.value().as<Content>()).kind;
+  };
+  EXPECT_EQ(kind("header-cell[a]"), TableCellKind::header(1, TableHeaderScope::Column));
+  EXPECT_EQ(kind("header-cell(level: 2, scope: \"row\", table.cell(x: 1)[a])"),
+            TableCellKind::header(2, TableHeaderScope::Row));
+  EXPECT_EQ(kind("data-cell[a]"), TableCellKind::data());
+
+  SourceResult<Value> scope = marked("header-cell(scope: \"x\")[a]");
+  ASSERT_TRUE(scope.is_err());
+  EXPECT_EQ(scope.error()[0].message.str(), "expected \"both\", \"column\", or \"row\"");
+  SourceResult<Value> summary = marked("table-summary(summary: \"s\", table[a])");
+  ASSERT_TRUE(summary.is_ok());
+  EXPECT_EQ(unpack<TableElem>(summary.value().as<Content>()).summary, std::optional<SharedString>("s"));
+  SourceResult<Value> not_table = marked("table-summary[a]");
+  ASSERT_TRUE(not_table.is_err());
+  EXPECT_EQ(not_table.error()[0].message.str(), "expected table");
 }
 
 TEST(CellGrid, TracksRepeatTheLastSizingWithGutterBetween) {
