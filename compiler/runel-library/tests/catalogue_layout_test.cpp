@@ -505,9 +505,9 @@ TEST(LayoutCatalogue, SpacingAndStacksKeepTheirValues) {
 
 TEST(LayoutCatalogue, GridGutterFillsBothGutters) {
   Content grid = build(GridElem::vtable(), {named("gutter", pt(2)), named("row-gutter", pt(3)), pos(body())});
-  EXPECT_EQ(own(grid, "column-gutter"), "2pt");
-  EXPECT_EQ(own(grid, "row-gutter"), "3pt");
-  EXPECT_EQ(own(grid, "children"), "([],)");
+  EXPECT_EQ(own(grid, "column-gutter"), "(0% + 2pt,)");
+  EXPECT_EQ(own(grid, "row-gutter"), "(0% + 3pt,)");
+  EXPECT_EQ(own(grid, "children"), "(cell(body: []),)");
   Styles rule = set_with(GridElem::vtable(), {named("gutter", pt(2))}).value();
   EXPECT_EQ(rule.size(), 2u);
   EXPECT_EQ(from_styles(GridElem::vtable(), "columns"), "()");

@@ -346,16 +346,16 @@ TEST(ModelBCatalogue, TheGutterStandsInForEitherGutter) {
   const FieldVtable& rows = field_named(TableElem::vtable(), "row-gutter");
 
   Content both = construct_with(TableElem::vtable(), {named("gutter", two)}).value();
-  EXPECT_EQ(shown(columns.get(both)), "2pt");
-  EXPECT_EQ(shown(rows.get(both)), "2pt");
+  EXPECT_EQ(shown(columns.get(both)), "(0% + 2pt,)");
+  EXPECT_EQ(shown(rows.get(both)), "(0% + 2pt,)");
   Content one = construct_with(TableElem::vtable(), {named("gutter", two), named("column-gutter", five)}).value();
-  EXPECT_EQ(shown(columns.get(one)), "5pt");
-  EXPECT_EQ(shown(rows.get(one)), "2pt");
+  EXPECT_EQ(shown(columns.get(one)), "(0% + 5pt,)");
+  EXPECT_EQ(shown(rows.get(one)), "(0% + 2pt,)");
 
   Styles styles = set(TableElem::vtable(), {named("gutter", length(Length(Abs::pt(3.0))))});
   ASSERT_EQ(styles.size(), 2u);
-  EXPECT_EQ(styles.entries()[0].style().debug(), "Set(table.column-gutter: 3.0pt)");
-  EXPECT_EQ(styles.entries()[1].style().debug(), "Set(table.row-gutter: 3.0pt)");
+  EXPECT_EQ(styles.entries()[0].style().debug(), "Set(table.column-gutter: TrackSizings([Rel(3.0pt)]))");
+  EXPECT_EQ(styles.entries()[1].style().debug(), "Set(table.row-gutter: TrackSizings([Rel(3.0pt)]))");
 }
 
 TEST(ModelBCatalogue, ParagraphLinesLiveInTheStylesAlone) {

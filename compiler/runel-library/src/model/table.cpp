@@ -4,15 +4,14 @@
 
 #include "runel/library/foundations/args.h"
 #include "runel/library/foundations/packed.h"
+#include "runel/library/layout/cell_grid.h"
 #include "runel/library/layout/grid_settings.h"
 
 namespace runel {
 
 SourceResult<Content> TableElem::construct(Engine&, Args& args) {
   TableElem table = RUNEL_TRY(take_grid_settings<TableElem>(args));
-  // TODO: children cast to table children, refusing grid parts, once those casts come with grid
-  // layout.
-  table.children = RUNEL_TRY(args.take_all<Content>());
+  table.children = RUNEL_TRY(args.take_all<TableChild>());
   return pack(std::move(table));
 }
 
@@ -20,7 +19,10 @@ SourceResult<Styles> TableElem::set(Engine&, Args& args) {
   return grid_settings_styles(RUNEL_TRY(take_grid_settings<TableElem>(args)));
 }
 
-// TODO: the resolved cell grid is stored with grid layout.
-SourceResult<void> TableElem::synthesize(Content&, Engine&, StyleChain) { return {}; }
+SourceResult<void> TableElem::synthesize(Content& content, Engine& engine, StyleChain styles) {
+  CellGrid grid = RUNEL_TRY(table_to_cellgrid(content, engine, styles));
+  unpack_mut<TableElem>(content).grid = SharedCellGrid{Arc<CellGrid>::make(std::move(grid))};
+  return {};
+}
 
 }  // namespace runel

@@ -7,6 +7,7 @@
 
 #include "runel/library/foundations/args.h"
 #include "runel/library/foundations/styles.h"
+#include "runel/library/layout/grid.h"
 
 namespace runel {
 
@@ -15,17 +16,17 @@ namespace runel {
 template <class E>
 SourceResult<E> take_grid_settings(Args& args) {
   E e;
-  e.columns = RUNEL_TRY(args.take_named<Value>("columns"));
-  e.rows = RUNEL_TRY(args.take_named<Value>("rows"));
-  std::optional<Value> gutter = RUNEL_TRY(args.take_named<Value>("gutter"));
-  e.column_gutter = RUNEL_TRY(args.take_named<Value>("column-gutter"));
-  e.row_gutter = RUNEL_TRY(args.take_named<Value>("row-gutter"));
+  e.columns = RUNEL_TRY(args.take_named<TrackSizings>("columns"));
+  e.rows = RUNEL_TRY(args.take_named<TrackSizings>("rows"));
+  std::optional<TrackSizings> gutter = RUNEL_TRY(args.take_named<TrackSizings>("gutter"));
+  e.column_gutter = RUNEL_TRY(args.take_named<TrackSizings>("column-gutter"));
+  e.row_gutter = RUNEL_TRY(args.take_named<TrackSizings>("row-gutter"));
   if (!e.column_gutter) e.column_gutter = gutter;
   if (!e.row_gutter) e.row_gutter = std::move(gutter);
-  e.inset = RUNEL_TRY(args.take_named<Value>("inset"));
-  e.align = RUNEL_TRY(args.take_named<Value>("align"));
-  e.fill = RUNEL_TRY(args.take_named<Value>("fill"));
-  e.stroke = RUNEL_TRY(args.take_named<Value>("stroke"));
+  e.inset = RUNEL_TRY(args.take_named<InsetPerCell>("inset"));
+  e.align = RUNEL_TRY(args.take_named<AlignPerCell>("align"));
+  e.fill = RUNEL_TRY(args.take_named<FillPerCell>("fill"));
+  e.stroke = RUNEL_TRY(args.take_named<StrokePerCell>("stroke"));
   return e;
 }
 

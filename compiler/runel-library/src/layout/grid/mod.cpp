@@ -5,13 +5,14 @@
 #include "runel/library/foundations/args.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/layout/grid.gen.h"
+#include "runel/library/layout/cell_grid.h"
 #include "runel/library/layout/grid_settings.h"
 
 namespace runel {
 
 SourceResult<Content> GridElem::construct(Engine&, Args& args) {
   GridElem grid = RUNEL_TRY(take_grid_settings<GridElem>(args));
-  grid.children = RUNEL_TRY(args.take_all<Content>());
+  grid.children = RUNEL_TRY(args.take_all<GridChild>());
   return pack(std::move(grid));
 }
 
@@ -35,7 +36,10 @@ SourceResult<Styles> GridElem::set(Engine&, Args& args) {
   return grid_settings_styles(RUNEL_TRY(take_grid_settings<GridElem>(args)));
 }
 
-// TODO: the resolved cell grid is stored with grid layout.
-SourceResult<void> GridElem::synthesize(Content&, Engine&, StyleChain) { return {}; }
+SourceResult<void> GridElem::synthesize(Content& content, Engine& engine, StyleChain styles) {
+  CellGrid grid = RUNEL_TRY(grid_to_cellgrid(content, engine, styles));
+  unpack_mut<GridElem>(content).grid = SharedCellGrid{Arc<CellGrid>::make(std::move(grid))};
+  return {};
+}
 
 }  // namespace runel

@@ -1,0 +1,89 @@
+// Resolving tables into their cell grids: 1,000 rows of 10 cells under a header and over a
+// footer, and 10,000 cells with a fill array cycling by column and a stroke function of the
+// position (a closure, so every cell makes one call). Goals: 2 ms and 5 ms.
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "runel/compiler/library.h"
+#include "runel/eval/eval.h"
+#include "runel/eval/memory_world.h"
+#include "runel/library/engine/engine.h"
+#include "runel/library/engine/route.h"
+#include "runel/library/engine/sink.h"
+#include "runel/library/engine/trace_target.h"
+#include "runel/library/foundations/packed.h"
+#include "runel/library/gen/model/table.gen.h"
+#include "runel/library/layout/cell_grid.h"
+#include "runel/library/text/text_elem.h"
+
+namespace runel {
+namespace {
+
+TableItem text_cell(const char* text) {
+  TableCell cell;
+  cell.body = TextElem::packed(Str(text));
+  return TableItem{pack(std::move(cell))};
+}
+
+TableElem ten_columns() {
+  TableElem table;
+  table.columns = TrackSizings(std::vector<Sizing>(10, Sizing::auto_()));
+  return table;
+}
+
+void BM_HeaderBodyFooter(benchmark::State& state) {
+  TableElem table = ten_columns();
+  std::vector<TableChild> children;
+  TableHeader header;
+  TableFooter footer;
+  for (int i = 0; i < 10; i++) header.children.push_back(text_cell("Head"));
+  for (int i = 0; i < 10; i++) footer.children.push_back(text_cell("Foot"));
+  children.push_back(TableChild{pack(std::move(header))});
+  for (int i = 0; i < 998 * 10; i++) children.push_back(TableChild{text_cell("Cell").content});
+  children.push_back(TableChild{pack(std::move(footer))});
+  table.children = std::move(children);
+  Content content = pack(std::move(table));
+  Sink sink;
+  Route route = Route::root();
+  Engine engine{sink, route, routines()};
+  Styles root;
+  for (auto _ : state) benchmark::DoNotOptimize(table_to_cellgrid(content, engine, StyleChain(root)));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * 10000));
+}
+BENCHMARK(BM_HeaderBodyFooter)->Unit(benchmark::kMillisecond);
+
+void BM_ArrayFillFunctionStroke(benchmark::State& state) {
+  MemoryWorld world(default_library(), "main.rnl",
+                    "#let stroke(x, y) = if calc.even(x + y) { 1pt } else { (top: red) }");
+  Source source = world.source(world.main()).release_value();
+  Sink eval_sink;
+  TraceTarget no_target;
+  SourceResult<Module> module = eval(world, world.library(), no_target, eval_sink, Route::root(), source);
+  if (!module.is_ok()) {
+    state.SkipWithError("the stroke function does not evaluate");
+    return;
+  }
+  Value func = module.value().scope().get("stroke")->value();
+
+  TableElem table = ten_columns();
+  std::vector<std::optional<Paint>> fills{Paint(Color(ProcessColor::rgb(1, 0, 0))), std::nullopt};
+  table.fill = FillPerCell::array(std::move(fills));
+  table.stroke = StrokePerCell::func(func);
+  std::vector<TableChild> children;
+  for (int i = 0; i < 10000; i++) children.push_back(TableChild{text_cell("Cell").content});
+  table.children = std::move(children);
+  Content content = pack(std::move(table));
+  Sink sink;
+  Route route = Route::root();
+  Engine engine{sink, route, routines(), &world, nullptr, nullptr, &world.library()};
+  Styles root;
+  for (auto _ : state) benchmark::DoNotOptimize(table_to_cellgrid(content, engine, StyleChain(root)));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * 10000));
+}
+BENCHMARK(BM_ArrayFillFunctionStroke)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace runel
