@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pdf_world.h"
+#include "tag_stream.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/model/figure.gen.h"
 #include "runel/library/gen/model/list.gen.h"
@@ -18,27 +19,7 @@ namespace outline_figure_tags_test {
 
 namespace tg = ::runel::pdf_export::tags;
 
-// A page of start and end tags with text between them; each element gets the next location.
-struct Stream {
-  Frame frame = Frame::hard(Size(Abs::pt(400), Abs::pt(400)));
-  std::vector<uint64_t> open;
-  uint64_t next = 1;
-
-  Stream& start(Content elem) {
-    frame.push(Point(), FrameItem{Tag::start(std::move(elem).located(Location(u128{next})))});
-    open.push_back(next++);
-    return *this;
-  }
-  Stream& end() {
-    uint64_t at = open.back();
-    open.pop_back();
-    frame.push(Point(), FrameItem{Tag::end(Location(u128{at}), at)});
-    return *this;
-  }
-  Stream& text(std::string_view t) {
-    frame.push(Point(Abs::zero(), Abs::pt(20)), FrameItem{run(instance(libertinus(false)), t)});
-    return *this;
-  }
+struct Stream : TagStream<Stream> {
   Stream& outline() { return start(PdfMarkerTag::OutlineBody(Content())); }
   Stream& entry(uint64_t level) {
     return start(pack(OutlineEntry{*NonZero<uint64_t>::make(level), Content(), {}})).text("e").end();
