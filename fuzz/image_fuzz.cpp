@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "qpdf_read_back.h"
+#include "image_page.h"
 #include "runel/compiler/library.h"
 #include "runel/eval/memory_world.h"
 #include "runel/layout/image.h"
@@ -59,32 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (head & 4) elem.scaling = Smart<ImageScaling>::custom(head & 8 ? ImageScaling::Smooth : ImageScaling::Pixelated);
   LayoutRegion region{Size(side(data[2]), side(data[3])), Axes<bool>(head & 16, head & 32)};
 
-  Sink sink;
-  Route route = Route::root();
-  const MemoryWorld& world = fuzz_world();
-  Engine engine{sink, route, routines(), &world, nullptr, nullptr, &world.library()};
-  Styles styles;
-  SourceResult<Frame> laid = layout_image(pack(std::move(elem)), engine, Locator::root(), StyleChain(styles), region);
-  if (laid.is_err()) {
-    if (laid.error().empty()) std::abort();
-    return 0;
-  }
-  Frame frame = std::move(laid).value();
-  if (!frame.width().is_finite() || !frame.height().is_finite()) std::abort();
-
-  Frame page = Frame::hard(Size(Abs::pt(600), Abs::pt(600)));
-  page.push_frame(Point(Abs::pt(10), Abs::pt(10)), std::move(frame));
-  SharedVec<Page> pages;
-  Page p;
-  p.frame = std::move(page);
-  pages.push(std::move(p));
   PdfOptions options;
   options.tagged = head & 64;
-  auto result = runel_pdf::pdf(PagedDocument::new_(std::move(pages), DocumentInfo()), options);
-  // A raster the writer refuses fails with its one message.
-  if (result.is_err()) return 0;
-  const std::vector<uint8_t>& pdf = result.value();
-  auto read = fuzz_read_back::read_back(pdf.data(), pdf.size());
-  if (!read || read->pages != 1) std::abort();
+  fuzz::check_image_page(std::move(elem), fuzz_world(), region, options);
   return 0;
 }

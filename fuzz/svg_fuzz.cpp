@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "qpdf_read_back.h"
+#include "image_page.h"
 #include "runel/compiler/library.h"
 #include "runel/eval/memory_world.h"
 #include "runel/layout/image.h"
@@ -38,29 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ImageElem elem{LoadedSource{DataSource(bytes), LoadedData{Span::detached(), std::nullopt, bytes}},
                  {}, {}, {}, {}, {}, {}, {}, {}, {}};
   elem.format = Smart<ImageFormat>::custom(ImageFormat::of(ImageFormat::Kind::Svg));
-  Sink sink;
-  Route route = Route::root();
-  const MemoryWorld& world = fuzz_world();
-  Engine engine{sink, route, routines(), &world, nullptr, nullptr, &world.library()};
-  Styles styles;
   LayoutRegion region{Size(Abs::pt(500), Abs::pt(500)), Axes<bool>(false, false)};
-  SourceResult<Frame> laid = layout_image(pack(std::move(elem)), engine, Locator::root(), StyleChain(styles), region);
-  if (laid.is_err()) {
-    if (laid.error().empty()) std::abort();
-    return 0;
-  }
-  Frame frame = std::move(laid).value();
-  if (!frame.width().is_finite() || !frame.height().is_finite()) std::abort();
-  Frame page = Frame::hard(Size(Abs::pt(600), Abs::pt(600)));
-  page.push_frame(Point(Abs::pt(10), Abs::pt(10)), std::move(frame));
-  SharedVec<Page> pages;
-  Page p;
-  p.frame = std::move(page);
-  pages.push(std::move(p));
-  auto result = runel_pdf::pdf(PagedDocument::new_(std::move(pages), DocumentInfo()), PdfOptions{});
-  if (result.is_err()) return 0;
-  const std::vector<uint8_t>& pdf = result.value();
-  auto read = fuzz_read_back::read_back(pdf.data(), pdf.size());
-  if (!read || read->pages != 1) std::abort();
+  fuzz::check_image_page(std::move(elem), fuzz_world(), region, PdfOptions{});
   return 0;
 }
