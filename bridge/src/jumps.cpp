@@ -10,6 +10,7 @@
 
 #include "arena.h"
 #include "runel/library/file_error.h"
+#include "runel/utils/utf8.h"
 #include "runel_bridge.h"
 #include "utf16.h"
 
@@ -85,10 +86,10 @@ std::optional<ClickAnswer> click_answer(const BridgeState& state, const PagedDoc
 std::optional<PagedPosition> cursor_answer(const BridgeState& state, const PagedDocument& document, uint32_t offset) {
   if (!state.main_source) return std::nullopt;
   const Source& main = *state.main_source;
-  size_t caret = utf16_to_byte_offset(main.text(), offset);
+  size_t caret = caret_byte_offset(main.text(), offset);
+  // Only the first page's position is used, so the search stops there.
   for (size_t candidate : caret_candidates(main.text(), caret)) {
-    std::vector<PagedPosition> positions = find_positions_at_cursor(document, main, candidate);
-    if (!positions.empty()) return positions.front();
+    if (std::optional<PagedPosition> position = first_cursor_position(document, main, candidate)) return position;
   }
   return std::nullopt;
 }
@@ -103,6 +104,30 @@ std::optional<Jump> find_jump_at_click(const World& world, const PagedDocument& 
 std::vector<PagedPosition> find_positions_at_cursor(const PagedDocument& document, const Source& source,
                                                     size_t cursor) {
   return cursor_positions(document, source, cursor);
+}
+
+size_t caret_byte_offset(std::string_view text, uint64_t offset) {
+  constexpr uint64_t kHighBits = 0x8080808080808080u;
+  size_t at = 0;
+  uint64_t units = 0;
+  while (at < text.size() && units < offset) {
+    if (offset - units >= 8 && text.size() - at >= 8) {
+      uint64_t word = 0;
+      std::memcpy(&word, text.data() + at, sizeof word);
+      if ((word & kHighBits) == 0) {
+        at += 8;
+        units += 8;
+        continue;
+      }
+    }
+    // As the plain walk steps: a broken byte counts as one character, and characters of four
+    // bytes lie outside the BMP and take two units.
+    size_t width = utf8_char_width(static_cast<unsigned char>(text[at]));
+    if (width == 0 || at + width > text.size()) width = 1;
+    units += width == 4 ? 2 : 1;
+    at += width;
+  }
+  return at;
 }
 
 std::vector<size_t> caret_candidates(std::string_view text, size_t caret) {

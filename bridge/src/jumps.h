@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -18,6 +19,10 @@ std::optional<Jump> find_jump_at_click(const World& world, const PagedDocument& 
 
 // Where the text leaf at the byte offset `cursor` of `source` was set, one position per page.
 std::vector<PagedPosition> find_positions_at_cursor(const PagedDocument& document, const Source& source, size_t cursor);
+
+// `utf16_to_byte_offset`, eight ASCII bytes at a step: a caret deep in a long file
+// is converted on every jump.
+size_t caret_byte_offset(std::string_view text, uint64_t offset);
 
 // The byte offsets a caret at `caret` tries, in order: the caret itself, the end of the last
 // character before it that is not white space, then the end of the first such character from it

@@ -21,6 +21,7 @@
 #include "runel/library/visualize/shape.h"
 #include "runel_bridge.h"
 #include "temp_folder.h"
+#include "utf16.h"
 
 namespace runel::bridge::jump_test {
 
@@ -346,6 +347,30 @@ TEST(JumpFromCursor, CandidatesSkipWhiteSpaceBothWays) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(caret_candidates(c.text, c.caret), c.candidates);
+  }
+}
+
+TEST(JumpCaret, FastWalkMatchesThePlainOne) {
+  // ASCII stretches shorter than, equal to and longer than a step, with characters of two, three
+  // and four bytes at and across the step edges, and bytes no valid text holds.
+  const std::string texts[] = {
+      "",
+      "abc",
+      "abcdefgh",
+      "abcdefghijklmnopqrstuvw",
+      "abcdefg\u00e9hijklmnop",
+      "abcdefgh\u00e9ijklmnop\u00e9",
+      "abcdef\U0001D11Eghijklmnopq\U0001D11E",
+      "\u3000abcdefghij\u2028klmnopqrs\u00e9\u00e9\u00e9tuvwxyz0123456789",
+      "abcdefghi\xffjklmnopqrst\x80uvw",
+      "abcdefghijk\xe2",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    for (uint64_t offset = 0; offset <= text.size() + 2; ++offset) {
+      SCOPED_TRACE(offset);
+      EXPECT_EQ(caret_byte_offset(text, offset), utf16_to_byte_offset(text, offset));
+    }
   }
 }
 

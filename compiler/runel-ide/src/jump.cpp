@@ -180,6 +180,15 @@ FrameHit frame_at(const World& world, const PagedDocument& document, const Frame
   return FrameHit::miss();
 }
 
+// The span of the text leaf a cursor takes: the one before it, else the one after it.
+std::optional<Span> text_span_at(const runel::Source& source, size_t cursor) {
+  LinkedNode root(source.root());
+  std::optional<LinkedNode> leaf = root.leaf_at(cursor, LinkedNode::Side::Before);
+  if (!leaf || !is_text_leaf(leaf->kind())) leaf = root.leaf_at(cursor, LinkedNode::Side::After);
+  if (!leaf || !is_text_leaf(leaf->kind())) return std::nullopt;
+  return leaf->span();
+}
+
 }  // namespace
 
 std::optional<Jump> Jump::from_span(const World& world, Span span) {
@@ -197,11 +206,21 @@ std::optional<Jump> jump_at_point(const World& world, const PagedDocument& docum
 }
 
 std::vector<PagedPosition> cursor_positions(const PagedDocument& document, const runel::Source& source, size_t cursor) {
-  LinkedNode root(source.root());
-  std::optional<LinkedNode> leaf = root.leaf_at(cursor, LinkedNode::Side::Before);
-  if (!leaf || !is_text_leaf(leaf->kind())) leaf = root.leaf_at(cursor, LinkedNode::Side::After);
-  if (!leaf || !is_text_leaf(leaf->kind())) return {};
-  return find_span(document, leaf->span());
+  std::optional<Span> span = text_span_at(source, cursor);
+  if (!span) return {};
+  return find_span(document, *span);
+}
+
+std::optional<PagedPosition> first_cursor_position(const PagedDocument& document, const runel::Source& source,
+                                                   size_t cursor) {
+  std::optional<Span> span = text_span_at(source, cursor);
+  if (!span) return std::nullopt;
+  for (size_t i = 0; i < document.pages.size(); ++i) {
+    if (std::optional<Point> point = locate_span_in_frame(document.pages[i].frame, *span)) {
+      return PagedPosition{*NonZero<uint64_t>::make(i + 1), *point};
+    }
+  }
+  return std::nullopt;
 }
 
 std::vector<PagedPosition> find_span(const PagedDocument& document, Span span) {

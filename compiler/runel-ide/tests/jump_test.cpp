@@ -360,6 +360,14 @@ TEST(CursorPositions, OnePositionPerPageAtTheFirstGlyphOfTheLeaf) {
   EXPECT_EQ(cursor_positions(doc, f.source, 0), expected);
   EXPECT_EQ(cursor_positions(doc, f.source, 9), std::vector<PagedPosition>{position(3, at(10, 10))});
   EXPECT_TRUE(cursor_positions(doc, f.source, 12).empty());
+  // The early exit answers the first of these, past the text's end too.
+  for (size_t cursor = 0; cursor <= 16; ++cursor) {
+    SCOPED_TRACE(cursor);
+    std::vector<PagedPosition> all = cursor_positions(doc, f.source, cursor);
+    std::optional<PagedPosition> first;
+    if (!all.empty()) first = all.front();
+    EXPECT_EQ(first_cursor_position(doc, f.source, cursor), first);
+  }
 }
 
 TEST(CursorPositions, ACursorInCodeFindsNothing) {

@@ -1,9 +1,11 @@
 #include "runel/syntax/linked_node.h"
 
+#include <algorithm>
 #include <span>
 #include <vector>
 
 #include "runel/utils/fatal.h"
+#include "syntax_node_records.h"
 
 namespace runel {
 
@@ -207,31 +209,30 @@ std::optional<LinkedNode> LinkedNode::find(Span span) const {
 }
 
 std::optional<LinkedNode> LinkedNode::find_number(uint64_t number) const {
-  // Whether the search enters `node`'s children.
-  auto descends = [number](const LinkedNode& node) {
-    return node->is_inner() && node.span().number() < number && !node->children().empty();
-  };
-  if (span().number() == number) return *this;
-  if (!descends(*this)) return std::nullopt;
-  // A depth-first search that can back out of a subtree, with one child iterator per level on an
-  // explicit stack: trees nest as deep as their text is long.
-  std::vector<LinkedChildren> stack;
-  stack.push_back(children());
-  while (!stack.empty()) {
-    std::optional<LinkedNode> child = stack.back().next();
-    if (!child) {
-      stack.pop_back();
-      continue;
+  // A node's number lies below its subtree's, and a subtree's below its next sibling's, so one
+  // path down can hold the target: at each level the last child numbered at most the target,
+  // found by bisection. A loop, not recursion: trees nest as deep as their text is long.
+  LinkedNode node = *this;
+  while (node.span().number() != number) {
+    std::span<const SyntaxNode> children = node->children();
+    if (!node->is_inner() || node.span().number() > number || children.empty()) return std::nullopt;
+    auto after = std::partition_point(children.begin() + 1, children.end(), [number](const SyntaxNode& child) {
+      return child.span().number() <= number;
+    });
+    size_t index = static_cast<size_t>(after - children.begin()) - 1;
+    // The offset sums the lengths on the shorter side of the child, with the inline length: a
+    // document's top level may hold thousands of children.
+    size_t offset = node.offset();
+    if (index <= children.size() / 2) {
+      for (size_t i = 0; i < index; i++) offset += SyntaxNodeAccess::len(children[i]);
+    } else {
+      offset += node.len();
+      for (size_t i = children.size(); i-- > index;) offset -= SyntaxNodeAccess::len(children[i]);
     }
-    // A subtree's numbers lie below the next sibling's number, so only the child just before the
-    // first sibling numbered above the target can hold it.
-    std::span<const SyntaxNode> siblings = child->parent()->get().children();
-    size_t next = child->index() + 1;
-    if (next < siblings.size() && number >= siblings[next].span().number()) continue;
-    if (child->span().number() == number) return child;
-    if (descends(*child)) stack.push_back(child->children());
+    detail::LinkedParentRef parent(new detail::LinkedParent{1, std::move(node)});
+    node = LinkedNode(children[index], std::move(parent), index, offset);
   }
-  return std::nullopt;
+  return node;
 }
 
 std::optional<LinkedNode> LinkedNode::find_range(uint64_t start, uint64_t end) const {

@@ -9,6 +9,7 @@
 
 #include "linked_test_util.h"
 #include "runel/syntax/parser.h"
+#include "runel/syntax/source.h"
 
 namespace runel {
 namespace linked_node_test {
@@ -302,6 +303,54 @@ TEST(LinkedNode, FindByNumberMisses) {
   EXPECT_EQ(&found->get(), &x.get());
   // An unnumbered tree carries detached spans only.
   EXPECT_FALSE(LinkedNode(text).find(Span::from_number(file(1), 5)));
+}
+
+// The search by number against a walk over every node, on trees from the builders, a splice, the
+// parser and a source edited in place; the probes are each node's number and its neighbours, so
+// the gaps between numbers and the ends of the range are asked too.
+TEST(LinkedNode, FindByNumberMatchesAWalkOverEveryNode) {
+  auto expect_same = [](const SyntaxNode& root) {
+    std::vector<LinkedNode> nodes = preorder(root);
+    std::vector<uint64_t> probes;
+    for (const LinkedNode& node : nodes) {
+      uint64_t n = node.span().number();
+      probes.insert(probes.end(), {n - 1, n, n + 1, n + 1000});
+    }
+    LinkedNode linked(root);
+    for (uint64_t probe : probes) {
+      SCOPED_TRACE(probe);
+      const LinkedNode* expected = nullptr;
+      for (const LinkedNode& node : nodes) {
+        if (node.span().number() == probe) {
+          expected = &node;
+          break;
+        }
+      }
+      std::optional<LinkedNode> found = linked.find(Span::from_number(file(1), probe));
+      ASSERT_EQ(found.has_value(), expected != nullptr);
+      if (!found) continue;
+      EXPECT_EQ(&found->get(), &expected->get());
+      EXPECT_EQ(found->offset(), expected->offset());
+      EXPECT_EQ(found->index(), expected->index());
+    }
+  };
+  SyntaxNode built = nested_tree();
+  number(built);
+  SyntaxNode spliced = call_tree();
+  number(spliced);
+  size_t count = spliced.children().size();
+  std::vector<SyntaxNode> replacement{leaf(K::Text, " z"), leaf(K::Space, " "), inner(K::Markup, {})};
+  ASSERT_TRUE(spliced.splice_children({0, count - 1}, std::move(replacement)).is_ok());
+  std::string text;
+  for (int i = 0; i < 40; i++) text += "Para " + std::to_string(i) + " with *bold* and $x^" + std::to_string(i) + "$.\n\n";
+  SyntaxNode parsed = parse(text + "#let f(a, b) = { a + b }\n#f(1, [two])\n");
+  number(parsed);
+  Source source = Source::new_(file(1), text);
+  source.edit({10, 10}, "more *words* ");
+  source.edit({200, 260}, "#box[x] _y_");
+  for (const SyntaxNode* root : std::vector<const SyntaxNode*>{&built, &spliced, &parsed, &source.root()}) {
+    expect_same(*root);
+  }
 }
 
 TEST(LinkedNode, FindByRawRange) {

@@ -65,6 +65,9 @@ std::optional<Jump> jump_at_point(const World& world, const PagedDocument& docum
 // page, in page order. A cursor right after a word takes that word; one in code takes nothing.
 std::vector<PagedPosition> cursor_positions(const PagedDocument& document, const Source& source, size_t cursor);
 
+// The first of `cursor_positions`, without searching the pages after it.
+std::optional<PagedPosition> first_cursor_position(const PagedDocument& document, const Source& source, size_t cursor);
+
 // The first place on each page at which a glyph of `span` was set, in page order.
 std::vector<PagedPosition> find_span(const PagedDocument& document, Span span);
 
