@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_docs.h"
 #include "runel/compiler/compile_pdf.h"
 #include "runel/compiler/library.h"
 #include "runel/kit/project_world.h"
@@ -32,15 +33,8 @@
 namespace runel {
 namespace {
 
-std::filesystem::path docs_folder() {
-  const char* env = std::getenv("RUNEL_BENCH_DOCS");
-  return env && *env ? std::filesystem::path(env) : std::filesystem::path(RUNEL_BENCH_DOCS);
-}
-
-std::string read_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using bench::docs_folder;
+using bench::read_text;
 
 double peak_rss_mb() {
   struct rusage usage;

@@ -14,21 +14,14 @@
 #include <vector>
 
 #include "arena.h"
+#include "bench_docs.h"
 #include "runel_bridge.h"
 
 namespace runel::bridge {
 namespace {
 
-std::filesystem::path document_folder() {
-  const char* env = std::getenv("RUNEL_BENCH_DOCS");
-  std::filesystem::path docs = env && *env ? std::filesystem::path(env) : std::filesystem::path(RUNEL_BENCH_DOCS);
-  return docs / "110";
-}
-
-std::string read_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::filesystem::path document_folder() { return bench::docs_folder() / "110"; }
+using bench::read_text;
 
 struct Document {
   std::string root = document_folder().string();
