@@ -77,7 +77,9 @@ bool is_empty_sequence(const Content& content) {
 
 // The separator of the text language; the region plays no part.
 Content language_separator(StyleChain styles) {
-  std::string_view lang = TextElem::get_lang(styles).as_str();
+  // Held here: `as_str` views into it.
+  const auto language = TextElem::get_lang(styles);
+  std::string_view lang = language.as_str();
   std::string_view text = lang == "zh"   ? "\u2003"
                           : lang == "fr" ? ".\u00a0\u2013 "
                           : lang == "ru" ? ". "
