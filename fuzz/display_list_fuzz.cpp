@@ -45,7 +45,9 @@ void release(uint8_t* buffer) noexcept { std::free(buffer); }
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QGuiApplication app(*argc, *argv);
+  // Never destroyed: the shared font caches and their thread outlive it, as in the app, and
+  // tearing it down at exit under them crashes.
+  new QGuiApplication(*argc, *argv);
   QFile file(QStringLiteral(VOREL_FUZZ_FONT));
   if (!file.open(QIODevice::ReadOnly)) std::abort();
   font() = file.readAll();

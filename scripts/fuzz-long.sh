@@ -8,6 +8,10 @@
 #   scripts/fuzz-long.sh SECONDS JOBS CORPUS
 set -eu
 
+# System libraries' own leaks, as `make asan` suppresses them.
+LSAN_OPTIONS="suppressions=$(pwd)/scripts/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export LSAN_OPTIONS
+
 if [ "$1" = "--one" ]; then
   seconds=$2 corpus=$3 f=$4
   name=${f##*/fuzz_}

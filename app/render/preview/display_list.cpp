@@ -19,6 +19,7 @@ namespace {
 
 // Beyond this a size is garbage, not a page's: drawing it would only cost time.
 constexpr double kMaxPoints = 1e6;
+constexpr double kMaxSystemGlyphPixels = 1024;
 
 bool usableSize(double value) { return std::isfinite(value) && std::fabs(value) <= kMaxPoints; }
 
@@ -175,6 +176,11 @@ struct Interpreter {
   bool systemGlyphs(uint32_t font, double size, const QColor& color, const QList<quint32>& glyphs,
                     const QList<QPointF>& positions) {
     if (size <= 0) return true;  // nothing to draw, and no font of that size
+    // The font engine renders a glyph into one bitmap of its pixel size, and a hostile size or
+    // transform overflows that size; glyphs that large are as sharp drawn as outlines.
+    const QTransform& world = painter.worldTransform();
+    const double scale = std::max(std::hypot(world.m11(), world.m12()), std::hypot(world.m21(), world.m22()));
+    if (!(size * scale <= kMaxSystemGlyphPixels)) return false;
     std::optional<QRawFont> raw = resources.fonts->sizedFont(font, size);
     if (!raw) return false;
     QGlyphRun run;

@@ -380,6 +380,19 @@ TEST(DisplayListGlyphs, SystemModeFallsBackToOutlinesAndThenToNothing) {
   EXPECT_EQ(caches.fonts.bridgeRequests(), 1);  // unreadable bytes are remembered as absent
 }
 
+TEST(DisplayListGlyphs, GlyphsTooLargeForTheFontEngineAreDrawnAsOutlines) {
+  FakeBridge bridge;
+  FakeBridge::fonts = {fontFile("DejaVuSansMono.ttf")};
+  FakeBridge::faces = {0};
+  QRawFont probe(FakeBridge::fonts[0], 10);
+  const uint16_t m = uint16_t(probe.glyphIndexesForString(QStringLiteral("M")).value(0));
+  Caches caches;
+  // The font engine would make one bitmap of this pixel size; a size this large once crashed it.
+  QImage image = draw(run(0, 900000, m, -400000, 600000), caches, GlyphMode::system);
+  EXPECT_EQ(caches.fonts.sizedFontCount(), 0u);
+  EXPECT_EQ(image, draw(run(0, 900000, m, -400000, 600000), caches, GlyphMode::outlines));
+}
+
 TEST(DisplayListCaches, SizedFontsAreKeyedByTheExactSize) {
   FakeBridge bridge;
   FakeBridge::fonts = {fontFile("DejaVuSansMono.ttf")};
