@@ -20,6 +20,8 @@ namespace {
 // Beyond this a size is garbage, not a page's: drawing it would only cost time.
 constexpr double kMaxPoints = 1e6;
 constexpr double kMaxSystemGlyphPixels = 1024;
+constexpr double kMaxSystemGlyphScale = 1e4;
+constexpr double kMaxDevicePixels = 1e6;
 
 bool usableSize(double value) { return std::isfinite(value) && std::fabs(value) <= kMaxPoints; }
 
@@ -173,14 +175,26 @@ struct Interpreter {
     outlineGlyphs(font, size, color, glyphs, positions);
   }
 
+  // The font engine renders each glyph into a bitmap of its pixel size under the painter's
+  // transform, and places it in 26.6 fixed point: a hostile size, transform or position overflows
+  // either and crashes it. Such glyphs are drawn from their outlines, as sharp at those sizes.
+  static bool fitsTheFontEngine(const QTransform& world, double size, const QList<QPointF>& positions) {
+    const double linear[] = {world.m11(), world.m12(), world.m21(), world.m22()};
+    for (double v : linear)
+      if (!(std::fabs(v) <= kMaxSystemGlyphScale)) return false;
+    const double scale = std::max(std::hypot(world.m11(), world.m12()), std::hypot(world.m21(), world.m22()));
+    if (!(size * scale <= kMaxSystemGlyphPixels)) return false;
+    for (const QPointF& at : positions) {
+      const QPointF device = world.map(at);
+      if (!(std::fabs(device.x()) <= kMaxDevicePixels && std::fabs(device.y()) <= kMaxDevicePixels)) return false;
+    }
+    return true;
+  }
+
   bool systemGlyphs(uint32_t font, double size, const QColor& color, const QList<quint32>& glyphs,
                     const QList<QPointF>& positions) {
     if (size <= 0) return true;  // nothing to draw, and no font of that size
-    // The font engine renders a glyph into one bitmap of its pixel size, and a hostile size or
-    // transform overflows that size; glyphs that large are as sharp drawn as outlines.
-    const QTransform& world = painter.worldTransform();
-    const double scale = std::max(std::hypot(world.m11(), world.m12()), std::hypot(world.m21(), world.m22()));
-    if (!(size * scale <= kMaxSystemGlyphPixels)) return false;
+    if (!fitsTheFontEngine(painter.worldTransform(), size, positions)) return false;
     std::optional<QRawFont> raw = resources.fonts->sizedFont(font, size);
     if (!raw) return false;
     QGlyphRun run;

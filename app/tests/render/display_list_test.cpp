@@ -391,6 +391,12 @@ TEST(DisplayListGlyphs, GlyphsTooLargeForTheFontEngineAreDrawnAsOutlines) {
   QImage image = draw(run(0, 900000, m, -400000, 600000), caches, GlyphMode::system);
   EXPECT_EQ(caches.fonts.sizedFontCount(), 0u);
   EXPECT_EQ(image, draw(run(0, 900000, m, -400000, 600000), caches, GlyphMode::outlines));
+
+  // A tiny size under a huge, skewed transform with a huge offset overflowed its placement.
+  QByteArray skewed = Writer().group(-1.4e-8f, -0.437f, 2.6e12f, 8.1e19f, 2.3e19f, -475).noClip().bytes;
+  skewed.append(run(0, 9.4e-38f, m, 2.4e-38f, 2.4e-38f)).append(Writer().end().bytes);
+  draw(skewed, caches, GlyphMode::system);
+  EXPECT_EQ(caches.fonts.sizedFontCount(), 0u);
 }
 
 TEST(DisplayListCaches, SizedFontsAreKeyedByTheExactSize) {
