@@ -104,6 +104,16 @@ std::optional<std::optional<ResolvedStroke>> share_side(std::optional<std::optio
   return std::optional<ResolvedStroke>(folded ? std::move(*folded) : std::nullopt);
 }
 
+// Resolved sides back into the cell's own stroke setting: every side set, unset ones as none.
+Sides<std::optional<std::optional<Stroke>>> unresolve_side_strokes(const CellStrokes& strokes) {
+  auto side = [](const std::optional<std::optional<ResolvedStroke>>& s) {
+    return std::optional<std::optional<Stroke>>(s && *s ? std::optional<Stroke>(unresolve_stroke(***s))
+                                                        : std::optional<Stroke>());
+  };
+  return Sides<std::optional<std::optional<Stroke>>>(side(strokes.left), side(strokes.top), side(strokes.right),
+                                                     side(strokes.bottom));
+}
+
 // What the settings of the grid give one position, before the cell's own settings apply.
 struct GridSettings {
   std::optional<Paint> fill;
@@ -148,6 +158,7 @@ Cell resolve_cell(Content content, size_t x, size_t y, GridSettings grid, std::o
   cell.fill = Smart<std::optional<Paint>>::custom(fill);
   cell.align = align;
   cell.inset = Smart<Sides<std::optional<Rel<Length>>>>::custom(inset);
+  cell.stroke = unresolve_side_strokes(stroke);
   cell.breakable = Smart<bool>::custom(breakable);
   if constexpr (std::is_same_v<CellElem, TableCell>) {
     if (!cell.kind) cell.kind = kind;
