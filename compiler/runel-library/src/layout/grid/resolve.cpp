@@ -240,12 +240,10 @@ class Resolver {
     auto lines = RUNEL_TRY(collect_lines(r));
     std::optional<Repeatable<Footer>> footer = RUNEL_TRY(finalize_headers_and_footers(r));
 
-    std::vector<GridEntry> entries;
-    entries.reserve(m_entries.size());
-    for (std::optional<GridEntry>& e : m_entries) entries.push_back(std::move(*e));
     return CellGrid::new_internal(Axes(std::move(m_cols), std::move(m_rows)),
                                   Axes(std::move(m_col_gutter), std::move(m_row_gutter)), std::move(lines.second),
-                                  std::move(lines.first), std::move(m_headers), std::move(footer), std::move(entries));
+                                  std::move(lines.first), std::move(m_headers), std::move(footer),
+                                  std::move(m_entries));
   }
 
  private:
@@ -262,7 +260,13 @@ class Resolver {
     bool move_auto = false;
   };
 
-  bool absent(size_t i) const { return i >= m_entries.size() || !m_entries[i].has_value(); }
+  // Positions not yet taken hold a placeholder, so the entries become the grid's without a copy.
+  static GridEntry placeholder() { return GridEntry(Merged{kAbsent}); }
+  bool absent(size_t i) const {
+    if (i >= m_entries.size()) return true;
+    const Merged* m = std::get_if<Merged>(&m_entries[i]);
+    return m && m->parent == kAbsent;
+  }
 
   bool row_empty(size_t row) const {
     size_t start;
@@ -281,7 +285,7 @@ class Resolver {
     // A bound far below what the arithmetic allows: a huge explicit position is refused, never
     // allocated.
     if (len > kMaxEntries) return Err(too_large(span));
-    m_entries.resize(len);
+    m_entries.resize(len, placeholder());
     return {};
   }
 
@@ -389,7 +393,7 @@ class Resolver {
 
   bool all_merged(size_t start) const {
     for (size_t i = start; i < start + m_c; i++) {
-      if (!m_entries[i] || !std::holds_alternative<Merged>(*m_entries[i])) return false;
+      if (absent(i) || !std::holds_alternative<Merged>(m_entries[i])) return false;
     }
     return true;
   }
@@ -570,9 +574,9 @@ class Resolver {
     if (!mul_ok(m_c, m_rows.size(), expected) || expected > kMaxEntries) {
       return Err(fail(m_span, "too many rows were specified"));
     }
-    if (m_entries.size() < expected) m_entries.resize(expected);
+    if (m_entries.size() < expected) m_entries.resize(expected, placeholder());
     for (size_t i = 0; i < m_entries.size(); i++) {
-      if (m_entries[i]) continue;
+      if (!absent(i)) continue;
       CellElem blank;
       blank.body = Content::empty();
       m_entries[i] = GridEntry(RUNEL_TRY(resolve_at(pack(std::move(blank)), i % m_c, i / m_c, 1, std::nullopt)));
@@ -651,6 +655,7 @@ class Resolver {
 
   // Beyond this many positions a grid is refused rather than allocated.
   static constexpr size_t kMaxEntries = size_t{1} << 20;
+  static constexpr size_t kAbsent = std::numeric_limits<size_t>::max();
 
   const Elem& m_elem;
   Span m_span;
@@ -665,7 +670,7 @@ class Resolver {
   InsetPerCell m_inset = InsetPerCell(Sides<std::optional<Rel<Length>>>());
   StrokePerCell m_stroke = StrokePerCell(Sides<std::optional<std::optional<Stroke>>>());
   std::vector<CellStrokes> m_resolved_strokes;
-  std::vector<std::optional<GridEntry>> m_entries;
+  std::vector<GridEntry> m_entries;
   size_t m_auto_index = 0;
   SmallBitSet m_header_rows;
   std::vector<PendingLine> m_lines;
