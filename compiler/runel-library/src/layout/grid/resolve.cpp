@@ -92,9 +92,14 @@ std::optional<std::optional<ResolvedStroke>> resolve_side(const std::optional<st
   return std::optional<ResolvedStroke>(ResolvedStroke::make((**side).resolve(styles)));
 }
 
+// Equal neighbouring sides (a single value given for all four) share one resolved record.
 CellStrokes resolve_strokes(const Sides<std::optional<std::optional<Stroke>>>& s, StyleChain styles) {
-  return CellStrokes(resolve_side(s.left, styles), resolve_side(s.top, styles), resolve_side(s.right, styles),
-                     resolve_side(s.bottom, styles));
+  CellStrokes out;
+  out.left = resolve_side(s.left, styles);
+  out.top = s.top == s.left ? out.left : resolve_side(s.top, styles);
+  out.right = s.right == s.top ? out.top : resolve_side(s.right, styles);
+  out.bottom = s.bottom == s.right ? out.right : resolve_side(s.bottom, styles);
+  return out;
 }
 
 // Unset and none alike become none; the cell side wins over the grid side as strokes fold.
