@@ -13,6 +13,7 @@
 #include "runel/library/gen/layout/grid.gen.h"
 #include "runel/library/gen/model/table.gen.h"
 #include "runel/library/gen/pdf/accessibility.gen.h"
+#include "runel/library/layout/sides_value.h"
 
 namespace runel {
 namespace cell_grid_test {
@@ -142,6 +143,11 @@ TEST(CellGrid, AccessibilityFunctionsMarkCellsAndTables) {
   EXPECT_EQ(kind("header-cell(level: 2, scope: \"row\", table.cell(x: 1)[a])"),
             TableCellKind::header(2, TableHeaderScope::Row));
   EXPECT_EQ(kind("data-cell[a]"), TableCellKind::data());
+  SourceResult<Value> unpacked = marked("header-cell(table.cell(x: 1)[a])");
+  ASSERT_TRUE(unpacked.is_ok());
+  const TableCell& cell = unpack<TableCell>(unpacked.value().as<Content>());
+  EXPECT_TRUE(cell.x.has_value());
+  EXPECT_FALSE(cell.y || cell.fill || cell.stroke || cell.inset);
 
   SourceResult<Value> scope = marked("header-cell(scope: \"x\")[a]");
   ASSERT_TRUE(scope.is_err());
@@ -208,6 +214,25 @@ TEST(CellGrid, CellSettingsFoldOntoTheGrids) {
   ASSERT_TRUE(per_column.grid) << per_column.error;
   EXPECT_EQ(cell_at(*per_column.grid, 0, 0).fill, cell_at(*per_column.grid, 2, 0).fill);
   EXPECT_NE(cell_at(*per_column.grid, 0, 0).fill, cell_at(*per_column.grid, 1, 0).fill);
+}
+
+// What a show rule on the cell reads as its stroke after resolution.
+std::string written_stroke(std::string_view code) {
+  Resolved resolved = resolve(code);
+  EXPECT_TRUE(resolved.grid) << resolved.error;
+  if (!resolved.grid) return "";
+  const TableCell& cell = unpack<TableCell>(cell_at(*resolved.grid, 0, 0).body);
+  if (!cell.stroke) return "unset";
+  return IntoValue<Sides<std::optional<std::optional<Stroke>>>>::into_value(*cell.stroke).repr().str();
+}
+
+TEST(CellGrid, ResolvedStrokeIsWrittenBackIntoTheCell) {
+  // Lengths at the text size (11pt), dash entries and phase included; every side set.
+  EXPECT_EQ(written_stroke("table(stroke: (thickness: 1em, dash: (array: (2em, \"dot\"), phase: 1em)), [a])"),
+            "(thickness: 11pt, dash: (array: (22pt, \"dot\"), phase: 11pt))");
+  EXPECT_EQ(written_stroke("table(stroke: 2pt + black, table.cell(stroke: (top: red, left: none))[a])"),
+            "(\n  left: none,\n  top: 2pt + rgb(\"#ff4136\"),\n  right: 2pt + luma(0%),\n  bottom: 2pt + luma(0%),\n)");
+  EXPECT_EQ(written_stroke("table(stroke: none, [a])"), "none");
 }
 
 TEST(CellGrid, PerCellFunctionsGetThePositionAndFailAtTheFunction) {

@@ -383,6 +383,29 @@ Arc<BasicStroke<Abs>> resolve_cell_stroke(Arc<Stroke> stroke, StyleChain styles)
   return Arc<BasicStroke<Abs>>::make(take_shared(std::move(stroke)).resolve(styles));
 }
 
+Stroke unresolve_stroke(const BasicStroke<Abs>& stroke) {
+  Stroke out;
+  out.paint = stroke.paint;
+  if (stroke.thickness.is_custom()) out.thickness = Smart<Length>::custom(Length(stroke.thickness.custom_value()));
+  out.cap = stroke.cap;
+  out.join = stroke.join;
+  if (stroke.dash.is_custom()) {
+    std::optional<DashPattern<>> pattern;
+    if (const auto& resolved = stroke.dash.custom_value()) {
+      pattern.emplace();
+      pattern->array.reserve(resolved->array.size());
+      for (const DashLength<Abs>& entry : resolved->array) {
+        pattern->array.push_back(entry.is_line_width() ? DashLength<Length>::line_width()
+                                                       : DashLength<Length>::length(Length(entry.get())));
+      }
+      pattern->phase = Length(resolved->phase);
+    }
+    out.dash = Smart<std::optional<DashPattern<>>>::custom(std::move(pattern));
+  }
+  out.miter_limit = stroke.miter_limit;
+  return out;
+}
+
 // The cast
 
 CastInfo Reflect<Stroke>::input() {

@@ -32,6 +32,21 @@ SourceResult<Content> GridCell::construct(Engine&, Args& args) {
   return pack(std::move(cell));
 }
 
+GridElem GridElem::with_columns(TrackSizings columns) && {
+  this->columns = std::move(columns);
+  return std::move(*this);
+}
+
+GridElem GridElem::with_row_gutter(TrackSizings gutter) && {
+  this->row_gutter = std::move(gutter);
+  return std::move(*this);
+}
+
+GridElem GridElem::with_column_gutter(TrackSizings gutter) && {
+  this->column_gutter = std::move(gutter);
+  return std::move(*this);
+}
+
 SourceResult<Styles> GridElem::set(Engine&, Args& args) {
   return grid_settings_styles(RUNEL_TRY(take_grid_settings<GridElem>(args)));
 }

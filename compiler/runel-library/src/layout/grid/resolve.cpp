@@ -92,9 +92,14 @@ std::optional<std::optional<ResolvedStroke>> resolve_side(const std::optional<st
   return std::optional<ResolvedStroke>(ResolvedStroke::make((**side).resolve(styles)));
 }
 
+// Equal neighbouring sides (a single value given for all four) share one resolved record.
 CellStrokes resolve_strokes(const Sides<std::optional<std::optional<Stroke>>>& s, StyleChain styles) {
-  return CellStrokes(resolve_side(s.left, styles), resolve_side(s.top, styles), resolve_side(s.right, styles),
-                     resolve_side(s.bottom, styles));
+  CellStrokes out;
+  out.left = resolve_side(s.left, styles);
+  out.top = s.top == s.left ? out.left : resolve_side(s.top, styles);
+  out.right = s.right == s.top ? out.top : resolve_side(s.right, styles);
+  out.bottom = s.bottom == s.right ? out.right : resolve_side(s.bottom, styles);
+  return out;
 }
 
 // Unset and none alike become none; the cell side wins over the grid side as strokes fold.
@@ -102,6 +107,16 @@ std::optional<std::optional<ResolvedStroke>> share_side(std::optional<std::optio
                                                         std::optional<std::optional<ResolvedStroke>> grid) {
   std::optional<std::optional<ResolvedStroke>> folded = fold_side(std::move(cell), std::move(grid));
   return std::optional<ResolvedStroke>(folded ? std::move(*folded) : std::nullopt);
+}
+
+// Resolved sides back into the cell's own stroke setting: every side set, unset ones as none.
+Sides<std::optional<std::optional<Stroke>>> unresolve_side_strokes(const CellStrokes& strokes) {
+  auto side = [](const std::optional<std::optional<ResolvedStroke>>& s) {
+    return std::optional<std::optional<Stroke>>(s && *s ? std::optional<Stroke>(unresolve_stroke(***s))
+                                                        : std::optional<Stroke>());
+  };
+  return Sides<std::optional<std::optional<Stroke>>>(side(strokes.left), side(strokes.top), side(strokes.right),
+                                                     side(strokes.bottom));
 }
 
 // What the settings of the grid give one position, before the cell's own settings apply.
@@ -148,6 +163,7 @@ Cell resolve_cell(Content content, size_t x, size_t y, GridSettings grid, std::o
   cell.fill = Smart<std::optional<Paint>>::custom(fill);
   cell.align = align;
   cell.inset = Smart<Sides<std::optional<Rel<Length>>>>::custom(inset);
+  cell.stroke = unresolve_side_strokes(stroke);
   cell.breakable = Smart<bool>::custom(breakable);
   if constexpr (std::is_same_v<CellElem, TableCell>) {
     if (!cell.kind) cell.kind = kind;
@@ -229,12 +245,10 @@ class Resolver {
     auto lines = RUNEL_TRY(collect_lines(r));
     std::optional<Repeatable<Footer>> footer = RUNEL_TRY(finalize_headers_and_footers(r));
 
-    std::vector<GridEntry> entries;
-    entries.reserve(m_entries.size());
-    for (std::optional<GridEntry>& e : m_entries) entries.push_back(std::move(*e));
     return CellGrid::new_internal(Axes(std::move(m_cols), std::move(m_rows)),
                                   Axes(std::move(m_col_gutter), std::move(m_row_gutter)), std::move(lines.second),
-                                  std::move(lines.first), std::move(m_headers), std::move(footer), std::move(entries));
+                                  std::move(lines.first), std::move(m_headers), std::move(footer),
+                                  std::move(m_entries));
   }
 
  private:
@@ -251,7 +265,13 @@ class Resolver {
     bool move_auto = false;
   };
 
-  bool absent(size_t i) const { return i >= m_entries.size() || !m_entries[i].has_value(); }
+  // Positions not yet taken hold a placeholder, so the entries become the grid's without a copy.
+  static GridEntry placeholder() { return GridEntry(Merged{kAbsent}); }
+  bool absent(size_t i) const {
+    if (i >= m_entries.size()) return true;
+    const Merged* m = std::get_if<Merged>(&m_entries[i]);
+    return m && m->parent == kAbsent;
+  }
 
   bool row_empty(size_t row) const {
     size_t start;
@@ -270,7 +290,7 @@ class Resolver {
     // A bound far below what the arithmetic allows: a huge explicit position is refused, never
     // allocated.
     if (len > kMaxEntries) return Err(too_large(span));
-    m_entries.resize(len);
+    m_entries.resize(len, placeholder());
     return {};
   }
 
@@ -378,7 +398,7 @@ class Resolver {
 
   bool all_merged(size_t start) const {
     for (size_t i = start; i < start + m_c; i++) {
-      if (!m_entries[i] || !std::holds_alternative<Merged>(*m_entries[i])) return false;
+      if (absent(i) || !std::holds_alternative<Merged>(m_entries[i])) return false;
     }
     return true;
   }
@@ -559,9 +579,9 @@ class Resolver {
     if (!mul_ok(m_c, m_rows.size(), expected) || expected > kMaxEntries) {
       return Err(fail(m_span, "too many rows were specified"));
     }
-    if (m_entries.size() < expected) m_entries.resize(expected);
+    if (m_entries.size() < expected) m_entries.resize(expected, placeholder());
     for (size_t i = 0; i < m_entries.size(); i++) {
-      if (m_entries[i]) continue;
+      if (!absent(i)) continue;
       CellElem blank;
       blank.body = Content::empty();
       m_entries[i] = GridEntry(RUNEL_TRY(resolve_at(pack(std::move(blank)), i % m_c, i / m_c, 1, std::nullopt)));
@@ -640,6 +660,7 @@ class Resolver {
 
   // Beyond this many positions a grid is refused rather than allocated.
   static constexpr size_t kMaxEntries = size_t{1} << 20;
+  static constexpr size_t kAbsent = std::numeric_limits<size_t>::max();
 
   const Elem& m_elem;
   Span m_span;
@@ -654,7 +675,7 @@ class Resolver {
   InsetPerCell m_inset = InsetPerCell(Sides<std::optional<Rel<Length>>>());
   StrokePerCell m_stroke = StrokePerCell(Sides<std::optional<std::optional<Stroke>>>());
   std::vector<CellStrokes> m_resolved_strokes;
-  std::vector<std::optional<GridEntry>> m_entries;
+  std::vector<GridEntry> m_entries;
   size_t m_auto_index = 0;
   SmallBitSet m_header_rows;
   std::vector<PendingLine> m_lines;

@@ -141,6 +141,9 @@ SideStroke<Arc<BasicStroke<Abs>>> fold_side(SideStroke<Arc<BasicStroke<Abs>>> in
 
 // A cell's shared stroke resolved into a fresh record, taken over as `fold_shared` does.
 Arc<BasicStroke<Abs>> resolve_cell_stroke(Arc<Stroke> stroke, StyleChain styles);
+// A resolved stroke as a stroke of lengths again, dash entries and phase included; what resolved
+// cells write back into their element.
+Stroke unresolve_stroke(const BasicStroke<Abs>& stroke);
 
 template <>
 struct Reflect<Stroke> {
