@@ -69,8 +69,15 @@ Surface Document::start_page(PageSettings settings) {
   page.content.append(" cm\n");
   page.settings = std::move(settings);
   m_state->pages.push_back(std::move(page));
-  return Surface(*this, m_state->pages.size() - 1);
+  return Surface(*this, m_state->pages.size() - 1, false);
 }
+
+FormId Document::add_form(std::array<float, 4> bbox, bool group) {
+  m_state->forms.push_back(FormRecord{bbox, group, {}});
+  return FormId{static_cast<uint32_t>(m_state->forms.size() - 1)};
+}
+
+Surface Document::form_surface(FormId form) { return Surface(*this, form.index, true); }
 
 size_t Document::page_count() const { return m_state->pages.size(); }
 

@@ -369,6 +369,17 @@ Result<std::vector<uint8_t>, WriterError> Document::finish() && {
     }
     input.images.push_back(plain_image(*image));
   }
+  for (FormRecord& record : state.forms) {
+    serial::Form& form = input.forms.emplace_back();
+    form.bbox = record.bbox;
+    form.group = record.group;
+    form.content = std::move(record.content);
+    if (!deflate) continue;
+    Deflated packed = deflated(form.content);
+    if (!*packed) continue;
+    form.content = **packed;
+    form.deflated = true;
+  }
   for (PageRecord& record : state.pages) {
     serial::Page& page = input.pages.emplace_back(plain_page(record));
     if (!deflate) continue;

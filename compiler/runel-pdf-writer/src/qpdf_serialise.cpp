@@ -91,13 +91,30 @@ Output write(Input& input) {
     }
     resources.replaceKey("/ExtGState", states);
   }
-  if (!input.images.empty()) {
-    QOH images = QOH::newDictionary();
-    for (size_t k = 0; k < input.images.size(); ++k)
-      images.replaceKey("/Im" + std::to_string(k), builder.image(input.images[k]));
-    resources.replaceKey("/XObject", images);
-  }
+  QOH xobjects = QOH::newDictionary();
+  for (size_t k = 0; k < input.images.size(); ++k)
+    xobjects.replaceKey("/Im" + std::to_string(k), builder.image(input.images[k]));
   resources = pdf.makeIndirectObject(resources);
+  // Forms share the pages' resources, their own entries included: a form may place another.
+  for (size_t k = 0; k < input.forms.size(); ++k) {
+    Form& f = input.forms[k];
+    if (input.version == 0)
+      if (auto limit = content_limit(f.content)) return limit_error(*limit);
+    QOH form = builder.text_stream(std::move(f.content), f.deflated);
+    QOH dict = form.getDict();
+    dict.replaceKey("/Type", QOH::newName("/XObject"));
+    dict.replaceKey("/Subtype", QOH::newName("/Form"));
+    dict.replaceKey("/BBox", rect(f.bbox[0], f.bbox[1], f.bbox[2], f.bbox[3]));
+    dict.replaceKey("/Resources", resources);
+    if (f.group) {
+      QOH group = QOH::newDictionary();
+      group.replaceKey("/Type", QOH::newName("/Group"));
+      group.replaceKey("/S", QOH::newName("/Transparency"));
+      dict.replaceKey("/Group", group);
+    }
+    xobjects.replaceKey("/Fm" + std::to_string(k), form);
+  }
+  if (!xobjects.getKeys().empty()) resources.replaceKey("/XObject", xobjects);
 
   std::vector<QOH> pages;
   bool labels = false;

@@ -79,6 +79,15 @@ struct ImageObject {
   std::optional<std::vector<uint8_t>> icc;
 };
 
+// A form XObject over the page's resources.
+struct Form {
+  std::array<float, 4> bbox{};
+  bool group = false;
+  std::string content;
+  // `content` is Flate-compressed already.
+  bool deflated = false;
+};
+
 // A point on a page, y down from the page's top.
 struct Point {
   uint32_t page = 0;
@@ -184,6 +193,7 @@ struct Input {
   std::vector<std::pair<float, float>> opacities;
   std::vector<Separation> separations;
   std::vector<ImageObject> images;
+  std::vector<Form> forms;
   std::vector<Page> pages;
   // In the order they were added.
   std::vector<Destination> dests;
@@ -225,7 +235,7 @@ struct Output {
   std::vector<uint8_t> bytes;
 };
 
-// The file through qpdf. Page contents are moved out of `input`. Nothing thrown leaves it.
+// The file through qpdf. Page and form contents are moved out of `input`. Nothing thrown leaves it.
 Output serialise(Input& input);
 
 }  // namespace serial

@@ -24,6 +24,12 @@ struct PageRecord {
   uint32_t mcids = 0;
 };
 
+struct FormRecord {
+  std::array<float, 4> bbox{};
+  bool group = false;
+  std::string content;
+};
+
 // A font as one document uses it: the glyphs drawn and the text each stands for.
 struct FontUse {
   FontRef font;
@@ -50,6 +56,7 @@ struct Document::State {
   // In first-use order; one object each.
   std::vector<ImageRef> images;
   std::unordered_map<const Image*, size_t> image_index;
+  std::vector<FormRecord> forms;
   bool gray = false;
   bool srgb = false;
   bool cmyk = false;

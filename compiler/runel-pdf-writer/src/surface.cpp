@@ -88,7 +88,10 @@ void hex16(std::string& out, uint32_t v) {
 
 }  // namespace
 
-std::string& Surface::out() { return m_document->m_state->pages[m_page].content; }
+std::string& Surface::out() {
+  Document::State& st = *m_document->m_state;
+  return m_form ? st.forms[m_page].content : st.pages[m_page].content;
+}
 
 void Surface::push_transform(const Transform& t) {
   std::string& o = out();
@@ -390,7 +393,18 @@ void Surface::draw_image(const ImageRef& image, float width, float height) {
   o.append(" Do\nQ\n");
 }
 
+void Surface::draw_form(FormId form, float opacity) {
+  if (form.index >= m_document->m_state->forms.size() || !(opacity > 0)) return;
+  std::string& o = out();
+  o.append("q\n");
+  write_opacity(opacity, opacity);
+  o.append("/Fm");
+  o.append(fmt::format_int(form.index).c_str());
+  o.append(" Do\nQ\n");
+}
+
 ContentId Surface::start_span(const std::optional<std::string>& lang, const std::optional<std::string>& alt) {
+  if (m_form) return ContentId{};
   PageRecord& page = m_document->m_state->pages[m_page];
   ContentId id{static_cast<uint32_t>(m_page), page.mcids++};
   std::string& o = page.content;
@@ -411,6 +425,7 @@ ContentId Surface::start_span(const std::optional<std::string>& lang, const std:
 }
 
 void Surface::start_artifact(uint8_t type, const std::optional<std::array<float, 4>>& box) {
+  if (m_form) return;
   std::string& o = out();
   bool v2 = m_document->m_settings.version >= 4;
   o.append("/Artifact <<");

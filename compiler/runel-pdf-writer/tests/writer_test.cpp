@@ -77,6 +77,53 @@ TEST(PdfWriter, DrawingIsBalancedAndColoured) {
   EXPECT_EQ(content.find("B*"), content.rfind("B*"));
 }
 
+// A form is placed before its content exists and may place another; both files, compressed or
+// plain PDF 1.4, read back the same forms.
+TEST(PdfWriter, FormsArePlacedBeforeTheyAreDrawn) {
+  for (uint8_t version : {uint8_t{0}, uint8_t{3}}) {
+    SCOPED_TRACE(version);
+    Settings settings;
+    settings.version = version;
+    Document doc(settings);
+    Surface page = doc.start_page(*PageSettings::from_wh(100, 100));
+    FormId outer = doc.add_form({0, 0, 50, 40}, false);
+    page.draw_form(outer);
+    page.draw_form(outer, 0);  // invisible: nothing
+    page.draw_form(FormId{7});  // not a form of this document: nothing
+    page.finish();
+    FormId group = doc.add_form({-5, 0, 25, 20}, true);
+    Surface drawing = doc.form_surface(outer);
+    drawing.push_transform(Transform::translate(5, 0));
+    drawing.draw_form(group, 0.5f);
+    drawing.finish();
+    Surface inner = doc.form_surface(group);
+    PathBuilder b;
+    ASSERT_TRUE(b.rect(0, 0, 20, 20));
+    inner.set_fill(Fill{Color::from(ProcessColor{ProcessColor::Space::Gray, {0, 0, 0, 0}}), 1, FillRule::NonZero});
+    inner.draw_path(std::move(b).finish());
+    inner.finish();
+
+    std::vector<uint8_t> bytes = bytes_of(std::move(doc).finish());
+    EXPECT_EQ(content_of(bytes, 0), "1 0 0 -1 0 100 cm\nq\n/Fm0 Do\nQ\n");
+    QPDF pdf;
+    pdf.processMemoryFile("test", reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    QPDFObjectHandle resources = QPDFPageDocumentHelper(pdf).getAllPages().at(0).getObjectHandle().getKey("/Resources");
+    QPDFObjectHandle fm0 = resources.getKey("/XObject").getKey("/Fm0"), fm1 = resources.getKey("/XObject").getKey("/Fm1");
+    ASSERT_TRUE(fm0.isStream() && fm1.isStream());
+    EXPECT_EQ(fm0.getDict().getKey("/BBox").unparse(), "[ 0 0 50 40 ]");
+    EXPECT_TRUE(fm0.getDict().getKey("/Group").isNull());
+    EXPECT_EQ(fm1.getDict().getKey("/Group").unparse(), "<< /S /Transparency /Type /Group >>");
+    EXPECT_EQ(fm1.getDict().getKey("/Resources").getObjGen(), resources.getObjGen());
+    auto text = [](QPDFObjectHandle stream) {
+      auto data = stream.getStreamData();
+      return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+    };
+    EXPECT_EQ(text(fm0), "q\n1 0 0 1 5 0 cm\nq\n/Gs0 gs\n/Fm1 Do\nQ\nQ\n");
+    EXPECT_NE(text(fm1).find("0 0 m\n20 0 l"), std::string::npos) << text(fm1);
+    EXPECT_EQ(resources.getKey("/ExtGState").getKey("/Gs0").getKey("/ca").getNumericValue(), 0.5);
+  }
+}
+
 TEST(PdfWriter, DuplicateDestinationFailsTheFinish) {
   Document doc(Settings{});
   doc.start_page(*PageSettings::from_wh(10, 10)).finish();

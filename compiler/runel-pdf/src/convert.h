@@ -110,6 +110,8 @@ struct ExportContext {
   // writer's later errors about it are reported at.
   std::unordered_set<uint64_t> image_spans{};
   std::unordered_map<const pw::Image*, Span> image_origins{};
+  // The form each SVG tree is drawn into, once per file.
+  std::unordered_map<const void*, pw::FormId> svg_forms{};
 
   // The tagging state while tag hooks are active: tagged output, outside tilings.
   tags::Tagging* active_tagging() const { return in_tiling == 0 ? tagging.get() : nullptr; }

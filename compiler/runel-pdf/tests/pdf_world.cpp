@@ -260,6 +260,24 @@ std::string page_tokens(const std::vector<uint8_t>& bytes, size_t page) {
   return out;
 }
 
+std::vector<FormObject> page_forms(const std::vector<uint8_t>& bytes, size_t page) {
+  QPDF pdf;
+  QPDFObjectHandle xobjects = page_object(pdf, bytes, page).getKey("/Resources").getKey("/XObject");
+  std::vector<FormObject> out;
+  if (!xobjects.isDictionary()) return out;
+  for (const std::string& key : xobjects.getKeys()) {
+    QPDFObjectHandle x = xobjects.getKey(key);
+    if (!x.isStream() || !x.getDict().getKey("/Subtype").isNameAndEquals("/Form")) continue;
+    QPDFObjectHandle dict = x.getDict().shallowCopy();
+    dict.removeKey("/Resources");
+    dict.removeKey("/Length");
+    dict.removeKey("/Filter");
+    auto data = x.getStreamData();
+    out.push_back({key, dict.unparse(), std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize())});
+  }
+  return out;
+}
+
 std::string page_box(const std::vector<uint8_t>& bytes, size_t page, std::string_view key) {
   QPDF pdf;
   QPDFObjectHandle box = page_object(pdf, bytes, page).getKey(std::string(key));

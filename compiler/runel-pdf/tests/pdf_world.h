@@ -69,4 +69,13 @@ std::string named_destinations(const std::vector<uint8_t>& pdf);
 // A page box ("/MediaBox") as qpdf unparses it.
 std::string page_box(const std::vector<uint8_t>& pdf, size_t page, std::string_view key);
 
+// A form XObject among the page's resources: its name ("/Fm0"), its dictionary without its
+// resources (as qpdf unparses it) and its content, decoded.
+struct FormObject {
+  std::string name;
+  std::string dict;
+  std::string content;
+};
+std::vector<FormObject> page_forms(const std::vector<uint8_t>& pdf, size_t page);
+
 }  // namespace runel::pdf_test

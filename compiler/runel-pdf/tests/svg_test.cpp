@@ -1,5 +1,6 @@
-// SVG images in the PDF: drawn as vectors, with their text extractable in subset fonts and their
-// embedded rasters as image objects.
+// SVG images in the PDF: drawn as vectors into one form per file that each placement invokes, with
+// their text extractable in subset fonts, their embedded rasters as image objects and their group
+// opacity as transparency groups.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@ namespace svg_test {
 namespace fx = ::runel::fixtures;
 using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 std::string svg(std::string_view attrs, std::string_view body) {
   return "<svg xmlns=\"http://www.w3.org/2000/svg\" " + std::string(attrs) + ">" + std::string(body) + "</svg>";
@@ -56,11 +58,56 @@ TEST(PdfSvg, ALogoIsVectorsWithExtractableText) {
   EXPECT_EQ(check.status, 0) << check.output;
   EXPECT_THAT(run_tool(pdf, "pdftotext").output, HasSubstr("Logo"));
   EXPECT_THAT(run_tool(pdf, "pdffonts").output, ContainsRegex("[A-Z]{6}\\+LibertinusSerif-Regular"));
-  std::string content = page_content(pdf, 0);
-  // The red rectangle as a filled path and the text as glyphs; no raster stands in for them.
-  EXPECT_THAT(content, HasSubstr("1 0 0 scn\n0 0 m\n100 0 l\n100 50 l\n0 50 l\nh\nf\n"));
-  EXPECT_THAT(content, HasSubstr("TJ"));
+  // The page places the form; the form holds the red rectangle as a filled path and the text as
+  // glyphs; no raster stands in for them.
+  EXPECT_THAT(page_content(pdf, 0), HasSubstr("/Fm0 Do"));
+  std::vector<FormObject> forms = page_forms(pdf, 0);
+  ASSERT_EQ(forms.size(), 1u);
+  EXPECT_THAT(forms[0].dict, HasSubstr("/BBox [ 0 0 100 50 ]"));
+  EXPECT_THAT(forms[0].dict, Not(HasSubstr("/Group")));
+  EXPECT_THAT(forms[0].content, HasSubstr("1 0 0 scn\n0 0 m\n100 0 l\n100 50 l\n0 50 l\nh\nf\n"));
+  EXPECT_THAT(forms[0].content, HasSubstr("TJ"));
   EXPECT_EQ(run_tool(pdf, "pdfimages -list").output.find("image "), std::string::npos);
+}
+
+size_t count(const std::string& text, std::string_view needle) {
+  size_t n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) n++;
+  return n;
+}
+
+TEST(PdfSvg, EveryPlacementInvokesTheOneForm) {
+  std::string logo = svg("width=\"10\" height=\"10\"", "<rect width=\"10\" height=\"10\" fill=\"red\"/>");
+  std::vector<uint8_t> pdf = exported(
+      "#image(\"logo.svg\", width: 1cm) #image(\"logo.svg\", width: 2cm) #pagebreak() #image(\"logo.svg\")", logo);
+  EXPECT_EQ(run_tool(pdf, "qpdf --check").status, 0);
+  EXPECT_EQ(count(page_content(pdf, 0), "/Fm0 Do"), 2u);
+  EXPECT_EQ(count(page_content(pdf, 1), "/Fm0 Do"), 1u);
+  // The pages share their resources: these are all the file's forms.
+  EXPECT_EQ(page_forms(pdf, 0).size(), 1u);
+}
+
+TEST(PdfSvg, GroupOpacityIsOneTransparencyGroup) {
+  // Two overlapping squares at half opacity: as a group the overlap is as light as the rest, where
+  // fading each square would darken it.
+  std::string file = svg("width=\"30\" height=\"20\"",
+                         "<g opacity=\"0.5\" transform=\"translate(5 0)\">"
+                         "<rect width=\"20\" height=\"20\" fill=\"blue\"/>"
+                         "<rect x=\"5\" width=\"20\" height=\"20\" fill=\"blue\"/></g>");
+  std::vector<uint8_t> pdf = exported("#image(\"logo.svg\")", file);
+  EXPECT_EQ(run_tool(pdf, "qpdf --check").status, 0);
+  std::vector<FormObject> forms = page_forms(pdf, 0);
+  ASSERT_EQ(forms.size(), 2u);
+  const FormObject& image = forms[0];
+  const FormObject& group = forms[1];
+  EXPECT_EQ(group.name, "/Fm1");
+  EXPECT_THAT(group.dict, HasSubstr("/Group << /S /Transparency /Type /Group >>"));
+  // The group's box is the image's seen from inside its translation.
+  EXPECT_THAT(group.dict, HasSubstr("/BBox [ -5 0 25 20 ]"));
+  EXPECT_THAT(image.content, ContainsRegex("1 0 0 1 5 0 cm\nq\n/Gs[0-9]+ gs\n/Fm1 Do\nQ\n"));
+  // The squares themselves are opaque inside the group.
+  EXPECT_EQ(count(group.content, " gs"), 0u);
+  EXPECT_EQ(count(group.content, "\nf\n"), 2u);
 }
 
 TEST(PdfSvg, ADataUrlPngIsAnImageObject) {
@@ -81,16 +128,21 @@ TEST(PdfSvg, GroupsAndClipsKeepTheStateBalanced) {
                          "</g><use href=\"#missing\"/>");
   std::vector<uint8_t> pdf = exported("#image(\"logo.svg\")", file);
   EXPECT_EQ(run_tool(pdf, "qpdf --check").status, 0);
-  std::string content = page_content(pdf, 0);
-  size_t q = 0, Q = 0;
-  for (size_t i = 0; i + 1 < content.size(); i++) {
-    bool alone = (i == 0 || content[i - 1] == '\n' || content[i - 1] == ' ') &&
-                 (content[i + 1] == '\n' || content[i + 1] == ' ');
-    if (content[i] == 'q' && alone) q++;
-    if (content[i] == 'Q' && alone) Q++;
+  // The page and every form balance their own saves.
+  std::vector<std::string> contents{page_content(pdf, 0)};
+  for (const FormObject& form : page_forms(pdf, 0)) contents.push_back(form.content);
+  ASSERT_EQ(contents.size(), 3u);
+  for (const std::string& content : contents) {
+    size_t q = 0, Q = 0;
+    for (size_t i = 0; i + 1 < content.size(); i++) {
+      bool alone = (i == 0 || content[i - 1] == '\n' || content[i - 1] == ' ') &&
+                   (content[i + 1] == '\n' || content[i + 1] == ' ');
+      if (content[i] == 'q' && alone) q++;
+      if (content[i] == 'Q' && alone) Q++;
+    }
+    EXPECT_EQ(q, Q) << content;
   }
-  EXPECT_EQ(q, Q);
-  EXPECT_THAT(content, HasSubstr("W n"));
+  EXPECT_THAT(contents[1], HasSubstr("W n"));
 }
 
 }  // namespace svg_test

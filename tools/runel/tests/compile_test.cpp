@@ -334,6 +334,32 @@ TEST_F(RunelCompile, AnImageOnTwoPagesIsOneObject) {
   EXPECT_EQ(objects[0], objects[1]);
 }
 
+// An SVG logo on two pages: vectors and extractable text in a subset font, drawn once as one form
+// that both pages place.
+TEST_F(RunelCompile, AnSvgLogoIsOneFormOfVectorsAndText) {
+  write(m_dir / "logo.svg",
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"50\">"
+        "<rect width=\"100\" height=\"50\" fill=\"red\"/>"
+        "<text x=\"10\" y=\"35\" font-family=\"Libertinus Serif\" font-size=\"24\">Logo</text></svg>");
+  write(m_dir / "main.rnl", "#image(\"logo.svg\", width: 4cm)\n#pagebreak()\n#image(\"logo.svg\")\n");
+  Outcome run = compile({(m_dir / "main.rnl").string(), "--ignore-system-fonts"});
+  EXPECT_EQ(run.status, 0);
+  expect_errors(run, "", 2);
+  fs::path out = m_dir / "main.pdf";
+  EXPECT_EQ(tool("qpdf --check", out).status, 0);
+  std::string text = shell("pdftotext " + quote(out) + " -").out;
+  size_t first = text.find("Logo"), page = text.find('\f'), second = text.find("Logo", first + 1);
+  EXPECT_TRUE(first < page && page < second && second != std::string::npos) << text;
+  std::string fonts = tool("pdffonts", out).out;
+  EXPECT_TRUE(std::regex_search(fonts, std::regex("[A-Z]{6}\\+LibertinusSerif-Regular .* yes yes yes"))) << fonts;
+  EXPECT_EQ(tool("pdfimages -list", out).out.find(" image "), std::string::npos);
+  std::string objects = shell("qpdf --qdf --object-streams=disable " + quote(out) + " -").out;
+  size_t forms = 0;
+  for (size_t at = objects.find("/Subtype /Form"); at != std::string::npos; at = objects.find("/Subtype /Form", at + 1))
+    forms++;
+  EXPECT_EQ(forms, 1u);
+}
+
 // Raw text is laid out in its monospace font and tagged as code, inline inside its paragraph.
 TEST_F(RunelCompile, RawTextIsTaggedCodeInTheMonospaceFont) {
   write(m_dir / "main.rnl",

@@ -234,6 +234,11 @@ struct TagTree {
 
 class Document;
 
+// A form XObject of one document: drawing kept once and placed any number of times.
+struct FormId {
+  uint32_t index = 0;
+};
+
 // What drawing a run records in its font's maps, worked out once for a run drawn again: the codes
 // drawn, each glyph's text (from its cluster's first glyph, the first such text in the run) and
 // whether one glyph stood for two texts in the run.
@@ -271,6 +276,9 @@ class Surface {
                    float size, bool outlined, const std::string* encoded = nullptr, const GlyphUse* use = nullptr);
   // The image stretched over (0, 0) to (width, height), upright; nothing for an empty box.
   void draw_image(const ImageRef& image, float width, float height);
+  // A form of the same document placed in the current space; an opacity below 1 applies to the
+  // form as a whole (a group form composites its content first).
+  void draw_form(FormId form, float opacity = 1);
   // The span the writer attaches to anything it reports about what is drawn meanwhile.
   void set_location(uint64_t location) { m_location = location; }
   void reset_location() { m_location.reset(); }
@@ -283,16 +291,20 @@ class Surface {
   void end_tagged();
   // Ends the page's content; pushes and sequences still open are closed.
   void finish();
+  // The document drawn into, where forms for this surface are made.
+  Document& document() const { return *m_document; }
 
  private:
   friend class Document;
-  Surface(Document& document, size_t page) : m_document(&document), m_page(page) {}
+  Surface(Document& document, size_t page, bool form) : m_document(&document), m_page(page), m_form(form) {}
   std::string& out();
   void write_color(const Color& color, bool stroke);
   void write_opacity(float fill, float stroke);
 
   Document* m_document;
+  // A page index, or a form index for a form's surface.
   size_t m_page;
+  bool m_form = false;
   size_t m_depth = 0;
   size_t m_marked = 0;
   std::optional<Fill> m_fill;
@@ -312,6 +324,12 @@ class Document {
   // Starts a page; its surface draws until `finish`. Pages are numbered from 0 in start order.
   Surface start_page(PageSettings settings);
   size_t page_count() const;
+
+  // A form over `bbox` (x0, y0, x1, y1 in the space it is placed in); its surface draws its
+  // content until `finish`, before or after the form is placed. A group form is one transparency
+  // group. Form surfaces take no tagged sequences.
+  FormId add_form(std::array<float, 4> bbox, bool group);
+  Surface form_surface(FormId form);
 
   // Any name is taken; a name given twice fails the finish.
   std::shared_ptr<const NamedDestination> add_named_destination(NamedDestination dest);
