@@ -6,6 +6,7 @@
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/foundations/context.gen.h"
 #include "runel/library/gen/layout/place.gen.h"
+#include "runel/library/gen/pdf/accessibility.gen.h"
 #include "runel/library/model/heading.h"
 #include "runel/library/gen/text/deco.gen.h"
 #include "runel/pdf/standards.h"
@@ -256,6 +257,17 @@ TEST(PdfSplitTags, SplitsAcrossFramesReplay) {
       {"a second split where the first was",
        Stream().s("strong", 1).s("par", 2).t("a").s("link", 3).s("emph", 4).t("b").e(2).t("c").e(1).t("d").e(4).e(3),
        "P(Strong(mc) Link(Em(Strong(mc)))) Link/Block(Em(Strong(mc)) Em(mc))"},
+      // The inner paragraph's end splits the artifact and what hides inside it; the artifact then
+      // ends inside a paragraph begun in the continuation.
+      {"an artifact split twice",
+       Stream().s("par", 1).s("par", 12).s("artifact:background", 29).s("hide", 6).e(12).s("par", 5).e(29).e(5).e(6)
+           .e(1),
+       "P(P)"},
+      // A term's label kept by an item body that no list takes.
+      {"a term outside a list",
+       Stream().start(PdfMarkerTag::TermsItemBody(Content()).located(Location(u128{28})))
+           .start(PdfMarkerTag::TermsItemLabel(Content()).located(Location(u128{5}))).t("a").e(5).e(28),
+       "Lbl(mc) LBody"},
   };
   for (Case& c : cases) {
     PagedDocument doc = c.stream.document();

@@ -231,6 +231,7 @@ SourceResult<void> split_inner(Tagging& state, size_t index) {
 SourceResult<void> split_closed(Tagging& state, size_t index) {
   Groups& groups = state.groups;
   uint32_t closed = state.stack[index].group;
+  uint32_t closed_at = state.stack[index].log_length;
   state.stack.erase(state.stack.begin() + static_cast<std::ptrdiff_t>(index));
   groups.list[state.stack[index].group].parent = groups.list[closed].parent;
   uint32_t last = kNone;
@@ -254,6 +255,11 @@ SourceResult<void> split_closed(Tagging& state, size_t index) {
     bool shared = it != state.breaks.end() && it->position == e.log_length;
     if (!shared) {
       state.breaks.insert(it, BreakRecord{e.log_length, 1, static_cast<uint16_t>(replaced ? 2 : 1)});
+    } else if (closed_at == e.log_length) {
+      // The closed element was itself reopened at that break: nothing more leaves there, it no
+      // longer lies on the reopened path, and its continuation does when it became current.
+      if (i == index && !replaced && it->reopen > 0) --it->reopen;
+      if (i != index && replaced) ++it->reopen;
     } else {
       if (e.log_length != last) ++it->close;
       if (replaced) ++it->reopen;

@@ -271,6 +271,12 @@ SourceResult<uint32_t> close_group(Tagging& state, uint32_t group, pw::Surface& 
     RUNEL_TRY(state.groups.push_group(reference, group));
     return parent;
   }
+  // A term's item body that no list takes keeps the term's label just before it.
+  if (g.kind == GroupKind::TermsItemBody && g.number != kNone) {
+    uint32_t label = g.number;
+    state.groups.list[label].parent = parent;
+    RUNEL_TRY(state.groups.push_group(parent, label));
+  }
   RUNEL_TRY(state.groups.push_group(parent, group));
   return parent;
 }
