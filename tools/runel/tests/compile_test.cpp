@@ -113,6 +113,17 @@ class RunelCompile : public testing::Test {
   }
   Outcome tool(const std::string& command, const fs::path& pdf) { return shell(command + " " + quote(pdf)); }
 
+  // Compiles the folder's main.rnl, which must succeed with nothing but its timing line and write a
+  // PDF that qpdf accepts; returns the PDF's path.
+  fs::path compile_main_cleanly() {
+    Outcome run = compile({(m_dir / "main.rnl").string(), "--ignore-system-fonts"});
+    EXPECT_EQ(run.status, 0);
+    expect_errors(run, "", 1);
+    fs::path out = m_dir / "main.pdf";
+    EXPECT_EQ(tool("qpdf --check", out).status, 0);
+    return out;
+  }
+
   // The files of the folder, without the test's own.
   std::vector<std::string> files() {
     std::vector<std::string> names;
@@ -271,11 +282,7 @@ TEST_F(RunelCompile, LinksAreClickableTaggedText) {
         "#link(\"mailto:a@b.c\").\n\n#set heading(numbering: \"1.\")\n= One\n= Two <two>\n\n"
         "Go #link(<two>)[to two] or follow #link(\"https://example.org\")[a link that is long enough to break "
         "over two lines].\n");
-  Outcome run = compile({(m_dir / "main.rnl").string(), "--ignore-system-fonts"});
-  EXPECT_EQ(run.status, 0);
-  expect_errors(run, "", 1);
-  fs::path out = m_dir / "main.pdf";
-  EXPECT_EQ(tool("qpdf --check", out).status, 0);
+  fs::path out = compile_main_cleanly();
   std::string text = shell("pdftotext " + quote(out) + " -").out;
   EXPECT_NE(text.find("\nSee the site, https://runel.app, back and a@b.c.\n"), std::string::npos) << text;
   EXPECT_NE(tool("pdfinfo -struct-text", out).out.find("Link (inline)"), std::string::npos);
@@ -364,11 +371,7 @@ TEST_F(RunelCompile, AnSvgLogoIsOneFormOfVectorsAndText) {
 TEST_F(RunelCompile, RawTextIsTaggedCodeInTheMonospaceFont) {
   write(m_dir / "main.rnl",
         "= Heading\n\nInline `let x = 1` here.\n\n```rust\nfn main() {\n\tlet x = 1;\n}\n```\n");
-  Outcome run = compile({(m_dir / "main.rnl").string(), "--ignore-system-fonts"});
-  EXPECT_EQ(run.status, 0);
-  expect_errors(run, "", 1);
-  fs::path out = m_dir / "main.pdf";
-  EXPECT_EQ(tool("qpdf --check", out).status, 0);
+  fs::path out = compile_main_cleanly();
   std::string fonts = tool("pdffonts", out).out;
   EXPECT_TRUE(std::regex_search(fonts, std::regex("[A-Z]{6}\\+DejaVuSansMono "))) << fonts;
   std::string text = shell("pdftotext " + quote(out) + " -").out;
@@ -401,11 +404,7 @@ TEST_F(RunelCompile, RawBlocksTakeGrammarsAndThemesFromFiles) {
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>settings</key><array>"
         "<dict><key>scope</key><string>keyword</string><key>settings</key><dict>"
         "<key>foreground</key><string>#336699</string></dict></dict></array></dict></plist>\n");
-  Outcome run = compile({(m_dir / "main.rnl").string(), "--ignore-system-fonts"});
-  EXPECT_EQ(run.status, 0);
-  expect_errors(run, "", 1);
-  fs::path out = m_dir / "main.pdf";
-  EXPECT_EQ(tool("qpdf --check", out).status, 0);
+  fs::path out = compile_main_cleanly();
   std::string text = shell("pdftotext " + quote(out) + " -").out;
   size_t at = 0;
   for (const char* line : {"= Title", "#let x = 1", "kw other"}) {
