@@ -1,0 +1,88 @@
+// DisplayListPageView: one page of the display-list preview, a white card (its shadow is painted
+// by the scroll view beneath it) holding a PageContentView, which shows the page's last bitmap
+// stretched to its size. The bitmap is drawn off the main thread from the page's display list;
+// each render cancels the one before and only the newest render's image is ever shown. A press
+// and release at most 3 points apart is a click: it reports its page point and plays the click
+// feedback. The scroll view places the card at its page frame times the magnification. Main
+// thread only.
+#pragma once
+
+#include <QImage>
+#include <QPointF>
+#include <QSizeF>
+#include <QWidget>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+
+class QThreadPool;
+struct PageRender;
+
+class PageContentView : public QWidget {
+  Q_OBJECT
+public:
+  explicit PageContentView(QWidget* parent = nullptr);
+  ~PageContentView() override;
+
+  std::optional<qsizetype> pageIndex;
+  double renderScale = 2.0;  // device pixels per point
+  // The page's size in points; a change starts a render.
+  QSizeF pagePoints() const { return pagePoints_; }
+  void setPagePoints(QSizeF points);
+
+  // Renders the page at the current scale in the background; nothing without a page or a size.
+  void startRender();
+  void cancelRender();
+  bool isRendering() const { return bool(render_); }
+
+  // What tests look at: the image shown (null until the first arrives) and the renders started.
+  const QImage& image() const { return image_; }
+  int renderCount() const { return renderCount_; }
+
+  // The pool every display-list page renders on, max(2, ideal threads - 1) threads.
+  static QThreadPool& renderPool();
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+
+private:
+  void show(const std::shared_ptr<PageRender>& render, QImage image);
+
+  QSizeF pagePoints_;
+  std::shared_ptr<PageRender> render_;
+  QImage image_;
+  QImage scaled_;  // image_ at the size last painted, so that a repaint only copies
+  int renderCount_ = 0;
+};
+
+class DisplayListPageView : public QWidget {
+  Q_OBJECT
+public:
+  explicit DisplayListPageView(QWidget* parent = nullptr);
+
+  qsizetype pageIndex = 0;
+  std::function<void(qsizetype, QPointF)> onSourceClick;
+  quint64 contentRevision = std::numeric_limits<quint64>::max();  // nothing asked yet
+
+  QSizeF pageSizePoints() const { return content_->pagePoints(); }
+  void setPageSizePoints(QSizeF size) { content_->setPagePoints(size); }
+  PageContentView* content() const { return content_; }
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+  // A position in the view in page points, from the page's top left.
+  QPointF pagePoint(QPointF position) const;
+
+  PageContentView* content_;
+  std::optional<QPointF> mouseDownPoint_;
+};
+
+// The card's shadow around `card` (in the painter's coordinates): black at 0.1, 2 points down,
+// blurred over 8.
+void paintPageShadow(class QPainter& painter, const QRectF& card);
