@@ -109,7 +109,8 @@ void DisplayListPreviewView::apply() {
     if (!hasDoneInitialFit_ && fitToWidth(FitMode::initial, false)) hasDoneInitialFit_ = true;
     applyScrollLock();
   }
-  if (state_->isFitLocked() != lastFitLocked_) {
+  // A lock this view set itself is not a request from outside.
+  if (pendingLockSyncs_ == 0 && state_->isFitLocked() != lastFitLocked_) {
     lastFitLocked_ = state_->isFitLocked();
     if (lastFitLocked_) fitToWidth(FitMode::animated, false);
   }
@@ -254,7 +255,14 @@ void DisplayListPreviewView::applyZoom(double scale) {
 void DisplayListPreviewView::setFitLocked(bool locked) {
   if (locked == state_->isFitLocked()) return;
   lastFitLocked_ = locked;
-  QMetaObject::invokeMethod(this, [this, locked] { state_->setFitLocked(locked); }, Qt::QueuedConnection);
+  ++pendingLockSyncs_;
+  QMetaObject::invokeMethod(
+      this,
+      [this, locked] {
+        --pendingLockSyncs_;
+        state_->setFitLocked(locked);
+      },
+      Qt::QueuedConnection);
 }
 
 void DisplayListPreviewView::pushScaleToBinding(double scale) {
@@ -410,6 +418,11 @@ void DisplayListPreviewView::stopAnimation() {
 
 void DisplayListPreviewView::animateMagnification(double to, int ms) {
   stopAnimation();
+  if (to == magnification_) {
+    // Nothing to animate; an animation would only hold refreshes back for its duration.
+    updateVisiblePages();
+    return;
+  }
   const double from = magnification_;
   // The viewport's centre stays in place, as it would on the platform's animator.
   const QPointF fixed = visibleRect().center();

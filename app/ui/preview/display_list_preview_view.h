@@ -130,6 +130,7 @@ private:
   bool lastFitLocked_ = false;
   bool hasDoneInitialFit_ = false;
   int pendingScaleSyncs_ = 0;
+  int pendingLockSyncs_ = 0;  // our own lock writes still queued
   bool isLiveMagnifying_ = false;
   bool isAnimatingZoom_ = false;
   std::optional<double> scrollLockFraction_;
