@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QVariantAnimation>
 #include <QWheelEvent>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <cmath>
 
 #include "core/compile/display_list_document.h"
@@ -135,6 +137,22 @@ private Q_SLOTS:
     QTest::keyClick(p.view.get(), Qt::Key_Minus, Qt::ControlModifier);
     drainQueue();
     QVERIFY(std::abs(p.view->magnification() - fitted) < 1e-9);
+    QCOMPARE(p.state.scaleFactor(), p.view->magnification());
+
+    // A pinch over a page, where the platform sends one.
+    p.state.setFitLocked(true);
+    drainQueue();
+    QWidget* page = p.view->pageView(0);
+    QVERIFY(page);
+    for (auto [type, value] : {std::pair{Qt::BeginNativeGesture, 0.0}, {Qt::ZoomNativeGesture, 0.5},
+                               {Qt::EndNativeGesture, 0.0}}) {
+      QNativeGestureEvent gesture(type, QPointingDevice::primaryPointingDevice(), 2, QPointF(50, 50), QPointF(50, 50),
+                                  page->mapToGlobal(QPointF(50, 50)), value, QPointF());
+      QCoreApplication::sendEvent(page, &gesture);
+    }
+    drainQueue();
+    QVERIFY(std::abs(p.view->magnification() - fitted * 1.5) < 1e-9);
+    QVERIFY(!p.state.isFitLocked());
     QCOMPARE(p.state.scaleFactor(), p.view->magnification());
   }
 

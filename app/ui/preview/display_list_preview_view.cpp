@@ -195,6 +195,10 @@ DisplayListPageView* DisplayListPreviewView::pageViewAt(qsizetype index) {
     if (self && self->onSourceClick) self->onSourceClick(page, point);
   };
   view->setParent(viewport());
+  // A click on a page focuses the preview, for the zoom keys; a pinch over it zooms the preview.
+  view->setFocusPolicy(Qt::ClickFocus);
+  view->setFocusProxy(this);
+  view->installEventFilter(this);
   view->setGeometry(viewRect(pageFrames_[index]).toRect());
   view->setPageSizePoints(pageFrames_[index].size());
   view->show();
@@ -550,23 +554,38 @@ bool DisplayListPreviewView::event(QEvent* event) {
 }
 
 bool DisplayListPreviewView::viewportEvent(QEvent* event) {
-  if (event->type() != QEvent::NativeGesture) return QAbstractScrollArea::viewportEvent(event);
-  auto* gesture = static_cast<QNativeGestureEvent*>(event);
+  if (event->type() == QEvent::NativeGesture) {
+    auto* gesture = static_cast<QNativeGestureEvent*>(event);
+    if (nativeGesture(gesture, gesture->position())) return true;
+  }
+  return QAbstractScrollArea::viewportEvent(event);
+}
+
+bool DisplayListPreviewView::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::NativeGesture && watched->isWidgetType()) {
+    auto* gesture = static_cast<QNativeGestureEvent*>(event);
+    if (nativeGesture(gesture, static_cast<QWidget*>(watched)->mapToParent(gesture->position()))) return true;
+  }
+  return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+// Where the platform sends pinch gestures (Wayland, macOS trackpads); X11 sends none.
+bool DisplayListPreviewView::nativeGesture(QNativeGestureEvent* gesture, QPointF viewportPoint) {
   switch (gesture->gestureType()) {
     case Qt::BeginNativeGesture:
       willStartMagnify();
       break;
     case Qt::ZoomNativeGesture:
       if (!isLiveMagnifying_) willStartMagnify();
-      magnifyBy(1 + gesture->value(), gesture->position());
+      magnifyBy(1 + gesture->value(), viewportPoint);
       break;
     case Qt::EndNativeGesture:
       if (isLiveMagnifying_) didEndMagnify();
       break;
     default:
-      return QAbstractScrollArea::viewportEvent(event);
+      return false;
   }
-  event->accept();
+  gesture->accept();
   return true;
 }
 

@@ -70,6 +70,7 @@ protected:
 
   bool event(QEvent* event) override;
   bool viewportEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
@@ -97,6 +98,7 @@ private:
   void willStartMagnify();
   void magnifyBy(double factor, QPointF viewportPoint);
   void didEndMagnify();
+  bool nativeGesture(class QNativeGestureEvent* gesture, QPointF viewportPoint);
   void liveResizeEnded();
 
   // The platform layer: the origin and the magnification, both of which move every page view.
