@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class QPainter;
 class QThreadPool;
 struct PageRender;
 
@@ -85,4 +86,4 @@ private:
 
 // The card's shadow around `card` (in the painter's coordinates): black at 0.1, 2 points down,
 // blurred over 8.
-void paintPageShadow(class QPainter& painter, const QRectF& card);
+void paintPageShadow(QPainter& painter, const QRectF& card);

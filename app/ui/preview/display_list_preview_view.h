@@ -25,6 +25,7 @@
 class DisplayListDocument;
 class DisplayListPageView;
 class PreviewState;
+class QNativeGestureEvent;
 class QVariantAnimation;
 struct PreviewSyncController;
 
@@ -98,7 +99,7 @@ private:
   void willStartMagnify();
   void magnifyBy(double factor, QPointF viewportPoint);
   void didEndMagnify();
-  bool nativeGesture(class QNativeGestureEvent* gesture, QPointF viewportPoint);
+  bool nativeGesture(QNativeGestureEvent* gesture, QPointF viewportPoint);
   void liveResizeEnded();
 
   // The platform layer: the origin and the magnification, both of which move every page view.
