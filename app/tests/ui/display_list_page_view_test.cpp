@@ -16,7 +16,7 @@
 using preview_fixtures::FakeBridge;
 using preview_fixtures::ListWriter;
 
-namespace {
+namespace display_list_page_view_test {
 
 QByteArray squarePage(uint8_t r, uint8_t g, uint8_t b) {
   return ListWriter().fillRect(0, 0, 10000, 10000, r, g, b).bytes;
@@ -49,7 +49,9 @@ void click(QWidget& view, QPointF down, QPointF up) {
   QCoreApplication::sendEvent(&view, &release);
 }
 
-}  // namespace
+}  // namespace display_list_page_view_test
+
+using namespace display_list_page_view_test;
 
 class DisplayListPageViewTest : public QObject {
   Q_OBJECT

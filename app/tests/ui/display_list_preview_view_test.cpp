@@ -27,7 +27,7 @@ using preview_fixtures::FakePage;
 using preview_fixtures::FakeTimers;
 using preview_fixtures::ListWriter;
 
-namespace {
+namespace display_list_preview_view_test {
 
 FakeTimers* timers = nullptr;
 
@@ -79,7 +79,9 @@ struct Preview {
   double fit() const { return view->viewport()->width() / (595.0 + 12); }
 };
 
-}  // namespace
+}  // namespace display_list_preview_view_test
+
+using namespace display_list_preview_view_test;
 
 class DisplayListPreviewViewTest : public QObject {
   Q_OBJECT
