@@ -198,6 +198,7 @@ private Q_SLOTS:
     QVERIFY(std::abs(p.view->visibleRect().center().y() - target.y()) < 1);
     QVERIFY(p.view->pageView(8));
     QVERIFY(!p.view->pageView(2));
+    QCOMPARE(p.state.currentPageIndex(), 8);
 
     p.sync.scroll(8, point + QPointF(0, 40));  // in view already
     p.sync.scroll(10, point);                   // no such page
