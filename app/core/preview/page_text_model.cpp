@@ -6,6 +6,7 @@
 #include <QJsonValue>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -35,9 +36,11 @@ bool readNumbers(const QJsonObject& object, QLatin1StringView key, QList<double>
   if (!value.isArray()) return false;
   const QJsonArray array = value.toArray();
   out.reserve(array.size());
-  for (const QJsonValue& item : array) {
-    if (!item.isDouble() || !std::isfinite(item.toDouble())) return false;
-    out.append(item.toDouble());
+  // Read in place through the array's references: a QJsonValue per number would cost a copy.
+  for (const auto item : array) {
+    const double number = item.toDouble(std::numeric_limits<double>::quiet_NaN());
+    if (!std::isfinite(number)) return false;
+    out.append(number);
   }
   return true;
 }
@@ -58,9 +61,8 @@ bool readRun(const QJsonValue& value, PreviewTextRun& run) {
   const QJsonArray array = starts.toArray();
   run.cc.reserve(array.size());
   double previous = 0;
-  for (const QJsonValue& item : array) {
-    if (!item.isDouble()) return false;
-    const double start = item.toDouble();
+  for (const auto item : array) {
+    const double start = item.toDouble(-1);
     // Offsets are integers, never decreasing, and within the text (its end included).
     if (start != std::floor(start) || start < previous || start > double(run.text.size())) return false;
     previous = start;
