@@ -239,3 +239,13 @@ TEST(PageTextRun, PositionsOrderByPageRunAndOffset) {
   EXPECT_LT(a, c);
   EXPECT_EQ(a, (PreviewTextPosition{1, 0, 5}));
 }
+
+TEST(PageTextRun, AHundredThousandRunsAnswerOneHitTest) {
+  PageTextModel model;
+  model.runs.reserve(100000);
+  for (int i = 0; i < 100000; ++i) model.runs.append(run(0, 100 + (i % 7) * 0.5, 10, "a", {0}, {10}, {0}));
+  // Every run holds the point; the one whose line is nearest comes last in each group of seven.
+  EXPECT_EQ(model.runIndex(5, 100), 6);
+  model.runs.last().y = 97;  // exactly on the point's line: the last run wins
+  EXPECT_EQ(model.runIndex(5, 94), 99999);
+}
