@@ -16,7 +16,7 @@
 
 namespace page_text_model_test {
 
-PreviewTextRun run(double x, double y, double size, QString text, QList<double> cx, QList<double> cw,
+PreviewTextRun textRun(double x, double y, double size, QString text, QList<double> cx, QList<double> cw,
                    QList<quint32> cc) {
   return PreviewTextRun{x, y, size, std::move(text), std::move(cx), std::move(cw), std::move(cc)};
 }
@@ -187,7 +187,7 @@ TEST(PageTextDecode, MalformedModelsAreRejected) {
 }
 
 TEST(PageTextRun, CaretOffsetsAndTheirX) {
-  const PreviewTextRun r = run(100, 50, 10, "ab", {0, 10}, {10, 10}, {0, 1});
+  const PreviewTextRun r = textRun(100, 50, 10, "ab", {0, 10}, {10, 10}, {0, 1});
   const std::pair<double, qsizetype> carets[] = {{104, 0}, {106, 1}, {116, 2}, {125, 2}, {90, 0}, {110, 1}};
   for (auto [x, offset] : carets) EXPECT_EQ(r.characterIndex(x), offset) << x;
   EXPECT_EQ(r.xOffset(0), 100);
@@ -196,22 +196,22 @@ TEST(PageTextRun, CaretOffsetsAndTheirX) {
   EXPECT_EQ(r.xOffset(-3), 100);
 
   // An offset inside a cluster gives the next cluster's start.
-  const PreviewTextRun pair = run(0, 0, 10, QString::fromUtf16(u"\U0001F600b"), {0, 8}, {8, 5}, {0, 2});
+  const PreviewTextRun pair = textRun(0, 0, 10, QString::fromUtf16(u"\U0001F600b"), {0, 8}, {8, 5}, {0, 2});
   EXPECT_EQ(pair.xOffset(1), 8);
   EXPECT_EQ(pair.characterIndex(5), 2);
 
-  const PreviewTextRun empty = run(7, 0, 10, "", {}, {}, {});
+  const PreviewTextRun empty = textRun(7, 0, 10, "", {}, {}, {});
   EXPECT_EQ(empty.characterIndex(50), 0);
   EXPECT_EQ(empty.xOffset(3), 7);
   // Lists of unequal length are read only as far as all three go.
-  const PreviewTextRun ragged = run(0, 0, 10, "abc", {0, 5, 10}, {5}, {0, 1, 2});
+  const PreviewTextRun ragged = textRun(0, 0, 10, "abc", {0, 5, 10}, {5}, {0, 1, 2});
   EXPECT_EQ(ragged.characterIndex(100), 3);
   EXPECT_EQ(ragged.xOffset(2), 5);
 }
 
 TEST(PageTextRun, TheNearestLineWinsAndTheEarlierOnTies) {
   PageTextModel model;
-  model.runs = {run(0, 100, 10, "a", {0}, {50}, {0}), run(0, 112, 10, "b", {0}, {50}, {0})};
+  model.runs = {textRun(0, 100, 10, "a", {0}, {50}, {0}), textRun(0, 112, 10, "b", {0}, {50}, {0})};
   EXPECT_EQ(model.runIndex(10, 104), 1);  // 5 from the second line, 7 from the first
   EXPECT_EQ(model.runIndex(10, 103), 0);  // 6 from both
   EXPECT_EQ(model.runIndex(10, 118), std::nullopt);
@@ -243,7 +243,7 @@ TEST(PageTextRun, PositionsOrderByPageRunAndOffset) {
 TEST(PageTextRun, AHundredThousandRunsAnswerOneHitTest) {
   PageTextModel model;
   model.runs.reserve(100000);
-  for (int i = 0; i < 100000; ++i) model.runs.append(run(0, 100 + (i % 7) * 0.5, 10, "a", {0}, {10}, {0}));
+  for (int i = 0; i < 100000; ++i) model.runs.append(textRun(0, 100 + (i % 7) * 0.5, 10, "a", {0}, {10}, {0}));
   // Every run holds the point; the one whose line is nearest comes last in each group of seven.
   EXPECT_EQ(model.runIndex(5, 100), 6);
   model.runs.last().y = 97;  // exactly on the point's line: the last run wins

@@ -8,7 +8,7 @@
 
 namespace selection_copy_test {
 
-PreviewTextRun evenRun(double x, double y, double size, const QString& text, double advance = 5) {
+PreviewTextRun copyRun(double x, double y, double size, const QString& text, double advance = 5) {
   PreviewTextRun run{x, y, size, text, {}, {}, {}};
   for (qsizetype i = 0; i < text.size(); ++i) {
     run.cx.append(i * advance);
@@ -57,16 +57,16 @@ TEST(SelectionCopy, SeparatorsFromTheGeometry) {
   };
   for (const Case& c : cases) {
     QMap<qsizetype, PageTextModel> pages;
-    pages[0] = twoRuns(evenRun(0, 100, 10, "ab"), evenRun(10 + c.gap, 100 + c.dy, 10, "cd"));
+    pages[0] = twoRuns(copyRun(0, 100, 10, "ab"), copyRun(10 + c.gap, 100 + c.dy, 10, "cd"));
     EXPECT_EQ(copyPages(pages, 0, 0), QString(c.text)) << c.gap << " " << c.dy;
   }
 }
 
 TEST(SelectionCopy, PagesAndTheirModels) {
   QMap<qsizetype, PageTextModel> pages;
-  pages[1] = twoRuns(evenRun(0, 100, 10, "one"), evenRun(0, 700, 10, "last"));
-  pages[2] = twoRuns(evenRun(0, 700, 10, "first"), evenRun(0, 712, 10, "two"));
-  pages[3] = twoRuns(evenRun(0, 100, 10, "three"), evenRun(0, 112, 10, "end"));
+  pages[1] = twoRuns(copyRun(0, 100, 10, "one"), copyRun(0, 700, 10, "last"));
+  pages[2] = twoRuns(copyRun(0, 700, 10, "first"), copyRun(0, 712, 10, "two"));
+  pages[3] = twoRuns(copyRun(0, 100, 10, "three"), copyRun(0, 112, 10, "end"));
   // The last line of page 1 and the first of page 2 share a baseline, and still break.
   EXPECT_EQ(assembleSelectionText({1, 1, 0}, {2, 0, 5},
                                   [&](qsizetype page) { return &pages[page]; }),
@@ -81,7 +81,7 @@ TEST(SelectionCopy, PagesAndTheirModels) {
 
 TEST(SelectionCopy, PiecesOfRunsAndCutSurrogates) {
   PageTextModel model;
-  model.runs = {evenRun(0, 100, 10, "hello world"), evenRun(0, 100, 10, QString::fromUtf16(u"x\U0001F600y"))};
+  model.runs = {copyRun(0, 100, 10, "hello world"), copyRun(0, 100, 10, QString::fromUtf16(u"x\U0001F600y"))};
   const auto modelOf = [&](qsizetype) { return &model; };
   EXPECT_EQ(assembleSelectionText({0, 0, 2}, {0, 0, 7}, modelOf), QString("llo w"));
   // An end between the two units of a surrogate pair, from either side.

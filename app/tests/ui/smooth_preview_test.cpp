@@ -194,6 +194,9 @@ private Q_SLOTS:
     QCOMPARE(menu->actions().size(), 1);
     QCOMPARE(menu->actions()[0]->text(), QStringLiteral("Copy"));
 
+    menu->actions()[0]->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Hello"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     QVERIFY(key(view_.get(), Qt::Key_C, Qt::ControlModifier));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Hello"));
     QVERIFY(key(view_.get(), Qt::Key_Escape, Qt::NoModifier));
@@ -220,6 +223,13 @@ private Q_SLOTS:
       QVERIFY(page(0));
       QCOMPARE(page(0)->content()->renderScale, scale);
     }
+  }
+
+  void bitmapsTakeTheNearestWholePixelSize() {
+    QCOMPARE(smoothPagePixelSize(QSizeF(595, 842), 3), QSize(1785, 2526));
+    QCOMPARE(smoothPagePixelSize(QSizeF(100.2, 100.1), 2.5), QSize(251, 250));  // 250.5 and 250.25
+    QCOMPARE(smoothPagePixelSize(QSizeF(0.1, 0.1), 2), QSize(1, 1));
+    QCOMPARE(smoothPagePixelSize(QSizeF(qQNaN(), -5), 2), QSize(1, 1));
   }
 
   void scrollToPageRevealsItsTop() {

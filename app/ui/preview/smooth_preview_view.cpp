@@ -173,9 +173,10 @@ void SmoothPreviewView::updateVisiblePages() {
   if (pages == 0) return;
   const double target = smoothRenderScale(backingScale(), magnification_);
   const double snap = std::max(0.01, backingScale() * magnification_);
-  const auto shown = pagesInRange(pageFrames_.first(pages), range);
+  const auto shown = pagesInRange(pageFrames_, range);
   if (!shown) return;
-  for (qsizetype i = shown->first; i <= shown->second; ++i) {
+  // Frames beyond the document's pages wait for the next layout.
+  for (qsizetype i = shown->first; i <= std::min(shown->second, pages - 1); ++i) {
     const QRectF& frame = pageFrames_[i];
     if (!frame.intersects(range) && !frame.isEmpty()) continue;
     const bool isNew = !pageViews_.contains(i);
