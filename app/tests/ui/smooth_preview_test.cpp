@@ -177,6 +177,14 @@ private Q_SLOTS:
     click(page(1), {100, 200});  // a file URL is consumed and opens nothing
     QCOMPARE(opened_.size(), 1);
     QVERIFY(jumps_.isEmpty());
+
+    // Released 2 points outside the link, 2.5 from the press: followed.
+    drag(page(1), {129.5, 100}, {132, 100});
+    QCOMPARE(opened_.size(), 2);
+    // Moved 4 points from the press: disarmed, and not a click either.
+    drag(page(1), {100, 100}, {104, 100});
+    QCOMPARE(opened_.size(), 2);
+    QVERIFY(jumps_.isEmpty());
   }
 
   void keysAndTheContextMenuWhileASelectionExists() {
