@@ -34,6 +34,7 @@ const BridgeApi& BridgeApi::real() {
       .fontData = &runel_font_data,
       .imageData = &runel_image_data,
       .imagePdfData = &runel_image_pdf_data,
+      .pageTextJson = &runel_page_text_json,
   };
   return api;
 }

@@ -33,6 +33,7 @@ struct BridgeApi {
   decltype(&runel_font_data) fontData;
   decltype(&runel_image_data) imageData;
   decltype(&runel_image_pdf_data) imagePdfData;
+  decltype(&runel_page_text_json) pageTextJson;
 
   // The entries of the bridge library.
   static const BridgeApi& real();
