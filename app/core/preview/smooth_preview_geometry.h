@@ -1,6 +1,6 @@
 // The smooth preview's geometry as plain values, in the document view's points (y down): the
-// column of pages, the pages near the viewport, the render scale and its hysteresis, page
-// origins snapped to device pixels, revealing a page and bringing a page point into view.
+// render scale and its hysteresis, page origins snapped to device pixels, revealing a page and
+// bringing a page point into view. The column of pages is the preview's shared layout.
 #pragma once
 
 #include <QList>
@@ -8,18 +8,8 @@
 #include <QRectF>
 #include <QSizeF>
 #include <optional>
-#include <utility>
 
-struct PreviewPageLayout {
-  QList<QRectF> frames;
-  QSizeF documentSize;
-};
-
-// Pages centred on the widest, 6 points of margin around the column and 10 between pages.
-PreviewPageLayout layoutPreviewPages(const QList<QSizeF>& pageSizes);
-
-// The first and last page whose frames meet `range`, or none.
-std::optional<std::pair<qsizetype, qsizetype>> pagesInRange(const QList<QRectF>& frames, const QRectF& range);
+#include "core/preview/preview_geometry.h"
 
 // Pixels per point wanted for pages at magnification `m` on `backing` device pixels per point.
 double smoothRenderScale(double backing, double magnification);

@@ -27,7 +27,7 @@ TEST(SmoothPreviewGeometry, OriginsSnapToDevicePixels) {
 }
 
 TEST(SmoothPreviewGeometry, PagesAndPointsComeIntoView) {
-  const PreviewPageLayout two = layoutPreviewPages({QSizeF(595, 842), QSizeF(500, 842)});
+  const PreviewLayout two = layoutPreviewPages({QSizeF(595, 842), QSizeF(500, 842)});
   EXPECT_EQ(two.frames[0], QRectF(6, 6, 595, 842));
   EXPECT_EQ(two.frames[1], QRectF(53.5, 858, 500, 842));
   EXPECT_EQ(two.documentSize, QSizeF(607, 1706));
@@ -46,7 +46,7 @@ TEST(SmoothPreviewGeometry, PagesAndPointsComeIntoView) {
   EXPECT_EQ(pointRevealOrigin(visible, QSizeF(607, 600), {300, 4000}), QPointF(0, 200));
 
   // The pages near a range: none before or after the column.
-  EXPECT_EQ(pagesInRange(two.frames, QRectF(0, 0, 600, 100)), (std::pair<qsizetype, qsizetype>{0, 0}));
-  EXPECT_EQ(pagesInRange(two.frames, QRectF(0, 800, 600, 100)), (std::pair<qsizetype, qsizetype>{0, 1}));
-  EXPECT_EQ(pagesInRange(two.frames, QRectF(0, 1800, 600, 100)), std::nullopt);
+  EXPECT_EQ(pagesInRange(two.frames, QRectF(0, 0, 600, 100)), (PageRange{0, 0}));
+  EXPECT_EQ(pagesInRange(two.frames, QRectF(0, 800, 600, 100)), (PageRange{0, 1}));
+  EXPECT_TRUE(pagesInRange(two.frames, QRectF(0, 1800, 600, 100)).isEmpty());
 }

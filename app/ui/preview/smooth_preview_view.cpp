@@ -94,7 +94,7 @@ void SmoothPreviewView::updateView() {
 }
 
 void SmoothPreviewView::layoutPages() {
-  const PreviewPageLayout layout = layoutPreviewPages(document_ ? document_->pageSizes() : QList<QSizeF>());
+  const PreviewLayout layout = layoutPreviewPages(document_ ? document_->pageSizes() : QList<QSizeF>());
   pageFrames_ = layout.frames;
   documentSize_ = layout.documentSize;
   documentView_->resize(std::max(1, int(std::ceil(documentSize_.width() * magnification_))),
@@ -174,9 +174,9 @@ void SmoothPreviewView::updateVisiblePages() {
   const double target = smoothRenderScale(backingScale(), magnification_);
   const double snap = std::max(0.01, backingScale() * magnification_);
   const auto shown = pagesInRange(pageFrames_, range);
-  if (!shown) return;
+  if (shown.isEmpty()) return;
   // Frames beyond the document's pages wait for the next layout.
-  for (qsizetype i = shown->first; i <= std::min(shown->second, pages - 1); ++i) {
+  for (qsizetype i = shown.first; i <= std::min(shown.last, pages - 1); ++i) {
     const QRectF& frame = pageFrames_[i];
     if (!frame.intersects(range) && !frame.isEmpty()) continue;
     const bool isNew = !pageViews_.contains(i);
