@@ -55,6 +55,14 @@ std::string inherited() {
        "<< /Type /Page /Parent 2 0 R >>"});
 }
 
+// A tree that claims a million pages and holds two, whose /Parent chain loops above them.
+std::string lying() {
+  return test_support::pdf_file({"<< /Type /Catalog /Pages 2 0 R >>",
+                                 "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 1000000 /Parent 2 0 R >>",
+                                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 50] >>",
+                                 "<< /Type /Page /Parent 2 0 R >>"});
+}
+
 // The file with every cross-reference offset wrong, which the reader rebuilds.
 std::string broken_xref() {
   std::string file = pages(1);
@@ -72,6 +80,7 @@ test_support::ExtraFiles files() {
       {"/pdf/junk.pdf", Bytes::from_string("%PDF-1.7 this is not a PDF")},
       {"/pdf/loop.pdf", Bytes::from_string(looping())},
       {"/pdf/xref.pdf", Bytes::from_string(broken_xref())},
+      {"/pdf/lying.pdf", Bytes::from_string(lying())},
       {"/pdf/layers.pdf", Bytes::from_string(pdf_with_pages({{"/MediaBox [0 0 100 50]", "Layer"}},
                                                             "/OCProperties << /OCGs [] /D << >> >>"))},
   };
@@ -129,10 +138,15 @@ TEST(PdfImage, LoadsThePageAskedForOrSaysWhyNot) {
       {"#image(\"loop.pdf\")",
        "failed to load PDF (the PDF could not be loaded in pdf/loop.pdf) | perhaps the PDF file is malformed"},
       {"#image(\"xref.pdf\")", "ok"},
+      {"#image(\"lying.pdf\", page: 2)", "ok"},
+      {"#image(\"lying.pdf\", page: 3)", "page 3 does not exist | the document only has 2 pages"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.markup);
+    // What the reader repairs it repairs in silence.
+    testing::internal::CaptureStderr();
     Outcome got = run(c.markup);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(got.text, c.outcome);
     EXPECT_EQ(got.warnings, "");
   }
@@ -158,6 +172,7 @@ TEST(PdfImage, PagesAreShownAtTheirVisibleAreaTurned) {
       {"/MediaBox [0 0 0.5 50]", 1, 50},
       {"/MediaBox [0 0 0 0]", kA4w, kA4h},
       {"/MediaBox [0 0 /a 50]", kA4w, kA4h},
+      {"/MediaBox [0 0 1000000000000000000000000000000000000000000 50]", kA4w, kA4h},
       {"", kA4w, kA4h},
   };
   for (const Case& c : cases) {

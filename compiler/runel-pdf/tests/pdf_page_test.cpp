@@ -88,6 +88,18 @@ TEST(PdfPages, TheFormIsTheVisibleAreaTurned) {
   }
 }
 
+// A file without its cross-reference table: the reader rebuilds it, twice, and says nothing.
+TEST(PdfPages, DamagedFilesEmbedInSilence) {
+  std::string file = three_pages();
+  file.erase(file.find("xref\n"), file.find("trailer") - file.find("xref\n"));
+  testing::internal::CaptureStderr();
+  PagedDocument doc = document("#image(\"damaged.pdf\", page: 3)", {{"damaged.pdf", file}});
+  std::vector<uint8_t> pdf = export_ok(doc);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(run_tool(pdf, "qpdf --check").status, 0);
+  EXPECT_THAT(run_tool(pdf, "pdftotext").output, HasSubstr("Three"));
+}
+
 TEST(PdfPages, AFileNewerThanTheExportFails) {
   PagedDocument doc = document("#image(\"three.pdf\")", {{"three.pdf", three_pages("1.7")}});
   PdfOptions old = untagged();
