@@ -172,6 +172,7 @@ TEST(PdfImage, PagesAreShownAtTheirVisibleAreaTurned) {
       {"/MediaBox [0 0 0.5 50]", 1, 50},
       {"/MediaBox [0 0 0 0]", kA4w, kA4h},
       {"/MediaBox [0 0 /a 50]", kA4w, kA4h},
+      {"/MediaBox [0 0 100 50] /CropBox [0 0 /a 50]", 100, 50},
       {"/MediaBox [0 0 1000000000000000000000000000000000000000000 50]", kA4w, kA4h},
       {"", kA4w, kA4h},
   };

@@ -70,6 +70,8 @@ PdfPageSize pdf_page_size(const std::array<double, 4>& media, const std::array<d
   float w = side(left, right), h = side(bottom, top);
   constexpr float kEmpty = 1.0f / 4096.0f;
   if (std::fabs(w) <= kEmpty || std::fabs(h) <= kEmpty) {
+    // Nothing of such a page is drawn at that size.
+    out.visible = {left, bottom, left, bottom};
     w = 595.27557f;
     h = 841.88977f;
   } else {

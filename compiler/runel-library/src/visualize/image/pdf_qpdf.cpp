@@ -36,16 +36,16 @@ bool is_encryption_failure(const QPDFExc& e) {
   return text.find("encrypt") != std::string::npos || text.find("security handler") != std::string::npos;
 }
 
-std::array<double, 4> box(QPDFPageObjectHelper& page, const char* name) {
+std::optional<std::array<double, 4>> box(QPDFPageObjectHelper& page, const char* name) {
   QPDFObjectHandle value = page.getAttribute(name, false);
-  if (!value.isArray() || value.getArrayNItems() != 4) return {};
+  if (!value.isArray() || value.getArrayNItems() != 4) return std::nullopt;
   std::array<double, 4> v{};
   for (int i = 0; i < 4; ++i) {
     QPDFObjectHandle item = value.getArrayItem(i);
-    if (!item.isNumber()) return {};
+    if (!item.isNumber()) return std::nullopt;
     v[i] = item.getNumericValue();
   }
-  return {std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]), std::max(v[1], v[3])};
+  return std::array<double, 4>{std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]), std::max(v[1], v[3])};
 }
 
 }  // namespace
@@ -90,9 +90,8 @@ PageBoxes page_boxes(Parsed& parsed, size_t index) {
   if (index >= parsed.pages.size()) return out;
   try {
     QPDFPageObjectHelper page(parsed.pages[index]);
-    out.media = box(page, "/MediaBox");
-    QPDFObjectHandle crop = page.getAttribute("/CropBox", false);
-    out.crop = crop.isNull() ? out.media : box(page, "/CropBox");
+    out.media = box(page, "/MediaBox").value_or(std::array<double, 4>{});
+    out.crop = box(page, "/CropBox").value_or(out.media);
     QPDFObjectHandle rotate = page.getAttribute("/Rotate", false);
     if (rotate.isInteger()) {
       out.rotate = rotate.getIntValue();

@@ -30,8 +30,8 @@ size_t page_count(Parsed& parsed);
 bool has_optional_content(Parsed& parsed);
 
 // A page's boxes (left, bottom, right, top, each ordered) and its /Rotate, inherited through the
-// page tree; the crop box is the media box when the page gives none. A box that is missing or not
-// four numbers is all zeros.
+// page tree. A media box that is missing or not four numbers is all zeros; such a crop box is the
+// media box.
 struct PageBoxes {
   std::array<double, 4> media{};
   std::array<double, 4> crop{};

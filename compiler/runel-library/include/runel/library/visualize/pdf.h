@@ -51,7 +51,8 @@ class PdfDocument {
 // A page as the reader measured it, what drawing it elsewhere needs.
 struct PdfPage {
   uint64_t index = 0;
-  // The visible area, crop box within media box: left, bottom, right, top in the page's units.
+  // The visible area, crop box within media box: left, bottom, right, top in the page's units;
+  // empty when the page is shown at A4 for want of one.
   std::array<double, 4> visible{};
   // Clockwise quarter turns applied when the page is shown: 0, 90, 180 or 270.
   uint32_t rotation = 0;
