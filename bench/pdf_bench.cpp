@@ -214,10 +214,13 @@ Bytes twenty_page_pdf() {
     size_t number = objects.size() + 1;
     kids += std::to_string(number) + " 0 R ";
     std::string content = "BT /F1 11 Tf 60 780 Td 14 TL\n";
-    for (int l = 0; l < 40; ++l) content += "(Line " + std::to_string(l) + " of page " + std::to_string(p + 1) + ") '\n";
+    for (int l = 0; l < 40; ++l)
+      content += "(Line " + std::to_string(l) + " of page " + std::to_string(p + 1) + ") '\n";
     content += "ET";
-    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >> "
-                      "/Contents " + std::to_string(number + 1) + " 0 R >>");
+    objects.push_back(
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >> "
+        "/Contents " +
+        std::to_string(number + 1) + " 0 R >>");
     objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
   }
   objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count 20 >>";

@@ -33,7 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (float side : {image->width(), image->height()})
       if (!std::isfinite(side) || side < 1) std::abort();
     ImageElem elem{LoadedSource{DataSource(bytes), LoadedData{Span::detached(), std::nullopt, bytes}},
-                   {}, {}, {}, {}, {}, {}, {}, {}, {}};
+                   {},
+                   {},
+                   {},
+                   {},
+                   {},
+                   {},
+                   {},
+                   {},
+                   {}};
     elem.format = Smart<ImageFormat>::custom(ImageFormat::of(ImageFormat::Kind::Pdf));
     elem.page = *NonZero<uint64_t>::make(index + 1);
     LayoutRegion region{Size(Abs::pt(500), Abs::pt(500)), Axes<bool>(false, false)};

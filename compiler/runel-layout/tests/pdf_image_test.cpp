@@ -2,16 +2,16 @@
 // cached), the page asked for, the size a page is shown at, and optional content.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "runel/layout/image.h"
 #include "runel/library/foundations/packed.h"
-#include "runel/library/gen/visualize/image.gen.h"
 #include "runel/library/foundations/sequence.h"
+#include "runel/library/gen/visualize/image.gen.h"
 #include "runel/library/visualize/image.h"
 #include "runel/memo/cache.h"
 #include "runel/test_support/document_run.h"
@@ -33,9 +33,12 @@ std::string pages(size_t count) {
 std::string quoted(const std::string& text) {
   std::string out;
   for (char c : text) {
-    if (c == '\n') out += "\\n";
-    else if (c == '"' || c == '\\') out += std::string("\\") + c;
-    else out += c;
+    if (c == '\n')
+      out += "\\n";
+    else if (c == '"' || c == '\\')
+      out += std::string("\\") + c;
+    else
+      out += c;
   }
   return out;
 }
@@ -57,10 +60,9 @@ std::string inherited() {
 
 // A tree that claims a million pages and holds two, whose /Parent chain loops above them.
 std::string lying() {
-  return test_support::pdf_file({"<< /Type /Catalog /Pages 2 0 R >>",
-                                 "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 1000000 /Parent 2 0 R >>",
-                                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 50] >>",
-                                 "<< /Type /Page /Parent 2 0 R >>"});
+  return test_support::pdf_file(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 1000000 /Parent 2 0 R >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 50] >>", "<< /Type /Page /Parent 2 0 R >>"});
 }
 
 // The file with every cross-reference offset wrong, which the reader rebuilds.
@@ -178,8 +180,7 @@ TEST(PdfImage, PagesAreShownAtTheirVisibleAreaTurned) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entries);
-    Outcome got = run("#image(\"page.pdf\")",
-                      {{"/pdf/page.pdf", Bytes::from_string(one_page(c.entries))}});
+    Outcome got = run("#image(\"page.pdf\")", {{"/pdf/page.pdf", Bytes::from_string(one_page(c.entries))}});
     ASSERT_EQ(got.text, "ok");
     EXPECT_NEAR(got.size.x.to_pt(), c.width, 1e-3);
     EXPECT_NEAR(got.size.y.to_pt(), c.height, 1e-3);
@@ -235,7 +236,8 @@ TEST(PdfImage, OptionalContentWarnsAndStillShows) {
 
 // Written with the qpdf tool: a user password keeps the empty one out.
 TEST(PdfImage, EncryptedFilesAreRefused) {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("runel-pdf-image-" + std::to_string(::getpid()));
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("runel-pdf-image-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   std::string plain = (dir / "plain.pdf").string(), locked = (dir / "locked.pdf").string();
   {
@@ -248,7 +250,8 @@ TEST(PdfImage, EncryptedFilesAreRefused) {
   std::filesystem::remove_all(dir);
   Outcome got = run("#image(\"locked.pdf\")", {{"/pdf/locked.pdf", Bytes::from_string(bytes)}});
   EXPECT_EQ(got.text,
-            "failed to load PDF (the PDF is encrypted or password-protected in pdf/locked.pdf) | such PDFs are currently not supported | "
+            "failed to load PDF (the PDF is encrypted or password-protected in pdf/locked.pdf) | such PDFs are "
+            "currently not supported | "
             "preprocess the PDF to remove the encryption");
 }
 

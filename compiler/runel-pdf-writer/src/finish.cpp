@@ -434,7 +434,7 @@ Result<std::vector<uint8_t>, WriterError> Document::finish() && {
     case serial::Output::Failure::PdfPage:
       error.kind = WriterError::Kind::EmbeddedPdf;
       error.embedded = out.failure == serial::Output::Failure::PdfVersion ? WriterError::EmbeddedPdf::VersionTooHigh
-                                                                           : WriterError::EmbeddedPdf::InvalidPage;
+                                                                          : WriterError::EmbeddedPdf::InvalidPage;
       error.reason = std::move(out.reason);
       error.location = out.location;
       break;

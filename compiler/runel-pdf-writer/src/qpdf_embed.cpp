@@ -53,10 +53,17 @@ QOH page_matrix(const EmbeddedPage& p) {
   // x' = a x + c y, y' = b x + d y.
   double a = 1, b = 0, c = 0, d = 1;
   switch (p.rotation) {
-    case 90: a = 0, b = -1, c = 1, d = 0; break;
-    case 180: a = -1, b = 0, c = 0, d = -1; break;
-    case 270: a = 0, b = 1, c = -1, d = 0; break;
-    default: break;
+    case 90:
+      a = 0, b = -1, c = 1, d = 0;
+      break;
+    case 180:
+      a = -1, b = 0, c = 0, d = -1;
+      break;
+    case 270:
+      a = 0, b = 1, c = -1, d = 0;
+      break;
+    default:
+      break;
   }
   const auto& v = p.visible;
   double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;

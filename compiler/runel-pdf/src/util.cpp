@@ -81,10 +81,11 @@ Diagnostics writer_error_diagnostics(const pw::WriterError& error, const ExportC
         return Diagnostics{error_with(span, "invalid page number for PDF file", {kBug})};
       std::string version = "PDF " + error.reason;
       std::string target(version_text(ec.options.configuration.version()));
-      return Diagnostics{error_with(span, "the version of the PDF is too high",
-                                    {"the current export target is " + target + ", while the PDF has version " + version,
-                                     "raise the export target to " + version + " or higher",
-                                     "or preprocess the PDF to convert it to a lower version"})};
+      return Diagnostics{
+          error_with(span, "the version of the PDF is too high",
+                     {"the current export target is " + target + ", while the PDF has version " + version,
+                      "raise the export target to " + version + " or higher",
+                      "or preprocess the PDF to convert it to a lower version"})};
     }
     // Validation comes with the features that raise it.
     case Kind::Validation:

@@ -13,8 +13,8 @@
 namespace runel::pdf_test {
 namespace pdf_page_test {
 
-using ::testing::HasSubstr;
 using test_support::FixturePage;
+using ::testing::HasSubstr;
 
 std::string three_pages(std::string_view version = "1.7") {
   return test_support::pdf_with_pages(

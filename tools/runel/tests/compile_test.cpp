@@ -370,7 +370,8 @@ TEST_F(RunelCompile, AnSvgLogoIsOneFormOfVectorsAndText) {
 // A page of a PDF written by an earlier compile is drawn as one form, placed twice, whose text
 // still extracts.
 TEST_F(RunelCompile, APdfPageIsOneFormPlacedTwice) {
-  write(m_dir / "three.rnl", "#set page(width: 100pt, height: 50pt)\nOne\n#pagebreak()\nTwo\n#pagebreak()\nThree\n");
+  write(m_dir / "three.rnl",
+        "#set page(width: 100pt, height: 50pt, margin: 5pt)\nOne\n#pagebreak()\nTwo\n#pagebreak()\nThree\n");
   Outcome pages = compile({(m_dir / "three.rnl").string(), (m_dir / "three.pdf").string(), "--ignore-system-fonts"});
   ASSERT_EQ(pages.status, 0) << pages.err;
   write(m_dir / "main.rnl", "#image(\"three.pdf\", page: 2, width: 5cm)\n#image(\"three.pdf\", page: 2, width: 5cm)\n");
@@ -396,8 +397,7 @@ TEST_F(RunelCompile, APdfPageIsOneFormPlacedTwice) {
 
 // Raw text is laid out in its monospace font and tagged as code, inline inside its paragraph.
 TEST_F(RunelCompile, RawTextIsTaggedCodeInTheMonospaceFont) {
-  write(m_dir / "main.rnl",
-        "= Heading\n\nInline `let x = 1` here.\n\n```rust\nfn main() {\n\tlet x = 1;\n}\n```\n");
+  write(m_dir / "main.rnl", "= Heading\n\nInline `let x = 1` here.\n\n```rust\nfn main() {\n\tlet x = 1;\n}\n```\n");
   fs::path out = compile_main_cleanly();
   std::string fonts = tool("pdffonts", out).out;
   EXPECT_TRUE(std::regex_search(fonts, std::regex("[A-Z]{6}\\+DejaVuSansMono "))) << fonts;

@@ -85,8 +85,9 @@ SourceResult<PdfImage> load_pdf(const ImageElem& elem, Engine& engine, Span span
   Result<PdfDocument, PdfLoadFailure> document = PdfDocument::new_(loaded.data);
   if (document.is_err()) {
     bool encrypted = document.error() == PdfLoadFailure::Encrypted;
-    LoadError error = LoadError::new_(std::nullopt, "failed to load PDF",
-                                      encrypted ? "the PDF is encrypted or password-protected" : "the PDF could not be loaded");
+    LoadError error =
+        LoadError::new_(std::nullopt, "failed to load PDF",
+                        encrypted ? "the PDF is encrypted or password-protected" : "the PDF could not be loaded");
     CompilerDiagnostic diag = diag::load_err_in_binary(loaded, error.pos, std::move(error.message));
     if (encrypted)
       diag = std::move(diag)
@@ -106,9 +107,9 @@ SourceResult<PdfImage> load_pdf(const ImageElem& elem, Engine& engine, Span span
   std::optional<PdfImage> image = PdfImage::new_(document.release_value(), page - 1);
   if (!image) {
     std::string hint = "the document only has " + std::to_string(count) + (count == 1 ? " page" : " pages");
-    return Err(Diagnostics{
-        CompilerDiagnostic::error_at(span, SharedString("page " + std::to_string(page) + " does not exist"))
-            .and_hint_str(hint)});
+    return Err(
+        Diagnostics{CompilerDiagnostic::error_at(span, SharedString("page " + std::to_string(page) + " does not exist"))
+                        .and_hint_str(hint)});
   }
   return std::move(*image);
 }
@@ -161,8 +162,7 @@ std::shared_ptr<const Image> Image::new_svg(SvgImage svg, std::optional<Str> alt
   });
 }
 
-std::shared_ptr<const Image> Image::new_pdf(PdfImage pdf, std::optional<Str> alt,
-                                            std::optional<ImageScaling> scaling) {
+std::shared_ptr<const Image> Image::new_pdf(PdfImage pdf, std::optional<Str> alt, std::optional<ImageScaling> scaling) {
   StableHasher h;
   h.write_usize(static_cast<uint64_t>(Kind::Pdf));
   pdf.hash(h);
@@ -170,9 +170,8 @@ std::shared_ptr<const Image> Image::new_pdf(PdfImage pdf, std::optional<Str> alt
   h.write_usize(scaling ? 1 : 0);
   if (scaling) h.write_usize(static_cast<uint64_t>(*scaling));
   u128 key = h.finish128();
-  return image_cache().call(key, [&] {
-    return std::make_shared<const Image>(std::move(pdf), std::move(alt), scaling, key);
-  });
+  return image_cache().call(
+      key, [&] { return std::make_shared<const Image>(std::move(pdf), std::move(alt), scaling, key); });
 }
 
 SourceResult<Content> ImageElem::construct(Engine& engine, Args& args) {

@@ -289,8 +289,8 @@ class Surface {
   // Page `page` (from 0) of an embedded PDF stretched over (0, 0) to (width, height), upright:
   // `visible` (left, bottom, right, top in the page's units) is the part shown, turned clockwise
   // by `rotation` (0, 90, 180 or 270). Nothing shows for an empty box or an empty visible area.
-  void draw_pdf_page(const EmbeddedPdfRef& pdf, uint64_t page, const std::array<double, 4>& visible,
-                     uint32_t rotation, float width, float height);
+  void draw_pdf_page(const EmbeddedPdfRef& pdf, uint64_t page, const std::array<double, 4>& visible, uint32_t rotation,
+                     float width, float height);
   // The span the writer attaches to anything it reports about what is drawn meanwhile.
   void set_location(uint64_t location) { m_location = location; }
   void reset_location() { m_location.reset(); }
