@@ -4,8 +4,11 @@
 // under 30 % more export time. 2,000 blocks clipped to rounded corners: within 1.2 times the
 // export of the same blocks clipped square. 1,000 links, each a paragraph's text: tagged within
 // 1.2 times the same export untagged. 100 pages, each with one 2000 x 2000 PNG and one JPEG: each
-// image converted once per process, and an image adds under 0.05 ms to its page's export.
+// image converted once per process, and an image adds under 0.05 ms to its page's export. 100
+// pages, each showing page 1 of one 20-page PDF: one parse per process, a warm lookup of the page
+// under 1 us, and under 0.1 ms per embedded page.
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 #include <hb.h>
 
 #include <fstream>
@@ -24,6 +27,7 @@
 #include "raster_fixtures.h"
 #include "runel/library/visualize/curve.h"
 #include "runel/library/visualize/image.h"
+#include "runel/library/visualize/pdf.h"
 #include "runel/library/visualize/shape.h"
 #include "runel/memo/cache.h"
 #include "runel/pdf/pdf.h"
@@ -201,6 +205,62 @@ PagedDocument image_pages() {
   return PagedDocument::new_(std::move(pages), DocumentInfo{});
 }
 
+// A PDF of 20 A4 pages of 40 lines of Helvetica each, with its cross-reference table.
+Bytes twenty_page_pdf() {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "",
+                                      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  std::string kids;
+  for (int p = 0; p < 20; ++p) {
+    size_t number = objects.size() + 1;
+    kids += std::to_string(number) + " 0 R ";
+    std::string content = "BT /F1 11 Tf 60 780 Td 14 TL\n";
+    for (int l = 0; l < 40; ++l)
+      content += "(Line " + std::to_string(l) + " of page " + std::to_string(p + 1) + ") '\n";
+    content += "ET";
+    objects.push_back(
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >> "
+        "/Contents " +
+        std::to_string(number + 1) + " 0 R >>");
+    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count 20 >>";
+  std::string out = "%PDF-1.7\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(out.size());
+    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  size_t xref = out.size();
+  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t offset : offsets) out += fmt::format("{:010} 00000 n \n", offset);
+  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return Bytes::from_string(out);
+}
+
+const Bytes& shared_pdf() {
+  static const Bytes bytes = twenty_page_pdf();
+  return bytes;
+}
+
+std::shared_ptr<const Image> first_page_image() {
+  PdfDocument document = PdfDocument::new_(shared_pdf()).value();
+  return Image::new_pdf(*PdfImage::new_(document, 0), std::nullopt, std::nullopt);
+}
+
+// 100 pages, each showing page 1 of the same 20-page PDF at half its size.
+PagedDocument pdf_page_pages() {
+  std::shared_ptr<const Image> image = first_page_image();
+  SharedVec<Page> pages;
+  for (int p = 0; p < 100; ++p) {
+    Page page;
+    page.frame = Frame::hard(Size(Abs::pt(595.28), Abs::pt(841.89)));
+    page.frame.push(Point(Abs::pt(60), Abs::pt(60)), FrameItem{ImageItem{image, Size(Abs::pt(297), Abs::pt(421)), 0}});
+    pages.push(std::move(page));
+  }
+  return PagedDocument::new_(std::move(pages), DocumentInfo{});
+}
+
 void export_loop(benchmark::State& state, const PagedDocument& document, bool tagged = false) {
   PdfOptions options;
   options.tagged = tagged;
@@ -264,6 +324,33 @@ void BM_PdfImagePages(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_PdfImagePages)->Unit(benchmark::kMillisecond);
+// Warm: the file was parsed and its page measured by the first call; `parses` counts the
+// document cache's misses in the process so far.
+void BM_PdfPageLookupWarm(benchmark::State& state) {
+  first_page_image();
+  for (auto _ : state) {
+    Result<PdfDocument, PdfLoadFailure> document = PdfDocument::new_(shared_pdf());
+    benchmark::DoNotOptimize(PdfImage::new_(document.value(), 0));
+  }
+  state.counters["parses"] = static_cast<double>(pdf_caches().documents.misses());
+}
+BENCHMARK(BM_PdfPageLookupWarm)->Unit(benchmark::kNanosecond);
+// Warm, beside BM_PdfEmptyPagesWarm: each export opens the file once and embeds one form.
+void BM_PdfPdfPages(benchmark::State& state) {
+  static const PagedDocument document = pdf_page_pages();
+  PdfOptions options;
+  options.tagged = false;
+  size_t bytes = 0;
+  for (auto _ : state) {
+    auto pdf = runel_pdf::pdf(document, options);
+    if (pdf.is_err()) state.SkipWithError("export failed");
+    bytes = pdf.is_ok() ? pdf.value().size() : 0;
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["parses"] = static_cast<double>(pdf_caches().documents.misses());
+}
+BENCHMARK(BM_PdfPdfPages)->Unit(benchmark::kMillisecond);
 void BM_PdfEmptyPagesWarm(benchmark::State& state) {
   static const PagedDocument document = hundred_pages(false, false);
   PdfOptions options;

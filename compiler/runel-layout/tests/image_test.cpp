@@ -100,7 +100,7 @@ TEST(ImageLayout, DecodingErrorsComeBackUnchanged) {
       {"#image(\"photo.png\")", "error: failed to decode image ("},
       {"#image(bytes((1, 2, 3)))", "error: unknown image format"},
       {"#image(bytes((0x1f, 0x8b, 0)))", "error: failed to parse SVG (file is not compressed correctly"},
-      {"#image(bytes(\"%PDF-1.7\"))", "error: PDF images cannot be decoded yet"},
+      {"#image(bytes(\"%PDF-1.7\"))", "error: failed to load PDF (the PDF could not be loaded)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.markup);

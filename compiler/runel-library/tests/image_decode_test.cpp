@@ -1,4 +1,4 @@
-// Decoding the image element: how its format is chosen, what PDF data give until they are read,
+// Decoding the image element: how its format is chosen, what unreadable PDF data give,
 // the foreign-object warning, and the one record equal decodings share. SVG data go to the SVG
 // loader, which needs a world: without one, decoding stops with an internal error.
 #include <gtest/gtest.h>
@@ -75,8 +75,8 @@ TEST(ImageDecode, TheDataShowsTheFormatWhenNothingElseDoes) {
       {"\x1F\x8B", kSvgWithoutWorld},
       {"<svg xmlns=\"" + std::string(kSvgNamespace) + "\"/>", kSvgWithoutWorld},
       {late_svg, "unknown image format"},
-      {std::string(2043, ' ') + "%PDF-", "PDF images cannot be decoded yet"},
-      {late_pdf, "PDF images cannot be decoded yet"},
+      {std::string(2043, ' ') + "%PDF-", "failed to load PDF (the PDF could not be loaded)"},
+      {late_pdf, "failed to load PDF (the PDF could not be loaded)"},
       {"\x1F", "unknown image format"},
       {"", "unknown image format"},
   };

@@ -72,6 +72,15 @@ Surface Document::start_page(PageSettings settings) {
   return Surface(*this, m_state->pages.size() - 1, false);
 }
 
+size_t Document::State::pdf_page(const EmbeddedPdfRef& pdf, uint64_t page, const std::array<double, 4>& visible,
+                                 uint32_t rotation, std::optional<uint64_t> location) {
+  auto [doc, new_doc] = pdf_index.try_emplace({pdf->data.data(), pdf->data.size()}, pdfs.size());
+  if (new_doc) pdfs.push_back(pdf);
+  auto [it, inserted] = pdf_page_index.try_emplace({doc->second, page}, pdf_pages.size());
+  if (inserted) pdf_pages.push_back(PdfPageRecord{doc->second, page, visible, rotation, location});
+  return it->second;
+}
+
 FormId Document::add_form(std::array<float, 4> bbox, bool group) {
   m_state->forms.push_back(FormRecord{bbox, group, {}});
   return FormId{static_cast<uint32_t>(m_state->forms.size() - 1)};

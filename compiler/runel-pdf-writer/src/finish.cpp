@@ -380,6 +380,9 @@ Result<std::vector<uint8_t>, WriterError> Document::finish() && {
     form.content = **packed;
     form.deflated = true;
   }
+  for (const EmbeddedPdfRef& pdf : state.pdfs) input.pdfs.push_back({pdf->data.data(), pdf->data.size(), pdf->owner});
+  for (const PdfPageRecord& r : state.pdf_pages)
+    input.pdf_pages.push_back({static_cast<uint32_t>(r.document), r.page, r.visible, r.rotation, r.location});
   for (PageRecord& record : state.pages) {
     serial::Page& page = input.pages.emplace_back(plain_page(record));
     if (!deflate) continue;
@@ -425,6 +428,14 @@ Result<std::vector<uint8_t>, WriterError> Document::finish() && {
       break;
     case serial::Output::Failure::UnknownTagId:
       error.kind = WriterError::Kind::UnknownTagId;
+      error.location = out.location;
+      break;
+    case serial::Output::Failure::PdfVersion:
+    case serial::Output::Failure::PdfPage:
+      error.kind = WriterError::Kind::EmbeddedPdf;
+      error.embedded = out.failure == serial::Output::Failure::PdfVersion ? WriterError::EmbeddedPdf::VersionTooHigh
+                                                                          : WriterError::EmbeddedPdf::InvalidPage;
+      error.reason = std::move(out.reason);
       error.location = out.location;
       break;
     case serial::Output::Failure::None:

@@ -15,6 +15,7 @@
 
 #include "qpdf_builder.h"
 #include "qpdf_compress.h"
+#include "qpdf_embed.h"
 #include "qpdf_limits.h"
 #include "qpdf_objects.h"
 #include "qpdf_struct_appender.h"
@@ -114,6 +115,10 @@ Output write(Input& input) {
     }
     xobjects.replaceKey("/Fm" + std::to_string(k), form);
   }
+  // Pages of embedded PDFs; their documents stay open until the file is written.
+  EmbeddedForms embedded = embed_pages(pdf, input);
+  if (embedded.failure) return *embedded.failure;
+  for (size_t k = 0; k < embedded.forms.size(); ++k) xobjects.replaceKey("/Pd" + std::to_string(k), embedded.forms[k]);
   if (!xobjects.getKeys().empty()) resources.replaceKey("/XObject", xobjects);
 
   std::vector<QOH> pages;

@@ -88,6 +88,23 @@ struct Form {
   bool deflated = false;
 };
 
+// A PDF file whose pages are placed; `owner` keeps the bytes alive.
+struct EmbeddedDocument {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  std::shared_ptr<const void> owner;
+};
+
+// A page of an embedded PDF as one form: its visible area (left, bottom, right, top) turned
+// clockwise by `rotation` and mapped onto the unit square.
+struct EmbeddedPage {
+  uint32_t document = 0;
+  uint64_t page = 0;
+  std::array<double, 4> visible{};
+  uint32_t rotation = 0;
+  std::optional<uint64_t> location;
+};
+
 // A point on a page, y down from the page's top.
 struct Point {
   uint32_t page = 0;
@@ -194,6 +211,8 @@ struct Input {
   std::vector<Separation> separations;
   std::vector<ImageObject> images;
   std::vector<Form> forms;
+  std::vector<EmbeddedDocument> pdfs;
+  std::vector<EmbeddedPage> pdf_pages;
   std::vector<Page> pages;
   // In the order they were added.
   std::vector<Destination> dests;
@@ -223,13 +242,23 @@ struct Input {
 
 // The file's bytes, or why there is none.
 struct Output {
-  enum class Failure : uint8_t { None, Limit, DuplicateNamedDestination, DuplicateTagId, UnknownTagId, Internal };
+  enum class Failure : uint8_t {
+    None,
+    Limit,
+    DuplicateNamedDestination,
+    DuplicateTagId,
+    UnknownTagId,
+    // An embedded PDF newer than the file (its version in `reason`), or a page it lacks.
+    PdfVersion,
+    PdfPage,
+    Internal,
+  };
   // In the order of `WriterError::Limit`.
   enum class Limit : uint8_t { Number, Array, Dictionary };
 
   Failure failure = Failure::None;
   Limit limit = Limit::Number;
-  // Where a tag id failure was found.
+  // Where a tag id or embedded PDF failure was found.
   std::optional<uint64_t> location;
   std::string reason;
   std::vector<uint8_t> bytes;

@@ -30,6 +30,17 @@ struct FormRecord {
   std::string content;
 };
 
+// A page of an embedded PDF, one form however often it is drawn.
+struct PdfPageRecord {
+  // Into `State::pdfs`.
+  size_t document = 0;
+  uint64_t page = 0;
+  std::array<double, 4> visible{};
+  uint32_t rotation = 0;
+  // Where it was first drawn.
+  std::optional<uint64_t> location;
+};
+
 // A font as one document uses it: the glyphs drawn and the text each stands for.
 struct FontUse {
   FontRef font;
@@ -57,6 +68,11 @@ struct Document::State {
   std::vector<ImageRef> images;
   std::unordered_map<const Image*, size_t> image_index;
   std::vector<FormRecord> forms;
+  // Embedded PDFs by their bytes' address, each opened once, and the pages drawn of them.
+  std::vector<EmbeddedPdfRef> pdfs;
+  std::map<std::pair<const uint8_t*, size_t>, size_t> pdf_index;
+  std::vector<PdfPageRecord> pdf_pages;
+  std::map<std::pair<size_t, uint64_t>, size_t> pdf_page_index;
   bool gray = false;
   bool srgb = false;
   bool cmyk = false;
@@ -69,6 +85,8 @@ struct Document::State {
   size_t opacity(float fill, float stroke);
   size_t separation(const Separation& s);
   size_t image(const ImageRef& image);
+  size_t pdf_page(const EmbeddedPdfRef& pdf, uint64_t page, const std::array<double, 4>& visible, uint32_t rotation,
+                  std::optional<uint64_t> location);
 };
 
 // The ICC profiles of grey (sRGB's tone curve) and sRGB, built once and deterministic.

@@ -403,6 +403,21 @@ void Surface::draw_form(FormId form, float opacity) {
   o.append(" Do\nQ\n");
 }
 
+void Surface::draw_pdf_page(const EmbeddedPdfRef& pdf, uint64_t page, const std::array<double, 4>& visible,
+                            uint32_t rotation, float width, float height) {
+  if (!pdf || !(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height)) return;
+  size_t k = m_document->m_state->pdf_page(pdf, page, visible, rotation, m_location);
+  // An empty visible area shows nothing, but the page is still checked when the file is written.
+  if (!(visible[2] > visible[0]) || !(visible[3] > visible[1])) return;
+  std::string& o = out();
+  // The form's matrix maps the page onto the unit square, upwards, as an image fills it.
+  o.append("q\n");
+  op(o, {width, 0, 0, -height, 0, height}, "cm");
+  o.append("/Pd");
+  o.append(fmt::format_int(k).c_str());
+  o.append(" Do\nQ\n");
+}
+
 ContentId Surface::start_span(const std::optional<std::string>& lang, const std::optional<std::string>& alt) {
   if (m_form) return ContentId{};
   PageRecord& page = m_document->m_state->pages[m_page];

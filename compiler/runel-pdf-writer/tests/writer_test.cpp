@@ -8,6 +8,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "runel/pdf_writer/document.h"
 #include "state.h"
@@ -122,6 +123,65 @@ TEST(PdfWriter, FormsArePlacedBeforeTheyAreDrawn) {
     EXPECT_NE(text(fm1).find("0 0 m\n20 0 l"), std::string::npos) << text(fm1);
     EXPECT_EQ(resources.getKey("/ExtGState").getKey("/Gs0").getKey("/ca").getNumericValue(), 0.5);
   }
+}
+
+// A file of empty 100 × 50 pages written at the version.
+std::shared_ptr<const std::vector<uint8_t>> written(uint8_t version, size_t pages) {
+  Settings settings;
+  settings.version = version;
+  Document doc(settings);
+  for (size_t i = 0; i < pages; ++i) doc.start_page(*PageSettings::from_wh(100, 50)).finish();
+  return std::make_shared<const std::vector<uint8_t>>(bytes_of(std::move(doc).finish()));
+}
+
+EmbeddedPdfRef embedded(std::shared_ptr<const std::vector<uint8_t>> file) {
+  return std::make_shared<const EmbeddedPdf>(EmbeddedPdf{*file, file});
+}
+
+// One form per page of a buffer however often and through whichever record it is drawn; a page
+// the file lacks, or a file newer than the output, fails at its drawing's location.
+TEST(PdfWriter, EmbeddedPagesAreOneFormEach) {
+  constexpr std::array<double, 4> kVisible{0, 0, 100, 50};
+  auto file = written(3, 2);
+  Document doc(Settings{});
+  Surface page = doc.start_page(*PageSettings::from_wh(100, 100));
+  page.draw_pdf_page(embedded(file), 1, kVisible, 0, 10, 5);
+  page.draw_pdf_page(embedded(file), 1, kVisible, 0, 20, 10);
+  page.draw_pdf_page(embedded(file), 0, kVisible, 0, 10, 5);
+  page.draw_pdf_page(embedded(file), 0, kVisible, 0, 0, 5);  // an empty box: nothing
+  page.finish();
+  std::vector<uint8_t> bytes = bytes_of(std::move(doc).finish());
+  EXPECT_EQ(content_of(bytes, 0),
+            "1 0 0 -1 0 100 cm\nq\n10 0 0 -5 0 5 cm\n/Pd0 Do\nQ\nq\n20 0 0 -10 0 10 cm\n/Pd0 Do\nQ\n"
+            "q\n10 0 0 -5 0 5 cm\n/Pd1 Do\nQ\n");
+  QPDF pdf;
+  pdf.processMemoryFile("test", reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  QPDFObjectHandle xobjects =
+      QPDFPageDocumentHelper(pdf).getAllPages().at(0).getObjectHandle().getKey("/Resources").getKey("/XObject");
+  EXPECT_EQ(xobjects.getKeys(), (std::set<std::string>{"/Pd0", "/Pd1"}));
+  EXPECT_EQ(xobjects.getKey("/Pd0").getDict().getKey("/Subtype").unparse(), "/Form");
+
+  Document missing(Settings{});
+  Surface drawn = missing.start_page(*PageSettings::from_wh(100, 100));
+  drawn.set_location(42);
+  drawn.draw_pdf_page(embedded(file), 2, kVisible, 0, 10, 5);
+  drawn.finish();
+  Finished lacking = std::move(missing).finish();
+  ASSERT_TRUE(lacking.is_err());
+  EXPECT_EQ(lacking.error().kind, WriterError::Kind::EmbeddedPdf);
+  EXPECT_EQ(lacking.error().embedded, WriterError::EmbeddedPdf::InvalidPage);
+  EXPECT_EQ(lacking.error().location, std::optional<uint64_t>(42));
+
+  Document older(Settings{});
+  Surface newer = older.start_page(*PageSettings::from_wh(100, 100));
+  newer.set_location(7);
+  newer.draw_pdf_page(embedded(written(4, 1)), 0, kVisible, 0, 10, 5);
+  newer.finish();
+  Finished too_new = std::move(older).finish();
+  ASSERT_TRUE(too_new.is_err());
+  EXPECT_EQ(too_new.error().embedded, WriterError::EmbeddedPdf::VersionTooHigh);
+  EXPECT_EQ(too_new.error().reason, "2.0");
+  EXPECT_EQ(too_new.error().location, std::optional<uint64_t>(7));
 }
 
 TEST(PdfWriter, DuplicateDestinationFailsTheFinish) {

@@ -1,5 +1,6 @@
 // Image items: the raster's writer image (converted once per raster and interpolation), drawn
-// under the item's transform, reoriented for JPEG photographs, and marked for tagged output.
+// under the item's transform, reoriented for JPEG photographs, and marked for tagged output; a
+// PDF page as a form of its embedded file.
 #include <memory>
 #include <string>
 #include <utility>
@@ -53,6 +54,17 @@ Converted raster_to_writer_image(const RasterImage& raster, bool interpolate) {
     }
     RasterSource source(raster);
     return std::make_shared<const Result<pw::ImageRef, std::string>>(pw::image_from_source(source, interpolate));
+  });
+}
+
+// The writer's embedded file of the page's document; the page is chosen when it is drawn.
+pw::EmbeddedPdfRef pdf_to_writer_document(const PdfImage& pdf) {
+  static auto* cache = new memo::Cache<pw::EmbeddedPdfRef>("pdf_to_writer_document");
+  StableHasher h;
+  pdf.hash(h);
+  return cache->call(h.finish128(), [&] {
+    auto bytes = std::make_shared<const Bytes>(pdf.document().data());
+    return std::make_shared<const pw::EmbeddedPdf>(pw::EmbeddedPdf{bytes->deref(), bytes});
   });
 }
 
@@ -122,6 +134,13 @@ SourceResult<void> handle_image(ExportContext& ec, FrameContext& fc, const Image
     SourceResult<void> drawn = draw_svg(ec, image.svg(), w, h, surface, span);
     leave();
     return drawn;
+  }
+  if (image.kind() == Image::Kind::Pdf) {
+    const PdfPage& page = image.pdf().page();
+    // The writer draws nothing into an empty or non-finite box.
+    surface.draw_pdf_page(pdf_to_writer_document(image.pdf()), page.index, page.visible, page.rotation, w, h);
+    leave();
+    return {};
   }
   const RasterImage& raster = image.raster();
   auto [oriented, drawn] = orientation(raster, w, h);

@@ -75,9 +75,20 @@ Diagnostics writer_error_diagnostics(const pw::WriterError& error, const ExportC
       return Diagnostics{error_with(span, "16 bit images are not supported in this export mode",
                                     {"convert the image to 8 bit instead"})};
     }
-    // Validation and embedded PDFs come with the features that raise them.
+    case Kind::EmbeddedPdf: {
+      Span span = location_span(error.location);
+      if (error.embedded == pw::WriterError::EmbeddedPdf::InvalidPage)
+        return Diagnostics{error_with(span, "invalid page number for PDF file", {kBug})};
+      std::string version = "PDF " + error.reason;
+      std::string target(version_text(ec.options.configuration.version()));
+      return Diagnostics{
+          error_with(span, "the version of the PDF is too high",
+                     {"the current export target is " + target + ", while the PDF has version " + version,
+                      "raise the export target to " + version + " or higher",
+                      "or preprocess the PDF to convert it to a lower version"})};
+    }
+    // Validation comes with the features that raise it.
     case Kind::Validation:
-    case Kind::EmbeddedPdf:
     case Kind::Internal: break;
   }
   return diag::internal_error("unexpected writer error: " + error.reason).into_diagnostics(Span::detached());

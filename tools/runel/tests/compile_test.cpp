@@ -367,10 +367,37 @@ TEST_F(RunelCompile, AnSvgLogoIsOneFormOfVectorsAndText) {
   EXPECT_EQ(forms, 1u);
 }
 
+// A page of a PDF written by an earlier compile is drawn as one form, placed twice, whose text
+// still extracts.
+TEST_F(RunelCompile, APdfPageIsOneFormPlacedTwice) {
+  write(m_dir / "three.rnl",
+        "#set page(width: 100pt, height: 50pt, margin: 5pt)\nOne\n#pagebreak()\nTwo\n#pagebreak()\nThree\n");
+  Outcome pages = compile({(m_dir / "three.rnl").string(), (m_dir / "three.pdf").string(), "--ignore-system-fonts"});
+  ASSERT_EQ(pages.status, 0) << pages.err;
+  write(m_dir / "main.rnl", "#image(\"three.pdf\", page: 2, width: 5cm)\n#image(\"three.pdf\", page: 2, width: 5cm)\n");
+  Outcome run = compile({(m_dir / "main.rnl").string(), "--ignore-system-fonts"});
+  EXPECT_EQ(run.status, 0);
+  expect_errors(run, "", 1);
+  fs::path out = m_dir / "main.pdf";
+  EXPECT_EQ(tool("qpdf --check", out).status, 0);
+  std::string text = shell("pdftotext " + quote(out) + " -").out;
+  size_t first = text.find("Two"), second = text.find("Two", first + 1);
+  EXPECT_TRUE(first != std::string::npos && second != std::string::npos) << text;
+  EXPECT_EQ(text.find("One"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Three"), std::string::npos) << text;
+  std::string objects = shell("qpdf --qdf --object-streams=disable " + quote(out) + " -").out;
+  size_t forms = 0;
+  for (size_t at = objects.find("/Subtype /Form"); at != std::string::npos; at = objects.find("/Subtype /Form", at + 1))
+    forms++;
+  EXPECT_EQ(forms, 1u);
+  size_t placed = 0;
+  for (size_t at = objects.find("/Pd0 Do"); at != std::string::npos; at = objects.find("/Pd0 Do", at + 1)) placed++;
+  EXPECT_EQ(placed, 2u);
+}
+
 // Raw text is laid out in its monospace font and tagged as code, inline inside its paragraph.
 TEST_F(RunelCompile, RawTextIsTaggedCodeInTheMonospaceFont) {
-  write(m_dir / "main.rnl",
-        "= Heading\n\nInline `let x = 1` here.\n\n```rust\nfn main() {\n\tlet x = 1;\n}\n```\n");
+  write(m_dir / "main.rnl", "= Heading\n\nInline `let x = 1` here.\n\n```rust\nfn main() {\n\tlet x = 1;\n}\n```\n");
   fs::path out = compile_main_cleanly();
   std::string fonts = tool("pdffonts", out).out;
   EXPECT_TRUE(std::regex_search(fonts, std::regex("[A-Z]{6}\\+DejaVuSansMono "))) << fonts;

@@ -3,11 +3,13 @@
 #include "runel/library/gen/visualize/image.gen.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "runel/library/engine/engine.h"
 #include "runel/library/engine/sink.h"
 #include "runel/library/foundations/args.h"
+#include "runel/library/load_error.h"
 #include "runel/library/text/font_list.h"
 #include "runel/library/text/text_styles.h"
 #include "runel/memo/cache.h"
@@ -76,6 +78,42 @@ SourceResult<ImageFormat> determine_format(const ImageElem& elem, Span span, Sty
 // An element of the source alone; the settings and the locale unset.
 ImageElem with_source(LoadedSource source) { return ImageElem{std::move(source), {}, {}, {}, {}, {}, {}, {}, {}, {}}; }
 
+// The page the element asks for, or the load and page errors in the user's terms; warns about
+// optional content, which the export cannot honour.
+SourceResult<PdfImage> load_pdf(const ImageElem& elem, Engine& engine, Span span, StyleChain styles) {
+  const LoadedData& loaded = elem.source.loaded;
+  Result<PdfDocument, PdfLoadFailure> document = PdfDocument::new_(loaded.data);
+  if (document.is_err()) {
+    bool encrypted = document.error() == PdfLoadFailure::Encrypted;
+    LoadError error =
+        LoadError::new_(std::nullopt, "failed to load PDF",
+                        encrypted ? "the PDF is encrypted or password-protected" : "the PDF could not be loaded");
+    CompilerDiagnostic diag = diag::load_err_in_binary(loaded, error.pos, std::move(error.message));
+    if (encrypted)
+      diag = std::move(diag)
+                 .and_hint_str("such PDFs are currently not supported")
+                 .and_hint_str("preprocess the PDF to remove the encryption");
+    else
+      diag = std::move(diag).and_hint_str("perhaps the PDF file is malformed");
+    return Err(Diagnostics{std::move(diag)});
+  }
+  if (document.value().has_optional_content()) {
+    engine.sink.warn(CompilerDiagnostic::warning_at(span, SharedString("PDF contains optional content groups"))
+                         .and_hint_str("the image might display incorrectly in PDF export")
+                         .and_hint_str("preprocess the PDF to flatten or remove optional content groups"));
+  }
+  uint64_t page = elem.page_with(styles).get();
+  size_t count = document.value().page_count();
+  std::optional<PdfImage> image = PdfImage::new_(document.release_value(), page - 1);
+  if (!image) {
+    std::string hint = "the document only has " + std::to_string(count) + (count == 1 ? " page" : " pages");
+    return Err(
+        Diagnostics{CompilerDiagnostic::error_at(span, SharedString("page " + std::to_string(page) + " does not exist"))
+                        .and_hint_str(hint)});
+  }
+  return std::move(*image);
+}
+
 memo::Cache<std::shared_ptr<const Image>>& image_cache() {
   static auto* cache = new memo::Cache<std::shared_ptr<const Image>>("image");
   return *cache;
@@ -122,6 +160,18 @@ std::shared_ptr<const Image> Image::new_svg(SvgImage svg, std::optional<Str> alt
   return image_cache().call(key, [&] {
     return std::make_shared<const Image>(std::move(svg), std::move(alt), scaling, key);
   });
+}
+
+std::shared_ptr<const Image> Image::new_pdf(PdfImage pdf, std::optional<Str> alt, std::optional<ImageScaling> scaling) {
+  StableHasher h;
+  h.write_usize(static_cast<uint64_t>(Kind::Pdf));
+  pdf.hash(h);
+  stable_hash(h, alt);
+  h.write_usize(scaling ? 1 : 0);
+  if (scaling) h.write_usize(static_cast<uint64_t>(*scaling));
+  u128 key = h.finish128();
+  return image_cache().call(
+      key, [&] { return std::make_shared<const Image>(std::move(pdf), std::move(alt), scaling, key); });
 }
 
 SourceResult<Content> ImageElem::construct(Engine& engine, Args& args) {
@@ -183,8 +233,10 @@ SourceResult<std::shared_ptr<const Image>> ImageElem::decode(const Content& cont
     }
     return Image::new_svg(svg.release_value(), elem.alt_with(styles), hint);
   }
-  if (format.kind() == ImageFormat::Kind::Pdf)
-    return Err(Diagnostics{CompilerDiagnostic::error_at_str(span, "PDF images cannot be decoded yet")});
+  if (format.kind() == ImageFormat::Kind::Pdf) {
+    PdfImage pdf = RUNEL_TRY(load_pdf(elem, engine, span, styles));
+    return Image::new_pdf(std::move(pdf), elem.alt_with(styles), hint);
+  }
 
   Smart<LoadedSource> icc = elem.icc_with(styles);
   std::optional<Bytes> profile;

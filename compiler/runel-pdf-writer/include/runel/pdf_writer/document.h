@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runel/pdf_writer/embedded_pdf.h"
 #include "runel/pdf_writer/font.h"
 #include "runel/pdf_writer/image.h"
 #include "runel/pdf_writer/paint.h"
@@ -91,12 +92,18 @@ struct WriterError {
   };
   enum class Limit : uint8_t { Number, Array, Dictionary };
 
+  // What an embedded PDF failure is about: the file's version is above the document's, or the
+  // page drawn is not in it.
+  enum class EmbeddedPdf : uint8_t { VersionTooHigh, InvalidPage };
+
   Kind kind = Kind::Font;
   FontRef font;
   // The image a 16-bit image failure is about.
   ImageRef image;
   std::string reason;
   Limit limit = Limit::Number;
+  EmbeddedPdf embedded = EmbeddedPdf::VersionTooHigh;
+  // For a version too high, `reason` holds the file's version ("1.7").
   std::optional<uint64_t> location;
 };
 
@@ -279,6 +286,11 @@ class Surface {
   // A form of the same document placed in the current space; an opacity below 1 applies to the
   // form as a whole (a group form composites its content first).
   void draw_form(FormId form, float opacity = 1);
+  // Page `page` (from 0) of an embedded PDF stretched over (0, 0) to (width, height), upright:
+  // `visible` (left, bottom, right, top in the page's units) is the part shown, turned clockwise
+  // by `rotation` (0, 90, 180 or 270). Nothing shows for an empty box or an empty visible area.
+  void draw_pdf_page(const EmbeddedPdfRef& pdf, uint64_t page, const std::array<double, 4>& visible, uint32_t rotation,
+                     float width, float height);
   // The span the writer attaches to anything it reports about what is drawn meanwhile.
   void set_location(uint64_t location) { m_location = location; }
   void reset_location() { m_location.reset(); }
