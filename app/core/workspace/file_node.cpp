@@ -2,11 +2,14 @@
 
 #include <QCollator>
 #include <QLocale>
-#include <QDirIterator>
-#include <QFileInfo>
+#include <QFile>
 #include <QHash>
 #include <algorithm>
 #include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 FileNode::FileNode(const QUrl& url, bool isDirectory) : url(url), isDirectory(isDirectory) {
   if (isDirectory) children.emplace();
@@ -23,18 +26,27 @@ QList<std::shared_ptr<FileNode>> FileNode::loadChildren() const {
   // The C locale's collator compares code units and ignores the case setting: fold first.
   const bool foldFirst = collator.locale().language() == QLocale::C;
   std::vector<Entry> entries;
-  // Hidden entries are skipped by name below, so listing asks for all of them.
-  QDirIterator it(url.toLocalFile(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-  while (it.hasNext()) {
-    it.next();
-    const QFileInfo info = it.fileInfo();
-    const QString name = info.fileName();
-    if (name.startsWith(QLatin1Char('.'))) continue;
-    const bool folder = !info.isSymLink() && info.isDir();
-    // A sort key per entry makes the sort compare bytes, not run the collator n log n times.
-    entries.push_back(Entry{std::make_shared<FileNode>(QUrl::fromLocalFile(info.filePath()), folder),
+  // readdir's entry types spare a lookup per entry, which in a folder of 100,000 entries costs
+  // more than everything else together; only an entry of unknown type is asked about.
+  const QString folder = url.toLocalFile();
+  const QByteArray encoded = QFile::encodeName(folder);
+  DIR* stream = ::opendir(encoded.constData());
+  if (!stream) return {};
+  const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+  while (const dirent* entry = ::readdir(stream)) {
+    if (entry->d_name[0] == '.') continue;  // hidden, and "." and ".."
+    unsigned char type = entry->d_type;
+    if (type == DT_UNKNOWN) {
+      struct stat info {};
+      if (::fstatat(::dirfd(stream), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0)
+        type = S_ISDIR(info.st_mode) ? DT_DIR : DT_REG;
+    }
+    const QString name = QFile::decodeName(entry->d_name);
+    // A link counts as a file, so a folder it leads to is never listed through it.
+    entries.push_back(Entry{std::make_shared<FileNode>(QUrl::fromLocalFile(prefix + name), type == DT_DIR),
                             collator.sortKey(foldFirst ? name.toCaseFolded() : name)});
   }
+  ::closedir(stream);
   std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
     if (a.node->isDirectory != b.node->isDirectory) return a.node->isDirectory;
     return a.key.compare(b.key) < 0;

@@ -5,7 +5,8 @@
 // batch's first event. A lost event queue reports the folder itself. When the watch limit is
 // reached, one "Vorel: " line says so and the existing watches go on. A watcher whose folder
 // cannot be watched never calls back. Linux only. Made and destroyed on one thread; destruction
-// stops the thread and waits for it, so the callback never runs afterwards.
+// stops the thread and waits for it, so the callback never runs afterwards (and must never wait
+// for the thread that destroys the watcher).
 #pragma once
 
 #include <QString>
