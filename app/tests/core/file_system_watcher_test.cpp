@@ -96,6 +96,19 @@ TEST(FileSystemWatcher, ABurstOfWritesArrivesInAtMostTwoBatches) {
   EXPECT_LE(batches.batches.size(), 2u);
 }
 
+TEST(FileSystemWatcher, ALinkLeadingOutOfTheFolderIsNotWatched) {
+  QTemporaryDir dir, outside;
+  ASSERT_TRUE(QFile::link(outside.path(), dir.filePath(QStringLiteral("elsewhere"))));
+  Batches batches;
+  auto watcher = startFileWatcher(dir.path(), batches.callback());
+  write(outside.filePath(QStringLiteral("secret.rnl")));
+  const QString inside = dir.filePath(QStringLiteral("inside.rnl"));
+  write(inside);
+  ASSERT_TRUE(batches.waitFor({inside}));
+  EXPECT_EQ(batches.batchesWith(dir.filePath(QStringLiteral("elsewhere/secret.rnl"))), 0);
+  EXPECT_EQ(batches.batchesWith(outside.filePath(QStringLiteral("secret.rnl"))), 0);
+}
+
 TEST(FileSystemWatcher, AFolderThatCannotBeWatchedNeverCallsBack) {
   QTemporaryDir dir;
   Batches batches;
