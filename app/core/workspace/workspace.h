@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "core/compile/document_model.h"
+#include "core/compile/switch_freeze_gate.h"
 #include "core/workspace/conflict_alert.h"
 #include "core/workspace/document_store.h"
 #include "core/workspace/editor_tab.h"
@@ -110,6 +111,8 @@ public:
   std::function<void(const QUrl& from, const QUrl& to)> willSwitchContent;
   // Asks the user about a conflict; without one, the edits are kept.
   ConflictAlert conflictAlert;
+  // Shared with the navigator, the tab bar and the window, which freezes it before a switch.
+  SwitchFreezeGate switchFreezeGate;
   TabBarState tabBarState;
   ViewerCache viewerCache;
 

@@ -11,47 +11,13 @@
 #include <vector>
 
 #include "core/shell/app_lifecycle.h"
-#include "core/shell/timer_source.h"
 #include "core/workspace/file_stamp.h"
 #include "core/workspace/open_document.h"
+#include "fake_timers.h"
 
 namespace workspace_test {
 
-// Timers in fake time: advance() fires what is due, in order.
-class FakeTimers final : public TimerSource {
-public:
-  struct Timer : QObject {
-    double due = 0;
-    QPointer<QObject> context;
-    std::function<void()> fire;
-  };
-  std::unique_ptr<QObject> singleShot(int ms, QObject* context, std::function<void()> fire) override {
-    auto timer = std::make_unique<Timer>();
-    timer->due = now + ms;
-    timer->context = context;
-    timer->fire = std::move(fire);
-    live.push_back(timer.get());
-    return timer;
-  }
-  void advance(double ms) {
-    const double end = now + ms;
-    for (;;) {
-      QPointer<Timer> next;
-      for (const QPointer<Timer>& t : live)
-        if (t && t->due <= end && (!next || t->due < next->due)) next = t;
-      if (!next) break;
-      now = next->due;
-      std::erase(live, next);
-      if (next->context) next->fire();
-    }
-    now = end;
-  }
-  FakeTimers() { previous = TimerSource::install(this); }
-  ~FakeTimers() override { TimerSource::install(previous == this ? nullptr : previous); }
-  double now = 0;
-  std::vector<QPointer<Timer>> live;
-  TimerSource* previous;
-};
+using vorel_test::FakeTimers;
 
 // A project folder on disk and a workspace over it, in fake time.
 struct Project {
