@@ -5,7 +5,6 @@
 
 #include <QList>
 #include <QString>
-#include <cmath>
 #include <optional>
 
 #include "core/compile/runel_syntax_token.h"
@@ -41,8 +40,5 @@ struct EditorLayoutCache {
 
   // Whether the layout still fits the document and the view: the same text revision, font, theme
   // and plain-text mode, and a width at most half a point away.
-  bool reusableFor(quint64 revision, double width, const QString& font, const QString& theme, bool plain) const {
-    return textRevision == revision && std::abs(boundsWidth - width) <= 0.5 && fontKey == font &&
-           themeKey == theme && plainText == plain;
-  }
+  bool reusableFor(quint64 revision, double width, const QString& font, const QString& theme, bool plain) const;
 };
