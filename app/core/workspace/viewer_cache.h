@@ -23,7 +23,13 @@ public:
   void remapURLs(const UrlRemap&) {}
 };
 
-class BibPaneHolder {};
+// The bibliography pane: the file it shows and its models; re-keying does nothing until it holds
+// them.
+class BibPaneHolder {
+public:
+  QUrl url;
+  void remapURLs(const UrlRemap&) {}
+};
 
 struct ViewerCache {
   PDFPaneHolder pdf;

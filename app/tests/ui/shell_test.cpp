@@ -27,6 +27,7 @@ public:
   }
   std::optional<QString> chooseNewProjectLocation(QWidget*) override { return std::nullopt; }
   std::optional<QString> chooseProjectFile(QWidget*) override { return std::nullopt; }
+  ConflictChoice askAboutDiskConflict(QWidget*, const QUrl&) override { return ConflictChoice::keepMyEdits; }
 };
 
 QAction* item(QMainWindow* window, const QString& title) {

@@ -1,6 +1,8 @@
 #include "ui/shell/panels.h"
 
 #include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -36,6 +38,18 @@ public:
     dialog.setNameFilter(QStringLiteral("Runel files (*.rnl *.RNL)"));
     dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Open"));
     return run(dialog);
+  }
+
+  ConflictChoice askAboutDiskConflict(QWidget* parent, const QUrl& url) override {
+    QMessageBox box(QMessageBox::Warning, conflictAlertMessage(url), conflictAlertMessage(url), QMessageBox::NoButton,
+                    parent);
+    box.setInformativeText(conflictAlertInformativeText());
+    box.setWindowModality(Qt::WindowModal);
+    QPushButton* keep = box.addButton(keepMyEditsTitle(), QMessageBox::AcceptRole);
+    QPushButton* reload = box.addButton(reloadFromDiskTitle(), QMessageBox::DestructiveRole);
+    box.setDefaultButton(keep);
+    box.exec();
+    return box.clickedButton() == reload ? ConflictChoice::reloadFromDisk : ConflictChoice::keepMyEdits;
   }
 };
 

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 #include <optional>
+
+#include "core/workspace/conflict_alert.h"
 
 class QWidget;
 
@@ -17,6 +20,8 @@ public:
   virtual std::optional<QString> chooseNewProjectLocation(QWidget* parent) = 0;
   // A source file whose folder opens as the project.
   virtual std::optional<QString> chooseProjectFile(QWidget* parent) = 0;
+  // The window-modal warning about a file changed on disk under unsaved edits.
+  virtual ConflictChoice askAboutDiskConflict(QWidget* parent, const QUrl& url) = 0;
 
   static Panels& qt();
 };

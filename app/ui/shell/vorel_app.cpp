@@ -11,6 +11,7 @@
 #include <QWindow>
 #include <cstdio>
 
+#include "core/shell/app_lifecycle.h"
 #include "core/shell/commands.h"
 #include "core/shell/recent_projects.h"
 #include "ui/shell/panels.h"
@@ -35,6 +36,10 @@ void raise(QMainWindow* window) {
 
 VorelApp::VorelApp(Panels& panels, QObject* parent) : QObject(parent), panels_(panels) {
   connect(qApp, &QGuiApplication::focusWindowChanged, this, &VorelApp::refreshMenus);
+  // Every project writes what it holds when the application stops being the one in use.
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState state) {
+    if (state == Qt::ApplicationInactive) Q_EMIT AppLifecycle::shared().willResignActive();
+  });
 }
 
 VorelApp::~VorelApp() {
