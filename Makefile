@@ -41,8 +41,9 @@ run: build
 	done
 
 # The app's tests need a display. Without one, the whole run shares one virtual server: an
-# xvfb-run per test process races for display numbers.
-XVFB := $(if $(DISPLAY),,xvfb-run -a -s "-screen 0 1920x1200x24")
+# xvfb-run per test process races for display numbers, and -noreset keeps the server from
+# restarting (and refusing connections) whenever its last client leaves between two tests.
+XVFB := $(if $(DISPLAY),,xvfb-run -a -s "-screen 0 1920x1200x24 -noreset")
 
 # The desktop app: `make run-app ARGS=FOLDER` opens that folder's project window too.
 run-app: configure
