@@ -182,6 +182,40 @@ TEST_F(RunelCompile, ListsShowTheirMarkersAndAreTaggedAsLists) {
   EXPECT_NE(tree.find("LI (block)\n    Lbl (block)\n      \"3.\"\n    LBody (block)\n      \"x\""), std::string::npos) << tree;
 }
 
+// A long table breaks across the page, its spanning cell laid out once over both pages.
+TEST_F(RunelCompile, ALongTableBreaksAcrossPages) {
+  write(m_dir / "main.rnl",
+        "#let cells = ()\n"
+        "#for i in range(60) {\n"
+        "  if i == 39 { cells.push(table.cell(rowspan: 3)[Spanning]) } else if i < 39 or i > 41 { cells.push([a#i.]) }\n"
+        "  cells.push([b#i.])\n"
+        "}\n"
+        "#table(columns: 2, ..cells)\n");
+  Outcome run = compile({(m_dir / "main.rnl").string(), "--ignore-system-fonts"});
+  EXPECT_EQ(run.status, 0);
+  expect_errors(run, "", 2);
+  fs::path pdf = m_dir / "main.pdf";
+  EXPECT_EQ(tool("qpdf --check", pdf).status, 0);
+  std::string info = tool("pdfinfo", pdf).out;
+  EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +2\n"))) << info;
+
+  std::string text = shell("pdftotext " + quote(pdf) + " -").out;
+  size_t at = 0;
+  for (int i = 0; i < 60; i++) {
+    for (const char* column : {"a", "b"}) {
+      if (std::string(column) == "a" && i >= 39 && i <= 41) continue;
+      std::string cell = column + std::to_string(i) + ".";
+      size_t found = text.find(cell, at);
+      EXPECT_NE(found, std::string::npos) << cell << " in\n" << text;
+      if (found != std::string::npos) at = found;
+    }
+  }
+  size_t spanning = text.find("Spanning");
+  EXPECT_NE(spanning, std::string::npos) << text;
+  EXPECT_EQ(text.find("Spanning", spanning + 1), std::string::npos) << text;
+  EXPECT_LT(text.find("b38."), spanning);
+}
+
 // Elements whose tags overlap are split one part per paragraph, a float is read at its element,
 // and every tree hangs below one Document element that poppler reads without a warning.
 TEST_F(RunelCompile, TaggedStructureFollowsTheReadingOrder) {
