@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../src/grid/lines.h"
 #include "../src/rules/rules.h"
 #include "element_run.h"
 #include "runel/layout/flow.h"
@@ -394,6 +395,198 @@ TEST(GridCellRules, ATablesBlockLeavesBreakableUnset) {
   const BlockElem& block = unpack<BlockElem>(shown.value());
   EXPECT_FALSE(block.breakable.has_value());
   ASSERT_TRUE(block.body && *block.body && (*block.body)->multi());
+}
+
+
+// The line shapes of a region frame, in drawing order.
+struct DrawnLine {
+  Point at;
+  Point to;
+  double thickness;
+};
+
+std::vector<DrawnLine> lines_of(const Frame& region) {
+  std::vector<DrawnLine> out;
+  for (const FrameEntry& entry : region.items()) {
+    if (entry.second.tag() != FrameItem::Kind::Shape) continue;
+    const Shape& shape = *std::get<std::shared_ptr<const Shape>>(entry.second.value);
+    if (const Point* to = std::get_if<Point>(&shape.geometry.value); to && shape.stroke) {
+      out.push_back({entry.first, *to, shape.stroke->thickness.to_pt()});
+    }
+  }
+  return out;
+}
+
+// The vertical lines standing at x, or the horizontal ones at y.
+std::vector<DrawnLine> vertical_at(const std::vector<DrawnLine>& lines, double x) {
+  std::vector<DrawnLine> out;
+  for (const DrawnLine& line : lines) {
+    if (line.to.x.is_zero() && near(line.at.x, Abs::pt(x))) out.push_back(line);
+  }
+  return out;
+}
+std::vector<DrawnLine> horizontal_at(const std::vector<DrawnLine>& lines, double y) {
+  std::vector<DrawnLine> out;
+  for (const DrawnLine& line : lines) {
+    if (line.to.y.is_zero() && near(line.at.y, Abs::pt(y))) out.push_back(line);
+  }
+  return out;
+}
+
+ResolvedStroke stroke_of(std::optional<Paint> paint, std::optional<double> thickness) {
+  BasicStroke<Abs> stroke;
+  if (paint) stroke.paint = Smart<Paint>::custom(*paint);
+  if (thickness) stroke.thickness = Smart<Abs>::custom(Abs::pt(*thickness));
+  return ResolvedStroke::make(std::move(stroke));
+}
+
+Line user_line(size_t start, std::optional<uint64_t> end, std::optional<ResolvedStroke> stroke) {
+  Line line;
+  line.start = start;
+  if (end) line.end = *NonZero<uint64_t>::make(*end);
+  line.stroke = std::move(stroke);
+  return line;
+}
+
+TEST(GridLines, UserLinesCoverTracksAndFoldInOrder) {
+  Paint red = Paint(Color(ProcessColor::rgb(1, 0, 0)));
+  Paint blue = Paint(Color(ProcessColor::rgb(0, 0, 1)));
+  Line one_to_three = user_line(1, 3, stroke_of(red, 1));
+  const Line* alone[] = {&one_to_three};
+  struct Coverage {
+    bool gutter;
+    size_t track;
+    bool covered;
+  };
+  const Coverage kCoverage[] = {
+      {false, 0, false}, {false, 1, true}, {false, 2, true}, {false, 3, false},
+      {true, 1, false},  {true, 2, true},  {true, 3, true},  {true, 4, true},   {true, 5, false},
+  };
+  for (const Coverage& c : kCoverage) {
+    SCOPED_TRACE(std::to_string(c.track) + (c.gutter ? " with gutter" : ""));
+    EXPECT_EQ(grid::line_stroke(alone, c.track, c.gutter).has_value(), c.covered);
+  }
+  Line open = user_line(2, std::nullopt, stroke_of(red, 1));
+  const Line* open_only[] = {&open};
+  EXPECT_FALSE(grid::line_stroke(open_only, 1, false));
+  EXPECT_TRUE(grid::line_stroke(open_only, 1000, false));
+
+  // A later line's set settings win, the rest comes from before it.
+  Line red_1pt = user_line(0, std::nullopt, stroke_of(red, 1));
+  Line blue_only = user_line(0, std::nullopt, stroke_of(blue, std::nullopt));
+  const Line* red_then_blue[] = {&red_1pt, &blue_only};
+  const Line* blue_then_red[] = {&blue_only, &red_1pt};
+  grid::LineStroke folded = grid::line_stroke(red_then_blue, 0, false);
+  ASSERT_TRUE(folded && *folded);
+  EXPECT_EQ((**folded)->paint.custom_value(), blue);
+  EXPECT_EQ((**folded)->thickness.custom_value(), Abs::pt(1));
+  folded = grid::line_stroke(blue_then_red, 0, false);
+  ASSERT_TRUE(folded && *folded);
+  EXPECT_EQ((**folded)->paint.custom_value(), red);
+
+  // An erasing line drops what came before; a stroke after it starts afresh.
+  Line erase = user_line(0, std::nullopt, std::nullopt);
+  const Line* erased[] = {&red_1pt, &erase};
+  folded = grid::line_stroke(erased, 0, false);
+  ASSERT_TRUE(folded);
+  EXPECT_FALSE(*folded);
+  const Line* afresh[] = {&red_1pt, &erase, &blue_only};
+  folded = grid::line_stroke(afresh, 0, false);
+  ASSERT_TRUE(folded && *folded);
+  EXPECT_TRUE((**folded)->thickness.is_auto());
+}
+
+TEST(GridLines, SegmentsJoinEqualNeighbours) {
+  ResolvedStroke thin = stroke_of(std::nullopt, 1);
+  ResolvedStroke same = stroke_of(std::nullopt, 1);
+  std::vector<std::pair<size_t, Abs>> tracks = {{0, Abs::pt(10)}, {1, Abs::pt(20)}, {2, Abs::pt(30)}, {3, Abs::pt(5)}};
+  auto run = [&](auto answer) {
+    return grid::line_segments(tracks, {}, false, [&](size_t t, const grid::LineStroke&) { return answer(t); });
+  };
+  // Equal by value is enough.
+  std::vector<grid::LineSegment> one = run([&](size_t t) {
+    return std::optional<grid::TrackStroke>(grid::TrackStroke{t % 2 ? thin : same, grid::StrokePriority::GridStroke});
+  });
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].length, Abs::pt(65));
+  // A track without a line cuts; a priority change alone starts a new segment.
+  std::vector<grid::LineSegment> cut = run([&](size_t t) -> std::optional<grid::TrackStroke> {
+    if (t == 1) return std::nullopt;
+    return grid::TrackStroke{thin, t == 3 ? grid::StrokePriority::CellStroke : grid::StrokePriority::GridStroke};
+  });
+  ASSERT_EQ(cut.size(), 3u);
+  EXPECT_EQ(cut[0].offset, Abs::zero());
+  EXPECT_EQ(cut[1].offset, Abs::pt(30));
+  EXPECT_EQ(cut[1].length, Abs::pt(30));
+  EXPECT_EQ(cut[2].offset, Abs::pt(60));
+}
+
+TEST(GridLines, LinesAreCutAndWeighed) {
+  struct Case {
+    const char* markup;
+    double x;  // the vertical line looked at
+    std::vector<std::pair<double, double>> segments;  // its start and length
+    double thickness;
+  };
+  const Case kCases[] = {
+      // One stroke over every row: one line, half a thickness longer at both ends.
+      {"#table(columns: 2, " R5 ", " R5 ", " R5 ", " R5 ")", 0, {{-0.5, 31}}, 1},
+      // A colspan cuts the line between its columns.
+      {"#table(columns: 2, table.cell(colspan: 2, " R5 "), " R5 ", " R5 ")", 11, {{14.5, 16}}, 1},
+      // A cell's own stroke beats its neighbour's from the table.
+      {"#table(columns: 2, table.cell(stroke: 3pt, " R5 "), " R5 ")", 11, {{-1.5, 18}}, 3},
+      // Both their own: the cell after the line wins.
+      {"#table(columns: 2, table.cell(stroke: (right: 3pt), " R5 "), table.cell(stroke: (left: 2pt), " R5 "))", 11,
+       {{-1, 17}}, 2},
+      // A user line beats both; one of none erases.
+      {"#table(columns: 2, table.vline(x: 1, stroke: 4pt), table.cell(stroke: 3pt, " R5 "), " R5 ")", 11,
+       {{-2, 19}}, 4},
+      {"#table(columns: 2, table.vline(x: 1, stroke: none), table.cell(stroke: 3pt, " R5 "), " R5 ")", 11, {}, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.markup);
+    ElementRun run(c.markup);
+    SourceResult<Fragment> fragment = run.lay_out(lay_out_grid, pt(200, 200));
+    ASSERT_TRUE(fragment.is_ok()) << message(fragment);
+    std::vector<DrawnLine> lines = vertical_at(lines_of(fragment.value().frames()[0]), c.x);
+    ASSERT_EQ(lines.size(), c.segments.size());
+    for (size_t i = 0; i < lines.size(); i++) {
+      EXPECT_NEAR(lines[i].at.y.to_pt(), c.segments[i].first, 0.001);
+      EXPECT_NEAR(lines[i].to.y.to_pt(), c.segments[i].second, 0.001);
+      EXPECT_NEAR(lines[i].thickness, c.thickness, 0.001);
+    }
+  }
+}
+
+TEST(GridLines, RegionBordersAndOrder) {
+  // The top border's stroke heads a continuation region, the bottom border's ends the one before.
+  ElementRun run(
+      "#table(stroke: (x, y) => (top: if y == 0 { 3pt } else { 1pt }, bottom: if y == 2 { 2pt } else { 1pt }), "
+      "rect(height: 40pt), rect(height: 40pt), rect(height: 40pt))");
+  SourceResult<Fragment> fragment = run.lay_out(lay_out_grid, pt(100, 110), {110});
+  ASSERT_TRUE(fragment.is_ok()) << message(fragment);
+  ASSERT_EQ(fragment.value().frames().size(), 2u);
+  const Frame& first = fragment.value().frames()[0];
+  std::vector<DrawnLine> foot = horizontal_at(lines_of(first), first.height().to_pt());
+  ASSERT_EQ(foot.size(), 1u);
+  EXPECT_NEAR(foot[0].thickness, 2, 0.001);
+  std::vector<DrawnLine> top = horizontal_at(lines_of(fragment.value().frames()[1]), 0);
+  ASSERT_EQ(top.size(), 1u);
+  EXPECT_NEAR(top[0].thickness, 3, 0.001);
+  // Thicker lines come later.
+  std::vector<DrawnLine> all = lines_of(first);
+  for (size_t i = 1; i < all.size(); i++) EXPECT_LE(all[i - 1].thickness, all[i].thickness);
+
+  // Right to left, a horizontal segment over the first column lies at the right edge.
+  ElementRun rtl("#table(columns: (10pt, 20pt), stroke: none, table.hline(y: 1, end: 1, stroke: 1pt), "
+                 "[a], [b], [c], [d])");
+  rtl.style(TextElem::set_dir(TextDir{Smart<Dir>::custom(Dir::RTL)}));
+  SourceResult<Fragment> mirrored = rtl.lay_out(lay_out_grid, pt(100, 100));
+  ASSERT_TRUE(mirrored.is_ok()) << message(mirrored);
+  std::vector<DrawnLine> lines = lines_of(mirrored.value().frames()[0]);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NEAR(lines[0].at.x.to_pt(), 19.5, 0.001);
+  EXPECT_NEAR(lines[0].to.x.to_pt(), 11, 0.001);
 }
 
 #undef R1

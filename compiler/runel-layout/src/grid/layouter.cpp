@@ -3,6 +3,7 @@
 #include "grid/layouter.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -91,7 +92,7 @@ SourceResult<Fragment> GridLayouter::layout(Engine& engine) {
   std::vector<PendingRowspan> pending = std::move(m_rowspans);
   m_rowspans.clear();
   for (const PendingRowspan& rowspan : pending) RUNEL_TRY(place_spanning_cell(rowspan, std::nullopt, engine));
-  render_fills();
+  render_fills_and_lines();
   return Fragment(std::move(m_finished));
 }
 
@@ -473,7 +474,7 @@ void GridLayouter::close_region(Frame frame, std::vector<ResolvedRow> rows, Regi
   if (!m_grid.headers.empty()) m_region_header_infos.push_back(info);
 }
 
-void GridLayouter::render_fills() {
+void GridLayouter::render_fills_and_lines() {
   if (m_grid.cols.empty()) return;
   for (size_t r = 0; r < m_finished.size(); r++) {
     const std::vector<ResolvedRow>& rows = m_region_rows[r];
@@ -516,6 +517,8 @@ void GridLayouter::render_fills() {
       }
       dx += m_column_widths[x];
     }
+    std::vector<FrameEntry> lines = region_lines(r);
+    fills.insert(fills.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
     if (!fills.empty()) m_finished[r].prepend_multiple(std::move(fills));
   }
 }

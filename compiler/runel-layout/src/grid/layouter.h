@@ -156,7 +156,9 @@ class GridLayouter {
   void push_row(Frame frame, size_t y, bool is_last);
   SourceResult<void> finish_region(Engine& engine, bool last);
   void close_region(Frame frame, std::vector<ResolvedRow> rows, RegionHeaderInfo info);
-  void render_fills();
+  // The fills, then the lines, of every finished region, under its contents.
+  void render_fills_and_lines();
+  std::vector<FrameEntry> region_lines(size_t region) const;
 
   // Row spans and unbreakable row groups.
   void register_rowspans(size_t disambiguator, size_t y);
