@@ -7,6 +7,7 @@
 
 #include "../src/grid/lines.h"
 #include "../src/rules/rules.h"
+#include "document_fixture.h"
 #include "element_run.h"
 #include "runel/layout/flow.h"
 #include "runel/layout/grid_layout.h"
@@ -587,6 +588,105 @@ TEST(GridLines, RegionBordersAndOrder) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NEAR(lines[0].at.x.to_pt(), 19.5, 0.001);
   EXPECT_NEAR(lines[0].to.x.to_pt(), 11, 0.001);
+}
+
+// How many cell rectangles of each of these heights each region holds.
+std::vector<std::vector<size_t>> rect_counts(const Fragment& fragment, std::initializer_list<double> heights) {
+  std::vector<std::vector<size_t>> out;
+  for (const Frame& frame : fragment.frames()) {
+    std::vector<size_t> counts;
+    for (double height : heights) counts.push_back(shapes_of_height(frame, height));
+    out.push_back(counts);
+  }
+  return out;
+}
+
+TEST(GridHeaders, HeadersRepeatAndMoveOn) {
+  struct Case {
+    const char* markup;
+    std::initializer_list<double> backlog;
+    std::vector<std::vector<size_t>> counts;  // per region, of the rectangles 5, 6 and 7pt high
+  };
+  const char* kPlain = "#table(inset: 0pt, stroke: none, ";
+  const Case kCases[] = {
+      // The header repeats at the top of the next region.
+      {"table.header(rect(height: 7pt)), rect(height: 50pt), rect(height: 50pt))", {100}, {{0, 0, 1}, {0, 0, 1}}},
+      // Not with repeat: false.
+      {"table.header(repeat: false, rect(height: 7pt)), rect(height: 50pt), rect(height: 50pt))", {100},
+       {{0, 0, 1}, {0, 0, 0}}},
+      // A header the next row does not fit after moves on with it; in the last region it stays.
+      {"rect(height: 60pt), table.header(rect(height: 7pt)), rect(height: 50pt))", {100}, {{0, 0, 0}, {0, 0, 1}}},
+      {"rect(height: 60pt), table.header(rect(height: 7pt)), rect(height: 50pt))", {}, {{0, 0, 1}}},
+      // Two adjacent headers move as one group.
+      {"rect(height: 60pt), table.header(rect(height: 5pt)), table.header(level: 2, rect(height: 6pt)), "
+       "rect(height: 50pt))",
+       {100}, {{0, 0, 0}, {1, 1, 0}}},
+      // A level-2 header repeats under the level-1 one; the next level-1 header ends both.
+      {"table.header(rect(height: 5pt)), rect(height: 40pt), table.header(level: 2, rect(height: 6pt)), "
+       "rect(height: 40pt), rect(height: 40pt), table.header(rect(height: 7pt)), rect(height: 40pt), "
+       "rect(height: 40pt))",
+       {100, 100}, {{1, 1, 0}, {1, 1, 1}, {0, 0, 1}}},
+  };
+  for (const Case& c : kCases) {
+    std::string markup = std::string(kPlain) + c.markup;
+    SCOPED_TRACE(markup);
+    ElementRun run(markup);
+    SourceResult<Fragment> fragment = run.lay_out(lay_out_grid, pt(100, 100), c.backlog);
+    ASSERT_TRUE(fragment.is_ok()) << message(fragment);
+    EXPECT_EQ(rect_counts(fragment.value(), {5, 6, 7}), c.counts);
+  }
+}
+
+TEST(GridHeaders, FootersRepeatAtEveryFoot) {
+  struct Case {
+    const char* markup;
+    std::initializer_list<double> backlog;
+    std::vector<double> frames;
+    std::vector<std::vector<size_t>> counts;  // per region, of the 5pt footer rectangles
+  };
+  const Case kCases[] = {
+      {"rect(height: 60pt), rect(height: 60pt), table.footer(rect(height: 5pt)))", {100}, {65, 65}, {{1}, {1}}},
+      // Alone in a region it could leave, the footer is not placed there.
+      {"rect(height: 90pt), table.cell(breakable: false, rect(height: 150pt)), table.footer(rect(height: 5pt)))",
+       {100, 200}, {95, 0, 155},
+       {{1}, {0}, {1}}},
+      // Fitting nowhere, it leaves empty regions behind.
+      {"rect(height: 10pt), table.footer(rect(height: 150pt)))", {100, 200}, {0, 0, 160}, {{0}, {0}, {0}}},
+      // Not repeating, it is kept whole where it ends.
+      {"rect(height: 60pt), table.footer(repeat: false, rect(height: 5pt), rect(height: 50pt)))", {100},
+       {60, 55}, {{0}, {1}}},
+  };
+  for (const Case& c : kCases) {
+    std::string markup = std::string("#table(inset: 0pt, stroke: none, ") + c.markup;
+    SCOPED_TRACE(markup);
+    ElementRun run(markup);
+    SourceResult<Fragment> fragment = run.lay_out(lay_out_grid, pt(100, 100), c.backlog);
+    ASSERT_TRUE(fragment.is_ok()) << message(fragment);
+    expect_heights(heights(fragment.value()), c.frames);
+    EXPECT_EQ(rect_counts(fragment.value(), {5}), c.counts);
+  }
+}
+
+TEST(GridHeaders, RepeatedCellsAreLocatedApart) {
+  ElementRun run("#table(table.header[H], rect(height: 60pt), rect(height: 60pt))");
+  SourceResult<Fragment> fragment = run.lay_out(lay_out_grid, pt(100, 100), {100});
+  ASSERT_TRUE(fragment.is_ok()) << message(fragment);
+  ASSERT_EQ(fragment.value().frames().size(), 2u);
+  std::vector<const TableCell*> heads;
+  std::vector<Location> locations;
+  for (const Frame& frame : fragment.value().frames()) {
+    for (const Tag* tag : layout_test::tags_in(frame)) {
+      const Tag::Start* start = tag->as_start();
+      if (!start || !start->elem.is<TableCell>()) continue;
+      heads.push_back(&unpack<TableCell>(start->elem));
+      locations.push_back(tag->location());
+      break;
+    }
+  }
+  ASSERT_EQ(heads.size(), 2u);
+  EXPECT_EQ(heads[0]->is_repeated, std::optional<bool>(false));
+  EXPECT_EQ(heads[1]->is_repeated, std::optional<bool>(true));
+  EXPECT_NE(locations[0], locations[1]);
 }
 
 #undef R1

@@ -85,8 +85,28 @@ Diagnostics GridLayouter::error(std::string_view message) const {
 
 SourceResult<Fragment> GridLayouter::layout(Engine& engine) {
   RUNEL_TRY(measure_columns(engine));
-  for (size_t y = 0; y < m_grid.rows.size(); y++) {
-    RUNEL_TRY(layout_row(y, engine, 0, RowState{}));
+  const Repeatable<Footer>* footer = repeating_footer();
+  if (footer) {
+    RUNEL_TRY(reserve_footer(engine, 0));
+    m_regions.size.y -= m_current.footer_reserve;
+    m_current.height_after_repeats = m_regions.size.y;
+  }
+  for (size_t y = 0; y < m_grid.rows.size();) {
+    const size_t next = m_headers_ahead + m_headers_met;
+    if (next < m_grid.headers.size() && y >= m_grid.headers[next].inner.start &&
+        y < m_grid.headers[next].inner.end) {
+      y = RUNEL_TRY(meet_headers(engine, y));
+    } else if (footer && y >= footer->inner.start) {
+      if (y == footer->inner.start) {
+        RUNEL_TRY(layout_footer_rows(engine, m_finished.size(), false));
+        flush_orphans();
+      }
+      y = std::max(y + 1, footer->inner.end);
+    } else {
+      RUNEL_TRY(layout_row(y, engine, 0, RowState{}));
+      flush_orphans();
+      y++;
+    }
   }
   RUNEL_TRY(finish_region(engine, true));
   std::vector<PendingRowspan> pending = std::move(m_rowspans);
@@ -229,6 +249,7 @@ SourceResult<RowState> GridLayouter::layout_row(size_t y, Engine& engine, size_t
         case Sizing::Kind::Auto: RUNEL_TRY(layout_auto_row(engine, disambiguator, y)); break;
         case Sizing::Kind::Rel: RUNEL_TRY(layout_relative_row(engine, disambiguator, row.rel(), y)); break;
         case Sizing::Kind::Fr: {
+          if (!m_row_state.in_repeatable) flush_orphans();
           PlacedRow placed;
           placed.fr = row.fr();
           placed.y = y;
@@ -404,6 +425,8 @@ SourceResult<Fragment> GridLayouter::layout_multi_row(Engine& engine, size_t dis
 }
 
 void GridLayouter::push_row(Frame frame, size_t y, bool is_last) {
+  // A real row now follows any header rows that could have been left alone.
+  if (!m_row_state.in_repeatable) flush_orphans();
   m_regions.size.y -= frame.height();
   PlacedRow placed;
   placed.frame = std::move(frame);
@@ -414,10 +437,31 @@ void GridLayouter::push_row(Frame frame, size_t y, bool is_last) {
 
 SourceResult<void> GridLayouter::finish_region(Engine& engine, bool last) {
   std::vector<PlacedRow>& placed = m_current.placed_rows;
+  // Header rows that nothing followed move on with the next row, unless no region follows.
+  std::optional<size_t> snapshot = std::exchange(m_current.orphan_snapshot, std::nullopt);
+  if (snapshot && !last) {
+    placed.resize(std::min(placed.size(), *snapshot));
+    m_current.repeated_row_count = std::min(m_current.repeated_row_count, *snapshot);
+    if (*snapshot == 0) m_current.repeated_header_end = 0;
+  }
   // A gutter row never ends a region.
   if (m_grid.has_gutter && !placed.empty() && is_gutter_track(placed.back().y)) {
     placed.pop_back();
     m_current.repeated_row_count = std::min(m_current.repeated_row_count, placed.size());
+  }
+  // The repeated footer at the region's foot, unless it would stand alone in a region that could
+  // be left, or the footer was placed here already.
+  if (const Repeatable<Footer>* footer = repeating_footer()) {
+    bool alone = placed.empty() && m_current.could_progress_at_start;
+    bool placed_here = std::any_of(placed.begin(), placed.end(),
+                                   [&](const PlacedRow& row) { return row.y >= footer->inner.start; });
+    if (!alone && !placed_here) {
+      m_regions.size.y += m_current.footer_reserve;
+      m_placing_footer = true;
+      SourceResult<void> laid_out = layout_footer_rows(engine, m_finished.size(), true);
+      m_placing_footer = false;
+      RUNEL_TRY(std::move(laid_out));
+    }
   }
   Abs used = Abs::zero();
   Fr fr = Fr::zero();
@@ -456,10 +500,17 @@ SourceResult<void> GridLayouter::finish_region(Engine& engine, bool last) {
   close_region(std::move(output), std::move(rows),
                RegionHeaderInfo{m_current.repeated_row_count, m_current.repeated_header_end, repeated_height});
   if (last) return {};
-  // The next region starts with nothing repeated.
+  // The next region starts with its footer reserved and the active headers at its top.
   m_current.repeated_row_count = 0;
   m_current.repeated_header_end = 0;
   m_current.repeating_height = Abs::zero();
+  m_current.repeating_heights.clear();
+  if (repeating_footer()) {
+    RUNEL_TRY(reserve_footer(engine, m_finished.size()));
+    m_regions.size.y -= m_current.footer_reserve;
+    m_current.height_after_repeats = m_regions.size.y;
+  }
+  if (!m_repeating_set.empty() || !m_pending_group.empty()) RUNEL_TRY(layout_active_headers(engine));
   return {};
 }
 

@@ -66,10 +66,14 @@ struct RegionState {
   Abs height_after_repeats;
   bool could_progress_at_start = false;
   std::vector<PlacedRow> placed_rows;
+  // Set while header rows placed last may still move on with the next row: the number of rows
+  // placed before them.
+  std::optional<size_t> orphan_snapshot;
   size_t repeated_row_count = 0;
   size_t repeated_header_end = 0;
-  // What repeats in later regions: headers at the top, the footer at the bottom.
+  // What repeats in later regions: headers at the top (also per header), the footer at the bottom.
   Abs repeating_height;
+  std::vector<Abs> repeating_heights;
   Abs footer_reserve;
 };
 
@@ -160,6 +164,22 @@ class GridLayouter {
   void render_fills_and_lines();
   std::vector<FrameEntry> region_lines(size_t region) const;
 
+  // Repeated headers and footers.
+  const Repeatable<Footer>* repeating_footer() const {
+    return m_grid.footer && m_grid.footer->repeated ? &*m_grid.footer : nullptr;
+  }
+  // Meets the header at `y`; the row to go on with.
+  SourceResult<size_t> meet_headers(Engine& engine, size_t y);
+  SourceResult<bool> place_headers(std::span<const Repeatable<Header>* const> headers, bool short_lived,
+                                   Engine& engine);
+  SourceResult<Abs> layout_header_rows(const Header& header, Engine& engine, size_t disambiguator, bool is_repeat);
+  SourceResult<void> layout_active_headers(Engine& engine);
+  SourceResult<void> reserve_footer(Engine& engine, size_t disambiguator);
+  SourceResult<void> layout_footer_rows(Engine& engine, size_t disambiguator, bool is_repeat);
+  void flush_orphans();
+  SourceResult<Abs> simulate_headers_height(const Regions& regions, Engine& engine, size_t disambiguator);
+  SourceResult<Abs> simulate_footer_height(const Regions& regions, Engine& engine, size_t disambiguator);
+
   // Row spans and unbreakable row groups.
   void register_rowspans(size_t disambiguator, size_t y);
   SourceResult<void> check_unbreakable_rows(size_t y, Engine& engine);
@@ -182,7 +202,7 @@ class GridLayouter {
   struct Walk;
   SourceResult<Abs> walk_spanned_rows(Engine& engine, Walk walk, size_t y, size_t last_spanned_row,
                                       size_t keep_together_rows, Abs needed_total, Abs growth);
-  void simulate_region_break(Walk& walk);
+  SourceResult<void> simulate_region_break(Engine& engine, Walk& walk);
 
   const CellGrid& m_grid;
   StyleChain m_styles;
@@ -196,6 +216,15 @@ class GridLayouter {
   size_t m_keep_together_rows = 0;
   RowState m_row_state;
   std::vector<PendingRowspan> m_rowspans;
+  // Headers not met yet (from this index of the grid's list), how many of them the group being met
+  // holds, the headers repeating at each new region's top (sorted by level), and the group placed
+  // last that may still move on.
+  size_t m_headers_ahead = 0;
+  size_t m_headers_met = 0;
+  std::vector<const Repeatable<Header>*> m_repeating_set;
+  std::vector<const Repeatable<Header>*> m_pending_group;
+  // Set while the repeated footer is laid out at a region's foot.
+  bool m_placing_footer = false;
   std::vector<Frame> m_finished;
   std::vector<std::vector<ResolvedRow>> m_region_rows;
   std::vector<RegionHeaderInfo> m_region_header_infos;

@@ -252,8 +252,8 @@ std::vector<FrameEntry> GridLayouter::region_lines(size_t region) const {
   col_tracks.reserve(cols);
   for (size_t x = 0; x < cols; x++) col_tracks.emplace_back(x, m_column_widths[x]);
   const RegionHeaderInfo* info = region < m_region_header_infos.size() ? &m_region_header_infos[region] : nullptr;
-  // Footers do not repeat yet.
   std::optional<size_t> repeating_footer_start;
+  if (const Repeatable<Footer>* footer = repeating_footer()) repeating_footer_start = footer->inner.start;
   Abs dy = Abs::zero();
   for (size_t i = 0; i <= rows.size(); i++) {
     const size_t y = i < rows.size() ? rows[i].y : m_grid.rows.size();

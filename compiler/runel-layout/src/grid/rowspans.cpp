@@ -76,7 +76,9 @@ SourceResult<void> GridLayouter::check_unbreakable_rows(size_t y, Engine& engine
   if (m_keep_together_rows == 0) {
     // A footer is kept whole.
     std::optional<size_t> amount;
-    if (m_grid.footer && y >= m_grid.footer->inner.start) amount = m_grid.rows.size() - m_grid.footer->inner.start;
+    if (m_grid.footer && !m_grid.footer->repeated && y >= m_grid.footer->inner.start) {
+      amount = m_grid.rows.size() - m_grid.footer->inner.start;
+    }
     UnbreakableRowGroup group = RUNEL_TRY(simulate_row_group(y, amount, m_regions, engine, 0));
     while (!m_regions.size.y.fits(group.height) && may_progress_with_repeats()) {
       RUNEL_TRY(finish_region(engine, false));
@@ -139,7 +141,10 @@ void GridLayouter::count_rowspan_rows(size_t y, Abs height, bool is_last, Abs of
 SourceResult<void> GridLayouter::place_finished_rowspans(Engine& engine, size_t y, bool is_last,
                                                          CurrentRegion current) {
   std::vector<PendingRowspan> done;
+  const Repeatable<Footer>* footer = m_placing_footer ? repeating_footer() : nullptr;
   auto kept = std::stable_partition(m_rowspans.begin(), m_rowspans.end(), [&](const PendingRowspan& rowspan) {
+    // Cells above a footer placed at a region's foot wait for their own rows.
+    if (footer && y >= footer->inner.start && rowspan.y < footer->inner.start) return true;
     size_t end = rowspan.y + rowspan.rowspan;
     return !(end <= y || (end == y + 1 && is_last));
   });
@@ -290,15 +295,32 @@ struct GridLayouter::Walk {
   }
 };
 
-// A region break while rows are only predicted: a gutter row at the region's end goes.
-void GridLayouter::simulate_region_break(Walk& walk) {
+// A region break while rows are only predicted: a gutter row at the region's end goes, and the
+// new region loses its repeated headers and footer, moving on while they do not fit.
+SourceResult<void> GridLayouter::simulate_region_break(Engine& engine, Walk& walk) {
   walk.spanned_total -= walk.trailing_gutter;
   walk.trailing_gutter = Abs::zero();
   walk.regions.next();
   walk.disambiguator++;
   walk.could_progress = walk.regions.may_progress();
-  // Repeated headers and the footer take nothing from a predicted region yet.
+  bool headers = !m_repeating_set.empty() ||
+                 std::any_of(m_pending_group.begin(), m_pending_group.end(),
+                             [](const Repeatable<Header>* h) { return h->repeated; });
+  auto predict = [&]() -> SourceResult<Abs> {
+    Abs height = Abs::zero();
+    if (headers) height += RUNEL_TRY(simulate_headers_height(walk.regions, engine, walk.disambiguator));
+    if (repeating_footer()) height += RUNEL_TRY(simulate_footer_height(walk.regions, engine, walk.disambiguator));
+    return height;
+  };
+  Abs repeats = RUNEL_TRY(predict());
+  while (!walk.regions.size.y.fits(repeats) && walk.regions.may_progress()) {
+    walk.regions.next();
+    walk.disambiguator++;
+    repeats = RUNEL_TRY(predict());
+  }
+  walk.regions.size.y -= repeats;
   walk.height_after_repeats = walk.regions.size.y;
+  return {};
 }
 
 SourceResult<Abs> GridLayouter::walk_spanned_rows(Engine& engine, Walk walk, size_t y, size_t last_spanned_row,
@@ -310,7 +332,9 @@ SourceResult<Abs> GridLayouter::walk_spanned_rows(Engine& engine, Walk walk, siz
     if (keep == 0) {
       UnbreakableRowGroup group = RUNEL_TRY(simulate_row_group(row, std::nullopt, walk.regions, engine,
                                                                walk.disambiguator));
-      while (!walk.regions.size.y.fits(group.height) && walk.may_progress()) simulate_region_break(walk);
+      while (!walk.regions.size.y.fits(group.height) && walk.may_progress()) {
+        RUNEL_TRY(simulate_region_break(engine, walk));
+      }
       keep = group.rows.size();
     }
     const Sizing& sizing = m_grid.rows[row];
@@ -325,7 +349,7 @@ SourceResult<Abs> GridLayouter::walk_spanned_rows(Engine& engine, Walk walk, siz
         }
         bool broke = false;
         while (!walk.regions.size.y.fits(height) && walk.may_progress()) {
-          simulate_region_break(walk);
+          RUNEL_TRY(simulate_region_break(engine, walk));
           broke = true;
         }
         if (!(broke && gutter)) walk.regions.size.y -= height;
