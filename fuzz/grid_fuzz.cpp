@@ -1,5 +1,6 @@
 // Bytes as a small grid document: the page height, the column and row tracks, the gutters, then
-// cells with spans, a breakable flag and a rectangle's height, alternately as a grid and a table.
+// cells with spans, a breakable flag and a rectangle's height, headers and footers holding one,
+// and lines, alternately as a grid and a table.
 // It is compiled, laid out and exported with tags: the layout gives pages or diagnostics, every
 // frame and position is finite, the page count stays within what the rows can need, and the PDF
 // reads back with as many pages.
@@ -83,13 +84,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (gutter & 1) text += ", row-gutter: " + track(gutter >> 1);
   if (gutter & 2) text += ", column-gutter: " + track(gutter >> 2);
   size_t cells = 0;
+  auto cell = [&](uint8_t shape, uint8_t height) {
+    // Spans wider than the grid only fail; most stay within it.
+    return prefix + ".cell(rowspan: " + std::to_string(1 + shape % 4) + ", colspan: " +
+           std::to_string(1 + (shape >> 2) % 3 % columns) + ", breakable: " + (shape & 0x10 ? "false" : "auto") +
+           ", rect(width: 5pt, height: " + std::to_string(height) + "pt))";
+  };
   while (!in.done() && cells < kMaxCells) {
     uint8_t shape = in.byte();
     uint8_t height = in.byte();
-    std::string body = "rect(width: 5pt, height: " + std::to_string(height) + "pt)";
-    text += ", " + prefix + ".cell(rowspan: " + std::to_string(1 + shape % 4) +
-            ", colspan: " + std::to_string(1 + (shape >> 2) % 3) + ", breakable: " + (shape & 0x10 ? "false" : "auto") +
-            ", " + body + ")";
+    switch (shape >> 5) {
+      // A header or footer of the next cell, repeating or not; a footer that is not last fails.
+      case 6:
+      case 7: {
+        std::string kind = shape >> 5 == 6 ? ".header(level: " + std::to_string(1 + shape % 3) + ", " : ".footer(";
+        text += ", " + prefix + kind + "repeat: " + (shape & 8 ? "false" : "true") + ", " +
+                cell(static_cast<uint8_t>(shape & 0x1f), height) + ")";
+        break;
+      }
+      // A line, its ends now and then past the grid, its stroke now and then erasing.
+      case 5: {
+        bool horizontal = shape & 1;
+        std::string stroke = shape & 2 ? "none" : std::to_string(1 + height % 4) + "pt";
+        text += ", " + prefix + (horizontal ? ".hline(y: " : ".vline(x: ") + std::to_string(height % 6) +
+                ", start: " + std::to_string((shape >> 2) % 3) + ", end: " + (shape & 0x10 ? "none" : std::to_string(height % 9 + 1)) +
+                ", stroke: " + stroke + ")";
+        break;
+      }
+      default: text += ", " + cell(shape, height);
+    }
     cells++;
   }
   text += ")\n";
@@ -111,7 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (const runel::Page& page : doc.pages) {
         if (!finite_frames(page.frame)) std::abort();
       }
-      // Each cell's rectangle, at most 255pt, breaks over at most that many pages of 20pt.
+      // Each child's rectangle, at most 255pt, breaks over at most that many pages of 20pt; a
+      // header or footer that fits no page gives each row a page of its own.
       if (doc.pages.size() > 2 + (cells + 1) * 14) std::abort();
       runel::PdfOptions options;
       auto pdf = runel::runel_pdf::pdf(doc, options);

@@ -49,6 +49,15 @@ TEST(GridBadInput, HugeAndTallCellsLayOutOrFail) {
       {"#grid(rows: (1e308pt + 1e308pt,), [a])", "cannot create grid with infinite height", 0},
       {"#grid(columns: (-1e300pt, auto, 1fr), [a], [b], [c])", "ok", 1},
       {"#grid(rows: (1fr, 1e300fr), [a], [b])", "ok", 1},
+      // A header or footer taller than every page overflows where it stands: the first page is left
+      // once, then each body row comes on a page of its own under it.
+      {"#set page(height: 100pt)\n#table(table.header(rect(height: 300pt)), [a], [b])", "ok", 3},
+      {"#set page(height: 100pt)\n#table([a], [b], table.footer(rect(height: 300pt)))", "ok", 3},
+      {"#set page(height: 100pt)\n#table(table.header(rect(height: 60pt)), ..range(10).map(i => rect(height: 30pt)), "
+       "table.footer(rect(height: 60pt)))",
+       "ok", 11},
+      // Lines past the grid's tracks are clipped by the walk.
+      {"#table(columns: 2, table.hline(y: 1, start: 1, end: 100), table.vline(x: 2, end: 50), [a], [b], [c])", "ok", 1},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.markup);
@@ -59,6 +68,20 @@ TEST(GridBadInput, HugeAndTallCellsLayOutOrFail) {
     EXPECT_EQ(result.value().pages.size(), c.pages);
     for (const Page& page : result.value().pages) EXPECT_TRUE(finite(page.frame));
   }
+}
+
+// Many headers of alternating levels, each replacing or nesting under the one before.
+TEST(GridBadInput, ManyHeadersLayOut) {
+  std::string markup = "#set page(height: 200pt)\n#table(";
+  for (int i = 0; i < 1000; i++) {
+    markup += "table.header(level: " + std::to_string(1 + i % 2) + ")[h" + std::to_string(i) + "], [b], ";
+  }
+  markup += "[end])";
+  DocumentRun run("/bad/many-headers.rnl", markup);
+  SourceResult<PagedDocument> result = run.create();
+  ASSERT_TRUE(result.is_ok()) << run.error();
+  EXPECT_GT(result.value().pages.size(), 1u);
+  for (const Page& page : result.value().pages) EXPECT_TRUE(finite(page.frame));
 }
 
 }  // namespace runel::grid_bad_input_test
