@@ -689,6 +689,29 @@ TEST(GridHeaders, RepeatedCellsAreLocatedApart) {
   EXPECT_NE(locations[0], locations[1]);
 }
 
+TEST(GridLines, RepeatedHeadersAndFootersKeepTheirLines) {
+  // Below a repeated header the line that stood below it at first applies again.
+  ElementRun header("#table(inset: 0pt, table.header(rect(height: 7pt)), table.hline(stroke: 3pt), "
+                    "rect(height: 50pt), rect(height: 50pt))");
+  SourceResult<Fragment> headed = header.lay_out(lay_out_grid, pt(100, 100), {100});
+  ASSERT_TRUE(headed.is_ok()) << message(headed);
+  ASSERT_EQ(headed.value().frames().size(), 2u);
+  for (const Frame& frame : headed.value().frames()) {
+    std::vector<DrawnLine> below = horizontal_at(lines_of(frame), 7);
+    ASSERT_EQ(below.size(), 1u);
+    EXPECT_NEAR(below[0].thickness, 3, 0.001);
+  }
+  // Above a repeated footer its top stroke wins over the row above's own.
+  ElementRun footer("#table(inset: 0pt, stroke: (top: 4pt, bottom: 1pt, x: 1pt), "
+                    "table.cell(stroke: (bottom: 2pt), rect(height: 50pt)), rect(height: 50pt), "
+                    "table.footer(rect(height: 5pt)))");
+  SourceResult<Fragment> footed = footer.lay_out(lay_out_grid, pt(100, 100), {100});
+  ASSERT_TRUE(footed.is_ok()) << message(footed);
+  std::vector<DrawnLine> above = horizontal_at(lines_of(footed.value().frames()[0]), 50);
+  ASSERT_EQ(above.size(), 1u);
+  EXPECT_NEAR(above[0].thickness, 4, 0.001);
+}
+
 #undef R1
 #undef R5
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "runel/layout/flow.h"
+#include "runel/layout/region_maps.h"
 #include "runel/library/introspection/split_locator.h"
 #include "runel/library/layout/frame.h"
 #include "runel/library/text/text_elem.h"
@@ -317,8 +318,6 @@ SourceResult<void> GridLayouter::layout_relative_row(Engine& engine, size_t disa
   return {};
 }
 
-Abs minus_repeats(const void* context, Abs height) { return height - *static_cast<const Abs*>(context); }
-
 void merge_sizes(std::vector<Abs>& into, std::span<const Abs> sizes) {
   for (size_t i = 0; i < sizes.size(); i++) {
     if (i < into.size()) {
@@ -341,7 +340,10 @@ SourceResult<std::optional<std::vector<Abs>>> GridLayouter::measure_auto_heights
   // The later regions lose what repeats at their top and bottom.
   std::vector<Abs> backlog;
   Abs repeats = repeats_height();
-  Regions later = repeats.is_zero() ? m_regions : m_regions.map(backlog, minus_repeats, &repeats);
+  // (The first region's size and full height are set per cell below.)
+  Regions later = repeats.is_zero() ? m_regions
+                                    : regions_without_repeats(m_regions, m_current.repeating_height,
+                                                              m_current.footer_reserve, backlog);
   std::vector<Abs> heights;
   for (size_t x = 0; x < m_grid.cols.size(); x++) {
     std::optional<Axes<size_t>> parent = m_grid.parent_cell_position(x, y);

@@ -118,8 +118,6 @@ struct CurrentRegion {
 bool is_empty_frame(const Frame& frame);
 // One region of the size that expands as asked, relative heights against `full`.
 Regions single_region(Size size, Abs full, Axes<bool> expand);
-// A height less the repeated height `context` points at (a `Regions::map` function).
-Abs minus_repeats(const void* context, Abs height);
 // Position-wise maximum, extra sizes appended.
 void merge_sizes(std::vector<Abs>& into, std::span<const Abs> sizes);
 

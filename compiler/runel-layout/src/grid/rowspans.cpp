@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "grid/layouter.h"
+#include "runel/layout/region_maps.h"
 #include "runel/library/foundations/styles.h"
 #include "runel/utils/fatal.h"
 
@@ -245,7 +246,9 @@ SourceResult<bool> GridLayouter::measure_spanning_cell(Engine& engine, size_t di
     pod.backlog = backlog;
     pod.last = breakable && m_regions.last ? std::optional<Abs>(*m_regions.last - repeats) : std::nullopt;
   } else if (breakable) {
-    if (!repeats.is_zero()) pod = m_regions.map(backlog, minus_repeats, &repeats);
+    if (!repeats.is_zero()) {
+      pod = regions_without_repeats(m_regions, m_current.repeating_height, m_current.footer_reserve, backlog);
+    }
     pod.size = Size(width, spanned_here + m_regions.size.y);
     pod.full = m_regions.full;
   } else {
