@@ -578,6 +578,30 @@ TEST(GridLines, RegionBordersAndOrder) {
   std::vector<DrawnLine> all = lines_of(first);
   for (size_t i = 1; i < all.size(); i++) EXPECT_LE(all[i - 1].thickness, all[i].thickness);
 
+  // At equal thickness a cell's own stroke comes after the table's; at equal keys vertical lines
+  // come first.
+  ElementRun plain("#table(columns: 2, table.cell(stroke: (bottom: 1pt + red))[a], [b], [c], [d])");
+  SourceResult<Fragment> ordered = plain.lay_out(lay_out_grid, pt(100, 100));
+  ASSERT_TRUE(ordered.is_ok()) << message(ordered);
+  std::vector<DrawnLine> drawn = lines_of(ordered.value().frames()[0]);
+  ASSERT_FALSE(drawn.empty());
+  size_t first_horizontal = drawn.size();
+  for (size_t i = 0; i < drawn.size(); i++) {
+    if (drawn[i].to.x.is_zero()) {
+      EXPECT_LT(i, first_horizontal) << "a vertical line after a horizontal one";
+    } else if (first_horizontal == drawn.size()) {
+      first_horizontal = i;
+    }
+  }
+  EXPECT_TRUE(drawn.back().to.y.is_zero());
+  // The overriding red stroke between a and c is the last one drawn.
+  const Shape* last = nullptr;
+  for (const FrameEntry& entry : ordered.value().frames()[0].items()) {
+    if (entry.second.tag() == FrameItem::Kind::Shape) last = std::get<std::shared_ptr<const Shape>>(entry.second.value).get();
+  }
+  ASSERT_TRUE(last && last->stroke);
+  EXPECT_NE(last->stroke->paint, FixedStroke::default_().paint);
+
   // Right to left, a horizontal segment over the first column lies at the right edge.
   ElementRun rtl("#table(columns: (10pt, 20pt), stroke: none, table.hline(y: 1, end: 1, stroke: 1pt), "
                  "[a], [b], [c], [d])");
