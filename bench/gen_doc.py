@@ -4,9 +4,10 @@
     gen_doc.py SECTIONS DIR [--without LIST]
 
 DIR/main.rnl and DIR/main.tex: an outline and the numbering settings, then per section a labelled
-heading, five paragraphs of 90 words, an equation, a sentence of references and a three-item list.
-LIST names features to leave out of both files, separated by commas: outline, numbering (headings,
-equations, pages), equations, refs, lists, inline (strong and emphasis). A feature that needs a
+heading, five paragraphs of 90 words, an equation, a sentence of references, a three-item list and
+a small table with a header row. LIST names features to leave out of both files, separated by
+commas: outline, numbering (headings, equations, pages), equations, refs, lists, inline (strong and
+emphasis), tables. A feature that needs a
 removed one goes with it. The same arguments always give the same bytes.
 """
 import argparse
@@ -14,7 +15,7 @@ import os
 import random
 import sys
 
-FEATURES = ("outline", "numbering", "equations", "refs", "lists", "inline")
+FEATURES = ("outline", "numbering", "equations", "refs", "lists", "inline", "tables")
 # A reference needs a number to print and an equation to point at.
 NEEDS = {"refs": ("numbering", "equations")}
 
@@ -95,6 +96,10 @@ def generate(sections, kept):
         if "lists" in kept:
             tex.append(r"\begin{itemize}\item First %d \item Second \item Third\end{itemize}" % s)
             rnl.append("- First %d\n- Second\n- Third\n" % s)
+        if "tables" in kept:
+            tex.append(r"\begin{tabular}{|l|l|}\hline Item & Count \\ \hline First %d & %d \\ \hline Second & %d \\ "
+                       r"\hline\end{tabular}" % (s, s, 2 * s))
+            rnl.append("#table(columns: 2, table.header[Item][Count], [First %d], [%d], [Second], [%d])\n" % (s, s, 2 * s))
     tex.append(r"\end{document}")
     return "\n".join(rnl) + "\n", "\n".join(tex) + "\n"
 

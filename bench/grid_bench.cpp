@@ -1,6 +1,11 @@
 // Resolving tables into their cell grids: 1,000 rows of 10 cells under a header and over a
 // footer, and 10,000 cells with a fill array cycling by column and a stroke function of the
 // position (a closure, so every cell makes one call). Goals: 2 ms and 5 ms.
+//
+// Laying tables out into pages: 1,000 rows of five one-word cells (about 25 pages), goal 60 ms on
+// one thread, and 10,000 rows, within ten times that; the default strokes and a repeated header
+// should add under 15% to the plain table. The layout caches are emptied before each run, so
+// every cell is laid out afresh.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -18,6 +23,8 @@
 #include "runel/library/gen/model/table.gen.h"
 #include "runel/library/layout/cell_grid.h"
 #include "runel/library/text/text_elem.h"
+#include "runel/layout/pages.h"
+#include "runel/memo/cache.h"
 
 namespace runel {
 namespace {
@@ -84,6 +91,49 @@ void BM_ArrayFillFunctionStroke(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * 10000));
 }
 BENCHMARK(BM_ArrayFillFunctionStroke)->Unit(benchmark::kMillisecond);
+
+// Arguments: the rows, then 0 for a table without strokes and header, 1 for one with its
+// default strokes and a repeated header.
+void BM_LayoutTable(benchmark::State& state) {
+  const int64_t rows = state.range(0);
+  const bool dressed = state.range(1) == 1;
+  MemoryWorld world(default_library(), "main.rnl", "");
+  world.add_builtin_fonts();
+  TableElem table;
+  table.columns = TrackSizings(std::vector<Sizing>(5, Sizing::auto_()));
+  if (!dressed) {
+    using Side = std::optional<std::optional<Stroke>>;
+    table.stroke = StrokePerCell(Sides<Side>::splat(Side(std::optional<Stroke>())));
+  }
+  std::vector<TableChild> children;
+  if (dressed) {
+    TableHeader header;
+    for (int i = 0; i < 5; i++) header.children.push_back(text_cell("Head"));
+    children.push_back(TableChild{pack(std::move(header))});
+  }
+  for (int64_t i = 0; i < rows * 5; i++) children.push_back(TableChild{text_cell("Word").content});
+  table.children = std::move(children);
+  Content content = pack(std::move(table));
+  Styles root;
+  size_t pages = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    memo::evict(0);
+    Sink sink;
+    Route route = Route::root();
+    Engine engine{sink, route, routines(), &world, nullptr, nullptr, &world.library()};
+    state.ResumeTiming();
+    SourceResult<PagedDocument> document = create(engine, content, StyleChain(root));
+    if (!document.is_ok()) {
+      state.SkipWithError("the table does not lay out");
+      return;
+    }
+    pages = document.value().pages.size();
+  }
+  state.counters["pages"] = static_cast<double>(pages);
+  state.SetItemsProcessed(state.iterations() * rows * 5);
+}
+BENCHMARK(BM_LayoutTable)->Args({1000, 0})->Args({1000, 1})->Args({10000, 1})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace runel

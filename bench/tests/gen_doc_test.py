@@ -48,17 +48,19 @@ class GenDoc(unittest.TestCase):
         # References need numbers: they go too.
         self.assertNotIn("@sec", rnl)
         self.assertNotIn(r"\ref", tex)
-        rnl, tex = generate(3, "outline,equations,lists")
+        rnl, tex = generate(3, "outline,equations,lists,tables")
         self.assertNotIn("#outline", rnl)
         self.assertNotIn(r"\tableofcontents", tex)
         self.assertNotIn("$", rnl)
         self.assertNotIn("equation", tex)
         self.assertNotIn("- First", rnl)
         self.assertNotIn("itemize", tex)
+        self.assertNotIn("#table", rnl)
+        self.assertNotIn("tabular", tex)
 
     def test_unknown_feature_is_a_usage_error(self):
         with tempfile.TemporaryDirectory() as out:
-            run = subprocess.run([sys.executable, GEN, "3", out, "--without", "tables"], capture_output=True)
+            run = subprocess.run([sys.executable, GEN, "3", out, "--without", "charts"], capture_output=True)
             self.assertEqual(run.returncode, 2)
             self.assertFalse(os.path.exists(os.path.join(out, "main.rnl")))
 

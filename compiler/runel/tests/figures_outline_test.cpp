@@ -149,13 +149,13 @@ TEST(FiguresOutline, FiguresCountPerKindAndCaptionTheirNumbers) {
       with_rect("#figure(RECT, caption: [A])\n#figure(RECT, caption: [B]) <b>\n@b"),
   };
   std::vector<figures_outline_test::Row> rows = {
-      {markup[0].c_str(), "Figure\u00a01: A|Figure\u00a02: B|Table\u00a01: T warning: table is not laid out yet"},
+      {markup[0].c_str(), "Figure\u00a01: A|Figure\u00a02: B|x|Table\u00a01: T"},
       {markup[1].c_str(), "x|Listing\u00a01: R"},
       {markup[2].c_str(), "error: please specify the figure's supplement"},
       {markup[3].c_str(), "x|C"},
       {markup[4].c_str(), "x|Atom\u00a01: C"},
       {markup[5].c_str(), "C"},
-      {markup[6].c_str(), "Tab\u00a01: C warning: table is not laid out yet"},
+      {markup[6].c_str(), "x|Tab\u00a01: C"},
       {markup[7].c_str(), "Fig.\u00a01.\u00a0\u2013 C"},
       {markup[8].c_str(), "Figure\u00a01\u2003C"},
       {markup[9].c_str(), "Abbildung\u00a01: C"},
@@ -216,7 +216,7 @@ TEST(FiguresOutline, OutlinesListWhatTheirTargetFinds) {
       {markup[4].c_str(), "error: cannot outline footnote"},
       {markup[5].c_str(), "Figure\u00a01|Cap |\u2026| \u20601|x|Figure\u00a01: Cap|y"},
       {markup[6].c_str(),
-       "Table\u00a01|T |\u2026| \u20601|x|Figure\u00a01: I|Table\u00a01: T warning: table is not laid out yet"},
+       "Table\u00a01|T |\u2026| \u20601|x|Figure\u00a01: I|t|Table\u00a01: T"},
       {markup[7].c_str(), "A|\u20601|A"},
   };
   figures_outline_test::expect_shown("/outline/lists", rows);

@@ -182,6 +182,79 @@ TEST_F(RunelCompile, ListsShowTheirMarkersAndAreTaggedAsLists) {
   EXPECT_NE(tree.find("LI (block)\n    Lbl (block)\n      \"3.\"\n    LBody (block)\n      \"x\""), std::string::npos) << tree;
 }
 
+// A long table breaks across the page, its spanning cell laid out once over both pages.
+TEST_F(RunelCompile, ALongTableBreaksAcrossPages) {
+  write(m_dir / "main.rnl",
+        "#let cells = ()\n"
+        "#for i in range(60) {\n"
+        "  if i == 39 { cells.push(table.cell(rowspan: 3)[Spanning]) } else if i < 39 or i > 41 { cells.push([a#i.]) }\n"
+        "  cells.push([b#i.])\n"
+        "}\n"
+        "#table(columns: 2, ..cells)\n");
+  Outcome run = compile({(m_dir / "main.rnl").string(), "--ignore-system-fonts"});
+  EXPECT_EQ(run.status, 0);
+  expect_errors(run, "", 2);
+  fs::path pdf = m_dir / "main.pdf";
+  EXPECT_EQ(tool("qpdf --check", pdf).status, 0);
+  std::string info = tool("pdfinfo", pdf).out;
+  EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +2\n"))) << info;
+
+  std::string text = shell("pdftotext " + quote(pdf) + " -").out;
+  size_t at = 0;
+  for (int i = 0; i < 60; i++) {
+    for (const char* column : {"a", "b"}) {
+      if (std::string(column) == "a" && i >= 39 && i <= 41) continue;
+      std::string cell = column + std::to_string(i) + ".";
+      size_t found = text.find(cell, at);
+      EXPECT_NE(found, std::string::npos) << cell << " in\n" << text;
+      if (found != std::string::npos) at = found;
+    }
+  }
+  size_t spanning = text.find("Spanning");
+  EXPECT_NE(spanning, std::string::npos) << text;
+  EXPECT_EQ(text.find("Spanning", spanning + 1), std::string::npos) << text;
+  EXPECT_LT(text.find("b38."), spanning);
+}
+
+// A table's two header rows head both pages and its footer ends both; without repeating, the
+// second page starts with body rows.
+TEST_F(RunelCompile, TableHeadersAndFootersRepeatOnEveryPage) {
+  for (bool repeat : {true, false}) {
+    SCOPED_TRACE(repeat);
+    std::string flag = repeat ? "true" : "false";
+    write(m_dir / "main.rnl",
+          "#table(columns: 2,\n"
+          "  table.header(repeat: " + flag + ", [Head1], [Top1], [Head2], [Top2]),\n"
+          "  ..range(60).map(i => ([a#i.], [b#i.])).flatten(),\n"
+          "  table.footer(repeat: " + flag + ", [Foot], [End]),\n"
+          ")\n");
+    Outcome run = compile({(m_dir / "main.rnl").string(), "--ignore-system-fonts"});
+    EXPECT_EQ(run.status, 0);
+    expect_errors(run, "", 2);
+    fs::path pdf = m_dir / "main.pdf";
+    EXPECT_EQ(tool("qpdf --check", pdf).status, 0);
+    std::string info = tool("pdfinfo", pdf).out;
+    EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +2\n"))) << info;
+    EXPECT_EQ(shell("mutool draw -o " + quote((m_dir / "page%d.png").string()) + " " + quote(pdf)).status, 0);
+    EXPECT_TRUE(fs::exists(m_dir / "page1.png") && fs::exists(m_dir / "page2.png"));
+
+    std::string second = shell("pdftotext -f 2 -l 2 " + quote(pdf) + " -").out;
+    size_t head = second.find("Head1"), body = second.find("a5"), foot = second.find("Foot");
+    if (repeat) {
+      EXPECT_NE(head, std::string::npos) << second;
+      EXPECT_LT(head, second.find("Head2")) << second;
+      EXPECT_LT(second.find("Head2"), body) << second;
+      EXPECT_NE(foot, std::string::npos) << second;
+      EXPECT_GT(foot, second.find("b59.")) << second;
+      std::string first = shell("pdftotext -f 1 -l 1 " + quote(pdf) + " -").out;
+      EXPECT_NE(first.find("Foot"), std::string::npos) << first;
+    } else {
+      EXPECT_EQ(head, std::string::npos) << second;
+      EXPECT_EQ(second.find_first_not_of(" \n\f"), second.find("a")) << second;
+    }
+  }
+}
+
 // Elements whose tags overlap are split one part per paragraph, a float is read at its element,
 // and every tree hangs below one Document element that poppler reads without a warning.
 TEST_F(RunelCompile, TaggedStructureFollowsTheReadingOrder) {

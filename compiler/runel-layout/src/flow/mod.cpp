@@ -42,14 +42,7 @@ u128 unit_key() {
   return h.finish128();
 }
 
-void advance_regions(Regions& regions) {
-  if (!regions.backlog.empty()) {
-    regions.size.y = regions.full = regions.backlog.front();
-    regions.backlog = regions.backlog.subspan(1);
-  } else if (regions.last) {
-    regions.size.y = regions.full = *regions.last;
-  }
-}
+void advance_regions(Regions& regions) { regions.next(); }
 
 SourceResult<Frame> layout_frame(Engine& engine, const Content& content, const Locator& locator, StyleChain styles,
                                  SingleRegion region) {

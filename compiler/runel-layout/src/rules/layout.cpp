@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "runel/layout/flow.h"
+#include "runel/layout/grid_layout.h"
 #include "runel/layout/pad.h"
 #include "runel/layout/repeat.h"
 #include "runel/layout/stack.h"
@@ -16,10 +17,12 @@
 #include "runel/library/foundations/func.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/layout/container.gen.h"
+#include "runel/library/gen/layout/grid.gen.h"
 #include "runel/library/gen/layout/layout.gen.h"
 #include "runel/library/gen/layout/transform.gen.h"
 #include "runel/library/layout/align_elem.h"
 #include "runel/library/layout/hide.h"
+#include "runel/library/gen/model/table.gen.h"
 
 namespace runel::rules {
 
@@ -90,6 +93,40 @@ SourceResult<Content> show_scale(const Content& content, Engine&, StyleChain) {
 
 SourceResult<Content> show_skew(const Content& content, Engine&, StyleChain) {
   return pack(unbreakable_block(content, layout_skew));
+}
+
+// Grids and tables break across regions as the block around them allows.
+SourceResult<Content> show_grid(const Content& content, Engine&, StyleChain) {
+  return pack(multi_block(content, layout_grid));
+}
+
+SourceResult<Content> show_table(const Content& content, Engine&, StyleChain) {
+  return pack(multi_block(content, layout_table));
+}
+
+Content pad_and_align_cell(Content body, const Smart<Sides<std::optional<Rel<Length>>>>& inset,
+                           const Smart<Alignment>& align) {
+  if (inset.is_custom()) {
+    const Sides<std::optional<Rel<Length>>>& given = inset.custom_value();
+    auto side = [](const std::optional<Rel<Length>>& value) { return value.value_or(Rel<Length>()); };
+    Sides<Rel<Length>> sides(side(given.left), side(given.top), side(given.right), side(given.bottom));
+    auto zero = [](const Rel<Length>& value) { return value.rel.is_zero() && value.abs.is_zero(); };
+    if (!(zero(sides.left) && zero(sides.top) && zero(sides.right) && zero(sides.bottom))) {
+      body = std::move(body).padded(sides);
+    }
+  }
+  if (align.is_custom()) body = std::move(body).aligned(align.custom_value());
+  return body;
+}
+
+SourceResult<Content> show_grid_cell(const Content& content, Engine&, StyleChain styles) {
+  const GridCell& cell = unpack<GridCell>(content);
+  return pad_and_align_cell(cell.body, cell.inset_with(styles), cell.align_with(styles));
+}
+
+SourceResult<Content> show_table_cell(const Content& content, Engine&, StyleChain styles) {
+  const TableCell& cell = unpack<TableCell>(content);
+  return pad_and_align_cell(cell.body, cell.inset_with(styles), cell.align_with(styles));
 }
 
 }  // namespace runel::rules

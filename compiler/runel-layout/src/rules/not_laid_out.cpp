@@ -7,12 +7,10 @@
 #include "runel/library/engine/sink.h"
 #include "runel/library/foundations/content.h"
 #include "runel/library/foundations/element.h"
-#include "runel/library/gen/layout/grid.gen.h"
 #include "runel/library/gen/math/equation.gen.h"
 #include "runel/library/gen/model/bibliography.gen.h"
 #include "runel/library/gen/model/cite.gen.h"
 #include "runel/library/gen/model/link.gen.h"
-#include "runel/library/gen/model/table.gen.h"
 
 namespace runel::rules {
 
@@ -23,10 +21,7 @@ namespace {
 constexpr ElementOf kNotLaidOut[] = {
     // Document model.
     &CiteGroup::vtable,
-    &BibliographyElem::vtable, &CslLightElem::vtable, &CslIndentElem::vtable, &TableElem::vtable,
-    &TableCell::vtable,
-    // Layout.
-    &GridElem::vtable, &GridCell::vtable,
+    &BibliographyElem::vtable, &CslLightElem::vtable, &CslIndentElem::vtable,
     // Mathematics.
     &EquationElem::vtable,
 };

@@ -4,6 +4,7 @@
 #include "runel/library/foundations/native_rule.h"
 #include "runel/library/gen/layout/align.gen.h"
 #include "runel/library/gen/layout/columns.gen.h"
+#include "runel/library/gen/layout/grid.gen.h"
 #include "runel/library/gen/layout/hide.gen.h"
 #include "runel/library/gen/layout/layout.gen.h"
 #include "runel/library/gen/layout/pad.gen.h"
@@ -22,6 +23,7 @@
 #include "runel/library/gen/model/quote.gen.h"
 #include "runel/library/gen/model/reference.gen.h"
 #include "runel/library/gen/model/strong.gen.h"
+#include "runel/library/gen/model/table.gen.h"
 #include "runel/library/gen/model/terms.gen.h"
 #include "runel/library/gen/model/title.gen.h"
 #include "runel/library/gen/pdf/accessibility.gen.h"
@@ -80,6 +82,10 @@ void register_(NativeRuleMap& map) {
   map.insert(PadElem::vtable(), Target::Paged, show_pad);
   map.insert(StackElem::vtable(), Target::Paged, show_stack);
   map.insert(RepeatElem::vtable(), Target::Paged, show_repeat);
+  map.insert(GridElem::vtable(), Target::Paged, show_grid);
+  map.insert(GridCell::vtable(), Target::Paged, show_grid_cell);
+  map.insert(TableElem::vtable(), Target::Paged, show_table);
+  map.insert(TableCell::vtable(), Target::Paged, show_table_cell);
   map.insert(LineElem::vtable(), Target::Paged, show_line);
   map.insert(RectElem::vtable(), Target::Paged, show_rect);
   map.insert(SquareElem::vtable(), Target::Paged, show_square);

@@ -72,6 +72,15 @@ SourceResult<Content> show_repeat(const Content& content, Engine& engine, StyleC
 // The multi-region body of the `layout` element's block.
 SourceResult<Fragment> layout_by_function(const Content& content, Engine& engine, Locator locator, StyleChain styles,
                                           Regions regions);
+// Blocks whose multi-region body is the grid or table layout, breakable as the block's default says.
+SourceResult<Content> show_grid(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_table(const Content& content, Engine& engine, StyleChain styles);
+// A cell's body padded by its inset unless every side is zero (automatic and unset sides are),
+// and aligned unless its alignment is automatic.
+Content pad_and_align_cell(Content body, const Smart<Sides<std::optional<Rel<Length>>>>& inset,
+                           const Smart<Alignment>& align);
+SourceResult<Content> show_grid_cell(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_table_cell(const Content& content, Engine& engine, StyleChain styles);
 // Blocks that do not break, whose body is the transform's layout.
 SourceResult<Content> show_move(const Content& content, Engine& engine, StyleChain styles);
 SourceResult<Content> show_rotate(const Content& content, Engine& engine, StyleChain styles);

@@ -8,6 +8,15 @@ bool Regions::may_progress() const {
   return last.has_value() && *last != size.y;
 }
 
+void Regions::next() {
+  if (!backlog.empty()) {
+    size.y = full = backlog.front();
+    backlog = backlog.subspan(1);
+  } else if (last) {
+    size.y = full = *last;
+  }
+}
+
 bool Regions::is_full() const { return Abs::zero().fits(size.y) && may_progress(); }
 
 RegionsIter Regions::iter() const { return RegionsIter(*this); }

@@ -62,6 +62,12 @@ SourceResult<Frame> layout_frame_routine(Engine& engine, const Content& content,
 
 }  // namespace flow
 
+// A grid or table cell's body into the regions, through the fragment entry. A body that is a cell
+// element is framed by the tags of a located copy with `is_repeat` written into it: the same body,
+// locator and flag always give the same location. Several frames all name it as their parent.
+SourceResult<Fragment> layout_grid_cell(const Content& body, Engine& engine, const Locator& locator,
+                                        StyleChain styles, Regions regions, bool is_repeat);
+
 // The columns element's body in its count of columns with its gutter (a block's multi-region body).
 SourceResult<Fragment> layout_columns(const Content& content, Engine& engine, Locator locator, StyleChain styles,
                                       Regions regions);

@@ -39,6 +39,10 @@ Abs spanned_rows_height(std::span<const RowHeight> head, std::span<const RowHeig
 Abs fixed_rows_height(std::span<const Sizing> tracks, size_t first, size_t count, bool gutters, StyleChain styles,
                       Abs base);
 
+// Takes `amount` off the end of a spanning cell's sizes: whole sizes while they are covered, then a
+// part of the last one left.
+void trim_end_sizes(std::vector<Abs>& sizes, Abs amount);
+
 // The largest width, `start` included; on a tie the later frame's.
 Abs widest_frame(std::span<const Frame> frames, Abs start);
 

@@ -1,3 +1,4 @@
+#include <type_traits>
 #include <utility>
 
 #include "runel/library/foundations/block.h"
@@ -5,6 +6,10 @@
 #include "runel/utils/fatal.h"
 
 namespace runel {
+
+// The entry list grows while the grid is resolved; copying each cell there would cost a count
+// bump per paint and stroke.
+static_assert(std::is_nothrow_move_constructible_v<GridEntry>);
 
 namespace {
 

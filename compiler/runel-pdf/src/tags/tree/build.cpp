@@ -274,7 +274,8 @@ SourceResult<void> split_closed(Tagging& state, size_t index) {
 void enter_placed(Tagging& state, GroupParent parent) {
   Group g = of_kind(GroupKind::PlacedElsewhere);
   g.sub = parent.mode == 1 ? 1 : 0;
-  g.parent = parent.mode == 1 ? state.log.back() : kNone;
+  // Where it is drawn, until its element's group takes it.
+  g.parent = state.log.back();
   auto id = static_cast<uint32_t>(state.groups.list.size());
   state.groups.list.push_back(std::move(g));
   state.placed[parent.location].push_back(id);
@@ -312,7 +313,10 @@ SourceResult<void> leave_placed(Tagging& state) {
 SourceResult<void> resolve_logical_parents(Tagging& state) {
   for (const auto& [location, groups] : state.placed) {
     auto found = state.groups.locations.find(location);
-    if (found == state.groups.locations.end()) return Err(internal("parent group"));
+    if (found == state.groups.locations.end()) {
+      if (state.ungrouped.contains(location)) continue;
+      return Err(internal("parent group"));
+    }
     uint32_t located = found->second.first;
     if (found->second.several && state.profiles.ua)
       return Err(
@@ -383,6 +387,7 @@ SourceResult<uint32_t> push_located(Tagging& state, const Content& elem, Span sp
 SourceResult<void> handle_start_tag(Tagging& state, const Content& elem) {
   std::optional<Group> group = start_group(state, elem);
   if (!group) {
+    if (std::optional<Location> location = elem.header().location) state.ungrouped.emplace(*location, true);
     state.log.push_back(state.log.back());
     return {};
   }

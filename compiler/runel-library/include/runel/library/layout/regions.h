@@ -44,6 +44,10 @@ struct Regions {
   // Whether moving to the next region can give more room.
   bool may_progress() const;
 
+  // Moves to the next region: the first backlog height, else the last height, becomes the size's
+  // height and the full height; with neither, nothing changes.
+  void next();
+
   // Whether the first region has no room left and a move to the next one would help.
   bool is_full() const;
 

@@ -197,8 +197,10 @@ class Color {
     new (m_bytes + kSpotOffset) SpotColor(std::move(color));
   }
   Color(ProcessColorSpace space, std::array<float, 4> components) : Color(ProcessColor(space, components)) {}
-  Color(const Color& other) { construct_from(other); }
-  Color& operator=(const Color& other) {
+  // A copy only bumps a spot colour's count, so it cannot fail; being nothrow, it also serves as
+  // the move, and vectors of colours (and of paints and cells holding them) move when they grow.
+  Color(const Color& other) noexcept { construct_from(other); }
+  Color& operator=(const Color& other) noexcept {
     if (this != &other) {
       destroy();
       construct_from(other);

@@ -1,0 +1,64 @@
+// A grid or table cell's body laid out through the fragment entry. A body that is a cell element
+// gets a location of this placement: a repeated header's copy is told apart by its flag.
+#include <utility>
+
+#include "runel/layout/flow.h"
+#include "runel/library/foundations/packed.h"
+#include "runel/library/gen/layout/grid.gen.h"
+#include "runel/library/gen/model/table.gen.h"
+#include "runel/library/introspection/split_locator.h"
+
+namespace runel {
+
+namespace {
+
+u128 cell_body_key(Span span) {
+  StableHasher h;
+  h.write_u64(span.raw());
+  return h.finish128();
+}
+
+// The cell with the flag written in and no location of its own, then located by its hash.
+template <class E>
+std::pair<Content, u128> located_cell(const Content& body, SplitLocator& split, Engine& engine, bool is_repeat) {
+  Content cell = body;
+  cell.header_mut().location = BoxLocation();
+  unpack_mut<E>(cell).is_repeated = is_repeat;
+  u128 key = hash128(cell);
+  cell.set_location(split.next_location(engine, key, body.span()));
+  return {std::move(cell), key};
+}
+
+}  // namespace
+
+SourceResult<Fragment> layout_grid_cell(const Content& body, Engine& engine, const Locator& locator,
+                                        StyleChain styles, Regions regions, bool is_repeat) {
+  SplitLocator split = locator.split();
+  std::optional<std::pair<Content, u128>> tagged;
+  if (body.is<TableCell>()) {
+    tagged = located_cell<TableCell>(body, split, engine, is_repeat);
+  } else if (body.is<GridCell>()) {
+    tagged = located_cell<GridCell>(body, split, engine, is_repeat);
+  }
+  Locator child = split.next_inner(cell_body_key(body.span()));
+  // The body itself is laid out: the located copy only stands in the tags, so that realization
+  // does not tag the cell a second time.
+  Fragment fragment = RUNEL_TRY(flow::layout_fragment(engine, body, child, styles, regions));
+  if (!tagged) return fragment;
+  std::vector<Frame> frames = std::move(fragment).into_frames();
+  if (frames.empty()) return Fragment(std::move(frames));
+  Location location = *tagged->first.header().location;
+  Tag start = Tag::start(std::move(tagged->first));
+  Tag end = Tag::end(location, tagged->second);
+  if (frames.size() == 1) {
+    frames[0].prepend(Point(), FrameItem{std::move(start)});
+    frames[0].push(Point(), FrameItem{std::move(end)});
+  } else {
+    for (Frame& frame : frames) frame.set_parent(GroupParent{location, 0});
+    frames[0].prepend_multiple({FrameEntry(Point(), FrameItem{std::move(start)}),
+                                FrameEntry(Point(), FrameItem{std::move(end)})});
+  }
+  return Fragment(std::move(frames));
+}
+
+}  // namespace runel
