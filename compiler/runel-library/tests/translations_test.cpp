@@ -56,26 +56,89 @@ TEST(TranslationFile, ParsesLiteralTexts) {
   }
 }
 
+constexpr std::string_view kKeys[] = {"figure", "table", "equation", "bibliography", "heading",  "outline",
+                                      "raw",    "page",  "footnote", "email",        "telephone"};
+
+// The built-in file with an identifier; every identifier the tests name has one.
+const assets::TranslationFile* builtin(std::string_view id) {
+  for (const assets::TranslationFile& file : assets::TRANSLATION_FILES)
+    if (file.id == id) return &file;
+  ADD_FAILURE() << "no built-in file " << id;
+  static const assets::TranslationFile kNone{};
+  return &kNone;
+}
+
+bool is_key(std::string_view key) {
+  for (std::string_view known : kKeys)
+    if (known == key) return true;
+  return false;
+}
+
 TEST(TranslationFile, EveryBuiltInFileParsesAndEnglishHasEveryKey) {
-  ASSERT_EQ(assets::TRANSLATION_FILES.size(), 100u);
-  EXPECT_EQ(assets::TRANSLATION_FILES.front().id, "af");
-  EXPECT_EQ(assets::TRANSLATION_FILES.back().id, "zh-TW");
-  for (const assets::TranslationFile& file : assets::TRANSLATION_FILES) {
+  // In search order.
+  constexpr std::string_view kIds[] = {
+      "af",  "alt", "am",    "ar",  "as",  "ast", "az",  "be",  "bg", "bn",   "bo", "br", "bs", "bua", "ca",
+      "ckb", "cs",  "cu",    "cy",  "da",  "de",  "dsb", "el",  "en", "eo",   "es", "et", "eu", "fa",  "fi",
+      "fil", "fr",  "fr-CA", "fur", "ga",  "gd",  "gl",  "grc", "gu", "ha",   "he", "hi", "hr", "hsb", "hu",
+      "hy",  "ia",  "id",    "is",  "isv", "it",  "ja",  "ka",  "km", "kmr",  "kn", "ko", "ku", "la",  "lb",
+      "lo",  "lt",  "lv",    "mk",  "ml",  "mr",  "ms",  "nb",  "nl", "nn",   "no", "oc", "or", "pa",  "pl",
+      "pms", "pt",  "pt-PT", "rm",  "ro",  "ru",  "se",  "si",  "sk", "sl",   "sq", "sr", "sv", "ta",  "te",
+      "th",  "tk",  "tl",    "tr",  "ug",  "uk",  "ur",  "vi",  "zh", "zh-TW"};
+  ASSERT_EQ(assets::TRANSLATION_FILES.size(), std::size(kIds));
+  for (size_t i = 0; i < std::size(kIds); i++) {
+    const assets::TranslationFile& file = assets::TRANSLATION_FILES[i];
     SCOPED_TRACE(std::string(file.id));
+    EXPECT_EQ(file.id, kIds[i]);
     auto parsed = parse_translation_file(file.text);
     ASSERT_TRUE(parsed.is_ok()) << parsed.error();
-    // Built-in files draw their keys from the eleven.
-    for (const auto& entry : parsed.value().entries()) {
-      EXPECT_TRUE(parse_translation_file(assets::TRANSLATION_FILES[23].text).value().get(entry.first)) << entry.first;
-    }
+    for (const auto& entry : parsed.value().entries()) EXPECT_TRUE(is_key(entry.first)) << entry.first;
   }
   ASSERT_EQ(assets::TRANSLATION_FILES[23].id, "en");
   const TranslationBundle english = parse_translation_file(assets::TRANSLATION_FILES[23].text).value();
   EXPECT_EQ(english.entries().size(), 11u);
-  for (std::string_view key : {"figure", "table", "equation", "bibliography", "heading", "outline", "raw", "page",
-                               "footnote", "email", "telephone"}) {
-    EXPECT_TRUE(english.get(key)) << key;
-  }
+  for (std::string_view key : kKeys) EXPECT_TRUE(english.get(key)) << key;
+}
+
+// The files written from babel's locales translate no more than babel's five captions; the
+// hand-checked ones keep their text, whatever a rerun of the script writes around them.
+TEST(TranslationFile, FilledFilesHoldBabelsKeysAndCheckedFilesTheirOwn) {
+  auto keys_of = [](std::string_view id) {
+    std::string keys;
+    const TranslationBundle bundle = parse_translation_file(builtin(id)->text).value();
+    for (const auto& entry : bundle.entries()) keys += (keys.empty() ? "" : " ") + std::string(entry.first);
+    return keys;
+  };
+  EXPECT_EQ(keys_of("af"), "figure table bibliography outline page");
+  EXPECT_EQ(keys_of("ja"), "figure table bibliography outline");  // babel gives no page word
+  EXPECT_EQ(keys_of("alt"), "");                                  // no babel locale
+  EXPECT_EQ(keys_of("pt"), "figure table bibliography outline page telephone");
+  constexpr std::string_view kEveryKey =
+      "figure table equation bibliography heading outline raw page footnote email telephone";
+  for (std::string_view id : {"en", "de", "fr", "zh-TW"}) EXPECT_EQ(keys_of(id), kEveryKey) << id;
+
+  struct Checked {
+    std::string_view id;
+    std::string_view text;
+  };
+  const Checked checked[] = {
+      {"en",
+       "figure = Figure\ntable = Table\nequation = Equation\nbibliography = Bibliography\nheading = Section\n"
+       "outline = Contents\nraw = Listing\npage = page\nfootnote = Footnote\nemail = Email\ntelephone = Telephone\n"},
+      {"de",
+       "figure = Abbildung\ntable = Tabelle\nequation = Gleichung\nbibliography = Bibliografie\nheading = Abschnitt\n"
+       "outline = Inhaltsverzeichnis\nraw = Listing\npage = Seite\nfootnote = Fußnote\nemail = E-Mail\n"
+       "telephone = Telefon\n"},
+      {"fr",
+       "figure = Fig.\ntable = Tableau\nequation = Équation\nbibliography = Bibliographie\nheading = Chapitre\n"
+       "outline = Table des matières\nraw = Liste\npage = page\nfootnote = Note\nemail = E-mail\n"
+       "telephone = Téléphone\n"},
+      {"zh-TW",
+       "figure = 圖\ntable = 表\nequation = 式\nbibliography = 書目\nheading = 小節\noutline = 目錄\nraw = 程式\n"
+       "page = 頁\nfootnote = 註腳\nemail = 電子郵件\ntelephone = 電話\n"},
+      {"fr-CA", "email = Courriel\n"},
+      {"pt-PT", "heading = Secção\noutline = Índice\nemail = Correio Eletrónico\n"},
+  };
+  for (const Checked& file : checked) EXPECT_EQ(builtin(file.id)->text, file.text) << file.id;
 }
 
 TEST(TranslationFile, ReadsBuiltInFilesOnce) {
@@ -108,11 +171,29 @@ TEST(LocalizedStr, FallsBackFromRegionToLanguageToEnglish) {
   };
   const Case cases[] = {
       {"ja", nullptr, "footnote", "Footnote"},  // commented out in ja
-      {"af", nullptr, "figure", "Figure"},     {"fr", "CA", "email", "Courriel"},      {"fr", "CA", "figure", "Fig."},
-      {"fr", nullptr, "email", "E-mail"},      {"xx", nullptr, "outline", "Contents"}, {"xx", "YY", "page", "page"},
-      {"en", "US", "heading", "Section"},      {"pt", "PT", "heading", "Secção"},      {"pt", "PT", "table", "Tabela"},
-      {"pt", "PT", "telephone", "Telefone"},   {"pt", "BR", "outline", "Contents"},    {"zh", "TW", "raw", "程式"},
+      {"ja", nullptr, "outline", "目次"},
+      {"ja", "JP", "page", "page"},
+      {"es", nullptr, "figure", "Figura"},
+      {"es", nullptr, "equation", "Equation"},
+      {"ru", nullptr, "table", "Таблица"},
+      {"af", nullptr, "figure", "Figuur"},
+      {"af", "ZA", "heading", "Section"},
+      {"ku", nullptr, "outline", "Navêrok"},
+      {"tl", nullptr, "figure", "Figure"},
+      {"fr", "CA", "email", "Courriel"},
+      {"fr", "CA", "figure", "Fig."},
+      {"fr", nullptr, "email", "E-mail"},
+      {"xx", nullptr, "outline", "Contents"},
+      {"xx", "YY", "page", "page"},
+      {"en", "US", "heading", "Section"},
+      {"pt", "PT", "heading", "Secção"},
+      {"pt", "PT", "table", "Tabela"},
+      {"pt", "PT", "telephone", "Telefone"},
+      {"pt", "PT", "outline", "Índice"},
+      {"pt", "BR", "outline", "Conteúdo"},
+      {"zh", "TW", "raw", "程式"},
       {"zh", nullptr, "raw", "Listing"},
+      {"zh", nullptr, "figure", "图"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.lang) + " " + (c.region ? c.region : "-") + " " + c.key);
@@ -210,6 +291,9 @@ TEST(PageSupplementTerm, FollowsTheTextLanguage) {
   EXPECT_EQ(page_supplement_term(StyleChain()), "page");
   Styles german = Styles::from(TextElem::set_lang(lang("de")));
   EXPECT_EQ(page_supplement_term(StyleChain(german)), "Seite");
+  // Kept in the case the language writes it inside running text; Japanese has none and reads English.
+  EXPECT_EQ(page_supplement_term(StyleChain(Styles::from(TextElem::set_lang(lang("ru"))))), "с.");
+  EXPECT_EQ(page_supplement_term(StyleChain(Styles::from(TextElem::set_lang(lang("ja"))))), "page");
 }
 
 }  // namespace translations_test

@@ -143,6 +143,10 @@ TEST(FiguresOutline, FiguresCountPerKindAndCaptionTheirNumbers) {
       with_rect("#set text(lang: \"fr\")\n#figure(RECT, caption: [C])"),
       with_rect("#set text(lang: \"zh\")\n#figure(RECT, caption: [C])"),
       with_rect("#set text(lang: \"de\")\n#figure(RECT, caption: [C])"),
+      with_rect("#set text(lang: \"es\")\n#figure(RECT, caption: [C])"),
+      "#set text(lang: \"ru\")\n#figure(table([x]), caption: [C])",
+      // Japanese has no word of its own for a listing.
+      "#set text(lang: \"ja\")\n#figure(raw(\"x\", block: true), caption: [C])",
       with_rect("#set text(lang: \"fr\")\n#figure(RECT, caption: figure.caption(separator: [ -- ])[C])"),
       with_rect("#set figure.caption(separator: [ | ])\n#figure(RECT, caption: [C])"),
       // References read the figure's supplement and number.
@@ -157,11 +161,14 @@ TEST(FiguresOutline, FiguresCountPerKindAndCaptionTheirNumbers) {
       {markup[5].c_str(), "C"},
       {markup[6].c_str(), "x|Tab\u00a01: C"},
       {markup[7].c_str(), "Fig.\u00a01.\u00a0\u2013 C"},
-      {markup[8].c_str(), "Figure\u00a01\u2003C"},
+      {markup[8].c_str(), "图\u00a01\u2003|C"},
       {markup[9].c_str(), "Abbildung\u00a01: C"},
-      {markup[10].c_str(), "Fig.\u00a01 \u2013 C"},
-      {markup[11].c_str(), "Figure\u00a01 | C"},
-      {markup[12].c_str(), "Figure\u00a01: A|Figure\u00a02: B|Figure\u00a02"},
+      {markup[10].c_str(), "Figura\u00a01: C"},
+      {markup[11].c_str(), "x|Таблица\u00a01. |C"},
+      {markup[12].c_str(), "x|Listing\u00a01: C"},
+      {markup[13].c_str(), "Fig.\u00a01 \u2013 C"},
+      {markup[14].c_str(), "Figure\u00a01 | C"},
+      {markup[15].c_str(), "Figure\u00a01: A|Figure\u00a02: B|Figure\u00a02"},
   };
   figures_outline_test::expect_shown("/figures/captions", rows);
 }
@@ -200,6 +207,8 @@ TEST(FiguresOutline, OutlinesListWhatTheirTargetFinds) {
       "#outline(depth: 2)\n" + headings,
       "#outline(title: none)\n= A",
       "#set text(lang: \"de\")\n#outline()\n= A",
+      "#set text(lang: \"ja\")\n#outline()\n= A",
+      "#set text(lang: \"ru\")\n#outline()\n= A",
       "#outline(target: footnote)\nA#footnote[N]",
       // Figures are listed at level 1 whatever their kind; one without caption and number is not.
       "#outline(title: none, target: figure)\n#figure([x], caption: [Cap])\n#figure([y], numbering: none)",
@@ -213,11 +222,13 @@ TEST(FiguresOutline, OutlinesListWhatTheirTargetFinds) {
       {markup[1].c_str(), "Contents|1|A |\u2026| \u20601|1.1|B |\u2026| \u20601|1|A|1.1|B|1.1.1|C"},
       {markup[2].c_str(), "A |\u2026| \u20601|A"},
       {markup[3].c_str(), "Inhaltsverzeichnis|A |\u2026| \u20601|A"},
-      {markup[4].c_str(), "error: cannot outline footnote"},
-      {markup[5].c_str(), "Figure\u00a01|Cap |\u2026| \u20601|x|Figure\u00a01: Cap|y"},
-      {markup[6].c_str(),
+      {markup[4].c_str(), "目次|A |\u2026| \u20601|A"},
+      {markup[5].c_str(), "Содержание|A |\u2026| \u20601|A"},
+      {markup[6].c_str(), "error: cannot outline footnote"},
+      {markup[7].c_str(), "Figure\u00a01|Cap |\u2026| \u20601|x|Figure\u00a01: Cap|y"},
+      {markup[8].c_str(),
        "Table\u00a01|T |\u2026| \u20601|x|Figure\u00a01: I|t|Table\u00a01: T"},
-      {markup[7].c_str(), "A|\u20601|A"},
+      {markup[9].c_str(), "A|\u20601|A"},
   };
   figures_outline_test::expect_shown("/outline/lists", rows);
 }

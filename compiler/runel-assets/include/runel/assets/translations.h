@@ -1,7 +1,7 @@
 // The translation files built into the program: one row per file, searched from the start.
 //
 // Each row pairs a file identifier ("de", "pt-PT") with the file's whole text, "key = term" lines
-// and "# key =" comments for the terms still to be supplied. Static, constant-initialised data
+// and "# key =" comments for the terms it does not translate. Static, constant-initialised data
 // that any thread may read at any time, including during static initialisation.
 #pragma once
 
