@@ -36,18 +36,24 @@ JsonError at(std::string_view text, size_t pos, std::string description) {
 }
 
 // The parser's text is "[json.exception.parse_error.101] parse error at line 1, column 8: what;
-// last read: 'token'": keep "what; last read: 'token'", with a long token cut short (an
-// unterminated string of megabytes is all token).
+// last read: 'token'" or "[json.exception.out_of_range.406] number overflow parsing 'token'": keep
+// what follows the prefixes, with a long token cut short (an unterminated string of megabytes is
+// all token).
 std::string description_of(std::string_view what) {
-  size_t colon = what.find(": ");
-  if (what.starts_with("[json.exception.") && colon != std::string_view::npos) what = what.substr(colon + 2);
+  if (what.starts_with("[json.exception.")) {
+    size_t end = what.find("] ");
+    if (end != std::string_view::npos) what = what.substr(end + 2);
+  }
+  if (what.starts_with("parse error")) {
+    size_t colon = what.find(": ");
+    if (colon != std::string_view::npos) what = what.substr(colon + 2);
+  }
   constexpr std::string_view kLastRead = "last read: '";
   size_t token = what.find(kLastRead);
+  token = token == std::string_view::npos ? what.find('\'') : token + kLastRead.size() - 1;
   constexpr size_t kMaxToken = 40;
-  if (token == std::string_view::npos || what.size() - token - kLastRead.size() <= kMaxToken + 1) {
-    return std::string(what);
-  }
-  size_t cut = token + kLastRead.size() + kMaxToken;
+  if (token == std::string_view::npos || what.size() - token <= kMaxToken + 2) return std::string(what);
+  size_t cut = token + 1 + kMaxToken;
   while (cut > 0 && (static_cast<uint8_t>(what[cut]) & 0xC0) == 0x80) cut--;
   return std::string(what.substr(0, cut)) + "...'";
 }

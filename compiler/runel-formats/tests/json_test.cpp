@@ -50,6 +50,7 @@ TEST(JsonReader, FaultsSayWhereInCharacters) {
       {"", "error: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal at line 1 column 1"},
       {"[1,\n 2,]", "error: syntax error while parsing value - unexpected ']'; expected '[', '{', or a literal at line 2 column 4"},
       {"1 2", "error: syntax error while parsing value - unexpected number literal; expected end of input at line 1 column 3"},
+      {"[1e400]", "error: number overflow parsing '1e400' at line 1 column 6"},
       // The parser would end the text at a NUL byte.
       {std::string_view("123\0", 4), "error: syntax error while parsing value - unexpected NUL byte at line 1 column 4"},
       // The parser's own check of a cut-off byte order mark.
@@ -70,6 +71,7 @@ TEST(JsonReader, Limits) {
   std::string message = read(open);
   EXPECT_LT(message.size(), 200u);
   EXPECT_NE(message.find("missing closing quote"), std::string::npos) << message;
+  EXPECT_LT(read(std::string(100000, '9')).size(), 200u);
 }
 
 std::string write(const std::function<void(DataEvents&)>& events, bool pretty) {

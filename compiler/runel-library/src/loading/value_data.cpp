@@ -13,10 +13,10 @@
 
 namespace runel {
 
+// An array or a map being filled; a map's own allocation is made only for maps.
 struct ValueBuilder::Frame {
-  bool is_map = false;
   Array array;
-  Dict dict;
+  std::optional<Dict> dict;
   Str key;
 };
 
@@ -29,8 +29,8 @@ bool ValueBuilder::put(Value value) {
     return true;
   }
   Frame& top = m_stack.back();
-  if (top.is_map) {
-    top.dict.insert(std::move(top.key), std::move(value));
+  if (top.dict) {
+    top.dict->insert(std::move(top.key), std::move(value));
   } else {
     top.array.push(std::move(value));
   }
@@ -77,7 +77,7 @@ bool ValueBuilder::end_seq() {
 }
 
 bool ValueBuilder::begin_map(std::optional<size_t>) {
-  m_stack.emplace_back().is_map = true;
+  m_stack.emplace_back().dict.emplace();
   return true;
 }
 
@@ -87,7 +87,7 @@ bool ValueBuilder::key(std::string_view key) {
 }
 
 bool ValueBuilder::end_map() {
-  Dict dict = std::move(m_stack.back().dict);
+  Dict dict = std::move(*m_stack.back().dict);
   m_stack.pop_back();
   if (std::optional<Datetime> datetime = Datetime::from_toml_dict(dict)) return put(Value(*datetime));
   return put(Value(std::move(dict)));
