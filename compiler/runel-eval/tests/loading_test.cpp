@@ -118,7 +118,7 @@ TEST(Json, Reading) {
              "failed to parse JSON (unexpected Byte Order Mark) @ /bom.json:0-0 | JSON requires UTF-8 without a BOM"},
             {R"(json(bytes((0xEF, 0xBB))))",
              "failed to parse JSON (syntax error while parsing value - invalid BOM; must be 0xEF 0xBB 0xBF if given; "
-             "last read: '\xEF\xBB' at line 1 column 2 at 1:2) @ `bytes((0xEF, 0xBB))`"},
+             "last read: '\uFFFD' at line 1 column 2 at 1:2) @ `bytes((0xEF, 0xBB))`"},
             // Inside the file at the reported line and column; from bytes at the call.
             {R"(json("bad.json"))",
              "failed to parse JSON (syntax error while parsing value - invalid literal; last read: '\"\xC3\xA9\": x' at "

@@ -58,6 +58,23 @@ std::string description_of(std::string_view what) {
   return std::string(what.substr(0, cut)) + "...'";
 }
 
+// The parser quotes the bytes it read, which may not be UTF-8; messages are text.
+std::string lossy(std::string_view bytes) {
+  std::string out;
+  while (!bytes.empty()) {
+    auto valid = validate_utf8(bytes);
+    if (valid.is_ok()) {
+      out += bytes;
+      break;
+    }
+    size_t good = valid.error().valid_up_to;
+    out += bytes.substr(0, good);
+    out += "\uFFFD";
+    bytes.remove_prefix(good + valid.error().error_len.value_or(bytes.size() - good));
+  }
+  return out;
+}
+
 class Sax {
  public:
   Sax(DataEvents& events, size_t max_depth) : m_events(events), m_max_depth(max_depth) {}
@@ -81,7 +98,7 @@ class Sax {
     return m_events.end_seq();
   }
   bool parse_error(size_t position, const std::string&, const nlohmann::detail::exception& ex) {
-    m_parse_error = description_of(ex.what());
+    m_parse_error = lossy(description_of(ex.what()));
     m_position = position > 0 ? position - 1 : 0;
     return false;
   }
