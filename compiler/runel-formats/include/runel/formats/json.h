@@ -25,7 +25,7 @@ struct JsonError {
 
 // Reads `text` as exactly one JSON value, with whitespace around it. Arrays and objects nested
 // deeper than `max_depth` fail at the bracket that goes too deep. A NUL byte anywhere is a fault.
-// A refused event ends the read with the listener's error at the end of the text read so far.
+// A refused event ends the read with the listener's error, placed at the end of the text.
 Result<void, JsonError> read_json(std::string_view text, DataEvents& events, size_t max_depth);
 
 class JsonWriter final : public DataEvents {

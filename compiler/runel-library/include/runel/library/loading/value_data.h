@@ -8,8 +8,9 @@
 // an item of its own its representation.
 #pragma once
 
-#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "runel/formats/data_events.h"
 #include "runel/library/foundations/value.h"
