@@ -1,6 +1,6 @@
 // The data loaders on data already in memory: 10 MB of JSON (goal: under 150 ms), 100,000 CSV rows
-// (goal: under 60 ms), 1 MB of TOML (goal: under 20 ms), and writing the 10 MB JSON value back
-// as JSON (goal: under 100 ms).
+// (goal: under 60 ms), 1 MB of TOML (goal: under 20 ms), writing the 10 MB JSON value back as JSON
+// (goal: under 100 ms), and that value as CBOR, decoded (goal: under 50 ms).
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -40,6 +40,14 @@ void BM_JsonEncode(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(loading::encode_json(value, true));
 }
 BENCHMARK(BM_JsonEncode)->Unit(benchmark::kMillisecond);
+
+void BM_Cbor(benchmark::State& state) {
+  Value value = loading::parse_json(json_data()).release_value();
+  LoadedData data{Span::detached(), std::nullopt, loading::encode_cbor(value).release_value()};
+  for (auto _ : state) benchmark::DoNotOptimize(loading::parse_cbor(data));
+  state.SetBytesProcessed(state.iterations() * data.data.size());
+}
+BENCHMARK(BM_Cbor)->Unit(benchmark::kMillisecond);
 
 void BM_Csv(benchmark::State& state) {
   std::string text = "id,name,price,city\n";

@@ -214,6 +214,29 @@ TEST(Csv, Rows) {
         });
 }
 
+TEST(Cbor, ReadingAndEncoding) {
+  check("cbor", {{"/data.cbor", "\xA1\x01\x02"}},
+        {
+            {R"(cbor(bytes((0x00,))))", "0"},
+            {R"(cbor(bytes((0x1B, 255, 255, 255, 255, 255, 255, 255, 255))))", "1.8446744073709552e19"},
+            {R"(cbor(bytes((0xC1, 0x00))))",
+             "failed to parse CBOR (invalid type: enum, expected a Runel value) @ `bytes((0xC1, 0x00))`"},
+            {R"(cbor(bytes(())))", "failed to parse CBOR (IO error: unexpected end of data) @ `bytes(())`"},
+            {R"(cbor("data.cbor"))", "failed to parse CBOR (invalid type: integer, expected str in data.cbor) @ `\"data.cbor\"`"},
+            {R"(cbor(bytes((0xA2, 0x61, 0x62, 0x01, 0x61, 0x61, 0x02))))", "(b: 1, a: 2)"},
+            {R"(cbor(bytes((0x01, 0x02))))", "1"},
+            {R"(array(cbor.encode((:))))", "(160,)"},
+            {R"(array(cbor.encode((a: 1))))", "(161, 97, 97, 1)"},
+            {R"(array(cbor.encode(bytes((7, 8)))))", "(66, 7, 8)"},
+            {R"(array(cbor.encode(1.5)))", "(249, 62, 0)"},
+            {R"(cbor.encode(100000.0).len())", "5"},
+            {R"(cbor.encode(1.1).len())", "9"},
+            {R"(cbor(cbor.encode((a: none, b: (true, -3, 2.5, "x", bytes((1,)))))) == (a: none, b: (true, -3, 2.5, "x", bytes((1,)))))",
+             "true"},
+            {R"(cbor(cbor.encode(heading[A])).func)", R"("heading")"},
+        });
+}
+
 // Bytes need no world: code without one loads them, and refuses paths.
 TEST(Loading, BytesWithoutAWorld) {
   test_support::check_reprs("/loading-no-world.rnl",

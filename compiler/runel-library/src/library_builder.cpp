@@ -13,6 +13,7 @@
 #include "runel/library/gen/introspection/location.gen.h"
 #include "runel/library/gen/introspection/metadata.gen.h"
 #include "runel/library/gen/introspection/query.gen.h"
+#include "runel/library/gen/loading/cbor.gen.h"
 #include "runel/library/gen/loading/csv.gen.h"
 #include "runel/library/gen/loading/json.gen.h"
 #include "runel/library/gen/loading/read.gen.h"
@@ -119,8 +120,8 @@ void define_introspection(Scope& scope) {
 
 void define_data_loading(Scope& scope) {
   scope.set_category(DefinitionCategory::DataLoading);
-  for (const NativeFuncData* func : {&kRead, &kCsv, &kJson, &kToml}) scope.define_func_with_data(*func);
-  // TODO: "yaml", "cbor" and "xml" follow "toml".
+  // TODO: "yaml" comes between "toml" and "cbor", "xml" after "cbor".
+  for (const NativeFuncData* func : {&kRead, &kCsv, &kJson, &kToml, &kCbor}) scope.define_func_with_data(*func);
   scope.clear_category();
 }
 

@@ -2,6 +2,8 @@
 // as the one diagnostic a loader returns.
 #pragma once
 
+#include <string>
+
 #include "runel/library/diag.h"
 #include "runel/library/engine/engine.h"
 #include "runel/library/foundations/array.h"
@@ -34,6 +36,8 @@ SourceResult<Value> parse_json(const LoadedData& data);
 Result<std::string, std::string> encode_json(const Value& value, bool pretty);
 SourceResult<Dict> parse_toml(const LoadedData& data);
 Result<std::string, std::string> encode_toml(const Dict& value, bool pretty);
+SourceResult<Value> parse_cbor(const LoadedData& data);
+Result<Bytes, std::string> encode_cbor(const Value& value);
 SourceResult<Array> parse_csv(const LoadedData& data, Delimiter delimiter, RowType row_type);
 
 }  // namespace runel::loading
