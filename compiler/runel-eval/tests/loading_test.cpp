@@ -237,6 +237,27 @@ TEST(Cbor, ReadingAndEncoding) {
         });
 }
 
+TEST(Xml, Reading) {
+  check("xml", {{"/bad.xml", "<a>\n  <b></c>\n</a>"}},
+        {
+            {R"(xml(bytes("<a>hi</a>")) == ((namespace: none, tag: "a", attrs: (:), children: ("hi",)),))", "true"},
+            {R"(xml(bytes("<a>\n <b/></a>")).first().children.first())", R"("\n ")"},
+            {R"(xml(bytes("<a xmlns='urn:x'/>")).first().namespace)", R"("urn:x")"},
+            {R"(xml(bytes("<r x='1' y='2' x='3'/>")))",
+             "failed to parse XML (duplicate attribute 'x' at 1:16) @ `bytes(\"<r x='1' y='2' x='3'/>\")`"},
+            {R"(xml(bytes("<svg:rect xmlns:svg='http://www.w3.org/2000/svg' a:x='1' xmlns:a='u' y='2'/>")).first().attrs)",
+             R"((x: "1", y: "2"))"},
+            {R"(xml(bytes("<svg:rect xmlns:svg='http://www.w3.org/2000/svg'/>")).first().tag)", R"("rect")"},
+            {R"(xml(bytes("<!-- c --><a/>")).map(n => n.tag))", R"(("", "a"))"},
+            {R"(xml(bytes("<!DOCTYPE a [<!ENTITY e 'ex'>]><a>&e;<![CDATA[<x>]]></a>")).first().children)",
+             R"(("ex<x>",))"},
+            {R"(xml("bad.xml"))", "failed to parse XML (found closing tag 'c' instead of 'b') @ /bad.xml:11-11"},
+            {R"(xml(bytes("<a>&foo;</a>")))", "failed to parse XML (unknown entity 'foo' at 1:4) @ `bytes(\"<a>&foo;</a>\")`"},
+            {R"(xml(bytes("")))", "failed to parse XML (missing root node at 1:1) @ `bytes(\"\")`"},
+            {R"(xml(bytes("<a>")))", "failed to parse XML (unclosed element 'a' at 1:4) @ `bytes(\"<a>\")`"},
+        });
+}
+
 // Bytes need no world: code without one loads them, and refuses paths.
 TEST(Loading, BytesWithoutAWorld) {
   test_support::check_reprs("/loading-no-world.rnl",
