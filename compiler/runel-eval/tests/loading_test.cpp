@@ -258,6 +258,40 @@ TEST(Xml, Reading) {
         });
 }
 
+TEST(Yaml, ReadingAndEncoding) {
+  check("yaml", {{"/bad.yaml", "k: [\"\xC3\xA9\", 1]]\n"}},
+        {
+            {R"(yaml(bytes("a:")))", "(a: none)"},
+            {R"(yaml(bytes("[1, 2.5, .inf, ~, \"1\", yes, 0x1F, 0o17, -1e3, Null, TRUE]")) == (1, 2.5, float.inf, none, "1", "yes", 31, 15, -1000.0, none, true))",
+             "true"},
+            {R"(type(yaml(bytes("9223372036854775808"))))", "float"},
+            {R"(yaml(bytes("")))", "none"},
+            {R"(yaml(bytes("!!str 12")))", R"("12")"},
+            {R"(yaml(bytes("b: 1\na: 2\n")))", "(b: 1, a: 2)"},
+            {R"(yaml(bytes("x: &a [1, 2]\ny: *a")))", "(x: (1, 2), y: (1, 2))"},
+            {R"(yaml(bytes("!custom 1")))", "failed to parse YAML (invalid type: enum, expected a Runel value) @ `bytes(\"!custom 1\")`"},
+            {R"(yaml(bytes("a: 1\n---\nb: 2")))",
+             "failed to parse YAML (deserializing from YAML containing more than one document is not supported at line 2 "
+             "column 1 at 2:1) @ `bytes(\"a: 1\\n---\\nb: 2\")`"},
+            // The error after an "é" lands on its byte inside the file, and at the call with the
+            // position in characters from bytes.
+            {R"(yaml("bad.yaml"))",
+             "failed to parse YAML (did not find expected key at line 1 column 12, while parsing a block mapping at line "
+             "1 column 1) @ /bad.yaml:12-12"},
+            {R"(yaml.encode(float.inf))", R"(".inf\n")"},
+            {R"(yaml.encode(-float.inf))", R"("-.inf\n")"},
+            {R"(yaml.encode(1pt))", R"("1pt\n")"},
+            {R"(yaml.encode("true"))", R"("\"true\"\n")"},
+            {R"(yaml.encode((a: (1, "b"), c: (:))))", R"("a:\n- 1\n- b\nc: {}\n")"},
+            {R"(yaml(bytes("k: [\"\u{e9}\", 1]]")))",
+             "failed to parse YAML (did not find expected key at line 1 column 12, while parsing a block mapping at line "
+             "1 column 1 at 1:12) @ `bytes(\"k: [\\\"\\u{e9}\\\", 1]]\")`"},
+            {R"(yaml(bytes(yaml.encode("true"))))", R"("true")"},
+            {R"({ let d = (a: (1, "x: y", none, true, 2.5, "", "0x1"), b: (c: -3)); yaml(bytes(yaml.encode(d))) == d })",
+             "true"},
+        });
+}
+
 // Bytes need no world: code without one loads them, and refuses paths.
 TEST(Loading, BytesWithoutAWorld) {
   test_support::check_reprs("/loading-no-world.rnl",

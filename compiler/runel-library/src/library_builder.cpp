@@ -19,6 +19,7 @@
 #include "runel/library/gen/loading/read.gen.h"
 #include "runel/library/gen/loading/toml.gen.h"
 #include "runel/library/gen/loading/xml.gen.h"
+#include "runel/library/gen/loading/yaml.gen.h"
 #include "runel/library/gen/text/case.gen.h"
 #include "runel/library/gen/text/deco.gen.h"
 #include "runel/library/gen/text/linebreak.gen.h"
@@ -121,8 +122,9 @@ void define_introspection(Scope& scope) {
 
 void define_data_loading(Scope& scope) {
   scope.set_category(DefinitionCategory::DataLoading);
-  // TODO: "yaml" comes between "toml" and "cbor".
-  for (const NativeFuncData* func : {&kRead, &kCsv, &kJson, &kToml, &kCbor, &kXml}) scope.define_func_with_data(*func);
+  for (const NativeFuncData* func : {&kRead, &kCsv, &kJson, &kToml, &kYaml, &kCbor, &kXml}) {
+    scope.define_func_with_data(*func);
+  }
   scope.clear_category();
 }
 

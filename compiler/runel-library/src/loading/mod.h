@@ -39,6 +39,8 @@ Result<std::string, std::string> encode_toml(const Dict& value, bool pretty);
 SourceResult<Value> parse_cbor(const LoadedData& data);
 Result<Bytes, std::string> encode_cbor(const Value& value);
 SourceResult<Value> parse_xml(const LoadedData& data);
+SourceResult<Value> parse_yaml(const LoadedData& data);
+Result<std::string, std::string> encode_yaml(const Value& value);
 SourceResult<Array> parse_csv(const LoadedData& data, Delimiter delimiter, RowType row_type);
 
 }  // namespace runel::loading
