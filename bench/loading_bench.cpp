@@ -1,6 +1,7 @@
 // The data loaders on data already in memory: 10 MB of JSON (goal: under 150 ms), 100,000 CSV rows
 // (goal: under 60 ms), 1 MB of TOML (goal: under 20 ms), writing the 10 MB JSON value back as JSON
-// (goal: under 100 ms), and that value as CBOR, decoded (goal: under 50 ms).
+// (goal: under 100 ms), and that value as CBOR (goal: under 50 ms) and as YAML (goal: under
+// 400 ms), decoded; and 10 MB of XML (goal: under 150 ms).
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -48,6 +49,26 @@ void BM_Cbor(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * data.data.size());
 }
 BENCHMARK(BM_Cbor)->Unit(benchmark::kMillisecond);
+
+void BM_Yaml(benchmark::State& state) {
+  Value value = loading::parse_json(json_data()).release_value();
+  LoadedData data = loaded(loading::encode_yaml(value).release_value());
+  for (auto _ : state) benchmark::DoNotOptimize(loading::parse_yaml(data));
+  state.SetBytesProcessed(state.iterations() * data.data.size());
+}
+BENCHMARK(BM_Yaml)->Unit(benchmark::kMillisecond);
+
+void BM_Xml(benchmark::State& state) {
+  std::string text = "<?xml version=\"1.0\"?>\n<items xmlns=\"urn:bench\">\n";
+  for (int i = 0; text.size() < (10u << 20); i++) {
+    text += "  <item id=\"" + std::to_string(i) + "\" kind=\"plain\"><name>Item &amp; " + std::to_string(i) +
+            "</name><price>" + std::to_string(i % 97) + ".5</price><!-- note --></item>\n";
+  }
+  LoadedData data = loaded(text + "</items>\n");
+  for (auto _ : state) benchmark::DoNotOptimize(loading::parse_xml(data));
+  state.SetBytesProcessed(state.iterations() * data.data.size());
+}
+BENCHMARK(BM_Xml)->Unit(benchmark::kMillisecond);
 
 void BM_Csv(benchmark::State& state) {
   std::string text = "id,name,price,city\n";
