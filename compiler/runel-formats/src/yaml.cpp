@@ -101,7 +101,7 @@ Resolved resolve(std::string_view s) {
   return r;
 }
 
-struct Node {
+struct YamlNode {
   enum class Kind : uint8_t { Scalar, Seq, Map } kind = Kind::Scalar;
   std::string value;  // Scalar
   bool plain = false;
@@ -151,7 +151,7 @@ class Reader {
   std::string_view m_text;
   size_t m_max_depth;
   yaml_parser_t m_parser{};
-  std::vector<Node> m_nodes;
+  std::vector<YamlNode> m_nodes;
 };
 
 Result<std::optional<uint32_t>, YamlError> Reader::parse() {
@@ -185,7 +185,7 @@ Result<std::optional<uint32_t>, YamlError> Reader::parse() {
         break;
       }
       case YAML_SCALAR_EVENT: {
-        Node node;
+        YamlNode node;
         node.value.assign(reinterpret_cast<const char*>(event.data.scalar.value), event.data.scalar.length);
         node.plain = event.data.scalar.style == YAML_PLAIN_SCALAR_STYLE;
         if (event.data.scalar.tag) node.tag = reinterpret_cast<const char*>(event.data.scalar.tag);
@@ -198,8 +198,8 @@ Result<std::optional<uint32_t>, YamlError> Reader::parse() {
       case YAML_MAPPING_START_EVENT: {
         if (open.size() >= m_max_depth) return Err(error_at("recursion limit exceeded", event.start_mark));
         bool seq = event.type == YAML_SEQUENCE_START_EVENT;
-        Node node;
-        node.kind = seq ? Node::Kind::Seq : Node::Kind::Map;
+        YamlNode node;
+        node.kind = seq ? YamlNode::Kind::Seq : YamlNode::Kind::Map;
         const yaml_char_t* tag = seq ? event.data.sequence_start.tag : event.data.mapping_start.tag;
         if (tag) node.tag = reinterpret_cast<const char*>(tag);
         anchor = reinterpret_cast<const char*>(seq ? event.data.sequence_start.anchor : event.data.mapping_start.anchor);
@@ -251,7 +251,7 @@ Result<void, YamlError> Reader::emit(uint32_t root, DataEvents& events) {
       e.message = "recursion limit exceeded";
       return Err(e);
     }
-    const Node& node = m_nodes[id];
+    const YamlNode& node = m_nodes[id];
     std::string_view tag = node.tag;
     bool core = tag.empty() || tag == "!" || tag.starts_with(kCore);
     if (!core) {
@@ -259,14 +259,14 @@ Result<void, YamlError> Reader::emit(uint32_t root, DataEvents& events) {
       tag = {};  // a listener that takes the mark reads the item as it stands
     }
     if (tag.starts_with(kCore)) tag.remove_prefix(kCore.size());
-    if (node.kind != Node::Kind::Scalar) {
+    if (node.kind != YamlNode::Kind::Scalar) {
       if (is_key) {
         YamlError e;
-        e.message = "invalid type: " + std::string(node.kind == Node::Kind::Seq ? "sequence" : "map") +
+        e.message = "invalid type: " + std::string(node.kind == YamlNode::Kind::Seq ? "sequence" : "map") +
                     ", expected a string key";
         return Err(e);
       }
-      bool ok = node.kind == Node::Kind::Seq ? events.begin_seq(node.children.size())
+      bool ok = node.kind == YamlNode::Kind::Seq ? events.begin_seq(node.children.size())
                                               : events.begin_map(node.children.size() / 2);
       if (!ok) return Err(refused());
       stack.push_back({id});
@@ -309,15 +309,15 @@ Result<void, YamlError> Reader::emit(uint32_t root, DataEvents& events) {
   RUNEL_TRY(one(root, false));
   while (!stack.empty()) {
     size_t top = stack.size() - 1;
-    const Node& node = m_nodes[stack[top].node];
+    const YamlNode& node = m_nodes[stack[top].node];
     size_t next = stack[top].next++;
     if (next == node.children.size()) {
-      bool ok = node.kind == Node::Kind::Seq ? events.end_seq() : events.end_map();
+      bool ok = node.kind == YamlNode::Kind::Seq ? events.end_seq() : events.end_map();
       stack.pop_back();
       if (!ok) return Err(refused());
       continue;
     }
-    RUNEL_TRY(one(node.children[next], node.kind == Node::Kind::Map && next % 2 == 0));
+    RUNEL_TRY(one(node.children[next], node.kind == YamlNode::Kind::Map && next % 2 == 0));
   }
   return {};
 }
