@@ -11,9 +11,7 @@
 namespace runel {
 namespace {
 
-LoadedData loaded(std::string text) {
-  return LoadedData{Span::detached(), std::nullopt, Bytes::from_string(text)};
-}
+LoadedData loaded(std::string text) { return LoadedData{Span::detached(), std::nullopt, Bytes::from_string(text)}; }
 
 // Records of mixed items, about 10 MB.
 const LoadedData& json_data() {
@@ -22,7 +20,8 @@ const LoadedData& json_data() {
     for (int i = 0; text.size() < (10u << 20); i++) {
       if (i > 0) text += ",\n";
       text += "{\"id\": " + std::to_string(i) + ", \"name\": \"item number " + std::to_string(i) +
-              "\", \"price\": " + std::to_string(i * 0.25) + ", \"tags\": [\"a\", \"b\\n\", \"c\"], \"ok\": true, "
+              "\", \"price\": " + std::to_string(i * 0.25) +
+              ", \"tags\": [\"a\", \"b\\n\", \"c\"], \"ok\": true, "
               "\"note\": null}";
     }
     return loaded(text + "]");

@@ -10,8 +10,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   runel::Delimiter delimiter{static_cast<char>(data[0] & 0x7F)};
-  runel::LoadedData loaded{runel::Span::detached(), std::nullopt,
-                           runel::Bytes::from_string(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1))};
+  runel::LoadedData loaded{
+      runel::Span::detached(), std::nullopt,
+      runel::Bytes::from_string(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1))};
   for (runel::RowType type : {runel::RowType::Array, runel::RowType::Dict}) {
     auto rows = runel::loading::parse_csv(loaded, delimiter, type);
     if (rows.is_err()) {

@@ -160,7 +160,8 @@ Result<void, std::string> Decoder::item() {
   }
 
   if (key && major != 3) {
-    static constexpr const char* kFound[] = {"integer", "integer", "bytes", "string", "sequence", "map", "enum", "simple"};
+    static constexpr const char* kFound[] = {"integer",  "integer", "bytes", "string",
+                                             "sequence", "map",     "enum",  "simple"};
     return Err("invalid type: " + std::string(kFound[major]) + ", expected str");
   }
 
@@ -169,8 +170,7 @@ Result<void, std::string> Decoder::item() {
     case 1: {
       std::optional<uint64_t> value = RUNEL_TRY(argument(info));
       if (!value) return Err(std::string("syntax error"));
-      bool ok = major == 0 ? m_events.unsigned_int(*value)
-                           : m_events.signed_int128(-1 - static_cast<__int128>(*value));
+      bool ok = major == 0 ? m_events.unsigned_int(*value) : m_events.signed_int128(-1 - static_cast<__int128>(*value));
       if (!ok) return refused();
       return finished();
     }
@@ -227,7 +227,8 @@ Result<void, std::string> Decoder::item() {
       if (!m_events.tagged("enum")) return refused();
       return Err(std::string("invalid type: enum, expected a Runel value"));
     }
-    default: break;
+    default:
+      break;
   }
 
   // Major type 7: simple values and floats.

@@ -6,11 +6,13 @@ namespace runel::formats {
 
 std::string CsvError::message() const {
   switch (kind) {
-    case Kind::Utf8: return "file is not valid UTF-8";
+    case Kind::Utf8:
+      return "file is not valid UTF-8";
     case Kind::UnequalLengths:
       return "found " + std::to_string(found) + " instead of " + std::to_string(expected) + " fields in record " +
              std::to_string(record);
-    case Kind::UnclosedQuote: return "unterminated quoted field in record " + std::to_string(record);
+    case Kind::UnclosedQuote:
+      return "unterminated quoted field in record " + std::to_string(record);
   }
   return {};
 }

@@ -162,8 +162,8 @@ Result<void, JsonError> read_json(std::string_view text, DataEvents& events, siz
     return Err(at(text, sax.position(), *sax.parse_error_text()));
   }
   if (sax.too_deep()) {
-    return Err(at(text, deepest_bracket(text, max_depth),
-                  "exceeded the nesting limit of " + std::to_string(max_depth)));
+    return Err(
+        at(text, deepest_bracket(text, max_depth), "exceeded the nesting limit of " + std::to_string(max_depth)));
   }
   return Err(at(text, text.size(), std::string(events.error())));
 }

@@ -14,9 +14,9 @@ struct TomlWriter::Node {
   int64_t integer = 0;
   double floating = 0;
   std::string string;
-  std::vector<Node> items;                           // Array
+  std::vector<Node> items;                            // Array
   std::vector<std::pair<std::string, Node>> entries;  // Table
-  std::string pending_key;                           // Table: the key of the value to come
+  std::string pending_key;                            // Table: the key of the value to come
 };
 
 namespace {
@@ -39,13 +39,27 @@ void write_string(std::string& out, std::string_view text) {
   for (char ch : text) {
     auto c = static_cast<unsigned char>(ch);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
       default:
         if (c < 0x20 || c == 0x7F) {
           out += "\\u00";
@@ -80,8 +94,12 @@ bool is_section(const Node& node) { return node.kind == Kind::Table || is_table_
 
 void write_inline(std::string& out, const Node& node, bool pretty_array) {
   switch (node.kind) {
-    case Kind::Bool: out += node.boolean ? "true" : "false"; return;
-    case Kind::Int: append_integer(out, node.integer); return;
+    case Kind::Bool:
+      out += node.boolean ? "true" : "false";
+      return;
+    case Kind::Int:
+      append_integer(out, node.integer);
+      return;
     case Kind::Float:
       if (std::isnan(node.floating)) {
         out += "nan";
@@ -91,7 +109,9 @@ void write_inline(std::string& out, const Node& node, bool pretty_array) {
         append_float(out, node.floating);
       }
       return;
-    case Kind::String: write_string(out, node.string); return;
+    case Kind::String:
+      write_string(out, node.string);
+      return;
     case Kind::Array:
       if (pretty_array && !node.items.empty()) {
         out += "[\n";

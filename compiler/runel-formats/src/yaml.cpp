@@ -27,7 +27,9 @@ struct Resolved {
   double floating = 0;
 };
 
-bool all_of(std::string_view s, const char* set) { return !s.empty() && s.find_first_not_of(set) == std::string_view::npos; }
+bool all_of(std::string_view s, const char* set) {
+  return !s.empty() && s.find_first_not_of(set) == std::string_view::npos;
+}
 
 Resolved resolve(std::string_view s) {
   Resolved r;
@@ -67,7 +69,8 @@ Resolved resolve(std::string_view s) {
     return r;
   };
   if (s.size() > 2 && s.starts_with("0o") && all_of(s.substr(2), "01234567")) return integer(s.substr(2), 8);
-  if (s.size() > 2 && s.starts_with("0x") && all_of(s.substr(2), "0123456789abcdefABCDEF")) return integer(s.substr(2), 16);
+  if (s.size() > 2 && s.starts_with("0x") && all_of(s.substr(2), "0123456789abcdefABCDEF"))
+    return integer(s.substr(2), 16);
   if (all_of(body, "0123456789")) return integer(body, 10);
   if (body == ".inf" || body == ".Inf" || body == ".INF") {
     r.kind = Resolved::Kind::Float;
@@ -172,8 +175,8 @@ Result<std::optional<uint32_t>, YamlError> Reader::parse() {
     } release{&event};
     if (event.type == YAML_STREAM_END_EVENT) break;
     if (event.type == YAML_DOCUMENT_START_EVENT && ++documents > 1) {
-      return Err(error_at("deserializing from YAML containing more than one document is not supported",
-                          event.start_mark));
+      return Err(
+          error_at("deserializing from YAML containing more than one document is not supported", event.start_mark));
     }
     std::optional<uint32_t> id;
     const char* anchor = nullptr;
@@ -202,7 +205,8 @@ Result<std::optional<uint32_t>, YamlError> Reader::parse() {
         node.kind = seq ? YamlNode::Kind::Seq : YamlNode::Kind::Map;
         const yaml_char_t* tag = seq ? event.data.sequence_start.tag : event.data.mapping_start.tag;
         if (tag) node.tag = reinterpret_cast<const char*>(tag);
-        anchor = reinterpret_cast<const char*>(seq ? event.data.sequence_start.anchor : event.data.mapping_start.anchor);
+        anchor =
+            reinterpret_cast<const char*>(seq ? event.data.sequence_start.anchor : event.data.mapping_start.anchor);
         uint32_t made = static_cast<uint32_t>(m_nodes.size());
         m_nodes.push_back(std::move(node));
         if (anchor) anchors[anchor] = made;
@@ -212,8 +216,11 @@ Result<std::optional<uint32_t>, YamlError> Reader::parse() {
         continue;
       }
       case YAML_SEQUENCE_END_EVENT:
-      case YAML_MAPPING_END_EVENT: open.pop_back(); continue;
-      default: continue;
+      case YAML_MAPPING_END_EVENT:
+        open.pop_back();
+        continue;
+      default:
+        continue;
     }
     if (anchor) anchors[anchor] = *id;
     if (open.empty()) {
@@ -267,7 +274,7 @@ Result<void, YamlError> Reader::emit(uint32_t root, DataEvents& events) {
         return Err(e);
       }
       bool ok = node.kind == YamlNode::Kind::Seq ? events.begin_seq(node.children.size())
-                                              : events.begin_map(node.children.size() / 2);
+                                                 : events.begin_map(node.children.size() / 2);
       if (!ok) return Err(refused());
       stack.push_back({id});
       return {};
@@ -283,7 +290,8 @@ Result<void, YamlError> Reader::emit(uint32_t root, DataEvents& events) {
     } else {
       r = resolve(node.value);
       bool fits = tag.empty() || (tag == "null" && r.kind == Resolved::Kind::Null) ||
-                  (tag == "bool" && r.kind == Resolved::Kind::Bool) || (tag == "int" && r.kind == Resolved::Kind::Int) ||
+                  (tag == "bool" && r.kind == Resolved::Kind::Bool) ||
+                  (tag == "int" && r.kind == Resolved::Kind::Int) ||
                   (tag == "float" && (r.kind == Resolved::Kind::Float || r.kind == Resolved::Kind::Int));
       if (!fits) {
         YamlError e;
@@ -296,11 +304,21 @@ Result<void, YamlError> Reader::emit(uint32_t root, DataEvents& events) {
       }
     }
     switch (r.kind) {
-      case Resolved::Kind::Null: ok = events.null(); break;
-      case Resolved::Kind::Bool: ok = events.boolean(r.boolean); break;
-      case Resolved::Kind::Int: ok = events.signed_int(r.integer); break;
-      case Resolved::Kind::Float: ok = events.float64(r.floating); break;
-      default: ok = events.text(node.value); break;
+      case Resolved::Kind::Null:
+        ok = events.null();
+        break;
+      case Resolved::Kind::Bool:
+        ok = events.boolean(r.boolean);
+        break;
+      case Resolved::Kind::Int:
+        ok = events.signed_int(r.integer);
+        break;
+      case Resolved::Kind::Float:
+        ok = events.float64(r.floating);
+        break;
+      default:
+        ok = events.text(node.value);
+        break;
     }
     if (!ok) return Err(refused());
     return {};

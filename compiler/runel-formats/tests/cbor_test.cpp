@@ -103,7 +103,7 @@ TEST(CborWriter, ShortestForms) {
   writer.signed_int(500);
   writer.unsigned_int(uint64_t{1} << 32);
   EXPECT_EQ(std::move(writer).take(), (std::vector<uint8_t>{0xA2, 0x61, 'a', 0x38, 0x18, 0x61, 'b', 0x82, 0x19, 0x01,
-                                                           0xF4, 0x1B, 0, 0, 0, 1, 0, 0, 0, 0}));
+                                                            0xF4, 0x1B, 0,   0,    0,    1,    0,   0,    0,    0}));
 }
 
 }  // namespace cbor_test

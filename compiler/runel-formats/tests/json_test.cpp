@@ -46,18 +46,30 @@ TEST(JsonReader, FaultsSayWhereInCharacters) {
     const char* expected;
   } cases[] = {
       // The parser counts bytes; the column counts characters.
-      {"{\"\xC3\xA9\": x}", "error: syntax error while parsing value - invalid literal; last read: '\"\xC3\xA9\": x' at line 1 column 7"},
-      {"", "error: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal at line 1 column 1"},
-      {"[1,\n 2,]", "error: syntax error while parsing value - unexpected ']'; expected '[', '{', or a literal at line 2 column 4"},
-      {"1 2", "error: syntax error while parsing value - unexpected number literal; expected end of input at line 1 column 3"},
+      {"{\"\xC3\xA9\": x}",
+       "error: syntax error while parsing value - invalid literal; last read: '\"\xC3\xA9\": x' at line 1 column 7"},
+      {"",
+       "error: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal at line 1 "
+       "column 1"},
+      {"[1,\n 2,]",
+       "error: syntax error while parsing value - unexpected ']'; expected '[', '{', or a literal at line 2 column 4"},
+      {"1 2",
+       "error: syntax error while parsing value - unexpected number literal; expected end of input at line 1 column 3"},
       // Invalid UTF-8 inside a string, which the public suites cannot carry as bytes.
-      {"[\"a\xFF\"]", "error: syntax error while parsing value - invalid string: ill-formed UTF-8 byte; last read: '\"a\uFFFD' at line 1 column 4"},
-      {"[\"\xED\xA0\x80\"]", "error: syntax error while parsing value - invalid string: ill-formed UTF-8 byte; last read: '\"\uFFFD\uFFFD' at line 1 column 4"},
+      {"[\"a\xFF\"]",
+       "error: syntax error while parsing value - invalid string: ill-formed UTF-8 byte; last read: '\"a\uFFFD' at "
+       "line 1 column 4"},
+      {"[\"\xED\xA0\x80\"]",
+       "error: syntax error while parsing value - invalid string: ill-formed UTF-8 byte; last read: '\"\uFFFD\uFFFD' "
+       "at line 1 column 4"},
       {"[1e400]", "error: number overflow parsing '1e400' at line 1 column 6"},
       // The parser would end the text at a NUL byte.
-      {std::string_view("123\0", 4), "error: syntax error while parsing value - unexpected NUL byte at line 1 column 4"},
+      {std::string_view("123\0", 4),
+       "error: syntax error while parsing value - unexpected NUL byte at line 1 column 4"},
       // The parser's own check of a cut-off byte order mark.
-      {"\xEF\xBB", "error: syntax error while parsing value - invalid BOM; must be 0xEF 0xBB 0xBF if given; last read: '\uFFFD' at line 1 column 2"},
+      {"\xEF\xBB",
+       "error: syntax error while parsing value - invalid BOM; must be 0xEF 0xBB 0xBF if given; last read: '\uFFFD' at "
+       "line 1 column 2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -49,8 +49,9 @@ TEST(TomlWriter, ValuesBeforeTables) {
     w.boolean(true);
     return w.end_map();
   };
-  EXPECT_EQ(write(doc),
-            "\"a b\" = [1.0, \"\\\"q\\\"\\n\", {}]\nt = true\n\n[table]\nx = 1\n\n[[list]]\nn = nan\n\n[[list]]\nn = -inf\n");
+  EXPECT_EQ(
+      write(doc),
+      "\"a b\" = [1.0, \"\\\"q\\\"\\n\", {}]\nt = true\n\n[table]\nx = 1\n\n[[list]]\nn = nan\n\n[[list]]\nn = -inf\n");
   std::string pretty = write(doc, true);
   EXPECT_EQ(pretty.substr(0, pretty.find("t = ")), "\"a b\" = [\n    1.0,\n    \"\\\"q\\\"\\n\",\n    {},\n]\n");
 }

@@ -12,7 +12,8 @@ std::string read(std::string_view text, XmlOptions options = {}) {
   auto doc = read_xml(text, options);
   if (doc.is_err()) return "error: " + doc.error().text;
   std::string out;
-  for (uint32_t c = doc.value().nodes[doc.value().top.back()].first_child; c != kNoNode; c = doc.value().nodes[c].next) {
+  for (uint32_t c = doc.value().nodes[doc.value().top.back()].first_child; c != kNoNode;
+       c = doc.value().nodes[c].next) {
     out += doc.value().nodes[c].text;
   }
   return out;

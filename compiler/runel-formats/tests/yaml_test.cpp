@@ -34,7 +34,8 @@ TEST(YamlReader, CoreSchema) {
       {"", "null"},
       {"--- 1\n...\n", "i1"},
       {"!!int x", "error: invalid value for tag !!int: x"},
-      {"a: 1\n--- 2", "error: deserializing from YAML containing more than one document is not supported at line 2 column 1"},
+      {"a: 1\n--- 2",
+       "error: deserializing from YAML containing more than one document is not supported at line 2 column 1"},
       {"[a, *b]", "error: unknown anchor at line 1 column 5"},
       {"{[1]: 2}", "error: invalid type: sequence, expected a string key"},
   };
@@ -45,7 +46,8 @@ TEST(YamlReader, CoreSchema) {
 }
 
 TEST(YamlReader, Limits) {
-  EXPECT_EQ(read(std::string(300, '[') + std::string(300, ']')), "error: recursion limit exceeded at line 1 column 257");
+  EXPECT_EQ(read(std::string(300, '[') + std::string(300, ']')),
+            "error: recursion limit exceeded at line 1 column 257");
   // Nine levels of nine aliases each: 387 million items if expanded.
   std::string bomb = "a: &a [x, x, x, x, x, x, x, x, x]\n";
   for (char c = 'b'; c <= 'i'; c++) {

@@ -10,7 +10,8 @@ SourceResult<Value> parse_cbor(const LoadedData& data) {
   ValueBuilder builder;
   auto read = formats::read_cbor(data.data.as_slice(), builder, kMaxDataDepth);
   // Binary data has no lines: the error names the file instead.
-  if (read.is_err()) return Err(fail(data, LoadError::new_(LoadPosition::binary(), "failed to parse CBOR", read.error())));
+  if (read.is_err())
+    return Err(fail(data, LoadError::new_(LoadPosition::binary(), "failed to parse CBOR", read.error())));
   return std::move(builder).finish();
 }
 

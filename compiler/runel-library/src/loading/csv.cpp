@@ -19,7 +19,9 @@ HintedResult<Delimiter> FromValue<Delimiter>::from_value(Value v) {
   return Delimiter{static_cast<char>(c)};
 }
 
-Value IntoValue<Delimiter>::into_value(Delimiter delimiter) { return Value(Str(std::string_view(&delimiter.char_, 1))); }
+Value IntoValue<Delimiter>::into_value(Delimiter delimiter) {
+  return Value(Str(std::string_view(&delimiter.char_, 1)));
+}
 
 CastInfo Reflect<RowType>::input() { return CastInfo::type(types::type); }
 
@@ -45,7 +47,9 @@ namespace {
 LoadError csv_error(const formats::CsvError& e, uint64_t line) {
   std::string detail;
   switch (e.kind) {
-    case formats::CsvError::Kind::Utf8: detail = "file is not valid UTF-8"; break;
+    case formats::CsvError::Kind::Utf8:
+      detail = "file is not valid UTF-8";
+      break;
     case formats::CsvError::Kind::UnequalLengths:
       detail = "found " + std::to_string(e.found) + " instead of " + std::to_string(e.expected) + " fields in line " +
                std::to_string(line);

@@ -9,9 +9,10 @@ namespace runel::loading {
 SourceResult<Value> parse_json(const LoadedData& data) {
   std::string_view text = data.data.as_chars();
   if (text.starts_with("\xEF\xBB\xBF")) {
-    LoadError error = LoadError::new_(LoadPosition::line_col(0, 0), "failed to parse JSON", "unexpected Byte Order Mark");
-    return Err(Diagnostics{
-        diag::report_load_error(data, std::move(error)).and_hint_str("JSON requires UTF-8 without a BOM")});
+    LoadError error =
+        LoadError::new_(LoadPosition::line_col(0, 0), "failed to parse JSON", "unexpected Byte Order Mark");
+    return Err(
+        Diagnostics{diag::report_load_error(data, std::move(error)).and_hint_str("JSON requires UTF-8 without a BOM")});
   }
   ValueBuilder builder;
   auto read = formats::read_json(text, builder, kMaxDataDepth);

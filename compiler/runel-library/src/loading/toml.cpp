@@ -17,10 +17,18 @@ constexpr std::string_view kDatetimeKey = "$__toml_private_datetime";
 void feed(const TomlDocument& doc, TomlId id, formats::DataEvents& events) {
   const TomlNode& node = doc.node(id);
   switch (node.kind) {
-    case TomlKind::String: events.text(node.string.view()); return;
-    case TomlKind::Integer: events.signed_int(node.integer); return;
-    case TomlKind::Float: events.float64(node.floating); return;
-    case TomlKind::Boolean: events.boolean(node.boolean); return;
+    case TomlKind::String:
+      events.text(node.string.view());
+      return;
+    case TomlKind::Integer:
+      events.signed_int(node.integer);
+      return;
+    case TomlKind::Float:
+      events.float64(node.floating);
+      return;
+    case TomlKind::Boolean:
+      events.boolean(node.boolean);
+      return;
     case TomlKind::Datetime:
       events.begin_map(1);
       events.key(kDatetimeKey);

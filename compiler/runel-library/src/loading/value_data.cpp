@@ -119,12 +119,18 @@ Dict content_map(const Content& content) {
 // A scalar is written at once; a container is opened and pushed.
 bool write_one(const Value& value, formats::DataEvents& writer, BytesAs bytes, std::vector<WriteFrame>& stack) {
   switch (value.kind()) {
-    case ValueKind::None: return writer.null();
-    case ValueKind::Bool: return writer.boolean(value.as<bool>());
-    case ValueKind::Int: return writer.signed_int(value.as<int64_t>());
-    case ValueKind::Float: return writer.float64(value.as<double>());
-    case ValueKind::Symbol: return writer.text(value.as<Symbol>().get().view());
-    case ValueKind::Str: return writer.text(value.as<SharedString>().view());
+    case ValueKind::None:
+      return writer.null();
+    case ValueKind::Bool:
+      return writer.boolean(value.as<bool>());
+    case ValueKind::Int:
+      return writer.signed_int(value.as<int64_t>());
+    case ValueKind::Float:
+      return writer.float64(value.as<double>());
+    case ValueKind::Symbol:
+      return writer.text(value.as<Symbol>().get().view());
+    case ValueKind::Str:
+      return writer.text(value.as<SharedString>().view());
     case ValueKind::Bytes:
       if (bytes == BytesAs::Bytes) return writer.bytes(value.as<Bytes>().as_slice());
       return writer.text(value.as<Bytes>().repr().view());
@@ -142,7 +148,8 @@ bool write_one(const Value& value, formats::DataEvents& writer, BytesAs bytes, s
       if (!writer.begin_map(value.as<Dict>().size())) return false;
       stack.push_back({value});
       return true;
-    default: return writer.text(value.repr().view());
+    default:
+      return writer.text(value.repr().view());
   }
 }
 

@@ -20,7 +20,8 @@ Value node_value(const formats::XmlDoc& doc, uint32_t root) {
   };
   auto element = [](const XmlNode& node, Array children) {
     Dict dict;
-    dict.insert(Str("namespace"), node.kind == XmlNode::Kind::Element && !node.ns.empty() ? Value(Str(node.ns)) : Value());
+    dict.insert(Str("namespace"),
+                node.kind == XmlNode::Kind::Element && !node.ns.empty() ? Value(Str(node.ns)) : Value());
     dict.insert(Str("tag"), Value(Str(node.kind == XmlNode::Kind::Element ? node.name : std::string())));
     Dict attrs;
     for (const auto& [name, value] : node.attrs) attrs.insert(Str(name), Value(Str(value)));
@@ -58,8 +59,12 @@ SourceResult<Value> parse_xml(const LoadedData& data) {
   auto doc = formats::read_xml(text.value(), formats::XmlOptions{.node_limit = UINT32_MAX, .comments = true});
   if (doc.is_err()) {
     const formats::XmlReadError& e = doc.error();
-    XmlError error{static_cast<XmlError::Kind>(e.kind), SharedString(e.expected), SharedString(e.found),
-                   SharedString(e.text), e.row, e.column};
+    XmlError error{static_cast<XmlError::Kind>(e.kind),
+                   SharedString(e.expected),
+                   SharedString(e.found),
+                   SharedString(e.text),
+                   e.row,
+                   e.column};
     return Err(fail(data, diag::format_xml_like_error("XML", error)));
   }
   Array top;

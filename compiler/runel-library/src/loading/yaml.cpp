@@ -11,8 +11,8 @@ SourceResult<Value> parse_yaml(const LoadedData& data) {
   auto read = formats::read_yaml(data.data.as_chars(), builder, kMaxDataDepth);
   if (read.is_err()) {
     const formats::YamlError& e = read.error();
-    LoadPosition at = e.mark ? LoadPosition::full(e.mark->byte, e.mark->byte, e.mark->line, e.mark->column)
-                             : LoadPosition::unknown();
+    LoadPosition at =
+        e.mark ? LoadPosition::full(e.mark->byte, e.mark->byte, e.mark->line, e.mark->column) : LoadPosition::unknown();
     return Err(fail(data, LoadError::new_(at, "failed to parse YAML", e.message)));
   }
   return std::move(builder).finish();

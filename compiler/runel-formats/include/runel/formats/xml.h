@@ -50,9 +50,9 @@ struct XmlOptions {
 struct XmlReadError {
   enum class Kind : uint8_t { UnexpectedCloseTag, UnknownEntity, DuplicateAttribute, NoRootElement, Other };
   Kind kind = Kind::Other;
-  std::string expected;  // UnexpectedCloseTag: the open element
-  std::string found;     // UnexpectedCloseTag: the closing tag; UnknownEntity, DuplicateAttribute: the name
-  std::string text;      // Other: the reader's text
+  std::string expected;          // UnexpectedCloseTag: the open element
+  std::string found;             // UnexpectedCloseTag: the closing tag; UnknownEntity, DuplicateAttribute: the name
+  std::string text;              // Other: the reader's text
   uint64_t row = 1, column = 1;  // 1-based, the column in characters
 };
 
