@@ -115,8 +115,8 @@ listing them all in declaration order. An enum with a `header` is defined there,
 in the same order (a layer below the values uses it without its casts): the generated header
 includes that header and declares only the casts.
 
-`returns` and `input` list type names (short names of the native types) and literal strings
-written as {value = "utf8", docs = "..."}, joined left to right.
+`returns` and `input` list type names (short names of the native types, or "any" for every value)
+and literal strings written as {value = "utf8", docs = "..."}, joined left to right.
 """
 
 import argparse
@@ -189,7 +189,9 @@ def cast_info(items, where):
         raise DefError(f"{where}: expected a non-empty list of type names and values")
     parts = []
     for item in items:
-        if isinstance(item, str):
+        if item == "any":
+            parts.append("CastInfo::any()")
+        elif isinstance(item, str):
             parts.append(f"CastInfo::type(types::{TYPE_IDS.get(item, item)})")
         elif isinstance(item, dict) and "value" in item:
             parts.append(f"CastInfo::value(Value::str({c_string(item['value'])}), {c_string(item.get('docs', ''))})")

@@ -13,6 +13,13 @@
 #include "runel/library/gen/introspection/location.gen.h"
 #include "runel/library/gen/introspection/metadata.gen.h"
 #include "runel/library/gen/introspection/query.gen.h"
+#include "runel/library/gen/loading/cbor.gen.h"
+#include "runel/library/gen/loading/csv.gen.h"
+#include "runel/library/gen/loading/json.gen.h"
+#include "runel/library/gen/loading/read.gen.h"
+#include "runel/library/gen/loading/toml.gen.h"
+#include "runel/library/gen/loading/xml.gen.h"
+#include "runel/library/gen/loading/yaml.gen.h"
 #include "runel/library/gen/text/case.gen.h"
 #include "runel/library/gen/text/deco.gen.h"
 #include "runel/library/gen/text/linebreak.gen.h"
@@ -113,6 +120,14 @@ void define_introspection(Scope& scope) {
   scope.clear_category();
 }
 
+void define_data_loading(Scope& scope) {
+  scope.set_category(DefinitionCategory::DataLoading);
+  for (const NativeFuncData* func : {&kRead, &kCsv, &kJson, &kToml, &kYaml, &kCbor, &kXml}) {
+    scope.define_func_with_data(*func);
+  }
+  scope.clear_category();
+}
+
 // The names every document has without a module: colours, colour constructors, `range`, the
 // directions and the alignments. Colour components are the exact floats, not bytes over 255.
 void define_prelude(Scope& scope) {
@@ -185,7 +200,7 @@ Library LibraryBuilder::build() && {
   layout::define(global);
   define_visualize(global);
   define_introspection(global);
-  // TODO: the data loading functions ("read", "csv", "json", "toml", "yaml", "cbor", "xml").
+  define_data_loading(global);
   global.set_category(DefinitionCategory::Symbols);
   extend_scope_from_table(global, symbol_tables::kRoot);
   global.clear_category();

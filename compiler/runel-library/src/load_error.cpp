@@ -65,33 +65,33 @@ LineCol LineCol::try_from_byte_pos(size_t pos, std::span<const uint8_t> data) {
   return LineCol{saturate(line), saturate(column)};
 }
 
-LoadErrorPos LoadErrorPos::range_and_line_col(uint64_t start, uint64_t end, uint64_t line, uint64_t column) {
-  return {Kind::RangeAndLineCol, saturate(start), saturate(end), saturate(line), saturate(column)};
+LoadPosition LoadPosition::full(uint64_t start, uint64_t end, uint64_t line, uint64_t column) {
+  return {Kind::Full, saturate(start), saturate(end), saturate(line), saturate(column)};
 }
 
-LoadErrorPos LoadErrorPos::range(uint64_t start, uint64_t end) { return {Kind::Range, saturate(start), saturate(end)}; }
+LoadPosition LoadPosition::range(uint64_t start, uint64_t end) { return {Kind::Range, saturate(start), saturate(end)}; }
 
-LoadErrorPos LoadErrorPos::line_col(uint64_t line, uint64_t column) {
+LoadPosition LoadPosition::line_col(uint64_t line, uint64_t column) {
   return {Kind::LineCol, 0, 0, saturate(line), saturate(column)};
 }
 
-std::optional<LineCol> LoadErrorPos::stored_line_col() const {
-  if (kind == Kind::RangeAndLineCol || kind == Kind::LineCol) return LineCol{line, column};
+std::optional<LineCol> LoadPosition::stored_line_col() const {
+  if (kind == Kind::Full || kind == Kind::LineCol) return LineCol{line, column};
   return std::nullopt;
 }
 
-LoadError LoadError::new_(std::optional<LoadErrorPos> pos, std::string_view message, std::string_view detail) {
-  return LoadError{fmt::format("{} ({})", message, detail), pos};
+LoadError LoadError::new_(LoadPosition position, std::string_view message, std::string_view detail) {
+  return LoadError{fmt::format("{} ({})", message, detail), position};
 }
 
 LoadError LoadError::new_(std::pair<size_t, size_t> byte_range, std::string_view message, std::string_view detail) {
-  return new_(LoadErrorPos::range(byte_range.first, byte_range.second), message, detail);
+  return new_(LoadPosition::range(byte_range.first, byte_range.second), message, detail);
 }
 
 LoadError LoadError::from_utf8(const Utf8Error& error) {
   size_t end = error.valid_up_to + error.error_len.value_or(0);
   return LoadError{"failed to convert to string (file is not valid UTF-8)",
-                   LoadErrorPos::range(error.valid_up_to, end)};
+                   LoadPosition::range(error.valid_up_to, end)};
 }
 
 namespace diag {
@@ -117,10 +117,11 @@ LoadError format_xml_like_error(std::string_view format, const XmlError& error) 
   }
   uint64_t line = error.row > 0 ? error.row - 1 : 0;
   uint64_t column = error.column > 0 ? error.column - 1 : 0;
-  return LoadError{fmt::format("failed to parse {} ({})", format, detail), LoadErrorPos::line_col(line, column)};
+  return LoadError{fmt::format("failed to parse {} ({})", format, detail), LoadPosition::line_col(line, column)};
 }
 
-CompilerDiagnostic load_err_in_text(const LoadedData& data, LoadErrorPos pos, SharedString message) {
+CompilerDiagnostic load_err_in_text(const LoadedData& data, LoadPosition pos, SharedString message) {
+  if (pos.kind == LoadPosition::Kind::Binary) return load_err_in_binary(data, pos, std::move(message));
   auto lines = data.data.lines();
   if (lines.is_err()) return load_err_in_binary(data, pos, std::move(message));
 
@@ -128,22 +129,23 @@ CompilerDiagnostic load_err_in_text(const LoadedData& data, LoadErrorPos pos, Sh
     FileId file = *data.file;
     DiagSpan whole = DiagSpan::from_range(file, 0, data.data.size());
     switch (pos.kind) {
-      case LoadErrorPos::Kind::RangeAndLineCol:
-      case LoadErrorPos::Kind::Range:
+      case LoadPosition::Kind::Full:
+      case LoadPosition::Kind::Range:
         return error_with(DiagSpan::from_range(file, pos.start, pos.end), std::move(message));
-      case LoadErrorPos::Kind::LineCol:
+      case LoadPosition::Kind::LineCol:
         if (auto byte = lines.value().line_column_to_byte(pos.line, pos.column)) {
           return error_with(DiagSpan::from_range(file, *byte, *byte), std::move(message));
         }
         return error_with(whole, at_line_col(message, LineCol{pos.line, pos.column}));
-      case LoadErrorPos::Kind::NoPosition:
+      case LoadPosition::Kind::Unknown:
+      case LoadPosition::Kind::Binary:
         return error_with(whole, std::move(message));
     }
   }
 
   DiagSpan at_argument = DiagSpan::from(data.source);
   std::optional<LineCol> lc = pos.stored_line_col();
-  if (pos.kind == LoadErrorPos::Kind::Range) {
+  if (pos.kind == LoadPosition::Kind::Range) {
     if (auto found = lines.value().byte_to_line_column(pos.start)) {
       lc = LineCol{saturate(found->first), saturate(found->second)};
     }
@@ -152,12 +154,9 @@ CompilerDiagnostic load_err_in_text(const LoadedData& data, LoadErrorPos pos, Sh
   return error_with(at_argument, std::move(message));
 }
 
-CompilerDiagnostic load_err_in_binary(const LoadedData& data, std::optional<LoadErrorPos> pos, SharedString message) {
-  std::optional<LineCol> lc;
-  if (pos) {
-    lc = pos->stored_line_col();
-    if (pos->kind == LoadErrorPos::Kind::Range) lc = LineCol::try_from_byte_pos(pos->start, data.data.as_slice());
-  }
+CompilerDiagnostic load_err_in_binary(const LoadedData& data, LoadPosition pos, SharedString message) {
+  std::optional<LineCol> lc = pos.stored_line_col();
+  if (pos.kind == LoadPosition::Kind::Range) lc = LineCol::try_from_byte_pos(pos.start, data.data.as_slice());
 
   DiagSpan at_argument = DiagSpan::from(data.source);
   if (!data.file) {
@@ -178,8 +177,10 @@ CompilerDiagnostic load_err_in_binary(const LoadedData& data, std::optional<Load
 }
 
 CompilerDiagnostic report_load_error(const LoadedData& data, LoadError error) {
-  if (!error.pos) return load_err_in_binary(data, std::nullopt, std::move(error.message));
-  return load_err_in_text(data, *error.pos, std::move(error.message));
+  if (error.position.kind == LoadPosition::Kind::Binary) {
+    return load_err_in_binary(data, error.position, std::move(error.message));
+  }
+  return load_err_in_text(data, error.position, std::move(error.message));
 }
 
 }  // namespace diag

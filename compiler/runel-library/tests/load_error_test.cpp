@@ -27,7 +27,7 @@ const SharedString kMessage = "failed to parse data (unexpected thing)";
 
 TEST(LoadErrText, LineColInAProjectFilePointsAtAnEmptyRange) {
   FileId file = project_file("/data/a.json");
-  auto diag = diag::load_err_in_text(data_of(kText, file), LoadErrorPos::line_col(2, 4), kMessage);
+  auto diag = diag::load_err_in_text(data_of(kText, file), LoadPosition::line_col(2, 4), kMessage);
   size_t byte = 18 + 4;  // third line starts at 18
   EXPECT_EQ(diag.span, DiagSpan::from_range(file, byte, byte));
   EXPECT_EQ(diag.message, kMessage);
@@ -35,27 +35,27 @@ TEST(LoadErrText, LineColInAProjectFilePointsAtAnEmptyRange) {
 }
 
 TEST(LoadErrText, BytesReportAtTheArgumentWithThePosition) {
-  auto diag = diag::load_err_in_text(data_of(kText, std::nullopt), LoadErrorPos::line_col(2, 4), kMessage);
+  auto diag = diag::load_err_in_text(data_of(kText, std::nullopt), LoadPosition::line_col(2, 4), kMessage);
   EXPECT_EQ(diag.span, DiagSpan::from(kArgument));
   EXPECT_EQ(diag.message, "failed to parse data (unexpected thing at 3:5)");
 
   // A byte range is converted to line and column through the line index.
-  auto ranged = diag::load_err_in_text(data_of(kText, std::nullopt), LoadErrorPos::range(10, 12), kMessage);
+  auto ranged = diag::load_err_in_text(data_of(kText, std::nullopt), LoadPosition::range(10, 12), kMessage);
   EXPECT_EQ(ranged.message, "failed to parse data (unexpected thing at 2:2)");
 
-  auto none = diag::load_err_in_text(data_of(kText, std::nullopt), LoadErrorPos::no_position(), kMessage);
+  auto none = diag::load_err_in_text(data_of(kText, std::nullopt), LoadPosition::unknown(), kMessage);
   EXPECT_EQ(none.message, kMessage);
 }
 
 TEST(LoadErrText, InvalidUtf8FallsBackToTheBinaryReport) {
   std::string bad = std::string(kText) + "\xFF";
   FileId file = project_file("/data/bad.json");
-  auto diag = diag::load_err_in_text(data_of(bad, file), LoadErrorPos::line_col(2, 4), kMessage);
+  auto diag = diag::load_err_in_text(data_of(bad, file), LoadPosition::line_col(2, 4), kMessage);
   EXPECT_EQ(diag.span, DiagSpan::from(kArgument));
   EXPECT_EQ(diag.message, "failed to parse data (unexpected thing in data/bad.json:3:5)");
 
   FileId in_package = package_file("/data/bad.json");
-  auto pkg = diag::load_err_in_text(data_of(bad, in_package), LoadErrorPos::line_col(2, 4), kMessage);
+  auto pkg = diag::load_err_in_text(data_of(bad, in_package), LoadPosition::line_col(2, 4), kMessage);
   EXPECT_EQ(pkg.message, "failed to parse data (unexpected thing in @preview/pkg:1.2.3/data/bad.json:3:5)");
 }
 
@@ -63,54 +63,61 @@ TEST(LoadErrText, WholeFileWhenThereIsNoUsablePosition) {
   FileId file = project_file("/data/whole.json");
   auto whole = DiagSpan::from_range(file, 0, kText.size());
 
-  auto none = diag::load_err_in_text(data_of(kText, file), LoadErrorPos::no_position(), kMessage);
+  auto none = diag::load_err_in_text(data_of(kText, file), LoadPosition::unknown(), kMessage);
   EXPECT_EQ(none.span, whole);
   EXPECT_EQ(none.message, kMessage);
 
-  auto beyond = diag::load_err_in_text(data_of(kText, file), LoadErrorPos::line_col(10, 0), kMessage);
+  auto beyond = diag::load_err_in_text(data_of(kText, file), LoadPosition::line_col(10, 0), kMessage);
   EXPECT_EQ(beyond.span, whole);
   EXPECT_EQ(beyond.message, "failed to parse data (unexpected thing at 11:1)");
 
-  auto ranged = diag::load_err_in_text(data_of(kText, file), LoadErrorPos::range_and_line_col(3, 5, 0, 3), kMessage);
+  auto ranged = diag::load_err_in_text(data_of(kText, file), LoadPosition::full(3, 5, 0, 3), kMessage);
   EXPECT_EQ(ranged.span, DiagSpan::from_range(file, 3, 5));
 }
 
 TEST(LoadErrBinary, WithoutPosition) {
   FileId file = project_file("/img/a.png");
-  auto in_file = diag::load_err_in_binary(data_of("\x89PNG", file), std::nullopt, "failed to decode image (bad)");
+  auto in_file = diag::load_err_in_binary(data_of("\x89PNG", file), LoadPosition::binary(), "failed to decode image (bad)");
   EXPECT_EQ(in_file.span, DiagSpan::from(kArgument));
   EXPECT_EQ(in_file.message, "failed to decode image (bad in img/a.png)");
 
-  auto as_bytes = diag::load_err_in_binary(data_of("\x89PNG", std::nullopt), std::nullopt, "failed (bad)");
+  auto as_bytes = diag::load_err_in_binary(data_of("\x89PNG", std::nullopt), LoadPosition::binary(), "failed (bad)");
   EXPECT_EQ(as_bytes.message, "failed (bad)");
 
   // A range position is turned into a line and column by counting.
-  auto ranged = diag::load_err_in_binary(data_of("ab\n\xC3\xA9x", std::nullopt), LoadErrorPos::range(5, 6), "e (d)");
+  auto ranged = diag::load_err_in_binary(data_of("ab\n\xC3\xA9x", std::nullopt), LoadPosition::range(5, 6), "e (d)");
   EXPECT_EQ(ranged.message, "e (d at 2:2)");
 }
 
 TEST(LoadError, ReportPicksTextOrBinary) {
   FileId file = project_file("/data/report.csv");
-  auto positioned = diag::report_load_error(data_of(kText, file), LoadError::new_(LoadErrorPos::range(1, 2), "m", "d"));
+  auto positioned = diag::report_load_error(data_of(kText, file), LoadError::new_(LoadPosition::range(1, 2), "m", "d"));
   EXPECT_EQ(positioned.span, DiagSpan::from_range(file, 1, 2));
   EXPECT_EQ(positioned.message, "m (d)");
 
-  auto whole = diag::report_load_error(data_of(kText, file), LoadError{"m (d)", std::nullopt});
+  auto whole = diag::report_load_error(data_of(kText, file), LoadError{"m (d)", LoadPosition::binary()});
   EXPECT_EQ(whole.span, DiagSpan::from(kArgument));
   EXPECT_EQ(whole.message, "m (d in data/report.csv)");
+
+  // Unknown is the text rule's whole file; a binary position given to the text rule still reads
+  // as binary.
+  auto unknown = diag::report_load_error(data_of(kText, file), LoadError{"m (d)", LoadPosition::unknown()});
+  EXPECT_EQ(unknown.span, DiagSpan::from_range(file, 0, kText.size()));
+  auto binary = diag::load_err_in_text(data_of(kText, file), LoadPosition::binary(), "m (d)");
+  EXPECT_EQ(binary.message, "m (d in data/report.csv)");
 }
 
 TEST(LoadError, Constructors) {
   LoadError ranged = LoadError::new_(std::pair<size_t, size_t>{4, 9}, "failed to parse CSV", "bad quote");
   EXPECT_EQ(ranged.message, "failed to parse CSV (bad quote)");
-  EXPECT_EQ(ranged.pos, LoadErrorPos::range(4, 9));
+  EXPECT_EQ(ranged.position, LoadPosition::range(4, 9));
 
-  EXPECT_EQ(LoadErrorPos::range(uint64_t{1} << 40, 3).start, 4294967295u);
+  EXPECT_EQ(LoadPosition::range(uint64_t{1} << 40, 3).start, 4294967295u);
 
   LoadError utf8 = LoadError::from_utf8(Utf8Error{7, 2});
   EXPECT_EQ(utf8.message, "failed to convert to string (file is not valid UTF-8)");
-  EXPECT_EQ(utf8.pos, LoadErrorPos::range(7, 9));
-  EXPECT_EQ(LoadError::from_utf8(Utf8Error{7, std::nullopt}).pos, LoadErrorPos::range(7, 7));
+  EXPECT_EQ(utf8.position, LoadPosition::range(7, 9));
+  EXPECT_EQ(LoadError::from_utf8(Utf8Error{7, std::nullopt}).position, LoadPosition::range(7, 7));
 }
 
 TEST(LoadError, XmlLikeErrors) {
@@ -128,10 +135,10 @@ TEST(LoadError, XmlLikeErrors) {
     SCOPED_TRACE(c.message);
     LoadError error = diag::format_xml_like_error("XML", c.error);
     EXPECT_EQ(error.message, c.message);
-    EXPECT_EQ(error.pos, LoadErrorPos::line_col(2, 6));
+    EXPECT_EQ(error.position, LoadPosition::line_col(2, 6));
   }
   XmlError at_zero{XmlError::Kind::NoRootElement, "", "", "", 0, 0};
-  EXPECT_EQ(diag::format_xml_like_error("SVG", at_zero).pos, LoadErrorPos::line_col(0, 0));
+  EXPECT_EQ(diag::format_xml_like_error("SVG", at_zero).position, LoadPosition::line_col(0, 0));
 }
 
 TEST(LineCol, FromBytePosition) {

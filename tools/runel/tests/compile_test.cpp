@@ -667,6 +667,24 @@ TEST_F(RunelCompile, FailedLayoutReportsItsWarningsBeforeTheError) {
                 0);
 }
 
+// Data files of the project, loaded and shown: their values reach the page's text.
+TEST_F(RunelCompile, DataFilesShowTheirValues) {
+  write(m_dir / "data.json", "{\"name\": \"Ada\", \"langs\": [\"en\", \"fr\"]}");
+  write(m_dir / "data.toml", "[book]\ntitle = \"Notes\"\nyear = 1843\n");
+  write(m_dir / "data.csv", "city,size\nOslo,709\nBern,134\n");
+  write(m_dir / "main.rnl",
+        "#let j = json(\"data.json\")\n#let t = toml(\"data.toml\")\n"
+        "#let c = csv(\"data.csv\", row-type: dictionary)\n"
+        "Name #j.name speaks #j.langs.join(\" and \").\n\n"
+        "Book #t.book.title of #t.book.year.\n\n"
+        "#for row in c [City #row.city has #row.size. ]\n");
+  std::string text = shell("pdftotext " + quote(compile_main_cleanly()) + " -").out;
+  for (const char* shown : {"Name Ada speaks en and fr.", "Book Notes of 1843.", "City Oslo has 709.",
+                            "City Bern has 134."}) {
+    EXPECT_NE(text.find(shown), std::string::npos) << shown << " in " << text;
+  }
+}
+
 // `--root` widens the project to a folder above the main file's, and must contain it.
 TEST_F(RunelCompile, RootOptionNamesTheProjectFolder) {
   fs::create_directories(m_dir / "proj/sub");

@@ -32,7 +32,15 @@ SourceResult<LoadedData> Load::load(const Spanned<DataSource>& source, const Wor
   std::optional<FileId> id = try_intern(path.value());
   if (!id) return Err(Diagnostics{CompilerDiagnostic::error_at(source.span, SharedString(kTooManyFiles))});
   FileResult<Bytes> data = world.file(*id);
-  if (data.is_err()) return Err(Diagnostics{CompilerDiagnostic::error_at(source.span, data.error().fmt())});
+  if (data.is_err()) {
+    CompilerDiagnostic error = CompilerDiagnostic::error_at(source.span, data.error().fmt());
+    // A URL in a string reads as a path of the project; say why it is not fetched.
+    if (const Str* text = source.v.path()->str();
+        text && (text->view().starts_with("http://") || text->view().starts_with("https://"))) {
+      error = std::move(error).and_hint_str("network access is not supported");
+    }
+    return Err(Diagnostics{std::move(error)});
+  }
   return LoadedData{source.span, *id, data.release_value()};
 }
 

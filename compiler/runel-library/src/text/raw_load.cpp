@@ -26,9 +26,9 @@ RawSyntaxes fold_raw_syntaxes(RawSyntaxes inner, RawSyntaxes outer) {
 namespace {
 
 // Where the engine's positions go: both are zero-based already, an absent column counts as 0.
-std::optional<LoadErrorPos> position_of(const highlighting::Error& error) {
-  if (!error.line) return LoadErrorPos::no_position();
-  return LoadErrorPos::line_col(*error.line, error.column.value_or(0));
+LoadPosition position_of(const highlighting::Error& error) {
+  if (!error.line) return LoadPosition::unknown();
+  return LoadPosition::line_col(*error.line, error.column.value_or(0));
 }
 
 // Keyed by the bytes' content hash alone: the same grammar from two files or from bytes is one

@@ -1,8 +1,8 @@
 // Errors of parsing loaded data, and their conversion into diagnostics.
 //
-// A LoadError is a message plus, optionally, where inside the data it lies. Data that the user can
-// open as text get a diagnostic pointing into the file; anything else names the file and the
-// position inside the message instead.
+// A LoadError is a message plus where inside the data it lies, as far as the reader knows. Data that
+// the user can open as text get a diagnostic pointing into the file; anything else names the file
+// and the position inside the message instead.
 #pragma once
 
 #include <cstdint>
@@ -27,30 +27,38 @@ struct LineCol {
   friend bool operator==(const LineCol&, const LineCol&) = default;
 };
 
-// Where inside loaded data an error lies. Wider numbers are stored saturated at 2^32 - 1.
-struct LoadErrorPos {
-  enum class Kind : uint32_t { RangeAndLineCol = 0, Range = 1, LineCol = 2, NoPosition = 3 };
-  Kind kind = Kind::NoPosition;
-  uint32_t start = 0, end = 0;   // RangeAndLineCol, Range
-  uint32_t line = 0, column = 0;  // RangeAndLineCol, LineCol
+// Where inside loaded data an error lies. Wider numbers are stored saturated at 2^32 - 1; readers'
+// 1-based lines and columns are made 0-based by the caller.
+struct LoadPosition {
+  enum class Kind : uint8_t {
+    Full = 0,     // a byte range and a line and column
+    Range = 1,    // a byte range
+    LineCol = 2,  // a line and column
+    Unknown = 3,  // the reader said nothing
+    Binary = 4,   // nothing, and the data is never shown as text
+  };
+  Kind kind = Kind::Unknown;
+  uint32_t start = 0, end = 0;    // Full, Range
+  uint32_t line = 0, column = 0;  // Full, LineCol
 
-  static LoadErrorPos range_and_line_col(uint64_t start, uint64_t end, uint64_t line, uint64_t column);
-  static LoadErrorPos range(uint64_t start, uint64_t end);
-  static LoadErrorPos line_col(uint64_t line, uint64_t column);
-  static LoadErrorPos no_position() { return {}; }
+  static LoadPosition full(uint64_t start, uint64_t end, uint64_t line, uint64_t column);
+  static LoadPosition range(uint64_t start, uint64_t end);
+  static LoadPosition line_col(uint64_t line, uint64_t column);
+  static LoadPosition unknown() { return {}; }
+  static LoadPosition binary() { return {Kind::Binary}; }
 
   std::optional<LineCol> stored_line_col() const;
-  friend bool operator==(const LoadErrorPos&, const LoadErrorPos&) = default;
+  friend bool operator==(const LoadPosition&, const LoadPosition&) = default;
 };
 
 struct LoadError {
   SharedString message;
-  // Absent: the error concerns the data as a whole and is reported at the loading call.
-  std::optional<LoadErrorPos> pos;
+  LoadPosition position;
 
   // message + " (" + detail + ")"
-  static LoadError new_(std::optional<LoadErrorPos> pos, std::string_view message, std::string_view detail);
+  static LoadError new_(LoadPosition position, std::string_view message, std::string_view detail);
   static LoadError new_(std::pair<size_t, size_t> byte_range, std::string_view message, std::string_view detail);
+  // "failed to convert to string (file is not valid UTF-8)" over the invalid sequence.
   static LoadError from_utf8(const Utf8Error& error);
 
   friend bool operator==(const LoadError&, const LoadError&) = default;
@@ -71,10 +79,11 @@ namespace diag {
 LoadError format_xml_like_error(std::string_view format, const XmlError& error);
 
 // A failed parse of text data: points into the file when the data came from one.
-CompilerDiagnostic load_err_in_text(const LoadedData& data, LoadErrorPos pos, SharedString message);
+CompilerDiagnostic load_err_in_text(const LoadedData& data, LoadPosition pos, SharedString message);
 // A failed parse of data that cannot be shown as text: reported at the loading call.
-CompilerDiagnostic load_err_in_binary(const LoadedData& data, std::optional<LoadErrorPos> pos, SharedString message);
-// What every loader does with a LoadError: the diagnostic it reports.
+CompilerDiagnostic load_err_in_binary(const LoadedData& data, LoadPosition pos, SharedString message);
+// What every loader does with a LoadError: binary positions by the binary rule, the others by the
+// text rule.
 CompilerDiagnostic report_load_error(const LoadedData& data, LoadError error);
 
 }  // namespace diag

@@ -228,7 +228,7 @@ SourceResult<std::shared_ptr<const Image>> ImageElem::decode(const Content& cont
     if (svg.is_err()) {
       // SVG is text: the error points into the file, at its position or at the whole of it.
       LoadError error = svg.release_error();
-      return Err(Diagnostics{diag::load_err_in_text(loaded, error.pos.value_or(LoadErrorPos::no_position()),
+      return Err(Diagnostics{diag::load_err_in_text(loaded, error.position,
                                                     std::move(error.message))});
     }
     return Image::new_svg(svg.release_value(), elem.alt_with(styles), hint);

@@ -174,7 +174,7 @@ class SvgLinkedImageLoader {
     if (m_error) return std::nullopt;
     Result<svg::LinkedImage, std::string> got = load(href);
     if (got.is_ok()) return got.release_value();
-    m_error = LoadError::new_(std::nullopt, "failed to load linked image " + std::string(href) + " in SVG",
+    m_error = LoadError::new_(LoadPosition::unknown(), "failed to load linked image " + std::string(href) + " in SVG",
                               got.error());
     return std::nullopt;
   }
@@ -269,7 +269,7 @@ Result<SvgImage, LoadError> svg_parse_body(const Bytes& data, const World& world
       case K::InvalidSize: detail = "width, height, or viewbox is invalid"; break;
       case K::Xml: return Err(diag::format_xml_like_error("SVG", e.xml));
     }
-    return Err(LoadError::new_(std::nullopt, "failed to parse SVG", detail));
+    return Err(LoadError::new_(LoadPosition::unknown(), "failed to parse SVG", detail));
   }
   if (std::optional<LoadError> error = images.take_error()) return Err(std::move(*error));
   auto repr = std::make_shared<SvgImage::Repr>();

@@ -1,0 +1,491 @@
+// The one source that uses libyaml: its event parser fills a node tree (anchors need the nodes
+// again), and its emitter writes.
+#include "runel/formats/yaml.h"
+
+#include <yaml.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+#include <vector>
+
+#include "number_text.h"
+
+namespace runel::formats {
+
+namespace {
+
+constexpr std::string_view kCore = "tag:yaml.org,2002:";
+
+// What a plain scalar means under the core schema.
+struct Resolved {
+  enum class Kind : uint8_t { Null, Bool, Int, Float, Text } kind = Kind::Text;
+  bool boolean = false;
+  int64_t integer = 0;
+  double floating = 0;
+};
+
+bool all_of(std::string_view s, const char* set) {
+  return !s.empty() && s.find_first_not_of(set) == std::string_view::npos;
+}
+
+Resolved resolve(std::string_view s) {
+  Resolved r;
+  if (s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL") {
+    r.kind = Resolved::Kind::Null;
+    return r;
+  }
+  if (s == "true" || s == "True" || s == "TRUE" || s == "false" || s == "False" || s == "FALSE") {
+    r.kind = Resolved::Kind::Bool;
+    r.boolean = s[0] == 't' || s[0] == 'T';
+    return r;
+  }
+  std::string_view body = s;
+  bool negative = false;
+  if (!body.empty() && (body[0] == '-' || body[0] == '+')) {
+    negative = body[0] == '-';
+    body.remove_prefix(1);
+  }
+  auto integer = [&](std::string_view digits, int base) {
+    uint64_t magnitude = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude, base);
+    (void)end;
+    if (ec == std::errc() && (negative ? magnitude <= uint64_t{1} << 63 : magnitude <= uint64_t{INT64_MAX})) {
+      r.kind = Resolved::Kind::Int;
+      r.integer = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+    } else {
+      // Too large for an int: the nearest float.
+      r.kind = Resolved::Kind::Float;
+      double value = 0;
+      if (base == 10) {
+        value = std::strtod(std::string(digits).c_str(), nullptr);
+      } else {
+        for (char c : digits) value = value * base + (c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+      }
+      r.floating = negative ? -value : value;
+    }
+    return r;
+  };
+  if (s.size() > 2 && s.starts_with("0o") && all_of(s.substr(2), "01234567")) return integer(s.substr(2), 8);
+  if (s.size() > 2 && s.starts_with("0x") && all_of(s.substr(2), "0123456789abcdefABCDEF"))
+    return integer(s.substr(2), 16);
+  if (all_of(body, "0123456789")) return integer(body, 10);
+  if (body == ".inf" || body == ".Inf" || body == ".INF") {
+    r.kind = Resolved::Kind::Float;
+    r.floating = negative ? -INFINITY : INFINITY;
+    return r;
+  }
+  if (s == ".nan" || s == ".NaN" || s == ".NAN") {
+    r.kind = Resolved::Kind::Float;
+    r.floating = NAN;
+    return r;
+  }
+  // [0-9]+(.[0-9]*)?|.[0-9]+, then an optional exponent.
+  size_t i = 0, n = body.size();
+  size_t digits = 0;
+  while (i < n && body[i] >= '0' && body[i] <= '9') i++, digits++;
+  if (i < n && body[i] == '.') {
+    i++;
+    while (i < n && body[i] >= '0' && body[i] <= '9') i++, digits++;
+  }
+  if (digits > 0 && i < n && (body[i] == 'e' || body[i] == 'E')) {
+    ++i;
+    if (i < n && (body[i] == '+' || body[i] == '-')) i++;
+    size_t start = i;
+    while (i < n && body[i] >= '0' && body[i] <= '9') i++;
+    if (i == start) i = n + 1;  // an exponent without digits: not a number
+  }
+  if (digits > 0 && i == n) {
+    r.kind = Resolved::Kind::Float;
+    r.floating = std::strtod(std::string(s).c_str(), nullptr);
+  }
+  return r;
+}
+
+struct YamlNode {
+  enum class Kind : uint8_t { Scalar, Seq, Map } kind = Kind::Scalar;
+  std::string value;  // Scalar
+  bool plain = false;
+  std::string tag;
+  std::vector<uint32_t> children;  // Seq: items; Map: key, value, key, value, ...
+};
+
+// A byte offset for libyaml's mark, which counts characters.
+YamlError::Mark mark_of(std::string_view text, const yaml_mark_t& mark) {
+  size_t chars = 0, byte = 0;
+  while (byte < text.size() && chars < mark.index) {
+    byte++;
+    while (byte < text.size() && (static_cast<uint8_t>(text[byte]) & 0xC0) == 0x80) byte++;
+    chars++;
+  }
+  return {byte, mark.line, mark.column};
+}
+
+std::string at_line(const yaml_mark_t& mark) {
+  return " at line " + std::to_string(mark.line + 1) + " column " + std::to_string(mark.column + 1);
+}
+
+class Reader {
+ public:
+  Reader(std::string_view text, size_t max_depth) : m_text(text), m_max_depth(max_depth) {}
+  ~Reader() { yaml_parser_delete(&m_parser); }
+
+  Result<std::optional<uint32_t>, YamlError> parse();
+  Result<void, YamlError> emit(uint32_t root, DataEvents& events);
+
+ private:
+  YamlError parser_error() const {
+    YamlError e;
+    e.message = m_parser.problem ? m_parser.problem : "unknown error";
+    e.message += at_line(m_parser.problem_mark);
+    if (m_parser.context) e.message += std::string(", ") + m_parser.context + at_line(m_parser.context_mark);
+    e.mark = mark_of(m_text, m_parser.problem_mark);
+    return e;
+  }
+  YamlError error_at(std::string message, const yaml_mark_t& mark) const {
+    YamlError e;
+    e.message = message + at_line(mark);
+    e.mark = mark_of(m_text, mark);
+    return e;
+  }
+
+  std::string_view m_text;
+  size_t m_max_depth;
+  yaml_parser_t m_parser{};
+  std::vector<YamlNode> m_nodes;
+};
+
+Result<std::optional<uint32_t>, YamlError> Reader::parse() {
+  yaml_parser_initialize(&m_parser);
+  // libyaml refuses a null pointer, which an empty view may hold.
+  const char* input = m_text.empty() ? "" : m_text.data();
+  yaml_parser_set_input_string(&m_parser, reinterpret_cast<const unsigned char*>(input), m_text.size());
+  std::unordered_map<std::string, uint32_t> anchors;
+  std::vector<uint32_t> open;
+  std::optional<uint32_t> root;
+  int documents = 0;
+  for (;;) {
+    yaml_event_t event;
+    if (!yaml_parser_parse(&m_parser, &event)) return Err(parser_error());
+    struct Release {
+      yaml_event_t* e;
+      ~Release() { yaml_event_delete(e); }
+    } release{&event};
+    if (event.type == YAML_STREAM_END_EVENT) break;
+    if (event.type == YAML_DOCUMENT_START_EVENT && ++documents > 1) {
+      return Err(
+          error_at("deserializing from YAML containing more than one document is not supported", event.start_mark));
+    }
+    std::optional<uint32_t> id;
+    const char* anchor = nullptr;
+    switch (event.type) {
+      case YAML_ALIAS_EVENT: {
+        auto found = anchors.find(reinterpret_cast<const char*>(event.data.alias.anchor));
+        if (found == anchors.end()) return Err(error_at("unknown anchor", event.start_mark));
+        id = found->second;
+        break;
+      }
+      case YAML_SCALAR_EVENT: {
+        YamlNode node;
+        node.value.assign(reinterpret_cast<const char*>(event.data.scalar.value), event.data.scalar.length);
+        node.plain = event.data.scalar.style == YAML_PLAIN_SCALAR_STYLE;
+        if (event.data.scalar.tag) node.tag = reinterpret_cast<const char*>(event.data.scalar.tag);
+        anchor = reinterpret_cast<const char*>(event.data.scalar.anchor);
+        id = static_cast<uint32_t>(m_nodes.size());
+        m_nodes.push_back(std::move(node));
+        break;
+      }
+      case YAML_SEQUENCE_START_EVENT:
+      case YAML_MAPPING_START_EVENT: {
+        if (open.size() >= m_max_depth) return Err(error_at("recursion limit exceeded", event.start_mark));
+        bool seq = event.type == YAML_SEQUENCE_START_EVENT;
+        YamlNode node;
+        node.kind = seq ? YamlNode::Kind::Seq : YamlNode::Kind::Map;
+        const yaml_char_t* tag = seq ? event.data.sequence_start.tag : event.data.mapping_start.tag;
+        if (tag) node.tag = reinterpret_cast<const char*>(tag);
+        anchor =
+            reinterpret_cast<const char*>(seq ? event.data.sequence_start.anchor : event.data.mapping_start.anchor);
+        uint32_t made = static_cast<uint32_t>(m_nodes.size());
+        m_nodes.push_back(std::move(node));
+        if (anchor) anchors[anchor] = made;
+        if (!open.empty()) m_nodes[open.back()].children.push_back(made);
+        if (open.empty()) root = made;
+        open.push_back(made);
+        continue;
+      }
+      case YAML_SEQUENCE_END_EVENT:
+      case YAML_MAPPING_END_EVENT:
+        open.pop_back();
+        continue;
+      default:
+        continue;
+    }
+    if (anchor) anchors[anchor] = *id;
+    if (open.empty()) {
+      root = id;
+    } else {
+      m_nodes[open.back()].children.push_back(*id);
+    }
+  }
+  return root;
+}
+
+Result<void, YamlError> Reader::emit(uint32_t root, DataEvents& events) {
+  // Aliases repeat nodes; a document that grows past this many items is an alias bomb.
+  const size_t budget = std::max<size_t>(1000000, 100 * m_nodes.size());
+  size_t emitted = 0;
+  auto refused = [&] {
+    YamlError e;
+    e.message = std::string(events.error());
+    return e;
+  };
+  struct Frame {
+    uint32_t node;
+    size_t next = 0;
+  };
+  std::vector<Frame> stack;
+  // One node: a scalar at once, a collection opened and pushed.
+  auto one = [&](uint32_t id, bool is_key) -> Result<void, YamlError> {
+    if (++emitted > budget) {
+      YamlError e;
+      e.message = "repetition limit exceeded";
+      return Err(e);
+    }
+    if (stack.size() >= m_max_depth) {
+      YamlError e;
+      e.message = "recursion limit exceeded";
+      return Err(e);
+    }
+    const YamlNode& node = m_nodes[id];
+    std::string_view tag = node.tag;
+    bool core = tag.empty() || tag == "!" || tag.starts_with(kCore);
+    if (!core) {
+      if (!events.tagged(tag)) return Err(refused());
+      tag = {};  // a listener that takes the mark reads the item as it stands
+    }
+    if (tag.starts_with(kCore)) tag.remove_prefix(kCore.size());
+    if (node.kind != YamlNode::Kind::Scalar) {
+      if (is_key) {
+        YamlError e;
+        e.message = "invalid type: " + std::string(node.kind == YamlNode::Kind::Seq ? "sequence" : "map") +
+                    ", expected a string key";
+        return Err(e);
+      }
+      bool ok = node.kind == YamlNode::Kind::Seq ? events.begin_seq(node.children.size())
+                                                 : events.begin_map(node.children.size() / 2);
+      if (!ok) return Err(refused());
+      stack.push_back({id});
+      return {};
+    }
+    if (is_key) {
+      if (!events.key(node.value)) return Err(refused());
+      return {};
+    }
+    bool ok;
+    Resolved r;
+    if (tag == "str" || (tag.empty() && !node.plain) || node.tag == "!") {
+      r.kind = Resolved::Kind::Text;
+    } else {
+      r = resolve(node.value);
+      bool fits = tag.empty() || (tag == "null" && r.kind == Resolved::Kind::Null) ||
+                  (tag == "bool" && r.kind == Resolved::Kind::Bool) ||
+                  (tag == "int" && r.kind == Resolved::Kind::Int) ||
+                  (tag == "float" && (r.kind == Resolved::Kind::Float || r.kind == Resolved::Kind::Int));
+      if (!fits) {
+        YamlError e;
+        e.message = "invalid value for tag !!" + std::string(tag) + ": " + node.value;
+        return Err(e);
+      }
+      if (tag == "float" && r.kind == Resolved::Kind::Int) {
+        r.kind = Resolved::Kind::Float;
+        r.floating = static_cast<double>(r.integer);
+      }
+    }
+    switch (r.kind) {
+      case Resolved::Kind::Null:
+        ok = events.null();
+        break;
+      case Resolved::Kind::Bool:
+        ok = events.boolean(r.boolean);
+        break;
+      case Resolved::Kind::Int:
+        ok = events.signed_int(r.integer);
+        break;
+      case Resolved::Kind::Float:
+        ok = events.float64(r.floating);
+        break;
+      default:
+        ok = events.text(node.value);
+        break;
+    }
+    if (!ok) return Err(refused());
+    return {};
+  };
+
+  RUNEL_TRY(one(root, false));
+  while (!stack.empty()) {
+    size_t top = stack.size() - 1;
+    const YamlNode& node = m_nodes[stack[top].node];
+    size_t next = stack[top].next++;
+    if (next == node.children.size()) {
+      bool ok = node.kind == YamlNode::Kind::Seq ? events.end_seq() : events.end_map();
+      stack.pop_back();
+      if (!ok) return Err(refused());
+      continue;
+    }
+    RUNEL_TRY(one(node.children[next], node.kind == YamlNode::Kind::Map && next % 2 == 0));
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<void, YamlError> read_yaml(std::string_view text, DataEvents& events, size_t max_depth) {
+  Reader reader(text, max_depth);
+  std::optional<uint32_t> root = RUNEL_TRY(reader.parse());
+  if (!root) {
+    if (!events.null()) return Err(YamlError{std::string(events.error()), std::nullopt});
+    return {};
+  }
+  return reader.emit(*root, events);
+}
+
+struct YamlWriter::State {
+  yaml_emitter_t emitter{};
+  std::string out;
+  bool ok = true;
+  size_t depth = 0;
+  bool started = false;
+
+  static int write(void* data, unsigned char* buffer, size_t size) {
+    static_cast<State*>(data)->out.append(reinterpret_cast<const char*>(buffer), size);
+    return 1;
+  }
+};
+
+YamlWriter::YamlWriter() : m_state(std::make_unique<State>()) {
+  yaml_emitter_initialize(&m_state->emitter);
+  yaml_emitter_set_output(&m_state->emitter, State::write, m_state.get());
+  yaml_emitter_set_unicode(&m_state->emitter, 1);
+  yaml_event_t event;
+  yaml_stream_start_event_initialize(&event, YAML_UTF8_ENCODING);
+  yaml_emitter_emit(&m_state->emitter, &event);
+  yaml_document_start_event_initialize(&event, nullptr, nullptr, nullptr, 1);
+  yaml_emitter_emit(&m_state->emitter, &event);
+}
+
+YamlWriter::~YamlWriter() { yaml_emitter_delete(&m_state->emitter); }
+
+namespace {
+
+bool emit(yaml_emitter_t& emitter, yaml_event_t& event, std::string& error) {
+  if (yaml_emitter_emit(&emitter, &event)) return true;
+  error = emitter.problem ? emitter.problem : "cannot write YAML";
+  return false;
+}
+
+}  // namespace
+
+bool YamlWriter::scalar(std::string_view text, bool plain) {
+  yaml_event_t event;
+  yaml_scalar_event_initialize(&event, nullptr, nullptr, reinterpret_cast<const yaml_char_t*>(text.data()),
+                               static_cast<int>(text.size()), plain ? 1 : 0, plain ? 0 : 1,
+                               plain ? YAML_PLAIN_SCALAR_STYLE : YAML_DOUBLE_QUOTED_SCALAR_STYLE);
+  return emit(m_state->emitter, event, m_error);
+}
+
+bool YamlWriter::null() { return scalar("null", true); }
+bool YamlWriter::boolean(bool value) { return scalar(value ? "true" : "false", true); }
+
+bool YamlWriter::signed_int(int64_t value) {
+  std::string text;
+  append_integer(text, value);
+  return scalar(text, true);
+}
+
+bool YamlWriter::unsigned_int(uint64_t value) {
+  std::string text;
+  append_integer(text, value);
+  return scalar(text, true);
+}
+
+bool YamlWriter::signed_int128(__int128 value) {
+  std::string text;
+  append_integer128(text, value);
+  return scalar(text, true);
+}
+
+bool YamlWriter::unsigned_int128(unsigned __int128 value) {
+  std::string text;
+  append_unsigned128(text, value);
+  return scalar(text, true);
+}
+
+bool YamlWriter::float64(double value) {
+  if (std::isnan(value)) return scalar(".nan", true);
+  if (std::isinf(value)) return scalar(value < 0 ? "-.inf" : ".inf", true);
+  std::string text;
+  append_float(text, value);
+  return scalar(text, true);
+}
+
+bool YamlWriter::text(std::string_view value) {
+  // Plain only where it reads back as this text; the emitter quotes further where plain text
+  // cannot stand.
+  bool plain = resolve(value).kind == Resolved::Kind::Text && !value.empty();
+  if (!plain) return scalar(value, false);
+  yaml_event_t event;
+  yaml_scalar_event_initialize(&event, nullptr, nullptr, reinterpret_cast<const yaml_char_t*>(value.data()),
+                               static_cast<int>(value.size()), 1, 1, YAML_ANY_SCALAR_STYLE);
+  return emit(m_state->emitter, event, m_error);
+}
+
+bool YamlWriter::bytes(std::span<const uint8_t>) {
+  m_error = "cannot write a byte string as YAML";
+  return false;
+}
+
+bool YamlWriter::begin_seq(std::optional<size_t>) {
+  yaml_event_t event;
+  yaml_sequence_start_event_initialize(&event, nullptr, nullptr, 1, YAML_BLOCK_SEQUENCE_STYLE);
+  return emit(m_state->emitter, event, m_error);
+}
+
+bool YamlWriter::end_seq() {
+  yaml_event_t event;
+  yaml_sequence_end_event_initialize(&event);
+  return emit(m_state->emitter, event, m_error);
+}
+
+bool YamlWriter::begin_map(std::optional<size_t>) {
+  yaml_event_t event;
+  yaml_mapping_start_event_initialize(&event, nullptr, nullptr, 1, YAML_BLOCK_MAPPING_STYLE);
+  return emit(m_state->emitter, event, m_error);
+}
+
+bool YamlWriter::key(std::string_view key) { return text(key); }
+
+bool YamlWriter::end_map() {
+  yaml_event_t event;
+  yaml_mapping_end_event_initialize(&event);
+  return emit(m_state->emitter, event, m_error);
+}
+
+bool YamlWriter::tagged(std::string_view tag) {
+  m_error = "cannot write the tagged item " + std::string(tag) + " as YAML";
+  return false;
+}
+
+Result<std::string, std::string> YamlWriter::finish() {
+  yaml_event_t event;
+  yaml_document_end_event_initialize(&event, 1);
+  if (!emit(m_state->emitter, event, m_error)) return Err(m_error);
+  yaml_stream_end_event_initialize(&event);
+  if (!emit(m_state->emitter, event, m_error)) return Err(m_error);
+  yaml_emitter_flush(&m_state->emitter);
+  return std::move(m_state->out);
+}
+
+}  // namespace runel::formats

@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "events_trace.h"
+#include "runel/formats/yaml.h"
+
+namespace runel::formats {
+namespace yaml_test {
+
+using events_trace::Trace;
+
+std::string read(std::string_view text) {
+  Trace trace;
+  auto result = read_yaml(text, trace, 256);
+  if (result.is_err()) return "error: " + result.error().message;
+  return trace.out;
+}
+
+TEST(YamlReader, CoreSchema) {
+  struct Case {
+    std::string_view text;
+    const char* expected;
+  } cases[] = {
+      {"[null, Null, NULL, ~, '']", "[ null null null null '' ]"},
+      {"[true, True, TRUE, false, yes, on]", "[ true true true false 'yes' 'on' ]"},
+      {"[0, -12, +3, 0o17, 0x1f, 0x]", "[ i0 i-12 i3 i15 i31 '0x' ]"},
+      {"[1.5, .5, 1., 1e3, -.inf, .NaN, 1e, .]", "[ f1.5 f0.5 f1.0 f1000.0 f-inf.0 fnan.0 '1e' '.' ]"},
+      {"[9223372036854775807, 9223372036854775808, -9223372036854775808]",
+       "[ i9223372036854775807 f9223372036854775808.0 i-9223372036854775808 ]"},
+      {"['1', \"true\", !!str 2, !!float 3, !!int '4']", "[ '1' 'true' '2' f3.0 i4 ]"},
+      {"a: &x {b: 1}\nc: *x", "{ a: { b: i1 } c: { b: i1 } }"},
+      {"!thing 1", "#!thing i1"},
+      {"", "null"},
+      {"--- 1\n...\n", "i1"},
+      {"!!int x", "error: invalid value for tag !!int: x"},
+      {"a: 1\n--- 2",
+       "error: deserializing from YAML containing more than one document is not supported at line 2 column 1"},
+      {"[a, *b]", "error: unknown anchor at line 1 column 5"},
+      {"{[1]: 2}", "error: invalid type: sequence, expected a string key"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(read(c.text), c.expected);
+  }
+}
+
+TEST(YamlReader, Limits) {
+  EXPECT_EQ(read(std::string(300, '[') + std::string(300, ']')),
+            "error: recursion limit exceeded at line 1 column 257");
+  // Nine levels of nine aliases each: 387 million items if expanded.
+  std::string bomb = "a: &a [x, x, x, x, x, x, x, x, x]\n";
+  for (char c = 'b'; c <= 'i'; c++) {
+    std::string prev(1, static_cast<char>(c - 1));
+    bomb += std::string(1, c) + ": &" + c + " [*" + prev + ", *" + prev + ", *" + prev + ", *" + prev + ", *" + prev +
+            ", *" + prev + ", *" + prev + ", *" + prev + ", *" + prev + "]\n";
+  }
+  EXPECT_EQ(read(bomb), "error: repetition limit exceeded");
+}
+
+}  // namespace yaml_test
+}  // namespace runel::formats

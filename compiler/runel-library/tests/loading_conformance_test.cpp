@@ -1,0 +1,363 @@
+// The loaders against public suites: JSONTestSuite's cases (tests/data/conformance) and toml-test's,
+// where Debian's golang-github-burntsushi-toml-dev installs them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "loading/mod.h"
+#include "runel/library/foundations/compare.h"
+#include "runel/library/foundations/datetime.h"
+#include "runel/library/foundations/str.h"
+
+namespace runel {
+namespace loading_conformance_test {
+
+namespace fs = std::filesystem;
+
+LoadedData bytes_of(std::string_view text) {
+  return LoadedData{Span::detached(), std::nullopt, Bytes::from_string(text)};
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(JsonTestSuite, AcceptsTheValidAndRefusesTheInvalidWithAPosition) {
+  std::string suite = read_file("data/conformance/json-test-suite/parsing.json");
+  SourceResult<Value> cases = loading::parse_json(bytes_of(suite));
+  ASSERT_TRUE(cases.is_ok());
+  size_t counts[3] = {0, 0, 0};
+  for (const Value& c : cases.value().as<Array>()) {
+    const Dict& entry = c.as<Dict>();
+    std::string name = entry.get("name")->as<Str>().str();
+    std::string_view input = entry.get("input")->as<Str>().view();
+    SCOPED_TRACE(name);
+    SourceResult<Value> read = loading::parse_json(bytes_of(input));
+    if (name.starts_with("y_")) {
+      counts[0]++;
+      EXPECT_TRUE(read.is_ok()) << read.error()[0].message.view();
+    } else if (name.starts_with("n_")) {
+      counts[1]++;
+      ASSERT_TRUE(read.is_err());
+      std::string_view message = read.error()[0].message.view();
+      EXPECT_TRUE(message.starts_with("failed to parse JSON (")) << message;
+      // From bytes, the position is the line suffix at the end.
+      EXPECT_TRUE(std::regex_search(std::string(message), std::regex(" at [0-9]+:[0-9]+\\)$"))) << message;
+    } else {
+      counts[2]++;  // either outcome, as long as it is one
+    }
+  }
+  EXPECT_EQ(counts[0], 95u);
+  EXPECT_EQ(counts[1], 188u);
+  EXPECT_EQ(counts[2], 35u);
+}
+
+const fs::path kTomlTest = "/usr/share/gocode/src/github.com/BurntSushi/toml/internal/toml-test/tests";
+
+// Whether the loaded value is what toml-test's JSON says: leaves are {"type": ..., "value": ...}.
+bool matches(const Value& expected, const Value& actual, std::string& why) {
+  if (expected.kind() == ValueKind::Array) {
+    const Array& items = expected.as<Array>();
+    if (actual.kind() != ValueKind::Array || actual.as<Array>().size() != items.size()) {
+      why = "array " + actual.repr().str();
+      return false;
+    }
+    for (size_t i = 0; i < items.size(); i++) {
+      if (!matches(items.as_slice()[i], actual.as<Array>().as_slice()[i], why)) return false;
+    }
+    return true;
+  }
+  const Dict& map = expected.as<Dict>();
+  const Value* type = map.get("type");
+  const Value* text = map.get("value");
+  if (map.size() == 2 && type && text && type->kind() == ValueKind::Str && text->kind() == ValueKind::Str) {
+    std::string_view t = type->as<Str>().view(), v = text->as<Str>().view();
+    bool ok = false;
+    if (t == "string") ok = actual.kind() == ValueKind::Str && actual.as<Str>().view() == v;
+    if (t == "integer") ok = actual.kind() == ValueKind::Int && actual.as<int64_t>() == std::stoll(std::string(v));
+    if (t == "bool") ok = actual.kind() == ValueKind::Bool && actual.as<bool>() == (v == "true");
+    if (t == "float") {
+      double want = std::strtod(std::string(v).c_str(), nullptr);
+      ok = actual.kind() == ValueKind::Float &&
+           (std::isnan(want) ? std::isnan(actual.as<double>()) : actual.as<double>() == want);
+    }
+    // A date-time is a datetime value or the marker dictionary, whose text the TOML tests cover.
+    if (t.starts_with("date") || t == "time-local") {
+      ok = actual.kind() == ValueKind::Datetime ||
+           (actual.kind() == ValueKind::Dict && actual.as<Dict>().contains("$__toml_private_datetime"));
+    }
+    if (!ok) why = std::string(t) + " " + std::string(v) + " read as " + actual.repr().str();
+    return ok;
+  }
+  if (actual.kind() != ValueKind::Dict || actual.as<Dict>().size() != map.size()) {
+    why = "table " + actual.repr().str();
+    return false;
+  }
+  for (const Dict::Entry& entry : map) {
+    const Value* got = actual.as<Dict>().get(entry.first.view());
+    if (!got) {
+      why = "missing key " + entry.first.str();
+      return false;
+    }
+    if (!matches(entry.second, *got, why)) return false;
+  }
+  return true;
+}
+
+TEST(TomlTest, ValidCasesReadAsTheirJsonAndInvalidOnesFail) {
+  ASSERT_TRUE(fs::is_directory(kTomlTest)) << "install golang-github-burntsushi-toml-dev (scripts/install-deps.sh)";
+  size_t valid = 0, invalid = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(kTomlTest / "valid")) {
+    if (entry.path().extension() != ".toml") continue;
+    std::string name = fs::relative(entry.path(), kTomlTest).string();
+    SCOPED_TRACE(name);
+    valid++;
+    SourceResult<Dict> read = loading::parse_toml(bytes_of(read_file(entry.path())));
+    // \e is TOML 1.1; the reader reads 1.0.
+    if (name == "valid/string/escape-esc.toml") {
+      EXPECT_TRUE(read.is_err());
+      continue;
+    }
+    ASSERT_TRUE(read.is_ok()) << read.error()[0].message.view();
+    fs::path json = entry.path();
+    json.replace_extension(".json");
+    SourceResult<Value> expected = loading::parse_json(bytes_of(read_file(json)));
+    ASSERT_TRUE(expected.is_ok());
+    std::string why;
+    EXPECT_TRUE(matches(expected.value(), Value(read.value()), why)) << why;
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(kTomlTest / "invalid")) {
+    if (entry.path().extension() != ".toml") continue;
+    SCOPED_TRACE(entry.path().string());
+    invalid++;
+    SourceResult<Dict> read = loading::parse_toml(bytes_of(read_file(entry.path())));
+    ASSERT_TRUE(read.is_err());
+    std::string_view message = read.error()[0].message.view();
+    EXPECT_TRUE(message.starts_with("failed to parse TOML (") || message.starts_with("failed to convert to string ("))
+        << message;
+  }
+  EXPECT_EQ(valid, 100u);
+  EXPECT_EQ(invalid, 234u);
+}
+
+}  // namespace loading_conformance_test
+}  // namespace runel
+
+namespace runel {
+namespace loading_conformance_test {
+
+// yaml-test-suite through the loader, which reads one document. Cases are "ID" or "ID:case".
+TEST(YamlTestSuite, ErrorsFailAndValuesMatchTheirJson) {
+  std::string suite = read_file("data/conformance/yaml-test-suite/cases.json");
+  SourceResult<Value> cases = loading::parse_json(bytes_of(suite));
+  ASSERT_TRUE(cases.is_ok());
+  // FIXME: libyaml takes these malformed texts; checks over its tokens and the text between them
+  // are to come.
+  const std::set<std::string> kTakenWrongly = {"9C9N", "9JBA", "CVW2", "DK95:1", "G5U8",   "MUS6",
+                                               "QB6E", "S98Z", "SU5Z", "X4QW",   "Y79Y:3", "YJV2"};
+  // FIXME: libyaml reads these valid texts otherwise than the suite.
+  const std::set<std::string> kReadOtherwise = {"652Z", "HM87:1", "L24T:1", "Y2GN"};
+  // Valid texts that libyaml refuses, with its message.
+  const std::map<std::string, std::string> kRefused = {
+      {"2JQS",
+       "failed to parse YAML (did not find expected key at line 1 column 1, while parsing a block mapping at line 1 "
+       "column 1 at 1:1)"},
+      {"2LFX",
+       "failed to parse YAML (found unknown directive name at line 1 column 5, while scanning a directive at line 1 "
+       "column 1 at 1:5)"},
+      {"2SXE", "failed to parse YAML (mapping values are not allowed in this context at line 1 column 8 at 1:8)"},
+      {"4ABK",
+       "failed to parse YAML (found unexpected ':' at line 4 column 14, while scanning a plain scalar at line 4 column "
+       "1 at 4:14)"},
+      {"4MUZ",
+       "failed to parse YAML (did not find expected ',' or '}' at line 2 column 1, while parsing a flow mapping at "
+       "line 1 column 1 at 2:1)"},
+      {"4MUZ:1",
+       "failed to parse YAML (did not find expected ',' or '}' at line 2 column 1, while parsing a flow mapping at "
+       "line 1 column 1 at 2:1)"},
+      {"4MUZ:2",
+       "failed to parse YAML (did not find expected ',' or '}' at line 2 column 1, while parsing a flow mapping at "
+       "line 1 column 1 at 2:1)"},
+      {"58MP",
+       "failed to parse YAML (did not find expected node content at line 1 column 5, while parsing a flow node at line "
+       "1 column 5 at 1:5)"},
+      {"5MUD",
+       "failed to parse YAML (did not find expected ',' or '}' at line 3 column 3, while parsing a flow mapping at "
+       "line 2 column 1 at 3:3)"},
+      {"5T43",
+       "failed to parse YAML (did not find expected node content at line 2 column 11, while parsing a flow node at "
+       "line 2 column 11 at 2:11)"},
+      {"6BCT",
+       "failed to parse YAML (found character that cannot start any token at line 3 column 4, while scanning for the "
+       "next token at line 3 column 4 at 3:4)"},
+      {"6CA3",
+       "failed to parse YAML (found character that cannot start any token at line 1 column 1, while scanning for the "
+       "next token at line 1 column 1 at 1:1)"},
+      {"6LVF",
+       "failed to parse YAML (found unknown directive name at line 1 column 5, while scanning a directive at line 1 "
+       "column 1 at 1:5)"},
+      {"6M2F",
+       "failed to parse YAML (did not find expected key at line 3 column 1, while parsing a block mapping at line 1 "
+       "column 1 at 3:1)"},
+      {"7Z25", "failed to parse YAML (did not find expected <document start> at line 4 column 1 at 4:1)"},
+      {"8XYN",
+       "failed to parse YAML (did not find expected alphabetic or numeric character at line 2 column 4, while scanning "
+       "an anchor at line 2 column 3 at 2:4)"},
+      {"96NN",
+       "failed to parse YAML (found a tab character where an indentation space is expected at line 2 column 2, while "
+       "scanning a block scalar at line 1 column 6 at 2:2)"},
+      {"96NN:1",
+       "failed to parse YAML (found a tab character where an indentation space is expected at line 2 column 2, while "
+       "scanning a block scalar at line 1 column 6 at 2:2)"},
+      {"9SA2",
+       "failed to parse YAML (did not find expected ',' or '}' at line 4 column 8, while parsing a flow mapping at "
+       "line 3 column 3 at 4:8)"},
+      {"A2M4",
+       "failed to parse YAML (found character that cannot start any token at line 2 column 4, while scanning for the "
+       "next token at line 2 column 4 at 2:4)"},
+      {"BEC7", "failed to parse YAML (found incompatible YAML document at line 1 column 1 at 1:1)"},
+      {"CFD4",
+       "failed to parse YAML (did not find expected node content at line 1 column 5, while parsing a flow node at line "
+       "1 column 5 at 1:5)"},
+      {"DBG4",
+       "failed to parse YAML (did not find expected node content at line 8 column 5, while parsing a flow node at line "
+       "8 column 5 at 8:5)"},
+      {"DK3J", "failed to parse YAML (did not find expected <document start> at line 2 column 1 at 2:1)"},
+      {"DK95",
+       "failed to parse YAML (found character that cannot start any token at line 2 column 2, while scanning for the "
+       "next token at line 2 column 2 at 2:2)"},
+      {"DK95:3",
+       "failed to parse YAML (found character that cannot start any token at line 1 column 2, while scanning for the "
+       "next token at line 1 column 2 at 1:2)"},
+      {"DK95:4",
+       "failed to parse YAML (found a tab character that violates indentation at line 2 column 1, while scanning a "
+       "plain scalar at line 1 column 6 at 2:1)"},
+      {"FP8R", "failed to parse YAML (did not find expected <document start> at line 2 column 1 at 2:1)"},
+      {"FRK4",
+       "failed to parse YAML (found unexpected ':' at line 2 column 9, while scanning a plain scalar at line 2 column "
+       "5 at 2:9)"},
+      {"HM87",
+       "failed to parse YAML (did not find expected node content at line 1 column 2, while parsing a flow node at line "
+       "1 column 2 at 1:2)"},
+      {"HWV9",
+       "failed to parse YAML (did not find expected node content at line 1 column 1, while parsing a block node at "
+       "line 1 column 1 at 1:1)"},
+      {"K3WX",
+       "failed to parse YAML (did not find expected ',' or '}' at line 3 column 3, while parsing a flow mapping at "
+       "line 2 column 1 at 3:3)"},
+      {"M2N8",
+       "failed to parse YAML (did not find expected key at line 1 column 5, while parsing a block mapping at line 1 "
+       "column 5 at 1:5)"},
+      {"M7A3", "failed to parse YAML (did not find expected <document start> at line 6 column 1 at 6:1)"},
+      {"MUS6:5",
+       "failed to parse YAML (found unknown directive name at line 1 column 5, while scanning a directive at line 1 "
+       "column 1 at 1:5)"},
+      {"MUS6:6",
+       "failed to parse YAML (found unknown directive name at line 1 column 7, while scanning a directive at line 1 "
+       "column 1 at 1:7)"},
+      {"NHX8",
+       "failed to parse YAML (did not find expected key at line 1 column 1, while parsing a block mapping at line 1 "
+       "column 1 at 1:1)"},
+      {"NJ66",
+       "failed to parse YAML (did not find expected ',' or '}' at line 4 column 7, while parsing a flow mapping at "
+       "line 3 column 3 at 4:7)"},
+      {"NKF9",
+       "failed to parse YAML (did not find expected key at line 3 column 1, while parsing a block mapping at line 2 "
+       "column 1 at 3:1)"},
+      {"Q5MG",
+       "failed to parse YAML (found character that cannot start any token at line 1 column 1, while scanning for the "
+       "next token at line 1 column 1 at 1:1)"},
+      {"QT73",
+       "failed to parse YAML (did not find expected node content at line 2 column 1, while parsing a block node at "
+       "line 2 column 1 at 2:1)"},
+      {"R4YG",
+       "failed to parse YAML (found a tab character where an indentation space is expected at line 10 column 2, while "
+       "scanning a block scalar at line 9 column 3 at 10:2)"},
+      {"S3PD",
+       "failed to parse YAML (did not find expected key at line 2 column 1, while parsing a block mapping at line 1 "
+       "column 1 at 2:1)"},
+      {"SM9W:1",
+       "failed to parse YAML (did not find expected key at line 1 column 1, while parsing a block mapping at line 1 "
+       "column 1 at 1:1)"},
+      {"UKK6",
+       "failed to parse YAML (did not find expected key at line 1 column 3, while parsing a block mapping at line 1 "
+       "column 3 at 1:3)"},
+      {"UT92",
+       "failed to parse YAML (did not find expected ',' or '}' at line 3 column 3, while parsing a flow mapping at "
+       "line 2 column 1 at 3:3)"},
+      {"VJP3:1",
+       "failed to parse YAML (did not find expected ',' or '}' at line 3 column 2, while parsing a flow mapping at "
+       "line 1 column 4 at 3:2)"},
+      {"W4TN",
+       "failed to parse YAML (could not find expected directive name at line 3 column 2, while scanning a directive at "
+       "line 3 column 1 at 3:2)"},
+      {"W5VH",
+       "failed to parse YAML (did not find expected alphabetic or numeric character at line 1 column 5, while scanning "
+       "an anchor at line 1 column 4 at 1:5)"},
+      {"Y79Y:1",
+       "failed to parse YAML (found a tab character where an indentation space is expected at line 2 column 2, while "
+       "scanning a block scalar at line 1 column 6 at 2:2)"},
+      {"Y79Y:10",
+       "failed to parse YAML (found character that cannot start any token at line 1 column 2, while scanning for the "
+       "next token at line 1 column 2 at 1:2)"},
+  };
+  std::set<std::string> taken_wrongly, read_otherwise;
+  std::map<std::string, std::string> refused;
+  size_t failing = 0, compared = 0, several = 0, no_value = 0;
+  for (const Value& c : cases.value().as<Array>()) {
+    const Dict& entry = c.as<Dict>();
+    std::string id = entry.get("id")->as<Str>().str();
+    int64_t index = entry.get("case")->as<int64_t>();
+    std::string name = index == 0 ? id : id + ":" + std::to_string(index);
+    SCOPED_TRACE(name);
+    SourceResult<Value> read = loading::parse_yaml(bytes_of(entry.get("yaml")->as<Str>().view()));
+    if (entry.get("fail")->as<bool>()) {
+      failing++;
+      if (read.is_ok()) {
+        taken_wrongly.insert(name);
+        continue;
+      }
+      std::string_view message = read.error()[0].message.view();
+      EXPECT_TRUE(message.starts_with("failed to parse YAML (")) << message;
+      continue;
+    }
+    if (read.is_err()) {
+      std::string message = read.error()[0].message.str();
+      // The loader reads one document; streams of several are the reader's to check. Keys that
+      // are collections and tags beyond the core ones have no value: the mapping refuses them.
+      if (message.find("more than one document") != std::string::npos) {
+        several++;
+      } else if (message.find("(invalid type: ") != std::string::npos ||
+                 message.find("(invalid value for tag ") != std::string::npos) {
+        no_value++;
+      } else {
+        refused[name] = message;
+      }
+      continue;
+    }
+    const Value* json = entry.get("json");
+    if (json->is_none()) continue;
+    SourceResult<Value> expected = loading::parse_json(bytes_of(json->as<Str>().view()));
+    if (expected.is_err()) continue;  // the JSON of several documents
+    compared++;
+    if (!ops::equal(read.value(), expected.value())) read_otherwise.insert(name);
+  }
+  EXPECT_EQ(failing, 94u);
+  EXPECT_EQ(taken_wrongly, kTakenWrongly);
+  EXPECT_EQ(read_otherwise, kReadOtherwise);
+  EXPECT_EQ(refused, kRefused);
+  EXPECT_EQ(compared, 207u);
+}
+
+}  // namespace loading_conformance_test
+}  // namespace runel
