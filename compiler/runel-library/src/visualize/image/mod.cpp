@@ -86,9 +86,9 @@ SourceResult<PdfImage> load_pdf(const ImageElem& elem, Engine& engine, Span span
   if (document.is_err()) {
     bool encrypted = document.error() == PdfLoadFailure::Encrypted;
     LoadError error =
-        LoadError::new_(std::nullopt, "failed to load PDF",
+        LoadError::new_(LoadPosition::binary(), "failed to load PDF",
                         encrypted ? "the PDF is encrypted or password-protected" : "the PDF could not be loaded");
-    CompilerDiagnostic diag = diag::load_err_in_binary(loaded, error.pos, std::move(error.message));
+    CompilerDiagnostic diag = diag::load_err_in_binary(loaded, error.position, std::move(error.message));
     if (encrypted)
       diag = std::move(diag)
                  .and_hint_str("such PDFs are currently not supported")
