@@ -2,6 +2,8 @@
 // fonts for the text, the shared record, and the natural size at 96 units to the inch.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "runel/eval/memory_world.h"
@@ -128,6 +130,20 @@ class Loads {
   Result<SvgImage, LoadError> load(const std::string& text, std::vector<std::string> families) {
     return SvgImage::with_fonts_images(Bytes::from_string(text), m_run.world(), families, std::nullopt);
   }
+  // Each glyph's pen position in whole units, "x,y" apart by blanks, in a 100 × 50 image.
+  std::string pens(const std::string& body) {
+    Result<SvgImage, LoadError> image = load(svg("width=\"100\" height=\"50\"", body), {"dejavu sans mono"});
+    if (image.is_err()) return image.error().message.str();
+    std::string out;
+    for (const svg::TextRun& run : image.value().tree().texts)
+      for (const svg::Glyph& g : run.glyphs) {
+        char buf[48];
+        std::snprintf(buf, sizeof buf, "%s%.0f,%.0f", out.empty() ? "" : " ", g.x, g.y);
+        out += buf;
+      }
+    return out;
+  }
+  const MemoryWorld& world() const { return m_run.world(); }
   // The family of each text run's face.
   std::string faces(const std::string& body, std::vector<std::string> families) {
     Result<SvgImage, LoadError> image = load(svg("width=\"100\" height=\"50\"", body), std::move(families));
@@ -195,6 +211,132 @@ TEST(SvgImage, StyleSheetsCascadeBySpecificity) {
   EXPECT_FALSE(paths[2].stroke.has_value());  // a grandchild only
   EXPECT_EQ(paths[2].fill->color.r, 255);     // yellow, by the attribute selector
   EXPECT_EQ(paths[2].fill->color.g, 255);
+}
+
+TEST(SvgImage, TextTakesItsPositionsPerCharacter) {
+  Loads l;
+  // In DejaVu Sans Mono at 10 units every advance is 6.02.
+  struct Case {
+    const char* body;
+    const char* pens;
+  };
+  const Case cases[] = {
+      // Values past the list's end leave the pen where shaping puts it.
+      {"<text x=\"10 20 30\" y=\"5\">abcd</text>", "10,5 20,5 30,5 36,5"},
+      // The innermost list that reaches a character wins; the outer one counts on beneath it.
+      {"<text x=\"10 20 30 40\" y=\"5\">a<tspan x=\"100\">b</tspan>cd</text>", "10,5 100,5 30,5 40,5"},
+      {"<text x=\"10 20\" y=\"5\"><tspan>a</tspan><tspan>b</tspan></text>", "10,5 20,5"},
+      {"<text x=\"0\" y=\"10\" dx=\"1 1\" dy=\"0 5\">ab</text>", "1,10 8,15"},
+      {"<text x=\"10%\" y=\"20%\">a</text>", "10,10"},
+      // Each absolute position starts a chunk that anchors on its own.
+      {"<text x=\"50 80\" y=\"5\" text-anchor=\"end\">ab</text>", "44,5 74,5"},
+      {"<text x=\"50\" y=\"5\" text-anchor=\"middle\">ab</text>", "44,5 50,5"},
+      // A tspan's baseline shift ends with it.
+      {"<text y=\"20\">a<tspan baseline-shift=\"5\">b</tspan>c</text>", "0,20 6,15 12,20"},
+      // Hidden characters keep their room.
+      {"<text y=\"5\"><tspan visibility=\"hidden\">a</tspan>b</text>", "6,5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    std::string body = c.body;
+    body.insert(5, " font-family=\"DejaVu Sans Mono\" font-size=\"10\"");
+    EXPECT_EQ(l.pens(body), c.pens);
+  }
+}
+
+// The corners of every path's box in the root's space, "x0,y0 x1,y1" apart by "; ".
+std::string path_boxes(const svg::Tree& tree) {
+  std::string out;
+  struct At {
+    uint32_t group;
+    svg::Affine ctm;
+  };
+  std::vector<At> stack{{0, tree.groups[0].transform}};
+  while (!stack.empty()) {
+    At at = stack.back();
+    stack.pop_back();
+    const std::vector<svg::NodeRef>& kids = tree.groups[at.group].children;
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+      if (it->kind == svg::NodeRef::Kind::Group) stack.push_back({it->index, at.ctm.then(tree.groups[it->index].transform)});
+    }
+    for (const svg::NodeRef& r : kids) {
+      if (r.kind != svg::NodeRef::Kind::Path) continue;
+      double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+      for (const svg::Segment& s : tree.paths[r.index].segments) {
+        if (s.kind == svg::Segment::Kind::Close) continue;
+        double x = at.ctm.a * s.x + at.ctm.c * s.y + at.ctm.e, y = at.ctm.b * s.x + at.ctm.d * s.y + at.ctm.f;
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+      }
+      char buf[96];
+      std::snprintf(buf, sizeof buf, "%s%.0f,%.0f %.0f,%.0f", out.empty() ? "" : "; ", x0, y0, x1, y1);
+      out += buf;
+    }
+  }
+  return out;
+}
+
+std::string base64(std::string_view data) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < data.size(); i += 3) {
+    uint32_t n = uint32_t(uint8_t(data[i])) << 16;
+    if (i + 1 < data.size()) n |= uint32_t(uint8_t(data[i + 1])) << 8;
+    if (i + 2 < data.size()) n |= uint8_t(data[i + 2]);
+    out += kDigits[(n >> 18) & 63];
+    out += kDigits[(n >> 12) & 63];
+    out += i + 1 < data.size() ? kDigits[(n >> 6) & 63] : '=';
+    out += i + 2 < data.size() ? kDigits[n & 63] : '=';
+  }
+  return out;
+}
+
+TEST(SvgImage, SvgDataUrlsNestTheirTrees) {
+  Loads l;
+  std::string square = "%3Csvg xmlns='http://www.w3.org/2000/svg' width='10' height='10'%3E"
+                       "%3Crect width='10' height='10' fill='red'/%3E%3C/svg%3E";
+  // Fitted into a 20 × 40 viewport: twice as large, centred down.
+  std::string doc = svg("width=\"100\" height=\"50\"",
+                        "<image id=\"i\" x=\"5\" y=\"5\" width=\"20\" height=\"40\" href=\"data:image/svg+xml," +
+                            square + "\"/><use href=\"#i\" x=\"50\"/>");
+  Result<SvgImage, LoadError> image = l.load(doc, {});
+  ASSERT_TRUE(image.is_ok());
+  EXPECT_EQ(path_boxes(image.value().tree()), "5,15 25,35; 55,15 75,35");
+
+  // Nesting stops 32 documents down: each level adds one square, and the deepest ones are left out.
+  std::string inner = svg("width=\"10\" height=\"10\"", "<rect width=\"1\" height=\"1\" fill=\"red\"/>");
+  for (int level = 0; level < 34; level++)
+    inner = svg("width=\"10\" height=\"10\"", "<rect width=\"1\" height=\"1\" fill=\"red\"/><image href=\"data:image/svg+xml;base64," +
+                                                  base64(inner) + "\"/>");
+  Result<SvgImage, LoadError> deep = l.load(inner, {});
+  ASSERT_TRUE(deep.is_ok());
+  EXPECT_EQ(deep.value().tree().paths.size(), 33u);
+}
+
+TEST(SvgImage, AChangedFontFileMissesTheCachedLoad) {
+  Loads l;
+  std::optional<Font> original;
+  for (size_t i = 0; !original; i++) {
+    std::optional<Font> font = l.world().font(i);
+    ASSERT_TRUE(font.has_value());
+    if (font->info().family == "Libertinus Serif" && font->info().variant.weight.value == 400 &&
+        font->info().variant.style == FontStyle::Normal)
+      original = font;
+  }
+  std::string bytes(reinterpret_cast<const char*>(original->data().deref().data()), original->data().deref().size());
+  std::optional<Font> changed = Font::new_(Bytes::from_string(bytes + std::string(1, '\0')), original->index());
+  ASSERT_TRUE(changed.has_value());
+  MemoryWorld before(test_support::library(), "/svg/font-before.rnl", ""), after(test_support::library(), "/svg/font-after.rnl", "");
+  before.add_font(*original);
+  after.add_font(*changed);
+  Bytes data = Bytes::from_string(svg("width=\"10\" height=\"10\"", "<text font-family=\"Libertinus Serif\">a</text>"));
+  auto load = [&](const World& world) { return SvgImage::with_fonts_images(data, world, {}, std::nullopt); };
+  Result<SvgImage, LoadError> first = load(before), again = load(before), other = load(after);
+  ASSERT_TRUE(first.is_ok() && again.is_ok() && other.is_ok());
+  EXPECT_TRUE(first.value().ptr_eq(again.value()));
+  EXPECT_FALSE(first.value().ptr_eq(other.value()));
+  EXPECT_NE(first.value().font_hash(), other.value().font_hash());
+  ASSERT_EQ(other.value().tree().texts.size(), 1u);
+  EXPECT_TRUE(other.value().tree().texts[0].font == *changed);
 }
 
 // Hostile input stays within bounds: the node cap, a bounded `use` and deep nesting.

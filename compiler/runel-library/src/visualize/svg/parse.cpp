@@ -446,6 +446,11 @@ struct Parser {
   // ones separately, as they beat the `style` attribute.
   std::unordered_map<uint32_t, std::vector<std::pair<std::string, std::string>>> sheet, sheet_important;
   double vw = 100, vh = 100;  // the viewport for percentages
+  // How many SVG images hold this one as a data URL.
+  int nesting = 0;
+  // The trees of SVG data URLs by their image element, parsed once however often `use` shows
+  // them; null when they do not load.
+  std::unordered_map<uint32_t, std::shared_ptr<const Tree>> nested;
 
   // The attribute as the element gives it: the style attribute wins over the presentation one.
   std::optional<std::string> prop(const XmlNode& n, std::string_view key) const {
@@ -703,19 +708,26 @@ struct Parser {
     if (!vb) return {};
     std::vector<double> v = number_list(*vb);
     if (v.size() != 4 || v[2] <= 0 || v[3] <= 0) return {};
-    double sx = w / v[2], sy = h / v[3];
-    std::string par = n.attr("preserveAspectRatio") ? *n.attr("preserveAspectRatio") : "xMidYMid";
+    const std::string* par = n.attr("preserveAspectRatio");
+    return fit(v[0], v[1], v[2], v[3], par ? std::string_view(*par) : "xMidYMid", w, h);
+  }
+
+  // The box (x, y, bw, bh) mapped onto a viewport of w × h at (0, 0) as `par` says.
+  static Affine fit(double x, double y, double bw, double bh, std::string_view par, double w, double h) {
+    double sx = w / bw, sy = h / bh;
     std::string_view ps = trim(par);
-    if (ps.starts_with("none")) return Affine{sx, 0, 0, sy, -v[0] * sx, -v[1] * sy};
+    if (ps.starts_with("none")) return Affine{sx, 0, 0, sy, -x * sx, -y * sy};
     double s = ps.find("slice") != std::string_view::npos ? std::max(sx, sy) : std::min(sx, sy);
-    double tx = -v[0] * s, ty = -v[1] * s;
-    double ex = w - v[2] * s, ey = h - v[3] * s;
+    double tx = -x * s, ty = -y * s;
+    double ex = w - bw * s, ey = h - bh * s;
     if (ps.find("xMid") != std::string_view::npos) tx += ex / 2;
     if (ps.find("xMax") != std::string_view::npos) tx += ex;
     if (ps.find("YMid") != std::string_view::npos) ty += ey / 2;
     if (ps.find("YMax") != std::string_view::npos) ty += ey;
     return Affine{s, 0, 0, s, tx, ty};
   }
+
+  size_t node_count() const { return tree.groups.size() + tree.paths.size() + tree.texts.size() + tree.images.size(); }
 
   std::optional<uint32_t> clip_of(const XmlNode& n, const Style& st, const std::vector<Segment>* bbox_of) {
     std::optional<std::string> v = prop(n, "clip-path");
@@ -773,8 +785,10 @@ struct Parser {
     }
   }
 
-  void add_image(uint32_t parent, const XmlNode& n, const Style& st, int depth);
+  void add_image(uint32_t parent, const XmlNode& n, const Style& st);
+  void add_nested(uint32_t parent, const XmlNode& n, const Style& st, const Tree& inner);
   void add_text(uint32_t parent, const XmlNode& n, const Style& st);
+  std::vector<double> length_list(const XmlNode& n, std::string_view key, const Style& st, double reference) const;
   void build(const XmlNode& root);
 };
 
@@ -819,19 +833,42 @@ std::optional<std::vector<uint8_t>> decode_data_url(std::string_view url, std::s
   return out;
 }
 
-void Parser::add_image(uint32_t parent, const XmlNode& n, const Style& st, int depth) {
-  (void)depth;
+Result<Tree, ParseError> parse_at(std::span<const uint8_t> data, const Options& options, int nesting);
+
+bool looks_like_svg(std::span<const uint8_t> bytes, std::string_view mime) {
+  if (mime == "image/svg+xml") return true;
+  if (bytes.size() >= 2 && bytes[0] == 0x1F && bytes[1] == 0x8B) return true;
+  std::string_view head(reinterpret_cast<const char*>(bytes.data()), std::min<size_t>(bytes.size(), 4096));
+  return head.find("<svg") != std::string_view::npos;
+}
+
+void Parser::add_image(uint32_t parent, const XmlNode& n, const Style& st) {
   const std::string* href = n.attr("href");
   if (!href) return;
   std::optional<LinkedImage> linked;
   std::string_view h = trim(*href);
   if (h.starts_with("data:")) {
+    uint32_t id = static_cast<uint32_t>(&n - doc.nodes.data());
+    if (auto it = nested.find(id); it != nested.end()) {
+      if (it->second) add_nested(parent, n, st, *it->second);
+      return;
+    }
     std::string mime;
     std::optional<std::vector<uint8_t>> bytes = decode_data_url(h, mime);
     if (!bytes) return;
     std::optional<ExchangeFormat> format = detect_exchange_format(*bytes);
-    // Nested SVG documents are not drawn yet.
-    if (!format) return;
+    if (!format) {
+      if (!looks_like_svg(*bytes, mime) || nesting >= kMaxRefDepth) return;
+      // A nested document reads no files: it has no place of its own to find them.
+      Options inner_options = options;
+      inner_options.resolve = nullptr;
+      Result<Tree, ParseError> inner = parse_at(*bytes, inner_options, nesting + 1);
+      std::shared_ptr<const Tree> tree_ptr;
+      if (inner.is_ok()) tree_ptr = std::make_shared<const Tree>(inner.release_value());
+      nested.emplace(id, tree_ptr);
+      if (tree_ptr) add_nested(parent, n, st, *tree_ptr);
+      return;
+    }
     linked = LinkedImage{*format, Bytes::from_vec(std::move(*bytes))};
   } else if (options.resolve) {
     linked = options.resolve(*href);
@@ -856,6 +893,51 @@ void Parser::add_image(uint32_t parent, const XmlNode& n, const Style& st, int d
   }
   tree.images.push_back(Image{std::move(image), dx, dy, dw, dh});
   tree.groups[parent].children.push_back({NodeRef::Kind::Image, static_cast<uint32_t>(tree.images.size() - 1)});
+}
+
+// A nested SVG document in its image's viewport: the inner tree's nodes copied after the tree's
+// own, under a group that clips to the viewport and maps the inner size onto it.
+void Parser::add_nested(uint32_t parent, const XmlNode& n, const Style& st, const Tree& inner) {
+  size_t inner_count = inner.groups.size() + inner.paths.size() + inner.texts.size() + inner.images.size();
+  if (inner.groups.empty() || node_count() + inner_count > kNodeLimit) return;
+  double x = len(n, "x", st, vw), y = len(n, "y", st, vh);
+  double iw = inner.width, ih = inner.height;
+  double w = len(n, "width", st, vw, iw), h = len(n, "height", st, vh, ih);
+  if (!n.attr("width") && n.attr("height")) w = h * iw / ih;
+  if (!n.attr("height") && n.attr("width")) h = w * ih / iw;
+  if (!(w > 0) || !(h > 0)) return;
+  Clip clip;
+  PathBuilder p;
+  p.move(x, y), p.line(x + w, y), p.line(x + w, y + h), p.line(x, y + h), p.close();
+  clip.paths.push_back(Path{std::move(p.segs), Fill{}, std::nullopt});
+  Group outer;
+  outer.clip = push_clip(std::move(clip));
+  uint32_t oid = new_group(parent, std::move(outer));
+  const std::string* par = n.attr("preserveAspectRatio");
+  Affine place =
+      Affine{1, 0, 0, 1, x, y}.then(fit(0, 0, iw, ih, par ? std::string_view(*par) : "xMidYMid", w, h));
+  uint32_t g0 = static_cast<uint32_t>(tree.groups.size()), p0 = static_cast<uint32_t>(tree.paths.size()),
+           i0 = static_cast<uint32_t>(tree.images.size()), t0 = static_cast<uint32_t>(tree.texts.size()),
+           c0 = static_cast<uint32_t>(tree.clips.size());
+  for (const Group& g : inner.groups) {
+    Group copy = g;
+    if (copy.clip) *copy.clip += c0;
+    for (NodeRef& r : copy.children) {
+      switch (r.kind) {
+        case NodeRef::Kind::Group: r.index += g0; break;
+        case NodeRef::Kind::Path: r.index += p0; break;
+        case NodeRef::Kind::Image: r.index += i0; break;
+        case NodeRef::Kind::Text: r.index += t0; break;
+      }
+    }
+    tree.groups.push_back(std::move(copy));
+  }
+  tree.groups[g0].transform = place.then(tree.groups[g0].transform);
+  tree.groups[oid].children.push_back({NodeRef::Kind::Group, g0});
+  tree.paths.insert(tree.paths.end(), inner.paths.begin(), inner.paths.end());
+  tree.images.insert(tree.images.end(), inner.images.begin(), inner.images.end());
+  tree.texts.insert(tree.texts.end(), inner.texts.begin(), inner.texts.end());
+  tree.clips.insert(tree.clips.end(), inner.clips.begin(), inner.clips.end());
 }
 
 // ---- text -----------------------------------------------------------------------------------
@@ -910,13 +992,35 @@ void shape_in(const Font& font, std::string_view text, std::vector<Shaped>& out,
   hb_font_destroy(hb);
 }
 
+// The lengths of an x, y, dx or dy list; percentages of `reference`. The list ends at the first
+// value that is no length.
+std::vector<double> Parser::length_list(const XmlNode& n, std::string_view key, const Style& st,
+                                        double reference) const {
+  std::vector<double> out;
+  const std::string* v = n.attr(key);
+  if (!v) return out;
+  std::string_view s = *v;
+  while (true) {
+    while (!s.empty() && (is_space(s[0]) || s[0] == ',')) s.remove_prefix(1);
+    if (s.empty()) break;
+    size_t end = 0;
+    while (end < s.size() && !is_space(s[end]) && s[end] != ',') end++;
+    std::optional<Length> l = parse_length(s.substr(0, end));
+    if (!l) break;
+    out.push_back(resolve_len(*l, st.font_size, reference));
+    s.remove_prefix(end);
+  }
+  return out;
+}
+
 void Parser::add_text(uint32_t parent, const XmlNode& root, const Style& root_style) {
   if (!options.select || !options.faces) return;
   double x = 0, y = 0;
-  bool first = true;
   double chunk_start = 0;
   std::vector<size_t> chunk_runs;  // text runs of the current anchored chunk
   uint8_t chunk_anchor = root_style.anchor;
+  // The run later glyphs of the same text node and face join; none once a chunk ends.
+  std::optional<std::pair<FaceId, uint32_t>> open_run;
 
   auto shift_chunk = [&](double end_x) {
     double w = end_x - chunk_start;
@@ -925,72 +1029,35 @@ void Parser::add_text(uint32_t parent, const XmlNode& root, const Style& root_st
       for (size_t r : chunk_runs)
         for (Glyph& g : tree.texts[r].glyphs) g.x += d;
     chunk_runs.clear();
+    open_run.reset();
   };
 
-  // Text and tspan nodes, depth first with an explicit stack.
-  struct Item {
-    uint32_t node;
-    Style style;
+  // The position lists of the open text and tspan elements, innermost last, each counted from the
+  // first character inside its element; a character takes each value from the innermost list
+  // that reaches it.
+  enum { kX, kY, kDx, kDy };
+  struct Positions {
+    size_t start = 0;
+    std::vector<double> lists[4];
+    double shift = 0;  // the element's baseline shift, down positive
   };
-  std::vector<Item> stack;
-  uint32_t root_id = static_cast<uint32_t>(&root - doc.nodes.data());
-  stack.push_back({root_id, root_style});
-  while (!stack.empty()) {
-    Item item = std::move(stack.back());
-    stack.pop_back();
-    const XmlNode& n = doc.nodes[item.node];
-    if (!n.is_text()) {
-      Style st = item.node == root_id ? item.style : cascade(n, item.style);
-      std::optional<std::string> display = prop(n, "display");
-      if (display && trim(*display) == "none") continue;
-      std::vector<double> xs = n.attr("x") ? number_list(*n.attr("x")) : std::vector<double>{};
-      std::vector<double> ys = n.attr("y") ? number_list(*n.attr("y")) : std::vector<double>{};
-      std::vector<double> dxs = n.attr("dx") ? number_list(*n.attr("dx")) : std::vector<double>{};
-      std::vector<double> dys = n.attr("dy") ? number_list(*n.attr("dy")) : std::vector<double>{};
-      if (!xs.empty() || first) {
-        if (!first) shift_chunk(x);
-        if (!xs.empty()) x = xs[0];
-        chunk_start = x;
-        chunk_anchor = st.anchor;
-      }
-      if (!ys.empty()) y = ys[0];
-      if (!dxs.empty()) x += dxs[0];
-      if (!dys.empty()) y += dys[0];
-      if (std::optional<std::string> bs = prop(n, "baseline-shift")) {
-        std::string_view b = trim(*bs);
-        if (b == "super") y -= st.font_size * 0.4;
-        else if (b == "sub") y += st.font_size * 0.2;
-        else if (auto l = parse_length(b)) y -= resolve_len(*l, st.font_size, st.font_size);
-      }
-      first = false;
-      std::vector<uint32_t> kids;
-      for (uint32_t c = n.first_child; c != kNoNode; c = doc.nodes[c].next)
-        if (doc.nodes[c].is_text() || doc.nodes[c].name == "tspan") kids.push_back(c);
-      for (size_t i = kids.size(); i-- > 0;) stack.push_back({kids[i], st});
-      continue;
+  std::vector<Positions> open;
+  size_t chars = 0;
+  double shift = 0;
+  auto position = [&](int which, size_t k) -> std::optional<double> {
+    for (size_t i = open.size(); i-- > 0;) {
+      const std::vector<double>& v = open[i].lists[which];
+      if (k - open[i].start < v.size()) return v[k - open[i].start];
     }
-    const Style& st = item.style;
-    if (!st.visible) continue;
-    // Blanks collapse to one.
-    std::string text;
-    for (char c : n.text) {
-      char d = is_space(c) ? ' ' : c;
-      if (d == ' ' && (!text.empty() && text.back() == ' ')) continue;
-      text.push_back(d);
-    }
-    if (text.empty()) continue;
-    FontQuery q;
-    q.families = split_families(st.font_family.empty() ? options.default_family : st.font_family);
-    q.style = st.font_style;
-    q.weight = st.font_weight;
-    q.stretch = st.font_stretch;
-    std::optional<FaceId> primary = options.select(q);
-    // Without a face of its own the text is left out; fallback only fills what a face lacks.
-    if (!primary) continue;
+    return std::nullopt;
+  };
+
+  // Shapes `text` in the style's face from the pen on, the characters the face lacks in the faces
+  // the fallback finds, and moves the pen past it.
+  auto emit = [&](std::string_view text, const Style& st, FaceId primary, uint32_t node) {
     std::vector<Shaped> shaped;
     std::vector<uint32_t> clusters;
-    shape_in((*options.faces)[*primary].font, text, shaped, *primary, clusters);
-    // Characters the face lacks, each shaped in the face the fallback finds.
+    shape_in((*options.faces)[primary].font, text, shaped, primary, clusters);
     std::vector<Shaped> final_glyphs;
     size_t i = 0;
     size_t pos = 0;
@@ -1014,26 +1081,111 @@ void Parser::add_text(uint32_t parent, const XmlNode& root, const Style& root_st
         continue;
       }
       i = j;
-      std::vector<FaceId> tried{*primary};
+      std::vector<FaceId> tried{primary};
       std::optional<FaceId> fb = options.fallback(c, tried);
       if (!fb) continue;
       std::vector<uint32_t> ignored;
       shape_in((*options.faces)[*fb].font, text.substr(at, len), final_glyphs, *fb, ignored);
     }
-    // One run per stretch of glyphs in one face.
     std::optional<Fill> fill = fill_of(st);
-    for (size_t g = 0; g < final_glyphs.size(); g++) {
-      const Shaped& s = final_glyphs[g];
-      if (g == 0 || final_glyphs[g - 1].face != s.face) {
-        tree.texts.push_back(TextRun{(*options.faces)[s.face].font, st.font_size, fill, {}});
-        tree.groups[parent].children.push_back({NodeRef::Kind::Text, static_cast<uint32_t>(tree.texts.size() - 1)});
-        chunk_runs.push_back(tree.texts.size() - 1);
+    for (const Shaped& s : final_glyphs) {
+      if (st.visible) {
+        if (!open_run || open_run->first != s.face || open_run->second != node) {
+          tree.texts.push_back(TextRun{(*options.faces)[s.face].font, st.font_size, fill, {}});
+          tree.groups[parent].children.push_back({NodeRef::Kind::Text, static_cast<uint32_t>(tree.texts.size() - 1)});
+          chunk_runs.push_back(tree.texts.size() - 1);
+          open_run = std::pair{s.face, node};
+        }
+        tree.texts.back().glyphs.push_back(
+            Glyph{s.glyph, x + s.x_offset * st.font_size, y + shift - s.y_offset * st.font_size, s.text});
       }
-      tree.texts.back().glyphs.push_back(
-          Glyph{s.glyph, x + s.x_offset * st.font_size, y - s.y_offset * st.font_size, s.text});
       x += s.advance * st.font_size;
       if (!s.text.empty()) x += st.letter_spacing + (s.text == " " ? st.word_spacing : 0);
     }
+  };
+
+  // Text and tspan nodes, depth first with an explicit stack; an element's end closes its lists.
+  struct Item {
+    uint32_t node;
+    Style style;
+    bool end = false;
+  };
+  std::vector<Item> stack;
+  uint32_t root_id = static_cast<uint32_t>(&root - doc.nodes.data());
+  stack.push_back({root_id, root_style});
+  while (!stack.empty()) {
+    Item item = std::move(stack.back());
+    stack.pop_back();
+    if (item.end) {
+      shift -= open.back().shift;
+      open.pop_back();
+      continue;
+    }
+    const XmlNode& n = doc.nodes[item.node];
+    if (!n.is_text()) {
+      Style st = item.node == root_id ? item.style : cascade(n, item.style);
+      std::optional<std::string> display = prop(n, "display");
+      if (display && trim(*display) == "none") continue;
+      Positions p;
+      p.start = chars;
+      p.lists[kX] = length_list(n, "x", st, vw);
+      p.lists[kY] = length_list(n, "y", st, vh);
+      p.lists[kDx] = length_list(n, "dx", st, vw);
+      p.lists[kDy] = length_list(n, "dy", st, vh);
+      if (std::optional<std::string> bs = prop(n, "baseline-shift")) {
+        std::string_view b = trim(*bs);
+        if (b == "super") p.shift = -st.font_size * 0.4;
+        else if (b == "sub") p.shift = st.font_size * 0.2;
+        else if (auto l = parse_length(b)) p.shift = -resolve_len(*l, st.font_size, st.font_size);
+      }
+      shift += p.shift;
+      open.push_back(std::move(p));
+      stack.push_back({item.node, Style{}, true});
+      std::vector<uint32_t> kids;
+      for (uint32_t c = n.first_child; c != kNoNode; c = doc.nodes[c].next)
+        if (doc.nodes[c].is_text() || doc.nodes[c].name == "tspan") kids.push_back(c);
+      for (size_t i = kids.size(); i-- > 0;) stack.push_back({kids[i], st});
+      continue;
+    }
+    const Style& st = item.style;
+    // Blanks collapse to one.
+    std::string text;
+    for (char c : n.text) {
+      char d = is_space(c) ? ' ' : c;
+      if (d == ' ' && (!text.empty() && text.back() == ' ')) continue;
+      text.push_back(d);
+    }
+    if (text.empty()) continue;
+    FontQuery q;
+    q.families = split_families(st.font_family.empty() ? options.default_family : st.font_family);
+    q.style = st.font_style;
+    q.weight = st.font_weight;
+    q.stretch = st.font_stretch;
+    std::optional<FaceId> primary = options.select(q);
+    // Text without a face of its own is left out (its characters still take their positions);
+    // fallback only fills what a face lacks.
+    // Pieces that start at each character with a position of its own, shaped one by one.
+    size_t piece = 0;
+    for (size_t at = 0; at < text.size(); chars++) {
+      size_t k = chars;
+      std::optional<double> ax = position(kX, k), ay = position(kY, k), dx = position(kDx, k), dy = position(kDy, k);
+      if (ax || ay || dx || dy) {
+        if (primary && at > piece) emit(std::string_view(text).substr(piece, at - piece), st, *primary, item.node);
+        piece = at;
+        if (ax || ay) {
+          shift_chunk(x);
+          if (ax) x = *ax;
+          if (ay) y = *ay;
+          chunk_start = x;
+          chunk_anchor = st.anchor;
+        }
+        if (dx) x += *dx;
+        if (dy) y += *dy;
+      }
+      unsigned char b0 = static_cast<unsigned char>(text[at]);
+      at += b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
+    }
+    if (primary && piece < text.size()) emit(std::string_view(text).substr(piece), st, *primary, item.node);
   }
   shift_chunk(x);
 }
@@ -1316,7 +1468,7 @@ void Parser::build(const XmlNode& root) {
       const std::string* href = n.attr("href");
       if (!href || !href->starts_with("#") || f.use_depth >= kMaxRefDepth) continue;
       // References that multiply stop once the tree holds as many nodes as the document may.
-      if (tree.groups.size() + tree.paths.size() + tree.texts.size() + tree.images.size() > kNodeLimit) continue;
+      if (node_count() > kNodeLimit) continue;
       auto it = ids.find(href->substr(1));
       // A reference back into itself is left out.
       if (it == ids.end() || active_uses.count(it->second)) continue;
@@ -1353,7 +1505,7 @@ void Parser::build(const XmlNode& root) {
       g.clip = clip_of(n, st, nullptr);
       uint32_t id = new_group(f.parent, std::move(g));
       if (k == "image") {
-        add_image(id, n, st, f.use_depth);
+        add_image(id, n, st);
       } else {
         add_text(id, n, st);
       }
@@ -1377,7 +1529,17 @@ void Parser::build(const XmlNode& root) {
 
 Options base_options() { return Options{}; }
 
-Result<Tree, ParseError> parse(std::span<const uint8_t> data, const Options& options) {
+Stretch nearest_stretch(uint16_t t) {
+  // The midpoints between the named widths, rounded up.
+  static constexpr uint16_t kBounds[] = {563, 688, 813, 938, 1063, 1188, 1375, 1750};
+  size_t i = 0;
+  while (i < std::size(kBounds) && t >= kBounds[i]) i++;
+  return static_cast<Stretch>(i);
+}
+
+namespace {
+
+Result<Tree, ParseError> parse_at(std::span<const uint8_t> data, const Options& options, int nesting) {
   std::string inflated;
   std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
   if (data.size() >= 2 && data[0] == 0x1F && data[1] == 0x8B) {
@@ -1391,7 +1553,7 @@ Result<Tree, ParseError> parse(std::span<const uint8_t> data, const Options& opt
   const XmlNode& root = doc.nodes[0];
   if (root.name != "svg") return Err(ParseError{ParseError::Kind::InvalidSize, {}});
 
-  Parser p{doc, options, {}, {}, {}, {}, {}};
+  Parser p{doc, options, {}, {}, {}, {}, {}, 100, 100, nesting, {}};
   // The size: width and height, else the view box's, else 100 × 100.
   std::vector<double> vb = root.attr("viewBox") ? number_list(*root.attr("viewBox")) : std::vector<double>{};
   bool has_vb = vb.size() == 4;
@@ -1417,6 +1579,12 @@ Result<Tree, ParseError> parse(std::span<const uint8_t> data, const Options& opt
   apply_sheets(doc, p);
   p.build(root);
   return std::move(p.tree);
+}
+
+}  // namespace
+
+Result<Tree, ParseError> parse(std::span<const uint8_t> data, const Options& options) {
+  return parse_at(data, options, 0);
 }
 
 }  // namespace runel::svg
