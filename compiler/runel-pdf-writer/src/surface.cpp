@@ -12,16 +12,21 @@ namespace runel::pdf_writer {
 
 void write_number(std::string& out, float value) {
   if (!std::isfinite(value)) value = 0;
-  double v = std::round(static_cast<double>(value) * 10000.0) / 10000.0;
-  if (v == 0) {
-    out.push_back('0');
-    return;
-  }
+  // A float times 10000 is exact in a double, so rounding it half away from zero by hand gives
+  // what std::round would, without the library calls.
+  double s = static_cast<double>(value) * 10000.0;
   char buf[64];
   // Below 1e11 the ten-thousandths fit an integer exactly: its digits are the fixed notation's,
   // without the cost of formatting a double.
-  if (std::fabs(v) < 1e11) {
-    auto scaled = static_cast<int64_t>(std::llround(v * 10000.0));
+  if (std::fabs(s) < 1e15) {
+    auto scaled = static_cast<int64_t>(s);
+    double rest = s - static_cast<double>(scaled);
+    if (rest >= 0.5) scaled++;
+    if (rest <= -0.5) scaled--;
+    if (scaled == 0) {
+      out.push_back('0');
+      return;
+    }
     uint64_t magnitude = scaled < 0 ? static_cast<uint64_t>(-scaled) : static_cast<uint64_t>(scaled);
     char* end = buf + sizeof(buf);
     char* p = end;
@@ -43,6 +48,7 @@ void write_number(std::string& out, float value) {
     out.append(p, static_cast<size_t>(end - p));
     return;
   }
+  double v = std::round(s) / 10000.0;
   if (v == std::floor(v) && std::fabs(v) < 1e15) {
     auto end = std::to_chars(buf, buf + sizeof(buf), static_cast<int64_t>(v)).ptr;
     out.append(buf, static_cast<size_t>(end - buf));

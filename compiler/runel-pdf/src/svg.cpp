@@ -33,6 +33,10 @@ pw::Color svg_rgb(svg::Rgb c) {
 }
 
 void add_svg_segments(pw::PathBuilder& b, const std::vector<svg::Segment>& segments) {
+  size_t points = 0;
+  for (const svg::Segment& s : segments)
+    points += s.kind == svg::Segment::Kind::Cubic ? 6 : s.kind == svg::Segment::Kind::Close ? 0 : 2;
+  b.reserve(segments.size(), points);
   for (const svg::Segment& s : segments) {
     auto f = [](double v) { return static_cast<float>(v); };
     switch (s.kind) {

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -80,10 +81,19 @@ std::optional<double> take_number(std::string_view& s) {
       i = j;
     }
   }
-  std::string text(s.substr(start, i - start));
-  double v = std::strtod(text.c_str(), nullptr);
+  const char* first = s.data() + start;
+  if (*first == '+') first++;
+  double v = 0;
+  std::from_chars_result r = std::from_chars(first, s.data() + i, v);
   s.remove_prefix(i);
-  if (!std::isfinite(v)) return std::nullopt;
+  // Out of range: too large to be finite, or too small to be anything but zero.
+  if (r.ec == std::errc::result_out_of_range) {
+    std::string_view digits(first, static_cast<size_t>(s.data() - first));
+    size_t e = digits.find_first_of("eE");
+    if (e != std::string_view::npos && e + 1 < digits.size() && digits[e + 1] == '-') return 0.0;
+    return std::nullopt;
+  }
+  if (r.ec != std::errc() || !std::isfinite(v)) return std::nullopt;
   return v;
 }
 
@@ -232,6 +242,9 @@ std::optional<Affine> parse_transform(std::string_view s) {
 struct PathBuilder {
   std::vector<Segment> segs;
   double cx = 0, cy = 0, sx = 0, sy = 0;
+
+  // Room for a rectangle, the commonest shape, without growing.
+  PathBuilder() { segs.reserve(5); }
 
   void move(double x, double y) {
     segs.push_back({Segment::Kind::Move, 0, 0, 0, 0, x, y});
@@ -452,20 +465,24 @@ struct Parser {
   // them; null when they do not load.
   std::unordered_map<uint32_t, std::shared_ptr<const Tree>> nested;
 
-  // The attribute as the element gives it: the style attribute wins over the presentation one.
-  std::optional<std::string> prop(const XmlNode& n, std::string_view key) const {
-    std::optional<std::string> found;
-    if (const std::string* v = n.attr(key)) found = *v;
+  // Every declaration of the element in cascade order, later ones winning: presentation
+  // attributes, the sheets' rules, the style attribute, then the sheets' important rules.
+  template <class F>
+  void each_decl(const XmlNode& n, F&& f) const {
+    const std::string* style = nullptr;
+    for (const auto& [k, v] : n.attrs) {
+      if (k == "style") style = &v;
+      f(std::string_view(k), std::string_view(v));
+    }
     uint32_t id = static_cast<uint32_t>(&n - doc.nodes.data());
     auto from_sheet = [&](const auto& table) {
       if (table.empty()) return;
       auto it = table.find(id);
       if (it == table.end()) return;
-      for (const auto& [k, v] : it->second)
-        if (k == key) found = v;
+      for (const auto& [k, v] : it->second) f(std::string_view(k), std::string_view(v));
     };
     from_sheet(sheet);
-    if (const std::string* style = n.attr("style")) {
+    if (style) {
       std::string_view s = *style;
       while (!s.empty()) {
         size_t semi = s.find(';');
@@ -473,13 +490,20 @@ struct Parser {
         s = semi == std::string_view::npos ? std::string_view() : s.substr(semi + 1);
         size_t colon = decl.find(':');
         if (colon == std::string_view::npos) continue;
-        if (trim(decl.substr(0, colon)) != key) continue;
         std::string_view value = trim(decl.substr(colon + 1));
         if (value.ends_with("!important")) value = trim(value.substr(0, value.size() - 10));
-        found = std::string(value);
+        f(trim(decl.substr(0, colon)), value);
       }
     }
     from_sheet(sheet_important);
+  }
+
+  // The property as the element gives it; nothing when absent or inherited.
+  std::optional<std::string_view> prop(const XmlNode& n, std::string_view key) const {
+    std::optional<std::string_view> found;
+    each_decl(n, [&](std::string_view k, std::string_view v) {
+      if (k == key) found = v;
+    });
     if (found && trim(*found) == "inherit") return std::nullopt;
     return found;
   }
@@ -495,7 +519,7 @@ struct Parser {
   }
 
   double len(const XmlNode& n, std::string_view key, const Style& st, double reference, double fallback = 0) const {
-    std::optional<std::string> v = prop(n, key);
+    std::optional<std::string_view> v = prop(n, key);
     if (!v) return fallback;
     std::optional<Length> l = parse_length(*v);
     return l ? resolve_len(*l, st.font_size, reference) : fallback;
@@ -515,11 +539,10 @@ struct Parser {
         if (it != ids.end()) {
           for (uint32_t c = doc.nodes[it->second].first_child; c != kNoNode; c = doc.nodes[c].next) {
             if (doc.nodes[c].name != "stop") continue;
-            std::optional<std::string> color = prop(doc.nodes[c], "stop-color");
+            std::optional<std::string_view> color = prop(doc.nodes[c], "stop-color");
             auto parsed = parse_color(color ? *color : "black");
             if (!parsed) break;
-            std::optional<std::string> op = prop(doc.nodes[c], "stop-opacity");
-            float alpha = parsed->second * (op ? static_cast<float>(std::clamp(std::atof(op->c_str()), 0.0, 1.0)) : 1.0f);
+            float alpha = parsed->second * opacity_of(prop(doc.nodes[c], "stop-opacity"), 1);
             return Paint{Paint::Kind::Color, parsed->first, alpha};
           }
         }
@@ -535,7 +558,7 @@ struct Parser {
     return inherited;
   }
 
-  static float opacity_of(const std::optional<std::string>& v, float fallback) {
+  static float opacity_of(const std::optional<std::string_view>& v, float fallback) {
     if (!v) return fallback;
     std::string_view s = trim(*v);
     std::optional<double> n = take_number(s);
@@ -544,28 +567,66 @@ struct Parser {
     return static_cast<float>(std::clamp(*n, 0.0, 1.0));
   }
 
+  // The inherited properties, in the order the cascade applies them: font sizes before lengths.
+  enum Inherited : uint8_t {
+    kColor, kFontSize, kFill, kStroke, kFillOpacity, kStrokeOpacity, kFillRule, kClipRule, kStrokeWidth,
+    kStrokeMiterlimit, kStrokeLinecap, kStrokeLinejoin, kStrokeDasharray, kStrokeDashoffset, kFontFamily,
+    kFontWeight, kFontStyle, kFontStretch, kTextAnchor, kLetterSpacing, kWordSpacing, kVisibility,
+    kInheritedCount
+  };
+
   Style cascade(const XmlNode& n, const Style& parent) const {
+    static constexpr std::string_view kNames[] = {
+        "color",          "font-size",        "fill",           "stroke",       "fill-opacity",
+        "stroke-opacity", "fill-rule",        "clip-rule",      "stroke-width", "stroke-miterlimit",
+        "stroke-linecap", "stroke-linejoin",  "stroke-dasharray", "stroke-dashoffset", "font-family",
+        "font-weight",    "font-style",       "font-stretch",   "text-anchor",  "letter-spacing",
+        "word-spacing",   "visibility"};
+    static const std::unordered_map<std::string_view, uint8_t> kIndex = [] {
+      std::unordered_map<std::string_view, uint8_t> m;
+      for (uint8_t i = 0; i < kInheritedCount; i++) m.emplace(kNames[i], i);
+      return m;
+    }();
+    // One pass over the declarations; "inherit" keeps the parent's value.
+    std::optional<std::string_view> d[kInheritedCount];
+    each_decl(n, [&](std::string_view k, std::string_view v) {
+      auto it = kIndex.find(k);
+      if (it == kIndex.end()) return;
+      if (trim(v) == "inherit") {
+        d[it->second].reset();
+      } else {
+        d[it->second] = v;
+      }
+    });
     Style st = parent;
-    if (auto v = prop(n, "color"))
+    auto length = [&](Inherited which, double reference, double fallback) {
+      if (!d[which]) return fallback;
+      std::optional<Length> l = parse_length(*d[which]);
+      return l ? resolve_len(*l, st.font_size, reference) : fallback;
+    };
+    if (auto v = d[kColor])
       if (auto c = parse_color(*v)) st.color = c->first;
-    if (auto v = prop(n, "font-size")) {
+    if (auto v = d[kFontSize]) {
       std::string_view s = trim(*v);
       if (auto l = parse_length(s)) {
         st.font_size = l->unit == Length::Unit::Percent ? l->value / 100 * parent.font_size
                                                         : resolve_len(*l, parent.font_size, parent.font_size);
       }
     }
-    if (auto v = prop(n, "fill")) st.fill = paint(*v, parent.fill);
-    if (auto v = prop(n, "stroke")) st.stroke = paint(*v, parent.stroke);
-    st.fill_opacity = opacity_of(prop(n, "fill-opacity"), st.fill_opacity);
-    st.stroke_opacity = opacity_of(prop(n, "stroke-opacity"), st.stroke_opacity);
-    if (auto v = prop(n, "fill-rule")) st.fill_even_odd = trim(*v) == "evenodd";
-    if (auto v = prop(n, "clip-rule")) st.clip_even_odd = trim(*v) == "evenodd";
-    st.stroke_width = std::max(0.0, len(n, "stroke-width", st, diag(), st.stroke_width));
-    if (auto v = prop(n, "stroke-miterlimit")) st.miter = std::max(1.0, std::atof(v->c_str()));
-    if (auto v = prop(n, "stroke-linecap")) st.cap = *v == "round" ? 1 : *v == "square" ? 2 : 0;
-    if (auto v = prop(n, "stroke-linejoin")) st.join = *v == "round" ? 1 : *v == "bevel" ? 2 : 0;
-    if (auto v = prop(n, "stroke-dasharray")) {
+    if (auto v = d[kFill]) st.fill = paint(*v, parent.fill);
+    if (auto v = d[kStroke]) st.stroke = paint(*v, parent.stroke);
+    st.fill_opacity = opacity_of(d[kFillOpacity], st.fill_opacity);
+    st.stroke_opacity = opacity_of(d[kStrokeOpacity], st.stroke_opacity);
+    if (auto v = d[kFillRule]) st.fill_even_odd = trim(*v) == "evenodd";
+    if (auto v = d[kClipRule]) st.clip_even_odd = trim(*v) == "evenodd";
+    st.stroke_width = std::max(0.0, length(kStrokeWidth, diag(), st.stroke_width));
+    if (auto v = d[kStrokeMiterlimit]) {
+      std::string_view m = *v;
+      if (auto num = take_number(m)) st.miter = std::max(1.0, *num);
+    }
+    if (auto v = d[kStrokeLinecap]) st.cap = *v == "round" ? 1 : *v == "square" ? 2 : 0;
+    if (auto v = d[kStrokeLinejoin]) st.join = *v == "round" ? 1 : *v == "bevel" ? 2 : 0;
+    if (auto v = d[kStrokeDasharray]) {
       st.dash = trim(*v) == "none" ? std::vector<double>{} : number_list(*v);
       bool bad = std::any_of(st.dash.begin(), st.dash.end(), [](double d) { return d < 0; });
       double sum = 0;
@@ -573,9 +634,9 @@ struct Parser {
       if (bad || sum <= 0) st.dash.clear();
       if (st.dash.size() % 2 == 1) st.dash.insert(st.dash.end(), st.dash.begin(), st.dash.end());
     }
-    st.dash_offset = len(n, "stroke-dashoffset", st, diag(), st.dash_offset);
-    if (auto v = prop(n, "font-family")) st.font_family = *v;
-    if (auto v = prop(n, "font-weight")) {
+    st.dash_offset = length(kStrokeDashoffset, diag(), st.dash_offset);
+    if (auto v = d[kFontFamily]) st.font_family = *v;
+    if (auto v = d[kFontWeight]) {
       std::string_view s = trim(*v);
       if (s == "normal") st.font_weight = 400;
       else if (s == "bold") st.font_weight = 700;
@@ -583,21 +644,21 @@ struct Parser {
       else if (s == "lighter") st.font_weight = static_cast<uint16_t>(std::max(100, parent.font_weight - 300));
       else if (auto num = take_number(s)) st.font_weight = static_cast<uint16_t>(std::clamp(*num, 1.0, 1000.0));
     }
-    if (auto v = prop(n, "font-style"))
+    if (auto v = d[kFontStyle])
       st.font_style = *v == "italic" ? FontStyle::Italic : *v == "oblique" ? FontStyle::Oblique : FontStyle::Normal;
-    if (auto v = prop(n, "font-stretch")) {
+    if (auto v = d[kFontStretch]) {
       static constexpr std::string_view names[] = {"ultra-condensed", "extra-condensed", "condensed",
                                                    "semi-condensed",  "normal",          "semi-expanded",
                                                    "expanded",        "extra-expanded",  "ultra-expanded"};
       for (size_t i = 0; i < 9; i++)
         if (trim(*v) == names[i]) st.font_stretch = static_cast<Stretch>(i);
     }
-    if (auto v = prop(n, "text-anchor")) st.anchor = *v == "middle" ? 1 : *v == "end" ? 2 : 0;
-    if (auto v = prop(n, "letter-spacing"))
+    if (auto v = d[kTextAnchor]) st.anchor = *v == "middle" ? 1 : *v == "end" ? 2 : 0;
+    if (auto v = d[kLetterSpacing])
       if (auto l = parse_length(*v)) st.letter_spacing = resolve_len(*l, st.font_size, vw);
-    if (auto v = prop(n, "word-spacing"))
+    if (auto v = d[kWordSpacing])
       if (auto l = parse_length(*v)) st.word_spacing = resolve_len(*l, st.font_size, vw);
-    if (auto v = prop(n, "visibility")) st.visible = trim(*v) == "visible";
+    if (auto v = d[kVisibility]) st.visible = trim(*v) == "visible";
     return st;
   }
 
@@ -632,7 +693,7 @@ struct Parser {
     if (k == "rect") {
       double x = len(n, "x", st, vw), y = len(n, "y", st, vh), w = len(n, "width", st, vw), h = len(n, "height", st, vh);
       if (w <= 0 || h <= 0) return {};
-      std::optional<std::string> rxs = prop(n, "rx"), rys = prop(n, "ry");
+      std::optional<std::string_view> rxs = prop(n, "rx"), rys = prop(n, "ry");
       double rx = rxs ? len(n, "rx", st, vw) : -1, ry = rys ? len(n, "ry", st, vh) : -1;
       if (rx < 0) rx = ry;
       if (ry < 0) ry = rx;
@@ -730,7 +791,7 @@ struct Parser {
   size_t node_count() const { return tree.groups.size() + tree.paths.size() + tree.texts.size() + tree.images.size(); }
 
   std::optional<uint32_t> clip_of(const XmlNode& n, const Style& st, const std::vector<Segment>* bbox_of) {
-    std::optional<std::string> v = prop(n, "clip-path");
+    std::optional<std::string_view> v = prop(n, "clip-path");
     if (!v) return std::nullopt;
     std::string_view s = trim(*v);
     size_t hash = s.find('#'), close = s.find(')');
@@ -1124,7 +1185,7 @@ void Parser::add_text(uint32_t parent, const XmlNode& root, const Style& root_st
     const XmlNode& n = doc.nodes[item.node];
     if (!n.is_text()) {
       Style st = item.node == root_id ? item.style : cascade(n, item.style);
-      std::optional<std::string> display = prop(n, "display");
+      std::optional<std::string_view> display = prop(n, "display");
       if (display && trim(*display) == "none") continue;
       Positions p;
       p.start = chars;
@@ -1132,7 +1193,7 @@ void Parser::add_text(uint32_t parent, const XmlNode& root, const Style& root_st
       p.lists[kY] = length_list(n, "y", st, vh);
       p.lists[kDx] = length_list(n, "dx", st, vw);
       p.lists[kDy] = length_list(n, "dy", st, vh);
-      if (std::optional<std::string> bs = prop(n, "baseline-shift")) {
+      if (std::optional<std::string_view> bs = prop(n, "baseline-shift")) {
         std::string_view b = trim(*bs);
         if (b == "super") p.shift = -st.font_size * 0.4;
         else if (b == "sub") p.shift = st.font_size * 0.2;
@@ -1401,14 +1462,20 @@ void Parser::build(const XmlNode& root) {
   struct Frame {
     uint32_t node;
     uint32_t parent;  // group
-    Style style;
+    uint32_t style;  // the parent's, in `styles`
     int use_depth = 0;
     Affine extra;  // a `use` element's offset, applied to the node it shows
     bool root = false;
   };
   tree.groups.push_back(Group{});
+  // The styles children inherit, one per element with children, shared by its children's frames.
+  std::vector<Style> styles{Style{}};
+  auto keep = [&](const Style& st) {
+    styles.push_back(st);
+    return static_cast<uint32_t>(styles.size() - 1);
+  };
   std::vector<Frame> stack;
-  stack.push_back({static_cast<uint32_t>(&root - doc.nodes.data()), 0, Style{}, 0, {}, true});
+  stack.push_back({static_cast<uint32_t>(&root - doc.nodes.data()), 0, 0, 0, {}, true});
   // `use` elements being expanded, with the stack height at which they end.
   std::vector<std::pair<uint32_t, size_t>> uses;
   while (!stack.empty()) {
@@ -1427,9 +1494,9 @@ void Parser::build(const XmlNode& root) {
         "symbol", "style", "title", "desc", "metadata", "script", "foreignObject"};
     // Symbols show only through `use`.
     if (skipped.count(k) && !(k == "symbol" && f.use_depth > 0)) continue;
-    std::optional<std::string> display = prop(n, "display");
+    std::optional<std::string_view> display = prop(n, "display");
     if (display && trim(*display) == "none") continue;
-    Style st = cascade(n, f.style);
+    Style st = cascade(n, styles[f.style]);
     float opacity = opacity_of(prop(n, "opacity"), 1);
 
     Group g;
@@ -1458,7 +1525,8 @@ void Parser::build(const XmlNode& root) {
         uint32_t id = new_group(oid, std::move(inner));
         std::vector<uint32_t> kids;
         for (uint32_t c = n.first_child; c != kNoNode; c = doc.nodes[c].next) kids.push_back(c);
-        for (size_t i = kids.size(); i-- > 0;) stack.push_back({kids[i], id, st, f.use_depth, {}, false});
+        uint32_t si = keep(st);
+        for (size_t i = kids.size(); i-- > 0;) stack.push_back({kids[i], id, si, f.use_depth, {}, false});
         continue;
       }
       g.transform = view_box(n, tree.width, tree.height);
@@ -1480,7 +1548,7 @@ void Parser::build(const XmlNode& root) {
       uint32_t id = new_group(f.parent, std::move(g));
       active_uses.insert(it->second);
       uses.emplace_back(it->second, stack.size());
-      stack.push_back({it->second, id, st, f.use_depth + 1, {}, false});
+      stack.push_back({it->second, id, keep(st), f.use_depth + 1, {}, false});
       continue;
     }
 
@@ -1496,7 +1564,8 @@ void Parser::build(const XmlNode& root) {
         // A switch shows its first child only.
         if (k == "switch") break;
       }
-      for (size_t i = kids.size(); i-- > 0;) stack.push_back({kids[i], id, st, f.use_depth, {}, false});
+      uint32_t si = keep(st);
+      for (size_t i = kids.size(); i-- > 0;) stack.push_back({kids[i], id, si, f.use_depth, {}, false});
       continue;
     }
 
@@ -1547,7 +1616,10 @@ Result<Tree, ParseError> parse_at(std::span<const uint8_t> data, const Options& 
     text = inflated;
   }
   if (validate_utf8(text).is_err()) return Err(ParseError{ParseError::Kind::NotUtf8, {}});
-  Result<XmlDoc, XmlError> xml = parse_xml(text, kNodeLimit);
+  // Only text, its spans and style sheets read characters.
+  Result<XmlDoc, XmlError> xml = parse_xml(text, kNodeLimit, [](std::string_view name) {
+    return name == "text" || name == "tspan" || name == "style";
+  });
   if (xml.is_err()) return Err(ParseError{ParseError::Kind::Xml, xml.release_error()});
   const XmlDoc& doc = xml.value();
   const XmlNode& root = doc.nodes[0];

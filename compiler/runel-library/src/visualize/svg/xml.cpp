@@ -16,6 +16,7 @@ struct Builder {
   XML_Parser parser = nullptr;
   std::string_view text;
   size_t limit = 0;
+  bool (*reads_text)(std::string_view) = nullptr;
   XmlDoc doc;
   std::vector<uint32_t> open;  // the stack of open elements
   std::optional<XmlError> error;
@@ -65,11 +66,12 @@ struct Builder {
     return true;
   }
 
-  static void split(const XML_Char* full, std::string& ns, std::string& local) {
+  // The namespace and the local name of expat's "uri|local|prefix".
+  static void split(const XML_Char* full, std::string_view& ns, std::string_view& local) {
     std::string_view n(full);
     size_t a = n.find(kSep);
     if (a == std::string_view::npos) {
-      ns.clear();
+      ns = {};
       local = n;
       return;
     }
@@ -78,18 +80,30 @@ struct Builder {
     local = n.substr(a + 1, b == std::string_view::npos ? std::string_view::npos : b - a - 1);
   }
 
+  std::string_view intern(std::string_view ns) {
+    if (ns.empty()) return {};
+    for (const auto& known : doc.namespaces)
+      if (*known == ns) return *known;
+    doc.namespaces.push_back(std::make_unique<std::string>(ns));
+    return *doc.namespaces.back();
+  }
+
   static void on_start(void* data, const XML_Char* name, const XML_Char** atts) {
     auto* b = static_cast<Builder*>(data);
     if (b->error) return;
     if (!b->open.empty() && b->doc.nodes[b->open.back()].is_text()) return;
     XmlNode node;
-    split(name, node.ns, node.name);
-    if (node.name.empty()) node.name = "_";
+    std::string_view ns, local;
+    split(name, ns, local);
+    node.ns = b->intern(ns);
+    node.name = local.empty() ? std::string_view("_") : local;
+    size_t count = 0;
+    while (atts[count] != nullptr) count += 2;
+    node.attrs.reserve(count / 2);
     for (size_t i = 0; atts[i] != nullptr; i += 2) {
-      std::string ans, local;
-      split(atts[i], ans, local);
       // The xlink namespace's href and the plain one mean the same to us.
-      node.attrs.emplace_back(std::move(local), atts[i + 1]);
+      split(atts[i], ns, local);
+      node.attrs.emplace_back(std::string(local), atts[i + 1]);
     }
     uint32_t id = static_cast<uint32_t>(b->doc.nodes.size());
     if (b->add(std::move(node))) b->open.push_back(id);
@@ -104,6 +118,7 @@ struct Builder {
     auto* b = static_cast<Builder*>(data);
     if (b->error || b->open.empty()) return;
     XmlNode& parent = b->doc.nodes[b->open.back()];
+    if (b->reads_text && !b->reads_text(parent.name)) return;
     if (parent.last_child != kNoNode && b->doc.nodes[parent.last_child].is_text()) {
       b->doc.nodes[parent.last_child].text.append(s, static_cast<size_t>(len));
       return;
@@ -126,7 +141,8 @@ std::string name_at(std::string_view text, int64_t at) {
 
 }  // namespace
 
-Result<XmlDoc, XmlError> parse_xml(std::string_view text, size_t node_limit) {
+Result<XmlDoc, XmlError> parse_xml(std::string_view text, size_t node_limit,
+                                   bool (*reads_text)(std::string_view name)) {
   std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(XML_ParserCreateNS("UTF-8", kSep), XML_ParserFree);
   if (!parser) {
     XmlError e;
@@ -137,6 +153,7 @@ Result<XmlDoc, XmlError> parse_xml(std::string_view text, size_t node_limit) {
   b.parser = parser.get();
   b.text = text;
   b.limit = node_limit;
+  b.reads_text = reads_text;
   XML_SetReturnNSTriplet(b.parser, XML_TRUE);
   XML_SetUserData(b.parser, &b);
   XML_SetElementHandler(b.parser, Builder::on_start, Builder::on_end);

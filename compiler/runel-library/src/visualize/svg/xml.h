@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,8 +18,10 @@ namespace runel::svg {
 inline constexpr uint32_t kNoNode = UINT32_MAX;
 
 struct XmlNode {
-  // Text nodes have an empty name and carry their characters in `text`.
-  std::string ns, name, text;
+  // Text nodes have an empty name and carry their characters in `text`. The namespace lives in
+  // the document's list.
+  std::string_view ns;
+  std::string name, text;
   std::vector<std::pair<std::string, std::string>> attrs;  // local names, namespaces dropped
   uint32_t parent = kNoNode, first_child = kNoNode, last_child = kNoNode, next = kNoNode;
 
@@ -31,9 +35,14 @@ struct XmlNode {
 
 struct XmlDoc {
   std::vector<XmlNode> nodes;  // nodes[0] is the root element
+  // The namespaces the nodes name, each once; moving the document keeps them in place.
+  std::vector<std::unique_ptr<std::string>> namespaces;
 };
 
-// Parses UTF-8 XML text; more than `node_limit` nodes stop it with "nodes limit reached".
-Result<XmlDoc, XmlError> parse_xml(std::string_view text, size_t node_limit);
+// Parses UTF-8 XML text; more than `node_limit` nodes stop it with "nodes limit reached". With
+// `reads_text`, characters go only into elements whose local name it accepts; the rest are
+// dropped before they count.
+Result<XmlDoc, XmlError> parse_xml(std::string_view text, size_t node_limit,
+                                   bool (*reads_text)(std::string_view name) = nullptr);
 
 }  // namespace runel::svg

@@ -90,6 +90,8 @@ class Path {
 
 class PathBuilder {
  public:
+  // Room for `verbs` more verbs with `points` more coordinates, for a caller that knows its size.
+  void reserve(size_t verbs, size_t points);
   void move_to(float x, float y);
   void line_to(float x, float y);
   void cubic_to(float x1, float y1, float x2, float y2, float x, float y);
