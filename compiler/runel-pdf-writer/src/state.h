@@ -30,6 +30,15 @@ struct FormRecord {
   std::string content;
 };
 
+struct PatternRecord {
+  bool tiling = false;
+  uint32_t shading = 0;
+  Transform matrix;
+  std::array<float, 4> bbox{};
+  float xstep = 0, ystep = 0;
+  std::string content;
+};
+
 // A font as one document uses it: the glyphs drawn and the text each stands for.
 struct FontUse {
   FontRef font;
@@ -57,6 +66,12 @@ struct Document::State {
   std::vector<ImageRef> images;
   std::unordered_map<const Image*, size_t> image_index;
   std::vector<FormRecord> forms;
+  std::vector<Shading> shadings;
+  // The shadings by their numbers' bytes, for sharing equal ones.
+  std::map<std::string, uint32_t> shading_index;
+  std::vector<PatternRecord> patterns;
+  // Soft masks: a group form and whether its luminosity (else its alpha) masks.
+  std::vector<std::pair<uint32_t, bool>> soft_masks;
   bool gray = false;
   bool srgb = false;
   bool cmyk = false;

@@ -96,6 +96,7 @@ void hex16(std::string& out, uint32_t v) {
 
 std::string& Surface::out() {
   Document::State& st = *m_document->m_state;
+  if (m_pattern) return st.patterns[m_page].content;
   return m_form ? st.forms[m_page].content : st.pages[m_page].content;
 }
 
@@ -120,8 +121,14 @@ void Surface::pop() {
   --m_depth;
 }
 
-void Surface::set_fill(std::optional<Fill> fill) { m_fill = std::move(fill); }
-void Surface::set_stroke(std::optional<Stroke> stroke) { m_stroke = std::move(stroke); }
+void Surface::set_fill(std::optional<Fill> fill, std::optional<PatternId> pattern) {
+  m_fill = std::move(fill);
+  m_fill_pattern = pattern;
+}
+void Surface::set_stroke(std::optional<Stroke> stroke, std::optional<PatternId> pattern) {
+  m_stroke = std::move(stroke);
+  m_stroke_pattern = pattern;
+}
 
 void Surface::write_color(const Color& color, bool stroke) {
   Document::State& st = *m_document->m_state;
@@ -153,6 +160,21 @@ void Surface::write_color(const Color& color, bool stroke) {
   }
 }
 
+void Surface::write_paint(const Color& color, const std::optional<PatternId>& pattern, bool stroke) {
+  if (!pattern) return write_color(color, stroke);
+  fmt::format_to(std::back_inserter(out()), "/Pattern {} /Pt{} {}\n", stroke ? "CS" : "cs", pattern->index,
+                 stroke ? "SCN" : "scn");
+}
+
+void Surface::push_soft_mask(FormId mask, bool luminosity) {
+  std::vector<std::pair<uint32_t, bool>>& masks = m_document->m_state->soft_masks;
+  size_t k = 0;
+  while (k < masks.size() && masks[k] != std::pair{mask.index, luminosity}) k++;
+  if (k == masks.size()) masks.emplace_back(mask.index, luminosity);
+  fmt::format_to(std::back_inserter(out()), "q\n/Sm{} gs\n", k);
+  ++m_depth;
+}
+
 void Surface::write_opacity(float fill, float stroke) {
   if (fill >= 1 && stroke >= 1) return;
   size_t k = m_document->m_state->opacity(fill, stroke);
@@ -164,10 +186,10 @@ void Surface::draw_path(const Path& path) {
   std::string& o = out();
   o.append("q\n");
   write_opacity(m_fill ? m_fill->opacity : 1, m_stroke ? m_stroke->opacity : 1);
-  if (m_fill) write_color(m_fill->paint, false);
+  if (m_fill) write_paint(m_fill->paint, m_fill_pattern, false);
   if (m_stroke) {
     const Stroke& s = *m_stroke;
-    write_color(s.paint, true);
+    write_paint(s.paint, m_stroke_pattern, true);
     op(o, {s.width}, "w");
     fmt::format_to(std::back_inserter(o), "{} J {} j\n", static_cast<int>(s.cap), static_cast<int>(s.join));
     op(o, {s.miter_limit}, "M");
@@ -342,9 +364,9 @@ void Surface::draw_glyphs(float x, float y, std::span<const Glyph> glyphs, const
   o.append("q\n");
   bool stroked = outlined || m_stroke.has_value();
   write_opacity(m_fill ? m_fill->opacity : 1, m_stroke ? m_stroke->opacity : 1);
-  if (m_fill) write_color(m_fill->paint, false);
+  if (m_fill) write_paint(m_fill->paint, m_fill_pattern, false);
   if (m_stroke) {
-    write_color(m_stroke->paint, true);
+    write_paint(m_stroke->paint, m_stroke_pattern, true);
     op(o, {m_stroke->width}, "w");
   }
   o.append("BT\n");

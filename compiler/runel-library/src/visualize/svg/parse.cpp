@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -425,10 +426,36 @@ std::vector<Segment> parse_path_data(std::string_view s) {
 // ---- styles ---------------------------------------------------------------------------------
 
 struct Paint {
-  enum class Kind : uint8_t { None, Color, Current } kind = Kind::None;
+  enum class Kind : uint8_t { None, Color, Current, Server } kind = Kind::None;
   Rgb color;
   float alpha = 1;
+  // A server: the element it names, and the colour painted where the server cannot be (none
+  // when `fallback` is false).
+  uint32_t node = 0;
+  bool fallback = false;
 };
+
+// A box in user space; empty when x1 < x0.
+struct Box {
+  double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+  void add(double x, double y) { x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y); }
+  bool empty() const { return !(x1 >= x0 && y1 >= y0); }
+  double width() const { return x1 - x0; }
+  double height() const { return y1 - y0; }
+};
+
+Box box_of(const std::vector<Segment>& segs) {
+  Box b;
+  for (const Segment& g : segs) {
+    if (g.kind == Segment::Kind::Close) continue;
+    b.add(g.x, g.y);
+    if (g.kind == Segment::Kind::Cubic) b.add(g.x1, g.y1), b.add(g.x2, g.y2);
+  }
+  return b;
+}
+
+// How deep patterns and masks may draw one another.
+constexpr int kMaxServerDepth = 16;
 
 struct Style {
   Paint fill{Paint::Kind::Color, {}, 1};
@@ -449,6 +476,16 @@ struct Style {
   bool visible = true;
 };
 
+// An element waiting in the walk.
+struct Frame {
+  uint32_t node;
+  uint32_t parent;  // group
+  uint32_t style;   // the parent's, in the walk's styles
+  int use_depth = 0;
+  Affine extra;  // a `use` element's offset, applied to the node it shows
+  bool root = false;
+};
+
 struct Parser {
   const XmlDoc& doc;
   const Options& options;
@@ -464,6 +501,12 @@ struct Parser {
   // The trees of SVG data URLs by their image element, parsed once however often `use` shows
   // them; null when they do not load.
   std::unordered_map<uint32_t, std::shared_ptr<const Tree>> nested;
+  // Patterns and masks whose content is being built, and how many.
+  std::unordered_set<uint32_t> active_servers;
+  int server_depth = 0;
+  // Groups whose mask waits for their content's box: the group, its element and the depth of
+  // servers it was built at.
+  std::vector<std::tuple<uint32_t, uint32_t, int>> pending_masks;
 
   // Every declaration of the element in cascade order, later ones winning: presentation
   // attributes, the sheets' rules, the style attribute, then the sheets' important rules.
@@ -532,27 +575,27 @@ struct Parser {
     if (v == "none") return Paint{};
     if (v == "currentColor") return Paint{Paint::Kind::Current, {}, 1};
     if (v.starts_with("url(")) {
-      // Paint servers paint their first stop for now.
       size_t hash = v.find('#'), close = v.find(')');
+      Paint fallback;
+      if (close != std::string_view::npos) {
+        std::string_view rest = trim(v.substr(close + 1));
+        if (!rest.empty()) fallback = paint(rest, inherited);
+      }
       if (hash != std::string_view::npos && close != std::string_view::npos && close > hash) {
         auto it = ids.find(std::string(v.substr(hash + 1, close - hash - 1)));
         if (it != ids.end()) {
-          for (uint32_t c = doc.nodes[it->second].first_child; c != kNoNode; c = doc.nodes[c].next) {
-            if (doc.nodes[c].name != "stop") continue;
-            std::optional<std::string_view> color = prop(doc.nodes[c], "stop-color");
-            auto parsed = parse_color(color ? *color : "black");
-            if (!parsed) break;
-            float alpha = parsed->second * opacity_of(prop(doc.nodes[c], "stop-opacity"), 1);
-            return Paint{Paint::Kind::Color, parsed->first, alpha};
+          const std::string& name = doc.nodes[it->second].name;
+          if (name == "linearGradient" || name == "radialGradient" || name == "pattern") {
+            Paint p = fallback;
+            p.kind = Paint::Kind::Server;
+            p.node = it->second;
+            p.fallback = fallback.kind == Paint::Kind::Color;
+            return p;
           }
         }
       }
-      // A fallback colour after the reference, else nothing.
-      if (close != std::string_view::npos) {
-        std::string_view rest = trim(v.substr(close + 1));
-        if (!rest.empty()) return paint(rest, inherited);
-      }
-      return Paint{};
+      // A missing server paints the fallback colour, else nothing.
+      return fallback;
     }
     if (auto c = parse_color(v)) return Paint{Paint::Kind::Color, c->first, c->second};
     return inherited;
@@ -662,17 +705,40 @@ struct Parser {
     return st;
   }
 
-  std::optional<Fill> fill_of(const Style& st) const {
-    if (st.fill.kind == Paint::Kind::None) return std::nullopt;
-    Rgb c = st.fill.kind == Paint::Kind::Current ? st.color : st.fill.color;
-    return Fill{c, st.fill_opacity * st.fill.alpha, st.fill_even_odd};
+  // What a paint resolves to on an element with the box: nothing, a colour, or a server.
+  struct Resolved {
+    bool paints = false;
+    Rgb color;
+    float alpha = 1;
+    std::optional<Server> server;
+  };
+
+  Resolved resolve(const Paint& p, const Style& st, const Box* box) {
+    switch (p.kind) {
+      case Paint::Kind::None: return {};
+      case Paint::Kind::Color: return {true, p.color, p.alpha, std::nullopt};
+      case Paint::Kind::Current: return {true, st.color, 1, std::nullopt};
+      case Paint::Kind::Server: break;
+    }
+    Resolved r = server(p.node, box);
+    if (!r.paints && p.fallback) return {true, p.color, p.alpha, std::nullopt};
+    return r;
   }
 
-  std::optional<Stroke> stroke_of(const Style& st) const {
-    if (st.stroke.kind == Paint::Kind::None || st.stroke_width <= 0) return std::nullopt;
+  std::optional<Fill> fill_of(const Style& st, const Box* box = nullptr) {
+    Resolved r = resolve(st.fill, st, box);
+    if (!r.paints) return std::nullopt;
+    return Fill{r.color, st.fill_opacity * r.alpha, st.fill_even_odd, r.server};
+  }
+
+  std::optional<Stroke> stroke_of(const Style& st, const Box* box = nullptr) {
+    if (st.stroke_width <= 0) return std::nullopt;
+    Resolved r = resolve(st.stroke, st, box);
+    if (!r.paints) return std::nullopt;
     Stroke s;
-    s.color = st.stroke.kind == Paint::Kind::Current ? st.color : st.stroke.color;
-    s.opacity = st.stroke_opacity * st.stroke.alpha;
+    s.color = r.color;
+    s.opacity = st.stroke_opacity * r.alpha;
+    s.server = r.server;
     s.width = st.stroke_width;
     s.cap = st.cap;
     s.join = st.join;
@@ -680,6 +746,250 @@ struct Parser {
     s.dash = st.dash;
     s.dash_offset = st.dash_offset;
     return s;
+  }
+
+  // The element and the ones its href chain names, of the same family, each once.
+  std::vector<uint32_t> chain(uint32_t node, bool gradients) const {
+    std::vector<uint32_t> out{node};
+    while (out.size() < 32) {
+      const std::string* href = doc.nodes[out.back()].attr("href");
+      if (!href || !href->starts_with("#")) break;
+      auto it = ids.find(href->substr(1));
+      if (it == ids.end() || std::find(out.begin(), out.end(), it->second) != out.end()) break;
+      const std::string& name = doc.nodes[it->second].name;
+      bool gradient = name == "linearGradient" || name == "radialGradient";
+      if (gradients ? !gradient : name != "pattern") break;
+      out.push_back(it->second);
+    }
+    return out;
+  }
+
+  const std::string* chain_attr(const std::vector<uint32_t>& c, std::string_view key) const {
+    for (uint32_t n : c)
+      if (const std::string* v = doc.nodes[n].attr(key)) return v;
+    return nullptr;
+  }
+
+  // A length of a server: a fraction of the box when `bbox`, else against the viewport side.
+  std::optional<double> server_len(const std::string* v, bool bbox, double reference) const {
+    if (!v) return std::nullopt;
+    std::optional<Length> l = parse_length(*v);
+    if (!l) return std::nullopt;
+    if (bbox) return l->unit == Length::Unit::Percent ? l->value / 100 : l->value;
+    return resolve_len(*l, 16, reference);
+  }
+
+  Resolved server(uint32_t node, const Box* box) {
+    const std::string& name = doc.nodes[node].name;
+    if (name == "pattern") return pattern_server(node, box);
+    std::vector<uint32_t> c = chain(node, true);
+    // The stops of the first element in the chain that has any.
+    std::vector<GradientStop> stops;
+    for (uint32_t n : c) {
+      for (uint32_t k = doc.nodes[n].first_child; k != kNoNode; k = doc.nodes[k].next) {
+        const XmlNode& stop = doc.nodes[k];
+        if (stop.name != "stop") continue;
+        if (stops.size() >= 4096) break;
+        float offset = 0;
+        if (std::optional<std::string_view> o = prop(stop, "offset")) offset = opacity_of(o, 0);
+        if (!stops.empty()) offset = std::max(offset, stops.back().offset);
+        std::optional<std::string_view> color = prop(stop, "stop-color");
+        auto parsed = parse_color(color ? *color : "black");
+        if (color && trim(*color) == "currentColor") parsed = std::pair{cascade(stop, Style{}).color, 1.0f};
+        if (!parsed) parsed = std::pair{Rgb{}, 1.0f};
+        float alpha = parsed->second * opacity_of(prop(stop, "stop-opacity"), 1);
+        stops.push_back(GradientStop{offset, parsed->first, alpha});
+      }
+      if (!stops.empty()) break;
+    }
+    if (stops.empty()) return {};
+    if (stops.size() == 1) return {true, stops[0].color, stops[0].opacity, std::nullopt};
+    const std::string* units = chain_attr(c, "gradientUnits");
+    bool bbox = !units || *units != "userSpaceOnUse";
+    Gradient g;
+    g.kind = name == "linearGradient" ? Gradient::Kind::Linear : Gradient::Kind::Radial;
+    if (const std::string* spread = chain_attr(c, "spreadMethod"))
+      g.spread = *spread == "reflect" ? Gradient::Spread::Reflect
+                 : *spread == "repeat" ? Gradient::Spread::Repeat
+                                       : Gradient::Spread::Pad;
+    auto get = [&](std::string_view key, double reference, double fallback) {
+      return server_len(chain_attr(c, key), bbox, reference).value_or(fallback);
+    };
+    if (g.kind == Gradient::Kind::Linear) {
+      g.coords[0] = get("x1", vw, 0);
+      g.coords[1] = get("y1", vh, 0);
+      g.coords[2] = get("x2", vw, bbox ? 1 : vw);
+      g.coords[3] = get("y2", vh, 0);
+    } else {
+      double cx = get("cx", vw, bbox ? 0.5 : vw / 2), cy = get("cy", vh, bbox ? 0.5 : vh / 2);
+      g.coords[0] = cx;
+      g.coords[1] = cy;
+      g.coords[2] = get("r", diag(), bbox ? 0.5 : diag() / 2);
+      g.coords[3] = get("fx", vw, cx);
+      g.coords[4] = get("fy", vh, cy);
+      g.coords[5] = get("fr", diag(), 0);
+      if (!(g.coords[2] > 0)) return {true, stops.back().color, stops.back().opacity, std::nullopt};
+    }
+    if (bbox) {
+      // Without a box (text) the first stop paints; a box without width or height gives the
+      // server nothing to span.
+      if (!box) return {true, g.stops.empty() ? stops[0].color : g.stops[0].color, stops[0].opacity, std::nullopt};
+      if (box->empty() || !(box->width() > 0) || !(box->height() > 0)) return {};
+      g.transform = Affine{box->width(), 0, 0, box->height(), box->x0, box->y0};
+    }
+    if (const std::string* t = chain_attr(c, "gradientTransform"))
+      if (auto m = parse_transform(*t)) g.transform = g.transform.then(*m);
+    g.stops = std::move(stops);
+    Resolved r{true, g.stops[0].color, 1, Server{Server::Kind::Gradient, static_cast<uint32_t>(tree.gradients.size())}};
+    tree.gradients.push_back(std::move(g));
+    return r;
+  }
+
+  Resolved pattern_server(uint32_t node, const Box* box) {
+    if (server_depth >= kMaxServerDepth || active_servers.count(node)) return {};
+    std::vector<uint32_t> c = chain(node, false);
+    const std::string* units = chain_attr(c, "patternUnits");
+    bool bbox = !units || *units != "userSpaceOnUse";
+    const std::string* content_units = chain_attr(c, "patternContentUnits");
+    bool content_bbox = content_units && *content_units == "objectBoundingBox";
+    if ((bbox || content_bbox) && (!box || box->empty() || !(box->width() > 0) || !(box->height() > 0))) return {};
+    double x = server_len(chain_attr(c, "x"), bbox, vw).value_or(0);
+    double y = server_len(chain_attr(c, "y"), bbox, vh).value_or(0);
+    double w = server_len(chain_attr(c, "width"), bbox, vw).value_or(0);
+    double h = server_len(chain_attr(c, "height"), bbox, vh).value_or(0);
+    if (bbox) {
+      x = box->x0 + x * box->width(), y = box->y0 + y * box->height();
+      w *= box->width(), h *= box->height();
+    }
+    if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h)) return {};
+    Pattern pat;
+    pat.width = w;
+    pat.height = h;
+    if (const std::string* t = chain_attr(c, "patternTransform"))
+      if (auto m = parse_transform(*t)) pat.transform = *m;
+    pat.transform = pat.transform.then(Affine{1, 0, 0, 1, x, y});
+    // The content: of the first element in the chain that has any.
+    uint32_t content = node;
+    for (uint32_t n : c) {
+      bool any = false;
+      for (uint32_t k = doc.nodes[n].first_child; k != kNoNode && !any; k = doc.nodes[k].next) any = !doc.nodes[k].is_text();
+      if (any) {
+        content = n;
+        break;
+      }
+    }
+    Group inner;
+    std::vector<double> vb = chain_attr(c, "viewBox") ? number_list(*chain_attr(c, "viewBox")) : std::vector<double>{};
+    if (vb.size() == 4 && vb[2] > 0 && vb[3] > 0) {
+      const std::string* par = chain_attr(c, "preserveAspectRatio");
+      inner.transform = fit(vb[0], vb[1], vb[2], vb[3], par ? std::string_view(*par) : "xMidYMid", w, h);
+    } else if (content_bbox) {
+      inner.transform = Affine{box->width(), 0, 0, box->height(), 0, 0};
+    }
+    pat.group = static_cast<uint32_t>(tree.groups.size());
+    tree.groups.push_back(std::move(inner));
+    uint32_t index = static_cast<uint32_t>(tree.patterns.size());
+    tree.patterns.push_back(pat);
+    active_servers.insert(node);
+    server_depth++;
+    build_children(content, pat.group, cascade(doc.nodes[content], Style{}));
+    server_depth--;
+    active_servers.erase(node);
+    return {true, Rgb{}, 1, Server{Server::Kind::Pattern, index}};
+  }
+
+  // The mask the element names, its content built; nothing without one. A missing mask hides the
+  // element, as an empty one.
+  std::optional<uint32_t> mask_of(const XmlNode& n, const Box* box) {
+    std::optional<std::string_view> v = prop(n, "mask");
+    if (!v) return std::nullopt;
+    std::string_view s = trim(*v);
+    size_t hash = s.find('#'), close = s.find(')');
+    if (!s.starts_with("url(") || hash == std::string_view::npos || close == std::string_view::npos || close < hash)
+      return std::nullopt;
+    auto it = ids.find(std::string(s.substr(hash + 1, close - hash - 1)));
+    Mask mask;
+    mask.group = static_cast<uint32_t>(tree.groups.size());
+    tree.groups.push_back(Group{});
+    auto done = [&] {
+      tree.masks.push_back(mask);
+      return static_cast<uint32_t>(tree.masks.size() - 1);
+    };
+    if (it == ids.end() || doc.nodes[it->second].name != "mask") return done();
+    // A mask drawn inside itself, or too deep, hides what it masks.
+    if (server_depth >= kMaxServerDepth || active_servers.count(it->second)) return done();
+    const XmlNode& m = doc.nodes[it->second];
+    std::optional<std::string_view> type = prop(m, "mask-type");
+    mask.alpha = type && trim(*type) == "alpha";
+    const std::string* units = m.attr("maskUnits");
+    bool bbox = !units || *units != "userSpaceOnUse";
+    const std::string* content_units = m.attr("maskContentUnits");
+    bool content_bbox = content_units && *content_units == "objectBoundingBox";
+    if ((bbox || content_bbox) && (!box || box->empty() || !(box->width() > 0) || !(box->height() > 0)))
+      return done();
+    double x = server_len(m.attr("x"), bbox, vw).value_or(bbox ? -0.1 : -0.1 * vw);
+    double y = server_len(m.attr("y"), bbox, vh).value_or(bbox ? -0.1 : -0.1 * vh);
+    double w = server_len(m.attr("width"), bbox, vw).value_or(bbox ? 1.2 : 1.2 * vw);
+    double h = server_len(m.attr("height"), bbox, vh).value_or(bbox ? 1.2 : 1.2 * vh);
+    if (bbox) {
+      x = box->x0 + x * box->width(), y = box->y0 + y * box->height();
+      w *= box->width(), h *= box->height();
+    }
+    if (!(w > 0) || !(h > 0)) return done();
+    // The region clips the content; the content may sit in box units.
+    Clip region;
+    PathBuilder p;
+    p.move(x, y), p.line(x + w, y), p.line(x + w, y + h), p.line(x, y + h), p.close();
+    region.paths.push_back(Path{std::move(p.segs), Fill{}, std::nullopt});
+    tree.groups[mask.group].clip = push_clip(std::move(region));
+    uint32_t content = static_cast<uint32_t>(tree.groups.size());
+    Group inner;
+    if (content_bbox) inner.transform = Affine{box->width(), 0, 0, box->height(), box->x0, box->y0};
+    tree.groups.push_back(std::move(inner));
+    tree.groups[mask.group].children.push_back({NodeRef::Kind::Group, content});
+    active_servers.insert(it->second);
+    server_depth++;
+    build_children(it->second, content, cascade(m, Style{}));
+    server_depth--;
+    active_servers.erase(it->second);
+    return done();
+  }
+
+  // The box of what a group draws, in its own user space.
+  Box group_box(uint32_t group) const {
+    Box out;
+    struct At {
+      uint32_t group;
+      Affine ctm;
+    };
+    std::vector<At> stack{{group, Affine{}}};
+    auto add = [&](const Affine& m, double x, double y) { out.add(m.a * x + m.c * y + m.e, m.b * x + m.d * y + m.f); };
+    while (!stack.empty()) {
+      At at = stack.back();
+      stack.pop_back();
+      for (const NodeRef& r : tree.groups[at.group].children) {
+        switch (r.kind) {
+          case NodeRef::Kind::Group: stack.push_back({r.index, at.ctm.then(tree.groups[r.index].transform)}); break;
+          case NodeRef::Kind::Path: {
+            Box b = box_of(tree.paths[r.index].segments);
+            if (!b.empty()) add(at.ctm, b.x0, b.y0), add(at.ctm, b.x1, b.y0), add(at.ctm, b.x0, b.y1), add(at.ctm, b.x1, b.y1);
+            break;
+          }
+          case NodeRef::Kind::Image: {
+            const Image& im = tree.images[r.index];
+            add(at.ctm, im.x, im.y), add(at.ctm, im.x + im.width, im.y + im.height);
+            add(at.ctm, im.x + im.width, im.y), add(at.ctm, im.x, im.y + im.height);
+            break;
+          }
+          case NodeRef::Kind::Text: {
+            const TextRun& t = tree.texts[r.index];
+            for (const Glyph& g : t.glyphs) add(at.ctm, g.x, g.y - t.size * 0.8), add(at.ctm, g.x + t.size * 0.6, g.y + t.size * 0.2);
+            break;
+          }
+        }
+      }
+    }
+    return out;
   }
 
   // The outline of a basic shape or path element; empty when it draws nothing.
@@ -847,10 +1157,16 @@ struct Parser {
   }
 
   void add_image(uint32_t parent, const XmlNode& n, const Style& st);
+  // The element's children drawn into `group`, which stays outside the root's tree.
+  void build_children(uint32_t node, uint32_t group, const Style& st);
   void add_nested(uint32_t parent, const XmlNode& n, const Style& st, const Tree& inner);
   void add_text(uint32_t parent, const XmlNode& n, const Style& st);
   std::vector<double> length_list(const XmlNode& n, std::string_view key, const Style& st, double reference) const;
   void build(const XmlNode& root);
+  void walk(std::vector<Frame> stack, std::vector<Style> styles);
+  void mask_later(const XmlNode& n, uint32_t group) {
+    if (prop(n, "mask")) pending_masks.emplace_back(group, static_cast<uint32_t>(&n - doc.nodes.data()), server_depth);
+  }
 };
 
 // ---- data URLs --------------------------------------------------------------------------------
@@ -1458,24 +1774,34 @@ void apply_sheets(const XmlDoc& doc, Parser& p) {
 void Parser::build(const XmlNode& root) {
   for (uint32_t i = 0; i < doc.nodes.size(); i++)
     if (const std::string* id = doc.nodes[i].attr("id")) ids.emplace(*id, i);
-
-  struct Frame {
-    uint32_t node;
-    uint32_t parent;  // group
-    uint32_t style;  // the parent's, in `styles`
-    int use_depth = 0;
-    Affine extra;  // a `use` element's offset, applied to the node it shows
-    bool root = false;
-  };
   tree.groups.push_back(Group{});
-  // The styles children inherit, one per element with children, shared by its children's frames.
-  std::vector<Style> styles{Style{}};
+  walk({{static_cast<uint32_t>(&root - doc.nodes.data()), 0, 0, 0, {}, true}}, {Style{}});
+  // Masks on groups, once their content (and so their box) is known; masks inside masks come
+  // last.
+  while (!pending_masks.empty()) {
+    auto [group, node, depth] = pending_masks.back();
+    pending_masks.pop_back();
+    Box box = group_box(group);
+    server_depth = depth;
+    tree.groups[group].mask = mask_of(doc.nodes[node], &box);
+  }
+  server_depth = 0;
+}
+
+void Parser::build_children(uint32_t node, uint32_t group, const Style& st) {
+  std::vector<Frame> stack;
+  std::vector<uint32_t> kids;
+  for (uint32_t c = doc.nodes[node].first_child; c != kNoNode; c = doc.nodes[c].next)
+    if (!doc.nodes[c].is_text()) kids.push_back(c);
+  for (size_t i = kids.size(); i-- > 0;) stack.push_back({kids[i], group, 0, 0, {}, false});
+  walk(std::move(stack), {st});
+}
+
+void Parser::walk(std::vector<Frame> stack, std::vector<Style> styles) {
   auto keep = [&](const Style& st) {
     styles.push_back(st);
     return static_cast<uint32_t>(styles.size() - 1);
   };
-  std::vector<Frame> stack;
-  stack.push_back({static_cast<uint32_t>(&root - doc.nodes.data()), 0, 0, 0, {}, true});
   // `use` elements being expanded, with the stack height at which they end.
   std::vector<std::pair<uint32_t, size_t>> uses;
   while (!stack.empty()) {
@@ -1546,6 +1872,7 @@ void Parser::build(const XmlNode& root) {
       g.transform = g.transform.then(Affine{1, 0, 0, 1, len(n, "x", st, vw), len(n, "y", st, vh)});
       g.clip = clip_of(n, st, nullptr);
       uint32_t id = new_group(f.parent, std::move(g));
+      mask_later(n, id);
       active_uses.insert(it->second);
       uses.emplace_back(it->second, stack.size());
       stack.push_back({it->second, id, keep(st), f.use_depth + 1, {}, false});
@@ -1557,6 +1884,7 @@ void Parser::build(const XmlNode& root) {
       g.clip = clip_of(n, st, nullptr);
       uint32_t id = f.root ? 0 : new_group(f.parent, std::move(g));
       if (f.root) tree.groups[0] = std::move(g);
+      mask_later(n, id);
       std::vector<uint32_t> kids;
       for (uint32_t c = n.first_child; c != kNoNode; c = doc.nodes[c].next) {
         if (doc.nodes[c].is_text()) continue;
@@ -1573,6 +1901,7 @@ void Parser::build(const XmlNode& root) {
       if (k == "image" && !st.visible) continue;
       g.clip = clip_of(n, st, nullptr);
       uint32_t id = new_group(f.parent, std::move(g));
+      mask_later(n, id);
       if (k == "image") {
         add_image(id, n, st);
       } else {
@@ -1583,12 +1912,14 @@ void Parser::build(const XmlNode& root) {
 
     std::vector<Segment> segs = shape(n, st);
     if (segs.empty() || !st.visible) continue;
-    std::optional<Fill> fill = fill_of(st);
-    std::optional<Stroke> stroke = stroke_of(st);
+    Box box = box_of(segs);
+    std::optional<Fill> fill = fill_of(st, &box);
+    std::optional<Stroke> stroke = stroke_of(st, &box);
     if (!fill && !stroke) continue;
     g.clip = clip_of(n, st, &segs);
+    g.mask = mask_of(n, &box);
     uint32_t parent = f.parent;
-    if (!g.transform.is_identity() || g.opacity != 1 || g.clip) parent = new_group(f.parent, std::move(g));
+    if (!g.transform.is_identity() || g.opacity != 1 || g.clip || g.mask) parent = new_group(f.parent, std::move(g));
     tree.paths.push_back(Path{std::move(segs), fill, stroke});
     tree.groups[parent].children.push_back({NodeRef::Kind::Path, static_cast<uint32_t>(tree.paths.size() - 1)});
   }
@@ -1625,7 +1956,7 @@ Result<Tree, ParseError> parse_at(std::span<const uint8_t> data, const Options& 
   const XmlNode& root = doc.nodes[0];
   if (root.name != "svg") return Err(ParseError{ParseError::Kind::InvalidSize, {}});
 
-  Parser p{doc, options, {}, {}, {}, {}, {}, 100, 100, nesting, {}};
+  Parser p{doc, options, {}, {}, {}, {}, {}, 100, 100, nesting, {}, {}, 0, {}};
   // The size: width and height, else the view box's, else 100 × 100.
   std::vector<double> vb = root.attr("viewBox") ? number_list(*root.attr("viewBox")) : std::vector<double>{};
   bool has_vb = vb.size() == 4;

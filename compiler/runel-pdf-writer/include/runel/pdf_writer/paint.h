@@ -47,6 +47,12 @@ struct Color {
   friend bool operator==(const Color&, const Color&) = default;
 };
 
+// A pattern of one document, a shading's or a tiling's, painted in place of a colour.
+struct PatternId {
+  uint32_t index = 0;
+  friend bool operator==(const PatternId&, const PatternId&) = default;
+};
+
 enum class FillRule : uint8_t { NonZero, EvenOdd };
 enum class LineCap : uint8_t { Butt, Round, Square };
 enum class LineJoin : uint8_t { Miter, Round, Bevel };
