@@ -339,6 +339,68 @@ TEST(SvgImage, AChangedFontFileMissesTheCachedLoad) {
   EXPECT_TRUE(other.value().tree().texts[0].font == *changed);
 }
 
+// The gradient the first path's fill names: its coordinates, transform and stops as text.
+std::string gradient_of(const svg::Tree& tree) {
+  if (tree.paths.empty()) return "no path";
+  const svg::Path& path = tree.paths[0];
+  if (!path.fill && !path.stroke) return "no paint";
+  const std::optional<svg::Server>& server = path.fill ? path.fill->server : path.stroke->server;
+  if (!server) return "colour " + std::to_string(path.fill ? path.fill->color.b : path.stroke->color.b);
+  const svg::Gradient& g = tree.gradients.at(server->index);
+  char buf[256];
+  std::snprintf(buf, sizeof buf, "%g %g %g %g | %g %g %g %g %g %g |", g.coords[0], g.coords[1], g.coords[2], g.coords[3],
+                g.transform.a, g.transform.b, g.transform.c, g.transform.d, g.transform.e, g.transform.f);
+  std::string out = buf;
+  for (const svg::GradientStop& stop : g.stops) {
+    std::snprintf(buf, sizeof buf, " %g:%d", stop.offset, stop.color.b);
+    out += buf;
+  }
+  return out;
+}
+
+TEST(SvgImage, GradientsResolveUnitsChainsAndStops) {
+  Loads l;
+  const std::string stops = "<stop offset=\"0\" stop-color=\"black\"/><stop offset=\"1\" stop-color=\"blue\"/>";
+  const std::string rect = "<rect x=\"10\" y=\"20\" width=\"200\" height=\"100\" fill=\"url(#g)\"/>";
+  struct Case {
+    std::string defs;
+    std::string gradient;
+  };
+  const Case cases[] = {
+      // The box spreads 0 to 1 over the rectangle.
+      {"<linearGradient id=\"g\">" + stops + "</linearGradient>", "0 0 1 0 | 200 0 0 100 10 20 | 0:0 1:255"},
+      {"<linearGradient id=\"g\" gradientUnits=\"userSpaceOnUse\" x1=\"5\" x2=\"50%\">" + stops + "</linearGradient>",
+       "5 0 150 0 | 1 0 0 1 0 0 | 0:0 1:255"},
+      // Attributes from the first in the chain that has them, the stops from the last.
+      {"<linearGradient id=\"g\" href=\"#b\" x2=\"0.5\"/><linearGradient id=\"b\" href=\"#c\" x1=\"0.25\" x2=\"0.75\"/>"
+       "<linearGradient id=\"c\">" + stops + "</linearGradient>",
+       "0.25 0 0.5 0 | 200 0 0 100 10 20 | 0:0 1:255"},
+      // A cycle ends; with no stops anywhere the gradient paints nothing.
+      {"<linearGradient id=\"g\" href=\"#b\"/><linearGradient id=\"b\" href=\"#g\"/>", "no path"},
+      // Offsets never fall back.
+      {"<linearGradient id=\"g\"><stop offset=\"0.6\"/><stop offset=\"0.3\" stop-color=\"blue\"/></linearGradient>",
+       "0 0 1 0 | 200 0 0 100 10 20 | 0.6:0 0.6:255"},
+      {"<linearGradient id=\"g\"><stop offset=\"40%\" stop-color=\"blue\"/></linearGradient>", "colour 255"},
+      {"<radialGradient id=\"g\" fx=\"0.25\">" + stops + "</radialGradient>", "0.5 0.5 0.5 0.25 | 200 0 0 100 10 20 | 0:0 1:255"},
+      // A missing server paints its fallback colour.
+      {"", "colour 255"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.defs);
+    std::string body = c.defs + rect;
+    if (c.defs.empty()) body = "<rect width=\"1\" height=\"1\" fill=\"url(#none) blue\"/>";
+    Result<SvgImage, LoadError> image = l.load(svg("width=\"300\" height=\"200\"", body), {});
+    ASSERT_TRUE(image.is_ok());
+    EXPECT_EQ(gradient_of(image.value().tree()), c.gradient);
+  }
+  // A box without height gives a box-unit gradient nothing to span.
+  Result<SvgImage, LoadError> line = l.load(
+      svg("width=\"300\" height=\"200\"", "<linearGradient id=\"g\">" + stops + "</linearGradient>"
+                                              "<line x2=\"100\" fill=\"none\" stroke=\"url(#g)\" stroke-width=\"4\"/>"), {});
+  ASSERT_TRUE(line.is_ok());
+  EXPECT_EQ(gradient_of(line.value().tree()), "no path");
+}
+
 // Hostile input stays within bounds: the node cap, a bounded `use` and deep nesting.
 TEST(SvgImage, HostileInputIsBounded) {
   Loads l;
@@ -368,6 +430,32 @@ TEST(SvgImage, HostileInputIsBounded) {
 
   std::string numbers = svg("width=\"10\" height=\"10\"", "<path d=\"M 0 0 L 1e300 NaN L 1e999 1 Z\" fill=\"red\"/>");
   EXPECT_TRUE(l.load(numbers, {}).is_ok());
+
+  // Patterns filled with the next, 40 deep, stop 16 down; a mask inside itself and a pattern
+  // filled with itself end; 10,000 stops stay a bounded list.
+  std::string nested;
+  for (int i = 0; i < 40; i++)
+    nested += "<pattern id=\"p" + std::to_string(i) + "\" width=\"4\" height=\"4\" patternUnits=\"userSpaceOnUse\">"
+              "<rect width=\"4\" height=\"4\" fill=\"url(#p" + std::to_string(i + 1) + ") red\"/></pattern>";
+  nested += "<rect width=\"8\" height=\"8\" fill=\"url(#p0)\"/>";
+  Result<SvgImage, LoadError> patterns = l.load(svg("width=\"10\" height=\"10\"", nested), {});
+  ASSERT_TRUE(patterns.is_ok());
+  EXPECT_LE(patterns.value().tree().patterns.size(), 17u);
+  std::string selfish = svg("width=\"10\" height=\"10\"",
+                            "<mask id=\"m\"><rect width=\"5\" height=\"5\" fill=\"white\" mask=\"url(#m)\"/></mask>"
+                            "<g mask=\"url(#m)\"><rect width=\"5\" height=\"5\"/></g>"
+                            "<pattern id=\"q\" width=\"2\" height=\"2\"><rect width=\"1\" height=\"1\" fill=\"url(#q)\"/></pattern>"
+                            "<rect width=\"5\" height=\"5\" fill=\"url(#q)\"/>");
+  Result<SvgImage, LoadError> self = l.load(selfish, {});
+  ASSERT_TRUE(self.is_ok());
+  EXPECT_LE(self.value().tree().masks.size(), 17u);
+  std::string many = "<linearGradient id=\"g\">";
+  for (int i = 0; i < 10000; i++) many += "<stop offset=\"" + std::to_string(i / 10000.0) + "\"/>";
+  many += "</linearGradient><rect width=\"5\" height=\"5\" fill=\"url(#g)\"/>";
+  Result<SvgImage, LoadError> stops = l.load(svg("width=\"10\" height=\"10\"", many), {});
+  ASSERT_TRUE(stops.is_ok());
+  ASSERT_EQ(stops.value().tree().gradients.size(), 1u);
+  EXPECT_LE(stops.value().tree().gradients[0].stops.size(), 4096u);
 }
 
 }  // namespace runel::svg_image_test

@@ -356,6 +356,16 @@ struct SvgDrawer {
         // What the mask does not draw is hidden, as is everything past the depth.
         pw::FormId form = document.add_form(seen.value_or(std::array<float, 4>{0, 0, 0, 0}), true);
         pw::Surface ms = document.form_surface(form);
+        if (seen && !m.alpha) {
+          // The backdrop a luminosity mask starts from, painted: some readers take an empty mask
+          // for none.
+          pw::PathBuilder b;
+          b.rect((*seen)[0], (*seen)[1], (*seen)[2] - (*seen)[0], (*seen)[3] - (*seen)[1]);
+          ms.set_fill(pw::Fill{pw::Color::from(pw::ProcessColor{pw::ProcessColor::Space::Gray, {0, 0, 0, 0}}), 1,
+                               pw::FillRule::NonZero});
+          ms.draw_path(std::move(b).finish());
+          ms.set_fill(std::nullopt);
+        }
         if (seen && depth < kMaxDrawDepth) {
           depth++;
           SourceResult<void> drawn = group(m.group, ms, *seen);

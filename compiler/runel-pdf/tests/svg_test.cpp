@@ -4,6 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "pdf_world.h"
@@ -143,6 +147,145 @@ TEST(PdfSvg, GroupsAndClipsKeepTheStateBalanced) {
     EXPECT_EQ(q, Q) << content;
   }
   EXPECT_THAT(contents[1], HasSubstr("W n"));
+}
+
+// The page rendered at 72 dpi, one pixel per point.
+struct Pixels {
+  int width = 0, height = 0;
+  std::string data;
+
+  explicit Pixels(const std::vector<uint8_t>& pdf) {
+    std::string ppm = run_tool(pdf, "pdftoppm -r 72").output;
+    // P6, the size, the maximum, then the samples.
+    size_t at = 0;
+    std::string fields[4];
+    for (std::string& f : fields) {
+      while (at < ppm.size() && std::isspace(static_cast<unsigned char>(ppm[at]))) at++;
+      while (at < ppm.size() && !std::isspace(static_cast<unsigned char>(ppm[at]))) f += ppm[at++];
+    }
+    if (fields[0] != "P6") return;
+    width = std::atoi(fields[1].c_str());
+    height = std::atoi(fields[2].c_str());
+    data = ppm.substr(at + 1);
+  }
+  // "r g b" of the pixel.
+  std::array<int, 3> at(int x, int y) const {
+    size_t i = (static_cast<size_t>(y) * width + x) * 3;
+    if (x < 0 || y < 0 || x >= width || y >= height || i + 2 >= data.size()) return {-1, -1, -1};
+    return {uint8_t(data[i]), uint8_t(data[i + 1]), uint8_t(data[i + 2])};
+  }
+};
+
+void expect_near(std::array<int, 3> got, std::array<int, 3> want, int tolerance = 3) {
+  for (int i = 0; i < 3; i++) EXPECT_NEAR(got[i], want[i], tolerance) << "channel " << i;
+}
+
+// The document's objects, uncompressed, as text with each run of blanks one space.
+std::string objects(const std::vector<uint8_t>& pdf) {
+  std::string text = run_tool(pdf, "qpdf --qdf --object-streams=disable {} -").output, out;
+  for (char c : text) {
+    bool blank = std::isspace(static_cast<unsigned char>(c));
+    if (blank && !out.empty() && out.back() == ' ') continue;
+    out.push_back(blank ? ' ' : c);
+  }
+  return out;
+}
+
+std::vector<uint8_t> exported_at_points(const std::string& file) {
+  return exported("#set page(width: auto, height: auto, margin: 0pt)\n#image(\"logo.svg\", width: " +
+                      std::to_string(std::stoi(file.substr(file.find("width=\"") + 7))) + "pt)",
+                  file);
+}
+
+TEST(PdfSvg, PaintServersAreShadingsTilingsAndSoftMasks) {
+  std::string art = svg(
+      "width=\"300\" height=\"200\"",
+      "<linearGradient id=\"lg\"><stop offset=\"0\" stop-color=\"red\"/><stop offset=\"1\" stop-color=\"blue\"/></linearGradient>"
+      "<radialGradient id=\"rg\"><stop offset=\"0\" stop-color=\"yellow\"/>"
+      "<stop offset=\"1\" stop-color=\"green\" stop-opacity=\"0.5\"/></radialGradient>"
+      "<pattern id=\"pt\" width=\"10\" height=\"10\" patternUnits=\"userSpaceOnUse\">"
+      "<rect width=\"5\" height=\"5\" fill=\"black\"/></pattern>"
+      "<mask id=\"mk\"><rect width=\"300\" height=\"200\" fill=\"white\"/>"
+      "<rect x=\"200\" y=\"100\" width=\"50\" height=\"50\" fill=\"black\"/></mask>"
+      "<rect width=\"200\" height=\"50\" fill=\"url(#lg)\"/>"
+      "<rect y=\"60\" width=\"100\" height=\"100\" fill=\"url(#rg)\"/>"
+      "<rect x=\"120\" y=\"60\" width=\"60\" height=\"60\" fill=\"url(#pt)\"/>"
+      "<g mask=\"url(#mk)\"><rect x=\"190\" y=\"90\" width=\"100\" height=\"100\" fill=\"orange\"/></g>");
+  std::vector<uint8_t> pdf = exported_at_points(art);
+  EXPECT_EQ(run_tool(pdf, "qpdf --check").status, 0);
+  std::string text = objects(pdf);
+  EXPECT_THAT(text, HasSubstr("/ShadingType 2"));
+  EXPECT_THAT(text, HasSubstr("/ShadingType 3"));
+  EXPECT_THAT(text, HasSubstr("/PatternType 1"));
+  EXPECT_THAT(text, HasSubstr("/SMask"));
+  Pixels px(pdf);
+  ASSERT_EQ(px.width, 300);
+  expect_near(px.at(0, 25), {255, 0, 0});
+  expect_near(px.at(199, 25), {0, 0, 255});
+  // The radial blend: yellow at the centre, half-transparent green in the corner over white.
+  expect_near(px.at(50, 110), {255, 255, 0});
+  expect_near(px.at(99, 61), {127, 191, 127}, 6);
+  // The tiles: black squares on white.
+  expect_near(px.at(122, 62), {0, 0, 0});
+  expect_near(px.at(127, 67), {255, 255, 255});
+  // The mask hides its black square's part of the orange one.
+  expect_near(px.at(195, 95), {255, 165, 0});
+  expect_near(px.at(220, 120), {255, 255, 255});
+  expect_near(px.at(280, 180), {255, 165, 0});
+}
+
+TEST(PdfSvg, SpreadMethodsRepeatTheStopsPastTheEnds) {
+  struct Case {
+    const char* spread;
+    int x;
+    std::array<int, 3> rgb;
+  };
+  // Red to blue over the first 50 of 100 units.
+  const Case cases[] = {
+      {"pad", 75, {0, 0, 255}},     {"reflect", 52, {0, 0, 255}}, {"reflect", 97, {255, 0, 0}},
+      {"repeat", 52, {255, 0, 0}}, {"repeat", 97, {0, 0, 255}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.spread) + " at " + std::to_string(c.x));
+    std::string file = svg("width=\"100\" height=\"10\"",
+                           std::string("<linearGradient id=\"g\" gradientUnits=\"userSpaceOnUse\" x2=\"50\" spreadMethod=\"") +
+                               c.spread + "\"><stop stop-color=\"red\"/><stop offset=\"1\" stop-color=\"blue\"/></linearGradient>"
+                               "<rect width=\"100\" height=\"10\" fill=\"url(#g)\"/>");
+    expect_near(Pixels(exported_at_points(file)).at(c.x, 5), c.rgb, 20);
+  }
+}
+
+TEST(PdfSvg, APatternTurnsWithItsGroup) {
+  std::string file = svg("width=\"100\" height=\"100\"",
+                         "<pattern id=\"p\" width=\"10\" height=\"10\" patternUnits=\"userSpaceOnUse\">"
+                         "<rect width=\"5\" height=\"10\"/></pattern>"
+                         "<g transform=\"rotate(30)\"><rect width=\"100\" height=\"100\" fill=\"url(#p)\"/></g>");
+  std::vector<uint8_t> pdf = exported_at_points(file);
+  EXPECT_EQ(run_tool(pdf, "qpdf --check").status, 0);
+  // The form's space is the image's: the tile's matrix is the group's rotation.
+  std::string text = objects(pdf);
+  EXPECT_THAT(text, ContainsRegex("/Matrix \\[ 0\\.866[0-9]* 0\\.5 -0\\.5 0\\.866[0-9]* 0 0 \\]"));
+  EXPECT_THAT(text, HasSubstr("/XStep 10"));
+  // Along the rotated x axis the stripes alternate every 5 units.
+  Pixels px(pdf);
+  auto along = [&](double t) { return px.at(static_cast<int>(std::lround(t * 0.866 + 30 * -0.5)), static_cast<int>(std::lround(t * 0.5 + 30 * 0.866))); };
+  expect_near(along(42.5), {0, 0, 0}, 40);
+  expect_near(along(47.5), {255, 255, 255}, 40);
+  expect_near(along(52.5), {0, 0, 0}, 40);
+}
+
+TEST(PdfSvg, MasksFadeOrHide) {
+  std::string file = svg("width=\"100\" height=\"20\"",
+                         "<linearGradient id=\"g\"><stop stop-color=\"white\"/><stop offset=\"1\" stop-color=\"black\"/></linearGradient>"
+                         "<mask id=\"fade\" maskContentUnits=\"objectBoundingBox\"><rect width=\"1\" height=\"1\" fill=\"url(#g)\"/></mask>"
+                         "<mask id=\"empty\"/>"
+                         "<rect width=\"100\" height=\"10\" mask=\"url(#fade)\"/>"
+                         "<rect y=\"10\" width=\"100\" height=\"10\" mask=\"url(#empty)\"/>");
+  Pixels px(exported_at_points(file));
+  expect_near(px.at(2, 5), {5, 5, 5}, 8);
+  expect_near(px.at(50, 5), {128, 128, 128}, 20);
+  expect_near(px.at(97, 5), {250, 250, 250}, 8);
+  expect_near(px.at(50, 15), {255, 255, 255});
 }
 
 }  // namespace svg_test
