@@ -401,6 +401,56 @@ TEST(SvgImage, GradientsResolveUnitsChainsAndStops) {
   EXPECT_EQ(gradient_of(line.value().tree()), "no path");
 }
 
+// Each marker beside the first path: "angle@x,y" in whole degrees and units.
+std::string markers_of(const svg::Tree& tree) {
+  std::string out;
+  for (const svg::Group& g : tree.groups) {
+    bool holds = std::any_of(g.children.begin(), g.children.end(), [](const svg::NodeRef& r) { return r.kind == svg::NodeRef::Kind::Path; });
+    if (!holds) continue;
+    for (const svg::NodeRef& r : g.children) {
+      if (r.kind != svg::NodeRef::Kind::Group) continue;
+      const svg::Affine& t = tree.groups[r.index].transform;
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%s%.0f@%.0f,%.0f", out.empty() ? "" : " ", std::atan2(t.b, t.a) * 180 / M_PI + 0.0, t.e, t.f);
+      out += buf;
+    }
+    break;
+  }
+  return out;
+}
+
+TEST(SvgImage, MarkersTurnAlongThePath) {
+  Loads l;
+  struct Case {
+    const char* orient;
+    const char* markers;
+  };
+  // Along +x, then +y: the middle marker takes the bisector.
+  const Case cases[] = {
+      {"auto", "0@0,0 45@10,0 90@10,10"},
+      {"auto-start-reverse", "180@0,0 45@10,0 90@10,10"},
+      {"30", "30@0,0 30@10,0 30@10,10"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.orient);
+    std::string doc = svg("width=\"20\" height=\"20\"",
+                          std::string("<marker id=\"m\" orient=\"") + c.orient +
+                              "\"><path d=\"M0 0 L3 1.5 L0 3 Z\"/></marker>"
+                              "<polyline points=\"0,0 10,0 10,10\" fill=\"none\" stroke=\"black\" marker-start=\"url(#m)\""
+                              " marker-mid=\"url(#m)\" marker-end=\"url(#m)\"/>");
+    Result<SvgImage, LoadError> image = l.load(doc, {});
+    ASSERT_TRUE(image.is_ok());
+    EXPECT_EQ(markers_of(image.value().tree()), c.markers);
+  }
+  // A marker drawn inside itself stops there.
+  std::string self = svg("width=\"20\" height=\"20\"",
+                         "<marker id=\"m\"><path d=\"M0 0 L3 3\" stroke=\"black\" marker-end=\"url(#m)\"/></marker>"
+                         "<path d=\"M0 0 L10 10\" stroke=\"black\" marker-end=\"url(#m)\"/>");
+  Result<SvgImage, LoadError> looped = l.load(self, {});
+  ASSERT_TRUE(looped.is_ok());
+  EXPECT_EQ(looped.value().tree().paths.size(), 2u);
+}
+
 // Hostile input stays within bounds: the node cap, a bounded `use` and deep nesting.
 TEST(SvgImage, HostileInputIsBounded) {
   Loads l;

@@ -474,6 +474,8 @@ struct Style {
   uint8_t anchor = 0;  // start, middle, end
   double letter_spacing = 0, word_spacing = 0;
   bool visible = true;
+  // The marker elements at the start, the middle vertices and the end; kNoNode: none.
+  uint32_t markers[3] = {kNoNode, kNoNode, kNoNode};
 };
 
 // An element waiting in the walk.
@@ -615,7 +617,7 @@ struct Parser {
     kColor, kFontSize, kFill, kStroke, kFillOpacity, kStrokeOpacity, kFillRule, kClipRule, kStrokeWidth,
     kStrokeMiterlimit, kStrokeLinecap, kStrokeLinejoin, kStrokeDasharray, kStrokeDashoffset, kFontFamily,
     kFontWeight, kFontStyle, kFontStretch, kTextAnchor, kLetterSpacing, kWordSpacing, kVisibility,
-    kInheritedCount
+    kMarker, kMarkerStart, kMarkerMid, kMarkerEnd, kInheritedCount
   };
 
   Style cascade(const XmlNode& n, const Style& parent) const {
@@ -624,7 +626,8 @@ struct Parser {
         "stroke-opacity", "fill-rule",        "clip-rule",      "stroke-width", "stroke-miterlimit",
         "stroke-linecap", "stroke-linejoin",  "stroke-dasharray", "stroke-dashoffset", "font-family",
         "font-weight",    "font-style",       "font-stretch",   "text-anchor",  "letter-spacing",
-        "word-spacing",   "visibility"};
+        "word-spacing",   "visibility",       "marker",         "marker-start", "marker-mid",
+        "marker-end"};
     static const std::unordered_map<std::string_view, uint8_t> kIndex = [] {
       std::unordered_map<std::string_view, uint8_t> m;
       for (uint8_t i = 0; i < kInheritedCount; i++) m.emplace(kNames[i], i);
@@ -702,6 +705,17 @@ struct Parser {
     if (auto v = d[kWordSpacing])
       if (auto l = parse_length(*v)) st.word_spacing = resolve_len(*l, st.font_size, vw);
     if (auto v = d[kVisibility]) st.visible = trim(*v) == "visible";
+    auto marker = [&](std::string_view v) {
+      v = trim(v);
+      size_t hash = v.find('#'), close = v.find(')');
+      if (!v.starts_with("url(") || hash == std::string_view::npos || close == std::string_view::npos || close < hash)
+        return kNoNode;
+      auto it = ids.find(std::string(v.substr(hash + 1, close - hash - 1)));
+      return it != ids.end() && doc.nodes[it->second].name == "marker" ? it->second : kNoNode;
+    };
+    if (auto v = d[kMarker]) st.markers[0] = st.markers[1] = st.markers[2] = marker(*v);
+    for (int i = 0; i < 3; i++)
+      if (auto v = d[kMarkerStart + i]) st.markers[i] = marker(*v);
     return st;
   }
 
@@ -1164,6 +1178,7 @@ struct Parser {
   std::vector<double> length_list(const XmlNode& n, std::string_view key, const Style& st, double reference) const;
   void build(const XmlNode& root);
   void walk(std::vector<Frame> stack, std::vector<Style> styles);
+  void add_markers(uint32_t parent, const std::vector<Segment>& segs, const Style& st);
   void mask_later(const XmlNode& n, uint32_t group) {
     if (prop(n, "mask")) pending_masks.emplace_back(group, static_cast<uint32_t>(&n - doc.nodes.data()), server_depth);
   }
@@ -1771,6 +1786,113 @@ void apply_sheets(const XmlDoc& doc, Parser& p) {
 
 // ---- the walk -------------------------------------------------------------------------------
 
+// ---- markers --------------------------------------------------------------------------------
+
+// The markers at the path's vertices: the start marker at the first, the end marker at the last,
+// the middle marker at the rest, each turned along the path when its orient says so.
+void Parser::add_markers(uint32_t parent, const std::vector<Segment>& segs, const Style& st) {
+  struct Vertex {
+    double x, y;
+    double in_angle, out_angle;  // NaN: no segment on that side
+  };
+  std::vector<Vertex> vs;
+  double sx = 0, sy = 0, cx = 0, cy = 0;
+  auto angle = [](double dx, double dy) { return dx == 0 && dy == 0 ? NAN : std::atan2(dy, dx); };
+  for (const Segment& g : segs) {
+    double in = NAN, out = NAN;
+    switch (g.kind) {
+      case Segment::Kind::Move:
+        sx = g.x, sy = g.y;
+        vs.push_back({g.x, g.y, NAN, NAN});
+        cx = g.x, cy = g.y;
+        continue;
+      case Segment::Kind::Line: out = in = angle(g.x - cx, g.y - cy); break;
+      case Segment::Kind::Cubic:
+        out = angle(g.x1 - cx, g.y1 - cy);
+        if (std::isnan(out)) out = angle(g.x2 - cx, g.y2 - cy);
+        in = angle(g.x - g.x2, g.y - g.y2);
+        if (std::isnan(in)) in = angle(g.x - g.x1, g.y - g.y1);
+        break;
+      case Segment::Kind::Close: {
+        out = in = angle(sx - cx, sy - cy);
+        Segment end{Segment::Kind::Line, 0, 0, 0, 0, sx, sy};
+        if (!vs.empty()) vs.back().out_angle = out;
+        vs.push_back({end.x, end.y, in, NAN});
+        cx = sx, cy = sy;
+        continue;
+      }
+    }
+    if (!vs.empty()) vs.back().out_angle = out;
+    vs.push_back({g.x, g.y, in, NAN});
+    cx = g.x, cy = g.y;
+  }
+  for (size_t i = 0; i < vs.size(); i++) {
+    int which = i == 0 ? 0 : i + 1 == vs.size() ? 2 : 1;
+    uint32_t node = st.markers[which];
+    if (node == kNoNode || node_count() > kNodeLimit) continue;
+    if (server_depth >= kMaxServerDepth || active_servers.count(node)) continue;
+    const XmlNode& m = doc.nodes[node];
+    const Vertex& v = vs[i];
+    double a = 0;
+    const std::string* orient = m.attr("orient");
+    std::string_view o = orient ? trim(*orient) : std::string_view("0");
+    if (o == "auto" || o == "auto-start-reverse") {
+      double in = v.in_angle, out = v.out_angle;
+      if (std::isnan(in)) a = std::isnan(out) ? 0 : out;
+      else if (std::isnan(out)) a = in;
+      else {
+        // The bisector of the two directions.
+        double d = out - in;
+        while (d > M_PI) d -= 2 * M_PI;
+        while (d < -M_PI) d += 2 * M_PI;
+        a = in + d / 2;
+      }
+      a *= 180 / M_PI;
+      if (o == "auto-start-reverse" && which == 0) a += 180;
+    } else {
+      std::string_view rest = o;
+      a = take_number(rest).value_or(0);
+    }
+    const std::string* units = m.attr("markerUnits");
+    double scale = units && *units == "userSpaceOnUse" ? 1 : st.stroke_width;
+    double mw = server_len(m.attr("markerWidth"), false, vw).value_or(3);
+    double mh = server_len(m.attr("markerHeight"), false, vh).value_or(3);
+    if (!(mw > 0) || !(mh > 0)) continue;
+    Affine fitted;
+    std::vector<double> vb = m.attr("viewBox") ? number_list(*m.attr("viewBox")) : std::vector<double>{};
+    if (vb.size() == 4 && vb[2] > 0 && vb[3] > 0) {
+      const std::string* par = m.attr("preserveAspectRatio");
+      fitted = fit(vb[0], vb[1], vb[2], vb[3], par ? std::string_view(*par) : "xMidYMid", mw, mh);
+    }
+    double rx = server_len(m.attr("refX"), false, vw).value_or(0), ry = server_len(m.attr("refY"), false, vh).value_or(0);
+    double px = fitted.a * rx + fitted.c * ry + fitted.e, py = fitted.b * rx + fitted.d * ry + fitted.f;
+    double r = a * M_PI / 180;
+    Group outer;
+    outer.transform = Affine{1, 0, 0, 1, v.x, v.y}
+                          .then(Affine{std::cos(r), std::sin(r), -std::sin(r), std::cos(r), 0, 0})
+                          .then(Affine{scale, 0, 0, scale, 0, 0})
+                          .then(Affine{1, 0, 0, 1, -px, -py});
+    // Overflow is hidden unless the marker says otherwise.
+    std::optional<std::string_view> overflow = prop(m, "overflow");
+    if (!overflow || (trim(*overflow) != "visible" && trim(*overflow) != "auto")) {
+      Clip clip;
+      PathBuilder p;
+      p.move(0, 0), p.line(mw, 0), p.line(mw, mh), p.line(0, mh), p.close();
+      clip.paths.push_back(Path{std::move(p.segs), Fill{}, std::nullopt});
+      outer.clip = push_clip(std::move(clip));
+    }
+    uint32_t oid = new_group(parent, std::move(outer));
+    Group inner;
+    inner.transform = fitted;
+    uint32_t iid = new_group(oid, std::move(inner));
+    active_servers.insert(node);
+    server_depth++;
+    build_children(node, iid, cascade(m, Style{}));
+    server_depth--;
+    active_servers.erase(node);
+  }
+}
+
 void Parser::build(const XmlNode& root) {
   for (uint32_t i = 0; i < doc.nodes.size(); i++)
     if (const std::string* id = doc.nodes[i].attr("id")) ids.emplace(*id, i);
@@ -1915,13 +2037,19 @@ void Parser::walk(std::vector<Frame> stack, std::vector<Style> styles) {
     Box box = box_of(segs);
     std::optional<Fill> fill = fill_of(st, &box);
     std::optional<Stroke> stroke = stroke_of(st, &box);
-    if (!fill && !stroke) continue;
+    bool marked = (k == "path" || k == "line" || k == "polyline" || k == "polygon") &&
+                  (st.markers[0] != kNoNode || st.markers[1] != kNoNode || st.markers[2] != kNoNode);
+    if (!fill && !stroke && !marked) continue;
     g.clip = clip_of(n, st, &segs);
     g.mask = mask_of(n, &box);
     uint32_t parent = f.parent;
-    if (!g.transform.is_identity() || g.opacity != 1 || g.clip || g.mask) parent = new_group(f.parent, std::move(g));
-    tree.paths.push_back(Path{std::move(segs), fill, stroke});
-    tree.groups[parent].children.push_back({NodeRef::Kind::Path, static_cast<uint32_t>(tree.paths.size() - 1)});
+    if (!g.transform.is_identity() || g.opacity != 1 || g.clip || g.mask || marked)
+      parent = new_group(f.parent, std::move(g));
+    if (fill || stroke) {
+      tree.paths.push_back(Path{segs, fill, stroke});
+      tree.groups[parent].children.push_back({NodeRef::Kind::Path, static_cast<uint32_t>(tree.paths.size() - 1)});
+    }
+    if (marked) add_markers(parent, segs, st);
   }
 }
 
