@@ -4,8 +4,9 @@
 // the export's writer fonts, so it stays extractable.
 #include <algorithm>
 #include <array>
-#include <deque>
 #include <cmath>
+#include <deque>
+#include <span>
 #include <optional>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "runel/library/text/font/font.h"
 #include "runel/library/text/font/font_variations.h"
 #include "runel/library/visualize/svg.h"
+#include "runel/library/visualize/svg_raster.h"
 #include "runel/library/visualize/svg_tree.h"
 
 namespace runel::pdf_export {
@@ -208,6 +210,32 @@ std::optional<std::array<float, 4>> local_box(const svg::Affine& ctm, const std:
 
 // How deep patterns and masks draw inside one another.
 constexpr int kMaxDrawDepth = 16;
+// Filtered groups are rasterised at four pixels to the unit.
+constexpr double kFilterScale = 4.0;
+
+// A filter's pixels as the writer reads them: RGB samples and the alpha apart.
+class RgbaSource final : public pw::ImageSource {
+ public:
+  explicit RgbaSource(const svg::Rgba& rgba) : m_rgba(rgba) {
+    size_t n = static_cast<size_t>(rgba.width) * rgba.height;
+    m_rgb.resize(n * 3);
+    m_alpha.resize(n);
+    for (size_t i = 0; i < n; i++) {
+      std::copy(&rgba.pixels[i * 4], &rgba.pixels[i * 4] + 3, &m_rgb[i * 3]);
+      m_alpha[i] = rgba.pixels[i * 4 + 3];
+    }
+  }
+  uint32_t width() const override { return m_rgba.width; }
+  uint32_t height() const override { return m_rgba.height; }
+  uint8_t components() const override { return 3; }
+  std::span<const uint8_t> pixels() const override { return m_rgb; }
+  std::optional<std::span<const uint8_t>> alpha() const override { return std::span<const uint8_t>(m_alpha); }
+  std::optional<std::span<const uint8_t>> icc() const override { return std::nullopt; }
+
+ private:
+  const svg::Rgba& m_rgba;
+  std::vector<uint8_t> m_rgb, m_alpha;
+};
 
 // Draws groups of one tree into surfaces of one document; patterns and masks draw their own
 // groups into surfaces of their own through it.
@@ -309,6 +337,20 @@ struct SvgDrawer {
     return {};
   }
 
+  // The group's content with its filter, as an image with alpha over the filter's region.
+  SourceResult<void> filtered(uint32_t id, pw::Surface& surface) {
+    std::optional<svg::Rgba> raster = svg::render_filtered(tree, id, kFilterScale);
+    if (!raster) return {};
+    const svg::Filter& filter = tree.filters[*tree.groups[id].filter];
+    RgbaSource source(*raster);
+    Result<pw::ImageRef, std::string> image = pw::image_from_source(source, true);
+    if (image.is_err()) return {};
+    surface.push_transform(pw::Transform{1, 0, 0, 1, static_cast<float>(filter.x), static_cast<float>(filter.y)});
+    surface.draw_image(image.value(), static_cast<float>(filter.width), static_cast<float>(filter.height));
+    surface.pop();
+    return {};
+  }
+
   // The group `root`, its transform, clip, mask and opacity applied, into `surface`, whose base
   // space sees `box`.
   SourceResult<void> group(uint32_t root, pw::Surface& base, const std::array<float, 4>& box) {
@@ -392,6 +434,12 @@ struct SvgDrawer {
         f.surface = surfaces.size() - 1;
         f.own_surface = true;
         f.rel = svg::Affine{};
+      }
+      if (g.filter) {
+        // The filtered content stands as one image over the filter's region; nothing past it.
+        f.next = g.children.size();
+        SourceResult<void> drawn = filtered(id, *surfaces[f.surface]);
+        if (drawn.is_err()) failure = drawn.release_error();
       }
       stack.push_back(f);
     };

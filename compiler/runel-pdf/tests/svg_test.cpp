@@ -210,7 +210,9 @@ TEST(PdfSvg, PaintServersAreShadingsTilingsAndSoftMasks) {
       "<rect width=\"200\" height=\"50\" fill=\"url(#lg)\"/>"
       "<rect y=\"60\" width=\"100\" height=\"100\" fill=\"url(#rg)\"/>"
       "<rect x=\"120\" y=\"60\" width=\"60\" height=\"60\" fill=\"url(#pt)\"/>"
-      "<g mask=\"url(#mk)\"><rect x=\"190\" y=\"90\" width=\"100\" height=\"100\" fill=\"orange\"/></g>");
+      "<g mask=\"url(#mk)\"><rect x=\"190\" y=\"90\" width=\"100\" height=\"100\" fill=\"orange\"/></g>"
+      "<filter id=\"blur\"><feGaussianBlur stdDeviation=\"3\"/></filter>"
+      "<circle cx=\"250\" cy=\"30\" r=\"15\" fill=\"blue\" filter=\"url(#blur)\"/>");
   std::vector<uint8_t> pdf = exported_at_points(art);
   EXPECT_EQ(run_tool(pdf, "qpdf --check").status, 0);
   std::string text = objects(pdf);
@@ -232,6 +234,52 @@ TEST(PdfSvg, PaintServersAreShadingsTilingsAndSoftMasks) {
   expect_near(px.at(195, 95), {255, 165, 0});
   expect_near(px.at(220, 120), {255, 255, 255});
   expect_near(px.at(280, 180), {255, 165, 0});
+  // The blur is the one image, with its alpha.
+  std::string images = run_tool(pdf, "pdfimages -list").output;
+  EXPECT_EQ(count(images, "image  yes"), 2u) << images;
+  EXPECT_EQ(count(images, " smask "), 1u) << images;
+}
+
+TEST(PdfSvg, FilteredGroupsAreImagesAtFourTimesTheirSize) {
+  std::string file = svg("width=\"200\" height=\"100\"",
+                         "<filter id=\"z\"><feGaussianBlur stdDeviation=\"0\"/></filter>"
+                         "<filter id=\"d\"><feDropShadow dx=\"6\" dy=\"6\" stdDeviation=\"0\" flood-color=\"black\"/></filter>"
+                         "<filter id=\"b\"><feGaussianBlur stdDeviation=\"4\"/></filter>"
+                         "<circle cx=\"30\" cy=\"50\" r=\"20\" fill=\"blue\" filter=\"url(#z)\"/>"
+                         "<rect x=\"130\" y=\"20\" width=\"40\" height=\"40\" fill=\"red\" filter=\"url(#d)\"/>"
+                         "<circle cx=\"90\" cy=\"50\" r=\"20\" fill=\"blue\" filter=\"url(#b)\"/>");
+  std::vector<uint8_t> pdf = exported_at_points(file);
+  EXPECT_EQ(run_tool(pdf, "qpdf --check").status, 0);
+  // Each region is 120 % of a 40-unit box: 48 units, 192 pixels.
+  std::string images = run_tool(pdf, "pdfimages -list").output;
+  EXPECT_EQ(count(images, "image     192   192"), 3u) << images;
+  Pixels px(pdf);
+  // No deviation: the circle's edge stays sharp.
+  expect_near(px.at(30, 31), {0, 0, 255}, 4);
+  expect_near(px.at(30, 29), {255, 255, 255}, 4);
+  // The shadow lies under the square, shifted down and right.
+  expect_near(px.at(150, 40), {255, 0, 0}, 4);
+  expect_near(px.at(168, 64), {0, 0, 0}, 4);
+  expect_near(px.at(134, 24), {255, 0, 0}, 4);
+  // The blur fades the edge.
+  std::array<int, 3> edge = px.at(90, 30);
+  EXPECT_GT(edge[0], 60);
+  EXPECT_LT(edge[0], 230);
+}
+
+TEST(PdfSvg, HostileFiltersStayBounded) {
+  std::string file = svg("width=\"100\" height=\"100\"",
+                         "<filter id=\"huge\" filterUnits=\"userSpaceOnUse\" x=\"-1e6\" y=\"0\" width=\"2e6\" height=\"10\">"
+                         "<feGaussianBlur stdDeviation=\"1e9\"/><feMorphology radius=\"1e9\" operator=\"dilate\"/></filter>"
+                         "<filter id=\"self\"><feImage href=\"#r\"/><feTile/></filter>"
+                         "<rect width=\"10\" height=\"10\" filter=\"url(#huge)\"/>"
+                         "<rect id=\"r\" y=\"20\" width=\"10\" height=\"10\" filter=\"url(#self)\"/>"
+                         "<rect y=\"40\" width=\"10\" height=\"10\" filter=\"url(#missing)\"/>");
+  std::vector<uint8_t> pdf = exported_at_points(file);
+  EXPECT_EQ(run_tool(pdf, "qpdf --check").status, 0);
+  std::string images = run_tool(pdf, "pdfimages -list").output;
+  // The huge region's raster is capped at 4096 pixels a side.
+  EXPECT_THAT(images, ContainsRegex("image +4096 +1 "));
 }
 
 TEST(PdfSvg, SpreadMethodsRepeatTheStopsPastTheEnds) {

@@ -509,6 +509,7 @@ struct Parser {
   // Groups whose mask waits for their content's box: the group, its element and the depth of
   // servers it was built at.
   std::vector<std::tuple<uint32_t, uint32_t, int>> pending_masks;
+  std::vector<std::pair<uint32_t, uint32_t>> pending_filters;
 
   // Every declaration of the element in cascade order, later ones winning: presentation
   // attributes, the sheets' rules, the style attribute, then the sheets' important rules.
@@ -969,6 +970,151 @@ struct Parser {
     return done();
   }
 
+  // The filter the element names, with its region over the box; nothing without one. A missing
+  // filter draws nothing, as a filter with an empty region.
+  std::optional<uint32_t> filter_of(const XmlNode& n, const Box* box) {
+    std::optional<std::string_view> v = prop(n, "filter");
+    if (!v) return std::nullopt;
+    std::string_view s = trim(*v);
+    size_t hash = s.find('#'), close = s.find(')');
+    if (!s.starts_with("url(") || hash == std::string_view::npos || close == std::string_view::npos || close < hash)
+      return std::nullopt;
+    auto it = ids.find(std::string(s.substr(hash + 1, close - hash - 1)));
+    Filter filter;
+    auto done = [&] {
+      tree.filters.push_back(std::move(filter));
+      return static_cast<uint32_t>(tree.filters.size() - 1);
+    };
+    if (it == ids.end() || doc.nodes[it->second].name != "filter") return done();
+    const XmlNode& f = doc.nodes[it->second];
+    const std::string* units = f.attr("filterUnits");
+    bool bbox = !units || *units != "userSpaceOnUse";
+    const std::string* punits = f.attr("primitiveUnits");
+    bool pbbox = punits && *punits == "objectBoundingBox";
+    bool no_box = !box || box->empty() || !(box->width() > 0) || !(box->height() > 0);
+    if ((bbox || pbbox) && no_box) return done();
+    double x = server_len(f.attr("x"), bbox, vw).value_or(bbox ? -0.1 : -0.1 * vw);
+    double y = server_len(f.attr("y"), bbox, vh).value_or(bbox ? -0.1 : -0.1 * vh);
+    double w = server_len(f.attr("width"), bbox, vw).value_or(bbox ? 1.2 : 1.2 * vw);
+    double h = server_len(f.attr("height"), bbox, vh).value_or(bbox ? 1.2 : 1.2 * vh);
+    if (bbox) {
+      x = box->x0 + x * box->width(), y = box->y0 + y * box->height();
+      w *= box->width(), h *= box->height();
+    }
+    if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h)) return done();
+    filter.x = x, filter.y = y, filter.width = w, filter.height = h;
+    double ux = pbbox ? box->width() : 1, uy = pbbox ? box->height() : 1;
+    std::unordered_map<std::string, int32_t> results;
+    auto input = [&](const XmlNode& e, std::string_view key, int32_t previous) -> int32_t {
+      const std::string* in = e.attr(key);
+      if (!in) return previous;
+      if (*in == "SourceGraphic") return kSourceGraphic;
+      if (*in == "SourceAlpha") return kSourceAlpha;
+      auto r = results.find(*in);
+      return r == results.end() ? previous : r->second;
+    };
+    auto numbers = [&](const XmlNode& e, std::string_view key) {
+      const std::string* v = e.attr(key);
+      return v ? number_list(*v) : std::vector<double>{};
+    };
+    for (uint32_t c = f.first_child; c != kNoNode; c = doc.nodes[c].next) {
+      const XmlNode& e = doc.nodes[c];
+      if (e.is_text() || e.name.size() < 3 || !e.name.starts_with("fe")) continue;
+      if (filter.primitives.size() >= 256) break;
+      int32_t previous = filter.primitives.empty() ? kSourceGraphic : static_cast<int32_t>(filter.primitives.size() - 1);
+      FilterPrimitive p;
+      p.in = input(e, "in", previous);
+      p.in2 = input(e, "in2", previous);
+      std::string_view k = e.name;
+      auto pair = [&](std::string_view key, double fallback, double& a, double& b) {
+        std::vector<double> v = numbers(e, key);
+        a = v.empty() ? fallback : v[0];
+        b = v.size() > 1 ? v[1] : a;
+      };
+      auto flood = [&] {
+        std::optional<std::string_view> color = prop(e, "flood-color");
+        auto parsed = parse_color(color ? *color : "black");
+        if (parsed) p.color = parsed->first;
+        p.opacity = (parsed ? parsed->second : 1) * opacity_of(prop(e, "flood-opacity"), 1);
+      };
+      if (k == "feGaussianBlur") {
+        p.kind = FilterPrimitive::Kind::Blur;
+        pair("stdDeviation", 0, p.x, p.y);
+        p.x = std::max(0.0, p.x * ux), p.y = std::max(0.0, p.y * uy);
+      } else if (k == "feOffset") {
+        p.kind = FilterPrimitive::Kind::Offset;
+        p.x = len(e, "dx", Style{}, vw) * ux, p.y = len(e, "dy", Style{}, vh) * uy;
+      } else if (k == "feFlood") {
+        p.kind = FilterPrimitive::Kind::Flood;
+        flood();
+      } else if (k == "feDropShadow") {
+        p.kind = FilterPrimitive::Kind::DropShadow;
+        p.x = len(e, "dx", Style{}, vw, 2) * ux, p.y = len(e, "dy", Style{}, vh, 2) * uy;
+        pair("stdDeviation", 2, p.sx, p.sy);
+        p.sx = std::max(0.0, p.sx * ux), p.sy = std::max(0.0, p.sy * uy);
+        flood();
+      } else if (k == "feBlend") {
+        p.kind = FilterPrimitive::Kind::Blend;
+        const std::string* m = e.attr("mode");
+        static constexpr std::string_view modes[] = {"normal", "multiply", "screen", "darken", "lighten"};
+        for (uint8_t i = 0; i < 5; i++)
+          if (m && *m == modes[i]) p.mode = i;
+      } else if (k == "feComposite") {
+        p.kind = FilterPrimitive::Kind::Composite;
+        const std::string* op = e.attr("operator");
+        static constexpr std::string_view ops[] = {"over", "in", "out", "atop", "xor", "arithmetic"};
+        for (uint8_t i = 0; i < 6; i++)
+          if (op && *op == ops[i]) p.mode = i;
+        for (const char* key : {"k1", "k2", "k3", "k4"}) {
+          std::vector<double> v = numbers(e, key);
+          p.values.push_back(v.empty() ? 0 : v[0]);
+        }
+      } else if (k == "feMerge") {
+        p.kind = FilterPrimitive::Kind::Merge;
+        for (uint32_t m = e.first_child; m != kNoNode; m = doc.nodes[m].next)
+          if (doc.nodes[m].name == "feMergeNode") p.inputs.push_back(input(doc.nodes[m], "in", previous));
+      } else if (k == "feColorMatrix") {
+        p.kind = FilterPrimitive::Kind::ColorMatrix;
+        const std::string* type = e.attr("type");
+        p.mode = !type || *type == "matrix" ? 0 : *type == "saturate" ? 1 : *type == "hueRotate" ? 2 : 3;
+        p.values = numbers(e, "values");
+        if (p.mode == 0 && p.values.size() != 20) p.kind = FilterPrimitive::Kind::PassThrough;
+        if (p.values.empty()) p.values.push_back(p.mode == 1 ? 1 : 0);
+      } else if (k == "feComponentTransfer") {
+        p.kind = FilterPrimitive::Kind::ComponentTransfer;
+        static constexpr std::string_view funcs[] = {"feFuncR", "feFuncG", "feFuncB", "feFuncA"};
+        for (uint32_t m = e.first_child; m != kNoNode; m = doc.nodes[m].next) {
+          const XmlNode& fn = doc.nodes[m];
+          for (int i = 0; i < 4; i++) {
+            if (fn.name != funcs[i]) continue;
+            FilterPrimitive::Transfer& t = p.transfer[i];
+            const std::string* type = fn.attr("type");
+            t.type = !type ? 0 : *type == "table" ? 1 : *type == "discrete" ? 2 : *type == "linear" ? 3 : *type == "gamma" ? 4 : 0;
+            t.table = numbers(fn, "tableValues");
+            if (t.table.size() > 256) t.table.resize(256);
+            auto one = [&](std::string_view key, double fallback) {
+              std::vector<double> v = numbers(fn, key);
+              return v.empty() ? fallback : v[0];
+            };
+            t.slope = one("slope", 1), t.intercept = one("intercept", 0), t.amplitude = one("amplitude", 1);
+            t.exponent = one("exponent", 1), t.offset = one("offset", 0);
+          }
+        }
+      } else if (k == "feMorphology") {
+        p.kind = FilterPrimitive::Kind::Morphology;
+        const std::string* op = e.attr("operator");
+        p.mode = op && *op == "dilate" ? 1 : 0;
+        pair("radius", 0, p.x, p.y);
+        p.x = std::max(0.0, p.x * ux), p.y = std::max(0.0, p.y * uy);
+      }
+      // feTile, feImage and the rest pass their input on: the tile's subregion and referenced
+      // images are not drawn.
+      if (const std::string* result = e.attr("result")) results[*result] = static_cast<int32_t>(filter.primitives.size());
+      filter.primitives.push_back(std::move(p));
+    }
+    return done();
+  }
+
   // The box of what a group draws, in its own user space.
   Box group_box(uint32_t group) const {
     Box out;
@@ -1180,7 +1326,9 @@ struct Parser {
   void walk(std::vector<Frame> stack, std::vector<Style> styles);
   void add_markers(uint32_t parent, const std::vector<Segment>& segs, const Style& st);
   void mask_later(const XmlNode& n, uint32_t group) {
-    if (prop(n, "mask")) pending_masks.emplace_back(group, static_cast<uint32_t>(&n - doc.nodes.data()), server_depth);
+    uint32_t id = static_cast<uint32_t>(&n - doc.nodes.data());
+    if (prop(n, "mask")) pending_masks.emplace_back(group, id, server_depth);
+    if (prop(n, "filter")) pending_filters.emplace_back(group, id);
   }
 };
 
@@ -1908,6 +2056,10 @@ void Parser::build(const XmlNode& root) {
     tree.groups[group].mask = mask_of(doc.nodes[node], &box);
   }
   server_depth = 0;
+  for (auto [group, node] : pending_filters) {
+    Box box = group_box(group);
+    tree.groups[group].filter = filter_of(doc.nodes[node], &box);
+  }
 }
 
 void Parser::build_children(uint32_t node, uint32_t group, const Style& st) {
@@ -2042,8 +2194,9 @@ void Parser::walk(std::vector<Frame> stack, std::vector<Style> styles) {
     if (!fill && !stroke && !marked) continue;
     g.clip = clip_of(n, st, &segs);
     g.mask = mask_of(n, &box);
+    g.filter = filter_of(n, &box);
     uint32_t parent = f.parent;
-    if (!g.transform.is_identity() || g.opacity != 1 || g.clip || g.mask || marked)
+    if (!g.transform.is_identity() || g.opacity != 1 || g.clip || g.mask || g.filter || marked)
       parent = new_group(f.parent, std::move(g));
     if (fill || stroke) {
       tree.paths.push_back(Path{segs, fill, stroke});
@@ -2084,7 +2237,7 @@ Result<Tree, ParseError> parse_at(std::span<const uint8_t> data, const Options& 
   const XmlNode& root = doc.nodes[0];
   if (root.name != "svg") return Err(ParseError{ParseError::Kind::InvalidSize, {}});
 
-  Parser p{doc, options, {}, {}, {}, {}, {}, 100, 100, nesting, {}, {}, 0, {}};
+  Parser p{doc, options, {}, {}, {}, {}, {}, 100, 100, nesting, {}, {}, 0, {}, {}};
   // The size: width and height, else the view box's, else 100 × 100.
   std::vector<double> vb = root.attr("viewBox") ? number_list(*root.attr("viewBox")) : std::vector<double>{};
   bool has_vb = vb.size() == 4;

@@ -96,6 +96,47 @@ struct Mask {
   bool alpha = false;
 };
 
+// One filter primitive. Inputs name the source graphic, its alpha, or an earlier primitive's
+// result by index.
+inline constexpr int32_t kSourceGraphic = -1, kSourceAlpha = -2;
+
+struct FilterPrimitive {
+  enum class Kind : uint8_t {
+    Blur, Offset, Flood, Blend, Composite, Merge, ColorMatrix, ComponentTransfer, DropShadow, Morphology,
+    // Anything else: its first input goes on unchanged.
+    PassThrough,
+  };
+  Kind kind = Kind::PassThrough;
+  int32_t in = kSourceGraphic, in2 = kSourceGraphic;
+  std::vector<int32_t> inputs;  // merge
+  // Blur: the deviations; offset and drop shadow: the shift; morphology: the radii. In user units.
+  double x = 0, y = 0;
+  // Drop shadow: the deviations.
+  double sx = 0, sy = 0;
+  Rgb color;
+  float opacity = 1;
+  // Blend: normal, multiply, screen, darken, lighten; composite: over, in, out, atop, xor,
+  // arithmetic; morphology: erode, dilate; colour matrix: matrix, saturate, hueRotate,
+  // luminanceToAlpha.
+  uint8_t mode = 0;
+  // The colour matrix's twenty values, or arithmetic's k1 to k4.
+  std::vector<double> values;
+  // Component transfer per channel (r, g, b, a): identity, table, discrete, linear, gamma.
+  struct Transfer {
+    uint8_t type = 0;
+    std::vector<double> table;
+    double slope = 1, intercept = 0, amplitude = 1, exponent = 1, offset = 0;
+  };
+  Transfer transfer[4];
+};
+
+// A filter over the region (x, y, width, height) of the filtered group's user space; nothing is
+// drawn outside it.
+struct Filter {
+  double x = 0, y = 0, width = 0, height = 0;
+  std::vector<FilterPrimitive> primitives;
+};
+
 struct Path {
   std::vector<Segment> segments;
   std::optional<Fill> fill;
@@ -136,6 +177,7 @@ struct Group {
   // The paths whose union clips the children, in this group's user space; absent: no clip.
   std::optional<uint32_t> clip;
   std::optional<uint32_t> mask;
+  std::optional<uint32_t> filter;
   std::vector<NodeRef> children;
 };
 
@@ -157,6 +199,7 @@ struct Tree {
   std::vector<Gradient> gradients;
   std::vector<Pattern> patterns;
   std::vector<Mask> masks;
+  std::vector<Filter> filters;
 };
 
 }  // namespace runel::svg
