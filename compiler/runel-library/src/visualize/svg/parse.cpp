@@ -1020,7 +1020,7 @@ struct Parser {
     for (uint32_t c = f.first_child; c != kNoNode; c = doc.nodes[c].next) {
       const XmlNode& e = doc.nodes[c];
       if (e.is_text() || e.name.size() < 3 || !e.name.starts_with("fe")) continue;
-      if (filter.primitives.size() >= 256) break;
+      if (filter.primitives.size() >= 64) break;
       int32_t previous = filter.primitives.empty() ? kSourceGraphic : static_cast<int32_t>(filter.primitives.size() - 1);
       FilterPrimitive p;
       p.in = input(e, "in", previous);

@@ -16,8 +16,9 @@ struct Rgba {
   std::vector<uint8_t> pixels;
 };
 
-// The raster's sides are capped; past them the scale drops.
+// The raster's sides and area are capped; past them the scale drops.
 inline constexpr uint32_t kMaxFilterSide = 4096;
+inline constexpr double kMaxFilterPixels = 2048.0 * 1024.0;
 
 // The children of `group` drawn with its filter over the filter's region, at `scale` pixels per
 // user unit (less when a side would pass the cap); nothing for a group without a filter or with

@@ -310,27 +310,38 @@ float transfer(const FilterPrimitive::Transfer& t, float c) {
   }
 }
 
-Pixels morphology(const Pixels& img, const FilterPrimitive& p, double scale) {
-  // Radii past 32 pixels are taken as 32: the cost grows with them.
-  int rx = static_cast<int>(std::min(32.0, std::round(p.x * scale))), ry = static_cast<int>(std::min(32.0, std::round(p.y * scale)));
+// The minimum (erode) or maximum (dilate) over a window of 2r + 1 along each line: block
+// prefixes and suffixes give every window in two looks, whatever r is. Outside is transparent.
+void window_extreme(std::vector<float>& line, int r, bool dilate, std::vector<float>& pre, std::vector<float>& suf) {
+  int n = static_cast<int>(line.size()), w = 2 * r + 1, m = n + 2 * r;
+  auto pick = [dilate](float a, float b) { return dilate ? std::max(a, b) : std::min(a, b); };
+  pre.assign(static_cast<size_t>(m), 0.0f);
+  suf.assign(static_cast<size_t>(m), 0.0f);
+  auto value = [&](int j) { return j < r || j >= r + n ? 0.0f : line[static_cast<size_t>(j - r)]; };
+  for (int j = 0; j < m; j++) pre[j] = j % w == 0 ? value(j) : pick(pre[j - 1], value(j));
+  for (int j = m - 1; j >= 0; j--) suf[j] = j % w == w - 1 || j == m - 1 ? value(j) : pick(suf[j + 1], value(j));
+  for (int i = 0; i < n; i++) line[static_cast<size_t>(i)] = pick(suf[static_cast<size_t>(i)], pre[static_cast<size_t>(i + 2 * r)]);
+}
+
+Pixels morphology(Pixels img, const FilterPrimitive& p, double scale) {
+  int rx = static_cast<int>(std::min<double>(kMaxFilterSide, std::round(p.x * scale)));
+  int ry = static_cast<int>(std::min<double>(kMaxFilterSide, std::round(p.y * scale)));
   if (rx <= 0 && ry <= 0) return img;
   bool dilate = p.mode == 1;
-  auto pass = [&](const Pixels& in, bool horizontal, int r) {
-    Pixels out(in.w, in.h);
-    for (int y = 0; y < in.h; y++)
-      for (int x = 0; x < in.w; x++)
-        for (int c = 0; c < 4; c++) {
-          float v = dilate ? 0.0f : 1.0f;
-          for (int k = -r; k <= r; k++) {
-            int sx = horizontal ? x + k : x, sy = horizontal ? y : y + k;
-            float s = sx < 0 || sy < 0 || sx >= in.w || sy >= in.h ? 0.0f : const_cast<Pixels&>(in).at(sx, sy)[c];
-            v = dilate ? std::max(v, s) : std::min(v, s);
-          }
-          out.at(x, y)[c] = v;
-        }
-    return out;
-  };
-  return pass(pass(img, true, std::max(rx, 0)), false, std::max(ry, 0));
+  std::vector<float> line, pre, suf;
+  for (int horizontal = 1; horizontal >= 0; horizontal--) {
+    int r = horizontal ? rx : ry;
+    if (r <= 0) continue;
+    int n = horizontal ? img.w : img.h, lines = horizontal ? img.h : img.w;
+    line.resize(static_cast<size_t>(n));
+    for (int l = 0; l < lines; l++)
+      for (int c = 0; c < 4; c++) {
+        for (int i = 0; i < n; i++) line[static_cast<size_t>(i)] = (horizontal ? img.at(i, l) : img.at(l, i))[c];
+        window_extreme(line, r, dilate, pre, suf);
+        for (int i = 0; i < n; i++) (horizontal ? img.at(i, l) : img.at(l, i))[c] = line[static_cast<size_t>(i)];
+      }
+  }
+  return img;
 }
 
 Pixels alpha_of(const Pixels& img) {
@@ -345,7 +356,8 @@ std::optional<Rgba> render_filtered(const Tree& tree, uint32_t group, double sca
   if (group >= tree.groups.size() || !tree.groups[group].filter) return std::nullopt;
   const Filter& filter = tree.filters[*tree.groups[group].filter];
   if (!(filter.width > 0) || !(filter.height > 0)) return std::nullopt;
-  double s = std::min({scale, kMaxFilterSide / filter.width, kMaxFilterSide / filter.height});
+  double s = std::min({scale, kMaxFilterSide / filter.width, kMaxFilterSide / filter.height,
+                       std::sqrt(kMaxFilterPixels / filter.width / filter.height)});
   if (!(s > 0) || !std::isfinite(s)) return std::nullopt;
   int w = std::clamp(static_cast<int>(std::ceil(filter.width * s)), 1, static_cast<int>(kMaxFilterSide));
   int h = std::clamp(static_cast<int>(std::ceil(filter.height * s)), 1, static_cast<int>(kMaxFilterSide));
@@ -371,11 +383,23 @@ std::optional<Rgba> render_filtered(const Tree& tree, uint32_t group, double sca
       px[3] = (v >> 24) / 255.0f;
     }
 
+  // Each result is freed after the last primitive that reads it.
+  std::vector<size_t> last_use(filter.primitives.size());
+  for (size_t i = 0; i < last_use.size(); i++) last_use[i] = i + 1 == last_use.size() ? i + 1 : i;
+  for (size_t i = 0; i < filter.primitives.size(); i++) {
+    const FilterPrimitive& p = filter.primitives[i];
+    auto use = [&](int32_t in) {
+      if (in >= 0 && static_cast<size_t>(in) < i) last_use[static_cast<size_t>(in)] = i;
+    };
+    use(p.in), use(p.in2);
+    for (int32_t in : p.inputs) use(in);
+  }
   std::vector<Pixels> results;
   Pixels source_alpha = alpha_of(source);
   auto input = [&](int32_t in) -> const Pixels& {
     if (in == kSourceAlpha) return source_alpha;
-    if (in >= 0 && static_cast<size_t>(in) < results.size()) return results[static_cast<size_t>(in)];
+    if (in >= 0 && static_cast<size_t>(in) < results.size() && !results[static_cast<size_t>(in)].p.empty())
+      return results[static_cast<size_t>(in)];
     return source;
   };
   for (const FilterPrimitive& p : filter.primitives) {
@@ -406,6 +430,9 @@ std::optional<Rgba> render_filtered(const Tree& tree, uint32_t group, double sca
       case FilterPrimitive::Kind::Morphology: results.push_back(morphology(a, p, s)); break;
       case FilterPrimitive::Kind::PassThrough: results.push_back(a); break;
     }
+    size_t done = results.size() - 1;
+    for (size_t k = 0; k < done; k++)
+      if (last_use[k] <= done) results[k] = Pixels(0, 0);
   }
   const Pixels& last = results.empty() ? source : results.back();
   Rgba out;
