@@ -1,11 +1,11 @@
 // `runel compile` as a user runs it: the program started on files in a fresh folder, its exit
 // status, its standard error and the file it leaves, read back with the PDF tools.
-#include <array>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
