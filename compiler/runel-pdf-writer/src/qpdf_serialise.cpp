@@ -152,6 +152,11 @@ Output write(Input& input) {
     sh.replaceKey("/Extend", extend);
     shadings.push_back(pdf.makeIndirectObject(sh));
   }
+  if (!shadings.empty()) {
+    QOH named = QOH::newDictionary();
+    for (size_t k = 0; k < shadings.size(); ++k) named.replaceKey("/Sh" + std::to_string(k), shadings[k]);
+    resources.replaceKey("/Shading", named);
+  }
   QOH xobjects = QOH::newDictionary();
   for (size_t k = 0; k < input.images.size(); ++k)
     xobjects.replaceKey("/Im" + std::to_string(k), builder.image(input.images[k]));

@@ -166,6 +166,17 @@ void Surface::write_paint(const Color& color, const std::optional<PatternId>& pa
                  stroke ? "SCN" : "scn");
 }
 
+void Surface::fill_shading(const Path& path, FillRule rule, ShadingId shading, const Transform& t, float opacity) {
+  if (path.is_empty()) return;
+  std::string& o = out();
+  o.append("q\n");
+  write_opacity(opacity, 1);
+  write_path(o, path);
+  o.append(rule == FillRule::EvenOdd ? "W* n\n" : "W n\n");
+  op(o, {t.a, t.b, t.c, t.d, t.e, t.f}, "cm");
+  fmt::format_to(std::back_inserter(o), "/Sh{} sh\nQ\n", shading.index);
+}
+
 void Surface::push_soft_mask(FormId mask, bool luminosity) {
   std::vector<std::pair<uint32_t, bool>>& masks = m_document->m_state->soft_masks;
   size_t k = 0;

@@ -6,9 +6,11 @@
 #include <array>
 #include <cmath>
 #include <deque>
+#include <map>
 #include <span>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -245,20 +247,31 @@ struct SvgDrawer {
   pw::Document& document;
   Span span;
   int depth = 0;
+  // Patterns made, by their server (gradients by shading) and matrix: equal ones are shared.
+  std::map<std::tuple<bool, uint32_t, std::array<float, 6>>, pw::PatternId> made;
 
   // A paint server as a writer pattern, for painting in the space `rel` maps to the surface's
   // base; `alpha`: a gradient's opacities as grey.
   SourceResult<std::optional<pw::PatternId>> server(const svg::Server& server, const svg::Affine& rel, bool alpha,
                                                     const std::array<double, 4>& box) {
+    auto key = [](bool tiling, uint32_t index, const pw::Transform& m) {
+      return std::tuple{tiling, index, std::array<float, 6>{m.a, m.b, m.c, m.d, m.e, m.f}};
+    };
     if (server.kind == svg::Server::Kind::Gradient) {
       const svg::Gradient& g = tree.gradients[server.index];
       pw::ShadingId sh = document.add_shading(gradient_shading(g, alpha, box));
-      return std::optional<pw::PatternId>(document.add_shading_pattern(sh, to_writer(rel.then(g.transform))));
+      pw::Transform m = to_writer(rel.then(g.transform));
+      auto [it, fresh] = made.try_emplace(key(false, sh.index, m), pw::PatternId{});
+      if (fresh) it->second = document.add_shading_pattern(sh, m);
+      return std::optional<pw::PatternId>(it->second);
     }
     const svg::Pattern& p = tree.patterns[server.index];
     if (depth >= kMaxDrawDepth) return std::optional<pw::PatternId>();
     std::array<float, 4> cell{0, 0, static_cast<float>(p.width), static_cast<float>(p.height)};
-    pw::PatternId id = document.add_tiling(cell, cell[2], cell[3], to_writer(rel.then(p.transform)));
+    pw::Transform m = to_writer(rel.then(p.transform));
+    if (auto it = made.find(key(true, server.index, m)); it != made.end()) return std::optional<pw::PatternId>(it->second);
+    pw::PatternId id = document.add_tiling(cell, cell[2], cell[3], m);
+    made.emplace(key(true, server.index, m), id);
     pw::Surface surface = document.pattern_surface(id);
     depth++;
     SourceResult<void> drawn = group(p.group, surface, cell);
@@ -276,15 +289,18 @@ struct SvgDrawer {
     std::array<double, 4> box = segments_box(path.segments);
     std::optional<pw::Fill> fill;
     std::optional<pw::PatternId> fill_pattern, stroke_pattern;
+    // A gradient fill is its shading painted inside the path: no pattern object per element.
+    const svg::Gradient* fill_gradient = nullptr;
     bool fill_alpha = false, stroke_alpha = false;
     if (path.fill) {
       fill = pw::Fill{svg_rgb(path.fill->color), path.fill->opacity,
                       path.fill->even_odd ? pw::FillRule::EvenOdd : pw::FillRule::NonZero};
-      if (path.fill->server) {
+      if (path.fill->server && path.fill->server->kind == svg::Server::Kind::Gradient) {
+        fill_gradient = &tree.gradients[path.fill->server->index];
+        fill_alpha = gradient_has_alpha(*fill_gradient);
+      } else if (path.fill->server) {
         fill_pattern = RUNEL_TRY(server(*path.fill->server, rel, false, box));
         if (!fill_pattern) fill.reset();
-        fill_alpha = fill && path.fill->server->kind == svg::Server::Kind::Gradient &&
-                     gradient_has_alpha(tree.gradients[path.fill->server->index]);
       }
     }
     std::optional<pw::Stroke> stroke;
@@ -310,23 +326,32 @@ struct SvgDrawer {
       pw::Surface ms = document.form_surface(form);
       auto white = pw::Color::from(pw::ProcessColor{pw::ProcessColor::Space::Gray, {255, 0, 0, 0}});
       std::optional<pw::Fill> mf;
-      std::optional<pw::PatternId> mfp, msp;
       if (fill) {
-        mf = pw::Fill{white, 1, fill->rule};
-        if (fill_alpha) mfp = RUNEL_TRY(server(*path.fill->server, svg::Affine{}, true, box));
+        if (fill_alpha) {
+          pw::ShadingId grey = document.add_shading(gradient_shading(*fill_gradient, true, box));
+          ms.fill_shading(p, fill->rule, grey, to_writer(fill_gradient->transform));
+        } else {
+          mf = pw::Fill{white, 1, fill->rule};
+        }
       }
       std::optional<pw::Stroke> mst;
+      std::optional<pw::PatternId> msp;
       if (stroke) {
         mst = *stroke;
         mst->paint = white;
         mst->opacity = 1;
         if (stroke_alpha) msp = RUNEL_TRY(server(*path.stroke->server, svg::Affine{}, true, box));
       }
-      ms.set_fill(mf, mfp);
+      ms.set_fill(mf);
       ms.set_stroke(mst, msp);
       ms.draw_path(p);
       ms.finish();
       surface.push_soft_mask(form, true);
+    }
+    if (fill && fill_gradient) {
+      pw::ShadingId sh = document.add_shading(gradient_shading(*fill_gradient, false, box));
+      surface.fill_shading(p, fill->rule, sh, to_writer(fill_gradient->transform), fill->opacity);
+      fill.reset();
     }
     surface.set_fill(fill, fill_pattern);
     surface.set_stroke(stroke, stroke_pattern);
@@ -498,7 +523,7 @@ SourceResult<pw::FormId> svg_form(ExportContext& ec, const svg::Tree& tree, doub
   std::array<float, 4> box{0, 0, static_cast<float>(width), static_cast<float>(height)};
   pw::FormId root = document.add_form(box, false);
   pw::Surface surface = document.form_surface(root);
-  SvgDrawer drawer{ec, tree, document, span};
+  SvgDrawer drawer{ec, tree, document, span, 0, {}};
   SourceResult<void> drawn = drawer.group(0, surface, box);
   surface.finish();
   RUNEL_TRY(std::move(drawn));

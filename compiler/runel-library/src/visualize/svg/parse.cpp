@@ -478,6 +478,14 @@ struct Style {
   uint32_t markers[3] = {kNoNode, kNoNode, kNoNode};
 };
 
+// What a paint resolves to on an element with the box: nothing, a colour, or a server.
+struct Resolved {
+  bool paints = false;
+  Rgb color;
+  float alpha = 1;
+  std::optional<Server> server;
+};
+
 // An element waiting in the walk.
 struct Frame {
   uint32_t node;
@@ -506,6 +514,7 @@ struct Parser {
   // Patterns and masks whose content is being built, and how many.
   std::unordered_set<uint32_t> active_servers;
   int server_depth = 0;
+  std::unordered_map<uint32_t, Resolved> user_space_servers;
   // Groups whose mask waits for their content's box: the group, its element and the depth of
   // servers it was built at.
   std::vector<std::tuple<uint32_t, uint32_t, int>> pending_masks;
@@ -720,13 +729,6 @@ struct Parser {
     return st;
   }
 
-  // What a paint resolves to on an element with the box: nothing, a colour, or a server.
-  struct Resolved {
-    bool paints = false;
-    Rgb color;
-    float alpha = 1;
-    std::optional<Server> server;
-  };
 
   Resolved resolve(const Paint& p, const Style& st, const Box* box) {
     switch (p.kind) {
@@ -795,6 +797,8 @@ struct Parser {
   }
 
   Resolved server(uint32_t node, const Box* box) {
+    // Servers in user space give the same answer on every element: resolved once.
+    if (auto it = user_space_servers.find(node); it != user_space_servers.end()) return it->second;
     const std::string& name = doc.nodes[node].name;
     if (name == "pattern") return pattern_server(node, box);
     std::vector<uint32_t> c = chain(node, true);
@@ -857,6 +861,7 @@ struct Parser {
     g.stops = std::move(stops);
     Resolved r{true, g.stops[0].color, 1, Server{Server::Kind::Gradient, static_cast<uint32_t>(tree.gradients.size())}};
     tree.gradients.push_back(std::move(g));
+    if (!bbox) user_space_servers.emplace(node, r);
     return r;
   }
 
@@ -910,7 +915,9 @@ struct Parser {
     build_children(content, pat.group, cascade(doc.nodes[content], Style{}));
     server_depth--;
     active_servers.erase(node);
-    return {true, Rgb{}, 1, Server{Server::Kind::Pattern, index}};
+    Resolved r{true, Rgb{}, 1, Server{Server::Kind::Pattern, index}};
+    if (!bbox && !content_bbox) user_space_servers.emplace(node, r);
+    return r;
   }
 
   // The mask the element names, its content built; nothing without one. A missing mask hides the
@@ -2237,7 +2244,7 @@ Result<Tree, ParseError> parse_at(std::span<const uint8_t> data, const Options& 
   const XmlNode& root = doc.nodes[0];
   if (root.name != "svg") return Err(ParseError{ParseError::Kind::InvalidSize, {}});
 
-  Parser p{doc, options, {}, {}, {}, {}, {}, 100, 100, nesting, {}, {}, 0, {}, {}};
+  Parser p{doc, options, {}, {}, {}, {}, {}, 100, 100, nesting, {}, {}, 0, {}, {}, {}};
   // The size: width and height, else the view box's, else 100 × 100.
   std::vector<double> vb = root.attr("viewBox") ? number_list(*root.attr("viewBox")) : std::vector<double>{};
   bool has_vb = vb.size() == 4;

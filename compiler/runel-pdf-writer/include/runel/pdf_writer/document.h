@@ -281,6 +281,8 @@ class Surface {
   // A form of the same document placed in the current space; an opacity below 1 applies to the
   // form as a whole (a group form composites its content first).
   void draw_form(FormId form, float opacity = 1);
+  // The path's inside painted with the shading, its space mapped by `t` from the current one.
+  void fill_shading(const Path& path, FillRule rule, ShadingId shading, const Transform& t, float opacity = 1);
   // What follows, until the matching pop, masked by a group form drawn in the current space: by
   // its luminosity, or by its alpha.
   void push_soft_mask(FormId mask, bool luminosity);

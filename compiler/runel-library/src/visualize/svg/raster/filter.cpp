@@ -129,35 +129,41 @@ void draw_children(cairo_t* cr, const Tree& tree, uint32_t root) {
   }
 }
 
-// Three box blurs, each a running sum, approximate the Gaussian; time does not grow with it.
+// Three box blurs, each a running sum, approximate the Gaussian; time does not grow with it. Each
+// line is blurred three times in a buffer padded with transparent pixels, then written back.
 void box_blur(Pixels& img, double sigma, bool horizontal) {
   if (!(sigma > 0)) return;
   int n = horizontal ? img.w : img.h, lines = horizontal ? img.h : img.w;
-  int d = static_cast<int>(std::floor(sigma * 3 * std::sqrt(2 * M_PI) / 4 + 0.5));
+  int d = static_cast<int>(std::floor(std::min(sigma, 1e7) * 3 * std::sqrt(2 * M_PI) / 4 + 0.5));
   d = std::clamp(d, 1, std::max(1, 2 * n));
-  std::vector<float> line(static_cast<size_t>(n) * 4), out(static_cast<size_t>(n) * 4);
-  for (int pass = 0; pass < 3; pass++) {
-    // Odd sizes centre; an even size shifts left, then right, then centres one larger.
-    int size = d % 2 == 1 ? d : pass == 2 ? d + 1 : d;
-    int left = d % 2 == 1 ? d / 2 : pass == 0 ? d / 2 : pass == 1 ? d / 2 - 1 : d / 2;
-    for (int l = 0; l < lines; l++) {
-      for (int i = 0; i < n; i++) {
-        float* px = horizontal ? img.at(i, l) : img.at(l, i);
-        std::copy(px, px + 4, &line[static_cast<size_t>(i) * 4]);
+  int pad = d + 1;
+  std::vector<float> line(static_cast<size_t>(n + 2 * pad) * 4), out(static_cast<size_t>(n) * 4);
+  for (int l = 0; l < lines; l++) {
+    std::fill(line.begin(), line.end(), 0.0f);
+    for (int i = 0; i < n; i++) {
+      const float* px = horizontal ? img.at(i, l) : img.at(l, i);
+      std::copy(px, px + 4, &line[static_cast<size_t>(pad + i) * 4]);
+    }
+    for (int pass = 0; pass < 3; pass++) {
+      // Odd sizes centre; an even size shifts left, then right, then centres one larger.
+      int size = d % 2 == 1 ? d : pass == 2 ? d + 1 : d;
+      int left = d % 2 == 1 ? d / 2 : pass == 0 ? d / 2 : pass == 1 ? d / 2 - 1 : d / 2;
+      float inv = 1.0f / static_cast<float>(size);
+      for (int c = 0; c < 4; c++) {
+        // The window [i - left, i - left + size) in padded indices.
+        const float* v = line.data() + c;
+        double sum = 0;
+        for (int j = pad - left; j < pad - left + size; j++) sum += v[static_cast<size_t>(j) * 4];
+        for (int i = 0; i < n; i++) {
+          out[static_cast<size_t>(i) * 4 + c] = static_cast<float>(sum) * inv;
+          sum += v[static_cast<size_t>(pad + i - left + size) * 4] - v[static_cast<size_t>(pad + i - left) * 4];
+        }
       }
-      double sum[4] = {0, 0, 0, 0};
-      // The window [i - left, i - left + size).
-      auto value = [&](int j, int c) { return j < 0 || j >= n ? 0.0 : static_cast<double>(line[static_cast<size_t>(j) * 4 + c]); };
-      for (int j = -left; j < -left + size; j++)
-        for (int c = 0; c < 4; c++) sum[c] += value(j, c);
-      for (int i = 0; i < n; i++) {
-        for (int c = 0; c < 4; c++) out[static_cast<size_t>(i) * 4 + c] = static_cast<float>(sum[c] / size);
-        for (int c = 0; c < 4; c++) sum[c] += value(i - left + size, c) - value(i - left, c);
-      }
-      for (int i = 0; i < n; i++) {
-        float* px = horizontal ? img.at(i, l) : img.at(l, i);
-        std::copy(&out[static_cast<size_t>(i) * 4], &out[static_cast<size_t>(i) * 4] + 4, px);
-      }
+      std::copy(out.begin(), out.end(), line.begin() + static_cast<ptrdiff_t>(pad) * 4);
+    }
+    for (int i = 0; i < n; i++) {
+      float* px = horizontal ? img.at(i, l) : img.at(l, i);
+      std::copy(&out[static_cast<size_t>(i) * 4], &out[static_cast<size_t>(i) * 4] + 4, px);
     }
   }
 }
@@ -395,9 +401,13 @@ std::optional<Rgba> render_filtered(const Tree& tree, uint32_t group, double sca
     for (int32_t in : p.inputs) use(in);
   }
   std::vector<Pixels> results;
-  Pixels source_alpha = alpha_of(source);
+  // The source's alpha, made when a primitive first reads it.
+  std::optional<Pixels> source_alpha;
   auto input = [&](int32_t in) -> const Pixels& {
-    if (in == kSourceAlpha) return source_alpha;
+    if (in == kSourceAlpha) {
+      if (!source_alpha) source_alpha = alpha_of(source);
+      return *source_alpha;
+    }
     if (in >= 0 && static_cast<size_t>(in) < results.size() && !results[static_cast<size_t>(in)].p.empty())
       return results[static_cast<size_t>(in)];
     return source;
@@ -443,9 +453,9 @@ std::optional<Rgba> render_filtered(const Tree& tree, uint32_t group, double sca
     float a = std::clamp(last.p[i + 3], 0.0f, 1.0f);
     for (int c = 0; c < 3; c++) {
       float v = a > 0 ? std::clamp(last.p[i + c] / a, 0.0f, 1.0f) : 0;
-      out.pixels[i + c] = static_cast<uint8_t>(std::lround(v * 255));
+      out.pixels[i + c] = static_cast<uint8_t>(v * 255 + 0.5f);
     }
-    out.pixels[i + 3] = static_cast<uint8_t>(std::lround(a * 255));
+    out.pixels[i + 3] = static_cast<uint8_t>(a * 255 + 0.5f);
   }
   return out;
 }
