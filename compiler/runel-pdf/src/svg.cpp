@@ -166,11 +166,12 @@ pw::Transform to_writer(const svg::Affine& m) { return svg_affine(m); }
 
 // One draw per line of glyphs: the writer moves the pen by advances, so each line's glyphs get
 // the distances between their positions.
-SourceResult<void> draw_svg_text(ExportContext& ec, const svg::TextRun& run, pw::Surface& surface, Span span) {
+SourceResult<void> draw_svg_text(ExportContext& ec, const svg::TextRun& run, pw::Surface& surface, Span span,
+                                 std::optional<pw::PatternId> pattern = std::nullopt) {
   if (!run.fill || run.glyphs.empty()) return {};
   FontInstance instance = run.font.instantiate(run.font.info().variant, Abs::pt(run.size), FontVariations{});
   pw::FontRef font = RUNEL_TRY(writer_font(ec, instance, span));
-  surface.set_fill(pw::Fill{svg_rgb(run.fill->color), run.fill->opacity, pw::FillRule::NonZero});
+  surface.set_fill(pw::Fill{svg_rgb(run.fill->color), run.fill->opacity, pw::FillRule::NonZero}, pattern);
   surface.set_stroke(std::nullopt);
   size_t start = 0;
   while (start < run.glyphs.size()) {
@@ -494,7 +495,19 @@ struct SvgDrawer {
           break;
         }
         case svg::NodeRef::Kind::Text: {
-          SourceResult<void> drawn = draw_svg_text(ec, tree.texts[child.index], surface, span);
+          // Text paints servers in user space (gradients in box units have given their first stop).
+          const svg::TextRun& run = tree.texts[child.index];
+          std::optional<pw::PatternId> pattern;
+          if (run.fill && run.fill->server) {
+            SourceResult<std::optional<pw::PatternId>> made =
+                server(*run.fill->server, f.rel, false, std::array<double, 4>{0, 0, -1, -1});
+            if (made.is_err()) {
+              failure = made.release_error();
+              break;
+            }
+            pattern = made.value();
+          }
+          SourceResult<void> drawn = draw_svg_text(ec, run, surface, span, pattern);
           if (drawn.is_err()) failure = drawn.release_error();
           break;
         }

@@ -282,6 +282,22 @@ TEST(PdfSvg, HostileFiltersStayBounded) {
   EXPECT_THAT(images, ContainsRegex("image +4096 +1 "));
 }
 
+TEST(PdfSvg, TextPaintsAUserSpaceGradientAndStaysText) {
+  std::string file = svg("width=\"200\" height=\"60\"",
+                         "<linearGradient id=\"g\" gradientUnits=\"userSpaceOnUse\" x2=\"200\"><stop stop-color=\"red\"/>"
+                         "<stop offset=\"1\" stop-color=\"blue\"/></linearGradient>"
+                         "<text x=\"5\" y=\"45\" font-size=\"48\" font-family=\"Libertinus Serif\" fill=\"url(#g)\">MMMM</text>");
+  std::vector<uint8_t> pdf = exported_at_points(file);
+  EXPECT_THAT(run_tool(pdf, "pdftotext").output, HasSubstr("MMMM"));
+  Pixels px(pdf);
+  // The foot of the first and of the last letter's stems.
+  std::array<int, 3> left = px.at(8, 44), right = px.at(160, 44);
+  EXPECT_GT(left[0], 200);
+  EXPECT_LT(left[2], 60);
+  EXPECT_LT(right[0], 100);
+  EXPECT_GT(right[2], 150);
+}
+
 TEST(PdfSvg, SpreadMethodsRepeatTheStopsPastTheEnds) {
   struct Case {
     const char* spread;
