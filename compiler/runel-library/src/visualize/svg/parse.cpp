@@ -515,6 +515,11 @@ struct Parser {
   std::unordered_set<uint32_t> active_servers;
   int server_depth = 0;
   std::unordered_map<uint32_t, Resolved> user_space_servers;
+  // Whether the document's text names these properties at all: most documents never do, and
+  // then no element is asked for them.
+  struct {
+    bool mask = true, filter = true, clip = true;
+  } mentions;
   // Groups whose mask waits for their content's box: the group, its element and the depth of
   // servers it was built at.
   std::vector<std::tuple<uint32_t, uint32_t, int>> pending_masks;
@@ -923,6 +928,7 @@ struct Parser {
   // The mask the element names, its content built; nothing without one. A missing mask hides the
   // element, as an empty one.
   std::optional<uint32_t> mask_of(const XmlNode& n, const Box* box) {
+    if (!mentions.mask) return std::nullopt;
     std::optional<std::string_view> v = prop(n, "mask");
     if (!v) return std::nullopt;
     std::string_view s = trim(*v);
@@ -980,6 +986,7 @@ struct Parser {
   // The filter the element names, with its region over the box; nothing without one. A missing
   // filter draws nothing, as a filter with an empty region.
   std::optional<uint32_t> filter_of(const XmlNode& n, const Box* box) {
+    if (!mentions.filter) return std::nullopt;
     std::optional<std::string_view> v = prop(n, "filter");
     if (!v) return std::nullopt;
     std::string_view s = trim(*v);
@@ -1268,6 +1275,7 @@ struct Parser {
   size_t node_count() const { return tree.groups.size() + tree.paths.size() + tree.texts.size() + tree.images.size(); }
 
   std::optional<uint32_t> clip_of(const XmlNode& n, const Style& st, const std::vector<Segment>* bbox_of) {
+    if (!mentions.clip) return std::nullopt;
     std::optional<std::string_view> v = prop(n, "clip-path");
     if (!v) return std::nullopt;
     std::string_view s = trim(*v);
@@ -1334,8 +1342,8 @@ struct Parser {
   void add_markers(uint32_t parent, const std::vector<Segment>& segs, const Style& st);
   void mask_later(const XmlNode& n, uint32_t group) {
     uint32_t id = static_cast<uint32_t>(&n - doc.nodes.data());
-    if (prop(n, "mask")) pending_masks.emplace_back(group, id, server_depth);
-    if (prop(n, "filter")) pending_filters.emplace_back(group, id);
+    if (mentions.mask && prop(n, "mask")) pending_masks.emplace_back(group, id, server_depth);
+    if (mentions.filter && prop(n, "filter")) pending_filters.emplace_back(group, id);
   }
 };
 
@@ -2205,11 +2213,16 @@ void Parser::walk(std::vector<Frame> stack, std::vector<Style> styles) {
     uint32_t parent = f.parent;
     if (!g.transform.is_identity() || g.opacity != 1 || g.clip || g.mask || g.filter || marked)
       parent = new_group(f.parent, std::move(g));
-    if (fill || stroke) {
-      tree.paths.push_back(Path{segs, fill, stroke});
-      tree.groups[parent].children.push_back({NodeRef::Kind::Path, static_cast<uint32_t>(tree.paths.size() - 1)});
+    if (marked) {
+      if (fill || stroke) {
+        tree.paths.push_back(Path{segs, fill, stroke});
+        tree.groups[parent].children.push_back({NodeRef::Kind::Path, static_cast<uint32_t>(tree.paths.size() - 1)});
+      }
+      add_markers(parent, segs, st);
+      continue;
     }
-    if (marked) add_markers(parent, segs, st);
+    tree.paths.push_back(Path{std::move(segs), std::move(fill), std::move(stroke)});
+    tree.groups[parent].children.push_back({NodeRef::Kind::Path, static_cast<uint32_t>(tree.paths.size() - 1)});
   }
 }
 
@@ -2244,7 +2257,12 @@ Result<Tree, ParseError> parse_at(std::span<const uint8_t> data, const Options& 
   const XmlNode& root = doc.nodes[0];
   if (root.name != "svg") return Err(ParseError{ParseError::Kind::InvalidSize, {}});
 
-  Parser p{doc, options, {}, {}, {}, {}, {}, 100, 100, nesting, {}, {}, 0, {}, {}, {}};
+  Parser p{doc, options, {}, {}, {}, {}, {}, 100, 100, nesting, {}, {}, 0, {}, {}, {}, {}};
+  // Character references could spell a name any way: then every element is asked.
+  bool references = text.find("&#") != std::string_view::npos;
+  p.mentions.mask = references || text.find("mask") != std::string_view::npos;
+  p.mentions.filter = references || text.find("filter") != std::string_view::npos;
+  p.mentions.clip = references || text.find("clip-path") != std::string_view::npos;
   // The size: width and height, else the view box's, else 100 × 100.
   std::vector<double> vb = root.attr("viewBox") ? number_list(*root.attr("viewBox")) : std::vector<double>{};
   bool has_vb = vb.size() == 4;
