@@ -60,6 +60,8 @@ PARTS = [
     ("runel-regex", ["runel-library-base"], ["text/regex", "text/regex_syntax"]),
     # Above the library: the curve's queries and the shapes' boxes, on cairo.
     ("runel-curve-geometry", [CORE_NAME], ["visualize/curve_geometry", "visualize/shape_bbox"]),
+    # Filtered SVG groups as pixels, on cairo.
+    ("runel-svg-raster", [CORE_NAME], ["visualize/svg/raster/*", "visualize/svg_raster"]),
 ]
 CORE = CORE_NAME
 

@@ -17,6 +17,7 @@ struct Builder {
   XML_Parser parser = nullptr;
   std::string_view text;
   size_t limit = 0;
+  bool (*reads_text)(std::string_view) = nullptr;
   XmlDoc doc;
   std::vector<uint32_t> open;  // the stack of open elements
   std::optional<XmlReadError> error;
@@ -125,6 +126,7 @@ struct Builder {
     auto* b = static_cast<Builder*>(data);
     if (b->error || b->open.empty()) return;
     XmlNode& parent = b->doc.nodes[b->open.back()];
+    if (b->reads_text && !b->reads_text(parent.name)) return;
     if (parent.last_child != kNoNode && b->doc.nodes[parent.last_child].is_text()) {
       b->doc.nodes[parent.last_child].text.append(s, static_cast<size_t>(len));
       return;
@@ -159,6 +161,7 @@ Result<XmlDoc, XmlReadError> read_xml(std::string_view text, const XmlOptions& o
   b.parser = parser.get();
   b.text = text;
   b.limit = options.node_limit;
+  b.reads_text = options.reads_text;
   XML_SetReturnNSTriplet(b.parser, XML_TRUE);
   XML_SetUserData(b.parser, &b);
   XML_SetElementHandler(b.parser, Builder::on_start, Builder::on_end);

@@ -383,6 +383,31 @@ Result<std::vector<uint8_t>, WriterError> Document::finish() && {
   for (const EmbeddedPdfRef& pdf : state.pdfs) input.pdfs.push_back({pdf->data.data(), pdf->data.size(), pdf->owner});
   for (const PdfPageRecord& r : state.pdf_pages)
     input.pdf_pages.push_back({static_cast<uint32_t>(r.document), r.page, r.visible, r.rotation, r.location});
+  for (const Shading& shading : state.shadings) {
+    serial::Shading& out = input.shadings.emplace_back();
+    out.type = shading.kind == Shading::Kind::Axial ? 2 : 3;
+    out.gray = shading.gray;
+    out.extend = shading.extend;
+    out.coords = shading.coords;
+    for (const GradientStop& stop : shading.stops) out.stops.emplace_back(stop.offset, stop.color);
+  }
+  for (PatternRecord& record : state.patterns) {
+    serial::Pattern& pattern = input.patterns.emplace_back();
+    pattern.tiling = record.tiling;
+    pattern.shading = record.shading;
+    const Transform& m = record.matrix;
+    pattern.matrix = {m.a, m.b, m.c, m.d, m.e, m.f};
+    pattern.bbox = record.bbox;
+    pattern.xstep = record.xstep;
+    pattern.ystep = record.ystep;
+    pattern.content = std::move(record.content);
+    if (!deflate || !pattern.tiling) continue;
+    Deflated packed = deflated(pattern.content);
+    if (!*packed) continue;
+    pattern.content = **packed;
+    pattern.deflated = true;
+  }
+  for (auto [form, luminosity] : state.soft_masks) input.soft_masks.push_back({form, luminosity});
   for (PageRecord& record : state.pages) {
     serial::Page& page = input.pages.emplace_back(plain_page(record));
     if (!deflate) continue;

@@ -14,6 +14,11 @@ Path Path::transformed(const Transform& t) const {
   return out;
 }
 
+void PathBuilder::reserve(size_t verbs, size_t points) {
+  m_path.m_verbs.reserve(m_path.m_verbs.size() + verbs);
+  m_path.m_points.reserve(m_path.m_points.size() + points);
+}
+
 void PathBuilder::move_to(float x, float y) {
   m_path.m_verbs.push_back(Path::Verb::Move);
   m_path.m_points.insert(m_path.m_points.end(), {x, y});

@@ -65,6 +65,55 @@ Output limit_error(Output::Limit limit) {
   return out;
 }
 
+QOH numbers(const float* values, size_t n) {
+  QOH array = QOH::newArray();
+  for (size_t i = 0; i < n; ++i) array.appendItem(real(values[i]));
+  return array;
+}
+
+// The blend through the stops: one linear piece between each two stops of different offsets,
+// stitched over 0 to 1, with the end colours held before the first stop and after the last.
+QOH stop_function(const Shading& s) {
+  size_t n = s.gray ? 1 : 3;
+  auto piece = [&](const std::array<float, 3>& a, const std::array<float, 3>& b) {
+    QOH f = QOH::newDictionary();
+    f.replaceKey("/FunctionType", QOH::newInteger(2));
+    f.replaceKey("/Domain", numbers(std::array<float, 2>{0, 1}.data(), 2));
+    f.replaceKey("/C0", numbers(a.data(), n));
+    f.replaceKey("/C1", numbers(b.data(), n));
+    f.replaceKey("/N", QOH::newInteger(1));
+    return f;
+  };
+  std::vector<float> bounds;
+  QOH functions = QOH::newArray();
+  size_t count = 0;
+  float at = 0;
+  auto add = [&](float end, QOH f) {
+    if (count > 0) bounds.push_back(at);
+    functions.appendItem(f);
+    count++;
+    at = end;
+  };
+  const auto& stops = s.stops;
+  if (stops.front().first > 0) add(stops.front().first, piece(stops.front().second, stops.front().second));
+  for (size_t i = 0; i + 1 < stops.size(); ++i)
+    if (stops[i + 1].first > stops[i].first) add(stops[i + 1].first, piece(stops[i].second, stops[i + 1].second));
+  if (stops.back().first < 1 || count == 0) add(1, piece(stops.back().second, stops.back().second));
+  if (count == 1) return functions.getArrayItem(0);
+  QOH f = QOH::newDictionary();
+  f.replaceKey("/FunctionType", QOH::newInteger(3));
+  f.replaceKey("/Domain", numbers(std::array<float, 2>{0, 1}.data(), 2));
+  f.replaceKey("/Functions", functions);
+  f.replaceKey("/Bounds", numbers(bounds.data(), bounds.size()));
+  QOH encode = QOH::newArray();
+  for (size_t i = 0; i < count; ++i) {
+    encode.appendItem(QOH::newInteger(0));
+    encode.appendItem(QOH::newInteger(1));
+  }
+  f.replaceKey("/Encode", encode);
+  return f;
+}
+
 Output write(Input& input) {
   QPDF pdf;
   pdf.emptyPDF();
@@ -81,8 +130,8 @@ Output write(Input& input) {
   for (size_t k = 0; k < input.separations.size(); ++k)
     spaces.replaceKey("/Cs" + std::to_string(k), builder.separation(input.separations[k]));
   if (!spaces.getKeys().empty()) resources.replaceKey("/ColorSpace", spaces);
-  if (!input.opacities.empty()) {
-    QOH states = QOH::newDictionary();
+  QOH states = QOH::newDictionary();
+  {
     for (size_t k = 0; k < input.opacities.size(); ++k) {
       QOH gs = QOH::newDictionary();
       gs.replaceKey("/Type", QOH::newName("/ExtGState"));
@@ -90,7 +139,24 @@ Output write(Input& input) {
       gs.replaceKey("/CA", real(input.opacities[k].second));
       states.replaceKey("/Gs" + std::to_string(k), gs);
     }
-    resources.replaceKey("/ExtGState", states);
+  }
+  std::vector<QOH> shadings;
+  for (const Shading& s : input.shadings) {
+    QOH sh = QOH::newDictionary();
+    sh.replaceKey("/ShadingType", QOH::newInteger(s.type));
+    sh.replaceKey("/ColorSpace", s.gray ? builder.gray() : builder.srgb());
+    sh.replaceKey("/Coords", numbers(s.coords.data(), s.type == 2 ? 4 : 6));
+    sh.replaceKey("/Function", stop_function(s));
+    QOH extend = QOH::newArray();
+    extend.appendItem(QOH::newBool(s.extend));
+    extend.appendItem(QOH::newBool(s.extend));
+    sh.replaceKey("/Extend", extend);
+    shadings.push_back(pdf.makeIndirectObject(sh));
+  }
+  if (!shadings.empty()) {
+    QOH named = QOH::newDictionary();
+    for (size_t k = 0; k < shadings.size(); ++k) named.replaceKey("/Sh" + std::to_string(k), shadings[k]);
+    resources.replaceKey("/Shading", named);
   }
   QOH xobjects = QOH::newDictionary();
   for (size_t k = 0; k < input.images.size(); ++k)
@@ -120,6 +186,50 @@ Output write(Input& input) {
   if (embedded.failure) return *embedded.failure;
   for (size_t k = 0; k < embedded.forms.size(); ++k) xobjects.replaceKey("/Pd" + std::to_string(k), embedded.forms[k]);
   if (!xobjects.getKeys().empty()) resources.replaceKey("/XObject", xobjects);
+  QOH patterns = QOH::newDictionary();
+  for (size_t k = 0; k < input.patterns.size(); ++k) {
+    Pattern& p = input.patterns[k];
+    QOH pattern;
+    QOH dict;
+    if (p.tiling) {
+      if (input.version == 0)
+        if (auto limit = content_limit(p.content)) return limit_error(*limit);
+      pattern = builder.text_stream(std::move(p.content), p.deflated);
+      dict = pattern.getDict();
+      dict.replaceKey("/PatternType", QOH::newInteger(1));
+      dict.replaceKey("/PaintType", QOH::newInteger(1));
+      dict.replaceKey("/TilingType", QOH::newInteger(1));
+      dict.replaceKey("/BBox", rect(p.bbox[0], p.bbox[1], p.bbox[2], p.bbox[3]));
+      dict.replaceKey("/XStep", real(p.xstep));
+      dict.replaceKey("/YStep", real(p.ystep));
+      dict.replaceKey("/Resources", resources);
+    } else {
+      if (p.shading >= shadings.size()) return failure(Output::Failure::Internal);
+      dict = QOH::newDictionary();
+      dict.replaceKey("/PatternType", QOH::newInteger(2));
+      dict.replaceKey("/Shading", shadings[p.shading]);
+      pattern = pdf.makeIndirectObject(dict);
+      dict = pattern;
+    }
+    dict.replaceKey("/Type", QOH::newName("/Pattern"));
+    dict.replaceKey("/Matrix", numbers(p.matrix.data(), 6));
+    patterns.replaceKey("/Pt" + std::to_string(k), pattern);
+  }
+  if (!patterns.getKeys().empty()) resources.replaceKey("/Pattern", patterns);
+  for (size_t k = 0; k < input.soft_masks.size(); ++k) {
+    const SoftMask& m = input.soft_masks[k];
+    QOH form = xobjects.getKey("/Fm" + std::to_string(m.form));
+    if (form.isNull()) return failure(Output::Failure::Internal);
+    QOH mask = QOH::newDictionary();
+    mask.replaceKey("/Type", QOH::newName("/Mask"));
+    mask.replaceKey("/S", QOH::newName(m.luminosity ? "/Luminosity" : "/Alpha"));
+    mask.replaceKey("/G", form);
+    QOH gs = QOH::newDictionary();
+    gs.replaceKey("/Type", QOH::newName("/ExtGState"));
+    gs.replaceKey("/SMask", mask);
+    states.replaceKey("/Sm" + std::to_string(k), gs);
+  }
+  if (!states.getKeys().empty()) resources.replaceKey("/ExtGState", states);
 
   std::vector<QOH> pages;
   bool labels = false;

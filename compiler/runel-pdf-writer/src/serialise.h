@@ -105,6 +105,33 @@ struct EmbeddedPage {
   std::optional<uint64_t> location;
 };
 
+// An axial (2) or radial (3) shading over sRGB, or grey for soft masks.
+struct Shading {
+  uint8_t type = 2;
+  bool gray = false;
+  bool extend = true;
+  std::array<float, 6> coords{};
+  // Offsets non-decreasing from 0 to 1, with their colours.
+  std::vector<std::pair<float, std::array<float, 3>>> stops;
+};
+
+// A shading pattern (type 2) or a coloured tiling pattern (type 1) with its cell's content.
+struct Pattern {
+  bool tiling = false;
+  uint32_t shading = 0;
+  std::array<float, 6> matrix{1, 0, 0, 1, 0, 0};
+  std::array<float, 4> bbox{};
+  float xstep = 0;
+  float ystep = 0;
+  std::string content;
+  bool deflated = false;
+};
+
+struct SoftMask {
+  uint32_t form = 0;
+  bool luminosity = true;
+};
+
 // A point on a page, y down from the page's top.
 struct Point {
   uint32_t page = 0;
@@ -213,6 +240,9 @@ struct Input {
   std::vector<Form> forms;
   std::vector<EmbeddedDocument> pdfs;
   std::vector<EmbeddedPage> pdf_pages;
+  std::vector<Shading> shadings;
+  std::vector<Pattern> patterns;
+  std::vector<SoftMask> soft_masks;
   std::vector<Page> pages;
   // In the order they were added.
   std::vector<Destination> dests;

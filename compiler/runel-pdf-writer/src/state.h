@@ -41,6 +41,15 @@ struct PdfPageRecord {
   std::optional<uint64_t> location;
 };
 
+struct PatternRecord {
+  bool tiling = false;
+  uint32_t shading = 0;
+  Transform matrix;
+  std::array<float, 4> bbox{};
+  float xstep = 0, ystep = 0;
+  std::string content;
+};
+
 // A font as one document uses it: the glyphs drawn and the text each stands for.
 struct FontUse {
   FontRef font;
@@ -73,6 +82,12 @@ struct Document::State {
   std::map<std::pair<const uint8_t*, size_t>, size_t> pdf_index;
   std::vector<PdfPageRecord> pdf_pages;
   std::map<std::pair<size_t, uint64_t>, size_t> pdf_page_index;
+  std::vector<Shading> shadings;
+  // The shadings by their numbers' bytes, for sharing equal ones.
+  std::map<std::string, uint32_t> shading_index;
+  std::vector<PatternRecord> patterns;
+  // Soft masks: a group form and whether its luminosity (else its alpha) masks.
+  std::vector<std::pair<uint32_t, bool>> soft_masks;
   bool gray = false;
   bool srgb = false;
   bool cmyk = false;

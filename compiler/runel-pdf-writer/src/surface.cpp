@@ -12,16 +12,21 @@ namespace runel::pdf_writer {
 
 void write_number(std::string& out, float value) {
   if (!std::isfinite(value)) value = 0;
-  double v = std::round(static_cast<double>(value) * 10000.0) / 10000.0;
-  if (v == 0) {
-    out.push_back('0');
-    return;
-  }
+  // A float times 10000 is exact in a double, so rounding it half away from zero by hand gives
+  // what std::round would, without the library calls.
+  double s = static_cast<double>(value) * 10000.0;
   char buf[64];
   // Below 1e11 the ten-thousandths fit an integer exactly: its digits are the fixed notation's,
   // without the cost of formatting a double.
-  if (std::fabs(v) < 1e11) {
-    auto scaled = static_cast<int64_t>(std::llround(v * 10000.0));
+  if (std::fabs(s) < 1e15) {
+    auto scaled = static_cast<int64_t>(s);
+    double rest = s - static_cast<double>(scaled);
+    if (rest >= 0.5) scaled++;
+    if (rest <= -0.5) scaled--;
+    if (scaled == 0) {
+      out.push_back('0');
+      return;
+    }
     uint64_t magnitude = scaled < 0 ? static_cast<uint64_t>(-scaled) : static_cast<uint64_t>(scaled);
     char* end = buf + sizeof(buf);
     char* p = end;
@@ -43,6 +48,7 @@ void write_number(std::string& out, float value) {
     out.append(p, static_cast<size_t>(end - p));
     return;
   }
+  double v = std::round(s) / 10000.0;
   if (v == std::floor(v) && std::fabs(v) < 1e15) {
     auto end = std::to_chars(buf, buf + sizeof(buf), static_cast<int64_t>(v)).ptr;
     out.append(buf, static_cast<size_t>(end - buf));
@@ -90,6 +96,7 @@ void hex16(std::string& out, uint32_t v) {
 
 std::string& Surface::out() {
   Document::State& st = *m_document->m_state;
+  if (m_pattern) return st.patterns[m_page].content;
   return m_form ? st.forms[m_page].content : st.pages[m_page].content;
 }
 
@@ -114,8 +121,14 @@ void Surface::pop() {
   --m_depth;
 }
 
-void Surface::set_fill(std::optional<Fill> fill) { m_fill = std::move(fill); }
-void Surface::set_stroke(std::optional<Stroke> stroke) { m_stroke = std::move(stroke); }
+void Surface::set_fill(std::optional<Fill> fill, std::optional<PatternId> pattern) {
+  m_fill = std::move(fill);
+  m_fill_pattern = pattern;
+}
+void Surface::set_stroke(std::optional<Stroke> stroke, std::optional<PatternId> pattern) {
+  m_stroke = std::move(stroke);
+  m_stroke_pattern = pattern;
+}
 
 void Surface::write_color(const Color& color, bool stroke) {
   Document::State& st = *m_document->m_state;
@@ -147,6 +160,32 @@ void Surface::write_color(const Color& color, bool stroke) {
   }
 }
 
+void Surface::write_paint(const Color& color, const std::optional<PatternId>& pattern, bool stroke) {
+  if (!pattern) return write_color(color, stroke);
+  fmt::format_to(std::back_inserter(out()), "/Pattern {} /Pt{} {}\n", stroke ? "CS" : "cs", pattern->index,
+                 stroke ? "SCN" : "scn");
+}
+
+void Surface::fill_shading(const Path& path, FillRule rule, ShadingId shading, const Transform& t, float opacity) {
+  if (path.is_empty()) return;
+  std::string& o = out();
+  o.append("q\n");
+  write_opacity(opacity, 1);
+  write_path(o, path);
+  o.append(rule == FillRule::EvenOdd ? "W* n\n" : "W n\n");
+  op(o, {t.a, t.b, t.c, t.d, t.e, t.f}, "cm");
+  fmt::format_to(std::back_inserter(o), "/Sh{} sh\nQ\n", shading.index);
+}
+
+void Surface::push_soft_mask(FormId mask, bool luminosity) {
+  std::vector<std::pair<uint32_t, bool>>& masks = m_document->m_state->soft_masks;
+  size_t k = 0;
+  while (k < masks.size() && masks[k] != std::pair{mask.index, luminosity}) k++;
+  if (k == masks.size()) masks.emplace_back(mask.index, luminosity);
+  fmt::format_to(std::back_inserter(out()), "q\n/Sm{} gs\n", k);
+  ++m_depth;
+}
+
 void Surface::write_opacity(float fill, float stroke) {
   if (fill >= 1 && stroke >= 1) return;
   size_t k = m_document->m_state->opacity(fill, stroke);
@@ -158,10 +197,10 @@ void Surface::draw_path(const Path& path) {
   std::string& o = out();
   o.append("q\n");
   write_opacity(m_fill ? m_fill->opacity : 1, m_stroke ? m_stroke->opacity : 1);
-  if (m_fill) write_color(m_fill->paint, false);
+  if (m_fill) write_paint(m_fill->paint, m_fill_pattern, false);
   if (m_stroke) {
     const Stroke& s = *m_stroke;
-    write_color(s.paint, true);
+    write_paint(s.paint, m_stroke_pattern, true);
     op(o, {s.width}, "w");
     fmt::format_to(std::back_inserter(o), "{} J {} j\n", static_cast<int>(s.cap), static_cast<int>(s.join));
     op(o, {s.miter_limit}, "M");
@@ -336,9 +375,9 @@ void Surface::draw_glyphs(float x, float y, std::span<const Glyph> glyphs, const
   o.append("q\n");
   bool stroked = outlined || m_stroke.has_value();
   write_opacity(m_fill ? m_fill->opacity : 1, m_stroke ? m_stroke->opacity : 1);
-  if (m_fill) write_color(m_fill->paint, false);
+  if (m_fill) write_paint(m_fill->paint, m_fill_pattern, false);
   if (m_stroke) {
-    write_color(m_stroke->paint, true);
+    write_paint(m_stroke->paint, m_stroke_pattern, true);
     op(o, {m_stroke->width}, "w");
   }
   o.append("BT\n");

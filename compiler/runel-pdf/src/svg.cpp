@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
+#include <map>
+#include <span>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -14,6 +18,7 @@
 #include "runel/library/text/font/font.h"
 #include "runel/library/text/font/font_variations.h"
 #include "runel/library/visualize/svg.h"
+#include "runel/library/visualize/svg_raster.h"
 #include "runel/library/visualize/svg_tree.h"
 
 namespace runel::pdf_export {
@@ -33,6 +38,10 @@ pw::Color svg_rgb(svg::Rgb c) {
 }
 
 void add_svg_segments(pw::PathBuilder& b, const std::vector<svg::Segment>& segments) {
+  size_t points = 0;
+  for (const svg::Segment& s : segments)
+    points += s.kind == svg::Segment::Kind::Cubic ? 6 : s.kind == svg::Segment::Kind::Close ? 0 : 2;
+  b.reserve(segments.size(), points);
   for (const svg::Segment& s : segments) {
     auto f = [](double v) { return static_cast<float>(v); };
     switch (s.kind) {
@@ -44,45 +53,125 @@ void add_svg_segments(pw::PathBuilder& b, const std::vector<svg::Segment>& segme
   }
 }
 
-void draw_svg_path(const svg::Path& path, pw::Surface& surface) {
-  pw::PathBuilder b;
-  add_svg_segments(b, path.segments);
-  pw::Path p = std::move(b).finish();
-  if (p.is_empty()) return;
-  std::optional<pw::Fill> fill;
-  if (path.fill)
-    fill = pw::Fill{svg_rgb(path.fill->color), path.fill->opacity,
-                    path.fill->even_odd ? pw::FillRule::EvenOdd : pw::FillRule::NonZero};
-  std::optional<pw::Stroke> stroke;
-  if (path.stroke) {
-    const svg::Stroke& s = *path.stroke;
-    pw::Stroke ws;
-    ws.paint = svg_rgb(s.color);
-    ws.width = static_cast<float>(s.width);
-    ws.miter_limit = static_cast<float>(s.miter_limit);
-    ws.cap = static_cast<pw::LineCap>(s.cap);
-    ws.join = static_cast<pw::LineJoin>(s.join);
-    ws.opacity = s.opacity;
-    if (!s.dash.empty()) {
-      pw::Dash dash;
-      for (double d : s.dash) dash.array.push_back(static_cast<float>(d));
-      dash.offset = static_cast<float>(s.dash_offset);
-      ws.dash = std::move(dash);
-    }
-    stroke = std::move(ws);
+pw::Stroke svg_stroke(const svg::Stroke& s) {
+  pw::Stroke ws;
+  ws.paint = svg_rgb(s.color);
+  ws.width = static_cast<float>(s.width);
+  ws.miter_limit = static_cast<float>(s.miter_limit);
+  ws.cap = static_cast<pw::LineCap>(s.cap);
+  ws.join = static_cast<pw::LineJoin>(s.join);
+  ws.opacity = s.opacity;
+  if (!s.dash.empty()) {
+    pw::Dash dash;
+    for (double d : s.dash) dash.array.push_back(static_cast<float>(d));
+    dash.offset = static_cast<float>(s.dash_offset);
+    ws.dash = std::move(dash);
   }
-  surface.set_fill(fill);
-  surface.set_stroke(stroke);
-  surface.draw_path(p);
+  return ws;
 }
+
+svg::Affine inverse(const svg::Affine& m, bool& ok) {
+  double det = m.a * m.d - m.b * m.c;
+  ok = std::isfinite(det) && std::fabs(det) > 1e-12;
+  if (!ok) return {};
+  svg::Affine inv{m.d / det, -m.b / det, -m.c / det, m.a / det, 0, 0};
+  inv.e = -(inv.a * m.e + inv.c * m.f);
+  inv.f = -(inv.b * m.e + inv.d * m.f);
+  return inv;
+}
+
+// The path's box in user space.
+std::array<double, 4> segments_box(const std::vector<svg::Segment>& segments) {
+  std::array<double, 4> b{INFINITY, INFINITY, -INFINITY, -INFINITY};
+  for (const svg::Segment& g : segments) {
+    if (g.kind == svg::Segment::Kind::Close) continue;
+    auto add = [&](double x, double y) {
+      b[0] = std::min(b[0], x), b[1] = std::min(b[1], y), b[2] = std::max(b[2], x), b[3] = std::max(b[3], y);
+    };
+    add(g.x, g.y);
+    if (g.kind == svg::Segment::Kind::Cubic) add(g.x1, g.y1), add(g.x2, g.y2);
+  }
+  return b;
+}
+
+// The gradient as a shading of its space; `alpha`: its stops' opacities as grey. Reflected and
+// repeated gradients repeat their stops over `box` (user space), as many times as it needs, at
+// most 256.
+pw::Shading gradient_shading(const svg::Gradient& g, bool alpha, const std::array<double, 4>& box) {
+  pw::Shading sh;
+  sh.gray = alpha;
+  sh.kind = g.kind == svg::Gradient::Kind::Linear ? pw::Shading::Kind::Axial : pw::Shading::Kind::Radial;
+  double c[6];
+  std::copy(std::begin(g.coords), std::end(g.coords), c);
+  int from = 0, to = 1;
+  if (g.spread != svg::Gradient::Spread::Pad && box[2] >= box[0]) {
+    bool ok = false;
+    svg::Affine inv = inverse(g.transform, ok);
+    double tmin = 0, tmax = 1;
+    if (ok) {
+      tmin = INFINITY, tmax = -INFINITY;
+      for (auto [x, y] : {std::pair{box[0], box[1]}, {box[2], box[1]}, {box[0], box[3]}, {box[2], box[3]}}) {
+        double u = inv.a * x + inv.c * y + inv.e, v = inv.b * x + inv.d * y + inv.f, t;
+        if (sh.kind == pw::Shading::Kind::Axial) {
+          double dx = c[2] - c[0], dy = c[3] - c[1], len2 = dx * dx + dy * dy;
+          t = len2 > 0 ? ((u - c[0]) * dx + (v - c[1]) * dy) / len2 : 0;
+        } else {
+          t = c[2] > 0 ? std::hypot(u - c[0], v - c[1]) / c[2] : 0;
+        }
+        tmin = std::min(tmin, t), tmax = std::max(tmax, t);
+      }
+      if (sh.kind == pw::Shading::Kind::Radial) tmin = 0;
+    }
+    size_t cap = std::max<size_t>(1, std::min<size_t>(256, 65536 / std::max<size_t>(1, g.stops.size())));
+    if (std::isfinite(tmin) && std::isfinite(tmax)) {
+      from = static_cast<int>(std::clamp(std::floor(tmin), -128.0, 0.0));
+      to = static_cast<int>(std::clamp(std::ceil(tmax), 1.0, 128.0));
+      while (static_cast<size_t>(to - from) > cap) from < 0 ? from++ : to--;
+    }
+  }
+  double span = to - from;
+  for (int k = from; k < to; k++) {
+    bool mirrored = g.spread == svg::Gradient::Spread::Reflect && (k % 2 != 0);
+    for (size_t i = 0; i < g.stops.size(); i++) {
+      const svg::GradientStop& stop = mirrored ? g.stops[g.stops.size() - 1 - i] : g.stops[i];
+      double o = mirrored ? 1 - stop.offset : stop.offset;
+      pw::GradientStop out;
+      out.offset = static_cast<float>(std::clamp((k - from + o) / span, 0.0, 1.0));
+      if (!sh.stops.empty()) out.offset = std::max(out.offset, sh.stops.back().offset);
+      if (alpha) {
+        out.color = {stop.opacity, 0, 0};
+      } else {
+        out.color = {stop.color.r / 255.0f, stop.color.g / 255.0f, stop.color.b / 255.0f};
+      }
+      sh.stops.push_back(out);
+    }
+  }
+  if (sh.kind == pw::Shading::Kind::Axial) {
+    double dx = c[2] - c[0], dy = c[3] - c[1];
+    sh.coords = {static_cast<float>(c[0] + from * dx), static_cast<float>(c[1] + from * dy),
+                 static_cast<float>(c[0] + to * dx), static_cast<float>(c[1] + to * dy), 0, 0};
+  } else {
+    // The focal circle starts the blend, the outer circle (grown for repeats) ends it.
+    sh.coords = {static_cast<float>(c[3]), static_cast<float>(c[4]), static_cast<float>(c[5]),
+                 static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2] * to)};
+  }
+  return sh;
+}
+
+bool gradient_has_alpha(const svg::Gradient& g) {
+  return std::any_of(g.stops.begin(), g.stops.end(), [](const svg::GradientStop& s) { return s.opacity < 1; });
+}
+
+pw::Transform to_writer(const svg::Affine& m) { return svg_affine(m); }
 
 // One draw per line of glyphs: the writer moves the pen by advances, so each line's glyphs get
 // the distances between their positions.
-SourceResult<void> draw_svg_text(ExportContext& ec, const svg::TextRun& run, pw::Surface& surface, Span span) {
+SourceResult<void> draw_svg_text(ExportContext& ec, const svg::TextRun& run, pw::Surface& surface, Span span,
+                                 std::optional<pw::PatternId> pattern = std::nullopt) {
   if (!run.fill || run.glyphs.empty()) return {};
   FontInstance instance = run.font.instantiate(run.font.info().variant, Abs::pt(run.size), FontVariations{});
   pw::FontRef font = RUNEL_TRY(writer_font(ec, instance, span));
-  surface.set_fill(pw::Fill{svg_rgb(run.fill->color), run.fill->opacity, pw::FillRule::NonZero});
+  surface.set_fill(pw::Fill{svg_rgb(run.fill->color), run.fill->opacity, pw::FillRule::NonZero}, pattern);
   surface.set_stroke(std::nullopt);
   size_t start = 0;
   while (start < run.glyphs.size()) {
@@ -106,16 +195,14 @@ SourceResult<void> draw_svg_text(ExportContext& ec, const svg::TextRun& run, pw:
   return {};
 }
 
-// The box that `root` (the image's own box in its root space) covers in the space that `ctm` maps
-// to the root; nothing when `ctm` flattens everything.
-std::optional<std::array<float, 4>> local_box(const svg::Affine& ctm, double width, double height) {
-  double det = ctm.a * ctm.d - ctm.b * ctm.c;
-  if (!std::isfinite(det) || std::fabs(det) < 1e-12) return std::nullopt;
-  svg::Affine inv{ctm.d / det, -ctm.b / det, -ctm.c / det, ctm.a / det, 0, 0};
-  inv.e = -(inv.a * ctm.e + inv.c * ctm.f);
-  inv.f = -(inv.b * ctm.e + inv.d * ctm.f);
+// The box `box` (in the space `ctm` maps to) seen from inside `ctm`; nothing when `ctm` flattens
+// everything.
+std::optional<std::array<float, 4>> local_box(const svg::Affine& ctm, const std::array<float, 4>& box) {
+  bool ok = false;
+  svg::Affine inv = inverse(ctm, ok);
+  if (!ok) return std::nullopt;
   double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-  for (auto [x, y] : {std::pair{0.0, 0.0}, {width, 0.0}, {0.0, height}, {width, height}}) {
+  for (auto [x, y] : {std::pair<double, double>{box[0], box[1]}, {box[2], box[1]}, {box[0], box[3]}, {box[2], box[3]}}) {
     double u = inv.a * x + inv.c * y + inv.e, v = inv.b * x + inv.d * y + inv.f;
     x0 = std::min(x0, u), y0 = std::min(y0, v), x1 = std::max(x1, u), y1 = std::max(y1, v);
   }
@@ -124,108 +211,335 @@ std::optional<std::array<float, 4>> local_box(const svg::Affine& ctm, double wid
                               static_cast<float>(y1)};
 }
 
-// The tree into a new form of the surface's document, over the image's own box.
-SourceResult<pw::FormId> svg_form(ExportContext& ec, const svg::Tree& tree, double width, double height,
-                                  pw::Document& document, Span span) {
-  pw::FormId root =
-      document.add_form({0, 0, static_cast<float>(width), static_cast<float>(height)}, false);
-  // Depth first with an explicit stack: deep documents do not use up the thread's stack. Each
-  // frame draws into its surface: the root form's or its transparency group's.
-  struct Frame {
-    uint32_t group;
-    size_t surface;
-    size_t next = 0;
-    size_t pushes = 0;
-    bool own_surface = false;
-    svg::Affine ctm;
-  };
-  std::vector<pw::Surface> surfaces;
-  surfaces.push_back(document.form_surface(root));
-  std::vector<Frame> stack;
-  auto enter = [&](uint32_t id, size_t parent_surface, const svg::Affine& outer) {
-    const svg::Group& g = tree.groups[id];
-    Frame f{id, parent_surface, 0, 0, false, outer.then(g.transform)};
-    pw::Surface& s = surfaces[parent_surface];
-    if (!g.transform.is_identity()) {
-      s.push_transform(svg_affine(g.transform));
-      f.pushes++;
-    }
-    if (g.clip) {
-      const svg::Clip& clip = tree.clips[*g.clip];
-      pw::PathBuilder b;
-      for (const svg::Path& p : clip.paths) add_svg_segments(b, p.segments);
-      pw::Path path = std::move(b).finish();
-      // An empty clip hides everything.
-      if (path.is_empty()) {
-        pw::PathBuilder none;
-        none.rect(0, 0, 0, 0);
-        path = std::move(none).finish();
-      }
-      if (!clip.transform.is_identity()) path = path.transformed(svg_affine(clip.transform));
-      s.push_clip_path(path, clip.even_odd ? pw::FillRule::EvenOdd : pw::FillRule::NonZero);
-      f.pushes++;
-    }
-    if (g.opacity < 1) {
-      // The group's box is the image's, seen from the group's space: the root form clips there.
-      std::optional<std::array<float, 4>> box = local_box(f.ctm, width, height);
-      pw::FormId form;
-      if (box) {
-        form = document.add_form(*box, true);
-        s.draw_form(form, g.opacity);
-      }
-      // The form is placed before its content is drawn, so the transform and clip end here.
-      for (size_t i = 0; i < f.pushes; i++) s.pop();
-      f.pushes = 0;
-      if (!box) return;
-      surfaces.push_back(document.form_surface(form));
-      f.surface = surfaces.size() - 1;
-      f.own_surface = true;
-    }
-    stack.push_back(f);
-  };
-  enter(0, 0, svg::Affine{});
-  std::optional<Diagnostics> failure;
-  while (!stack.empty()) {
-    Frame& f = stack.back();
-    const svg::Group& g = tree.groups[f.group];
-    pw::Surface& surface = surfaces[f.surface];
-    if (f.next == g.children.size() || failure) {
-      for (size_t i = 0; i < f.pushes; i++) surface.pop();
-      if (f.own_surface) surface.finish();
-      stack.pop_back();
-      continue;
-    }
-    svg::NodeRef child = g.children[f.next++];
-    switch (child.kind) {
-      case svg::NodeRef::Kind::Group: {
-        if (!(tree.groups[child.index].opacity > 0)) break;
-        size_t s = f.surface;
-        svg::Affine ctm = f.ctm;
-        enter(child.index, s, ctm);
-        break;
-      }
-      case svg::NodeRef::Kind::Path: draw_svg_path(tree.paths[child.index], surface); break;
-      case svg::NodeRef::Kind::Text: {
-        SourceResult<void> drawn = draw_svg_text(ec, tree.texts[child.index], surface, span);
-        if (drawn.is_err()) failure = drawn.release_error();
-        break;
-      }
-      case svg::NodeRef::Kind::Image: {
-        const svg::Image& im = tree.images[child.index];
-        SourceResult<pw::ImageRef> converted = writer_raster(im.raster, false, span);
-        if (converted.is_err()) {
-          failure = converted.release_error();
-          break;
-        }
-        surface.push_transform(pw::Transform{1, 0, 0, 1, static_cast<float>(im.x), static_cast<float>(im.y)});
-        surface.draw_image(converted.value(), static_cast<float>(im.width), static_cast<float>(im.height));
-        surface.pop();
-        break;
-      }
+// How deep patterns and masks draw inside one another.
+constexpr int kMaxDrawDepth = 16;
+// Filtered groups are rasterised at four pixels to the unit.
+constexpr double kFilterScale = 4.0;
+
+// A filter's pixels as the writer reads them: RGB samples and the alpha apart.
+class RgbaSource final : public pw::ImageSource {
+ public:
+  explicit RgbaSource(const svg::Rgba& rgba) : m_rgba(rgba) {
+    size_t n = static_cast<size_t>(rgba.width) * rgba.height;
+    m_rgb.resize(n * 3);
+    m_alpha.resize(n);
+    for (size_t i = 0; i < n; i++) {
+      std::copy(&rgba.pixels[i * 4], &rgba.pixels[i * 4] + 3, &m_rgb[i * 3]);
+      m_alpha[i] = rgba.pixels[i * 4 + 3];
     }
   }
-  surfaces[0].finish();
-  if (failure) return Err(std::move(*failure));
+  uint32_t width() const override { return m_rgba.width; }
+  uint32_t height() const override { return m_rgba.height; }
+  uint8_t components() const override { return 3; }
+  std::span<const uint8_t> pixels() const override { return m_rgb; }
+  std::optional<std::span<const uint8_t>> alpha() const override { return std::span<const uint8_t>(m_alpha); }
+  std::optional<std::span<const uint8_t>> icc() const override { return std::nullopt; }
+
+ private:
+  const svg::Rgba& m_rgba;
+  std::vector<uint8_t> m_rgb, m_alpha;
+};
+
+// Draws groups of one tree into surfaces of one document; patterns and masks draw their own
+// groups into surfaces of their own through it.
+struct SvgDrawer {
+  ExportContext& ec;
+  const svg::Tree& tree;
+  pw::Document& document;
+  Span span;
+  int depth = 0;
+  // Patterns made, by their server (gradients by shading) and matrix: equal ones are shared.
+  std::map<std::tuple<bool, uint32_t, std::array<float, 6>>, pw::PatternId> made;
+
+  // A paint server as a writer pattern, for painting in the space `rel` maps to the surface's
+  // base; `alpha`: a gradient's opacities as grey.
+  SourceResult<std::optional<pw::PatternId>> server(const svg::Server& server, const svg::Affine& rel, bool alpha,
+                                                    const std::array<double, 4>& box) {
+    auto key = [](bool tiling, uint32_t index, const pw::Transform& m) {
+      return std::tuple{tiling, index, std::array<float, 6>{m.a, m.b, m.c, m.d, m.e, m.f}};
+    };
+    if (server.kind == svg::Server::Kind::Gradient) {
+      const svg::Gradient& g = tree.gradients[server.index];
+      pw::ShadingId sh = document.add_shading(gradient_shading(g, alpha, box));
+      pw::Transform m = to_writer(rel.then(g.transform));
+      auto [it, fresh] = made.try_emplace(key(false, sh.index, m), pw::PatternId{});
+      if (fresh) it->second = document.add_shading_pattern(sh, m);
+      return std::optional<pw::PatternId>(it->second);
+    }
+    const svg::Pattern& p = tree.patterns[server.index];
+    if (depth >= kMaxDrawDepth) return std::optional<pw::PatternId>();
+    std::array<float, 4> cell{0, 0, static_cast<float>(p.width), static_cast<float>(p.height)};
+    pw::Transform m = to_writer(rel.then(p.transform));
+    if (auto it = made.find(key(true, server.index, m)); it != made.end()) return std::optional<pw::PatternId>(it->second);
+    pw::PatternId id = document.add_tiling(cell, cell[2], cell[3], m);
+    made.emplace(key(true, server.index, m), id);
+    pw::Surface surface = document.pattern_surface(id);
+    depth++;
+    SourceResult<void> drawn = group(p.group, surface, cell);
+    depth--;
+    surface.finish();
+    RUNEL_TRY(std::move(drawn));
+    return std::optional<pw::PatternId>(id);
+  }
+
+  SourceResult<void> path(const svg::Path& path, pw::Surface& surface, const svg::Affine& rel) {
+    pw::PathBuilder b;
+    add_svg_segments(b, path.segments);
+    pw::Path p = std::move(b).finish();
+    if (p.is_empty()) return {};
+    std::array<double, 4> box = segments_box(path.segments);
+    std::optional<pw::Fill> fill;
+    std::optional<pw::PatternId> fill_pattern, stroke_pattern;
+    // A gradient fill is its shading painted inside the path: no pattern object per element.
+    const svg::Gradient* fill_gradient = nullptr;
+    bool fill_alpha = false, stroke_alpha = false;
+    if (path.fill) {
+      fill = pw::Fill{svg_rgb(path.fill->color), path.fill->opacity,
+                      path.fill->even_odd ? pw::FillRule::EvenOdd : pw::FillRule::NonZero};
+      if (path.fill->server && path.fill->server->kind == svg::Server::Kind::Gradient) {
+        fill_gradient = &tree.gradients[path.fill->server->index];
+        fill_alpha = gradient_has_alpha(*fill_gradient);
+      } else if (path.fill->server) {
+        fill_pattern = RUNEL_TRY(server(*path.fill->server, rel, false, box));
+        if (!fill_pattern) fill.reset();
+      }
+    }
+    std::optional<pw::Stroke> stroke;
+    if (path.stroke) {
+      stroke = svg_stroke(*path.stroke);
+      if (path.stroke->server) {
+        stroke_pattern = RUNEL_TRY(server(*path.stroke->server, rel, false, box));
+        if (!stroke_pattern) stroke.reset();
+        stroke_alpha = stroke && path.stroke->server->kind == svg::Server::Kind::Gradient &&
+                       gradient_has_alpha(tree.gradients[path.stroke->server->index]);
+      }
+    }
+    // Stop opacities: a soft mask of the same drawing in grey, the opacities as levels.
+    bool masked = fill_alpha || stroke_alpha;
+    if (masked) {
+      std::array<float, 4> area{static_cast<float>(box[0]), static_cast<float>(box[1]), static_cast<float>(box[2]),
+                                static_cast<float>(box[3])};
+      if (stroke) {
+        float w = stroke->width * std::max(1.0f, stroke->miter_limit);
+        area = {area[0] - w, area[1] - w, area[2] + w, area[3] + w};
+      }
+      pw::FormId form = document.add_form(area, true);
+      pw::Surface ms = document.form_surface(form);
+      auto white = pw::Color::from(pw::ProcessColor{pw::ProcessColor::Space::Gray, {255, 0, 0, 0}});
+      std::optional<pw::Fill> mf;
+      if (fill) {
+        if (fill_alpha) {
+          pw::ShadingId grey = document.add_shading(gradient_shading(*fill_gradient, true, box));
+          ms.fill_shading(p, fill->rule, grey, to_writer(fill_gradient->transform));
+        } else {
+          mf = pw::Fill{white, 1, fill->rule};
+        }
+      }
+      std::optional<pw::Stroke> mst;
+      std::optional<pw::PatternId> msp;
+      if (stroke) {
+        mst = *stroke;
+        mst->paint = white;
+        mst->opacity = 1;
+        if (stroke_alpha) msp = RUNEL_TRY(server(*path.stroke->server, svg::Affine{}, true, box));
+      }
+      ms.set_fill(mf);
+      ms.set_stroke(mst, msp);
+      ms.draw_path(p);
+      ms.finish();
+      surface.push_soft_mask(form, true);
+    }
+    if (fill && fill_gradient) {
+      pw::ShadingId sh = document.add_shading(gradient_shading(*fill_gradient, false, box));
+      surface.fill_shading(p, fill->rule, sh, to_writer(fill_gradient->transform), fill->opacity);
+      fill.reset();
+    }
+    surface.set_fill(fill, fill_pattern);
+    surface.set_stroke(stroke, stroke_pattern);
+    surface.draw_path(p);
+    surface.set_fill(std::nullopt);
+    surface.set_stroke(std::nullopt);
+    if (masked) surface.pop();
+    return {};
+  }
+
+  // The group's content with its filter, as an image with alpha over the filter's region.
+  SourceResult<void> filtered(uint32_t id, pw::Surface& surface) {
+    std::optional<svg::Rgba> raster = svg::render_filtered(tree, id, kFilterScale);
+    if (!raster) return {};
+    const svg::Filter& filter = tree.filters[*tree.groups[id].filter];
+    RgbaSource source(*raster);
+    Result<pw::ImageRef, std::string> image = pw::image_from_source(source, true);
+    if (image.is_err()) return {};
+    surface.push_transform(pw::Transform{1, 0, 0, 1, static_cast<float>(filter.x), static_cast<float>(filter.y)});
+    surface.draw_image(image.value(), static_cast<float>(filter.width), static_cast<float>(filter.height));
+    surface.pop();
+    return {};
+  }
+
+  // The group `root`, its transform, clip, mask and opacity applied, into `surface`, whose base
+  // space sees `box`.
+  SourceResult<void> group(uint32_t root, pw::Surface& base, const std::array<float, 4>& box) {
+    // Depth first with an explicit stack: deep documents do not use up the thread's stack. Each
+    // frame draws into its surface: the base's or its transparency group's.
+    struct Frame {
+      uint32_t group;
+      size_t surface;
+      size_t next = 0;
+      size_t pushes = 0;
+      bool own_surface = false;
+      svg::Affine ctm;  // from the group's space to the base's
+      svg::Affine rel;  // from the group's space to its surface's base
+    };
+    std::deque<pw::Surface> owned;
+    std::vector<pw::Surface*> surfaces{&base};
+    std::vector<Frame> stack;
+    std::optional<Diagnostics> failure;
+    auto enter = [&](uint32_t id, size_t parent_surface, const svg::Affine& outer, const svg::Affine& outer_rel) {
+      const svg::Group& g = tree.groups[id];
+      Frame f{id, parent_surface, 0, 0, false, outer.then(g.transform), outer_rel.then(g.transform)};
+      pw::Surface& s = *surfaces[parent_surface];
+      if (!g.transform.is_identity()) {
+        s.push_transform(svg_affine(g.transform));
+        f.pushes++;
+      }
+      if (g.clip) {
+        const svg::Clip& clip = tree.clips[*g.clip];
+        pw::PathBuilder b;
+        for (const svg::Path& p : clip.paths) add_svg_segments(b, p.segments);
+        pw::Path path = std::move(b).finish();
+        // An empty clip hides everything.
+        if (path.is_empty()) {
+          pw::PathBuilder none;
+          none.rect(0, 0, 0, 0);
+          path = std::move(none).finish();
+        }
+        if (!clip.transform.is_identity()) path = path.transformed(svg_affine(clip.transform));
+        s.push_clip_path(path, clip.even_odd ? pw::FillRule::EvenOdd : pw::FillRule::NonZero);
+        f.pushes++;
+      }
+      std::optional<std::array<float, 4>> seen = local_box(f.ctm, box);
+      if (g.mask) {
+        const svg::Mask& m = tree.masks[*g.mask];
+        // What the mask does not draw is hidden, as is everything past the depth.
+        pw::FormId form = document.add_form(seen.value_or(std::array<float, 4>{0, 0, 0, 0}), true);
+        pw::Surface ms = document.form_surface(form);
+        if (seen && !m.alpha) {
+          // The backdrop a luminosity mask starts from, painted: some readers take an empty mask
+          // for none.
+          pw::PathBuilder b;
+          b.rect((*seen)[0], (*seen)[1], (*seen)[2] - (*seen)[0], (*seen)[3] - (*seen)[1]);
+          ms.set_fill(pw::Fill{pw::Color::from(pw::ProcessColor{pw::ProcessColor::Space::Gray, {0, 0, 0, 0}}), 1,
+                               pw::FillRule::NonZero});
+          ms.draw_path(std::move(b).finish());
+          ms.set_fill(std::nullopt);
+        }
+        if (seen && depth < kMaxDrawDepth) {
+          depth++;
+          SourceResult<void> drawn = group(m.group, ms, *seen);
+          depth--;
+          if (drawn.is_err()) failure = drawn.release_error();
+        }
+        ms.finish();
+        s.push_soft_mask(form, !m.alpha);
+        f.pushes++;
+      }
+      if (g.opacity < 1) {
+        // The group's box is the base's, seen from the group's space.
+        pw::FormId form;
+        if (seen) {
+          form = document.add_form(*seen, true);
+          s.draw_form(form, g.opacity);
+        }
+        // The form is placed before its content is drawn, so the transform and clip end here.
+        for (size_t i = 0; i < f.pushes; i++) s.pop();
+        f.pushes = 0;
+        if (!seen) return;
+        owned.push_back(document.form_surface(form));
+        surfaces.push_back(&owned.back());
+        f.surface = surfaces.size() - 1;
+        f.own_surface = true;
+        f.rel = svg::Affine{};
+      }
+      if (g.filter) {
+        // The filtered content stands as one image over the filter's region; nothing past it.
+        f.next = g.children.size();
+        SourceResult<void> drawn = filtered(id, *surfaces[f.surface]);
+        if (drawn.is_err()) failure = drawn.release_error();
+      }
+      stack.push_back(f);
+    };
+    enter(root, 0, svg::Affine{}, svg::Affine{});
+    while (!stack.empty()) {
+      Frame& f = stack.back();
+      const svg::Group& g = tree.groups[f.group];
+      pw::Surface& surface = *surfaces[f.surface];
+      if (f.next == g.children.size() || failure) {
+        for (size_t i = 0; i < f.pushes; i++) surface.pop();
+        if (f.own_surface) surface.finish();
+        stack.pop_back();
+        continue;
+      }
+      svg::NodeRef child = g.children[f.next++];
+      switch (child.kind) {
+        case svg::NodeRef::Kind::Group: {
+          if (!(tree.groups[child.index].opacity > 0)) break;
+          size_t s = f.surface;
+          svg::Affine ctm = f.ctm, rel = f.rel;
+          enter(child.index, s, ctm, rel);
+          break;
+        }
+        case svg::NodeRef::Kind::Path: {
+          SourceResult<void> drawn = path(tree.paths[child.index], surface, f.rel);
+          if (drawn.is_err()) failure = drawn.release_error();
+          break;
+        }
+        case svg::NodeRef::Kind::Text: {
+          // Text paints servers in user space (gradients in box units have given their first stop).
+          const svg::TextRun& run = tree.texts[child.index];
+          std::optional<pw::PatternId> pattern;
+          if (run.fill && run.fill->server) {
+            SourceResult<std::optional<pw::PatternId>> made =
+                server(*run.fill->server, f.rel, false, std::array<double, 4>{0, 0, -1, -1});
+            if (made.is_err()) {
+              failure = made.release_error();
+              break;
+            }
+            pattern = made.value();
+          }
+          SourceResult<void> drawn = draw_svg_text(ec, run, surface, span, pattern);
+          if (drawn.is_err()) failure = drawn.release_error();
+          break;
+        }
+        case svg::NodeRef::Kind::Image: {
+          const svg::Image& im = tree.images[child.index];
+          SourceResult<pw::ImageRef> converted = writer_raster(im.raster, false, span);
+          if (converted.is_err()) {
+            failure = converted.release_error();
+            break;
+          }
+          surface.push_transform(pw::Transform{1, 0, 0, 1, static_cast<float>(im.x), static_cast<float>(im.y)});
+          surface.draw_image(converted.value(), static_cast<float>(im.width), static_cast<float>(im.height));
+          surface.pop();
+          break;
+        }
+      }
+    }
+    if (failure) return Err(std::move(*failure));
+    return {};
+  }
+};
+
+// The tree into a new form of the document, over the image's own box.
+SourceResult<pw::FormId> svg_form(ExportContext& ec, const svg::Tree& tree, double width, double height,
+                                  pw::Document& document, Span span) {
+  std::array<float, 4> box{0, 0, static_cast<float>(width), static_cast<float>(height)};
+  pw::FormId root = document.add_form(box, false);
+  pw::Surface surface = document.form_surface(root);
+  SvgDrawer drawer{ec, tree, document, span, 0, {}};
+  SourceResult<void> drawn = drawer.group(0, surface, box);
+  surface.finish();
+  RUNEL_TRY(std::move(drawn));
   return root;
 }
 

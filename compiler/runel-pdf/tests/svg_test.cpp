@@ -4,6 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "pdf_world.h"
@@ -143,6 +147,209 @@ TEST(PdfSvg, GroupsAndClipsKeepTheStateBalanced) {
     EXPECT_EQ(q, Q) << content;
   }
   EXPECT_THAT(contents[1], HasSubstr("W n"));
+}
+
+// The page rendered at 72 dpi, one pixel per point.
+struct Pixels {
+  int width = 0, height = 0;
+  std::string data;
+
+  explicit Pixels(const std::vector<uint8_t>& pdf) {
+    std::string ppm = run_tool(pdf, "pdftoppm -r 72").output;
+    // P6, the size, the maximum, then the samples.
+    size_t at = 0;
+    std::string fields[4];
+    for (std::string& f : fields) {
+      while (at < ppm.size() && std::isspace(static_cast<unsigned char>(ppm[at]))) at++;
+      while (at < ppm.size() && !std::isspace(static_cast<unsigned char>(ppm[at]))) f += ppm[at++];
+    }
+    if (fields[0] != "P6") return;
+    width = std::atoi(fields[1].c_str());
+    height = std::atoi(fields[2].c_str());
+    data = ppm.substr(at + 1);
+  }
+  // "r g b" of the pixel.
+  std::array<int, 3> at(int x, int y) const {
+    size_t i = (static_cast<size_t>(y) * width + x) * 3;
+    if (x < 0 || y < 0 || x >= width || y >= height || i + 2 >= data.size()) return {-1, -1, -1};
+    return {uint8_t(data[i]), uint8_t(data[i + 1]), uint8_t(data[i + 2])};
+  }
+};
+
+void expect_near(std::array<int, 3> got, std::array<int, 3> want, int tolerance = 3) {
+  for (int i = 0; i < 3; i++) EXPECT_NEAR(got[i], want[i], tolerance) << "channel " << i;
+}
+
+// The document's objects, uncompressed, as text with each run of blanks one space.
+std::string objects(const std::vector<uint8_t>& pdf) {
+  std::string text = run_tool(pdf, "qpdf --qdf --object-streams=disable {} -").output, out;
+  for (char c : text) {
+    bool blank = std::isspace(static_cast<unsigned char>(c));
+    if (blank && !out.empty() && out.back() == ' ') continue;
+    out.push_back(blank ? ' ' : c);
+  }
+  return out;
+}
+
+std::vector<uint8_t> exported_at_points(const std::string& file) {
+  return exported("#set page(width: auto, height: auto, margin: 0pt)\n#image(\"logo.svg\", width: " +
+                      std::to_string(std::stoi(file.substr(file.find("width=\"") + 7))) + "pt)",
+                  file);
+}
+
+TEST(PdfSvg, PaintServersAreShadingsTilingsAndSoftMasks) {
+  std::string art = svg(
+      "width=\"300\" height=\"200\"",
+      "<linearGradient id=\"lg\"><stop offset=\"0\" stop-color=\"red\"/><stop offset=\"1\" stop-color=\"blue\"/></linearGradient>"
+      "<radialGradient id=\"rg\"><stop offset=\"0\" stop-color=\"yellow\"/>"
+      "<stop offset=\"1\" stop-color=\"green\" stop-opacity=\"0.5\"/></radialGradient>"
+      "<pattern id=\"pt\" width=\"10\" height=\"10\" patternUnits=\"userSpaceOnUse\">"
+      "<rect width=\"5\" height=\"5\" fill=\"black\"/></pattern>"
+      "<mask id=\"mk\"><rect width=\"300\" height=\"200\" fill=\"white\"/>"
+      "<rect x=\"200\" y=\"100\" width=\"50\" height=\"50\" fill=\"black\"/></mask>"
+      "<rect width=\"200\" height=\"50\" fill=\"url(#lg)\"/>"
+      "<rect y=\"60\" width=\"100\" height=\"100\" fill=\"url(#rg)\"/>"
+      "<rect x=\"120\" y=\"60\" width=\"60\" height=\"60\" fill=\"url(#pt)\"/>"
+      "<g mask=\"url(#mk)\"><rect x=\"190\" y=\"90\" width=\"100\" height=\"100\" fill=\"orange\"/></g>"
+      "<filter id=\"blur\"><feGaussianBlur stdDeviation=\"3\"/></filter>"
+      "<circle cx=\"250\" cy=\"30\" r=\"15\" fill=\"blue\" filter=\"url(#blur)\"/>");
+  std::vector<uint8_t> pdf = exported_at_points(art);
+  EXPECT_EQ(run_tool(pdf, "qpdf --check").status, 0);
+  std::string text = objects(pdf);
+  EXPECT_THAT(text, HasSubstr("/ShadingType 2"));
+  EXPECT_THAT(text, HasSubstr("/ShadingType 3"));
+  EXPECT_THAT(text, HasSubstr("/PatternType 1"));
+  EXPECT_THAT(text, HasSubstr("/SMask"));
+  Pixels px(pdf);
+  ASSERT_EQ(px.width, 300);
+  expect_near(px.at(0, 25), {255, 0, 0});
+  expect_near(px.at(199, 25), {0, 0, 255});
+  // The radial blend: yellow at the centre, half-transparent green in the corner over white.
+  expect_near(px.at(50, 110), {255, 255, 0});
+  expect_near(px.at(99, 61), {127, 191, 127}, 6);
+  // The tiles: black squares on white.
+  expect_near(px.at(122, 62), {0, 0, 0});
+  expect_near(px.at(127, 67), {255, 255, 255});
+  // The mask hides its black square's part of the orange one.
+  expect_near(px.at(195, 95), {255, 165, 0});
+  expect_near(px.at(220, 120), {255, 255, 255});
+  expect_near(px.at(280, 180), {255, 165, 0});
+  // The blur is the one image, with its alpha.
+  std::string images = run_tool(pdf, "pdfimages -list").output;
+  EXPECT_EQ(count(images, "image  yes"), 2u) << images;
+  EXPECT_EQ(count(images, " smask "), 1u) << images;
+}
+
+TEST(PdfSvg, FilteredGroupsAreImagesAtFourTimesTheirSize) {
+  std::string file = svg("width=\"200\" height=\"100\"",
+                         "<filter id=\"z\"><feGaussianBlur stdDeviation=\"0\"/></filter>"
+                         "<filter id=\"d\"><feDropShadow dx=\"6\" dy=\"6\" stdDeviation=\"0\" flood-color=\"black\"/></filter>"
+                         "<filter id=\"b\"><feGaussianBlur stdDeviation=\"4\"/></filter>"
+                         "<circle cx=\"30\" cy=\"50\" r=\"20\" fill=\"blue\" filter=\"url(#z)\"/>"
+                         "<rect x=\"130\" y=\"20\" width=\"40\" height=\"40\" fill=\"red\" filter=\"url(#d)\"/>"
+                         "<circle cx=\"90\" cy=\"50\" r=\"20\" fill=\"blue\" filter=\"url(#b)\"/>");
+  std::vector<uint8_t> pdf = exported_at_points(file);
+  EXPECT_EQ(run_tool(pdf, "qpdf --check").status, 0);
+  // Each region is 120 % of a 40-unit box: 48 units, 192 pixels.
+  std::string images = run_tool(pdf, "pdfimages -list").output;
+  EXPECT_EQ(count(images, "image     192   192"), 3u) << images;
+  Pixels px(pdf);
+  // No deviation: the circle's edge stays sharp.
+  expect_near(px.at(30, 31), {0, 0, 255}, 4);
+  expect_near(px.at(30, 29), {255, 255, 255}, 4);
+  // The shadow lies under the square, shifted down and right.
+  expect_near(px.at(150, 40), {255, 0, 0}, 4);
+  expect_near(px.at(168, 64), {0, 0, 0}, 4);
+  expect_near(px.at(134, 24), {255, 0, 0}, 4);
+  // The blur fades the edge.
+  std::array<int, 3> edge = px.at(90, 30);
+  EXPECT_GT(edge[0], 60);
+  EXPECT_LT(edge[0], 230);
+}
+
+TEST(PdfSvg, HostileFiltersStayBounded) {
+  std::string file = svg("width=\"100\" height=\"100\"",
+                         "<filter id=\"huge\" filterUnits=\"userSpaceOnUse\" x=\"-1e6\" y=\"0\" width=\"2e6\" height=\"10\">"
+                         "<feGaussianBlur stdDeviation=\"1e9\"/><feMorphology radius=\"1e9\" operator=\"dilate\"/></filter>"
+                         "<filter id=\"self\"><feImage href=\"#r\"/><feTile/></filter>"
+                         "<rect width=\"10\" height=\"10\" filter=\"url(#huge)\"/>"
+                         "<rect id=\"r\" y=\"20\" width=\"10\" height=\"10\" filter=\"url(#self)\"/>"
+                         "<rect y=\"40\" width=\"10\" height=\"10\" filter=\"url(#missing)\"/>");
+  std::vector<uint8_t> pdf = exported_at_points(file);
+  EXPECT_EQ(run_tool(pdf, "qpdf --check").status, 0);
+  std::string images = run_tool(pdf, "pdfimages -list").output;
+  // The huge region's raster is capped at 4096 pixels a side.
+  EXPECT_THAT(images, ContainsRegex("image +4096 +1 "));
+}
+
+TEST(PdfSvg, TextPaintsAUserSpaceGradientAndStaysText) {
+  std::string file = svg("width=\"200\" height=\"60\"",
+                         "<linearGradient id=\"g\" gradientUnits=\"userSpaceOnUse\" x2=\"200\"><stop stop-color=\"red\"/>"
+                         "<stop offset=\"1\" stop-color=\"blue\"/></linearGradient>"
+                         "<text x=\"5\" y=\"45\" font-size=\"48\" font-family=\"Libertinus Serif\" fill=\"url(#g)\">MMMM</text>");
+  std::vector<uint8_t> pdf = exported_at_points(file);
+  EXPECT_THAT(run_tool(pdf, "pdftotext").output, HasSubstr("MMMM"));
+  Pixels px(pdf);
+  // The foot of the first and of the last letter's stems.
+  std::array<int, 3> left = px.at(8, 44), right = px.at(160, 44);
+  EXPECT_GT(left[0], 200);
+  EXPECT_LT(left[2], 60);
+  EXPECT_LT(right[0], 100);
+  EXPECT_GT(right[2], 150);
+}
+
+TEST(PdfSvg, SpreadMethodsRepeatTheStopsPastTheEnds) {
+  struct Case {
+    const char* spread;
+    int x;
+    std::array<int, 3> rgb;
+  };
+  // Red to blue over the first 50 of 100 units.
+  const Case cases[] = {
+      {"pad", 75, {0, 0, 255}},     {"reflect", 52, {0, 0, 255}}, {"reflect", 97, {255, 0, 0}},
+      {"repeat", 52, {255, 0, 0}}, {"repeat", 97, {0, 0, 255}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.spread) + " at " + std::to_string(c.x));
+    std::string file = svg("width=\"100\" height=\"10\"",
+                           std::string("<linearGradient id=\"g\" gradientUnits=\"userSpaceOnUse\" x2=\"50\" spreadMethod=\"") +
+                               c.spread + "\"><stop stop-color=\"red\"/><stop offset=\"1\" stop-color=\"blue\"/></linearGradient>"
+                               "<rect width=\"100\" height=\"10\" fill=\"url(#g)\"/>");
+    expect_near(Pixels(exported_at_points(file)).at(c.x, 5), c.rgb, 20);
+  }
+}
+
+TEST(PdfSvg, APatternTurnsWithItsGroup) {
+  std::string file = svg("width=\"100\" height=\"100\"",
+                         "<pattern id=\"p\" width=\"10\" height=\"10\" patternUnits=\"userSpaceOnUse\">"
+                         "<rect width=\"5\" height=\"10\"/></pattern>"
+                         "<g transform=\"rotate(30)\"><rect width=\"100\" height=\"100\" fill=\"url(#p)\"/></g>");
+  std::vector<uint8_t> pdf = exported_at_points(file);
+  EXPECT_EQ(run_tool(pdf, "qpdf --check").status, 0);
+  // The form's space is the image's: the tile's matrix is the group's rotation.
+  std::string text = objects(pdf);
+  EXPECT_THAT(text, ContainsRegex("/Matrix \\[ 0\\.866[0-9]* 0\\.5 -0\\.5 0\\.866[0-9]* 0 0 \\]"));
+  EXPECT_THAT(text, HasSubstr("/XStep 10"));
+  // Along the rotated x axis the stripes alternate every 5 units.
+  Pixels px(pdf);
+  auto along = [&](double t) { return px.at(static_cast<int>(std::lround(t * 0.866 + 30 * -0.5)), static_cast<int>(std::lround(t * 0.5 + 30 * 0.866))); };
+  expect_near(along(42.5), {0, 0, 0}, 40);
+  expect_near(along(47.5), {255, 255, 255}, 40);
+  expect_near(along(52.5), {0, 0, 0}, 40);
+}
+
+TEST(PdfSvg, MasksFadeOrHide) {
+  std::string file = svg("width=\"100\" height=\"20\"",
+                         "<linearGradient id=\"g\"><stop stop-color=\"white\"/><stop offset=\"1\" stop-color=\"black\"/></linearGradient>"
+                         "<mask id=\"fade\" maskContentUnits=\"objectBoundingBox\"><rect width=\"1\" height=\"1\" fill=\"url(#g)\"/></mask>"
+                         "<mask id=\"empty\"/>"
+                         "<rect width=\"100\" height=\"10\" mask=\"url(#fade)\"/>"
+                         "<rect y=\"10\" width=\"100\" height=\"10\" mask=\"url(#empty)\"/>");
+  Pixels px(exported_at_points(file));
+  expect_near(px.at(2, 5), {5, 5, 5}, 8);
+  expect_near(px.at(50, 5), {128, 128, 128}, 20);
+  expect_near(px.at(97, 5), {250, 250, 250}, 8);
+  expect_near(px.at(50, 15), {255, 255, 255});
 }
 
 }  // namespace svg_test

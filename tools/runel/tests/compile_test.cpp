@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -466,6 +467,44 @@ TEST_F(RunelCompile, APdfPageIsOneFormPlacedTwice) {
   size_t placed = 0;
   for (size_t at = objects.find("/Pd0 Do"); at != std::string::npos; at = objects.find("/Pd0 Do", at + 1)) placed++;
   EXPECT_EQ(placed, 2u);
+}
+
+// SVG art with a gradient, a radial gradient with stop opacity, a pattern, a mask and a blur:
+// shadings, a tiling, a soft mask and one image, the gradient red at its left and blue at its right.
+TEST_F(RunelCompile, SvgArtPaintsWithShadingsTilingsMasksAndOneImage) {
+  write(m_dir / "art.svg",
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" height=\"200\">"
+        "<linearGradient id=\"lg\"><stop offset=\"0\" stop-color=\"red\"/><stop offset=\"1\" stop-color=\"blue\"/></linearGradient>"
+        "<radialGradient id=\"rg\"><stop stop-color=\"yellow\"/><stop offset=\"1\" stop-color=\"green\" stop-opacity=\"0.5\"/></radialGradient>"
+        "<pattern id=\"pt\" width=\"10\" height=\"10\" patternUnits=\"userSpaceOnUse\"><rect width=\"5\" height=\"5\"/></pattern>"
+        "<mask id=\"mk\"><rect width=\"300\" height=\"200\" fill=\"white\"/></mask>"
+        "<filter id=\"blur\"><feGaussianBlur stdDeviation=\"3\"/></filter>"
+        "<rect width=\"200\" height=\"50\" fill=\"url(#lg)\"/>"
+        "<rect y=\"60\" width=\"100\" height=\"100\" fill=\"url(#rg)\"/>"
+        "<rect x=\"120\" y=\"60\" width=\"60\" height=\"60\" fill=\"url(#pt)\"/>"
+        "<g mask=\"url(#mk)\"><rect x=\"190\" y=\"90\" width=\"100\" height=\"100\" fill=\"orange\"/></g>"
+        "<circle cx=\"250\" cy=\"30\" r=\"15\" fill=\"blue\" filter=\"url(#blur)\"/></svg>");
+  write(m_dir / "main.rnl", "#set page(width: auto, height: auto, margin: 0pt)\n#image(\"art.svg\", width: 300pt)\n");
+  Outcome run = compile({(m_dir / "main.rnl").string(), "--ignore-system-fonts"});
+  EXPECT_EQ(run.status, 0);
+  fs::path out = m_dir / "main.pdf";
+  EXPECT_EQ(tool("qpdf --check", out).status, 0);
+  std::string objects = shell("qpdf --qdf --object-streams=disable " + quote(out) + " -").out;
+  for (const char* key : {"/ShadingType 2", "/ShadingType 3", "/PatternType 1", "/SMask"})
+    EXPECT_NE(objects.find(key), std::string::npos) << key;
+  std::string images = tool("pdfimages -list", out).out;
+  EXPECT_NE(images.find(" smask "), std::string::npos) << images;
+  // The gradient's ends at 72 dpi, one pixel a unit: the first row of samples as plain numbers.
+  std::string ppm = shell("pdftoppm -r 72 -x 0 -y 25 -W 300 -H 1 " + quote(out) + " | tail -c 900").out;
+  ASSERT_EQ(ppm.size(), 900u);
+  auto pixel = [&](size_t x) {
+    return std::array<int, 3>{uint8_t(ppm[x * 3]), uint8_t(ppm[x * 3 + 1]), uint8_t(ppm[x * 3 + 2])};
+  };
+  std::array<int, 3> left = pixel(0), right = pixel(199);
+  EXPECT_GE(left[0], 252);
+  EXPECT_LE(left[2], 3);
+  EXPECT_LE(right[0], 3);
+  EXPECT_GE(right[2], 252);
 }
 
 // Raw text is laid out in its monospace font and tagged as code, inline inside its paragraph.

@@ -44,6 +44,9 @@ struct XmlOptions {
   size_t node_limit = UINT32_MAX;
   // Comments and processing instructions become nodes too.
   bool comments = false;
+  // When set, characters go only into elements whose local name it accepts; the rest are dropped
+  // before they count against the limit.
+  bool (*reads_text)(std::string_view name) = nullptr;
 };
 
 // A failed read, with the names that expat's own texts leave out.

@@ -41,19 +41,6 @@ namespace {
 
 constexpr uint16_t kStretchThousandths[] = {500, 625, 750, 875, 1000, 1125, 1250, 1500, 2000};
 
-svg::Stretch nearest_stretch(uint16_t t) {
-  using S = svg::Stretch;
-  if (t < 563) return S::UltraCondensed;
-  if (t < 688) return S::ExtraCondensed;
-  if (t < 813) return S::Condensed;
-  if (t < 938) return S::SemiCondensed;
-  if (t < 1063) return S::Normal;
-  if (t < 1188) return S::SemiExpanded;
-  if (t < 1375) return S::Expanded;
-  if (t < 1750) return S::ExtraExpanded;
-  return S::UltraExpanded;
-}
-
 bool is_generic_family(std::string_view f) {
   return f == "serif" || f == "sans-serif" || f == "cursive" || f == "fantasy" || f == "monospace";
 }
@@ -127,7 +114,7 @@ class SvgFontLoader {
     if (!font) return std::nullopt;
     const FontInfo& info = font->info();
     svg::Face face{*font, info.family, info.variant.style, info.variant.weight.value,
-                   nearest_stretch(info.variant.stretch.thousandths), info.flags.has(FontFlags::kMonospace)};
+                   svg::nearest_stretch(info.variant.stretch.thousandths), info.flags.has(FontFlags::kMonospace)};
     svg::FaceId id = static_cast<svg::FaceId>(m_faces.size());
     m_faces.push_back(std::move(face));
     font->hash(m_hasher);

@@ -4,8 +4,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -80,10 +82,19 @@ std::optional<double> take_number(std::string_view& s) {
       i = j;
     }
   }
-  std::string text(s.substr(start, i - start));
-  double v = std::strtod(text.c_str(), nullptr);
+  const char* first = s.data() + start;
+  if (*first == '+') first++;
+  double v = 0;
+  std::from_chars_result r = std::from_chars(first, s.data() + i, v);
   s.remove_prefix(i);
-  if (!std::isfinite(v)) return std::nullopt;
+  // Out of range: too large to be finite, or too small to be anything but zero.
+  if (r.ec == std::errc::result_out_of_range) {
+    std::string_view digits(first, static_cast<size_t>(s.data() - first));
+    size_t e = digits.find_first_of("eE");
+    if (e != std::string_view::npos && e + 1 < digits.size() && digits[e + 1] == '-') return 0.0;
+    return std::nullopt;
+  }
+  if (r.ec != std::errc() || !std::isfinite(v)) return std::nullopt;
   return v;
 }
 
@@ -232,6 +243,9 @@ std::optional<Affine> parse_transform(std::string_view s) {
 struct PathBuilder {
   std::vector<Segment> segs;
   double cx = 0, cy = 0, sx = 0, sy = 0;
+
+  // Room for a rectangle, the commonest shape, without growing.
+  PathBuilder() { segs.reserve(5); }
 
   void move(double x, double y) {
     segs.push_back({Segment::Kind::Move, 0, 0, 0, 0, x, y});
@@ -412,10 +426,36 @@ std::vector<Segment> parse_path_data(std::string_view s) {
 // ---- styles ---------------------------------------------------------------------------------
 
 struct Paint {
-  enum class Kind : uint8_t { None, Color, Current } kind = Kind::None;
+  enum class Kind : uint8_t { None, Color, Current, Server } kind = Kind::None;
   Rgb color;
   float alpha = 1;
+  // A server: the element it names, and the colour painted where the server cannot be (none
+  // when `fallback` is false).
+  uint32_t node = 0;
+  bool fallback = false;
 };
+
+// A box in user space; empty when x1 < x0.
+struct Box {
+  double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+  void add(double x, double y) { x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y); }
+  bool empty() const { return !(x1 >= x0 && y1 >= y0); }
+  double width() const { return x1 - x0; }
+  double height() const { return y1 - y0; }
+};
+
+Box box_of(const std::vector<Segment>& segs) {
+  Box b;
+  for (const Segment& g : segs) {
+    if (g.kind == Segment::Kind::Close) continue;
+    b.add(g.x, g.y);
+    if (g.kind == Segment::Kind::Cubic) b.add(g.x1, g.y1), b.add(g.x2, g.y2);
+  }
+  return b;
+}
+
+// How deep patterns and masks may draw one another.
+constexpr int kMaxServerDepth = 16;
 
 struct Style {
   Paint fill{Paint::Kind::Color, {}, 1};
@@ -434,6 +474,26 @@ struct Style {
   uint8_t anchor = 0;  // start, middle, end
   double letter_spacing = 0, word_spacing = 0;
   bool visible = true;
+  // The marker elements at the start, the middle vertices and the end; kNoNode: none.
+  uint32_t markers[3] = {kNoNode, kNoNode, kNoNode};
+};
+
+// What a paint resolves to on an element with the box: nothing, a colour, or a server.
+struct Resolved {
+  bool paints = false;
+  Rgb color;
+  float alpha = 1;
+  std::optional<Server> server;
+};
+
+// An element waiting in the walk.
+struct Frame {
+  uint32_t node;
+  uint32_t parent;  // group
+  uint32_t style;   // the parent's, in the walk's styles
+  int use_depth = 0;
+  Affine extra;  // a `use` element's offset, applied to the node it shows
+  bool root = false;
 };
 
 struct Parser {
@@ -446,21 +506,43 @@ struct Parser {
   // ones separately, as they beat the `style` attribute.
   std::unordered_map<uint32_t, std::vector<std::pair<std::string, std::string>>> sheet, sheet_important;
   double vw = 100, vh = 100;  // the viewport for percentages
+  // How many SVG images hold this one as a data URL.
+  int nesting = 0;
+  // The trees of SVG data URLs by their image element, parsed once however often `use` shows
+  // them; null when they do not load.
+  std::unordered_map<uint32_t, std::shared_ptr<const Tree>> nested;
+  // Patterns and masks whose content is being built, and how many.
+  std::unordered_set<uint32_t> active_servers;
+  int server_depth = 0;
+  std::unordered_map<uint32_t, Resolved> user_space_servers;
+  // Whether the document's text names these properties at all: most documents never do, and
+  // then no element is asked for them.
+  struct {
+    bool mask = true, filter = true, clip = true;
+  } mentions;
+  // Groups whose mask waits for their content's box: the group, its element and the depth of
+  // servers it was built at.
+  std::vector<std::tuple<uint32_t, uint32_t, int>> pending_masks;
+  std::vector<std::pair<uint32_t, uint32_t>> pending_filters;
 
-  // The attribute as the element gives it: the style attribute wins over the presentation one.
-  std::optional<std::string> prop(const XmlNode& n, std::string_view key) const {
-    std::optional<std::string> found;
-    if (const std::string* v = n.attr(key)) found = *v;
+  // Every declaration of the element in cascade order, later ones winning: presentation
+  // attributes, the sheets' rules, the style attribute, then the sheets' important rules.
+  template <class F>
+  void each_decl(const XmlNode& n, F&& f) const {
+    const std::string* style = nullptr;
+    for (const auto& [k, v] : n.attrs) {
+      if (k == "style") style = &v;
+      f(std::string_view(k), std::string_view(v));
+    }
     uint32_t id = static_cast<uint32_t>(&n - doc.nodes.data());
     auto from_sheet = [&](const auto& table) {
       if (table.empty()) return;
       auto it = table.find(id);
       if (it == table.end()) return;
-      for (const auto& [k, v] : it->second)
-        if (k == key) found = v;
+      for (const auto& [k, v] : it->second) f(std::string_view(k), std::string_view(v));
     };
     from_sheet(sheet);
-    if (const std::string* style = n.attr("style")) {
+    if (style) {
       std::string_view s = *style;
       while (!s.empty()) {
         size_t semi = s.find(';');
@@ -468,13 +550,20 @@ struct Parser {
         s = semi == std::string_view::npos ? std::string_view() : s.substr(semi + 1);
         size_t colon = decl.find(':');
         if (colon == std::string_view::npos) continue;
-        if (trim(decl.substr(0, colon)) != key) continue;
         std::string_view value = trim(decl.substr(colon + 1));
         if (value.ends_with("!important")) value = trim(value.substr(0, value.size() - 10));
-        found = std::string(value);
+        f(trim(decl.substr(0, colon)), value);
       }
     }
     from_sheet(sheet_important);
+  }
+
+  // The property as the element gives it; nothing when absent or inherited.
+  std::optional<std::string_view> prop(const XmlNode& n, std::string_view key) const {
+    std::optional<std::string_view> found;
+    each_decl(n, [&](std::string_view k, std::string_view v) {
+      if (k == key) found = v;
+    });
     if (found && trim(*found) == "inherit") return std::nullopt;
     return found;
   }
@@ -490,7 +579,7 @@ struct Parser {
   }
 
   double len(const XmlNode& n, std::string_view key, const Style& st, double reference, double fallback = 0) const {
-    std::optional<std::string> v = prop(n, key);
+    std::optional<std::string_view> v = prop(n, key);
     if (!v) return fallback;
     std::optional<Length> l = parse_length(*v);
     return l ? resolve_len(*l, st.font_size, reference) : fallback;
@@ -503,34 +592,33 @@ struct Parser {
     if (v == "none") return Paint{};
     if (v == "currentColor") return Paint{Paint::Kind::Current, {}, 1};
     if (v.starts_with("url(")) {
-      // Paint servers paint their first stop for now.
       size_t hash = v.find('#'), close = v.find(')');
+      Paint fallback;
+      if (close != std::string_view::npos) {
+        std::string_view rest = trim(v.substr(close + 1));
+        if (!rest.empty()) fallback = paint(rest, inherited);
+      }
       if (hash != std::string_view::npos && close != std::string_view::npos && close > hash) {
         auto it = ids.find(std::string(v.substr(hash + 1, close - hash - 1)));
         if (it != ids.end()) {
-          for (uint32_t c = doc.nodes[it->second].first_child; c != kNoNode; c = doc.nodes[c].next) {
-            if (doc.nodes[c].name != "stop") continue;
-            std::optional<std::string> color = prop(doc.nodes[c], "stop-color");
-            auto parsed = parse_color(color ? *color : "black");
-            if (!parsed) break;
-            std::optional<std::string> op = prop(doc.nodes[c], "stop-opacity");
-            float alpha = parsed->second * (op ? static_cast<float>(std::clamp(std::atof(op->c_str()), 0.0, 1.0)) : 1.0f);
-            return Paint{Paint::Kind::Color, parsed->first, alpha};
+          const std::string& name = doc.nodes[it->second].name;
+          if (name == "linearGradient" || name == "radialGradient" || name == "pattern") {
+            Paint p = fallback;
+            p.kind = Paint::Kind::Server;
+            p.node = it->second;
+            p.fallback = fallback.kind == Paint::Kind::Color;
+            return p;
           }
         }
       }
-      // A fallback colour after the reference, else nothing.
-      if (close != std::string_view::npos) {
-        std::string_view rest = trim(v.substr(close + 1));
-        if (!rest.empty()) return paint(rest, inherited);
-      }
-      return Paint{};
+      // A missing server paints the fallback colour, else nothing.
+      return fallback;
     }
     if (auto c = parse_color(v)) return Paint{Paint::Kind::Color, c->first, c->second};
     return inherited;
   }
 
-  static float opacity_of(const std::optional<std::string>& v, float fallback) {
+  static float opacity_of(const std::optional<std::string_view>& v, float fallback) {
     if (!v) return fallback;
     std::string_view s = trim(*v);
     std::optional<double> n = take_number(s);
@@ -539,28 +627,67 @@ struct Parser {
     return static_cast<float>(std::clamp(*n, 0.0, 1.0));
   }
 
+  // The inherited properties, in the order the cascade applies them: font sizes before lengths.
+  enum Inherited : uint8_t {
+    kColor, kFontSize, kFill, kStroke, kFillOpacity, kStrokeOpacity, kFillRule, kClipRule, kStrokeWidth,
+    kStrokeMiterlimit, kStrokeLinecap, kStrokeLinejoin, kStrokeDasharray, kStrokeDashoffset, kFontFamily,
+    kFontWeight, kFontStyle, kFontStretch, kTextAnchor, kLetterSpacing, kWordSpacing, kVisibility,
+    kMarker, kMarkerStart, kMarkerMid, kMarkerEnd, kInheritedCount
+  };
+
   Style cascade(const XmlNode& n, const Style& parent) const {
+    static constexpr std::string_view kNames[] = {
+        "color",          "font-size",        "fill",           "stroke",       "fill-opacity",
+        "stroke-opacity", "fill-rule",        "clip-rule",      "stroke-width", "stroke-miterlimit",
+        "stroke-linecap", "stroke-linejoin",  "stroke-dasharray", "stroke-dashoffset", "font-family",
+        "font-weight",    "font-style",       "font-stretch",   "text-anchor",  "letter-spacing",
+        "word-spacing",   "visibility",       "marker",         "marker-start", "marker-mid",
+        "marker-end"};
+    static const std::unordered_map<std::string_view, uint8_t> kIndex = [] {
+      std::unordered_map<std::string_view, uint8_t> m;
+      for (uint8_t i = 0; i < kInheritedCount; i++) m.emplace(kNames[i], i);
+      return m;
+    }();
+    // One pass over the declarations; "inherit" keeps the parent's value.
+    std::optional<std::string_view> d[kInheritedCount];
+    each_decl(n, [&](std::string_view k, std::string_view v) {
+      auto it = kIndex.find(k);
+      if (it == kIndex.end()) return;
+      if (trim(v) == "inherit") {
+        d[it->second].reset();
+      } else {
+        d[it->second] = v;
+      }
+    });
     Style st = parent;
-    if (auto v = prop(n, "color"))
+    auto length = [&](Inherited which, double reference, double fallback) {
+      if (!d[which]) return fallback;
+      std::optional<Length> l = parse_length(*d[which]);
+      return l ? resolve_len(*l, st.font_size, reference) : fallback;
+    };
+    if (auto v = d[kColor])
       if (auto c = parse_color(*v)) st.color = c->first;
-    if (auto v = prop(n, "font-size")) {
+    if (auto v = d[kFontSize]) {
       std::string_view s = trim(*v);
       if (auto l = parse_length(s)) {
         st.font_size = l->unit == Length::Unit::Percent ? l->value / 100 * parent.font_size
                                                         : resolve_len(*l, parent.font_size, parent.font_size);
       }
     }
-    if (auto v = prop(n, "fill")) st.fill = paint(*v, parent.fill);
-    if (auto v = prop(n, "stroke")) st.stroke = paint(*v, parent.stroke);
-    st.fill_opacity = opacity_of(prop(n, "fill-opacity"), st.fill_opacity);
-    st.stroke_opacity = opacity_of(prop(n, "stroke-opacity"), st.stroke_opacity);
-    if (auto v = prop(n, "fill-rule")) st.fill_even_odd = trim(*v) == "evenodd";
-    if (auto v = prop(n, "clip-rule")) st.clip_even_odd = trim(*v) == "evenodd";
-    st.stroke_width = std::max(0.0, len(n, "stroke-width", st, diag(), st.stroke_width));
-    if (auto v = prop(n, "stroke-miterlimit")) st.miter = std::max(1.0, std::atof(v->c_str()));
-    if (auto v = prop(n, "stroke-linecap")) st.cap = *v == "round" ? 1 : *v == "square" ? 2 : 0;
-    if (auto v = prop(n, "stroke-linejoin")) st.join = *v == "round" ? 1 : *v == "bevel" ? 2 : 0;
-    if (auto v = prop(n, "stroke-dasharray")) {
+    if (auto v = d[kFill]) st.fill = paint(*v, parent.fill);
+    if (auto v = d[kStroke]) st.stroke = paint(*v, parent.stroke);
+    st.fill_opacity = opacity_of(d[kFillOpacity], st.fill_opacity);
+    st.stroke_opacity = opacity_of(d[kStrokeOpacity], st.stroke_opacity);
+    if (auto v = d[kFillRule]) st.fill_even_odd = trim(*v) == "evenodd";
+    if (auto v = d[kClipRule]) st.clip_even_odd = trim(*v) == "evenodd";
+    st.stroke_width = std::max(0.0, length(kStrokeWidth, diag(), st.stroke_width));
+    if (auto v = d[kStrokeMiterlimit]) {
+      std::string_view m = *v;
+      if (auto num = take_number(m)) st.miter = std::max(1.0, *num);
+    }
+    if (auto v = d[kStrokeLinecap]) st.cap = *v == "round" ? 1 : *v == "square" ? 2 : 0;
+    if (auto v = d[kStrokeLinejoin]) st.join = *v == "round" ? 1 : *v == "bevel" ? 2 : 0;
+    if (auto v = d[kStrokeDasharray]) {
       st.dash = trim(*v) == "none" ? std::vector<double>{} : number_list(*v);
       bool bad = std::any_of(st.dash.begin(), st.dash.end(), [](double d) { return d < 0; });
       double sum = 0;
@@ -568,9 +695,9 @@ struct Parser {
       if (bad || sum <= 0) st.dash.clear();
       if (st.dash.size() % 2 == 1) st.dash.insert(st.dash.end(), st.dash.begin(), st.dash.end());
     }
-    st.dash_offset = len(n, "stroke-dashoffset", st, diag(), st.dash_offset);
-    if (auto v = prop(n, "font-family")) st.font_family = *v;
-    if (auto v = prop(n, "font-weight")) {
+    st.dash_offset = length(kStrokeDashoffset, diag(), st.dash_offset);
+    if (auto v = d[kFontFamily]) st.font_family = *v;
+    if (auto v = d[kFontWeight]) {
       std::string_view s = trim(*v);
       if (s == "normal") st.font_weight = 400;
       else if (s == "bold") st.font_weight = 700;
@@ -578,35 +705,62 @@ struct Parser {
       else if (s == "lighter") st.font_weight = static_cast<uint16_t>(std::max(100, parent.font_weight - 300));
       else if (auto num = take_number(s)) st.font_weight = static_cast<uint16_t>(std::clamp(*num, 1.0, 1000.0));
     }
-    if (auto v = prop(n, "font-style"))
+    if (auto v = d[kFontStyle])
       st.font_style = *v == "italic" ? FontStyle::Italic : *v == "oblique" ? FontStyle::Oblique : FontStyle::Normal;
-    if (auto v = prop(n, "font-stretch")) {
+    if (auto v = d[kFontStretch]) {
       static constexpr std::string_view names[] = {"ultra-condensed", "extra-condensed", "condensed",
                                                    "semi-condensed",  "normal",          "semi-expanded",
                                                    "expanded",        "extra-expanded",  "ultra-expanded"};
       for (size_t i = 0; i < 9; i++)
         if (trim(*v) == names[i]) st.font_stretch = static_cast<Stretch>(i);
     }
-    if (auto v = prop(n, "text-anchor")) st.anchor = *v == "middle" ? 1 : *v == "end" ? 2 : 0;
-    if (auto v = prop(n, "letter-spacing"))
+    if (auto v = d[kTextAnchor]) st.anchor = *v == "middle" ? 1 : *v == "end" ? 2 : 0;
+    if (auto v = d[kLetterSpacing])
       if (auto l = parse_length(*v)) st.letter_spacing = resolve_len(*l, st.font_size, vw);
-    if (auto v = prop(n, "word-spacing"))
+    if (auto v = d[kWordSpacing])
       if (auto l = parse_length(*v)) st.word_spacing = resolve_len(*l, st.font_size, vw);
-    if (auto v = prop(n, "visibility")) st.visible = trim(*v) == "visible";
+    if (auto v = d[kVisibility]) st.visible = trim(*v) == "visible";
+    auto marker = [&](std::string_view v) {
+      v = trim(v);
+      size_t hash = v.find('#'), close = v.find(')');
+      if (!v.starts_with("url(") || hash == std::string_view::npos || close == std::string_view::npos || close < hash)
+        return kNoNode;
+      auto it = ids.find(std::string(v.substr(hash + 1, close - hash - 1)));
+      return it != ids.end() && doc.nodes[it->second].name == "marker" ? it->second : kNoNode;
+    };
+    if (auto v = d[kMarker]) st.markers[0] = st.markers[1] = st.markers[2] = marker(*v);
+    for (int i = 0; i < 3; i++)
+      if (auto v = d[kMarkerStart + i]) st.markers[i] = marker(*v);
     return st;
   }
 
-  std::optional<Fill> fill_of(const Style& st) const {
-    if (st.fill.kind == Paint::Kind::None) return std::nullopt;
-    Rgb c = st.fill.kind == Paint::Kind::Current ? st.color : st.fill.color;
-    return Fill{c, st.fill_opacity * st.fill.alpha, st.fill_even_odd};
+
+  Resolved resolve(const Paint& p, const Style& st, const Box* box) {
+    switch (p.kind) {
+      case Paint::Kind::None: return {};
+      case Paint::Kind::Color: return {true, p.color, p.alpha, std::nullopt};
+      case Paint::Kind::Current: return {true, st.color, 1, std::nullopt};
+      case Paint::Kind::Server: break;
+    }
+    Resolved r = server(p.node, box);
+    if (!r.paints && p.fallback) return {true, p.color, p.alpha, std::nullopt};
+    return r;
   }
 
-  std::optional<Stroke> stroke_of(const Style& st) const {
-    if (st.stroke.kind == Paint::Kind::None || st.stroke_width <= 0) return std::nullopt;
+  std::optional<Fill> fill_of(const Style& st, const Box* box = nullptr) {
+    Resolved r = resolve(st.fill, st, box);
+    if (!r.paints) return std::nullopt;
+    return Fill{r.color, st.fill_opacity * r.alpha, st.fill_even_odd, r.server};
+  }
+
+  std::optional<Stroke> stroke_of(const Style& st, const Box* box = nullptr) {
+    if (st.stroke_width <= 0) return std::nullopt;
+    Resolved r = resolve(st.stroke, st, box);
+    if (!r.paints) return std::nullopt;
     Stroke s;
-    s.color = st.stroke.kind == Paint::Kind::Current ? st.color : st.stroke.color;
-    s.opacity = st.stroke_opacity * st.stroke.alpha;
+    s.color = r.color;
+    s.opacity = st.stroke_opacity * r.alpha;
+    s.server = r.server;
     s.width = st.stroke_width;
     s.cap = st.cap;
     s.join = st.join;
@@ -614,6 +768,402 @@ struct Parser {
     s.dash = st.dash;
     s.dash_offset = st.dash_offset;
     return s;
+  }
+
+  // The element and the ones its href chain names, of the same family, each once.
+  std::vector<uint32_t> chain(uint32_t node, bool gradients) const {
+    std::vector<uint32_t> out{node};
+    while (out.size() < 32) {
+      const std::string* href = doc.nodes[out.back()].attr("href");
+      if (!href || !href->starts_with("#")) break;
+      auto it = ids.find(href->substr(1));
+      if (it == ids.end() || std::find(out.begin(), out.end(), it->second) != out.end()) break;
+      const std::string& name = doc.nodes[it->second].name;
+      bool gradient = name == "linearGradient" || name == "radialGradient";
+      if (gradients ? !gradient : name != "pattern") break;
+      out.push_back(it->second);
+    }
+    return out;
+  }
+
+  const std::string* chain_attr(const std::vector<uint32_t>& c, std::string_view key) const {
+    for (uint32_t n : c)
+      if (const std::string* v = doc.nodes[n].attr(key)) return v;
+    return nullptr;
+  }
+
+  // A length of a server: a fraction of the box when `bbox`, else against the viewport side.
+  std::optional<double> server_len(const std::string* v, bool bbox, double reference) const {
+    if (!v) return std::nullopt;
+    std::optional<Length> l = parse_length(*v);
+    if (!l) return std::nullopt;
+    if (bbox) return l->unit == Length::Unit::Percent ? l->value / 100 : l->value;
+    return resolve_len(*l, 16, reference);
+  }
+
+  Resolved server(uint32_t node, const Box* box) {
+    // Servers in user space give the same answer on every element: resolved once.
+    if (auto it = user_space_servers.find(node); it != user_space_servers.end()) return it->second;
+    const std::string& name = doc.nodes[node].name;
+    if (name == "pattern") return pattern_server(node, box);
+    std::vector<uint32_t> c = chain(node, true);
+    // The stops of the first element in the chain that has any.
+    std::vector<GradientStop> stops;
+    for (uint32_t n : c) {
+      for (uint32_t k = doc.nodes[n].first_child; k != kNoNode; k = doc.nodes[k].next) {
+        const XmlNode& stop = doc.nodes[k];
+        if (stop.name != "stop") continue;
+        if (stops.size() >= 4096) break;
+        float offset = 0;
+        if (std::optional<std::string_view> o = prop(stop, "offset")) offset = opacity_of(o, 0);
+        if (!stops.empty()) offset = std::max(offset, stops.back().offset);
+        std::optional<std::string_view> color = prop(stop, "stop-color");
+        auto parsed = parse_color(color ? *color : "black");
+        if (color && trim(*color) == "currentColor") parsed = std::pair{cascade(stop, Style{}).color, 1.0f};
+        if (!parsed) parsed = std::pair{Rgb{}, 1.0f};
+        float alpha = parsed->second * opacity_of(prop(stop, "stop-opacity"), 1);
+        stops.push_back(GradientStop{offset, parsed->first, alpha});
+      }
+      if (!stops.empty()) break;
+    }
+    if (stops.empty()) return {};
+    if (stops.size() == 1) return {true, stops[0].color, stops[0].opacity, std::nullopt};
+    const std::string* units = chain_attr(c, "gradientUnits");
+    bool bbox = !units || *units != "userSpaceOnUse";
+    Gradient g;
+    g.kind = name == "linearGradient" ? Gradient::Kind::Linear : Gradient::Kind::Radial;
+    if (const std::string* spread = chain_attr(c, "spreadMethod"))
+      g.spread = *spread == "reflect" ? Gradient::Spread::Reflect
+                 : *spread == "repeat" ? Gradient::Spread::Repeat
+                                       : Gradient::Spread::Pad;
+    auto get = [&](std::string_view key, double reference, double fallback) {
+      return server_len(chain_attr(c, key), bbox, reference).value_or(fallback);
+    };
+    if (g.kind == Gradient::Kind::Linear) {
+      g.coords[0] = get("x1", vw, 0);
+      g.coords[1] = get("y1", vh, 0);
+      g.coords[2] = get("x2", vw, bbox ? 1 : vw);
+      g.coords[3] = get("y2", vh, 0);
+    } else {
+      double cx = get("cx", vw, bbox ? 0.5 : vw / 2), cy = get("cy", vh, bbox ? 0.5 : vh / 2);
+      g.coords[0] = cx;
+      g.coords[1] = cy;
+      g.coords[2] = get("r", diag(), bbox ? 0.5 : diag() / 2);
+      g.coords[3] = get("fx", vw, cx);
+      g.coords[4] = get("fy", vh, cy);
+      g.coords[5] = get("fr", diag(), 0);
+      if (!(g.coords[2] > 0)) return {true, stops.back().color, stops.back().opacity, std::nullopt};
+    }
+    if (bbox) {
+      // Without a box (text) the first stop paints; a box without width or height gives the
+      // server nothing to span.
+      if (!box) return {true, g.stops.empty() ? stops[0].color : g.stops[0].color, stops[0].opacity, std::nullopt};
+      if (box->empty() || !(box->width() > 0) || !(box->height() > 0)) return {};
+      g.transform = Affine{box->width(), 0, 0, box->height(), box->x0, box->y0};
+    }
+    if (const std::string* t = chain_attr(c, "gradientTransform"))
+      if (auto m = parse_transform(*t)) g.transform = g.transform.then(*m);
+    g.stops = std::move(stops);
+    Resolved r{true, g.stops[0].color, 1, Server{Server::Kind::Gradient, static_cast<uint32_t>(tree.gradients.size())}};
+    tree.gradients.push_back(std::move(g));
+    if (!bbox) user_space_servers.emplace(node, r);
+    return r;
+  }
+
+  Resolved pattern_server(uint32_t node, const Box* box) {
+    if (server_depth >= kMaxServerDepth || active_servers.count(node)) return {};
+    std::vector<uint32_t> c = chain(node, false);
+    const std::string* units = chain_attr(c, "patternUnits");
+    bool bbox = !units || *units != "userSpaceOnUse";
+    const std::string* content_units = chain_attr(c, "patternContentUnits");
+    bool content_bbox = content_units && *content_units == "objectBoundingBox";
+    if ((bbox || content_bbox) && (!box || box->empty() || !(box->width() > 0) || !(box->height() > 0))) return {};
+    double x = server_len(chain_attr(c, "x"), bbox, vw).value_or(0);
+    double y = server_len(chain_attr(c, "y"), bbox, vh).value_or(0);
+    double w = server_len(chain_attr(c, "width"), bbox, vw).value_or(0);
+    double h = server_len(chain_attr(c, "height"), bbox, vh).value_or(0);
+    if (bbox) {
+      x = box->x0 + x * box->width(), y = box->y0 + y * box->height();
+      w *= box->width(), h *= box->height();
+    }
+    if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h)) return {};
+    Pattern pat;
+    pat.width = w;
+    pat.height = h;
+    if (const std::string* t = chain_attr(c, "patternTransform"))
+      if (auto m = parse_transform(*t)) pat.transform = *m;
+    pat.transform = pat.transform.then(Affine{1, 0, 0, 1, x, y});
+    // The content: of the first element in the chain that has any.
+    uint32_t content = node;
+    for (uint32_t n : c) {
+      bool any = false;
+      for (uint32_t k = doc.nodes[n].first_child; k != kNoNode && !any; k = doc.nodes[k].next) any = !doc.nodes[k].is_text();
+      if (any) {
+        content = n;
+        break;
+      }
+    }
+    Group inner;
+    std::vector<double> vb = chain_attr(c, "viewBox") ? number_list(*chain_attr(c, "viewBox")) : std::vector<double>{};
+    if (vb.size() == 4 && vb[2] > 0 && vb[3] > 0) {
+      const std::string* par = chain_attr(c, "preserveAspectRatio");
+      inner.transform = fit(vb[0], vb[1], vb[2], vb[3], par ? std::string_view(*par) : "xMidYMid", w, h);
+    } else if (content_bbox) {
+      inner.transform = Affine{box->width(), 0, 0, box->height(), 0, 0};
+    }
+    pat.group = static_cast<uint32_t>(tree.groups.size());
+    tree.groups.push_back(std::move(inner));
+    uint32_t index = static_cast<uint32_t>(tree.patterns.size());
+    tree.patterns.push_back(pat);
+    active_servers.insert(node);
+    server_depth++;
+    build_children(content, pat.group, cascade(doc.nodes[content], Style{}));
+    server_depth--;
+    active_servers.erase(node);
+    Resolved r{true, Rgb{}, 1, Server{Server::Kind::Pattern, index}};
+    if (!bbox && !content_bbox) user_space_servers.emplace(node, r);
+    return r;
+  }
+
+  // The mask the element names, its content built; nothing without one. A missing mask hides the
+  // element, as an empty one.
+  std::optional<uint32_t> mask_of(const XmlNode& n, const Box* box) {
+    if (!mentions.mask) return std::nullopt;
+    std::optional<std::string_view> v = prop(n, "mask");
+    if (!v) return std::nullopt;
+    std::string_view s = trim(*v);
+    size_t hash = s.find('#'), close = s.find(')');
+    if (!s.starts_with("url(") || hash == std::string_view::npos || close == std::string_view::npos || close < hash)
+      return std::nullopt;
+    auto it = ids.find(std::string(s.substr(hash + 1, close - hash - 1)));
+    Mask mask;
+    mask.group = static_cast<uint32_t>(tree.groups.size());
+    tree.groups.push_back(Group{});
+    auto done = [&] {
+      tree.masks.push_back(mask);
+      return static_cast<uint32_t>(tree.masks.size() - 1);
+    };
+    if (it == ids.end() || doc.nodes[it->second].name != "mask") return done();
+    // A mask drawn inside itself, or too deep, hides what it masks.
+    if (server_depth >= kMaxServerDepth || active_servers.count(it->second)) return done();
+    const XmlNode& m = doc.nodes[it->second];
+    std::optional<std::string_view> type = prop(m, "mask-type");
+    mask.alpha = type && trim(*type) == "alpha";
+    const std::string* units = m.attr("maskUnits");
+    bool bbox = !units || *units != "userSpaceOnUse";
+    const std::string* content_units = m.attr("maskContentUnits");
+    bool content_bbox = content_units && *content_units == "objectBoundingBox";
+    if ((bbox || content_bbox) && (!box || box->empty() || !(box->width() > 0) || !(box->height() > 0)))
+      return done();
+    double x = server_len(m.attr("x"), bbox, vw).value_or(bbox ? -0.1 : -0.1 * vw);
+    double y = server_len(m.attr("y"), bbox, vh).value_or(bbox ? -0.1 : -0.1 * vh);
+    double w = server_len(m.attr("width"), bbox, vw).value_or(bbox ? 1.2 : 1.2 * vw);
+    double h = server_len(m.attr("height"), bbox, vh).value_or(bbox ? 1.2 : 1.2 * vh);
+    if (bbox) {
+      x = box->x0 + x * box->width(), y = box->y0 + y * box->height();
+      w *= box->width(), h *= box->height();
+    }
+    if (!(w > 0) || !(h > 0)) return done();
+    // The region clips the content; the content may sit in box units.
+    Clip region;
+    PathBuilder p;
+    p.move(x, y), p.line(x + w, y), p.line(x + w, y + h), p.line(x, y + h), p.close();
+    region.paths.push_back(Path{std::move(p.segs), Fill{}, std::nullopt});
+    tree.groups[mask.group].clip = push_clip(std::move(region));
+    uint32_t content = static_cast<uint32_t>(tree.groups.size());
+    Group inner;
+    if (content_bbox) inner.transform = Affine{box->width(), 0, 0, box->height(), box->x0, box->y0};
+    tree.groups.push_back(std::move(inner));
+    tree.groups[mask.group].children.push_back({NodeRef::Kind::Group, content});
+    active_servers.insert(it->second);
+    server_depth++;
+    build_children(it->second, content, cascade(m, Style{}));
+    server_depth--;
+    active_servers.erase(it->second);
+    return done();
+  }
+
+  // The filter the element names, with its region over the box; nothing without one. A missing
+  // filter draws nothing, as a filter with an empty region.
+  std::optional<uint32_t> filter_of(const XmlNode& n, const Box* box) {
+    if (!mentions.filter) return std::nullopt;
+    std::optional<std::string_view> v = prop(n, "filter");
+    if (!v) return std::nullopt;
+    std::string_view s = trim(*v);
+    size_t hash = s.find('#'), close = s.find(')');
+    if (!s.starts_with("url(") || hash == std::string_view::npos || close == std::string_view::npos || close < hash)
+      return std::nullopt;
+    auto it = ids.find(std::string(s.substr(hash + 1, close - hash - 1)));
+    Filter filter;
+    auto done = [&] {
+      tree.filters.push_back(std::move(filter));
+      return static_cast<uint32_t>(tree.filters.size() - 1);
+    };
+    if (it == ids.end() || doc.nodes[it->second].name != "filter") return done();
+    const XmlNode& f = doc.nodes[it->second];
+    const std::string* units = f.attr("filterUnits");
+    bool bbox = !units || *units != "userSpaceOnUse";
+    const std::string* punits = f.attr("primitiveUnits");
+    bool pbbox = punits && *punits == "objectBoundingBox";
+    bool no_box = !box || box->empty() || !(box->width() > 0) || !(box->height() > 0);
+    if ((bbox || pbbox) && no_box) return done();
+    double x = server_len(f.attr("x"), bbox, vw).value_or(bbox ? -0.1 : -0.1 * vw);
+    double y = server_len(f.attr("y"), bbox, vh).value_or(bbox ? -0.1 : -0.1 * vh);
+    double w = server_len(f.attr("width"), bbox, vw).value_or(bbox ? 1.2 : 1.2 * vw);
+    double h = server_len(f.attr("height"), bbox, vh).value_or(bbox ? 1.2 : 1.2 * vh);
+    if (bbox) {
+      x = box->x0 + x * box->width(), y = box->y0 + y * box->height();
+      w *= box->width(), h *= box->height();
+    }
+    if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h)) return done();
+    filter.x = x, filter.y = y, filter.width = w, filter.height = h;
+    double ux = pbbox ? box->width() : 1, uy = pbbox ? box->height() : 1;
+    std::unordered_map<std::string, int32_t> results;
+    auto input = [&](const XmlNode& e, std::string_view key, int32_t previous) -> int32_t {
+      const std::string* in = e.attr(key);
+      if (!in) return previous;
+      if (*in == "SourceGraphic") return kSourceGraphic;
+      if (*in == "SourceAlpha") return kSourceAlpha;
+      auto r = results.find(*in);
+      return r == results.end() ? previous : r->second;
+    };
+    auto numbers = [&](const XmlNode& e, std::string_view key) {
+      const std::string* v = e.attr(key);
+      return v ? number_list(*v) : std::vector<double>{};
+    };
+    for (uint32_t c = f.first_child; c != kNoNode; c = doc.nodes[c].next) {
+      const XmlNode& e = doc.nodes[c];
+      if (e.is_text() || e.name.size() < 3 || !e.name.starts_with("fe")) continue;
+      if (filter.primitives.size() >= 64) break;
+      int32_t previous = filter.primitives.empty() ? kSourceGraphic : static_cast<int32_t>(filter.primitives.size() - 1);
+      FilterPrimitive p;
+      p.in = input(e, "in", previous);
+      p.in2 = input(e, "in2", previous);
+      std::string_view k = e.name;
+      auto pair = [&](std::string_view key, double fallback, double& a, double& b) {
+        std::vector<double> v = numbers(e, key);
+        a = v.empty() ? fallback : v[0];
+        b = v.size() > 1 ? v[1] : a;
+      };
+      auto flood = [&] {
+        std::optional<std::string_view> color = prop(e, "flood-color");
+        auto parsed = parse_color(color ? *color : "black");
+        if (parsed) p.color = parsed->first;
+        p.opacity = (parsed ? parsed->second : 1) * opacity_of(prop(e, "flood-opacity"), 1);
+      };
+      if (k == "feGaussianBlur") {
+        p.kind = FilterPrimitive::Kind::Blur;
+        pair("stdDeviation", 0, p.x, p.y);
+        p.x = std::max(0.0, p.x * ux), p.y = std::max(0.0, p.y * uy);
+      } else if (k == "feOffset") {
+        p.kind = FilterPrimitive::Kind::Offset;
+        p.x = len(e, "dx", Style{}, vw) * ux, p.y = len(e, "dy", Style{}, vh) * uy;
+      } else if (k == "feFlood") {
+        p.kind = FilterPrimitive::Kind::Flood;
+        flood();
+      } else if (k == "feDropShadow") {
+        p.kind = FilterPrimitive::Kind::DropShadow;
+        p.x = len(e, "dx", Style{}, vw, 2) * ux, p.y = len(e, "dy", Style{}, vh, 2) * uy;
+        pair("stdDeviation", 2, p.sx, p.sy);
+        p.sx = std::max(0.0, p.sx * ux), p.sy = std::max(0.0, p.sy * uy);
+        flood();
+      } else if (k == "feBlend") {
+        p.kind = FilterPrimitive::Kind::Blend;
+        const std::string* m = e.attr("mode");
+        static constexpr std::string_view modes[] = {"normal", "multiply", "screen", "darken", "lighten"};
+        for (uint8_t i = 0; i < 5; i++)
+          if (m && *m == modes[i]) p.mode = i;
+      } else if (k == "feComposite") {
+        p.kind = FilterPrimitive::Kind::Composite;
+        const std::string* op = e.attr("operator");
+        static constexpr std::string_view ops[] = {"over", "in", "out", "atop", "xor", "arithmetic"};
+        for (uint8_t i = 0; i < 6; i++)
+          if (op && *op == ops[i]) p.mode = i;
+        for (const char* key : {"k1", "k2", "k3", "k4"}) {
+          std::vector<double> v = numbers(e, key);
+          p.values.push_back(v.empty() ? 0 : v[0]);
+        }
+      } else if (k == "feMerge") {
+        p.kind = FilterPrimitive::Kind::Merge;
+        for (uint32_t m = e.first_child; m != kNoNode; m = doc.nodes[m].next)
+          if (doc.nodes[m].name == "feMergeNode") p.inputs.push_back(input(doc.nodes[m], "in", previous));
+      } else if (k == "feColorMatrix") {
+        p.kind = FilterPrimitive::Kind::ColorMatrix;
+        const std::string* type = e.attr("type");
+        p.mode = !type || *type == "matrix" ? 0 : *type == "saturate" ? 1 : *type == "hueRotate" ? 2 : 3;
+        p.values = numbers(e, "values");
+        if (p.mode == 0 && p.values.size() != 20) p.kind = FilterPrimitive::Kind::PassThrough;
+        if (p.values.empty()) p.values.push_back(p.mode == 1 ? 1 : 0);
+      } else if (k == "feComponentTransfer") {
+        p.kind = FilterPrimitive::Kind::ComponentTransfer;
+        static constexpr std::string_view funcs[] = {"feFuncR", "feFuncG", "feFuncB", "feFuncA"};
+        for (uint32_t m = e.first_child; m != kNoNode; m = doc.nodes[m].next) {
+          const XmlNode& fn = doc.nodes[m];
+          for (int i = 0; i < 4; i++) {
+            if (fn.name != funcs[i]) continue;
+            FilterPrimitive::Transfer& t = p.transfer[i];
+            const std::string* type = fn.attr("type");
+            t.type = !type ? 0 : *type == "table" ? 1 : *type == "discrete" ? 2 : *type == "linear" ? 3 : *type == "gamma" ? 4 : 0;
+            t.table = numbers(fn, "tableValues");
+            if (t.table.size() > 256) t.table.resize(256);
+            auto one = [&](std::string_view key, double fallback) {
+              std::vector<double> v = numbers(fn, key);
+              return v.empty() ? fallback : v[0];
+            };
+            t.slope = one("slope", 1), t.intercept = one("intercept", 0), t.amplitude = one("amplitude", 1);
+            t.exponent = one("exponent", 1), t.offset = one("offset", 0);
+          }
+        }
+      } else if (k == "feMorphology") {
+        p.kind = FilterPrimitive::Kind::Morphology;
+        const std::string* op = e.attr("operator");
+        p.mode = op && *op == "dilate" ? 1 : 0;
+        pair("radius", 0, p.x, p.y);
+        p.x = std::max(0.0, p.x * ux), p.y = std::max(0.0, p.y * uy);
+      }
+      // feTile, feImage and the rest pass their input on: the tile's subregion and referenced
+      // images are not drawn.
+      if (const std::string* result = e.attr("result")) results[*result] = static_cast<int32_t>(filter.primitives.size());
+      filter.primitives.push_back(std::move(p));
+    }
+    return done();
+  }
+
+  // The box of what a group draws, in its own user space.
+  Box group_box(uint32_t group) const {
+    Box out;
+    struct At {
+      uint32_t group;
+      Affine ctm;
+    };
+    std::vector<At> stack{{group, Affine{}}};
+    auto add = [&](const Affine& m, double x, double y) { out.add(m.a * x + m.c * y + m.e, m.b * x + m.d * y + m.f); };
+    while (!stack.empty()) {
+      At at = stack.back();
+      stack.pop_back();
+      for (const NodeRef& r : tree.groups[at.group].children) {
+        switch (r.kind) {
+          case NodeRef::Kind::Group: stack.push_back({r.index, at.ctm.then(tree.groups[r.index].transform)}); break;
+          case NodeRef::Kind::Path: {
+            Box b = box_of(tree.paths[r.index].segments);
+            if (!b.empty()) add(at.ctm, b.x0, b.y0), add(at.ctm, b.x1, b.y0), add(at.ctm, b.x0, b.y1), add(at.ctm, b.x1, b.y1);
+            break;
+          }
+          case NodeRef::Kind::Image: {
+            const Image& im = tree.images[r.index];
+            add(at.ctm, im.x, im.y), add(at.ctm, im.x + im.width, im.y + im.height);
+            add(at.ctm, im.x + im.width, im.y), add(at.ctm, im.x, im.y + im.height);
+            break;
+          }
+          case NodeRef::Kind::Text: {
+            const TextRun& t = tree.texts[r.index];
+            for (const Glyph& g : t.glyphs) add(at.ctm, g.x, g.y - t.size * 0.8), add(at.ctm, g.x + t.size * 0.6, g.y + t.size * 0.2);
+            break;
+          }
+        }
+      }
+    }
+    return out;
   }
 
   // The outline of a basic shape or path element; empty when it draws nothing.
@@ -627,7 +1177,7 @@ struct Parser {
     if (k == "rect") {
       double x = len(n, "x", st, vw), y = len(n, "y", st, vh), w = len(n, "width", st, vw), h = len(n, "height", st, vh);
       if (w <= 0 || h <= 0) return {};
-      std::optional<std::string> rxs = prop(n, "rx"), rys = prop(n, "ry");
+      std::optional<std::string_view> rxs = prop(n, "rx"), rys = prop(n, "ry");
       double rx = rxs ? len(n, "rx", st, vw) : -1, ry = rys ? len(n, "ry", st, vh) : -1;
       if (rx < 0) rx = ry;
       if (ry < 0) ry = rx;
@@ -703,13 +1253,18 @@ struct Parser {
     if (!vb) return {};
     std::vector<double> v = number_list(*vb);
     if (v.size() != 4 || v[2] <= 0 || v[3] <= 0) return {};
-    double sx = w / v[2], sy = h / v[3];
-    std::string par = n.attr("preserveAspectRatio") ? *n.attr("preserveAspectRatio") : "xMidYMid";
+    const std::string* par = n.attr("preserveAspectRatio");
+    return fit(v[0], v[1], v[2], v[3], par ? std::string_view(*par) : "xMidYMid", w, h);
+  }
+
+  // The box (x, y, bw, bh) mapped onto a viewport of w × h at (0, 0) as `par` says.
+  static Affine fit(double x, double y, double bw, double bh, std::string_view par, double w, double h) {
+    double sx = w / bw, sy = h / bh;
     std::string_view ps = trim(par);
-    if (ps.starts_with("none")) return Affine{sx, 0, 0, sy, -v[0] * sx, -v[1] * sy};
+    if (ps.starts_with("none")) return Affine{sx, 0, 0, sy, -x * sx, -y * sy};
     double s = ps.find("slice") != std::string_view::npos ? std::max(sx, sy) : std::min(sx, sy);
-    double tx = -v[0] * s, ty = -v[1] * s;
-    double ex = w - v[2] * s, ey = h - v[3] * s;
+    double tx = -x * s, ty = -y * s;
+    double ex = w - bw * s, ey = h - bh * s;
     if (ps.find("xMid") != std::string_view::npos) tx += ex / 2;
     if (ps.find("xMax") != std::string_view::npos) tx += ex;
     if (ps.find("YMid") != std::string_view::npos) ty += ey / 2;
@@ -717,8 +1272,11 @@ struct Parser {
     return Affine{s, 0, 0, s, tx, ty};
   }
 
+  size_t node_count() const { return tree.groups.size() + tree.paths.size() + tree.texts.size() + tree.images.size(); }
+
   std::optional<uint32_t> clip_of(const XmlNode& n, const Style& st, const std::vector<Segment>* bbox_of) {
-    std::optional<std::string> v = prop(n, "clip-path");
+    if (!mentions.clip) return std::nullopt;
+    std::optional<std::string_view> v = prop(n, "clip-path");
     if (!v) return std::nullopt;
     std::string_view s = trim(*v);
     size_t hash = s.find('#'), close = s.find(')');
@@ -773,9 +1331,20 @@ struct Parser {
     }
   }
 
-  void add_image(uint32_t parent, const XmlNode& n, const Style& st, int depth);
+  void add_image(uint32_t parent, const XmlNode& n, const Style& st);
+  // The element's children drawn into `group`, which stays outside the root's tree.
+  void build_children(uint32_t node, uint32_t group, const Style& st);
+  void add_nested(uint32_t parent, const XmlNode& n, const Style& st, const Tree& inner);
   void add_text(uint32_t parent, const XmlNode& n, const Style& st);
+  std::vector<double> length_list(const XmlNode& n, std::string_view key, const Style& st, double reference) const;
   void build(const XmlNode& root);
+  void walk(std::vector<Frame> stack, std::vector<Style> styles);
+  void add_markers(uint32_t parent, const std::vector<Segment>& segs, const Style& st);
+  void mask_later(const XmlNode& n, uint32_t group) {
+    uint32_t id = static_cast<uint32_t>(&n - doc.nodes.data());
+    if (mentions.mask && prop(n, "mask")) pending_masks.emplace_back(group, id, server_depth);
+    if (mentions.filter && prop(n, "filter")) pending_filters.emplace_back(group, id);
+  }
 };
 
 // ---- data URLs --------------------------------------------------------------------------------
@@ -819,19 +1388,42 @@ std::optional<std::vector<uint8_t>> decode_data_url(std::string_view url, std::s
   return out;
 }
 
-void Parser::add_image(uint32_t parent, const XmlNode& n, const Style& st, int depth) {
-  (void)depth;
+Result<Tree, ParseError> parse_at(std::span<const uint8_t> data, const Options& options, int nesting);
+
+bool looks_like_svg(std::span<const uint8_t> bytes, std::string_view mime) {
+  if (mime == "image/svg+xml") return true;
+  if (bytes.size() >= 2 && bytes[0] == 0x1F && bytes[1] == 0x8B) return true;
+  std::string_view head(reinterpret_cast<const char*>(bytes.data()), std::min<size_t>(bytes.size(), 4096));
+  return head.find("<svg") != std::string_view::npos;
+}
+
+void Parser::add_image(uint32_t parent, const XmlNode& n, const Style& st) {
   const std::string* href = n.attr("href");
   if (!href) return;
   std::optional<LinkedImage> linked;
   std::string_view h = trim(*href);
   if (h.starts_with("data:")) {
+    uint32_t id = static_cast<uint32_t>(&n - doc.nodes.data());
+    if (auto it = nested.find(id); it != nested.end()) {
+      if (it->second) add_nested(parent, n, st, *it->second);
+      return;
+    }
     std::string mime;
     std::optional<std::vector<uint8_t>> bytes = decode_data_url(h, mime);
     if (!bytes) return;
     std::optional<ExchangeFormat> format = detect_exchange_format(*bytes);
-    // Nested SVG documents are not drawn yet.
-    if (!format) return;
+    if (!format) {
+      if (!looks_like_svg(*bytes, mime) || nesting >= kMaxRefDepth) return;
+      // A nested document reads no files: it has no place of its own to find them.
+      Options inner_options = options;
+      inner_options.resolve = nullptr;
+      Result<Tree, ParseError> inner = parse_at(*bytes, inner_options, nesting + 1);
+      std::shared_ptr<const Tree> tree_ptr;
+      if (inner.is_ok()) tree_ptr = std::make_shared<const Tree>(inner.release_value());
+      nested.emplace(id, tree_ptr);
+      if (tree_ptr) add_nested(parent, n, st, *tree_ptr);
+      return;
+    }
     linked = LinkedImage{*format, Bytes::from_vec(std::move(*bytes))};
   } else if (options.resolve) {
     linked = options.resolve(*href);
@@ -856,6 +1448,51 @@ void Parser::add_image(uint32_t parent, const XmlNode& n, const Style& st, int d
   }
   tree.images.push_back(Image{std::move(image), dx, dy, dw, dh});
   tree.groups[parent].children.push_back({NodeRef::Kind::Image, static_cast<uint32_t>(tree.images.size() - 1)});
+}
+
+// A nested SVG document in its image's viewport: the inner tree's nodes copied after the tree's
+// own, under a group that clips to the viewport and maps the inner size onto it.
+void Parser::add_nested(uint32_t parent, const XmlNode& n, const Style& st, const Tree& inner) {
+  size_t inner_count = inner.groups.size() + inner.paths.size() + inner.texts.size() + inner.images.size();
+  if (inner.groups.empty() || node_count() + inner_count > kNodeLimit) return;
+  double x = len(n, "x", st, vw), y = len(n, "y", st, vh);
+  double iw = inner.width, ih = inner.height;
+  double w = len(n, "width", st, vw, iw), h = len(n, "height", st, vh, ih);
+  if (!n.attr("width") && n.attr("height")) w = h * iw / ih;
+  if (!n.attr("height") && n.attr("width")) h = w * ih / iw;
+  if (!(w > 0) || !(h > 0)) return;
+  Clip clip;
+  PathBuilder p;
+  p.move(x, y), p.line(x + w, y), p.line(x + w, y + h), p.line(x, y + h), p.close();
+  clip.paths.push_back(Path{std::move(p.segs), Fill{}, std::nullopt});
+  Group outer;
+  outer.clip = push_clip(std::move(clip));
+  uint32_t oid = new_group(parent, std::move(outer));
+  const std::string* par = n.attr("preserveAspectRatio");
+  Affine place =
+      Affine{1, 0, 0, 1, x, y}.then(fit(0, 0, iw, ih, par ? std::string_view(*par) : "xMidYMid", w, h));
+  uint32_t g0 = static_cast<uint32_t>(tree.groups.size()), p0 = static_cast<uint32_t>(tree.paths.size()),
+           i0 = static_cast<uint32_t>(tree.images.size()), t0 = static_cast<uint32_t>(tree.texts.size()),
+           c0 = static_cast<uint32_t>(tree.clips.size());
+  for (const Group& g : inner.groups) {
+    Group copy = g;
+    if (copy.clip) *copy.clip += c0;
+    for (NodeRef& r : copy.children) {
+      switch (r.kind) {
+        case NodeRef::Kind::Group: r.index += g0; break;
+        case NodeRef::Kind::Path: r.index += p0; break;
+        case NodeRef::Kind::Image: r.index += i0; break;
+        case NodeRef::Kind::Text: r.index += t0; break;
+      }
+    }
+    tree.groups.push_back(std::move(copy));
+  }
+  tree.groups[g0].transform = place.then(tree.groups[g0].transform);
+  tree.groups[oid].children.push_back({NodeRef::Kind::Group, g0});
+  tree.paths.insert(tree.paths.end(), inner.paths.begin(), inner.paths.end());
+  tree.images.insert(tree.images.end(), inner.images.begin(), inner.images.end());
+  tree.texts.insert(tree.texts.end(), inner.texts.begin(), inner.texts.end());
+  tree.clips.insert(tree.clips.end(), inner.clips.begin(), inner.clips.end());
 }
 
 // ---- text -----------------------------------------------------------------------------------
@@ -910,13 +1547,35 @@ void shape_in(const Font& font, std::string_view text, std::vector<Shaped>& out,
   hb_font_destroy(hb);
 }
 
+// The lengths of an x, y, dx or dy list; percentages of `reference`. The list ends at the first
+// value that is no length.
+std::vector<double> Parser::length_list(const XmlNode& n, std::string_view key, const Style& st,
+                                        double reference) const {
+  std::vector<double> out;
+  const std::string* v = n.attr(key);
+  if (!v) return out;
+  std::string_view s = *v;
+  while (true) {
+    while (!s.empty() && (is_space(s[0]) || s[0] == ',')) s.remove_prefix(1);
+    if (s.empty()) break;
+    size_t end = 0;
+    while (end < s.size() && !is_space(s[end]) && s[end] != ',') end++;
+    std::optional<Length> l = parse_length(s.substr(0, end));
+    if (!l) break;
+    out.push_back(resolve_len(*l, st.font_size, reference));
+    s.remove_prefix(end);
+  }
+  return out;
+}
+
 void Parser::add_text(uint32_t parent, const XmlNode& root, const Style& root_style) {
   if (!options.select || !options.faces) return;
   double x = 0, y = 0;
-  bool first = true;
   double chunk_start = 0;
   std::vector<size_t> chunk_runs;  // text runs of the current anchored chunk
   uint8_t chunk_anchor = root_style.anchor;
+  // The run later glyphs of the same text node and face join; none once a chunk ends.
+  std::optional<std::pair<FaceId, uint32_t>> open_run;
 
   auto shift_chunk = [&](double end_x) {
     double w = end_x - chunk_start;
@@ -925,72 +1584,35 @@ void Parser::add_text(uint32_t parent, const XmlNode& root, const Style& root_st
       for (size_t r : chunk_runs)
         for (Glyph& g : tree.texts[r].glyphs) g.x += d;
     chunk_runs.clear();
+    open_run.reset();
   };
 
-  // Text and tspan nodes, depth first with an explicit stack.
-  struct Item {
-    uint32_t node;
-    Style style;
+  // The position lists of the open text and tspan elements, innermost last, each counted from the
+  // first character inside its element; a character takes each value from the innermost list
+  // that reaches it.
+  enum { kX, kY, kDx, kDy };
+  struct Positions {
+    size_t start = 0;
+    std::vector<double> lists[4];
+    double shift = 0;  // the element's baseline shift, down positive
   };
-  std::vector<Item> stack;
-  uint32_t root_id = static_cast<uint32_t>(&root - doc.nodes.data());
-  stack.push_back({root_id, root_style});
-  while (!stack.empty()) {
-    Item item = std::move(stack.back());
-    stack.pop_back();
-    const XmlNode& n = doc.nodes[item.node];
-    if (!n.is_text()) {
-      Style st = item.node == root_id ? item.style : cascade(n, item.style);
-      std::optional<std::string> display = prop(n, "display");
-      if (display && trim(*display) == "none") continue;
-      std::vector<double> xs = n.attr("x") ? number_list(*n.attr("x")) : std::vector<double>{};
-      std::vector<double> ys = n.attr("y") ? number_list(*n.attr("y")) : std::vector<double>{};
-      std::vector<double> dxs = n.attr("dx") ? number_list(*n.attr("dx")) : std::vector<double>{};
-      std::vector<double> dys = n.attr("dy") ? number_list(*n.attr("dy")) : std::vector<double>{};
-      if (!xs.empty() || first) {
-        if (!first) shift_chunk(x);
-        if (!xs.empty()) x = xs[0];
-        chunk_start = x;
-        chunk_anchor = st.anchor;
-      }
-      if (!ys.empty()) y = ys[0];
-      if (!dxs.empty()) x += dxs[0];
-      if (!dys.empty()) y += dys[0];
-      if (std::optional<std::string> bs = prop(n, "baseline-shift")) {
-        std::string_view b = trim(*bs);
-        if (b == "super") y -= st.font_size * 0.4;
-        else if (b == "sub") y += st.font_size * 0.2;
-        else if (auto l = parse_length(b)) y -= resolve_len(*l, st.font_size, st.font_size);
-      }
-      first = false;
-      std::vector<uint32_t> kids;
-      for (uint32_t c = n.first_child; c != kNoNode; c = doc.nodes[c].next)
-        if (doc.nodes[c].is_text() || doc.nodes[c].name == "tspan") kids.push_back(c);
-      for (size_t i = kids.size(); i-- > 0;) stack.push_back({kids[i], st});
-      continue;
+  std::vector<Positions> open;
+  size_t chars = 0;
+  double shift = 0;
+  auto position = [&](int which, size_t k) -> std::optional<double> {
+    for (size_t i = open.size(); i-- > 0;) {
+      const std::vector<double>& v = open[i].lists[which];
+      if (k - open[i].start < v.size()) return v[k - open[i].start];
     }
-    const Style& st = item.style;
-    if (!st.visible) continue;
-    // Blanks collapse to one.
-    std::string text;
-    for (char c : n.text) {
-      char d = is_space(c) ? ' ' : c;
-      if (d == ' ' && (!text.empty() && text.back() == ' ')) continue;
-      text.push_back(d);
-    }
-    if (text.empty()) continue;
-    FontQuery q;
-    q.families = split_families(st.font_family.empty() ? options.default_family : st.font_family);
-    q.style = st.font_style;
-    q.weight = st.font_weight;
-    q.stretch = st.font_stretch;
-    std::optional<FaceId> primary = options.select(q);
-    // Without a face of its own the text is left out; fallback only fills what a face lacks.
-    if (!primary) continue;
+    return std::nullopt;
+  };
+
+  // Shapes `text` in the style's face from the pen on, the characters the face lacks in the faces
+  // the fallback finds, and moves the pen past it.
+  auto emit = [&](std::string_view text, const Style& st, FaceId primary, uint32_t node) {
     std::vector<Shaped> shaped;
     std::vector<uint32_t> clusters;
-    shape_in((*options.faces)[*primary].font, text, shaped, *primary, clusters);
-    // Characters the face lacks, each shaped in the face the fallback finds.
+    shape_in((*options.faces)[primary].font, text, shaped, primary, clusters);
     std::vector<Shaped> final_glyphs;
     size_t i = 0;
     size_t pos = 0;
@@ -1014,26 +1636,111 @@ void Parser::add_text(uint32_t parent, const XmlNode& root, const Style& root_st
         continue;
       }
       i = j;
-      std::vector<FaceId> tried{*primary};
+      std::vector<FaceId> tried{primary};
       std::optional<FaceId> fb = options.fallback(c, tried);
       if (!fb) continue;
       std::vector<uint32_t> ignored;
       shape_in((*options.faces)[*fb].font, text.substr(at, len), final_glyphs, *fb, ignored);
     }
-    // One run per stretch of glyphs in one face.
     std::optional<Fill> fill = fill_of(st);
-    for (size_t g = 0; g < final_glyphs.size(); g++) {
-      const Shaped& s = final_glyphs[g];
-      if (g == 0 || final_glyphs[g - 1].face != s.face) {
-        tree.texts.push_back(TextRun{(*options.faces)[s.face].font, st.font_size, fill, {}});
-        tree.groups[parent].children.push_back({NodeRef::Kind::Text, static_cast<uint32_t>(tree.texts.size() - 1)});
-        chunk_runs.push_back(tree.texts.size() - 1);
+    for (const Shaped& s : final_glyphs) {
+      if (st.visible) {
+        if (!open_run || open_run->first != s.face || open_run->second != node) {
+          tree.texts.push_back(TextRun{(*options.faces)[s.face].font, st.font_size, fill, {}});
+          tree.groups[parent].children.push_back({NodeRef::Kind::Text, static_cast<uint32_t>(tree.texts.size() - 1)});
+          chunk_runs.push_back(tree.texts.size() - 1);
+          open_run = std::pair{s.face, node};
+        }
+        tree.texts.back().glyphs.push_back(
+            Glyph{s.glyph, x + s.x_offset * st.font_size, y + shift - s.y_offset * st.font_size, s.text});
       }
-      tree.texts.back().glyphs.push_back(
-          Glyph{s.glyph, x + s.x_offset * st.font_size, y - s.y_offset * st.font_size, s.text});
       x += s.advance * st.font_size;
       if (!s.text.empty()) x += st.letter_spacing + (s.text == " " ? st.word_spacing : 0);
     }
+  };
+
+  // Text and tspan nodes, depth first with an explicit stack; an element's end closes its lists.
+  struct Item {
+    uint32_t node;
+    Style style;
+    bool end = false;
+  };
+  std::vector<Item> stack;
+  uint32_t root_id = static_cast<uint32_t>(&root - doc.nodes.data());
+  stack.push_back({root_id, root_style});
+  while (!stack.empty()) {
+    Item item = std::move(stack.back());
+    stack.pop_back();
+    if (item.end) {
+      shift -= open.back().shift;
+      open.pop_back();
+      continue;
+    }
+    const XmlNode& n = doc.nodes[item.node];
+    if (!n.is_text()) {
+      Style st = item.node == root_id ? item.style : cascade(n, item.style);
+      std::optional<std::string_view> display = prop(n, "display");
+      if (display && trim(*display) == "none") continue;
+      Positions p;
+      p.start = chars;
+      p.lists[kX] = length_list(n, "x", st, vw);
+      p.lists[kY] = length_list(n, "y", st, vh);
+      p.lists[kDx] = length_list(n, "dx", st, vw);
+      p.lists[kDy] = length_list(n, "dy", st, vh);
+      if (std::optional<std::string_view> bs = prop(n, "baseline-shift")) {
+        std::string_view b = trim(*bs);
+        if (b == "super") p.shift = -st.font_size * 0.4;
+        else if (b == "sub") p.shift = st.font_size * 0.2;
+        else if (auto l = parse_length(b)) p.shift = -resolve_len(*l, st.font_size, st.font_size);
+      }
+      shift += p.shift;
+      open.push_back(std::move(p));
+      stack.push_back({item.node, Style{}, true});
+      std::vector<uint32_t> kids;
+      for (uint32_t c = n.first_child; c != kNoNode; c = doc.nodes[c].next)
+        if (doc.nodes[c].is_text() || doc.nodes[c].name == "tspan") kids.push_back(c);
+      for (size_t i = kids.size(); i-- > 0;) stack.push_back({kids[i], st});
+      continue;
+    }
+    const Style& st = item.style;
+    // Blanks collapse to one.
+    std::string text;
+    for (char c : n.text) {
+      char d = is_space(c) ? ' ' : c;
+      if (d == ' ' && (!text.empty() && text.back() == ' ')) continue;
+      text.push_back(d);
+    }
+    if (text.empty()) continue;
+    FontQuery q;
+    q.families = split_families(st.font_family.empty() ? options.default_family : st.font_family);
+    q.style = st.font_style;
+    q.weight = st.font_weight;
+    q.stretch = st.font_stretch;
+    std::optional<FaceId> primary = options.select(q);
+    // Text without a face of its own is left out (its characters still take their positions);
+    // fallback only fills what a face lacks.
+    // Pieces that start at each character with a position of its own, shaped one by one.
+    size_t piece = 0;
+    for (size_t at = 0; at < text.size(); chars++) {
+      size_t k = chars;
+      std::optional<double> ax = position(kX, k), ay = position(kY, k), dx = position(kDx, k), dy = position(kDy, k);
+      if (ax || ay || dx || dy) {
+        if (primary && at > piece) emit(std::string_view(text).substr(piece, at - piece), st, *primary, item.node);
+        piece = at;
+        if (ax || ay) {
+          shift_chunk(x);
+          if (ax) x = *ax;
+          if (ay) y = *ay;
+          chunk_start = x;
+          chunk_anchor = st.anchor;
+        }
+        if (dx) x += *dx;
+        if (dy) y += *dy;
+      }
+      unsigned char b0 = static_cast<unsigned char>(text[at]);
+      at += b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
+    }
+    if (primary && piece < text.size()) emit(std::string_view(text).substr(piece), st, *primary, item.node);
   }
   shift_chunk(x);
 }
@@ -1242,21 +1949,148 @@ void apply_sheets(const XmlDoc& doc, Parser& p) {
 
 // ---- the walk -------------------------------------------------------------------------------
 
+// ---- markers --------------------------------------------------------------------------------
+
+// The markers at the path's vertices: the start marker at the first, the end marker at the last,
+// the middle marker at the rest, each turned along the path when its orient says so.
+void Parser::add_markers(uint32_t parent, const std::vector<Segment>& segs, const Style& st) {
+  struct Vertex {
+    double x, y;
+    double in_angle, out_angle;  // NaN: no segment on that side
+  };
+  std::vector<Vertex> vs;
+  double sx = 0, sy = 0, cx = 0, cy = 0;
+  auto angle = [](double dx, double dy) { return dx == 0 && dy == 0 ? NAN : std::atan2(dy, dx); };
+  for (const Segment& g : segs) {
+    double in = NAN, out = NAN;
+    switch (g.kind) {
+      case Segment::Kind::Move:
+        sx = g.x, sy = g.y;
+        vs.push_back({g.x, g.y, NAN, NAN});
+        cx = g.x, cy = g.y;
+        continue;
+      case Segment::Kind::Line: out = in = angle(g.x - cx, g.y - cy); break;
+      case Segment::Kind::Cubic:
+        out = angle(g.x1 - cx, g.y1 - cy);
+        if (std::isnan(out)) out = angle(g.x2 - cx, g.y2 - cy);
+        in = angle(g.x - g.x2, g.y - g.y2);
+        if (std::isnan(in)) in = angle(g.x - g.x1, g.y - g.y1);
+        break;
+      case Segment::Kind::Close: {
+        out = in = angle(sx - cx, sy - cy);
+        Segment end{Segment::Kind::Line, 0, 0, 0, 0, sx, sy};
+        if (!vs.empty()) vs.back().out_angle = out;
+        vs.push_back({end.x, end.y, in, NAN});
+        cx = sx, cy = sy;
+        continue;
+      }
+    }
+    if (!vs.empty()) vs.back().out_angle = out;
+    vs.push_back({g.x, g.y, in, NAN});
+    cx = g.x, cy = g.y;
+  }
+  for (size_t i = 0; i < vs.size(); i++) {
+    int which = i == 0 ? 0 : i + 1 == vs.size() ? 2 : 1;
+    uint32_t node = st.markers[which];
+    if (node == kNoNode || node_count() > kNodeLimit) continue;
+    if (server_depth >= kMaxServerDepth || active_servers.count(node)) continue;
+    const XmlNode& m = doc.nodes[node];
+    const Vertex& v = vs[i];
+    double a = 0;
+    const std::string* orient = m.attr("orient");
+    std::string_view o = orient ? trim(*orient) : std::string_view("0");
+    if (o == "auto" || o == "auto-start-reverse") {
+      double in = v.in_angle, out = v.out_angle;
+      if (std::isnan(in)) a = std::isnan(out) ? 0 : out;
+      else if (std::isnan(out)) a = in;
+      else {
+        // The bisector of the two directions.
+        double d = out - in;
+        while (d > M_PI) d -= 2 * M_PI;
+        while (d < -M_PI) d += 2 * M_PI;
+        a = in + d / 2;
+      }
+      a *= 180 / M_PI;
+      if (o == "auto-start-reverse" && which == 0) a += 180;
+    } else {
+      std::string_view rest = o;
+      a = take_number(rest).value_or(0);
+    }
+    const std::string* units = m.attr("markerUnits");
+    double scale = units && *units == "userSpaceOnUse" ? 1 : st.stroke_width;
+    double mw = server_len(m.attr("markerWidth"), false, vw).value_or(3);
+    double mh = server_len(m.attr("markerHeight"), false, vh).value_or(3);
+    if (!(mw > 0) || !(mh > 0)) continue;
+    Affine fitted;
+    std::vector<double> vb = m.attr("viewBox") ? number_list(*m.attr("viewBox")) : std::vector<double>{};
+    if (vb.size() == 4 && vb[2] > 0 && vb[3] > 0) {
+      const std::string* par = m.attr("preserveAspectRatio");
+      fitted = fit(vb[0], vb[1], vb[2], vb[3], par ? std::string_view(*par) : "xMidYMid", mw, mh);
+    }
+    double rx = server_len(m.attr("refX"), false, vw).value_or(0), ry = server_len(m.attr("refY"), false, vh).value_or(0);
+    double px = fitted.a * rx + fitted.c * ry + fitted.e, py = fitted.b * rx + fitted.d * ry + fitted.f;
+    double r = a * M_PI / 180;
+    Group outer;
+    outer.transform = Affine{1, 0, 0, 1, v.x, v.y}
+                          .then(Affine{std::cos(r), std::sin(r), -std::sin(r), std::cos(r), 0, 0})
+                          .then(Affine{scale, 0, 0, scale, 0, 0})
+                          .then(Affine{1, 0, 0, 1, -px, -py});
+    // Overflow is hidden unless the marker says otherwise.
+    std::optional<std::string_view> overflow = prop(m, "overflow");
+    if (!overflow || (trim(*overflow) != "visible" && trim(*overflow) != "auto")) {
+      Clip clip;
+      PathBuilder p;
+      p.move(0, 0), p.line(mw, 0), p.line(mw, mh), p.line(0, mh), p.close();
+      clip.paths.push_back(Path{std::move(p.segs), Fill{}, std::nullopt});
+      outer.clip = push_clip(std::move(clip));
+    }
+    uint32_t oid = new_group(parent, std::move(outer));
+    Group inner;
+    inner.transform = fitted;
+    uint32_t iid = new_group(oid, std::move(inner));
+    active_servers.insert(node);
+    server_depth++;
+    build_children(node, iid, cascade(m, Style{}));
+    server_depth--;
+    active_servers.erase(node);
+  }
+}
+
 void Parser::build(const XmlNode& root) {
   for (uint32_t i = 0; i < doc.nodes.size(); i++)
     if (const std::string* id = doc.nodes[i].attr("id")) ids.emplace(*id, i);
-
-  struct Frame {
-    uint32_t node;
-    uint32_t parent;  // group
-    Style style;
-    int use_depth = 0;
-    Affine extra;  // a `use` element's offset, applied to the node it shows
-    bool root = false;
-  };
   tree.groups.push_back(Group{});
+  walk({{static_cast<uint32_t>(&root - doc.nodes.data()), 0, 0, 0, {}, true}}, {Style{}});
+  // Masks on groups, once their content (and so their box) is known; masks inside masks come
+  // last.
+  while (!pending_masks.empty()) {
+    auto [group, node, depth] = pending_masks.back();
+    pending_masks.pop_back();
+    Box box = group_box(group);
+    server_depth = depth;
+    tree.groups[group].mask = mask_of(doc.nodes[node], &box);
+  }
+  server_depth = 0;
+  for (auto [group, node] : pending_filters) {
+    Box box = group_box(group);
+    tree.groups[group].filter = filter_of(doc.nodes[node], &box);
+  }
+}
+
+void Parser::build_children(uint32_t node, uint32_t group, const Style& st) {
   std::vector<Frame> stack;
-  stack.push_back({static_cast<uint32_t>(&root - doc.nodes.data()), 0, Style{}, 0, {}, true});
+  std::vector<uint32_t> kids;
+  for (uint32_t c = doc.nodes[node].first_child; c != kNoNode; c = doc.nodes[c].next)
+    if (!doc.nodes[c].is_text()) kids.push_back(c);
+  for (size_t i = kids.size(); i-- > 0;) stack.push_back({kids[i], group, 0, 0, {}, false});
+  walk(std::move(stack), {st});
+}
+
+void Parser::walk(std::vector<Frame> stack, std::vector<Style> styles) {
+  auto keep = [&](const Style& st) {
+    styles.push_back(st);
+    return static_cast<uint32_t>(styles.size() - 1);
+  };
   // `use` elements being expanded, with the stack height at which they end.
   std::vector<std::pair<uint32_t, size_t>> uses;
   while (!stack.empty()) {
@@ -1275,9 +2109,9 @@ void Parser::build(const XmlNode& root) {
         "symbol", "style", "title", "desc", "metadata", "script", "foreignObject"};
     // Symbols show only through `use`.
     if (skipped.count(k) && !(k == "symbol" && f.use_depth > 0)) continue;
-    std::optional<std::string> display = prop(n, "display");
+    std::optional<std::string_view> display = prop(n, "display");
     if (display && trim(*display) == "none") continue;
-    Style st = cascade(n, f.style);
+    Style st = cascade(n, styles[f.style]);
     float opacity = opacity_of(prop(n, "opacity"), 1);
 
     Group g;
@@ -1306,7 +2140,8 @@ void Parser::build(const XmlNode& root) {
         uint32_t id = new_group(oid, std::move(inner));
         std::vector<uint32_t> kids;
         for (uint32_t c = n.first_child; c != kNoNode; c = doc.nodes[c].next) kids.push_back(c);
-        for (size_t i = kids.size(); i-- > 0;) stack.push_back({kids[i], id, st, f.use_depth, {}, false});
+        uint32_t si = keep(st);
+        for (size_t i = kids.size(); i-- > 0;) stack.push_back({kids[i], id, si, f.use_depth, {}, false});
         continue;
       }
       g.transform = view_box(n, tree.width, tree.height);
@@ -1316,7 +2151,7 @@ void Parser::build(const XmlNode& root) {
       const std::string* href = n.attr("href");
       if (!href || !href->starts_with("#") || f.use_depth >= kMaxRefDepth) continue;
       // References that multiply stop once the tree holds as many nodes as the document may.
-      if (tree.groups.size() + tree.paths.size() + tree.texts.size() + tree.images.size() > kNodeLimit) continue;
+      if (node_count() > kNodeLimit) continue;
       auto it = ids.find(href->substr(1));
       // A reference back into itself is left out.
       if (it == ids.end() || active_uses.count(it->second)) continue;
@@ -1326,9 +2161,10 @@ void Parser::build(const XmlNode& root) {
       g.transform = g.transform.then(Affine{1, 0, 0, 1, len(n, "x", st, vw), len(n, "y", st, vh)});
       g.clip = clip_of(n, st, nullptr);
       uint32_t id = new_group(f.parent, std::move(g));
+      mask_later(n, id);
       active_uses.insert(it->second);
       uses.emplace_back(it->second, stack.size());
-      stack.push_back({it->second, id, st, f.use_depth + 1, {}, false});
+      stack.push_back({it->second, id, keep(st), f.use_depth + 1, {}, false});
       continue;
     }
 
@@ -1337,6 +2173,7 @@ void Parser::build(const XmlNode& root) {
       g.clip = clip_of(n, st, nullptr);
       uint32_t id = f.root ? 0 : new_group(f.parent, std::move(g));
       if (f.root) tree.groups[0] = std::move(g);
+      mask_later(n, id);
       std::vector<uint32_t> kids;
       for (uint32_t c = n.first_child; c != kNoNode; c = doc.nodes[c].next) {
         if (doc.nodes[c].is_text()) continue;
@@ -1344,7 +2181,8 @@ void Parser::build(const XmlNode& root) {
         // A switch shows its first child only.
         if (k == "switch") break;
       }
-      for (size_t i = kids.size(); i-- > 0;) stack.push_back({kids[i], id, st, f.use_depth, {}, false});
+      uint32_t si = keep(st);
+      for (size_t i = kids.size(); i-- > 0;) stack.push_back({kids[i], id, si, f.use_depth, {}, false});
       continue;
     }
 
@@ -1352,8 +2190,9 @@ void Parser::build(const XmlNode& root) {
       if (k == "image" && !st.visible) continue;
       g.clip = clip_of(n, st, nullptr);
       uint32_t id = new_group(f.parent, std::move(g));
+      mask_later(n, id);
       if (k == "image") {
-        add_image(id, n, st, f.use_depth);
+        add_image(id, n, st);
       } else {
         add_text(id, n, st);
       }
@@ -1362,13 +2201,27 @@ void Parser::build(const XmlNode& root) {
 
     std::vector<Segment> segs = shape(n, st);
     if (segs.empty() || !st.visible) continue;
-    std::optional<Fill> fill = fill_of(st);
-    std::optional<Stroke> stroke = stroke_of(st);
-    if (!fill && !stroke) continue;
+    Box box = box_of(segs);
+    std::optional<Fill> fill = fill_of(st, &box);
+    std::optional<Stroke> stroke = stroke_of(st, &box);
+    bool marked = (k == "path" || k == "line" || k == "polyline" || k == "polygon") &&
+                  (st.markers[0] != kNoNode || st.markers[1] != kNoNode || st.markers[2] != kNoNode);
+    if (!fill && !stroke && !marked) continue;
     g.clip = clip_of(n, st, &segs);
+    g.mask = mask_of(n, &box);
+    g.filter = filter_of(n, &box);
     uint32_t parent = f.parent;
-    if (!g.transform.is_identity() || g.opacity != 1 || g.clip) parent = new_group(f.parent, std::move(g));
-    tree.paths.push_back(Path{std::move(segs), fill, stroke});
+    if (!g.transform.is_identity() || g.opacity != 1 || g.clip || g.mask || g.filter || marked)
+      parent = new_group(f.parent, std::move(g));
+    if (marked) {
+      if (fill || stroke) {
+        tree.paths.push_back(Path{segs, fill, stroke});
+        tree.groups[parent].children.push_back({NodeRef::Kind::Path, static_cast<uint32_t>(tree.paths.size() - 1)});
+      }
+      add_markers(parent, segs, st);
+      continue;
+    }
+    tree.paths.push_back(Path{std::move(segs), std::move(fill), std::move(stroke)});
     tree.groups[parent].children.push_back({NodeRef::Kind::Path, static_cast<uint32_t>(tree.paths.size() - 1)});
   }
 }
@@ -1377,7 +2230,17 @@ void Parser::build(const XmlNode& root) {
 
 Options base_options() { return Options{}; }
 
-Result<Tree, ParseError> parse(std::span<const uint8_t> data, const Options& options) {
+Stretch nearest_stretch(uint16_t t) {
+  // The midpoints between the named widths, rounded up.
+  static constexpr uint16_t kBounds[] = {563, 688, 813, 938, 1063, 1188, 1375, 1750};
+  size_t i = 0;
+  while (i < std::size(kBounds) && t >= kBounds[i]) i++;
+  return static_cast<Stretch>(i);
+}
+
+namespace {
+
+Result<Tree, ParseError> parse_at(std::span<const uint8_t> data, const Options& options, int nesting) {
   std::string inflated;
   std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
   if (data.size() >= 2 && data[0] == 0x1F && data[1] == 0x8B) {
@@ -1385,13 +2248,21 @@ Result<Tree, ParseError> parse(std::span<const uint8_t> data, const Options& opt
     text = inflated;
   }
   if (validate_utf8(text).is_err()) return Err(ParseError{ParseError::Kind::NotUtf8, {}});
-  Result<XmlDoc, XmlError> xml = parse_xml(text, kNodeLimit);
+  // Only text, its spans and style sheets read characters.
+  Result<XmlDoc, XmlError> xml = parse_xml(text, kNodeLimit, [](std::string_view name) {
+    return name == "text" || name == "tspan" || name == "style";
+  });
   if (xml.is_err()) return Err(ParseError{ParseError::Kind::Xml, xml.release_error()});
   const XmlDoc& doc = xml.value();
   const XmlNode& root = doc.nodes[0];
   if (root.name != "svg") return Err(ParseError{ParseError::Kind::InvalidSize, {}});
 
-  Parser p{doc, options, {}, {}, {}, {}, {}};
+  Parser p{doc, options, {}, {}, {}, {}, {}, 100, 100, nesting, {}, {}, 0, {}, {}, {}, {}};
+  // Character references could spell a name any way: then every element is asked.
+  bool references = text.find("&#") != std::string_view::npos;
+  p.mentions.mask = references || text.find("mask") != std::string_view::npos;
+  p.mentions.filter = references || text.find("filter") != std::string_view::npos;
+  p.mentions.clip = references || text.find("clip-path") != std::string_view::npos;
   // The size: width and height, else the view box's, else 100 × 100.
   std::vector<double> vb = root.attr("viewBox") ? number_list(*root.attr("viewBox")) : std::vector<double>{};
   bool has_vb = vb.size() == 4;
@@ -1417,6 +2288,12 @@ Result<Tree, ParseError> parse(std::span<const uint8_t> data, const Options& opt
   apply_sheets(doc, p);
   p.build(root);
   return std::move(p.tree);
+}
+
+}  // namespace
+
+Result<Tree, ParseError> parse(std::span<const uint8_t> data, const Options& options) {
+  return parse_at(data, options, 0);
 }
 
 }  // namespace runel::svg

@@ -24,6 +24,10 @@ enum class Stretch : uint8_t {
   UltraCondensed, ExtraCondensed, Condensed, SemiCondensed, Normal, SemiExpanded, Expanded, ExtraExpanded, UltraExpanded
 };
 
+// The named width a face's width in thousandths of normal counts as: the nearest, a tie going to
+// the wider.
+Stretch nearest_stretch(uint16_t thousandths);
+
 struct FontQuery {
   std::vector<std::string> families;  // as written, generic names included
   FontStyle style = FontStyle::Normal;

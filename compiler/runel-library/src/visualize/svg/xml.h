@@ -14,7 +14,10 @@ using formats::kNoNode;
 using formats::XmlDoc;
 using formats::XmlNode;
 
-// Parses UTF-8 XML text; more than `node_limit` nodes stop it with "nodes limit reached".
-Result<XmlDoc, XmlError> parse_xml(std::string_view text, size_t node_limit);
+// Parses UTF-8 XML text; more than `node_limit` nodes stop it with "nodes limit reached". With
+// `reads_text`, characters go only into elements whose local name it accepts; the rest are
+// dropped before they count.
+Result<XmlDoc, XmlError> parse_xml(std::string_view text, size_t node_limit,
+                                   bool (*reads_text)(std::string_view name) = nullptr);
 
 }  // namespace runel::svg

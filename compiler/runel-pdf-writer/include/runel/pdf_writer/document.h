@@ -19,6 +19,7 @@
 #include "runel/pdf_writer/font.h"
 #include "runel/pdf_writer/image.h"
 #include "runel/pdf_writer/paint.h"
+#include "runel/pdf_writer/shading.h"
 #include "runel/utils/result.h"
 
 namespace runel::pdf_writer {
@@ -273,8 +274,9 @@ class Surface {
   void push_transform(const Transform& t);
   void push_clip_path(const Path& path, FillRule rule);
   void pop();
-  void set_fill(std::optional<Fill> fill);
-  void set_stroke(std::optional<Stroke> stroke);
+  // A pattern, when given, paints instead of the colour.
+  void set_fill(std::optional<Fill> fill, std::optional<PatternId> pattern = std::nullopt);
+  void set_stroke(std::optional<Stroke> stroke, std::optional<PatternId> pattern = std::nullopt);
   void draw_path(const Path& path);
   // The glyphs from `start`, the pen moving by each advance; `text` is what they stand for.
   // `encoded` and `use`, when given, are `encode_glyph_run` and `glyph_use` of the same run, kept by
@@ -291,6 +293,11 @@ class Surface {
   // by `rotation` (0, 90, 180 or 270). Nothing shows for an empty box or an empty visible area.
   void draw_pdf_page(const EmbeddedPdfRef& pdf, uint64_t page, const std::array<double, 4>& visible, uint32_t rotation,
                      float width, float height);
+  // The path's inside painted with the shading, its space mapped by `t` from the current one.
+  void fill_shading(const Path& path, FillRule rule, ShadingId shading, const Transform& t, float opacity = 1);
+  // What follows, until the matching pop, masked by a group form drawn in the current space: by
+  // its luminosity, or by its alpha.
+  void push_soft_mask(FormId mask, bool luminosity);
   // The span the writer attaches to anything it reports about what is drawn meanwhile.
   void set_location(uint64_t location) { m_location = location; }
   void reset_location() { m_location.reset(); }
@@ -308,19 +315,24 @@ class Surface {
 
  private:
   friend class Document;
-  Surface(Document& document, size_t page, bool form) : m_document(&document), m_page(page), m_form(form) {}
+  Surface(Document& document, size_t page, bool form, bool pattern = false)
+      : m_document(&document), m_page(page), m_form(form), m_pattern(pattern) {}
   std::string& out();
   void write_color(const Color& color, bool stroke);
+  void write_paint(const Color& color, const std::optional<PatternId>& pattern, bool stroke);
   void write_opacity(float fill, float stroke);
 
   Document* m_document;
   // A page index, or a form index for a form's surface.
   size_t m_page;
   bool m_form = false;
+  // A tiling pattern's surface; `m_page` is its pattern index, and `m_form` holds too.
+  bool m_pattern = false;
   size_t m_depth = 0;
   size_t m_marked = 0;
   std::optional<Fill> m_fill;
   std::optional<Stroke> m_stroke;
+  std::optional<PatternId> m_fill_pattern, m_stroke_pattern;
   std::optional<uint64_t> m_location;
 };
 
@@ -342,6 +354,15 @@ class Document {
   // group. Form surfaces take no tagged sequences.
   FormId add_form(std::array<float, 4> bbox, bool group);
   Surface form_surface(FormId form);
+  // A shading; equal shadings share one object.
+  ShadingId add_shading(Shading shading);
+  // A pattern of the shading; `matrix` maps its space to the default space of the content that
+  // paints with it (a page's, or a form's own space where the form is placed).
+  PatternId add_shading_pattern(ShadingId shading, Transform matrix);
+  // A coloured tiling pattern: the cell over `bbox` repeated every `xstep` and `ystep`, `matrix`
+  // as above. Its surface draws the cell until `finish`.
+  PatternId add_tiling(std::array<float, 4> bbox, float xstep, float ystep, Transform matrix);
+  Surface pattern_surface(PatternId pattern);
 
   // Any name is taken; a name given twice fails the finish.
   std::shared_ptr<const NamedDestination> add_named_destination(NamedDestination dest);

@@ -47,6 +47,12 @@ struct Color {
   friend bool operator==(const Color&, const Color&) = default;
 };
 
+// A pattern of one document, a shading's or a tiling's, painted in place of a colour.
+struct PatternId {
+  uint32_t index = 0;
+  friend bool operator==(const PatternId&, const PatternId&) = default;
+};
+
 enum class FillRule : uint8_t { NonZero, EvenOdd };
 enum class LineCap : uint8_t { Butt, Round, Square };
 enum class LineJoin : uint8_t { Miter, Round, Bevel };
@@ -90,6 +96,8 @@ class Path {
 
 class PathBuilder {
  public:
+  // Room for `verbs` more verbs with `points` more coordinates, for a caller that knows its size.
+  void reserve(size_t verbs, size_t points);
   void move_to(float x, float y);
   void line_to(float x, float y);
   void cubic_to(float x1, float y1, float x2, float y2, float x, float y);

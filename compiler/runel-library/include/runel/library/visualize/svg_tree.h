@@ -36,21 +36,105 @@ struct Segment {
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0, x = 0, y = 0;
 };
 
+// A paint server in place of a colour: an index into the tree's gradients or patterns.
+struct Server {
+  enum class Kind : uint8_t { Gradient, Pattern };
+  Kind kind = Kind::Gradient;
+  uint32_t index = 0;
+};
+
 struct Fill {
   Rgb color;
   float opacity = 1;
   bool even_odd = false;
+  std::optional<Server> server;
 };
 
 struct Stroke {
   Rgb color;
   float opacity = 1;
+  std::optional<Server> server;
   double width = 1;
   uint8_t cap = 0;   // butt, round, square
   uint8_t join = 0;  // miter, round, bevel
   double miter_limit = 4;
   std::vector<double> dash;
   double dash_offset = 0;
+};
+
+struct GradientStop {
+  // From 0 to 1, never below the one before.
+  float offset = 0;
+  Rgb color;
+  float opacity = 1;
+};
+
+// Two or more stops, in a space that `transform` maps to the painted element's user space.
+struct Gradient {
+  enum class Kind : uint8_t { Linear, Radial };
+  enum class Spread : uint8_t { Pad, Reflect, Repeat };
+  Kind kind = Kind::Linear;
+  Spread spread = Spread::Pad;
+  // Linear: x1 y1 x2 y2; radial: cx cy r fx fy fr.
+  double coords[6] = {0, 0, 1, 0, 0, 0};
+  Affine transform;
+  std::vector<GradientStop> stops;
+};
+
+// A tile of `width` × `height` at the origin of the space `transform` maps to the painted
+// element's user space, repeated over the plane; `group` (outside the root's tree) draws it.
+struct Pattern {
+  Affine transform;
+  double width = 0, height = 0;
+  uint32_t group = 0;
+};
+
+// The luminance (or alpha) of `group` (outside the root's tree), drawn in the masked group's user
+// space, masks the group.
+struct Mask {
+  uint32_t group = 0;
+  bool alpha = false;
+};
+
+// One filter primitive. Inputs name the source graphic, its alpha, or an earlier primitive's
+// result by index.
+inline constexpr int32_t kSourceGraphic = -1, kSourceAlpha = -2;
+
+struct FilterPrimitive {
+  enum class Kind : uint8_t {
+    Blur, Offset, Flood, Blend, Composite, Merge, ColorMatrix, ComponentTransfer, DropShadow, Morphology,
+    // Anything else: its first input goes on unchanged.
+    PassThrough,
+  };
+  Kind kind = Kind::PassThrough;
+  int32_t in = kSourceGraphic, in2 = kSourceGraphic;
+  std::vector<int32_t> inputs;  // merge
+  // Blur: the deviations; offset and drop shadow: the shift; morphology: the radii. In user units.
+  double x = 0, y = 0;
+  // Drop shadow: the deviations.
+  double sx = 0, sy = 0;
+  Rgb color;
+  float opacity = 1;
+  // Blend: normal, multiply, screen, darken, lighten; composite: over, in, out, atop, xor,
+  // arithmetic; morphology: erode, dilate; colour matrix: matrix, saturate, hueRotate,
+  // luminanceToAlpha.
+  uint8_t mode = 0;
+  // The colour matrix's twenty values, or arithmetic's k1 to k4.
+  std::vector<double> values;
+  // Component transfer per channel (r, g, b, a): identity, table, discrete, linear, gamma.
+  struct Transfer {
+    uint8_t type = 0;
+    std::vector<double> table;
+    double slope = 1, intercept = 0, amplitude = 1, exponent = 1, offset = 0;
+  };
+  Transfer transfer[4];
+};
+
+// A filter over the region (x, y, width, height) of the filtered group's user space; nothing is
+// drawn outside it.
+struct Filter {
+  double x = 0, y = 0, width = 0, height = 0;
+  std::vector<FilterPrimitive> primitives;
 };
 
 struct Path {
@@ -92,6 +176,8 @@ struct Group {
   float opacity = 1;
   // The paths whose union clips the children, in this group's user space; absent: no clip.
   std::optional<uint32_t> clip;
+  std::optional<uint32_t> mask;
+  std::optional<uint32_t> filter;
   std::vector<NodeRef> children;
 };
 
@@ -110,6 +196,10 @@ struct Tree {
   std::vector<Image> images;
   std::vector<TextRun> texts;
   std::vector<Clip> clips;
+  std::vector<Gradient> gradients;
+  std::vector<Pattern> patterns;
+  std::vector<Mask> masks;
+  std::vector<Filter> filters;
 };
 
 }  // namespace runel::svg

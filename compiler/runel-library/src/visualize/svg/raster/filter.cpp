@@ -1,0 +1,463 @@
+// Filtered groups: cairo draws the content in device pixels (its 24.8 fixed point wants them),
+// and the primitives work on premultiplied floats.
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "runel/library/visualize/svg_raster.h"
+#include "runel/library/visualize/svg_tree.h"
+
+namespace runel::svg {
+
+namespace {
+
+// Premultiplied RGBA, four floats a pixel.
+struct Pixels {
+  int w = 0, h = 0;
+  std::vector<float> p;
+  Pixels(int w_, int h_) : w(w_), h(h_), p(static_cast<size_t>(w_) * h_ * 4, 0.0f) {}
+  float* at(int x, int y) { return &p[(static_cast<size_t>(y) * w + x) * 4]; }
+};
+
+void add_path(cairo_t* cr, const std::vector<Segment>& segs) {
+  for (const Segment& s : segs) {
+    switch (s.kind) {
+      case Segment::Kind::Move: cairo_move_to(cr, s.x, s.y); break;
+      case Segment::Kind::Line: cairo_line_to(cr, s.x, s.y); break;
+      case Segment::Kind::Cubic: cairo_curve_to(cr, s.x1, s.y1, s.x2, s.y2, s.x, s.y); break;
+      case Segment::Kind::Close: cairo_close_path(cr); break;
+    }
+  }
+}
+
+// The paint as cairo's source: a colour, or a gradient. Patterns paint their fallback colour.
+void set_paint(cairo_t* cr, const Tree& tree, Rgb color, float opacity, const std::optional<Server>& server) {
+  if (server && server->kind == Server::Kind::Gradient) {
+    const Gradient& g = tree.gradients[server->index];
+    cairo_pattern_t* pat =
+        g.kind == Gradient::Kind::Linear
+            ? cairo_pattern_create_linear(g.coords[0], g.coords[1], g.coords[2], g.coords[3])
+            : cairo_pattern_create_radial(g.coords[3], g.coords[4], g.coords[5], g.coords[0], g.coords[1], g.coords[2]);
+    for (const GradientStop& s : g.stops)
+      cairo_pattern_add_color_stop_rgba(pat, s.offset, s.color.r / 255.0, s.color.g / 255.0, s.color.b / 255.0,
+                                        s.opacity * opacity);
+    cairo_pattern_set_extend(pat, g.spread == Gradient::Spread::Reflect  ? CAIRO_EXTEND_REFLECT
+                                  : g.spread == Gradient::Spread::Repeat ? CAIRO_EXTEND_REPEAT
+                                                                         : CAIRO_EXTEND_PAD);
+    cairo_matrix_t m{g.transform.a, g.transform.b, g.transform.c, g.transform.d, g.transform.e, g.transform.f};
+    if (cairo_matrix_invert(&m) == CAIRO_STATUS_SUCCESS) {
+      cairo_pattern_set_matrix(pat, &m);
+      cairo_set_source(cr, pat);
+    } else {
+      cairo_set_source_rgba(cr, 0, 0, 0, 0);
+    }
+    cairo_pattern_destroy(pat);
+    return;
+  }
+  cairo_set_source_rgba(cr, color.r / 255.0, color.g / 255.0, color.b / 255.0, opacity);
+}
+
+void draw_path(cairo_t* cr, const Tree& tree, const Path& path) {
+  if (path.fill) {
+    cairo_new_path(cr);
+    add_path(cr, path.segments);
+    cairo_set_fill_rule(cr, path.fill->even_odd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    set_paint(cr, tree, path.fill->color, path.fill->opacity, path.fill->server);
+    cairo_fill(cr);
+  }
+  if (path.stroke) {
+    const Stroke& s = *path.stroke;
+    cairo_new_path(cr);
+    add_path(cr, path.segments);
+    cairo_set_line_width(cr, s.width);
+    cairo_set_line_cap(cr, s.cap == 1 ? CAIRO_LINE_CAP_ROUND : s.cap == 2 ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr, s.join == 1 ? CAIRO_LINE_JOIN_ROUND : s.join == 2 ? CAIRO_LINE_JOIN_BEVEL : CAIRO_LINE_JOIN_MITER);
+    cairo_set_miter_limit(cr, s.miter_limit);
+    cairo_set_dash(cr, s.dash.data(), static_cast<int>(s.dash.size()), s.dash_offset);
+    set_paint(cr, tree, s.color, s.opacity, s.server);
+    cairo_stroke(cr);
+  }
+}
+
+// The group's children, depth first with an explicit stack.
+void draw_children(cairo_t* cr, const Tree& tree, uint32_t root) {
+  struct Frame {
+    uint32_t group;
+    size_t next = 0;
+    bool pushed = false;  // an opacity group
+  };
+  std::vector<Frame> stack{{root}};
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    const Group& g = tree.groups[f.group];
+    if (f.next == g.children.size()) {
+      if (f.pushed) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, g.opacity);
+      }
+      if (stack.size() > 1) cairo_restore(cr);
+      stack.pop_back();
+      continue;
+    }
+    NodeRef r = g.children[f.next++];
+    if (r.kind == NodeRef::Kind::Path) draw_path(cr, tree, tree.paths[r.index]);
+    if (r.kind != NodeRef::Kind::Group) continue;
+    const Group& c = tree.groups[r.index];
+    if (!(c.opacity > 0) || c.mask || c.filter) continue;
+    cairo_save(cr);
+    cairo_matrix_t m{c.transform.a, c.transform.b, c.transform.c, c.transform.d, c.transform.e, c.transform.f};
+    cairo_transform(cr, &m);
+    if (c.clip) {
+      const Clip& clip = tree.clips[*c.clip];
+      cairo_save(cr);
+      cairo_matrix_t cm{clip.transform.a, clip.transform.b, clip.transform.c, clip.transform.d, clip.transform.e, clip.transform.f};
+      cairo_transform(cr, &cm);
+      cairo_new_path(cr);
+      for (const Path& p : clip.paths) add_path(cr, p.segments);
+      cairo_restore(cr);
+      cairo_set_fill_rule(cr, clip.even_odd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+      cairo_clip(cr);
+    }
+    Frame next{r.index};
+    if (c.opacity < 1) {
+      cairo_push_group(cr);
+      next.pushed = true;
+    }
+    stack.push_back(next);
+  }
+}
+
+// Three box blurs, each a running sum, approximate the Gaussian; time does not grow with it. Each
+// line is blurred three times in a buffer padded with transparent pixels, then written back.
+void box_blur(Pixels& img, double sigma, bool horizontal) {
+  if (!(sigma > 0)) return;
+  int n = horizontal ? img.w : img.h, lines = horizontal ? img.h : img.w;
+  int d = static_cast<int>(std::floor(std::min(sigma, 1e7) * 3 * std::sqrt(2 * M_PI) / 4 + 0.5));
+  d = std::clamp(d, 1, std::max(1, 2 * n));
+  int pad = d + 1;
+  std::vector<float> line(static_cast<size_t>(n + 2 * pad) * 4), out(static_cast<size_t>(n) * 4);
+  for (int l = 0; l < lines; l++) {
+    std::fill(line.begin(), line.end(), 0.0f);
+    for (int i = 0; i < n; i++) {
+      const float* px = horizontal ? img.at(i, l) : img.at(l, i);
+      std::copy(px, px + 4, &line[static_cast<size_t>(pad + i) * 4]);
+    }
+    for (int pass = 0; pass < 3; pass++) {
+      // Odd sizes centre; an even size shifts left, then right, then centres one larger.
+      int size = d % 2 == 1 ? d : pass == 2 ? d + 1 : d;
+      int left = d % 2 == 1 ? d / 2 : pass == 0 ? d / 2 : pass == 1 ? d / 2 - 1 : d / 2;
+      float inv = 1.0f / static_cast<float>(size);
+      for (int c = 0; c < 4; c++) {
+        // The window [i - left, i - left + size) in padded indices.
+        const float* v = line.data() + c;
+        double sum = 0;
+        for (int j = pad - left; j < pad - left + size; j++) sum += v[static_cast<size_t>(j) * 4];
+        for (int i = 0; i < n; i++) {
+          out[static_cast<size_t>(i) * 4 + c] = static_cast<float>(sum) * inv;
+          sum += v[static_cast<size_t>(pad + i - left + size) * 4] - v[static_cast<size_t>(pad + i - left) * 4];
+        }
+      }
+      std::copy(out.begin(), out.end(), line.begin() + static_cast<ptrdiff_t>(pad) * 4);
+    }
+    for (int i = 0; i < n; i++) {
+      float* px = horizontal ? img.at(i, l) : img.at(l, i);
+      std::copy(&out[static_cast<size_t>(i) * 4], &out[static_cast<size_t>(i) * 4] + 4, px);
+    }
+  }
+}
+
+Pixels blurred(Pixels img, double sx, double sy) {
+  box_blur(img, sx, true);
+  box_blur(img, sy, false);
+  return img;
+}
+
+Pixels shifted(const Pixels& img, double dx, double dy) {
+  Pixels out(img.w, img.h);
+  int ox = static_cast<int>(std::lround(std::clamp(dx, -1e6, 1e6))), oy = static_cast<int>(std::lround(std::clamp(dy, -1e6, 1e6)));
+  for (int y = 0; y < img.h; y++)
+    for (int x = 0; x < img.w; x++) {
+      int sx = x - ox, sy = y - oy;
+      if (sx < 0 || sy < 0 || sx >= img.w || sy >= img.h) continue;
+      const float* s = const_cast<Pixels&>(img).at(sx, sy);
+      std::copy(s, s + 4, out.at(x, y));
+    }
+  return out;
+}
+
+Pixels flooded(int w, int h, Rgb c, float opacity) {
+  Pixels out(w, h);
+  float a = std::clamp(opacity, 0.0f, 1.0f);
+  for (size_t i = 0; i < out.p.size(); i += 4) {
+    out.p[i] = c.r / 255.0f * a, out.p[i + 1] = c.g / 255.0f * a, out.p[i + 2] = c.b / 255.0f * a, out.p[i + 3] = a;
+  }
+  return out;
+}
+
+// `top` over `bottom`.
+Pixels over(const Pixels& top, Pixels bottom) {
+  for (size_t i = 0; i < bottom.p.size(); i += 4) {
+    float a = top.p[i + 3];
+    for (int c = 0; c < 4; c++) bottom.p[i + c] = top.p[i + c] + bottom.p[i + c] * (1 - a);
+  }
+  return bottom;
+}
+
+Pixels composite(const Pixels& a, const Pixels& b, uint8_t op, const std::vector<double>& k) {
+  Pixels out(a.w, a.h);
+  for (size_t i = 0; i < out.p.size(); i += 4) {
+    float aa = a.p[i + 3], ab = b.p[i + 3];
+    for (int c = 0; c < 4; c++) {
+      float ca = a.p[i + c], cb = b.p[i + c], r = 0;
+      switch (op) {
+        case 0: r = ca + cb * (1 - aa); break;
+        case 1: r = ca * ab; break;
+        case 2: r = ca * (1 - ab); break;
+        case 3: r = ca * ab + cb * (1 - aa); break;
+        case 4: r = ca * (1 - ab) + cb * (1 - aa); break;
+        default:
+          r = static_cast<float>(k[0] * ca * cb + k[1] * ca + k[2] * cb + k[3]);
+          r = std::clamp(r, 0.0f, 1.0f);
+      }
+      out.p[i + c] = r;
+    }
+    // Colours never pass their alpha.
+    for (int c = 0; c < 3; c++) out.p[i + c] = std::min(out.p[i + c], out.p[i + 3]);
+  }
+  return out;
+}
+
+Pixels blend(const Pixels& a, const Pixels& b, uint8_t mode) {
+  Pixels out(a.w, a.h);
+  for (size_t i = 0; i < out.p.size(); i += 4) {
+    float qa = a.p[i + 3], qb = b.p[i + 3];
+    for (int c = 0; c < 3; c++) {
+      float ca = a.p[i + c], cb = b.p[i + c], r;
+      switch (mode) {
+        case 1: r = (1 - qa) * cb + (1 - qb) * ca + ca * cb; break;
+        case 2: r = cb + ca - ca * cb; break;
+        case 3: r = std::min((1 - qa) * cb + ca, (1 - qb) * ca + cb); break;
+        case 4: r = std::max((1 - qa) * cb + ca, (1 - qb) * ca + cb); break;
+        default: r = ca + cb * (1 - qa);
+      }
+      out.p[i + c] = r;
+    }
+    out.p[i + 3] = 1 - (1 - qa) * (1 - qb);
+  }
+  return out;
+}
+
+// Applies `f` to the straight colours of each pixel, premultiplying again after.
+template <class F>
+Pixels straight(Pixels img, F&& f) {
+  for (size_t i = 0; i < img.p.size(); i += 4) {
+    float a = img.p[i + 3];
+    float v[4] = {a > 0 ? img.p[i] / a : 0, a > 0 ? img.p[i + 1] / a : 0, a > 0 ? img.p[i + 2] / a : 0, a};
+    f(v);
+    float na = std::clamp(v[3], 0.0f, 1.0f);
+    for (int c = 0; c < 3; c++) img.p[i + c] = std::clamp(v[c], 0.0f, 1.0f) * na;
+    img.p[i + 3] = na;
+  }
+  return img;
+}
+
+Pixels color_matrix(const Pixels& img, const FilterPrimitive& p) {
+  double m[20] = {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0};
+  if (p.mode == 0) {
+    std::copy(p.values.begin(), p.values.begin() + 20, m);
+  } else if (p.mode == 1 || p.mode == 2) {
+    double s = p.values[0];
+    double r[9];
+    if (p.mode == 1) {
+      double t[9] = {0.213 + 0.787 * s, 0.715 - 0.715 * s, 0.072 - 0.072 * s, 0.213 - 0.213 * s, 0.715 + 0.285 * s,
+                     0.072 - 0.072 * s, 0.213 - 0.213 * s, 0.715 - 0.715 * s, 0.072 + 0.928 * s};
+      std::copy(t, t + 9, r);
+    } else {
+      double a = s * M_PI / 180, cs = std::cos(a), sn = std::sin(a);
+      double t[9] = {0.213 + cs * 0.787 - sn * 0.213, 0.715 - cs * 0.715 - sn * 0.715, 0.072 - cs * 0.072 + sn * 0.928,
+                     0.213 - cs * 0.213 + sn * 0.143, 0.715 + cs * 0.285 + sn * 0.140, 0.072 - cs * 0.072 - sn * 0.283,
+                     0.213 - cs * 0.213 - sn * 0.787, 0.715 - cs * 0.715 + sn * 0.715, 0.072 + cs * 0.928 + sn * 0.072};
+      std::copy(t, t + 9, r);
+    }
+    for (int row = 0; row < 3; row++)
+      for (int col = 0; col < 3; col++) m[row * 5 + col] = r[row * 3 + col];
+  } else {
+    double t[20] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.2125, 0.7154, 0.0721, 0, 0};
+    std::copy(t, t + 20, m);
+  }
+  return straight(img, [&](float* v) {
+    float in[4] = {v[0], v[1], v[2], v[3]};
+    for (int row = 0; row < 4; row++)
+      v[row] = static_cast<float>(m[row * 5] * in[0] + m[row * 5 + 1] * in[1] + m[row * 5 + 2] * in[2] +
+                                  m[row * 5 + 3] * in[3] + m[row * 5 + 4]);
+  });
+}
+
+float transfer(const FilterPrimitive::Transfer& t, float c) {
+  switch (t.type) {
+    case 1: {
+      if (t.table.empty()) return c;
+      size_t n = t.table.size() - 1;
+      if (n == 0) return static_cast<float>(t.table[0]);
+      double pos = c * n;
+      size_t k = std::min(n - 1, static_cast<size_t>(pos));
+      return static_cast<float>(t.table[k] + (pos - k) * (t.table[k + 1] - t.table[k]));
+    }
+    case 2: {
+      if (t.table.empty()) return c;
+      size_t k = std::min(t.table.size() - 1, static_cast<size_t>(c * t.table.size()));
+      return static_cast<float>(t.table[k]);
+    }
+    case 3: return static_cast<float>(t.slope * c + t.intercept);
+    case 4: return static_cast<float>(t.amplitude * std::pow(c, t.exponent) + t.offset);
+    default: return c;
+  }
+}
+
+// The minimum (erode) or maximum (dilate) over a window of 2r + 1 along each line: block
+// prefixes and suffixes give every window in two looks, whatever r is. Outside is transparent.
+void window_extreme(std::vector<float>& line, int r, bool dilate, std::vector<float>& pre, std::vector<float>& suf) {
+  int n = static_cast<int>(line.size()), w = 2 * r + 1, m = n + 2 * r;
+  auto pick = [dilate](float a, float b) { return dilate ? std::max(a, b) : std::min(a, b); };
+  pre.assign(static_cast<size_t>(m), 0.0f);
+  suf.assign(static_cast<size_t>(m), 0.0f);
+  auto value = [&](int j) { return j < r || j >= r + n ? 0.0f : line[static_cast<size_t>(j - r)]; };
+  for (int j = 0; j < m; j++) pre[j] = j % w == 0 ? value(j) : pick(pre[j - 1], value(j));
+  for (int j = m - 1; j >= 0; j--) suf[j] = j % w == w - 1 || j == m - 1 ? value(j) : pick(suf[j + 1], value(j));
+  for (int i = 0; i < n; i++) line[static_cast<size_t>(i)] = pick(suf[static_cast<size_t>(i)], pre[static_cast<size_t>(i + 2 * r)]);
+}
+
+Pixels morphology(Pixels img, const FilterPrimitive& p, double scale) {
+  int rx = static_cast<int>(std::min<double>(kMaxFilterSide, std::round(p.x * scale)));
+  int ry = static_cast<int>(std::min<double>(kMaxFilterSide, std::round(p.y * scale)));
+  if (rx <= 0 && ry <= 0) return img;
+  bool dilate = p.mode == 1;
+  std::vector<float> line, pre, suf;
+  for (int horizontal = 1; horizontal >= 0; horizontal--) {
+    int r = horizontal ? rx : ry;
+    if (r <= 0) continue;
+    int n = horizontal ? img.w : img.h, lines = horizontal ? img.h : img.w;
+    line.resize(static_cast<size_t>(n));
+    for (int l = 0; l < lines; l++)
+      for (int c = 0; c < 4; c++) {
+        for (int i = 0; i < n; i++) line[static_cast<size_t>(i)] = (horizontal ? img.at(i, l) : img.at(l, i))[c];
+        window_extreme(line, r, dilate, pre, suf);
+        for (int i = 0; i < n; i++) (horizontal ? img.at(i, l) : img.at(l, i))[c] = line[static_cast<size_t>(i)];
+      }
+  }
+  return img;
+}
+
+Pixels alpha_of(const Pixels& img) {
+  Pixels out(img.w, img.h);
+  for (size_t i = 0; i < img.p.size(); i += 4) out.p[i + 3] = img.p[i + 3];
+  return out;
+}
+
+}  // namespace
+
+std::optional<Rgba> render_filtered(const Tree& tree, uint32_t group, double scale) {
+  if (group >= tree.groups.size() || !tree.groups[group].filter) return std::nullopt;
+  const Filter& filter = tree.filters[*tree.groups[group].filter];
+  if (!(filter.width > 0) || !(filter.height > 0)) return std::nullopt;
+  double s = std::min({scale, kMaxFilterSide / filter.width, kMaxFilterSide / filter.height,
+                       std::sqrt(kMaxFilterPixels / filter.width / filter.height)});
+  if (!(s > 0) || !std::isfinite(s)) return std::nullopt;
+  int w = std::clamp(static_cast<int>(std::ceil(filter.width * s)), 1, static_cast<int>(kMaxFilterSide));
+  int h = std::clamp(static_cast<int>(std::ceil(filter.height * s)), 1, static_cast<int>(kMaxFilterSide));
+
+  std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> surface(
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h), cairo_surface_destroy);
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
+  std::unique_ptr<cairo_t, void (*)(cairo_t*)> cr(cairo_create(surface.get()), cairo_destroy);
+  cairo_scale(cr.get(), s, s);
+  cairo_translate(cr.get(), -filter.x, -filter.y);
+  draw_children(cr.get(), tree, group);
+  cairo_surface_flush(surface.get());
+
+  // ARGB32 is premultiplied and in native order: a 32-bit word per pixel.
+  Pixels source(w, h);
+  const unsigned char* data = cairo_image_surface_get_data(surface.get());
+  int stride = cairo_image_surface_get_stride(surface.get());
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) {
+      uint32_t v = *reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4);
+      float* px = source.at(x, y);
+      px[0] = ((v >> 16) & 0xFF) / 255.0f, px[1] = ((v >> 8) & 0xFF) / 255.0f, px[2] = (v & 0xFF) / 255.0f;
+      px[3] = (v >> 24) / 255.0f;
+    }
+
+  // Each result is freed after the last primitive that reads it.
+  std::vector<size_t> last_use(filter.primitives.size());
+  for (size_t i = 0; i < last_use.size(); i++) last_use[i] = i + 1 == last_use.size() ? i + 1 : i;
+  for (size_t i = 0; i < filter.primitives.size(); i++) {
+    const FilterPrimitive& p = filter.primitives[i];
+    auto use = [&](int32_t in) {
+      if (in >= 0 && static_cast<size_t>(in) < i) last_use[static_cast<size_t>(in)] = i;
+    };
+    use(p.in), use(p.in2);
+    for (int32_t in : p.inputs) use(in);
+  }
+  std::vector<Pixels> results;
+  // The source's alpha, made when a primitive first reads it.
+  std::optional<Pixels> source_alpha;
+  auto input = [&](int32_t in) -> const Pixels& {
+    if (in == kSourceAlpha) {
+      if (!source_alpha) source_alpha = alpha_of(source);
+      return *source_alpha;
+    }
+    if (in >= 0 && static_cast<size_t>(in) < results.size() && !results[static_cast<size_t>(in)].p.empty())
+      return results[static_cast<size_t>(in)];
+    return source;
+  };
+  for (const FilterPrimitive& p : filter.primitives) {
+    const Pixels& a = input(p.in);
+    switch (p.kind) {
+      case FilterPrimitive::Kind::Blur: results.push_back(blurred(a, p.x * s, p.y * s)); break;
+      case FilterPrimitive::Kind::Offset: results.push_back(shifted(a, p.x * s, p.y * s)); break;
+      case FilterPrimitive::Kind::Flood: results.push_back(flooded(w, h, p.color, p.opacity)); break;
+      case FilterPrimitive::Kind::Blend: results.push_back(blend(a, input(p.in2), p.mode)); break;
+      case FilterPrimitive::Kind::Composite: results.push_back(composite(a, input(p.in2), p.mode, p.values)); break;
+      case FilterPrimitive::Kind::Merge: {
+        Pixels out(w, h);
+        for (int32_t in : p.inputs) out = over(input(in), std::move(out));
+        results.push_back(std::move(out));
+        break;
+      }
+      case FilterPrimitive::Kind::ColorMatrix: results.push_back(color_matrix(a, p)); break;
+      case FilterPrimitive::Kind::ComponentTransfer:
+        results.push_back(straight(a, [&](float* v) {
+          for (int c = 0; c < 4; c++) v[c] = transfer(p.transfer[c], v[c]);
+        }));
+        break;
+      case FilterPrimitive::Kind::DropShadow: {
+        Pixels shadow = composite(flooded(w, h, p.color, p.opacity), blurred(alpha_of(a), p.sx * s, p.sy * s), 1, {});
+        results.push_back(over(a, shifted(shadow, p.x * s, p.y * s)));
+        break;
+      }
+      case FilterPrimitive::Kind::Morphology: results.push_back(morphology(a, p, s)); break;
+      case FilterPrimitive::Kind::PassThrough: results.push_back(a); break;
+    }
+    size_t done = results.size() - 1;
+    for (size_t k = 0; k < done; k++)
+      if (last_use[k] <= done) results[k] = Pixels(0, 0);
+  }
+  const Pixels& last = results.empty() ? source : results.back();
+  Rgba out;
+  out.width = static_cast<uint32_t>(w);
+  out.height = static_cast<uint32_t>(h);
+  out.pixels.resize(static_cast<size_t>(w) * h * 4);
+  for (size_t i = 0; i < last.p.size(); i += 4) {
+    float a = std::clamp(last.p[i + 3], 0.0f, 1.0f);
+    for (int c = 0; c < 3; c++) {
+      float v = a > 0 ? std::clamp(last.p[i + c] / a, 0.0f, 1.0f) : 0;
+      out.pixels[i + c] = static_cast<uint8_t>(v * 255 + 0.5f);
+    }
+    out.pixels[i + 3] = static_cast<uint8_t>(a * 255 + 0.5f);
+  }
+  return out;
+}
+
+}  // namespace runel::svg
