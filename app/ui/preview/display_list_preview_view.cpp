@@ -77,7 +77,7 @@ void DisplayListPreviewView::setDocument(const DisplayListDocument* document) { 
 
 void DisplayListPreviewView::documentChanged() { apply(); }
 
-DisplayListPageView* DisplayListPreviewView::makePageView() { return new DisplayListPageView; }
+DisplayListPageView* DisplayListPreviewView::makePageView(qsizetype) { return new DisplayListPageView; }
 
 double DisplayListPreviewView::targetRenderScale(double deviceScale, double magnification) const {
   return displayListRenderScale(deviceScale, magnification);
@@ -104,6 +104,7 @@ void DisplayListPreviewView::apply() {
   const quint64 generation = document_ ? document_->generation() : 0;
   if (generation != lastGeneration_) {
     lastGeneration_ = generation;
+    generationChanged();
     layoutPages();
     updateVisiblePages();
     if (!hasDoneInitialFit_ && fitToWidth(FitMode::initial, false)) hasDoneInitialFit_ = true;
@@ -188,7 +189,7 @@ void DisplayListPreviewView::updateVisiblePages() {
 
 DisplayListPageView* DisplayListPreviewView::pageViewAt(qsizetype index) {
   if (DisplayListPageView* view = pageViews_.value(index)) return view;
-  DisplayListPageView* view = makePageView();
+  DisplayListPageView* view = makePageView(index);
   view->pageIndex = index;
   QPointer<DisplayListPreviewView> self(this);
   view->onSourceClick = [self](qsizetype page, QPointF point) {
