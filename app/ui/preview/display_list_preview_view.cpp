@@ -107,7 +107,10 @@ void DisplayListPreviewView::apply() {
     generationChanged();
     layoutPages();
     updateVisiblePages();
-    if (!hasDoneInitialFit_ && fitToWidth(FitMode::initial, false)) hasDoneInitialFit_ = true;
+    if (!hasDoneInitialFit_ && fitToWidth(FitMode::initial, false)) {
+      hasDoneInitialFit_ = true;
+      initialFitWasHidden_ = !isVisible();
+    }
     applyScrollLock();
   }
   // A lock this view set itself is not a request from outside.
@@ -285,7 +288,11 @@ void DisplayListPreviewView::pushScaleToBinding(double scale) {
 void DisplayListPreviewView::handleLayout() {
   if (isLiveMagnifying_ || pageFrames_.isEmpty()) return;
   const double width = viewport()->width();
-  if (hasDoneInitialFit_) {
+  if (initialFitWasHidden_ && isVisible()) {
+    // A fit made before the view had its size fitted a width nobody saw: fit from the top again.
+    initialFitWasHidden_ = false;
+    if (state_->isFitLocked()) fitToWidth(FitMode::initial, false);
+  } else if (hasDoneInitialFit_) {
     if (state_->isFitLocked() && std::abs(width - lastViewportWidth_) > 0.5) refitToWidth();
   } else if (fitToWidth(FitMode::initial, false)) {
     hasDoneInitialFit_ = true;
@@ -355,6 +362,7 @@ std::optional<double> DisplayListPreviewView::visibleCentreFraction() const {
 
 void DisplayListPreviewView::syncScroll(qsizetype page, QPointF point) {
   if (isSyncScrolling_ || page < 0 || page >= pageFrames_.size()) return;
+  if (!std::isfinite(point.x()) || !std::isfinite(point.y())) return;
   const std::optional<QPointF> target = syncScrollOrigin(pageFrames_[page], point, visibleRect(), documentSize_);
   if (!target) return;
   isSyncScrolling_ = true;

@@ -139,6 +139,7 @@ private:
   int lastFitTrigger_ = 0;
   bool lastFitLocked_ = false;
   bool hasDoneInitialFit_ = false;
+  bool initialFitWasHidden_ = false;
   int pendingScaleSyncs_ = 0;
   int pendingLockSyncs_ = 0;  // our own lock writes still queued
   bool isLiveMagnifying_ = false;
