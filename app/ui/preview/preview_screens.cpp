@@ -52,9 +52,7 @@ PreviewScreen::PreviewScreen(const PreviewScreenInputs& inputs, bool pageControl
 void PreviewScreen::setPreviewView(QWidget* view) { static_cast<QVBoxLayout*>(layout())->addWidget(view, 1); }
 
 void PreviewScreen::setChrome(bool isDetached, bool isLocked, PreviewToolbarActions actions) {
-  toolbar_->setDetached(isDetached);
-  toolbar_->setLocked(isLocked);
-  toolbar_->setActions(std::move(actions));
+  toolbar_->setChrome(isDetached, isLocked, std::move(actions));
 }
 
 void PreviewScreen::setDocument(const DisplayListDocument* document, quint64 generation) {

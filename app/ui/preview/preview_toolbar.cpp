@@ -165,18 +165,10 @@ QToolButton* PreviewToolbar::makeButton(const QString& help) {
   return button;
 }
 
-void PreviewToolbar::setActions(PreviewToolbarActions actions) {
-  actions_ = std::move(actions);
-  refresh();
-}
-
-void PreviewToolbar::setDetached(bool detached) {
+void PreviewToolbar::setChrome(bool detached, bool locked, PreviewToolbarActions actions) {
   detached_ = detached;
-  refresh();
-}
-
-void PreviewToolbar::setLocked(bool locked) {
   locked_ = locked;
+  actions_ = std::move(actions);
   refresh();
 }
 

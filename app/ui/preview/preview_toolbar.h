@@ -35,9 +35,7 @@ public:
   PreviewToolbar(PreviewState* state, PreviewController* controller, AppSettings* settings, bool pageControl,
                  QWidget* parent = nullptr);
 
-  void setActions(PreviewToolbarActions actions);
-  void setDetached(bool detached);
-  void setLocked(bool locked);
+  void setChrome(bool detached, bool locked, PreviewToolbarActions actions);
   void setPageCount(qsizetype count);
 
   // The operations behind the row's controls.

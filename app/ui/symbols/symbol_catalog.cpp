@@ -1,6 +1,6 @@
 #include "ui/symbols/symbol_catalog.h"
 
-#include <QGuiApplication>
+#include <QHash>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <cmath>
@@ -69,7 +69,11 @@ QImage image(QStringView name, const QColor& color, double points, double ratio)
 }
 
 QIcon icon(QStringView name, const QColor& color, double points) {
-  QIcon made;
+  // Rows of buttons ask for the same few icons on every change; each is drawn once.
+  static QHash<QString, QIcon> drawn;
+  const QString key = name.toString() + u'|' + color.name(QColor::HexArgb) + u'|' + QString::number(points);
+  if (const auto found = drawn.constFind(key); found != drawn.cend()) return *found;
+  QIcon& made = drawn[key];
   for (double ratio : {1.0, 2.0}) made.addPixmap(QPixmap::fromImage(image(name, color, points, ratio)));
   return made;
 }

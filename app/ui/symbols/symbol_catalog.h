@@ -1,6 +1,7 @@
 // SymbolCatalog: the symbols the user interface names, as SVGs drawn for this program on a 24-unit
 // grid in one colour. A symbol comes out tinted in the asked colour at the asked size in points,
-// for the screen's device pixel ratio. Unknown names give a null image. Main thread.
+// for the screen's device pixel ratio; icons are drawn once and kept. Unknown names give a null
+// image. Main thread.
 #pragma once
 
 #include <QColor>
