@@ -5,8 +5,10 @@
 #include <QPointer>
 #include <QThreadPool>
 #include <QtDebug>
+#include <limits>
 
 #include "core/compile/uptime.h"
+#include "core/editor/services/preview_sync_controller.h"
 #include "core/shell/debug_flags.h"
 
 namespace {
@@ -81,4 +83,13 @@ void CursorJumpDispatcher::finishJump(std::optional<CursorJump> result, Completi
   inFlight = false;
   if (result && completion) completion(result->page, result->x, result->y);
   request(std::move(completion));
+}
+
+void followCaret(CursorJumpDispatcher& dispatcher, PreviewSyncController* sync, qint64 offset, bool isEdit,
+                 bool followCursor, bool syncOnCaretMove, quint32 version) {
+  if (!followCursor || (!isEdit && !syncOnCaretMove)) return;
+  dispatcher.pending = CursorJumpDispatcher::Request{offset, version};
+  dispatcher.request([sync](qint64 page, double x, double y) {
+    if (sync && sync->scroll && page >= 0 && page <= std::numeric_limits<int>::max()) sync->scroll(int(page), QPointF(x, y));
+  });
 }

@@ -11,6 +11,8 @@
 
 #include "core/compile/cursor_jump.h"
 
+struct PreviewSyncController;
+
 class CursorJumpDispatcher : public QObject {
   Q_OBJECT
 public:
@@ -39,3 +41,9 @@ private:
 
   Lookup lookup_;
 };
+
+// The project window's caret rule, after it has recorded the offset: while following, an edit,
+// and any caret move with `syncOnCaretMove`, becomes the pending request, whose result goes to
+// the sync controller's `scroll` when one is installed. `sync` must live as long as `dispatcher`.
+void followCaret(CursorJumpDispatcher& dispatcher, PreviewSyncController* sync, qint64 offset, bool isEdit,
+                 bool followCursor, bool syncOnCaretMove, quint32 version);

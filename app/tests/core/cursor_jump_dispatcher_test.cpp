@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "core/compile/bridge_api.h"
+#include "core/editor/services/preview_sync_controller.h"
 
 namespace cursor_jump_dispatcher_test {
 
@@ -161,4 +162,32 @@ TEST(CursorJumpDispatcher, ALookupEndingAfterItsDispatcherIsDropped) {
   QThreadPool::globalInstance()->waitForDone();
   QCoreApplication::sendPostedEvents();
   EXPECT_FALSE(called);
+}
+
+TEST(CursorJumpDispatcher, CaretChangesFollowOnlyWhileFollowing) {
+  const struct {
+    bool follow, edit, caretMoves, asks;
+  } cases[] = {
+      {false, true, true, false}, {true, true, false, true}, {true, false, false, false}, {true, false, true, true},
+  };
+  for (const auto& c : cases) {
+    Lookups lookups;
+    CursorJumpDispatcher dispatcher(lookups.lookup(at));
+    PreviewSyncController sync;
+    using Scrolls = QList<std::pair<int, QPointF>>;
+    Scrolls scrolls;
+    sync.scroll = [&](int page, QPointF point) { scrolls.append({page, point}); };
+    followCaret(dispatcher, &sync, 4, c.edit, c.follow, c.caretMoves, 0);
+    drain(dispatcher);
+    EXPECT_EQ(lookups.seen().size(), c.asks ? 1 : 0);
+    const Scrolls expected = c.asks ? Scrolls{{4, QPointF(4, 2.5)}} : Scrolls();
+    EXPECT_EQ(scrolls, expected);
+  }
+  // Without a preview to scroll the result goes nowhere.
+  Lookups lookups;
+  CursorJumpDispatcher dispatcher(lookups.lookup(at));
+  PreviewSyncController empty;
+  followCaret(dispatcher, &empty, 1, true, true, false, 2);
+  drain(dispatcher);
+  EXPECT_EQ(lookups.seen().size(), 1);
 }
