@@ -35,6 +35,7 @@ const BridgeApi& BridgeApi::real() {
       .imageData = &runel_image_data,
       .imagePdfData = &runel_image_pdf_data,
       .pageTextJson = &runel_page_text_json,
+      .jumpFromCursor = &runel_jump_from_cursor,
   };
   return api;
 }

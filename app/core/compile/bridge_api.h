@@ -34,6 +34,7 @@ struct BridgeApi {
   decltype(&runel_image_data) imageData;
   decltype(&runel_image_pdf_data) imagePdfData;
   decltype(&runel_page_text_json) pageTextJson;
+  decltype(&runel_jump_from_cursor) jumpFromCursor;
 
   // The entries of the bridge library.
   static const BridgeApi& real();

@@ -1,5 +1,4 @@
-// The smooth preview's geometry: render scales and their hysteresis, device-pixel snapping,
-// revealing pages and points, and the column of pages it lays out.
+// The smooth preview's geometry: render scales and their hysteresis, revealing pages and points, and the column of pages it lays out.
 #include "core/preview/smooth_preview_geometry.h"
 
 #include <gtest/gtest.h>
@@ -10,20 +9,11 @@ TEST(SmoothPreviewGeometry, RenderScaleFollowsTheDisplayUpToSixTimes) {
   EXPECT_EQ(smoothRenderScale(2, 7), 12);
   EXPECT_EQ(smoothRenderScale(1, 0.5), 0.5);
   // Zooming out from 2 to 1.5 keeps the bitmaps (4 ≤ 1.6 × 3); to 1 draws them again.
-  EXPECT_FALSE(needsRerender(4, smoothRenderScale(2, 1.5), false));
-  EXPECT_TRUE(needsRerender(4, smoothRenderScale(2, 1), false));
-  EXPECT_TRUE(needsRerender(2, smoothRenderScale(2, 1.01), false));
-  EXPECT_TRUE(needsRerender(2.5, 2, true));
-  EXPECT_FALSE(needsRerender(2, 2.00001, true));
-}
-
-TEST(SmoothPreviewGeometry, OriginsSnapToDevicePixels) {
-  EXPECT_DOUBLE_EQ(snapToDevicePixels(858.3, 2), 858.5);
-  EXPECT_DOUBLE_EQ(snapToDevicePixels(6, 2), 6);
-  EXPECT_DOUBLE_EQ(snapToDevicePixels(858.3, 0.5), 858);
-  EXPECT_DOUBLE_EQ(snapToDevicePixels(0.25, 2), 0.5);  // halves away from zero
-  EXPECT_DOUBLE_EQ(snapToDevicePixels(-0.25, 2), -0.5);
-  EXPECT_DOUBLE_EQ(snapToDevicePixels(3.3, 0), 0);  // the scale is at least 0.01
+  EXPECT_FALSE(needsRenderAtScale(4, smoothRenderScale(2, 1.5), false));
+  EXPECT_TRUE(needsRenderAtScale(4, smoothRenderScale(2, 1), false));
+  EXPECT_TRUE(needsRenderAtScale(2, smoothRenderScale(2, 1.01), false));
+  EXPECT_TRUE(needsRenderAtScale(2.5, 2, true));
+  EXPECT_FALSE(needsRenderAtScale(2, 2.00001, true));
 }
 
 TEST(SmoothPreviewGeometry, PagesAndPointsComeIntoView) {
@@ -39,11 +29,11 @@ TEST(SmoothPreviewGeometry, PagesAndPointsComeIntoView) {
   EXPECT_EQ(revealPageTop(858, 2000, 1706), 0);
 
   const QRectF visible(0, 100, 600, 400);
-  EXPECT_FALSE(pointRevealOrigin(visible, QSizeF(607, 5000), {300, 511}));
-  EXPECT_EQ(pointRevealOrigin(visible, QSizeF(607, 5000), {300, 513}), QPointF(0, 313));
-  EXPECT_EQ(pointRevealOrigin(visible, QSizeF(607, 5000), {300, 88}), std::nullopt);
-  EXPECT_EQ(pointRevealOrigin(visible, QSizeF(607, 5000), {300, 87.9}), QPointF(0, 0));  // clamped to 0
-  EXPECT_EQ(pointRevealOrigin(visible, QSizeF(607, 600), {300, 4000}), QPointF(0, 200));
+  EXPECT_FALSE(syncScrollOrigin(QRectF(), {300, 511}, visible, QSizeF(607, 5000)));
+  EXPECT_EQ(syncScrollOrigin(QRectF(), {300, 513}, visible, QSizeF(607, 5000)), QPointF(0, 313));
+  EXPECT_EQ(syncScrollOrigin(QRectF(), {300, 88}, visible, QSizeF(607, 5000)), std::nullopt);
+  EXPECT_EQ(syncScrollOrigin(QRectF(), {300, 87.9}, visible, QSizeF(607, 5000)), QPointF(0, 0));  // clamped to 0
+  EXPECT_EQ(syncScrollOrigin(QRectF(), {300, 4000}, visible, QSizeF(607, 600)), QPointF(0, 200));
 
   // The pages near a range: none before or after the column.
   EXPECT_EQ(pagesInRange(two.frames, QRectF(0, 0, 600, 100)), (PageRange{0, 0}));

@@ -15,13 +15,16 @@
 #include <QTest>
 #include <QThreadPool>
 #include <QUrl>
+#include <QVariantAnimation>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/compile/bridge_api.h"
 #include "core/compile/display_list_document.h"
+#include "core/editor/services/preview_sync_controller.h"
 #include "core/preview/page_text_model.h"
 #include "core/preview/preview_text_store.h"
+#include "core/preview/preview_state.h"
 #include "core/settings/app_settings.h"
 #include "render/compile/runel_compiler.h"
 #include "test_home.h"
@@ -51,7 +54,17 @@ uint8_t* noDisplayList(size_t, size_t* length) noexcept {
 
 void settle() {
   QThreadPool::globalInstance()->waitForDone();
+  // The view's writes to its state queue a second step.
   QCoreApplication::sendPostedEvents();
+  QCoreApplication::sendPostedEvents();
+}
+
+// Zooms through the screen's state and runs the zoom's animation to its end.
+void zoomTo(PreviewState& state, DisplayListPreviewView& view, double magnification) {
+  settle();
+  state.setScaleFactor(magnification);
+  if (QVariantAnimation* animation = view.animation()) animation->setCurrentTime(animation->duration());
+  settle();
 }
 
 void mouse(QWidget* widget, QEvent::Type type, QPointF at, Qt::MouseButtons buttons,
@@ -88,11 +101,12 @@ class SmoothPreviewTest : public QObject {
   Q_OBJECT
   BridgeApi api_;
   DisplayListDocument document_;
+  std::unique_ptr<PreviewState> state_;
   std::unique_ptr<SmoothPreviewView> view_;
   QList<QPointF> jumps_;
   QList<QUrl> opened_;
 
-  SmoothPageView* page(qsizetype index) { return view_->pageViews().value(index); }
+  SmoothPageView* page(qsizetype index) { return view_->pageView(index); }
 
 private Q_SLOTS:
   void initTestCase() {
@@ -107,7 +121,8 @@ private Q_SLOTS:
     BridgeApi::install(&api_);
     document_ = DisplayListDocument();
     document_.update(pages(3, 10));
-    view_ = std::make_unique<SmoothPreviewView>();
+    state_ = std::make_unique<PreviewState>();
+    view_ = std::make_unique<SmoothPreviewView>(state_.get());
     view_->resize(800, 600);
     view_->setDocument(&document_);
     jumps_.clear();
@@ -115,11 +130,14 @@ private Q_SLOTS:
     view_->onSourceClick = [this](qsizetype, QPointF point) { jumps_.append(point); };
     view_->setUrlOpener([this](const QUrl& url) { opened_.append(url); });
     view_->updateView();
-    settle();
+    // Page points are the page views' own pixels at 100 %.
+    zoomTo(*state_, *view_, 1);
+    QCOMPARE(view_->magnification(), 1.0);
   }
 
   void cleanup() {
     view_.reset();
+    state_.reset();
     settle();
     BridgeApi::install(nullptr);
   }
@@ -224,13 +242,38 @@ private Q_SLOTS:
 
   void renderScalesFollowTheMagnification() {
     // Not in a window: two device pixels per point.
-    QCOMPARE(view_->backingScale(), 2.0);
+    QCOMPARE(view_->deviceScale(), 2.0);
     const std::pair<double, double> steps[] = {{1, 2}, {2, 4}, {1.5, 4}, {7, 12}, {1, 2}};
     for (auto [magnification, scale] : steps) {
-      view_->setMagnification(magnification);
+      zoomTo(*state_, *view_, magnification);
       QVERIFY(page(0));
       QCOMPARE(page(0)->content()->renderScale, scale);
     }
+  }
+
+  // The shared preview machinery: the sync controller's callbacks, and the fit from the state.
+  void theSyncControllerClearsTheSelectionWhileTheViewLives() {
+    PreviewSyncController sync;
+    PreviewState state;
+    auto view = std::make_unique<SmoothPreviewView>(&state, &sync);
+    view->resize(800, 600);
+    view->setDocument(&document_);
+    view->updateView();
+    settle();
+    QVERIFY(sync.scroll && sync.currentScrollFraction && sync.clearTextSelection);
+    QVERIFY(state.isFitLocked());
+    QVERIFY(std::abs(state.scaleFactor() - view->magnification()) < 0.001);
+    QVERIFY(view->magnification() > 2);  // 300-point pages fitted to the width
+    zoomTo(state, *view, 1);
+    QVERIFY(!state.isFitLocked());
+    drag(view->pageView(0), {101, 100}, {131, 100});
+    QVERIFY(view->hasSelection());
+    sync.clearTextSelection();
+    QVERIFY(!view->hasSelection());
+    QVERIFY(view->pageView(0)->selectionOverlay()->shape().isEmpty());
+    view.reset();
+    sync.clearTextSelection();  // the view is gone: nothing
+    sync.scroll(0, QPointF(10, 10));
   }
 
   void bitmapsTakeTheNearestWholePixelSize() {
@@ -274,13 +317,14 @@ private Q_SLOTS:
     QCOMPARE(outcome.pages.size(), 1);
     DisplayListDocument real;
     real.update(outcome.pages);
-    SmoothPreviewView view;
+    PreviewState state;
+    SmoothPreviewView view(&state);
     view.resize(700, 900);
     view.setDocument(&real);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     view.updateView();
-    SmoothPageView* pageView = view.pageViews().value(0);
+    SmoothPageView* pageView = view.pageView(0);
     QVERIFY(pageView);
     QTRY_VERIFY(pageView->content()->rendersShown() > 0);
     settle();
@@ -291,7 +335,7 @@ private Q_SLOTS:
       if ((at = model->runs[k].text.indexOf(QStringLiteral("world"))) >= 0) run = k;
     QVERIFY(run >= 0);
     const PreviewTextRun& words = model->runs[run];
-    const double scale = pageView->width() / pageView->pageSizePoints.width();
+    const double scale = pageView->width() / pageView->pageSizePoints().width();
     const auto box = [&](qsizetype from, qsizetype to) {
       return QRectF(words.xOffset(from), words.y - 0.8 * words.size, words.xOffset(to) - words.xOffset(from),
                     words.size)

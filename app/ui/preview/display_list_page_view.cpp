@@ -32,12 +32,11 @@ quint64 nextRenderId() {
 }
 
 // The worker's part: no widget is touched, only the captured values, the flag and the bridge.
-QImage drawPage(const PageRender& render, qsizetype page, QSizeF points, double scale) {
+QImage drawPage(const PageRender& render, qsizetype page, QSizeF points, QSize pixels, bool systemGlyphs) {
   if (render.cancelled) return {};
   // The bridge takes its own lock per call, so renders of several pages fetch side by side.
   const QByteArray bytes = pageDisplayListBytes(size_t(page));
   if (bytes.isEmpty() || render.cancelled) return {};
-  const QSize pixels = pageBitmapSize(points, scale);
   if (pixels.isEmpty() || render.cancelled) return {};
   QImage image(pixels, QImage::Format_RGBA8888_Premultiplied);
   if (image.isNull()) return {};
@@ -49,7 +48,7 @@ QImage drawPage(const PageRender& render, qsizetype page, QSizeF points, double 
     // The whole-pixel sizes set the scale, so the page fills the bitmap exactly.
     painter.scale(pixels.width() / points.width(), pixels.height() / points.height());
     DisplayListCursor cursor(bytes);
-    renderDisplayList(cursor, painter, GlyphMode::outlines);
+    renderDisplayList(cursor, painter, systemGlyphs ? GlyphMode::system : GlyphMode::outlines);
   }
   if (render.cancelled) return {};
   return image;
@@ -94,14 +93,15 @@ void PageContentView::startRender() {
   ++renderCount_;
   const qsizetype page = *pageIndex;
   const QSizeF points = pagePoints_;
-  const double scale = renderScale;
+  const QSize pixels = bitmapSize(points, renderScale);
+  const bool systemGlyphs = drawsSystemGlyphs();
   QPointer<PageContentView> self(this);
   auto deliver = std::make_shared<std::function<void(QImage)>>([self, render](QImage image) {
-    if (self) self->show(render, std::move(image));
+    if (self) self->present(render, std::move(image));
   });
   PageRenderTracker::shared().track(render->id);
-  renderPool().start([render, page, points, scale, deliver] {
-    QImage image = drawPage(*render, page, points, scale);
+  pool().start([render, page, points, pixels, systemGlyphs, deliver] {
+    QImage image = drawPage(*render, page, points, pixels, systemGlyphs);
     if (!image.isNull()) {
       QMetaObject::invokeMethod(
           QCoreApplication::instance(), [deliver, image = std::move(image)]() mutable { (*deliver)(std::move(image)); },
@@ -111,13 +111,16 @@ void PageContentView::startRender() {
   });
 }
 
-void PageContentView::show(const std::shared_ptr<PageRender>& render, QImage image) {
+void PageContentView::present(const std::shared_ptr<PageRender>& render, QImage image) {
   if (render->cancelled || render != render_) return;
   render_.reset();
   image_ = std::move(image);
   scaled_ = QImage();
+  ++rendersShown_;
   update();
 }
+
+QSize PageContentView::bitmapSize(QSizeF points, double scale) const { return pageBitmapSize(points, scale); }
 
 void PageContentView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
@@ -135,7 +138,11 @@ void PageContentView::paintEvent(QPaintEvent*) {
   painter.drawImage(QRectF(rect()), scaled_);
 }
 
-DisplayListPageView::DisplayListPageView(QWidget* parent) : QWidget(parent), content_(new PageContentView(this)) {
+DisplayListPageView::DisplayListPageView(QWidget* parent) : DisplayListPageView(new PageContentView, parent) {}
+
+DisplayListPageView::DisplayListPageView(PageContentView* content, QWidget* parent) : QWidget(parent), content_(content) {
+  content_->setParent(this);
+  content_->show();
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
@@ -148,6 +155,7 @@ void DisplayListPageView::resizeEvent(QResizeEvent*) { content_->setGeometry(rec
 
 QPointF DisplayListPageView::pagePoint(QPointF position) const {
   const QSizeF page = pageSizePoints();
+  if (!(width() > 0 && height() > 0)) return {0, 0};
   return {position.x() * page.width() / width(), position.y() * page.height() / height()};
 }
 

@@ -37,24 +37,33 @@ public:
   void cancelRender();
   bool isRendering() const { return bool(render_); }
 
-  // What tests look at: the image shown (null until the first arrives) and the renders started.
+  // What tests look at: the image shown (null until the first arrives), the renders started and
+  // the images shown.
   const QImage& image() const { return image_; }
   int renderCount() const { return renderCount_; }
+  int rendersShown() const { return rendersShown_; }
 
   // The pool every display-list page renders on, max(2, ideal threads - 1) threads.
   static QThreadPool& renderPool();
 
 protected:
+  // What another renderer's pages change: the pool, the bitmap's size and the glyphs. Asked on
+  // the main thread, before a render is queued.
+  virtual QThreadPool& pool() const { return renderPool(); }
+  virtual QSize bitmapSize(QSizeF points, double scale) const;
+  virtual bool drawsSystemGlyphs() const { return false; }
+
   void paintEvent(QPaintEvent* event) override;
 
 private:
-  void show(const std::shared_ptr<PageRender>& render, QImage image);
+  void present(const std::shared_ptr<PageRender>& render, QImage image);
 
   QSizeF pagePoints_;
   std::shared_ptr<PageRender> render_;
   QImage image_;
   QImage scaled_;  // image_ at the size last painted, so that a repaint only copies
   int renderCount_ = 0;
+  int rendersShown_ = 0;
 };
 
 class DisplayListPageView : public QWidget {
@@ -69,17 +78,19 @@ public:
   QSizeF pageSizePoints() const { return content_->pagePoints(); }
   void setPageSizePoints(QSizeF size) { content_->setPagePoints(size); }
   PageContentView* content() const { return content_; }
+  // A position in the view in page points, from the page's top left.
+  QPointF pagePoint(QPointF position) const;
 
 protected:
+  // For page views that show their page through a content view of their own kind.
+  DisplayListPageView(PageContentView* content, QWidget* parent);
+
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-  // A position in the view in page points, from the page's top left.
-  QPointF pagePoint(QPointF position) const;
-
   PageContentView* content_;
   std::optional<QPointF> mouseDownPoint_;
 };

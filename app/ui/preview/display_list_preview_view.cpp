@@ -77,7 +77,7 @@ void DisplayListPreviewView::setDocument(const DisplayListDocument* document) { 
 
 void DisplayListPreviewView::documentChanged() { apply(); }
 
-DisplayListPageView* DisplayListPreviewView::makePageView() { return new DisplayListPageView; }
+DisplayListPageView* DisplayListPreviewView::makePageView(qsizetype) { return new DisplayListPageView; }
 
 double DisplayListPreviewView::targetRenderScale(double deviceScale, double magnification) const {
   return displayListRenderScale(deviceScale, magnification);
@@ -104,9 +104,13 @@ void DisplayListPreviewView::apply() {
   const quint64 generation = document_ ? document_->generation() : 0;
   if (generation != lastGeneration_) {
     lastGeneration_ = generation;
+    generationChanged();
     layoutPages();
     updateVisiblePages();
-    if (!hasDoneInitialFit_ && fitToWidth(FitMode::initial, false)) hasDoneInitialFit_ = true;
+    if (!hasDoneInitialFit_ && fitToWidth(FitMode::initial, false)) {
+      hasDoneInitialFit_ = true;
+      initialFitWasHidden_ = !isVisible();
+    }
     applyScrollLock();
   }
   // A lock this view set itself is not a request from outside.
@@ -188,7 +192,7 @@ void DisplayListPreviewView::updateVisiblePages() {
 
 DisplayListPageView* DisplayListPreviewView::pageViewAt(qsizetype index) {
   if (DisplayListPageView* view = pageViews_.value(index)) return view;
-  DisplayListPageView* view = makePageView();
+  DisplayListPageView* view = makePageView(index);
   view->pageIndex = index;
   QPointer<DisplayListPreviewView> self(this);
   view->onSourceClick = [self](qsizetype page, QPointF point) {
@@ -284,7 +288,11 @@ void DisplayListPreviewView::pushScaleToBinding(double scale) {
 void DisplayListPreviewView::handleLayout() {
   if (isLiveMagnifying_ || pageFrames_.isEmpty()) return;
   const double width = viewport()->width();
-  if (hasDoneInitialFit_) {
+  if (initialFitWasHidden_ && isVisible()) {
+    // A fit made before the view had its size fitted a width nobody saw: fit from the top again.
+    initialFitWasHidden_ = false;
+    if (state_->isFitLocked()) fitToWidth(FitMode::initial, false);
+  } else if (hasDoneInitialFit_) {
     if (state_->isFitLocked() && std::abs(width - lastViewportWidth_) > 0.5) refitToWidth();
   } else if (fitToWidth(FitMode::initial, false)) {
     hasDoneInitialFit_ = true;
@@ -354,6 +362,7 @@ std::optional<double> DisplayListPreviewView::visibleCentreFraction() const {
 
 void DisplayListPreviewView::syncScroll(qsizetype page, QPointF point) {
   if (isSyncScrolling_ || page < 0 || page >= pageFrames_.size()) return;
+  if (!std::isfinite(point.x()) || !std::isfinite(point.y())) return;
   const std::optional<QPointF> target = syncScrollOrigin(pageFrames_[page], point, visibleRect(), documentSize_);
   if (!target) return;
   isSyncScrolling_ = true;

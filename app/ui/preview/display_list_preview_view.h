@@ -52,6 +52,7 @@ public:
   // The page view of a page near the viewport, or null.
   DisplayListPageView* pageView(qsizetype index) const { return pageViews_.value(index); }
   qsizetype pageViewCount() const { return pageViews_.size(); }
+  const QHash<qsizetype, DisplayListPageView*>& pageViews() const { return pageViews_; }
   // The zoom, fit or sync animation in progress, or null; tests move its clock.
   QVariantAnimation* animation() const;
   bool isSyncScrolling() const { return isSyncScrolling_; }
@@ -63,11 +64,20 @@ public:
 
   // Seconds of monotonic time; tests install their own.
   void setMediaClock(std::function<double()> clock) { clock_ = std::move(clock); }
+  // Device pixels per point: the window's, or 2 while the view has no window.
+  double deviceScale() const;
 
 protected:
-  // What the renderers do differently.
-  virtual DisplayListPageView* makePageView();
+  // What the renderers do differently: the page views, their render scale, and what a new
+  // document generation drops before its pages are laid out.
+  virtual DisplayListPageView* makePageView(qsizetype index);
   virtual double targetRenderScale(double deviceScale, double magnification) const;
+  virtual void generationChanged() {}
+
+  const DisplayListDocument* document() const { return document_; }
+  // Moves the visible rectangle's top left, in document points, as far as the document allows.
+  void setOrigin(QPointF origin);
+  void updateVisiblePages();
 
   bool event(QEvent* event) override;
   bool viewportEvent(QEvent* event) override;
@@ -83,7 +93,6 @@ private:
 
   void apply();
   void layoutPages();
-  void updateVisiblePages();
   void updateCurrentPage(const QRectF& visible);
   DisplayListPageView* pageViewAt(qsizetype index);
   std::optional<double> fitScale() const;
@@ -103,7 +112,6 @@ private:
   void liveResizeEnded();
 
   // The platform layer: the origin and the magnification, both of which move every page view.
-  void setOrigin(QPointF origin);
   void setMagnification(double magnification, std::optional<QPointF> fixed);
   void animateMagnification(double to, int ms);
   void animateOrigin(QPointF to, int ms);
@@ -112,7 +120,6 @@ private:
   void scrollBarMoved();
   void placePageViews();
   QRectF viewRect(const QRectF& frame) const;
-  double deviceScale() const;
   bool hasWindow() const;
   double now() const { return clock_(); }
   double targetMagnification() const;
@@ -132,6 +139,7 @@ private:
   int lastFitTrigger_ = 0;
   bool lastFitLocked_ = false;
   bool hasDoneInitialFit_ = false;
+  bool initialFitWasHidden_ = false;
   int pendingScaleSyncs_ = 0;
   int pendingLockSyncs_ = 0;  // our own lock writes still queued
   bool isLiveMagnifying_ = false;

@@ -11,9 +11,7 @@
 #include <QThreadPool>
 #include <cmath>
 
-#include "core/compile/page_render_tracker.h"
 #include "core/preview/page_text_model.h"
-#include "render/preview/display_list.h"
 #include "ui/preview/click_feedback.h"
 
 namespace {
@@ -27,8 +25,6 @@ QThreadPool& smoothPageRenderPool() {
   }();
   return *pool;
 }
-
-std::atomic<quint64> nextRenderId{1};
 
 constexpr double kClickSlop = 3;  // page points a press may move and still be a click
 
@@ -64,72 +60,12 @@ void SelectionOverlayView::paintEvent(QPaintEvent*) {
   painter.drawPath(shape_);
 }
 
-SmoothPageContentView::SmoothPageContentView(QWidget* parent) : QWidget(parent) {
-  setAttribute(Qt::WA_TransparentForMouseEvents);
-}
+QThreadPool& SmoothPageContentView::pool() const { return smoothPageRenderPool(); }
 
-SmoothPageContentView::~SmoothPageContentView() { cancelRender(); }
-
-void SmoothPageContentView::cancelRender() {
-  if (cancelled_) cancelled_->store(true);
-  cancelled_.reset();
-}
-
-void SmoothPageContentView::startRender() {
-  cancelRender();
-  if (!pageIndex || *pageIndex < 0) return;
-  auto cancelled = std::make_shared<std::atomic<bool>>(false);
-  cancelled_ = cancelled;
-  const quint64 token = ++renderToken_;
-  const quint64 id = nextRenderId++;
-  const size_t page = size_t(*pageIndex);
-  const QSizeF points = pagePoints;
-  const double scale = renderScale;
-  QPointer<SmoothPageContentView> guard(this);
-  PageRenderTracker::shared().track(id);
-  smoothPageRenderPool().start([=]() mutable {
-    QImage image;
-    if (!cancelled->load()) {
-      const QByteArray bytes = pageDisplayListBytes(page);
-      if (!bytes.isEmpty() && !cancelled->load()) {
-        const QSize pixels = smoothPagePixelSize(points, scale);
-        image = QImage(pixels, QImage::Format_RGBA8888_Premultiplied);
-        image.fill(Qt::white);
-        if (points.width() > 0 && points.height() > 0) {
-          QPainter painter(&image);
-          painter.setRenderHint(QPainter::Antialiasing);
-          painter.scale(pixels.width() / points.width(), pixels.height() / points.height());
-          DisplayListCursor cursor(bytes);
-          renderDisplayList(cursor, painter, GlyphMode::system);
-        }
-      }
-    }
-    PageRenderTracker::shared().finish(id);
-    if (image.isNull()) return;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [guard = std::move(guard), cancelled, token, image = std::move(image)]() mutable {
-          // Only the newest render of a view that still exists is shown.
-          if (!guard || cancelled->load() || guard->renderToken_ != token) return;
-          guard->image_ = std::move(image);
-          ++guard->rendersShown_;
-          guard->update();
-          Q_EMIT guard->rendered();
-        },
-        Qt::QueuedConnection);
-  });
-}
-
-void SmoothPageContentView::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.fillRect(rect(), Qt::white);
-  if (image_.isNull()) return;
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(QRectF(rect()), image_);
-}
+QSize SmoothPageContentView::bitmapSize(QSizeF points, double scale) const { return smoothPagePixelSize(points, scale); }
 
 SmoothPageView::SmoothPageView(QWidget* parent)
-    : QWidget(parent), content_(new SmoothPageContentView(this)), overlay_(new SelectionOverlayView(this)) {
+    : DisplayListPageView(new SmoothPageContentView, parent), overlay_(new SelectionOverlayView(this)) {
   setMouseTracking(true);
   overlay_->raise();
 }
@@ -139,20 +75,10 @@ void SmoothPageView::setInteraction(SmoothTextInteraction* interaction, QObject*
   owner_ = owner;
 }
 
-void SmoothPageView::resizeEvent(QResizeEvent*) {
-  content_->setGeometry(rect());
+void SmoothPageView::resizeEvent(QResizeEvent* event) {
+  DisplayListPageView::resizeEvent(event);
   overlay_->setGeometry(rect());
   updateSelectionOverlay();
-}
-
-void SmoothPageView::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.fillRect(rect(), Qt::white);
-}
-
-QPointF SmoothPageView::pagePoint(QPointF viewPoint) const {
-  if (!(width() > 0 && height() > 0)) return {0, 0};
-  return {viewPoint.x() * pageSizePoints.width() / width(), viewPoint.y() * pageSizePoints.height() / height()};
 }
 
 double SmoothPageView::pageDistance(QPointF a, QPointF b) const {
@@ -257,9 +183,10 @@ void SmoothPageView::updateSelectionOverlay() {
   QPainterPath path;
   path.setFillRule(Qt::WindingFill);  // overlapping rectangles are filled once
   if (!rects.isEmpty()) {
-    const bool sized = pageSizePoints.width() > 0 && pageSizePoints.height() > 0;
-    const double sx = sized ? width() / pageSizePoints.width() : 0;
-    const double sy = sized ? height() / pageSizePoints.height() : 0;
+    const QSizeF points = pageSizePoints();
+    const bool sized = points.width() > 0 && points.height() > 0;
+    const double sx = sized ? width() / points.width() : 0;
+    const double sy = sized ? height() / points.height() : 0;
     for (const QRectF& r : rects)
       path.addRect(sized ? QRectF(r.left() * sx, r.top() * sy, r.width() * sx, r.height() * sy) : QRectF());
   }

@@ -15,6 +15,8 @@
 #include <memory>
 #include <optional>
 
+#include "ui/preview/display_list_page_view.h"
+
 struct PageTextModel;
 class QMenu;
 
@@ -50,58 +52,32 @@ private:
   QPainterPath shape_;
 };
 
-// Shows the page's last bitmap; renders run on the smooth renderer's own pool.
-class SmoothPageContentView : public QWidget {
+// Shows the page's last bitmap, drawn with the system's glyphs on the smooth renderer's own pool.
+class SmoothPageContentView : public PageContentView {
   Q_OBJECT
 public:
-  explicit SmoothPageContentView(QWidget* parent);
-  ~SmoothPageContentView() override;
-
-  std::optional<qsizetype> pageIndex;
-  double renderScale = 2.0;  // pixels per point
-  QSizeF pagePoints;
-
-  // Draws the page anew at `renderScale`; a render still running is cancelled.
-  void startRender();
-  void cancelRender();
-  const QImage& image() const { return image_; }
-  int rendersShown() const { return rendersShown_; }
-
-Q_SIGNALS:
-  void rendered();
+  using PageContentView::PageContentView;
 
 protected:
-  void paintEvent(QPaintEvent* event) override;
-
-private:
-  QImage image_;
-  std::shared_ptr<std::atomic<bool>> cancelled_;
-  quint64 renderToken_ = 0;
-  int rendersShown_ = 0;
+  QThreadPool& pool() const override;
+  QSize bitmapSize(QSizeF points, double scale) const override;
+  bool drawsSystemGlyphs() const override { return true; }
 };
 
 // The bitmap size of a page of `points` at `scale` pixels per point: each side the nearest whole
 // number of pixels, at least 1.
 QSize smoothPagePixelSize(QSizeF points, double scale);
 
-class SmoothPageView : public QWidget {
+class SmoothPageView : public DisplayListPageView {
   Q_OBJECT
 public:
   explicit SmoothPageView(QWidget* parent = nullptr);
 
-  qsizetype pageIndex = 0;
-  QSizeF pageSizePoints;
-  quint64 contentRevision = ~quint64(0);
-  std::function<void(qsizetype page, QPointF point)> onSourceClick;
-
   // `owner` guards `interaction`: once it is gone the view behaves as if it had none.
   void setInteraction(SmoothTextInteraction* interaction, QObject* owner);
-  SmoothPageContentView* content() const { return content_; }
   SelectionOverlayView* selectionOverlay() const { return overlay_; }
   bool isSelecting() const { return isSelecting_; }
 
-  // The page point of a point of this view.
-  QPointF pagePoint(QPointF viewPoint) const;
   void updateSelectionOverlay();
   // The context menu for the current state: "Copy" while a selection exists, else null.
   QMenu* makeContextMenu();
@@ -113,7 +89,6 @@ protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
 private:
@@ -125,7 +100,6 @@ private:
 
   SmoothTextInteraction* interaction_ = nullptr;
   QPointer<QObject> owner_;
-  SmoothPageContentView* content_;
   SelectionOverlayView* overlay_;
   bool isSelecting_ = false;
   std::optional<QPointF> mouseDownPoint_;

@@ -1,0 +1,102 @@
+#include "ui/preview/preview_screens.h"
+
+#include <QFrame>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include "core/compile/display_list_document.h"
+#include "core/preview/preview_state.h"
+#include "ui/preview/display_list_preview_view.h"
+#include "ui/preview/smooth_preview_view.h"
+
+namespace {
+
+// Takes every click over the preview while the page field is open.
+class ClickCatcher : public QWidget {
+public:
+  ClickCatcher(QWidget* parent, std::function<void()> onClick) : QWidget(parent), onClick_(std::move(onClick)) {
+    setAttribute(Qt::WA_NoSystemBackground);
+  }
+
+protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    event->accept();
+    onClick_();
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+
+private:
+  std::function<void()> onClick_;
+};
+
+}  // namespace
+
+PreviewScreen::PreviewScreen(const PreviewScreenInputs& inputs, bool pageControl, QWidget* parent)
+    : QWidget(parent), state_(new PreviewState(this)) {
+  toolbar_ = new PreviewToolbar(state_, inputs.controller, inputs.settings, pageControl, this);
+  auto* divider = new QFrame(this);
+  divider->setFrameShape(QFrame::HLine);
+  divider->setFrameShadow(QFrame::Plain);
+  divider->setFixedHeight(1);
+  QPalette colours = divider->palette();
+  colours.setColor(QPalette::WindowText, colours.color(QPalette::Mid));
+  divider->setPalette(colours);
+  divider_ = divider;
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(toolbar_);
+  column->addWidget(divider_);
+}
+
+void PreviewScreen::setPreviewView(QWidget* view) { static_cast<QVBoxLayout*>(layout())->addWidget(view, 1); }
+
+void PreviewScreen::setChrome(bool isDetached, bool isLocked, PreviewToolbarActions actions) {
+  toolbar_->setChrome(isDetached, isLocked, std::move(actions));
+}
+
+void PreviewScreen::setDocument(const DisplayListDocument* document, quint64 generation) {
+  generation_ = generation;
+  toolbar_->setPageCount(document ? document->pages().size() : 0);
+  documentChanged(document);
+}
+
+DisplayListMainView::DisplayListMainView(const PreviewScreenInputs& inputs, QWidget* parent)
+    : PreviewScreen(inputs, false, parent), view_(new DisplayListPreviewView(state_, inputs.syncController, this)) {
+  view_->onSourceClick = inputs.onSourceClick;
+  setPreviewView(view_);
+}
+
+void DisplayListMainView::documentChanged(const DisplayListDocument* document) {
+  view_->setDocument(document);
+  view_->documentChanged();
+}
+
+SmoothMainView::SmoothMainView(const PreviewScreenInputs& inputs, QWidget* parent)
+    : PreviewScreen(inputs, true, parent), view_(new SmoothPreviewView(state_, inputs.syncController, this)) {
+  view_->onSourceClick = inputs.onSourceClick;
+  setPreviewView(view_);
+  clickCatcher_ = new ClickCatcher(this, [this] { toolbar()->commitPageEdit(); });
+  clickCatcher_->hide();
+  connect(toolbar(), &PreviewToolbar::pageEditingChanged, this, [this](bool editing) {
+    clickCatcher_->setGeometry(view_->geometry());
+    clickCatcher_->setVisible(editing);
+    if (editing) clickCatcher_->raise();
+  });
+  connect(toolbar(), &PreviewToolbar::pageRequested, this, [this](qsizetype page) {
+    scrollToPage_ = page;
+    ++scrollToPageTrigger_;
+    view_->setScrollToPage(scrollToPage_, scrollToPageTrigger_);
+    view_->updateView();
+  });
+}
+
+void SmoothMainView::documentChanged(const DisplayListDocument* document) {
+  view_->setDocument(document);
+  view_->updateView();
+}
+
+void SmoothMainView::resizeEvent(QResizeEvent* event) {
+  PreviewScreen::resizeEvent(event);
+  clickCatcher_->setGeometry(view_->geometry());
+}

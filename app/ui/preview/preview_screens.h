@@ -1,0 +1,87 @@
+// The preview screens of the display-list renderers: the toolbar row, a divider, and the
+// renderer's preview view filling the rest. A screen owns the state the toolbar changes (zoom,
+// fit lock, fit button, current page) and hands it to its view; it lives as long as the pane
+// shows it, so the zoom survives recompiles. The smooth screen also lets the page text jump to a
+// page, and while its field is open a click catcher over the preview takes the click that
+// commits it. Main thread.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+#include "ui/preview/preview_toolbar.h"
+
+class AppSettings;
+class DisplayListDocument;
+class DisplayListPreviewView;
+class PreviewController;
+class PreviewState;
+class SmoothPreviewView;
+struct PreviewSyncController;
+
+// What the pane hands a screen when it makes it.
+struct PreviewScreenInputs {
+  std::function<void(qsizetype, QPointF)> onSourceClick;
+  PreviewSyncController* syncController = nullptr;  // outlives the screen, or null
+  PreviewController* controller = nullptr;          // must outlive the screen
+  AppSettings* settings = nullptr;                  // must outlive the screen
+};
+
+class PreviewScreen : public QWidget {
+  Q_OBJECT
+public:
+  PreviewState& state() const { return *state_; }
+  PreviewToolbar* toolbar() const { return toolbar_; }
+  QWidget* divider() const { return divider_; }
+
+  void setChrome(bool isDetached, bool isLocked, PreviewToolbarActions actions);
+  // The document is updated in place by the compile service; call again after each update.
+  void setDocument(const DisplayListDocument* document, quint64 generation);
+  quint64 generation() const { return generation_; }
+
+protected:
+  PreviewScreen(const PreviewScreenInputs& inputs, bool pageControl, QWidget* parent);
+  void setPreviewView(QWidget* view);
+  virtual void documentChanged(const DisplayListDocument* document) = 0;
+
+  PreviewState* state_;
+
+private:
+  PreviewToolbar* toolbar_;
+  QWidget* divider_;
+  quint64 generation_ = 0;
+};
+
+class DisplayListMainView : public PreviewScreen {
+  Q_OBJECT
+public:
+  explicit DisplayListMainView(const PreviewScreenInputs& inputs, QWidget* parent = nullptr);
+  DisplayListPreviewView* previewView() const { return view_; }
+
+protected:
+  void documentChanged(const DisplayListDocument* document) override;
+
+private:
+  DisplayListPreviewView* view_;
+};
+
+class SmoothMainView : public PreviewScreen {
+  Q_OBJECT
+public:
+  explicit SmoothMainView(const PreviewScreenInputs& inputs, QWidget* parent = nullptr);
+  SmoothPreviewView* previewView() const { return view_; }
+  // Shown over the preview only while the page field is open.
+  QWidget* clickCatcher() const { return clickCatcher_; }
+  qsizetype scrollToPage() const { return scrollToPage_; }
+  int scrollToPageTrigger() const { return scrollToPageTrigger_; }
+
+protected:
+  void documentChanged(const DisplayListDocument* document) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  SmoothPreviewView* view_;
+  QWidget* clickCatcher_;
+  qsizetype scrollToPage_ = 0;
+  int scrollToPageTrigger_ = 0;
+};

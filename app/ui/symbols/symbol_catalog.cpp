@@ -1,0 +1,81 @@
+#include "ui/symbols/symbol_catalog.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <cmath>
+
+namespace {
+
+struct Symbol {
+  QStringView name;
+  const char* body;  // SVG elements on a 24 × 24 grid, stroked or filled in "C"
+};
+
+// Strokes are 1.8 units wide with round ends, so that they stay legible at 13 points.
+constexpr Symbol kSymbols[] = {
+    {u"macwindow", R"(<rect x="3" y="4.5" width="18" height="15" rx="2.5" fill="none" stroke="C" stroke-width="1.8"/>
+      <path d="M3 9h18" stroke="C" stroke-width="1.8"/>)"},
+    {u"lock.fill", R"(<path d="M8 10.5V8a4 4 0 0 1 8 0v2.5" fill="none" stroke="C" stroke-width="2"/>
+      <rect x="5.5" y="10.5" width="13" height="10" rx="2" fill="C"/>)"},
+    {u"lock.open", R"(<path d="M8 10.5V8a4 4 0 0 1 7.8-1.2" fill="none" stroke="C" stroke-width="1.8" stroke-linecap="round"/>
+      <rect x="5.5" y="10.5" width="13" height="10" rx="2" fill="none" stroke="C" stroke-width="1.8"/>)"},
+    {u"square.and.arrow.up", R"(<path d="M9 9.5H6.5v11h11v-11H15" fill="none" stroke="C" stroke-width="1.8" stroke-linejoin="round"/>
+      <path d="M12 3v11M8.5 6.5 12 3l3.5 3.5" fill="none" stroke="C" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round"/>)"},
+    {u"minus.magnifyingglass", R"(<circle cx="10" cy="10" r="6.5" fill="none" stroke="C" stroke-width="1.8"/>
+      <path d="M15 15l5.5 5.5M7 10h6" stroke="C" stroke-width="1.8" stroke-linecap="round"/>)"},
+    {u"plus.magnifyingglass", R"(<circle cx="10" cy="10" r="6.5" fill="none" stroke="C" stroke-width="1.8"/>
+      <path d="M15 15l5.5 5.5M7 10h6M10 7v6" stroke="C" stroke-width="1.8" stroke-linecap="round"/>)"},
+    {u"arrow.up.left.and.arrow.down.right", R"(<path d="M4 10V4h6M4 4l6.5 6.5M20 14v6h-6M20 20l-6.5-6.5" fill="none" stroke="C" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round"/>)"},
+    {u"dot.scope", R"(<circle cx="12" cy="12" r="7" fill="none" stroke="C" stroke-width="1.8"/>
+      <circle cx="12" cy="12" r="2.5" fill="C"/>
+      <path d="M12 2v3M12 19v3M2 12h3M19 12h3" stroke="C" stroke-width="1.8" stroke-linecap="round"/>)"},
+    {u"scope", R"(<circle cx="12" cy="12" r="7" fill="none" stroke="C" stroke-width="1.8"/>
+      <path d="M12 2v3M12 19v3M2 12h3M19 12h3" stroke="C" stroke-width="1.8" stroke-linecap="round"/>)"},
+    {u"exclamationmark.triangle", R"(<path d="M12 3.5 21.5 20h-19z" fill="none" stroke="C" stroke-width="1.5" stroke-linejoin="round"/>
+      <path d="M12 9.5v5" stroke="C" stroke-width="1.5" stroke-linecap="round"/>
+      <circle cx="12" cy="17.3" r="0.9" fill="C"/>)"},
+};
+
+const Symbol* find(QStringView name) {
+  for (const Symbol& symbol : kSymbols)
+    if (symbol.name == name) return &symbol;
+  return nullptr;
+}
+
+}  // namespace
+
+namespace SymbolCatalog {
+
+bool contains(QStringView name) { return find(name) != nullptr; }
+
+QImage image(QStringView name, const QColor& color, double points, double ratio) {
+  const Symbol* symbol = find(name);
+  if (!symbol || !(points > 0) || !(ratio > 0)) return {};
+  const int side = std::max(1, int(std::lround(std::min(points * ratio, 4096.0))));
+  QByteArray svg = QByteArrayLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24">)");
+  svg += QByteArray(symbol->body).replace("\"C\"", "\"" + color.name(QColor::HexRgb).toLatin1() + "\"");
+  svg += "</svg>";
+  QSvgRenderer renderer(svg);
+  QImage out(side, side, QImage::Format_ARGB32_Premultiplied);
+  out.fill(Qt::transparent);
+  {
+    QPainter painter(&out);
+    painter.setOpacity(color.alphaF());
+    renderer.render(&painter);
+  }
+  out.setDevicePixelRatio(ratio);
+  return out;
+}
+
+QIcon icon(QStringView name, const QColor& color, double points) {
+  // Rows of buttons ask for the same few icons on every change; each is drawn once.
+  static QHash<QString, QIcon> drawn;
+  const QString key = name.toString() + u'|' + color.name(QColor::HexArgb) + u'|' + QString::number(points);
+  if (const auto found = drawn.constFind(key); found != drawn.cend()) return *found;
+  QIcon& made = drawn[key];
+  for (double ratio : {1.0, 2.0}) made.addPixmap(QPixmap::fromImage(image(name, color, points, ratio)));
+  return made;
+}
+
+}  // namespace SymbolCatalog
