@@ -1,11 +1,19 @@
 #include "runel/library/math/accent.h"
 
+#include <array>
+#include <deque>
+#include <memory>
+#include <utility>
+
 #include <fmt/format.h>
 
 #include "math/chars.h"
+#include "runel/library/foundations/args.h"
+#include "runel/library/foundations/native_func.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/str_methods.h"
 #include "runel/library/foundations/symbol_elem.h"
+#include "runel/library/gen/math/accent.gen.h"
 
 namespace runel {
 
@@ -54,7 +62,97 @@ HintedResult<Accent> accent_of_text(std::string_view text, std::string_view many
   return Accent{*c};
 }
 
+constexpr size_t kAccentCount = std::size(kAccents);
+
+SourceResult<Value> accent_wrapper_call(char32_t accent, Args& args) {
+  Content base = RUNEL_TRY(args.expect_positional<Content>("base"));
+  std::optional<Rel<Length>> size = RUNEL_TRY(args.take_named<Rel<Length>>("size"));
+  std::optional<bool> dotless = RUNEL_TRY(args.take_named<bool>("dotless"));
+  return into_value<Content>(pack(AccentElem{std::move(base), Accent{accent}, size, dotless}));
+}
+
+// An entry is a bare function pointer, so each accent gets its own instance that knows its character.
+template <size_t I>
+SourceResult<Value> call_accent_row(Engine&, Context&, Args& args) {
+  return accent_wrapper_call(kAccents[I].combining, args);
+}
+
+template <size_t... I>
+constexpr std::array<NativeFuncData::Entry, sizeof...(I)> accent_entries(std::index_sequence<I...>) {
+  return {&call_accent_row<I>...};
+}
+constexpr std::array<NativeFuncData::Entry, kAccentCount> kAccentEntries =
+    accent_entries(std::make_index_sequence<kAccentCount>());
+
+std::vector<NativeParamInfo> accent_wrapper_params() {
+  std::vector<NativeParamInfo> params;
+  params.reserve(3);
+  params.push_back(NativeParamInfo{
+      .input = CastInfo::type(types::content),
+      .name = "base",
+      .docs = "The base to which the accent is applied.",
+      .positional = true,
+      .required = true,
+  });
+  params.push_back(NativeParamInfo{
+      .input = CastInfo::type(types::relative),
+      .name = "size",
+      .docs = "The size of the accent, relative to the width of the base.",
+      .named = true,
+  });
+  params.push_back(NativeParamInfo{
+      .input = CastInfo::type(types::bool_),
+      .name = "dotless",
+      .docs = "Whether to remove the dot on top of lowercase i and j when adding a top accent.",
+      .named = true,
+  });
+  return params;
+}
+
+CastInfo accent_wrapper_returns() { return CastInfo::type(types::content); }
+
+// The records and their texts in the accent table's order; never freed, so a record can stand
+// wherever a static one does.
+struct AccentWrapperTable {
+  std::deque<std::string> texts;
+  std::deque<std::unique_ptr<NativeFuncData>> records;
+};
+
+const AccentWrapperTable& accent_wrapper_table() {
+  static const AccentWrapperTable* const kTable = [] {
+    auto* table = new AccentWrapperTable();
+    for (size_t i = 0; i < kAccentCount; i++) {
+      std::string accent = math_chars::encode(kAccents[i].combining);
+      const std::string& title = table->texts.emplace_back("Accent (" + accent + ")");
+      const std::string& docs = table->texts.emplace_back("Adds the accent " + accent + " on an expression.");
+      table->records.push_back(std::unique_ptr<NativeFuncData>(new NativeFuncData{
+          .function = kAccentEntries[i],
+          .name = "(..) => ..",
+          .title = title,
+          .docs = docs,
+          .keywords = {},
+          .file = "math/accent",
+          .ident = "",
+          .params = Lazy<std::vector<NativeParamInfo>>(accent_wrapper_params),
+          .returns = Lazy<CastInfo>(accent_wrapper_returns),
+      }));
+    }
+    return table;
+  }();
+  return *kTable;
+}
+
 }  // namespace
+
+const NativeFuncData* get_accent_func(std::string_view text) {
+  std::optional<Accent> accent = Accent::combining(text);
+  if (!accent) return nullptr;
+  // Nineteen rows: a scan is as quick as a hash.
+  for (size_t i = 0; i < kAccentCount; i++) {
+    if (kAccents[i].combining == accent->c) return accent_wrapper_table().records[i].get();
+  }
+  return nullptr;
+}
 
 std::optional<Accent> Accent::combining(std::string_view text) {
   std::u32string chars = decode_all(text);
