@@ -51,6 +51,20 @@ Styles style_for_superscript(StyleChain styles) {
   return Styles::from(EquationElem::set_size(superscript_size(EquationElem::get_size(styles))));
 }
 
+symbol_tables::LetterFamily letter_family(MathVariant variant) {
+  using symbol_tables::LetterFamily;
+  switch (variant) {
+    case MathVariant::Plain: return LetterFamily::Serif;
+    case MathVariant::Fraktur: return LetterFamily::Fraktur;
+    case MathVariant::SansSerif: return LetterFamily::SansSerif;
+    case MathVariant::Monospace: return LetterFamily::Monospace;
+    case MathVariant::DoubleStruck: return LetterFamily::DoubleStruck;
+    case MathVariant::Chancery: return LetterFamily::Chancery;
+    case MathVariant::Roundhand: return LetterFamily::Roundhand;
+  }
+  return LetterFamily::Serif;
+}
+
 namespace math_style {
 
 namespace {
