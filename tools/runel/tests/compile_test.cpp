@@ -230,6 +230,16 @@ TEST_F(RunelCompile, TaggedStructureFollowsTheReadingOrder) {
   }
 }
 
+// The math module at work in a document: an equation set rule and the representation of an
+// equation calling a delimiter function, shown as text.
+TEST_F(RunelCompile, MathFunctionsEvaluateInADocument) {
+  write(m_dir / "main.rnl", "#set math.equation(numbering: \"(1)\")\n#repr($abs(x) + alpha$)\n");
+  fs::path pdf = compile_main_cleanly();
+  std::string text = shell("pdftotext " + quote(pdf) + " -").out;
+  EXPECT_NE(text.find("lr(body: sequence([|], [x], [|]))"), std::string::npos) << text;
+  EXPECT_NE(text.find("[α]"), std::string::npos) << text;
+}
+
 TEST_F(RunelCompile, FailedCompileKeepsTheOldFile) {
   write(m_dir / "main.rnl", "#assert.eq(1, 2)\n");
   write(m_dir / "main.pdf", "the old file");
