@@ -72,11 +72,26 @@ constexpr Hole kScriptHoles[] = {
 constexpr Hole kHebrewHoles[] = {
     {U'\u05D0', U'\u2135'}, {U'\u05D1', U'\u2136'}, {U'\u05D2', U'\u2137'}, {U'\u05D3', U'\u2138'}};
 
+// Bit i for the i-th of A to Z, a to z, among the holes.
+constexpr uint64_t latin_holes(std::span<const Hole> holes) {
+  uint64_t mask = 0;
+  for (const Hole& hole : holes) {
+    if (is_upper(hole.from)) mask |= uint64_t{1} << (hole.from - U'A');
+    if (is_lower(hole.from)) mask |= uint64_t{1} << (26 + hole.from - U'a');
+  }
+  return mask;
+}
+
 struct StyleRuns {
+  constexpr StyleRuns(Runs runs, std::span<const Hole> holes, char32_t selector = 0)
+      : runs(runs), holes(holes), latin_holes(symbol_tables::latin_holes(holes)), selector(selector) {}
+
   Runs runs;
   std::span<const Hole> holes;
+  // Lets a Latin letter skip the scan of the holes.
+  uint64_t latin_holes;
   // Follows a mapped Latin letter: the standardized variation selector of the script form.
-  char32_t selector = 0;
+  char32_t selector;
 };
 
 constexpr Runs kScriptRuns{0, U'\U0001D49C', U'\U0001D4B6', 0};
@@ -105,13 +120,23 @@ constexpr StyleRuns kStyles[] = {
 };
 static_assert(std::size(kStyles) == MathStyle::Hebrew + 1);
 
-char32_t styled_char(char32_t c, const StyleRuns& style) {
+char32_t hole_for(char32_t c, const StyleRuns& style) {
   for (const Hole& hole : style.holes) {
     if (hole.from == c) return hole.to;
   }
+  return 0;
+}
+
+char32_t styled_char(char32_t c, const StyleRuns& style) {
   const Runs& runs = style.runs;
-  if (is_upper(c) && runs.upper) return runs.upper + (c - U'A');
-  if (is_lower(c) && runs.lower) return runs.lower + (c - U'a');
+  if (is_upper(c) || is_lower(c)) {
+    bool upper = is_upper(c);
+    uint32_t index = upper ? c - U'A' : 26 + (c - U'a');
+    if (style.latin_holes >> index & 1) return hole_for(c, style);
+    char32_t first = upper ? runs.upper : runs.lower;
+    return first ? first + (index % 26) : c;
+  }
+  if (char32_t to = hole_for(c, style)) return to;
   if (is_digit(c) && runs.digits) return runs.digits + (c - U'0');
   if (runs.greek) {
     if (int i = greek_index(c); i >= 0) return runs.greek + static_cast<char32_t>(i);

@@ -1,8 +1,10 @@
 #include "runel/library/math/accent.h"
 
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <memory>
+#include <span>
 #include <utility>
 
 #include <fmt/format.h>
@@ -47,11 +49,58 @@ constexpr AccentRow kAccents[] = {
     {U'\u20D1', {U"\u21C0"}},
 };
 
-std::u32string decode_all(std::string_view text) {
-  std::u32string out;
-  size_t pos = 0;
-  while (pos < text.size()) out += math_chars::decode(text, pos);
-  return out;
+constexpr size_t kAccentCount = std::size(kAccents);
+
+struct AccentKey {
+  char32_t c;
+  uint8_t row;
+};
+
+// Every one-character text that names an accent, sorted by its character; where two rows could
+// claim one, the earlier keeps it. Built once, on first use.
+std::span<const AccentKey> single_char_keys() {
+  static const std::vector<AccentKey> kKeys = [] {
+    std::vector<AccentKey> keys;
+    auto add = [&](char32_t c, size_t row) {
+      for (const AccentKey& key : keys) {
+        if (key.c == c) return;
+      }
+      keys.push_back(AccentKey{c, static_cast<uint8_t>(row)});
+    };
+    for (size_t row = 0; row < kAccentCount; row++) {
+      add(kAccents[row].combining, row);
+      for (std::u32string_view form : kAccents[row].spacing) {
+        if (form.size() == 1) add(form[0], row);
+      }
+    }
+    std::sort(keys.begin(), keys.end(), [](AccentKey a, AccentKey b) { return a.c < b.c; });
+    return keys;
+  }();
+  return kKeys;
+}
+
+// The row of the accent a text names; -1 for none.
+int accent_row(std::string_view text) {
+  // No accent is written with more than two characters, so a longer text is none.
+  char32_t buffer[2];
+  size_t count = 0;
+  for (size_t pos = 0; pos < text.size(); count++) {
+    if (count == 2) return -1;
+    buffer[count] = math_chars::decode(text, pos);
+  }
+  if (count == 1) {
+    std::span<const AccentKey> keys = single_char_keys();
+    auto it = std::lower_bound(keys.begin(), keys.end(), buffer[0], [](AccentKey key, char32_t c) { return key.c < c; });
+    if (it != keys.end() && it->c == buffer[0]) return it->row;
+    return -1;
+  }
+  std::u32string_view chars(buffer, count);
+  for (size_t row = 0; row < kAccentCount; row++) {
+    for (std::u32string_view form : kAccents[row].spacing) {
+      if (!form.empty() && form == chars) return static_cast<int>(row);
+    }
+  }
+  return -1;
 }
 
 // A known accent, else the text's one character; `many` is the message for any other length.
@@ -61,8 +110,6 @@ HintedResult<Accent> accent_of_text(std::string_view text, std::string_view many
   if (!c) return Err(HintedString(SharedString(many)));
   return Accent{*c};
 }
-
-constexpr size_t kAccentCount = std::size(kAccents);
 
 SourceResult<Value> accent_wrapper_call(char32_t accent, Args& args) {
   Content base = RUNEL_TRY(args.expect_positional<Content>("base"));
@@ -145,24 +192,15 @@ const AccentWrapperTable& accent_wrapper_table() {
 }  // namespace
 
 const NativeFuncData* get_accent_func(std::string_view text) {
-  std::optional<Accent> accent = Accent::combining(text);
-  if (!accent) return nullptr;
-  // Nineteen rows: a scan is as quick as a hash.
-  for (size_t i = 0; i < kAccentCount; i++) {
-    if (kAccents[i].combining == accent->c) return accent_wrapper_table().records[i].get();
-  }
-  return nullptr;
+  int row = accent_row(text);
+  if (row < 0) return nullptr;
+  return accent_wrapper_table().records[static_cast<size_t>(row)].get();
 }
 
 std::optional<Accent> Accent::combining(std::string_view text) {
-  std::u32string chars = decode_all(text);
-  for (const AccentRow& row : kAccents) {
-    if (chars.size() == 1 && chars[0] == row.combining) return Accent{row.combining};
-    for (std::u32string_view form : row.spacing) {
-      if (!form.empty() && form == chars) return Accent{row.combining};
-    }
-  }
-  return std::nullopt;
+  int row = accent_row(text);
+  if (row < 0) return std::nullopt;
+  return Accent{kAccents[row].combining};
 }
 
 std::string Accent::debug() const { return fmt::format("Accent('\\u{{{:x}}}')", static_cast<uint32_t>(c)); }
