@@ -240,6 +240,22 @@ TEST_F(RunelCompile, MathFunctionsEvaluateInADocument) {
   EXPECT_NE(text.find("[α]"), std::string::npos) << text;
 }
 
+// A shown equation reads its show-set in context: a block one is centred and unbreakable, an
+// inline one keeps the outer alignment; both get the math font's weight and family.
+TEST_F(RunelCompile, ShownEquationsSeeTheirShowSet) {
+  write(m_dir / "main.rnl",
+        "#set align(right)\n"
+        "#show math.equation: it => context [#repr(align.alignment) #repr(block.breakable) #repr(text.weight) "
+        "#repr(text.font)]\n"
+        "$ x $\n\n$y$\n");
+  fs::path pdf = compile_main_cleanly();
+  std::string text = shell("pdftotext " + quote(pdf) + " -").out;
+  EXPECT_NE(text.find("center + top false 450 \"new computer modern math\"\nright + top true 450 \"new computer "
+                      "modern math\""),
+            std::string::npos)
+      << text;
+}
+
 TEST_F(RunelCompile, FailedCompileKeepsTheOldFile) {
   write(m_dir / "main.rnl", "#assert.eq(1, 2)\n");
   write(m_dir / "main.pdf", "the old file");
