@@ -209,7 +209,9 @@ TEST(LetterStyles, TotalOverEveryCodePoint) {
     }
     for (std::optional<LetterFamily> family : families) {
       MathStyle style = MathStyle::select(c, family, true, std::nullopt);
-      if (!in_groups) ASSERT_EQ(style, MathStyle::Plain) << std::hex << static_cast<uint32_t>(c);
+      if (!in_groups) {
+        ASSERT_EQ(style, MathStyle::Plain) << std::hex << static_cast<uint32_t>(c);
+      }
     }
   }
 }
