@@ -138,6 +138,8 @@ std::vector<NativeParamInfo> accent_wrapper_params() {
       .input = CastInfo::type(types::content),
       .name = "base",
       .docs = "The base to which the accent is applied.",
+      .file = "",
+      .key = "",
       .positional = true,
       .required = true,
   });
@@ -145,12 +147,16 @@ std::vector<NativeParamInfo> accent_wrapper_params() {
       .input = CastInfo::type(types::relative),
       .name = "size",
       .docs = "The size of the accent, relative to the width of the base.",
+      .file = "",
+      .key = "",
       .named = true,
   });
   params.push_back(NativeParamInfo{
       .input = CastInfo::type(types::bool_),
       .name = "dotless",
       .docs = "Whether to remove the dot on top of lowercase i and j when adding a top accent.",
+      .file = "",
+      .key = "",
       .named = true,
   });
   return params;

@@ -106,12 +106,16 @@ std::vector<NativeParamInfo> lr_wrapper_params() {
       .docs = "The size of the brackets, relative to the height of the wrapped content.\n"
               "\n"
               "Default: The current value of [`lr.size`]($math.lr.size).",
+      .file = "",
+      .key = "",
       .named = true,
   });
   params.push_back(NativeParamInfo{
       .input = CastInfo::type(types::content),
       .name = "body",
       .docs = "The expression to wrap.",
+      .file = "",
+      .key = "",
       .positional = true,
       .required = true,
   });
