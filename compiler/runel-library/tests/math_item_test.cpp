@@ -70,7 +70,7 @@ TEST(MathItems, PropertiesStartFromTheEquationsStyles) {
   MathProperties props = MathProperties::default_(StyleChain(styles));
   EXPECT_EQ(props.size, MathSize::Script);
   EXPECT_TRUE(props.cramped);
-  EXPECT_EQ(props.limits, Limits::Never);
+  EXPECT_EQ(props.limits, MathLimits::Never);
   EXPECT_FALSE(props.class_);
   MathProperties plain = MathProperties::default_(StyleChain());
   EXPECT_EQ(plain.size, MathSize::Text);

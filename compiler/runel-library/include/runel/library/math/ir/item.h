@@ -42,7 +42,7 @@ struct ItemDelete {
 };
 
 // Where attachments above and below go: never as limits, only in display size, always.
-enum class Limits : uint8_t { Never = 0, Display = 1, Always = 2 };
+enum class MathLimits : uint8_t { Never = 0, Display = 1, Always = 2 };
 
 struct MathProperties {
   std::optional<Em> lspace;
@@ -55,7 +55,7 @@ struct MathProperties {
   bool spaced = false;
   // Starts an even alignment column: layout leaves out `lspace`.
   bool drop_lspace = false;
-  Limits limits = Limits::Never;
+  MathLimits limits = MathLimits::Never;
   MathSize size = MathSize::Text;
   // Absent until decided; read as normal where a class is needed.
   std::optional<MathClass> class_;
