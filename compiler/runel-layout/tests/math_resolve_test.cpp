@@ -87,7 +87,14 @@ struct Resolved {
 Resolved resolve(const std::string& markup, MathSize size = MathSize::Text) {
   DocumentRun run("/math/resolve.rnl", markup);
   Content equation = run.content();
-  if (equation.is<SequenceElem>()) equation = unpack<SequenceElem>(equation).children.at(0);
+  if (equation.is<SequenceElem>()) {
+    for (const Content& child : unpack<SequenceElem>(equation).children) {
+      if (child.is<EquationElem>()) {
+        equation = child;
+        break;
+      }
+    }
+  }
   EXPECT_TRUE(equation.is<EquationElem>()) << markup;
   if (!equation.is<EquationElem>()) return {};
   RealizeArenas arenas;
@@ -176,6 +183,12 @@ TEST(MathResolve, ElementsStillToComeWarnAndMakeNoItem) {
   Resolved resolved = resolve("$frac(a, b) x$");
   EXPECT_EQ(resolved.items, "group[space, glyph \U0001D465 alphabetic]");
   EXPECT_EQ(resolved.warnings, "frac was ignored during paged export\n");
+}
+
+// Content built deep in a loop stops with the depth error, not with the stack.
+TEST(MathResolve, DeepNestingFailsWithTheDepthError) {
+  Resolved resolved = resolve("#let c = [x]\n#for i in range(10000) { c = math.lr(c) }\n$#c$");
+  EXPECT_EQ(resolved.items, "error: maximum layout depth exceeded");
 }
 
 }  // namespace runel::math_resolve_test

@@ -60,6 +60,22 @@ struct MathResolver {
   Engine& engine;
   RealizeArenas& arenas;
   std::vector<MathItem> items;
+  // Nested resolutions under way.
+  size_t depth = 0;
+};
+
+// Content nests without bound, each level a few frames of this file and of realization: past this
+// many the resolution stops with an error instead of running out of stack.
+constexpr size_t kMaxResolveDepth = 256;
+
+struct DepthGuard {
+  explicit DepthGuard(size_t& depth) : m_depth(depth) { m_depth++; }
+  ~DepthGuard() { m_depth--; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+
+ private:
+  size_t& m_depth;
 };
 
 // A chain links to the chain it extends by address, so the outer link is copied into the arenas
@@ -548,6 +564,12 @@ SourceResult<void> resolve_pair(MathResolver& ctx, const Content& elem, StyleCha
 }
 
 SourceResult<void> resolve_into(MathResolver& ctx, const Content& content, StyleChain styles) {
+  DepthGuard guard(ctx.depth);
+  if (ctx.depth > kMaxResolveDepth) {
+    return Err(HintedString::new_("maximum layout depth exceeded")
+                   .and_hint_str("try to reduce the amount of nesting in your layout")
+                   .into_diagnostics(content.span()));
+  }
   std::vector<RealizedPair> pairs =
       RUNEL_TRY(ctx.engine.routines.realize(RealizeMode::math(), ctx.engine, ctx.locator, ctx.arenas, content, styles));
   for (const auto& [elem, chain] : pairs) RUNEL_TRY(resolve_pair(ctx, *elem, chain));
