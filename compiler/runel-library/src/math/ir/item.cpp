@@ -109,12 +109,12 @@ std::optional<MathClass> MathItem::class_for_parent() const {
 
 namespace {
 
-MathItem make(MathKind kind, StyleChain styles, Span span = Span::detached()) {
+MathItem make_component(MathKind kind, StyleChain styles, Span span = Span::detached()) {
   return MathItem(MathComponent{MathProperties::default_(styles, span), std::move(kind), styles});
 }
 
 template <class T>
-MathKind kind_of(T payload) {
+MathKind item_kind(T payload) {
   return MathKind(std::make_unique<T>(std::move(payload)));
 }
 
@@ -122,27 +122,27 @@ MathKind kind_of(T payload) {
 
 MathItem MathItem::from_items(std::vector<MathItem> items, StyleChain styles) {
   if (items.size() == 1) return std::move(items[0]);
-  return make(kind_of(MathGroupItem{std::move(items)}), styles);
+  return make_component(item_kind(MathGroupItem{std::move(items)}), styles);
 }
 
 MathItem MathItem::accent(MathItem base, MathItem accent, uint8_t position, bool dotless, bool enclosing,
                           StyleChain styles) {
   std::optional<MathClass> cls = base.class_for_parent();
-  MathItem item = make(kind_of(MathAccentItem{std::move(base), std::move(accent), position, dotless, enclosing}), styles);
+  MathItem item = make_component(item_kind(MathAccentItem{std::move(base), std::move(accent), position, dotless, enclosing}), styles);
   item.component()->props.class_ = cls;
   return item;
 }
 
 MathItem MathItem::fenced(std::optional<MathItem> open, std::optional<MathItem> close, FencedBody body, bool balanced,
                           StyleChain styles, Span span) {
-  return make(kind_of(MathFencedItem{std::move(open), std::move(close), std::move(body), balanced}), styles, span);
+  return make_component(item_kind(MathFencedItem{std::move(open), std::move(close), std::move(body), balanced}), styles, span);
 }
 
 MathItem MathItem::scripts(MathItem base, std::optional<MathItem> t, std::optional<MathItem> b,
                            std::optional<MathItem> tl, std::optional<MathItem> bl, std::optional<MathItem> tr,
                            std::optional<MathItem> br, StyleChain styles) {
   std::optional<MathClass> cls = base.class_for_parent();
-  MathItem item = make(kind_of(MathScriptsItem{std::move(base), std::move(t), std::move(b), std::move(tl), std::move(bl),
+  MathItem item = make_component(item_kind(MathScriptsItem{std::move(base), std::move(t), std::move(b), std::move(tl), std::move(bl),
                                            std::move(tr), std::move(br)}),
                        styles);
   item.component()->props.class_ = cls;
@@ -152,7 +152,7 @@ MathItem MathItem::scripts(MathItem base, std::optional<MathItem> t, std::option
 MathItem MathItem::external(Content content, StyleChain styles, Locator locator) {
   Span span = content.span();
   bool placed = content.is<PlaceElem>();
-  MathItem item = make(kind_of(MathExternalItem{locator, std::move(content)}), styles, span);
+  MathItem item = make_component(item_kind(MathExternalItem{locator, std::move(content)}), styles, span);
   item.component()->props.ignorant = placed;
   item.component()->props.spaced = true;
   return item;
@@ -160,14 +160,14 @@ MathItem MathItem::external(Content content, StyleChain styles, Locator locator)
 
 MathItem MathItem::boxed(Content box, StyleChain styles, Locator locator) {
   Span span = box.span();
-  MathItem item = make(kind_of(MathBoxItem{locator, std::move(box)}), styles, span);
+  MathItem item = make_component(item_kind(MathBoxItem{locator, std::move(box)}), styles, span);
   item.component()->props.spaced = true;
   return item;
 }
 
 MathItem MathItem::line(MathItem body, uint8_t position, StyleChain styles, Span span) {
   std::optional<MathClass> cls = body.class_for_parent();
-  MathItem item = make(kind_of(MathLineItem{std::move(body), position}), styles, span);
+  MathItem item = make_component(item_kind(MathLineItem{std::move(body), position}), styles, span);
   item.component()->props.class_ = cls;
   return item;
 }

@@ -135,7 +135,7 @@ MathItem make_item(MathKind kind, MathProperties props, StyleChain styles) {
 }
 
 template <class T>
-MathKind kind_of(T payload) {
+MathKind payload_kind(T payload) {
   return MathKind(std::make_unique<T>(std::move(payload)));
 }
 
@@ -215,7 +215,7 @@ SourceResult<void> resolve_symbol(MathResolver& ctx, const Content& elem, StyleC
     if (cls == MathClass::Large && props.size == MathSize::Display) {
       glyph.stretch.vertical = StretchInfo::with_explicit(false);
     }
-    ctx.items.push_back(make_item(kind_of(std::move(glyph)), props, styles));
+    ctx.items.push_back(make_item(payload_kind(std::move(glyph)), props, styles));
   }
   return {};
 }
@@ -241,14 +241,14 @@ MathItem text_line(MathResolver& ctx, const Content& elem, std::string_view line
   std::string styled =
       styled_text(line, family_setting(styles), EquationElem::get_bold(styles), italic_setting(styles).value_or(false));
   if (is_number(line)) {
-    return make_item(kind_of(MathNumberItem{SharedString(styled)}), MathProperties::default_(styles, elem.span()),
+    return make_item(payload_kind(MathNumberItem{SharedString(styled)}), MathProperties::default_(styles, elem.span()),
                      styles);
   }
   Locator locator = ctx.locator.next(elem.span());
   MathProperties props = MathProperties::default_(text_chain, elem.span());
   props.class_ = MathClass::Alphabetic;
   props.spaced = true;
-  return make_item(kind_of(MathTextItem{locator, SharedString(styled)}), props, text_chain);
+  return make_item(payload_kind(MathTextItem{locator, SharedString(styled)}), props, text_chain);
 }
 
 SourceResult<void> resolve_text(MathResolver& ctx, const Content& elem, StyleChain styles) {
@@ -266,7 +266,7 @@ SourceResult<void> resolve_text(MathResolver& ctx, const Content& elem, StyleCha
     row.push_back(text_line(ctx, elem, line, styles, text_chain));
     block.rows.push_back(std::move(row));
   }
-  ctx.items.push_back(make_item(kind_of(std::move(block)), MathProperties::default_(styles), styles));
+  ctx.items.push_back(make_item(payload_kind(std::move(block)), MathProperties::default_(styles), styles));
   return {};
 }
 
@@ -389,7 +389,7 @@ SourceResult<void> resolve_lr(MathResolver& ctx, const Content& elem, StyleChain
   for (MathItem& item : inner) {
     if (item.kind() != MathItem::Kind::Linebreak && item.kind() != MathItem::Kind::AlignPoint) rest.push_back(std::move(item));
   }
-  MathItem group = make_item(kind_of(MathGroupItem{std::move(rest)}), MathProperties::default_(styles), styles);
+  MathItem group = make_item(payload_kind(MathGroupItem{std::move(rest)}), MathProperties::default_(styles), styles);
   MathItem fenced =
       MathItem::fenced(std::move(open), std::move(close), FencedBody::owned(std::move(group)), true, styles, elem.span());
   items.insert(items.begin() + static_cast<std::ptrdiff_t>(lo), std::move(fenced));
@@ -434,7 +434,7 @@ SourceResult<void> resolve_primes(MathResolver& ctx, const Content& elem, StyleC
     ctx.items.push_back(std::move(item));
     return {};
   }
-  ctx.items.push_back(make_item(kind_of(MathPrimesItem{count}), MathProperties::default_(styles), styles));
+  ctx.items.push_back(make_item(payload_kind(MathPrimesItem{count}), MathProperties::default_(styles), styles));
   return {};
 }
 
@@ -479,7 +479,7 @@ SourceResult<void> resolve_frac_like(MathResolver& ctx, StyleChain styles, const
     joined += denom[i];
   }
   MathItem d = RUNEL_TRY(resolve_into_item(ctx, alloc_content(ctx, std::move(joined)), denom_chain));
-  MathItem fraction = make_item(kind_of(MathFractionItem{std::move(n), std::move(d), Em(0.1), !binom}),
+  MathItem fraction = make_item(payload_kind(MathFractionItem{std::move(n), std::move(d), Em(0.1), !binom}),
                                 MathProperties::default_(styles, span), styles);
   if (!binom) {
     ctx.items.push_back(std::move(fraction));
