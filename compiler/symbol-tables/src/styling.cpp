@@ -1,5 +1,7 @@
 #include "runel/symbol_tables/styling.h"
 
+#include <array>
+#include <cstdint>
 #include <span>
 
 namespace runel::symbol_tables {
@@ -13,7 +15,7 @@ constexpr bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
 // The position in the Greek run of the mathematical alphabets, which follows Unicode's own order
 // there: Α to Ρ, ϴ, Σ to Ω, ∇, α to ω, then ∂ ϵ ϑ ϰ ϕ ϱ ϖ. -1 outside the run.
-constexpr int greek_index(char32_t c) {
+constexpr int greek_index_slow(char32_t c) {
   if (c >= U'\u0391' && c <= U'\u03A1') return static_cast<int>(c - U'\u0391');
   if (c == U'\u03F4') return 17;
   if (c >= U'\u03A3' && c <= U'\u03A9') return 18 + static_cast<int>(c - U'\u03A3');
@@ -29,6 +31,22 @@ constexpr int greek_index(char32_t c) {
     case U'\u03D6': return 57;
     default: return -1;
   }
+}
+constexpr char32_t kGreekFirst = U'\u0391';
+constexpr char32_t kGreekLast = U'\u03F5';
+
+// The Greek block's part of the run as a table: the lookup runs for every letter of an equation.
+constexpr std::array<int8_t, kGreekLast - kGreekFirst + 1> kGreekIndex = [] {
+  std::array<int8_t, kGreekLast - kGreekFirst + 1> table{};
+  for (char32_t c = kGreekFirst; c <= kGreekLast; c++) table[c - kGreekFirst] = static_cast<int8_t>(greek_index_slow(c));
+  return table;
+}();
+
+constexpr int greek_index(char32_t c) {
+  if (c >= kGreekFirst && c <= kGreekLast) return kGreekIndex[c - kGreekFirst];
+  if (c == U'\u2207') return 25;
+  if (c == U'\u2202') return 51;
+  return -1;
 }
 constexpr int kGreekCapitals = 26;
 
