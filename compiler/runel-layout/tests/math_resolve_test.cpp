@@ -43,7 +43,11 @@ std::string describe(const MathItem& item) {
     case MathKindTag::Glyph: {
       const GlyphItem& glyph = *std::get<std::unique_ptr<GlyphItem>>(c.kind);
       out = "glyph " + glyph.text.str();
-      if (glyph.stretch.vertical) out += glyph.stretch.vertical->explicit_ ? " stretch!" : " stretch";
+      if (glyph.stretch.vertical) {
+        out += glyph.stretch.vertical->explicit_ ? " stretch!" : " stretch";
+        double ratio = glyph.stretch.vertical->relative.rel.get();
+        if (ratio != 1.0) out += std::to_string(static_cast<int>(ratio * 100)) + "%";
+      }
       if (glyph.mid) out += *glyph.mid ? " mid" : " unclaimed";
       break;
     }
@@ -158,7 +162,14 @@ TEST(MathResolve, GroupsOperatorsAndClasses) {
        "closing)"},
       {"$lr(x y)$", MathSize::Text,
        "fenced(- | group[glyph \U0001D465 alphabetic, space, glyph \U0001D466 alphabetic] | -)"},
-      {"$lr(x)$", MathSize::Text, "glyph \U0001D465 stretch! alphabetic"},
+      {"$lr(x)$", MathSize::Text, "glyph \U0001D465 stretch!0% alphabetic"},
+      {"$lr(size: #150%, (x))$", MathSize::Text,
+       "fenced(glyph ( stretch!150% opening | group[glyph \U0001D465 alphabetic] | glyph ) stretch!150% closing)"},
+      // The inner group keeps its own fence, with its delimiters stretched to the outer size.
+      {"$lr(lr(size: #150%, (x)))$", MathSize::Text,
+       "fenced(glyph ( stretch! opening | group[glyph \U0001D465 alphabetic] | glyph ) stretch! closing)"},
+      {"$lr(size: #200%, lr(size: #150%, (x)))$", MathSize::Text,
+       "fenced(glyph ( stretch!200% opening | group[glyph \U0001D465 alphabetic] | glyph ) stretch!200% closing)"},
       {"$lr(lr((x)))$", MathSize::Text,
        "fenced(glyph ( stretch! opening | group[glyph \U0001D465 alphabetic] | glyph ) stretch! closing)"},
       {"$mid(|)$", MathSize::Text, "glyph | unclaimed relation"},
