@@ -6,6 +6,11 @@
 #include <string>
 
 #include "runel/library/engine/realize_mode.h"
+#include "runel/library/engine/routines.h"
+#include "runel/library/foundations/target.h"
+#include "runel/library/gen/foundations/target.gen.h"
+#include "runel/library/gen/layout/container.gen.h"
+#include "runel/library/gen/visualize/shape.gen.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/sequence.h"
 #include "runel/library/introspection/locator.h"
@@ -57,6 +62,11 @@ std::string describe(const MathItem& item) {
     case MathKindTag::Primes: out = "primes " + std::to_string(std::get<std::unique_ptr<MathPrimesItem>>(c.kind)->count); break;
     case MathKindTag::Box: out = "box"; break;
     case MathKindTag::External: out = "external"; break;
+    case MathKindTag::Html: {
+      const MathHtmlItem& html = *std::get<std::unique_ptr<MathHtmlItem>>(c.kind);
+      out = "html(" + (html.body ? describe(*html.body) : std::string("-")) + ")";
+      break;
+    }
     case MathKindTag::Line: out = "line(" + describe(std::get<std::unique_ptr<MathLineItem>>(c.kind)->body) + ")"; break;
     case MathKindTag::Fraction: {
       const MathFractionItem& frac = *std::get<std::unique_ptr<MathFractionItem>>(c.kind);
@@ -88,8 +98,9 @@ struct Resolved {
   std::string warnings;
 };
 
-Resolved resolve(const std::string& markup, MathSize size = MathSize::Text) {
-  DocumentRun run("/math/resolve.rnl", markup);
+Resolved resolve(const std::string& markup, MathSize size = MathSize::Text,
+                 const Routines& routines = test_support::full_routines(), Styles extra = Styles()) {
+  DocumentRun run("/math/resolve.rnl", markup, routines);
   Content equation = run.content();
   if (equation.is<SequenceElem>()) {
     for (const Content& child : unpack<SequenceElem>(equation).children) {
@@ -102,7 +113,8 @@ Resolved resolve(const std::string& markup, MathSize size = MathSize::Text) {
   EXPECT_TRUE(equation.is<EquationElem>()) << markup;
   if (!equation.is<EquationElem>()) return {};
   RealizeArenas arenas;
-  Styles styles = Styles::from(EquationElem::set_size(size));
+  Styles styles = std::move(extra);
+  styles.push(EquationElem::set_size(size));
   SourceResult<MathItem> item = resolve_equation(equation, run.engine(), Locator::root(), arenas, StyleChain(styles));
   if (item.is_err()) return {"error: " + item.error()[0].message.str(), run.warnings()};
   return {describe(item.value()), run.warnings()};
@@ -194,6 +206,24 @@ TEST(MathResolve, ElementsStillToComeWarnAndMakeNoItem) {
   Resolved resolved = resolve("$frac(a, b) x$");
   EXPECT_EQ(resolved.items, "group[space, glyph \U0001D465 alphabetic]");
   EXPECT_EQ(resolved.warnings, "frac was ignored during paged export\n");
+}
+
+// A routine that takes blocks and rectangles for MathML elements, a rectangle's body for its own.
+// Paged realization puts a rectangle in math into a block; the HTML target leaves it as it is.
+Routines::MathmlBody blocks_are_mathml(const Content& content, StyleChain) {
+  if (content.is<BlockElem>()) return {true, nullptr};
+  if (!content.is<RectElem>()) return {};
+  const auto& body = unpack<RectElem>(content).body;
+  return {true, body && *body ? &**body : nullptr};
+}
+
+// Only for the HTML target is the body resolved; paged layout will leave the item out.
+TEST(MathResolve, MathmlElementsBecomeHtmlItems) {
+  Routines routines = test_support::full_routines();
+  routines.html_mathml_body = blocks_are_mathml;
+  EXPECT_EQ(resolve("$#rect[x]$", MathSize::Text, routines).items, "html(-)");
+  Styles html = Styles::from(TargetElem::set_target(Target::Html));
+  EXPECT_EQ(resolve("$#rect[x]$", MathSize::Text, routines, std::move(html)).items, "html(text x alphabetic)");
 }
 
 // Content built deep in a loop stops with the depth error, not with the stack.

@@ -10,6 +10,8 @@
 #include "runel/library/engine/routines.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/symbol_elem.h"
+#include "runel/library/foundations/target.h"
+#include "runel/library/gen/foundations/target.gen.h"
 #include "runel/library/gen/introspection/tag.gen.h"
 #include "runel/library/gen/layout/container.gen.h"
 #include "runel/library/gen/layout/spacing.gen.h"
@@ -503,6 +505,16 @@ SourceResult<void> resolve_frac_like(MathResolver& ctx, StyleChain styles, const
   return {};
 }
 
+// A MathML element of the HTML target: its body is resolved only for that target, paged layout
+// leaves the item out.
+SourceResult<void> resolve_html(MathResolver& ctx, const Content& elem, const Content* body, StyleChain styles) {
+  std::optional<MathItem> inner;
+  if (body && TargetElem::get_target(styles) == Target::Html) inner = RUNEL_TRY(resolve_into_item(ctx, *body, styles));
+  ctx.items.push_back(make_item(payload_kind(MathHtmlItem{std::move(inner), elem}),
+                                MathProperties::default_(styles, elem.span()), styles));
+  return {};
+}
+
 // The elements whose resolution comes with their layouts: until then they make no item.
 bool is_pending(const Content& elem) {
   for (const ContentVtable* pending :
@@ -559,6 +571,8 @@ SourceResult<void> resolve_pair(MathResolver& ctx, const Content& elem, StyleCha
     ctx.engine.sink.warn(CompilerDiagnostic::warning_at(elem.span(), SharedString(message)));
     return {};
   }
+  Routines::MathmlBody mathml = ctx.engine.routines.html_mathml_body(elem, styles);
+  if (mathml.answered) return resolve_html(ctx, elem, mathml.body, styles);
   ctx.items.push_back(MathItem::external(elem, styles, ctx.locator.next(elem.span())));
   return {};
 }
