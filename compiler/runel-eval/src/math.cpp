@@ -156,11 +156,7 @@ SourceResult<Value> eval_math_field_access(Vm& vm, ast::MathFieldAccess access) 
   return access_field_impl(vm.engine, vm.context, std::move(target), field.as_str(), field.span());
 }
 
-Content eval_math_align_point() {
-  // Never released: handles onto it may outlive every static destructor.
-  static const Content* const kAlignPoint = new Content(pack(AlignPointElem{}));
-  return *kAlignPoint;
-}
+Content eval_math_align_point() { return AlignPointElem::shared(); }
 
 SourceResult<Content> eval_math_delimited(Vm& vm, ast::MathDelimited delimited) {
   Content open = RUNEL_TRY(eval_display(vm, delimited.open()));
@@ -198,7 +194,7 @@ SourceResult<Content> eval_math_frac(Vm& vm, ast::MathFrac frac) {
 SourceResult<Content> eval_math_root(Vm& vm, ast::MathRoot root) {
   RootElem elem;
   if (std::optional<uint8_t> index = root.index()) {
-    elem.index = std::optional<Content>(TextElem::packed(SharedString(std::to_string(*index))));
+    elem = RootElem::with_index(std::move(elem), TextElem::packed(SharedString(std::to_string(*index))));
   }
   elem.radicand = RUNEL_TRY(eval_display(vm, root.radicand()));
   return pack(std::move(elem));

@@ -38,6 +38,7 @@
 #include "runel/library/layout/align.h"
 #include "runel/library/layout/define.h"
 #include "runel/library/layout/dir.h"
+#include "runel/library/math/module.h"
 #include "runel/library/model/define.h"
 #include "runel/library/symbols/symbols.h"
 #include "runel/library/visualize/color.h"
@@ -190,8 +191,7 @@ LibraryBuilder&& LibraryBuilder::with_inputs(Dict inputs) && {
 }
 
 Library LibraryBuilder::build() && {
-  // TODO: the math module's contents come with their subsystem.
-  Module math = Module::new_(SharedString("math"), Scope::deduplicating());
+  Module math = math::module();
   Dict inputs = m_inputs ? std::move(*m_inputs) : Dict();
   Scope global = Scope::deduplicating();
   define_foundations(global, std::move(inputs));

@@ -37,7 +37,7 @@ SourceResult<Frame> unlinked_layout_frame(Engine&, const Content&, const Locator
   stub_entry_called();
 }
 HintedResult<Module> unlinked_html_module() { stub_entry_called(); }
-SourceResult<Content> unlinked_html_content(Engine&, const Content&, StyleChain) { stub_entry_called(); }
+Routines::MathmlBody unlinked_html_content(const Content&, StyleChain) { stub_entry_called(); }
 Content unlinked_html_span_filled(Content, const Color&) { stub_entry_called(); }
 
 }  // namespace

@@ -192,7 +192,7 @@ TEST(Symbol, CallingAnOrdinaryLetterFails) {
   };
   Case cases[] = {
       {"plain", Symbol::plain("x"), "symbol x is not callable"},
-      {"table", applied(Symbol::table(kArrow), {"l"}), "symbol ← is not callable"},
+      {"table", applied(Symbol::table(kArrow), {"r", "long"}), "symbol ⟹ is not callable"},
       {"as a function value", Symbol::single("b"), "symbol b is not callable"},
   };
   for (const Case& c : cases) {

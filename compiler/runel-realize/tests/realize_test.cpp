@@ -233,7 +233,8 @@ TEST(RealizeModes, SymbolsAndMathOutsideAndInsideEquations) {
             "tag start equation\nEquationElem { block: Some(false), numbering: Some(None), number_align: Some(Both(End, "
             "Horizon)), supplement: Some(Custom(Some(Content(TextElem { text: \"Equation\" })))), alt: Some(None), "
             "body: RootElem { index: None, radicand: TextElem { text: \"x\" } }, locale: Some(Locale { lang: Lang(en), "
-            "region: None }) }\ntag end\n");
+            "region: None }) } | [Set(equation.internal: Text), Set(text.weight: FontWeight(450)), Set(text.font: "
+            "FontList([FontFamily(\"new computer modern math\")]))]\ntag end\n");
 
   // In math the equation is transparent, each symbol is searched on its own and spaces stay.
   RealizeRun math("/modes/math.rnl", "#show \"x\": [X]\n$x y$");

@@ -95,7 +95,7 @@ TEST(State, FailingReadsAndUpdates) {
        "cannot be constructed manually"},
       {"/state/key.rnl", "#state(1)\n", "expected string, found integer"},
       // A symbol goes through the function cast, which refuses one that is not callable.
-      {"/state/symbol.rnl", "#state(\"x\").update(sym.arrow)\n", "symbol \u2192 is not callable"},
+      {"/state/symbol.rnl", "#state(\"x\").update(sym.plus)\n", "symbol + is not callable"},
       // The update function's error fails every read of the state.
       {"/state/failing.rnl", "#let s = state(\"x\", 1)\n#s.update(v => v + \"a\")\n#context s.final()\n",
        "cannot add integer and string"},

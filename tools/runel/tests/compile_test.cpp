@@ -304,6 +304,32 @@ TEST_F(RunelCompile, TaggedStructureFollowsTheReadingOrder) {
   }
 }
 
+// The math module at work in a document: an equation set rule and the representation of an
+// equation calling a delimiter function, shown as text.
+TEST_F(RunelCompile, MathFunctionsEvaluateInADocument) {
+  write(m_dir / "main.rnl", "#set math.equation(numbering: \"(1)\")\n#repr($abs(x) + alpha$)\n");
+  fs::path pdf = compile_main_cleanly();
+  std::string text = shell("pdftotext " + quote(pdf) + " -").out;
+  EXPECT_NE(text.find("lr(body: sequence([|], [x], [|]))"), std::string::npos) << text;
+  EXPECT_NE(text.find("[α]"), std::string::npos) << text;
+}
+
+// A shown equation reads its show-set in context: a block one is centred and unbreakable, an
+// inline one keeps the outer alignment; both get the math font's weight and family.
+TEST_F(RunelCompile, ShownEquationsSeeTheirShowSet) {
+  write(m_dir / "main.rnl",
+        "#set align(right)\n"
+        "#show math.equation: it => context [#repr(align.alignment) #repr(block.breakable) #repr(text.weight) "
+        "#repr(text.font)]\n"
+        "$ x $\n\n$y$\n");
+  fs::path pdf = compile_main_cleanly();
+  std::string text = shell("pdftotext " + quote(pdf) + " -").out;
+  EXPECT_NE(text.find("center + top false 450 \"new computer modern math\"\nright + top true 450 \"new computer "
+                      "modern math\""),
+            std::string::npos)
+      << text;
+}
+
 TEST_F(RunelCompile, FailedCompileKeepsTheOldFile) {
   write(m_dir / "main.rnl", "#assert.eq(1, 2)\n");
   write(m_dir / "main.pdf", "the old file");

@@ -46,9 +46,8 @@ SourceResult<Frame> unlinked_layout_frame(Engine&, const Content& content, const
 // The HTML target's messages, which programs have shown since before the table was linked in parts.
 HintedResult<Module> unlinked_html_module() { return Err(diag::internal_error("the html module is not available")); }
 
-SourceResult<Content> unlinked_html_content(Engine&, const Content& content, StyleChain) {
-  return Err(diag::internal_error("the html target is not available").into_diagnostics(content.span()));
-}
+// Without the HTML target no element is a MathML element.
+Routines::MathmlBody unlinked_html_mathml_body(const Content&, StyleChain) { return {}; }
 
 // Without the HTML target there is no span to fill: highlighted raw text stays uncoloured there.
 Content unlinked_html_span_filled(Content content, const Color&) { return content; }
@@ -87,7 +86,7 @@ Routines link_routines(std::initializer_list<const Routines*> parts) {
   if (table.realize == nullptr) table.realize = unlinked_realize;
   if (table.layout_frame == nullptr) table.layout_frame = unlinked_layout_frame;
   if (table.html_module == nullptr) table.html_module = unlinked_html_module;
-  if (table.html_mathml_body == nullptr) table.html_mathml_body = unlinked_html_content;
+  if (table.html_mathml_body == nullptr) table.html_mathml_body = unlinked_html_mathml_body;
   if (table.html_span_filled == nullptr) table.html_span_filled = unlinked_html_span_filled;
   check_complete(table);
   return table;

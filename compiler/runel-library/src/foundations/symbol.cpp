@@ -12,6 +12,8 @@
 #include "runel/library/foundations/repr.h"
 #include "runel/library/foundations/ty.h"
 #include "runel/library/gen/foundations/symbol.gen.h"
+#include "runel/library/math/accent.h"
+#include "runel/library/math/lr.h"
 #include "runel/symbol_tables/variant_choice.h"
 #include "runel/syntax/syntax_kind.h"
 #include "runel/utils/fatal.h"
@@ -346,9 +348,10 @@ MessageResult<std::optional<SharedString>> Symbol::apply_modifier(std::string_vi
 }
 
 MessageResult<Func> Symbol::func() const {
-  // TODO: accents and opening delimiters name the math library's accent and wrapping functions;
-  // they come with math.
-  return Err(SharedString("symbol ") + text() + " is not callable");
+  std::string_view text = this->text();
+  if (const NativeFuncData* accent = get_accent_func(text)) return Func::native(*accent);
+  if (const NativeFuncData* wrapper = get_lr_wrapper_func(text)) return Func::native(*wrapper);
+  return Err(SharedString("symbol ") + text + " is not callable");
 }
 
 SharedString Symbol::repr() const {

@@ -5,6 +5,9 @@
 #include "runel/library/foundations/args.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/selector.h"
+#include "runel/library/gen/layout/align.gen.h"
+#include "runel/library/gen/layout/container.gen.h"
+#include "runel/library/gen/model/par.gen.h"
 #include "runel/library/introspection/counter.h"
 #include "runel/library/text/text_elem.h"
 
@@ -91,9 +94,20 @@ ScriptScale EquationElem::get_script_scale(StyleChain styles) {
   return find_internal<ScriptScale>(styles, kScriptScaleInternal).value_or(ScriptScale{});
 }
 
-// TODO: the show-set (centred unbreakable blocks, display size, the math font) comes with
-// equation layout; until then equations give no styles.
-Styles EquationElem::show_set(const Content&, StyleChain) { return Styles(); }
+// A block equation stands alone: centred, kept on one page and left out of line numbering.
+Styles EquationElem::show_set(const Content& elem, StyleChain styles) {
+  bool block = unpack<EquationElem>(elem).block_with(styles);
+  Styles out;
+  if (block) {
+    out.push(AlignElem::set_alignment(HAlignment::Center));
+    out.push(BlockElem::set_breakable(false));
+    out.push(ParLine::set_numbering(std::nullopt));
+  }
+  out.push(set_size(block ? MathSize::Display : MathSize::Text));
+  out.push(TextElem::set_weight(FontWeight{450}));
+  out.push(TextElem::set_font(FontList{{FontFamily::with_coverage("New Computer Modern Math", std::nullopt)}}));
+  return out;
+}
 
 SourceResult<void> EquationElem::synthesize(Content& elem, Engine& engine, StyleChain styles) {
   const EquationElem& equation = unpack<EquationElem>(elem);

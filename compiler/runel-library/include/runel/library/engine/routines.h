@@ -75,10 +75,17 @@ struct Routines {
       RealizeMode mode, Engine& engine, SplitLocator& locator, RealizeArenas& arenas, const Content& content,
       StyleChain styles);
 
-  // The HTML target's entries: its module, an equation's MathML body and a filled span. The first
-  // two answer an internal error until that target exists; the span leaves the content as it is.
+  // The HTML target's entries: its module, the MathML body of an element and a filled span. The
+  // module answers an internal error until that target exists, the MathML body never answers, and
+  // the span leaves the content as it is.
   using HtmlModule = HintedResult<Module> (*)();
-  using HtmlContent = SourceResult<Content> (*)(Engine& engine, const Content& content, StyleChain styles);
+  // Whether the element is a MathML element of the HTML target and, when so, its body (null for
+  // none), which lives in the element.
+  struct MathmlBody {
+    bool answered = false;
+    const Content* body = nullptr;
+  };
+  using HtmlMathmlBody = MathmlBody (*)(const Content& content, StyleChain styles);
   // The content in a span whose text takes the colour, spanned like the content.
   using HtmlSpanFilled = Content (*)(Content content, const Color& color);
 
@@ -89,7 +96,7 @@ struct Routines {
   Realize realize = nullptr;
   LayoutFrame layout_frame = nullptr;
   HtmlModule html_module = nullptr;
-  HtmlContent html_mathml_body = nullptr;
+  HtmlMathmlBody html_mathml_body = nullptr;
   HtmlSpanFilled html_span_filled = nullptr;
 };
 

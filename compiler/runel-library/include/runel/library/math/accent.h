@@ -1,6 +1,8 @@
-// Accent: the combining character that a math accent puts on its base.
+// Accent: the combining character that a math accent puts on its base; and the functions that an
+// accent symbol stands for when it is called (`arrow(v)`).
 //
-// A plain four-byte value. The accent table behind `combining` is a constant; any thread may read it.
+// A plain four-byte value. The accent table behind `combining` is a constant, the wrapper records
+// are built once on first use and never freed; any thread may read both.
 #pragma once
 
 #include <optional>
@@ -11,6 +13,8 @@
 #include "runel/utils/hash.h"
 
 namespace runel {
+
+struct NativeFuncData;
 
 struct Accent {
   char32_t c = 0;
@@ -25,6 +29,10 @@ struct Accent {
 
   friend bool operator==(const Accent&, const Accent&) = default;
 };
+
+// The function that a text calling itself stands for: the wrapper that puts `Accent::combining`'s
+// accent on its argument; null for a text that is no accent.
+const NativeFuncData* get_accent_func(std::string_view text);
 
 // A string or symbol: a known accent, else its one character ("expected exactly one character").
 // Content: a symbol element read the same way, any other content "expected a single-codepoint

@@ -1,6 +1,6 @@
 // The style changes that math layout makes for parts of a formula: a smaller math size for
 // numerators, denominators and superscripts, cramped denominators, and the font's dotless and
-// flattened glyph forms.
+// flattened glyph forms; and the letter family that an equation's alphabet variant asks for.
 //
 // Each preset answers a fresh list of ready entries that the caller links in front of its chain as
 // one new innermost link. Pure functions; any thread may call them.
@@ -8,6 +8,7 @@
 
 #include "runel/library/foundations/styles.h"
 #include "runel/library/math/math_size.h"
+#include "runel/symbol_tables/styling.h"
 
 namespace runel {
 
@@ -27,5 +28,8 @@ Styles style_for_superscript(StyleChain styles);
 // added to the features in effect.
 Styles style_dtls();
 Styles style_flac();
+
+// The family of the letter styles for a variant; the plain variant (0) is serif.
+symbol_tables::LetterFamily letter_family(MathVariant variant);
 
 }  // namespace runel

@@ -1,0 +1,602 @@
+#include "runel/library/math/ir/resolver.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "math/chars.h"
+#include "runel/library/engine/engine.h"
+#include "runel/library/engine/realize_mode.h"
+#include "runel/library/engine/routines.h"
+#include "runel/library/foundations/packed.h"
+#include "runel/library/foundations/symbol_elem.h"
+#include "runel/library/foundations/target.h"
+#include "runel/library/gen/foundations/target.gen.h"
+#include "runel/library/gen/introspection/tag.gen.h"
+#include "runel/library/gen/layout/container.gen.h"
+#include "runel/library/gen/layout/spacing.gen.h"
+#include "runel/library/gen/math/accent.gen.h"
+#include "runel/library/gen/math/attach.gen.h"
+#include "runel/library/gen/math/cancel.gen.h"
+#include "runel/library/gen/math/frac.gen.h"
+#include "runel/library/gen/math/lr.gen.h"
+#include "runel/library/gen/math/matrix.gen.h"
+#include "runel/library/gen/math/mod.gen.h"
+#include "runel/library/gen/math/op.gen.h"
+#include "runel/library/gen/math/root.gen.h"
+#include "runel/library/gen/math/underover.gen.h"
+#include "runel/library/gen/text/linebreak.gen.h"
+#include "runel/library/gen/text/space.gen.h"
+#include "runel/library/introspection/split_locator.h"
+#include "runel/library/layout/frame.h"
+#include "runel/library/math/equation.h"
+#include "runel/library/math/style.h"
+#include "runel/library/text/text_elem.h"
+#include "runel/library/text/text_settings.h"
+#include "runel/library/text/text_styles.h"
+#include "runel/syntax/lexer.h"
+#include "runel/timing/timing.h"
+#include "runel/utils/fatal.h"
+#include "runel/utils/graphemes.h"
+#include "runel/utils/utf8.h"
+
+namespace runel {
+
+const Styles& math_text_styles() {
+  static const Styles* const kStyles = [] {
+    auto* styles = new Styles();
+    styles->push(TextElem::set_top_edge(MetricOrLength<TopEdgeMetric>::metric(TopEdgeMetric::Bounds)));
+    styles->push(TextElem::set_bottom_edge(MetricOrLength<BottomEdgeMetric>::metric(BottomEdgeMetric::Bounds)));
+    styles->push(TextElem::set_overhang(false));
+    return styles;
+  }();
+  return *kStyles;
+}
+
+namespace {
+
+// One resolution: the locator children are drawn from, the engine, the caller's arenas and the one
+// working list every step appends to and takes its own items back from.
+struct MathResolver {
+  SplitLocator locator;
+  Engine& engine;
+  RealizeArenas& arenas;
+  std::vector<MathItem> items;
+  // Nested resolutions under way.
+  size_t depth = 0;
+};
+
+// Content nests without bound, each level a few frames of this file and of realization: past this
+// many the resolution stops with an error instead of running out of stack.
+constexpr size_t kMaxResolveDepth = 256;
+
+struct DepthGuard {
+  explicit DepthGuard(size_t& depth) : m_depth(depth) { m_depth++; }
+  ~DepthGuard() { m_depth--; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+
+ private:
+  size_t& m_depth;
+};
+
+// A chain links to the chain it extends by address, so the outer link is copied into the arenas
+// first: the parameter it came in would be gone before the items that keep the chain.
+StyleChain link_styles(MathResolver& ctx, StyleChain styles, const Styles& list) {
+  if (list.empty()) return styles;
+  const StyleChain* outer = ctx.arenas.bump.copy(styles);
+  return outer->chain(list);
+}
+
+StyleChain chain_style(MathResolver& ctx, StyleChain styles, Style style) {
+  return link_styles(ctx, styles, ctx.arenas.styles.store(Styles::from(std::move(style))));
+}
+
+StyleChain chain_styles(MathResolver& ctx, StyleChain styles, Styles list) {
+  if (list.empty()) return styles;
+  return link_styles(ctx, styles, ctx.arenas.styles.store(std::move(list)));
+}
+
+const Content& alloc_content(MathResolver& ctx, Content content) { return ctx.arenas.store(std::move(content)); }
+
+std::optional<bool> italic_setting(StyleChain styles) {
+  Smart<bool> italic = EquationElem::get_italic(styles);
+  if (italic.is_auto()) return std::nullopt;
+  return italic.custom_value();
+}
+
+std::optional<symbol_tables::LetterFamily> family_setting(StyleChain styles) {
+  std::optional<MathVariant> variant = EquationElem::get_variant(styles);
+  if (!variant) return std::nullopt;
+  return letter_family(*variant);
+}
+
+// `text` with every character mapped into the alphabet its styles select.
+std::string styled_text(std::string_view text, std::optional<symbol_tables::LetterFamily> family, bool bold,
+                        std::optional<bool> italic) {
+  std::string out;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    char32_t c = math_chars::decode(text, pos);
+    symbol_tables::ToStyle styled =
+        symbol_tables::to_style(c, symbol_tables::MathStyle::select(c, family, bold, italic));
+    while (std::optional<char32_t> next = styled.next()) push_utf8(out, *next);
+  }
+  return out;
+}
+
+MathComponent* glyph_component(MathItem& item) {
+  MathComponent* component = item.component();
+  return component && component->tag() == MathKindTag::Glyph ? component : nullptr;
+}
+
+GlyphItem& glyph_of(MathComponent& component) { return *std::get<std::unique_ptr<GlyphItem>>(component.kind); }
+
+MathItem make_item(MathKind kind, MathProperties props, StyleChain styles) {
+  return MathItem(MathComponent{props, std::move(kind), styles});
+}
+
+template <class T>
+MathKind payload_kind(T payload) {
+  return MathKind(std::make_unique<T>(std::move(payload)));
+}
+
+// Stands in for the row processing of multi-line content: line breaks and alignment points are
+// dropped and the rest stays one line.
+MathItem process_into_row(std::vector<MathItem> items, StyleChain styles) {
+  std::vector<MathItem> kept;
+  kept.reserve(items.size());
+  for (MathItem& item : items) {
+    if (item.kind() == MathItem::Kind::Linebreak || item.kind() == MathItem::Kind::AlignPoint) continue;
+    kept.push_back(std::move(item));
+  }
+  return MathItem::from_items(std::move(kept), styles);
+}
+
+std::vector<MathItem> take_from(std::vector<MathItem>& items, size_t start, size_t end) {
+  std::vector<MathItem> taken;
+  taken.reserve(end - start);
+  for (size_t i = start; i < end; i++) taken.push_back(std::move(items[i]));
+  items.erase(items.begin() + static_cast<std::ptrdiff_t>(start), items.begin() + static_cast<std::ptrdiff_t>(end));
+  return taken;
+}
+
+SourceResult<void> resolve_into(MathResolver& ctx, const Content& content, StyleChain styles);
+
+SourceResult<MathItem> resolve_into_item(MathResolver& ctx, const Content& content, StyleChain styles) {
+  size_t start = ctx.items.size();
+  RUNEL_TRY(resolve_into(ctx, content, styles));
+  if (ctx.items.size() == start + 1) {
+    MathItem::Kind kind = ctx.items.back().kind();
+    if (kind != MathItem::Kind::Linebreak && kind != MathItem::Kind::AlignPoint) {
+      MathItem item = std::move(ctx.items.back());
+      ctx.items.pop_back();
+      return item;
+    }
+  }
+  return process_into_row(take_from(ctx.items, start, ctx.items.size()), styles);
+}
+
+// The default vertical request of a large operator in display size.
+void install_default_stretch(MathComponent& component) {
+  GlyphItem& glyph = glyph_of(component);
+  if (!glyph.stretch.is_explicit(StretchAxis::Vertical)) glyph.stretch.vertical = StretchInfo::with_explicit(false);
+}
+
+// Integrals keep their attachments beside them even in display size.
+bool is_integral(char32_t c) { return (c >= U'\u222B' && c <= U'\u2233') || (c >= U'\u2A0B' && c <= U'\u2A1C'); }
+
+SourceResult<void> resolve_symbol(MathResolver& ctx, const Content& elem, StyleChain styles) {
+  std::string_view text = unpack<SymbolElem>(elem).text.view();
+  std::optional<symbol_tables::LetterFamily> family = family_setting(styles);
+  bool bold = EquationElem::get_bold(styles);
+  std::optional<bool> italic = italic_setting(styles);
+  while (!text.empty()) {
+    size_t len = graphemes::first_cluster_len(text);
+    if (len == 0) len = text.size();
+    std::string_view cluster = text.substr(0, len);
+    text.remove_prefix(len);
+
+    bool ignorable = true;
+    for (size_t pos = 0; pos < cluster.size();) ignorable &= text::is_default_ignorable(math_chars::decode(cluster, pos));
+    if (ignorable) continue;
+
+    std::string styled = styled_text(cluster, family, bold, italic);
+    if (graphemes::first_cluster_len(styled) != styled.size()) fatal("a styled math symbol is not one cluster");
+    size_t pos = 0;
+    char32_t first = math_chars::decode(styled, pos);
+    std::optional<MathClass> cls = default_math_class(first);
+    MathLimits limits = MathLimits::Never;
+    if (cls == MathClass::Relation) limits = MathLimits::Always;
+    if (cls == MathClass::Large) limits = is_integral(first) ? MathLimits::Never : MathLimits::Display;
+
+    MathProperties props = MathProperties::default_(styles, elem.span());
+    props.limits = limits;
+    props.class_ = cls;
+    GlyphItem glyph{SharedString(styled), {}, std::nullopt, false};
+    if (cls == MathClass::Large && props.size == MathSize::Display) {
+      glyph.stretch.vertical = StretchInfo::with_explicit(false);
+    }
+    ctx.items.push_back(make_item(payload_kind(std::move(glyph)), props, styles));
+  }
+  return {};
+}
+
+bool is_number(std::string_view line) {
+  size_t dots = 0;
+  size_t digits = 0;
+  for (char c : line) {
+    if (c == '.') {
+      dots++;
+    } else if (c >= '0' && c <= '9') {
+      digits++;
+    } else {
+      return false;
+    }
+  }
+  return dots <= 1 && digits > 0;
+}
+
+MathItem text_line(MathResolver& ctx, const Content& elem, std::string_view line, StyleChain styles,
+                   StyleChain text_chain) {
+  // Text runs stay upright unless italic is asked for.
+  std::string styled =
+      styled_text(line, family_setting(styles), EquationElem::get_bold(styles), italic_setting(styles).value_or(false));
+  if (is_number(line)) {
+    return make_item(payload_kind(MathNumberItem{SharedString(styled)}), MathProperties::default_(styles, elem.span()),
+                     styles);
+  }
+  Locator locator = ctx.locator.next(elem.span());
+  MathProperties props = MathProperties::default_(text_chain, elem.span());
+  props.class_ = MathClass::Alphabetic;
+  props.spaced = true;
+  return make_item(payload_kind(MathTextItem{locator, SharedString(styled)}), props, text_chain);
+}
+
+SourceResult<void> resolve_text(MathResolver& ctx, const Content& elem, StyleChain styles) {
+  StyleChain text_chain = link_styles(ctx, styles, math_text_styles());
+  std::vector<std::string_view> lines = lexer::split_newlines(unpack<TextElem>(elem).text.view());
+  if (!lines.empty() && lines.back().empty()) lines.pop_back();
+  if (lines.size() == 1) {
+    ctx.items.push_back(text_line(ctx, elem, lines[0], styles, text_chain));
+    return {};
+  }
+  MathLinesItem block;
+  block.center_on_axis = true;
+  for (std::string_view line : lines) {
+    std::vector<MathItem> row;
+    row.push_back(text_line(ctx, elem, line, styles, text_chain));
+    block.rows.push_back(std::move(row));
+  }
+  ctx.items.push_back(make_item(payload_kind(std::move(block)), MathProperties::default_(styles), styles));
+  return {};
+}
+
+bool is_default_size(const Rel<Length>& size) {
+  return size.rel == Ratio::one() && size.abs.abs.is_zero() && size.abs.em.is_zero();
+}
+
+bool is_delimiter_class(const MathItem& item) {
+  const MathComponent* component = item.component();
+  if (!component || !component->props.class_) return false;
+  MathClass cls = *component->props.class_;
+  return cls == MathClass::Opening || cls == MathClass::Closing || cls == MathClass::Fence;
+}
+
+bool has_class(const MathItem& item, MathClass cls) {
+  const MathComponent* component = item.component();
+  return component && component->props.class_ == cls;
+}
+
+bool is_weak_spacing(const MathItem& item) {
+  const MathSpacing* spacing = item.spacing();
+  return spacing && spacing->weak;
+}
+
+SourceResult<void> resolve_lr(MathResolver& ctx, const Content& elem, StyleChain styles) {
+  const LrElem& lr = unpack<LrElem>(elem);
+  Rel<Length> size = lr.size_with(styles);
+  const Content* body = &lr.body;
+  if (body->is<EquationElem>()) body = &unpack<EquationElem>(*body).body;
+  // A nested group of the default size is the same group: `lr(lr(..))` fences once.
+  if (body->is<LrElem>() && is_default_size(unpack<LrElem>(*body).size_with(styles))) body = &unpack<LrElem>(*body).body;
+
+  size_t start = ctx.items.size();
+  RUNEL_TRY(resolve_into(ctx, *body, styles));
+  std::vector<MathItem>& items = ctx.items;
+  auto outside = [](const MathItem& item) {
+    const MathComponent* component = item.component();
+    return item.kind() == MathItem::Kind::Tag || (component && component->props.ignorant);
+  };
+  size_t lo = start;
+  size_t hi = items.size();
+  while (lo < hi && outside(items[lo])) lo++;
+  while (hi > lo && outside(items[hi - 1])) hi--;
+  if (lo == hi) return {};
+
+  Abs abs = size.abs.abs + size.abs.em.at(TextElem::resolved_size(styles));
+  std::optional<Rel<Length>> requested;
+  if (!is_default_size(size)) requested = size;
+  auto vertical_request = [&](Ratio ratio) {
+    StretchInfo info = StretchInfo::with_explicit(true);
+    info.requested = requested;
+    info.relative = Rel<Abs>(ratio, abs);
+    info.shortfall = Em(0.1);
+    return info;
+  };
+  auto delimiter_stretch = [&](MathItem& item) {
+    if (MathComponent* glyph = glyph_component(item)) {
+      glyph_of(*glyph).stretch.horizontal = std::nullopt;
+      glyph_of(*glyph).stretch.vertical = vertical_request(size.rel);
+    }
+  };
+
+  if (hi - lo == 1) {
+    MathItem& only = items[lo];
+    MathComponent* component = only.component();
+    if (component && component->tag() == MathKindTag::Fenced) {
+      MathFencedItem& fenced = *std::get<std::unique_ptr<MathFencedItem>>(component->kind);
+      if (fenced.open) delimiter_stretch(*fenced.open);
+      if (fenced.close) delimiter_stretch(*fenced.close);
+      auto claimed = [&](MathItem& item) {
+        MathComponent* glyph = glyph_component(item);
+        if (glyph && glyph_of(*glyph).mid == true) delimiter_stretch(item);
+      };
+      MathItem& inner = fenced.body.get_mut();
+      MathComponent* inner_component = inner.component();
+      if (inner_component && inner_component->tag() == MathKindTag::Group) {
+        for (MathItem& item : std::get<std::unique_ptr<MathGroupItem>>(inner_component->kind)->items) claimed(item);
+      } else {
+        claimed(inner);
+      }
+    } else if (MathComponent* glyph = glyph_component(only)) {
+      glyph_of(*glyph).stretch.vertical = vertical_request(Ratio::zero());
+    }
+    return {};
+  }
+
+  if (is_delimiter_class(items[lo])) {
+    delimiter_stretch(items[lo]);
+    items[lo].component()->props.class_ = MathClass::Opening;
+  }
+  if (is_delimiter_class(items[hi - 1])) {
+    delimiter_stretch(items[hi - 1]);
+    items[hi - 1].component()->props.class_ = MathClass::Closing;
+  }
+  for (size_t i = lo; i < hi; i++) {
+    MathComponent* glyph = glyph_component(items[i]);
+    if (glyph && glyph_of(*glyph).mid == false) {
+      glyph_of(*glyph).mid = true;
+      delimiter_stretch(items[i]);
+    }
+  }
+
+  std::vector<MathItem> inner = take_from(items, lo, hi);
+  bool has_open = has_class(inner.front(), MathClass::Opening);
+  bool has_close = has_class(inner.back(), MathClass::Closing);
+  // Weak spacing hugging a delimiter would only widen the fence.
+  if (has_open && inner.size() > 1 && is_weak_spacing(inner[1])) inner.erase(inner.begin() + 1);
+  if (has_close && inner.size() > 2 && is_weak_spacing(inner[inner.size() - 2])) inner.erase(inner.end() - 2);
+  std::optional<MathItem> open;
+  std::optional<MathItem> close;
+  if (has_open) {
+    open = std::move(inner.front());
+    inner.erase(inner.begin());
+  }
+  if (has_close && !inner.empty()) {
+    close = std::move(inner.back());
+    inner.pop_back();
+  }
+  std::vector<MathItem> rest;
+  for (MathItem& item : inner) {
+    if (item.kind() != MathItem::Kind::Linebreak && item.kind() != MathItem::Kind::AlignPoint) rest.push_back(std::move(item));
+  }
+  MathItem group = make_item(payload_kind(MathGroupItem{std::move(rest)}), MathProperties::default_(styles), styles);
+  MathItem fenced =
+      MathItem::fenced(std::move(open), std::move(close), FencedBody::owned(std::move(group)), true, styles, elem.span());
+  items.insert(items.begin() + static_cast<std::ptrdiff_t>(lo), std::move(fenced));
+  return {};
+}
+
+SourceResult<void> resolve_op(MathResolver& ctx, const Content& elem, StyleChain styles) {
+  const OpElem& op = unpack<OpElem>(elem);
+  MathItem item = RUNEL_TRY(resolve_into_item(ctx, op.text, styles));
+  if (MathComponent* component = item.component()) {
+    component->props.class_ = MathClass::Large;
+    if (component->tag() == MathKindTag::Glyph && component->props.size == MathSize::Display) {
+      install_default_stretch(*component);
+    }
+    component->props.limits = op.limits_with(styles) ? MathLimits::Display : MathLimits::Never;
+  }
+  ctx.items.push_back(std::move(item));
+  return {};
+}
+
+// Only a pure length has a width in an equation: fractions and ratios vanish.
+void resolve_h(MathResolver& ctx, const Content& elem, StyleChain styles) {
+  const HElem& h = unpack<HElem>(elem);
+  if (!h.amount.is_rel() || h.amount.rel().rel.get() != 0.0) return;
+  ctx.items.push_back(MathItem(MathSpacing{h.amount.rel().abs, TextElem::resolved_size(styles), h.weak.value_or(false)}));
+}
+
+SourceResult<void> resolve_overline(MathResolver& ctx, const Content& elem, StyleChain styles) {
+  StyleChain cramped = chain_style(ctx, styles, EquationElem::set_cramped(true));
+  MathItem body = RUNEL_TRY(resolve_into_item(ctx, unpack<MathOverlineElem>(elem).body, cramped));
+  ctx.items.push_back(MathItem::line(std::move(body), 0, styles, elem.span()));
+  return {};
+}
+
+SourceResult<void> resolve_primes(MathResolver& ctx, const Content& elem, StyleChain styles) {
+  static constexpr std::string_view kPrimes[] = {"\u2032", "\u2033", "\u2034", "\u2057"};
+  uint64_t count = unpack<PrimesElem>(elem).count;
+  if (count >= 1 && count <= 4) {
+    const Content& symbol =
+        alloc_content(ctx, SymbolElem::packed(SharedString(kPrimes[count - 1])).spanned(elem.span()));
+    MathItem item = RUNEL_TRY(resolve_into_item(ctx, symbol, styles));
+    ctx.items.push_back(std::move(item));
+    return {};
+  }
+  ctx.items.push_back(make_item(payload_kind(MathPrimesItem{count}), MathProperties::default_(styles), styles));
+  return {};
+}
+
+SourceResult<void> resolve_class(MathResolver& ctx, const Content& elem, StyleChain styles) {
+  const ClassElem& class_elem = unpack<ClassElem>(elem);
+  MathItem item = RUNEL_TRY(resolve_into_item(ctx, class_elem.body, styles));
+  if (MathComponent* component = item.component()) {
+    MathClass cls = class_elem.class_;
+    component->props.class_ = cls;
+    component->props.limits = cls == MathClass::Large      ? MathLimits::Display
+                              : cls == MathClass::Relation ? MathLimits::Always
+                                                           : MathLimits::Never;
+    if (component->tag() == MathKindTag::Glyph && component->props.size == MathSize::Display &&
+        cls == MathClass::Large) {
+      install_default_stretch(*component);
+    }
+  }
+  ctx.items.push_back(std::move(item));
+  return {};
+}
+
+SourceResult<void> resolve_mid(MathResolver& ctx, const Content& elem, StyleChain styles) {
+  size_t start = ctx.items.size();
+  RUNEL_TRY(resolve_into(ctx, unpack<MidElem>(elem).body, styles));
+  for (size_t i = start; i < ctx.items.size(); i++) {
+    MathComponent* component = ctx.items[i].component();
+    if (!component) continue;
+    component->props.class_ = MathClass::Relation;
+    if (component->tag() == MathKindTag::Glyph) glyph_of(*component).mid = false;
+  }
+  return {};
+}
+
+SourceResult<void> resolve_frac_like(MathResolver& ctx, StyleChain styles, const Content& num,
+                                     const std::vector<Content>& denom, bool binom, Span span) {
+  StyleChain num_chain = chain_styles(ctx, styles, style_for_numerator(styles));
+  StyleChain denom_chain = chain_styles(ctx, styles, style_for_denominator(styles));
+  MathItem n = RUNEL_TRY(resolve_into_item(ctx, num, num_chain));
+  Content joined = denom.empty() ? Content::empty() : denom[0];
+  for (size_t i = 1; i < denom.size(); i++) {
+    joined += SymbolElem::packed(SharedString(","));
+    joined += denom[i];
+  }
+  MathItem d = RUNEL_TRY(resolve_into_item(ctx, alloc_content(ctx, std::move(joined)), denom_chain));
+  MathItem fraction = make_item(payload_kind(MathFractionItem{std::move(n), std::move(d), Em(0.1), !binom}),
+                                MathProperties::default_(styles, span), styles);
+  if (!binom) {
+    ctx.items.push_back(std::move(fraction));
+    return {};
+  }
+  auto delimiter = [&](std::string_view text) -> SourceResult<MathItem> {
+    const Content& symbol = alloc_content(ctx, SymbolElem::packed(SharedString(text)).spanned(span));
+    MathItem item = RUNEL_TRY(resolve_into_item(ctx, symbol, styles));
+    if (MathComponent* glyph = glyph_component(item)) {
+      StretchInfo info = StretchInfo::with_explicit(true);
+      info.shortfall = Em(0.1);
+      glyph_of(*glyph).stretch.horizontal = std::nullopt;
+      glyph_of(*glyph).stretch.vertical = info;
+    }
+    return item;
+  };
+  MathItem open = RUNEL_TRY(delimiter("("));
+  MathItem close = RUNEL_TRY(delimiter(")"));
+  ctx.items.push_back(
+      MathItem::fenced(std::move(open), std::move(close), FencedBody::owned(std::move(fraction)), false, styles, span));
+  return {};
+}
+
+// A MathML element of the HTML target: its body is resolved only for that target, paged layout
+// leaves the item out.
+SourceResult<void> resolve_html(MathResolver& ctx, const Content& elem, const Content* body, StyleChain styles) {
+  std::optional<MathItem> inner;
+  if (body && TargetElem::get_target(styles) == Target::Html) inner = RUNEL_TRY(resolve_into_item(ctx, *body, styles));
+  ctx.items.push_back(make_item(payload_kind(MathHtmlItem{std::move(inner), elem}),
+                                MathProperties::default_(styles, elem.span()), styles));
+  return {};
+}
+
+// The elements whose resolution comes with their layouts: until then they make no item.
+bool is_pending(const Content& elem) {
+  for (const ContentVtable* pending :
+       {&AttachElem::vtable(), &FracElem::vtable(), &AccentElem::vtable(), &LimitsElem::vtable(),
+        &StretchElem::vtable(), &RootElem::vtable(), &MatElem::vtable(), &MathUnderlineElem::vtable(),
+        &CasesElem::vtable(), &UnderbraceElem::vtable(), &ScriptsElem::vtable(), &CancelElem::vtable(),
+        &UnderbracketElem::vtable(), &VecElem::vtable(), &OverbraceElem::vtable(), &OverbracketElem::vtable(),
+        &UnderparenElem::vtable(), &OverparenElem::vtable(), &UndershellElem::vtable(), &OvershellElem::vtable()}) {
+    if (&elem.elem().vtable() == pending) return true;
+  }
+  return false;
+}
+
+SourceResult<void> resolve_pair(MathResolver& ctx, const Content& elem, StyleChain styles) {
+  if (elem.is<SymbolElem>()) return resolve_symbol(ctx, elem, styles);
+  if (elem.is<SpaceElem>()) {
+    ctx.items.push_back(MathItem::space());
+    return {};
+  }
+  if (elem.is<TextElem>()) return resolve_text(ctx, elem, styles);
+  if (elem.is<LrElem>()) return resolve_lr(ctx, elem, styles);
+  if (elem.is<OpElem>()) return resolve_op(ctx, elem, styles);
+  if (elem.is<HElem>()) {
+    resolve_h(ctx, elem, styles);
+    return {};
+  }
+  if (elem.is<MathOverlineElem>()) return resolve_overline(ctx, elem, styles);
+  if (elem.is<AlignPointElem>()) {
+    ctx.items.push_back(MathItem::align_point());
+    return {};
+  }
+  if (elem.is<PrimesElem>()) return resolve_primes(ctx, elem, styles);
+  if (elem.is<TagElem>()) {
+    ctx.items.push_back(MathItem::tag(unpack<TagElem>(elem).tag));
+    return {};
+  }
+  if (elem.is<ClassElem>()) return resolve_class(ctx, elem, styles);
+  if (elem.is<LinebreakElem>()) {
+    ctx.items.push_back(MathItem::linebreak());
+    return {};
+  }
+  if (elem.is<BoxElem>()) {
+    ctx.items.push_back(MathItem::boxed(elem, styles, ctx.locator.next(elem.span())));
+    return {};
+  }
+  if (elem.is<MidElem>()) return resolve_mid(ctx, elem, styles);
+  if (elem.is<BinomElem>()) {
+    const BinomElem& binom = unpack<BinomElem>(elem);
+    return resolve_frac_like(ctx, styles, binom.upper, binom.lower, true, elem.span());
+  }
+  if (is_pending(elem)) {
+    std::string message(elem.elem().name());
+    message += " was ignored during paged export";
+    ctx.engine.sink.warn(CompilerDiagnostic::warning_at(elem.span(), SharedString(message)));
+    return {};
+  }
+  Routines::MathmlBody mathml = ctx.engine.routines.html_mathml_body(elem, styles);
+  if (mathml.answered) return resolve_html(ctx, elem, mathml.body, styles);
+  ctx.items.push_back(MathItem::external(elem, styles, ctx.locator.next(elem.span())));
+  return {};
+}
+
+SourceResult<void> resolve_into(MathResolver& ctx, const Content& content, StyleChain styles) {
+  DepthGuard guard(ctx.depth);
+  if (ctx.depth > kMaxResolveDepth) {
+    return Err(HintedString::new_("maximum layout depth exceeded")
+                   .and_hint_str("try to reduce the amount of nesting in your layout")
+                   .into_diagnostics(content.span()));
+  }
+  std::vector<RealizedPair> pairs =
+      RUNEL_TRY(ctx.engine.routines.realize(RealizeMode::math(), ctx.engine, ctx.locator, ctx.arenas, content, styles));
+  for (const auto& [elem, chain] : pairs) RUNEL_TRY(resolve_pair(ctx, *elem, chain));
+  return {};
+}
+
+}  // namespace
+
+SourceResult<MathItem> resolve_equation(const Content& equation, Engine& engine, const Locator& locator,
+                                        RealizeArenas& arenas, StyleChain styles) {
+  TimingScope timing("math ir creation");
+  MathResolver ctx{SplitLocator(locator.local(), locator.outer()), engine, arenas, {}};
+  return resolve_into_item(ctx, unpack<EquationElem>(equation).body, styles);
+}
+
+}  // namespace runel
