@@ -44,7 +44,8 @@ namespace {
 // bodies and entries of three levels (the third far past the nesting cap), figures and captions,
 // tables, grids and their cells, so that their groups meet in any order and nesting.
 // Tables and grids of 2 x 2 cells (the table's first row a header for some locations), and cells
-// at positions and spans from the location, some past the grid, some without x, some repeated.
+// at positions and spans from the location, some past the grid, some repeated; variant 2 is a
+// table cell without x.
 Content grid_part(unsigned kind, unsigned variant) {
   bool table = kind < 2;
   if (kind % 2 == 0) {
@@ -62,7 +63,7 @@ Content grid_part(unsigned kind, unsigned variant) {
       return pack(std::move(g));
     }
     TableElem t;
-    if (variant != 2) t.grid = shared;
+    t.grid = shared;
     return pack(std::move(t));
   }
   auto place = [&](auto cell) {
@@ -77,6 +78,7 @@ Content grid_part(unsigned kind, unsigned variant) {
 }
 
 Content list_part(unsigned at) {
+  if (at == 31) return grid_part(1, 2);
   if (at % 15 >= 11) return grid_part(at % 15 - 11, at / 15);
   switch (at % 11) {
     case 7: return PdfMarkerTag::OutlineBody(Content());
