@@ -10,8 +10,8 @@ namespace runel::pdf_export::tags {
 
 namespace {
 
-uint32_t saturate(uint64_t v) { return v > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(v); }
-size_t content_count(size_t tracks, bool gutter) { return gutter && tracks > 0 ? tracks / 2 + 1 : tracks; }
+uint32_t saturate_position(uint64_t v) { return v > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(v); }
+size_t content_tracks(size_t tracks, bool gutter) { return gutter && tracks > 0 ? tracks / 2 + 1 : tracks; }
 
 }  // namespace
 
@@ -21,9 +21,9 @@ SourceResult<GridCtx> GridCtx::make(uint32_t group, const Content& grid) {
   const CellGrid& g = *(*cells)->grid;
   GridCtx ctx;
   ctx.group = group;
-  size_t cols = content_count(g.cols.size(), g.has_gutter);
-  size_t rows = content_count(g.rows.size(), g.has_gutter);
-  ctx.width = saturate(cols);
+  size_t cols = content_tracks(g.cols.size(), g.has_gutter);
+  size_t rows = content_tracks(g.rows.size(), g.has_gutter);
+  ctx.width = saturate_position(cols);
   ctx.entries.resize(cols * rows);
   return ctx;
 }
@@ -34,13 +34,14 @@ SourceResult<void> GridCtx::insert(const Content& cell, uint32_t group) {
   StyleChain none;
   Smart<uint64_t> sx = elem.x_with(none), sy = elem.y_with(none);
   if (sx.is_auto() || sy.is_auto()) return Err(internal("grid cell to have x and y", cell.span()));
-  uint32_t x = saturate(sx.custom_value()), y = saturate(sy.custom_value());
+  uint32_t x = saturate_position(sx.custom_value()), y = saturate_position(sy.custom_value());
   size_t rows = width == 0 ? 0 : entries.size() / width;
   if (x >= width || y >= rows) return Err(internal("grid cell within the grid", cell.span()));
   size_t index = size_t{y} * width + x;
   if (!std::holds_alternative<std::monostate>(entries[index]))
     return Err(internal("grid position to be claimed once", cell.span()));
-  uint32_t rowspan = saturate(elem.rowspan_with(none).get()), colspan = saturate(elem.colspan_with(none).get());
+  uint32_t rowspan = saturate_position(elem.rowspan_with(none).get());
+  uint32_t colspan = saturate_position(elem.colspan_with(none).get());
   size_t y_end = std::min<size_t>(size_t{y} + rowspan, rows), x_end = std::min<size_t>(size_t{x} + colspan, width);
   for (size_t yy = y; yy < y_end; ++yy)
     for (size_t xx = x; xx < x_end; ++xx) {

@@ -27,7 +27,7 @@ const CellGrid* grid_of(const Content& table) {
 size_t content_count(size_t tracks, bool gutter) { return gutter && tracks > 0 ? tracks / 2 + 1 : tracks; }
 size_t content_index(size_t track, bool gutter) { return gutter ? (track + 1) / 2 : track; }
 
-std::optional<std::array<uint8_t, 3>> solid_rgb(const Paint& paint) {
+std::optional<std::array<uint8_t, 3>> solid_color(const Paint& paint) {
   const Color* color = paint.solid();
   if (color == nullptr) return std::nullopt;
   auto c = color->to_rgb().to_vec4_u8();
@@ -274,7 +274,7 @@ class TableFinisher {
     if (best == absent) return;
     FixedStroke stroke = completed(**values[best].stroke);
     if (values.size() == 1) m_t.border_thickness = static_cast<float>(stroke.thickness.to_pt());
-    m_t.border_color = solid_rgb(stroke.paint);
+    m_t.border_color = solid_color(stroke.paint);
   }
 
   const std::string& id_of(uint32_t index) {
@@ -324,7 +324,7 @@ class TableFinisher {
       FixedStroke f = completed(*s);
       thickness[i] = static_cast<float>(f.thickness.to_pt());
       other_thickness = other_thickness || !m_t.border_thickness || thickness[i] != *m_t.border_thickness;
-      color[i] = solid_rgb(f.paint);
+      color[i] = solid_color(f.paint);
       if (!color[i]) continue;
       any_color = true;
       other_color = other_color || !m_t.border_color || *color[i] != *m_t.border_color;
@@ -445,7 +445,7 @@ SourceResult<void> TableCtx::insert(const Content& cell, uint32_t slot, uint32_t
                                    side(resolved->stroke.top, resolved->stroke_overridden.top),
                                    side(resolved->stroke.right, resolved->stroke_overridden.right),
                                    side(resolved->stroke.bottom, resolved->stroke_overridden.bottom));
-  if (resolved->fill) record.fill = solid_rgb(*resolved->fill);
+  if (resolved->fill) record.fill = solid_color(*resolved->fill);
   record.slot = slot;
   record.rowspan = rowspan;
   record.colspan = colspan;
