@@ -6,7 +6,8 @@
 // 1.2 times the same export untagged. 100 pages, each with one 2000 x 2000 PNG and one JPEG: each
 // image converted once per process, and an image adds under 0.05 ms to its page's export. 100
 // pages, each showing page 1 of one 20-page PDF: one parse per process, a warm lookup of the page
-// under 1 us, and under 0.1 ms per embedded page.
+// under 1 us, and under 0.1 ms per embedded page. A laid-out 1,000 x 5 table with a header:
+// tagging adds under 20 % to its export.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <hb.h>
@@ -15,7 +16,14 @@
 #include <iterator>
 
 #include "runel/library/foundations/packed.h"
+#include "runel/compiler/library.h"
+#include "runel/eval/memory_world.h"
+#include "runel/layout/pages.h"
+#include "runel/library/engine/engine.h"
+#include "runel/library/engine/route.h"
+#include "runel/library/engine/sink.h"
 #include "runel/library/gen/layout/place.gen.h"
+#include "runel/library/gen/model/table.gen.h"
 #include "runel/library/gen/model/link.gen.h"
 #include "runel/library/gen/model/par.gen.h"
 #include "runel/library/gen/model/strong.gen.h"
@@ -361,6 +369,39 @@ BENCHMARK(BM_PdfEmptyPagesWarm)->Unit(benchmark::kMillisecond);
 
 void BM_PdfEmptyPages(benchmark::State& state) { export_loop(state, hundred_pages(false, false)); }
 BENCHMARK(BM_PdfEmptyPages)->Unit(benchmark::kMillisecond);
+
+// 1,000 rows of 5 cells below a repeated header, laid out once.
+const PagedDocument& table_pages() {
+  static const PagedDocument document = [] {
+    MemoryWorld world(default_library(), "main.rnl", "");
+    world.add_builtin_fonts();
+    TableElem table;
+    table.columns = TrackSizings(std::vector<Sizing>(5, Sizing::auto_()));
+    auto cell = [](const char* text) {
+      TableCell c;
+      c.body = TextElem::packed(Str(text));
+      return pack(std::move(c));
+    };
+    std::vector<TableChild> children;
+    TableHeader header;
+    for (int i = 0; i < 5; i++) header.children.push_back(TableItem{cell("Head")});
+    children.push_back(TableChild{pack(std::move(header))});
+    for (int i = 0; i < 5000; i++) children.push_back(TableChild{cell("Word")});
+    table.children = std::move(children);
+    Sink sink;
+    Route route = Route::root();
+    Engine engine{sink, route, routines(), &world, nullptr, nullptr, &world.library()};
+    Styles root;
+    SourceResult<PagedDocument> laid_out = create(engine, pack(std::move(table)), StyleChain(root));
+    return laid_out.is_ok() ? std::move(laid_out).value() : PagedDocument{};
+  }();
+  return document;
+}
+
+void BM_PdfTableUntagged(benchmark::State& state) { export_loop(state, table_pages()); }
+BENCHMARK(BM_PdfTableUntagged)->Unit(benchmark::kMillisecond);
+void BM_PdfTableTagged(benchmark::State& state) { export_loop(state, table_pages(), true); }
+BENCHMARK(BM_PdfTableTagged)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace runel

@@ -1,9 +1,10 @@
-// Bytes as start and end tags of a few element kinds (lists, outlines and figures among them), with
-// shapes, text and link items between them, overlapping as they come, with frames placed elsewhere
-// of either mode, spread over pages and exported tagged, under PDF/UA-1 when the input starts with
-// 0xff: the export yields a file or diagnostics, a tree that was built is always replayed completely
-// while drawing, no group is resolved twice, every text sequence has its element, every annotation
-// placeholder is filled once and every tagged annotation is its Link's child.
+// Bytes as start and end tags of a few element kinds (lists, outlines, figures, tables and grids
+// among them), with shapes, text and link items between them, overlapping as they come, with
+// frames placed elsewhere of either mode, spread over pages and exported tagged, under PDF/UA-1
+// when the input starts with 0xff: the export yields a file or diagnostics, a tree that was built
+// is always replayed completely while drawing, no group is resolved twice, every text sequence has
+// its element, every annotation placeholder is filled once and every tagged annotation is its
+// Link's child.
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +14,7 @@
 
 #include "runel/layout/paged_document.h"
 #include "runel/library/foundations/packed.h"
+#include "runel/library/gen/layout/grid.gen.h"
 #include "runel/library/gen/layout/hide.gen.h"
 #include "runel/library/gen/model/emph.gen.h"
 #include "runel/library/gen/model/figure.gen.h"
@@ -21,6 +23,7 @@
 #include "runel/library/gen/model/outline.gen.h"
 #include "runel/library/gen/model/par.gen.h"
 #include "runel/library/gen/model/strong.gen.h"
+#include "runel/library/gen/model/table.gen.h"
 #include "runel/library/gen/pdf/accessibility.gen.h"
 #include "runel/library/layout/destination.h"
 #include "runel/library/model/heading.h"
@@ -39,8 +42,44 @@ namespace {
 
 // Kind 5 is split by the location's bits into headings, the parts of lists, link markers, outline
 // bodies and entries of three levels (the third far past the nesting cap), figures and captions,
-// so that their groups meet in any order and nesting.
+// tables, grids and their cells, so that their groups meet in any order and nesting.
+// Tables and grids of 2 x 2 cells (the table's first row a header for some locations), and cells
+// at positions and spans from the location, some past the grid, some repeated; variant 2 is a
+// table cell without x.
+Content grid_part(unsigned kind, unsigned variant) {
+  bool table = kind < 2;
+  if (kind % 2 == 0) {
+    CellGrid grid;
+    grid.cols.assign(2, Sizing::auto_());
+    grid.rows.assign(2, Sizing::auto_());
+    for (int i = 0; i < 4; ++i)
+      grid.entries.emplace_back(Cell{Content(), std::nullopt, *NonZero<uint64_t>::make(1),
+                                     *NonZero<uint64_t>::make(1), {}, {}, true});
+    if (variant == 1) grid.headers.push_back(Repeatable<Header>{Header{0, 1, 1, false}, true});
+    SharedCellGrid shared{Arc<CellGrid>::make(std::move(grid))};
+    if (!table) {
+      GridElem g;
+      g.grid = shared;
+      return pack(std::move(g));
+    }
+    TableElem t;
+    t.grid = shared;
+    return pack(std::move(t));
+  }
+  auto place = [&](auto cell) {
+    if (variant != 2) cell.x = Smart<uint64_t>::custom(variant);
+    cell.y = Smart<uint64_t>::custom(variant % 2);
+    cell.rowspan = *NonZero<uint64_t>::make(1 + variant % 2);
+    cell.colspan = *NonZero<uint64_t>::make(variant == 0 ? 2 : 1);
+    cell.is_repeated = variant == 1;
+    return pack(std::move(cell));
+  };
+  return table ? place(TableCell{}) : place(GridCell{});
+}
+
 Content list_part(unsigned at) {
+  if (at == 31) return grid_part(1, 2);
+  if (at % 15 >= 11) return grid_part(at % 15 - 11, at / 15);
   switch (at % 11) {
     case 7: return PdfMarkerTag::OutlineBody(Content());
     case 8: {

@@ -214,7 +214,8 @@ void plain_tags(TagTree& tree, serial::Input& input) {
     out.lang = std::move(n.lang);
     out.placement_block = a.placement_block;
     if (!a.alt && !a.bbox && !a.list_numbering && !a.line_height && !a.baseline_shift && !a.background_color &&
-        !a.decoration_type && !a.decoration_color && !a.decoration_thickness)
+        !a.decoration_type && !a.decoration_color && !a.decoration_thickness && !a.table_scope && !a.table_headers &&
+        !a.row_span && !a.col_span && !a.summary && !a.border_style && !a.border_thickness && !a.border_color && !a.id)
       continue;
     out.extra = static_cast<uint32_t>(input.struct_extras.size());
     serial::StructExtra& x = input.struct_extras.emplace_back();
@@ -233,6 +234,15 @@ void plain_tags(TagTree& tree, serial::Input& input) {
     }
     x.decoration_color = a.decoration_color;
     x.decoration_thickness = a.decoration_thickness;
+    x.table_scope = a.table_scope;
+    x.table_headers = std::move(a.table_headers);
+    x.row_span = a.row_span;
+    x.col_span = a.col_span;
+    x.summary = std::move(a.summary);
+    x.border_style = a.border_style;
+    x.border_thickness = a.border_thickness;
+    x.border_color = a.border_color;
+    x.id = std::move(a.id);
   }
   // One Document element holds the top-level elements, so readers find a single root.
   input.struct_roots.push_back(static_cast<uint32_t>(input.struct_nodes.size()));

@@ -277,6 +277,15 @@ class StructAppender {
         ref(text, m_plan.annot_owners[p][i]);
       }
     text += "] >> /ParentTreeNextKey " + std::to_string(m_plan.next_key);
+    std::vector<std::pair<std::string_view, uint32_t>> ids = element_ids(m_input, m_plan);
+    if (!ids.empty()) {
+      text += " /IDTree << /Names [";
+      for (const auto& [id, node] : ids) {
+        string(text, std::string(id));
+        ref(text, node);
+      }
+      text += "] >>";
+    }
     if (!m_input.role_map.empty()) {
       text += " /RoleMap << ";
       for (const auto& [from, to] : m_input.role_map) text += from + " " + to + " ";
@@ -337,13 +346,65 @@ class StructAppender {
       layout += "/TextDecorationThickness ";
       number(layout, *x.decoration_thickness);
     }
+    if (x.border_style) {
+      layout += "/BorderStyle [";
+      for (uint8_t v : *x.border_style) layout += std::string(border_style_name(v)) + " ";
+      layout.back() = ']';
+      layout.push_back(' ');
+    }
+    if (x.border_thickness) {
+      layout += "/BorderThickness [";
+      for (float v : *x.border_thickness) number(layout, v);
+      layout.back() = ']';
+      layout.push_back(' ');
+    }
+    if (x.border_color) {
+      layout += "/BorderColor [";
+      for (const auto& c : *x.border_color) rgb(layout, c);
+      layout.back() = ']';
+      layout.push_back(' ');
+    }
     if (!layout.empty()) layout = "<< /O /Layout " + layout + ">>";
     std::string list;
     if (x.list_numbering) list = "<< /O /List /ListNumbering " + *x.list_numbering + " >>";
-    if (!layout.empty() && !list.empty())
-      text += "/A [" + layout + " " + list + "] ";
-    else if (!layout.empty() || !list.empty())
-      text += "/A " + layout + list + " ";
+    std::string table;
+    if (x.has_table()) {
+      table = "<< /O /Table ";
+      if (x.table_scope) table += std::string("/Scope ") + scope_name(*x.table_scope) + " ";
+      if (x.table_headers) {
+        table += "/Headers [";
+        for (const std::string& h : *x.table_headers) string(table, h);
+        table += "] ";
+      }
+      if (x.row_span) {
+        table += "/RowSpan ";
+        integer(table, *x.row_span);
+        table.push_back(' ');
+      }
+      if (x.col_span) {
+        table += "/ColSpan ";
+        integer(table, *x.col_span);
+        table.push_back(' ');
+      }
+      if (x.summary) {
+        table += "/Summary ";
+        string(table, *x.summary);
+      }
+      table += ">>";
+    }
+    int owners = !layout.empty() + !list.empty() + !table.empty();
+    if (owners > 1) {
+      text += "/A [";
+      for (const std::string* o : {&layout, &list, &table})
+        if (!o->empty()) text += *o + " ";
+      text += "] ";
+    } else if (owners == 1) {
+      text += "/A " + layout + list + table + " ";
+    }
+    if (x.id) {
+      text += "/ID ";
+      string(text, *x.id);
+    }
     text += ">>";
   }
 

@@ -2,6 +2,7 @@
 
 #include <qpdf/QPDF.hh>
 
+#include <algorithm>
 #include <array>
 
 namespace runel::pdf_writer::serial {
@@ -26,6 +27,27 @@ QOH rgb(const std::array<uint8_t, 3>& c) {
 const StructExtra& extras_of(const Input& input, const StructNode& node) {
   static const StructExtra none;
   return node.extra < input.struct_extras.size() ? input.struct_extras[node.extra] : none;
+}
+
+const char* border_style_name(uint8_t style) {
+  static const char* const names[] = {"/None", "/Solid", "/Dashed"};
+  return names[std::min<uint8_t>(style, 2)];
+}
+
+const char* scope_name(uint8_t scope) {
+  static const char* const names[] = {"/Both", "/Column", "/Row"};
+  return names[std::min<uint8_t>(scope, 2)];
+}
+
+std::vector<std::pair<std::string_view, uint32_t>> element_ids(const Input& input, const StructPlan& plan) {
+  std::vector<std::pair<std::string_view, uint32_t>> ids;
+  for (uint32_t i : plan.order) {
+    const StructExtra& x = extras_of(input, input.struct_nodes[i]);
+    if (x.id) ids.emplace_back(*x.id, i);
+  }
+  // A name tree lists its keys in byte order.
+  std::sort(ids.begin(), ids.end());
+  return ids;
 }
 
 // Elements are visited in the order they are reached, so a child listed before its parent is
@@ -118,6 +140,21 @@ void write_structure(QPDF& pdf, std::vector<QOH>& pages, const std::vector<std::
     if (x.decoration_type) layout.replaceKey("/TextDecorationType", QOH::newName(*x.decoration_type));
     if (x.decoration_color) layout.replaceKey("/TextDecorationColor", rgb(*x.decoration_color));
     if (x.decoration_thickness) layout.replaceKey("/TextDecorationThickness", real(*x.decoration_thickness));
+    if (x.border_style) {
+      QOH a = QOH::newArray();
+      for (uint8_t v : *x.border_style) a.appendItem(QOH::newName(border_style_name(v)));
+      layout.replaceKey("/BorderStyle", a);
+    }
+    if (x.border_thickness) {
+      QOH a = QOH::newArray();
+      for (float v : *x.border_thickness) a.appendItem(real(v));
+      layout.replaceKey("/BorderThickness", a);
+    }
+    if (x.border_color) {
+      QOH a = QOH::newArray();
+      for (const auto& c : *x.border_color) a.appendItem(rgb(c));
+      layout.replaceKey("/BorderColor", a);
+    }
     QOH attrs = QOH::newArray();
     if (!layout.getKeys().empty()) {
       layout.replaceKey("/O", QOH::newName("/Layout"));
@@ -129,6 +166,21 @@ void write_structure(QPDF& pdf, std::vector<QOH>& pages, const std::vector<std::
       list.replaceKey("/ListNumbering", QOH::newName(*x.list_numbering));
       attrs.appendItem(list);
     }
+    if (x.has_table()) {
+      QOH table = QOH::newDictionary();
+      table.replaceKey("/O", QOH::newName("/Table"));
+      if (x.table_scope) table.replaceKey("/Scope", QOH::newName(scope_name(*x.table_scope)));
+      if (x.table_headers) {
+        QOH a = QOH::newArray();
+        for (const std::string& h : *x.table_headers) a.appendItem(text_string(h));
+        table.replaceKey("/Headers", a);
+      }
+      if (x.row_span) table.replaceKey("/RowSpan", QOH::newInteger(*x.row_span));
+      if (x.col_span) table.replaceKey("/ColSpan", QOH::newInteger(*x.col_span));
+      if (x.summary) table.replaceKey("/Summary", text_string(*x.summary));
+      attrs.appendItem(table);
+    }
+    if (x.id) e.replaceKey("/ID", text_string(*x.id));
     if (attrs.getArrayNItems() == 1)
       e.replaceKey("/A", attrs.getArrayItem(0));
     else if (attrs.getArrayNItems() > 1)
@@ -198,6 +250,17 @@ void write_structure(QPDF& pdf, std::vector<QOH>& pages, const std::vector<std::
   parent_tree.replaceKey("/Nums", nums);
   root.replaceKey("/ParentTree", pdf.makeIndirectObject(parent_tree));
   root.replaceKey("/ParentTreeNextKey", QOH::newInteger(plan.next_key));
+  std::vector<std::pair<std::string_view, uint32_t>> ids = element_ids(input, plan);
+  if (!ids.empty()) {
+    QOH names = QOH::newArray();
+    for (const auto& [id, node] : ids) {
+      names.appendItem(text_string(std::string(id)));
+      names.appendItem(elems[node]);
+    }
+    QOH tree = QOH::newDictionary();
+    tree.replaceKey("/Names", names);
+    root.replaceKey("/IDTree", tree);
+  }
   if (!input.role_map.empty()) {
     QOH roles = QOH::newDictionary();
     for (const auto& [from, to] : input.role_map) roles.replaceKey(from, QOH::newName(to));

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "qpdf_objects.h"
@@ -37,6 +39,11 @@ struct StructPlan {
 
 // The node's extra attributes, or an empty set.
 const StructExtra& extras_of(const Input& input, const StructNode& node);
+// The names of border styles (0 None, 1 Solid, 2 Dashed) and header scopes (0 Both, 1 Column, 2 Row).
+const char* border_style_name(uint8_t style);
+const char* scope_name(uint8_t scope);
+// The reached elements that carry an ID, sorted by it, as the ID tree lists them.
+std::vector<std::pair<std::string_view, uint32_t>> element_ids(const Input& input, const StructPlan& plan);
 
 // The plan, or the tag failure that stops the file. Every leaf must name a started sequence or an
 // added annotation, and every node appear once.

@@ -196,6 +196,18 @@ struct StructExtra {
   std::optional<std::string> decoration_type;
   std::optional<std::array<uint8_t, 3>> decoration_color;
   std::optional<float> decoration_thickness;
+  // As the element's attributes hold them.
+  std::optional<uint8_t> table_scope;
+  std::optional<std::vector<std::string>> table_headers;
+  std::optional<uint32_t> row_span;
+  std::optional<uint32_t> col_span;
+  std::optional<std::string> summary;
+  std::optional<std::array<uint8_t, 4>> border_style;
+  std::optional<std::array<float, 4>> border_thickness;
+  std::optional<std::array<std::array<uint8_t, 3>, 4>> border_color;
+  std::optional<std::string> id;
+
+  bool has_table() const { return table_scope || table_headers || row_span || col_span || summary; }
 };
 
 // A structure element, or a leaf naming one marked-content sequence. Children are indices into

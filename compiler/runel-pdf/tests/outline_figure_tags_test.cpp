@@ -116,7 +116,7 @@ TEST(OutlineFigureTags, CaptionsGoBesideAnImageAndIntoATable) {
     state.groups.list[wrapper].number = state.groups.list[figure].number = 0;
     state.contexts.figures.push_back(
         tg::FigureCtx{pack(FigureElem{}), {caption}, figure, tg::FigureCtx::Outcome::Division});
-    tg::finish_contexts(state);
+    ASSERT_TRUE(tg::finish_contexts(state).is_ok());
     const tg::FigureCtx& ctx = state.contexts.figures[0];
     EXPECT_EQ(ctx.outcome, tg::FigureCtx::Outcome::None);
     uint32_t holder = inner == tg::GroupKind::Table ? body : wrapper;

@@ -6,6 +6,7 @@
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/foundations/context.gen.h"
 #include "runel/library/gen/layout/place.gen.h"
+#include "runel/library/gen/model/table.gen.h"
 #include "runel/library/gen/pdf/accessibility.gen.h"
 #include "runel/library/model/heading.h"
 #include "runel/library/gen/text/deco.gen.h"
@@ -578,7 +579,15 @@ TEST(PdfSplitTags, InvalidatedTableBoxKeepsItsPage) {
     state.groups.list[parent].children.emplace_back(tg::GroupRef{id});
     return id;
   };
-  uint32_t table = add(tg::GroupKind::Table, 0, 0, K::Table);
+  uint32_t table = add(tg::GroupKind::Table, 0, 0);
+  // A table context without positions: its rows are the ones built here.
+  state.groups.list[table].number = 0;
+  TableElem elem;
+  elem.grid = SharedCellGrid{Arc<CellGrid>::make(CellGrid{})};
+  tg::TableCtx context;
+  context.table = pack(std::move(elem));
+  context.group = table;
+  state.contexts.tables.push_back(std::move(context));
   uint32_t row = add(tg::GroupKind::StandardTag, table, tg::kNone, K::TR);
   uint32_t cell = add(tg::GroupKind::TableCell, row, tg::kNone, K::TD);
   for (uint32_t box : {1u, 2u})

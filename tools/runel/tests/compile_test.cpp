@@ -256,6 +256,40 @@ TEST_F(RunelCompile, TableHeadersAndFootersRepeatOnEveryPage) {
   }
 }
 
+// A table with a header row over two pages is tagged as a PDF table: the header cells are TH with
+// their IDs, the data cells name them, and page 2's repeated header stays out of the tree.
+TEST_F(RunelCompile, TablesAreTaggedAsPdfTables) {
+  write(m_dir / "main.rnl",
+        "#table(columns: 2, table.header([Name], [Value]), ..range(60).map(i => ([n#i.], [v#i.])).flatten())\n");
+  Outcome run = compile({(m_dir / "main.rnl").string(), "--ignore-system-fonts"});
+  EXPECT_EQ(run.status, 0);
+  fs::path pdf = m_dir / "main.pdf";
+  EXPECT_EQ(tool("qpdf --check", pdf).status, 0);
+  EXPECT_TRUE(std::regex_search(tool("pdfinfo", pdf).out, std::regex("Pages: +2\n")));
+
+  std::string tree = below_document(tool("pdfinfo -struct-text", pdf).out);
+  const char* head =
+      "Table (block):\n   /BorderThickness [1 1 1 1]\n   /BorderColor [[0 0 0] [0 0 0] [0 0 0] [0 0 0]]\n"
+      "  THead\n    TR\n      TH <1x0y0>:\n         /BorderStyle [/Solid /Solid /Solid /Solid]\n"
+      "         /Scope /Column\n         /Headers []\n        \"Name\"\n      TH <1x1y0>:\n"
+      "         /BorderStyle [/Solid /Solid /Solid /Solid]\n         /Scope /Column\n         /Headers []\n"
+      "        \"Value\"\n  TBody\n    TR\n      TD:\n";
+  EXPECT_EQ(tree.find(head), 0u) << tree;
+  // The header's texts once: page 2's copy is an artifact.
+  EXPECT_EQ(tree.find("\"Name\"", tree.find("\"Name\"") + 1), std::string::npos) << tree;
+  std::string attrs = tool("pdfinfo -struct", pdf).out;
+  EXPECT_NE(attrs.find("/Scope /Column"), std::string::npos) << attrs;
+  EXPECT_NE(attrs.find("/Headers [(1x1y0)]"), std::string::npos) << attrs;
+  std::string json = tool("qpdf --json", pdf).out;
+  EXPECT_NE(json.find("\"/ID\": \"u:1x0y0\""), std::string::npos);
+  EXPECT_NE(json.find("\"/IDTree\""), std::string::npos);
+  EXPECT_NE(shell("pdftotext -f 2 -l 2 " + quote(pdf) + " -").out.find("Name"), std::string::npos);
+
+  std::string first = read(pdf);
+  ASSERT_EQ(compile({(m_dir / "main.rnl").string(), "--ignore-system-fonts"}).status, 0);
+  EXPECT_EQ(read(pdf), first);
+}
+
 // Elements whose tags overlap are split one part per paragraph, a float is read at its element,
 // and every tree hangs below one Document element that poppler reads without a warning.
 TEST_F(RunelCompile, TaggedStructureFollowsTheReadingOrder) {

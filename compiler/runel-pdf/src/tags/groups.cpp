@@ -127,14 +127,16 @@ std::optional<std::pair<uint32_t, std::array<float, 4>>> BBoxCtx::to_pdf() const
   return std::pair{*page, std::array<float, 4>{pt(min.x), pt(min.y), pt(max.x), pt(max.y)}};
 }
 
-void finish_contexts(Tagging& state) {
-  // Figures first: a figure's captions may move into the table it wraps.
+SourceResult<void> finish_contexts(Tagging& state) {
+  // Figures first: a figure's captions may move into the table it wraps, before its rows.
   for (size_t id = 0; id < state.contexts.figures.size(); ++id) finish_figure(state, static_cast<uint32_t>(id));
-  // Tables and grids make no contexts yet: the lists are empty.
-  for ([[maybe_unused]] uint32_t table : state.contexts.tables) {
+  for (size_t id = 0; id < state.contexts.tables.size(); ++id)
+    RUNEL_TRY(finish_table(state, static_cast<uint32_t>(id)));
+  for (const GridCtx& grid : state.contexts.grids) {
+    if (grid.group >= state.groups.list.size()) return Err(internal("grid group out of range"));
+    grid.finish(state.groups);
   }
-  for ([[maybe_unused]] uint32_t grid : state.contexts.grids) {
-  }
+  return {};
 }
 
 uint32_t reserve_placeholder(Tagging& state) {

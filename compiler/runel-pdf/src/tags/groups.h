@@ -145,7 +145,7 @@ void push_text(Group& group, const TextAttrs& attrs, pw::ContentId id);
 
 struct Tagging;
 // Builds the tags the figure, table and grid contexts hold, before the tree is written.
-void finish_contexts(Tagging& state);
+SourceResult<void> finish_contexts(Tagging& state);
 
 struct StackEntry {
   bool located = false;
@@ -197,9 +197,6 @@ struct Tagging {
   std::vector<StackEntry> stack;
   // The groups of frames placed elsewhere, by their logical parent.
   std::unordered_map<Location, std::vector<uint32_t>, LocationKeyHash> placed;
-  // Elements that were tagged but open no group of their own (table cells, so far): frames that
-  // name them as parent stay where they are drawn.
-  std::unordered_map<Location, bool, LocationKeyHash> ungrouped;
   // Elements open at the end of such a frame, reopened in the next one of the same parent.
   std::unordered_map<Location, std::vector<StackEntry>, LocationKeyHash> saved;
   // The same groups by the located group that takes them when it closes.

@@ -216,6 +216,18 @@ struct StructAttrs {
   std::optional<uint8_t> decoration_type;
   std::optional<std::array<uint8_t, 3>> decoration_color;
   std::optional<float> decoration_thickness;
+  // The Table owner's attributes. Scope: 0 Both, 1 Column, 2 Row.
+  std::optional<uint8_t> table_scope;
+  std::optional<std::vector<std::string>> table_headers;
+  std::optional<uint32_t> row_span;
+  std::optional<uint32_t> col_span;
+  std::optional<std::string> summary;
+  // Borders, the sides in the order top, bottom, left, right. Styles: 0 None, 1 Solid, 2 Dashed.
+  std::optional<std::array<uint8_t, 4>> border_style;
+  std::optional<std::array<float, 4>> border_thickness;
+  std::optional<std::array<std::array<uint8_t, 3>, 4>> border_color;
+  // Unique in the document; the structure tree root then lists it.
+  std::optional<std::string> id;
 };
 
 // One node of the structure tree: an element or a marked-content leaf. Children are indices

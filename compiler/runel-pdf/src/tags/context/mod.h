@@ -9,8 +9,10 @@
 
 #include "runel/library/layout/point.h"
 #include "tags/context/figure.h"
+#include "tags/context/grid.h"
 #include "tags/context/list.h"
 #include "tags/context/outline.h"
+#include "tags/context/table.h"
 
 namespace runel::pdf_export::tags {
 
@@ -25,11 +27,11 @@ struct BBoxCtx {
   std::optional<std::pair<uint32_t, std::array<float, 4>>> to_pdf() const;
 };
 
-// The per-element contexts, addressed by numbers stored in group kinds. Tables and grids make
-// none yet: their lists stay empty until their elements are tagged.
+// The per-element contexts, addressed by numbers stored in group kinds.
 struct ElementContexts {
   std::vector<BBoxCtx> bboxes;
-  std::vector<uint32_t> tables, grids;
+  std::vector<TableCtx> tables;
+  std::vector<GridCtx> grids;
   std::vector<FigureCtx> figures;
   std::vector<ListCtx> lists;
   std::vector<OutlineCtx> outlines;

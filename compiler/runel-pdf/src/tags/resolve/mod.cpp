@@ -241,8 +241,19 @@ SourceResult<std::optional<pw::TagNode>> group_element(Tagging& state, const Gro
     case GroupKind::CodeBlock: n.kind = K::Code; break;
     case GroupKind::CodeBlockLine:
     case GroupKind::Paragraph: n.kind = K::P; break;
-    case GroupKind::Table:
+    case GroupKind::Table: {
+      if (g.number >= state.contexts.tables.size()) return Err(internal("table context out of range"));
+      pw::TagNode table = state.contexts.tables[g.number].build_tag();
+      n.kind = table.kind;
+      n.attrs = std::move(table.attrs);
+      break;
+    }
+    // A cell of a table whose grid stayed incomplete keeps its empty tag: its content goes on
+    // in the table.
     case GroupKind::TableCell:
+      if (g.number < state.groups.tags.size() && !state.groups.tags[g.number])
+        return std::optional<pw::TagNode>();
+      [[fallthrough]];
     case GroupKind::StandardTag: {
       if (g.number == kNone) return std::optional<pw::TagNode>();
       StandardTag tag = RUNEL_TRY(state.groups.take_tag(g.number));
@@ -276,7 +287,7 @@ SourceResult<ResolvedTree> resolve_tag_tree(Tagging& state) {
   if (state.cursor + 1 != state.log.size() || state.break_cursor != state.breaks.size() ||
       state.logical_cursor != state.logical_children.size())
     return Err(internal("tree traversal didn't complete properly"));
-  finish_contexts(state);
+  RUNEL_TRY(finish_contexts(state));
   Resolver r;
   // Nodes are large: growing the list by doubling moved them all several times.
   size_t estimate = state.groups.list.size();

@@ -6,8 +6,10 @@
 #include "runel/library/foundations/plain_text.h"
 #include "runel/library/foundations/selector.h"
 #include "runel/library/gen/foundations/context.gen.h"
+#include "runel/library/gen/layout/grid.gen.h"
 #include "runel/library/gen/layout/place.gen.h"
 #include "runel/library/gen/model/quote.gen.h"
+#include "runel/library/gen/model/table.gen.h"
 #include "runel/library/gen/pdf/accessibility.gen.h"
 #include "runel/library/gen/text/raw.gen.h"
 #include "runel/library/model/heading.h"
@@ -181,8 +183,62 @@ std::optional<Group> start_group(Tagging& state, const Content& elem) {
     return g;
   }
   if (type == "FigureCaption") return with_bbox(state, of_kind(GroupKind::FigureCaption));
-  // Equations, tables and grids open their groups with their contexts.
+  // Equations open their groups with their contexts.
   return std::nullopt;
+}
+
+// Whether the nearest group around the current one that is more than a grouping is a grid.
+bool inside_grid(const Tagging& state) {
+  uint32_t g = state.log.back();
+  for (size_t steps = 0; g != kNone && g != 0 && steps <= state.groups.list.size(); ++steps) {
+    switch (state.groups.list[g].kind) {
+      case GroupKind::Located:
+      case GroupKind::PlacedElsewhere:
+      case GroupKind::Paragraph:
+      case GroupKind::TextAttr:
+      case GroupKind::Transparent: g = state.groups.list[g].parent; continue;
+      default: return state.groups.list[g].kind == GroupKind::Grid;
+    }
+  }
+  return false;
+}
+
+// Tables, grids and their cells open groups with their contexts; copies of repeated header and
+// footer cells are pagination artifacts.
+SourceResult<std::optional<Group>> grid_group(Tagging& state, const Content& elem) {
+  std::string_view type = elem.vtable().type_name;
+  if (type == "TableElem") {
+    Group g = with_bbox(state, of_kind(GroupKind::Table));
+    auto number = static_cast<uint32_t>(state.contexts.tables.size());
+    g.number = number;
+    // The table's group is the next one made.
+    TableCtx table = RUNEL_TRY(TableCtx::make(static_cast<uint32_t>(state.groups.list.size()), number, elem));
+    state.contexts.tables.push_back(std::move(table));
+    return std::optional(std::move(g));
+  }
+  if (type == "GridElem") {
+    Group g = of_kind(GroupKind::Grid);
+    g.number = static_cast<uint32_t>(state.contexts.grids.size());
+    GridCtx grid = RUNEL_TRY(GridCtx::make(static_cast<uint32_t>(state.groups.list.size()), elem));
+    state.contexts.grids.push_back(std::move(grid));
+    return std::optional(std::move(g));
+  }
+  if (type == "TableCell") {
+    if (unpack<TableCell>(elem).is_repeated.value_or(false)) return std::optional(artifact_of(7));
+    Group g = of_kind(GroupKind::TableCell);
+    g.elem = elem;
+    state.groups.tags.emplace_back();
+    g.number = static_cast<uint32_t>(state.groups.tags.size() - 1);
+    return std::optional(std::move(g));
+  }
+  if (type == "GridCell") {
+    if (!inside_grid(state)) return std::optional(of_kind(GroupKind::Transparent));
+    if (unpack<GridCell>(elem).is_repeated.value_or(false)) return std::optional(artifact_of(7));
+    Group g = of_kind(GroupKind::GridCell);
+    g.elem = elem;
+    return std::optional(std::move(g));
+  }
+  return std::optional<Group>();
 }
 
 bool may_split(const Tagging& state, uint32_t group) {
@@ -314,7 +370,6 @@ SourceResult<void> resolve_logical_parents(Tagging& state) {
   for (const auto& [location, groups] : state.placed) {
     auto found = state.groups.locations.find(location);
     if (found == state.groups.locations.end()) {
-      if (state.ungrouped.contains(location)) continue;
       return Err(internal("parent group"));
     }
     uint32_t located = found->second.first;
@@ -385,9 +440,9 @@ SourceResult<uint32_t> push_located(Tagging& state, const Content& elem, Span sp
 }
 
 SourceResult<void> handle_start_tag(Tagging& state, const Content& elem) {
-  std::optional<Group> group = start_group(state, elem);
+  std::optional<Group> group = RUNEL_TRY(grid_group(state, elem));
+  if (!group) group = start_group(state, elem);
   if (!group) {
-    if (std::optional<Location> location = elem.header().location) state.ungrouped.emplace(*location, true);
     state.log.push_back(state.log.back());
     return {};
   }

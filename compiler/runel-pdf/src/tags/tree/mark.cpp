@@ -64,10 +64,31 @@ SourceResult<bool> hand_to_element(Tagging& state, uint32_t group) {
 
 // List items' labels and bodies go to their list's context, a term's label to its item's body,
 // which hands it on with itself. True when the group was placed so.
+// A cell goes to its table's or grid's context, which places it once every page is drawn.
+SourceResult<bool> hand_to_grid(Tagging& state, uint32_t group) {
+  Groups& groups = state.groups;
+  Group& cell = groups.list[group];
+  uint32_t a = owning_ancestor(groups, group);
+  if (a == kNone || a == 0 || !cell.elem) return false;
+  const Group& owner = groups.list[a];
+  if (cell.kind == GroupKind::TableCell) {
+    if (owner.kind != GroupKind::Table) return false;
+    if (owner.number >= state.contexts.tables.size()) return Err(internal("table context out of range"));
+    RUNEL_TRY(state.contexts.tables[owner.number].insert(*cell.elem, cell.number, group));
+  } else {
+    if (owner.kind != GroupKind::Grid) return false;
+    if (owner.number >= state.contexts.grids.size()) return Err(internal("grid context out of range"));
+    RUNEL_TRY(state.contexts.grids[owner.number].insert(*cell.elem, group));
+  }
+  groups.list[group].parent = a;
+  return true;
+}
+
 SourceResult<bool> hand_to_context(Tagging& state, uint32_t group) {
   Groups& groups = state.groups;
   GroupKind kind = groups.list[group].kind;
   if (kind == GroupKind::OutlineEntry || kind == GroupKind::FigureCaption) return hand_to_element(state, group);
+  if (kind == GroupKind::TableCell || kind == GroupKind::GridCell) return hand_to_grid(state, group);
   bool list_part = kind == GroupKind::ListItemLabel || kind == GroupKind::ListItemBody ||
                    kind == GroupKind::TermsItemBody || kind == GroupKind::BibEntry;
   if (!list_part && kind != GroupKind::TermsItemLabel) return false;
