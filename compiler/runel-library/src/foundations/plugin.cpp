@@ -36,8 +36,6 @@ struct Snapshot {
   uint64_t pages = 0;
 };
 
-namespace {
-
 // Where the host functions touched plugin memory out of bounds.
 struct MemoryFault {
   uint32_t offset;
@@ -76,8 +74,6 @@ struct CallData final : wasm::Host {
     output.assign(memory.data + ptr, memory.data + ptr + len);
   }
 };
-
-}  // namespace
 
 // One instance with its host data, which the engine's host functions point at.
 struct PluginInstance {
