@@ -18,6 +18,7 @@ packages=(
   libpng-dev libjpeg62-turbo-dev    # raster images: PNG (with its chunk reader) and JPEG
   libgif-dev libwebp-dev            # raster images: GIF (first frame) and WebP (with its demuxer)
   libexif-dev                       # raster images: EXIF orientation and resolution
+  wabt                              # the WebAssembly interpreter of plugins, and wat2wasm for their tests
   libabsl-dev                       # flat hash maps and one-inline small vectors of introspection
   libtbb-dev                        # the work-stealing pool of parallel layout jobs
   libqpdf-dev                       # the PDF writer's object model and serialiser

@@ -58,6 +58,7 @@ PARTS = [
         "visualize/pdf_raster"]),
     ("runel-cms", ["runel-library-base"], ["visualize/color_cmyk", "visualize/cmyk_profile"]),
     ("runel-regex", ["runel-library-base"], ["text/regex", "text/regex_syntax"]),
+    ("runel-wasm", [], ["foundations/wasm_engine"]),
     # Above the library: the curve's queries and the shapes' boxes, on cairo.
     ("runel-curve-geometry", [CORE_NAME], ["visualize/curve_geometry", "visualize/shape_bbox"]),
     # Filtered SVG groups as pixels, on cairo.

@@ -8,6 +8,7 @@
 #include "runel/library/gen/foundations/array.gen.h"
 #include "runel/library/gen/foundations/assert.gen.h"
 #include "runel/library/gen/foundations/eval.gen.h"
+#include "runel/library/gen/foundations/plugin.gen.h"
 #include "runel/library/gen/foundations/repr.gen.h"
 #include "runel/library/gen/foundations/target.gen.h"
 #include "runel/library/gen/introspection/location.gen.h"
@@ -74,7 +75,7 @@ void define_foundations(Scope& scope, Dict inputs) {
   scope.define_func_with_data(kPanic);
   scope.define_func_with_data(kAssert);
   scope.define_func_with_data(kEval);
-  // TODO: `plugin` comes with plugins and binds between `eval` and `target`.
+  scope.define_func_with_data(kPlugin);
   scope.define_func_with_data(kTarget);
   scope.define_value("calc", Value(calc::module()));
   scope.define_value("sys", Value(sys::module(std::move(inputs))));

@@ -326,7 +326,7 @@ TEST(Func, PluginFunctions) {
   EXPECT_EQ(message(h.call(f, args_of({pos(Value(1))}))), "expected bytes, found integer");
   SourceResult<Value> run = h.call(f, args_of({pos(Value(Bytes()))}));
   ASSERT_TRUE(run.is_err());
-  EXPECT_EQ(message(run).rfind("internal error: plugins cannot be loaded yet", 0), 0u);
+  EXPECT_EQ(message(run).rfind("internal error: plugin was never loaded", 0), 0u);
   EXPECT_EQ(run.error()[0].span, DiagSpan::from(kCall));
 }
 

@@ -52,7 +52,8 @@ TEST(DefaultLibrary, ListsNamesInDefinitionOrder) {
   EXPECT_LT(at("repr"), at("panic"));
   EXPECT_LT(at("panic"), at("assert"));
   EXPECT_LT(at("polygon"), at("curve"));
-  EXPECT_EQ(at("target"), at("eval") + 1);
+  EXPECT_EQ(at("plugin"), at("eval") + 1);
+  EXPECT_EQ(at("target"), at("plugin") + 1);
   EXPECT_EQ(at("calc"), at("target") + 1);
   EXPECT_EQ(at("sys"), at("calc") + 1);
   EXPECT_EQ(at("lower"), at("raw") + 1);

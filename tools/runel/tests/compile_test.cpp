@@ -475,6 +475,14 @@ TEST_F(RunelCompile, AnImageOnTwoPagesIsOneObject) {
   EXPECT_EQ(objects[0], objects[1]);
 }
 
+// A plugin beside the document: its echo shows on the page.
+TEST_F(RunelCompile, APluginsOutputShowsOnThePage) {
+  write(m_dir / "protocol.wasm", read(fs::path(RUNEL_PLUGIN_FIXTURES) / "protocol.wasm"));
+  write(m_dir / "main.rnl", "#let p = plugin(\"protocol.wasm\")\n#str(p.echo(bytes(\"hi\")))\n");
+  fs::path pdf = compile_main_cleanly();
+  EXPECT_NE(shell("pdftotext " + quote(pdf) + " -").out.find("hi"), std::string::npos);
+}
+
 // An SVG logo on two pages: vectors and extractable text in a subset font, drawn once as one form
 // that both pages place.
 TEST_F(RunelCompile, AnSvgLogoIsOneFormOfVectorsAndText) {

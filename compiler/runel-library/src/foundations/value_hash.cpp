@@ -247,8 +247,8 @@ class Walker {
       case Func::Kind::Closure: return h.write_u128(closure_hash(*func.closure()));
       case Func::Kind::PluginFunc: {
         const PluginFunc& plugin = *func.plugin_func();
-        // TODO: the plugin record caches this hash once plugins are compiled and instantiated.
-        h.write_u128(hash128(plugin.plugin));
+        h.write_u128(plugin.plugin.bytes().hash128());
+        h.write_u128(plugin.plugin.lineage());
         return h.write_str(plugin.name.view());
       }
       case Func::Kind::With: {

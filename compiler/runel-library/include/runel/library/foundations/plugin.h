@@ -1,12 +1,17 @@
-// Plugin: a WebAssembly module loaded for calls, and PluginFunc, one exported function of it.
+// Plugin: a loaded WebAssembly module, and PluginFunc, one exported function of it.
 //
-// TODO: compiling the module, the instance pool, transitions and the call protocol come with the
-// WebAssembly interpreter; until then a plugin only holds its module bytes and lineage, and calling
-// one of its functions fails. A Plugin is a handle onto a shared record (one atomic increment to
-// copy) that never changes once built, so any thread may read it. A PluginFunc pairs a plugin with
-// an export name and is shared by the function values that refer to it.
+// A Plugin is a handle onto a shared record (one atomic increment to copy) that never changes once
+// built except for its pool of idle instances, so any thread may read and call it: each call takes
+// an instance from the pool (or makes one) and gives it back when it succeeded. Its identity is the
+// module bytes' content hash and its lineage: 0 when loaded, derived at each transition. Derived
+// plugins share their parent's compiled program and start their instances from the memory the
+// transition left. A PluginFunc pairs a plugin with an export name and is shared by the function
+// values that refer to it.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 #include "runel/library/diag.h"
@@ -17,13 +22,29 @@
 
 namespace runel {
 
+class Module;
+struct PluginProgram;
+struct PluginPool;
+struct Snapshot;
+
 class Plugin {
  public:
-  // A plugin of these module bytes that has not been compiled: lineage 0, no snapshot.
+  // Compiles the module, checks that it exports its memory and makes a first instance. `budget`
+  // is the number of instructions the start function and each call may run.
+  static MessageResult<Plugin> new_(Bytes bytes);
+  static MessageResult<Plugin> new_(Bytes bytes, uint64_t budget);
+  // A plugin of these module bytes that was never compiled (for identity alone): calls fail.
   static Plugin unloaded(Bytes bytes);
 
   const Bytes& bytes() const { return m_inner->bytes; }
   u128 lineage() const { return m_inner->lineage; }
+
+  // An anonymous module binding one plugin function per exported function, by name.
+  Module module() const;
+  // Runs the export on a pooled instance; the bytes it sent back, or why it failed.
+  MessageResult<Bytes> call(std::string_view name, std::vector<Bytes> args) const;
+  // Runs the export and derives a plugin whose instances start from the memory it left.
+  MessageResult<Plugin> transition(std::string_view name, std::vector<Bytes> args) const;
 
   // The module bytes' content hash, then the lineage.
   template <class H>
@@ -36,6 +57,9 @@ class Plugin {
   struct Inner {
     Bytes bytes;
     u128 lineage = 0;
+    std::shared_ptr<const PluginProgram> program;  // absent when never compiled
+    std::shared_ptr<const Snapshot> snapshot;      // absent for a loaded plugin
+    std::shared_ptr<PluginPool> pool;
   };
   explicit Plugin(Arc<Inner> inner) : m_inner(std::move(inner)) {}
 
@@ -46,8 +70,11 @@ struct PluginFunc {
   Plugin plugin;
   SharedString name;  // the export name
 
-  // Runs the export on the byte buffers and returns the buffer it produced, or why it failed.
+  // The plugin, then the name; what calls and transitions are memoised by.
+  u128 hash128() const;
+  // Memoised by the function and the arguments' content hashes.
   MessageResult<Bytes> call(std::vector<Bytes> args) const;
+  MessageResult<Module> transition(std::vector<Bytes> args) const;
 
   friend bool operator==(const PluginFunc&, const PluginFunc&) = default;
 };
