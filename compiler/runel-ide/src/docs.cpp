@@ -60,7 +60,8 @@ std::optional<Docs> Docs::collect_doc_comment(const LinkedNode& node) {
       entries.push_back(line);
     } else if (kind == SyntaxKind::BlockComment) {
       entries.push_back(ast::BlockComment::from_untyped(sibling->get())->text());
-    } else if (kind != SyntaxKind::Space && kind != SyntaxKind::Hash) {
+    } else if (kind != SyntaxKind::Space && kind != SyntaxKind::Parbreak && kind != SyntaxKind::Hash) {
+      // Blank lines in markup are a paragraph break rather than a space; they are passed over too.
       break;
     }
     sibling = sibling->prev_sibling_with_trivia();

@@ -31,7 +31,8 @@ class Docs {
   static Docs collected(SharedString text) { return Docs(Collected{std::move(text)}); }
 
   // The comments directly above `node`, line and block comments alike, in document order. Spaces
-  // and a "#" between them and the node are passed over; anything else ends the search.
+  // (blank lines too) and a "#" between them and the node are passed over; anything else ends
+  // the search.
   static std::optional<Docs> collect_doc_comment(const LinkedNode& node);
 
   bool is_fixed() const { return std::holds_alternative<Fixed>(m_repr); }
