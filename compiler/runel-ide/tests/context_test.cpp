@@ -175,7 +175,9 @@ TEST(Complete, SurvivesALargeSource) {
   Source source = world.main_source();
   for (size_t cursor : {size_t{0}, text.size() / 2, text.size() - 1, text.size()}) {
     std::optional<Completions> result = complete::complete(world, nullptr, source, cursor, true);
-    if (result) EXPECT_LE(result->apply_from, cursor);
+    if (result) {
+      EXPECT_LE(result->apply_from, cursor);
+    }
   }
 }
 

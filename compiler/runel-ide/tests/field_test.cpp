@@ -57,7 +57,9 @@ TEST(FieldAccess, OffersFixedFieldsAfterTheMethods) {
     SCOPED_TRACE(field);
     size_t at = position(labels, field);
     ASSERT_LT(at, labels.size());
-    if (previous) EXPECT_GT(at, *previous);
+    if (previous) {
+      EXPECT_GT(at, *previous);
+    }
     previous = at;
   }
   EXPECT_EQ(run.find("em")->detail->view(), "1.0");
