@@ -1,0 +1,64 @@
+// What the editor-service tests share: an IdeWorld over a one-file project in memory with the
+// built-in fonts and the compiler's library, and completions at a cursor marked in the text.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runel/eval/memory_world.h"
+#include "runel/ide/complete/context.h"
+#include "runel/ide/ide_world.h"
+#include "runel/layout/paged_document.h"
+#include "runel/syntax/linked_node.h"
+#include "runel/syntax/source.h"
+
+namespace runel::ide_fixture {
+
+class TestIdeWorld final : public IdeWorld {
+ public:
+  // `path` must be unique in the test binary: file ids are process-wide.
+  TestIdeWorld(std::string_view path, std::string text);
+
+  MemoryWorld& memory() { return *m_memory; }
+
+  const Library& library() const override { return m_memory->library(); }
+  const FontBook& book() const override { return m_memory->book(); }
+  FileId main() const override { return m_memory->main(); }
+  FileResult<Source> source(FileId id) const override { return m_memory->source(id); }
+  FileResult<Bytes> file(FileId id) const override { return m_memory->file(id); }
+  std::optional<Font> font(size_t index) const override { return m_memory->font(index); }
+  std::optional<Datetime> today(std::optional<TodayOffset> offset) const override { return m_memory->today(offset); }
+  std::vector<FileId> files() const override { return {m_memory->main()}; }
+
+  Source main_source() const { return m_memory->source(m_memory->main()).release_value(); }
+  // The main file laid out; none when it fails.
+  std::optional<PagedDocument> document() const;
+
+ private:
+  std::unique_ptr<MemoryWorld> m_memory;
+};
+
+// A source whose cursor is marked with "|": the text without the mark and the mark's offset.
+struct Marked {
+  std::string text;
+  size_t cursor;
+};
+Marked marked(std::string_view text);
+
+// The completions at the marked cursor of a fresh project at `path`; with `with_document` the
+// text before `document_end` is compiled first, as the last document the editor laid out.
+struct Offered {
+  std::optional<Completions> completions;
+  std::vector<std::string> labels() const;
+  const CompletionEntry* find(std::string_view label) const;
+};
+Offered complete_marked(std::string_view path, std::string_view text, bool with_document = false,
+                        size_t document_end = std::string_view::npos);
+
+// The leaf before the cursor of a source.
+LinkedNode leaf_before(const Source& source, size_t cursor);
+
+}  // namespace runel::ide_fixture
