@@ -1,0 +1,378 @@
+#include "core/editor/editor_core.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTextBoundaryFinder>
+#include <algorithm>
+#include <cmath>
+
+#include "core/editor/editor_log.h"
+#include "core/editor/main_stall_log.h"
+#include "core/shell/timer_source.h"
+#include "core/workspace/open_document.h"
+
+namespace {
+
+const char* kindName(TypingEditKind kind) {
+  switch (kind) {
+    case TypingEditKind::insert:
+      return "insert";
+    case TypingEditKind::deleteBackward:
+      return "deleteBackward";
+    case TypingEditKind::deleteForward:
+      return "deleteForward";
+  }
+  return "";
+}
+
+bool isOneGrapheme(const QString& text) {
+  if (text.size() == 1) return !text.at(0).isSurrogate();
+  if (text.isEmpty()) return false;
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+  return finder.toNextBoundary() == text.size();
+}
+
+double msSince(const QElapsedTimer& clock) { return double(clock.nsecsElapsed()) / 1e6; }
+
+}  // namespace
+
+EditorHost::~EditorHost() = default;
+
+bool isPlainTextDocument(const QUrl& url) {
+  if (url.isEmpty()) return false;
+  const QString suffix = QFileInfo(url.path()).suffix().toLower();
+  return suffix == QLatin1String("txt") || suffix == QLatin1String("text") || suffix == QLatin1String("log") ||
+         suffix == QLatin1String("toml");
+}
+
+QString editorFontKey(const QString& fontName, double pointSize) {
+  QString size = QString::number(pointSize, 'g', QLocale::FloatingPointShortest);
+  if (!size.contains(QLatin1Char('.')) && !size.contains(QLatin1Char('e')) && !size.contains(QLatin1Char('n')))
+    size += QLatin1String(".0");
+  return fontName + QLatin1Char('@') + size;
+}
+
+EditorCore::EditorCore(const QString& text, const QString& fontKey, double fontSize)
+    : defaultFontSize(fontSize), theme_(EditorTheme::xcodeDefault()), fontKey_(fontKey) {
+  attach(std::make_shared<OpenDocument>(QUrl(), text, std::nullopt));
+  cachedTokens = tokensFor(text);
+  rebuildLines();  // without a width this only leaves a full rebuild pending
+  installMainStallLog();
+}
+
+EditorCore::~EditorCore() {
+  // An open run would leave the document's history inside a group nobody closes.
+  closeTypingUndoGroup();
+}
+
+QList<RunelSyntaxToken> EditorCore::tokensFor(const QString& text) const {
+  if (plainText_) return {};
+  return RunelBridge::highlightTokens(text);
+}
+
+void EditorCore::setTheme(const EditorTheme& theme) {
+  const bool sameId = theme.id == theme_.id;
+  theme_ = theme;
+  if (sameId) return;
+  if (host_) host_->applyThemeColors();
+  rebuildLines();
+  if (host_) host_->markForDisplay();
+}
+
+void EditorCore::setFontKey(const QString& key) {
+  if (key == fontKey_) return;
+  fontKey_ = key;
+  rebuildLines();
+  if (host_) {
+    host_->updateCaret();
+    host_->markForDisplay();
+  }
+}
+
+void EditorCore::setPlainText(bool on) {
+  if (on == plainText_) return;
+  plainText_ = on;
+  ++retokenizeGeneration;
+  if (isPresenting) return;  // the switch computes its tokens itself
+  cachedTokens = presentedDocument ? tokensFor(presentedDocument->nativeText()) : QList<RunelSyntaxToken>();
+  rebuildLines();
+  if (host_) host_->markForDisplay();
+}
+
+void EditorCore::setSpellCheckingEnabled(bool on) {
+  if (on == spellCheckingEnabled_) return;
+  spellCheckingEnabled_ = on;
+  if (on) {
+    scheduleSpellRecheck(true, 0.12);
+    return;
+  }
+  misspelledRanges.clear();
+  if (host_) host_->markForDisplay();
+}
+
+// The spell checker comes later; until then a recheck is only recorded.
+void EditorCore::scheduleSpellRecheck(bool reparse, double delaySeconds) {
+  spellNeedsReparse = spellNeedsReparse || reparse;
+  spellPendingDelay = delaySeconds;
+  ++spellRecheckRequests;
+}
+
+std::optional<TypingEditKind> EditorCore::classifyTypingEdit(TextRange range, const QString& text) const {
+  if (range.length == 0 && isOneGrapheme(text) && !text.contains(QLatin1Char('\n')) && text != QLatin1String("\t"))
+    return TypingEditKind::insert;
+  if (range.length == 1 && text.isEmpty())
+    return range.location == selection.location - 1 ? TypingEditKind::deleteBackward : TypingEditKind::deleteForward;
+  return std::nullopt;
+}
+
+void EditorCore::extendTypingUndoGroup(TypingEditKind kind, qint64 location, qint64 insertedLength) {
+  const bool logs = editorLogsOn();
+  if (typingGroupOpen && kind == typingGroupKind && location == typingExpectedLocation) {
+    if (logs) editorLog(QStringLiteral("⏱UNDO group EXTEND: kind=%1 loc=%2").arg(QLatin1String(kindName(kind))).arg(location));
+  } else {
+    if (typingGroupOpen) {
+      if (logs)
+        editorLog(QStringLiteral("⏱UNDO group BREAK: kind=%1 prev=%2 loc=%3 expected=%4")
+                      .arg(QLatin1String(kindName(kind)), QLatin1String(kindName(typingGroupKind)))
+                      .arg(location)
+                      .arg(typingExpectedLocation));
+      closeTypingUndoGroup();
+    }
+    presentedDocument->undoManager().beginUndoGrouping();
+    typingGroupOpen = true;
+    typingGroupKind = kind;
+    if (logs) editorLog(QStringLiteral("⏱UNDO group OPEN: kind=%1 loc=%2").arg(QLatin1String(kindName(kind))).arg(location));
+  }
+  // An insertion advances by its UTF-16 length, so the character after an emoji joins the run.
+  switch (kind) {
+    case TypingEditKind::insert:
+      typingExpectedLocation = location + insertedLength;
+      break;
+    case TypingEditKind::deleteBackward:
+      typingExpectedLocation = location - 1;
+      break;
+    case TypingEditKind::deleteForward:
+      typingExpectedLocation = location;
+      break;
+  }
+  typingTimer_ = TimerSource::current().singleShot(500, this, [this] {
+    // The timer is still running its callback: hand it to the event loop instead of deleting it.
+    if (QObject* fired = typingTimer_.release()) fired->deleteLater();
+    closeTypingUndoGroup();
+  });
+}
+
+void EditorCore::closeTypingUndoGroup() {
+  typingTimer_.reset();
+  activeTypingRun.reset();
+  if (!typingGroupOpen) return;
+  if (editorLogsOn()) editorLog(QStringLiteral("⏱UNDO group CLOSE (kind=%1)").arg(QLatin1String(kindName(typingGroupKind))));
+  if (presentedDocument) presentedDocument->undoManager().endUndoGrouping();
+  typingGroupOpen = false;
+  typingExpectedLocation = -1;
+}
+
+TextRange EditorCore::replaceCharacters(TextRange range, const QString& text) {
+  QElapsedTimer clock;
+  clock.start();
+  UndoManager& undo = presentedDocument->undoManager();
+  const bool replaying = undo.isUndoing() || undo.isRedoing();
+  std::optional<TypingEditKind> kind;
+  if (!replaying) {
+    kind = classifyTypingEdit(range, text);
+    if (kind) {
+      extendTypingUndoGroup(*kind, range.location, text.size());
+    } else {
+      closeTypingUndoGroup();
+      undo.beginUndoGrouping();
+    }
+  }
+  const SelectionTriple prior{selectionAnchor, selectionHead, selection};
+  OpenDocument::EditResult result = presentedDocument->replaceCharacters(
+      range, text, kind, kind ? activeTypingRun : nullptr, pendingForceIncremental, prior);
+  if (kind)
+    activeTypingRun = result.typingRun;
+  else if (!replaying)
+    undo.endUndoGrouping();
+  const double ms = msSince(clock);
+  if (ms > 0.5) editorTimingLog(QStringLiteral("  replaceChars(storage+undo)"), ms);
+  return TextRange{result.location, result.newLength};
+}
+
+void EditorCore::undo() {
+  closeTypingUndoGroup();
+  presentedDocument->undoManager().undo();
+}
+
+void EditorCore::redo() {
+  closeTypingUndoGroup();
+  presentedDocument->undoManager().redo();
+}
+
+void EditorCore::selectRange(TextRange range) {
+  closeTypingUndoGroup();
+  const qint64 length = presentedDocument->storage().length();
+  const qint64 start = std::clamp<qint64>(range.location, 0, length);
+  const qint64 end = std::clamp<qint64>(range.location + std::max<qint64>(0, range.length), start, length);
+  selectionAnchor = start;
+  selectionHead = end;
+  selection = TextRange{start, end - start};
+  afterSelectionChange(true, false, true);
+}
+
+void EditorCore::finishEdit(bool forceIncremental) {
+  pendingEditNewLength = -1;
+  pendingEditLocation = -1;
+  pendingEditInsertedNewline = false;
+  if (forceIncremental) pendingForceIncremental = false;
+  deferCaretToSelectionChange = false;
+  // The matches are recomputed here once in-editor search exists.
+}
+
+void EditorCore::afterSelectionChange(bool scrollToHead, bool keepPreferredColumn, bool reportCursor) {
+  if (!keepPreferredColumn) preferredVerticalX.reset();
+  if (host_) host_->selectionDidChange(scrollToHead, keepPreferredColumn, reportCursor);
+}
+
+void EditorCore::hideFocusedMatchLayer() {
+  focusedMatchVisible = false;
+  if (host_) host_->markForDisplay();
+}
+
+// The line layout comes with the incremental relayout; until then an edit only asks for a repaint.
+void EditorCore::textStorageDidEdit(TextRange, qint64) {
+  if (host_) host_->markForDisplay();
+}
+
+void EditorCore::setBoundsWidth(double width) {
+  boundsWidth_ = width;
+  handleResize();
+}
+
+void EditorCore::handleResize() {
+  if (boundsWidth_ < 1) return;
+  if (pendingFullRebuild || std::abs(boundsWidth_ - lastWrappedWidth) > 0.5) rebuildLines();
+}
+
+bool EditorCore::canReuseParkedLayout(const OpenDocument& document) const {
+  const std::optional<EditorLayoutCache>& parked = document.parkedLayout();
+  return parked && parked->reusableFor(document.textRevision(), boundsWidth_, fontKey_, theme_.id,
+                                       isPlainTextDocument(document.url));
+}
+
+void EditorCore::rebuildLines() {
+  ++rebuildCount;
+  if (boundsWidth_ < 1 || !presentedDocument) {
+    pendingFullRebuild = true;
+    return;
+  }
+  if (pendingFullRebuild && canReuseParkedLayout(*presentedDocument)) {
+    const EditorLayoutCache& parked = *presentedDocument->parkedLayout();
+    cachedTokens = parked.tokens;
+    lines = parked.lines;
+    currentMaxLogicalLine = parked.maxLogicalLine;
+    lastWrappedWidth = parked.boundsWidth;
+    lastLayoutWasWarm = true;
+  } else {
+    // Typesetting the lines comes with the line layout; the count of logical lines is known now.
+    lines.clear();
+    currentMaxLogicalLine = presentedDocument->nativeText().count(QLatin1Char('\n')) + 1;
+    lastWrappedWidth = boundsWidth_;
+    lastLayoutWasWarm = false;
+    presentedDocument->setParkedLayout(std::nullopt);
+  }
+  pendingFullRebuild = false;
+  layoutCacheFontKey = fontKey_;
+  layoutCacheThemeID = theme_.id;
+  if (host_) host_->linesDidChange();
+}
+
+void EditorCore::presentDocument(std::shared_ptr<OpenDocument> document) {
+  if (!document || document == presentedDocument) return;
+  QElapsedTimer clock;
+  clock.start();
+  double tokenMs = 0;
+
+  closeTypingUndoGroup();
+  markedTextRange = TextRange{-1, 0};
+  pendingCompletionRefresh = false;
+  ++completionRequestToken;
+  ++retokenizeGeneration;
+
+  // The outgoing document keeps what is its own.
+  std::shared_ptr<OpenDocument> outgoing = presentedDocument;
+  const qint64 outLength = outgoing ? outgoing->storage().length() : 0;
+  if (outgoing) {
+    outgoing->selectionAnchor = selectionAnchor;
+    outgoing->selectionHead = selectionHead;
+    outgoing->selection = selection;
+    outgoing->scrollOffset = host_ ? host_->scrollOffset() : QPointF();
+    outgoing->snippetSession = snippetSession;
+    if (!pendingFullRebuild)
+      outgoing->setParkedLayout(EditorLayoutCache{cachedTokens, lines, currentMaxLogicalLine, outgoing->textRevision(),
+                                                  lastWrappedWidth, fontKey_, theme_.id,
+                                                  isPlainTextDocument(outgoing->url)});
+    outgoing->cachedProseRanges.clear();
+  }
+
+  attach(document);
+  currentFileURL = document->url;
+
+  isPresenting = true;
+  setPlainText(isPlainTextDocument(document->url));
+  isPresenting = false;
+
+  const qint64 length = document->storage().length();
+  selectionAnchor = std::min(length, document->selectionAnchor);
+  selectionHead = std::min(length, document->selectionHead);
+  const qint64 start = std::min(length, document->selection.location);
+  selection = TextRange{start, std::min(length - start, document->selection.length)};
+
+  diagnostics.clear();
+  pendingDiagnostics.reset();
+  misspelledRanges.clear();
+  cachedProseRanges = document->cachedProseRanges;
+
+  currentSearchQuery.clear();
+  searchMatches.clear();
+  currentMatchIndex = -1;
+  jumpFlashActive = false;
+  if (onSearchStateChange) onSearchStateChange(-1, 0);
+
+  snippetSession = document->snippetSession;
+  pendingAutoClose.reset();
+  preferredVerticalX.reset();
+
+  if (!canReuseParkedLayout(*document)) {
+    QElapsedTimer tokenClock;
+    tokenClock.start();
+    cachedTokens = tokensFor(document->nativeText());
+    tokenMs = msSince(tokenClock);
+  }
+
+  pendingFullRebuild = true;
+  lastLayoutWasWarm = false;
+  handleResize();
+
+  if (host_) host_->scrollToY(std::max(0.0, document->scrollOffset.y()));
+  afterSelectionChange(false, false, false);
+  scheduleSpellRecheck(true, 0.12);
+
+  if (pendingJump) {
+    const PendingJump jump = *pendingJump;
+    pendingJump.reset();
+    selectRange(jump.range);  // the jump's highlight comes with in-editor search
+  }
+
+  if (host_) host_->markForDisplay();
+  if (editorLogsOn()) {
+    const QString name = document->url.isEmpty() ? QStringLiteral("?") : QFileInfo(document->url.path()).fileName();
+    editorTimingLog(QStringLiteral("⏱ present '%1' out=%2 in=%3 layout=%4 tokens=%5ms")
+                        .arg(name)
+                        .arg(outLength)
+                        .arg(length)
+                        .arg(lastLayoutWasWarm ? QLatin1String("warm") : QLatin1String("cold"))
+                        .arg(tokenMs, 0, 'f', 1),
+                    msSince(clock));
+  }
+}
