@@ -8,7 +8,7 @@ CaretView::CaretView(QWidget* parent) : QWidget(parent), blink_(new QVariantAnim
   setAttribute(Qt::WA_TransparentForMouseEvents);
   blink_->setDuration(1100);
   blink_->setLoopCount(-1);
-  blink_->setEasingCurve(QEasingCurve::InOutCubic);
+  // Linear between the key values: an easing curve over the whole cycle would move the key times.
   blink_->setKeyValueAt(0, 1.0);
   blink_->setKeyValueAt(0.5, 1.0);
   blink_->setKeyValueAt(0.7, 0.25);
