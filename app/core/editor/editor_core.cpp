@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/editor/editor_log.h"
+#include "core/editor/line_geometry.h"
 #include "core/editor/main_stall_log.h"
 #include "core/shell/timer_source.h"
 #include "core/workspace/open_document.h"
@@ -37,6 +38,7 @@ double msSince(const QElapsedTimer& clock) { return double(clock.nsecsElapsed())
 }  // namespace
 
 EditorHost::~EditorHost() = default;
+EditorTypesetter::~EditorTypesetter() = default;
 
 bool isPlainTextDocument(const QUrl& url) {
   if (url.isEmpty()) return false;
@@ -270,16 +272,29 @@ void EditorCore::rebuildLines() {
     const EditorLayoutCache& parked = *presentedDocument->parkedLayout();
     cachedTokens = parked.tokens;
     lines = parked.lines;
+    for (VorelLine& line : lines) line.coloredGeneration = qint64(colorGeneration);
     currentMaxLogicalLine = parked.maxLogicalLine;
+    if (typesetter_) {
+      cachedLineHeight = typesetter_->lineHeight();
+      gutterWidth = typesetter_->gutterWidth(currentMaxLogicalLine, showLineNumbers);
+    }
     lastWrappedWidth = parked.boundsWidth;
     lastLayoutWasWarm = true;
   } else {
-    // Typesetting the lines comes with the line layout; the count of logical lines is known now.
-    lines.clear();
-    currentMaxLogicalLine = presentedDocument->nativeText().count(QLatin1Char('\n')) + 1;
+    presentedDocument->setParkedLayout(std::nullopt);
+    const QString& text = presentedDocument->nativeText();
+    // Counting the feeds first gives the gutter, and so the wrap width, before any typesetting.
+    currentMaxLogicalLine = text.count(QLatin1Char('\n')) + 1;
+    if (typesetter_) {
+      cachedLineHeight = typesetter_->lineHeight();
+      gutterWidth = typesetter_->gutterWidth(currentMaxLogicalLine, showLineNumbers);
+      lines = typesetter_->typeset(text, LineGeometry::wrapWidth(boundsWidth_, gutterWidth));
+      for (VorelLine& line : lines) line.coloredGeneration = qint64(colorGeneration);
+    } else {
+      lines.clear();
+    }
     lastWrappedWidth = boundsWidth_;
     lastLayoutWasWarm = false;
-    presentedDocument->setParkedLayout(std::nullopt);
   }
   pendingFullRebuild = false;
   layoutCacheFontKey = fontKey_;

@@ -18,6 +18,7 @@
 #include "core/compile/runel_syntax_token.h"
 #include "core/editor/document_presenter.h"
 #include "core/editor/editor_layout_cache.h"
+#include "core/editor/editor_typesetter.h"
 #include "core/editor/services/editor_theme.h"
 
 class OpenDocument;
@@ -58,6 +59,8 @@ public:
   ~EditorCore() override;
 
   void setHost(EditorHost* host) { host_ = host; }
+  // The typesetter of the current font, owned by the caller; null: no lines are typeset.
+  void setTypesetter(const EditorTypesetter* typesetter) { typesetter_ = typesetter; }
 
   // Configuration with a reaction; each does nothing when the value does not change (a theme
   // counts as unchanged when its id is the same, and is then stored without a refresh).
@@ -186,6 +189,7 @@ private:
   void scheduleSpellRecheck(bool reparse, double delaySeconds);
 
   EditorHost* host_ = nullptr;
+  const EditorTypesetter* typesetter_ = nullptr;
   EditorTheme theme_;
   QString fontKey_;
   bool plainText_ = false;

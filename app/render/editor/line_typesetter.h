@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "core/editor/editor_layout_cache.h"
+#include "core/editor/editor_typesetter.h"
 
 // ceil((ascent + descent + leading) × 1.2) of the font.
 double editorLineHeight(const QFont& font);
@@ -22,3 +23,20 @@ double editorGutterWidth(qint64 largestLineNumber, double pointSize, bool showLi
 // line of its logical line, so the ranges tile the text; an empty text is one empty line. Lines
 // start at y = 4 and carry their logical line number (from 1) on their first piece.
 QList<VorelLine> typesetLines(const QString& text, const QFont& font, double wrapWidth, double lineHeight);
+
+// The editor core's typesetter for one font.
+class FontTypesetter final : public EditorTypesetter {
+public:
+  explicit FontTypesetter(const QFont& font) : font_(font), lineHeight_(editorLineHeight(font)) {}
+  double lineHeight() const override { return lineHeight_; }
+  double gutterWidth(qint64 largestLineNumber, bool showLineNumbers) const override {
+    return editorGutterWidth(largestLineNumber, font_.pointSizeF(), showLineNumbers);
+  }
+  QList<VorelLine> typeset(const QString& text, double wrapWidth) const override {
+    return typesetLines(text, font_, wrapWidth, lineHeight_);
+  }
+
+private:
+  QFont font_;
+  double lineHeight_;
+};

@@ -237,6 +237,42 @@ TEST(EditorCore, SwitchingBackIsWarmOnlyWhenNothingChanged) {
   }
 }
 
+// Counts typesetting and hands out one line per call.
+struct CountingTypesetter final : EditorTypesetter {
+  mutable int calls = 0;
+  mutable double lastWrapWidth = 0;
+  double lineHeight() const override { return 10; }
+  double gutterWidth(qint64, bool) const override { return 30; }
+  QList<VorelLine> typeset(const QString& text, double wrapWidth) const override {
+    ++calls;
+    lastWrapWidth = wrapWidth;
+    VorelLine line;
+    line.range = TextRange{0, text.size()};
+    line.yPos = 4;
+    line.height = 10;
+    return {line};
+  }
+};
+
+TEST(EditorCore, AWarmSwitchTypesetsNothing) {
+  CountingTypesetter typesetter;
+  auto core = makeCore(QString());
+  core->setTypesetter(&typesetter);
+  auto a = document("/p/a.rnl", QStringLiteral("= A\n"));
+  auto b = document("/p/b.rnl", QStringLiteral("= B\n"));
+  core->presentDocument(a);
+  EXPECT_EQ(typesetter.lastWrapWidth, 400 - 30 - 5 - 8);  // the gutter is known before the lines
+  core->presentDocument(b);
+  const int cold = typesetter.calls;
+  core->presentDocument(a);
+  EXPECT_TRUE(core->lastLayoutWasWarm);
+  EXPECT_EQ(typesetter.calls, cold);
+  ASSERT_EQ(core->lines.size(), 1);
+  EXPECT_EQ(core->lines[0].range, (TextRange{0, 4}));
+  EXPECT_EQ(core->gutterWidth, 30);
+  core->setTypesetter(nullptr);
+}
+
 TEST(EditorCore, SwitchingKeepsEachDocumentsStateAndResetsTheViews) {
   vorel_test::FakeTimers time;
   auto core = makeCore(QString());

@@ -56,6 +56,11 @@ private Q_SLOTS:
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QVERIFY(!view.core().pendingFullRebuild);
+    // Laid out for the width it got: two logical lines, the second empty after the feed.
+    QCOMPARE(view.core().lines.size(), 2);
+    QCOMPARE(view.core().lines[0].yPos, 4.0);
+    QCOMPARE(view.core().lines[1].logicalLineNumber, std::optional<qint64>(2));
+    QVERIFY(view.core().gutterWidth > 12);
     // The same font again relays nothing out; another size does.
     const quint64 rebuilds = view.core().rebuildCount;
     view.setEditorFont(view.editorFont());

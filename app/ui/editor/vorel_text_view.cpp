@@ -8,12 +8,14 @@
 #include "core/workspace/open_document.h"
 #include "render/editor/appearance.h"
 #include "render/editor/editor_font.h"
+#include "render/editor/line_typesetter.h"
 #include "render/editor/qt_color.h"
 #include "ui/editor/caret_view.h"
 
 VorelTextView::VorelTextView(const QString& text, const QFont& font, QWidget* parent)
     : QWidget(parent),
       font_(font),
+      typesetter_(std::make_unique<FontTypesetter>(font)),
       core_(text, ::editorFontKey(font), font.pointSizeF()),
       caretView_(new CaretView(this)),
       dropCaretView_(new CaretView(this)) {
@@ -33,11 +35,15 @@ VorelTextView::VorelTextView(const QString& text, const QFont& font, QWidget* pa
   // Dropped files, spell checking and the Vim engine join in their own changes.
 
   core_.setHost(this);
+  core_.setTypesetter(typesetter_.get());
   applyThemeColors();
   core_.rebuildLines();
 }
 
-VorelTextView::~VorelTextView() { core_.setHost(nullptr); }
+VorelTextView::~VorelTextView() {
+  core_.setHost(nullptr);
+  core_.setTypesetter(nullptr);
+}
 
 UndoManager* VorelTextView::undoManager() const {
   return core_.presentedDocument ? &core_.presentedDocument->undoManager() : nullptr;
@@ -46,7 +52,18 @@ UndoManager* VorelTextView::undoManager() const {
 void VorelTextView::setEditorFont(const QFont& font) {
   if (font == font_) return;
   font_ = font;
-  core_.setFontKey(::editorFontKey(font));
+  auto next = std::make_unique<FontTypesetter>(font);
+  core_.setTypesetter(next.get());
+  typesetter_ = std::move(next);
+  const QString key = ::editorFontKey(font);
+  if (key != core_.fontKey()) {
+    core_.setFontKey(key);
+    return;
+  }
+  // Another font under the same key (another weight, say) still needs its own lines.
+  core_.rebuildLines();
+  updateCaret();
+  update();
 }
 
 bool VorelTextView::isDarkAppearance() const { return Appearance::isDark(); }

@@ -11,6 +11,7 @@
 #include "core/editor/editor_core.h"
 
 class CaretView;
+class FontTypesetter;
 class OpenDocument;
 class UndoManager;
 
@@ -59,6 +60,7 @@ private:
   void appearanceDidChange();
 
   QFont font_;
+  std::unique_ptr<FontTypesetter> typesetter_;
   EditorCore core_;
   CaretView* caretView_;
   CaretView* dropCaretView_;
