@@ -241,9 +241,197 @@ void EditorCore::hideFocusedMatchLayer() {
   if (host_) host_->markForDisplay();
 }
 
-// The line layout comes with the incremental relayout; until then an edit only asks for a repaint.
-void EditorCore::textStorageDidEdit(TextRange, qint64) {
-  if (host_) host_->markForDisplay();
+void EditorCore::textStorageDidEdit(TextRange edited, qint64 changeInLength) {
+  handleTextStorageEdit(edited, changeInLength);
+}
+
+namespace {
+// Above this many units the whole text is never tokenised during an edit.
+constexpr qint64 largeDocumentLength = 20000;
+// Edits this long are laid out in full unless the caller forces the incremental path.
+constexpr qint64 largeEditLength = 257;
+}  // namespace
+
+void EditorCore::handleTextStorageEdit(TextRange edited, qint64 delta) {
+  QElapsedTimer clock;
+  clock.start();
+  ++retokenizeGeneration;
+  const QString& text = presentedDocument->nativeText();
+  const bool insertedNewline = pendingEditLocation >= 0 ? pendingEditInsertedNewline
+                                                        : text.mid(edited.location, edited.length).contains(QLatin1Char('\n'));
+  const UndoManager& undo = presentedDocument->undoManager();
+  const bool replaying = undo.isUndoing() || undo.isRedoing();
+  pendingCompletionRefresh = !replaying && !insertedNewline && !plainText_;
+
+  cursorMovedByEdit = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (!cursorMovedByEdit) return;
+        cursorMovedByEdit = false;
+        if (onCursorChange) onCursorChange(selection.location, true);
+      },
+      Qt::QueuedConnection);
+
+  shiftSnippetStops(edited, delta);
+
+  const qint64 editedLength = pendingEditNewLength >= 0 ? pendingEditNewLength : edited.length;
+  const qint64 location = pendingEditLocation >= 0 ? pendingEditLocation : edited.location;
+  const bool full = editedLength >= largeEditLength && !pendingForceIncremental;
+  lastIncrementalBail.clear();
+  if (plainText_ || text.size() <= largeDocumentLength || full) {
+    cachedTokens = tokensFor(text);
+    const bool laidOut = !full && relayoutIncrementally(location, editedLength, delta, false);
+    if (!laidOut) rebuildLines();
+    lastEditPath = laidOut ? QStringLiteral("incr") : QStringLiteral("full");
+  } else if (relayoutIncrementally(location, editedLength, delta, true)) {
+    // The whole text is tokenised again off the main thread once background recolouring exists.
+    lastEditPath = QStringLiteral("incr-local");
+  } else {
+    editorLog(QStringLiteral("⏱ INCR-BAILED → full rebuild (largeDoc path)"));
+    cachedTokens = tokensFor(text);
+    rebuildLines();
+    lastEditPath = QStringLiteral("full-largeDoc");
+  }
+
+  if (host_) {
+    host_->updateCaret();
+    host_->markForDisplay();
+  }
+  if (editorLogsOn())
+    editorLog(QString::asprintf("⏱ edit: total=%.1fms spellSync=%.1fms delta=%lld editedLen=%lld docLen=%lld path=%s",
+                                msSince(clock), 0.0, qlonglong(delta), qlonglong(edited.length), qlonglong(text.size()),
+                                qPrintable(lastEditPath)));
+  if (replaying) {
+    scheduleCoalescedTextPush();
+  } else {
+    QElapsedTimer push;
+    push.start();
+    pushTextToModel();
+    if (msSince(push) > 0.5) editorTimingLog(QStringLiteral("  onTextChange(native)"), msSince(push));
+  }
+}
+
+void EditorCore::shiftSnippetStops(TextRange edited, qint64 delta) {
+  if (!snippetSession) return;
+  const qint64 end = edited.location + edited.length;
+  const qint64 oldEnd = end - delta;
+  QList<TextRange> kept;
+  int index = snippetSession->currentIndex;
+  for (qsizetype i = 0; i < snippetSession->stops.size(); ++i) {
+    TextRange stop = snippetSession->stops[i];
+    if (stop.location >= oldEnd) {
+      stop.location += delta;
+      kept.append(stop);
+    } else if (edited.location < stop.location + stop.length) {
+      if (i < snippetSession->currentIndex) --index;
+    } else {
+      kept.append(stop);
+    }
+  }
+  if (kept.isEmpty()) {
+    snippetSession.reset();
+    return;
+  }
+  snippetSession->stops = kept;
+  snippetSession->currentIndex = std::clamp<int>(index, 0, int(kept.size()) - 1);
+}
+
+void EditorCore::scheduleCoalescedTextPush() {
+  if (coalescedTextPushScheduled) return;
+  coalescedTextPushScheduled = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        coalescedTextPushScheduled = false;
+        pushTextToModel();
+      },
+      Qt::QueuedConnection);
+}
+
+void EditorCore::pushTextToModel() {
+  if (onTextChange) onTextChange(presentedDocument->nativeText());
+}
+
+bool EditorCore::giveUp(const char* reason) {
+  lastIncrementalBail = QString::fromUtf8(reason);
+  editorLog(QStringLiteral("⏱ INCR-BAIL: ") + lastIncrementalBail);
+  return false;
+}
+
+bool EditorCore::relayoutIncrementally(qint64 a, qint64 b, qint64 delta, bool) {
+  if (lines.isEmpty()) return giveUp("lines empty");
+  if (!typesetter_) return giveUp("no typesetter");
+  const qint64 oldEnd = a + b - delta;
+  const std::optional<LineGeometry::LogicalSpan> firstSpan = LineGeometry::logicalLineSpan(lines, a);
+  if (!firstSpan) return giveUp("no firstSpan");
+  qsizetype last = firstSpan->last;
+  if (a < oldEnd) {
+    const std::optional<LineGeometry::LogicalSpan> lastSpan = LineGeometry::logicalLineSpan(lines, oldEnd);
+    if (!lastSpan) return giveUp("no lastSpan");
+    last = lastSpan->last;
+  }
+  const qsizetype first = firstSpan->first;
+  if (last < first) return giveUp("frag idx order");
+  qint64 oldLen = 0;
+  double oldHeight = 0;
+  qint64 oldLogical = 0;
+  for (qsizetype i = first; i <= last; ++i) {
+    oldLen += lines[i].range.length;
+    oldHeight += lines[i].height;
+    if (lines[i].logicalLineNumber) ++oldLogical;
+  }
+  const qint64 spanStart = firstSpan->start;
+  if (a < spanStart || spanStart + oldLen < oldEnd) return giveUp("edit not contained");
+  const qint64 newLen = oldLen + delta;
+  if (newLen < 0) return giveUp("negative newRangeLength");
+  const qint64 newEnd = spanStart + newLen;
+  const QString& text = presentedDocument->nativeText();
+  if (newEnd > text.size()) return giveUp("newRangeEnd > total");
+  const bool linesFollow = last + 1 < lines.size();
+  if (linesFollow && (newEnd < 1 || text.at(newEnd - 1) != QLatin1Char('\n'))) return giveUp("suffix boundary not \\n");
+
+  const qint64 firstNumber = lines[first].logicalLineNumber.value_or(1);
+  const double firstY = lines[first].yPos;
+  // The same typesetting as a full layout, for the span's logical lines.
+  QList<VorelLine> fresh;
+  if (newLen > 0) {
+    fresh = typesetter_->typeset(text.mid(spanStart, newLen), LineGeometry::wrapWidth(boundsWidth_, gutterWidth));
+    // A span followed by more lines ends at its feed; the empty line after it is not its own.
+    if (linesFollow && !fresh.isEmpty() && fresh.back().range.length == 0) fresh.removeLast();
+  }
+  if (fresh.isEmpty() && first == 0 && !linesFollow) return giveUp("empty result");
+  qint64 newLogical = 0;
+  double newHeight = 0;
+  for (VorelLine& line : fresh) {
+    line.range.location += spanStart;
+    line.yPos += firstY - LineGeometry::topInset;
+    if (line.logicalLineNumber) {
+      *line.logicalLineNumber += firstNumber - 1;
+      ++newLogical;
+    }
+    line.coloredGeneration = qint64(colorGeneration);
+    newHeight += line.height;
+  }
+  const qint64 logicalDelta = newLogical - oldLogical;
+  const qint64 newMax = currentMaxLogicalLine + logicalDelta;
+  if (std::max(2, LineGeometry::decimalDigits(newMax)) != std::max(2, LineGeometry::decimalDigits(currentMaxLogicalLine)))
+    return giveUp("gutter digit width change");
+  const double heightDelta = newHeight - oldHeight;
+
+  lines.remove(first, last - first + 1);
+  for (qsizetype i = 0; i < fresh.size(); ++i) lines.insert(first + i, fresh[i]);
+  if (delta != 0 || heightDelta != 0 || logicalDelta != 0) {
+    for (qsizetype i = first + fresh.size(); i < lines.size(); ++i) {
+      VorelLine& line = lines[i];
+      line.range.location += delta;
+      line.yPos += heightDelta;
+      if (line.logicalLineNumber) *line.logicalLineNumber += logicalDelta;
+    }
+  }
+  currentMaxLogicalLine = newMax;
+  if (host_) host_->linesDidChange();
+  return true;
 }
 
 void EditorCore::setBoundsWidth(double width) {

@@ -92,6 +92,13 @@ public:
   // Lays the text out again, taking the parked layout when it still fits.
   void rebuildLines();
   bool canReuseParkedLayout(const OpenDocument& document) const;
+  // Lays out only the logical lines an edit touched and shifts the lines after them; false, with
+  // nothing changed, when it cannot (the caller then lays out in full).
+  bool relayoutIncrementally(qint64 location, qint64 editedLength, qint64 delta, bool largeDocument);
+  // The path the newest edit took: "incr", "full", "incr-local" or "full-largeDoc".
+  QString lastEditPath;
+  // Why the newest incremental relayout gave up; empty when it did not.
+  QString lastIncrementalBail;
 
   // DocumentPresenter
   void finishEdit(bool forceIncremental) override;
@@ -185,6 +192,11 @@ protected:
   void textStorageDidEdit(TextRange edited, qint64 changeInLength) override;
 
 private:
+  void handleTextStorageEdit(TextRange edited, qint64 delta);
+  void shiftSnippetStops(TextRange edited, qint64 delta);
+  void scheduleCoalescedTextPush();
+  void pushTextToModel();
+  bool giveUp(const char* reason);
   QList<RunelSyntaxToken> tokensFor(const QString& text) const;
   void scheduleSpellRecheck(bool reparse, double delaySeconds);
 
