@@ -76,6 +76,7 @@ void EditorCore::setTheme(const EditorTheme& theme) {
   const bool sameId = theme.id == theme_.id;
   theme_ = theme;
   if (sameId) return;
+  formatTable.clear();
   if (host_) host_->applyThemeColors();
   rebuildLines();
   if (host_) host_->markForDisplay();
@@ -279,7 +280,11 @@ void EditorCore::handleTextStorageEdit(TextRange edited, qint64 delta) {
   const qint64 location = pendingEditLocation >= 0 ? pendingEditLocation : edited.location;
   const bool full = editedLength >= largeEditLength && !pendingForceIncremental;
   lastIncrementalBail.clear();
-  if (plainText_ || text.size() <= largeDocumentLength || full) {
+  if (!typesetter_ || pendingFullRebuild) {
+    // Nothing is laid out (no font side, or no width yet): the next full layout does it all.
+    tokensStale = true;
+    lastEditPath = QStringLiteral("deferred");
+  } else if (plainText_ || text.size() <= largeDocumentLength || full) {
     cachedTokens = tokensFor(text);
     const bool laidOut = !full && relayoutIncrementally(location, editedLength, delta, false);
     if (!laidOut) rebuildLines();
@@ -359,7 +364,7 @@ bool EditorCore::giveUp(const char* reason) {
   return false;
 }
 
-bool EditorCore::relayoutIncrementally(qint64 a, qint64 b, qint64 delta, bool) {
+bool EditorCore::relayoutIncrementally(qint64 a, qint64 b, qint64 delta, bool largeDocument) {
   if (lines.isEmpty()) return giveUp("lines empty");
   if (!typesetter_) return giveUp("no typesetter");
   const qint64 oldEnd = a + b - delta;
@@ -419,6 +424,12 @@ bool EditorCore::relayoutIncrementally(qint64 a, qint64 b, qint64 delta, bool) {
     return giveUp("gutter digit width change");
   const double heightDelta = newHeight - oldHeight;
 
+  // The large-document path colours the span from its own tokens until the whole text is
+  // tokenised again in the background.
+  const QList<RunelSyntaxToken> spanTokens =
+      largeDocument && !plainText_ ? RunelBridge::highlightTokens(text.mid(spanStart, newLen), spanStart) : cachedTokens;
+  assignFormatRuns(fresh, 0, fresh.size() - 1, styleRuns(spanTokens, theme_, TextRange{spanStart, newLen}, formatTable));
+
   lines.remove(first, last - first + 1);
   for (qsizetype i = 0; i < fresh.size(); ++i) lines.insert(first + i, fresh[i]);
   if (delta != 0 || heightDelta != 0 || logicalDelta != 0) {
@@ -471,6 +482,8 @@ void EditorCore::rebuildLines() {
   } else {
     presentedDocument->setParkedLayout(std::nullopt);
     const QString& text = presentedDocument->nativeText();
+    if (tokensStale) cachedTokens = tokensFor(text);
+    tokensStale = false;
     // Counting the feeds first gives the gutter, and so the wrap width, before any typesetting.
     currentMaxLogicalLine = text.count(QLatin1Char('\n')) + 1;
     if (typesetter_) {
@@ -478,6 +491,7 @@ void EditorCore::rebuildLines() {
       gutterWidth = typesetter_->gutterWidth(currentMaxLogicalLine, showLineNumbers);
       lines = typesetter_->typeset(text, LineGeometry::wrapWidth(boundsWidth_, gutterWidth));
       for (VorelLine& line : lines) line.coloredGeneration = qint64(colorGeneration);
+      assignFormatRuns(lines, 0, lines.size() - 1, styleRuns(cachedTokens, theme_, TextRange{0, text.size()}, formatTable));
     } else {
       lines.clear();
     }
@@ -511,7 +525,7 @@ void EditorCore::presentDocument(std::shared_ptr<OpenDocument> document) {
     outgoing->selection = selection;
     outgoing->scrollOffset = host_ ? host_->scrollOffset() : QPointF();
     outgoing->snippetSession = snippetSession;
-    if (!pendingFullRebuild)
+    if (!pendingFullRebuild && !tokensStale)
       outgoing->setParkedLayout(EditorLayoutCache{cachedTokens, lines, currentMaxLogicalLine, outgoing->textRevision(),
                                                   lastWrappedWidth, fontKey_, theme_.id,
                                                   isPlainTextDocument(outgoing->url)});
@@ -546,6 +560,7 @@ void EditorCore::presentDocument(std::shared_ptr<OpenDocument> document) {
   pendingAutoClose.reset();
   preferredVerticalX.reset();
 
+  tokensStale = false;
   if (!canReuseParkedLayout(*document)) {
     QElapsedTimer tokenClock;
     tokenClock.start();

@@ -20,6 +20,7 @@
 #include "core/editor/editor_layout_cache.h"
 #include "core/editor/editor_typesetter.h"
 #include "core/editor/services/editor_theme.h"
+#include "core/editor/token_styling.h"
 
 class OpenDocument;
 
@@ -153,8 +154,11 @@ public:
   bool lastLayoutWasWarm = false;
   quint64 rebuildCount = 0;
 
-  // Syntax colouring.
+  // Syntax colouring. The lines' format runs index formatTable, which a new theme empties.
   QList<RunelSyntaxToken> cachedTokens;
+  QList<TextStyle> formatTable;
+  // Edits made while nothing is laid out leave the tokens for the next full layout to compute.
+  bool tokensStale = false;
   quint64 retokenizeGeneration = 0;
   quint64 colorGeneration = 0;
   bool coalescedTextPushScheduled = false;

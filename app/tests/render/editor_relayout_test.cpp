@@ -34,7 +34,11 @@ struct Editor {
   // The lines a full layout of the current text gives.
   QList<VorelLine> fullLayout() const {
     const QString& text = core.presentedDocument->nativeText();
-    return typesetter.typeset(text, LineGeometry::wrapWidth(300, core.gutterWidth));
+    QList<VorelLine> lines = typesetter.typeset(text, LineGeometry::wrapWidth(300, core.gutterWidth));
+    QList<TextStyle> table = core.formatTable;
+    assignFormatRuns(lines, 0, lines.size() - 1,
+                     styleRuns(core.cachedTokens, core.theme(), TextRange{0, text.size()}, table));
+    return lines;
   }
   void expectLikeFull() const {
     const QList<VorelLine> full = fullLayout();
@@ -44,11 +48,13 @@ struct Editor {
       EXPECT_EQ(core.lines[i].range, full[i].range);
       EXPECT_EQ(core.lines[i].yPos, full[i].yPos);
       EXPECT_EQ(core.lines[i].logicalLineNumber, full[i].logicalLineNumber);
+      if (compareStyles) EXPECT_EQ(core.lines[i].formatRuns, full[i].formatRuns);
     }
     EXPECT_EQ(core.currentMaxLogicalLine, core.presentedDocument->nativeText().count(QLatin1Char('\n')) + 1);
   }
   FontTypesetter typesetter;
   EditorCore core;
+  bool compareStyles = true;  // not on the large-document path, whose tokens lag behind
 };
 
 QString paragraph() { return QStringLiteral("word ").repeated(60); }
@@ -65,12 +71,12 @@ struct EditCase {
 TEST(EditorRelayout, EditsTakeTheirPathAndMatchAFullLayout) {
   const QString nine = QStringLiteral("l\n").repeated(8) + QStringLiteral("l");
   const QString ninetyNine = QStringLiteral("l\n").repeated(98) + QStringLiteral("l");
-  const QString text = QStringLiteral("head\n") + paragraph() + QStringLiteral("\nmiddle\n\ntail");
+  const QString text = QStringLiteral("= head\n") + paragraph() + QStringLiteral("\n*middle* #let x = 1\n\ntail $x^2$");
   const std::vector<EditCase> cases = {
       {"a character in a long paragraph", text, {40, 0}, QStringLiteral("x"), "incr", ""},
       {"return inside a line", text, {2, 0}, QStringLiteral("\n"), "incr", ""},
-      {"deleting a whole line", text, {0, 5}, QString(), "incr", ""},
-      {"joining two lines", text, {4, 1}, QString(), "incr", ""},
+      {"deleting a whole line", text, {0, 7}, QString(), "incr", ""},
+      {"joining two lines", text, {6, 1}, QString(), "incr", ""},
       {"typing at the very end", text, {text.size(), 0}, QStringLiteral("!"), "incr", ""},
       {"a feed at the end", text, {text.size(), 0}, QStringLiteral("\n"), "incr", ""},
       {"deleting everything", text, {0, text.size()}, QString(), "full", "empty result"},
@@ -111,6 +117,7 @@ TEST(EditorRelayout, LargeDocumentsRelayOutLocally) {
   QString text;
   while (text.size() < 25000) text += QStringLiteral("A line of the large document.\n\n");
   Editor editor(text);
+  editor.compareStyles = false;
   editor.edit(TextRange{12000, 0}, QStringLiteral("x"));
   EXPECT_EQ(editor.core.lastEditPath, QStringLiteral("incr-local"));
   editor.expectLikeFull();
