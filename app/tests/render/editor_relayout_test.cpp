@@ -48,7 +48,9 @@ struct Editor {
       EXPECT_EQ(core.lines[i].range, full[i].range);
       EXPECT_EQ(core.lines[i].yPos, full[i].yPos);
       EXPECT_EQ(core.lines[i].logicalLineNumber, full[i].logicalLineNumber);
-      if (compareStyles) EXPECT_EQ(core.lines[i].formatRuns, full[i].formatRuns);
+      if (compareStyles) {
+        EXPECT_EQ(core.lines[i].formatRuns, full[i].formatRuns);
+      }
     }
     EXPECT_EQ(core.currentMaxLogicalLine, core.presentedDocument->nativeText().count(QLatin1Char('\n')) + 1);
   }

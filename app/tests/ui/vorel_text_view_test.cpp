@@ -14,6 +14,7 @@
 #include "core/settings/defaults_store.h"
 #include "core/shell/debug_flags.h"
 #include "core/workspace/open_document.h"
+#include "render/editor/qt_color.h"
 #include "test_home.h"
 #include "ui/editor/caret_view.h"
 #include "ui/editor/vorel_text_view.h"
@@ -124,6 +125,30 @@ private Q_SLOTS:
     const QImage shot = view.grab().toImage();
     QVERIFY(near(shot.pixel(50, 50), 0xECEFF4));
     qunsetenv("VOREL_APPEARANCE");
+  }
+
+  void visibleLinesAreDrawnInTheirColours() {
+    qputenv("VOREL_APPEARANCE", "light");
+    VorelTextView view(QStringLiteral("= Heading\n"), QFont(QStringLiteral("Monospace"), 16));
+    view.setTheme(EditorTheme::nord());
+    view.resize(400, 120);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QImage shot = view.grab().toImage();
+    QVERIFY(shot.save(QDir(QString::fromLocal8Bit(vorel_test::homeFolder())).filePath(QStringLiteral("editor_lines.png"))));
+    // The heading's ink lies in the first line's box, right of the gutter; below the text is empty.
+    const VorelLine& first = view.core().lines.at(0);
+    const QRgb heading = toQColor(EditorTheme::nord().heading, false).rgb();
+    int headingInk = 0, inkBelow = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = int(view.core().gutterWidth) + 1; x < shot.width(); ++x) {
+        const QRgb pixel = shot.pixel(x, y);
+        if (y >= first.yPos && y < first.yPos + first.height && near(pixel, heading)) ++headingInk;
+        if (y > 100 && !near(pixel, 0xECEFF4)) ++inkBelow;
+      }
+    qunsetenv("VOREL_APPEARANCE");
+    QVERIFY(headingInk > 10);
+    QCOMPARE(inkBelow, 0);
   }
 
   void cleanupTestCase() { setEditorLogSink({}); }

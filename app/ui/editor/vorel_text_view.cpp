@@ -3,7 +3,9 @@
 #include <QFocusEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QTextLayout>
 
+#include "core/editor/line_geometry.h"
 #include "core/editor/services/named_colors.h"
 #include "core/workspace/open_document.h"
 #include "render/editor/appearance.h"
@@ -96,7 +98,52 @@ bool VorelTextView::event(QEvent* event) {
 
 void VorelTextView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  painter.fillRect(event->rect(), background_);
+  const QRect dirty = event->rect();
+  painter.fillRect(dirty, background_);
+  const QList<VorelLine>& lines = core_.lines;
+  if (lines.isEmpty() || !core_.presentedDocument) return;
+  const bool dark = isDarkAppearance();
+  const EditorTheme& theme = core_.theme();
+  if (core_.gutterWidth > 0)
+    painter.fillRect(QRectF(0, dirty.top(), core_.gutterWidth, dirty.height()), toQColor(theme.gutterBackground, dark));
+  const std::optional<LineGeometry::Span> span = LineGeometry::lineSpanInRect(lines, dirty.top(), dirty.bottom() + 1);
+  if (!span) return;
+  // Until the line views exist, each visible line is set again here from its runs.
+  const QString& text = core_.presentedDocument->nativeText();
+  const QColor plain = toQColor(theme.plainText, dark);
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  option.setTabStopDistance(editorTabInterval(font_));
+  painter.setPen(plain);
+  for (qsizetype i = span->first; i <= span->last; ++i) {
+    const VorelLine& line = lines[i];
+    QString piece = text.mid(line.range.location, line.range.length);
+    if (piece.endsWith(QLatin1Char('\n'))) piece.chop(1);
+    if (piece.isEmpty()) continue;
+    QList<QTextLayout::FormatRange> formats;
+    for (const LineFormatRun& run : line.formatRuns) {
+      if (run.format >= quint32(core_.formatTable.size())) continue;
+      const TextStyle& style = core_.formatTable[run.format];
+      QTextCharFormat format;
+      format.setForeground(style.foreground ? toQColor(*style.foreground, dark) : plain);
+      if (style.bold) format.setFontWeight(QFont::Bold);
+      if (style.slant) format.setFontItalic(true);
+      if (style.underline) {
+        format.setFontUnderline(true);
+        if (style.underlineColor) format.setUnderlineColor(toQColor(*style.underlineColor, dark));
+      }
+      formats.append(QTextLayout::FormatRange{int(run.range.location), int(run.range.length), format});
+    }
+    QTextLayout layout(piece, font_);
+    layout.setTextOption(option);
+    layout.setFormats(formats);
+    layout.beginLayout();
+    QTextLine drawn = layout.createLine();
+    layout.endLayout();
+    if (!drawn.isValid()) continue;
+    const double top = line.yPos + (line.height - drawn.height()) / 2;
+    layout.draw(&painter, QPointF(core_.gutterWidth + LineGeometry::textInset, top));
+  }
 }
 
 void VorelTextView::resizeEvent(QResizeEvent* event) {
