@@ -404,6 +404,9 @@ bool EditorCore::relayoutIncrementally(qint64 a, qint64 b, qint64 delta, bool la
     fresh = typesetter_->typeset(text.mid(spanStart, newLen), LineGeometry::wrapWidth(boundsWidth_, gutterWidth));
     // A span followed by more lines ends at its feed; the empty line after it is not its own.
     if (linesFollow && !fresh.isEmpty() && fresh.back().range.length == 0) fresh.removeLast();
+  } else if (!linesFollow && first > 0) {
+    // The last logical line emptied: the text ends with a feed, so an empty line stays after it.
+    fresh = typesetter_->typeset(QString(), LineGeometry::wrapWidth(boundsWidth_, gutterWidth));
   }
   if (fresh.isEmpty() && first == 0 && !linesFollow) return giveUp("empty result");
   qint64 newLogical = 0;

@@ -81,6 +81,7 @@ TEST(EditorRelayout, EditsTakeTheirPathAndMatchAFullLayout) {
       {"joining two lines", text, {6, 1}, QString(), "incr", ""},
       {"typing at the very end", text, {text.size(), 0}, QStringLiteral("!"), "incr", ""},
       {"a feed at the end", text, {text.size(), 0}, QStringLiteral("\n"), "incr", ""},
+      {"emptying the last line after a feed", QStringLiteral("ab\nX"), {3, 1}, QString(), "incr", ""},
       {"deleting everything", text, {0, text.size()}, QString(), "full", "empty result"},
       {"the tenth line", nine, {nine.size(), 0}, QStringLiteral("\n"), "incr", ""},
       {"the hundredth line", ninetyNine, {ninetyNine.size(), 0}, QStringLiteral("\n"), "full", "gutter digit width change"},
