@@ -1,13 +1,18 @@
 // Bytes as a script of edits on one document, driven the way the editor view drives them: typing
 // runs at the caret (a run breaks on another kind or place), discrete replacements, caret moves,
 // undo and redo. The storage and nativeText always agree; at the end, undoing everything gives the
-// first text and redoing everything the newest.
+// first text and redoing everything the newest. The same bytes then drive an editor core: its
+// typing kinds, pastes, selections and pauses in fake time; its selection always lies inside the
+// text, and undoing everything gives the first text again.
+#include <QCoreApplication>
 #include <QString>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 
+#include "core/editor/editor_core.h"
 #include "core/workspace/open_document.h"
+#include "tests/fake_timers.h"
 
 namespace {
 
@@ -59,6 +64,81 @@ QString textFrom(Reader& in) {
   QString text;
   for (int n = in.byte() % 5; n > 0; --n) text.append(QChar(units[in.byte() % 8]));
   return text;
+}
+
+void checkSelection(const EditorCore& core) {
+  const qint64 n = core.presentedDocument->storage().length();
+  if (core.presentedDocument->nativeText().size() != n) std::abort();
+  if (core.selectionAnchor < 0 || core.selectionAnchor > n || core.selectionHead < 0 || core.selectionHead > n)
+    std::abort();
+  if (core.selection.location < 0 || core.selection.length < 0 || core.selection.location + core.selection.length > n)
+    std::abort();
+}
+
+void runViewScript(const uint8_t* data, size_t size) {
+  // Timers and deferred deletes want the application object.
+  static int argc = 1;
+  static char name[] = "fuzz_edit_script";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication* app = new QCoreApplication(argc, argv);
+  (void)app;
+  vorel_test::FakeTimers time;
+  Reader in{data, size};
+  const QString first = textFrom(in);
+  {
+    EditorCore core(first, QStringLiteral("Mono@13.0"), 13);
+    core.setBoundsWidth(300);
+    auto caretAt = [&core](qint64 at) {
+      core.selectionAnchor = core.selectionHead = at;
+      core.selection = TextRange{at, 0};
+    };
+    while (in.more()) {
+      const qint64 length = core.presentedDocument->storage().length();
+      const qint64 caret = core.selection.location;
+      switch (in.byte() % 8) {
+        case 0: {
+          static const QString typed[] = {QStringLiteral("a"), QStringLiteral("\n"), QStringLiteral("\t"),
+                                          QString::fromUtf16(u"😀"), QString::fromUtf16(u"é")};
+          const TextRange put = core.replaceCharacters(core.selection, typed[in.byte() % 5]);
+          caretAt(put.location + put.length);
+          break;
+        }
+        case 1:
+          if (caret > 0) {
+            core.replaceCharacters(TextRange{caret - 1, 1}, QString());
+            caretAt(caret - 1);
+          }
+          break;
+        case 2:
+          if (caret < length) core.replaceCharacters(TextRange{caret, 1}, QString());
+          caretAt(caret);
+          break;
+        case 3:
+          time.advance(in.byte() * 4.0);
+          break;
+        case 4:
+          core.selectRange(TextRange{in.byte() % (length + 1), in.byte() % 3});
+          break;
+        case 5: {
+          const TextRange put = core.replaceCharacters(core.selection, textFrom(in));
+          caretAt(put.location + put.length);
+          break;
+        }
+        case 6:
+          core.undo();
+          break;
+        case 7:
+          core.redo();
+          break;
+      }
+      checkSelection(core);
+    }
+    core.closeTypingUndoGroup();
+    while (core.presentedDocument->undoManager().canUndo()) core.undo();
+    if (core.presentedDocument->nativeText() != first) std::abort();
+    checkSelection(core);
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace
@@ -118,5 +198,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (document.undoManager().canRedo()) document.undoManager().redo();
   if (document.nativeText() != last) std::abort();
   view.check();
+  runViewScript(data, size);
   return 0;
 }

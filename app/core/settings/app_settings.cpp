@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QVariantList>
 
+#include "core/editor/services/editor_theme.h"
 #include "core/settings/defaults_store.h"
 #include "core/settings/raw_values.h"
 
@@ -158,6 +159,8 @@ void AppSettings::setAppLanguage(AppLanguage value) {
 }
 
 #undef VOREL_SETTER
+
+const EditorTheme& AppSettings::editorTheme() const { return EditorTheme::resolve(editorThemeID_); }
 
 PreviewBackend AppSettings::effectivePreviewBackend() const {
   if (runelVersion_ != RunelVersion::latest &&

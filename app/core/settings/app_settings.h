@@ -15,6 +15,7 @@
 #include "core/settings/runel_version.h"
 
 class DefaultsStore;
+struct EditorTheme;
 
 enum class BracketMatchingMode { immediate, afterTyping };
 
@@ -57,6 +58,9 @@ public:
   TypingSoundPlayer::Theme typingSoundTheme() const { return typingSoundTheme_; }
   double typingSoundVolume() const { return typingSoundVolume_; }
   AppLanguage appLanguage() const { return appLanguage_; }
+
+  // The built-in theme of editorThemeID, else "xcode-default"; the id itself stays as stored.
+  const EditorTheme& editorTheme() const;
 
   void setEditorThemeID(const QString& value);
   void setEditorFontSize(double value);

@@ -1,0 +1,599 @@
+#include "core/editor/editor_core.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTextBoundaryFinder>
+#include <algorithm>
+#include <cmath>
+
+#include "core/editor/editor_log.h"
+#include "core/editor/line_geometry.h"
+#include "core/editor/main_stall_log.h"
+#include "core/shell/timer_source.h"
+#include "core/workspace/open_document.h"
+
+namespace {
+
+const char* kindName(TypingEditKind kind) {
+  switch (kind) {
+    case TypingEditKind::insert:
+      return "insert";
+    case TypingEditKind::deleteBackward:
+      return "deleteBackward";
+    case TypingEditKind::deleteForward:
+      return "deleteForward";
+  }
+  return "";
+}
+
+bool isOneGrapheme(const QString& text) {
+  if (text.size() == 1) return !text.at(0).isSurrogate();
+  if (text.isEmpty()) return false;
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+  return finder.toNextBoundary() == text.size();
+}
+
+double msSince(const QElapsedTimer& clock) { return double(clock.nsecsElapsed()) / 1e6; }
+
+}  // namespace
+
+EditorHost::~EditorHost() = default;
+EditorTypesetter::~EditorTypesetter() = default;
+
+bool isPlainTextDocument(const QUrl& url) {
+  if (url.isEmpty()) return false;
+  const QString suffix = QFileInfo(url.path()).suffix().toLower();
+  return suffix == QLatin1String("txt") || suffix == QLatin1String("text") || suffix == QLatin1String("log") ||
+         suffix == QLatin1String("toml");
+}
+
+QString editorFontKey(const QString& fontName, double pointSize) {
+  QString size = QString::number(pointSize, 'g', QLocale::FloatingPointShortest);
+  if (!size.contains(QLatin1Char('.')) && !size.contains(QLatin1Char('e')) && !size.contains(QLatin1Char('n')))
+    size += QLatin1String(".0");
+  return fontName + QLatin1Char('@') + size;
+}
+
+EditorCore::EditorCore(const QString& text, const QString& fontKey, double fontSize)
+    : defaultFontSize(fontSize), theme_(EditorTheme::xcodeDefault()), fontKey_(fontKey) {
+  attach(std::make_shared<OpenDocument>(QUrl(), text, std::nullopt));
+  cachedTokens = tokensFor(text);
+  rebuildLines();  // without a width this only leaves a full rebuild pending
+  installMainStallLog();
+}
+
+EditorCore::~EditorCore() {
+  // An open run would leave the document's history inside a group nobody closes.
+  closeTypingUndoGroup();
+}
+
+QList<RunelSyntaxToken> EditorCore::tokensFor(const QString& text) const {
+  if (plainText_) return {};
+  return RunelBridge::highlightTokens(text);
+}
+
+void EditorCore::setTheme(const EditorTheme& theme) {
+  const bool sameId = theme.id == theme_.id;
+  theme_ = theme;
+  if (sameId) return;
+  formatTable.clear();
+  if (host_) host_->applyThemeColors();
+  rebuildLines();
+  if (host_) host_->markForDisplay();
+}
+
+void EditorCore::setFontKey(const QString& key) {
+  if (key == fontKey_) return;
+  fontKey_ = key;
+  rebuildLines();
+  if (host_) {
+    host_->updateCaret();
+    host_->markForDisplay();
+  }
+}
+
+void EditorCore::setPlainText(bool on) {
+  if (on == plainText_) return;
+  plainText_ = on;
+  ++retokenizeGeneration;
+  if (isPresenting) return;  // the switch computes its tokens itself
+  cachedTokens = presentedDocument ? tokensFor(presentedDocument->nativeText()) : QList<RunelSyntaxToken>();
+  rebuildLines();
+  if (host_) host_->markForDisplay();
+}
+
+void EditorCore::setSpellCheckingEnabled(bool on) {
+  if (on == spellCheckingEnabled_) return;
+  spellCheckingEnabled_ = on;
+  if (on) {
+    scheduleSpellRecheck(true, 0.12);
+    return;
+  }
+  misspelledRanges.clear();
+  if (host_) host_->markForDisplay();
+}
+
+// The spell checker comes later; until then a recheck is only recorded.
+void EditorCore::scheduleSpellRecheck(bool reparse, double delaySeconds) {
+  spellNeedsReparse = spellNeedsReparse || reparse;
+  spellPendingDelay = delaySeconds;
+  ++spellRecheckRequests;
+}
+
+std::optional<TypingEditKind> EditorCore::classifyTypingEdit(TextRange range, const QString& text) const {
+  if (range.length == 0 && isOneGrapheme(text) && !text.contains(QLatin1Char('\n')) && text != QLatin1String("\t"))
+    return TypingEditKind::insert;
+  if (range.length == 1 && text.isEmpty())
+    return range.location == selection.location - 1 ? TypingEditKind::deleteBackward : TypingEditKind::deleteForward;
+  return std::nullopt;
+}
+
+void EditorCore::extendTypingUndoGroup(TypingEditKind kind, qint64 location, qint64 insertedLength) {
+  const bool logs = editorLogsOn();
+  if (typingGroupOpen && kind == typingGroupKind && location == typingExpectedLocation) {
+    if (logs) editorLog(QStringLiteral("⏱UNDO group EXTEND: kind=%1 loc=%2").arg(QLatin1String(kindName(kind))).arg(location));
+  } else {
+    if (typingGroupOpen) {
+      if (logs)
+        editorLog(QStringLiteral("⏱UNDO group BREAK: kind=%1 prev=%2 loc=%3 expected=%4")
+                      .arg(QLatin1String(kindName(kind)), QLatin1String(kindName(typingGroupKind)))
+                      .arg(location)
+                      .arg(typingExpectedLocation));
+      closeTypingUndoGroup();
+    }
+    presentedDocument->undoManager().beginUndoGrouping();
+    typingGroupOpen = true;
+    typingGroupKind = kind;
+    if (logs) editorLog(QStringLiteral("⏱UNDO group OPEN: kind=%1 loc=%2").arg(QLatin1String(kindName(kind))).arg(location));
+  }
+  // An insertion advances by its UTF-16 length, so the character after an emoji joins the run.
+  switch (kind) {
+    case TypingEditKind::insert:
+      typingExpectedLocation = location + insertedLength;
+      break;
+    case TypingEditKind::deleteBackward:
+      typingExpectedLocation = location - 1;
+      break;
+    case TypingEditKind::deleteForward:
+      typingExpectedLocation = location;
+      break;
+  }
+  typingTimer_ = TimerSource::current().singleShot(500, this, [this] {
+    // The timer is still running its callback: hand it to the event loop instead of deleting it.
+    if (QObject* fired = typingTimer_.release()) fired->deleteLater();
+    closeTypingUndoGroup();
+  });
+}
+
+void EditorCore::closeTypingUndoGroup() {
+  typingTimer_.reset();
+  activeTypingRun.reset();
+  if (!typingGroupOpen) return;
+  if (editorLogsOn()) editorLog(QStringLiteral("⏱UNDO group CLOSE (kind=%1)").arg(QLatin1String(kindName(typingGroupKind))));
+  if (presentedDocument) presentedDocument->undoManager().endUndoGrouping();
+  typingGroupOpen = false;
+  typingExpectedLocation = -1;
+}
+
+TextRange EditorCore::replaceCharacters(TextRange range, const QString& text) {
+  QElapsedTimer clock;
+  clock.start();
+  UndoManager& undo = presentedDocument->undoManager();
+  const bool replaying = undo.isUndoing() || undo.isRedoing();
+  std::optional<TypingEditKind> kind;
+  if (!replaying) {
+    kind = classifyTypingEdit(range, text);
+    if (kind) {
+      extendTypingUndoGroup(*kind, range.location, text.size());
+    } else {
+      closeTypingUndoGroup();
+      undo.beginUndoGrouping();
+    }
+  }
+  const SelectionTriple prior{selectionAnchor, selectionHead, selection};
+  OpenDocument::EditResult result = presentedDocument->replaceCharacters(
+      range, text, kind, kind ? activeTypingRun : nullptr, pendingForceIncremental, prior);
+  if (kind)
+    activeTypingRun = result.typingRun;
+  else if (!replaying)
+    undo.endUndoGrouping();
+  const double ms = msSince(clock);
+  if (ms > 0.5) editorTimingLog(QStringLiteral("  replaceChars(storage+undo)"), ms);
+  return TextRange{result.location, result.newLength};
+}
+
+void EditorCore::undo() {
+  closeTypingUndoGroup();
+  presentedDocument->undoManager().undo();
+}
+
+void EditorCore::redo() {
+  closeTypingUndoGroup();
+  presentedDocument->undoManager().redo();
+}
+
+void EditorCore::selectRange(TextRange range) {
+  closeTypingUndoGroup();
+  const qint64 length = presentedDocument->storage().length();
+  const qint64 start = std::clamp<qint64>(range.location, 0, length);
+  const qint64 end = std::clamp<qint64>(range.location + std::max<qint64>(0, range.length), start, length);
+  selectionAnchor = start;
+  selectionHead = end;
+  selection = TextRange{start, end - start};
+  afterSelectionChange(true, false, true);
+}
+
+void EditorCore::finishEdit(bool forceIncremental) {
+  pendingEditNewLength = -1;
+  pendingEditLocation = -1;
+  pendingEditInsertedNewline = false;
+  if (forceIncremental) pendingForceIncremental = false;
+  deferCaretToSelectionChange = false;
+  // The matches are recomputed here once in-editor search exists.
+}
+
+void EditorCore::afterSelectionChange(bool scrollToHead, bool keepPreferredColumn, bool reportCursor) {
+  if (!keepPreferredColumn) preferredVerticalX.reset();
+  if (host_) host_->selectionDidChange(scrollToHead, keepPreferredColumn, reportCursor);
+}
+
+void EditorCore::hideFocusedMatchLayer() {
+  focusedMatchVisible = false;
+  if (host_) host_->markForDisplay();
+}
+
+void EditorCore::textStorageDidEdit(TextRange edited, qint64 changeInLength) {
+  handleTextStorageEdit(edited, changeInLength);
+}
+
+namespace {
+// Above this many units the whole text is never tokenised during an edit.
+constexpr qint64 largeDocumentLength = 20000;
+// Edits this long are laid out in full unless the caller forces the incremental path.
+constexpr qint64 largeEditLength = 257;
+}  // namespace
+
+void EditorCore::handleTextStorageEdit(TextRange edited, qint64 delta) {
+  QElapsedTimer clock;
+  clock.start();
+  ++retokenizeGeneration;
+  const QString& text = presentedDocument->nativeText();
+  const bool insertedNewline = pendingEditLocation >= 0 ? pendingEditInsertedNewline
+                                                        : text.mid(edited.location, edited.length).contains(QLatin1Char('\n'));
+  const UndoManager& undo = presentedDocument->undoManager();
+  const bool replaying = undo.isUndoing() || undo.isRedoing();
+  pendingCompletionRefresh = !replaying && !insertedNewline && !plainText_;
+
+  cursorMovedByEdit = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (!cursorMovedByEdit) return;
+        cursorMovedByEdit = false;
+        if (onCursorChange) onCursorChange(selection.location, true);
+      },
+      Qt::QueuedConnection);
+
+  shiftSnippetStops(edited, delta);
+
+  const qint64 editedLength = pendingEditNewLength >= 0 ? pendingEditNewLength : edited.length;
+  const qint64 location = pendingEditLocation >= 0 ? pendingEditLocation : edited.location;
+  const bool full = editedLength >= largeEditLength && !pendingForceIncremental;
+  lastIncrementalBail.clear();
+  if (!typesetter_ || pendingFullRebuild) {
+    // Nothing is laid out (no font side, or no width yet): the next full layout does it all.
+    tokensStale = true;
+    lastEditPath = QStringLiteral("deferred");
+  } else if (plainText_ || text.size() <= largeDocumentLength || full) {
+    cachedTokens = tokensFor(text);
+    const bool laidOut = !full && relayoutIncrementally(location, editedLength, delta, false);
+    if (!laidOut) rebuildLines();
+    lastEditPath = laidOut ? QStringLiteral("incr") : QStringLiteral("full");
+  } else if (relayoutIncrementally(location, editedLength, delta, true)) {
+    // The whole text is tokenised again off the main thread once background recolouring exists.
+    lastEditPath = QStringLiteral("incr-local");
+  } else {
+    editorLog(QStringLiteral("⏱ INCR-BAILED → full rebuild (largeDoc path)"));
+    cachedTokens = tokensFor(text);
+    rebuildLines();
+    lastEditPath = QStringLiteral("full-largeDoc");
+  }
+
+  if (host_) {
+    host_->updateCaret();
+    host_->markForDisplay();
+  }
+  if (editorLogsOn())
+    editorLog(QString::asprintf("⏱ edit: total=%.1fms spellSync=%.1fms delta=%lld editedLen=%lld docLen=%lld path=%s",
+                                msSince(clock), 0.0, qlonglong(delta), qlonglong(edited.length), qlonglong(text.size()),
+                                qPrintable(lastEditPath)));
+  if (replaying) {
+    scheduleCoalescedTextPush();
+  } else {
+    QElapsedTimer push;
+    push.start();
+    pushTextToModel();
+    if (msSince(push) > 0.5) editorTimingLog(QStringLiteral("  onTextChange(native)"), msSince(push));
+  }
+}
+
+void EditorCore::shiftSnippetStops(TextRange edited, qint64 delta) {
+  if (!snippetSession) return;
+  const qint64 end = edited.location + edited.length;
+  const qint64 oldEnd = end - delta;
+  QList<TextRange> kept;
+  int index = snippetSession->currentIndex;
+  for (qsizetype i = 0; i < snippetSession->stops.size(); ++i) {
+    TextRange stop = snippetSession->stops[i];
+    if (stop.location >= oldEnd) {
+      stop.location += delta;
+      kept.append(stop);
+    } else if (edited.location < stop.location + stop.length) {
+      if (i < snippetSession->currentIndex) --index;
+    } else {
+      kept.append(stop);
+    }
+  }
+  if (kept.isEmpty()) {
+    snippetSession.reset();
+    return;
+  }
+  snippetSession->stops = kept;
+  snippetSession->currentIndex = std::clamp<int>(index, 0, int(kept.size()) - 1);
+}
+
+void EditorCore::scheduleCoalescedTextPush() {
+  if (coalescedTextPushScheduled) return;
+  coalescedTextPushScheduled = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        coalescedTextPushScheduled = false;
+        pushTextToModel();
+      },
+      Qt::QueuedConnection);
+}
+
+void EditorCore::pushTextToModel() {
+  if (onTextChange) onTextChange(presentedDocument->nativeText());
+}
+
+bool EditorCore::giveUp(const char* reason) {
+  lastIncrementalBail = QString::fromUtf8(reason);
+  editorLog(QStringLiteral("⏱ INCR-BAIL: ") + lastIncrementalBail);
+  return false;
+}
+
+bool EditorCore::relayoutIncrementally(qint64 a, qint64 b, qint64 delta, bool largeDocument) {
+  if (lines.isEmpty()) return giveUp("lines empty");
+  if (!typesetter_) return giveUp("no typesetter");
+  const qint64 oldEnd = a + b - delta;
+  const std::optional<LineGeometry::LogicalSpan> firstSpan = LineGeometry::logicalLineSpan(lines, a);
+  if (!firstSpan) return giveUp("no firstSpan");
+  qsizetype last = firstSpan->last;
+  if (a < oldEnd) {
+    const std::optional<LineGeometry::LogicalSpan> lastSpan = LineGeometry::logicalLineSpan(lines, oldEnd);
+    if (!lastSpan) return giveUp("no lastSpan");
+    last = lastSpan->last;
+  }
+  const qsizetype first = firstSpan->first;
+  if (last < first) return giveUp("frag idx order");
+  qint64 oldLen = 0;
+  double oldHeight = 0;
+  qint64 oldLogical = 0;
+  for (qsizetype i = first; i <= last; ++i) {
+    oldLen += lines[i].range.length;
+    oldHeight += lines[i].height;
+    if (lines[i].logicalLineNumber) ++oldLogical;
+  }
+  const qint64 spanStart = firstSpan->start;
+  if (a < spanStart || spanStart + oldLen < oldEnd) return giveUp("edit not contained");
+  const qint64 newLen = oldLen + delta;
+  if (newLen < 0) return giveUp("negative newRangeLength");
+  const qint64 newEnd = spanStart + newLen;
+  const QString& text = presentedDocument->nativeText();
+  if (newEnd > text.size()) return giveUp("newRangeEnd > total");
+  const bool linesFollow = last + 1 < lines.size();
+  if (linesFollow && (newEnd < 1 || text.at(newEnd - 1) != QLatin1Char('\n'))) return giveUp("suffix boundary not \\n");
+
+  const qint64 firstNumber = lines[first].logicalLineNumber.value_or(1);
+  const double firstY = lines[first].yPos;
+  // The same typesetting as a full layout, for the span's logical lines.
+  QList<VorelLine> fresh;
+  if (newLen > 0) {
+    fresh = typesetter_->typeset(text.mid(spanStart, newLen), LineGeometry::wrapWidth(boundsWidth_, gutterWidth));
+    // A span followed by more lines ends at its feed; the empty line after it is not its own.
+    if (linesFollow && !fresh.isEmpty() && fresh.back().range.length == 0) fresh.removeLast();
+  } else if (!linesFollow && first > 0) {
+    // The last logical line emptied: the text ends with a feed, so an empty line stays after it.
+    fresh = typesetter_->typeset(QString(), LineGeometry::wrapWidth(boundsWidth_, gutterWidth));
+  }
+  if (fresh.isEmpty() && first == 0 && !linesFollow) return giveUp("empty result");
+  qint64 newLogical = 0;
+  double newHeight = 0;
+  for (VorelLine& line : fresh) {
+    line.range.location += spanStart;
+    line.yPos += firstY - LineGeometry::topInset;
+    if (line.logicalLineNumber) {
+      *line.logicalLineNumber += firstNumber - 1;
+      ++newLogical;
+    }
+    line.coloredGeneration = qint64(colorGeneration);
+    newHeight += line.height;
+  }
+  const qint64 logicalDelta = newLogical - oldLogical;
+  const qint64 newMax = currentMaxLogicalLine + logicalDelta;
+  if (std::max(2, LineGeometry::decimalDigits(newMax)) != std::max(2, LineGeometry::decimalDigits(currentMaxLogicalLine)))
+    return giveUp("gutter digit width change");
+  const double heightDelta = newHeight - oldHeight;
+
+  // The large-document path colours the span from its own tokens until the whole text is
+  // tokenised again in the background.
+  const QList<RunelSyntaxToken> spanTokens =
+      largeDocument && !plainText_ ? RunelBridge::highlightTokens(text.mid(spanStart, newLen), spanStart) : cachedTokens;
+  assignFormatRuns(fresh, 0, fresh.size() - 1, styleRuns(spanTokens, theme_, TextRange{spanStart, newLen}, formatTable));
+
+  lines.remove(first, last - first + 1);
+  for (qsizetype i = 0; i < fresh.size(); ++i) lines.insert(first + i, fresh[i]);
+  if (delta != 0 || heightDelta != 0 || logicalDelta != 0) {
+    for (qsizetype i = first + fresh.size(); i < lines.size(); ++i) {
+      VorelLine& line = lines[i];
+      line.range.location += delta;
+      line.yPos += heightDelta;
+      if (line.logicalLineNumber) *line.logicalLineNumber += logicalDelta;
+    }
+  }
+  currentMaxLogicalLine = newMax;
+  if (host_) host_->linesDidChange();
+  return true;
+}
+
+void EditorCore::setBoundsWidth(double width) {
+  boundsWidth_ = width;
+  handleResize();
+}
+
+void EditorCore::handleResize() {
+  if (boundsWidth_ < 1) return;
+  if (pendingFullRebuild || std::abs(boundsWidth_ - lastWrappedWidth) > 0.5) rebuildLines();
+}
+
+bool EditorCore::canReuseParkedLayout(const OpenDocument& document) const {
+  const std::optional<EditorLayoutCache>& parked = document.parkedLayout();
+  return parked && parked->reusableFor(document.textRevision(), boundsWidth_, fontKey_, theme_.id,
+                                       isPlainTextDocument(document.url));
+}
+
+void EditorCore::rebuildLines() {
+  ++rebuildCount;
+  if (boundsWidth_ < 1 || !presentedDocument) {
+    pendingFullRebuild = true;
+    return;
+  }
+  if (pendingFullRebuild && canReuseParkedLayout(*presentedDocument)) {
+    const EditorLayoutCache& parked = *presentedDocument->parkedLayout();
+    cachedTokens = parked.tokens;
+    lines = parked.lines;
+    for (VorelLine& line : lines) line.coloredGeneration = qint64(colorGeneration);
+    currentMaxLogicalLine = parked.maxLogicalLine;
+    if (typesetter_) {
+      cachedLineHeight = typesetter_->lineHeight();
+      gutterWidth = typesetter_->gutterWidth(currentMaxLogicalLine, showLineNumbers);
+    }
+    lastWrappedWidth = parked.boundsWidth;
+    lastLayoutWasWarm = true;
+  } else {
+    presentedDocument->setParkedLayout(std::nullopt);
+    const QString& text = presentedDocument->nativeText();
+    if (tokensStale) cachedTokens = tokensFor(text);
+    tokensStale = false;
+    // Counting the feeds first gives the gutter, and so the wrap width, before any typesetting.
+    currentMaxLogicalLine = text.count(QLatin1Char('\n')) + 1;
+    if (typesetter_) {
+      cachedLineHeight = typesetter_->lineHeight();
+      gutterWidth = typesetter_->gutterWidth(currentMaxLogicalLine, showLineNumbers);
+      lines = typesetter_->typeset(text, LineGeometry::wrapWidth(boundsWidth_, gutterWidth));
+      for (VorelLine& line : lines) line.coloredGeneration = qint64(colorGeneration);
+      assignFormatRuns(lines, 0, lines.size() - 1, styleRuns(cachedTokens, theme_, TextRange{0, text.size()}, formatTable));
+    } else {
+      lines.clear();
+    }
+    lastWrappedWidth = boundsWidth_;
+    lastLayoutWasWarm = false;
+  }
+  pendingFullRebuild = false;
+  layoutCacheFontKey = fontKey_;
+  layoutCacheThemeID = theme_.id;
+  if (host_) host_->linesDidChange();
+}
+
+void EditorCore::presentDocument(std::shared_ptr<OpenDocument> document) {
+  if (!document || document == presentedDocument) return;
+  QElapsedTimer clock;
+  clock.start();
+  double tokenMs = 0;
+
+  closeTypingUndoGroup();
+  markedTextRange = TextRange{-1, 0};
+  pendingCompletionRefresh = false;
+  ++completionRequestToken;
+  ++retokenizeGeneration;
+
+  // The outgoing document keeps what is its own.
+  std::shared_ptr<OpenDocument> outgoing = presentedDocument;
+  const qint64 outLength = outgoing ? outgoing->storage().length() : 0;
+  if (outgoing) {
+    outgoing->selectionAnchor = selectionAnchor;
+    outgoing->selectionHead = selectionHead;
+    outgoing->selection = selection;
+    outgoing->scrollOffset = host_ ? host_->scrollOffset() : QPointF();
+    outgoing->snippetSession = snippetSession;
+    if (!pendingFullRebuild && !tokensStale)
+      outgoing->setParkedLayout(EditorLayoutCache{cachedTokens, lines, currentMaxLogicalLine, outgoing->textRevision(),
+                                                  lastWrappedWidth, fontKey_, theme_.id,
+                                                  isPlainTextDocument(outgoing->url)});
+    outgoing->cachedProseRanges.clear();
+  }
+
+  attach(document);
+  currentFileURL = document->url;
+
+  isPresenting = true;
+  setPlainText(isPlainTextDocument(document->url));
+  isPresenting = false;
+
+  const qint64 length = document->storage().length();
+  selectionAnchor = std::min(length, document->selectionAnchor);
+  selectionHead = std::min(length, document->selectionHead);
+  const qint64 start = std::min(length, document->selection.location);
+  selection = TextRange{start, std::min(length - start, document->selection.length)};
+
+  diagnostics.clear();
+  pendingDiagnostics.reset();
+  misspelledRanges.clear();
+  cachedProseRanges = document->cachedProseRanges;
+
+  currentSearchQuery.clear();
+  searchMatches.clear();
+  currentMatchIndex = -1;
+  jumpFlashActive = false;
+  if (onSearchStateChange) onSearchStateChange(-1, 0);
+
+  snippetSession = document->snippetSession;
+  pendingAutoClose.reset();
+  preferredVerticalX.reset();
+
+  tokensStale = false;
+  if (!canReuseParkedLayout(*document)) {
+    QElapsedTimer tokenClock;
+    tokenClock.start();
+    cachedTokens = tokensFor(document->nativeText());
+    tokenMs = msSince(tokenClock);
+  }
+
+  pendingFullRebuild = true;
+  lastLayoutWasWarm = false;
+  handleResize();
+
+  if (host_) host_->scrollToY(std::max(0.0, document->scrollOffset.y()));
+  afterSelectionChange(false, false, false);
+  scheduleSpellRecheck(true, 0.12);
+
+  if (pendingJump) {
+    const PendingJump jump = *pendingJump;
+    pendingJump.reset();
+    selectRange(jump.range);  // the jump's highlight comes with in-editor search
+  }
+
+  if (host_) host_->markForDisplay();
+  if (editorLogsOn()) {
+    const QString name = document->url.isEmpty() ? QStringLiteral("?") : QFileInfo(document->url.path()).fileName();
+    editorTimingLog(QStringLiteral("⏱ present '%1' out=%2 in=%3 layout=%4 tokens=%5ms")
+                        .arg(name)
+                        .arg(outLength)
+                        .arg(length)
+                        .arg(lastLayoutWasWarm ? QLatin1String("warm") : QLatin1String("cold"))
+                        .arg(tokenMs, 0, 'f', 1),
+                    msSince(clock));
+  }
+}

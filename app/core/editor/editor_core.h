@@ -1,0 +1,215 @@
+// EditorCore: the editor view's state without anything that draws: which document it presents,
+// its configuration, selection, typing undo groups, layout bookkeeping, search and the per-view
+// state a document switch resets. It is the presenter of its document; the widget (VorelTextView)
+// forwards to it and paints what it holds, through the EditorHost it installs. Main thread only.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/compile/runel_bridge.h"
+#include "core/compile/runel_syntax_token.h"
+#include "core/editor/document_presenter.h"
+#include "core/editor/editor_layout_cache.h"
+#include "core/editor/editor_typesetter.h"
+#include "core/editor/services/editor_theme.h"
+#include "core/editor/token_styling.h"
+
+class OpenDocument;
+
+// What the core asks of the widget that draws it. Every call has a default that does nothing, so a
+// core without a widget (tests, benchmarks) runs the same steps.
+class EditorHost {
+public:
+  virtual ~EditorHost();
+  // The theme's colours go to the background, caret and highlights.
+  virtual void applyThemeColors() {}
+  // The lines changed: place the visible line views and the scroll geometry again.
+  virtual void linesDidChange() {}
+  virtual void updateCaret() {}
+  virtual void markForDisplay() {}
+  // The scroll position: the origin of the visible part of the text.
+  virtual QPointF scrollOffset() const { return {}; }
+  // Scrolls to `y`, clamped to the scrollable height by the widget.
+  virtual void scrollToY(double y) { (void)y; }
+  // The selection changed: scroll the caret into view, keep the preferred column, report it.
+  virtual void selectionDidChange(bool scrollToHead, bool keepPreferredColumn, bool reportCursor) {
+    (void)scrollToHead, (void)keepPreferredColumn, (void)reportCursor;
+  }
+};
+
+enum class EditorJumpKind { preview, open };
+
+// Whether a document shows as plain text: it has a URL whose lower-cased extension is "txt",
+// "text", "log" or "toml".
+bool isPlainTextDocument(const QUrl& url);
+// "name@13.0": the font's name and its point size in shortest decimal form with a fraction.
+QString editorFontKey(const QString& fontName, double pointSize);
+
+class EditorCore : public QObject, public DocumentPresenter {
+public:
+  // Presents a new untitled document holding `text`, in the font of `fontKey` at `fontSize`.
+  EditorCore(const QString& text, const QString& fontKey, double fontSize);
+  ~EditorCore() override;
+
+  void setHost(EditorHost* host) { host_ = host; }
+  // The typesetter of the current font, owned by the caller; null: no lines are typeset.
+  void setTypesetter(const EditorTypesetter* typesetter) { typesetter_ = typesetter; }
+
+  // Configuration with a reaction; each does nothing when the value does not change (a theme
+  // counts as unchanged when its id is the same, and is then stored without a refresh).
+  void setTheme(const EditorTheme& theme);
+  const EditorTheme& theme() const { return theme_; }
+  void setFontKey(const QString& key);
+  const QString& fontKey() const { return fontKey_; }
+  void setPlainText(bool on);
+  bool plainText() const { return plainText_; }
+  void setSpellCheckingEnabled(bool on);
+  bool spellCheckingEnabled() const { return spellCheckingEnabled_; }
+
+  // The only way the editor changes text: replaces `range` with `text` in the presented document,
+  // joining typing into undo runs, and returns where the new text lies.
+  TextRange replaceCharacters(TextRange range, const QString& text);
+  std::optional<TypingEditKind> classifyTypingEdit(TextRange range, const QString& text) const;
+  void extendTypingUndoGroup(TypingEditKind kind, qint64 location, qint64 insertedLength);
+  // The undo and redo commands: the open run ends first.
+  void undo();
+  void redo();
+
+  // Selects `range` (clamped) as the search and jump code does: ends the typing run first.
+  void selectRange(TextRange range);
+
+  // The view's width changed (the resize handling's stand-in until the scroll geometry exists).
+  void setBoundsWidth(double width);
+  double boundsWidth() const { return boundsWidth_; }
+  void handleResize();
+  // Lays the text out again, taking the parked layout when it still fits.
+  void rebuildLines();
+  bool canReuseParkedLayout(const OpenDocument& document) const;
+  // Lays out only the logical lines an edit touched and shifts the lines after them; false, with
+  // nothing changed, when it cannot (the caller then lays out in full).
+  bool relayoutIncrementally(qint64 location, qint64 editedLength, qint64 delta, bool largeDocument);
+  // The path the newest edit took: "incr", "full", "incr-local" or "full-largeDoc".
+  QString lastEditPath;
+  // Why the newest incremental relayout gave up; empty when it did not.
+  QString lastIncrementalBail;
+
+  // DocumentPresenter
+  void finishEdit(bool forceIncremental) override;
+  void closeTypingUndoGroup() override;
+  void afterSelectionChange(bool scrollToHead, bool keepPreferredColumn, bool reportCursor) override;
+  void presentDocument(std::shared_ptr<OpenDocument> document) override;
+  void hideFocusedMatchLayer() override;
+
+  // Configuration read when needed.
+  double defaultFontSize = 13;
+  bool bracketMatchingImmediate = true;
+  bool isPresenting = false;
+  bool animatedCaret = true;
+  bool roundedSelection = true;
+  bool showLineNumbers = true;
+  QUrl workspaceRoot;
+  QUrl currentFileURL;
+
+  // Callbacks to the host.
+  std::function<void(const QString&)> onTextChange;
+  std::function<void()> onFindShortcut;
+  std::function<void()> onCancelOperation;
+  std::function<void(int currentMatch, int matchCount)> onSearchStateChange;
+  std::function<void(qint64 caret, bool movedByEdit)> onCursorChange;
+  std::function<void(bool focused)> onFocusChange;
+
+  // Selection and caret.
+  std::optional<double> preferredVerticalX;
+  std::optional<TextRange> multiClickRange;
+  bool cursorMovedByEdit = false;
+  qint64 lastCaretOffset = -1;
+  TextRange markedTextRange{-1, 0};  // location -1: no marked text
+  std::optional<QChar> pendingAutoClose;
+  std::optional<TextRange> lastCaretSuppressed;
+  struct PendingJump {
+    TextRange range;
+    EditorJumpKind kind = EditorJumpKind::open;
+  };
+  std::optional<PendingJump> pendingJump;
+
+  // Layout.
+  QList<VorelLine> lines;
+  bool pendingFullRebuild = false;
+  QSet<qint64> cachedActiveLineNumbers;
+  qint64 currentMaxLogicalLine = 1;
+  double gutterWidth = 36;
+  double lastWrappedWidth = -1;
+  double cachedLineHeight = 0;
+  std::optional<QString> layoutCacheFontKey;
+  std::optional<QString> layoutCacheThemeID;
+  // Whether the newest rebuild took a parked layout, and how many rebuilds ran.
+  bool lastLayoutWasWarm = false;
+  quint64 rebuildCount = 0;
+
+  // Syntax colouring. The lines' format runs index formatTable, which a new theme empties.
+  QList<RunelSyntaxToken> cachedTokens;
+  QList<TextStyle> formatTable;
+  // Edits made while nothing is laid out leave the tokens for the next full layout to compute.
+  bool tokensStale = false;
+  quint64 retokenizeGeneration = 0;
+  quint64 colorGeneration = 0;
+  bool coalescedTextPushScheduled = false;
+
+  // Typing undo groups.
+  bool typingGroupOpen = false;
+  TypingEditKind typingGroupKind = TypingEditKind::insert;
+  std::shared_ptr<TypingRunRecord> activeTypingRun;
+  qint64 typingExpectedLocation = -1;
+
+  // Diagnostics.
+  QList<RunelBridge::Diagnostic> diagnostics;
+  std::optional<QList<RunelBridge::Diagnostic>> pendingDiagnostics;
+  bool diagnosticsDirty = false;
+
+  // Search and highlights.
+  QString currentSearchQuery;
+  int currentMatchIndex = -1;
+  bool focusedMatchVisible = false;
+
+  // Completion and spelling.
+  quint64 completionRequestToken = 0;
+  bool pendingCompletionRefresh = false;
+  std::optional<SnippetSession> snippetSession;
+  QList<TextRange> cachedProseRanges;
+  QList<TextRange> misspelledRanges;
+  bool spellNeedsReparse = false;
+  std::optional<double> spellPendingDelay;
+  quint64 spellRecheckRequests = 0;
+
+  // Input.
+  QString killBuffer;
+
+protected:
+  void textStorageDidEdit(TextRange edited, qint64 changeInLength) override;
+
+private:
+  void handleTextStorageEdit(TextRange edited, qint64 delta);
+  void shiftSnippetStops(TextRange edited, qint64 delta);
+  void scheduleCoalescedTextPush();
+  void pushTextToModel();
+  bool giveUp(const char* reason);
+  QList<RunelSyntaxToken> tokensFor(const QString& text) const;
+  void scheduleSpellRecheck(bool reparse, double delaySeconds);
+
+  EditorHost* host_ = nullptr;
+  const EditorTypesetter* typesetter_ = nullptr;
+  EditorTheme theme_;
+  QString fontKey_;
+  bool plainText_ = false;
+  bool spellCheckingEnabled_ = true;
+  double boundsWidth_ = 0;
+  std::unique_ptr<QObject> typingTimer_;
+};

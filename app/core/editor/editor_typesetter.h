@@ -1,0 +1,17 @@
+// EditorTypesetter: what the editor core asks of the font side to lay its text out. The render
+// layer answers it with QTextLayout; a core without one (tests, benchmarks) keeps no lines.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include "core/editor/editor_layout_cache.h"
+
+class EditorTypesetter {
+public:
+  virtual ~EditorTypesetter();
+  virtual double lineHeight() const = 0;
+  virtual double gutterWidth(qint64 largestLineNumber, bool showLineNumbers) const = 0;
+  // Visual lines of the whole text, from y = 4, wrapped at `wrapWidth`.
+  virtual QList<VorelLine> typeset(const QString& text, double wrapWidth) const = 0;
+};

@@ -1,0 +1,24 @@
+#include "core/editor/services/named_colors.h"
+
+EditorColor namedColor(NamedColor name) {
+  switch (name) {
+    case NamedColor::textBackground:
+      return EditorColor::adaptive(Rgba::hex(0xFFFFFF), Rgba::hex(0x1E1E1E));
+    case NamedColor::selectedTextBackground:
+      return EditorColor::adaptive(Rgba::hex(0xB3D7FF), Rgba::hex(0x3F638B));
+    case NamedColor::systemBlue:
+    case NamedColor::controlAccent:
+      return EditorColor::adaptive(Rgba::hex(0x007AFF), Rgba::hex(0x0A84FF));
+    case NamedColor::label:
+      return EditorColor::adaptive(Rgba::grey(0, 0.85), Rgba::grey(1, 0.85));
+    case NamedColor::secondaryLabel:
+      return EditorColor::adaptive(Rgba::grey(0, 0.5), Rgba::grey(1, 0.55));
+    case NamedColor::tertiaryLabel:
+      return EditorColor::adaptive(Rgba::grey(0, 0.26), Rgba::grey(1, 0.25));
+    case NamedColor::systemRed:
+      return EditorColor::adaptive(Rgba::hex(0xFF3B30), Rgba::hex(0xFF453A));
+    case NamedColor::white:
+      return EditorColor::fixed(Rgba::grey(1, 1));
+  }
+  return EditorColor{};
+}

@@ -1,0 +1,68 @@
+// VorelTextView: the project window's source editor, a widget over an EditorCore. The core holds
+// the state and is the presenter of the document shown; the widget forwards its calls there,
+// draws what the core holds and answers the core's host calls. The line layout and its drawing
+// come later; for now the view paints its background and places its caret views. Main thread.
+#pragma once
+
+#include <QFont>
+#include <QWidget>
+#include <memory>
+
+#include "core/editor/editor_core.h"
+
+class CaretView;
+class FontTypesetter;
+class OpenDocument;
+class UndoManager;
+
+class VorelTextView : public QWidget, public EditorHost {
+public:
+  // The only way to make the view: it presents a new untitled document holding `text`.
+  VorelTextView(const QString& text, const QFont& font, QWidget* parent = nullptr);
+  ~VorelTextView() override;
+
+  EditorCore& core() { return core_; }
+  const EditorCore& core() const { return core_; }
+
+  void presentDocument(std::shared_ptr<OpenDocument> document) { core_.presentDocument(std::move(document)); }
+  const std::shared_ptr<OpenDocument>& presentedDocument() const { return core_.presentedDocument; }
+  TextRange replaceCharacters(TextRange range, const QString& text) { return core_.replaceCharacters(range, text); }
+  void closeTypingUndoGroup() { core_.closeTypingUndoGroup(); }
+  // The presented document's history, so that each document keeps its own.
+  UndoManager* undoManager() const;
+
+  void setTheme(const EditorTheme& theme) { core_.setTheme(theme); }
+  const EditorTheme& theme() const { return core_.theme(); }
+  // Relays out only when the font is not equal to the one shown.
+  void setEditorFont(const QFont& font);
+  const QFont& editorFont() const { return font_; }
+  void setPlainText(bool on) { core_.setPlainText(on); }
+  void setSpellCheckingEnabled(bool on) { core_.setSpellCheckingEnabled(on); }
+
+  bool isDarkAppearance() const;
+  CaretView* caretView() const { return caretView_; }
+  CaretView* dropCaretView() const { return dropCaretView_; }
+
+  // EditorHost
+  void applyThemeColors() override;
+  void linesDidChange() override;
+  void updateCaret() override;
+  void markForDisplay() override;
+
+protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+
+private:
+  void appearanceDidChange();
+
+  QFont font_;
+  std::unique_ptr<FontTypesetter> typesetter_;
+  EditorCore core_;
+  CaretView* caretView_;
+  CaretView* dropCaretView_;
+  QColor background_;
+};
