@@ -26,7 +26,7 @@ QThreadPool& smoothPageRenderPool() {
   return *pool;
 }
 
-constexpr double kClickSlop = 3;  // page points a press may move and still be a click
+constexpr double kSelectionClickSlop = 3;  // page points a press may move and still be a click
 
 }  // namespace
 
@@ -117,7 +117,7 @@ void SmoothPageView::mouseMoveEvent(QMouseEvent* event) {
   if (!isSelecting_ || !text) return;
   const QPointF p = event->position();
   // A press that moves by at most 3 points stays a click; NaN distances count as far.
-  if (mouseDownPoint_ && pageDistance(*mouseDownPoint_, p) <= kClickSlop) return;
+  if (mouseDownPoint_ && pageDistance(*mouseDownPoint_, p) <= kSelectionClickSlop) return;
   if (!parentWidget()) return;
   text->extendSelection(mapToParent(p));
 }
@@ -135,7 +135,7 @@ void SmoothPageView::mouseReleaseEvent(QMouseEvent* event) {
     if (SmoothTextInteraction* text = interaction(); text && text->endTextInteraction(pageIndex, page.x(), page.y()))
       return;
   }
-  if (!(pageDistance(p, press) <= kClickSlop) || !(width() > 0 && height() > 0)) return;
+  if (!(pageDistance(p, press) <= kSelectionClickSlop) || !(width() > 0 && height() > 0)) return;
   playClickFeedback(this, p);
   if (onSourceClick) onSourceClick(pageIndex, page);
 }
