@@ -81,7 +81,8 @@ SourceResult<void> convert_page(ExportContext& ec, pw::Document& writer, const P
   pw::Surface surface = writer.start_page(*settings);
   FrameContext fc;
   Size full(Abs::raw(sum_or_zero(sum_or_zero(w, l), r)), Abs::raw(sum_or_zero(sum_or_zero(h, t), b)));
-  fc.states.push_back(DrawState{Transform::identity(), Transform::identity(), full});
+  fc.states.push_back(DrawState{Transform::identity(), Transform::identity(), full,
+                                pw::Transform{1, 0, 0, -1, 0, settings->height}});
   fc.page_index = pdf_index;
   fc.page_size = std::array<float, 2>{settings->width, settings->height};
   tags::Tagging* tagging = ec.active_tagging();

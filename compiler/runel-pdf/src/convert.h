@@ -43,6 +43,9 @@ struct DrawState {
   Transform transform = Transform::identity();
   Transform container_transform = Transform::identity();
   Size container_size;
+  // Maps the content stream's space to its default one, where patterns are placed: the page's
+  // flip to a top-left origin.
+  pw::Transform stream_base;
 };
 
 // A link annotation collected while its page is drawn.
@@ -156,12 +159,16 @@ std::pair<pw::Color, uint8_t> convert_color(const Color& color);
 struct ConvertedPaint {
   pw::Color color;
   uint8_t alpha = 255;
+  // A gradient's shading pattern, painted instead of the colour.
+  std::optional<pw::PatternId> pattern;
 };
 // Paints the export cannot write yet fail at `span`, the item being drawn.
 SourceResult<ConvertedPaint> convert_paint(const Paint& paint, bool on_text, const Shape* shape, bool stroke,
                                            pw::Surface& surface, const DrawState& state, Span span);
+// `pattern`, when given, receives the pattern a gradient stroke paints with.
 SourceResult<pw::Stroke> convert_stroke(const FixedStroke& stroke, bool on_text, const Shape* shape,
-                                        pw::Surface& surface, const DrawState& state, Span span);
+                                        pw::Surface& surface, const DrawState& state, Span span,
+                                        std::optional<pw::PatternId>* pattern = nullptr);
 
 // 10pt above the position on its exported page, or nothing when the page is not exported.
 std::optional<pw::Xyz> position_to_xyz(const std::unordered_map<size_t, size_t>& page_map,

@@ -133,7 +133,8 @@ SourceResult<void> handle_text(FrameContext& fc, const std::shared_ptr<const Tex
   ConvertedPaint paint = RUNEL_TRY(convert_paint(text.fill, true, nullptr, false, surface, state, span));
   pw::Fill fill{paint.color, static_cast<float>(paint.alpha) / 255.0f, pw::FillRule::NonZero};
   std::optional<pw::Stroke> stroke;
-  if (text.stroke) stroke = RUNEL_TRY(convert_stroke(*text.stroke, true, nullptr, surface, state, span));
+  std::optional<pw::PatternId> stroke_pattern;
+  if (text.stroke) stroke = RUNEL_TRY(convert_stroke(*text.stroke, true, nullptr, surface, state, span, &stroke_pattern));
 
   float size = to_pt(text.size);
   std::shared_ptr<const GlyphRun> run = glyph_run(item, *font);
@@ -145,8 +146,8 @@ SourceResult<void> handle_text(FrameContext& fc, const std::shared_ptr<const Tex
   }
   bool marked = tagging && tags::text_hook(*tagging, text, surface);
   surface.push_transform(to_writer(state.transform));
-  surface.set_fill(fill);
-  surface.set_stroke(stroke);
+  surface.set_fill(fill, paint.pattern);
+  surface.set_stroke(stroke, stroke_pattern);
   surface.draw_glyphs(0, 0, run->glyphs, font, text.text.view(), size, false, &run->encoded, &run->use);
   surface.pop();
   if (marked) surface.end_tagged();
@@ -210,18 +211,20 @@ SourceResult<void> handle_shape(FrameContext& fc, const Shape& shape, pw::Surfac
   }
 
   std::optional<pw::Fill> fill;
+  std::optional<pw::PatternId> fill_pattern, stroke_pattern;
   if (shape.fill) {
     auto paint = convert_paint(*shape.fill, false, &shape, false, surface, state, span);
     if (paint.is_err()) {
       done();
       return Err(paint.release_error());
     }
+    fill_pattern = paint.value().pattern;
     fill = pw::Fill{paint.value().color, static_cast<float>(paint.value().alpha) / 255.0f,
                     shape.fill_rule == FillRule::EvenOdd ? pw::FillRule::EvenOdd : pw::FillRule::NonZero};
   }
   std::optional<pw::Stroke> stroke;
   if (shape.stroke && to_pt(shape.stroke->thickness) > 0) {
-    auto converted = convert_stroke(*shape.stroke, false, &shape, surface, state, span);
+    auto converted = convert_stroke(*shape.stroke, false, &shape, surface, state, span, &stroke_pattern);
     if (converted.is_err()) {
       done();
       return Err(converted.release_error());
@@ -229,8 +232,8 @@ SourceResult<void> handle_shape(FrameContext& fc, const Shape& shape, pw::Surfac
     stroke = converted.release_value();
   }
   if (fill || stroke) {
-    surface.set_fill(fill);
-    surface.set_stroke(stroke);
+    surface.set_fill(fill, fill_pattern);
+    surface.set_stroke(stroke, stroke_pattern);
     surface.draw_path(path);
   }
   done();

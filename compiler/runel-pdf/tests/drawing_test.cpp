@@ -146,8 +146,8 @@ std::shared_ptr<const Shape> spanned(Geometry geometry, std::optional<Paint> fil
 }
 
 // The error names the item being drawn: the shape, the text's first glyph, the page's fill rule.
-TEST(PdfDrawing, GradientsAndTilingsAreRefusedAtTheirItem) {
-  Paint gradient(Gradient(Gradient::Kind::Linear));
+TEST(PdfDrawing, ConicGradientsAreRefusedAtTheirItem) {
+  Paint gradient(Gradient(Gradient::Kind::Conic));
   Size square(Abs::pt(5), Abs::pt(5));
   FixedStroke gradient_stroke = stroke_of(Abs::pt(1));
   gradient_stroke.paint = gradient;
@@ -181,9 +181,89 @@ TEST(PdfDrawing, GradientsAndTilingsAreRefusedAtTheirItem) {
     SCOPED_TRACE(c.name);
     auto result = runel_pdf::pdf(document_of({c.page}), untagged());
     ASSERT_FALSE(result.is_ok());
-    EXPECT_EQ(result.error()[0].message.view(), "gradient paints cannot be exported yet");
+    EXPECT_EQ(result.error()[0].message.view(), "conic gradient paints cannot be exported yet");
     EXPECT_EQ(result.error()[0].span, DiagSpan::from(test_span(c.number)));
   }
+}
+
+Point point_at(double x, double y) { return Point(Abs::pt(x), Abs::pt(y)); }
+
+Paint two_stop(Gradient::Kind kind, ColorSpace space) {
+  std::vector<ColorStop> stops = {{Color(ProcessColor::rgb(1, 0, 0)), Ratio(0)},
+                                  {Color(ProcessColor::rgb(0, 0, 1)), Ratio(1)}};
+  if (kind == Gradient::Kind::Radial)
+    return Paint(Gradient(RadialGradient{stops, Axes<Ratio>(Ratio(0.5), Ratio(0.5)), Ratio(0.5),
+                                         Axes<Ratio>(Ratio(0.5), Ratio(0.5)), Ratio(0), space, std::nullopt, true}));
+  return Paint(Gradient(LinearGradient{stops, Angle::deg(0), space, std::nullopt, true}));
+}
+
+// The pixel (x, y) of the first page at 72 dpi, one pixel per point.
+std::array<int, 3> pixel(const std::vector<uint8_t>& pdf, int x, int y) {
+  std::string ppm = run_tool(pdf, "pdftoppm -r 72").output;
+  size_t at = 0;
+  std::string fields[4];
+  for (std::string& f : fields) {
+    while (at < ppm.size() && std::isspace(static_cast<unsigned char>(ppm[at]))) at++;
+    while (at < ppm.size() && !std::isspace(static_cast<unsigned char>(ppm[at]))) f += ppm[at++];
+  }
+  int width = std::atoi(fields[1].c_str());
+  size_t i = at + 1 + (static_cast<size_t>(y) * width + x) * 3;
+  if (fields[0] != "P6" || i + 2 >= ppm.size()) return {-1, -1, -1};
+  return {uint8_t(ppm[i]), uint8_t(ppm[i + 1]), uint8_t(ppm[i + 2])};
+}
+
+// A gradient on a shape spans the shape's own box (a negative width mirrors it), and a stroke
+// paints through a pattern too.
+TEST(PdfDrawing, GradientsPaintShadingPatternsOverTheirBox) {
+  Frame frame = Frame::hard(Size(Abs::pt(200), Abs::pt(200)));
+  frame.push(point_at(10, 10), FrameItem{shape(Geometry::rect(Size(Abs::pt(80), Abs::pt(10))),
+                                               two_stop(Gradient::Kind::Linear, ColorSpace::Srgb), std::nullopt)});
+  frame.push(point_at(190, 10), FrameItem{shape(Geometry::rect(Size(Abs::pt(-80), Abs::pt(10))),
+                                                two_stop(Gradient::Kind::Linear, ColorSpace::Srgb), std::nullopt)});
+  frame.push(point_at(10, 100), FrameItem{shape(Geometry::rect(Size(Abs::pt(80), Abs::pt(80))),
+                                                two_stop(Gradient::Kind::Radial, ColorSpace::Srgb), std::nullopt)});
+  FixedStroke line = stroke_of(Abs::pt(4));
+  line.paint = two_stop(Gradient::Kind::Linear, ColorSpace::Oklab);
+  frame.push(point_at(110, 100), FrameItem{shape(Geometry::line(point_at(80, 0)), std::nullopt, line)});
+  std::vector<uint8_t> pdf = export_ok(document_of({page_of(frame)}));
+  EXPECT_EQ(run_tool(pdf, "qpdf --check").status, 0);
+  std::string content = page_tokens(pdf, 0);
+  EXPECT_EQ(count(content, " /Pattern "), 4u) << content;
+
+  struct Case {
+    const char* name;
+    int x, y;
+    std::array<int, 3> rgb;
+    int tolerance;
+  };
+  const Case kCases[] = {
+      {"linear start", 10, 15, {255, 0, 0}, 3},     {"linear end", 89, 15, {0, 0, 255}, 3},
+      {"mirrored start", 189, 15, {255, 0, 0}, 3},  {"mirrored end", 110, 15, {0, 0, 255}, 3},
+      {"radial centre", 49, 139, {255, 0, 0}, 12},   {"radial corner", 10, 100, {0, 0, 255}, 3},
+      {"stroke start", 110, 100, {255, 0, 0}, 16}, {"stroke end", 189, 100, {0, 0, 255}, 16},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::array<int, 3> got = pixel(pdf, c.x, c.y);
+    for (int i = 0; i < 3; i++) EXPECT_NEAR(got[i], c.rgb[i], c.tolerance) << "channel " << i;
+  }
+}
+
+// 0° in sRGB: the first stop twice, then the second; Oklab black to white gains stops, two equal
+// colours none.
+TEST(PdfDrawing, ShadingStopsFollowTheInterpolationSpace) {
+  auto stops_of = [](Paint paint) {
+    Frame frame = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
+    frame.push(point_at(0, 0), FrameItem{shape(Geometry::rect(Size(Abs::pt(40), Abs::pt(10))), paint, std::nullopt)});
+    std::string text = run_tool(export_ok(document_of({page_of(frame)})),
+                                "qpdf --qdf --object-streams=disable {} -").output;
+    return count(text, "/FunctionType 2");
+  };
+  EXPECT_EQ(stops_of(two_stop(Gradient::Kind::Linear, ColorSpace::Srgb)), 1u);
+  EXPECT_GT(stops_of(Paint(Gradient(Gradient::Kind::Linear))), 2u);
+  std::vector<ColorStop> same = {{Color(ProcessColor::rgb(1, 0, 0)), Ratio(0)},
+                                 {Color(ProcessColor::rgb(1, 0, 0)), Ratio(1)}};
+  EXPECT_EQ(stops_of(Paint(Gradient(LinearGradient{same, Angle::deg(0), ColorSpace::Oklab, std::nullopt, true}))), 1u);
 }
 
 std::shared_ptr<const Curve> curve_of(Curve curve) { return std::make_shared<const Curve>(std::move(curve)); }
@@ -280,7 +360,7 @@ TEST(PdfDrawing, GroupClipsWrapTheirItems) {
 TEST(PdfDrawing, AFailingGroupPopsItsClip) {
   Frame inner = Frame::hard(Size(Abs::pt(50), Abs::pt(50)));
   inner.push(Point(), FrameItem{shape(Geometry::rect(Size(Abs::pt(6), Abs::pt(6))),
-                                      Paint(Gradient(Gradient::Kind::Linear)), std::nullopt)});
+                                      Paint(Gradient(Gradient::Kind::Conic)), std::nullopt)});
   inner.clip(curve_of(Curve::rect(Size(Abs::pt(40), Abs::pt(10)))));
   Frame frame = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
   frame.push_frame(Point(), inner);

@@ -637,13 +637,14 @@ TEST_F(RunelCompile, RawBlocksTakeGrammarsAndThemesFromFiles) {
   EXPECT_FALSE(fs::exists(out));
 }
 
-// The export cannot draw gradients yet: it fails at the rule that set one, and keeps the old file.
+// The export cannot draw conic gradients yet: it fails at the rule that set one, and keeps the old
+// file.
 TEST_F(RunelCompile, GradientPageFillFailsAtItsRule) {
-  write(m_dir / "main.rnl", "Text.\n\n#set page(fill: gradient.linear(red, blue))\nMore text.\n");
+  write(m_dir / "main.rnl", "Text.\n\n#set page(fill: gradient.conic(red, blue))\nMore text.\n");
   write(m_dir / "main.pdf", "the old file");
   Outcome run = compile({(m_dir / "main.rnl").string(), "--ignore-system-fonts"});
   EXPECT_EQ(run.status, 1);
-  expect_errors(run, (m_dir / "main.rnl").string() + ":3:2: error: gradient paints cannot be exported yet\n", 2);
+  expect_errors(run, (m_dir / "main.rnl").string() + ":3:2: error: conic gradient paints cannot be exported yet\n", 2);
   EXPECT_EQ(read(m_dir / "main.pdf"), "the old file");
 }
 
