@@ -4,6 +4,7 @@
 
 #include <yaml.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -127,6 +128,44 @@ std::string at_line(const yaml_mark_t& mark) {
   return " at line " + std::to_string(mark.line + 1) + " column " + std::to_string(mark.column + 1);
 }
 
+// libyaml's marks count characters; events come in text order, so a cursor walks to each.
+class ByteCursor {
+ public:
+  explicit ByteCursor(std::string_view text) : m_text(text) {}
+  size_t byte_of(size_t chars) {
+    while (m_chars < chars && m_byte < m_text.size()) {
+      m_byte++;
+      while (m_byte < m_text.size() && (static_cast<uint8_t>(m_text[m_byte]) & 0xC0) == 0x80) m_byte++;
+      m_chars++;
+    }
+    while (m_chars > chars) {
+      m_byte--;
+      while (m_byte > 0 && (static_cast<uint8_t>(m_text[m_byte]) & 0xC0) == 0x80) m_byte--;
+      m_chars--;
+    }
+    return m_byte;
+  }
+
+ private:
+  std::string_view m_text;
+  size_t m_chars = 0, m_byte = 0;
+};
+
+// Each line after the first of text[begin, end) either is blank or starts with `indent` spaces:
+// flow collections and quoted scalars in a block keep to its indentation, with spaces only. The
+// byte of the first line that does not, if any.
+std::optional<size_t> misindented_line(std::string_view text, size_t begin, size_t end, size_t indent) {
+  for (size_t i = text.find('\n', begin); i < end; i = text.find('\n', i + 1)) {
+    size_t line = i + 1, spaces = 0;
+    while (line + spaces < text.size() && text[line + spaces] == ' ') spaces++;
+    if (spaces >= indent) continue;
+    size_t j = line + spaces;
+    while (j < text.size() && (text[j] == ' ' || text[j] == '\t')) j++;
+    if (j < text.size() && text[j] != '\n' && text[j] != '\r') return line;
+  }
+  return std::nullopt;
+}
+
 class Reader {
  public:
   Reader(std::string_view text, size_t max_depth) : m_text(text), m_max_depth(max_depth) {}
@@ -164,6 +203,14 @@ Result<std::optional<uint32_t>, YamlError> Reader::parse() {
   yaml_parser_set_input_string(&m_parser, reinterpret_cast<const unsigned char*>(input), m_text.size());
   std::unordered_map<std::string, uint32_t> anchors;
   std::vector<uint32_t> open;
+  // Per open collection: flow or block, its column, where it starts.
+  struct Shape {
+    bool flow;
+    size_t column, start;
+  };
+  std::vector<Shape> shapes;
+  ByteCursor cursor(m_text);
+  size_t last_end = 0;
   std::optional<uint32_t> root;
   int documents = 0;
   for (;;) {
@@ -174,12 +221,139 @@ Result<std::optional<uint32_t>, YamlError> Reader::parse() {
       ~Release() { yaml_event_delete(e); }
     } release{&event};
     if (event.type == YAML_STREAM_END_EVENT) break;
+    // A '?' glued to a plain scalar in flow is part of it, where libyaml takes it for a key
+    // indicator; a lone pair opened by one in a flow sequence is then that scalar.
+    bool glued_question = false;
+    bool lone_pair = false;
+    size_t event_start = 0;
+    bool event_in_flow = false;
+    // Checks libyaml leaves out, over the text of each event.
+    {
+      size_t start = cursor.byte_of(event.start_mark.index);
+      size_t end = cursor.byte_of(event.end_mark.index);
+      bool in_flow = !shapes.empty() && shapes.back().flow;
+      event_start = start;
+      event_in_flow = in_flow;
+      // Lines of a flow collection or quoted scalar in a block are indented past the block.
+      size_t indent = 0;
+      for (size_t k = shapes.size(); k-- > 0;) {
+        if (!shapes[k].flow) {
+          indent = shapes[k].column + 1;
+          break;
+        }
+      }
+      auto bad = [&](const char* message, size_t at) {
+        YamlError e;
+        e.message = message;
+        size_t line = 0, column = 0;
+        for (size_t i = 0; i < at && i < m_text.size(); i++) {
+          if (m_text[i] == '\n') {
+            line++, column = 0;
+          } else if ((static_cast<uint8_t>(m_text[i]) & 0xC0) != 0x80) {
+            column++;
+          }
+        }
+        e.message += " at line " + std::to_string(line + 1) + " column " + std::to_string(column + 1);
+        e.mark = YamlError::Mark{at, line, column};
+        return e;
+      };
+      // The byte of a '#' right after `at` (or after its ',' in flow), else npos.
+      auto comment_after = [&](size_t at) {
+        if (at < m_text.size() && in_flow && m_text[at] == ',') at++;
+        return at < m_text.size() && m_text[at] == '#' ? at : std::string_view::npos;
+      };
+      const char* comment = "found a comment without a blank before it";
+      switch (event.type) {
+        case YAML_DOCUMENT_START_EVENT:
+          // Directives: a comment after one needs a blank too.
+          for (size_t i = last_end; i < end;) {
+            size_t eol = std::min(m_text.find('\n', i), end);
+            size_t hash = m_text.find('#', i);
+            if (m_text[i] == '%' && hash < eol && m_text[hash - 1] != ' ' && m_text[hash - 1] != '\t')
+              return Err(bad(comment, hash));
+            i = eol + 1;
+          }
+          break;
+        case YAML_SCALAR_EVENT: {
+          auto style = event.data.scalar.style;
+          if (style == YAML_PLAIN_SCALAR_STYLE && event.data.scalar.length == 1 && event.data.scalar.value[0] == '-')
+            return Err(bad("found '-' without a blank after it", start));
+          if (style == YAML_SINGLE_QUOTED_SCALAR_STYLE || style == YAML_DOUBLE_QUOTED_SCALAR_STYLE) {
+            if (size_t at = comment_after(end); at != std::string_view::npos) return Err(bad(comment, at));
+            if (!in_flow) {
+              if (auto line = misindented_line(m_text, start, end, indent))
+                return Err(bad("found a quoted line indented less than its block", *line));
+            }
+          }
+          if (style == YAML_LITERAL_SCALAR_STYLE || style == YAML_FOLDED_SCALAR_STYLE) {
+            size_t i = start + 1;
+            while (i < m_text.size() &&
+                   (m_text[i] == '+' || m_text[i] == '-' || (m_text[i] >= '0' && m_text[i] <= '9')))
+              i++;
+            if (i < m_text.size() && m_text[i] == '#') return Err(bad(comment, i));
+            bool indicated = false;
+            for (size_t h = start + 1; h < i; h++) indicated |= m_text[h] >= '1' && m_text[h] <= '9';
+            // Without an indentation digit, the first line with text sets the indentation, and
+            // the blank lines before it may not be deeper.
+            size_t deepest = 0;
+            for (size_t line = m_text.find('\n', i); !indicated && line < m_text.size();
+                 line = m_text.find('\n', line)) {
+              line++;
+              size_t spaces = 0;
+              while (line + spaces < m_text.size() && m_text[line + spaces] == ' ') spaces++;
+              size_t after = line + spaces;
+              if (after >= m_text.size()) break;
+              if (m_text[after] == '\n' || m_text[after] == '\r') {
+                deepest = std::max(deepest, spaces);
+                continue;
+              }
+              if (spaces >= indent && spaces < deepest)
+                return Err(bad("found a blank line deeper than the block scalar's first line", line));
+              break;
+            }
+          }
+          if (size_t at = comment_after(end); style == YAML_PLAIN_SCALAR_STYLE && at != std::string_view::npos)
+            return Err(bad(comment, at));
+          glued_question = in_flow && style == YAML_PLAIN_SCALAR_STYLE && start > 0 && m_text[start - 1] == '?' &&
+                           (start == 1 || std::strchr("{[, \t\n", m_text[start - 2]));
+          break;
+        }
+        case YAML_SEQUENCE_END_EVENT:
+        case YAML_MAPPING_END_EVENT: {
+          if (shapes.empty()) break;
+          Shape shape = shapes.back();
+          shapes.pop_back();
+          bool outer_flow = shape.flow && (shapes.empty() || !shapes.back().flow);
+          if (outer_flow) {
+            if (auto line = misindented_line(m_text, shape.start, end, indent))
+              return Err(bad("found a flow line indented less than its block", *line));
+          }
+          in_flow = !shapes.empty() && shapes.back().flow;
+          lone_pair = event.type == YAML_MAPPING_END_EVENT && in_flow && m_text[shape.start] == '?' &&
+                      std::count(m_text.begin() + shape.start, m_text.begin() + end, ':') == 0;
+          if (size_t at = comment_after(end); shape.flow && at != std::string_view::npos) return Err(bad(comment, at));
+          break;
+        }
+        case YAML_SEQUENCE_START_EVENT:
+        case YAML_MAPPING_START_EVENT: {
+          bool flow = event.type == YAML_SEQUENCE_START_EVENT
+                          ? event.data.sequence_start.style == YAML_FLOW_SEQUENCE_STYLE
+                          : event.data.mapping_start.style == YAML_FLOW_MAPPING_STYLE;
+          shapes.push_back({flow, event.start_mark.column, start});
+          break;
+        }
+        default:
+          break;
+      }
+      last_end = end;
+    }
     if (event.type == YAML_DOCUMENT_START_EVENT && ++documents > 1) {
       return Err(
           error_at("deserializing from YAML containing more than one document is not supported", event.start_mark));
     }
     std::optional<uint32_t> id;
     const char* anchor = nullptr;
+    std::string long_anchor;
     switch (event.type) {
       case YAML_ALIAS_EVENT: {
         auto found = anchors.find(reinterpret_cast<const char*>(event.data.alias.anchor));
@@ -189,10 +363,27 @@ Result<std::optional<uint32_t>, YamlError> Reader::parse() {
       }
       case YAML_SCALAR_EVENT: {
         YamlNode node;
-        node.value.assign(reinterpret_cast<const char*>(event.data.scalar.value), event.data.scalar.length);
+        if (glued_question) node.value = "?";
+        node.value.append(reinterpret_cast<const char*>(event.data.scalar.value), event.data.scalar.length);
         node.plain = event.data.scalar.style == YAML_PLAIN_SCALAR_STYLE;
         if (event.data.scalar.tag) node.tag = reinterpret_cast<const char*>(event.data.scalar.tag);
         anchor = reinterpret_cast<const char*>(event.data.scalar.anchor);
+        // libyaml ends an anchor name at ':', which names may hold; the rest went to the
+        // plain scalar after it.
+        if (anchor && node.plain && event_start < m_text.size() && m_text[event_start] == '&') {
+          size_t name_end = event_start + 1;
+          const char* stops = event_in_flow ? " \t\r\n,[]{}" : " \t\r\n";
+          while (name_end < m_text.size() && !std::strchr(stops, m_text[name_end])) name_end++;
+          std::string_view name = m_text.substr(event_start + 1, name_end - event_start - 1);
+          std::string_view rest = name.substr(std::min(name.size(), std::strlen(anchor)));
+          if (name.starts_with(anchor) && !rest.empty() && std::string_view(node.value).starts_with(rest)) {
+            long_anchor = name;
+            anchor = long_anchor.c_str();
+            size_t cut = rest.size();
+            while (cut < node.value.size() && (node.value[cut] == ' ' || node.value[cut] == '\t')) cut++;
+            node.value.erase(0, cut);
+          }
+        }
         id = static_cast<uint32_t>(m_nodes.size());
         m_nodes.push_back(std::move(node));
         break;
@@ -216,9 +407,22 @@ Result<std::optional<uint32_t>, YamlError> Reader::parse() {
         continue;
       }
       case YAML_SEQUENCE_END_EVENT:
-      case YAML_MAPPING_END_EVENT:
         open.pop_back();
         continue;
+      case YAML_MAPPING_END_EVENT: {
+        YamlNode& pair = m_nodes[open.back()];
+        if (lone_pair && pair.children.size() == 2 && pair.tag.empty()) {
+          const YamlNode& key = m_nodes[pair.children[0]];
+          const YamlNode& value = m_nodes[pair.children[1]];
+          if (key.kind == YamlNode::Kind::Scalar && key.plain && key.value.starts_with('?') && value.plain &&
+              value.value.empty() && value.tag.empty()) {
+            YamlNode scalar = key;
+            pair = std::move(scalar);
+          }
+        }
+        open.pop_back();
+        continue;
+      }
       default:
         continue;
     }

@@ -45,6 +45,31 @@ TEST(YamlReader, CoreSchema) {
   }
 }
 
+// What libyaml takes but a YAML text may not hold, and the '?' it misreads in flow.
+TEST(YamlReader, ChecksOverLibyaml) {
+  struct Case {
+    std::string_view text;
+    const char* expected;
+  } cases[] = {
+      {"key: \"value\"# no blank", "error: found a comment without a blank before it at line 1 column 13"},
+      {"[a, b,#x\n]", "error: found a comment without a blank before it at line 1 column 7"},
+      {"%YAML 1.2#x\n---\n", "error: found a comment without a blank before it at line 1 column 10"},
+      {"a: >#x\n  b\n", "error: found a comment without a blank before it at line 1 column 5"},
+      {"a: [b,\nc]", "error: found a flow line indented less than its block at line 2 column 1"},
+      {"a: \"b\n\tc\"", "error: found a quoted line indented less than its block at line 2 column 1"},
+      {"[-]", "error: found '-' without a blank after it at line 1 column 2"},
+      {"a: >\n   \n #c\n", "error: found a blank line deeper than the block scalar's first line at line 3 column 1"},
+      {"a: [b,\n c] # fine\nd: \"e\n f\"", "{ a: [ 'b' 'c' ] d: 'e f' }"},
+      {"[?x, {?y: 1}]", "[ '?x' { ?y: i1 } ]"},
+      {"[? x : 1]", "[ { x: i1 } ]"},
+      {"a: &b:c d", "{ a: 'd' }"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(read(c.text), c.expected);
+  }
+}
+
 TEST(YamlReader, Limits) {
   EXPECT_EQ(read(std::string(300, '[') + std::string(300, ']')),
             "error: recursion limit exceeded at line 1 column 257");

@@ -161,12 +161,11 @@ TEST(YamlTestSuite, ErrorsFailAndValuesMatchTheirJson) {
   std::string suite = read_file("data/conformance/yaml-test-suite/cases.json");
   SourceResult<Value> cases = loading::parse_json(bytes_of(suite));
   ASSERT_TRUE(cases.is_ok());
-  // FIXME: libyaml takes these malformed texts; checks over its tokens and the text between them
-  // are to come.
-  const std::set<std::string> kTakenWrongly = {"9C9N", "9JBA", "CVW2", "DK95:1", "G5U8",   "MUS6",
-                                               "QB6E", "S98Z", "SU5Z", "X4QW",   "Y79Y:3", "YJV2"};
-  // FIXME: libyaml reads these valid texts otherwise than the suite.
-  const std::set<std::string> kReadOtherwise = {"652Z", "HM87:1", "L24T:1", "Y2GN"};
+  // Every error case fails: the reader's own checks close what libyaml takes.
+  const std::set<std::string> kTakenWrongly = {};
+  // FIXME: libyaml reads this valid text otherwise than the suite: the trailing blank line of a
+  // block scalar at the end of the text.
+  const std::set<std::string> kReadOtherwise = {"L24T:1"};
   // Valid texts that libyaml refuses, with its message.
   const std::map<std::string, std::string> kRefused = {
       {"2JQS",
