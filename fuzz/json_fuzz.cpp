@@ -5,28 +5,20 @@
 #include <cstdlib>
 #include <string>
 
-#include "loading/mod.h"
-
-namespace {
-
-runel::LoadedData loaded(std::string_view text) {
-  return runel::LoadedData{runel::Span::detached(), std::nullopt, runel::Bytes::from_string(text)};
-}
-
-}  // namespace
+#include "loaded_data.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
-  auto value = runel::loading::parse_json(loaded(input));
+  auto value = runel::loading::parse_json(fuzz::loaded(input));
   if (value.is_err()) {
-    if (value.error().size() != 1 || !value.error()[0].message.view().starts_with("failed to parse JSON")) std::abort();
+    fuzz::expect_one_error(value, "failed to parse JSON");
     return 0;
   }
   for (bool pretty : {false, true}) {
     auto text = runel::loading::encode_json(value.value(), pretty);
     if (text.is_err()) std::abort();
     // Dates come back as their representation, so the written text is the fixed point.
-    auto again = runel::loading::parse_json(loaded(text.value()));
+    auto again = runel::loading::parse_json(fuzz::loaded(text.value()));
     if (again.is_err()) std::abort();
     auto second = runel::loading::encode_json(again.value(), pretty);
     if (second.is_err() || second.value() != text.value()) std::abort();

@@ -4,28 +4,20 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "loading/mod.h"
-
-namespace {
-
-runel::LoadedData loaded(std::string_view text) {
-  return runel::LoadedData{runel::Span::detached(), std::nullopt, runel::Bytes::from_string(text)};
-}
-
-}  // namespace
+#include "loaded_data.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
-  auto dict = runel::loading::parse_toml(loaded(input));
+  auto dict = runel::loading::parse_toml(fuzz::loaded(input));
   if (dict.is_err()) {
-    if (dict.error().size() != 1) std::abort();
+    fuzz::expect_one_error(dict);
     return 0;
   }
   for (bool pretty : {false, true}) {
     auto text = runel::loading::encode_toml(dict.value(), pretty);
     if (text.is_err()) std::abort();
     // Dates come back as their representation, so the written text is the fixed point.
-    auto again = runel::loading::parse_toml(loaded(text.value()));
+    auto again = runel::loading::parse_toml(fuzz::loaded(text.value()));
     if (again.is_err()) std::abort();
     auto second = runel::loading::encode_toml(again.value(), pretty);
     if (second.is_err() || second.value() != text.value()) std::abort();

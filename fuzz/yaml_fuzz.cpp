@@ -5,27 +5,19 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "loading/mod.h"
-
-namespace {
-
-runel::LoadedData loaded(std::string_view text) {
-  return runel::LoadedData{runel::Span::detached(), std::nullopt, runel::Bytes::from_string(text)};
-}
-
-}  // namespace
+#include "loaded_data.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
-  auto value = runel::loading::parse_yaml(loaded(input));
+  auto value = runel::loading::parse_yaml(fuzz::loaded(input));
   if (value.is_err()) {
-    if (value.error().size() != 1 || !value.error()[0].message.view().starts_with("failed to parse YAML")) std::abort();
+    fuzz::expect_one_error(value, "failed to parse YAML");
     return 0;
   }
   // Byte strings cannot come from YAML; dates come back as their representation.
   auto text = runel::loading::encode_yaml(value.value());
   if (text.is_err()) std::abort();
-  auto again = runel::loading::parse_yaml(loaded(text.value()));
+  auto again = runel::loading::parse_yaml(fuzz::loaded(text.value()));
   if (again.is_err()) std::abort();
   auto second = runel::loading::encode_yaml(again.value());
   if (second.is_err() || second.value() != text.value()) std::abort();
