@@ -8,31 +8,11 @@
 #include <QTemporaryDir>
 
 #include "core/workspace/open_document.h"
+#include "temp_folder.h"
 
 namespace document_store_test {
 
-// A temporary project folder with files written as raw bytes.
-struct Folder {
-  QTemporaryDir dir;
-  QString path(const QString& name) const { return dir.filePath(name); }
-  QUrl url(const QString& name) const { return QUrl::fromLocalFile(path(name)); }
-  QUrl write(const QString& name, const QByteArray& bytes) const {
-    QDir().mkpath(QFileInfo(path(name)).absolutePath());
-    QFile file(path(name));
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-    file.flush();
-    // The clock the file system stamps with is coarse: give every write its own second, as
-    // writes apart in time would have.
-    static int writes = 0;
-    file.setFileTime(QDateTime::fromSecsSinceEpoch(1700000000 + ++writes), QFileDevice::FileModificationTime);
-    return url(name);
-  }
-  QByteArray read(const QString& name) const {
-    QFile file(path(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-  }
-};
+using Folder = vorel_test::TempFolder;
 
 // Types into a document as the editor would, one undo step.
 void edit(OpenDocument& document, qint64 at, const QString& text) {

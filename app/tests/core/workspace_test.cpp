@@ -14,36 +14,19 @@
 #include "core/workspace/file_stamp.h"
 #include "core/workspace/open_document.h"
 #include "fake_timers.h"
+#include "temp_folder.h"
 
 namespace workspace_test {
 
 using vorel_test::FakeTimers;
 
 // A project folder on disk and a workspace over it, in fake time.
-struct Project {
-  QTemporaryDir dir;
+struct Project : vorel_test::TempFolder {
   FakeTimers timers;
   std::unique_ptr<Workspace> workspace;
   std::vector<QUrl> alerts;
   ConflictChoice answer = ConflictChoice::keepMyEdits;
 
-  QString path(const QString& name) const { return dir.filePath(name); }
-  QUrl url(const QString& name) const { return QUrl::fromLocalFile(path(name)); }
-  QUrl write(const QString& name, const QByteArray& bytes) const {
-    QDir().mkpath(QFileInfo(path(name)).absolutePath());
-    QFile file(path(name));
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-    file.flush();
-    // Each write its own second: the file system's clock is coarser than the test.
-    static int writes = 0;
-    file.setFileTime(QDateTime::fromSecsSinceEpoch(1700000000 + ++writes), QFileDevice::FileModificationTime);
-    return url(name);
-  }
-  QByteArray read(const QString& name) const {
-    QFile file(path(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-  }
   Workspace& open() {
     workspace = std::make_unique<Workspace>(QUrl::fromLocalFile(dir.path()));
     workspace->conflictAlert = [this](const QUrl& url) {
