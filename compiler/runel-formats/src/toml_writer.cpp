@@ -15,8 +15,15 @@ struct TomlWriter::Node {
   double floating = 0;
   std::string string;
   std::vector<Node> items;                            // Array
-  std::vector<std::pair<std::string, Node>> entries;  // Table
-  std::string pending_key;                            // Table: the key of the value to come
+  // A pair of a key and an incomplete Node would not compile everywhere: an entry type of our own.
+  struct Entry;
+  std::vector<Entry> entries;  // Table
+  std::string pending_key;     // Table: the key of the value to come
+};
+
+struct TomlWriter::Node::Entry {
+  std::string first;
+  Node second;
 };
 
 namespace {
@@ -204,7 +211,7 @@ bool TomlWriter::add(Node node) {
     parent->items.push_back(std::move(node));
     added = &parent->items.back();
   } else {
-    parent->entries.emplace_back(std::move(parent->pending_key), std::move(node));
+    parent->entries.push_back(Node::Entry{std::move(parent->pending_key), std::move(node)});
     added = &parent->entries.back().second;
   }
   if (container) m_open.push_back(added);
