@@ -63,4 +63,18 @@ TEST(WholeDocument, NativeBytesMatchTheCommandLineAndSmoothGivesOneA4Page) {
   EXPECT_FALSE(outcome.errorMessage);
 }
 
+// The bridge runs plugins too: the program carries the engine the shared library cannot hold.
+TEST(WholeDocument, APluginRunsThroughTheBridge) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(QFile::copy(QStringLiteral(RUNEL_PLUGIN_FIXTURES "/protocol.wasm"), dir.filePath("protocol.wasm")));
+  PendingCompile request;
+  request.source = QStringLiteral("#let p = plugin(\"protocol.wasm\")\n#str(p.echo(bytes(\"hi\")))\n");
+  request.projectRoot = QUrl::fromLocalFile(dir.path());
+  request.mainRelativePath = QStringLiteral("main.rnl");
+  request.backend = PreviewBackend::native;
+  CompileOutcome outcome = RunelCompiler::compileAndDecode(request);
+  ASSERT_TRUE(outcome.pdfData) << (outcome.errorMessage ? outcome.errorMessage->toStdString() : std::string());
+  EXPECT_TRUE(outcome.diagnostics.isEmpty());
+}
+
 }  // namespace whole_document_test

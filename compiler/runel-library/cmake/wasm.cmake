@@ -2,7 +2,8 @@
 # own. wabt's interp-inl.h does not compile as C++20 with GCC 12, so its one source is C++17 and
 # sees our code through plain types, like the qpdf adapter. Debian's libwabt.a is not
 # position-independent, so the editor's shared bridge cannot hold it: the library reaches the part
-# through weak entries, and the programs that run plugins link it whole through runel-plugins.
+# through weak entries, and the programs that run plugins link it whole through runel-plugins (the
+# editor exports its entries to the bridge: see app/CMakeLists.txt).
 find_package(wabt REQUIRED)
 runel_package_part(runel-wasm SOURCES foundations/wasm_engine.cpp PRIVATE_DEPS wabt::wabt)
 runel_cxx17_sources(runel-wasm ${CMAKE_CURRENT_SOURCE_DIR}/src/foundations/wasm_engine.cpp)
