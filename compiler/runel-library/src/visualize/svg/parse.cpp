@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -58,6 +59,15 @@ std::string_view trim(std::string_view s) {
   while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
   while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
   return s;
+}
+
+// The id inside "url(#id)", or none for any other value.
+std::optional<std::string_view> url_id(std::string_view v) {
+  v = trim(v);
+  size_t hash = v.find('#'), close = v.find(')');
+  if (!v.starts_with("url(") || hash == std::string_view::npos || close == std::string_view::npos || close < hash)
+    return std::nullopt;
+  return v.substr(hash + 1, close - hash - 1);
 }
 
 // A number at the start of `s`, which loses it; nothing when none is there. Non-finite values
@@ -721,11 +731,9 @@ struct Parser {
       if (auto l = parse_length(*v)) st.word_spacing = resolve_len(*l, st.font_size, vw);
     if (auto v = d[kVisibility]) st.visible = trim(*v) == "visible";
     auto marker = [&](std::string_view v) {
-      v = trim(v);
-      size_t hash = v.find('#'), close = v.find(')');
-      if (!v.starts_with("url(") || hash == std::string_view::npos || close == std::string_view::npos || close < hash)
-        return kNoNode;
-      auto it = ids.find(std::string(v.substr(hash + 1, close - hash - 1)));
+      std::optional<std::string_view> id = url_id(v);
+      if (!id) return kNoNode;
+      auto it = ids.find(std::string(*id));
       return it != ids.end() && doc.nodes[it->second].name == "marker" ? it->second : kNoNode;
     };
     if (auto v = d[kMarker]) st.markers[0] = st.markers[1] = st.markers[2] = marker(*v);
@@ -800,6 +808,20 @@ struct Parser {
     if (bbox) return l->unit == Length::Unit::Percent ? l->value / 100 : l->value;
     return resolve_len(*l, 16, reference);
   }
+  // The region of a mask or filter: x, y, width and height, by default 10% beyond the box (or
+  // the viewport) on every side, in user space.
+  std::array<double, 4> effect_region(const XmlNode& e, bool bbox, const Box* box) const {
+    double x = server_len(e.attr("x"), bbox, vw).value_or(bbox ? -0.1 : -0.1 * vw);
+    double y = server_len(e.attr("y"), bbox, vh).value_or(bbox ? -0.1 : -0.1 * vh);
+    double w = server_len(e.attr("width"), bbox, vw).value_or(bbox ? 1.2 : 1.2 * vw);
+    double h = server_len(e.attr("height"), bbox, vh).value_or(bbox ? 1.2 : 1.2 * vh);
+    if (bbox) {
+      x = box->x0 + x * box->width(), y = box->y0 + y * box->height();
+      w *= box->width(), h *= box->height();
+    }
+    return {x, y, w, h};
+  }
+
 
   Resolved server(uint32_t node, const Box* box) {
     // Servers in user space give the same answer on every element: resolved once.
@@ -930,12 +952,9 @@ struct Parser {
   std::optional<uint32_t> mask_of(const XmlNode& n, const Box* box) {
     if (!mentions.mask) return std::nullopt;
     std::optional<std::string_view> v = prop(n, "mask");
-    if (!v) return std::nullopt;
-    std::string_view s = trim(*v);
-    size_t hash = s.find('#'), close = s.find(')');
-    if (!s.starts_with("url(") || hash == std::string_view::npos || close == std::string_view::npos || close < hash)
-      return std::nullopt;
-    auto it = ids.find(std::string(s.substr(hash + 1, close - hash - 1)));
+    std::optional<std::string_view> id = v ? url_id(*v) : std::nullopt;
+    if (!id) return std::nullopt;
+    auto it = ids.find(std::string(*id));
     Mask mask;
     mask.group = static_cast<uint32_t>(tree.groups.size());
     tree.groups.push_back(Group{});
@@ -955,14 +974,8 @@ struct Parser {
     bool content_bbox = content_units && *content_units == "objectBoundingBox";
     if ((bbox || content_bbox) && (!box || box->empty() || !(box->width() > 0) || !(box->height() > 0)))
       return done();
-    double x = server_len(m.attr("x"), bbox, vw).value_or(bbox ? -0.1 : -0.1 * vw);
-    double y = server_len(m.attr("y"), bbox, vh).value_or(bbox ? -0.1 : -0.1 * vh);
-    double w = server_len(m.attr("width"), bbox, vw).value_or(bbox ? 1.2 : 1.2 * vw);
-    double h = server_len(m.attr("height"), bbox, vh).value_or(bbox ? 1.2 : 1.2 * vh);
-    if (bbox) {
-      x = box->x0 + x * box->width(), y = box->y0 + y * box->height();
-      w *= box->width(), h *= box->height();
-    }
+    const std::array<double, 4> area = effect_region(m, bbox, box);
+    double x = area[0], y = area[1], w = area[2], h = area[3];
     if (!(w > 0) || !(h > 0)) return done();
     // The region clips the content; the content may sit in box units.
     Clip region;
@@ -988,12 +1001,9 @@ struct Parser {
   std::optional<uint32_t> filter_of(const XmlNode& n, const Box* box) {
     if (!mentions.filter) return std::nullopt;
     std::optional<std::string_view> v = prop(n, "filter");
-    if (!v) return std::nullopt;
-    std::string_view s = trim(*v);
-    size_t hash = s.find('#'), close = s.find(')');
-    if (!s.starts_with("url(") || hash == std::string_view::npos || close == std::string_view::npos || close < hash)
-      return std::nullopt;
-    auto it = ids.find(std::string(s.substr(hash + 1, close - hash - 1)));
+    std::optional<std::string_view> id = v ? url_id(*v) : std::nullopt;
+    if (!id) return std::nullopt;
+    auto it = ids.find(std::string(*id));
     Filter filter;
     auto done = [&] {
       tree.filters.push_back(std::move(filter));
@@ -1007,14 +1017,8 @@ struct Parser {
     bool pbbox = punits && *punits == "objectBoundingBox";
     bool no_box = !box || box->empty() || !(box->width() > 0) || !(box->height() > 0);
     if ((bbox || pbbox) && no_box) return done();
-    double x = server_len(f.attr("x"), bbox, vw).value_or(bbox ? -0.1 : -0.1 * vw);
-    double y = server_len(f.attr("y"), bbox, vh).value_or(bbox ? -0.1 : -0.1 * vh);
-    double w = server_len(f.attr("width"), bbox, vw).value_or(bbox ? 1.2 : 1.2 * vw);
-    double h = server_len(f.attr("height"), bbox, vh).value_or(bbox ? 1.2 : 1.2 * vh);
-    if (bbox) {
-      x = box->x0 + x * box->width(), y = box->y0 + y * box->height();
-      w *= box->width(), h *= box->height();
-    }
+    const std::array<double, 4> area = effect_region(f, bbox, box);
+    double x = area[0], y = area[1], w = area[2], h = area[3];
     if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h)) return done();
     filter.x = x, filter.y = y, filter.width = w, filter.height = h;
     double ux = pbbox ? box->width() : 1, uy = pbbox ? box->height() : 1;
@@ -1277,12 +1281,9 @@ struct Parser {
   std::optional<uint32_t> clip_of(const XmlNode& n, const Style& st, const std::vector<Segment>* bbox_of) {
     if (!mentions.clip) return std::nullopt;
     std::optional<std::string_view> v = prop(n, "clip-path");
-    if (!v) return std::nullopt;
-    std::string_view s = trim(*v);
-    size_t hash = s.find('#'), close = s.find(')');
-    if (!s.starts_with("url(") || hash == std::string_view::npos || close == std::string_view::npos || close < hash)
-      return std::nullopt;
-    auto it = ids.find(std::string(s.substr(hash + 1, close - hash - 1)));
+    std::optional<std::string_view> id = v ? url_id(*v) : std::nullopt;
+    if (!id) return std::nullopt;
+    auto it = ids.find(std::string(*id));
     Clip clip;
     if (it != ids.end() && doc.nodes[it->second].name == "clipPath") {
       const XmlNode& cp = doc.nodes[it->second];
