@@ -149,7 +149,8 @@ size_t deepest_bracket(std::string_view text, size_t max_depth) {
 
 Result<void, JsonError> read_json(std::string_view text, DataEvents& events, size_t max_depth) {
   // The parser takes a NUL byte for the end of the text; the text goes on after it.
-  const char* nul = static_cast<const char*>(std::memchr(text.data(), 0, text.size()));
+  // An empty view may have no data at all, which memchr must not see.
+  const char* nul = text.empty() ? nullptr : static_cast<const char*>(std::memchr(text.data(), 0, text.size()));
   std::string_view parsed = nul ? text.substr(0, nul - text.data()) : text;
   Sax sax(events, max_depth);
   bool ok = Json::sax_parse(parsed.begin(), parsed.end(), &sax, nlohmann::detail::input_format_t::json, true);
