@@ -47,9 +47,9 @@ void installMainStallLog() {
   QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(app->thread());
   if (!dispatcher) return;
   installed = true;
-  // Kept for the life of the process, as the log is.
+  // Lives as long as the application, which deletes it.
   auto* watch = new StallWatch;
-  watch->moveToThread(app->thread());
+  watch->setParent(app);
   app->installEventFilter(watch);
   QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, watch, [watch] { watch->endTurn(); });
   QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, watch, [watch] { watch->endTurn(); });

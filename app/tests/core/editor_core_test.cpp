@@ -181,7 +181,14 @@ TEST(EditorCore, ManyUndoLevelsHoldOnlyTheirReplacedText) {
   for (int i = 0; i < 10000; ++i)
     core->replaceCharacters(TextRange{length - 1000, 1000}, QString(1000, QChar(u'a' + i % 26)));
   const qint64 replaced = qint64(10000) * 1000 * 2;
-  EXPECT_LT(residentBytes() - before, 2 * replaced);
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer keeps freed blocks resident in its quarantine (256 MB by default); a copy per
+  // step would still be far beyond.
+  const qint64 allocatorSlack = qint64(256) * 1024 * 1024;
+#else
+  const qint64 allocatorSlack = 0;
+#endif
+  EXPECT_LT(residentBytes() - before, 2 * replaced + allocatorSlack);
   EXPECT_EQ(core->presentedDocument->undoManager().undoCount(), 10000);
   while (core->presentedDocument->undoManager().canUndo()) core->undo();
   EXPECT_EQ(core->presentedDocument->nativeText(), QString(1024 * 1024, QLatin1Char('d')));
