@@ -133,6 +133,12 @@ TEST(OpenLabels, WithoutADocumentEndTheSearchEmpty) {
   EXPECT_EQ(run.completions->apply_from, 3u);
 }
 
+// A cursor before a "<" at the very start of the text has no open label to complete.
+TEST(OpenLabels, NothingIsOpenBeforeTheAngle) {
+  Offered run = complete_marked("field/start.rnl", "|<g", true);
+  if (run.completions) EXPECT_LE(run.completions->apply_from, 0u);
+}
+
 }  // namespace
 
 }  // namespace runel::field_test

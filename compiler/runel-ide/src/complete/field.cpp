@@ -98,6 +98,8 @@ bool complete_field_accesses(CompletionContext& ctx) {
 
 bool complete_open_labels(CompletionContext& ctx) {
   if (ctx.leaf.kind() != SyntaxKind::Error || !ctx.leaf->leaf_text().view().starts_with('<')) return false;
+  // At the very start of the text the leaf lies after the cursor: no "<" has been typed yet.
+  if (ctx.cursor <= ctx.leaf.offset()) return false;
   ctx.apply_from = ctx.leaf.offset() + 1;
   push_label_entries(ctx);
   return true;
