@@ -136,7 +136,9 @@ TEST(OpenLabels, WithoutADocumentEndTheSearchEmpty) {
 // A cursor before a "<" at the very start of the text has no open label to complete.
 TEST(OpenLabels, NothingIsOpenBeforeTheAngle) {
   Offered run = complete_marked("field/start.rnl", "|<g", true);
-  if (run.completions) EXPECT_LE(run.completions->apply_from, 0u);
+  if (run.completions) {
+    EXPECT_EQ(run.completions->apply_from, 0u);
+  }
 }
 
 }  // namespace
