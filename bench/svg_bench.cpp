@@ -107,8 +107,9 @@ PagedDocument showing(const SvgImage& svg) {
   return PagedDocument::new_(std::move(pages), DocumentInfo{});
 }
 
-void BM_SvgDrawPaints(benchmark::State& state) {
-  auto loaded = SvgImage::with_fonts_images(Bytes::from_string(paints()), world(), {}, std::nullopt);
+// Exports a page showing the SVG text; each export draws its tree afresh.
+void draw_loop(benchmark::State& state, const std::string& text) {
+  auto loaded = SvgImage::with_fonts_images(Bytes::from_string(text), world(), {}, std::nullopt);
   if (loaded.is_err()) {
     state.SkipWithError("load failed");
     return;
@@ -125,6 +126,8 @@ void BM_SvgDrawPaints(benchmark::State& state) {
   }
   state.counters["bytes"] = static_cast<double>(bytes);
 }
+
+void BM_SvgDrawPaints(benchmark::State& state) { draw_loop(state, paints()); }
 BENCHMARK(BM_SvgDrawPaints)->Unit(benchmark::kMillisecond);
 
 void BM_SvgBlurRaster(benchmark::State& state) {
@@ -146,24 +149,7 @@ void BM_SvgBlurRaster(benchmark::State& state) {
 BENCHMARK(BM_SvgBlurRaster)->Unit(benchmark::kMillisecond);
 
 // One page that shows the image; each export draws its tree afresh.
-void BM_SvgDraw(benchmark::State& state) {
-  auto loaded = SvgImage::with_fonts_images(Bytes::from_string(rects()), world(), {}, std::nullopt);
-  if (loaded.is_err()) {
-    state.SkipWithError("load failed");
-    return;
-  }
-  PagedDocument document = showing(loaded.value());
-  PdfOptions options;
-  options.tagged = false;
-  size_t bytes = 0;
-  for (auto _ : state) {
-    auto pdf = runel_pdf::pdf(document, options);
-    if (pdf.is_err()) state.SkipWithError("export failed");
-    bytes = pdf.is_ok() ? pdf.value().size() : 0;
-    benchmark::DoNotOptimize(bytes);
-  }
-  state.counters["bytes"] = static_cast<double>(bytes);
-}
+void BM_SvgDraw(benchmark::State& state) { draw_loop(state, rects()); }
 BENCHMARK(BM_SvgDraw)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -253,37 +253,22 @@ EditorTheme makeCatppuccinLatte() {
   return t;
 }
 
+// A function-local static per theme: built once, also under concurrent first use.
+template <EditorTheme (*make)()>
+const EditorTheme& builtOnce() {
+  static const EditorTheme theme = make();
+  return theme;
+}
+
 }  // namespace
 
-// Function-local statics: each built once, also under concurrent first use.
-const EditorTheme& EditorTheme::xcodeDefault() {
-  static const EditorTheme theme = makeXcodeDefault();
-  return theme;
-}
-const EditorTheme& EditorTheme::runelDefault() {
-  static const EditorTheme theme = makeRunelDefault();
-  return theme;
-}
-const EditorTheme& EditorTheme::nord() {
-  static const EditorTheme theme = makeNord();
-  return theme;
-}
-const EditorTheme& EditorTheme::atomOne() {
-  static const EditorTheme theme = makeAtomOne();
-  return theme;
-}
-const EditorTheme& EditorTheme::gruvbox() {
-  static const EditorTheme theme = makeGruvbox();
-  return theme;
-}
-const EditorTheme& EditorTheme::catppuccinMocha() {
-  static const EditorTheme theme = makeCatppuccinMocha();
-  return theme;
-}
-const EditorTheme& EditorTheme::catppuccinLatte() {
-  static const EditorTheme theme = makeCatppuccinLatte();
-  return theme;
-}
+const EditorTheme& EditorTheme::xcodeDefault() { return builtOnce<makeXcodeDefault>(); }
+const EditorTheme& EditorTheme::runelDefault() { return builtOnce<makeRunelDefault>(); }
+const EditorTheme& EditorTheme::nord() { return builtOnce<makeNord>(); }
+const EditorTheme& EditorTheme::atomOne() { return builtOnce<makeAtomOne>(); }
+const EditorTheme& EditorTheme::gruvbox() { return builtOnce<makeGruvbox>(); }
+const EditorTheme& EditorTheme::catppuccinMocha() { return builtOnce<makeCatppuccinMocha>(); }
+const EditorTheme& EditorTheme::catppuccinLatte() { return builtOnce<makeCatppuccinLatte>(); }
 
 const QList<EditorTheme>& EditorTheme::builtInThemes() {
   static const QList<EditorTheme> themes{xcodeDefault(), catppuccinMocha(), runelDefault(), atomOne(),
