@@ -21,6 +21,7 @@
 #include "runel/library/gen/html/html.gen.h"
 #include "runel/library/gen/introspection/tag.gen.h"
 #include "runel/library/gen/layout/container.gen.h"
+#include "runel/library/gen/model/link.gen.h"
 #include "runel/library/html/tag_categories.h"
 #include "runel/library/gen/text/text.gen.h"
 #include "runel/library/introspection/split_locator.h"
@@ -121,6 +122,24 @@ TEST(HtmlTree, DocumentsRealizeIntoTheirGoldenTrees) {
     expected.replace_extension(".tree");
     test_support::expect_golden(expected.string(), tree_of(input));
   }
+}
+
+// Realization has no rule of its own for direct links on this target: they become links to their
+// location, which the link rule then resolves.
+TEST(HtmlRules, DirectLinksBecomeLinksToTheirLocation) {
+  Location target = Location(u128(42));
+  Content direct = pack(DirectLinkElem{target, TextElem::packed("here"), std::nullopt});
+  Sink sink;
+  Route route = Route::root();
+  Engine engine{sink, route, html_library().routines()};
+  std::optional<NativeShowRule> rule = html_library().routines().rules->get(Target::Html, direct);
+  ASSERT_TRUE(rule);
+  SourceResult<Content> shown = rule->apply(direct, engine, StyleChain());
+  ASSERT_TRUE(shown.is_ok());
+  ASSERT_TRUE(shown.value().is<LinkElem>());
+  const LinkElem& link = unpack<LinkElem>(shown.value());
+  EXPECT_EQ(link.dest.debug(), LinkTarget{Destination::location(target)}.debug());
+  EXPECT_EQ(link.body, TextElem::packed("here"));
 }
 
 TEST(HtmlRulesDeathTest, RegisteringTwiceStopsAtTheParagraphRule) {
