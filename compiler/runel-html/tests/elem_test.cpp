@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "html_library.h"
 #include "runel/compiler/library.h"
 #include "runel/eval/eval.h"
 #include "runel/eval/memory_world.h"
@@ -12,11 +13,7 @@
 namespace runel::elem_test {
 namespace {
 
-const Library& html_library() {
-  static const Library* const library =
-      new Library(LibraryBuilder::from_routines(routines()).with_features(Features().with(Feature::Html)).build());
-  return *library;
-}
+using html_test::html_library;
 
 // The repr of the binding `x` after evaluating `text`, or the first error's message.
 std::string eval_x(std::string text) {

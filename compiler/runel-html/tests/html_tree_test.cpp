@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "html_library.h"
 #include "runel/compiler/library.h"
 #include "runel/eval/eval.h"
 #include "runel/eval/memory_world.h"
@@ -31,11 +32,7 @@
 namespace runel::html_tree_test {
 namespace {
 
-const Library& html_library() {
-  static const Library* const library =
-      new Library(LibraryBuilder::from_routines(routines()).with_features(Features().with(Feature::Html)).build());
-  return *library;
-}
+using html_test::html_library;
 
 class Printer {
  public:

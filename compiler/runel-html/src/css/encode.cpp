@@ -1,5 +1,6 @@
 #include <charconv>
 #include <cmath>
+#include <initializer_list>
 
 #include "runel/html/css.h"
 #include "runel/library/layout/length.h"
@@ -17,6 +18,29 @@ constexpr double kDegree = 0.017453292519943295;
 
 // Into (-180, 180], as single-precision arithmetic gives it.
 float wrap_hue(float degrees) { return degrees - 360.0f * std::ceil((degrees + 180.0f) / 360.0f - 1.0f); }
+
+enum class Arg : uint8_t { Percent, Number, Hue };
+
+// A colour's functional notation: the name, an optional leading word, three components as the
+// form writes them, then the alpha when it is not 1.
+void emit_call(std::string& out, std::string_view name, std::string_view lead, const std::array<float, 4>& c,
+               std::initializer_list<Arg> args) {
+  out += name;
+  out += '(';
+  CallWriter w(out);
+  if (!lead.empty()) w.word(lead);
+  size_t i = 0;
+  for (Arg arg : args) {
+    double value = c[i++];
+    switch (arg) {
+      case Arg::Percent: w.percent(value); break;
+      case Arg::Number: w.number(value); break;
+      case Arg::Hue: w.angle(static_cast<double>(wrap_hue(static_cast<float>(value))) * kDegree); break;
+    }
+  }
+  w.maybe_alpha_arg(c[3]);
+  out += ')';
+}
 
 void emit_srgb(const ProcessColor& rgb, std::string& out) {
   const std::array<float, 4>& c = rgb.raw();
@@ -37,13 +61,7 @@ void emit_srgb(const ProcessColor& rgb, std::string& out) {
     }
     return;
   }
-  out += "rgb(";
-  CallWriter w(out);
-  w.percent(c[0]);
-  w.percent(c[1]);
-  w.percent(c[2]);
-  w.maybe_alpha_arg(c[3]);
-  out += ')';
+  emit_call(out, "rgb", {}, c, {Arg::Percent, Arg::Percent, Arg::Percent});
 }
 
 }  // namespace
@@ -151,52 +169,20 @@ void ToCss::emit(const Color& value, std::string& out) {
     case Kind::Cmyk:
       emit_srgb(color.to_rgb(), out);
       return;
-    case Kind::Oklab: {
-      const std::array<float, 4>& c = color.raw();
-      out += "oklab(";
-      CallWriter w(out);
-      w.percent(c[0]);
-      w.number(c[1]);
-      w.number(c[2]);
-      w.maybe_alpha_arg(c[3]);
-      out += ')';
+    case Kind::Oklab:
+      emit_call(out, "oklab", {}, color.raw(), {Arg::Percent, Arg::Number, Arg::Number});
       return;
-    }
-    case Kind::Oklch: {
-      const std::array<float, 4>& c = color.raw();
-      out += "oklch(";
-      CallWriter w(out);
-      w.percent(c[0]);
-      w.number(c[1]);
-      w.angle(static_cast<double>(wrap_hue(c[2])) * kDegree);
-      w.maybe_alpha_arg(c[3]);
-      out += ')';
+    case Kind::Oklch:
+      emit_call(out, "oklch", {}, color.raw(), {Arg::Percent, Arg::Number, Arg::Hue});
       return;
-    }
-    case Kind::LinearRgb: {
-      const std::array<float, 4>& c = color.raw();
-      out += "color(";
-      CallWriter w(out);
-      w.word("srgb-linear");
-      w.percent(c[0]);
-      w.percent(c[1]);
-      w.percent(c[2]);
-      w.maybe_alpha_arg(c[3]);
-      out += ')';
+    case Kind::LinearRgb:
+      emit_call(out, "color", "srgb-linear", color.raw(), {Arg::Percent, Arg::Percent, Arg::Percent});
       return;
-    }
     case Kind::Hsl:
-    case Kind::Hsv: {
-      std::array<float, 4> c = (color.kind() == Kind::Hsv ? color.to_hsl() : color).raw();
-      out += "hsl(";
-      CallWriter w(out);
-      w.angle(static_cast<double>(wrap_hue(c[0])) * kDegree);
-      w.percent(c[1]);
-      w.percent(c[2]);
-      w.maybe_alpha_arg(c[3]);
-      out += ')';
+    case Kind::Hsv:
+      emit_call(out, "hsl", {}, (color.kind() == Kind::Hsv ? color.to_hsl() : color).raw(),
+                {Arg::Hue, Arg::Percent, Arg::Percent});
       return;
-    }
   }
 }
 
