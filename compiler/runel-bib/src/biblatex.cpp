@@ -383,7 +383,7 @@ struct TypeRow {
   const char* csl;
 };
 
-constexpr TypeRow kTypes[] = {
+constexpr TypeRow kTypeRows[] = {
     {"article", "article-journal"},   {"book", "book"},
     {"mvbook", "book"},               {"inbook", "chapter"},
     {"bookinbook", "chapter"},        {"suppbook", "chapter"},
@@ -410,7 +410,7 @@ constexpr TypeRow kTypes[] = {
 };
 
 // Fields by their BibLaTeX name; the first row of a CSL variable that the entry has wins.
-constexpr TypeRow kFields[] = {
+constexpr TypeRow kFieldRows[] = {
     {"shorttitle", "title-short"},     {"journaltitle", "container-title"},
     {"journal", "container-title"},    {"booktitle", "container-title"},
     {"series", "collection-title"},    {"pages", "page"},
@@ -431,13 +431,13 @@ constexpr TypeRow kFields[] = {
 };
 
 // Fields kept as written: no LaTeX in them.
-constexpr TypeRow kVerbatim[] = {{"doi", "DOI"}, {"url", "URL"}, {"eprint", "source"}};
+constexpr TypeRow kVerbatimRows[] = {{"doi", "DOI"}, {"url", "URL"}, {"eprint", "source"}};
 
-constexpr TypeRow kNameFields[] = {{"author", "author"},         {"editor", "editor"},
+constexpr TypeRow kNameRows[] = {{"author", "author"},         {"editor", "editor"},
                                    {"translator", "translator"}, {"bookauthor", "container-author"},
                                    {"commentator", "contributor"}, {"holder", "author"}};
 
-constexpr TypeRow kDateFields[] = {{"urldate", "accessed"}, {"origdate", "original-date"}, {"eventdate", "event-date"}};
+constexpr TypeRow kDateRows[] = {{"urldate", "accessed"}, {"origdate", "original-date"}, {"eventdate", "event-date"}};
 
 std::optional<uint8_t> month_of(std::string_view text) {
   std::string m = lower(trim(text));
@@ -456,7 +456,7 @@ std::optional<uint8_t> month_of(std::string_view text) {
 Entry Resolver::map(const Resolving& r) {
   Entry e;
   e.key = r.key;
-  for (const TypeRow& row : kTypes) {
+  for (const TypeRow& row : kTypeRows) {
     if (r.type == row.biblatex) e.type = row.csl;
   }
   const Field* subtype = r.find("entrysubtype");
@@ -474,7 +474,7 @@ Entry Resolver::map(const Resolving& r) {
   if (r.type == "mastersthesis" && !r.has("type")) e.set_text("genre", latex_to_rich("Master's thesis"));
   if (r.type == "phdthesis" && !r.has("type")) e.set_text("genre", latex_to_rich("PhD thesis"));
   bool articleish = e.type.starts_with("article");
-  for (const TypeRow& row : kFields) {
+  for (const TypeRow& row : kFieldRows) {
     const Field* f = r.find(row.biblatex);
     if (!f || e.find_text(row.csl)) continue;
     e.set_text(row.csl, latex_to_rich(f->value));
@@ -483,19 +483,19 @@ Entry Resolver::map(const Resolving& r) {
     std::string_view target = articleish && !r.has("issue") ? "issue" : "number";
     if (!e.find_text(target)) e.set_text(target, latex_to_rich(number->value));
   }
-  for (const TypeRow& row : kVerbatim) {
+  for (const TypeRow& row : kVerbatimRows) {
     const Field* f = r.find(row.biblatex);
     if (!f || e.find_text(row.csl)) continue;
     RichText text;
     text.append(trim(f->value), 0, Segment::Kind::Verbatim);
     e.set_text(row.csl, std::move(text));
   }
-  for (const TypeRow& row : kNameFields) {
+  for (const TypeRow& row : kNameRows) {
     const Field* f = r.find(row.biblatex);
     if (!f || e.find_names(row.csl)) continue;
     e.set_names(row.csl, parse_names(f->value));
   }
-  for (const TypeRow& row : kDateFields) {
+  for (const TypeRow& row : kDateRows) {
     if (const Field* f = r.find(row.biblatex)) e.set_date(row.csl, parse_date(text_of(f->value)));
   }
   if (const Field* date = r.find("date")) {
