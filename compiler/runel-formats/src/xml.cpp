@@ -44,6 +44,14 @@ struct Builder {
     XML_StopParser(parser, XML_FALSE);
   }
 
+  // The bytes of the event being reported, within the text.
+  ByteRange here() const {
+    int64_t at = XML_GetCurrentByteIndex(parser);
+    size_t start = at < 0 ? text.size() : std::min(static_cast<size_t>(at), text.size());
+    size_t count = static_cast<size_t>(std::max(0, XML_GetCurrentByteCount(parser)));
+    return {start, std::min(text.size(), start + count)};
+  }
+
   // Adds a node below the innermost open element; false once the limit is passed.
   bool add(XmlNode node) {
     if (doc.nodes.size() >= limit) {
@@ -86,6 +94,7 @@ struct Builder {
     if (b->error) return;
     if (!b->open.empty() && b->doc.nodes[b->open.back()].is_text()) return;
     XmlNode node;
+    node.range = b->here();
     split(name, node.ns, node.name);
     if (node.name.empty()) node.name = "_";
     for (size_t i = 0; atts[i] != nullptr; i += 2) {
@@ -100,7 +109,11 @@ struct Builder {
 
   static void on_end(void* data, const XML_Char*) {
     auto* b = static_cast<Builder*>(data);
-    if (!b->open.empty()) b->open.pop_back();
+    if (b->open.empty()) return;
+    // An empty element's end comes with no bytes of its own.
+    ByteRange& range = b->doc.nodes[b->open.back()].range;
+    range.end = std::max(range.end, b->here().end);
+    b->open.pop_back();
   }
 
   static void on_comment(void* data, const XML_Char* text) {
@@ -108,6 +121,7 @@ struct Builder {
     if (b->error) return;
     XmlNode node;
     node.kind = XmlNode::Kind::Comment;
+    node.range = b->here();
     node.text = text;
     b->add(std::move(node));
   }
@@ -117,6 +131,7 @@ struct Builder {
     if (b->error) return;
     XmlNode node;
     node.kind = XmlNode::Kind::Instruction;
+    node.range = b->here();
     node.name = target;
     node.text = text;
     b->add(std::move(node));
@@ -127,12 +142,16 @@ struct Builder {
     if (b->error || b->open.empty()) return;
     XmlNode& parent = b->doc.nodes[b->open.back()];
     if (b->reads_text && !b->reads_text(parent.name)) return;
+    ByteRange range = b->here();
     if (parent.last_child != kNoNode && b->doc.nodes[parent.last_child].is_text()) {
-      b->doc.nodes[parent.last_child].text.append(s, static_cast<size_t>(len));
+      XmlNode& last = b->doc.nodes[parent.last_child];
+      last.text.append(s, static_cast<size_t>(len));
+      last.range.end = std::max(last.range.end, range.end);
       return;
     }
     XmlNode node;
     node.kind = XmlNode::Kind::Text;
+    node.range = range;
     node.text.assign(s, static_cast<size_t>(len));
     b->add(std::move(node));
   }
@@ -149,6 +168,30 @@ std::string name_at(std::string_view text, int64_t at) {
 }
 
 }  // namespace
+
+std::optional<ByteRange> xml_attr_range(std::string_view text, const XmlNode& element, std::string_view key) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  size_t end = std::min(element.range.end, text.size());
+  size_t i = element.range.start;
+  if (element.kind != XmlNode::Kind::Element || i >= end || text[i] != '<') return std::nullopt;
+  while (i < end && !blank(text[i]) && text[i] != '>' && text[i] != '/') i++;
+  for (;;) {
+    while (i < end && blank(text[i])) i++;
+    if (i >= end || text[i] == '>' || text[i] == '/') return std::nullopt;
+    size_t name = i;
+    while (i < end && !blank(text[i]) && text[i] != '=') i++;
+    std::string_view qname = text.substr(name, i - name);
+    // Namespace declarations are not attributes to the reader.
+    bool declaration = qname == "xmlns" || qname.starts_with("xmlns:");
+    if (size_t colon = qname.find(':'); colon != std::string_view::npos) qname.remove_prefix(colon + 1);
+    while (i < end && (blank(text[i]) || text[i] == '=')) i++;
+    if (i >= end || (text[i] != '"' && text[i] != '\'')) return std::nullopt;
+    size_t close = text.find(text[i], i + 1);
+    if (close == std::string_view::npos || close >= end) return std::nullopt;
+    if (qname == key && !declaration) return ByteRange{i + 1, close};
+    i = close + 1;
+  }
+}
 
 Result<XmlDoc, XmlReadError> read_xml(std::string_view text, const XmlOptions& options) {
   std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(XML_ParserCreateNS("UTF-8", kSep), XML_ParserFree);

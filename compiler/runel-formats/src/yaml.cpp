@@ -2,6 +2,8 @@
 // again), and its emitter writes.
 #include "runel/formats/yaml.h"
 
+#include "runel/formats/yaml_tree.h"
+
 #include <yaml.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -105,13 +108,39 @@ Resolved resolve(std::string_view s) {
   return r;
 }
 
-struct YamlNode {
+// A node as the events give it, before aliases are expanded: an alias is its anchor's index.
+// Kept small, as a document has about one per six bytes: tags sit in a side list, and children
+// in one list of links shared by all collections (an anchored node may be the child of many).
+struct EventNode {
+  static constexpr uint32_t kNone = UINT32_MAX;
   enum class Kind : uint8_t { Scalar, Seq, Map } kind = Kind::Scalar;
-  std::string value;  // Scalar
   bool plain = false;
-  std::string tag;
-  std::vector<uint32_t> children;  // Seq: items; Map: key, value, key, value, ...
+  uint32_t tag = kNone;  // into the reader's tags
+  // Seq: items; Map: key, value, key, value, ...; as links into the reader's child list.
+  uint32_t first = kNone, last = kNone, count = 0;
+  std::string value;  // Scalar
+  ByteRange range;
 };
+
+struct ChildLink {
+  uint32_t node, next;
+};
+
+// A scalar's meaning under its core tag (`tag` without the core prefix; empty for none).
+Result<Resolved, std::string> resolve_scalar(const EventNode& node, std::string_view full_tag, std::string_view tag) {
+  Resolved r;
+  if (tag == "str" || (tag.empty() && !node.plain) || full_tag == "!") return r;
+  r = resolve(node.value);
+  bool fits = tag.empty() || (tag == "null" && r.kind == Resolved::Kind::Null) ||
+              (tag == "bool" && r.kind == Resolved::Kind::Bool) || (tag == "int" && r.kind == Resolved::Kind::Int) ||
+              (tag == "float" && (r.kind == Resolved::Kind::Float || r.kind == Resolved::Kind::Int));
+  if (!fits) return Err("invalid value for tag !!" + std::string(tag) + ": " + node.value);
+  if (tag == "float" && r.kind == Resolved::Kind::Int) {
+    r.kind = Resolved::Kind::Float;
+    r.floating = static_cast<double>(r.integer);
+  }
+  return r;
+}
 
 // A byte offset for libyaml's mark, which counts characters.
 YamlError::Mark mark_of(std::string_view text, const yaml_mark_t& mark) {
@@ -166,13 +195,32 @@ std::optional<size_t> misindented_line(std::string_view text, size_t begin, size
   return std::nullopt;
 }
 
+// A flow collection ends at its closing bracket; a block one at the end of its last node, where
+// libyaml's end event sits at the next token, past blank lines and comments.
+void close_range(EventNode& node, bool flow, size_t event_end, size_t& content_end) {
+  node.range.end = flow ? event_end : std::max(node.range.end, content_end);
+  content_end = node.range.end;
+}
+
 class Reader {
  public:
-  Reader(std::string_view text, size_t max_depth) : m_text(text), m_max_depth(max_depth) {}
+  Reader(std::string_view text, size_t max_depth) : m_text(text), m_size(text.size()), m_max_depth(max_depth) {
+    // libyaml drops a last line of blanks without its line break, which a block scalar above
+    // keeps as text; the break at the end is implied anyway.
+    size_t last = text.find_last_of('\n');
+    size_t from = last == std::string_view::npos ? 0 : last + 1;
+    if (from < text.size() && text.find_first_not_of(' ', from) == std::string_view::npos) {
+      m_padded.reserve(text.size() + 1);
+      m_padded.append(text).push_back('\n');
+      m_text = m_padded;
+    }
+  }
   ~Reader() { yaml_parser_delete(&m_parser); }
 
-  Result<std::optional<uint32_t>, YamlError> parse();
+  // The root of each document; a second one is an error unless `all_documents`.
+  Result<std::vector<uint32_t>, YamlError> parse(bool all_documents);
   Result<void, YamlError> emit(uint32_t root, DataEvents& events);
+  Result<void, YamlError> build(std::span<const uint32_t> roots, YamlTree& tree);
 
  private:
   YamlError parser_error() const {
@@ -190,13 +238,37 @@ class Reader {
     return e;
   }
 
+  uint32_t add_tag(const yaml_char_t* tag) {
+    m_tags.emplace_back(reinterpret_cast<const char*>(tag));
+    return static_cast<uint32_t>(m_tags.size() - 1);
+  }
+  std::string_view tag_of(const EventNode& node) const {
+    return node.tag == EventNode::kNone ? std::string_view() : std::string_view(m_tags[node.tag]);
+  }
+  void add_child(uint32_t parent, uint32_t child) {
+    uint32_t link = static_cast<uint32_t>(m_links.size());
+    m_links.push_back({child, EventNode::kNone});
+    EventNode& p = m_nodes[parent];
+    if (p.last == EventNode::kNone) {
+      p.first = link;
+    } else {
+      m_links[p.last].next = link;
+    }
+    p.last = link;
+    p.count++;
+  }
+
   std::string_view m_text;
+  std::string m_padded;
+  size_t m_size;  // of the text given, without the padding
   size_t m_max_depth;
   yaml_parser_t m_parser{};
-  std::vector<YamlNode> m_nodes;
+  std::vector<EventNode> m_nodes;
+  std::vector<ChildLink> m_links;
+  std::vector<std::string> m_tags;
 };
 
-Result<std::optional<uint32_t>, YamlError> Reader::parse() {
+Result<std::vector<uint32_t>, YamlError> Reader::parse(bool all_documents) {
   yaml_parser_initialize(&m_parser);
   // libyaml refuses a null pointer, which an empty view may hold.
   const char* input = m_text.empty() ? "" : m_text.data();
@@ -211,8 +283,11 @@ Result<std::optional<uint32_t>, YamlError> Reader::parse() {
   std::vector<Shape> shapes;
   ByteCursor cursor(m_text);
   size_t last_end = 0;
-  std::optional<uint32_t> root;
+  // The end of the last node's text: where a block collection ends.
+  size_t content_end = 0;
+  std::vector<uint32_t> roots;
   int documents = 0;
+  bool unended = false;  // the last document ended without "..."
   for (;;) {
     yaml_event_t event;
     if (!yaml_parser_parse(&m_parser, &event)) return Err(parser_error());
@@ -225,7 +300,8 @@ Result<std::optional<uint32_t>, YamlError> Reader::parse() {
     // indicator; a lone pair opened by one in a flow sequence is then that scalar.
     bool glued_question = false;
     bool lone_pair = false;
-    size_t event_start = 0;
+    bool closing_flow = false;
+    size_t event_start = 0, event_end = 0;
     bool event_in_flow = false;
     // Checks libyaml leaves out, over the text of each event.
     {
@@ -233,6 +309,7 @@ Result<std::optional<uint32_t>, YamlError> Reader::parse() {
       size_t end = cursor.byte_of(event.end_mark.index);
       bool in_flow = !shapes.empty() && shapes.back().flow;
       event_start = start;
+      event_end = end;
       event_in_flow = in_flow;
       // Lines of a flow collection or quoted scalar in a block are indented past the block.
       size_t indent = 0;
@@ -265,14 +342,20 @@ Result<std::optional<uint32_t>, YamlError> Reader::parse() {
       const char* comment = "found a comment without a blank before it";
       switch (event.type) {
         case YAML_DOCUMENT_START_EVENT:
-          // Directives: a comment after one needs a blank too.
+          // Directives: a comment after one needs a blank too, and a document before them must
+          // have ended with "...".
           for (size_t i = last_end; i < end;) {
             size_t eol = std::min(m_text.find('\n', i), end);
             size_t hash = m_text.find('#', i);
+            if (m_text[i] == '%' && unended)
+              return Err(bad("found a directive after a document without an end marker", i));
             if (m_text[i] == '%' && hash < eol && m_text[hash - 1] != ' ' && m_text[hash - 1] != '\t')
               return Err(bad(comment, hash));
             i = eol + 1;
           }
+          break;
+        case YAML_DOCUMENT_END_EVENT:
+          unended = event.data.document_end.implicit;
           break;
         case YAML_SCALAR_EVENT: {
           auto style = event.data.scalar.style;
@@ -323,6 +406,7 @@ Result<std::optional<uint32_t>, YamlError> Reader::parse() {
           if (shapes.empty()) break;
           Shape shape = shapes.back();
           shapes.pop_back();
+          closing_flow = shape.flow;
           bool outer_flow = shape.flow && (shapes.empty() || !shapes.back().flow);
           if (outer_flow) {
             if (auto line = misindented_line(m_text, shape.start, end, indent))
@@ -347,7 +431,8 @@ Result<std::optional<uint32_t>, YamlError> Reader::parse() {
       }
       last_end = end;
     }
-    if (event.type == YAML_DOCUMENT_START_EVENT && ++documents > 1) {
+    if (event.type == YAML_DOCUMENT_START_EVENT && all_documents) anchors.clear();
+    if (event.type == YAML_DOCUMENT_START_EVENT && ++documents > 1 && !all_documents) {
       return Err(
           error_at("deserializing from YAML containing more than one document is not supported", event.start_mark));
     }
@@ -359,14 +444,15 @@ Result<std::optional<uint32_t>, YamlError> Reader::parse() {
         auto found = anchors.find(reinterpret_cast<const char*>(event.data.alias.anchor));
         if (found == anchors.end()) return Err(error_at("unknown anchor", event.start_mark));
         id = found->second;
+        content_end = event_end;
         break;
       }
       case YAML_SCALAR_EVENT: {
-        YamlNode node;
+        EventNode node;
         if (glued_question) node.value = "?";
         node.value.append(reinterpret_cast<const char*>(event.data.scalar.value), event.data.scalar.length);
         node.plain = event.data.scalar.style == YAML_PLAIN_SCALAR_STYLE;
-        if (event.data.scalar.tag) node.tag = reinterpret_cast<const char*>(event.data.scalar.tag);
+        if (event.data.scalar.tag) node.tag = add_tag(event.data.scalar.tag);
         anchor = reinterpret_cast<const char*>(event.data.scalar.anchor);
         // libyaml ends an anchor name at ':', which names may hold; the rest went to the
         // plain scalar after it.
@@ -384,6 +470,8 @@ Result<std::optional<uint32_t>, YamlError> Reader::parse() {
             node.value.erase(0, cut);
           }
         }
+        node.range = {event_start, event_end};
+        content_end = event_end;
         id = static_cast<uint32_t>(m_nodes.size());
         m_nodes.push_back(std::move(node));
         break;
@@ -392,31 +480,34 @@ Result<std::optional<uint32_t>, YamlError> Reader::parse() {
       case YAML_MAPPING_START_EVENT: {
         if (open.size() >= m_max_depth) return Err(error_at("recursion limit exceeded", event.start_mark));
         bool seq = event.type == YAML_SEQUENCE_START_EVENT;
-        YamlNode node;
-        node.kind = seq ? YamlNode::Kind::Seq : YamlNode::Kind::Map;
+        EventNode node;
+        node.kind = seq ? EventNode::Kind::Seq : EventNode::Kind::Map;
         const yaml_char_t* tag = seq ? event.data.sequence_start.tag : event.data.mapping_start.tag;
-        if (tag) node.tag = reinterpret_cast<const char*>(tag);
+        if (tag) node.tag = add_tag(tag);
+        node.range = {event_start, event_end};
         anchor =
             reinterpret_cast<const char*>(seq ? event.data.sequence_start.anchor : event.data.mapping_start.anchor);
         uint32_t made = static_cast<uint32_t>(m_nodes.size());
         m_nodes.push_back(std::move(node));
         if (anchor) anchors[anchor] = made;
-        if (!open.empty()) m_nodes[open.back()].children.push_back(made);
-        if (open.empty()) root = made;
+        if (!open.empty()) add_child(open.back(), made);
+        if (open.empty()) roots.push_back(made);
         open.push_back(made);
         continue;
       }
       case YAML_SEQUENCE_END_EVENT:
+        close_range(m_nodes[open.back()], closing_flow, event_end, content_end);
         open.pop_back();
         continue;
       case YAML_MAPPING_END_EVENT: {
-        YamlNode& pair = m_nodes[open.back()];
-        if (lone_pair && pair.children.size() == 2 && pair.tag.empty()) {
-          const YamlNode& key = m_nodes[pair.children[0]];
-          const YamlNode& value = m_nodes[pair.children[1]];
-          if (key.kind == YamlNode::Kind::Scalar && key.plain && key.value.starts_with('?') && value.plain &&
-              value.value.empty() && value.tag.empty()) {
-            YamlNode scalar = key;
+        close_range(m_nodes[open.back()], closing_flow, event_end, content_end);
+        EventNode& pair = m_nodes[open.back()];
+        if (lone_pair && pair.count == 2 && pair.tag == EventNode::kNone) {
+          const EventNode& key = m_nodes[m_links[pair.first].node];
+          const EventNode& value = m_nodes[m_links[pair.last].node];
+          if (key.kind == EventNode::Kind::Scalar && key.plain && key.value.starts_with('?') && value.plain &&
+              value.value.empty() && value.tag == EventNode::kNone) {
+            EventNode scalar = key;
             pair = std::move(scalar);
           }
         }
@@ -428,12 +519,12 @@ Result<std::optional<uint32_t>, YamlError> Reader::parse() {
     }
     if (anchor) anchors[anchor] = *id;
     if (open.empty()) {
-      root = id;
+      roots.push_back(*id);
     } else {
-      m_nodes[open.back()].children.push_back(*id);
+      add_child(open.back(), *id);
     }
   }
-  return root;
+  return roots;
 }
 
 Result<void, YamlError> Reader::emit(uint32_t root, DataEvents& events) {
@@ -447,7 +538,8 @@ Result<void, YamlError> Reader::emit(uint32_t root, DataEvents& events) {
   };
   struct Frame {
     uint32_t node;
-    size_t next = 0;
+    uint32_t link;  // the next child's
+    size_t index = 0;
   };
   std::vector<Frame> stack;
   // One node: a scalar at once, a collection opened and pushed.
@@ -462,25 +554,25 @@ Result<void, YamlError> Reader::emit(uint32_t root, DataEvents& events) {
       e.message = "recursion limit exceeded";
       return Err(e);
     }
-    const YamlNode& node = m_nodes[id];
-    std::string_view tag = node.tag;
+    const EventNode& node = m_nodes[id];
+    std::string_view full_tag = tag_of(node);
+    std::string_view tag = full_tag;
     bool core = tag.empty() || tag == "!" || tag.starts_with(kCore);
     if (!core) {
       if (!events.tagged(tag)) return Err(refused());
       tag = {};  // a listener that takes the mark reads the item as it stands
     }
     if (tag.starts_with(kCore)) tag.remove_prefix(kCore.size());
-    if (node.kind != YamlNode::Kind::Scalar) {
+    if (node.kind != EventNode::Kind::Scalar) {
       if (is_key) {
         YamlError e;
-        e.message = "invalid type: " + std::string(node.kind == YamlNode::Kind::Seq ? "sequence" : "map") +
+        e.message = "invalid type: " + std::string(node.kind == EventNode::Kind::Seq ? "sequence" : "map") +
                     ", expected a string key";
         return Err(e);
       }
-      bool ok = node.kind == YamlNode::Kind::Seq ? events.begin_seq(node.children.size())
-                                                 : events.begin_map(node.children.size() / 2);
+      bool ok = node.kind == EventNode::Kind::Seq ? events.begin_seq(node.count) : events.begin_map(node.count / 2);
       if (!ok) return Err(refused());
-      stack.push_back({id});
+      stack.push_back({id, node.first});
       return {};
     }
     if (is_key) {
@@ -488,25 +580,9 @@ Result<void, YamlError> Reader::emit(uint32_t root, DataEvents& events) {
       return {};
     }
     bool ok;
-    Resolved r;
-    if (tag == "str" || (tag.empty() && !node.plain) || node.tag == "!") {
-      r.kind = Resolved::Kind::Text;
-    } else {
-      r = resolve(node.value);
-      bool fits = tag.empty() || (tag == "null" && r.kind == Resolved::Kind::Null) ||
-                  (tag == "bool" && r.kind == Resolved::Kind::Bool) ||
-                  (tag == "int" && r.kind == Resolved::Kind::Int) ||
-                  (tag == "float" && (r.kind == Resolved::Kind::Float || r.kind == Resolved::Kind::Int));
-      if (!fits) {
-        YamlError e;
-        e.message = "invalid value for tag !!" + std::string(tag) + ": " + node.value;
-        return Err(e);
-      }
-      if (tag == "float" && r.kind == Resolved::Kind::Int) {
-        r.kind = Resolved::Kind::Float;
-        r.floating = static_cast<double>(r.integer);
-      }
-    }
+    Result<Resolved, std::string> resolved = resolve_scalar(node, full_tag, tag);
+    if (resolved.is_err()) return Err(YamlError{resolved.release_error(), std::nullopt});
+    Resolved r = resolved.release_value();
     switch (r.kind) {
       case Resolved::Kind::Null:
         ok = events.null();
@@ -530,16 +606,83 @@ Result<void, YamlError> Reader::emit(uint32_t root, DataEvents& events) {
 
   RUNEL_TRY(one(root, false));
   while (!stack.empty()) {
-    size_t top = stack.size() - 1;
-    const YamlNode& node = m_nodes[stack[top].node];
-    size_t next = stack[top].next++;
-    if (next == node.children.size()) {
-      bool ok = node.kind == YamlNode::Kind::Seq ? events.end_seq() : events.end_map();
+    Frame& top = stack.back();
+    const EventNode& node = m_nodes[top.node];
+    if (top.link == EventNode::kNone) {
+      bool ok = node.kind == EventNode::Kind::Seq ? events.end_seq() : events.end_map();
       stack.pop_back();
       if (!ok) return Err(refused());
       continue;
     }
-    RUNEL_TRY(one(node.children[next], node.kind == YamlNode::Kind::Map && next % 2 == 0));
+    const ChildLink& link = m_links[top.link];
+    top.link = link.next;
+    bool is_key = node.kind == EventNode::Kind::Map && top.index++ % 2 == 0;
+    RUNEL_TRY(one(link.node, is_key));
+  }
+  return {};
+}
+
+Result<void, YamlError> Reader::build(std::span<const uint32_t> roots, YamlTree& tree) {
+  // As in `emit`: copies of anchored nodes count against one budget.
+  const size_t budget = std::max<size_t>(1000000, 100 * m_nodes.size());
+  auto failure = [&](std::string message, size_t byte) {
+    LineColumn at = line_column_at(m_text, byte);
+    message += " at line " + std::to_string(at.line + 1) + " column " + std::to_string(at.column + 1);
+    return YamlError{std::move(message), YamlError::Mark{byte, at.line, at.column}};
+  };
+  struct Frame {
+    uint32_t link, to;  // the next child's link; the copy
+  };
+  std::vector<Frame> stack;
+  // Copies one node; a collection is pushed to have its children copied.
+  auto one = [&](uint32_t id) -> Result<uint32_t, YamlError> {
+    const EventNode& node = m_nodes[id];
+    if (tree.nodes.size() >= budget) return Err(failure("repetition limit exceeded", node.range.start));
+    if (stack.size() >= m_max_depth) return Err(failure("recursion limit exceeded", node.range.start));
+    YamlNode out;
+    out.range = {std::min(node.range.start, m_size), std::min(node.range.end, m_size)};
+    std::string_view full_tag = tag_of(node);
+    std::string_view tag = full_tag;
+    if (!tag.empty() && tag != "!" && !tag.starts_with(kCore)) {
+      out.tag = tag;
+      tag = {};
+    }
+    if (tag.starts_with(kCore)) tag.remove_prefix(kCore.size());
+    uint32_t made = static_cast<uint32_t>(tree.nodes.size());
+    if (node.kind != EventNode::Kind::Scalar) {
+      out.kind = node.kind == EventNode::Kind::Seq ? YamlNode::Kind::Seq : YamlNode::Kind::Map;
+      out.children.reserve(node.count);
+      tree.nodes.push_back(std::move(out));
+      stack.push_back({node.first, made});
+      return made;
+    }
+    Result<Resolved, std::string> resolved = resolve_scalar(node, full_tag, tag);
+    if (resolved.is_err()) return Err(failure(resolved.release_error(), node.range.start));
+    const Resolved& r = resolved.value();
+    constexpr YamlNode::Kind kinds[] = {YamlNode::Kind::Null, YamlNode::Kind::Bool, YamlNode::Kind::Int,
+                                        YamlNode::Kind::Float, YamlNode::Kind::Text};
+    out.kind = kinds[static_cast<size_t>(r.kind)];
+    out.boolean = r.boolean;
+    out.integer = r.integer;
+    out.floating = r.floating;
+    out.text = node.value;
+    tree.nodes.push_back(std::move(out));
+    return made;
+  };
+  for (uint32_t root : roots) {
+    tree.documents.push_back(RUNEL_TRY(one(root)));
+    while (!stack.empty()) {
+      Frame& top = stack.back();
+      if (top.link == EventNode::kNone) {
+        stack.pop_back();
+        continue;
+      }
+      uint32_t to = top.to;
+      uint32_t next = m_links[top.link].node;
+      top.link = m_links[top.link].next;
+      uint32_t child = RUNEL_TRY(one(next));
+      tree.nodes[to].children.push_back(child);
+    }
   }
   return {};
 }
@@ -548,12 +691,20 @@ Result<void, YamlError> Reader::emit(uint32_t root, DataEvents& events) {
 
 Result<void, YamlError> read_yaml(std::string_view text, DataEvents& events, size_t max_depth) {
   Reader reader(text, max_depth);
-  std::optional<uint32_t> root = RUNEL_TRY(reader.parse());
-  if (!root) {
+  std::vector<uint32_t> roots = RUNEL_TRY(reader.parse(false));
+  if (roots.empty()) {
     if (!events.null()) return Err(YamlError{std::string(events.error()), std::nullopt});
     return {};
   }
-  return reader.emit(*root, events);
+  return reader.emit(roots[0], events);
+}
+
+Result<YamlTree, YamlError> read_yaml_tree(std::string_view text, const YamlTreeOptions& options) {
+  Reader reader(text, options.max_depth);
+  std::vector<uint32_t> roots = RUNEL_TRY(reader.parse(options.all_documents));
+  YamlTree tree;
+  RUNEL_TRY(reader.build(roots, tree));
+  return tree;
 }
 
 struct YamlWriter::State {

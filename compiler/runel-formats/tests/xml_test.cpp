@@ -34,5 +34,30 @@ TEST(XmlReader, EntitiesStayInside) {
   EXPECT_EQ(read("<a><b/><c/></a>", XmlOptions{.node_limit = 2}), "error: nodes limit reached");
 }
 
+TEST(XmlReader, NodesKeepTheirBytes) {
+  std::string_view text = "<?pi x?><r a='1' b:c=\"2\" xmlns:b='u'>é<e/><!--c-->t&amp;u</r>";
+  auto doc = read_xml(text, XmlOptions{.comments = true});
+  ASSERT_TRUE(doc.is_ok());
+  std::string out;
+  for (const XmlNode& node : doc.value().nodes) {
+    if (!out.empty()) out += " | ";
+    out += text.substr(node.range.start, node.range.end - node.range.start);
+  }
+  EXPECT_EQ(out,
+            "<?pi x?> | <r a='1' b:c=\"2\" xmlns:b='u'>é<e/><!--c-->t&amp;u</r> | é | <e/> | <!--c--> | t&amp;u");
+  const XmlNode& root = doc.value().nodes[1];
+  auto attr = [&](std::string_view key) {
+    auto range = xml_attr_range(text, root, key);
+    return range ? std::string(text.substr(range->start, range->end - range->start)) : "none";
+  };
+  EXPECT_EQ(attr("a"), "1");
+  EXPECT_EQ(attr("c"), "2");
+  EXPECT_EQ(attr("b"), "none");
+  EXPECT_EQ(attr("d"), "none");
+  LineColumn at = line_column_at("ab\nçd", 5);
+  EXPECT_EQ(at.line, 1u);
+  EXPECT_EQ(at.column, 1u);  // "ç" is one character of two bytes
+}
+
 }  // namespace xml_test
 }  // namespace runel::formats

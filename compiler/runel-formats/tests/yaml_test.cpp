@@ -4,6 +4,7 @@
 
 #include "events_trace.h"
 #include "runel/formats/yaml.h"
+#include "runel/formats/yaml_tree.h"
 
 namespace runel::formats {
 namespace yaml_test {
@@ -81,6 +82,66 @@ TEST(YamlReader, Limits) {
             ", *" + prev + ", *" + prev + ", *" + prev + ", *" + prev + "]\n";
   }
   EXPECT_EQ(read(bomb), "error: repetition limit exceeded");
+}
+
+// Each node's text as its range gives it, in tree order.
+std::string ranges(std::string_view text, YamlTreeOptions options = {}) {
+  auto tree = read_yaml_tree(text, options);
+  if (tree.is_err()) return "error: " + tree.error().message;
+  std::string out;
+  for (const YamlNode& node : tree.value().nodes) {
+    if (!out.empty()) out += " | ";
+    out += text.substr(node.range.start, node.range.end - node.range.start);
+  }
+  return out;
+}
+
+TEST(YamlTree, NodesKeepTheirBytes) {
+  struct Case {
+    std::string_view text;
+    const char* expected;
+  } cases[] = {
+      {"a: 1\nb: [x, \"y\"]\n\n# end\n", "a: 1\nb: [x, \"y\"] | a | 1 | b | [x, \"y\"] | x | \"y\""},
+      {"- é\n- {k: v}\n", "- é\n- {k: v} | é | {k: v} | k | v"},
+      {"t: |\n  one\n  two\nu: 2", "t: |\n  one\n  two\nu: 2 | t | |\n  one\n  two\n | u | 2"},
+      // A copy keeps its anchor's bytes.
+      {"[&x [1], *x]", "[&x [1], *x] | &x [1] | 1 | &x [1] | 1"},
+      {"", ""},
+      {"!!int x", "error: invalid value for tag !!int: x at line 1 column 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ranges(c.text), c.expected);
+  }
+}
+
+TEST(YamlTree, ResolvesAndKeepsTags) {
+  auto tree = read_yaml_tree("[1, '1', ~, !x .inf, 2.5, yes]", {});
+  ASSERT_TRUE(tree.is_ok());
+  const auto& n = tree.value().nodes;
+  using K = YamlNode::Kind;
+  ASSERT_EQ(n.size(), 7u);
+  EXPECT_EQ(n[0].children.size(), 6u);
+  EXPECT_EQ(n[1].kind, K::Int);
+  EXPECT_EQ(n[1].integer, 1);
+  EXPECT_EQ(n[2].kind, K::Text);
+  EXPECT_EQ(n[3].kind, K::Null);
+  EXPECT_EQ(n[4].kind, K::Float);
+  EXPECT_EQ(n[4].tag, "!x");
+  EXPECT_EQ(n[5].floating, 2.5);
+  EXPECT_EQ(n[6].kind, K::Text);
+  EXPECT_EQ(n[6].text, "yes");
+}
+
+TEST(YamlTree, Documents) {
+  // Anchors belong to their document.
+  EXPECT_EQ(ranges("a: &x 1\n--- *x\n", {.all_documents = true}), "error: unknown anchor at line 2 column 5");
+  EXPECT_EQ(ranges("--- 1\n--- [2]\n", {.all_documents = true}), "1 | [2] | 2");
+  auto empty = read_yaml_tree("--- \n---\n", {.all_documents = true});
+  ASSERT_TRUE(empty.is_ok());
+  EXPECT_EQ(empty.value().documents.size(), 2u);
+  EXPECT_EQ(ranges("1\n--- 2\n").substr(0, 40), "error: deserializing from YAML containin");
+  EXPECT_EQ(ranges(std::string(300, '[') + std::string(300, ']')).substr(0, 33), "error: recursion limit exceeded a");
 }
 
 }  // namespace yaml_test

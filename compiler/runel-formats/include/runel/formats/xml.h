@@ -4,15 +4,19 @@
 // Namespaces are resolved per element; attributes are kept by local name in document order;
 // adjacent text and CDATA are one text node. Document types and their internal entities are
 // read, external entities never, and expat's guard against entity amplification stays on. The
-// document owns its nodes; any thread may read a finished one.
+// document owns its nodes; any thread may read a finished one. Each node keeps the bytes it was
+// read from: an element from its start tag through its end tag, text from its first character
+// through its last (the reference, where an entity gave it).
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "runel/formats/byte_range.h"
 #include "runel/utils/result.h"
 
 namespace runel::formats {
@@ -26,6 +30,7 @@ struct XmlNode {
   std::string ns, name, text;
   std::vector<std::pair<std::string, std::string>> attrs;  // local names, namespaces dropped
   uint32_t parent = kNoNode, first_child = kNoNode, last_child = kNoNode, next = kNoNode;
+  ByteRange range;
 
   bool is_text() const { return kind == Kind::Text; }
   const std::string* attr(std::string_view key) const {
@@ -58,6 +63,10 @@ struct XmlReadError {
   std::string text;              // Other: the reader's text
   uint64_t row = 1, column = 1;  // 1-based, the column in characters
 };
+
+// The bytes of the value of an element's attribute `key` (by local name) inside its quotes, found
+// again in the `text` the element was read from; none if the start tag does not hold it.
+std::optional<ByteRange> xml_attr_range(std::string_view text, const XmlNode& element, std::string_view key);
 
 // Parses UTF-8 XML text; more than `node_limit` nodes stop it with "nodes limit reached".
 Result<XmlDoc, XmlReadError> read_xml(std::string_view text, const XmlOptions& options);
