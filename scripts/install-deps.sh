@@ -24,6 +24,8 @@ packages=(
   libqpdf-dev                       # the PDF writer's object model and serialiser
   qpdf poppler-utils mupdf-tools    # test tools: qpdf --check, pdfinfo, pdffonts, pdftotext, mutool
   libhyphen-dev                     # hyphenation by patterns
+  # the citation styles and locales the build embeds (compiler/runel-assets/csl/styles.def)
+  citation-style-language-styles citation-style-language-locales
   libonig-dev libyaml-dev           # highlighting: the grammars' patterns (Oniguruma 6.9.8), Sublime-syntax
   libexpat1-dev nlohmann-json3-dev  # highlighting: tmTheme files, TextMate grammars; the JSON loader
   golang-github-burntsushi-toml-dev # the TOML loader's tests: toml-test's cases (no dependencies)
