@@ -1,8 +1,8 @@
 // Bytes as a PDF target and a small document drawn for it: the first byte picks PDF/UA-1 and the
 // PDF/A profile, the second the version; the rest, in records of four bytes, places text runs of
 // any code points (glyphs from the bytes, some missing), fills of any alpha, images with and
-// without alpha and interpolation, and links. The export yields diagnostics only, or a file qpdf
-// reads that keeps every rule of the standards checker.
+// without alpha and interpolation, and links in untagged files. The export yields diagnostics
+// only, or a file qpdf reads that keeps every rule of the standards checker.
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +12,7 @@
 
 #include "lossy_utf8.h"
 #include "runel/layout/paged_document.h"
+#include "runel/library/gen/visualize/image.gen.h"
 #include "runel/library/layout/destination.h"
 #include "runel/library/text/font/font.h"
 #include "runel/library/text/text_item.h"
@@ -80,6 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto configuration = PdfConfiguration::build(ua, pdfa, version);
   if (configuration.is_err()) return 0;
 
+  // Hand-built links have no link tags around them, which tagged output needs.
+  bool tagged = (data[1] & 0x40) || ua || a == 0 || a == 2 || a == 5;
   Page page;
   page.frame = Frame::hard(Size(Abs::pt(200), Abs::pt(200)));
   for (size_t at = 2; at + 4 <= size; at += 4) {
@@ -100,6 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           page.frame.push(point, FrameItem{ImageItem{image, Size(Abs::pt(10), Abs::pt(10)), 0}});
         break;
       default:
+        if (tagged) break;
         page.frame.push(point, FrameItem{LinkItem{std::make_shared<const Destination>(
                                                       Destination::url(SharedString("https://example.com"))),
                                                   Size(Abs::pt(10), Abs::pt(10))}});

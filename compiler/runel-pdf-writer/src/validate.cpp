@@ -141,9 +141,14 @@ void Validator::glyphs(std::span<const Glyph> glyphs, const FontUse& use, size_t
                        std::optional<uint64_t> location) {
   if (!active()) return;
   const FontRef& font = use.font;
+  // Where a glyph came from, unless the surface names a place; 0 and 1 name none.
+  auto place = [&](const Glyph* g) -> std::optional<uint64_t> {
+    if (location || g == nullptr || g->location <= 1) return location;
+    return g->location;
+  };
   for (const Glyph& g : glyphs) {
     if (g.id != 0 && g.id < font->glyph_count()) continue;
-    if (ValidationError* error = add({true, kAllA}, Kind::UndisplayableText, location)) {
+    if (ValidationError* error = add({true, kAllA}, Kind::UndisplayableText, place(&g))) {
       error->font = font;
       error->text = std::string(text);
     }
@@ -152,22 +157,32 @@ void Validator::glyphs(std::span<const Glyph> glyphs, const FontUse& use, size_t
   bool unicode = m_ua || (m_pdfa != 11 && (kUnicode >> m_pdfa & 1));
   if (!unicode) return;
   bool disallowed = false, private_area = false;
+  // The glyph whose text holds the byte, else the run's first.
+  auto glyph_at = [&](size_t byte) {
+    for (const Glyph& g : glyphs)
+      if (g.text_start <= byte && byte < g.text_end) return &g;
+    return glyphs.empty() ? nullptr : &glyphs[0];
+  };
   for (size_t at = 0; at < text.size() && !(disallowed && private_area);) {
+    size_t start = at;
     uint32_t cp = next_code_point(text, at);
+    Kind kind = Kind::DisallowedCodePoint;
     if (!disallowed && (cp == 0 || cp == 0xFEFF || cp == 0xFFFE)) {
       disallowed = true;
-      if (ValidationError* error = add({true, kUnicode}, Kind::DisallowedCodePoint, location)) error->character = cp;
     } else if (!private_area && private_use(cp)) {
       private_area = true;
-      if (ValidationError* error = add({true, kUnicode}, Kind::PrivateUseCodePoint, location)) error->character = cp;
+      kind = Kind::PrivateUseCodePoint;
+    } else {
+      continue;
     }
+    if (ValidationError* error = add({true, kUnicode}, kind, place(glyph_at(start)))) error->character = cp;
   }
   // A glyph may still get its text from a later run: only what stays unmapped is reported.
   for (const Glyph& g : glyphs) {
     if (g.id > 0xFFFF || use.text_of(g.id)) continue;
     uint64_t key = static_cast<uint64_t>(font_index) << 16 | g.id;
     if (m_unmapped.count(key)) continue;
-    m_unmapped.emplace(key, location);
+    m_unmapped.emplace(key, place(&g));
     m_unmapped_order.push_back(key);
   }
 }

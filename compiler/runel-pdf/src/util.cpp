@@ -61,7 +61,10 @@ CompilerDiagnostic validation_diagnostic(const ExportContext& ec, const ProfileS
                                          const pw::ValidationError& error, PdfVersion version) {
   using Kind = pw::ValidationError::Kind;
   const std::string prefix = profiles.list() + " error:";
-  Span at = location_span(error.location);
+  // The detached span's word names no place either.
+  std::optional<uint64_t> location = error.location;
+  if (location && *location <= 1) location.reset();
+  Span at = location_span(location);
   Span det = Span::detached();
   auto make = [&](Span span, std::string message, std::initializer_list<std::string_view> hints) {
     return error_with(span, message, hints);
@@ -111,17 +114,17 @@ CompilerDiagnostic validation_diagnostic(const ExportContext& ec, const ProfileS
                   {"try using a different font"});
     case Kind::UnmappedText:
       return make(at,
-                  prefix + (error.location ? " the text was not mapped to a code point"
+                  prefix + (location ? " the text was not mapped to a code point"
                                            : " the PDF contains text with missing codepoints"),
                   {"for complex scripts like Arabic, it might not be possible to produce a compliant document"});
     case Kind::DisallowedCodePoint:
       return make(at,
-                  prefix + (error.location ? " the text contains" : " the PDF contains text with") +
+                  prefix + (location ? " the text contains" : " the PDF contains text with") +
                       " the disallowed codepoint `" + repr_of(utf8(error.character)) + "`",
                   {});
     case Kind::PrivateUseCodePoint:
       return make(at,
-                  prefix + (error.location ? " the PDF" : " the text") + " contains the codepoint `" +
+                  prefix + (location ? " the PDF" : " the text") + " contains the codepoint `" +
                       repr_of(utf8(error.character)) + "`",
                   {"codepoints from the Unicode private area are forbidden in this export mode"});
     case Kind::RestrictiveFont:
@@ -141,8 +144,8 @@ CompilerDiagnostic validation_diagnostic(const ExportContext& ec, const ProfileS
     case Kind::MissingDate: return make(det, prefix + " missing document date", {"set the date of the document"});
     case Kind::Transparency: {
       constexpr std::string_view kOther = "try exporting with a different standard that supports transparency";
-      if (!error.location) return make(det, prefix + " the PDF contains transparency", {kOther});
-      if (ec.image_spans.count(*error.location))
+      if (!location) return make(det, prefix + " the PDF contains transparency", {kOther});
+      if (ec.image_spans.count(*location))
         return make(at, prefix + " the image contains transparency",
                     {kOther, "or convert the image to a non-transparent one",
                      "you might have to convert SVGs into non-transparent bitmap images"});
@@ -150,7 +153,7 @@ CompilerDiagnostic validation_diagnostic(const ExportContext& ec, const ProfileS
                   {kOther, "or don't use colors with transparency in this export mode"});
     }
     case Kind::Interpolation:
-      if (error.location)
+      if (location)
         return make(at, prefix + " the image has smooth scaling", {"set the `scaling` attribute to `pixelated`"});
       return make(det, prefix + " an image in the PDF has smooth scaling",
                   {"set the `scaling` attribute of all images to `pixelated`"});

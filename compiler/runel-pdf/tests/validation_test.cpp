@@ -487,6 +487,19 @@ TEST(PdfValidation, DocumentsFailAtTheElementThatBreaksTheProfile) {
   }
 }
 
+// Text is checked at the glyphs' own places.
+TEST(PdfValidation, CodePointsAreCheckedWhereTheTextIs) {
+  Laid doc = laid("Plain #\"a\\u{e000}b\" text.");
+  auto result = runel_pdf::pdf(doc.document, under(false, PdfA::A2u));
+  ASSERT_TRUE(result.is_err());
+  std::vector<std::string> found;
+  for (const CompilerDiagnostic& diag : result.error()) found.push_back(described(diag) + " " + doc.at(diag));
+  EXPECT_EQ(found, std::vector<std::string>{
+                       "PDF/A-2u error: the PDF contains the codepoint `\"\\u{e000}\"` / codepoints from the Unicode "
+                       "private area are forbidden in this export mode @ \"a\\u{e000}b\""});
+  EXPECT_TRUE(runel_pdf::pdf(doc.document, under(false, PdfA::A2b)).is_ok());
+}
+
 // Every violation is reported, in the order drawn.
 TEST(PdfValidation, OneDiagnosticPerViolation) {
   Laid doc =
