@@ -369,6 +369,39 @@ TEST(PdfValidation, WriterRulesRaiseTheirKinds) {
   }
 }
 
+// Many violations are each reported, through the writer and into diagnostics.
+TEST(PdfValidation, AHundredThousandViolations) {
+  struct Source : pw::ImageSource {
+    uint32_t width() const override { return 1; }
+    uint32_t height() const override { return 1; }
+    uint8_t components() const override { return 3; }
+    std::span<const uint8_t> pixels() const override { return pixel; }
+    std::optional<std::span<const uint8_t>> alpha() const override { return std::nullopt; }
+    std::optional<std::span<const uint8_t>> icc() const override { return std::nullopt; }
+    uint8_t pixel[3] = {1, 2, 3};
+  };
+  pw::ImageRef image = pw::image_from_source(Source{}, true).value();
+  pw::Settings settings;
+  settings.pdfa = static_cast<uint8_t>(PdfA::A2b);
+  pw::Document document(settings);
+  pw::Surface surface = document.start_page(*pw::PageSettings::from_wh(100, 100));
+  constexpr size_t kCount = 100000;
+  for (size_t i = 0; i < kCount; ++i) {
+    surface.set_location(Span::from_number(FileId::from_raw(3), 2 + i).raw());
+    surface.draw_image(image, 1, 1);
+  }
+  surface.finish();
+  auto finished = std::move(document).finish();
+  ASSERT_TRUE(finished.is_err());
+  PagedDocument doc = document_of({});
+  PdfOptions options = under(false, PdfA::A2b);
+  pdf_export::ExportContext ec{doc, options, {}, 0, {}, 0, {}, {}, {}, {}, nullptr};
+  Diagnostics diags = pdf_export::writer_error_diagnostics(finished.error(), ec);
+  ASSERT_EQ(diags.size(), kCount);
+  EXPECT_EQ(diags[kCount - 1].message.view(), "PDF/A-2b error: the image has smooth scaling");
+  EXPECT_EQ(diags[kCount - 1].span, DiagSpan::from(Span::from_number(FileId::from_raw(3), kCount + 1)));
+}
+
 // A face whose OS/2 table allows only restricted embedding.
 TEST(PdfValidation, RestrictedFontLicencesAreRefused) {
   Font base = libertinus(false);
