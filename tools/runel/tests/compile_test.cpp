@@ -702,12 +702,17 @@ TEST_F(RunelCompile, UsageErrors) {
   write(m_dir / "main.rnl", "Fine.\n");
   std::string main = (m_dir / "main.rnl").string();
   const std::vector<std::string> cases[] = {
-      {"compile"}, {"compile", main, "a.pdf", "b.pdf"}, {"compile", main, "--fonts"}, {"typeset", main}};
+      {"compile"}, {"compile", main, "a.pdf", "b.pdf"}, {"compile", main, "--fonts"}, {"typeset", main},
+      {"compile", main, "--pdf-standard"}, {"compile", main, "--pdf-standard", "ua-1", "--pdf-standard", "ua-1"},
+      {"eval", main, "--pdf-standard", "ua-1"}};
   for (const std::vector<std::string>& args : cases) {
     SCOPED_TRACE(args.back());
     Outcome run = runel(args);
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err.rfind("usage: runel compile FILE.rnl [OUT.pdf] [--root DIR] [--ignore-system-fonts]\n", 0), 0u)
+    EXPECT_EQ(run.err.rfind("usage: runel compile FILE.rnl [OUT.pdf] [--root DIR] [--ignore-system-fonts] "
+                            "[--pdf-standard LIST]\n",
+                            0),
+              0u)
         << run.err;
   }
   EXPECT_EQ(files(), (std::vector<std::string>{"main.rnl"}));
@@ -827,7 +832,8 @@ TEST_F(RunelCompile, RootOptionNamesTheProjectFolder) {
     int status;
     std::string err;
   };
-  const std::string usage = "usage: runel compile FILE.rnl [OUT.pdf] [--root DIR] [--ignore-system-fonts]\n";
+  const std::string usage =
+      "usage: runel compile FILE.rnl [OUT.pdf] [--root DIR] [--ignore-system-fonts] [--pdf-standard LIST]\n";
   const Case cases[] = {
       {"compile --root ../other sub/main.rnl", 1, "error: sub/main.rnl is not inside the project root ../other\n"},
       {"eval --root sub sub/../shared.rnl", 1, "error: sub/../shared.rnl is not inside the project root sub\n"},
@@ -888,6 +894,79 @@ TEST_F(RunelCompile, AHeightBeyondThePageBoundFailsAtItsBlock) {
                 main + ":3:2: error: layout would make more than 200000 pages or regions\n"
                 "  hint: check for a very large length or count, such as a height, a spacing or a number of columns\n",
                 0);
+}
+
+// `--pdf-standard a-2b,ua-1`: a file that declares both, or one error per violation and no file;
+// lists that cannot be met stop before compiling.
+TEST_F(RunelCompile, PdfStandardsAreDeclaredOrRefused) {
+  write(m_dir / "wide.png", read(fs::path(RUNEL_TEST_IMAGES) / "wide.png"));
+  const std::string body =
+      "#set text(lang: \"en\")\n= Results\n\nSome text.\n\n#image(\"wide.png\", width: 2cm, alt: \"A chart\")\n\n"
+      "#link(\"https://example.com\")[Example]\n\n#table(columns: 2, table.header([A], [B]), [1], [2])\n";
+  const std::string main = (m_dir / "main.rnl").string();
+  write(main, "#set document(title: [Report])\n" + body);
+  fs::path out = m_dir / "main.pdf";
+  Outcome run = compile({main, "--ignore-system-fonts", "--pdf-standard", "a-2b,ua-1"});
+  EXPECT_EQ(run.status, 0);
+  expect_errors(run, "", 1);
+  EXPECT_EQ(tool("qpdf --check", out).status, 0);
+  std::string info = tool("pdfinfo", out).out;
+  EXPECT_TRUE(std::regex_search(info, std::regex("PDF version: +1.7\n"))) << info;
+  EXPECT_TRUE(std::regex_search(info, std::regex("Tagged: +yes\n"))) << info;
+  std::string json = tool("qpdf --json", out).out;
+  for (const char* part : {"\"/S\": \"/GTS_PDFA1\"", "\"/DisplayDocTitle\": true", "\"/N\": 3"})
+    EXPECT_NE(json.find(part), std::string::npos) << part;
+  std::smatch intents, metadata;
+  EXPECT_TRUE(std::regex_search(json, intents, std::regex("\"/OutputIntents\": \\[\\s*\"[0-9]+ 0 R\"\\s*\\]")));
+  // The JSON carries streams in base64: the packet is read as its own object.
+  ASSERT_TRUE(std::regex_search(json, metadata, std::regex("\"/Metadata\": \"([0-9]+) 0 R\"")));
+  std::string xmp = tool("qpdf --filtered-stream-data --show-object=" + metadata[1].str(), out).out;
+  for (const char* part : {"<pdfaid:part>2</pdfaid:part>", "<pdfaid:conformance>B</pdfaid:conformance>",
+                           "<pdfuaid:part>1</pdfuaid:part>"})
+    EXPECT_NE(xmp.find(part), std::string::npos) << part;
+  std::string first = read(out);
+  run = compile({main, "--ignore-system-fonts", "--pdf-standard", "a-2b,ua-1"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(read(out), first);
+
+  // PDF/A-1b: PDF 1.4 without compressed objects.
+  write(main, "#set document(title: [Report])\n#set text(lang: \"en\")\n= Results\n\nSome text.\n");
+  run = compile({main, "--ignore-system-fonts", "--pdf-standard", "a-1b"});
+  EXPECT_EQ(run.status, 0);
+  expect_errors(run, "", 1);
+  EXPECT_TRUE(std::regex_search(tool("pdfinfo", out).out, std::regex("PDF version: +1.4\n")));
+  std::string xref = tool("qpdf --show-xref", out).out;
+  EXPECT_EQ(xref.find(": compressed"), std::string::npos) << xref;
+  EXPECT_EQ(tool("qpdf --check", out).status, 0);
+
+  // Without its title: the error, and no file.
+  fs::remove(out);
+  write(main, body);
+  run = compile({main, "--ignore-system-fonts", "--pdf-standard", "a-2b,ua-1"});
+  EXPECT_EQ(run.status, 1);
+  expect_errors(run,
+                "error: PDF/UA-1 error: missing document title\n"
+                "  hint: set the title with `set document(title: [...])`\n",
+                1);
+  EXPECT_FALSE(fs::exists(out));
+
+  struct Bad {
+    const char* list;
+    const char* error;
+  };
+  const Bad bad[] = {
+      {"a-4,ua-1", "error: PDF/A-4 and PDF/UA-1 allow no common PDF version\n"},
+      {"a-3b,2.0", "error: PDF 2.0 is not allowed by PDF/A-3b\n"},
+      {"a-9", "error: unknown PDF standard `a-9` (accepted: 1.4, 1.5, 1.6, 1.7, 2.0, a-1a, a-1b, a-2a, a-2b, a-2u, "
+              "a-3a, a-3b, a-3u, a-4, a-4f, a-4e, ua-1)\n"},
+  };
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.list);
+    Outcome refused = compile({main, "--ignore-system-fonts", "--pdf-standard", b.list});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, b.error);
+    EXPECT_FALSE(fs::exists(out));
+  }
 }
 
 }  // namespace
