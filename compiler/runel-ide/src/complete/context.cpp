@@ -164,10 +164,8 @@ std::optional<Completions> complete(const IdeWorld& world, const PagedDocument* 
   return Completions{ctx.apply_from, std::move(ctx.entries)};
 }
 
-// FIXME: import, rule and parameter completions are not written yet; until they are, the mode
-// routines answer inside imports, rules and argument lists too.
-bool complete_imports(CompletionContext&) { return false; }
-bool complete_rules(CompletionContext&) { return false; }
+// FIXME: parameter completions are not written yet; until they are, the mode routines answer
+// inside argument lists too.
 bool complete_params(CompletionContext&) { return false; }
 
 }  // namespace complete
