@@ -117,10 +117,11 @@ TEST(CompleteMath, IdentifiersFromTheirStartElseFromTheCursor) {
 }
 
 TEST(CompleteCode, NamesAndSnippetsWhereAnExpressionStarts) {
-  Offered name = complete_marked("code/named.rnl", "#rect(wid|: 1pt)");
+  Offered name = complete_marked("code/named.rnl", "#(wid|: 1pt)");
   EXPECT_TRUE(name.labels().empty());
 
-  for (const char* text : {"#rect(|)", "#rect(fill: red,|)", "#rect(fill:|)"}) {
+  // Outside argument lists, which complete their own parameters.
+  for (const char* text : {"#{|}", "#(1,|)", "#{ (red, |) }"}) {
     SCOPED_TRACE(text);
     Offered run = complete_marked(std::string("code/open-") + std::to_string(std::string_view(text).size()) + ".rnl", text);
     EXPECT_TRUE(has(run, "red"));

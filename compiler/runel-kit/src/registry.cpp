@@ -12,12 +12,12 @@ namespace {
 
 constexpr std::string_view kNamespace = "preview";
 
-std::optional<SharedString> string_of(const JsonValue& value) {
+std::optional<SharedString> entry_string(const JsonValue& value) {
   if (value.kind != JsonValue::Kind::String) return std::nullopt;
   return SharedString(value.text);
 }
 
-std::optional<PackageVersion> version_of(const JsonValue& value) {
+std::optional<PackageVersion> entry_version(const JsonValue& value) {
   if (value.kind != JsonValue::Kind::String) return std::nullopt;
   auto version = PackageVersion::from_str(value.text);
   if (version.is_err()) return std::nullopt;
@@ -31,12 +31,12 @@ std::optional<MinimalPackageInfo> MinimalPackageInfo::from_value(const JsonValue
   std::optional<PackageVersion> version;
   if (value.kind == JsonValue::Kind::Array) {
     if (value.items.size() != 2) return std::nullopt;
-    name = string_of(value.items[0]);
-    version = version_of(value.items[1]);
+    name = entry_string(value.items[0]);
+    version = entry_version(value.items[1]);
   } else if (value.kind == JsonValue::Kind::Object) {
     // The index is read as plain JSON values first, so a repeated key counts with its last value.
-    if (const JsonValue* member = value.last_member("name")) name = string_of(*member);
-    if (const JsonValue* member = value.last_member("version")) version = version_of(*member);
+    if (const JsonValue* member = value.last_member("name")) name = entry_string(*member);
+    if (const JsonValue* member = value.last_member("version")) version = entry_version(*member);
   }
   if (!name || !version) return std::nullopt;
   return MinimalPackageInfo{std::move(*name), *version};

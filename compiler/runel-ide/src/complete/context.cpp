@@ -164,9 +164,6 @@ std::optional<Completions> complete(const IdeWorld& world, const PagedDocument* 
   return Completions{ctx.apply_from, std::move(ctx.entries)};
 }
 
-// FIXME: parameter completions are not written yet; until they are, the mode routines answer
-// inside argument lists too.
-bool complete_params(CompletionContext&) { return false; }
 
 }  // namespace complete
 

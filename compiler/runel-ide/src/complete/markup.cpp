@@ -32,13 +32,13 @@ size_t identifier_end(std::string_view text, size_t at) {
 }
 
 // Moves `pos` back to the start of the character it falls into.
-size_t char_start(std::string_view text, size_t pos) {
+size_t boundary_before(std::string_view text, size_t pos) {
   pos = std::min(pos, text.size());
   while (pos > 0 && pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) pos--;
   return pos;
 }
 
-std::string lower(std::string_view text) {
+std::string lower_ascii(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -49,7 +49,7 @@ std::string lower(std::string_view text) {
 void push_raw_languages(CompletionContext& ctx) {
   for (const RawLanguage& language : RawElem::languages()) {
     std::vector<std::string> tags = language.extensions;
-    std::string name = lower(language.name);
+    std::string name = lower_ascii(language.name);
     if (std::find(tags.begin(), tags.end(), name) == tags.end()) tags.push_back(std::move(name));
     std::erase_if(tags, [](const std::string& tag) { return !is_identifier(tag); });
     if (tags.empty()) continue;
@@ -64,7 +64,7 @@ void push_raw_languages(CompletionContext& ctx) {
 
 // Three backticks at the leaf: the language tag after them, when the cursor ends it.
 std::optional<bool> complete_raw_language(CompletionContext& ctx) {
-  size_t start = char_start(ctx.text, std::min(ctx.leaf.offset(), ctx.text.size()));
+  size_t start = boundary_before(ctx.text, std::min(ctx.leaf.offset(), ctx.text.size()));
   if (!ctx.text.substr(start).starts_with("```")) return std::nullopt;
   size_t tag = start;
   while (tag < ctx.text.size() && ctx.text[tag] == '`') tag++;

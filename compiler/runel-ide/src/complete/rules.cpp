@@ -82,7 +82,7 @@ std::optional<bool> complete_half_typed_item(CompletionContext& ctx) {
   return true;
 }
 
-std::string lower(std::string_view text) {
+std::string lower_extension(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -150,7 +150,7 @@ void push_file_entries(CompletionContext& ctx, std::span<const std::string_view>
     // Only files beside the current one in the same project or package can be named relatively.
     if (!(path.root == here.root)) continue;
     if (!extensions.empty()) {
-      std::string extension = lower(path.path.extension().value_or(""));
+      std::string extension = lower_extension(path.path.extension().value_or(""));
       if (std::find(extensions.begin(), extensions.end(), extension) == extensions.end()) continue;
     }
     paths.push_back(path.path.relative_from(*folder).str());
