@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "loopback_server.h"
+#include "package_fixtures.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -710,7 +713,7 @@ TEST_F(RunelCompile, UsageErrors) {
     Outcome run = runel(args);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err.rfind("usage: runel compile FILE.rnl [OUT.pdf] [--root DIR] [--ignore-system-fonts] "
-                            "[--pdf-standard LIST]\n",
+                            "[--pdf-standard LIST] [--package-registry URL]\n",
                             0),
               0u)
         << run.err;
@@ -833,7 +836,8 @@ TEST_F(RunelCompile, RootOptionNamesTheProjectFolder) {
     std::string err;
   };
   const std::string usage =
-      "usage: runel compile FILE.rnl [OUT.pdf] [--root DIR] [--ignore-system-fonts] [--pdf-standard LIST]\n";
+      "usage: runel compile FILE.rnl [OUT.pdf] [--root DIR] [--ignore-system-fonts] [--pdf-standard LIST] "
+      "[--package-registry URL]\n";
   const Case cases[] = {
       {"compile --root ../other sub/main.rnl", 1, "error: sub/main.rnl is not inside the project root ../other\n"},
       {"eval --root sub sub/../shared.rnl", 1, "error: sub/../shared.rnl is not inside the project root sub\n"},
@@ -967,6 +971,47 @@ TEST_F(RunelCompile, PdfStandardsAreDeclaredOrRefused) {
     EXPECT_EQ(refused.err, b.error);
     EXPECT_FALSE(fs::exists(out));
   }
+}
+
+// Packages: one from the data folder, one downloaded from a registry on this machine into the
+// cache and then served from there with the registry gone, and one that is nowhere.
+TEST_F(RunelCompile, ImportsPackagesFromDiskAndTheRegistry) {
+  namespace fixtures = runel::test::package_fixtures;
+  runel::test::loopback_server::LoopbackServer server;
+  server.set("/preview/example-0.1.0.tar.gz", {200, fixtures::example_package("example", "0.1.0", "Hello from the registry")});
+  fs::create_directories(m_dir / "data/runel/packages/local/mine/1.0.0");
+  write(m_dir / "data/runel/packages/local/mine/1.0.0/runel.toml",
+        "[package]\nname = \"mine\"\nversion = \"1.0.0\"\nentrypoint = \"lib.rnl\"\n");
+  write(m_dir / "data/runel/packages/local/mine/1.0.0/lib.rnl", "#let mine = [and from disk]\n");
+  write(m_dir / "main.rnl",
+        "#import \"@preview/example:0.1.0\": greet\n#import \"@local/mine:1.0.0\": mine\n#greet() #mine\n");
+  const std::string env = "XDG_DATA_HOME=" + quote((m_dir / "data").string()) +
+                          " XDG_CACHE_HOME=" + quote((m_dir / "cache").string()) + " ";
+  auto compile_to = [&](const std::string& out, const std::string& registry) {
+    std::string line = env + quote(RUNEL_TOOL) + " compile " + quote((m_dir / "main.rnl").string()) + " " +
+                       quote((m_dir / out).string()) + " --ignore-system-fonts";
+    if (!registry.empty()) line += " --package-registry " + quote(registry);
+    return shell(line);
+  };
+
+  Outcome first = compile_to("first.pdf", server.url());
+  EXPECT_EQ(first.status, 0) << first.err;
+  expect_errors(first, "", 1);
+  EXPECT_NE(shell("pdftotext " + quote(m_dir / "first.pdf") + " -").out.find("Hello from the registry and from disk"),
+            std::string::npos);
+  EXPECT_TRUE(fs::is_regular_file(m_dir / "cache/runel/packages/preview/example/0.1.0/runel.toml"));
+  EXPECT_EQ(server.requests(), 1);
+
+  server.stop();
+  Outcome again = compile_to("again.pdf", "");
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(read(m_dir / "again.pdf"), read(m_dir / "first.pdf"));
+
+  write(m_dir / "main.rnl", "#import \"@preview/other:0.1.0\": x\n");
+  Outcome missing = compile_to("missing.pdf", "");
+  EXPECT_EQ(missing.status, 1);
+  expect_errors(missing,
+                (m_dir / "main.rnl").string() + ":1:9: error: package not found (searched for @preview/other:0.1.0)\n", 0);
 }
 
 }  // namespace
