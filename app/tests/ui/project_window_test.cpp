@@ -517,6 +517,19 @@ private Q_SLOTS:
     view.toggleDetachedPreview();
     QVERIFY(!view.previewController().isDetached());
     QVERIFY(view.previewPane());
+    // Closed by the user, the detached window gives the preview back to the split.
+    view.toggleDetachedPreview();
+    view.previewController().window()->close();
+    QTRY_VERIFY(!view.previewController().isDetached());
+    QTRY_VERIFY(view.previewPane());
+
+    // Not following: typing asks for nothing.
+    view.toggleFollowCursor();
+    p.type("w");
+    QTest::qWait(50);
+    QCOMPARE(CountingBridge::cursorJumps.load(), before + 1);
+    view.toggleFollowCursor();
+
     // Closing the project window closes a detached preview.
     view.toggleDetachedPreview();
     QPointer<QWidget> detached = view.previewController().window();

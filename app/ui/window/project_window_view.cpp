@@ -106,6 +106,8 @@ ProjectWindowView::ProjectWindowView(const QUrl& rootURL, Panels& panels, AppSet
 
 ProjectWindowView::~ProjectWindowView() {
   previewController_.closeDetachedWindow();
+  // The views refer to the state below; they go first, not after it as children would.
+  delete splitter_;
   workspace_->willSwitchContent = {};
   workspace_->conflictAlert = {};
 }
