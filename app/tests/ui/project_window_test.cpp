@@ -357,6 +357,13 @@ private Q_SLOTS:
     QVERIFY(p.idle());
     QCOMPARE(CountingBridge::compiles - compiles, 2);
 
+    // A burst of 1,000 keystrokes: one compile runs, the newest request waits, the rest are replaced.
+    const int beforeBurst = CountingBridge::compiles;
+    p.type(QString(1000, QLatin1Char('k')));
+    QVERIFY(p.idle());
+    QVERIFY2(CountingBridge::compiles - beforeBurst <= 10, qPrintable(QString::number(CountingBridge::compiles - beforeBurst)));
+    QVERIFY(p.workspace().document.text().contains(QString(1000, QLatin1Char('k'))));
+
     // A version change resets the service even on the same file.
     const quint64 epoch = p.compiler().fileEpoch();
     AppSettings::shared().setRunelVersion(RunelVersion::v0_14);
