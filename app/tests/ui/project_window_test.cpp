@@ -557,6 +557,28 @@ private Q_SLOTS:
     QTRY_VERIFY(!p.view().previewController().isDetached());
   }
 
+  void aFailingMainFileAndAVanishingFolderKeepTheWindowWorking() {
+    OpenProject p;
+    p.folder.write("main.rnl", "#let x = (\n");
+    QVERIFY(p.open());
+    QVERIFY(p.settle("main.rnl"));
+    QVERIFY(p.idle());
+    QTRY_COMPARE(p.view().previewPane()->content(), PreviewPane::Content::failed);
+    QVERIFY(!p.compiler().diagnostics().isEmpty());
+    p.editor()->perform(0, true);
+    p.type("y");
+    QVERIFY(p.idle());
+    QCOMPARE(p.view().previewPane()->content(), PreviewPane::Content::failed);
+
+    // The folder goes while open: the window keeps the text and goes on editing and compiling.
+    QVERIFY(QDir(p.folder.dir.path()).removeRecursively());
+    QTest::qWait(700);  // the watcher's batch and the refresh
+    p.type("z");
+    QVERIFY(p.idle());
+    QVERIFY(p.workspace().document.text().startsWith("yz#let"));
+    p.window->close();
+  }
+
   void theSplitIgnoresPressesThatBarelyMove() {
     auto* editor = new QWidget;
     EditorPreviewSplit split(editor);
