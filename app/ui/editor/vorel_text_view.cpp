@@ -3,13 +3,14 @@
 #include <QFocusEvent>
 #include <QPainter>
 #include <QResizeEvent>
-#include <QTextLayout>
+#include <QVariantAnimation>
 
 #include "core/editor/line_geometry.h"
 #include "core/editor/services/named_colors.h"
 #include "core/workspace/open_document.h"
 #include "render/editor/appearance.h"
 #include "render/editor/editor_font.h"
+#include "render/editor/line_fragment_view.h"
 #include "render/editor/line_typesetter.h"
 #include "render/editor/qt_color.h"
 #include "ui/editor/caret_view.h"
@@ -20,7 +21,8 @@ VorelTextView::VorelTextView(const QString& text, const QFont& font, QWidget* pa
       typesetter_(std::make_unique<FontTypesetter>(font)),
       core_(text, ::editorFontKey(font), font.pointSizeF()),
       caretView_(new CaretView(this)),
-      dropCaretView_(new CaretView(this)) {
+      dropCaretView_(new CaretView(this)),
+      bracketFade_(new QVariantAnimation(this)) {
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -35,6 +37,16 @@ VorelTextView::VorelTextView(const QString& text, const QFont& font, QWidget* pa
   dropCaretView_->hide();
   dropCaretView_->raise();
   // Dropped files, spell checking and the Vim engine join in their own changes.
+
+  bracketFade_->setDuration(900);
+  bracketFade_->setEasingCurve(QEasingCurve::OutCubic);
+  bracketFade_->setKeyValueAt(0, 1.0);
+  bracketFade_->setKeyValueAt(0.6, 1.0);
+  bracketFade_->setKeyValueAt(1, 0.0);
+  connect(bracketFade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    bracketOpacity_ = value.toDouble();
+    if (core_.bracketMatchRect) update(core_.bracketMatchRect->toAlignedRect());
+  });
 
   core_.setHost(this);
   core_.setTypesetter(typesetter_.get());
@@ -78,9 +90,34 @@ void VorelTextView::applyThemeColors() {
   update();
 }
 
-void VorelTextView::linesDidChange() { update(); }
+void VorelTextView::linesDidChange() {
+  syncVisibleLineViews();
+  update();
+}
 
-void VorelTextView::updateCaret() { caretView_->startBlink(); }
+void VorelTextView::syncVisibleLineViews() {
+  if (core_.lines.isEmpty()) {
+    lineViews_.clear();
+    return;
+  }
+  const LineGeometry::Span span = core_.prepareVisibleLines();
+  lineViews_.sync(core_, span, font_, isDarkAppearance());
+}
+
+void VorelTextView::updateCaret() {
+  const std::optional<QRectF> caret =
+      core_.selection.length == 0 ? core_.caretRect(core_.selectionHead) : std::optional<QRectF>();
+  if (caret) caretView_->setGeometry(QRectF(caret->x() - 1, caret->y(), 2, caret->height()).toAlignedRect());
+  caretView_->setVisible(caret && hasFocus());
+  caretView_->startBlink();
+}
+
+void VorelTextView::bracketMatchDidChange() {
+  bracketFade_->stop();
+  bracketOpacity_ = core_.bracketMatchRect ? 1 : 0;
+  if (core_.bracketMatchRect) bracketFade_->start();
+  update();
+}
 
 void VorelTextView::markForDisplay() { update(); }
 
@@ -100,55 +137,30 @@ void VorelTextView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const QRect dirty = event->rect();
   painter.fillRect(dirty, background_);
-  const QList<VorelLine>& lines = core_.lines;
-  if (lines.isEmpty() || !core_.presentedDocument) return;
+  if (core_.lines.isEmpty() || !core_.presentedDocument) return;
   const bool dark = isDarkAppearance();
   const EditorTheme& theme = core_.theme();
   if (core_.gutterWidth > 0)
     painter.fillRect(QRectF(0, dirty.top(), core_.gutterWidth, dirty.height()), toQColor(theme.gutterBackground, dark));
-  const std::optional<LineGeometry::Span> span = LineGeometry::lineSpanInRect(lines, dirty.top(), dirty.bottom() + 1);
-  if (!span) return;
-  // Until the line views exist, each visible line is set again here from its runs.
-  const QString& text = core_.presentedDocument->nativeText();
+  if (core_.bracketMatchRect && bracketOpacity_ > 0) {
+    QColor highlight = toQColor(theme.bracketMatch, dark);
+    highlight.setAlphaF(highlight.alphaF() * float(bracketOpacity_));
+    painter.fillRect(*core_.bracketMatchRect, highlight);
+  }
+  // Only the views of the lines meeting the dirty rectangle draw.
   const QColor plain = toQColor(theme.plainText, dark);
-  QTextOption option;
-  option.setWrapMode(QTextOption::NoWrap);
-  option.setTabStopDistance(editorTabInterval(font_));
-  painter.setPen(plain);
-  for (qsizetype i = span->first; i <= span->last; ++i) {
-    const VorelLine& line = lines[i];
-    QString piece = text.mid(line.range.location, line.range.length);
-    if (piece.endsWith(QLatin1Char('\n'))) piece.chop(1);
-    if (piece.isEmpty()) continue;
-    QList<QTextLayout::FormatRange> formats;
-    for (const LineFormatRun& run : line.formatRuns) {
-      if (run.format >= quint32(core_.formatTable.size())) continue;
-      const TextStyle& style = core_.formatTable[run.format];
-      QTextCharFormat format;
-      format.setForeground(style.foreground ? toQColor(*style.foreground, dark) : plain);
-      if (style.bold) format.setFontWeight(QFont::Bold);
-      if (style.slant) format.setFontItalic(true);
-      if (style.underline) {
-        format.setFontUnderline(true);
-        if (style.underlineColor) format.setUnderlineColor(toQColor(*style.underlineColor, dark));
-      }
-      formats.append(QTextLayout::FormatRange{int(run.range.location), int(run.range.length), format});
-    }
-    QTextLayout layout(piece, font_);
-    layout.setTextOption(option);
-    layout.setFormats(formats);
-    layout.beginLayout();
-    QTextLine drawn = layout.createLine();
-    layout.endLayout();
-    if (!drawn.isValid()) continue;
-    const double top = line.yPos + (line.height - drawn.height()) / 2;
-    layout.draw(&painter, QPointF(core_.gutterWidth + LineGeometry::textInset, top));
+  const QColor marks = toQColor(namedColor(NamedColor::systemRed), dark);
+  for (const auto& [index, view] : lineViews_.visible()) {
+    if (view->frame.bottom() <= dirty.top() || view->frame.top() >= dirty.bottom() + 1) continue;
+    view->draw(painter, plain, marks);
   }
 }
 
 void VorelTextView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   core_.setBoundsWidth(event->size().width());
+  // A taller view shows more lines without a new layout.
+  syncVisibleLineViews();
 }
 
 void VorelTextView::focusInEvent(QFocusEvent* event) {

@@ -1,7 +1,7 @@
 // VorelTextView: the project window's source editor, a widget over an EditorCore. The core holds
 // the state and is the presenter of the document shown; the widget forwards its calls there,
-// draws what the core holds and answers the core's host calls. The line layout and its drawing
-// come later; for now the view paints its background and places its caret views. Main thread.
+// draws what the core holds and answers the core's host calls. Until the full drawing exists it
+// paints the gutter, the bracket highlight and one pooled line view per visible line. Main thread.
 #pragma once
 
 #include <QFont>
@@ -9,10 +9,12 @@
 #include <memory>
 
 #include "core/editor/editor_core.h"
+#include "render/editor/line_view_pool.h"
 
 class CaretView;
 class FontTypesetter;
 class OpenDocument;
+class QVariantAnimation;
 class UndoManager;
 
 class VorelTextView : public QWidget, public EditorHost {
@@ -42,12 +44,18 @@ public:
   bool isDarkAppearance() const;
   CaretView* caretView() const { return caretView_; }
   CaretView* dropCaretView() const { return dropCaretView_; }
+  // The views of the visible lines.
+  const LineViewPool& lineViews() const { return lineViews_; }
+  // The bracket highlight's fade: 1 for 0.54 s, then out by 0.9 s.
+  QVariantAnimation* bracketFade() const { return bracketFade_; }
 
   // EditorHost
   void applyThemeColors() override;
   void linesDidChange() override;
   void updateCaret() override;
   void markForDisplay() override;
+  double boundsHeight() const override { return height(); }
+  void bracketMatchDidChange() override;
 
 protected:
   bool event(QEvent* event) override;
@@ -58,11 +66,15 @@ protected:
 
 private:
   void appearanceDidChange();
+  void syncVisibleLineViews();
 
   QFont font_;
   std::unique_ptr<FontTypesetter> typesetter_;
   EditorCore core_;
   CaretView* caretView_;
   CaretView* dropCaretView_;
+  LineViewPool lineViews_;
+  QVariantAnimation* bracketFade_;
+  double bracketOpacity_ = 0;
   QColor background_;
 };
