@@ -302,6 +302,17 @@ QString EditorCore::lineText(qsizetype index) const {
   return text.mid(range.location, std::max<qint64>(0, length));
 }
 
+double EditorCore::lineCaretX(qsizetype index, qint64 at) const {
+  const QString drawn = lineText(index);
+  return typesetter_ ? typesetter_->caretOffset(drawn, std::clamp<qint64>(at, 0, drawn.size())) : 0;
+}
+
+qint64 EditorCore::lineIndexAtX(qsizetype index, double x) const {
+  const QString drawn = lineText(index);
+  const qint64 at = typesetter_ ? typesetter_->indexAtX(drawn, x) : 0;
+  return std::clamp<qint64>(at, 0, drawn.size());
+}
+
 std::optional<qsizetype> EditorCore::lineIndex(qint64 offset) const {
   if (lines.isEmpty() || offset < lines.front().range.location) return std::nullopt;
   const auto it = std::partition_point(lines.begin(), lines.end(), [offset](const VorelLine& line) {

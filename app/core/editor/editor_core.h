@@ -122,6 +122,10 @@ public:
   std::optional<QRectF> rectForOffset(qint64 location, qint64 length) const;
   // The drawn text of lines[index], without its line feed.
   QString lineText(qsizetype index) const;
+  // The caret's x before unit `at` of lines[index], and the unit nearest to `x`, both from the
+  // text's left edge.
+  double lineCaretX(qsizetype index, qint64 at) const;
+  qint64 lineIndexAtX(qsizetype index, double x) const;
   // Text questions of the presented text (see TextScans).
   TextRange lineBounds(qint64 offset) const;
   TextRange wordRange(qint64 offset) const;

@@ -1,11 +1,22 @@
 #include "ui/editor/vorel_text_view.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QShortcut>
+#include <QStyleHints>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QVariantAnimation>
 
+#include "core/editor/editor_actions.h"
 #include "core/editor/line_geometry.h"
+#include "core/shell/keys.h"
 #include "core/editor/services/named_colors.h"
 #include "core/workspace/open_document.h"
 #include "render/editor/appearance.h"
@@ -46,6 +57,13 @@ VorelTextView::VorelTextView(const QString& text, const QFont& font, QWidget* pa
   connect(bracketFade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
     bracketOpacity_ = value.toDouble();
     if (core_.bracketMatchRect) update(core_.bracketMatchRect->toAlignedRect());
+  });
+
+  // Ctrl+F reaches the find handler while another widget of the window has the focus.
+  auto* find = new QShortcut(QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_F)), this);
+  find->setContext(Qt::WindowShortcut);
+  connect(find, &QShortcut::activated, this, [this] {
+    if (core_.onFindShortcut) core_.onFindShortcut();
   });
 
   core_.setHost(this);
@@ -174,4 +192,163 @@ void VorelTextView::focusOutEvent(QFocusEvent* event) {
   core_.closeTypingUndoGroup();
   if (core_.onFocusChange) core_.onFocusChange(false);
   QWidget::focusOutEvent(event);
+}
+
+namespace {
+
+// Backspace, Delete and plain printable ASCII keep a typing run open; every other key ends it.
+bool continuesTyping(const QKeyEvent* event) {
+  if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) return true;
+  if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  const QString text = event->text();
+  return text.size() == 1 && text.at(0).unicode() >= 0x20 && text.at(0).unicode() <= 0x7E;
+}
+
+// Text a key types: no Ctrl or Meta, and no control characters.
+bool isTypedText(const QKeyEvent* event) {
+  if (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) return false;
+  const QString text = event->text();
+  if (text.isEmpty()) return false;
+  return std::none_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
+}  // namespace
+
+void VorelTextView::copySelection() {
+  const QString selected = EditorActions::selectedText(core_);
+  if (selected.isEmpty()) return;
+  QGuiApplication::clipboard()->setText(selected);
+}
+
+void VorelTextView::keyPressEvent(QKeyEvent* event) {
+  if (!core_.presentedDocument) return;
+  if (!continuesTyping(event)) core_.closeTypingUndoGroup();
+  if (const std::optional<EditorSelector> selector = Keys::editorSelector(event->keyCombination())) {
+    switch (*selector) {
+      case EditorSelector::copy:
+        copySelection();
+        break;
+      case EditorSelector::cut:
+        if (core_.selection.length > 0) {
+          copySelection();
+          EditorActions::deleteSelection(core_);
+        }
+        break;
+      case EditorSelector::paste:
+        EditorActions::paste(core_, QGuiApplication::clipboard()->text());
+        break;
+      case EditorSelector::find:
+        if (core_.onFindShortcut) core_.onFindShortcut();
+        break;
+      default:
+        EditorActions::perform(core_, *selector);
+    }
+    event->accept();
+    return;
+  }
+  if (isTypedText(event)) {
+    EditorActions::insertText(core_, event->text());
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void VorelTextView::inputMethodEvent(QInputMethodEvent* event) {
+  // Marked text comes with the text input client; committed text is typed.
+  if (core_.presentedDocument && !event->commitString().isEmpty())
+    EditorActions::insertText(core_, event->commitString());
+  event->accept();
+}
+
+QVariant VorelTextView::inputMethodQuery(Qt::InputMethodQuery query) const {
+  if (query == Qt::ImCursorRectangle) {
+    if (const std::optional<QRectF> caret = core_.caretRect(core_.selectionHead)) return caret->toAlignedRect();
+  }
+  if (query == Qt::ImEnabled) return true;
+  return QWidget::inputMethodQuery(query);
+}
+
+void VorelTextView::pressAt(QPointF point, int clickCount, bool extending) {
+  if (!core_.presentedDocument) return;
+  core_.closeTypingUndoGroup();
+  const qint64 index = core_.characterIndexAtPoint(point);
+  TextRange range{index, 0};
+  if (clickCount == 2) range = core_.wordRange(index);
+  if (clickCount >= 3) range = core_.lineBounds(index);
+  if (clickCount >= 2) {
+    core_.multiClickRange = range;
+    core_.selectionAnchor = range.location;
+    core_.selectionHead = range.location + range.length;
+    core_.selection = range;
+  } else if (extending) {
+    core_.multiClickRange.reset();
+    core_.selectionHead = index;
+    core_.selection = TextRange{std::min(core_.selectionAnchor, index), std::abs(index - core_.selectionAnchor)};
+  } else {
+    core_.multiClickRange.reset();
+    core_.selectionAnchor = core_.selectionHead = index;
+    core_.selection = range;
+  }
+  core_.afterSelectionChange(true, false, true);
+}
+
+void VorelTextView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    QWidget::mousePressEvent(event);
+    return;
+  }
+  setFocus(Qt::MouseFocusReason);
+  const quint64 now = event->timestamp();
+  const bool inRun = clickCount_ > 0 && now - lastPressTime_ <= quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval()) &&
+                     (event->position() - lastPressPoint_).manhattanLength() <= 4;
+  clickCount_ = inRun ? clickCount_ + 1 : 1;
+  lastPressTime_ = now;
+  lastPressPoint_ = event->position();
+  pressAt(event->position(), std::min(clickCount_, 3), event->modifiers() & Qt::ShiftModifier);
+  event->accept();
+}
+
+void VorelTextView::mouseDoubleClickEvent(QMouseEvent* event) {
+  // The second press came as a press already; the press count decides what it selects.
+  event->accept();
+}
+
+void VorelTextView::mouseMoveEvent(QMouseEvent* event) {
+  if (!(event->buttons() & Qt::LeftButton) || !core_.presentedDocument) {
+    QWidget::mouseMoveEvent(event);
+    return;
+  }
+  const qint64 index = core_.characterIndexAtPoint(event->position());
+  qint64 anchor = core_.selectionAnchor;
+  qint64 head = index;
+  if (core_.multiClickRange) {
+    // Drags after a double or triple click grow by words or lines and keep the first one.
+    const TextRange first = *core_.multiClickRange;
+    const TextRange unit = clickCount_ >= 3 ? core_.lineBounds(index) : core_.wordRange(index);
+    if (index < first.location) {
+      anchor = first.location + first.length;
+      head = unit.location;
+    } else {
+      anchor = first.location;
+      head = std::max(first.location + first.length, unit.location + unit.length);
+    }
+  }
+  core_.selectionAnchor = anchor;
+  core_.selectionHead = head;
+  core_.selection = TextRange{std::min(anchor, head), std::abs(head - anchor)};
+  core_.afterSelectionChange(true, false, true);
+  event->accept();
+}
+
+void VorelTextView::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  const bool selected = core_.selection.length > 0;
+  menu.addAction(tr("Cut"), this, [this] {
+    copySelection();
+    EditorActions::deleteSelection(core_);
+  })->setEnabled(selected);
+  menu.addAction(tr("Copy"), this, [this] { copySelection(); })->setEnabled(selected);
+  menu.addAction(tr("Paste"), this, [this] { EditorActions::paste(core_, QGuiApplication::clipboard()->text()); });
+  menu.exec(event->globalPos());
 }

@@ -63,10 +63,20 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
   void appearanceDidChange();
   void syncVisibleLineViews();
+  // A press of the left button, the `clickCount`th of a run of clicks in one place.
+  void pressAt(QPointF point, int clickCount, bool extending);
+  void copySelection();
 
   QFont font_;
   std::unique_ptr<FontTypesetter> typesetter_;
@@ -76,5 +86,9 @@ private:
   LineViewPool lineViews_;
   QVariantAnimation* bracketFade_;
   double bracketOpacity_ = 0;
+  // The run of clicks: where and when the last press was, and how many came in a row.
+  QPointF lastPressPoint_;
+  quint64 lastPressTime_ = 0;
+  int clickCount_ = 0;
   QColor background_;
 };
