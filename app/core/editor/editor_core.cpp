@@ -237,6 +237,29 @@ void EditorCore::selectRange(TextRange range) {
   afterSelectionChange(true, false, true);
 }
 
+void EditorCore::jumpTo(TextRange range, bool select) {
+  QElapsedTimer clock;
+  clock.start();
+  closeTypingUndoGroup();
+  const qint64 length = presentedDocument->storage().length();
+  const qint64 start = std::clamp<qint64>(range.location, 0, length);
+  const qint64 end = std::max(start, std::min(length, range.location + range.length));
+  jumpFlashActive = false;
+  jumpHighlight.reset();
+  selectionAnchor = start;
+  selectionHead = select ? end : start;
+  selection = TextRange{start, select ? end - start : 0};
+  afterSelectionChange(false, false, true);
+  centerHeadInView();
+  if (!select && start < end) {
+    jumpFlashActive = true;
+    jumpHighlight = rectForOffset(start, end - start);
+  }
+  if (host_) host_->markForDisplay();
+  if (editorLogsOn() && msSince(clock) > 3)
+    editorTimingLog(QStringLiteral("⏱SEARCHNAV editor jump loc=%1").arg(range.location), msSince(clock));
+}
+
 void EditorCore::finishEdit(bool forceIncremental) {
   pendingEditNewLength = -1;
   pendingEditLocation = -1;
@@ -540,6 +563,8 @@ void EditorCore::handleTextStorageEdit(TextRange edited, qint64 delta) {
   QElapsedTimer clock;
   clock.start();
   ++retokenizeGeneration;
+  jumpFlashActive = false;
+  jumpHighlight.reset();
   const QString& text = presentedDocument->nativeText();
   const bool insertedNewline = pendingEditLocation >= 0 ? pendingEditInsertedNewline
                                                         : text.mid(edited.location, edited.length).contains(QLatin1Char('\n'));
@@ -871,6 +896,7 @@ void EditorCore::presentDocument(std::shared_ptr<OpenDocument> document) {
   searchMatches.clear();
   currentMatchIndex = -1;
   jumpFlashActive = false;
+  jumpHighlight.reset();
   if (onSearchStateChange) onSearchStateChange(-1, 0);
 
   snippetSession = document->snippetSession;
@@ -896,7 +922,7 @@ void EditorCore::presentDocument(std::shared_ptr<OpenDocument> document) {
   if (pendingJump) {
     const PendingJump jump = *pendingJump;
     pendingJump.reset();
-    selectRange(jump.range);  // the jump's highlight comes with in-editor search
+    jumpTo(jump.range, jump.kind == EditorJumpKind::open);
   }
 
   if (host_) host_->markForDisplay();

@@ -21,6 +21,7 @@
 #include "core/editor/editor_layout_cache.h"
 #include "core/editor/editor_typesetter.h"
 #include "core/editor/line_geometry.h"
+#include "core/editor/services/editor_controllers.h"
 #include "core/editor/services/editor_theme.h"
 #include "core/editor/token_styling.h"
 
@@ -53,8 +54,6 @@ public:
     (void)scrollToHead, (void)keepPreferredColumn, (void)reportCursor;
   }
 };
-
-enum class EditorJumpKind { preview, open };
 
 // Whether a document shows as plain text: it has a URL whose lower-cased extension is "txt",
 // "text", "log" or "toml".
@@ -94,6 +93,10 @@ public:
 
   // Selects `range` (clamped) as the search and jump code does: ends the typing run first.
   void selectRange(TextRange range);
+  // A jump from another pane: selects the range (`select`), or puts the caret at its start and
+  // highlights a non-empty range (jumpHighlight); either way the caret line is centred.
+  void jumpTo(TextRange range, bool select);
+  std::optional<QRectF> jumpHighlight;
 
   // The view's width changed (the resize handling's stand-in until the scroll geometry exists).
   void setBoundsWidth(double width);

@@ -1,5 +1,6 @@
 #include "ui/editor/vorel_text_view.h"
 
+#include <QAbstractScrollArea>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
@@ -8,16 +9,17 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QShortcut>
-#include <QStyleHints>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStyleHints>
 #include <QVariantAnimation>
 
 #include "core/editor/editor_actions.h"
 #include "core/editor/line_geometry.h"
-#include "core/shell/keys.h"
 #include "core/editor/services/named_colors.h"
+#include "core/shell/keys.h"
 #include "core/workspace/open_document.h"
 #include "render/editor/appearance.h"
 #include "render/editor/editor_font.h"
@@ -56,7 +58,7 @@ VorelTextView::VorelTextView(const QString& text, const QFont& font, QWidget* pa
   bracketFade_->setKeyValueAt(1, 0.0);
   connect(bracketFade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
     bracketOpacity_ = value.toDouble();
-    if (core_.bracketMatchRect) update(core_.bracketMatchRect->toAlignedRect());
+    if (core_.bracketMatchRect) update(core_.bracketMatchRect->translated(0, -scrollY_).toAlignedRect());
   });
 
   // Ctrl+F reaches the find handler while another widget of the window has the focus.
@@ -110,6 +112,7 @@ void VorelTextView::applyThemeColors() {
 
 void VorelTextView::linesDidChange() {
   syncVisibleLineViews();
+  if (onContentHeightChange) onContentHeightChange();
   update();
 }
 
@@ -125,7 +128,8 @@ void VorelTextView::syncVisibleLineViews() {
 void VorelTextView::updateCaret() {
   const std::optional<QRectF> caret =
       core_.selection.length == 0 ? core_.caretRect(core_.selectionHead) : std::optional<QRectF>();
-  if (caret) caretView_->setGeometry(QRectF(caret->x() - 1, caret->y(), 2, caret->height()).toAlignedRect());
+  if (caret)
+    caretView_->setGeometry(QRectF(caret->x() - 1, caret->y() - scrollY_, 2, caret->height()).toAlignedRect());
   caretView_->setVisible(caret && hasFocus());
   caretView_->startBlink();
 }
@@ -153,13 +157,16 @@ bool VorelTextView::event(QEvent* event) {
 
 void VorelTextView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  const QRect dirty = event->rect();
-  painter.fillRect(dirty, background_);
+  painter.fillRect(event->rect(), background_);
   if (core_.lines.isEmpty() || !core_.presentedDocument) return;
+  // Everything below is in text coordinates.
+  painter.translate(0, -scrollY_);
+  const QRectF dirty = QRectF(event->rect()).translated(0, scrollY_);
   const bool dark = isDarkAppearance();
   const EditorTheme& theme = core_.theme();
   if (core_.gutterWidth > 0)
     painter.fillRect(QRectF(0, dirty.top(), core_.gutterWidth, dirty.height()), toQColor(theme.gutterBackground, dark));
+  if (core_.jumpHighlight) painter.fillRect(*core_.jumpHighlight, toQColor(theme.findMatch, dark));
   if (core_.bracketMatchRect && bracketOpacity_ > 0) {
     QColor highlight = toQColor(theme.bracketMatch, dark);
     highlight.setAlphaF(highlight.alphaF() * float(bracketOpacity_));
@@ -169,9 +176,59 @@ void VorelTextView::paintEvent(QPaintEvent* event) {
   const QColor plain = toQColor(theme.plainText, dark);
   const QColor marks = toQColor(namedColor(NamedColor::systemRed), dark);
   for (const auto& [index, view] : lineViews_.visible()) {
-    if (view->frame.bottom() <= dirty.top() || view->frame.top() >= dirty.bottom() + 1) continue;
+    if (view->frame.bottom() <= dirty.top() || view->frame.top() >= dirty.bottom()) continue;
     view->draw(painter, plain, marks);
   }
+}
+
+double VorelTextView::contentHeight() const {
+  if (core_.lines.isEmpty()) return 0;
+  const VorelLine& last = core_.lines.back();
+  return last.yPos + last.height + LineGeometry::topInset;
+}
+
+void VorelTextView::setScrollY(double y) {
+  y = std::max(0.0, y);
+  if (y == scrollY_) return;
+  scrollY_ = y;
+  syncVisibleLineViews();
+  updateCaret();
+  update();
+}
+
+void VorelTextView::scrollToY(double y) {
+  if (scrollArea_) {
+    scrollArea_->verticalScrollBar()->setValue(int(std::lround(y)));
+    return;
+  }
+  setScrollY(y);
+}
+
+std::optional<QRectF> VorelTextView::scrollVisibleRect() const {
+  if (!scrollArea_) return std::nullopt;
+  return QRectF(0, scrollY_, width(), height());
+}
+
+void VorelTextView::moveCaret(qint64 offset, bool focus) {
+  if (!core_.presentedDocument) return;
+  if (focus) {
+    window()->raise();
+    window()->activateWindow();
+    setFocus(Qt::OtherFocusReason);
+  }
+  const qint64 length = core_.presentedDocument->storage().length();
+  core_.closeTypingUndoGroup();
+  const qint64 at = std::clamp<qint64>(offset, 0, length);
+  core_.selectionAnchor = core_.selectionHead = at;
+  core_.selection = TextRange{at, 0};
+  core_.afterSelectionChange(false, false, true);
+  core_.centerHeadInView();
+}
+
+void VorelTextView::selectRange(qint64 location, qint64 length, bool select) {
+  if (!core_.presentedDocument) return;
+  if (select) setFocus(Qt::OtherFocusReason);
+  core_.jumpTo(TextRange{location, length}, select);
 }
 
 void VorelTextView::resizeEvent(QResizeEvent* event) {
@@ -263,7 +320,8 @@ void VorelTextView::inputMethodEvent(QInputMethodEvent* event) {
 
 QVariant VorelTextView::inputMethodQuery(Qt::InputMethodQuery query) const {
   if (query == Qt::ImCursorRectangle) {
-    if (const std::optional<QRectF> caret = core_.caretRect(core_.selectionHead)) return caret->toAlignedRect();
+    if (const std::optional<QRectF> caret = core_.caretRect(core_.selectionHead))
+      return caret->translated(0, -scrollY_).toAlignedRect();
   }
   if (query == Qt::ImEnabled) return true;
   return QWidget::inputMethodQuery(query);
@@ -305,7 +363,11 @@ void VorelTextView::mousePressEvent(QMouseEvent* event) {
   clickCount_ = inRun ? clickCount_ + 1 : 1;
   lastPressTime_ = now;
   lastPressPoint_ = event->position();
-  pressAt(event->position(), std::min(clickCount_, 3), event->modifiers() & Qt::ShiftModifier);
+  if (core_.jumpFlashActive) {
+    core_.jumpFlashActive = false;
+    core_.jumpHighlight.reset();
+  }
+  pressAt(event->position() + QPointF(0, scrollY_), std::min(clickCount_, 3), event->modifiers() & Qt::ShiftModifier);
   event->accept();
 }
 
@@ -319,7 +381,7 @@ void VorelTextView::mouseMoveEvent(QMouseEvent* event) {
     QWidget::mouseMoveEvent(event);
     return;
   }
-  const qint64 index = core_.characterIndexAtPoint(event->position());
+  const qint64 index = core_.characterIndexAtPoint(event->position() + QPointF(0, scrollY_));
   qint64 anchor = core_.selectionAnchor;
   qint64 head = index;
   if (core_.multiClickRange) {

@@ -6,6 +6,7 @@
 
 #include <QFont>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "core/editor/editor_core.h"
@@ -14,6 +15,7 @@
 class CaretView;
 class FontTypesetter;
 class OpenDocument;
+class QAbstractScrollArea;
 class QVariantAnimation;
 class UndoManager;
 
@@ -46,6 +48,21 @@ public:
   CaretView* dropCaretView() const { return dropCaretView_; }
   // The views of the visible lines.
   const LineViewPool& lineViews() const { return lineViews_; }
+  // The top of the text shown at the view's top edge: the scroll area's vertical value. Points
+  // of the text are view points moved by it.
+  double scrollY() const { return scrollY_; }
+  void setScrollY(double y);
+  // The height of all lines with the insets above and below.
+  double contentHeight() const;
+  // Set by the scroll area the view is the viewport of; scrolling then goes through it.
+  void setScrollArea(QAbstractScrollArea* area) { scrollArea_ = area; }
+  // Called after every change of the lines, so the scroll range can follow the text's height.
+  std::function<void()> onContentHeightChange;
+
+  // Jumps from other panes: the caret to `offset`, or to a range, taking the focus when asked.
+  void moveCaret(qint64 offset, bool focus);
+  void selectRange(qint64 location, qint64 length, bool select);
+
   // The bracket highlight's fade: 1 for 0.54 s, then out by 0.9 s.
   QVariantAnimation* bracketFade() const { return bracketFade_; }
 
@@ -54,7 +71,10 @@ public:
   void linesDidChange() override;
   void updateCaret() override;
   void markForDisplay() override;
-  double boundsHeight() const override { return height(); }
+  double boundsHeight() const override { return scrollArea_ ? contentHeight() : height(); }
+  QPointF scrollOffset() const override { return QPointF(0, scrollY_); }
+  void scrollToY(double y) override;
+  std::optional<QRectF> scrollVisibleRect() const override;
   void bracketMatchDidChange() override;
 
 protected:
@@ -86,6 +106,8 @@ private:
   LineViewPool lineViews_;
   QVariantAnimation* bracketFade_;
   double bracketOpacity_ = 0;
+  double scrollY_ = 0;
+  QAbstractScrollArea* scrollArea_ = nullptr;
   // The run of clicks: where and when the last press was, and how many came in a row.
   QPointF lastPressPoint_;
   quint64 lastPressTime_ = 0;
