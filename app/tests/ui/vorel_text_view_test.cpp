@@ -170,6 +170,15 @@ private Q_SLOTS:
     qunsetenv("VOREL_APPEARANCE");
     const EditorTheme theme = EditorTheme::xcodeDefault();
     const QRgb background = toQColor(theme.background, false).rgb();
+    // A colour with alpha shows as itself over the background.
+    auto shown = [&](const EditorColor& color) {
+      const QColor c = toQColor(color, false);
+      const double a = c.alphaF();
+      auto mix = [a](int ink, int under) { return int(std::lround(ink * a + under * (1 - a))); };
+      return qRgb(mix(c.red(), qRed(background)), mix(c.green(), qGreen(background)), mix(c.blue(), qBlue(background)));
+    };
+    // The caret's line lies on the current line's band.
+    const QRgb currentLine = shown(theme.currentLineHighlight);
     // The most frequent ink colour in the box of text [from, to).
     auto inkOf = [&](qint64 from, qint64 to) {
       const QRectF start = *view.core().caretRect(from);
@@ -178,19 +187,12 @@ private Q_SLOTS:
       for (int y = int(start.top()); y < int(start.bottom()); ++y)
         for (int x = int(start.left()); x < int(end.left()); ++x) {
           const QRgb pixel = shot.pixel(x, y);
-          if (!near(pixel, background, 8)) ++counts[pixel];
+          if (!near(pixel, background, 8) && !near(pixel, currentLine, 3)) ++counts[pixel];
         }
       QRgb best = background;
       for (auto it = counts.begin(); it != counts.end(); ++it)
         if (it.value() > counts.value(best)) best = it.key();
       return best;
-    };
-    // A colour with alpha shows as itself over the background.
-    auto shown = [&](const EditorColor& color) {
-      const QColor c = toQColor(color, false);
-      const double a = c.alphaF();
-      auto mix = [a](int ink, int under) { return int(std::lround(ink * a + under * (1 - a))); };
-      return qRgb(mix(c.red(), qRed(background)), mix(c.green(), qGreen(background)), mix(c.blue(), qBlue(background)));
     };
     const QRgb heading = inkOf(2, 9);
     QVERIFY2(near(heading, shown(theme.heading), 8), qPrintable(QString::number(heading, 16)));

@@ -4,11 +4,15 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QLineF>
 #include <QMouseEvent>
+#include <QPainterPath>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -26,6 +30,7 @@
 #include "render/editor/line_fragment_view.h"
 #include "render/editor/line_typesetter.h"
 #include "render/editor/qt_color.h"
+#include "render/editor/selection_path.h"
 #include "ui/editor/caret_view.h"
 
 VorelTextView::VorelTextView(const QString& text, const QFont& font, QWidget* parent)
@@ -35,7 +40,8 @@ VorelTextView::VorelTextView(const QString& text, const QFont& font, QWidget* pa
       core_(text, ::editorFontKey(font), font.pointSizeF()),
       caretView_(new CaretView(this)),
       dropCaretView_(new CaretView(this)),
-      bracketFade_(new QVariantAnimation(this)) {
+      bracketFade_(new QVariantAnimation(this)),
+      caretSlide_(new QVariantAnimation(this)) {
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -50,6 +56,11 @@ VorelTextView::VorelTextView(const QString& text, const QFont& font, QWidget* pa
   dropCaretView_->hide();
   dropCaretView_->raise();
   // Dropped files, spell checking and the Vim engine join in their own changes.
+
+  caretSlide_->setDuration(70);
+  caretSlide_->setEasingCurve(QEasingCurve::OutCubic);
+  connect(caretSlide_, &QVariantAnimation::valueChanged, this,
+          [this](const QVariant& value) { caretView_->move(value.toPoint()); });
 
   bracketFade_->setDuration(900);
   bracketFade_->setEasingCurve(QEasingCurve::OutCubic);
@@ -126,11 +137,34 @@ void VorelTextView::syncVisibleLineViews() {
 }
 
 void VorelTextView::updateCaret() {
+  if (core_.deferCaretToSelectionChange) return;
   const std::optional<QRectF> caret =
       core_.selection.length == 0 ? core_.caretRect(core_.selectionHead) : std::optional<QRectF>();
-  if (caret)
-    caretView_->setGeometry(QRectF(caret->x() - 1, caret->y() - scrollY_, 2, caret->height()).toAlignedRect());
-  caretView_->setVisible(caret && hasFocus());
+  if (!caret || !hasFocus()) {
+    caretSlide_->stop();
+    caretView_->hide();
+    return;
+  }
+  const bool wasHidden = caretView_->isHidden();
+  const QPointF oldCentre = QRectF(caretView_->geometry()).center();
+  const QRect frame =
+      QRectF(caret->x(), caret->y() - scrollY_ + 1, 2.5, std::max(0.0, caret->height() - 2)).toAlignedRect();
+  caretView_->show();
+  const qint64 location = core_.selection.location;
+  const double moved = QLineF(oldCentre, QRectF(frame).center()).length();
+  if (core_.animatedCaret && !wasHidden && location != core_.lastCaretOffset && moved > 0.5 &&
+      moved <= 4 * frame.height()) {
+    // A short move glides; the frame's size is set at once.
+    caretSlide_->stop();
+    caretView_->resize(frame.size());
+    caretSlide_->setStartValue(caretView_->pos());
+    caretSlide_->setEndValue(frame.topLeft());
+    caretSlide_->start();
+  } else {
+    if (location != core_.lastCaretOffset) caretSlide_->stop();
+    if (caretView_->geometry() != frame) caretView_->setGeometry(frame);
+  }
+  core_.lastCaretOffset = location;
   caretView_->startBlink();
 }
 
@@ -166,6 +200,8 @@ void VorelTextView::paintEvent(QPaintEvent* event) {
   const EditorTheme& theme = core_.theme();
   if (core_.gutterWidth > 0)
     painter.fillRect(QRectF(0, dirty.top(), core_.gutterWidth, dirty.height()), toQColor(theme.gutterBackground, dark));
+  drawCurrentLineHighlight(painter, dirty, dark);
+  drawSelection(painter, dirty, dark);
   if (core_.jumpHighlight) painter.fillRect(*core_.jumpHighlight, toQColor(theme.findMatch, dark));
   if (core_.bracketMatchRect && bracketOpacity_ > 0) {
     QColor highlight = toQColor(theme.bracketMatch, dark);
@@ -179,6 +215,93 @@ void VorelTextView::paintEvent(QPaintEvent* event) {
     if (view->frame.bottom() <= dirty.top() || view->frame.top() >= dirty.bottom()) continue;
     view->draw(painter, plain, marks);
   }
+  drawLineNumbers(painter, dirty, dark);
+}
+
+void VorelTextView::drawCurrentLineHighlight(QPainter& painter, const QRectF& dirty, bool dark) {
+  if (core_.selection.length > 0) return;
+  const std::optional<LineGeometry::LogicalSpan> line =
+      LineGeometry::logicalLineSpan(core_.lines, core_.selection.location);
+  if (!line) return;
+  const VorelLine& first = core_.lines[line->first];
+  const VorelLine& last = core_.lines[line->last];
+  const QRectF band(4, first.yPos, std::max(0, width() - 8), last.yPos + last.height - first.yPos);
+  if (!band.intersects(dirty)) return;
+  QPainterPath path;
+  path.addRoundedRect(band, 4, 4);
+  painter.fillPath(path, toQColor(core_.theme().currentLineHighlight, dark));
+}
+
+void VorelTextView::drawSelection(QPainter& painter, const QRectF& dirty, bool dark) {
+  const TextRange selection = core_.selection;
+  if (selection.length == 0) return;
+  const std::optional<LineGeometry::Span> span = LineGeometry::lineSpanInRect(core_.lines, dirty.top(), dirty.bottom());
+  if (!span) return;
+  const qint64 selectionEnd = selection.location + selection.length;
+  const double origin = core_.gutterWidth + LineGeometry::textInset;
+  const QColor fill = toQColor(core_.theme().selection, dark);
+  // The rounded outline looks one line past the dirty lines, so it is not cut at their edges.
+  const qsizetype first = core_.roundedSelection ? std::max<qsizetype>(0, span->first - 1) : span->first;
+  const qsizetype last =
+      core_.roundedSelection ? std::min<qsizetype>(core_.lines.size() - 1, span->last + 1) : span->last;
+  QList<SelectionGeometry::Band> bands;
+  qsizetype startBand = -1, endBand = -1;
+  for (qsizetype i = first; i <= last; ++i) {
+    const VorelLine& line = core_.lines[i];
+    const qint64 lineStart = line.range.location;
+    const qint64 lineEnd = lineStart + line.range.length;
+    if (lineStart >= selectionEnd || lineEnd <= selection.location) continue;
+    const qint64 drawn = core_.lineText(i).size();
+    const qint64 from = std::max(selection.location, lineStart) - lineStart;
+    const qint64 to = std::min(selectionEnd - lineStart, drawn);
+    const double startX = origin + core_.lineCaretX(i, from);
+    const double endX = origin + core_.lineCaretX(i, std::max(from, to));
+    if (!core_.roundedSelection) {
+      // A line the selection runs past is filled to the view's right edge.
+      const bool continues = lineEnd < selectionEnd || selectionEnd - lineStart > drawn;
+      const QRectF rect(startX, line.yPos, (continues ? width() : endX) - startX, line.height);
+      painter.fillRect(rect.intersected(dirty), fill);
+      continue;
+    }
+    SelectionGeometry::Band band{startX - 2.5, endX + 2.5, line.yPos, line.yPos + line.height};
+    band.right = std::max(band.right, band.left + 6);
+    if (lineStart <= selection.location) startBand = bands.size();
+    if (lineEnd >= selectionEnd) endBand = bands.size();
+    bands.append(band);
+  }
+  if (!core_.roundedSelection) return;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  for (const QList<SelectionGeometry::Band>& group : SelectionGeometry::groups(bands, startBand, endBand))
+    painter.fillPath(roundedOutlinePath(group), fill);
+  painter.restore();
+}
+
+void VorelTextView::drawLineNumbers(QPainter& painter, const QRectF& dirty, bool dark) {
+  if (!core_.showLineNumbers || core_.gutterWidth <= 0) return;
+  const std::optional<LineGeometry::Span> span = LineGeometry::lineSpanInRect(core_.lines, dirty.top(), dirty.bottom());
+  if (!span) return;
+  QFont numbers = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  numbers.setPointSizeF(font_.pointSizeF() > 0 ? font_.pointSizeF() : 13);
+  numbers.setWeight(QFont::Normal);
+  numbers.setStretch(QFont::Condensed);
+  const QFontMetricsF numberMetrics(numbers);
+  const QFontMetricsF textMetrics(font_);
+  const double baselineShift =
+      0.5 * (textMetrics.capHeight() - textMetrics.descent()) + editorLineMetrics(font_.pointSizeF());
+  const QColor plain = toQColor(core_.theme().lineNumber, dark);
+  const QColor active = toQColor(core_.theme().activeLineNumber, dark);
+  painter.save();
+  painter.setFont(numbers);
+  for (qsizetype i = span->first; i <= span->last; ++i) {
+    const VorelLine& line = core_.lines[i];
+    if (!line.logicalLineNumber) continue;  // continuation lines have none
+    const QString label = QString::number(*line.logicalLineNumber);
+    const double x = core_.gutterWidth - numberMetrics.horizontalAdvance(label) - 6;
+    painter.setPen(core_.cachedActiveLineNumbers.contains(*line.logicalLineNumber) ? active : plain);
+    painter.drawText(QPointF(x, line.yPos + 0.5 * line.height + baselineShift), label);
+  }
+  painter.restore();
 }
 
 double VorelTextView::contentHeight() const {

@@ -16,6 +16,7 @@ class CaretView;
 class FontTypesetter;
 class OpenDocument;
 class QAbstractScrollArea;
+class QPainter;
 class QVariantAnimation;
 class UndoManager;
 
@@ -97,6 +98,10 @@ private:
   // A press of the left button, the `clickCount`th of a run of clicks in one place.
   void pressAt(QPointF point, int clickCount, bool extending);
   void copySelection();
+  // The drawing passes, in text coordinates, limited to the lines meeting `dirty`.
+  void drawCurrentLineHighlight(QPainter& painter, const QRectF& dirty, bool dark);
+  void drawSelection(QPainter& painter, const QRectF& dirty, bool dark);
+  void drawLineNumbers(QPainter& painter, const QRectF& dirty, bool dark);
 
   QFont font_;
   std::unique_ptr<FontTypesetter> typesetter_;
@@ -105,6 +110,7 @@ private:
   CaretView* dropCaretView_;
   LineViewPool lineViews_;
   QVariantAnimation* bracketFade_;
+  QVariantAnimation* caretSlide_;
   double bracketOpacity_ = 0;
   double scrollY_ = 0;
   QAbstractScrollArea* scrollArea_ = nullptr;
