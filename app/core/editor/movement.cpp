@@ -27,15 +27,43 @@ namespace {
 // Spaces and tabs; never a line feed or a surrogate.
 bool isBlank(QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; }
 bool isWordUnitAt(const QString& text, qint64 i) {
+  // A combining mark belongs to the letter it sits on.
+  while (i > 0 && text.at(i).isMark()) --i;
   const QChar c = text.at(i);
-  if (c.isSurrogate()) return false;
+  if (c.isSurrogate() || c.isMark()) return false;
   if (c.isLetterOrNumber() || c == QLatin1Char('_')) return true;
   return c == QLatin1Char('.') && i > 0 && i + 1 < text.size() && text.at(i - 1).isDigit() && text.at(i + 1).isDigit();
 }
 
+bool atGraphemeBoundary(const QString& text, qint64 offset) {
+  if (offset <= 0 || offset >= text.size()) return true;
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+  finder.setPosition(int(offset));
+  return finder.isAtBoundary();
+}
+
+// A word stop never falls inside a cluster (a CR LF pair, say): it moves on in its direction.
+qint64 snapForward(const QString& text, qint64 offset) {
+  return atGraphemeBoundary(text, offset) ? offset : nextCharacter(text, offset);
+}
+qint64 snapBackward(const QString& text, qint64 offset) {
+  return atGraphemeBoundary(text, offset) ? offset : previousCharacter(text, offset);
+}
+
+qint64 nextWordStop(const QString& text, qint64 offset);
+qint64 previousWordStop(const QString& text, qint64 offset);
+
 }  // namespace
 
-qint64 nextWordBoundary(const QString& text, qint64 offset) {
+qint64 nextWordBoundary(const QString& text, qint64 offset) { return snapForward(text, nextWordStop(text, offset)); }
+
+qint64 previousWordBoundary(const QString& text, qint64 offset) {
+  return snapBackward(text, previousWordStop(text, offset));
+}
+
+namespace {
+
+qint64 nextWordStop(const QString& text, qint64 offset) {
   const qint64 length = text.size();
   qint64 i = std::clamp<qint64>(offset, 0, length);
   while (i < length && isBlank(text.at(i))) ++i;
@@ -58,7 +86,7 @@ qint64 nextWordBoundary(const QString& text, qint64 offset) {
   return n;
 }
 
-qint64 previousWordBoundary(const QString& text, qint64 offset) {
+qint64 previousWordStop(const QString& text, qint64 offset) {
   qint64 c = std::clamp<qint64>(offset, 0, text.size());
   while (c >= 1 && isBlank(text.at(c - 1))) --c;
   if (c == 0) return 0;
@@ -80,5 +108,7 @@ qint64 previousWordBoundary(const QString& text, qint64 offset) {
   while (r > 0 && isWordUnitAt(text, r - 1)) --r;
   return r;
 }
+
+}  // namespace
 
 }  // namespace Movement

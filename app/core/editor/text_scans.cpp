@@ -25,8 +25,10 @@ bool isWordCharUnit(QChar c) { return !c.isSurrogate() && (c.isLetterOrNumber() 
 
 CharClass classAt(const QString& text, qint64 i) {
   if (i < 0 || i >= text.size()) return CharClass::outside;
+  // A combining mark takes the class of the character it sits on, so a word keeps its accents.
+  while (i > 0 && text.at(i).isMark()) --i;
   const QChar c = text.at(i);
-  if (c.isSurrogate()) return CharClass::other;
+  if (c.isSurrogate() || c.isMark()) return CharClass::other;
   if (isWordCharUnit(c)) return CharClass::word;
   // "3.14" is one word.
   if (c == QLatin1Char('.') && i > 0 && i + 1 < text.size() && text.at(i - 1).isDigit() && text.at(i + 1).isDigit())

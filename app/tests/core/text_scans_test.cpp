@@ -22,6 +22,7 @@ TEST(TextScans, WordRangesRunOverOneCharacterClass) {
       {"before a blank takes the word before", QStringLiteral("foo bar"), 3, {0, 3}},
       {"underscores and digits", QStringLiteral("a __init2__ b"), 5, {2, 9}},
       {"letters beyond ASCII", QStringLiteral("ünïcode!"), 0, {0, 7}},
+      {"a combining accent stays in its word", QStringLiteral("cafe\u0301 x"), 4, {0, 5}},
       {"emoji are one run, never split", QStringLiteral("a😀😀 b"), 2, {1, 4}},
       {"inside a run of blanks", QStringLiteral("a \t\n b"), 2, {2, 0}},
       {"the empty text", QString(), 0, {0, 0}},

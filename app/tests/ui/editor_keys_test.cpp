@@ -104,6 +104,8 @@ private Q_SLOTS:
         {"left before an opener", QStringLiteral("f(x"), Qt::Key_Left, 2, {1, 0}},
         {"left to the previous line's last non-blank", QStringLiteral("ab  \n  cd"), Qt::Key_Left, 7, {2}},
         {"right to the next line's first non-blank", QStringLiteral("ab\n  cd"), Qt::Key_Right, 2, {5}},
+        {"an accent stays with its letter", QStringLiteral("ae\u0301 x"), Qt::Key_Right, 0, {3, 5}},
+        {"never between CR and LF", QStringLiteral("a;\r\nb"), Qt::Key_Right, 1, {4}},
     };
     for (const auto& c : cases) {
       Editor editor(c.text, c.from);
