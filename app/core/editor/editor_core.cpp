@@ -733,6 +733,8 @@ bool EditorCore::relayoutIncrementally(qint64 a, qint64 b, qint64 delta, bool la
   const double firstY = lines[first].yPos;
   // The same typesetting as a full layout, for the span's logical lines.
   QList<VorelLine> fresh;
+  QElapsedTimer typesetClock;
+  typesetClock.start();
   if (newLen > 0) {
     fresh = typesetter_->typeset(text.mid(spanStart, newLen), LineGeometry::wrapWidth(boundsWidth_, gutterWidth));
     // A span followed by more lines ends at its feed; the empty line after it is not its own.
@@ -741,6 +743,8 @@ bool EditorCore::relayoutIncrementally(qint64 a, qint64 b, qint64 delta, bool la
     // The last logical line emptied: the text ends with a feed, so an empty line stays after it.
     fresh = typesetter_->typeset(QString(), LineGeometry::wrapWidth(boundsWidth_, gutterWidth));
   }
+  if (editorLogsOn() && msSince(typesetClock) > 0.5)
+    editorTimingLog(QStringLiteral("    typeset span=%1 frags=%2").arg(newLen).arg(fresh.size()), msSince(typesetClock));
   if (fresh.isEmpty() && first == 0 && !linesFollow) return giveUp("empty result");
   qint64 newLogical = 0;
   double newHeight = 0;
@@ -771,6 +775,8 @@ bool EditorCore::relayoutIncrementally(qint64 a, qint64 b, qint64 delta, bool la
   }
   assignFormatRuns(fresh, 0, fresh.size() - 1, styleRuns(spanTokens, theme_, TextRange{spanStart, newLen}, formatTable));
 
+  QElapsedTimer spliceClock;
+  spliceClock.start();
   lines.remove(first, last - first + 1);
   for (qsizetype i = 0; i < fresh.size(); ++i) lines.insert(first + i, fresh[i]);
   if (delta != 0 || heightDelta != 0 || logicalDelta != 0) {
@@ -782,7 +788,12 @@ bool EditorCore::relayoutIncrementally(qint64 a, qint64 b, qint64 delta, bool la
     }
   }
   currentMaxLogicalLine = newMax;
+  if (editorLogsOn() && msSince(spliceClock) > 1)
+    editorTimingLog(QStringLiteral("    splice+shift n=%1").arg(lines.size()), msSince(spliceClock));
+  QElapsedTimer viewsClock;
+  viewsClock.start();
   if (host_) host_->linesDidChange();
+  if (editorLogsOn() && msSince(viewsClock) > 1) editorTimingLog(QStringLiteral("    relayoutViews"), msSince(viewsClock));
   return true;
 }
 
@@ -808,6 +819,9 @@ void EditorCore::rebuildLines() {
     pendingFullRebuild = true;
     return;
   }
+  QElapsedTimer clock;
+  clock.start();
+  const bool logs = editorLogsOn();
   if (pendingFullRebuild && canReuseParkedLayout(*presentedDocument)) {
     const EditorLayoutCache& parked = *presentedDocument->parkedLayout();
     cachedTokens = parked.tokens;
@@ -820,24 +834,38 @@ void EditorCore::rebuildLines() {
     }
     lastWrappedWidth = parked.boundsWidth;
     lastLayoutWasWarm = true;
+    cachedActiveLineNumbers = activeLineNumbers();
+    if (logs) editorTimingLog(QStringLiteral("rebuildLines WARM lines=%1").arg(lines.size()), msSince(clock));
   } else {
     presentedDocument->setParkedLayout(std::nullopt);
     const QString& text = presentedDocument->nativeText();
     if (tokensStale) cachedTokens = tokensFor(text);
     tokensStale = false;
     // Counting the feeds first gives the gutter, and so the wrap width, before any typesetting.
+    QElapsedTimer step;
+    step.start();
     currentMaxLogicalLine = text.count(QLatin1Char('\n')) + 1;
+    if (logs && msSince(step) > 1)
+      editorTimingLog(QStringLiteral("  rebuild.precount total=%1").arg(text.size()), msSince(step));
     if (typesetter_) {
       cachedLineHeight = typesetter_->lineHeight();
       gutterWidth = typesetter_->gutterWidth(currentMaxLogicalLine, showLineNumbers);
+      step.start();
       lines = typesetter_->typeset(text, LineGeometry::wrapWidth(boundsWidth_, gutterWidth));
       for (VorelLine& line : lines) line.coloredGeneration = qint64(colorGeneration);
+      if (logs && msSince(step) > 1)
+        editorTimingLog(QStringLiteral("  rebuild.typeset lines=%1").arg(lines.size()), msSince(step));
+      step.start();
       assignFormatRuns(lines, 0, lines.size() - 1, styleRuns(cachedTokens, theme_, TextRange{0, text.size()}, formatTable));
+      if (logs && msSince(step) > 1)
+        editorTimingLog(QStringLiteral("  rebuild.style tokens=%1").arg(cachedTokens.size()), msSince(step));
     } else {
       lines.clear();
     }
     lastWrappedWidth = boundsWidth_;
     lastLayoutWasWarm = false;
+    cachedActiveLineNumbers = activeLineNumbers();
+    if (logs) editorTimingLog(QStringLiteral("rebuildLines TOTAL lines=%1").arg(lines.size()), msSince(clock));
   }
   pendingFullRebuild = false;
   layoutCacheFontKey = fontKey_;

@@ -65,6 +65,10 @@ private Q_SLOTS:
     QCOMPARE(view.core().lines[0].yPos, 4.0);
     QCOMPARE(view.core().lines[1].logicalLineNumber, std::optional<qint64>(2));
     QVERIFY(view.core().gutterWidth > 12);
+    // Every full layout logs its total; a warm one would say so.
+    QVERIFY(std::any_of(logLines.begin(), logLines.end(), [](const QString& line) {
+      return line.startsWith(QStringLiteral("⏱ rebuildLines TOTAL lines=2 ")) && line.endsWith(QStringLiteral("ms"));
+    }));
     // The same font again relays nothing out; another size does.
     const quint64 rebuilds = view.core().rebuildCount;
     view.setEditorFont(view.editorFont());
