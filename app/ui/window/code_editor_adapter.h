@@ -1,8 +1,7 @@
-// CodeEditorAdapter: the one place the project window reaches the source editor. It puts the text
-// view into the window, presents the workspace's open document, passes settings and diagnostics
-// on, reports the text, caret and focus, and moves the caret for jumps. Until the editor takes
-// keyboard input itself, it also turns key presses into edits: text, Backspace, Delete, Return,
-// Left and Right. Main thread.
+// CodeEditorAdapter: the one place the project window reaches the source editor. It makes the
+// editor pane (VorelCodeView) with its jump and format controllers and view holder, presents the
+// workspace's open document, hands the settings and diagnostics on as the pane's configuration,
+// reports the text, caret and focus, and moves the caret for jumps. Main thread.
 #pragma once
 
 #include <QFont>
@@ -11,15 +10,15 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
-#include <optional>
 
 #include "core/compile/runel_bridge.h"
+#include "core/editor/services/editor_controllers.h"
 #include "core/editor/text_range.h"
+#include "ui/editor/services/vorel_code_view.h"
 
 class EditorCore;
 class OpenDocument;
 class VorelTextView;
-struct EditorTheme;
 
 class CodeEditorAdapter : public QWidget {
   Q_OBJECT
@@ -46,39 +45,31 @@ public:
   void configure(const Configuration& configuration);
   void setDiagnostics(const QList<RunelBridge::Diagnostic>& diagnostics);
 
-  // The editor's text after each edit, the caret (UTF-16, moved by an edit: at once, else 0.25 s
-  // after the move) and its keyboard focus.
+  // The editor's text after each edit, the caret (UTF-16, and whether an edit moved it) and its
+  // keyboard focus.
   std::function<void(const QString&)> onTextChange;
   std::function<void(qint64, bool)> onCursorChange;
   std::function<void(bool)> onFocusChange;
 
   // The jumps: the caret at `offset` (clamped); a selection now; one parked until the next
   // document is presented; text in place of the selection. With `focus` the editor takes the
-  // keyboard and its window is raised.
+  // keyboard.
   void perform(qint64 offset, bool focus);
   void performSelect(qint64 start, qint64 length, bool focus);
   void performQueue(qint64 start, qint64 length, bool focus);
   void performInsert(const QString& text);
 
-  VorelTextView* textView() const { return view_; }
+  VorelCodeView* codeView() const { return view_; }
+  VorelTextView* textView() const;
   EditorCore& core() const;
   TextRange selection() const;
 
-protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-  bool handleKey(QKeyEvent* event);
-  void insertAtSelection(const QString& text);
-  void deleteRange(TextRange range);
-  void setCaret(qint64 offset, bool movedByEdit);
-  void takeFocus();
+  void apply();
 
-  VorelTextView* view_;
-  struct ParkedJump {
-    TextRange range;
-    bool focus = false;
-  };
-  std::optional<ParkedJump> parked_;
-  std::unique_ptr<QObject> caretReport_;
+  EditorJumpController jumps_;
+  EditorFormatController formats_;
+  EditorViewHolder holder_;
+  VorelCodeViewConfig config_;
+  VorelCodeView* view_ = nullptr;
 };
