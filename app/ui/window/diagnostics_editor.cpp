@@ -1,6 +1,5 @@
 #include "ui/window/diagnostics_editor.h"
 
-#include <QElapsedTimer>
 #include <QVBoxLayout>
 
 #include "core/compile/document_model.h"
