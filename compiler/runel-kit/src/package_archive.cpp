@@ -175,6 +175,26 @@ Result<Fd, SharedString> open_parent(int root, std::string_view name, const std:
   return current;
 }
 
+// The folder of the previous entry stays open: archives list a folder's files together, and
+// walking down again for each costs more than writing a small file.
+class ParentCache {
+ public:
+  Result<int, SharedString> open(int root, std::string_view name, const std::vector<std::string_view>& parts) {
+    std::string key;
+    for (size_t i = 0; i + 1 < parts.size(); i++) {
+      key += parts[i];
+      key += '/';
+    }
+    if (m_folder.fd >= 0 && key == m_key) return m_folder.fd;
+    m_folder = RUNEL_TRY(open_parent(root, name, parts));
+    m_key = std::move(key);
+    return m_folder.fd;
+  }
+ private:
+  Fd m_folder;
+  std::string m_key;
+};
+
 Result<void, SharedString> make_folder(int parent, std::string_view name, std::string_view leaf) {
   std::string last(leaf);
   if (::mkdirat(parent, last.c_str(), 0777) == 0) return {};
@@ -253,6 +273,7 @@ Result<void, SharedString> unpack_package(std::span<const uint8_t> gzip, const s
 
   uint64_t written = 0;
   size_t entries = 0;
+  ParentCache parents;
   while (true) {
     struct archive_entry* entry = nullptr;
     int code = archive_read_next_header(a, &entry);
@@ -275,13 +296,13 @@ Result<void, SharedString> unpack_package(std::span<const uint8_t> gzip, const s
       if (type == AE_IFDIR) continue;  // "./", the package folder itself
       return Err(entry_error(name, "has no name"));
     }
-    Fd parent = RUNEL_TRY(open_parent(root.fd, name, parts));
+    int parent = RUNEL_TRY(parents.open(root.fd, name, parts));
     if (type == AE_IFDIR) {
-      RUNEL_TRY(make_folder(parent.fd, name, parts.back()));
+      RUNEL_TRY(make_folder(parent, name, parts.back()));
       continue;
     }
     bool executable = (archive_entry_perm(entry) & 0111) != 0;
-    RUNEL_TRY(write_file(a, inflater, parent.fd, name, parts.back(), executable, written, limits));
+    RUNEL_TRY(write_file(a, inflater, parent, name, parts.back(), executable, written, limits));
   }
   // The tar reader stops at the end marker; the gzip trailer is checked only at the very end.
   if (!inflater.drain()) return Err(SharedString(inflater.error()));

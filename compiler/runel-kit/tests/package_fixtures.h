@@ -28,8 +28,10 @@ inline TarEntry special(std::string name, char type, std::string link = "") {
   return TarEntry{std::move(name), "", type, std::move(link), 0644};
 }
 
+// `width - 1` octal digits and a NUL, as tar writes numbers.
 inline void octal(char* field, size_t width, uint64_t value) {
-  std::snprintf(field, width, "%0*llo", static_cast<int>(width - 1), static_cast<unsigned long long>(value));
+  for (size_t i = width - 1; i-- > 0; value >>= 3) field[i] = static_cast<char>('0' + (value & 7));
+  field[width - 1] = '\0';
 }
 
 inline std::string header(const std::string& name, char type, uint64_t size, const std::string& link, unsigned mode) {
@@ -47,7 +49,7 @@ inline std::string header(const std::string& name, char type, uint64_t size, con
   std::memset(block + 148, ' ', 8);
   unsigned sum = 0;
   for (unsigned char c : block) sum += c;
-  std::snprintf(block + 148, 8, "%06o", sum);
+  octal(block + 148, 7, sum);
   return std::string(block, 512);
 }
 
