@@ -85,6 +85,9 @@ TEST(Bibliography, SourcesLoadOrFailAtTheirPlace) {
       {R"(bibliography("latin1.bib"))",
        "failed to convert to string (file is not valid UTF-8 in latin1.bib:1:19) @ `\"latin1.bib\"`"},
       {R"(bibliography())", "missing argument: sources @ `bibliography()`"},
+      {R"(bibliography(bytes("@misc{a}"), target: heading))", "ok"},
+      {R"(bibliography(bytes("@misc{a}"), target: 1))",
+       "expected label, function, location, selector, or auto, found integer @ `1`"},
   };
   int row = 0;
   for (const Case& c : cases) {

@@ -263,7 +263,7 @@ SourceResult<Content> BibliographyElem::construct(Engine& engine, Args& args) {
       RUNEL_TRY(args.take_named<Smart<std::optional<Content>>>("title"));
   std::optional<bool> full = RUNEL_TRY(args.take_named<bool>("full"));
   std::optional<CslSource> style = RUNEL_TRY(args.take_named<CslSource>("style"));
-  std::optional<Value> target = RUNEL_TRY(args.take_named<Value>("target"));
+  std::optional<Smart<LocatableSelector>> target = RUNEL_TRY(args.take_named<Smart<LocatableSelector>>("target"));
   std::optional<std::optional<Smart<Str>>> group = RUNEL_TRY(args.take_named<std::optional<Smart<Str>>>("group"));
   return pack(BibliographyElem{std::move(loaded), std::move(title), std::move(full), std::move(style),
                                std::move(target), std::move(group)});
