@@ -265,8 +265,9 @@ SourceResult<Content> BibliographyElem::construct(Engine& engine, Args& args) {
   std::optional<CslSource> style = RUNEL_TRY(args.take_named<CslSource>("style"));
   std::optional<Smart<LocatableSelector>> target = RUNEL_TRY(args.take_named<Smart<LocatableSelector>>("target"));
   std::optional<std::optional<Smart<Str>>> group = RUNEL_TRY(args.take_named<std::optional<Smart<Str>>>("group"));
+  // The language and region are the synthesis's to fill.
   return pack(BibliographyElem{std::move(loaded), std::move(title), std::move(full), std::move(style),
-                               std::move(target), std::move(group)});
+                               std::move(target), std::move(group), std::nullopt, std::nullopt});
 }
 
 Styles BibliographyElem::show_set(const Content&, StyleChain) {
