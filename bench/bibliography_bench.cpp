@@ -29,7 +29,8 @@ const std::string& yaml_text() {
   static const std::string text = [] {
     std::string out;
     for (int i = 0; i < kEntries; i++) {
-      out += "key" + std::to_string(i) + ":\n  type: article-journal\n  author: [\"Beethoven, Ludwig\", \"Müller, J.\"]\n" +
+      out += "key" + std::to_string(i) +
+             ":\n  type: article-journal\n  author: [\"Beethoven, Ludwig\", \"Müller, J.\"]\n" +
              "  title: On the <span class=\"nocase\">DNA</span> of $E=mc^2$ number " + std::to_string(i) + "\n" +
              "  container-title: Journal of Chemistry\n  volume: " + std::to_string(i % 40) +
              "\n  page: 1-10\n  issued: 2020-03\n  DOI: 10.1000/" + std::to_string(i) + "\n";

@@ -23,7 +23,7 @@ std::string lower(std::string_view s) {
 constexpr size_t kExpansionBudget = size_t{64} << 20;
 
 struct Field {
-  std::string name;  // lower case
+  std::string name;   // lower case
   std::string value;  // LaTeX, abbreviations expanded
   ByteRange range;
 };
@@ -179,9 +179,10 @@ class Resolver {
   // BibLaTeX's default inheritance: titles of books and collections become the book title, of
   // multi-volume works the main title, of periodicals the journal title; the rest by name.
   static void take(Resolving& child, const Resolving& parent, bool all) {
-    static const char* const kNever[] = {"ids", "crossref", "xref", "xdata", "entryset", "entrysubtype", "execute",
-                                         "label", "options", "presort", "related", "relatedoptions",
-                                         "relatedstring", "relatedtype", "shorthand", "shorthandintro", "sortkey"};
+    static const char* const kNever[] = {
+        "ids",           "crossref",    "xref",      "xdata",          "entryset", "entrysubtype",
+        "execute",       "label",       "options",   "presort",        "related",  "relatedoptions",
+        "relatedstring", "relatedtype", "shorthand", "shorthandintro", "sortkey"};
     const std::string& t = parent.type;
     std::string prefix;
     if (!all) {
@@ -384,58 +385,97 @@ struct TypeRow {
 };
 
 constexpr TypeRow kTypeRows[] = {
-    {"article", "article-journal"},   {"book", "book"},
-    {"mvbook", "book"},               {"inbook", "chapter"},
-    {"bookinbook", "chapter"},        {"suppbook", "chapter"},
-    {"booklet", "pamphlet"},          {"collection", "book"},
-    {"mvcollection", "book"},         {"incollection", "chapter"},
-    {"suppcollection", "chapter"},    {"dataset", "dataset"},
-    {"manual", "report"},             {"misc", "document"},
-    {"online", "webpage"},            {"electronic", "webpage"},
-    {"www", "webpage"},               {"patent", "patent"},
-    {"periodical", "periodical"},     {"suppperiodical", "article-journal"},
-    {"proceedings", "book"},          {"mvproceedings", "book"},
-    {"inproceedings", "paper-conference"}, {"conference", "paper-conference"},
-    {"reference", "book"},            {"mvreference", "book"},
-    {"inreference", "entry-encyclopedia"}, {"report", "report"},
-    {"techreport", "report"},         {"software", "software"},
-    {"thesis", "thesis"},             {"mastersthesis", "thesis"},
-    {"phdthesis", "thesis"},          {"unpublished", "manuscript"},
-    {"standard", "standard"},         {"legislation", "legislation"},
-    {"jurisdiction", "legal_case"},   {"audio", "song"},
-    {"music", "song"},                {"video", "motion_picture"},
-    {"movie", "motion_picture"},      {"performance", "performance"},
-    {"artwork", "graphic"},           {"image", "graphic"},
-    {"letter", "personal_communication"}, {"review", "review"},
+    {"article", "article-journal"},
+    {"book", "book"},
+    {"mvbook", "book"},
+    {"inbook", "chapter"},
+    {"bookinbook", "chapter"},
+    {"suppbook", "chapter"},
+    {"booklet", "pamphlet"},
+    {"collection", "book"},
+    {"mvcollection", "book"},
+    {"incollection", "chapter"},
+    {"suppcollection", "chapter"},
+    {"dataset", "dataset"},
+    {"manual", "report"},
+    {"misc", "document"},
+    {"online", "webpage"},
+    {"electronic", "webpage"},
+    {"www", "webpage"},
+    {"patent", "patent"},
+    {"periodical", "periodical"},
+    {"suppperiodical", "article-journal"},
+    {"proceedings", "book"},
+    {"mvproceedings", "book"},
+    {"inproceedings", "paper-conference"},
+    {"conference", "paper-conference"},
+    {"reference", "book"},
+    {"mvreference", "book"},
+    {"inreference", "entry-encyclopedia"},
+    {"report", "report"},
+    {"techreport", "report"},
+    {"software", "software"},
+    {"thesis", "thesis"},
+    {"mastersthesis", "thesis"},
+    {"phdthesis", "thesis"},
+    {"unpublished", "manuscript"},
+    {"standard", "standard"},
+    {"legislation", "legislation"},
+    {"jurisdiction", "legal_case"},
+    {"audio", "song"},
+    {"music", "song"},
+    {"video", "motion_picture"},
+    {"movie", "motion_picture"},
+    {"performance", "performance"},
+    {"artwork", "graphic"},
+    {"image", "graphic"},
+    {"letter", "personal_communication"},
+    {"review", "review"},
 };
 
 // Fields by their BibLaTeX name; the first row of a CSL variable that the entry has wins.
 constexpr TypeRow kFieldRows[] = {
-    {"shorttitle", "title-short"},     {"journaltitle", "container-title"},
-    {"journal", "container-title"},    {"booktitle", "container-title"},
-    {"series", "collection-title"},    {"pages", "page"},
-    {"volume", "volume"},              {"issue", "issue"},
-    {"edition", "edition"},            {"chapter", "chapter-number"},
-    {"volumes", "number-of-volumes"},  {"pagetotal", "number-of-pages"},
-    {"location", "publisher-place"},   {"address", "publisher-place"},
-    {"publisher", "publisher"},        {"school", "publisher"},
-    {"institution", "publisher"},      {"organization", "publisher"},
-    {"note", "note"},                  {"abstract", "abstract"},
-    {"annotation", "annote"},          {"annote", "annote"},
-    {"keywords", "keyword"},           {"language", "language"},
-    {"type", "genre"},                 {"version", "version"},
-    {"eventtitle", "event-title"},     {"venue", "event-place"},
-    {"howpublished", "medium"},        {"isbn", "ISBN"},
-    {"issn", "ISSN"},                  {"origtitle", "original-title"},
+    {"shorttitle", "title-short"},
+    {"journaltitle", "container-title"},
+    {"journal", "container-title"},
+    {"booktitle", "container-title"},
+    {"series", "collection-title"},
+    {"pages", "page"},
+    {"volume", "volume"},
+    {"issue", "issue"},
+    {"edition", "edition"},
+    {"chapter", "chapter-number"},
+    {"volumes", "number-of-volumes"},
+    {"pagetotal", "number-of-pages"},
+    {"location", "publisher-place"},
+    {"address", "publisher-place"},
+    {"publisher", "publisher"},
+    {"school", "publisher"},
+    {"institution", "publisher"},
+    {"organization", "publisher"},
+    {"note", "note"},
+    {"abstract", "abstract"},
+    {"annotation", "annote"},
+    {"annote", "annote"},
+    {"keywords", "keyword"},
+    {"language", "language"},
+    {"type", "genre"},
+    {"version", "version"},
+    {"eventtitle", "event-title"},
+    {"venue", "event-place"},
+    {"howpublished", "medium"},
+    {"isbn", "ISBN"},
+    {"issn", "ISSN"},
+    {"origtitle", "original-title"},
     {"titleaddon", "part-title"},
 };
 
 // Fields kept as written: no LaTeX in them.
 constexpr TypeRow kVerbatimRows[] = {{"doi", "DOI"}, {"url", "URL"}, {"eprint", "source"}};
 
-constexpr TypeRow kNameRows[] = {{"author", "author"},         {"editor", "editor"},
-                                   {"translator", "translator"}, {"bookauthor", "container-author"},
-                                   {"commentator", "contributor"}, {"holder", "author"}};
+constexpr TypeRow kNameRows[] = {{"author", "author"},           {"editor", "editor"},
+                                 {"translator", "translator"},   {"bookauthor", "container-author"},
+                                 {"commentator", "contributor"}, {"holder", "author"}};
 
 constexpr TypeRow kDateRows[] = {{"urldate", "accessed"}, {"origdate", "original-date"}, {"eventdate", "event-date"}};
 

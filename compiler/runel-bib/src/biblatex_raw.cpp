@@ -129,7 +129,8 @@ class RawParser {
 
   bool expect_closer(char closer) {
     skip_blanks();
-    if (m_at >= m_text.size()) return fail("unexpected end of text, expected '" + std::string(1, closer) + "'", m_at, m_at);
+    if (m_at >= m_text.size())
+      return fail("unexpected end of text, expected '" + std::string(1, closer) + "'", m_at, m_at);
     if (m_text[m_at] != closer) return fail_here("expected '" + std::string(1, closer) + "'");
     m_at++;
     return true;
@@ -182,7 +183,8 @@ class RawParser {
     entry.key = m_text.substr(key_start, m_at - key_start);
     for (;;) {
       skip_blanks();
-      if (m_at >= m_text.size()) return fail("unexpected end of text, expected '" + std::string(1, closer) + "'", at, m_at);
+      if (m_at >= m_text.size())
+        return fail("unexpected end of text, expected '" + std::string(1, closer) + "'", at, m_at);
       if (m_text[m_at] == closer) break;
       if (m_text[m_at] != ',') return fail_here("expected ',' or '" + std::string(1, closer) + "'");
       m_at++;

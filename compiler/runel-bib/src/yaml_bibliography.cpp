@@ -21,12 +21,10 @@ struct Tag {
   uint8_t mark;
 };
 
-constexpr Tag kTags[] = {{"<i>", "</i>", Segment::Italic},
-                         {"<b>", "</b>", Segment::Bold},
-                         {"<sc>", "</sc>", Segment::SmallCaps},
-                         {"<sup>", "</sup>", Segment::Sup},
-                         {"<sub>", "</sub>", Segment::Sub},
-                         {"<span class=\"nocase\">", "</span>", Segment::NoCase}};
+constexpr Tag kTags[] = {
+    {"<i>", "</i>", Segment::Italic},      {"<b>", "</b>", Segment::Bold},
+    {"<sc>", "</sc>", Segment::SmallCaps}, {"<sup>", "</sup>", Segment::Sup},
+    {"<sub>", "</sub>", Segment::Sub},     {"<span class=\"nocase\">", "</span>", Segment::NoCase}};
 
 class EntryReader {
  public:
@@ -75,8 +73,8 @@ class EntryReader {
   YamlBibError wrong(const YamlNode& n, std::string message) const {
     formats::LineColumn at = formats::line_column_at(m_text, n.range.start);
     YamlBibError e;
-    e.message = std::move(message) + " at line " + std::to_string(at.line + 1) + " column " +
-                std::to_string(at.column + 1);
+    e.message =
+        std::move(message) + " at line " + std::to_string(at.line + 1) + " column " + std::to_string(at.column + 1);
     e.range = n.range;
     e.line = at.line;
     e.column = at.column;
@@ -92,7 +90,8 @@ class EntryReader {
       if (name == "id") continue;
       if (name == "type") {
         if (value.kind != Kind::Text || !is_item_type(value.text))
-          return Err(wrong(value, "unknown entry type" + (value.is_scalar() ? " '" + value.text + "'" : std::string())));
+          return Err(
+              wrong(value, "unknown entry type" + (value.is_scalar() ? " '" + value.text + "'" : std::string())));
         e.type = value.text;
         continue;
       }
@@ -151,7 +150,8 @@ class EntryReader {
                           : part == "literal"               ? &name.literal
                                                             : nullptr;
       if (!slot) continue;
-      if (!v.is_scalar() || v.kind == Kind::Null) return Err(wrong(v, "expected text for a name's " + std::string(part)));
+      if (!v.is_scalar() || v.kind == Kind::Null)
+        return Err(wrong(v, "expected text for a name's " + std::string(part)));
       *slot = v.text;
     }
     return name;
@@ -245,9 +245,7 @@ RichText csl_rich_text(std::string_view text) {
   std::vector<uint8_t> marks{0};
   std::vector<const Tag*> open;
   size_t start = 0, i = 0;
-  auto flush = [&](size_t end) {
-    out.append(text.substr(start, end - start), marks.back());
-  };
+  auto flush = [&](size_t end) { out.append(text.substr(start, end - start), marks.back()); };
   while (i < text.size()) {
     char c = text[i];
     if (c == '$') {

@@ -128,7 +128,8 @@ TEST(BibLatex, FailuresOfTheDatabase) {
   // Each abbreviation twice the one before: stopped by the budget, not by memory.
   std::string doubling = "@string{s0 = \"xxxxxxxxxxxxxxxx\"}\n";
   for (int i = 1; i < 40; i++)
-    doubling += "@string{s" + std::to_string(i) + " = s" + std::to_string(i - 1) + " # s" + std::to_string(i - 1) + "}\n";
+    doubling +=
+        "@string{s" + std::to_string(i) + " = s" + std::to_string(i - 1) + " # s" + std::to_string(i - 1) + "}\n";
   BibResult r = read_biblatex(doubling);
   ASSERT_FALSE(r.errors.empty());
   EXPECT_EQ(r.errors[0].message, "abbreviations expand past the limit");
@@ -177,8 +178,11 @@ TEST(BibLatex, TextDatesAndTypes) {
   struct TypeCase {
     const char* biblatex;
     const char* csl;
-  } types[] = {{"incollection", "chapter"}, {"techreport", "report"}, {"online", "webpage"},
-               {"thesis", "thesis"}, {"whatever", "document"}};
+  } types[] = {{"incollection", "chapter"},
+               {"techreport", "report"},
+               {"online", "webpage"},
+               {"thesis", "thesis"},
+               {"whatever", "document"}};
   for (const TypeCase& t : types) {
     SCOPED_TRACE(t.biblatex);
     EXPECT_EQ(only(read_biblatex("@" + std::string(t.biblatex) + "{a}")).type, t.csl);

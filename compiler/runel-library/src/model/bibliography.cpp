@@ -4,11 +4,16 @@
 #include <utility>
 #include <vector>
 
+#include "runel/library/foundations/args.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/ty.h"
 #include "runel/library/gen/layout/pad.gen.h"
 #include "runel/library/gen/model/bibliography.gen.h"
+#include "runel/library/gen/model/heading.gen.h"
+#include "runel/library/model/bibliography_keys.h"
 #include "runel/library/model/heading.h"
+#include "runel/library/text/text_elem.h"
+#include "runel/library/text/translations.h"
 #include "runel/utils/debug_str.h"
 
 namespace runel {
@@ -251,6 +256,20 @@ Value IntoValue<CslSource>::into_value(CslSource v) {
   return *v.as_data();
 }
 
+SourceResult<Content> BibliographyElem::construct(Engine& engine, Args& args) {
+  auto sources = RUNEL_TRY(args.expect_positional<Spanned<OneOrMultiple<DataSource>>>("sources"));
+  BibliographySources loaded = RUNEL_TRY(load_bibliography(engine, sources));
+  std::optional<Smart<std::optional<Content>>> title =
+      RUNEL_TRY(args.take_named<Smart<std::optional<Content>>>("title"));
+  std::optional<bool> full = RUNEL_TRY(args.take_named<bool>("full"));
+  std::optional<CslSource> style = RUNEL_TRY(args.take_named<CslSource>("style"));
+  std::optional<Smart<LocatableSelector>> target = RUNEL_TRY(args.take_named<Smart<LocatableSelector>>("target"));
+  std::optional<std::optional<Smart<Str>>> group = RUNEL_TRY(args.take_named<std::optional<Smart<Str>>>("group"));
+  // The language and region are the synthesis's to fill.
+  return pack(BibliographyElem{std::move(loaded), std::move(title), std::move(full), std::move(style),
+                               std::move(target), std::move(group), std::nullopt, std::nullopt});
+}
+
 Styles BibliographyElem::show_set(const Content&, StyleChain) {
   Styles out;
   out.push(HeadingElem::set_numbering(std::nullopt));
@@ -258,7 +277,36 @@ Styles BibliographyElem::show_set(const Content&, StyleChain) {
   return out;
 }
 
-// TODO: the citation locale (text language and region) is stored with bibliography generation.
-SourceResult<void> BibliographyElem::synthesize(Content&, Engine&, StyleChain) { return {}; }
+SourceResult<void> BibliographyElem::synthesize(Content& content, Engine&, StyleChain styles) {
+  Locale locale = Locale::get_in(styles);
+  BibliographyElem& elem = unpack_mut<BibliographyElem>(content);
+  elem.lang = locale.lang;
+  elem.region = locale.region;
+  return {};
+}
+
+std::optional<Content> BibliographyElem::realize_title(const Content& elem, StyleChain styles) {
+  Smart<std::optional<Content>> title = unpack<BibliographyElem>(elem).title_with(styles);
+  Content body;
+  if (title.is_auto()) {
+    Locale locale = Locale::get_in(styles);
+    body = TextElem::packed(SharedString(localized_str(locale.lang, locale.region, "bibliography")));
+  } else if (title.custom_value()) {
+    body = *title.custom_value();
+  } else {
+    return std::nullopt;
+  }
+  HeadingElem heading;
+  heading.depth = *NonZero<uint64_t>::make(1);
+  heading.body = std::move(body);
+  return std::move(pack(std::move(heading))).spanned(elem.span());
+}
+
+bool BibliographyElem::has(Engine& engine, Label key, Span span) { return bibliography_has(engine, key, span); }
+
+std::vector<std::pair<std::string, std::optional<std::string>>> BibliographyElem::keys(
+    const Introspector& introspector) {
+  return bibliography_keys(introspector);
+}
 
 }  // namespace runel

@@ -74,7 +74,7 @@ VariableKind variable_kind(std::string_view csl_name);
 
 struct Entry {
   std::string key;
-  std::string type = "document";  // a CSL item type
+  std::string type = "document";                       // a CSL item type
   std::vector<std::pair<std::string, RichText>> text;  // text and number variables, in order
   std::vector<std::pair<std::string, NameList>> names;
   std::vector<std::pair<std::string, Date>> dates;
