@@ -259,9 +259,9 @@ TEST(PdfExport, FontWriterErrorsNameTheFontWithHints) {
 struct Attachment {
   std::string path;
   std::string data;
-  std::optional<AttachedFileRelationship> relationship;
-  std::optional<std::string> mime;
-  std::optional<std::string> description;
+  std::optional<AttachedFileRelationship> relationship = std::nullopt;
+  std::optional<std::string> mime = std::nullopt;
+  std::optional<std::string> description = std::nullopt;
 };
 
 PagedDocument attached(const std::vector<Attachment>& files) {
