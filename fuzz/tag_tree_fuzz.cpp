@@ -32,7 +32,7 @@
 #include "runel/library/visualize/shape.h"
 #include "runel/pdf/pdf.h"
 #include "runel/pdf/standards.h"
-// The export refuses profiles; the fuzzer goes past that to reach the PDF/UA-1 steps of tagging.
+// The conversion itself, so that the tag tree is built from these hand-made pages directly.
 #include "convert.h"
 #include "qpdf_read_back.h"
 
@@ -194,7 +194,10 @@ std::string probe(const uint8_t* data, size_t size, bool ua) {
   }
   while (!placed.empty()) close_placed();
   pages.push(std::move(page));
-  PagedDocument document = PagedDocument::new_(std::move(pages), DocumentInfo{});
+  // A title, so that PDF/UA-1's validation lets the files through to be read back.
+  DocumentInfo info;
+  info.title = Str("Fuzzed");
+  PagedDocument document = PagedDocument::new_(std::move(pages), std::move(info));
   PdfOptions options = PdfOptions::default_();
   if (ua) options.configuration = PdfConfiguration::build(true, std::nullopt, std::nullopt).value();
   auto pdf = runel::pdf_export::convert_document(document, options, {}, nullptr);

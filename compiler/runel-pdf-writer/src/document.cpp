@@ -113,6 +113,26 @@ AnnotationId Document::add_tagged_link(size_t page, LinkAnnotation link) {
   return {static_cast<uint32_t>(page), static_cast<uint32_t>(links.size() - 1)};
 }
 
+bool Document::embed_file(EmbeddedFile file) {
+  if (!m_state->file_names.insert(file.name).second) return false;
+  m_state->files.push_back(std::move(file));
+  return true;
+}
+
+bool valid_mime_type(std::string_view text) {
+  auto token = [](std::string_view t) {
+    if (t.empty()) return false;
+    for (char c : t) {
+      auto b = static_cast<unsigned char>(c);
+      if (b <= 0x20 || b >= 0x7F || std::string_view("()<>@,;:\\\"/[]?=").find(c) != std::string_view::npos)
+        return false;
+    }
+    return true;
+  };
+  size_t slash = text.find('/');
+  return slash != std::string_view::npos && token(text.substr(0, slash)) && token(text.substr(slash + 1));
+}
+
 void Document::set_outline(std::vector<OutlineItem> outline) { m_state->outline = std::move(outline); }
 void Document::set_metadata(Metadata metadata) { m_state->metadata = std::move(metadata); }
 void Document::set_tag_tree(TagTree tree) { m_state->tags = std::move(tree); }

@@ -470,6 +470,19 @@ Result<std::vector<uint8_t>, WriterError> Document::finish() && {
   }
   for (const auto& d : state.dests) input.dests.push_back({d->name, plain_point(d->at)});
   for (OutlineItem& o : state.outline) input.outline.push_back({std::move(o.title), plain_point(o.at), o.parent});
+  for (EmbeddedFile& f : state.files) {
+    static const char* const relationships[] = {"/Source", "/Data", "/Alternative", "/Supplement", "/Unspecified"};
+    serial::File& file = input.files.emplace_back();
+    file.name = std::move(f.name);
+    file.mime_type = std::move(f.mime_type);
+    file.description = std::move(f.description);
+    if (f.modified) file.modified = format_date(*f.modified, true);
+    file.data = f.data.data();
+    file.size = f.data.size();
+    file.owner = f.owner;
+    file.never_compress = f.never_compress;
+    file.relationship = relationships[std::min<size_t>(static_cast<size_t>(f.relationship), 4)];
+  }
 
   Metadata& meta = state.metadata;
   input.xmp = xmp_packet(meta, m_settings);

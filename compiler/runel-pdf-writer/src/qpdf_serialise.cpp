@@ -16,6 +16,7 @@
 #include "qpdf_builder.h"
 #include "qpdf_compress.h"
 #include "qpdf_embed.h"
+#include "qpdf_files.h"
 #include "qpdf_limits.h"
 #include "qpdf_objects.h"
 #include "qpdf_profiles.h"
@@ -417,6 +418,7 @@ Output write(Input& input) {
   xmp.getDict().replaceKey("/Subtype", QOH::newName("/XML"));
   root.replaceKey("/Metadata", xmp);
   declare_profiles(pdf, builder, input, root);
+  embed_files(pdf, builder, input, root);
 
   std::vector<uint8_t> archival;
   if (input.pdfa != 11) archival = archival_limits(pdf);

@@ -132,6 +132,22 @@ struct SoftMask {
   bool luminosity = true;
 };
 
+// A file carried in the document; `owner` keeps the bytes alive while they are written.
+struct File {
+  std::string name;
+  std::optional<std::string> mime_type;
+  std::optional<std::string> description;
+  // D:YYYYMMDDHHmmSS+HH'mm', as far as the date goes.
+  std::optional<std::string> modified;
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  std::shared_ptr<const void> owner;
+  // Written as it is, never compressed.
+  bool never_compress = false;
+  // "/Source" ... "/Unspecified".
+  std::string relationship;
+};
+
 // A point on a page, y down from the page's top.
 struct Point {
   uint32_t page = 0;
@@ -262,6 +278,7 @@ struct Input {
   // In the order they were added.
   std::vector<Destination> dests;
   std::vector<OutlineItem> outline;
+  std::vector<File> files;
 
   // The structure tree of a tagged document, with the role map of the types PDF 1.7 lacks.
   bool tagged = false;

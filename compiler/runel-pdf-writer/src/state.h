@@ -96,6 +96,8 @@ struct Document::State {
   std::vector<OutlineItem> outline;
   Metadata metadata;
   TagTree tags;
+  std::vector<EmbeddedFile> files;
+  std::set<std::string, std::less<>> file_names;
   Validator validator;
 
   size_t font(const FontRef& font);

@@ -20,6 +20,9 @@
 // |                          |                                       |   groups, image alpha |
 // | /Interpolate             | PDF/A                                 | each image drawn      |
 // | embedded PDF pages       | PDF/A (their content goes unchecked)  | each page drawn       |
+// | embedded files           | PDF/A-1, -2, -4, -4e                  | finish                |
+// |   without date, descrip- | PDF/A-3, -4f                          | finish                |
+// |   tion or MIME type      |                                       |                       |
 // | links at 1.4, headers    | PDF/UA-1                              | first link, artifact, |
 // |   and footers below 1.7, |                                       |   TH                  |
 // |   TH at 1.4              |                                       |                       |
@@ -220,6 +223,18 @@ void Validator::finish(const Document::State& state, const Settings& settings) {
       links = true;
       if (!link.alt || link.alt->empty()) add({true, 0}, Kind::MissingAnnotationAlt, link.location);
     }
+  // PDF/A-1, -2, -4 and -4e take no files we can show to conform; -3 and -4f take any file that
+  // says what it is and when it changed.
+  for (const EmbeddedFile& file : state.files) {
+    using File = ValidationError::File;
+    auto with = [&](uint16_t profiles, File what) {
+      if (ValidationError* error = add({false, profiles}, Kind::EmbeddedFile, file.location)) error->file = what;
+    };
+    with(0x51F, File::Present);
+    if (!file.modified) with(0x2E0, File::MissingDate);
+    if (!file.description) with(0x2E0, File::MissingDescription);
+    if (!file.mime_type) with(0x2E0, File::MissingMimeType);
+  }
   const Metadata& meta = state.metadata;
   if (!meta.language || meta.language->empty()) add({true, kALevel}, Kind::NoLanguage, std::nullopt);
   if (!meta.title || meta.title->empty()) add({true, 0}, Kind::NoTitle, std::nullopt);

@@ -1,6 +1,8 @@
 // The export end to end on hand-built pages, read back with qpdf and the poppler tools.
 #include <gtest/gtest.h>
 
+#include <qpdf/QPDF.hh>
+
 #include <cmath>
 
 #include "convert.h"
@@ -253,18 +255,132 @@ TEST(PdfExport, FontWriterErrorsNameTheFontWithHints) {
   EXPECT_EQ(diags[0].hints[1].text.view(), "the used font might be unsupported by Runel");
 }
 
-// Attachments are not embedded yet; each one says so at its element.
-TEST(PdfExport, AttachmentsWarnThatTheyAreLeftOut) {
-  Span span = Span::from_number(FileId::from_raw(9), 40);
-  Content attachment = pack(PdfAttachElem{}).spanned(span).located(Location(u128{5}));
+// Attachment elements on a page, each at its own span (numbers from 40) and location.
+struct Attachment {
+  std::string path;
+  std::string data;
+  std::optional<AttachedFileRelationship> relationship = std::nullopt;
+  std::optional<std::string> mime = std::nullopt;
+  std::optional<std::string> description = std::nullopt;
+};
+
+PagedDocument attached(const std::vector<Attachment>& files) {
   Frame frame = a4();
-  push_tagged(frame, Point(), attachment, Frame::soft(Size()));
-  Sink warnings;
-  std::vector<uint8_t> pdf = runel_pdf::pdf(document_of({page_of(frame)}), untagged(), warnings).value();
+  for (size_t i = 0; i < files.size(); ++i) {
+    PdfAttachElem elem;
+    elem.path = Value::str(files[i].path);
+    elem.data = Bytes(std::vector<uint8_t>(files[i].data.begin(), files[i].data.end()));
+    if (files[i].relationship) elem.relationship = files[i].relationship;
+    if (files[i].mime) elem.mime_type = Str(*files[i].mime);
+    if (files[i].description) elem.description = Str(*files[i].description);
+    Content content = pack(std::move(elem)).spanned(Span::from_number(FileId::from_raw(9), 40 + i)).located(
+        Location(u128{5 + i}));
+    push_tagged(frame, Point(), content, Frame::soft(Size()));
+  }
+  return document_of({page_of(frame)});
+}
+
+PdfOptions stamped(PdfOptions options) {
+  options.timestamp = PdfTimestamp{Datetime::datetime(Date{2024, 3, 9}, Time{14, 5, 7, 0})};
+  return options;
+}
+
+// The file specification of the attachment named `name`, as qpdf unparses it with its stream's
+// dictionary.
+std::string file_spec(const std::vector<uint8_t>& pdf, const std::string& name) {
+  QPDF file;
+  file.processMemoryFile("attached", reinterpret_cast<const char*>(pdf.data()), pdf.size());
+  QPDFObjectHandle names = file.getRoot().getKey("/Names").getKey("/EmbeddedFiles").getKey("/Names");
+  for (int i = 0; i + 1 < names.getArrayNItems(); i += 2) {
+    if (names.getArrayItem(i).getUTF8Value() != name) continue;
+    QPDFObjectHandle spec = names.getArrayItem(i + 1);
+    QPDFObjectHandle stream = spec.getKey("/EF").getKey("/F");
+    return spec.unparseResolved() + " " + stream.getDict().unparse();
+  }
+  return "";
+}
+
+TEST(PdfExport, AttachmentsAreEmbedded) {
+  std::string zip = std::string("PK\x03\x04", 4) + std::string(200, 'z');
+  std::string csv = "a,b\n1,2\n" + std::string(300, '3');
+  PagedDocument doc = attached({{"data.csv", csv, AttachedFileRelationship::Supplement, "text/csv", "Raw data"},
+                                {"archive.zip", zip, std::nullopt, std::nullopt, std::nullopt}});
+  std::vector<uint8_t> pdf = export_ok(doc, stamped(untagged()));
+  ToolRun check = run_tool(pdf, "qpdf --check");
+  EXPECT_EQ(check.status, 0) << check.output;
+  std::string list = run_tool(pdf, "qpdf --list-attachments").output;
+  EXPECT_NE(list.find("data.csv ->"), std::string::npos) << list;
+  EXPECT_EQ(run_tool(pdf, "qpdf --show-attachment=data.csv").output, csv);
+  EXPECT_EQ(run_tool(pdf, "qpdf --show-attachment=archive.zip").output, zip);
+
+  std::string spec = file_spec(pdf, "data.csv");
+  for (const char* part : {"/AFRelationship /Supplement", "/Desc (Raw data)", "/Subtype /text#2fcsv",
+                           "/ModDate (D:20240309140507+00'00')", "/Filter /FlateDecode"})
+    EXPECT_NE(spec.find(part), std::string::npos) << part << " in " << spec;
+  std::string archive = file_spec(pdf, "archive.zip");
+  EXPECT_NE(archive.find("/AFRelationship /Unspecified"), std::string::npos) << archive;
+  EXPECT_EQ(archive.find("/Filter"), std::string::npos) << archive;
+  EXPECT_EQ(archive.find("/Subtype"), std::string::npos) << archive;
+  EXPECT_NE(run_tool(pdf, "qpdf --json").output.find("\"/AF\": ["), std::string::npos);
+
+  // Names that need escapes, and the tree's order.
+  std::vector<uint8_t> odd = export_ok(attached({{"z.txt", "z"}, {"b(1)\\\xC3\xA9.txt", "b"}, {"a.txt", "a"}}));
+  EXPECT_EQ(run_tool(odd, "qpdf --check").status, 0);
+  QPDF read;
+  read.processMemoryFile("odd", reinterpret_cast<const char*>(odd.data()), odd.size());
+  QPDFObjectHandle names = read.getRoot().getKey("/Names").getKey("/EmbeddedFiles").getKey("/Names");
+  std::vector<std::string> keys;
+  for (int i = 0; i < names.getArrayNItems(); i += 2) keys.push_back(names.getArrayItem(i).getUTF8Value());
+  EXPECT_EQ(keys, (std::vector<std::string>{"a.txt", "z.txt", "b(1)\\\xC3\xA9.txt"}));
+  EXPECT_EQ(run_tool(odd, "qpdf --show-attachment='b(1)\\\xC3\xA9.txt'").output, "b");
+
+  // Without a date the files carry none.
+  std::string dateless = file_spec(export_ok(doc, untagged()), "data.csv");
+  EXPECT_EQ(dateless.find("/ModDate"), std::string::npos) << dateless;
+}
+
+TEST(PdfExport, AttachmentErrorsAndStandards) {
+  struct Case {
+    const char* name;
+    std::vector<Attachment> files;
+    PdfOptions options;
+    std::string expected;
+  };
+  auto under = [](std::optional<PdfA> pdfa) {
+    PdfOptions options = stamped(untagged());
+    options.configuration = PdfConfiguration::build(false, pdfa, std::nullopt).value();
+    return options;
+  };
+  const Case cases[] = {
+      {"twice", {{"data.csv", "1"}, {"data.csv", "2"}}, untagged(), "attempted to attach file data.csv twice @41"},
+      {"no subtype", {{"data.csv", "1", std::nullopt, "text"}}, untagged(), "invalid mime type @40"},
+      {"a space", {{"data.csv", "1", std::nullopt, "text/plain; charset"}}, untagged(), "invalid mime type @40"},
+      {"under PDF/A-2b", {{"data.csv", "1", std::nullopt, "text/csv", "d"}}, under(PdfA::A2b),
+       "PDF/A-2b error: document contains an attached file @40"},
+      {"under PDF/A-3b without a description", {{"data.csv", "1", std::nullopt, "text/csv"}}, under(PdfA::A3b),
+       "PDF/A-3b error: the file description is missing @40"},
+      {"under PDF/A-3b without a date", {{"data.csv", "1", std::nullopt, "text/csv", "d"}},
+       [] {
+         PdfOptions options = untagged();
+         options.configuration = PdfConfiguration::build(false, PdfA::A3b, std::nullopt).value();
+         return options;
+       }(),
+       "PDF/A-3b error: document date is missing @40"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto result = runel_pdf::pdf(attached(c.files), c.options);
+    ASSERT_TRUE(result.is_err());
+    ASSERT_EQ(result.error().size(), 1u);
+    const CompilerDiagnostic& error = result.error()[0];
+    DiagSpanTarget target = error.span.get();
+    EXPECT_EQ(std::string(error.message.view()) + " @" + std::to_string(target.number), c.expected);
+  }
+  // Under PDF/A-3b a described file with its type and date conforms, and the checker-free reader
+  // finds it.
+  std::vector<uint8_t> pdf =
+      export_ok(attached({{"data.csv", "1", AttachedFileRelationship::Data, "text/csv", "d"}}), under(PdfA::A3b));
   EXPECT_EQ(run_tool(pdf, "qpdf --check").status, 0);
-  ASSERT_EQ(warnings.warnings().size(), 1u);
-  EXPECT_EQ(warnings.warnings()[0].message.view(), "attachments are not embedded yet");
-  EXPECT_EQ(warnings.warnings()[0].span, DiagSpan::from(span));
 }
 
 }  // namespace export_test

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "runel/pdf_writer/date.h"
+#include "runel/pdf_writer/embedded_file.h"
 #include "runel/pdf_writer/embedded_pdf.h"
 #include "runel/pdf_writer/font.h"
 #include "runel/pdf_writer/image.h"
@@ -161,17 +163,6 @@ struct OutlineItem {
   std::string title;
   Xyz at;
   std::optional<uint32_t> parent;
-};
-
-// A creation date; the time and the offset are optional.
-struct Date {
-  uint16_t year = 0;
-  uint8_t month = 1;
-  uint8_t day = 1;
-  // Hour, minute, second.
-  std::optional<std::array<uint8_t, 3>> time;
-  // Hours and minutes from UTC.
-  std::optional<std::pair<int8_t, int8_t>> offset;
 };
 
 // What the information dictionary and the XMP packet say of the document.
@@ -386,6 +377,8 @@ class Document {
   void add_link(size_t page, LinkAnnotation link);
   // The same for an annotation that a leaf of the structure tree names by the returned id.
   AnnotationId add_tagged_link(size_t page, LinkAnnotation link);
+  // A file carried in the document; false, and nothing added, when one of that name is there.
+  bool embed_file(EmbeddedFile file);
   void set_outline(std::vector<OutlineItem> outline);
   void set_metadata(Metadata metadata);
   // The structure tree of a tagged document; its leaves name sequences the surfaces started.
