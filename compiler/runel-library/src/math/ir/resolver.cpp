@@ -1,10 +1,12 @@
 #include "runel/library/math/ir/resolver.h"
 
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "math/chars.h"
+#include "math/ir/processing.h"
 #include "runel/library/engine/engine.h"
 #include "runel/library/engine/realize_mode.h"
 #include "runel/library/engine/routines.h"
@@ -141,16 +143,12 @@ MathKind payload_kind(T payload) {
   return MathKind(std::make_unique<T>(std::move(payload)));
 }
 
-// Stands in for the row processing of multi-line content: line breaks and alignment points are
-// dropped and the rest stays one line.
-MathItem process_into_row(std::vector<MathItem> items, StyleChain styles) {
-  std::vector<MathItem> kept;
-  kept.reserve(items.size());
-  for (MathItem& item : items) {
-    if (item.kind() == MathItem::Kind::Linebreak || item.kind() == MathItem::Kind::AlignPoint) continue;
-    kept.push_back(std::move(item));
-  }
-  return MathItem::from_items(std::move(kept), styles);
+// A processed list as one item: a single line as it is, several as rows of columns.
+MathItem process_into_item(std::vector<MathItem> items, StyleChain styles) {
+  math_ir::ProcessedItems processed = math_ir::process_into_rows(std::move(items), styles, false, true);
+  if (processed.single) return MathItem::from_items(std::move(processed.items), styles);
+  return make_item(payload_kind(MathLinesItem{std::move(processed.rows), false}), MathProperties::default_(styles),
+                   styles);
 }
 
 std::vector<MathItem> take_from(std::vector<MathItem>& items, size_t start, size_t end) {
@@ -174,7 +172,7 @@ SourceResult<MathItem> resolve_into_item(MathResolver& ctx, const Content& conte
       return item;
     }
   }
-  return process_into_row(take_from(ctx.items, start, ctx.items.size()), styles);
+  return process_into_item(take_from(ctx.items, start, ctx.items.size()), styles);
 }
 
 // The default vertical request of a large operator in display size.
@@ -293,6 +291,35 @@ bool is_weak_spacing(const MathItem& item) {
   return spacing && spacing->weak;
 }
 
+// An lr group over several lines: one fenced piece per cell, all sharing one list of the cells,
+// with the opening delimiter on the first and the closing one on the last.
+std::vector<MathItem> multiline_fenced(std::vector<std::vector<MathItem>> rows, std::optional<MathItem> open,
+                                       std::optional<MathItem> close, StyleChain styles, Span span) {
+  auto shared = std::make_shared<std::vector<MathItem>>();
+  std::vector<size_t> counts;
+  for (std::vector<MathItem>& row : rows) {
+    counts.push_back(row.size());
+    for (MathItem& cell : row) shared->push_back(std::move(cell));
+  }
+  std::vector<MathItem> out;
+  size_t k = 0;
+  for (size_t r = 0; r < counts.size(); r++) {
+    if (r > 0) out.push_back(MathItem::linebreak());
+    bool last_row = r + 1 == counts.size();
+    for (size_t j = 0; j < counts[r]; j++) {
+      if (j > 0) out.push_back(MathItem::align_point());
+      std::optional<MathItem> piece_open;
+      if (r == 0 && j == 0) piece_open = std::move(open);
+      std::optional<MathItem> piece_close;
+      if (last_row && j + 1 == counts[r]) piece_close = std::move(close);
+      out.push_back(MathItem::fenced(std::move(piece_open), std::move(piece_close), FencedBody::shared(shared, k + j),
+                                     true, styles, span));
+    }
+    k += counts[r];
+  }
+  return out;
+}
+
 SourceResult<void> resolve_lr(MathResolver& ctx, const Content& elem, StyleChain styles) {
   const LrElem& lr = unpack<LrElem>(elem);
   Rel<Length> size = lr.size_with(styles);
@@ -387,11 +414,16 @@ SourceResult<void> resolve_lr(MathResolver& ctx, const Content& elem, StyleChain
     close = std::move(inner.back());
     inner.pop_back();
   }
-  std::vector<MathItem> rest;
-  for (MathItem& item : inner) {
-    if (item.kind() != MathItem::Kind::Linebreak && item.kind() != MathItem::Kind::AlignPoint) rest.push_back(std::move(item));
+  math_ir::ProcessedItems processed = math_ir::process_into_rows(std::move(inner), styles, close.has_value(), false);
+  if (!processed.single) {
+    std::vector<MathItem> pieces = multiline_fenced(std::move(processed.rows), std::move(open), std::move(close), styles,
+                                                    elem.span());
+    items.insert(items.begin() + static_cast<std::ptrdiff_t>(lo), std::make_move_iterator(pieces.begin()),
+                 std::make_move_iterator(pieces.end()));
+    return {};
   }
-  MathItem group = make_item(payload_kind(MathGroupItem{std::move(rest)}), MathProperties::default_(styles), styles);
+  MathItem group =
+      make_item(payload_kind(MathGroupItem{std::move(processed.items)}), MathProperties::default_(styles), styles);
   MathItem fenced =
       MathItem::fenced(std::move(open), std::move(close), FencedBody::owned(std::move(group)), true, styles, elem.span());
   items.insert(items.begin() + static_cast<std::ptrdiff_t>(lo), std::move(fenced));
@@ -505,6 +537,163 @@ SourceResult<void> resolve_frac_like(MathResolver& ctx, StyleChain styles, const
   return {};
 }
 
+SourceResult<void> resolve_frac(MathResolver& ctx, const Content& elem, StyleChain styles) {
+  const FracElem& frac = unpack<FracElem>(elem);
+  FracStyle style = frac.style_with(styles);
+  if (style == FracStyle::Vertical) return resolve_frac_like(ctx, styles, frac.num, {frac.denom}, false, elem.span());
+  auto symbol = [&](std::string_view text) -> const Content& {
+    return alloc_content(ctx, SymbolElem::packed(SharedString(text)).spanned(elem.span()));
+  };
+  if (style == FracStyle::Skewed) {
+    StyleChain num_chain = chain_styles(ctx, styles, style_for_numerator(styles));
+    StyleChain denom_chain = chain_styles(ctx, styles, style_for_denominator(styles));
+    MathItem num = RUNEL_TRY(resolve_into_item(ctx, frac.num, num_chain));
+    MathItem denom = RUNEL_TRY(resolve_into_item(ctx, frac.denom, denom_chain));
+    MathItem slash = RUNEL_TRY(resolve_into_item(ctx, symbol("\u2044"), styles));
+    if (MathComponent* glyph = glyph_component(slash)) {
+      StretchInfo info = StretchInfo::with_explicit(true);
+      info.shortfall = Em(0.1);
+      glyph_of(*glyph).stretch.horizontal = std::nullopt;
+      glyph_of(*glyph).stretch.vertical = info;
+    }
+    ctx.items.push_back(make_item(payload_kind(MathSkewedFractionItem{std::move(num), std::move(denom), std::move(slash)}),
+                                  MathProperties::default_(styles, elem.span()), styles));
+    return {};
+  }
+  // Horizontal: the author's parentheses come back where the fraction syntax took them.
+  auto part = [&](const Content& body, bool deparenthesized) -> SourceResult<void> {
+    const Content* content = &body;
+    if (deparenthesized) {
+      LrElem lr;
+      lr.body = Content::sequence({symbol("("), body, symbol(")")});
+      content = &alloc_content(ctx, pack(std::move(lr)));
+    }
+    MathItem item = RUNEL_TRY(resolve_into_item(ctx, *content, styles));
+    ctx.items.push_back(std::move(item));
+    return {};
+  };
+  RUNEL_TRY(part(frac.num, frac.num_deparenthesized.value_or(false)));
+  MathItem slash = RUNEL_TRY(resolve_into_item(ctx, symbol("/"), styles));
+  if (MathComponent* component = slash.component()) {
+    if (!component->props.lspace) component->props.lspace = Em(0.0);
+    if (!component->props.rspace) component->props.rspace = Em(0.0);
+    component->props.class_ = MathClass::Binary;
+  }
+  ctx.items.push_back(std::move(slash));
+  return part(frac.denom, frac.denom_deparenthesized.value_or(false));
+}
+
+SourceResult<void> resolve_root(MathResolver& ctx, const Content& elem, StyleChain styles) {
+  const RootElem& root = unpack<RootElem>(elem);
+  StyleChain radicand_chain = chain_style(ctx, styles, EquationElem::set_cramped(true));
+  MathItem radicand = RUNEL_TRY(resolve_into_item(ctx, root.radicand, radicand_chain));
+  if (MathComponent* component = radicand.component(); component && component->tag() == MathKindTag::Lines) {
+    std::get<std::unique_ptr<MathLinesItem>>(component->kind)->center_on_axis = true;
+  }
+  std::optional<MathItem> index;
+  if (std::optional<Content> given = root.index_with(styles)) {
+    StyleChain index_chain = chain_style(ctx, radicand_chain, EquationElem::set_size(MathSize::ScriptScript));
+    index = RUNEL_TRY(resolve_into_item(ctx, alloc_content(ctx, std::move(*given)), index_chain));
+  }
+  const Content& symbol = alloc_content(ctx, SymbolElem::packed(SharedString("\u221A")).spanned(elem.span()));
+  MathItem sign = RUNEL_TRY(resolve_into_item(ctx, symbol, styles));
+  if (MathComponent* glyph = glyph_component(sign)) {
+    glyph_of(*glyph).stretch.horizontal = std::nullopt;
+    glyph_of(*glyph).stretch.vertical = StretchInfo::with_explicit(true);
+  }
+  ctx.items.push_back(make_item(payload_kind(MathRadicalItem{std::move(radicand), std::move(sign), std::move(index)}),
+                                MathProperties::default_(styles, elem.span()), styles));
+  return {};
+}
+
+// The attachments of one attachment element, in the order t, b, tl, tr, bl, br, linked to those of
+// the element around it: a nested element takes what it lacks from the levels outside.
+struct AttachSlots {
+  enum Pos : uint8_t { T, B, TL, TR, BL, BR };
+  std::array<std::optional<Content>, 6> slots;
+  AttachSlots* outer = nullptr;
+
+  std::optional<Content> take(Pos pos) {
+    if (!outer) return std::nullopt;
+    std::optional<Content> value = std::move(slots[pos]);
+    slots[pos] = outer->take(pos);
+    return value;
+  }
+
+  void give_back(Pos pos, Content content) {
+    if (!outer) fatal("only called if we previously merged inward");
+    std::optional<Content> previous = std::move(slots[pos]);
+    slots[pos] = std::move(content);
+    if (previous) outer->give_back(pos, std::move(*previous));
+  }
+};
+
+SourceResult<MathItem> resolve_attach(MathResolver& ctx, const Content& elem, AttachSlots& outer, bool give_back,
+                                      StyleChain styles) {
+  const AttachElem& attach = unpack<AttachElem>(elem);
+  StyleChain sup = chain_styles(ctx, styles, style_for_superscript(styles));
+  StyleChain sub = chain_style(ctx, sup, EquationElem::set_cramped(true));
+  AttachSlots mine;
+  mine.outer = &outer;
+  std::optional<Content> own[6] = {attach.t_with(sup), attach.b_with(sub), attach.tl_with(sup),
+                                   attach.tr_with(sup), attach.bl_with(sub), attach.br_with(sub)};
+  bool own_t = own[AttachSlots::T].has_value();
+  bool own_tr_absent = !own[AttachSlots::TR].has_value();
+  for (uint8_t pos = 0; pos < 6; pos++) {
+    mine.slots[pos] = own[pos] ? std::move(own[pos]) : outer.take(static_cast<AttachSlots::Pos>(pos));
+  }
+  bool pass_down = own_tr_absent && (give_back || own_t);
+
+  const Content* base = &attach.base;
+  while (base->is<EquationElem>()) base = &unpack<EquationElem>(*base).body;
+  MathItem base_item = base->is<AttachElem>() ? RUNEL_TRY(resolve_attach(ctx, *base, mine, pass_down, styles))
+                                              : RUNEL_TRY(resolve_into_item(ctx, *base, styles));
+  auto& [t, b, tl, tr, bl, br] = mine.slots;
+  if (!t && !b && !tl && !tr && !bl && !br) return base_item;
+
+  bool limits = false;
+  if (const MathComponent* component = base_item.component()) {
+    limits = component->props.limits == MathLimits::Always ||
+             (component->props.limits == MathLimits::Display && EquationElem::get_size(styles) == MathSize::Display);
+  }
+  if (t && !tr && !limits) {
+    tr = std::move(t);
+    t.reset();
+  } else if (t && tr && !limits && tr->is<PrimesElem>()) {
+    if (pass_down) {
+      outer.give_back(AttachSlots::TR, std::move(*tr));
+      tr = std::move(t);
+    } else {
+      tr = Content::sequence({std::move(*tr), std::move(*t)});
+    }
+    t.reset();
+  }
+  if (!limits && !br && b) {
+    br = std::move(b);
+    b.reset();
+  }
+  auto resolve = [&](std::optional<Content>& slot, StyleChain chain) -> SourceResult<std::optional<MathItem>> {
+    if (!slot) return std::optional<MathItem>();
+    MathItem item = RUNEL_TRY(resolve_into_item(ctx, alloc_content(ctx, std::move(*slot)), chain));
+    return std::optional<MathItem>(std::move(item));
+  };
+  std::optional<MathItem> ti = RUNEL_TRY(resolve(t, sup));
+  std::optional<MathItem> bi = RUNEL_TRY(resolve(b, sub));
+  std::optional<MathItem> tli = RUNEL_TRY(resolve(tl, sup));
+  std::optional<MathItem> bli = RUNEL_TRY(resolve(bl, sub));
+  std::optional<MathItem> tri = RUNEL_TRY(resolve(tr, sup));
+  std::optional<MathItem> bri = RUNEL_TRY(resolve(br, sub));
+  return MathItem::scripts(std::move(base_item), std::move(ti), std::move(bi), std::move(tli), std::move(bli),
+                           std::move(tri), std::move(bri), styles);
+}
+
+SourceResult<void> resolve_forced_limits(MathResolver& ctx, const Content& body, StyleChain styles, MathLimits limits) {
+  MathItem item = RUNEL_TRY(resolve_into_item(ctx, body, styles));
+  if (MathComponent* component = item.component()) component->props.limits = limits;
+  ctx.items.push_back(std::move(item));
+  return {};
+}
+
 // A MathML element of the HTML target: its body is resolved only for that target, paged layout
 // leaves the item out.
 SourceResult<void> resolve_html(MathResolver& ctx, const Content& elem, const Content* body, StyleChain styles) {
@@ -518,9 +707,8 @@ SourceResult<void> resolve_html(MathResolver& ctx, const Content& elem, const Co
 // The elements whose resolution comes with their layouts: until then they make no item.
 bool is_pending(const Content& elem) {
   for (const ContentVtable* pending :
-       {&AttachElem::vtable(), &FracElem::vtable(), &AccentElem::vtable(), &LimitsElem::vtable(),
-        &StretchElem::vtable(), &RootElem::vtable(), &MatElem::vtable(), &MathUnderlineElem::vtable(),
-        &CasesElem::vtable(), &UnderbraceElem::vtable(), &ScriptsElem::vtable(), &CancelElem::vtable(),
+       {&AccentElem::vtable(), &StretchElem::vtable(), &MatElem::vtable(), &MathUnderlineElem::vtable(),
+        &CasesElem::vtable(), &UnderbraceElem::vtable(), &CancelElem::vtable(),
         &UnderbracketElem::vtable(), &VecElem::vtable(), &OverbraceElem::vtable(), &OverbracketElem::vtable(),
         &UnderparenElem::vtable(), &OverparenElem::vtable(), &UndershellElem::vtable(), &OvershellElem::vtable()}) {
     if (&elem.elem().vtable() == pending) return true;
@@ -564,6 +752,20 @@ SourceResult<void> resolve_pair(MathResolver& ctx, const Content& elem, StyleCha
   if (elem.is<BinomElem>()) {
     const BinomElem& binom = unpack<BinomElem>(elem);
     return resolve_frac_like(ctx, styles, binom.upper, binom.lower, true, elem.span());
+  }
+  if (elem.is<FracElem>()) return resolve_frac(ctx, elem, styles);
+  if (elem.is<RootElem>()) return resolve_root(ctx, elem, styles);
+  if (elem.is<AttachElem>()) {
+    AttachSlots none;
+    MathItem item = RUNEL_TRY(resolve_attach(ctx, elem, none, false, styles));
+    ctx.items.push_back(std::move(item));
+    return {};
+  }
+  if (elem.is<ScriptsElem>()) return resolve_forced_limits(ctx, unpack<ScriptsElem>(elem).body, styles, MathLimits::Never);
+  if (elem.is<LimitsElem>()) {
+    const LimitsElem& limits = unpack<LimitsElem>(elem);
+    return resolve_forced_limits(ctx, limits.body, styles,
+                                 limits.inline_with(styles) ? MathLimits::Always : MathLimits::Display);
   }
   if (is_pending(elem)) {
     std::string message(elem.elem().name());
