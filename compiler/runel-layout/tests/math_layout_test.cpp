@@ -239,9 +239,9 @@ TEST(MathEntries, FontSelectionAndItsWarnings) {
 }
 
 TEST(MathEntries, KindsStillToComeWarn) {
-  DocumentRun run("/math/pending.rnl", "$cancel(x) hat(y)$\n");
+  DocumentRun run("/math/pending.rnl", "$cancel(x) mat(1, 2)$\n");
   EXPECT_EQ(run.error(), "ok");
-  EXPECT_EQ(run.warnings(), "cancel was ignored during paged export\naccent was ignored during paged export\n");
+  EXPECT_EQ(run.warnings(), "cancel was ignored during paged export\nmat was ignored during paged export\n");
 }
 
 }  // namespace runel::math_layout_test

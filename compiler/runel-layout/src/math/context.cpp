@@ -129,9 +129,11 @@ SourceResult<void> layout_kind(MathContext& ctx, const MathItem& item, const Mat
       return layout_external(ctx, *std::get<std::unique_ptr<MathExternalItem>>(component.kind), component);
     // Laid out by their own layouts once those exist.
     case MathKindTag::Table: warn_ignored(ctx, "Table", props.span); return {};
-    case MathKindTag::Accent: warn_ignored(ctx, "Accent", props.span); return {};
+    case MathKindTag::Accent:
+      return layout_accent(*std::get<std::unique_ptr<MathAccentItem>>(component.kind), ctx, styles, props);
     case MathKindTag::Cancel: warn_ignored(ctx, "Cancel", props.span); return {};
-    case MathKindTag::Line: warn_ignored(ctx, "Line", props.span); return {};
+    case MathKindTag::Line:
+      return layout_line(*std::get<std::unique_ptr<MathLineItem>>(component.kind), ctx, styles, props);
     case MathKindTag::Primes:
       return layout_primes(*std::get<std::unique_ptr<MathPrimesItem>>(component.kind), ctx, styles, props);
   }

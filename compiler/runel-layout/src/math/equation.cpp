@@ -116,7 +116,7 @@ Frame attach_equation_number(MathRunFrameBuilder builder, Frame number, Axes<Axi
 
 // The rows over the regions: a row that does not fit goes to the next region while one can take
 // it, and no row is ever dropped.
-std::vector<MathRunFrameBuilder> distribute(MathRunFrameBuilder full, Regions regions) {
+std::vector<MathRunFrameBuilder> distribute_rows(MathRunFrameBuilder full, Regions regions) {
   std::vector<MathRunFrameBuilder> out;
   auto& rows = full.frames;
   size_t i = 0;
@@ -160,7 +160,7 @@ SourceResult<Fragment> layout_equation_block(const Content& elem, Engine& engine
   }
   std::vector<MathRunFrameBuilder> builders;
   if (BlockElem::get_breakable(chain)) {
-    builders = distribute(std::move(full), regions);
+    builders = distribute_rows(std::move(full), regions);
   } else {
     builders.push_back(std::move(full));
   }

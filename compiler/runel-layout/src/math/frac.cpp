@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "math/layouts.h"
+#include "math/metrics.h"
 #include "math/run.h"
 #include "runel/library/gen/text/text.gen.h"
 #include "runel/library/math/ir/payloads.h"
@@ -14,10 +15,6 @@ namespace runel {
 
 namespace {
 
-Abs em_at(Em em, Abs size) {
-  Abs value = em.at(size);
-  return std::isfinite(value.to_raw()) ? value : Abs::zero();
-}
 
 SourceResult<Frame> layout_frame(MathContext& ctx, const MathItem& item, StyleChain styles) {
   MathFragment fragment = RUNEL_TRY(ctx.layout_into_fragment(item, styles));
@@ -59,7 +56,7 @@ Abs fenced_target_height(const std::vector<MathFragment>& fragments, MathContext
     const GlyphFragment* glyph = f.glyph();
     const FontInstance& font = glyph ? glyph->item.font : ctx.font();
     Abs size = f.font_size().value_or(TextElem::resolved_size(styles));
-    Abs axis = em_at(font.math().axis_height, size);
+    Abs axis = math_metrics::em_at(font.math().axis_height, size);
     Abs measure = ((f.ascent() - axis).max(f.descent() + axis)) * 2.0;
     if (std::isfinite(measure.to_raw())) best = best.max(measure);
   }
@@ -85,9 +82,9 @@ SourceResult<void> layout_fraction(const MathFractionItem& fraction, MathContext
   const MathConstants& c = ctx.font().math();
   Abs s = TextElem::resolved_size(styles);
   bool display = props.size == MathSize::Display;
-  Abs a = em_at(c.axis_height, s);
+  Abs a = math_metrics::em_at(c.axis_height, s);
   Abs w0 = num.width().max(denom.width());
-  Abs p = em_at(fraction.padding, s);
+  Abs p = math_metrics::em_at(fraction.padding, s);
   Abs width = w0 + p * 2.0;
   Abs num_descent = num.height() - ascent_of(num);
   Abs denom_ascent = ascent_of(denom);
@@ -96,21 +93,21 @@ SourceResult<void> layout_fraction(const MathFractionItem& fraction, MathContext
   Abs rule_center;
   Abs t;
   if (fraction.line) {
-    t = em_at(c.fraction_rule_thickness, s);
-    Abs shift_up = em_at(display ? c.fraction_numerator_display_style_shift_up : c.fraction_numerator_shift_up, s);
+    t = math_metrics::em_at(c.fraction_rule_thickness, s);
+    Abs shift_up = math_metrics::em_at(display ? c.fraction_numerator_display_style_shift_up : c.fraction_numerator_shift_up, s);
     Abs shift_down =
-        em_at(display ? c.fraction_denominator_display_style_shift_down : c.fraction_denominator_shift_down, s);
-    Abs gap_above = em_at(display ? c.fraction_num_display_style_gap_min : c.fraction_numerator_gap_min, s);
-    Abs gap_below = em_at(display ? c.fraction_denom_display_style_gap_min : c.fraction_denominator_gap_min, s);
+        math_metrics::em_at(display ? c.fraction_denominator_display_style_shift_down : c.fraction_denominator_shift_down, s);
+    Abs gap_above = math_metrics::em_at(display ? c.fraction_num_display_style_gap_min : c.fraction_numerator_gap_min, s);
+    Abs gap_below = math_metrics::em_at(display ? c.fraction_denom_display_style_gap_min : c.fraction_denominator_gap_min, s);
     Abs g1 = (shift_up - (a + t * 0.5) - num_descent).max(gap_above);
     Abs g2 = (shift_down + (a - t * 0.5) - denom_ascent).max(gap_below);
     height = num.height() + g1 + t + g2 + denom.height();
     rule_center = num.height() + g1 + t * 0.5;
     baseline = rule_center + a;
   } else {
-    Abs shift_up = em_at(display ? c.stack_top_display_style_shift_up : c.stack_top_shift_up, s);
-    Abs shift_down = em_at(display ? c.stack_bottom_display_style_shift_down : c.stack_bottom_shift_down, s);
-    Abs gap_min = em_at(display ? c.stack_display_style_gap_min : c.stack_gap_min, s);
+    Abs shift_up = math_metrics::em_at(display ? c.stack_top_display_style_shift_up : c.stack_top_shift_up, s);
+    Abs shift_down = math_metrics::em_at(display ? c.stack_bottom_display_style_shift_down : c.stack_bottom_shift_down, s);
+    Abs gap_min = math_metrics::em_at(display ? c.stack_display_style_gap_min : c.stack_gap_min, s);
     Abs u = (shift_up - num_descent) + (shift_down - denom_ascent);
     Abs g = u.max(gap_min);
     Abs e = (gap_min - u).max(Abs::zero());
@@ -134,9 +131,9 @@ SourceResult<void> layout_skewed_fraction(const MathSkewedFractionItem& fraction
   TimingScope timing("math fraction layout", props.span.raw());
   const MathConstants& c = ctx.font().math();
   Abs s = TextElem::resolved_size(styles);
-  Abs a = em_at(c.axis_height, s);
-  Abs h_gap = em_at(c.skewed_fraction_horizontal_gap, s);
-  Abs v_gap = em_at(c.skewed_fraction_vertical_gap, s);
+  Abs a = math_metrics::em_at(c.axis_height, s);
+  Abs h_gap = math_metrics::em_at(c.skewed_fraction_horizontal_gap, s);
+  Abs v_gap = math_metrics::em_at(c.skewed_fraction_vertical_gap, s);
   Frame num = RUNEL_TRY(layout_frame(ctx, fraction.num, styles));
   Frame denom = RUNEL_TRY(layout_frame(ctx, fraction.denom, styles));
   Abs k = num.height() + denom.height() + v_gap;

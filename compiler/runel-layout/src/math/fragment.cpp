@@ -1,4 +1,5 @@
 #include "math/fragment.h"
+#include "math/metrics.h"
 
 #include <cmath>
 
@@ -11,52 +12,44 @@ namespace runel {
 
 namespace {
 
-Abs finite(Abs value) { return std::isfinite(value.to_raw()) ? value : Abs::zero(); }
-
-double finite(double value) { return std::isfinite(value) ? value : 0.0; }
-
-double units_per_em(const FontInstance& font) {
-  unsigned upem = hb_face_get_upem(font.font().ttf());
-  return upem == 0 ? 1000.0 : static_cast<double>(upem);
-}
 
 }  // namespace
 
 void GlyphFragment::update_metrics() {
   if (item.glyphs.empty()) return;
   Abs s = item.size;
-  double upem = units_per_em(item.font);
+  double upem = math_metrics::units_per_em(item.font);
   hb_font_t* font = item.font.ttf();
   hb_face_t* face = item.font.font().ttf();
   uint16_t id = item.glyphs[0].id;
   Abs w0 = item.width();
-  double ic_em = finite(hb_ot_math_get_glyph_italics_correction(font, id) / upem);
+  double ic_em = math_metrics::finite(hb_ot_math_get_glyph_italics_correction(font, id) / upem);
   extended = hb_ot_math_is_glyph_extended_shape(face, id) != 0;
   if (!extended) item.glyphs[0].x_advance = Em(item.glyphs[0].x_advance.get() + ic_em);
-  Abs ic = finite(Em(ic_em).at(s));
+  Abs ic = math_metrics::finite(Em(ic_em).at(s));
   italics_correction = ic;
 
   double ascent_em = 0;
   double descent_em = 0;
   if (std::optional<GlyphExtents> box = item.font.outline_extents(id)) {
-    ascent_em = finite(box->y_bearing / upem);
-    descent_em = finite(-(box->y_bearing + box->height) / upem);
+    ascent_em = math_metrics::finite(box->y_bearing / upem);
+    descent_em = math_metrics::finite(-(box->y_bearing + box->height) / upem);
   }
   // Outside its coverage the reader answers half the advance: that is no attachment of the font.
   hb_position_t top = hb_ot_math_get_glyph_top_accent_attachment(font, id);
   hb_position_t half = hb_font_get_glyph_h_advance(font, id) / 2;
-  Abs top_attach = top == half ? finite((w0 + ic) * 0.5) : finite(Em(top / upem).at(s));
-  accent_attach = {top_attach, finite((w0 - ic) * 0.5)};
-  baseline = finite(Em(ascent_em).at(s));
-  size = Size(item.width(), finite(Em(descent_em).at(s)) + finite(Em(ascent_em).at(s)));
+  Abs top_attach = top == half ? math_metrics::finite((w0 + ic) * 0.5) : math_metrics::finite(Em(top / upem).at(s));
+  accent_attach = {top_attach, math_metrics::finite((w0 - ic) * 0.5)};
+  baseline = math_metrics::finite(Em(ascent_em).at(s));
+  size = Size(item.width(), math_metrics::finite(Em(descent_em).at(s)) + math_metrics::finite(Em(ascent_em).at(s)));
 }
 
 void GlyphFragment::center_on_axis() {
   Abs h = size.y;
-  Abs a = finite(item.font.math().axis_height.at(item.size));
+  Abs a = math_metrics::finite(item.font.math().axis_height.at(item.size));
   Abs before = baseline.value_or(h);
-  Abs b = finite((h + a * 2.0) * 0.5);
-  align = finite(align + before - b);
+  Abs b = math_metrics::finite((h + a * 2.0) * 0.5);
+  align = math_metrics::finite(align + before - b);
   baseline = b;
 }
 
@@ -172,14 +165,14 @@ Abs kern_at_height(const MathFragment& fragment, Corner corner, Abs height) {
   bool first = horizontal ? (corner == Corner::TopLeft || corner == Corner::BottomLeft)
                           : (corner == Corner::BottomLeft || corner == Corner::BottomRight);
   uint16_t id = first ? records.front().id : records.back().id;
-  double upem = units_per_em(g->item.font);
-  double em = finite(height.to_raw() / g->item.size.to_raw());
+  double upem = math_metrics::units_per_em(g->item.font);
+  double em = math_metrics::finite(height.to_raw() / g->item.size.to_raw());
   // The reader numbers the corners top-right, top-left, bottom-right, bottom-left.
   static constexpr hb_ot_math_kern_t kKerns[] = {HB_OT_MATH_KERN_TOP_LEFT, HB_OT_MATH_KERN_TOP_RIGHT,
                                                  HB_OT_MATH_KERN_BOTTOM_RIGHT, HB_OT_MATH_KERN_BOTTOM_LEFT};
   hb_position_t kern = hb_ot_math_get_glyph_kerning(g->item.font.ttf(), id, kKerns[static_cast<int>(corner)],
                                                     static_cast<hb_position_t>(std::lround(em * upem)));
-  return finite(Em(kern / upem).at(g->item.size));
+  return math_metrics::finite(Em(kern / upem).at(g->item.size));
 }
 
 }  // namespace runel

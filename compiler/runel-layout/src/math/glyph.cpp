@@ -8,6 +8,7 @@
 #include <hb.h>
 
 #include "math/layouts.h"
+#include "math/metrics.h"
 #include "math/run.h"
 #include "runel/layout/inline_layout.h"
 #include "runel/layout/shaping.h"
@@ -16,6 +17,7 @@
 #include "runel/library/gen/text/text.gen.h"
 #include "runel/library/introspection/split_locator.h"
 #include "runel/library/layout/fragment.h"
+#include "runel/library/math/style.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/timing/timing.h"
 #include "runel/utils/math_class.h"
@@ -25,15 +27,9 @@ namespace runel {
 
 namespace {
 
-double finite(double value) { return std::isfinite(value) ? value : 0.0; }
 
-double units_per_em(const FontInstance& font) {
-  unsigned upem = hb_face_get_upem(font.font().ttf());
-  return upem == 0 ? 1000.0 : static_cast<double>(upem);
-}
-
-Abs scaled(const GlyphFragment& glyph, double units) {
-  return Abs::raw(finite(Em(units / units_per_em(glyph.item.font)).at(glyph.item.size).to_raw()));
+Abs font_scaled(const GlyphFragment& glyph, double units) {
+  return Abs::raw(math_metrics::finite(Em(units / math_metrics::units_per_em(glyph.item.font)).at(glyph.item.size).to_raw()));
 }
 
 // A glyph assembled from parts, bottom to top or left to right, each part its own record.
@@ -49,7 +45,7 @@ void assemble(GlyphFragment& glyph, std::span<const hb_ot_math_glyph_part_t> par
     return out;
   };
   auto overlap = [&](const hb_ot_math_glyph_part_t* p, const hb_ot_math_glyph_part_t* q) {
-    return scaled(glyph, std::min(p->end_connector_length, q->start_connector_length));
+    return font_scaled(glyph, std::min(p->end_connector_length, q->start_connector_length));
   };
   size_t repeats = 0;
   double ratio = 0;
@@ -60,7 +56,7 @@ void assemble(GlyphFragment& glyph, std::span<const hb_ot_math_glyph_part_t> par
     full = Abs::zero();
     Abs growable;
     for (size_t i = 0; i < list.size(); i++) {
-      Abs a = scaled(glyph, list[i]->full_advance);
+      Abs a = font_scaled(glyph, list[i]->full_advance);
       if (i + 1 < list.size()) {
         Abs max_overlap = overlap(list[i], list[i + 1]);
         a -= max_overlap;
@@ -70,7 +66,7 @@ void assemble(GlyphFragment& glyph, std::span<const hb_ot_math_glyph_part_t> par
     }
     ratio = 0;
     if (full < target) {
-      ratio = growable.is_zero() ? 1.0 : std::min(finite((target - full).to_raw() / growable.to_raw()), 1.0);
+      ratio = growable.is_zero() ? 1.0 : std::min(math_metrics::finite((target - full).to_raw() / growable.to_raw()), 1.0);
       full += growable * ratio;
     }
     if (target <= full || repeats >= kMaxRepeats || parts.empty()) break;
@@ -83,7 +79,7 @@ void assemble(GlyphFragment& glyph, std::span<const hb_ot_math_glyph_part_t> par
   Abs bottom;
   full = Abs::zero();
   for (size_t i = 0; i < list.size(); i++) {
-    Abs a = scaled(glyph, list[i]->full_advance);
+    Abs a = font_scaled(glyph, list[i]->full_advance);
     if (i + 1 < list.size()) {
       Abs max_overlap = overlap(list[i], list[i + 1]);
       a = a - max_overlap + (max_overlap - min_overlap) * ratio;
@@ -91,22 +87,22 @@ void assemble(GlyphFragment& glyph, std::span<const hb_ot_math_glyph_part_t> par
     full += a;
     TextGlyph record = first;
     record.id = static_cast<uint16_t>(list[i]->glyph);
-    double e = finite(a.to_raw() / glyph.item.size.to_raw());
+    double e = math_metrics::finite(a.to_raw() / glyph.item.size.to_raw());
     record.x_offset = Em(0.0);
     record.y_offset = Em(0.0);
     std::optional<GlyphExtents> box = glyph.item.font.outline_extents(record.id);
-    double upem = units_per_em(glyph.item.font);
+    double upem = math_metrics::units_per_em(glyph.item.font);
     if (vertical) {
       record.x_advance = Em(0.0);
       record.y_advance = Em(e);
-      if (box) record.y_offset = Em(finite(-(box->y_bearing + box->height) / upem));
-      width = width.max(scaled(glyph, hb_font_get_glyph_h_advance(glyph.item.font.ttf(), record.id)));
+      if (box) record.y_offset = Em(math_metrics::finite(-(box->y_bearing + box->height) / upem));
+      width = width.max(font_scaled(glyph, hb_font_get_glyph_h_advance(glyph.item.font.ttf(), record.id)));
     } else {
       record.x_advance = Em(e);
       record.y_advance = Em(0.0);
       if (box) {
-        top = top.max(scaled(glyph, box->y_bearing));
-        bottom = bottom.max(scaled(glyph, -(box->y_bearing + box->height)));
+        top = top.max(font_scaled(glyph, box->y_bearing));
+        bottom = bottom.max(font_scaled(glyph, -(box->y_bearing + box->height)));
       }
     }
     records.push_back(record);
@@ -191,7 +187,7 @@ void stretch_glyph(GlyphFragment& glyph, Abs target, Abs shortfall, StretchAxis 
       if (count == 0) break;
       for (unsigned i = 0; i < count; i++) {
         best = variants[i].glyph;
-        best_advance = scaled(glyph, variants[i].advance);
+        best_advance = font_scaled(glyph, variants[i].advance);
         if (short_target <= best_advance) {
           found = true;
           break;
@@ -206,13 +202,13 @@ void stretch_glyph(GlyphFragment& glyph, Abs target, Abs shortfall, StretchAxis 
       hb_position_t italics = 0;
       hb_ot_math_get_glyph_assembly(font, id, dir, 0, &part_count, parts.data(), &italics);
       parts.resize(part_count);
-      Abs min_overlap = scaled(glyph, hb_ot_math_get_min_connector_overlap(font, dir));
-      assemble(glyph, parts, min_overlap, target, vertical, scaled(glyph, italics));
+      Abs min_overlap = font_scaled(glyph, hb_ot_math_get_min_connector_overlap(font, dir));
+      assemble(glyph, parts, min_overlap, target, vertical, font_scaled(glyph, italics));
     } else if (best != id) {
       TextGlyph record = glyph.item.glyphs[0];
-      double upem = units_per_em(glyph.item.font);
+      double upem = math_metrics::units_per_em(glyph.item.font);
       record.id = static_cast<uint16_t>(best);
-      record.x_advance = Em(finite(hb_font_get_glyph_h_advance(font, best) / upem));
+      record.x_advance = Em(math_metrics::finite(hb_font_get_glyph_h_advance(font, best) / upem));
       record.y_advance = Em(0.0);
       record.x_offset = Em(0.0);
       record.y_offset = Em(0.0);
@@ -226,7 +222,13 @@ void stretch_glyph(GlyphFragment& glyph, Abs target, Abs shortfall, StretchAxis 
 void layout_glyph(const GlyphItem& item, MathContext& ctx, StyleChain styles, const MathProperties& props) {
   TimingScope timing("math glyph layout", props.span.raw());
   MathClass cls = props.class_.value_or(MathClass::Normal);
-  std::optional<GlyphFragment> glyph = glyph_fragment(ctx, styles, item.text.view(), cls, props.span);
+  Styles flac;
+  StyleChain chain = styles;
+  if (item.flac) {
+    flac = style_flac();
+    chain = styles.chain(flac);
+  }
+  std::optional<GlyphFragment> glyph = glyph_fragment(ctx, chain, item.text.view(), cls, props.span);
   if (!glyph) return;
   glyph->math_size = props.size;
   for (StretchAxis axis : {StretchAxis::Horizontal, StretchAxis::Vertical}) {
@@ -237,12 +239,12 @@ void layout_glyph(const GlyphItem& item, MathContext& ctx, StyleChain styles, co
     if (info->target) {
       base = *info->target;
     } else if (vertical && cls == MathClass::Large && props.size == MathSize::Display) {
-      base = Abs::raw(finite(glyph->item.font.math().display_operator_min_height.at(glyph->item.size).to_raw()));
+      base = Abs::raw(math_metrics::finite(glyph->item.font.math().display_operator_min_height.at(glyph->item.size).to_raw()));
     } else {
       base = vertical ? glyph->size.y : glyph->size.x;
     }
     Abs target = info->relative.abs + base * info->relative.rel.get();
-    Abs shortfall = Abs::raw(finite(info->shortfall.at(info->font_size.value_or(glyph->item.size)).to_raw()));
+    Abs shortfall = Abs::raw(math_metrics::finite(info->shortfall.at(info->font_size.value_or(glyph->item.size)).to_raw()));
     stretch_glyph(*glyph, target, shortfall, axis);
     break;
   }

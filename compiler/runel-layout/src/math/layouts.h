@@ -20,6 +20,10 @@ SourceResult<void> layout_scripts(const MathScriptsItem& scripts, MathContext& c
                                   const MathProperties& props);
 SourceResult<void> layout_primes(const MathPrimesItem& primes, MathContext& ctx, StyleChain styles,
                                  const MathProperties& props);
+SourceResult<void> layout_accent(const MathAccentItem& accent, MathContext& ctx, StyleChain styles,
+                                 const MathProperties& props);
+SourceResult<void> layout_line(const MathLineItem& line, MathContext& ctx, StyleChain styles,
+                               const MathProperties& props);
 SourceResult<void> layout_radical(const MathRadicalItem& radical, MathContext& ctx, StyleChain styles,
                                   const MathProperties& props);
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "math/layouts.h"
+#include "math/metrics.h"
 #include "runel/library/gen/math/equation.gen.h"
 #include "runel/library/gen/text/text.gen.h"
 #include "runel/library/text/text_elem.h"
@@ -13,10 +14,6 @@ namespace runel {
 
 namespace {
 
-Abs em_at(Em em, Abs size) {
-  Abs value = em.at(size);
-  return std::isfinite(value.to_raw()) ? value : Abs::zero();
-}
 
 struct Metrics {
   Abs width;
@@ -84,23 +81,23 @@ SourceResult<void> layout_scripts(const MathScriptsItem& scripts, MathContext& c
   Abs shift_up;
   Abs shift_down;
   if (tl || tr) {
-    shift_up = em_at(cramped ? c.superscript_shift_up_cramped : c.superscript_shift_up, s);
-    if (!text_like) shift_up = shift_up.max(base.ascent() - em_at(c.superscript_baseline_drop_max, s));
-    Abs bottom_min = em_at(c.superscript_bottom_min, s);
+    shift_up = math_metrics::em_at(cramped ? c.superscript_shift_up_cramped : c.superscript_shift_up, s);
+    if (!text_like) shift_up = shift_up.max(base.ascent() - math_metrics::em_at(c.superscript_baseline_drop_max, s));
+    Abs bottom_min = math_metrics::em_at(c.superscript_bottom_min, s);
     if (tl) shift_up = shift_up.max(mtl.descent + bottom_min);
     if (tr) shift_up = shift_up.max(mtr.descent + bottom_min);
     shift_up = shift_up.max(Abs::zero());
   }
   if (bl || br) {
-    shift_down = em_at(c.subscript_shift_down, s);
-    if (!text_like) shift_down = shift_down.max(base.descent() + em_at(c.subscript_baseline_drop_min, s));
-    Abs top_max = em_at(c.subscript_top_max, s);
+    shift_down = math_metrics::em_at(c.subscript_shift_down, s);
+    if (!text_like) shift_down = shift_down.max(base.descent() + math_metrics::em_at(c.subscript_baseline_drop_min, s));
+    Abs top_max = math_metrics::em_at(c.subscript_top_max, s);
     if (bl) shift_down = shift_down.max(mbl.ascent - top_max);
     if (br) shift_down = shift_down.max(mbr.ascent - top_max);
     shift_down = shift_down.max(Abs::zero());
   }
-  Abs gap_min = em_at(c.sub_superscript_gap_min, s);
-  Abs bottom_max = em_at(c.superscript_bottom_max_with_subscript, s);
+  Abs gap_min = math_metrics::em_at(c.sub_superscript_gap_min, s);
+  Abs bottom_max = math_metrics::em_at(c.superscript_bottom_max_with_subscript, s);
   auto separate = [&](bool present, const Metrics& sup, const Metrics& sub) {
     if (!present) return;
     Abs gap = (shift_up - sup.descent) - (sub.ascent - shift_down);
@@ -114,9 +111,9 @@ SourceResult<void> layout_scripts(const MathScriptsItem& scripts, MathContext& c
   separate(tl && bl, mtl, mbl);
   separate(tr && br, mtr, mbr);
 
-  Abs t_shift = t ? base.ascent() + em_at(c.upper_limit_baseline_rise_min, s).max(em_at(c.upper_limit_gap_min, s) + mt.descent)
+  Abs t_shift = t ? base.ascent() + math_metrics::em_at(c.upper_limit_baseline_rise_min, s).max(math_metrics::em_at(c.upper_limit_gap_min, s) + mt.descent)
                   : Abs::zero();
-  Abs b_shift = b ? base.descent() + em_at(c.lower_limit_baseline_drop_min, s).max(em_at(c.lower_limit_gap_min, s) + mb.ascent)
+  Abs b_shift = b ? base.descent() + math_metrics::em_at(c.lower_limit_baseline_drop_min, s).max(math_metrics::em_at(c.lower_limit_gap_min, s) + mb.ascent)
                   : Abs::zero();
   Abs ascent = base.ascent();
   Abs descent = base.descent();
@@ -136,7 +133,7 @@ SourceResult<void> layout_scripts(const MathScriptsItem& scripts, MathContext& c
   Abs t_right = t ? dt + h : Abs::zero();
   Abs b_left = b ? db + h : Abs::zero();
   Abs b_right = b ? db - h : Abs::zero();
-  Abs sp = em_at(c.space_after_script, s);
+  Abs sp = math_metrics::em_at(c.space_after_script, s);
   Abs kern_tl = math_kern(base, tl, Corner::TopLeft, shift_up);
   Abs kern_tr = math_kern(base, tr, Corner::TopRight, shift_up);
   Abs kern_bl = math_kern(base, bl, Corner::BottomLeft, shift_down);
@@ -175,13 +172,13 @@ SourceResult<void> layout_radical(const MathRadicalItem& radical, MathContext& c
     s = sign.font_size().value_or(TextElem::resolved_size(sign_styles));
     bool display = EquationElem::get_size(sign_styles) == MathSize::Display;
     return std::pair<const MathConstants*, Abs>(
-        &font.math(), em_at(display ? font.math().radical_display_style_vertical_gap : font.math().radical_vertical_gap, s));
+        &font.math(), math_metrics::em_at(display ? font.math().radical_display_style_vertical_gap : font.math().radical_vertical_gap, s));
   };
   Abs s;
   {
     MathFragment trial = RUNEL_TRY(ctx.layout_into_fragment(radical.sign, styles));
     auto [c, g] = gap_of(trial, s);
-    Abs t0 = em_at(c->radical_rule_thickness, s);
+    Abs t0 = math_metrics::em_at(c->radical_rule_thickness, s);
     if (sign_component && sign_component->tag() == MathKindTag::Glyph) {
       GlyphItem& glyph = *std::get<std::unique_ptr<GlyphItem>>(const_cast<MathComponent*>(sign_component)->kind);
       if (glyph.stretch.vertical && !glyph.stretch.vertical->target) {
@@ -191,10 +188,10 @@ SourceResult<void> layout_radical(const MathRadicalItem& radical, MathContext& c
   }
   MathFragment sign = RUNEL_TRY(ctx.layout_into_fragment(radical.sign, styles));
   auto [c, g] = gap_of(sign, s);
-  Abs t = em_at(c->radical_rule_thickness, s);
-  Abs e = em_at(c->radical_extra_ascender, s);
-  Abs kb = em_at(c->radical_kern_before_degree, s);
-  Abs ka = em_at(c->radical_kern_after_degree, s);
+  Abs t = math_metrics::em_at(c->radical_rule_thickness, s);
+  Abs e = math_metrics::em_at(c->radical_extra_ascender, s);
+  Abs kb = math_metrics::em_at(c->radical_kern_before_degree, s);
+  Abs ka = math_metrics::em_at(c->radical_kern_after_degree, s);
   double ratio = c->radical_degree_bottom_raise;
   Paint paint = sign.glyph() ? sign.glyph()->item.fill : TextElem::get_fill(sign_styles).as_decoration();
   Frame sign_frame = std::move(sign).into_frame();

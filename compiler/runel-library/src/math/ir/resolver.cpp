@@ -1,6 +1,9 @@
 #include "runel/library/math/ir/resolver.h"
 
+#include <unicode/uchar.h>
+
 #include <array>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -694,6 +697,127 @@ SourceResult<void> resolve_forced_limits(MathResolver& ctx, const Content& body,
   return {};
 }
 
+// Accents below the base: the bottom brackets and those of the below combining class.
+bool accent_below(char32_t c) {
+  return c == U'\u23B5' || c == U'\u23DD' || c == U'\u23DF' || c == U'\u23E1' || u_getCombiningClass(c) == 220;
+}
+
+const Content& symbol_content(MathResolver& ctx, std::string_view text, Span span) {
+  return alloc_content(ctx, SymbolElem::packed(SharedString(text)).spanned(span));
+}
+
+SourceResult<void> resolve_accent(MathResolver& ctx, const Content& elem, StyleChain styles) {
+  const AccentElem& accent = unpack<AccentElem>(elem);
+  char32_t c = accent.accent.c;
+  bool below = accent_below(c);
+  bool dotless = accent.dotless_with(styles);
+  StyleChain base_styles = styles;
+  if (!below) {
+    base_styles = chain_style(ctx, styles, EquationElem::set_cramped(true));
+    if (dotless) base_styles = chain_styles(ctx, base_styles, style_dtls());
+  }
+  MathItem base = RUNEL_TRY(resolve_into_item(ctx, accent.base, base_styles));
+  std::string text;
+  push_utf8(text, c);
+  MathItem mark = RUNEL_TRY(resolve_into_item(ctx, symbol_content(ctx, text, elem.span()), styles));
+  if (MathComponent* component = mark.component()) component->props.class_ = MathClass::Diacritic;
+  Rel<Length> size = accent.size_with(styles);
+  Abs abs = size.abs.abs + size.abs.em.at(TextElem::resolved_size(styles));
+  if (!std::isfinite(abs.to_raw())) abs = Abs::zero();
+  if (MathComponent* glyph = glyph_component(mark)) {
+    StretchInfo info = StretchInfo::with_explicit(true);
+    info.relative = Rel<Abs>(size.rel, abs);
+    info.shortfall = Em(0.5);
+    glyph_of(*glyph).stretch.horizontal = info;
+    glyph_of(*glyph).stretch.vertical = std::nullopt;
+  }
+  ctx.items.push_back(MathItem::accent(std::move(base), std::move(mark), below ? 1 : 0, dotless, false, styles));
+  return {};
+}
+
+template <class E>
+SourceResult<bool> try_underover(MathResolver& ctx, const Content& elem, StyleChain styles, std::string_view mark,
+                                 uint8_t position) {
+  if (!elem.is<E>()) return false;
+  const E& e = unpack<E>(elem);
+  MathItem body = RUNEL_TRY(resolve_into_item(ctx, e.body, styles));
+  MathItem delimiter = RUNEL_TRY(resolve_into_item(ctx, symbol_content(ctx, mark, elem.span()), styles));
+  if (MathComponent* glyph = glyph_component(delimiter)) {
+    glyph_of(*glyph).stretch.horizontal = StretchInfo::with_explicit(true);
+    glyph_of(*glyph).stretch.vertical = std::nullopt;
+  }
+  if (MathComponent* component = delimiter.component()) component->props.class_ = MathClass::Diacritic;
+  MathItem accented = MathItem::accent(std::move(body), std::move(delimiter), position, false, true, styles);
+  std::optional<Content> annotation = e.annotation_with(styles);
+  if (!annotation) {
+    ctx.items.push_back(std::move(accented));
+    return true;
+  }
+  StyleChain sup = chain_styles(ctx, styles, style_for_superscript(styles));
+  StyleChain chain = position == 0 ? sup : chain_style(ctx, sup, EquationElem::set_cramped(true));
+  MathItem note = RUNEL_TRY(resolve_into_item(ctx, alloc_content(ctx, std::move(*annotation)), chain));
+  std::optional<MathItem> t;
+  std::optional<MathItem> b;
+  (position == 0 ? t : b) = std::move(note);
+  ctx.items.push_back(MathItem::scripts(std::move(accented), std::move(t), std::move(b), std::nullopt, std::nullopt,
+                                        std::nullopt, std::nullopt, styles));
+  return true;
+}
+
+// The braces, brackets, parentheses and shells over or under a body; false for other elements.
+SourceResult<bool> resolve_underover(MathResolver& ctx, const Content& elem, StyleChain styles) {
+  if (RUNEL_TRY(try_underover<OverbraceElem>(ctx, elem, styles, "\u23DE", 0))) return true;
+  if (RUNEL_TRY(try_underover<UnderbraceElem>(ctx, elem, styles, "\u23DF", 1))) return true;
+  if (RUNEL_TRY(try_underover<OverbracketElem>(ctx, elem, styles, "\u23B4", 0))) return true;
+  if (RUNEL_TRY(try_underover<UnderbracketElem>(ctx, elem, styles, "\u23B5", 1))) return true;
+  if (RUNEL_TRY(try_underover<OverparenElem>(ctx, elem, styles, "\u23DC", 0))) return true;
+  if (RUNEL_TRY(try_underover<UnderparenElem>(ctx, elem, styles, "\u23DD", 1))) return true;
+  if (RUNEL_TRY(try_underover<OvershellElem>(ctx, elem, styles, "\u23E0", 0))) return true;
+  return try_underover<UndershellElem>(ctx, elem, styles, "\u23E1", 1);
+}
+
+SourceResult<void> resolve_stretch(MathResolver& ctx, const Content& elem, StyleChain styles) {
+  const StretchElem& stretch = unpack<StretchElem>(elem);
+  MathItem body = RUNEL_TRY(resolve_into_item(ctx, stretch.body, styles));
+  Rel<Length> size = stretch.size_with(styles);
+  double r = size.rel.get();
+  Abs a = size.abs.abs + size.abs.em.at(TextElem::resolved_size(styles));
+  if (!std::isfinite(a.to_raw())) a = Abs::zero();
+  bool identity = is_default_size(size);
+  auto finite = [](double v) { return std::isfinite(v) ? v : 0.0; };
+  if (MathComponent* glyph = glyph_component(body)) {
+    for (StretchAxis axis : {StretchAxis::Horizontal, StretchAxis::Vertical}) {
+      std::optional<StretchInfo>& info = glyph_of(*glyph).stretch.axis(axis);
+      if (!info) {
+        info = StretchInfo{};
+        if (!identity) info->requested = size;
+        info->relative = Rel<Abs>(Ratio(r), a);
+      } else {
+        if (info->modifier) {
+          double m = info->modifier->rel.get();
+          info->relative = Rel<Abs>(Ratio(finite(info->relative.rel.get() * m)),
+                                    Abs::raw(finite(info->modifier->abs.to_raw() + finite(info->relative.abs.to_raw() * m))));
+        }
+        if (!identity) {
+          if (!info->requested) {
+            info->requested = size;
+          } else {
+            Rel<Length>& req = *info->requested;
+            req.abs.abs = Abs::raw(finite(req.abs.abs.to_raw() * r)) + size.abs.abs;
+            req.abs.em = Em(finite(req.abs.em.get() * r) + size.abs.em.get());
+            req.rel = Ratio(req.rel.get() * r);
+          }
+        }
+        info->modifier = Rel<Abs>(Ratio(r), a);
+      }
+      info->shortfall = Em(0.0);
+      info->explicit_ = true;
+    }
+  }
+  ctx.items.push_back(std::move(body));
+  return {};
+}
+
 // A MathML element of the HTML target: its body is resolved only for that target, paged layout
 // leaves the item out.
 SourceResult<void> resolve_html(MathResolver& ctx, const Content& elem, const Content* body, StyleChain styles) {
@@ -707,10 +831,7 @@ SourceResult<void> resolve_html(MathResolver& ctx, const Content& elem, const Co
 // The elements whose resolution comes with their layouts: until then they make no item.
 bool is_pending(const Content& elem) {
   for (const ContentVtable* pending :
-       {&AccentElem::vtable(), &StretchElem::vtable(), &MatElem::vtable(), &MathUnderlineElem::vtable(),
-        &CasesElem::vtable(), &UnderbraceElem::vtable(), &CancelElem::vtable(),
-        &UnderbracketElem::vtable(), &VecElem::vtable(), &OverbraceElem::vtable(), &OverbracketElem::vtable(),
-        &UnderparenElem::vtable(), &OverparenElem::vtable(), &UndershellElem::vtable(), &OvershellElem::vtable()}) {
+       {&MatElem::vtable(), &CasesElem::vtable(), &CancelElem::vtable(), &VecElem::vtable()}) {
     if (&elem.elem().vtable() == pending) return true;
   }
   return false;
@@ -754,6 +875,14 @@ SourceResult<void> resolve_pair(MathResolver& ctx, const Content& elem, StyleCha
     return resolve_frac_like(ctx, styles, binom.upper, binom.lower, true, elem.span());
   }
   if (elem.is<FracElem>()) return resolve_frac(ctx, elem, styles);
+  if (elem.is<AccentElem>()) return resolve_accent(ctx, elem, styles);
+  if (elem.is<StretchElem>()) return resolve_stretch(ctx, elem, styles);
+  if (elem.is<MathUnderlineElem>()) {
+    MathItem body = RUNEL_TRY(resolve_into_item(ctx, unpack<MathUnderlineElem>(elem).body, styles));
+    ctx.items.push_back(MathItem::line(std::move(body), 1, styles, elem.span()));
+    return {};
+  }
+  if (RUNEL_TRY(resolve_underover(ctx, elem, styles))) return {};
   if (elem.is<RootElem>()) return resolve_root(ctx, elem, styles);
   if (elem.is<AttachElem>()) {
     AttachSlots none;
