@@ -55,8 +55,9 @@ struct Evaluated {
 };
 
 void per_equation(benchmark::State& state) {
-  state.counters["us_per_equation"] = benchmark::Counter(
-      static_cast<double>(kEquations) / 1e6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  // Seconds per equation, printed with its SI prefix.
+  state.counters["per_equation"] = benchmark::Counter(
+      static_cast<double>(kEquations), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_MathResolve(benchmark::State& state) {
