@@ -238,6 +238,51 @@ TEST(MathEntries, FontSelectionAndItsWarnings) {
   EXPECT_EQ(covers.warnings(), "");
 }
 
+// The glyph ids of every text item of exactly `text`, in page order.
+void collect_ids(const Frame& frame, std::string_view text, std::vector<uint16_t>& out) {
+  for (const FrameEntry& entry : frame.items()) {
+    if (entry.second.tag() == FrameItem::Kind::Text) {
+      const TextItem& item = *std::get<std::shared_ptr<const TextItem>>(entry.second.value);
+      if (item.text.str() == text && !item.glyphs.empty()) out.push_back(item.glyphs[0].id);
+    } else if (const GroupItem* group = entry.second.as_group()) {
+      collect_ids(group->frame, text, out);
+    }
+  }
+}
+
+TEST(MathLayouts, LargeOperatorsGrowAndTakeLimitsInDisplay) {
+  DocumentRun run("/math/large.rnl", "$sum_(i=1)^n i$ and $integral_0^1 x$\n$ sum_(i=1)^n i $\n$ integral_0^1 x $\n");
+  SourceResult<PagedDocument> document = run.create();
+  ASSERT_TRUE(document.is_ok()) << run.error();
+  const Frame& page = document.value().pages[0].frame;
+  for (const char* op : {"\u2211", "\u222B"}) {
+    std::vector<uint16_t> ids;
+    collect_ids(page, op, ids);
+    ASSERT_EQ(ids.size(), 2u) << op;
+    EXPECT_NE(ids[0], ids[1]) << op << ": the display operator is a larger variant";
+  }
+  std::vector<std::pair<std::string, Point>> texts;
+  collect_texts(page, Point(), texts);
+  std::vector<Point> sums;
+  std::vector<Point> uppers;
+  for (const auto& [t, p] : texts) {
+    if (t == "\u2211") sums.push_back(p);
+    if (t == "\U0001D45B") uppers.push_back(p);
+  }
+  ASSERT_EQ(sums.size(), 2u);
+  ASSERT_EQ(uppers.size(), 2u);
+  // Inline the upper attachment is a script after the sign; in display a limit above it.
+  EXPECT_TRUE(uppers[0].x > sums[0].x + Abs::pt(5));
+  EXPECT_TRUE(uppers[1].x - sums[1].x < uppers[0].x - sums[0].x);
+  EXPECT_TRUE(uppers[1].y < sums[1].y - Abs::pt(8));
+  EXPECT_EQ(run.warnings(), "");
+}
+
+TEST(MathLayouts, TooManyPrimesFailAtTheirElement) {
+  DocumentRun run("/math/primes.rnl", "$x#math.primes(5)$ $x#math.primes(100000)$\n");
+  EXPECT_EQ(run.error(), "too many primes (at most 4096)");
+}
+
 TEST(MathEntries, KindsStillToComeWarn) {
   DocumentRun run("/math/pending.rnl", "$cancel(x) mat(1, 2)$\n");
   EXPECT_EQ(run.error(), "ok");
