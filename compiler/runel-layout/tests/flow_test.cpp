@@ -202,10 +202,10 @@ TEST(FlowCollect, ChildrenWithoutAPlaceInTheFlow) {
 }
 
 TEST(FlowCollect, OtherElementsAreSkippedWithAWarning) {
-  FlowRun run("/flow/ignored.rnl", "Text\n\n$ cancel(x) $\n\nMore");
+  FlowRun run("/flow/ignored.rnl", "Text\n\n$ mat(x) $\n\nMore");
   SourceResult<Fragment> fragment = run.layout(pt(200, 200));
   ASSERT_TRUE(fragment.is_ok());
-  EXPECT_EQ(run.run().warnings(), "cancel was ignored during paged export\n");
+  EXPECT_EQ(run.run().warnings(), "mat was ignored during paged export\n");
   EXPECT_EQ(texts(fragment.value().frames()[0]).size(), 2u);
 }
 

@@ -284,9 +284,9 @@ TEST(MathLayouts, TooManyPrimesFailAtTheirElement) {
 }
 
 TEST(MathEntries, KindsStillToComeWarn) {
-  DocumentRun run("/math/pending.rnl", "$cancel(x) mat(1, 2)$\n");
+  DocumentRun run("/math/pending.rnl", "$vec(x) mat(1, 2)$\n");
   EXPECT_EQ(run.error(), "ok");
-  EXPECT_EQ(run.warnings(), "cancel was ignored during paged export\nmat was ignored during paged export\n");
+  EXPECT_EQ(run.warnings(), "vec was ignored during paged export\nmat was ignored during paged export\n");
 }
 
 }  // namespace runel::math_layout_test

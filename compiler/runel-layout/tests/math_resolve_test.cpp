@@ -208,9 +208,9 @@ TEST(MathResolve, GroupsOperatorsAndClasses) {
 }
 
 TEST(MathResolve, ElementsStillToComeWarnAndMakeNoItem) {
-  Resolved resolved = resolve("$cancel(a) x$");
+  Resolved resolved = resolve("$vec(a) x$");
   EXPECT_EQ(resolved.items, "glyph \U0001D465 alphabetic");
-  EXPECT_EQ(resolved.warnings, "cancel was ignored during paged export\n");
+  EXPECT_EQ(resolved.warnings, "vec was ignored during paged export\n");
 }
 
 // Automatic spacing by class, ambiguous operators, weak spacing, rows and alignment columns.

@@ -4,6 +4,12 @@
 
 #include "math/layouts.h"
 #include "math/metrics.h"
+#include "runel/library/engine/engine.h"
+#include "runel/library/foundations/args.h"
+#include "runel/library/foundations/context.h"
+#include "runel/library/foundations/func.h"
+#include "runel/library/layout/transform.h"
+#include "runel/library/math/ir/payloads.h"
 #include "runel/library/gen/text/text.gen.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/library/visualize/shape.h"
@@ -144,6 +150,73 @@ SourceResult<void> layout_line(const MathLineItem& line, MathContext& ctx, Style
   }
   FrameFragment out = FrameFragment::new_(props, styles, std::move(frame));
   out.italics_correction = ic;
+  out.text_like = text_like;
+  ctx.push(std::move(out));
+  return {};
+}
+
+}  // namespace runel
+
+namespace runel {
+
+namespace {
+
+// One stroke through the body's centre, along its diagonal unless an angle says otherwise; the
+// frame's origin is the line's midpoint.
+SourceResult<Frame> draw_cancel_line(MathContext& ctx, const MathCancelItem& cancel, Size size, bool inverted,
+                                     Span span) {
+  Angle fallback = Angle::atan(size.x.to_raw() / size.y.to_raw());
+  if (!std::isfinite(fallback.to_rad())) fallback = Angle::zero();
+  Angle angle = fallback;
+  if (cancel.angle.is_custom()) {
+    const CancelAngle& given = cancel.angle.custom_value();
+    if (const Angle* fixed = given.as_angle()) {
+      angle = *fixed;
+    } else {
+      const Func& func = *given.as_func();
+      SharedVec<Arg> args;
+      args.push(Arg{std::nullopt, Spanned<Value>(Value(fallback), span), span});
+      Context context(std::nullopt, std::nullopt);
+      Value result = RUNEL_TRY(func.call_impl(ctx.engine, context, Args(span, std::move(args))));
+      HintedResult<Angle> cast = FromValue<Angle>::from_value(std::move(result));
+      if (cast.is_err()) return Err(cast.error().into_diagnostics(span));
+      angle = cast.release_value();
+    }
+  }
+  if (inverted) angle = -angle;
+  double diagonal = std::sqrt(size.x.to_raw() * size.x.to_raw() + size.y.to_raw() * size.y.to_raw());
+  Abs length = Abs::raw(math_metrics::finite(cancel.length.rel.get() * diagonal)) + cancel.length.abs;
+  Frame frame = Frame::soft(size);
+  Shape line;
+  line.geometry = Geometry::line(Point(Abs::zero(), -length));
+  line.stroke = cancel.stroke;
+  line.span = span;
+  frame.push(Point(Abs::zero(), length * 0.5), FrameItem{std::make_shared<const Shape>(std::move(line))});
+  frame.transform(Transform::rotate(angle));
+  return frame;
+}
+
+}  // namespace
+
+SourceResult<void> layout_cancel(const MathCancelItem& cancel, MathContext& ctx, StyleChain styles,
+                                 const MathProperties& props) {
+  TimingScope timing("math cancel layout", props.span.raw());
+  MathFragment body = RUNEL_TRY(ctx.layout_into_fragment(cancel.body, styles));
+  Abs ic = body.italics_correction();
+  std::pair<Abs, Abs> attach = body.accent_attach();
+  bool text_like = body.is_text_like();
+  Frame frame = std::move(body).into_frame();
+  Size size = frame.size();
+  Point center(size.x * 0.5, size.y * 0.5);
+  Frame first = RUNEL_TRY(draw_cancel_line(ctx, cancel, size, cancel.inverted, props.span));
+  frame.push_frame(center, std::move(first));
+  if (cancel.cross) {
+    Frame second = RUNEL_TRY(draw_cancel_line(ctx, cancel, size, true, props.span));
+    frame.push_frame(center, std::move(second));
+  }
+  FrameFragment out = FrameFragment::new_(props, styles, std::move(frame));
+  out.italics_correction = ic;
+  out.accent_attach = attach;
   out.text_like = text_like;
   ctx.push(std::move(out));
   return {};

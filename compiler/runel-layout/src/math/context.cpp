@@ -131,7 +131,8 @@ SourceResult<void> layout_kind(MathContext& ctx, const MathItem& item, const Mat
     case MathKindTag::Table: warn_ignored(ctx, "Table", props.span); return {};
     case MathKindTag::Accent:
       return layout_accent(*std::get<std::unique_ptr<MathAccentItem>>(component.kind), ctx, styles, props);
-    case MathKindTag::Cancel: warn_ignored(ctx, "Cancel", props.span); return {};
+    case MathKindTag::Cancel:
+      return layout_cancel(*std::get<std::unique_ptr<MathCancelItem, ItemDelete>>(component.kind), ctx, styles, props);
     case MathKindTag::Line:
       return layout_line(*std::get<std::unique_ptr<MathLineItem>>(component.kind), ctx, styles, props);
     case MathKindTag::Primes:

@@ -100,6 +100,9 @@ class MathFragment {
   Repr m_repr;
 };
 
+// A glyph carries its text item inline: fragments live in one list and move, so the size counts.
+static_assert(sizeof(MathFragment) <= 384, "a fragment stays as large as a glyph with its text item");
+
 // The font's kerning of the fragment at a corner for a height; 0 for anything but a glyph and for
 // glyphs the font has no kerning for.
 Abs kern_at_height(const MathFragment& fragment, Corner corner, Abs height);

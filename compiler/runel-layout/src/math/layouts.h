@@ -24,6 +24,8 @@ SourceResult<void> layout_accent(const MathAccentItem& accent, MathContext& ctx,
                                  const MathProperties& props);
 SourceResult<void> layout_line(const MathLineItem& line, MathContext& ctx, StyleChain styles,
                                const MathProperties& props);
+SourceResult<void> layout_cancel(const MathCancelItem& cancel, MathContext& ctx, StyleChain styles,
+                                 const MathProperties& props);
 SourceResult<void> layout_radical(const MathRadicalItem& radical, MathContext& ctx, StyleChain styles,
                                   const MathProperties& props);
 

@@ -1,5 +1,7 @@
 #include "runel/library/math/ir/resolver.h"
 
+#include "runel/library/math/ir/payloads.h"
+
 #include <unicode/uchar.h>
 
 #include <array>
@@ -818,6 +820,26 @@ SourceResult<void> resolve_stretch(MathResolver& ctx, const Content& elem, Style
   return {};
 }
 
+SourceResult<void> resolve_cancel(MathResolver& ctx, const Content& elem, StyleChain styles) {
+  const CancelElem& cancel = unpack<CancelElem>(elem);
+  MathItem body = RUNEL_TRY(resolve_into_item(ctx, cancel.body, styles));
+  Rel<Length> length = cancel.length_with(styles);
+  Abs abs = length.abs.abs + length.abs.em.at(TextElem::resolved_size(styles));
+  if (!std::isfinite(abs.to_raw())) abs = Abs::zero();
+  FixedStroke fallback = FixedStroke::default_();
+  fallback.paint = TextElem::get_fill(styles).as_decoration();
+  FixedStroke stroke = cancel.stroke_with(styles).resolve(styles).unwrap_or(std::move(fallback));
+  bool cross = cancel.cross_with(styles);
+  std::optional<MathClass> cls = body.class_for_parent();
+  auto payload = std::unique_ptr<MathCancelItem, ItemDelete>(new MathCancelItem{
+      std::move(body), std::move(stroke), Rel<Abs>(length.rel, abs), cancel.angle_with(styles), cross,
+      !cross && cancel.inverted_with(styles)});
+  MathProperties props = MathProperties::default_(styles, elem.span());
+  props.class_ = cls;
+  ctx.items.push_back(make_item(MathKind(std::move(payload)), props, styles));
+  return {};
+}
+
 // A MathML element of the HTML target: its body is resolved only for that target, paged layout
 // leaves the item out.
 SourceResult<void> resolve_html(MathResolver& ctx, const Content& elem, const Content* body, StyleChain styles) {
@@ -831,7 +853,7 @@ SourceResult<void> resolve_html(MathResolver& ctx, const Content& elem, const Co
 // The elements whose resolution comes with their layouts: until then they make no item.
 bool is_pending(const Content& elem) {
   for (const ContentVtable* pending :
-       {&MatElem::vtable(), &CasesElem::vtable(), &CancelElem::vtable(), &VecElem::vtable()}) {
+       {&MatElem::vtable(), &CasesElem::vtable(), &VecElem::vtable()}) {
     if (&elem.elem().vtable() == pending) return true;
   }
   return false;
@@ -876,6 +898,7 @@ SourceResult<void> resolve_pair(MathResolver& ctx, const Content& elem, StyleCha
   }
   if (elem.is<FracElem>()) return resolve_frac(ctx, elem, styles);
   if (elem.is<AccentElem>()) return resolve_accent(ctx, elem, styles);
+  if (elem.is<CancelElem>()) return resolve_cancel(ctx, elem, styles);
   if (elem.is<StretchElem>()) return resolve_stretch(ctx, elem, styles);
   if (elem.is<MathUnderlineElem>()) {
     MathItem body = RUNEL_TRY(resolve_into_item(ctx, unpack<MathUnderlineElem>(elem).body, styles));
