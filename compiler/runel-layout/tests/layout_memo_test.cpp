@@ -253,7 +253,7 @@ TEST(LayoutMemo, EightThreadsLayingOutAtOnceGetEqualDocuments) {
 }
 
 TEST(LayoutMemo, AFailedLayoutIsCachedAndReplaysItsDiagnostics) {
-  Project project("/memo/failing.rnl", "$mat(a)$\n\n#place(auto)[x]\n#pagebreak()\n$mat(b)$");
+  Project project("/memo/failing.rnl", "#show math.equation: set text(font: \"DejaVu Sans Mono\")\n$a$\n\n#place(auto)[x]\n#pagebreak()\n$b$");
   Outcome first = project.lay_out();
   ASSERT_FALSE(first.document.is_ok());
 
@@ -263,7 +263,7 @@ TEST(LayoutMemo, AFailedLayoutIsCachedAndReplaysItsDiagnostics) {
   ASSERT_FALSE(second.document.is_ok());
   EXPECT_EQ(second.document.error()[0].message.str(), "automatic positioning is only available for floating placement");
   EXPECT_EQ(second.document.error()[0].message.str(), first.document.error()[0].message.str());
-  EXPECT_EQ(second.warnings, "mat was ignored during paged export\nmat was ignored during paged export\n");
+  EXPECT_EQ(second.warnings, "current font is not designed for math\ncurrent font is not designed for math\n");
   EXPECT_EQ(second.warnings, first.warnings);
 }
 

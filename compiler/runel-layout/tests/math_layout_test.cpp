@@ -283,10 +283,17 @@ TEST(MathLayouts, TooManyPrimesFailAtTheirElement) {
   EXPECT_EQ(run.error(), "too many primes (at most 4096)");
 }
 
-TEST(MathEntries, KindsStillToComeWarn) {
-  DocumentRun run("/math/pending.rnl", "$vec(x) mat(1, 2)$\n");
-  EXPECT_EQ(run.error(), "ok");
-  EXPECT_EQ(run.warnings(), "vec was ignored during paged export\nmat was ignored during paged export\n");
+TEST(MathLayouts, TablesCheckTheirLinesAndWarnOfLineBreaks) {
+  DocumentRun bad_row("/math/hline.rnl", "$mat(1, 2; 3, 4, augment: #(hline: 3))$\n");
+  EXPECT_EQ(bad_row.error(), "cannot draw a horizontal line at offset 3 in a matrix with 2 rows");
+  DocumentRun bad_column("/math/vline.rnl", "$mat(1, 2, 3, augment: #(vline: -4))$\n");
+  EXPECT_EQ(bad_column.error(), "cannot draw a vertical line at offset -4 in a matrix with 3 columns");
+  DocumentRun breaks("/math/breaks.rnl", "$vec(a \\ b)$\n");
+  EXPECT_EQ(breaks.error(), "ok");
+  EXPECT_EQ(breaks.warnings(), "linebreaks are ignored in elements\n");
+  DocumentRun fine("/math/tables.rnl", "$ mat(1, 2; 3, 4) + vec(a, b) + cases(1 &\"if\" x, 0) + mat() $\n");
+  EXPECT_EQ(fine.error(), "ok");
+  EXPECT_EQ(fine.warnings(), "");
 }
 
 }  // namespace runel::math_layout_test

@@ -207,12 +207,6 @@ TEST(MathResolve, GroupsOperatorsAndClasses) {
   }
 }
 
-TEST(MathResolve, ElementsStillToComeWarnAndMakeNoItem) {
-  Resolved resolved = resolve("$vec(a) x$");
-  EXPECT_EQ(resolved.items, "glyph \U0001D465 alphabetic");
-  EXPECT_EQ(resolved.warnings, "vec was ignored during paged export\n");
-}
-
 // Automatic spacing by class, ambiguous operators, weak spacing, rows and alignment columns.
 TEST(MathResolve, ProcessingSpacesRowsAndColumns) {
   struct Case {

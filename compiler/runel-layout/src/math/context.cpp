@@ -47,12 +47,6 @@ void push_space(MathContext& ctx, Em em, StyleChain styles) {
   if (!width.is_zero()) ctx.push(MathFragment::space(width));
 }
 
-void warn_ignored(MathContext& ctx, std::string_view name, Span span) {
-  std::string message(name);
-  message += " was ignored during paged export";
-  ctx.engine.sink.warn(CompilerDiagnostic::warning_at(span, SharedString(message)));
-}
-
 // A nested group is one atom of its own class that keeps the metrics scripts and accents read.
 SourceResult<void> layout_group(MathContext& ctx, const MathItem& item, const MathComponent& component) {
   MathFragment inner = RUNEL_TRY(ctx.layout_into_fragment(item, component.styles));
@@ -128,7 +122,8 @@ SourceResult<void> layout_kind(MathContext& ctx, const MathItem& item, const Mat
     case MathKindTag::External:
       return layout_external(ctx, *std::get<std::unique_ptr<MathExternalItem>>(component.kind), component);
     // Laid out by their own layouts once those exist.
-    case MathKindTag::Table: warn_ignored(ctx, "Table", props.span); return {};
+    case MathKindTag::Table:
+      return layout_table(*std::get<std::unique_ptr<MathTableItem, ItemDelete>>(component.kind), ctx, styles, props);
     case MathKindTag::Accent:
       return layout_accent(*std::get<std::unique_ptr<MathAccentItem>>(component.kind), ctx, styles, props);
     case MathKindTag::Cancel:

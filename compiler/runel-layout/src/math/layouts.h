@@ -26,6 +26,8 @@ SourceResult<void> layout_line(const MathLineItem& line, MathContext& ctx, Style
                                const MathProperties& props);
 SourceResult<void> layout_cancel(const MathCancelItem& cancel, MathContext& ctx, StyleChain styles,
                                  const MathProperties& props);
+SourceResult<void> layout_table(const MathTableItem& table, MathContext& ctx, StyleChain styles,
+                                const MathProperties& props);
 SourceResult<void> layout_radical(const MathRadicalItem& radical, MathContext& ctx, StyleChain styles,
                                   const MathProperties& props);
 

@@ -52,6 +52,8 @@ const MathItem* first_real(const MathItem& item) {
   return item.kind() == MathItem::Kind::Tag ? nullptr : &item;
 }
 
+}  // namespace
+
 SourceResult<std::vector<std::vector<MathFragment>>> layout_row_columns(const std::vector<MathItem>& row,
                                                                         MathContext& ctx, StyleChain styles) {
   std::vector<std::vector<MathFragment>> columns;
@@ -71,8 +73,6 @@ SourceResult<std::vector<std::vector<MathFragment>>> layout_row_columns(const st
   }
   return columns;
 }
-
-}  // namespace
 
 MathRunFrameBuilder MathRunFrameBuilder::from(Frame frame) {
   MathRunFrameBuilder builder;

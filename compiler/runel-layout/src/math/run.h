@@ -40,6 +40,11 @@ std::pair<std::vector<Abs>, Abs> alignment_points(const std::vector<Abs>& widths
 Frame into_line_frame(std::vector<std::vector<MathFragment>> columns, const std::vector<Abs>& points,
                       Alternator alternator, std::optional<std::pair<Abs, Abs>> measured);
 
+// The columns of one row, each laid out from its item; an even column takes the left space of
+// the item opening the next one.
+SourceResult<std::vector<std::vector<MathFragment>>> layout_row_columns(const std::vector<MathItem>& row,
+                                                                        MathContext& ctx, StyleChain styles);
+
 SourceResult<MathRunFrameBuilder> layout_lines(const std::vector<std::vector<MathItem>>& rows, MathContext& ctx,
                                                StyleChain styles);
 

@@ -256,4 +256,16 @@ ProcessedItems process_into_rows(std::vector<MathItem> items, StyleChain styles,
   return result;
 }
 
+CellColumns resolve_cell_columns(std::vector<MathItem> items, StyleChain styles) {
+  ProcessedRun run = process_items(std::move(items), false, true);
+  CellColumns out;
+  out.saw_linebreak = run.saw_linebreak;
+  if (run.saw_align) {
+    out.columns = split_row_columns(std::move(run.items), styles);
+  } else {
+    out.columns.push_back(MathItem::from_items(std::move(run.items), styles));
+  }
+  return out;
+}
+
 }  // namespace runel::math_ir

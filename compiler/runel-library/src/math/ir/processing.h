@@ -31,4 +31,11 @@ ProcessedItems process_into_rows(std::vector<MathItem> items, StyleChain styles,
 // One row cut at its alignment points, each column one item.
 std::vector<MathItem> split_row_columns(std::vector<MathItem> row, StyleChain styles);
 
+// A table cell: its line breaks ignored (reported back), cut at its alignment points.
+struct CellColumns {
+  std::vector<MathItem> columns;
+  bool saw_linebreak = false;
+};
+CellColumns resolve_cell_columns(std::vector<MathItem> items, StyleChain styles);
+
 }  // namespace runel::math_ir

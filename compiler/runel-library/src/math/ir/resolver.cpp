@@ -840,6 +840,152 @@ SourceResult<void> resolve_cancel(MathResolver& ctx, const Content& elem, StyleC
   return {};
 }
 
+Rel<Abs> resolve_gap(const Rel<Length>& gap, StyleChain styles) {
+  Abs em = gap.abs.em.is_zero() ? Abs::zero() : gap.abs.em.at(TextElem::resolved_size(styles));
+  if (!std::isfinite(em.to_raw())) em = Abs::zero();
+  Abs abs = gap.abs.abs + em;
+  if (std::isnan(abs.to_raw())) abs = Abs::zero();
+  return Rel<Abs>(gap.rel, abs);
+}
+
+uint8_t table_align(HAlignment align, StyleChain styles) {
+  AxisAlignment fixed = resolve(align, styles);
+  return fixed == AxisAlignment::Start ? 0 : fixed == AxisAlignment::Center ? 1 : 2;
+}
+
+SourceResult<MathItem> resolve_table(MathResolver& ctx, StyleChain styles, const std::vector<std::vector<const Content*>>& rows,
+                                     Span span, uint8_t align, uint8_t alternator, std::optional<TableAugment> augment,
+                                     Rel<Abs> column_gap, Rel<Abs> row_gap, std::string_view noun) {
+  Styles cell_styles = style_for_numerator(styles);
+  cell_styles.push(EquationElem::set_cramped(true));
+  StyleChain cell_chain = chain_styles(ctx, styles, std::move(cell_styles));
+  MathTableItem table;
+  for (const auto& row : rows) {
+    std::vector<std::vector<MathItem>> cells;
+    for (const Content* cell : row) {
+      size_t start = ctx.items.size();
+      RUNEL_TRY(resolve_into(ctx, *cell, cell_chain));
+      math_ir::CellColumns columns =
+          math_ir::resolve_cell_columns(take_from(ctx.items, start, ctx.items.size()), cell_chain);
+      if (columns.saw_linebreak) {
+        std::string message = "linebreaks are ignored in ";
+        message += noun;
+        ctx.engine.sink.warn(CompilerDiagnostic::warning_at(cell->span(), SharedString(message))
+                                 .and_hint_str("use commas instead to separate each line"));
+      }
+      cells.push_back(std::move(columns.columns));
+    }
+    table.rows.push_back(std::move(cells));
+  }
+  size_t ncols = table.rows.empty() ? 0 : table.rows[0].size();
+  for (size_t c = 0; c < ncols; c++) {
+    size_t m = 0;
+    for (const auto& row : table.rows) {
+      if (c < row.size()) m = std::max(m, row[c].size());
+    }
+    for (auto& row : table.rows) {
+      if (c >= row.size()) continue;
+      while (row[c].size() < m) row[c].push_back(MathItem::from_items({}, cell_chain));
+    }
+  }
+  table.augment = std::move(augment);
+  table.column_gap = column_gap;
+  table.row_gap = row_gap;
+  table.align = align;
+  table.alternator = alternator;
+  return make_item(MathKind(std::unique_ptr<MathTableItem, ItemDelete>(new MathTableItem(std::move(table)))),
+                   MathProperties::default_(styles, span), styles);
+}
+
+SourceResult<void> wrap_in_delimiters(MathResolver& ctx, StyleChain styles, MathItem body, std::optional<char32_t> open,
+                                      std::optional<char32_t> close, Span span) {
+  auto delimiter = [&](std::optional<char32_t> c) -> SourceResult<std::optional<MathItem>> {
+    if (!c) return std::optional<MathItem>();
+    std::string text;
+    push_utf8(text, *c);
+    MathItem item = RUNEL_TRY(resolve_into_item(ctx, symbol_content(ctx, text, span), styles));
+    if (MathComponent* glyph = glyph_component(item)) {
+      StretchInfo info = StretchInfo::with_explicit(true);
+      info.relative = Rel<Abs>(Ratio(1.1), Abs::zero());
+      info.shortfall = Em(0.1);
+      glyph_of(*glyph).stretch.horizontal = std::nullopt;
+      glyph_of(*glyph).stretch.vertical = info;
+    }
+    return std::optional<MathItem>(std::move(item));
+  };
+  std::optional<MathItem> o = RUNEL_TRY(delimiter(open));
+  std::optional<MathItem> c = RUNEL_TRY(delimiter(close));
+  ctx.items.push_back(MathItem::fenced(std::move(o), std::move(c), FencedBody::owned(std::move(body)), false, styles, span));
+  return {};
+}
+
+std::vector<std::vector<const Content*>> one_per_row(const std::vector<Content>& children) {
+  std::vector<std::vector<const Content*>> rows;
+  for (const Content& child : children) rows.push_back({&child});
+  return rows;
+}
+
+SourceResult<void> resolve_mat(MathResolver& ctx, const Content& elem, StyleChain styles) {
+  const MatElem& mat = unpack<MatElem>(elem);
+  std::vector<std::vector<const Content*>> rows;
+  for (const auto& row : mat.rows) {
+    std::vector<const Content*> cells;
+    for (const Content& cell : row) cells.push_back(&cell);
+    rows.push_back(std::move(cells));
+  }
+  int64_t nrows = static_cast<int64_t>(rows.size());
+  int64_t ncols = rows.empty() ? 0 : static_cast<int64_t>(rows[0].size());
+  std::optional<TableAugment> augment;
+  if (std::optional<Augment> given = mat.augment_with(styles)) {
+    for (int64_t o : given->hline) {
+      if (o < -nrows || o > nrows) {
+        return Err(Diagnostics{CompilerDiagnostic::error_at_str(
+            elem.span(), "cannot draw a horizontal line at offset " + std::to_string(o) + " in a matrix with " +
+                             std::to_string(rows.size()) + " rows")});
+      }
+    }
+    for (int64_t o : given->vline) {
+      if (o < -ncols || o > ncols) {
+        return Err(Diagnostics{CompilerDiagnostic::error_at_str(
+            elem.span(), "cannot draw a vertical line at offset " + std::to_string(o) + " in a matrix with " +
+                             std::to_string(ncols) + " columns")});
+      }
+    }
+    TableAugment resolved{given->hline, given->vline, Smart<FixedStroke>::auto_()};
+    if (given->stroke.is_custom()) {
+      resolved.stroke = Smart<FixedStroke>::custom(
+          given->stroke.custom_value().resolve(styles).unwrap_or(FixedStroke::default_()));
+    }
+    augment = std::move(resolved);
+  }
+  MathItem table = RUNEL_TRY(resolve_table(ctx, styles, rows, elem.span(), table_align(mat.align_with(styles), styles), 2,
+                                           std::move(augment), resolve_gap(mat.column_gap_with(styles), styles),
+                                           resolve_gap(mat.row_gap_with(styles), styles), "cells"));
+  DelimiterPair delim = mat.delim_with(styles);
+  return wrap_in_delimiters(ctx, styles, std::move(table), delim.open.get(), delim.close.get(), elem.span());
+}
+
+SourceResult<void> resolve_vec(MathResolver& ctx, const Content& elem, StyleChain styles) {
+  const VecElem& vec = unpack<VecElem>(elem);
+  MathItem table = RUNEL_TRY(resolve_table(ctx, styles, one_per_row(vec.children), elem.span(),
+                                           table_align(vec.align_with(styles), styles), 2, std::nullopt,
+                                           Rel<Abs>(Ratio::zero(), Abs::zero()), resolve_gap(vec.gap_with(styles), styles),
+                                           "elements"));
+  DelimiterPair delim = vec.delim_with(styles);
+  return wrap_in_delimiters(ctx, styles, std::move(table), delim.open.get(), delim.close.get(), elem.span());
+}
+
+SourceResult<void> resolve_cases(MathResolver& ctx, const Content& elem, StyleChain styles) {
+  const CasesElem& cases = unpack<CasesElem>(elem);
+  MathItem table = RUNEL_TRY(resolve_table(ctx, styles, one_per_row(cases.children), elem.span(), 0, 0, std::nullopt,
+                                           Rel<Abs>(Ratio::zero(), Abs::zero()), resolve_gap(cases.gap_with(styles), styles),
+                                           "branches"));
+  DelimiterPair delim = cases.delim_with(styles);
+  bool reverse = cases.reverse_with(styles);
+  return wrap_in_delimiters(ctx, styles, std::move(table), reverse ? std::nullopt : delim.open.get(),
+                            reverse ? delim.close.get() : std::nullopt, elem.span());
+}
+
 // A MathML element of the HTML target: its body is resolved only for that target, paged layout
 // leaves the item out.
 SourceResult<void> resolve_html(MathResolver& ctx, const Content& elem, const Content* body, StyleChain styles) {
@@ -848,15 +994,6 @@ SourceResult<void> resolve_html(MathResolver& ctx, const Content& elem, const Co
   ctx.items.push_back(make_item(payload_kind(MathHtmlItem{std::move(inner), elem}),
                                 MathProperties::default_(styles, elem.span()), styles));
   return {};
-}
-
-// The elements whose resolution comes with their layouts: until then they make no item.
-bool is_pending(const Content& elem) {
-  for (const ContentVtable* pending :
-       {&MatElem::vtable(), &CasesElem::vtable(), &VecElem::vtable()}) {
-    if (&elem.elem().vtable() == pending) return true;
-  }
-  return false;
 }
 
 SourceResult<void> resolve_pair(MathResolver& ctx, const Content& elem, StyleChain styles) {
@@ -899,6 +1036,9 @@ SourceResult<void> resolve_pair(MathResolver& ctx, const Content& elem, StyleCha
   if (elem.is<FracElem>()) return resolve_frac(ctx, elem, styles);
   if (elem.is<AccentElem>()) return resolve_accent(ctx, elem, styles);
   if (elem.is<CancelElem>()) return resolve_cancel(ctx, elem, styles);
+  if (elem.is<MatElem>()) return resolve_mat(ctx, elem, styles);
+  if (elem.is<VecElem>()) return resolve_vec(ctx, elem, styles);
+  if (elem.is<CasesElem>()) return resolve_cases(ctx, elem, styles);
   if (elem.is<StretchElem>()) return resolve_stretch(ctx, elem, styles);
   if (elem.is<MathUnderlineElem>()) {
     MathItem body = RUNEL_TRY(resolve_into_item(ctx, unpack<MathUnderlineElem>(elem).body, styles));
@@ -918,12 +1058,6 @@ SourceResult<void> resolve_pair(MathResolver& ctx, const Content& elem, StyleCha
     const LimitsElem& limits = unpack<LimitsElem>(elem);
     return resolve_forced_limits(ctx, limits.body, styles,
                                  limits.inline_with(styles) ? MathLimits::Always : MathLimits::Display);
-  }
-  if (is_pending(elem)) {
-    std::string message(elem.elem().name());
-    message += " was ignored during paged export";
-    ctx.engine.sink.warn(CompilerDiagnostic::warning_at(elem.span(), SharedString(message)));
-    return {};
   }
   Routines::MathmlBody mathml = ctx.engine.routines.html_mathml_body(elem, styles);
   if (mathml.answered) return resolve_html(ctx, elem, mathml.body, styles);
