@@ -278,6 +278,20 @@ TEST(MathLayouts, LargeOperatorsGrowAndTakeLimitsInDisplay) {
   EXPECT_EQ(run.warnings(), "");
 }
 
+// With the math font's dotless feature, ı is set as the equation's italic i with the feature on,
+// which the font's substitution then draws.
+TEST(MathLayouts, DotlessLettersAreRebuiltForTheFontsFeature) {
+  DocumentRun run("/math/dotless.rnl", "$i$ $\u0131$ $upright(\u0131)$\n");
+  SourceResult<PagedDocument> document = run.create();
+  ASSERT_TRUE(document.is_ok()) << run.error();
+  std::vector<uint16_t> ids;
+  collect_ids(document.value().pages[0].frame, "\U0001D456", ids);
+  EXPECT_EQ(ids.size(), 2u);
+  ids.clear();
+  collect_ids(document.value().pages[0].frame, "i", ids);
+  EXPECT_EQ(ids.size(), 1u);
+}
+
 TEST(MathLayouts, TooManyPrimesFailAtTheirElement) {
   DocumentRun run("/math/primes.rnl", "$x#math.primes(5)$ $x#math.primes(100000)$\n");
   EXPECT_EQ(run.error(), "too many primes (at most 4096)");

@@ -129,6 +129,55 @@ char32_t first_char(std::string_view c) {
   return value;
 }
 
+// Whether the face's GSUB feature list has a `dtls` record.
+bool has_dotless_feature(const FontInstance& font) {
+  hb_tag_t tags[64];
+  hb_tag_t wanted = HB_TAG('d', 't', 'l', 's');
+  for (unsigned start = 0;;) {
+    unsigned count = 64;
+    unsigned total = hb_ot_layout_table_get_feature_tags(font.font().ttf(), HB_OT_TAG_GSUB, start, &count, tags);
+    for (unsigned i = 0; i < count; i++) {
+      if (tags[i] == wanted) return true;
+    }
+    start += count;
+    if (count == 0 || start >= total) return false;
+  }
+}
+
+bool is_dotless(char32_t c) { return c == U'\u0131' || c == U'\u0237' || c == U'\U0001D6A4' || c == U'\U0001D6A5'; }
+
+// The text with its dotless letters as the plain ones, styled by the chain's alphabet: the font's
+// dotless substitution then draws them without their dots.
+std::string undotted(std::string_view text, StyleChain styles) {
+  std::optional<symbol_tables::LetterFamily> family;
+  if (std::optional<MathVariant> variant = EquationElem::get_variant(styles)) family = letter_family(*variant);
+  bool bold = EquationElem::get_bold(styles);
+  Smart<bool> italic_setting = EquationElem::get_italic(styles);
+  std::optional<bool> italic;
+  if (!italic_setting.is_auto()) italic = italic_setting.custom_value();
+  std::string out;
+  for (size_t pos = 0; pos < text.size();) {
+    size_t len = std::min(text.size() - pos, std::max<size_t>(1, utf8_char_width(static_cast<unsigned char>(text[pos]))));
+    char32_t c = first_char(text.substr(pos, len));
+    pos += len;
+    if (c == U'\u0131' || c == U'\U0001D6A4') c = U'i';
+    if (c == U'\u0237' || c == U'\U0001D6A5') c = U'j';
+    symbol_tables::ToStyle styled =
+        symbol_tables::to_style(c, symbol_tables::MathStyle::select(c, family, bold, italic));
+    while (std::optional<char32_t> next = styled.next()) push_utf8(out, *next);
+  }
+  return out;
+}
+
+bool has_dotless_letter(std::string_view text) {
+  for (size_t pos = 0; pos < text.size();) {
+    size_t len = std::min(text.size() - pos, std::max<size_t>(1, utf8_char_width(static_cast<unsigned char>(text[pos]))));
+    if (is_dotless(first_char(text.substr(pos, len)))) return true;
+    pos += len;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<GlyphFragment> glyph_fragment(MathContext& ctx, StyleChain styles, std::string_view text, MathClass cls,
@@ -223,12 +272,22 @@ void layout_glyph(const GlyphItem& item, MathContext& ctx, StyleChain styles, co
   TimingScope timing("math glyph layout", props.span.raw());
   MathClass cls = props.class_.value_or(MathClass::Normal);
   Styles flac;
-  StyleChain chain = styles;
+  StyleChain flac_chain = styles;
   if (item.flac) {
     flac = style_flac();
-    chain = styles.chain(flac);
+    flac_chain = styles.chain(flac);
   }
-  std::optional<GlyphFragment> glyph = glyph_fragment(ctx, chain, item.text.view(), cls, props.span);
+  std::string_view text = item.text.view();
+  Styles dtls;
+  StyleChain chain = flac_chain;
+  std::string rebuilt;
+  if (has_dotless_letter(text) && has_dotless_feature(ctx.font())) {
+    dtls = style_dtls();
+    chain = flac_chain.chain(dtls);
+    rebuilt = undotted(text, chain);
+    text = rebuilt;
+  }
+  std::optional<GlyphFragment> glyph = glyph_fragment(ctx, chain, text, cls, props.span);
   if (!glyph) return;
   glyph->math_size = props.size;
   for (StretchAxis axis : {StretchAxis::Horizontal, StretchAxis::Vertical}) {
