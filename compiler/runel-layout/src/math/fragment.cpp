@@ -140,8 +140,24 @@ Frame MathFragment::into_frame() && {
       Frame frame = Frame::soft(g.size);
       Abs ascent = g.ascent();
       frame.set_baseline(ascent);
-      frame.push(Point(Abs::zero(), ascent + g.shift + g.align),
-                 FrameItem{std::make_shared<const TextItem>(std::move(g.item))});
+      Abs pen = ascent + g.shift + g.align;
+      bool vertical = false;
+      for (const TextGlyph& record : g.item.glyphs) vertical |= record.y_advance.get() != 0.0;
+      if (!vertical) {
+        frame.push(Point(Abs::zero(), pen), FrameItem{std::make_shared<const TextItem>(std::move(g.item))});
+      } else {
+        // Text items advance only along the line: each part of a vertical assembly is an item of its
+        // own, stacked from the bottom.
+        for (const TextGlyph& record : g.item.glyphs) {
+          TextItem part = g.item;
+          part.glyphs.assign(1, record);
+          part.glyphs[0].y_advance = Em(0.0);
+          part.glyphs[0].y_offset = Em(0.0);
+          frame.push(Point(Abs::zero(), pen - record.y_offset.at(g.item.size)),
+                     FrameItem{std::make_shared<const TextItem>(std::move(part))});
+          pen -= record.y_advance.at(g.item.size);
+        }
+      }
       apply_modifiers(frame, g.modifiers);
       return frame;
     }

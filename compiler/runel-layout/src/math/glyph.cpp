@@ -244,8 +244,9 @@ void stretch_glyph(GlyphFragment& glyph, Abs target, Abs shortfall, StretchAxis 
       }
       start += count;
     }
-    unsigned part_count = 0;
-    hb_ot_math_get_glyph_assembly(font, id, dir, 0, &part_count, nullptr, nullptr);
+    // The reader answers the total count; the in/out count only says how many it wrote.
+    unsigned written = 0;
+    unsigned part_count = hb_ot_math_get_glyph_assembly(font, id, dir, 0, &written, nullptr, nullptr);
     if (short_target > best_advance && part_count > 0) {
       std::vector<hb_ot_math_glyph_part_t> parts(part_count);
       hb_position_t italics = 0;
