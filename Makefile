@@ -56,7 +56,7 @@ test: build
 # The compile benchmark's documents: their section counts, and the features left out of them
 # because they do not compile yet.
 BENCH_SECTIONS ?= 10 110 1000
-BENCH_WITHOUT ?= numbering,equations,refs
+BENCH_WITHOUT ?= refs
 BENCH_DOCS := build-release/bench-docs
 
 bench: bench-deps

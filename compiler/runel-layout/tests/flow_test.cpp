@@ -201,12 +201,13 @@ TEST(FlowCollect, ChildrenWithoutAPlaceInTheFlow) {
   }
 }
 
-TEST(FlowCollect, OtherElementsAreSkippedWithAWarning) {
-  FlowRun run("/flow/ignored.rnl", "Text\n\n$ x $\n\nMore");
+// A block's warnings reach the run's sink, and its frame sits between the paragraphs.
+TEST(FlowCollect, ABlocksWarningReachesTheSink) {
+  FlowRun run("/flow/ignored.rnl", "#show math.equation: set text(font: \"DejaVu Sans Mono\")\nText\n\n$ x $\n\nMore");
   SourceResult<Fragment> fragment = run.layout(pt(200, 200));
   ASSERT_TRUE(fragment.is_ok());
-  EXPECT_EQ(run.run().warnings(), "equation is not laid out yet\n");
-  EXPECT_EQ(texts(fragment.value().frames()[0]).size(), 2u);
+  EXPECT_EQ(run.run().warnings(), "current font is not designed for math\n");
+  EXPECT_EQ(texts(fragment.value().frames()[0]).size(), 3u);
 }
 
 // The README's status list names exactly the elements of the table.

@@ -253,7 +253,7 @@ TEST(LayoutMemo, EightThreadsLayingOutAtOnceGetEqualDocuments) {
 }
 
 TEST(LayoutMemo, AFailedLayoutIsCachedAndReplaysItsDiagnostics) {
-  Project project("/memo/failing.rnl", "$a$\n\n#place(auto)[x]\n#pagebreak()\n$b$");
+  Project project("/memo/failing.rnl", "#show math.equation: set text(font: \"DejaVu Sans Mono\")\n$a$\n\n#place(auto)[x]\n#pagebreak()\n$b$");
   Outcome first = project.lay_out();
   ASSERT_FALSE(first.document.is_ok());
 
@@ -263,7 +263,7 @@ TEST(LayoutMemo, AFailedLayoutIsCachedAndReplaysItsDiagnostics) {
   ASSERT_FALSE(second.document.is_ok());
   EXPECT_EQ(second.document.error()[0].message.str(), "automatic positioning is only available for floating placement");
   EXPECT_EQ(second.document.error()[0].message.str(), first.document.error()[0].message.str());
-  EXPECT_EQ(second.warnings, "equation is not laid out yet\nequation is not laid out yet\n");
+  EXPECT_EQ(second.warnings, "current font is not designed for math\ncurrent font is not designed for math\n");
   EXPECT_EQ(second.warnings, first.warnings);
 }
 

@@ -3,6 +3,7 @@
 // middle delimiters, binomials, boxes, and the elements whose resolution is still to come.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "runel/library/engine/realize_mode.h"
@@ -90,6 +91,11 @@ std::string describe(const MathItem& item) {
   if (c.props.class_) out += " " + std::string(math_class_name(*c.props.class_));
   if (c.props.limits == MathLimits::Always) out += " limits";
   if (c.props.limits == MathLimits::Display) out += " display-limits";
+  // Automatic spacing in eighteenths of an em.
+  auto eighteenths = [](Em em) { return std::to_string(static_cast<int>(std::lround(em.get() * 18))); };
+  if (c.props.lspace) out += " l" + eighteenths(*c.props.lspace);
+  if (c.props.rspace) out += " r" + eighteenths(*c.props.rspace);
+  if (c.props.drop_lspace) out += " drop";
   return out;
 }
 
@@ -133,8 +139,8 @@ TEST(MathResolve, SymbolsNumbersTextAndSpacing) {
       {"$sum$", MathSize::Text, "glyph ∑ large display-limits"},
       {"$integral$", MathSize::Display, "glyph ∫ stretch large"},
       {"$#sym.zws$", MathSize::Text, "group[]"},
-      {"$x y$", MathSize::Text, "group[glyph \U0001D465 alphabetic, space, glyph \U0001D466 alphabetic]"},
-      {"$upright(x) bb(R)$", MathSize::Text, "group[glyph x alphabetic, space, glyph ℝ alphabetic]"},
+      {"$x y$", MathSize::Text, "group[glyph \U0001D465 alphabetic, glyph \U0001D466 alphabetic]"},
+      {"$upright(x) bb(R)$", MathSize::Text, "group[glyph x alphabetic, glyph ℝ alphabetic]"},
       {"$#\"3.14\"$", MathSize::Text, "number 3.14"},
       {"$#\"1.2.3\"$", MathSize::Text, "text 1.2.3 alphabetic"},
       {"$#\"2a\"$", MathSize::Text, "text 2a alphabetic"},
@@ -170,10 +176,9 @@ TEST(MathResolve, GroupsOperatorsAndClasses) {
       {"$lr(|x|)$", MathSize::Text,
        "fenced(glyph | stretch! opening | group[glyph \U0001D465 alphabetic] | glyph | stretch! closing)"},
       {"$(#h(1em, weak: true) x #h(1em))$", MathSize::Text,
-       "fenced(glyph ( stretch! opening | group[glyph \U0001D465 alphabetic, space, spacing] | glyph ) stretch! "
-       "closing)"},
+       "fenced(glyph ( stretch! opening | group[glyph \U0001D465 alphabetic, spacing] | glyph ) stretch! closing)"},
       {"$lr(x y)$", MathSize::Text,
-       "fenced(- | group[glyph \U0001D465 alphabetic, space, glyph \U0001D466 alphabetic] | -)"},
+       "fenced(- | group[glyph \U0001D465 alphabetic, glyph \U0001D466 alphabetic] | -)"},
       {"$lr(x)$", MathSize::Text, "glyph \U0001D465 stretch!0% alphabetic"},
       {"$lr(size: #150%, (x))$", MathSize::Text,
        "fenced(glyph ( stretch!150% opening | group[glyph \U0001D465 alphabetic] | glyph ) stretch!150% closing)"},
@@ -186,8 +191,8 @@ TEST(MathResolve, GroupsOperatorsAndClasses) {
        "fenced(glyph ( stretch! opening | group[glyph \U0001D465 alphabetic] | glyph ) stretch! closing)"},
       {"$mid(|)$", MathSize::Text, "glyph | unclaimed relation"},
       {"$(a mid(|) b)$", MathSize::Text,
-       "fenced(glyph ( stretch! opening | group[glyph \U0001D44E alphabetic, space, glyph | stretch! mid relation, "
-       "space, glyph \U0001D44F alphabetic] | glyph ) stretch! closing)"},
+       "fenced(glyph ( stretch! opening | group[glyph \U0001D44E alphabetic, glyph | stretch! mid relation l5 r5, "
+       "glyph \U0001D44F alphabetic] | glyph ) stretch! closing)"},
       {"$lim$", MathSize::Text, "text lim large display-limits"},
       {"$op(sum)$", MathSize::Display, "glyph ∑ stretch large"},
       {"$class(\"large\", x)$", MathSize::Text, "glyph \U0001D465 large display-limits"},
@@ -202,10 +207,36 @@ TEST(MathResolve, GroupsOperatorsAndClasses) {
   }
 }
 
-TEST(MathResolve, ElementsStillToComeWarnAndMakeNoItem) {
-  Resolved resolved = resolve("$frac(a, b) x$");
-  EXPECT_EQ(resolved.items, "group[space, glyph \U0001D465 alphabetic]");
-  EXPECT_EQ(resolved.warnings, "frac was ignored during paged export\n");
+// Automatic spacing by class, ambiguous operators, weak spacing, rows and alignment columns.
+TEST(MathResolve, ProcessingSpacesRowsAndColumns) {
+  struct Case {
+    const char* markup;
+    MathSize size;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"$a + b$", MathSize::Text,
+       "group[glyph \U0001D44E alphabetic, glyph + binary l4 r4, glyph \U0001D44F alphabetic]"},
+      {"$+ b$", MathSize::Text, "group[glyph + vary, glyph \U0001D44F alphabetic]"},
+      {"$x, y$", MathSize::Text, "group[glyph \U0001D465 alphabetic, glyph , punctuation r3, glyph \U0001D466 alphabetic]"},
+      {"$a = b$", MathSize::Script, "group[glyph \U0001D44E alphabetic, glyph = relation limits, glyph \U0001D44F alphabetic]"},
+      {"$a #h(1pt, weak: true) #h(2pt, weak: true) b$", MathSize::Text,
+       "group[glyph \U0001D44E alphabetic, weak spacing, glyph \U0001D44F alphabetic]"},
+      {"$a \\ $", MathSize::Text, "glyph \U0001D44E alphabetic"},
+      {"$a & b \\ c$", MathSize::Text,
+       "lines[(glyph \U0001D44E alphabetic, glyph \U0001D44F alphabetic)(glyph \U0001D450 alphabetic, group[])]"},
+      {"$a &= b & c &= d \\ x$", MathSize::Text,
+       "lines[(glyph \U0001D44E alphabetic, group[glyph = relation limits l5 r5 drop, glyph \U0001D44F alphabetic], "
+       "glyph \U0001D450 alphabetic, group[glyph = relation limits l5 r5 drop, glyph \U0001D451 alphabetic])"
+       "(glyph \U0001D465 alphabetic, group[], group[], group[])]"},
+      {"$(a \\ b)$", MathSize::Text,
+       "lines[(fenced(glyph ( stretch! opening | glyph \U0001D44E alphabetic | -))(fenced(- | glyph \U0001D44F "
+       "alphabetic | glyph ) stretch! closing))]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.markup);
+    EXPECT_EQ(resolve(c.markup, c.size).items, c.expected);
+  }
 }
 
 // A routine that takes blocks and rectangles for MathML elements, a rectangle's body for its own.

@@ -98,11 +98,11 @@ TEST(Pages, AnElementAfterARuleMadeBreakStartsOnTheNewPage) {
 
 TEST(Pages, TheEarlierOfTwoFailingRunsReturnsWithBothRunsWarnings) {
   DocumentRun run("/pages/failing.rnl",
-                  "$a$\n\n#place(auto)[x]\n#pagebreak()\n$b$\n\n#place(float: true, horizon)[y]");
+                  "#show math.equation: set text(font: \"DejaVu Sans Mono\")\n$a$\n\n#place(auto)[x]\n#pagebreak()\n$b$\n\n#place(float: true, horizon)[y]");
   SourceResult<PagedDocument> document = run.create();
   ASSERT_FALSE(document.is_ok());
   EXPECT_EQ(document.error()[0].message.str(), "automatic positioning is only available for floating placement");
-  EXPECT_EQ(run.warnings(), "equation is not laid out yet\nequation is not laid out yet\n");
+  EXPECT_EQ(run.warnings(), "current font is not designed for math\ncurrent font is not designed for math\n");
 }
 
 // The x position of the first text item, searched depth first, relative to the outer frame.
@@ -137,13 +137,13 @@ std::string laid_out_at(size_t threads, const std::string& markup) {
 }
 
 TEST(Pages, PagesAndWarningsMatchAtOneAndEightThreads) {
-  std::string markup;
+  std::string markup = "#show math.equation: set text(font: \"DejaVu Sans Mono\")\n";
   for (int i = 0; i < 24; i++) {
     markup += "= Part " + std::to_string(i) + "\n\nSome text of part " + std::to_string(i) + ".\n\n$x_" +
               std::to_string(i) + "$\n\n#pagebreak()\n";
   }
   std::string one = laid_out_at(1, markup);
-  EXPECT_NE(one.find("equation is not laid out yet"), std::string::npos);
+  EXPECT_NE(one.find("current font is not designed for math"), std::string::npos);
   EXPECT_EQ(one, laid_out_at(8, markup));
 }
 

@@ -228,13 +228,17 @@ TEST(RealizeModes, SymbolsAndMathOutsideAndInsideEquations) {
   RootElem root;
   root.radicand = TextElem::packed("x");
   wrapped.set_content(pack(std::move(root)));
-  // Synthesis fills the supplement's term and the locale.
-  EXPECT_EQ(wrapped.document(),
-            "tag start equation\nEquationElem { block: Some(false), numbering: Some(None), number_align: Some(Both(End, "
-            "Horizon)), supplement: Some(Custom(Some(Content(TextElem { text: \"Equation\" })))), alt: Some(None), "
-            "body: RootElem { index: None, radicand: TextElem { text: \"x\" } }, locale: Some(Locale { lang: Lang(en), "
-            "region: None }) } | [Set(equation.internal: Text), Set(text.weight: FontWeight(450)), Set(text.font: "
-            "FontList([FontFamily(\"new computer modern math\")]))]\ntag end\n");
+  // Synthesis fills the supplement's term and the locale; the paged rule makes the inline equation
+  // an inline element of the paragraph, whose callback's address varies between runs.
+  std::string document = wrapped.document();
+  const std::string equation =
+      "EquationElem { block: Some(false), numbering: Some(None), number_align: Some(Both(End, Horizon)), supplement: "
+      "Some(Custom(Some(Content(TextElem { text: \"Equation\" })))), alt: Some(None), body: RootElem { index: None, "
+      "radicand: TextElem { text: \"x\" } }, locale: Some(Locale { lang: Lang(en), region: None }) }";
+  EXPECT_NE(document.find("par [tag start equation, InlineElem { body: InlineCallback { captured: " + equation),
+            std::string::npos)
+      << document;
+  EXPECT_EQ(document.find("tag start equation"), document.rfind("tag start equation")) << document;
 
   // In math the equation is transparent, each symbol is searched on its own and spaces stay.
   RealizeRun math("/modes/math.rnl", "#show \"x\": [X]\n$x y$");

@@ -446,15 +446,15 @@ TEST_F(RunelCompile, LinksAreClickableTaggedText) {
 // What is not laid out yet compiles, and says so once per element at its place.
 TEST_F(RunelCompile, ElementsNotLaidOutYetWarnAtTheirPlace) {
   write(m_dir / "main.rnl",
-        "$ a $\n\n\n$ x^2 $\n\n#box(width: 2cm, fill: red)[x] and #box[y]\n\n"
+        "#show math.equation: set text(font: \"DejaVu Sans Mono\")\n$ a $\n\n\n$ x^2 $\n\n#box(width: 2cm, fill: red)[x] and #box[y]\n\n"
         "#pagebreak()\n$ b $\n");
   Outcome run = compile({(m_dir / "main.rnl").string(), "--ignore-system-fonts"});
   EXPECT_EQ(run.status, 0);
   const std::string main = (m_dir / "main.rnl").string();
   expect_errors(run,
-                main + ":1:1: warning: equation is not laid out yet\n" +
-                main + ":4:1: warning: equation is not laid out yet\n" +
-                main + ":9:1: warning: equation is not laid out yet\n",
+                main + ":2:1: warning: current font is not designed for math\n  hint: rendering may be poor\n" +
+                main + ":5:1: warning: current font is not designed for math\n  hint: rendering may be poor\n" +
+                main + ":10:1: warning: current font is not designed for math\n  hint: rendering may be poor\n",
                 2);
   EXPECT_EQ(read(m_dir / "main.pdf").substr(0, 5), "%PDF-");
 }
@@ -772,14 +772,14 @@ TEST_F(RunelCompile, LayoutElementsPutTheirWordsInPlace) {
 // The warnings of the layout that failed come first, in document order, then its error: the
 // elements are all realized, and warned about, before the context fails.
 TEST_F(RunelCompile, FailedLayoutReportsItsWarningsBeforeTheError) {
-  write(m_dir / "main.rnl", "$ x^2 $\n\n#context panic(\"stop\")\n\n$ y $\n");
+  write(m_dir / "main.rnl", "#show math.equation: set text(font: \"DejaVu Sans Mono\")\n$ x^2 $\n\n#context panic(\"stop\")\n\n$ y $\n");
   Outcome run = compile({(m_dir / "main.rnl").string(), "--ignore-system-fonts"});
   EXPECT_EQ(run.status, 1);
   const std::string main = (m_dir / "main.rnl").string();
   expect_errors(run,
-                main + ":1:1: warning: equation is not laid out yet\n" +
-                main + ":5:1: warning: equation is not laid out yet\n" +
-                main + ":3:10: error: panicked with: stop\n",
+                main + ":2:1: warning: current font is not designed for math\n  hint: rendering may be poor\n" +
+                main + ":6:1: warning: current font is not designed for math\n  hint: rendering may be poor\n" +
+                main + ":4:10: error: panicked with: stop\n",
                 0);
 }
 
@@ -889,13 +889,13 @@ TEST_F(RunelCompile, LinksLeadingOutOfTheRootAreAccessDenied) {
 // A height that would need more pages than a layout may make fails at once at its block, after
 // the warning of the element before it.
 TEST_F(RunelCompile, AHeightBeyondThePageBoundFailsAtItsBlock) {
-  write(m_dir / "main.rnl", "$ x^2 $\n\n#block(height: 1e300pt, fill: red)[x]\n");
+  write(m_dir / "main.rnl", "#show math.equation: set text(font: \"DejaVu Sans Mono\")\n$ x^2 $\n\n#block(height: 1e300pt, fill: red)[x]\n");
   Outcome run = compile({(m_dir / "main.rnl").string(), "--ignore-system-fonts"});
   EXPECT_EQ(run.status, 1);
   const std::string main = (m_dir / "main.rnl").string();
   expect_errors(run,
-                main + ":1:1: warning: equation is not laid out yet\n" +
-                main + ":3:2: error: layout would make more than 200000 pages or regions\n"
+                main + ":2:1: warning: current font is not designed for math\n  hint: rendering may be poor\n" +
+                main + ":4:2: error: layout would make more than 200000 pages or regions\n"
                 "  hint: check for a very large length or count, such as a height, a spacing or a number of columns\n",
                 0);
 }

@@ -7,7 +7,6 @@
 #include "runel/library/engine/sink.h"
 #include "runel/library/foundations/content.h"
 #include "runel/library/foundations/element.h"
-#include "runel/library/gen/math/equation.gen.h"
 #include "runel/library/gen/model/bibliography.gen.h"
 #include "runel/library/gen/model/cite.gen.h"
 #include "runel/library/gen/model/link.gen.h"
@@ -22,8 +21,6 @@ constexpr ElementOf kNotLaidOut[] = {
     // Document model.
     &CiteGroup::vtable,
     &BibliographyElem::vtable, &CslLightElem::vtable, &CslIndentElem::vtable,
-    // Mathematics.
-    &EquationElem::vtable,
 };
 
 }  // namespace

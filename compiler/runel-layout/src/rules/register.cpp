@@ -11,6 +11,7 @@
 #include "runel/library/gen/layout/repeat.gen.h"
 #include "runel/library/gen/layout/stack.gen.h"
 #include "runel/library/gen/layout/transform.gen.h"
+#include "runel/library/gen/math/equation.gen.h"
 #include "runel/library/gen/model/divider.gen.h"
 #include "runel/library/gen/model/emph.gen.h"
 #include "runel/library/gen/model/enum.gen.h"
@@ -94,6 +95,7 @@ void register_(NativeRuleMap& map) {
   map.insert(CurveElem::vtable(), Target::Paged, show_curve);
   map.insert(PolygonElem::vtable(), Target::Paged, show_polygon);
   map.insert(ImageElem::vtable(), Target::Paged, show_image);
+  map.insert(EquationElem::vtable(), Target::Paged, show_equation);
   map.insert(PdfAttachElem::vtable(), Target::Paged, show_nothing);
   map.insert(ArtifactElem::vtable(), Target::Paged, show_body_unchanged);
   map.insert(PdfMarkerTag::vtable(), Target::Paged, show_body_unchanged);

@@ -97,6 +97,9 @@ SourceResult<Content> show_curve(const Content& content, Engine& engine, StyleCh
 SourceResult<Content> show_polygon(const Content& content, Engine& engine, StyleChain styles);
 SourceResult<Content> show_image(const Content& content, Engine& engine, StyleChain styles);
 
+// Mathematics: a display equation is a block over its layout, an inline one an inline element.
+SourceResult<Content> show_equation(const Content& content, Engine& engine, StyleChain styles);
+
 // Elements that are transparent for paged output (raw lines, artifacts, PDF marker tags) and the
 // PDF attachment, which draws nothing.
 SourceResult<Content> show_body_unchanged(const Content& content, Engine& engine, StyleChain styles);

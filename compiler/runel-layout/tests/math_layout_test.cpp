@@ -1,0 +1,313 @@
+// Equation layout: runs into frames and paragraph pieces, display equations over regions with
+// their numbers, font selection and its warnings, and the kinds whose layouts are still to come.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "element_run.h"
+#include "math/equation.h"
+#include "math/run.h"
+#include "runel/library/gen/layout/container.gen.h"
+#include "runel/library/layout/page.h"
+#include "runel/library/visualize/shape.h"
+#include "runel/layout/paged_document.h"
+#include "runel/test_support/document_run.h"
+
+namespace runel::math_layout_test {
+
+using layout_test::ElementRun;
+using layout_test::near;
+using layout_test::pt;
+using test_support::DocumentRun;
+
+// A fragment of the given width and class standing in for a laid-out atom.
+MathFragment atom(double width, MathClass cls) {
+  FrameFragment frame;
+  frame.frame = Frame::soft(pt(width, 10));
+  frame.frame.set_baseline(Abs::pt(8));
+  // Something to draw, so that the frame is kept where it is pushed.
+  frame.frame.push(Point(), FrameItem{std::make_shared<const Shape>(Shape{Geometry::rect(pt(1, 1)), std::nullopt, FillRule::NonZero, std::nullopt, Span::detached()})});
+  frame.class_ = cls;
+  return MathFragment(std::move(frame));
+}
+
+// "F<width>" per frame piece, "_<width>" per weak space.
+std::string pieces(std::vector<MathFragment> fragments) {
+  std::string out;
+  for (const InlinePiece& piece : fragments_into_par_items(std::move(fragments))) {
+    if (!out.empty()) out += " ";
+    if (const Frame* frame = std::get_if<Frame>(&piece)) {
+      out += "F" + std::to_string(static_cast<int>(frame->width().to_pt()));
+    } else {
+      out += "_" + std::to_string(static_cast<int>(std::get<InlineSpace>(piece).amount.to_pt()));
+    }
+  }
+  return out;
+}
+
+TEST(MathRuns, ParagraphPiecesBreakAfterOperatorsAndRelations) {
+  using C = MathClass;
+  // a + b = c with the operators' spacing as space fragments.
+  std::vector<MathFragment> sum;
+  sum.push_back(atom(5, C::Alphabetic));
+  sum.push_back(MathFragment::space(Abs::pt(2)));
+  sum.push_back(atom(6, C::Binary));
+  sum.push_back(MathFragment::space(Abs::pt(2)));
+  sum.push_back(atom(5, C::Alphabetic));
+  sum.push_back(MathFragment::space(Abs::pt(3)));
+  sum.push_back(atom(6, C::Relation));
+  sum.push_back(MathFragment::space(Abs::pt(3)));
+  sum.push_back(atom(5, C::Alphabetic));
+  EXPECT_EQ(pieces(std::move(sum)), "F13 _2 F14 _3 F5");
+
+  std::vector<MathFragment> closed;
+  closed.push_back(atom(3, C::Opening));
+  closed.push_back(atom(5, C::Alphabetic));
+  closed.push_back(atom(6, C::Binary));
+  closed.push_back(atom(3, C::Closing));
+  EXPECT_EQ(pieces(std::move(closed)), "F17");
+
+  std::vector<MathFragment> trailing;
+  trailing.push_back(atom(5, C::Alphabetic));
+  trailing.push_back(atom(6, C::Binary));
+  EXPECT_EQ(pieces(std::move(trailing)), "F11");
+
+  // Two relations in a row break only after the second; a weak space of 0 marks the break.
+  std::vector<MathFragment> relations;
+  relations.push_back(atom(5, C::Alphabetic));
+  relations.push_back(atom(6, C::Relation));
+  relations.push_back(atom(6, C::Relation));
+  relations.push_back(atom(5, C::Alphabetic));
+  EXPECT_EQ(pieces(std::move(relations)), "F17 _0 F5");
+  EXPECT_EQ(pieces({}), "");
+}
+
+TEST(MathRuns, FramesAndAlignmentPoints) {
+  Frame empty = fragments_into_frame({});
+  EXPECT_EQ(empty.size(), Size());
+  EXPECT_EQ(empty.baseline(), Abs::zero());
+
+  auto [points, total] = alignment_points({Abs::pt(3), Abs::pt(5), Abs::pt(2)});
+  ASSERT_EQ(points.size(), 3u);
+  EXPECT_TRUE(near(points[0], Abs::pt(3)));
+  EXPECT_TRUE(near(points[1], Abs::pt(8)));
+  EXPECT_TRUE(near(points[2], Abs::pt(10)));
+  EXPECT_TRUE(near(total, Abs::pt(10)));
+  EXPECT_TRUE(alignment_points({Abs::pt(4)}).first.empty());
+
+  // Column 0 right-aligned to 3, column 1 left-aligned from 3, column 2 right-aligned to 10.
+  std::vector<std::vector<MathFragment>> columns(3);
+  columns[0].push_back(atom(1, MathClass::Normal));
+  columns[1].push_back(atom(2, MathClass::Normal));
+  columns[2].push_back(atom(1, MathClass::Normal));
+  Frame row = into_line_frame(std::move(columns), points, Alternator::Right, std::nullopt);
+  std::vector<double> xs;
+  for (const FrameEntry& entry : row.items()) xs.push_back(entry.first.x.to_pt());
+  EXPECT_EQ(xs, (std::vector<double>{2, 3, 9}));
+  EXPECT_TRUE(near(row.width(), Abs::pt(10)));
+
+  // Space and tag fragments count nothing towards the height of a run.
+  std::vector<MathFragment> spaced;
+  spaced.push_back(MathFragment::space(Abs::pt(4)));
+  spaced.push_back(atom(2, MathClass::Normal));
+  Frame frame = fragments_into_frame(std::move(spaced));
+  EXPECT_TRUE(near(frame.size(), pt(6, 10)));
+  EXPECT_EQ(frame.baseline(), Abs::pt(8));
+}
+
+SourceResult<Fragment> block_layout(const Content& elem, Engine& engine, Locator locator, StyleChain styles,
+                                    Regions regions) {
+  return layout_equation_block(elem, engine, locator, styles, regions);
+}
+
+std::vector<Abs> heights(const Fragment& fragment) {
+  std::vector<Abs> out;
+  for (const Frame& frame : fragment.frames()) out.push_back(frame.height());
+  return out;
+}
+
+TEST(MathEntries, DisplayRowsSpreadOverRegions) {
+  ElementRun tall("$ a \\ b \\ c $");
+  SourceResult<Fragment> whole = tall.lay_out(block_layout, pt(200, 500));
+  ASSERT_TRUE(whole.is_ok()) << layout_test::message(whole);
+  ASSERT_EQ(whole.value().frames().size(), 1u);
+  Abs full = whole.value().frames()[0].height();
+
+  // Room for two rows but not three: the third goes to the next region, at its top.
+  ElementRun split("$ a \\ b \\ c $");
+  SourceResult<Fragment> broken = split.lay_out(block_layout, Size(Abs::pt(200), full * 0.7), {500});
+  ASSERT_TRUE(broken.is_ok()) << layout_test::message(broken);
+  std::vector<Abs> parts = heights(broken.value());
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_TRUE(parts[0] < full * 0.7 && parts[0] > parts[1]);
+
+  ElementRun kept("$ a \\ b \\ c $");
+  kept.style(BlockElem::set_breakable(false));
+  SourceResult<Fragment> whole_again = kept.lay_out(block_layout, Size(Abs::pt(200), full * 0.7), {500});
+  ASSERT_TRUE(whole_again.is_ok());
+  EXPECT_EQ(heights(whole_again.value()).size(), 1u);
+
+  // Rows taller than every region are never dropped: without more regions they overflow this one,
+  // with more, each goes on in the next.
+  ElementRun tiny("$ a \\ b $");
+  SourceResult<Fragment> overflowing = tiny.lay_out(block_layout, pt(200, 1));
+  ASSERT_TRUE(overflowing.is_ok());
+  ASSERT_EQ(heights(overflowing.value()).size(), 1u);
+  EXPECT_TRUE(heights(overflowing.value())[0] > Abs::pt(1));
+  ElementRun spilling("$ a \\ b $");
+  SourceResult<Fragment> spilled = spilling.lay_out(block_layout, pt(200, 1), {1, 1});
+  ASSERT_TRUE(spilled.is_ok());
+  EXPECT_EQ(heights(spilled.value()).size(), 3u);
+
+  ElementRun empty("$ $");
+  SourceResult<Fragment> nothing = empty.lay_out(block_layout, pt(200, 500));
+  ASSERT_TRUE(nothing.is_ok());
+  ASSERT_EQ(nothing.value().frames().size(), 1u);
+  EXPECT_EQ(nothing.value().frames()[0].size(), Size());
+}
+
+// Where every text item of the page sits, with the groups' offsets applied.
+void collect_texts(const Frame& frame, Point offset, std::vector<std::pair<std::string, Point>>& out) {
+  for (const FrameEntry& entry : frame.items()) {
+    Point at(offset.x + entry.first.x, offset.y + entry.first.y);
+    if (entry.second.tag() == FrameItem::Kind::Text) {
+      out.emplace_back(std::get<std::shared_ptr<const TextItem>>(entry.second.value)->text.str(), at);
+    } else if (const GroupItem* group = entry.second.as_group()) {
+      collect_texts(group->frame, at, out);
+    }
+  }
+}
+
+std::vector<std::pair<std::string, Point>> page_texts(DocumentRun& run) {
+  SourceResult<PagedDocument> document = run.create();
+  EXPECT_TRUE(document.is_ok()) << run.error();
+  std::vector<std::pair<std::string, Point>> out;
+  if (document.is_ok()) collect_texts(document.value().pages[0].frame, Point(), out);
+  return out;
+}
+
+// A text of exactly `text`; "(N)" stands for any number in parentheses (one layout does not yet
+// know the counter's final value).
+std::optional<Point> find(const std::vector<std::pair<std::string, Point>>& texts, std::string_view text) {
+  for (const auto& [t, p] : texts) {
+    if (t == text || (text == "(N)" && t.size() == 3 && t[0] == '(' && t[2] == ')')) return p;
+  }
+  return std::nullopt;
+}
+
+TEST(MathEntries, NumberSitsOnTheEquationsBaseline) {
+  DocumentRun run("/math/number.rnl", "#set math.equation(numbering: \"(1)\")\nSome text.\n$ #box[abc] $\n");
+  std::vector<std::pair<std::string, Point>> texts = page_texts(run);
+  std::optional<Point> abc = find(texts, "abc");
+  std::optional<Point> number = find(texts, "(N)");
+  ASSERT_TRUE(abc && number) << [&] {
+    std::string all;
+    for (const auto& [t, p] : texts) all += "[" + t + "]";
+    return all;
+  }();
+  EXPECT_TRUE(near(abc->y, number->y)) << abc->y.to_pt() << " " << number->y.to_pt();
+  EXPECT_TRUE(number->x > abc->x);
+  EXPECT_EQ(run.warnings(), "");
+
+  // Start-aligned with the number at the start: the equation moves right past it.
+  DocumentRun start("/math/start.rnl",
+                    "#set math.equation(numbering: \"(1)\", number-align: start)\n#set align(start)\n$ #box[abc] $\n");
+  texts = page_texts(start);
+  abc = find(texts, "abc");
+  number = find(texts, "(N)");
+  ASSERT_TRUE(abc && number);
+  EXPECT_TRUE(abc->x > number->x);
+}
+
+TEST(MathEntries, FontSelectionAndItsWarnings) {
+  DocumentRun mono("/math/mono.rnl", "#show math.equation: set text(font: \"DejaVu Sans Mono\")\n$x$\n");
+  EXPECT_EQ(mono.error(), "ok");
+  EXPECT_NE(mono.warnings().find("current font is not designed for math"), std::string::npos) << mono.warnings();
+
+  DocumentRun unknown("/math/unknown.rnl",
+                      "#show math.equation: set text(font: \"No Such Family\", fallback: false)\n$x$\n");
+  EXPECT_EQ(unknown.error(), "no font could be found");
+
+  // A family that covers only some characters is never the equation's font.
+  DocumentRun covers("/math/covers.rnl",
+                     "#show math.equation: set text(font: ((name: \"DejaVu Sans Mono\", covers: \"latin-in-cjk\"), "
+                     "\"New Computer Modern Math\"))\n$x$\n");
+  EXPECT_EQ(covers.error(), "ok");
+  EXPECT_EQ(covers.warnings(), "");
+}
+
+// The glyph ids of every text item of exactly `text`, in page order.
+void collect_ids(const Frame& frame, std::string_view text, std::vector<uint16_t>& out) {
+  for (const FrameEntry& entry : frame.items()) {
+    if (entry.second.tag() == FrameItem::Kind::Text) {
+      const TextItem& item = *std::get<std::shared_ptr<const TextItem>>(entry.second.value);
+      if (item.text.str() == text && !item.glyphs.empty()) out.push_back(item.glyphs[0].id);
+    } else if (const GroupItem* group = entry.second.as_group()) {
+      collect_ids(group->frame, text, out);
+    }
+  }
+}
+
+TEST(MathLayouts, LargeOperatorsGrowAndTakeLimitsInDisplay) {
+  DocumentRun run("/math/large.rnl", "$sum_(i=1)^n i$ and $integral_0^1 x$\n$ sum_(i=1)^n i $\n$ integral_0^1 x $\n");
+  SourceResult<PagedDocument> document = run.create();
+  ASSERT_TRUE(document.is_ok()) << run.error();
+  const Frame& page = document.value().pages[0].frame;
+  for (const char* op : {"\u2211", "\u222B"}) {
+    std::vector<uint16_t> ids;
+    collect_ids(page, op, ids);
+    ASSERT_EQ(ids.size(), 2u) << op;
+    EXPECT_NE(ids[0], ids[1]) << op << ": the display operator is a larger variant";
+  }
+  std::vector<std::pair<std::string, Point>> texts;
+  collect_texts(page, Point(), texts);
+  std::vector<Point> sums;
+  std::vector<Point> uppers;
+  for (const auto& [t, p] : texts) {
+    if (t == "\u2211") sums.push_back(p);
+    if (t == "\U0001D45B") uppers.push_back(p);
+  }
+  ASSERT_EQ(sums.size(), 2u);
+  ASSERT_EQ(uppers.size(), 2u);
+  // Inline the upper attachment is a script after the sign; in display a limit above it.
+  EXPECT_TRUE(uppers[0].x > sums[0].x + Abs::pt(5));
+  EXPECT_TRUE(uppers[1].x - sums[1].x < uppers[0].x - sums[0].x);
+  EXPECT_TRUE(uppers[1].y < sums[1].y - Abs::pt(8));
+  EXPECT_EQ(run.warnings(), "");
+}
+
+// With the math font's dotless feature, ı is set as the equation's italic i with the feature on,
+// which the font's substitution then draws.
+TEST(MathLayouts, DotlessLettersAreRebuiltForTheFontsFeature) {
+  DocumentRun run("/math/dotless.rnl", "$i$ $\u0131$ $upright(\u0131)$\n");
+  SourceResult<PagedDocument> document = run.create();
+  ASSERT_TRUE(document.is_ok()) << run.error();
+  std::vector<uint16_t> ids;
+  collect_ids(document.value().pages[0].frame, "\U0001D456", ids);
+  EXPECT_EQ(ids.size(), 2u);
+  ids.clear();
+  collect_ids(document.value().pages[0].frame, "i", ids);
+  EXPECT_EQ(ids.size(), 1u);
+}
+
+TEST(MathLayouts, TooManyPrimesFailAtTheirElement) {
+  DocumentRun run("/math/primes.rnl", "$x#math.primes(5)$ $x#math.primes(100000)$\n");
+  EXPECT_EQ(run.error(), "too many primes (at most 4096)");
+}
+
+TEST(MathLayouts, TablesCheckTheirLinesAndWarnOfLineBreaks) {
+  DocumentRun bad_row("/math/hline.rnl", "$mat(1, 2; 3, 4, augment: #(hline: 3))$\n");
+  EXPECT_EQ(bad_row.error(), "cannot draw a horizontal line at offset 3 in a matrix with 2 rows");
+  DocumentRun bad_column("/math/vline.rnl", "$mat(1, 2, 3, augment: #(vline: -4))$\n");
+  EXPECT_EQ(bad_column.error(), "cannot draw a vertical line at offset -4 in a matrix with 3 columns");
+  DocumentRun breaks("/math/breaks.rnl", "$vec(a \\ b)$\n");
+  EXPECT_EQ(breaks.error(), "ok");
+  EXPECT_EQ(breaks.warnings(), "linebreaks are ignored in elements\n");
+  DocumentRun fine("/math/tables.rnl", "$ mat(1, 2; 3, 4) + vec(a, b) + cases(1 &\"if\" x, 0) + mat() $\n");
+  EXPECT_EQ(fine.error(), "ok");
+  EXPECT_EQ(fine.warnings(), "");
+}
+
+}  // namespace runel::math_layout_test
