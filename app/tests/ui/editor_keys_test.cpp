@@ -6,6 +6,8 @@
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QTest>
 #include <QVBoxLayout>
 #include <memory>
@@ -202,6 +204,58 @@ private Q_SLOTS:
     field->setFocus();
     QTest::keyClick(field, Qt::Key_F, Qt::ControlModifier);
     QCOMPARE(finds, 1);
+  }
+
+  void droppedFilesInsertTheirPathsAsOneStep() {
+    Editor editor(QStringLiteral("ab"), 0);
+    editor.core().workspaceRoot = QUrl::fromLocalFile(QStringLiteral("/proj"));
+    editor.core().currentFileURL = QUrl::fromLocalFile(QStringLiteral("/proj/chapters/one.rnl"));
+    auto drop = [&](const QList<QUrl>& urls) {
+      QMimeData data;
+      data.setUrls(urls);
+      const QPointF at = editor.core().caretRect(2)->center() + QPointF(1, 0);
+      // The drag enters first, as the window system delivers it.
+      QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(&editor.view, &enter);
+      QDropEvent event(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(&editor.view, &event);
+      return enter.isAccepted() && event.isAccepted();
+    };
+    QVERIFY(drop({QUrl::fromLocalFile(QStringLiteral("/proj/img/a.png")), QUrl::fromLocalFile(QStringLiteral("/tmp/b.png"))}));
+    QCOMPARE(editor.text(), QStringLiteral("ab../img/a.png /tmp/b.png"));
+    QCOMPARE(editor.caret(), editor.text().size());
+    // Web links are no files: nothing is inserted.
+    QVERIFY(!drop({QUrl(QStringLiteral("http://example.org/c.png"))}));
+    QCOMPARE(editor.text(), QStringLiteral("ab../img/a.png /tmp/b.png"));
+    // A thousand files are one undo step.
+    Editor many{QString()};
+    QList<QUrl> urls;
+    for (int i = 0; i < 1000; ++i) urls << QUrl::fromLocalFile(QStringLiteral("/x/%1.png").arg(i));
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(50, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&many.view, &enter);
+    QDropEvent event(QPointF(50, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&many.view, &event);
+    QVERIFY(many.text().size() > 10000);
+    many.key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(many.text(), QString());
+  }
+
+  void theMenuOffersCutAndCopyOnlyForASelection() {
+    Editor editor(QStringLiteral("some text"), 2);
+    auto enabled = [&](const char* title) {
+      const std::unique_ptr<QMenu> menu = editor.view.makeContextMenu();
+      for (QAction* action : menu->actions())
+        if (action->text() == QLatin1String(title)) return action->isEnabled();
+      return false;
+    };
+    QVERIFY(!enabled("Cut"));
+    QVERIFY(!enabled("Copy"));
+    editor.place(0, 4);
+    QVERIFY(enabled("Cut"));
+    QVERIFY(enabled("Copy"));
+    QVERIFY(enabled("Select All"));
   }
 
   void multipleClicksSelectWordsAndLines() {
