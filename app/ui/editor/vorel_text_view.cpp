@@ -310,11 +310,7 @@ void VorelTextView::drawLineNumbers(QPainter& painter, const QRectF& dirty, bool
   painter.restore();
 }
 
-double VorelTextView::contentHeight() const {
-  if (core_.lines.isEmpty()) return 0;
-  const VorelLine& last = core_.lines.back();
-  return last.yPos + last.height + LineGeometry::topInset;
-}
+double VorelTextView::contentHeight() const { return core_.scrollHeight(height()); }
 
 void VorelTextView::setScrollY(double y) {
   y = std::max(0.0, y);

@@ -54,7 +54,7 @@ public:
   // of the text are view points moved by it.
   double scrollY() const { return scrollY_; }
   void setScrollY(double y);
-  // The height of all lines with the insets above and below.
+  // The height scrolled over: room for the last line to reach the top of the view.
   double contentHeight() const;
   // Set by the scroll area the view is the viewport of; scrolling then goes through it.
   void setScrollArea(QAbstractScrollArea* area) { scrollArea_ = area; }
