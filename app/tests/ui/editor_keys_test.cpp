@@ -169,6 +169,37 @@ private Q_SLOTS:
     QCOMPARE(indented.text(), QStringLiteral("  x\n  "));
   }
 
+  void tabWalksSnippetStopsAndEscapeEndsThem() {
+    Editor editor(QStringLiteral("f(a, b)"), 2);
+    editor.core().snippetSession = SnippetSession{{TextRange{2, 1}, TextRange{5, 1}}, 0};
+    editor.key(Qt::Key_Tab);
+    QCOMPARE(editor.core().selection, (TextRange{5, 1}));
+    editor.key(Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(editor.core().selection, (TextRange{2, 1}));
+    editor.key(Qt::Key_Backtab, Qt::ShiftModifier);  // the first stop: nothing
+    QCOMPARE(editor.core().selection, (TextRange{2, 1}));
+    QVERIFY(editor.core().snippetSession);
+    editor.key(Qt::Key_Tab);
+    editor.key(Qt::Key_Tab);  // past the last stop: the session ends and two spaces replace "b"
+    QVERIFY(!editor.core().snippetSession);
+    QCOMPARE(editor.text(), QStringLiteral("f(a,   )"));
+    // Escape ends a session, else asks the host.
+    int cancels = 0;
+    editor.core().onCancelOperation = [&] { ++cancels; };
+    editor.core().snippetSession = SnippetSession{{TextRange{0, 1}}, 0};
+    editor.key(Qt::Key_Escape);
+    QVERIFY(!editor.core().snippetSession);
+    QCOMPARE(cancels, 0);
+    editor.key(Qt::Key_Escape);
+    QCOMPARE(cancels, 1);
+    // Keys the editor does not know, and reserved shortcuts, change nothing.
+    const QString before = editor.text();
+    editor.key(Qt::Key_F13);
+    editor.key(Qt::Key_D, Qt::ControlModifier);
+    editor.key(Qt::Key_B, Qt::ControlModifier);
+    QCOMPARE(editor.text(), before);
+  }
+
   void pasteIsAnUndoStepOfItsOwn() {
     Editor editor{QString()};
     QTest::keyClicks(&editor.view, QStringLiteral("ab"));

@@ -5,6 +5,7 @@
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QMimeData>
 #include <QFocusEvent>
 #include <QFontDatabase>
@@ -25,6 +26,7 @@
 
 #include "core/editor/drop_paths.h"
 #include "core/editor/editor_actions.h"
+#include "core/editor/editor_log.h"
 #include "core/editor/line_geometry.h"
 #include "core/editor/services/named_colors.h"
 #include "core/shell/keys.h"
@@ -315,8 +317,12 @@ double VorelTextView::contentHeight() const { return core_.scrollHeight(height()
 void VorelTextView::setScrollY(double y) {
   y = std::max(0.0, y);
   if (y == scrollY_) return;
+  QElapsedTimer clock;
+  clock.start();
   scrollY_ = y;
   syncVisibleLineViews();
+  const double ms = double(clock.nsecsElapsed()) / 1e6;
+  if (editorLogsOn() && ms > 0.5) editorTimingLog(QStringLiteral("scrollRelayout(boundsChange)"), ms);
   updateCaret();
   update();
 }
