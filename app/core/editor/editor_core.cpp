@@ -407,6 +407,25 @@ std::optional<qint64> EditorCore::matchingBracket(qint64 offset) const {
   return TextScans::matchingBracket(presentedDocument->nativeText(), offset);
 }
 
+double EditorCore::caretCellWidth(qint64 offset) const {
+  const qint64 length = presentedDocument ? presentedDocument->storage().length() : 0;
+  const std::optional<QRectF> here = caretRect(offset);
+  if (here && offset < length) {
+    const std::optional<QRectF> next = caretRect(offset + 1);
+    if (next && std::abs(next->center().y() - here->center().y()) <= 1 && next->left() > here->left())
+      return next->left() - here->left();
+  }
+  return typesetter_ ? typesetter_->caretOffset(QStringLiteral("n"), 1) : 0;
+}
+
+int EditorCore::visibleLineCount() const {
+  const std::optional<QRectF> visible = host_ ? host_->scrollVisibleRect() : std::nullopt;
+  const double height = visible ? visible->height() : 600;
+  // The font's own height: the line height without its 1.2 spacing.
+  const double row = std::max(1.0, cachedLineHeight / 1.2);
+  return std::max(1, int(height / row * 0.5));
+}
+
 QSet<qint64> EditorCore::activeLineNumbers() const {
   QSet<qint64> numbers;
   const std::optional<qsizetype> at = LineGeometry::lineIndexAtOffset(lines, selection.location);

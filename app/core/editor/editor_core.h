@@ -155,6 +155,11 @@ public:
   TextRange wordRange(qint64 offset) const;
   bool isWordCharacterBefore(qint64 offset) const;
   std::optional<qint64> matchingBracket(qint64 offset) const;
+  // The width of the character cell at `offset` (for a block caret): to the next caret position
+  // on the same line, else the width of "n".
+  double caretCellWidth(qint64 offset) const;
+  // Half the rows that fit in the visible height (600 points without a scroll area), at least 1.
+  int visibleLineCount() const;
   // The logical line numbers the selection touches.
   QSet<qint64> activeLineNumbers() const;
   // Places or hides the highlight of the bracket partnering the one before the caret.

@@ -410,6 +410,17 @@ void VorelTextView::copySelection() {
 
 void VorelTextView::keyPressEvent(QKeyEvent* event) {
   if (!core_.presentedDocument) return;
+  QElapsedTimer clock;
+  clock.start();
+  const struct TotalLog {
+    const QElapsedTimer& clock;
+    const EditorCore& core;
+    ~TotalLog() {
+      const double ms = double(clock.nsecsElapsed()) / 1e6;
+      if (editorLogsOn() && ms > 0.5)
+        editorTimingLog(QStringLiteral("keyDown(TOTAL) caret=%1").arg(core.selection.location), ms);
+    }
+  } total{clock, core_};
   if (!continuesTyping(event)) core_.closeTypingUndoGroup();
   if (const std::optional<EditorSelector> selector = Keys::editorSelector(event->keyCombination())) {
     switch (*selector) {
