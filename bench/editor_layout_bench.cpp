@@ -1,7 +1,7 @@
 // The editor's line layout on the real typesetter: a full layout of 20,000 lines, one keystroke
 // in the middle of them (an incremental relayout), and the whole-text tokenise of 1 MB that the
-// background recolouring runs. Goals: under 150 ms, under 1 ms, under 20 ms (off the main
-// thread). Offscreen, on the pinned monospaced font.
+// background recolouring runs after a paragraph was coloured. Goals: under 150 ms, under 1 ms,
+// under 20 ms (off the main thread). Offscreen, on the pinned monospaced font.
 #include <benchmark/benchmark.h>
 
 #include <QFontDatabase>
@@ -74,11 +74,19 @@ void BM_KeystrokeIn20000Lines(benchmark::State& state) {
 }
 BENCHMARK(BM_KeystrokeIn20000Lines)->Unit(benchmark::kMicrosecond);
 
+// The bridge builds on the text it coloured last; typing in a large document colours a
+// paragraph between two whole-text runs, so each run here follows one.
 void BM_Retokenize1MB(benchmark::State& state) {
   ensureApplication();
   QString text;
   while (text.size() < (1 << 20)) text += lines(4);
-  for (auto _ : state) benchmark::DoNotOptimize(RunelBridge::highlightTokens(text).size());
+  const QString paragraph = lines(3);
+  for (auto _ : state) {
+    state.PauseTiming();
+    benchmark::DoNotOptimize(RunelBridge::highlightTokens(paragraph, 500000).size());
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(RunelBridge::highlightTokens(text).size());
+  }
 }
 BENCHMARK(BM_Retokenize1MB)->Unit(benchmark::kMillisecond);
 

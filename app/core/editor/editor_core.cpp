@@ -38,6 +38,13 @@ bool isOneGrapheme(const QString& text) {
 
 double msSince(const QElapsedTimer& clock) { return double(clock.nsecsElapsed()) / 1e6; }
 
+// Seconds since the first call, from 1 on, so that 0 can mean "never".
+double monotonicSeconds() {
+  static QElapsedTimer since;
+  if (!since.isValid()) since.start();
+  return 1 + double(since.nsecsElapsed()) / 1e9;
+}
+
 // Hands a one-shot timer that is running its callback to the event loop instead of deleting it.
 void releaseFired(std::unique_ptr<QObject>& timer) {
   if (QObject* fired = timer.release()) fired->deleteLater();
@@ -398,6 +405,25 @@ bool EditorCore::isWordCharacterBefore(qint64 offset) const {
 
 std::optional<qint64> EditorCore::matchingBracket(qint64 offset) const {
   return TextScans::matchingBracket(presentedDocument->nativeText(), offset);
+}
+
+double EditorCore::caretCellWidth(qint64 offset) const {
+  const qint64 length = presentedDocument ? presentedDocument->storage().length() : 0;
+  const std::optional<QRectF> here = caretRect(offset);
+  if (here && offset < length) {
+    const std::optional<QRectF> next = caretRect(offset + 1);
+    if (next && std::abs(next->center().y() - here->center().y()) <= 1 && next->left() > here->left())
+      return next->left() - here->left();
+  }
+  return typesetter_ ? typesetter_->caretOffset(QStringLiteral("n"), 1) : 0;
+}
+
+int EditorCore::visibleLineCount() const {
+  const std::optional<QRectF> visible = host_ ? host_->scrollVisibleRect() : std::nullopt;
+  const double height = visible ? visible->height() : 600;
+  // The font's own height: the line height without its 1.2 spacing.
+  const double row = std::max(1.0, cachedLineHeight / 1.2);
+  return std::max(1, int(height / row * 0.5));
 }
 
 QSet<qint64> EditorCore::activeLineNumbers() const {
@@ -803,8 +829,145 @@ void EditorCore::setBoundsWidth(double width) {
 }
 
 void EditorCore::handleResize() {
-  if (boundsWidth_ < 1) return;
-  if (pendingFullRebuild || std::abs(boundsWidth_ - lastWrappedWidth) > 0.5) rebuildLines();
+  QElapsedTimer timing;
+  timing.start();
+  const double now = clock ? clock() : monotonicSeconds();
+  const double previous = lastHandleResizeTime;
+  lastHandleResizeTime = now;
+  const double width = boundsWidth_;
+  const std::optional<QRectF> visible = host_ ? host_->scrollVisibleRect() : std::nullopt;
+  auto logged = [&] {
+    if (editorLogsOn())
+      editorTimingLog(QStringLiteral("handleScrollViewResize dt=%1ms").arg(previous > 0 ? qint64((now - previous) * 1000) : 0),
+                      msSince(timing));
+  };
+  if (width < 1) return logged();
+  if (!visible) {
+    // A view in no scroll area rewraps at once.
+    if (pendingFullRebuild || std::abs(width - lastWrappedWidth) > 0.5) rebuildLines();
+    return logged();
+  }
+  if (pendingFullRebuild) {
+    rebuildLines();
+    lastWrappedWidth = width;
+    if (host_) {
+      host_->updateCaret();
+      host_->markForDisplay();
+    }
+    return logged();
+  }
+  const double change = std::abs(width - lastWrappedWidth);
+  if (change <= 0.5) {
+    if (host_) {
+      host_->linesDidChange();
+      host_->updateCaret();
+    }
+    return logged();
+  }
+  const double lastChange = lastWidthChangeTime;
+  lastWidthChangeTime = now;
+  lastWrappedWidth = width;
+  pendingResizeRebuild = true;
+  if (change > 200 && (lastChange == 0 || now - lastChange > 0.1)) {
+    performResizeRebuild();
+  } else {
+    rewrapVisibleLines();
+    resizeSettleTimer_ = TimerSource::current().singleShot(120, this, [this] { performResizeRebuild(); });
+    if (host_) {
+      host_->updateCaret();
+      host_->markForDisplay();
+    }
+  }
+  logged();
+}
+
+void EditorCore::performResizeRebuild() {
+  releaseFired(resizeSettleTimer_);
+  if (!pendingResizeRebuild) return;
+  pendingResizeRebuild = false;
+  const std::optional<ScrollAnchor> anchor = captureScrollAnchor();
+  rebuildLines();
+  if (host_) {
+    host_->updateCaret();
+    host_->markForDisplay();
+  }
+  restoreScrollAnchor(anchor);
+}
+
+void EditorCore::rewrapVisibleLines() {
+  if (lines.isEmpty() || !typesetter_ || !host_ || !presentedDocument) return;
+  const std::optional<QRectF> visible = host_->scrollVisibleRect();
+  if (!visible) return;
+  const double wrap = LineGeometry::wrapWidth(boundsWidth_, gutterWidth);
+  const auto reaching = std::partition_point(lines.begin(), lines.end(), [&](const VorelLine& line) {
+    return line.yPos + line.height < visible->top() - 200;
+  });
+  if (reaching == lines.end()) return;
+  qsizetype first = reaching - lines.begin();
+  qsizetype last = first;
+  while (last + 1 < lines.size() && lines[last + 1].yPos < visible->bottom() + 200) ++last;
+  // Whole logical lines.
+  while (first > 0 && !lines[first].logicalLineNumber) --first;
+  while (last + 1 < lines.size() && !lines[last + 1].logicalLineNumber) ++last;
+  const qint64 start = lines[first].range.location;
+  const qint64 end = lines[last].range.location + lines[last].range.length;
+  const bool linesFollow = last + 1 < lines.size();
+  const QString& text = presentedDocument->nativeText();
+  QList<VorelLine> fresh = typesetter_->typeset(text.mid(start, end - start), wrap);
+  if (linesFollow && !fresh.isEmpty() && fresh.back().range.length == 0) fresh.removeLast();
+  const double firstY = lines[first].yPos;
+  const qint64 firstNumber = lines[first].logicalLineNumber.value_or(1);
+  double oldHeight = 0, newHeight = 0;
+  for (qsizetype i = first; i <= last; ++i) oldHeight += lines[i].height;
+  for (VorelLine& line : fresh) {
+    line.range.location += start;
+    line.yPos += firstY - LineGeometry::topInset;
+    if (line.logicalLineNumber) *line.logicalLineNumber += firstNumber - 1;
+    line.coloredGeneration = qint64(colorGeneration);
+    newHeight += line.height;
+  }
+  assignFormatRuns(fresh, 0, fresh.size() - 1, styleRuns(cachedTokens, theme_, TextRange{start, end - start}, formatTable));
+  lines.remove(first, last - first + 1);
+  lines.insert(first, fresh.size(), VorelLine());
+  std::copy(fresh.begin(), fresh.end(), lines.begin() + first);
+  const double shift = newHeight - oldHeight;
+  if (shift != 0)
+    for (qsizetype i = first + fresh.size(); i < lines.size(); ++i) lines[i].yPos += shift;
+  host_->linesDidChange();
+}
+
+double EditorCore::scrollHeight(double visibleHeight) const {
+  if (lines.isEmpty()) return std::max(visibleHeight, 0.0);
+  const VorelLine& last = lines.back();
+  return visibleHeight >= last.height ? std::max(visibleHeight, last.yPos + visibleHeight)
+                                      : std::max(visibleHeight, last.yPos + last.height);
+}
+
+std::optional<EditorCore::ScrollAnchor> EditorCore::captureScrollAnchor() const {
+  if (!host_) return std::nullopt;
+  const std::optional<QRectF> visible = host_->scrollVisibleRect();
+  if (!visible) return std::nullopt;
+  const double top = visible->top();
+  const auto row = std::partition_point(lines.begin(), lines.end(),
+                                        [top](const VorelLine& line) { return line.yPos + line.height <= top; });
+  if (row == lines.end()) return std::nullopt;
+  return ScrollAnchor{row->range.location, top - row->yPos};
+}
+
+void EditorCore::restoreScrollAnchor(const std::optional<ScrollAnchor>& anchor) {
+  if (!anchor || !host_ || lines.isEmpty() || !presentedDocument) return;
+  const std::optional<QRectF> visible = host_->scrollVisibleRect();
+  if (!visible) return;
+  const qint64 length = presentedDocument->storage().length();
+  qsizetype row = lines.size() - 1;
+  if (anchor->offset < length) {
+    const auto holding = std::partition_point(lines.begin(), lines.end(), [&anchor](const VorelLine& line) {
+      return line.range.location + line.range.length <= anchor->offset;
+    });
+    if (holding != lines.end() && holding->range.location <= anchor->offset) row = holding - lines.begin();
+  }
+  const double limit = std::max(host_->boundsHeight() - visible->height(), 0.0);
+  host_->scrollToY(std::clamp(lines[row].yPos + anchor->distance, 0.0, limit));
 }
 
 bool EditorCore::canReuseParkedLayout(const OpenDocument& document) const {
@@ -881,6 +1044,8 @@ void EditorCore::presentDocument(std::shared_ptr<OpenDocument> document) {
 
   closeTypingUndoGroup();
   retokenizeTimer_.reset();
+  resizeSettleTimer_.reset();
+  pendingResizeRebuild = false;
   markedTextRange = TextRange{-1, 0};
   pendingCompletionRefresh = false;
   ++completionRequestToken;

@@ -98,10 +98,31 @@ public:
   void jumpTo(TextRange range, bool select);
   std::optional<QRectF> jumpHighlight;
 
-  // The view's width changed (the resize handling's stand-in until the scroll geometry exists).
+  // The view's width changed. In a scroll area a change of half a point or less only places the
+  // lines again; a jump of over 200 points after 100 ms of stillness rebuilds at once; other steps
+  // rewrap the lines around the visible part and rebuild everything 0.12 s after the last,
+  // keeping the text at the top of the view. Outside a scroll area every change rebuilds.
   void setBoundsWidth(double width);
   double boundsWidth() const { return boundsWidth_; }
   void handleResize();
+  // The owed full rewrap after resize steps, keeping the top of the view.
+  void performResizeRebuild();
+  bool pendingResizeRebuild = false;
+  // Rewraps the whole logical lines within 200 points of the visible part at the current width.
+  void rewrapVisibleLines();
+  // Seconds of a monotonic clock; tests replace it.
+  std::function<double()> clock;
+  double lastHandleResizeTime = 0;
+  double lastWidthChangeTime = 0;
+  // The height the view scrolls over for a visible height: room to scroll the last line to the top.
+  double scrollHeight(double visibleHeight) const;
+  // A text offset and the distance from the top of its line to the top of the visible part.
+  struct ScrollAnchor {
+    qint64 offset = 0;
+    double distance = 0;
+  };
+  std::optional<ScrollAnchor> captureScrollAnchor() const;
+  void restoreScrollAnchor(const std::optional<ScrollAnchor>& anchor);
   // Lays the text out again, taking the parked layout when it still fits.
   void rebuildLines();
   bool canReuseParkedLayout(const OpenDocument& document) const;
@@ -134,6 +155,11 @@ public:
   TextRange wordRange(qint64 offset) const;
   bool isWordCharacterBefore(qint64 offset) const;
   std::optional<qint64> matchingBracket(qint64 offset) const;
+  // The width of the character cell at `offset` (for a block caret): to the next caret position
+  // on the same line, else the width of "n".
+  double caretCellWidth(qint64 offset) const;
+  // Half the rows that fit in the visible height (600 points without a scroll area), at least 1.
+  int visibleLineCount() const;
   // The logical line numbers the selection touches.
   QSet<qint64> activeLineNumbers() const;
   // Places or hides the highlight of the bracket partnering the one before the caret.
@@ -277,5 +303,6 @@ private:
   std::unique_ptr<QObject> typingTimer_;
   std::unique_ptr<QObject> cursorReportTimer_;
   std::unique_ptr<QObject> retokenizeTimer_;
+  std::unique_ptr<QObject> resizeSettleTimer_;
   std::unique_ptr<QThreadPool> retokenizeQueue_;
 };

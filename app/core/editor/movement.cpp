@@ -5,21 +5,42 @@
 
 namespace Movement {
 
+namespace {
+
+// Boundaries are looked for in a window around the offset rather than the whole text, which the
+// finder would analyse on every step; no cluster a user types is this long.
+constexpr qint64 clusterWindow = 1024;
+
+struct Window {
+  qint64 from;
+  qint64 to;
+};
+
+Window windowAround(const QString& text, qint64 offset) {
+  return Window{std::max<qint64>(0, offset - clusterWindow), std::min<qint64>(text.size(), offset + clusterWindow)};
+}
+
+}  // namespace
+
 qint64 nextCharacter(const QString& text, qint64 offset) {
   const qint64 length = text.size();
   if (offset >= length) return length;
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-  finder.setPosition(int(std::max<qint64>(0, offset)));
+  offset = std::max<qint64>(0, offset);
+  const Window w = windowAround(text, offset);
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.constData() + w.from, w.to - w.from);
+  finder.setPosition(offset - w.from);
   const qsizetype next = finder.toNextBoundary();
-  return next < 0 ? length : next;
+  return next < 0 ? length : w.from + next;
 }
 
 qint64 previousCharacter(const QString& text, qint64 offset) {
   if (offset <= 0) return 0;
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-  finder.setPosition(int(std::min<qint64>(offset, text.size())));
+  offset = std::min<qint64>(offset, text.size());
+  const Window w = windowAround(text, offset);
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.constData() + w.from, w.to - w.from);
+  finder.setPosition(offset - w.from);
   const qsizetype previous = finder.toPreviousBoundary();
-  return previous < 0 ? 0 : previous;
+  return previous < 0 ? 0 : w.from + previous;
 }
 
 namespace {
@@ -37,8 +58,9 @@ bool isWordUnitAt(const QString& text, qint64 i) {
 
 bool atGraphemeBoundary(const QString& text, qint64 offset) {
   if (offset <= 0 || offset >= text.size()) return true;
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-  finder.setPosition(int(offset));
+  const Window w = windowAround(text, offset);
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.constData() + w.from, w.to - w.from);
+  finder.setPosition(offset - w.from);
   return finder.isAtBoundary();
 }
 

@@ -7,6 +7,7 @@
 #include <QThreadPool>
 #include <memory>
 
+#include "core/editor/editor_actions.h"
 #include "core/editor/editor_core.h"
 #include "core/editor/line_geometry.h"
 #include "core/workspace/open_document.h"
@@ -162,6 +163,25 @@ TEST(EditorRelayout, LargeDocumentsRelayOutLocallyAndRecolourLater) {
     EXPECT_EQ(editor.core.lines[i].coloredGeneration, qint64(generation + 1));
   }
   EXPECT_LT(editor.core.lines.back().coloredGeneration, qint64(generation + 1));
+}
+
+TEST(EditorRelayout, RepeatedBackspacesInAMegabyteStayIncremental) {
+  vorel_test::FakeTimers timers;
+  QString text;
+  while (text.size() < (1 << 20)) text += QStringLiteral("Some *strong* words and #f(x) with $x^2$.\n\n");
+  Editor editor(text);
+  editor.compareStyles = false;
+  const qint64 start = text.size() / 2;
+  editor.core.selectionAnchor = editor.core.selectionHead = start;
+  editor.core.selection = TextRange{start, 0};
+  const quint64 rebuilds = editor.core.rebuildCount;
+  for (int i = 0; i < 200; ++i) {
+    EditorActions::perform(editor.core, EditorSelector::deleteBackward);
+    ASSERT_EQ(editor.core.lastEditPath, QStringLiteral("incr-local")) << i;
+  }
+  EXPECT_EQ(editor.core.rebuildCount, rebuilds);
+  EXPECT_EQ(editor.core.selection.location, start - 200);
+  editor.expectLikeFull();
 }
 
 TEST(EditorRelayout, ARetokenizeOverTakenByAnEditIsDropped) {

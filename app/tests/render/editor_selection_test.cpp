@@ -156,6 +156,16 @@ TEST(EditorSelection, TheHeadScrollsIntoViewWithAMargin) {
   EXPECT_GT(height, 0);
 }
 
+TEST(EditorSelection, CaretCellsAndHalfPages) {
+  Editor editor(QStringLiteral("ab\ncd"));
+  const double n = editor.typesetter.caretOffset(QStringLiteral("n"), 1);
+  EXPECT_DOUBLE_EQ(editor.core.caretCellWidth(0), editor.typesetter.caretOffset(QStringLiteral("a"), 1));
+  EXPECT_DOUBLE_EQ(editor.core.caretCellWidth(2), n);  // at a line's end
+  EXPECT_DOUBLE_EQ(editor.core.caretCellWidth(5), n);  // at the text's end
+  // Without a scroll area: half of what fits in 600 points.
+  EXPECT_EQ(editor.core.visibleLineCount(), int(600 / (editor.core.cachedLineHeight / 1.2) * 0.5));
+}
+
 TEST(EditorSelection, ActiveLineNumbersFollowTheSelection) {
   Editor editor(QStringLiteral("one\ntwo\nthree\nfour"));
   struct Case {

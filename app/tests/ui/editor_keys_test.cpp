@@ -6,6 +6,8 @@
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QTest>
 #include <QVBoxLayout>
 #include <memory>
@@ -167,6 +169,37 @@ private Q_SLOTS:
     QCOMPARE(indented.text(), QStringLiteral("  x\n  "));
   }
 
+  void tabWalksSnippetStopsAndEscapeEndsThem() {
+    Editor editor(QStringLiteral("f(a, b)"), 2);
+    editor.core().snippetSession = SnippetSession{{TextRange{2, 1}, TextRange{5, 1}}, 0};
+    editor.key(Qt::Key_Tab);
+    QCOMPARE(editor.core().selection, (TextRange{5, 1}));
+    editor.key(Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(editor.core().selection, (TextRange{2, 1}));
+    editor.key(Qt::Key_Backtab, Qt::ShiftModifier);  // the first stop: nothing
+    QCOMPARE(editor.core().selection, (TextRange{2, 1}));
+    QVERIFY(editor.core().snippetSession);
+    editor.key(Qt::Key_Tab);
+    editor.key(Qt::Key_Tab);  // past the last stop: the session ends and two spaces replace "b"
+    QVERIFY(!editor.core().snippetSession);
+    QCOMPARE(editor.text(), QStringLiteral("f(a,   )"));
+    // Escape ends a session, else asks the host.
+    int cancels = 0;
+    editor.core().onCancelOperation = [&] { ++cancels; };
+    editor.core().snippetSession = SnippetSession{{TextRange{0, 1}}, 0};
+    editor.key(Qt::Key_Escape);
+    QVERIFY(!editor.core().snippetSession);
+    QCOMPARE(cancels, 0);
+    editor.key(Qt::Key_Escape);
+    QCOMPARE(cancels, 1);
+    // Keys the editor does not know, and reserved shortcuts, change nothing.
+    const QString before = editor.text();
+    editor.key(Qt::Key_F13);
+    editor.key(Qt::Key_D, Qt::ControlModifier);
+    editor.key(Qt::Key_B, Qt::ControlModifier);
+    QCOMPARE(editor.text(), before);
+  }
+
   void pasteIsAnUndoStepOfItsOwn() {
     Editor editor{QString()};
     QTest::keyClicks(&editor.view, QStringLiteral("ab"));
@@ -202,6 +235,58 @@ private Q_SLOTS:
     field->setFocus();
     QTest::keyClick(field, Qt::Key_F, Qt::ControlModifier);
     QCOMPARE(finds, 1);
+  }
+
+  void droppedFilesInsertTheirPathsAsOneStep() {
+    Editor editor(QStringLiteral("ab"), 0);
+    editor.core().workspaceRoot = QUrl::fromLocalFile(QStringLiteral("/proj"));
+    editor.core().currentFileURL = QUrl::fromLocalFile(QStringLiteral("/proj/chapters/one.rnl"));
+    auto drop = [&](const QList<QUrl>& urls) {
+      QMimeData data;
+      data.setUrls(urls);
+      const QPointF at = editor.core().caretRect(2)->center() + QPointF(1, 0);
+      // The drag enters first, as the window system delivers it.
+      QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(&editor.view, &enter);
+      QDropEvent event(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(&editor.view, &event);
+      return enter.isAccepted() && event.isAccepted();
+    };
+    QVERIFY(drop({QUrl::fromLocalFile(QStringLiteral("/proj/img/a.png")), QUrl::fromLocalFile(QStringLiteral("/tmp/b.png"))}));
+    QCOMPARE(editor.text(), QStringLiteral("ab../img/a.png /tmp/b.png"));
+    QCOMPARE(editor.caret(), editor.text().size());
+    // Web links are no files: nothing is inserted.
+    QVERIFY(!drop({QUrl(QStringLiteral("http://example.org/c.png"))}));
+    QCOMPARE(editor.text(), QStringLiteral("ab../img/a.png /tmp/b.png"));
+    // A thousand files are one undo step.
+    Editor many{QString()};
+    QList<QUrl> urls;
+    for (int i = 0; i < 1000; ++i) urls << QUrl::fromLocalFile(QStringLiteral("/x/%1.png").arg(i));
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(50, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&many.view, &enter);
+    QDropEvent event(QPointF(50, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&many.view, &event);
+    QVERIFY(many.text().size() > 10000);
+    many.key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(many.text(), QString());
+  }
+
+  void theMenuOffersCutAndCopyOnlyForASelection() {
+    Editor editor(QStringLiteral("some text"), 2);
+    auto enabled = [&](const char* title) {
+      const std::unique_ptr<QMenu> menu = editor.view.makeContextMenu();
+      for (QAction* action : menu->actions())
+        if (action->text() == QLatin1String(title)) return action->isEnabled();
+      return false;
+    };
+    QVERIFY(!enabled("Cut"));
+    QVERIFY(!enabled("Copy"));
+    editor.place(0, 4);
+    QVERIFY(enabled("Cut"));
+    QVERIFY(enabled("Copy"));
+    QVERIFY(enabled("Select All"));
   }
 
   void multipleClicksSelectWordsAndLines() {

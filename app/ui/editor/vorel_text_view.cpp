@@ -3,6 +3,10 @@
 #include <QAbstractScrollArea>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QMimeData>
 #include <QFocusEvent>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -20,10 +24,13 @@
 #include <QStyleHints>
 #include <QVariantAnimation>
 
+#include "core/editor/drop_paths.h"
 #include "core/editor/editor_actions.h"
+#include "core/editor/editor_log.h"
 #include "core/editor/line_geometry.h"
 #include "core/editor/services/named_colors.h"
 #include "core/shell/keys.h"
+#include "core/shell/timer_source.h"
 #include "core/workspace/open_document.h"
 #include "render/editor/appearance.h"
 #include "render/editor/editor_font.h"
@@ -46,6 +53,7 @@ VorelTextView::VorelTextView(const QString& text, const QFont& font, QWidget* pa
   setAttribute(Qt::WA_InputMethodEnabled);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setCursor(Qt::IBeamCursor);
+  setAcceptDrops(true);
   const bool dark = isDarkAppearance();
   background_ = toQColor(namedColor(NamedColor::textBackground), dark);
 
@@ -304,17 +312,17 @@ void VorelTextView::drawLineNumbers(QPainter& painter, const QRectF& dirty, bool
   painter.restore();
 }
 
-double VorelTextView::contentHeight() const {
-  if (core_.lines.isEmpty()) return 0;
-  const VorelLine& last = core_.lines.back();
-  return last.yPos + last.height + LineGeometry::topInset;
-}
+double VorelTextView::contentHeight() const { return core_.scrollHeight(height()); }
 
 void VorelTextView::setScrollY(double y) {
   y = std::max(0.0, y);
   if (y == scrollY_) return;
+  QElapsedTimer clock;
+  clock.start();
   scrollY_ = y;
   syncVisibleLineViews();
+  const double ms = double(clock.nsecsElapsed()) / 1e6;
+  if (editorLogsOn() && ms > 0.5) editorTimingLog(QStringLiteral("scrollRelayout(boundsChange)"), ms);
   updateCaret();
   update();
 }
@@ -402,6 +410,17 @@ void VorelTextView::copySelection() {
 
 void VorelTextView::keyPressEvent(QKeyEvent* event) {
   if (!core_.presentedDocument) return;
+  QElapsedTimer clock;
+  clock.start();
+  const struct TotalLog {
+    const QElapsedTimer& clock;
+    const EditorCore& core;
+    ~TotalLog() {
+      const double ms = double(clock.nsecsElapsed()) / 1e6;
+      if (editorLogsOn() && ms > 0.5)
+        editorTimingLog(QStringLiteral("keyDown(TOTAL) caret=%1").arg(core.selection.location), ms);
+    }
+  } total{clock, core_};
   if (!continuesTyping(event)) core_.closeTypingUndoGroup();
   if (const std::optional<EditorSelector> selector = Keys::editorSelector(event->keyCombination())) {
     switch (*selector) {
@@ -453,23 +472,23 @@ QVariant VorelTextView::inputMethodQuery(Qt::InputMethodQuery query) const {
 void VorelTextView::pressAt(QPointF point, int clickCount, bool extending) {
   if (!core_.presentedDocument) return;
   core_.closeTypingUndoGroup();
+  core_.snippetSession.reset();
   const qint64 index = core_.characterIndexAtPoint(point);
-  TextRange range{index, 0};
-  if (clickCount == 2) range = core_.wordRange(index);
-  if (clickCount >= 3) range = core_.lineBounds(index);
-  if (clickCount >= 2) {
-    core_.multiClickRange = range;
-    core_.selectionAnchor = range.location;
-    core_.selectionHead = range.location + range.length;
-    core_.selection = range;
-  } else if (extending) {
+  if (extending) {
     core_.multiClickRange.reset();
     core_.selectionHead = index;
     core_.selection = TextRange{std::min(core_.selectionAnchor, index), std::abs(index - core_.selectionAnchor)};
+  } else if (clickCount >= 2) {
+    const TextRange range = clickCount >= 3 ? core_.lineBounds(index) : core_.wordRange(index);
+    core_.multiClickRange = range;
+    const qint64 start = range.length > 0 || clickCount >= 3 ? range.location : index;
+    core_.selectionAnchor = start;
+    core_.selectionHead = start + range.length;
+    core_.selection = TextRange{start, range.length};
   } else {
     core_.multiClickRange.reset();
     core_.selectionAnchor = core_.selectionHead = index;
-    core_.selection = range;
+    core_.selection = TextRange{index, 0};
   }
   core_.afterSelectionChange(true, false, true);
 }
@@ -504,36 +523,127 @@ void VorelTextView::mouseMoveEvent(QMouseEvent* event) {
     QWidget::mouseMoveEvent(event);
     return;
   }
-  const qint64 index = core_.characterIndexAtPoint(event->position() + QPointF(0, scrollY_));
+  lastDragPoint_ = event->position();
+  dragTo(event->position(), true);
+  if (!dragTimer_) dragTimer_ = TimerSource::current().singleShot(16, this, [this] { autoscrollTick(); });
+  event->accept();
+}
+
+void VorelTextView::dragTo(QPointF point, bool byUnits) {
+  const QString& text = core_.presentedDocument->nativeText();
+  const qint64 index = core_.characterIndexAtPoint(point + QPointF(0, scrollY_));
   qint64 anchor = core_.selectionAnchor;
   qint64 head = index;
-  if (core_.multiClickRange) {
-    // Drags after a double or triple click grow by words or lines and keep the first one.
+  if (byUnits && core_.multiClickRange) {
+    // Drags after a double or triple click grow by words and keep the range clicked first.
     const TextRange first = *core_.multiClickRange;
-    const TextRange unit = clickCount_ >= 3 ? core_.lineBounds(index) : core_.wordRange(index);
+    const bool single = first.length == 0 || first.location >= text.size() ||
+                        (first.length == 1 && !text.contains(QLatin1Char('\n')));
+    const TextRange unit = single ? TextRange{index, 0} : core_.wordRange(index);
     if (index < first.location) {
       anchor = first.location + first.length;
-      head = unit.location;
+      head = std::min(unit.location, first.location);
     } else {
       anchor = first.location;
-      head = std::max(first.location + first.length, unit.location + unit.length);
+      head = std::max(unit.location + unit.length, first.location + first.length);
     }
   }
   core_.selectionAnchor = anchor;
   core_.selectionHead = head;
   core_.selection = TextRange{std::min(anchor, head), std::abs(head - anchor)};
-  core_.afterSelectionChange(true, false, true);
+  core_.afterSelectionChange(false, false, true);
+}
+
+void VorelTextView::autoscrollTick() {
+  if (QObject* fired = dragTimer_.release()) fired->deleteLater();
+  if (!(QGuiApplication::mouseButtons() & Qt::LeftButton) || !core_.presentedDocument) {
+    core_.multiClickRange.reset();
+    return;
+  }
+  dragTimer_ = TimerSource::current().singleShot(16, this, [this] { autoscrollTick(); });
+  if (!scrollArea_) return;
+  // Faster the farther outside: 3 points per tick at the edge, 100 from 150 points away (and
+  // three times that downwards).
+  auto step = [](double distance) {
+    const double t = std::min(distance / 150, 1.0);
+    return 97 * t * t + 3;
+  };
+  const double y = lastDragPoint_.y();
+  double dy = 0;
+  if (y < 0) dy = -step(-y);
+  if (y > height()) dy = 3 * step(y - height());
+  if (dy != 0) scrollToY(scrollY_ + dy);
+  dragTo(lastDragPoint_, false);
+}
+
+void VorelTextView::mouseReleaseEvent(QMouseEvent* event) {
+  dragTimer_.reset();
+  core_.multiClickRange.reset();
+  QWidget::mouseReleaseEvent(event);
+}
+
+void VorelTextView::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
+
+void VorelTextView::dragMoveEvent(QDragMoveEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  const bool files = std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
+  if (!files || !core_.presentedDocument) {
+    dropCaretView_->hide();
+    event->ignore();
+    return;
+  }
+  const qint64 at = core_.characterIndexAtPoint(event->position() + QPointF(0, scrollY_));
+  if (const std::optional<QRectF> caret = core_.caretRect(at)) {
+    dropCaretView_->setGeometry(QRectF(caret->x() - 1, caret->y() - scrollY_, 2, caret->height()).toAlignedRect());
+    dropCaretView_->show();
+  }
+  event->setDropAction(Qt::CopyAction);
   event->accept();
 }
 
-void VorelTextView::contextMenuEvent(QContextMenuEvent* event) {
-  QMenu menu(this);
+void VorelTextView::dragLeaveEvent(QDragLeaveEvent* event) {
+  dropCaretView_->hide();
+  QWidget::dragLeaveEvent(event);
+}
+
+void VorelTextView::dropEvent(QDropEvent* event) {
+  dropCaretView_->hide();
+  const QString paths = DropPaths::insertionText(event->mimeData()->urls(), core_.workspaceRoot, core_.currentFileURL);
+  if (paths.isEmpty() || !core_.presentedDocument) {
+    event->ignore();
+    return;
+  }
+  const qint64 length = core_.presentedDocument->storage().length();
+  const qint64 at = std::clamp<qint64>(core_.characterIndexAtPoint(event->position() + QPointF(0, scrollY_)), 0, length);
+  setFocus(Qt::OtherFocusReason);
+  core_.closeTypingUndoGroup();
+  // One edit, so the whole drop is one undo step.
+  const TextRange put = core_.replaceCharacters(TextRange{at, 0}, paths);
+  core_.closeTypingUndoGroup();
+  const qint64 caret = put.location + put.length;
+  core_.selectionAnchor = core_.selectionHead = caret;
+  core_.selection = TextRange{caret, 0};
+  core_.afterSelectionChange(true, false, true);
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+}
+
+std::unique_ptr<QMenu> VorelTextView::makeContextMenu() {
+  auto menu = std::make_unique<QMenu>(this);
   const bool selected = core_.selection.length > 0;
-  menu.addAction(tr("Cut"), this, [this] {
+  menu->addAction(tr("Cut"), this, [this] {
     copySelection();
     EditorActions::deleteSelection(core_);
   })->setEnabled(selected);
-  menu.addAction(tr("Copy"), this, [this] { copySelection(); })->setEnabled(selected);
-  menu.addAction(tr("Paste"), this, [this] { EditorActions::paste(core_, QGuiApplication::clipboard()->text()); });
-  menu.exec(event->globalPos());
+  menu->addAction(tr("Copy"), this, [this] { copySelection(); })->setEnabled(selected);
+  menu->addAction(tr("Paste"), this, [this] { EditorActions::paste(core_, QGuiApplication::clipboard()->text()); })
+      ->setEnabled(!QGuiApplication::clipboard()->text().isEmpty());
+  menu->addSeparator();
+  menu->addAction(tr("Select All"), this, [this] { EditorActions::perform(core_, EditorSelector::selectAll); });
+  return menu;
+}
+
+void VorelTextView::contextMenuEvent(QContextMenuEvent* event) {
+  const std::unique_ptr<QMenu> menu = makeContextMenu();
+  menu->exec(event->globalPos());
 }

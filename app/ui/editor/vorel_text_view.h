@@ -16,6 +16,7 @@ class CaretView;
 class FontTypesetter;
 class OpenDocument;
 class QAbstractScrollArea;
+class QMenu;
 class QPainter;
 class QVariantAnimation;
 class UndoManager;
@@ -53,7 +54,7 @@ public:
   // of the text are view points moved by it.
   double scrollY() const { return scrollY_; }
   void setScrollY(double y);
-  // The height of all lines with the insets above and below.
+  // The height scrolled over: room for the last line to reach the top of the view.
   double contentHeight() const;
   // Set by the scroll area the view is the viewport of; scrolling then goes through it.
   void setScrollArea(QAbstractScrollArea* area) { scrollArea_ = area; }
@@ -63,6 +64,9 @@ public:
   // Jumps from other panes: the caret to `offset`, or to a range, taking the focus when asked.
   void moveCaret(qint64 offset, bool focus);
   void selectRange(qint64 location, qint64 length, bool select);
+
+  // The context menu: Cut and Copy need a selection, Paste text on the clipboard.
+  std::unique_ptr<QMenu> makeContextMenu();
 
   // The bracket highlight's fade: 1 for 0.54 s, then out by 0.9 s.
   QVariantAnimation* bracketFade() const { return bracketFade_; }
@@ -90,6 +94,11 @@ protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
@@ -98,6 +107,10 @@ private:
   // A press of the left button, the `clickCount`th of a run of clicks in one place.
   void pressAt(QPointF point, int clickCount, bool extending);
   void copySelection();
+  // Extends the selection to the text point under `point` (view coordinates) during a drag.
+  void dragTo(QPointF point, bool byUnits);
+  // One step of the drag's scrolling while the pointer is outside the visible part.
+  void autoscrollTick();
   // The drawing passes, in text coordinates, limited to the lines meeting `dirty`.
   void drawCurrentLineHighlight(QPainter& painter, const QRectF& dirty, bool dark);
   void drawSelection(QPainter& painter, const QRectF& dirty, bool dark);
@@ -118,5 +131,7 @@ private:
   QPointF lastPressPoint_;
   quint64 lastPressTime_ = 0;
   int clickCount_ = 0;
+  QPointF lastDragPoint_;
+  std::unique_ptr<QObject> dragTimer_;
   QColor background_;
 };

@@ -101,6 +101,7 @@ void VorelCodeView::connectEditor() {
     if (self && self->parent_.onCursorChange) self->parent_.onCursorChange(offset, movedByEdit);
   };
   core.onFocusChange = [self](bool focused) {
+    if (!self) return;
     QMetaObject::invokeMethod(
         self.data(),
         [self, focused] {
