@@ -319,6 +319,26 @@ TEST(PdfSvg, SpreadMethodsRepeatTheStopsPastTheEnds) {
   }
 }
 
+// A repeated radial gradient with its focal point off the centre: each period's circle moves on
+// from the focal point, so the rings are 10 units apart on the focal side and 30 on the other.
+TEST(PdfSvg, RepeatedRadialGradientsMoveTheirCirclesFromTheFocus) {
+  std::string file = svg("width=\"100\" height=\"100\"",
+                         "<radialGradient id=\"g\" gradientUnits=\"userSpaceOnUse\" cx=\"50\" cy=\"50\" r=\"20\" "
+                         "fx=\"40\" fy=\"50\" spreadMethod=\"repeat\"><stop stop-color=\"red\"/>"
+                         "<stop offset=\"1\" stop-color=\"blue\"/></radialGradient>"
+                         "<rect width=\"100\" height=\"100\" fill=\"url(#g)\"/>");
+  std::vector<uint8_t> pdf = exported_at_points(file);
+  EXPECT_EQ(run_tool(pdf, "qpdf --check").status, 0);
+  // Eight periods reach the far corner; the last circle sits at 40 + 8 * 10 with radius 8 * 20.
+  EXPECT_THAT(objects(pdf), ContainsRegex("/Coords \\[ 40 50 0 120 50 160 \\]"));
+  Pixels px(pdf);
+  // On the line y = 50 the first period ends at 70 on the right and at 30 on the left.
+  expect_near(px.at(68, 50), {0, 0, 255}, 40);
+  expect_near(px.at(72, 50), {255, 0, 0}, 40);
+  expect_near(px.at(32, 50), {0, 0, 255}, 70);
+  expect_near(px.at(29, 50), {255, 0, 0}, 70);
+}
+
 TEST(PdfSvg, APatternTurnsWithItsGroup) {
   std::string file = svg("width=\"100\" height=\"100\"",
                          "<pattern id=\"p\" width=\"10\" height=\"10\" patternUnits=\"userSpaceOnUse\">"
