@@ -352,6 +352,16 @@ TEST(PdfDrawing, TranslucentStopsMaskTheirShape) {
   EXPECT_NEAR(start[2], 255, 3);
   EXPECT_NEAR(end[0], 128, 12);
   EXPECT_NEAR(end[2], 255, 3);
+
+  // Text masks its glyphs the same way, and stays text.
+  TextItem masked = *run(instance(libertinus(false)), "Masked");
+  masked.fill = paint;
+  Frame written = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
+  written.push(point_at(10, 50), FrameItem{std::make_shared<const TextItem>(std::move(masked))});
+  std::vector<uint8_t> text_pdf = export_ok(document_of({page_of(written)}));
+  EXPECT_EQ(run_tool(text_pdf, "qpdf --check").status, 0);
+  EXPECT_EQ(count(readable(text_pdf), "/SMask"), 1u);
+  EXPECT_NE(run_tool(text_pdf, "pdftotext").output.find("Masked"), std::string::npos);
 }
 
 // A tiling can paint inside its own tile; a huge stop count or colour count stays bounded.
@@ -363,7 +373,7 @@ TEST(PdfDrawing, NestedTilingsAndManyStopsStayBounded) {
     float v = static_cast<float>(i % 2);
     stops.push_back({Color(ProcessColor::rgb(v, 0, 1 - v)), Ratio(i / 999.0)});
   }
-  Paint many(Gradient(LinearGradient{stops, Angle::deg(0), ColorSpace::Oklch, std::nullopt, true}));
+  Paint many(Gradient(LinearGradient{stops, Angle::deg(0), ColorSpace::Srgb, std::nullopt, true}));
   std::vector<ColorStop> colours(stops.begin(), stops.begin() + 200);
   for (size_t i = 0; i < colours.size(); i++) colours[i].second = Ratio(i / 199.0);
   Paint swept(Gradient(ConicGradient{colours, Angle::deg(30), Axes<Ratio>(Ratio(0.5), Ratio(0.5)),
