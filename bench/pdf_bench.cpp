@@ -7,7 +7,8 @@
 // image converted once per process, and an image adds under 0.05 ms to its page's export. 100
 // pages, each showing page 1 of one 20-page PDF: one parse per process, a warm lookup of the page
 // under 1 us, and under 0.1 ms per embedded page. A laid-out 1,000 x 5 table with a header:
-// tagging adds under 20 % to its export.
+// tagging adds under 20 % to its export. 100 pages, each with an Oklab gradient, a conic gradient and
+// a tiling shared by all pages: a repeated gradient converted once per export, under 0.1 ms each.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <hb.h>
@@ -37,6 +38,7 @@
 #include "runel/library/visualize/image.h"
 #include "runel/library/visualize/pdf.h"
 #include "runel/library/visualize/shape.h"
+#include "runel/library/visualize/tiling_inner.h"
 #include "runel/memo/cache.h"
 #include "runel/pdf/pdf.h"
 
@@ -159,6 +161,41 @@ PagedDocument clipped_pages(bool round) {
       inner.clip(std::make_shared<const Curve>(round ? rounded(block, Abs::pt(8)) : Curve::rect(block)));
       page.frame.push_frame(Point(Abs::pt(60), Abs::pt(40 + 38 * b)), std::move(inner));
     }
+    pages.push(std::move(page));
+  }
+  return PagedDocument::new_(std::move(pages), DocumentInfo{});
+}
+
+// 100 pages, each with a rectangle in one Oklab gradient, a square in one conic gradient and a square
+// in one tiling of a small square: the paints are shared, as a document's set rules share them.
+// With `solid`, the same shapes in one grey, the baseline the paints add to.
+PagedDocument painted_pages(bool solid = false) {
+  std::vector<ColorStop> stops = {{Color(ProcessColor::oklab(0.3f, 0.1f, -0.1f)), Ratio(0)},
+                                  {Color(ProcessColor::oklab(0.9f, -0.1f, 0.1f)), Ratio(1)}};
+  Paint linear(Gradient(LinearGradient{stops, Angle::deg(30), ColorSpace::Oklab, std::nullopt, true}));
+  Paint conic(Gradient(ConicGradient{stops, Angle::deg(0), Axes<Ratio>(Ratio(0.5), Ratio(0.5)), ColorSpace::Oklch,
+                                     std::nullopt, true}));
+  TilingInner tile;
+  tile.frame = Frame::soft(Size(Abs::pt(10), Abs::pt(10)));
+  tile.frame.push(Point(Abs::pt(2), Abs::pt(2)),
+                  FrameItem{std::make_shared<const Shape>(Shape{Geometry::rect(Size(Abs::pt(6), Abs::pt(6))),
+                                                                Paint(Color(ProcessColor::luma(0.2f))),
+                                                                FillRule::NonZero, std::nullopt, Span::detached()})});
+  tile.size = tile.frame.size();
+  tile.spacing = Size(Abs::pt(5), Abs::pt(5));
+  Paint tiling(Tiling(std::move(tile)));
+  if (solid) linear = conic = tiling = Paint(Color(ProcessColor::luma(0.5f)));
+  auto filled = [](Size size, Paint paint) {
+    return FrameItem{std::make_shared<const Shape>(
+        Shape{Geometry::rect(size), std::move(paint), FillRule::NonZero, std::nullopt, Span::detached()})};
+  };
+  SharedVec<Page> pages;
+  for (int p = 0; p < 100; ++p) {
+    Page page;
+    page.frame = Frame::hard(Size(Abs::pt(595.28), Abs::pt(841.89)));
+    page.frame.push(Point(Abs::pt(60), Abs::pt(60)), filled(Size(Abs::pt(400), Abs::pt(80)), linear));
+    page.frame.push(Point(Abs::pt(60), Abs::pt(200)), filled(Size(Abs::pt(200), Abs::pt(200)), conic));
+    page.frame.push(Point(Abs::pt(300), Abs::pt(200)), filled(Size(Abs::pt(200), Abs::pt(200)), tiling));
     pages.push(std::move(page));
   }
   return PagedDocument::new_(std::move(pages), DocumentInfo{});
@@ -321,6 +358,11 @@ void BM_PdfClippedSquare(benchmark::State& state) { export_loop(state, clipped_p
 BENCHMARK(BM_PdfClippedSquare)->Unit(benchmark::kMillisecond);
 void BM_PdfClippedRounded(benchmark::State& state) { export_loop(state, clipped_pages(true)); }
 BENCHMARK(BM_PdfClippedRounded)->Unit(benchmark::kMillisecond);
+
+void BM_PdfPaintedPages(benchmark::State& state) { export_loop(state, painted_pages()); }
+BENCHMARK(BM_PdfPaintedPages)->Unit(benchmark::kMillisecond);
+void BM_PdfSolidPages(benchmark::State& state) { export_loop(state, painted_pages(true)); }
+BENCHMARK(BM_PdfSolidPages)->Unit(benchmark::kMillisecond);
 
 void BM_PdfLinksUntagged(benchmark::State& state) { export_loop(state, linked_pages()); }
 BENCHMARK(BM_PdfLinksUntagged)->Unit(benchmark::kMillisecond);

@@ -233,7 +233,7 @@ TEST(ColorNatives, ScopeOrder) {
   for (const auto& entry : scope) names.emplace_back(entry.first.view());
   const std::vector<std::string> expected = {
       "black", "gray", "white", "silver", "navy", "blue", "aqua", "teal", "eastern", "purple", "fuchsia",
-      "maroon", "red", "orange", "yellow", "olive", "green", "lime", "luma", "oklab", "oklch", "linear-rgb",
+      "maroon", "red", "orange", "yellow", "olive", "green", "lime", "map", "luma", "oklab", "oklch", "linear-rgb",
       "rgb", "cmyk", "hsl", "hsv", "components", "space", "to-hex", "lighten", "darken", "saturate",
       "desaturate", "negate", "rotate", "mix", "transparentize", "opacify", "spot"};
   EXPECT_EQ(names, expected);

@@ -12,6 +12,7 @@
 #include "runel/library/gen/model/heading.gen.h"
 #include "runel/library/gen/model/numbering.gen.h"
 #include "runel/library/model/numbering.h"
+#include "runel/library/model/numeral_system_debug.h"
 
 namespace runel {
 namespace numbering_test {
@@ -75,6 +76,11 @@ TEST(NumeralSystem, ShorthandsAndNames) {
   EXPECT_EQ(numeral_system_from_shorthand("1"), NamedNumeralSystem::Arabic);
   EXPECT_EQ(numeral_system_from_shorthand("I"), NamedNumeralSystem::UpperRoman);
   EXPECT_EQ(numeral_system_from_shorthand("壹"), NamedNumeralSystem::UpperSimplifiedChinese);
+  // Debug names by variant; the last two are plural.
+  EXPECT_EQ(numeral_system_debug(*numeral_system_from_shorthand("i")), "LowerRoman");
+  EXPECT_EQ(numeral_system_debug(NamedNumeralSystem::Arabic), "Arabic");
+  EXPECT_EQ(numeral_system_debug(NamedNumeralSystem::BengaliLetter), "BengaliLetters");
+  EXPECT_EQ(numeral_system_debug(NamedNumeralSystem::Symbol), "Symbols");
   for (std::string_view text : {"b", "x", "", "①①"}) EXPECT_EQ(numeral_system_from_shorthand(text), std::nullopt);
   // Every system with a counting symbol is selected by it; the traditional Chinese ones have none.
   for (size_t i = 0; i < kNumeralSystemCount; ++i) {

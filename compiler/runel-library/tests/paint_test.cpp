@@ -8,6 +8,7 @@
 #include "runel/library/visualize/color.h"
 #include "runel/library/visualize/gradient.h"
 #include "runel/library/visualize/tiling.h"
+#include "runel/library/visualize/tiling_inner.h"
 
 namespace runel {
 namespace paint_test {
@@ -80,6 +81,64 @@ TEST(Paint, RelativityAndDecorationPlacement) {
   EXPECT_EQ(Paint(own).as_decoration().relative(), Smart<RelativeTo>::custom(RelativeTo::Parent));
   EXPECT_EQ(Paint(own).relative(), Smart<RelativeTo>::custom(RelativeTo::Self_));
   EXPECT_EQ(Paint(red()).as_decoration(), Paint(red()));
+}
+
+Tiling tiling_of(double w, double h, double sx, double sy, double ox = 0, double oy = 0) {
+  TilingInner inner;
+  inner.frame = Frame::soft(Size(Abs::pt(w), Abs::pt(h)));
+  inner.size = inner.frame.size();
+  inner.spacing = Size(Abs::pt(sx), Abs::pt(sy));
+  inner.offset = Point(Abs::pt(ox), Abs::pt(oy));
+  return Tiling(std::move(inner));
+}
+
+// Separately built tilings of equal fields hash alike; every field counts; as values they are never
+// equal, not even to themselves, while as paints equal fields are equal.
+TEST(Paint, TilingsHashByTheirFieldsButNeverCompareEqual) {
+  EXPECT_EQ(hash128(Paint(tiling_of(20, 20, 5, 5))), hash128(Paint(tiling_of(20, 20, 5, 5))));
+  EXPECT_NE(hash128(Paint(tiling_of(20, 20, 5, 5))), hash128(Paint(tiling_of(20, 20, 5, 6))));
+  EXPECT_NE(hash128(Paint(tiling_of(20, 20, 5, 5))), hash128(Paint(tiling_of(20, 21, 5, 5))));
+  EXPECT_NE(hash128(Paint(tiling_of(20, 20, 5, 5, 1, 0))), hash128(Paint(tiling_of(20, 20, 5, 5))));
+  Tiling placed = tiling_of(20, 20, 5, 5).with_relative(RelativeTo::Parent);
+  EXPECT_NE(hash128(Paint(placed)), hash128(Paint(tiling_of(20, 20, 5, 5))));
+  Value value(tiling_of(20, 20, 0, 0));
+  EXPECT_FALSE(value == value);
+  // The compiler's own comparison of paints takes equal fields and frames as equal.
+  EXPECT_EQ(Paint(tiling_of(20, 20, 5, 5)), Paint(tiling_of(20, 20, 5, 5)));
+  EXPECT_NE(Paint(tiling_of(20, 20, 5, 5)), Paint(tiling_of(20, 20, 5, 6)));
+  EXPECT_NE(Paint(tiling_of(20, 20, 5, 5)), Paint(tiling_of(20, 20, 5, 5).with_relative(RelativeTo::Self_)));
+}
+
+// A shared record is copied before its placement changes: the other holder keeps automatic.
+TEST(Paint, TilingPlacementChangesOnlyItsOwnCopy) {
+  Tiling first = tiling_of(20, 20, 0, 0);
+  Tiling second = first;
+  Tiling parent = second.with_relative(RelativeTo::Parent);
+  EXPECT_FALSE(first.relative());
+  EXPECT_FALSE(second.relative());
+  EXPECT_EQ(parent.relative(), RelativeTo::Parent);
+  EXPECT_TRUE(parent.inner().frame.shares_items_with(first.inner().frame));
+  EXPECT_EQ(Paint(first).relative(), Smart<RelativeTo>());
+  EXPECT_EQ(Paint(first).as_decoration().relative(), Smart<RelativeTo>::custom(RelativeTo::Parent));
+  EXPECT_EQ(Paint(parent).relative(), Smart<RelativeTo>::custom(RelativeTo::Parent));
+}
+
+// The size always; spacing and offset once either axis is not zero; two decimals at most.
+TEST(Paint, TilingsShowTheirSizeSpacingAndOffset) {
+  struct Case {
+    Tiling tiling;
+    const char* repr;
+  };
+  const Case cases[] = {
+      {tiling_of(20, 20, 0, 0), "tiling((20pt, 20pt), ..)"},
+      {tiling_of(20, 20, 5, 5), "tiling((20pt, 20pt), spacing: (5pt, 5pt), ..)"},
+      {tiling_of(20, 20, 0, 3), "tiling((20pt, 20pt), spacing: (0pt, 3pt), ..)"},
+      {tiling_of(10.256, 20, 0, 0, 0, -1.5), "tiling((10.26pt, 20pt), offset: (0pt, -1.5pt), ..)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Value(c.tiling).repr().str(), c.repr);
+  std::string debug = Value(tiling_of(20, 20, 0, 0)).debug();
+  EXPECT_EQ(debug.rfind("Tiling(TilingInner { frame: Frame", 0), 0u) << debug;
+  EXPECT_NE(debug.find("relative: Auto }"), std::string::npos) << debug;
 }
 
 TEST(Paint, TextFormsAreThoseOfThePaintedValue) {

@@ -437,7 +437,7 @@ Result<std::vector<uint8_t>, WriterError> Document::finish() && {
     input.pdf_pages.push_back({static_cast<uint32_t>(r.document), r.page, r.visible, r.rotation, r.location});
   for (const Shading& shading : state.shadings) {
     serial::Shading& out = input.shadings.emplace_back();
-    out.type = shading.kind == Shading::Kind::Axial ? 2 : 3;
+    out.type = shading.kind == Shading::Kind::Axial ? 2 : shading.kind == Shading::Kind::Radial ? 3 : 1;
     out.gray = shading.gray;
     out.extend = shading.extend;
     out.coords = shading.coords;

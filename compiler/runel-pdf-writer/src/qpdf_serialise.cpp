@@ -9,6 +9,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
 #include <exception>
 #include <iterator>
 #include <memory>
@@ -116,6 +120,87 @@ QOH stop_function(const Shading& s) {
   return f;
 }
 
+// The number as a calculator function reads it: fixed notation, no exponent.
+void put_number(std::string& out, float v) {
+  if (!std::isfinite(v)) v = 0;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.6f", static_cast<double>(v));
+  std::string text = buf;
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  if (text == "-0") text = "0";
+  out += text;
+  out += ' ';
+}
+
+// Leaves the colour of the piece between stops `i` and `i + 1` for the offset on the stack.
+void put_piece(std::string& out, const Shading& s, size_t i, size_t channels) {
+  const auto& [a, ca] = s.stops[i];
+  const auto& [b, cb] = s.stops[i + 1];
+  float width = b - a;
+  put_number(out, a);
+  out += "sub ";
+  for (size_t c = 0; c < channels; ++c) {
+    bool last = c + 1 == channels;
+    if (!last) out += "dup ";
+    put_number(out, width > 0 ? (cb[c] - ca[c]) / width : 0.0f);
+    out += "mul ";
+    put_number(out, ca[c]);
+    out += "add ";
+    if (!last) out += "exch ";
+  }
+}
+
+// A binary search over the pieces `lo` to `hi` (indices into `pieces`), then the piece's blend.
+void put_pieces(std::string& out, const Shading& s, const std::vector<size_t>& pieces, size_t lo, size_t hi,
+                size_t channels) {
+  if (lo == hi) return put_piece(out, s, pieces[lo], channels);
+  size_t mid = (lo + hi + 1) / 2;
+  out += "dup ";
+  put_number(out, s.stops[pieces[mid]].first);
+  out += "lt { ";
+  put_pieces(out, s, pieces, lo, mid - 1, channels);
+  out += "} { ";
+  put_pieces(out, s, pieces, mid, hi, channels);
+  out += "} ifelse ";
+}
+
+// The sweep's calculator function: the angle of (x, y) around the origin as a fraction of the
+// turn, held within the stops, then the colour of the piece it falls in.
+QOH sweep_function(Builder& builder, const Shading& s) {
+  size_t channels = s.gray ? 1 : 3;
+  std::vector<size_t> pieces;
+  for (size_t i = 0; i + 1 < s.stops.size(); ++i)
+    if (s.stops[i + 1].first > s.stops[i].first) pieces.push_back(i);
+  // The tiny shift keeps the centre itself from asking for the angle of (0, 0).
+  // Calculator functions have no min or max: the offset is held by two comparisons.
+  std::string code = "{ exch 0.000001 add atan 360 div dup ";
+  put_number(code, s.stops.front().first);
+  code += "lt { pop ";
+  put_number(code, s.stops.front().first);
+  code += "} if dup ";
+  put_number(code, s.stops.back().first);
+  code += "gt { pop ";
+  put_number(code, s.stops.back().first);
+  code += "} if ";
+  if (pieces.empty()) {
+    code += "pop ";
+    for (size_t c = 0; c < channels; ++c) put_number(code, s.stops.front().second[c]);
+  } else {
+    put_pieces(code, s, pieces, 0, pieces.size() - 1, channels);
+  }
+  code += "}";
+  QOH f = builder.text_stream(std::move(code));
+  QOH dict = f.getDict();
+  dict.replaceKey("/FunctionType", QOH::newInteger(4));
+  float r = s.coords[0];
+  dict.replaceKey("/Domain", numbers(std::array<float, 4>{-r, r, -r, r}.data(), 4));
+  std::vector<float> range;
+  for (size_t c = 0; c < channels; ++c) range.insert(range.end(), {0.0f, 1.0f});
+  dict.replaceKey("/Range", numbers(range.data(), range.size()));
+  return f;
+}
+
 Output write(Input& input) {
   QPDF pdf;
   pdf.emptyPDF();
@@ -147,6 +232,13 @@ Output write(Input& input) {
     QOH sh = QOH::newDictionary();
     sh.replaceKey("/ShadingType", QOH::newInteger(s.type));
     sh.replaceKey("/ColorSpace", s.gray ? builder.gray() : builder.srgb());
+    if (s.type == 1) {
+      float r = s.coords[0];
+      sh.replaceKey("/Domain", numbers(std::array<float, 4>{-r, r, -r, r}.data(), 4));
+      sh.replaceKey("/Function", sweep_function(builder, s));
+      shadings.push_back(pdf.makeIndirectObject(sh));
+      continue;
+    }
     sh.replaceKey("/Coords", numbers(s.coords.data(), s.type == 2 ? 4 : 6));
     sh.replaceKey("/Function", stop_function(s));
     QOH extend = QOH::newArray();

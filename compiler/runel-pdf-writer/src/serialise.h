@@ -105,7 +105,7 @@ struct EmbeddedPage {
   std::optional<uint64_t> location;
 };
 
-// An axial (2) or radial (3) shading over sRGB, or grey for soft masks.
+// An axial (2), radial (3) or sweep (1, function-based) shading over sRGB, or grey for soft masks.
 struct Shading {
   uint8_t type = 2;
   bool gray = false;

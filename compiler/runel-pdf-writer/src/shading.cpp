@@ -49,6 +49,13 @@ PatternId Document::add_tiling(std::array<float, 4> bbox, float xstep, float yst
   return PatternId{static_cast<uint32_t>(m_state->patterns.size() - 1)};
 }
 
+PatternId Document::add_tiling_copy(PatternId drawn, Transform matrix) {
+  PatternRecord record = m_state->patterns[drawn.index];
+  record.matrix = matrix;
+  m_state->patterns.push_back(std::move(record));
+  return PatternId{static_cast<uint32_t>(m_state->patterns.size() - 1)};
+}
+
 Surface Document::pattern_surface(PatternId pattern) { return Surface(*this, pattern.index, true, true); }
 
 }  // namespace runel::pdf_writer

@@ -25,6 +25,7 @@
 #include "runel/pdf_writer/document.h"
 
 namespace runel {
+struct TilingInner;
 class Image;
 class RasterImage;
 class SvgImage;
@@ -90,6 +91,26 @@ struct LocationHash {
   }
 };
 
+// A converted gradient's shading: the gradient's hash and the one number its shading also
+// depends on.
+struct PaintCacheKey {
+  u128 hash = 0;
+  uint64_t extra = 0;
+  friend bool operator==(const PaintCacheKey&, const PaintCacheKey&) = default;
+};
+struct PaintCacheKeyHash {
+  size_t operator()(const PaintCacheKey& key) const {
+    return static_cast<size_t>(static_cast<uint64_t>(key.hash) ^ static_cast<uint64_t>(key.hash >> 64) ^
+                               (key.extra * 0x9e3779b97f4a7c15ull));
+  }
+};
+
+// A gradient's shading and, when its stops are translucent, the grey shading of their opacities.
+struct CachedShading {
+  pw::ShadingId colour;
+  std::optional<pw::ShadingId> alpha;
+};
+
 struct ExportContext {
   const PagedDocument& document;
   const PdfOptions& options;
@@ -115,6 +136,10 @@ struct ExportContext {
   std::unordered_map<const pw::Image*, Span> image_origins{};
   // The form each SVG tree is drawn into, once per file.
   std::unordered_map<const void*, pw::FormId> svg_forms{};
+  // Each gradient's shading, made once per export however often it paints.
+  std::unordered_map<PaintCacheKey, CachedShading, PaintCacheKeyHash> shadings{};
+  // The first pattern of each tiling, whose drawn cell later uses copy.
+  std::unordered_map<const TilingInner*, pw::PatternId> tilings{};
 
   // The tagging state while tag hooks are active: tagged output, outside tilings.
   tags::Tagging* active_tagging() const { return in_tiling == 0 ? tagging.get() : nullptr; }
@@ -154,21 +179,30 @@ SourceResult<pw::FontRef> build_writer_font(const FontInstance& instance);
 // "font `\"Family\"`", or "a font".
 SharedString describe_font(const FontInstance* instance);
 
+// Draws a tiling's frame into its cell's surface, in a frame context of its own; with tagged
+// output the cell is one artifact and nothing inside it is tagged.
+SourceResult<void> tiling_hook(ExportContext& ec, const Frame& frame, Size cell, pw::Surface& surface);
+
 // A colour in the writer's spaces.
 std::pair<pw::Color, uint8_t> convert_color(const Color& color);
 struct ConvertedPaint {
   pw::Color color;
   uint8_t alpha = 255;
-  // A gradient's shading pattern, painted instead of the colour.
+  // A gradient's shading pattern or a tiling pattern, painted instead of the colour.
   std::optional<pw::PatternId> pattern;
+  // For a gradient of translucent stops, the grey pattern of their opacities placed in the painted
+  // item's own space, for a soft mask drawn there.
+  std::optional<pw::PatternId> alpha_pattern;
 };
-// Paints the export cannot write yet fail at `span`, the item being drawn.
-SourceResult<ConvertedPaint> convert_paint(const Paint& paint, bool on_text, const Shape* shape, bool stroke,
-                                           pw::Surface& surface, const DrawState& state, Span span);
-// `pattern`, when given, receives the pattern a gradient stroke paints with.
-SourceResult<pw::Stroke> convert_stroke(const FixedStroke& stroke, bool on_text, const Shape* shape,
+// A failure drawing a tiling's cell is returned as it is; `span` is the item being drawn.
+SourceResult<ConvertedPaint> convert_paint(ExportContext& ec, const Paint& paint, bool on_text, const Shape* shape,
+                                           bool stroke, pw::Surface& surface, const DrawState& state, Span span);
+// `pattern`, when given, receives the pattern a gradient or tiling stroke paints with, and
+// `alpha_pattern` the grey pattern of a gradient's stop opacities.
+SourceResult<pw::Stroke> convert_stroke(ExportContext& ec, const FixedStroke& stroke, bool on_text, const Shape* shape,
                                         pw::Surface& surface, const DrawState& state, Span span,
-                                        std::optional<pw::PatternId>* pattern = nullptr);
+                                        std::optional<pw::PatternId>* pattern = nullptr,
+                                        std::optional<pw::PatternId>* alpha_pattern = nullptr);
 
 // 10pt above the position on its exported page, or nothing when the page is not exported.
 std::optional<pw::Xyz> position_to_xyz(const std::unordered_map<size_t, size_t>& page_map,

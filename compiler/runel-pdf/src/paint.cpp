@@ -1,9 +1,14 @@
 // Paints and strokes into the writer's records. Linear and radial gradients become shading
-// patterns placed over the painted box; conic gradients and tilings end the export with an error
-// of their own until they are drawn.
+// patterns placed over the painted box, conic gradients sweep shadings around their centre, and
+// tilings coloured tiling patterns whose cell is the tile's frame drawn once per export.
+#include <bit>
 #include <cmath>
+#include <functional>
+#include <numbers>
 
+#include "runel/library/foundations/value_hash.h"
 #include "runel/library/visualize/curve.h"
+#include "runel/library/visualize/tiling_inner.h"
 
 #include "convert.h"
 
@@ -71,16 +76,28 @@ std::array<float, 3> stop_rgb(const Color& color) {
   return {std::clamp(v[0], 0.0f, 1.0f), std::clamp(v[1], 0.0f, 1.0f), std::clamp(v[2], 0.0f, 1.0f)};
 }
 
+// A shading's stops: the colours, and the opacities as grey levels at the same offsets.
+struct Stops {
+  std::vector<pw::GradientStop> colour;
+  std::vector<pw::GradientStop> alpha;
+  bool translucent = false;
+
+  void push(double offset, const Color& color) {
+    float at = std::clamp(static_cast<float>(std::isnan(offset) ? 0.0 : offset), 0.0f, 1.0f);
+    if (!colour.empty()) at = std::max(at, colour.back().offset);
+    colour.push_back(pw::GradientStop{at, stop_rgb(color)});
+    float a = std::clamp(color.to_rgb().to_vec4()[3], 0.0f, 1.0f);
+    alpha.push_back(pw::GradientStop{at, {a, 0, 0}});
+    translucent = translucent || a < 1.0f;
+  }
+};
+
 // The stops as the shading interpolates them in sRGB: the first twice, and between stops of a
 // perceptual or hue space the extra stops that keep the ramp looking as the gradient samples it.
-SourceResult<std::vector<pw::GradientStop>> shading_stops(const Gradient& gradient, Span span) {
+SourceResult<Stops> shading_stops(const Gradient& gradient, Span span) {
   const std::vector<ColorStop>& stops = gradient.stops();
-  std::vector<pw::GradientStop> out;
-  auto push = [&](double offset, const Color& color) {
-    float at = std::clamp(static_cast<float>(offset), 0.0f, 1.0f);
-    if (!out.empty()) at = std::max(at, out.back().offset);
-    out.push_back(pw::GradientStop{at, stop_rgb(color)});
-  };
+  Stops out;
+  auto push = [&](double offset, const Color& color) { out.push(offset, color); };
   if (stops.empty()) return out;
   const ProcessColorSpace* process = gradient.space().process();
   bool refine = process && (*process == ProcessColorSpace::Oklab || *process == ProcessColorSpace::Oklch ||
@@ -110,15 +127,111 @@ Transform reference_base(bool self, const DrawState& state) {
   return inverse->pre_concat(state.container_transform);
 }
 
-SourceResult<ConvertedPaint> convert_gradient(const Gradient& gradient, bool on_text, const Shape* shape, bool stroke,
-                                              pw::Surface& surface, const DrawState& state, Span span) {
-  if (gradient.kind() == Gradient::Kind::Conic)
-    return Err(error_at(span, "conic gradient paints cannot be exported yet"));
+// The stops of a conic gradient: between two stops, mixes in the gradient's space at steps fine
+// enough for its hue or perceptual blend, ending on the second stop itself.
+Stops sweep_stops(const Gradient& gradient) {
+  const std::vector<ColorStop>& stops = gradient.stops();
+  Stops out;
+  auto push = [&](double offset, const Color& color) { out.push(offset, color); };
+  if (stops.empty()) return out;
+  const ProcessColorSpace* process = gradient.space().process();
+  double fine = 0.05;
+  if (process && (*process == ProcessColorSpace::Oklch || *process == ProcessColorSpace::Hsl ||
+                  *process == ProcessColorSpace::Hsv))
+    fine = 0.005;
+  push(stops.front().second.get(), stops.front().first);
+  for (size_t i = 0; i + 1 < stops.size(); i++) {
+    const auto& [ca, ra] = stops[i];
+    const auto& [cb, rb] = stops[i + 1];
+    double a = ra.get(), b = rb.get();
+    double step = ca == cb ? 0.25 : fine;
+    if (a == b) {
+      push(b, cb);
+      continue;
+    }
+    double dt = std::isnan(b - a) ? step : std::min(step, b - a);
+    double t = a;
+    while (t < b) {
+      double next = std::min(t + dt, b);
+      t = std::isnan(next) ? b : next;
+      double w = (t - a) / (b - a);
+      std::array<WeightedColor, 2> pair{WeightedColor{ca, 1.0 - w}, WeightedColor{cb, w}};
+      auto mixed = Color::mix_weighted(pair, gradient.space());
+      push(t, mixed.is_ok() ? mixed.value() : cb);
+    }
+    push(b, cb);
+  }
+  return out;
+}
+
+// The key under which a gradient's shading is kept: its hash and the number its shading also
+// depends on (the box's aspect for linear ones, the painted radius for conic ones).
+PaintCacheKey shading_key(const Gradient& gradient, double extra) {
+  StableHasher h;
+  hash_gradient(h, gradient);
+  return PaintCacheKey{h.finish128(), std::bit_cast<uint64_t>(extra)};
+}
+
+// The shading and, for translucent stops, its grey twin of their opacities, made once per export.
+SourceResult<CachedShading> cached_shading(ExportContext& ec, pw::Document& document, PaintCacheKey key,
+                                           const std::function<SourceResult<std::pair<pw::Shading, Stops>>()>& make) {
+  auto it = ec.shadings.find(key);
+  if (it != ec.shadings.end()) return it->second;
+  auto [shading, stops] = RUNEL_TRY(make());
+  CachedShading cached;
+  if (stops.translucent) {
+    pw::Shading grey = shading;
+    grey.gray = true;
+    grey.stops = std::move(stops.alpha);
+    cached.alpha = document.add_shading(std::move(grey));
+  }
+  shading.stops = std::move(stops.colour);
+  cached.colour = document.add_shading(std::move(shading));
+  ec.shadings.emplace(key, cached);
+  return cached;
+}
+
+ConvertedPaint shading_paint(pw::Document& document, const CachedShading& cached, const pw::Transform& in_stream,
+                             const pw::Transform& in_item) {
+  ConvertedPaint out{pw::Color::from(pw::ProcessColor{pw::ProcessColor::Space::Gray, {0, 0, 0, 0}}), 255, {}, {}};
+  out.pattern = document.add_shading_pattern(cached.colour, in_stream);
+  if (cached.alpha) out.alpha_pattern = document.add_shading_pattern(*cached.alpha, in_item);
+  return out;
+}
+
+SourceResult<ConvertedPaint> convert_conic(ExportContext& ec, const Gradient& gradient, Point origin, Size size,
+                                           const Transform& base, pw::Surface& surface, const DrawState& state) {
+  Axes<Ratio> center = *gradient.center();
+  Abs cx = center.x.of(size.x), cy = center.y.of(size.y);
+  // The sweep paints a square around its centre reaching every corner of the box.
+  double w = finite_or_zero(size.x.to_raw() / 127.0), h = finite_or_zero(size.y.to_raw() / 127.0);
+  float reach = static_cast<float>(std::ceil(std::hypot(w, h)) + 1.0);
+  pw::Document& document = surface.document();
+  CachedShading cached = RUNEL_TRY(cached_shading(
+      ec, document, shading_key(gradient, reach), [&]() -> SourceResult<std::pair<pw::Shading, Stops>> {
+        pw::Shading shading;
+        shading.kind = pw::Shading::Kind::Sweep;
+        shading.coords = {reach, 0, 0, 0, 0, 0};
+        return std::pair<pw::Shading, Stops>(std::move(shading), sweep_stops(gradient));
+      }));
+  // The sweep's space: its origin on the centre, its angle 0 half a turn from the gradient's angle.
+  Transform placed = base.pre_concat(Transform::translate(origin.x, origin.y))
+                         .pre_concat(Transform::rotate_at(*gradient.angle() + Angle::rad(std::numbers::pi), cx, cy))
+                         .pre_concat(Transform::translate(cx, cy));
+  pw::Transform matrix = compose(state.stream_base, to_writer(state.transform.pre_concat(placed)));
+  return shading_paint(document, cached, matrix, to_writer(placed));
+}
+
+SourceResult<ConvertedPaint> convert_gradient(ExportContext& ec, const Gradient& gradient, bool on_text,
+                                              const Shape* shape, bool stroke, pw::Surface& surface,
+                                              const DrawState& state, Span span) {
   RelativeTo relative = gradient.relative().value_or(on_text ? RelativeTo::Parent : RelativeTo::Self_);
   bool self = relative == RelativeTo::Self_;
   Point origin;
   Size size = state.container_size;
   if (self) std::tie(origin, size) = shape_box(shape, stroke);
+  if (gradient.kind() == Gradient::Kind::Conic)
+    return convert_conic(ec, gradient, origin, size, reference_base(self, state), surface, state);
   Transform placed = reference_base(self, state)
                          .pre_concat(Transform::translate(origin.x, origin.y))
                          .pre_concat(Transform::scale(Ratio(finite_or_zero(size.x.to_raw() / 127.0)),
@@ -127,33 +240,68 @@ SourceResult<ConvertedPaint> convert_gradient(const Gradient& gradient, bool on_
   // points once the translations are converted.
   pw::Transform unit = to_writer(placed);
 
-  pw::Shading shading;
-  shading.stops = RUNEL_TRY(shading_stops(gradient, span));
-  if (gradient.kind() == Gradient::Kind::Linear) {
-    double aspect = finite_or_zero(size.x.to_raw() / size.y.to_raw());
-    Angle angle = Gradient::correct_aspect_ratio(*gradient.angle(), Ratio(aspect));
-    double deg = std::fmod(angle.to_deg(), 360.0);
-    if (deg < 0) deg += 360.0;
-    float x0 = deg <= 90 ? 0.0f : deg <= 180 ? 1.0f : deg <= 270 ? 1.0f : 0.0f;
-    float y0 = deg <= 90 ? 0.0f : deg <= 180 ? 0.0f : deg <= 270 ? 1.0f : 1.0f;
-    float c = static_cast<float>(std::cos(angle.to_rad())), s = static_cast<float>(std::sin(angle.to_rad()));
-    float length = std::fabs(s) + std::fabs(c);
-    shading.kind = pw::Shading::Kind::Axial;
-    shading.coords = {x0, y0, x0 + length * c, y0 + length * s, 0, 0};
-  } else {
-    Axes<Ratio> focal = *gradient.focal_center();
-    Axes<Ratio> center = *gradient.center();
-    shading.kind = pw::Shading::Kind::Radial;
-    shading.coords = {static_cast<float>(focal.x.get()),  static_cast<float>(focal.y.get()),
-                      static_cast<float>(gradient.focal_radius()->get()),
-                      static_cast<float>(center.x.get()), static_cast<float>(center.y.get()),
-                      static_cast<float>(gradient.radius()->get())};
-  }
+  double aspect = finite_or_zero(size.x.to_raw() / size.y.to_raw());
+  PaintCacheKey key = shading_key(gradient, gradient.kind() == Gradient::Kind::Linear ? aspect : 0.0);
   pw::Document& document = surface.document();
-  pw::ShadingId id = document.add_shading(std::move(shading));
+  auto make = [&]() -> SourceResult<std::pair<pw::Shading, Stops>> {
+    pw::Shading shading;
+    Stops stops = RUNEL_TRY(shading_stops(gradient, span));
+    if (gradient.kind() == Gradient::Kind::Linear) {
+      Angle angle = Gradient::correct_aspect_ratio(*gradient.angle(), Ratio(aspect));
+      double deg = std::fmod(angle.to_deg(), 360.0);
+      if (deg < 0) deg += 360.0;
+      float x0 = deg <= 90 ? 0.0f : deg <= 180 ? 1.0f : deg <= 270 ? 1.0f : 0.0f;
+      float y0 = deg <= 90 ? 0.0f : deg <= 180 ? 0.0f : deg <= 270 ? 1.0f : 1.0f;
+      float c = static_cast<float>(std::cos(angle.to_rad())), s = static_cast<float>(std::sin(angle.to_rad()));
+      float length = std::fabs(s) + std::fabs(c);
+      shading.kind = pw::Shading::Kind::Axial;
+      shading.coords = {x0, y0, x0 + length * c, y0 + length * s, 0, 0};
+    } else {
+      Axes<Ratio> focal = *gradient.focal_center();
+      Axes<Ratio> center = *gradient.center();
+      shading.kind = pw::Shading::Kind::Radial;
+      shading.coords = {static_cast<float>(focal.x.get()),  static_cast<float>(focal.y.get()),
+                        static_cast<float>(gradient.focal_radius()->get()),
+                        static_cast<float>(center.x.get()), static_cast<float>(center.y.get()),
+                        static_cast<float>(gradient.radius()->get())};
+    }
+    return std::pair<pw::Shading, Stops>(std::move(shading), std::move(stops));
+  };
+  CachedShading cached = RUNEL_TRY(cached_shading(ec, document, key, make));
   pw::Transform matrix = compose(state.stream_base, compose(to_writer(state.transform), unit));
-  ConvertedPaint out{pw::Color::from(pw::ProcessColor{pw::ProcessColor::Space::Gray, {0, 0, 0, 0}}), 255, {}};
-  out.pattern = document.add_shading_pattern(id, matrix);
+  return shading_paint(document, cached, matrix, unit);
+}
+
+// A step of the cell, or the tile's own side when the sum is no usable step (a spacing that cancels
+// the size, or one past the float range).
+float cell_step(Abs size, Abs spacing) {
+  float step = static_cast<float>(sum_or_zero(size.to_raw(), spacing.to_raw()) / 127.0);
+  if (!std::isfinite(step) || std::fabs(step) < 1e-3f) step = to_pt(size);
+  return step;
+}
+
+SourceResult<ConvertedPaint> convert_tiling(ExportContext& ec, const Tiling& tiling, bool on_text,
+                                            pw::Surface& surface, const DrawState& state) {
+  const TilingInner& t = tiling.inner();
+  RelativeTo relative = t.relative.value_or(on_text ? RelativeTo::Parent : RelativeTo::Self_);
+  Transform placed = reference_base(relative == RelativeTo::Self_, state)
+                         .pre_concat(Transform::translate(t.offset.x, t.offset.y));
+  pw::Transform matrix = compose(state.stream_base, to_writer(state.transform.pre_concat(placed)));
+  pw::Document& document = surface.document();
+  ConvertedPaint out{pw::Color::from(pw::ProcessColor{pw::ProcessColor::Space::Gray, {0, 0, 0, 0}}), 255, {}, {}};
+  // The cell is drawn once per export; later uses place a copy of it.
+  if (auto it = ec.tilings.find(&t); it != ec.tilings.end()) {
+    out.pattern = document.add_tiling_copy(it->second, matrix);
+    return out;
+  }
+  std::array<float, 4> bbox{0, 0, to_pt(t.size.x), to_pt(t.size.y)};
+  pw::PatternId id = document.add_tiling(bbox, cell_step(t.size.x, t.spacing.x), cell_step(t.size.y, t.spacing.y), matrix);
+  pw::Surface cell = document.pattern_surface(id);
+  SourceResult<void> drawn = tiling_hook(ec, t.frame, t.size, cell);
+  cell.finish();
+  RUNEL_TRY(std::move(drawn));
+  ec.tilings.emplace(&t, id);
+  out.pattern = id;
   return out;
 }
 
@@ -175,26 +323,42 @@ std::pair<pw::Color, uint8_t> convert_color(const Color& color) {
   return {pw::Color::from(std::move(separation)), 255};
 }
 
-SourceResult<ConvertedPaint> convert_paint(const Paint& paint, bool on_text, const Shape* shape, bool stroke,
-                                           pw::Surface& surface, const DrawState& state, Span span) {
+SourceResult<void> tiling_hook(ExportContext& ec, const Frame& frame, Size cell, pw::Surface& surface) {
+  // A fresh frame context: the tile's own space, its links dropped with it.
+  FrameContext fc;
+  fc.states.push_back(DrawState{Transform::identity(), Transform::identity(), cell, pw::Transform{}});
+  if (!ec.tagging || ec.in_tiling) return walk_frame(fc, frame, std::nullopt, Span::detached(), Sides<Abs>(), surface, ec);
+  ec.in_tiling = 1;
+  surface.start_artifact(10, std::array<float, 4>{0, 0, to_pt(cell.x), to_pt(cell.y)});
+  SourceResult<void> drawn = walk_frame(fc, frame, std::nullopt, Span::detached(), Sides<Abs>(), surface, ec);
+  surface.end_tagged();
+  ec.in_tiling = 0;
+  return drawn;
+}
+
+SourceResult<ConvertedPaint> convert_paint(ExportContext& ec, const Paint& paint, bool on_text, const Shape* shape,
+                                           bool stroke, pw::Surface& surface, const DrawState& state, Span span) {
   switch (paint.kind()) {
     case Paint::Kind::Solid: {
       auto [color, alpha] = convert_color(*paint.solid());
-      return ConvertedPaint{std::move(color), alpha, std::nullopt};
+      return ConvertedPaint{std::move(color), alpha, std::nullopt, std::nullopt};
     }
-    case Paint::Kind::Gradient: return convert_gradient(*paint.gradient(), on_text, shape, stroke, surface, state, span);
-    case Paint::Kind::Tiling: return Err(error_at(span, "tiling paints cannot be exported yet"));
+    case Paint::Kind::Gradient:
+      return convert_gradient(ec, *paint.gradient(), on_text, shape, stroke, surface, state, span);
+    case Paint::Kind::Tiling: return convert_tiling(ec, *paint.tiling(), on_text, surface, state);
   }
-  return Err(error_at(span, "tiling paints cannot be exported yet"));
+  return Err(error_at(span, "unknown paint"));
 }
 
-SourceResult<pw::Stroke> convert_stroke(const FixedStroke& stroke, bool on_text, const Shape* shape,
+SourceResult<pw::Stroke> convert_stroke(ExportContext& ec, const FixedStroke& stroke, bool on_text, const Shape* shape,
                                         pw::Surface& surface, const DrawState& state, Span span,
-                                        std::optional<pw::PatternId>* pattern) {
-  ConvertedPaint paint = RUNEL_TRY(convert_paint(stroke.paint, on_text, shape, true, surface, state, span));
+                                        std::optional<pw::PatternId>* pattern,
+                                        std::optional<pw::PatternId>* alpha_pattern) {
+  ConvertedPaint paint = RUNEL_TRY(convert_paint(ec, stroke.paint, on_text, shape, true, surface, state, span));
   pw::Stroke out;
   out.paint = std::move(paint.color);
   if (pattern) *pattern = paint.pattern;
+  if (alpha_pattern) *alpha_pattern = paint.alpha_pattern;
   out.width = to_pt(stroke.thickness);
   out.miter_limit = static_cast<float>(stroke.miter_limit.get());
   out.cap = static_cast<pw::LineCap>(stroke.cap);

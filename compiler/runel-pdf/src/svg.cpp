@@ -116,7 +116,14 @@ pw::Shading gradient_shading(const svg::Gradient& g, bool alpha, const std::arra
           double dx = c[2] - c[0], dy = c[3] - c[1], len2 = dx * dx + dy * dy;
           t = len2 > 0 ? ((u - c[0]) * dx + (v - c[1]) * dy) / len2 : 0;
         } else {
-          t = c[2] > 0 ? std::hypot(u - c[0], v - c[1]) / c[2] : 0;
+          // The circle of t has its centre at f + t (c - f) and the radius fr + t (r - fr): it holds
+          // the point once |p - f| + t |c - f| <= fr + t (r - fr). Outside that case (the focal
+          // circle reaching past the end circle) the distance from the centre serves as before.
+          double grow = c[2] - c[5] - std::hypot(c[0] - c[3], c[1] - c[4]);
+          if (grow > 0)
+            t = std::max(0.0, std::hypot(u - c[3], v - c[4]) - c[5]) / grow;
+          else
+            t = c[2] > 0 ? std::hypot(u - c[0], v - c[1]) / c[2] : 0;
         }
         tmin = std::min(tmin, t), tmax = std::max(tmax, t);
       }
@@ -151,9 +158,11 @@ pw::Shading gradient_shading(const svg::Gradient& g, bool alpha, const std::arra
     sh.coords = {static_cast<float>(c[0] + from * dx), static_cast<float>(c[1] + from * dy),
                  static_cast<float>(c[0] + to * dx), static_cast<float>(c[1] + to * dy), 0, 0};
   } else {
-    // The focal circle starts the blend, the outer circle (grown for repeats) ends it.
+    // The focal circle starts the blend; the end circle of the last period ends it, moved on
+    // from the focal point as far as the periods go.
     sh.coords = {static_cast<float>(c[3]), static_cast<float>(c[4]), static_cast<float>(c[5]),
-                 static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2] * to)};
+                 static_cast<float>(c[3] + to * (c[0] - c[3])), static_cast<float>(c[4] + to * (c[1] - c[4])),
+                 static_cast<float>(c[5] + to * (c[2] - c[5]))};
   }
   return sh;
 }

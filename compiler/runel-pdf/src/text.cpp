@@ -130,11 +130,13 @@ SourceResult<void> handle_text(FrameContext& fc, const std::shared_ptr<const Tex
   Span span = text_span(text);
   pw::FontRef font = RUNEL_TRY(writer_font(ec, text.font, span));
   const DrawState& state = fc.state();
-  ConvertedPaint paint = RUNEL_TRY(convert_paint(text.fill, true, nullptr, false, surface, state, span));
+  ConvertedPaint paint = RUNEL_TRY(convert_paint(ec, text.fill, true, nullptr, false, surface, state, span));
   pw::Fill fill{paint.color, static_cast<float>(paint.alpha) / 255.0f, pw::FillRule::NonZero};
   std::optional<pw::Stroke> stroke;
-  std::optional<pw::PatternId> stroke_pattern;
-  if (text.stroke) stroke = RUNEL_TRY(convert_stroke(*text.stroke, true, nullptr, surface, state, span, &stroke_pattern));
+  std::optional<pw::PatternId> stroke_pattern, stroke_alpha;
+  if (text.stroke)
+    stroke = RUNEL_TRY(convert_stroke(ec, *text.stroke, true, nullptr, surface, state, span, &stroke_pattern,
+                                      &stroke_alpha));
 
   float size = to_pt(text.size);
   std::shared_ptr<const GlyphRun> run = glyph_run(item, *font);
@@ -146,9 +148,32 @@ SourceResult<void> handle_text(FrameContext& fc, const std::shared_ptr<const Tex
   }
   bool marked = tagging && tags::text_hook(*tagging, text, surface);
   surface.push_transform(to_writer(state.transform));
+  // Translucent gradient stops: the same glyphs in grey levels of their opacities as a soft mask.
+  bool masked = paint.alpha_pattern || (stroke && stroke_alpha);
+  if (masked) {
+    TextItem::Rect box = text.bbox();
+    float grow = stroke ? stroke->width * std::max(1.0f, stroke->miter_limit) : 0.0f;
+    std::array<float, 4> area{to_pt(box.p0.x) - grow, to_pt(box.p0.y) - grow, to_pt(box.p1.x) + grow,
+                              to_pt(box.p1.y) + grow};
+    pw::Document& document = surface.document();
+    pw::FormId form = document.add_form(area, true);
+    pw::Surface mask = document.form_surface(form);
+    pw::Color white = pw::Color::from(pw::ProcessColor{pw::ProcessColor::Space::Gray, {255, 0, 0, 0}});
+    std::optional<pw::Stroke> mask_stroke = stroke;
+    if (mask_stroke) {
+      mask_stroke->paint = white;
+      mask_stroke->opacity = 1;
+    }
+    mask.set_fill(pw::Fill{white, 1, pw::FillRule::NonZero}, paint.alpha_pattern);
+    mask.set_stroke(mask_stroke, stroke ? stroke_alpha : std::nullopt);
+    mask.draw_glyphs(0, 0, run->glyphs, font, text.text.view(), size, false, &run->encoded, &run->use);
+    mask.finish();
+    surface.push_soft_mask(form, true);
+  }
   surface.set_fill(fill, paint.pattern);
   surface.set_stroke(stroke, stroke_pattern);
   surface.draw_glyphs(0, 0, run->glyphs, font, text.text.view(), size, false, &run->encoded, &run->use);
+  if (masked) surface.pop();
   surface.pop();
   if (marked) surface.end_tagged();
   return {};
@@ -211,31 +236,58 @@ SourceResult<void> handle_shape(FrameContext& fc, const Shape& shape, pw::Surfac
   }
 
   std::optional<pw::Fill> fill;
-  std::optional<pw::PatternId> fill_pattern, stroke_pattern;
+  std::optional<pw::PatternId> fill_pattern, stroke_pattern, fill_alpha, stroke_alpha;
   if (shape.fill) {
-    auto paint = convert_paint(*shape.fill, false, &shape, false, surface, state, span);
+    auto paint = convert_paint(ec, *shape.fill, false, &shape, false, surface, state, span);
     if (paint.is_err()) {
       done();
       return Err(paint.release_error());
     }
     fill_pattern = paint.value().pattern;
+    fill_alpha = paint.value().alpha_pattern;
     fill = pw::Fill{paint.value().color, static_cast<float>(paint.value().alpha) / 255.0f,
                     shape.fill_rule == FillRule::EvenOdd ? pw::FillRule::EvenOdd : pw::FillRule::NonZero};
   }
   std::optional<pw::Stroke> stroke;
   if (shape.stroke && to_pt(shape.stroke->thickness) > 0) {
-    auto converted = convert_stroke(*shape.stroke, false, &shape, surface, state, span, &stroke_pattern);
+    auto converted = convert_stroke(ec, *shape.stroke, false, &shape, surface, state, span, &stroke_pattern,
+                                    &stroke_alpha);
     if (converted.is_err()) {
       done();
       return Err(converted.release_error());
     }
     stroke = converted.release_value();
   }
+  // Translucent gradient stops: the same drawing in grey levels of their opacities as a soft mask.
+  bool masked = (fill && fill_alpha) || (stroke && stroke_alpha);
+  if (masked) {
+    CurveBox box = shape.bbox(true);
+    float grow = stroke ? stroke->width * std::max(1.0f, stroke->miter_limit) : 0.0f;
+    std::array<float, 4> area{to_pt(box.min.x) - grow, to_pt(box.min.y) - grow, to_pt(box.max.x) + grow,
+                              to_pt(box.max.y) + grow};
+    pw::Document& document = surface.document();
+    pw::FormId form = document.add_form(area, true);
+    pw::Surface mask = document.form_surface(form);
+    pw::Color white = pw::Color::from(pw::ProcessColor{pw::ProcessColor::Space::Gray, {255, 0, 0, 0}});
+    std::optional<pw::Fill> mask_fill;
+    if (fill) mask_fill = pw::Fill{white, 1, fill->rule};
+    std::optional<pw::Stroke> mask_stroke = stroke;
+    if (mask_stroke) {
+      mask_stroke->paint = white;
+      mask_stroke->opacity = 1;
+    }
+    mask.set_fill(mask_fill, fill ? fill_alpha : std::nullopt);
+    mask.set_stroke(mask_stroke, stroke ? stroke_alpha : std::nullopt);
+    mask.draw_path(path);
+    mask.finish();
+    surface.push_soft_mask(form, true);
+  }
   if (fill || stroke) {
     surface.set_fill(fill, fill_pattern);
     surface.set_stroke(stroke, stroke_pattern);
     surface.draw_path(path);
   }
+  if (masked) surface.pop();
   done();
   return {};
 }

@@ -9,6 +9,9 @@
 #include "convert.h"
 #include "pdf_world.h"
 #include "runel/library/visualize/curve.h"
+#include "runel/library/visualize/tiling_inner.h"
+#include "runel/pdf/standards.h"
+#include "tags/tree/mod.h"
 
 namespace runel::pdf_test {
 namespace drawing_test {
@@ -145,44 +148,41 @@ std::shared_ptr<const Shape> spanned(Geometry geometry, std::optional<Paint> fil
       Shape{std::move(geometry), std::move(fill), FillRule::NonZero, std::move(stroke), span});
 }
 
-// The error names the item being drawn: the shape, the text's first glyph, the page's fill rule.
-TEST(PdfDrawing, ConicGradientsAreRefusedAtTheirItem) {
-  Paint gradient(Gradient(Gradient::Kind::Conic));
-  Size square(Abs::pt(5), Abs::pt(5));
-  FixedStroke gradient_stroke = stroke_of(Abs::pt(1));
-  gradient_stroke.paint = gradient;
+Tiling square_tiling(double size, double spacing, Paint paint) {
+  TilingInner inner;
+  inner.frame = Frame::soft(Size(Abs::pt(size), Abs::pt(size)));
+  inner.frame.push(Point(), FrameItem{shape(Geometry::rect(Size(Abs::pt(3), Abs::pt(3))), paint, std::nullopt)});
+  inner.size = inner.frame.size();
+  inner.spacing = Size(Abs::pt(spacing), Abs::pt(spacing));
+  return Tiling(std::move(inner));
+}
 
-  Frame filled = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
-  filled.push(Point(), FrameItem{spanned(Geometry::rect(square), gradient, std::nullopt, test_span(10))});
-  Frame stroked = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
-  stroked.push(Point(), FrameItem{spanned(Geometry::rect(square), black(), gradient_stroke, test_span(11))});
-  TextItem text = *run(instance(libertinus(false)), "ab");
-  text.fill = gradient;
-  text.glyphs[0].span = test_span(12);
-  text.glyphs[1].span = test_span(13);
-  Frame written = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
-  written.push(Point(Abs::pt(10), Abs::pt(20)), FrameItem{std::make_shared<const TextItem>(std::move(text))});
-  Page page = page_of(Frame::hard(Size(Abs::pt(100), Abs::pt(100))));
-  page.fill = Smart<std::optional<Paint>>::custom(gradient);
-  page.fill_span = test_span(14);
+Paint conic(ColorSpace space, Color a, Color b) {
+  std::vector<ColorStop> stops = {{a, Ratio(0)}, {b, Ratio(1)}};
+  return Paint(Gradient(ConicGradient{stops, Angle::deg(0), Axes<Ratio>(Ratio(0.5), Ratio(0.5)), space,
+                                      std::nullopt, true}));
+}
 
-  struct Case {
-    const char* name;
-    Page page;
-    uint64_t number;
-  };
-  const Case kCases[] = {
-      {"shape fill", page_of(filled), 10},
-      {"shape stroke", page_of(stroked), 11},
-      {"text fill", page_of(written), 12},
-      {"page fill", page, 14},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    auto result = runel_pdf::pdf(document_of({c.page}), untagged());
-    ASSERT_FALSE(result.is_ok());
-    EXPECT_EQ(result.error()[0].message.view(), "conic gradient paints cannot be exported yet");
-    EXPECT_EQ(result.error()[0].span, DiagSpan::from(test_span(c.number)));
+// Conic gradients and tilings paint every kind of item: shape fills and strokes, text and the page.
+TEST(PdfDrawing, EveryPaintReachesEveryItem) {
+  const Paint paints[] = {Paint(Gradient(Gradient::Kind::Conic)), Paint(square_tiling(10, 5, black()))};
+  for (const Paint& paint : paints) {
+    SCOPED_TRACE(paint.repr().str());
+    FixedStroke painted_stroke = stroke_of(Abs::pt(1));
+    painted_stroke.paint = paint;
+    Frame frame = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
+    frame.push(Point(), FrameItem{spanned(Geometry::rect(Size(Abs::pt(5), Abs::pt(5))), paint, std::nullopt,
+                                          test_span(10))});
+    frame.push(Point(), FrameItem{spanned(Geometry::rect(Size(Abs::pt(5), Abs::pt(5))), black(), painted_stroke,
+                                          test_span(11))});
+    TextItem text = *run(instance(libertinus(false)), "ab");
+    text.fill = paint;
+    frame.push(Point(Abs::pt(10), Abs::pt(20)), FrameItem{std::make_shared<const TextItem>(std::move(text))});
+    Page page = page_of(frame);
+    page.fill = Smart<std::optional<Paint>>::custom(paint);
+    std::vector<uint8_t> pdf = export_ok(document_of({page}));
+    EXPECT_EQ(run_tool(pdf, "qpdf --check").status, 0);
+    EXPECT_EQ(count(page_tokens(pdf, 0), " /Pattern "), 4u);
   }
 }
 
@@ -264,6 +264,128 @@ TEST(PdfDrawing, ShadingStopsFollowTheInterpolationSpace) {
   std::vector<ColorStop> same = {{Color(ProcessColor::rgb(1, 0, 0)), Ratio(0)},
                                  {Color(ProcessColor::rgb(1, 0, 0)), Ratio(1)}};
   EXPECT_EQ(stops_of(Paint(Gradient(LinearGradient{same, Angle::deg(0), ColorSpace::Oklab, std::nullopt, true}))), 1u);
+}
+
+// The whole file as qpdf writes it readable, streams uncompressed.
+std::string readable(const std::vector<uint8_t>& pdf) {
+  return run_tool(pdf, "qpdf --qdf --object-streams=disable {} -").output;
+}
+
+// A conic gradient is a sweep shading whose calculator function holds one piece per sample: steps
+// of 0.25 between equal colours, 0.005 in Oklch and 0.05 in sRGB.
+TEST(PdfDrawing, ConicGradientsSweepInStepsOfTheirSpace) {
+  Color red = Color(ProcessColor::rgb(1, 0, 0)), blue = Color(ProcessColor::rgb(0, 0, 1));
+  struct Case {
+    const char* name;
+    Paint paint;
+    size_t pieces;
+  };
+  const Case cases[] = {
+      {"equal colours", conic(ColorSpace::Srgb, red, red), 4},
+      {"oklch", conic(ColorSpace::Oklch, red, blue), 200},
+      {"srgb", conic(ColorSpace::Srgb, red, blue), 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Frame frame = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
+    frame.push(point_at(10, 10), FrameItem{shape(Geometry::rect(Size(Abs::pt(80), Abs::pt(80))), c.paint, std::nullopt)});
+    std::vector<uint8_t> pdf = export_ok(document_of({page_of(frame)}));
+    EXPECT_EQ(run_tool(pdf, "qpdf --check").status, 0);
+    std::string text = readable(pdf);
+    EXPECT_EQ(count(text, "/ShadingType 1"), 1u);
+    EXPECT_EQ(count(text, "/FunctionType 4"), 1u);
+    EXPECT_EQ(count(text, " ifelse "), c.pieces - 1);
+  }
+  // Red at 0, blue at the end of the turn: the two sides of the start line differ most.
+  Frame frame = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
+  frame.push(point_at(0, 0), FrameItem{shape(Geometry::rect(Size(Abs::pt(100), Abs::pt(100))),
+                                              conic(ColorSpace::Srgb, red, blue), std::nullopt)});
+  std::vector<uint8_t> pdf = export_ok(document_of({page_of(frame)}));
+  std::array<int, 3> left_above = pixel(pdf, 10, 48), left_below = pixel(pdf, 10, 52);
+  EXPECT_GT(std::abs(left_above[0] - left_below[0]), 200) << left_above[0] << " " << left_below[0];
+}
+
+// A tile 10 pt wide with 5 pt of spacing repeats every 15 pt from the shape's own origin; one cell
+// serves both shapes, and a gradient painting twice is one shading.
+TEST(PdfDrawing, TilingsRepeatTheirCellFromTheShapesOrigin) {
+  Paint tiles(square_tiling(10, 5, black()));
+  Frame frame = Frame::hard(Size(Abs::pt(200), Abs::pt(100)));
+  frame.push(point_at(10, 10), FrameItem{shape(Geometry::rect(Size(Abs::pt(60), Abs::pt(60))), tiles, std::nullopt)});
+  frame.push(point_at(110, 10), FrameItem{shape(Geometry::rect(Size(Abs::pt(60), Abs::pt(60))), tiles, std::nullopt)});
+  frame.push(point_at(0, 80), FrameItem{shape(Geometry::rect(Size(Abs::pt(20), Abs::pt(10))),
+                                              two_stop(Gradient::Kind::Linear, ColorSpace::Oklab), std::nullopt)});
+  frame.push(point_at(30, 80), FrameItem{shape(Geometry::rect(Size(Abs::pt(20), Abs::pt(10))),
+                                               two_stop(Gradient::Kind::Linear, ColorSpace::Oklab), std::nullopt)});
+  std::vector<uint8_t> pdf = export_ok(document_of({page_of(frame)}));
+  EXPECT_EQ(run_tool(pdf, "qpdf --check").status, 0);
+  std::string text = readable(pdf);
+  EXPECT_EQ(count(text, "/PatternType 1"), 2u);
+  EXPECT_EQ(count(text, "/XStep 15"), 2u) << text.substr(0, 4000);
+  EXPECT_EQ(count(text, "/YStep 15"), 2u);
+  EXPECT_EQ(count(text, "/ShadingType 2"), 1u);
+  struct Case {
+    int x, y;
+    int grey;
+  };
+  // Tiles of the first shape at 10 + 15k, dark for their first 3 pt; the second's at 110 + 15k.
+  const Case cases[] = {{11, 11, 0}, {16, 16, 255}, {26, 26, 0}, {30, 11, 255}, {111, 41, 0}, {114, 41, 255}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    EXPECT_NEAR(pixel(pdf, c.x, c.y)[0], c.grey, 40);
+  }
+}
+
+// Translucent stops paint through a soft mask of their opacities: the half-transparent end is paler.
+TEST(PdfDrawing, TranslucentStopsMaskTheirShape) {
+  std::vector<ColorStop> stops = {{Color(ProcessColor::rgb(0, 0, 1, 1)), Ratio(0)},
+                                  {Color(ProcessColor::rgb(0, 0, 1, 0.5f)), Ratio(1)}};
+  Paint paint(Gradient(LinearGradient{stops, Angle::deg(0), ColorSpace::Srgb, std::nullopt, true}));
+  Frame frame = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
+  frame.push(point_at(0, 0), FrameItem{shape(Geometry::rect(Size(Abs::pt(100), Abs::pt(20))), paint, std::nullopt)});
+  std::vector<uint8_t> pdf = export_ok(document_of({page_of(frame)}));
+  EXPECT_EQ(run_tool(pdf, "qpdf --check").status, 0);
+  std::string text = readable(pdf);
+  EXPECT_EQ(count(text, "/SMask"), 1u);
+  EXPECT_EQ(count(text, "/ShadingType 2"), 2u);
+  std::array<int, 3> start = pixel(pdf, 0, 10), end = pixel(pdf, 99, 10);
+  EXPECT_NEAR(start[0], 0, 6);
+  EXPECT_NEAR(start[2], 255, 3);
+  EXPECT_NEAR(end[0], 128, 12);
+  EXPECT_NEAR(end[2], 255, 3);
+
+  // Text masks its glyphs the same way, and stays text.
+  TextItem masked = *run(instance(libertinus(false)), "Masked");
+  masked.fill = paint;
+  Frame written = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
+  written.push(point_at(10, 50), FrameItem{std::make_shared<const TextItem>(std::move(masked))});
+  std::vector<uint8_t> text_pdf = export_ok(document_of({page_of(written)}));
+  EXPECT_EQ(run_tool(text_pdf, "qpdf --check").status, 0);
+  EXPECT_EQ(count(readable(text_pdf), "/SMask"), 1u);
+  EXPECT_NE(run_tool(text_pdf, "pdftotext").output.find("Masked"), std::string::npos);
+}
+
+// A tiling can paint inside its own tile; a huge stop count or colour count stays bounded.
+TEST(PdfDrawing, NestedTilingsAndManyStopsStayBounded) {
+  Paint inner(square_tiling(4, 1, black()));
+  Paint outer(square_tiling(20, 0, inner));
+  std::vector<ColorStop> stops;
+  for (int i = 0; i < 1000; i++) {
+    float v = static_cast<float>(i % 2);
+    stops.push_back({Color(ProcessColor::rgb(v, 0, 1 - v)), Ratio(i / 999.0)});
+  }
+  Paint many(Gradient(LinearGradient{stops, Angle::deg(0), ColorSpace::Srgb, std::nullopt, true}));
+  std::vector<ColorStop> colours(stops.begin(), stops.begin() + 200);
+  for (size_t i = 0; i < colours.size(); i++) colours[i].second = Ratio(i / 199.0);
+  Paint swept(Gradient(ConicGradient{colours, Angle::deg(30), Axes<Ratio>(Ratio(0.5), Ratio(0.5)),
+                                     ColorSpace::Oklab, std::nullopt, true}));
+  Frame frame = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
+  frame.push(point_at(0, 0), FrameItem{shape(Geometry::rect(Size(Abs::pt(40), Abs::pt(40))), outer, std::nullopt)});
+  frame.push(point_at(50, 0), FrameItem{shape(Geometry::rect(Size(Abs::pt(40), Abs::pt(10))), many, std::nullopt)});
+  frame.push(point_at(50, 50), FrameItem{shape(Geometry::rect(Size(Abs::pt(40), Abs::pt(40))), swept, std::nullopt)});
+  frame.push(point_at(0, 50), FrameItem{shape(Geometry::rect(Size()), swept, std::nullopt)});
+  std::vector<uint8_t> pdf = export_ok(document_of({page_of(frame)}));
+  EXPECT_EQ(run_tool(pdf, "qpdf --check").status, 0);
+  EXPECT_EQ(count(readable(pdf), "/PatternType 1"), 2u);
 }
 
 std::shared_ptr<const Curve> curve_of(Curve curve) { return std::make_shared<const Curve>(std::move(curve)); }
@@ -358,18 +480,27 @@ TEST(PdfDrawing, GroupClipsWrapTheirItems) {
 
 // A failure inside a clipped group still pops the clip: what the surface draws next is unclipped.
 TEST(PdfDrawing, AFailingGroupPopsItsClip) {
+  // A link inside a tiling is what fails under PDF/UA-1.
+  TilingInner linked;
+  linked.frame = Frame::soft(Size(Abs::pt(10), Abs::pt(10)));
+  linked.frame.push(Point(), FrameItem{LinkItem{std::make_shared<const Destination>(Destination::url(SharedString("https://a.org"))),
+                                                Size(Abs::pt(5), Abs::pt(5))}});
+  linked.size = linked.frame.size();
   Frame inner = Frame::hard(Size(Abs::pt(50), Abs::pt(50)));
-  inner.push(Point(), FrameItem{shape(Geometry::rect(Size(Abs::pt(6), Abs::pt(6))),
-                                      Paint(Gradient(Gradient::Kind::Conic)), std::nullopt)});
+  inner.push(Point(), FrameItem{shape(Geometry::rect(Size(Abs::pt(6), Abs::pt(6))), Paint(Tiling(std::move(linked))),
+                                      std::nullopt)});
   inner.clip(curve_of(Curve::rect(Size(Abs::pt(40), Abs::pt(10)))));
   Frame frame = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
   frame.push_frame(Point(), inner);
 
   PagedDocument document = document_of({page_of(frame)});
-  PdfOptions options = untagged();
+  PdfOptions options = PdfOptions::default_();
+  options.configuration = PdfConfiguration::build(true, std::nullopt, PdfVersion::V1_7).value();
   pdf_writer::Document writer{pdf_writer::Settings{}};
   pdf_writer::Surface surface = writer.start_page(*pdf_writer::PageSettings::from_wh(100, 100));
   pdf_export::ExportContext ec{document, options, {}, 0, {}, 0, {}, {}, {}, {}, nullptr};
+  ec.tagging = pdf_export::tags::build_tag_tree(document, ProfileSet{std::nullopt, true}, 3).release_value();
+  pdf_export::tags::page_start(*ec.tagging, surface);
   pdf_export::FrameContext fc;
   fc.states.push_back(pdf_export::DrawState{});
   auto square = [&](double side) {

@@ -10,6 +10,7 @@
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/model/link.gen.h"
 #include "runel/library/layout/destination.h"
+#include "runel/library/visualize/tiling_inner.h"
 #include "runel/pdf/standards.h"
 #include "tags/tree/mod.h"
 
@@ -183,6 +184,45 @@ TEST(PdfLinkTags, LinksInArtifactsStayOutOfTheTree) {
   EXPECT_EQ(error.span, DiagSpan::from(kLinkSpan));
   ASSERT_EQ(error.hints.size(), 1u);
   EXPECT_EQ(error.hints[0].text.view(), "references, citations, and footnotes are also considered links in PDF");
+}
+
+// A page whose square is filled with a tiling holding a text run and a link.
+PagedDocument linked_tiling() {
+  TilingInner inner;
+  inner.frame = Frame::soft(Size(Abs::pt(20), Abs::pt(20)));
+  inner.frame.push(Point(Abs::pt(2), Abs::pt(12)), FrameItem{run(instance(libertinus(false)), "x")});
+  inner.frame.push(Point(), url_item(Size(Abs::pt(10), Abs::pt(10))));
+  inner.size = inner.frame.size();
+  Frame page = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
+  page.push(Point(Abs::pt(10), Abs::pt(10)),
+            FrameItem{std::make_shared<const Shape>(Shape{Geometry::rect(Size(Abs::pt(60), Abs::pt(60))),
+                                                          Paint(Tiling(std::move(inner))), FillRule::NonZero,
+                                                          std::nullopt, Span::detached()})});
+  return document_of({page_of(std::move(page))});
+}
+
+// A tile's content is tagged with nothing and its links drop with it; under PDF/UA-1 a link in a
+// tile is an error.
+TEST(PdfLinkTags, TilesAreArtifactsWithoutLinks) {
+  std::vector<uint8_t> pdf = export_ok(linked_tiling(), PdfOptions::default_());
+  EXPECT_EQ(run_tool(pdf, "qpdf --check").status, 0);
+  Opened opened(pdf);
+  EXPECT_EQ(opened.annots().size(), 0u);
+  std::string text = run_tool(pdf, "qpdf --qdf --object-streams=disable {} -").output;
+  size_t pattern = text.find("/PatternType 1");
+  ASSERT_NE(pattern, std::string::npos);
+  size_t stream = text.find("stream", pattern), end = text.find("endstream", pattern);
+  ASSERT_LT(stream, end);
+  std::string cell = text.substr(stream, end - stream);
+  EXPECT_NE(cell.find("TJ"), std::string::npos) << cell;
+  EXPECT_EQ(cell.find("MCID"), std::string::npos) << cell;
+
+  UaRun ua = draw_ua(linked_tiling());
+  ASSERT_TRUE(ua.drawn.is_err());
+  const CompilerDiagnostic& error = ua.drawn.error()[0];
+  EXPECT_EQ(error.message.view(), "PDF/UA-1 error: PDF artifacts may not contain links");
+  ASSERT_FALSE(error.hints.empty());
+  EXPECT_EQ(error.hints[0].text.view(), "a link was used within a tiling");
 }
 
 TEST(PdfLinkTags, BrokenInvariantsAreInternalErrors) {

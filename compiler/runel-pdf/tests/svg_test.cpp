@@ -267,6 +267,30 @@ TEST(PdfSvg, FilteredGroupsAreImagesAtFourTimesTheirSize) {
   EXPECT_LT(edge[0], 230);
 }
 
+// A primitive's subregion bounds its result; feTile repeats its input's subregion over the region.
+TEST(PdfSvg, SubregionsBoundResultsAndTilesRepeatThem) {
+  std::string file = svg("width=\"200\" height=\"100\"",
+                         "<filter id=\"cut\" filterUnits=\"userSpaceOnUse\" x=\"0\" y=\"0\" width=\"100\" height=\"100\">"
+                         "<feFlood flood-color=\"red\" x=\"20\" y=\"20\" width=\"30\" height=\"30\"/></filter>"
+                         "<filter id=\"tile\" filterUnits=\"userSpaceOnUse\" x=\"100\" y=\"0\" width=\"100\" height=\"100\">"
+                         "<feFlood flood-color=\"blue\" x=\"100\" y=\"0\" width=\"10\" height=\"10\" result=\"dot\"/>"
+                         "<feOffset dx=\"0\" dy=\"0\" in=\"dot\" x=\"100\" y=\"0\" width=\"20\" height=\"20\"/>"
+                         "<feTile/></filter>"
+                         "<rect width=\"100\" height=\"100\" fill=\"green\" filter=\"url(#cut)\"/>"
+                         "<rect x=\"100\" width=\"100\" height=\"100\" fill=\"green\" filter=\"url(#tile)\"/>");
+  std::vector<uint8_t> pdf = exported_at_points(file);
+  EXPECT_EQ(run_tool(pdf, "qpdf --check").status, 0);
+  Pixels px(pdf);
+  expect_near(px.at(35, 35), {255, 0, 0}, 8);
+  expect_near(px.at(10, 10), {255, 255, 255}, 8);
+  expect_near(px.at(60, 35), {255, 255, 255}, 8);
+  // The tile is 20 units: its blue 10 in the corner, then nothing, again every 20.
+  for (int x : {105, 125, 185}) expect_near(px.at(x, 5), {0, 0, 255}, 8);
+  for (int x : {115, 135}) expect_near(px.at(x, 5), {255, 255, 255}, 8);
+  expect_near(px.at(145, 45), {0, 0, 255}, 8);
+  expect_near(px.at(145, 55), {255, 255, 255}, 8);
+}
+
 TEST(PdfSvg, HostileFiltersStayBounded) {
   std::string file = svg("width=\"100\" height=\"100\"",
                          "<filter id=\"huge\" filterUnits=\"userSpaceOnUse\" x=\"-1e6\" y=\"0\" width=\"2e6\" height=\"10\">"
@@ -317,6 +341,26 @@ TEST(PdfSvg, SpreadMethodsRepeatTheStopsPastTheEnds) {
                                "<rect width=\"100\" height=\"10\" fill=\"url(#g)\"/>");
     expect_near(Pixels(exported_at_points(file)).at(c.x, 5), c.rgb, 20);
   }
+}
+
+// A repeated radial gradient with its focal point off the centre: each period's circle moves on
+// from the focal point, so the rings are 10 units apart on the focal side and 30 on the other.
+TEST(PdfSvg, RepeatedRadialGradientsMoveTheirCirclesFromTheFocus) {
+  std::string file = svg("width=\"100\" height=\"100\"",
+                         "<radialGradient id=\"g\" gradientUnits=\"userSpaceOnUse\" cx=\"50\" cy=\"50\" r=\"20\" "
+                         "fx=\"40\" fy=\"50\" spreadMethod=\"repeat\"><stop stop-color=\"red\"/>"
+                         "<stop offset=\"1\" stop-color=\"blue\"/></radialGradient>"
+                         "<rect width=\"100\" height=\"100\" fill=\"url(#g)\"/>");
+  std::vector<uint8_t> pdf = exported_at_points(file);
+  EXPECT_EQ(run_tool(pdf, "qpdf --check").status, 0);
+  // Eight periods reach the far corner; the last circle sits at 40 + 8 * 10 with radius 8 * 20.
+  EXPECT_THAT(objects(pdf), ContainsRegex("/Coords \\[ 40 50 0 120 50 160 \\]"));
+  Pixels px(pdf);
+  // On the line y = 50 the first period ends at 70 on the right and at 30 on the left.
+  expect_near(px.at(68, 50), {0, 0, 255}, 40);
+  expect_near(px.at(72, 50), {255, 0, 0}, 40);
+  expect_near(px.at(32, 50), {0, 0, 255}, 70);
+  expect_near(px.at(29, 50), {255, 0, 0}, 70);
 }
 
 TEST(PdfSvg, APatternTurnsWithItsGroup) {

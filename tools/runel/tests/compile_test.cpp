@@ -642,13 +642,39 @@ TEST_F(RunelCompile, RawBlocksTakeGrammarsAndThemesFromFiles) {
 
 // The export cannot draw conic gradients yet: it fails at the rule that set one, and keeps the old
 // file.
-TEST_F(RunelCompile, GradientPageFillFailsAtItsRule) {
-  write(m_dir / "main.rnl", "Text.\n\n#set page(fill: gradient.conic(red, blue))\nMore text.\n");
-  write(m_dir / "main.pdf", "the old file");
+// Gradients of every kind, a colour map on text and a tiling reach the file as shadings and a tiling
+// pattern, the text stays text.
+TEST_F(RunelCompile, PaintsBecomeShadingsAndTilingPatterns) {
+  write(m_dir / "main.rnl",
+        "#set page(width: 6cm, height: auto, margin: 0pt, fill: gradient.conic(red, blue))\n"
+        "#rect(width: 4cm, height: 1cm, fill: gradient.linear(red, blue))\n"
+        "#text(fill: gradient.linear(..color.map.viridis))[Gradient text]\n"
+        "#rect(width: 2cm, height: 2cm, fill: tiling(size: (10pt, 10pt), spacing: (5pt, 5pt))[#circle(radius: 3pt)])\n"
+        "#circle(radius: 1cm, fill: gradient.conic(red, blue))\n");
   Outcome run = compile({(m_dir / "main.rnl").string(), "--ignore-system-fonts"});
-  EXPECT_EQ(run.status, 1);
-  expect_errors(run, (m_dir / "main.rnl").string() + ":3:2: error: conic gradient paints cannot be exported yet\n", 2);
-  EXPECT_EQ(read(m_dir / "main.pdf"), "the old file");
+  EXPECT_EQ(run.status, 0) << run.err;
+  fs::path out = m_dir / "main.pdf";
+  EXPECT_EQ(tool("qpdf --check", out).status, 0);
+  EXPECT_NE(shell("pdftotext " + quote(out) + " -").out.find("Gradient text"), std::string::npos);
+  std::string objects = shell("qpdf --qdf --object-streams=disable " + quote(out) + " -").out;
+  for (const char* key : {"/ShadingType 2", "/PatternType 1", "/XStep 15", "/YStep 15", "/ShadingType 1",
+                          "/FunctionType 4"})
+    EXPECT_NE(objects.find(key), std::string::npos) << key;
+  // The rectangle's row at 72 dpi: the language's red at its left, its blue at its right.
+  std::string ppm = shell("pdftoppm -r 72 -x 0 -y 14 -W 113 -H 1 " + quote(out) + " | tail -c 339").out;
+  ASSERT_EQ(ppm.size(), 339u);
+  auto pixel = [&](size_t x) {
+    return std::array<int, 3>{uint8_t(ppm[x * 3]), uint8_t(ppm[x * 3 + 1]), uint8_t(ppm[x * 3 + 2])};
+  };
+  // The last whole pixel lies 1 % before the end, where the Oklab blend still holds some red: the
+  // gradient's own colour there is (13, 116, 216), sampled at the pixel's centre.
+  const std::array<int, 3> red{255, 65, 54}, blue{0, 116, 217};
+  const std::array<int, 3> slack{3, 3, 3}, end_slack{20, 3, 3};
+  std::array<int, 3> left = pixel(0), right = pixel(112);
+  for (int i = 0; i < 3; i++) {
+    EXPECT_NEAR(left[i], red[i], slack[i]) << i;
+    EXPECT_NEAR(right[i], blue[i], end_slack[i]) << i;
+  }
 }
 
 TEST_F(RunelCompile, OutputBesideTheInputWithSpacesAndAccents) {

@@ -278,9 +278,7 @@ void debug_leaf(DebugFormatter& f, const Value& v) {
     case ValueKind::Fraction: return f.write(detail::debug_float(v.as<Fr>().get()) + "fr");
     case ValueKind::Color: return debug_color(f, v.as<Color>());
     case ValueKind::Gradient: return f.write(v.as<Gradient>().debug());
-    // TODO: the record of the tiling's frame, size, spacing, offset and placement once tilings
-    // carry them.
-    case ValueKind::Tiling: return tuple(f, "Tiling", "TilingInner { .. }");
+    case ValueKind::Tiling: return tuple(f, "Tiling", v.as<Tiling>().debug());
     case ValueKind::Symbol: return tuple(f, "Symbol", debug_str(v.as<Symbol>().get().view()));
     case ValueKind::Version: return tuple(f, "Version", v.as<Version>().display());
     case ValueKind::Str: return f.write(debug_str(v.as<Str>().view()));

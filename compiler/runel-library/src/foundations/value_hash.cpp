@@ -39,6 +39,7 @@
 #include "runel/library/visualize/paint.h"
 #include "runel/library/visualize/stroke.h"
 #include "runel/library/visualize/tiling.h"
+#include "runel/library/visualize/tiling_inner.h"
 #include "runel/utils/arc.h"
 
 #include "work_stack.h"
@@ -351,10 +352,10 @@ void hash_gradient(H& h, const Gradient& gradient) {
 
 template <class H>
 void hash_tiling(H& h, const Tiling& tiling) {
-  // TODO: the frame's cached hash, the size, spacing, offset and placement, once tilings have a
-  // frame; until then every tiling is an empty one.
-  (void)h;
-  (void)tiling;
+  const TilingInner& t = tiling.inner();
+  h.write_u128(t.hash_of_frame());
+  for (Abs a : {t.size.x, t.size.y, t.spacing.x, t.spacing.y, t.offset.x, t.offset.y}) write_f64(h, a.to_raw());
+  write_optional(h, t.relative, [&](RelativeTo to) { h.write_usize(static_cast<uint64_t>(to)); });
 }
 
 template <class H>

@@ -1,7 +1,5 @@
 // The representation and debug texts of values.
 //
-// TODO: tilings and modules get their own texts with their subsystems; until then they show a
-// placeholder call.
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +30,7 @@
 #include "runel/library/layout/rel.h"
 #include "runel/library/visualize/color.h"
 #include "runel/library/visualize/gradient.h"
+#include "runel/library/visualize/tiling_inner.h"
 #include "runel/syntax/syntax_kind.h"
 
 namespace runel {
@@ -104,6 +103,7 @@ SharedString Value::repr() const {
     case ValueKind::Fraction: return as<Fr>().repr();
     case ValueKind::Color: return as<Color>().repr();
     case ValueKind::Gradient: return as<Gradient>().repr();
+    case ValueKind::Tiling: return as<Tiling>().repr();
     case ValueKind::Symbol: return as<Symbol>().repr();
     case ValueKind::Version: return as<Version>().repr();
     case ValueKind::Str: return repr::repr_str(as<Str>());
@@ -123,6 +123,17 @@ SharedString Value::repr() const {
     case ValueKind::Module: return as<Module>().repr();
     default: return SharedString(ty().short_name()) + "(..)";
   }
+}
+
+SharedString Tiling::repr() const {
+  auto pt = [](Abs a) { return std::string(repr::format_float(a.to_raw() / 127.0, 2, false, "pt").view()); };
+  auto pair = [&](Abs x, Abs y) { return "(" + pt(x) + ", " + pt(y) + ")"; };
+  const TilingInner& t = inner();
+  std::string out = "tiling(" + pair(t.size.x, t.size.y);
+  if (!t.spacing.x.is_zero() || !t.spacing.y.is_zero()) out += ", spacing: " + pair(t.spacing.x, t.spacing.y);
+  if (!t.offset.x.is_zero() || !t.offset.y.is_zero()) out += ", offset: " + pair(t.offset.x, t.offset.y);
+  out += ", ..)";
+  return SharedString(out);
 }
 
 }  // namespace runel

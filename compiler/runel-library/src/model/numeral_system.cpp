@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "runel/library/engine/engine.h"
+#include "runel/library/model/numeral_system_debug.h"
 #include "runel/utils/utf8.h"
 
 namespace runel {
@@ -249,6 +250,20 @@ MessageResult<RepresentedNumber> too_large_for_system(NamedNumeralSystem system,
 }
 
 }  // namespace
+
+std::string_view numeral_system_debug(NamedNumeralSystem system) {
+  static constexpr std::string_view kNames[kNumeralSystemCount] = {
+      "Arabic",        "CircledArabic", "DoubleCircledArabic",    "LowerLatin",
+      "UpperLatin",    "LowerRoman",    "UpperRoman",             "LowerGreek",
+      "UpperGreek",    "LowerArmenian", "UpperArmenian",          "Hebrew",
+      "LowerSimplifiedChinese", "UpperSimplifiedChinese", "LowerTraditionalChinese", "UpperTraditionalChinese",
+      "HiraganaAiueo", "HiraganaIroha", "KatakanaAiueo",          "KatakanaIroha",
+      "KoreanJamo",    "KoreanSyllable", "EasternArabic",         "ArabicAbjad",
+      "Persian",       "Devanagari",    "Tibetan",                "Bengali",
+      "BengaliLetters", "Symbols",
+  };
+  return kNames[static_cast<size_t>(system)];
+}
 
 std::string_view numeral_system_name(NamedNumeralSystem system) {
   return kSystems[static_cast<size_t>(system)].name;

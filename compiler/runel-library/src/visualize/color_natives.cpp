@@ -11,6 +11,7 @@
 #include "runel/library/foundations/func.h"
 #include "runel/library/foundations/scope.h"
 #include "runel/library/gen/visualize/color.gen.h"
+#include "visualize/color_map.h"
 
 namespace runel {
 
@@ -358,7 +359,7 @@ void extend_type_scope_color(Scope& scope) {
       {"olive", hex_rgb(0x3d9970)}, {"green", hex_rgb(0x2ecc40)}, {"lime", hex_rgb(0x01ff70)},
   };
   for (const Named& named : constants) scope.define_value(named.name, Value(Color(named.color)));
-  // TODO: the colour-map module `map` belongs here, once it exists.
+  scope.define_value("map", Value(color_map()));
   for (const NativeFuncData* func :
        {&kColorLuma, &kColorOklab, &kColorOklch, &kColorLinearRgb, &kColorRgb, &kColorCmyk, &kColorHsl, &kColorHsv,
         &kColorComponents, &kColorSpace, &kColorToHex, &kColorLighten, &kColorDarken, &kColorSaturate,

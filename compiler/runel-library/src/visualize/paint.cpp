@@ -1,6 +1,7 @@
 #include "runel/library/visualize/paint.h"
 
 #include "runel/library/foundations/value_hash.h"
+#include "runel/library/visualize/tiling_inner.h"
 
 namespace runel {
 
@@ -9,13 +10,16 @@ Smart<RelativeTo> Paint::relative() const {
     std::optional<RelativeTo> relative = g->relative();
     return relative ? Smart<RelativeTo>::custom(*relative) : Smart<RelativeTo>();
   }
-  // TODO: tilings carry their placement once they have contents; until then they are automatic.
+  if (const Tiling* t = tiling()) {
+    std::optional<RelativeTo> relative = t->relative();
+    return relative ? Smart<RelativeTo>::custom(*relative) : Smart<RelativeTo>();
+  }
   return Smart<RelativeTo>();
 }
 
 Paint Paint::as_decoration() const {
   if (const Gradient* g = gradient()) return Paint(g->with_relative(RelativeTo::Parent));
-  // TODO: a tiling is placed relative to the parent as well once tilings carry a placement.
+  if (const Tiling* t = tiling()) return Paint(t->with_relative(RelativeTo::Parent));
   return *this;
 }
 
@@ -33,7 +37,14 @@ bool operator==(const Paint& a, const Paint& b) {
   if (a.kind() != b.kind()) return false;
   if (const Color* color = a.solid()) return *color == *b.solid();
   if (const Gradient* gradient = a.gradient()) return *gradient == *b.gradient();
-  return a.tiling()->ptr_eq(*b.tiling());
+  const Tiling& x = *a.tiling();
+  const Tiling& y = *b.tiling();
+  if (x.ptr_eq(y)) return true;
+  // Separately built tiles of equal frames and fields paint alike.
+  const TilingInner& p = x.inner();
+  const TilingInner& q = y.inner();
+  return p.size == q.size && p.spacing == q.spacing && p.offset == q.offset && p.relative == q.relative &&
+         p.hash_of_frame() == q.hash_of_frame();
 }
 
 CastInfo Reflect<Paint>::input() {

@@ -1125,8 +1125,28 @@ struct Parser {
         pair("radius", 0, p.x, p.y);
         p.x = std::max(0.0, p.x * ux), p.y = std::max(0.0, p.y * uy);
       }
-      // feTile, feImage and the rest pass their input on: the tile's subregion and referenced
-      // images are not drawn.
+      else if (k == "feTile") {
+        p.kind = FilterPrimitive::Kind::Tile;
+      }
+      // feImage and the rest pass their input on: referenced images are not drawn.
+      // The subregion: given sides in the primitive units, the filter region's for the others.
+      if (e.attr("x") || e.attr("y") || e.attr("width") || e.attr("height")) {
+        auto side = [&](std::string_view key, double whole, double origin, double fallback) {
+          std::optional<double> v = server_len(e.attr(key), pbbox, whole);
+          if (!v) return fallback;
+          return pbbox ? origin + *v * whole : *v;
+        };
+        double bx = pbbox ? box->x0 : 0, by = pbbox ? box->y0 : 0;
+        double bw = pbbox ? box->width() : vw, bh = pbbox ? box->height() : vh;
+        std::array<double, 4> r{side("x", bw, bx, x), side("y", bh, by, y), 0, 0};
+        r[2] = e.attr("width") ? (pbbox ? server_len(e.attr("width"), true, bw).value_or(0) * bw
+                                        : server_len(e.attr("width"), false, bw).value_or(0))
+                               : w;
+        r[3] = e.attr("height") ? (pbbox ? server_len(e.attr("height"), true, bh).value_or(0) * bh
+                                         : server_len(e.attr("height"), false, bh).value_or(0))
+                                : h;
+        if (std::isfinite(r[0]) && std::isfinite(r[1]) && std::isfinite(r[2]) && std::isfinite(r[3])) p.subregion = r;
+      }
       if (const std::string* result = e.attr("result")) results[*result] = static_cast<int32_t>(filter.primitives.size());
       filter.primitives.push_back(std::move(p));
     }

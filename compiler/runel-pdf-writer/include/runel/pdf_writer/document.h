@@ -369,6 +369,9 @@ class Document {
   // as above. Its surface draws the cell until `finish`.
   PatternId add_tiling(std::array<float, 4> bbox, float xstep, float ystep, Transform matrix);
   Surface pattern_surface(PatternId pattern);
+  // Another tiling with the finished cell of `drawn` (its box, steps and content), placed by
+  // `matrix`: a cell drawn once serves every placement.
+  PatternId add_tiling_copy(PatternId drawn, Transform matrix);
 
   // Any name is taken; a name given twice fails the finish.
   std::shared_ptr<const NamedDestination> add_named_destination(NamedDestination dest);

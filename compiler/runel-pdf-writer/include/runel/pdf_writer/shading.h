@@ -1,5 +1,7 @@
-// Shadings: colour blends along an axis or between two circles, through a stitching function of
-// linear pieces between their stops. Plain values; a document keeps each distinct one once.
+// Shadings: colour blends along an axis, between two circles or around a centre. Axial and radial
+// ones blend through a stitching function of linear pieces between their stops; a sweep maps the
+// angle around its centre onto the stops with a calculator function. Plain values; a document
+// keeps each distinct one once.
 #pragma once
 
 #include <array>
@@ -17,10 +19,11 @@ struct GradientStop {
 };
 
 struct Shading {
-  enum class Kind : uint8_t { Axial, Radial };
+  enum class Kind : uint8_t { Axial, Radial, Sweep };
   Kind kind = Kind::Axial;
   // Axial: x0 y0 x1 y1 (the ends of the axis); radial: x0 y0 r0 x1 y1 r1 (the start circle, then
-  // the end circle).
+  // the end circle); sweep: r, the half side of the square around the centre (0, 0) that it
+  // paints. A sweep's stops run from angle 0 (along x) towards y, all the way round.
   std::array<float, 6> coords{};
   // At least one.
   std::vector<GradientStop> stops;

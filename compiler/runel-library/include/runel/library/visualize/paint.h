@@ -48,8 +48,8 @@ class Paint {
 
   // The kind's index, then the colour, gradient or tiling.
   void hash(StableHasher& h) const;
-  // Same kind and equal payloads: colours and gradients by their own equality, a tiling only
-  // equals its own record.
+  // Same kind and equal payloads: colours and gradients by their own equality, tilings when they
+  // share a record or have equal fields and frame hashes.
   friend bool operator==(const Paint& a, const Paint& b);
 
  private:

@@ -3,6 +3,7 @@
 // a group lists its children in paint order. Immutable once built; any thread may read it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -103,6 +104,8 @@ inline constexpr int32_t kSourceGraphic = -1, kSourceAlpha = -2;
 struct FilterPrimitive {
   enum class Kind : uint8_t {
     Blur, Offset, Flood, Blend, Composite, Merge, ColorMatrix, ComponentTransfer, DropShadow, Morphology,
+    // The input's subregion repeated over the whole region.
+    Tile,
     // Anything else: its first input goes on unchanged.
     PassThrough,
   };
@@ -128,6 +131,9 @@ struct FilterPrimitive {
     double slope = 1, intercept = 0, amplitude = 1, exponent = 1, offset = 0;
   };
   Transfer transfer[4];
+  // x, y, width, height in the filter's user space: the result is empty outside it. None: the
+  // filter's whole region.
+  std::optional<std::array<double, 4>> subregion;
 };
 
 // A filter over the region (x, y, width, height) of the filtered group's user space; nothing is

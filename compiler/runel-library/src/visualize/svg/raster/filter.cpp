@@ -412,6 +412,22 @@ std::optional<Rgba> render_filtered(const Tree& tree, uint32_t group, double sca
       return results[static_cast<size_t>(in)];
     return source;
   };
+  // Each result's subregion in pixels (x0, y0, x1, y1), clamped to the raster.
+  std::vector<std::array<int, 4>> areas;
+  auto area_of = [&](const FilterPrimitive& p) {
+    if (!p.subregion) return std::array<int, 4>{0, 0, w, h};
+    const std::array<double, 4>& r = *p.subregion;
+    auto px = [&](double v, double origin, int limit) {
+      double d = std::floor((v - origin) * s + 0.5);
+      return static_cast<int>(std::clamp(std::isfinite(d) ? d : 0.0, 0.0, static_cast<double>(limit)));
+    };
+    int x0 = px(r[0], filter.x, w), y0 = px(r[1], filter.y, h);
+    return std::array<int, 4>{x0, y0, std::max(x0, px(r[0] + r[2], filter.x, w)), std::max(y0, px(r[1] + r[3], filter.y, h))};
+  };
+  auto area_of_input = [&](int32_t in) {
+    if (in >= 0 && static_cast<size_t>(in) < areas.size()) return areas[static_cast<size_t>(in)];
+    return std::array<int, 4>{0, 0, w, h};
+  };
   for (const FilterPrimitive& p : filter.primitives) {
     const Pixels& a = input(p.in);
     switch (p.kind) {
@@ -438,7 +454,32 @@ std::optional<Rgba> render_filtered(const Tree& tree, uint32_t group, double sca
         break;
       }
       case FilterPrimitive::Kind::Morphology: results.push_back(morphology(a, p, s)); break;
+      case FilterPrimitive::Kind::Tile: {
+        // The input's subregion is the tile, repeated from its own corner in both directions.
+        std::array<int, 4> tile = area_of_input(p.in);
+        int tw = tile[2] - tile[0], th = tile[3] - tile[1];
+        Pixels out(w, h);
+        if (tw > 0 && th > 0 && a.w == w && a.h == h) {
+          for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+              int sx = tile[0] + (((x - tile[0]) % tw) + tw) % tw, sy = tile[1] + (((y - tile[1]) % th) + th) % th;
+              const float* from = &a.p[(static_cast<size_t>(sy) * w + sx) * 4];
+              std::copy(from, from + 4, out.at(x, y));
+            }
+        }
+        results.push_back(std::move(out));
+        break;
+      }
       case FilterPrimitive::Kind::PassThrough: results.push_back(a); break;
+    }
+    // Nothing of the result outside its subregion.
+    std::array<int, 4> area = area_of(p);
+    areas.push_back(area);
+    if (p.subregion) {
+      Pixels& r = results.back();
+      for (int y = 0; y < r.h; y++)
+        for (int x = 0; x < r.w; x++)
+          if (x < area[0] || x >= area[2] || y < area[1] || y >= area[3]) std::fill_n(r.at(x, y), 4, 0.0f);
     }
     size_t done = results.size() - 1;
     for (size_t k = 0; k < done; k++)
