@@ -127,6 +127,18 @@ class RawParser {
     }
   }
 
+  // `name = value`, an absent name failing with `missing`.
+  bool assignment(RawField& field, const char* missing) {
+    field.name = name();
+    if (field.name.empty()) return fail_here(missing);
+    skip_blanks();
+    if (m_at >= m_text.size() || m_text[m_at] != '=') return fail_here("expected '='");
+    m_at++;
+    skip_blanks();
+    field.value.start = m_at;
+    return value(field.parts, field.value.end);
+  }
+
   bool expect_closer(char closer) {
     skip_blanks();
     if (m_at >= m_text.size())
@@ -161,14 +173,7 @@ class RawParser {
     if (iequals(kind, "string")) {
       skip_blanks();
       RawField field;
-      field.name = name();
-      if (field.name.empty()) return fail_here("expected an abbreviation's name");
-      skip_blanks();
-      if (m_at >= m_text.size() || m_text[m_at] != '=') return fail_here("expected '='");
-      m_at++;
-      skip_blanks();
-      field.value.start = m_at;
-      if (!value(field.parts, field.value.end)) return false;
+      if (!assignment(field, "expected an abbreviation's name")) return false;
       if (!expect_closer(closer)) return false;
       m_out.strings.push_back(std::move(field));
       return true;
@@ -191,14 +196,7 @@ class RawParser {
       skip_blanks();
       if (m_at < m_text.size() && m_text[m_at] == closer) break;
       RawField field;
-      field.name = name();
-      if (field.name.empty()) return fail_here("expected a field name");
-      skip_blanks();
-      if (m_at >= m_text.size() || m_text[m_at] != '=') return fail_here("expected '='");
-      m_at++;
-      skip_blanks();
-      field.value.start = m_at;
-      if (!value(field.parts, field.value.end)) return false;
+      if (!assignment(field, "expected a field name")) return false;
       entry.fields.push_back(std::move(field));
     }
     entry.range = {at, m_at};
