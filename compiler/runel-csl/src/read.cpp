@@ -116,15 +116,8 @@ constexpr Choice<PageRangeFormat> kPageRanges[] = {{"chicago", PageRangeFormat::
                                                    {"minimal-two", PageRangeFormat::MinimalTwo}};
 
 // Which of the shared attributes an element accepts.
-enum Shared : uint32_t {
-  kAffixes = 1,
-  kFormatting = 2,
-  kDisplay = 4,
-  kTextCase = 8,
-  kQuotes = 16,
-  kStripPeriods = 32,
-  kDelimiter = 64,
-};
+constexpr uint32_t kAffixes = 1, kFormatting = 2, kDisplay = 4, kTextCase = 8, kQuotes = 16, kStripPeriods = 32,
+                   kDelimiter = 64;
 
 struct SharedAttrs {
   Formatting formatting;
@@ -138,12 +131,6 @@ struct SharedAttrs {
 struct Attr {
   std::string_view key, value;
 };
-
-bool is_space(std::string_view s) {
-  for (char c : s)
-    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
-  return true;
-}
 
 std::vector<std::string> tokens(std::string_view s) {
   std::vector<std::string> out;
@@ -484,7 +471,7 @@ Read<DatePart> Reader::date_part(uint32_t node, bool localized) {
   SharedAttrs s;
   std::optional<Attr> form;
   bool named = false;
-  uint32_t allowed = kFormatting | kTextCase | kStripPeriods | (localized ? 0 : kAffixes);
+  uint32_t allowed = kFormatting | kTextCase | kStripPeriods | (localized ? 0u : kAffixes);
   RUNEL_TRY(attrs(node, allowed, s, [&](Attr a) -> Read<bool> {
     if (a.key == "name") return (p.name = RUNEL_TRY(pick(node, a, kDatePartNames)), named = true, true);
     if (a.key == "form") return (form = a, true);
