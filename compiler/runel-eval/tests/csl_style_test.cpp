@@ -157,9 +157,9 @@ TEST(CslStyles, ADeprecatedNameWarnsOncePerEvaluation) {
   std::vector<CslStyleSetting> found = rules(project);
   ASSERT_EQ(found.size(), 1u);
   EXPECT_TRUE(found[0].derived.is_note());
-  EXPECT_EQ(project.warnings(),
-            (std::vector<std::string>{"style `\"chicago-fullnotes\"` has been deprecated in favor of `\"chicago-notes\"` "
-                                      "@ /csl/main.rnl:\"chicago-fullnotes\""}));
+  EXPECT_EQ(project.warnings(), (std::vector<std::string>{
+                                    "style `\"chicago-fullnotes\"` has been deprecated in favor of `\"chicago-notes\"` "
+                                    "@ /csl/main.rnl:\"chicago-fullnotes\""}));
   // A name that is no longer deprecated warns nothing.
   Project plain("#set bibliography(style: \"chicago-notes\")\n");
   (void)plain.run();

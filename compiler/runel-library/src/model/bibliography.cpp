@@ -46,11 +46,16 @@ bool has_extension(std::string_view text) {
 bool is_path(const Value& v) { return v.kind() == ValueKind::Dyn && v.ty() == Type(types::path); }
 
 // What a data source accepts: a path, a string naming a path, or bytes.
-HintedResult<CslSource> data_source(Value v) { return CslSource::data(RUNEL_TRY(FromValue<DataSource>::from_value(std::move(v)))); }
+HintedResult<CslSource> data_source(Value v) {
+  return CslSource::data(RUNEL_TRY(FromValue<DataSource>::from_value(std::move(v))));
+}
 
 LoadError csl_load_error(const csl::CslError& e) {
   std::string_view message = "failed to load CSL style";
-  if (e.range && e.at) return LoadError::new_(LoadPosition::full(e.range->start, e.range->end, e.at->line, e.at->column), message, e.message);
+  if (e.range && e.at) {
+    LoadPosition position = LoadPosition::full(e.range->start, e.range->end, e.at->line, e.at->column);
+    return LoadError::new_(position, message, e.message);
+  }
   if (e.at) return LoadError::new_(LoadPosition::line_col(e.at->line, e.at->column), message, e.message);
   return LoadError::new_(LoadPosition::unknown(), message, e.message);
 }
@@ -208,7 +213,8 @@ SourceResult<std::optional<Smart<CslStyleSetting>>> take_smart_style(Engine& eng
   if (source->v.is_auto()) return std::optional<Smart<CslStyleSetting>>(Smart<CslStyleSetting>::auto_());
   Spanned<CslSource> given(source->v.custom_value(), source->span);
   CslStyle style = RUNEL_TRY(CslStyle::load(engine, given));
-  return std::optional<Smart<CslStyleSetting>>(Smart<CslStyleSetting>::custom(CslStyleSetting{std::move(given.v), std::move(style)}));
+  return std::optional<Smart<CslStyleSetting>>(
+      Smart<CslStyleSetting>::custom(CslStyleSetting{std::move(given.v), std::move(style)}));
 }
 
 }  // namespace
@@ -216,7 +222,8 @@ SourceResult<std::optional<Smart<CslStyleSetting>>> take_smart_style(Engine& eng
 // As the generated ones, with the style loaded where it is taken.
 SourceResult<Content> BibliographyElem::construct(Engine& engine, Args& args) {
   Value sources = RUNEL_TRY(args.expect_positional<Value>("sources"));
-  std::optional<Smart<std::optional<Content>>> title = RUNEL_TRY(args.take_named<Smart<std::optional<Content>>>("title"));
+  std::optional<Smart<std::optional<Content>>> title =
+      RUNEL_TRY(args.take_named<Smart<std::optional<Content>>>("title"));
   std::optional<bool> full = RUNEL_TRY(args.take_named<bool>("full"));
   std::optional<CslStyleSetting> style = RUNEL_TRY(take_style(engine, args));
   std::optional<Value> target = RUNEL_TRY(args.take_named<Value>("target"));
@@ -227,7 +234,8 @@ SourceResult<Content> BibliographyElem::construct(Engine& engine, Args& args) {
 
 SourceResult<Styles> BibliographyElem::set(Engine& engine, Args& args) {
   Styles styles;
-  std::optional<Smart<std::optional<Content>>> title = RUNEL_TRY(args.take_named<Smart<std::optional<Content>>>("title"));
+  std::optional<Smart<std::optional<Content>>> title =
+      RUNEL_TRY(args.take_named<Smart<std::optional<Content>>>("title"));
   if (title) styles.push(set_title(std::move(*title)));
   std::optional<bool> full = RUNEL_TRY(args.take_named<bool>("full"));
   if (full) styles.push(set_full(std::move(*full)));
