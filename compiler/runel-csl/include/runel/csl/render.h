@@ -1,0 +1,30 @@
+// Rendering one item through a layout: the rendering elements of a style over an item's variables,
+// into output trees. This is the core the citation and bibliography runs build on; it knows nothing
+// of positions, disambiguation or collapsing.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+
+#include "runel/csl/item.h"
+#include "runel/csl/locale.h"
+#include "runel/csl/output.h"
+#include "runel/csl/style.h"
+
+namespace runel::csl {
+
+struct RenderRequest {
+  const Style* style = nullptr;
+  const LocaleChain* locales = nullptr;
+  const Item* item = nullptr;
+  // Where the citation's `locator` renders as a placeholder; none when the citation has none.
+  std::optional<size_t> locator_citation;
+  std::optional<size_t> citation_number;
+  bool english = true;  // title case applies
+};
+
+// The layout's children for the item, with the layout's affixes, delimiter-free (the layout's
+// delimiter joins items, not elements) and formatting.
+OutputNodes render_layout(const RenderRequest& request, const Layout& layout);
+
+}  // namespace runel::csl

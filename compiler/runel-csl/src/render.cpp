@@ -1,0 +1,385 @@
+#include "runel/csl/render.h"
+
+#include <string>
+#include <utility>
+
+#include "runel/csl/number.h"
+#include "runel/csl/page_range.h"
+#include "runel/csl/text_case.h"
+
+namespace runel::csl {
+
+namespace {
+
+// What rendering a subtree found: its output, and whether it called a variable and whether any
+// called variable had a value (a group without either of the latter vanishes).
+struct Rendered {
+  OutputNodes nodes;
+  bool called = false;
+  bool found = false;
+};
+
+bool is_numeric(std::string_view s) {
+  // Digits, optionally with an affix letter, joined by ranges or lists ("12", "2a", "3-5", "1, 3").
+  bool digit = false;
+  for (char c : s) {
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (!(c == '-' || c == ',' || c == '&' || c == ' ' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
+      return false;
+    }
+  }
+  return digit;
+}
+
+bool has_text(const OutputNodes& nodes) {
+  for (const OutputNode& n : nodes) {
+    if (const auto* t = std::get_if<OutputText>(&n.node)) {
+      if (!t->text.empty()) return true;
+    } else if (const auto* e = std::get_if<OutputElement>(&n.node)) {
+      if (has_text(e->children)) return true;
+    } else {
+      return true;
+    }
+  }
+  return false;
+}
+
+void apply(OutputFormatting& out, const Formatting& f) {
+  if (f.font_style) out.font_style = *f.font_style;
+  if (f.font_variant) out.font_variant = *f.font_variant;
+  if (f.font_weight) out.font_weight = *f.font_weight;
+  if (f.text_decoration) out.text_decoration = *f.text_decoration;
+  if (f.vertical_align) out.vertical_align = *f.vertical_align;
+}
+
+// Formatting set on an element applies to every text below it that does not set its own.
+void format_tree(OutputNodes& nodes, const Formatting& f) {
+  for (OutputNode& n : nodes) {
+    if (auto* t = std::get_if<OutputText>(&n.node)) {
+      OutputFormatting inner = t->formatting;
+      t->formatting = OutputFormatting{};
+      apply(t->formatting, f);
+      // What the text set itself wins over the outer element's.
+      if (inner.font_style != FontStyle::Normal) t->formatting.font_style = inner.font_style;
+      if (inner.font_variant != FontVariant::Normal) t->formatting.font_variant = inner.font_variant;
+      if (inner.font_weight != FontWeight::Normal) t->formatting.font_weight = inner.font_weight;
+      if (inner.text_decoration != TextDecoration::None) t->formatting.text_decoration = inner.text_decoration;
+      if (inner.vertical_align) t->formatting.vertical_align = inner.vertical_align;
+    } else if (auto* e = std::get_if<OutputElement>(&n.node)) {
+      format_tree(e->children, f);
+    } else if (auto* p = std::get_if<OutputPlaceholder>(&n.node)) {
+      apply(p->formatting, f);
+    } else if (auto* l = std::get_if<OutputLink>(&n.node)) {
+      apply(l->text.formatting, f);
+    }
+  }
+}
+
+OutputNode text_node(std::string text) { return OutputNode{OutputText{std::move(text), {}}}; }
+
+class Renderer {
+ public:
+  explicit Renderer(const RenderRequest& r) : m_r(r) {}
+
+  Rendered children(const Elements& elements, std::string_view delimiter) {
+    Rendered out;
+    bool first = true;
+    for (const Element& e : elements) {
+      Rendered part = element(e);
+      out.called |= part.called;
+      out.found |= part.found;
+      if (!has_text(part.nodes)) continue;
+      if (!first && !delimiter.empty()) out.nodes.push_back(text_node(std::string(delimiter)));
+      first = false;
+      for (OutputNode& n : part.nodes) out.nodes.push_back(std::move(n));
+    }
+    return out;
+  }
+
+ private:
+  const Term* term(std::string_view name, TermForm form) const { return m_r.locales->term(name, form); }
+
+  // Affixes outside, formatting and display inside, as CSL nests them.
+  OutputNodes wrap(OutputNodes nodes, const Formatting& f, const Affixes& a, Display display, bool quotes = false) {
+    if (!has_text(nodes)) return {};
+    format_tree(nodes, f);
+    if (quotes) {
+      const Term* open = term("open-quote", TermForm::Long);
+      const Term* close = term("close-quote", TermForm::Long);
+      nodes.insert(nodes.begin(), text_node(open ? open->single : "\u201c"));
+      nodes.push_back(text_node(close ? close->single : "\u201d"));
+    }
+    if (display != Display::None) {
+      OutputElement element{std::move(nodes), display, std::nullopt};
+      nodes.clear();
+      nodes.push_back(OutputNode{std::move(element)});
+    }
+    if (!a.prefix.empty()) nodes.insert(nodes.begin(), text_node(a.prefix));
+    if (!a.suffix.empty()) nodes.push_back(text_node(a.suffix));
+    return nodes;
+  }
+
+  std::string finish_text(std::string s, TextCase text_case, bool strip_periods) {
+    if (strip_periods) std::erase(s, '.');
+    return apply_text_case(s, text_case, m_r.english);
+  }
+
+  std::optional<std::string> variable_text(std::string_view name, bool short_form) {
+    const Item& item = *m_r.item;
+    if (name == "citation-number") {
+      if (!m_r.citation_number) return std::nullopt;
+      return std::to_string(*m_r.citation_number);
+    }
+    if (short_form) {
+      std::string shorter = std::string(name) + "-short";
+      if (const std::string* v = item.variable(shorter)) return *v;
+    }
+    // A missing short title falls back to the title.
+    if (name == "title-short" || name == "container-title-short") {
+      if (const std::string* v = item.variable(name)) return *v;
+      if (const std::string* v = item.variable(name.substr(0, name.size() - 6))) return *v;
+      return std::nullopt;
+    }
+    if (const std::string* v = item.variable(name)) {
+      if (name == "page") {
+        const Term* delimiter = term("page-range-delimiter", TermForm::Long);
+        return format_page_range(*v, m_r.style->page_range_format, delimiter ? delimiter->single : "\u2013");
+      }
+      return *v;
+    }
+    return std::nullopt;
+  }
+
+  Rendered text(const Text& t) {
+    Rendered out;
+    OutputNodes nodes;
+    switch (t.source) {
+      case Text::Source::Value:
+        nodes.push_back(text_node(finish_text(t.name, t.text_case, t.strip_periods)));
+        break;
+      case Text::Source::Term: {
+        const Term* found = term(t.name, t.term_form);
+        if (found)
+          nodes.push_back(
+              text_node(finish_text(t.plural ? found->multiple : found->single, t.text_case, t.strip_periods)));
+        break;
+      }
+      case Text::Source::Macro: {
+        Rendered inner = children(m_r.style->macros[t.macro].children, "");
+        out.called = inner.called;
+        out.found = inner.found;
+        nodes = std::move(inner.nodes);
+        break;
+      }
+      case Text::Source::Variable: {
+        out.called = true;
+        if (t.name == "locator") {
+          if (m_r.locator_citation) {
+            out.found = true;
+            nodes.push_back(OutputNode{OutputPlaceholder{*m_r.locator_citation, {}}});
+          }
+          break;
+        }
+        std::optional<std::string> value = variable_text(t.name, t.short_form);
+        if (!value) break;
+        out.found = true;
+        std::string s = finish_text(std::move(*value), t.text_case, t.strip_periods);
+        if (t.name == "URL") {
+          nodes.push_back(OutputNode{OutputLink{OutputText{s, {}}, s}});
+        } else if (t.name == "DOI") {
+          nodes.push_back(OutputNode{OutputLink{OutputText{s, {}}, "https://doi.org/" + s}});
+        } else {
+          nodes.push_back(text_node(std::move(s)));
+        }
+        break;
+      }
+    }
+    out.nodes = wrap(std::move(nodes), t.formatting, t.affixes, t.display, t.quotes);
+    return out;
+  }
+
+  Rendered number(const Number& n) {
+    Rendered out{{}, true, false};
+    std::optional<std::string> value = variable_text(n.variable, false);
+    if (!value) return out;
+    out.found = true;
+    std::string s = *value;
+    bool plain = !s.empty() && s.find_first_not_of("0123456789") == std::string::npos && s.size() < 18;
+    if (plain && n.form != NumberForm::Numeric) {
+      int64_t v = std::stoll(s);
+      std::optional<Gender> gender = noun_gender(*m_r.locales, n.variable);
+      if (n.form == NumberForm::Ordinal) s = ordinal(*m_r.locales, v, gender);
+      if (n.form == NumberForm::LongOrdinal) s = long_ordinal(*m_r.locales, v, gender);
+      if (n.form == NumberForm::Roman) s = roman(v);
+    }
+    OutputNodes nodes;
+    nodes.push_back(text_node(apply_text_case(s, n.text_case, m_r.english)));
+    out.nodes = wrap(std::move(nodes), n.formatting, n.affixes, n.display);
+    return out;
+  }
+
+  Rendered label(const Label& l) {
+    Rendered out;
+    // The words of an opaque locator come with its supplement.
+    if (l.variable == "locator") return out;
+    std::optional<std::string> value = variable_text(l.variable, false);
+    if (!value) return out;
+    bool plural = false;
+    switch (l.plural) {
+      case Plural::Always:
+        plural = true;
+        break;
+      case Plural::Never:
+        plural = false;
+        break;
+      case Plural::Contextual:
+        if (l.variable == "number-of-pages" || l.variable == "number-of-volumes") {
+          plural = value->find_first_not_of("0123456789") == std::string::npos && *value != "1" && !value->empty();
+        } else {
+          plural = value->find_first_of("-,&\u2013") != std::string::npos;
+        }
+        break;
+    }
+    const Term* found = term(l.variable, l.form);
+    if (!found) return out;
+    OutputNodes nodes;
+    nodes.push_back(text_node(finish_text(plural ? found->multiple : found->single, l.text_case, l.strip_periods)));
+    out.nodes = wrap(std::move(nodes), l.formatting, l.affixes, Display::None);
+    return out;
+  }
+
+  Rendered group(const Group& g) {
+    Rendered inner = children(g.children, g.delimiter);
+    Rendered out;
+    // A group that called variables and found none vanishes with its affixes and terms.
+    if (inner.called && !inner.found) return out;
+    out.called = inner.called;
+    out.found = inner.found;
+    out.nodes = wrap(std::move(inner.nodes), g.formatting, g.affixes, g.display);
+    return out;
+  }
+
+  bool condition(const Condition& c, Match match) {
+    auto test = [&](const std::string& v) -> bool {
+      switch (c.kind) {
+        case Condition::Kind::Type:
+          return m_r.item->type == v;
+        case Condition::Kind::Variable:
+          if (v == "locator") return m_r.locator_citation.has_value();
+          return variable_text(v, false).has_value() || m_r.item->names.count(v) > 0 || m_r.item->dates.count(v) > 0;
+        case Condition::Kind::IsNumeric: {
+          std::optional<std::string> value = variable_text(v, false);
+          return value && is_numeric(*value);
+        }
+        case Condition::Kind::IsUncertainDate: {
+          auto found = m_r.item->dates.find(v);
+          return found != m_r.item->dates.end() && found->second.circa;
+        }
+        case Condition::Kind::Position:
+          return v == "first";
+        case Condition::Kind::Disambiguate:
+        case Condition::Kind::Locator:
+          return false;
+      }
+      return false;
+    };
+    size_t hits = 0;
+    for (const std::string& v : c.values) hits += test(v) ? 1 : 0;
+    switch (match) {
+      case Match::All:
+        return hits == c.values.size();
+      case Match::Any:
+        return hits > 0;
+      case Match::None:
+        return hits == 0;
+    }
+    return false;
+  }
+
+  Rendered choose(const Choose& ch) {
+    for (const Branch& b : ch.branches) {
+      bool taken = true;
+      if (!b.conditions.empty()) {
+        size_t hits = 0;
+        for (const Condition& c : b.conditions) hits += condition(c, b.match) ? 1 : 0;
+        switch (b.match) {
+          case Match::All:
+          case Match::None:
+            taken = hits == b.conditions.size();
+            break;
+          case Match::Any:
+            taken = hits > 0;
+            break;
+        }
+      }
+      if (taken) return children(b.children, "");
+    }
+    return {};
+  }
+
+  Rendered element(const Element& e) {
+    return std::visit(
+        [&](const auto& node) -> Rendered {
+          using T = std::decay_t<decltype(node)>;
+          if constexpr (std::is_same_v<T, Text>) return text(node);
+          if constexpr (std::is_same_v<T, Number>) return number(node);
+          if constexpr (std::is_same_v<T, Label>) return label(node);
+          if constexpr (std::is_same_v<T, Group>) return group(node);
+          if constexpr (std::is_same_v<T, Choose>) return choose(node);
+          // TODO: names and dates render with the name and date rules; until then they count as
+          // called and empty, so their groups vanish.
+          return Rendered{{}, true, false};
+        },
+        e.node);
+  }
+
+  const RenderRequest& m_r;
+};
+
+void dump_into(std::string& out, const OutputNodes& nodes) {
+  for (const OutputNode& n : nodes) {
+    if (const auto* t = std::get_if<OutputText>(&n.node)) {
+      bool styled = t->formatting != OutputFormatting{};
+      if (styled) out += "<";
+      if (t->formatting.font_style == FontStyle::Italic) out += "i:";
+      if (t->formatting.font_weight == FontWeight::Bold) out += "b:";
+      if (t->formatting.font_variant == FontVariant::SmallCaps) out += "sc:";
+      if (t->formatting.vertical_align == VerticalAlign::Sup) out += "sup:";
+      out += t->text;
+      if (styled) out += ">";
+    } else if (const auto* e = std::get_if<OutputElement>(&n.node)) {
+      out += "[";
+      if (e->display != Display::None) out += "display:";
+      if (e->marker) out += e->marker->kind == Marker::Kind::CitedItem ? "item:" : "number:";
+      dump_into(out, e->children);
+      out += "]";
+    } else if (const auto* m = std::get_if<OutputMath>(&n.node)) {
+      out += "$" + m->text + "$";
+    } else if (const auto* l = std::get_if<OutputLink>(&n.node)) {
+      out += "{" + l->text.text + " -> " + l->url + "}";
+    } else if (const auto* p = std::get_if<OutputPlaceholder>(&n.node)) {
+      out += "{supplement " + std::to_string(p->citation) + "}";
+    }
+  }
+}
+
+}  // namespace
+
+OutputNodes render_layout(const RenderRequest& request, const Layout& layout) {
+  Renderer renderer(request);
+  Rendered body = renderer.children(layout.children, "");
+  if (!has_text(body.nodes)) return {};
+  format_tree(body.nodes, layout.formatting);
+  if (!layout.affixes.prefix.empty()) body.nodes.insert(body.nodes.begin(), text_node(layout.affixes.prefix));
+  if (!layout.affixes.suffix.empty()) body.nodes.push_back(text_node(layout.affixes.suffix));
+  return std::move(body.nodes);
+}
+
+std::string dump(const OutputNodes& nodes) {
+  std::string out;
+  dump_into(out, nodes);
+  return out;
+}
+
+}  // namespace runel::csl

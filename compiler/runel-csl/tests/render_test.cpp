@@ -1,0 +1,97 @@
+#include "runel/csl/render.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runel/csl/archive.h"
+#include "runel/csl/read.h"
+
+namespace runel::csl {
+namespace render_test {
+
+Item article() {
+  Item item;
+  item.id = "a";
+  item.type = "article-journal";
+  item.variables = {{"title", "the sequencing of dna"},
+                    {"container-title", "Nature"},
+                    {"volume", "12"},
+                    {"page", "321-328"},
+                    {"edition", "2"},
+                    {"DOI", "10.1000/x"}};
+  return item;
+}
+
+// The citation layout of a style whose citation is `layout`, rendered for the item.
+std::string render(std::string_view layout, const Item& item, std::string_view attrs = "",
+                   std::optional<size_t> locator = std::nullopt, std::string_view locale = "en-US") {
+  std::string text = "<style xmlns=\"http://purl.org/net/xbiblio/csl\" class=\"in-text\" version=\"1.0\" " +
+                     std::string(attrs) + "><info><title>T</title></info><citation><layout>" + std::string(layout) +
+                     "</layout></citation></style>";
+  auto style = read_style(text);
+  if (style.is_err()) return "error: " + style.error().message;
+  LocaleChain chain = locale_chain(&style.value(), locale);
+  RenderRequest request{&style.value(), &chain, &item, locator, 3, true};
+  return dump(render_layout(request, style.value().citation.layout));
+}
+
+TEST(CslRender, Elements) {
+  struct Case {
+    const char* layout;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"<text variable=\"title\" text-case=\"title\"/>", "The Sequencing of Dna"},
+      {"<text variable=\"container-title\" font-style=\"italic\" prefix=\"In \" suffix=\".\"/>", "In <i:Nature>."},
+      {"<text variable=\"title\" quotes=\"true\"/>", "“the sequencing of dna”"},
+      {"<text term=\"page\" form=\"short\" plural=\"true\"/>", "pp."},
+      {"<text value=\"A.B.\" strip-periods=\"true\"/>", "AB"},
+      {"<text variable=\"title-short\"/>", "the sequencing of dna"},
+      {"<text variable=\"citation-number\" prefix=\"[\" suffix=\"]\"/>", "[3]"},
+      {"<text variable=\"DOI\"/>", "{10.1000/x -> https://doi.org/10.1000/x}"},
+      {"<number variable=\"edition\" form=\"ordinal\"/>", "2nd"},
+      {"<number variable=\"volume\" form=\"roman\" text-case=\"uppercase\"/>", "XII"},
+      {"<label variable=\"page\" form=\"short\" suffix=\" \"/><text variable=\"page\"/>", "pp. 321–328"},
+      // A group whose variables are all empty vanishes with its terms and affixes.
+      {"<group prefix=\"(\" suffix=\")\" delimiter=\" \"><text term=\"in\"/><text variable=\"publisher\"/></group>",
+       ""},
+      {"<group prefix=\"(\" suffix=\")\" delimiter=\", \"><text variable=\"volume\"/><text variable=\"issue\"/>"
+       "<text variable=\"page\"/></group>",
+       "(12, 321–328)"},
+      {"<group delimiter=\" \"><text value=\"no variables\"/><text term=\"and\"/></group>", "no variables and"},
+      {"<choose><if type=\"book\"><text value=\"book\"/></if><else-if variable=\"publisher DOI\" match=\"any\">"
+       "<text value=\"doi\"/></else-if><else><text value=\"other\"/></else></choose>",
+       "doi"},
+      {"<choose><if is-numeric=\"volume\" variable=\"title\"><text value=\"both\"/></if></choose>", "both"},
+      {"<choose><if variable=\"publisher issue\" match=\"none\"><text value=\"neither\"/></if></choose>", "neither"},
+      {"<group display=\"block\"><text variable=\"volume\"/></group>", "[display:12]"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(render(c.layout, article()), c.expected) << c.layout;
+}
+
+TEST(CslRender, PageRangesLocatorsAndMacros) {
+  EXPECT_EQ(render("<text variable=\"page\"/>", article(), "page-range-format=\"chicago\""), "321–28");
+  // An opaque locator is a placeholder, and its label renders nothing.
+  const char* cite =
+      "<group delimiter=\" \"><label variable=\"locator\" form=\"short\"/><text variable=\"locator\"/></group>";
+  EXPECT_EQ(render(cite, article(), "", 0), "{supplement 0}");
+  EXPECT_EQ(render(cite, article()), "");
+  EXPECT_EQ(render("<text macro=\"m\"/>", article()), "error: unknown macro `m`");
+  // A style's own term wins over the locale file's.
+  std::string own =
+      "<style xmlns=\"http://purl.org/net/xbiblio/csl\" class=\"in-text\" version=\"1.0\"><info/>"
+      "<locale><terms><term name=\"and\">plus</term></terms></locale>"
+      "<macro name=\"m\"><text term=\"and\"/></macro><citation><layout><text macro=\"m\"/></layout></citation></style>";
+  auto style = read_style(own);
+  ASSERT_TRUE(style.is_ok()) << style.error().message;
+  Item item = article();
+  LocaleChain chain = locale_chain(&style.value(), "de-DE");
+  RenderRequest request{&style.value(), &chain, &item, std::nullopt, std::nullopt, false};
+  EXPECT_EQ(dump(render_layout(request, style.value().citation.layout)), "plus");
+  // German terms come from the German file.
+  EXPECT_EQ(render("<text term=\"and\"/>", article(), "", std::nullopt, "de-DE"), "und");
+}
+
+}  // namespace render_test
+}  // namespace runel::csl
