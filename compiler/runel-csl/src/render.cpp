@@ -1,7 +1,9 @@
 #include "runel/csl/render.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "runel/csl/number.h"
 #include "runel/csl/page_range.h"
@@ -249,6 +251,182 @@ class Renderer {
     return out;
   }
 
+  // One part of one date, or nothing when the date lacks it.
+  std::string date_part(const DatePart& part, const DateValueParts& d) {
+    std::string out;
+    switch (part.name) {
+      case DatePartName::Year: {
+        if (d.year == 0) return {};
+        int year = d.year < 0 ? -d.year : d.year;
+        out = part.form == DatePartForm::Short ? std::to_string(year % 100) : std::to_string(year);
+        if (part.form == DatePartForm::Short && year % 100 < 10) out = "0" + out;
+        // Years before the common era take "BC"; short years of it "AD".
+        if (d.year < 0) {
+          if (const Term* t = term("bc", TermForm::Long)) out += t->single;
+        } else if (year < 1000) {
+          if (const Term* t = term("ad", TermForm::Long)) out += t->single;
+        }
+        break;
+      }
+      case DatePartName::Month: {
+        DatePartForm form = part.form.value_or(DatePartForm::Long);
+        if (d.month < 1 || d.month > 12) {
+          if (d.season < 1 || d.season > 4) return {};
+          const Term* t = term("season-0" + std::to_string(d.season), TermForm::Long);
+          out = t ? t->single : std::string();
+          break;
+        }
+        if (form == DatePartForm::Numeric) {
+          out = std::to_string(d.month);
+        } else if (form == DatePartForm::NumericLeadingZeros) {
+          out = (d.month < 10 ? "0" : "") + std::to_string(d.month);
+        } else {
+          std::string name = (d.month < 10 ? "month-0" : "month-") + std::to_string(d.month);
+          const Term* t = term(name, form == DatePartForm::Short ? TermForm::Short : TermForm::Long);
+          out = t ? t->single : std::to_string(d.month);
+        }
+        if (part.strip_periods) std::erase(out, '.');
+        break;
+      }
+      case DatePartName::Day: {
+        if (d.day == 0) return {};
+        DatePartForm form = part.form.value_or(DatePartForm::Numeric);
+        if (form == DatePartForm::NumericLeadingZeros) {
+          out = (d.day < 10 ? "0" : "") + std::to_string(d.day);
+        } else if (form == DatePartForm::Ordinal && (d.day == 1 || !m_r.locales->limit_day_ordinals_to_day_1())) {
+          std::string month = d.month >= 1 && d.month <= 12
+                                  ? (d.month < 10 ? "month-0" : "month-") + std::to_string(d.month)
+                                  : std::string();
+          out = ordinal(*m_r.locales, d.day, month.empty() ? std::nullopt : noun_gender(*m_r.locales, month));
+        } else {
+          out = std::to_string(d.day);
+        }
+        break;
+      }
+    }
+    return apply_text_case(out, part.text_case, m_r.english);
+  }
+
+  void push_part(OutputNodes& nodes, const DatePart& part, const DateValueParts& d, bool prefix, bool suffix) {
+    std::string text = date_part(part, d);
+    if (text.empty()) return;
+    if (prefix && !part.affixes.prefix.empty()) nodes.push_back(text_node(part.affixes.prefix));
+    OutputNodes one;
+    one.push_back(text_node(std::move(text)));
+    format_tree(one, part.formatting);
+    nodes.push_back(std::move(one[0]));
+    if (suffix && !part.affixes.suffix.empty()) nodes.push_back(text_node(part.affixes.suffix));
+  }
+
+  // The parts a date renders: the locale's format with the element's parts as overrides when
+  // localized, else the element's own.
+  std::vector<DatePart> date_parts(const Date& d) {
+    if (!d.localized_text) return d.parts;
+    const DateFormat* format = m_r.locales->date_format(*d.localized_text);
+    if (!format) return d.parts;
+    std::vector<DatePart> out;
+    for (const DatePart& p : format->parts) {
+      if (d.date_parts == DateParts::Year && p.name != DatePartName::Year) continue;
+      if (d.date_parts == DateParts::YearMonth && p.name == DatePartName::Day) continue;
+      DatePart merged = p;
+      for (const DatePart& o : d.parts) {
+        if (o.name != p.name) continue;
+        if (o.form) merged.form = o.form;
+        if (o.range_delimiter) merged.range_delimiter = o.range_delimiter;
+        if (o.text_case != TextCase::None) merged.text_case = o.text_case;
+        if (o.strip_periods) merged.strip_periods = true;
+        apply_formatting(merged.formatting, o.formatting);
+      }
+      out.push_back(std::move(merged));
+    }
+    return out;
+  }
+
+  static void apply_formatting(Formatting& into, const Formatting& f) {
+    if (f.font_style) into.font_style = f.font_style;
+    if (f.font_variant) into.font_variant = f.font_variant;
+    if (f.font_weight) into.font_weight = f.font_weight;
+    if (f.text_decoration) into.text_decoration = f.text_decoration;
+    if (f.vertical_align) into.vertical_align = f.vertical_align;
+  }
+
+  static int part_value(DatePartName name, const DateValueParts& d) {
+    switch (name) {
+      case DatePartName::Year:
+        return d.year;
+      case DatePartName::Month:
+        return d.month * 10 + d.season;
+      case DatePartName::Day:
+        return d.day;
+    }
+    return 0;
+  }
+
+  Rendered date(const Date& d) {
+    Rendered out{{}, true, false};
+    auto found = m_r.item->dates.find(d.variable);
+    if (found == m_r.item->dates.end()) return out;
+    out.found = true;
+    const DateValue& value = found->second;
+    OutputNodes nodes;
+    if (value.circa) {
+      if (const Term* t = term("circa", TermForm::Short)) nodes.push_back(text_node(t->single + " "));
+    }
+    if (!value.literal.empty()) {
+      nodes.push_back(text_node(value.literal));
+    } else {
+      std::vector<DatePart> parts = date_parts(d);
+      const DateFormat* format = d.localized_text ? m_r.locales->date_format(*d.localized_text) : nullptr;
+      std::string delimiter = format ? format->delimiter : d.delimiter.value_or("");
+      // In a range, the parts from the largest one that differs on are written twice, joined by
+      // that part's range delimiter; the others once.
+      std::optional<DatePartName> differs;
+      if (value.end) {
+        for (DatePartName n : {DatePartName::Year, DatePartName::Month, DatePartName::Day}) {
+          if (part_value(n, value.start) != part_value(n, *value.end)) {
+            differs = n;
+            break;
+          }
+        }
+      }
+      auto varies = [&](DatePartName n) { return differs && static_cast<int>(n) <= static_cast<int>(*differs); };
+      size_t first = parts.size(), last = 0;
+      for (size_t i = 0; i < parts.size(); i++) {
+        if (varies(parts[i].name)) {
+          first = std::min(first, i);
+          last = i;
+        }
+      }
+      std::string range_delimiter = "\u2013";
+      for (const DatePart& p : parts) {
+        if (differs && p.name == *differs && p.range_delimiter) range_delimiter = *p.range_delimiter;
+      }
+      bool any = false;
+      auto joined = [&](const DatePart& p, const DateValueParts& v, bool prefix, bool suffix) {
+        if (date_part(p, v).empty()) return;
+        if (any && !delimiter.empty()) nodes.push_back(text_node(delimiter));
+        push_part(nodes, p, v, prefix, suffix);
+        any = true;
+      };
+      for (size_t i = 0; i < parts.size(); i++) {
+        if (first < parts.size() && i == first) {
+          for (size_t k = first; k <= last; k++) joined(parts[k], value.start, true, k != last);
+          nodes.push_back(text_node(range_delimiter));
+          any = false;
+          for (size_t k = first; k <= last; k++) joined(parts[k], *value.end, k != first, true);
+          i = last;
+          continue;
+        }
+        joined(parts[i], value.start, true, true);
+      }
+    }
+    for (OutputNode& n : nodes) {
+      if (auto* t = std::get_if<OutputText>(&n.node)) t->text = apply_text_case(t->text, d.text_case, m_r.english);
+    }
+    out.nodes = wrap(std::move(nodes), d.formatting, d.affixes, d.display);
+    return out;
+  }
+
   Rendered group(const Group& g) {
     Rendered inner = children(g.children, g.delimiter);
     Rendered out;
@@ -327,8 +505,9 @@ class Renderer {
           if constexpr (std::is_same_v<T, Label>) return label(node);
           if constexpr (std::is_same_v<T, Group>) return group(node);
           if constexpr (std::is_same_v<T, Choose>) return choose(node);
-          // TODO: names and dates render with the name and date rules; until then they count as
-          // called and empty, so their groups vanish.
+          if constexpr (std::is_same_v<T, Date>) return date(node);
+          // TODO: names render with the name rules; until then they count as called and empty,
+          // so their groups vanish.
           return Rendered{{}, true, false};
         },
         e.node);

@@ -93,5 +93,43 @@ TEST(CslRender, PageRangesLocatorsAndMacros) {
   EXPECT_EQ(render("<text term=\"and\"/>", article(), "", std::nullopt, "de-DE"), "und");
 }
 
+TEST(CslRender, Dates) {
+  Item item = article();
+  item.dates["issued"] = DateValue{{2000, 5, 5, 0}, std::nullopt, false, ""};
+  item.dates["accessed"] = DateValue{{2000, 5, 0, 0}, DateValueParts{2000, 6, 0, 0}, false, ""};
+  item.dates["original-date"] = DateValue{{-44, 3, 15, 0}, std::nullopt, true, ""};
+  item.dates["event-date"] = DateValue{{1999, 0, 0, 3}, DateValueParts{2001, 0, 0, 0}, false, ""};
+  item.dates["submitted"] = DateValue{{}, std::nullopt, false, "forthcoming"};
+  struct Case {
+    const char* layout;
+    const char* locale;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"<date variable=\"issued\" form=\"text\"/>", "en-US", "May 5, 2000"},
+      {"<date variable=\"issued\" form=\"numeric\"/>", "en-US", "05/05/2000"},
+      {"<date variable=\"issued\" form=\"text\" date-parts=\"year-month\"/>", "en-US", "May 2000"},
+      {"<date variable=\"issued\" form=\"text\"><date-part name=\"month\" form=\"short\"/></date>", "en-US",
+       "May 5, 2000"},
+      {"<date variable=\"issued\" form=\"text\"/>", "de-DE", "5. Mai 2000"},
+      {"<date variable=\"issued\" delimiter=\"-\"><date-part name=\"year\"/><date-part name=\"month\" "
+       "form=\"numeric-leading-zeros\"/><date-part name=\"day\" form=\"ordinal\"/></date>",
+       "en-US", "2000-05-5th"},
+      {"<date variable=\"issued\"><date-part name=\"year\" form=\"short\"/></date>", "en-US", "00"},
+      // Ranges write the parts that differ twice.
+      {"<date variable=\"accessed\" form=\"text\" date-parts=\"year-month\"/>", "en-US", "May–June 2000"},
+      {"<date variable=\"event-date\"><date-part name=\"month\" suffix=\" \"/><date-part name=\"year\" "
+       "range-delimiter=\"/\"/></date>",
+       "en-US", "Autumn 1999/2001"},
+      {"<date variable=\"original-date\"><date-part name=\"year\"/></date>", "en-US", "c. 44BC"},
+      {"<date variable=\"submitted\" form=\"text\"/>", "en-US", "forthcoming"},
+      {"<group delimiter=\" \"><text value=\"on\"/><date variable=\"available-date\" form=\"text\"/></group>", "en-US",
+       ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(render(c.layout, item, "", std::nullopt, c.locale), c.expected) << c.layout << " " << c.locale;
+  }
+}
+
 }  // namespace render_test
 }  // namespace runel::csl
