@@ -487,6 +487,8 @@ Read<Names> Reader::names(uint32_t node, int depth) {
       return Err(unknown_child(c, node));
     }
   }
+  // Without a <name> the names come first anyway.
+  if (!ns.name) ns.label_before_name = false;
   return ns;
 }
 

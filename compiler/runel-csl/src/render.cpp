@@ -1,6 +1,7 @@
 #include "runel/csl/render.h"
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,9 @@
 namespace runel::csl {
 
 namespace {
+
+// Elements one item may visit; real styles need a few hundred to a few thousand.
+constexpr size_t kElementBudget = 100'000;
 
 // What rendering a subtree found: its output, and whether it called a variable and whether any
 // called variable had a value (a group without either of the latter vanishes).
@@ -176,6 +180,7 @@ class Renderer {
       }
       case Text::Source::Variable: {
         out.called = true;
+        if (m_suppressed.count(t.name)) break;
         if (t.name == "locator") {
           if (m_r.locator_citation) {
             out.found = true;
@@ -427,6 +432,293 @@ class Renderer {
     return out;
   }
 
+  // The innermost setting of each name option: the <name>, the citation or bibliography, the style.
+  NameOptions resolve(const NameOptions* inner) const {
+    NameOptions out = m_r.style->names;
+    auto over = [](NameOptions& o, const NameOptions& n) {
+      if (n.and_) o.and_ = n.and_;
+      if (n.delimiter) o.delimiter = n.delimiter;
+      if (n.delimiter_precedes_et_al) o.delimiter_precedes_et_al = n.delimiter_precedes_et_al;
+      if (n.delimiter_precedes_last) o.delimiter_precedes_last = n.delimiter_precedes_last;
+      if (n.et_al_min) o.et_al_min = n.et_al_min;
+      if (n.et_al_use_first) o.et_al_use_first = n.et_al_use_first;
+      if (n.et_al_subsequent_min) o.et_al_subsequent_min = n.et_al_subsequent_min;
+      if (n.et_al_subsequent_use_first) o.et_al_subsequent_use_first = n.et_al_subsequent_use_first;
+      if (n.et_al_use_last) o.et_al_use_last = n.et_al_use_last;
+      if (n.form) o.form = n.form;
+      if (n.initialize) o.initialize = n.initialize;
+      if (n.initialize_with) o.initialize_with = n.initialize_with;
+      if (n.name_as_sort_order) o.name_as_sort_order = n.name_as_sort_order;
+      if (n.sort_separator) o.sort_separator = n.sort_separator;
+      if (n.names_delimiter) o.names_delimiter = n.names_delimiter;
+    };
+    if (m_r.names) over(out, *m_r.names);
+    if (inner) over(out, *inner);
+    return out;
+  }
+
+  // "John Ronald Reuel" to "J. R. R." with initialize-with ". "; hyphenated names keep the hyphen
+  // ("J.-P.") unless the style says otherwise.
+  std::string initials(std::string_view given, std::string_view with) const {
+    std::string out;
+    size_t i = 0;
+    while (i < given.size()) {
+      while (i < given.size() && given[i] == ' ') i++;
+      if (i >= given.size()) break;
+      size_t start = i;
+      while (i < given.size() && given[i] != ' ' && given[i] != '-') i++;
+      std::string_view word = given.substr(start, i - start);
+      if (!word.empty()) {
+        // The first character, whole even when it takes several bytes.
+        size_t len = 1;
+        while (len < word.size() && (static_cast<unsigned char>(word[len]) & 0xC0) == 0x80) len++;
+        out += apply_text_case(std::string(word.substr(0, len)), TextCase::Uppercase, true);
+        out += with;
+      }
+      if (i < given.size() && given[i] == '-') {
+        while (!out.empty() && out.back() == ' ') out.pop_back();
+        if (m_r.style->initialize_with_hyphen) out += '-';
+        i++;
+      }
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+  }
+
+  OutputNodes one_name(const NameValue& n, const Name* name, const NameOptions& o, bool inverted) {
+    OutputNodes out;
+    if (!n.literal.empty() || (n.given.empty() && n.non_dropping_particle.empty() && n.dropping_particle.empty())) {
+      std::string text = n.literal.empty() ? n.family : n.literal;
+      if (!text.empty()) out.push_back(text_node(text));
+      return out;
+    }
+    std::string given = n.given;
+    if (o.initialize_with && o.initialize.value_or(true)) given = initials(given, *o.initialize_with);
+    auto family_nodes = [&](std::string text) {
+      OutputNodes f;
+      if (text.empty()) return f;
+      if (name && name->family) {
+        text = apply_text_case(text, name->family->text_case, m_r.english);
+        f.push_back(text_node(text));
+        format_tree(f, name->family->formatting);
+        if (!name->family->affixes.prefix.empty()) f.insert(f.begin(), text_node(name->family->affixes.prefix));
+        if (!name->family->affixes.suffix.empty()) f.push_back(text_node(name->family->affixes.suffix));
+      } else {
+        f.push_back(text_node(text));
+      }
+      return f;
+    };
+    auto given_nodes = [&](std::string text) {
+      OutputNodes g;
+      if (text.empty()) return g;
+      if (name && name->given) {
+        text = apply_text_case(text, name->given->text_case, m_r.english);
+        g.push_back(text_node(text));
+        format_tree(g, name->given->formatting);
+        if (!name->given->affixes.prefix.empty()) g.insert(g.begin(), text_node(name->given->affixes.prefix));
+        if (!name->given->affixes.suffix.empty()) g.push_back(text_node(name->given->affixes.suffix));
+      } else {
+        g.push_back(text_node(text));
+      }
+      return g;
+    };
+    auto join = [](std::initializer_list<std::string_view> parts) {
+      std::string s;
+      for (std::string_view p : parts) {
+        if (p.empty()) continue;
+        if (!s.empty()) s += ' ';
+        s += p;
+      }
+      return s;
+    };
+    auto append = [](OutputNodes& into, OutputNodes more) {
+      for (OutputNode& node : more) into.push_back(std::move(node));
+    };
+    bool short_form = o.form == NameForm::Short;
+    if (short_form) {
+      append(out, family_nodes(join({n.non_dropping_particle, n.family})));
+      return out;
+    }
+    if (!inverted) {
+      append(out, given_nodes(join({given, n.dropping_particle})));
+      if (!out.empty()) out.push_back(text_node(" "));
+      append(out, family_nodes(join({n.non_dropping_particle, n.family})));
+      if (!n.suffix.empty()) out.push_back(text_node(" " + n.suffix));
+      return out;
+    }
+    std::string separator = o.sort_separator.value_or(", ");
+    bool demote = m_r.style->demote_non_dropping_particle == DemoteParticle::DisplayAndSort;
+    append(out, family_nodes(demote ? n.family : join({n.non_dropping_particle, n.family})));
+    std::string rest =
+        demote ? join({given, n.dropping_particle, n.non_dropping_particle}) : join({given, n.dropping_particle});
+    if (!rest.empty()) {
+      out.push_back(text_node(separator));
+      append(out, given_nodes(rest));
+    }
+    if (!n.suffix.empty()) out.push_back(text_node(separator + n.suffix));
+    return out;
+  }
+
+  OutputNodes name_list(const std::vector<NameValue>& list, const Names& ns, const NameOptions& o, size_t& count) {
+    OutputNodes out;
+    size_t shown = list.size();
+    bool et_al = false;
+    if (o.et_al_min && o.et_al_use_first && list.size() >= *o.et_al_min && *o.et_al_use_first < list.size()) {
+      shown = std::max<size_t>(*o.et_al_use_first, 1);
+      et_al = true;
+    }
+    count += shown;
+    std::string delimiter = o.delimiter.value_or(", ");
+    std::string and_word;
+    if (o.and_ == NameAnd::Symbol) {
+      and_word = "&";
+    } else if (o.and_ == NameAnd::Text) {
+      const Term* t = term("and", TermForm::Long);
+      and_word = t ? t->single : "and";
+    }
+    auto inverted = [&](size_t i) {
+      return o.name_as_sort_order == NameAsSortOrder::All || (o.name_as_sort_order == NameAsSortOrder::First && i == 0);
+    };
+    // Contextual: a delimiter before the last name from three names on, before "et al." from two.
+    auto precedes = [&](std::optional<DelimiterBehavior> b, bool contextual, bool last_inverted) {
+      switch (b.value_or(DelimiterBehavior::Contextual)) {
+        case DelimiterBehavior::Always:
+          return true;
+        case DelimiterBehavior::Never:
+          return false;
+        case DelimiterBehavior::AfterInvertedName:
+          return last_inverted;
+        case DelimiterBehavior::Contextual:
+          return contextual;
+      }
+      return false;
+    };
+    for (size_t i = 0; i < shown; i++) {
+      if (i > 0) {
+        bool last = i + 1 == shown && !et_al;
+        if (last && !and_word.empty()) {
+          if (precedes(o.delimiter_precedes_last, shown >= 3, inverted(i - 1))) {
+            out.push_back(text_node(delimiter));
+          } else {
+            out.push_back(text_node(" "));
+          }
+          out.push_back(text_node(and_word + " "));
+        } else {
+          out.push_back(text_node(delimiter));
+        }
+      }
+      const Name* name = ns.name ? &*ns.name : nullptr;
+      for (OutputNode& node : one_name(list[i], name, o, inverted(i))) out.push_back(std::move(node));
+    }
+    if (et_al) {
+      if (o.et_al_use_last.value_or(false) && list.size() > shown + 1) {
+        out.push_back(text_node(delimiter + "\u2026 "));
+        const Name* name = ns.name ? &*ns.name : nullptr;
+        for (OutputNode& node : one_name(list.back(), name, o, inverted(list.size() - 1)))
+          out.push_back(std::move(node));
+      } else {
+        std::string term_name = ns.et_al ? ns.et_al->term : "et-al";
+        const Term* t = term(term_name, TermForm::Long);
+        if (t && !t->single.empty()) {
+          out.push_back(
+              text_node(precedes(o.delimiter_precedes_et_al, shown >= 2, inverted(shown - 1)) ? delimiter : " "));
+          OutputNodes e;
+          e.push_back(text_node(t->single));
+          if (ns.et_al) format_tree(e, ns.et_al->formatting);
+          out.push_back(std::move(e[0]));
+        }
+      }
+    }
+    return out;
+  }
+
+  Rendered names(const Names& ns) {
+    Rendered out{{}, true, false};
+    NameOptions o = resolve(ns.name ? &ns.name->options : nullptr);
+    std::vector<std::pair<std::string, const std::vector<NameValue>*>> lists;
+    for (const std::string& v : ns.variables) {
+      if (m_suppressed.count(v)) continue;
+      auto found = m_r.item->names.find(v);
+      if (found == m_r.item->names.end() || found->second.empty()) continue;
+      lists.push_back({v, &found->second});
+    }
+    // An editor who is also the translator is named once, as "editortranslator".
+    if (lists.size() == 2 && lists[0].first == "editor" && lists[1].first == "translator") {
+      const auto& a = *lists[0].second;
+      const auto& b = *lists[1].second;
+      bool same = a.size() == b.size();
+      for (size_t i = 0; same && i < a.size(); i++) {
+        same = a[i].family == b[i].family && a[i].given == b[i].given && a[i].literal == b[i].literal;
+      }
+      if (same) {
+        lists.pop_back();
+        lists[0].first = "editortranslator";
+      }
+    }
+    if (lists.empty()) {
+      if (!ns.substitute) return out;
+      for (const Element& e : *ns.substitute) {
+        Rendered sub = element(e);
+        if (!has_text(sub.nodes)) continue;
+        // What stood in for the names is not rendered again in this item.
+        for (const std::string& v : substitute_variables(e)) m_suppressed.insert(v);
+        sub.called = true;
+        sub.nodes = wrap(std::move(sub.nodes), ns.formatting, ns.affixes, ns.display);
+        return sub;
+      }
+      return out;
+    }
+    out.found = true;
+    for (const auto& [v, list] : lists) m_suppressed.insert(v == "editortranslator" ? "editor" : v);
+    if (lists.size() == 1 && lists[0].first == "editortranslator") m_suppressed.insert("translator");
+    OutputNodes nodes;
+    size_t count = 0;
+    std::string between = ns.delimiter.value_or(o.names_delimiter.value_or(", "));
+    for (size_t k = 0; k < lists.size(); k++) {
+      if (k > 0) nodes.push_back(text_node(between));
+      OutputNodes one = name_list(*lists[k].second, ns, o, count);
+      if (ns.label) {
+        const Term* t = term(lists[k].first, ns.label->form);
+        if (t) {
+          bool plural = ns.label->plural == Plural::Always ||
+                        (ns.label->plural == Plural::Contextual && lists[k].second->size() > 1);
+          OutputNodes label;
+          label.push_back(
+              text_node(finish_text(plural ? t->multiple : t->single, ns.label->text_case, ns.label->strip_periods)));
+          label = wrap(std::move(label), ns.label->formatting, ns.label->affixes, Display::None);
+          if (ns.label_before_name) {
+            one.insert(one.begin(), label.begin(), label.end());
+          } else {
+            for (OutputNode& n : label) one.push_back(std::move(n));
+          }
+        }
+      }
+      if (ns.name) {
+        format_tree(one, ns.name->formatting);
+        if (!ns.name->affixes.prefix.empty()) one.insert(one.begin(), text_node(ns.name->affixes.prefix));
+        if (!ns.name->affixes.suffix.empty()) one.push_back(text_node(ns.name->affixes.suffix));
+      }
+      for (OutputNode& n : one) nodes.push_back(std::move(n));
+    }
+    if (o.form == NameForm::Count) {
+      nodes.clear();
+      nodes.push_back(text_node(std::to_string(count)));
+    }
+    out.nodes = wrap(std::move(nodes), ns.formatting, ns.affixes, ns.display);
+    return out;
+  }
+
+  // The variables a substitute element renders, which the rest of the item then leaves out.
+  std::vector<std::string> substitute_variables(const Element& e) const {
+    std::vector<std::string> out;
+    if (const auto* n = std::get_if<Names>(&e.node)) out = n->variables;
+    if (const auto* t = std::get_if<Text>(&e.node)) {
+      if (t->source == Text::Source::Variable) out.push_back(t->name);
+    }
+    if (const auto* d = std::get_if<Date>(&e.node)) out.push_back(d->variable);
+    return out;
+  }
+
   Rendered group(const Group& g) {
     Rendered inner = children(g.children, g.delimiter);
     Rendered out;
@@ -497,23 +789,35 @@ class Renderer {
   }
 
   Rendered element(const Element& e) {
+    // Macros may call each other twice over on every level, which doubles the work per level; past
+    // the budget an item renders nothing more, so a hostile style costs bounded time.
+    if (++m_steps > kElementBudget) return Rendered{{}, true, false};
     return std::visit(
         [&](const auto& node) -> Rendered {
           using T = std::decay_t<decltype(node)>;
-          if constexpr (std::is_same_v<T, Text>) return text(node);
-          if constexpr (std::is_same_v<T, Number>) return number(node);
-          if constexpr (std::is_same_v<T, Label>) return label(node);
-          if constexpr (std::is_same_v<T, Group>) return group(node);
-          if constexpr (std::is_same_v<T, Choose>) return choose(node);
-          if constexpr (std::is_same_v<T, Date>) return date(node);
-          // TODO: names render with the name rules; until then they count as called and empty,
-          // so their groups vanish.
-          return Rendered{{}, true, false};
+          if constexpr (std::is_same_v<T, Text>) {
+            return text(node);
+          } else if constexpr (std::is_same_v<T, Number>) {
+            return number(node);
+          } else if constexpr (std::is_same_v<T, Label>) {
+            return label(node);
+          } else if constexpr (std::is_same_v<T, Group>) {
+            return group(node);
+          } else if constexpr (std::is_same_v<T, Choose>) {
+            return choose(node);
+          } else if constexpr (std::is_same_v<T, Date>) {
+            return date(node);
+          } else {
+            return names(node);
+          }
         },
         e.node);
   }
 
   const RenderRequest& m_r;
+  // Variables a substitution already rendered.
+  std::set<std::string, std::less<>> m_suppressed;
+  size_t m_steps = 0;
 };
 
 void dump_into(std::string& out, const OutputNodes& nodes) {

@@ -131,5 +131,77 @@ TEST(CslRender, Dates) {
   }
 }
 
+TEST(CslRender, Names) {
+  Item item = article();
+  item.names["author"] = {NameValue{"Beethoven", "Ludwig", "van", "", "", ""},
+                          NameValue{"Knuth", "Donald Ervin", "", "", "Jr.", ""},
+                          NameValue{"Sartre", "Jean-Paul", "", "", "", ""}};
+  item.names["editor"] = {NameValue{"Doe", "Jane", "", "", "", ""}};
+  item.names["translator"] = {NameValue{"Doe", "Jane", "", "", "", ""}};
+  item.names["composer"] = {NameValue{"", "", "", "", "", "The Band"}};
+  struct Case {
+    const char* layout;
+    const char* attrs;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"<names variable=\"author\"/>", "", "Ludwig van Beethoven, Donald Ervin Knuth Jr., Jean-Paul Sartre"},
+      {"<names variable=\"author\"><name and=\"text\"/></names>", "",
+       "Ludwig van Beethoven, Donald Ervin Knuth Jr., and Jean-Paul Sartre"},
+      {"<names variable=\"author\"><name and=\"symbol\" delimiter-precedes-last=\"never\" initialize-with=\". "
+       "\"/></names>",
+       "", "L. van Beethoven, D. E. Knuth Jr. & J.-P. Sartre"},
+      {"<names variable=\"author\"><name initialize-with=\".\"/></names>", "initialize-with-hyphen=\"false\"",
+       "L. van Beethoven, D.E. Knuth Jr., J.P. Sartre"},
+      // Particles: demoted behind the given name when inverted, or kept with the family name.
+      {"<names variable=\"author\"><name name-as-sort-order=\"first\" et-al-min=\"3\" et-al-use-first=\"1\"/></names>",
+       "demote-non-dropping-particle=\"display-and-sort\"", "Beethoven, Ludwig van et al."},
+      {"<names variable=\"author\"><name name-as-sort-order=\"all\" et-al-min=\"3\" et-al-use-first=\"2\"/></names>",
+       "demote-non-dropping-particle=\"never\"", "van Beethoven, Ludwig, Knuth, Donald Ervin, Jr., et al."},
+      {"<names variable=\"author\"><name form=\"short\" and=\"text\"/></names>", "",
+       "van Beethoven, Knuth, and Sartre"},
+      {"<names variable=\"author\"><name form=\"count\"/></names>", "", "3"},
+      {"<names variable=\"author\"><name et-al-min=\"3\" et-al-use-first=\"1\" et-al-use-last=\"true\"/></names>", "",
+       "Ludwig van Beethoven, … Jean-Paul Sartre"},
+      {"<names variable=\"author\"><name form=\"short\"><name-part name=\"family\" text-case=\"uppercase\"/></name>"
+       "<et-al term=\"and others\"/></names>",
+       "", "VAN BEETHOVEN, KNUTH, SARTRE"},
+      // An editor who translated too is named once; labels follow the name, plural by count.
+      {"<names variable=\"editor translator\"><label form=\"short\" prefix=\" (\" suffix=\")\"/></names>", "",
+       "Jane Doe (ed. & tran.)"},
+      {"<names variable=\"composer\"/>", "", "The Band"},
+      // A substitute stands in, and what it rendered is not rendered again.
+      {"<group delimiter=\". \"><names variable=\"director\"><substitute><names variable=\"editor\"/><text "
+       "variable=\"title\"/></substitute></names><names variable=\"editor\"/><text variable=\"volume\"/></group>",
+       "", "Jane Doe. 12"},
+      {"<group delimiter=\". \"><names variable=\"director\"><substitute><text variable=\"title\"/></substitute>"
+       "</names><text variable=\"title\"/></group>",
+       "", "the sequencing of dna"},
+      {"<group prefix=\"(\" suffix=\")\"><names variable=\"director\"/></group>", "", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(render(c.layout, item, c.attrs), c.expected) << c.layout;
+}
+
+TEST(CslRender, ADoublingMacroChainStaysWithinTheBudget) {
+  // Each macro calls the next twice: 2^30 calls unless the budget stops them.
+  std::string style = "<style xmlns=\"http://purl.org/net/xbiblio/csl\" class=\"in-text\" version=\"1.0\"><info/>";
+  for (int i = 0; i < 30; i++) {
+    std::string next = "m" + std::to_string(i + 1);
+    style += "<macro name=\"m" + std::to_string(i) + "\"><text macro=\"" + next + "\"/><text macro=\"" + next +
+             "\"/></macro>";
+  }
+  style +=
+      "<macro name=\"m30\"><text value=\"x\"/></macro><citation><layout><text "
+      "macro=\"m0\"/></layout></citation></style>";
+  auto parsed = read_style(style);
+  ASSERT_TRUE(parsed.is_ok()) << parsed.error().message;
+  Item item = article();
+  LocaleChain chain = locale_chain(&parsed.value(), "en-US");
+  RenderRequest request{&parsed.value(), &chain, &item, std::nullopt, std::nullopt, true};
+  std::string out = dump(render_layout(request, parsed.value().citation.layout));
+  EXPECT_GT(out.size(), 0u);
+  EXPECT_LT(out.size(), 100'000u);
+}
+
 }  // namespace render_test
 }  // namespace runel::csl

@@ -21,6 +21,8 @@ struct RenderRequest {
   std::optional<size_t> locator_citation;
   std::optional<size_t> citation_number;
   bool english = true;  // title case applies
+  // The name options of the citation or bibliography being rendered, over the style's.
+  const NameOptions* names = nullptr;
 };
 
 // The layout's children for the item, with the layout's affixes, delimiter-free (the layout's
