@@ -88,6 +88,8 @@ class Renderer {
  public:
   explicit Renderer(const RenderRequest& r) : m_r(r) {}
 
+  Rendered one(const Element& e) { return element(e); }
+
   Rendered children(const Elements& elements, std::string_view delimiter) {
     Rendered out;
     bool first = true;
@@ -547,7 +549,8 @@ class Renderer {
       return out;
     }
     std::string separator = o.sort_separator.value_or(", ");
-    bool demote = m_r.style->demote_non_dropping_particle == DemoteParticle::DisplayAndSort;
+    DemoteParticle mode = m_r.style->demote_non_dropping_particle;
+    bool demote = mode == DemoteParticle::DisplayAndSort || (m_r.sorting && mode == DemoteParticle::SortOnly);
     append(out, family_nodes(demote ? n.family : join({n.non_dropping_particle, n.family})));
     std::string rest =
         demote ? join({given, n.dropping_particle, n.non_dropping_particle}) : join({given, n.dropping_particle});
@@ -577,7 +580,8 @@ class Renderer {
       and_word = t ? t->single : "and";
     }
     auto inverted = [&](size_t i) {
-      return o.name_as_sort_order == NameAsSortOrder::All || (o.name_as_sort_order == NameAsSortOrder::First && i == 0);
+      return m_r.sorting || o.name_as_sort_order == NameAsSortOrder::All ||
+             (o.name_as_sort_order == NameAsSortOrder::First && i == 0);
     };
     // Contextual: a delimiter before the last name from three names on, before "et al." from two.
     auto precedes = [&](std::optional<DelimiterBehavior> b, bool contextual, bool last_inverted) {
@@ -658,7 +662,19 @@ class Renderer {
     if (lists.empty()) {
       if (!ns.substitute) return out;
       for (const Element& e : *ns.substitute) {
-        Rendered sub = element(e);
+        // A bare <names> in a substitute takes the name, et-al and label of the one it stands in for.
+        const Names* bare = std::get_if<Names>(&e.node);
+        Rendered sub;
+        if (bare && !bare->name && !bare->et_al && !bare->label) {
+          Names inherited = *bare;
+          inherited.name = ns.name;
+          inherited.et_al = ns.et_al;
+          inherited.label = ns.label;
+          inherited.label_before_name = ns.label_before_name;
+          sub = names(inherited);
+        } else {
+          sub = element(e);
+        }
         if (!has_text(sub.nodes)) continue;
         // What stood in for the names is not rendered again in this item.
         for (const std::string& v : substitute_variables(e)) m_suppressed.insert(v);
@@ -857,6 +873,27 @@ OutputNodes render_layout(const RenderRequest& request, const Layout& layout) {
   if (!layout.affixes.prefix.empty()) body.nodes.insert(body.nodes.begin(), text_node(layout.affixes.prefix));
   if (!layout.affixes.suffix.empty()) body.nodes.push_back(text_node(layout.affixes.suffix));
   return std::move(body.nodes);
+}
+
+std::vector<OutputNodes> render_each(const RenderRequest& request, const Elements& elements) {
+  Renderer renderer(request);
+  std::vector<OutputNodes> out;
+  out.reserve(elements.size());
+  for (const Element& e : elements) {
+    Rendered one = renderer.one(e);
+    out.push_back(has_text(one.nodes) ? std::move(one.nodes) : OutputNodes{});
+  }
+  return out;
+}
+
+std::string plain_text(const OutputNodes& nodes) {
+  std::string out;
+  for (const OutputNode& n : nodes) {
+    if (const auto* t = std::get_if<OutputText>(&n.node)) out += t->text;
+    if (const auto* e = std::get_if<OutputElement>(&n.node)) out += plain_text(e->children);
+    if (const auto* l = std::get_if<OutputLink>(&n.node)) out += l->text.text;
+  }
+  return out;
 }
 
 std::string dump(const OutputNodes& nodes) {

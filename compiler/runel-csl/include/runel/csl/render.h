@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "runel/csl/item.h"
 #include "runel/csl/locale.h"
@@ -23,10 +25,17 @@ struct RenderRequest {
   bool english = true;  // title case applies
   // The name options of the citation or bibliography being rendered, over the style's.
   const NameOptions* names = nullptr;
+  // Rendering a sort key: names in sort order, particles demoted as the style sorts them.
+  bool sorting = false;
 };
 
 // The layout's children for the item, with the layout's affixes, delimiter-free (the layout's
 // delimiter joins items, not elements) and formatting.
 OutputNodes render_layout(const RenderRequest& request, const Layout& layout);
+// Each element's output on its own (empty for what renders nothing), in order. One item's
+// substitutions and budget span the whole list.
+std::vector<OutputNodes> render_each(const RenderRequest& request, const Elements& elements);
+// The text of a tree without its formatting; placeholders and math give nothing, links their text.
+std::string plain_text(const OutputNodes& nodes);
 
 }  // namespace runel::csl
