@@ -886,6 +886,45 @@ std::vector<OutputNodes> render_each(const RenderRequest& request, const Element
   return out;
 }
 
+namespace {
+
+void text_leaves(OutputNodes& nodes, std::vector<std::string*>& out) {
+  for (OutputNode& n : nodes) {
+    if (auto* t = std::get_if<OutputText>(&n.node)) out.push_back(&t->text);
+    if (auto* e = std::get_if<OutputElement>(&n.node)) text_leaves(e->children, out);
+    if (auto* l = std::get_if<OutputLink>(&n.node)) out.push_back(&l->text.text);
+  }
+}
+
+bool ends_with(std::string_view s, std::string_view end) {
+  return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
+}
+
+}  // namespace
+
+void tidy_punctuation(OutputNodes& nodes, bool punctuation_in_quote) {
+  std::vector<std::string*> leaves;
+  text_leaves(nodes, leaves);
+  std::string* prev = nullptr;
+  for (std::string* t : leaves) {
+    if (t->empty()) continue;
+    if (prev) {
+      char first = (*t)[0];
+      if (first == '.' && (ends_with(*prev, ".") || ends_with(*prev, "?") || ends_with(*prev, "!"))) {
+        t->erase(0, 1);
+      } else if (punctuation_in_quote && (first == '.' || first == ',')) {
+        for (std::string_view quote : {"\u201d", "\u2019", "\""}) {
+          if (!ends_with(*prev, quote)) continue;
+          prev->insert(prev->size() - quote.size(), 1, first);
+          t->erase(0, 1);
+          break;
+        }
+      }
+    }
+    if (!t->empty()) prev = t;
+  }
+}
+
 std::string plain_text(const OutputNodes& nodes) {
   std::string out;
   for (const OutputNode& n : nodes) {

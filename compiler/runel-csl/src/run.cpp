@@ -198,6 +198,7 @@ RunResult run(const RunRequest& request) {
       if (!style.citation.layout.affixes.suffix.empty())
         out.children.push_back(text_node(style.citation.layout.affixes.suffix));
     }
+    tidy_punctuation(out.children, locales.punctuation_in_quote());
     result.citations.push_back(std::move(out));
   }
 
@@ -228,6 +229,7 @@ RunResult run(const RunRequest& request) {
     if (!ref.first_field && !bib.layout.affixes.prefix.empty()) content.push_back(text_node(bib.layout.affixes.prefix));
     for (size_t i = start; i < parts.size(); i++) append(content, std::move(parts[i]));
     if (!bib.layout.affixes.suffix.empty()) content.push_back(text_node(bib.layout.affixes.suffix));
+    tidy_punctuation(content, bib_locales.punctuation_in_quote());
     ref.content.push_back(
         OutputNode{OutputElement{std::move(content), Display::None, Marker{Marker::Kind::CitedItem, index}}});
     rendered.references.push_back(std::move(ref));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "runel/csl/archive.h"
 #include "runel/csl/read.h"
@@ -201,6 +202,31 @@ TEST(CslRender, ADoublingMacroChainStaysWithinTheBudget) {
   std::string out = dump(render_layout(request, parsed.value().citation.layout));
   EXPECT_GT(out.size(), 0u);
   EXPECT_LT(out.size(), 100'000u);
+}
+
+TEST(CslRender, TidiesPunctuationAtJoins) {
+  struct Case {
+    std::vector<std::string> texts;
+    bool in_quote;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{"Doe, J.", ". ", "Title"}, false, "Doe, J. Title"},
+      {{"Why?", "."}, false, "Why?"},
+      {{"Doe, J.", ", ", "Roe"}, false, "Doe, J., Roe"},
+      {{"\u201cTitle\u201d", ". ", "Next"}, true, "\u201cTitle.\u201d Next"},
+      {{"\u201cTitle\u201d", ", ", "Next"}, false, "\u201cTitle\u201d, Next"},
+      {{"", ".", ""}, false, "."},
+  };
+  for (const Case& c : cases) {
+    OutputNodes nodes;
+    for (const std::string& t : c.texts) nodes.push_back(OutputNode{OutputText{t, {}}});
+    tidy_punctuation(nodes, c.in_quote);
+    EXPECT_EQ(dump(nodes), c.expected) << c.expected;
+  }
+  // Through the locales: en-US puts the comma inside the quotes, en-GB outside.
+  EXPECT_TRUE(locale_chain(nullptr, "en-US").punctuation_in_quote());
+  EXPECT_FALSE(locale_chain(nullptr, "en-GB").punctuation_in_quote());
 }
 
 }  // namespace render_test

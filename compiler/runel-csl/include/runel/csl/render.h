@@ -35,6 +35,9 @@ OutputNodes render_layout(const RenderRequest& request, const Layout& layout);
 // Each element's output on its own (empty for what renders nothing), in order. One item's
 // substitutions and budget span the whole list.
 std::vector<OutputNodes> render_each(const RenderRequest& request, const Elements& elements);
+// Tidies the joins of a finished tree: a full stop after text that ends in one (or in "?" or "!")
+// goes, and with `punctuation_in_quote` a full stop or comma after a closing quote moves inside it.
+void tidy_punctuation(OutputNodes& nodes, bool punctuation_in_quote);
 // The text of a tree without its formatting; placeholders and math give nothing, links their text.
 std::string plain_text(const OutputNodes& nodes);
 
