@@ -120,11 +120,11 @@ class Sorter {
   const NameOptions* m_names;
 };
 
-void append(OutputNodes& into, OutputNodes more) {
+void append_nodes(OutputNodes& into, OutputNodes more) {
   for (OutputNode& n : more) into.push_back(std::move(n));
 }
 
-OutputNode text_node(std::string text) { return OutputNode{OutputText{std::move(text), {}}}; }
+OutputNode literal_node(std::string text) { return OutputNode{OutputText{std::move(text), {}}}; }
 
 bool renders_citation_number(const Element& e) {
   const auto* t = std::get_if<Text>(&e.node);
@@ -181,10 +181,10 @@ RunResult run(const RunRequest& request) {
                       cite.locale.rfind("en", 0) == 0,
                       &style.citation.names};
       OutputNodes body;
-      for (OutputNodes& part : render_each(r, style.citation.layout.children)) append(body, std::move(part));
+      for (OutputNodes& part : render_each(r, style.citation.layout.children)) append_nodes(body, std::move(part));
       if (body.empty()) continue;
       if (!first && !style.citation.layout.delimiter.empty())
-        out.children.push_back(text_node(style.citation.layout.delimiter));
+        out.children.push_back(literal_node(style.citation.layout.delimiter));
       first = false;
       out.children.push_back(
           OutputNode{OutputElement{std::move(body), Display::None, Marker{Marker::Kind::CitedItem, index}}});
@@ -193,10 +193,10 @@ RunResult run(const RunRequest& request) {
       OutputNodes whole = std::move(out.children);
       out.children.clear();
       if (!style.citation.layout.affixes.prefix.empty())
-        out.children.push_back(text_node(style.citation.layout.affixes.prefix));
-      append(out.children, std::move(whole));
+        out.children.push_back(literal_node(style.citation.layout.affixes.prefix));
+      append_nodes(out.children, std::move(whole));
       if (!style.citation.layout.affixes.suffix.empty())
-        out.children.push_back(text_node(style.citation.layout.affixes.suffix));
+        out.children.push_back(literal_node(style.citation.layout.affixes.suffix));
     }
     tidy_punctuation(out.children, locales.punctuation_in_quote());
     result.citations.push_back(std::move(out));
@@ -226,9 +226,9 @@ RunResult run(const RunRequest& request) {
       }
     }
     OutputNodes content;
-    if (!ref.first_field && !bib.layout.affixes.prefix.empty()) content.push_back(text_node(bib.layout.affixes.prefix));
-    for (size_t i = start; i < parts.size(); i++) append(content, std::move(parts[i]));
-    if (!bib.layout.affixes.suffix.empty()) content.push_back(text_node(bib.layout.affixes.suffix));
+    if (!ref.first_field && !bib.layout.affixes.prefix.empty()) content.push_back(literal_node(bib.layout.affixes.prefix));
+    for (size_t i = start; i < parts.size(); i++) append_nodes(content, std::move(parts[i]));
+    if (!bib.layout.affixes.suffix.empty()) content.push_back(literal_node(bib.layout.affixes.suffix));
     tidy_punctuation(content, bib_locales.punctuation_in_quote());
     ref.content.push_back(
         OutputNode{OutputElement{std::move(content), Display::None, Marker{Marker::Kind::CitedItem, index}}});
