@@ -2,8 +2,10 @@
 // build's bench-docs folder), the request's text edited at its middle paragraph:
 //   ide/hash:  a completion right after a typed "#";
 //   ide/dot:   a completion after "#emoji.", which traces the module through a compile of the
-//              document (memoised after the first).
-// Goals: 2 ms a request; one memoised compile for the dot.
+//              document (memoised after the first);
+//   ide/font:  the families after "#text(font: ", over the program's and the machine's fonts;
+//   ide/packages: the specifiers after "#import \"@", over 10,000 known packages.
+// Goals: 2 ms a request; one memoised compile for the dot; 3 ms for fonts, 5 ms for packages.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -14,6 +16,7 @@
 #include "runel/eval/memory_world.h"
 #include "runel/ide/complete/context.h"
 #include "runel/ide/ide_world.h"
+#include "runel/kit/project_world.h"
 #include "runel/syntax/source.h"
 
 namespace runel::ide_bench {
@@ -33,9 +36,29 @@ class BenchWorld final : public IdeWorld {
   std::optional<Font> font(size_t index) const override { return m_memory.font(index); }
   std::optional<Datetime> today(std::optional<TodayOffset> offset) const override { return m_memory.today(offset); }
   std::vector<FileId> files() const override { return {m_memory.main()}; }
+  std::vector<std::pair<PackageSpec, std::optional<SharedString>>> packages() const override { return m_packages; }
+
+  std::vector<std::pair<PackageSpec, std::optional<SharedString>>> m_packages;
 
  private:
   MemoryWorld m_memory;
+};
+
+// The book of the program's faces and the machine's, instead of the built-in faces alone.
+class InstalledFontsWorld final : public IdeWorld {
+ public:
+  explicit InstalledFontsWorld(BenchWorld& inner) : m_inner(inner) {}
+  const Library& library() const override { return m_inner.library(); }
+  const FontBook& book() const override { return kit::project_fonts(true).book; }
+  FileId main() const override { return m_inner.main(); }
+  FileResult<Source> source(FileId id) const override { return m_inner.source(id); }
+  FileResult<Bytes> file(FileId id) const override { return m_inner.file(id); }
+  std::optional<Font> font(size_t index) const override { return kit::project_fonts(true).store.font(index); }
+  std::optional<Datetime> today(std::optional<TodayOffset> offset) const override { return m_inner.today(offset); }
+  std::vector<FileId> files() const override { return m_inner.files(); }
+
+ private:
+  BenchWorld& m_inner;
 };
 
 const Library& library() {
@@ -58,7 +81,8 @@ Edited edited(const std::string& path, std::string_view insert) {
   return Edited{std::make_unique<BenchWorld>(library(), path, std::move(text)), at + insert.size()};
 }
 
-void run(benchmark::State& state, const Edited& doc) {
+void run(benchmark::State& state, const Edited& doc, const IdeWorld* world = nullptr) {
+  if (world == nullptr) world = doc.world.get();
   FileResult<Source> source = doc.world->source(doc.world->main());
   if (!source.is_ok() || source.value().text().size() < 1000) {
     state.SkipWithError("the generated document was not found");
@@ -66,7 +90,7 @@ void run(benchmark::State& state, const Edited& doc) {
   }
   size_t entries = 0;
   for (auto _ : state) {
-    std::optional<Completions> result = complete::complete(*doc.world, nullptr, source.value(), doc.cursor, true);
+    std::optional<Completions> result = complete::complete(*world, nullptr, source.value(), doc.cursor, true);
     entries = result ? result->entries.size() : 0;
     benchmark::DoNotOptimize(result);
   }
@@ -83,8 +107,29 @@ void dot(benchmark::State& state) {
   run(state, doc);
 }
 
+void font(benchmark::State& state) {
+  static const Edited doc = edited("font/main.rnl", "#text(font: ");
+  static InstalledFontsWorld world(*doc.world);
+  state.counters["families"] = static_cast<double>(world.book().families().size());
+  run(state, doc, &world);
+}
+
+void packages(benchmark::State& state) {
+  static const Edited doc = [] {
+    Edited made = edited("packages/main.rnl", "#import \"@");
+    for (uint32_t i = 0; i < 10000; i++) {
+      std::string spec = "@preview/package-" + std::to_string(i % 2500) + ":0." + std::to_string(i / 2500) + ".0";
+      made.world->m_packages.emplace_back(PackageSpec::from_str(spec).release_value(), SharedString("A package."));
+    }
+    return made;
+  }();
+  run(state, doc);
+}
+
 BENCHMARK(hash)->Name("ide/hash")->Unit(benchmark::kMicrosecond);
 BENCHMARK(dot)->Name("ide/dot")->Unit(benchmark::kMicrosecond);
+BENCHMARK(font)->Name("ide/font")->Unit(benchmark::kMicrosecond);
+BENCHMARK(packages)->Name("ide/packages")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace runel::ide_bench

@@ -269,9 +269,11 @@ PagedDocument pdf_page_pages() {
   return PagedDocument::new_(std::move(pages), DocumentInfo{});
 }
 
-void export_loop(benchmark::State& state, const PagedDocument& document, bool tagged = false) {
+void export_loop(benchmark::State& state, const PagedDocument& document, bool tagged = false,
+                 PdfConfiguration configuration = PdfConfiguration::default_()) {
   PdfOptions options;
   options.tagged = tagged;
+  options.configuration = configuration;
   size_t bytes = 0;
   for (auto _ : state) {
     // Every export cold: the export keeps streams, subsets and glyph runs between exports.
@@ -294,6 +296,14 @@ void BM_PdfExportParagraphs(benchmark::State& state) { export_loop(state, hundre
 BENCHMARK(BM_PdfExportParagraphs)->Unit(benchmark::kMillisecond);
 void BM_PdfExportTagged(benchmark::State& state) { export_loop(state, hundred_pages(true, false, true), true); }
 BENCHMARK(BM_PdfExportTagged)->Unit(benchmark::kMillisecond);
+// The tagged pages under PDF/A-2b and PDF/UA-1: the checks and the declarations on top of the
+// tagged run; the goal is under 10 % more.
+void BM_PdfExportArchival(benchmark::State& state) {
+  PagedDocument document = hundred_pages(true, false, true);
+  document.info.title = Str("Bench");
+  export_loop(state, document, true, PdfConfiguration::build(true, PdfA::A2b, std::nullopt).value());
+}
+BENCHMARK(BM_PdfExportArchival)->Unit(benchmark::kMillisecond);
 // Split tags and floats: within 5 % of the tagged run.
 void BM_PdfExportTaggedSplits(benchmark::State& state) {
   export_loop(state, hundred_pages(true, false, true, true), true);

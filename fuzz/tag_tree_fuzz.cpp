@@ -197,7 +197,7 @@ std::string probe(const uint8_t* data, size_t size, bool ua) {
   PagedDocument document = PagedDocument::new_(std::move(pages), DocumentInfo{});
   PdfOptions options = PdfOptions::default_();
   if (ua) options.configuration = PdfConfiguration::build(true, std::nullopt, std::nullopt).value();
-  auto pdf = runel::pdf_export::convert_under_profiles(document, options, {}, nullptr);
+  auto pdf = runel::pdf_export::convert_document(document, options, {}, nullptr);
   if (pdf.is_ok()) {
     auto read = fuzz_read_back::read_back(pdf.value().data(), pdf.value().size());
     if (!read || read->unowned > 0 || read->unresolved_annotations > 0) abort();

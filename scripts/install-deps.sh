@@ -28,6 +28,8 @@ packages=(
   citation-style-language-styles citation-style-language-locales
   libonig-dev libyaml-dev           # highlighting: the grammars' patterns (Oniguruma 6.9.8), Sublime-syntax
   libexpat1-dev nlohmann-json3-dev  # highlighting: tmTheme files, TextMate grammars; the JSON loader
+  libcurl4-openssl-dev ca-certificates  # package downloads: HTTPS with the system's certificates
+  zlib1g-dev libarchive-dev         # package archives: gzip checked by zlib, tar read by libarchive
   golang-github-burntsushi-toml-dev # the TOML loader's tests: toml-test's cases (no dependencies)
   qt6-base-dev qt6-pdf-dev qt6-svg-dev qt6-multimedia-dev  # the desktop app (Qt 6.4.2)
   xvfb xauth fonts-dejavu-core      # the app's tests: one virtual display, a known font

@@ -1,7 +1,11 @@
-// `runel compile FILE [OUT] [--root DIR] [--ignore-system-fonts]`: compiles FILE as the main file of
-// the project in DIR (by default FILE's folder), which must contain FILE, and writes the PDF to OUT
-// (FILE with the extension pdf), never leaving a partial file; the diagnostics and a timing line
-// go to stderr, the exit status is 1 on any error.
+// `runel compile FILE [OUT] [--root DIR] [--ignore-system-fonts] [--pdf-standard LIST]
+// [--package-registry URL]`: compiles FILE as the main file of the project in DIR (by default
+// FILE's folder), which must contain FILE, and writes the PDF to OUT (FILE with the extension pdf),
+// never leaving a partial file; the diagnostics and a timing line go to stderr, the exit status is
+// 1 on any error. LIST names the PDF version and standards to write and check, comma-separated
+// ("a-2b,ua-1", "1.4"); a list that names none, or standards that cannot be met together, exits
+// with 2 before compiling. Packages come from the user's data folder and package cache; with a
+// registry, a `preview` package on neither is downloaded into the cache.
 // `runel eval FILE [--root DIR]`: evaluates FILE the same way, prints the representation of the
 // document's content to stdout and the diagnostics to stderr; the exit status is 1 when there are
 // errors.
@@ -11,6 +15,7 @@
 // A usage error exits with 2.
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,10 +29,12 @@
 #include "runel/compiler/library.h"
 #include "runel/eval/diagnostic_text.h"
 #include "runel/eval/main_report.h"
+#include "runel/kit/packages.h"
 #include "runel/kit/project_world.h"
 #include "runel/library/file_error.h"
 #include "runel/library/layout/frame.h"
 #include "runel/library/layout/transform.h"
+#include "runel/pdf/pdf.h"
 #include "runel/library/text/font/font.h"
 #include "runel/library/text/text_item.h"
 #include "runel/syntax/file_id.h"
@@ -80,9 +87,12 @@ std::optional<Project> project_of(const std::filesystem::path& host,
   return Project{folder, runel::FileId::new_(runel::RootedPath{runel::PathRoot::project(), vpath.value()})};
 }
 
-runel::kit::ProjectWorld open_world(const Project& project, bool installed_fonts = true) {
+runel::kit::ProjectWorld open_world(const Project& project, bool installed_fonts = true,
+                                   std::optional<std::string> registry = std::nullopt) {
   runel::kit::ProjectWorldOptions options;
   options.installed_fonts = installed_fonts;
+  options.packages =
+      std::make_shared<const runel::kit::SystemPackages>(runel::kit::SystemPackages::for_user(std::move(registry)));
   return runel::kit::ProjectWorld(runel::default_library(), project.folder.empty() ? "." : project.folder, project.main,
                                   std::move(options));
 }
@@ -245,9 +255,12 @@ struct Args {
   std::vector<std::string_view> paths;
   std::optional<std::filesystem::path> root;
   bool ignore_system_fonts = false;
+  std::optional<std::string_view> pdf_standard;
+  std::optional<std::string> registry;
 };
 
-// The arguments after the command; none on a usage error. Only `compile` takes the font option.
+// The arguments after the command; none on a usage error. Only `compile` takes the font, PDF and
+// registry options.
 std::optional<Args> parse_args(int argc, char** argv, bool compile) {
   Args args;
   for (int i = 2; i < argc; i++) {
@@ -257,6 +270,12 @@ std::optional<Args> parse_args(int argc, char** argv, bool compile) {
       args.root = std::filesystem::path(argv[++i]);
     } else if (compile && arg == "--ignore-system-fonts") {
       args.ignore_system_fonts = true;
+    } else if (compile && arg == "--pdf-standard") {
+      if (args.pdf_standard || i + 1 == argc) return std::nullopt;
+      args.pdf_standard = std::string_view(argv[++i]);
+    } else if (compile && arg == "--package-registry") {
+      if (args.registry || i + 1 == argc || std::string_view(argv[i + 1]).empty()) return std::nullopt;
+      args.registry = std::string(argv[++i]);
     } else if (arg.starts_with("--") || arg.empty()) {
       return std::nullopt;
     } else {
@@ -272,6 +291,8 @@ struct CompileArgs {
   std::filesystem::path output;
   std::optional<std::filesystem::path> root;
   bool ignore_system_fonts = false;
+  runel::PdfOptions options = runel::PdfOptions::default_();
+  std::optional<std::string> registry;
 };
 
 CompileArgs compile_args(const Args& parsed) {
@@ -281,14 +302,15 @@ CompileArgs compile_args(const Args& parsed) {
                                          : std::filesystem::path(args.input).replace_extension("pdf");
   args.root = parsed.root;
   args.ignore_system_fonts = parsed.ignore_system_fonts;
+  args.registry = parsed.registry;
   return args;
 }
 
 int compile_file(const CompileArgs& args) {
   std::optional<Project> project = project_of(args.input, args.root);
   if (!project) return 1;
-  runel::kit::ProjectWorld world = open_world(*project, !args.ignore_system_fonts);
-  runel::PdfCompile run = runel::compile_pdf(world);
+  runel::kit::ProjectWorld world = open_world(*project, !args.ignore_system_fonts, args.registry);
+  runel::PdfCompile run = runel::compile_pdf(world, args.options);
   runel::FileNamer name = host_namer(project->folder);
   std::string report = compile_report(world, run.compile, name);
   bool ok = run.pdf && run.pdf->is_ok();
@@ -311,7 +333,18 @@ int compile_file(const CompileArgs& args) {
 int main(int argc, char** argv) {
   std::string_view command = argc >= 2 ? argv[1] : "";
   if (command == "compile") {
-    if (std::optional<Args> args = parse_args(argc, argv, true)) return compile_file(compile_args(*args));
+    if (std::optional<Args> args = parse_args(argc, argv, true)) {
+      CompileArgs compile = compile_args(*args);
+      if (args->pdf_standard) {
+        auto configuration = runel::pdf_standards_from_list(*args->pdf_standard);
+        if (configuration.is_err()) {
+          fmt::print(stderr, "error: {}\n", configuration.error());
+          return 2;
+        }
+        compile.options.configuration = configuration.value();
+      }
+      return compile_file(compile);
+    }
   } else if (command == "eval" || command == "layout") {
     if (std::optional<Args> args = parse_args(argc, argv, false)) {
       std::filesystem::path file(args->paths[0]);
@@ -321,7 +354,8 @@ int main(int argc, char** argv) {
     return parse_file(argv[2]);
   }
   fmt::print(stderr,
-             "usage: runel compile FILE.rnl [OUT.pdf] [--root DIR] [--ignore-system-fonts]\n"
+             "usage: runel compile FILE.rnl [OUT.pdf] [--root DIR] [--ignore-system-fonts] [--pdf-standard LIST] "
+             "[--package-registry URL]\n"
              "       runel eval FILE [--root DIR]\n"
              "       runel layout FILE [--root DIR]\n"
              "       runel parse FILE\n");

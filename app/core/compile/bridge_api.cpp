@@ -36,6 +36,7 @@ const BridgeApi& BridgeApi::real() {
       .imagePdfData = &runel_image_pdf_data,
       .pageTextJson = &runel_page_text_json,
       .jumpFromCursor = &runel_jump_from_cursor,
+      .jumpFromClick = &runel_jump_from_click,
   };
   return api;
 }

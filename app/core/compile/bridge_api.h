@@ -35,6 +35,7 @@ struct BridgeApi {
   decltype(&runel_image_pdf_data) imagePdfData;
   decltype(&runel_page_text_json) pageTextJson;
   decltype(&runel_jump_from_cursor) jumpFromCursor;
+  decltype(&runel_jump_from_click) jumpFromClick;
 
   // The entries of the bridge library.
   static const BridgeApi& real();

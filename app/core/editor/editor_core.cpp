@@ -2,13 +2,16 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTextBoundaryFinder>
+#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
 
 #include "core/editor/editor_log.h"
 #include "core/editor/line_geometry.h"
 #include "core/editor/main_stall_log.h"
+#include "core/editor/text_scans.h"
 #include "core/shell/timer_source.h"
 #include "core/workspace/open_document.h"
 
@@ -35,6 +38,11 @@ bool isOneGrapheme(const QString& text) {
 
 double msSince(const QElapsedTimer& clock) { return double(clock.nsecsElapsed()) / 1e6; }
 
+// Hands a one-shot timer that is running its callback to the event loop instead of deleting it.
+void releaseFired(std::unique_ptr<QObject>& timer) {
+  if (QObject* fired = timer.release()) fired->deleteLater();
+}
+
 }  // namespace
 
 EditorHost::~EditorHost() = default;
@@ -55,7 +63,12 @@ QString editorFontKey(const QString& fontName, double pointSize) {
 }
 
 EditorCore::EditorCore(const QString& text, const QString& fontKey, double fontSize)
-    : defaultFontSize(fontSize), theme_(EditorTheme::xcodeDefault()), fontKey_(fontKey) {
+    : defaultFontSize(fontSize),
+      theme_(EditorTheme::xcodeDefault()),
+      fontKey_(fontKey),
+      retokenizeQueue_(std::make_unique<QThreadPool>()) {
+  retokenizeQueue_->setObjectName(QStringLiteral("com.vorel.retokenize"));
+  retokenizeQueue_->setMaxThreadCount(1);
   attach(std::make_shared<OpenDocument>(QUrl(), text, std::nullopt));
   cachedTokens = tokensFor(text);
   rebuildLines();  // without a width this only leaves a full rebuild pending
@@ -65,6 +78,8 @@ EditorCore::EditorCore(const QString& text, const QString& fontKey, double fontS
 EditorCore::~EditorCore() {
   // An open run would leave the document's history inside a group nobody closes.
   closeTypingUndoGroup();
+  // A tokenise still running posts its result to this object, which must outlive it.
+  retokenizeQueue_->waitForDone();
 }
 
 QList<RunelSyntaxToken> EditorCore::tokensFor(const QString& text) const {
@@ -159,8 +174,7 @@ void EditorCore::extendTypingUndoGroup(TypingEditKind kind, qint64 location, qin
       break;
   }
   typingTimer_ = TimerSource::current().singleShot(500, this, [this] {
-    // The timer is still running its callback: hand it to the event loop instead of deleting it.
-    if (QObject* fired = typingTimer_.release()) fired->deleteLater();
+    releaseFired(typingTimer_);
     closeTypingUndoGroup();
   });
 }
@@ -223,6 +237,29 @@ void EditorCore::selectRange(TextRange range) {
   afterSelectionChange(true, false, true);
 }
 
+void EditorCore::jumpTo(TextRange range, bool select) {
+  QElapsedTimer clock;
+  clock.start();
+  closeTypingUndoGroup();
+  const qint64 length = presentedDocument->storage().length();
+  const qint64 start = std::clamp<qint64>(range.location, 0, length);
+  const qint64 end = std::max(start, std::min(length, range.location + range.length));
+  jumpFlashActive = false;
+  jumpHighlight.reset();
+  selectionAnchor = start;
+  selectionHead = select ? end : start;
+  selection = TextRange{start, select ? end - start : 0};
+  afterSelectionChange(false, false, true);
+  centerHeadInView();
+  if (!select && start < end) {
+    jumpFlashActive = true;
+    jumpHighlight = rectForOffset(start, end - start);
+  }
+  if (host_) host_->markForDisplay();
+  if (editorLogsOn() && msSince(clock) > 3)
+    editorTimingLog(QStringLiteral("⏱SEARCHNAV editor jump loc=%1").arg(range.location), msSince(clock));
+}
+
 void EditorCore::finishEdit(bool forceIncremental) {
   pendingEditNewLength = -1;
   pendingEditLocation = -1;
@@ -232,9 +269,278 @@ void EditorCore::finishEdit(bool forceIncremental) {
   // The matches are recomputed here once in-editor search exists.
 }
 
-void EditorCore::afterSelectionChange(bool scrollToHead, bool keepPreferredColumn, bool reportCursor) {
+void EditorCore::afterSelectionChange(bool scrollToHead, bool keepPreferredColumn, bool report) {
+  QElapsedTimer clock;
+  clock.start();
+  const bool logs = editorLogsOn();
+  QElapsedTimer step;
+  auto timed = [&](const char* label) {
+    if (logs && msSince(step) > 2) editorTimingLog(QLatin1String(label), msSince(step));
+    step.start();
+  };
   if (!keepPreferredColumn) preferredVerticalX.reset();
-  if (host_) host_->selectionDidChange(scrollToHead, keepPreferredColumn, reportCursor);
+  pendingAutoClose.reset();
+  step.start();
+  if (host_) host_->updateCaret();
+  timed("  selChange.caret");
+  updateBracketMatch();
+  timed("  selChange.bracket");
+  // The completion list is asked for here, or dismissed, once the popup exists.
+  pendingCompletionRefresh = false;
+  timed("  selChange.completion");
+  cachedActiveLineNumbers = activeLineNumbers();
+  if (host_) host_->markForDisplay();
+  if (scrollToHead) scrollHeadIntoView();
+  timed("  selChange.linesScroll");
+  const bool movedByEdit = cursorMovedByEdit;
+  cursorMovedByEdit = false;
+  if (report)
+    reportCursor(movedByEdit);
+  else
+    cursorReportTimer_.reset();
+  if (host_) host_->selectionDidChange(scrollToHead, keepPreferredColumn, report);
+  if (logs && msSince(clock) > 0.7) editorTimingLog(QStringLiteral("afterSelectionChange"), msSince(clock));
+}
+
+void EditorCore::reportCursor(bool movedByEdit) {
+  if (!onCursorChange) return;
+  const qint64 location = selection.location;
+  cursorReportTimer_.reset();
+  if (movedByEdit) {
+    onCursorChange(location, true);
+    return;
+  }
+  cursorReportTimer_ = TimerSource::current().singleShot(250, this, [this, location] {
+    releaseFired(cursorReportTimer_);
+    if (onCursorChange) onCursorChange(location, false);
+  });
+}
+
+QString EditorCore::lineText(qsizetype index) const {
+  if (index < 0 || index >= lines.size() || !presentedDocument) return {};
+  const QString& text = presentedDocument->nativeText();
+  const TextRange range = lines[index].range;
+  qint64 length = std::min<qint64>(range.length, text.size() - range.location);
+  if (length > 0 && text.at(range.location + length - 1) == QLatin1Char('\n')) --length;
+  return text.mid(range.location, std::max<qint64>(0, length));
+}
+
+double EditorCore::lineCaretX(qsizetype index, qint64 at) const {
+  const QString drawn = lineText(index);
+  return typesetter_ ? typesetter_->caretOffset(drawn, std::clamp<qint64>(at, 0, drawn.size())) : 0;
+}
+
+qint64 EditorCore::lineIndexAtX(qsizetype index, double x) const {
+  const QString drawn = lineText(index);
+  const qint64 at = typesetter_ ? typesetter_->indexAtX(drawn, x) : 0;
+  return std::clamp<qint64>(at, 0, drawn.size());
+}
+
+std::optional<qsizetype> EditorCore::lineIndex(qint64 offset) const {
+  if (lines.isEmpty() || offset < lines.front().range.location) return std::nullopt;
+  const auto it = std::partition_point(lines.begin(), lines.end(), [offset](const VorelLine& line) {
+    return line.range.location + line.range.length <= offset;
+  });
+  if (it == lines.end()) return lines.size() - 1;
+  return it - lines.begin();
+}
+
+std::optional<QRectF> EditorCore::caretRect(qint64 offset) const {
+  if (lines.isEmpty()) return std::nullopt;
+  const double origin = gutterWidth + LineGeometry::textInset;
+  const std::optional<qsizetype> index = lineIndex(offset);
+  const qsizetype i = index.value_or(lines.size() - 1);
+  const VorelLine& line = lines[i];
+  const QString drawn = lineText(i);
+  const qint64 at = index ? std::clamp<qint64>(offset - line.range.location, 0, drawn.size()) : drawn.size();
+  const double x = typesetter_ ? typesetter_->caretOffset(drawn, at) : 0;
+  return QRectF(origin + x, line.yPos, 0, line.height);
+}
+
+qint64 EditorCore::characterIndexAtPoint(QPointF point) const {
+  if (lines.isEmpty()) return 0;
+  if (point.y() < lines.front().yPos) return lines.front().range.location;
+  const auto it = std::partition_point(lines.begin(), lines.end(), [&point](const VorelLine& line) {
+    return line.yPos + line.height <= point.y();
+  });
+  if (it == lines.end()) return presentedDocument ? presentedDocument->storage().length() : 0;
+  const qsizetype i = it - lines.begin();
+  const QString drawn = lineText(i);
+  const double x = std::max(0.0, point.x() - (gutterWidth + LineGeometry::textInset));
+  const qint64 index = typesetter_ ? typesetter_->indexAtX(drawn, x) : 0;
+  return it->range.location + std::clamp<qint64>(index, 0, drawn.size());
+}
+
+std::optional<QRectF> EditorCore::rectForOffset(qint64 location, qint64 length) const {
+  const std::optional<qsizetype> index = lineIndex(location);
+  if (!index) return std::nullopt;
+  const VorelLine& line = lines[*index];
+  const QString drawn = lineText(*index);
+  const qint64 from = std::clamp<qint64>(location - line.range.location, 0, drawn.size());
+  const qint64 to = std::clamp<qint64>(location + length - line.range.location, from, drawn.size());
+  const double start = typesetter_ ? typesetter_->caretOffset(drawn, from) : 0;
+  const double end = typesetter_ ? typesetter_->caretOffset(drawn, to) : 0;
+  const double origin = gutterWidth + LineGeometry::textInset;
+  return QRectF(origin + start, line.yPos, std::max(end - start, 2.0), line.height);
+}
+
+TextRange EditorCore::lineBounds(qint64 offset) const {
+  return TextScans::lineBounds(presentedDocument->nativeText(), offset);
+}
+
+TextRange EditorCore::wordRange(qint64 offset) const {
+  return TextScans::wordRange(presentedDocument->nativeText(), offset);
+}
+
+bool EditorCore::isWordCharacterBefore(qint64 offset) const {
+  return TextScans::isWordCharacterBefore(presentedDocument->nativeText(), offset);
+}
+
+std::optional<qint64> EditorCore::matchingBracket(qint64 offset) const {
+  return TextScans::matchingBracket(presentedDocument->nativeText(), offset);
+}
+
+QSet<qint64> EditorCore::activeLineNumbers() const {
+  QSet<qint64> numbers;
+  const std::optional<qsizetype> at = LineGeometry::lineIndexAtOffset(lines, selection.location);
+  if (!at) return numbers;
+  qsizetype i = *at;
+  while (i > 0 && !lines[i].logicalLineNumber) --i;
+  const qint64 selectionEnd = selection.location + selection.length;
+  std::optional<qint64> number;
+  for (; i < lines.size(); ++i) {
+    const VorelLine& line = lines[i];
+    const qint64 start = line.range.location;
+    const qint64 end = start + line.range.length;
+    if (selection.length > 0 && start >= selectionEnd) break;
+    if (line.logicalLineNumber) number = line.logicalLineNumber;
+    const bool touched = selection.length == 0
+                             ? (selection.location >= start && selection.location < end) ||
+                                   (i == lines.size() - 1 && selection.location == end)
+                             : start < selectionEnd && end > selection.location;
+    if (touched && number) numbers.insert(*number);
+    if (selection.length == 0 && start > selection.location) break;
+  }
+  return numbers;
+}
+
+void EditorCore::updateBracketMatch() {
+  const std::optional<QRectF> before = bracketMatchRect;
+  bracketMatchRect.reset();
+  const qint64 caret = selection.location;
+  const QString& text = presentedDocument->nativeText();
+  if (selection.length == 0 && caret > 0 && caret <= text.size() &&
+      QStringLiteral("$()[]{}").contains(text.at(caret - 1))) {
+    if (const std::optional<qint64> partner = matchingBracket(caret - 1)) bracketMatchRect = rectForOffset(*partner, 1);
+  }
+  // Every change restarts the highlight's fade, so the host hears of each one that shows.
+  if (host_ && (bracketMatchRect || before)) host_->bracketMatchDidChange();
+}
+
+void EditorCore::scrollHeadIntoView() {
+  QElapsedTimer clock;
+  clock.start();
+  if (!host_) return;
+  const std::optional<QRectF> visible = host_->scrollVisibleRect();
+  const std::optional<QRectF> caret = caretRect(selectionHead);
+  if (!visible || !caret) return;
+  const double margin = 12;
+  const double visibleHeight = visible->height();
+  double y = visible->top();
+  if (visible->top() > caret->top() - margin)
+    y = std::max(caret->top() - margin, 0.0);
+  else if (visible->bottom() < caret->bottom() + margin)
+    y = std::min(caret->bottom() + margin - visibleHeight, std::max(host_->boundsHeight() - visibleHeight, 0.0));
+  if (std::abs(y - visible->top()) > 0.5) host_->scrollToY(y);
+  if (editorLogsOn() && msSince(clock) > 0.5) editorTimingLog(QStringLiteral("  scrollHeadIntoView"), msSince(clock));
+}
+
+void EditorCore::centerHeadInView() {
+  if (!host_) return;
+  const std::optional<QRectF> visible = host_->scrollVisibleRect();
+  const std::optional<QRectF> caret = caretRect(selectionHead);
+  if (!visible || !caret) return;
+  const double visibleHeight = visible->height();
+  const double y = std::min(std::max(caret->center().y() - visibleHeight * 0.5, 0.0),
+                            std::max(host_->boundsHeight() - visibleHeight, 0.0));
+  if (std::abs(y - visible->top()) > 0.5) host_->scrollToY(y);
+}
+
+QRectF EditorCore::visibleRect() const {
+  if (host_) {
+    if (const std::optional<QRectF> visible = host_->scrollVisibleRect()) return *visible;
+    if (host_->boundsHeight() > 0) return QRectF(0, 0, boundsWidth_, host_->boundsHeight());
+  }
+  return QRectF(0, 0, boundsWidth_, 2000);
+}
+
+LineGeometry::Span EditorCore::prepareVisibleLines() {
+  const QRectF visible = visibleRect();
+  const LineGeometry::Span span = LineGeometry::visibleLineRange(lines, visible.top(), visible.bottom(), cachedLineHeight);
+  for (qsizetype i = span.first; i <= span.last && i < lines.size(); ++i) {
+    if (lines[i].coloredGeneration != qint64(colorGeneration)) {
+      recolorVisible();
+      break;
+    }
+  }
+  return span;
+}
+
+void EditorCore::scheduleRetokenize() {
+  retokenizeTimer_ = TimerSource::current().singleShot(250, this, [this] { runRetokenize(); });
+}
+
+void EditorCore::runRetokenize() {
+  releaseFired(retokenizeTimer_);
+  if (!presentedDocument) return;
+  const quint64 generation = retokenizeGeneration;
+  const QString text = presentedDocument->nativeText();
+  const bool plain = plainText_;
+  const QPointer<EditorCore> guard(this);
+  retokenizeQueue_->start([this, guard, generation, text, plain] {
+    QElapsedTimer clock;
+    clock.start();
+    QList<RunelSyntaxToken> tokens = plain ? QList<RunelSyntaxToken>() : RunelBridge::highlightTokens(text);
+    const double ms = msSince(clock);
+    // The destructor waits for this task, so `this` is alive for the post; the guard decides.
+    QMetaObject::invokeMethod(
+        this,
+        [guard, generation, tokens = std::move(tokens), ms] {
+          if (guard) guard->applyRetokenize(generation, tokens, ms);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void EditorCore::applyRetokenize(quint64 generation, const QList<RunelSyntaxToken>& tokens, double ms) {
+  if (generation != retokenizeGeneration) return;
+  cachedTokens = tokens;
+  ++colorGeneration;
+  QElapsedTimer clock;
+  clock.start();
+  recolorVisible();
+  const double recolorMs = msSince(clock);
+  if (host_) {
+    host_->linesDidChange();
+    host_->markForDisplay();
+  }
+  if (editorLogsOn()) {
+    editorLog(QString::asprintf("⏱ bgRetokenize(applied) parse=%.1fms", ms));
+    editorTimingLog(QStringLiteral("  recolorVisible"), recolorMs);
+  }
+}
+
+void EditorCore::recolorVisible() {
+  if (lines.isEmpty() || !presentedDocument) return;
+  const QRectF visible = visibleRect();
+  const LineGeometry::Span span = LineGeometry::visibleLineRange(lines, visible.top(), visible.bottom(), cachedLineHeight);
+  const qint64 start = lines[span.first].range.location;
+  const qint64 end = std::min<qint64>(lines[span.last].range.location + lineText(span.last).size(),
+                                      presentedDocument->storage().length());
+  for (qsizetype i = span.first; i <= span.last; ++i) lines[i].coloredGeneration = qint64(colorGeneration);
+  if (start >= end) return;
+  assignFormatRuns(lines, span.first, span.last,
+                   styleRuns(cachedTokens, theme_, TextRange{start, end - start}, formatTable));
 }
 
 void EditorCore::hideFocusedMatchLayer() {
@@ -257,6 +563,8 @@ void EditorCore::handleTextStorageEdit(TextRange edited, qint64 delta) {
   QElapsedTimer clock;
   clock.start();
   ++retokenizeGeneration;
+  jumpFlashActive = false;
+  jumpHighlight.reset();
   const QString& text = presentedDocument->nativeText();
   const bool insertedNewline = pendingEditLocation >= 0 ? pendingEditInsertedNewline
                                                         : text.mid(edited.location, edited.length).contains(QLatin1Char('\n'));
@@ -270,6 +578,7 @@ void EditorCore::handleTextStorageEdit(TextRange edited, qint64 delta) {
       [this] {
         if (!cursorMovedByEdit) return;
         cursorMovedByEdit = false;
+        cursorReportTimer_.reset();
         if (onCursorChange) onCursorChange(selection.location, true);
       },
       Qt::QueuedConnection);
@@ -289,13 +598,15 @@ void EditorCore::handleTextStorageEdit(TextRange edited, qint64 delta) {
     const bool laidOut = !full && relayoutIncrementally(location, editedLength, delta, false);
     if (!laidOut) rebuildLines();
     lastEditPath = laidOut ? QStringLiteral("incr") : QStringLiteral("full");
+    retokenizeTimer_.reset();
   } else if (relayoutIncrementally(location, editedLength, delta, true)) {
-    // The whole text is tokenised again off the main thread once background recolouring exists.
+    scheduleRetokenize();
     lastEditPath = QStringLiteral("incr-local");
   } else {
     editorLog(QStringLiteral("⏱ INCR-BAILED → full rebuild (largeDoc path)"));
     cachedTokens = tokensFor(text);
     rebuildLines();
+    retokenizeTimer_.reset();
     lastEditPath = QStringLiteral("full-largeDoc");
   }
 
@@ -364,6 +675,28 @@ bool EditorCore::giveUp(const char* reason) {
   return false;
 }
 
+TextRange EditorCore::localTokenRange(qsizetype first, qsizetype last, qint64 delta) const {
+  constexpr int reach = 200;
+  // Lines after the span still hold old offsets, so emptiness is read from the ranges: a numbered
+  // line of one unit followed by another numbered line holds only its feed.
+  auto emptyLogicalLine = [this](qsizetype i) {
+    const VorelLine& line = lines[i];
+    if (!line.logicalLineNumber) return false;
+    return line.range.length == 0 ||
+           (line.range.length == 1 && i + 1 < lines.size() && lines[i + 1].logicalLineNumber.has_value());
+  };
+  qsizetype back = first;
+  for (int steps = 0; steps < reach && back > 0; ++steps) {
+    --back;
+    if (emptyLogicalLine(back)) break;
+  }
+  qsizetype forward = last;
+  for (int steps = 0; steps < reach && forward + 1 < lines.size() && !emptyLogicalLine(forward + 1); ++steps) ++forward;
+  const qint64 start = lines[back].range.location;
+  const qint64 end = lines[forward].range.location + lines[forward].range.length + delta;
+  return TextRange{start, std::max<qint64>(0, end - start)};
+}
+
 bool EditorCore::relayoutIncrementally(qint64 a, qint64 b, qint64 delta, bool largeDocument) {
   if (lines.isEmpty()) return giveUp("lines empty");
   if (!typesetter_) return giveUp("no typesetter");
@@ -400,6 +733,8 @@ bool EditorCore::relayoutIncrementally(qint64 a, qint64 b, qint64 delta, bool la
   const double firstY = lines[first].yPos;
   // The same typesetting as a full layout, for the span's logical lines.
   QList<VorelLine> fresh;
+  QElapsedTimer typesetClock;
+  typesetClock.start();
   if (newLen > 0) {
     fresh = typesetter_->typeset(text.mid(spanStart, newLen), LineGeometry::wrapWidth(boundsWidth_, gutterWidth));
     // A span followed by more lines ends at its feed; the empty line after it is not its own.
@@ -408,6 +743,8 @@ bool EditorCore::relayoutIncrementally(qint64 a, qint64 b, qint64 delta, bool la
     // The last logical line emptied: the text ends with a feed, so an empty line stays after it.
     fresh = typesetter_->typeset(QString(), LineGeometry::wrapWidth(boundsWidth_, gutterWidth));
   }
+  if (editorLogsOn() && msSince(typesetClock) > 0.5)
+    editorTimingLog(QStringLiteral("    typeset span=%1 frags=%2").arg(newLen).arg(fresh.size()), msSince(typesetClock));
   if (fresh.isEmpty() && first == 0 && !linesFollow) return giveUp("empty result");
   qint64 newLogical = 0;
   double newHeight = 0;
@@ -427,12 +764,19 @@ bool EditorCore::relayoutIncrementally(qint64 a, qint64 b, qint64 delta, bool la
     return giveUp("gutter digit width change");
   const double heightDelta = newHeight - oldHeight;
 
-  // The large-document path colours the span from its own tokens until the whole text is
-  // tokenised again in the background.
-  const QList<RunelSyntaxToken> spanTokens =
-      largeDocument && !plainText_ ? RunelBridge::highlightTokens(text.mid(spanStart, newLen), spanStart) : cachedTokens;
+  // The large-document path colours the span from the tokens of the paragraphs around it until
+  // the whole text is tokenised again in the background.
+  QList<RunelSyntaxToken> spanTokens;
+  if (!largeDocument) {
+    spanTokens = cachedTokens;
+  } else if (!plainText_) {
+    const TextRange local = localTokenRange(first, last, delta);
+    spanTokens = RunelBridge::highlightTokens(text.mid(local.location, local.length), local.location);
+  }
   assignFormatRuns(fresh, 0, fresh.size() - 1, styleRuns(spanTokens, theme_, TextRange{spanStart, newLen}, formatTable));
 
+  QElapsedTimer spliceClock;
+  spliceClock.start();
   lines.remove(first, last - first + 1);
   for (qsizetype i = 0; i < fresh.size(); ++i) lines.insert(first + i, fresh[i]);
   if (delta != 0 || heightDelta != 0 || logicalDelta != 0) {
@@ -444,7 +788,12 @@ bool EditorCore::relayoutIncrementally(qint64 a, qint64 b, qint64 delta, bool la
     }
   }
   currentMaxLogicalLine = newMax;
+  if (editorLogsOn() && msSince(spliceClock) > 1)
+    editorTimingLog(QStringLiteral("    splice+shift n=%1").arg(lines.size()), msSince(spliceClock));
+  QElapsedTimer viewsClock;
+  viewsClock.start();
   if (host_) host_->linesDidChange();
+  if (editorLogsOn() && msSince(viewsClock) > 1) editorTimingLog(QStringLiteral("    relayoutViews"), msSince(viewsClock));
   return true;
 }
 
@@ -470,6 +819,9 @@ void EditorCore::rebuildLines() {
     pendingFullRebuild = true;
     return;
   }
+  QElapsedTimer clock;
+  clock.start();
+  const bool logs = editorLogsOn();
   if (pendingFullRebuild && canReuseParkedLayout(*presentedDocument)) {
     const EditorLayoutCache& parked = *presentedDocument->parkedLayout();
     cachedTokens = parked.tokens;
@@ -482,24 +834,38 @@ void EditorCore::rebuildLines() {
     }
     lastWrappedWidth = parked.boundsWidth;
     lastLayoutWasWarm = true;
+    cachedActiveLineNumbers = activeLineNumbers();
+    if (logs) editorTimingLog(QStringLiteral("rebuildLines WARM lines=%1").arg(lines.size()), msSince(clock));
   } else {
     presentedDocument->setParkedLayout(std::nullopt);
     const QString& text = presentedDocument->nativeText();
     if (tokensStale) cachedTokens = tokensFor(text);
     tokensStale = false;
     // Counting the feeds first gives the gutter, and so the wrap width, before any typesetting.
+    QElapsedTimer step;
+    step.start();
     currentMaxLogicalLine = text.count(QLatin1Char('\n')) + 1;
+    if (logs && msSince(step) > 1)
+      editorTimingLog(QStringLiteral("  rebuild.precount total=%1").arg(text.size()), msSince(step));
     if (typesetter_) {
       cachedLineHeight = typesetter_->lineHeight();
       gutterWidth = typesetter_->gutterWidth(currentMaxLogicalLine, showLineNumbers);
+      step.start();
       lines = typesetter_->typeset(text, LineGeometry::wrapWidth(boundsWidth_, gutterWidth));
       for (VorelLine& line : lines) line.coloredGeneration = qint64(colorGeneration);
+      if (logs && msSince(step) > 1)
+        editorTimingLog(QStringLiteral("  rebuild.typeset lines=%1").arg(lines.size()), msSince(step));
+      step.start();
       assignFormatRuns(lines, 0, lines.size() - 1, styleRuns(cachedTokens, theme_, TextRange{0, text.size()}, formatTable));
+      if (logs && msSince(step) > 1)
+        editorTimingLog(QStringLiteral("  rebuild.style tokens=%1").arg(cachedTokens.size()), msSince(step));
     } else {
       lines.clear();
     }
     lastWrappedWidth = boundsWidth_;
     lastLayoutWasWarm = false;
+    cachedActiveLineNumbers = activeLineNumbers();
+    if (logs) editorTimingLog(QStringLiteral("rebuildLines TOTAL lines=%1").arg(lines.size()), msSince(clock));
   }
   pendingFullRebuild = false;
   layoutCacheFontKey = fontKey_;
@@ -514,6 +880,7 @@ void EditorCore::presentDocument(std::shared_ptr<OpenDocument> document) {
   double tokenMs = 0;
 
   closeTypingUndoGroup();
+  retokenizeTimer_.reset();
   markedTextRange = TextRange{-1, 0};
   pendingCompletionRefresh = false;
   ++completionRequestToken;
@@ -557,6 +924,7 @@ void EditorCore::presentDocument(std::shared_ptr<OpenDocument> document) {
   searchMatches.clear();
   currentMatchIndex = -1;
   jumpFlashActive = false;
+  jumpHighlight.reset();
   if (onSearchStateChange) onSearchStateChange(-1, 0);
 
   snippetSession = document->snippetSession;
@@ -582,7 +950,7 @@ void EditorCore::presentDocument(std::shared_ptr<OpenDocument> document) {
   if (pendingJump) {
     const PendingJump jump = *pendingJump;
     pendingJump.reset();
-    selectRange(jump.range);  // the jump's highlight comes with in-editor search
+    jumpTo(jump.range, jump.kind == EditorJumpKind::open);
   }
 
   if (host_) host_->markForDisplay();

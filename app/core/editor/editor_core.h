@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointF>
+#include <QRectF>
 #include <QSet>
 #include <QString>
 #include <QUrl>
@@ -19,10 +20,13 @@
 #include "core/editor/document_presenter.h"
 #include "core/editor/editor_layout_cache.h"
 #include "core/editor/editor_typesetter.h"
+#include "core/editor/line_geometry.h"
+#include "core/editor/services/editor_controllers.h"
 #include "core/editor/services/editor_theme.h"
 #include "core/editor/token_styling.h"
 
 class OpenDocument;
+class QThreadPool;
 
 // What the core asks of the widget that draws it. Every call has a default that does nothing, so a
 // core without a widget (tests, benchmarks) runs the same steps.
@@ -39,13 +43,17 @@ public:
   virtual QPointF scrollOffset() const { return {}; }
   // Scrolls to `y`, clamped to the scrollable height by the widget.
   virtual void scrollToY(double y) { (void)y; }
-  // The selection changed: scroll the caret into view, keep the preferred column, report it.
+  // The visible part of the view inside its scroll area; none: the view is not in one.
+  virtual std::optional<QRectF> scrollVisibleRect() const { return std::nullopt; }
+  // The height of the view itself (in a scroll area, of everything it can show).
+  virtual double boundsHeight() const { return 0; }
+  // The bracket highlight appeared, moved or went (EditorCore::bracketMatchRect).
+  virtual void bracketMatchDidChange() {}
+  // The selection changed; the core has placed the caret, scrolled and reported it already.
   virtual void selectionDidChange(bool scrollToHead, bool keepPreferredColumn, bool reportCursor) {
     (void)scrollToHead, (void)keepPreferredColumn, (void)reportCursor;
   }
 };
-
-enum class EditorJumpKind { preview, open };
 
 // Whether a document shows as plain text: it has a URL whose lower-cased extension is "txt",
 // "text", "log" or "toml".
@@ -85,6 +93,10 @@ public:
 
   // Selects `range` (clamped) as the search and jump code does: ends the typing run first.
   void selectRange(TextRange range);
+  // A jump from another pane: selects the range (`select`), or puts the caret at its start and
+  // highlights a non-empty range (jumpHighlight); either way the caret line is centred.
+  void jumpTo(TextRange range, bool select);
+  std::optional<QRectF> jumpHighlight;
 
   // The view's width changed (the resize handling's stand-in until the scroll geometry exists).
   void setBoundsWidth(double width);
@@ -100,6 +112,55 @@ public:
   QString lastEditPath;
   // Why the newest incremental relayout gave up; empty when it did not.
   QString lastIncrementalBail;
+
+  // Selection geometry, from the lines and the typesetter. The text of every line starts at
+  // x = gutterWidth + 5; offsets are clamped to the text.
+  // The line holding `offset`; the last line holds every offset from its start on.
+  std::optional<qsizetype> lineIndex(qint64 offset) const;
+  // The zero-width caret box at `offset`; none without lines.
+  std::optional<QRectF> caretRect(qint64 offset) const;
+  // The offset nearest to `point`: the first line's start above the text, the text's length below.
+  qint64 characterIndexAtPoint(QPointF point) const;
+  // The box of a range on the line holding its start, at least 2 points wide.
+  std::optional<QRectF> rectForOffset(qint64 location, qint64 length) const;
+  // The drawn text of lines[index], without its line feed.
+  QString lineText(qsizetype index) const;
+  // The caret's x before unit `at` of lines[index], and the unit nearest to `x`, both from the
+  // text's left edge.
+  double lineCaretX(qsizetype index, qint64 at) const;
+  qint64 lineIndexAtX(qsizetype index, double x) const;
+  // Text questions of the presented text (see TextScans).
+  TextRange lineBounds(qint64 offset) const;
+  TextRange wordRange(qint64 offset) const;
+  bool isWordCharacterBefore(qint64 offset) const;
+  std::optional<qint64> matchingBracket(qint64 offset) const;
+  // The logical line numbers the selection touches.
+  QSet<qint64> activeLineNumbers() const;
+  // Places or hides the highlight of the bracket partnering the one before the caret.
+  void updateBracketMatch();
+  std::optional<QRectF> bracketMatchRect;
+  // Reports the caret to onCursorChange: at once after an edit, else once it rests for 0.25 s.
+  void reportCursor(bool movedByEdit);
+  bool cursorReportPending() const { return bool(cursorReportTimer_); }
+  // Vertical scrolling that brings the head's caret into view with a 12-point margin, or centres it.
+  void scrollHeadIntoView();
+  void centerHeadInView();
+
+  // The visible part of the view: the scroll area's, else the view's own height, else 2000 points.
+  QRectF visibleRect() const;
+  // The lines to show, recoloured first when any of them was coloured from older tokens.
+  LineGeometry::Span prepareVisibleLines();
+
+  // Background recolouring of large documents: the whole text is tokenised again off the main
+  // thread 0.25 s after the newest edit, and the result is taken only if no edit came since.
+  void scheduleRetokenize();
+  bool retokenizePending() const { return bool(retokenizeTimer_); }
+  void runRetokenize();
+  void applyRetokenize(quint64 generation, const QList<RunelSyntaxToken>& tokens, double ms);
+  // Colours the visible lines from cachedTokens; line breaks stay as they are.
+  void recolorVisible();
+  // The serial queue the tokeniser runs on.
+  QThreadPool& retokenizeQueue() const { return *retokenizeQueue_; }
 
   // DocumentPresenter
   void finishEdit(bool forceIncremental) override;
@@ -201,6 +262,8 @@ private:
   void scheduleCoalescedTextPush();
   void pushTextToModel();
   bool giveUp(const char* reason);
+  // The paragraphs around old lines first..last, at most 200 lines each way, in new offsets.
+  TextRange localTokenRange(qsizetype first, qsizetype last, qint64 delta) const;
   QList<RunelSyntaxToken> tokensFor(const QString& text) const;
   void scheduleSpellRecheck(bool reparse, double delaySeconds);
 
@@ -212,4 +275,7 @@ private:
   bool spellCheckingEnabled_ = true;
   double boundsWidth_ = 0;
   std::unique_ptr<QObject> typingTimer_;
+  std::unique_ptr<QObject> cursorReportTimer_;
+  std::unique_ptr<QObject> retokenizeTimer_;
+  std::unique_ptr<QThreadPool> retokenizeQueue_;
 };

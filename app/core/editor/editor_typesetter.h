@@ -14,4 +14,8 @@ public:
   virtual double gutterWidth(qint64 largestLineNumber, bool showLineNumbers) const = 0;
   // Visual lines of the whole text, from y = 4, wrapped at `wrapWidth`.
   virtual QList<VorelLine> typeset(const QString& text, double wrapWidth) const = 0;
+  // Where the caret before unit `index` of a line's drawn text sits, from the text's left edge.
+  virtual double caretOffset(const QString& lineText, qint64 index) const = 0;
+  // The caret position of a line's drawn text nearest to `x` (from the text's left edge).
+  virtual qint64 indexAtX(const QString& lineText, double x) const = 0;
 };

@@ -1,8 +1,11 @@
-// The app's key table: one place for the shortcuts of the menus (and later the editor and the
+// The app's key table: one place for the shortcuts of the menus, the editor (and later the
 // preview). Command keys of the Mac become Ctrl, Option becomes Alt.
 #pragma once
 
 #include <QKeyCombination>
+#include <optional>
+
+#include "core/editor/editor_selector.h"
 
 namespace Keys {
 
@@ -16,5 +19,9 @@ inline constexpr QKeyCombination previousTab{Qt::ControlModifier | Qt::ShiftModi
 inline constexpr QKeyCombination exportPdf{Qt::ControlModifier, Qt::Key_E};
 inline constexpr QKeyCombination findInProject{Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_F};
 inline constexpr QKeyCombination lockPreview{Qt::ControlModifier, Qt::Key_L};
+
+// The editor's command for a key with its modifiers (keypad and keypad-Enter folded in); none:
+// the key types its text, or does nothing.
+std::optional<EditorSelector> editorSelector(QKeyCombination keys);
 
 }  // namespace Keys

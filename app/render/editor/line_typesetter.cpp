@@ -85,3 +85,36 @@ QList<VorelLine> typesetLines(const QString& text, const QFont& font, double wra
   }
   return lines;
 }
+
+namespace {
+
+// One unwrapped line of `text`, set as the line views set it.
+struct SingleLine {
+  SingleLine(const QString& text, const QFont& font) : layout(text, font) {
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTabStopDistance(editorTabInterval(font));
+    layout.setTextOption(option);
+    layout.beginLayout();
+    line = layout.createLine();
+    layout.endLayout();
+  }
+  QTextLayout layout;
+  QTextLine line;
+};
+
+}  // namespace
+
+double FontTypesetter::caretOffset(const QString& lineText, qint64 index) const {
+  if (lineText.isEmpty() || index <= 0) return 0;
+  const SingleLine set(lineText, font_);
+  if (!set.line.isValid()) return 0;
+  return set.line.cursorToX(int(std::min<qint64>(index, lineText.size())));
+}
+
+qint64 FontTypesetter::indexAtX(const QString& lineText, double x) const {
+  if (lineText.isEmpty()) return 0;
+  const SingleLine set(lineText, font_);
+  if (!set.line.isValid()) return 0;
+  return std::max(0, set.line.xToCursor(x, QTextLine::CursorBetweenCharacters));
+}

@@ -35,6 +35,8 @@ public:
   QList<VorelLine> typeset(const QString& text, double wrapWidth) const override {
     return typesetLines(text, font_, wrapWidth, lineHeight_);
   }
+  double caretOffset(const QString& lineText, qint64 index) const override;
+  qint64 indexAtX(const QString& lineText, double x) const override;
 
 private:
   QFont font_;

@@ -259,6 +259,8 @@ struct CountingTypesetter final : EditorTypesetter {
     line.height = 10;
     return {line};
   }
+  double caretOffset(const QString&, qint64 index) const override { return 7.0 * double(index); }
+  qint64 indexAtX(const QString&, double x) const override { return qint64(x / 7 + 0.5); }
 };
 
 TEST(EditorCore, AWarmSwitchTypesetsNothing) {

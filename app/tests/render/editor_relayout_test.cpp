@@ -4,11 +4,13 @@
 
 #include <QCoreApplication>
 #include <QFontDatabase>
+#include <QThreadPool>
 #include <memory>
 
 #include "core/editor/editor_core.h"
 #include "core/editor/line_geometry.h"
 #include "core/workspace/open_document.h"
+#include "fake_timers.h"
 #include "render/editor/line_typesetter.h"
 
 namespace editor_relayout_test {
@@ -31,13 +33,13 @@ struct Editor {
     core.selectionAnchor = core.selectionHead = put.location + put.length;
     core.selection = TextRange{put.location + put.length, 0};
   }
-  // The lines a full layout of the current text gives.
-  QList<VorelLine> fullLayout() const {
+  // The lines a full layout of the current text gives, coloured from the core's tokens or `tokens`.
+  QList<VorelLine> fullLayout(std::optional<QList<RunelSyntaxToken>> tokens = std::nullopt) const {
     const QString& text = core.presentedDocument->nativeText();
     QList<VorelLine> lines = typesetter.typeset(text, LineGeometry::wrapWidth(300, core.gutterWidth));
     QList<TextStyle> table = core.formatTable;
     assignFormatRuns(lines, 0, lines.size() - 1,
-                     styleRuns(core.cachedTokens, core.theme(), TextRange{0, text.size()}, table));
+                     styleRuns(tokens ? *tokens : core.cachedTokens, core.theme(), TextRange{0, text.size()}, table));
     return lines;
   }
   void expectLikeFull() const {
@@ -116,14 +118,70 @@ TEST(EditorRelayout, ReturnShiftsTheFollowingLinesByOneLine) {
   EXPECT_EQ(editor.core.lines[0].range, (TextRange{0, 0}));
 }
 
-TEST(EditorRelayout, LargeDocumentsRelayOutLocally) {
+// Runs what the retokenize timer started and hands its result to the main thread.
+void finishRetokenize(EditorCore& core) {
+  core.retokenizeQueue().waitForDone();
+  QCoreApplication::processEvents();
+}
+
+TEST(EditorRelayout, LargeDocumentsRelayOutLocallyAndRecolourLater) {
+  vorel_test::FakeTimers timers;
   QString text;
-  while (text.size() < 25000) text += QStringLiteral("A line of the large document.\n\n");
+  while (text.size() < 25000) text += QStringLiteral("A line of the *large* document.\n\n");
   Editor editor(text);
   editor.compareStyles = false;
-  editor.edit(TextRange{12000, 0}, QStringLiteral("x"));
+  const qint64 at = 12000 - 12000 % 33 + 20;  // inside "*large*"
+  editor.edit(TextRange{at, 0}, QStringLiteral("x"));
   EXPECT_EQ(editor.core.lastEditPath, QStringLiteral("incr-local"));
   editor.expectLikeFull();
+  // The edited paragraph is coloured at once from its neighbourhood's tokens.
+  const qsizetype edited = *editor.core.lineIndex(at);
+  const QList<VorelLine> fresh = editor.fullLayout(RunelBridge::highlightTokens(editor.core.presentedDocument->nativeText()));
+  EXPECT_EQ(editor.core.lines[edited].formatRuns, fresh[edited].formatRuns);
+  EXPECT_FALSE(editor.core.lines[edited].formatRuns.isEmpty());
+  const QList<RunelSyntaxToken> stale = editor.core.cachedTokens;
+
+  // Two edits 0.1 s apart tokenise once, 0.25 s after the second.
+  timers.advance(100);
+  editor.edit(TextRange{at + 1, 0}, QStringLiteral("y"));
+  timers.advance(200);
+  EXPECT_TRUE(editor.core.retokenizePending());
+  EXPECT_EQ(editor.core.cachedTokens, stale);
+  const quint64 generation = editor.core.colorGeneration;
+  timers.advance(50);
+  EXPECT_FALSE(editor.core.retokenizePending());
+  finishRetokenize(editor.core);
+  const QString& now = editor.core.presentedDocument->nativeText();
+  EXPECT_EQ(editor.core.cachedTokens, RunelBridge::highlightTokens(now));
+  EXPECT_EQ(editor.core.colorGeneration, generation + 1);
+  // The visible lines are coloured from the new tokens; the others wait until they show.
+  const QList<VorelLine> full = editor.fullLayout();
+  const LineGeometry::Span visible = LineGeometry::visibleLineRange(editor.core.lines, 0, 2000, editor.core.cachedLineHeight);
+  for (qsizetype i = visible.first; i <= visible.last; ++i) {
+    EXPECT_EQ(editor.core.lines[i].formatRuns, full[i].formatRuns) << i;
+    EXPECT_EQ(editor.core.lines[i].coloredGeneration, qint64(generation + 1));
+  }
+  EXPECT_LT(editor.core.lines.back().coloredGeneration, qint64(generation + 1));
+}
+
+TEST(EditorRelayout, ARetokenizeOverTakenByAnEditIsDropped) {
+  vorel_test::FakeTimers timers;
+  Editor editor(QStringLiteral("Some *strong* text.\n\n").repeated(1200));
+  editor.edit(TextRange{7, 0}, QStringLiteral("x"));
+  ASSERT_EQ(editor.core.lastEditPath, QStringLiteral("incr-local"));
+  const quint64 generation = editor.core.colorGeneration;
+  timers.advance(250);                                  // the tokeniser starts on the first text
+  editor.edit(TextRange{0, 0}, QStringLiteral("#"));  // and the text moves on
+  finishRetokenize(editor.core);
+  EXPECT_EQ(editor.core.colorGeneration, generation);
+  EXPECT_TRUE(editor.core.retokenizePending());
+  timers.advance(250);
+  finishRetokenize(editor.core);
+  EXPECT_EQ(editor.core.colorGeneration, generation + 1);
+  EXPECT_EQ(editor.core.cachedTokens, RunelBridge::highlightTokens(editor.core.presentedDocument->nativeText()));
+  // An ordinary edit tokenises at once and drops the pending run.
+  editor.edit(TextRange{0, editor.core.presentedDocument->storage().length()}, QStringLiteral("short"));
+  EXPECT_FALSE(editor.core.retokenizePending());
 }
 
 TEST(EditorRelayout, UndoingARunPushesTheTextOnce) {

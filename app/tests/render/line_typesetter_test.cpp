@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 
@@ -81,6 +82,57 @@ TEST(LineTypesetter, TheGutterGrowsWithTheDigitsFromThree) {
   EXPECT_EQ(editorGutterWidth(100, 13, true), editorGutterWidth(999, 13, true));
   EXPECT_EQ(editorGutterWidth(100, 13, false), 0);
   EXPECT_GT(editorTabInterval(mono()), 1);
+}
+
+// 20 lines of prose with words longer than a line, empty lines and a final feed.
+QString wrapText() {
+  QString text;
+  for (int i = 1; i <= 20; ++i) {
+    if (i % 5 == 0) {
+      text += QLatin1Char('\n');
+      continue;
+    }
+    text += QStringLiteral("Line %1 has words ").arg(i);
+    if (i % 3 == 0) text += QStringLiteral("Donaudampfschifffahrtsgesellschaftskapitän").repeated(i % 2 + 1);
+    text += QStringLiteral(" and then some more ordinary words to wrap").repeated(i % 4 + 1);
+    text += QLatin1Char('\n');
+  }
+  return text;
+}
+
+// One row per line: start, length, logical number (or "-"), yPos.
+QString lineDump() {
+  // Pixels, not points: the dump must not follow the screen's resolution.
+  QFont font = mono();
+  font.setPixelSize(16);
+  const double height = editorLineHeight(font);
+  const QString text = wrapText();
+  QString out;
+  for (const double width : {200.0, 400.0}) {
+    out += QStringLiteral("width %1 lineHeight %2\n").arg(width).arg(height);
+    for (const VorelLine& line : typesetLines(text, font, width, height))
+      out += QStringLiteral("%1 %2 %3 %4\n")
+                 .arg(line.range.location)
+                 .arg(line.range.length)
+                 .arg(line.logicalLineNumber ? QString::number(*line.logicalLineNumber) : QStringLiteral("-"))
+                 .arg(line.yPos);
+  }
+  return out;
+}
+
+TEST(LineTypesetter, GoldenWrap) {
+  const QString path = QStringLiteral(VOREL_RENDER_TEST_DATA "/wrap.lines");
+  const QString actual = lineDump();
+  if (qgetenv("UPDATE_GOLDEN") == "1") {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(actual.toUtf8());
+    return;
+  }
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString() << " (UPDATE_GOLDEN=1 writes it)";
+  EXPECT_EQ(QString::fromUtf8(file.readAll()).toStdString(), actual.toStdString())
+      << "UPDATE_GOLDEN=1 rewrites " << path.toStdString();
 }
 
 }  // namespace line_typesetter_test

@@ -28,6 +28,10 @@ public:
   std::optional<QString> chooseNewProjectLocation(QWidget*) override { return std::nullopt; }
   std::optional<QString> chooseProjectFile(QWidget*) override { return std::nullopt; }
   ConflictChoice askAboutDiskConflict(QWidget*, const QUrl&) override { return ConflictChoice::keepMyEdits; }
+  std::optional<QString> chooseExportDestination(QWidget*, const QString&, const QString&) override {
+    return std::nullopt;
+  }
+  void showExportError(QWidget*, const QString&) override {}
 };
 
 QAction* item(QMainWindow* window, const QString& title) {
@@ -126,8 +130,9 @@ private Q_SLOTS:
       FocusedRecords next = project->records();  // publishing new records from the action is safe
       project->setRecords(next);
     };
-    project->setRecords(records);
     QVERIFY(activate(project));
+    QCoreApplication::processEvents();  // the view's own records first
+    project->setRecords(records);
     QVERIFY(item(project, "Close Tab"));
     QAction* liveItem = item(project, "Live Preview");
     QVERIFY(liveItem->isEnabled());

@@ -1,9 +1,12 @@
-// The editor widget in a real window (Xvfb in make test): construction, the stall log, and the
-// theme's background in both appearances, grabbed to PNG.
+// The editor widget in a real window (Xvfb in make test): construction, the stall log, the
+// theme's background in both appearances and the token colours, grabbed to PNG.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFontDatabase>
+#include <QHash>
+#include <cmath>
 #include <QImage>
 #include <QTest>
 #include <QThread>
@@ -21,9 +24,9 @@
 
 namespace vorel_text_view_test {
 
-bool near(QRgb pixel, QRgb expected) {
-  return std::abs(qRed(pixel) - qRed(expected)) <= 2 && std::abs(qGreen(pixel) - qGreen(expected)) <= 2 &&
-         std::abs(qBlue(pixel) - qBlue(expected)) <= 2;
+bool near(QRgb pixel, QRgb expected, int tolerance = 2) {
+  return std::abs(qRed(pixel) - qRed(expected)) <= tolerance && std::abs(qGreen(pixel) - qGreen(expected)) <= tolerance &&
+         std::abs(qBlue(pixel) - qBlue(expected)) <= tolerance;
 }
 
 class VorelTextViewTest : public QObject {
@@ -62,6 +65,10 @@ private Q_SLOTS:
     QCOMPARE(view.core().lines[0].yPos, 4.0);
     QCOMPARE(view.core().lines[1].logicalLineNumber, std::optional<qint64>(2));
     QVERIFY(view.core().gutterWidth > 12);
+    // Every full layout logs its total; a warm one would say so.
+    QVERIFY(std::any_of(logLines.begin(), logLines.end(), [](const QString& line) {
+      return line.startsWith(QStringLiteral("⏱ rebuildLines TOTAL lines=2 ")) && line.endsWith(QStringLiteral("ms"));
+    }));
     // The same font again relays nothing out; another size does.
     const quint64 rebuilds = view.core().rebuildCount;
     view.setEditorFont(view.editorFont());
@@ -149,6 +156,52 @@ private Q_SLOTS:
     qunsetenv("VOREL_APPEARANCE");
     QVERIFY(headingInk > 10);
     QCOMPARE(inkBelow, 0);
+  }
+
+  void headingAndKeywordInkHaveTheirThemeColours() {
+    qputenv("VOREL_APPEARANCE", "light");
+    const int id = QFontDatabase::addApplicationFont(QStringLiteral(VOREL_FONT_DIR "/DejaVuSansMono.ttf"));
+    QFontDatabase::addApplicationFont(QStringLiteral(VOREL_FONT_DIR "/DejaVuSansMono-Bold.ttf"));
+    QFont font(QFontDatabase::applicationFontFamilies(id).value(0));
+    font.setPointSizeF(20);
+    VorelTextView view(QStringLiteral("= Heading\n#let x = 1"), font);
+    view.setTheme(EditorTheme::xcodeDefault());
+    view.resize(420, 140);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QImage shot = view.grab().toImage();
+    QVERIFY(shot.save(QDir(QString::fromLocal8Bit(vorel_test::homeFolder())).filePath(QStringLiteral("editor_xcode_light.png"))));
+    qunsetenv("VOREL_APPEARANCE");
+    const EditorTheme theme = EditorTheme::xcodeDefault();
+    const QRgb background = toQColor(theme.background, false).rgb();
+    // A colour with alpha shows as itself over the background.
+    auto shown = [&](const EditorColor& color) {
+      const QColor c = toQColor(color, false);
+      const double a = c.alphaF();
+      auto mix = [a](int ink, int under) { return int(std::lround(ink * a + under * (1 - a))); };
+      return qRgb(mix(c.red(), qRed(background)), mix(c.green(), qGreen(background)), mix(c.blue(), qBlue(background)));
+    };
+    // The caret's line lies on the current line's band.
+    const QRgb currentLine = shown(theme.currentLineHighlight);
+    // The most frequent ink colour in the box of text [from, to).
+    auto inkOf = [&](qint64 from, qint64 to) {
+      const QRectF start = *view.core().caretRect(from);
+      const QRectF end = *view.core().caretRect(to);
+      QHash<QRgb, int> counts;
+      for (int y = int(start.top()); y < int(start.bottom()); ++y)
+        for (int x = int(start.left()); x < int(end.left()); ++x) {
+          const QRgb pixel = shot.pixel(x, y);
+          if (!near(pixel, background, 8) && !near(pixel, currentLine, 3)) ++counts[pixel];
+        }
+      QRgb best = background;
+      for (auto it = counts.begin(); it != counts.end(); ++it)
+        if (it.value() > counts.value(best)) best = it.key();
+      return best;
+    };
+    const QRgb heading = inkOf(2, 9);
+    QVERIFY2(near(heading, shown(theme.heading), 8), qPrintable(QString::number(heading, 16)));
+    const QRgb keyword = inkOf(11, 14);
+    QVERIFY2(near(keyword, shown(theme.keyword), 8), qPrintable(QString::number(keyword, 16)));
   }
 
   void cleanupTestCase() { setEditorLogSink({}); }

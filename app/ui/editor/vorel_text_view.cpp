@@ -1,17 +1,36 @@
 #include "ui/editor/vorel_text_view.h"
 
+#include <QAbstractScrollArea>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QLineF>
+#include <QMouseEvent>
+#include <QPainterPath>
 #include <QPainter>
 #include <QResizeEvent>
-#include <QTextLayout>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStyleHints>
+#include <QVariantAnimation>
 
+#include "core/editor/editor_actions.h"
 #include "core/editor/line_geometry.h"
 #include "core/editor/services/named_colors.h"
+#include "core/shell/keys.h"
 #include "core/workspace/open_document.h"
 #include "render/editor/appearance.h"
 #include "render/editor/editor_font.h"
+#include "render/editor/line_fragment_view.h"
 #include "render/editor/line_typesetter.h"
 #include "render/editor/qt_color.h"
+#include "render/editor/selection_path.h"
 #include "ui/editor/caret_view.h"
 
 VorelTextView::VorelTextView(const QString& text, const QFont& font, QWidget* parent)
@@ -20,7 +39,9 @@ VorelTextView::VorelTextView(const QString& text, const QFont& font, QWidget* pa
       typesetter_(std::make_unique<FontTypesetter>(font)),
       core_(text, ::editorFontKey(font), font.pointSizeF()),
       caretView_(new CaretView(this)),
-      dropCaretView_(new CaretView(this)) {
+      dropCaretView_(new CaretView(this)),
+      bracketFade_(new QVariantAnimation(this)),
+      caretSlide_(new QVariantAnimation(this)) {
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -35,6 +56,28 @@ VorelTextView::VorelTextView(const QString& text, const QFont& font, QWidget* pa
   dropCaretView_->hide();
   dropCaretView_->raise();
   // Dropped files, spell checking and the Vim engine join in their own changes.
+
+  caretSlide_->setDuration(70);
+  caretSlide_->setEasingCurve(QEasingCurve::OutCubic);
+  connect(caretSlide_, &QVariantAnimation::valueChanged, this,
+          [this](const QVariant& value) { caretView_->move(value.toPoint()); });
+
+  bracketFade_->setDuration(900);
+  bracketFade_->setEasingCurve(QEasingCurve::OutCubic);
+  bracketFade_->setKeyValueAt(0, 1.0);
+  bracketFade_->setKeyValueAt(0.6, 1.0);
+  bracketFade_->setKeyValueAt(1, 0.0);
+  connect(bracketFade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    bracketOpacity_ = value.toDouble();
+    if (core_.bracketMatchRect) update(core_.bracketMatchRect->translated(0, -scrollY_).toAlignedRect());
+  });
+
+  // Ctrl+F reaches the find handler while another widget of the window has the focus.
+  auto* find = new QShortcut(QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_F)), this);
+  find->setContext(Qt::WindowShortcut);
+  connect(find, &QShortcut::activated, this, [this] {
+    if (core_.onFindShortcut) core_.onFindShortcut();
+  });
 
   core_.setHost(this);
   core_.setTypesetter(typesetter_.get());
@@ -78,9 +121,59 @@ void VorelTextView::applyThemeColors() {
   update();
 }
 
-void VorelTextView::linesDidChange() { update(); }
+void VorelTextView::linesDidChange() {
+  syncVisibleLineViews();
+  if (onContentHeightChange) onContentHeightChange();
+  update();
+}
 
-void VorelTextView::updateCaret() { caretView_->startBlink(); }
+void VorelTextView::syncVisibleLineViews() {
+  if (core_.lines.isEmpty()) {
+    lineViews_.clear();
+    return;
+  }
+  const LineGeometry::Span span = core_.prepareVisibleLines();
+  lineViews_.sync(core_, span, font_, isDarkAppearance());
+}
+
+void VorelTextView::updateCaret() {
+  if (core_.deferCaretToSelectionChange) return;
+  const std::optional<QRectF> caret =
+      core_.selection.length == 0 ? core_.caretRect(core_.selectionHead) : std::optional<QRectF>();
+  if (!caret || !hasFocus()) {
+    caretSlide_->stop();
+    caretView_->hide();
+    return;
+  }
+  const bool wasHidden = caretView_->isHidden();
+  const QPointF oldCentre = QRectF(caretView_->geometry()).center();
+  const QRect frame =
+      QRectF(caret->x(), caret->y() - scrollY_ + 1, 2.5, std::max(0.0, caret->height() - 2)).toAlignedRect();
+  caretView_->show();
+  const qint64 location = core_.selection.location;
+  const double moved = QLineF(oldCentre, QRectF(frame).center()).length();
+  if (core_.animatedCaret && !wasHidden && location != core_.lastCaretOffset && moved > 0.5 &&
+      moved <= 4 * frame.height()) {
+    // A short move glides; the frame's size is set at once.
+    caretSlide_->stop();
+    caretView_->resize(frame.size());
+    caretSlide_->setStartValue(caretView_->pos());
+    caretSlide_->setEndValue(frame.topLeft());
+    caretSlide_->start();
+  } else {
+    if (location != core_.lastCaretOffset) caretSlide_->stop();
+    if (caretView_->geometry() != frame) caretView_->setGeometry(frame);
+  }
+  core_.lastCaretOffset = location;
+  caretView_->startBlink();
+}
+
+void VorelTextView::bracketMatchDidChange() {
+  bracketFade_->stop();
+  bracketOpacity_ = core_.bracketMatchRect ? 1 : 0;
+  if (core_.bracketMatchRect) bracketFade_->start();
+  update();
+}
 
 void VorelTextView::markForDisplay() { update(); }
 
@@ -98,57 +191,174 @@ bool VorelTextView::event(QEvent* event) {
 
 void VorelTextView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  const QRect dirty = event->rect();
-  painter.fillRect(dirty, background_);
-  const QList<VorelLine>& lines = core_.lines;
-  if (lines.isEmpty() || !core_.presentedDocument) return;
+  painter.fillRect(event->rect(), background_);
+  if (core_.lines.isEmpty() || !core_.presentedDocument) return;
+  // Everything below is in text coordinates.
+  painter.translate(0, -scrollY_);
+  const QRectF dirty = QRectF(event->rect()).translated(0, scrollY_);
   const bool dark = isDarkAppearance();
   const EditorTheme& theme = core_.theme();
   if (core_.gutterWidth > 0)
     painter.fillRect(QRectF(0, dirty.top(), core_.gutterWidth, dirty.height()), toQColor(theme.gutterBackground, dark));
-  const std::optional<LineGeometry::Span> span = LineGeometry::lineSpanInRect(lines, dirty.top(), dirty.bottom() + 1);
-  if (!span) return;
-  // Until the line views exist, each visible line is set again here from its runs.
-  const QString& text = core_.presentedDocument->nativeText();
-  const QColor plain = toQColor(theme.plainText, dark);
-  QTextOption option;
-  option.setWrapMode(QTextOption::NoWrap);
-  option.setTabStopDistance(editorTabInterval(font_));
-  painter.setPen(plain);
-  for (qsizetype i = span->first; i <= span->last; ++i) {
-    const VorelLine& line = lines[i];
-    QString piece = text.mid(line.range.location, line.range.length);
-    if (piece.endsWith(QLatin1Char('\n'))) piece.chop(1);
-    if (piece.isEmpty()) continue;
-    QList<QTextLayout::FormatRange> formats;
-    for (const LineFormatRun& run : line.formatRuns) {
-      if (run.format >= quint32(core_.formatTable.size())) continue;
-      const TextStyle& style = core_.formatTable[run.format];
-      QTextCharFormat format;
-      format.setForeground(style.foreground ? toQColor(*style.foreground, dark) : plain);
-      if (style.bold) format.setFontWeight(QFont::Bold);
-      if (style.slant) format.setFontItalic(true);
-      if (style.underline) {
-        format.setFontUnderline(true);
-        if (style.underlineColor) format.setUnderlineColor(toQColor(*style.underlineColor, dark));
-      }
-      formats.append(QTextLayout::FormatRange{int(run.range.location), int(run.range.length), format});
-    }
-    QTextLayout layout(piece, font_);
-    layout.setTextOption(option);
-    layout.setFormats(formats);
-    layout.beginLayout();
-    QTextLine drawn = layout.createLine();
-    layout.endLayout();
-    if (!drawn.isValid()) continue;
-    const double top = line.yPos + (line.height - drawn.height()) / 2;
-    layout.draw(&painter, QPointF(core_.gutterWidth + LineGeometry::textInset, top));
+  drawCurrentLineHighlight(painter, dirty, dark);
+  drawSelection(painter, dirty, dark);
+  if (core_.jumpHighlight) painter.fillRect(*core_.jumpHighlight, toQColor(theme.findMatch, dark));
+  if (core_.bracketMatchRect && bracketOpacity_ > 0) {
+    QColor highlight = toQColor(theme.bracketMatch, dark);
+    highlight.setAlphaF(highlight.alphaF() * float(bracketOpacity_));
+    painter.fillRect(*core_.bracketMatchRect, highlight);
   }
+  // Only the views of the lines meeting the dirty rectangle draw.
+  const QColor plain = toQColor(theme.plainText, dark);
+  const QColor marks = toQColor(namedColor(NamedColor::systemRed), dark);
+  for (const auto& [index, view] : lineViews_.visible()) {
+    if (view->frame.bottom() <= dirty.top() || view->frame.top() >= dirty.bottom()) continue;
+    view->draw(painter, plain, marks);
+  }
+  drawLineNumbers(painter, dirty, dark);
+}
+
+void VorelTextView::drawCurrentLineHighlight(QPainter& painter, const QRectF& dirty, bool dark) {
+  if (core_.selection.length > 0) return;
+  const std::optional<LineGeometry::LogicalSpan> line =
+      LineGeometry::logicalLineSpan(core_.lines, core_.selection.location);
+  if (!line) return;
+  const VorelLine& first = core_.lines[line->first];
+  const VorelLine& last = core_.lines[line->last];
+  const QRectF band(4, first.yPos, std::max(0, width() - 8), last.yPos + last.height - first.yPos);
+  if (!band.intersects(dirty)) return;
+  QPainterPath path;
+  path.addRoundedRect(band, 4, 4);
+  painter.fillPath(path, toQColor(core_.theme().currentLineHighlight, dark));
+}
+
+void VorelTextView::drawSelection(QPainter& painter, const QRectF& dirty, bool dark) {
+  const TextRange selection = core_.selection;
+  if (selection.length == 0) return;
+  const std::optional<LineGeometry::Span> span = LineGeometry::lineSpanInRect(core_.lines, dirty.top(), dirty.bottom());
+  if (!span) return;
+  const qint64 selectionEnd = selection.location + selection.length;
+  const double origin = core_.gutterWidth + LineGeometry::textInset;
+  const QColor fill = toQColor(core_.theme().selection, dark);
+  // The rounded outline looks one line past the dirty lines, so it is not cut at their edges.
+  const qsizetype first = core_.roundedSelection ? std::max<qsizetype>(0, span->first - 1) : span->first;
+  const qsizetype last =
+      core_.roundedSelection ? std::min<qsizetype>(core_.lines.size() - 1, span->last + 1) : span->last;
+  QList<SelectionGeometry::Band> bands;
+  qsizetype startBand = -1, endBand = -1;
+  for (qsizetype i = first; i <= last; ++i) {
+    const VorelLine& line = core_.lines[i];
+    const qint64 lineStart = line.range.location;
+    const qint64 lineEnd = lineStart + line.range.length;
+    if (lineStart >= selectionEnd || lineEnd <= selection.location) continue;
+    const qint64 drawn = core_.lineText(i).size();
+    const qint64 from = std::max(selection.location, lineStart) - lineStart;
+    const qint64 to = std::min(selectionEnd - lineStart, drawn);
+    const double startX = origin + core_.lineCaretX(i, from);
+    const double endX = origin + core_.lineCaretX(i, std::max(from, to));
+    if (!core_.roundedSelection) {
+      // A line the selection runs past is filled to the view's right edge.
+      const bool continues = lineEnd < selectionEnd || selectionEnd - lineStart > drawn;
+      const QRectF rect(startX, line.yPos, (continues ? width() : endX) - startX, line.height);
+      painter.fillRect(rect.intersected(dirty), fill);
+      continue;
+    }
+    SelectionGeometry::Band band{startX - 2.5, endX + 2.5, line.yPos, line.yPos + line.height};
+    band.right = std::max(band.right, band.left + 6);
+    if (lineStart <= selection.location) startBand = bands.size();
+    if (lineEnd >= selectionEnd) endBand = bands.size();
+    bands.append(band);
+  }
+  if (!core_.roundedSelection) return;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  for (const QList<SelectionGeometry::Band>& group : SelectionGeometry::groups(bands, startBand, endBand))
+    painter.fillPath(roundedOutlinePath(group), fill);
+  painter.restore();
+}
+
+void VorelTextView::drawLineNumbers(QPainter& painter, const QRectF& dirty, bool dark) {
+  if (!core_.showLineNumbers || core_.gutterWidth <= 0) return;
+  const std::optional<LineGeometry::Span> span = LineGeometry::lineSpanInRect(core_.lines, dirty.top(), dirty.bottom());
+  if (!span) return;
+  QFont numbers = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  numbers.setPointSizeF(font_.pointSizeF() > 0 ? font_.pointSizeF() : 13);
+  numbers.setWeight(QFont::Normal);
+  numbers.setStretch(QFont::Condensed);
+  const QFontMetricsF numberMetrics(numbers);
+  const QFontMetricsF textMetrics(font_);
+  const double baselineShift =
+      0.5 * (textMetrics.capHeight() - textMetrics.descent()) + editorLineMetrics(font_.pointSizeF());
+  const QColor plain = toQColor(core_.theme().lineNumber, dark);
+  const QColor active = toQColor(core_.theme().activeLineNumber, dark);
+  painter.save();
+  painter.setFont(numbers);
+  for (qsizetype i = span->first; i <= span->last; ++i) {
+    const VorelLine& line = core_.lines[i];
+    if (!line.logicalLineNumber) continue;  // continuation lines have none
+    const QString label = QString::number(*line.logicalLineNumber);
+    const double x = core_.gutterWidth - numberMetrics.horizontalAdvance(label) - 6;
+    painter.setPen(core_.cachedActiveLineNumbers.contains(*line.logicalLineNumber) ? active : plain);
+    painter.drawText(QPointF(x, line.yPos + 0.5 * line.height + baselineShift), label);
+  }
+  painter.restore();
+}
+
+double VorelTextView::contentHeight() const {
+  if (core_.lines.isEmpty()) return 0;
+  const VorelLine& last = core_.lines.back();
+  return last.yPos + last.height + LineGeometry::topInset;
+}
+
+void VorelTextView::setScrollY(double y) {
+  y = std::max(0.0, y);
+  if (y == scrollY_) return;
+  scrollY_ = y;
+  syncVisibleLineViews();
+  updateCaret();
+  update();
+}
+
+void VorelTextView::scrollToY(double y) {
+  if (scrollArea_) {
+    scrollArea_->verticalScrollBar()->setValue(int(std::lround(y)));
+    return;
+  }
+  setScrollY(y);
+}
+
+std::optional<QRectF> VorelTextView::scrollVisibleRect() const {
+  if (!scrollArea_) return std::nullopt;
+  return QRectF(0, scrollY_, width(), height());
+}
+
+void VorelTextView::moveCaret(qint64 offset, bool focus) {
+  if (!core_.presentedDocument) return;
+  if (focus) {
+    window()->raise();
+    window()->activateWindow();
+    setFocus(Qt::OtherFocusReason);
+  }
+  const qint64 length = core_.presentedDocument->storage().length();
+  core_.closeTypingUndoGroup();
+  const qint64 at = std::clamp<qint64>(offset, 0, length);
+  core_.selectionAnchor = core_.selectionHead = at;
+  core_.selection = TextRange{at, 0};
+  core_.afterSelectionChange(false, false, true);
+  core_.centerHeadInView();
+}
+
+void VorelTextView::selectRange(qint64 location, qint64 length, bool select) {
+  if (!core_.presentedDocument) return;
+  if (select) setFocus(Qt::OtherFocusReason);
+  core_.jumpTo(TextRange{location, length}, select);
 }
 
 void VorelTextView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   core_.setBoundsWidth(event->size().width());
+  // A taller view shows more lines without a new layout.
+  syncVisibleLineViews();
 }
 
 void VorelTextView::focusInEvent(QFocusEvent* event) {
@@ -162,4 +372,168 @@ void VorelTextView::focusOutEvent(QFocusEvent* event) {
   core_.closeTypingUndoGroup();
   if (core_.onFocusChange) core_.onFocusChange(false);
   QWidget::focusOutEvent(event);
+}
+
+namespace {
+
+// Backspace, Delete and plain printable ASCII keep a typing run open; every other key ends it.
+bool continuesTyping(const QKeyEvent* event) {
+  if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) return true;
+  if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  const QString text = event->text();
+  return text.size() == 1 && text.at(0).unicode() >= 0x20 && text.at(0).unicode() <= 0x7E;
+}
+
+// Text a key types: no Ctrl or Meta, and no control characters.
+bool isTypedText(const QKeyEvent* event) {
+  if (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) return false;
+  const QString text = event->text();
+  if (text.isEmpty()) return false;
+  return std::none_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
+}  // namespace
+
+void VorelTextView::copySelection() {
+  const QString selected = EditorActions::selectedText(core_);
+  if (selected.isEmpty()) return;
+  QGuiApplication::clipboard()->setText(selected);
+}
+
+void VorelTextView::keyPressEvent(QKeyEvent* event) {
+  if (!core_.presentedDocument) return;
+  if (!continuesTyping(event)) core_.closeTypingUndoGroup();
+  if (const std::optional<EditorSelector> selector = Keys::editorSelector(event->keyCombination())) {
+    switch (*selector) {
+      case EditorSelector::copy:
+        copySelection();
+        break;
+      case EditorSelector::cut:
+        if (core_.selection.length > 0) {
+          copySelection();
+          EditorActions::deleteSelection(core_);
+        }
+        break;
+      case EditorSelector::paste:
+        EditorActions::paste(core_, QGuiApplication::clipboard()->text());
+        break;
+      case EditorSelector::find:
+        if (core_.onFindShortcut) core_.onFindShortcut();
+        break;
+      default:
+        EditorActions::perform(core_, *selector);
+    }
+    event->accept();
+    return;
+  }
+  if (isTypedText(event)) {
+    EditorActions::insertText(core_, event->text());
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void VorelTextView::inputMethodEvent(QInputMethodEvent* event) {
+  // Marked text comes with the text input client; committed text is typed.
+  if (core_.presentedDocument && !event->commitString().isEmpty())
+    EditorActions::insertText(core_, event->commitString());
+  event->accept();
+}
+
+QVariant VorelTextView::inputMethodQuery(Qt::InputMethodQuery query) const {
+  if (query == Qt::ImCursorRectangle) {
+    if (const std::optional<QRectF> caret = core_.caretRect(core_.selectionHead))
+      return caret->translated(0, -scrollY_).toAlignedRect();
+  }
+  if (query == Qt::ImEnabled) return true;
+  return QWidget::inputMethodQuery(query);
+}
+
+void VorelTextView::pressAt(QPointF point, int clickCount, bool extending) {
+  if (!core_.presentedDocument) return;
+  core_.closeTypingUndoGroup();
+  const qint64 index = core_.characterIndexAtPoint(point);
+  TextRange range{index, 0};
+  if (clickCount == 2) range = core_.wordRange(index);
+  if (clickCount >= 3) range = core_.lineBounds(index);
+  if (clickCount >= 2) {
+    core_.multiClickRange = range;
+    core_.selectionAnchor = range.location;
+    core_.selectionHead = range.location + range.length;
+    core_.selection = range;
+  } else if (extending) {
+    core_.multiClickRange.reset();
+    core_.selectionHead = index;
+    core_.selection = TextRange{std::min(core_.selectionAnchor, index), std::abs(index - core_.selectionAnchor)};
+  } else {
+    core_.multiClickRange.reset();
+    core_.selectionAnchor = core_.selectionHead = index;
+    core_.selection = range;
+  }
+  core_.afterSelectionChange(true, false, true);
+}
+
+void VorelTextView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    QWidget::mousePressEvent(event);
+    return;
+  }
+  setFocus(Qt::MouseFocusReason);
+  const quint64 now = event->timestamp();
+  const bool inRun = clickCount_ > 0 && now - lastPressTime_ <= quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval()) &&
+                     (event->position() - lastPressPoint_).manhattanLength() <= 4;
+  clickCount_ = inRun ? clickCount_ + 1 : 1;
+  lastPressTime_ = now;
+  lastPressPoint_ = event->position();
+  if (core_.jumpFlashActive) {
+    core_.jumpFlashActive = false;
+    core_.jumpHighlight.reset();
+  }
+  pressAt(event->position() + QPointF(0, scrollY_), std::min(clickCount_, 3), event->modifiers() & Qt::ShiftModifier);
+  event->accept();
+}
+
+void VorelTextView::mouseDoubleClickEvent(QMouseEvent* event) {
+  // The second press came as a press already; the press count decides what it selects.
+  event->accept();
+}
+
+void VorelTextView::mouseMoveEvent(QMouseEvent* event) {
+  if (!(event->buttons() & Qt::LeftButton) || !core_.presentedDocument) {
+    QWidget::mouseMoveEvent(event);
+    return;
+  }
+  const qint64 index = core_.characterIndexAtPoint(event->position() + QPointF(0, scrollY_));
+  qint64 anchor = core_.selectionAnchor;
+  qint64 head = index;
+  if (core_.multiClickRange) {
+    // Drags after a double or triple click grow by words or lines and keep the first one.
+    const TextRange first = *core_.multiClickRange;
+    const TextRange unit = clickCount_ >= 3 ? core_.lineBounds(index) : core_.wordRange(index);
+    if (index < first.location) {
+      anchor = first.location + first.length;
+      head = unit.location;
+    } else {
+      anchor = first.location;
+      head = std::max(first.location + first.length, unit.location + unit.length);
+    }
+  }
+  core_.selectionAnchor = anchor;
+  core_.selectionHead = head;
+  core_.selection = TextRange{std::min(anchor, head), std::abs(head - anchor)};
+  core_.afterSelectionChange(true, false, true);
+  event->accept();
+}
+
+void VorelTextView::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  const bool selected = core_.selection.length > 0;
+  menu.addAction(tr("Cut"), this, [this] {
+    copySelection();
+    EditorActions::deleteSelection(core_);
+  })->setEnabled(selected);
+  menu.addAction(tr("Copy"), this, [this] { copySelection(); })->setEnabled(selected);
+  menu.addAction(tr("Paste"), this, [this] { EditorActions::paste(core_, QGuiApplication::clipboard()->text()); });
+  menu.exec(event->globalPos());
 }

@@ -1,18 +1,23 @@
 // VorelTextView: the project window's source editor, a widget over an EditorCore. The core holds
 // the state and is the presenter of the document shown; the widget forwards its calls there,
-// draws what the core holds and answers the core's host calls. The line layout and its drawing
-// come later; for now the view paints its background and places its caret views. Main thread.
+// draws what the core holds and answers the core's host calls. Until the full drawing exists it
+// paints the gutter, the bracket highlight and one pooled line view per visible line. Main thread.
 #pragma once
 
 #include <QFont>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "core/editor/editor_core.h"
+#include "render/editor/line_view_pool.h"
 
 class CaretView;
 class FontTypesetter;
 class OpenDocument;
+class QAbstractScrollArea;
+class QPainter;
+class QVariantAnimation;
 class UndoManager;
 
 class VorelTextView : public QWidget, public EditorHost {
@@ -42,12 +47,36 @@ public:
   bool isDarkAppearance() const;
   CaretView* caretView() const { return caretView_; }
   CaretView* dropCaretView() const { return dropCaretView_; }
+  // The views of the visible lines.
+  const LineViewPool& lineViews() const { return lineViews_; }
+  // The top of the text shown at the view's top edge: the scroll area's vertical value. Points
+  // of the text are view points moved by it.
+  double scrollY() const { return scrollY_; }
+  void setScrollY(double y);
+  // The height of all lines with the insets above and below.
+  double contentHeight() const;
+  // Set by the scroll area the view is the viewport of; scrolling then goes through it.
+  void setScrollArea(QAbstractScrollArea* area) { scrollArea_ = area; }
+  // Called after every change of the lines, so the scroll range can follow the text's height.
+  std::function<void()> onContentHeightChange;
+
+  // Jumps from other panes: the caret to `offset`, or to a range, taking the focus when asked.
+  void moveCaret(qint64 offset, bool focus);
+  void selectRange(qint64 location, qint64 length, bool select);
+
+  // The bracket highlight's fade: 1 for 0.54 s, then out by 0.9 s.
+  QVariantAnimation* bracketFade() const { return bracketFade_; }
 
   // EditorHost
   void applyThemeColors() override;
   void linesDidChange() override;
   void updateCaret() override;
   void markForDisplay() override;
+  double boundsHeight() const override { return scrollArea_ ? contentHeight() : height(); }
+  QPointF scrollOffset() const override { return QPointF(0, scrollY_); }
+  void scrollToY(double y) override;
+  std::optional<QRectF> scrollVisibleRect() const override;
+  void bracketMatchDidChange() override;
 
 protected:
   bool event(QEvent* event) override;
@@ -55,14 +84,39 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
   void appearanceDidChange();
+  void syncVisibleLineViews();
+  // A press of the left button, the `clickCount`th of a run of clicks in one place.
+  void pressAt(QPointF point, int clickCount, bool extending);
+  void copySelection();
+  // The drawing passes, in text coordinates, limited to the lines meeting `dirty`.
+  void drawCurrentLineHighlight(QPainter& painter, const QRectF& dirty, bool dark);
+  void drawSelection(QPainter& painter, const QRectF& dirty, bool dark);
+  void drawLineNumbers(QPainter& painter, const QRectF& dirty, bool dark);
 
   QFont font_;
   std::unique_ptr<FontTypesetter> typesetter_;
   EditorCore core_;
   CaretView* caretView_;
   CaretView* dropCaretView_;
+  LineViewPool lineViews_;
+  QVariantAnimation* bracketFade_;
+  QVariantAnimation* caretSlide_;
+  double bracketOpacity_ = 0;
+  double scrollY_ = 0;
+  QAbstractScrollArea* scrollArea_ = nullptr;
+  // The run of clicks: where and when the last press was, and how many came in a row.
+  QPointF lastPressPoint_;
+  quint64 lastPressTime_ = 0;
+  int clickCount_ = 0;
   QColor background_;
 };

@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "core/window/pdf_export.h"
+
 namespace {
 
 std::optional<QString> run(QFileDialog& dialog) {
@@ -50,6 +52,27 @@ public:
     box.setDefaultButton(keep);
     box.exec();
     return box.clickedButton() == reload ? ConflictChoice::reloadFromDisk : ConflictChoice::keepMyEdits;
+  }
+
+  std::optional<QString> chooseExportDestination(QWidget* parent, const QString& folder,
+                                                 const QString& fileName) override {
+    QFileDialog dialog(parent, QStringLiteral("Export PDF"), folder);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(QStringLiteral("PDF documents (*.pdf)"));
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Export PDF"));
+    dialog.setLabelText(QFileDialog::FileName, QStringLiteral("Export As:"));
+    dialog.setToolTip(QStringLiteral("Export the current document as a PDF."));
+    dialog.selectFile(fileName);
+    return run(dialog);
+  }
+
+  void showExportError(QWidget* parent, const QString& message) override {
+    QMessageBox box(QMessageBox::Warning, exportFailedTitle(), exportFailedTitle(), QMessageBox::Ok, parent);
+    box.setInformativeText(message);
+    if (parent) box.setWindowModality(Qt::WindowModal);
+    box.exec();
   }
 };
 

@@ -22,6 +22,11 @@ public:
   virtual std::optional<QString> chooseProjectFile(QWidget* parent) = 0;
   // The window-modal warning about a file changed on disk under unsaved edits.
   virtual ConflictChoice askAboutDiskConflict(QWidget* parent, const QUrl& url) = 0;
+  // Where to export a PDF: the save panel "Export PDF", opening in `folder` with `fileName`.
+  virtual std::optional<QString> chooseExportDestination(QWidget* parent, const QString& folder,
+                                                         const QString& fileName) = 0;
+  // The warning "Export Failed" with `message`, window-modal over `parent` when there is one.
+  virtual void showExportError(QWidget* parent, const QString& message) = 0;
 
   static Panels& qt();
 };

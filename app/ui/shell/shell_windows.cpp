@@ -7,11 +7,14 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "core/settings/app_settings.h"
 #include "core/settings/defaults_store.h"
 #include "core/shell/window_frame.h"
+#include "ui/window/project_window_view.h"
 
 WelcomeWindow::WelcomeWindow(QWidget* parent) : QMainWindow(parent) {
   setWindowTitle(QStringLiteral("Welcome to Vorel"));
@@ -54,14 +57,15 @@ void StandInWindow::mousePressEvent(QMouseEvent* event) {
   QMainWindow::mousePressEvent(event);
 }
 
-ProjectWindow::ProjectWindow(QString canonicalFolder, QWidget* parent)
-    : QMainWindow(parent), folder_(std::move(canonicalFolder)) {
-  const QString name = QFileInfo(folder_).fileName();
-  setWindowTitle(name);
+ProjectWindow::ProjectWindow(QString canonicalFolder, Panels& panels, QWidget* parent)
+    : QMainWindow(parent),
+      folder_(std::move(canonicalFolder)),
+      view_(new ProjectWindowView(QUrl::fromLocalFile(folder_), panels, AppSettings::shared(), this)) {
+  setWindowTitle(view_->windowTitleText());
   setMinimumSize(minimumProjectWindowSize.toSize());
-  auto* label = new QLabel(name, this);
-  label->setAlignment(Qt::AlignCenter);
-  setCentralWidget(label);
+  setCentralWidget(view_);
+  view_->onTitleChanged = [this](const QString& title) { setWindowTitle(title); };
+  view_->onRecordsChanged = [this](const FocusedRecords& records) { setRecords(records); };
 
   std::optional<QSizeF> screen;
   if (QScreen* primary = QGuiApplication::primaryScreen()) screen = QSizeF(primary->availableSize());
@@ -83,6 +87,7 @@ void ProjectWindow::setRecords(FocusedRecords records) {
 }
 
 void ProjectWindow::closeEvent(QCloseEvent* event) {
+  view_->windowWillDisappear();
   saveFrame();
   QMainWindow::closeEvent(event);
 }

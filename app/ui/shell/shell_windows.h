@@ -5,10 +5,10 @@
 
 #include <QMainWindow>
 
-#include "core/compile/document_model.h"
 #include "core/shell/focused_records.h"
-#include "render/compile/runel_compiler.h"
 
+class Panels;
+class ProjectWindowView;
 class QPushButton;
 
 class WelcomeWindow : public QMainWindow {
@@ -42,14 +42,15 @@ protected:
   void mousePressEvent(QMouseEvent* event) override;
 };
 
+// The project window: its folder's ProjectWindowView, the kept frame and the menu records the
+// view publishes. Closing it saves everything first.
 class ProjectWindow : public QMainWindow {
   Q_OBJECT
 public:
-  explicit ProjectWindow(QString canonicalFolder, QWidget* parent = nullptr);
+  ProjectWindow(QString canonicalFolder, Panels& panels, QWidget* parent = nullptr);
 
   const QString& folder() const { return folder_; }
-  RunelCompiler& compiler() { return *box_.compiler; }
-  EditorCaretModel& caret() { return caret_; }
+  ProjectWindowView& view() const { return *view_; }
   const FocusedRecords& records() const { return records_; }
   void setRecords(FocusedRecords records);
 
@@ -64,7 +65,6 @@ private:
   void saveFrame();
 
   QString folder_;
-  CompilerBox box_;
-  EditorCaretModel caret_;
+  ProjectWindowView* view_;
   FocusedRecords records_;
 };

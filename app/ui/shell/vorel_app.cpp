@@ -91,7 +91,7 @@ ProjectWindow* VorelApp::openProject(const QString& folder) {
     raise(open);
     return open;
   }
-  auto* window = new ProjectWindow(canonical);
+  auto* window = new ProjectWindow(canonical, panels_);
   window->setAttribute(Qt::WA_DeleteOnClose);
   connect(window, &ProjectWindow::recordsChanged, this, &VorelApp::refreshMenus);
   installMenuBar(window);

@@ -35,6 +35,13 @@ constexpr Symbol kSymbols[] = {
     {u"exclamationmark.triangle", R"(<path d="M12 3.5 21.5 20h-19z" fill="none" stroke="C" stroke-width="1.5" stroke-linejoin="round"/>
       <path d="M12 9.5v5" stroke="C" stroke-width="1.5" stroke-linecap="round"/>
       <circle cx="12" cy="17.3" r="0.9" fill="C"/>)"},
+    {u"inset.filled.rectangle.badge.record", R"(<rect x="2.5" y="5" width="16" height="12" rx="2" fill="none" stroke="C" stroke-width="1.8"/>
+      <rect x="5.5" y="8" width="7" height="6" rx="1" fill="C"/>
+      <circle cx="19" cy="17.5" r="3.5" fill="C"/>)"},
+    {u"doc.text", R"(<path d="M6 2.5h8l4.5 4.5v14.5H6z" fill="none" stroke="C" stroke-width="1.2" stroke-linejoin="round"/>
+      <path d="M14 2.5V7h4.5M8.5 11h7.5M8.5 14h7.5M8.5 17h5" fill="none" stroke="C" stroke-width="1.2" stroke-linecap="round"/>)"},
+    {u"doc.fill.badge.xmark", R"(<path d="M5 2.5h8l4.5 4.5v6.5a5.5 5.5 0 0 0-5 8H5z" fill="C"/>
+      <path d="M16 16l4 4M20 16l-4 4" stroke="C" stroke-width="1.5" stroke-linecap="round"/>)"},
 };
 
 const Symbol* find(QStringView name) {

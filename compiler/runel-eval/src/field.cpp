@@ -9,12 +9,10 @@
 #include "runel/library/foundations/args.h"
 #include "runel/library/foundations/content_field.h"
 #include "runel/library/foundations/dict.h"
+#include "runel/library/foundations/fields.h"
 #include "runel/library/foundations/scope.h"
 #include "runel/library/foundations/styles.h"
 #include "runel/library/foundations/symbol.h"
-#include "runel/library/foundations/version.h"
-#include "runel/library/layout/length.h"
-#include "runel/library/layout/length_methods.h"
 
 namespace runel {
 
@@ -33,13 +31,6 @@ MessageResult<Value> symbol_field(Symbol symbol, std::string_view name, WarningS
   return Value(std::move(symbol));
 }
 
-// The built-in fields of the other library values.
-// TODO: relative lengths, strokes and alignments have fields too; until the library offers them,
-// reading one fails as on a type without fields.
-MessageResult<Value> builtin_field(const Value& value, std::string_view name) {
-  if (const Length* length = value.try_as<Length>()) return message_only(length_field(*length, name));
-  return Err(fieldless_type_error(value.ty().long_name()));
-}
 
 }  // namespace
 
@@ -69,7 +60,6 @@ MessageResult<Value> module_field(const Module& module, std::string_view name, W
 MessageResult<Value> value_field(const Value& value, std::string_view name, WarningSink& sink) {
   switch (value.kind()) {
     case ValueKind::Symbol: return symbol_field(value.as<Symbol>(), name, sink);
-    case ValueKind::Version: return message_only(version_field(value.as<Version>(), name));
     case ValueKind::Content: return field_by_name(value.as<Content>(), name);
     case ValueKind::Dict: {
       if (const Value* entry = value.as<Dict>().get(name)) return *entry;
@@ -79,7 +69,7 @@ MessageResult<Value> value_field(const Value& value, std::string_view name, Warn
     case ValueKind::Args: return value.as<Args>().field(name);
     case ValueKind::Type: return type_field(value.as<Type>(), name, sink);
     case ValueKind::Module: return module_field(value.as<Module>(), name, sink);
-    default: return builtin_field(value, name);
+    default: return fields::field(value, name);
   }
 }
 

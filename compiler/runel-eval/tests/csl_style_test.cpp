@@ -31,6 +31,7 @@ constexpr const char* kStyle =
 class Project {
  public:
   explicit Project(std::string main) : m_world(test_library(), "/csl/main.rnl", std::move(main)) {
+    m_world.add_bytes("/csl/refs.bib", Bytes::from_string("@book{a, title = {A Book}, author = {Doe, Jane}}\n"));
     m_world.add_bytes("/csl/mine.csl", Bytes::from_string(kStyle));
     m_world.add_bytes("/csl/copy.csl", Bytes::from_string(kStyle));
     m_world.add_bytes("/csl/page.csl", Bytes::from_string("<html>\n  <body/>\n</html>\n"));
@@ -172,7 +173,7 @@ TEST(CslStyles, LoadErrorsPointAtTheArgumentOrIntoTheFile) {
     const char* error;
   };
   const Case cases[] = {
-      {"#bibliography(\"r.bib\", style: \"x.csl\")",
+      {"#bibliography(\"refs.bib\", style: \"x.csl\")",
        "file not found (searched at /csl/x.csl) @ /csl/main.rnl:\"x.csl\""},
       {"#cite(<a>, style: \"x.csl\")", "file not found (searched at /csl/x.csl) @ /csl/main.rnl:\"x.csl\""},
       {"#set bibliography(style: \"x\")", "unknown style: x @ /csl/main.rnl:\"x\""},

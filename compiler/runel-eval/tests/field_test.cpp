@@ -11,6 +11,7 @@
 #include "runel/library/gen/layout/grid.gen.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/test_support/worlds.h"
+#include "eval_fixture.h"
 
 namespace runel {
 namespace field_test {
@@ -84,6 +85,40 @@ TEST(FieldAccess, NamesWithoutAStyleValueGiveTheTargetsOwnError) {
       EXPECT_EQ(result.error()[0].span, DiagSpan::from(kField));
     }
   }
+}
+
+// The fields of lengths, relative lengths, strokes and alignments; unset stroke settings are
+// `auto`, a missing axis is `none`, and every other value has no fields.
+TEST(FieldAccess, BuiltInValues) {
+  test_support::check_reprs(
+      "/field-builtin.rnl",
+      {
+          {"(50% + 1pt + 2em).length", "1pt + 2em"},
+          {"(50% + 1pt + 2em).ratio", "50%"},
+          {"(1pt + 2em).abs", "1pt"},
+          {"(1pt).em", "0.0"},
+          {"stroke(red).paint", "rgb(\"#ff4136\")"},
+          {"(stroke(red).thickness, stroke(red).cap, stroke(red).join, stroke(red).dash, stroke(red).miter-limit)",
+           "(auto, auto, auto, auto, auto)"},
+          {"stroke(thickness: 2pt, cap: \"round\", join: \"bevel\", miter-limit: 3).thickness", "2pt"},
+          {"stroke(cap: \"round\").cap", "\"round\""},
+          {"stroke(join: \"bevel\").join", "\"bevel\""},
+          {"stroke(miter-limit: 3).miter-limit", "3.0"},
+          {"stroke(dash: none).dash", "none"},
+          {"stroke(dash: (array: (1pt, 2pt), phase: 1pt)).dash", "(array: (1pt, 2pt), phase: 1pt)"},
+          {"(top + left).x", "left"},
+          {"(top + left).y", "top"},
+          {"top.x", "none"},
+          {"left.y", "none"},
+          {"(1).x", "error: cannot access fields on type integer"},
+          {"1pt.x", "error: length does not contain field \"x\""},
+          {"(50% + 1pt).em", "error: relative length does not contain field \"em\""},
+          {"stroke(red).miter_limit", "error: stroke does not contain field \"miter_limit\""},
+          {"stroke(red).Paint", "error: stroke does not contain field \"Paint\""},
+          {"top.z", "error: alignment does not contain field \"z\""},
+          {"red.x", "error: cannot access fields on type color"},
+          {"none.x", "error: cannot access fields on type none"},
+      });
 }
 
 }  // namespace field_test

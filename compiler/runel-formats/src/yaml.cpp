@@ -109,19 +109,27 @@ Resolved resolve(std::string_view s) {
 }
 
 // A node as the events give it, before aliases are expanded: an alias is its anchor's index.
+// Kept small, as a document has about one per six bytes: tags sit in a side list, and children
+// in one list of links shared by all collections (an anchored node may be the child of many).
 struct EventNode {
+  static constexpr uint32_t kNone = UINT32_MAX;
   enum class Kind : uint8_t { Scalar, Seq, Map } kind = Kind::Scalar;
-  std::string value;  // Scalar
   bool plain = false;
-  std::string tag;
-  std::vector<uint32_t> children;  // Seq: items; Map: key, value, key, value, ...
+  uint32_t tag = kNone;  // into the reader's tags
+  // Seq: items; Map: key, value, key, value, ...; as links into the reader's child list.
+  uint32_t first = kNone, last = kNone, count = 0;
+  std::string value;  // Scalar
   ByteRange range;
 };
 
+struct ChildLink {
+  uint32_t node, next;
+};
+
 // A scalar's meaning under its core tag (`tag` without the core prefix; empty for none).
-Result<Resolved, std::string> resolve_scalar(const EventNode& node, std::string_view tag) {
+Result<Resolved, std::string> resolve_scalar(const EventNode& node, std::string_view full_tag, std::string_view tag) {
   Resolved r;
-  if (tag == "str" || (tag.empty() && !node.plain) || node.tag == "!") return r;
+  if (tag == "str" || (tag.empty() && !node.plain) || full_tag == "!") return r;
   r = resolve(node.value);
   bool fits = tag.empty() || (tag == "null" && r.kind == Resolved::Kind::Null) ||
               (tag == "bool" && r.kind == Resolved::Kind::Bool) || (tag == "int" && r.kind == Resolved::Kind::Int) ||
@@ -196,7 +204,17 @@ void close_range(EventNode& node, bool flow, size_t event_end, size_t& content_e
 
 class Reader {
  public:
-  Reader(std::string_view text, size_t max_depth) : m_text(text), m_max_depth(max_depth) {}
+  Reader(std::string_view text, size_t max_depth) : m_text(text), m_size(text.size()), m_max_depth(max_depth) {
+    // libyaml drops a last line of blanks without its line break, which a block scalar above
+    // keeps as text; the break at the end is implied anyway.
+    size_t last = text.find_last_of('\n');
+    size_t from = last == std::string_view::npos ? 0 : last + 1;
+    if (from < text.size() && text.find_first_not_of(' ', from) == std::string_view::npos) {
+      m_padded.reserve(text.size() + 1);
+      m_padded.append(text).push_back('\n');
+      m_text = m_padded;
+    }
+  }
   ~Reader() { yaml_parser_delete(&m_parser); }
 
   // The root of each document; a second one is an error unless `all_documents`.
@@ -220,10 +238,34 @@ class Reader {
     return e;
   }
 
+  uint32_t add_tag(const yaml_char_t* tag) {
+    m_tags.emplace_back(reinterpret_cast<const char*>(tag));
+    return static_cast<uint32_t>(m_tags.size() - 1);
+  }
+  std::string_view tag_of(const EventNode& node) const {
+    return node.tag == EventNode::kNone ? std::string_view() : std::string_view(m_tags[node.tag]);
+  }
+  void add_child(uint32_t parent, uint32_t child) {
+    uint32_t link = static_cast<uint32_t>(m_links.size());
+    m_links.push_back({child, EventNode::kNone});
+    EventNode& p = m_nodes[parent];
+    if (p.last == EventNode::kNone) {
+      p.first = link;
+    } else {
+      m_links[p.last].next = link;
+    }
+    p.last = link;
+    p.count++;
+  }
+
   std::string_view m_text;
+  std::string m_padded;
+  size_t m_size;  // of the text given, without the padding
   size_t m_max_depth;
   yaml_parser_t m_parser{};
   std::vector<EventNode> m_nodes;
+  std::vector<ChildLink> m_links;
+  std::vector<std::string> m_tags;
 };
 
 Result<std::vector<uint32_t>, YamlError> Reader::parse(bool all_documents) {
@@ -245,6 +287,7 @@ Result<std::vector<uint32_t>, YamlError> Reader::parse(bool all_documents) {
   size_t content_end = 0;
   std::vector<uint32_t> roots;
   int documents = 0;
+  bool unended = false;  // the last document ended without "..."
   for (;;) {
     yaml_event_t event;
     if (!yaml_parser_parse(&m_parser, &event)) return Err(parser_error());
@@ -299,14 +342,20 @@ Result<std::vector<uint32_t>, YamlError> Reader::parse(bool all_documents) {
       const char* comment = "found a comment without a blank before it";
       switch (event.type) {
         case YAML_DOCUMENT_START_EVENT:
-          // Directives: a comment after one needs a blank too.
+          // Directives: a comment after one needs a blank too, and a document before them must
+          // have ended with "...".
           for (size_t i = last_end; i < end;) {
             size_t eol = std::min(m_text.find('\n', i), end);
             size_t hash = m_text.find('#', i);
+            if (m_text[i] == '%' && unended)
+              return Err(bad("found a directive after a document without an end marker", i));
             if (m_text[i] == '%' && hash < eol && m_text[hash - 1] != ' ' && m_text[hash - 1] != '\t')
               return Err(bad(comment, hash));
             i = eol + 1;
           }
+          break;
+        case YAML_DOCUMENT_END_EVENT:
+          unended = event.data.document_end.implicit;
           break;
         case YAML_SCALAR_EVENT: {
           auto style = event.data.scalar.style;
@@ -403,7 +452,7 @@ Result<std::vector<uint32_t>, YamlError> Reader::parse(bool all_documents) {
         if (glued_question) node.value = "?";
         node.value.append(reinterpret_cast<const char*>(event.data.scalar.value), event.data.scalar.length);
         node.plain = event.data.scalar.style == YAML_PLAIN_SCALAR_STYLE;
-        if (event.data.scalar.tag) node.tag = reinterpret_cast<const char*>(event.data.scalar.tag);
+        if (event.data.scalar.tag) node.tag = add_tag(event.data.scalar.tag);
         anchor = reinterpret_cast<const char*>(event.data.scalar.anchor);
         // libyaml ends an anchor name at ':', which names may hold; the rest went to the
         // plain scalar after it.
@@ -434,14 +483,14 @@ Result<std::vector<uint32_t>, YamlError> Reader::parse(bool all_documents) {
         EventNode node;
         node.kind = seq ? EventNode::Kind::Seq : EventNode::Kind::Map;
         const yaml_char_t* tag = seq ? event.data.sequence_start.tag : event.data.mapping_start.tag;
-        if (tag) node.tag = reinterpret_cast<const char*>(tag);
+        if (tag) node.tag = add_tag(tag);
         node.range = {event_start, event_end};
         anchor =
             reinterpret_cast<const char*>(seq ? event.data.sequence_start.anchor : event.data.mapping_start.anchor);
         uint32_t made = static_cast<uint32_t>(m_nodes.size());
         m_nodes.push_back(std::move(node));
         if (anchor) anchors[anchor] = made;
-        if (!open.empty()) m_nodes[open.back()].children.push_back(made);
+        if (!open.empty()) add_child(open.back(), made);
         if (open.empty()) roots.push_back(made);
         open.push_back(made);
         continue;
@@ -453,11 +502,11 @@ Result<std::vector<uint32_t>, YamlError> Reader::parse(bool all_documents) {
       case YAML_MAPPING_END_EVENT: {
         close_range(m_nodes[open.back()], closing_flow, event_end, content_end);
         EventNode& pair = m_nodes[open.back()];
-        if (lone_pair && pair.children.size() == 2 && pair.tag.empty()) {
-          const EventNode& key = m_nodes[pair.children[0]];
-          const EventNode& value = m_nodes[pair.children[1]];
+        if (lone_pair && pair.count == 2 && pair.tag == EventNode::kNone) {
+          const EventNode& key = m_nodes[m_links[pair.first].node];
+          const EventNode& value = m_nodes[m_links[pair.last].node];
           if (key.kind == EventNode::Kind::Scalar && key.plain && key.value.starts_with('?') && value.plain &&
-              value.value.empty() && value.tag.empty()) {
+              value.value.empty() && value.tag == EventNode::kNone) {
             EventNode scalar = key;
             pair = std::move(scalar);
           }
@@ -472,7 +521,7 @@ Result<std::vector<uint32_t>, YamlError> Reader::parse(bool all_documents) {
     if (open.empty()) {
       roots.push_back(*id);
     } else {
-      m_nodes[open.back()].children.push_back(*id);
+      add_child(open.back(), *id);
     }
   }
   return roots;
@@ -489,7 +538,8 @@ Result<void, YamlError> Reader::emit(uint32_t root, DataEvents& events) {
   };
   struct Frame {
     uint32_t node;
-    size_t next = 0;
+    uint32_t link;  // the next child's
+    size_t index = 0;
   };
   std::vector<Frame> stack;
   // One node: a scalar at once, a collection opened and pushed.
@@ -505,7 +555,8 @@ Result<void, YamlError> Reader::emit(uint32_t root, DataEvents& events) {
       return Err(e);
     }
     const EventNode& node = m_nodes[id];
-    std::string_view tag = node.tag;
+    std::string_view full_tag = tag_of(node);
+    std::string_view tag = full_tag;
     bool core = tag.empty() || tag == "!" || tag.starts_with(kCore);
     if (!core) {
       if (!events.tagged(tag)) return Err(refused());
@@ -519,10 +570,9 @@ Result<void, YamlError> Reader::emit(uint32_t root, DataEvents& events) {
                     ", expected a string key";
         return Err(e);
       }
-      bool ok = node.kind == EventNode::Kind::Seq ? events.begin_seq(node.children.size())
-                                                 : events.begin_map(node.children.size() / 2);
+      bool ok = node.kind == EventNode::Kind::Seq ? events.begin_seq(node.count) : events.begin_map(node.count / 2);
       if (!ok) return Err(refused());
-      stack.push_back({id});
+      stack.push_back({id, node.first});
       return {};
     }
     if (is_key) {
@@ -530,7 +580,7 @@ Result<void, YamlError> Reader::emit(uint32_t root, DataEvents& events) {
       return {};
     }
     bool ok;
-    Result<Resolved, std::string> resolved = resolve_scalar(node, tag);
+    Result<Resolved, std::string> resolved = resolve_scalar(node, full_tag, tag);
     if (resolved.is_err()) return Err(YamlError{resolved.release_error(), std::nullopt});
     Resolved r = resolved.release_value();
     switch (r.kind) {
@@ -556,16 +606,18 @@ Result<void, YamlError> Reader::emit(uint32_t root, DataEvents& events) {
 
   RUNEL_TRY(one(root, false));
   while (!stack.empty()) {
-    size_t top = stack.size() - 1;
-    const EventNode& node = m_nodes[stack[top].node];
-    size_t next = stack[top].next++;
-    if (next == node.children.size()) {
+    Frame& top = stack.back();
+    const EventNode& node = m_nodes[top.node];
+    if (top.link == EventNode::kNone) {
       bool ok = node.kind == EventNode::Kind::Seq ? events.end_seq() : events.end_map();
       stack.pop_back();
       if (!ok) return Err(refused());
       continue;
     }
-    RUNEL_TRY(one(node.children[next], node.kind == EventNode::Kind::Map && next % 2 == 0));
+    const ChildLink& link = m_links[top.link];
+    top.link = link.next;
+    bool is_key = node.kind == EventNode::Kind::Map && top.index++ % 2 == 0;
+    RUNEL_TRY(one(link.node, is_key));
   }
   return {};
 }
@@ -579,8 +631,7 @@ Result<void, YamlError> Reader::build(std::span<const uint32_t> roots, YamlTree&
     return YamlError{std::move(message), YamlError::Mark{byte, at.line, at.column}};
   };
   struct Frame {
-    uint32_t from, to;
-    size_t next = 0;
+    uint32_t link, to;  // the next child's link; the copy
   };
   std::vector<Frame> stack;
   // Copies one node; a collection is pushed to have its children copied.
@@ -589,22 +640,23 @@ Result<void, YamlError> Reader::build(std::span<const uint32_t> roots, YamlTree&
     if (tree.nodes.size() >= budget) return Err(failure("repetition limit exceeded", node.range.start));
     if (stack.size() >= m_max_depth) return Err(failure("recursion limit exceeded", node.range.start));
     YamlNode out;
-    out.range = node.range;
-    std::string_view tag = node.tag;
+    out.range = {std::min(node.range.start, m_size), std::min(node.range.end, m_size)};
+    std::string_view full_tag = tag_of(node);
+    std::string_view tag = full_tag;
     if (!tag.empty() && tag != "!" && !tag.starts_with(kCore)) {
-      out.tag = node.tag;
+      out.tag = tag;
       tag = {};
     }
     if (tag.starts_with(kCore)) tag.remove_prefix(kCore.size());
     uint32_t made = static_cast<uint32_t>(tree.nodes.size());
     if (node.kind != EventNode::Kind::Scalar) {
       out.kind = node.kind == EventNode::Kind::Seq ? YamlNode::Kind::Seq : YamlNode::Kind::Map;
-      out.children.reserve(node.children.size());
+      out.children.reserve(node.count);
       tree.nodes.push_back(std::move(out));
-      stack.push_back({id, made});
+      stack.push_back({node.first, made});
       return made;
     }
-    Result<Resolved, std::string> resolved = resolve_scalar(node, tag);
+    Result<Resolved, std::string> resolved = resolve_scalar(node, full_tag, tag);
     if (resolved.is_err()) return Err(failure(resolved.release_error(), node.range.start));
     const Resolved& r = resolved.value();
     constexpr YamlNode::Kind kinds[] = {YamlNode::Kind::Null, YamlNode::Kind::Bool, YamlNode::Kind::Int,
@@ -621,13 +673,14 @@ Result<void, YamlError> Reader::build(std::span<const uint32_t> roots, YamlTree&
     tree.documents.push_back(RUNEL_TRY(one(root)));
     while (!stack.empty()) {
       Frame& top = stack.back();
-      const EventNode& node = m_nodes[top.from];
-      if (top.next == node.children.size()) {
+      if (top.link == EventNode::kNone) {
         stack.pop_back();
         continue;
       }
       uint32_t to = top.to;
-      uint32_t child = RUNEL_TRY(one(node.children[top.next++]));
+      uint32_t next = m_links[top.link].node;
+      top.link = m_links[top.link].next;
+      uint32_t child = RUNEL_TRY(one(next));
       tree.nodes[to].children.push_back(child);
     }
   }

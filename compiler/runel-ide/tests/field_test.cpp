@@ -25,11 +25,12 @@ TEST(FieldAccess, OffersModuleMembersAfterAnEmbeddedDot) {
   EXPECT_EQ(run.completions->apply_from, 7u);
   EXPECT_NE(run.find("face"), nullptr);
 
-  // In markup only an expression embedded with "#" has members; a spaced dot is text.
+  // In markup only an expression embedded with "#" has members; a spaced dot is text, where only
+  // the markup snippets are offered.
   Offered bare = complete_marked("field/bare.rnl", "emoji.|");
-  EXPECT_TRUE(bare.labels().empty());
+  EXPECT_EQ(bare.find("face"), nullptr);
   Offered spaced = complete_marked("field/spaced.rnl", "#emoji .|");
-  EXPECT_TRUE(spaced.labels().empty());
+  EXPECT_EQ(spaced.find("face"), nullptr);
 }
 
 TEST(FieldAccess, OffersSymbolModifiersWithTheirSymbols) {

@@ -17,6 +17,25 @@ const Library& shared_library() {
 TestIdeWorld::TestIdeWorld(std::string_view path, std::string text)
     : m_memory(std::make_unique<MemoryWorld>(shared_library(), path, std::move(text))) {
   m_memory->add_builtin_fonts();
+  m_files.push_back(m_memory->main());
+}
+
+FileId TestIdeWorld::add_source(std::string_view path, std::string text) {
+  FileId id = m_memory->add_source(path, std::move(text));
+  m_files.push_back(id);
+  return id;
+}
+
+FileId TestIdeWorld::add_bytes(std::string_view path, std::string_view bytes) {
+  FileId id = m_memory->add_bytes(path, Bytes::from_string(bytes));
+  m_files.push_back(id);
+  return id;
+}
+
+void TestIdeWorld::add_package(std::string_view spec, std::optional<std::string_view> description) {
+  std::optional<SharedString> text;
+  if (description) text = SharedString(*description);
+  m_packages.emplace_back(PackageSpec::from_str(spec).release_value(), std::move(text));
 }
 
 std::optional<PagedDocument> TestIdeWorld::document() const {
@@ -57,6 +76,11 @@ Offered complete_marked(std::string_view path, std::string_view text, bool with_
   TestIdeWorld world(path, m.text);
   Source source = world.main_source();
   return Offered{complete::complete(world, document ? &*document : nullptr, source, m.cursor, true)};
+}
+
+Offered complete_in(const TestIdeWorld& world, size_t cursor) {
+  Source source = world.main_source();
+  return Offered{complete::complete(world, nullptr, source, cursor, true)};
 }
 
 LinkedNode leaf_before(const Source& source, size_t cursor) {

@@ -31,7 +31,13 @@ class TestIdeWorld final : public IdeWorld {
   FileResult<Bytes> file(FileId id) const override { return m_memory->file(id); }
   std::optional<Font> font(size_t index) const override { return m_memory->font(index); }
   std::optional<Datetime> today(std::optional<TodayOffset> offset) const override { return m_memory->today(offset); }
-  std::vector<FileId> files() const override { return {m_memory->main()}; }
+  std::vector<FileId> files() const override { return m_files; }
+  std::vector<std::pair<PackageSpec, std::optional<SharedString>>> packages() const override { return m_packages; }
+
+  // A further file of the project, listed after the ones before.
+  FileId add_source(std::string_view path, std::string text);
+  FileId add_bytes(std::string_view path, std::string_view bytes);
+  void add_package(std::string_view spec, std::optional<std::string_view> description = std::nullopt);
 
   Source main_source() const { return m_memory->source(m_memory->main()).release_value(); }
   // The main file laid out; none when it fails.
@@ -39,6 +45,8 @@ class TestIdeWorld final : public IdeWorld {
 
  private:
   std::unique_ptr<MemoryWorld> m_memory;
+  std::vector<FileId> m_files;
+  std::vector<std::pair<PackageSpec, std::optional<SharedString>>> m_packages;
 };
 
 // A source whose cursor is marked with "|": the text without the mark and the mark's offset.
@@ -57,6 +65,9 @@ struct Offered {
 };
 Offered complete_marked(std::string_view path, std::string_view text, bool with_document = false,
                         size_t document_end = std::string_view::npos);
+
+// The completions at `cursor` of the world's main source, with no document.
+Offered complete_in(const TestIdeWorld& world, size_t cursor);
 
 // The leaf before the cursor of a source.
 LinkedNode leaf_before(const Source& source, size_t cursor);

@@ -7,6 +7,7 @@
 
 #include "runel/kit/embedded_fonts.h"
 #include "runel/kit/fonts.h"
+#include "runel/kit/packages.h"
 #include "runel/kit/read_beneath.h"
 #include "runel/library/text/font/embedded.h"
 #include "runel/utils/utf8.h"
@@ -60,13 +61,15 @@ ProjectWorld::ProjectWorld(Library library, std::filesystem::path root, FileId m
       m_root(std::move(root)),
       m_main(main),
       m_installed_fonts(options.installed_fonts),
-      m_clock(options.clock ? std::move(options.clock) : Clock(system_clock_reading)) {}
+      m_clock(options.clock ? std::move(options.clock) : Clock(system_clock_reading)),
+      m_packages(std::move(options.packages)) {}
 
 ProjectWorld::~ProjectWorld() = default;
 
 void ProjectWorld::reset() {
   std::lock_guard lock(m_lock);
   m_files.clear();
+  m_package_folders.clear();
 }
 
 void ProjectWorld::set_main_text(std::string_view text) {
@@ -91,10 +94,30 @@ void ProjectWorld::set_main_text(std::string_view text) {
   m_main_text = std::move(next);
 }
 
+FileResult<std::filesystem::path> ProjectWorld::package_folder(const PackageSpec& spec) const {
+  {
+    std::lock_guard lock(m_lock);
+    if (auto found = m_package_folders.find(spec); found != m_package_folders.end()) return found->second;
+  }
+  // Outside the lock: a download can take long. Two threads may both ask; either answer serves.
+  FileResult<std::filesystem::path> folder = Err(FileError::from_package(PackageError::not_found(spec)));
+  if (m_packages) {
+    auto obtained = m_packages->obtain(spec);
+    if (obtained.is_ok()) {
+      folder = obtained.release_value();
+    } else {
+      folder = Err(FileError::from_package(obtained.release_error()));
+    }
+  }
+  std::lock_guard lock(m_lock);
+  return m_package_folders.emplace(spec, std::move(folder)).first->second;
+}
+
 FileResult<std::filesystem::path> ProjectWorld::resolve(FileId id) const {
   const RootedPath& path = id.get();
-  if (const auto& spec = path.root.package_spec()) return Err(FileError::from_package(PackageError::not_found(*spec)));
-  auto host = path.path.realize(m_root);
+  std::filesystem::path root = m_root;
+  if (const auto& spec = path.root.package_spec()) root = RUNEL_TRY(package_folder(*spec));
+  auto host = path.path.realize(root);
   if (host.is_err()) return Err(FileError::access_denied());
   return host.release_value();
 }
@@ -105,7 +128,9 @@ FileResult<Bytes> ProjectWorld::read_bytes(FileId id) const {
     if (auto found = m_files.find(id); found != m_files.end() && found->second.bytes) return *found->second.bytes;
   }
   std::filesystem::path path = RUNEL_TRY(resolve(id));
-  auto read = read_beneath(m_root, id.get().path.get_without_slash());
+  const auto& spec = id.get().root.package_spec();
+  std::filesystem::path root = spec ? RUNEL_TRY(package_folder(*spec)) : m_root;
+  auto read = read_beneath(root, id.get().path.get_without_slash());
   if (read.is_err()) return Err(file_error_of(read.error(), path));
   Bytes bytes = read.release_value();
   std::lock_guard lock(m_lock);

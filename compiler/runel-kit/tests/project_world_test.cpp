@@ -14,6 +14,7 @@
 #include "runel/compiler/library.h"
 #include "runel/kit/embedded_fonts.h"
 #include "runel/kit/mapped_file.h"
+#include "runel/kit/packages.h"
 #include "runel/library/gen/text/text.gen.h"
 #include "runel/library/text/font/embedded.h"
 #include "runel/syntax/syntax_node.h"
@@ -109,6 +110,30 @@ TEST(ProjectWorld, ReadsFilesBelowTheRootAsSourcesAndBytes) {
   // A link loop is a read error like any other, whatever the system calls it.
   std::string loop = source_text(world, project_file("loop-a"));
   EXPECT_TRUE(loop.starts_with("error: failed to load file (")) << loop;
+}
+
+// Package files are read below the package's folder, which the package source finds; a link
+// that leaves that folder, even into the project, is refused.
+TEST(ProjectWorld, PackageFilesComeFromTheirFolder) {
+  TempFolder tmp;
+  tmp.write("secret.rnl", "project");
+  tmp.folder("data/preview/pkg/1.0.0/src");
+  tmp.write("data/preview/pkg/1.0.0/src/lib.rnl", "lib");
+  tmp.link("data/preview/pkg/1.0.0/out.rnl", tmp.path("secret.rnl"));
+  tmp.link("data/preview/pkg/1.0.0/up.rnl", "../../../../secret.rnl");
+  ProjectWorldOptions options = quiet();
+  options.packages = std::make_shared<const SystemPackages>(nullptr, FsPackages{tmp.path("data")}, FsPackages{tmp.path("cache")});
+  ProjectWorld world(empty_library(), tmp.root(), project_file("main.rnl"), std::move(options));
+  auto in = [](const char* spec, const char* path) {
+    return FileId::new_(RootedPath{PathRoot::package(PackageSpec::from_str(spec).value()), VirtualPath::new_(path).value()});
+  };
+  std::string denied = "error: failed to load file (access denied)";
+  EXPECT_EQ(source_text(world, in("@preview/pkg:1.0.0", "src/lib.rnl")), "lib");
+  EXPECT_EQ(source_text(world, in("@preview/pkg:1.0.0", "out.rnl")), denied);
+  EXPECT_EQ(source_text(world, in("@preview/pkg:1.0.0", "up.rnl")), denied);
+  EXPECT_EQ(source_text(world, in("@preview/pkg:2.0.0", "src/lib.rnl")),
+            "error: package not found (searched for @preview/pkg:2.0.0)");
+  EXPECT_EQ(world.resolve(in("@preview/pkg:1.0.0", "src/lib.rnl")).value(), tmp.path("data/preview/pkg/1.0.0/src/lib.rnl"));
 }
 
 // Links are followed while they stay below the root, by the kernel's lookup and by the walk alike;

@@ -251,8 +251,7 @@ TEST(FlowCollect, ElementsWithoutPagedOutputAreIgnored) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.warnings);
     DocumentRun run("/flow/html" + std::to_string(index++) + ".rnl", "");
-    HtmlElem div;
-    div.tag = Value::str("div");
+    HtmlElem div = HtmlElem::new_(HtmlTag::constant("div"));
     std::vector<Content> children{TextElem::packed(Str("a"))};
     if (c.blocks) children.push_back(ParbreakElem::shared());
     children.push_back(pack(std::move(div)));

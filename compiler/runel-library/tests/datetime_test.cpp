@@ -1,6 +1,7 @@
 // Dates and times: construction with its checks, the accessors, display patterns, arithmetic with
 // durations, the TOML shapes and today's date through the world.
 #include "runel/library/foundations/datetime.h"
+#include "runel/library/foundations/datetime_format.h"
 
 #include <gtest/gtest.h>
 
@@ -179,12 +180,84 @@ TEST(Datetime, DisplayWithDefaultsAndPatterns) {
           {"an empty component",
            {pos(date(2012, 8, 3)), pos(Value::str("[]"))},
            "error at arg 1: expected component name at index 1"},
-          {"a modifier",
-           {pos(date(2012, 8, 3)), pos(Value::str("[year  padding:zero]"))},
-           "error at arg 1: invalid modifier 'padding:zero' at index 7"},
+          {"a modifier", {pos(date(2012, 8, 3)), pos(Value::str("[year  padding:space]"))}, "\"2012\""},
+          {"an unknown modifier value",
+           {pos(date(2012, 8, 3)), pos(Value::str("[month repr:tiny]"))},
+           "error at arg 1: invalid modifier 'repr:tiny' at index 7"},
+          {"a modifier of another component",
+           {pos(date(2012, 8, 3)), pos(Value::str("[day repr:long]"))},
+           "error at arg 1: invalid modifier 'repr:long' at index 5"},
+          {"a modifier without a value",
+           {pos(date(2012, 8, 3)), pos(Value::str("[weekday one_indexed]"))},
+           "error at arg 1: invalid modifier 'one_indexed' at index 9"},
           {"a number", {pos(date(2012, 8, 3)), pos(i(1))}, "error at arg 1: expected string or auto, found integer"},
       },
       outcome);
+}
+
+// Every component and modifier, on Saturday 9 March 2024 at 14:05:07 unless a row says otherwise.
+TEST(Datetime, DisplayComponentsAndModifiers) {
+  struct Case {
+    const char* pattern;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"[month repr:long]", "March"},
+      {"[month repr:short]", "Mar"},
+      {"[month repr:numerical padding:space]", " 3"},
+      {"[weekday]", "Saturday"},
+      {"[weekday repr:short]", "Sat"},
+      {"[weekday repr:monday]", "6"},
+      {"[weekday repr:sunday]", "7"},
+      {"[weekday repr:sunday one_indexed:false]", "6"},
+      {"[week_number]", "10"},
+      {"[week_number repr:sunday]", "09"},
+      {"[week_number repr:monday padding:none]", "10"},
+      {"[day padding:none]", "9"},
+      {"[day padding:space]", " 9"},
+      {"[year repr:last_two]", "24"},
+      {"[year sign:mandatory]", "+2024"},
+      {"[hour repr:12] [period]", "02 PM"},
+      {"[period case:lower]", "pm"},
+      {"[hour padding:none]:[minute]:[second padding:space]", "14:05: 7"},
+      {"[[[day]]", "[09]"},
+      {"a [[b", "a [b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    FormatItems items = parse_format_description(c.pattern).release_value();
+    Datetime value = Datetime::datetime(Date{2024, 3, 9}, Time{14, 5, 7, 0});
+    EXPECT_EQ(format_datetime(items, value).value(), c.expected);
+  }
+  auto shown = [](Date date, std::string_view pattern) {
+    return format_datetime(parse_format_description(pattern).release_value(), Datetime::date(date)).value();
+  };
+  // ISO weeks across the turn of the year, and the years they belong to.
+  EXPECT_EQ(shown(Date{2024, 12, 30}, "[year base:iso_week]-W[week_number]"), "2025-W01");
+  EXPECT_EQ(shown(Date{2021, 1, 2}, "[year base:iso_week]-W[week_number] [year]"), "2020-W53 2021");
+  EXPECT_EQ(shown(Date{2023, 1, 1}, "[week_number]/[week_number repr:sunday]/[week_number repr:monday]"), "52/01/00");
+  EXPECT_EQ(shown(Date{12345, 1, 1}, "[year]"), "+12345");
+  EXPECT_EQ(shown(Date{-44, 3, 15}, "[year repr:last_two]"), "44");
+  // Midnight and noon on the twelve-hour clock.
+  auto clock12 = [](uint8_t hour) {
+    return format_datetime(parse_format_description("[hour repr:12][period]").release_value(),
+                           Datetime::time(Time{hour, 0, 0, 0}))
+        .value();
+  };
+  EXPECT_EQ(clock12(0), "12AM");
+  EXPECT_EQ(clock12(12), "12PM");
+  EXPECT_EQ(clock12(23), "11PM");
+}
+
+// Many components parse and format in one pass each.
+TEST(Datetime, LongPatterns) {
+  std::string pattern;
+  for (int i = 0; i < 100000; ++i) pattern += "[day]";
+  FormatItems items = parse_format_description(pattern).release_value();
+  EXPECT_EQ(items.size(), 100000u);
+  EXPECT_EQ(format_datetime(items, Datetime::date(Date{2024, 3, 9})).value().size(), 200000u);
+  std::string unclosed = pattern + "[day";
+  EXPECT_EQ(parse_format_description(unclosed).error().view(), "missing closing bracket for bracket at index 500000");
 }
 
 TEST(Datetime, Representation) {

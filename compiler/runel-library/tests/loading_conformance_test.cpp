@@ -12,6 +12,7 @@
 #include <string>
 
 #include "loading/mod.h"
+#include "runel/formats/yaml_tree.h"
 #include "runel/library/foundations/compare.h"
 #include "runel/library/foundations/datetime.h"
 #include "runel/library/foundations/str.h"
@@ -156,6 +157,151 @@ TEST(TomlTest, ValidCasesReadAsTheirJsonAndInvalidOnesFail) {
 namespace runel {
 namespace loading_conformance_test {
 
+// Valid texts that libyaml refuses, with its message through the loader.
+const std::map<std::string, std::string> kRefused = {
+    {"2JQS",
+     "failed to parse YAML (did not find expected key at line 1 column 1, while parsing a block mapping at line 1 "
+     "column 1 at 1:1)"},
+    {"2LFX",
+     "failed to parse YAML (found unknown directive name at line 1 column 5, while scanning a directive at line 1 "
+     "column 1 at 1:5)"},
+    {"2SXE", "failed to parse YAML (mapping values are not allowed in this context at line 1 column 8 at 1:8)"},
+    {"4ABK",
+     "failed to parse YAML (found unexpected ':' at line 4 column 14, while scanning a plain scalar at line 4 column "
+     "1 at 4:14)"},
+    {"4MUZ",
+     "failed to parse YAML (did not find expected ',' or '}' at line 2 column 1, while parsing a flow mapping at "
+     "line 1 column 1 at 2:1)"},
+    {"4MUZ:1",
+     "failed to parse YAML (did not find expected ',' or '}' at line 2 column 1, while parsing a flow mapping at "
+     "line 1 column 1 at 2:1)"},
+    {"4MUZ:2",
+     "failed to parse YAML (did not find expected ',' or '}' at line 2 column 1, while parsing a flow mapping at "
+     "line 1 column 1 at 2:1)"},
+    {"58MP",
+     "failed to parse YAML (did not find expected node content at line 1 column 5, while parsing a flow node at line "
+     "1 column 5 at 1:5)"},
+    {"5MUD",
+     "failed to parse YAML (did not find expected ',' or '}' at line 3 column 3, while parsing a flow mapping at "
+     "line 2 column 1 at 3:3)"},
+    {"5T43",
+     "failed to parse YAML (did not find expected node content at line 2 column 11, while parsing a flow node at "
+     "line 2 column 11 at 2:11)"},
+    {"6BCT",
+     "failed to parse YAML (found character that cannot start any token at line 3 column 4, while scanning for the "
+     "next token at line 3 column 4 at 3:4)"},
+    {"6CA3",
+     "failed to parse YAML (found character that cannot start any token at line 1 column 1, while scanning for the "
+     "next token at line 1 column 1 at 1:1)"},
+    {"6LVF",
+     "failed to parse YAML (found unknown directive name at line 1 column 5, while scanning a directive at line 1 "
+     "column 1 at 1:5)"},
+    {"6M2F",
+     "failed to parse YAML (did not find expected key at line 3 column 1, while parsing a block mapping at line 1 "
+     "column 1 at 3:1)"},
+    {"7Z25", "failed to parse YAML (did not find expected <document start> at line 4 column 1 at 4:1)"},
+    {"8XYN",
+     "failed to parse YAML (did not find expected alphabetic or numeric character at line 2 column 4, while scanning "
+     "an anchor at line 2 column 3 at 2:4)"},
+    {"96NN",
+     "failed to parse YAML (found a tab character where an indentation space is expected at line 2 column 2, while "
+     "scanning a block scalar at line 1 column 6 at 2:2)"},
+    {"96NN:1",
+     "failed to parse YAML (found a tab character where an indentation space is expected at line 2 column 2, while "
+     "scanning a block scalar at line 1 column 6 at 2:2)"},
+    {"9SA2",
+     "failed to parse YAML (did not find expected ',' or '}' at line 4 column 8, while parsing a flow mapping at "
+     "line 3 column 3 at 4:8)"},
+    {"A2M4",
+     "failed to parse YAML (found character that cannot start any token at line 2 column 4, while scanning for the "
+     "next token at line 2 column 4 at 2:4)"},
+    {"BEC7", "failed to parse YAML (found incompatible YAML document at line 1 column 1 at 1:1)"},
+    {"CFD4",
+     "failed to parse YAML (did not find expected node content at line 1 column 5, while parsing a flow node at line "
+     "1 column 5 at 1:5)"},
+    {"DBG4",
+     "failed to parse YAML (did not find expected node content at line 8 column 5, while parsing a flow node at line "
+     "8 column 5 at 8:5)"},
+    {"DK3J", "failed to parse YAML (did not find expected <document start> at line 2 column 1 at 2:1)"},
+    {"DK95",
+     "failed to parse YAML (found character that cannot start any token at line 2 column 2, while scanning for the "
+     "next token at line 2 column 2 at 2:2)"},
+    {"DK95:3",
+     "failed to parse YAML (found character that cannot start any token at line 1 column 2, while scanning for the "
+     "next token at line 1 column 2 at 1:2)"},
+    {"DK95:4",
+     "failed to parse YAML (found a tab character that violates indentation at line 2 column 1, while scanning a "
+     "plain scalar at line 1 column 6 at 2:1)"},
+    {"FP8R", "failed to parse YAML (did not find expected <document start> at line 2 column 1 at 2:1)"},
+    {"FRK4",
+     "failed to parse YAML (found unexpected ':' at line 2 column 9, while scanning a plain scalar at line 2 column "
+     "5 at 2:9)"},
+    {"HM87",
+     "failed to parse YAML (did not find expected node content at line 1 column 2, while parsing a flow node at line "
+     "1 column 2 at 1:2)"},
+    {"HWV9",
+     "failed to parse YAML (did not find expected node content at line 1 column 1, while parsing a block node at "
+     "line 1 column 1 at 1:1)"},
+    {"K3WX",
+     "failed to parse YAML (did not find expected ',' or '}' at line 3 column 3, while parsing a flow mapping at "
+     "line 2 column 1 at 3:3)"},
+    {"M2N8",
+     "failed to parse YAML (did not find expected key at line 1 column 5, while parsing a block mapping at line 1 "
+     "column 5 at 1:5)"},
+    {"M7A3", "failed to parse YAML (did not find expected <document start> at line 6 column 1 at 6:1)"},
+    {"MUS6:5",
+     "failed to parse YAML (found unknown directive name at line 1 column 5, while scanning a directive at line 1 "
+     "column 1 at 1:5)"},
+    {"MUS6:6",
+     "failed to parse YAML (found unknown directive name at line 1 column 7, while scanning a directive at line 1 "
+     "column 1 at 1:7)"},
+    {"NHX8",
+     "failed to parse YAML (did not find expected key at line 1 column 1, while parsing a block mapping at line 1 "
+     "column 1 at 1:1)"},
+    {"NJ66",
+     "failed to parse YAML (did not find expected ',' or '}' at line 4 column 7, while parsing a flow mapping at "
+     "line 3 column 3 at 4:7)"},
+    {"NKF9",
+     "failed to parse YAML (did not find expected key at line 3 column 1, while parsing a block mapping at line 2 "
+     "column 1 at 3:1)"},
+    {"Q5MG",
+     "failed to parse YAML (found character that cannot start any token at line 1 column 1, while scanning for the "
+     "next token at line 1 column 1 at 1:1)"},
+    {"QT73",
+     "failed to parse YAML (did not find expected node content at line 2 column 1, while parsing a block node at "
+     "line 2 column 1 at 2:1)"},
+    {"R4YG",
+     "failed to parse YAML (found a tab character where an indentation space is expected at line 10 column 2, while "
+     "scanning a block scalar at line 9 column 3 at 10:2)"},
+    {"S3PD",
+     "failed to parse YAML (did not find expected key at line 2 column 1, while parsing a block mapping at line 1 "
+     "column 1 at 2:1)"},
+    {"SM9W:1",
+     "failed to parse YAML (did not find expected key at line 1 column 1, while parsing a block mapping at line 1 "
+     "column 1 at 1:1)"},
+    {"UKK6",
+     "failed to parse YAML (did not find expected key at line 1 column 3, while parsing a block mapping at line 1 "
+     "column 3 at 1:3)"},
+    {"UT92",
+     "failed to parse YAML (did not find expected ',' or '}' at line 3 column 3, while parsing a flow mapping at "
+     "line 2 column 1 at 3:3)"},
+    {"VJP3:1",
+     "failed to parse YAML (did not find expected ',' or '}' at line 3 column 2, while parsing a flow mapping at "
+     "line 1 column 4 at 3:2)"},
+    {"W4TN",
+     "failed to parse YAML (could not find expected directive name at line 3 column 2, while scanning a directive at "
+     "line 3 column 1 at 3:2)"},
+    {"W5VH",
+     "failed to parse YAML (did not find expected alphabetic or numeric character at line 1 column 5, while scanning "
+     "an anchor at line 1 column 4 at 1:5)"},
+    {"Y79Y:1",
+     "failed to parse YAML (found a tab character where an indentation space is expected at line 2 column 2, while "
+     "scanning a block scalar at line 1 column 6 at 2:2)"},
+    {"Y79Y:10",
+     "failed to parse YAML (found character that cannot start any token at line 1 column 2, while scanning for the "
+     "next token at line 1 column 2 at 1:2)"},
+};
+
 // yaml-test-suite through the loader, which reads one document. Cases are "ID" or "ID:case".
 TEST(YamlTestSuite, ErrorsFailAndValuesMatchTheirJson) {
   std::string suite = read_file("data/conformance/yaml-test-suite/cases.json");
@@ -163,153 +309,7 @@ TEST(YamlTestSuite, ErrorsFailAndValuesMatchTheirJson) {
   ASSERT_TRUE(cases.is_ok());
   // Every error case fails: the reader's own checks close what libyaml takes.
   const std::set<std::string> kTakenWrongly = {};
-  // FIXME: libyaml reads this valid text otherwise than the suite: the trailing blank line of a
-  // block scalar at the end of the text.
-  const std::set<std::string> kReadOtherwise = {"L24T:1"};
-  // Valid texts that libyaml refuses, with its message.
-  const std::map<std::string, std::string> kRefused = {
-      {"2JQS",
-       "failed to parse YAML (did not find expected key at line 1 column 1, while parsing a block mapping at line 1 "
-       "column 1 at 1:1)"},
-      {"2LFX",
-       "failed to parse YAML (found unknown directive name at line 1 column 5, while scanning a directive at line 1 "
-       "column 1 at 1:5)"},
-      {"2SXE", "failed to parse YAML (mapping values are not allowed in this context at line 1 column 8 at 1:8)"},
-      {"4ABK",
-       "failed to parse YAML (found unexpected ':' at line 4 column 14, while scanning a plain scalar at line 4 column "
-       "1 at 4:14)"},
-      {"4MUZ",
-       "failed to parse YAML (did not find expected ',' or '}' at line 2 column 1, while parsing a flow mapping at "
-       "line 1 column 1 at 2:1)"},
-      {"4MUZ:1",
-       "failed to parse YAML (did not find expected ',' or '}' at line 2 column 1, while parsing a flow mapping at "
-       "line 1 column 1 at 2:1)"},
-      {"4MUZ:2",
-       "failed to parse YAML (did not find expected ',' or '}' at line 2 column 1, while parsing a flow mapping at "
-       "line 1 column 1 at 2:1)"},
-      {"58MP",
-       "failed to parse YAML (did not find expected node content at line 1 column 5, while parsing a flow node at line "
-       "1 column 5 at 1:5)"},
-      {"5MUD",
-       "failed to parse YAML (did not find expected ',' or '}' at line 3 column 3, while parsing a flow mapping at "
-       "line 2 column 1 at 3:3)"},
-      {"5T43",
-       "failed to parse YAML (did not find expected node content at line 2 column 11, while parsing a flow node at "
-       "line 2 column 11 at 2:11)"},
-      {"6BCT",
-       "failed to parse YAML (found character that cannot start any token at line 3 column 4, while scanning for the "
-       "next token at line 3 column 4 at 3:4)"},
-      {"6CA3",
-       "failed to parse YAML (found character that cannot start any token at line 1 column 1, while scanning for the "
-       "next token at line 1 column 1 at 1:1)"},
-      {"6LVF",
-       "failed to parse YAML (found unknown directive name at line 1 column 5, while scanning a directive at line 1 "
-       "column 1 at 1:5)"},
-      {"6M2F",
-       "failed to parse YAML (did not find expected key at line 3 column 1, while parsing a block mapping at line 1 "
-       "column 1 at 3:1)"},
-      {"7Z25", "failed to parse YAML (did not find expected <document start> at line 4 column 1 at 4:1)"},
-      {"8XYN",
-       "failed to parse YAML (did not find expected alphabetic or numeric character at line 2 column 4, while scanning "
-       "an anchor at line 2 column 3 at 2:4)"},
-      {"96NN",
-       "failed to parse YAML (found a tab character where an indentation space is expected at line 2 column 2, while "
-       "scanning a block scalar at line 1 column 6 at 2:2)"},
-      {"96NN:1",
-       "failed to parse YAML (found a tab character where an indentation space is expected at line 2 column 2, while "
-       "scanning a block scalar at line 1 column 6 at 2:2)"},
-      {"9SA2",
-       "failed to parse YAML (did not find expected ',' or '}' at line 4 column 8, while parsing a flow mapping at "
-       "line 3 column 3 at 4:8)"},
-      {"A2M4",
-       "failed to parse YAML (found character that cannot start any token at line 2 column 4, while scanning for the "
-       "next token at line 2 column 4 at 2:4)"},
-      {"BEC7", "failed to parse YAML (found incompatible YAML document at line 1 column 1 at 1:1)"},
-      {"CFD4",
-       "failed to parse YAML (did not find expected node content at line 1 column 5, while parsing a flow node at line "
-       "1 column 5 at 1:5)"},
-      {"DBG4",
-       "failed to parse YAML (did not find expected node content at line 8 column 5, while parsing a flow node at line "
-       "8 column 5 at 8:5)"},
-      {"DK3J", "failed to parse YAML (did not find expected <document start> at line 2 column 1 at 2:1)"},
-      {"DK95",
-       "failed to parse YAML (found character that cannot start any token at line 2 column 2, while scanning for the "
-       "next token at line 2 column 2 at 2:2)"},
-      {"DK95:3",
-       "failed to parse YAML (found character that cannot start any token at line 1 column 2, while scanning for the "
-       "next token at line 1 column 2 at 1:2)"},
-      {"DK95:4",
-       "failed to parse YAML (found a tab character that violates indentation at line 2 column 1, while scanning a "
-       "plain scalar at line 1 column 6 at 2:1)"},
-      {"FP8R", "failed to parse YAML (did not find expected <document start> at line 2 column 1 at 2:1)"},
-      {"FRK4",
-       "failed to parse YAML (found unexpected ':' at line 2 column 9, while scanning a plain scalar at line 2 column "
-       "5 at 2:9)"},
-      {"HM87",
-       "failed to parse YAML (did not find expected node content at line 1 column 2, while parsing a flow node at line "
-       "1 column 2 at 1:2)"},
-      {"HWV9",
-       "failed to parse YAML (did not find expected node content at line 1 column 1, while parsing a block node at "
-       "line 1 column 1 at 1:1)"},
-      {"K3WX",
-       "failed to parse YAML (did not find expected ',' or '}' at line 3 column 3, while parsing a flow mapping at "
-       "line 2 column 1 at 3:3)"},
-      {"M2N8",
-       "failed to parse YAML (did not find expected key at line 1 column 5, while parsing a block mapping at line 1 "
-       "column 5 at 1:5)"},
-      {"M7A3", "failed to parse YAML (did not find expected <document start> at line 6 column 1 at 6:1)"},
-      {"MUS6:5",
-       "failed to parse YAML (found unknown directive name at line 1 column 5, while scanning a directive at line 1 "
-       "column 1 at 1:5)"},
-      {"MUS6:6",
-       "failed to parse YAML (found unknown directive name at line 1 column 7, while scanning a directive at line 1 "
-       "column 1 at 1:7)"},
-      {"NHX8",
-       "failed to parse YAML (did not find expected key at line 1 column 1, while parsing a block mapping at line 1 "
-       "column 1 at 1:1)"},
-      {"NJ66",
-       "failed to parse YAML (did not find expected ',' or '}' at line 4 column 7, while parsing a flow mapping at "
-       "line 3 column 3 at 4:7)"},
-      {"NKF9",
-       "failed to parse YAML (did not find expected key at line 3 column 1, while parsing a block mapping at line 2 "
-       "column 1 at 3:1)"},
-      {"Q5MG",
-       "failed to parse YAML (found character that cannot start any token at line 1 column 1, while scanning for the "
-       "next token at line 1 column 1 at 1:1)"},
-      {"QT73",
-       "failed to parse YAML (did not find expected node content at line 2 column 1, while parsing a block node at "
-       "line 2 column 1 at 2:1)"},
-      {"R4YG",
-       "failed to parse YAML (found a tab character where an indentation space is expected at line 10 column 2, while "
-       "scanning a block scalar at line 9 column 3 at 10:2)"},
-      {"S3PD",
-       "failed to parse YAML (did not find expected key at line 2 column 1, while parsing a block mapping at line 1 "
-       "column 1 at 2:1)"},
-      {"SM9W:1",
-       "failed to parse YAML (did not find expected key at line 1 column 1, while parsing a block mapping at line 1 "
-       "column 1 at 1:1)"},
-      {"UKK6",
-       "failed to parse YAML (did not find expected key at line 1 column 3, while parsing a block mapping at line 1 "
-       "column 3 at 1:3)"},
-      {"UT92",
-       "failed to parse YAML (did not find expected ',' or '}' at line 3 column 3, while parsing a flow mapping at "
-       "line 2 column 1 at 3:3)"},
-      {"VJP3:1",
-       "failed to parse YAML (did not find expected ',' or '}' at line 3 column 2, while parsing a flow mapping at "
-       "line 1 column 4 at 3:2)"},
-      {"W4TN",
-       "failed to parse YAML (could not find expected directive name at line 3 column 2, while scanning a directive at "
-       "line 3 column 1 at 3:2)"},
-      {"W5VH",
-       "failed to parse YAML (did not find expected alphabetic or numeric character at line 1 column 5, while scanning "
-       "an anchor at line 1 column 4 at 1:5)"},
-      {"Y79Y:1",
-       "failed to parse YAML (found a tab character where an indentation space is expected at line 2 column 2, while "
-       "scanning a block scalar at line 1 column 6 at 2:2)"},
-      {"Y79Y:10",
-       "failed to parse YAML (found character that cannot start any token at line 1 column 2, while scanning for the "
-       "next token at line 1 column 2 at 1:2)"},
-  };
+  const std::set<std::string> kReadOtherwise = {};
   std::set<std::string> taken_wrongly, read_otherwise;
   std::map<std::string, std::string> refused;
   size_t failing = 0, compared = 0, several = 0, no_value = 0;
@@ -356,6 +356,120 @@ TEST(YamlTestSuite, ErrorsFailAndValuesMatchTheirJson) {
   EXPECT_EQ(read_otherwise, kReadOtherwise);
   EXPECT_EQ(refused, kRefused);
   EXPECT_EQ(compared, 207u);
+}
+
+// The values of a stream of JSON texts, split where each top-level value ends.
+std::vector<Value> json_stream(std::string_view text) {
+  std::vector<Value> values;
+  size_t start = 0, depth = 0;
+  bool in_string = false;
+  auto flush = [&](size_t end) {
+    std::string_view one = text.substr(start, end - start);
+    if (one.find_first_not_of(" \t\r\n") != std::string_view::npos) {
+      SourceResult<Value> value = loading::parse_json(bytes_of(one));
+      values.push_back(value.is_ok() ? value.value() : Value(Str("unreadable JSON")));
+    }
+    start = end;
+  };
+  for (size_t i = 0; i < text.size(); i++) {
+    char c = text[i];
+    if (in_string) {
+      if (c == '\\') i++;
+      if (c == '"') in_string = false;
+      if (c == '"' && depth == 0) flush(i + 1);
+      continue;
+    }
+    if (c == '"') in_string = true;
+    if (c == '[' || c == '{') depth++;
+    if ((c == ']' || c == '}') && --depth == 0) flush(i + 1);
+    if (depth == 0 && c == '\n') flush(i + 1);
+  }
+  flush(text.size());
+  return values;
+}
+
+// A document of the tree as a value; false where a key is not a scalar.
+bool tree_value(const formats::YamlTree& tree, uint32_t id, Value& out) {
+  const formats::YamlNode& node = tree.nodes[id];
+  using K = formats::YamlNode::Kind;
+  switch (node.kind) {
+    case K::Null: out = Value(); return true;
+    case K::Bool: out = Value(node.boolean); return true;
+    case K::Int: out = Value(node.integer); return true;
+    case K::Float: out = Value(node.floating); return true;
+    case K::Text: out = Value(Str(node.text)); return true;
+    case K::Seq: {
+      Array items;
+      for (uint32_t child : node.children) {
+        Value item;
+        if (!tree_value(tree, child, item)) return false;
+        items.push(std::move(item));
+      }
+      out = Value(std::move(items));
+      return true;
+    }
+    case K::Map: {
+      Dict dict;
+      for (size_t i = 0; i + 1 < node.children.size(); i += 2) {
+        const formats::YamlNode& key = tree.nodes[node.children[i]];
+        Value value;
+        if (!key.is_scalar() || !tree_value(tree, node.children[i + 1], value)) return false;
+        dict.insert(Str(key.text), std::move(value));
+      }
+      out = Value(std::move(dict));
+      return true;
+    }
+  }
+  return false;
+}
+
+// At the reader, over every document of a stream: each valid case it takes matches its JSON.
+TEST(YamlTestSuite, EveryDocumentMatchesItsJsonAtTheReader) {
+  std::string suite = read_file("data/conformance/yaml-test-suite/cases.json");
+  SourceResult<Value> cases = loading::parse_json(bytes_of(suite));
+  ASSERT_TRUE(cases.is_ok());
+  std::set<std::string> read_otherwise, taken_wrongly, refused;
+  size_t compared = 0, streams = 0;
+  for (const Value& c : cases.value().as<Array>()) {
+    const Dict& entry = c.as<Dict>();
+    std::string id = entry.get("id")->as<Str>().str();
+    int64_t index = entry.get("case")->as<int64_t>();
+    std::string name = index == 0 ? id : id + ":" + std::to_string(index);
+    SCOPED_TRACE(name);
+    auto tree = formats::read_yaml_tree(entry.get("yaml")->as<Str>().view(), {.all_documents = true});
+    if (entry.get("fail")->as<bool>()) {
+      if (tree.is_ok()) taken_wrongly.insert(name);
+      continue;
+    }
+    const Value* json = entry.get("json");
+    if (tree.is_err()) {
+      refused.insert(name);
+      continue;
+    }
+    if (json->is_none()) continue;
+    std::vector<Value> expected = json_stream(json->as<Str>().view());
+    std::vector<Value> read;
+    bool plain_keys = true;
+    for (uint32_t root : tree.value().documents) {
+      Value value;
+      plain_keys = plain_keys && tree_value(tree.value(), root, value);
+      read.push_back(std::move(value));
+    }
+    ASSERT_TRUE(plain_keys);  // cases with collection keys have no JSON
+    compared++;
+    streams += read.size() > 1;
+    bool same = read.size() == expected.size();
+    for (size_t i = 0; same && i < read.size(); i++) same = ops::equal(read[i], expected[i]);
+    if (!same) read_otherwise.insert(name);
+  }
+  EXPECT_EQ(read_otherwise, std::set<std::string>{});
+  EXPECT_EQ(taken_wrongly, std::set<std::string>{});
+  // Those libyaml refuses through the loader, and streams of several documents it refuses.
+  std::set<std::string> expected_refused = {"565N"};
+  for (const auto& [name, message] : kRefused) expected_refused.insert(name);
+  EXPECT_EQ(refused, expected_refused);
+  EXPECT_EQ(compared, 234u);
+  EXPECT_EQ(streams, 14u);
 }
 
 }  // namespace loading_conformance_test

@@ -34,7 +34,10 @@ std::optional<PageSettings> PageSettings::from_wh(float width, float height) {
 
 size_t Document::State::font(const FontRef& font) {
   auto [it, inserted] = font_index.try_emplace(font.get(), fonts.size());
-  if (inserted) fonts.push_back(FontUse{font, {}, {}, {}});
+  if (inserted) {
+    fonts.push_back(FontUse{font, {}, {}, {}});
+    validator.font(font);
+  }
   return it->second;
 }
 
@@ -58,7 +61,9 @@ size_t Document::State::image(const ImageRef& image) {
   return it->second;
 }
 
-Document::Document(Settings settings) : m_settings(std::move(settings)), m_state(std::make_unique<State>()) {}
+Document::Document(Settings settings) : m_settings(std::move(settings)), m_state(std::make_unique<State>()) {
+  m_state->validator.configure(m_settings);
+}
 Document::~Document() = default;
 
 Surface Document::start_page(PageSettings settings) {

@@ -99,8 +99,45 @@ void xml_text(std::string& out, std::string_view text, bool ascii) {
   }
 }
 
+// PDF/A's identification, and PDF/UA-1's with the description of its schema that PDF/A-1 to -3
+// need for any schema they do not predefine.
+void identification(std::string& out, const Settings& s) {
+  if (s.pdfa <= 10) {
+    static const char* const parts[] = {"1", "1", "2", "2", "2", "3", "3", "3", "4", "4", "4"};
+    static const char* const levels[] = {"A", "B", "A", "B", "U", "A", "B", "U", "", "F", "E"};
+    out += "<rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\">\n";
+    out += fmt::format("<pdfaid:part>{}</pdfaid:part>\n", parts[s.pdfa]);
+    if (*levels[s.pdfa]) out += fmt::format("<pdfaid:conformance>{}</pdfaid:conformance>\n", levels[s.pdfa]);
+    if (s.pdfa >= 8) out += "<pdfaid:rev>2020</pdfaid:rev>\n";
+    out += "</rdf:Description>\n";
+  }
+  if (!s.ua) return;
+  out +=
+      "<rdf:Description rdf:about=\"\" xmlns:pdfuaid=\"http://www.aiim.org/pdfua/ns/id/\">\n"
+      "<pdfuaid:part>1</pdfuaid:part>\n"
+      "</rdf:Description>\n";
+  if (s.pdfa > 7) return;
+  out +=
+      "<rdf:Description rdf:about=\"\" xmlns:pdfaExtension=\"http://www.aiim.org/pdfa/ns/extension/\" "
+      "xmlns:pdfaSchema=\"http://www.aiim.org/pdfa/ns/schema#\" "
+      "xmlns:pdfaProperty=\"http://www.aiim.org/pdfa/ns/property#\">\n"
+      "<pdfaExtension:schemas><rdf:Bag><rdf:li rdf:parseType=\"Resource\">\n"
+      "<pdfaSchema:schema>PDF/UA Universal Accessibility Schema</pdfaSchema:schema>\n"
+      "<pdfaSchema:namespaceURI>http://www.aiim.org/pdfua/ns/id/</pdfaSchema:namespaceURI>\n"
+      "<pdfaSchema:prefix>pdfuaid</pdfaSchema:prefix>\n"
+      "<pdfaSchema:property><rdf:Seq><rdf:li rdf:parseType=\"Resource\">\n"
+      "<pdfaProperty:name>part</pdfaProperty:name>\n"
+      "<pdfaProperty:valueType>Integer</pdfaProperty:valueType>\n"
+      "<pdfaProperty:category>internal</pdfaProperty:category>\n"
+      "<pdfaProperty:description>Indicates, which part of ISO 14289 standard is followed</pdfaProperty:description>\n"
+      "</rdf:li></rdf:Seq></pdfaSchema:property>\n"
+      "</rdf:li></rdf:Bag></pdfaExtension:schemas>\n"
+      "</rdf:Description>\n";
+}
+
 // The packet in UTF-8, or in ASCII with references (and the begin mark empty, which also says UTF-8).
-std::string xmp_packet(const Metadata& m, bool ascii) {
+std::string xmp_packet(const Metadata& m, const Settings& settings) {
+  bool ascii = settings.ascii_compatible;
   std::string out = ascii ? "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
                           : "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n";
   out +=
@@ -133,7 +170,9 @@ std::string xmp_packet(const Metadata& m, bool ascii) {
   if (m.language) element("dc:language", "Bag", {*m.language}, false);
   if (m.creator) simple("xmp:CreatorTool", *m.creator);
   if (m.creation_date) simple("xmp:CreateDate", format_date(*m.creation_date, false));
-  out += "</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"r\"?>";
+  out += "</rdf:Description>\n";
+  identification(out, settings);
+  out += "</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"r\"?>";
   return out;
 }
 
@@ -322,6 +361,7 @@ serial::Separation plain_separation(const Separation& s) {
 
 Result<std::vector<uint8_t>, WriterError> Document::finish() && {
   State& state = *m_state;
+  state.validator.finish(state, m_settings);
   serial::Input input;
   // The writer keeps streams compressed here as they are; the content limits of PDF 1.4 are
   // checked on the plain text.
@@ -353,6 +393,8 @@ Result<std::vector<uint8_t>, WriterError> Document::finish() && {
   }
 
   input.version = m_settings.version;
+  input.ua = m_settings.ua != 0;
+  input.pdfa = m_settings.pdfa > 10 ? 11 : m_settings.pdfa;
   input.compress = m_settings.compress;
   input.ascii_compatible = m_settings.ascii_compatible;
   input.pretty = m_settings.pretty;
@@ -430,7 +472,7 @@ Result<std::vector<uint8_t>, WriterError> Document::finish() && {
   for (OutlineItem& o : state.outline) input.outline.push_back({std::move(o.title), plain_point(o.at), o.parent});
 
   Metadata& meta = state.metadata;
-  input.xmp = xmp_packet(meta, m_settings.ascii_compatible);
+  input.xmp = xmp_packet(meta, m_settings);
   if (meta.creation_date) input.creation_date = format_date(*meta.creation_date, true);
   input.title = std::move(meta.title);
   input.authors = std::move(meta.authors);
@@ -449,6 +491,22 @@ Result<std::vector<uint8_t>, WriterError> Document::finish() && {
     };
 
   serial::Output out = serial::serialise(input);
+  using Kind = ValidationError::Kind;
+  for (uint8_t limit : out.archival) {
+    static constexpr Kind kinds[] = {Kind::StringTooLong, Kind::NameTooLong, Kind::TooManyObjects};
+    state.validator.add_object_limit(kinds[limit]);
+  }
+  // The limits of PDF 1.4 are PDF/A-1's too, which reports them with its other errors.
+  if (out.failure == serial::Output::Failure::Limit && input.pdfa <= 1) {
+    static constexpr Kind kinds[] = {Kind::NumberTooLarge, Kind::ArrayTooLong, Kind::DictionaryTooLarge};
+    state.validator.add_object_limit(kinds[static_cast<size_t>(out.limit)]);
+  }
+  if (!state.validator.empty()) {
+    WriterError error;
+    error.kind = WriterError::Kind::Validation;
+    error.validation = state.validator.take();
+    return Err(std::move(error));
+  }
   if (out.failure == serial::Output::Failure::None) return std::move(out.bytes);
   WriterError error;
   switch (out.failure) {

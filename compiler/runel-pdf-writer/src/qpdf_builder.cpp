@@ -177,6 +177,17 @@ QOH Builder::font(const Font& f) {
   descriptor.replaceKey("/CapHeight", real(f.cap_height));
   descriptor.replaceKey("/StemV", QOH::newInteger(80));
   descriptor.replaceKey(f.cff ? "/FontFile3" : "/FontFile2", file);
+  // PDF/A-1 asks a subset to list the glyphs it keeps, .notdef among them.
+  if (m_input.pdfa <= 1) {
+    std::string bits(f.advances.empty() ? 1 : f.advances.back().first / 8 + 1, '\0');
+    bits[0] = static_cast<char>(bits[0] | 0x80);
+    for (const auto& entry : f.advances) {
+      uint32_t g = entry.first;
+      bits[g / 8] = static_cast<char>(bits[g / 8] | (0x80 >> (g % 8)));
+    }
+    descriptor.replaceKey("/CIDSet", binary_stream(reinterpret_cast<const uint8_t*>(bits.data()), bits.size(),
+                                                   QOH::newDictionary()));
+  }
 
   QOH widths = QOH::newArray();
   QOH run;

@@ -18,6 +18,7 @@
 #include "qpdf_embed.h"
 #include "qpdf_limits.h"
 #include "qpdf_objects.h"
+#include "qpdf_profiles.h"
 #include "qpdf_struct_appender.h"
 #include "qpdf_structure.h"
 #include "serialise.h"
@@ -415,10 +416,17 @@ Output write(Input& input) {
   xmp.getDict().replaceKey("/Type", QOH::newName("/Metadata"));
   xmp.getDict().replaceKey("/Subtype", QOH::newName("/XML"));
   root.replaceKey("/Metadata", xmp);
+  declare_profiles(pdf, builder, input, root);
 
+  std::vector<uint8_t> archival;
+  if (input.pdfa != 11) archival = archival_limits(pdf);
   if (input.version == 0) {
     for (QOH& object : pdf.getAllObjects())
-      if (auto limit = object_limit(object)) return limit_error(*limit);
+      if (auto limit = object_limit(object)) {
+        Output out = limit_error(*limit);
+        out.archival = std::move(archival);
+        return out;
+      }
   }
 
   if (input.document_id) {
@@ -447,6 +455,7 @@ Output write(Input& input) {
   std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
   const uint8_t* data = buffer->getBuffer();
   Output out;
+  out.archival = std::move(archival);
   out.bytes.assign(data, data + buffer->getSize());
   if (stand_in.isInitialized()) append_structure(pdf, writer, stand_in, pages, annot_handles, input, plan, out.bytes);
   return out;

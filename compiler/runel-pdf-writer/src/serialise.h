@@ -231,6 +231,9 @@ struct StructNode {
 struct Input {
   // 0: 1.4 ... 4: 2.0.
   uint8_t version = 3;
+  // The PDF/UA-1 flag and the PDF/A profile (11: none), as the writer's settings hold them.
+  bool ua = false;
+  uint8_t pdfa = 11;
   bool compress = true;
   bool ascii_compatible = false;
   bool pretty = false;
@@ -297,12 +300,16 @@ struct Output {
   };
   // In the order of `WriterError::Limit`.
   enum class Limit : uint8_t { Number, Array, Dictionary };
+  enum class ArchivalLimit : uint8_t { String, Name, Objects };
 
   Failure failure = Failure::None;
   Limit limit = Limit::Number;
   // Where a tag id or embedded PDF failure was found.
   std::optional<uint64_t> location;
   std::string reason;
+  // Under PDF/A, the limits the objects break, each once, as `ArchivalLimit`s; the bytes are
+  // written all the same.
+  std::vector<uint8_t> archival;
   std::vector<uint8_t> bytes;
 };
 

@@ -13,6 +13,7 @@
 #include "runel/pdf_writer/document.h"
 #include "runel/utils/result.h"
 #include "serialise.h"
+#include "validate.h"
 
 namespace runel::pdf_writer {
 
@@ -95,6 +96,7 @@ struct Document::State {
   std::vector<OutlineItem> outline;
   Metadata metadata;
   TagTree tags;
+  Validator validator;
 
   size_t font(const FontRef& font);
   size_t opacity(float fill, float stroke);

@@ -105,6 +105,7 @@ void Surface::push_transform(const Transform& t) {
   o.append("q\n");
   op(o, {t.a, t.b, t.c, t.d, t.e, t.f}, "cm");
   ++m_depth;
+  m_document->m_state->validator.nesting(m_depth + 1);
 }
 
 void Surface::push_clip_path(const Path& path, FillRule rule) {
@@ -113,6 +114,7 @@ void Surface::push_clip_path(const Path& path, FillRule rule) {
   write_path(o, path);
   o.append(rule == FillRule::EvenOdd ? "W* n\n" : "W n\n");
   ++m_depth;
+  m_document->m_state->validator.nesting(m_depth + 1);
 }
 
 void Surface::pop() {
@@ -184,10 +186,13 @@ void Surface::push_soft_mask(FormId mask, bool luminosity) {
   if (k == masks.size()) masks.emplace_back(mask.index, luminosity);
   fmt::format_to(std::back_inserter(out()), "q\n/Sm{} gs\n", k);
   ++m_depth;
+  m_document->m_state->validator.transparency(m_location);
+  m_document->m_state->validator.nesting(m_depth + 1);
 }
 
 void Surface::write_opacity(float fill, float stroke) {
   if (fill >= 1 && stroke >= 1) return;
+  m_document->m_state->validator.transparency(m_location);
   size_t k = m_document->m_state->opacity(fill, stroke);
   fmt::format_to(std::back_inserter(out()), "/Gs{} gs\n", k);
 }
@@ -366,6 +371,7 @@ void Surface::draw_glyphs(float x, float y, std::span<const Glyph> glyphs, const
     }
   }
 
+  st.validator.glyphs(glyphs, use, k, text, m_location);
   std::string& o = out();
   if (actual_text) {
     o.append("/Span <</ActualText <");
@@ -423,6 +429,7 @@ void write_text_string(std::string& out, std::string_view text) {
 void Surface::draw_image(const ImageRef& image, float width, float height) {
   if (!image || !(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height)) return;
   size_t k = m_document->m_state->image(image);
+  m_document->m_state->validator.image(*image, m_location);
   std::string& o = out();
   // The image fills the unit square upwards; the page's space points down.
   o.append("q\n");
@@ -434,6 +441,7 @@ void Surface::draw_image(const ImageRef& image, float width, float height) {
 
 void Surface::draw_form(FormId form, float opacity) {
   if (form.index >= m_document->m_state->forms.size() || !(opacity > 0)) return;
+  if (m_document->m_state->forms[form.index].group) m_document->m_state->validator.transparency(m_location);
   std::string& o = out();
   o.append("q\n");
   write_opacity(opacity, opacity);
@@ -446,6 +454,7 @@ void Surface::draw_pdf_page(const EmbeddedPdfRef& pdf, uint64_t page, const std:
                             uint32_t rotation, float width, float height) {
   if (!pdf || !(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height)) return;
   size_t k = m_document->m_state->pdf_page(pdf, page, visible, rotation, m_location);
+  m_document->m_state->validator.pdf_page(m_location);
   // An empty visible area shows nothing, but the page is still checked when the file is written.
   if (!(visible[2] > visible[0]) || !(visible[3] > visible[1])) return;
   std::string& o = out();
@@ -482,6 +491,7 @@ void Surface::start_artifact(uint8_t type, const std::optional<std::array<float,
   if (m_form) return;
   std::string& o = out();
   bool v2 = m_document->m_settings.version >= 4;
+  m_document->m_state->validator.artifact(type, m_location);
   o.append("/Artifact <<");
   switch (type) {
     case 0: o.append("/Type /Pagination /Subtype /Header"); break;

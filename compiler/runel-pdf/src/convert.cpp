@@ -20,13 +20,20 @@ Diagnostics detached_error(std::string_view message) {
   return Diagnostics{CompilerDiagnostic::error_at_str(Span::detached(), message)};
 }
 
+// PDF/UA-1 and the accessible levels of PDF/A are about the structure tree: they always have one.
+bool tagged_output(const PdfOptions& options) {
+  const PdfConfiguration& c = options.configuration;
+  std::optional<PdfA> a = c.pdfa();
+  return options.tagged || c.ua() || a == PdfA::A1a || a == PdfA::A2a || a == PdfA::A3a;
+}
+
 pw::Settings writer_settings(const PdfOptions& options) {
   pw::Settings s;
   const PdfConfiguration& c = options.configuration;
   s.ua = c.ua() ? 1 : 0;
   s.pdfa = c.pdfa() ? static_cast<uint8_t>(*c.pdfa()) : 11;
   s.version = static_cast<uint8_t>(c.version());
-  s.tagged = options.tagged;
+  s.tagged = tagged_output(options);
   s.compress = !options.readable_output;
   s.ascii_compatible = options.readable_output;
   s.pretty = options.readable_output;
@@ -252,14 +259,6 @@ SourceResult<void> walk_frame(FrameContext& fc, const Frame& frame, const std::o
 SourceResult<std::vector<uint8_t>> convert_document(const PagedDocument& document, const PdfOptions& options,
                                                     std::span<const std::pair<Location, SharedString>> extra,
                                                     const LateLinkResolver* late_links, Sink* warnings) {
-  ProfileSet profiles = options.configuration.profiles();
-  if (profiles.pdfa || profiles.ua) return Err(detached_error(profiles.joined() + " export is not available yet"));
-  return convert_under_profiles(document, options, extra, late_links, warnings);
-}
-
-SourceResult<std::vector<uint8_t>> convert_under_profiles(const PagedDocument& document, const PdfOptions& options,
-                                                          std::span<const std::pair<Location, SharedString>> extra,
-                                                          const LateLinkResolver* late_links, Sink* warnings) {
   TimingScope scope("convert document");
   pw::Document writer(writer_settings(options));
   ExportContext ec{document, options, {}, 0, {}, 0, {}, {}, {}, {}, warnings, late_links};
@@ -273,7 +272,7 @@ SourceResult<std::vector<uint8_t>> convert_under_profiles(const PagedDocument& d
   }
   register_destinations(ec, writer, extra);
 
-  if (options.tagged) {
+  if (tagged_output(options)) {
     if (options.page_ranges) return Err(detached_error("cannot enable tagged PDF and export a page range"));
     TimingScope tagging("build tag tree");
     ec.tagging = RUNEL_TRY(tags::build_tag_tree(document, options.configuration.profiles(),

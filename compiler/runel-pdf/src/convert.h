@@ -194,6 +194,10 @@ pw::Metadata document_metadata(const ExportContext& ec, const std::optional<Loca
 
 SourceResult<void> embed_attachments(ExportContext& ec, pw::Document& document);
 Diagnostics writer_error_diagnostics(const pw::WriterError& error, const ExportContext& ec);
+// One validation error as the user reads it: `profiles` forbid it, `version` is the one the
+// options configure.
+CompilerDiagnostic validation_diagnostic(const ExportContext& ec, const ProfileSet& profiles,
+                                         const pw::ValidationError& error, PdfVersion version);
 
 // The first span of a text run's glyphs, detached for a run without glyphs.
 Span text_span(const TextItem& text);
@@ -203,10 +207,5 @@ Diagnostics placed_at(Diagnostics diagnostics, Span span);
 SourceResult<std::vector<uint8_t>> convert_document(const PagedDocument& document, const PdfOptions& options,
                                                     std::span<const std::pair<Location, SharedString>> extra,
                                                     const LateLinkResolver* late_links, Sink* warnings = nullptr);
-// The same without refusing profiles, whose checks are not all built yet: for the tag tree's
-// fuzzer, which reaches the PDF/UA-1 steps of tagging through it.
-SourceResult<std::vector<uint8_t>> convert_under_profiles(const PagedDocument& document, const PdfOptions& options,
-                                                          std::span<const std::pair<Location, SharedString>> extra,
-                                                          const LateLinkResolver* late_links, Sink* warnings = nullptr);
 
 }  // namespace runel::pdf_export

@@ -1,5 +1,7 @@
 #include "runel/pdf/standards.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace runel {
@@ -53,6 +55,49 @@ Result<PdfConfiguration, ConfigurationError> PdfConfiguration::build(bool ua, st
     return PdfConfiguration(ua, pdfa, *version);
   }
   return PdfConfiguration(ua, pdfa, !pdfa && !ua ? PdfVersion::V1_7 : high);
+}
+
+std::string ConfigurationError::message() const {
+  if (kind == Kind::NoCommonVersion)
+    return profiles.joined() + (profiles.pdfa && profiles.ua ? " allow" : " allows") + " no common PDF version";
+  return std::string(version_text(version)) + " is not allowed by " + profiles.joined();
+}
+
+Result<PdfConfiguration, std::string> pdf_standards_from_list(std::string_view list) {
+  static constexpr std::string_view versions[] = {"1.4", "1.5", "1.6", "1.7", "2.0"};
+  static constexpr std::string_view profiles[] = {"a-1a", "a-1b", "a-2a", "a-2b", "a-2u", "a-3a",
+                                                  "a-3b", "a-3u", "a-4",  "a-4f", "a-4e"};
+  bool ua = false;
+  std::optional<PdfA> pdfa;
+  std::optional<PdfVersion> version;
+  size_t at = 0;
+  while (at <= list.size()) {
+    size_t end = std::min(list.find(',', at), list.size());
+    std::string_view name = list.substr(at, end - at);
+    at = end + 1;
+    bool known = false;
+    for (size_t i = 0; i < std::size(versions) && !known; ++i) {
+      if (name != versions[i]) continue;
+      if (version && *version != static_cast<PdfVersion>(i)) return Err(std::string("more than one PDF version given"));
+      version = static_cast<PdfVersion>(i);
+      known = true;
+    }
+    for (size_t i = 0; i < std::size(profiles) && !known; ++i) {
+      if (name != profiles[i]) continue;
+      if (pdfa && *pdfa != static_cast<PdfA>(i)) return Err(std::string("more than one PDF/A standard given"));
+      pdfa = static_cast<PdfA>(i);
+      known = true;
+    }
+    if (name == "ua-1") known = ua = true;
+    if (known) continue;
+    std::string accepted;
+    for (std::string_view v : versions) accepted += std::string(v) + ", ";
+    for (std::string_view p : profiles) accepted += std::string(p) + ", ";
+    return Err("unknown PDF standard `" + std::string(name) + "` (accepted: " + accepted + "ua-1)");
+  }
+  auto built = PdfConfiguration::build(ua, pdfa, version);
+  if (built.is_err()) return Err(built.error().message());
+  return built.value();
 }
 
 PdfConfiguration PdfConfiguration::default_() { return PdfConfiguration(false, std::nullopt, PdfVersion::V1_7); }

@@ -1,6 +1,8 @@
 // Writer errors into diagnostics, and the places of the export's own diagnostics.
 #include "convert.h"
 #include "runel/library/engine/sink.h"
+#include "runel/library/foundations/repr.h"
+#include "runel/library/visualize/color.h"
 
 namespace runel::pdf_export {
 
@@ -16,7 +18,186 @@ Span location_span(const std::optional<uint64_t>& location) {
   return location ? Span::from_raw(*location) : Span::detached();
 }
 
+std::string utf8(uint32_t cp) {
+  std::string out;
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | cp >> 6));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | cp >> 12));
+    out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18 & 0x07)));
+    out.push_back(static_cast<char>(0x80 | (cp >> 12 & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+  return out;
+}
+
+std::string repr_of(std::string_view text) { return std::string(repr::repr_str(text).view()); }
+
+// The highest version the options' profiles allow, and the profile that sets it; none without
+// profiles.
+std::optional<std::pair<PdfVersion, std::string>> version_bound(const ProfileSet& set) {
+  if (set.pdfa) {
+    PdfVersion end = *set.pdfa <= PdfA::A1b  ? PdfVersion::V1_4
+                     : *set.pdfa >= PdfA::A4 ? PdfVersion::V2_0
+                                             : PdfVersion::V1_7;
+    std::string profile(pdfa_text(*set.pdfa));
+    if (set.ua && end > PdfVersion::V1_7) return std::pair{PdfVersion::V1_7, std::string("PDF/UA-1")};
+    return std::pair{end, profile};
+  }
+  if (set.ua) return std::pair{PdfVersion::V1_7, std::string("PDF/UA-1")};
+  return std::nullopt;
+}
+
 }  // namespace
+
+CompilerDiagnostic validation_diagnostic(const ExportContext& ec, const ProfileSet& profiles,
+                                         const pw::ValidationError& error, PdfVersion version) {
+  using Kind = pw::ValidationError::Kind;
+  const std::string prefix = profiles.list() + " error:";
+  // The detached span's word names no place either.
+  std::optional<uint64_t> location = error.location;
+  if (location && *location <= 1) location.reset();
+  Span at = location_span(location);
+  Span det = Span::detached();
+  auto make = [&](Span span, std::string message, std::initializer_list<std::string_view> hints) {
+    return error_with(span, message, hints);
+  };
+  auto font = [&]() {
+    auto it = error.font ? ec.font_instances.find(error.font.get()) : ec.font_instances.end();
+    return std::string(describe_font(it == ec.font_instances.end() ? nullptr : &it->second).view());
+  };
+  constexpr std::string_view kBug = "please report this as a bug";
+  switch (error.kind) {
+    case Kind::StringTooLong:
+      return make(det, prefix + " a PDF string is longer than 32767 characters",
+                  {"ensure title and author names are short enough"});
+    case Kind::NameTooLong:
+      return make(det, prefix + " a PDF name is longer than 127 characters", {"perhaps a font name is too long"});
+    case Kind::ArrayTooLong:
+      return make(det, prefix + " a PDF array is longer than 8191 elements",
+                  {"this can happen if you have a very long text in a single line"});
+    case Kind::DictionaryTooLarge:
+      return make(det, prefix + " a PDF dictionary has more than 4095 entries",
+                  {"try reducing the complexity of your document"});
+    case Kind::NumberTooLarge:
+      return make(det, prefix + " a PDF floating point number is larger than the allowed limit",
+                  {"try exporting with a higher PDF version"});
+    case Kind::TooManyObjects:
+      return make(det, prefix + " the PDF has too many indirect objects", {"reduce the size of your document"});
+    case Kind::NestingTooDeep:
+      return make(det, prefix + " the PDF has too high q nesting", {"reduce the number of nested containers"});
+    case Kind::PostScript:
+      return make(at, prefix + " the PDF contains PostScript code",
+                  {"conic gradients are not supported in this PDF standard"});
+    case Kind::MissingCmykProfile:
+      return make(det, prefix + " the PDF is missing a CMYK profile",
+                  {"CMYK colors are not yet supported in this export mode"});
+    case Kind::SpotFallbacks: {
+      std::string name = "none";
+      if (error.colorant) {
+        SpotColorantName colorant = error.all_plates ? SpotColorantName::all()
+                                                     : SpotColorantName::custom(SharedString(error.text));
+        name = std::string(colorant.repr().view());
+      }
+      return make(det, "spot colorant `" + name + "` appeared with multiple distinct fallback colors",
+                  {"define a particular spot colorant once and store it in a variable to reuse it later"});
+    }
+    case Kind::UndisplayableText:
+      return make(at, prefix + " the text `" + repr_of(error.text) + "` could not be displayed with " + font(),
+                  {"try using a different font"});
+    case Kind::UnmappedText:
+      return make(at,
+                  prefix + (location ? " the text was not mapped to a code point"
+                                           : " the PDF contains text with missing codepoints"),
+                  {"for complex scripts like Arabic, it might not be possible to produce a compliant document"});
+    case Kind::DisallowedCodePoint:
+      return make(at,
+                  prefix + (location ? " the text contains" : " the PDF contains text with") +
+                      " the disallowed codepoint `" + repr_of(utf8(error.character)) + "`",
+                  {});
+    case Kind::PrivateUseCodePoint:
+      return make(at,
+                  prefix + (location ? " the PDF" : " the text") + " contains the codepoint `" +
+                      repr_of(utf8(error.character)) + "`",
+                  {"codepoints from the Unicode private area are forbidden in this export mode"});
+    case Kind::RestrictiveFont:
+      return make(det, prefix + " license of " + font() + " is too restrictive",
+                  {"the font has specified \"Restricted License embedding\" in its metadata",
+                   "restrictive font licenses are prohibited by " + profiles.joined() +
+                       " because they limit the suitability for archival"});
+    case Kind::NoLanguage:
+      return make(det, prefix + " missing document language", {"set the language of the document"});
+    case Kind::NoTitle:
+      return make(det, prefix + " missing document title", {"set the title with `set document(title: [...])`"});
+    case Kind::MissingAlt:
+      return make(at, prefix + " missing alt text", {"make sure your images and equations have alt text"});
+    case Kind::MissingHeadingTitle: return make(det, prefix + " missing heading title", {kBug});
+    case Kind::MissingOutline: return make(det, prefix + " missing document outline", {kBug});
+    case Kind::MissingAnnotationAlt: return make(at, prefix + " missing annotation alt text", {kBug});
+    case Kind::MissingDate: return make(det, prefix + " missing document date", {"set the date of the document"});
+    case Kind::Transparency: {
+      constexpr std::string_view kOther = "try exporting with a different standard that supports transparency";
+      if (!location) return make(det, prefix + " the PDF contains transparency", {kOther});
+      if (ec.image_spans.count(*location))
+        return make(at, prefix + " the image contains transparency",
+                    {kOther, "or convert the image to a non-transparent one",
+                     "you might have to convert SVGs into non-transparent bitmap images"});
+      return make(at, prefix + " the used fill or stroke has transparency",
+                  {kOther, "or don't use colors with transparency in this export mode"});
+    }
+    case Kind::Interpolation:
+      if (location)
+        return make(at, prefix + " the image has smooth scaling", {"set the `scaling` attribute to `pixelated`"});
+      return make(det, prefix + " an image in the PDF has smooth scaling",
+                  {"set the `scaling` attribute of all images to `pixelated`"});
+    case Kind::EmbeddedFile:
+      switch (error.file) {
+        case pw::ValidationError::File::Present:
+          return make(at, prefix + " document contains an attached file",
+                      {"file attachments are not supported in this export mode"});
+        case pw::ValidationError::File::MissingDate:
+          return make(at, prefix + " document date is missing",
+                      {"the document must have a date when attaching files",
+                       "`set document(date: none)` must not be used in this case"});
+        case pw::ValidationError::File::MissingDescription:
+          return make(at, prefix + " the file description is missing", {});
+        case pw::ValidationError::File::MissingMimeType: return make(at, prefix + " the file mime type is missing", {});
+      }
+      break;
+    case Kind::MissingTags: return make(det, prefix + " missing document tags", {kBug});
+    case Kind::EmbeddedPdf:
+      return make(at, "embedding PDFs is currently not supported in this export mode",
+                  {"try converting the PDF to an SVG before embedding it"});
+    case Kind::NewerVersion: {
+      using Feature = pw::ValidationError::Feature;
+      std::string message = prefix;
+      switch (error.feature) {
+        case Feature::Annotations: message += " links and other annotations cannot be navigated accessibly in "; break;
+        case Feature::HeadersFooters: message += " headers and footers cannot be made accessible in "; break;
+        case Feature::TableHeaders: message += " table header cell cannot be accessibly tagged in "; break;
+      }
+      message += std::string(version_text(version)) + " files";
+      PdfVersion required = error.feature == Feature::HeadersFooters ? PdfVersion::V1_7 : PdfVersion::V1_5;
+      auto bound = version_bound(ec.options.configuration.profiles());
+      if (!bound) return make(at, message, {});
+      auto [limit, restricting] = *bound;
+      std::string r(version_text(required)), b(version_text(limit));
+      if (required < limit) return make(at, message, {"select a version between " + r + " and " + b});
+      if (required == limit) return make(at, message, {"set the version to " + r});
+      return make(at, message,
+                  {"PDF version must be at least " + r + " to satisfy " + profiles.joined(),
+                   "remove or replace the " + restricting + " standard, as it prevents PDF versions beyond " + b});
+    }
+  }
+  return diag::internal_error("unexpected validation error").into_diagnostics(Span::detached())[0];
+}
 
 void ExportContext::warn(Span span, std::string_view message) {
   if (warnings) warnings->warn(CompilerDiagnostic::warning_at(span, SharedString(message)));
@@ -87,8 +268,17 @@ Diagnostics writer_error_diagnostics(const pw::WriterError& error, const ExportC
                       "raise the export target to " + version + " or higher",
                       "or preprocess the PDF to convert it to a lower version"})};
     }
-    // Validation comes with the features that raise it.
-    case Kind::Validation:
+    case Kind::Validation: {
+      Diagnostics out;
+      for (const pw::ValidationError& v : error.validation) {
+        ProfileSet set;
+        set.ua = v.ua != 0;
+        if (v.pdfa <= 10) set.pdfa = static_cast<PdfA>(v.pdfa);
+        out.push(validation_diagnostic(ec, set, v, ec.options.configuration.version()));
+      }
+      if (!out.empty()) return out;
+      break;
+    }
     case Kind::Internal: break;
   }
   return diag::internal_error("unexpected writer error: " + error.reason).into_diagnostics(Span::detached());

@@ -232,12 +232,6 @@ TEST(PdfExport, KeptStreamsGiveTheBytesOfAColdExport) {
   }
 }
 
-TEST(PdfExport, ProfilesAreRefusedUntilValidationExists) {
-  PdfOptions options = untagged();
-  options.configuration = PdfConfiguration::build(true, PdfA::A2b, std::nullopt).value();
-  EXPECT_EQ(export_error(heading_document(), options), "PDF/A-2b and PDF/UA-1 export is not available yet");
-}
-
 }  // namespace export_test
 }  // namespace runel::pdf_test
 

@@ -49,4 +49,37 @@ TEST(PdfStandards, ProfileTexts) {
   EXPECT_EQ(version_text(PdfVersion::V2_0), "PDF 2.0");
 }
 
+// The command line's lists: names in any order, and the texts of what cannot be met.
+TEST(PdfStandards, ListsOfNames) {
+  struct Case {
+    const char* list;
+    // The profile set's list form and the version, or the error.
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"a-2b,ua-1", "PDF/A-2b, PDF/UA-1 at PDF 1.7"},
+      {"ua-1,a-1b", "PDF/A-1b, PDF/UA-1 at PDF 1.4"},
+      {"1.4", " at PDF 1.4"},
+      {"a-4e", "PDF/A-4e at PDF 2.0"},
+      {"a-2u,1.5,a-2u", "PDF/A-2u at PDF 1.5"},
+      {"a-4,ua-1", "error: PDF/A-4 and PDF/UA-1 allow no common PDF version"},
+      {"a-3b,2.0", "error: PDF 2.0 is not allowed by PDF/A-3b"},
+      {"ua-1,2.0", "error: PDF 2.0 is not allowed by PDF/UA-1"},
+      {"1.4,1.5", "error: more than one PDF version given"},
+      {"a-1b,a-2b", "error: more than one PDF/A standard given"},
+      {"a-2b,", "error: unknown PDF standard `` (accepted: 1.4, 1.5, 1.6, 1.7, 2.0, a-1a, a-1b, a-2a, a-2b, a-2u, a-3a, "
+                "a-3b, a-3u, a-4, a-4f, a-4e, ua-1)"},
+      {"pdf/a-2b", "error: unknown PDF standard `pdf/a-2b` (accepted: 1.4, 1.5, 1.6, 1.7, 2.0, a-1a, a-1b, a-2a, a-2b, "
+                   "a-2u, a-3a, a-3b, a-3u, a-4, a-4f, a-4e, ua-1)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    auto result = pdf_standards_from_list(c.list);
+    std::string got = result.is_ok() ? result.value().profiles().list() + " at " +
+                                           std::string(version_text(result.value().version()))
+                                     : "error: " + result.error();
+    EXPECT_EQ(got, c.expected);
+  }
+}
+
 }  // namespace runel::standards_test

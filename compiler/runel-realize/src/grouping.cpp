@@ -20,6 +20,7 @@
 #include "runel/library/gen/text/smartquote.gen.h"
 #include "runel/library/gen/text/space.gen.h"
 #include "runel/library/gen/text/text.gen.h"
+#include "runel/library/html/tag_categories.h"
 #include "runel/library/introspection/tag.h"
 #include "state.h"
 
@@ -27,9 +28,8 @@ namespace runel::realization {
 
 namespace {
 
-// Whether the HTML target groups the element into paragraphs; none does until it has its tag
-// table, so every HTML element stands apart from paragraphs.
-bool html_groups_into_pars(const Content&) { return false; }
+// Whether the HTML target groups the element into paragraphs, as a phrasing element.
+bool html_groups_into_pars(const Content& c) { return html::tag::should_group_into_pars(unpack<HtmlElem>(c).tag); }
 
 GroupClass classify_textual(const Content& c) {
   if (c.is<TextElem>() || c.is<LinebreakElem>() || c.is<SmartQuoteElem>()) return GroupClass::Member;

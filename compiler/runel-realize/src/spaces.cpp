@@ -4,6 +4,7 @@
 #include "runel/library/gen/layout/spacing.gen.h"
 #include "runel/library/gen/text/linebreak.gen.h"
 #include "runel/library/gen/text/space.gen.h"
+#include "runel/library/html/tag_categories.h"
 #include "runel/library/introspection/tag.h"
 #include "runel/library/foundations/packed.h"
 
@@ -11,8 +12,10 @@ namespace runel::realization {
 
 namespace {
 
-// Whether an HTML element's white space is collapsed around it; none is until the HTML target.
-bool collapses_whitespace(const Content&) { return false; }
+// Whether the spaces around an HTML element collapse, as around a block or a line break.
+bool collapses_whitespace(const Content& content) {
+  return html::tag::is_whitespace_collapsing(unpack<HtmlElem>(content).tag);
+}
 
 // Spacing that destroys neighbouring spaces: fractional or weak.
 bool destroys_spaces(const Content& content, StyleChain styles) {

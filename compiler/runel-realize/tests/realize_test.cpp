@@ -353,13 +353,22 @@ namespace realize_test {
 
 TEST(RealizeGrouping, HtmlElementStandsApartFromParagraphs) {
   RealizeRun run("/group/html.rnl", "");
-  HtmlElem div;
-  div.tag = Value::str("div");
+  HtmlElem div = HtmlElem::new_(HtmlTag::constant("div"));
   run.set_content(Content::sequence({TextElem::packed("a"), SpaceElem::shared(), pack(std::move(div)), SpaceElem::shared(),
                                      TextElem::packed("b")}));
   std::string out = run.document();
   EXPECT_EQ(out.substr(0, out.find("Html")), "tag start par\npar text \"a\"\ntag end\n");
   EXPECT_EQ(out.substr(out.find('\n', out.find("Html")) + 1), "tag start par\npar text \"b\"\ntag end\n");
+}
+
+// A phrasing element joins the paragraph around it, spaces and all.
+TEST(RealizeGrouping, PhrasingHtmlElementJoinsTheParagraph) {
+  RealizeRun run("/group/html-span.rnl", "");
+  run.set_content(Content::sequence({TextElem::packed("a"), SpaceElem::shared(),
+                                     pack(HtmlElem::new_(HtmlTag::constant("span"))), SpaceElem::shared(),
+                                     TextElem::packed("b")}));
+  std::string out = run.document();
+  EXPECT_EQ(out.find("tag start par"), out.rfind("tag start par")) << out;
 }
 
 }  // namespace realize_test

@@ -248,6 +248,13 @@ class Reader {
 
 }  // namespace
 
+std::vector<SharedString> unknown_keys(const TomlEntries& entries) {
+  std::vector<SharedString> keys;
+  keys.reserve(entries.size());
+  for (const auto& entry : entries) keys.push_back(entry.first);
+  return keys;
+}
+
 Result<PackageManifest, SharedString> PackageManifest::from_toml(std::string_view text) {
   auto parsed = TomlDocument::parse(text);
   if (parsed.is_err()) return Err(parsed.error().message);

@@ -20,7 +20,9 @@ double ms_since(Clock::time_point start) {
 
 }  // namespace
 
-PdfCompile compile_pdf(const World& world) {
+PdfCompile compile_pdf(const World& world) { return compile_pdf(world, PdfOptions::default_()); }
+
+PdfCompile compile_pdf(const World& world, const PdfOptions& options) {
   Clock::time_point start = Clock::now();
   PdfCompile run{compile(world), std::nullopt, {}};
   run.compile_ms = ms_since(start);
@@ -29,7 +31,7 @@ PdfCompile compile_pdf(const World& world) {
     run.pages = document.pages.size();
     start = Clock::now();
     Sink warnings;
-    run.pdf = runel_pdf::pdf(document, PdfOptions::default_(), warnings);
+    run.pdf = runel_pdf::pdf(document, options, warnings);
     run.pdf_warnings = std::move(warnings).warnings();
     run.export_ms = ms_since(start);
   }

@@ -79,9 +79,13 @@ TEST(LibraryBuild, FeaturesDecideHtmlAndAsset) {
   EXPECT_EQ(index_of(names, "asset"), index_of(names, "document") + 1);
   EXPECT_EQ(index_of(names, "par"), index_of(names, "asset") + 1);
   EXPECT_FALSE(bundled == default_library());
-  // The html module cannot be built yet, so the feature binds nothing.
+  // The html feature binds the module with its elements.
   Library html = LibraryBuilder::from_routines(routines()).with_features(Features().with(Feature::Html)).build();
-  EXPECT_EQ(html.global().scope().get("html"), nullptr);
+  const Binding* module = html.global().scope().get("html");
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(module->value().kind(), ValueKind::Module);
+  EXPECT_NE(module->value().as<Module>().scope().get("elem"), nullptr);
+  EXPECT_NE(module->value().as<Module>().scope().get("frame"), nullptr);
 }
 
 // Evaluates `text` as a document over `library`; the repr of the binding `name`, or the error.

@@ -11,7 +11,6 @@
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/model/link.gen.h"
 #include "runel/library/layout/frame.h"
-#include "runel/library/model/bibliography_keys.h"
 
 namespace runel::compile_test {
 
@@ -62,12 +61,6 @@ std::string alts(std::string_view path, std::string text) {
   std::string out;
   for (const Page& page : result.output.value().pages) collect_alts(out, page.frame);
   return out;
-}
-
-// Keys that the stand-in bibliography holds: "plato" and "intro".
-bool stand_in_keys(Label key) {
-  ResolvedPicoStr name = key.resolve();
-  return name == "plato" || name == "intro";
 }
 
 struct Row {
@@ -159,15 +152,16 @@ TEST(NotesRefs, ReferencesToWhatHasNoNumber) {
 }
 
 TEST(NotesRefs, BibliographyKeysBecomeCitationsUnlessALabelClaimsThem) {
-  runel::testing::BibliographyKeys before = runel::testing::set_bibliography_keys(notes_refs_test::stand_in_keys);
+  const std::string bib = "#bibliography(bytes(\"@book{plato, title = {Republic}}\n@misc{intro}\"), title: none)\n";
   // A citation waits for citation groups to be laid out; the page form never cites.
-  EXPECT_EQ(notes_refs_test::shown("/refs/bib0.rnl", "See @plato."), "See|. warning: cite-group is not laid out yet");
-  EXPECT_EQ(notes_refs_test::failure("/refs/bib1.rnl", "#ref(<plato>, form: \"page\")"),
+  EXPECT_EQ(notes_refs_test::shown("/refs/bib0.rnl", bib + "See @plato."),
+            "See|. warning: bibliography is not laid out yet warning: cite-group is not laid out yet");
+  EXPECT_EQ(notes_refs_test::failure("/refs/bib1.rnl", bib + "#ref(<plato>, form: \"page\")"),
             "label `<plato>` does not exist in the document");
-  EXPECT_EQ(notes_refs_test::failure("/refs/bib2.rnl", "#set heading(numbering: \"1.\")\n= Intro <intro>\n@intro"),
-            "label `<intro>` occurs both in the document and a bibliography / change either the heading's label or "
-            "the bibliography key to resolve the ambiguity");
-  runel::testing::set_bibliography_keys(before);
+  EXPECT_EQ(
+      notes_refs_test::failure("/refs/bib2.rnl", bib + "#set heading(numbering: \"1.\")\n= Intro <intro>\n@intro"),
+      "label `<intro>` occurs both in the document and a bibliography / change either the heading's label or "
+      "the bibliography key to resolve the ambiguity");
 }
 
 // A reference inside the element it names settles on that element's number or page.

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "loopback_server.h"
+#include "package_fixtures.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -702,12 +705,17 @@ TEST_F(RunelCompile, UsageErrors) {
   write(m_dir / "main.rnl", "Fine.\n");
   std::string main = (m_dir / "main.rnl").string();
   const std::vector<std::string> cases[] = {
-      {"compile"}, {"compile", main, "a.pdf", "b.pdf"}, {"compile", main, "--fonts"}, {"typeset", main}};
+      {"compile"}, {"compile", main, "a.pdf", "b.pdf"}, {"compile", main, "--fonts"}, {"typeset", main},
+      {"compile", main, "--pdf-standard"}, {"compile", main, "--pdf-standard", "ua-1", "--pdf-standard", "ua-1"},
+      {"eval", main, "--pdf-standard", "ua-1"}};
   for (const std::vector<std::string>& args : cases) {
     SCOPED_TRACE(args.back());
     Outcome run = runel(args);
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err.rfind("usage: runel compile FILE.rnl [OUT.pdf] [--root DIR] [--ignore-system-fonts]\n", 0), 0u)
+    EXPECT_EQ(run.err.rfind("usage: runel compile FILE.rnl [OUT.pdf] [--root DIR] [--ignore-system-fonts] "
+                            "[--pdf-standard LIST] [--package-registry URL]\n",
+                            0),
+              0u)
         << run.err;
   }
   EXPECT_EQ(files(), (std::vector<std::string>{"main.rnl"}));
@@ -827,7 +835,9 @@ TEST_F(RunelCompile, RootOptionNamesTheProjectFolder) {
     int status;
     std::string err;
   };
-  const std::string usage = "usage: runel compile FILE.rnl [OUT.pdf] [--root DIR] [--ignore-system-fonts]\n";
+  const std::string usage =
+      "usage: runel compile FILE.rnl [OUT.pdf] [--root DIR] [--ignore-system-fonts] [--pdf-standard LIST] "
+      "[--package-registry URL]\n";
   const Case cases[] = {
       {"compile --root ../other sub/main.rnl", 1, "error: sub/main.rnl is not inside the project root ../other\n"},
       {"eval --root sub sub/../shared.rnl", 1, "error: sub/../shared.rnl is not inside the project root sub\n"},
@@ -888,6 +898,120 @@ TEST_F(RunelCompile, AHeightBeyondThePageBoundFailsAtItsBlock) {
                 main + ":3:2: error: layout would make more than 200000 pages or regions\n"
                 "  hint: check for a very large length or count, such as a height, a spacing or a number of columns\n",
                 0);
+}
+
+// `--pdf-standard a-2b,ua-1`: a file that declares both, or one error per violation and no file;
+// lists that cannot be met stop before compiling.
+TEST_F(RunelCompile, PdfStandardsAreDeclaredOrRefused) {
+  write(m_dir / "wide.png", read(fs::path(RUNEL_TEST_IMAGES) / "wide.png"));
+  const std::string body =
+      "#set text(lang: \"en\")\n= Results\n\nSome text.\n\n#image(\"wide.png\", width: 2cm, alt: \"A chart\")\n\n"
+      "#link(\"https://example.com\")[Example]\n\n#table(columns: 2, table.header([A], [B]), [1], [2])\n";
+  const std::string main = (m_dir / "main.rnl").string();
+  write(main, "#set document(title: [Report])\n" + body);
+  fs::path out = m_dir / "main.pdf";
+  Outcome run = compile({main, "--ignore-system-fonts", "--pdf-standard", "a-2b,ua-1"});
+  EXPECT_EQ(run.status, 0);
+  expect_errors(run, "", 1);
+  EXPECT_EQ(tool("qpdf --check", out).status, 0);
+  std::string info = tool("pdfinfo", out).out;
+  EXPECT_TRUE(std::regex_search(info, std::regex("PDF version: +1.7\n"))) << info;
+  EXPECT_TRUE(std::regex_search(info, std::regex("Tagged: +yes\n"))) << info;
+  std::string json = tool("qpdf --json", out).out;
+  for (const char* part : {"\"/S\": \"/GTS_PDFA1\"", "\"/DisplayDocTitle\": true", "\"/N\": 3"})
+    EXPECT_NE(json.find(part), std::string::npos) << part;
+  std::smatch intents, metadata;
+  EXPECT_TRUE(std::regex_search(json, intents, std::regex("\"/OutputIntents\": \\[\\s*\"[0-9]+ 0 R\"\\s*\\]")));
+  // The JSON carries streams in base64: the packet is read as its own object.
+  ASSERT_TRUE(std::regex_search(json, metadata, std::regex("\"/Metadata\": \"([0-9]+) 0 R\"")));
+  std::string xmp = tool("qpdf --filtered-stream-data --show-object=" + metadata[1].str(), out).out;
+  for (const char* part : {"<pdfaid:part>2</pdfaid:part>", "<pdfaid:conformance>B</pdfaid:conformance>",
+                           "<pdfuaid:part>1</pdfuaid:part>"})
+    EXPECT_NE(xmp.find(part), std::string::npos) << part;
+  std::string first = read(out);
+  run = compile({main, "--ignore-system-fonts", "--pdf-standard", "a-2b,ua-1"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(read(out), first);
+
+  // PDF/A-1b: PDF 1.4 without compressed objects.
+  write(main, "#set document(title: [Report])\n#set text(lang: \"en\")\n= Results\n\nSome text.\n");
+  run = compile({main, "--ignore-system-fonts", "--pdf-standard", "a-1b"});
+  EXPECT_EQ(run.status, 0);
+  expect_errors(run, "", 1);
+  EXPECT_TRUE(std::regex_search(tool("pdfinfo", out).out, std::regex("PDF version: +1.4\n")));
+  std::string xref = tool("qpdf --show-xref", out).out;
+  EXPECT_EQ(xref.find(": compressed"), std::string::npos) << xref;
+  EXPECT_EQ(tool("qpdf --check", out).status, 0);
+
+  // Without its title: the error, and no file.
+  fs::remove(out);
+  write(main, body);
+  run = compile({main, "--ignore-system-fonts", "--pdf-standard", "a-2b,ua-1"});
+  EXPECT_EQ(run.status, 1);
+  expect_errors(run,
+                "error: PDF/UA-1 error: missing document title\n"
+                "  hint: set the title with `set document(title: [...])`\n",
+                1);
+  EXPECT_FALSE(fs::exists(out));
+
+  struct Bad {
+    const char* list;
+    const char* error;
+  };
+  const Bad bad[] = {
+      {"a-4,ua-1", "error: PDF/A-4 and PDF/UA-1 allow no common PDF version\n"},
+      {"a-3b,2.0", "error: PDF 2.0 is not allowed by PDF/A-3b\n"},
+      {"a-9", "error: unknown PDF standard `a-9` (accepted: 1.4, 1.5, 1.6, 1.7, 2.0, a-1a, a-1b, a-2a, a-2b, a-2u, "
+              "a-3a, a-3b, a-3u, a-4, a-4f, a-4e, ua-1)\n"},
+  };
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.list);
+    Outcome refused = compile({main, "--ignore-system-fonts", "--pdf-standard", b.list});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, b.error);
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+// Packages: one from the data folder, one downloaded from a registry on this machine into the
+// cache and then served from there with the registry gone, and one that is nowhere.
+TEST_F(RunelCompile, ImportsPackagesFromDiskAndTheRegistry) {
+  namespace fixtures = runel::test::package_fixtures;
+  runel::test::loopback_server::LoopbackServer server;
+  server.set("/preview/example-0.1.0.tar.gz", {200, fixtures::example_package("example", "0.1.0", "Hello from the registry")});
+  fs::create_directories(m_dir / "data/runel/packages/local/mine/1.0.0");
+  write(m_dir / "data/runel/packages/local/mine/1.0.0/runel.toml",
+        "[package]\nname = \"mine\"\nversion = \"1.0.0\"\nentrypoint = \"lib.rnl\"\n");
+  write(m_dir / "data/runel/packages/local/mine/1.0.0/lib.rnl", "#let mine = [and from disk]\n");
+  write(m_dir / "main.rnl",
+        "#import \"@preview/example:0.1.0\": greet\n#import \"@local/mine:1.0.0\": mine\n#greet() #mine\n");
+  const std::string env = "XDG_DATA_HOME=" + quote((m_dir / "data").string()) +
+                          " XDG_CACHE_HOME=" + quote((m_dir / "cache").string()) + " ";
+  auto compile_to = [&](const std::string& out, const std::string& registry) {
+    std::string line = env + quote(RUNEL_TOOL) + " compile " + quote((m_dir / "main.rnl").string()) + " " +
+                       quote((m_dir / out).string()) + " --ignore-system-fonts";
+    if (!registry.empty()) line += " --package-registry " + quote(registry);
+    return shell(line);
+  };
+
+  Outcome first = compile_to("first.pdf", server.url());
+  EXPECT_EQ(first.status, 0) << first.err;
+  expect_errors(first, "", 1);
+  EXPECT_NE(shell("pdftotext " + quote(m_dir / "first.pdf") + " -").out.find("Hello from the registry and from disk"),
+            std::string::npos);
+  EXPECT_TRUE(fs::is_regular_file(m_dir / "cache/runel/packages/preview/example/0.1.0/runel.toml"));
+  EXPECT_EQ(server.requests(), 1);
+
+  server.stop();
+  Outcome again = compile_to("again.pdf", "");
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(read(m_dir / "again.pdf"), read(m_dir / "first.pdf"));
+
+  write(m_dir / "main.rnl", "#import \"@preview/other:0.1.0\": x\n");
+  Outcome missing = compile_to("missing.pdf", "");
+  EXPECT_EQ(missing.status, 1);
+  expect_errors(missing,
+                (m_dir / "main.rnl").string() + ":1:9: error: package not found (searched for @preview/other:0.1.0)\n", 0);
 }
 
 }  // namespace

@@ -164,14 +164,6 @@ std::optional<Completions> complete(const IdeWorld& world, const PagedDocument* 
   return Completions{ctx.apply_from, std::move(ctx.entries)};
 }
 
-// FIXME: import, rule and parameter completions and the three mode routines are not written yet;
-// until they are, only dotted expressions and open labels complete.
-bool complete_imports(CompletionContext&) { return false; }
-bool complete_rules(CompletionContext&) { return false; }
-bool complete_params(CompletionContext&) { return false; }
-bool complete_markup(CompletionContext&) { return true; }
-bool complete_math(CompletionContext&) { return true; }
-bool complete_code(CompletionContext&) { return true; }
 
 }  // namespace complete
 

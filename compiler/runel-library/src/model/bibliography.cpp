@@ -7,13 +7,18 @@
 #include "runel/csl/archive.h"
 #include "runel/csl/read.h"
 #include "runel/library/engine/engine.h"
+#include "runel/library/foundations/args.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/ty.h"
 #include "runel/library/gen/layout/pad.gen.h"
 #include "runel/library/gen/model/bibliography.gen.h"
 #include "runel/library/gen/model/cite.gen.h"
+#include "runel/library/gen/model/heading.gen.h"
 #include "runel/library/load_error.h"
+#include "runel/library/model/bibliography_keys.h"
 #include "runel/library/model/heading.h"
+#include "runel/library/text/text_elem.h"
+#include "runel/library/text/translations.h"
 #include "runel/memo/cache.h"
 #include "runel/timing/timing.h"
 #include "runel/utils/debug_str.h"
@@ -219,19 +224,7 @@ SourceResult<std::optional<Smart<CslStyleSetting>>> take_smart_style(Engine& eng
 
 }  // namespace
 
-// As the generated ones, with the style loaded where it is taken.
-SourceResult<Content> BibliographyElem::construct(Engine& engine, Args& args) {
-  Value sources = RUNEL_TRY(args.expect_positional<Value>("sources"));
-  std::optional<Smart<std::optional<Content>>> title =
-      RUNEL_TRY(args.take_named<Smart<std::optional<Content>>>("title"));
-  std::optional<bool> full = RUNEL_TRY(args.take_named<bool>("full"));
-  std::optional<CslStyleSetting> style = RUNEL_TRY(take_style(engine, args));
-  std::optional<Value> target = RUNEL_TRY(args.take_named<Value>("target"));
-  std::optional<std::optional<Smart<Str>>> group = RUNEL_TRY(args.take_named<std::optional<Smart<Str>>>("group"));
-  return pack(BibliographyElem{std::move(sources), std::move(title), std::move(full), std::move(style),
-                               std::move(target), std::move(group)});
-}
-
+// As the generated one, with the style loaded where it is taken.
 SourceResult<Styles> BibliographyElem::set(Engine& engine, Args& args) {
   Styles styles;
   std::optional<Smart<std::optional<Content>>> title =
@@ -241,7 +234,7 @@ SourceResult<Styles> BibliographyElem::set(Engine& engine, Args& args) {
   if (full) styles.push(set_full(std::move(*full)));
   std::optional<CslStyleSetting> style = RUNEL_TRY(take_style(engine, args));
   if (style) styles.push(set_style(std::move(*style)));
-  std::optional<Value> target = RUNEL_TRY(args.take_named<Value>("target"));
+  std::optional<Smart<LocatableSelector>> target = RUNEL_TRY(args.take_named<Smart<LocatableSelector>>("target"));
   if (target) styles.push(set_target(std::move(*target)));
   std::optional<std::optional<Smart<Str>>> group = RUNEL_TRY(args.take_named<std::optional<Smart<Str>>>("group"));
   if (group) styles.push(set_group(std::move(*group)));
@@ -267,6 +260,20 @@ SourceResult<Styles> CiteElem::set(Engine& engine, Args& args) {
   return styles;
 }
 
+SourceResult<Content> BibliographyElem::construct(Engine& engine, Args& args) {
+  auto sources = RUNEL_TRY(args.expect_positional<Spanned<OneOrMultiple<DataSource>>>("sources"));
+  BibliographySources loaded = RUNEL_TRY(load_bibliography(engine, sources));
+  std::optional<Smart<std::optional<Content>>> title =
+      RUNEL_TRY(args.take_named<Smart<std::optional<Content>>>("title"));
+  std::optional<bool> full = RUNEL_TRY(args.take_named<bool>("full"));
+  std::optional<CslStyleSetting> style = RUNEL_TRY(take_style(engine, args));
+  std::optional<Smart<LocatableSelector>> target = RUNEL_TRY(args.take_named<Smart<LocatableSelector>>("target"));
+  std::optional<std::optional<Smart<Str>>> group = RUNEL_TRY(args.take_named<std::optional<Smart<Str>>>("group"));
+  // The language and region are the synthesis's to fill.
+  return pack(BibliographyElem{std::move(loaded), std::move(title), std::move(full), std::move(style),
+                               std::move(target), std::move(group), std::nullopt, std::nullopt});
+}
+
 Styles BibliographyElem::show_set(const Content&, StyleChain) {
   Styles out;
   out.push(HeadingElem::set_numbering(std::nullopt));
@@ -274,7 +281,36 @@ Styles BibliographyElem::show_set(const Content&, StyleChain) {
   return out;
 }
 
-// TODO: the citation locale (text language and region) is stored with bibliography generation.
-SourceResult<void> BibliographyElem::synthesize(Content&, Engine&, StyleChain) { return {}; }
+SourceResult<void> BibliographyElem::synthesize(Content& content, Engine&, StyleChain styles) {
+  Locale locale = Locale::get_in(styles);
+  BibliographyElem& elem = unpack_mut<BibliographyElem>(content);
+  elem.lang = locale.lang;
+  elem.region = locale.region;
+  return {};
+}
+
+std::optional<Content> BibliographyElem::realize_title(const Content& elem, StyleChain styles) {
+  Smart<std::optional<Content>> title = unpack<BibliographyElem>(elem).title_with(styles);
+  Content body;
+  if (title.is_auto()) {
+    Locale locale = Locale::get_in(styles);
+    body = TextElem::packed(SharedString(localized_str(locale.lang, locale.region, "bibliography")));
+  } else if (title.custom_value()) {
+    body = *title.custom_value();
+  } else {
+    return std::nullopt;
+  }
+  HeadingElem heading;
+  heading.depth = *NonZero<uint64_t>::make(1);
+  heading.body = std::move(body);
+  return std::move(pack(std::move(heading))).spanned(elem.span());
+}
+
+bool BibliographyElem::has(Engine& engine, Label key, Span span) { return bibliography_has(engine, key, span); }
+
+std::vector<std::pair<std::string, std::optional<std::string>>> BibliographyElem::keys(
+    const Introspector& introspector) {
+  return bibliography_keys(introspector);
+}
 
 }  // namespace runel

@@ -1,6 +1,5 @@
 #include "runel/library/model/bibliography_keys.h"
 
-#include <atomic>
 #include <span>
 #include <string>
 #include <utility>
@@ -22,22 +21,6 @@
 #include "runel/library/text/text_elem.h"
 
 namespace runel {
-
-namespace {
-
-std::atomic<testing::BibliographyKeys> g_bibliography_keys{nullptr};
-
-}  // namespace
-
-// No bibliography holds a key until bibliographies load their entries.
-bool bibliography_has(Engine&, Label key, Span) {
-  testing::BibliographyKeys keys = g_bibliography_keys.load(std::memory_order_acquire);
-  return keys && keys(key);
-}
-
-testing::BibliographyKeys testing::set_bibliography_keys(BibliographyKeys keys) {
-  return g_bibliography_keys.exchange(keys, std::memory_order_acq_rel);
-}
 
 namespace {
 

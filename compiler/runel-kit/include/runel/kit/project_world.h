@@ -5,8 +5,10 @@
 // for a file sees the same answer, and a file changed on disk is read anew at the next compile. A
 // failed read is not kept, so the next request tries again. One lock guards the caches; it is taken
 // only around a lookup or a store, never while a file is read, so two threads that miss the same
-// file may both read it and either answer serves. Files of packages are not found. A symbolic link
-// in the project is followed while it stays below the root; one that leads out is access denied.
+// file may both read it and either answer serves. Files of packages are read below the package's
+// folder, which the package source finds (or downloads) once per package until `reset`. A symbolic
+// link in the project or a package is followed while it stays below that folder; one that leads out
+// is access denied.
 //
 // The fonts are the program's own faces followed by the installed ones, from one store per process
 // (per choice of fonts) that is built on the first request for the book or a font. Today's date
@@ -18,6 +20,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -55,11 +58,15 @@ struct ProjectFonts {
 // request for each choice and kept for the life of the process.
 const ProjectFonts& project_fonts(bool installed);
 
+class SystemPackages;
+
 struct ProjectWorldOptions {
   // Without them the book holds exactly the program's faces: for tests and reproducible runs.
   bool installed_fonts = true;
   // Empty: the system clock.
   Clock clock;
+  // Where packages come from; without one every package is missing.
+  std::shared_ptr<const SystemPackages> packages;
 };
 
 class ProjectWorld final : public World {
@@ -75,7 +82,7 @@ class ProjectWorld final : public World {
   // edited once, so that the unchanged parts keep their nodes.
   void set_main_text(std::string_view text);
 
-  // Where a file of the project lies on disk: below the root, never outside it.
+  // Where a file lies on disk: below the root, or below its package's folder, never outside it.
   FileResult<std::filesystem::path> resolve(FileId id) const;
 
   const Library& library() const override { return m_library; }
@@ -94,6 +101,7 @@ class ProjectWorld final : public World {
     std::optional<Source> source;
   };
 
+  FileResult<std::filesystem::path> package_folder(const PackageSpec& spec) const;
   FileResult<Bytes> read_bytes(FileId id) const;
   FileResult<Source> read_source(FileId id) const;
 
@@ -104,6 +112,9 @@ class ProjectWorld final : public World {
   Clock m_clock;
   mutable std::mutex m_lock;
   mutable std::unordered_map<FileId, Entry> m_files;
+  std::shared_ptr<const SystemPackages> m_packages;
+  // Every package asked for in this compile, found or not, so that all its files agree.
+  mutable std::unordered_map<PackageSpec, FileResult<std::filesystem::path>> m_package_folders;
   std::optional<Source> m_main_text;
 };
 

@@ -162,6 +162,19 @@ void FontBook::push(FontInfo info) {
   m_infos.push_back(std::move(info));
 }
 
+std::vector<FontBookFamily> FontBook::families() const {
+  std::vector<FontBookFamily> out;
+  out.reserve(m_families.size());
+  for (const auto& [lower, indices] : m_families) {
+    FontBookFamily family;
+    family.name = m_infos[indices.front()].family;
+    family.infos.reserve(indices.size());
+    for (size_t index : indices) family.infos.push_back(&m_infos[index]);
+    out.push_back(std::move(family));
+  }
+  return out;
+}
+
 std::span<const size_t> FontBook::family(std::string_view lower_name) const {
   auto it = m_families.find(lower_name);
   if (it == m_families.end()) return {};

@@ -5,6 +5,13 @@
 
 namespace runel {
 
+FontWeight FontWeight::from_wght(float wght) {
+  // NaN fails both comparisons and lands on the lowest weight.
+  float clamped = wght >= 0 ? (wght <= 65535 ? wght : 65535) : 0;
+  uint16_t value = static_cast<uint16_t>(clamped);
+  return FontWeight{std::clamp<uint16_t>(value, 100, 900)};
+}
+
 std::string_view FontWeight::name() const {
   static constexpr std::pair<uint16_t, std::string_view> kNames[] = {
       {100, "thin"},   {200, "extralight"}, {300, "light"},     {400, "regular"}, {500, "medium"},

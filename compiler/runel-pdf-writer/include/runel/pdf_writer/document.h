@@ -20,6 +20,7 @@
 #include "runel/pdf_writer/image.h"
 #include "runel/pdf_writer/paint.h"
 #include "runel/pdf_writer/shading.h"
+#include "runel/pdf_writer/validation.h"
 #include "runel/utils/result.h"
 
 namespace runel::pdf_writer {
@@ -106,6 +107,8 @@ struct WriterError {
   EmbeddedPdf embedded = EmbeddedPdf::VersionTooHigh;
   // For a version too high, `reason` holds the file's version ("1.7").
   std::optional<uint64_t> location;
+  // Every error of a validation failure, in the order found.
+  std::vector<ValidationError> validation;
 };
 
 // A point on a page (numbered from 0 in start order), y down from the page's top.

@@ -39,6 +39,9 @@ struct ConfigurationError {
   ProfileSet profiles;
   // The requested version, for the second kind.
   PdfVersion version = PdfVersion::V1_7;
+
+  // "PDF/A-4 and PDF/UA-1 allow no common PDF version", "PDF 2.0 is not allowed by PDF/A-3b".
+  std::string message() const;
   friend bool operator==(const ConfigurationError&, const ConfigurationError&) = default;
 };
 
@@ -64,5 +67,10 @@ class PdfConfiguration {
   std::optional<PdfA> m_pdfa;
   PdfVersion m_version = PdfVersion::V1_7;
 };
+
+// The configuration of a comma-separated list of names ("a-2b,ua-1", "1.4", "a-4e"), or the
+// message saying why there is none: a name not known (with the known ones), a second version or
+// PDF/A profile, or the builder's error.
+[[nodiscard]] Result<PdfConfiguration, std::string> pdf_standards_from_list(std::string_view list);
 
 }  // namespace runel

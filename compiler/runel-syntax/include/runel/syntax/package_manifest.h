@@ -43,6 +43,9 @@ class TomlValue {
 // Keys a table holds beyond the ones the reader knows, sorted by key.
 using TomlEntries = std::map<SharedString, TomlValue, std::less<>>;
 
+// The keys of `entries` in byte order: what a reader that keeps only names sees of them.
+std::vector<SharedString> unknown_keys(const TomlEntries& entries);
+
 // The [package] table. Lists and optional texts are taken as written: nothing is trimmed, and
 // empty texts are allowed.
 struct PackageInfo {
@@ -61,6 +64,8 @@ struct PackageInfo {
   std::optional<VersionBound> compiler;
   std::vector<SharedString> exclude;
   TomlEntries other_keys;
+
+  std::vector<SharedString> unknown_keys() const { return runel::unknown_keys(other_keys); }
 };
 
 // The [template] table of a package that can start a new project.
@@ -69,6 +74,8 @@ struct TemplateInfo {
   SharedString entrypoint;
   std::optional<SharedString> thumbnail;
   TomlEntries other_keys;
+
+  std::vector<SharedString> unknown_keys() const { return runel::unknown_keys(other_keys); }
 };
 
 // The [tool] table: one table per tool, kept unread for the tool that owns it.
@@ -81,6 +88,8 @@ struct PackageManifest {
   std::optional<TemplateInfo> template_;
   ToolInfo tool;
   TomlEntries other_keys;
+
+  std::vector<SharedString> unknown_keys() const { return runel::unknown_keys(other_keys); }
 
   // Reads and checks every table, [template] and [tool] included, even where an import needs only
   // [package]. Keys are read in the order the text first names them; the first fault ends the read

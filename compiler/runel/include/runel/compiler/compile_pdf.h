@@ -1,5 +1,5 @@
 // One compile of a world followed by its PDF export, as the command line and the editor bridge run
-// it: the compile, on success the export with the default options, each timed on a monotonic
+// it: the compile, on success the export with the given (or the default) options, each timed on a monotonic
 // clock, then the eviction of memoised results that went three compiles unused.
 //
 // Runs on the caller's thread (the compile's layout may use more); the world is only read.
@@ -15,6 +15,8 @@
 
 namespace runel {
 
+struct PdfOptions;
+
 struct PdfCompile {
   CompileResult compile;
   // The file, or the export's errors; none when the compile failed.
@@ -27,6 +29,7 @@ struct PdfCompile {
 };
 
 PdfCompile compile_pdf(const World& world);
+PdfCompile compile_pdf(const World& world, const PdfOptions& options);
 
 // "⏱CORE compile  layout=12.3ms  pdfEmit=4.5ms  pages=6" and a line feed, one decimal each.
 std::string timing_line(double compile_ms, double export_ms, size_t pages);

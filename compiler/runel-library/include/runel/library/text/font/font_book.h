@@ -87,6 +87,13 @@ struct FontInfo {
 // A name-table family cleaned of trailing style words: "Roboto Condensed Bold" gives "Roboto".
 std::string typographic_family(std::string_view family);
 
+// One family of a book: the name as its first face writes it, and its faces in the book's order.
+// Borrows from the book, which must outlive it.
+struct FontBookFamily {
+  std::string_view name;
+  std::vector<const FontInfo*> infos;
+};
+
 class FontBook {
  public:
   FontBook();
@@ -104,6 +111,8 @@ class FontBook {
   const FontInfo* info(size_t index) const { return index < m_infos.size() ? &m_infos[index] : nullptr; }
   // The faces of a family, given in lower case; empty for an unknown one.
   std::span<const size_t> family(std::string_view lower_name) const;
+  // Every family, ascending by lower-cased name.
+  std::vector<FontBookFamily> families() const;
 
   // The family's face closest to the variant.
   std::optional<size_t> select(std::string_view lower_name, FontVariant variant) const;

@@ -21,6 +21,8 @@ struct FontWeight {
   uint16_t value = 400;
 
   static constexpr FontWeight regular() { return FontWeight{400}; }
+  // The weight a variable face's wght axis value stands for, within 100 to 900.
+  static FontWeight from_wght(float wght);
   // The name of a named weight, else empty.
   std::string_view name() const;
 

@@ -1,0 +1,46 @@
+// What the editor's keys do, on an EditorCore: the moves and their extending forms, the
+// deletions, Return, Tab and Shift+Tab, select all, undo and redo. Text is inserted over the
+// selection as typing; the typing rules of auto-closing pairs and list continuation come later.
+// Every action ends with the selection-change reaction. Main thread.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "core/editor/editor_selector.h"
+#include "core/editor/text_range.h"
+
+class EditorCore;
+
+namespace EditorActions {
+
+// Performs `selector`; false for the ones the widget handles (clipboard, find) or that do
+// nothing yet.
+bool perform(EditorCore& core, EditorSelector selector);
+
+// Replaces the selection with `text` and puts the caret after it.
+void insertText(EditorCore& core, const QString& text);
+// Pasted text: an undo step of its own, never joined to a typing run.
+void paste(EditorCore& core, const QString& text);
+// Removes the selection (the caret at its start); false when it is empty.
+bool deleteSelection(EditorCore& core);
+QString selectedText(const EditorCore& core);
+
+// A vertical move by `delta` visual lines, keeping the x of the first move of a run.
+void moveVertically(EditorCore& core, int delta, bool extend);
+// Indents (two spaces before every non-empty line) or outdents (one tab, else up to two
+// spaces) the lines a non-empty selection touches, as one incremental edit.
+void shiftSelectedLines(EditorCore& core, bool indent);
+void outdentCurrentLine(EditorCore& core);
+
+// The list item of the caret's line: "-" or "+" after optional blanks, then a blank, a line feed
+// or the end. Offsets into the text.
+struct ListMarker {
+  qint64 lineStart = 0;
+  qint64 marker = 0;
+  qint64 contentStart = 0;
+  QString indent;
+};
+std::optional<ListMarker> listMarkerAtCaret(const QString& text, qint64 caret);
+
+}  // namespace EditorActions

@@ -1,0 +1,17 @@
+// The editor's commands that keys reach through the key table: moves (and their forms that
+// extend the selection), deletions, insertion keys and the Ctrl shortcuts.
+#pragma once
+
+enum class EditorSelector {
+  moveLeft, moveRight, moveUp, moveDown, moveWordLeft, moveWordRight,
+  moveToBeginningOfLine, moveToEndOfLine, moveToBeginningOfDocument, moveToEndOfDocument,
+  moveLeftAndModifySelection, moveRightAndModifySelection, moveUpAndModifySelection, moveDownAndModifySelection,
+  moveWordLeftAndModifySelection, moveWordRightAndModifySelection,
+  moveToBeginningOfLineAndModifySelection, moveToEndOfLineAndModifySelection,
+  moveToBeginningOfDocumentAndModifySelection, moveToEndOfDocumentAndModifySelection,
+  deleteBackward, deleteForward, deleteWordBackward, deleteToBeginningOfLine,
+  insertNewline, insertTab, insertBacktab, cancelOperation,
+  undo, redo, cut, copy, paste, selectAll, find,
+  // Shortcuts whose commands come later: taken, so they type nothing, and doing nothing yet.
+  reserved,
+};

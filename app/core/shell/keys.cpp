@@ -1,0 +1,90 @@
+#include "core/shell/keys.h"
+
+#include <array>
+
+namespace Keys {
+
+namespace {
+
+struct EditorBinding {
+  Qt::KeyboardModifiers modifiers;
+  Qt::Key key;
+  EditorSelector selector;
+};
+
+constexpr Qt::KeyboardModifiers none = Qt::NoModifier;
+constexpr Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+constexpr Qt::KeyboardModifiers alt = Qt::AltModifier;
+constexpr Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+
+using S = EditorSelector;
+
+// The one table the editor's keys go through; later commands add their rows here.
+const std::array editorBindings{
+    EditorBinding{none, Qt::Key_Left, S::moveLeft},
+    EditorBinding{none, Qt::Key_Right, S::moveRight},
+    EditorBinding{none, Qt::Key_Up, S::moveUp},
+    EditorBinding{none, Qt::Key_Down, S::moveDown},
+    EditorBinding{shift, Qt::Key_Left, S::moveLeftAndModifySelection},
+    EditorBinding{shift, Qt::Key_Right, S::moveRightAndModifySelection},
+    EditorBinding{shift, Qt::Key_Up, S::moveUpAndModifySelection},
+    EditorBinding{shift, Qt::Key_Down, S::moveDownAndModifySelection},
+    EditorBinding{alt, Qt::Key_Left, S::moveWordLeft},
+    EditorBinding{alt, Qt::Key_Right, S::moveWordRight},
+    EditorBinding{alt | shift, Qt::Key_Left, S::moveWordLeftAndModifySelection},
+    EditorBinding{alt | shift, Qt::Key_Right, S::moveWordRightAndModifySelection},
+    EditorBinding{ctrl, Qt::Key_Left, S::moveToBeginningOfLine},
+    EditorBinding{ctrl, Qt::Key_Right, S::moveToEndOfLine},
+    EditorBinding{none, Qt::Key_Home, S::moveToBeginningOfLine},
+    EditorBinding{none, Qt::Key_End, S::moveToEndOfLine},
+    EditorBinding{ctrl | shift, Qt::Key_Left, S::moveToBeginningOfLineAndModifySelection},
+    EditorBinding{ctrl | shift, Qt::Key_Right, S::moveToEndOfLineAndModifySelection},
+    EditorBinding{shift, Qt::Key_Home, S::moveToBeginningOfLineAndModifySelection},
+    EditorBinding{shift, Qt::Key_End, S::moveToEndOfLineAndModifySelection},
+    EditorBinding{ctrl, Qt::Key_Up, S::moveToBeginningOfDocument},
+    EditorBinding{ctrl, Qt::Key_Down, S::moveToEndOfDocument},
+    EditorBinding{ctrl, Qt::Key_Home, S::moveToBeginningOfDocument},
+    EditorBinding{ctrl, Qt::Key_End, S::moveToEndOfDocument},
+    EditorBinding{ctrl | shift, Qt::Key_Up, S::moveToBeginningOfDocumentAndModifySelection},
+    EditorBinding{ctrl | shift, Qt::Key_Down, S::moveToEndOfDocumentAndModifySelection},
+    EditorBinding{ctrl | shift, Qt::Key_Home, S::moveToBeginningOfDocumentAndModifySelection},
+    EditorBinding{ctrl | shift, Qt::Key_End, S::moveToEndOfDocumentAndModifySelection},
+    EditorBinding{none, Qt::Key_Backspace, S::deleteBackward},
+    EditorBinding{shift, Qt::Key_Backspace, S::deleteBackward},
+    EditorBinding{none, Qt::Key_Delete, S::deleteForward},
+    EditorBinding{alt, Qt::Key_Backspace, S::deleteWordBackward},
+    EditorBinding{ctrl, Qt::Key_Backspace, S::deleteToBeginningOfLine},
+    EditorBinding{none, Qt::Key_Return, S::insertNewline},
+    EditorBinding{none, Qt::Key_Enter, S::insertNewline},
+    EditorBinding{shift, Qt::Key_Return, S::insertNewline},
+    EditorBinding{none, Qt::Key_Tab, S::insertTab},
+    EditorBinding{shift, Qt::Key_Backtab, S::insertBacktab},
+    EditorBinding{none, Qt::Key_Backtab, S::insertBacktab},
+    EditorBinding{none, Qt::Key_Escape, S::cancelOperation},
+    EditorBinding{ctrl, Qt::Key_Z, S::undo},
+    EditorBinding{ctrl | shift, Qt::Key_Z, S::redo},
+    EditorBinding{ctrl, Qt::Key_X, S::cut},
+    EditorBinding{ctrl, Qt::Key_C, S::copy},
+    EditorBinding{ctrl, Qt::Key_V, S::paste},
+    EditorBinding{ctrl, Qt::Key_A, S::selectAll},
+    EditorBinding{ctrl, Qt::Key_F, S::find},
+    EditorBinding{ctrl, Qt::Key_D, S::reserved},
+    EditorBinding{ctrl, Qt::Key_B, S::reserved},
+    EditorBinding{ctrl, Qt::Key_I, S::reserved},
+    EditorBinding{ctrl, Qt::Key_U, S::reserved},
+    EditorBinding{ctrl, Qt::Key_Slash, S::reserved},
+    EditorBinding{ctrl, Qt::Key_Equal, S::reserved},
+    EditorBinding{ctrl, Qt::Key_Minus, S::reserved},
+    EditorBinding{ctrl, Qt::Key_0, S::reserved},
+};
+
+}  // namespace
+
+std::optional<EditorSelector> editorSelector(QKeyCombination keys) {
+  const Qt::KeyboardModifiers mods = keys.keyboardModifiers() & ~Qt::KeypadModifier;
+  for (const EditorBinding& binding : editorBindings)
+    if (binding.key == keys.key() && binding.modifiers == mods) return binding.selector;
+  return std::nullopt;
+}
+
+}  // namespace Keys

@@ -1,0 +1,248 @@
+// The editor's keys and clicks through the key table, on a shown view (Xvfb in make test): typing
+// and undo, character, word, line and document moves, deletions by cluster, Tab and Shift+Tab,
+// paste as its own undo step, Ctrl+F from another widget, and double and triple clicks.
+#include <QApplication>
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "core/workspace/open_document.h"
+#include "test_home.h"
+#include "ui/editor/vorel_text_view.h"
+
+namespace editor_keys_test {
+
+QFont mono() {
+  static const int id = QFontDatabase::addApplicationFont(QStringLiteral(VOREL_FONT_DIR "/DejaVuSansMono.ttf"));
+  QFont font(QFontDatabase::applicationFontFamilies(id).value(0));
+  font.setPointSizeF(13);
+  return font;
+}
+
+// A shown editor over `text` with the caret at `caret`.
+struct Editor {
+  explicit Editor(const QString& text, qint64 caret = 0, int width = 400) : view(text, mono()) {
+    view.resize(width, 300);
+    view.show();
+    place(caret);
+  }
+  void place(qint64 caret, qint64 length = 0) {
+    core().selectionAnchor = caret;
+    core().selectionHead = caret + length;
+    core().selection = TextRange{caret, length};
+    core().afterSelectionChange(false, false, false);
+  }
+  void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { QTest::keyClick(&view, key, modifiers); }
+  // Text that QTest::keyClicks cannot send (beyond ASCII).
+  void type(const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+    QApplication::sendEvent(&view, &press);
+  }
+  EditorCore& core() { return view.core(); }
+  QString text() { return view.presentedDocument()->nativeText(); }
+  qint64 caret() { return core().selection.location; }
+  VorelTextView view;
+};
+
+class EditorKeysTest : public QObject {
+  Q_OBJECT
+
+private Q_SLOTS:
+  void typingThenUndoEmptiesTheLine() {
+    Editor editor{QString()};
+    QTest::keyClicks(&editor.view, QStringLiteral("abc"));
+    QCOMPARE(editor.text(), QStringLiteral("abc"));
+    QCOMPARE(editor.caret(), 3);
+    editor.key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(editor.text(), QString());
+    editor.key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(editor.text(), QStringLiteral("abc"));
+  }
+
+  void characterStepsAndDeletionsTakeWholeClusters() {
+    Editor editor{QString()};
+    editor.type(QStringLiteral("a😀"));
+    QCOMPARE(editor.caret(), 3);
+    editor.key(Qt::Key_Left);
+    QCOMPARE(editor.caret(), 1);
+    editor.key(Qt::Key_Right);
+    QCOMPARE(editor.caret(), 3);
+    editor.type(QStringLiteral("e\u0301"));
+    editor.key(Qt::Key_Backspace);
+    QCOMPARE(editor.text(), QStringLiteral("a😀"));
+    editor.place(1);
+    editor.key(Qt::Key_Delete);
+    QCOMPARE(editor.text(), QStringLiteral("a"));
+    // Shift extends from the anchor; a plain Left then collapses to the selection's start.
+    Editor words(QStringLiteral("one two three"), 4);
+    words.key(Qt::Key_Right, Qt::ShiftModifier);
+    words.key(Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(words.core().selection, (TextRange{4, 2}));
+    words.key(Qt::Key_Left);
+    QCOMPARE(words.core().selection, (TextRange{4, 0}));
+    words.key(Qt::Key_Backspace, Qt::AltModifier);
+    QCOMPARE(words.text(), QStringLiteral("two three"));
+    words.place(7);
+    words.key(Qt::Key_Backspace, Qt::ControlModifier);
+    QCOMPARE(words.text(), QStringLiteral("ee"));
+  }
+
+  void wordMovesStopAtWordsAndClosers() {
+    const struct {
+      const char* name;
+      QString text;
+      Qt::Key key;
+      qint64 from;
+      std::vector<qint64> stops;
+    } cases[] = {
+        {"right over a call", QStringLiteral("foo(bar)"), Qt::Key_Right, 0, {3, 7, 8}},
+        {"right over a number", QStringLiteral("x = 3.14;\ny"), Qt::Key_Right, 0, {1, 8, 9, 10}},
+        {"left before an opener", QStringLiteral("f(x"), Qt::Key_Left, 2, {1, 0}},
+        {"left to the previous line's last non-blank", QStringLiteral("ab  \n  cd"), Qt::Key_Left, 7, {2}},
+        {"right to the next line's first non-blank", QStringLiteral("ab\n  cd"), Qt::Key_Right, 2, {5}},
+        {"an accent stays with its letter", QStringLiteral("ae\u0301 x"), Qt::Key_Right, 0, {3, 5}},
+        {"never between CR and LF", QStringLiteral("a;\r\nb"), Qt::Key_Right, 1, {4}},
+    };
+    for (const auto& c : cases) {
+      Editor editor(c.text, c.from);
+      for (qint64 stop : c.stops) {
+        editor.key(c.key, Qt::AltModifier);
+        QVERIFY2(editor.caret() == stop, qPrintable(QStringLiteral("%1: at %2, not %3")
+                                                        .arg(QLatin1String(c.name)).arg(editor.caret()).arg(stop)));
+      }
+    }
+  }
+
+  void verticalMovesKeepTheColumnAndLineMovesStopAtTheWrap() {
+    Editor editor(QStringLiteral("0123456789\nab\n0123456789"), 6);
+    editor.key(Qt::Key_Down);
+    QCOMPARE(editor.caret(), 13);  // the end of the short line
+    editor.key(Qt::Key_Down);
+    QCOMPARE(editor.caret(), 20);  // back at column 6
+    editor.key(Qt::Key_Down);
+    QCOMPARE(editor.caret(), editor.text().size());
+    editor.place(3);
+    editor.key(Qt::Key_Up);
+    QCOMPARE(editor.caret(), 0);
+    editor.key(Qt::Key_Down, Qt::ControlModifier);
+    QCOMPARE(editor.caret(), editor.text().size());
+    editor.key(Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(editor.caret(), 0);
+    // A soft-wrapped line: End stops at the wrap, Home at the piece's start.
+    Editor wrapped(QStringLiteral("word ").repeated(30), 2, 200);
+    QVERIFY(wrapped.core().lines.size() > 2);
+    const VorelLine first = wrapped.core().lines[0];
+    wrapped.key(Qt::Key_End);
+    QCOMPARE(wrapped.caret(), first.range.location + wrapped.core().lineText(0).size());
+    QVERIFY(wrapped.caret() < wrapped.text().size());
+    wrapped.key(Qt::Key_Right);
+    wrapped.key(Qt::Key_Home);
+    QCOMPARE(wrapped.caret(), wrapped.core().lines[1].range.location);
+  }
+
+  void tabIndentsLinesListsAndCarets() {
+    Editor all(QStringLiteral("a\n\nb"));
+    all.place(0, 4);
+    all.key(Qt::Key_Tab);
+    QCOMPARE(all.text(), QStringLiteral("  a\n\n  b"));
+    QCOMPARE(all.core().selection, (TextRange{0, 8}));
+    Editor outdent(QStringLiteral("\t  x"));
+    outdent.place(0, 4);
+    outdent.key(Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(outdent.text(), QStringLiteral("  x"));
+    Editor item(QStringLiteral("- item"), 4);
+    item.key(Qt::Key_Tab);
+    QCOMPARE(item.text(), QStringLiteral("  - item"));
+    QCOMPARE(item.caret(), 6);  // still before "e"
+    Editor plain(QStringLiteral("ab"), 1);
+    plain.key(Qt::Key_Tab);
+    QCOMPARE(plain.text(), QStringLiteral("a  b"));
+    // Return keeps the line's indentation.
+    Editor indented(QStringLiteral("  x"), 3);
+    indented.key(Qt::Key_Return);
+    QCOMPARE(indented.text(), QStringLiteral("  x\n  "));
+  }
+
+  void pasteIsAnUndoStepOfItsOwn() {
+    Editor editor{QString()};
+    QTest::keyClicks(&editor.view, QStringLiteral("ab"));
+    QApplication::clipboard()->setText(QStringLiteral("X"));
+    editor.key(Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClicks(&editor.view, QStringLiteral("cd"));
+    QCOMPARE(editor.text(), QStringLiteral("abXcd"));
+    editor.key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(editor.text(), QStringLiteral("abX"));
+    editor.key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(editor.text(), QStringLiteral("ab"));
+    // Cut and copy need a selection.
+    editor.place(0, 1);
+    editor.key(Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(editor.text(), QStringLiteral("b"));
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("a"));
+    editor.key(Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(editor.text(), QStringLiteral("b"));
+  }
+
+  void findReachesTheHostFromAnotherWidget() {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* view = new VorelTextView(QStringLiteral("text"), mono());
+    auto* field = new QLineEdit;
+    layout->addWidget(view);
+    layout->addWidget(field);
+    int finds = 0;
+    view->core().onFindShortcut = [&] { ++finds; };
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(finds, 1);
+  }
+
+  void multipleClicksSelectWordsAndLines() {
+    Editor editor(QStringLiteral("alpha beta gamma\nnext"));
+    QVERIFY(QTest::qWaitForWindowExposed(&editor.view));
+    auto pointAt = [&](qint64 offset) {
+      const QRectF caret = *editor.core().caretRect(offset);
+      return QPoint(int(caret.x() + 3), int(caret.center().y()));
+    };
+    // Presses with their own timestamps, so the run of clicks does not hang on the test's pace.
+    auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, quint64 time) {
+      QMouseEvent event(type, QPointF(at), editor.view.mapToGlobal(QPointF(at)), button,
+                        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton),
+                        Qt::NoModifier);
+      event.setTimestamp(time);
+      QApplication::sendEvent(&editor.view, &event);
+    };
+    send(QEvent::MouseButtonPress, pointAt(7), Qt::LeftButton, 1000);
+    send(QEvent::MouseButtonRelease, pointAt(7), Qt::LeftButton, 1010);
+    send(QEvent::MouseButtonPress, pointAt(7), Qt::LeftButton, 1100);
+    QCOMPARE(editor.core().selection, (TextRange{6, 4}));  // "beta"
+    // Dragging left grows by words and keeps "beta".
+    send(QEvent::MouseMove, pointAt(1), Qt::NoButton, 1200);
+    QCOMPARE(editor.core().selection, (TextRange{0, 10}));
+    QCOMPARE(editor.core().selectionHead, 0);
+    send(QEvent::MouseButtonRelease, pointAt(1), Qt::LeftButton, 1300);
+    // Three presses in one place select the line without its feed; a later one only places.
+    for (quint64 time : {5000, 5100, 5200}) send(QEvent::MouseButtonPress, pointAt(12), Qt::LeftButton, time);
+    QCOMPARE(editor.core().selection, (TextRange{0, 16}));
+    send(QEvent::MouseButtonPress, pointAt(12), Qt::LeftButton, 9000);
+    QCOMPARE(editor.core().selection, (TextRange{12, 0}));
+  }
+};
+
+}  // namespace editor_keys_test
+
+int main(int argc, char** argv) {
+  vorel_test::isolateHome();
+  QApplication app(argc, argv);
+  editor_keys_test::EditorKeysTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "editor_keys_test.moc"

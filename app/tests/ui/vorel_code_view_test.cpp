@@ -1,0 +1,171 @@
+// The editor pane as the project window uses it: made over a view holder, updated with the
+// window's configuration, writing edits into the bound text, and the jump controller's closures.
+#include <QApplication>
+#include <QFontDatabase>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "core/workspace/open_document.h"
+#include "test_home.h"
+#include "ui/editor/services/vorel_code_view.h"
+#include "ui/editor/vorel_text_view.h"
+
+namespace vorel_code_view_test {
+
+QFont mono() {
+  static const int id = QFontDatabase::addApplicationFont(QStringLiteral(VOREL_FONT_DIR "/DejaVuSansMono.ttf"));
+  QFont font(QFontDatabase::applicationFontFamilies(id).value(0));
+  font.setPointSizeF(13);
+  return font;
+}
+
+std::shared_ptr<OpenDocument> document(const QString& text) {
+  return std::make_shared<OpenDocument>(QUrl::fromLocalFile(QStringLiteral("/proj/a.rnl")), text, std::nullopt);
+}
+
+class VorelCodeViewTest : public QObject {
+  Q_OBJECT
+
+private Q_SLOTS:
+  void aFullHolderKeepsTheEditorAndOneViewBuildsAnew() {
+    EditorViewHolder holder;
+    VorelCodeViewConfig config;
+    config.font = mono();
+    config.viewHolder = &holder;
+    config.document = document(QStringLiteral("line\n").repeated(200));
+    QWidget pane;
+    auto* layout = new QVBoxLayout(&pane);
+    VorelCodeView* first = VorelCodeView::make(config, &pane);
+    layout->addWidget(first);
+    first->update(config);
+    pane.resize(400, 200);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    QCOMPARE(holder.scrollView.data(), first);
+    QCOMPARE(holder.textView.data(), first->textView());
+    EditorCore& core = first->textView()->core();
+    first->textView()->moveCaret(500, false);
+    const int scrolled = first->verticalScrollBar()->value();
+    QVERIFY(scrolled > 0);  // the caret's line is centred
+    const quint64 rebuilds = core.rebuildCount;
+
+    // The pane is made again: the same editor, caret, scroll and layout.
+    VorelCodeView* again = VorelCodeView::make(config, &pane);
+    again->update(config);
+    QCOMPARE(again, first);
+    QCOMPARE(core.selection, (TextRange{500, 0}));
+    QCOMPARE(again->verticalScrollBar()->value(), scrolled);
+    QCOMPARE(core.rebuildCount, rebuilds);
+
+    // New colours under the same id are not handed on.
+    VorelCodeViewConfig recoloured = config;
+    recoloured.theme.keyword = recoloured.theme.string;
+    again->update(recoloured);
+    QVERIFY(!(first->textView()->theme().keyword == recoloured.theme.keyword));
+
+    // A holder with one view is empty: a new editor, and both fields replaced.
+    holder.textView.clear();
+    VorelCodeView* fresh = VorelCodeView::make(config, &pane);
+    QVERIFY(fresh != first);
+    QCOMPARE(holder.scrollView.data(), fresh);
+    QCOMPARE(holder.textView.data(), fresh->textView());
+    delete fresh;
+  }
+
+  void editsReachTheBoundTextOnlyInAShownWindow() {
+    QStringList written;
+    VorelCodeViewConfig config;
+    config.font = mono();
+    config.text = QStringLiteral("ab");
+    config.setText = [&](const QString& text) { written << text; };
+    std::unique_ptr<VorelCodeView> view(VorelCodeView::make(config));
+    view->update(config);
+    EditorCore& core = view->textView()->core();
+    core.replaceCharacters(TextRange{2, 0}, QStringLiteral("c"));
+    QVERIFY(written.isEmpty());
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    core.replaceCharacters(TextRange{3, 0}, QStringLiteral("d"));
+    QCOMPARE(written, QStringList{QStringLiteral("abcd")});
+  }
+
+  void theJumpControllerMovesSelectsAndInserts() {
+    EditorJumpController jumps;
+    VorelCodeViewConfig config;
+    config.font = mono();
+    config.text = QStringLiteral("hello");
+    config.jumpController = &jumps;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    VorelCodeView* view = VorelCodeView::make(config, &window);
+    auto* field = new QLineEdit;
+    layout->addWidget(view);
+    layout->addWidget(field);
+    view->update(config);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    EditorCore& core = view->textView()->core();
+
+    jumps.perform(9, true);
+    QCOMPARE(core.selection, (TextRange{5, 0}));
+    QVERIFY(view->textView()->hasFocus());
+
+    field->setFocus();
+    jumps.performSelect(TextRange{1, 3}, EditorJumpKind::preview);
+    QVERIFY(field->hasFocus());
+    QCOMPARE(core.selection, (TextRange{1, 0}));
+    QVERIFY(core.jumpFlashActive);
+    QVERIFY(core.jumpHighlight);
+    jumps.performSelect(TextRange{1, 3}, EditorJumpKind::open);
+    QCOMPARE(core.selection, (TextRange{1, 3}));
+    QVERIFY(!core.jumpFlashActive);
+    QVERIFY(view->textView()->hasFocus());
+
+    jumps.performInsert(QString());
+    QCOMPARE(view->textView()->presentedDocument()->nativeText(), QStringLiteral("hello"));
+    jumps.performInsert(QStringLiteral("EY"));
+    QCOMPARE(view->textView()->presentedDocument()->nativeText(), QStringLiteral("hEYo"));
+    QCOMPARE(core.selection, (TextRange{3, 0}));
+
+    // A queued jump waits for the next document.
+    jumps.performQueue(TextRange{2, 2}, EditorJumpKind::open);
+    view->textView()->presentDocument(document(QStringLiteral("other text")));
+    QCOMPARE(core.selection, (TextRange{2, 2}));
+  }
+
+  void focusAndCaretReachTheHost() {
+    std::vector<bool> focus;
+    std::vector<qint64> carets;
+    VorelCodeViewConfig config;
+    config.font = mono();
+    config.text = QStringLiteral("some text");
+    config.onFocusChange = [&](bool focused) { focus.push_back(focused); };
+    config.onCursorChange = [&](qint64 offset, bool movedByEdit) {
+      if (movedByEdit) carets.push_back(offset);
+    };
+    std::unique_ptr<VorelCodeView> view(VorelCodeView::make(config));
+    view->update(config);
+    view->show();
+    view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(view.get()));
+    view->textView()->setFocus();
+    QTRY_COMPARE(focus, std::vector<bool>{true});
+    QTest::keyClick(view->textView(), Qt::Key_X);
+    QCOMPARE(carets, std::vector<qint64>{1});
+  }
+};
+
+}  // namespace vorel_code_view_test
+
+int main(int argc, char** argv) {
+  vorel_test::isolateHome();
+  QApplication app(argc, argv);
+  vorel_code_view_test::VorelCodeViewTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "vorel_code_view_test.moc"

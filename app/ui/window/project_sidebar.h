@@ -1,0 +1,42 @@
+// ProjectSidebar: the project window's file list until the navigator exists: a tree over the
+// workspace's root, each folder listed when first expanded, a file activated (double click or
+// Return) selected in the workspace. It rebuilds itself when the root changes, keeping the
+// folders that were open. Main thread.
+#pragma once
+
+#include <QSet>
+#include <QTreeWidget>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
+
+class FileNode;
+class Workspace;
+
+class ProjectSidebar : public QTreeWidget {
+  Q_OBJECT
+public:
+  explicit ProjectSidebar(Workspace& workspace, QWidget* parent = nullptr);
+
+  // The row of `url`, when it is listed.
+  QTreeWidgetItem* itemFor(const QUrl& url) const;
+
+private:
+  void rebuild();
+  void addChildren(QTreeWidgetItem* parent, const FileNode& folder);
+  void expand(QTreeWidgetItem* item);
+  void activate(QTreeWidgetItem* item);
+  std::shared_ptr<FileNode> nodeOf(QTreeWidgetItem* item) const;
+
+  Workspace& workspace_;
+  QSet<QUrl> expanded_;
+};
+
+// The project-wide search until its panel exists: an empty query, the focus requests and the
+// result callback the window installs.
+struct ProjectSearchController {
+  QString query;
+  int focusTick = 0;
+  std::function<void(const QUrl&, qint64 start, qint64 length, bool focus)> onJump;
+};

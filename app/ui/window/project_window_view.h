@@ -1,0 +1,171 @@
+// ProjectWindowView: the content of one project window and the owner of its state: the
+// workspace, the compile service, the preview controller and the small objects through which the
+// editor, the preview and the sidebar talk. Beside the sidebar it shows the selected file: the
+// editor with the live preview, or a placeholder. Every edit, file switch, lock change and
+// compile setting change becomes one request to the compile service (no debounce); the window
+// also exports the PDF, jumps between preview and source and saves everything as it closes.
+// Main thread.
+#pragma once
+
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "core/compile/document_model.h"
+#include "core/compile/runel_bridge.h"
+#include "core/editor/services/preview_sync_controller.h"
+#include "core/preview/cursor_jump_dispatcher.h"
+#include "core/shell/focused_records.h"
+#include "core/window/pdf_export.h"
+#include "core/window/window_content.h"
+#include "render/compile/runel_compiler.h"
+#include "ui/preview/preview_controller.h"
+#include "ui/window/project_sidebar.h"
+
+class AppSettings;
+class DiagnosticsEditor;
+class EditorPreviewSplit;
+class Panels;
+class PreviewPane;
+class QSplitter;
+class QStackedLayout;
+class QToolButton;
+class Workspace;
+
+enum class SidebarTab { explorer, search, outline, symbols, problems };
+
+class ProjectWindowView : public QWidget {
+  Q_OBJECT
+public:
+  static constexpr int sidebarMinimumWidth = 200;
+  static constexpr int sidebarIdealWidth = 260;
+  static constexpr int sidebarMaximumWidth = 460;
+
+  ProjectWindowView(const QUrl& rootURL, Panels& panels, AppSettings& settings, QWidget* parent = nullptr);
+  ~ProjectWindowView() override;
+
+  // The state, for the window and for tests.
+  const QUrl& rootURL() const { return rootURL_; }
+  Workspace& workspace() const { return *workspace_; }
+  RunelCompiler& compiler() const { return *compilerBox_.compiler; }
+  PreviewController& previewController() { return previewController_; }
+  PreviewSyncController& previewSync() { return previewSync_; }
+  CursorJumpDispatcher& jumpDispatcher() { return jumpDispatcher_; }
+  EditorCaretModel& caret() { return caret_; }
+  ProjectSearchController& projectSearch() { return projectSearch_; }
+  SidebarTab selectedSidebarTab() const { return selectedSidebarTab_; }
+  bool isSidebarVisible() const;
+  bool liveViewEnabled() const { return liveViewEnabled_; }
+  bool editorFocused() const { return editorFocused_; }
+
+  bool isRunelFileSelected() const;
+  bool canExport() const;
+  QString windowTitleText() const;
+  FocusedRecords records();
+
+  // The views shown now (null when absent).
+  ActiveFileContent content() const { return content_; }
+  DiagnosticsEditor* editorHost() const { return host_; }
+  EditorPreviewSplit* split() const { return split_; }
+  PreviewPane* previewPane() const;
+  PreviewPane* detachedPreviewPane() const;
+  QWidget* placeholder() const { return placeholder_; }
+  QSplitter* splitter() const { return splitter_; }
+  ProjectSidebar* sidebar() const { return sidebar_; }
+  QToolButton* livePreviewToggle() const { return liveToggle_; }
+
+  // The one road to the compile service.
+  void scheduleCompile(const QString& editorText);
+
+  // Actions of the menus and the preview.
+  void toggleLivePreview();
+  void toggleFollowCursor();
+  void toggleDetachedPreview();
+  void togglePreviewLock(const QUrl& url);
+  void exportPDF();
+  void showProblems();
+  void findInProject();
+  void closeActiveTab();
+  void cycleTabs(int offset);
+
+  // Jumps.
+  void jumpFromPreviewClick(qsizetype page, QPointF point);
+  void handleCursorChange(qint64 offset, bool movedByEdit);
+  void revealRange(const QUrl& url, qint64 start, qint64 length, bool focusEditor);
+  void openOutlineEntry(const RunelBridge::OutlineEntry& entry, bool focusEditor);
+
+  // Lifecycle: the first show restores the session; the window's close saves and writes it.
+  void windowDidAppear();
+  void windowWillDisappear();
+
+  // The window's title and its menu records, whenever they change.
+  std::function<void(const QString&)> onTitleChanged;
+  std::function<void(const FocusedRecords&)> onRecordsChanged;
+
+Q_SIGNALS:
+  // An export ended: written to `path`, or failed with `error`.
+  void pdfExportFinished(const QString& path, const QString& error);
+
+protected:
+  void showEvent(QShowEvent* event) override;
+
+private:
+  void buildLayout();
+  void observeModels();
+  void restoreSession(const std::optional<QUrl>& pending);
+  void handleWillSwitchContent(const QUrl& from, const QUrl& to);
+  void selectedFileDidChange(const QUrl& from, const QUrl& to);
+  void lockedFileDidChange(const QUrl& from, const QUrl& to);
+  void fileStructureDidChange();
+  void compilerVersionDidChange();
+  void scheduleSelectionPass();
+  void refreshContent();
+  void refreshPreview();
+  void refreshToolbar();
+  void schedulePublish();
+  void publish();
+  PreviewPane* makePreviewPane();
+  void scrollPreview(qint64 page, double x, double y);
+  void editorFocusChanged(bool focused);
+  quint32 compilerVersion() const;
+  static void finishPDFExport(QPointer<ProjectWindowView> view, const std::optional<QByteArray>& bytes,
+                              const QString& path);
+
+  QUrl rootURL_;
+  Panels& panels_;
+  AppSettings& settings_;
+  std::unique_ptr<Workspace> workspace_;
+  CompilerBox compilerBox_;
+  PreviewController previewController_;
+  PreviewSyncController previewSync_;
+  CursorJumpDispatcher jumpDispatcher_;
+  EditorCaretModel caret_;
+  ProjectSearchController projectSearch_;
+  SidebarTab selectedSidebarTab_ = SidebarTab::explorer;
+  bool liveViewEnabled_ = true;
+  bool editorFocused_ = false;
+  bool appeared_ = false;
+
+  // Values the queued passes compare with.
+  QUrl shownSelection_;
+  QUrl shownLock_;
+  bool selectionPassQueued_ = false;
+  bool publishQueued_ = false;
+
+  QSplitter* splitter_ = nullptr;
+  ProjectSidebar* sidebar_ = nullptr;
+  QWidget* toolbar_ = nullptr;
+  QToolButton* liveToggle_ = nullptr;
+  QWidget* contentArea_ = nullptr;
+  QStackedLayout* contentStack_ = nullptr;
+  ActiveFileContent content_ = ActiveFileContent::noFile;
+  QWidget* placeholder_ = nullptr;
+  QWidget* editorArea_ = nullptr;
+  DiagnosticsEditor* host_ = nullptr;
+  EditorPreviewSplit* split_ = nullptr;
+  bool paneOffersExport_ = false;
+  QPointer<PreviewPane> detachedPane_;
+  QWidget* coverHost_ = nullptr;
+};

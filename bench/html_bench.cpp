@@ -1,0 +1,76 @@
+// Realization of a document of about 100 pages (sections of prose with strong and emphasized
+// text, links, bullet and numbered lists and terms) for the HTML target, beside the same document
+// realized for paged output. Goal: the HTML realization within 1.5 times the paged one.
+//
+// Evaluation runs once outside the measured loop; each iteration starts from fresh arenas.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "runel/compiler/library.h"
+#include "runel/eval/eval.h"
+#include "runel/eval/memory_world.h"
+#include "runel/library/gen/foundations/target.gen.h"
+#include "runel/library/introspection/split_locator.h"
+#include "runel/library/library_builder.h"
+#include "runel/realize/realize.h"
+
+namespace runel {
+namespace {
+
+std::string make_document() {
+  std::string text;
+  for (int i = 0; i < 100; i++) {
+    std::string n = std::to_string(i);
+    text += "= Section " + n + "\n\n";
+    for (int p = 0; p < 4; p++) {
+      text += "A paragraph with *strong* and _emphasized_ words, a #link(\"https://example.com/" + n +
+              "\")[link] and more text to fill the line, followed by another sentence of plain prose.\n\n";
+    }
+    text += "- first item\n- second item with #link(\"https://example.org\")[a link]\n- third item\n\n";
+    text += "+ one\n+ two\n+ three\n\n/ Term: its description\n/ Other: another one\n\n";
+  }
+  return text;
+}
+
+void realize_for(benchmark::State& state, Target target) {
+  static const Library library =
+      LibraryBuilder::from_routines(routines()).with_features(Features().with(Feature::Html)).build();
+  const std::string text = make_document();
+  MemoryWorld world(library, "html-bench.rnl", text);
+  Source source = world.source(world.main()).release_value();
+  TraceTarget no_target;
+  Sink eval_sink;
+  SourceResult<Module> module = eval(world, library, no_target, eval_sink, Route::root(), source);
+  if (module.is_err()) {
+    state.SkipWithError(("evaluation failed: " + module.error()[0].message.str()).c_str());
+    return;
+  }
+  const Content content = module.value().content();
+  Styles root = Styles::from(TargetElem::set_target(target));
+  size_t pairs = 0;
+  for (auto _ : state) {
+    Sink sink;
+    Route route = Route::root();
+    Engine engine{sink, route, routines(), &world, nullptr, nullptr, &library};
+    RealizeArenas arenas;
+    SplitLocator locator = Locator::root().split();
+    SourceResult<RealizedPairs> result =
+        realize(RealizeMode::document(nullptr), engine, locator, arenas, content, StyleChain(root));
+    if (result.is_err()) {
+      state.SkipWithError(("realization failed: " + result.error()[0].message.str()).c_str());
+      break;
+    }
+    pairs = result.value().size();
+    benchmark::DoNotOptimize(result);
+  }
+  state.counters["pairs"] = static_cast<double>(pairs);
+}
+
+void BM_RealizeForHtml(benchmark::State& state) { realize_for(state, Target::Html); }
+void BM_RealizeForPaged(benchmark::State& state) { realize_for(state, Target::Paged); }
+BENCHMARK(BM_RealizeForHtml)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RealizeForPaged)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace runel

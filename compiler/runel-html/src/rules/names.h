@@ -1,0 +1,38 @@
+// The tags and attribute names the rules write, fixed at compile time.
+#pragma once
+
+#include "runel/library/html/html_names.h"
+
+namespace runel::html::names {
+
+inline constexpr HtmlTag tag(std::string_view name) { return HtmlTag::from_pico(PicoStr::constant(name)); }
+inline constexpr HtmlAttr attr(std::string_view name) { return HtmlAttr::from_pico(PicoStr::constant(name)); }
+
+inline constexpr HtmlTag kP = tag("p");
+inline constexpr HtmlTag kStrong = tag("strong");
+inline constexpr HtmlTag kEm = tag("em");
+inline constexpr HtmlTag kSub = tag("sub");
+inline constexpr HtmlTag kSup = tag("sup");
+inline constexpr HtmlTag kMark = tag("mark");
+inline constexpr HtmlTag kS = tag("s");
+inline constexpr HtmlTag kSpan = tag("span");
+inline constexpr HtmlTag kHr = tag("hr");
+inline constexpr HtmlTag kUl = tag("ul");
+inline constexpr HtmlTag kOl = tag("ol");
+inline constexpr HtmlTag kLi = tag("li");
+inline constexpr HtmlTag kDl = tag("dl");
+inline constexpr HtmlTag kDt = tag("dt");
+inline constexpr HtmlTag kDd = tag("dd");
+inline constexpr HtmlTag kA = tag("a");
+inline constexpr HtmlTag kCode = tag("code");
+inline constexpr HtmlTag kPre = tag("pre");
+inline constexpr HtmlTag kBlockquote = tag("blockquote");
+
+inline constexpr HtmlAttr kReversed = attr("reversed");
+inline constexpr HtmlAttr kStart = attr("start");
+inline constexpr HtmlAttr kValue = attr("value");
+inline constexpr HtmlAttr kHref = attr("href");
+inline constexpr HtmlAttr kDataLang = attr("data-lang");
+inline constexpr HtmlAttr kCite = attr("cite");
+
+}  // namespace runel::html::names

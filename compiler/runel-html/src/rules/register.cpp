@@ -1,0 +1,47 @@
+#include "rules.h"
+#include "runel/html/html.h"
+#include "runel/library/foundations/native_rule.h"
+#include "runel/library/gen/html/html.gen.h"
+#include "runel/library/gen/model/divider.gen.h"
+#include "runel/library/gen/model/emph.gen.h"
+#include "runel/library/gen/model/enum.gen.h"
+#include "runel/library/gen/model/link.gen.h"
+#include "runel/library/gen/model/list.gen.h"
+#include "runel/library/gen/model/par.gen.h"
+#include "runel/library/gen/model/quote.gen.h"
+#include "runel/library/gen/model/strong.gen.h"
+#include "runel/library/gen/model/terms.gen.h"
+#include "runel/library/gen/text/deco.gen.h"
+#include "runel/library/gen/text/raw.gen.h"
+#include "runel/library/gen/text/shift.gen.h"
+#include "runel/library/gen/text/smallcaps.gen.h"
+
+namespace runel::html {
+
+// In the order of the target's table: the rules of titles, headings, figures, footnotes, outlines,
+// references, citations, bibliographies, tables, images and equations take their places between
+// these rows when they come.
+void register_rules(NativeRuleMap& map) {
+  using namespace rules;
+  map.insert(ParElem::vtable(), Target::Html, show_par);
+  map.insert(StrongElem::vtable(), Target::Html, show_strong);
+  map.insert(EmphElem::vtable(), Target::Html, show_emph);
+  map.insert(ListElem::vtable(), Target::Html, show_list);
+  map.insert(EnumElem::vtable(), Target::Html, show_enum);
+  map.insert(TermsElem::vtable(), Target::Html, show_terms);
+  map.insert(LinkElem::vtable(), Target::Html, show_link);
+  map.insert(DirectLinkElem::vtable(), Target::Html, show_direct_link);
+  map.insert(DividerElem::vtable(), Target::Html, show_divider);
+  map.insert(QuoteElem::vtable(), Target::Html, show_quote);
+  map.insert(SubElem::vtable(), Target::Html, show_sub);
+  map.insert(SuperElem::vtable(), Target::Html, show_super);
+  map.insert(UnderlineElem::vtable(), Target::Html, show_underline);
+  map.insert(OverlineElem::vtable(), Target::Html, show_overline);
+  map.insert(StrikeElem::vtable(), Target::Html, show_strike);
+  map.insert(HighlightElem::vtable(), Target::Html, show_highlight);
+  map.insert(SmallcapsElem::vtable(), Target::Html, show_smallcaps);
+  map.insert(RawElem::vtable(), Target::Html, show_raw);
+  map.insert(RawLine::vtable(), Target::Html, show_body);
+}
+
+}  // namespace runel::html

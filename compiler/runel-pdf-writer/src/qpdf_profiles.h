@@ -1,0 +1,22 @@
+// What the PDF/A and PDF/UA-1 profiles add to a file (the output intent, the viewer's title) and
+// the limits PDF/A sets on every object. C++17 like every qpdf_* source; may throw.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "qpdf_builder.h"
+#include "qpdf_objects.h"
+#include "serialise.h"
+
+class QPDF;
+
+namespace runel::pdf_writer::serial {
+
+// The catalogue's entries the configured profiles ask for.
+void declare_profiles(QPDF& pdf, Builder& builder, const Input& input, QOH root);
+// The PDF/A limits the file's objects break (strings, names, the object count), each once, in
+// the order of `Output::ArchivalLimit`.
+std::vector<uint8_t> archival_limits(QPDF& pdf);
+
+}  // namespace runel::pdf_writer::serial
