@@ -27,7 +27,8 @@ struct Cache {
 };
 
 Cache& cache() {
-  static Cache c{{}, std::vector<std::shared_ptr<const Style>>(assets::csl_styles().size()),
+  static Cache c{{},
+                 std::vector<std::shared_ptr<const Style>>(assets::csl_styles().size()),
                  std::vector<std::unique_ptr<const Locale>>(assets::csl_locales().size())};
   return c;
 }
@@ -41,7 +42,9 @@ std::string_view language_of(std::string_view code) { return code.substr(0, code
 
 bool push_unique(LocaleChain& chain, const Locale* locale) {
   if (!locale) return false;
-  if (std::find(chain.locales.begin(), chain.locales.end(), locale) == chain.locales.end()) chain.locales.push_back(locale);
+  if (std::find(chain.locales.begin(), chain.locales.end(), locale) == chain.locales.end()) {
+    chain.locales.push_back(locale);
+  }
   return true;
 }
 
@@ -62,8 +65,9 @@ std::string_view builtin_style_title(size_t row) {
 std::optional<size_t> find_builtin_style(std::string_view name) {
   std::span<const assets::CslStyleFile> rows = assets::csl_styles();
   for (size_t row = 0; row < rows.size(); row++) {
-    for (std::string_view n : rows[row].names)
+    for (std::string_view n : rows[row].names) {
       if (n == name) return row;
+    }
   }
   return std::nullopt;
 }
@@ -103,11 +107,13 @@ const Locale* builtin_locale(std::string_view code) {
 }
 
 std::optional<std::string_view> primary_dialect(std::string_view language) {
-  for (const auto& [lang, dialect] : kPrimaryDialects)
+  for (const auto& [lang, dialect] : kPrimaryDialects) {
     if (lang == language) return dialect;
+  }
   // Otherwise the language's only file, with or without a region.
-  for (const assets::CslLocaleFile& f : assets::csl_locales())
+  for (const assets::CslLocaleFile& f : assets::csl_locales()) {
     if (language_of(f.code) == language) return f.code;
+  }
   return std::nullopt;
 }
 
@@ -115,12 +121,15 @@ LocaleChain locale_chain(const Style* style, std::string_view code) {
   LocaleChain chain;
   std::string_view language = language_of(code);
   if (style) {
-    for (const Locale& l : style->locales)
+    for (const Locale& l : style->locales) {
       if (l.lang && *l.lang == code) push_unique(chain, &l);
-    for (const Locale& l : style->locales)
+    }
+    for (const Locale& l : style->locales) {
       if (l.lang && *l.lang != code && *l.lang == language) push_unique(chain, &l);
-    for (const Locale& l : style->locales)
+    }
+    for (const Locale& l : style->locales) {
       if (!l.lang) push_unique(chain, &l);
+    }
   }
   push_unique(chain, builtin_locale(code));
   if (std::optional<std::string_view> dialect = primary_dialect(language)) push_unique(chain, builtin_locale(*dialect));

@@ -13,11 +13,18 @@ const Term* LocaleChain::term(std::string_view name, TermForm form, std::optiona
   TermForm forms[3] = {form, form, form};
   size_t count = 1;
   switch (form) {
-    case TermForm::VerbShort: forms[1] = TermForm::Verb, forms[2] = TermForm::Long, count = 3; break;
-    case TermForm::Symbol: forms[1] = TermForm::Short, forms[2] = TermForm::Long, count = 3; break;
+    case TermForm::VerbShort:
+      forms[1] = TermForm::Verb, forms[2] = TermForm::Long, count = 3;
+      break;
+    case TermForm::Symbol:
+      forms[1] = TermForm::Short, forms[2] = TermForm::Long, count = 3;
+      break;
     case TermForm::Verb:
-    case TermForm::Short: forms[1] = TermForm::Long, count = 2; break;
-    case TermForm::Long: break;
+    case TermForm::Short:
+      forms[1] = TermForm::Long, count = 2;
+      break;
+    case TermForm::Long:
+      break;
   }
   for (size_t i = 0; i < count; i++) {
     for (const Locale* locale : locales) {
@@ -36,14 +43,16 @@ const DateFormat* LocaleChain::date_format(bool text) const {
 }
 
 bool LocaleChain::punctuation_in_quote() const {
-  for (const Locale* locale : locales)
+  for (const Locale* locale : locales) {
     if (locale->punctuation_in_quote) return *locale->punctuation_in_quote;
+  }
   return false;
 }
 
 bool LocaleChain::limit_day_ordinals_to_day_1() const {
-  for (const Locale* locale : locales)
+  for (const Locale* locale : locales) {
     if (locale->limit_day_ordinals_to_day_1) return *locale->limit_day_ordinals_to_day_1;
+  }
   return false;
 }
 

@@ -35,10 +35,12 @@ struct Choice {
 
 constexpr Choice<FontStyle> kFontStyles[] = {
     {"normal", FontStyle::Normal}, {"italic", FontStyle::Italic}, {"oblique", FontStyle::Oblique}};
-constexpr Choice<FontVariant> kFontVariants[] = {{"normal", FontVariant::Normal}, {"small-caps", FontVariant::SmallCaps}};
+constexpr Choice<FontVariant> kFontVariants[] = {{"normal", FontVariant::Normal},
+                                                 {"small-caps", FontVariant::SmallCaps}};
 constexpr Choice<FontWeight> kFontWeights[] = {
     {"normal", FontWeight::Normal}, {"bold", FontWeight::Bold}, {"light", FontWeight::Light}};
-constexpr Choice<TextDecoration> kDecorations[] = {{"none", TextDecoration::None}, {"underline", TextDecoration::Underline}};
+constexpr Choice<TextDecoration> kDecorations[] = {{"none", TextDecoration::None},
+                                                   {"underline", TextDecoration::Underline}};
 constexpr Choice<VerticalAlign> kAligns[] = {
     {"baseline", VerticalAlign::Baseline}, {"sup", VerticalAlign::Sup}, {"sub", VerticalAlign::Sub}};
 constexpr Choice<Display> kDisplays[] = {{"block", Display::Block},
@@ -77,13 +79,16 @@ constexpr Choice<NumberForm> kNumberForms[] = {{"numeric", NumberForm::Numeric},
                                                {"ordinal", NumberForm::Ordinal},
                                                {"long-ordinal", NumberForm::LongOrdinal},
                                                {"roman", NumberForm::Roman}};
-constexpr Choice<Plural> kPlurals[] = {{"contextual", Plural::Contextual}, {"always", Plural::Always}, {"never", Plural::Never}};
+constexpr Choice<Plural> kPlurals[] = {
+    {"contextual", Plural::Contextual}, {"always", Plural::Always}, {"never", Plural::Never}};
 constexpr Choice<NameAnd> kAnds[] = {{"text", NameAnd::Text}, {"symbol", NameAnd::Symbol}};
-constexpr Choice<DelimiterBehavior> kDelimiterBehaviors[] = {{"contextual", DelimiterBehavior::Contextual},
-                                                             {"after-inverted-name", DelimiterBehavior::AfterInvertedName},
-                                                             {"always", DelimiterBehavior::Always},
-                                                             {"never", DelimiterBehavior::Never}};
-constexpr Choice<NameForm> kNameForms[] = {{"long", NameForm::Long}, {"short", NameForm::Short}, {"count", NameForm::Count}};
+constexpr Choice<DelimiterBehavior> kDelimiterBehaviors[] = {
+    {"contextual", DelimiterBehavior::Contextual},
+    {"after-inverted-name", DelimiterBehavior::AfterInvertedName},
+    {"always", DelimiterBehavior::Always},
+    {"never", DelimiterBehavior::Never}};
+constexpr Choice<NameForm> kNameForms[] = {
+    {"long", NameForm::Long}, {"short", NameForm::Short}, {"count", NameForm::Count}};
 constexpr Choice<NameAsSortOrder> kSortOrders[] = {{"first", NameAsSortOrder::First}, {"all", NameAsSortOrder::All}};
 constexpr Choice<bool> kNamePartNames[] = {{"family", true}, {"given", false}};
 constexpr Choice<std::string_view> kEtAlTerms[] = {{"et-al", "et-al"}, {"and others", "and others"}};
@@ -93,12 +98,14 @@ constexpr Choice<Collapse> kCollapses[] = {{"citation-number", Collapse::Citatio
                                            {"year", Collapse::Year},
                                            {"year-suffix", Collapse::YearSuffix},
                                            {"year-suffix-ranged", Collapse::YearSuffixRanged}};
-constexpr Choice<GivennameRule> kGivennameRules[] = {{"all-names", GivennameRule::AllNames},
-                                                     {"all-names-with-initials", GivennameRule::AllNamesWithInitials},
-                                                     {"primary-name", GivennameRule::PrimaryName},
-                                                     {"primary-name-with-initials", GivennameRule::PrimaryNameWithInitials},
-                                                     {"by-cite", GivennameRule::ByCite}};
-constexpr Choice<SecondFieldAlign> kFieldAligns[] = {{"flush", SecondFieldAlign::Flush}, {"margin", SecondFieldAlign::Margin}};
+constexpr Choice<GivennameRule> kGivennameRules[] = {
+    {"all-names", GivennameRule::AllNames},
+    {"all-names-with-initials", GivennameRule::AllNamesWithInitials},
+    {"primary-name", GivennameRule::PrimaryName},
+    {"primary-name-with-initials", GivennameRule::PrimaryNameWithInitials},
+    {"by-cite", GivennameRule::ByCite}};
+constexpr Choice<SecondFieldAlign> kFieldAligns[] = {{"flush", SecondFieldAlign::Flush},
+                                                     {"margin", SecondFieldAlign::Margin}};
 constexpr Choice<SubsequentAuthorRule> kSubstituteRules[] = {{"complete-all", SubsequentAuthorRule::CompleteAll},
                                                              {"complete-each", SubsequentAuthorRule::CompleteEach},
                                                              {"partial-each", SubsequentAuthorRule::PartialEach},
@@ -108,23 +115,14 @@ constexpr Choice<DemoteParticle> kDemotes[] = {{"never", DemoteParticle::Never},
                                                {"sort-only", DemoteParticle::SortOnly},
                                                {"display-and-sort", DemoteParticle::DisplayAndSort}};
 // "chicago" is the older name of chicago-15.
-constexpr Choice<PageRangeFormat> kPageRanges[] = {{"chicago", PageRangeFormat::Chicago15},
-                                                   {"chicago-15", PageRangeFormat::Chicago15},
-                                                   {"chicago-16", PageRangeFormat::Chicago16},
-                                                   {"expanded", PageRangeFormat::Expanded},
-                                                   {"minimal", PageRangeFormat::Minimal},
-                                                   {"minimal-two", PageRangeFormat::MinimalTwo}};
+constexpr Choice<PageRangeFormat> kPageRanges[] = {
+    {"chicago", PageRangeFormat::Chicago15},    {"chicago-15", PageRangeFormat::Chicago15},
+    {"chicago-16", PageRangeFormat::Chicago16}, {"expanded", PageRangeFormat::Expanded},
+    {"minimal", PageRangeFormat::Minimal},      {"minimal-two", PageRangeFormat::MinimalTwo}};
 
 // Which of the shared attributes an element accepts.
-enum Shared : uint32_t {
-  kAffixes = 1,
-  kFormatting = 2,
-  kDisplay = 4,
-  kTextCase = 8,
-  kQuotes = 16,
-  kStripPeriods = 32,
-  kDelimiter = 64,
-};
+constexpr uint32_t kAffixes = 1, kFormatting = 2, kDisplay = 4, kTextCase = 8, kQuotes = 16, kStripPeriods = 32,
+                   kDelimiter = 64;
 
 struct SharedAttrs {
   Formatting formatting;
@@ -138,12 +136,6 @@ struct SharedAttrs {
 struct Attr {
   std::string_view key, value;
 };
-
-bool is_space(std::string_view s) {
-  for (char c : s)
-    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
-  return true;
-}
 
 std::vector<std::string> tokens(std::string_view s) {
   std::vector<std::string> out;
@@ -196,16 +188,21 @@ class Reader {
   }
 
   Read<void> expect_csl(uint32_t node) const {
-    if (at(node).ns != kCslNs) return Err(fail(node, "unknown element <" + at(node).name + "> outside the CSL namespace"));
+    if (at(node).ns != kCslNs) {
+      return Err(fail(node, "unknown element <" + at(node).name + "> outside the CSL namespace"));
+    }
     return {};
   }
 
   template <class E, size_t N>
   Read<E> pick(uint32_t node, Attr a, const Choice<E> (&choices)[N]) const {
-    for (const Choice<E>& c : choices)
+    for (const Choice<E>& c : choices) {
       if (c.name == a.value) return c.value;
+    }
     std::string expected;
-    for (size_t i = 0; i < N; i++) expected += (i == 0 ? "" : i + 1 == N ? " or " : ", ") + std::string(choices[i].name);
+    for (size_t i = 0; i < N; i++) {
+      expected += (i == 0 ? "" : i + 1 == N ? " or " : ", ") + std::string(choices[i].name);
+    }
     return Err(fail_attr(node, a.key,
                          "invalid value `" + std::string(a.value) + "` of attribute `" + std::string(a.key) +
                              "`: expected " + expected));
@@ -213,7 +210,8 @@ class Reader {
   Read<bool> boolean(uint32_t node, Attr a) const {
     if (a.value == "true") return true;
     if (a.value == "false") return false;
-    return Err(fail_attr(node, a.key, "invalid value of attribute `" + std::string(a.key) + "`: expected true or false"));
+    return Err(
+        fail_attr(node, a.key, "invalid value of attribute `" + std::string(a.key) + "`: expected true or false"));
   }
   // Non-negative integers; larger ones than 32 bits hold are clamped, since a count that large
   // already means "all" wherever CSL counts.
@@ -248,13 +246,17 @@ class Reader {
       if (k == "font-style") return (out.formatting.font_style = RUNEL_TRY(pick(node, a, kFontStyles)), true);
       if (k == "font-variant") return (out.formatting.font_variant = RUNEL_TRY(pick(node, a, kFontVariants)), true);
       if (k == "font-weight") return (out.formatting.font_weight = RUNEL_TRY(pick(node, a, kFontWeights)), true);
-      if (k == "text-decoration") return (out.formatting.text_decoration = RUNEL_TRY(pick(node, a, kDecorations)), true);
+      if (k == "text-decoration") {
+        return (out.formatting.text_decoration = RUNEL_TRY(pick(node, a, kDecorations)), true);
+      }
       if (k == "vertical-align") return (out.formatting.vertical_align = RUNEL_TRY(pick(node, a, kAligns)), true);
     }
     if ((allowed & kDisplay) && k == "display") return (out.display = RUNEL_TRY(pick(node, a, kDisplays)), true);
     if ((allowed & kTextCase) && k == "text-case") return (out.text_case = RUNEL_TRY(pick(node, a, kTextCases)), true);
     if ((allowed & kQuotes) && k == "quotes") return (out.quotes = RUNEL_TRY(boolean(node, a)), true);
-    if ((allowed & kStripPeriods) && k == "strip-periods") return (out.strip_periods = RUNEL_TRY(boolean(node, a)), true);
+    if ((allowed & kStripPeriods) && k == "strip-periods") {
+      return (out.strip_periods = RUNEL_TRY(boolean(node, a)), true);
+    }
     if ((allowed & kDelimiter) && k == "delimiter") return (out.delimiter = std::string(a.value), true);
     return false;
   }
@@ -277,8 +279,12 @@ class Reader {
   Read<bool> name_option(uint32_t node, Attr a, NameOptions& o, bool on_name) const {
     std::string_view k = a.key;
     if (k == "and") return (o.and_ = RUNEL_TRY(pick(node, a, kAnds)), true);
-    if (k == "delimiter-precedes-et-al") return (o.delimiter_precedes_et_al = RUNEL_TRY(pick(node, a, kDelimiterBehaviors)), true);
-    if (k == "delimiter-precedes-last") return (o.delimiter_precedes_last = RUNEL_TRY(pick(node, a, kDelimiterBehaviors)), true);
+    if (k == "delimiter-precedes-et-al") {
+      return (o.delimiter_precedes_et_al = RUNEL_TRY(pick(node, a, kDelimiterBehaviors)), true);
+    }
+    if (k == "delimiter-precedes-last") {
+      return (o.delimiter_precedes_last = RUNEL_TRY(pick(node, a, kDelimiterBehaviors)), true);
+    }
     if (k == "et-al-min") return (o.et_al_min = RUNEL_TRY(count(node, a)), true);
     if (k == "et-al-use-first") return (o.et_al_use_first = RUNEL_TRY(count(node, a)), true);
     if (k == "et-al-subsequent-min") return (o.et_al_subsequent_min = RUNEL_TRY(count(node, a)), true);
@@ -354,21 +360,26 @@ Read<Text> Reader::text(uint32_t node) {
   Text t;
   SharedAttrs s;
   int sources = 0;
-  RUNEL_TRY(attrs(node, kAffixes | kFormatting | kDisplay | kTextCase | kQuotes | kStripPeriods, s, [&](Attr a) -> Read<bool> {
-    if (a.key == "variable") return (t.source = Text::Source::Variable, t.name = a.value, sources++, true);
-    if (a.key == "term") return (t.source = Text::Source::Term, t.name = a.value, sources++, true);
-    if (a.key == "value") return (t.source = Text::Source::Value, t.name = a.value, sources++, true);
-    if (a.key == "macro") return (t.source = Text::Source::Macro, t.macro = RUNEL_TRY(macro_ref(node, a)), sources++, true);
-    if (a.key == "form") {
-      // The one attribute serves both kinds: variables read long or short, terms every form.
-      TermForm form = RUNEL_TRY(pick(node, a, kTermForms));
-      t.term_form = form;
-      t.short_form = form == TermForm::Short;
-      return true;
-    }
-    if (a.key == "plural") return (t.plural = RUNEL_TRY(boolean(node, a)), true);
-    return false;
-  }));
+  RUNEL_TRY(attrs(node, kAffixes | kFormatting | kDisplay | kTextCase | kQuotes | kStripPeriods, s,
+                  [&](Attr a) -> Read<bool> {
+                    if (a.key == "variable") {
+                      return (t.source = Text::Source::Variable, t.name = a.value, sources++, true);
+                    }
+                    if (a.key == "term") return (t.source = Text::Source::Term, t.name = a.value, sources++, true);
+                    if (a.key == "value") return (t.source = Text::Source::Value, t.name = a.value, sources++, true);
+                    if (a.key == "macro") {
+                      return (t.source = Text::Source::Macro, t.macro = RUNEL_TRY(macro_ref(node, a)), sources++, true);
+                    }
+                    if (a.key == "form") {
+                      // The one attribute serves both kinds: variables read long or short, terms every form.
+                      TermForm form = RUNEL_TRY(pick(node, a, kTermForms));
+                      t.term_form = form;
+                      t.short_form = form == TermForm::Short;
+                      return true;
+                    }
+                    if (a.key == "plural") return (t.plural = RUNEL_TRY(boolean(node, a)), true);
+                    return false;
+                  }));
   if (sources != 1) return Err(fail(node, "<text> needs exactly one of variable, macro, term and value"));
   t.quotes = s.quotes;
   t.strip_periods = s.strip_periods;
@@ -476,6 +487,8 @@ Read<Names> Reader::names(uint32_t node, int depth) {
       return Err(unknown_child(c, node));
     }
   }
+  // Without a <name> the names come first anyway.
+  if (!ns.name) ns.label_before_name = false;
   return ns;
 }
 
@@ -484,7 +497,7 @@ Read<DatePart> Reader::date_part(uint32_t node, bool localized) {
   SharedAttrs s;
   std::optional<Attr> form;
   bool named = false;
-  uint32_t allowed = kFormatting | kTextCase | kStripPeriods | (localized ? 0 : kAffixes);
+  uint32_t allowed = kFormatting | kTextCase | kStripPeriods | (localized ? 0u : kAffixes);
   RUNEL_TRY(attrs(node, allowed, s, [&](Attr a) -> Read<bool> {
     if (a.key == "name") return (p.name = RUNEL_TRY(pick(node, a, kDatePartNames)), named = true, true);
     if (a.key == "form") return (form = a, true);
@@ -494,9 +507,15 @@ Read<DatePart> Reader::date_part(uint32_t node, bool localized) {
   if (!named) return Err(fail(node, "<date-part> needs a name"));
   if (form) {
     switch (p.name) {
-      case DatePartName::Day: p.form = RUNEL_TRY(pick(node, *form, kDayForms)); break;
-      case DatePartName::Month: p.form = RUNEL_TRY(pick(node, *form, kMonthForms)); break;
-      case DatePartName::Year: p.form = RUNEL_TRY(pick(node, *form, kYearForms)); break;
+      case DatePartName::Day:
+        p.form = RUNEL_TRY(pick(node, *form, kDayForms));
+        break;
+      case DatePartName::Month:
+        p.form = RUNEL_TRY(pick(node, *form, kMonthForms));
+        break;
+      case DatePartName::Year:
+        p.form = RUNEL_TRY(pick(node, *form, kYearForms));
+        break;
     }
   }
   p.strip_periods = s.strip_periods;
@@ -552,7 +571,9 @@ Read<Choose> Reader::choose(uint32_t node, int depth) {
     std::string_view n = at(c).name;
     bool first = i == 0, last = i + 1 == kids.size();
     if (!(n == "if" && first) && !(n == "else-if" && !first) && !(n == "else" && !first && last)) {
-      if (n == "if" || n == "else-if" || n == "else") return Err(fail(c, "<" + std::string(n) + "> out of order in <choose>"));
+      if (n == "if" || n == "else-if" || n == "else") {
+        return Err(fail(c, "<" + std::string(n) + "> out of order in <choose>"));
+      }
       return Err(unknown_child(c, node));
     }
     Branch b;
@@ -630,8 +651,12 @@ Read<Citation> Reader::citation(uint32_t node) {
     std::string_view k = a.key;
     if (k == "disambiguate-add-names") return (cit.disambiguate_add_names = RUNEL_TRY(boolean(node, a)), true);
     if (k == "disambiguate-add-givenname") return (cit.disambiguate_add_givenname = RUNEL_TRY(boolean(node, a)), true);
-    if (k == "disambiguate-add-year-suffix") return (cit.disambiguate_add_year_suffix = RUNEL_TRY(boolean(node, a)), true);
-    if (k == "givenname-disambiguation-rule") return (cit.givenname_rule = RUNEL_TRY(pick(node, a, kGivennameRules)), true);
+    if (k == "disambiguate-add-year-suffix") {
+      return (cit.disambiguate_add_year_suffix = RUNEL_TRY(boolean(node, a)), true);
+    }
+    if (k == "givenname-disambiguation-rule") {
+      return (cit.givenname_rule = RUNEL_TRY(pick(node, a, kGivennameRules)), true);
+    }
     if (k == "collapse") return (cit.collapse = RUNEL_TRY(pick(node, a, kCollapses)), true);
     if (k == "cite-group-delimiter") return (cit.cite_group_delimiter = std::string(a.value), true);
     if (k == "year-suffix-delimiter") return (cit.year_suffix_delimiter = std::string(a.value), true);
@@ -775,7 +800,9 @@ Read<Locale> Reader::locale(uint32_t node) {
     if (n == "style-options") {
       RUNEL_TRY(attrs(c, 0, none, [&](Attr a) -> Read<bool> {
         if (a.key == "punctuation-in-quote") return (loc.punctuation_in_quote = RUNEL_TRY(boolean(c, a)), true);
-        if (a.key == "limit-day-ordinals-to-day-1") return (loc.limit_day_ordinals_to_day_1 = RUNEL_TRY(boolean(c, a)), true);
+        if (a.key == "limit-day-ordinals-to-day-1") {
+          return (loc.limit_day_ordinals_to_day_1 = RUNEL_TRY(boolean(c, a)), true);
+        }
         return false;
       }));
     } else if (n == "date") {
@@ -843,7 +870,9 @@ Read<Style> Reader::style(uint32_t root) {
       return true;
     }
     if (k == "default-locale") return (style.default_locale = std::string(a.value), true);
-    if (k == "demote-non-dropping-particle") return (style.demote_non_dropping_particle = RUNEL_TRY(pick(root, a, kDemotes)), true);
+    if (k == "demote-non-dropping-particle") {
+      return (style.demote_non_dropping_particle = RUNEL_TRY(pick(root, a, kDemotes)), true);
+    }
     if (k == "initialize-with-hyphen") return (style.initialize_with_hyphen = RUNEL_TRY(boolean(root, a)), true);
     if (k == "page-range-format") return (style.page_range_format = RUNEL_TRY(pick(root, a, kPageRanges)), true);
     return name_option(root, a, style.names, false);
@@ -906,10 +935,18 @@ Read<XmlDoc> parse(std::string_view text) {
     case formats::XmlReadError::Kind::UnexpectedCloseTag:
       message = "found closing tag '" + e.found + "' instead of '" + e.expected + "'";
       break;
-    case formats::XmlReadError::Kind::UnknownEntity: message = "unknown entity '" + e.found + "'"; break;
-    case formats::XmlReadError::Kind::DuplicateAttribute: message = "duplicate attribute '" + e.found + "'"; break;
-    case formats::XmlReadError::Kind::NoRootElement: message = "missing root node"; break;
-    case formats::XmlReadError::Kind::Other: message = e.text; break;
+    case formats::XmlReadError::Kind::UnknownEntity:
+      message = "unknown entity '" + e.found + "'";
+      break;
+    case formats::XmlReadError::Kind::DuplicateAttribute:
+      message = "duplicate attribute '" + e.found + "'";
+      break;
+    case formats::XmlReadError::Kind::NoRootElement:
+      message = "missing root node";
+      break;
+    case formats::XmlReadError::Kind::Other:
+      message = e.text;
+      break;
   }
   CslError out{std::move(message), std::nullopt,
                formats::LineColumn{e.row > 0 ? e.row - 1 : 0, e.column > 0 ? e.column - 1 : 0}};
@@ -917,8 +954,9 @@ Read<XmlDoc> parse(std::string_view text) {
 }
 
 uint32_t root_of(const XmlDoc& doc) {
-  for (uint32_t id : doc.top)
+  for (uint32_t id : doc.top) {
     if (doc.nodes[id].kind == XmlNode::Kind::Element) return id;
+  }
   return kNoNode;
 }
 

@@ -37,7 +37,8 @@ TEST(CslArchive, EveryRowReadsAsAnIndependentStyleOfItsClass) {
 
 TEST(CslArchive, NamesAndTitles) {
   EXPECT_EQ(find_builtin_style("ieee"), find_builtin_style("institute-of-electrical-and-electronics-engineers"));
-  EXPECT_EQ(builtin_style(*find_builtin_style("ieee")), builtin_style(*find_builtin_style("institute-of-electrical-and-electronics-engineers")));
+  EXPECT_EQ(builtin_style(*find_builtin_style("ieee")),
+            builtin_style(*find_builtin_style("institute-of-electrical-and-electronics-engineers")));
   EXPECT_EQ(find_builtin_style("IEEE"), std::nullopt);
   EXPECT_EQ(find_builtin_style("chicago-fullnotes"), find_builtin_style("chicago-notes"));
   EXPECT_EQ(builtin_style_names(*find_builtin_style("apa")).back(), "apa");

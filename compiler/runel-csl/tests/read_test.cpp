@@ -12,7 +12,9 @@ namespace read_test {
 std::string style(std::string_view body, std::string_view attrs = "class=\"in-text\" version=\"1.0\"") {
   std::string out = "<style xmlns=\"http://purl.org/net/xbiblio/csl\" " + std::string(attrs) +
                     ">\n<info><title>T</title><id>x</id></info>\n" + std::string(body);
-  if (body.find("<citation") == std::string_view::npos) out += "\n<citation><layout><text value=\"c\"/></layout></citation>";
+  if (body.find("<citation") == std::string_view::npos) {
+    out += "\n<citation><layout><text value=\"c\"/></layout></citation>";
+  }
   return out + "\n</style>";
 }
 
@@ -145,19 +147,23 @@ TEST(CslRead, Failures) {
        "3:43: unknown attribute `colour` on <text>"},
       {style("<citation et-al-min=\"-1\"><layout/></citation>"),
        "3:22: invalid value of attribute `et-al-min`: expected a non-negative integer"},
-      {style("<citation><layout><text variable=\"title\" macro=\"m\"/></layout></citation>"), "3:49: unknown macro `m`"},
+      {style("<citation><layout><text variable=\"title\" macro=\"m\"/></layout></citation>"),
+       "3:49: unknown macro `m`"},
       {style("<citation><layout><text/></layout></citation>"),
        "3:19: <text> needs exactly one of variable, macro, term and value"},
-      {style("<citation><layout><choose><else/></choose></layout></citation>"), "3:27: <else> out of order in <choose>"},
+      {style("<citation><layout><choose><else/></choose></layout></citation>"),
+       "3:27: <else> out of order in <choose>"},
       {style("<citation><layout><choose><if><text value=\"x\"/></if></choose></layout></citation>"),
        "3:27: <if> needs a condition"},
       {style("<citation><layout/></citation><bibliography/>"), "3:31: <bibliography> needs a <layout>"},
       {style("<macro name=\"a\"><text value=\"x\"/></macro>\n<macro name=\"a\"/>"), "4:14: duplicate macro `a`"},
       // Macros that reach themselves.
       {style("<macro name=\"a\"><text macro=\"a\"/></macro>"), "3:1: macro `a` calls itself"},
-      {style("<macro name=\"a\"><text macro=\"b\"/></macro>\n<macro name=\"b\"><group><text macro=\"a\"/></group></macro>"),
+      {style("<macro name=\"a\"><text macro=\"b\"/></macro>\n<macro name=\"b\"><group><text "
+             "macro=\"a\"/></group></macro>"),
        "3:1: macro `a` calls itself through `b`"},
-      {style("<macro name=\"a\"><text value=\"x\"/></macro><macro name=\"b\"><text macro=\"a\"/><text macro=\"a\"/></macro>"),
+      {style("<macro name=\"a\"><text value=\"x\"/></macro><macro name=\"b\"><text macro=\"a\"/><text "
+             "macro=\"a\"/></macro>"),
        "ok"},
       // CSL 1.0.1 and 1.0.2 read alike.
       {style("", "class=\"in-text\" version=\"1.0.2\""), "ok"},
@@ -217,15 +223,18 @@ TEST(CslRead, Locale) {
 
   // A style is not a locale, and locale values are checked like a style's.
   EXPECT_TRUE(read_locale(style("")).is_err());
-  auto bad = read_locale(R"csl(<locale xmlns="http://purl.org/net/xbiblio/csl"><terms><term name="x" form="tiny"/></terms></locale>)csl");
+  auto bad = read_locale(
+      R"csl(<locale xmlns="http://purl.org/net/xbiblio/csl"><terms><term name="x" form="tiny"/></terms></locale>)csl");
   ASSERT_TRUE(bad.is_err());
-  EXPECT_EQ(bad.error().message, "invalid value `tiny` of attribute `form`: expected long, short, verb, verb-short or symbol");
+  EXPECT_EQ(bad.error().message,
+            "invalid value `tiny` of attribute `form`: expected long, short, verb, verb-short or symbol");
 }
 
 TEST(CslRead, TermFormsFallBackThroughTheChain) {
   Locale own{std::nullopt, {Term{"page", TermForm::Long, {}, {}, {}, "own page", "own pages"}}, {}, {}, {}, {}};
   Locale file{"en-US",
-              {Term{"page", TermForm::Short, {}, {}, {}, "p.", "pp."}, Term{"editor", TermForm::Verb, {}, {}, {}, "edited by", "edited by"}},
+              {Term{"page", TermForm::Short, {}, {}, {}, "p.", "pp."},
+               Term{"editor", TermForm::Verb, {}, {}, {}, "edited by", "edited by"}},
               {},
               {},
               {},

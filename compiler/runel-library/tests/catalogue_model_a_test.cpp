@@ -478,7 +478,7 @@ TEST(ModelACslSource, PathsAndDataAreSourcesAndUnknownNamesFail) {
     auto source = from_value<CslSource>(s(path));
     ASSERT_TRUE(source.is_ok());
     ASSERT_NE(source.value().as_data(), nullptr);
-    EXPECT_EQ(*source.value().as_data(), s(path));
+    EXPECT_EQ(into_value<DataSource>(*source.value().as_data()), s(path));
   }
   EXPECT_NE(from_value<CslSource>(Value(Bytes())).value().as_data(), nullptr);
   EXPECT_EQ(cast_message<CslSource>(s("unknown-style")), "unknown style: unknown-style");

@@ -1,126 +1,31 @@
 #include "runel/library/model/bibliography.h"
 
-#include <array>
+#include <mutex>
 #include <utility>
 #include <vector>
 
+#include "runel/csl/archive.h"
+#include "runel/csl/read.h"
+#include "runel/library/engine/engine.h"
 #include "runel/library/foundations/args.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/ty.h"
 #include "runel/library/gen/layout/pad.gen.h"
 #include "runel/library/gen/model/bibliography.gen.h"
+#include "runel/library/gen/model/cite.gen.h"
 #include "runel/library/gen/model/heading.gen.h"
+#include "runel/library/load_error.h"
 #include "runel/library/model/bibliography_keys.h"
 #include "runel/library/model/heading.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/library/text/translations.h"
+#include "runel/memo/cache.h"
+#include "runel/timing/timing.h"
 #include "runel/utils/debug_str.h"
 
 namespace runel {
 
 namespace {
-
-// One style of the archive: its names, canonical name first, and its display name where we have
-// one of our own; the others are displayed as their canonical name in title case.
-struct ArchivedStyle {
-  std::array<std::string_view, 4> names;  // unused ones are empty
-  std::string_view display;
-
-  constexpr size_t count() const {
-    size_t n = 0;
-    while (n < names.size() && !names[n].empty()) n++;
-    return n;
-  }
-};
-
-constexpr ArchivedStyle kArchive[] = {
-    {{"alphanumeric"}, ""},
-    {{"american-anthropological-association"}, ""},
-    {{"american-chemical-society"}, ""},
-    {{"american-geophysical-union"}, ""},
-    {{"american-institute-of-aeronautics-and-astronautics"}, ""},
-    {{"american-institute-of-physics"}, ""},
-    {{"american-medical-association"}, ""},
-    {{"american-meteorological-society"}, ""},
-    {{"american-physics-society"}, ""},
-    {{"american-physiological-society"}, ""},
-    {{"american-political-science-association"}, ""},
-    {{"american-psychological-association", "apa"}, "APA Style 7th edition"},
-    {{"american-society-for-microbiology"}, ""},
-    {{"american-society-of-civil-engineers"}, ""},
-    {{"american-society-of-mechanical-engineers"}, ""},
-    {{"american-sociological-association"}, ""},
-    {{"angewandte-chemie"}, ""},
-    {{"annual-reviews"}, ""},
-    {{"annual-reviews-author-date"}, ""},
-    {{"associacao-brasileira-de-normas-tecnicas"}, ""},
-    {{"association-for-computing-machinery"}, ""},
-    {{"biomed-central"}, ""},
-    {{"bristol-university-press"}, ""},
-    {{"british-medical-journal", "bmj"}, ""},
-    {{"cell"}, ""},
-    {{"chicago-author-date"}, ""},
-    {{"chicago-notes", "chicago-fullnotes"}, ""},
-    {{"chicago-shortened-notes"}, ""},
-    {{"copernicus"}, ""},
-    {{"cse-citation-sequence-brackets-8th-edition", "council-of-science-editors"}, ""},
-    {{"cse-name-year", "council-of-science-editors-author-date"}, ""},
-    {{"current-opinion"}, ""},
-    {{"deutsche-gesellschaft-für-psychologie"}, ""},
-    {{"deutsche-sprache"}, ""},
-    {{"elsevier-harvard"}, ""},
-    {{"elsevier-vancouver"}, ""},
-    {{"elsevier-with-titles"}, ""},
-    {{"frontiers"}, ""},
-    {{"future-medicine"}, ""},
-    {{"future-science"}, ""},
-    {{"gb-7714-2005-numeric"}, ""},
-    {{"gb-7714-2015-author-date"}, ""},
-    {{"gb-7714-2015-note"}, ""},
-    {{"gb-7714-2015-numeric"}, ""},
-    {{"gost-r-705-2008-numeric"}, ""},
-    {{"harvard-cite-them-right"}, ""},
-    {{"institute-of-electrical-and-electronics-engineers", "ieee"}, "IEEE Reference Guide version 11.29.2023"},
-    {{"institute-of-physics-numeric"}, ""},
-    {{"iso-690-author-date"}, ""},
-    {{"iso-690-numeric"}, ""},
-    {{"karger"}, ""},
-    {{"mary-ann-liebert-vancouver"}, ""},
-    {{"modern-humanities-research-association-notes", "modern-humanities-research-association"}, ""},
-    {{"modern-language-association", "mla", "modern-language-association-8", "mla-8"}, ""},
-    {{"multidisciplinary-digital-publishing-institute"}, ""},
-    {{"nature"}, ""},
-    {{"nlm-citation-sequence", "vancouver"}, ""},
-    {{"nlm-citation-sequence-superscript", "vancouver-superscript"}, ""},
-    {{"pensoft"}, ""},
-    {{"public-library-of-science", "plos"}, ""},
-    {{"royal-society-of-chemistry"}, ""},
-    {{"sage-vancouver"}, ""},
-    {{"sist02"}, ""},
-    {{"spie"}, ""},
-    {{"springer-basic"}, ""},
-    {{"springer-basic-author-date"}, ""},
-    {{"springer-fachzeitschriften-medizin-psychologie"}, ""},
-    {{"springer-humanities-author-date"}, ""},
-    {{"springer-lecture-notes-in-computer-science"}, ""},
-    {{"springer-mathphys"}, ""},
-    {{"springer-socpsych-author-date"}, ""},
-    {{"springer-vancouver"}, ""},
-    {{"taylor-and-francis-chicago-author-date"}, ""},
-    {{"taylor-and-francis-national-library-of-medicine"}, ""},
-    {{"the-institution-of-engineering-and-technology"}, ""},
-    {{"the-lancet"}, ""},
-    {{"thieme"}, ""},
-    {{"trends"}, ""},
-    {{"turabian-author-date"}, ""},
-    {{"turabian-fullnote-8"}, ""},
-};
-static_assert(std::size(kArchive) == kCslStyleCount);
-static_assert([] {
-  size_t names = 0;
-  for (const ArchivedStyle& style : kArchive) names += style.count();
-  return names;
-}() == 93);
 
 // Names that were renamed: the given name, then the one it now stands for.
 constexpr std::pair<std::string_view, std::string_view> kDeprecated[] = {
@@ -133,22 +38,6 @@ constexpr std::pair<std::string_view, std::string_view> kDeprecated[] = {
     {"council-of-science-editors-author-date", "cse-name-year"},
     {"modern-humanities-research-association", "modern-humanities-research-association-notes"},
 };
-
-// "american-chemical-society" -> "American Chemical Society".
-std::string title_case(std::string_view name) {
-  std::string out;
-  bool word_start = true;
-  for (char c : name) {
-    if (c == '-') {
-      out += ' ';
-      word_start = true;
-      continue;
-    }
-    out += word_start && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    word_start = false;
-  }
-  return out;
-}
 
 // Whether the text, read as a file path, has an extension: its last component holds a dot after
 // its first character.
@@ -163,10 +52,46 @@ bool is_path(const Value& v) { return v.kind() == ValueKind::Dyn && v.ty() == Ty
 
 // What a data source accepts: a path, a string naming a path, or bytes.
 HintedResult<CslSource> data_source(Value v) {
-  if (is_path(v) || v.kind() == ValueKind::Bytes) return CslSource::data(std::move(v));
-  if (Reflect<Str>::castable(v)) return CslSource::data(Value(RUNEL_TRY(FromValue<Str>::from_value(std::move(v)))));
-  CastInfo expected = CastInfo::type(types::path) + CastInfo::type(types::str) + CastInfo::type(types::bytes);
-  return Err(expected.error(v));
+  return CslSource::data(RUNEL_TRY(FromValue<DataSource>::from_value(std::move(v))));
+}
+
+LoadError csl_load_error(const csl::CslError& e) {
+  std::string_view message = "failed to load CSL style";
+  if (e.range && e.at) {
+    LoadPosition position = LoadPosition::full(e.range->start, e.range->end, e.at->line, e.at->column);
+    return LoadError::new_(position, message, e.message);
+  }
+  if (e.at) return LoadError::new_(LoadPosition::line_col(e.at->line, e.at->column), message, e.message);
+  return LoadError::new_(LoadPosition::unknown(), message, e.message);
+}
+
+// Keyed by a word of its own and the bytes' content hash: the same style from two files or from
+// bytes is parsed once.
+memo::Cache<Result<CslStyle, LoadError>>& style_cache() {
+  static auto* cache = new memo::Cache<Result<CslStyle, LoadError>>("csl_style");
+  return *cache;
+}
+
+Result<CslStyle, LoadError> decode_style(const Bytes& data) {
+  StableHasher key;
+  key.write_str("csl-style");
+  key.write_u128(data.hash128());
+  return style_cache().call(key.finish128(), [&]() -> Result<CslStyle, LoadError> {
+    TimingScope timing("load CSL style");
+    auto text = data.as_str();
+    if (text.is_err()) return Err(LoadError::from_utf8(text.error()));
+    auto style = csl::read_style(text.value());
+    if (style.is_err()) return Err(csl_load_error(style.error()));
+    return CslStyle(std::make_shared<const csl::Style>(style.release_value()), data.hash128());
+  });
+}
+
+// Bytes need no world; a path does, and an engine without one has no files to read.
+SourceResult<LoadedData> load_style_file(const Engine& engine, const Spanned<DataSource>& source) {
+  if (engine.world) return Load::load(source, *engine.world);
+  if (const Bytes* bytes = source.v.bytes()) return LoadedData{source.span, std::nullopt, *bytes};
+  return Err(
+      Diagnostics{CompilerDiagnostic::error_at(source.span, SharedString("cannot access file system from here"))});
 }
 
 }  // namespace
@@ -175,11 +100,11 @@ std::span<const CslStyleName> csl_style_names() {
   static const std::vector<CslStyleName> names = [] {
     std::vector<CslStyleName> out;
     for (size_t style = 0; style < kCslStyleCount; style++) {
-      const ArchivedStyle& entry = kArchive[style];
-      std::string_view canonical = entry.names[0];
-      out.push_back({canonical, entry.display.empty() ? title_case(canonical) : std::string(entry.display), style});
-      for (size_t i = 1; i < entry.count(); i++) {
-        out.push_back({entry.names[i], "A short alias of `" + std::string(canonical) + "`", style});
+      std::span<const std::string_view> aliases = csl_style_aliases(style);
+      std::string_view canonical = aliases[0];
+      out.push_back({canonical, std::string(csl::builtin_style_title(style)), style});
+      for (size_t i = 1; i < aliases.size(); i++) {
+        out.push_back({aliases[i], "A short alias of `" + std::string(canonical) + "`", style});
       }
     }
     return out;
@@ -187,19 +112,9 @@ std::span<const CslStyleName> csl_style_names() {
   return names;
 }
 
-std::span<const std::string_view> csl_style_aliases(size_t style) {
-  if (style >= kCslStyleCount) return {};
-  return std::span<const std::string_view>(kArchive[style].names.data(), kArchive[style].count());
-}
+std::span<const std::string_view> csl_style_aliases(size_t style) { return csl::builtin_style_names(style); }
 
-std::optional<size_t> find_csl_style(std::string_view name) {
-  for (size_t style = 0; style < kCslStyleCount; style++) {
-    for (std::string_view alias : csl_style_aliases(style)) {
-      if (alias == name) return style;
-    }
-  }
-  return std::nullopt;
-}
+std::optional<size_t> find_csl_style(std::string_view name) { return csl::find_builtin_style(name); }
 
 CslSource CslSource::ieee() {
   static const size_t style = *find_csl_style("ieee");
@@ -217,7 +132,7 @@ void CslSource::hash(StableHasher& h) const {
 
 std::string CslSource::debug() const {
   if (const Named* named = as_named()) return "Named(" + std::string(csl_style_aliases(named->style).back()) + ")";
-  return "Data(" + as_data()->debug() + ")";
+  return "Data(" + into_value<DataSource>(*as_data()).repr().str() + ")";
 }
 
 CastInfo Reflect<CslSource>::input() {
@@ -253,7 +168,96 @@ HintedResult<CslSource> FromValue<CslSource>::from_value(Value v) {
 
 Value IntoValue<CslSource>::into_value(CslSource v) {
   if (const CslSource::Named* named = v.as_named()) return Value(Str(csl_style_aliases(named->style).back()));
-  return *v.as_data();
+  return runel::into_value<DataSource>(*v.as_data());
+}
+
+bool CslStyle::is_note() const { return m_style->class_ == csl::StyleClass::Note; }
+
+bool CslStyle::has_bibliography() const { return m_style->bibliography.has_value(); }
+
+CslStyle CslStyle::archived(size_t style) {
+  static std::mutex lock;
+  static std::vector<std::optional<CslStyle>> rows(kCslStyleCount);
+  std::lock_guard guard(lock);
+  if (!rows[style]) {
+    StableHasher h;
+    h.write(csl::builtin_style_data(style));
+    rows[style] = CslStyle(csl::builtin_style(style), h.finish128());
+  }
+  return *rows[style];
+}
+
+const CslStyle& CslStyle::ieee() {
+  static const CslStyle style = archived(*find_csl_style("ieee"));
+  return style;
+}
+
+SourceResult<CslStyle> CslStyle::load(Engine& engine, const Spanned<CslSource>& source) {
+  if (const CslSource::Named* named = source.v.as_named()) {
+    if (named->deprecation) engine.sink.warn(CompilerDiagnostic::warning_at(source.span, *named->deprecation));
+    return archived(named->style);
+  }
+  LoadedData data = RUNEL_TRY(load_style_file(engine, Spanned<DataSource>(*source.v.as_data(), source.span)));
+  auto style = decode_style(data.data);
+  if (style.is_err()) return Err(Diagnostics{diag::report_load_error(data, style.release_error())});
+  return style.release_value();
+}
+
+namespace {
+
+SourceResult<std::optional<CslStyleSetting>> take_style(Engine& engine, Args& args) {
+  std::optional<Spanned<CslSource>> source = RUNEL_TRY(args.take_named<Spanned<CslSource>>("style"));
+  if (!source) return std::optional<CslStyleSetting>();
+  CslStyle style = RUNEL_TRY(CslStyle::load(engine, *source));
+  return std::optional<CslStyleSetting>(CslStyleSetting{std::move(source->v), std::move(style)});
+}
+
+SourceResult<std::optional<Smart<CslStyleSetting>>> take_smart_style(Engine& engine, Args& args) {
+  auto source = RUNEL_TRY(args.take_named<Spanned<Smart<CslSource>>>("style"));
+  if (!source) return std::optional<Smart<CslStyleSetting>>();
+  if (source->v.is_auto()) return std::optional<Smart<CslStyleSetting>>(Smart<CslStyleSetting>::auto_());
+  Spanned<CslSource> given(source->v.custom_value(), source->span);
+  CslStyle style = RUNEL_TRY(CslStyle::load(engine, given));
+  return std::optional<Smart<CslStyleSetting>>(
+      Smart<CslStyleSetting>::custom(CslStyleSetting{std::move(given.v), std::move(style)}));
+}
+
+}  // namespace
+
+// As the generated one, with the style loaded where it is taken.
+SourceResult<Styles> BibliographyElem::set(Engine& engine, Args& args) {
+  Styles styles;
+  std::optional<Smart<std::optional<Content>>> title =
+      RUNEL_TRY(args.take_named<Smart<std::optional<Content>>>("title"));
+  if (title) styles.push(set_title(std::move(*title)));
+  std::optional<bool> full = RUNEL_TRY(args.take_named<bool>("full"));
+  if (full) styles.push(set_full(std::move(*full)));
+  std::optional<CslStyleSetting> style = RUNEL_TRY(take_style(engine, args));
+  if (style) styles.push(set_style(std::move(*style)));
+  std::optional<Smart<LocatableSelector>> target = RUNEL_TRY(args.take_named<Smart<LocatableSelector>>("target"));
+  if (target) styles.push(set_target(std::move(*target)));
+  std::optional<std::optional<Smart<Str>>> group = RUNEL_TRY(args.take_named<std::optional<Smart<Str>>>("group"));
+  if (group) styles.push(set_group(std::move(*group)));
+  return styles;
+}
+
+SourceResult<Content> CiteElem::construct(Engine& engine, Args& args) {
+  Label key = RUNEL_TRY(args.expect_positional<Label>("key"));
+  std::optional<std::optional<Content>> supplement = RUNEL_TRY(args.take_named<std::optional<Content>>("supplement"));
+  std::optional<std::optional<CitationForm>> form = RUNEL_TRY(args.take_named<std::optional<CitationForm>>("form"));
+  std::optional<Smart<CslStyleSetting>> style = RUNEL_TRY(take_smart_style(engine, args));
+  return pack(CiteElem{std::move(key), std::move(supplement), std::move(form), std::move(style)});
+}
+
+SourceResult<Styles> CiteElem::set(Engine& engine, Args& args) {
+  Styles styles;
+  std::optional<std::optional<Content>> supplement = RUNEL_TRY(args.take_named<std::optional<Content>>("supplement"));
+  if (supplement) styles.push(set_supplement(std::move(*supplement)));
+  std::optional<std::optional<CitationForm>> form = RUNEL_TRY(args.take_named<std::optional<CitationForm>>("form"));
+  if (form) styles.push(set_form(std::move(*form)));
+  std::optional<Smart<CslStyleSetting>> style = RUNEL_TRY(take_smart_style(engine, args));
+  if (style) styles.push(set_style(std::move(*style)));
+  return styles;
 }
 
 SourceResult<Content> BibliographyElem::construct(Engine& engine, Args& args) {
@@ -262,7 +266,7 @@ SourceResult<Content> BibliographyElem::construct(Engine& engine, Args& args) {
   std::optional<Smart<std::optional<Content>>> title =
       RUNEL_TRY(args.take_named<Smart<std::optional<Content>>>("title"));
   std::optional<bool> full = RUNEL_TRY(args.take_named<bool>("full"));
-  std::optional<CslSource> style = RUNEL_TRY(args.take_named<CslSource>("style"));
+  std::optional<CslStyleSetting> style = RUNEL_TRY(take_style(engine, args));
   std::optional<Smart<LocatableSelector>> target = RUNEL_TRY(args.take_named<Smart<LocatableSelector>>("target"));
   std::optional<std::optional<Smart<Str>>> group = RUNEL_TRY(args.take_named<std::optional<Smart<Str>>>("group"));
   // The language and region are the synthesis's to fill.

@@ -24,9 +24,9 @@ inline constexpr uint32_t kNoMacro = UINT32_MAX;
 struct Text {
   enum class Source : uint8_t { Variable, Macro, Term, Value };
   Source source = Source::Value;
-  std::string name;             // the variable, the term, or the literal value
-  uint32_t macro = kNoMacro;    // Source::Macro
-  bool short_form = false;      // variable form="short"
+  std::string name;           // the variable, the term, or the literal value
+  uint32_t macro = kNoMacro;  // Source::Macro
+  bool short_form = false;    // variable form="short"
   TermForm term_form = TermForm::Long;
   bool plural = false;
   bool quotes = false, strip_periods = false;

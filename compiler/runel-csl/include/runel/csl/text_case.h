@@ -1,0 +1,20 @@
+// CSL's text-case on plain text: lowercase, uppercase, capitalize-first, capitalize-all, sentence
+// and title case, with Unicode case mapping. Parts of the text may be protected (a title's «{DNA}»),
+// and keep their case whatever is asked. A pure function of its inputs.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "runel/csl/formatting.h"
+#include "runel/formats/byte_range.h"
+
+namespace runel::csl {
+
+// `protect` lists byte ranges of `text` to leave as they are, sorted and not overlapping. Title
+// case applies only to English (`english`); other languages keep the text as it is.
+std::string apply_text_case(std::string_view text, TextCase text_case, bool english,
+                            std::span<const formats::ByteRange> protect = {});
+
+}  // namespace runel::csl

@@ -1,0 +1,944 @@
+#include "runel/csl/render.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "runel/csl/number.h"
+#include "runel/csl/page_range.h"
+#include "runel/csl/text_case.h"
+
+namespace runel::csl {
+
+namespace {
+
+// Elements one item may visit; real styles need a few hundred to a few thousand.
+constexpr size_t kElementBudget = 100'000;
+
+// What rendering a subtree found: its output, and whether it called a variable and whether any
+// called variable had a value (a group without either of the latter vanishes).
+struct Rendered {
+  OutputNodes nodes;
+  bool called = false;
+  bool found = false;
+};
+
+bool is_numeric(std::string_view s) {
+  // Digits, optionally with an affix letter, joined by ranges or lists ("12", "2a", "3-5", "1, 3").
+  bool digit = false;
+  for (char c : s) {
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (!(c == '-' || c == ',' || c == '&' || c == ' ' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
+      return false;
+    }
+  }
+  return digit;
+}
+
+bool has_text(const OutputNodes& nodes) {
+  for (const OutputNode& n : nodes) {
+    if (const auto* t = std::get_if<OutputText>(&n.node)) {
+      if (!t->text.empty()) return true;
+    } else if (const auto* e = std::get_if<OutputElement>(&n.node)) {
+      if (has_text(e->children)) return true;
+    } else {
+      return true;
+    }
+  }
+  return false;
+}
+
+void apply(OutputFormatting& out, const Formatting& f) {
+  if (f.font_style) out.font_style = *f.font_style;
+  if (f.font_variant) out.font_variant = *f.font_variant;
+  if (f.font_weight) out.font_weight = *f.font_weight;
+  if (f.text_decoration) out.text_decoration = *f.text_decoration;
+  if (f.vertical_align) out.vertical_align = *f.vertical_align;
+}
+
+// Formatting set on an element applies to every text below it that does not set its own.
+void format_tree(OutputNodes& nodes, const Formatting& f) {
+  for (OutputNode& n : nodes) {
+    if (auto* t = std::get_if<OutputText>(&n.node)) {
+      OutputFormatting inner = t->formatting;
+      t->formatting = OutputFormatting{};
+      apply(t->formatting, f);
+      // What the text set itself wins over the outer element's.
+      if (inner.font_style != FontStyle::Normal) t->formatting.font_style = inner.font_style;
+      if (inner.font_variant != FontVariant::Normal) t->formatting.font_variant = inner.font_variant;
+      if (inner.font_weight != FontWeight::Normal) t->formatting.font_weight = inner.font_weight;
+      if (inner.text_decoration != TextDecoration::None) t->formatting.text_decoration = inner.text_decoration;
+      if (inner.vertical_align) t->formatting.vertical_align = inner.vertical_align;
+    } else if (auto* e = std::get_if<OutputElement>(&n.node)) {
+      format_tree(e->children, f);
+    } else if (auto* p = std::get_if<OutputPlaceholder>(&n.node)) {
+      apply(p->formatting, f);
+    } else if (auto* l = std::get_if<OutputLink>(&n.node)) {
+      apply(l->text.formatting, f);
+    }
+  }
+}
+
+OutputNode text_node(std::string text) { return OutputNode{OutputText{std::move(text), {}}}; }
+
+class Renderer {
+ public:
+  explicit Renderer(const RenderRequest& r) : m_r(r) {}
+
+  Rendered one(const Element& e) { return element(e); }
+
+  Rendered children(const Elements& elements, std::string_view delimiter) {
+    Rendered out;
+    bool first = true;
+    for (const Element& e : elements) {
+      Rendered part = element(e);
+      out.called |= part.called;
+      out.found |= part.found;
+      if (!has_text(part.nodes)) continue;
+      if (!first && !delimiter.empty()) out.nodes.push_back(text_node(std::string(delimiter)));
+      first = false;
+      for (OutputNode& n : part.nodes) out.nodes.push_back(std::move(n));
+    }
+    return out;
+  }
+
+ private:
+  const Term* term(std::string_view name, TermForm form) const { return m_r.locales->term(name, form); }
+
+  // Affixes outside, formatting and display inside, as CSL nests them.
+  OutputNodes wrap(OutputNodes nodes, const Formatting& f, const Affixes& a, Display display, bool quotes = false) {
+    if (!has_text(nodes)) return {};
+    format_tree(nodes, f);
+    if (quotes) {
+      const Term* open = term("open-quote", TermForm::Long);
+      const Term* close = term("close-quote", TermForm::Long);
+      nodes.insert(nodes.begin(), text_node(open ? open->single : "\u201c"));
+      nodes.push_back(text_node(close ? close->single : "\u201d"));
+    }
+    if (display != Display::None) {
+      OutputElement element{std::move(nodes), display, std::nullopt};
+      nodes.clear();
+      nodes.push_back(OutputNode{std::move(element)});
+    }
+    if (!a.prefix.empty()) nodes.insert(nodes.begin(), text_node(a.prefix));
+    if (!a.suffix.empty()) nodes.push_back(text_node(a.suffix));
+    return nodes;
+  }
+
+  std::string finish_text(std::string s, TextCase text_case, bool strip_periods) {
+    if (strip_periods) std::erase(s, '.');
+    return apply_text_case(s, text_case, m_r.english);
+  }
+
+  std::optional<std::string> variable_text(std::string_view name, bool short_form) {
+    const Item& item = *m_r.item;
+    if (name == "citation-number") {
+      if (!m_r.citation_number) return std::nullopt;
+      return std::to_string(*m_r.citation_number);
+    }
+    if (short_form) {
+      std::string shorter = std::string(name) + "-short";
+      if (const std::string* v = item.variable(shorter)) return *v;
+    }
+    // A missing short title falls back to the title.
+    if (name == "title-short" || name == "container-title-short") {
+      if (const std::string* v = item.variable(name)) return *v;
+      if (const std::string* v = item.variable(name.substr(0, name.size() - 6))) return *v;
+      return std::nullopt;
+    }
+    if (const std::string* v = item.variable(name)) {
+      if (name == "page") {
+        const Term* delimiter = term("page-range-delimiter", TermForm::Long);
+        return format_page_range(*v, m_r.style->page_range_format, delimiter ? delimiter->single : "\u2013");
+      }
+      return *v;
+    }
+    return std::nullopt;
+  }
+
+  Rendered text(const Text& t) {
+    Rendered out;
+    OutputNodes nodes;
+    switch (t.source) {
+      case Text::Source::Value:
+        nodes.push_back(text_node(finish_text(t.name, t.text_case, t.strip_periods)));
+        break;
+      case Text::Source::Term: {
+        const Term* found = term(t.name, t.term_form);
+        if (found)
+          nodes.push_back(
+              text_node(finish_text(t.plural ? found->multiple : found->single, t.text_case, t.strip_periods)));
+        break;
+      }
+      case Text::Source::Macro: {
+        Rendered inner = children(m_r.style->macros[t.macro].children, "");
+        out.called = inner.called;
+        out.found = inner.found;
+        nodes = std::move(inner.nodes);
+        break;
+      }
+      case Text::Source::Variable: {
+        out.called = true;
+        if (m_suppressed.count(t.name)) break;
+        if (t.name == "locator") {
+          if (m_r.locator_citation) {
+            out.found = true;
+            nodes.push_back(OutputNode{OutputPlaceholder{*m_r.locator_citation, {}}});
+          }
+          break;
+        }
+        std::optional<std::string> value = variable_text(t.name, t.short_form);
+        if (!value) break;
+        out.found = true;
+        std::string s = finish_text(std::move(*value), t.text_case, t.strip_periods);
+        if (t.name == "URL") {
+          nodes.push_back(OutputNode{OutputLink{OutputText{s, {}}, s}});
+        } else if (t.name == "DOI") {
+          nodes.push_back(OutputNode{OutputLink{OutputText{s, {}}, "https://doi.org/" + s}});
+        } else {
+          nodes.push_back(text_node(std::move(s)));
+        }
+        break;
+      }
+    }
+    out.nodes = wrap(std::move(nodes), t.formatting, t.affixes, t.display, t.quotes);
+    return out;
+  }
+
+  Rendered number(const Number& n) {
+    Rendered out{{}, true, false};
+    std::optional<std::string> value = variable_text(n.variable, false);
+    if (!value) return out;
+    out.found = true;
+    std::string s = *value;
+    bool plain = !s.empty() && s.find_first_not_of("0123456789") == std::string::npos && s.size() < 18;
+    if (plain && n.form != NumberForm::Numeric) {
+      int64_t v = std::stoll(s);
+      std::optional<Gender> gender = noun_gender(*m_r.locales, n.variable);
+      if (n.form == NumberForm::Ordinal) s = ordinal(*m_r.locales, v, gender);
+      if (n.form == NumberForm::LongOrdinal) s = long_ordinal(*m_r.locales, v, gender);
+      if (n.form == NumberForm::Roman) s = roman(v);
+    }
+    OutputNodes nodes;
+    nodes.push_back(text_node(apply_text_case(s, n.text_case, m_r.english)));
+    out.nodes = wrap(std::move(nodes), n.formatting, n.affixes, n.display);
+    return out;
+  }
+
+  Rendered label(const Label& l) {
+    Rendered out;
+    // The words of an opaque locator come with its supplement.
+    if (l.variable == "locator") return out;
+    std::optional<std::string> value = variable_text(l.variable, false);
+    if (!value) return out;
+    bool plural = false;
+    switch (l.plural) {
+      case Plural::Always:
+        plural = true;
+        break;
+      case Plural::Never:
+        plural = false;
+        break;
+      case Plural::Contextual:
+        if (l.variable == "number-of-pages" || l.variable == "number-of-volumes") {
+          plural = value->find_first_not_of("0123456789") == std::string::npos && *value != "1" && !value->empty();
+        } else {
+          plural = value->find_first_of("-,&\u2013") != std::string::npos;
+        }
+        break;
+    }
+    const Term* found = term(l.variable, l.form);
+    if (!found) return out;
+    OutputNodes nodes;
+    nodes.push_back(text_node(finish_text(plural ? found->multiple : found->single, l.text_case, l.strip_periods)));
+    out.nodes = wrap(std::move(nodes), l.formatting, l.affixes, Display::None);
+    return out;
+  }
+
+  // One part of one date, or nothing when the date lacks it.
+  std::string date_part(const DatePart& part, const DateValueParts& d) {
+    std::string out;
+    switch (part.name) {
+      case DatePartName::Year: {
+        if (d.year == 0) return {};
+        int year = d.year < 0 ? -d.year : d.year;
+        out = part.form == DatePartForm::Short ? std::to_string(year % 100) : std::to_string(year);
+        if (part.form == DatePartForm::Short && year % 100 < 10) out = "0" + out;
+        // Years before the common era take "BC"; short years of it "AD".
+        if (d.year < 0) {
+          if (const Term* t = term("bc", TermForm::Long)) out += t->single;
+        } else if (year < 1000) {
+          if (const Term* t = term("ad", TermForm::Long)) out += t->single;
+        }
+        break;
+      }
+      case DatePartName::Month: {
+        DatePartForm form = part.form.value_or(DatePartForm::Long);
+        if (d.month < 1 || d.month > 12) {
+          if (d.season < 1 || d.season > 4) return {};
+          const Term* t = term("season-0" + std::to_string(d.season), TermForm::Long);
+          out = t ? t->single : std::string();
+          break;
+        }
+        if (form == DatePartForm::Numeric) {
+          out = std::to_string(d.month);
+        } else if (form == DatePartForm::NumericLeadingZeros) {
+          out = (d.month < 10 ? "0" : "") + std::to_string(d.month);
+        } else {
+          std::string name = (d.month < 10 ? "month-0" : "month-") + std::to_string(d.month);
+          const Term* t = term(name, form == DatePartForm::Short ? TermForm::Short : TermForm::Long);
+          out = t ? t->single : std::to_string(d.month);
+        }
+        if (part.strip_periods) std::erase(out, '.');
+        break;
+      }
+      case DatePartName::Day: {
+        if (d.day == 0) return {};
+        DatePartForm form = part.form.value_or(DatePartForm::Numeric);
+        if (form == DatePartForm::NumericLeadingZeros) {
+          out = (d.day < 10 ? "0" : "") + std::to_string(d.day);
+        } else if (form == DatePartForm::Ordinal && (d.day == 1 || !m_r.locales->limit_day_ordinals_to_day_1())) {
+          std::string month = d.month >= 1 && d.month <= 12
+                                  ? (d.month < 10 ? "month-0" : "month-") + std::to_string(d.month)
+                                  : std::string();
+          out = ordinal(*m_r.locales, d.day, month.empty() ? std::nullopt : noun_gender(*m_r.locales, month));
+        } else {
+          out = std::to_string(d.day);
+        }
+        break;
+      }
+    }
+    return apply_text_case(out, part.text_case, m_r.english);
+  }
+
+  void push_part(OutputNodes& nodes, const DatePart& part, const DateValueParts& d, bool prefix, bool suffix) {
+    std::string text = date_part(part, d);
+    if (text.empty()) return;
+    if (prefix && !part.affixes.prefix.empty()) nodes.push_back(text_node(part.affixes.prefix));
+    OutputNodes one;
+    one.push_back(text_node(std::move(text)));
+    format_tree(one, part.formatting);
+    nodes.push_back(std::move(one[0]));
+    if (suffix && !part.affixes.suffix.empty()) nodes.push_back(text_node(part.affixes.suffix));
+  }
+
+  // The parts a date renders: the locale's format with the element's parts as overrides when
+  // localized, else the element's own.
+  std::vector<DatePart> date_parts(const Date& d) {
+    if (!d.localized_text) return d.parts;
+    const DateFormat* format = m_r.locales->date_format(*d.localized_text);
+    if (!format) return d.parts;
+    std::vector<DatePart> out;
+    for (const DatePart& p : format->parts) {
+      if (d.date_parts == DateParts::Year && p.name != DatePartName::Year) continue;
+      if (d.date_parts == DateParts::YearMonth && p.name == DatePartName::Day) continue;
+      DatePart merged = p;
+      for (const DatePart& o : d.parts) {
+        if (o.name != p.name) continue;
+        if (o.form) merged.form = o.form;
+        if (o.range_delimiter) merged.range_delimiter = o.range_delimiter;
+        if (o.text_case != TextCase::None) merged.text_case = o.text_case;
+        if (o.strip_periods) merged.strip_periods = true;
+        apply_formatting(merged.formatting, o.formatting);
+      }
+      out.push_back(std::move(merged));
+    }
+    return out;
+  }
+
+  static void apply_formatting(Formatting& into, const Formatting& f) {
+    if (f.font_style) into.font_style = f.font_style;
+    if (f.font_variant) into.font_variant = f.font_variant;
+    if (f.font_weight) into.font_weight = f.font_weight;
+    if (f.text_decoration) into.text_decoration = f.text_decoration;
+    if (f.vertical_align) into.vertical_align = f.vertical_align;
+  }
+
+  static int part_value(DatePartName name, const DateValueParts& d) {
+    switch (name) {
+      case DatePartName::Year:
+        return d.year;
+      case DatePartName::Month:
+        return d.month * 10 + d.season;
+      case DatePartName::Day:
+        return d.day;
+    }
+    return 0;
+  }
+
+  Rendered date(const Date& d) {
+    Rendered out{{}, true, false};
+    auto found = m_r.item->dates.find(d.variable);
+    if (found == m_r.item->dates.end()) return out;
+    out.found = true;
+    const DateValue& value = found->second;
+    OutputNodes nodes;
+    if (value.circa) {
+      if (const Term* t = term("circa", TermForm::Short)) nodes.push_back(text_node(t->single + " "));
+    }
+    if (!value.literal.empty()) {
+      nodes.push_back(text_node(value.literal));
+    } else {
+      std::vector<DatePart> parts = date_parts(d);
+      const DateFormat* format = d.localized_text ? m_r.locales->date_format(*d.localized_text) : nullptr;
+      std::string delimiter = format ? format->delimiter : d.delimiter.value_or("");
+      // In a range, the parts from the largest one that differs on are written twice, joined by
+      // that part's range delimiter; the others once.
+      std::optional<DatePartName> differs;
+      if (value.end) {
+        for (DatePartName n : {DatePartName::Year, DatePartName::Month, DatePartName::Day}) {
+          if (part_value(n, value.start) != part_value(n, *value.end)) {
+            differs = n;
+            break;
+          }
+        }
+      }
+      auto varies = [&](DatePartName n) { return differs && static_cast<int>(n) <= static_cast<int>(*differs); };
+      size_t first = parts.size(), last = 0;
+      for (size_t i = 0; i < parts.size(); i++) {
+        if (varies(parts[i].name)) {
+          first = std::min(first, i);
+          last = i;
+        }
+      }
+      std::string range_delimiter = "\u2013";
+      for (const DatePart& p : parts) {
+        if (differs && p.name == *differs && p.range_delimiter) range_delimiter = *p.range_delimiter;
+      }
+      bool any = false;
+      auto joined = [&](const DatePart& p, const DateValueParts& v, bool prefix, bool suffix) {
+        if (date_part(p, v).empty()) return;
+        if (any && !delimiter.empty()) nodes.push_back(text_node(delimiter));
+        push_part(nodes, p, v, prefix, suffix);
+        any = true;
+      };
+      for (size_t i = 0; i < parts.size(); i++) {
+        if (first < parts.size() && i == first) {
+          for (size_t k = first; k <= last; k++) joined(parts[k], value.start, true, k != last);
+          nodes.push_back(text_node(range_delimiter));
+          any = false;
+          for (size_t k = first; k <= last; k++) joined(parts[k], *value.end, k != first, true);
+          i = last;
+          continue;
+        }
+        joined(parts[i], value.start, true, true);
+      }
+    }
+    for (OutputNode& n : nodes) {
+      if (auto* t = std::get_if<OutputText>(&n.node)) t->text = apply_text_case(t->text, d.text_case, m_r.english);
+    }
+    out.nodes = wrap(std::move(nodes), d.formatting, d.affixes, d.display);
+    return out;
+  }
+
+  // The innermost setting of each name option: the <name>, the citation or bibliography, the style.
+  NameOptions resolve(const NameOptions* inner) const {
+    NameOptions out = m_r.style->names;
+    auto over = [](NameOptions& o, const NameOptions& n) {
+      if (n.and_) o.and_ = n.and_;
+      if (n.delimiter) o.delimiter = n.delimiter;
+      if (n.delimiter_precedes_et_al) o.delimiter_precedes_et_al = n.delimiter_precedes_et_al;
+      if (n.delimiter_precedes_last) o.delimiter_precedes_last = n.delimiter_precedes_last;
+      if (n.et_al_min) o.et_al_min = n.et_al_min;
+      if (n.et_al_use_first) o.et_al_use_first = n.et_al_use_first;
+      if (n.et_al_subsequent_min) o.et_al_subsequent_min = n.et_al_subsequent_min;
+      if (n.et_al_subsequent_use_first) o.et_al_subsequent_use_first = n.et_al_subsequent_use_first;
+      if (n.et_al_use_last) o.et_al_use_last = n.et_al_use_last;
+      if (n.form) o.form = n.form;
+      if (n.initialize) o.initialize = n.initialize;
+      if (n.initialize_with) o.initialize_with = n.initialize_with;
+      if (n.name_as_sort_order) o.name_as_sort_order = n.name_as_sort_order;
+      if (n.sort_separator) o.sort_separator = n.sort_separator;
+      if (n.names_delimiter) o.names_delimiter = n.names_delimiter;
+    };
+    if (m_r.names) over(out, *m_r.names);
+    if (inner) over(out, *inner);
+    return out;
+  }
+
+  // "John Ronald Reuel" to "J. R. R." with initialize-with ". "; hyphenated names keep the hyphen
+  // ("J.-P.") unless the style says otherwise.
+  std::string initials(std::string_view given, std::string_view with) const {
+    std::string out;
+    size_t i = 0;
+    while (i < given.size()) {
+      while (i < given.size() && given[i] == ' ') i++;
+      if (i >= given.size()) break;
+      size_t start = i;
+      while (i < given.size() && given[i] != ' ' && given[i] != '-') i++;
+      std::string_view word = given.substr(start, i - start);
+      if (!word.empty()) {
+        // The first character, whole even when it takes several bytes.
+        size_t len = 1;
+        while (len < word.size() && (static_cast<unsigned char>(word[len]) & 0xC0) == 0x80) len++;
+        out += apply_text_case(std::string(word.substr(0, len)), TextCase::Uppercase, true);
+        out += with;
+      }
+      if (i < given.size() && given[i] == '-') {
+        while (!out.empty() && out.back() == ' ') out.pop_back();
+        if (m_r.style->initialize_with_hyphen) out += '-';
+        i++;
+      }
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+  }
+
+  OutputNodes one_name(const NameValue& n, const Name* name, const NameOptions& o, bool inverted) {
+    OutputNodes out;
+    if (!n.literal.empty() || (n.given.empty() && n.non_dropping_particle.empty() && n.dropping_particle.empty())) {
+      std::string text = n.literal.empty() ? n.family : n.literal;
+      if (!text.empty()) out.push_back(text_node(text));
+      return out;
+    }
+    std::string given = n.given;
+    if (o.initialize_with && o.initialize.value_or(true)) given = initials(given, *o.initialize_with);
+    auto family_nodes = [&](std::string text) {
+      OutputNodes f;
+      if (text.empty()) return f;
+      if (name && name->family) {
+        text = apply_text_case(text, name->family->text_case, m_r.english);
+        f.push_back(text_node(text));
+        format_tree(f, name->family->formatting);
+        if (!name->family->affixes.prefix.empty()) f.insert(f.begin(), text_node(name->family->affixes.prefix));
+        if (!name->family->affixes.suffix.empty()) f.push_back(text_node(name->family->affixes.suffix));
+      } else {
+        f.push_back(text_node(text));
+      }
+      return f;
+    };
+    auto given_nodes = [&](std::string text) {
+      OutputNodes g;
+      if (text.empty()) return g;
+      if (name && name->given) {
+        text = apply_text_case(text, name->given->text_case, m_r.english);
+        g.push_back(text_node(text));
+        format_tree(g, name->given->formatting);
+        if (!name->given->affixes.prefix.empty()) g.insert(g.begin(), text_node(name->given->affixes.prefix));
+        if (!name->given->affixes.suffix.empty()) g.push_back(text_node(name->given->affixes.suffix));
+      } else {
+        g.push_back(text_node(text));
+      }
+      return g;
+    };
+    auto join = [](std::initializer_list<std::string_view> parts) {
+      std::string s;
+      for (std::string_view p : parts) {
+        if (p.empty()) continue;
+        if (!s.empty()) s += ' ';
+        s += p;
+      }
+      return s;
+    };
+    auto append = [](OutputNodes& into, OutputNodes more) {
+      for (OutputNode& node : more) into.push_back(std::move(node));
+    };
+    bool short_form = o.form == NameForm::Short;
+    if (short_form) {
+      append(out, family_nodes(join({n.non_dropping_particle, n.family})));
+      return out;
+    }
+    if (!inverted) {
+      append(out, given_nodes(join({given, n.dropping_particle})));
+      if (!out.empty()) out.push_back(text_node(" "));
+      append(out, family_nodes(join({n.non_dropping_particle, n.family})));
+      if (!n.suffix.empty()) out.push_back(text_node(" " + n.suffix));
+      return out;
+    }
+    std::string separator = o.sort_separator.value_or(", ");
+    DemoteParticle mode = m_r.style->demote_non_dropping_particle;
+    bool demote = mode == DemoteParticle::DisplayAndSort || (m_r.sorting && mode == DemoteParticle::SortOnly);
+    append(out, family_nodes(demote ? n.family : join({n.non_dropping_particle, n.family})));
+    std::string rest =
+        demote ? join({given, n.dropping_particle, n.non_dropping_particle}) : join({given, n.dropping_particle});
+    if (!rest.empty()) {
+      out.push_back(text_node(separator));
+      append(out, given_nodes(rest));
+    }
+    if (!n.suffix.empty()) out.push_back(text_node(separator + n.suffix));
+    return out;
+  }
+
+  OutputNodes name_list(const std::vector<NameValue>& list, const Names& ns, const NameOptions& o, size_t& count) {
+    OutputNodes out;
+    size_t shown = list.size();
+    bool et_al = false;
+    if (o.et_al_min && o.et_al_use_first && list.size() >= *o.et_al_min && *o.et_al_use_first < list.size()) {
+      shown = std::max<size_t>(*o.et_al_use_first, 1);
+      et_al = true;
+    }
+    count += shown;
+    std::string delimiter = o.delimiter.value_or(", ");
+    std::string and_word;
+    if (o.and_ == NameAnd::Symbol) {
+      and_word = "&";
+    } else if (o.and_ == NameAnd::Text) {
+      const Term* t = term("and", TermForm::Long);
+      and_word = t ? t->single : "and";
+    }
+    auto inverted = [&](size_t i) {
+      return m_r.sorting || o.name_as_sort_order == NameAsSortOrder::All ||
+             (o.name_as_sort_order == NameAsSortOrder::First && i == 0);
+    };
+    // Contextual: a delimiter before the last name from three names on, before "et al." from two.
+    auto precedes = [&](std::optional<DelimiterBehavior> b, bool contextual, bool last_inverted) {
+      switch (b.value_or(DelimiterBehavior::Contextual)) {
+        case DelimiterBehavior::Always:
+          return true;
+        case DelimiterBehavior::Never:
+          return false;
+        case DelimiterBehavior::AfterInvertedName:
+          return last_inverted;
+        case DelimiterBehavior::Contextual:
+          return contextual;
+      }
+      return false;
+    };
+    for (size_t i = 0; i < shown; i++) {
+      if (i > 0) {
+        bool last = i + 1 == shown && !et_al;
+        if (last && !and_word.empty()) {
+          if (precedes(o.delimiter_precedes_last, shown >= 3, inverted(i - 1))) {
+            out.push_back(text_node(delimiter));
+          } else {
+            out.push_back(text_node(" "));
+          }
+          out.push_back(text_node(and_word + " "));
+        } else {
+          out.push_back(text_node(delimiter));
+        }
+      }
+      const Name* name = ns.name ? &*ns.name : nullptr;
+      for (OutputNode& node : one_name(list[i], name, o, inverted(i))) out.push_back(std::move(node));
+    }
+    if (et_al) {
+      if (o.et_al_use_last.value_or(false) && list.size() > shown + 1) {
+        out.push_back(text_node(delimiter + "\u2026 "));
+        const Name* name = ns.name ? &*ns.name : nullptr;
+        for (OutputNode& node : one_name(list.back(), name, o, inverted(list.size() - 1)))
+          out.push_back(std::move(node));
+      } else {
+        std::string term_name = ns.et_al ? ns.et_al->term : "et-al";
+        const Term* t = term(term_name, TermForm::Long);
+        if (t && !t->single.empty()) {
+          out.push_back(
+              text_node(precedes(o.delimiter_precedes_et_al, shown >= 2, inverted(shown - 1)) ? delimiter : " "));
+          OutputNodes e;
+          e.push_back(text_node(t->single));
+          if (ns.et_al) format_tree(e, ns.et_al->formatting);
+          out.push_back(std::move(e[0]));
+        }
+      }
+    }
+    return out;
+  }
+
+  Rendered names(const Names& ns) {
+    Rendered out{{}, true, false};
+    NameOptions o = resolve(ns.name ? &ns.name->options : nullptr);
+    std::vector<std::pair<std::string, const std::vector<NameValue>*>> lists;
+    for (const std::string& v : ns.variables) {
+      if (m_suppressed.count(v)) continue;
+      auto found = m_r.item->names.find(v);
+      if (found == m_r.item->names.end() || found->second.empty()) continue;
+      lists.push_back({v, &found->second});
+    }
+    // An editor who is also the translator is named once, as "editortranslator".
+    if (lists.size() == 2 && lists[0].first == "editor" && lists[1].first == "translator") {
+      const auto& a = *lists[0].second;
+      const auto& b = *lists[1].second;
+      bool same = a.size() == b.size();
+      for (size_t i = 0; same && i < a.size(); i++) {
+        same = a[i].family == b[i].family && a[i].given == b[i].given && a[i].literal == b[i].literal;
+      }
+      if (same) {
+        lists.pop_back();
+        lists[0].first = "editortranslator";
+      }
+    }
+    if (lists.empty()) {
+      if (!ns.substitute) return out;
+      for (const Element& e : *ns.substitute) {
+        // A bare <names> in a substitute takes the name, et-al and label of the one it stands in for.
+        const Names* bare = std::get_if<Names>(&e.node);
+        Rendered sub;
+        if (bare && !bare->name && !bare->et_al && !bare->label) {
+          Names inherited = *bare;
+          inherited.name = ns.name;
+          inherited.et_al = ns.et_al;
+          inherited.label = ns.label;
+          inherited.label_before_name = ns.label_before_name;
+          sub = names(inherited);
+        } else {
+          sub = element(e);
+        }
+        if (!has_text(sub.nodes)) continue;
+        // What stood in for the names is not rendered again in this item.
+        for (const std::string& v : substitute_variables(e)) m_suppressed.insert(v);
+        sub.called = true;
+        sub.nodes = wrap(std::move(sub.nodes), ns.formatting, ns.affixes, ns.display);
+        return sub;
+      }
+      return out;
+    }
+    out.found = true;
+    for (const auto& [v, list] : lists) m_suppressed.insert(v == "editortranslator" ? "editor" : v);
+    if (lists.size() == 1 && lists[0].first == "editortranslator") m_suppressed.insert("translator");
+    OutputNodes nodes;
+    size_t count = 0;
+    std::string between = ns.delimiter.value_or(o.names_delimiter.value_or(", "));
+    for (size_t k = 0; k < lists.size(); k++) {
+      if (k > 0) nodes.push_back(text_node(between));
+      OutputNodes one = name_list(*lists[k].second, ns, o, count);
+      if (ns.label) {
+        const Term* t = term(lists[k].first, ns.label->form);
+        if (t) {
+          bool plural = ns.label->plural == Plural::Always ||
+                        (ns.label->plural == Plural::Contextual && lists[k].second->size() > 1);
+          OutputNodes label;
+          label.push_back(
+              text_node(finish_text(plural ? t->multiple : t->single, ns.label->text_case, ns.label->strip_periods)));
+          label = wrap(std::move(label), ns.label->formatting, ns.label->affixes, Display::None);
+          if (ns.label_before_name) {
+            one.insert(one.begin(), label.begin(), label.end());
+          } else {
+            for (OutputNode& n : label) one.push_back(std::move(n));
+          }
+        }
+      }
+      if (ns.name) {
+        format_tree(one, ns.name->formatting);
+        if (!ns.name->affixes.prefix.empty()) one.insert(one.begin(), text_node(ns.name->affixes.prefix));
+        if (!ns.name->affixes.suffix.empty()) one.push_back(text_node(ns.name->affixes.suffix));
+      }
+      for (OutputNode& n : one) nodes.push_back(std::move(n));
+    }
+    if (o.form == NameForm::Count) {
+      nodes.clear();
+      nodes.push_back(text_node(std::to_string(count)));
+    }
+    out.nodes = wrap(std::move(nodes), ns.formatting, ns.affixes, ns.display);
+    return out;
+  }
+
+  // The variables a substitute element renders, which the rest of the item then leaves out.
+  std::vector<std::string> substitute_variables(const Element& e) const {
+    std::vector<std::string> out;
+    if (const auto* n = std::get_if<Names>(&e.node)) out = n->variables;
+    if (const auto* t = std::get_if<Text>(&e.node)) {
+      if (t->source == Text::Source::Variable) out.push_back(t->name);
+    }
+    if (const auto* d = std::get_if<Date>(&e.node)) out.push_back(d->variable);
+    return out;
+  }
+
+  Rendered group(const Group& g) {
+    Rendered inner = children(g.children, g.delimiter);
+    Rendered out;
+    // A group that called variables and found none vanishes with its affixes and terms.
+    if (inner.called && !inner.found) return out;
+    out.called = inner.called;
+    out.found = inner.found;
+    out.nodes = wrap(std::move(inner.nodes), g.formatting, g.affixes, g.display);
+    return out;
+  }
+
+  bool condition(const Condition& c, Match match) {
+    auto test = [&](const std::string& v) -> bool {
+      switch (c.kind) {
+        case Condition::Kind::Type:
+          return m_r.item->type == v;
+        case Condition::Kind::Variable:
+          if (v == "locator") return m_r.locator_citation.has_value();
+          return variable_text(v, false).has_value() || m_r.item->names.count(v) > 0 || m_r.item->dates.count(v) > 0;
+        case Condition::Kind::IsNumeric: {
+          std::optional<std::string> value = variable_text(v, false);
+          return value && is_numeric(*value);
+        }
+        case Condition::Kind::IsUncertainDate: {
+          auto found = m_r.item->dates.find(v);
+          return found != m_r.item->dates.end() && found->second.circa;
+        }
+        case Condition::Kind::Position:
+          return v == "first";
+        case Condition::Kind::Disambiguate:
+        case Condition::Kind::Locator:
+          return false;
+      }
+      return false;
+    };
+    size_t hits = 0;
+    for (const std::string& v : c.values) hits += test(v) ? 1 : 0;
+    switch (match) {
+      case Match::All:
+        return hits == c.values.size();
+      case Match::Any:
+        return hits > 0;
+      case Match::None:
+        return hits == 0;
+    }
+    return false;
+  }
+
+  Rendered choose(const Choose& ch) {
+    for (const Branch& b : ch.branches) {
+      bool taken = true;
+      if (!b.conditions.empty()) {
+        size_t hits = 0;
+        for (const Condition& c : b.conditions) hits += condition(c, b.match) ? 1 : 0;
+        switch (b.match) {
+          case Match::All:
+          case Match::None:
+            taken = hits == b.conditions.size();
+            break;
+          case Match::Any:
+            taken = hits > 0;
+            break;
+        }
+      }
+      if (taken) return children(b.children, "");
+    }
+    return {};
+  }
+
+  Rendered element(const Element& e) {
+    // Macros may call each other twice over on every level, which doubles the work per level; past
+    // the budget an item renders nothing more, so a hostile style costs bounded time.
+    if (++m_steps > kElementBudget) return Rendered{{}, true, false};
+    return std::visit(
+        [&](const auto& node) -> Rendered {
+          using T = std::decay_t<decltype(node)>;
+          if constexpr (std::is_same_v<T, Text>) {
+            return text(node);
+          } else if constexpr (std::is_same_v<T, Number>) {
+            return number(node);
+          } else if constexpr (std::is_same_v<T, Label>) {
+            return label(node);
+          } else if constexpr (std::is_same_v<T, Group>) {
+            return group(node);
+          } else if constexpr (std::is_same_v<T, Choose>) {
+            return choose(node);
+          } else if constexpr (std::is_same_v<T, Date>) {
+            return date(node);
+          } else {
+            return names(node);
+          }
+        },
+        e.node);
+  }
+
+  const RenderRequest& m_r;
+  // Variables a substitution already rendered.
+  std::set<std::string, std::less<>> m_suppressed;
+  size_t m_steps = 0;
+};
+
+void dump_into(std::string& out, const OutputNodes& nodes) {
+  for (const OutputNode& n : nodes) {
+    if (const auto* t = std::get_if<OutputText>(&n.node)) {
+      bool styled = t->formatting != OutputFormatting{};
+      if (styled) out += "<";
+      if (t->formatting.font_style == FontStyle::Italic) out += "i:";
+      if (t->formatting.font_weight == FontWeight::Bold) out += "b:";
+      if (t->formatting.font_variant == FontVariant::SmallCaps) out += "sc:";
+      if (t->formatting.vertical_align == VerticalAlign::Sup) out += "sup:";
+      out += t->text;
+      if (styled) out += ">";
+    } else if (const auto* e = std::get_if<OutputElement>(&n.node)) {
+      out += "[";
+      if (e->display != Display::None) out += "display:";
+      if (e->marker) out += e->marker->kind == Marker::Kind::CitedItem ? "item:" : "number:";
+      dump_into(out, e->children);
+      out += "]";
+    } else if (const auto* m = std::get_if<OutputMath>(&n.node)) {
+      out += "$" + m->text + "$";
+    } else if (const auto* l = std::get_if<OutputLink>(&n.node)) {
+      out += "{" + l->text.text + " -> " + l->url + "}";
+    } else if (const auto* p = std::get_if<OutputPlaceholder>(&n.node)) {
+      out += "{supplement " + std::to_string(p->citation) + "}";
+    }
+  }
+}
+
+}  // namespace
+
+OutputNodes render_layout(const RenderRequest& request, const Layout& layout) {
+  Renderer renderer(request);
+  Rendered body = renderer.children(layout.children, "");
+  if (!has_text(body.nodes)) return {};
+  format_tree(body.nodes, layout.formatting);
+  if (!layout.affixes.prefix.empty()) body.nodes.insert(body.nodes.begin(), text_node(layout.affixes.prefix));
+  if (!layout.affixes.suffix.empty()) body.nodes.push_back(text_node(layout.affixes.suffix));
+  return std::move(body.nodes);
+}
+
+std::vector<OutputNodes> render_each(const RenderRequest& request, const Elements& elements) {
+  Renderer renderer(request);
+  std::vector<OutputNodes> out;
+  out.reserve(elements.size());
+  for (const Element& e : elements) {
+    Rendered one = renderer.one(e);
+    out.push_back(has_text(one.nodes) ? std::move(one.nodes) : OutputNodes{});
+  }
+  return out;
+}
+
+namespace {
+
+void text_leaves(OutputNodes& nodes, std::vector<std::string*>& out) {
+  for (OutputNode& n : nodes) {
+    if (auto* t = std::get_if<OutputText>(&n.node)) out.push_back(&t->text);
+    if (auto* e = std::get_if<OutputElement>(&n.node)) text_leaves(e->children, out);
+    if (auto* l = std::get_if<OutputLink>(&n.node)) out.push_back(&l->text.text);
+  }
+}
+
+bool ends_with(std::string_view s, std::string_view end) {
+  return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
+}
+
+}  // namespace
+
+void tidy_punctuation(OutputNodes& nodes, bool punctuation_in_quote) {
+  std::vector<std::string*> leaves;
+  text_leaves(nodes, leaves);
+  std::string* prev = nullptr;
+  for (std::string* t : leaves) {
+    if (t->empty()) continue;
+    if (prev) {
+      char first = (*t)[0];
+      if (first == '.' && (ends_with(*prev, ".") || ends_with(*prev, "?") || ends_with(*prev, "!"))) {
+        t->erase(0, 1);
+      } else if (punctuation_in_quote && (first == '.' || first == ',')) {
+        for (std::string_view quote : {"\u201d", "\u2019", "\""}) {
+          if (!ends_with(*prev, quote)) continue;
+          prev->insert(prev->size() - quote.size(), 1, first);
+          t->erase(0, 1);
+          break;
+        }
+      }
+    }
+    if (!t->empty()) prev = t;
+  }
+}
+
+std::string plain_text(const OutputNodes& nodes) {
+  std::string out;
+  for (const OutputNode& n : nodes) {
+    if (const auto* t = std::get_if<OutputText>(&n.node)) out += t->text;
+    if (const auto* e = std::get_if<OutputElement>(&n.node)) out += plain_text(e->children);
+    if (const auto* l = std::get_if<OutputLink>(&n.node)) out += l->text.text;
+  }
+  return out;
+}
+
+std::string dump(const OutputNodes& nodes) {
+  std::string out;
+  dump_into(out, nodes);
+  return out;
+}
+
+}  // namespace runel::csl

@@ -1,0 +1,186 @@
+#include "runel/csl/text_case.h"
+
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace runel::csl {
+
+namespace {
+
+// Words that title case leaves in lower case inside a title.
+constexpr std::string_view kStopWords[] = {"a",    "an",  "and",  "as",  "at", "but", "by",   "down", "for",
+                                           "from", "in",  "into", "nor", "of", "on",  "onto", "or",   "over",
+                                           "so",   "the", "till", "to",  "up", "via", "with", "yet"};
+
+struct Char {
+  UChar32 c;
+  size_t start, end;  // bytes in the input
+  bool locked;        // protected, or not a valid character
+};
+
+struct Word {
+  size_t first, last;  // indices into the characters, inclusive
+};
+
+void append(std::string& out, UChar32 c) {
+  char buf[4];
+  int32_t n = 0;
+  UBool error = false;
+  U8_APPEND(reinterpret_cast<uint8_t*>(buf), n, 4, c, error);
+  if (!error) out.append(buf, static_cast<size_t>(n));
+}
+
+bool is_break(UChar32 c) { return u_isUWhiteSpace(c) || c == '-' || c == '/'; }
+
+// Upper or lower case with the full mappings ("ß" to "SS"), run by run around the protected parts.
+std::string map_runs(std::string_view text, const std::vector<Char>& chars, bool upper) {
+  std::string out;
+  size_t i = 0;
+  while (i < chars.size()) {
+    size_t j = i;
+    while (j < chars.size() && chars[j].locked == chars[i].locked) j++;
+    std::string_view run = text.substr(chars[i].start, chars[j - 1].end - chars[i].start);
+    if (chars[i].locked) {
+      out.append(run);
+    } else {
+      icu::UnicodeString s =
+          icu::UnicodeString::fromUTF8(icu::StringPiece(run.data(), static_cast<int32_t>(run.size())));
+      if (upper) {
+        s.toUpper(icu::Locale::getRoot());
+      } else {
+        s.toLower(icu::Locale::getRoot());
+      }
+      s.toUTF8String(out);
+    }
+    i = j;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string apply_text_case(std::string_view text, TextCase text_case, bool english,
+                            std::span<const formats::ByteRange> protect) {
+  if (text_case == TextCase::None || (text_case == TextCase::Title && !english)) return std::string(text);
+  std::vector<Char> chars;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  int32_t length = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX));
+  size_t next_protect = 0;
+  for (int32_t i = 0; i < length;) {
+    size_t start = static_cast<size_t>(i);
+    UChar32 c;
+    U8_NEXT(bytes, i, length, c);
+    while (next_protect < protect.size() && protect[next_protect].end <= start) next_protect++;
+    bool locked = c < 0 || (next_protect < protect.size() && protect[next_protect].start <= start);
+    chars.push_back({c, start, static_cast<size_t>(i), locked});
+  }
+
+  if (text_case == TextCase::Uppercase || text_case == TextCase::Lowercase) {
+    return map_runs(text, chars, text_case == TextCase::Uppercase);
+  }
+
+  std::vector<Word> words;
+  for (size_t i = 0; i < chars.size();) {
+    if (chars[i].c >= 0 && is_break(chars[i].c)) {
+      i++;
+      continue;
+    }
+    size_t first = i;
+    while (i < chars.size() && !(chars[i].c >= 0 && is_break(chars[i].c))) i++;
+    words.push_back({first, i - 1});
+  }
+  bool all_upper = true, any_letter = false;
+  for (const Char& ch : chars) {
+    if (ch.c < 0 || ch.locked) continue;
+    if (u_islower(ch.c)) all_upper = false;
+    if (u_isalpha(ch.c)) any_letter = true;
+  }
+  all_upper = all_upper && any_letter;
+
+  std::vector<UChar32> mapped(chars.size());
+  for (size_t i = 0; i < chars.size(); i++) mapped[i] = chars[i].c;
+  auto set = [&](size_t i, UChar32 c) {
+    if (!chars[i].locked) mapped[i] = c;
+  };
+  auto lowercase_word = [&](const Word& w) {
+    for (size_t i = w.first; i <= w.last; i++) {
+      if (!chars[i].locked && u_isupper(chars[i].c)) return false;
+    }
+    return true;
+  };
+  // The first letter of a word (leading punctuation such as a quote is skipped).
+  auto capitalize = [&](const Word& w) {
+    for (size_t i = w.first; i <= w.last; i++) {
+      if (chars[i].c >= 0 && u_isalpha(chars[i].c)) {
+        set(i, u_totitle(chars[i].c));
+        return;
+      }
+    }
+  };
+  auto lower_all = [&] {
+    for (size_t i = 0; i < chars.size(); i++) {
+      if (chars[i].c >= 0) set(i, u_tolower(chars[i].c));
+    }
+  };
+
+  switch (text_case) {
+    case TextCase::None:
+    case TextCase::Lowercase:
+    case TextCase::Uppercase:
+      break;
+    case TextCase::CapitalizeFirst:
+      if (!words.empty() && lowercase_word(words[0])) capitalize(words[0]);
+      break;
+    case TextCase::CapitalizeAll:
+      for (const Word& w : words) {
+        if (lowercase_word(w)) capitalize(w);
+      }
+      break;
+    case TextCase::Sentence:
+      // An all-capitals text is lowered first; otherwise only a lower-case first word changes.
+      if (all_upper) lower_all();
+      if (!words.empty() && (all_upper || lowercase_word(words[0]))) capitalize(words[0]);
+      break;
+    case TextCase::Title: {
+      if (all_upper) lower_all();
+      for (size_t k = 0; k < words.size(); k++) {
+        const Word& w = words[k];
+        std::string lowered;
+        for (size_t i = w.first; i <= w.last; i++) {
+          if (chars[i].c >= 0) append(lowered, u_tolower(chars[i].c));
+        }
+        bool after_colon = k > 0 && w.first > 0 && chars[words[k - 1].last].c == ':';
+        bool edge = k == 0 || k + 1 == words.size() || after_colon;
+        bool stop = std::find(std::begin(kStopWords), std::end(kStopWords), lowered) != std::end(kStopWords);
+        bool lower = all_upper || lowercase_word(w);
+        if (stop && !edge) {
+          for (size_t i = w.first; i <= w.last; i++) {
+            if (chars[i].c >= 0) set(i, u_tolower(chars[i].c));
+          }
+          continue;
+        }
+        if (lower) capitalize(w);
+      }
+      break;
+    }
+  }
+
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < chars.size(); i++) {
+    if (chars[i].c < 0 || mapped[i] == chars[i].c) {
+      out.append(text.substr(chars[i].start, chars[i].end - chars[i].start));
+    } else {
+      append(out, mapped[i]);
+    }
+  }
+  return out;
+}
+
+}  // namespace runel::csl

@@ -1,0 +1,96 @@
+#include "runel/csl/run.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runel/csl/archive.h"
+#include "runel/csl/render.h"
+
+namespace runel::csl {
+namespace run_test {
+
+std::vector<Item> items() {
+  std::vector<Item> out(3);
+  out[0].id = "knuth";
+  out[0].type = "book";
+  out[0].variables = {{"title", "The Art of Computer Programming"}, {"publisher", "Addison-Wesley"}};
+  out[0].names["author"] = {NameValue{"Knuth", "Donald", "", "", "", ""}};
+  out[0].dates["issued"] = DateValue{{1968, 0, 0, 0}, std::nullopt, false, ""};
+  out[1].id = "beethoven";
+  out[1].type = "book";
+  out[1].variables = {{"title", "Letters"}, {"publisher", "Dover"}};
+  out[1].names["author"] = {NameValue{"Beethoven", "Ludwig", "van", "", "", ""}};
+  out[1].dates["issued"] = DateValue{{1972, 0, 0, 0}, std::nullopt, false, ""};
+  out[2].id = "abel";
+  out[2].type = "book";
+  out[2].variables = {{"title", "Works"}, {"publisher", "Grøndahl"}};
+  out[2].names["author"] = {NameValue{"Abel", "Niels Henrik", "", "", "", ""}};
+  out[2].dates["issued"] = DateValue{{1881, 0, 0, 0}, std::nullopt, false, ""};
+  return out;
+}
+
+RunRequest request(const Style& style, const std::vector<Item>& list, size_t starting = 0) {
+  RunRequest r;
+  r.style = &style;
+  r.starting_count = starting;
+  for (const Item& item : list) r.bibliography.items.push_back(&item);
+  return r;
+}
+
+TEST(CslRun, IeeeNumbersInBibliographyOrderWithFirstFields) {
+  std::vector<Item> list = items();
+  const Style& ieee = *builtin_style(*find_builtin_style("ieee"));
+  RunRequest r = request(ieee, list, 3);
+  r.citations.push_back(CitationRequest{{CitationItem{&list[1], false, false}}, "en-US"});
+  r.citations.push_back(
+      CitationRequest{{CitationItem{&list[0], true, false}, CitationItem{&list[2], false, true}}, "en-US"});
+  RunResult out = run(r);
+  ASSERT_EQ(out.citations.size(), 2u);
+  // No sort: numbers follow the listing, starting after the count.
+  EXPECT_EQ(dump(out.citations[0].children), "[item:[5]]");
+  // A supplement renders where the locator goes; a hidden item shows nothing.
+  EXPECT_EQ(dump(out.citations[1].children), "[item:[4, {supplement 0}]]");
+  ASSERT_TRUE(out.bibliography.has_value());
+  ASSERT_EQ(out.bibliography->references.size(), 3u);
+  const RenderedReference& first = out.bibliography->references[0];
+  EXPECT_EQ(first.key, "knuth");
+  ASSERT_TRUE(first.first_field.has_value());
+  EXPECT_EQ(dump({*first.first_field}), "[number:[4]]");
+  EXPECT_EQ(dump({*out.bibliography->references[2].first_field}), "[number:[6]]");
+  EXPECT_FALSE(out.bibliography->hanging_indent);
+}
+
+TEST(CslRun, ApaSortsByAuthorWithHangingIndent) {
+  std::vector<Item> list = items();
+  const Style& apa = *builtin_style(*find_builtin_style("apa"));
+  RunRequest r = request(apa, list);
+  r.citations.push_back(CitationRequest{{CitationItem{&list[0], false, false}}, "en-US"});
+  RunResult out = run(r);
+  ASSERT_TRUE(out.bibliography.has_value());
+  EXPECT_TRUE(out.bibliography->hanging_indent);
+  std::vector<std::string> keys;
+  for (const RenderedReference& ref : out.bibliography->references) {
+    keys.push_back(ref.key);
+    EXPECT_FALSE(ref.first_field.has_value());
+  }
+  // APA never demotes "van": Beethoven files under V, after Knuth.
+  EXPECT_EQ(keys, (std::vector<std::string>{"abel", "knuth", "beethoven"}));
+  std::string knuth = plain_text(out.citations[0].children);
+  EXPECT_NE(knuth.find("Knuth"), std::string::npos) << knuth;
+  EXPECT_NE(knuth.find("1968"), std::string::npos) << knuth;
+}
+
+TEST(CslRun, ParticlesDemotedInChicagoSorting) {
+  std::vector<Item> list = items();
+  const Style& chicago = *builtin_style(*find_builtin_style("chicago-author-date"));
+  RunResult out = run(request(chicago, list));
+  ASSERT_TRUE(out.bibliography.has_value());
+  std::vector<std::string> keys;
+  for (const RenderedReference& ref : out.bibliography->references) keys.push_back(ref.key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"abel", "beethoven", "knuth"}));
+}
+
+}  // namespace run_test
+}  // namespace runel::csl
