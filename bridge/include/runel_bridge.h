@@ -267,6 +267,34 @@ RUNEL_BRIDGE_EXPORT bool runel_jump_from_click(uint64_t page_index, uint32_t com
 RUNEL_BRIDGE_EXPORT bool runel_jump_from_cursor(uint32_t offset, uint32_t compiler_version, uint64_t* out_page_index,
                                                 float* out_x, float* out_y) RUNEL_BRIDGE_NOEXCEPT;
 
+/* ---- Completions ---- */
+
+/* One completion. The three texts belong to the AutocompleteResult that holds it. */
+typedef struct CompletionItemRecord {
+  char* label;  /* what the list shows */
+  char* apply;  /* what replaces the text from the apply offset to the caret, maybe with "${}"
+                 * placeholders; empty when the label is what to insert */
+  char* detail; /* a short description, or the empty text */
+  uint32_t kind; /* 0 syntax, 1 function, 2 type, 3 parameter, 4 constant, 5 path, 6 package,
+                  * 7 label, 8 font, 9 symbol */
+} CompletionItemRecord;
+
+typedef struct AutocompleteResult {
+  uint32_t apply_offset;       /* UTF-16 offset where the replaced text starts */
+  CompletionItemRecord* items; /* NULL when count is 0 */
+  uint64_t count;
+  bool ok; /* always true */
+} AutocompleteResult;
+
+/* The completions at `caret` (a UTF-16 offset) of `text`, the editor's text of the main file,
+ * against the project and document of the last compile. Absent text or no completion at the
+ * caret gives count 0 with the caret as apply offset. Runs under the state's lock. Release with
+ * runel_free_autocomplete_result. */
+RUNEL_BRIDGE_EXPORT AutocompleteResult runel_autocomplete(const char* text, uint32_t caret) RUNEL_BRIDGE_NOEXCEPT;
+
+/* Releases every item's texts, then the items. */
+RUNEL_BRIDGE_EXPORT void runel_free_autocomplete_result(AutocompleteResult result) RUNEL_BRIDGE_NOEXCEPT;
+
 #ifdef __cplusplus
 }
 #endif

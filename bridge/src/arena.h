@@ -18,8 +18,10 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "runel/ide/ide_world.h"
 #include "runel/kit/font_store.h"
 #include "runel/kit/read_beneath.h"
 #include "runel/layout/paged_document.h"
@@ -127,9 +129,9 @@ struct StateAccess {
 };
 StateAccess lock_state();
 
-// The compiler's view of a state. The main text override answers the main file instead of
-// `main_source`; a non-empty entry override is the file the compile starts from.
-class ArenaWorld final : public World {
+// The compiler's view of a state, and the editor services'. The main text override answers the main
+// file instead of `main_source`; a non-empty entry override is the file the compile starts from.
+class ArenaWorld final : public IdeWorld {
  public:
   explicit ArenaWorld(const BridgeState& state, const Source* main_override = nullptr,
                       std::optional<FileId> entry_override = std::nullopt)
@@ -143,7 +145,9 @@ class ArenaWorld final : public World {
   std::optional<Font> font(size_t index) const override;
   std::optional<Datetime> today(std::optional<TodayOffset> offset) const override;
   // The project's files for path completion: the main file, then what the walk finds.
-  std::vector<FileId> files() const;
+  std::vector<FileId> files() const override;
+  // The packages import completion offers.
+  std::vector<std::pair<PackageSpec, std::optional<SharedString>>> packages() const override;
 
  private:
   const BridgeState& m_state;

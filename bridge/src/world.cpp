@@ -147,4 +147,11 @@ std::optional<Datetime> ArenaWorld::today(std::optional<TodayOffset> offset) con
 
 std::vector<FileId> ArenaWorld::files() const { return list_project_files(m_state); }
 
+std::vector<std::pair<PackageSpec, std::optional<SharedString>>> ArenaWorld::packages() const {
+  std::vector<std::pair<PackageSpec, std::optional<SharedString>>> out;
+  out.reserve(m_state.known_packages.size());
+  for (const KnownPackage& known : m_state.known_packages) out.emplace_back(known.spec, known.description);
+  return out;
+}
+
 }  // namespace runel::bridge

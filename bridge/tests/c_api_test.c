@@ -33,6 +33,11 @@ _Static_assert(offsetof(HighlightResult, ok) == 24, "ok in the fourth word");
 _Static_assert(sizeof(OutlineResult) == 32, "OutlineResult is four words");
 _Static_assert(sizeof(TextRangesResult) == 16, "TextRangesResult is two words");
 _Static_assert(sizeof(DocumentOutlineResult) == 24, "DocumentOutlineResult is three words");
+_Static_assert(sizeof(CompletionItemRecord) == 32, "CompletionItemRecord is 32 bytes");
+_Static_assert(offsetof(CompletionItemRecord, kind) == 24, "kind at 24");
+_Static_assert(sizeof(AutocompleteResult) == 32, "AutocompleteResult is four words");
+_Static_assert(offsetof(AutocompleteResult, items) == 8, "items in the second word");
+_Static_assert(offsetof(AutocompleteResult, ok) == 24, "ok in the fourth word");
 
 static const char kSource[] = "= Heading\n\nFirst paragraph.\n\nSecond paragraph.\n";
 
@@ -109,6 +114,24 @@ int main(int argc, char** argv) {
     return 1;
   }
   runel_free_string(clicked);
+
+  /* Completions after a "#" in the edited text; none for an absent text. */
+  AutocompleteResult completions = runel_autocomplete("= Heading\n#hea", 14);
+  int found_heading = 0;
+  for (uint64_t i = 0; i < completions.count; i++) {
+    found_heading |= strcmp(completions.items[i].label, "heading") == 0 && completions.items[i].kind == 1;
+  }
+  if (!completions.ok || completions.apply_offset != 11 || !found_heading) {
+    fprintf(stderr, "no completion of \"#hea\"\n");
+    return 1;
+  }
+  runel_free_autocomplete_result(completions);
+  AutocompleteResult none = runel_autocomplete(NULL, 3);
+  if (!none.ok || none.count != 0 || none.items != NULL || none.apply_offset != 3) {
+    fprintf(stderr, "an absent text completes\n");
+    return 1;
+  }
+  runel_free_autocomplete_result(none);
 
   free_pdf_buffer(NULL);
   free_image_buffer(NULL);

@@ -58,6 +58,7 @@ list(APPEND entries runel_page_count runel_page_size runel_page_revision runel_p
   runel_image_data runel_image_pdf_data runel_page_text_json runel_document_outline runel_free_document_outline_result
   runel_highlight runel_free_highlight_result runel_cursor_mode runel_find_matching_bracket runel_text_ranges
   runel_free_text_ranges runel_outline runel_free_outline_result)
+list(APPEND entries runel_autocomplete runel_free_autocomplete_result)
 list(SORT entries)
 if(NOT names STREQUAL entries)
   message(FATAL_ERROR "the library exports ${names}, not only the entries")

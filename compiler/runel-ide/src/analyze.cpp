@@ -16,6 +16,7 @@
 #include "runel/library/foundations/module.h"
 #include "runel/library/foundations/plain_text.h"
 #include "runel/library/foundations/scope.h"
+#include "runel/library/gen/model/bibliography.gen.h"
 #include "runel/library/introspection/introspector.h"
 #include "runel/library/layout/abs.h"
 #include "runel/library/layout/angle.h"
@@ -161,7 +162,13 @@ DocumentLabels analyze_document_labels(const PagedDocument& document) {
     out.labels.emplace_back(*label, std::move(detail));
   }
   out.split = out.labels.size();
-  // FIXME: bibliographies do not load their entries yet, so no keys follow the labels.
+  // Keys are listed as they come, even one equal to a label above.
+  for (auto& [key, title] : BibliographyElem::keys(*document.introspector)) {
+    if (key.empty()) continue;
+    std::optional<SharedString> detail;
+    if (title) detail = SharedString(*title);
+    out.labels.emplace_back(Label::from_name(key), std::move(detail));
+  }
   return out;
 }
 

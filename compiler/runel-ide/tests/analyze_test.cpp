@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <numbers>
+#include <optional>
+#include <string>
 
 #include "ide_fixture.h"
 #include "runel/library/foundations/func.h"
@@ -131,6 +133,29 @@ TEST(AnalyzeDocumentLabels, ListsEachLabelOnceWithItsText) {
     EXPECT_EQ(labels.labels[i].first.resolve().as_str(), cases[i].label);
     ASSERT_TRUE(labels.labels[i].second);
     EXPECT_EQ(labels.labels[i].second->view(), cases[i].detail);
+  }
+}
+
+TEST(AnalyzeDocumentLabels, BibliographyKeysFollowAllLabels) {
+  // A key equal to a document label is listed again, after the split.
+  TestIdeWorld world("an/keys.rnl",
+                     "#bibliography(bytes(\"intro:\\n  title: The intro\\nb c:\\n  title: Bee\\n\"))\n"
+                     "#bibliography(bytes(\"@misc{z}\"))\n= Intro <intro>\n");
+  std::optional<PagedDocument> document = world.document();
+  ASSERT_TRUE(document);
+  DocumentLabels labels = analyze_document_labels(*document);
+  ASSERT_EQ(labels.labels.size(), 4u);
+  EXPECT_EQ(labels.split, 1u);
+  struct Case {
+    const char* label;
+    std::optional<std::string> detail;
+  };
+  const Case cases[] = {{"intro", "Intro"}, {"intro", "The intro"}, {"b c", "Bee"}, {"z", std::nullopt}};
+  for (size_t i = 0; i < 4; i++) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(labels.labels[i].first.resolve().as_str(), cases[i].label);
+    const std::optional<SharedString>& detail = labels.labels[i].second;
+    EXPECT_EQ(detail ? std::optional<std::string>(detail->str()) : std::nullopt, cases[i].detail);
   }
 }
 

@@ -84,7 +84,9 @@ TEST(FieldAccess, OffersDictionaryKeysAndStyledFields) {
 }
 
 TEST(OpenLabels, BracketsLabelsAsTheTextNeeds) {
-  const char* doc = "= Intro <intro>\n#figure(rect(), caption: [A box]) <fig>\n";
+  const char* doc =
+      "= Intro <intro>\n#figure(rect(), caption: [A box]) <fig>\n"
+      "#bibliography(bytes(\"a:\\n  title: Alpha\\nb c:\\n  title: Bee\\n\"))\n";
   struct Case {
     const char* path;
     const char* tail;
@@ -105,26 +107,35 @@ TEST(OpenLabels, BracketsLabelsAsTheTextNeeds) {
     EXPECT_EQ(intro->apply_text ? std::optional<std::string>(intro->apply_text->str()) : std::nullopt,
               c.intro_apply);
     EXPECT_NE(run.find("fig"), nullptr);
+    EXPECT_EQ(run.find("a"), nullptr);
   }
 
-  // After "cite(" only bibliography keys are offered, and there are none yet.
+  // After "cite(" only bibliography keys are offered, in entry order, with their titles.
   Offered cite = complete_marked("field/cite.rnl", std::string(doc) + "#cite(<|", true, std::strlen(doc));
   ASSERT_TRUE(cite.completions);
-  EXPECT_EQ(cite.find("intro"), nullptr);
+  EXPECT_EQ(cite.labels(), (std::vector<std::string>{"a", "b c"}));
+  const CompletionEntry* a = cite.find("a");
+  ASSERT_TRUE(a->detail);
+  EXPECT_EQ(a->detail->view(), "Alpha");
+  EXPECT_EQ(a->apply_text->view(), "a>");
+  EXPECT_EQ(cite.find("b c")->apply_text->view(), "b c>");
 }
 
 TEST(PushLabelEntries, AfterAnAtTakeNoBrackets) {
-  ide_fixture::TestIdeWorld laid_out("field/at.before.rnl", "= Intro <intro>\n");
+  const std::string doc = "= Intro <intro>\n#bibliography(bytes(\"@misc{knuth, title = {Art}}\"))\n";
+  ide_fixture::TestIdeWorld laid_out("field/at.before.rnl", doc);
   std::optional<PagedDocument> document = laid_out.document();
   ASSERT_TRUE(document);
-  ide_fixture::TestIdeWorld world("field/at.rnl", "= Intro <intro>\nSee @");
+  ide_fixture::TestIdeWorld world("field/at.rnl", doc + "See @");
   Source source = world.main_source();
   size_t cursor = source.text().size();
   CompletionContext ctx(world, &*document, source, ide_fixture::leaf_before(source, cursor), cursor, true);
   push_label_entries(ctx);
-  ASSERT_EQ(ctx.entries.size(), 1u);
+  // The document's labels, then the bibliography's keys.
+  ASSERT_EQ(ctx.entries.size(), 2u);
   EXPECT_EQ(ctx.entries[0].label.view(), "intro");
-  EXPECT_FALSE(ctx.entries[0].apply_text.has_value());
+  EXPECT_EQ(ctx.entries[1].label.view(), "knuth");
+  for (const CompletionEntry& entry : ctx.entries) EXPECT_FALSE(entry.apply_text.has_value());
 }
 
 TEST(OpenLabels, WithoutADocumentEndTheSearchEmpty) {
