@@ -990,8 +990,19 @@ TEST_F(RunelCompile, AttachedFilesAreEmbedded) {
                            "\"/Desc\": \"u:Raw data\"", "\"/Type\": \"/EmbeddedFile\""})
     EXPECT_NE(json.find(part), std::string::npos) << part;
 
-  write(main, attach + attach);
+  // Unrelated and undated: /Unspecified, no /ModDate.
+  write(main, "#set document(date: none)\n#pdf.attach(\"data.csv\")\nText.\n");
+  json = tool("qpdf --json", compile_main_cleanly()).out;
+  EXPECT_NE(json.find("\"/AFRelationship\": \"/Unspecified\""), std::string::npos);
+  EXPECT_EQ(json.find("/ModDate"), std::string::npos);
+
+  write(main, "#pdf.attach(\"data.csv\", mime-type: \"text\")\n");
   Outcome run = compile({main, "--ignore-system-fonts"});
+  EXPECT_EQ(run.status, 1);
+  expect_errors(run, main + ":1:2: error: invalid mime type\n", 1);
+
+  write(main, attach + attach);
+  run = compile({main, "--ignore-system-fonts"});
   EXPECT_EQ(run.status, 1);
   expect_errors(run, main + ":2:2: error: attempted to attach file data.csv twice\n", 1);
 
