@@ -9,12 +9,15 @@
 // under 1 us, and under 0.1 ms per embedded page. A laid-out 1,000 x 5 table with a header:
 // tagging adds under 20 % to its export. 100 pages, each with an Oklab gradient, a conic gradient and
 // a tiling shared by all pages: a repeated gradient converted once per export, under 0.1 ms each.
+// One 20 MB attachment: under 50 ms more than without it.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <hb.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "runel/library/foundations/packed.h"
 #include "runel/compiler/library.h"
@@ -25,6 +28,7 @@
 #include "runel/library/engine/sink.h"
 #include "runel/library/gen/layout/place.gen.h"
 #include "runel/library/gen/model/table.gen.h"
+#include "runel/library/gen/pdf/attach.gen.h"
 #include "runel/library/gen/model/link.gen.h"
 #include "runel/library/gen/model/par.gen.h"
 #include "runel/library/gen/model/strong.gen.h"
@@ -86,7 +90,21 @@ void add_navigation(Page& page, int p) {
 
 // With `splits`, a strong run across the first paragraph end of every page and a float every ten
 // pages, laid out at the page's foot and read after its first line.
-PagedDocument hundred_pages(bool text = true, bool navigation = false, bool paragraphs = false, bool splits = false) {
+// 20 MB behind a ZIP signature: data that is stored as it is, never deflated again.
+Bytes twenty_megabytes() {
+  std::vector<uint8_t> data(20u << 20);
+  uint32_t state = 1;
+  for (uint8_t& byte : data) {
+    state = state * 1664525u + 1013904223u;
+    byte = static_cast<uint8_t>(state >> 24);
+  }
+  const uint8_t zip[] = {'P', 'K', 3, 4};
+  std::copy(std::begin(zip), std::end(zip), data.begin());
+  return Bytes::from_vec(std::move(data));
+}
+
+PagedDocument hundred_pages(bool text = true, bool navigation = false, bool paragraphs = false, bool splits = false,
+                            bool attached = false) {
   FontInstance regular = load("LibertinusSerif-Regular.otf").instantiate(FontVariant{}, Abs::pt(10), {});
   FontInstance bold = load("LibertinusSerif-Bold.otf").instantiate(FontVariant{}, Abs::pt(10), {});
   const std::string_view words = "The quick brown fox jumps over the lazy dog again.";
@@ -117,6 +135,13 @@ PagedDocument hundred_pages(bool text = true, bool navigation = false, bool para
       }
     }
     if (navigation) add_navigation(page, p);
+    if (attached && p == 0) {
+      PdfAttachElem elem;
+      elem.path = {PathOrStr(Str("data.zip")), SharedString("data.zip")};
+      elem.data = twenty_megabytes();
+      page.frame.push(Point(), FrameItem{Tag::start(pack(std::move(elem)).located(Location(u128{400000})))});
+      page.frame.push(Point(), FrameItem{Tag::end(Location(u128{400000}), 400000)});
+    }
     pages.push(std::move(page));
   }
   return PagedDocument::new_(std::move(pages), DocumentInfo{});
@@ -327,6 +352,12 @@ void export_loop(benchmark::State& state, const PagedDocument& document, bool ta
 
 void BM_PdfExport(benchmark::State& state) { export_loop(state, hundred_pages()); }
 BENCHMARK(BM_PdfExport)->Unit(benchmark::kMillisecond);
+// The same pages with one 20 MB attachment: the goal is under 50 ms more, and the data shared,
+// never copied (peak memory up under 25 MB).
+void BM_PdfExportAttached(benchmark::State& state) {
+  export_loop(state, hundred_pages(true, false, false, false, true));
+}
+BENCHMARK(BM_PdfExportAttached)->Unit(benchmark::kMillisecond);
 
 // The same pages with a paragraph's tags around every line: untagged, then tagged.
 void BM_PdfExportParagraphs(benchmark::State& state) { export_loop(state, hundred_pages(true, false, true)); }

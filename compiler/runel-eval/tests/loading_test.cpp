@@ -309,6 +309,39 @@ TEST(Yaml, ReadingAndEncoding) {
       });
 }
 
+// `pdf.attach` reads its file unless bytes follow the path, which it resolves either way; the
+// path reads back as written.
+TEST(PdfAttach, ReadsItsFileOrTakesBytes) {
+  check("attach", {{"/dir/data.csv", "a,b\n"}},
+        {
+            {R"(str(pdf.attach("dir/data.csv").data))", R"("a,b\n")"},
+            {R"(str(pdf.attach(path("/dir/data.csv")).data))", R"("a,b\n")"},
+            {R"(pdf.attach("dir/data.csv").path)", R"("dir/data.csv")"},
+            {R"(pdf.attach(path("dir/data.csv")).path)", R"(path("/dir/data.csv"))"},
+            {R"(str(pdf.attach("missing.csv", bytes("x")).data))", R"("x")"},
+            {R"(pdf.attach("missing.csv"))", "file not found (searched at /missing.csv) @ `\"missing.csv\"`"},
+            {R"(pdf.attach("../up.csv", bytes("x")))",
+             "path `\"../up.csv\"` would escape the project root @ `\"../up.csv\"` | cannot access files outside of "
+             "the project sandbox | you can adjust the project root with the `--root` argument"},
+            {R"(pdf.attach("dir/data.csv", "x"))", "expected bytes, found string @ `\"x\"`"},
+            {R"(pdf.attach())", "missing argument: path @ `pdf.attach()`"},
+            {R"(pdf.attach("dir/data.csv", relationship: "Source"))",
+             "expected \"source\", \"data\", \"alternative\", \"supplement\", or none @ `\"Source\"`"},
+            {R"(pdf.attach("dir/data.csv", relationship: none).has("relationship"))", "true"},
+            {R"(pdf.attach("dir/data.csv").has("relationship"))", "false"},
+            {R"(pdf.attach("dir/data.csv", relationship: "supplement", mime-type: "text/csv").fields().keys())",
+             R"(("path", "data", "relationship", "mime-type"))"},
+            {R"(pdf.attach("dir/data.csv", description: 1))", "expected string or none, found integer @ `1`"},
+            {R"(dictionary(pdf).keys())", R"(("attach", "artifact"))"},
+        });
+  // Without a world only given bytes attach.
+  test_support::check_reprs("/attach-no-world.rnl",
+                            {
+                                {R"(pdf.attach("a.csv", bytes("x")).path)", R"("a.csv")"},
+                                {R"(pdf.attach("a.csv"))", "error: cannot access file system from here"},
+                            });
+}
+
 // Bytes need no world: code without one loads them, and refuses paths.
 TEST(Loading, BytesWithoutAWorld) {
   test_support::check_reprs("/loading-no-world.rnl",

@@ -41,6 +41,7 @@
 #include "runel/library/layout/dir.h"
 #include "runel/library/math/module.h"
 #include "runel/library/model/define.h"
+#include "runel/library/pdf/module.h"
 #include "runel/library/symbols/symbols.h"
 #include "runel/library/visualize/color.h"
 
@@ -205,8 +206,8 @@ Library LibraryBuilder::build() && {
   global.set_category(DefinitionCategory::Symbols);
   extend_scope_from_table(global, symbol_tables::kRoot);
   global.clear_category();
-  // TODO: "pdf" after "math".
   global.define_value("math", Value(math));
+  global.define_value("pdf", Value(pdf::module(m_features)));
   if (m_features.contains(Feature::Html)) {
     HintedResult<Module> html = m_routines->html_module();
     if (html.is_ok()) global.define_value("html", Value(html.release_value()));

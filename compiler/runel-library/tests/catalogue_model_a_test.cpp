@@ -227,7 +227,7 @@ TEST(ModelACatalogue, MismatchesListTheAlternativesInOrder) {
       {BibliographyElem::vtable(), "title", "expected content, none, or auto, found integer"},
       {BibliographyElem::vtable(), "target", "expected label, function, location, selector, or auto, found integer"},
       {CiteElem::vtable(), "supplement", "expected content or none, found integer"},
-      {DocumentElem::vtable(), "format", "expected \"pdf\", \"png\", \"svg\", \"html\", or auto, found integer"},
+      {DocumentElem::vtable(), "format", "expected \"html\", \"pdf\", \"png\", \"svg\", or auto, found integer"},
       {DocumentElem::vtable(), "date", "expected datetime, none, or auto, found integer"},
       {EnumElem::vtable(), "start", "expected integer or auto, found string"},
       {EnumItem::vtable(), "number", "expected integer or auto, found string"},

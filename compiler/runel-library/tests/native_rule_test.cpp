@@ -62,7 +62,7 @@ BundlePath bundle_path(std::string_view text) {
 
 TEST(NativeRules, AssetsNeedTheBundleTarget) {
   Fixture f;
-  Content asset = pack(AssetElem{bundle_path("a.txt"), Bytes()});
+  Content asset = pack(AssetElem{bundle_path("a.txt"), AssetData{Bytes()}});
   asset.set_span(test_support::kCall);
   for (Target target : {Target::Paged, Target::Html}) {
     auto shown = f.show(target, asset);

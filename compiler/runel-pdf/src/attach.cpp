@@ -76,11 +76,6 @@ bool compressed_already(std::span<const uint8_t> data) {
   return false;
 }
 
-std::string path_text(const Value& path) {
-  if (const Str* text = path.try_as<Str>()) return std::string(text->view());
-  return std::string(path.repr().view());
-}
-
 }  // namespace
 
 SourceResult<void> embed_attachments(ExportContext& ec, pw::Document& document) {
@@ -88,7 +83,7 @@ SourceResult<void> embed_attachments(ExportContext& ec, pw::Document& document) 
     const PdfAttachElem& elem = unpack<PdfAttachElem>(attachment);
     Span span = attachment.span();
     pw::EmbeddedFile file;
-    file.name = path_text(elem.path);
+    file.name = elem.path.derived.str();
     if (std::optional<Str> mime = elem.mime_type_with(StyleChain())) {
       if (!pw::valid_mime_type(mime->view()))
         return Err(Diagnostics{CompilerDiagnostic::error_at_str(span, "invalid mime type")});

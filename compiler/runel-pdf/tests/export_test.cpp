@@ -268,7 +268,7 @@ PagedDocument attached(const std::vector<Attachment>& files) {
   Frame frame = a4();
   for (size_t i = 0; i < files.size(); ++i) {
     PdfAttachElem elem;
-    elem.path = Value::str(files[i].path);
+    elem.path = {PathOrStr(Str(files[i].path)), SharedString(files[i].path)};
     elem.data = Bytes(std::vector<uint8_t>(files[i].data.begin(), files[i].data.end()));
     if (files[i].relationship) elem.relationship = files[i].relationship;
     if (files[i].mime) elem.mime_type = Str(*files[i].mime);

@@ -101,6 +101,34 @@ std::string binding_after(const Library& library, std::string_view path, std::st
   return binding ? binding->value().repr().str() : "unbound";
 }
 
+// `pdf` follows `math`; the accessibility extras add the table functions to it.
+TEST(LibraryBuild, ThePdfModuleAndItsExtras) {
+  std::vector<std::string> plain = names_of(default_library());
+  EXPECT_EQ(index_of(plain, "pdf"), index_of(plain, "math") + 1);
+  auto pdf_names = [](const Library& library) {
+    std::vector<std::string> names;
+    for (const auto& [name, binding] : library.global().scope().get("pdf")->value().as<Module>().scope())
+      names.push_back(name.str());
+    return names;
+  };
+  EXPECT_EQ(pdf_names(default_library()), (std::vector<std::string>{"attach", "artifact"}));
+  Library extras =
+      LibraryBuilder::from_routines(routines()).with_features(Features().with(Feature::A11yExtras)).build();
+  EXPECT_EQ(pdf_names(extras),
+            (std::vector<std::string>{"attach", "artifact", "table-summary", "header-cell", "data-cell"}));
+}
+
+// The bundle's casts: an asset's data may be text; a document format names html and the paged ones.
+TEST(LibraryBuild, BundleElementsCastTheirData) {
+  Library bundled = LibraryBuilder::from_routines(routines()).with_features(Features().with(Feature::Bundle)).build();
+  EXPECT_EQ(binding_after(bundled, "/library-asset.rnl", "#let r = str(asset(\"a.txt\", \"hé\").data)", "r"),
+            "\"hé\"");
+  EXPECT_EQ(binding_after(bundled, "/library-asset-bad.rnl", "#let r = asset(\"a.txt\", 1)", "r"),
+            "error: expected string or bytes, found integer");
+  EXPECT_EQ(binding_after(bundled, "/library-format.rnl", "#let r = document(\"a.jpg\", format: \"jpg\")[]", "r"),
+            "error: expected \"html\", \"pdf\", \"png\", \"svg\", or auto");
+}
+
 TEST(LibraryBuild, StdResolvesWithoutBeingAGlobalName) {
   Library library = default_library();
   EXPECT_EQ(library.global().scope().get("std"), nullptr);

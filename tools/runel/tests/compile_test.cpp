@@ -999,6 +999,48 @@ TEST_F(RunelCompile, PdfStandardsAreDeclaredOrRefused) {
   }
 }
 
+// Attached files are embedded with their settings (a set rule's among them), once per path, and
+// only where the PDF standard allows them.
+TEST_F(RunelCompile, AttachedFilesAreEmbedded) {
+  const std::string csv = "city,size\nOslo,709\n";
+  write(m_dir / "data.csv", csv);
+  const std::string main = (m_dir / "main.rnl").string();
+  const std::string attach =
+      "#pdf.attach(\"data.csv\", relationship: \"supplement\", mime-type: \"text/csv\")\n";
+  write(main, "#set pdf.attach(description: \"Raw data\")\n" + attach + "Text.\n");
+  fs::path pdf = compile_main_cleanly();
+  EXPECT_NE(tool("qpdf --list-attachments", pdf).out.find("data.csv"), std::string::npos);
+  EXPECT_EQ(tool("qpdf --show-attachment=data.csv", pdf).out, csv);
+  std::string json = tool("qpdf --json", pdf).out;
+  for (const char* part : {"\"/AFRelationship\": \"/Supplement\"", "\"/Subtype\": \"/text/csv\"",
+                           "\"/Desc\": \"u:Raw data\"", "\"/Type\": \"/EmbeddedFile\""})
+    EXPECT_NE(json.find(part), std::string::npos) << part;
+
+  // Unrelated and undated: /Unspecified, no /ModDate.
+  write(main, "#set document(date: none)\n#pdf.attach(\"data.csv\")\nText.\n");
+  json = tool("qpdf --json", compile_main_cleanly()).out;
+  EXPECT_NE(json.find("\"/AFRelationship\": \"/Unspecified\""), std::string::npos);
+  EXPECT_EQ(json.find("/ModDate"), std::string::npos);
+
+  write(main, "#pdf.attach(\"data.csv\", mime-type: \"text\")\n");
+  Outcome run = compile({main, "--ignore-system-fonts"});
+  EXPECT_EQ(run.status, 1);
+  expect_errors(run, main + ":1:2: error: invalid mime type\n", 1);
+
+  write(main, attach + attach);
+  run = compile({main, "--ignore-system-fonts"});
+  EXPECT_EQ(run.status, 1);
+  expect_errors(run, main + ":2:2: error: attempted to attach file data.csv twice\n", 1);
+
+  write(main, attach);
+  run = compile({main, "--ignore-system-fonts", "--pdf-standard", "a-2b"});
+  EXPECT_EQ(run.status, 1);
+  expect_errors(run,
+                main + ":1:2: error: PDF/A-2b error: document contains an attached file\n"
+                       "  hint: file attachments are not supported in this export mode\n",
+                1);
+}
+
 // Packages: one from the data folder, one downloaded from a registry on this machine into the
 // cache and then served from there with the registry gone, and one that is nowhere.
 TEST_F(RunelCompile, ImportsPackagesFromDiskAndTheRegistry) {

@@ -24,6 +24,19 @@ bool Reflect<ToBytes>::castable(const Value& v) {
   }
 }
 
+CastInfo Reflect<AssetData>::input() { return CastInfo::type(types::str) + CastInfo::type(types::bytes); }
+
+bool Reflect<AssetData>::castable(const Value& v) {
+  return v.kind() == ValueKind::Str || v.kind() == ValueKind::Symbol || v.kind() == ValueKind::Bytes;
+}
+
+HintedResult<AssetData> FromValue<AssetData>::from_value(Value v) {
+  if (v.kind() == ValueKind::Bytes) return AssetData{v.as<Bytes>()};
+  if (!Reflect<AssetData>::castable(v)) return Err(Reflect<AssetData>::input().error(v));
+  Str text = RUNEL_TRY(runel::from_value<Str>(std::move(v)));
+  return AssetData{Bytes::from_string(text)};
+}
+
 HintedResult<ToBytes> FromValue<ToBytes>::from_value(Value v) {
   switch (v.kind()) {
     case ValueKind::Str:

@@ -36,6 +36,15 @@ HintedString backslash_error(std::string_view text) {
 
 }  // namespace
 
+void PathOrStr::hash(StableHasher& h) const {
+  h.write_usize(m_repr.index());
+  if (const RootedPath* rooted = path()) {
+    rooted->hash(h);
+  } else {
+    h.write_str(str()->view());
+  }
+}
+
 HintedResult<RootedPath> PathOrStr::resolve(FileId within) const {
   if (const RootedPath* resolved = path()) return *resolved;
   std::string_view text = *str();

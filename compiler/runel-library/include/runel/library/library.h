@@ -25,7 +25,7 @@ namespace runel {
 struct Routines;
 
 // The optional parts of the library, by bit: the "html" module, then the bundle target's "asset".
-enum class Feature : size_t { Html = 0, Bundle = 1 };
+enum class Feature : size_t { Html = 0, Bundle = 1, A11yExtras = 2 };
 
 class Features {
  public:

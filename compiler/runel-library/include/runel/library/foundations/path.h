@@ -26,6 +26,8 @@ namespace runel {
 
 class PathOrStr {
  public:
+  // The empty string, where an element is built field by field.
+  PathOrStr() : m_repr(Str()) {}
   PathOrStr(RootedPath path) : m_repr(std::move(path)) {}  // NOLINT: both forms convert implicitly
   PathOrStr(Str text) : m_repr(std::move(text)) {}        // NOLINT
 
@@ -38,6 +40,7 @@ class PathOrStr {
   // The same, where `within` may be unknown (code read from no file).
   HintedResult<RootedPath> resolve_if_some(std::optional<FileId> within) const;
 
+  void hash(StableHasher& h) const;
   friend bool operator==(const PathOrStr&, const PathOrStr&) = default;
 
  private:
