@@ -1,5 +1,7 @@
 #include "ide_fixture.h"
 
+#include <cstdint>
+
 #include "runel/compiler/compile.h"
 #include "runel/compiler/library.h"
 
@@ -86,5 +88,13 @@ Offered complete_in(const TestIdeWorld& world, size_t cursor) {
 LinkedNode leaf_before(const Source& source, size_t cursor) {
   return *LinkedNode(source.root()).leaf_at(cursor, LinkedNode::Side::Before);
 }
+
+std::string apply_of(const Offered& run, std::string_view label) {
+  const CompletionEntry* entry = run.find(label);
+  if (entry == nullptr) return "<missing>";
+  return entry->apply_text ? entry->apply_text->str() : "<label>";
+}
+
+size_t apply_from(const Offered& run) { return run.completions ? run.completions->apply_from : SIZE_MAX; }
 
 }  // namespace runel::ide_fixture

@@ -63,6 +63,12 @@ struct Offered {
   std::vector<std::string> labels() const;
   const CompletionEntry* find(std::string_view label) const;
 };
+// The apply text of the entry labelled `label`: "<missing>" without one, "<label>" when the label
+// itself is inserted.
+std::string apply_of(const Offered& run, std::string_view label);
+// Where the completions replace from; SIZE_MAX without completions.
+size_t apply_from(const Offered& run);
+
 Offered complete_marked(std::string_view path, std::string_view text, bool with_document = false,
                         size_t document_end = std::string_view::npos);
 

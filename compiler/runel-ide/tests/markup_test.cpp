@@ -15,10 +15,9 @@ namespace runel::markup_test {
 
 namespace {
 
+using ide_fixture::apply_from;
 using ide_fixture::complete_marked;
 using ide_fixture::Offered;
-
-size_t apply_from(const Offered& run) { return run.completions ? run.completions->apply_from : SIZE_MAX; }
 
 bool has(const Offered& run, std::string_view label) { return run.find(label) != nullptr; }
 

@@ -20,13 +20,8 @@ using ide_fixture::marked;
 using ide_fixture::Offered;
 using ide_fixture::TestIdeWorld;
 
-std::string apply_of(const Offered& run, std::string_view label) {
-  const CompletionEntry* entry = run.find(label);
-  if (entry == nullptr) return "<missing>";
-  return entry->apply_text ? entry->apply_text->str() : "<label>";
-}
-
-size_t apply_from(const Offered& run) { return run.completions ? run.completions->apply_from : SIZE_MAX; }
+using ide_fixture::apply_from;
+using ide_fixture::apply_of;
 
 TEST(CompleteRules, AfterSetShowAndTheShowColon) {
   Offered set = complete_marked("rules/set.rnl", "#set |");

@@ -66,7 +66,7 @@ class TreeBuilder final : public formats::DataEvents {
     if (parent.kind == JsonValue::Kind::Array) {
       parent.items.push_back(std::move(value));
     } else {
-      parent.members.emplace_back(std::move(m_keys.back()), std::move(value));
+      parent.members.push_back(JsonMember{std::move(m_keys.back()), std::move(value)});
     }
     return true;
   }
@@ -93,7 +93,7 @@ std::string JsonValue::describe() const {
 
 const JsonValue* JsonValue::last_member(std::string_view key) const {
   for (auto member = members.rbegin(); member != members.rend(); ++member) {
-    if (member->first == key) return &member->second;
+    if (member->key == key) return &member->value;
   }
   return nullptr;
 }

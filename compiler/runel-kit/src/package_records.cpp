@@ -37,7 +37,7 @@ Result<std::optional<SharedString>, SharedString> description_of(const JsonValue
 // Whether `at` is the last member with its key: earlier ones are overridden.
 bool is_last(const JsonValue& object, size_t at) {
   for (size_t later = at + 1; later < object.members.size(); later++) {
-    if (object.members[later].first == object.members[at].first) return false;
+    if (object.members[later].key == object.members[at].key) return false;
   }
   return true;
 }

@@ -9,12 +9,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "runel/utils/result.h"
 
 namespace runel::kit {
+
+struct JsonMember;
 
 struct JsonValue {
   enum class Kind : uint8_t { Null, Boolean, Number, String, Array, Object };
@@ -23,13 +24,20 @@ struct JsonValue {
   // ("boolean `true`", "integer `1`", "floating point `1.5`").
   std::string text;
   std::vector<JsonValue> items;
-  std::vector<std::pair<std::string, JsonValue>> members;
+  std::vector<JsonMember> members;
 
   // How a message names the value when its type is wrong: "string \"a\"", "integer `1`",
   // "sequence", "map", "null".
   std::string describe() const;
   // The value of the last member named `key`, as a reader that keeps one value per key sees it.
   const JsonValue* last_member(std::string_view key) const;
+};
+
+// One member of an object. A type of its own: a pair with the value type, incomplete inside the
+// value's own definition, is refused by some standard libraries.
+struct JsonMember {
+  std::string key;
+  JsonValue value;
 };
 
 // Objects and arrays may nest this deep; one more level is unreadable.
