@@ -5,7 +5,7 @@
 // | strings, names, objects  | PDF/A                                 | serialiser's walk     |
 // | arrays, dicts, numbers   | PDF/A-1                               | serialiser's walk     |
 // | q nesting over 28        | PDF/A                                 | pushes                |
-// | PostScript functions     | PDF/A                                 | never written         |
+// | PostScript functions     | PDF/A                                 | finish (sweeps)       |
 // | CMYK without a profile   | PDF/A                                 | finish                |
 // | spot colour fallbacks    | PDF/A                                 | finish                |
 // | .notdef or missing glyph | PDF/A, PDF/UA-1                       | each run              |
@@ -201,6 +201,11 @@ void Validator::finish(const Document::State& state, const Settings& settings) {
                 return s.alternate.space == ProcessColor::Space::Cmyk;
               });
   if (cmyk && settings.cmyk_profile.empty()) add({false, kAllA}, Kind::MissingCmykProfile, std::nullopt);
+  // A sweep (conic) shading maps its angles through a calculator function, which is PostScript.
+  if (std::any_of(state.shadings.begin(), state.shadings.end(),
+                  [](const Shading& s) { return s.kind == Shading::Kind::Sweep; })) {
+    add({false, kAllA}, Kind::PostScript, std::nullopt);
+  }
   // Separations differ by tint too: only a second alternate for one colorant is an error, once
   // per colorant, in the order the colorants came.
   std::map<std::pair<bool, std::string_view>, std::pair<const ProcessColor*, bool>> colorants;

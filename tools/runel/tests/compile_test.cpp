@@ -640,8 +640,6 @@ TEST_F(RunelCompile, RawBlocksTakeGrammarsAndThemesFromFiles) {
   EXPECT_FALSE(fs::exists(out));
 }
 
-// The export cannot draw conic gradients yet: it fails at the rule that set one, and keeps the old
-// file.
 // Gradients of every kind, a colour map on text and a tiling reach the file as shadings and a tiling
 // pattern, the text stays text.
 TEST_F(RunelCompile, PaintsBecomeShadingsAndTilingPatterns) {
@@ -675,6 +673,12 @@ TEST_F(RunelCompile, PaintsBecomeShadingsAndTilingPatterns) {
     EXPECT_NEAR(left[i], red[i], slack[i]) << i;
     EXPECT_NEAR(right[i], blue[i], end_slack[i]) << i;
   }
+  // A conic gradient's calculator function is PostScript, which PDF/A forbids: no file claims it.
+  fs::remove(out);
+  Outcome archival = compile({(m_dir / "main.rnl").string(), "--ignore-system-fonts", "--pdf-standard", "a-2b"});
+  EXPECT_EQ(archival.status, 1);
+  EXPECT_NE(archival.err.find("the PDF contains PostScript code"), std::string::npos) << archival.err;
+  EXPECT_FALSE(fs::exists(out));
 }
 
 TEST_F(RunelCompile, OutputBesideTheInputWithSpacesAndAccents) {
