@@ -13,6 +13,7 @@
 #include "runel/utils/utf8.h"
 #include "runel_bridge.h"
 #include "utf16.h"
+#include "words.h"
 
 namespace runel::bridge {
 
@@ -30,12 +31,6 @@ char32_t decode_at(std::string_view text, size_t at, size_t& next) {
   for (size_t i = 1; i < width; ++i) c = (c << 6) | (byte(at + i) & 0x3F);
   next = at + width;
   return c;
-}
-
-// The Unicode White_Space property.
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 // A point on the page as the preview measures it; NaN counts as 0 (Abs keeps no NaN).

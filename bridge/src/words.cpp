@@ -4,13 +4,12 @@
 
 namespace runel::bridge {
 
-namespace {
-
-// The White_Space property, a fixed list of 25 characters.
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
          c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
+
+namespace {
 
 char32_t decode(std::string_view text, size_t at, size_t width) {
   auto byte = [&](size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(text[at + i])); };
