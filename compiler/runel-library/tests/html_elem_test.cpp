@@ -42,7 +42,9 @@ TEST(HtmlElemSet, EverySetRuleAddsTheEmptyCssList) {
 TEST(HtmlElemStyles, AttributesFoldInnerFirstAndOwnOnesWin) {
   Styles outer = Styles::from(HtmlElem::set_attrs(attrs_of({{"a", "1"}, {"b", "2"}})));
   Styles inner = Styles::from(HtmlElem::set_attrs(attrs_of({{"b", "3"}, {"c", "4"}})));
-  StyleChain chain = StyleChain(outer).chain(inner);
+  // The chain links to its outer chain by address: keep that one alive.
+  StyleChain base(outer);
+  StyleChain chain = base.chain(inner);
   EXPECT_EQ(HtmlElem::get_attrs(chain).debug(), "HtmlAttrs [(b, \"3\"), (c, \"4\"), (a, \"1\")]");
   EXPECT_EQ(HtmlElem::get_attrs(StyleChain()).debug(), "HtmlAttrs []");
 

@@ -114,6 +114,15 @@ void VorelCodeView::connectEditor() {
   };
 }
 
+// The text view outlives this body (it is a child, deleted by QWidget): a focus change or a
+// caret report while it goes must not reach this half-destroyed view through its closures.
+VorelCodeView::~VorelCodeView() {
+  EditorCore& core = textView_->core();
+  core.onFocusChange = nullptr;
+  core.onCursorChange = nullptr;
+  textView_->onContentHeightChange = nullptr;
+}
+
 void VorelCodeView::setShowLineNumbers(bool on) {
   EditorCore& core = textView_->core();
   if (core.showLineNumbers == on) return;

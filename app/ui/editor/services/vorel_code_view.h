@@ -66,6 +66,8 @@ public:
 
   VorelTextView* textView() const { return textView_; }
 
+  ~VorelCodeView() override;
+
 protected:
   bool viewportEvent(QEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
