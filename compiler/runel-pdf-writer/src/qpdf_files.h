@@ -1,4 +1,4 @@
-// Embedded files: their streams and file specifications, the catalogue's name tree of them and
+// Embedded files: their streams and /Filespec dictionaries, the catalogue's name tree of them and
 // its list of associated files. C++17 like every qpdf_* source; may throw.
 #pragma once
 

@@ -285,7 +285,7 @@ PdfOptions stamped(PdfOptions options) {
   return options;
 }
 
-// The file specification of the attachment named `name`, as qpdf unparses it with its stream's
+// The /Filespec dictionary of the attachment named `name`, as qpdf unparses it with its stream's
 // dictionary.
 std::string file_spec(const std::vector<uint8_t>& pdf, const std::string& name) {
   QPDF file;
