@@ -28,71 +28,22 @@ constexpr const char* kStyle =
     "</style>\n";
 
 // A project at /csl/ with a style of its own and broken ones.
-class Project {
+class Project : public test_support::FileProject {
  public:
-  explicit Project(std::string main) : m_world(test_library(), "/csl/main.rnl", std::move(main)) {
-    m_world.add_bytes("/csl/refs.bib", Bytes::from_string("@book{a, title = {A Book}, author = {Doe, Jane}}\n"));
-    m_world.add_bytes("/csl/mine.csl", Bytes::from_string(kStyle));
-    m_world.add_bytes("/csl/copy.csl", Bytes::from_string(kStyle));
-    m_world.add_bytes("/csl/page.csl", Bytes::from_string("<html>\n  <body/>\n</html>\n"));
-    m_world.add_bytes("/csl/dependent.csl",
+  explicit Project(std::string main) : FileProject("/csl/main.rnl", std::move(main)) {
+    world().add_bytes("/csl/refs.bib", Bytes::from_string("@book{a, title = {A Book}, author = {Doe, Jane}}\n"));
+    world().add_bytes("/csl/mine.csl", Bytes::from_string(kStyle));
+    world().add_bytes("/csl/copy.csl", Bytes::from_string(kStyle));
+    world().add_bytes("/csl/page.csl", Bytes::from_string("<html>\n  <body/>\n</html>\n"));
+    world().add_bytes("/csl/dependent.csl",
                       Bytes::from_string("<style xmlns=\"http://purl.org/net/xbiblio/csl\" class=\"in-text\">\n"
                                          "<info><link rel=\"independent-parent\" href=\"x\"/></info></style>"));
-    m_world.add_bytes("/csl/cycle.csl",
+    world().add_bytes("/csl/cycle.csl",
                       Bytes::from_string("<style xmlns=\"http://purl.org/net/xbiblio/csl\" class=\"in-text\">\n"
                                          "<info/><macro name=\"a\"><text macro=\"a\"/></macro>\n"
                                          "<citation><layout/></citation></style>"));
-    m_world.add_bytes("/csl/latin1.csl", Bytes::from_string("<style>\xe9</style>"));
+    world().add_bytes("/csl/latin1.csl", Bytes::from_string("<style>\xe9</style>"));
   }
-
-  SourceResult<Module> run() {
-    m_sink = Sink();
-    Source main = m_world.source(m_world.main()).release_value();
-    TraceTarget no_target;
-    return eval(m_world, test_library(), no_target, m_sink, Route::root(), main);
-  }
-
-  // The repr of the main module's binding `name`.
-  std::string binding(const char* name) {
-    SourceResult<Module> module = run();
-    if (module.is_err()) return "error: " + module.error()[0].message.str();
-    for (const Scope::Entry& entry : module.value().scope()) {
-      if (entry.first.str() == name) return entry.second.value().repr().str();
-    }
-    return "unbound";
-  }
-
-  // The first error: its message and "@ path:text" where it points.
-  std::string error() {
-    SourceResult<Module> module = run();
-    if (module.is_ok()) return "no error";
-    const CompilerDiagnostic& diag = module.error()[0];
-    return diag.message.str() + " @ " + text_at(diag.span);
-  }
-
-  std::vector<std::string> warnings() const {
-    std::vector<std::string> out;
-    for (const CompilerDiagnostic& w : m_sink.warnings()) out.push_back(w.message.str() + " @ " + text_at(w.span));
-    return out;
-  }
-
- private:
-  std::string text_at(DiagSpan span) const {
-    DiagSpanTarget target = span.get();
-    if (target.kind == DiagSpanTarget::Kind::Detached) return "<detached>";
-    const FileId file = FileId::from_raw(target.file);
-    const std::string path(file->path.get_with_slash());
-    if (target.kind == DiagSpanTarget::Kind::Range) {
-      return path + ":" + std::to_string(target.start) + ".." + std::to_string(target.end);
-    }
-    Source source = m_world.source(file).release_value();
-    std::optional<IndexRange> range = source.range(target.number, target.sub_range);
-    if (!range) return path + ":<no range>";
-    return path + ":" + std::string(source.text().substr(range->first, range->second - range->first));
-  }
-
-  MemoryWorld m_world;
-  Sink m_sink;
 };
 
 // The loaded styles of every bibliography set rule, outermost first.

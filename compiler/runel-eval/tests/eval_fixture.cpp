@@ -6,6 +6,7 @@
 
 #include "code.h"
 #include "runel/eval/eval.h"
+#include "runel/library/engine/trace_target.h"
 #include "runel/library/foundations/scopes.h"
 #include "runel/syntax/path.h"
 #include "runel/test_support/worlds.h"
@@ -67,6 +68,52 @@ void check_reprs(std::string_view path, std::initializer_list<ReprCase> cases, c
     SCOPED_TRACE(c.code);
     EXPECT_EQ(CodeRun(path, c.code, library).repr(), c.expected);
   }
+}
+
+FileProject::FileProject(std::string_view path, std::string main, const Library& library)
+    : m_library(library), m_world(library, path, std::move(main)) {}
+
+SourceResult<Module> FileProject::run() {
+  m_sink = Sink();
+  Source main = m_world.source(m_world.main()).release_value();
+  TraceTarget no_target;
+  return eval(m_world, m_library, no_target, m_sink, Route::root(), main);
+}
+
+std::string FileProject::binding(const char* name) {
+  SourceResult<Module> module = run();
+  if (module.is_err()) return "error: " + module.error()[0].message.str();
+  for (const Scope::Entry& entry : module.value().scope()) {
+    if (entry.first.str() == name) return entry.second.value().repr().str();
+  }
+  return "unbound";
+}
+
+std::string FileProject::error() {
+  SourceResult<Module> module = run();
+  if (module.is_ok()) return "no error";
+  const CompilerDiagnostic& diag = module.error()[0];
+  return diag.message.str() + " @ " + text_at(diag.span);
+}
+
+std::vector<std::string> FileProject::warnings() const {
+  std::vector<std::string> out;
+  for (const CompilerDiagnostic& w : m_sink.warnings()) out.push_back(w.message.str() + " @ " + text_at(w.span));
+  return out;
+}
+
+std::string FileProject::text_at(DiagSpan span) const {
+  DiagSpanTarget target = span.get();
+  if (target.kind == DiagSpanTarget::Kind::Detached) return "<detached>";
+  const FileId file = FileId::from_raw(target.file);
+  const std::string path(file->path.get_with_slash());
+  if (target.kind == DiagSpanTarget::Kind::Range) {
+    return path + ":" + std::to_string(target.start) + ".." + std::to_string(target.end);
+  }
+  Source source = m_world.source(file).release_value();
+  std::optional<IndexRange> range = source.range(target.number, target.sub_range);
+  if (!range) return path + ":<no range>";
+  return path + ":" + std::string(source.text().substr(range->first, range->second - range->first));
 }
 
 }  // namespace runel::test_support

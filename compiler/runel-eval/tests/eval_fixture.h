@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runel/eval/memory_world.h"
 #include "runel/eval/vm.h"
@@ -31,6 +32,29 @@ class SourceWorld {
  private:
   MemoryWorld m_world;
   Source m_source;
+};
+
+// A project around a main file at `path` (unique per test file), to which a test adds files; it
+// evaluates the main file and reads back bindings, the first error and the warnings, each
+// diagnostic as its message and "@ path:text" where it points.
+class FileProject {
+ public:
+  FileProject(std::string_view path, std::string main, const Library& library = test_library());
+
+  MemoryWorld& world() { return m_world; }
+  // A fresh evaluation of the main file, with a fresh sink.
+  SourceResult<Module> run();
+  // The repr of the main module's binding `name`, or "error: " and the first error's message.
+  std::string binding(const char* name);
+  std::string error();
+  std::vector<std::string> warnings() const;
+
+ private:
+  std::string text_at(DiagSpan span) const;
+
+  const Library& m_library;
+  MemoryWorld m_world;
+  Sink m_sink;
 };
 
 // One code run over `code`, written as a code block of a file at `path` (unique per test file: the

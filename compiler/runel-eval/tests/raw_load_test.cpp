@@ -29,57 +29,15 @@ constexpr const char* kTheme =
     "<key>foreground</key><string>#123456</string></dict></dict></array></dict></plist>";
 
 // A project at /raw_load/ with a grammar, a theme and broken versions of both.
-class Project {
+class Project : public test_support::FileProject {
  public:
-  explicit Project(std::string main) : m_world(test_library(), "/raw_load/main.rnl", std::move(main)) {
-    m_world.add_bytes("/raw_load/demo.sublime-syntax", Bytes::from_string(kGrammar));
-    m_world.add_bytes("/raw_load/light.tmTheme", Bytes::from_string(kTheme));
-    m_world.add_bytes("/raw_load/broken.sublime-syntax", Bytes::from_string("name: X\nscope: [\n"));
-    m_world.add_bytes("/raw_load/broken.tmTheme", Bytes::from_string("<plist>\n  <dict></array>"));
-    m_world.add_bytes("/raw_load/latin1.sublime-syntax", Bytes::from_string("name: \xe9"));
+  explicit Project(std::string main) : FileProject("/raw_load/main.rnl", std::move(main)) {
+    world().add_bytes("/raw_load/demo.sublime-syntax", Bytes::from_string(kGrammar));
+    world().add_bytes("/raw_load/light.tmTheme", Bytes::from_string(kTheme));
+    world().add_bytes("/raw_load/broken.sublime-syntax", Bytes::from_string("name: X\nscope: [\n"));
+    world().add_bytes("/raw_load/broken.tmTheme", Bytes::from_string("<plist>\n  <dict></array>"));
+    world().add_bytes("/raw_load/latin1.sublime-syntax", Bytes::from_string("name: \xe9"));
   }
-
-  SourceResult<Module> run() {
-    Source main = m_world.source(m_world.main()).release_value();
-    TraceTarget no_target;
-    return eval(m_world, test_library(), no_target, m_sink, Route::root(), main);
-  }
-
-  // The repr of the main module's binding `name`.
-  std::string binding(const char* name) {
-    SourceResult<Module> module = run();
-    if (module.is_err()) return "error: " + module.error()[0].message.str();
-    for (const Scope::Entry& entry : module.value().scope()) {
-      if (entry.first.str() == name) return entry.second.value().repr().str();
-    }
-    return "unbound";
-  }
-
-  // The first error: its message and "@ path:text" where it points.
-  std::string error() {
-    SourceResult<Module> module = run();
-    if (module.is_ok()) return "no error";
-    const CompilerDiagnostic& diag = module.error()[0];
-    return diag.message.str() + " @ " + text_at(diag.span);
-  }
-
- private:
-  std::string text_at(DiagSpan span) const {
-    DiagSpanTarget target = span.get();
-    if (target.kind == DiagSpanTarget::Kind::Detached) return "<detached>";
-    const FileId file = FileId::from_raw(target.file);
-    const std::string path(file->path.get_with_slash());
-    if (target.kind == DiagSpanTarget::Kind::Range) {
-      return path + ":" + std::to_string(target.start) + ".." + std::to_string(target.end);
-    }
-    Source source = m_world.source(file).release_value();
-    std::optional<IndexRange> range = source.range(target.number, target.sub_range);
-    if (!range) return path + ":<no range>";
-    return path + ":" + std::string(source.text().substr(range->first, range->second - range->first));
-  }
-
-  MemoryWorld m_world;
-  Sink m_sink;
 };
 
 TEST(RawFiles, FieldsShowTheSourcesAsWritten) {
