@@ -3,7 +3,6 @@
 #include "runel/eval/eval.h"
 #include "runel/html/html.h"
 #include "runel/layout/layout_routines.h"
-#include "runel/layout/rules.h"
 #include "runel/library/engine/linked_routines.h"
 #include "runel/library/foundations/native_rule.h"
 #include "runel/library/library_builder.h"
@@ -13,12 +12,12 @@ namespace runel {
 
 namespace {
 
-// The paged target's rules, then the HTML target's, in one map: a table holds one.
+// The paged target's rules, then the HTML target's, in one map: a table holds one. The layout's
+// own map is copied rather than registered again.
 Routines layout_with_all_rules() {
   Routines layout = layout_routines();
   // Never freed, like the table that holds it.
-  auto* map = new NativeRuleMap(NativeRuleMap::new_());
-  rules::register_(*map);
+  auto* map = new NativeRuleMap(*layout.rules);
   html::register_rules(*map);
   layout.rules = map;
   return layout;
