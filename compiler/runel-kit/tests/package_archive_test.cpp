@@ -107,12 +107,15 @@ TEST(PackageArchive, RefusesMalformedArchives) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // The package folder sits inside a fresh one, so that "outside" is a place no one else uses.
     test::TempFolder home;
-    auto result = unpack(c.gz, home.root(), c.limits);
+    const fs::path package = fs::path(home.root()) / "package";
+    fs::create_directory(package);
+    auto result = unpack(c.gz, package.string(), c.limits);
     ASSERT_TRUE(result.is_err());
     EXPECT_EQ(result.error(), c.expected);
     // Nothing ever lands outside the folder.
-    EXPECT_FALSE(fs::exists(fs::path(home.root()).parent_path() / "x"));
+    EXPECT_FALSE(fs::exists(fs::path(home.root()) / "x"));
   }
 }
 
