@@ -3,13 +3,21 @@
 // realized for paged output. Goal: the HTML realization within 1.5 times the paged one.
 //
 // Evaluation runs once outside the measured loop; each iteration starts from fresh arenas.
+//
+// Also single calls of the typed element functions, html.img with six attributes and html.input
+// with ten, on arguments evaluated once. Goal: under 5 µs per call.
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "runel/compiler/library.h"
 #include "runel/eval/eval.h"
 #include "runel/eval/memory_world.h"
+#include "runel/html/tables.h"
+#include "runel/html/typed.h"
+#include "runel/library/foundations/args.h"
 #include "runel/library/gen/foundations/target.gen.h"
 #include "runel/library/introspection/split_locator.h"
 #include "runel/library/library_builder.h"
@@ -66,6 +74,53 @@ void realize_for(benchmark::State& state, Target target) {
   }
   state.counters["pairs"] = static_cast<double>(pairs);
 }
+
+// The arguments written in `args` as an arguments value, evaluated once.
+std::optional<Args> evaluate_args(const std::string& args) {
+  static const Library library =
+      LibraryBuilder::from_routines(routines()).with_features(Features().with(Feature::Html)).build();
+  MemoryWorld world(library, "html-call-bench.rnl", "#let args = arguments(" + args + ")");
+  Source source = world.source(world.main()).release_value();
+  TraceTarget no_target;
+  Sink sink;
+  SourceResult<Module> module = eval(world, library, no_target, sink, Route::root(), source);
+  if (module.is_err()) return std::nullopt;
+  return module.value().scope().get("args")->value().as<Args>();
+}
+
+void call_typed(benchmark::State& state, std::string_view name, const std::string& text) {
+  const html::ElemInfo* info = nullptr;
+  for (const html::ElemInfo& row : html::HTML_ELEMENTS) {
+    if (row.name == name) info = &row;
+  }
+  std::optional<Args> args = evaluate_args(text);
+  if (!info || !args) {
+    state.SkipWithError("the arguments did not evaluate");
+    return;
+  }
+  for (auto _ : state) {
+    Args call = *args;
+    SourceResult<Value> result = html::call_typed_element(*info, call);
+    if (result.is_err()) {
+      state.SkipWithError(("call failed: " + result.error()[0].message.str()).c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(result);
+  }
+}
+
+void BM_TypedImgSixAttributes(benchmark::State& state) {
+  call_typed(state, "img",
+             "src: \"a.png\", alt: \"A picture\", width: 640, height: 480, loading: \"lazy\", "
+             "srcset: ((src: \"a.png\", width: 640), (src: \"b.png\", density: 2))");
+}
+void BM_TypedInputTenAttributes(benchmark::State& state) {
+  call_typed(state, "input",
+             "type: \"number\", name: \"count\", value: 3, min: 1, max: 10, step: \"any\", disabled: true, "
+             "required: true, placeholder: \"How many?\", class: (\"field\", \"wide\")");
+}
+BENCHMARK(BM_TypedImgSixAttributes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypedInputTenAttributes)->Unit(benchmark::kMicrosecond);
 
 void BM_RealizeForHtml(benchmark::State& state) { realize_for(state, Target::Html); }
 void BM_RealizeForPaged(benchmark::State& state) { realize_for(state, Target::Paged); }

@@ -1,5 +1,8 @@
 #include "runel/html/html.h"
 
+#include "runel/html/typed.h"
+#include "runel/library/foundations/native_func.h"
+
 #include "dom.h"
 #include "rules/names.h"
 #include "runel/library/engine/routines.h"
@@ -60,8 +63,12 @@ Content span_filled(Content content, const Color& color) {
 
 Module module() {
   Scope scope = Scope::deduplicating();
+  // The first category value that no other library module takes.
+  scope.set_category(static_cast<DefinitionCategory>(10));
   define_element(scope, HtmlElem::vtable());
   define_element(scope, FrameElem::vtable());
+  for (const NativeFuncData* func : typed_funcs()) scope.define_func_with_data(*func);
+  scope.clear_category();
   return Module::new_(SharedString("html"), std::move(scope));
 }
 

@@ -12,7 +12,7 @@ struct Routines;
 
 namespace html {
 
-// `html.elem` and `html.frame`.
+// `html.elem`, `html.frame` and the typed element functions.
 Module module();
 
 // The routine table's part of the HTML target: the module, the MathML body and the filled span.
