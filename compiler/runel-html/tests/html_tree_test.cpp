@@ -92,6 +92,12 @@ class Printer {
   Engine& m_engine;
 };
 
+std::string with_hints(const CompilerDiagnostic& diag) {
+  std::string out = diag.message.str() + "\n";
+  for (const Hint& hint : diag.hints) out += "  hint: " + hint.text.str() + "\n";
+  return out;
+}
+
 std::string tree_of(const std::filesystem::path& path) {
   std::string text = test_support::read_file(path.string());
   MemoryWorld world(html_library(), "/" + path.filename().string(), text);
@@ -105,8 +111,10 @@ std::string tree_of(const std::filesystem::path& path) {
   Styles root = Styles::from(TargetElem::set_target(Target::Html));
   SourceResult<std::string> tree = Printer(engine).print(module.value().content(), StyleChain(root), 0,
                                                          RealizeMode::document(nullptr));
-  std::string out = tree.is_ok() ? tree.value() : "error: " + tree.error()[0].message.str() + "\n";
-  for (const CompilerDiagnostic& warning : sink.warnings()) out += "warning: " + warning.message.str() + "\n";
+  std::string out = tree.is_ok() ? tree.value() : "error: " + with_hints(tree.error()[0]);
+  for (const CompilerDiagnostic& warning : sink.warnings()) out += "warning: " + with_hints(warning);
+  // Without a previous layout, what needs one fails and waits for a later iteration.
+  for (const CompilerDiagnostic& error : sink.delayed()) out += "delayed: " + with_hints(error);
   return out;
 }
 

@@ -27,6 +27,17 @@ inline constexpr HtmlTag kA = tag("a");
 inline constexpr HtmlTag kCode = tag("code");
 inline constexpr HtmlTag kPre = tag("pre");
 inline constexpr HtmlTag kBlockquote = tag("blockquote");
+inline constexpr HtmlTag kDiv = tag("div");
+inline constexpr HtmlTag kH1 = tag("h1");
+inline constexpr HtmlTag kH2 = tag("h2");
+inline constexpr HtmlTag kH3 = tag("h3");
+inline constexpr HtmlTag kH4 = tag("h4");
+inline constexpr HtmlTag kH5 = tag("h5");
+inline constexpr HtmlTag kH6 = tag("h6");
+inline constexpr HtmlTag kFigure = tag("figure");
+inline constexpr HtmlTag kFigcaption = tag("figcaption");
+inline constexpr HtmlTag kSection = tag("section");
+inline constexpr HtmlTag kNav = tag("nav");
 
 inline constexpr HtmlAttr kReversed = attr("reversed");
 inline constexpr HtmlAttr kStart = attr("start");
@@ -34,5 +45,8 @@ inline constexpr HtmlAttr kValue = attr("value");
 inline constexpr HtmlAttr kHref = attr("href");
 inline constexpr HtmlAttr kDataLang = attr("data-lang");
 inline constexpr HtmlAttr kCite = attr("cite");
+inline constexpr HtmlAttr kRole = attr("role");
+inline constexpr HtmlAttr kAriaLevel = attr("aria-level");
+inline constexpr HtmlAttr kClass = attr("class");
 
 }  // namespace runel::html::names

@@ -2,15 +2,22 @@
 #include "runel/html/html.h"
 #include "runel/library/foundations/native_rule.h"
 #include "runel/library/gen/html/html.gen.h"
+#include "runel/library/gen/model/bibliography.gen.h"
 #include "runel/library/gen/model/divider.gen.h"
 #include "runel/library/gen/model/emph.gen.h"
 #include "runel/library/gen/model/enum.gen.h"
+#include "runel/library/gen/model/figure.gen.h"
+#include "runel/library/gen/model/footnote.gen.h"
+#include "runel/library/gen/model/heading.gen.h"
 #include "runel/library/gen/model/link.gen.h"
 #include "runel/library/gen/model/list.gen.h"
+#include "runel/library/gen/model/outline.gen.h"
 #include "runel/library/gen/model/par.gen.h"
 #include "runel/library/gen/model/quote.gen.h"
+#include "runel/library/gen/model/reference.gen.h"
 #include "runel/library/gen/model/strong.gen.h"
 #include "runel/library/gen/model/terms.gen.h"
+#include "runel/library/gen/model/title.gen.h"
 #include "runel/library/gen/text/deco.gen.h"
 #include "runel/library/gen/text/raw.gen.h"
 #include "runel/library/gen/text/shift.gen.h"
@@ -18,9 +25,8 @@
 
 namespace runel::html {
 
-// In the order of the target's table: the rules of titles, headings, figures, footnotes, outlines,
-// references, citations, bibliographies, tables, images and equations take their places between
-// these rows when they come.
+// In the order of the target's table: the rules of citation groups, bibliographies, tables, images
+// and equations take their places between these rows when they come.
 void register_rules(NativeRuleMap& map) {
   using namespace rules;
   map.insert(ParElem::vtable(), Target::Html, show_par);
@@ -32,7 +38,20 @@ void register_rules(NativeRuleMap& map) {
   map.insert(LinkElem::vtable(), Target::Html, show_link);
   map.insert(DirectLinkElem::vtable(), Target::Html, show_direct_link);
   map.insert(DividerElem::vtable(), Target::Html, show_divider);
+  map.insert(TitleElem::vtable(), Target::Html, show_title);
+  map.insert(HeadingElem::vtable(), Target::Html, show_heading);
+  map.insert(FigureElem::vtable(), Target::Html, show_figure);
+  map.insert(FigureCaption::vtable(), Target::Html, show_figure_caption);
   map.insert(QuoteElem::vtable(), Target::Html, show_quote);
+  map.insert(FootnoteElem::vtable(), Target::Html, show_footnote);
+  map.insert(FootnoteMarker::vtable(), Target::Html, show_footnote_marker);
+  map.insert(FootnoteContainer::vtable(), Target::Html, show_footnote_container);
+  map.insert(FootnoteEntry::vtable(), Target::Html, show_footnote_entry);
+  map.insert(OutlineElem::vtable(), Target::Html, show_outline);
+  map.insert(OutlineEntry::vtable(), Target::Html, show_outline_entry);
+  map.insert(RefElem::vtable(), Target::Html, show_ref);
+  map.insert(CslLightElem::vtable(), Target::Html, show_csl_light);
+  map.insert(CslIndentElem::vtable(), Target::Html, show_csl_indent);
   map.insert(SubElem::vtable(), Target::Html, show_sub);
   map.insert(SuperElem::vtable(), Target::Html, show_super);
   map.insert(UnderlineElem::vtable(), Target::Html, show_underline);

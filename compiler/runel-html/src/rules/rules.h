@@ -33,5 +33,18 @@ SourceResult<Content> show_raw(const Content& content, Engine& engine, StyleChai
 // A raw line, and a frame on paged output: the body as it is.
 SourceResult<Content> show_body(const Content& content, Engine& engine, StyleChain styles);
 SourceResult<Content> show_quote(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_title(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_heading(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_figure(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_figure_caption(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_footnote(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_footnote_marker(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_footnote_container(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_footnote_entry(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_outline(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_outline_entry(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_ref(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_csl_light(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_csl_indent(const Content& content, Engine& engine, StyleChain styles);
 
 }  // namespace runel::html::rules

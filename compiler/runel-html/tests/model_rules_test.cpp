@@ -1,0 +1,109 @@
+// The endnote section that the footnote container gathers, against an introspector that knows a
+// few footnotes.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "html_library.h"
+#include "runel/library/engine/engine.h"
+#include "runel/library/engine/sink.h"
+#include "runel/library/foundations/native_rule.h"
+#include "runel/library/foundations/packed.h"
+#include "runel/library/foundations/selector.h"
+#include "runel/library/foundations/sequence.h"
+#include "runel/library/foundations/target.h"
+#include "runel/library/gen/html/html.gen.h"
+#include "runel/library/gen/layout/container.gen.h"
+#include "runel/library/gen/model/footnote.gen.h"
+#include "runel/library/gen/text/text.gen.h"
+#include "runel/library/introspection/introspector.h"
+#include "runel/library/model/footnote.h"
+
+namespace runel::model_rules_test {
+namespace {
+
+using html_test::html_library;
+
+class NotesIntrospector : public EmptyIntrospector {
+ public:
+  NotesIntrospector(std::vector<Content> notes, std::optional<Location> document)
+      : m_notes(std::move(notes)), m_document(document) {}
+
+  QueryResult query(const Selector& selector) const override {
+    m_kinds.push_back(selector.kind());
+    QueryResult found;
+    for (const Content& note : m_notes) found.push(note);
+    return found;
+  }
+  std::optional<Location> document(Location) const override { return m_document; }
+
+  mutable std::vector<Selector::Kind> m_kinds;
+
+ private:
+  std::vector<Content> m_notes;
+  std::optional<Location> m_document;
+};
+
+Content footnote(FootnoteBody body, uint64_t location) {
+  return pack(FootnoteElem{{}, std::move(body)}).located(Location(u128(location)));
+}
+
+Content container() { return pack(FootnoteContainer{}).located(Location(u128(7))); }
+
+SourceResult<Content> show_container(const Introspector& introspector, Sink& sink) {
+  Route route = Route::root();
+  Engine engine{sink, route, html_library().routines(), nullptr, &introspector};
+  Content shown = container();
+  std::optional<NativeShowRule> rule = html_library().routines().rules->get(Target::Html, shown);
+  if (!rule) return Err(Diagnostics{CompilerDiagnostic::error_at_str(Span::detached(), "no rule")});
+  return rule->apply(shown, engine, StyleChain());
+}
+
+const HtmlElem& body_elem(const Content& content) {
+  const Content& inner = content.is<BlockElem>() ? *(*unpack<BlockElem>(content).body)->content() : content;
+  return unpack<HtmlElem>(inner);
+}
+
+TEST(HtmlFootnoteContainer, WithoutFootnotesIsEmpty) {
+  NotesIntrospector introspector({}, std::nullopt);
+  Sink sink;
+  SourceResult<Content> shown = show_container(introspector, sink);
+  ASSERT_TRUE(shown.is_ok());
+  EXPECT_EQ(shown.value(), Content::empty());
+  // Both questions are recorded, so that the loop notices footnotes that appear later.
+  EXPECT_EQ(sink.introspections().size(), 2u);
+  EXPECT_EQ(introspector.m_kinds, std::vector<Selector::Kind>{Selector::Kind::Elem});
+}
+
+TEST(HtmlFootnoteContainer, ListsTheNotesOfItsDocument) {
+  NotesIntrospector introspector({footnote(FootnoteBody::content(TextElem::packed("a")), 1),
+                                  footnote(FootnoteBody::reference(Label::from_name("n")), 2),
+                                  footnote(FootnoteBody::content(TextElem::packed("b")), 3)},
+                                 Location(u128(99)));
+  Sink sink;
+  SourceResult<Content> shown = show_container(introspector, sink);
+  ASSERT_TRUE(shown.is_ok());
+  EXPECT_EQ(introspector.m_kinds, std::vector<Selector::Kind>{Selector::Kind::Within});
+  const HtmlElem& section = body_elem(shown.value());
+  EXPECT_EQ(section.tag, HtmlTag::constant("section"));
+  ASSERT_TRUE(section.attrs);
+  EXPECT_EQ(section.attrs->get(HtmlAttr::constant("role")), std::optional<SharedString>("doc-endnotes"));
+  const HtmlElem& list = unpack<HtmlElem>(**section.body);
+  ASSERT_TRUE(list.css);
+  const Content& items = **list.body;
+  ASSERT_TRUE(items.is<SequenceElem>());
+  const std::vector<Content>& children = unpack<SequenceElem>(items).children;
+  ASSERT_EQ(children.size(), 2u);
+  const uint64_t notes[] = {1, 3};
+  for (size_t i = 0; i < 2; i++) {
+    Location note(u128(notes[i]));
+    const HtmlElem& item = unpack<HtmlElem>(children[i]);
+    EXPECT_EQ(item.parent, std::optional<Location>(note));
+    EXPECT_EQ(children[i].header().location, std::optional<Location>(note.variant(1)));
+    const FootnoteEntry& entry = unpack<FootnoteEntry>(**item.body);
+    EXPECT_EQ(entry.note.content().header().location, std::optional<Location>(note));
+  }
+}
+
+}  // namespace
+}  // namespace runel::model_rules_test
