@@ -1,5 +1,5 @@
-// The endnote section that the footnote container gathers, against an introspector that knows a
-// few footnotes.
+// The rules that read the document: the endnote section that the footnote container gathers and
+// the outline's lists, against an introspector that answers every query with a few elements.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -15,6 +15,10 @@
 #include "runel/library/gen/html/html.gen.h"
 #include "runel/library/gen/layout/container.gen.h"
 #include "runel/library/gen/model/footnote.gen.h"
+#include "runel/library/gen/model/heading.gen.h"
+#include "runel/library/gen/model/link.gen.h"
+#include "runel/library/gen/model/outline.gen.h"
+#include "runel/library/gen/text/space.gen.h"
 #include "runel/library/gen/text/text.gen.h"
 #include "runel/library/introspection/introspector.h"
 #include "runel/library/model/footnote.h"
@@ -50,14 +54,27 @@ Content footnote(FootnoteBody body, uint64_t location) {
 
 Content container() { return pack(FootnoteContainer{}).located(Location(u128(7))); }
 
-SourceResult<Content> show_container(const Introspector& introspector, Sink& sink) {
+SourceResult<Content> show_with(const Introspector& introspector, Sink& sink, const Content& shown) {
   Route route = Route::root();
   Engine engine{sink, route, html_library().routines(), nullptr, &introspector};
-  Content shown = container();
   std::optional<NativeShowRule> rule = html_library().routines().rules->get(Target::Html, shown);
   if (!rule) return Err(Diagnostics{CompilerDiagnostic::error_at_str(Span::detached(), "no rule")});
   return rule->apply(shown, engine, StyleChain());
 }
+
+SourceResult<Content> show_container(const Introspector& introspector, Sink& sink) {
+  return show_with(introspector, sink, container());
+}
+
+Content heading(uint64_t depth, std::string_view body, uint64_t location, bool numbered = false) {
+  HeadingElem elem;
+  elem.depth = *NonZero<uint64_t>::make(depth);
+  elem.body = TextElem::packed(SharedString(body));
+  if (numbered) elem.numbering = std::optional<Numbering>(Numbering::pattern(Str("1.")));
+  return pack(std::move(elem)).located(Location(u128(location)));
+}
+
+const std::vector<Content>& children_of(const Content& content) { return unpack<SequenceElem>(content).children; }
 
 const HtmlElem& body_elem(const Content& content) {
   const Content& inner = content.is<BlockElem>() ? *(*unpack<BlockElem>(content).body)->content() : content;
@@ -103,6 +120,51 @@ TEST(HtmlFootnoteContainer, ListsTheNotesOfItsDocument) {
     const FootnoteEntry& entry = unpack<FootnoteEntry>(**item.body);
     EXPECT_EQ(entry.note.content().header().location, std::optional<Location>(note));
   }
+}
+
+TEST(HtmlOutline, NestsTheEntriesOfChildren) {
+  NotesIntrospector introspector({heading(1, "A", 1), heading(2, "B", 2), heading(1, "C", 3)}, std::nullopt);
+  Sink sink;
+  SourceResult<Content> shown = show_with(introspector, sink, pack(OutlineElem{}).located(Location(u128(9))));
+  ASSERT_TRUE(shown.is_ok()) << shown.error()[0].message.str();
+  const HtmlElem& nav = body_elem(shown.value());
+  EXPECT_EQ(nav.tag, HtmlTag::constant("nav"));
+  EXPECT_EQ(nav.attrs->get(HtmlAttr::constant("role")), std::optional<SharedString>("doc-toc"));
+  const std::vector<Content>& parts = children_of(**nav.body);
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_TRUE(parts[0].is<HeadingElem>());
+  const HtmlElem& list = unpack<HtmlElem>(parts[1]);
+  EXPECT_EQ(list.tag, HtmlTag::constant("ol"));
+  const std::vector<Content>& items = children_of(**list.body);
+  ASSERT_EQ(items.size(), 2u);
+  // The first item groups its entry and holds the nested list; the second holds its entry alone.
+  const std::vector<Content>& first = children_of(**unpack<HtmlElem>(items[0]).body);
+  ASSERT_EQ(first.size(), 2u);
+  const HtmlElem& group = unpack<HtmlElem>(first[0]);
+  EXPECT_EQ(group.tag, HtmlTag::constant("div"));
+  EXPECT_TRUE((**group.body).is<OutlineEntry>());
+  const HtmlElem& nested = unpack<HtmlElem>(first[1]);
+  EXPECT_EQ(nested.tag, HtmlTag::constant("ol"));
+  // One item is no sequence.
+  EXPECT_EQ(unpack<HtmlElem>(**nested.body).tag, HtmlTag::constant("li"));
+  EXPECT_TRUE((**unpack<HtmlElem>(items[1]).body).is<OutlineEntry>());
+}
+
+TEST(HtmlOutline, EntriesLinkToTheirElement) {
+  Content numbered = heading(1, "A", 1, true);
+  NotesIntrospector introspector({numbered}, std::nullopt);
+  OutlineEntry entry{*NonZero<uint64_t>::make(1), numbered, {}};
+  Sink sink;
+  SourceResult<Content> shown = show_with(introspector, sink, pack(std::move(entry)));
+  ASSERT_TRUE(shown.is_ok()) << shown.error()[0].message.str();
+  const LinkElem& link = unpack<LinkElem>(shown.value());
+  EXPECT_EQ(link.dest.debug(), LinkTarget{Destination::location(Location(u128(1)))}.debug());
+  const std::vector<Content>& parts = children_of(link.body);
+  ASSERT_EQ(parts.size(), 3u);
+  const HtmlElem& prefix = unpack<HtmlElem>(parts[0]);
+  EXPECT_EQ(prefix.attrs->get(HtmlAttr::constant("class")), std::optional<SharedString>("prefix"));
+  EXPECT_EQ(parts[1], SpaceElem::shared());
+  EXPECT_EQ(parts[2], TextElem::packed("A"));
 }
 
 }  // namespace
