@@ -11,6 +11,8 @@
 #include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/selector.h"
 #include "runel/library/foundations/sequence.h"
+#include "runel/library/foundations/styled.h"
+#include "runel/library/foundations/styles.h"
 #include "runel/library/foundations/target.h"
 #include "runel/library/gen/html/html.gen.h"
 #include "runel/library/gen/layout/container.gen.h"
@@ -18,6 +20,8 @@
 #include "runel/library/gen/model/heading.gen.h"
 #include "runel/library/gen/model/link.gen.h"
 #include "runel/library/gen/model/outline.gen.h"
+#include "runel/library/gen/layout/spacing.gen.h"
+#include "runel/library/gen/text/shift.gen.h"
 #include "runel/library/gen/text/space.gen.h"
 #include "runel/library/gen/text/text.gen.h"
 #include "runel/library/introspection/introspector.h"
@@ -120,6 +124,24 @@ TEST(HtmlFootnoteContainer, ListsTheNotesOfItsDocument) {
     const FootnoteEntry& entry = unpack<FootnoteEntry>(**item.body);
     EXPECT_EQ(entry.note.content().header().location, std::optional<Location>(note));
   }
+}
+
+TEST(HtmlFootnote, GivesAHoleARoleSuperscriptAndAMarker) {
+  Content note = footnote(FootnoteBody::content(TextElem::packed("a")), 1);
+  NotesIntrospector introspector({note}, std::nullopt);
+  Sink sink;
+  SourceResult<Content> shown = show_with(introspector, sink, note);
+  ASSERT_TRUE(shown.is_ok()) << shown.error()[0].message.str();
+  const std::vector<Content>& parts = children_of(shown.value());
+  ASSERT_EQ(parts.size(), 3u);
+  EXPECT_EQ(parts[0], HElem::hole());
+  ASSERT_TRUE(parts[1].is<StyledElem>());
+  const StyledElem& styled = unpack<StyledElem>(parts[1]);
+  EXPECT_TRUE(styled.child.is<SuperElem>());
+  const SharedString* role = StyleChain(styled.styles).find_value<SharedString>(HtmlElem::vtable(), HtmlElem::kRoleField);
+  ASSERT_NE(role, nullptr);
+  EXPECT_EQ(role->view(), "doc-noteref");
+  EXPECT_TRUE(parts[2].is<FootnoteMarker>());
 }
 
 TEST(HtmlOutline, NestsTheEntriesOfChildren) {
