@@ -65,7 +65,7 @@ constexpr std::array<RowFuncs, HTML_ELEMENT_COUNT> kRowFuncs = row_funcs(std::ma
 
 CastInfo returns_content() { return CastInfo::type(types::content); }
 
-constexpr std::string_view kKeywords[] = {"typed-html"};
+constexpr std::string_view kTypedKeywords[] = {"typed-html"};
 
 // The records and their titles; never freed, so a record can stand wherever a static one does.
 struct TypedFuncArena {
@@ -83,7 +83,7 @@ const NativeFuncData& func_record(TypedFuncArena& arena, size_t row) {
       .name = info.name,
       .title = title,
       .docs = info.docs,
-      .keywords = kKeywords,
+      .keywords = kTypedKeywords,
       .file = "",
       .ident = "",
       .params = Lazy<std::vector<NativeParamInfo>>(kRowFuncs[row].params),
@@ -141,11 +141,11 @@ std::vector<NativeParamInfo> param_list(const ElemInfo& info) {
 SourceResult<HtmlAttrs> take_attribute_args(const ElemInfo& info, Args& args) {
   HtmlAttrs attrs;
   Diagnostics errors;
-  std::span<Arg> items = args.items_mut().make_mut();
+  std::span<runel::Arg> items = args.items_mut().make_mut();
   // Compacts the items that stay to the front, in their order, in one pass.
   size_t kept = 0;
   for (size_t i = 0; i < items.size(); i++) {
-    Arg& item = items[i];
+    runel::Arg& item = items[i];
     const AttrEntry* attr = item.name ? info.get_attr(item.name->view()) : nullptr;
     if (!attr) {
       if (kept != i) items[kept] = std::move(item);

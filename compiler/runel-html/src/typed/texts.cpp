@@ -137,7 +137,7 @@ HintedResult<T> none_wrapper(Value v) {
 }
 
 template <class T>
-HintedResult<T> message_err(SharedString message) {
+HintedResult<T> attr_error(SharedString message) {
   return Err(HintedString(std::move(message)));
 }
 
@@ -183,7 +183,7 @@ HintedResult<html::HorizontalDir> FromValue<html::HorizontalDir>::from_value(Val
     case Dir::RTL:
       return html::HorizontalDir{true};
     default:
-      return message_err<html::HorizontalDir>("direction must be horizontal");
+      return attr_error<html::HorizontalDir>("direction must be horizontal");
   }
 }
 
@@ -208,7 +208,7 @@ HintedResult<html::ImageCandidate> FromValue<html::ImageCandidate>::from_value(V
   if (cast.is_err()) return Err(cast.release_error());
   Dict dict = cast.release_value();
   MessageResult<Value> src_value = dict.take("src");
-  if (src_value.is_err()) return message_err<html::ImageCandidate>(src_value.release_error());
+  if (src_value.is_err()) return attr_error<html::ImageCandidate>(src_value.release_error());
   HintedResult<Str> src = FromValue<Str>::from_value(src_value.release_value());
   if (src.is_err()) return Err(src.release_error());
   std::optional<uint64_t> width;
@@ -225,13 +225,13 @@ HintedResult<html::ImageCandidate> FromValue<html::ImageCandidate>::from_value(V
   }
   static constexpr std::string_view kKeys[] = {"src", "width", "density"};
   MessageResult<void> finished = dict.finish(kKeys);
-  if (finished.is_err()) return message_err<html::ImageCandidate>(finished.release_error());
+  if (finished.is_err()) return attr_error<html::ImageCandidate>(finished.release_error());
   std::string_view text = src.value().view();
-  if (text.empty()) return message_err<html::ImageCandidate>("`src` must not be empty");
+  if (text.empty()) return attr_error<html::ImageCandidate>("`src` must not be empty");
   if (text.front() == ',' || text.back() == ',') {
-    return message_err<html::ImageCandidate>("`src` must not start or end with a comma");
+    return attr_error<html::ImageCandidate>("`src` must not start or end with a comma");
   }
-  if (width && density) return message_err<html::ImageCandidate>("cannot specify both `width` and `density`");
+  if (width && density) return attr_error<html::ImageCandidate>("cannot specify both `width` and `density`");
   if (!width && !density) return Result(html::ImageCandidate{src.release_value()});
   std::string out(text);
   out += ' ';
@@ -250,11 +250,11 @@ HintedResult<html::SourceSize> FromValue<html::SourceSize>::from_value(Value v) 
   if (cast.is_err()) return Err(cast.release_error());
   Dict dict = cast.release_value();
   MessageResult<Value> condition_value = dict.take("condition");
-  if (condition_value.is_err()) return message_err<html::SourceSize>(condition_value.release_error());
+  if (condition_value.is_err()) return attr_error<html::SourceSize>(condition_value.release_error());
   HintedResult<Str> condition = FromValue<Str>::from_value(condition_value.release_value());
   if (condition.is_err()) return Err(condition.release_error());
   MessageResult<Value> size_value = dict.take("size");
-  if (size_value.is_err()) return message_err<html::SourceSize>(size_value.release_error());
+  if (size_value.is_err()) return attr_error<html::SourceSize>(size_value.release_error());
   HintedResult<Length> size = FromValue<Length>::from_value(size_value.release_value());
   if (size.is_err()) {
     return Err(size.release_error()
