@@ -5,6 +5,10 @@
 #include <vector>
 
 #include "html_library.h"
+#include "runel/eval/eval.h"
+#include "runel/eval/memory_world.h"
+#include "runel/library/foundations/module.h"
+#include "runel/library/gen/model/figure.gen.h"
 #include "runel/library/engine/engine.h"
 #include "runel/library/engine/sink.h"
 #include "runel/library/foundations/native_rule.h"
@@ -187,6 +191,30 @@ TEST(HtmlOutline, EntriesLinkToTheirElement) {
   EXPECT_EQ(prefix.attrs->get(HtmlAttr::constant("class")), std::optional<SharedString>("prefix"));
   EXPECT_EQ(parts[1], SpaceElem::shared());
   EXPECT_EQ(parts[2], TextElem::packed("A"));
+}
+
+// A figure's entry puts the caption's separator between the prefix and the body.
+TEST(HtmlOutline, FigureEntriesUseTheCaptionSeparator) {
+  MemoryWorld world(html_library(), "/figure.rnl", "#let f = figure([x], caption: [Fig])");
+  Source main = world.source(world.main()).release_value();
+  Sink sink;
+  Route route = Route::root();
+  TraceTarget target;
+  SourceResult<Module> module = eval(world, html_library(), target, sink, route, main);
+  ASSERT_TRUE(module.is_ok());
+  Content figure = module.value().scope().get("f")->value().as<Content>();
+  Engine engine{sink, route, html_library().routines(), &world};
+  ASSERT_TRUE(FigureElem::synthesize(figure, engine, StyleChain()).is_ok());
+  figure = std::move(figure).located(Location(u128(1)));
+  NotesIntrospector introspector({figure}, std::nullopt);
+  SourceResult<Content> shown =
+      show_with(introspector, sink, pack(OutlineEntry{*NonZero<uint64_t>::make(1), figure, {}}));
+  ASSERT_TRUE(shown.is_ok()) << shown.error()[0].message.str();
+  const std::vector<Content>& parts = children_of(unpack<LinkElem>(shown.value()).body);
+  ASSERT_EQ(parts.size(), 3u);
+  EXPECT_EQ(unpack<HtmlElem>(parts[0]).attrs->get(HtmlAttr::constant("class")), std::optional<SharedString>("prefix"));
+  EXPECT_EQ(parts[1], unpack<FigureElem>(figure).resolve_separator(StyleChain()));
+  EXPECT_NE(parts[1], SpaceElem::shared());
 }
 
 }  // namespace
