@@ -130,6 +130,19 @@ TEST(HtmlFootnoteContainer, ListsTheNotesOfItsDocument) {
   }
 }
 
+// Ten thousand footnotes take one query and give one item each.
+TEST(HtmlFootnoteContainer, ManyNotesTakeOneQuery) {
+  std::vector<Content> notes;
+  for (uint64_t i = 1; i <= 10000; i++) notes.push_back(footnote(FootnoteBody::content(TextElem::packed("a")), i));
+  NotesIntrospector introspector(std::move(notes), std::nullopt);
+  Sink sink;
+  SourceResult<Content> shown = show_container(introspector, sink);
+  ASSERT_TRUE(shown.is_ok());
+  EXPECT_EQ(introspector.m_kinds.size(), 1u);
+  const HtmlElem& list = unpack<HtmlElem>(**body_elem(shown.value()).body);
+  EXPECT_EQ(children_of(**list.body).size(), 10000u);
+}
+
 TEST(HtmlFootnote, GivesAHoleARoleSuperscriptAndAMarker) {
   Content note = footnote(FootnoteBody::content(TextElem::packed("a")), 1);
   NotesIntrospector introspector({note}, std::nullopt);

@@ -282,6 +282,8 @@ TEST(TypedHtml, ManyArgumentsAndLongLists) {
   for (int i = 0; i < 10000; i++) args += "..arguments(id: \"a\"), ";
   std::string out = element_x("html.div(" + args + ")");
   EXPECT_EQ(out.size(), std::string("<div> none").size() + 10000 * std::string(" id=\"a\"").size());
+  std::string classes(1 << 20, 'a');
+  EXPECT_EQ(element_x("html.div(class: \"" + classes + "\")").size(), std::string("<div class=\"\"> none").size() + classes.size());
   std::string srcset = "(";
   for (int i = 0; i < 20000; i++) srcset += "(src: \"a.png\", width: 1), ";
   out = element_x("html.img(srcset: " + srcset + "))");
