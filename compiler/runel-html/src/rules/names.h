@@ -27,6 +27,15 @@ inline constexpr HtmlTag kA = tag("a");
 inline constexpr HtmlTag kCode = tag("code");
 inline constexpr HtmlTag kPre = tag("pre");
 inline constexpr HtmlTag kBlockquote = tag("blockquote");
+inline constexpr HtmlTag kTable = tag("table");
+inline constexpr HtmlTag kThead = tag("thead");
+inline constexpr HtmlTag kTbody = tag("tbody");
+inline constexpr HtmlTag kTfoot = tag("tfoot");
+inline constexpr HtmlTag kTr = tag("tr");
+inline constexpr HtmlTag kTh = tag("th");
+inline constexpr HtmlTag kTd = tag("td");
+inline constexpr HtmlTag kImg = tag("img");
+inline constexpr HtmlTag kMath = tag("math");
 
 inline constexpr HtmlAttr kReversed = attr("reversed");
 inline constexpr HtmlAttr kStart = attr("start");
@@ -34,5 +43,12 @@ inline constexpr HtmlAttr kValue = attr("value");
 inline constexpr HtmlAttr kHref = attr("href");
 inline constexpr HtmlAttr kDataLang = attr("data-lang");
 inline constexpr HtmlAttr kCite = attr("cite");
+inline constexpr HtmlAttr kColspan = attr("colspan");
+inline constexpr HtmlAttr kRowspan = attr("rowspan");
+inline constexpr HtmlAttr kSrc = attr("src");
+inline constexpr HtmlAttr kAlt = attr("alt");
+inline constexpr HtmlAttr kWidth = attr("width");
+inline constexpr HtmlAttr kHeight = attr("height");
+inline constexpr HtmlAttr kDisplay = attr("display");
 
 }  // namespace runel::html::names

@@ -33,5 +33,9 @@ SourceResult<Content> show_raw(const Content& content, Engine& engine, StyleChai
 // A raw line, and a frame on paged output: the body as it is.
 SourceResult<Content> show_body(const Content& content, Engine& engine, StyleChain styles);
 SourceResult<Content> show_quote(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_table(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_table_cell(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_image(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_equation(const Content& content, Engine& engine, StyleChain styles);
 
 }  // namespace runel::html::rules
