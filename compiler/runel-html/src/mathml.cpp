@@ -18,6 +18,7 @@
 #include "runel/library/math/ir/item.h"
 #include "runel/library/math/ir/payloads.h"
 #include "runel/utils/fatal.h"
+#include "runel/utils/utf8.h"
 
 namespace runel::html {
 
@@ -260,6 +261,17 @@ SourceResult<Content> warn_ignored(MathmlContext& ctx, const MathItem& body, Spa
   return convert_joined(body, ctx, ItemPosition::Alone);
 }
 
+// The character of a text of exactly one (valid UTF-8 assumed, as texts are).
+std::optional<char32_t> sole_char(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  unsigned char lead = static_cast<unsigned char>(text[0]);
+  size_t width = utf8_char_width(lead);
+  if (text.size() != width) return std::nullopt;
+  char32_t c = width == 1 ? lead : width == 2 ? (lead & 0x1F) : width == 3 ? (lead & 0x0F) : (lead & 0x07);
+  for (size_t k = 1; k < width; ++k) c = (c << 6) | (static_cast<unsigned char>(text[k]) & 0x3F);
+  return c;
+}
+
 struct OperatorFlags {
   OperatorForm form = OperatorForm::Unset;
   bool fence = false;
@@ -304,16 +316,8 @@ Content convert_operator(const SharedString& text, Span span, MathmlContext& ctx
   if (forced || r != info.rspace) mo.with_attr(attr("rspace"), em_text(r));
 
   StretchAxis axis = StretchAxis::Vertical;
-  {
-    // One character whose renderer stretches it along the line.
-    size_t len = view.size();
-    unsigned char b = len ? static_cast<unsigned char>(view[0]) : 0;
-    size_t width = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : 4;
-    if (len != 0 && len == width) {
-      char32_t c = width == 1 ? b : width == 2 ? (b & 0x1F) : width == 3 ? (b & 0x0F) : (b & 0x07);
-      for (size_t k = 1; k < width; ++k) c = (c << 6) | (static_cast<unsigned char>(view[k]) & 0x3F);
-      if (mathml::is_stretch_axis_inline(c)) axis = StretchAxis::Horizontal;
-    }
+  if (std::optional<char32_t> c = sole_char(view); c && mathml::is_stretch_axis_inline(*c)) {
+    axis = StretchAxis::Horizontal;
   }
   bool entry_stretchy = info.has(OperatorInfo::Stretchy);
   bool explicit_ = stretch && stretch->is_explicit(axis);
