@@ -40,6 +40,8 @@ struct PendingOperator {
 };
 
 struct MathmlContext {
+  explicit MathmlContext(Engine& engine) : engine(engine) {}
+
   Engine& engine;
   std::optional<PendingOperator> pending;
   std::vector<Content>* buffer = nullptr;
@@ -672,7 +674,7 @@ Content into_content(std::vector<Content> contents) {
 SourceResult<std::vector<Content>> convert_equation(const MathItem& root, Engine& engine, StyleChain styles,
                                                     bool block) {
   using namespace mathml_convert;
-  MathmlContext ctx{engine};
+  MathmlContext ctx(engine);
   ctx.compact_style = !block;
   ctx.style_depth = styles.depth();
   return convert_run(root, ctx, ItemPosition::Alone);
