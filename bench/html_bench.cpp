@@ -2,6 +2,10 @@
 // text, links, bullet and numbered lists and terms) for the HTML target, beside the same document
 // realized for paged output. Goal: the HTML realization within 1.5 times the paged one.
 //
+// Also 1,000 equations of the benchmark document's form realized into MathML (goal: 20 µs an
+// equation), and one 5 MB PNG written as a data URL, first converted and then from the memo
+// (goal: a hit under 1 µs).
+//
 // Evaluation runs once outside the measured loop; each iteration starts from fresh arenas.
 //
 // Also single calls of the typed element functions, html.img with six attributes and html.input
@@ -21,7 +25,11 @@
 #include "runel/library/gen/foundations/target.gen.h"
 #include "runel/library/introspection/split_locator.h"
 #include "runel/library/library_builder.h"
+#include "runel/library/visualize/image.h"
+#include "runel/library/visualize/raster.h"
+#include "runel/memo/cache.h"
 #include "runel/realize/realize.h"
+#include "runel/svg/web_image.h"
 
 namespace runel {
 namespace {
@@ -41,10 +49,17 @@ std::string make_document() {
   return text;
 }
 
-void realize_for(benchmark::State& state, Target target) {
+std::string make_equations() {
+  std::string text;
+  for (int i = 0; i < 500; i++) {
+    text += "$ sum_(i=0)^n i = (n (n + 1)) / 2 $ and inline $a^2 + b^2 = c^2$.\n\n";
+  }
+  return text;
+}
+
+void realize_for(benchmark::State& state, Target target, const std::string& text) {
   static const Library library =
       LibraryBuilder::from_routines(routines()).with_features(Features().with(Feature::Html)).build();
-  const std::string text = make_document();
   MemoryWorld world(library, "html-bench.rnl", text);
   Source source = world.source(world.main()).release_value();
   TraceTarget no_target;
@@ -122,10 +137,49 @@ void BM_TypedInputTenAttributes(benchmark::State& state) {
 BENCHMARK(BM_TypedImgSixAttributes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypedInputTenAttributes)->Unit(benchmark::kMicrosecond);
 
-void BM_RealizeForHtml(benchmark::State& state) { realize_for(state, Target::Html); }
-void BM_RealizeForPaged(benchmark::State& state) { realize_for(state, Target::Paged); }
+void BM_RealizeForHtml(benchmark::State& state) { realize_for(state, Target::Html, make_document()); }
+void BM_RealizeForPaged(benchmark::State& state) { realize_for(state, Target::Paged, make_document()); }
 BENCHMARK(BM_RealizeForHtml)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RealizeForPaged)->Unit(benchmark::kMillisecond);
+
+// The time per equation is the iteration's over 1,000.
+void BM_EquationsToMathml(benchmark::State& state) {
+  realize_for(state, Target::Html, make_equations());
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_EquationsToMathml)->Unit(benchmark::kMillisecond);
+
+// Noise, so that the PNG stays about as large as its pixels.
+std::shared_ptr<const Image> large_png() {
+  constexpr uint32_t kSide = 1300;
+  std::vector<uint8_t> pixels(size_t{kSide} * kSide * 3);
+  uint32_t x = 12345;
+  for (uint8_t& b : pixels) {
+    x = x * 1103515245u + 12345u;
+    b = static_cast<uint8_t>(x >> 24);
+  }
+  RasterImage raw = RasterImage::new_impl(Bytes::from_vec(std::move(pixels)),
+                                          PixelFormat{PixelEncoding::Rgb8, kSide, kSide}, std::nullopt)
+                        .release_value();
+  WebImage png = WebImage::new_(*Image::new_(raw, std::nullopt, std::nullopt));
+  RasterImage file = RasterImage::new_impl(png.data, ExchangeFormat::Png, std::nullopt).release_value();
+  return Image::new_(file, std::nullopt, std::nullopt);
+}
+
+void BM_PngDataUrl(benchmark::State& state) {
+  static const std::shared_ptr<const Image> image = large_png();
+  const bool cold = state.range(0) == 0;
+  for (auto _ : state) {
+    if (cold) {
+      state.PauseTiming();
+      memo::evict(0);
+      state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(WebImage::new_(*image).to_base64_url());
+  }
+  state.counters["bytes"] = static_cast<double>(image->raster().data().deref().size());
+}
+BENCHMARK(BM_PngDataUrl)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace runel

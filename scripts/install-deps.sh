@@ -22,6 +22,7 @@ packages=(
   libabsl-dev                       # flat hash maps and one-inline small vectors of introspection
   libtbb-dev                        # the work-stealing pool of parallel layout jobs
   libqpdf-dev                       # the PDF writer's object model and serialiser
+  libpoppler-glib-dev fonts-texgyre # HTML images: PDF pages as SVG (GPL-2/3), the standard fonts' substitutes
   qpdf poppler-utils mupdf-tools    # test tools: qpdf --check, pdfinfo, pdffonts, pdftotext, mutool
   libhyphen-dev                     # hyphenation by patterns
   # the citation styles and locales the build embeds (compiler/runel-assets/csl/styles.def)

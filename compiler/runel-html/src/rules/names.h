@@ -38,6 +38,15 @@ inline constexpr HtmlTag kFigure = tag("figure");
 inline constexpr HtmlTag kFigcaption = tag("figcaption");
 inline constexpr HtmlTag kSection = tag("section");
 inline constexpr HtmlTag kNav = tag("nav");
+inline constexpr HtmlTag kTable = tag("table");
+inline constexpr HtmlTag kThead = tag("thead");
+inline constexpr HtmlTag kTbody = tag("tbody");
+inline constexpr HtmlTag kTfoot = tag("tfoot");
+inline constexpr HtmlTag kTr = tag("tr");
+inline constexpr HtmlTag kTh = tag("th");
+inline constexpr HtmlTag kTd = tag("td");
+inline constexpr HtmlTag kImg = tag("img");
+inline constexpr HtmlTag kMath = tag("math");
 
 inline constexpr HtmlAttr kReversed = attr("reversed");
 inline constexpr HtmlAttr kStart = attr("start");
@@ -48,5 +57,12 @@ inline constexpr HtmlAttr kCite = attr("cite");
 inline constexpr HtmlAttr kRole = attr("role");
 inline constexpr HtmlAttr kAriaLevel = attr("aria-level");
 inline constexpr HtmlAttr kClass = attr("class");
+inline constexpr HtmlAttr kColspan = attr("colspan");
+inline constexpr HtmlAttr kRowspan = attr("rowspan");
+inline constexpr HtmlAttr kSrc = attr("src");
+inline constexpr HtmlAttr kAlt = attr("alt");
+inline constexpr HtmlAttr kWidth = attr("width");
+inline constexpr HtmlAttr kHeight = attr("height");
+inline constexpr HtmlAttr kDisplay = attr("display");
 
 }  // namespace runel::html::names

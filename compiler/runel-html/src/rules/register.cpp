@@ -2,6 +2,7 @@
 #include "runel/html/html.h"
 #include "runel/library/foundations/native_rule.h"
 #include "runel/library/gen/html/html.gen.h"
+#include "runel/library/gen/math/equation.gen.h"
 #include "runel/library/gen/model/bibliography.gen.h"
 #include "runel/library/gen/model/divider.gen.h"
 #include "runel/library/gen/model/emph.gen.h"
@@ -16,12 +17,14 @@
 #include "runel/library/gen/model/quote.gen.h"
 #include "runel/library/gen/model/reference.gen.h"
 #include "runel/library/gen/model/strong.gen.h"
+#include "runel/library/gen/model/table.gen.h"
 #include "runel/library/gen/model/terms.gen.h"
 #include "runel/library/gen/model/title.gen.h"
 #include "runel/library/gen/text/deco.gen.h"
 #include "runel/library/gen/text/raw.gen.h"
 #include "runel/library/gen/text/shift.gen.h"
 #include "runel/library/gen/text/smallcaps.gen.h"
+#include "runel/library/gen/visualize/image.gen.h"
 
 namespace runel::html {
 
@@ -52,6 +55,10 @@ void register_rules(NativeRuleMap& map) {
   map.insert(RefElem::vtable(), Target::Html, show_ref);
   map.insert(CslLightElem::vtable(), Target::Html, show_csl_light);
   map.insert(CslIndentElem::vtable(), Target::Html, show_csl_indent);
+  map.insert(TableElem::vtable(), Target::Html, show_table);
+  map.insert(TableCell::vtable(), Target::Html, show_table_cell);
+  map.insert(ImageElem::vtable(), Target::Html, show_image);
+  map.insert(EquationElem::vtable(), Target::Html, show_equation);
   map.insert(SubElem::vtable(), Target::Html, show_sub);
   map.insert(SuperElem::vtable(), Target::Html, show_super);
   map.insert(UnderlineElem::vtable(), Target::Html, show_underline);
@@ -61,6 +68,7 @@ void register_rules(NativeRuleMap& map) {
   map.insert(SmallcapsElem::vtable(), Target::Html, show_smallcaps);
   map.insert(RawElem::vtable(), Target::Html, show_raw);
   map.insert(RawLine::vtable(), Target::Html, show_body);
+  map.insert(FrameElem::vtable(), Target::Paged, show_body);
 }
 
 }  // namespace runel::html

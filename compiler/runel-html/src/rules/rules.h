@@ -46,5 +46,9 @@ SourceResult<Content> show_outline_entry(const Content& content, Engine& engine,
 SourceResult<Content> show_ref(const Content& content, Engine& engine, StyleChain styles);
 SourceResult<Content> show_csl_light(const Content& content, Engine& engine, StyleChain styles);
 SourceResult<Content> show_csl_indent(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_table(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_table_cell(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_image(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_equation(const Content& content, Engine& engine, StyleChain styles);
 
 }  // namespace runel::html::rules
