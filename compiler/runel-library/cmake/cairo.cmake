@@ -7,4 +7,4 @@ runel_package_part(runel-curve-geometry SOURCES visualize/curve_geometry.cpp vis
   TESTS curve_geometry_test.cpp shape_bbox_test.cpp
   DEPS runel-library PRIVATE_DEPS PkgConfig::CAIRO)
 # Filtered SVG groups drawn to pixels, the same way above the library.
-runel_package_part(runel-svg-raster SOURCES visualize/svg/raster DEPS runel-library PRIVATE_DEPS PkgConfig::CAIRO)
+runel_package_part(runel-svg-raster SOURCES visualize/svg/raster DEPS runel-library PRIVATE_DEPS PkgConfig::CAIRO PkgConfig::HARFBUZZ)

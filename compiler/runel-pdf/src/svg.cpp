@@ -259,6 +259,8 @@ struct SvgDrawer {
   int depth = 0;
   // Patterns made, by their server (gradients by shading) and matrix: equal ones are shared.
   std::map<std::tuple<bool, uint32_t, std::array<float, 6>>, pw::PatternId> made;
+  // Tilings drawn, by their content group and cell: another placement of one copies it.
+  std::map<std::tuple<uint32_t, float, float>, pw::PatternId> cells;
 
   // A paint server as a writer pattern, for painting in the space `rel` maps to the surface's
   // base; `alpha`: a gradient's opacities as grey.
@@ -280,6 +282,11 @@ struct SvgDrawer {
     std::array<float, 4> cell{0, 0, static_cast<float>(p.width), static_cast<float>(p.height)};
     pw::Transform m = to_writer(rel.then(p.transform));
     if (auto it = made.find(key(true, server.index, m)); it != made.end()) return std::optional<pw::PatternId>(it->second);
+    if (auto drawn = cells.find({p.group, cell[2], cell[3]}); drawn != cells.end()) {
+      pw::PatternId copy = document.add_tiling_copy(drawn->second, m);
+      made.emplace(key(true, server.index, m), copy);
+      return std::optional<pw::PatternId>(copy);
+    }
     pw::PatternId id = document.add_tiling(cell, cell[2], cell[3], m);
     made.emplace(key(true, server.index, m), id);
     pw::Surface surface = document.pattern_surface(id);
@@ -287,6 +294,8 @@ struct SvgDrawer {
     SourceResult<void> drawn = group(p.group, surface, cell);
     depth--;
     surface.finish();
+    // Only a finished cell is copied.
+    cells.emplace(std::tuple{p.group, cell[2], cell[3]}, id);
     RUNEL_TRY(std::move(drawn));
     return std::optional<pw::PatternId>(id);
   }
@@ -504,7 +513,7 @@ struct SvgDrawer {
           break;
         }
         case svg::NodeRef::Kind::Text: {
-          // Text paints servers in user space (gradients in box units have given their first stop).
+          // Text paints its servers through patterns, in box units over the whole text's box.
           const svg::TextRun& run = tree.texts[child.index];
           std::optional<pw::PatternId> pattern;
           if (run.fill && run.fill->server) {

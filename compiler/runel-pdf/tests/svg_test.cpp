@@ -291,13 +291,70 @@ TEST(PdfSvg, SubregionsBoundResultsAndTilesRepeatThem) {
   expect_near(px.at(145, 55), {255, 255, 255}, 8);
 }
 
+// Inside a filtered group everything draws into the raster: images, text, masks, patterns and
+// filters of its own.
+TEST(PdfSvg, FilteredGroupsDrawAllTheirContent) {
+  std::string red = "data:image/png;base64," + base64(fx::png(1, 1, 2, 8, {255, 0, 0}));
+  std::string file = svg("width=\"200\" height=\"40\"",
+                         "<filter id=\"z\" x=\"0\" y=\"0\" width=\"1\" height=\"1\"><feGaussianBlur stdDeviation=\"0\"/></filter>"
+                         "<mask id=\"half\" maskUnits=\"userSpaceOnUse\" x=\"0\" y=\"0\" width=\"200\" height=\"40\">"
+                         "<rect x=\"40\" width=\"20\" height=\"40\" fill=\"white\"/></mask>"
+                         "<pattern id=\"p\" width=\"10\" height=\"40\" patternUnits=\"userSpaceOnUse\">"
+                         "<rect width=\"5\" height=\"40\" fill=\"lime\"/></pattern>"
+                         "<g filter=\"url(#z)\"><image width=\"40\" height=\"40\" preserveAspectRatio=\"none\" href=\"" + red + "\"/></g>"
+                         "<g filter=\"url(#z)\"><rect x=\"40\" width=\"40\" height=\"40\" fill=\"blue\" mask=\"url(#half)\"/></g>"
+                         "<g filter=\"url(#z)\"><rect x=\"80\" width=\"40\" height=\"40\" fill=\"url(#p)\"/></g>"
+                         "<g filter=\"url(#z)\"><g filter=\"url(#z)\"><rect x=\"120\" width=\"40\" height=\"40\"/></g></g>"
+                         "<g filter=\"url(#z)\"><rect x=\"160\" width=\"1\" height=\"1\" fill=\"white\"/>"
+                         "<text x=\"160\" y=\"36\" font-size=\"40\">W</text></g>");
+  std::vector<uint8_t> pdf = exported_at_points(file);
+  EXPECT_EQ(run_tool(pdf, "qpdf --check").status, 0);
+  // One raster per filtered group; the inner filter's raster is drawn into the outer one.
+  std::string images = run_tool(pdf, "pdfimages -list").output;
+  EXPECT_EQ(count(images, "smask"), 5u) << images;
+  Pixels px(pdf);
+  expect_near(px.at(20, 20), {255, 0, 0}, 6);
+  expect_near(px.at(45, 20), {0, 0, 255}, 6);
+  expect_near(px.at(75, 20), {255, 255, 255}, 6);
+  expect_near(px.at(82, 20), {0, 255, 0}, 6);
+  expect_near(px.at(87, 20), {255, 255, 255}, 6);
+  expect_near(px.at(140, 20), {0, 0, 0}, 6);
+  int inked = 0;
+  for (int y = 4; y < 40; y++)
+    for (int x = 160; x < 200; x++) inked += px.at(x, y)[0] < 100;
+  EXPECT_GT(inked, 40);
+}
+
+// feImage draws an element of the document in the filtered element's user space, or an image
+// file where its subregion says.
+TEST(PdfSvg, FilterImagesDrawElementsAndFiles) {
+  std::string green = "data:image/png;base64," + base64(fx::png(1, 1, 2, 8, {0, 255, 0}));
+  std::string file = svg("width=\"100\" height=\"50\"",
+                         "<defs><circle id=\"dot\" cx=\"25\" cy=\"25\" r=\"10\" fill=\"red\"/></defs>"
+                         "<filter id=\"f\" filterUnits=\"userSpaceOnUse\" x=\"0\" y=\"0\" width=\"100\" height=\"50\">"
+                         "<feImage href=\"#dot\" result=\"a\"/>"
+                         "<feImage href=\"" + green + "\" x=\"50\" y=\"0\" width=\"50\" height=\"50\" preserveAspectRatio=\"none\" result=\"b\"/>"
+                         "<feMerge><feMergeNode in=\"a\"/><feMergeNode in=\"b\"/></feMerge></filter>"
+                         "<rect width=\"100\" height=\"50\" fill=\"blue\" filter=\"url(#f)\"/>");
+  Pixels px(exported_at_points(file));
+  expect_near(px.at(25, 25), {255, 0, 0}, 6);
+  expect_near(px.at(75, 25), {0, 255, 0}, 6);
+  // The filtered rectangle itself is not in the result.
+  expect_near(px.at(5, 45), {255, 255, 255}, 6);
+}
+
 TEST(PdfSvg, HostileFiltersStayBounded) {
   std::string file = svg("width=\"100\" height=\"100\"",
                          "<filter id=\"huge\" filterUnits=\"userSpaceOnUse\" x=\"-1e6\" y=\"0\" width=\"2e6\" height=\"10\">"
                          "<feGaussianBlur stdDeviation=\"1e9\"/><feMorphology radius=\"1e9\" operator=\"dilate\"/></filter>"
                          "<filter id=\"self\"><feImage href=\"#r\"/><feTile/></filter>"
+                         "<filter id=\"up\"><feImage href=\"#outer\"/></filter>"
+                         "<filter id=\"loop\"><feImage href=\"#looped\"/></filter>"
                          "<rect width=\"10\" height=\"10\" filter=\"url(#huge)\"/>"
                          "<rect id=\"r\" y=\"20\" width=\"10\" height=\"10\" filter=\"url(#self)\"/>"
+                         "<g id=\"outer\"><rect x=\"20\" width=\"10\" height=\"10\" filter=\"url(#up)\"/></g>"
+                         "<rect id=\"looped\" x=\"40\" width=\"10\" height=\"10\" filter=\"url(#loop)\"/>"
+                         "<rect x=\"60\" width=\"10\" height=\"10\" filter=\"url(#loop)\"/>"
                          "<rect y=\"40\" width=\"10\" height=\"10\" filter=\"url(#missing)\"/>");
   std::vector<uint8_t> pdf = exported_at_points(file);
   EXPECT_EQ(run_tool(pdf, "qpdf --check").status, 0);
@@ -306,20 +363,24 @@ TEST(PdfSvg, HostileFiltersStayBounded) {
   EXPECT_THAT(images, ContainsRegex("image +4096 +1 "));
 }
 
-TEST(PdfSvg, TextPaintsAUserSpaceGradientAndStaysText) {
-  std::string file = svg("width=\"200\" height=\"60\"",
-                         "<linearGradient id=\"g\" gradientUnits=\"userSpaceOnUse\" x2=\"200\"><stop stop-color=\"red\"/>"
-                         "<stop offset=\"1\" stop-color=\"blue\"/></linearGradient>"
-                         "<text x=\"5\" y=\"45\" font-size=\"48\" font-family=\"Libertinus Serif\" fill=\"url(#g)\">MMMM</text>");
-  std::vector<uint8_t> pdf = exported_at_points(file);
-  EXPECT_THAT(run_tool(pdf, "pdftotext").output, HasSubstr("MMMM"));
-  Pixels px(pdf);
-  // The foot of the first and of the last letter's stems.
-  std::array<int, 3> left = px.at(8, 44), right = px.at(160, 44);
-  EXPECT_GT(left[0], 200);
-  EXPECT_LT(left[2], 60);
-  EXPECT_LT(right[0], 100);
-  EXPECT_GT(right[2], 150);
+// In user space, and in box units over the whole text's box.
+TEST(PdfSvg, TextPaintsAGradientAndStaysText) {
+  for (const char* units : {"gradientUnits=\"userSpaceOnUse\" x2=\"200\"", ""}) {
+    SCOPED_TRACE(units);
+    std::string file = svg("width=\"200\" height=\"60\"",
+                           "<linearGradient id=\"g\" " + std::string(units) + "><stop stop-color=\"red\"/>"
+                           "<stop offset=\"1\" stop-color=\"blue\"/></linearGradient>"
+                           "<text x=\"5\" y=\"45\" font-size=\"48\" font-family=\"Libertinus Serif\" fill=\"url(#g)\">MMMM</text>");
+    std::vector<uint8_t> pdf = exported_at_points(file);
+    EXPECT_THAT(run_tool(pdf, "pdftotext").output, HasSubstr("MMMM"));
+    Pixels px(pdf);
+    // The foot of the first and of the last letter's stems.
+    std::array<int, 3> left = px.at(8, 44), right = px.at(160, 44);
+    EXPECT_GT(left[0], 200);
+    EXPECT_LT(left[2], 60);
+    EXPECT_LT(right[0], 100);
+    EXPECT_GT(right[2], 150);
+  }
 }
 
 TEST(PdfSvg, SpreadMethodsRepeatTheStopsPastTheEnds) {
@@ -380,6 +441,19 @@ TEST(PdfSvg, APatternTurnsWithItsGroup) {
   expect_near(along(42.5), {0, 0, 0}, 40);
   expect_near(along(47.5), {255, 255, 255}, 40);
   expect_near(along(52.5), {0, 0, 0}, 40);
+}
+
+// Patterns in box units on boxes of one size share one drawn cell, each placed at its own box.
+TEST(PdfSvg, BoxUnitPatternsStartAtTheirBoxes) {
+  std::string file = svg("width=\"60\" height=\"10\"",
+                         "<pattern id=\"p\" width=\"0.5\" height=\"1\"><rect width=\"5\" height=\"10\" fill=\"lime\"/></pattern>"
+                         "<rect width=\"20\" height=\"10\" fill=\"url(#p)\"/>"
+                         "<rect x=\"33\" width=\"20\" height=\"10\" fill=\"url(#p)\"/>");
+  std::vector<uint8_t> pdf = exported_at_points(file);
+  EXPECT_EQ(count(objects(pdf), "/PatternType 1"), 2u);
+  Pixels px(pdf);
+  for (int x : {2, 12, 35, 45}) expect_near(px.at(x, 5), {0, 255, 0}, 8);
+  for (int x : {7, 17, 40, 50}) expect_near(px.at(x, 5), {255, 255, 255}, 8);
 }
 
 TEST(PdfSvg, MasksFadeOrHide) {

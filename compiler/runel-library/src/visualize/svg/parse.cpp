@@ -8,6 +8,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -525,6 +527,9 @@ struct Parser {
   std::unordered_set<uint32_t> active_servers;
   int server_depth = 0;
   std::unordered_map<uint32_t, Resolved> user_space_servers;
+  // Pattern content already built, by the pattern and the tile's and content's sizes: patterns in
+  // box units on boxes of one size draw one cell, placed apart.
+  std::map<std::tuple<uint32_t, double, double, double, double>, uint32_t> pattern_cells;
   // Whether the document's text names these properties at all: most documents never do, and
   // then no element is asked for them.
   struct {
@@ -877,8 +882,8 @@ struct Parser {
       if (!(g.coords[2] > 0)) return {true, stops.back().color, stops.back().opacity, std::nullopt};
     }
     if (bbox) {
-      // Without a box (text) the first stop paints; a box without width or height gives the
-      // server nothing to span.
+      // Without a box the first stop paints (text asks again with its box once laid out); a box
+      // without width or height gives the server nothing to span.
       if (!box) return {true, g.stops.empty() ? stops[0].color : g.stops[0].color, stops[0].opacity, std::nullopt};
       if (box->empty() || !(box->width() > 0) || !(box->height() > 0)) return {};
       g.transform = Affine{box->width(), 0, 0, box->height(), box->x0, box->y0};
@@ -933,15 +938,21 @@ struct Parser {
     } else if (content_bbox) {
       inner.transform = Affine{box->width(), 0, 0, box->height(), 0, 0};
     }
-    pat.group = static_cast<uint32_t>(tree.groups.size());
-    tree.groups.push_back(std::move(inner));
+    auto cell_key = std::tuple{node, w, h, content_bbox ? box->width() : 0.0, content_bbox ? box->height() : 0.0};
+    auto cell = pattern_cells.find(cell_key);
+    bool fresh = cell == pattern_cells.end();
+    pat.group = fresh ? static_cast<uint32_t>(tree.groups.size()) : cell->second;
     uint32_t index = static_cast<uint32_t>(tree.patterns.size());
     tree.patterns.push_back(pat);
-    active_servers.insert(node);
-    server_depth++;
-    build_children(content, pat.group, cascade(doc.nodes[content], Style{}));
-    server_depth--;
-    active_servers.erase(node);
+    if (fresh) {
+      tree.groups.push_back(std::move(inner));
+      pattern_cells.emplace(cell_key, pat.group);
+      active_servers.insert(node);
+      server_depth++;
+      build_children(content, pat.group, cascade(doc.nodes[content], Style{}));
+      server_depth--;
+      active_servers.erase(node);
+    }
     Resolved r{true, Rgb{}, 1, Server{Server::Kind::Pattern, index}};
     if (!bbox && !content_bbox) user_space_servers.emplace(node, r);
     return r;
@@ -1010,7 +1021,10 @@ struct Parser {
       return static_cast<uint32_t>(tree.filters.size() - 1);
     };
     if (it == ids.end() || doc.nodes[it->second].name != "filter") return done();
-    const XmlNode& f = doc.nodes[it->second];
+    // A filter met again while its own images are drawn draws nothing.
+    if (server_depth >= kMaxServerDepth || active_servers.count(it->second)) return done();
+    const uint32_t filter_node = it->second;
+    const XmlNode& f = doc.nodes[filter_node];
     const std::string* units = f.attr("filterUnits");
     bool bbox = !units || *units != "userSpaceOnUse";
     const std::string* punits = f.attr("primitiveUnits");
@@ -1127,8 +1141,11 @@ struct Parser {
       }
       else if (k == "feTile") {
         p.kind = FilterPrimitive::Kind::Tile;
+      } else if (k == "feImage") {
+        p.kind = FilterPrimitive::Kind::Image;
+        p.group = filter_image(e, n, filter_node);
       }
-      // feImage and the rest pass their input on: referenced images are not drawn.
+      // The rest pass their input on.
       // The subregion: given sides in the primitive units, the filter region's for the others.
       if (e.attr("x") || e.attr("y") || e.attr("width") || e.attr("height")) {
         auto side = [&](std::string_view key, double whole, double origin, double fallback) {
@@ -1151,6 +1168,34 @@ struct Parser {
       filter.primitives.push_back(std::move(p));
     }
     return done();
+  }
+
+  // What an feImage draws, built into a group outside the root's tree: the element it names (not
+  // the filtered one or one around it, which would draw itself) or an image file, placed by the
+  // primitive's x, y, width and height as an image element is.
+  std::optional<uint32_t> filter_image(const XmlNode& e, const XmlNode& filtered, uint32_t filter_node) {
+    const std::string* href = e.attr("href");
+    if (!href || node_count() > kNodeLimit) return std::nullopt;
+    std::string_view h = trim(*href);
+    std::optional<uint32_t> element;
+    if (h.starts_with("#")) {
+      auto it = ids.find(std::string(h.substr(1)));
+      if (it == ids.end()) return std::nullopt;
+      for (uint32_t a = static_cast<uint32_t>(&filtered - doc.nodes.data()); a != kNoNode; a = doc.nodes[a].parent)
+        if (a == it->second) return std::nullopt;
+      element = it->second;
+    }
+    uint32_t group = static_cast<uint32_t>(tree.groups.size());
+    tree.groups.push_back(Group{});
+    active_servers.insert(filter_node);
+    server_depth++;
+    if (element)
+      walk({{*element, group, 0, 0, {}, false}}, {Style{}});
+    else
+      add_image(group, e, Style{});
+    server_depth--;
+    active_servers.erase(filter_node);
+    return group;
   }
 
   // The box of what a group draws, in its own user space.
@@ -1597,6 +1642,9 @@ void Parser::add_text(uint32_t parent, const XmlNode& root, const Style& root_st
   uint8_t chunk_anchor = root_style.anchor;
   // The run later glyphs of the same text node and face join; none once a chunk ends.
   std::optional<std::pair<FaceId, uint32_t>> open_run;
+  // Runs painted by a server, whose box units want the whole text's box: their styles.
+  const size_t first_run = tree.texts.size();
+  std::vector<std::pair<size_t, Style>> served;
 
   auto shift_chunk = [&](double end_x) {
     double w = end_x - chunk_start;
@@ -1669,6 +1717,7 @@ void Parser::add_text(uint32_t parent, const XmlNode& root, const Style& root_st
         if (!open_run || open_run->first != s.face || open_run->second != node) {
           tree.texts.push_back(TextRun{(*options.faces)[s.face].font, st.font_size, fill, {}});
           tree.groups[parent].children.push_back({NodeRef::Kind::Text, static_cast<uint32_t>(tree.texts.size() - 1)});
+          if (st.fill.kind == Paint::Kind::Server) served.emplace_back(tree.texts.size() - 1, st);
           chunk_runs.push_back(tree.texts.size() - 1);
           open_run = std::pair{s.face, node};
         }
@@ -1764,6 +1813,21 @@ void Parser::add_text(uint32_t parent, const XmlNode& root, const Style& root_st
     if (primary && piece < text.size()) emit(std::string_view(text).substr(piece), st, *primary, item.node);
   }
   shift_chunk(x);
+  if (served.empty()) return;
+  // The text's box: each glyph's advance across, the face's ascender to its descender down.
+  Box box;
+  for (size_t r = first_run; r < tree.texts.size(); r++) {
+    const TextRun& run = tree.texts[r];
+    std::unique_ptr<hb_font_t, void (*)(hb_font_t*)> font(hb_font_create(run.font.ttf()), hb_font_destroy);
+    double k = run.size / std::max(1u, hb_face_get_upem(run.font.ttf()));
+    hb_font_extents_t ext{};
+    hb_font_get_h_extents(font.get(), &ext);
+    for (const Glyph& g : run.glyphs) {
+      box.add(g.x, g.y - ext.ascender * k);
+      box.add(g.x + hb_font_get_glyph_h_advance(font.get(), g.id) * k, g.y - ext.descender * k);
+    }
+  }
+  for (auto& [r, st] : served) tree.texts[r].fill = fill_of(st, &box);
 }
 
 // ---- style sheets ---------------------------------------------------------------------------
@@ -2082,19 +2146,23 @@ void Parser::build(const XmlNode& root) {
     if (const std::string* id = doc.nodes[i].attr("id")) ids.emplace(*id, i);
   tree.groups.push_back(Group{});
   walk({{static_cast<uint32_t>(&root - doc.nodes.data()), 0, 0, 0, {}, true}}, {Style{}});
-  // Masks on groups, once their content (and so their box) is known; masks inside masks come
-  // last.
-  while (!pending_masks.empty()) {
-    auto [group, node, depth] = pending_masks.back();
-    pending_masks.pop_back();
-    Box box = group_box(group);
-    server_depth = depth;
-    tree.groups[group].mask = mask_of(doc.nodes[node], &box);
-  }
-  server_depth = 0;
-  for (auto [group, node] : pending_filters) {
-    Box box = group_box(group);
-    tree.groups[group].filter = filter_of(doc.nodes[node], &box);
+  // Masks and filters on groups, once their content (and so their box) is known; masks inside
+  // masks come last. A filter's images may bring masks and filters of their own, so both lists
+  // grow as they go.
+  for (size_t i = 0; i < pending_filters.size() || !pending_masks.empty();) {
+    while (!pending_masks.empty()) {
+      auto [group, node, depth] = pending_masks.back();
+      pending_masks.pop_back();
+      Box box = group_box(group);
+      server_depth = depth;
+      tree.groups[group].mask = mask_of(doc.nodes[node], &box);
+    }
+    server_depth = 0;
+    if (i < pending_filters.size()) {
+      auto [group, node] = pending_filters[i++];
+      Box box = group_box(group);
+      tree.groups[group].filter = filter_of(doc.nodes[node], &box);
+    }
   }
 }
 

@@ -22,8 +22,8 @@ inline constexpr double kMaxFilterPixels = 2048.0 * 1024.0;
 
 // The children of `group` drawn with its filter over the filter's region, at `scale` pixels per
 // user unit (less when a side would pass the cap); nothing for a group without a filter or with
-// an empty region. Paths, paints, clips and group opacity are drawn; images, text, masks and
-// filters inside the group are left out.
+// an empty region. Everything inside is drawn: paths with their paints, images, text by its glyph
+// outlines, clips, masks, opacity and nested filters.
 std::optional<Rgba> render_filtered(const Tree& tree, uint32_t group, double scale);
 
 }  // namespace runel::svg

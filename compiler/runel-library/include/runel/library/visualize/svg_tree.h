@@ -106,6 +106,8 @@ struct FilterPrimitive {
     Blur, Offset, Flood, Blend, Composite, Merge, ColorMatrix, ComponentTransfer, DropShadow, Morphology,
     // The input's subregion repeated over the whole region.
     Tile,
+    // `group` (outside the root's tree) drawn in the filtered group's user space.
+    Image,
     // Anything else: its first input goes on unchanged.
     PassThrough,
   };
@@ -131,6 +133,8 @@ struct FilterPrimitive {
     double slope = 1, intercept = 0, amplitude = 1, exponent = 1, offset = 0;
   };
   Transfer transfer[4];
+  // Image: what it draws; none draws nothing.
+  std::optional<uint32_t> group;
   // x, y, width, height in the filter's user space: the result is empty outside it. None: the
   // filter's whole region.
   std::optional<std::array<double, 4>> subregion;
