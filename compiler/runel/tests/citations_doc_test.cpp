@@ -131,6 +131,8 @@ TEST(CitationsDoc, AssignmentToBibliographies) {
   };
   const Row rows[] = {
       {"#cite(<a>)", "error: the document does not contain a bibliography"},
+      // Adjacent citations form one group, which the style shows as one citation.
+      {"@a @c\n#bibliography(\"refs.bib\")", "[1]|, |[2]|Bibliography"},
       // Before both lists a goes to the following one; after both, to the last, which numbers on.
       {"@a\n#bibliography(\"refs.bib\")\n#bibliography(\"more.bib\")\n@a", "[1]|Bibliography|[1]|J. Doe"},
       {"@a\n#bibliography(\"refs.bib\")\n#bibliography(\"more.bib\")\n@a", "|[2]|“Second Alpha.” 2002.|[2]"},

@@ -1,7 +1,7 @@
 #include "runel/library/model/works.h"
 
 #include <array>
-#include <deque>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -39,6 +39,27 @@ u128 hash_works_elements(const QueryResult& list) {
   for (const Content& c : list) c.hash(h);
   return h.finish128();
 }
+
+namespace works_gen {
+
+// Every citation group asks for the same list of one layout: its hash is kept with the list, which
+// the entry holds so that another list cannot take its place at the same address.
+u128 hash_once(const QueryResult& list) {
+  static std::mutex lock;
+  static QueryResult* last = new QueryResult();
+  static u128 last_hash = 0;
+  {
+    std::lock_guard guard(lock);
+    if (last->ptr_eq(list) && !list.empty()) return last_hash;
+  }
+  u128 hash = hash_works_elements(list);
+  std::lock_guard guard(lock);
+  *last = list;
+  last_hash = hash;
+  return hash;
+}
+
+}  // namespace works_gen
 
 u128 BibliographyIntrospection::introspect(Engine&, const Introspector& introspector) const {
   return hash_works_elements(introspector.query(works_selector()));
@@ -459,9 +480,10 @@ std::shared_ptr<const Works> generate_body(Engine& engine, const QueryResult& li
 SourceResult<std::shared_ptr<const Works>> Works::generate(Engine& engine, Span span) {
   static auto* cache = new EngineCache<std::shared_ptr<const Works>>("works");
   QueryResult list = introspector_of(engine).query(works_selector());
-  record_introspection(engine, BibliographyIntrospection{span});
+  // The record's own answer is only needed when the convergence check asks it again.
+  engine.sink.introspection(std::make_shared<const RecordedKind<BibliographyIntrospection>>(BibliographyIntrospection{span}));
   StableHasher key;
-  key.write_u128(hash_works_elements(list));
+  key.write_u128(works_gen::hash_once(list));
   // One level deeper than the caller: what the body evaluates counts against the nesting limits.
   Route route = Route::extend(engine.route);
   Engine deeper{engine.sink, route, engine.routines, engine.world, engine.introspector, engine.trace_target,
