@@ -124,6 +124,21 @@ TEST(CitationsDoc, FormsAndNoteStyles) {
   EXPECT_NE(prose.find("Doe"), std::string::npos) << prose;
 }
 
+// Lists and citations that depend on each other's layout settle, or warn, and never loop.
+TEST(CitationsDoc, NestedListsAndCitationsSettle) {
+  const char* const rows[] = {
+      "#footnote[#bibliography(\"refs.bib\")] @a",
+      "#bibliography(\"refs.bib\", title: [Works after @b])\n@a",
+  };
+  for (const char* row : rows) {
+    SCOPED_TRACE(row);
+    static int n = 0;
+    Compiled c = compiled("/cite/nested" + std::to_string(n++) + ".rnl", row);
+    EXPECT_EQ(c.text.find("error"), std::string::npos) << c.text;
+    EXPECT_TRUE(c.warnings.empty() || c.warnings == "citations and bibliographies did not stabilize\n") << c.warnings;
+  }
+}
+
 TEST(CitationsDoc, AssignmentToBibliographies) {
   struct Row {
     const char* markup;

@@ -21,6 +21,8 @@
 #include "runel/library/gen/model/cite.gen.h"
 #include "runel/library/gen/text/space.gen.h"
 #include "runel/library/introspection/introspector.h"
+#include "runel/library/loading/data_source.h"
+#include "runel/library/model/bibliography.h"
 #include "runel/library/model/works.h"
 #include "runel/library/model/works_introspection.h"
 
@@ -182,6 +184,32 @@ TEST_F(Works, LookupsOfUnknownElementsExplainThemselves) {
   EXPECT_EQ(works->bibliography(Location(77), Span::detached()).error()[0].message.str(),
             "bibliography could not be located");
   EXPECT_EQ(citation(*generate({group({"a"}, 1)}), 1), "the document does not contain a bibliography");
+}
+
+TEST_F(Works, StylesWithoutABibliographyLayoutSayWhich) {
+  const std::string csl =
+      "<style xmlns=\"http://purl.org/net/xbiblio/csl\" class=\"in-text\" version=\"1.0\">"
+      "<info><title>T</title><id>x</id></info><citation><layout><text variable=\"title\"/></layout></citation>"
+      "</style>";
+  Sink sink;
+  Route route = Route::root();
+  Engine engine{sink, route, routines(), s_world.get(), nullptr, nullptr, &s_world->library()};
+  SourceResult<CslStyle> style =
+      CslStyle::load(engine, Spanned<CslSource>(CslSource::data(DataSource(Bytes::from_string(csl))), Span::detached()));
+  ASSERT_TRUE(style.is_ok());
+  // Under the name of a built-in style, the message names its title; from bytes it cannot.
+  Content named = bib(0);
+  unpack_mut<BibliographyElem>(named).style = CslStyleSetting{CslSource::ieee(), style.value()};
+  Content given = bib(1);
+  unpack_mut<BibliographyElem>(given).style =
+      CslStyleSetting{CslSource::data(DataSource(Bytes::from_string(csl))), style.value()};
+  auto works = generate({named, given, group({"a"}, 1)});
+  EXPECT_EQ(works->bibliography(*bib(0).header().location, Span::detached()).error()[0].message.str(),
+            "CSL style \"IEEE Reference Guide version 11.29.2023\" is not suitable for bibliographies");
+  EXPECT_EQ(works->bibliography(*bib(1).header().location, Span::detached()).error()[0].message.str(),
+            "CSL style is not suitable for bibliographies");
+  // Its citations still render (after both lists, in the last one).
+  EXPECT_EQ(citation(*works, 1), "A2");
 }
 
 TEST_F(Works, TheRecordComparesBySpan) {
