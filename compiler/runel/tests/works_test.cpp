@@ -223,6 +223,19 @@ TEST_F(Works, TheRecordComparesBySpan) {
   one.hash_into(h1);
   same.hash_into(h2);
   EXPECT_EQ(h1.finish128(), h2.finish128());
+  // Checked over a history: only a change between the last two introspectors warns, without hints.
+  ListIntrospector before({bib(0)}), after({bib(0), group({"a"}, 1)});
+  IntrospectorHistory settled{{&before, &before, &before, &after, &after, &after}};
+  IntrospectorHistory moving{{&before, &before, &before, &before, &before, &after}};
+  Sink sink;
+  Route route = Route::root();
+  Engine engine{sink, route, routines(), s_world.get(), nullptr, nullptr, &s_world->library()};
+  EXPECT_FALSE(one.check(engine, settled).has_value());
+  std::optional<CompilerDiagnostic> warning = one.check(engine, moving);
+  ASSERT_TRUE(warning.has_value());
+  EXPECT_EQ(warning->message.str(), "citations and bibliographies did not stabilize");
+  EXPECT_EQ(warning->severity, Severity::Warning);
+  EXPECT_TRUE(warning->hints.empty());
   // The answer changes with any element of the list.
   EXPECT_NE(hash_works_elements(QueryResult{}), hash_works_elements(ListIntrospector({bib(0)}).query(works_selector())));
 }
