@@ -90,6 +90,7 @@ A definition file:
       name = "attach"                       # stored, hashed and printed; no descriptor, no name
       type = "std::optional<bool>"          # the stored type
       construct = "false"                   # optional: what the generated construct stores
+      init = "{}"                           # optional: the member's default initialiser
       set = "false"                         # optional: the property every set rule pushes (of the
                                             # type without its optional); gives `set_<name>`
 
@@ -746,7 +747,7 @@ def check_element(elem, where):
             raise DefError(f"{fwhere}: an element with property-only fields constructs by hand or not at all")
     for internal in elem.get("internal", []):
         iwhere = f"{where}, internal `{internal.get('name', '?')}`"
-        check_keys(internal, {"name", "type", "construct", "set"}, iwhere)
+        check_keys(internal, {"name", "type", "construct", "set", "init"}, iwhere)
         for key in ("name", "type"):
             if key not in internal:
                 raise DefError(f"{iwhere}: missing `{key}`")
@@ -801,7 +802,8 @@ def element_header_text(elem):
     if internals:
         out.append("  // Stored, but no field of the element function.")
     for internal in internals:
-        out.append(f"  {internal['type']} {cpp_ident(internal['name'])};")
+        # `init` lets code that builds the element leave the field out.
+        out.append(f"  {internal['type']} {cpp_ident(internal['name'])}{internal.get('init', '')};")
     if any(is_stored(field) for field in fields) or internals:
         out.append("")
     out.append("  static const ContentVtable& vtable();")

@@ -145,10 +145,11 @@ SourceResult<void> close_citations(RealizeState& state, size_t start) {
   std::span<const RealizedPair> pairs = group_pairs(state, start);
   Span span = group_span(pairs);
   StyleChain chain = pairs.front().second;
-  Array children;
-  for (const RealizedPair& pair : pairs) children.push(Value(*pair.first));
+  std::vector<Content> children;
+  children.reserve(pairs.size());
+  for (const RealizedPair& pair : pairs) children.push_back(*pair.first);
   CiteGroup group;
-  group.children = Value(std::move(children));
+  group.children = std::move(children);
   return replace_group(state, start, pack(std::move(group)), span, chain);
 }
 

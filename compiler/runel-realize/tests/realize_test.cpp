@@ -262,9 +262,8 @@ TEST(RealizeGrouping, ListsAndCitations) {
       {"+ a\n+ b", {"EnumElem { tight: Some(true)"}},
       // A term list is shown as a stack of its items.
       {"/ a: b\n/ c: d", {"tag start terms", "StrongElem { delta: None, body: TextElem { text: \"c\" }"}},
-      // Citations apart by a space form one group, with the space among its children.
-      {"#cite(<a>) #cite(<b>) x",
-       {"CiteGroup { children: [CiteElem { key: Label(\"a\")", "SpaceElem, CiteElem { key: Label(\"b\")", "par text \"x\""}},
+      // Citations apart by a space form one group, which its rule shows before the paragraph.
+      {"#cite(<a>) #cite(<b>) x", {"tag start cite-group", "tag start cite", "par text \"x\""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.markup);

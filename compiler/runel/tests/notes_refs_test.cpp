@@ -153,9 +153,8 @@ TEST(NotesRefs, ReferencesToWhatHasNoNumber) {
 
 TEST(NotesRefs, BibliographyKeysBecomeCitationsUnlessALabelClaimsThem) {
   const std::string bib = "#bibliography(bytes(\"@book{plato, title = {Republic}}\n@misc{intro}\"), title: none)\n";
-  // A citation waits for citation groups to be laid out; the page form never cites.
-  EXPECT_EQ(notes_refs_test::shown("/refs/bib0.rnl", bib + "See @plato."),
-            "See|. warning: bibliography is not laid out yet warning: cite-group is not laid out yet");
+  // A reference to an entry is a citation; the page form never cites.
+  EXPECT_EQ(notes_refs_test::shown("/refs/bib0.rnl", bib + "See @plato."), "[1]|Republic|. |See |[1]|.");
   EXPECT_EQ(notes_refs_test::failure("/refs/bib1.rnl", bib + "#ref(<plato>, form: \"page\")"),
             "label `<plato>` does not exist in the document");
   EXPECT_EQ(
@@ -198,9 +197,9 @@ TEST(NotesRefs, QuotesAlternateAndBlocksCarryTheirAttribution) {
       {"#quote(block: true, quotes: true)[Body]", "“Body”"},
       {"#quote(block: true, attribution: [Someone])[Body]", "Body|— Someone"},
       {"#quote(attribution: [Someone])[Body]", "“Body”"},
-      // A label becomes a citation, which waits for citation groups to be laid out.
-      {"#quote(attribution: <plato>)[Body]", "“Body” warning: cite-group is not laid out yet"},
-      {"#quote(block: true, attribution: <plato>)[Body]", "Body|— warning: cite-group is not laid out yet"},
+      // A label becomes a citation, which needs a bibliography.
+      {"#quote(attribution: <plato>)[Body]", "error: the document does not contain a bibliography"},
+      {"#quote(block: true, attribution: <plato>)[Body]", "error: the document does not contain a bibliography"},
       {"#set text(lang: \"de\")\n#quote[a #quote[b]]", "„a |‚b‘|“"},
   }, notes_refs_test::shown);
 }

@@ -1,12 +1,14 @@
 // Rules of document-model elements: headings and titles, each shown as a block, figures and
 // their captions, the divider, footnote markers and entries, outlines and their lines,
-// references and quotes.
+// references, quotes, citation groups and bibliographies.
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "../inline/guards.h"
+#include "blocks.h"
 #include "rules.h"
+#include "runel/layout/grid_layout.h"
 #include "runel/layout/flow.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/selector.h"
@@ -25,6 +27,8 @@
 #include "runel/library/layout/destination.h"
 #include "runel/library/text/smartquote.h"
 #include "runel/library/text/translations.h"
+#include "runel/library/gen/layout/grid.gen.h"
+#include "runel/library/gen/model/bibliography.gen.h"
 #include "runel/library/gen/model/cite.gen.h"
 #include "runel/library/gen/model/heading.gen.h"
 #include "runel/library/gen/model/quote.gen.h"
@@ -34,6 +38,7 @@
 #include "runel/library/gen/pdf/accessibility.gen.h"
 #include "runel/library/gen/text/shift.gen.h"
 #include "runel/library/model/title.h"
+#include "runel/library/model/works.h"
 #include "runel/library/introspection/counter.h"
 #include "runel/library/introspection/split_locator.h"
 #include "runel/library/layout/align_elem.h"
@@ -53,9 +58,8 @@ Content h_spacing(Length amount, std::optional<bool> weak) {
 }
 
 // The side at which the text direction starts.
-Sides<std::optional<Rel<Length>>> start_inset(Dir dir, Abs indent) {
+Sides<std::optional<Rel<Length>>> start_inset(Dir dir, Rel<Length> amount) {
   Sides<std::optional<Rel<Length>>> inset;
-  Rel<Length> amount(Length{indent});
   switch (dir.kind()) {
     case Dir::LTR: inset.left = amount; break;
     case Dir::RTL: inset.right = amount; break;
@@ -107,7 +111,7 @@ SourceResult<Content> show_heading(const Content& content, Engine& engine, Style
   realized = h_spacing(Length(inline_guards::nan_free(-indent)), std::nullopt) + realized;
   BlockElem block;
   block.body = BlockBody(std::move(realized));
-  block.inset = start_inset(TextElem::resolved_dir(styles), indent);
+  block.inset = start_inset(TextElem::resolved_dir(styles), Rel<Length>(Length{indent}));
   return pack(std::move(block));
 }
 
@@ -271,6 +275,89 @@ SourceResult<Content> show_quote(const Content& content, Engine&, StyleChain sty
     realized += pack(std::move(cite)).spanned(content.span());
   }
   return realized;
+}
+
+namespace {
+
+// Numeric styles label their entries: two columns, the labels located at their entries so that
+// citations can link to them.
+SourceResult<Content> bibliography_grid(const Content& content, Engine& engine, StyleChain styles,
+                                        const RenderedReferences& rendered) {
+  Span span = content.span();
+  std::vector<GridChild> cells;
+  cells.reserve(rendered.entries.size() * 2);
+  for (const ReferenceEntry& entry : rendered.entries) {
+    GridCell label;
+    label.body = PdfMarkerTag::ListItemLabel(Content(entry.prefix.value_or(Content::empty())).located(entry.backlink));
+    cells.push_back(GridChild{pack(std::move(label)).spanned(span)});
+    GridCell reference;
+    reference.body = PdfMarkerTag::BibEntry(entry.reference);
+    cells.push_back(GridChild{pack(std::move(reference)).spanned(span)});
+  }
+  GridElem grid;
+  grid.children = std::move(cells);
+  grid = std::move(grid)
+             .with_columns(TrackSizings({Sizing::auto_(), Sizing::auto_()}))
+             .with_column_gutter(TrackSizings({Sizing(Rel<Length>(Length(Em(0.65))))}))
+             .with_row_gutter(TrackSizings({Sizing(Rel<Length>(ParElem::get_spacing(styles)))}));
+  Content packed = pack(std::move(grid)).spanned(span);
+  RUNEL_TRY(GridElem::synthesize(packed, engine, styles));
+  return PdfMarkerTag::Bibliography(true, pack(multi_block(packed, layout_grid)));
+}
+
+// Other styles give one block per entry, with a hanging indent where the style asks for one.
+Content bibliography_blocks(const Content& content, StyleChain styles, const RenderedReferences& rendered) {
+  std::vector<Content> blocks;
+  blocks.reserve(rendered.entries.size());
+  Length indent(Em(1.5));
+  for (const ReferenceEntry& entry : rendered.entries) {
+    Content realized = PdfMarkerTag::BibEntry(Content(entry.reference).located(entry.backlink));
+    Content block;
+    if (rendered.hanging_indent) {
+      BlockElem hanging;
+      hanging.body = BlockBody(h_spacing(-indent, std::nullopt) + realized);
+      hanging.inset = start_inset(TextElem::resolved_dir(styles), Rel<Length>(indent));
+      block = pack(std::move(hanging));
+    } else {
+      block = BlockElem::packed(std::move(realized));
+    }
+    blocks.push_back(std::move(block).spanned(content.span()));
+  }
+  return PdfMarkerTag::Bibliography(false, Content::sequence(std::move(blocks)));
+}
+
+}  // namespace
+
+SourceResult<Content> show_bibliography(const Content& content, Engine& engine, StyleChain styles) {
+  std::vector<Content> seq;
+  if (std::optional<Content> title = BibliographyElem::realize_title(content, styles)) seq.push_back(std::move(*title));
+  std::shared_ptr<const Works> works = RUNEL_TRY(Works::generate(engine, content.span()));
+  if (!content.header().location) {
+    return Err(diag::internal_error("bibliography has no location").into_diagnostics(content.span()));
+  }
+  const RenderedReferences* rendered = RUNEL_TRY(works->bibliography(*content.header().location, content.span()));
+  bool labelled = false;
+  for (const ReferenceEntry& entry : rendered->entries) labelled = labelled || entry.prefix.has_value();
+  if (labelled) {
+    seq.push_back(RUNEL_TRY(bibliography_grid(content, engine, styles, *rendered)));
+  } else {
+    seq.push_back(bibliography_blocks(content, styles, *rendered));
+  }
+  return Content::sequence(std::move(seq));
+}
+
+SourceResult<Content> show_cite_group(const Content& content, Engine& engine, StyleChain) {
+  return CiteGroup::realize(content, engine);
+}
+
+SourceResult<Content> show_csl_light(const Content& content, Engine&, StyleChain) {
+  return Content(unpack<CslLightElem>(content).body).styled_with_property(TextElem::set_weight_delta(-100));
+}
+
+SourceResult<Content> show_csl_indent(const Content& content, Engine&, StyleChain) {
+  PadElem pad;
+  pad.body = unpack<CslIndentElem>(content).body;
+  return pack(std::move(pad));
 }
 
 }  // namespace runel::rules

@@ -1,15 +1,13 @@
 #include "rules/not_laid_out.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "runel/library/engine/engine.h"
 #include "runel/library/engine/sink.h"
 #include "runel/library/foundations/content.h"
 #include "runel/library/foundations/element.h"
-#include "runel/library/gen/model/bibliography.gen.h"
-#include "runel/library/gen/model/cite.gen.h"
-#include "runel/library/gen/model/link.gen.h"
 
 namespace runel::rules {
 
@@ -17,18 +15,14 @@ namespace {
 
 // The rows of the paged rule table that `register_` does not enter yet. Without a rule these
 // elements reach the collectors as they are, which drop them.
-constexpr ElementOf kNotLaidOut[] = {
-    // Document model.
-    &CiteGroup::vtable,
-    &BibliographyElem::vtable, &CslLightElem::vtable, &CslIndentElem::vtable,
-};
+constexpr std::array<ElementOf, 0> kNotLaidOut{};
 
 }  // namespace
 
 std::span<const ElementOf> not_laid_out() { return kNotLaidOut; }
 
 bool is_not_laid_out(const ContentVtable& element) {
-  return std::any_of(std::begin(kNotLaidOut), std::end(kNotLaidOut),
+  return std::any_of(kNotLaidOut.begin(), kNotLaidOut.end(),
                      [&](ElementOf row) { return &row() == &element; });
 }
 

@@ -12,6 +12,8 @@
 #include "runel/library/gen/layout/stack.gen.h"
 #include "runel/library/gen/layout/transform.gen.h"
 #include "runel/library/gen/math/equation.gen.h"
+#include "runel/library/gen/model/bibliography.gen.h"
+#include "runel/library/gen/model/cite.gen.h"
 #include "runel/library/gen/model/divider.gen.h"
 #include "runel/library/gen/model/emph.gen.h"
 #include "runel/library/gen/model/enum.gen.h"
@@ -60,6 +62,10 @@ void register_(NativeRuleMap& map) {
   map.insert(OutlineEntry::vtable(), Target::Paged, show_outline_entry);
   map.insert(RefElem::vtable(), Target::Paged, show_ref);
   map.insert(QuoteElem::vtable(), Target::Paged, show_quote);
+  map.insert(BibliographyElem::vtable(), Target::Paged, show_bibliography);
+  map.insert(CiteGroup::vtable(), Target::Paged, show_cite_group);
+  map.insert(CslLightElem::vtable(), Target::Paged, show_csl_light);
+  map.insert(CslIndentElem::vtable(), Target::Paged, show_csl_indent);
   map.insert(SubElem::vtable(), Target::Paged, show_sub);
   map.insert(SuperElem::vtable(), Target::Paged, show_super);
   map.insert(UnderlineElem::vtable(), Target::Paged, show_underline);

@@ -52,6 +52,13 @@ SourceResult<Content> show_outline_entry(const Content& content, Engine& engine,
 // A reference as its target shows it; a quote between quotes or in a pad with its attribution.
 SourceResult<Content> show_ref(const Content& content, Engine& engine, StyleChain styles);
 SourceResult<Content> show_quote(const Content& content, Engine& engine, StyleChain styles);
+// A bibliography's title over its entries: a grid of labels and references when the style labels
+// them, else a block per entry; a citation group as the document's works render it; the parts of
+// entries that the style lightens or indents.
+SourceResult<Content> show_bibliography(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_cite_group(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_csl_light(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_csl_indent(const Content& content, Engine& engine, StyleChain styles);
 // Bullet and numbered lists are blocks over their layouts, preceded by a weak spacing when tight;
 // a term list is a padded stack of its items.
 SourceResult<Content> show_list(const Content& content, Engine& engine, StyleChain styles);

@@ -179,13 +179,6 @@ Value IntoValue<Augment>::into_value(Augment augment) {
   return Value(std::move(dict));
 }
 
-Value IntoValue<std::vector<Content>>::into_value(std::vector<Content> row) {
-  Array array;
-  array.reserve(row.size());
-  for (Content& cell : row) array.push(Value(std::move(cell)));
-  return Value(std::move(array));
-}
-
 namespace {
 
 // The named arguments that set and construct share, in field order; `gap` stands in for the row

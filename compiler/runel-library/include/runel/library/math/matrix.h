@@ -11,6 +11,7 @@
 
 #include "runel/library/foundations/cast.h"
 #include "runel/library/foundations/content.h"
+#include "runel/library/foundations/content_list.h"
 #include "runel/library/layout/align.h"
 #include "runel/library/visualize/stroke.h"
 #include "runel/utils/hash.h"
@@ -112,12 +113,6 @@ struct FromValue<Augment> {
 template <>
 struct IntoValue<Augment> {
   static Value into_value(Augment augment);
-};
-
-// A matrix row as a field value: an array of its cells.
-template <>
-struct IntoValue<std::vector<Content>> {
-  static Value into_value(std::vector<Content> row);
 };
 
 }  // namespace runel
