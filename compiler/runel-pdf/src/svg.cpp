@@ -80,6 +80,21 @@ svg::Affine inverse(const svg::Affine& m, bool& ok) {
   return inv;
 }
 
+// The same tiling with its origin moved by whole cells to the cell nearest the space's origin,
+// so that placements of one lattice compare equal.
+svg::Affine on_lattice(svg::Affine m, double width, double height) {
+  double det = (m.a * m.d - m.b * m.c) * width * height;
+  if (!std::isfinite(det) || std::fabs(det) < 1e-12) return m;
+  // The origin in cells: (e, f) = u (a, b) w + v (c, d) h.
+  double u = (m.d * m.e - m.c * m.f) * height / det, v = (m.a * m.f - m.b * m.e) * width / det;
+  // Rounded first so that float noise does not split one lattice into two.
+  double du = std::floor(std::round(u * 1e6) / 1e6), dv = std::floor(std::round(v * 1e6) / 1e6);
+  if (!std::isfinite(du) || !std::isfinite(dv)) return m;
+  m.e -= du * m.a * width + dv * m.c * height;
+  m.f -= du * m.b * width + dv * m.d * height;
+  return m;
+}
+
 // The path's box in user space.
 std::array<double, 4> segments_box(const std::vector<svg::Segment>& segments) {
   std::array<double, 4> b{INFINITY, INFINITY, -INFINITY, -INFINITY};
@@ -261,6 +276,8 @@ struct SvgDrawer {
   std::map<std::tuple<bool, uint32_t, std::array<float, 6>>, pw::PatternId> made;
   // Tilings drawn, by their content group and cell: another placement of one copies it.
   std::map<std::tuple<uint32_t, float, float>, pw::PatternId> cells;
+  // Stop-opacity masks in a gradient's own space, by the grey shading and the area they cover.
+  std::map<std::tuple<uint32_t, std::array<float, 4>>, pw::FormId> fade_masks;
 
   // A paint server as a writer pattern, for painting in the space `rel` maps to the surface's
   // base; `alpha`: a gradient's opacities as grey.
@@ -280,15 +297,17 @@ struct SvgDrawer {
     const svg::Pattern& p = tree.patterns[server.index];
     if (depth >= kMaxDrawDepth) return std::optional<pw::PatternId>();
     std::array<float, 4> cell{0, 0, static_cast<float>(p.width), static_cast<float>(p.height)};
-    pw::Transform m = to_writer(rel.then(p.transform));
-    if (auto it = made.find(key(true, server.index, m)); it != made.end()) return std::optional<pw::PatternId>(it->second);
+    pw::Transform m = to_writer(on_lattice(rel.then(p.transform), p.width, p.height));
+    // Keyed by the content, not the server: box-unit patterns on boxes of one size that sit on
+    // one lattice are one tiling.
+    if (auto it = made.find(key(true, p.group, m)); it != made.end()) return std::optional<pw::PatternId>(it->second);
     if (auto drawn = cells.find({p.group, cell[2], cell[3]}); drawn != cells.end()) {
       pw::PatternId copy = document.add_tiling_copy(drawn->second, m);
-      made.emplace(key(true, server.index, m), copy);
+      made.emplace(key(true, p.group, m), copy);
       return std::optional<pw::PatternId>(copy);
     }
     pw::PatternId id = document.add_tiling(cell, cell[2], cell[3], m);
-    made.emplace(key(true, server.index, m), id);
+    made.emplace(key(true, p.group, m), id);
     pw::Surface surface = document.pattern_surface(id);
     depth++;
     SourceResult<void> drawn = group(p.group, surface, cell);
@@ -298,6 +317,41 @@ struct SvgDrawer {
     cells.emplace(std::tuple{p.group, cell[2], cell[3]}, id);
     RUNEL_TRY(std::move(drawn));
     return std::optional<pw::PatternId>(id);
+  }
+
+  // A fill whose gradient has stop opacities, drawn in the gradient's own space under a mask
+  // there: in box units every box of the same gradient shares the one mask.
+  void faded_fill(std::vector<svg::Segment> segments, const pw::Fill& fill, const svg::Gradient& g,
+                  const svg::Affine& inv, const std::array<double, 4>& box, pw::Surface& surface) {
+    for (svg::Segment& sg : segments) {
+      auto map = [&](double& x, double& y) {
+        double nx = inv.a * x + inv.c * y + inv.e, ny = inv.b * x + inv.d * y + inv.f;
+        x = nx, y = ny;
+      };
+      map(sg.x, sg.y);
+      if (sg.kind == svg::Segment::Kind::Cubic) map(sg.x1, sg.y1), map(sg.x2, sg.y2);
+    }
+    std::array<double, 4> b = segments_box(segments);
+    std::array<float, 4> area{static_cast<float>(b[0]), static_cast<float>(b[1]), static_cast<float>(b[2]),
+                              static_cast<float>(b[3])};
+    pw::ShadingId grey = document.add_shading(gradient_shading(g, true, box));
+    auto [it, fresh] = fade_masks.try_emplace(std::tuple{grey.index, area}, pw::FormId{});
+    if (fresh) {
+      it->second = document.add_form(area, true);
+      pw::Surface ms = document.form_surface(it->second);
+      pw::PathBuilder whole;
+      whole.rect(area[0], area[1], area[2] - area[0], area[3] - area[1]);
+      ms.fill_shading(std::move(whole).finish(), pw::FillRule::NonZero, grey, pw::Transform{});
+      ms.finish();
+    }
+    pw::PathBuilder pb;
+    add_svg_segments(pb, segments);
+    surface.push_transform(to_writer(g.transform));
+    surface.push_soft_mask(it->second, true);
+    pw::ShadingId sh = document.add_shading(gradient_shading(g, false, box));
+    surface.fill_shading(std::move(pb).finish(), fill.rule, sh, pw::Transform{}, fill.opacity);
+    surface.pop();
+    surface.pop();
   }
 
   SourceResult<void> path(const svg::Path& path, pw::Surface& surface, const svg::Affine& rel) {
@@ -334,6 +388,14 @@ struct SvgDrawer {
     }
     // Stop opacities: a soft mask of the same drawing in grey, the opacities as levels.
     bool masked = fill_alpha || stroke_alpha;
+    if (masked && !stroke) {
+      bool ok = false;
+      svg::Affine inv = inverse(fill_gradient->transform, ok);
+      if (ok) {
+        faded_fill(path.segments, *fill, *fill_gradient, inv, box, surface);
+        return {};
+      }
+    }
     if (masked) {
       std::array<float, 4> area{static_cast<float>(box[0]), static_cast<float>(box[1]), static_cast<float>(box[2]),
                                 static_cast<float>(box[3])};
@@ -554,7 +616,7 @@ SourceResult<pw::FormId> svg_form(ExportContext& ec, const svg::Tree& tree, doub
   std::array<float, 4> box{0, 0, static_cast<float>(width), static_cast<float>(height)};
   pw::FormId root = document.add_form(box, false);
   pw::Surface surface = document.form_surface(root);
-  SvgDrawer drawer{ec, tree, document, span, 0, {}};
+  SvgDrawer drawer{ec, tree, document, span, 0, {}, {}, {}};
   SourceResult<void> drawn = drawer.group(0, surface, box);
   surface.finish();
   RUNEL_TRY(std::move(drawn));

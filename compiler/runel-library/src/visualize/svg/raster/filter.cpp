@@ -412,14 +412,18 @@ void box_blur(Pixels& img, double sigma, bool horizontal) {
       int size = d % 2 == 1 ? d : pass == 2 ? d + 1 : d;
       int left = d % 2 == 1 ? d / 2 : pass == 0 ? d / 2 : pass == 1 ? d / 2 - 1 : d / 2;
       float inv = 1.0f / static_cast<float>(size);
-      for (int c = 0; c < 4; c++) {
-        // The window [i - left, i - left + size) in padded indices.
-        const float* v = line.data() + c;
-        double sum = 0;
-        for (int j = pad - left; j < pad - left + size; j++) sum += v[static_cast<size_t>(j) * 4];
-        for (int i = 0; i < n; i++) {
-          out[static_cast<size_t>(i) * 4 + c] = static_cast<float>(sum) * inv;
-          sum += v[static_cast<size_t>(pad + i - left + size) * 4] - v[static_cast<size_t>(pad + i - left) * 4];
+      // The window [i - left, i - left + size) in padded indices, the four channels together.
+      const float* v = line.data();
+      double sum[4] = {0, 0, 0, 0};
+      for (int j = pad - left; j < pad - left + size; j++)
+        for (int c = 0; c < 4; c++) sum[c] += v[static_cast<size_t>(j) * 4 + c];
+      for (int i = 0; i < n; i++) {
+        const float* enter = v + static_cast<size_t>(pad + i - left + size) * 4;
+        const float* leave = v + static_cast<size_t>(pad + i - left) * 4;
+        float* o = &out[static_cast<size_t>(i) * 4];
+        for (int c = 0; c < 4; c++) {
+          o[c] = static_cast<float>(sum[c]) * inv;
+          sum[c] += enter[c] - leave[c];
         }
       }
       std::copy(out.begin(), out.end(), line.begin() + static_cast<ptrdiff_t>(pad) * 4);
