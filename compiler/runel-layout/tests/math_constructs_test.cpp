@@ -309,4 +309,28 @@ TEST(MathConstructs, TablesKeepTheirWidthUnderLinesAndDelimiters) {
   EXPECT_GE(reversed.drawn.count("}"), 1u);
 }
 
+TEST(MathConstructs, FencesAndFractionsSizeToTheirBodies) {
+  // An empty body keeps the delimiters' natural glyph; a tall one assembles them from parts.
+  Laid natural = lay_out("$($");
+  Laid empty = lay_out("$lr(( ))$");
+  Laid tall = lay_out("$lr(( #box(height: 3cm, width: 1pt) ))$");
+  ASSERT_EQ(empty.error, "ok");
+  ASSERT_TRUE(natural.drawn.text("(") && empty.drawn.text("("));
+  EXPECT_EQ(empty.drawn.text("(")->glyph, natural.drawn.text("(")->glyph);
+  EXPECT_GE(tall.drawn.count("("), 3u);
+
+  // Display fractions push their parts further from the rule than inline ones.
+  auto numerator_gap = [](const std::string& markup) {
+    Laid laid = lay_out(markup);
+    const Drawn::Text* one = laid.drawn.text("1");
+    EXPECT_TRUE(one && laid.drawn.rules.size() == 1u) << markup;
+    return one && laid.drawn.rules.size() == 1u ? pt(laid.drawn.rules[0].at.y - one->at.y) : 0.0;
+  };
+  EXPECT_GT(numerator_gap("$ 1/2 $"), numerator_gap("$1/2$") + 1);
+  // Horizontally the author's parentheses stay and the slash is a glyph, not a rule.
+  Laid horizontal = lay_out("#set math.frac(style: \"horizontal\")\n$(a + b)/c$");
+  EXPECT_EQ(horizontal.drawn.count("("), 1u);
+  EXPECT_EQ(horizontal.drawn.count("/"), 1u);
+}
+
 }  // namespace runel::math_constructs_test
