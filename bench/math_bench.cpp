@@ -1,7 +1,7 @@
 // Equations: 1,000 bodies of the benchmark document's form (`integral_0^1 x^N dif x = 1/(N+1)`)
 // resolved into math items, and documents of 1,000 numbered display equations laid out with
-// `create`, of boxes (cold) and of the benchmark form (warm, the glyph caches filled). Reports
-// microseconds per equation.
+// `create`, of boxes (cold), of the benchmark form cold (every memo emptied: glyphs shaped and
+// measured again) and warm (the glyph caches filled). Reports microseconds per equation.
 // Goals: 10 us per resolution, 30 us per laid-out box equation, 20 us per warm benchmark equation.
 #include <benchmark/benchmark.h>
 
@@ -102,10 +102,12 @@ void run_layout(benchmark::State& state, std::string text, bool cold) {
 }
 
 void BM_MathLayoutBoxes(benchmark::State& state) { run_layout(state, box_equations(), true); }
+void BM_MathLayoutCold(benchmark::State& state) { run_layout(state, benchmark_equations(true), true); }
 void BM_MathLayoutWarm(benchmark::State& state) { run_layout(state, benchmark_equations(true), false); }
 
 BENCHMARK(BM_MathResolve)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MathLayoutBoxes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MathLayoutCold)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MathLayoutWarm)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -221,6 +221,51 @@ TEST(MathEntries, NumberSitsOnTheEquationsBaseline) {
   EXPECT_TRUE(abc->x > number->x);
 }
 
+// Where the number goes: its side by the alignment and the text direction, its height by the
+// vertical alignment over a two-row equation (𝑎 above, 𝑏 below).
+TEST(MathEntries, NumberAlignmentPicksSideAndRow) {
+  struct Case {
+    const char* settings;
+    int row;  // 0 the first row's baseline, 1 the last's, 2 between them
+  };
+  const Case cases[] = {
+      {"", 2},
+      {"number-align: left", 2},
+      {"number-align: top", 0},
+      {"number-align: bottom", 1},
+      {"number-align: start + top", 0},
+  };
+  for (const Case& c : cases) {
+    for (bool rtl : {false, true}) {
+      std::string markup = std::string(rtl ? "#set text(dir: rtl)\n" : "") + "#set math.equation(numbering: \"(1)\"" +
+                           (*c.settings ? ", " : "") + c.settings + ")\n$ a \\ b $\n";
+      SCOPED_TRACE(markup);
+      DocumentRun run("/math/align.rnl", markup);
+      std::vector<std::pair<std::string, Point>> texts = page_texts(run);
+      std::optional<Point> a = find(texts, "\U0001D44E");
+      std::optional<Point> b = find(texts, "\U0001D44F");
+      // Right to left, the parentheses and the digit are runs of their own: the digit stands for it.
+      std::optional<Point> number;
+      for (const auto& [t, p] : texts)
+        if (!number && t.find_first_of("0123456789") != std::string::npos) number = p;
+      ASSERT_TRUE(a && b && number) << [&] {
+        std::string all;
+        for (const auto& [t, p] : texts) all += "[" + t + "]";
+        return all;
+      }();
+      // Left and right are sides of the page; start and end (the default) follow the text.
+      std::string settings = c.settings;
+      bool right = settings.find("left") != std::string::npos ? false
+                   : settings.find("start") != std::string::npos ? rtl
+                                                                 : !rtl;
+      EXPECT_EQ(number->x > a->x, right);
+      if (c.row == 0) EXPECT_TRUE(near(number->y, a->y)) << number->y.to_pt() << " " << a->y.to_pt();
+      if (c.row == 1) EXPECT_TRUE(near(number->y, b->y)) << number->y.to_pt() << " " << b->y.to_pt();
+      if (c.row == 2) EXPECT_TRUE(number->y > a->y && number->y < b->y);
+    }
+  }
+}
+
 TEST(MathEntries, FontSelectionAndItsWarnings) {
   DocumentRun mono("/math/mono.rnl", "#show math.equation: set text(font: \"DejaVu Sans Mono\")\n$x$\n");
   EXPECT_EQ(mono.error(), "ok");

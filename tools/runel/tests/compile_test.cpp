@@ -367,6 +367,34 @@ TEST_F(RunelCompile, ShownEquationsSeeTheirShowSet) {
       << text;
 }
 
+// Equations are Formula elements with their alternative text, placed as blocks only when
+// displayed; under PDF/UA-1 one on a single page carries its box, one over two pages none.
+TEST_F(RunelCompile, EquationsAreTaggedAsFormulas) {
+  write(m_dir / "main.rnl", "Inline $x^2$ here.\n\n#math.equation(block: true, alt: \"area\", $ pi r^2 $)\n");
+  fs::path pdf = compile_main_cleanly();
+  EXPECT_EQ(below_document(tool("pdfinfo -struct", pdf).out), "P (block)\n  Formula\nFormula:\n   /Placement /Block\n");
+  std::string json = tool("qpdf --json", pdf).out;
+  EXPECT_NE(json.find("\"/Alt\": \"u:area\""), std::string::npos);
+
+  const std::string head = "#set document(title: [Sums])\n#set text(lang: \"en\")\n"
+                           "#show math.equation: set block(breakable: true)\n";
+  std::string rows;
+  for (int i = 0; i < 60; i++) rows += "a_" + std::to_string(i) + " \\ ";
+  write(m_dir / "main.rnl", head + "#math.equation(block: true, alt: \"one\", $ x + y $)\n\n"
+                            "#math.equation(block: true, alt: \"long\", $ " + rows + " $)\n");
+  Outcome run = compile({(m_dir / "main.rnl").string(), "--ignore-system-fonts", "--pdf-standard", "ua-1"});
+  EXPECT_EQ(run.status, 0);
+  expect_errors(run, "", 2);
+  EXPECT_EQ(tool("qpdf --check", pdf).status, 0);
+  std::string tree = below_document(tool("pdfinfo -struct", pdf).out);
+  EXPECT_TRUE(std::regex_match(tree, std::regex("Formula:\n   /Placement /Block\n   /BBox \\[[0-9. ]+\\]\n"
+                                                "Formula:\n   /Placement /Block\n")))
+      << tree;
+  json = tool("qpdf --json", pdf).out;
+  EXPECT_NE(json.find("\"/Alt\": \"u:one\""), std::string::npos);
+  EXPECT_NE(json.find("\"/Alt\": \"u:long\""), std::string::npos);
+}
+
 TEST_F(RunelCompile, FailedCompileKeepsTheOldFile) {
   write(m_dir / "main.rnl", "#assert.eq(1, 2)\n");
   write(m_dir / "main.pdf", "the old file");

@@ -4,6 +4,7 @@
 
 #include "math/layouts.h"
 #include "math/metrics.h"
+#include "runel/layout/rect_shapes.h"
 #include "runel/library/gen/math/equation.gen.h"
 #include "runel/library/gen/text/text.gen.h"
 #include "runel/library/text/text_elem.h"
@@ -14,6 +15,19 @@ namespace runel {
 
 namespace {
 
+// Shapes drawn about a line's centre: each item's top-left sits half the thickness above `at`;
+// coordinates that are not numbers land at 0.
+void push_shapes_lifted(Frame& frame, std::vector<Shape> shapes, Point at, Abs thickness, Span span) {
+  double half = thickness.to_raw() * 0.5;
+  if (!std::isfinite(half)) half = 0;
+  double x = std::isfinite(at.x.to_raw()) ? at.x.to_raw() : 0;
+  double y = at.y.to_raw() - half;
+  if (!std::isfinite(y)) y = 0;
+  for (Shape& shape : shapes) {
+    shape.span = span;
+    frame.push(Point(Abs::raw(x), Abs::raw(y)), FrameItem{std::make_shared<const Shape>(std::move(shape))});
+  }
+}
 
 struct Metrics {
   Abs width;
@@ -194,6 +208,7 @@ SourceResult<void> layout_radical(const MathRadicalItem& radical, MathContext& c
   Abs ka = math_metrics::em_at(c->radical_kern_after_degree, s);
   double ratio = c->radical_degree_bottom_raise;
   Paint paint = sign.glyph() ? sign.glyph()->item.fill : TextElem::get_fill(sign_styles).as_decoration();
+  std::optional<FixedStroke> outline = sign.glyph() ? sign.glyph()->item.stroke : std::nullopt;
   Frame sign_frame = std::move(sign).into_frame();
   std::optional<Frame> index;
   if (radical.index) {
@@ -223,14 +238,22 @@ SourceResult<void> layout_radical(const MathRadicalItem& radical, MathContext& c
     frame.push_frame(Point(kb - space.min(Abs::zero()), ascent - i_ascent - shift), std::move(*index));
   }
   frame.push_frame(Point(sign_x, radicand_y - gap - t), std::move(sign_frame));
-  Shape rule;
-  rule.span = props.span;
-  rule.geometry = Geometry::line(Point(r.width(), Abs::zero()));
-  FixedStroke stroke = FixedStroke::default_();
-  stroke.paint = paint;
-  stroke.thickness = t;
-  rule.stroke = stroke;
-  frame.push(Point(radicand_x, radicand_y - gap - t * 0.5), FrameItem{std::make_shared<const Shape>(std::move(rule))});
+  Point rule_at(radicand_x, radicand_y - gap - t * 0.5);
+  if (outline) {
+    // An outlined sign outlines its rule too, except where the rule meets the sign.
+    Sides<std::optional<FixedStroke>> sides(std::nullopt, outline, outline, outline);
+    std::vector<Shape> shapes = rect_shapes(Size(r.width(), t), Corners<Rel<Abs>>::splat(Rel<Abs>()), paint, sides);
+    push_shapes_lifted(frame, std::move(shapes), Point(rule_at.x, rule_at.y), t, props.span);
+  } else {
+    Shape rule;
+    rule.span = props.span;
+    rule.geometry = Geometry::line(Point(r.width(), Abs::zero()));
+    FixedStroke stroke = FixedStroke::default_();
+    stroke.paint = paint;
+    stroke.thickness = t;
+    rule.stroke = stroke;
+    frame.push(rule_at, FrameItem{std::make_shared<const Shape>(std::move(rule))});
+  }
   frame.push_frame(Point(radicand_x, radicand_y), std::move(r));
   ctx.push(FrameFragment::new_(props, styles, std::move(frame)));
   return {};

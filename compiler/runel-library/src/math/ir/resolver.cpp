@@ -87,6 +87,12 @@ struct DepthGuard {
   size_t& m_depth;
 };
 
+Diagnostics resolve_depth_exceeded(Span span) {
+  return HintedString::new_("maximum layout depth exceeded")
+      .and_hint_str("try to reduce the amount of nesting in your layout")
+      .into_diagnostics(span);
+}
+
 // A chain links to the chain it extends by address, so the outer link is copied into the arenas
 // first: the parameter it came in would be gone before the items that keep the chain.
 StyleChain link_styles(MathResolver& ctx, StyleChain styles, const Styles& list) {
@@ -635,6 +641,9 @@ struct AttachSlots {
 
 SourceResult<MathItem> resolve_attach(MathResolver& ctx, const Content& elem, AttachSlots& outer, bool give_back,
                                       StyleChain styles) {
+  // Nested attachments recurse here directly, not through `resolve_into`, so they count too.
+  DepthGuard guard(ctx.depth);
+  if (ctx.depth > kMaxResolveDepth) return Err(resolve_depth_exceeded(elem.span()));
   const AttachElem& attach = unpack<AttachElem>(elem);
   StyleChain sup = chain_styles(ctx, styles, style_for_superscript(styles));
   StyleChain sub = chain_style(ctx, sup, EquationElem::set_cramped(true));
@@ -1067,11 +1076,7 @@ SourceResult<void> resolve_pair(MathResolver& ctx, const Content& elem, StyleCha
 
 SourceResult<void> resolve_into(MathResolver& ctx, const Content& content, StyleChain styles) {
   DepthGuard guard(ctx.depth);
-  if (ctx.depth > kMaxResolveDepth) {
-    return Err(HintedString::new_("maximum layout depth exceeded")
-                   .and_hint_str("try to reduce the amount of nesting in your layout")
-                   .into_diagnostics(content.span()));
-  }
+  if (ctx.depth > kMaxResolveDepth) return Err(resolve_depth_exceeded(content.span()));
   std::vector<RealizedPair> pairs =
       RUNEL_TRY(ctx.engine.routines.realize(RealizeMode::math(), ctx.engine, ctx.locator, ctx.arenas, content, styles));
   for (const auto& [elem, chain] : pairs) RUNEL_TRY(resolve_pair(ctx, *elem, chain));

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <unordered_map>
 
 #include "runel/memo/cache.h"
 #include "runel/utils/hash.h"
@@ -29,6 +30,10 @@ struct FontInstance::Repr {
   bool has_vmtx = false;
   mutable std::once_flag math_once;
   mutable std::optional<MathConstants> math;
+  // Outline boxes as asked for: measuring a CFF outline runs its charstring, and math layout asks
+  // for the same few glyphs in every equation.
+  mutable std::mutex extents_lock;
+  mutable std::unordered_map<uint16_t, std::optional<GlyphExtents>> extents;
 
   Repr(Font font, hb_font_t* hb, FontVariations coordinates)
       : font(std::move(font)), hb(hb), metrics(FontMetrics::from_ttf(hb)), coordinates(std::move(coordinates)) {
@@ -186,10 +191,18 @@ std::optional<Em> FontInstance::y_advance(uint16_t glyph) const {
 }
 
 std::optional<GlyphExtents> FontInstance::outline_extents(uint16_t glyph) const {
+  {
+    std::lock_guard lock(m_repr->extents_lock);
+    if (auto it = m_repr->extents.find(glyph); it != m_repr->extents.end()) return it->second;
+  }
   hb_glyph_extents_t extents{};
-  if (!hb_font_get_glyph_extents(m_repr->hb, glyph, &extents)) return std::nullopt;
-  if (extents.width == 0 && extents.height == 0) return std::nullopt;
-  return GlyphExtents{extents.x_bearing, extents.y_bearing, extents.width, extents.height};
+  std::optional<GlyphExtents> out;
+  if (hb_font_get_glyph_extents(m_repr->hb, glyph, &extents) && (extents.width != 0 || extents.height != 0)) {
+    out = GlyphExtents{extents.x_bearing, extents.y_bearing, extents.width, extents.height};
+  }
+  std::lock_guard lock(m_repr->extents_lock);
+  m_repr->extents.emplace(glyph, out);
+  return out;
 }
 
 namespace {

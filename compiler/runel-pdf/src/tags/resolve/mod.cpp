@@ -1,6 +1,7 @@
 // The group tree into the writer's structure tree: elements, Block spans for stray content,
 // text runs with their attributes, and languages pushed up the tree. One pass with an explicit
 // stack, so trees of any depth resolve.
+#include "runel/library/gen/math/equation.gen.h"
 #include "runel/library/gen/visualize/image.gen.h"
 #include "tags/resolve/structure.h"
 #include "tags/tree/mod.h"
@@ -236,7 +237,14 @@ SourceResult<std::optional<pw::TagNode>> group_element(Tagging& state, const Gro
       n = std::move(*built);
       break;
     }
-    case GroupKind::Equation: n.kind = K::Formula; break;
+    case GroupKind::Equation:
+      n.kind = K::Formula;
+      if (g.elem) {
+        const auto& equation = unpack<EquationElem>(*g.elem);
+        if (const auto& alt = equation.alt; alt && *alt) n.attrs.alt = (*alt)->str();
+        n.attrs.placement_block = equation.block_with(StyleChain{});
+      }
+      break;
     case GroupKind::Link: n.kind = K::Link; break;
     case GroupKind::CodeBlock: n.kind = K::Code; break;
     case GroupKind::CodeBlockLine:

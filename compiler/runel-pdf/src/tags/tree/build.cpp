@@ -183,7 +183,11 @@ std::optional<Group> start_group(Tagging& state, const Content& elem) {
     return g;
   }
   if (type == "FigureCaption") return with_bbox(state, of_kind(GroupKind::FigureCaption));
-  // Equations open their groups with their contexts.
+  if (type == "EquationElem") {
+    Group g = with_bbox(state, of_kind(GroupKind::Equation));
+    g.elem = elem;
+    return g;
+  }
   return std::nullopt;
 }
 

@@ -1,0 +1,336 @@
+// Roots, scripts, accents, lines, cancels, fences, fractions and tables laid out in documents:
+// where their glyphs and rules land relative to each other, and the inputs they refuse or bound.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runel/library/layout/frame.h"
+#include "runel/library/text/text_item.h"
+#include "runel/library/visualize/shape.h"
+#include "runel/layout/paged_document.h"
+#include "runel/test_support/document_run.h"
+
+namespace runel::math_constructs_test {
+
+using test_support::DocumentRun;
+
+// What the first page draws, flattened with the groups' offsets applied.
+struct Drawn {
+  struct Text {
+    std::string text;
+    Point at;
+    Abs width;
+    uint16_t glyph = 0;
+  };
+  struct Rule {
+    Geometry::Kind kind;
+    Point at;
+    Point end;  // a line's end, a rectangle's size
+    bool filled = false;
+    bool stroked = false;
+  };
+  std::vector<Text> texts;
+  std::vector<Rule> rules;
+
+  const Text* text(std::string_view t, size_t nth = 0) const {
+    for (const Text& x : texts)
+      if (x.text == t && nth-- == 0) return &x;
+    return nullptr;
+  }
+  size_t count(std::string_view t) const {
+    size_t n = 0;
+    for (const Text& x : texts) n += x.text == t;
+    return n;
+  }
+};
+
+// Offsets add up; a group's transform turns the directions of the rules inside it (cancel lines
+// are rotated groups), whose positions stay the group's.
+void collect(const Frame& frame, Point offset, Drawn& out, Transform turn = Transform::identity()) {
+  for (const FrameEntry& entry : frame.items()) {
+    Point at(offset.x + entry.first.x, offset.y + entry.first.y);
+    switch (entry.second.tag()) {
+      case FrameItem::Kind::Text: {
+        const TextItem& item = *std::get<std::shared_ptr<const TextItem>>(entry.second.value);
+        out.texts.push_back({item.text.str(), at, item.width(), item.glyphs.empty() ? uint16_t(0) : item.glyphs[0].id});
+        break;
+      }
+      case FrameItem::Kind::Shape: {
+        const Shape& shape = *std::get<std::shared_ptr<const Shape>>(entry.second.value);
+        Drawn::Rule rule{shape.geometry.kind(), at, Point(), shape.fill.has_value(), shape.stroke.has_value()};
+        if (const Point* end = std::get_if<Point>(&shape.geometry.value)) rule.end = end->transform(turn);
+        if (const Size* size = std::get_if<Size>(&shape.geometry.value)) rule.end = Point(size->x, size->y);
+        out.rules.push_back(rule);
+        break;
+      }
+      default:
+        if (const GroupItem* group = entry.second.as_group()) {
+          Transform linear = group->transform;
+          linear.tx = linear.ty = Abs::zero();
+          collect(group->frame, at, out, turn.pre_concat(linear));
+        }
+        break;
+    }
+  }
+}
+
+struct Laid {
+  Drawn drawn;
+  std::string error;
+  std::string warnings;
+};
+
+Laid lay_out(const std::string& markup) {
+  DocumentRun run("/math/constructs.rnl", markup);
+  Laid out;
+  SourceResult<PagedDocument> document = run.create();
+  out.error = document.is_ok() ? "ok" : document.error()[0].message.str();
+  out.warnings = run.warnings();
+  if (document.is_ok() && !document.value().pages.empty()) collect(document.value().pages[0].frame, Point(), out.drawn);
+  return out;
+}
+
+double pt(Abs a) { return a.to_pt(); }
+
+// Inputs that fail, warn or must stay bounded, each with what it ends in.
+TEST(MathConstructs, BadInputEndsInItsDiagnostic) {
+  struct Case {
+    const char* markup;
+    const char* error;
+    const char* warnings;
+  };
+  const Case cases[] = {
+      {"$mat(1, 2; 3, 4, augment: #(hline: 9223372036854775807))$",
+       "cannot draw a horizontal line at offset 9223372036854775807 in a matrix with 2 rows", ""},
+      {"$mat(1, 2; 3, 4, augment: #(vline: -9223372036854775807 - 1))$",
+       "cannot draw a vertical line at offset -9223372036854775808 in a matrix with 2 columns", ""},
+      {"$mat(1, 2; 3, 4, augment: #(hline: -2, vline: 2))$", "ok", ""},
+      {"$mat(a \\ b, c)$", "ok", "linebreaks are ignored in cells\n"},
+      {"$cases(a \\ b, c)$", "ok", "linebreaks are ignored in branches\n"},
+      {"#let c = $x$\n#for i in range(10000) { c = $#c^2$ }\n$#c$", "maximum layout depth exceeded", ""},
+      {"#let c = $x$\n#for i in range(10000) { c = $sqrt(#c)$ }\n$#c$", "maximum layout depth exceeded", ""},
+      {"#let c = $x$\n#for i in range(10000) { c = $#c/2$ }\n$#c$", "maximum layout depth exceeded", ""},
+      {"#let f(a) = f(a)\n$cancel(x, angle: #f)$", "maximum function call depth exceeded", ""},
+      {"$x#math.primes(4096)$", "ok", ""},
+      {"$x#math.primes(4097)$", "too many primes (at most 4096)", ""},
+      // Lengths past every page count as nothing where they are not finite.
+      {"$a #h(1e308pt) #h(1e308pt) b$", "ok", ""},
+      {"$mat(1, 2, gap: #(1e308pt + 1e308pt))$", "ok", ""},
+      {"$lr(x, size: #(1e308pt + 1e308pt))$", "ok", ""},
+      {"$lr(\\(, size: #100000%) x$", "ok", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.markup);
+    Laid laid = lay_out(c.markup);
+    EXPECT_EQ(laid.error, c.error);
+    if (laid.error == "ok") {
+      EXPECT_EQ(laid.warnings, c.warnings);
+    }
+  }
+}
+
+// The rules an equation draws, in order: "line", "rect" or "curve", with "+fill" and "+stroke".
+std::string rules_of(const Drawn& drawn) {
+  std::string out;
+  for (const Drawn::Rule& rule : drawn.rules) {
+    if (!out.empty()) out += " ";
+    out += rule.kind == Geometry::Kind::Line ? "line" : rule.kind == Geometry::Kind::Rect ? "rect" : "curve";
+    if (rule.filled) out += "+fill";
+    if (rule.stroked) out += "+stroke";
+  }
+  return out;
+}
+
+TEST(MathConstructs, RulesOfRootsFractionsLinesAndCancels) {
+  struct Case {
+    const char* markup;
+    const char* rules;
+  };
+  const Case cases[] = {
+      {"$sqrt(x)$", "line+stroke"},
+      {"$root(3, x)$", "line+stroke"},
+      {"$1/2$", "line+stroke"},
+      {"$binom(n, k)$", ""},
+      {"$overline(x) underline(y)$", "line+stroke line+stroke"},
+      {"$cancel(x)$", "line+stroke"},
+      {"$cancel(x, cross: #true)$", "line+stroke line+stroke"},
+      {"$cancel(x, cross: #true, inverted: #true)$", "line+stroke line+stroke"},
+      // Under a text stroke the fraction's rule is a filled, outlined band; the root's is outlined
+      // on three sides only, where it does not meet the sign.
+      {"#set text(stroke: 0.2pt + blue)\n$1/2$", "rect+fill+stroke"},
+      {"#set text(stroke: 0.2pt + blue)\n$sqrt(x)$", "curve+fill curve+fill"},
+      {"#set math.frac(style: \"horizontal\")\n$(a + b)/c$", ""},
+      {"$mat(1, 2; 3, 4, augment: #1)$", "line+stroke"},
+      {"$mat(1, 2, 3; 4, 5, 6; 7, 8, 9, augment: #(hline: 1, vline: (1, -1)))$", "line+stroke line+stroke line+stroke"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.markup);
+    Laid laid = lay_out(c.markup);
+    ASSERT_EQ(laid.error, "ok");
+    EXPECT_EQ(rules_of(laid.drawn), c.rules);
+  }
+}
+
+// The rule's height above the radicand's baseline, and the sign's left edge from the 𝑎 before it.
+struct RootPlace {
+  double rule_above = 0;
+  double sign_x = 0;
+};
+
+RootPlace root_place(const std::string& markup) {
+  Laid laid = lay_out(markup);
+  EXPECT_EQ(laid.error, "ok") << markup;
+  const Drawn::Text* x = laid.drawn.text("\U0001D465");
+  const Drawn::Text* sign = laid.drawn.text("\u221A");
+  EXPECT_TRUE(x && sign && !laid.drawn.rules.empty()) << markup;
+  if (!x || !sign || laid.drawn.rules.empty()) return {};
+  const Drawn::Text* a = laid.drawn.text("\U0001D44E");
+  return {pt(x->at.y - laid.drawn.rules[0].at.y), a ? pt(sign->at.x - a->at.x) : 0};
+}
+
+TEST(MathConstructs, RootsTakeTheirGapAndPlaceTheirIndex) {
+  // Display equations keep a wider gap over the radicand.
+  RootPlace inline_root = root_place("$sqrt(x)$");
+  RootPlace display_root = root_place("$ sqrt(x) $");
+  EXPECT_GT(display_root.rule_above, inline_root.rule_above + 0.5);
+  // An index whose space is negative (this font's `3` too) moves right over the sign, which stays
+  // where an index-less one starts.
+  RootPlace plain = root_place("$ a sqrt(x) $");
+  RootPlace pulled = root_place("$ a root(#h(-3em), x) $");
+  EXPECT_NEAR(pulled.sign_x, plain.sign_x, 0.01);
+  RootPlace indexed = root_place("$ a root(3, x) $");
+  EXPECT_NEAR(indexed.sign_x, plain.sign_x, 0.01);
+  Laid three = lay_out("$ root(3, x) $");
+  ASSERT_TRUE(three.drawn.text("3") && three.drawn.text("\u221A"));
+  EXPECT_GT(three.drawn.text("3")->at.x, three.drawn.text("\u221A")->at.x);
+}
+
+TEST(MathConstructs, ScriptsLimitsAndPrimesPlaceTheirAttachments) {
+  // Forced limits sit over the base inline; forced scripts go beside it in display.
+  Laid limits = lay_out("$limits(A)_1^2$");
+  ASSERT_EQ(limits.error, "ok");
+  const Drawn::Text* a = limits.drawn.text("\U0001D434");
+  const Drawn::Text* top = limits.drawn.text("2");
+  const Drawn::Text* bottom = limits.drawn.text("1");
+  ASSERT_TRUE(a && top && bottom);
+  EXPECT_LT(top->at.x, a->at.x + a->width);
+  EXPECT_LT(top->at.y, a->at.y - Abs::pt(5));
+  EXPECT_GT(bottom->at.y, a->at.y + Abs::pt(2));
+
+  Laid scripts = lay_out("$ scripts(sum)_1^2 $");
+  ASSERT_EQ(scripts.error, "ok");
+  const Drawn::Text* sum = scripts.drawn.text("\u2211");
+  top = scripts.drawn.text("2");
+  ASSERT_TRUE(sum && top);
+  EXPECT_GE(top->at.x, sum->at.x + sum->width * 0.9);
+
+  // Five primes overlap by half a width each: three widths from the first to the last's end.
+  Laid primes = lay_out("$x#math.primes(5)$");
+  ASSERT_EQ(primes.error, "ok");
+  ASSERT_EQ(primes.drawn.count("\u2032"), 5u);
+  const Drawn::Text* first = primes.drawn.text("\u2032");
+  const Drawn::Text* last = primes.drawn.text("\u2032", 4);
+  EXPECT_NEAR(pt(last->at.x + last->width - first->at.x), pt(first->width) * 3, 0.01);
+}
+
+TEST(MathConstructs, AccentsAndBracesGoAboveOrBelow) {
+  // A wide base gets a wider tilde than a narrow one.
+  Laid narrow = lay_out("$tilde(a)$");
+  Laid wide = lay_out("$tilde(a b c d)$");
+  ASSERT_EQ(narrow.error, "ok");
+  ASSERT_EQ(wide.error, "ok");
+  const Drawn::Text* small = narrow.drawn.text("\u0303");
+  const Drawn::Text* large = wide.drawn.text("\u0303");
+  ASSERT_TRUE(small && large);
+  EXPECT_GT(large->width, small->width);
+
+  // Combining low line and the bottom brace go under the base; a brace's annotation beyond it.
+  Laid below = lay_out("$#math.accent($x$, \"\\u{0332}\") underbrace(y, k)$");
+  ASSERT_EQ(below.error, "ok");
+  const Drawn::Text* x = below.drawn.text("\U0001D465");
+  const Drawn::Text* line = below.drawn.text("\u0332");
+  const Drawn::Text* y = below.drawn.text("\U0001D466");
+  const Drawn::Text* brace = below.drawn.text("\u23DF");
+  const Drawn::Text* k = below.drawn.text("\U0001D458");
+  ASSERT_TRUE(x && line && y && brace && k);
+  EXPECT_GT(line->at.y, x->at.y);
+  EXPECT_GT(brace->at.y, y->at.y);
+  EXPECT_GT(k->at.y, brace->at.y);
+
+  Laid above = lay_out("$overbrace(1 + n, k)$");
+  ASSERT_EQ(above.error, "ok");
+  const Drawn::Text* one = above.drawn.text("1");
+  const Drawn::Text* over = above.drawn.text("\u23DE");
+  k = above.drawn.text("\U0001D458");
+  ASSERT_TRUE(one && over && k);
+  EXPECT_LT(over->at.y, one->at.y);
+  EXPECT_LT(k->at.y, over->at.y);
+}
+
+TEST(MathConstructs, CancelLinesRunAlongTheDiagonal) {
+  // A line's end relative to its start: up and right by default, down and right inverted.
+  Laid plain = lay_out("$cancel(x)$");
+  Laid inverted = lay_out("$cancel(x, inverted: #true)$");
+  Laid crossed = lay_out("$cancel(x, cross: #true, inverted: #true)$");
+  ASSERT_EQ(plain.drawn.rules.size(), 1u);
+  ASSERT_EQ(inverted.drawn.rules.size(), 1u);
+  ASSERT_EQ(crossed.drawn.rules.size(), 2u);
+  auto rises = [](const Drawn::Rule& rule) {
+    // Lines may be drawn from either end.
+    return (rule.end.x > Abs::zero()) == (rule.end.y < Abs::zero());
+  };
+  EXPECT_TRUE(rises(plain.drawn.rules[0]));
+  EXPECT_FALSE(rises(inverted.drawn.rules[0]));
+  EXPECT_NE(rises(crossed.drawn.rules[0]), rises(crossed.drawn.rules[1]));
+  // An angle function gets the default angle; text from it is an error at the cancel.
+  EXPECT_EQ(lay_out("$cancel(x, angle: #(a => a + 10deg))$").error, "ok");
+  EXPECT_NE(lay_out("$cancel(x, angle: #(a => \"up\"))$").error, "ok");
+}
+
+TEST(MathConstructs, TablesKeepTheirWidthUnderLinesAndDelimiters) {
+  // An augmentation line sits between the columns without widening the matrix.
+  Laid plain = lay_out("$mat(1, 2; 3, 4)$");
+  Laid lined = lay_out("$mat(1, 2; 3, 4, augment: #1)$");
+  ASSERT_EQ(lined.drawn.rules.size(), 1u);
+  const Drawn::Text* one = lined.drawn.text("1");
+  const Drawn::Text* two = lined.drawn.text("2");
+  ASSERT_TRUE(one && two);
+  const Drawn::Rule& line = lined.drawn.rules[0];
+  EXPECT_EQ(line.end.x, Abs::zero());
+  EXPECT_GT(line.at.x, one->at.x + one->width);
+  EXPECT_LT(line.at.x, two->at.x);
+  EXPECT_NEAR(pt(two->at.x - one->at.x), pt(plain.drawn.text("2")->at.x - plain.drawn.text("1")->at.x), 0.01);
+
+  // Reversed cases close with a brace and open with nothing.
+  Laid reversed = lay_out("$cases(reverse: #true, a, b)$");
+  ASSERT_EQ(reversed.error, "ok");
+  EXPECT_EQ(reversed.drawn.count("{"), 0u);
+  EXPECT_GE(reversed.drawn.count("}"), 1u);
+}
+
+TEST(MathConstructs, FencesAndFractionsSizeToTheirBodies) {
+  // An empty body keeps the delimiters' natural glyph; a tall one assembles them from parts.
+  Laid natural = lay_out("$($");
+  Laid empty = lay_out("$lr(( ))$");
+  Laid tall = lay_out("$lr(( #box(height: 3cm, width: 1pt) ))$");
+  ASSERT_EQ(empty.error, "ok");
+  ASSERT_TRUE(natural.drawn.text("(") && empty.drawn.text("("));
+  EXPECT_EQ(empty.drawn.text("(")->glyph, natural.drawn.text("(")->glyph);
+  EXPECT_GE(tall.drawn.count("("), 3u);
+
+  // Display fractions push their parts further from the rule than inline ones.
+  auto numerator_gap = [](const std::string& markup) {
+    Laid laid = lay_out(markup);
+    const Drawn::Text* one = laid.drawn.text("1");
+    EXPECT_TRUE(one && laid.drawn.rules.size() == 1u) << markup;
+    return one && laid.drawn.rules.size() == 1u ? pt(laid.drawn.rules[0].at.y - one->at.y) : 0.0;
+  };
+  EXPECT_GT(numerator_gap("$ 1/2 $"), numerator_gap("$1/2$") + 1);
+  // Horizontally the author's parentheses stay and the slash is a glyph, not a rule.
+  Laid horizontal = lay_out("#set math.frac(style: \"horizontal\")\n$(a + b)/c$");
+  EXPECT_EQ(horizontal.drawn.count("("), 1u);
+  EXPECT_EQ(horizontal.drawn.count("/"), 1u);
+}
+
+}  // namespace runel::math_constructs_test
