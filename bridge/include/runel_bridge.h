@@ -54,9 +54,11 @@ RUNEL_BRIDGE_EXPORT size_t runel_compile_in_project(const char* project_root, co
                                                     const char* preview_source) RUNEL_BRIDGE_NOEXCEPT;
 
 /* The same compile, then the stored document as tagged PDF, with one timing line on standard
- * error. `compiler_version` 0 is the built-in compiler. Returns the PDF (release it with
- * free_pdf_buffer) and its byte count through `length`, or NULL when no compile has succeeded yet.
- * Absent `source`: NULL, `length` untouched. */
+ * error. `compiler_version` 0 is the built-in compiler; any other goes to the older compiler
+ * registered for it (runel_register_compat_version), whose diagnostics replace the bridge's, and
+ * whose unavailability is one error diagnostic. Returns the PDF (release it with free_pdf_buffer)
+ * and its byte count through `length`, or NULL when no compile has succeeded yet. Absent `source`
+ * for the built-in compiler: NULL, `length` untouched. */
 RUNEL_BRIDGE_EXPORT uint8_t* compile_runel_to_pdf_in_project(const char* project_root, const char* main_path,
                                                              const char* source, const char* preview_path,
                                                              const char* preview_source, uint32_t compiler_version,
@@ -252,8 +254,9 @@ RUNEL_BRIDGE_EXPORT void runel_free_string(char* text) RUNEL_BRIDGE_NOEXCEPT;
 
 /* ---- Jumps between source and preview ----
  * Both read the document of the last successful compile and run under the state's lock. A compiler
- * version other than 0 answers false: older compilers cannot be loaded yet. Every failure is a
- * false result that writes nothing (apart from the path pointer, see below). */
+ * version other than 0 asks that older compiler about its last document, without the lock; one
+ * that cannot be loaded answers false. Every failure is a false result that writes nothing (apart
+ * from the path pointer, see below). */
 #include <stdbool.h>
 
 /* The source position under the point (`x`, `y`), in points from the top-left corner of page

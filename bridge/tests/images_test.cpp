@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -97,7 +98,9 @@ TEST(Images, EachImageHasOneIndexAndThePixelsOfItsFirstPlacement) {
   uint8_t* out = compile_runel_to_pdf_in_project(root.root().c_str(), "main.rnl", source.c_str(), nullptr, nullptr, 0,
                                                  &length);
   ASSERT_NE(out, nullptr);
+  std::string written = root.write("out.pdf", std::string(reinterpret_cast<const char*>(out), length));
   free_pdf_buffer(out);
+  EXPECT_EQ(std::system(("qpdf --check " + written + " > /dev/null 2>&1").c_str()), 0);
 
   std::vector<uint32_t> drawn = drawn_images();
   ASSERT_EQ(drawn.size(), 7u);

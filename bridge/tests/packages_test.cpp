@@ -204,6 +204,24 @@ TEST(ProjectImport, AProjectImportsItsOwnPackage) {
   runel_free_diagnostics_result(own);
 }
 
+TEST(ProjectImport, AnOpenPackageFileIsReadFromTheEditor) {
+  test::TempFolder root;
+  root.folder("lib");
+  root.write("lib/runel.toml", manifest("mylib", "0.1.0"));
+  root.write("lib/lib.rnl", "#let greet = [On disk]\n");
+  // The editor has the package's file open while the preview shows the file that imports it.
+  size_t length = 0;
+  uint8_t* pdf = compile_runel_to_pdf_in_project(root.root().c_str(), "lib/lib.rnl", "#let greet = [Being edited]\n",
+                                                 "main.rnl", "#import \"@local/mylib:0.1.0\": greet\n#greet\n", 0,
+                                                 &length);
+  ASSERT_NE(pdf, nullptr);
+  std::string pdf_path = root.write("out.pdf", std::string(reinterpret_cast<const char*>(pdf), length));
+  free_pdf_buffer(pdf);
+  auto [text, ok] = run("pdftotext " + pdf_path + " -");
+  EXPECT_TRUE(ok);
+  EXPECT_NE(text.find("Being edited"), std::string::npos) << text;
+}
+
 }  // namespace
 
 }  // namespace runel::bridge::packages_test
