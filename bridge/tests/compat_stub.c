@@ -1,5 +1,7 @@
 /* A stand-in for an older compiler library: fixed answers, and counters the tests read through
  * the stub_ functions. Built once whole and once without compat_free_string. */
+#define _POSIX_C_SOURCE 200809L
+
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -30,9 +32,9 @@ char* stub_resolve(const char* namespace_, const char* name, uint32_t major, uin
 }
 
 /* A source "no pdf" claims success without bytes; any other gives "%PDF-stub" and one warning. */
-uint8_t compat_compile(const char* root, const char* main, const char* source, const char* preview_path,
+uint8_t compat_compile(const char* root, const char* main_path, const char* source, const char* preview_path,
                        const char* preview, CompatCompileResult* out) {
-  (void)root, (void)main, (void)preview_path, (void)preview;
+  (void)root, (void)main_path, (void)preview_path, (void)preview;
   CompatDiagnostic* item = malloc(sizeof *item);
   item->start = 1;
   item->end = 3;
