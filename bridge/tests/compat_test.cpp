@@ -142,8 +142,13 @@ TEST(Compat, ALibraryMissingASymbolIsNotKept) {
     ASSERT_EQ(items.size(), 1u);
     EXPECT_TRUE(items[0].message.starts_with("Selected Runel compiler unavailable (")) << items[0].message;
     EXPECT_NE(items[0].message.find("compat_free_string"), std::string::npos) << items[0].message;
-    // Not kept: the loader tries again next time, so the reason is the same.
   }
+  // Not kept: the next call loads again, now from the whole library.
+  runel_register_compat_version(3, stub_copy(folder, RUNEL_COMPAT_STUB, 33).c_str());
+  size_t length = 0;
+  uint8_t* pdf = compile(3, "Text", &length);
+  EXPECT_NE(pdf, nullptr);
+  free_pdf_buffer(pdf);
   runel_unregister_compat_version(3);
 }
 
