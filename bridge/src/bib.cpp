@@ -10,7 +10,6 @@
 #include "runel/bib/biblatex.h"
 #include "runel/utils/utf8.h"
 #include "runel_bridge.h"
-#include "utf16.h"
 
 namespace runel::bridge {
 
@@ -34,6 +33,28 @@ std::optional<size_t> entry_end(std::string_view text, const bib::RawEntry& entr
   return at + 1;
 }
 
+// UTF-16 offsets of byte positions asked in rising order, counted in one pass over the text.
+class ForwardUtf16 {
+ public:
+  explicit ForwardUtf16(std::string_view text) : m_text(text) {}
+  uint64_t at(size_t byte) {
+    if (byte < m_byte) {
+      m_byte = 0;
+      m_units = 0;
+    }
+    for (size_t end = std::min(byte, m_text.size()); m_byte < end; ++m_byte) {
+      auto c = static_cast<unsigned char>(m_text[m_byte]);
+      if ((c & 0xC0) != 0x80) m_units += c >= 0xF0 ? 2 : 1;
+    }
+    return m_units;
+  }
+
+ private:
+  std::string_view m_text;
+  size_t m_byte = 0;
+  uint64_t m_units = 0;
+};
+
 std::string_view raw_value(std::string_view text, bib::ByteRange range) {
   size_t end = std::min(range.end, text.size());
   if (range.start >= end || !bib_char_boundary(text, range.start) || !bib_char_boundary(text, end)) return {};
@@ -43,8 +64,9 @@ std::string_view raw_value(std::string_view text, bib::ByteRange range) {
 std::optional<std::string> bib_entries_json(std::string_view text) {
   bib::RawBibliography parsed = bib::parse_raw_bib(text);
   if (!parsed.errors.empty()) return std::nullopt;
-  Utf16Index utf16(text);
+  ForwardUtf16 utf16(text);
   std::string out = "[";
+  out.reserve(text.size() + 64);
   for (const bib::RawEntry& entry : parsed.entries) {
     std::optional<size_t> end = entry_end(text, entry);
     if (!end) return std::nullopt;
