@@ -207,7 +207,6 @@ extern "C" AutocompleteResult runel_autocomplete(const char* text, uint32_t care
   if (text == nullptr) return empty;
   std::string_view view(text);
   if (runel::validate_utf8(view).is_err()) return empty;
-  std::vector<uint64_t> table = bridge::utf16_offset_table(view);
   size_t at = bridge::utf16_to_byte_offset(view, caret);
   std::optional<runel::Completions> found;
   {
@@ -215,7 +214,10 @@ extern "C" AutocompleteResult runel_autocomplete(const char* text, uint32_t care
     found = bridge::complete_in_state(access.state, std::string(view), at);
   }
   if (!found) return empty;
-  uint32_t apply = found->apply_from < table.size() ? bridge::narrow_offset(table[found->apply_from]) : caret;
+  // A start past the end keeps the caret.
+  uint32_t apply = found->apply_from <= view.size()
+                       ? bridge::narrow_offset(bridge::utf16_length(view.substr(0, found->apply_from)))
+                       : caret;
   AutocompleteResult out{apply, nullptr, 0, true};
   if (found->entries.empty()) return out;
   auto* items = static_cast<CompletionItemRecord*>(std::malloc(found->entries.size() * sizeof(CompletionItemRecord)));
