@@ -8,8 +8,16 @@
 //   text/page:     the text model of its middle page;
 //   highlight/edit: the colouring of a 1 MB text after a one-letter edit;
 //   outline/1000:  the document outline of 1,000 headings.
+//   complete/caret: completions at 100 carets spread over that document (per call);
+//   symbols/first, symbols/later: the symbol table built, then copied out;
+//   bib/1mb:       a 1 MB bibliography as JSON;
+//   svg/1mb:       a 1 MB SVG drawn at scale 2;
+//   packages/scan: the project's packages among 256 folders with 20 unchanged manifests;
+//   packages/known: the known-package list with 1,000 index entries.
 // Goals: a state under 150 ms, a hit under 50 µs, an edit within 10% of bench_compile's edit/110;
-// encoding under 0.2 ms a page, a text model under 0.5 ms, a highlight under 2 ms.
+// encoding under 0.2 ms a page, a text model under 0.5 ms, a highlight under 2 ms; a completion
+// under 5 ms, the first symbol table under 20 ms, the bibliography under 10 ms, a scan under 2 ms
+// and the known packages under 1 ms.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,6 +31,8 @@
 #include <vector>
 
 #include "arena.h"
+#include "packages.h"
+#include "symbols.h"
 #include "bench_docs.h"
 #include "render.h"
 #include "runel/memo/cache.h"
@@ -150,6 +160,95 @@ void outline(benchmark::State& state) {
   }
 }
 
+void complete_carets(benchmark::State& state) {
+  Document doc;
+  if (!compiled(state, doc)) return;
+  std::vector<uint32_t> carets;
+  for (size_t i = 1; i <= 100; i++) carets.push_back(static_cast<uint32_t>(doc.text.size() * i / 101));
+  size_t next = 0;
+  for (auto _ : state) {
+    AutocompleteResult result = runel_autocomplete(doc.text.c_str(), carets[next++ % carets.size()]);
+    benchmark::DoNotOptimize(result.count);
+    runel_free_autocomplete_result(result);
+  }
+}
+
+void symbols_first(benchmark::State& state) {
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(math_symbol_table().size());
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+}
+
+void symbols_later(benchmark::State& state) {
+  runel_free_symbols_result(runel_symbols());
+  for (auto _ : state) {
+    SymbolTableResult result = runel_symbols();
+    benchmark::DoNotOptimize(result.count);
+    runel_free_symbols_result(result);
+  }
+}
+
+void bibliography(benchmark::State& state) {
+  std::string text;
+  for (int i = 0; text.size() < (1u << 20); i++) {
+    text += "@article{key" + std::to_string(i) + ",\n  title = {A Title of Entry " + std::to_string(i) +
+            "},\n  author = {Doe, Jane and Roe, Richard},\n  journal = {Journal},\n  year = 2020\n}\n\n";
+  }
+  for (auto _ : state) {
+    char* json = runel_bib_parse(text.c_str());
+    benchmark::DoNotOptimize(json);
+    runel_free_string(json);
+  }
+}
+
+void svg(benchmark::State& state) {
+  std::string text = "<svg xmlns='http://www.w3.org/2000/svg' width='400' height='300'>";
+  for (int i = 0; text.size() < (1u << 20); i++) {
+    text += "<rect x='" + std::to_string(i % 390) + "' y='" + std::to_string(i % 290) +
+            "' width='10' height='10' fill='#336699' opacity='0.5'/>";
+  }
+  text += "</svg>";
+  for (auto _ : state) {
+    uint32_t w = 0, h = 0;
+    float sw = 0, sh = 0;
+    uint64_t length = 0;
+    uint8_t* pixels = runel_render_svg(reinterpret_cast<const uint8_t*>(text.data()), text.size(), &w, &h, &sw, &sh, 2,
+                                       &length);
+    benchmark::DoNotOptimize(pixels);
+    free_image_buffer(pixels);
+  }
+}
+
+void package_scan(benchmark::State& state) {
+  std::filesystem::path root = std::filesystem::temp_directory_path() / "runel-bench-packages";
+  std::filesystem::remove_all(root);
+  for (int i = 0; i < 255; i++) {
+    std::filesystem::path folder = root / ("f" + std::to_string(i));
+    std::filesystem::create_directories(folder);
+    if (i % 12 == 0 && i / 12 < 20) {
+      std::ofstream(folder / "runel.toml") << "[package]\nname = \"p" << i << "\"\nversion = \"1.0.0\"\n"
+                                           << "entrypoint = \"lib.rnl\"\n";
+    }
+  }
+  scan_project_packages(root);
+  state.counters["packages"] = static_cast<double>(project_package_list().size());
+  for (auto _ : state) scan_project_packages(root);
+  std::filesystem::remove_all(root);
+}
+
+void known_packages(benchmark::State& state) {
+  std::vector<KnownPackage> index;
+  for (uint32_t i = 0; i < 1000; i++) {
+    index.push_back(KnownPackage{PackageSpec{SharedString("preview"), SharedString("pkg" + std::to_string(i)),
+                                             PackageVersion{0, i, 0}},
+                                 SharedString("A package")});
+  }
+  set_package_index(std::move(index));
+  for (auto _ : state) benchmark::DoNotOptimize(collect_known_packages());
+}
+
 BENCHMARK(create)->Name("state/create")->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(cold)->Name("compile/cold")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(hit)->Name("compile/hit")->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -158,6 +257,13 @@ BENCHMARK(encode)->Name("pages/encode")->Unit(benchmark::kMillisecond)->UseRealT
 BENCHMARK(text_model)->Name("text/page")->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(highlight)->Name("highlight/edit")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(outline)->Name("outline/1000")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(complete_carets)->Name("complete/caret")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(symbols_first)->Name("symbols/first")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(symbols_later)->Name("symbols/later")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bibliography)->Name("bib/1mb")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(svg)->Name("svg/1mb")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(package_scan)->Name("packages/scan")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(known_packages)->Name("packages/known")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace runel::bridge

@@ -32,6 +32,7 @@ packages=(
   libcurl4-openssl-dev ca-certificates  # package downloads: HTTPS with the system's certificates
   zlib1g-dev libarchive-dev         # package archives: gzip checked by zlib, tar read by libarchive
   golang-github-burntsushi-toml-dev # the TOML loader's tests: toml-test's cases (no dependencies)
+  librsvg2-dev                      # the bridge's SVG files: librsvg 2.54 drawing with cairo
   qt6-base-dev qt6-pdf-dev qt6-svg-dev qt6-multimedia-dev  # the desktop app (Qt 6.4.2)
   xvfb xauth fonts-dejavu-core      # the app's tests: one virtual display, a known font
   # the patterns the build embeds (compiler/runel-assets/hyphenation/patterns.def)

@@ -54,9 +54,11 @@ RUNEL_BRIDGE_EXPORT size_t runel_compile_in_project(const char* project_root, co
                                                     const char* preview_source) RUNEL_BRIDGE_NOEXCEPT;
 
 /* The same compile, then the stored document as tagged PDF, with one timing line on standard
- * error. `compiler_version` 0 is the built-in compiler. Returns the PDF (release it with
- * free_pdf_buffer) and its byte count through `length`, or NULL when no compile has succeeded yet.
- * Absent `source`: NULL, `length` untouched. */
+ * error. `compiler_version` 0 is the built-in compiler; any other goes to the older compiler
+ * registered for it (runel_register_compat_version), whose diagnostics replace the bridge's, and
+ * whose unavailability is one error diagnostic. Returns the PDF (release it with free_pdf_buffer)
+ * and its byte count through `length`, or NULL when no compile has succeeded yet. Absent `source`
+ * for the built-in compiler: NULL, `length` untouched. */
 RUNEL_BRIDGE_EXPORT uint8_t* compile_runel_to_pdf_in_project(const char* project_root, const char* main_path,
                                                              const char* source, const char* preview_path,
                                                              const char* preview_source, uint32_t compiler_version,
@@ -123,13 +125,16 @@ RUNEL_BRIDGE_EXPORT uint8_t* runel_page_display_list(size_t page, size_t* length
 RUNEL_BRIDGE_EXPORT uint8_t* runel_font_data(uint32_t font_index, size_t* length,
                                              int32_t* face_index) RUNEL_BRIDGE_NOEXCEPT;
 
-/* The image's RGBA pixels (straight alpha, rows top to bottom) with their size. Images are not
- * drawn yet, so every index gives NULL with length 0. */
+/* The image's RGBA pixels (straight alpha, rows top to bottom) with their size (either size
+ * pointer may be NULL); NULL with length 0 for an unknown index. A raster image comes at its own
+ * size; an SVG or PDF page at 3 pixels per point of the placement that first showed it, at most
+ * 4000 a side; one that cannot be drawn is one transparent pixel. A PDF page is drawn on the first
+ * call (which needs the app's Qt application object) and kept. */
 RUNEL_BRIDGE_EXPORT uint8_t* runel_image_data(uint32_t image_index, uint32_t* width, uint32_t* height,
                                               size_t* length) RUNEL_BRIDGE_NOEXCEPT;
 
-/* The PDF file behind a PDF image and the image's page in it. Images are not drawn yet, so every
- * index gives NULL with length 0. */
+/* A copy of the whole PDF file behind a PDF image, its page index (from 0) through `page` (which
+ * may be NULL); NULL with length 0 for an unknown index or an image of another kind. */
 RUNEL_BRIDGE_EXPORT uint8_t* runel_image_pdf_data(uint32_t image_index, int32_t* page,
                                                   size_t* length) RUNEL_BRIDGE_NOEXCEPT;
 
@@ -249,8 +254,9 @@ RUNEL_BRIDGE_EXPORT void runel_free_string(char* text) RUNEL_BRIDGE_NOEXCEPT;
 
 /* ---- Jumps between source and preview ----
  * Both read the document of the last successful compile and run under the state's lock. A compiler
- * version other than 0 answers false: older compilers cannot be loaded yet. Every failure is a
- * false result that writes nothing (apart from the path pointer, see below). */
+ * version other than 0 asks that older compiler about its last document, without the lock; one
+ * that cannot be loaded answers false. Every failure is a false result that writes nothing (apart
+ * from the path pointer, see below). */
 #include <stdbool.h>
 
 /* The source position under the point (`x`, `y`), in points from the top-left corner of page
@@ -294,6 +300,90 @@ RUNEL_BRIDGE_EXPORT AutocompleteResult runel_autocomplete(const char* text, uint
 
 /* Releases every item's texts, then the items. */
 RUNEL_BRIDGE_EXPORT void runel_free_autocomplete_result(AutocompleteResult result) RUNEL_BRIDGE_NOEXCEPT;
+
+/* ---- Symbols ---- */
+
+typedef struct SymbolPairRecord {
+  char* name; /* the dotted name, "arrow.r" */
+  char* text; /* what it stands for */
+} SymbolPairRecord;
+
+typedef struct SymbolTableResult {
+  SymbolPairRecord* pairs; /* NULL when count is 0 */
+  uint64_t count;
+  char* error; /* NULL: building the table cannot fail short of ending the process */
+  bool ok;     /* true */
+} SymbolTableResult;
+
+/* Every named symbol of the standard library with its text, sorted by name byte-wise, each name
+ * once, deprecated variants left out. Needs no project; any thread. Every call gives its own
+ * copies: release them with runel_free_symbols_result. */
+RUNEL_BRIDGE_EXPORT SymbolTableResult runel_symbols(void) RUNEL_BRIDGE_NOEXCEPT;
+
+/* Releases every pair's texts, the pairs and the error text. */
+RUNEL_BRIDGE_EXPORT void runel_free_symbols_result(SymbolTableResult result) RUNEL_BRIDGE_NOEXCEPT;
+
+/* ---- Bibliographies ---- */
+
+/* The entries of a BibTeX text as compact JSON, released with runel_free_string:
+ * [{"key","kind","start","len","fields":[{"name","raw"}..]}..], in text order. "start" and "len"
+ * are UTF-16 units from the entry's "@" through its closing "}"; "raw" is a value as written, braces,
+ * quotes and trailing blanks included. Abbreviations stay unexpanded; "@string", "@preamble" and
+ * "@comment" blocks are no entries. NULL for a NULL text, invalid UTF-8 or any error in the text.
+ * Needs no project; any thread. */
+RUNEL_BRIDGE_EXPORT char* runel_bib_parse(const char* text) RUNEL_BRIDGE_NOEXCEPT;
+
+/* ---- SVG files ---- */
+
+/* The SVG (or gzip-compressed SVG) document rendered at `scale` pixels per user unit: RGBA pixels,
+ * premultiplied alpha, rows top to bottom, released with free_image_buffer. A scale that is not a
+ * positive finite number counts as 1. Each side is ceil(size * scale), at least 1 and at most
+ * 16000, and the area at most 2^26 pixels (both sides shrink evenly); the drawing fills the bitmap.
+ * Stores the bitmap's and the document's size and the byte count only on success; NULL for bytes
+ * that are no SVG or any NULL pointer. The document reads no other file. Any thread. */
+RUNEL_BRIDGE_EXPORT uint8_t* runel_render_svg(const uint8_t* data, uint64_t length, uint32_t* out_width,
+                                              uint32_t* out_height, float* out_svg_width, float* out_svg_height,
+                                              float scale, uint64_t* out_length) RUNEL_BRIDGE_NOEXCEPT;
+
+/* ---- Packages ----
+ * A package is looked for in the project (a folder below the root with a "runel.toml"), then in
+ * the local namespaces, then in the data and cache folders; a "preview" package found nowhere is
+ * downloaded into the cache. None of these entries holds the state's lock while it reads files or
+ * the network. */
+
+/* Loads the registry's index of "preview" packages for import completion: from the cache file
+ * beside the package cache, and from the registry when that file is missing or a day old (a
+ * download with any valid entry rewrites it). Silent. */
+RUNEL_BRIDGE_EXPORT void runel_load_package_index(void) RUNEL_BRIDGE_NOEXCEPT;
+
+/* Replaces the local namespaces with a JSON array of {"namespace", "path"} objects or
+ * [namespace, path] pairs; names lose surrounding white space and leading "@". NULL or any fault
+ * empties the table. Silent. */
+RUNEL_BRIDGE_EXPORT void runel_set_local_namespaces(const char* json) RUNEL_BRIDGE_NOEXCEPT;
+
+/* Makes the package version ("@namespace/name:version"; the "@" may be left out) present,
+ * downloading a "preview" one into the cache. NULL when it is there afterwards, else a message;
+ * release it with runel_free_string. */
+RUNEL_BRIDGE_EXPORT char* runel_download_package(const char* specifier) RUNEL_BRIDGE_NOEXCEPT;
+
+/* The package cache folder, or NULL without a home folder; release it with runel_free_string. */
+RUNEL_BRIDGE_EXPORT char* runel_package_cache_dir(void) RUNEL_BRIDGE_NOEXCEPT;
+
+/* Removes a file or folder strictly inside the package cache or data folder (a link itself, never
+ * what it points to), then the folders that left empty. NULL on success, also when nothing was
+ * there; else a message, released with runel_free_string. */
+RUNEL_BRIDGE_EXPORT char* runel_remove_package(const char* path) RUNEL_BRIDGE_NOEXCEPT;
+
+/* ---- Older compilers ---- */
+
+/* Names the library of an older compiler version (1 and up; "librunel_compat_<version>.so"),
+ * which the app checked before. Loaded on the first compile or jump with that version, it stays in
+ * use until unregistered; registering again changes only the path a later load takes. Version 0, a
+ * NULL, empty or non-UTF-8 path are ignored. */
+RUNEL_BRIDGE_EXPORT void runel_register_compat_version(uint32_t version, const char* path) RUNEL_BRIDGE_NOEXCEPT;
+
+/* Drops the version's compile state, unloads its library and forgets its path. */
+RUNEL_BRIDGE_EXPORT void runel_unregister_compat_version(uint32_t version) RUNEL_BRIDGE_NOEXCEPT;
 
 #ifdef __cplusplus
 }

@@ -17,6 +17,7 @@
 #include "runel/pdf/pdf.h"
 #include "runel/syntax/path.h"
 #include "runel/syntax/try_intern.h"
+#include "packages.h"
 #include "utf16.h"
 
 namespace runel::bridge {
@@ -131,6 +132,11 @@ size_t compile_driver(BridgeState& state, std::optional<std::string> root, std::
   state.root = root ? std::optional<std::filesystem::path>(*root) : std::nullopt;
   state.main_id = main_id;
   state.preview_id = preview_id;
+  scan_project_packages(state.root);
+  if (std::vector<KnownPackage> own = project_package_list(); own != state.project_packages) {
+    state.project_packages = std::move(own);
+    rebuild_known_packages(state, collect_known_packages());
+  }
   state.display_lists.clear();
   {
     std::lock_guard lock(state.file_slots_lock);

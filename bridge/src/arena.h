@@ -82,8 +82,29 @@ struct FontTable {
   std::vector<Font> fonts;
   std::unordered_map<FontKey, uint32_t, FontKeyHash> index;
 };
+// An image's pixels: red, green, blue, alpha (straight), rows from the top, no padding.
+struct RgbaPixels {
+  std::vector<uint8_t> bytes;
+  uint32_t width = 0;
+  uint32_t height = 0;
+};
+// A raster or SVG image holds the pixels it was entered with; a PDF image keeps the size of its
+// first placement in points and gets pixels on the first request for them.
+struct ImageEntry {
+  std::shared_ptr<const Image> image;
+  double width = 0;
+  double height = 0;
+  std::optional<RgbaPixels> pixels;
+};
+// An image is known by its 128-bit content hash, which the same shared image always has.
+struct ImageKeyHash {
+  size_t operator()(unsigned __int128 key) const noexcept {
+    return static_cast<size_t>(key) ^ (static_cast<size_t>(key >> 64) * 0x9e3779b97f4a7c15ULL);
+  }
+};
 struct ImageTable {
-  std::vector<std::shared_ptr<const Image>> images;
+  std::vector<ImageEntry> images;
+  std::unordered_map<unsigned __int128, uint32_t, ImageKeyHash> index;
 };
 
 // How a file below the root is read; tests replace it to reach failures that root cannot meet.
@@ -155,8 +176,11 @@ class ArenaWorld final : public IdeWorld {
   std::optional<FileId> m_entry_override;
 };
 
-// Where a file lies on disk: below the root, never outside it. Package files are not found yet.
+// Where a file lies on disk: below the root or below its package's folder, never outside it.
 FileResult<std::filesystem::path> resolve_file_path(const BridgeState& state, FileId id);
+// The editor's main text (the override's, else the stored one) when `id` is the main file's path
+// on disk under another name, as a project package's file is.
+std::optional<std::string> main_text_for_same_file(const BridgeState& state, const Source* main_override, FileId id);
 FileResult<Bytes> read_file_bytes(const BridgeState& state, FileId id);
 // Without a leading byte-order mark; bytes that are not UTF-8 are no source.
 FileResult<Source> read_source_file(const BridgeState& state, FileId id);

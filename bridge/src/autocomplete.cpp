@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <system_error>
 #include <memory>
 #include <string_view>
 #include <unordered_set>
@@ -12,6 +13,7 @@
 #include "arena.h"
 #include "c_results.h"
 #include "runel/ide/analyze.h"
+#include "runel/library/text/font/lowercase.h"
 #include "runel/syntax/linked_node.h"
 #include "runel/syntax/syntax_node.h"
 #include "runel/utils/utf8.h"
@@ -43,9 +45,82 @@ bool follows_at_sign(std::string_view text, size_t caret) {
   return at > 0 && text[at - 1] == '@';
 }
 
+// At most this many entries of a folder are offered, and the listing stops there.
+constexpr size_t k_max_path_entries = 1000;
+
+struct PathEntry {
+  std::string name;
+  bool is_dir = false;
+};
+
+// A typed folder that climbs out of the project lists nothing.
+bool stays_below_root(std::string_view dir) {
+  for (const auto& part : std::filesystem::path(std::string(dir)).relative_path()) {
+    if (part == "..") return false;
+  }
+  return true;
+}
+
+std::vector<PathEntry> list_matching(const std::filesystem::path& folder, const std::string& prefix) {
+  std::vector<PathEntry> out;
+  std::error_code error;
+  std::filesystem::directory_iterator it(folder, error);
+  if (error) return out;
+  for (; it != std::filesystem::directory_iterator() && out.size() < k_max_path_entries; it.increment(error)) {
+    if (error) break;
+    std::string name = it->path().filename().string();
+    if (name.starts_with('.')) continue;
+    if (!prefix.empty() && !unicode_lowercase(name).starts_with(prefix)) continue;
+    // The entry's own type: a link to a folder is offered as a file.
+    std::error_code type_error;
+    bool is_dir = it->symlink_status(type_error).type() == std::filesystem::file_type::directory;
+    out.push_back(PathEntry{std::move(name), is_dir && !type_error});
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<Completions> complete_file_paths(const std::filesystem::path* root, const Source& source,
+                                               size_t caret) {
+  if (root == nullptr) return std::nullopt;
+  std::optional<LinkedNode> leaf = LinkedNode(source.root()).leaf_at(caret, LinkedNode::Side::Before);
+  if (!leaf) return std::nullopt;
+  std::string_view text = source.text();
+  size_t quote = leaf->offset();
+  if (quote >= caret || caret > text.size() || text[quote] != '"') return std::nullopt;
+  std::string_view typed = text.substr(quote + 1, caret - quote - 1);
+  if (!typed.starts_with('/')) return std::nullopt;
+  size_t slash = typed.rfind('/');
+  std::string_view dir = typed.substr(0, slash + 1);
+  std::string prefix = unicode_lowercase(typed.substr(slash + 1));
+  if (!stays_below_root(dir)) return std::nullopt;
+  std::vector<PathEntry> entries = list_matching(*root / std::filesystem::path(std::string(dir)).relative_path(), prefix);
+  if (entries.empty()) return std::nullopt;
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const PathEntry& a, const PathEntry& b) { return a.name < b.name; });
+  bool closed = caret < text.size() && text[caret] == '"';
+  Completions out{quote, {}};
+  out.entries.reserve(entries.size());
+  for (const PathEntry& entry : entries) {
+    std::string path = std::string("\"").append(dir).append(entry.name).append(entry.is_dir ? "/" : "");
+    CompletionEntry completion;
+    completion.kind = CompletionEntryKind::Path;
+    completion.label = SharedString(path + '"');
+    completion.apply_text = SharedString(closed ? path : path + '"');
+    out.entries.push_back(std::move(completion));
+  }
+  return out;
+}
+
+std::optional<Completions> complete_at_cursor(const IdeWorld& world, const PagedDocument* document,
+                                              const Source& source, size_t cursor, bool requested_explicitly) {
+  return complete::complete(world, document, source, cursor, requested_explicitly);
+}
+
 // Label completions must name a label of the text or of the document: the document may lag behind
 // an edit, and a label just written is not in it yet.
-void check_labels(Completions& completions, const Source& source, const PagedDocument* document) {
+void check_label_completions(Completions& completions, const Source& source, const PagedDocument* document) {
   std::vector<std::string> written = collect_source_labels(source);
   std::unordered_set<std::string> known(written.begin(), written.end());
   if (document) {
@@ -66,13 +141,6 @@ void check_labels(Completions& completions, const Source& source, const PagedDoc
     entry.label = SharedString(name);
     entries.push_back(std::move(entry));
   }
-}
-
-}  // namespace
-
-std::optional<Completions> complete_at_cursor(const IdeWorld& world, const PagedDocument* document,
-                                              const Source& source, size_t cursor, bool requested_explicitly) {
-  return complete::complete(world, document, source, cursor, requested_explicitly);
 }
 
 std::vector<std::string> collect_source_labels(const Source& source) {
@@ -112,6 +180,9 @@ std::optional<Completions> complete_in_state(const BridgeState& state, std::stri
   ArenaWorld world(state, &source, state.main_id);
   const PagedDocument* document = state.document.get();
   std::optional<Completions> found = complete_at_cursor(world, document, source, caret, true);
+  if (std::optional<Completions> paths = complete_file_paths(state.root ? &*state.root : nullptr, source, caret)) {
+    found = std::move(paths);
+  }
 
   // Letters typed after a "#" that match nothing: offer what the "#" alone would.
   if (std::optional<size_t> hash = after_hash(view, caret)) {
@@ -123,7 +194,7 @@ std::optional<Completions> complete_in_state(const BridgeState& state, std::stri
     }
   }
   if (!found) return std::nullopt;
-  if (follows_at_sign(view, caret)) check_labels(*found, source, document);
+  if (follows_at_sign(view, caret)) check_label_completions(*found, source, document);
   return found;
 }
 
@@ -136,7 +207,6 @@ extern "C" AutocompleteResult runel_autocomplete(const char* text, uint32_t care
   if (text == nullptr) return empty;
   std::string_view view(text);
   if (runel::validate_utf8(view).is_err()) return empty;
-  std::vector<uint64_t> table = bridge::utf16_offset_table(view);
   size_t at = bridge::utf16_to_byte_offset(view, caret);
   std::optional<runel::Completions> found;
   {
@@ -144,7 +214,10 @@ extern "C" AutocompleteResult runel_autocomplete(const char* text, uint32_t care
     found = bridge::complete_in_state(access.state, std::string(view), at);
   }
   if (!found) return empty;
-  uint32_t apply = found->apply_from < table.size() ? bridge::narrow_offset(table[found->apply_from]) : caret;
+  // A start past the end keeps the caret.
+  uint32_t apply = found->apply_from <= view.size()
+                       ? bridge::narrow_offset(bridge::utf16_length(view.substr(0, found->apply_from)))
+                       : caret;
   AutocompleteResult out{apply, nullptr, 0, true};
   if (found->entries.empty()) return out;
   auto* items = static_cast<CompletionItemRecord*>(std::malloc(found->entries.size() * sizeof(CompletionItemRecord)));

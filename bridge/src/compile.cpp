@@ -10,6 +10,7 @@
 
 #include "arena.h"
 #include "c_results.h"
+#include "compat_loader.h"
 #include "runel/compiler/compile_pdf.h"
 #include "runel/utils/utf8.h"
 #include "runel_bridge.h"
@@ -17,9 +18,6 @@
 namespace runel::bridge {
 
 namespace {
-
-constexpr std::string_view kCompilerUnavailable =
-    "Selected Runel compiler unavailable (not downloaded). Download it in Settings ▸ Runel Compiler.";
 
 // NULL and invalid UTF-8 are absent.
 std::optional<std::string> text_arg(const char* text) {
@@ -58,16 +56,6 @@ double ms_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-// What an older compiler would have answered until those can be loaded: one error, and the next
-// built-in compile runs in full.
-void store_compat_unavailable() {
-  StateAccess access = lock_state();
-  DiagnosticRecord record;
-  record.message = std::string(kCompilerUnavailable);
-  access.state.diagnostics = {std::move(record)};
-  access.state.force_recompile = true;
-}
-
 }  // namespace
 
 }  // namespace runel::bridge
@@ -86,10 +74,10 @@ extern "C" uint8_t* compile_runel_to_pdf_in_project(const char* project_root, co
                                                     const char* source, const char* preview_path,
                                                     const char* preview_source, uint32_t compiler_version,
                                                     size_t* length) noexcept {
+  bridge::note_active_version(compiler_version);
   if (compiler_version != 0) {
-    if (length != nullptr) *length = 0;
-    bridge::store_compat_unavailable();
-    return nullptr;
+    return bridge::compat_compile_pdf(compiler_version, project_root, main_path, source, preview_path, preview_source,
+                                      length);
   }
   bridge::Texts texts = bridge::texts_of(project_root, main_path, source, preview_path, preview_source);
   if (!texts.source) return nullptr;

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "arena.h"
+#include "compat_loader.h"
 #include "runel/library/file_error.h"
 #include "runel/utils/utf8.h"
 #include "runel_bridge.h"
@@ -167,8 +168,9 @@ extern "C" bool runel_jump_from_click(uint64_t page_index, uint32_t compiler_ver
                                       uint32_t* out_offset, char** out_path) noexcept {
   if (out_offset == nullptr || out_path == nullptr) return false;
   *out_path = nullptr;
-  // Older compilers cannot be loaded yet, so none has a document to ask.
-  if (compiler_version != 0) return false;
+  if (compiler_version != 0) {
+    return bridge::compat_jump_from_click_call(compiler_version, page_index, out_offset, out_path, x, y);
+  }
   bridge::StateAccess access = bridge::lock_state();
   std::shared_ptr<const runel::PagedDocument> document = access.state.document;
   if (!document) return false;
@@ -183,7 +185,7 @@ extern "C" bool runel_jump_from_click(uint64_t page_index, uint32_t compiler_ver
 extern "C" bool runel_jump_from_cursor(uint32_t offset, uint32_t compiler_version, uint64_t* out_page_index,
                                        float* out_x, float* out_y) noexcept {
   if (out_page_index == nullptr || out_x == nullptr || out_y == nullptr) return false;
-  if (compiler_version != 0) return false;
+  if (compiler_version != 0) return bridge::compat_jump_from_cursor_call(compiler_version, offset, out_page_index, out_x, out_y);
   bridge::StateAccess access = bridge::lock_state();
   std::shared_ptr<const runel::PagedDocument> document = access.state.document;
   if (!document) return false;

@@ -5,6 +5,7 @@
 
 #include "arena.h"
 #include "c_results.h"
+#include "images.h"
 #include "runel/library/layout/frame.h"
 #include "runel/library/text/text_item.h"
 #include "runel/library/visualize/curve.h"
@@ -17,7 +18,7 @@ namespace runel::bridge {
 
 namespace {
 
-enum Tag : uint8_t { kGroupStart = 0x01, kGroupEnd = 0x02, kGlyphRun = 0x10, kShape = 0x20 };
+enum Tag : uint8_t { kGroupStart = 0x01, kGroupEnd = 0x02, kGlyphRun = 0x10, kShape = 0x20, kImage = 0x30 };
 enum Op : uint8_t { kMove = 0, kLine = 1, kCubic = 2, kClose = 3 };
 
 constexpr double kUnitsPerPoint = 127.0;
@@ -197,9 +198,17 @@ void encode_display_list(DisplayListEncoder& encoder, const Frame& frame) {
       case FrameItem::Kind::Shape:
         encode_shape(out, pos, *std::get<std::shared_ptr<const Shape>>(item.value));
         break;
-      // FIXME: images are not drawn until image decoding lands; until then they write nothing,
-      // like links and introspection tags, which the preview never draws.
-      case FrameItem::Kind::Image:
+      case FrameItem::Kind::Image: {
+        const ImageItem& image = std::get<ImageItem>(item.value);
+        put_u8(out, kImage);
+        put_u32(out, enter_image(encoder.images, image.image, image.size.x.to_pt(), image.size.y.to_pt()));
+        put_f32(out, points(pos.x));
+        put_f32(out, points(pos.y));
+        put_f32(out, points(image.size.x));
+        put_f32(out, points(image.size.y));
+        break;
+      }
+      // Links and introspection tags, which the preview never draws.
       case FrameItem::Kind::Link:
       case FrameItem::Kind::Tag:
         break;
@@ -307,16 +316,4 @@ extern "C" uint8_t* runel_font_data(uint32_t font_index, size_t* length, int32_t
   const runel::Font& font = fonts[font_index];
   if (face_index != nullptr) *face_index = static_cast<int32_t>(font.index());
   return bridge::c_bytes(font.data().deref(), length);
-}
-
-// FIXME: no image reaches a display list until images are decoded, so the image table stays
-// empty and both image entries answer every index with nothing.
-extern "C" uint8_t* runel_image_data(uint32_t, uint32_t*, uint32_t*, size_t* length) noexcept {
-  if (length != nullptr) *length = 0;
-  return nullptr;
-}
-
-extern "C" uint8_t* runel_image_pdf_data(uint32_t, int32_t*, size_t* length) noexcept {
-  if (length != nullptr) *length = 0;
-  return nullptr;
 }

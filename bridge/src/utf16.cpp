@@ -58,6 +58,15 @@ uint64_t Utf16Index::at(uint64_t byte) const {
   return units;
 }
 
+uint64_t utf16_length(std::string_view text) {
+  uint64_t units = 0;
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) != 0x80) units += byte >= 0xF0 ? 2 : 1;
+  }
+  return units;
+}
+
 uint64_t utf16_to_byte_offset(std::string_view text, uint64_t offset) {
   uint64_t units = 0;
   size_t at = 0;

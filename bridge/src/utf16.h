@@ -38,6 +38,9 @@ class Utf16Index {
 // The first character boundary whose UTF-16 offset is at least `offset`; the text's length past it.
 uint64_t utf16_to_byte_offset(std::string_view text, uint64_t offset);
 
+// The text's length in UTF-16 units: one per character, two for those that take four bytes.
+uint64_t utf16_length(std::string_view text);
+
 // The offset as the interface carries it, saturated.
 uint32_t narrow_offset(uint64_t offset);
 

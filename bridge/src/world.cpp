@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "arena.h"
+#include "packages.h"
+#include "runel/kit/packages.h"
 #include "runel/kit/project_world.h"
 #include "runel/library/file_error.h"
 #include "runel/syntax/path.h"
@@ -69,12 +71,42 @@ std::string permission_message(const std::filesystem::path& path) {
   return "the system denied access to " + display_path(path) + ". Check the permissions of the file and its folders.";
 }
 
-FileResult<std::filesystem::path> resolve_file_path(const BridgeState& state, FileId id) {
+namespace {
+
+// The folder of a package version: the project's own, a local namespace's (not checked to exist),
+// one this compile already asked the store for, else the store's, which may download it.
+FileResult<std::filesystem::path> package_folder(const BridgeState& state, const PackageSpec& spec) {
+  if (std::optional<std::filesystem::path> own = project_package_dir(spec.name.view(), spec.version)) return *own;
+  if (std::optional<std::filesystem::path> local = local_namespace_dir(spec.namespace_.view())) {
+    return *local / spec.name.str() / spec.version.fmt().str();
+  }
+  std::string key = spec.fmt().str();
+  {
+    std::lock_guard lock(state.package_dirs_lock);
+    if (auto found = state.package_dirs.find(key); found != state.package_dirs.end()) return found->second;
+  }
+  auto obtained = package_store().obtain(spec);
+  if (obtained.is_err()) return Err(FileError::from_package(obtained.release_error()));
+  std::filesystem::path dir = obtained.release_value();
+  std::lock_guard lock(state.package_dirs_lock);
+  state.package_dirs.insert_or_assign(std::move(key), dir);
+  return dir;
+}
+
+// The folder a file is read beneath: the package's or the project root.
+FileResult<std::filesystem::path> base_folder(const BridgeState& state, FileId id) {
   const RootedPath& path = id.get();
-  if (const auto& spec = path.root.package_spec()) return Err(FileError::from_package(PackageError::not_found(*spec)));
+  if (const auto& spec = path.root.package_spec()) return package_folder(state, *spec);
   // Without a root a document has nothing on disk: no home folder, no absolute paths.
   if (!state.root) return Err(FileError::not_found(std::string(path.path.get_without_slash())));
-  auto host = path.path.realize(*state.root);
+  return *state.root;
+}
+
+}  // namespace
+
+FileResult<std::filesystem::path> resolve_file_path(const BridgeState& state, FileId id) {
+  std::filesystem::path base = RUNEL_TRY(base_folder(state, id));
+  auto host = id.get().path.realize(base);
   if (host.is_err()) return Err(FileError::access_denied());
   return host.release_value();
 }
@@ -86,8 +118,12 @@ FileResult<Bytes> read_file_bytes(const BridgeState& state, FileId id) {
       return *found->second.file;
     }
   }
-  std::filesystem::path path = RUNEL_TRY(resolve_file_path(state, id));
-  auto read = state.read_beneath(*state.root, id.get().path.get_without_slash());
+  std::filesystem::path base = RUNEL_TRY(base_folder(state, id));
+  auto realized = id.get().path.realize(base);
+  if (realized.is_err()) return Err(FileError::access_denied());
+  std::filesystem::path path = realized.release_value();
+  // Beneath its folder: a link inside a package or the project cannot lead a read out of it.
+  auto read = state.read_beneath(base, id.get().path.get_without_slash());
   if (read.is_err()) {
     if (refused_for_permission(read.error())) return Err(FileError::other(SharedString(permission_message(path))));
     return Err(kit::file_error_of(read.error(), path));
@@ -96,6 +132,18 @@ FileResult<Bytes> read_file_bytes(const BridgeState& state, FileId id) {
   std::lock_guard lock(state.file_slots_lock);
   state.file_slots[id].file = bytes;
   return bytes;
+}
+
+std::optional<std::string> main_text_for_same_file(const BridgeState& state, const Source* main_override, FileId id) {
+  auto path = resolve_file_path(state, id);
+  auto main = resolve_file_path(state, state.main_id);
+  if (path.is_err() || main.is_err()) return std::nullopt;
+  const std::filesystem::path& a = path.value();
+  const std::filesystem::path& b = main.value();
+  if (!std::equal(a.begin(), a.end(), b.begin(), b.end())) return std::nullopt;
+  if (main_override != nullptr) return std::string(main_override->text());
+  if (state.main_source) return std::string(state.main_source->text());
+  return std::nullopt;
 }
 
 FileResult<Source> read_source_file(const BridgeState& state, FileId id) {
@@ -128,6 +176,21 @@ FileResult<Source> ArenaWorld::source(FileId id) const {
     return Source::new_(id, std::string());
   }
   if (id == m_state.preview_id && m_state.preview_source) return *m_state.preview_source;
+  // A package of the project whose file the editor has open: the editor's text.
+  if (id.get().root.package_spec()) {
+    if (std::optional<std::string> text = main_text_for_same_file(m_state, m_main_override, id)) {
+      {
+        std::lock_guard lock(m_state.file_slots_lock);
+        if (auto found = m_state.file_slots.find(id); found != m_state.file_slots.end() && found->second.source) {
+          return *found->second.source;
+        }
+      }
+      Source source = Source::new_(id, std::move(*text));
+      std::lock_guard lock(m_state.file_slots_lock);
+      m_state.file_slots[id].source = source;
+      return source;
+    }
+  }
   return read_source_file(m_state, id);
 }
 
@@ -138,6 +201,11 @@ FileResult<Bytes> ArenaWorld::file(FileId id) const {
     return Bytes::from_string("");
   }
   if (id == m_state.preview_id && m_state.preview_source) return Bytes::from_string(m_state.preview_source->text());
+  if (id.get().root.package_spec()) {
+    if (std::optional<std::string> text = main_text_for_same_file(m_state, m_main_override, id)) {
+      return Bytes::from_string(*text);
+    }
+  }
   return read_file_bytes(m_state, id);
 }
 

@@ -38,6 +38,10 @@ _Static_assert(offsetof(CompletionItemRecord, kind) == 24, "kind at 24");
 _Static_assert(sizeof(AutocompleteResult) == 32, "AutocompleteResult is four words");
 _Static_assert(offsetof(AutocompleteResult, items) == 8, "items in the second word");
 _Static_assert(offsetof(AutocompleteResult, ok) == 24, "ok in the fourth word");
+_Static_assert(sizeof(SymbolPairRecord) == 16, "SymbolPairRecord is 16 bytes");
+_Static_assert(sizeof(SymbolTableResult) == 32, "SymbolTableResult is four words");
+_Static_assert(offsetof(SymbolTableResult, error) == 16, "error in the third word");
+_Static_assert(offsetof(SymbolTableResult, ok) == 24, "ok in the fourth word");
 
 static const char kSource[] = "= Heading\n\nFirst paragraph.\n\nSecond paragraph.\n";
 
@@ -132,6 +136,35 @@ int main(int argc, char** argv) {
     return 1;
   }
   runel_free_autocomplete_result(none);
+
+  /* The palette, a bibliography and an SVG need no project. */
+  SymbolTableResult symbols = runel_symbols();
+  int found_arrow = 0;
+  for (uint64_t i = 0; i < symbols.count; i++) {
+    found_arrow |= strcmp(symbols.pairs[i].name, "arrow.r") == 0 && strcmp(symbols.pairs[i].text, "\xE2\x86\x92") == 0;
+  }
+  if (!symbols.ok || symbols.error != NULL || !found_arrow) {
+    fprintf(stderr, "no arrow.r among the symbols\n");
+    return 1;
+  }
+  runel_free_symbols_result(symbols);
+  char* bib = runel_bib_parse("@misc{k, title = {T}}");
+  if (bib == NULL ||
+      strcmp(bib, "[{\"key\":\"k\",\"kind\":\"misc\",\"start\":0,\"len\":21,\"fields\":[{\"name\":\"title\",\"raw\":\"{T}\"}]}]") != 0) {
+    fprintf(stderr, "unexpected bibliography JSON: %s\n", bib ? bib : "NULL");
+    return 1;
+  }
+  runel_free_string(bib);
+  const char* svg = "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='50'/>";
+  uint32_t svg_w = 0, svg_h = 0;
+  float own_w = 0, own_h = 0;
+  uint64_t svg_length = 0;
+  uint8_t* pixels = runel_render_svg((const uint8_t*)svg, strlen(svg), &svg_w, &svg_h, &own_w, &own_h, 2.0f, &svg_length);
+  if (pixels == NULL || svg_w != 200 || svg_h != 100 || own_w != 100.0f || own_h != 50.0f || svg_length != 80000) {
+    fprintf(stderr, "unexpected SVG bitmap\n");
+    return 1;
+  }
+  free_image_buffer(pixels);
 
   free_pdf_buffer(NULL);
   free_image_buffer(NULL);

@@ -58,7 +58,9 @@ list(APPEND entries runel_page_count runel_page_size runel_page_revision runel_p
   runel_image_data runel_image_pdf_data runel_page_text_json runel_document_outline runel_free_document_outline_result
   runel_highlight runel_free_highlight_result runel_cursor_mode runel_find_matching_bracket runel_text_ranges
   runel_free_text_ranges runel_outline runel_free_outline_result)
-list(APPEND entries runel_autocomplete runel_free_autocomplete_result)
+list(APPEND entries runel_autocomplete runel_free_autocomplete_result runel_symbols runel_free_symbols_result
+  runel_bib_parse runel_render_svg runel_load_package_index runel_set_local_namespaces runel_download_package
+  runel_package_cache_dir runel_remove_package runel_register_compat_version runel_unregister_compat_version)
 list(SORT entries)
 if(NOT names STREQUAL entries)
   message(FATAL_ERROR "the library exports ${names}, not only the entries")

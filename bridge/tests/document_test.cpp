@@ -65,17 +65,17 @@ std::string run_texts(const std::string& json) {
   return out;
 }
 
-// Font indexes count every face this process entered, so the dump numbers them by first use
-// instead: the golden files then hold whatever ran before.
-std::string renumber_fonts(const std::string& dump) {
-  static const std::regex font("glyphs font ([0-9]+) ");
+// Font and image indexes count every face and image this process entered, so the dump numbers
+// them by first use instead: the golden files then hold whatever ran before.
+std::string renumber(const std::string& dump, const std::string& prefix) {
+  const std::regex pattern(prefix + "([0-9]+) ");
   std::map<std::string, size_t> seen;
   std::string out;
   auto at = dump.cbegin();
-  for (std::sregex_iterator it(dump.begin(), dump.end(), font), end; it != end; ++it) {
+  for (std::sregex_iterator it(dump.begin(), dump.end(), pattern), end; it != end; ++it) {
     auto [entry, fresh] = seen.try_emplace((*it)[1].str(), seen.size());
     out.append(at, (*it)[0].first);
-    out += "glyphs font " + std::to_string(entry->second) + " ";
+    out += prefix + std::to_string(entry->second) + " ";
     at = (*it)[0].second;
   }
   out.append(at, dump.cend());
@@ -148,7 +148,7 @@ TEST_P(Documents, MatchTheirGoldenDumpsAndTheirPdf) {
     ASSERT_TRUE(text_ok);
     EXPECT_EQ(ink(model), ink(text));
   }
-  test_support::expect_golden(std::string(RUNEL_BRIDGE_DATA) + "/" + doc.name + ".dl", renumber_fonts(dumps));
+  test_support::expect_golden(std::string(RUNEL_BRIDGE_DATA) + "/" + doc.name + ".dl", renumber(renumber(dumps, "glyphs font "), "image "));
 }
 
 INSTANTIATE_TEST_SUITE_P(Bridge, Documents, ::testing::ValuesIn(kDocuments),

@@ -198,7 +198,7 @@ TEST(CompileEntries, AFailureBeforeAnySuccessGivesNoPdf) {
   EXPECT_THAT(err, testing::StartsWith("Runel compilation failed with 1 errors\nError: "));
 }
 
-TEST(CompileEntries, AnOlderCompilerIsNotAvailableYet) {
+TEST(CompileEntries, AnUnregisteredOlderCompilerIsUnavailable) {
   TempFolder tmp;
   ASSERT_EQ(compile(tmp.root(), "Text"), 1u);
   size_t length = 99;

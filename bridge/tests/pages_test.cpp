@@ -135,12 +135,8 @@ TEST(PageEntries, NullOutPointersReturnAtOnce) {
   EXPECT_EQ(runel_page_size(0, nullptr, &w), 0);
   EXPECT_EQ(runel_page_display_list(0, nullptr), nullptr);
   EXPECT_EQ(runel_font_data(0, nullptr, nullptr), nullptr);
-  size_t length = 99;
-  EXPECT_EQ(runel_image_data(0, nullptr, nullptr, &length), nullptr);
-  EXPECT_EQ(length, 0u);
-  length = 99;
-  EXPECT_EQ(runel_image_pdf_data(0, nullptr, &length), nullptr);
-  EXPECT_EQ(length, 0u);
+  EXPECT_EQ(runel_image_data(0, nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(runel_image_pdf_data(0, nullptr, nullptr), nullptr);
 }
 
 }  // namespace runel::bridge::pages_test

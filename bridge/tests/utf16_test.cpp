@@ -36,7 +36,7 @@ TEST(Utf16, OffsetsBecomeTheNextCharacterBoundary) {
   for (uint64_t offset = 0; offset < 6; offset++) EXPECT_EQ(utf16_to_byte_offset("abc", offset), std::min<uint64_t>(offset, 3));
 }
 
-TEST(Utf16, TheIndexAgreesWithTheTableAtEveryBoundary) {
+TEST(Utf16, TheIndexAndLengthsAgreeWithTheTableAtEveryBoundary) {
   // Characters of every width, so that some cross the index's 64-byte marks.
   std::string text;
   for (int i = 0; i < 40; i++) text += kMixed + "\xE2\x82\xAC";
@@ -47,6 +47,7 @@ TEST(Utf16, TheIndexAgreesWithTheTableAtEveryBoundary) {
       bool boundary = byte == sample.size() || (static_cast<unsigned char>(sample[byte]) & 0xC0) != 0x80;
       if (boundary) {
         EXPECT_EQ(index.at(byte), table[byte]) << byte;
+        EXPECT_EQ(utf16_length(std::string_view(sample).substr(0, byte)), table[byte]) << byte;
       }
     }
     EXPECT_EQ(index.at(sample.size() + 5), table.back());

@@ -1,0 +1,148 @@
+// SVG documents drawn by librsvg into cairo surfaces, and the media viewer's entry over them.
+#include "svg.h"
+
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <librsvg/rsvg.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+#include <string_view>
+
+#include "runel/utils/utf8.h"
+#include "runel_bridge.h"
+
+namespace runel::bridge {
+
+namespace {
+
+constexpr float k_max_svg_side = 16000.0F;
+// 256 MiB of pixels at most, whatever the sides allow.
+constexpr double k_max_svg_area = 67108864.0;
+
+// Text inside SVG documents is set with the machine's fonts: the database is scanned once per
+// process, and every later render shares it.
+void ensure_svg_font_database() {
+  static const bool ready = FcInit() != 0;
+  (void)ready;
+}
+
+uint32_t svg_pixel_side(float size, float scale) {
+  float side = std::ceil(size * scale);
+  if (!(side >= 1.0F)) return 1;
+  return static_cast<uint32_t>(std::min(side, k_max_svg_side));
+}
+
+}  // namespace
+
+SvgDocument::SvgDocument(void* handle) : m_handle(handle) {
+  auto* rsvg = static_cast<RsvgHandle*>(handle);
+  rsvg_handle_set_dpi(rsvg, 96.0);
+  gdouble width = 0;
+  gdouble height = 0;
+  if (rsvg_handle_get_intrinsic_size_in_pixels(rsvg, &width, &height)) {
+    m_width = static_cast<float>(width);
+    m_height = static_cast<float>(height);
+    return;
+  }
+  gboolean has_width = FALSE;
+  gboolean has_height = FALSE;
+  gboolean has_viewbox = FALSE;
+  RsvgLength w;
+  RsvgLength h;
+  RsvgRectangle viewbox;
+  rsvg_handle_get_intrinsic_dimensions(rsvg, &has_width, &w, &has_height, &h, &has_viewbox, &viewbox);
+  if (has_viewbox) {
+    m_width = static_cast<float>(viewbox.width);
+    m_height = static_cast<float>(viewbox.height);
+  }
+}
+
+SvgDocument::SvgDocument(SvgDocument&& other) noexcept
+    : m_handle(other.m_handle), m_width(other.m_width), m_height(other.m_height) {
+  other.m_handle = nullptr;
+}
+
+SvgDocument::~SvgDocument() {
+  if (m_handle) g_object_unref(m_handle);
+}
+
+std::optional<SvgDocument> SvgDocument::open(std::span<const uint8_t> data) {
+  std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
+  bool gzip = data.size() >= 2 && data[0] == 0x1F && data[1] == 0x8B;
+  if (!gzip && validate_utf8(text).is_err()) return std::nullopt;
+  ensure_svg_font_database();
+  GError* error = nullptr;
+  RsvgHandle* handle = rsvg_handle_new_from_data(data.data(), data.size(), &error);
+  if (error) g_error_free(error);
+  if (handle == nullptr) return std::nullopt;
+  return SvgDocument(handle);
+}
+
+bool SvgDocument::draw(uint32_t width, uint32_t height, std::span<uint8_t> out) const {
+  if (width == 0 || height == 0 || out.size() != static_cast<size_t>(width) * height * 4) return false;
+  // Drawn straight into `out`: ARGB32 rows of four bytes a pixel need no padding.
+  std::fill(out.begin(), out.end(), uint8_t{0});
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      out.data(), CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height), static_cast<int>(width * 4));
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return false;
+  }
+  cairo_t* cr = cairo_create(surface);
+  if (m_width > 0 && m_height > 0) {
+    // The document fills the bitmap, also where rounding up or the limits changed its aspect.
+    cairo_scale(cr, width / static_cast<double>(m_width), height / static_cast<double>(m_height));
+    RsvgRectangle viewport{0, 0, m_width, m_height};
+    GError* error = nullptr;
+    if (!rsvg_handle_render_document(static_cast<RsvgHandle*>(m_handle), cr, &viewport, &error) && error) {
+      g_error_free(error);
+    }
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  cairo_surface_destroy(surface);
+  // Cairo's ARGB32 is a native-endian word, so B, G, R, A in memory here; premultiplied like ours.
+  for (size_t i = 0; i < out.size(); i += 4) std::swap(out[i], out[i + 2]);
+  return true;
+}
+
+}  // namespace runel::bridge
+
+extern "C" uint8_t* runel_render_svg(const uint8_t* data, uint64_t length, uint32_t* out_width, uint32_t* out_height,
+                                     float* out_svg_width, float* out_svg_height, float scale,
+                                     uint64_t* out_length) noexcept {
+  namespace bridge = runel::bridge;
+  if (data == nullptr || out_width == nullptr || out_height == nullptr || out_svg_width == nullptr ||
+      out_svg_height == nullptr || out_length == nullptr) {
+    return nullptr;
+  }
+  std::optional<bridge::SvgDocument> document = bridge::SvgDocument::open({data, length});
+  if (!document) return nullptr;
+  float w = document->width();
+  float h = document->height();
+  if (!(std::isfinite(scale) && scale > 0.0F)) scale = 1.0F;
+  uint32_t width = bridge::svg_pixel_side(w, scale);
+  uint32_t height = bridge::svg_pixel_side(h, scale);
+  double area = static_cast<double>(width) * height;
+  if (area > bridge::k_max_svg_area) {
+    double shrink = std::sqrt(bridge::k_max_svg_area / area);
+    width = std::max<uint32_t>(1, static_cast<uint32_t>(width * shrink));
+    height = std::max<uint32_t>(1, static_cast<uint32_t>(height * shrink));
+  }
+  size_t bytes = static_cast<size_t>(width) * height * 4;
+  auto* out = static_cast<uint8_t*>(std::malloc(bytes));
+  if (out == nullptr) return nullptr;
+  if (!document->draw(width, height, {out, bytes})) {
+    std::free(out);
+    return nullptr;
+  }
+  *out_width = width;
+  *out_height = height;
+  *out_svg_width = w;
+  *out_svg_height = h;
+  *out_length = bytes;
+  return out;
+}
