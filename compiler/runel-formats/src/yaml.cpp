@@ -157,12 +157,20 @@ std::string at_line(const yaml_mark_t& mark) {
   return " at line " + std::to_string(mark.line + 1) + " column " + std::to_string(mark.column + 1);
 }
 
-// libyaml's marks count characters; events come in text order, so a cursor walks to each.
+// libyaml's marks count characters; events come in text order, so a cursor walks to each. Runs
+// of ASCII, one byte a character, are crossed in one step.
 class ByteCursor {
  public:
   explicit ByteCursor(std::string_view text) : m_text(text) {}
   size_t byte_of(size_t chars) {
     while (m_chars < chars && m_byte < m_text.size()) {
+      if (m_byte >= m_wide) m_wide = next_wide(m_byte);
+      if (m_byte < m_wide) {
+        size_t step = std::min(chars - m_chars, m_wide - m_byte);
+        m_byte += step;
+        m_chars += step;
+        continue;
+      }
       m_byte++;
       while (m_byte < m_text.size() && (static_cast<uint8_t>(m_text[m_byte]) & 0xC0) == 0x80) m_byte++;
       m_chars++;
@@ -171,13 +179,27 @@ class ByteCursor {
       m_byte--;
       while (m_byte > 0 && (static_cast<uint8_t>(m_text[m_byte]) & 0xC0) == 0x80) m_byte--;
       m_chars--;
+      m_wide = m_byte;  // the run ahead is looked for again
     }
     return m_byte;
   }
 
  private:
+  // The first byte from `at` on that is not ASCII, or the end.
+  size_t next_wide(size_t at) const {
+    while (at + 8 <= m_text.size()) {
+      uint64_t word;
+      std::memcpy(&word, m_text.data() + at, 8);
+      if (word & 0x8080808080808080ull) break;
+      at += 8;
+    }
+    while (at < m_text.size() && static_cast<uint8_t>(m_text[at]) < 0x80) at++;
+    return at;
+  }
+
   std::string_view m_text;
   size_t m_chars = 0, m_byte = 0;
+  size_t m_wide = 0;  // bytes in [m_byte, m_wide) are ASCII
 };
 
 // Each line after the first of text[begin, end) either is blank or starts with `indent` spaces:
@@ -282,6 +304,7 @@ class Reader {
   std::vector<LongName> m_long_names;
   std::string m_patched;
   bool m_rejected = false;  // a long name turned out to be no name: read again without it
+  bool m_aliased = false;   // a node is used again, so the tree copies scalars' text
   size_t m_size;  // of the text given, without the padding
   size_t m_max_depth;
   yaml_parser_t m_parser{};
@@ -348,6 +371,11 @@ Result<std::vector<uint32_t>, YamlError> Reader::parse(bool all_documents) {
     m_links.clear();
     m_tags.clear();
     m_rejected = false;
+    m_aliased = false;
+    // About one node per six bytes: growing the lists moves every node again.
+    size_t guess = std::min<size_t>(m_text.size() / 6 + 16, size_t{1} << 22);
+    m_nodes.reserve(guess);
+    m_links.reserve(guess);
     auto roots = parse_events(all_documents);
     if (!m_rejected && (roots.is_ok() || m_patched.empty())) return roots;
     // A failure with long names in place is read once more as libyaml reads the text.
@@ -539,6 +567,7 @@ Result<std::vector<uint32_t>, YamlError> Reader::parse_events(bool all_documents
         }
         if (found == anchors.end()) return Err(error_at("unknown anchor", event.start_mark));
         id = found->second;
+        m_aliased = true;
         content_end = event_end;
         break;
       }
@@ -753,10 +782,16 @@ Result<void, YamlError> Reader::build(std::span<const uint32_t> roots, YamlTree&
     out.boolean = r.boolean;
     out.integer = r.integer;
     out.floating = r.floating;
-    out.text = node.value;
+    // Each node is copied once unless an alias repeats it.
+    if (m_aliased) {
+      out.text = node.value;
+    } else {
+      out.text = std::move(m_nodes[id].value);
+    }
     tree.nodes.push_back(std::move(out));
     return made;
   };
+  tree.nodes.reserve(m_nodes.size());
   for (uint32_t root : roots) {
     tree.documents.push_back(RUNEL_TRY(one(root)));
     while (!stack.empty()) {
