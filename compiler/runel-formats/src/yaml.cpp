@@ -580,11 +580,11 @@ Result<std::vector<uint32_t>, YamlError> Reader::parse_events(bool all_documents
         anchor = reinterpret_cast<const char*>(event.data.scalar.anchor);
         LongName* long_name = anchor_within(event_start, event_end, anchor);
         if (long_name) anchor = long_name->name.c_str();
-        // Any other long name inside the scalar was its text.
-        if (LongName* inside = long_name_within(event_start, event_end, long_name)) {
+        // Any other long name inside the scalar was its text: the rest of the pass still finds
+        // the others, and the text is read again once.
+        while (LongName* inside = long_name_within(event_start, event_end, long_name)) {
           inside->used = false;
           m_rejected = true;
-          return std::vector<uint32_t>{};
         }
         node.range = {event_start, event_end};
         content_end = event_end;

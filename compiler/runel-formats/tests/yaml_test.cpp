@@ -92,6 +92,13 @@ TEST(YamlReader, NamesWithColons) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(read(c.text), c.expected);
   }
+  // Many names inside text are all found in one reading, so the real ones after them still read.
+  std::string many = "a: &x:y v\nb:\n", items;
+  for (int i = 0; i < 12; i++) {
+    many += "- t *p:" + std::to_string(i) + "\n";
+    items += " 't *p:" + std::to_string(i) + "'";
+  }
+  EXPECT_EQ(read(many + "c: *x:y\n"), "{ a: 'v' b: [" + items + " ] c: 'v' }");
 }
 
 TEST(YamlReader, Limits) {
