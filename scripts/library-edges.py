@@ -50,7 +50,8 @@ PARTS = [
     ("runel-library-base", [], [
         "diag", "file_error", "load_error", "loading/loaded_data", "foundations/bytes",
         "foundations/repr_float", "layout/abs", "layout/em", "layout/debug_float",
-        "visualize/raster_format", "visualize/image/raster_format", "visualize/cmyk_transform"]),
+        "visualize/raster_format", "visualize/image/raster_format", "visualize/cmyk_transform",
+        "visualize/rendering_intent"]),
     ("runel-fonts", ["runel-library-base"], ["text/font/*"]),
     ("runel-raster", ["runel-library-base"], [
         "visualize/image/codec*", "visualize/image/exif", "visualize/image/raster",

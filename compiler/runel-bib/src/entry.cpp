@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <iterator>
+#include <unordered_map>
 
 namespace runel::bib {
 
@@ -265,11 +266,18 @@ Date parse_date(std::string_view text) {
 }
 
 VariableKind variable_kind(std::string_view name) {
-  if (among(kNumbers, name)) return VariableKind::Number;
-  if (among(kDates, name)) return VariableKind::Date;
-  if (among(kNames, name)) return VariableKind::Name;
-  if (among(kText, name)) return VariableKind::Text;
-  return VariableKind::Unknown;
+  // Every field of every entry asks: one lookup in place of four list scans. The first list a
+  // name is in wins, as the scans had it.
+  static const std::unordered_map<std::string_view, VariableKind> kinds = [] {
+    std::unordered_map<std::string_view, VariableKind> map;
+    for (std::string_view n : kNumbers) map.emplace(n, VariableKind::Number);
+    for (std::string_view n : kDates) map.emplace(n, VariableKind::Date);
+    for (std::string_view n : kNames) map.emplace(n, VariableKind::Name);
+    for (std::string_view n : kText) map.emplace(n, VariableKind::Text);
+    return map;
+  }();
+  auto it = kinds.find(name);
+  return it == kinds.end() ? VariableKind::Unknown : it->second;
 }
 
 bool is_item_type(std::string_view type) { return among(kTypes, type); }

@@ -55,6 +55,7 @@ class EntryReader {
       return out;
     }
     if (root.kind != Kind::Map) return Err(wrong(root, "expected a mapping from keys to entries"));
+    out.reserve(root.children.size() / 2);
     for (size_t i = 0; i + 1 < root.children.size(); i += 2) {
       const YamlNode& key = node(root.children[i]);
       if (!key.is_scalar()) return Err(wrong(key, "expected a key"));
@@ -242,6 +243,11 @@ class EntryReader {
 
 RichText csl_rich_text(std::string_view text) {
   RichText out;
+  // Most fields are plain text.
+  if (text.find_first_of("$<") == std::string_view::npos) {
+    out.append(text, 0);
+    return out;
+  }
   std::vector<uint8_t> marks{0};
   std::vector<const Tag*> open;
   size_t start = 0, i = 0;

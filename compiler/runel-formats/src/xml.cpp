@@ -204,6 +204,10 @@ Result<XmlDoc, XmlReadError> read_xml(std::string_view text, const XmlOptions& o
   b.parser = parser.get();
   b.text = text;
   b.limit = options.node_limit;
+  // Each element, comment and instruction starts at a '<', and at most one text lies before each:
+  // room for all at once, as moving the nodes on growth costs more than counting.
+  b.doc.nodes.reserve(std::min<size_t>(2 * static_cast<size_t>(std::count(text.begin(), text.end(), '<')) + 1,
+                                       std::min<size_t>(options.node_limit, size_t{1} << 24)));
   b.reads_text = options.reads_text;
   XML_SetReturnNSTriplet(b.parser, XML_TRUE);
   XML_SetUserData(b.parser, &b);

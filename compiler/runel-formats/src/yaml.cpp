@@ -157,12 +157,20 @@ std::string at_line(const yaml_mark_t& mark) {
   return " at line " + std::to_string(mark.line + 1) + " column " + std::to_string(mark.column + 1);
 }
 
-// libyaml's marks count characters; events come in text order, so a cursor walks to each.
+// libyaml's marks count characters; events come in text order, so a cursor walks to each. Runs
+// of ASCII, one byte a character, are crossed in one step.
 class ByteCursor {
  public:
   explicit ByteCursor(std::string_view text) : m_text(text) {}
   size_t byte_of(size_t chars) {
     while (m_chars < chars && m_byte < m_text.size()) {
+      if (m_byte >= m_wide) m_wide = next_wide(m_byte);
+      if (m_byte < m_wide) {
+        size_t step = std::min(chars - m_chars, m_wide - m_byte);
+        m_byte += step;
+        m_chars += step;
+        continue;
+      }
       m_byte++;
       while (m_byte < m_text.size() && (static_cast<uint8_t>(m_text[m_byte]) & 0xC0) == 0x80) m_byte++;
       m_chars++;
@@ -171,13 +179,27 @@ class ByteCursor {
       m_byte--;
       while (m_byte > 0 && (static_cast<uint8_t>(m_text[m_byte]) & 0xC0) == 0x80) m_byte--;
       m_chars--;
+      m_wide = m_byte;  // the run ahead is looked for again
     }
     return m_byte;
   }
 
  private:
+  // The first byte from `at` on that is not ASCII, or the end.
+  size_t next_wide(size_t at) const {
+    while (at + 8 <= m_text.size()) {
+      uint64_t word;
+      std::memcpy(&word, m_text.data() + at, 8);
+      if (word & 0x8080808080808080ull) break;
+      at += 8;
+    }
+    while (at < m_text.size() && static_cast<uint8_t>(m_text[at]) < 0x80) at++;
+    return at;
+  }
+
   std::string_view m_text;
   size_t m_chars = 0, m_byte = 0;
+  size_t m_wide = 0;  // bytes in [m_byte, m_wide) are ASCII
 };
 
 // Each line after the first of text[begin, end) either is blank or starts with `indent` spaces:
@@ -215,7 +237,9 @@ class Reader {
       m_text = m_padded;
     }
   }
-  ~Reader() { yaml_parser_delete(&m_parser); }
+  ~Reader() {
+    if (m_parser_open) yaml_parser_delete(&m_parser);
+  }
 
   // The root of each document; a second one is an error unless `all_documents`.
   Result<std::vector<uint32_t>, YamlError> parse(bool all_documents);
@@ -258,21 +282,116 @@ class Reader {
     p.count++;
   }
 
+  // An anchor or alias whose name holds ':', which libyaml ends there. libyaml reads a copy of
+  // the text with those colons replaced by a name character, so the token stays one name of the
+  // same length; the name is then taken from the text at its place.
+  struct LongName {
+    size_t at;  // of the '&' or '*'
+    std::string name;
+    bool used = true;
+  };
+  void find_long_names();
+  LongName* long_name_at(size_t at);
+  // The long name of the anchor libyaml read as `patched` among a node's properties in
+  // [start, end), if it is one.
+  LongName* anchor_within(size_t start, size_t end, const char* patched);
+  // A used long name in [start, end) other than `except`: text read as a name.
+  LongName* long_name_within(size_t start, size_t end, const LongName* except);
+  Result<std::vector<uint32_t>, YamlError> parse_events(bool all_documents);
+
   std::string_view m_text;
   std::string m_padded;
+  std::vector<LongName> m_long_names;
+  std::string m_patched;
+  bool m_rejected = false;  // a long name turned out to be no name: read again without it
+  bool m_aliased = false;   // a node is used again, so the tree copies scalars' text
   size_t m_size;  // of the text given, without the padding
   size_t m_max_depth;
   yaml_parser_t m_parser{};
+  bool m_parser_open = false;
   std::vector<EventNode> m_nodes;
   std::vector<ChildLink> m_links;
   std::vector<std::string> m_tags;
 };
 
+void Reader::find_long_names() {
+  for (size_t at = 0; at < m_text.size(); at++) {
+    if (m_text[at] != '&' && m_text[at] != '*') continue;
+    if (at > 0 && !std::strchr(" \t\r\n[{,", m_text[at - 1])) continue;
+    size_t end = at + 1;
+    while (end < m_text.size() && !std::strchr(" \t\r\n,[]{}", m_text[end])) end++;
+    std::string_view name = m_text.substr(at + 1, end - at - 1);
+    if (name.find(':') != std::string_view::npos) m_long_names.push_back({at, std::string(name)});
+  }
+}
+
+Reader::LongName* Reader::long_name_at(size_t at) {
+  auto it = std::lower_bound(m_long_names.begin(), m_long_names.end(), at,
+                             [](const LongName& n, size_t a) { return n.at < a; });
+  return it != m_long_names.end() && it->at == at && it->used ? &*it : nullptr;
+}
+
+Reader::LongName* Reader::anchor_within(size_t start, size_t end, const char* patched) {
+  if (!patched) return nullptr;
+  std::string_view read(patched);
+  auto it = std::lower_bound(m_long_names.begin(), m_long_names.end(), start,
+                             [](const LongName& n, size_t a) { return n.at < a; });
+  for (; it != m_long_names.end() && it->at < end; ++it) {
+    if (!it->used || m_text[it->at] != '&' || it->name.size() != read.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < read.size() && same; i++) same = read[i] == (it->name[i] == ':' ? '-' : it->name[i]);
+    if (same) return &*it;
+  }
+  return nullptr;
+}
+
+Reader::LongName* Reader::long_name_within(size_t start, size_t end, const LongName* except) {
+  auto it = std::lower_bound(m_long_names.begin(), m_long_names.end(), start,
+                             [](const LongName& n, size_t a) { return n.at < a; });
+  for (; it != m_long_names.end() && it->at < end; ++it)
+    if (it->used && &*it != except) return &*it;
+  return nullptr;
+}
+
 Result<std::vector<uint32_t>, YamlError> Reader::parse(bool all_documents) {
+  find_long_names();
+  // Each reading again drops at least one name that was none; a text that keeps failing so is
+  // read as libyaml reads it.
+  for (int round = 0;; round++) {
+    bool last = round >= 8;
+    m_patched.clear();
+    for (LongName& n : m_long_names) {
+      if (last) n.used = false;
+      if (!n.used) continue;
+      if (m_patched.empty()) m_patched = m_text;
+      for (size_t i = 0; i < n.name.size(); i++)
+        if (n.name[i] == ':') m_patched[n.at + 1 + i] = '-';
+    }
+    m_nodes.clear();
+    m_links.clear();
+    m_tags.clear();
+    m_rejected = false;
+    m_aliased = false;
+    // About one node per six bytes: growing the lists moves every node again.
+    size_t guess = std::min<size_t>(m_text.size() / 6 + 16, size_t{1} << 22);
+    m_nodes.reserve(guess);
+    m_links.reserve(guess);
+    auto roots = parse_events(all_documents);
+    if (!m_rejected && (roots.is_ok() || m_patched.empty())) return roots;
+    // A failure with long names in place is read once more as libyaml reads the text.
+    if (!m_rejected)
+      for (LongName& n : m_long_names) n.used = false;
+  }
+}
+
+Result<std::vector<uint32_t>, YamlError> Reader::parse_events(bool all_documents) {
+  if (m_parser_open) yaml_parser_delete(&m_parser);
   yaml_parser_initialize(&m_parser);
+  m_parser_open = true;
+  std::string_view source = m_patched.empty() ? m_text : std::string_view(m_patched);
   // libyaml refuses a null pointer, which an empty view may hold.
-  const char* input = m_text.empty() ? "" : m_text.data();
-  yaml_parser_set_input_string(&m_parser, reinterpret_cast<const unsigned char*>(input), m_text.size());
+  const char* input = source.empty() ? "" : source.data();
+  yaml_parser_set_input_string(&m_parser, reinterpret_cast<const unsigned char*>(input), source.size());
   std::unordered_map<std::string, uint32_t> anchors;
   std::vector<uint32_t> open;
   // Per open collection: flow or block, its column, where it starts.
@@ -302,7 +421,6 @@ Result<std::vector<uint32_t>, YamlError> Reader::parse(bool all_documents) {
     bool lone_pair = false;
     bool closing_flow = false;
     size_t event_start = 0, event_end = 0;
-    bool event_in_flow = false;
     // Checks libyaml leaves out, over the text of each event.
     {
       size_t start = cursor.byte_of(event.start_mark.index);
@@ -310,7 +428,6 @@ Result<std::vector<uint32_t>, YamlError> Reader::parse(bool all_documents) {
       bool in_flow = !shapes.empty() && shapes.back().flow;
       event_start = start;
       event_end = end;
-      event_in_flow = in_flow;
       // Lines of a flow collection or quoted scalar in a block are indented past the block.
       size_t indent = 0;
       for (size_t k = shapes.size(); k-- > 0;) {
@@ -438,12 +555,19 @@ Result<std::vector<uint32_t>, YamlError> Reader::parse(bool all_documents) {
     }
     std::optional<uint32_t> id;
     const char* anchor = nullptr;
-    std::string long_anchor;
     switch (event.type) {
       case YAML_ALIAS_EVENT: {
-        auto found = anchors.find(reinterpret_cast<const char*>(event.data.alias.anchor));
+        LongName* long_name = long_name_at(event_start);
+        auto found = anchors.find(long_name ? long_name->name : reinterpret_cast<const char*>(event.data.alias.anchor));
+        // `*a: b` with no anchor "a:" is the alias "a" as a key, as libyaml reads it.
+        if (found == anchors.end() && long_name) {
+          long_name->used = false;
+          m_rejected = true;
+          return std::vector<uint32_t>{};
+        }
         if (found == anchors.end()) return Err(error_at("unknown anchor", event.start_mark));
         id = found->second;
+        m_aliased = true;
         content_end = event_end;
         break;
       }
@@ -454,21 +578,13 @@ Result<std::vector<uint32_t>, YamlError> Reader::parse(bool all_documents) {
         node.plain = event.data.scalar.style == YAML_PLAIN_SCALAR_STYLE;
         if (event.data.scalar.tag) node.tag = add_tag(event.data.scalar.tag);
         anchor = reinterpret_cast<const char*>(event.data.scalar.anchor);
-        // libyaml ends an anchor name at ':', which names may hold; the rest went to the
-        // plain scalar after it.
-        if (anchor && node.plain && event_start < m_text.size() && m_text[event_start] == '&') {
-          size_t name_end = event_start + 1;
-          const char* stops = event_in_flow ? " \t\r\n,[]{}" : " \t\r\n";
-          while (name_end < m_text.size() && !std::strchr(stops, m_text[name_end])) name_end++;
-          std::string_view name = m_text.substr(event_start + 1, name_end - event_start - 1);
-          std::string_view rest = name.substr(std::min(name.size(), std::strlen(anchor)));
-          if (name.starts_with(anchor) && !rest.empty() && std::string_view(node.value).starts_with(rest)) {
-            long_anchor = name;
-            anchor = long_anchor.c_str();
-            size_t cut = rest.size();
-            while (cut < node.value.size() && (node.value[cut] == ' ' || node.value[cut] == '\t')) cut++;
-            node.value.erase(0, cut);
-          }
+        LongName* long_name = anchor_within(event_start, event_end, anchor);
+        if (long_name) anchor = long_name->name.c_str();
+        // Any other long name inside the scalar was its text: the rest of the pass still finds
+        // the others, and the text is read again once.
+        while (LongName* inside = long_name_within(event_start, event_end, long_name)) {
+          inside->used = false;
+          m_rejected = true;
         }
         node.range = {event_start, event_end};
         content_end = event_end;
@@ -487,6 +603,7 @@ Result<std::vector<uint32_t>, YamlError> Reader::parse(bool all_documents) {
         node.range = {event_start, event_end};
         anchor =
             reinterpret_cast<const char*>(seq ? event.data.sequence_start.anchor : event.data.mapping_start.anchor);
+        if (LongName* long_name = anchor_within(event_start, event_end, anchor)) anchor = long_name->name.c_str();
         uint32_t made = static_cast<uint32_t>(m_nodes.size());
         m_nodes.push_back(std::move(node));
         if (anchor) anchors[anchor] = made;
@@ -665,10 +782,16 @@ Result<void, YamlError> Reader::build(std::span<const uint32_t> roots, YamlTree&
     out.boolean = r.boolean;
     out.integer = r.integer;
     out.floating = r.floating;
-    out.text = node.value;
+    // Each node is copied once unless an alias repeats it.
+    if (m_aliased) {
+      out.text = node.value;
+    } else {
+      out.text = std::move(m_nodes[id].value);
+    }
     tree.nodes.push_back(std::move(out));
     return made;
   };
+  tree.nodes.reserve(m_nodes.size());
   for (uint32_t root : roots) {
     tree.documents.push_back(RUNEL_TRY(one(root)));
     while (!stack.empty()) {

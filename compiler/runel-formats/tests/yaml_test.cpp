@@ -71,6 +71,36 @@ TEST(YamlReader, ChecksOverLibyaml) {
   }
 }
 
+// Anchor and alias names may hold ':', where libyaml would end them; such a name inside text,
+// or an alias to an anchor of the short name, reads as before.
+TEST(YamlReader, NamesWithColons) {
+  struct Case {
+    std::string_view text;
+    const char* expected;
+  } cases[] = {
+      {"&a: key: &a value\nfoo:\n  *a:\n", "{ key: 'value' foo: 'key' }"},
+      {"a: &x:y [1]\nb: *x:y", "{ a: [ i1 ] b: [ i1 ] }"},
+      {"[&a:b c, *a:b]", "[ 'c' 'c' ]"},
+      {"a: foo *b:c", "{ a: 'foo *b:c' }"},
+      {"a: 'x *b:c'", "{ a: 'x *b:c' }"},
+      {"a: 1 # *x:y", "{ a: i1 }"},
+      {"a: |\n  *x:y\n", "{ a: '*x:y\n' }"},
+      {"a: &k b\n*k: 2", "{ a: 'b' b: i2 }"},
+      {"[*a:b]", "error: unknown anchor at line 1 column 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(read(c.text), c.expected);
+  }
+  // Many names inside text are all found in one reading, so the real ones after them still read.
+  std::string many = "a: &x:y v\nb:\n", items;
+  for (int i = 0; i < 12; i++) {
+    many += "- t *p:" + std::to_string(i) + "\n";
+    items += " 't *p:" + std::to_string(i) + "'";
+  }
+  EXPECT_EQ(read(many + "c: *x:y\n"), "{ a: 'v' b: [" + items + " ] c: 'v' }");
+}
+
 TEST(YamlReader, Limits) {
   EXPECT_EQ(read(std::string(300, '[') + std::string(300, ']')),
             "error: recursion limit exceeded at line 1 column 257");

@@ -1,12 +1,11 @@
-// Sublime-syntax grammars: YAML read with libyaml into a small tree, then the header keys,
-// `variables` and `contexts` with their patterns.
-#include <yaml.h>
-
+// Sublime-syntax grammars: YAML read by the formats' YAML reader into a small tree, then the
+// header keys, `variables` and `contexts` with their patterns.
 #include <memory>
 #include <string>
 
 #include "grammar.h"
 #include "pattern_set.h"
+#include "runel/formats/yaml_tree.h"
 
 namespace runel::highlighting::detail {
 
@@ -39,87 +38,74 @@ const YNode* YNode::get(std::string_view key) const {
 
 Error at(std::string message, const YNode& node) { return Error{std::move(message), node.line, node.column}; }
 
-class YamlReader {
+// The first document's root, read by the shared YAML reader (which expands aliases within its
+// budget and stops nesting at `kMaxNesting`) and turned into the loader's nodes.
+class TreeConverter {
  public:
-  explicit YamlReader(std::string_view text) {
-    yaml_parser_initialize(&m_parser);
-    yaml_parser_set_input_string(&m_parser, reinterpret_cast<const unsigned char*>(text.data()), text.size());
-  }
-  ~YamlReader() {
-    if (m_has_event) yaml_event_delete(&m_event);
-    yaml_parser_delete(&m_parser);
-  }
-  YamlReader(const YamlReader&) = delete;
-  YamlReader& operator=(const YamlReader&) = delete;
+  static constexpr size_t kMaxNesting = 200;
 
-  // The first document's root.
+  explicit TreeConverter(std::string_view text) : m_text(text) {}
+
   Result<YNode, Error> read() {
-    for (;;) {
-      RUNEL_TRY(next());
-      if (m_event.type == YAML_STREAM_END_EVENT) return YNode{};
-      if (m_event.type == YAML_DOCUMENT_START_EVENT) break;
+    auto tree = formats::read_yaml_tree(m_text, {.max_depth = kMaxNesting, .all_documents = true});
+    if (tree.is_err()) {
+      const formats::YamlError& e = tree.error();
+      // The reader's text names the place too, which the error carries apart.
+      std::string problem = e.message.substr(0, e.message.find(" at line "));
+      if (e.mark) return Err(Error{std::move(problem), e.mark->line, e.mark->column});
+      return Err(Error{std::move(problem), {}, {}});
     }
-    RUNEL_TRY(next());
-    if (m_event.type == YAML_DOCUMENT_END_EVENT) return YNode{};
-    return node(0);
+    m_tree = &tree.value();
+    if (m_tree->documents.empty()) return YNode{};
+    return node(m_tree->documents[0]);
   }
 
  private:
-  static constexpr int kMaxNesting = 200;
-
-  Result<void, Error> next() {
-    if (m_has_event) yaml_event_delete(&m_event);
-    m_has_event = false;
-    if (!yaml_parser_parse(&m_parser, &m_event)) {
-      return Err(Error{m_parser.problem != nullptr ? m_parser.problem : "not valid YAML", m_parser.problem_mark.line,
-                       m_parser.problem_mark.column});
+  // Nodes come in text order, so the line and column are walked to from the last node's.
+  void place(YNode& out, size_t byte) {
+    if (byte < m_byte) m_byte = m_line = m_column = 0;
+    for (; m_byte < byte && m_byte < m_text.size(); m_byte++) {
+      if (m_text[m_byte] == '\n') {
+        m_line++, m_column = 0;
+      } else if ((static_cast<uint8_t>(m_text[m_byte]) & 0xC0) != 0x80) {
+        m_column++;
+      }
     }
-    m_has_event = true;
-    return {};
+    out.line = m_line;
+    out.column = m_column;
   }
 
-  // The node whose first event is the current one.
-  Result<YNode, Error> node(int depth) {
+  // Recursion is bounded by the reader's nesting limit.
+  Result<YNode, Error> node(uint32_t id) {
+    const formats::YamlNode& n = m_tree->nodes[id];
     YNode out;
-    out.line = m_event.start_mark.line;
-    out.column = m_event.start_mark.column;
-    if (depth > kMaxNesting) return Err(at("the YAML nests too deeply", out));
-    switch (m_event.type) {
-      case YAML_SCALAR_EVENT: {
-        out.kind = YNode::Kind::Scalar;
-        out.text.assign(reinterpret_cast<const char*>(m_event.data.scalar.value), m_event.data.scalar.length);
-        const bool plain = m_event.data.scalar.style == YAML_PLAIN_SCALAR_STYLE;
-        if (plain && (out.text.empty() || out.text == "~" || out.text == "null")) out.kind = YNode::Kind::Null;
-        return out;
-      }
-      case YAML_ALIAS_EVENT:
-        return Err(at("YAML aliases are not supported in grammars", out));
-      case YAML_SEQUENCE_START_EVENT:
+    place(out, n.range.start);
+    using K = formats::YamlNode::Kind;
+    switch (n.kind) {
+      case K::Null: return out;
+      case K::Seq:
         out.kind = YNode::Kind::Seq;
-        for (;;) {
-          RUNEL_TRY(next());
-          if (m_event.type == YAML_SEQUENCE_END_EVENT) return out;
-          out.items.push_back(RUNEL_TRY(node(depth + 1)));
-        }
-      case YAML_MAPPING_START_EVENT:
+        for (uint32_t child : n.children) out.items.push_back(RUNEL_TRY(node(child)));
+        return out;
+      case K::Map:
         out.kind = YNode::Kind::Map;
-        for (;;) {
-          RUNEL_TRY(next());
-          if (m_event.type == YAML_MAPPING_END_EVENT) return out;
-          YNode key = RUNEL_TRY(node(depth + 1));
+        for (size_t i = 0; i + 1 < n.children.size(); i += 2) {
+          YNode key = RUNEL_TRY(node(n.children[i]));
           if (key.kind != YNode::Kind::Scalar) return Err(at("a mapping key must be a plain value", key));
-          RUNEL_TRY(next());
-          YNode value = RUNEL_TRY(node(depth + 1));
+          YNode value = RUNEL_TRY(node(n.children[i + 1]));
           out.pairs.push_back(YEntry{std::move(key.text), std::move(value)});
         }
+        return out;
       default:
-        return Err(at("unexpected YAML event", out));
+        out.kind = YNode::Kind::Scalar;
+        out.text = n.text;
+        return out;
     }
   }
 
-  yaml_parser_t m_parser;
-  yaml_event_t m_event;
-  bool m_has_event = false;
+  std::string_view m_text;
+  const formats::YamlTree* m_tree = nullptr;
+  size_t m_byte = 0, m_line = 0, m_column = 0;
 };
 
 Scopes scopes_of(std::string_view text) {
@@ -324,7 +310,7 @@ class SublimeLoader {
 }  // namespace
 
 Result<std::unique_ptr<Grammar>, Error> load_sublime_syntax(std::string_view text) {
-  YamlReader reader(text);
+  TreeConverter reader(text);
   YNode root = RUNEL_TRY(reader.read());
   if (root.kind != YNode::Kind::Map) return Err(at("a grammar must be a YAML mapping", root));
   auto g = std::make_unique<Grammar>();

@@ -209,6 +209,8 @@ TEST(Loading, ErrorsNameTheirCause) {
        "include cycle through context `main`", {}},
       {GrammarFormat::SublimeSyntax, "scope: source.x\nvariables:\n  v: '{{v}}'\ncontexts:\n  main:\n    - match: '{{v}}'\n",
        "variables refer to each other in a cycle", 5},
+      {GrammarFormat::SublimeSyntax, "scope: \"source.x\"# no blank\ncontexts: {}\n",
+       "found a comment without a blank before it", 0},
       {GrammarFormat::TextMateJson, "{\"scopeName\": ", "not valid JSON", {}},
   };
   for (const Case& c : cases) {
@@ -217,6 +219,15 @@ TEST(Loading, ErrorsNameTheirCause) {
     EXPECT_EQ(set.error().message, c.message) << c.text;
     EXPECT_EQ(set.error().line, c.line) << c.text;
   }
+}
+
+// The YAML reader expands an alias into a copy of its anchor's node.
+TEST(SublimeSyntax, AliasesReadAsCopiesOfTheirAnchors) {
+  auto set = build({{GrammarFormat::SublimeSyntax,
+                     "scope: source.alias\ncontexts:\n  main: &m\n    - match: a\n      scope: letter\n"
+                     "  unused: *m\n"}});
+  ASSERT_TRUE(set);
+  EXPECT_EQ(dump(*set, 0, {"a"}), "line 1\n  [a] source.alias letter\n");
 }
 
 constexpr const char* kPusher = R"(scope: source.deep

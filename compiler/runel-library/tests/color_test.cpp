@@ -11,6 +11,8 @@
 #include "runel/library/foundations/value.h"
 #include "runel/library/layout/angle.h"
 #include "runel/library/layout/ratio.h"
+#include "runel/library/visualize/cmyk_profile.h"
+#include "runel/library/visualize/rendering_intent.h"
 
 namespace runel {
 namespace color_test {
@@ -121,6 +123,26 @@ TEST(ColorConvert, CmykThroughProfile) {
   EXPECT_EQ(white[3], 1.0f);
   // Luma's rich black stays black through the profile.
   for (size_t i = 0; i < 3; ++i) EXPECT_LT(PC::luma(0).to_cmyk().to_rgb().raw()[i], 0.1f);
+}
+
+// The built-in profile declares its intent in the header's big-endian word at byte 64, by the
+// same numbers the intent's variants carry.
+TEST(ColorConvert, RenderingIntentsByTheirIccNumbers) {
+  std::span<const uint8_t> profile = cmyk_profile_bytes();
+  ASSERT_GT(profile.size(), 68u);
+  uint32_t declared =
+      (uint32_t{profile[64]} << 24) | (uint32_t{profile[65]} << 16) | (uint32_t{profile[66]} << 8) | profile[67];
+  EXPECT_EQ(declared, static_cast<uint32_t>(RenderingIntent::Perceptual));
+  const std::pair<RenderingIntent, std::string_view> names[] = {
+      {RenderingIntent::Perceptual, "Perceptual"},
+      {RenderingIntent::RelativeColorimetric, "RelativeColorimetric"},
+      {RenderingIntent::Saturation, "Saturation"},
+      {RenderingIntent::AbsoluteColorimetric, "AbsoluteColorimetric"},
+  };
+  for (size_t i = 0; i < std::size(names); ++i) {
+    EXPECT_EQ(static_cast<size_t>(names[i].first), i);
+    EXPECT_EQ(debug_name(names[i].first), names[i].second);
+  }
 }
 
 TEST(ColorReadout, Vec4) {

@@ -165,7 +165,6 @@ const std::map<std::string, std::string> kRefused = {
     {"2LFX",
      "failed to parse YAML (found unknown directive name at line 1 column 5, while scanning a directive at line 1 "
      "column 1 at 1:5)"},
-    {"2SXE", "failed to parse YAML (mapping values are not allowed in this context at line 1 column 8 at 1:8)"},
     {"4ABK",
      "failed to parse YAML (found unexpected ':' at line 4 column 14, while scanning a plain scalar at line 4 column "
      "1 at 4:14)"},
@@ -355,7 +354,7 @@ TEST(YamlTestSuite, ErrorsFailAndValuesMatchTheirJson) {
   EXPECT_EQ(taken_wrongly, kTakenWrongly);
   EXPECT_EQ(read_otherwise, kReadOtherwise);
   EXPECT_EQ(refused, kRefused);
-  EXPECT_EQ(compared, 207u);
+  EXPECT_EQ(compared, 208u);
 }
 
 // The values of a stream of JSON texts, split where each top-level value ends.
@@ -468,7 +467,7 @@ TEST(YamlTestSuite, EveryDocumentMatchesItsJsonAtTheReader) {
   std::set<std::string> expected_refused = {"565N"};
   for (const auto& [name, message] : kRefused) expected_refused.insert(name);
   EXPECT_EQ(refused, expected_refused);
-  EXPECT_EQ(compared, 234u);
+  EXPECT_EQ(compared, 235u);
   EXPECT_EQ(streams, 14u);
 }
 

@@ -60,8 +60,13 @@ void embed_files(QPDF& pdf, Builder& builder, const Input& input, QOH root) {
     spec.replaceKey("/AFRelationship", QOH::newName(file.relationship));
     spec = pdf.makeIndirectObject(spec);
     associated.appendItem(spec);
-    QOH key = text_string(file.name);
-    specs.emplace_back(key.getStringValue(), spec);
+    specs.emplace_back(text_string(file.name).getStringValue(), spec);
+  }
+  // Readers look a key up by its decoded text, while the order is the stored bytes': when one
+  // name needs UTF-16, every key is written so, and the two orders agree.
+  bool wide = std::any_of(specs.begin(), specs.end(), [](const auto& s) { return s.first.rfind("\xFE\xFF", 0) == 0; });
+  if (wide) {
+    for (size_t i = 0; i < specs.size(); ++i) specs[i].first = utf16be(input.files[i].name);
   }
   std::stable_sort(specs.begin(), specs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   QOH names = QOH::newArray();

@@ -2,7 +2,7 @@
 // pages, annotations, the structure tree, the catalogue's trees, metadata. qpdf reports failures by
 // throwing; every qpdf_* source is compiled with exceptions and as C++17, and `serialise` below is
 // where whatever they throw stops and becomes an `Output` failure.
-#include <qpdf/Buffer.hh>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -31,6 +31,18 @@
 namespace runel::pdf_writer::serial {
 
 namespace {
+
+// The writer's bytes appended straight to the result: a memory output holds the file twice more
+// (qpdf's buffer and the copy out of it), hundreds of MB with a large attachment.
+class WriterOutput : public Pipeline {
+ public:
+  explicit WriterOutput(std::vector<uint8_t>& out) : Pipeline("output", nullptr), m_out(out) {}
+  void write(unsigned char const* data, size_t len) override { m_out.insert(m_out.end(), data, data + len); }
+  void finish() override {}
+
+ private:
+  std::vector<uint8_t>& m_out;
+};
 
 const char* version_text(uint8_t version) {
   static const char* texts[] = {"1.4", "1.5", "1.6", "1.7", "2.0"};
@@ -531,8 +543,15 @@ Output write(Input& input) {
   }
 
   use_fast_flate();
+  Output out;
+  out.archival = std::move(archival);
+  // Room for the embedded files at once: they make most of a large file.
+  size_t expected = size_t{1} << 16;
+  for (const File& file : input.files) expected += file.size;
+  out.bytes.reserve(expected);
+  WriterOutput sink(out.bytes);
   QPDFWriter writer(pdf);
-  writer.setOutputMemory();
+  writer.setOutputPipeline(&sink);
   writer.setDeterministicID(true);
   writer.forcePDFVersion(version_text(input.version));
   if (input.pretty) {
@@ -546,11 +565,6 @@ Output write(Input& input) {
     writer.setDecodeLevel(qpdf_dl_none);
   }
   writer.write();
-  std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-  const uint8_t* data = buffer->getBuffer();
-  Output out;
-  out.archival = std::move(archival);
-  out.bytes.assign(data, data + buffer->getSize());
   if (stand_in.isInitialized()) append_structure(pdf, writer, stand_in, pages, annot_handles, input, plan, out.bytes);
   return out;
 }

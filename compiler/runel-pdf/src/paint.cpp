@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "runel/library/foundations/value_hash.h"
+#include "runel/library/visualize/cmyk_transform.h"
 #include "runel/library/visualize/curve.h"
 #include "runel/library/visualize/tiling_inner.h"
 
@@ -71,9 +72,26 @@ pw::Transform compose(const pw::Transform& x, const pw::Transform& y) {
           x.b * y.c + x.d * y.d, x.a * y.e + x.c * y.f + x.e, x.b * y.e + x.d * y.f + x.f};
 }
 
-std::array<float, 3> stop_rgb(const Color& color) {
-  std::array<float, 4> v = color.to_rgb().to_vec4();
-  return {std::clamp(v[0], 0.0f, 1.0f), std::clamp(v[1], 0.0f, 1.0f), std::clamp(v[2], 0.0f, 1.0f)};
+// A stop as a solid paint of its colour would be written, then in sRGB, the one space of a
+// shading: a grey level on all three channels, CMYK through the CMYK profile, a separation by its
+// tint transform (from no ink to the alternate) in the alternate's space. Alpha last.
+std::array<float, 4> stop_rgba(const Color& color) {
+  auto [converted, alpha] = convert_color(color);
+  pw::ProcessColor process = converted.separation ? converted.spot.alternate : converted.process;
+  if (converted.separation) {
+    unsigned tint = converted.spot.tint;
+    for (uint8_t& c : process.components) {
+      unsigned none = process.space == pw::ProcessColor::Space::Cmyk ? 0 : 255;
+      c = static_cast<uint8_t>((none * (255 - tint) + c * tint + 127) / 255);
+    }
+  }
+  std::array<uint8_t, 3> rgb{};
+  switch (process.space) {
+    case pw::ProcessColor::Space::Gray: rgb.fill(process.components[0]); break;
+    case pw::ProcessColor::Space::Srgb: rgb = {process.components[0], process.components[1], process.components[2]}; break;
+    case pw::ProcessColor::Space::Cmyk: rgb = cmyk_to_srgb_bytes(process.components); break;
+  }
+  return {rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f, alpha / 255.0f};
 }
 
 // A shading's stops: the colours, and the opacities as grey levels at the same offsets.
@@ -85,8 +103,9 @@ struct Stops {
   void push(double offset, const Color& color) {
     float at = std::clamp(static_cast<float>(std::isnan(offset) ? 0.0 : offset), 0.0f, 1.0f);
     if (!colour.empty()) at = std::max(at, colour.back().offset);
-    colour.push_back(pw::GradientStop{at, stop_rgb(color)});
-    float a = std::clamp(color.to_rgb().to_vec4()[3], 0.0f, 1.0f);
+    std::array<float, 4> rgba = stop_rgba(color);
+    colour.push_back(pw::GradientStop{at, {rgba[0], rgba[1], rgba[2]}});
+    float a = rgba[3];
     alpha.push_back(pw::GradientStop{at, {a, 0, 0}});
     translucent = translucent || a < 1.0f;
   }

@@ -364,6 +364,36 @@ TEST(PdfDrawing, TranslucentStopsMaskTheirShape) {
   EXPECT_NE(run_tool(text_pdf, "pdftotext").output.find("Masked"), std::string::npos);
 }
 
+// A stop of a CMYK, grey or spot colour looks as the same colour painted solid: each end of the
+// sRGB ramp matches a solid rectangle of its stop's colour.
+TEST(PdfDrawing, StopsLookLikeTheirSolidColours) {
+  const Color ends[][2] = {
+      {Color(ProcessColor::cmyk(0.6f, 0.1f, 0, 0.2f)), Color(ProcessColor::luma(0.3f))},
+      {Color(SpotColor(SpotColorant{SpotColorantName::custom("Gold"), ProcessColor::rgb(1, 0.8f, 0)}, 0.5)),
+       Color(SpotColor(SpotColorant{SpotColorantName::custom("Ink"), ProcessColor::cmyk(0, 1, 1, 0)}, 0.7))},
+  };
+  Frame frame = Frame::hard(Size(Abs::pt(100), Abs::pt(100)));
+  for (size_t row = 0; row < std::size(ends); row++) {
+    double y = 10 + 40.0 * row;
+    std::vector<ColorStop> stops = {{ends[row][0], Ratio(0)}, {ends[row][1], Ratio(1)}};
+    Paint ramp(Gradient(LinearGradient{stops, Angle::deg(0), ColorSpace::Srgb, std::nullopt, true}));
+    frame.push(point_at(0, y), FrameItem{shape(Geometry::rect(Size(Abs::pt(100), Abs::pt(10))), ramp, std::nullopt)});
+    for (int end = 0; end < 2; end++)
+      frame.push(point_at(90.0 * end, y + 15),
+                 FrameItem{shape(Geometry::rect(Size(Abs::pt(10), Abs::pt(10))), Paint(ends[row][end]), std::nullopt)});
+  }
+  std::vector<uint8_t> pdf = export_ok(document_of({page_of(frame)}));
+  EXPECT_EQ(run_tool(pdf, "qpdf --check").status, 0);
+  for (int row = 0; row < 2; row++) {
+    for (int end = 0; end < 2; end++) {
+      SCOPED_TRACE(testing::Message() << "row " << row << " end " << end);
+      std::array<int, 3> ramp = pixel(pdf, end ? 99 : 0, 15 + 40 * row);
+      std::array<int, 3> solid = pixel(pdf, end ? 95 : 5, 30 + 40 * row);
+      for (int i = 0; i < 3; i++) EXPECT_NEAR(ramp[i], solid[i], 4) << "channel " << i;
+    }
+  }
+}
+
 // A tiling can paint inside its own tile; a huge stop count or colour count stays bounded.
 TEST(PdfDrawing, NestedTilingsAndManyStopsStayBounded) {
   Paint inner(square_tiling(4, 1, black()));

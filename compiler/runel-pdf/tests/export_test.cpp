@@ -323,7 +323,7 @@ TEST(PdfExport, AttachmentsAreEmbedded) {
   EXPECT_EQ(archive.find("/Subtype"), std::string::npos) << archive;
   EXPECT_NE(run_tool(pdf, "qpdf --json").output.find("\"/AF\": ["), std::string::npos);
 
-  // Names that need escapes, and the tree's order.
+  // Names that need escapes, and the tree's order: with one name in UTF-16, all keys are.
   std::vector<uint8_t> odd = export_ok(attached({{"z.txt", "z"}, {"b(1)\\\xC3\xA9.txt", "b"}, {"a.txt", "a"}}));
   EXPECT_EQ(run_tool(odd, "qpdf --check").status, 0);
   QPDF read;
@@ -331,7 +331,7 @@ TEST(PdfExport, AttachmentsAreEmbedded) {
   QPDFObjectHandle names = read.getRoot().getKey("/Names").getKey("/EmbeddedFiles").getKey("/Names");
   std::vector<std::string> keys;
   for (int i = 0; i < names.getArrayNItems(); i += 2) keys.push_back(names.getArrayItem(i).getUTF8Value());
-  EXPECT_EQ(keys, (std::vector<std::string>{"a.txt", "z.txt", "b(1)\\\xC3\xA9.txt"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"a.txt", "b(1)\\\xC3\xA9.txt", "z.txt"}));
   EXPECT_EQ(run_tool(odd, "qpdf --show-attachment='b(1)\\\xC3\xA9.txt'").output, "b");
 
   // Without a date the files carry none.

@@ -54,6 +54,16 @@ void expect_errors(const Outcome& run, const std::string& errors, size_t pages) 
       << run.err;
 }
 
+// The dictionary of the embedded file stream of MIME type `subtype` (as "/type/subtype") in the
+// output of `qpdf --json`, whose keys come in order: from "dict" to its "/Type".
+std::string embedded_file_dict(const std::string& json, const std::string& subtype) {
+  size_t at = json.find("\"/Subtype\": \"" + subtype + "\"");
+  if (at == std::string::npos) return "";
+  size_t start = json.rfind("\"dict\": {", at), end = json.find("\"/Type\": \"/EmbeddedFile\"", at);
+  if (start == std::string::npos || end == std::string::npos) return "";
+  return json.substr(start, end - start);
+}
+
 // `pdfinfo -struct-text` below the one Document element, indented as if it were the root; the
 // whole text when the tree has another shape.
 std::string below_document(const std::string& tree) {
@@ -1071,6 +1081,38 @@ TEST_F(RunelCompile, AttachedFilesAreEmbedded) {
                 main + ":1:2: error: PDF/A-2b error: document contains an attached file\n"
                        "  hint: file attachments are not supported in this export mode\n",
                 1);
+  // Dated, as PDF/A-3b files must be: only the description is missing.
+  write(main, "#set document(date: datetime(year: 2024, month: 3, day: 9))\n" + attach);
+  run = compile({main, "--ignore-system-fonts", "--pdf-standard", "a-3b"});
+  EXPECT_EQ(run.status, 1);
+  expect_errors(run, main + ":2:2: error: PDF/A-3b error: the file description is missing\n", 1);
+
+  // An archive is stored as it is, a text compressed.
+  write(m_dir / "data.zip", std::string("PK\x03\x04", 4) + std::string(400, 'z'));
+  write(m_dir / "notes.txt", std::string(400, 'n'));
+  write(main, "#pdf.attach(\"data.zip\", mime-type: \"application/zip\")\n"
+              "#pdf.attach(\"notes.txt\", mime-type: \"text/plain\")\nText.\n");
+  json = tool("qpdf --json", compile_main_cleanly()).out;
+  std::string zip = embedded_file_dict(json, "/application/zip"), text = embedded_file_dict(json, "/text/plain");
+  ASSERT_FALSE(zip.empty()) << json;
+  ASSERT_FALSE(text.empty()) << json;
+  EXPECT_EQ(zip.find("/Filter"), std::string::npos) << zip;
+  EXPECT_NE(text.find("\"/Filter\": \"/FlateDecode\""), std::string::npos) << text;
+}
+
+// Ten thousand attachments make one sorted name tree in which a name with unbalanced parentheses
+// and a non-ASCII letter is found again. (A backslash never reaches a name: paths refuse it.)
+TEST_F(RunelCompile, ManyAttachmentsAndOddNames) {
+  const std::string main = (m_dir / "main.rnl").string();
+  write(main,
+        "#for i in range(10000) { pdf.attach(\"f\" + str(10000 + i) + \".txt\", bytes(str(i))) }\n"
+        "#pdf.attach(\"b(1) \xC3\xA9(.txt\", bytes(\"odd\"))\nText.\n");
+  fs::path pdf = compile_main_cleanly();
+  std::string list = tool("qpdf --list-attachments", pdf).out;
+  EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 10001) << list.substr(0, 200);
+  EXPECT_LT(list.find("f10000.txt"), list.find("f19999.txt"));
+  EXPECT_EQ(tool("qpdf --show-attachment=f10042.txt", pdf).out, "42");
+  EXPECT_EQ(tool("qpdf --show-attachment='b(1) \xC3\xA9(.txt'", pdf).out, "odd");
 }
 
 // Packages: one from the data folder, one downloaded from a registry on this machine into the

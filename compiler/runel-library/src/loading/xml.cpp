@@ -18,15 +18,17 @@ Value node_value(const formats::XmlDoc& doc, uint32_t root) {
     uint32_t next_child;
     Array children;
   };
-  auto element = [](const XmlNode& node, Array children) {
+  // The keys every element repeats, made once: each dictionary shares them.
+  const Str namespace_key("namespace"), tag_key("tag"), attrs_key("attrs"), children_key("children");
+  auto element = [&](const XmlNode& node, Array children) {
     Dict dict;
-    dict.insert(Str("namespace"),
+    dict.insert(namespace_key,
                 node.kind == XmlNode::Kind::Element && !node.ns.empty() ? Value(Str(node.ns)) : Value());
-    dict.insert(Str("tag"), Value(Str(node.kind == XmlNode::Kind::Element ? node.name : std::string())));
+    dict.insert(tag_key, Value(Str(node.kind == XmlNode::Kind::Element ? node.name : std::string())));
     Dict attrs;
     for (const auto& [name, value] : node.attrs) attrs.insert(Str(name), Value(Str(value)));
-    dict.insert(Str("attrs"), Value(std::move(attrs)));
-    dict.insert(Str("children"), Value(std::move(children)));
+    dict.insert(attrs_key, Value(std::move(attrs)));
+    dict.insert(children_key, Value(std::move(children)));
     return Value(std::move(dict));
   };
   if (doc.nodes[root].is_text()) return Value(Str(doc.nodes[root].text));

@@ -7,6 +7,7 @@
 // would read a file.
 #include "runel/library/visualize/cmyk_profile.h"
 #include "runel/library/visualize/cmyk_transform.h"
+#include "runel/library/visualize/rendering_intent.h"
 
 #include <lcms2.h>
 
@@ -21,6 +22,9 @@ namespace {
 
 constexpr int kGridPoints = 6;
 constexpr int kInputCurveEntries = 48;
+constexpr auto kPerceptual = static_cast<cmsUInt32Number>(RenderingIntent::Perceptual);
+static_assert(kPerceptual == INTENT_PERCEPTUAL &&
+              static_cast<int>(RenderingIntent::AbsoluteColorimetric) == INTENT_ABSOLUTE_COLORIMETRIC);
 
 [[noreturn]] void fail() { fatal("called `Result::unwrap()` on an `Err` value"); }
 
@@ -49,7 +53,7 @@ std::vector<uint8_t> build_profile() {
   cmsHPROFILE srgb = cmsCreate_sRGBProfile();
   cmsHPROFILE lab = cmsCreateLab2Profile(cmsD50_xyY());
   if (srgb == nullptr || lab == nullptr) fail();
-  cmsHTRANSFORM to_lab = cmsCreateTransform(srgb, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
+  cmsHTRANSFORM to_lab = cmsCreateTransform(srgb, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, kPerceptual, cmsFLAGS_NOCACHE);
   if (to_lab == nullptr) fail();
 
   cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
@@ -58,7 +62,7 @@ std::vector<uint8_t> build_profile() {
   cmsSetDeviceClass(profile, cmsSigInputClass);
   cmsSetColorSpace(profile, cmsSigCmykData);
   cmsSetPCS(profile, cmsSigLabData);
-  cmsSetHeaderRenderingIntent(profile, INTENT_PERCEPTUAL);
+  cmsSetHeaderRenderingIntent(profile, kPerceptual);
   write_text(profile, cmsSigProfileDescriptionTag, "uCMY");
   write_text(profile, cmsSigCopyrightTag, "No copyright, use freely");
   if (!cmsWriteTag(profile, cmsSigMediaWhitePointTag, const_cast<cmsCIEXYZ*>(cmsD50_XYZ()))) fail();
@@ -112,7 +116,7 @@ cmsHTRANSFORM build_transform() {
   if (cmyk == nullptr || srgb == nullptr) fail();
   // No cache: the one-pixel cache would be written by concurrent callers.
   cmsHTRANSFORM transform =
-      cmsCreateTransform(cmyk, TYPE_CMYK_8, srgb, TYPE_RGB_8, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
+      cmsCreateTransform(cmyk, TYPE_CMYK_8, srgb, TYPE_RGB_8, kPerceptual, cmsFLAGS_NOCACHE);
   if (transform == nullptr) fail();
   cmsCloseProfile(cmyk);
   cmsCloseProfile(srgb);

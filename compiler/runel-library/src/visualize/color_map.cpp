@@ -29,7 +29,9 @@ Value map_value(std::initializer_list<uint32_t> entries) {
   return Value(Array(std::move(items)));
 }
 
-Module build_color_maps() {
+}  // namespace
+
+Module build_color_map() {
   // The data, in the scope's order.
   static const MapData maps[] = {
 #define RUNEL_COLOR_MAP(name, ...) {#name, {__VA_ARGS__}},
@@ -41,10 +43,8 @@ Module build_color_maps() {
   return Module::new_(SharedString("map"), std::move(scope));
 }
 
-}  // namespace
-
 Module color_map() {
-  static const Module module = build_color_maps();
+  static const Module module = build_color_map();
   return module;
 }
 

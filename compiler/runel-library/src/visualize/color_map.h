@@ -9,4 +9,7 @@ namespace runel {
 // wait) and shared afterwards: each call copies a handle.
 Module color_map();
 
+// The same maps built afresh on every call, for what the first call costs.
+Module build_color_map();
+
 }  // namespace runel
