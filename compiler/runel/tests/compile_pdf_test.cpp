@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -250,6 +251,34 @@ TEST(CompilePdf, AnEditInParagraph40LaysOutNoParagraphBeforeIt) {
   // One iteration, and in it the edited paragraph alone is laid out again.
   EXPECT_EQ(after["layout_paragraph"] - before["layout_paragraph"], 1u);
   EXPECT_EQ(after["layout_document"] - before["layout_document"], 1u);
+}
+
+// The entries every cache holds.
+size_t cached_entries() {
+  size_t total = 0;
+  memo::for_each_cache([](const memo::CacheBase& cache, void* into) { *static_cast<size_t*>(into) += cache.size(); },
+                       &total);
+  return total;
+}
+
+// An editor compiles the same document after every keystroke: what each edit leaves cached is
+// evicted a few compiles later, so the caches stop growing however long the session lasts.
+TEST(CompilePdf, TwoHundredEditsLeaveTheCachesNoLarger) {
+  std::string text = long_text(3);
+  Project project(text);
+  size_t start = text.find("long enough to wrap", text.find("Paragraph 1 of section 2"));
+  std::vector<size_t> letters;
+  for (size_t i = start; i < start + 19; ++i)
+    if (std::islower(static_cast<unsigned char>(text[i]))) letters.push_back(i);
+  size_t settled = 0;
+  for (int edit = 1; edit <= 200; ++edit) {
+    char& letter = text[letters[edit % letters.size()]];
+    letter = letter == 'z' ? 'a' : static_cast<char>(letter + 1);
+    project.world().set_main_text(text);
+    ASSERT_FALSE(pdf_of(compile_pdf(project.world())).empty());
+    if (edit == 20) settled = cached_entries();
+    if (edit > 20) ASSERT_LE(cached_entries(), settled + settled / 10) << "after edit " << edit;
+  }
 }
 
 // Eviction frees every cache that pins a font: the layout and export results, the instance caches
