@@ -90,17 +90,68 @@ using Kept = std::shared_ptr<const KeptPage>;
 std::atomic<uint64_t> g_pages_walked{0};
 std::atomic<uint64_t> g_pages_kept{0};
 
+void write_raw(StableHasher& h, double v) { h.write_u64(std::bit_cast<uint64_t>(v)); }
+
+// The frame by the identity of its leaves: texts, shapes, images and link targets are immutable
+// and shared between compiles, and a kept page holds its own alive, so their addresses stand for
+// their contents without hashing every glyph again. Groups are hashed by what they hold.
+void hash_by_identity(StableHasher& h, const Frame& frame) {
+  write_raw(h, frame.width().to_raw());
+  write_raw(h, frame.height().to_raw());
+  h.write_u8(static_cast<uint8_t>(frame.kind()));
+  h.write_u8(frame.baseline() ? 1 : 0);
+  if (frame.baseline()) write_raw(h, frame.baseline()->to_raw());
+  h.write_length_prefix(frame.items().size());
+  for (const auto& [pos, item] : frame.items()) {
+    write_raw(h, pos.x.to_raw());
+    write_raw(h, pos.y.to_raw());
+    h.write_u8(static_cast<uint8_t>(item.tag()));
+    switch (item.tag()) {
+      case FrameItem::Kind::Group: {
+        const GroupItem& g = *item.as_group();
+        hash_by_identity(h, g.frame);
+        const Transform& t = g.transform;
+        for (double v : {t.sx.get(), t.ky.get(), t.kx.get(), t.sy.get(), t.tx.to_raw(), t.ty.to_raw()}) write_raw(h, v);
+        h.write_usize(reinterpret_cast<uintptr_t>(g.clip.get()));
+        h.write_u8(g.label ? 1 : 0);
+        if (g.label) g.label->hash(h);
+        h.write_u8(g.parent ? 1 : 0);
+        if (g.parent) {
+          h.write_u128(g.parent->location.raw());
+          h.write_usize(g.parent->mode);
+        }
+        break;
+      }
+      case FrameItem::Kind::Text: h.write_usize(reinterpret_cast<uintptr_t>(std::get<1>(item.value).get())); break;
+      case FrameItem::Kind::Shape: h.write_usize(reinterpret_cast<uintptr_t>(std::get<2>(item.value).get())); break;
+      case FrameItem::Kind::Image: {
+        const ImageItem& image = std::get<ImageItem>(item.value);
+        h.write_usize(reinterpret_cast<uintptr_t>(image.image.get()));
+        write_raw(h, image.size.x.to_raw());
+        write_raw(h, image.size.y.to_raw());
+        h.write_u64(image.span);
+        break;
+      }
+      case FrameItem::Kind::Link: {
+        const LinkItem& link = std::get<LinkItem>(item.value);
+        h.write_usize(reinterpret_cast<uintptr_t>(link.dest.get()));
+        write_raw(h, link.size.x.to_raw());
+        write_raw(h, link.size.y.to_raw());
+        break;
+      }
+      case FrameItem::Kind::Tag: std::get<Tag>(item.value).hash(h); break;
+    }
+  }
+}
+
 // What the page's content depends on besides the document's records: its frame, fill, bleed and
 // size, and the settings that change what is written.
 u128 page_key(const Page& page, const pw::Settings& settings) {
   StableHasher h;
-  h.write_u128(page.frame.items_hash());
-  h.write_u64(std::bit_cast<uint64_t>(page.frame.width().to_raw()));
-  h.write_u64(std::bit_cast<uint64_t>(page.frame.height().to_raw()));
-  h.write_u8(static_cast<uint8_t>(page.frame.kind()));
+  hash_by_identity(h, page.frame);
   h.write_u8(page.fill.is_auto() ? 0 : page.fill.custom_value() ? 1 : 2);
   if (!page.fill.is_auto() && page.fill.custom_value()) page.fill.custom_value()->hash(h);
-  for (Abs side : {page.bleed.left, page.bleed.top, page.bleed.right, page.bleed.bottom}) h.write_u64(std::bit_cast<uint64_t>(side.to_raw()));
+  for (Abs side : {page.bleed.left, page.bleed.top, page.bleed.right, page.bleed.bottom}) write_raw(h, side.to_raw());
   h.write_u8(settings.ua);
   h.write_u8(settings.pdfa);
   h.write_u8(settings.version);
