@@ -20,6 +20,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -132,16 +133,25 @@ void full(benchmark::State& state, std::filesystem::path folder) {
   report(state, compile_ms, export_ms, pages);
 }
 
-// The letters of the paragraph that holds the middle of the text.
+// The letters of the paragraph that holds the middle of the text, or of the next paragraph of
+// plain words when that one is code, an equation, a list or a sentence of references.
 std::vector<size_t> middle_letters(const std::string& text) {
   size_t start = text.rfind("\n\n", text.size() / 2);
   start = start == std::string::npos ? 0 : start + 2;
-  size_t end = std::min(text.find("\n\n", start), text.size());
-  std::vector<size_t> letters;
-  for (size_t at = start; at < end; at++) {
-    if (std::islower(static_cast<unsigned char>(text[at]))) letters.push_back(at);
+  for (; start < text.size(); start = text.find("\n\n", start) + 2) {
+    size_t end = std::min(text.find("\n\n", start), text.size());
+    std::string_view paragraph(text.data() + start, end - start);
+    if (!std::isupper(static_cast<unsigned char>(text[start])) || paragraph.find_first_of("#$@\n") != paragraph.npos) {
+      if (end == text.size()) break;
+      continue;
+    }
+    std::vector<size_t> letters;
+    for (size_t at = start; at < end; at++) {
+      if (std::islower(static_cast<unsigned char>(text[at]))) letters.push_back(at);
+    }
+    return letters;
   }
-  return letters;
+  return {};
 }
 
 void edit(benchmark::State& state, std::filesystem::path folder) {
