@@ -53,10 +53,10 @@ run-app: configure
 test: build
 	cd build && $(XVFB) ctest --output-on-failure -j $(JOBS)
 
-# The compile benchmark's documents: their section counts, and the features left out of them
-# because they do not compile yet.
+# The compile benchmark's documents: their section counts, and the features to leave out of them
+# (none: every feature gen_doc.py writes compiles).
 BENCH_SECTIONS ?= 10 110 1000
-BENCH_WITHOUT ?= refs
+BENCH_WITHOUT ?=
 BENCH_DOCS := build-release/bench-docs
 
 bench: bench-deps

@@ -7,9 +7,8 @@
 //           answered from a cache by the whole document.
 // Goals on 110 sections, against pdfLaTeX's two passes (bench/compare_latex.py prints them side by
 // side): the cold full compile at most a quarter of those passes, an edit at least 100 times faster,
-// at most 150 MB peak resident memory. Measured on documents without outline, numbering,
-// equations, references and lists (110 sections, 84 pages): full 152 ms, edit 71 ms, of which the
-// export is 48 ms, because the export starts from scratch on every edit.
+// at most 150 MB peak resident memory. With RUNEL_BENCH_COUNTERS set, the first edit also prints the
+// hits and misses it cost each cache and the time inside each timing scope (timing on).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -19,7 +18,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "bench_docs.h"
@@ -29,6 +31,7 @@
 #include "runel/memo/cache.h"
 #include "runel/syntax/file_id.h"
 #include "runel/syntax/path.h"
+#include "runel/timing/timing.h"
 
 namespace runel {
 namespace {
@@ -48,6 +51,48 @@ kit::ProjectWorld open_world(const std::filesystem::path& folder) {
   kit::ProjectWorldOptions options;
   options.installed_fonts = false;
   return kit::ProjectWorld(default_library(), folder, main, std::move(options));
+}
+
+// Every cache's name with its hit and miss counts.
+std::vector<std::tuple<std::string, uint64_t, uint64_t>> cache_counts() {
+  std::vector<std::tuple<std::string, uint64_t, uint64_t>> out;
+  memo::for_each_cache(
+      [](const memo::CacheBase& cache, void* into) {
+        static_cast<std::vector<std::tuple<std::string, uint64_t, uint64_t>>*>(into)->emplace_back(
+            std::string(cache.name()), cache.hits(), cache.misses());
+      },
+      &out);
+  return out;
+}
+
+// With RUNEL_BENCH_COUNTERS set, the hits and misses one edit cost each cache, on stderr: what an
+// edit lays out and encodes again.
+void print_counts(const std::vector<std::tuple<std::string, uint64_t, uint64_t>>& before) {
+  std::vector<std::tuple<std::string, uint64_t, uint64_t>> after = cache_counts();
+  for (const auto& [name, hits, misses] : after) {
+    uint64_t h0 = 0, m0 = 0;
+    for (const auto& [n, h, m] : before)
+      if (n == name) h0 = h, m0 = m;
+    if (hits != h0 || misses != m0) fprintf(stderr, "  %-28s hits %6llu  misses %6llu\n", name.c_str(),
+                                           static_cast<unsigned long long>(hits - h0),
+                                           static_cast<unsigned long long>(misses - m0));
+  }
+}
+
+// The time spent inside each timing scope (outermost of a name only), summed over threads.
+void print_scopes(const std::vector<TimingEvent>& events) {
+  std::map<std::pair<uint64_t, const char*>, std::pair<int, double>> open;  // depth, start
+  std::map<std::string, double> total;
+  for (const TimingEvent& e : events) {
+    double t = static_cast<double>(e.seconds) * 1e3 + e.nanos / 1e6;
+    auto& [depth, start] = open[{e.thread, e.name}];
+    if (e.kind == TimingEventKind::Start) {
+      if (depth++ == 0) start = t;
+    } else if (--depth == 0) {
+      total[e.name] += t - start;
+    }
+  }
+  for (const auto& [name, ms] : total) fprintf(stderr, "  %-28s %8.2f ms\n", name.c_str(), ms);
 }
 
 // One timed compile and export; false (and the benchmark stopped) on any error.
@@ -88,16 +133,25 @@ void full(benchmark::State& state, std::filesystem::path folder) {
   report(state, compile_ms, export_ms, pages);
 }
 
-// The letters of the paragraph that holds the middle of the text.
+// The letters of the paragraph that holds the middle of the text, or of the next paragraph of
+// plain words when that one is code, an equation, a list or a sentence of references.
 std::vector<size_t> middle_letters(const std::string& text) {
   size_t start = text.rfind("\n\n", text.size() / 2);
   start = start == std::string::npos ? 0 : start + 2;
-  size_t end = std::min(text.find("\n\n", start), text.size());
-  std::vector<size_t> letters;
-  for (size_t at = start; at < end; at++) {
-    if (std::islower(static_cast<unsigned char>(text[at]))) letters.push_back(at);
+  for (; start < text.size(); start = text.find("\n\n", start) + 2) {
+    size_t end = std::min(text.find("\n\n", start), text.size());
+    std::string_view paragraph(text.data() + start, end - start);
+    if (!std::isupper(static_cast<unsigned char>(text[start])) || paragraph.find_first_of("#$@\n") != paragraph.npos) {
+      if (end == text.size()) break;
+      continue;
+    }
+    std::vector<size_t> letters;
+    for (size_t at = start; at < end; at++) {
+      if (std::islower(static_cast<unsigned char>(text[at]))) letters.push_back(at);
+    }
+    return letters;
   }
-  return letters;
+  return {};
 }
 
 void edit(benchmark::State& state, std::filesystem::path folder) {
@@ -114,13 +168,24 @@ void edit(benchmark::State& state, std::filesystem::path folder) {
   if (!timed_run(state, world, compile_ms, export_ms, pages)) return;  // warms the caches
   compile_ms = export_ms = 0;
   size_t next = 0;
+  bool counts = std::getenv("RUNEL_BENCH_COUNTERS") != nullptr;
   for (auto _ : state) {
     state.PauseTiming();
     char& letter = text[letters[next++ % letters.size()]];
     letter = static_cast<char>(letter == 'z' ? 'a' : letter + 1);
+    auto before = counts ? cache_counts() : decltype(cache_counts())();
+    if (counts) set_timing_enabled(true);
     state.ResumeTiming();
     world.set_main_text(text);
     if (!timed_run(state, world, compile_ms, export_ms, pages)) return;
+    if (counts) {
+      state.PauseTiming();
+      print_counts(before);
+      set_timing_enabled(false);
+      print_scopes(timing_events_take());
+      counts = false;
+      state.ResumeTiming();
+    }
   }
   report(state, compile_ms, export_ms, pages);
 }

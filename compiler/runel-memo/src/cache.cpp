@@ -42,4 +42,10 @@ void evict(size_t max_age) {
   for (CacheBase* cache : registry.caches) cache->evict(max_age);
 }
 
+void for_each_cache(void (*visit)(const CacheBase&, void*), void* context) {
+  CacheRegistry& registry = cache_registry();
+  std::lock_guard lock(registry.mutex);
+  for (const CacheBase* cache : registry.caches) visit(*cache, context);
+}
+
 }  // namespace runel::memo

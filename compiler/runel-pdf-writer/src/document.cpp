@@ -1,7 +1,10 @@
 #include "runel/pdf_writer/document.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <optional>
+#include <unordered_map>
 #include <fmt/format.h>
 #include <lcms2.h>
 
@@ -61,6 +64,49 @@ size_t Document::State::image(const ImageRef& image) {
   return it->second;
 }
 
+bool Document::replayable(const PageEffects& effects) const {
+  if (!effects.keepable) return false;
+  const State& st = *m_state;
+  size_t next = st.fonts.size();
+  std::vector<const FontUse*> uses;
+  for (const PageEffects::FontEffect& f : effects.fonts) {
+    auto it = st.font_index.find(f.font.get());
+    if (it == st.font_index.end()) {
+      if (f.index != next++) return false;
+      uses.push_back(nullptr);
+      continue;
+    }
+    if (it->second != f.index) return false;
+    uses.push_back(&st.fonts[it->second]);
+  }
+  // Each run must come out with ActualText exactly when it did: the texts its glyphs stood for
+  // before (in the document, or earlier on the page) decide it.
+  std::unordered_map<uint64_t, std::string_view> fresh;
+  for (const PageEffects::Run& r : effects.runs) {
+    bool actual = r.conflict;
+    for (uint32_t i = r.begin; i < r.end; ++i) {
+      const PageEffects::Piece& p = effects.pieces[i];
+      std::optional<std::string_view> known;
+      if (const std::string* text = uses[r.font] ? uses[r.font]->text_of(p.glyph) : nullptr) known = *text;
+      uint64_t key = uint64_t{r.font} << 16 | p.glyph;
+      if (!known)
+        if (auto it = fresh.find(key); it != fresh.end()) known = it->second;
+      if (!known)
+        fresh.emplace(key, p.text);
+      else if (!actual)
+        actual = *known != p.text;
+    }
+    if (actual != r.actual_text) return false;
+  }
+  size_t fresh_opacities = st.opacities.size();
+  for (const auto& [pair, index] : effects.opacities) {
+    auto it = std::find(st.opacities.begin(), st.opacities.end(), pair);
+    size_t at = it == st.opacities.end() ? fresh_opacities++ : static_cast<size_t>(it - st.opacities.begin());
+    if (at != index) return false;
+  }
+  return true;
+}
+
 Document::Document(Settings settings) : m_settings(std::move(settings)), m_state(std::make_unique<State>()) {
   m_state->validator.configure(m_settings);
 }
@@ -87,6 +133,7 @@ size_t Document::State::pdf_page(const EmbeddedPdfRef& pdf, uint64_t page, const
 }
 
 FormId Document::add_form(std::array<float, 4> bbox, bool group) {
+  m_state->unkeepable();
   m_state->forms.push_back(FormRecord{bbox, group, {}});
   return FormId{static_cast<uint32_t>(m_state->forms.size() - 1)};
 }

@@ -24,6 +24,7 @@ std::string shading_key(const Shading& s) {
 }  // namespace
 
 ShadingId Document::add_shading(Shading shading) {
+  m_state->unkeepable();
   std::string key = shading_key(shading);
   auto [it, fresh] = m_state->shading_index.emplace(std::move(key), static_cast<uint32_t>(m_state->shadings.size()));
   if (fresh) m_state->shadings.push_back(std::move(shading));
@@ -31,6 +32,7 @@ ShadingId Document::add_shading(Shading shading) {
 }
 
 PatternId Document::add_shading_pattern(ShadingId shading, Transform matrix) {
+  m_state->unkeepable();
   PatternRecord record;
   record.shading = shading.index;
   record.matrix = matrix;
@@ -39,6 +41,7 @@ PatternId Document::add_shading_pattern(ShadingId shading, Transform matrix) {
 }
 
 PatternId Document::add_tiling(std::array<float, 4> bbox, float xstep, float ystep, Transform matrix) {
+  m_state->unkeepable();
   PatternRecord record;
   record.tiling = true;
   record.matrix = matrix;
@@ -50,6 +53,7 @@ PatternId Document::add_tiling(std::array<float, 4> bbox, float xstep, float yst
 }
 
 PatternId Document::add_tiling_copy(PatternId drawn, Transform matrix) {
+  m_state->unkeepable();
   PatternRecord record = m_state->patterns[drawn.index];
   record.matrix = matrix;
   m_state->patterns.push_back(std::move(record));

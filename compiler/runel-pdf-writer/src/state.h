@@ -99,7 +99,13 @@ struct Document::State {
   std::vector<EmbeddedFile> files;
   std::set<std::string, std::less<>> file_names;
   Validator validator;
+  // The effects of the page being recorded, or null.
+  PageEffects* recording = nullptr;
 
+  // What the recorded page just did cannot be kept.
+  void unkeepable() {
+    if (recording) recording->keepable = false;
+  }
   size_t font(const FontRef& font);
   size_t opacity(float fill, float stroke);
   size_t separation(const Separation& s);

@@ -140,6 +140,11 @@ void Surface::write_color(const Color& color, bool stroke) {
     if (c.space == ProcessColor::Space::Gray) st.gray = true;
     if (c.space == ProcessColor::Space::Srgb) st.srgb = true;
     if (c.space == ProcessColor::Space::Cmyk) st.cmyk = true;
+    if (st.recording) {
+      st.recording->gray |= c.space == ProcessColor::Space::Gray;
+      st.recording->srgb |= c.space == ProcessColor::Space::Srgb;
+      st.recording->cmyk |= c.space == ProcessColor::Space::Cmyk;
+    }
     o.append(space);
     o.append(stroke ? " CS " : " cs ");
     for (size_t i = 0; i < n; ++i) {
@@ -149,6 +154,7 @@ void Surface::write_color(const Color& color, bool stroke) {
     o.append(stroke ? "SCN\n" : "scn\n");
   };
   if (color.separation) {
+    st.unkeepable();
     size_t k = st.separation(color.spot);
     fmt::format_to(std::back_inserter(o), "/Cs{}{}", k, stroke ? " CS " : " cs ");
     write_number(o, static_cast<float>(color.spot.tint) / 255.0f);
@@ -164,12 +170,14 @@ void Surface::write_color(const Color& color, bool stroke) {
 
 void Surface::write_paint(const Color& color, const std::optional<PatternId>& pattern, bool stroke) {
   if (!pattern) return write_color(color, stroke);
+  m_document->m_state->unkeepable();
   fmt::format_to(std::back_inserter(out()), "/Pattern {} /Pt{} {}\n", stroke ? "CS" : "cs", pattern->index,
                  stroke ? "SCN" : "scn");
 }
 
 void Surface::fill_shading(const Path& path, FillRule rule, ShadingId shading, const Transform& t, float opacity) {
   if (path.is_empty()) return;
+  m_document->m_state->unkeepable();
   std::string& o = out();
   o.append("q\n");
   write_opacity(opacity, 1);
@@ -180,6 +188,7 @@ void Surface::fill_shading(const Path& path, FillRule rule, ShadingId shading, c
 }
 
 void Surface::push_soft_mask(FormId mask, bool luminosity) {
+  m_document->m_state->unkeepable();
   std::vector<std::pair<uint32_t, bool>>& masks = m_document->m_state->soft_masks;
   size_t k = 0;
   while (k < masks.size() && masks[k] != std::pair{mask.index, luminosity}) k++;
@@ -194,6 +203,9 @@ void Surface::write_opacity(float fill, float stroke) {
   if (fill >= 1 && stroke >= 1) return;
   m_document->m_state->validator.transparency(m_location);
   size_t k = m_document->m_state->opacity(fill, stroke);
+  if (PageEffects* r = m_document->m_state->recording)
+    if (std::none_of(r->opacities.begin(), r->opacities.end(), [&](const auto& o) { return o.second == k; }))
+      r->opacities.push_back({{fill, stroke}, static_cast<uint32_t>(k)});
   fmt::format_to(std::back_inserter(out()), "/Gs{} gs\n", k);
 }
 
@@ -371,6 +383,18 @@ void Surface::draw_glyphs(float x, float y, std::span<const Glyph> glyphs, const
     }
   }
 
+  if (PageEffects* r = st.recording) {
+    size_t at = 0;
+    while (at < r->fonts.size() && r->fonts[at].font.get() != font.get()) ++at;
+    if (at == r->fonts.size()) r->fonts.push_back(PageEffects::FontEffect{font, static_cast<uint32_t>(k), {}});
+    PageEffects::FontEffect& effect = r->fonts[at];
+    effect.glyphs.insert(effect.glyphs.end(), run.glyphs.begin(), run.glyphs.end());
+    auto begin = static_cast<uint32_t>(r->pieces.size());
+    for (const GlyphUse::Piece& p : run.pieces)
+      r->pieces.push_back(PageEffects::Piece{p.glyph, std::string(text.substr(p.start, p.end - p.start))});
+    r->runs.push_back(PageEffects::Run{static_cast<uint32_t>(at), begin, static_cast<uint32_t>(r->pieces.size()),
+                                       run.conflict, actual_text});
+  }
   st.validator.glyphs(glyphs, use, k, text, m_location);
   std::string& o = out();
   if (actual_text) {
@@ -428,6 +452,7 @@ void write_text_string(std::string& out, std::string_view text) {
 
 void Surface::draw_image(const ImageRef& image, float width, float height) {
   if (!image || !(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height)) return;
+  m_document->m_state->unkeepable();
   size_t k = m_document->m_state->image(image);
   m_document->m_state->validator.image(*image, m_location);
   std::string& o = out();
@@ -441,6 +466,7 @@ void Surface::draw_image(const ImageRef& image, float width, float height) {
 
 void Surface::draw_form(FormId form, float opacity) {
   if (form.index >= m_document->m_state->forms.size() || !(opacity > 0)) return;
+  m_document->m_state->unkeepable();
   if (m_document->m_state->forms[form.index].group) m_document->m_state->validator.transparency(m_location);
   std::string& o = out();
   o.append("q\n");
@@ -453,6 +479,7 @@ void Surface::draw_form(FormId form, float opacity) {
 void Surface::draw_pdf_page(const EmbeddedPdfRef& pdf, uint64_t page, const std::array<double, 4>& visible,
                             uint32_t rotation, float width, float height) {
   if (!pdf || !(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height)) return;
+  m_document->m_state->unkeepable();
   size_t k = m_document->m_state->pdf_page(pdf, page, visible, rotation, m_location);
   m_document->m_state->validator.pdf_page(m_location);
   // An empty visible area shows nothing, but the page is still checked when the file is written.
@@ -526,6 +553,57 @@ void Surface::end_tagged() {
   if (m_marked == 0) return;
   --m_marked;
   out().append("EMC\n");
+}
+
+void Surface::record(PageEffects* effects) {
+  Document::State& st = *m_document->m_state;
+  if (PageEffects* done = st.recording) {
+    for (PageEffects::FontEffect& f : done->fonts) {
+      std::sort(f.glyphs.begin(), f.glyphs.end());
+      f.glyphs.erase(std::unique(f.glyphs.begin(), f.glyphs.end()), f.glyphs.end());
+    }
+  }
+  st.recording = m_form ? nullptr : effects;
+  // Validating profiles report where they fail, which a kept page could not say again.
+  if (effects && (m_form || st.validator.active())) effects->keepable = false;
+}
+
+std::string_view Surface::content() const { return const_cast<Surface*>(this)->out(); }
+
+void Surface::append_content(std::string_view content) { out().append(content); }
+
+void Surface::replay(const PageEffects& effects) {
+  Document::State& st = *m_document->m_state;
+  std::vector<size_t> uses;
+  uses.reserve(effects.fonts.size());
+  for (const PageEffects::FontEffect& f : effects.fonts) {
+    uses.push_back(st.font(f.font));
+    FontUse& use = st.fonts[uses.back()];
+    uint16_t last = f.glyphs.empty() ? 0 : f.glyphs.back();
+    if (last >= use.seen.size()) {
+      size_t n = std::min<size_t>(0x10000, std::max<size_t>(last + 1, use.seen.size() * 2));
+      use.seen.resize(n, 0);
+      use.texts.resize(n);
+    }
+    for (uint16_t g : f.glyphs) {
+      if (!(use.seen[g] & 1)) use.glyphs.insert(g);
+      use.seen[g] |= 1;
+    }
+  }
+  // Each glyph keeps the first text it stood for, as drawing the runs would leave it.
+  for (const PageEffects::Run& r : effects.runs) {
+    FontUse& use = st.fonts[uses[r.font]];
+    for (uint32_t i = r.begin; i < r.end; ++i) {
+      const PageEffects::Piece& p = effects.pieces[i];
+      if (use.seen[p.glyph] & 2) continue;
+      use.texts[p.glyph] = p.text;
+      use.seen[p.glyph] |= 2;
+    }
+  }
+  for (const auto& [pair, index] : effects.opacities) st.opacity(pair.first, pair.second);
+  st.gray |= effects.gray;
+  st.srgb |= effects.srgb;
+  st.cmyk |= effects.cmyk;
 }
 
 void Surface::finish() {

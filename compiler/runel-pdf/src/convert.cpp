@@ -1,6 +1,8 @@
 // The spine of the export: the writer's document, the exported pages, named destinations, the
 // page loop and the frame walk.
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <string>
 
@@ -8,6 +10,7 @@
 #include "runel/library/model/heading.h"
 #include "runel/library/visualize/cmyk_profile.h"
 #include "runel/library/visualize/curve.h"
+#include "runel/memo/cache.h"
 #include "runel/timing/timing.h"
 #include "runel/utils/version.h"
 #include "tags/tree/mod.h"
@@ -62,14 +65,183 @@ void register_destinations(ExportContext& ec, pw::Document& writer,
   }
 }
 
+
+float page_extent(double size, double a, double b) {
+  double sum = sum_or_zero(sum_or_zero(size, a), b);
+  return std::max(static_cast<float>(sum / 127.0), 3.0f);
+}
+
 std::optional<Paint> fill_or_transparent(const Page& page) {
   if (page.fill.is_auto()) return std::nullopt;
   return page.fill.custom_value();
 }
 
-float page_extent(double size, double a, double b) {
-  double sum = sum_or_zero(sum_or_zero(size, a), b);
-  return std::max(static_cast<float>(sum / 127.0), 3.0f);
+// A page drawn once, kept to draw an equal page of a later export from: its frame (whose items
+// the steps point into), its content without what the steps wrote, and what it did to the document.
+struct KeptPage {
+  Frame frame;
+  std::string literal;
+  std::vector<KeptStep> steps;
+  std::vector<PageRecorder::Font> fonts;
+  pw::PageEffects effects;
+};
+using Kept = std::shared_ptr<const KeptPage>;
+
+std::atomic<uint64_t> g_pages_walked{0};
+std::atomic<uint64_t> g_pages_kept{0};
+
+void write_raw(StableHasher& h, double v) { h.write_u64(std::bit_cast<uint64_t>(v)); }
+
+// The frame by the identity of its leaves: texts, shapes, images and link targets are immutable
+// and shared between compiles, and a kept page holds its own alive, so their addresses stand for
+// their contents without hashing every glyph again. Groups are hashed by what they hold.
+void hash_by_identity(StableHasher& h, const Frame& frame) {
+  write_raw(h, frame.width().to_raw());
+  write_raw(h, frame.height().to_raw());
+  h.write_u8(static_cast<uint8_t>(frame.kind()));
+  h.write_u8(frame.baseline() ? 1 : 0);
+  if (frame.baseline()) write_raw(h, frame.baseline()->to_raw());
+  h.write_length_prefix(frame.items().size());
+  for (const auto& [pos, item] : frame.items()) {
+    write_raw(h, pos.x.to_raw());
+    write_raw(h, pos.y.to_raw());
+    h.write_u8(static_cast<uint8_t>(item.tag()));
+    switch (item.tag()) {
+      case FrameItem::Kind::Group: {
+        const GroupItem& g = *item.as_group();
+        hash_by_identity(h, g.frame);
+        const Transform& t = g.transform;
+        for (double v : {t.sx.get(), t.ky.get(), t.kx.get(), t.sy.get(), t.tx.to_raw(), t.ty.to_raw()}) write_raw(h, v);
+        h.write_usize(reinterpret_cast<uintptr_t>(g.clip.get()));
+        h.write_u8(g.label ? 1 : 0);
+        if (g.label) g.label->hash(h);
+        h.write_u8(g.parent ? 1 : 0);
+        if (g.parent) {
+          h.write_u128(g.parent->location.raw());
+          h.write_usize(g.parent->mode);
+        }
+        break;
+      }
+      case FrameItem::Kind::Text: h.write_usize(reinterpret_cast<uintptr_t>(std::get<1>(item.value).get())); break;
+      case FrameItem::Kind::Shape: h.write_usize(reinterpret_cast<uintptr_t>(std::get<2>(item.value).get())); break;
+      case FrameItem::Kind::Image: {
+        const ImageItem& image = std::get<ImageItem>(item.value);
+        h.write_usize(reinterpret_cast<uintptr_t>(image.image.get()));
+        write_raw(h, image.size.x.to_raw());
+        write_raw(h, image.size.y.to_raw());
+        h.write_u64(image.span);
+        break;
+      }
+      case FrameItem::Kind::Link: {
+        const LinkItem& link = std::get<LinkItem>(item.value);
+        h.write_usize(reinterpret_cast<uintptr_t>(link.dest.get()));
+        write_raw(h, link.size.x.to_raw());
+        write_raw(h, link.size.y.to_raw());
+        break;
+      }
+      case FrameItem::Kind::Tag: std::get<Tag>(item.value).hash(h); break;
+    }
+  }
+}
+
+// What the page's content depends on besides the document's records: its frame, fill, bleed and
+// size, and the settings that change what is written.
+u128 page_key(const Page& page, const pw::Settings& settings) {
+  StableHasher h;
+  hash_by_identity(h, page.frame);
+  h.write_u8(page.fill.is_auto() ? 0 : page.fill.custom_value() ? 1 : 2);
+  if (!page.fill.is_auto() && page.fill.custom_value()) page.fill.custom_value()->hash(h);
+  for (Abs side : {page.bleed.left, page.bleed.top, page.bleed.right, page.bleed.bottom}) write_raw(h, side.to_raw());
+  h.write_u8(settings.ua);
+  h.write_u8(settings.pdfa);
+  h.write_u8(settings.version);
+  h.write_u8(settings.tagged ? 1 : 0);
+  return h.finish128();
+}
+
+memo::Cache<Kept>& page_cache() {
+  static auto* cache = new memo::Cache<Kept>("pdf_page");
+  return *cache;
+}
+
+// The kept page's steps run again between its pieces of content.
+SourceResult<void> replay_page(FrameContext& fc, const KeptPage& kept, pw::Surface& surface, ExportContext& ec) {
+  surface.replay(kept.effects);
+  tags::Tagging* tagging = ec.active_tagging();
+  std::string_view literal = kept.literal;
+  size_t at = 0;
+  std::vector<bool> marks;
+  for (const KeptStep& step : kept.steps) {
+    surface.append_content(literal.substr(at, step.literal_end - at));
+    at = step.literal_end;
+    if (!tagging && step.kind != KeptStep::Kind::Link) return Err(tags::internal("kept page replayed untagged"));
+    switch (step.kind) {
+      case KeptStep::Kind::TagStart: RUNEL_TRY(tags::tag_start(*tagging, fc.page_size, surface)); break;
+      case KeptStep::Kind::TagEnd: RUNEL_TRY(tags::tag_end(*tagging, fc.page_size, surface)); break;
+      case KeptStep::Kind::EnterGroup: RUNEL_TRY(tags::enter_group_item(*tagging, fc.page_size, surface)); break;
+      case KeptStep::Kind::LeaveGroup: RUNEL_TRY(tags::leave_group_item(*tagging, surface)); break;
+      case KeptStep::Kind::TextHook: marks.push_back(tags::text_hook(*tagging, *step.text, surface)); break;
+      case KeptStep::Kind::ShapeHook: marks.push_back(tags::shape_hook(*tagging, step.artifact, surface)); break;
+      case KeptStep::Kind::EndMarked:
+        if (marks.empty()) return Err(tags::internal("kept page ends a sequence it did not start"));
+        if (marks.back()) surface.end_tagged();
+        marks.pop_back();
+        break;
+      case KeptStep::Kind::Link: {
+        DrawState state = fc.state();
+        state.transform = step.transform;
+        fc.states.push_back(state);
+        SourceResult<void> linked = handle_link(ec, fc, *step.dest, step.size);
+        fc.states.pop_back();
+        RUNEL_TRY(std::move(linked));
+        break;
+      }
+    }
+  }
+  surface.append_content(literal.substr(at));
+  return {};
+}
+
+// The page's body: drawn from an equal page kept by an earlier export when the document's records
+// allow it, else walked, and kept when nothing in it stops that.
+SourceResult<void> draw_page(FrameContext& fc, const Page& page, pw::Surface& surface, pw::Document& writer,
+                             ExportContext& ec) {
+  std::optional<Paint> fill = fill_or_transparent(page);
+  bool walked_now = false;
+  SourceResult<void> walked;
+  Kept kept = page_cache().call(page_key(page, writer.settings()), [&] {
+    walked_now = true;
+    g_pages_walked.fetch_add(1, std::memory_order_relaxed);
+    auto record = std::make_shared<KeptPage>();
+    PageRecorder recorder;
+    recorder.resume = surface.content().size();
+    ec.recorder = &recorder;
+    surface.record(&record->effects);
+    walked = walk_frame(fc, page.frame, fill, page.fill_span, page.bleed, surface, ec);
+    surface.record(nullptr);
+    ec.recorder = nullptr;
+    if (walked.is_err() || !recorder.keepable || !record->effects.keepable) return Kept();
+    recorder.literal.append(surface.content().substr(recorder.resume));
+    record->frame = page.frame;
+    record->literal = std::move(recorder.literal);
+    record->steps = std::move(recorder.steps);
+    record->fonts = std::move(recorder.fonts);
+    return Kept(std::move(record));
+  });
+  if (walked_now) return walked;
+  bool fits = kept && writer.replayable(kept->effects);
+  // The fonts must be the export's own, as the records name them by address.
+  if (fits)
+    for (const PageRecorder::Font& font : kept->fonts) {
+      SourceResult<pw::FontRef> known = writer_font(ec, font.instance, font.span);
+      if (known.is_err() || known.value().get() != font.font.get()) fits = false;
+    }
+  if (!fits) {
+    g_pages_walked.fetch_add(1, std::memory_order_relaxed);
+    return walk_frame(fc, page.frame, fill, page.fill_span, page.bleed, surface, ec);
+  }
+  g_pages_kept.fetch_add(1, std::memory_order_relaxed);
+  return replay_page(fc, *kept, surface, ec);
 }
 
 SourceResult<void> convert_page(ExportContext& ec, pw::Document& writer, const Page& page, size_t index,
@@ -94,7 +266,7 @@ SourceResult<void> convert_page(ExportContext& ec, pw::Document& writer, const P
   fc.page_size = std::array<float, 2>{settings->width, settings->height};
   tags::Tagging* tagging = ec.active_tagging();
   if (tagging) tags::page_start(*tagging, surface);
-  SourceResult<void> walked = walk_frame(fc, frame, fill_or_transparent(page), page.fill_span, bleed, surface, ec);
+  SourceResult<void> walked = draw_page(fc, page, surface, writer, ec);
   if (tagging && walked.is_ok()) tags::page_end(*tagging, surface);
   surface.finish();
   RUNEL_TRY(std::move(walked));
@@ -171,11 +343,14 @@ SourceResult<void> draw_item(FrameContext& fc, const FrameItem& item, pw::Surfac
       // A frame placed elsewhere is tagged at its element, entered and left even on failure.
       tags::Tagging* tagging = group.parent ? ec.active_tagging() : nullptr;
       SourceResult<void> walked =
-          tagging ? tags::enter_group_item(*tagging, fc.page_size, surface) : SourceResult<void>{};
+          tagging ? live_step(ec, surface, KeptStep{KeptStep::Kind::EnterGroup},
+                              [&] { return tags::enter_group_item(*tagging, fc.page_size, surface); })
+                  : SourceResult<void>{};
       if (walked.is_ok())
         walked = walk_frame(fc, group.frame, std::nullopt, Span::detached(), Sides<Abs>(), surface, ec);
       if (tagging) {
-        SourceResult<void> left = tags::leave_group_item(*tagging, surface);
+        SourceResult<void> left = live_step(ec, surface, KeptStep{KeptStep::Kind::LeaveGroup},
+                                            [&] { return tags::leave_group_item(*tagging, surface); });
         if (walked.is_ok()) walked = std::move(left);
       }
       if (clipped) surface.pop();
@@ -195,14 +370,18 @@ SourceResult<void> draw_item(FrameContext& fc, const FrameItem& item, pw::Surfac
     case FrameItem::Kind::Link: {
       const LinkItem& link = std::get<LinkItem>(item.value);
       if (!link.dest) return {};
-      return handle_link(ec, fc, *link.dest, link.size);
+      KeptStep step{KeptStep::Kind::Link, 0, 0, nullptr, &*link.dest, link.size, fc.state().transform};
+      return live_step(ec, surface, step, [&] { return handle_link(ec, fc, *link.dest, link.size); });
     }
     case FrameItem::Kind::Tag: {
       tags::Tagging* tagging = ec.active_tagging();
       const Tag& tag = std::get<Tag>(item.value);
       if (!tagging || !tag.flags().tagging) break;
-      if (tag.kind() == Tag::Kind::Start) return tags::tag_start(*tagging, fc.page_size, surface);
-      return tags::tag_end(*tagging, fc.page_size, surface);
+      if (tag.kind() == Tag::Kind::Start)
+        return live_step(ec, surface, KeptStep{KeptStep::Kind::TagStart},
+                         [&] { return tags::tag_start(*tagging, fc.page_size, surface); });
+      return live_step(ec, surface, KeptStep{KeptStep::Kind::TagEnd},
+                       [&] { return tags::tag_end(*tagging, fc.page_size, surface); });
     }
   }
   return {};
@@ -304,3 +483,12 @@ SourceResult<std::vector<uint8_t>> convert_document(const PagedDocument& documen
 }
 
 }  // namespace runel::pdf_export
+
+namespace runel::runel_pdf {
+
+PageCounts page_counts() {
+  return {pdf_export::g_pages_walked.load(std::memory_order_relaxed),
+          pdf_export::g_pages_kept.load(std::memory_order_relaxed)};
+}
+
+}  // namespace runel::runel_pdf

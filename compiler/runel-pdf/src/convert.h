@@ -111,6 +111,8 @@ struct CachedShading {
   std::optional<pw::ShadingId> alpha;
 };
 
+struct PageRecorder;
+
 struct ExportContext {
   const PagedDocument& document;
   const PdfOptions& options;
@@ -141,12 +143,67 @@ struct ExportContext {
   // The first pattern of each tiling, whose drawn cell later uses copy.
   std::unordered_map<const TilingInner*, pw::PatternId> tilings{};
 
+  // Set while a page is walked to be kept: it records the steps that must run again when an
+  // equal page is drawn from its kept content.
+  PageRecorder* recorder = nullptr;
+
   // The tagging state while tag hooks are active: tagged output, outside tilings.
   tags::Tagging* active_tagging() const { return in_tiling == 0 ? tagging.get() : nullptr; }
   // The sink keeps one warning per span and message, so an element drawn on every page or in
   // every glyph run warns once.
   void warn(Span span, std::string_view message);
 };
+
+// A step of a kept page that runs again when the page is drawn from its kept content, because it
+// reads or changes the tagging state or the page's links: everything else is content.
+struct KeptStep {
+  enum class Kind : uint8_t { TagStart, TagEnd, EnterGroup, LeaveGroup, TextHook, ShapeHook, EndMarked, Link };
+  Kind kind = Kind::TagStart;
+  // The kept content drawn before the step.
+  size_t literal_end = 0;
+  uint8_t artifact = 0;
+  // Into the kept page's frame, which the record holds.
+  const TextItem* text = nullptr;
+  const Destination* dest = nullptr;
+  Size size = Size();
+  Transform transform = Transform::identity();
+};
+
+// What walking one page records for keeping it: the content without what the steps wrote, the
+// steps, and the fonts the export context met first here.
+struct PageRecorder {
+  std::string literal;
+  std::vector<KeptStep> steps;
+  struct Font {
+    FontInstance instance;
+    Span span;
+    pw::FontRef font;
+  };
+  // Each once, in the order the page met them.
+  std::vector<Font> fonts;
+  // Up to where the content is in `literal` or was written by a step.
+  size_t resume = 0;
+  bool keepable = true;
+
+  // Before a step: the content since the last one is kept.
+  void begin(const pw::Surface& surface, KeptStep step);
+  // After it: what it wrote is not.
+  void end(const pw::Surface& surface);
+  void met(const FontInstance& instance, Span span, const pw::FontRef& font);
+};
+
+// Runs `call` as a recorded step when a page is being recorded, else just runs it.
+template <class Call>
+auto live_step(ExportContext& ec, const pw::Surface& surface, KeptStep step, Call&& call) {
+  if (ec.recorder) ec.recorder->begin(surface, step);
+  auto result = call();
+  if (ec.recorder) ec.recorder->end(surface);
+  return result;
+}
+
+// Ends the sequence a text or shape hook started, if it did; a recorded step, since whether it
+// did depends on the tagging state.
+void end_marked(ExportContext& ec, pw::Surface& surface, bool marked);
 
 // Raw units to single-precision points.
 inline float to_pt(Abs value) { return static_cast<float>(value.to_raw() / 127.0); }

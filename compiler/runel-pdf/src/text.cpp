@@ -52,7 +52,10 @@ SourceResult<pw::FontRef> build_writer_font(const FontInstance& instance) {
 
 SourceResult<pw::FontRef> writer_font(ExportContext& ec, const FontInstance& instance, Span span) {
   FontKey key{instance};
-  if (auto it = ec.fonts.find(key); it != ec.fonts.end()) return it->second;
+  if (auto it = ec.fonts.find(key); it != ec.fonts.end()) {
+    if (ec.recorder) ec.recorder->met(instance, span, it->second);
+    return it->second;
+  }
   // Shared between exports, so that the writer's per-font caches (subsets) find the same font.
   static auto* cache = new memo::Cache<std::shared_ptr<const SourceResult<pw::FontRef>>>("pdf_writer_font");
   StableHasher h;
@@ -69,6 +72,7 @@ SourceResult<pw::FontRef> writer_font(ExportContext& ec, const FontInstance& ins
   ec.fonts.insert_or_assign(key, font);
   ec.font_instances.insert_or_assign(font.get(), instance);
   ec.font_spans.emplace(font.get(), span);
+  if (ec.recorder) ec.recorder->met(instance, span, font);
   return font;
 }
 
@@ -146,7 +150,8 @@ SourceResult<void> handle_text(FrameContext& fc, const std::shared_ptr<const Tex
     TextItem::Rect box = text.bbox();
     tags::update_bbox(*tagging, fc.page_index, state.transform, box.p0, box.p1);
   }
-  bool marked = tagging && tags::text_hook(*tagging, text, surface);
+  bool marked = tagging && live_step(ec, surface, KeptStep{KeptStep::Kind::TextHook, 0, 0, &text},
+                                     [&] { return tags::text_hook(*tagging, text, surface); });
   surface.push_transform(to_writer(state.transform));
   // Translucent gradient stops: the same glyphs in grey levels of their opacities as a soft mask.
   bool masked = paint.alpha_pattern || (stroke && stroke_alpha);
@@ -175,7 +180,7 @@ SourceResult<void> handle_text(FrameContext& fc, const std::shared_ptr<const Tex
   surface.draw_glyphs(0, 0, run->glyphs, font, text.text.view(), size, false, &run->encoded, &run->use);
   if (masked) surface.pop();
   surface.pop();
-  if (marked) surface.end_tagged();
+  if (tagging) end_marked(ec, surface, marked);
   return {};
 }
 
@@ -221,11 +226,12 @@ SourceResult<void> handle_shape(FrameContext& fc, const Shape& shape, pw::Surfac
     CurveBox box = shape.bbox(true);
     tags::update_bbox(*tagging, fc.page_index, state.transform, box.min, box.max);
   }
-  bool marked = tagging && tags::shape_hook(*tagging, artifact, surface);
+  bool marked = tagging && live_step(ec, surface, KeptStep{KeptStep::Kind::ShapeHook, 0, artifact},
+                                     [&] { return tags::shape_hook(*tagging, artifact, surface); });
   surface.push_transform(to_writer(state.transform));
   auto done = [&] {
     surface.pop();
-    if (marked) surface.end_tagged();
+    if (tagging) end_marked(ec, surface, marked);
     surface.reset_location();
   };
 

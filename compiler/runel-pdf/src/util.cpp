@@ -200,7 +200,32 @@ CompilerDiagnostic validation_diagnostic(const ExportContext& ec, const ProfileS
 }
 
 void ExportContext::warn(Span span, std::string_view message) {
+  // A kept page would not warn again.
+  if (recorder) recorder->keepable = false;
   if (warnings) warnings->warn(CompilerDiagnostic::warning_at(span, SharedString(message)));
+}
+
+void PageRecorder::begin(const pw::Surface& surface, KeptStep step) {
+  std::string_view content = surface.content();
+  literal.append(content.substr(resume));
+  step.literal_end = literal.size();
+  steps.push_back(step);
+  resume = content.size();
+}
+
+void PageRecorder::end(const pw::Surface& surface) { resume = surface.content().size(); }
+
+void PageRecorder::met(const FontInstance& instance, Span span, const pw::FontRef& font) {
+  for (const Font& known : fonts)
+    if (known.font.get() == font.get()) return;
+  fonts.push_back(Font{instance, span, font});
+}
+
+void end_marked(ExportContext& ec, pw::Surface& surface, bool marked) {
+  live_step(ec, surface, KeptStep{KeptStep::Kind::EndMarked}, [&] {
+    if (marked) surface.end_tagged();
+    return true;
+  });
 }
 
 Span text_span(const TextItem& text) { return text.glyphs.empty() ? Span::detached() : text.glyphs[0].span; }

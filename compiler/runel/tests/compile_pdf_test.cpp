@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "runel/compiler/compile_pdf.h"
@@ -15,6 +17,7 @@
 #include "runel/layout/shaping.h"
 #include "runel/library/text/font/font.h"
 #include "runel/memo/cache.h"
+#include "runel/pdf/pdf.h"
 #include "runel/syntax/path.h"
 
 namespace runel {
@@ -151,6 +154,130 @@ TEST(CompilePdf, WarmEditGivesTheFileOfACold) {
       EXPECT_NE(after_edit, before);
       EXPECT_EQ(after_edit, from_scratch);
     }
+  }
+}
+
+// A document of `sections` sections on several pages, with what tags and links its pages: headings
+// in an outline, references, lists, tables and equations.
+std::string long_text(int sections) {
+  std::string text = "#set heading(numbering: \"1.1\")\n#set math.equation(numbering: \"(1)\")\n#outline()\n";
+  for (int s = 1; s <= sections; ++s) {
+    std::string n = std::to_string(s);
+    text += "= Section " + n + " <sec" + n + ">\n\n";
+    for (int p = 0; p < 3; ++p)
+      text += "Paragraph " + std::to_string(p) + " of section " + n + " has *some* words, _some_ of them " +
+              "long enough to wrap over a few lines of the page, and then a few more words.\n\n";
+    text += "$ x^" + n + " = 1 / " + n + " $ <eq" + n + ">\n\nSee @sec" + n + " and @eq" + n + ".\n\n";
+    text += "- First " + n + "\n- Second\n\n#table(columns: 2, [A], [" + n + "])\n\n";
+  }
+  return text;
+}
+
+TEST(CompilePdf, AnUnchangedDocumentWalksNoPage) {
+  Project project(long_text(8));
+  std::vector<uint8_t> first = pdf_of(compile_pdf(project.world()));
+  runel_pdf::PageCounts before = runel_pdf::page_counts();
+  project.world().reset();
+  PdfCompile again = compile_pdf(project.world());
+  runel_pdf::PageCounts after = runel_pdf::page_counts();
+  ASSERT_GT(again.pages, 2u);
+  EXPECT_EQ(after.walked, before.walked);
+  EXPECT_EQ(after.kept - before.kept, again.pages);
+  EXPECT_EQ(pdf_of(again), first);
+}
+
+// Pages after an edit are drawn from what the last export kept, and the file is still a cold
+// compile's: the kept pages' tags, links, fonts and ActualText are those a walk gives. Dropping
+// the first reference moves where a glyph first stands for a no-break space.
+TEST(CompilePdf, AWarmEditDrawsTheOtherPagesFromKeptOnesAsAColdCompileDoes) {
+  struct Edit {
+    const char* name;
+    const char* from;
+    const char* to;
+  };
+  const Edit edits[] = {
+      {"one letter", "Paragraph 1 of section 2 has", "Paragraph 1 of section 2 hQs"},
+      {"a new glyph", "Paragraph 0 of section 1 has", "Paragraph 0 of section 1 h%s"},
+      {"first reference dropped", "See @sec1 and @eq1.", "See nothing."},
+      {"a word earlier on a font", "_some_ of them", "_Zsome_ of them"},
+  };
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(edit.name);
+    std::string text = long_text(8);
+    Project warm(text);
+    pdf_of(compile_pdf(warm.world()));
+    size_t at = text.find(edit.from);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::string_view(edit.from).size(), edit.to);
+    runel_pdf::PageCounts before = runel_pdf::page_counts();
+    warm.world().set_main_text(text);
+    PdfCompile edited = compile_pdf(warm.world());
+    runel_pdf::PageCounts after = runel_pdf::page_counts();
+    EXPECT_EQ(after.walked - before.walked + after.kept - before.kept, edited.pages);
+    // The letter changes no line break: only its page is walked.
+    if (std::string_view(edit.name) == "one letter") EXPECT_EQ(after.walked - before.walked, 1u);
+    std::vector<uint8_t> warm_pdf = pdf_of(edited);
+
+    memo::evict(0);
+    warm.write(text);
+    EXPECT_EQ(pdf_of(compile_pdf(warm.world())), warm_pdf);
+  }
+}
+
+// Every cache's misses by name.
+std::map<std::string, uint64_t> cache_misses() {
+  std::map<std::string, uint64_t> out;
+  memo::for_each_cache(
+      [](const memo::CacheBase& cache, void* into) {
+        (*static_cast<std::map<std::string, uint64_t>*>(into))[std::string(cache.name())] += cache.misses();
+      },
+      &out);
+  return out;
+}
+
+TEST(CompilePdf, AnEditInParagraph40LaysOutNoParagraphBeforeIt) {
+  std::string text;
+  for (int p = 1; p <= 60; ++p)
+    text += "Paragraph " + std::to_string(p) + " has a few words, long enough to wrap over two lines of the page " +
+            "if the measure is narrow enough for that.\n\n";
+  Project project(text);
+  pdf_of(compile_pdf(project.world()));
+  size_t at = text.find("Paragraph 40 has");
+  text[at + 20] = 'Q';
+  std::map<std::string, uint64_t> before = cache_misses();
+  project.world().set_main_text(text);
+  pdf_of(compile_pdf(project.world()));
+  std::map<std::string, uint64_t> after = cache_misses();
+  // One iteration, and in it the edited paragraph alone is laid out again.
+  EXPECT_EQ(after["layout_paragraph"] - before["layout_paragraph"], 1u);
+  EXPECT_EQ(after["layout_document"] - before["layout_document"], 1u);
+}
+
+// The entries every cache holds.
+size_t cached_entries() {
+  size_t total = 0;
+  memo::for_each_cache([](const memo::CacheBase& cache, void* into) { *static_cast<size_t*>(into) += cache.size(); },
+                       &total);
+  return total;
+}
+
+// An editor compiles the same document after every keystroke: what each edit leaves cached is
+// evicted a few compiles later, so the caches stop growing however long the session lasts.
+TEST(CompilePdf, TwoHundredEditsLeaveTheCachesNoLarger) {
+  std::string text = long_text(3);
+  Project project(text);
+  size_t start = text.find("long enough to wrap", text.find("Paragraph 1 of section 2"));
+  std::vector<size_t> letters;
+  for (size_t i = start; i < start + 19; ++i)
+    if (std::islower(static_cast<unsigned char>(text[i]))) letters.push_back(i);
+  size_t settled = 0;
+  for (int edit = 1; edit <= 200; ++edit) {
+    char& letter = text[letters[edit % letters.size()]];
+    letter = letter == 'z' ? 'a' : static_cast<char>(letter + 1);
+    project.world().set_main_text(text);
+    ASSERT_FALSE(pdf_of(compile_pdf(project.world())).empty());
+    if (edit == 20) settled = cached_entries();
+    if (edit > 20) ASSERT_LE(cached_entries(), settled + settled / 10) << "after edit " << edit;
   }
 }
 

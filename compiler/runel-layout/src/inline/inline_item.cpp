@@ -2,6 +2,9 @@
 
 namespace runel {
 
+// One per run, space and box of every prepared paragraph: a change that grows it is meant.
+static_assert(sizeof(InlineItem) <= 128);
+
 std::string_view InlineItem::textual() const {
   switch (kind()) {
     case Kind::Text: return text()->text;

@@ -9,6 +9,9 @@
 
 namespace runel {
 
+// One per glyph of every prepared paragraph: a change that grows it is meant, not found.
+static_assert(sizeof(ShapedGlyph) <= 120);
+
 CjkPunctuationStyle cjk_punctuation_style(Lang lang, std::optional<Region> region) {
   std::string_view code = lang.as_str();
   if (code == "zh" && region && (region->as_str() == "TW" || region->as_str() == "HK")) {

@@ -6,6 +6,11 @@
 
 namespace runel {
 
+// Every laid-out page holds these by the thousand: a change that grows them is meant, not found.
+static_assert(sizeof(Frame) <= 56);
+static_assert(sizeof(FrameItem) <= 80);
+static_assert(sizeof(FrameEntry) <= 96);
+
 Frame::Frame() : m_items(std::make_shared<FrameItems>()) {}
 
 FrameItems::~FrameItems() {

@@ -43,6 +43,11 @@ void set_enabled(bool on);
 // `max_age` are dropped; a hit makes an entry young again. `evict(0)` empties every cache.
 void evict(size_t max_age);
 
+class CacheBase;
+// Calls `visit` with every live cache, in registration order, under the registry's lock: for
+// reading counters and sizes (the visitor must not create or destroy caches).
+void for_each_cache(void (*visit)(const CacheBase&, void*), void* context);
+
 // What every cache shares: its name, the hit and miss counters, and its place in the registry
 // that `evict` walks. Caches are meant to be statics that live for the whole process.
 class CacheBase {

@@ -20,6 +20,7 @@
 #include "runel/pdf_writer/embedded_pdf.h"
 #include "runel/pdf_writer/font.h"
 #include "runel/pdf_writer/image.h"
+#include "runel/pdf_writer/page_effects.h"
 #include "runel/pdf_writer/paint.h"
 #include "runel/pdf_writer/shading.h"
 #include "runel/pdf_writer/validation.h"
@@ -318,6 +319,15 @@ class Surface {
   void finish();
   // The document drawn into, where forms for this surface are made.
   Document& document() const { return *m_document; }
+  // While `effects` is given, what this page's drawing does to the document is also recorded
+  // there; null stops. A page's surface only.
+  void record(PageEffects* effects);
+  // The page's content so far.
+  std::string_view content() const;
+  // Appends kept content, drawn by an equal page before.
+  void append_content(std::string_view content);
+  // Does to the document what the recorded page did; `Document::replayable` must hold first.
+  void replay(const PageEffects& effects);
 
  private:
   friend class Document;
@@ -386,6 +396,11 @@ class Document {
   void set_metadata(Metadata metadata);
   // The structure tree of a tagged document; its leaves name sequences the surfaces started.
   void set_tag_tree(TagTree tree);
+
+  // Whether a page recorded earlier (maybe in another document) can be replayed here with the
+  // same content: every font and opacity gets the index that content names, and no glyph it
+  // draws stands for another text here.
+  bool replayable(const PageEffects& effects) const;
 
   // The file's bytes, or the first error.
   Result<std::vector<uint8_t>, WriterError> finish() &&;

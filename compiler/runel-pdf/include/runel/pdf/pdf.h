@@ -60,6 +60,14 @@ namespace runel_pdf {
 [[nodiscard]] SourceResult<std::vector<uint8_t>> pdf(const PagedDocument& document, const PdfOptions& options,
                                                      Sink& warnings);
 
+// How many pages exports in this process have walked and how many they drew from an equal page an
+// earlier export kept: an unchanged page costs a lookup and no walk.
+struct PageCounts {
+  uint64_t walked = 0;
+  uint64_t kept = 0;
+};
+PageCounts page_counts();
+
 }  // namespace runel_pdf
 
 }  // namespace runel
