@@ -86,7 +86,11 @@ OutputNode text_node(std::string text) { return OutputNode{OutputText{std::move(
 
 class Renderer {
  public:
-  explicit Renderer(const RenderRequest& r) : m_r(r) {}
+  explicit Renderer(const RenderRequest& r) : m_r(r), m_english(r.english) {
+    // An item in another language keeps its title's case.
+    if (const std::string* language = r.item->variable("language"))
+      m_english = language->rfind("en", 0) == 0 || language->rfind("En", 0) == 0;
+  }
 
   Rendered one(const Element& e) { return element(e); }
 
@@ -130,7 +134,7 @@ class Renderer {
 
   std::string finish_text(std::string s, TextCase text_case, bool strip_periods) {
     if (strip_periods) std::erase(s, '.');
-    return apply_text_case(s, text_case, m_r.english);
+    return apply_text_case(s, text_case, m_english);
   }
 
   std::optional<std::string> variable_text(std::string_view name, bool short_form) {
@@ -138,6 +142,15 @@ class Renderer {
     if (name == "citation-number") {
       if (!m_r.citation_number) return std::nullopt;
       return std::to_string(*m_r.citation_number);
+    }
+    if (name == "year-suffix") {
+      if (!m_r.disambiguation || m_r.disambiguation->year_suffix.empty()) return std::nullopt;
+      m_year_suffix_done = true;
+      return m_r.disambiguation->year_suffix;
+    }
+    if (name == "citation-label" && !item.variable(name)) {
+      if (!m_r.citation_label || m_r.citation_label->empty()) return std::nullopt;
+      return *m_r.citation_label;
     }
     if (short_form) {
       std::string shorter = std::string(name) + "-short";
@@ -157,6 +170,57 @@ class Renderer {
       return *v;
     }
     return std::nullopt;
+  }
+
+  // The runs of a variable that has more than plain text, with the same fallbacks as its text.
+  const bib::RichText* rich_of(std::string_view name, bool short_form) const {
+    const Item& item = *m_r.item;
+    if (item.rich.empty() || name == "page") return nullptr;
+    auto find = [&](std::string_view n) -> const bib::RichText* {
+      auto found = item.rich.find(n);
+      return found == item.rich.end() ? nullptr : &found->second;
+    };
+    if (short_form) {
+      std::string shorter = std::string(name) + "-short";
+      if (item.variable(shorter)) return find(shorter);
+    }
+    if ((name == "title-short" || name == "container-title-short") && !item.variable(name))
+      return find(name.substr(0, name.size() - 6));
+    return find(name);
+  }
+
+  // Rich text as output: each run keeps its marks as formatting, case-protected runs and math keep
+  // their letters, and math becomes a math child.
+  OutputNodes rich_nodes(const bib::RichText& rich, TextCase text_case, bool strip_periods) {
+    std::string whole;
+    std::vector<size_t> cuts;
+    std::vector<formats::ByteRange> protect;
+    for (const bib::Segment& seg : rich.segments) {
+      if (!whole.empty() || !cuts.empty() || &seg != &rich.segments.front()) cuts.push_back(whole.size());
+      size_t start = whole.size();
+      whole += seg.text;
+      if (seg.kind != bib::Segment::Kind::Text || (seg.marks & bib::Segment::NoCase))
+        protect.push_back(formats::ByteRange{start, whole.size()});
+    }
+    std::vector<std::string> pieces = apply_text_case_pieces(whole, text_case, m_english, protect, cuts);
+    OutputNodes out;
+    for (size_t i = 0; i < rich.segments.size(); i++) {
+      const bib::Segment& seg = rich.segments[i];
+      if (seg.kind == bib::Segment::Kind::Math) {
+        out.push_back(OutputNode{OutputMath{seg.text}});
+        continue;
+      }
+      std::string text = std::move(pieces[i]);
+      if (strip_periods && seg.kind == bib::Segment::Kind::Text) std::erase(text, '.');
+      OutputText t{std::move(text), {}};
+      if (seg.marks & bib::Segment::Italic) t.formatting.font_style = FontStyle::Italic;
+      if (seg.marks & bib::Segment::Bold) t.formatting.font_weight = FontWeight::Bold;
+      if (seg.marks & bib::Segment::SmallCaps) t.formatting.font_variant = FontVariant::SmallCaps;
+      if (seg.marks & bib::Segment::Sup) t.formatting.vertical_align = VerticalAlign::Sup;
+      if (seg.marks & bib::Segment::Sub) t.formatting.vertical_align = VerticalAlign::Sub;
+      out.push_back(OutputNode{std::move(t)});
+    }
+    return out;
   }
 
   Rendered text(const Text& t) {
@@ -193,6 +257,12 @@ class Renderer {
         std::optional<std::string> value = variable_text(t.name, t.short_form);
         if (!value) break;
         out.found = true;
+        if (t.name != "URL" && t.name != "DOI") {
+          if (const bib::RichText* rich = rich_of(t.name, t.short_form)) {
+            nodes = rich_nodes(*rich, t.text_case, t.strip_periods);
+            break;
+          }
+        }
         std::string s = finish_text(std::move(*value), t.text_case, t.strip_periods);
         if (t.name == "URL") {
           nodes.push_back(OutputNode{OutputLink{OutputText{s, {}}, s}});
@@ -223,7 +293,7 @@ class Renderer {
       if (n.form == NumberForm::Roman) s = roman(v);
     }
     OutputNodes nodes;
-    nodes.push_back(text_node(apply_text_case(s, n.text_case, m_r.english)));
+    nodes.push_back(text_node(apply_text_case(s, n.text_case, m_english)));
     out.nodes = wrap(std::move(nodes), n.formatting, n.affixes, n.display);
     return out;
   }
@@ -267,6 +337,7 @@ class Renderer {
         int year = d.year < 0 ? -d.year : d.year;
         out = part.form == DatePartForm::Short ? std::to_string(year % 100) : std::to_string(year);
         if (part.form == DatePartForm::Short && year % 100 < 10) out = "0" + out;
+
         // Years before the common era take "BC"; short years of it "AD".
         if (d.year < 0) {
           if (const Term* t = term("bc", TermForm::Long)) out += t->single;
@@ -311,12 +382,18 @@ class Renderer {
         break;
       }
     }
-    return apply_text_case(out, part.text_case, m_r.english);
+    return apply_text_case(out, part.text_case, m_english);
   }
 
   void push_part(OutputNodes& nodes, const DatePart& part, const DateValueParts& d, bool prefix, bool suffix) {
     std::string text = date_part(part, d);
     if (text.empty()) return;
+    // A style that does not write the suffix itself gets it after the first year.
+    if (part.name == DatePartName::Year && !m_r.explicit_year_suffix && !m_year_suffix_done && m_r.disambiguation &&
+        !m_r.disambiguation->year_suffix.empty()) {
+      text += m_r.disambiguation->year_suffix;
+      m_year_suffix_done = true;
+    }
     if (prefix && !part.affixes.prefix.empty()) nodes.push_back(text_node(part.affixes.prefix));
     OutputNodes one;
     one.push_back(text_node(std::move(text)));
@@ -428,7 +505,7 @@ class Renderer {
       }
     }
     for (OutputNode& n : nodes) {
-      if (auto* t = std::get_if<OutputText>(&n.node)) t->text = apply_text_case(t->text, d.text_case, m_r.english);
+      if (auto* t = std::get_if<OutputText>(&n.node)) t->text = apply_text_case(t->text, d.text_case, m_english);
     }
     out.nodes = wrap(std::move(nodes), d.formatting, d.affixes, d.display);
     return out;
@@ -487,7 +564,8 @@ class Renderer {
     return out;
   }
 
-  OutputNodes one_name(const NameValue& n, const Name* name, const NameOptions& o, bool inverted) {
+  // `level` comes from disambiguation: 1 adds initials to a short name, 2 writes the whole given name.
+  OutputNodes one_name(const NameValue& n, const Name* name, const NameOptions& o, bool inverted, uint8_t level = 0) {
     OutputNodes out;
     if (!n.literal.empty() || (n.given.empty() && n.non_dropping_particle.empty() && n.dropping_particle.empty())) {
       std::string text = n.literal.empty() ? n.family : n.literal;
@@ -495,12 +573,15 @@ class Renderer {
       return out;
     }
     std::string given = n.given;
-    if (o.initialize_with && o.initialize.value_or(true)) given = initials(given, *o.initialize_with);
+    bool initialize = o.initialize_with && o.initialize.value_or(true);
+    if (level >= 2 || (level == 1 && !o.initialize_with)) initialize = false;
+    if (level == 1 && o.initialize_with) initialize = true;
+    if (initialize) given = initials(given, *o.initialize_with);
     auto family_nodes = [&](std::string text) {
       OutputNodes f;
       if (text.empty()) return f;
       if (name && name->family) {
-        text = apply_text_case(text, name->family->text_case, m_r.english);
+        text = apply_text_case(text, name->family->text_case, m_english);
         f.push_back(text_node(text));
         format_tree(f, name->family->formatting);
         if (!name->family->affixes.prefix.empty()) f.insert(f.begin(), text_node(name->family->affixes.prefix));
@@ -514,7 +595,7 @@ class Renderer {
       OutputNodes g;
       if (text.empty()) return g;
       if (name && name->given) {
-        text = apply_text_case(text, name->given->text_case, m_r.english);
+        text = apply_text_case(text, name->given->text_case, m_english);
         g.push_back(text_node(text));
         format_tree(g, name->given->formatting);
         if (!name->given->affixes.prefix.empty()) g.insert(g.begin(), text_node(name->given->affixes.prefix));
@@ -536,7 +617,7 @@ class Renderer {
     auto append = [](OutputNodes& into, OutputNodes more) {
       for (OutputNode& node : more) into.push_back(std::move(node));
     };
-    bool short_form = o.form == NameForm::Short;
+    bool short_form = o.form == NameForm::Short && level == 0;
     if (short_form) {
       append(out, family_nodes(join({n.non_dropping_particle, n.family})));
       return out;
@@ -562,14 +643,29 @@ class Renderer {
     return out;
   }
 
-  OutputNodes name_list(const std::vector<NameValue>& list, const Names& ns, const NameOptions& o, size_t& count) {
+  // `spans` gets each shown name's nodes as [begin, end) indices into the result; `first` is the
+  // element's first list, which disambiguation's given names apply to.
+  OutputNodes name_list(const std::vector<NameValue>& list, const Names& ns, const NameOptions& o, size_t& count,
+                        bool and_others, bool first, std::vector<std::pair<size_t, size_t>>* spans) {
     OutputNodes out;
     size_t shown = list.size();
-    bool et_al = false;
-    if (o.et_al_min && o.et_al_use_first && list.size() >= *o.et_al_min && *o.et_al_use_first < list.size()) {
-      shown = std::max<size_t>(*o.et_al_use_first, 1);
+    bool et_al = and_others;
+    std::optional<uint32_t> min = o.et_al_min, use_first = o.et_al_use_first;
+    if (m_r.position && *m_r.position != Position::First) {
+      if (o.et_al_subsequent_min) min = o.et_al_subsequent_min;
+      if (o.et_al_subsequent_use_first) use_first = o.et_al_subsequent_use_first;
+    }
+    if (min && use_first && list.size() >= *min && *use_first < list.size()) {
+      shown = std::max<size_t>(*use_first, 1);
       et_al = true;
     }
+    // Disambiguation may show more names than et-al-use-first.
+    if (et_al && m_r.disambiguation && m_r.disambiguation->min_names > shown) {
+      shown = std::min<size_t>(m_r.disambiguation->min_names, list.size());
+      et_al = and_others || shown < list.size();
+    }
+    const std::vector<uint8_t>* levels = first && m_r.disambiguation ? &m_r.disambiguation->given : nullptr;
+    auto level = [&](size_t i) -> uint8_t { return levels && i < levels->size() ? (*levels)[i] : 0; };
     count += shown;
     std::string delimiter = o.delimiter.value_or(", ");
     std::string and_word;
@@ -612,10 +708,12 @@ class Renderer {
         }
       }
       const Name* name = ns.name ? &*ns.name : nullptr;
-      for (OutputNode& node : one_name(list[i], name, o, inverted(i))) out.push_back(std::move(node));
+      size_t begin = out.size();
+      for (OutputNode& node : one_name(list[i], name, o, inverted(i), level(i))) out.push_back(std::move(node));
+      if (spans) spans->push_back({begin, out.size()});
     }
     if (et_al) {
-      if (o.et_al_use_last.value_or(false) && list.size() > shown + 1) {
+      if (o.et_al_use_last.value_or(false) && list.size() > shown + 1 && !and_others) {
         out.push_back(text_node(delimiter + "\u2026 "));
         const Name* name = ns.name ? &*ns.name : nullptr;
         for (OutputNode& node : one_name(list.back(), name, o, inverted(list.size() - 1)))
@@ -637,6 +735,72 @@ class Renderer {
   }
 
   Rendered names(const Names& ns) {
+    // The first names element that renders is the item's author: captured, substituted in a
+    // bibliography, or left out of a citation whose author is given elsewhere.
+    bool outer = m_r.author && !m_r.author->found && !m_author_busy;
+    if (outer) m_author_busy = true;
+    std::vector<std::pair<size_t, size_t>> spans;
+    Rendered out = names_body(ns, outer ? &spans : nullptr);
+    if (!outer) return out;
+    m_author_busy = false;
+    if (!has_text(out.nodes)) {
+      out.nodes.clear();
+      return out;
+    }
+    AuthorCapture& a = *m_r.author;
+    a.found = true;
+    a.text = plain_text(out.nodes);
+    for (const auto& [begin, end] : spans) {
+      OutputNodes one(out.nodes.begin() + static_cast<std::ptrdiff_t>(begin),
+                      out.nodes.begin() + static_cast<std::ptrdiff_t>(end));
+      a.names.push_back(plain_text(one));
+    }
+    if (a.substitute && a.previous && a.previous->found) substitute_author(out.nodes, spans, a);
+    out.nodes = wrap(std::move(out.nodes), ns.formatting, ns.affixes, ns.display);
+    a.nodes = out.nodes;
+    if (m_r.author_part == AuthorPart::SuppressAuthor) out.nodes.clear();
+    return out;
+  }
+
+  // subsequent-author-substitute: the author's names, or all of them, give way to the substitute
+  // when they repeat the previous reference's.
+  static void substitute_author(OutputNodes& nodes, const std::vector<std::pair<size_t, size_t>>& spans,
+                                const AuthorCapture& a) {
+    const AuthorCapture& prev = *a.previous;
+    const std::string& with = *a.substitute;
+    // A substitute for the names (a title, say) compares as a whole.
+    bool by_name = !spans.empty() && a.rule != SubsequentAuthorRule::CompleteAll;
+    if (!by_name) {
+      if (a.text != prev.text) return;
+      nodes.clear();
+      if (!with.empty()) nodes.push_back(text_node(with));
+      return;
+    }
+    size_t replace = 0;
+    bool all = a.names == prev.names && a.text == prev.text;
+    switch (a.rule) {
+      case SubsequentAuthorRule::CompleteAll:
+        break;
+      case SubsequentAuthorRule::CompleteEach:
+        replace = all ? spans.size() : 0;
+        break;
+      case SubsequentAuthorRule::PartialEach:
+        while (replace < spans.size() && replace < prev.names.size() && a.names[replace] == prev.names[replace])
+          replace++;
+        break;
+      case SubsequentAuthorRule::PartialFirst:
+        replace = !prev.names.empty() && a.names[0] == prev.names[0] ? 1 : 0;
+        break;
+    }
+    // Back to front, so the earlier spans keep their indices.
+    for (size_t k = replace; k-- > 0;) {
+      auto begin = nodes.begin() + static_cast<std::ptrdiff_t>(spans[k].first);
+      auto end = nodes.begin() + static_cast<std::ptrdiff_t>(spans[k].second);
+      nodes.insert(nodes.erase(begin, end), text_node(with));
+    }
+  }
+
+  Rendered names_body(const Names& ns, std::vector<std::pair<size_t, size_t>>* spans) {
     Rendered out{{}, true, false};
     NameOptions o = resolve(ns.name ? &ns.name->options : nullptr);
     std::vector<std::pair<std::string, const std::vector<NameValue>*>> lists;
@@ -679,7 +843,7 @@ class Renderer {
         // What stood in for the names is not rendered again in this item.
         for (const std::string& v : substitute_variables(e)) m_suppressed.insert(v);
         sub.called = true;
-        sub.nodes = wrap(std::move(sub.nodes), ns.formatting, ns.affixes, ns.display);
+        if (!spans) sub.nodes = wrap(std::move(sub.nodes), ns.formatting, ns.affixes, ns.display);
         return sub;
       }
       return out;
@@ -692,7 +856,14 @@ class Renderer {
     std::string between = ns.delimiter.value_or(o.names_delimiter.value_or(", "));
     for (size_t k = 0; k < lists.size(); k++) {
       if (k > 0) nodes.push_back(text_node(between));
-      OutputNodes one = name_list(*lists[k].second, ns, o, count);
+      const std::string& v = lists[k].first;
+      bool and_others = std::find(m_r.item->and_others.begin(), m_r.item->and_others.end(),
+                                  v == "editortranslator" ? "editor" : v) != m_r.item->and_others.end();
+      std::vector<std::pair<size_t, size_t>> list_spans;
+      OutputNodes one = name_list(*lists[k].second, ns, o, count, and_others, k == 0, &list_spans);
+      // Only the first list's names count for substitution; their spans shift by what precedes.
+      size_t shift = nodes.size();
+      size_t offset = 0;
       if (ns.label) {
         const Term* t = term(lists[k].first, ns.label->form);
         if (t) {
@@ -703,6 +874,7 @@ class Renderer {
               text_node(finish_text(plural ? t->multiple : t->single, ns.label->text_case, ns.label->strip_periods)));
           label = wrap(std::move(label), ns.label->formatting, ns.label->affixes, Display::None);
           if (ns.label_before_name) {
+            offset += label.size();
             one.insert(one.begin(), label.begin(), label.end());
           } else {
             for (OutputNode& n : label) one.push_back(std::move(n));
@@ -711,16 +883,23 @@ class Renderer {
       }
       if (ns.name) {
         format_tree(one, ns.name->formatting);
-        if (!ns.name->affixes.prefix.empty()) one.insert(one.begin(), text_node(ns.name->affixes.prefix));
+        if (!ns.name->affixes.prefix.empty()) {
+          offset++;
+          one.insert(one.begin(), text_node(ns.name->affixes.prefix));
+        }
         if (!ns.name->affixes.suffix.empty()) one.push_back(text_node(ns.name->affixes.suffix));
+      }
+      if (k == 0 && spans) {
+        for (const auto& [b, e] : list_spans) spans->push_back({shift + offset + b, shift + offset + e});
       }
       for (OutputNode& n : one) nodes.push_back(std::move(n));
     }
     if (o.form == NameForm::Count) {
       nodes.clear();
       nodes.push_back(text_node(std::to_string(count)));
+      if (spans) spans->clear();
     }
-    out.nodes = wrap(std::move(nodes), ns.formatting, ns.affixes, ns.display);
+    out.nodes = spans ? std::move(nodes) : wrap(std::move(nodes), ns.formatting, ns.affixes, ns.display);
     return out;
   }
 
@@ -762,9 +941,17 @@ class Renderer {
           auto found = m_r.item->dates.find(v);
           return found != m_r.item->dates.end() && found->second.circa;
         }
-        case Condition::Kind::Position:
-          return v == "first";
+        case Condition::Kind::Position: {
+          if (!m_r.position) return false;
+          Position p = *m_r.position;
+          if (v == "first") return p == Position::First;
+          if (v == "subsequent") return p != Position::First;
+          if (v == "ibid") return p == Position::Ibid || p == Position::IbidWithLocator;
+          if (v == "ibid-with-locator") return p == Position::IbidWithLocator;
+          return false;  // near-note: no note numbers
+        }
         case Condition::Kind::Disambiguate:
+          return m_r.disambiguation && m_r.disambiguation->disambiguate;
         case Condition::Kind::Locator:
           return false;
       }
@@ -831,6 +1018,10 @@ class Renderer {
   }
 
   const RenderRequest& m_r;
+  bool m_english;
+  // The first names element is being rendered (its output is the item's author).
+  bool m_author_busy = false;
+  bool m_year_suffix_done = false;
   // Variables a substitution already rendered.
   std::set<std::string, std::less<>> m_suppressed;
   size_t m_steps = 0;
