@@ -84,6 +84,10 @@ void format_tree(OutputNodes& nodes, const Formatting& f) {
 
 OutputNode text_node(std::string text) { return OutputNode{OutputText{std::move(text), {}}}; }
 
+bool ends_with(std::string_view s, std::string_view end) {
+  return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
+}
+
 class Renderer {
  public:
   explicit Renderer(const RenderRequest& r) : m_r(r), m_english(r.english) {
@@ -257,6 +261,7 @@ class Renderer {
         std::optional<std::string> value = variable_text(t.name, t.short_form);
         if (!value) break;
         out.found = true;
+        if (m_used) m_used->push_back(t.name);
         if (t.name != "URL" && t.name != "DOI") {
           if (const bib::RichText* rich = rich_of(t.name, t.short_form)) {
             nodes = rich_nodes(*rich, t.text_case, t.strip_periods);
@@ -267,6 +272,16 @@ class Renderer {
         if (t.name == "URL") {
           nodes.push_back(OutputNode{OutputLink{OutputText{s, {}}, s}});
         } else if (t.name == "DOI") {
+          // A style that writes the resolver itself («https://doi.org/» as prefix) links it too.
+          for (std::string_view resolver : {"https://doi.org/", "http://dx.doi.org/", "https://dx.doi.org/"}) {
+            if (!ends_with(t.affixes.prefix, resolver)) continue;
+            Text inner = t;
+            inner.affixes.prefix.resize(t.affixes.prefix.size() - resolver.size());
+            OutputNodes link;
+            link.push_back(OutputNode{OutputLink{OutputText{std::string(resolver) + s, {}}, std::string(resolver) + s}});
+            out.nodes = wrap(std::move(link), inner.formatting, inner.affixes, inner.display, inner.quotes);
+            return out;
+          }
           nodes.push_back(OutputNode{OutputLink{OutputText{s, {}}, "https://doi.org/" + s}});
         } else {
           nodes.push_back(text_node(std::move(s)));
@@ -451,6 +466,7 @@ class Renderer {
     auto found = m_r.item->dates.find(d.variable);
     if (found == m_r.item->dates.end()) return out;
     out.found = true;
+    if (m_used) m_used->push_back(d.variable);
     const DateValue& value = found->second;
     OutputNodes nodes;
     if (value.circa) {
@@ -800,7 +816,26 @@ class Renderer {
     }
   }
 
-  Rendered names_body(const Names& ns, std::vector<std::pair<size_t, size_t>>* spans) {
+  Rendered names_body(const Names& given, std::vector<std::pair<size_t, size_t>>* spans) {
+    Names inherited;
+    bool bare = !given.name && !given.et_al && !given.label;
+    if (bare && m_substituting) {
+      inherited = given;
+      inherited.name = m_substituting->name;
+      inherited.et_al = m_substituting->et_al;
+      inherited.label = m_substituting->label;
+      inherited.label_before_name = m_substituting->label_before_name;
+    }
+    const Names& ns = bare && m_substituting ? inherited : given;
+    // The names below render for themselves, not as a substitute.
+    const Names* outer_names = m_substituting;
+    m_substituting = nullptr;
+    Rendered out = names_inner(ns, spans);
+    m_substituting = outer_names;
+    return out;
+  }
+
+  Rendered names_inner(const Names& ns, std::vector<std::pair<size_t, size_t>>* spans) {
     Rendered out{{}, true, false};
     NameOptions o = resolve(ns.name ? &ns.name->options : nullptr);
     std::vector<std::pair<std::string, const std::vector<NameValue>*>> lists;
@@ -826,22 +861,20 @@ class Renderer {
     if (lists.empty()) {
       if (!ns.substitute) return out;
       for (const Element& e : *ns.substitute) {
-        // A bare <names> in a substitute takes the name, et-al and label of the one it stands in for.
-        const Names* bare = std::get_if<Names>(&e.node);
-        Rendered sub;
-        if (bare && !bare->name && !bare->et_al && !bare->label) {
-          Names inherited = *bare;
-          inherited.name = ns.name;
-          inherited.et_al = ns.et_al;
-          inherited.label = ns.label;
-          inherited.label_before_name = ns.label_before_name;
-          sub = names(inherited);
-        } else {
-          sub = element(e);
-        }
+        // A bare <names> in a substitute, also inside a choose, takes the name, et-al and label
+        // of the one it stands in for.
+        const Names* outer_names = m_substituting;
+        std::vector<std::string>* outer_used = m_used;
+        std::vector<std::string> used;
+        m_substituting = &ns;
+        m_used = &used;
+        Rendered sub = element(e);
+        m_substituting = outer_names;
+        m_used = outer_used;
+        if (outer_used) outer_used->insert(outer_used->end(), used.begin(), used.end());
         if (!has_text(sub.nodes)) continue;
         // What stood in for the names is not rendered again in this item.
-        for (const std::string& v : substitute_variables(e)) m_suppressed.insert(v);
+        for (const std::string& v : used) m_suppressed.insert(v);
         sub.called = true;
         if (!spans) sub.nodes = wrap(std::move(sub.nodes), ns.formatting, ns.affixes, ns.display);
         return sub;
@@ -849,7 +882,10 @@ class Renderer {
       return out;
     }
     out.found = true;
-    for (const auto& [v, list] : lists) m_suppressed.insert(v == "editortranslator" ? "editor" : v);
+    for (const auto& [v, list] : lists) {
+      m_suppressed.insert(v == "editortranslator" ? "editor" : v);
+      if (m_used) m_used->push_back(v == "editortranslator" ? "editor" : v);
+    }
     if (lists.size() == 1 && lists[0].first == "editortranslator") m_suppressed.insert("translator");
     OutputNodes nodes;
     size_t count = 0;
@@ -900,17 +936,6 @@ class Renderer {
       if (spans) spans->clear();
     }
     out.nodes = spans ? std::move(nodes) : wrap(std::move(nodes), ns.formatting, ns.affixes, ns.display);
-    return out;
-  }
-
-  // The variables a substitute element renders, which the rest of the item then leaves out.
-  std::vector<std::string> substitute_variables(const Element& e) const {
-    std::vector<std::string> out;
-    if (const auto* n = std::get_if<Names>(&e.node)) out = n->variables;
-    if (const auto* t = std::get_if<Text>(&e.node)) {
-      if (t->source == Text::Source::Variable) out.push_back(t->name);
-    }
-    if (const auto* d = std::get_if<Date>(&e.node)) out.push_back(d->variable);
     return out;
   }
 
@@ -1022,6 +1047,9 @@ class Renderer {
   // The first names element is being rendered (its output is the item's author).
   bool m_author_busy = false;
   bool m_year_suffix_done = false;
+  // Inside a substitute: the names element it stands in for, and the variables it rendered.
+  const Names* m_substituting = nullptr;
+  std::vector<std::string>* m_used = nullptr;
   // Variables a substitution already rendered.
   std::set<std::string, std::less<>> m_suppressed;
   size_t m_steps = 0;
@@ -1045,7 +1073,7 @@ void dump_into(std::string& out, const OutputNodes& nodes) {
       dump_into(out, e->children);
       out += "]";
     } else if (const auto* m = std::get_if<OutputMath>(&n.node)) {
-      out += "$" + m->text + "$";
+      out += "{math " + m->text + "}";
     } else if (const auto* l = std::get_if<OutputLink>(&n.node)) {
       out += "{" + l->text.text + " -> " + l->url + "}";
     } else if (const auto* p = std::get_if<OutputPlaceholder>(&n.node)) {
@@ -1079,16 +1107,19 @@ std::vector<OutputNodes> render_each(const RenderRequest& request, const Element
 
 namespace {
 
+// The text leaves in order; math and placeholders stand between them as null.
 void text_leaves(OutputNodes& nodes, std::vector<std::string*>& out) {
   for (OutputNode& n : nodes) {
-    if (auto* t = std::get_if<OutputText>(&n.node)) out.push_back(&t->text);
-    if (auto* e = std::get_if<OutputElement>(&n.node)) text_leaves(e->children, out);
-    if (auto* l = std::get_if<OutputLink>(&n.node)) out.push_back(&l->text.text);
+    if (auto* t = std::get_if<OutputText>(&n.node)) {
+      out.push_back(&t->text);
+    } else if (auto* e = std::get_if<OutputElement>(&n.node)) {
+      text_leaves(e->children, out);
+    } else if (auto* l = std::get_if<OutputLink>(&n.node)) {
+      out.push_back(&l->text.text);
+    } else {
+      out.push_back(nullptr);
+    }
   }
-}
-
-bool ends_with(std::string_view s, std::string_view end) {
-  return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
 }
 
 }  // namespace
@@ -1098,10 +1129,17 @@ void tidy_punctuation(OutputNodes& nodes, bool punctuation_in_quote) {
   text_leaves(nodes, leaves);
   std::string* prev = nullptr;
   for (std::string* t : leaves) {
+    if (!t) {
+      prev = nullptr;
+      continue;
+    }
     if (t->empty()) continue;
     if (prev) {
       char first = (*t)[0];
       if (first == '.' && (ends_with(*prev, ".") || ends_with(*prev, "?") || ends_with(*prev, "!"))) {
+        t->erase(0, 1);
+      } else if (first == ' ' && ends_with(*prev, " ")) {
+        // A suffix's space and a delimiter's meet.
         t->erase(0, 1);
       } else if (punctuation_in_quote && (first == '.' || first == ',')) {
         for (std::string_view quote : {"\u201d", "\u2019", "\""}) {
@@ -1113,6 +1151,22 @@ void tidy_punctuation(OutputNodes& nodes, bool punctuation_in_quote) {
       }
     }
     if (!t->empty()) prev = t;
+  }
+}
+
+void format_nodes(OutputNodes& nodes, const Formatting& formatting) { format_tree(nodes, formatting); }
+
+void trim_end(OutputNodes& nodes) {
+  while (!nodes.empty()) {
+    OutputNode& last = nodes.back();
+    if (auto* t = std::get_if<OutputText>(&last.node)) {
+      while (!t->text.empty() && t->text.back() == ' ') t->text.pop_back();
+      if (!t->text.empty()) return;
+      nodes.pop_back();
+      continue;
+    }
+    if (auto* e = std::get_if<OutputElement>(&last.node)) trim_end(e->children);
+    return;
   }
 }
 

@@ -689,7 +689,16 @@ class Runner {
     RenderRequest r = render_request(c.item, locales, locale, &bib.names);
     OutputNodes out;
     if (!bib.layout.affixes.prefix.empty()) out.push_back(literal_node(bib.layout.affixes.prefix));
-    append_nodes(out, layout_nodes(r, bib.layout));
+    std::vector<OutputNodes> parts = render_each(r, bib.layout.children);
+    // The first field a bibliography aligns (its number or label) has no place in running text.
+    bool skip = bib.second_field_align.has_value();
+    for (OutputNodes& part : parts) {
+      if (skip && !part.empty()) {
+        skip = false;
+        continue;
+      }
+      append_nodes(out, std::move(part));
+    }
     if (!bib.layout.affixes.suffix.empty()) out.push_back(literal_node(bib.layout.affixes.suffix));
     return out;
   }
@@ -866,10 +875,14 @@ class Runner {
       OutputNodes body = plain_cites(run, locales, req.locale);
       run.clear();
       if (body.empty()) return;
+      // The layout's formatting covers its affixes too («<sup>[1]</sup>»).
+      OutputNodes whole;
+      if (!layout.affixes.prefix.empty()) whole.push_back(literal_node(layout.affixes.prefix));
+      append_nodes(whole, std::move(body));
+      if (!layout.affixes.suffix.empty()) whole.push_back(literal_node(layout.affixes.suffix));
+      format_nodes(whole, layout.formatting);
       if (!out.children.empty() && !layout.delimiter.empty()) out.children.push_back(literal_node(layout.delimiter));
-      if (!layout.affixes.prefix.empty()) out.children.push_back(literal_node(layout.affixes.prefix));
-      append_nodes(out.children, std::move(body));
-      if (!layout.affixes.suffix.empty()) out.children.push_back(literal_node(layout.affixes.suffix));
+      append_nodes(out.children, std::move(whole));
     };
     for (size_t index : order) {
       const Cite& c = cites[index];
@@ -926,6 +939,7 @@ class Runner {
       for (size_t i = start; i < parts.size(); i++) append_nodes(content, std::move(parts[i]));
       if (!bib.layout.affixes.suffix.empty()) content.push_back(literal_node(bib.layout.affixes.suffix));
       tidy_punctuation(content, m_bib_locales.punctuation_in_quote());
+      trim_end(content);
       ref.content.push_back(
           OutputNode{OutputElement{std::move(content), Display::None, Marker{Marker::Kind::CitedItem, index}}});
       rendered.references.push_back(std::move(ref));

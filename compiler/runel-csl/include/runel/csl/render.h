@@ -73,8 +73,13 @@ OutputNodes render_layout(const RenderRequest& request, const Layout& layout);
 // substitutions and budget span the whole list.
 std::vector<OutputNodes> render_each(const RenderRequest& request, const Elements& elements);
 // Tidies the joins of a finished tree: a full stop after text that ends in one (or in "?" or "!")
-// goes, and with `punctuation_in_quote` a full stop or comma after a closing quote moves inside it.
+// goes, a space after one is dropped, and with `punctuation_in_quote` a full stop or comma after a
+// closing quote moves inside it.
 void tidy_punctuation(OutputNodes& nodes, bool punctuation_in_quote);
+// Formatting on an enclosing element: every text below that does not set a field itself takes it.
+void format_nodes(OutputNodes& nodes, const Formatting& formatting);
+// Drops the white space that ends a tree's last text.
+void trim_end(OutputNodes& nodes);
 // The text of a tree without its formatting; placeholders and math give nothing, links their text.
 std::string plain_text(const OutputNodes& nodes);
 
