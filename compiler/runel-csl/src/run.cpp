@@ -540,7 +540,14 @@ class Runner {
       }
     }
 
+    // After the first pass only the members of ambiguous groups change, so only they are compared
+    // again; every pass renders each of them once.
     std::vector<std::vector<const Item*>> groups = ambiguous(items, locales, locale);
+    auto members = [&] {
+      std::vector<const Item*> out;
+      for (const auto& group : groups) out.insert(out.end(), group.begin(), group.end());
+      return out;
+    };
     if (c.disambiguate_add_names) {
       for (const auto& group : groups) {
         size_t most = 0;
@@ -555,7 +562,7 @@ class Runner {
                         return true;
                       });
       }
-      groups = ambiguous(items, locales, locale);
+      groups = ambiguous(members(), locales, locale);
     }
     if (c.disambiguate_add_givenname && c.givenname_rule == GivennameRule::ByCite) {
       for (const auto& group : groups) {
@@ -575,7 +582,7 @@ class Runner {
                         return true;
                       });
       }
-      groups = ambiguous(items, locales, locale);
+      groups = ambiguous(members(), locales, locale);
     }
     if (c.disambiguate_add_year_suffix) {
       // Suffixes follow the bibliography's order within each group; a group keeps the suffixes
@@ -583,7 +590,7 @@ class Runner {
       for (const auto& group : groups) {
         for (size_t i = 0; i < group.size(); i++) m_disambiguation[group[i]].year_suffix = suffix_letters(i);
       }
-      groups = ambiguous(items, locales, locale);
+      groups = ambiguous(members(), locales, locale);
     }
     if (condition) {
       for (const auto& group : groups) {
@@ -675,12 +682,16 @@ class Runner {
     return std::move(author.nodes);
   }
 
-  std::string author_text(const Cite& c, const LocaleChain& locales, std::string_view locale) const {
+  // What grouping compares; the same for every first (and every later) cite of an item.
+  std::string author_text(const Cite& c, const LocaleChain& locales, std::string_view locale) {
+    auto key = std::make_pair(c.item, c.position == Position::First);
+    if (auto found = m_author_texts.find(key); found != m_author_texts.end()) return found->second;
     RenderRequest r = cite_request(c, locales, locale);
+    r.locator_citation.reset();
     AuthorCapture author;
     r.author = &author;
     (void)layout_nodes(r, m_style.citation.layout);
-    return author.found ? author.text : std::string();
+    return m_author_texts[key] = author.found ? author.text : std::string();
   }
 
   OutputNodes full_nodes(const Cite& c, const LocaleChain& locales, std::string_view locale) const {
@@ -748,7 +759,7 @@ class Runner {
     const std::string& delimiter = cs.layout.delimiter;
     bool by_year = cs.collapse == Collapse::Year || cs.collapse == Collapse::YearSuffix ||
                    cs.collapse == Collapse::YearSuffixRanged;
-    bool by_author = cs.cite_group_delimiter.has_value() || by_year;
+    bool by_author = (cs.cite_group_delimiter.has_value() || by_year) && seg.size() > 1;
     std::vector<const Cite*> cites = seg;
     std::vector<std::string> authors(cites.size());
     if (by_author) {
@@ -961,6 +972,7 @@ class Runner {
   std::map<const Item*, std::string> m_labels;
   std::map<const Item*, Disambiguation> m_disambiguation;
   std::vector<const Names*> m_names_elements;  // the citation's, in layout order
+  std::map<std::pair<const Item*, bool>, std::string> m_author_texts;
 };
 
 }  // namespace

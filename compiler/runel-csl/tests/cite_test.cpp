@@ -163,6 +163,40 @@ TEST(CslCite, GroupingAndCollapsing) {
             (std::vector<std::string>{"(Doe, 2019, 2020; Roe, 2018)"}));
 }
 
+TEST(CslCite, YearSuffixCollapsing) {
+  struct Case {
+    const char* collapse;
+    const char* text;
+  } cases[] = {
+      {"year", "(Doe 2020a, 2020b, 2020c, 2020d; Roe 2020)"},
+      {"year-suffix", "(Doe 2020a, b, c, d; Roe 2020)"},
+      {"year-suffix-ranged", "(Doe 2020a–d; Roe 2020)"},
+  };
+  auto list = entries(
+      "a:\n  title: A\n  author: [\"Doe, J\"]\n  issued: 2020\n"
+      "b:\n  title: B\n  author: [\"Doe, J\"]\n  issued: 2020\n"
+      "c:\n  title: C\n  author: [\"Doe, J\"]\n  issued: 2020\n"
+      "d:\n  title: D\n  author: [\"Doe, J\"]\n  issued: 2020\n"
+      "r:\n  title: R\n  author: [\"Roe, K\"]\n  issued: 2020\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.collapse);
+    std::string xml = std::string(
+                          "<style xmlns=\"http://purl.org/net/xbiblio/csl\" class=\"in-text\" version=\"1.0\">"
+                          "<info><title>t</title><id>t</id></info><citation disambiguate-add-year-suffix=\"true\" "
+                          "year-suffix-delimiter=\", \" after-collapse-delimiter=\"; \" collapse=\"") +
+                      c.collapse +
+                      "\"><layout prefix=\"(\" suffix=\")\" delimiter=\"; \"><group delimiter=\" \">"
+                      "<names variable=\"author\"><name form=\"short\"/></names>"
+                      "<date variable=\"issued\"><date-part name=\"year\"/></date></group></layout></citation>"
+                      "</style>";
+    auto style = read_style(xml);
+    ASSERT_TRUE(style.is_ok()) << style.error().message;
+    EXPECT_EQ(texts(run_cites(style.value(), list,
+                              {{cite(list[0]), cite(list[4]), cite(list[1]), cite(list[2]), cite(list[3])}})),
+              std::vector<std::string>{c.text});
+  }
+}
+
 TEST(CslCite, PositionsInANoteStyle) {
   auto list = entries(
       "a:\n  type: book\n  title: The First Book\n  author: [\"Doe, Jane\"]\n  publisher: Pub\n  issued: 2019\n"

@@ -40,9 +40,9 @@ struct Item {
   std::map<std::string, DateValue, std::less<>> dates;
   // Text variables that are more than plain text (marked runs, case-protected runs, math), which
   // render from these runs; `variables` holds their plain text for sorting and tests.
-  std::map<std::string, bib::RichText, std::less<>> rich;
+  std::map<std::string, bib::RichText, std::less<>> rich = {};
   // The names of a list that ended in "and others".
-  std::vector<std::string> and_others;
+  std::vector<std::string> and_others = {};
 
   const std::string* variable(std::string_view name) const {
     auto found = variables.find(name);
