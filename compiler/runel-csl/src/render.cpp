@@ -200,7 +200,7 @@ class Renderer {
     std::vector<size_t> cuts;
     std::vector<formats::ByteRange> protect;
     for (const bib::Segment& seg : rich.segments) {
-      if (!whole.empty() || !cuts.empty() || &seg != &rich.segments.front()) cuts.push_back(whole.size());
+      if (&seg != &rich.segments.front()) cuts.push_back(whole.size());
       size_t start = whole.size();
       whole += seg.text;
       if (seg.kind != bib::Segment::Kind::Text || (seg.marks & bib::Segment::NoCase))

@@ -534,8 +534,10 @@ class Runner {
           if (givens.size() < 2) continue;
           size_t same_initial = 0;
           for (const std::string& g : givens) same_initial += initial(g) == initial(n.given) ? 1 : 0;
+          // Initials that another name shares help only where whole given names may be shown.
+          if (same_initial > 1 && initials_only) continue;
           if (d.given.size() <= i) d.given.resize(i + 1);
-          d.given[i] = same_initial > 1 && !initials_only ? 2 : 1;
+          d.given[i] = same_initial > 1 ? 2 : 1;
         }
       }
     }
@@ -548,6 +550,11 @@ class Runner {
       for (const auto& group : groups) out.insert(out.end(), group.begin(), group.end());
       return out;
     };
+    // What the groups' members had before names were added: where neither added names nor given
+    // names tell a member apart, it goes back to this.
+    std::map<const Item*, Disambiguation> before;
+    for (const Item* item : members()) before[item] = m_disambiguation[item];
+    bool by_cite = c.disambiguate_add_givenname && c.givenname_rule == GivennameRule::ByCite;
     if (c.disambiguate_add_names) {
       for (const auto& group : groups) {
         size_t most = 0;
@@ -563,26 +570,34 @@ class Runner {
                       });
       }
       groups = ambiguous(members(), locales, locale);
+      // What added names alone did not tell apart starts again for the given names.
+      if (by_cite) {
+        for (const Item* item : members()) m_disambiguation[item] = before[item];
+      }
     }
-    if (c.disambiguate_add_givenname && c.givenname_rule == GivennameRule::ByCite) {
+    if (by_cite) {
       for (const auto& group : groups) {
         size_t most = 0;
         for (const Item* item : group) {
           if (const std::vector<NameValue>* names = first_names(item)) most = std::max(most, names->size());
         }
-        // Step s: names up to s / 2 get initials, then their given names.
+        // Step s: name s / 2 gets its initials, then its whole given name, shown even past et al.
         resolve_group(group, 2 * std::min(most, kMaxGivenNames), locales, locale,
                       [&](const Item* item, size_t s, Disambiguation& d) {
                         const std::vector<NameValue>* names = first_names(item);
                         size_t name = s / 2;
                         if (!names || name >= names->size()) return false;
+                        // Without add-names only the names shown anyway may change.
+                        if (!c.disambiguate_add_names && name >= std::max<size_t>(shown(*names), d.min_names))
+                          return false;
                         if (d.given.size() <= name) d.given.resize(name + 1);
-                        for (size_t i = 0; i < name; i++) d.given[i] = std::max<uint8_t>(d.given[i], 2);
+                        d.min_names = std::max<uint32_t>(d.min_names, static_cast<uint32_t>(name + 1));
                         d.given[name] = std::max<uint8_t>(d.given[name], static_cast<uint8_t>(s % 2 + 1));
                         return true;
                       });
       }
       groups = ambiguous(members(), locales, locale);
+      for (const Item* item : members()) m_disambiguation[item] = before[item];
     }
     if (c.disambiguate_add_year_suffix) {
       // Suffixes follow the bibliography's order within each group; a group keeps the suffixes
@@ -597,6 +612,21 @@ class Runner {
         for (const Item* item : group) m_disambiguation[item].disambiguate = true;
       }
     }
+  }
+
+  // How many names of a list the citation shows before "et al.", by its own and the style's options.
+  size_t shown(const std::vector<NameValue>& names) const {
+    std::optional<uint32_t> min = m_style.citation.names.et_al_min, use_first = m_style.citation.names.et_al_use_first;
+    if (!min) min = m_style.names.et_al_min;
+    if (!use_first) use_first = m_style.names.et_al_use_first;
+    for (const Names* ns : m_names_elements) {
+      if (!ns->name) continue;
+      if (ns->name->options.et_al_min) min = ns->name->options.et_al_min;
+      if (ns->name->options.et_al_use_first) use_first = ns->name->options.et_al_use_first;
+      break;
+    }
+    if (min && use_first && names.size() >= *min) return std::min<size_t>(std::max<uint32_t>(*use_first, 1), names.size());
+    return names.size();
   }
 
   void collect_names_elements() {
