@@ -900,6 +900,15 @@ class Renderer {
       // Only the first list's names count for substitution; their spans shift by what precedes.
       size_t shift = nodes.size();
       size_t offset = 0;
+      // The name's affixes and formatting belong to the names; the label comes outside them.
+      if (ns.name) {
+        format_tree(one, ns.name->formatting);
+        if (!ns.name->affixes.prefix.empty()) {
+          offset++;
+          one.insert(one.begin(), text_node(ns.name->affixes.prefix));
+        }
+        if (!ns.name->affixes.suffix.empty()) one.push_back(text_node(ns.name->affixes.suffix));
+      }
       if (ns.label) {
         const Term* t = term(lists[k].first, ns.label->form);
         if (t) {
@@ -916,14 +925,6 @@ class Renderer {
             for (OutputNode& n : label) one.push_back(std::move(n));
           }
         }
-      }
-      if (ns.name) {
-        format_tree(one, ns.name->formatting);
-        if (!ns.name->affixes.prefix.empty()) {
-          offset++;
-          one.insert(one.begin(), text_node(ns.name->affixes.prefix));
-        }
-        if (!ns.name->affixes.suffix.empty()) one.push_back(text_node(ns.name->affixes.suffix));
       }
       if (k == 0 && spans) {
         for (const auto& [b, e] : list_spans) spans->push_back({shift + offset + b, shift + offset + e});
