@@ -845,9 +845,13 @@ class Runner {
           emit(cite_element(c, cite_nodes(c, locales, locale, AuthorPart::All)));
           std::string group_delimiter = cs.cite_group_delimiter.value_or(", ");
           std::string suffix_delimiter = cs.year_suffix_delimiter.value_or(delimiter);
+          // After a supplement or a collapsed run of suffixes, the group goes on as after a collapse.
+          bool after_run = false;
           for (size_t m = i + 1; m <= j; m++) {
             const Cite& d = *cites[m];
             const Cite& prev = *cites[m - 1];
+            bool broken = after_run || (prev.c->locator && by_year);
+            after_run = false;
             bool suffix_only = (cs.collapse == Collapse::YearSuffix || cs.collapse == Collapse::YearSuffixRanged) &&
                                !d.c->locator && !prev.c->locator && !suffix_of(d.item).empty() &&
                                !suffix_of(prev.item).empty() && issued_year(*d.item) == issued_year(*prev.item);
@@ -864,6 +868,7 @@ class Runner {
                 body.push_back(literal_node(letter(r)));
                 out.push_back(cite_element(*cites[r], std::move(body)));
                 m = r;
+                after_run = true;
                 continue;
               }
             }
@@ -872,9 +877,10 @@ class Runner {
               OutputNodes body;
               body.push_back(literal_node(suffix_of(d.item)));
               out.push_back(cite_element(d, std::move(body)));
+              after_run = true;
               continue;
             }
-            out.push_back(literal_node(group_delimiter));
+            out.push_back(literal_node(broken ? after_collapse : group_delimiter));
             out.push_back(
                 cite_element(d, cite_nodes(d, locales, locale, by_year ? AuthorPart::SuppressAuthor : AuthorPart::All)));
           }
