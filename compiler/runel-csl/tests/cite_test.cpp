@@ -301,6 +301,19 @@ TEST(CslCite, HostileRunsStayBounded) {
   requests.push_back(repeated);
   RunResult again = run_cites(builtin("chicago-notes"), {anon.begin(), anon.begin() + 1}, requests);
   EXPECT_EQ(again.citations.size(), 501u);
+  // Two entries of 10,000 names that part only at the last: added names stop at their bound.
+  std::vector<bib::Entry> crowded(2);
+  for (size_t k = 0; k < 2; k++) {
+    crowded[k].key = "c" + std::to_string(k);
+    crowded[k].type = "book";
+    bib::NameList names;
+    for (size_t i = 0; i < 10'000; i++) names.names.push_back(bib::Name{"N" + std::to_string(i), "A", "", "", "", ""});
+    names.names.back().family = k ? "Last" : "Other";
+    crowded[k].set_names("author", names);
+  }
+  RunResult many = run_cites(builtin("apa"), crowded, {{cite(crowded[0])}, {cite(crowded[1])}});
+  // The suffixes follow the bibliography, which sorts «… Last» before «… Other».
+  EXPECT_EQ(texts(many), (std::vector<std::string>{"(N0 et al., n.d.-b)", "(N0 et al., n.d.-a)"}));
 }
 
 }  // namespace cite_test
