@@ -206,7 +206,7 @@ class Renderer {
       if (seg.kind != bib::Segment::Kind::Text || (seg.marks & bib::Segment::NoCase))
         protect.push_back(formats::ByteRange{start, whole.size()});
     }
-    std::vector<std::string> pieces = apply_text_case_pieces(whole, text_case, m_english, protect, cuts);
+    std::vector<std::string> parts = apply_text_case_split(whole, text_case, m_english, protect, cuts);
     OutputNodes out;
     for (size_t i = 0; i < rich.segments.size(); i++) {
       const bib::Segment& seg = rich.segments[i];
@@ -214,7 +214,7 @@ class Renderer {
         out.push_back(OutputNode{OutputMath{seg.text}});
         continue;
       }
-      std::string text = std::move(pieces[i]);
+      std::string text = std::move(parts[i]);
       if (strip_periods && seg.kind == bib::Segment::Kind::Text) std::erase(text, '.');
       OutputText t{std::move(text), {}};
       if (seg.marks & bib::Segment::Italic) t.formatting.font_style = FontStyle::Italic;
@@ -278,7 +278,8 @@ class Renderer {
             Text inner = t;
             inner.affixes.prefix.resize(t.affixes.prefix.size() - resolver.size());
             OutputNodes link;
-            link.push_back(OutputNode{OutputLink{OutputText{std::string(resolver) + s, {}}, std::string(resolver) + s}});
+            link.push_back(
+                OutputNode{OutputLink{OutputText{std::string(resolver) + s, {}}, std::string(resolver) + s}});
             out.nodes = wrap(std::move(link), inner.formatting, inner.affixes, inner.display, inner.quotes);
             return out;
           }

@@ -6,8 +6,8 @@
 #include <map>
 #include <numeric>
 #include <set>
-#include <unordered_map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "runel/csl/archive.h"
@@ -59,7 +59,8 @@ class Sorter {
     if (k.macro != kNoMacro) {
       RenderRequest r{&m_style, &m_locales, &item, std::nullopt, number, false, m_names, true};
       if (m_extras.labels) {
-        if (auto found = m_extras.labels->find(&item); found != m_extras.labels->end()) r.citation_label = &found->second;
+        if (auto found = m_extras.labels->find(&item); found != m_extras.labels->end())
+          r.citation_label = &found->second;
       }
       if (m_extras.disambiguation) {
         if (auto found = m_extras.disambiguation->find(&item); found != m_extras.disambiguation->end())
@@ -417,8 +418,8 @@ class Runner {
 
   // Items whose text another item shares; returns the groups of such items, each in bibliography
   // order.
-  std::vector<std::vector<const Item*>> ambiguous(const std::vector<const Item*>& items,
-                                                  const LocaleChain& locales, std::string_view locale) const {
+  std::vector<std::vector<const Item*>> ambiguous(const std::vector<const Item*>& items, const LocaleChain& locales,
+                                                  std::string_view locale) const {
     std::unordered_map<std::string, std::vector<const Item*>> by_text;
     std::vector<std::string> order;
     for (const Item* item : items) {
@@ -507,8 +508,8 @@ class Runner {
     // different given name shows its initials, or its given name when initials do not tell them
     // apart.
     if (c.disambiguate_add_givenname && c.givenname_rule != GivennameRule::ByCite) {
-      bool primary = c.givenname_rule == GivennameRule::PrimaryName ||
-                     c.givenname_rule == GivennameRule::PrimaryNameWithInitials;
+      bool primary =
+          c.givenname_rule == GivennameRule::PrimaryName || c.givenname_rule == GivennameRule::PrimaryNameWithInitials;
       bool initials_only = c.givenname_rule == GivennameRule::AllNamesWithInitials ||
                            c.givenname_rule == GivennameRule::PrimaryNameWithInitials;
       std::map<std::string, std::set<std::string>> given_of;
@@ -625,7 +626,8 @@ class Runner {
       if (ns->name->options.et_al_use_first) use_first = ns->name->options.et_al_use_first;
       break;
     }
-    if (min && use_first && names.size() >= *min) return std::min<size_t>(std::max<uint32_t>(*use_first, 1), names.size());
+    if (min && use_first && names.size() >= *min)
+      return std::min<size_t>(std::max<uint32_t>(*use_first, 1), names.size());
     return names.size();
   }
 
@@ -859,8 +861,9 @@ class Runner {
               // Runs of three or more letters in a row become a range («a–c»).
               size_t r = m;
               auto letter = [&](size_t at) { return suffix_of(cites[at]->item); };
-              while (r + 1 <= j && !cites[r + 1]->c->locator && issued_year(*cites[r + 1]->item) == issued_year(*d.item) &&
-                     !letter(r + 1).empty() && letter(r + 1) == suffix_letters(letter_index(letter(r)) + 1))
+              while (r + 1 <= j && !cites[r + 1]->c->locator &&
+                     issued_year(*cites[r + 1]->item) == issued_year(*d.item) && !letter(r + 1).empty() &&
+                     letter(r + 1) == suffix_letters(letter_index(letter(r)) + 1))
                 r++;
               if (r - m >= 1 && letter_index(letter(m)) == letter_index(suffix_of(prev.item)) + 1) {
                 out.push_back(literal_node("\u2013"));
@@ -881,8 +884,8 @@ class Runner {
               continue;
             }
             out.push_back(literal_node(broken ? after_collapse : group_delimiter));
-            out.push_back(
-                cite_element(d, cite_nodes(d, locales, locale, by_year ? AuthorPart::SuppressAuthor : AuthorPart::All)));
+            out.push_back(cite_element(
+                d, cite_nodes(d, locales, locale, by_year ? AuthorPart::SuppressAuthor : AuthorPart::All)));
           }
           next = cs.collapse ? after_collapse : delimiter;
           i = j + 1;
@@ -974,8 +977,7 @@ class Runner {
         while (start < parts.size() && parts[start].empty()) start++;
         if (start < parts.size()) {
           std::optional<Marker> marker;
-          if (renders_citation_number(bib.layout.children[start]))
-            marker = Marker{Marker::Kind::CitationNumber, index};
+          if (renders_citation_number(bib.layout.children[start])) marker = Marker{Marker::Kind::CitationNumber, index};
           ref.first_field = OutputNode{OutputElement{std::move(parts[start]), Display::None, marker}};
           start++;
         }

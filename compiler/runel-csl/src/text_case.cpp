@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <vector>
 #include <utility>
+#include <vector>
 
 namespace runel::csl {
 
@@ -40,15 +40,15 @@ void append(std::string& out, UChar32 c) {
 bool is_break(UChar32 c) { return u_isUWhiteSpace(c) || c == '-' || c == '/'; }
 
 // Upper or lower case with the full mappings ("ß" to "SS"), run by run around the protected parts.
-// `piece` gives the output piece of each character.
-void map_runs(std::string_view text, const std::vector<Char>& chars, const std::vector<size_t>& piece, bool upper,
-              std::vector<std::string>& pieces) {
+// `part_of` gives the output part of each character.
+void map_runs(std::string_view text, const std::vector<Char>& chars, const std::vector<size_t>& part_of, bool upper,
+              std::vector<std::string>& parts) {
   size_t i = 0;
   while (i < chars.size()) {
     size_t j = i;
-    while (j < chars.size() && chars[j].locked == chars[i].locked && piece[j] == piece[i]) j++;
+    while (j < chars.size() && chars[j].locked == chars[i].locked && part_of[j] == part_of[i]) j++;
     std::string_view run = text.substr(chars[i].start, chars[j - 1].end - chars[i].start);
-    std::string& out = pieces[piece[i]];
+    std::string& out = parts[part_of[i]];
     if (chars[i].locked) {
       out.append(run);
     } else {
@@ -69,22 +69,22 @@ void map_runs(std::string_view text, const std::vector<Char>& chars, const std::
 
 std::string apply_text_case(std::string_view text, TextCase text_case, bool english,
                             std::span<const formats::ByteRange> protect) {
-  return std::move(apply_text_case_pieces(text, text_case, english, protect, {})[0]);
+  return std::move(apply_text_case_split(text, text_case, english, protect, {})[0]);
 }
 
-std::vector<std::string> apply_text_case_pieces(std::string_view text, TextCase text_case, bool english,
-                                                std::span<const formats::ByteRange> protect,
-                                                std::span<const size_t> cuts) {
-  std::vector<std::string> pieces(cuts.size() + 1);
+std::vector<std::string> apply_text_case_split(std::string_view text, TextCase text_case, bool english,
+                                               std::span<const formats::ByteRange> protect,
+                                               std::span<const size_t> cuts) {
+  std::vector<std::string> parts(cuts.size() + 1);
   if (text_case == TextCase::None || (text_case == TextCase::Title && !english)) {
     size_t from = 0;
     for (size_t k = 0; k < cuts.size(); k++) {
       size_t to = std::clamp(cuts[k], from, text.size());
-      pieces[k] = std::string(text.substr(from, to - from));
+      parts[k] = std::string(text.substr(from, to - from));
       from = to;
     }
-    pieces.back() = std::string(text.substr(from));
-    return pieces;
+    parts.back() = std::string(text.substr(from));
+    return parts;
   }
   std::vector<Char> chars;
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
@@ -98,15 +98,15 @@ std::vector<std::string> apply_text_case_pieces(std::string_view text, TextCase 
     bool locked = c < 0 || (next_protect < protect.size() && protect[next_protect].start <= start);
     chars.push_back({c, start, static_cast<size_t>(i), locked});
   }
-  std::vector<size_t> piece(chars.size());
+  std::vector<size_t> part_of(chars.size());
   for (size_t i = 0, k = 0; i < chars.size(); i++) {
     while (k < cuts.size() && cuts[k] <= chars[i].start) k++;
-    piece[i] = k;
+    part_of[i] = k;
   }
 
   if (text_case == TextCase::Uppercase || text_case == TextCase::Lowercase) {
-    map_runs(text, chars, piece, text_case == TextCase::Uppercase, pieces);
-    return pieces;
+    map_runs(text, chars, part_of, text_case == TextCase::Uppercase, parts);
+    return parts;
   }
 
   std::vector<Word> words;
@@ -196,14 +196,14 @@ std::vector<std::string> apply_text_case_pieces(std::string_view text, TextCase 
   }
 
   for (size_t i = 0; i < chars.size(); i++) {
-    std::string& out = pieces[piece[i]];
+    std::string& out = parts[part_of[i]];
     if (chars[i].c < 0 || mapped[i] == chars[i].c) {
       out.append(text.substr(chars[i].start, chars[i].end - chars[i].start));
     } else {
       append(out, mapped[i]);
     }
   }
-  return pieces;
+  return parts;
 }
 
 }  // namespace runel::csl

@@ -232,14 +232,17 @@ TEST(CslCite, PurposesAndHiddenItems) {
   CitationItem hidden = cite(list[1]);
   hidden.hidden = true;
   std::vector<std::vector<CitationItem>> requests = {
-      {cite(list[0], CitationPurpose::Author)}, {cite(list[0], CitationPurpose::Year)},
-      {cite(list[0], CitationPurpose::Full)},   {cite(list[0], CitationPurpose::Prose)},
+      {cite(list[0], CitationPurpose::Author)},
+      {cite(list[0], CitationPurpose::Year)},
+      {cite(list[0], CitationPurpose::Full)},
+      {cite(list[0], CitationPurpose::Prose)},
       {hidden},
   };
   RunResult apa = run_cites(builtin("apa"), list, requests);
   EXPECT_EQ(texts(apa), (std::vector<std::string>{"Doe", "2020", "Doe, J. (2020). The Book. Pub.", "Doe (2020)", ""}));
   RunResult ieee = run_cites(builtin("ieee"), list, requests);
-  EXPECT_EQ(texts(ieee), (std::vector<std::string>{"J. Doe", "2020", "J. Doe, The Book. Pub, 2020.", "J. Doe [1]", ""}));
+  EXPECT_EQ(texts(ieee),
+            (std::vector<std::string>{"J. Doe", "2020", "J. Doe, The Book. Pub, 2020.", "J. Doe [1]", ""}));
   // The hidden item keeps its number and its reference.
   EXPECT_EQ(references(ieee).size(), 2u);
   EXPECT_EQ(references(ieee)[1].rfind("[2] R. Roe", 0), 0u) << references(ieee)[1];

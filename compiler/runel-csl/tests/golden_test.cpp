@@ -72,8 +72,7 @@ TEST(CslGolden, FixtureBibliographyUnderEightStyles) {
     SCOPED_TRACE(name);
     auto row = find_builtin_style(name);
     ASSERT_TRUE(row.has_value());
-    expect_golden(std::string(RUNEL_CSL_TEST_DATA "/") + name + ".golden",
-                                dump_run(*builtin_style(*row), entries));
+    expect_golden(std::string(RUNEL_CSL_TEST_DATA "/") + name + ".golden", dump_run(*builtin_style(*row), entries));
   }
 }
 

@@ -42,7 +42,7 @@ struct CitationRequest {
 };
 
 struct BibliographyRequest {
-  std::vector<const Item*> items;  // every item to list, in citation order
+  std::vector<const Item*> items;          // every item to list, in citation order
   std::vector<const bib::Entry*> entries;  // more to list, after `items`, as entries
   std::string locale = "en-US";
 };
