@@ -13,7 +13,7 @@ bool plain_runs(const bib::RichText& text) {
   return true;
 }
 
-DateValueParts date_parts(const bib::DatePart& p) {
+DateValueParts entry_date_parts(const bib::DatePart& p) {
   DateValueParts out;
   out.year = p.year;
   // Seasons are months 21 to 24.
@@ -47,10 +47,10 @@ Item from_entry(const bib::Entry& entry) {
     DateValue out;
     out.literal = date.literal;
     out.circa = date.approximate || date.uncertain;
-    if (date.start) out.start = date_parts(*date.start);
+    if (date.start) out.start = entry_date_parts(*date.start);
     // An open start still shows its end as the date.
-    if (!date.start && date.end) out.start = date_parts(*date.end);
-    if (date.start && date.end && !(*date.start == *date.end)) out.end = date_parts(*date.end);
+    if (!date.start && date.end) out.start = entry_date_parts(*date.end);
+    if (date.start && date.end && !(*date.start == *date.end)) out.end = entry_date_parts(*date.end);
     if (!date.start && !date.end && date.literal.empty()) continue;
     item.dates[name] = std::move(out);
   }
