@@ -106,6 +106,12 @@ class Renderer {
       out.called |= part.called;
       out.found |= part.found;
       if (!has_text(part.nodes)) continue;
+      // A single part is taken whole instead of node by node.
+      if (first && out.nodes.empty()) {
+        out.nodes = std::move(part.nodes);
+        first = false;
+        continue;
+      }
       if (!first && !delimiter.empty()) out.nodes.push_back(text_node(std::string(delimiter)));
       first = false;
       for (OutputNode& n : part.nodes) out.nodes.push_back(std::move(n));
