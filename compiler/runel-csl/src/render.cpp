@@ -556,6 +556,7 @@ class Renderer {
     };
     if (m_r.names) over(out, *m_r.names);
     if (inner) over(out, *inner);
+    if (m_r.sort_names) over(out, *m_r.sort_names);
     return out;
   }
 

@@ -58,6 +58,11 @@ class Sorter {
     Key out;
     if (k.macro != kNoMacro) {
       RenderRequest r{&m_style, &m_locales, &item, std::nullopt, number, false, m_names, true};
+      NameOptions sort_names;
+      sort_names.et_al_min = k.names_min;
+      sort_names.et_al_use_first = k.names_use_first;
+      sort_names.et_al_use_last = k.names_use_last;
+      r.sort_names = &sort_names;
       if (m_extras.labels) {
         if (auto found = m_extras.labels->find(&item); found != m_extras.labels->end())
           r.citation_label = &found->second;
@@ -84,6 +89,9 @@ class Sorter {
       if (k.names_min && k.names_use_first && take >= *k.names_min) take = std::min<size_t>(take, *k.names_use_first);
       for (size_t i = 0; i < take; i++)
         out.text += name_key(names->second[i], m_style.demote_non_dropping_particle) + " ";
+      // names-use-last keeps the last name in the key too.
+      if (take < names->second.size() && k.names_use_last.value_or(false))
+        out.text += name_key(names->second.back(), m_style.demote_non_dropping_particle) + " ";
       out.empty = false;
       return out;
     }

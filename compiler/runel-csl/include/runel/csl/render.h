@@ -64,6 +64,8 @@ struct RenderRequest {
   // Filled with the first names element's output; with OnlyAuthor or SuppressAuthor required.
   AuthorCapture* author = nullptr;
   AuthorPart author_part = AuthorPart::All;
+  // A sort key's names-min, names-use-first and names-use-last, over every other setting.
+  const NameOptions* sort_names = nullptr;
 };
 
 // The layout's children for the item, with the layout's affixes, delimiter-free (the layout's
