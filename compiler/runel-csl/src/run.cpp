@@ -374,11 +374,14 @@ class Runner {
     std::set<const Item*> seen;
     const Item* previous_only = nullptr;  // the item the previous citation cited alone
     const CitationItem* previous_cite = nullptr;
-    for (auto& cites : m_cites) {
+    for (size_t k = 0; k < m_cites.size(); k++) {
+      std::vector<Cite>& cites = m_cites[k];
       const Cite* before = nullptr;
       const Item* only = nullptr;
       bool mixed = false;
-      for (Cite& c : cites) {
+      // In the order the citation prints its cites.
+      for (size_t index : sorted(k)) {
+        Cite& c = cites[index];
         if (c.c->hidden) continue;
         const CitationItem* prev = before ? before->c : (previous_only == c.item ? previous_cite : nullptr);
         bool same = before ? before->item == c.item : previous_only == c.item;
@@ -402,6 +405,21 @@ class Runner {
       previous_only = mixed ? nullptr : only;
       previous_cite = before->c;
     }
+  }
+
+  // The citation's sort as positions see it (before disambiguation, which sorts alike but for
+  // year suffixes).
+  std::vector<size_t> sorted(size_t k) const {
+    const CitationRequest& req = m_request.citations[k];
+    std::vector<const Item*> items;
+    std::vector<std::optional<size_t>> numbers;
+    for (const Cite& c : m_cites[k]) {
+      items.push_back(c.item);
+      numbers.push_back(c.number);
+    }
+    LocaleChain locales = locale_chain(&m_style, req.locale);
+    Sorter sorter(m_style, locales, req.locale, &m_style.citation.names, Extras{&m_labels, nullptr});
+    return sorter.order(m_style.citation.sort, items, numbers);
   }
 
   RenderRequest render_request(const Item* item, const LocaleChain& locales, std::string_view locale,

@@ -225,6 +225,23 @@ TEST(CslCite, PositionsInANoteStyle) {
   EXPECT_EQ(t[6], "ibid., .");
 }
 
+TEST(CslCite, PositionsFollowTheCitationsSort) {
+  auto list = entries(
+      "a:\n  title: Alpha\n"
+      "b:\n  title: Beta\n");
+  auto style = read_style(
+      "<style xmlns=\"http://purl.org/net/xbiblio/csl\" class=\"note\" version=\"1.0\">"
+      "<info><title>t</title><id>t</id></info><citation><sort><key variable=\"title\"/></sort>"
+      "<layout delimiter=\"; \"><choose><if position=\"ibid\"><text value=\"ibid\"/></if>"
+      "<else-if position=\"subsequent\"><text variable=\"title\" prefix=\"again \"/></else-if>"
+      "<else><text variable=\"title\"/></else></choose></layout></citation></style>");
+  ASSERT_TRUE(style.is_ok()) << style.error().message;
+  // Alpha prints first in the second citation, right after a citation of Alpha alone; Beta after a
+  // citation of two is no ibid.
+  EXPECT_EQ(texts(run_cites(style.value(), list, {{cite(list[0])}, {cite(list[1]), cite(list[0])}, {cite(list[1])}})),
+            (std::vector<std::string>{"Alpha", "ibid; Beta", "again Beta"}));
+}
+
 TEST(CslCite, PurposesAndHiddenItems) {
   auto list = entries(
       "a:\n  type: book\n  title: The Book\n  author: [\"Doe, Jane\"]\n  publisher: Pub\n  issued: 2020\n"
