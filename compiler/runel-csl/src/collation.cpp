@@ -33,6 +33,12 @@ const Collator& Collator::for_locale(std::string_view code) {
   auto impl = std::make_unique<Impl>();
   impl->collator.reset(icu::Collator::createInstance(locale, status));
   if (U_FAILURE(status)) impl->collator.reset();
+  // Punctuation and spaces count only where all else is equal, so a quoted title files under its
+  // first word.
+  if (impl->collator) {
+    impl->collator->setAttribute(UCOL_ALTERNATE_HANDLING, UCOL_SHIFTED, status);
+    status = U_ZERO_ERROR;
+  }
   auto collator = std::unique_ptr<Collator>(new Collator(std::move(impl)));
   const Collator& out = *collator;
   cache.emplace(std::string(code), std::move(collator));

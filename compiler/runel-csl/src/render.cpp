@@ -84,9 +84,17 @@ void format_tree(OutputNodes& nodes, const Formatting& f) {
 
 OutputNode text_node(std::string text) { return OutputNode{OutputText{std::move(text), {}}}; }
 
+bool ends_with(std::string_view s, std::string_view end) {
+  return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
+}
+
 class Renderer {
  public:
-  explicit Renderer(const RenderRequest& r) : m_r(r) {}
+  explicit Renderer(const RenderRequest& r) : m_r(r), m_english(r.english) {
+    // An item in another language keeps its title's case.
+    if (const std::string* language = r.item->variable("language"))
+      m_english = language->rfind("en", 0) == 0 || language->rfind("En", 0) == 0;
+  }
 
   Rendered one(const Element& e) { return element(e); }
 
@@ -98,6 +106,12 @@ class Renderer {
       out.called |= part.called;
       out.found |= part.found;
       if (!has_text(part.nodes)) continue;
+      // A single part is taken whole instead of node by node.
+      if (first && out.nodes.empty()) {
+        out.nodes = std::move(part.nodes);
+        first = false;
+        continue;
+      }
       if (!first && !delimiter.empty()) out.nodes.push_back(text_node(std::string(delimiter)));
       first = false;
       for (OutputNode& n : part.nodes) out.nodes.push_back(std::move(n));
@@ -130,7 +144,7 @@ class Renderer {
 
   std::string finish_text(std::string s, TextCase text_case, bool strip_periods) {
     if (strip_periods) std::erase(s, '.');
-    return apply_text_case(s, text_case, m_r.english);
+    return apply_text_case(s, text_case, m_english);
   }
 
   std::optional<std::string> variable_text(std::string_view name, bool short_form) {
@@ -138,6 +152,15 @@ class Renderer {
     if (name == "citation-number") {
       if (!m_r.citation_number) return std::nullopt;
       return std::to_string(*m_r.citation_number);
+    }
+    if (name == "year-suffix") {
+      if (!m_r.disambiguation || m_r.disambiguation->year_suffix.empty()) return std::nullopt;
+      m_year_suffix_done = true;
+      return m_r.disambiguation->year_suffix;
+    }
+    if (name == "citation-label" && !item.variable(name)) {
+      if (!m_r.citation_label || m_r.citation_label->empty()) return std::nullopt;
+      return *m_r.citation_label;
     }
     if (short_form) {
       std::string shorter = std::string(name) + "-short";
@@ -157,6 +180,57 @@ class Renderer {
       return *v;
     }
     return std::nullopt;
+  }
+
+  // The runs of a variable that has more than plain text, with the same fallbacks as its text.
+  const bib::RichText* rich_of(std::string_view name, bool short_form) const {
+    const Item& item = *m_r.item;
+    if (item.rich.empty() || name == "page") return nullptr;
+    auto find = [&](std::string_view n) -> const bib::RichText* {
+      auto found = item.rich.find(n);
+      return found == item.rich.end() ? nullptr : &found->second;
+    };
+    if (short_form) {
+      std::string shorter = std::string(name) + "-short";
+      if (item.variable(shorter)) return find(shorter);
+    }
+    if ((name == "title-short" || name == "container-title-short") && !item.variable(name))
+      return find(name.substr(0, name.size() - 6));
+    return find(name);
+  }
+
+  // Rich text as output: each run keeps its marks as formatting, case-protected runs and math keep
+  // their letters, and math becomes a math child.
+  OutputNodes rich_nodes(const bib::RichText& rich, TextCase text_case, bool strip_periods) {
+    std::string whole;
+    std::vector<size_t> cuts;
+    std::vector<formats::ByteRange> protect;
+    for (const bib::Segment& seg : rich.segments) {
+      if (&seg != &rich.segments.front()) cuts.push_back(whole.size());
+      size_t start = whole.size();
+      whole += seg.text;
+      if (seg.kind != bib::Segment::Kind::Text || (seg.marks & bib::Segment::NoCase))
+        protect.push_back(formats::ByteRange{start, whole.size()});
+    }
+    std::vector<std::string> parts = apply_text_case_split(whole, text_case, m_english, protect, cuts);
+    OutputNodes out;
+    for (size_t i = 0; i < rich.segments.size(); i++) {
+      const bib::Segment& seg = rich.segments[i];
+      if (seg.kind == bib::Segment::Kind::Math) {
+        out.push_back(OutputNode{OutputMath{seg.text}});
+        continue;
+      }
+      std::string text = std::move(parts[i]);
+      if (strip_periods && seg.kind == bib::Segment::Kind::Text) std::erase(text, '.');
+      OutputText t{std::move(text), {}};
+      if (seg.marks & bib::Segment::Italic) t.formatting.font_style = FontStyle::Italic;
+      if (seg.marks & bib::Segment::Bold) t.formatting.font_weight = FontWeight::Bold;
+      if (seg.marks & bib::Segment::SmallCaps) t.formatting.font_variant = FontVariant::SmallCaps;
+      if (seg.marks & bib::Segment::Sup) t.formatting.vertical_align = VerticalAlign::Sup;
+      if (seg.marks & bib::Segment::Sub) t.formatting.vertical_align = VerticalAlign::Sub;
+      out.push_back(OutputNode{std::move(t)});
+    }
+    return out;
   }
 
   Rendered text(const Text& t) {
@@ -193,10 +267,28 @@ class Renderer {
         std::optional<std::string> value = variable_text(t.name, t.short_form);
         if (!value) break;
         out.found = true;
+        if (m_used) m_used->push_back(t.name);
+        if (t.name != "URL" && t.name != "DOI") {
+          if (const bib::RichText* rich = rich_of(t.name, t.short_form)) {
+            nodes = rich_nodes(*rich, t.text_case, t.strip_periods);
+            break;
+          }
+        }
         std::string s = finish_text(std::move(*value), t.text_case, t.strip_periods);
         if (t.name == "URL") {
           nodes.push_back(OutputNode{OutputLink{OutputText{s, {}}, s}});
         } else if (t.name == "DOI") {
+          // A style that writes the resolver itself («https://doi.org/» as prefix) links it too.
+          for (std::string_view resolver : {"https://doi.org/", "http://dx.doi.org/", "https://dx.doi.org/"}) {
+            if (!ends_with(t.affixes.prefix, resolver)) continue;
+            Text inner = t;
+            inner.affixes.prefix.resize(t.affixes.prefix.size() - resolver.size());
+            OutputNodes link;
+            link.push_back(
+                OutputNode{OutputLink{OutputText{std::string(resolver) + s, {}}, std::string(resolver) + s}});
+            out.nodes = wrap(std::move(link), inner.formatting, inner.affixes, inner.display, inner.quotes);
+            return out;
+          }
           nodes.push_back(OutputNode{OutputLink{OutputText{s, {}}, "https://doi.org/" + s}});
         } else {
           nodes.push_back(text_node(std::move(s)));
@@ -223,7 +315,7 @@ class Renderer {
       if (n.form == NumberForm::Roman) s = roman(v);
     }
     OutputNodes nodes;
-    nodes.push_back(text_node(apply_text_case(s, n.text_case, m_r.english)));
+    nodes.push_back(text_node(apply_text_case(s, n.text_case, m_english)));
     out.nodes = wrap(std::move(nodes), n.formatting, n.affixes, n.display);
     return out;
   }
@@ -267,6 +359,7 @@ class Renderer {
         int year = d.year < 0 ? -d.year : d.year;
         out = part.form == DatePartForm::Short ? std::to_string(year % 100) : std::to_string(year);
         if (part.form == DatePartForm::Short && year % 100 < 10) out = "0" + out;
+
         // Years before the common era take "BC"; short years of it "AD".
         if (d.year < 0) {
           if (const Term* t = term("bc", TermForm::Long)) out += t->single;
@@ -311,12 +404,18 @@ class Renderer {
         break;
       }
     }
-    return apply_text_case(out, part.text_case, m_r.english);
+    return apply_text_case(out, part.text_case, m_english);
   }
 
   void push_part(OutputNodes& nodes, const DatePart& part, const DateValueParts& d, bool prefix, bool suffix) {
     std::string text = date_part(part, d);
     if (text.empty()) return;
+    // A style that does not write the suffix itself gets it after the first year.
+    if (part.name == DatePartName::Year && !m_r.explicit_year_suffix && !m_year_suffix_done && m_r.disambiguation &&
+        !m_r.disambiguation->year_suffix.empty()) {
+      text += m_r.disambiguation->year_suffix;
+      m_year_suffix_done = true;
+    }
     if (prefix && !part.affixes.prefix.empty()) nodes.push_back(text_node(part.affixes.prefix));
     OutputNodes one;
     one.push_back(text_node(std::move(text)));
@@ -374,6 +473,7 @@ class Renderer {
     auto found = m_r.item->dates.find(d.variable);
     if (found == m_r.item->dates.end()) return out;
     out.found = true;
+    if (m_used) m_used->push_back(d.variable);
     const DateValue& value = found->second;
     OutputNodes nodes;
     if (value.circa) {
@@ -428,7 +528,7 @@ class Renderer {
       }
     }
     for (OutputNode& n : nodes) {
-      if (auto* t = std::get_if<OutputText>(&n.node)) t->text = apply_text_case(t->text, d.text_case, m_r.english);
+      if (auto* t = std::get_if<OutputText>(&n.node)) t->text = apply_text_case(t->text, d.text_case, m_english);
     }
     out.nodes = wrap(std::move(nodes), d.formatting, d.affixes, d.display);
     return out;
@@ -456,6 +556,7 @@ class Renderer {
     };
     if (m_r.names) over(out, *m_r.names);
     if (inner) over(out, *inner);
+    if (m_r.sort_names) over(out, *m_r.sort_names);
     return out;
   }
 
@@ -487,7 +588,8 @@ class Renderer {
     return out;
   }
 
-  OutputNodes one_name(const NameValue& n, const Name* name, const NameOptions& o, bool inverted) {
+  // `level` comes from disambiguation: 1 adds initials to a short name, 2 writes the whole given name.
+  OutputNodes one_name(const NameValue& n, const Name* name, const NameOptions& o, bool inverted, uint8_t level = 0) {
     OutputNodes out;
     if (!n.literal.empty() || (n.given.empty() && n.non_dropping_particle.empty() && n.dropping_particle.empty())) {
       std::string text = n.literal.empty() ? n.family : n.literal;
@@ -495,12 +597,15 @@ class Renderer {
       return out;
     }
     std::string given = n.given;
-    if (o.initialize_with && o.initialize.value_or(true)) given = initials(given, *o.initialize_with);
+    bool initialize = o.initialize_with && o.initialize.value_or(true);
+    if (level >= 2 || (level == 1 && !o.initialize_with)) initialize = false;
+    if (level == 1 && o.initialize_with) initialize = true;
+    if (initialize) given = initials(given, *o.initialize_with);
     auto family_nodes = [&](std::string text) {
       OutputNodes f;
       if (text.empty()) return f;
       if (name && name->family) {
-        text = apply_text_case(text, name->family->text_case, m_r.english);
+        text = apply_text_case(text, name->family->text_case, m_english);
         f.push_back(text_node(text));
         format_tree(f, name->family->formatting);
         if (!name->family->affixes.prefix.empty()) f.insert(f.begin(), text_node(name->family->affixes.prefix));
@@ -514,7 +619,7 @@ class Renderer {
       OutputNodes g;
       if (text.empty()) return g;
       if (name && name->given) {
-        text = apply_text_case(text, name->given->text_case, m_r.english);
+        text = apply_text_case(text, name->given->text_case, m_english);
         g.push_back(text_node(text));
         format_tree(g, name->given->formatting);
         if (!name->given->affixes.prefix.empty()) g.insert(g.begin(), text_node(name->given->affixes.prefix));
@@ -536,7 +641,7 @@ class Renderer {
     auto append = [](OutputNodes& into, OutputNodes more) {
       for (OutputNode& node : more) into.push_back(std::move(node));
     };
-    bool short_form = o.form == NameForm::Short;
+    bool short_form = o.form == NameForm::Short && level == 0;
     if (short_form) {
       append(out, family_nodes(join({n.non_dropping_particle, n.family})));
       return out;
@@ -562,14 +667,29 @@ class Renderer {
     return out;
   }
 
-  OutputNodes name_list(const std::vector<NameValue>& list, const Names& ns, const NameOptions& o, size_t& count) {
+  // `spans` gets each shown name's nodes as [begin, end) indices into the result; `first` is the
+  // element's first list, which disambiguation's given names apply to.
+  OutputNodes name_list(const std::vector<NameValue>& list, const Names& ns, const NameOptions& o, size_t& count,
+                        bool and_others, bool first, std::vector<std::pair<size_t, size_t>>* spans) {
     OutputNodes out;
     size_t shown = list.size();
-    bool et_al = false;
-    if (o.et_al_min && o.et_al_use_first && list.size() >= *o.et_al_min && *o.et_al_use_first < list.size()) {
-      shown = std::max<size_t>(*o.et_al_use_first, 1);
+    bool et_al = and_others;
+    std::optional<uint32_t> min = o.et_al_min, use_first = o.et_al_use_first;
+    if (m_r.position && *m_r.position != Position::First) {
+      if (o.et_al_subsequent_min) min = o.et_al_subsequent_min;
+      if (o.et_al_subsequent_use_first) use_first = o.et_al_subsequent_use_first;
+    }
+    if (min && use_first && list.size() >= *min && *use_first < list.size()) {
+      shown = std::max<size_t>(*use_first, 1);
       et_al = true;
     }
+    // Disambiguation may show more names than et-al-use-first.
+    if (et_al && m_r.disambiguation && m_r.disambiguation->min_names > shown) {
+      shown = std::min<size_t>(m_r.disambiguation->min_names, list.size());
+      et_al = and_others || shown < list.size();
+    }
+    const std::vector<uint8_t>* levels = first && m_r.disambiguation ? &m_r.disambiguation->given : nullptr;
+    auto level = [&](size_t i) -> uint8_t { return levels && i < levels->size() ? (*levels)[i] : 0; };
     count += shown;
     std::string delimiter = o.delimiter.value_or(", ");
     std::string and_word;
@@ -612,10 +732,12 @@ class Renderer {
         }
       }
       const Name* name = ns.name ? &*ns.name : nullptr;
-      for (OutputNode& node : one_name(list[i], name, o, inverted(i))) out.push_back(std::move(node));
+      size_t begin = out.size();
+      for (OutputNode& node : one_name(list[i], name, o, inverted(i), level(i))) out.push_back(std::move(node));
+      if (spans) spans->push_back({begin, out.size()});
     }
     if (et_al) {
-      if (o.et_al_use_last.value_or(false) && list.size() > shown + 1) {
+      if (o.et_al_use_last.value_or(false) && list.size() > shown + 1 && !and_others) {
         out.push_back(text_node(delimiter + "\u2026 "));
         const Name* name = ns.name ? &*ns.name : nullptr;
         for (OutputNode& node : one_name(list.back(), name, o, inverted(list.size() - 1)))
@@ -637,6 +759,91 @@ class Renderer {
   }
 
   Rendered names(const Names& ns) {
+    // The first names element that renders is the item's author: captured, substituted in a
+    // bibliography, or left out of a citation whose author is given elsewhere.
+    bool outer = m_r.author && !m_r.author->found && !m_author_busy;
+    if (outer) m_author_busy = true;
+    std::vector<std::pair<size_t, size_t>> spans;
+    Rendered out = names_body(ns, outer ? &spans : nullptr);
+    if (!outer) return out;
+    m_author_busy = false;
+    if (!has_text(out.nodes)) {
+      out.nodes.clear();
+      return out;
+    }
+    AuthorCapture& a = *m_r.author;
+    a.found = true;
+    a.text = plain_text(out.nodes);
+    for (const auto& [begin, end] : spans) {
+      OutputNodes one(out.nodes.begin() + static_cast<std::ptrdiff_t>(begin),
+                      out.nodes.begin() + static_cast<std::ptrdiff_t>(end));
+      a.names.push_back(plain_text(one));
+    }
+    if (a.substitute && a.previous && a.previous->found) substitute_author(out.nodes, spans, a);
+    out.nodes = wrap(std::move(out.nodes), ns.formatting, ns.affixes, ns.display);
+    a.nodes = out.nodes;
+    if (m_r.author_part == AuthorPart::SuppressAuthor) out.nodes.clear();
+    return out;
+  }
+
+  // subsequent-author-substitute: the author's names, or all of them, give way to the substitute
+  // when they repeat the previous reference's.
+  static void substitute_author(OutputNodes& nodes, const std::vector<std::pair<size_t, size_t>>& spans,
+                                const AuthorCapture& a) {
+    const AuthorCapture& prev = *a.previous;
+    const std::string& with = *a.substitute;
+    // A substitute for the names (a title, say) compares as a whole.
+    bool by_name = !spans.empty() && a.rule != SubsequentAuthorRule::CompleteAll;
+    if (!by_name) {
+      if (a.text != prev.text) return;
+      nodes.clear();
+      if (!with.empty()) nodes.push_back(text_node(with));
+      return;
+    }
+    size_t replace = 0;
+    bool all = a.names == prev.names && a.text == prev.text;
+    switch (a.rule) {
+      case SubsequentAuthorRule::CompleteAll:
+        break;
+      case SubsequentAuthorRule::CompleteEach:
+        replace = all ? spans.size() : 0;
+        break;
+      case SubsequentAuthorRule::PartialEach:
+        while (replace < spans.size() && replace < prev.names.size() && a.names[replace] == prev.names[replace])
+          replace++;
+        break;
+      case SubsequentAuthorRule::PartialFirst:
+        replace = !prev.names.empty() && a.names[0] == prev.names[0] ? 1 : 0;
+        break;
+    }
+    // Back to front, so the earlier spans keep their indices.
+    for (size_t k = replace; k-- > 0;) {
+      auto begin = nodes.begin() + static_cast<std::ptrdiff_t>(spans[k].first);
+      auto end = nodes.begin() + static_cast<std::ptrdiff_t>(spans[k].second);
+      nodes.insert(nodes.erase(begin, end), text_node(with));
+    }
+  }
+
+  Rendered names_body(const Names& given, std::vector<std::pair<size_t, size_t>>* spans) {
+    Names inherited;
+    bool bare = !given.name && !given.et_al && !given.label;
+    if (bare && m_substituting) {
+      inherited = given;
+      inherited.name = m_substituting->name;
+      inherited.et_al = m_substituting->et_al;
+      inherited.label = m_substituting->label;
+      inherited.label_before_name = m_substituting->label_before_name;
+    }
+    const Names& ns = bare && m_substituting ? inherited : given;
+    // The names below render for themselves, not as a substitute.
+    const Names* outer_names = m_substituting;
+    m_substituting = nullptr;
+    Rendered out = names_inner(ns, spans);
+    m_substituting = outer_names;
+    return out;
+  }
+
+  Rendered names_inner(const Names& ns, std::vector<std::pair<size_t, size_t>>* spans) {
     Rendered out{{}, true, false};
     NameOptions o = resolve(ns.name ? &ns.name->options : nullptr);
     std::vector<std::pair<std::string, const std::vector<NameValue>*>> lists;
@@ -662,37 +869,54 @@ class Renderer {
     if (lists.empty()) {
       if (!ns.substitute) return out;
       for (const Element& e : *ns.substitute) {
-        // A bare <names> in a substitute takes the name, et-al and label of the one it stands in for.
-        const Names* bare = std::get_if<Names>(&e.node);
-        Rendered sub;
-        if (bare && !bare->name && !bare->et_al && !bare->label) {
-          Names inherited = *bare;
-          inherited.name = ns.name;
-          inherited.et_al = ns.et_al;
-          inherited.label = ns.label;
-          inherited.label_before_name = ns.label_before_name;
-          sub = names(inherited);
-        } else {
-          sub = element(e);
-        }
+        // A bare <names> in a substitute, also inside a choose, takes the name, et-al and label
+        // of the one it stands in for.
+        const Names* outer_names = m_substituting;
+        std::vector<std::string>* outer_used = m_used;
+        std::vector<std::string> used;
+        m_substituting = &ns;
+        m_used = &used;
+        Rendered sub = element(e);
+        m_substituting = outer_names;
+        m_used = outer_used;
+        if (outer_used) outer_used->insert(outer_used->end(), used.begin(), used.end());
         if (!has_text(sub.nodes)) continue;
         // What stood in for the names is not rendered again in this item.
-        for (const std::string& v : substitute_variables(e)) m_suppressed.insert(v);
+        for (const std::string& v : used) m_suppressed.insert(v);
         sub.called = true;
-        sub.nodes = wrap(std::move(sub.nodes), ns.formatting, ns.affixes, ns.display);
+        if (!spans) sub.nodes = wrap(std::move(sub.nodes), ns.formatting, ns.affixes, ns.display);
         return sub;
       }
       return out;
     }
     out.found = true;
-    for (const auto& [v, list] : lists) m_suppressed.insert(v == "editortranslator" ? "editor" : v);
+    for (const auto& [v, list] : lists) {
+      m_suppressed.insert(v == "editortranslator" ? "editor" : v);
+      if (m_used) m_used->push_back(v == "editortranslator" ? "editor" : v);
+    }
     if (lists.size() == 1 && lists[0].first == "editortranslator") m_suppressed.insert("translator");
     OutputNodes nodes;
     size_t count = 0;
     std::string between = ns.delimiter.value_or(o.names_delimiter.value_or(", "));
     for (size_t k = 0; k < lists.size(); k++) {
       if (k > 0) nodes.push_back(text_node(between));
-      OutputNodes one = name_list(*lists[k].second, ns, o, count);
+      const std::string& v = lists[k].first;
+      bool and_others = std::find(m_r.item->and_others.begin(), m_r.item->and_others.end(),
+                                  v == "editortranslator" ? "editor" : v) != m_r.item->and_others.end();
+      std::vector<std::pair<size_t, size_t>> list_spans;
+      OutputNodes one = name_list(*lists[k].second, ns, o, count, and_others, k == 0, &list_spans);
+      // Only the first list's names count for substitution; their spans shift by what precedes.
+      size_t shift = nodes.size();
+      size_t offset = 0;
+      // The name's affixes and formatting belong to the names; the label comes outside them.
+      if (ns.name) {
+        format_tree(one, ns.name->formatting);
+        if (!ns.name->affixes.prefix.empty()) {
+          offset++;
+          one.insert(one.begin(), text_node(ns.name->affixes.prefix));
+        }
+        if (!ns.name->affixes.suffix.empty()) one.push_back(text_node(ns.name->affixes.suffix));
+      }
       if (ns.label) {
         const Term* t = term(lists[k].first, ns.label->form);
         if (t) {
@@ -703,35 +927,24 @@ class Renderer {
               text_node(finish_text(plural ? t->multiple : t->single, ns.label->text_case, ns.label->strip_periods)));
           label = wrap(std::move(label), ns.label->formatting, ns.label->affixes, Display::None);
           if (ns.label_before_name) {
+            offset += label.size();
             one.insert(one.begin(), label.begin(), label.end());
           } else {
             for (OutputNode& n : label) one.push_back(std::move(n));
           }
         }
       }
-      if (ns.name) {
-        format_tree(one, ns.name->formatting);
-        if (!ns.name->affixes.prefix.empty()) one.insert(one.begin(), text_node(ns.name->affixes.prefix));
-        if (!ns.name->affixes.suffix.empty()) one.push_back(text_node(ns.name->affixes.suffix));
+      if (k == 0 && spans) {
+        for (const auto& [b, e] : list_spans) spans->push_back({shift + offset + b, shift + offset + e});
       }
       for (OutputNode& n : one) nodes.push_back(std::move(n));
     }
     if (o.form == NameForm::Count) {
       nodes.clear();
       nodes.push_back(text_node(std::to_string(count)));
+      if (spans) spans->clear();
     }
-    out.nodes = wrap(std::move(nodes), ns.formatting, ns.affixes, ns.display);
-    return out;
-  }
-
-  // The variables a substitute element renders, which the rest of the item then leaves out.
-  std::vector<std::string> substitute_variables(const Element& e) const {
-    std::vector<std::string> out;
-    if (const auto* n = std::get_if<Names>(&e.node)) out = n->variables;
-    if (const auto* t = std::get_if<Text>(&e.node)) {
-      if (t->source == Text::Source::Variable) out.push_back(t->name);
-    }
-    if (const auto* d = std::get_if<Date>(&e.node)) out.push_back(d->variable);
+    out.nodes = spans ? std::move(nodes) : wrap(std::move(nodes), ns.formatting, ns.affixes, ns.display);
     return out;
   }
 
@@ -762,9 +975,17 @@ class Renderer {
           auto found = m_r.item->dates.find(v);
           return found != m_r.item->dates.end() && found->second.circa;
         }
-        case Condition::Kind::Position:
-          return v == "first";
+        case Condition::Kind::Position: {
+          if (!m_r.position) return false;
+          Position p = *m_r.position;
+          if (v == "first") return p == Position::First;
+          if (v == "subsequent") return p != Position::First;
+          if (v == "ibid") return p == Position::Ibid || p == Position::IbidWithLocator;
+          if (v == "ibid-with-locator") return p == Position::IbidWithLocator;
+          return false;  // near-note: no note numbers
+        }
         case Condition::Kind::Disambiguate:
+          return m_r.disambiguation && m_r.disambiguation->disambiguate;
         case Condition::Kind::Locator:
           return false;
       }
@@ -831,6 +1052,13 @@ class Renderer {
   }
 
   const RenderRequest& m_r;
+  bool m_english;
+  // The first names element is being rendered (its output is the item's author).
+  bool m_author_busy = false;
+  bool m_year_suffix_done = false;
+  // Inside a substitute: the names element it stands in for, and the variables it rendered.
+  const Names* m_substituting = nullptr;
+  std::vector<std::string>* m_used = nullptr;
   // Variables a substitution already rendered.
   std::set<std::string, std::less<>> m_suppressed;
   size_t m_steps = 0;
@@ -854,7 +1082,7 @@ void dump_into(std::string& out, const OutputNodes& nodes) {
       dump_into(out, e->children);
       out += "]";
     } else if (const auto* m = std::get_if<OutputMath>(&n.node)) {
-      out += "$" + m->text + "$";
+      out += "{math " + m->text + "}";
     } else if (const auto* l = std::get_if<OutputLink>(&n.node)) {
       out += "{" + l->text.text + " -> " + l->url + "}";
     } else if (const auto* p = std::get_if<OutputPlaceholder>(&n.node)) {
@@ -888,16 +1116,19 @@ std::vector<OutputNodes> render_each(const RenderRequest& request, const Element
 
 namespace {
 
+// The text leaves in order; math and placeholders stand between them as null.
 void text_leaves(OutputNodes& nodes, std::vector<std::string*>& out) {
   for (OutputNode& n : nodes) {
-    if (auto* t = std::get_if<OutputText>(&n.node)) out.push_back(&t->text);
-    if (auto* e = std::get_if<OutputElement>(&n.node)) text_leaves(e->children, out);
-    if (auto* l = std::get_if<OutputLink>(&n.node)) out.push_back(&l->text.text);
+    if (auto* t = std::get_if<OutputText>(&n.node)) {
+      out.push_back(&t->text);
+    } else if (auto* e = std::get_if<OutputElement>(&n.node)) {
+      text_leaves(e->children, out);
+    } else if (auto* l = std::get_if<OutputLink>(&n.node)) {
+      out.push_back(&l->text.text);
+    } else {
+      out.push_back(nullptr);
+    }
   }
-}
-
-bool ends_with(std::string_view s, std::string_view end) {
-  return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
 }
 
 }  // namespace
@@ -907,10 +1138,17 @@ void tidy_punctuation(OutputNodes& nodes, bool punctuation_in_quote) {
   text_leaves(nodes, leaves);
   std::string* prev = nullptr;
   for (std::string* t : leaves) {
+    if (!t) {
+      prev = nullptr;
+      continue;
+    }
     if (t->empty()) continue;
     if (prev) {
       char first = (*t)[0];
       if (first == '.' && (ends_with(*prev, ".") || ends_with(*prev, "?") || ends_with(*prev, "!"))) {
+        t->erase(0, 1);
+      } else if (first == ' ' && ends_with(*prev, " ")) {
+        // A suffix's space and a delimiter's meet.
         t->erase(0, 1);
       } else if (punctuation_in_quote && (first == '.' || first == ',')) {
         for (std::string_view quote : {"\u201d", "\u2019", "\""}) {
@@ -922,6 +1160,22 @@ void tidy_punctuation(OutputNodes& nodes, bool punctuation_in_quote) {
       }
     }
     if (!t->empty()) prev = t;
+  }
+}
+
+void format_nodes(OutputNodes& nodes, const Formatting& formatting) { format_tree(nodes, formatting); }
+
+void trim_end(OutputNodes& nodes) {
+  while (!nodes.empty()) {
+    OutputNode& last = nodes.back();
+    if (auto* t = std::get_if<OutputText>(&last.node)) {
+      while (!t->text.empty() && t->text.back() == ' ') t->text.pop_back();
+      if (!t->text.empty()) return;
+      nodes.pop_back();
+      continue;
+    }
+    if (auto* e = std::get_if<OutputElement>(&last.node)) trim_end(e->children);
+    return;
   }
 }
 

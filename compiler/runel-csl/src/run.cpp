@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <numeric>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "runel/csl/archive.h"
@@ -35,15 +38,39 @@ std::string name_key(const NameValue& n, DemoteParticle demote) {
   return family + " " + n.given;
 }
 
+// The run's own answers for variables an item may lack: generated citation labels and year suffixes.
+struct Extras {
+  const std::map<const Item*, std::string>* labels = nullptr;
+  const std::map<const Item*, Disambiguation>* disambiguation = nullptr;
+};
+
 class Sorter {
  public:
-  Sorter(const Style& style, const LocaleChain& locales, std::string_view locale, const NameOptions* names)
-      : m_style(style), m_locales(locales), m_collator(Collator::for_locale(locale)), m_names(names) {}
+  Sorter(const Style& style, const LocaleChain& locales, std::string_view locale, const NameOptions* names,
+         Extras extras = {})
+      : m_style(style),
+        m_locales(locales),
+        m_collator(Collator::for_locale(locale)),
+        m_names(names),
+        m_extras(extras) {}
 
   Key key(const SortKey& k, const Item& item, std::optional<size_t> number) const {
     Key out;
     if (k.macro != kNoMacro) {
       RenderRequest r{&m_style, &m_locales, &item, std::nullopt, number, false, m_names, true};
+      NameOptions sort_names;
+      sort_names.et_al_min = k.names_min;
+      sort_names.et_al_use_first = k.names_use_first;
+      sort_names.et_al_use_last = k.names_use_last;
+      r.sort_names = &sort_names;
+      if (m_extras.labels) {
+        if (auto found = m_extras.labels->find(&item); found != m_extras.labels->end())
+          r.citation_label = &found->second;
+      }
+      if (m_extras.disambiguation) {
+        if (auto found = m_extras.disambiguation->find(&item); found != m_extras.disambiguation->end())
+          r.disambiguation = &found->second;
+      }
       std::string text;
       for (const OutputNodes& nodes : render_each(r, m_style.macros[k.macro].children)) text += plain_text(nodes);
       if (text.empty()) return out;
@@ -62,6 +89,9 @@ class Sorter {
       if (k.names_min && k.names_use_first && take >= *k.names_min) take = std::min<size_t>(take, *k.names_use_first);
       for (size_t i = 0; i < take; i++)
         out.text += name_key(names->second[i], m_style.demote_non_dropping_particle) + " ";
+      // names-use-last keeps the last name in the key too.
+      if (take < names->second.size() && k.names_use_last.value_or(false))
+        out.text += name_key(names->second.back(), m_style.demote_non_dropping_particle) + " ";
       out.empty = false;
       return out;
     }
@@ -73,6 +103,9 @@ class Sorter {
       return Key{false, false, 0, buf};
     }
     const std::string* v = item.variable(k.variable);
+    if (!v && k.variable == "citation-label" && m_extras.labels) {
+      if (auto found = m_extras.labels->find(&item); found != m_extras.labels->end()) v = &found->second;
+    }
     if (!v) return out;
     out.empty = false;
     out.numeric = is_number(*v);
@@ -118,6 +151,7 @@ class Sorter {
   const LocaleChain& m_locales;
   const Collator& m_collator;
   const NameOptions* m_names;
+  Extras m_extras;
 };
 
 void append_nodes(OutputNodes& into, OutputNodes more) {
@@ -133,109 +167,880 @@ bool renders_citation_number(const Element& e) {
 
 }  // namespace
 
-RunResult run(const RunRequest& request) {
-  const Style& style = *request.style;
-  RunResult result;
+namespace {
 
-  // Numbers follow the bibliography's order; a sort on citation-number itself reads the order of
-  // first citation.
-  const std::vector<const Item*>& listed = request.bibliography.items;
-  LocaleChain bib_locales = locale_chain(&style, request.bibliography.locale);
-  std::vector<size_t> bib_order(listed.size());
-  std::iota(bib_order.begin(), bib_order.end(), 0);
-  if (style.bibliography) {
-    std::vector<std::optional<size_t>> provisional(listed.size());
-    for (size_t i = 0; i < listed.size(); i++) provisional[i] = request.starting_count + i + 1;
-    Sorter sorter(style, bib_locales, request.bibliography.locale, &style.bibliography->names);
-    bib_order = sorter.order(style.bibliography->sort, listed, provisional);
+// Disambiguation's bounds: names added to a list, and names given their given names, per item. Real
+// styles stop after a handful; the bounds keep hostile input (10,000 names) to bounded passes.
+constexpr uint32_t kMaxAddedNames = 50;
+constexpr size_t kMaxGivenNames = 50;
+
+// "a" to "z", then "aa", "ab" ...
+std::string suffix_letters(size_t n) {
+  std::string out;
+  for (n++; n > 0; n = (n - 1) / 26) out.insert(out.begin(), static_cast<char>('a' + (n - 1) % 26));
+  return out;
+}
+
+bool uses_variable(const Elements& elements, std::string_view name, const Style& style, std::vector<bool>& seen) {
+  for (const Element& e : elements) {
+    bool found = std::visit(
+        [&](const auto& node) -> bool {
+          using T = std::decay_t<decltype(node)>;
+          if constexpr (std::is_same_v<T, Text>) {
+            if (node.source == Text::Source::Variable) return node.name == name;
+            if (node.source == Text::Source::Macro && !seen[node.macro]) {
+              seen[node.macro] = true;
+              return uses_variable(style.macros[node.macro].children, name, style, seen);
+            }
+            return false;
+          } else if constexpr (std::is_same_v<T, Group>) {
+            return uses_variable(node.children, name, style, seen);
+          } else if constexpr (std::is_same_v<T, Choose>) {
+            for (const Branch& b : node.branches) {
+              if (uses_variable(b.children, name, style, seen)) return true;
+            }
+            return false;
+          } else if constexpr (std::is_same_v<T, Names>) {
+            return node.substitute && uses_variable(*node.substitute, name, style, seen);
+          } else {
+            return false;
+          }
+        },
+        e.node);
+    if (found) return true;
   }
-  std::map<const Item*, size_t> numbers;
-  for (size_t pos = 0; pos < bib_order.size(); pos++)
-    numbers.emplace(listed[bib_order[pos]], request.starting_count + pos + 1);
-  auto number_of = [&](const Item* item) -> std::optional<size_t> {
-    auto found = numbers.find(item);
-    if (found == numbers.end()) return std::nullopt;
-    return found->second;
-  };
+  return false;
+}
 
-  for (const CitationRequest& cite : request.citations) {
-    LocaleChain locales = locale_chain(&style, cite.locale);
-    std::vector<const Item*> items;
-    std::vector<std::optional<size_t>> nums;
-    for (const CitationItem& c : cite.items) {
-      items.push_back(c.item);
-      nums.push_back(number_of(c.item));
+bool style_uses(const Style& style, std::string_view name) {
+  std::vector<bool> seen(style.macros.size());
+  if (uses_variable(style.citation.layout.children, name, style, seen)) return true;
+  return style.bibliography && uses_variable(style.bibliography->layout.children, name, style, seen);
+}
+
+// The first `n` characters of UTF-8 text.
+std::string first_chars(std::string_view s, size_t n) {
+  size_t i = 0;
+  for (size_t k = 0; k < n && i < s.size(); k++) {
+    i++;
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) i++;
+  }
+  return std::string(s.substr(0, i));
+}
+
+// A label as BibTeX's alpha style makes one: «Knu84» for one author, the initials of two to four
+// («AHU74»), three initials and «+» for more; the title's first letters without names.
+std::string alpha_label(const Item& item) {
+  const std::vector<NameValue>* names = nullptr;
+  for (std::string_view v : {"author", "editor"}) {
+    auto found = item.names.find(v);
+    if (found != item.names.end() && !found->second.empty()) {
+      names = &found->second;
+      break;
     }
-    Sorter sorter(style, locales, cite.locale, &style.citation.names);
-    std::vector<size_t> order = sorter.order(style.citation.sort, items, nums);
-    OutputElement out;
-    bool first = true;
-    for (size_t index : order) {
-      const CitationItem& c = cite.items[index];
-      if (c.hidden) continue;
-      RenderRequest r{&style,
-                      &locales,
-                      c.item,
-                      c.locator ? std::optional<size_t>(index) : std::nullopt,
-                      nums[index],
-                      cite.locale.rfind("en", 0) == 0,
-                      &style.citation.names};
-      OutputNodes body;
-      for (OutputNodes& part : render_each(r, style.citation.layout.children)) append_nodes(body, std::move(part));
-      if (body.empty()) continue;
-      if (!first && !style.citation.layout.delimiter.empty())
-        out.children.push_back(literal_node(style.citation.layout.delimiter));
-      first = false;
-      out.children.push_back(
-          OutputNode{OutputElement{std::move(body), Display::None, Marker{Marker::Kind::CitedItem, index}}});
-    }
-    if (!out.children.empty()) {
-      OutputNodes whole = std::move(out.children);
-      out.children.clear();
-      if (!style.citation.layout.affixes.prefix.empty())
-        out.children.push_back(literal_node(style.citation.layout.affixes.prefix));
-      append_nodes(out.children, std::move(whole));
-      if (!style.citation.layout.affixes.suffix.empty())
-        out.children.push_back(literal_node(style.citation.layout.affixes.suffix));
-    }
-    tidy_punctuation(out.children, locales.punctuation_in_quote());
-    result.citations.push_back(std::move(out));
+  }
+  auto family = [](const NameValue& n) { return n.literal.empty() ? n.family : n.literal; };
+  std::string out;
+  if (!names) {
+    if (const std::string* title = item.variable("title")) out = first_chars(*title, 3);
+  } else if (names->size() == 1) {
+    out = first_chars(family((*names)[0]), 3);
+  } else {
+    size_t take = names->size() > 4 ? 3 : names->size();
+    for (size_t i = 0; i < take; i++) out += first_chars(family((*names)[i]), 1);
+    if (names->size() > 4) out += "+";
+  }
+  auto issued = item.dates.find("issued");
+  if (issued != item.dates.end() && issued->second.start.year != 0) {
+    int year = issued->second.start.year < 0 ? -issued->second.start.year : issued->second.start.year;
+    char buf[4];
+    std::snprintf(buf, sizeof buf, "%02d", year % 100);
+    out += buf;
+  }
+  return out;
+}
+
+int issued_year(const Item& item) {
+  auto found = item.dates.find("issued");
+  return found == item.dates.end() ? 0 : found->second.start.year;
+}
+
+struct Cite {
+  size_t index = 0;  // in the request
+  const CitationItem* c = nullptr;
+  const Item* item = nullptr;
+  std::optional<size_t> number;
+  Position position = Position::First;
+};
+
+class Runner {
+ public:
+  explicit Runner(const RunRequest& request)
+      : m_request(request),
+        m_style(*request.style),
+        m_bib_locales(locale_chain(&m_style, request.bibliography.locale)),
+        m_explicit_suffix(style_uses(m_style, "year-suffix")) {}
+
+  RunResult run() {
+    list_items();
+    if (style_uses(m_style, "citation-label")) make_labels();
+    number_items();
+    find_positions();
+    disambiguate();
+    RunResult result;
+    for (size_t k = 0; k < m_request.citations.size(); k++) result.citations.push_back(citation(k));
+    if (m_style.bibliography) result.bibliography = bibliography();
+    return result;
   }
 
-  if (!style.bibliography) return result;
-  const Bibliography& bib = *style.bibliography;
-  RenderedBibliography rendered;
-  rendered.hanging_indent = bib.hanging_indent;
-  for (size_t pos = 0; pos < bib_order.size(); pos++) {
-    size_t index = bib_order[pos];
-    const Item* item = listed[index];
-    RenderRequest r{&style,       &bib_locales,    item,
-                    std::nullopt, number_of(item), request.bibliography.locale.rfind("en", 0) == 0,
-                    &bib.names};
-    std::vector<OutputNodes> parts = render_each(r, bib.layout.children);
-    RenderedReference ref;
-    ref.key = item->id;
-    size_t start = 0;
-    if (bib.second_field_align) {
-      while (start < parts.size() && parts[start].empty()) start++;
-      if (start < parts.size()) {
-        std::optional<Marker> marker;
-        if (renders_citation_number(bib.layout.children[start])) marker = Marker{Marker::Kind::CitationNumber, index};
-        ref.first_field = OutputNode{OutputElement{std::move(parts[start]), Display::None, marker}};
-        start++;
+ private:
+  const Item* item_of(const bib::Entry* entry) {
+    auto [at, fresh] = m_entry_items.try_emplace(entry, nullptr);
+    if (fresh) at->second = &m_owned.emplace_back(from_entry(*entry));
+    return at->second;
+  }
+
+  const Item* item_of(const CitationItem& c) {
+    if (c.item) return c.item;
+    return c.entry ? item_of(c.entry) : nullptr;
+  }
+
+  void list_items() {
+    for (const Item* item : m_request.bibliography.items) {
+      if (item) m_listed.push_back(item);
+    }
+    for (const bib::Entry* entry : m_request.bibliography.entries) {
+      if (entry) m_listed.push_back(item_of(entry));
+    }
+    m_cites.resize(m_request.citations.size());
+    for (size_t k = 0; k < m_request.citations.size(); k++) {
+      const CitationRequest& r = m_request.citations[k];
+      for (size_t i = 0; i < r.items.size(); i++) {
+        const Item* item = item_of(r.items[i]);
+        if (!item) continue;
+        m_cites[k].push_back(Cite{i, &r.items[i], item, std::nullopt, Position::First});
       }
     }
-    OutputNodes content;
-    if (!ref.first_field && !bib.layout.affixes.prefix.empty()) content.push_back(literal_node(bib.layout.affixes.prefix));
-    for (size_t i = start; i < parts.size(); i++) append_nodes(content, std::move(parts[i]));
-    if (!bib.layout.affixes.suffix.empty()) content.push_back(literal_node(bib.layout.affixes.suffix));
-    tidy_punctuation(content, bib_locales.punctuation_in_quote());
-    ref.content.push_back(
-        OutputNode{OutputElement{std::move(content), Display::None, Marker{Marker::Kind::CitedItem, index}}});
-    rendered.references.push_back(std::move(ref));
   }
-  result.bibliography = std::move(rendered);
-  return result;
-}
+
+  // Generated labels for items without one; labels that collide take a, b, ... in listing order.
+  void make_labels() {
+    std::vector<const Item*> all = m_listed;
+    for (const auto& cites : m_cites) {
+      for (const Cite& c : cites) all.push_back(c.item);
+    }
+    std::map<std::string, std::vector<const Item*>> by_label;
+    for (const Item* item : all) {
+      if (item->variable("citation-label") || m_labels.count(item)) continue;
+      std::string label = alpha_label(*item);
+      m_labels[item] = label;
+      by_label[label].push_back(item);
+    }
+    for (auto& [label, items] : by_label) {
+      if (items.size() < 2) continue;
+      for (size_t i = 0; i < items.size(); i++) m_labels[items[i]] = label + suffix_letters(i);
+    }
+  }
+
+  // Numbers follow the bibliography's order from the starting count; a sort on citation-number
+  // itself reads the order of first citation.
+  void number_items() {
+    m_bib_order.resize(m_listed.size());
+    std::iota(m_bib_order.begin(), m_bib_order.end(), 0);
+    if (m_style.bibliography) {
+      std::vector<std::optional<size_t>> provisional(m_listed.size());
+      for (size_t i = 0; i < m_listed.size(); i++) provisional[i] = m_request.starting_count + i + 1;
+      Sorter sorter(m_style, m_bib_locales, m_request.bibliography.locale, &m_style.bibliography->names,
+                    Extras{&m_labels, nullptr});
+      m_bib_order = sorter.order(m_style.bibliography->sort, m_listed, provisional);
+    }
+    for (size_t pos = 0; pos < m_bib_order.size(); pos++)
+      m_numbers.emplace(m_listed[m_bib_order[pos]], m_request.starting_count + pos + 1);
+    for (auto& cites : m_cites) {
+      for (Cite& c : cites) c.number = number_of(c.item);
+    }
+  }
+
+  std::optional<size_t> number_of(const Item* item) const {
+    auto found = m_numbers.find(item);
+    if (found == m_numbers.end()) return std::nullopt;
+    return found->second;
+  }
+
+  // First, subsequent or ibid, in the order of the requests. Ibid needs the cite just before to be
+  // of the same item: the previous cite of the citation, or for a citation's first cite a whole
+  // previous citation of only that item. Hidden cites take no part.
+  void find_positions() {
+    std::set<const Item*> seen;
+    const Item* previous_only = nullptr;  // the item the previous citation cited alone
+    const CitationItem* previous_cite = nullptr;
+    for (size_t k = 0; k < m_cites.size(); k++) {
+      std::vector<Cite>& cites = m_cites[k];
+      const Cite* before = nullptr;
+      const Item* only = nullptr;
+      bool mixed = false;
+      // In the order the citation prints its cites.
+      for (size_t index : sorted(k)) {
+        Cite& c = cites[index];
+        if (c.c->hidden) continue;
+        const CitationItem* prev = before ? before->c : (previous_only == c.item ? previous_cite : nullptr);
+        bool same = before ? before->item == c.item : previous_only == c.item;
+        if (!seen.insert(c.item).second) {
+          c.position = Position::Subsequent;
+          if (same && prev) {
+            if (c.c->locator && (!prev->locator || prev->locator_hash != c.c->locator_hash)) {
+              c.position = Position::IbidWithLocator;
+            } else if (!c.c->locator && prev->locator) {
+              c.position = Position::Subsequent;
+            } else {
+              c.position = Position::Ibid;
+            }
+          }
+        }
+        if (only && only != c.item) mixed = true;
+        only = c.item;
+        before = &c;
+      }
+      if (!before) continue;
+      previous_only = mixed ? nullptr : only;
+      previous_cite = before->c;
+    }
+  }
+
+  // The citation's sort as positions see it (before disambiguation, which sorts alike but for
+  // year suffixes).
+  std::vector<size_t> sorted(size_t k) const {
+    const CitationRequest& req = m_request.citations[k];
+    std::vector<const Item*> items;
+    std::vector<std::optional<size_t>> numbers;
+    for (const Cite& c : m_cites[k]) {
+      items.push_back(c.item);
+      numbers.push_back(c.number);
+    }
+    LocaleChain locales = locale_chain(&m_style, req.locale);
+    Sorter sorter(m_style, locales, req.locale, &m_style.citation.names, Extras{&m_labels, nullptr});
+    return sorter.order(m_style.citation.sort, items, numbers);
+  }
+
+  RenderRequest render_request(const Item* item, const LocaleChain& locales, std::string_view locale,
+                               const NameOptions* names) const {
+    RenderRequest r{&m_style, &locales, item, std::nullopt, number_of(item), locale.rfind("en", 0) == 0, names};
+    if (auto found = m_labels.find(item); found != m_labels.end()) r.citation_label = &found->second;
+    if (auto found = m_disambiguation.find(item); found != m_disambiguation.end()) r.disambiguation = &found->second;
+    r.explicit_year_suffix = m_explicit_suffix;
+    return r;
+  }
+
+  // The cite as disambiguation compares it: first position, no supplement.
+  std::string compare_text(const Item* item, const Disambiguation& d, const LocaleChain& locales,
+                           std::string_view locale) const {
+    RenderRequest r = render_request(item, locales, locale, &m_style.citation.names);
+    r.disambiguation = &d;
+    r.position = Position::First;
+    std::string out;
+    for (const OutputNodes& part : render_each(r, m_style.citation.layout.children)) out += plain_text(part);
+    return out;
+  }
+
+  // Items whose text another item shares; returns the groups of such items, each in bibliography
+  // order.
+  std::vector<std::vector<const Item*>> ambiguous(const std::vector<const Item*>& items, const LocaleChain& locales,
+                                                  std::string_view locale) const {
+    std::unordered_map<std::string, std::vector<const Item*>> by_text;
+    std::vector<std::string> order;
+    for (const Item* item : items) {
+      std::string text = compare_text(item, m_disambiguation.at(item), locales, locale);
+      auto [at, fresh] = by_text.try_emplace(text);
+      if (fresh) order.push_back(text);
+      at->second.push_back(item);
+    }
+    std::vector<std::vector<const Item*>> out;
+    for (const std::string& text : order) {
+      if (by_text[text].size() > 1) out.push_back(std::move(by_text[text]));
+    }
+    return out;
+  }
+
+  const std::vector<NameValue>* first_names(const Item* item) const {
+    for (const Names* ns : m_names_elements) {
+      for (const std::string& v : ns->variables) {
+        auto found = item->names.find(v);
+        if (found != item->names.end() && !found->second.empty()) return &found->second;
+      }
+    }
+    for (std::string_view v : {"author", "editor", "translator"}) {
+      auto found = item->names.find(v);
+      if (found != item->names.end() && !found->second.empty()) return &found->second;
+    }
+    return nullptr;
+  }
+
+  // Within one ambiguous group, each member tries `steps` changes in turn and keeps the first that
+  // makes its text unique in the group; a member that no step helps keeps its old state.
+  template <typename Step>
+  void resolve_group(const std::vector<const Item*>& group, size_t steps, const LocaleChain& locales,
+                     std::string_view locale, Step step) {
+    std::vector<bool> done(group.size());
+    for (size_t s = 0; s < steps; s++) {
+      std::vector<Disambiguation> trial(group.size());
+      std::unordered_map<std::string, size_t> count;
+      std::vector<std::string> texts(group.size());
+      bool any = false;
+      for (size_t i = 0; i < group.size(); i++) {
+        trial[i] = m_disambiguation[group[i]];
+        if (!done[i]) any |= step(group[i], s, trial[i]);
+        texts[i] = compare_text(group[i], trial[i], locales, locale);
+        count[texts[i]]++;
+      }
+      if (!any) break;
+      for (size_t i = 0; i < group.size(); i++) {
+        if (done[i] || count[texts[i]] > 1) continue;
+        m_disambiguation[group[i]] = trial[i];
+        done[i] = true;
+      }
+      if (std::find(done.begin(), done.end(), false) == done.end()) break;
+    }
+  }
+
+  void disambiguate() {
+    const Citation& c = m_style.citation;
+    bool condition = style_uses_disambiguate();
+    if (!c.disambiguate_add_names && !c.disambiguate_add_givenname && !c.disambiguate_add_year_suffix && !condition)
+      return;
+    // Every cited item, in bibliography order (unlisted ones after).
+    std::vector<const Item*> items;
+    std::set<const Item*> have;
+    std::set<const Item*> cited;
+    for (const auto& cites : m_cites) {
+      for (const Cite& cite : cites) {
+        if (!cite.c->hidden) cited.insert(cite.item);
+      }
+    }
+    for (size_t index : m_bib_order) {
+      if (cited.count(m_listed[index]) && have.insert(m_listed[index]).second) items.push_back(m_listed[index]);
+    }
+    for (const auto& cites : m_cites) {
+      for (const Cite& cite : cites) {
+        if (cited.count(cite.item) && have.insert(cite.item).second) items.push_back(cite.item);
+      }
+    }
+    if (items.empty()) return;
+    collect_names_elements();
+    for (const Item* item : items) m_disambiguation[item];
+    std::string locale = m_request.citations.empty() ? std::string("en-US") : m_request.citations[0].locale;
+    LocaleChain locales = locale_chain(&m_style, locale);
+
+    // Given names by a global rule: a name whose family name another cited name shares with a
+    // different given name shows its initials, or its given name when initials do not tell them
+    // apart.
+    if (c.disambiguate_add_givenname && c.givenname_rule != GivennameRule::ByCite) {
+      bool primary =
+          c.givenname_rule == GivennameRule::PrimaryName || c.givenname_rule == GivennameRule::PrimaryNameWithInitials;
+      bool initials_only = c.givenname_rule == GivennameRule::AllNamesWithInitials ||
+                           c.givenname_rule == GivennameRule::PrimaryNameWithInitials;
+      std::map<std::string, std::set<std::string>> given_of;
+      auto key = [](const NameValue& n) { return n.non_dropping_particle + " " + n.family; };
+      auto initial = [](const std::string& g) { return first_chars(g, 1); };
+      for (const Item* item : items) {
+        const std::vector<NameValue>* names = first_names(item);
+        if (!names) continue;
+        size_t take = primary ? 1 : std::min(names->size(), kMaxGivenNames);
+        for (size_t i = 0; i < take; i++) {
+          if ((*names)[i].literal.empty()) given_of[key((*names)[i])].insert((*names)[i].given);
+        }
+      }
+      for (const Item* item : items) {
+        const std::vector<NameValue>* names = first_names(item);
+        if (!names) continue;
+        size_t take = primary ? 1 : std::min(names->size(), kMaxGivenNames);
+        Disambiguation& d = m_disambiguation[item];
+        for (size_t i = 0; i < take; i++) {
+          const NameValue& n = (*names)[i];
+          if (!n.literal.empty()) continue;
+          const std::set<std::string>& givens = given_of[key(n)];
+          if (givens.size() < 2) continue;
+          size_t same_initial = 0;
+          for (const std::string& g : givens) same_initial += initial(g) == initial(n.given) ? 1 : 0;
+          // Initials that another name shares help only where whole given names may be shown.
+          if (same_initial > 1 && initials_only) continue;
+          if (d.given.size() <= i) d.given.resize(i + 1);
+          d.given[i] = same_initial > 1 ? 2 : 1;
+        }
+      }
+    }
+
+    // After the first pass only the members of ambiguous groups change, so only they are compared
+    // again; every pass renders each of them once.
+    std::vector<std::vector<const Item*>> groups = ambiguous(items, locales, locale);
+    auto members = [&] {
+      std::vector<const Item*> out;
+      for (const auto& group : groups) out.insert(out.end(), group.begin(), group.end());
+      return out;
+    };
+    // What the groups' members had before names were added: where neither added names nor given
+    // names tell a member apart, it goes back to this.
+    std::map<const Item*, Disambiguation> before;
+    for (const Item* item : members()) before[item] = m_disambiguation[item];
+    bool by_cite = c.disambiguate_add_givenname && c.givenname_rule == GivennameRule::ByCite;
+    if (c.disambiguate_add_names) {
+      for (const auto& group : groups) {
+        size_t most = 0;
+        for (const Item* item : group) {
+          if (const std::vector<NameValue>* names = first_names(item)) most = std::max(most, names->size());
+        }
+        resolve_group(group, std::min<size_t>(most, kMaxAddedNames), locales, locale,
+                      [&](const Item* item, size_t s, Disambiguation& d) {
+                        const std::vector<NameValue>* names = first_names(item);
+                        if (!names || s + 1 > names->size()) return false;
+                        d.min_names = std::max<uint32_t>(d.min_names, static_cast<uint32_t>(s + 1));
+                        return true;
+                      });
+      }
+      groups = ambiguous(members(), locales, locale);
+      // What added names alone did not tell apart starts again for the given names.
+      if (by_cite) {
+        for (const Item* item : members()) m_disambiguation[item] = before[item];
+      }
+    }
+    if (by_cite) {
+      for (const auto& group : groups) {
+        size_t most = 0;
+        for (const Item* item : group) {
+          if (const std::vector<NameValue>* names = first_names(item)) most = std::max(most, names->size());
+        }
+        // Step s: name s / 2 gets its initials, then its whole given name, shown even past et al.
+        resolve_group(group, 2 * std::min(most, kMaxGivenNames), locales, locale,
+                      [&](const Item* item, size_t s, Disambiguation& d) {
+                        const std::vector<NameValue>* names = first_names(item);
+                        size_t name = s / 2;
+                        if (!names || name >= names->size()) return false;
+                        // Without add-names only the names shown anyway may change.
+                        if (!c.disambiguate_add_names && name >= std::max<size_t>(shown(*names), d.min_names))
+                          return false;
+                        if (d.given.size() <= name) d.given.resize(name + 1);
+                        d.min_names = std::max<uint32_t>(d.min_names, static_cast<uint32_t>(name + 1));
+                        d.given[name] = std::max<uint8_t>(d.given[name], static_cast<uint8_t>(s % 2 + 1));
+                        return true;
+                      });
+      }
+      groups = ambiguous(members(), locales, locale);
+      for (const Item* item : members()) m_disambiguation[item] = before[item];
+    }
+    if (c.disambiguate_add_year_suffix) {
+      // Suffixes follow the bibliography's order within each group; a group keeps the suffixes
+      // also where only some of its members stay alike.
+      for (const auto& group : groups) {
+        for (size_t i = 0; i < group.size(); i++) m_disambiguation[group[i]].year_suffix = suffix_letters(i);
+      }
+      groups = ambiguous(members(), locales, locale);
+    }
+    if (condition) {
+      for (const auto& group : groups) {
+        for (const Item* item : group) m_disambiguation[item].disambiguate = true;
+      }
+    }
+  }
+
+  // How many names of a list the citation shows before "et al.", by its own and the style's options.
+  size_t shown(const std::vector<NameValue>& names) const {
+    std::optional<uint32_t> min = m_style.citation.names.et_al_min, use_first = m_style.citation.names.et_al_use_first;
+    if (!min) min = m_style.names.et_al_min;
+    if (!use_first) use_first = m_style.names.et_al_use_first;
+    for (const Names* ns : m_names_elements) {
+      if (!ns->name) continue;
+      if (ns->name->options.et_al_min) min = ns->name->options.et_al_min;
+      if (ns->name->options.et_al_use_first) use_first = ns->name->options.et_al_use_first;
+      break;
+    }
+    if (min && use_first && names.size() >= *min)
+      return std::min<size_t>(std::max<uint32_t>(*use_first, 1), names.size());
+    return names.size();
+  }
+
+  void collect_names_elements() {
+    std::vector<bool> seen(m_style.macros.size());
+    collect_names(m_style.citation.layout.children, seen);
+  }
+
+  void collect_names(const Elements& elements, std::vector<bool>& seen) {
+    for (const Element& e : elements) {
+      if (const auto* n = std::get_if<Names>(&e.node)) m_names_elements.push_back(n);
+      if (const auto* t = std::get_if<Text>(&e.node)) {
+        if (t->source == Text::Source::Macro && !seen[t->macro]) {
+          seen[t->macro] = true;
+          collect_names(m_style.macros[t->macro].children, seen);
+        }
+      }
+      if (const auto* g = std::get_if<Group>(&e.node)) collect_names(g->children, seen);
+      if (const auto* ch = std::get_if<Choose>(&e.node)) {
+        for (const Branch& b : ch->branches) collect_names(b.children, seen);
+      }
+    }
+  }
+
+  bool style_uses_disambiguate() const {
+    std::vector<bool> seen(m_style.macros.size());
+    return uses_condition(m_style.citation.layout.children, seen);
+  }
+
+  bool uses_condition(const Elements& elements, std::vector<bool>& seen) const {
+    for (const Element& e : elements) {
+      if (const auto* t = std::get_if<Text>(&e.node)) {
+        if (t->source == Text::Source::Macro && !seen[t->macro]) {
+          seen[t->macro] = true;
+          if (uses_condition(m_style.macros[t->macro].children, seen)) return true;
+        }
+      }
+      if (const auto* g = std::get_if<Group>(&e.node)) {
+        if (uses_condition(g->children, seen)) return true;
+      }
+      if (const auto* ch = std::get_if<Choose>(&e.node)) {
+        for (const Branch& b : ch->branches) {
+          for (const Condition& cond : b.conditions) {
+            if (cond.kind == Condition::Kind::Disambiguate) return true;
+          }
+          if (uses_condition(b.children, seen)) return true;
+        }
+      }
+    }
+    return false;
+  }
+
+  RenderRequest cite_request(const Cite& c, const LocaleChain& locales, std::string_view locale) const {
+    RenderRequest r = render_request(c.item, locales, locale, &m_style.citation.names);
+    r.position = c.position;
+    if (c.c->locator) r.locator_citation = c.index;
+    return r;
+  }
+
+  OutputNodes layout_nodes(const RenderRequest& r, const Layout& layout) const {
+    OutputNodes body;
+    for (OutputNodes& part : render_each(r, layout.children)) append_nodes(body, std::move(part));
+    return body;
+  }
+
+  OutputNodes cite_nodes(const Cite& c, const LocaleChain& locales, std::string_view locale, AuthorPart part) const {
+    RenderRequest r = cite_request(c, locales, locale);
+    AuthorCapture author;
+    r.author = &author;
+    r.author_part = part;
+    return layout_nodes(r, m_style.citation.layout);
+  }
+
+  // The names the citation would print, else the bibliography's.
+  OutputNodes author_nodes(const Cite& c, const LocaleChain& locales, std::string_view locale) const {
+    RenderRequest r = cite_request(c, locales, locale);
+    AuthorCapture author;
+    r.author = &author;
+    r.author_part = AuthorPart::OnlyAuthor;
+    (void)layout_nodes(r, m_style.citation.layout);
+    if (author.found || !m_style.bibliography) return std::move(author.nodes);
+    r.names = &m_style.bibliography->names;
+    (void)layout_nodes(r, m_style.bibliography->layout);
+    return std::move(author.nodes);
+  }
+
+  // What grouping compares; the same for every first (and every later) cite of an item.
+  std::string author_text(const Cite& c, const LocaleChain& locales, std::string_view locale) {
+    auto key = std::make_pair(c.item, c.position == Position::First);
+    if (auto found = m_author_texts.find(key); found != m_author_texts.end()) return found->second;
+    RenderRequest r = cite_request(c, locales, locale);
+    r.locator_citation.reset();
+    AuthorCapture author;
+    r.author = &author;
+    (void)layout_nodes(r, m_style.citation.layout);
+    return m_author_texts[key] = author.found ? author.text : std::string();
+  }
+
+  OutputNodes full_nodes(const Cite& c, const LocaleChain& locales, std::string_view locale) const {
+    if (!m_style.bibliography) return cite_nodes(c, locales, locale, AuthorPart::All);
+    const Bibliography& bib = *m_style.bibliography;
+    RenderRequest r = render_request(c.item, locales, locale, &bib.names);
+    OutputNodes out;
+    if (!bib.layout.affixes.prefix.empty()) out.push_back(literal_node(bib.layout.affixes.prefix));
+    std::vector<OutputNodes> parts = render_each(r, bib.layout.children);
+    // The first field a bibliography aligns (its number or label) has no place in running text.
+    bool skip = bib.second_field_align.has_value();
+    for (OutputNodes& part : parts) {
+      if (skip && !part.empty()) {
+        skip = false;
+        continue;
+      }
+      append_nodes(out, std::move(part));
+    }
+    if (!bib.layout.affixes.suffix.empty()) out.push_back(literal_node(bib.layout.affixes.suffix));
+    return out;
+  }
+
+  const std::string& suffix_of(const Item* item) const {
+    static const std::string none;
+    auto found = m_disambiguation.find(item);
+    return found == m_disambiguation.end() ? none : found->second.year_suffix;
+  }
+
+  OutputNodes purpose_nodes(const Cite& c, const LocaleChain& locales, std::string_view locale) const {
+    const Layout& layout = m_style.citation.layout;
+    switch (c.c->purpose) {
+      case CitationPurpose::None:
+        break;
+      case CitationPurpose::Author:
+        return author_nodes(c, locales, locale);
+      case CitationPurpose::Year: {
+        OutputNodes out;
+        int year = issued_year(*c.item);
+        if (year != 0) out.push_back(literal_node(std::to_string(year < 0 ? -year : year) + suffix_of(c.item)));
+        return out;
+      }
+      case CitationPurpose::Full:
+        return full_nodes(c, locales, locale);
+      case CitationPurpose::Prose: {
+        OutputNodes out = author_nodes(c, locales, locale);
+        OutputNodes rest = cite_nodes(c, locales, locale, AuthorPart::SuppressAuthor);
+        if (rest.empty()) return out;
+        if (!out.empty()) out.push_back(literal_node(" "));
+        if (!layout.affixes.prefix.empty()) out.push_back(literal_node(layout.affixes.prefix));
+        append_nodes(out, std::move(rest));
+        if (!layout.affixes.suffix.empty()) out.push_back(literal_node(layout.affixes.suffix));
+        return out;
+      }
+    }
+    return cite_nodes(c, locales, locale, AuthorPart::All);
+  }
+
+  static OutputNode cite_element(const Cite& c, OutputNodes body) {
+    return OutputNode{OutputElement{std::move(body), Display::None, Marker{Marker::Kind::CitedItem, c.index}}};
+  }
+
+  // Cites of the style's own form, grouped and collapsed, without the layout's affixes.
+  OutputNodes plain_cites(const std::vector<const Cite*>& seg, const LocaleChain& locales, std::string_view locale) {
+    const Citation& cs = m_style.citation;
+    const std::string& delimiter = cs.layout.delimiter;
+    bool by_year = cs.collapse == Collapse::Year || cs.collapse == Collapse::YearSuffix ||
+                   cs.collapse == Collapse::YearSuffixRanged;
+    bool by_author = (cs.cite_group_delimiter.has_value() || by_year) && seg.size() > 1;
+    std::vector<const Cite*> cites = seg;
+    std::vector<std::string> authors(cites.size());
+    if (by_author) {
+      // Cites of the same names come together, in the order their names first appear.
+      std::map<std::string, size_t> first;
+      std::vector<std::pair<size_t, size_t>> keyed;
+      for (size_t i = 0; i < cites.size(); i++) {
+        std::string a = author_text(*cites[i], locales, locale);
+        size_t rank = a.empty() ? i : first.try_emplace(a, i).first->second;
+        keyed.push_back({rank, i});
+        authors[i] = std::move(a);
+      }
+      std::stable_sort(keyed.begin(), keyed.end(), [](auto& x, auto& y) { return x.first < y.first; });
+      std::vector<const Cite*> grouped;
+      std::vector<std::string> grouped_authors;
+      for (const auto& [rank, i] : keyed) {
+        grouped.push_back(cites[i]);
+        grouped_authors.push_back(authors[i]);
+      }
+      cites = std::move(grouped);
+      authors = std::move(grouped_authors);
+    }
+    OutputNodes out;
+    std::string next;  // the delimiter before the next cite
+    auto emit = [&](OutputNode node) {
+      if (!out.empty() && !next.empty()) out.push_back(literal_node(next));
+      out.push_back(std::move(node));
+      next = delimiter;
+    };
+    std::string after_collapse = cs.after_collapse_delimiter.value_or(delimiter);
+    size_t i = 0;
+    while (i < cites.size()) {
+      const Cite& c = *cites[i];
+      if (cs.collapse == Collapse::CitationNumber && c.number && !c.c->locator) {
+        // Three or more numbers in a row make a range; a cite with a supplement stays whole.
+        size_t j = i;
+        while (j + 1 < cites.size() && cites[j + 1]->number && !cites[j + 1]->c->locator &&
+               *cites[j + 1]->number == *cites[j]->number + 1)
+          j++;
+        if (j - i >= 2) {
+          emit(cite_element(c, cite_nodes(c, locales, locale, AuthorPart::All)));
+          out.push_back(literal_node("\u2013"));
+          out.push_back(cite_element(*cites[j], cite_nodes(*cites[j], locales, locale, AuthorPart::All)));
+          next = after_collapse;
+          i = j + 1;
+          continue;
+        }
+      }
+      if (by_author && !authors[i].empty()) {
+        size_t j = i;
+        while (j + 1 < cites.size() && authors[j + 1] == authors[i]) j++;
+        if (j > i) {
+          emit(cite_element(c, cite_nodes(c, locales, locale, AuthorPart::All)));
+          std::string group_delimiter = cs.cite_group_delimiter.value_or(", ");
+          std::string suffix_delimiter = cs.year_suffix_delimiter.value_or(delimiter);
+          // After a supplement or a collapsed run of suffixes, the group goes on as after a collapse.
+          bool after_run = false;
+          for (size_t m = i + 1; m <= j; m++) {
+            const Cite& d = *cites[m];
+            const Cite& prev = *cites[m - 1];
+            bool broken = after_run || (prev.c->locator && by_year);
+            after_run = false;
+            bool suffix_only = (cs.collapse == Collapse::YearSuffix || cs.collapse == Collapse::YearSuffixRanged) &&
+                               !d.c->locator && !prev.c->locator && !suffix_of(d.item).empty() &&
+                               !suffix_of(prev.item).empty() && issued_year(*d.item) == issued_year(*prev.item);
+            if (suffix_only && cs.collapse == Collapse::YearSuffixRanged) {
+              // Runs of three or more letters in a row become a range («a–c»).
+              size_t r = m;
+              auto letter = [&](size_t at) { return suffix_of(cites[at]->item); };
+              while (r + 1 <= j && !cites[r + 1]->c->locator &&
+                     issued_year(*cites[r + 1]->item) == issued_year(*d.item) && !letter(r + 1).empty() &&
+                     letter(r + 1) == suffix_letters(letter_index(letter(r)) + 1))
+                r++;
+              if (r - m >= 1 && letter_index(letter(m)) == letter_index(suffix_of(prev.item)) + 1) {
+                out.push_back(literal_node("\u2013"));
+                OutputNodes body;
+                body.push_back(literal_node(letter(r)));
+                out.push_back(cite_element(*cites[r], std::move(body)));
+                m = r;
+                after_run = true;
+                continue;
+              }
+            }
+            if (suffix_only) {
+              out.push_back(literal_node(suffix_delimiter));
+              OutputNodes body;
+              body.push_back(literal_node(suffix_of(d.item)));
+              out.push_back(cite_element(d, std::move(body)));
+              after_run = true;
+              continue;
+            }
+            out.push_back(literal_node(broken ? after_collapse : group_delimiter));
+            out.push_back(cite_element(
+                d, cite_nodes(d, locales, locale, by_year ? AuthorPart::SuppressAuthor : AuthorPart::All)));
+          }
+          next = cs.collapse ? after_collapse : delimiter;
+          i = j + 1;
+          continue;
+        }
+      }
+      emit(cite_element(c, cite_nodes(c, locales, locale, AuthorPart::All)));
+      i++;
+    }
+    return out;
+  }
+
+  static size_t letter_index(const std::string& letters) {
+    size_t n = 0;
+    for (char ch : letters) n = n * 26 + static_cast<size_t>(ch - 'a' + 1);
+    return n - 1;
+  }
+
+  OutputElement citation(size_t k) {
+    const CitationRequest& req = m_request.citations[k];
+    LocaleChain locales = locale_chain(&m_style, req.locale);
+    const std::vector<Cite>& cites = m_cites[k];
+    std::vector<const Item*> items;
+    std::vector<std::optional<size_t>> numbers;
+    for (const Cite& c : cites) {
+      items.push_back(c.item);
+      numbers.push_back(c.number);
+    }
+    Sorter sorter(m_style, locales, req.locale, &m_style.citation.names, Extras{&m_labels, &m_disambiguation});
+    std::vector<size_t> order = sorter.order(m_style.citation.sort, items, numbers);
+    const Layout& layout = m_style.citation.layout;
+    OutputElement out;
+    std::vector<const Cite*> run;
+    // The style's own cites take the layout's affixes; a cite with a purpose stands on its own.
+    auto flush = [&] {
+      if (run.empty()) return;
+      OutputNodes body = plain_cites(run, locales, req.locale);
+      run.clear();
+      if (body.empty()) return;
+      // The layout's formatting covers its affixes too («<sup>[1]</sup>»).
+      OutputNodes whole;
+      if (!layout.affixes.prefix.empty()) whole.push_back(literal_node(layout.affixes.prefix));
+      append_nodes(whole, std::move(body));
+      if (!layout.affixes.suffix.empty()) whole.push_back(literal_node(layout.affixes.suffix));
+      format_nodes(whole, layout.formatting);
+      if (!out.children.empty() && !layout.delimiter.empty()) out.children.push_back(literal_node(layout.delimiter));
+      append_nodes(out.children, std::move(whole));
+    };
+    for (size_t index : order) {
+      const Cite& c = cites[index];
+      if (c.c->hidden) continue;
+      if (c.c->purpose == CitationPurpose::None) {
+        run.push_back(&c);
+        continue;
+      }
+      flush();
+      OutputNodes body = purpose_nodes(c, locales, req.locale);
+      if (body.empty()) continue;
+      if (!out.children.empty() && !layout.delimiter.empty()) out.children.push_back(literal_node(layout.delimiter));
+      out.children.push_back(cite_element(c, std::move(body)));
+    }
+    flush();
+    tidy_punctuation(out.children, locales.punctuation_in_quote());
+    return out;
+  }
+
+  RenderedBibliography bibliography() {
+    const Bibliography& bib = *m_style.bibliography;
+    RenderedBibliography rendered;
+    rendered.hanging_indent = bib.hanging_indent;
+    rendered.second_field_align = bib.second_field_align;
+    AuthorCapture previous;
+    for (size_t pos = 0; pos < m_bib_order.size(); pos++) {
+      size_t index = m_bib_order[pos];
+      const Item* item = m_listed[index];
+      RenderRequest r = render_request(item, m_bib_locales, m_request.bibliography.locale, &bib.names);
+      AuthorCapture author;
+      author.previous = &previous;
+      if (bib.subsequent_author_substitute) author.substitute = &*bib.subsequent_author_substitute;
+      author.rule = bib.subsequent_author_substitute_rule;
+      r.author = &author;
+      std::vector<OutputNodes> parts = render_each(r, bib.layout.children);
+      previous = std::move(author);
+      previous.previous = nullptr;
+      RenderedReference ref;
+      ref.key = item->id;
+      size_t start = 0;
+      if (bib.second_field_align) {
+        while (start < parts.size() && parts[start].empty()) start++;
+        if (start < parts.size()) {
+          std::optional<Marker> marker;
+          if (renders_citation_number(bib.layout.children[start])) marker = Marker{Marker::Kind::CitationNumber, index};
+          ref.first_field = OutputNode{OutputElement{std::move(parts[start]), Display::None, marker}};
+          start++;
+        }
+      }
+      OutputNodes content;
+      if (!ref.first_field && !bib.layout.affixes.prefix.empty())
+        content.push_back(literal_node(bib.layout.affixes.prefix));
+      for (size_t i = start; i < parts.size(); i++) append_nodes(content, std::move(parts[i]));
+      if (!bib.layout.affixes.suffix.empty()) content.push_back(literal_node(bib.layout.affixes.suffix));
+      tidy_punctuation(content, m_bib_locales.punctuation_in_quote());
+      trim_end(content);
+      ref.content.push_back(
+          OutputNode{OutputElement{std::move(content), Display::None, Marker{Marker::Kind::CitedItem, index}}});
+      rendered.references.push_back(std::move(ref));
+    }
+    return rendered;
+  }
+
+  const RunRequest& m_request;
+  const Style& m_style;
+  LocaleChain m_bib_locales;
+  bool m_explicit_suffix;
+  // Items the run made from entries; a deque keeps their addresses.
+  std::deque<Item> m_owned;
+  std::map<const bib::Entry*, const Item*> m_entry_items;
+  std::vector<const Item*> m_listed;
+  std::vector<std::vector<Cite>> m_cites;  // per request, in request order
+  std::vector<size_t> m_bib_order;
+  std::map<const Item*, size_t> m_numbers;
+  std::map<const Item*, std::string> m_labels;
+  std::map<const Item*, Disambiguation> m_disambiguation;
+  std::vector<const Names*> m_names_elements;  // the citation's, in layout order
+  std::map<std::pair<const Item*, bool>, std::string> m_author_texts;
+};
+
+}  // namespace
+
+RunResult run(const RunRequest& request) { return Runner(request).run(); }
 
 }  // namespace runel::csl

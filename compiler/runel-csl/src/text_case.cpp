@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace runel::csl {
@@ -39,13 +40,15 @@ void append(std::string& out, UChar32 c) {
 bool is_break(UChar32 c) { return u_isUWhiteSpace(c) || c == '-' || c == '/'; }
 
 // Upper or lower case with the full mappings ("ß" to "SS"), run by run around the protected parts.
-std::string map_runs(std::string_view text, const std::vector<Char>& chars, bool upper) {
-  std::string out;
+// `part_of` gives the output part of each character.
+void map_runs(std::string_view text, const std::vector<Char>& chars, const std::vector<size_t>& part_of, bool upper,
+              std::vector<std::string>& parts) {
   size_t i = 0;
   while (i < chars.size()) {
     size_t j = i;
-    while (j < chars.size() && chars[j].locked == chars[i].locked) j++;
+    while (j < chars.size() && chars[j].locked == chars[i].locked && part_of[j] == part_of[i]) j++;
     std::string_view run = text.substr(chars[i].start, chars[j - 1].end - chars[i].start);
+    std::string& out = parts[part_of[i]];
     if (chars[i].locked) {
       out.append(run);
     } else {
@@ -60,14 +63,29 @@ std::string map_runs(std::string_view text, const std::vector<Char>& chars, bool
     }
     i = j;
   }
-  return out;
 }
 
 }  // namespace
 
 std::string apply_text_case(std::string_view text, TextCase text_case, bool english,
                             std::span<const formats::ByteRange> protect) {
-  if (text_case == TextCase::None || (text_case == TextCase::Title && !english)) return std::string(text);
+  return std::move(apply_text_case_split(text, text_case, english, protect, {})[0]);
+}
+
+std::vector<std::string> apply_text_case_split(std::string_view text, TextCase text_case, bool english,
+                                               std::span<const formats::ByteRange> protect,
+                                               std::span<const size_t> cuts) {
+  std::vector<std::string> parts(cuts.size() + 1);
+  if (text_case == TextCase::None || (text_case == TextCase::Title && !english)) {
+    size_t from = 0;
+    for (size_t k = 0; k < cuts.size(); k++) {
+      size_t to = std::clamp(cuts[k], from, text.size());
+      parts[k] = std::string(text.substr(from, to - from));
+      from = to;
+    }
+    parts.back() = std::string(text.substr(from));
+    return parts;
+  }
   std::vector<Char> chars;
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
   int32_t length = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX));
@@ -80,9 +98,15 @@ std::string apply_text_case(std::string_view text, TextCase text_case, bool engl
     bool locked = c < 0 || (next_protect < protect.size() && protect[next_protect].start <= start);
     chars.push_back({c, start, static_cast<size_t>(i), locked});
   }
+  std::vector<size_t> part_of(chars.size());
+  for (size_t i = 0, k = 0; i < chars.size(); i++) {
+    while (k < cuts.size() && cuts[k] <= chars[i].start) k++;
+    part_of[i] = k;
+  }
 
   if (text_case == TextCase::Uppercase || text_case == TextCase::Lowercase) {
-    return map_runs(text, chars, text_case == TextCase::Uppercase);
+    map_runs(text, chars, part_of, text_case == TextCase::Uppercase, parts);
+    return parts;
   }
 
   std::vector<Word> words;
@@ -171,16 +195,15 @@ std::string apply_text_case(std::string_view text, TextCase text_case, bool engl
     }
   }
 
-  std::string out;
-  out.reserve(text.size());
   for (size_t i = 0; i < chars.size(); i++) {
+    std::string& out = parts[part_of[i]];
     if (chars[i].c < 0 || mapped[i] == chars[i].c) {
       out.append(text.substr(chars[i].start, chars[i].end - chars[i].start));
     } else {
       append(out, mapped[i]);
     }
   }
-  return out;
+  return parts;
 }
 
 }  // namespace runel::csl

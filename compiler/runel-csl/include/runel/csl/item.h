@@ -1,12 +1,14 @@
 // An item the processor renders: one bibliography entry as CSL sees it, with its type and its
-// variables (standard text, numbers, names and dates). Bibliography readers fill it; plain data,
-// any thread may read a finished one.
+// variables (standard text, numbers, names and dates). Made from a bibliography entry (`from_entry`)
+// or filled by hand; plain data, any thread may read a finished one.
 #pragma once
 
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "runel/bib/entry.h"
 
 namespace runel::csl {
 
@@ -36,11 +38,20 @@ struct Item {
   std::map<std::string, std::string, std::less<>> variables;
   std::map<std::string, std::vector<NameValue>, std::less<>> names;
   std::map<std::string, DateValue, std::less<>> dates;
+  // Text variables that are more than plain text (marked runs, case-protected runs, math), which
+  // render from these runs; `variables` holds their plain text for sorting and tests.
+  std::map<std::string, bib::RichText, std::less<>> rich = {};
+  // The names of a list that ended in "and others".
+  std::vector<std::string> and_others = {};
 
   const std::string* variable(std::string_view name) const {
     auto found = variables.find(name);
     return found == variables.end() || found->second.empty() ? nullptr : &found->second;
   }
 };
+
+// The item of a bibliography entry: its key as id, its variables, plain text where the runs carry
+// nothing else; seasons, approximate and uncertain dates as CSL has them.
+Item from_entry(const bib::Entry& entry);
 
 }  // namespace runel::csl

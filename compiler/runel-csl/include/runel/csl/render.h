@@ -1,9 +1,10 @@
 // Rendering one item through a layout: the rendering elements of a style over an item's variables,
-// into output trees. This is the core the citation and bibliography runs build on; it knows nothing
-// of positions, disambiguation or collapsing.
+// into output trees. This is the core the citation and bibliography runs build on: the run decides
+// positions, disambiguation and collapsing and tells the renderer what follows from them.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,32 @@
 #include "runel/csl/style.h"
 
 namespace runel::csl {
+
+// Where a cite stands among the run's citations.
+enum class Position : uint8_t { First, Subsequent, Ibid, IbidWithLocator };
+
+// What disambiguation settled for one item's cites.
+struct Disambiguation {
+  uint32_t min_names = 0;  // show at least this many names of a list before "et al."
+  // Per name of the first list: 0 as the style says, 1 with initials, 2 with the whole given name.
+  std::vector<uint8_t> given;
+  std::string year_suffix;    // "a", "b", ... "aa"; empty for none
+  bool disambiguate = false;  // the `disambiguate` condition's answer
+};
+
+// The first names element an item renders (its "author"): what the renderer found, and for the
+// bibliography the previous reference's, which subsequent-author-substitute compares against.
+struct AuthorCapture {
+  const AuthorCapture* previous = nullptr;
+  const std::string* substitute = nullptr;  // none: no substitution
+  SubsequentAuthorRule rule = SubsequentAuthorRule::CompleteAll;
+  bool found = false;
+  OutputNodes nodes;               // the names element's output
+  std::vector<std::string> names;  // the text of each name of the first list
+  std::string text;                // the whole output's text
+};
+
+enum class AuthorPart : uint8_t { All, OnlyAuthor, SuppressAuthor };
 
 struct RenderRequest {
   const Style* style = nullptr;
@@ -27,6 +54,18 @@ struct RenderRequest {
   const NameOptions* names = nullptr;
   // Rendering a sort key: names in sort order, particles demoted as the style sorts them.
   bool sorting = false;
+  // Citations only: position conditions are false in the bibliography.
+  std::optional<Position> position = std::nullopt;
+  const Disambiguation* disambiguation = nullptr;
+  // A citation-label for items without their own.
+  const std::string* citation_label = nullptr;
+  // The style writes year-suffix itself; otherwise the suffix follows the first year rendered.
+  bool explicit_year_suffix = true;
+  // Filled with the first names element's output; with OnlyAuthor or SuppressAuthor required.
+  AuthorCapture* author = nullptr;
+  AuthorPart author_part = AuthorPart::All;
+  // A sort key's names-min, names-use-first and names-use-last, over every other setting.
+  const NameOptions* sort_names = nullptr;
 };
 
 // The layout's children for the item, with the layout's affixes, delimiter-free (the layout's
@@ -36,8 +75,13 @@ OutputNodes render_layout(const RenderRequest& request, const Layout& layout);
 // substitutions and budget span the whole list.
 std::vector<OutputNodes> render_each(const RenderRequest& request, const Elements& elements);
 // Tidies the joins of a finished tree: a full stop after text that ends in one (or in "?" or "!")
-// goes, and with `punctuation_in_quote` a full stop or comma after a closing quote moves inside it.
+// goes, a space after one is dropped, and with `punctuation_in_quote` a full stop or comma after a
+// closing quote moves inside it.
 void tidy_punctuation(OutputNodes& nodes, bool punctuation_in_quote);
+// Formatting on an enclosing element: every text below that does not set a field itself takes it.
+void format_nodes(OutputNodes& nodes, const Formatting& formatting);
+// Drops the white space that ends a tree's last text.
+void trim_end(OutputNodes& nodes);
 // The text of a tree without its formatting; placeholders and math give nothing, links their text.
 std::string plain_text(const OutputNodes& nodes);
 

@@ -1,10 +1,13 @@
 // One rendering run of a bibliography: its citation requests, the starting count of citation
 // numbers and the bibliography request go in; one rendered citation per request and, when the
-// style has a bibliography, the rendered references come out. Plain data; a run reads the items
-// and the style it is given and owns what it returns.
+// style has a bibliography, the rendered references come out. The run decides positions,
+// disambiguation, grouping and collapsing over all its requests. Plain data; a run reads the items
+// and the style it is given, keeps nothing between calls and owns what it returns, so runs on
+// several threads share nothing mutable and the same request gives the same trees.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,12 +18,22 @@
 
 namespace runel::csl {
 
+// What a cite is for. None renders it as the style's citation says; Author gives the names the
+// citation would print, Year the year with its suffix, Full the bibliography's rendering, Prose the
+// author followed by the citation without the author.
+enum class CitationPurpose : uint8_t { None, Prose, Full, Author, Year };
+
 struct CitationItem {
   const Item* item = nullptr;
   // The citation has a supplement, which renders where the style puts `locator`.
   bool locator = false;
   // Counted and listed, never shown.
   bool hidden = false;
+  CitationPurpose purpose = CitationPurpose::None;
+  // Tells two supplements apart (a hash of the supplement), so a new one makes ibid-with-locator.
+  uint64_t locator_hash = 0;
+  // The entry cited, when `item` is unset; the run makes its item.
+  const bib::Entry* entry = nullptr;
 };
 
 struct CitationRequest {
@@ -29,7 +42,8 @@ struct CitationRequest {
 };
 
 struct BibliographyRequest {
-  std::vector<const Item*> items;  // every item to list, in citation order
+  std::vector<const Item*> items;          // every item to list, in citation order
+  std::vector<const bib::Entry*> entries;  // more to list, after `items`, as entries
   std::string locale = "en-US";
 };
 
@@ -50,6 +64,8 @@ struct RenderedReference {
 struct RenderedBibliography {
   std::vector<RenderedReference> references;
   bool hanging_indent = false;
+  // How the first fields align, when the style splits them off.
+  std::optional<SecondFieldAlign> second_field_align = std::nullopt;
 };
 
 struct RunResult {

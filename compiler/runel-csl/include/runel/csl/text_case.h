@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runel/csl/formatting.h"
 #include "runel/formats/byte_range.h"
@@ -16,5 +17,11 @@ namespace runel::csl {
 // case applies only to English (`english`); other languages keep the text as it is.
 std::string apply_text_case(std::string_view text, TextCase text_case, bool english,
                             std::span<const formats::ByteRange> protect = {});
+// The same over text made of runs (of rich text): `cuts` are the sorted byte offsets where one run
+// ends and the next begins; the result holds one text per run, so that each run keeps its own
+// formatting while the case rules see the whole text.
+std::vector<std::string> apply_text_case_split(std::string_view text, TextCase text_case, bool english,
+                                               std::span<const formats::ByteRange> protect,
+                                               std::span<const size_t> cuts);
 
 }  // namespace runel::csl
