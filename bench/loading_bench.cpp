@@ -76,7 +76,7 @@ void BM_Csv(benchmark::State& state) {
   }
   LoadedData data = loaded(text);
   RowType type = state.range(0) ? RowType::Dict : RowType::Array;
-  for (auto _ : state) benchmark::DoNotOptimize(loading::parse_csv(data, Delimiter{}, type));
+  for (auto _ : state) benchmark::DoNotOptimize(loading::parse_csv(data, loading::Delimiter{}, type));
 }
 BENCHMARK(BM_Csv)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  runel::Delimiter delimiter{static_cast<char>(data[0] & 0x7F)};
+  runel::loading::Delimiter delimiter{static_cast<char>(data[0] & 0x7F)};
   runel::LoadedData loaded{
       runel::Span::detached(), std::nullopt,
       runel::Bytes::from_string(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1))};

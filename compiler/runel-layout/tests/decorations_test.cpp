@@ -108,8 +108,9 @@ TEST(ScriptRules, ATextSizeOfZeroGivesNoShift) {
                                               Smart<Length>::custom(Length(Abs::pt(2))),
                                               Smart<Length>::custom(Length(Abs::pt(3), Em(0.5))), ScriptKind::Sub);
   ASSERT_TRUE(shifted.is<StyledElem>());
+  StyleChain zero_chain(zero);
   std::optional<ShiftSettings> settings =
-      TextElem::get_shift_settings(StyleChain(zero).chain(unpack<StyledElem>(shifted).styles));
+      TextElem::get_shift_settings(zero_chain.chain(unpack<StyledElem>(shifted).styles));
   ASSERT_TRUE(settings && settings->shift && settings->size);
   EXPECT_EQ(settings->shift->get(), 0.0);
   EXPECT_FALSE(std::signbit(settings->shift->get()));
@@ -202,7 +203,8 @@ TEST(DecorationList, InnerDecorationsComeAfterOuterOnes) {
   outer.push(TextElem::set_deco(strike));
   Styles inner;
   inner.push(TextElem::set_deco(underline));
-  std::vector<Decoration> decos = TextElem::get_deco(StyleChain(outer).chain(inner));
+  StyleChain outer_chain(outer);
+  std::vector<Decoration> decos = TextElem::get_deco(outer_chain.chain(inner));
   ASSERT_EQ(decos.size(), 2u);
   EXPECT_EQ(decos[0], strike);
   EXPECT_EQ(decos[1], underline);

@@ -164,8 +164,10 @@ TEST(TextStyles, LanguageWithAndWithoutRegion) {
   EXPECT_EQ(text::language(StyleChain(de)).as_str(), "de");
   Styles ch;
   ch.push(TextElem::set_region(Region::parse("CH").value()));
-  EXPECT_EQ(text::language(StyleChain().chain(de).chain(ch)).as_str(), "de-ch");
-  EXPECT_EQ(text::language(StyleChain().chain(de).chain(ch)), ShapingLanguage::from_string("de-CH"));
+  StyleChain german(de);
+  StyleChain swiss = german.chain(ch);
+  EXPECT_EQ(text::language(swiss).as_str(), "de-ch");
+  EXPECT_EQ(text::language(swiss), ShapingLanguage::from_string("de-CH"));
 }
 
 TEST(TextStyles, DefaultIgnorables) {

@@ -94,7 +94,8 @@ TEST(Title, ResolvesItsBody) {
   EXPECT_EQ(plain_text(TitleElem::resolve_body(bare, StyleChain(doc)).value()).view(), "Doc");
   // A title rule's body wins over the document title.
   Styles rule = Styles::from(TitleElem::set_body(Smart<Content>::custom(text("Rule"))));
-  EXPECT_EQ(plain_text(TitleElem::resolve_body(bare, StyleChain(doc).chain(rule)).value()).view(), "Rule");
+  StyleChain doc_chain(doc);
+  EXPECT_EQ(plain_text(TitleElem::resolve_body(bare, doc_chain.chain(rule)).value()).view(), "Rule");
 }
 
 TEST(Title, ShowSet) {

@@ -50,7 +50,8 @@ TEST(ListStyles, TermListFlagIsTheInnermost) {
   Styles outside = Styles::from(TermsElem::set_within(false));
   EXPECT_FALSE(TermsElem::get_within(StyleChain()));
   EXPECT_TRUE(TermsElem::get_within(StyleChain(within)));
-  EXPECT_FALSE(TermsElem::get_within(StyleChain(within).chain(outside)));
+  StyleChain within_chain(within);
+  EXPECT_FALSE(TermsElem::get_within(within_chain.chain(outside)));
 }
 
 TEST(ListStyles, MarkerTagsDifferOnlyInTheirKind) {

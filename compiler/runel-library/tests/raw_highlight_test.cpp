@@ -95,27 +95,32 @@ Styles lang(const char* tag) {
 
 TEST(RawOwnHighlighter, ParsesRunelInTheModeItsTagNames) {
   EngineFixture fx;
-  const std::string markup = synthesize(raw_of({"#let x = 1"}), fx.engine, StyleChain(lang("rnl"))).body(0);
+  const Styles rnl = lang("rnl");
+  const std::string markup = synthesize(raw_of({"#let x = 1"}), fx.engine, StyleChain(rnl)).body(0);
   // Neighbouring leaves of one style are one piece.
   EXPECT_EQ(markup, "#d73948'#let' ' x ' #d73948'=' ' ' #b60157'1'");
   // Upper case and the long name select the same highlighter.
   for (const char* tag : {"RNL", "runel"}) {
-    EXPECT_EQ(synthesize(raw_of({"#let x = 1"}), fx.engine, StyleChain(lang(tag))).body(0), markup) << tag;
+    const Styles named = lang(tag);
+    EXPECT_EQ(synthesize(raw_of({"#let x = 1"}), fx.engine, StyleChain(named)).body(0), markup) << tag;
   }
   // The same text as code and as math.
-  const std::string code = synthesize(raw_of({"a + 1"}), fx.engine, StyleChain(lang("rnlc"))).body(0);
-  const std::string math = synthesize(raw_of({"a + 1"}), fx.engine, StyleChain(lang("rnlm"))).body(0);
+  const Styles rnlc = lang("rnlc");
+  const Styles rnlm = lang("rnlm");
+  const std::string code = synthesize(raw_of({"a + 1"}), fx.engine, StyleChain(rnlc)).body(0);
+  const std::string math = synthesize(raw_of({"a + 1"}), fx.engine, StyleChain(rnlm)).body(0);
   EXPECT_EQ(code, "'a ' #d73948'+' ' ' #b60157'1'");
   EXPECT_EQ(math, "'a + 1'");
 
   // A heading's text takes the more specific heading rule: bold and underlined.
-  Highlighted heading = synthesize(raw_of({"= Title"}), fx.engine, StyleChain(lang("rnl")));
+  Highlighted heading = synthesize(raw_of({"= Title"}), fx.engine, StyleChain(rnl));
   EXPECT_EQ(heading.body(0), "underline(strong('= Title'))");
 }
 
 TEST(RawOwnHighlighter, SplitsLeavesIntoTheLinesTheyCross) {
   EngineFixture fx;
-  Highlighted h = synthesize(raw_of({"/* a", "b */ x", ""}), fx.engine, StyleChain(lang("rnl")));
+  const Styles rnl = lang("rnl");
+  Highlighted h = synthesize(raw_of({"/* a", "b */ x", ""}), fx.engine, StyleChain(rnl));
   ASSERT_EQ(h.lines.size(), 3u);
   EXPECT_EQ(h.lines[0]->text.view(), "/* a");
   EXPECT_EQ(h.lines[1]->text.view(), "b */ x");
@@ -138,7 +143,8 @@ TEST(RawOwnHighlighter, SplitsLeavesIntoTheLinesTheyCross) {
 
 TEST(RawOwnHighlighter, EmptyTextAndThemeNone) {
   EngineFixture fx;
-  Highlighted empty = synthesize(raw_of({""}), fx.engine, StyleChain(lang("rnl")));
+  const Styles rnl = lang("rnl");
+  Highlighted empty = synthesize(raw_of({""}), fx.engine, StyleChain(rnl));
   ASSERT_EQ(empty.lines.size(), 1u);
   EXPECT_EQ(empty.lines[0]->number, 1);
   EXPECT_EQ(empty.lines[0]->count, 1);
@@ -157,7 +163,8 @@ TEST(RawOwnHighlighter, DeepNestingStaysWithinTheParsersLimits) {
   while (deep.size() < (1u << 20)) deep += "#[*_";
   RawElem elem;
   elem.text = RawContent::text(SharedString(deep));
-  Highlighted h = synthesize(pack(std::move(elem)), fx.engine, StyleChain(lang("rnl")));
+  const Styles rnl = lang("rnl");
+  Highlighted h = synthesize(pack(std::move(elem)), fx.engine, StyleChain(rnl));
   ASSERT_EQ(h.lines.size(), 1u);
   // The pieces cover the text once, in order.
   EXPECT_EQ(texts_of(h.lines[0]->body), deep);
@@ -226,7 +233,8 @@ TEST(RawUserGrammars, ComeBeforeTheCollectionAndTheOuterRuleWins) {
   demo.styles.push(RawElem::set_lang(Str("rs")));
   // «rs» now names the user's grammar, not Rust: «kw» is a keyword and «fn» nothing.
   EXPECT_EQ(synthesize(raw_of({"kw fn"}), fx.engine, StyleChain(demo.styles)).body(0), "#d73948'kw' ' fn'");
-  EXPECT_EQ(synthesize(raw_of({"kw fn"}), fx.engine, StyleChain(lang("rs"))).body(0), "'kw ' #d73948'fn'");
+  Styles rs = lang("rs");
+  EXPECT_EQ(synthesize(raw_of({"kw fn"}), fx.engine, StyleChain(rs)).body(0), "'kw ' #d73948'fn'");
 
   // Two rules: the outer one's set is searched first.
   SetOutcome other = set_raw(fx.engine, "syntaxes", bytes_of(kOtherGrammar));
@@ -234,7 +242,6 @@ TEST(RawUserGrammars, ComeBeforeTheCollectionAndTheOuterRuleWins) {
   StyleChain outer(demo.styles);
   EXPECT_EQ(synthesize(raw_of({"kw"}), fx.engine, outer.chain(other.styles)).body(0), "#d73948'kw'");
   StyleChain outer_other(other.styles);
-  Styles rs = lang("rs");
   StyleChain with_lang = outer_other.chain(rs);
   EXPECT_EQ(synthesize(raw_of({"kw"}), fx.engine, with_lang.chain(demo.styles)).body(0), "#198810'kw'");
 
@@ -269,7 +276,8 @@ TEST(RawUserThemes, WithoutADefaultForegroundBlackPiecesStayUnfilled) {
   ASSERT_TRUE(rust.lines[0]->body.is<TextElem>()) << rust.body(0);
   EXPECT_EQ(synthesize(raw_of({"kw"}), fx.engine, chain.chain(other.styles)).body(0), "#112233'kw'");
   // The own highlighter reads the same theme.
-  EXPECT_EQ(synthesize(raw_of({"#let x = 1"}), fx.engine, themed.chain(lang("rnl"))).body(0), "'#let x = 1'");
+  const Styles rnl = lang("rnl");
+  EXPECT_EQ(synthesize(raw_of({"#let x = 1"}), fx.engine, themed.chain(rnl)).body(0), "'#let x = 1'");
 }
 
 TEST(RawLoading, ErrorsOfBytesCarryTheirPosition) {
@@ -349,11 +357,12 @@ TEST(RawElem, LanguagesListRunelFirstThenTheCollection) {
 TEST(RawSynthesis, EqualBlocksAreHighlightedOnce) {
   EngineFixture fx;
   Content raw = raw_of({"fn main() {}", "let x = 1;"});
-  Highlighted first = synthesize(raw, fx.engine, StyleChain(lang("rust")));
+  const Styles rust = lang("rust");
+  Highlighted first = synthesize(raw, fx.engine, StyleChain(rust));
   const SharedVec<Content>& lines = unpack<RawElem>(first.raw).lines->items;
   for (int i = 0; i < 100'000; i++) {
     Content again = raw;
-    ASSERT_TRUE(RawElem::synthesize(again, fx.engine, StyleChain(lang("rust"))).is_ok());
+    ASSERT_TRUE(RawElem::synthesize(again, fx.engine, StyleChain(rust)).is_ok());
     ASSERT_TRUE(unpack<RawElem>(again).lines->items.ptr_eq(lines));
   }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -166,6 +167,16 @@ TEST(Recipe, RecipesDifferingOnlyInSpanHashApart) {
   EXPECT_EQ(hash128(a), hash128(Recipe(std::nullopt, Transformation(num(1)), Span::from_raw(10))));
 }
 
+// A new link points at the chain it extends and borrows the list: neither may be a temporary.
+template <class C, class S>
+concept Chainable = requires(C&& chain, S&& list) { std::forward<C>(chain).chain(std::forward<S>(list)); };
+static_assert(Chainable<const StyleChain&, const Styles&>);
+static_assert(!Chainable<StyleChain, const Styles&>);
+static_assert(!Chainable<const StyleChain, const Styles&>);
+static_assert(!Chainable<StyleChain&, Styles>);
+static_assert(std::is_constructible_v<StyleChain, const Styles&>);
+static_assert(!std::is_constructible_v<StyleChain, Styles>);
+
 TEST(StyleChain, FindsTheInnermostPropertyOfTheField) {
   StyleChain empty;
   EXPECT_EQ(empty.find(kHeading, 0), nullptr);
@@ -188,7 +199,8 @@ TEST(StyleChain, FindsTheInnermostPropertyOfTheField) {
   Styles innermost = Styles::from(level(kHeading, 3));
   StyleChain deeper = chain.chain(innermost);
   EXPECT_EQ(*deeper.find_value<int64_t>(kHeading, 0), 3);
-  EXPECT_EQ(chain.chain(Styles()).depth(), 2u);
+  const Styles none;
+  EXPECT_EQ(chain.chain(none).depth(), 2u);
 }
 
 TEST(StyleChain, FoldsInnermostFirstThenOntoTheDefault) {

@@ -292,8 +292,10 @@ TEST(PageSupplementTerm, FollowsTheTextLanguage) {
   Styles german = Styles::from(TextElem::set_lang(lang("de")));
   EXPECT_EQ(page_supplement_term(StyleChain(german)), "Seite");
   // Kept in the case the language writes it inside running text; Japanese has none and reads English.
-  EXPECT_EQ(page_supplement_term(StyleChain(Styles::from(TextElem::set_lang(lang("ru"))))), "с.");
-  EXPECT_EQ(page_supplement_term(StyleChain(Styles::from(TextElem::set_lang(lang("ja"))))), "page");
+  Styles russian = Styles::from(TextElem::set_lang(lang("ru")));
+  Styles japanese = Styles::from(TextElem::set_lang(lang("ja")));
+  EXPECT_EQ(page_supplement_term(StyleChain(russian)), "с.");
+  EXPECT_EQ(page_supplement_term(StyleChain(japanese)), "page");
 }
 
 }  // namespace translations_test

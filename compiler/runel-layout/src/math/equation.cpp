@@ -40,6 +40,11 @@ struct Prepared {
   StyleChain outer;
   StyleChain styles;
   std::optional<MathItem> root;
+
+  Prepared() = default;
+  // A copy's `styles` would still point at the original's `outer`.
+  Prepared(const Prepared&) = delete;
+  Prepared& operator=(const Prepared&) = delete;
 };
 
 SourceResult<FontInstance> prepare(Prepared& out, const Content& elem, Engine& engine, const Locator& locator,

@@ -158,7 +158,7 @@ std::string Styles::debug() const {
   return out;
 }
 
-StyleChain StyleChain::chain(const Styles& styles) const {
+StyleChain StyleChain::chain(const Styles& styles) const& {
   if (styles.empty()) return *this;
   StyleChain inner = *this;
   inner.m_head = styles.entries();

@@ -8,18 +8,18 @@
 
 namespace runel {
 
-CastInfo Reflect<Delimiter>::input() { return CastInfo::type(types::str); }
+CastInfo Reflect<loading::Delimiter>::input() { return CastInfo::type(types::str); }
 
-bool Reflect<Delimiter>::castable(const Value& v) { return Reflect<Str>::castable(v); }
+bool Reflect<loading::Delimiter>::castable(const Value& v) { return Reflect<Str>::castable(v); }
 
-HintedResult<Delimiter> FromValue<Delimiter>::from_value(Value v) {
-  if (!Reflect<Str>::castable(v)) return Err(Reflect<Delimiter>::input().error(v));
+HintedResult<loading::Delimiter> FromValue<loading::Delimiter>::from_value(Value v) {
+  if (!Reflect<Str>::castable(v)) return Err(Reflect<loading::Delimiter>::input().error(v));
   char32_t c = RUNEL_TRY(FromValue<char32_t>::from_value(std::move(v)));
   if (c >= 128) return Err(HintedString(SharedString("delimiter must be an ASCII character")));
-  return Delimiter{static_cast<char>(c)};
+  return loading::Delimiter{static_cast<char>(c)};
 }
 
-Value IntoValue<Delimiter>::into_value(Delimiter delimiter) {
+Value IntoValue<loading::Delimiter>::into_value(loading::Delimiter delimiter) {
   return Value(Str(std::string_view(&delimiter.char_, 1)));
 }
 

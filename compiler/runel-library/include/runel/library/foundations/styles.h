@@ -164,8 +164,13 @@ class StyleChain {
   StyleChain() = default;
   // A chain of one link onto the list, which must outlive the chain.
   explicit StyleChain(const Styles& styles) : m_head(styles.entries()) {}
-  // This chain with `styles` as a new innermost link, unless the list is empty.
-  StyleChain chain(const Styles& styles) const;
+  explicit StyleChain(Styles&&) = delete;
+  // This chain with `styles` as a new innermost link, unless the list is empty. The new link
+  // points at this one, so chaining onto a temporary or a temporary list would dangle and is
+  // refused; name the outer chain in the frame that uses the inner one.
+  StyleChain chain(const Styles& styles) const&;
+  StyleChain chain(const Styles&) const&& = delete;
+  StyleChain chain(Styles&&) const& = delete;
 
   std::span<const HashedStyle> head() const { return m_head; }
   const StyleChain* tail() const { return m_tail; }

@@ -8,26 +8,29 @@
 
 namespace runel {
 
+// Scoped to the loaders: math has its own delimiter, and both meet in batched sources.
+namespace loading {
 struct Delimiter {
   char char_ = ',';
 };
+}  // namespace loading
 
 enum class RowType : uint8_t { Array, Dict };
 
 // A string or symbol of one ASCII character.
 template <>
-struct Reflect<Delimiter> {
+struct Reflect<loading::Delimiter> {
   static CastInfo input();
   static CastInfo output() { return input(); }
   static bool castable(const Value& v);
 };
 template <>
-struct FromValue<Delimiter> {
-  static HintedResult<Delimiter> from_value(Value v);
+struct FromValue<loading::Delimiter> {
+  static HintedResult<loading::Delimiter> from_value(Value v);
 };
 template <>
-struct IntoValue<Delimiter> {
-  static Value into_value(Delimiter delimiter);
+struct IntoValue<loading::Delimiter> {
+  static Value into_value(loading::Delimiter delimiter);
 };
 
 // The type `array` or the type `dictionary`.
