@@ -1,6 +1,6 @@
 // Document-model elements: the title and headings, figures and captions, footnotes with their
-// markers, endnote section and entries, outlines and their entries, references, and the citation
-// style's display elements. The model computes the text as for paged output; these rules wrap it
+// markers, endnote section and entries, outlines and their entries, references, citation groups,
+// bibliographies and the citation style's display elements. The model computes the text as for paged output; these rules wrap it
 // in structural elements with the publishing roles.
 #include <string>
 #include <utility>
@@ -17,6 +17,7 @@
 #include "runel/library/gen/html/html.gen.h"
 #include "runel/library/gen/layout/spacing.gen.h"
 #include "runel/library/gen/model/bibliography.gen.h"
+#include "runel/library/gen/model/cite.gen.h"
 #include "runel/library/gen/model/figure.gen.h"
 #include "runel/library/gen/model/footnote.gen.h"
 #include "runel/library/gen/model/heading.gen.h"
@@ -33,6 +34,7 @@
 #include "runel/library/introspection/record.h"
 #include "runel/library/layout/destination.h"
 #include "runel/library/model/outline.h"
+#include "runel/library/model/works.h"
 #include "runel/utils/fatal.h"
 
 namespace runel::html::rules {
@@ -198,6 +200,40 @@ SourceResult<Content> show_outline_entry(const Content& content, Engine& engine,
 
 SourceResult<Content> show_ref(const Content& content, Engine& engine, StyleChain styles) {
   return RefElem::realize(content, engine, styles);
+}
+
+SourceResult<Content> show_cite_group(const Content& content, Engine& engine, StyleChain) {
+  Content realized = RUNEL_TRY(CiteGroup::realize(content, engine));
+  return with_role(std::move(realized), "doc-biblioref");
+}
+
+SourceResult<Content> show_bibliography(const Content& content, Engine& engine, StyleChain styles) {
+  Location location = located_or_die(content, "a bibliography");
+  Span span = content.span();
+  std::shared_ptr<const Works> works = RUNEL_TRY(Works::generate(engine, span));
+  const RenderedReferences* rendered = RUNEL_TRY(works->bibliography(location, span));
+  std::optional<Content> title = BibliographyElem::realize_title(content, styles);
+  std::vector<Content> items;
+  items.reserve(rendered->entries.size());
+  for (const ReferenceEntry& entry : rendered->entries) {
+    Content body = entry.reference;
+    if (entry.prefix) {
+      Content prefix = *entry.prefix;
+      if (prefix.is<DirectLinkElem>()) prefix = with_role(std::move(prefix), "doc-backlink");
+      HtmlElem label = HtmlElem::new_(names::kSpan).with_attr(names::kClass, "prefix");
+      std::vector<Content> seq;
+      seq.push_back(pack(std::move(label).with_body(std::move(prefix))).spanned(span));
+      seq.push_back(SpaceElem::shared());
+      seq.push_back(std::move(body));
+      body = Content::sequence(std::move(seq));
+    }
+    items.push_back(pack(HtmlElem::new_(names::kLi).with_body(std::move(body))).located(entry.backlink).spanned(span));
+  }
+  Content list = pack(unstyled_list(names::kUl).with_body(Content::sequence(std::move(items)))).spanned(span);
+  HtmlElem section = HtmlElem::new_(names::kSection).with_attr(names::kRole, "doc-bibliography");
+  if (rendered->hanging_indent) section = std::move(section).with_attr(names::kClass, "hanging-indent");
+  Content body = title.value_or(Content::empty()) + std::move(list);
+  return as_block(pack(std::move(section).with_body(std::move(body))).spanned(span));
 }
 
 SourceResult<Content> show_csl_light(const Content& content, Engine&, StyleChain) {

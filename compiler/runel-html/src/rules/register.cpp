@@ -4,6 +4,7 @@
 #include "runel/library/gen/html/html.gen.h"
 #include "runel/library/gen/math/equation.gen.h"
 #include "runel/library/gen/model/bibliography.gen.h"
+#include "runel/library/gen/model/cite.gen.h"
 #include "runel/library/gen/model/divider.gen.h"
 #include "runel/library/gen/model/emph.gen.h"
 #include "runel/library/gen/model/enum.gen.h"
@@ -28,8 +29,7 @@
 
 namespace runel::html {
 
-// In the order of the target's table: the rules of citation groups, bibliographies, tables, images
-// and equations take their places between these rows when they come.
+// In the order of the target's table.
 void register_rules(NativeRuleMap& map) {
   using namespace rules;
   map.insert(ParElem::vtable(), Target::Html, show_par);
@@ -53,6 +53,8 @@ void register_rules(NativeRuleMap& map) {
   map.insert(OutlineElem::vtable(), Target::Html, show_outline);
   map.insert(OutlineEntry::vtable(), Target::Html, show_outline_entry);
   map.insert(RefElem::vtable(), Target::Html, show_ref);
+  map.insert(CiteGroup::vtable(), Target::Html, show_cite_group);
+  map.insert(BibliographyElem::vtable(), Target::Html, show_bibliography);
   map.insert(CslLightElem::vtable(), Target::Html, show_csl_light);
   map.insert(CslIndentElem::vtable(), Target::Html, show_csl_indent);
   map.insert(TableElem::vtable(), Target::Html, show_table);

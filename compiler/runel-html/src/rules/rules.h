@@ -44,6 +44,8 @@ SourceResult<Content> show_footnote_entry(const Content& content, Engine& engine
 SourceResult<Content> show_outline(const Content& content, Engine& engine, StyleChain styles);
 SourceResult<Content> show_outline_entry(const Content& content, Engine& engine, StyleChain styles);
 SourceResult<Content> show_ref(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_cite_group(const Content& content, Engine& engine, StyleChain styles);
+SourceResult<Content> show_bibliography(const Content& content, Engine& engine, StyleChain styles);
 SourceResult<Content> show_csl_light(const Content& content, Engine& engine, StyleChain styles);
 SourceResult<Content> show_csl_indent(const Content& content, Engine& engine, StyleChain styles);
 SourceResult<Content> show_table(const Content& content, Engine& engine, StyleChain styles);

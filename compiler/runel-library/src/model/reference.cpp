@@ -9,12 +9,14 @@
 #include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/plain_text.h"
 #include "runel/library/foundations/sequence.h"
+#include "runel/library/gen/foundations/target.gen.h"
 #include "runel/library/gen/math/equation.gen.h"
 #include "runel/library/gen/model/cite.gen.h"
 #include "runel/library/gen/model/footnote.gen.h"
 #include "runel/library/gen/model/link.gen.h"
 #include "runel/library/gen/model/reference.gen.h"
 #include "runel/library/introspection/counter.h"
+#include "runel/library/introspection/introspector.h"
 #include "runel/library/introspection/location_introspection.h"
 #include "runel/library/introspection/query.h"
 #include "runel/library/model/numbering.h"
@@ -120,6 +122,13 @@ SourceResult<Content> RefElem::realize(const Content& content, Engine& engine, S
               .and_hint_str("change either the " + name +
                             "'s label or the bibliography key to resolve the ambiguity")});
     }
+    Content citation = RUNEL_TRY(to_citation(content, engine, styles));
+    return spanned_if_detached(std::move(citation), span);
+  }
+  // Before the first layout no bibliography is known, so a missing label may be a citation key:
+  // citing it now locates its group, and the next iteration generates complete works instead of
+  // needing one more. A later iteration gives the label error if it is neither.
+  if (found.is_err() && TargetElem::get_target(styles) == Target::Paged && !introspector_of(engine).pages()) {
     Content citation = RUNEL_TRY(to_citation(content, engine, styles));
     return spanned_if_detached(std::move(citation), span);
   }
