@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "command_output.h"
 #include "display_list_dump.h"
 #include "runel/test_support/golden.h"
 #include "runel_bridge.h"
@@ -19,16 +20,7 @@ namespace runel::bridge::document_test {
 
 namespace {
 
-// Standard output of a command, and whether it exited with 0.
-std::pair<std::string, bool> run(const std::string& command) {
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return {"", false};
-  std::string out;
-  char buffer[4096];
-  size_t n = 0;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  return {out, pclose(pipe) == 0};
-}
+using command_output::run;
 
 // The characters of a text that are not white space, which is how poppler (reading in content
 // order, so that rotated text keeps its order) and the runs must agree: poppler writes breaks of

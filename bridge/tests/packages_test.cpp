@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "command_output.h"
 #include "packages.h"
 #include "runel_bridge.h"
 #include "temp_folder.h"
@@ -166,15 +167,7 @@ TEST_F(Lookups, TheProjectsPackageHidesItsTwinAndComesFirst) {
   EXPECT_EQ(known[0].description, SharedString("Mine"));
 }
 
-std::pair<std::string, bool> run(const std::string& command) {
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return {"", false};
-  std::string out;
-  char buffer[4096];
-  size_t n = 0;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  return {out, pclose(pipe) == 0};
-}
+using command_output::run;
 
 TEST(ProjectImport, AProjectImportsItsOwnPackage) {
   test::TempFolder root;

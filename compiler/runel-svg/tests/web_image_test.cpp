@@ -17,6 +17,7 @@
 #include "runel/library/visualize/svg.h"
 #include "runel/memo/cache.h"
 #include "runel/svg/web_image.h"
+#include "runel/test_support/pdf_fixture.h"
 #include "runel/test_support/worlds.h"
 
 namespace runel::web_image_test {
@@ -119,22 +120,7 @@ std::string three_page_pdf() {
       stream("0 0 10 10 re f"),
       stream("BT /F1 24 Tf 20 40 Td (Two) Tj ET"),
   };
-  std::string out = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t offset : offsets) {
-    char line[21];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-    out += line;
-  }
-  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return out;
+  return test_support::pdf_file(objects, "1.4");
 }
 
 std::shared_ptr<const Image> pdf_page(const std::string& file, uint64_t page) {
