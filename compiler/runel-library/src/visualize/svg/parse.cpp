@@ -2346,7 +2346,7 @@ Result<Tree, ParseError> parse_at(std::span<const uint8_t> data, const Options& 
   const XmlNode& root = doc.nodes[0];
   if (root.name != "svg") return Err(ParseError{ParseError::Kind::InvalidSize, {}});
 
-  Parser p{doc, options, {}, {}, {}, {}, {}, 100, 100, nesting, {}, {}, 0, {}, {}, {}, {}};
+  Parser p{doc, options, {}, {}, {}, {}, {}, 100, 100, nesting, {}, {}, 0, {}, {}, {}, {}, {}};
   // Character references could spell a name any way: then every element is asked.
   bool references = text.find("&#") != std::string_view::npos;
   p.mentions.mask = references || text.find("mask") != std::string_view::npos;
