@@ -259,9 +259,15 @@ TEST(MathEntries, NumberAlignmentPicksSideAndRow) {
                    : settings.find("start") != std::string::npos ? rtl
                                                                  : !rtl;
       EXPECT_EQ(number->x > a->x, right);
-      if (c.row == 0) EXPECT_TRUE(near(number->y, a->y)) << number->y.to_pt() << " " << a->y.to_pt();
-      if (c.row == 1) EXPECT_TRUE(near(number->y, b->y)) << number->y.to_pt() << " " << b->y.to_pt();
-      if (c.row == 2) EXPECT_TRUE(number->y > a->y && number->y < b->y);
+      if (c.row == 0) {
+        EXPECT_TRUE(near(number->y, a->y)) << number->y.to_pt() << " " << a->y.to_pt();
+      }
+      if (c.row == 1) {
+        EXPECT_TRUE(near(number->y, b->y)) << number->y.to_pt() << " " << b->y.to_pt();
+      }
+      if (c.row == 2) {
+        EXPECT_TRUE(number->y > a->y && number->y < b->y);
+      }
     }
   }
 }

@@ -215,7 +215,9 @@ TEST(CompilePdf, AWarmEditDrawsTheOtherPagesFromKeptOnesAsAColdCompileDoes) {
     runel_pdf::PageCounts after = runel_pdf::page_counts();
     EXPECT_EQ(after.walked - before.walked + after.kept - before.kept, edited.pages);
     // The letter changes no line break: only its page is walked.
-    if (std::string_view(edit.name) == "one letter") EXPECT_EQ(after.walked - before.walked, 1u);
+    if (std::string_view(edit.name) == "one letter") {
+      EXPECT_EQ(after.walked - before.walked, 1u);
+    }
     std::vector<uint8_t> warm_pdf = pdf_of(edited);
 
     memo::evict(0);
@@ -277,7 +279,9 @@ TEST(CompilePdf, TwoHundredEditsLeaveTheCachesNoLarger) {
     project.world().set_main_text(text);
     ASSERT_FALSE(pdf_of(compile_pdf(project.world())).empty());
     if (edit == 20) settled = cached_entries();
-    if (edit > 20) ASSERT_LE(cached_entries(), settled + settled / 10) << "after edit " << edit;
+    if (edit > 20) {
+      ASSERT_LE(cached_entries(), settled + settled / 10) << "after edit " << edit;
+    }
   }
 }
 
