@@ -154,7 +154,7 @@ TEST(NotesRefs, ReferencesToWhatHasNoNumber) {
 TEST(NotesRefs, BibliographyKeysBecomeCitationsUnlessALabelClaimsThem) {
   const std::string bib = "#bibliography(bytes(\"@book{plato, title = {Republic}}\n@misc{intro}\"), title: none)\n";
   // A reference to an entry is a citation; the page form never cites.
-  EXPECT_EQ(notes_refs_test::shown("/refs/bib0.rnl", bib + "See @plato."), "[1]|Republic|. |See |[1]|.");
+  EXPECT_EQ(notes_refs_test::shown("/refs/bib0.rnl", bib + "See @plato."), "[1]|Republic|.|See |[1]|.");
   EXPECT_EQ(notes_refs_test::failure("/refs/bib1.rnl", bib + "#ref(<plato>, form: \"page\")"),
             "label `<plato>` does not exist in the document");
   EXPECT_EQ(
