@@ -26,6 +26,13 @@ const char* const kRefs =
 
 const char* const kMore = "@misc{x, title = {Other}, year = {2001}}\n@misc{a, title = {Second Alpha}, year = {2002}}\n";
 
+// Two works of one author and year, and titles with math, good and broken.
+const char* const kWorks =
+    "@book{s1, author = {Smith, John}, title = {Alpha Smith}, publisher = {P}, year = {2020}}\n"
+    "@book{s2, author = {Smith, John}, title = {Beta Smith}, publisher = {P}, year = {2020}}\n"
+    "@article{m, author = {Doe, Jane}, title = {Waves of $x^2$}, journal = {J}, year = {2021}}\n"
+    "@misc{broken, title = {Broken $x^$}, year = {2021}}\n";
+
 struct Compiled {
   std::string text;      // the text runs joined by "|"; "error: " and the first error otherwise
   std::string warnings;  // each warning's message, one a line
@@ -52,6 +59,7 @@ Compiled compiled(std::string_view path, std::string text) {
   std::string folder(path.substr(0, path.rfind('/') + 1));
   world->add_bytes(folder + "refs.bib", Bytes::from_string(kRefs));
   world->add_bytes(folder + "more.bib", Bytes::from_string(kMore));
+  world->add_bytes(folder + "works.bib", Bytes::from_string(kWorks));
   CompileResult result = compile(*world);
   Compiled out;
   for (const CompilerDiagnostic& warning : result.warnings) out.warnings += warning.message.str() + "\n";
@@ -122,6 +130,86 @@ TEST(CitationsDoc, FormsAndNoteStyles) {
   std::string prose = shown("/cite/prose.rnl", "#set cite(style: \"chicago-notes\")\nText #cite(<a>, form: \"prose\")." + bib);
   EXPECT_EQ(prose.find("Text|1"), std::string::npos) << prose;
   EXPECT_NE(prose.find("Doe"), std::string::npos) << prose;
+}
+
+// The text between « and » with the runs joined.
+std::string between_marks(const Compiled& c) {
+  std::string flat;
+  for (const TextRun& run : c.runs) flat += run.text;
+  size_t open = flat.find("«");
+  size_t close = flat.find("»", open);
+  if (open == std::string::npos || close == std::string::npos) return "missing marks: " + c.text;
+  open += std::string_view("«").size();
+  return flat.substr(open, close - open);
+}
+
+TEST(CitationsDoc, EachFormInAuthorDateAndNumericStyles) {
+  struct Row {
+    const char* style;
+    const char* form;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"apa", "\"normal\"", "(Doe, 2020)"},
+      {"apa", "\"prose\"", "Doe (2020)"},
+      {"apa", "\"full\"", "Doe, J. (2020). Alpha Rays. Journal of Tests."},
+      {"apa", "\"author\"", "Doe"},
+      {"apa", "\"year\"", "2020"},
+      {"apa", "none", ""},
+      {"ieee", "\"normal\"", "[1]"},
+      {"ieee", "\"prose\"", "J. Doe [1]"},
+      {"ieee", "\"full\"", "J. Doe, “Alpha Rays,” Journal of Tests, 2020."},
+      {"ieee", "\"author\"", "J. Doe"},
+      {"ieee", "\"year\"", "2020"},
+      {"ieee", "none", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.style) + " " + row.form);
+    static int n = 0;
+    Compiled c = compiled("/cite/form" + std::to_string(n++) + ".rnl",
+                          std::string("«#cite(<a>, form: ") + row.form + ")»\n\n#bibliography(\"refs.bib\", style: \"" +
+                              row.style + "\", title: none)");
+    EXPECT_EQ(c.warnings, "");
+    EXPECT_EQ(between_marks(c), row.expected);
+    // Whatever the form, the entry is listed.
+    EXPECT_EQ(c.bib_entries, 1u);
+  }
+}
+
+// A repeated supplement is plain ibid; a new one is ibid with its supplement. The citations' style
+// is not the list's, and positions still run across all of them.
+TEST(CitationsDoc, IbidInNoteStyles) {
+  Compiled c = compiled("/cite/ibid.rnl",
+                        "#set cite(style: \"turabian-fullnote-8\")\n"
+                        "A @a[p. 1]. B @a[p. 1]. C @a[p. 2]. D @b. E @a.\n\n#bibliography(\"refs.bib\", title: none)");
+  EXPECT_EQ(c.warnings, "");
+  std::string flat;
+  for (const TextRun& run : c.runs) flat += run.text + " ";
+  EXPECT_NE(flat.find("Alpha Rays"), std::string::npos) << flat;
+  EXPECT_NE(flat.find("2 ibid. 3 ibid., p. 2 . 4"), std::string::npos) << flat;
+  // After another work, the short form.
+  EXPECT_NE(flat.find("5 Doe, “Alpha Rays.”"), std::string::npos) << flat;
+}
+
+TEST(CitationsDoc, SameAuthorAndYearGetSuffixes) {
+  Compiled c = compiled("/cite/suffix.rnl", "«@s1 and @s2»\n\n#bibliography(\"works.bib\", style: \"apa\", title: none)");
+  EXPECT_EQ(c.warnings, "");
+  EXPECT_EQ(between_marks(c), "(Smith, 2020a) and (Smith, 2020b)");
+  std::string flat;
+  for (const TextRun& run : c.runs) flat += run.text;
+  EXPECT_NE(flat.find("Smith, J. (2020a). Alpha Smith"), std::string::npos) << flat;
+  EXPECT_NE(flat.find("Smith, J. (2020b). Beta Smith"), std::string::npos) << flat;
+}
+
+// Math in a title is typeset in the list; math that does not parse shows as written.
+TEST(CitationsDoc, MathInTitles) {
+  Compiled c = compiled("/cite/math.rnl", "@m @broken\n\n#bibliography(\"works.bib\", title: none)");
+  EXPECT_EQ(c.warnings, "");
+  std::string flat;
+  for (const TextRun& run : c.runs) flat += run.text + "|";
+  EXPECT_EQ(flat.find('$'), std::string::npos) << flat;
+  EXPECT_NE(flat.find("Waves of |𝑥|2|"), std::string::npos) << flat;
+  EXPECT_NE(flat.find("Broken x^"), std::string::npos) << flat;
 }
 
 // Lists and citations that depend on each other's layout settle, or warn, and never loop.

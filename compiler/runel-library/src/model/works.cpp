@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "cite_content.h"
-#include "entry_item.h"
 #include "runel/bib/entry.h"
 #include "runel/csl/archive.h"
 #include "runel/csl/run.h"
@@ -239,32 +238,57 @@ bool numbers_citations(const csl::RenderedBibliography& bibliography, const std:
   return false;
 }
 
+csl::CitationPurpose purpose_of(CitationForm form) {
+  switch (form) {
+    case CitationForm::Normal: return csl::CitationPurpose::None;
+    case CitationForm::Prose: return csl::CitationPurpose::Prose;
+    case CitationForm::Full: return csl::CitationPurpose::Full;
+    case CitationForm::Author: return csl::CitationPurpose::Author;
+    case CitationForm::Year: return csl::CitationPurpose::Year;
+  }
+  return csl::CitationPurpose::None;
+}
+
+// The cite as the processor sees it. The hash of the supplement's text tells a new supplement from
+// a repeated one, so that "ibid" and "ibid with locator" come out right; content hashes would not
+// do, as they count the spans.
+csl::CitationItem citation_item(const CiteElem& cite, const bib::Entry* entry) {
+  csl::CitationItem out;
+  out.entry = entry;
+  out.hidden = is_hidden(cite);
+  std::optional<CitationForm> form = cite.form_with(StyleChain());
+  if (form) out.purpose = purpose_of(*form);
+  if (std::optional<Content> supplement = cite.supplement_with(StyleChain())) {
+    out.locator = true;
+    std::string text;
+    write_plain_text(*supplement, text);
+    StableHasher h;
+    h.write(text.data(), text.size());
+    out.locator_hash = h.finish();
+  }
+  return out;
+}
+
 // What one bibliography's rendering gave: a rendered citation per subgroup and the references.
 struct Rendered {
   std::vector<csl::OutputElement> citations;
   std::optional<csl::RenderedBibliography> bibliography;
 };
 
-// Runs the processor for one bibliography: one request per subgroup, one hidden request per entry
-// when the list is full. Subgroups in a style other than the bibliography's are rendered by a run
-// of their own over the same list, so that their numbers agree.
+// Runs the processor for one bibliography: one request per subgroup; a full list lists every entry.
+// Subgroups in a style other than the bibliography's get one run per style over the same list, so
+// that their numbers agree and positions (ibid) run across all citations of that style.
 Rendered render_bibliography(const Assigned& assigned, size_t start) {
   const BibliographyElem& bib = bib_of(assigned);
   const LoadedBibliography& loaded = bib.sources.derived;
   CslStyle style = bib.style_with(StyleChain()).derived;
   std::string bib_locale = locale_code(bib.lang, bib.region);
 
-  std::unordered_map<const bib::Entry*, csl::Item> items;
-  auto item_of = [&](const bib::Entry* entry) -> const csl::Item* {
-    auto found = items.find(entry);
-    if (found == items.end()) found = items.emplace(entry, entry_item::to_item(*entry)).first;
-    return &found->second;
-  };
   csl::BibliographyRequest listing;
   listing.locale = bib_locale;
-  std::unordered_set<const csl::Item*> listed;
-  auto list = [&](const csl::Item* item) {
-    if (listed.insert(item).second) listing.items.push_back(item);
+  std::unordered_set<const bib::Entry*> listed;
+  auto list = [&](const bib::Entry* entry) {
+    if (listed.insert(entry).second) listing.entries.push_back(entry);
   };
 
   std::vector<csl::CitationRequest> requests;
@@ -276,41 +300,38 @@ Rendered render_bibliography(const Assigned& assigned, size_t start) {
       const CiteElem& cite = unpack<CiteElem>(*c);
       const bib::Entry* entry = loaded.find(key_text(cite));
       if (entry == nullptr) continue;  // assignment checked the key
-      const csl::Item* item = item_of(entry);
-      list(item);
-      request.items.push_back(csl::CitationItem{item, cite.supplement_with(StyleChain()).has_value(), is_hidden(cite)});
+      list(entry);
+      request.items.push_back(citation_item(cite, entry));
     }
     requests.push_back(std::move(request));
   }
   if (bib.full_with(StyleChain())) {
-    for (size_t i = 0; i < loaded.size(); i++) list(item_of(&loaded[i]));
+    for (size_t i = 0; i < loaded.size(); i++) list(&loaded[i]);
   }
 
-  csl::RunRequest run;
-  run.style = &style.get();
-  run.starting_count = start;
-  run.bibliography = listing;
-  std::vector<size_t> own;  // the subgroups the bibliography's run renders
-  for (size_t s = 0; s < requests.size(); s++) {
-    if (assigned.subgroups[s].style == style) {
-      own.push_back(s);
-      run.citations.push_back(requests[s]);
-    }
+  std::vector<const CslStyle*> styles{&style};
+  for (const Subgroup& sub : assigned.subgroups) {
+    bool known = false;
+    for (const CslStyle* s : styles) known = known || *s == sub.style;
+    if (!known) styles.push_back(&sub.style);
   }
-  csl::RunResult result = csl::run(run);
   Rendered out;
   out.citations.resize(requests.size());
-  for (size_t k = 0; k < own.size(); k++) out.citations[own[k]] = std::move(result.citations[k]);
-  for (size_t s = 0; s < requests.size(); s++) {
-    if (assigned.subgroups[s].style == style) continue;
-    csl::RunRequest other;
-    other.style = &assigned.subgroups[s].style.get();
-    other.starting_count = start;
-    other.bibliography = listing;
-    other.citations.push_back(requests[s]);
-    out.citations[s] = std::move(csl::run(other).citations.front());
+  for (size_t k = 0; k < styles.size(); k++) {
+    csl::RunRequest run;
+    run.style = &styles[k]->get();
+    run.starting_count = start;
+    run.bibliography = listing;
+    std::vector<size_t> own;  // the subgroups this run renders
+    for (size_t s = 0; s < requests.size(); s++) {
+      if (assigned.subgroups[s].style != *styles[k]) continue;
+      own.push_back(s);
+      run.citations.push_back(std::move(requests[s]));
+    }
+    csl::RunResult result = csl::run(run);
+    for (size_t i = 0; i < own.size(); i++) out.citations[own[i]] = std::move(result.citations[i]);
+    if (k == 0) out.bibliography = std::move(result.bibliography);
   }
-  out.bibliography = std::move(result.bibliography);
   return out;
 }
 
