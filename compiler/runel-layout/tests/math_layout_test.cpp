@@ -10,9 +10,13 @@
 #include "math/equation.h"
 #include "math/run.h"
 #include "runel/library/gen/layout/container.gen.h"
+#include "runel/library/gen/model/par.gen.h"
+#include "runel/library/gen/text/text.gen.h"
 #include "runel/library/layout/page.h"
+#include "runel/library/text/text_elem.h"
 #include "runel/library/visualize/shape.h"
 #include "runel/layout/paged_document.h"
+#include "runel/memo/cache.h"
 #include "runel/test_support/document_run.h"
 
 namespace runel::math_layout_test {
@@ -259,11 +263,52 @@ TEST(MathEntries, NumberAlignmentPicksSideAndRow) {
                    : settings.find("start") != std::string::npos ? rtl
                                                                  : !rtl;
       EXPECT_EQ(number->x > a->x, right);
-      if (c.row == 0) EXPECT_TRUE(near(number->y, a->y)) << number->y.to_pt() << " " << a->y.to_pt();
-      if (c.row == 1) EXPECT_TRUE(near(number->y, b->y)) << number->y.to_pt() << " " << b->y.to_pt();
-      if (c.row == 2) EXPECT_TRUE(number->y > a->y && number->y < b->y);
+      if (c.row == 0) {
+        EXPECT_TRUE(near(number->y, a->y)) << number->y.to_pt() << " " << a->y.to_pt();
+      }
+      if (c.row == 1) {
+        EXPECT_TRUE(near(number->y, b->y)) << number->y.to_pt() << " " << b->y.to_pt();
+      }
+      if (c.row == 2) {
+        EXPECT_TRUE(number->y > a->y && number->y < b->y);
+      }
     }
   }
+}
+
+SourceResult<Frame> first_inline_piece(const Content& elem, Engine& engine, Locator locator, StyleChain styles,
+                                       LayoutRegion region) {
+  SourceResult<std::vector<InlinePiece>> pieces = layout_equation_inline(elem, engine, locator, styles, region.size);
+  if (pieces.is_err()) return Err(pieces.error());
+  for (InlinePiece& piece : pieces.value()) {
+    if (Frame* frame = std::get_if<Frame>(&piece)) return std::move(*frame);
+  }
+  return Frame::soft(Size());
+}
+
+// An inline equation's line box: never smaller than the text's edges (10 pt up, 3 pt down here),
+// and tall content reaches up to 0.7 × leading past it before the box grows.
+TEST(MathEntries, InlineEquationsKeepTheTextsEdgesAndTheLeadingSlack) {
+  auto lay = [](const char* markup, double leading) {
+    ElementRun run(markup);
+    run.style(TextElem::set_top_edge(TopEdge::length(Abs::pt(10))));
+    run.style(TextElem::set_bottom_edge(BottomEdge::length(Abs::pt(-3))));
+    run.style(ParElem::set_leading(Length(Abs::pt(leading))));
+    SourceResult<Frame> frame = run.lay_out(first_inline_piece, pt(500, 500));
+    EXPECT_TRUE(frame.is_ok()) << markup;
+    return frame.is_ok() ? std::move(frame).value() : Frame::soft(Size());
+  };
+  for (const char* markup : {"$$", "$x$"}) {
+    Frame frame = lay(markup, 0);
+    EXPECT_TRUE(near(frame.height(), Abs::pt(13))) << markup << ": " << frame.height().to_pt();
+    EXPECT_TRUE(near(frame.baseline().value_or(Abs::zero()), Abs::pt(10))) << markup;
+  }
+  const char* tall = "$#box(height: 60pt, width: 1pt)$";
+  Frame tight = lay(tall, 10);
+  Frame loose = lay(tall, 20);
+  Abs tight_ascent = tight.baseline().value_or(Abs::zero());
+  Abs loose_ascent = loose.baseline().value_or(Abs::zero());
+  EXPECT_TRUE(near(tight_ascent - loose_ascent, Abs::pt(7))) << tight_ascent.to_pt() << " " << loose_ascent.to_pt();
 }
 
 TEST(MathEntries, FontSelectionAndItsWarnings) {
@@ -325,6 +370,30 @@ TEST(MathLayouts, LargeOperatorsGrowAndTakeLimitsInDisplay) {
 
 // With the math font's dotless feature, ı is set as the equation's italic i with the feature on,
 // which the font's substitution then draws.
+// Misses of the glyph shaping memo so far in this process.
+uint64_t glyph_shaping_misses() {
+  uint64_t out = 0;
+  memo::for_each_cache(
+      [](const memo::CacheBase& cache, void* context) {
+        if (cache.name() == "math_glyph_shaping") *static_cast<uint64_t*>(context) = cache.misses();
+      },
+      &out);
+  return out;
+}
+
+// A symbol is shaped once for all its repeats under one chain, while another chain (a script's
+// smaller size and its script-style feature) shapes it again.
+TEST(MathLayouts, RepeatedSymbolsAreShapedOnce) {
+  memo::evict(0);
+  uint64_t before = glyph_shaping_misses();
+  DocumentRun run("/math/repeat.rnl", "$x + x + x + x$\n\n$x + x$");
+  ASSERT_TRUE(run.create().is_ok()) << run.error();
+  EXPECT_EQ(glyph_shaping_misses() - before, 2u);
+  DocumentRun script("/math/script.rnl", "$x + x^x$");
+  ASSERT_TRUE(script.create().is_ok()) << script.error();
+  EXPECT_EQ(glyph_shaping_misses() - before, 3u);
+}
+
 TEST(MathLayouts, DotlessLettersAreRebuiltForTheFontsFeature) {
   DocumentRun run("/math/dotless.rnl", "$i$ $\u0131$ $upright(\u0131)$\n");
   SourceResult<PagedDocument> document = run.create();
