@@ -276,6 +276,30 @@ TEST(MathEntries, NumberAlignmentPicksSideAndRow) {
   }
 }
 
+// Three rows over pages that hold two (equations break only when allowed): each page's part
+// carries a number, beside its first row when aligned at the top and its last at the bottom.
+TEST(MathEntries, EveryRegionOfABrokenEquationIsNumbered) {
+  for (const char* align : {"top", "bottom"}) {
+    SCOPED_TRACE(align);
+    DocumentRun run("/math/pages.rnl", std::string("#set page(height: 60pt, margin: 10pt)\n#set par(leading: 20pt)\n"
+                                                   "#show math.equation: set block(breakable: true)\n"
+                                                   "#set math.equation(numbering: \"(1)\", number-align: ") +
+                                           align + ")\n$ a \\ b \\ c $\n");
+    SourceResult<PagedDocument> document = run.create();
+    ASSERT_TRUE(document.is_ok()) << run.error();
+    ASSERT_EQ(document.value().pages.size(), 2u);
+    const char* rows[2][2] = {{"\U0001D44E", "\U0001D44F"}, {"\U0001D450", "\U0001D450"}};
+    for (size_t page = 0; page < 2; page++) {
+      std::vector<std::pair<std::string, Point>> texts;
+      collect_texts(document.value().pages[page].frame, Point(), texts);
+      std::optional<Point> row = find(texts, rows[page][std::string(align) == "top" ? 0 : 1]);
+      std::optional<Point> number = find(texts, "(N)");
+      ASSERT_TRUE(row && number) << page;
+      EXPECT_TRUE(near(number->y, row->y)) << page << ": " << number->y.to_pt() << " " << row->y.to_pt();
+    }
+  }
+}
+
 SourceResult<Frame> first_inline_piece(const Content& elem, Engine& engine, Locator locator, StyleChain styles,
                                        LayoutRegion region) {
   SourceResult<std::vector<InlinePiece>> pieces = layout_equation_inline(elem, engine, locator, styles, region.size);
