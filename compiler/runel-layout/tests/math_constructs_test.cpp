@@ -1,7 +1,11 @@
 // Roots, scripts, accents, lines, cancels, fences, fractions and tables laid out in documents:
 // where their glyphs and rules land relative to each other, and the inputs they refuse or bound.
 #include <gtest/gtest.h>
+#include <hb-ot.h>
+#include <hb.h>
 
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +26,7 @@ struct Drawn {
     Point at;
     Abs width;
     uint16_t glyph = 0;
+    std::shared_ptr<const TextItem> item;
   };
   struct Rule {
     Geometry::Kind kind;
@@ -53,7 +58,8 @@ void collect(const Frame& frame, Point offset, Drawn& out, Transform turn = Tran
     switch (entry.second.tag()) {
       case FrameItem::Kind::Text: {
         const TextItem& item = *std::get<std::shared_ptr<const TextItem>>(entry.second.value);
-        out.texts.push_back({item.text.str(), at, item.width(), item.glyphs.empty() ? uint16_t(0) : item.glyphs[0].id});
+        out.texts.push_back({item.text.str(), at, item.width(), item.glyphs.empty() ? uint16_t(0) : item.glyphs[0].id,
+                             std::get<std::shared_ptr<const TextItem>>(entry.second.value)});
         break;
       }
       case FrameItem::Kind::Shape: {
@@ -128,6 +134,10 @@ TEST(MathConstructs, BadInputEndsInItsDiagnostic) {
       EXPECT_EQ(laid.warnings, c.warnings);
     }
   }
+  // A megabyte of quoted text is one text run, laid out like a paragraph's.
+  Laid quoted = lay_out("$\"" + std::string(1 << 20, 'a') + "\"$");
+  EXPECT_EQ(quoted.error, "ok");
+  EXPECT_EQ(quoted.warnings, "");
 }
 
 // The rules an equation draws, in order: "line", "rect" or "curve", with "+fill" and "+stroke".
@@ -331,6 +341,40 @@ TEST(MathConstructs, FencesAndFractionsSizeToTheirBodies) {
   Laid horizontal = lay_out("#set math.frac(style: \"horizontal\")\n$(a + b)/c$");
   EXPECT_EQ(horizontal.drawn.count("("), 1u);
   EXPECT_EQ(horizontal.drawn.count("/"), 1u);
+}
+
+// A delimiter of a given size takes the math font's first variant at least as tall as the size
+// less the 0.1 em it may fall short (1 pt here), and parts only past the last variant.
+TEST(MathConstructs, DelimitersTakeTheFirstVariantReachingTheShortTarget) {
+  auto paren_at = [](double size) {
+    char markup[96];
+    std::snprintf(markup, sizeof markup, "#set text(size: 10pt)\n$lr(( x ), size: #%.4fpt)$", size);
+    return lay_out(markup);
+  };
+  Laid natural = paren_at(1);
+  const Drawn::Text* paren = natural.drawn.text("(");
+  ASSERT_TRUE(paren && paren->item);
+  hb_font_t* font = paren->item->font.ttf();
+  hb_ot_math_glyph_variant_t variants[16];
+  unsigned count = 16;
+  hb_ot_math_get_glyph_variants(font, paren->glyph, HB_DIRECTION_BTT, 0, &count, variants);
+  ASSERT_GE(count, 3u);
+  double upem = hb_face_get_upem(hb_font_get_face(font));
+  auto advance = [&](unsigned k) { return variants[k].advance / upem * 10; };
+  for (unsigned k = 1; k < count; k++) {
+    SCOPED_TRACE(k);
+    Laid reached = paren_at(advance(k) + 1 - 0.005);
+    ASSERT_TRUE(reached.drawn.text("("));
+    EXPECT_EQ(reached.drawn.text("(")->glyph, variants[k].glyph);
+    EXPECT_EQ(reached.drawn.count("("), 1u);
+    Laid past = paren_at(advance(k) + 1 + 0.005);
+    if (k + 1 < count) {
+      ASSERT_TRUE(past.drawn.text("("));
+      EXPECT_EQ(past.drawn.text("(")->glyph, variants[k + 1].glyph);
+    } else {
+      EXPECT_GE(past.drawn.count("("), 2u);
+    }
+  }
 }
 
 }  // namespace runel::math_constructs_test

@@ -10,9 +10,13 @@
 #include "math/equation.h"
 #include "math/run.h"
 #include "runel/library/gen/layout/container.gen.h"
+#include "runel/library/gen/model/par.gen.h"
+#include "runel/library/gen/text/text.gen.h"
 #include "runel/library/layout/page.h"
+#include "runel/library/text/text_elem.h"
 #include "runel/library/visualize/shape.h"
 #include "runel/layout/paged_document.h"
+#include "runel/memo/cache.h"
 #include "runel/test_support/document_run.h"
 
 namespace runel::math_layout_test {
@@ -272,6 +276,65 @@ TEST(MathEntries, NumberAlignmentPicksSideAndRow) {
   }
 }
 
+// Three rows over pages that hold two (equations break only when allowed): each page's part
+// carries a number, beside its first row when aligned at the top and its last at the bottom.
+TEST(MathEntries, EveryRegionOfABrokenEquationIsNumbered) {
+  for (const char* align : {"top", "bottom"}) {
+    SCOPED_TRACE(align);
+    DocumentRun run("/math/pages.rnl", std::string("#set page(height: 60pt, margin: 10pt)\n#set par(leading: 20pt)\n"
+                                                   "#show math.equation: set block(breakable: true)\n"
+                                                   "#set math.equation(numbering: \"(1)\", number-align: ") +
+                                           align + ")\n$ a \\ b \\ c $\n");
+    SourceResult<PagedDocument> document = run.create();
+    ASSERT_TRUE(document.is_ok()) << run.error();
+    ASSERT_EQ(document.value().pages.size(), 2u);
+    const char* rows[2][2] = {{"\U0001D44E", "\U0001D44F"}, {"\U0001D450", "\U0001D450"}};
+    for (size_t page = 0; page < 2; page++) {
+      std::vector<std::pair<std::string, Point>> texts;
+      collect_texts(document.value().pages[page].frame, Point(), texts);
+      std::optional<Point> row = find(texts, rows[page][std::string(align) == "top" ? 0 : 1]);
+      std::optional<Point> number = find(texts, "(N)");
+      ASSERT_TRUE(row && number) << page;
+      EXPECT_TRUE(near(number->y, row->y)) << page << ": " << number->y.to_pt() << " " << row->y.to_pt();
+    }
+  }
+}
+
+SourceResult<Frame> first_inline_piece(const Content& elem, Engine& engine, Locator locator, StyleChain styles,
+                                       LayoutRegion region) {
+  SourceResult<std::vector<InlinePiece>> pieces = layout_equation_inline(elem, engine, locator, styles, region.size);
+  if (pieces.is_err()) return Err(pieces.error());
+  for (InlinePiece& piece : pieces.value()) {
+    if (Frame* frame = std::get_if<Frame>(&piece)) return std::move(*frame);
+  }
+  return Frame::soft(Size());
+}
+
+// An inline equation's line box: never smaller than the text's edges (10 pt up, 3 pt down here),
+// and tall content reaches up to 0.7 × leading past it before the box grows.
+TEST(MathEntries, InlineEquationsKeepTheTextsEdgesAndTheLeadingSlack) {
+  auto lay = [](const char* markup, double leading) {
+    ElementRun run(markup);
+    run.style(TextElem::set_top_edge(TopEdge::length(Abs::pt(10))));
+    run.style(TextElem::set_bottom_edge(BottomEdge::length(Abs::pt(-3))));
+    run.style(ParElem::set_leading(Length(Abs::pt(leading))));
+    SourceResult<Frame> frame = run.lay_out(first_inline_piece, pt(500, 500));
+    EXPECT_TRUE(frame.is_ok()) << markup;
+    return frame.is_ok() ? std::move(frame).value() : Frame::soft(Size());
+  };
+  for (const char* markup : {"$$", "$x$"}) {
+    Frame frame = lay(markup, 0);
+    EXPECT_TRUE(near(frame.height(), Abs::pt(13))) << markup << ": " << frame.height().to_pt();
+    EXPECT_TRUE(near(frame.baseline().value_or(Abs::zero()), Abs::pt(10))) << markup;
+  }
+  const char* tall = "$#box(height: 60pt, width: 1pt)$";
+  Frame tight = lay(tall, 10);
+  Frame loose = lay(tall, 20);
+  Abs tight_ascent = tight.baseline().value_or(Abs::zero());
+  Abs loose_ascent = loose.baseline().value_or(Abs::zero());
+  EXPECT_TRUE(near(tight_ascent - loose_ascent, Abs::pt(7))) << tight_ascent.to_pt() << " " << loose_ascent.to_pt();
+}
+
 TEST(MathEntries, FontSelectionAndItsWarnings) {
   DocumentRun mono("/math/mono.rnl", "#show math.equation: set text(font: \"DejaVu Sans Mono\")\n$x$\n");
   EXPECT_EQ(mono.error(), "ok");
@@ -331,6 +394,30 @@ TEST(MathLayouts, LargeOperatorsGrowAndTakeLimitsInDisplay) {
 
 // With the math font's dotless feature, ı is set as the equation's italic i with the feature on,
 // which the font's substitution then draws.
+// Misses of the glyph shaping memo so far in this process.
+uint64_t glyph_shaping_misses() {
+  uint64_t out = 0;
+  memo::for_each_cache(
+      [](const memo::CacheBase& cache, void* context) {
+        if (cache.name() == "math_glyph_shaping") *static_cast<uint64_t*>(context) = cache.misses();
+      },
+      &out);
+  return out;
+}
+
+// A symbol is shaped once for all its repeats under one chain, while another chain (a script's
+// smaller size and its script-style feature) shapes it again.
+TEST(MathLayouts, RepeatedSymbolsAreShapedOnce) {
+  memo::evict(0);
+  uint64_t before = glyph_shaping_misses();
+  DocumentRun run("/math/repeat.rnl", "$x + x + x + x$\n\n$x + x$");
+  ASSERT_TRUE(run.create().is_ok()) << run.error();
+  EXPECT_EQ(glyph_shaping_misses() - before, 2u);
+  DocumentRun script("/math/script.rnl", "$x + x^x$");
+  ASSERT_TRUE(script.create().is_ok()) << script.error();
+  EXPECT_EQ(glyph_shaping_misses() - before, 3u);
+}
+
 TEST(MathLayouts, DotlessLettersAreRebuiltForTheFontsFeature) {
   DocumentRun run("/math/dotless.rnl", "$i$ $\u0131$ $upright(\u0131)$\n");
   SourceResult<PagedDocument> document = run.create();

@@ -2,7 +2,9 @@
 // and assemblies.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include <hb-ot.h>
 #include <hb.h>
@@ -13,12 +15,16 @@
 #include "runel/layout/inline_layout.h"
 #include "runel/layout/shaping.h"
 #include "runel/library/engine/engine.h"
+#include "runel/library/engine/tracked_world.h"
 #include "runel/library/gen/math/equation.gen.h"
 #include "runel/library/gen/text/text.gen.h"
 #include "runel/library/introspection/split_locator.h"
 #include "runel/library/layout/fragment.h"
+#include "runel/library/layout/layout_hash.h"
 #include "runel/library/math/style.h"
 #include "runel/library/text/text_elem.h"
+#include "runel/library/text/text_styles.h"
+#include "runel/memo/cache.h"
 #include "runel/timing/timing.h"
 #include "runel/utils/math_class.h"
 #include "runel/utils/utf8.h"
@@ -33,9 +39,11 @@ Abs font_scaled(const GlyphFragment& glyph, double units) {
 }
 
 // A glyph assembled from parts, bottom to top or left to right, each part its own record.
-void assemble(GlyphFragment& glyph, std::span<const hb_ot_math_glyph_part_t> parts, Abs min_overlap, Abs target,
-              bool vertical, Abs italics) {
+void assemble(Engine& engine, GlyphFragment& glyph, std::span<const hb_ot_math_glyph_part_t> parts, Abs min_overlap,
+              Abs target, bool vertical, Abs italics) {
+  Span span = glyph.item.glyphs.empty() ? Span::detached() : glyph.item.glyphs[0].span;
   constexpr size_t kMaxRepeats = 1024;
+  bool warned = false;
   auto expand = [&](size_t repeats) {
     std::vector<const hb_ot_math_glyph_part_t*> out;
     for (const hb_ot_math_glyph_part_t& part : parts) {
@@ -59,6 +67,15 @@ void assemble(GlyphFragment& glyph, std::span<const hb_ot_math_glyph_part_t> par
       Abs a = font_scaled(glyph, list[i]->full_advance);
       if (i + 1 < list.size()) {
         Abs max_overlap = overlap(list[i], list[i + 1]);
+        // The sink keeps one of equal warnings: one is enough.
+        if (max_overlap < min_overlap && !warned) {
+          warned = true;
+          engine.sink.warn(
+              CompilerDiagnostic::warning_at(
+                  span, SharedString("glyph has assembly parts with overlap less than minConnectorOverlap"))
+                  .and_hint_str("its rendering may appear broken - this is probably a font bug")
+                  .and_hint_str("please file an issue at https://runel.dev/issues"));
+        }
         a -= max_overlap;
         growable += (max_overlap - min_overlap).max(Abs::zero());
       }
@@ -178,34 +195,144 @@ bool has_dotless_letter(std::string_view text) {
   return false;
 }
 
-}  // namespace
+// A glyph text shaped: the glyphs of its first font (spans unset), or none when shaping found no
+// glyph for its first character.
+struct MathGlyphShaping {
+  FontInstance font;
+  std::vector<TextGlyph> glyphs;
+};
 
-std::optional<GlyphFragment> glyph_fragment(MathContext& ctx, StyleChain styles, std::string_view text, MathClass cls,
-                                            Span span) {
-  ShapedText shaped = shape_text(ctx.engine, 0, text, styles, Dir::LTR, TextElem::get_lang(styles),
-                                 TextElem::get_region(styles));
+using MathGlyphShapingCache = memo::Cache<std::shared_ptr<const MathGlyphShaping>, WorldTrack>;
+
+MathGlyphShapingCache& math_glyph_shaping_cache() {
+  static auto* cache = new MathGlyphShapingCache("math_glyph_shaping");
+  return *cache;
+}
+
+std::shared_ptr<const MathGlyphShaping> shape_math_glyph(Engine& engine, StyleChain styles, std::string_view text,
+                                                         Lang lang, std::optional<Region> region) {
+  ShapedText shaped = shape_text(engine, 0, text, styles, Dir::LTR, lang, region);
   std::span<const ShapedGlyph> glyphs = shaped.glyphs.as_slice();
-  if (glyphs.empty() || glyphs[0].glyph_id == 0) return std::nullopt;
-  GlyphFragment out(TextItem{.font = glyphs[0].font,
-                             .size = TextElem::resolved_size(styles),
-                             .fill = TextElem::get_fill(styles).as_decoration(),
-                             .stroke = std::nullopt,
-                             .lang = shaped.lang,
-                             .region = shaped.region,
-                             .text = SharedString(text),
-                             .glyphs = {}});
-  if (std::optional<Stroke> given = TextElem::get_stroke(styles)) out.item.stroke = given->resolve(styles).unwrap_or_default();
+  if (glyphs.empty() || glyphs[0].glyph_id == 0) return nullptr;
+  auto out = std::make_shared<MathGlyphShaping>(MathGlyphShaping{.font = glyphs[0].font, .glyphs = {}});
   for (const ShapedGlyph& glyph : glyphs) {
-    if (!(glyph.font == out.item.font)) break;
+    if (!(glyph.font == out->font)) break;
     TextGlyph record;
-    record.span = span;
     record.x_advance = glyph.x_advance;
     record.x_offset = glyph.x_offset;
     record.y_offset = glyph.y_offset;
     record.range = {static_cast<uint16_t>(glyph.range.start), static_cast<uint16_t>(glyph.range.end)};
     record.id = glyph.glyph_id;
-    out.item.glyphs.push_back(record);
+    out->glyphs.push_back(record);
   }
+  return out;
+}
+
+// Shaping dominates a cold equation and equations repeat their few symbols: the result is kept by
+// the text and the chain (which settle the font, size and features), the world's font answers
+// tracked.
+std::shared_ptr<const MathGlyphShaping> shape_math_glyph_memoized(Engine& engine, StyleChain styles,
+                                                                  std::string_view text, Lang lang,
+                                                                  std::optional<Region> region) {
+  StableHasher key;
+  key.write_str(text);
+  hash_style_chain(key, styles);
+  memo::Input<WorldTrack> world = untrack(engine.world);
+  return math_glyph_shaping_cache().call(key.finish128(), world, [&](WorldRecorder* recorder) {
+    std::optional<TrackedWorld> tracked = retrack(world, recorder);
+    Sink sink;
+    Engine inner{sink,           engine.route,
+                 engine.routines, tracked ? static_cast<const World*>(&*tracked) : nullptr,
+                 nullptr,        nullptr,
+                 engine.library};
+    return shape_math_glyph(inner, styles, text, lang, region);
+  });
+}
+
+// Whether the font has a variant list or an assembly for the glyph along the axis.
+bool has_construction(const GlyphFragment& glyph, bool vertical) {
+  if (glyph.item.glyphs.empty()) return false;
+  hb_font_t* font = glyph.item.font.ttf();
+  hb_direction_t dir = vertical ? HB_DIRECTION_BTT : HB_DIRECTION_LTR;
+  hb_codepoint_t id = glyph.item.glyphs[0].id;
+  unsigned none = 0;
+  if (hb_ot_math_get_glyph_variants(font, id, dir, 0, &none, nullptr) > 0) return true;
+  none = 0;
+  return hb_ot_math_get_glyph_assembly(font, id, dir, 0, &none, nullptr, nullptr) > 0;
+}
+
+struct StretchWish {
+  enum class Kind : uint8_t { None, Wanted, Unstretchable };
+  Kind kind = Kind::None;
+  Abs target;
+  Abs shortfall;
+};
+
+StretchWish decide_stretch_axis(const GlyphFragment& glyph, const Stretch& stretch, StretchAxis axis, MathClass cls,
+                                MathSize size) {
+  std::optional<StretchInfo> info = stretch.resolve(axis);
+  if (!info) return {};
+  bool vertical = axis == StretchAxis::Vertical;
+  Abs base;
+  if (info->target) {
+    base = *info->target;
+  } else if (vertical && cls == MathClass::Large && size == MathSize::Display) {
+    base = Abs::raw(math_metrics::finite(glyph.item.font.math().display_operator_min_height.at(glyph.item.size).to_raw()));
+  } else {
+    base = vertical ? glyph.size.y : glyph.size.x;
+  }
+  Abs target = info->relative.abs + base * info->relative.rel.get();
+  Abs shortfall = Abs::raw(math_metrics::finite(info->shortfall.at(info->font_size.value_or(glyph.item.size)).to_raw()));
+  if (has_construction(glyph, vertical)) return {StretchWish::Kind::Wanted, target, shortfall};
+  Abs extent = vertical ? glyph.size.y : glyph.extended ? glyph.size.x : glyph.size.x - glyph.italics_correction;
+  if (!glyph.item.glyphs.empty()) {
+    if (std::optional<GlyphExtents> box = glyph.item.font.outline_extents(glyph.item.glyphs[0].id)) {
+      extent = extent.max(font_scaled(glyph, vertical ? std::abs(box->height) : box->width));
+    }
+  }
+  if (target - shortfall > extent) return {StretchWish::Kind::Unstretchable, target, shortfall};
+  return {};
+}
+
+// What a glyph's stretch request comes to: nothing to do, one axis to grow, a request no
+// construction can meet, or constructions on both axes, which the font should not have.
+struct StretchDecision {
+  enum class Kind : uint8_t { Keep, NoConstruction, BothAxes, Stretch };
+  Kind kind = Kind::Keep;
+  StretchAxis axis = StretchAxis::Horizontal;
+  Abs target;
+  Abs shortfall;
+};
+
+StretchDecision decide_stretch(const GlyphFragment& glyph, const Stretch& stretch, MathClass cls, MathSize size) {
+  StretchWish h = decide_stretch_axis(glyph, stretch, StretchAxis::Horizontal, cls, size);
+  StretchWish v = decide_stretch_axis(glyph, stretch, StretchAxis::Vertical, cls, size);
+  using K = StretchWish::Kind;
+  if (h.kind == K::Wanted && v.kind == K::Wanted) return {StretchDecision::Kind::BothAxes, StretchAxis::Horizontal, Abs::zero(), Abs::zero()};
+  if (h.kind == K::Wanted) return {StretchDecision::Kind::Stretch, StretchAxis::Horizontal, h.target, h.shortfall};
+  if (v.kind == K::Wanted) return {StretchDecision::Kind::Stretch, StretchAxis::Vertical, v.target, v.shortfall};
+  if (h.kind == K::Unstretchable || v.kind == K::Unstretchable) return {StretchDecision::Kind::NoConstruction, StretchAxis::Horizontal, Abs::zero(), Abs::zero()};
+  return {};
+}
+
+}  // namespace
+
+std::optional<GlyphFragment> glyph_fragment(MathContext& ctx, StyleChain styles, std::string_view text, MathClass cls,
+                                            Span span) {
+  Lang lang = TextElem::get_lang(styles);
+  std::optional<Region> region = TextElem::get_region(styles);
+  std::shared_ptr<const MathGlyphShaping> shaped = shape_math_glyph_memoized(ctx.engine, styles, text, lang, region);
+  if (!shaped) return std::nullopt;
+  GlyphFragment out(TextItem{.font = shaped->font,
+                             .size = TextElem::resolved_size(styles),
+                             .fill = TextElem::get_fill(styles).as_decoration(),
+                             .stroke = std::nullopt,
+                             .lang = lang,
+                             .region = region,
+                             .text = SharedString(text),
+                             .glyphs = shaped->glyphs});
+  if (std::optional<Stroke> given = TextElem::get_stroke(styles)) out.item.stroke = given->resolve(styles).unwrap_or_default();
+  for (TextGlyph& record : out.item.glyphs) record.span = span;
   out.shift = TextElem::get_baseline(styles).resolve(styles);
   out.modifiers = FrameModifiers::from_styles(styles);
   out.class_ = cls;
@@ -214,7 +341,40 @@ std::optional<GlyphFragment> glyph_fragment(MathContext& ctx, StyleChain styles,
   return out;
 }
 
-void stretch_glyph(GlyphFragment& glyph, Abs target, Abs shortfall, StretchAxis axis) {
+namespace {
+
+// A glyph whose request no construction meets may have one in a form with fewer features: lower
+// script styles, then without flattened accents. The first form whose decision differs is used.
+void retry_with_fewer_features(MathContext& ctx, StyleChain styles, std::string_view text, MathClass cls,
+                               const MathProperties& props, const Stretch& stretch, GlyphFragment& glyph,
+                               StretchDecision& decision) {
+  bool flac = false;
+  uint32_t ssty = 0;
+  for (const FeatureSetting& f : text::features(styles)) {
+    if (f.tag == HB_TAG('f', 'l', 'a', 'c')) flac = f.value != 0;
+    if (f.tag == HB_TAG('s', 's', 't', 'y')) ssty = f.value;
+  }
+  for (bool on : {true, false}) {
+    for (uint32_t level : {2u, 1u, 0u}) {
+      if ((on && !flac) || level > ssty || (on == flac && level == ssty)) continue;
+      // Later features win over earlier ones of the same tag.
+      Styles fewer = Styles::from(TextElem::set_features(
+          FontFeatures{{{FontTag{{'f', 'l', 'a', 'c'}}, on ? 1u : 0u}, {FontTag{{'s', 's', 't', 'y'}}, level}}}));
+      std::optional<GlyphFragment> reshaped = glyph_fragment(ctx, styles.chain(fewer), text, cls, props.span);
+      if (!reshaped) continue;
+      reshaped->math_size = props.size;
+      StretchDecision again = decide_stretch(*reshaped, stretch, cls, props.size);
+      if (again.kind == StretchDecision::Kind::NoConstruction) continue;
+      glyph = std::move(*reshaped);
+      decision = again;
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void stretch_glyph(Engine& engine, GlyphFragment& glyph, Abs target, Abs shortfall, StretchAxis axis) {
   bool vertical = axis == StretchAxis::Vertical;
   auto advance_of = [&] {
     if (vertical) return glyph.size.y;
@@ -253,7 +413,7 @@ void stretch_glyph(GlyphFragment& glyph, Abs target, Abs shortfall, StretchAxis 
       hb_ot_math_get_glyph_assembly(font, id, dir, 0, &part_count, parts.data(), &italics);
       parts.resize(part_count);
       Abs min_overlap = font_scaled(glyph, hb_ot_math_get_min_connector_overlap(font, dir));
-      assemble(glyph, parts, min_overlap, target, vertical, font_scaled(glyph, italics));
+      assemble(engine, glyph, parts, min_overlap, target, vertical, font_scaled(glyph, italics));
     } else if (best != id) {
       TextGlyph record = glyph.item.glyphs[0];
       double upem = math_metrics::units_per_em(glyph.item.font);
@@ -291,22 +451,17 @@ void layout_glyph(const GlyphItem& item, MathContext& ctx, StyleChain styles, co
   std::optional<GlyphFragment> glyph = glyph_fragment(ctx, chain, text, cls, props.span);
   if (!glyph) return;
   glyph->math_size = props.size;
-  for (StretchAxis axis : {StretchAxis::Horizontal, StretchAxis::Vertical}) {
-    std::optional<StretchInfo> info = item.stretch.resolve(axis);
-    if (!info) continue;
-    bool vertical = axis == StretchAxis::Vertical;
-    Abs base;
-    if (info->target) {
-      base = *info->target;
-    } else if (vertical && cls == MathClass::Large && props.size == MathSize::Display) {
-      base = Abs::raw(math_metrics::finite(glyph->item.font.math().display_operator_min_height.at(glyph->item.size).to_raw()));
-    } else {
-      base = vertical ? glyph->size.y : glyph->size.x;
-    }
-    Abs target = info->relative.abs + base * info->relative.rel.get();
-    Abs shortfall = Abs::raw(math_metrics::finite(info->shortfall.at(info->font_size.value_or(glyph->item.size)).to_raw()));
-    stretch_glyph(*glyph, target, shortfall, axis);
-    break;
+  StretchDecision decision = decide_stretch(*glyph, item.stretch, cls, props.size);
+  if (decision.kind == StretchDecision::Kind::NoConstruction) {
+    retry_with_fewer_features(ctx, chain, text, cls, props, item.stretch, *glyph, decision);
+  }
+  if (decision.kind == StretchDecision::Kind::BothAxes) {
+    ctx.engine.sink.warn(
+        CompilerDiagnostic::warning_at(props.span, SharedString("glyph has both vertical and horizontal constructions"))
+            .and_hint_str("this is probably a font bug")
+            .and_hint_str("please file an issue at https://runel.dev/issues"));
+  } else if (decision.kind == StretchDecision::Kind::Stretch) {
+    stretch_glyph(ctx.engine, *glyph, decision.target, decision.shortfall, decision.axis);
   }
   if (glyph->class_ == MathClass::Large) glyph->center_on_axis();
   ctx.push(std::move(*glyph));

@@ -36,7 +36,8 @@ SourceResult<void> layout_radical(const MathRadicalItem& radical, MathContext& c
 std::optional<GlyphFragment> glyph_fragment(MathContext& ctx, StyleChain styles, std::string_view text,
                                             MathClass cls, Span span);
 // The glyph grown towards `target` along an axis by the font's variants; the largest when none is
-// large enough. `shortfall` is how much shorter it may stay.
-void stretch_glyph(GlyphFragment& glyph, Abs target, Abs shortfall, StretchAxis axis);
+// large enough. `shortfall` is how much shorter it may stay. Assembly parts that overlap less than
+// the font allows are warned about.
+void stretch_glyph(Engine& engine, GlyphFragment& glyph, Abs target, Abs shortfall, StretchAxis axis);
 
 }  // namespace runel
