@@ -16,6 +16,14 @@ void check(bool ok) {
   if (!ok) std::abort();
 }
 
+// A number member's value: the reader names it as "integer `N`".
+uint64_t number_of(const runel::kit::JsonValue& value) {
+  check(value.kind == runel::kit::JsonValue::Kind::Number);
+  size_t digits = value.text.find('`');
+  check(digits != std::string::npos);
+  return std::strtoull(value.text.c_str() + digits + 1, nullptr, 10);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -32,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const runel::kit::JsonValue* start = entry.last_member("start");
     const runel::kit::JsonValue* len = entry.last_member("len");
     check(start && len && entry.last_member("key") && entry.last_member("fields"));
-    uint64_t s = std::strtoull(start->text.c_str(), nullptr, 10);
-    uint64_t l = std::strtoull(len->text.c_str(), nullptr, 10);
+    uint64_t s = number_of(*start);
+    uint64_t l = number_of(*len);
     check(s + l <= length && l > 0);
   }
   return 0;
