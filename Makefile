@@ -76,7 +76,7 @@ asan: deps
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DRUNEL_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp $(XVFB) ctest --output-on-failure -j $(JOBS)
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 $(XVFB) ctest --output-on-failure -j $(JOBS)
 
 # `make fuzz-long` runs every target for FUZZ_SECONDS (600 unless given), FUZZ_JOBS at a time, on
 # a corpus that grows outside the tree (FUZZ_CORPUS), and ends with a line per target.

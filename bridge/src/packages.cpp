@@ -10,6 +10,8 @@
 #include <mutex>
 #include <system_error>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "runel/kit/curl_downloader.h"
 #include "runel/kit/packages.h"
@@ -136,6 +138,13 @@ PackageStore*& package_store_slot() {
 
 const PackageStore& package_store_record() { return *package_store_slot(); }
 
+// Replaced stores stay alive, since callers may still hold their folders; held here, they are
+// reachable rather than leaked.
+std::vector<std::unique_ptr<PackageStore>>& retired_stores() {
+  static auto* stores = new std::vector<std::unique_ptr<PackageStore>>();
+  return *stores;
+}
+
 }  // namespace
 
 void find_package_manifests(const fs::path& folder, size_t depth, size_t& budget, std::vector<fs::path>& out) {
@@ -230,7 +239,10 @@ std::optional<fs::path> local_namespace_dir(std::string_view namespace_) {
   return std::nullopt;
 }
 
-void replace_package_store(PackageStoreSettings settings) { package_store_slot() = new_package_store(std::move(settings)); }
+void replace_package_store(PackageStoreSettings settings) {
+  PackageStore* fresh = new_package_store(std::move(settings));
+  retired_stores().emplace_back(std::exchange(package_store_slot(), fresh));
+}
 
 const kit::SystemPackages& package_store() { return *package_store_record().store; }
 const std::optional<fs::path>& package_data_dir() { return package_store_record().data; }
