@@ -1,11 +1,18 @@
 // Reading a 5,000-entry bibliography as BibLaTeX and as its YAML form. Goals, not thresholds: each
 // parse under 40 ms.
+// A document of 200 paragraphs with 2,000 citations of 1,000 entries and its IEEE bibliography,
+// compiled with every cache emptied, beside the same text with the numbers written out and no
+// bibliography. Goal: citations and bibliography generation cost no more than 20% of the compile.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "runel/bib/biblatex.h"
 #include "runel/bib/yaml_bibliography.h"
+#include "runel/compiler/compile.h"
+#include "runel/compiler/library.h"
+#include "runel/eval/memory_world.h"
+#include "runel/memo/cache.h"
 
 namespace {
 
@@ -57,5 +64,65 @@ void BM_YamlBibliography5000(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_YamlBibliography5000)->Unit(benchmark::kMillisecond);
+
+constexpr int kDocEntries = 1000;
+constexpr int kParagraphs = 200;
+constexpr int kPerParagraph = 10;
+
+const std::string& doc_bib() {
+  static const std::string text = [] {
+    std::string out;
+    for (int i = 0; i < kDocEntries; i++) {
+      std::string n = std::to_string(i);
+      out += "@article{key" + n + ", author = {Author" + n + ", Jane and Writer, Sam}, title = {Findings number " + n +
+             "}, journal = {Journal of Tests}, volume = {" + std::to_string(i % 40) + "}, pages = {1--10}, year = {" +
+             std::to_string(1950 + i % 70) + "}}\n";
+    }
+    return out;
+  }();
+  return text;
+}
+
+// Every entry cited twice, first in key order, so IEEE numbers key k as k + 1 and the written-out
+// text reads the same as the cited one.
+std::string cited_text(bool cited) {
+  std::string text;
+  for (int p = 0; p < kParagraphs; p++) {
+    for (int j = 0; j < kPerParagraph; j++) {
+      int k = (p * kPerParagraph + j) % kDocEntries;
+      std::string cite = cited ? "@key" + std::to_string(k) : "[" + std::to_string(k + 1) + "]";
+      text += "Sentence " + std::to_string(j) + " of paragraph " + std::to_string(p) + " leans on " + cite +
+              " for its claim. ";
+    }
+    text += "\n\n";
+  }
+  if (cited) text += "#bibliography(\"refs.bib\", style: \"ieee\")\n";
+  return text;
+}
+
+void compile_cold(benchmark::State& state, bool cited) {
+  runel::MemoryWorld world(runel::default_library(), "/bench/citations.rnl", cited_text(cited));
+  world.add_bytes("/bench/refs.bib", runel::Bytes::from_string(doc_bib()));
+  world.add_builtin_fonts();
+  size_t pages = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    runel::memo::evict(0);
+    state.ResumeTiming();
+    runel::CompileResult result = runel::compile(world);
+    if (result.output.is_err() || !result.warnings.empty()) {
+      state.SkipWithError("the document did not compile cleanly");
+      return;
+    }
+    pages = result.output.value().pages.size();
+    benchmark::DoNotOptimize(result);
+  }
+  state.counters["pages"] = static_cast<double>(pages);
+}
+
+void BM_CompileCitations2000(benchmark::State& state) { compile_cold(state, true); }
+void BM_CompileWrittenOut2000(benchmark::State& state) { compile_cold(state, false); }
+BENCHMARK(BM_CompileCitations2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileWrittenOut2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
