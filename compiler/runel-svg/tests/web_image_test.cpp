@@ -1,7 +1,6 @@
 // Web images: which bytes and MIME type each kind of image gives, the Base64 of the data URL,
 // the memo caches, and PDF pages as SVG with their fonts substituted.
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 #include <lcms2.h>
 
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include "image/pdf_embed.h"
 #include "image/pdf_fonts.h"
 #include "image/png_encode.h"
+#include "raster_fixtures.h"
 #include "runel/library/visualize/image.h"
 #include "runel/library/visualize/raster.h"
 #include "runel/library/visualize/svg.h"
@@ -59,31 +59,7 @@ std::vector<uint8_t> png_file() {
   return svg::encode_png(pixels, std::nullopt);
 }
 
-std::vector<uint8_t> jpeg_file() {
-  jpeg_compress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &out, &size);
-  c.image_width = 2;
-  c.image_height = 2;
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_start_compress(&c, TRUE);
-  unsigned char row[6] = {10, 20, 30, 40, 50, 60};
-  while (c.next_scanline < c.image_height) {
-    JSAMPROW rows[1] = {row};
-    jpeg_write_scanlines(&c, rows, 1);
-  }
-  jpeg_finish_compress(&c);
-  std::vector<uint8_t> file(out, out + size);
-  jpeg_destroy_compress(&c);
-  free(out);
-  return file;
-}
+std::vector<uint8_t> jpeg_file() { return fixtures::jpeg(2, 2, 3, {10, 20, 30, 40, 50, 60, 10, 20, 30, 40, 50, 60}, {}); }
 
 std::vector<uint8_t> srgb_profile() {
   cmsHPROFILE profile = cmsCreate_sRGBProfile();
