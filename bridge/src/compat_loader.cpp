@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -92,15 +93,19 @@ std::string compat_text(const char* text) {
   return text == nullptr ? std::string() : display_path(std::filesystem::path(text));
 }
 
-// Drops the version's compile state, if it is loaded, with no lock held while the library runs.
+// A copy of the loaded version's entry points, so that no lock is held while the library runs.
+std::optional<CompatLibrary> loaded_library(uint32_t version) {
+  LibraryTable& table = compat_libraries();
+  std::lock_guard lock(table.lock);
+  auto found = table.libraries.find(version);
+  if (found == table.libraries.end()) return std::nullopt;
+  return found->second;
+}
+
+// Drops the version's compile state, if it is loaded.
 void release_compile_state(uint32_t version) {
-  ReleaseFn release = nullptr;
-  {
-    LibraryTable& table = compat_libraries();
-    std::lock_guard lock(table.lock);
-    if (auto found = table.libraries.find(version); found != table.libraries.end()) release = found->second.release;
-  }
-  if (release) release();
+  std::optional<CompatLibrary> library = loaded_library(version);
+  if (library && library->release) library->release();
 }
 
 void store_compat_diagnostics(std::vector<DiagnosticRecord> records) {
@@ -180,16 +185,10 @@ uint8_t* compat_compile_pdf(uint32_t version, const char* root, const char* main
     store_compat_diagnostics({std::move(record)});
     return nullptr;
   }
-  CompileFn compile = nullptr;
-  FreeResultFn free_result = nullptr;
-  {
-    LibraryTable& table = compat_libraries();
-    std::lock_guard lock(table.lock);
-    auto found = table.libraries.find(version);
-    if (found == table.libraries.end()) return nullptr;
-    compile = found->second.compile;
-    free_result = found->second.free_result;
-  }
+  std::optional<CompatLibrary> library = loaded_library(version);
+  if (!library) return nullptr;
+  CompileFn compile = library->compile;
+  FreeResultFn free_result = library->free_result;
   std::optional<std::filesystem::path> project;
   if (root != nullptr && validate_utf8(root).is_ok()) project = std::filesystem::path(root);
   scan_project_packages(project);
@@ -226,16 +225,10 @@ uint8_t* compat_compile_pdf(uint32_t version, const char* root, const char* main
 bool compat_jump_from_click_call(uint32_t version, uint64_t page, uint32_t* out_offset, char** out_path, float x,
                                  float y) {
   if (compat_load_library(version)) return false;
-  ClickFn click = nullptr;
-  FreeStringFn free_string = nullptr;
-  {
-    LibraryTable& table = compat_libraries();
-    std::lock_guard lock(table.lock);
-    auto found = table.libraries.find(version);
-    if (found == table.libraries.end()) return false;
-    click = found->second.jump_from_click;
-    free_string = found->second.free_string;
-  }
+  std::optional<CompatLibrary> library = loaded_library(version);
+  if (!library) return false;
+  ClickFn click = library->jump_from_click;
+  FreeStringFn free_string = library->free_string;
   uint32_t offset = 0;
   char* path = nullptr;
   if (click(page, x, y, &offset, &path) == 0 || path == nullptr) return false;
@@ -248,14 +241,9 @@ bool compat_jump_from_click_call(uint32_t version, uint64_t page, uint32_t* out_
 
 bool compat_jump_from_cursor_call(uint32_t version, uint32_t offset, uint64_t* out_page, float* out_x, float* out_y) {
   if (compat_load_library(version)) return false;
-  CursorFn cursor = nullptr;
-  {
-    LibraryTable& table = compat_libraries();
-    std::lock_guard lock(table.lock);
-    auto found = table.libraries.find(version);
-    if (found == table.libraries.end()) return false;
-    cursor = found->second.jump_from_cursor;
-  }
+  std::optional<CompatLibrary> library = loaded_library(version);
+  if (!library) return false;
+  CursorFn cursor = library->jump_from_cursor;
   uint64_t page = 0;
   float x = 0;
   float y = 0;
