@@ -323,14 +323,7 @@ struct SvgDrawer {
   // there: in box units every box of the same gradient shares the one mask.
   void faded_fill(std::vector<svg::Segment> segments, const pw::Fill& fill, const svg::Gradient& g,
                   const svg::Affine& inv, const std::array<double, 4>& box, pw::Surface& surface) {
-    for (svg::Segment& sg : segments) {
-      auto map = [&](double& x, double& y) {
-        double nx = inv.a * x + inv.c * y + inv.e, ny = inv.b * x + inv.d * y + inv.f;
-        x = nx, y = ny;
-      };
-      map(sg.x, sg.y);
-      if (sg.kind == svg::Segment::Kind::Cubic) map(sg.x1, sg.y1), map(sg.x2, sg.y2);
-    }
+    svg::map_segments(segments, inv);
     std::array<double, 4> b = segments_box(segments);
     std::array<float, 4> area{static_cast<float>(b[0]), static_cast<float>(b[1]), static_cast<float>(b[2]),
                               static_cast<float>(b[3])};

@@ -1372,7 +1372,7 @@ struct Parser {
         std::vector<Segment> segs = shape(child, chs);
         if (segs.empty()) continue;
         if (const std::string* t = child.attr("transform"))
-          if (auto m = parse_transform(*t)) map(segs, *m);
+          if (auto m = parse_transform(*t)) map_segments(segs, *m);
         clip.even_odd = chs.clip_even_odd;
         clip.paths.push_back(Path{std::move(segs), Fill{}, std::nullopt});
       }
@@ -1384,17 +1384,6 @@ struct Parser {
   uint32_t push_clip(Clip c) {
     tree.clips.push_back(std::move(c));
     return static_cast<uint32_t>(tree.clips.size() - 1);
-  }
-
-  static void map(std::vector<Segment>& segs, const Affine& m) {
-    auto ap = [&](double& x, double& y) {
-      double nx = m.a * x + m.c * y + m.e, ny = m.b * x + m.d * y + m.f;
-      x = nx, y = ny;
-    };
-    for (Segment& s : segs) {
-      ap(s.x, s.y);
-      if (s.kind == Segment::Kind::Cubic) ap(s.x1, s.y1), ap(s.x2, s.y2);
-    }
   }
 
   void add_image(uint32_t parent, const XmlNode& n, const Style& st);

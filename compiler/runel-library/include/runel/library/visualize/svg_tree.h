@@ -37,6 +37,18 @@ struct Segment {
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0, x = 0, y = 0;
 };
 
+// Every point of the segments mapped by `m`.
+inline void map_segments(std::vector<Segment>& segments, const Affine& m) {
+  auto apply = [&](double& x, double& y) {
+    double nx = m.a * x + m.c * y + m.e, ny = m.b * x + m.d * y + m.f;
+    x = nx, y = ny;
+  };
+  for (Segment& s : segments) {
+    apply(s.x, s.y);
+    if (s.kind == Segment::Kind::Cubic) apply(s.x1, s.y1), apply(s.x2, s.y2);
+  }
+}
+
 // A paint server in place of a colour: an index into the tree's gradients or patterns.
 struct Server {
   enum class Kind : uint8_t { Gradient, Pattern };
