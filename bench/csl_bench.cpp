@@ -71,7 +71,7 @@ const std::vector<bib::Entry>& run_entries() {
 RunRequest run_request(const Style& style) {
   const std::vector<bib::Entry>& entries = run_entries();
   RunRequest r;
-  r.style = &style;
+  r.bibliography.style = &style;
   for (const bib::Entry& e : entries) r.bibliography.entries.push_back(&e);
   // 2,000 cites: one to three entries per request, some with a supplement.
   for (size_t k = 0, n = 0; n < 2000; k++) {

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (style.is_err()) return 0;
   const std::vector<runel::bib::Entry>& entries = fixed_entries();
   runel::csl::RunRequest request;
-  request.style = &style.value();
+  request.bibliography.style = &style.value();
   request.starting_count = 2;
   runel::csl::CitationRequest all;
   for (const runel::bib::Entry& e : entries) {

@@ -1,6 +1,6 @@
-// Bytes choose a built-in style, entries from a small pool and requests of up to eight cites, with
-// supplements, hidden cites and purposes: a run must end, answer every request and list every
-// entry, and give the same trees when run again.
+// Bytes choose two built-in styles, the list's and a second one some requests take, entries from a
+// small pool and requests of up to eight cites, with supplements, hidden cites and purposes: a run
+// must end, answer every request and list every entry, and give the same trees when run again.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -50,15 +50,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2 || entries.empty()) return 0;
   size_t styles = runel::csl::builtin_style_count();
   std::shared_ptr<const runel::csl::Style> style = runel::csl::builtin_style(data[0] % styles);
-  if (!style) return 0;
+  std::shared_ptr<const runel::csl::Style> other = runel::csl::builtin_style((data[1] >> 2) % styles);
+  if (!style || !other) return 0;
   runel::csl::RunRequest request;
-  request.style = style.get();
+  request.bibliography.style = style.get();
   request.starting_count = data[1] % 4;
   for (const runel::bib::Entry& e : entries) request.bibliography.entries.push_back(&e);
-  // Each request: a count byte, then one byte per cite (entry, supplement, hidden, purpose).
+  // Each request: a count byte (its high bit for the second style), then one byte per cite (entry,
+  // supplement, hidden, purpose).
   size_t i = 2;
   while (i < size && request.citations.size() < 64) {
     runel::csl::CitationRequest cite;
+    if (data[i] & 0x80) cite.style = other.get();
     size_t count = data[i++] % 8 + 1;
     for (size_t k = 0; k < count && i < size; k++, i++) {
       uint8_t b = data[i];

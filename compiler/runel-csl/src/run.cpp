@@ -273,30 +273,45 @@ struct Cite {
   Position position = Position::First;
 };
 
+// What a run settles once for all its styles: the items it lists and cites, their numbers in the
+// bibliography's order, generated labels and the position of every cite.
+struct Listing {
+  // Items the run made from entries; a deque keeps their addresses.
+  std::deque<Item> owned;
+  std::map<const bib::Entry*, const Item*> entry_items;
+  std::vector<const Item*> listed;
+  std::vector<std::vector<Cite>> cites;  // per request, in request order
+  std::vector<size_t> bib_order;
+  std::map<const Item*, size_t> numbers;
+  std::map<const Item*, std::string> labels;
+
+  std::optional<size_t> number_of(const Item* item) const {
+    auto found = numbers.find(item);
+    if (found == numbers.end()) return std::nullopt;
+    return found->second;
+  }
+};
+
+const Style& style_of(const RunRequest& request, size_t k) {
+  const Style* own = request.citations[k].style;
+  return own ? *own : *request.bibliography.style;
+}
+
+// The run's shared steps, then one style run per style its requests ask for, the bibliography's
+// first.
 class Runner {
  public:
   explicit Runner(const RunRequest& request)
       : m_request(request),
-        m_style(*request.style),
-        m_bib_locales(locale_chain(&m_style, request.bibliography.locale)),
-        m_explicit_suffix(style_uses(m_style, "year-suffix")) {}
+        m_style(*request.bibliography.style),
+        m_bib_locales(locale_chain(&m_style, request.bibliography.locale)) {}
 
-  RunResult run() {
-    list_items();
-    if (style_uses(m_style, "citation-label")) make_labels();
-    number_items();
-    find_positions();
-    disambiguate();
-    RunResult result;
-    for (size_t k = 0; k < m_request.citations.size(); k++) result.citations.push_back(citation(k));
-    if (m_style.bibliography) result.bibliography = bibliography();
-    return result;
-  }
+  RunResult run();
 
  private:
   const Item* item_of(const bib::Entry* entry) {
-    auto [at, fresh] = m_entry_items.try_emplace(entry, nullptr);
-    if (fresh) at->second = &m_owned.emplace_back(from_entry(*entry));
+    auto [at, fresh] = m_list.entry_items.try_emplace(entry, nullptr);
+    if (fresh) at->second = &m_list.owned.emplace_back(from_entry(*entry));
     return at->second;
   }
 
@@ -307,64 +322,58 @@ class Runner {
 
   void list_items() {
     for (const Item* item : m_request.bibliography.items) {
-      if (item) m_listed.push_back(item);
+      if (item) m_list.listed.push_back(item);
     }
     for (const bib::Entry* entry : m_request.bibliography.entries) {
-      if (entry) m_listed.push_back(item_of(entry));
+      if (entry) m_list.listed.push_back(item_of(entry));
     }
-    m_cites.resize(m_request.citations.size());
+    m_list.cites.resize(m_request.citations.size());
     for (size_t k = 0; k < m_request.citations.size(); k++) {
       const CitationRequest& r = m_request.citations[k];
       for (size_t i = 0; i < r.items.size(); i++) {
         const Item* item = item_of(r.items[i]);
         if (!item) continue;
-        m_cites[k].push_back(Cite{i, &r.items[i], item, std::nullopt, Position::First});
+        m_list.cites[k].push_back(Cite{i, &r.items[i], item, std::nullopt, Position::First});
       }
     }
   }
 
   // Generated labels for items without one; labels that collide take a, b, ... in listing order.
   void make_labels() {
-    std::vector<const Item*> all = m_listed;
-    for (const auto& cites : m_cites) {
+    std::vector<const Item*> all = m_list.listed;
+    for (const auto& cites : m_list.cites) {
       for (const Cite& c : cites) all.push_back(c.item);
     }
     std::map<std::string, std::vector<const Item*>> by_label;
     for (const Item* item : all) {
-      if (item->variable("citation-label") || m_labels.count(item)) continue;
+      if (item->variable("citation-label") || m_list.labels.count(item)) continue;
       std::string label = alpha_label(*item);
-      m_labels[item] = label;
+      m_list.labels[item] = label;
       by_label[label].push_back(item);
     }
     for (auto& [label, items] : by_label) {
       if (items.size() < 2) continue;
-      for (size_t i = 0; i < items.size(); i++) m_labels[items[i]] = label + suffix_letters(i);
+      for (size_t i = 0; i < items.size(); i++) m_list.labels[items[i]] = label + suffix_letters(i);
     }
   }
 
   // Numbers follow the bibliography's order from the starting count; a sort on citation-number
   // itself reads the order of first citation.
   void number_items() {
-    m_bib_order.resize(m_listed.size());
-    std::iota(m_bib_order.begin(), m_bib_order.end(), 0);
+    m_list.bib_order.resize(m_list.listed.size());
+    std::iota(m_list.bib_order.begin(), m_list.bib_order.end(), 0);
     if (m_style.bibliography) {
-      std::vector<std::optional<size_t>> provisional(m_listed.size());
-      for (size_t i = 0; i < m_listed.size(); i++) provisional[i] = m_request.starting_count + i + 1;
+      std::vector<std::optional<size_t>> provisional(m_list.listed.size());
+      for (size_t i = 0; i < m_list.listed.size(); i++) provisional[i] = m_request.starting_count + i + 1;
       Sorter sorter(m_style, m_bib_locales, m_request.bibliography.locale, &m_style.bibliography->names,
-                    Extras{&m_labels, nullptr});
-      m_bib_order = sorter.order(m_style.bibliography->sort, m_listed, provisional);
+                    Extras{&m_list.labels, nullptr});
+      m_list.bib_order = sorter.order(m_style.bibliography->sort, m_list.listed, provisional);
     }
-    for (size_t pos = 0; pos < m_bib_order.size(); pos++)
-      m_numbers.emplace(m_listed[m_bib_order[pos]], m_request.starting_count + pos + 1);
-    for (auto& cites : m_cites) {
-      for (Cite& c : cites) c.number = number_of(c.item);
+    for (size_t pos = 0; pos < m_list.bib_order.size(); pos++)
+      m_list.numbers.emplace(m_list.listed[m_list.bib_order[pos]], m_request.starting_count + pos + 1);
+    for (auto& cites : m_list.cites) {
+      for (Cite& c : cites) c.number = m_list.number_of(c.item);
     }
-  }
-
-  std::optional<size_t> number_of(const Item* item) const {
-    auto found = m_numbers.find(item);
-    if (found == m_numbers.end()) return std::nullopt;
-    return found->second;
   }
 
   // First, subsequent or ibid, in the order of the requests. Ibid needs the cite just before to be
@@ -374,8 +383,8 @@ class Runner {
     std::set<const Item*> seen;
     const Item* previous_only = nullptr;  // the item the previous citation cited alone
     const CitationItem* previous_cite = nullptr;
-    for (size_t k = 0; k < m_cites.size(); k++) {
-      std::vector<Cite>& cites = m_cites[k];
+    for (size_t k = 0; k < m_list.cites.size(); k++) {
+      std::vector<Cite>& cites = m_list.cites[k];
       const Cite* before = nullptr;
       const Item* only = nullptr;
       bool mixed = false;
@@ -413,19 +422,34 @@ class Runner {
     const CitationRequest& req = m_request.citations[k];
     std::vector<const Item*> items;
     std::vector<std::optional<size_t>> numbers;
-    for (const Cite& c : m_cites[k]) {
+    for (const Cite& c : m_list.cites[k]) {
       items.push_back(c.item);
       numbers.push_back(c.number);
     }
-    LocaleChain locales = locale_chain(&m_style, req.locale);
-    Sorter sorter(m_style, locales, req.locale, &m_style.citation.names, Extras{&m_labels, nullptr});
-    return sorter.order(m_style.citation.sort, items, numbers);
+    const Style& style = style_of(m_request, k);
+    LocaleChain locales = locale_chain(&style, req.locale);
+    Sorter sorter(style, locales, req.locale, &style.citation.names, Extras{&m_list.labels, nullptr});
+    return sorter.order(style.citation.sort, items, numbers);
   }
+
+  const RunRequest& m_request;
+  const Style& m_style;  // the bibliography's
+  LocaleChain m_bib_locales;
+  Listing m_list;
+};
+
+// One style's rendering over the run's listing: the citations that ask for the style and, for the
+// bibliography's style, the references. Disambiguation compares every cite of the run, whatever
+// its style, so that year suffixes agree with the list and across styles.
+class StyleRun {
+ public:
+  StyleRun(const RunRequest& request, const Style& style, const Listing& list)
+      : m_request(request), m_style(style), m_list(list), m_explicit_suffix(style_uses(style, "year-suffix")) {}
 
   RenderRequest render_request(const Item* item, const LocaleChain& locales, std::string_view locale,
                                const NameOptions* names) const {
-    RenderRequest r{&m_style, &locales, item, std::nullopt, number_of(item), locale.rfind("en", 0) == 0, names};
-    if (auto found = m_labels.find(item); found != m_labels.end()) r.citation_label = &found->second;
+    RenderRequest r{&m_style, &locales, item, std::nullopt, m_list.number_of(item), locale.rfind("en", 0) == 0, names};
+    if (auto found = m_list.labels.find(item); found != m_list.labels.end()) r.citation_label = &found->second;
     if (auto found = m_disambiguation.find(item); found != m_disambiguation.end()) r.disambiguation = &found->second;
     r.explicit_year_suffix = m_explicit_suffix;
     return r;
@@ -511,15 +535,16 @@ class Runner {
     std::vector<const Item*> items;
     std::set<const Item*> have;
     std::set<const Item*> cited;
-    for (const auto& cites : m_cites) {
+    for (const auto& cites : m_list.cites) {
       for (const Cite& cite : cites) {
         if (!cite.c->hidden) cited.insert(cite.item);
       }
     }
-    for (size_t index : m_bib_order) {
-      if (cited.count(m_listed[index]) && have.insert(m_listed[index]).second) items.push_back(m_listed[index]);
+    for (size_t index : m_list.bib_order) {
+      const Item* item = m_list.listed[index];
+      if (cited.count(item) && have.insert(item).second) items.push_back(item);
     }
-    for (const auto& cites : m_cites) {
+    for (const auto& cites : m_list.cites) {
       for (const Cite& cite : cites) {
         if (cited.count(cite.item) && have.insert(cite.item).second) items.push_back(cite.item);
       }
@@ -527,7 +552,13 @@ class Runner {
     if (items.empty()) return;
     collect_names_elements();
     for (const Item* item : items) m_disambiguation[item];
-    std::string locale = m_request.citations.empty() ? std::string("en-US") : m_request.citations[0].locale;
+    // The locale of the style's first citation; a style only the list uses takes the list's.
+    std::string locale = m_request.bibliography.locale;
+    for (size_t k = 0; k < m_request.citations.size(); k++) {
+      if (&style_of(m_request, k) != &m_style) continue;
+      locale = m_request.citations[k].locale;
+      break;
+    }
     LocaleChain locales = locale_chain(&m_style, locale);
 
     // Given names by a global rule: a name whose family name another cited name shares with a
@@ -933,14 +964,14 @@ class Runner {
   OutputElement citation(size_t k) {
     const CitationRequest& req = m_request.citations[k];
     LocaleChain locales = locale_chain(&m_style, req.locale);
-    const std::vector<Cite>& cites = m_cites[k];
+    const std::vector<Cite>& cites = m_list.cites[k];
     std::vector<const Item*> items;
     std::vector<std::optional<size_t>> numbers;
     for (const Cite& c : cites) {
       items.push_back(c.item);
       numbers.push_back(c.number);
     }
-    Sorter sorter(m_style, locales, req.locale, &m_style.citation.names, Extras{&m_labels, &m_disambiguation});
+    Sorter sorter(m_style, locales, req.locale, &m_style.citation.names, Extras{&m_list.labels, &m_disambiguation});
     std::vector<size_t> order = sorter.order(m_style.citation.sort, items, numbers);
     const Layout& layout = m_style.citation.layout;
     OutputElement out;
@@ -980,14 +1011,15 @@ class Runner {
 
   RenderedBibliography bibliography() {
     const Bibliography& bib = *m_style.bibliography;
+    LocaleChain locales = locale_chain(&m_style, m_request.bibliography.locale);
     RenderedBibliography rendered;
     rendered.hanging_indent = bib.hanging_indent;
     rendered.second_field_align = bib.second_field_align;
     AuthorCapture previous;
-    for (size_t pos = 0; pos < m_bib_order.size(); pos++) {
-      size_t index = m_bib_order[pos];
-      const Item* item = m_listed[index];
-      RenderRequest r = render_request(item, m_bib_locales, m_request.bibliography.locale, &bib.names);
+    for (size_t pos = 0; pos < m_list.bib_order.size(); pos++) {
+      size_t index = m_list.bib_order[pos];
+      const Item* item = m_list.listed[index];
+      RenderRequest r = render_request(item, locales, m_request.bibliography.locale, &bib.names);
       AuthorCapture author;
       author.previous = &previous;
       if (bib.subsequent_author_substitute) author.substitute = &*bib.subsequent_author_substitute;
@@ -1013,7 +1045,7 @@ class Runner {
         content.push_back(literal_node(bib.layout.affixes.prefix));
       for (size_t i = start; i < parts.size(); i++) append_nodes(content, std::move(parts[i]));
       if (!bib.layout.affixes.suffix.empty()) content.push_back(literal_node(bib.layout.affixes.suffix));
-      tidy_punctuation(content, m_bib_locales.punctuation_in_quote());
+      tidy_punctuation(content, locales.punctuation_in_quote());
       trim_end(content);
       ref.content.push_back(
           OutputNode{OutputElement{std::move(content), Display::None, Marker{Marker::Kind::CitedItem, index}}});
@@ -1022,22 +1054,40 @@ class Runner {
     return rendered;
   }
 
+ private:
   const RunRequest& m_request;
   const Style& m_style;
-  LocaleChain m_bib_locales;
+  const Listing& m_list;
   bool m_explicit_suffix;
-  // Items the run made from entries; a deque keeps their addresses.
-  std::deque<Item> m_owned;
-  std::map<const bib::Entry*, const Item*> m_entry_items;
-  std::vector<const Item*> m_listed;
-  std::vector<std::vector<Cite>> m_cites;  // per request, in request order
-  std::vector<size_t> m_bib_order;
-  std::map<const Item*, size_t> m_numbers;
-  std::map<const Item*, std::string> m_labels;
   std::map<const Item*, Disambiguation> m_disambiguation;
   std::vector<const Names*> m_names_elements;  // the citation's, in layout order
   std::map<std::pair<const Item*, bool>, std::string> m_author_texts;
 };
+
+RunResult Runner::run() {
+  std::vector<const Style*> styles{&m_style};
+  for (size_t k = 0; k < m_request.citations.size(); k++) {
+    const Style* style = &style_of(m_request, k);
+    if (std::find(styles.begin(), styles.end(), style) == styles.end()) styles.push_back(style);
+  }
+  list_items();
+  bool labels = false;
+  for (const Style* style : styles) labels = labels || style_uses(*style, "citation-label");
+  if (labels) make_labels();
+  number_items();
+  find_positions();
+  RunResult result;
+  result.citations.resize(m_request.citations.size());
+  for (const Style* style : styles) {
+    StyleRun styled(m_request, *style, m_list);
+    styled.disambiguate();
+    for (size_t k = 0; k < m_request.citations.size(); k++) {
+      if (&style_of(m_request, k) == style) result.citations[k] = styled.citation(k);
+    }
+    if (style == &m_style && m_style.bibliography) result.bibliography = styled.bibliography();
+  }
+  return result;
+}
 
 }  // namespace
 

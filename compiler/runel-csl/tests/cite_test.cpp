@@ -41,7 +41,7 @@ CitationItem located(const bib::Entry& e, uint64_t hash) {
 RunResult run_cites(const Style& style, const std::vector<bib::Entry>& list,
                     const std::vector<std::vector<CitationItem>>& requests, std::string locale = "en-US") {
   RunRequest r;
-  r.style = &style;
+  r.bibliography.style = &style;
   r.bibliography.locale = locale;
   for (const bib::Entry& e : list) r.bibliography.entries.push_back(&e);
   for (const auto& items : requests) r.citations.push_back(CitationRequest{items, locale});
@@ -240,6 +240,58 @@ TEST(CslCite, PositionsFollowTheCitationsSort) {
   // citation of two is no ibid.
   EXPECT_EQ(texts(run_cites(style.value(), list, {{cite(list[0])}, {cite(list[1]), cite(list[0])}, {cite(list[1])}})),
             (std::vector<std::string>{"Alpha", "ibid; Beta", "again Beta"}));
+}
+
+// Each request renders in its own style over the list's numbers, and positions and suffixes run
+// across all requests of the one run.
+TEST(CslCite, RequestsInTheirOwnStyles) {
+  auto list = entries(
+      "x:\n  type: book\n  title: Zeta\n  author: [\"Smith, John\"]\n  publisher: Pub\n  issued: 2020\n"
+      "y:\n  type: book\n  title: Alpha\n  author: [\"Smith, John\"]\n  publisher: Pub\n  issued: 2020\n"
+      "b:\n  type: book\n  title: Another Book\n  author: [\"Roe, Rick\"]\n  publisher: Pub\n  issued: 2018\n");
+  struct Request {
+    const char* style;  // null: the list's
+    size_t entry;
+  };
+  struct Case {
+    const char* list;
+    std::vector<Request> requests;
+    std::vector<std::string> texts;
+    std::vector<std::string> starts;  // how each reference starts
+  } cases[] = {
+      // A numeric list keeps its order and numbers; author-date citations take suffixes in it.
+      {"ieee",
+       {{"apa", 0}, {nullptr, 2}, {"apa", 1}},
+       {"(Smith, 2020a)", "[3]", "(Smith, 2020b)"},
+       {"[1] J. Smith, Zeta", "[2] J. Smith, Alpha", "[3] R. Roe"}},
+      // An author-date list sorts; a numeric citation takes the number of its place there, and
+      // the suffixes count works cited in any style.
+      {"apa",
+       {{"ieee", 2}, {nullptr, 0}, {"ieee", 1}},
+       {"[1]", "(Smith, 2020b)", "[2]"},
+       {"Roe, R. (2018)", "Smith, J. (2020a). Alpha", "Smith, J. (2020b). Zeta"}},
+      // A citation in another style between two of one work: the second is no ibid.
+      {"turabian-fullnote-8",
+       {{nullptr, 2}, {"ieee", 0}, {nullptr, 2}},
+       {"Rick Roe, Another Book (Pub, 2018).", "[3]", "Roe, Another Book."},
+       {"Roe, Rick", "Smith, John. Alpha", "———. Zeta"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    RunRequest r;
+    r.bibliography.style = &builtin(c.list);
+    for (const bib::Entry& e : list) r.bibliography.entries.push_back(&e);
+    for (const Request& q : c.requests) {
+      CitationRequest request{{cite(list[q.entry])}, "en-US"};
+      if (q.style) request.style = &builtin(q.style);
+      r.citations.push_back(request);
+    }
+    RunResult out = run(r);
+    EXPECT_EQ(texts(out), c.texts);
+    std::vector<std::string> refs = references(out);
+    ASSERT_EQ(refs.size(), c.starts.size());
+    for (size_t i = 0; i < refs.size(); i++) EXPECT_EQ(refs[i].rfind(c.starts[i], 0), 0u) << refs[i];
+  }
 }
 
 TEST(CslCite, PurposesAndHiddenItems) {

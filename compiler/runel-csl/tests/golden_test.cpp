@@ -40,7 +40,7 @@ std::vector<bib::Entry> fixture() {
 
 std::string dump_run(const Style& style, const std::vector<bib::Entry>& entries) {
   RunRequest r;
-  r.style = &style;
+  r.bibliography.style = &style;
   for (const bib::Entry& e : entries) {
     r.bibliography.entries.push_back(&e);
     CitationItem item;

@@ -33,7 +33,7 @@ std::vector<Item> items() {
 
 RunRequest request(const Style& style, const std::vector<Item>& list, size_t starting = 0) {
   RunRequest r;
-  r.style = &style;
+  r.bibliography.style = &style;
   r.starting_count = starting;
   for (const Item& item : list) r.bibliography.items.push_back(&item);
   return r;

@@ -191,6 +191,26 @@ TEST(CitationsDoc, IbidInNoteStyles) {
   EXPECT_NE(flat.find("5 Doe, “Alpha Rays.”"), std::string::npos) << flat;
 }
 
+// Citations in another style than the list's, rendered with it in one run: numbers from the list,
+// suffixes and positions across styles.
+TEST(CitationsDoc, CitationsInAnotherStyleThanTheList) {
+  Compiled numeric = compiled("/cite/mixed.rnl",
+                              "«#cite(<s1>, style: \"apa\") and @s2 and #cite(<m>, style: \"apa\")»\n\n"
+                              "#bibliography(\"works.bib\", title: none)");
+  EXPECT_EQ(numeric.warnings, "");
+  EXPECT_EQ(between_marks(numeric), "(Smith, 2020a) and [2] and (Doe, 2021)");
+  EXPECT_EQ(numeric.labels, 3u);
+  Compiled notes = compiled("/cite/mixed_notes.rnl",
+                            "#set cite(style: \"turabian-fullnote-8\")\n"
+                            "A @a. B #cite(<b>, style: \"ieee\"). C @a.\n\n#bibliography(\"refs.bib\", title: none)");
+  EXPECT_EQ(notes.warnings, "");
+  std::string flat;
+  for (const TextRun& run : notes.runs) flat += run.text + " ";
+  // The numeric citation stays in the text, and the note after it is no ibid.
+  EXPECT_NE(flat.find("[2]"), std::string::npos) << flat;
+  EXPECT_NE(flat.find("2 Doe, “Alpha Rays.”"), std::string::npos) << flat;
+}
+
 TEST(CitationsDoc, SameAuthorAndYearGetSuffixes) {
   Compiled c = compiled("/cite/suffix.rnl", "«@s1 and @s2»\n\n#bibliography(\"works.bib\", style: \"apa\", title: none)");
   EXPECT_EQ(c.warnings, "");

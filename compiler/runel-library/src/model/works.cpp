@@ -275,27 +275,30 @@ struct Rendered {
   std::optional<csl::RenderedBibliography> bibliography;
 };
 
-// Runs the processor for one bibliography: one request per subgroup; a full list lists every entry.
-// Subgroups in a style other than the bibliography's get one run per style over the same list, so
-// that their numbers agree and positions (ibid) run across all citations of that style.
+// Runs the processor once for one bibliography: one request per subgroup, each in its own style; a
+// full list lists every entry.
 Rendered render_bibliography(const Assigned& assigned, size_t start) {
   const BibliographyElem& bib = bib_of(assigned);
   const LoadedBibliography& loaded = bib.sources.derived;
   CslStyle style = bib.style_with(StyleChain()).derived;
   std::string bib_locale = locale_code(bib.lang, bib.region);
 
-  csl::BibliographyRequest listing;
+  csl::RunRequest run;
+  run.starting_count = start;
+  csl::BibliographyRequest& listing = run.bibliography;
   listing.locale = bib_locale;
+  listing.style = &style.get();
   std::unordered_set<const bib::Entry*> listed;
   auto list = [&](const bib::Entry* entry) {
     if (listed.insert(entry).second) listing.entries.push_back(entry);
   };
 
-  std::vector<csl::CitationRequest> requests;
   for (const Subgroup& sub : assigned.subgroups) {
     csl::CitationRequest request;
     const CiteElem& first = unpack<CiteElem>(*sub.citations.front());
     request.locale = locale_code(first.lang, first.region);
+    // Equal styles share one pointer, so the processor renders them as one.
+    request.style = &(sub.style == style ? style : sub.style).get();
     for (const Content* c : sub.citations) {
       const CiteElem& cite = unpack<CiteElem>(*c);
       const bib::Entry* entry = loaded.find(key_text(cite));
@@ -303,36 +306,14 @@ Rendered render_bibliography(const Assigned& assigned, size_t start) {
       list(entry);
       request.items.push_back(citation_item(cite, entry));
     }
-    requests.push_back(std::move(request));
+    run.citations.push_back(std::move(request));
   }
   if (bib.full_with(StyleChain())) {
     for (size_t i = 0; i < loaded.size(); i++) list(&loaded[i]);
   }
 
-  std::vector<const CslStyle*> styles{&style};
-  for (const Subgroup& sub : assigned.subgroups) {
-    bool known = false;
-    for (const CslStyle* s : styles) known = known || *s == sub.style;
-    if (!known) styles.push_back(&sub.style);
-  }
-  Rendered out;
-  out.citations.resize(requests.size());
-  for (size_t k = 0; k < styles.size(); k++) {
-    csl::RunRequest run;
-    run.style = &styles[k]->get();
-    run.starting_count = start;
-    run.bibliography = listing;
-    std::vector<size_t> own;  // the subgroups this run renders
-    for (size_t s = 0; s < requests.size(); s++) {
-      if (assigned.subgroups[s].style != *styles[k]) continue;
-      own.push_back(s);
-      run.citations.push_back(std::move(requests[s]));
-    }
-    csl::RunResult result = csl::run(run);
-    for (size_t i = 0; i < own.size(); i++) out.citations[own[i]] = std::move(result.citations[i]);
-    if (k == 0) out.bibliography = std::move(result.bibliography);
-  }
-  return out;
+  csl::RunResult result = csl::run(run);
+  return Rendered{std::move(result.citations), std::move(result.bibliography)};
 }
 
 SharedString unsuitable(const BibliographyElem& bib) {

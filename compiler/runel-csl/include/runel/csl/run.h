@@ -1,9 +1,11 @@
 // One rendering run of a bibliography: its citation requests, the starting count of citation
 // numbers and the bibliography request go in; one rendered citation per request and, when the
-// style has a bibliography, the rendered references come out. The run decides positions,
-// disambiguation, grouping and collapsing over all its requests. Plain data; a run reads the items
-// and the style it is given, keeps nothing between calls and owns what it returns, so runs on
-// several threads share nothing mutable and the same request gives the same trees.
+// bibliography's style has one, the rendered references come out. Each request renders in its own
+// style; numbers follow the bibliography's order whatever the style, and positions and
+// disambiguation are decided over all requests, so citations in another style than the list's
+// still see the earlier cites and the list's year suffixes. Plain data; a run reads the items and
+// the styles it is given, keeps nothing between calls and owns what it returns, so runs on several
+// threads share nothing mutable and the same request gives the same trees.
 #pragma once
 
 #include <cstddef>
@@ -39,16 +41,20 @@ struct CitationItem {
 struct CitationRequest {
   std::vector<CitationItem> items;
   std::string locale = "en-US";
+  // None: the bibliography's. Requests of one style share its disambiguation when they share the
+  // pointer (equal styles at two addresses give the same trees, at twice the work).
+  const Style* style = nullptr;
 };
 
 struct BibliographyRequest {
   std::vector<const Item*> items;          // every item to list, in citation order
   std::vector<const bib::Entry*> entries;  // more to list, after `items`, as entries
   std::string locale = "en-US";
+  // Sorts and numbers the list and renders it; required.
+  const Style* style = nullptr;
 };
 
 struct RunRequest {
-  const Style* style = nullptr;
   std::vector<CitationRequest> citations;
   // Added to every citation number of the run.
   size_t starting_count = 0;
