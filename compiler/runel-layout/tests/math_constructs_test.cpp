@@ -85,14 +85,25 @@ struct Laid {
   Drawn drawn;
   std::string error;
   std::string warnings;
+  // Each warning's message and hints, " | " between them, one warning per line.
+  std::string reports;
 };
 
-Laid lay_out(const std::string& markup) {
-  DocumentRun run("/math/constructs.rnl", markup);
+// `font`, a test font, is added after the built-in ones.
+Laid lay_out(const std::string& markup, std::string_view font = {}) {
+  test_support::TestFonts fonts;
+  if (!font.empty()) fonts.push_back(font);
+  DocumentRun run("/math/constructs.rnl", markup, test_support::full_routines(), test_support::EvalFailure::FailTest, {},
+                  fonts);
   Laid out;
   SourceResult<PagedDocument> document = run.create();
   out.error = document.is_ok() ? "ok" : document.error()[0].message.str();
   out.warnings = run.warnings();
+  for (const CompilerDiagnostic& warning : run.sink().warnings()) {
+    out.reports += warning.message.str();
+    for (const Hint& hint : warning.hints) out.reports += " | " + hint.text.str();
+    out.reports += "\n";
+  }
   if (document.is_ok() && !document.value().pages.empty()) collect(document.value().pages[0].frame, Point(), out.drawn);
   return out;
 }
@@ -374,6 +385,135 @@ TEST(MathConstructs, DelimitersTakeTheFirstVariantReachingTheShortTarget) {
     } else {
       EXPECT_GE(past.drawn.count("("), 2u);
     }
+  }
+}
+
+// The synthetic math font's faults and unusual constructions (see make_test_fonts.py), at 10 pt,
+// where 100 font units are 1 pt.
+const std::string kTestMath = "#show math.equation: set text(font: \"Test Math\", size: 10pt)\n";
+
+Laid in_test_math(const std::string& markup) { return lay_out(kTestMath + markup, "test-math.ttf"); }
+
+uint16_t glyph_named(const Drawn::Text& text, const char* name) {
+  hb_codepoint_t id = 0;
+  EXPECT_TRUE(hb_font_get_glyph_from_name(text.item->font.ttf(), name, -1, &id)) << name;
+  return static_cast<uint16_t>(id);
+}
+
+// The drawn glyph of `text` is the font's glyph `name`.
+void expect_glyph(const Laid& laid, std::string_view text, const char* name) {
+  const Drawn::Text* drawn = laid.drawn.text(text);
+  ASSERT_TRUE(drawn && drawn->item) << text;
+  EXPECT_EQ(drawn->glyph, glyph_named(*drawn, name)) << text;
+}
+
+TEST(MathConstructs, ConstructionsOnBothAxesWarnAndStretchNeither) {
+  // A request on both axes warns whatever it asks for, even one the glyph already meets.
+  for (const char* size : {"200%", "50%", "3cm"}) {
+    SCOPED_TRACE(size);
+    Laid laid = in_test_math(std::string("$stretch(↕, size: #") + size + ")$");
+    ASSERT_EQ(laid.error, "ok");
+    EXPECT_EQ(laid.reports,
+              "glyph has both vertical and horizontal constructions | this is probably a font bug | please file an "
+              "issue at https://runel.dev/issues\n");
+    EXPECT_EQ(laid.drawn.count("↕"), 1u);
+    expect_glyph(laid, "↕", "both");
+  }
+  // A request on one axis takes that axis's construction and is no fault.
+  Laid tall = in_test_math("$lr(↕, size: #3cm)$");
+  EXPECT_EQ(tall.reports, "");
+  expect_glyph(tall, "↕", "both.v");
+}
+
+TEST(MathConstructs, HorizontalRequestsKeepAGlyphWithOnlyAVerticalConstruction) {
+  // ⏞ is 8 pt wide: over one x (5 pt) it is wide enough, over five it is not and cannot grow.
+  for (const char* body : {"x", "x x x x x"}) {
+    SCOPED_TRACE(body);
+    Laid laid = in_test_math(std::string("$overbrace(") + body + ")$");
+    ASSERT_EQ(laid.error, "ok");
+    EXPECT_EQ(laid.reports, "");
+    EXPECT_EQ(laid.drawn.count("⏞"), 1u);
+    expect_glyph(laid, "⏞", "vonly");
+  }
+}
+
+TEST(MathConstructs, AssembliesOfFaultyFonts) {
+  // Parts that overlap less than the font's minimum still assemble, with one warning for each glyph
+  // however many passes and joints fall short.
+  Laid thin = in_test_math("$stretch(∥, size: #3cm) stretch(∥, size: #3cm)$");
+  ASSERT_EQ(thin.error, "ok");
+  const std::string overlap =
+      "glyph has assembly parts with overlap less than minConnectorOverlap | its rendering may appear broken - this "
+      "is probably a font bug | please file an issue at https://runel.dev/issues\n";
+  EXPECT_EQ(thin.reports, overlap + overlap);
+  EXPECT_GE(thin.drawn.count("∥"), 6u);
+
+  // Parts with no overlap to spare: each extender adds 2 pt to the 5 pt of bottom and top, one
+  // per pass, up to 1024 of them.
+  struct Case {
+    const char* size;
+    size_t parts;
+  };
+  const Case cases[] = {{"4.5pt", 2}, {"5.5pt", 3}, {"8.9pt", 4}, {"9.1pt", 5}, {"1000cm", 1026}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    Laid flush = in_test_math(std::string("$stretch(⫴, size: #") + c.size + ")$");
+    ASSERT_EQ(flush.error, "ok");
+    EXPECT_EQ(flush.reports, "");
+    ASSERT_EQ(flush.drawn.count("⫴"), c.parts);
+    const Drawn::Text* bottom = flush.drawn.text("⫴");
+    const Drawn::Text* top = flush.drawn.text("⫴", c.parts - 1);
+    EXPECT_EQ(bottom->glyph, glyph_named(*bottom, "flush.b"));
+    EXPECT_EQ(top->glyph, glyph_named(*top, "flush.t"));
+    EXPECT_NEAR(pt(bottom->at.y - top->at.y), 2.0 * static_cast<double>(c.parts - 1), 1e-6);
+  }
+}
+
+TEST(MathConstructs, UnstretchableGlyphsRetryWithFewerFeatures) {
+  // Under flac and ssty 2 the glyph has no construction. The retry tries (flac, ssty) = (on, 1),
+  // (on, 0), (off, 2), (off, 1), (off, 0) in turn; the k-th square has a construction from the
+  // k-th of them on, which reaches for the variant tall<k>.
+  const char* squares[] = {"■", "□", "▢", "▣", "▤"};
+  for (int k = 1; k <= 5; k++) {
+    SCOPED_TRACE(k);
+    Laid laid = in_test_math("#set text(features: (ssty: 2, flac: 1))\n$stretch(" + std::string(squares[k - 1]) +
+                             ", size: #3cm)$");
+    ASSERT_EQ(laid.error, "ok");
+    EXPECT_EQ(laid.reports, "");
+    expect_glyph(laid, squares[k - 1], ("tall" + std::to_string(k)).c_str());
+  }
+  // From (off, 1) neither flac nor a higher ssty is tried: ▥ has constructions only there, so its
+  // ssty 1 form stays as shaped.
+  Laid lower = in_test_math("#set text(features: (ssty: 1))\n$stretch(▥, size: #3cm)$");
+  ASSERT_EQ(lower.error, "ok");
+  expect_glyph(lower, "▥", "r6.s1");
+  EXPECT_EQ(lower.drawn.count("▥"), 1u);
+}
+
+TEST(MathConstructs, ScriptsTakeTheFontsCornerKerns) {
+  // K kerns every corner differently (top right by the height where the script meets it); L is
+  // the same glyph without kerns. `kern` is how much further from K than from L the script sits.
+  struct Case {
+    const char* before;
+    const char* after;
+    double kern;
+  };
+  const Case cases[] = {
+      {"", "^x", -1.0}, {"", "_x", -2.0}, {"attach(", ", tl: x)", -1.5}, {"attach(", ", bl: x)", -2.5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.after);
+    // How far right of the base the script sits.
+    auto offset = [&](const char* base, const char* italic) {
+      Laid laid = in_test_math(std::string("$") + c.before + base + c.after + "$");
+      EXPECT_EQ(laid.error, "ok");
+      const Drawn::Text* b = laid.drawn.text(italic);
+      const Drawn::Text* x = laid.drawn.text("𝑥");
+      EXPECT_TRUE(b && x);
+      return b && x ? pt(x->at.x - b->at.x) : 0.0;
+    };
+    double further = offset("K", "𝐾") - offset("L", "𝐿");
+    bool left = c.before[0] != '\0';
+    EXPECT_NEAR(left ? -further : further, c.kern, 1e-6);
   }
 }
 

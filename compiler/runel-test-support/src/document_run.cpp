@@ -7,8 +7,8 @@
 namespace runel::test_support {
 
 DocumentRun::DocumentRun(std::string_view path, std::string markup, const Routines& table, EvalFailure on_failure,
-                         const ExtraFiles& files)
-    : MemoryRun(path, std::move(markup), table, on_failure, files) {}
+                         const ExtraFiles& files, const TestFonts& fonts)
+    : MemoryRun(path, std::move(markup), table, on_failure, files, fonts) {}
 
 SourceResult<PagedDocument> DocumentRun::create(const Styles& root) {
   if (!eval_errors().empty()) return Err(eval_errors());

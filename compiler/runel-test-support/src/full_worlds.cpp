@@ -30,10 +30,11 @@ LayoutWorld::LayoutWorld(std::initializer_list<std::string_view> test_fonts)
 }
 
 MemoryRun::MemoryRun(std::string_view path, std::string markup, const Routines& table, EvalFailure on_failure,
-                     const ExtraFiles& files)
+                     const ExtraFiles& files, const TestFonts& fonts)
     : m_world(font_world(path, std::move(markup), library())),
       m_engine{m_sink, m_route, table, m_world.get(), nullptr, nullptr, &library()} {
   for (const auto& [file, bytes] : files) m_world->add_bytes(file, bytes);
+  for (std::string_view file : fonts) m_world->add_font(test_font(file));
   Source source = m_world->source(m_world->main()).release_value();
   TraceTarget no_target;
   SourceResult<Module> module = eval(*m_world, library(), no_target, m_sink, Route::root(), source);

@@ -228,6 +228,176 @@ def tiny_math():
     return save(fb, "tiny-math.ttf")
 
 
+def test_math():
+    """A math font of faulty and unusual constructions, for the stretching and kerning tests.
+
+    At 1000 units per em (10 pt text: 100 units are 1 pt):
+    - ↕ has a vertical and a horizontal construction (variants both.v and both.h, 900 units).
+    - ⏞ (advance 800) has only a vertical one.
+    - ∥ assembles from parts that overlap by 50 units, below the MinConnectorOverlap of 100; ⫴ from
+      parts that overlap by exactly 100, so each extender adds 200 units and nothing can spread.
+      Both have three parts of 300 units (bottom, extender, top) and no variants.
+    - The squares ■ □ ▢ ▣ ▤ ▥ (k = 1 to 6) each have six forms: flac then ssty (alternates 1 and
+      2) pick among r<k>, r<k>.s1, r<k>.s2, r<k>.f, r<k>.fs1 and r<k>.fs2. Numbering the forms 0
+      to 5 in the order a reduced-feature retry tries them (fs2, fs1, f, s2, s1, plain), form p of
+      squares 1 to 5 has a vertical construction when p >= k, whose one variant is tall<p>; ▥ has
+      them on forms 1, 2 and 3 only.
+    - K has MathKernInfo: top-right -300 below 200 units and -100 above, top-left -150,
+      bottom-right -200, bottom-left -250; L is K without it.
+    """
+    from fontTools.feaLib.builder import addOpenTypeFeaturesFromString
+    from fontTools.otlLib.builder import buildCoverage
+    from fontTools.ttLib.tables import otTables as ot
+    from fontTools.ttLib.tables.otData import otData
+
+    fb = FontBuilder(1000, isTTF=True)
+    fb.font["head"].created = fb.font["head"].modified = 0x80000000
+    shapes = {".notdef": None, "space": None, "x": (0, 0, 500, 500), "K": (50, 0, 550, 700), "L": (50, 0, 550, 700)}
+    shapes.update({"both": (0, 0, 400, 400), "both.v": (0, 0, 400, 900), "both.h": (0, 0, 900, 400)})
+    shapes.update({"vonly": (0, 0, 800, 200), "vonly.v": (0, 0, 800, 1000)})
+    for name in ("thin", "flush"):
+        for suffix in ("", ".b", ".e", ".t"):
+            shapes[name + suffix] = (0, 0, 300, 300)
+    positions = ["fs2", "fs1", "f", "s2", "s1", ""]
+    constructed = {k: set(range(k, 6)) for k in range(1, 6)}
+    constructed[6] = {1, 2, 3}
+    for k in constructed:
+        for form in positions:
+            shapes["r%d%s" % (k, "." + form if form else "")] = (0, 0, 300, 300)
+    for position in range(1, 6):
+        shapes["tall%d" % position] = (0, 0, 300, 2000)
+    order = list(shapes)
+    fb.setupGlyphOrder(order)
+    cmap = {32: "space", 0x78: "x", 0x1D465: "x", 0x4B: "K", 0x1D43E: "K", 0x4C: "L", 0x1D43F: "L",
+            0x2195: "both", 0x23DE: "vonly", 0x2225: "thin", 0x2AF4: "flush"}
+    cmap.update({0x25A0 + k - 1: "r%d" % k for k in constructed})
+    fb.setupCharacterMap(cmap)
+    fb.setupGlyf({name: box(*shape) if shape else empty() for name, shape in shapes.items()})
+    fb.setupHorizontalMetrics({name: ((shape[2] if shape else 250) if name != ".notdef" else 500, 0)
+                               for name, shape in shapes.items()})
+    fb.setupHorizontalHeader(ascent=900, descent=-300)
+    fb.setupNameTable({"familyName": "Test Math", "styleName": "Regular", "psName": "TestMath-Regular",
+                       "fullName": "Test Math Regular"})
+    standard_tables(fb, version=4)
+
+    lookups = ["lookup FLAC {"]
+    lookups += ["  sub r%d by r%d.f;" % (k, k) for k in constructed]
+    lookups += ["} FLAC;", "lookup SSTY {"]
+    for k in constructed:
+        lookups.append("  sub r%d from [r%d.s1 r%d.s2];" % (k, k, k))
+        lookups.append("  sub r%d.f from [r%d.fs1 r%d.fs2];" % (k, k, k))
+    lookups += ["} SSTY;", "feature flac { lookup FLAC; } flac;", "feature ssty { lookup SSTY; } ssty;"]
+    addOpenTypeFeaturesFromString(fb.font, "\n".join(lookups) + "\n")
+
+    def value(v):
+        record = ot.MathValueRecord()
+        record.Value = v
+        record.DeviceTable = None
+        return record
+
+    def sorted_by_id(names):
+        return sorted(names, key=fb.font.getGlyphID)
+
+    def coverage(names):
+        return buildCoverage(names, fb.font.getReverseGlyphMap())
+
+    constants = ot.MathConstants()
+    fields = dict(otData)["MathConstants"]
+    for kind, name, *_ in fields:
+        setattr(constants, name, value(0) if kind == "MathValueRecord" else 0)
+    numbers = dict(ScriptPercentScaleDown=70, ScriptScriptPercentScaleDown=50, DelimitedSubFormulaMinHeight=1300,
+                   DisplayOperatorMinHeight=1300, RadicalDegreeBottomRaisePercent=60)
+    lengths = dict(AxisHeight=250, AccentBaseHeight=450, FlattenedAccentBaseHeight=650, SubscriptShiftDown=250,
+                   SubscriptTopMax=400, SubscriptBaselineDropMin=200, SuperscriptShiftUp=400,
+                   SuperscriptShiftUpCramped=300, SuperscriptBottomMin=100, SuperscriptBaselineDropMax=250,
+                   SubSuperscriptGapMin=150, SuperscriptBottomMaxWithSubscript=400, SpaceAfterScript=50,
+                   UpperLimitGapMin=100, UpperLimitBaselineRiseMin=150, LowerLimitGapMin=100,
+                   LowerLimitBaselineDropMin=500, FractionRuleThickness=50, OverbarVerticalGap=150,
+                   OverbarRuleThickness=50, OverbarExtraAscender=50, UnderbarVerticalGap=150,
+                   UnderbarRuleThickness=50, UnderbarExtraDescender=50, RadicalVerticalGap=50,
+                   RadicalDisplayStyleVerticalGap=150, RadicalRuleThickness=50, RadicalExtraAscender=50)
+    for name, v in numbers.items():
+        setattr(constants, name, v)
+    for name, v in lengths.items():
+        setattr(constants, name, value(v))
+
+    def kern(heights, values):
+        table = ot.MathKern()
+        table.HeightCount = len(heights)
+        table.CorrectionHeight = [value(h) for h in heights]
+        table.KernValue = [value(v) for v in values]
+        return table
+
+    kerns = ot.MathKernInfoRecord()
+    kerns.TopRightMathKern = kern([200], [-300, -100])
+    kerns.TopLeftMathKern = kern([], [-150])
+    kerns.BottomRightMathKern = kern([], [-200])
+    kerns.BottomLeftMathKern = kern([], [-250])
+    kern_info = ot.MathKernInfo()
+    kern_info.MathKernCoverage = coverage(["K"])
+    kern_info.MathKernCount = 1
+    kern_info.MathKernInfoRecords = [kerns]
+    glyph_info = ot.MathGlyphInfo()
+    glyph_info.MathItalicsCorrectionInfo = None
+    glyph_info.MathTopAccentAttachment = None
+    glyph_info.ExtendedShapeCoverage = None
+    glyph_info.MathKernInfo = kern_info
+
+    def construction(variants, parts=None, overlap=0):
+        out = ot.MathGlyphConstruction()
+        out.VariantCount = len(variants)
+        out.MathGlyphVariantRecord = []
+        for glyph, advance in variants:
+            record = ot.MathGlyphVariantRecord()
+            record.VariantGlyph = glyph
+            record.AdvanceMeasurement = advance
+            out.MathGlyphVariantRecord.append(record)
+        out.GlyphAssembly = None
+        if parts:
+            assembly = ot.GlyphAssembly()
+            assembly.ItalicsCorrection = value(0)
+            assembly.PartCount = len(parts)
+            assembly.PartRecords = []
+            for i, glyph in enumerate(parts):
+                part = ot.GlyphPartRecord()
+                part.glyph = glyph
+                part.StartConnectorLength = 0 if i == 0 else overlap
+                part.EndConnectorLength = 0 if i + 1 == len(parts) else overlap
+                part.FullAdvance = 300
+                part.PartFlags = 1 if glyph.endswith(".e") else 0
+                assembly.PartRecords.append(part)
+            out.GlyphAssembly = assembly
+        return out
+
+    vertical = {"both": construction([("both", 400), ("both.v", 900)]),
+                "vonly": construction([("vonly", 200), ("vonly.v", 1000)]),
+                "thin": construction([], ["thin.b", "thin.e", "thin.t"], 50),
+                "flush": construction([], ["flush.b", "flush.e", "flush.t"], 100)}
+    for k, with_construction in constructed.items():
+        for position, form in enumerate(positions):
+            if position in with_construction:
+                vertical["r%d%s" % (k, "." + form if form else "")] = construction([("tall%d" % position, 2000)])
+    horizontal = {"both": construction([("both", 400), ("both.h", 900)])}
+    variants = ot.MathVariants()
+    variants.MinConnectorOverlap = 100
+    variants.VertGlyphCoverage = coverage(sorted_by_id(vertical))
+    variants.VertGlyphCount = len(vertical)
+    variants.VertGlyphConstruction = [vertical[name] for name in sorted_by_id(vertical)]
+    variants.HorizGlyphCoverage = coverage(sorted_by_id(horizontal))
+    variants.HorizGlyphCount = len(horizontal)
+    variants.HorizGlyphConstruction = [horizontal[name] for name in sorted_by_id(horizontal)]
+
+    math = ot.MATH()
+    math.Version = 0x00010000
+    math.MathConstants = constants
+    math.MathGlyphInfo = glyph_info
+    math.MathVariants = variants
+    table = newTable("MATH")
+    table.table = math
+    fb.font["MATH"] = table
+    return save(fb, "test-math.ttf")
+
+
 def extents():
     # A's outline box is 10..490 x 0..500; space has no outline.
     fb = builder("Test Box", a_box=(10, 0, 490, 500))
@@ -283,6 +453,7 @@ def main():
     collection([first, None, second], "collection.ttc")
     collection([first, second, mono], "trio.ttc")
     extents()
+    test_math()
 
 
 if __name__ == "__main__":

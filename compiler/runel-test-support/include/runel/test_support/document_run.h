@@ -15,7 +15,8 @@ namespace runel::test_support {
 class DocumentRun : public MemoryRun {
  public:
   DocumentRun(std::string_view path, std::string markup, const Routines& table = full_routines(),
-              EvalFailure on_failure = EvalFailure::FailTest, const ExtraFiles& files = {});
+              EvalFailure on_failure = EvalFailure::FailTest, const ExtraFiles& files = {},
+              const TestFonts& fonts = {});
 
   // Lays the content out under the root styles; the evaluation's errors when it failed.
   SourceResult<PagedDocument> create(const Styles& root = Styles());

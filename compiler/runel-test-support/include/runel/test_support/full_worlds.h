@@ -55,13 +55,17 @@ enum class EvalFailure : uint8_t {
 // Files of the project besides the main file: a path and the bytes.
 using ExtraFiles = std::vector<std::pair<std::string, Bytes>>;
 
-// `markup` evaluated as the main file at `path` of a world of the built-in fonts over `library()`
-// (and `files`), with an engine over that world and its own sink (which holds the evaluation's
-// warnings) that has `table`.
+// Test fonts of the library's tests folder by file name, added after the built-in fonts.
+using TestFonts = std::vector<std::string_view>;
+
+// `markup` evaluated as the main file at `path` of a world of the built-in fonts and `fonts` over
+// `library()` (and `files`), with an engine over that world and its own sink (which holds the
+// evaluation's warnings) that has `table`.
 class MemoryRun {
  public:
   MemoryRun(std::string_view path, std::string markup, const Routines& table,
-            EvalFailure on_failure = EvalFailure::FailTest, const ExtraFiles& files = {});
+            EvalFailure on_failure = EvalFailure::FailTest, const ExtraFiles& files = {},
+            const TestFonts& fonts = {});
   MemoryRun(const MemoryRun&) = delete;
   MemoryRun& operator=(const MemoryRun&) = delete;
 
