@@ -14,6 +14,7 @@
 #include "runel/library/gen/model/par.gen.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/library/text/text_internals.h"
+#include "runel/memo/cache.h"
 
 namespace runel::shaping_test {
 
@@ -342,6 +343,60 @@ TEST(Shaping, AnyTextShapesWithinItsRange) {
       EXPECT_EQ(covered, text.size());
     }
   }
+}
+
+}  // namespace runel::shaping_test
+
+namespace runel::shaping_test {
+
+// Misses of the shaped segment memo so far in this process.
+uint64_t segment_misses() {
+  uint64_t out = 0;
+  memo::for_each_cache(
+      [](const memo::CacheBase& cache, void* context) {
+        if (cache.name() == "shaped_segment") *static_cast<uint64_t*>(context) = cache.misses();
+      },
+      &out);
+  return out;
+}
+
+// A grid measures and lays out each cell more than once, a later iteration its paragraphs again:
+// a segment is shaped once, and a copy at another offset or under other settings is told apart.
+TEST(Shaping, RepeatedSegmentsAreShapedOnce) {
+  LayoutWorld world;
+  Styles styles = text_styles({"Libertinus Serif"});
+  memo::evict(0);
+  uint64_t before = segment_misses();
+  ShapedText first = shape(world, "office 7", styles);
+  uint64_t once = segment_misses() - before;
+  ASSERT_GE(once, 1u);
+  ShapedText again = shape(world, "office 7", styles);
+  ShapedText moved = shape_text(world.engine(), 10, "office 7", StyleChain(styles), Dir::LTR, Lang::english(),
+                                std::nullopt);
+  EXPECT_EQ(segment_misses() - before, once);
+  ASSERT_EQ(again.glyphs.size(), first.glyphs.size());
+  ASSERT_EQ(moved.glyphs.size(), first.glyphs.size());
+  for (size_t i = 0; i < first.glyphs.size(); i++) {
+    const ShapedGlyph& a = first.glyphs.as_slice()[i];
+    EXPECT_EQ(again.glyphs.as_slice()[i].glyph_id, a.glyph_id);
+    EXPECT_EQ(again.glyphs.as_slice()[i].x_advance, a.x_advance);
+    EXPECT_EQ(again.glyphs.as_slice()[i].range, a.range);
+    EXPECT_EQ(moved.glyphs.as_slice()[i].range, (ByteRange{a.range.start + 10, a.range.end + 10}));
+  }
+  EXPECT_EQ(glyph_name(again.glyphs.as_slice()[1]), "f_f_i");
+
+  // Another text, direction or feature list is shaped anew.
+  shape(world, "office 8", styles);
+  EXPECT_GT(segment_misses() - before, once);
+  uint64_t texts = segment_misses();
+  shape(world, "office 7", styles, Dir::RTL);
+  EXPECT_GT(segment_misses(), texts);
+  Styles no_ligatures = text_styles({"Libertinus Serif"});
+  no_ligatures.push(TextElem::set_ligatures(false));
+  uint64_t directions = segment_misses();
+  ShapedText apart = shape(world, "office 7", no_ligatures);
+  EXPECT_GT(segment_misses(), directions);
+  EXPECT_GT(apart.glyphs.size(), first.glyphs.size());
 }
 
 }  // namespace runel::shaping_test

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "inline/shaped_segments.h"
 #include "inline/shaping_plan.h"
 #include "runel/layout/font_lookup.h"
 #include "runel/library/engine/engine.h"
@@ -220,14 +221,20 @@ void shape_text_segment(ShapingState& state, size_t base, std::string_view text,
   }
   hb_segment_properties_t props;
   hb_buffer_get_segment_properties(buffer, &props);
-  shaping_plans::PlanRef plan = shaping_plans::get(*font, props, state.features);
-  // The plan was built with the script feature: execute with the same list it was keyed by.
-  hb_shape_plan_execute(plan.get(), font->ttf(), buffer, state.features.data(), static_cast<unsigned>(state.features.size()));
+  shaped_segments::GlyphsRef shaped = shaped_segments::find(*font, props, state.features, text);
+  if (!shaped) {
+    shaping_plans::PlanRef plan = shaping_plans::get(*font, props, state.features);
+    // The plan was built with the script feature: execute with the same list it was keyed by.
+    hb_shape_plan_execute(plan.get(), font->ttf(), buffer, state.features.data(),
+                          static_cast<unsigned>(state.features.size()));
+    shaped = shaped_segments::store(*font, props, state.features, text, buffer);
+  }
   if (pushed_feature) state.features.pop_back();
 
-  unsigned count = 0;
-  const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
-  const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
+  // Read from the memo's copy, which stays valid while deeper segments shape.
+  const unsigned count = static_cast<unsigned>(shaped->infos.size());
+  const hb_glyph_info_t* infos = shaped->infos.data();
+  const hb_glyph_position_t* positions = shaped->positions.data();
   bool ltr = state.dir != Dir::RTL;
   auto usable = [&](unsigned i) {
     if (infos[i].codepoint == 0) return false;
