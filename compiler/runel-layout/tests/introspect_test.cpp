@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "introspect/index.h"
@@ -106,6 +109,34 @@ TEST(PagedIntrospector, GroupsAttachedToAParentFollowItWithTheirOwnPlace) {
   EXPECT_EQ(in.page(Location(u128{3})), NonZero<uint64_t>::make(2));
   // Mapped by the group's transform, then moved by the item's position.
   EXPECT_EQ(in.paged_position(Location(u128{3}))->point, Point(Abs::pt(11), Abs::pt(1)));
+}
+
+// An element's position is its tag's point mapped by the groups around it exactly as
+// `Point::transform` maps it, down to the sign of a zero and a share that is not finite: stability
+// checks compare positions bit for bit.
+TEST(PagedIntrospector, PositionsAreMappedLikePointTransformBitForBit) {
+  struct Case {
+    const char* name;
+    Transform ts;
+    Point at;
+  };
+  const Abs minus_zero = Abs::raw(-0.0);
+  const Case cases[] = {
+      {"identity", Transform::identity(), Point(minus_zero, minus_zero)},
+      {"translation", Transform::translate(Abs::pt(-3), Abs::pt(0.25)), Point(Abs::pt(1.1), minus_zero)},
+      {"rotation", Transform::rotate(Angle::deg(30)), Point(Abs::pt(7.3), Abs::pt(-2.9))},
+      {"skew", Transform::skew(Angle::deg(10), Angle::deg(-20)), Point(Abs::pt(0.1), Abs::pt(1e6))},
+      {"no width", Transform::scale(Ratio(0.0), Ratio(1.0)), Point(Abs::inf(), minus_zero)},
+  };
+  auto bits = [](Point p) { return std::pair(std::bit_cast<uint64_t>(p.x.to_raw()), std::bit_cast<uint64_t>(p.y.to_raw())); };
+  for (const Case& c : cases) {
+    const Point offset(Abs::pt(5), minus_zero);
+    Frame inside = FrameBuilder().start(sym(2), c.at).end(2).frame();
+    PagedIntrospector in = build({FrameBuilder().start(sym(1), c.at).end(1).group(inside, std::nullopt, offset, c.ts).page()});
+    const Transform group = Transform::identity().pre_concat(Transform::translate(offset.x, offset.y).pre_concat(c.ts));
+    EXPECT_EQ(bits(in.paged_position(Location(u128{1}))->point), bits(c.at.transform(Transform::identity()))) << c.name;
+    EXPECT_EQ(bits(in.paged_position(Location(u128{2}))->point), bits(c.at.transform(group))) << c.name;
+  }
 }
 
 TEST(PagedIntrospector, TagsWithTheFlagOffLeaveNoTrace) {
@@ -226,9 +257,12 @@ TEST(PagedQuery, OrAndAndKeepDocumentOrder) {
 }
 
 TEST(PagedQuery, ElementPositionsGiveTheLargestIndexForAnUnknownLocation) {
+  // The index borrows its elements; these outlive it.
+  const Content one = sym(1);
+  const Content two = sym(2);
   PagedIntrospector::Index index;
-  index.elems.emplace_back(sym(1), PagedPosition{*NonZero<uint64_t>::make(1), Point()});
-  index.elems.emplace_back(sym(2), PagedPosition{*NonZero<uint64_t>::make(1), Point()});
+  index.elems.emplace_back(&one, PagedPosition{*NonZero<uint64_t>::make(1), Point()});
+  index.elems.emplace_back(&two, PagedPosition{*NonZero<uint64_t>::make(1), Point()});
   index.elems_index.insert_or_assign(Location(1), ElemSpan{0, 1});
   index.elems_index.insert_or_assign(Location(2), ElemSpan{1, 2});
   const std::vector<QueryResult> lists = {QueryResult{sym(2), sym(9)}, QueryResult{}, QueryResult{sym(1)}};
@@ -353,6 +387,8 @@ TEST(PagedIntrospector, UnpairedTagsAndEmptyPagesAreHarmless) {
                                 FrameBuilder().group(FrameBuilder().elem(sym(3)).frame(), 99).page()});
   // 3 hung off an element that never started: dropped with its group.
   EXPECT_EQ(locations(in.query(kSyms)), (Locs{1, 2}));
+  EXPECT_EQ(in.page(Location(u128{3})), std::nullopt);
+  EXPECT_EQ(locations(in.query(loc(3))), Locs{});
   EXPECT_EQ(locations(in.query(kSyms.within(locatable(loc(1))))), (Locs{2}));
   EXPECT_EQ(in.locator(5, Location(u128{1})), Location(u128{5}));
   EXPECT_EQ(in.pages(), NonZero<uint64_t>::make(5));

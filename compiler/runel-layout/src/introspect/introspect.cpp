@@ -1,5 +1,6 @@
 #include "runel/layout/introspect.h"
 
+#include <cmath>
 #include <variant>
 
 #include "introspect/index.h"
@@ -12,7 +13,7 @@ namespace runel {
 namespace {
 
 // What the walk saw, in order: an element's first start, or an end. The element is borrowed from
-// its tag in the pages, which outlive the build, so that recording an event touches no count.
+// its tag in the pages the index holds, so that neither the build nor the release touches a count.
 struct IntrospectEvent {
   // Null for an end.
   const Content* elem;
@@ -28,7 +29,6 @@ class IntrospectBuilder {
  public:
   explicit IntrospectBuilder(PagedIntrospector::Index& index) : m_index(index) {}
 
-  void reserve(size_t starts, size_t ends);
   void walk_page(const Frame& frame, NonZero<uint64_t> page);
   void finish();
 
@@ -46,38 +46,29 @@ class IntrospectBuilder {
 
   PagedIntrospector::Index& m_index;
   IntrospectEventList m_sink;
+  // The start events kept, so that the element list is sized once.
+  size_t m_starts = 0;
   std::vector<IntrospectEventList> m_saved;
-  absl::flat_hash_set<Location, IntrospectLocationHash> m_seen;
+  // The key and location of each end, in walk order, so that the key table is sized once.
+  std::vector<std::pair<u128, Location>> m_ends;
   absl::flat_hash_map<Location, std::vector<IntrospectEventList>, IntrospectLocationHash> m_insertions;
 };
 
-// How many introspectable start and end tags the pages hold, so that the build reserves its
-// tables once instead of growing them.
-std::pair<size_t, size_t> count_tags(std::span<const Page> pages) {
-  size_t starts = 0;
-  size_t ends = 0;
-  std::vector<std::span<const FrameEntry>> pending;
-  for (const Page& page : pages) pending.push_back(page.frame.items());
-  while (!pending.empty()) {
-    std::span<const FrameEntry> items = pending.back();
-    pending.pop_back();
-    for (const auto& [pos, item] : items) {
-      if (const GroupItem* group = item.as_group()) {
-        pending.push_back(group->frame.items());
-      } else if (const Tag* tag = std::get_if<Tag>(&item.value); tag && tag->flags().introspectable) {
-        (tag->as_start() ? starts : ends)++;
-      }
-    }
-  }
-  return {starts, ends};
+// Point::transform without its calls, bit for bit: a share that is not finite counts as zero, a
+// sum that is not a number as zero. A document holds thousands of tags, each placed once.
+double placed_share(double ratio, double whole) {
+  const double part = whole * ratio;
+  return std::isfinite(part) ? part : 0.0;
 }
-
-void IntrospectBuilder::reserve(size_t starts, size_t ends) {
-  m_sink.reserve(starts + ends);
-  m_seen.reserve(starts);
-  m_index.keys.reserve(ends);
-  m_index.elems_index.reserve(starts);
-  m_index.elems.reserve(starts);
+double placed_sum(double a, double b) {
+  const double sum = a + b;
+  return sum != sum ? 0.0 : sum;
+}
+Point placed(Point p, const Transform& t) {
+  const double x = p.x.to_raw();
+  const double y = p.y.to_raw();
+  return Point(Abs::raw(placed_sum(placed_sum(placed_share(t.sx.get(), x), placed_share(t.kx.get(), y)), t.tx.to_raw())),
+               Abs::raw(placed_sum(placed_sum(placed_share(t.ky.get(), x), placed_share(t.sy.get(), y)), t.ty.to_raw())));
 }
 
 void IntrospectBuilder::walk_page(const Frame& frame, NonZero<uint64_t> page) {
@@ -107,24 +98,30 @@ void IntrospectBuilder::walk_page(const Frame& frame, NonZero<uint64_t> page) {
       stack.push_back(Level{group->frame.items(), 0, ts, parent});
       continue;
     }
-    if (const Tag* tag = std::get_if<Tag>(&item.value)) visit_tag(*tag, pos.transform(level.ts), page);
+    if (const Tag* tag = std::get_if<Tag>(&item.value)) visit_tag(*tag, placed(pos, level.ts), page);
   }
 }
 
 void IntrospectBuilder::visit_tag(const Tag& tag, Point pos, NonZero<uint64_t> page) {
   if (!tag.flags().introspectable) return;
   if (const Tag::End* end = tag.as_end()) {
-    m_index.keys[end->key].push_back(end->location);
+    m_ends.emplace_back(end->key, end->location);
     m_sink.push_back(IntrospectEvent{nullptr, end->location, PagedPosition{page, pos}});
     return;
   }
   Location location = tag.location();
-  // An element split over several frames keeps the position of its first start.
-  if (!m_seen.insert(location).second) return;
+  // An element split over several frames keeps the position of its first start. The index table
+  // is the set of starts seen; the element's place in document order is filled in by the visit,
+  // and an element no visit reaches stays out of the document.
+  if (!m_index.elems_index.try_emplace(location, ElemSpan{kNoIndex, kNoIndex}).second) return;
+  m_starts++;
   m_sink.push_back(IntrospectEvent{&tag.as_start()->elem, location, PagedPosition{page, pos}});
 }
 
 void IntrospectBuilder::finish() {
+  m_index.keys.reserve(m_ends.size());
+  for (const auto& [key, location] : m_ends) m_index.keys[key].push_back(location);
+  m_index.elems.reserve(m_starts);
   visit_events(std::move(m_sink));
 }
 
@@ -148,7 +145,7 @@ void IntrospectBuilder::visit_events(IntrospectEventList top) {
     const size_t i = m_index.elems.size();
     m_index.elems_index.insert_or_assign(event.location, ElemSpan{i, i + 1});
     if (const BoxLabel& label = event.elem->header().label) m_index.labels[*label].push_back(i);
-    m_index.elems.emplace_back(*event.elem, event.position);
+    m_index.elems.emplace_back(event.elem, event.position);
 
     auto found = m_insertions.find(event.location);
     if (found == m_insertions.end()) continue;
@@ -169,13 +166,12 @@ PagedIntrospector::~PagedIntrospector() = default;
 PagedIntrospector PagedIntrospector::new_(std::span<const Page> pages) {
   TimingScope timing("introspect pages");
   auto index = std::make_unique<Index>();
+  index->held.assign(pages.begin(), pages.end());
   index->page_numberings.reserve(pages.size());
   index->page_supplements.reserve(pages.size());
   IntrospectBuilder builder(*index);
-  auto [starts, ends] = count_tags(pages);
-  builder.reserve(starts, ends);
   uint64_t number = 1;
-  for (const Page& page : pages) {
+  for (const Page& page : index->held) {
     index->page_numberings.push_back(page.numbering);
     index->page_supplements.push_back(page.supplement);
     builder.walk_page(page.frame, *NonZero<uint64_t>::make(number++));
@@ -193,7 +189,7 @@ std::optional<PagedPosition> PagedIntrospector::paged_position(Location location
 QueryResult PagedIntrospector::query_labelled() const {
   QueryResult out;
   for (const auto& [elem, position] : m_index->elems) {
-    if (elem.header().label) out.push(elem);
+    if (elem->header().label) out.push(*elem);
   }
   return out;
 }

@@ -4,8 +4,9 @@
 // cache, which sits behind a reader-writer lock: any number of threads may ask at once. Document
 // order is the order of start tags in a depth-first walk of the pages, except that the elements of
 // a group attached to a parent element follow right after that parent. Answers that are references
-// point into the introspector and live as long as it does. The index lives behind one pointer, so
-// moving an introspector is cheap and this header stays light.
+// point into the introspector and live as long as it does: it keeps a copy of each page it indexes
+// (sharing the frame) and borrows the elements from their tags. The index lives behind one
+// pointer, so moving an introspector is cheap and this header stays light.
 #pragma once
 
 #include <cstddef>
