@@ -332,7 +332,7 @@ class Runs {
     return test_support::dump_frame(frame);
   }
 
-  const FontInstance& font() const { return m_run.glyphs.as_slice()[0].font; }
+  const FontInstance& font() const { return *m_run.glyphs.as_slice()[0].font; }
   uint16_t glyph() const { return m_run.glyphs.as_slice()[0].glyph_id; }
 
  private:

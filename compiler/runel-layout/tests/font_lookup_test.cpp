@@ -72,7 +72,7 @@ TEST(HyphenGlyph, HardAndSoftHyphens) {
   EXPECT_EQ(glyph.first_char, U'-');
   EXPECT_FALSE(glyph.justifiable);
   EXPECT_TRUE(glyph.break_safe);
-  EXPECT_EQ(glyph.x_advance, glyph.font.x_advance(glyph.glyph_id).value());
+  EXPECT_EQ(glyph.x_advance, glyph.font->x_advance(glyph.glyph_id).value());
 
   std::optional<ShapedText> soft = hyphen_glyph(world.world(), libertinus, base, true);
   ASSERT_TRUE(soft);

@@ -86,7 +86,7 @@ TEST(ShapedTextOps, HyphenFromTheFirstFamilyThatHasOne) {
   std::optional<ShapedText> hyphen = ShapedText::hyphen(world.engine(), false, base, 1, true);
   ASSERT_TRUE(hyphen.has_value());
   ASSERT_EQ(hyphen->glyphs.size(), 1u);
-  EXPECT_EQ(hyphen->glyphs.as_slice()[0].font.font().info().family, "Libertinus Serif");
+  EXPECT_EQ(hyphen->glyphs.as_slice()[0].font->font().info().family, "Libertinus Serif");
   EXPECT_EQ(hyphen->text, "\u00AD");
   EXPECT_EQ(hyphen->glyphs.as_slice()[0].range, (ByteRange{1, 3}));
 
@@ -281,8 +281,8 @@ TEST(GlyphOutline, DrawsAFontsGlyphInOrder) {
   Styles styles = layout_test::text_styles({"Test Serif"});
   ShapedText run = shape_text(world.engine(), 0, "A", StyleChain(styles), Dir::LTR, Lang::english(), std::nullopt);
   const ShapedGlyph& glyph = run.glyphs.as_slice()[0];
-  BezPathBuilder builder(glyph.font.metrics().units_per_em, glyph.size.to_raw(), 0.0);
-  draw_glyph_outline(glyph.font, glyph.glyph_id, builder);
+  BezPathBuilder builder(glyph.font->metrics().units_per_em, glyph.size.to_raw(), 0.0);
+  draw_glyph_outline(*glyph.font, glyph.glyph_id, builder);
   // The test face's "A" is one box: a move, lines around it, a close.
   ASSERT_FALSE(builder.path().empty());
   EXPECT_EQ(builder.path().front().kind, PathElement::Kind::MoveTo);

@@ -27,11 +27,11 @@ std::vector<size_t> starts(const ShapedText& run) {
   return out;
 }
 
-std::string family_of(const ShapedGlyph& glyph) { return glyph.font.font().info().family; }
+std::string family_of(const ShapedGlyph& glyph) { return glyph.font->font().info().family; }
 
 std::string glyph_name(const ShapedGlyph& glyph) {
   char name[64] = {};
-  hb_font_get_glyph_name(glyph.font.ttf(), glyph.glyph_id, name, sizeof name);
+  hb_font_get_glyph_name(glyph.font->ttf(), glyph.glyph_id, name, sizeof name);
   return name;
 }
 
@@ -67,7 +67,7 @@ TEST(Shaping, TextNoFaceCoversGetsTheFirstFontsMissingGlyph) {
   EXPECT_EQ(missing.glyph_id, 0);
   EXPECT_EQ(missing.range, (ByteRange{1, 4}));
   EXPECT_EQ(family_of(missing), "Libertinus Serif");
-  EXPECT_EQ(missing.x_advance, missing.font.x_advance(0).value());
+  EXPECT_EQ(missing.x_advance, missing.font->x_advance(0).value());
   EXPECT_TRUE(missing.justifiable);
   EXPECT_EQ(missing.script, USCRIPT_HAN);
   EXPECT_EQ(starts(run), (std::vector<size_t>{0, 1, 4}));
@@ -255,7 +255,7 @@ TEST(Shaping, SuperscriptsUseTheFontsGlyphsOrAreSynthesised) {
 
   // A capital is not covered, so the whole segment is synthesised from the font's OS/2.
   ShapedText synthesised = shape(world, "A2", scripted(libertinus, super));
-  const FontMetrics& metrics = synthesised.glyphs.as_slice()[0].font.metrics();
+  const FontMetrics& metrics = synthesised.glyphs.as_slice()[0].font->metrics();
   ASSERT_TRUE(metrics.superscript.has_value());
   for (const ShapedGlyph& glyph : synthesised.glyphs.as_slice()) {
     EXPECT_NEAR(glyph.size.to_pt(), 11 * metrics.superscript->height.get(), 1e-9);
@@ -279,7 +279,7 @@ TEST(Shaping, SuperscriptsUseTheFontsGlyphsOrAreSynthesised) {
 
 TEST(MissingGlyph, RangeAndJustifiability) {
   LayoutWorld world;
-  FontInstance font = shape(world, "a", text_styles({"Libertinus Serif"})).glyphs.as_slice()[0].font;
+  FontInstance font = *shape(world, "a", text_styles({"Libertinus Serif"})).glyphs.as_slice()[0].font;
   struct Case {
     char32_t c;
     ByteRange range;
@@ -300,7 +300,7 @@ TEST(MissingGlyph, RangeAndJustifiability) {
 TEST(Glyphs, BorrowedListsAreCopiedBeforeAChange) {
   LayoutWorld world;
   ShapedText run = shape(world, "abc", text_styles({"Libertinus Serif"}));
-  Glyphs borrowed = Glyphs::from_slice(run.glyphs.as_slice());
+  Glyphs borrowed = Glyphs::from_slice(run.glyphs.as_slice(), run.glyphs.fonts());
   borrowed.set_window(1, 3);
   EXPECT_TRUE(borrowed.is_borrowed());
   ASSERT_EQ(borrowed.size(), 2u);

@@ -41,10 +41,10 @@ std::optional<ShapedText> make_hyphen_run(const FontInstance& font, const Shaped
   static constexpr std::string_view kHyphen = "-";
   static constexpr std::string_view kSoftHyphen = "\u00AD";
   std::string_view text = soft ? kSoftHyphen : kHyphen;
+  Arc<RunFonts> fonts = Arc<RunFonts>::make();
   std::vector<ShapedGlyph> glyphs;
   glyphs.push_back(ShapedGlyph{
-      .font = font,
-      .glyph_id = static_cast<uint16_t>(glyph),
+      .font = fonts.make_mut().add(font),
       .x_advance = Em(advance / font.metrics().units_per_em),
       .x_offset = Em::zero(),
       .y_offset = Em::zero(),
@@ -52,12 +52,13 @@ std::optional<ShapedText> make_hyphen_run(const FontInstance& font, const Shaped
       .adjustability = {},
       .range = {offset, offset + text.size()},
       .first_char = soft ? U'\u00AD' : U'-',
+      .script = USCRIPT_COMMON,
+      .glyph_id = static_cast<uint16_t>(glyph),
       .break_safe = true,
       .justifiable = false,
-      .script = USCRIPT_COMMON,
   });
   return ShapedText{
-      .glyphs = Glyphs::from_vec(std::move(glyphs)),
+      .glyphs = Glyphs::from_vec(std::move(glyphs), std::move(fonts)),
       .text = text,
       .styles = base.styles,
       .text_offset = offset,

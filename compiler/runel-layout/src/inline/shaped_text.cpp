@@ -10,7 +10,7 @@
 namespace runel {
 
 // One per glyph of every prepared paragraph: a change that grows it is meant, not found.
-static_assert(sizeof(ShapedGlyph) <= 120);
+static_assert(sizeof(ShapedGlyph) <= 104);
 
 CjkPunctuationStyle cjk_punctuation_style(Lang lang, std::optional<Region> region) {
   std::string_view code = lang.as_str();
@@ -122,17 +122,32 @@ Adjustability ShapedGlyph::base_adjustability(Abs text_size, CjkPunctuationStyle
   return out;
 }
 
-Glyphs Glyphs::from_vec(std::vector<ShapedGlyph> glyphs) {
+const FontInstance* RunFonts::add(const FontInstance& font) {
+  for (const FontInstance& known : m_fonts) {
+    if (known == font) return &known;
+  }
+  return &m_fonts.emplace_front(font);
+}
+
+Glyphs::Glyphs() : m_fonts([] {
+  // Shared by every list made empty.
+  static const auto* const none = new Arc<RunFonts>(Arc<RunFonts>::make());
+  return *none;
+}()) {}
+
+Glyphs Glyphs::from_vec(std::vector<ShapedGlyph> glyphs, Arc<RunFonts> fonts) {
   Glyphs out;
-  out.m_window = {0, glyphs.size()};
+  out.set_window(0, glyphs.size());
   out.m_list = std::move(glyphs);
+  out.m_fonts = std::move(fonts);
   return out;
 }
 
-Glyphs Glyphs::from_slice(std::span<const ShapedGlyph> glyphs) {
+Glyphs Glyphs::from_slice(std::span<const ShapedGlyph> glyphs, Arc<RunFonts> fonts) {
   Glyphs out;
-  out.m_window = {0, glyphs.size()};
+  out.set_window(0, glyphs.size());
   out.m_list = glyphs;
+  out.m_fonts = std::move(fonts);
   return out;
 }
 
@@ -158,8 +173,7 @@ void push_missing_glyph(std::vector<ShapedGlyph>& glyphs, size_t base, size_t of
   int32_t script = uscript_getScript(static_cast<UChar32>(c), &status);
   size_t start = base + offset;
   glyphs.push_back(ShapedGlyph{
-      .font = font,
-      .glyph_id = 0,
+      .font = &font,
       .x_advance = x_advance,
       .x_offset = Em::zero(),
       .y_offset = Em::zero(),
@@ -167,9 +181,10 @@ void push_missing_glyph(std::vector<ShapedGlyph>& glyphs, size_t base, size_t of
       .adjustability = {},
       .range = {start, start + static_cast<size_t>(U8_LENGTH(static_cast<UChar32>(c)))},
       .first_char = c,
+      .script = script,
+      .glyph_id = 0,
       .break_safe = true,
       .justifiable = is_justifiable(c, script, x_advance),
-      .script = script,
   });
 }
 

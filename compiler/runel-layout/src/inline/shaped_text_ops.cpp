@@ -50,7 +50,7 @@ std::pair<Abs, Abs> ShapedText::measure(Engine& engine) const {
   if (!glyphs.list().empty()) {
     // The run's own size, not a glyph's reduced one: a synthesised superscript keeps the line.
     for (const ShapedGlyph& glyph : glyphs.as_slice()) {
-      raise(text_edges(glyph.font, top_edge, bottom_edge, size, TextEdgeBounds::glyph(glyph.glyph_id)));
+      raise(text_edges(*glyph.font, top_edge, bottom_edge, size, TextEdgeBounds::glyph(glyph.glyph_id)));
     }
     return {top, bottom};
   }
@@ -92,7 +92,7 @@ Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justificati
   while (i < list.size()) {
     const ShapedGlyph& first = list[i];
     size_t end = i + 1;
-    while (end < list.size() && list[end].font == first.font && list[end].y_offset == first.y_offset &&
+    while (end < list.size() && *list[end].font == *first.font && list[end].y_offset == first.y_offset &&
            list[end].size == first.size) {
       ++end;
     }
@@ -130,7 +130,7 @@ Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justificati
     }
 
     TextItem item{
-        .font = first.font,
+        .font = *first.font,
         .size = first.size,
         .fill = fill,
         .stroke = stroke,
@@ -235,7 +235,7 @@ ShapedText ShapedText::reshape(Engine& engine, ByteRange range) const {
   std::optional<size_t> right = find_break_glyph(*this, ltr ? range.end : range.start);
   if (left && right && *left <= *right) {
     return ShapedText{
-        .glyphs = Glyphs::from_slice(glyphs.as_slice().subspan(*left, *right - *left)),
+        .glyphs = Glyphs::from_slice(glyphs.as_slice().subspan(*left, *right - *left), glyphs.fonts()),
         .text = sub,
         .styles = styles,
         .text_offset = range.start,

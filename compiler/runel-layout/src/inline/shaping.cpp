@@ -27,6 +27,8 @@ namespace {
 struct ShapingState {
   std::optional<ShiftSettings> shift;
   std::vector<ShapedGlyph> glyphs;
+  // What the glyphs point at.
+  Arc<RunFonts> fonts = Arc<RunFonts>::make();
   // Fonts chosen without a coverage restriction along the current recursion: none of them may
   // serve again, and the first stands in with its missing glyph.
   std::vector<FontInstance> used;
@@ -123,7 +125,7 @@ std::optional<FontInstance> try_index(ShapingState& state, std::optional<size_t>
 
 // Every character of the text gets the missing glyph of the first font chosen along the way.
 void push_missing_run(ShapingState& state, size_t base, std::string_view text) {
-  const FontInstance& font = state.used.front();
+  const FontInstance& font = *state.fonts.make_mut().add(state.used.front());
   Em advance = font.x_advance(0).value_or(Em::zero());
   size_t first = state.glyphs.size();
   for (int32_t i = 0, len = static_cast<int32_t>(text.size()); i < len;) {
@@ -138,7 +140,8 @@ void push_missing_run(ShapingState& state, size_t base, std::string_view text) {
 
 void shape_text_segment(ShapingState& state, size_t base, std::string_view text, FontFamilies families);
 
-// The glyph record of output glyph `i`; `end` is where its cluster ends in the segment.
+// The glyph record of output glyph `i`; `end` is where its cluster ends in the segment. `font` is
+// the run's entry.
 void push_shaped_glyph(ShapingState& state, const FontInstance& font, size_t base, std::string_view text,
                        const hb_glyph_info_t& info, const hb_glyph_position_t& pos, size_t end, Em shift_x,
                        Em shift_y, double scale) {
@@ -149,8 +152,7 @@ void push_shaped_glyph(ShapingState& state, const FontInstance& font, size_t bas
   Abs size = state.size * scale;
   if (!size.is_finite()) size = Abs::zero();
   state.glyphs.push_back(ShapedGlyph{
-      .font = font,
-      .glyph_id = static_cast<uint16_t>(info.codepoint),
+      .font = &font,
       .x_advance = x_advance,
       .x_offset = em_of(pos.x_offset, upem) + shift_x,
       .y_offset = em_of(pos.y_offset, upem) + shift_y,
@@ -158,9 +160,10 @@ void push_shaped_glyph(ShapingState& state, const FontInstance& font, size_t bas
       .adjustability = {},
       .range = {base + info.cluster, base + end},
       .first_char = c,
+      .script = script,
+      .glyph_id = static_cast<uint16_t>(info.codepoint),
       .break_safe = (hb_glyph_info_get_glyph_flags(&info) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) == 0,
       .justifiable = is_justifiable(c, script, x_advance),
-      .script = script,
   });
 }
 
@@ -236,6 +239,7 @@ void shape_text_segment(ShapingState& state, size_t base, std::string_view text,
   const hb_glyph_info_t* infos = shaped->infos.data();
   const hb_glyph_position_t* positions = shaped->positions.data();
   bool ltr = state.dir != Dir::RTL;
+  const FontInstance& pinned = *state.fonts.make_mut().add(*font);
   auto usable = [&](unsigned i) {
     if (infos[i].codepoint == 0) return false;
     if (!covers) return true;
@@ -263,7 +267,7 @@ void shape_text_segment(ShapingState& state, size_t base, std::string_view text,
           }
         }
       }
-      push_shaped_glyph(state, *font, base, text, infos[i], positions[i], end, shift_x, shift_y, scale);
+      push_shaped_glyph(state, pinned, base, text, infos[i], positions[i], end, shift_x, shift_y, scale);
       ++i;
       continue;
     }
@@ -300,10 +304,10 @@ void apply_spacing_and_tracking(std::vector<ShapedGlyph>& glyphs, StyleChain sty
     if (glyph.first_char == U'\u00A0') {
       // A no-break space is as wide as the font's space.
       hb_codepoint_t space = 0, nbsp = 0;
-      if (hb_font_get_nominal_glyph(glyph.font.ttf(), U' ', &space) &&
-          hb_font_get_nominal_glyph(glyph.font.ttf(), U'\u00A0', &nbsp)) {
-        std::optional<Em> space_advance = glyph.font.x_advance(static_cast<uint16_t>(space));
-        std::optional<Em> nbsp_advance = glyph.font.x_advance(static_cast<uint16_t>(nbsp));
+      if (hb_font_get_nominal_glyph(glyph.font->ttf(), U' ', &space) &&
+          hb_font_get_nominal_glyph(glyph.font->ttf(), U'\u00A0', &nbsp)) {
+        std::optional<Em> space_advance = glyph.font->x_advance(static_cast<uint16_t>(space));
+        std::optional<Em> nbsp_advance = glyph.font->x_advance(static_cast<uint16_t>(nbsp));
         if (space_advance && nbsp_advance) glyph.x_advance -= *nbsp_advance - *space_advance;
       }
     }
@@ -364,7 +368,7 @@ ShapedText shape_text(Engine& engine, size_t offset, std::string_view text, Styl
   }
   compress_cjk_punctuation(state.glyphs, style);
   return ShapedText{
-      .glyphs = Glyphs::from_vec(std::move(state.glyphs)),
+      .glyphs = Glyphs::from_vec(std::move(state.glyphs), std::move(state.fonts)),
       .text = text,
       .styles = styles,
       .text_offset = offset,

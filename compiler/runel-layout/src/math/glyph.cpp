@@ -214,9 +214,9 @@ std::shared_ptr<const MathGlyphShaping> shape_math_glyph(Engine& engine, StyleCh
   ShapedText shaped = shape_text(engine, 0, text, styles, Dir::LTR, lang, region);
   std::span<const ShapedGlyph> glyphs = shaped.glyphs.as_slice();
   if (glyphs.empty() || glyphs[0].glyph_id == 0) return nullptr;
-  auto out = std::make_shared<MathGlyphShaping>(MathGlyphShaping{.font = glyphs[0].font, .glyphs = {}});
+  auto out = std::make_shared<MathGlyphShaping>(MathGlyphShaping{.font = *glyphs[0].font, .glyphs = {}});
   for (const ShapedGlyph& glyph : glyphs) {
-    if (!(glyph.font == out->font)) break;
+    if (!(*glyph.font == out->font)) break;
     TextGlyph record;
     record.x_advance = glyph.x_advance;
     record.x_offset = glyph.x_offset;

@@ -4,11 +4,13 @@
 //
 // A run views the paragraph's text and borrows its style chain: both outlive the run. Its glyphs
 // are owned, or borrowed from the run it was cut from; every change goes through `to_mut`, so a
-// borrowed list is never modified.
+// borrowed list is never modified. A glyph points at its font in the run's font list, which the
+// run shares with every run cut from it, so a glyph costs no count of its own.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <forward_list>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -22,6 +24,7 @@
 #include "runel/library/layout/em.h"
 #include "runel/library/text/font/font.h"
 #include "runel/library/text/lang.h"
+#include "runel/utils/arc.h"
 
 namespace runel {
 
@@ -61,8 +64,7 @@ bool is_right_aligned_cjk_punct(char32_t c, Em width);
 bool is_centered_cjk_punct(char32_t c, CjkPunctuationStyle style);
 
 struct ShapedGlyph {
-  FontInstance font;
-  uint16_t glyph_id = 0;  // 0: the font's missing glyph
+  const FontInstance* font = nullptr;  // in the run's font list
   Em x_advance;
   Em x_offset;
   Em y_offset;  // upwards
@@ -70,9 +72,10 @@ struct ShapedGlyph {
   Adjustability adjustability;
   ByteRange range;  // the cluster, in the paragraph text
   char32_t first_char = 0;
+  int32_t script = 0;  // the Unicode script of `first_char` (an ICU script code)
+  uint16_t glyph_id = 0;  // 0: the font's missing glyph
   bool break_safe = true;
   bool justifiable = false;
-  int32_t script = 0;  // the Unicode script of `first_char` (an ICU script code)
 
   bool is_space() const { return first_char == U' ' || first_char == U'\u00A0' || first_char == U'\u3000'; }
   bool is_cjk_punctuation() const;
@@ -87,12 +90,25 @@ struct ShapedGlyph {
 // Whether a glyph for `c` in `script` may take extra space in a justified line.
 bool is_justifiable(char32_t c, int32_t script, Em x_advance);
 
-// A run's glyphs: an owned list or a borrowed slice, of which a window belongs to the run.
+// The fonts of a glyph list, each once. An entry never moves once added, so the glyphs may point
+// at it for as long as the list is held.
+class RunFonts {
+ public:
+  // The entry equal to `font`, added when there is none.
+  const FontInstance* add(const FontInstance& font);
+
+ private:
+  std::forward_list<FontInstance> m_fonts;
+};
+
+// A run's glyphs: an owned list or a borrowed slice, of which a window belongs to the run, with the
+// fonts the glyphs point at.
 class Glyphs {
  public:
-  Glyphs() = default;
-  static Glyphs from_vec(std::vector<ShapedGlyph> glyphs);
-  static Glyphs from_slice(std::span<const ShapedGlyph> glyphs);
+  Glyphs();
+  static Glyphs from_vec(std::vector<ShapedGlyph> glyphs, Arc<RunFonts> fonts);
+  // `fonts` is the list the slice's glyphs point into.
+  static Glyphs from_slice(std::span<const ShapedGlyph> glyphs, Arc<RunFonts> fonts);
 
   // The window.
   std::span<const ShapedGlyph> as_slice() const;
@@ -103,13 +119,18 @@ class Glyphs {
   bool is_borrowed() const { return std::holds_alternative<std::span<const ShapedGlyph>>(m_list); }
   // The index range of the list that the run uses.
   std::pair<size_t, size_t> window() const { return m_window; }
-  void set_window(size_t start, size_t end) { m_window = {start, end}; }
+  void set_window(size_t start, size_t end) {
+    m_window = {static_cast<uint32_t>(start), static_cast<uint32_t>(end)};
+  }
   // The window, mutable; a borrowed list becomes an owned copy first.
   std::span<ShapedGlyph> to_mut();
+  const Arc<RunFonts>& fonts() const { return m_fonts; }
 
  private:
   std::variant<std::vector<ShapedGlyph>, std::span<const ShapedGlyph>> m_list;
-  std::pair<size_t, size_t> m_window{0, 0};
+  Arc<RunFonts> m_fonts;
+  // Narrow, so that the font list costs the run no room.
+  std::pair<uint32_t, uint32_t> m_window{0, 0};
 };
 
 struct ShapedText {
@@ -150,8 +171,8 @@ void apply_baseline_shift(Engine& engine, Frame& frame, StyleChain styles);
 // the window, or none.
 std::optional<size_t> find_break_glyph(const ShapedText& text, size_t offset);
 
-// One missing-glyph record (glyph 0 of `font`) for the character `c` at `offset` of a run that
-// starts at `base` of the paragraph text.
+// One missing-glyph record (glyph 0 of `font`, an entry of the run's font list) for the character
+// `c` at `offset` of a run that starts at `base` of the paragraph text.
 void push_missing_glyph(std::vector<ShapedGlyph>& glyphs, size_t base, size_t offset, char32_t c,
                         const FontInstance& font, Abs size, Em x_advance);
 
