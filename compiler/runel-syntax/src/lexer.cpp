@@ -232,14 +232,6 @@ inline std::string_view token_text(const Scanner& s, size_t start) {
   return {s.text().data() + start, s.cursor() - start};
 }
 
-// The bytes a newline character can start with.
-constexpr std::array<bool, 256> kNewlineLeads = [] {
-  std::array<bool, 256> t{};
-  for (unsigned char b = 0x0A; b <= 0x0D; b++) t[b] = true;
-  t[0xC2] = t[0xE2] = true;
-  return t;
-}();
-
 // The error of a "#" in code that does not follow another "#". The token behind an embedded
 // expression is lexed in code mode first and again in markup, so this error mostly goes unused:
 // it is built once and shared, and its record is copied before any change.
@@ -506,35 +498,7 @@ std::vector<std::string_view> split_newlines(std::string_view text) {
   std::vector<std::string_view> lines;
   // Room for the lines "\n" ends, nearly always all of them, instead of growing line by line.
   lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-  // Byte by byte without decoding: the lead bytes 0xC2 and 0xE2 never continue a sequence, so
-  // every newline character is found where the scanner would read it.
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const size_t n = text.size();
-  size_t line_start = 0;
-  size_t at = 0;
-  while (at < n) {
-    const unsigned char b = p[at];
-    if (!kNewlineLeads[b]) {
-      at++;
-      continue;
-    }
-    size_t len = 0;
-    if (b >= 0x0A && b <= 0x0D) {
-      len = b == '\r' && at + 1 < n && p[at + 1] == '\n' ? 2 : 1;
-    } else if (b == 0xC2) {
-      if (at + 1 < n && p[at + 1] == 0x85) len = 2;
-    } else if (b == 0xE2) {
-      if (at + 2 < n && p[at + 1] == 0x80 && (p[at + 2] == 0xA8 || p[at + 2] == 0xA9)) len = 3;
-    }
-    if (len == 0) {
-      at++;
-      continue;
-    }
-    lines.push_back(text.substr(line_start, at - line_start));
-    at += len;
-    line_start = at;
-  }
-  lines.push_back(text.substr(line_start));
+  lexer_detail::for_each_line(text, [&](std::string_view line) { lines.push_back(line); });
   return lines;
 }
 

@@ -110,4 +110,47 @@ size_t grapheme_end(const Scanner& s, size_t start);
 // Appends the UTF-8 form of a scalar value.
 void push_char(SharedString& out, char32_t c);
 
+// The bytes a newline character can start with.
+inline constexpr std::array<bool, 256> kNewlineLeads = [] {
+  std::array<bool, 256> t{};
+  for (unsigned char b = 0x0A; b <= 0x0D; b++) t[b] = true;
+  t[0xC2] = t[0xE2] = true;
+  return t;
+}();
+
+// Calls `f` with each line of the text, without its newline characters ("\r\n" as one), in
+// order; at least once.
+template <class F>
+void for_each_line(std::string_view text, F&& f) {
+  // Byte by byte without decoding: the lead bytes 0xC2 and 0xE2 never continue a sequence, so
+  // every newline character is found where the scanner would read it.
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  size_t line_start = 0;
+  size_t at = 0;
+  while (at < n) {
+    const unsigned char b = p[at];
+    if (!kNewlineLeads[b]) {
+      at++;
+      continue;
+    }
+    size_t len = 0;
+    if (b >= 0x0A && b <= 0x0D) {
+      len = b == '\r' && at + 1 < n && p[at + 1] == '\n' ? 2 : 1;
+    } else if (b == 0xC2) {
+      if (at + 1 < n && p[at + 1] == 0x85) len = 2;
+    } else if (b == 0xE2) {
+      if (at + 2 < n && p[at + 1] == 0x80 && (p[at + 2] == 0xA8 || p[at + 2] == 0xA9)) len = 3;
+    }
+    if (len == 0) {
+      at++;
+      continue;
+    }
+    f(text.substr(line_start, at - line_start));
+    at += len;
+    line_start = at;
+  }
+  f(text.substr(line_start));
+}
+
 }  // namespace runel::lexer_detail

@@ -3,7 +3,9 @@
 #include "runel/syntax/lexer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "lexer_internal.h"
@@ -18,6 +20,8 @@ struct Lexer::RawParts {
 };
 
 namespace {
+
+constexpr size_t kInlineLines = 16;
 
 bool is_ascii_space(unsigned char b) { return b == ' ' || (b >= 0x09 && b <= 0x0D); }
 
@@ -194,7 +198,19 @@ size_t Lexer::raw_block(RawParts& parts, size_t inner_end) {
   const size_t tag_len = m_s.cursor() - tag_start;
 
   const std::string_view rest = m_s.get(m_s.cursor(), inner_end);
-  std::vector<std::string_view> lines = lexer::split_newlines(rest);
+  // The lines, inline for all but long blocks: most raw blocks are a few lines.
+  std::array<std::string_view, kInlineLines> inline_lines;
+  size_t count = 0;
+  for_each_line(rest, [&](std::string_view line) {
+    if (count < kInlineLines) inline_lines[count] = line;
+    count++;
+  });
+  std::vector<std::string_view> heap_lines;
+  std::span<std::string_view> lines(inline_lines.data(), std::min(count, kInlineLines));
+  if (count > kInlineLines) {
+    heap_lines = lexer::split_newlines(rest);
+    lines = heap_lines;
+  }
   // The language tag and the delimiters, and two pieces per line: one allocation for all.
   parts.children.reserve(parts.children.size() + 2 * lines.size() + 2);
   const size_t base = m_s.cursor();
@@ -208,7 +224,7 @@ size_t Lexer::raw_block(RawParts& parts, size_t inner_end) {
   }
 
   if (is_blank(lines.back())) {
-    lines.pop_back();
+    lines = lines.first(lines.size() - 1);
   } else if (trim_end(lines.back()).ends_with('`') && lines.back().ends_with(' ')) {
     // In "``` `x` ```" the space only keeps the text's backtick from the closing ones.
     lines.back().remove_suffix(1);

@@ -75,6 +75,26 @@ TEST(RawLexerTest, Children) {
   }
 }
 
+// Blocks of many lines are split the same way, around the count the lexer keeps without allocating.
+TEST(RawLexerTest, LongBlocksDedentEveryLine) {
+  for (int lines : {14, 15, 40}) {
+    SCOPED_TRACE(lines);
+    std::string text = "```";
+    std::vector<Tok> children = {{K::RawDelim, "```"}};
+    for (int i = 0; i < lines; i++) {
+      text += "\n  l" + std::to_string(i);
+      children.push_back({K::RawTrimmed, "\n  "});
+      children.push_back({K::Text, "l" + std::to_string(i)});
+    }
+    text += "\n  ```";
+    children.push_back({K::RawTrimmed, "\n  "});
+    children.push_back({K::RawDelim, "```"});
+    SyntaxNode node = lex_raw(text);
+    EXPECT_EQ(children_of(node), children);
+    EXPECT_EQ(node.full_text(), text);
+  }
+}
+
 TEST(RawLexerTest, RawInCodeButNotMath) {
   EXPECT_EQ(lex_raw("`a`", LexMode::Code).kind(), K::Raw);
   EXPECT_EQ(lex_all("`a`", LexMode::Math),
