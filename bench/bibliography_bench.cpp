@@ -1,15 +1,18 @@
 // Reading a 5,000-entry bibliography as BibLaTeX and as its YAML form. Goals, not thresholds: each
 // parse under 40 ms.
 // A document of 200 paragraphs with 2,000 citations of 1,000 entries and its IEEE bibliography,
-// compiled with every cache emptied, beside the same text with the numbers written out and no
-// bibliography. Goal: citations and bibliography generation cost no more than 20% of the compile.
+// compiled with every cache emptied, beside the same text with the numbers written out, without
+// and with its bibliography written out as the same grid; the last two also export the PDF. Goal:
+// the cited document costs no more than 20% over its written-out twin with the list.
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <utility>
 
 #include "runel/bib/biblatex.h"
 #include "runel/bib/yaml_bibliography.h"
 #include "runel/compiler/compile.h"
+#include "runel/compiler/compile_pdf.h"
 #include "runel/compiler/library.h"
 #include "runel/eval/memory_world.h"
 #include "runel/memo/cache.h"
@@ -100,6 +103,19 @@ std::string cited_text(bool cited) {
   return text;
 }
 
+// The IEEE list as the bibliography lays it out: a heading, then labels and entries in two
+// automatic columns.
+std::string written_out_list() {
+  std::string out = "= Bibliography\n#grid(columns: (auto, auto), column-gutter: 0.65em, row-gutter: 1.2em,\n";
+  for (int i = 0; i < kDocEntries; i++) {
+    std::string n = std::to_string(i);
+    out += "  [\\[" + std::to_string(i + 1) + "\\]], [J. Author" + n + " and S. Writer, \u201CFindings number " + n +
+           ",\u201D _Journal of Tests_, vol. " + std::to_string(i % 40) + ", pp. 1\u201310, " +
+           std::to_string(1950 + i % 70) + ".],\n";
+  }
+  return out + ")\n";
+}
+
 void compile_cold(benchmark::State& state, bool cited) {
   runel::MemoryWorld world(runel::default_library(), "/bench/citations.rnl", cited_text(cited));
   world.add_bytes("/bench/refs.bib", runel::Bytes::from_string(doc_bib()));
@@ -124,5 +140,33 @@ void BM_CompileCitations2000(benchmark::State& state) { compile_cold(state, true
 void BM_CompileWrittenOut2000(benchmark::State& state) { compile_cold(state, false); }
 BENCHMARK(BM_CompileCitations2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompileWrittenOut2000)->Unit(benchmark::kMillisecond);
+
+// Compile and export, as `runel compile` does.
+void export_cold(benchmark::State& state, std::string text) {
+  runel::MemoryWorld world(runel::default_library(), "/bench/citations.rnl", std::move(text));
+  world.add_bytes("/bench/refs.bib", runel::Bytes::from_string(doc_bib()));
+  world.add_builtin_fonts();
+  size_t pages = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    runel::memo::evict(0);
+    state.ResumeTiming();
+    runel::PdfCompile run = runel::compile_pdf(world);
+    if (run.compile.output.is_err() || !run.compile.warnings.empty() || !run.pdf || run.pdf->is_err()) {
+      state.SkipWithError("the document did not compile and export cleanly");
+      return;
+    }
+    pages = run.pages;
+    benchmark::DoNotOptimize(run);
+  }
+  state.counters["pages"] = static_cast<double>(pages);
+}
+
+void BM_ExportCitations2000(benchmark::State& state) { export_cold(state, cited_text(true)); }
+void BM_ExportWrittenOutWithList2000(benchmark::State& state) {
+  export_cold(state, cited_text(false) + written_out_list());
+}
+BENCHMARK(BM_ExportCitations2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportWrittenOutWithList2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
