@@ -128,11 +128,14 @@ TEST(PagedIntrospector, PositionsAreMappedLikePointTransformBitForBit) {
       {"skew", Transform::skew(Angle::deg(10), Angle::deg(-20)), Point(Abs::pt(0.1), Abs::pt(1e6))},
       {"no width", Transform::scale(Ratio(0.0), Ratio(1.0)), Point(Abs::inf(), minus_zero)},
   };
-  auto bits = [](Point p) { return std::pair(std::bit_cast<uint64_t>(p.x.to_raw()), std::bit_cast<uint64_t>(p.y.to_raw())); };
+  auto bits = [](Point p) {
+    return std::pair(std::bit_cast<uint64_t>(p.x.to_raw()), std::bit_cast<uint64_t>(p.y.to_raw()));
+  };
   for (const Case& c : cases) {
     const Point offset(Abs::pt(5), minus_zero);
     Frame inside = FrameBuilder().start(sym(2), c.at).end(2).frame();
-    PagedIntrospector in = build({FrameBuilder().start(sym(1), c.at).end(1).group(inside, std::nullopt, offset, c.ts).page()});
+    PagedIntrospector in =
+        build({FrameBuilder().start(sym(1), c.at).end(1).group(inside, std::nullopt, offset, c.ts).page()});
     const Transform group = Transform::identity().pre_concat(Transform::translate(offset.x, offset.y).pre_concat(c.ts));
     EXPECT_EQ(bits(in.paged_position(Location(u128{1}))->point), bits(c.at.transform(Transform::identity()))) << c.name;
     EXPECT_EQ(bits(in.paged_position(Location(u128{2}))->point), bits(c.at.transform(group))) << c.name;

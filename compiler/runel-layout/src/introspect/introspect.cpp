@@ -56,19 +56,19 @@ class IntrospectBuilder {
 
 // Point::transform without its calls, bit for bit: a share that is not finite counts as zero, a
 // sum that is not a number as zero. A document holds thousands of tags, each placed once.
-double placed_share(double ratio, double whole) {
+double tag_share(double ratio, double whole) {
   const double part = whole * ratio;
   return std::isfinite(part) ? part : 0.0;
 }
-double placed_sum(double a, double b) {
+double tag_sum(double a, double b) {
   const double sum = a + b;
   return sum != sum ? 0.0 : sum;
 }
-Point placed(Point p, const Transform& t) {
+Point tag_point(Point p, const Transform& t) {
   const double x = p.x.to_raw();
   const double y = p.y.to_raw();
-  return Point(Abs::raw(placed_sum(placed_sum(placed_share(t.sx.get(), x), placed_share(t.kx.get(), y)), t.tx.to_raw())),
-               Abs::raw(placed_sum(placed_sum(placed_share(t.ky.get(), x), placed_share(t.sy.get(), y)), t.ty.to_raw())));
+  return Point(Abs::raw(tag_sum(tag_sum(tag_share(t.sx.get(), x), tag_share(t.kx.get(), y)), t.tx.to_raw())),
+               Abs::raw(tag_sum(tag_sum(tag_share(t.ky.get(), x), tag_share(t.sy.get(), y)), t.ty.to_raw())));
 }
 
 void IntrospectBuilder::walk_page(const Frame& frame, NonZero<uint64_t> page) {
@@ -98,7 +98,7 @@ void IntrospectBuilder::walk_page(const Frame& frame, NonZero<uint64_t> page) {
       stack.push_back(Level{group->frame.items(), 0, ts, parent});
       continue;
     }
-    if (const Tag* tag = std::get_if<Tag>(&item.value)) visit_tag(*tag, placed(pos, level.ts), page);
+    if (const Tag* tag = std::get_if<Tag>(&item.value)) visit_tag(*tag, tag_point(pos, level.ts), page);
   }
 }
 
