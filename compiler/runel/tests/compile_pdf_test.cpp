@@ -255,6 +255,84 @@ TEST(CompilePdf, AnEditInParagraph40LaysOutNoParagraphBeforeIt) {
   EXPECT_EQ(after["layout_document"] - before["layout_document"], 1u);
 }
 
+// Every cache's hits by name.
+std::map<std::string, uint64_t> cache_hits() {
+  std::map<std::string, uint64_t> out;
+  memo::for_each_cache(
+      [](const memo::CacheBase& cache, void* into) {
+        (*static_cast<std::map<std::string, uint64_t>*>(into))[std::string(cache.name())] += cache.hits();
+      },
+      &out);
+  return out;
+}
+
+// The document's top level is realized in segments (a paragraph each): an edit realizes its own
+// paragraph again and takes the others from the last compile.
+TEST(CompilePdf, AnEditInOneParagraphRealizesThatParagraphAlone) {
+  std::string text = "= Notes\n\n";
+  for (int p = 1; p <= 30; ++p)
+    text += "Paragraph " + std::to_string(p) + " has *a few* words, long enough to wrap over two lines.\n\n";
+  Project project(text);
+  pdf_of(compile_pdf(project.world()));
+  size_t at = text.find("Paragraph 20 has");
+  text[at + 18] = 'Q';
+  std::map<std::string, uint64_t> misses = cache_misses(), hits = cache_hits();
+  project.world().set_main_text(text);
+  pdf_of(compile_pdf(project.world()));
+  EXPECT_EQ(cache_misses()["realize_segment"] - misses["realize_segment"], 1u);
+  EXPECT_GE(cache_hits()["realize_segment"] - hits["realize_segment"], 29u);
+}
+
+// What a segment depends on beyond its own children: the disambiguators of equal elements (a loop
+// makes paragraphs with the same spans), a paragraph or list that continues past a segment's end,
+// set rules inside a paragraph, the document information, the tags at the segment's edges and the
+// introspector (numbers, references). Every edit, warm, gives a cold compile's file.
+TEST(CompilePdf, WarmEditsOfTheTopLevelGiveTheFileOfACold) {
+  const std::string text =
+      "#set page(width: 10cm, height: 7cm)\n#set heading(numbering: \"1.\")\n"
+      "#set math.equation(numbering: \"(1)\")\n#outline()\n"
+      "= Start <start>\nFirst paragraph has *strong* and _emph_ words that run on for a while.\n\n"
+      "Second paragraph #set text(fill: blue); keeps going after a set rule.\n\n"
+      "- one\n\n- two\nNot a list item any more.\n\n"
+      "#for i in range(3) [Same words in a loop.\n\n]\n"
+      "#set document(title: [Notes])\n#set text(lang: \"de\")\n"
+      "See @start and @last. \"Quoted\" text.\n\n$ x = 1 $ <last>\n\n= Again\nLast paragraph.\n";
+  struct Edit {
+    const char* name;
+    const char* from;
+    const char* to;
+  };
+  const Edit edits[] = {
+      {"one letter", "First paragraph", "Firsq paragraph"},
+      {"two paragraphs merged", "a while.\n\nSecond", "a while. Second"},
+      {"one more loop paragraph", "range(3)", "range(4)"},
+      {"a list item added", "- two\n", "- two\n- three\n"},
+      {"a heading before the others", "First paragraph", "= Early\nFirst paragraph"},
+      {"a set rule inside a paragraph", "keeps going", "#set text(size: 14pt); keeps going"},
+      {"no language", "#set text(lang: \"de\")\n", ""},
+      {"a reference dropped", "See @start and", "See"},
+  };
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(edit.name);
+    std::string edited = text;
+    size_t at = edited.find(edit.from);
+    ASSERT_NE(at, std::string::npos);
+    edited.replace(at, std::string_view(edit.from).size(), edit.to);
+    for (bool undo : {false, true}) {
+      const std::string& start = undo ? edited : text;
+      const std::string& end = undo ? text : edited;
+      Project warm(start);
+      pdf_of(compile_pdf(warm.world()));
+      warm.world().set_main_text(end);
+      std::vector<uint8_t> after_edit = pdf_of(compile_pdf(warm.world()));
+      memo::evict(0);
+      warm.write(end);
+      ASSERT_FALSE(after_edit.empty());
+      EXPECT_EQ(after_edit, pdf_of(compile_pdf(warm.world())));
+    }
+  }
+}
+
 // The entries every cache holds.
 size_t cached_entries() {
   size_t total = 0;
