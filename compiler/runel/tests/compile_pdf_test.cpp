@@ -13,8 +13,10 @@
 #include "runel/compiler/library.h"
 #include "runel/eval/eval.h"
 #include "runel/kit/project_world.h"
+#include "runel/layout/introspect.h"
 #include "runel/layout/layout_caches.h"
 #include "runel/layout/shaping.h"
+#include "runel/library/gen/model/par.gen.h"
 #include "runel/library/text/font/font.h"
 #include "runel/memo/cache.h"
 #include "runel/pdf/pdf.h"
@@ -283,6 +285,16 @@ TEST(CompilePdf, AnEditInOneParagraphRealizesThatParagraphAlone) {
   EXPECT_GE(cache_hits()["realize_segment"] - hits["realize_segment"], 29u);
 }
 
+std::vector<u128> paragraph_locations(const PdfCompile& run) {
+  std::vector<u128> out;
+  if (run.compile.output.is_err()) return out;
+  const PagedDocument& document = run.compile.output.value();
+  for (const Content& par : document.introspector->query(Selector::elem(ParElem::vtable())).as_slice()) {
+    out.push_back(par.header().location->raw());
+  }
+  return out;
+}
+
 // What a segment depends on beyond its own children: the disambiguators of equal elements (a loop
 // makes paragraphs with the same spans), a paragraph or list that continues past a segment's end,
 // set rules inside a paragraph, the document information, the tags at the segment's edges and the
@@ -294,9 +306,10 @@ TEST(CompilePdf, WarmEditsOfTheTopLevelGiveTheFileOfACold) {
       "= Start <start>\nFirst paragraph has *strong* and _emph_ words that run on for a while.\n\n"
       "Second paragraph #set text(fill: blue); keeps going after a set rule.\n\n"
       "- one\n\n- two\nNot a list item any more.\n\n"
-      "#for i in range(3) [Same words in a loop.\n\n]\n"
+      "#for i in range(3) [Same words at #context here().position() in a loop.\n\n]\n"
       "#set document(title: [Notes])\n#set text(lang: \"de\")\n"
-      "See @start and @last. \"Quoted\" text.\n\n$ x = 1 $ <last>\n\n= Again\nLast paragraph.\n";
+      "See @start and @last. \"Quoted\" text.\n\n$ x = 1 $ <last>\n\n= Again\nLast paragraph.\n\n"
+      "#context [#query(par).len() paragraphs]\n";
   struct Edit {
     const char* name;
     const char* from;
@@ -324,10 +337,18 @@ TEST(CompilePdf, WarmEditsOfTheTopLevelGiveTheFileOfACold) {
       Project warm(start);
       pdf_of(compile_pdf(warm.world()));
       warm.world().set_main_text(end);
-      std::vector<uint8_t> after_edit = pdf_of(compile_pdf(warm.world()));
+      PdfCompile warm_run = compile_pdf(warm.world());
+      std::vector<uint8_t> after_edit = pdf_of(warm_run);
+      ASSERT_FALSE(after_edit.empty());
+      // The same source without any cache: the file does not show every location, so the
+      // paragraphs' are compared too (a cold parse numbers the edited spans anew).
+      memo::set_enabled(false);
+      PdfCompile direct_run = compile_pdf(warm.world());
+      memo::set_enabled(true);
+      EXPECT_EQ(after_edit, pdf_of(direct_run));
+      EXPECT_EQ(paragraph_locations(warm_run), paragraph_locations(direct_run));
       memo::evict(0);
       warm.write(end);
-      ASSERT_FALSE(after_edit.empty());
       EXPECT_EQ(after_edit, pdf_of(compile_pdf(warm.world())));
     }
   }
