@@ -74,8 +74,17 @@ struct LocatorUse {
 // What a segment did beyond its pairs, and what a cached one hands out.
 struct SegmentOutput {
   bool reusable = false;
-  // One per pair, each on the caller's chain.
-  std::vector<Content> items;
+  // One per pair: on the caller's chain itself, or (`link` set) on one more link of `links[link]`
+  // onto a copy of the caller's chain; pairs of one `base` share that copy.
+  struct Item {
+    Content content;
+    uint32_t link;
+    uint32_t base;
+  };
+  static constexpr uint32_t kOnCaller = UINT32_MAX;
+  std::vector<Item> items;
+  std::vector<Styles> links;
+  uint32_t bases = 0;
   std::array<OpenGroup, kMaxOpenGroups> groups{};
   size_t open = 0;
   bool outside = false;
@@ -115,6 +124,8 @@ struct SegmentLog {
   segment_memo::SegmentOutput* out;
   memo::Recorder<segment_memo::DisambiguatorCall>* recorder;
   std::unordered_map<u128, size_t, segment_memo::KeyHash> index;
+  // The styles that became links of pairs' chains, sharing their entries.
+  std::vector<Styles> links;
 };
 
 namespace segment_memo {
@@ -173,7 +184,7 @@ u128 segment_key(const RealizeState& state, std::span<const Content> children, u
 // Realizes the children on their own into `run`, noting what they read and did.
 SourceResult<void> run_segment(const RealizeState& caller, Engine& engine, SegmentRun& run, StyleChain styles,
                                memo::Recorder<DisambiguatorCall>* recorder) {
-  SegmentLog log{&run.out, recorder, {}};
+  SegmentLog log{&run.out, recorder, {}, {}};
   RealizeState sub{RealizeMode::document(nullptr), &engine, caller.locator, run.arenas, {}, caller.rules};
   sub.outside = caller.outside;
   sub.attach_allowed = caller.attach_allowed;
@@ -189,12 +200,38 @@ SourceResult<void> run_segment(const RealizeState& caller, Engine& engine, Segme
   out.saw_paragraph_break = sub.saw_paragraph_break;
   std::sort(out.tags.begin(), out.tags.end());
   out.tags.erase(std::unique(out.tags.begin(), out.tags.end()), out.tags.end());
-  out.reusable = std::all_of(run.pairs.begin(), run.pairs.end(),
-                             [&](const RealizedPair& pair) { return pair.second.same_link(styles); });
-  if (out.reusable) {
-    out.items.reserve(run.pairs.size());
-    for (const RealizedPair& pair : run.pairs) out.items.push_back(*pair.first);
+  // Each pair must stand on the caller's chain or on one noted link onto a copy of it.
+  std::vector<std::pair<const StyleChain*, uint32_t>> bases;
+  std::vector<std::pair<const HashedStyle*, uint32_t>> links;
+  out.items.reserve(run.pairs.size());
+  for (const RealizedPair& pair : run.pairs) {
+    const StyleChain& chain = pair.second;
+    if (chain.same_link(styles)) {
+      out.items.push_back({*pair.first, SegmentOutput::kOnCaller, 0});
+      continue;
+    }
+    const StyleChain* tail = chain.tail();
+    if (tail == nullptr || !tail->same_link(styles)) return {};
+    const HashedStyle* head = chain.head().data();
+    auto noted = std::find_if(log.links.begin(), log.links.end(), [&](const Styles& local) {
+      return local.entries().data() == head && local.entries().size() == chain.head().size();
+    });
+    if (noted == log.links.end()) return {};
+    auto link = std::find_if(links.begin(), links.end(), [&](const auto& l) { return l.first == head; });
+    if (link == links.end()) {
+      links.emplace_back(head, static_cast<uint32_t>(out.links.size()));
+      out.links.push_back(*noted);
+      link = links.end() - 1;
+    }
+    auto base = std::find_if(bases.begin(), bases.end(), [&](const auto& b) { return b.first == tail; });
+    if (base == bases.end()) {
+      bases.emplace_back(tail, static_cast<uint32_t>(bases.size()));
+      base = bases.end() - 1;
+    }
+    out.items.push_back({*pair.first, link->second, base->second});
   }
+  out.bases = static_cast<uint32_t>(bases.size());
+  out.reusable = true;
   return {};
 }
 
@@ -263,7 +300,19 @@ SourceResult<bool> realize_segment(RealizeState& state, std::span<const Content>
   for (const auto& [locale, local] : seg.info) populate_info(state, local, locale);
   const size_t base = state.sink.size();
   if (seg.reusable) {
-    for (const Content& item : seg.items) state.sink.emplace_back(&item, styles);
+    // The copies of the caller's chain that links stand on, made as a direct realization makes them.
+    const StyleChain** bases = seg.bases == 0 ? nullptr
+                               : static_cast<const StyleChain**>(state.arenas.bump.alloc(
+                                     seg.bases * sizeof(const StyleChain*), alignof(const StyleChain*)));
+    for (uint32_t b = 0; b < seg.bases; b++) bases[b] = nullptr;
+    for (const SegmentOutput::Item& item : seg.items) {
+      if (item.link == SegmentOutput::kOnCaller) {
+        state.sink.emplace_back(&item.content, styles);
+        continue;
+      }
+      if (!bases[item.base]) bases[item.base] = state.arenas.bump.copy(styles);
+      state.sink.emplace_back(&item.content, bases[item.base]->chain(seg.links[item.link]));
+    }
     state.arenas.kept.push_back(entry);
   } else {
     state.sink.insert(state.sink.end(), fresh->pairs.begin(), fresh->pairs.end());
@@ -334,6 +383,10 @@ void populate_info(RealizeState& state, const Styles& local, bool locale) {
   } else {
     info->populate(local);
   }
+}
+
+void note_link(RealizeState& state, const Styles& local) {
+  if (state.segment) state.segment->links.push_back(local);
 }
 
 void note_tag(RealizeState& state, const Content& tag) {

@@ -110,6 +110,8 @@ Location next_element_location(RealizeState& state, u128 key, Span span);
 void populate_info(RealizeState& state, const Styles& local, bool locale);
 // Notes a tag that enters the sink.
 void note_tag(RealizeState& state, const Content& tag);
+// Notes styles that become a link of the chains of pairs.
+void note_link(RealizeState& state, const Styles& local);
 
 // The error of a loop that closed too many groups.
 Diagnostics grouping_depth_exceeded(Span span);

@@ -129,9 +129,11 @@ SourceResult<void> realize_styled_impl(RealizeState& state, const Content& conte
   const StyleChain& base = *state.arenas.bump.copy(outer);
   const Styles& local = borrowed ? *borrowed : state.arenas.styles.store(std::move(*owned));
   StyleChain inner = base.chain(local);
+  note_link(state, local);
 
   if (page_break) {
     const Styles& page = page_styles(state, local);
+    note_link(state, page);
     StyleChain with_page = base.chain(page);
     RUNEL_TRY(realize_content(state, PagebreakElem::shared_weak(), with_page));
   }
