@@ -6,9 +6,11 @@
 // A segment starts where no group is open. Its entry is keyed by its children, the style chain
 // and the state's flags; it tracks the engine's world, introspector, trace target and route like
 // every memoised body, and the locator's disambiguators of the keys it placed elements with. Its
-// output is reused only when every pair it made stands on the caller's chain itself (then the
-// chain of the caller at hand takes its place and the pairs are what a realization would give
-// now); segments with deeper chains (headings, equations) keep a marker and are realized directly.
+// output is reused only when every pair it made stands on the caller's chain itself or on one link
+// (show-set styles, say) onto a copy of it: the chain of the caller at hand takes its place and
+// the links are made again on copies of it, so the pairs are what a realization would give now,
+// down to link identity, which trunks compare. Segments with deeper chains (an outline) keep a
+// marker and are realized directly.
 // A stretch is also realized directly when a tag just before it in the sink belongs to an element
 // that one of its own tags names: grouping would look back at that tag.
 #include <algorithm>
