@@ -102,17 +102,13 @@ bool filter_drops(RealizeState& state, const Content& content, StyleChain styles
 
 SourceResult<void> realize_content_impl(RealizeState& state, const Content& content, StyleChain styles) {
   if (content.is<TagElem>()) {
+    note_tag(state, content);
     state.sink.emplace_back(&content, styles);
     return {};
   }
   if (RUNEL_TRY(apply_mode_rules(state, content, styles))) return {};
   if (RUNEL_TRY(apply_show_rules(state, content, styles))) return {};
-  if (content.is<SequenceElem>()) {
-    for (const Content& child : unpack<SequenceElem>(content).children) {
-      RUNEL_TRY(realize_content(state, child, styles));
-    }
-    return {};
-  }
+  if (content.is<SequenceElem>()) return realize_children(state, unpack<SequenceElem>(content).children, styles);
   if (content.is<StyledElem>()) {
     const StyledElem& styled = unpack<StyledElem>(content);
     return realize_styled(state, styled.child, styled.styles, styles);

@@ -126,7 +126,7 @@ SourceResult<Tags> prepare(RealizeState& state, Content& elem, StyleChain styles
   bool tagged = traits.tagged;
   bool labelled = elem.header().label.has_value();
   if (!had_location && (locatable || labelled || tagged)) {
-    elem.set_location(state.locator.next_location(*state.engine, key, elem.span()));
+    elem.set_location(next_element_location(state, key, elem.span()));
   }
 
   // User show-set rules come after the element's own, so they win.

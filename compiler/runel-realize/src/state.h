@@ -24,6 +24,7 @@
 namespace runel::realization {
 
 struct RealizeState;
+struct SegmentLog;
 
 // What a grouping rule thinks of one content value.
 enum class GroupClass : uint8_t {
@@ -76,6 +77,9 @@ struct RealizeState {
   // A container a finisher just built, held by its arena slot alone and realized next: its
   // preparation may take the box over rather than copy it.
   Content* handed_over = nullptr;
+  // Set while a memoised segment of the document is realized on its own: what that segment asked
+  // of the locator and the document information, and the tags it made (segments.cpp).
+  SegmentLog* segment = nullptr;
 
   bool is_open() const { return open > 0; }
   OpenGroup& innermost() { return groups[open - 1]; }
@@ -96,6 +100,18 @@ ElemTraits elem_traits(const ContentVtable& vtable);
 // The map's rule for the content on the target its styles name; the target is read from the styles
 // only for kinds that have a rule at all.
 std::optional<NativeShowRule> native_rule(const NativeRuleMap& map, const Content& content, StyleChain styles);
+
+// The children of a sequence, each realized in turn; at the top of a document in memoised
+// segments where unchanged stretches are taken from the last realization.
+SourceResult<void> realize_children(RealizeState& state, std::span<const Content> children, StyleChain styles);
+// The location of an element being prepared, noted by the segment being realized.
+Location next_element_location(RealizeState& state, u128 key, Span span);
+// Hands document and text set rules at the document's top to its information.
+void populate_info(RealizeState& state, const Styles& local, bool locale);
+// Notes a tag that enters the sink.
+void note_tag(RealizeState& state, const Content& tag);
+// Notes styles that become a link of the chains of pairs.
+void note_link(RealizeState& state, const Styles& local);
 
 // The error of a loop that closed too many groups.
 Diagnostics grouping_depth_exceeded(Span span);

@@ -61,14 +61,12 @@ SourceResult<bool> check_entries(RealizeState& state, const Styles& local, Style
       if (mode != Kind::Document) {
         return Err(error_at(entry_span(entry.style()), "document set rules are not allowed inside of containers"));
       }
-      if (DocumentInfo* info = state.mode.info()) info->populate(local);
+      populate_info(state, local, false);
       if (sets_document_format(local)) {
         return Err(error_at(entry_span(entry.style()), "setting the document format is only supported in the bundle target"));
       }
     } else if (element == &TextElem::vtable()) {
-      if (mode == Kind::Document) {
-        if (DocumentInfo* info = state.mode.info()) info->populate_locale(local);
-      }
+      if (mode == Kind::Document) populate_info(state, local, true);
     } else if (element == &PageElem::vtable()) {
       if (mode == Kind::Bundle) continue;
       if (mode != Kind::Document) {
@@ -131,9 +129,11 @@ SourceResult<void> realize_styled_impl(RealizeState& state, const Content& conte
   const StyleChain& base = *state.arenas.bump.copy(outer);
   const Styles& local = borrowed ? *borrowed : state.arenas.styles.store(std::move(*owned));
   StyleChain inner = base.chain(local);
+  note_link(state, local);
 
   if (page_break) {
     const Styles& page = page_styles(state, local);
+    note_link(state, page);
     StyleChain with_page = base.chain(page);
     RUNEL_TRY(realize_content(state, PagebreakElem::shared_weak(), with_page));
   }

@@ -13,8 +13,10 @@
 #include "runel/compiler/library.h"
 #include "runel/eval/eval.h"
 #include "runel/kit/project_world.h"
+#include "runel/layout/introspect.h"
 #include "runel/layout/layout_caches.h"
 #include "runel/layout/shaping.h"
+#include "runel/library/gen/model/par.gen.h"
 #include "runel/library/text/font/font.h"
 #include "runel/memo/cache.h"
 #include "runel/pdf/pdf.h"
@@ -253,6 +255,103 @@ TEST(CompilePdf, AnEditInParagraph40LaysOutNoParagraphBeforeIt) {
   // One iteration, and in it the edited paragraph alone is laid out again.
   EXPECT_EQ(after["layout_paragraph"] - before["layout_paragraph"], 1u);
   EXPECT_EQ(after["layout_document"] - before["layout_document"], 1u);
+}
+
+// Every cache's hits by name.
+std::map<std::string, uint64_t> cache_hits() {
+  std::map<std::string, uint64_t> out;
+  memo::for_each_cache(
+      [](const memo::CacheBase& cache, void* into) {
+        (*static_cast<std::map<std::string, uint64_t>*>(into))[std::string(cache.name())] += cache.hits();
+      },
+      &out);
+  return out;
+}
+
+// The document's top level is realized in segments (a paragraph each): an edit realizes its own
+// paragraph again and takes the others from the last compile.
+TEST(CompilePdf, AnEditInOneParagraphRealizesThatParagraphAlone) {
+  std::string text = "= Notes\n\n";
+  for (int p = 1; p <= 30; ++p)
+    text += "Paragraph " + std::to_string(p) + " has *a few* words, long enough to wrap over two lines.\n\n";
+  Project project(text);
+  pdf_of(compile_pdf(project.world()));
+  size_t at = text.find("Paragraph 20 has");
+  text[at + 18] = 'Q';
+  std::map<std::string, uint64_t> misses = cache_misses(), hits = cache_hits();
+  project.world().set_main_text(text);
+  pdf_of(compile_pdf(project.world()));
+  EXPECT_EQ(cache_misses()["realize_segment"] - misses["realize_segment"], 1u);
+  EXPECT_GE(cache_hits()["realize_segment"] - hits["realize_segment"], 29u);
+}
+
+std::vector<u128> paragraph_locations(const PdfCompile& run) {
+  std::vector<u128> out;
+  if (run.compile.output.is_err()) return out;
+  const PagedDocument& document = run.compile.output.value();
+  for (const Content& par : document.introspector->query(Selector::elem(ParElem::vtable())).as_slice()) {
+    out.push_back(par.header().location->raw());
+  }
+  return out;
+}
+
+// What a segment depends on beyond its own children: the disambiguators of equal elements (a loop
+// makes paragraphs with the same spans), a paragraph or list that continues past a segment's end,
+// set rules inside a paragraph, the document information, the tags at the segment's edges and the
+// introspector (numbers, references). Every edit, warm, gives a cold compile's file.
+TEST(CompilePdf, WarmEditsOfTheTopLevelGiveTheFileOfACold) {
+  const std::string text =
+      "#set page(width: 10cm, height: 7cm)\n#set heading(numbering: \"1.\")\n"
+      "#set math.equation(numbering: \"(1)\")\n#outline()\n"
+      "= Start <start>\nFirst paragraph has *strong* and _emph_ words that run on for a while.\n\n"
+      "Second paragraph #set text(fill: blue); keeps going after a set rule.\n\n"
+      "- one\n\n- two\nNot a list item any more.\n\n"
+      "#for i in range(3) [Same words at #context here().position() in a loop.\n\n]\n"
+      "#set document(title: [Notes])\n#set text(lang: \"de\")\n"
+      "See @start and @last. \"Quoted\" text.\n\n$ x = 1 $ <last>\n\n= Again\nLast paragraph.\n\n"
+      "#context [#query(par).len() paragraphs]\n";
+  struct Edit {
+    const char* name;
+    const char* from;
+    const char* to;
+  };
+  const Edit edits[] = {
+      {"one letter", "First paragraph", "Firsq paragraph"},
+      {"two paragraphs merged", "a while.\n\nSecond", "a while. Second"},
+      {"one more loop paragraph", "range(3)", "range(4)"},
+      {"a list item added", "- two\n", "- two\n- three\n"},
+      {"a heading before the others", "First paragraph", "= Early\nFirst paragraph"},
+      {"a set rule inside a paragraph", "keeps going", "#set text(size: 14pt); keeps going"},
+      {"no language", "#set text(lang: \"de\")\n", ""},
+      {"a reference dropped", "See @start and", "See"},
+  };
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(edit.name);
+    std::string edited = text;
+    size_t at = edited.find(edit.from);
+    ASSERT_NE(at, std::string::npos);
+    edited.replace(at, std::string_view(edit.from).size(), edit.to);
+    for (bool undo : {false, true}) {
+      const std::string& start = undo ? edited : text;
+      const std::string& end = undo ? text : edited;
+      Project warm(start);
+      pdf_of(compile_pdf(warm.world()));
+      warm.world().set_main_text(end);
+      PdfCompile warm_run = compile_pdf(warm.world());
+      std::vector<uint8_t> after_edit = pdf_of(warm_run);
+      ASSERT_FALSE(after_edit.empty());
+      // The same source without any cache: the file does not show every location, so the
+      // paragraphs' are compared too (a cold parse numbers the edited spans anew).
+      memo::set_enabled(false);
+      PdfCompile direct_run = compile_pdf(warm.world());
+      memo::set_enabled(true);
+      EXPECT_EQ(after_edit, pdf_of(direct_run));
+      EXPECT_EQ(paragraph_locations(warm_run), paragraph_locations(direct_run));
+      memo::evict(0);
+      warm.write(end);
+      EXPECT_EQ(after_edit, pdf_of(compile_pdf(warm.world())));
+    }
+  }
 }
 
 // The entries every cache holds.

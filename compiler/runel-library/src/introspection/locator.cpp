@@ -21,6 +21,9 @@ struct KeyHash {
 using Disambiguators = absl::flat_hash_map<u128, uint64_t, KeyHash>;
 
 Disambiguators& disambiguators(std::byte* bytes) { return *std::launder(reinterpret_cast<Disambiguators*>(bytes)); }
+const Disambiguators& disambiguators(const std::byte* bytes) {
+  return *std::launder(reinterpret_cast<const Disambiguators*>(bytes));
+}
 
 // The hash of two 128-bit values, each as 16 little-endian bytes.
 u128 locator_fold_hashes(u128 inner, u128 outer) {
@@ -88,6 +91,21 @@ Locator SplitLocator::next_inner(u128 key) {
   h.write_u64(disambiguator);
   h.write_u128(m_local);
   return Locator(h.finish128(), m_outer);
+}
+
+uint64_t SplitLocator::disambiguator(u128 key) const {
+  const Disambiguators& map = disambiguators(m_disambiguators);
+  auto found = map.find(key);
+  return found == map.end() ? 0 : found->second;
+}
+
+void SplitLocator::set_disambiguator(u128 key, uint64_t count) {
+  Disambiguators& map = disambiguators(m_disambiguators);
+  if (count == 0) {
+    map.erase(key);
+  } else {
+    map[key] = count;
+  }
 }
 
 Location SplitLocator::next_location(Engine& engine, u128 key, Span span) {

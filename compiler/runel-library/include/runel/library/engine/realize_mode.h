@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -60,6 +61,8 @@ struct RealizeArenas {
   TypedArena<Content> content;
   TypedArena<Styles> styles;
   BumpArena bump;
+  // Memoised realizations whose content and style lists the pairs point into.
+  std::vector<std::shared_ptr<const void>> kept;
 
   const Content& store(Content value) { return content.store(std::move(value)); }
 };

@@ -80,6 +80,14 @@ class SplitLocator {
   // record of a measured element.
   Location next_location(Engine& engine, u128 key, Span span);
 
+  // How many children the key has had so far, and setting that count: a memoised realization
+  // checks and replays its uses of the disambiguators through them.
+  uint64_t disambiguator(u128 key) const;
+  void set_disambiguator(u128 key, uint64_t count);
+  // Whether locations come from the local hash alone (no outer link to resolve or measure).
+  bool is_root() const { return m_outer == nullptr; }
+  u128 local() const { return m_local; }
+
  private:
   // The map's size and alignment, checked against the map in the constructor.
   static constexpr size_t kMapBytes = 40;

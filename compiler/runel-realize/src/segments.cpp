@@ -1,0 +1,398 @@
+// Memoised segments of a document's top level: the children of a sequence there are cut into
+// stretches (a paragraph up to its break, or one child of another kind), each realized on its own
+// and cached, so that an edit or another layout iteration realizes again only the stretches whose
+// inputs changed.
+//
+// A segment starts where no group is open. Its entry is keyed by its children, the style chain
+// and the state's flags; it tracks the engine's world, introspector, trace target and route like
+// every memoised body, and the locator's disambiguators of the keys it placed elements with. Its
+// output is reused only when every pair it made stands on the caller's chain itself or on one link
+// (show-set styles, say) onto a copy of it: the chain of the caller at hand takes its place and
+// the links are made again on copies of it, so the pairs are what a realization would give now,
+// down to link identity, which trunks compare. Segments with deeper chains (an outline) keep a
+// marker and are realized directly.
+// A stretch is also realized directly when a tag just before it in the sink belongs to an element
+// that one of its own tags names: grouping would look back at that tag.
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "runel/library/engine/memoized.h"
+#include "runel/library/foundations/packed.h"
+#include "runel/library/foundations/sequence.h"
+#include "runel/library/foundations/styled.h"
+#include "runel/library/gen/model/emph.gen.h"
+#include "runel/library/gen/model/par.gen.h"
+#include "runel/library/gen/model/strong.gen.h"
+#include "runel/library/gen/text/linebreak.gen.h"
+#include "runel/library/gen/text/smartquote.gen.h"
+#include "runel/library/gen/text/space.gen.h"
+#include "runel/library/gen/text/text.gen.h"
+#include "runel/library/introspection/tag.h"
+#include "runel/library/layout/layout_hash.h"
+#include "runel/library/model/document_info.h"
+#include "runel/memo/recorder.h"
+#include "state.h"
+
+namespace runel::realization {
+
+namespace segment_memo {
+
+// The one question a segment asks of the document's locator: how many elements came before with
+// a key.
+struct DisambiguatorCall {
+  u128 key;
+  u128 hash128() const {
+    StableHasher h;
+    h.write_u64(0);
+    h.write_u128(key);
+    return h.finish128();
+  }
+};
+
+u128 count_hash(uint64_t count) {
+  StableHasher h;
+  h.write_u64(count);
+  return h.finish128();
+}
+
+struct DisambiguatorTrack {
+  using Call = DisambiguatorCall;
+  using Base = SplitLocator;
+  static u128 replay(const SplitLocator& locator, const DisambiguatorCall& call) {
+    return count_hash(locator.disambiguator(call.key));
+  }
+};
+
+struct LocatorUse {
+  u128 key;
+  uint64_t first;  // the key's disambiguator before the segment
+  uint64_t count;  // the elements the segment placed with it
+};
+
+// What a segment did beyond its pairs, and what a cached one hands out.
+struct SegmentOutput {
+  bool reusable = false;
+  // One per pair: on the caller's chain itself, or (`link` set) on one more link of `links[link]`
+  // onto a copy of the caller's chain; pairs of one `base` share that copy.
+  struct Item {
+    Content content;
+    uint32_t link;
+    uint32_t base;
+  };
+  static constexpr uint32_t kOnCaller = UINT32_MAX;
+  std::vector<Item> items;
+  std::vector<Styles> links;
+  uint32_t bases = 0;
+  std::array<OpenGroup, kMaxOpenGroups> groups{};
+  size_t open = 0;
+  bool outside = false;
+  bool attach_allowed = false;
+  bool saw_paragraph_break = false;
+  std::vector<LocatorUse> uses;
+  // The locations of every tag that entered the sink, sorted.
+  std::vector<u128> tags;
+  // Document (false) and text (true) set rules met, for the document information, in order.
+  std::vector<std::pair<bool, Styles>> info;
+};
+
+using SegmentRef = std::shared_ptr<const SegmentOutput>;
+using SegmentCache = EngineCache<SegmentRef, DisambiguatorTrack>;
+
+SegmentCache& segment_cache() {
+  // Never destroyed: it stays registered for eviction until the process ends.
+  static auto* const cache = new SegmentCache("realize_segment");
+  return *cache;
+}
+
+// A miss's own realization, which its caller reads when the entry is only a marker.
+struct SegmentRun {
+  std::vector<Content> children;
+  RealizeArenas arenas;
+  RealizedPairs pairs;
+  SegmentOutput out;
+};
+
+struct KeyHash {
+  size_t operator()(u128 key) const { return static_cast<size_t>(key); }
+};
+
+}  // namespace segment_memo
+
+struct SegmentLog {
+  segment_memo::SegmentOutput* out;
+  memo::Recorder<segment_memo::DisambiguatorCall>* recorder;
+  std::unordered_map<u128, size_t, segment_memo::KeyHash> index;
+  // The styles that became links of pairs' chains, sharing their entries.
+  std::vector<Styles> links;
+};
+
+namespace segment_memo {
+
+// Children that hold more of the document's top level, whose own sequences are cut in turn.
+bool holds_top_level(const Content& c) { return c.is<SequenceElem>() || c.is<StyledElem>(); }
+
+// Kinds that start a paragraph; a segment that starts with any other child is that child alone.
+bool flows_in_paragraph(const Content& c) {
+  return c.is<TextElem>() || c.is<SpaceElem>() || c.is<LinebreakElem>() || c.is<SmartQuoteElem>() ||
+         c.is<StrongElem>() || c.is<EmphElem>() || c.is<ParbreakElem>();
+}
+
+bool at_segment_start(const RealizeState& state) {
+  return state.segment == nullptr && state.mode.is(RealizeMode::Kind::Document) && state.outside &&
+         !state.is_open() && state.handed_over == nullptr && state.locator.is_root();
+}
+
+// The end of the segment that starts at `i`: a paragraph runs up to its break, whatever stands in
+// it (references, inline equations); a child of another kind stands alone.
+size_t segment_end(std::span<const Content> children, size_t i) {
+  if (!flows_in_paragraph(children[i])) return i + 1;
+  size_t j = i;
+  while (j < children.size() && !holds_top_level(children[j])) {
+    if (children[j++].is<ParbreakElem>()) break;
+  }
+  return j;
+}
+
+// Whether a tag at the end of the sink names an element that one of the segment's tags names.
+bool tags_conflict(const RealizedPairs& sink, const std::vector<u128>& tags) {
+  for (size_t i = sink.size(); i > 0 && sink[i - 1].first->is<TagElem>(); i--) {
+    u128 loc = unpack<TagElem>(*sink[i - 1].first).tag.location().raw();
+    if (std::binary_search(tags.begin(), tags.end(), loc)) return true;
+  }
+  return false;
+}
+
+SourceResult<void> realize_plain(RealizeState& state, std::span<const Content> children, StyleChain styles) {
+  for (const Content& child : children) RUNEL_TRY(realize_content(state, child, styles));
+  return {};
+}
+
+u128 segment_key(const RealizeState& state, std::span<const Content> children, u128 chain) {
+  StableHasher h;
+  h.write_length_prefix(children.size());
+  for (const Content& child : children) child.hash(h);
+  h.write_u128(chain);
+  h.write_u128(state.locator.local());
+  h.write_u8(static_cast<uint8_t>(state.mode.kind()));
+  h.write_u8(state.attach_allowed ? 1 : 0);
+  h.write_u8(state.saw_paragraph_break ? 1 : 0);
+  return h.finish128();
+}
+
+// Realizes the children on their own into `run`, noting what they read and did.
+SourceResult<void> run_segment(const RealizeState& caller, Engine& engine, SegmentRun& run, StyleChain styles,
+                               memo::Recorder<DisambiguatorCall>* recorder) {
+  SegmentLog log{&run.out, recorder, {}, {}};
+  RealizeState sub{RealizeMode::document(nullptr), &engine, caller.locator, run.arenas, {}, caller.rules};
+  sub.outside = caller.outside;
+  sub.attach_allowed = caller.attach_allowed;
+  sub.saw_paragraph_break = caller.saw_paragraph_break;
+  sub.segment = &log;
+  RUNEL_TRY(realize_plain(sub, run.children, styles));
+  run.pairs = std::move(sub.sink);
+  SegmentOutput& out = run.out;
+  out.groups = sub.groups;
+  out.open = sub.open;
+  out.outside = sub.outside;
+  out.attach_allowed = sub.attach_allowed;
+  out.saw_paragraph_break = sub.saw_paragraph_break;
+  std::sort(out.tags.begin(), out.tags.end());
+  out.tags.erase(std::unique(out.tags.begin(), out.tags.end()), out.tags.end());
+  // Each pair must stand on the caller's chain or on one noted link onto a copy of it.
+  std::vector<std::pair<const StyleChain*, uint32_t>> bases;
+  std::vector<std::pair<const HashedStyle*, uint32_t>> links;
+  out.items.reserve(run.pairs.size());
+  for (const RealizedPair& pair : run.pairs) {
+    const StyleChain& chain = pair.second;
+    if (chain.same_link(styles)) {
+      out.items.push_back({*pair.first, SegmentOutput::kOnCaller, 0});
+      continue;
+    }
+    const StyleChain* tail = chain.tail();
+    if (tail == nullptr || !tail->same_link(styles)) return {};
+    const HashedStyle* head = chain.head().data();
+    auto noted = std::find_if(log.links.begin(), log.links.end(), [&](const Styles& local) {
+      return local.entries().data() == head && local.entries().size() == chain.head().size();
+    });
+    if (noted == log.links.end()) return {};
+    auto link = std::find_if(links.begin(), links.end(), [&](const auto& l) { return l.first == head; });
+    if (link == links.end()) {
+      links.emplace_back(head, static_cast<uint32_t>(out.links.size()));
+      out.links.push_back(*noted);
+      link = links.end() - 1;
+    }
+    auto base = std::find_if(bases.begin(), bases.end(), [&](const auto& b) { return b.first == tail; });
+    if (base == bases.end()) {
+      bases.emplace_back(tail, static_cast<uint32_t>(bases.size()));
+      base = bases.end() - 1;
+    }
+    out.items.push_back({*pair.first, link->second, base->second});
+  }
+  out.bases = static_cast<uint32_t>(bases.size());
+  out.reusable = true;
+  return {};
+}
+
+// The segment through its cache; false when it must be realized directly.
+SourceResult<bool> realize_segment(RealizeState& state, std::span<const Content> children, StyleChain styles,
+                                   u128 chain) {
+  Engine& engine = *state.engine;
+  StableHasher key;
+  key.write_u128(segment_key(state, children, chain));
+  write_engine_key(key, engine);
+
+  std::shared_ptr<SegmentRun> fresh;
+  memo::Input<WorldTrack> world = untrack(engine.world);
+  memo::Input<IntrospectorTrack> introspector = untrack(engine.introspector);
+  std::optional<TraceTarget> target;
+  if (engine.trace_target != nullptr) target = engine.trace_target->untracked();
+  Memoized<SegmentRef> out = segment_cache().call(
+      key.finish128(), world, introspector,
+      {target ? &*target : nullptr, engine.trace_target ? engine.trace_target->recorder() : nullptr},
+      {&engine.route, nullptr}, {&state.locator, nullptr},
+      [&](WorldRecorder* world_recorder, IntrospectorRecorder* introspector_recorder, TraceRecorder* trace_recorder,
+          RouteRecorder* route_recorder, memo::Recorder<DisambiguatorCall>* locator_recorder) {
+        std::optional<TrackedWorld> tracked_world = retrack(world, world_recorder);
+        std::optional<TrackedIntrospector> tracked_introspector = retrack(introspector, introspector_recorder);
+        std::optional<TraceTarget> tracked_target;
+        if (target) tracked_target = target->tracked(trace_recorder);
+        Route route = Route::tracked(engine.route, route_recorder);
+        Sink sink;
+        Engine tracked{sink,
+                       route,
+                       engine.routines,
+                       tracked_world ? &*tracked_world : nullptr,
+                       tracked_introspector ? &*tracked_introspector : nullptr,
+                       tracked_target ? &*tracked_target : nullptr,
+                       engine.library};
+        fresh = std::make_shared<SegmentRun>();
+        fresh->children.assign(children.begin(), children.end());
+        SourceResult<void> done = run_segment(state, tracked, *fresh, styles, locator_recorder);
+        SinkEffects effects = SinkEffects::of(std::move(sink));
+        if (!done.is_ok()) return Memoized<SegmentRef>{Err(done.release_error()), std::move(effects)};
+        // A marker keeps none of the run: its callers realize the segment themselves.
+        auto stored = std::make_shared<SegmentOutput>();
+        if (fresh->out.reusable) *stored = std::move(fresh->out);
+        return Memoized<SegmentRef>{SegmentRef(std::move(stored)), std::move(effects)};
+      });
+  const bool ran = fresh != nullptr;
+  if (!out.result.is_ok()) {
+    out.effects.apply(engine.sink);
+    return Err(out.result.release_error());
+  }
+  const SegmentRef& entry = out.result.value();
+  const SegmentOutput& seg = ran && !entry->reusable ? fresh->out : *entry;
+  if (!ran && !seg.reusable) return false;
+  if (tags_conflict(state.sink, seg.tags)) {
+    // The run placed its elements on the locator: they are placed again by the direct realization.
+    if (ran) {
+      for (const LocatorUse& use : seg.uses) state.locator.set_disambiguator(use.key, use.first);
+    }
+    return false;
+  }
+
+  if (!ran) {
+    for (const LocatorUse& use : seg.uses) state.locator.set_disambiguator(use.key, use.first + use.count);
+  }
+  out.effects.apply(engine.sink);
+  for (const auto& [locale, local] : seg.info) populate_info(state, local, locale);
+  const size_t base = state.sink.size();
+  if (seg.reusable) {
+    // The copies of the caller's chain that links stand on, made as a direct realization makes them.
+    const StyleChain** bases = seg.bases == 0 ? nullptr
+                               : static_cast<const StyleChain**>(state.arenas.bump.alloc(
+                                     seg.bases * sizeof(const StyleChain*), alignof(const StyleChain*)));
+    for (uint32_t b = 0; b < seg.bases; b++) bases[b] = nullptr;
+    for (const SegmentOutput::Item& item : seg.items) {
+      if (item.link == SegmentOutput::kOnCaller) {
+        state.sink.emplace_back(&item.content, styles);
+        continue;
+      }
+      if (!bases[item.base]) bases[item.base] = state.arenas.bump.copy(styles);
+      state.sink.emplace_back(&item.content, bases[item.base]->chain(seg.links[item.link]));
+    }
+    state.arenas.kept.push_back(entry);
+  } else {
+    state.sink.insert(state.sink.end(), fresh->pairs.begin(), fresh->pairs.end());
+    state.arenas.kept.push_back(fresh);
+  }
+  for (size_t i = 0; i < seg.open; i++) {
+    state.groups[i] = seg.groups[i];
+    state.groups[i].start += base;
+  }
+  state.open = seg.open;
+  state.outside = seg.outside;
+  state.attach_allowed = seg.attach_allowed;
+  state.saw_paragraph_break = seg.saw_paragraph_break;
+  return true;
+}
+
+}  // namespace segment_memo
+
+SourceResult<void> realize_children(RealizeState& state, std::span<const Content> children, StyleChain styles) {
+  namespace sm = segment_memo;
+  if (!memo::enabled() || !sm::at_segment_start(state)) return sm::realize_plain(state, children, styles);
+  std::optional<u128> chain;
+  for (size_t i = 0; i < children.size();) {
+    if (sm::holds_top_level(children[i]) || !sm::at_segment_start(state)) {
+      RUNEL_TRY(realize_content(state, children[i], styles));
+      i++;
+      continue;
+    }
+    if (!chain) {
+      StableHasher h;
+      hash_style_chain(h, styles);
+      chain = h.finish128();
+    }
+    size_t end = sm::segment_end(children, i);
+    std::span<const Content> segment = children.subspan(i, end - i);
+    if (!RUNEL_TRY(sm::realize_segment(state, segment, styles, *chain))) {
+      RUNEL_TRY(sm::realize_plain(state, segment, styles));
+    }
+    i = end;
+  }
+  return {};
+}
+
+Location next_element_location(RealizeState& state, u128 key, Span span) {
+  namespace sm = segment_memo;
+  if (SegmentLog* log = state.segment) {
+    auto [at, fresh] = log->index.try_emplace(key, log->out->uses.size());
+    if (fresh) {
+      uint64_t first = state.locator.disambiguator(key);
+      log->out->uses.push_back(sm::LocatorUse{key, first, 0});
+      sm::DisambiguatorCall call{key};
+      if (log->recorder) log->recorder->record(call, call.hash128(), sm::count_hash(first));
+    }
+    log->out->uses[at->second].count++;
+  }
+  return state.locator.next_location(*state.engine, key, span);
+}
+
+void populate_info(RealizeState& state, const Styles& local, bool locale) {
+  if (state.segment) {
+    state.segment->out->info.emplace_back(locale, local);
+    return;
+  }
+  DocumentInfo* info = state.mode.info();
+  if (!info) return;
+  if (locale) {
+    info->populate_locale(local);
+  } else {
+    info->populate(local);
+  }
+}
+
+void note_link(RealizeState& state, const Styles& local) {
+  if (state.segment) state.segment->links.push_back(local);
+}
+
+void note_tag(RealizeState& state, const Content& tag) {
+  if (state.segment) state.segment->out->tags.push_back(unpack<TagElem>(tag).tag.location().raw());
+}
+
+}  // namespace runel::realization
