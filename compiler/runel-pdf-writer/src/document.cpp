@@ -92,9 +92,9 @@ bool Document::replayable(const PageEffects& effects) const {
       if (!known)
         if (auto it = fresh.find(key); it != fresh.end()) known = it->second;
       if (!known)
-        fresh.emplace(key, p.text);
+        fresh.emplace(key, effects.text_of(p));
       else if (!actual)
-        actual = *known != p.text;
+        actual = *known != effects.text_of(p);
     }
     if (actual != r.actual_text) return false;
   }

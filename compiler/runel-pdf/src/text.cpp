@@ -226,7 +226,7 @@ SourceResult<void> handle_shape(FrameContext& fc, const Shape& shape, pw::Surfac
     CurveBox box = shape.bbox(true);
     tags::update_bbox(*tagging, fc.page_index, state.transform, box.min, box.max);
   }
-  bool marked = tagging && live_step(ec, surface, KeptStep{KeptStep::Kind::ShapeHook, 0, artifact},
+  bool marked = tagging && live_step(ec, surface, KeptStep{KeptStep::Kind::ShapeHook, artifact},
                                      [&] { return tags::shape_hook(*tagging, artifact, surface); });
   surface.push_transform(to_writer(state.transform));
   auto done = [&] {
