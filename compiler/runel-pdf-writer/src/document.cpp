@@ -64,6 +64,11 @@ size_t Document::State::image(const ImageRef& image) {
   return it->second;
 }
 
+const StructAttrs& StructAttrsBox::operator*() const {
+  static const StructAttrs none;
+  return m_attrs ? *m_attrs : none;
+}
+
 bool Document::replayable(const PageEffects& effects) const {
   if (!effects.keepable) return false;
   const State& st = *m_state;
