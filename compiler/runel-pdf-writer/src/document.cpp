@@ -64,6 +64,11 @@ size_t Document::State::image(const ImageRef& image) {
   return it->second;
 }
 
+const StructAttrs& StructAttrsBox::operator*() const {
+  static const StructAttrs none;
+  return m_attrs ? *m_attrs : none;
+}
+
 bool Document::replayable(const PageEffects& effects) const {
   if (!effects.keepable) return false;
   const State& st = *m_state;
@@ -92,9 +97,9 @@ bool Document::replayable(const PageEffects& effects) const {
       if (!known)
         if (auto it = fresh.find(key); it != fresh.end()) known = it->second;
       if (!known)
-        fresh.emplace(key, p.text);
+        fresh.emplace(key, effects.text_of(p));
       else if (!actual)
-        actual = *known != p.text;
+        actual = *known != effects.text_of(p);
     }
     if (actual != r.actual_text) return false;
   }

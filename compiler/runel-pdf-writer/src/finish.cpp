@@ -229,6 +229,8 @@ void plain_tags(TagTree& tree, serial::Input& input) {
   bool extra_roles = false;
   std::vector<uint16_t> deep_headings;
   input.struct_nodes.reserve(tree.nodes.size());
+  // What a node without attributes reads; never written, as such a node stops before the moves.
+  StructAttrs none;
   for (TagNode& n : tree.nodes) {
     serial::StructNode& out = input.struct_nodes.emplace_back();
     out.leaf = n.leaf;
@@ -249,7 +251,7 @@ void plain_tags(TagTree& tree, serial::Input& input) {
         deep_headings.push_back(level);
     }
     extra_roles = extra_roles || n.kind == StructKind::Strong || n.kind == StructKind::Em || n.kind == StructKind::Title;
-    StructAttrs& a = n.attrs;
+    StructAttrs& a = n.attrs.has_value() ? *n.attrs : none;
     out.lang = std::move(n.lang);
     out.placement_block = a.placement_block;
     if (!a.alt && !a.bbox && !a.list_numbering && !a.line_height && !a.baseline_shift && !a.background_color &&

@@ -390,8 +390,14 @@ void Surface::draw_glyphs(float x, float y, std::span<const Glyph> glyphs, const
     PageEffects::FontEffect& effect = r->fonts[at];
     effect.glyphs.insert(effect.glyphs.end(), run.glyphs.begin(), run.glyphs.end());
     auto begin = static_cast<uint32_t>(r->pieces.size());
-    for (const GlyphUse::Piece& p : run.pieces)
-      r->pieces.push_back(PageEffects::Piece{p.glyph, std::string(text.substr(p.start, p.end - p.start))});
+    for (const GlyphUse::Piece& p : run.pieces) {
+      std::string_view piece = text.substr(p.start, p.end - p.start);
+      // A cluster's text is short; a longer one is not kept, so the page is walked again.
+      if (piece.size() > 0xFFFF || r->texts.size() + piece.size() > 0xFFFFFFFF) r->keepable = false;
+      r->pieces.push_back(PageEffects::Piece{p.glyph, static_cast<uint16_t>(piece.size()),
+                                             static_cast<uint32_t>(r->texts.size())});
+      r->texts.append(piece);
+    }
     r->runs.push_back(PageEffects::Run{static_cast<uint32_t>(at), begin, static_cast<uint32_t>(r->pieces.size()),
                                        run.conflict, actual_text});
   }
@@ -596,7 +602,7 @@ void Surface::replay(const PageEffects& effects) {
     for (uint32_t i = r.begin; i < r.end; ++i) {
       const PageEffects::Piece& p = effects.pieces[i];
       if (use.seen[p.glyph] & 2) continue;
-      use.texts[p.glyph] = p.text;
+      use.texts[p.glyph] = std::string(effects.text_of(p));
       use.seen[p.glyph] |= 2;
     }
   }

@@ -251,7 +251,7 @@ void Validator::finish(const Document::State& state, const Settings& settings) {
   for (const TagNode& node : state.tags.nodes) {
     if (node.leaf) continue;
     if ((node.kind == StructKind::Figure || node.kind == StructKind::Formula) &&
-        (!node.attrs.alt || node.attrs.alt->empty()))
+        (!node.attrs->alt || node.attrs->alt->empty()))
       add({true, 0}, Kind::MissingAlt, node.location);
     if (node.kind == StructKind::Hn && node.children.empty()) add({true, 0}, Kind::MissingHeadingTitle, node.location);
     if (node.kind == StructKind::TH && m_version == 0 && !table_headers) {

@@ -326,16 +326,16 @@ TEST(PdfWriter, StructureTreeReadsTheSameCompressedOrNot) {
     tree.nodes.push_back(element(StructKind::Sect, {1, 5}));
     tree.nodes.push_back(element(StructKind::P, {2, 3, 4}));
     tree.nodes[1].lang = "de";
-    tree.nodes[1].attrs.placement_block = true;
-    tree.nodes[1].attrs.list_numbering = 2;
+    tree.nodes[1].attrs->placement_block = true;
+    tree.nodes[1].attrs->list_numbering = 2;
     tree.nodes.push_back(leaf_at(0, 0));
     tree.nodes.push_back(leaf_at(1, 0));
     tree.nodes.push_back(leaf_at(1, 1));
     tree.nodes.push_back(element(StructKind::Strong, {6}));
     tree.nodes.push_back(element(StructKind::Span, {7}));
-    tree.nodes[6].attrs.alt = "Grüße (1)";
-    tree.nodes[6].attrs.line_height = 12.5f;
-    tree.nodes[6].attrs.background_color = std::array<uint8_t, 3>{255, 0, 51};
+    tree.nodes[6].attrs->alt = "Grüße (1)";
+    tree.nodes[6].attrs->line_height = 12.5f;
+    tree.nodes[6].attrs->background_color = std::array<uint8_t, 3>{255, 0, 51};
     tree.nodes.push_back(leaf_at(0, 1));
     // Content right below the root; page 0's third sequence and page 1's third are unclaimed.
     tree.nodes.push_back(leaf_at(0, 2));

@@ -82,6 +82,7 @@ struct KeptPage {
   Frame frame;
   std::string literal;
   std::vector<KeptStep> steps;
+  std::vector<KeptLink> links;
   std::vector<PageRecorder::Font> fonts;
   pw::PageEffects effects;
 };
@@ -171,6 +172,7 @@ SourceResult<void> replay_page(FrameContext& fc, const KeptPage& kept, pw::Surfa
   std::string_view literal = kept.literal;
   size_t at = 0;
   std::vector<bool> marks;
+  size_t next_link = 0;
   for (const KeptStep& step : kept.steps) {
     surface.append_content(literal.substr(at, step.literal_end - at));
     at = step.literal_end;
@@ -188,10 +190,12 @@ SourceResult<void> replay_page(FrameContext& fc, const KeptPage& kept, pw::Surfa
         marks.pop_back();
         break;
       case KeptStep::Kind::Link: {
+        if (next_link == kept.links.size()) return Err(tags::internal("kept page lost a link"));
+        const KeptLink& link = kept.links[next_link++];
         DrawState state = fc.state();
-        state.transform = step.transform;
+        state.transform = link.transform;
         fc.states.push_back(state);
-        SourceResult<void> linked = handle_link(ec, fc, *step.dest, step.size);
+        SourceResult<void> linked = handle_link(ec, fc, *link.dest, link.size);
         fc.states.pop_back();
         RUNEL_TRY(std::move(linked));
         break;
@@ -223,8 +227,15 @@ SourceResult<void> draw_page(FrameContext& fc, const Page& page, pw::Surface& su
     if (walked.is_err() || !recorder.keepable || !record->effects.keepable) return Kept();
     recorder.literal.append(surface.content().substr(recorder.resume));
     record->frame = page.frame;
+    // Kept for as long as the page lives: no room for growth.
+    recorder.literal.shrink_to_fit();
+    recorder.steps.shrink_to_fit();
+    record->effects.runs.shrink_to_fit();
+    record->effects.pieces.shrink_to_fit();
+    record->effects.texts.shrink_to_fit();
     record->literal = std::move(recorder.literal);
     record->steps = std::move(recorder.steps);
+    record->links = std::move(recorder.links);
     record->fonts = std::move(recorder.fonts);
     return Kept(std::move(record));
   });
@@ -370,8 +381,9 @@ SourceResult<void> draw_item(FrameContext& fc, const FrameItem& item, pw::Surfac
     case FrameItem::Kind::Link: {
       const LinkItem& link = std::get<LinkItem>(item.value);
       if (!link.dest) return {};
-      KeptStep step{KeptStep::Kind::Link, 0, 0, nullptr, &*link.dest, link.size, fc.state().transform};
-      return live_step(ec, surface, step, [&] { return handle_link(ec, fc, *link.dest, link.size); });
+      if (ec.recorder) ec.recorder->links.push_back(KeptLink{&*link.dest, link.size, fc.state().transform});
+      return live_step(ec, surface, KeptStep{KeptStep::Kind::Link},
+                       [&] { return handle_link(ec, fc, *link.dest, link.size); });
     }
     case FrameItem::Kind::Tag: {
       tags::Tagging* tagging = ec.active_tagging();

@@ -159,11 +159,16 @@ struct ExportContext {
 struct KeptStep {
   enum class Kind : uint8_t { TagStart, TagEnd, EnterGroup, LeaveGroup, TextHook, ShapeHook, EndMarked, Link };
   Kind kind = Kind::TagStart;
+  uint8_t artifact = 0;
   // The kept content drawn before the step.
   size_t literal_end = 0;
-  uint8_t artifact = 0;
   // Into the kept page's frame, which the record holds.
   const TextItem* text = nullptr;
+};
+
+// What a link step draws again, apart from the steps: a page keeps two steps for every text and
+// few links.
+struct KeptLink {
   const Destination* dest = nullptr;
   Size size = Size();
   Transform transform = Transform::identity();
@@ -174,6 +179,8 @@ struct KeptStep {
 struct PageRecorder {
   std::string literal;
   std::vector<KeptStep> steps;
+  // One per link step, in their order.
+  std::vector<KeptLink> links;
   struct Font {
     FontInstance instance;
     Span span;

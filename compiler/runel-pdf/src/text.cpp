@@ -1,7 +1,9 @@
 // Text runs and shapes onto the writer's surface, and the fonts they need.
 #include <bit>
 #include <cmath>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "convert.h"
 #include "runel/library/foundations/repr.h"
@@ -78,17 +80,31 @@ SourceResult<pw::FontRef> writer_font(ExportContext& ec, const FontInstance& ins
 
 namespace {
 
-// A run's glyphs in the writer's terms and their encoded operators. Unchanged pages keep their text
-// items between compiles, so runs are found by the item's address; the entry holds the item, so
-// that no other item can take the address while it is cached.
+// A run's encoded operators and what drawing it records in its font's maps. Unchanged pages keep
+// their text items between compiles, so runs are found by the item's address; the entry holds the
+// item, so that no other item can take the address while it is cached. The glyphs in the writer's
+// terms are not kept: one per glyph of the document, they cost more than making them again.
 struct GlyphRun {
   std::shared_ptr<const TextItem> item;
-  std::vector<pw::Glyph> glyphs;
   std::string encoded;
   pw::GlyphUse use;
 };
 
-std::shared_ptr<const GlyphRun> glyph_run(const std::shared_ptr<const TextItem>& item, const pw::Font& font) {
+std::vector<pw::Glyph> writer_glyphs(const TextItem& text) {
+  float size = to_pt(text.size);
+  std::vector<pw::Glyph> out;
+  out.reserve(text.glyphs.size());
+  for (const TextGlyph& g : text.glyphs) {
+    out.push_back(pw::Glyph{g.id, g.range.start, g.range.end, static_cast<float>(g.x_advance.get()) * size,
+                            static_cast<float>(g.x_offset.get()) * size, static_cast<float>(g.y_offset.get()) * size,
+                            g.span.raw()});
+  }
+  return out;
+}
+
+// `glyphs` are the item's in the writer's terms.
+std::shared_ptr<const GlyphRun> glyph_run(const std::shared_ptr<const TextItem>& item, std::span<const pw::Glyph> glyphs,
+                                          const pw::Font& font) {
   static auto* cache = new memo::Cache<std::shared_ptr<const GlyphRun>>("pdf_glyph_run");
   StableHasher h;
   h.write_usize(reinterpret_cast<uintptr_t>(item.get()));
@@ -96,15 +112,8 @@ std::shared_ptr<const GlyphRun> glyph_run(const std::shared_ptr<const TextItem>&
     auto run = std::make_shared<GlyphRun>();
     run->item = item;
     const TextItem& text = *item;
-    float size = to_pt(text.size);
-    run->glyphs.reserve(text.glyphs.size());
-    for (const TextGlyph& g : text.glyphs) {
-      run->glyphs.push_back(pw::Glyph{g.id, g.range.start, g.range.end, static_cast<float>(g.x_advance.get()) * size,
-                                      static_cast<float>(g.x_offset.get()) * size,
-                                      static_cast<float>(g.y_offset.get()) * size, g.span.raw()});
-    }
-    run->encoded = pw::encode_glyph_run(0, 0, run->glyphs, font, size);
-    run->use = pw::glyph_use(run->glyphs, text.text.view());
+    run->encoded = pw::encode_glyph_run(0, 0, glyphs, font, to_pt(text.size));
+    run->use = pw::glyph_use(glyphs, text.text.view());
     return std::shared_ptr<const GlyphRun>(std::move(run));
   });
 }
@@ -143,7 +152,8 @@ SourceResult<void> handle_text(FrameContext& fc, const std::shared_ptr<const Tex
                                       &stroke_alpha));
 
   float size = to_pt(text.size);
-  std::shared_ptr<const GlyphRun> run = glyph_run(item, *font);
+  std::vector<pw::Glyph> glyphs = writer_glyphs(text);
+  std::shared_ptr<const GlyphRun> run = glyph_run(item, glyphs, *font);
   tags::Tagging* tagging = ec.active_tagging();
   // Boxes are only written under PDF/UA-1; other exports skip measuring.
   if (tagging && tagging->profiles.ua) {
@@ -171,13 +181,13 @@ SourceResult<void> handle_text(FrameContext& fc, const std::shared_ptr<const Tex
     }
     mask.set_fill(pw::Fill{white, 1, pw::FillRule::NonZero}, paint.alpha_pattern);
     mask.set_stroke(mask_stroke, stroke ? stroke_alpha : std::nullopt);
-    mask.draw_glyphs(0, 0, run->glyphs, font, text.text.view(), size, false, &run->encoded, &run->use);
+    mask.draw_glyphs(0, 0, glyphs, font, text.text.view(), size, false, &run->encoded, &run->use);
     mask.finish();
     surface.push_soft_mask(form, true);
   }
   surface.set_fill(fill, paint.pattern);
   surface.set_stroke(stroke, stroke_pattern);
-  surface.draw_glyphs(0, 0, run->glyphs, font, text.text.view(), size, false, &run->encoded, &run->use);
+  surface.draw_glyphs(0, 0, glyphs, font, text.text.view(), size, false, &run->encoded, &run->use);
   if (masked) surface.pop();
   surface.pop();
   if (tagging) end_marked(ec, surface, marked);
@@ -226,7 +236,7 @@ SourceResult<void> handle_shape(FrameContext& fc, const Shape& shape, pw::Surfac
     CurveBox box = shape.bbox(true);
     tags::update_bbox(*tagging, fc.page_index, state.transform, box.min, box.max);
   }
-  bool marked = tagging && live_step(ec, surface, KeptStep{KeptStep::Kind::ShapeHook, 0, artifact},
+  bool marked = tagging && live_step(ec, surface, KeptStep{KeptStep::Kind::ShapeHook, artifact},
                                      [&] { return tags::shape_hook(*tagging, artifact, surface); });
   surface.push_transform(to_writer(state.transform));
   auto done = [&] {

@@ -506,7 +506,7 @@ TEST(PdfSplitTags, BoxesCoverWhatOnePageDraws) {
     ASSERT_TRUE(resolved.is_ok()) << first_message(resolved.error());
     const pdf_writer::TagTree& tree = resolved.value().tree;
     ASSERT_EQ(tree.roots.size(), 1u);
-    EXPECT_EQ(tree.nodes[tree.roots[0]].attrs.bbox, box);
+    EXPECT_EQ(tree.nodes[tree.roots[0]].attrs->bbox, box);
   }
 }
 
@@ -542,7 +542,7 @@ TEST(PdfSplitTags, BoxesJoinTheirParents) {
     auto resolved = tg::resolve_tag_tree(state);
     EXPECT_TRUE(resolved.is_ok());
     const pdf_writer::TagTree& tree = resolved.value().tree;
-    return tree.nodes[tree.roots[0]].attrs.bbox;
+    return tree.nodes[tree.roots[0]].attrs->bbox;
   };
   // An image without content adds nothing; the artifact's image extends the figure.
   EXPECT_EQ(resolve_with(tg::BBoxCtx{}), (std::pair{0u, std::array<float, 4>{5, 10, 20, 40}}));
@@ -598,11 +598,11 @@ TEST(PdfSplitTags, InvalidatedTableBoxKeepsItsPage) {
   ASSERT_EQ(tree.roots.size(), 1u);
   const pdf_writer::TagNode& written = tree.nodes[tree.roots[0]];
   EXPECT_EQ(written.kind, K::Table);
-  EXPECT_EQ(written.attrs.bbox, (std::pair{0u, std::array<float, 4>{10, 10, 20, 20}}));
+  EXPECT_EQ(written.attrs->bbox, (std::pair{0u, std::array<float, 4>{10, 10, 20, 20}}));
   const pdf_writer::TagNode& td = tree.nodes[tree.nodes[written.children.at(0)].children.at(0)];
   ASSERT_EQ(td.children.size(), 2u);
-  EXPECT_EQ(tree.nodes[td.children[0]].attrs.bbox, std::nullopt);
-  EXPECT_EQ(tree.nodes[td.children[1]].attrs.bbox, (std::pair{0u, std::array<float, 4>{0, 0, 50, 50}}));
+  EXPECT_EQ(tree.nodes[td.children[0]].attrs->bbox, std::nullopt);
+  EXPECT_EQ(tree.nodes[td.children[1]].attrs->bbox, (std::pair{0u, std::array<float, 4>{0, 0, 50, 50}}));
 }
 
 }  // namespace split_tags_test

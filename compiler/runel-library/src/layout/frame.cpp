@@ -8,8 +8,8 @@ namespace runel {
 
 // Every laid-out page holds these by the thousand: a change that grows them is meant, not found.
 static_assert(sizeof(Frame) <= 56);
-static_assert(sizeof(FrameItem) <= 80);
-static_assert(sizeof(FrameEntry) <= 96);
+static_assert(sizeof(FrameItem) <= 48);
+static_assert(sizeof(FrameEntry) <= 64);
 
 Frame::Frame() : m_items(std::make_shared<FrameItems>()) {}
 
@@ -184,6 +184,21 @@ std::string Frame::debug() const {
     out += entry.second.debug();
   }
   return out + "]";
+}
+
+Tag::Tag() {
+  // Shared by every default tag: a member filled in later need not allocate first.
+  static const auto* const empty = new std::shared_ptr<const std::variant<Start, End>>(
+      std::make_shared<const std::variant<Start, End>>(Start{}));
+  m_value = *empty;
+}
+
+Tag Tag::start(Content elem, TagFlags flags) {
+  return Tag(std::make_shared<const std::variant<Start, End>>(Start{std::move(elem), flags}));
+}
+
+Tag Tag::end(Location location, u128 key, TagFlags flags) {
+  return Tag(std::make_shared<const std::variant<Start, End>>(End{location, key, flags}));
 }
 
 const TagFlags& Tag::flags() const {

@@ -225,6 +225,38 @@ struct StructAttrs {
   std::optional<std::string> id;
 };
 
+// A node's attributes, out of line: most nodes are marked-content leaves and carry none. Reading an
+// absent record sees the defaults, the first write through `->` or `*` makes it; a copy copies the
+// record.
+class StructAttrsBox {
+ public:
+  StructAttrsBox() = default;
+  StructAttrsBox(const StructAttrsBox& other)
+      : m_attrs(other.m_attrs ? std::make_unique<StructAttrs>(*other.m_attrs) : nullptr) {}
+  StructAttrsBox(StructAttrsBox&&) noexcept = default;
+  StructAttrsBox& operator=(const StructAttrsBox& other) {
+    if (this != &other) m_attrs = other.m_attrs ? std::make_unique<StructAttrs>(*other.m_attrs) : nullptr;
+    return *this;
+  }
+  StructAttrsBox& operator=(StructAttrsBox&&) noexcept = default;
+  StructAttrsBox& operator=(StructAttrs attrs) {
+    m_attrs = std::make_unique<StructAttrs>(std::move(attrs));
+    return *this;
+  }
+
+  bool has_value() const { return m_attrs != nullptr; }
+  StructAttrs& operator*() {
+    if (!m_attrs) m_attrs = std::make_unique<StructAttrs>();
+    return *m_attrs;
+  }
+  const StructAttrs& operator*() const;
+  StructAttrs* operator->() { return &**this; }
+  const StructAttrs* operator->() const { return &**this; }
+
+ private:
+  std::unique_ptr<StructAttrs> m_attrs;
+};
+
 // One node of the structure tree: an element or a marked-content leaf. Children are indices
 // into the tree's node list, so trees of any depth are built and written without recursion.
 struct TagNode {
@@ -235,7 +267,7 @@ struct TagNode {
   StructKind kind = StructKind::Span;
   // The level of an Hn element, from 1.
   uint16_t level = 1;
-  StructAttrs attrs;
+  StructAttrsBox attrs;
   std::optional<uint64_t> location;
   // An RFC 3066 tag.
   std::optional<std::string> lang;

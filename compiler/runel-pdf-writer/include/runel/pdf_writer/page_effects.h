@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,10 +25,12 @@ struct PageEffects {
   };
   // In the order of first use on the page.
   std::vector<FontEffect> fonts;
-  // A glyph and the text it stood for in a run.
+  // A glyph and the text it stood for in a run: `size` bytes of `texts` from `start`. A page holds
+  // one per glyph, so the texts share one buffer.
   struct Piece {
     uint16_t glyph = 0;
-    std::string text;
+    uint16_t size = 0;
+    uint32_t start = 0;
   };
   // One glyph run in drawing order: its font (into `fonts`), its pieces (into `pieces`), whether
   // it conflicted with itself and whether it was written with ActualText, which depends on the
@@ -41,6 +44,7 @@ struct PageEffects {
   };
   std::vector<Run> runs;
   std::vector<Piece> pieces;
+  std::string texts;
   // Fill and stroke opacity pairs with the index the content names.
   std::vector<std::pair<std::pair<float, float>, uint32_t>> opacities;
   bool gray = false;
@@ -49,6 +53,8 @@ struct PageEffects {
   // False once the page did something this record does not hold: images, forms, patterns,
   // shadings, spot colours, or drawing under a validating profile.
   bool keepable = true;
+
+  std::string_view text_of(const Piece& piece) const { return std::string_view(texts).substr(piece.start, piece.size); }
 };
 
 }  // namespace runel::pdf_writer

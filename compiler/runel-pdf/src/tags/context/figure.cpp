@@ -32,8 +32,8 @@ std::optional<pdf_writer::TagNode> FigureCtx::build_tag() const {
   if (outcome == Outcome::None) return std::nullopt;
   pdf_writer::TagNode node;
   node.kind = outcome == Outcome::Figure ? pdf_writer::StructKind::Figure : pdf_writer::StructKind::Div;
-  if (std::optional<Str> alt = alt_of(*this)) node.attrs.alt = std::string(alt->view());
-  node.attrs.placement_block = true;
+  if (std::optional<Str> alt = alt_of(*this)) node.attrs->alt = std::string(alt->view());
+  node.attrs->placement_block = true;
   return node;
 }
 

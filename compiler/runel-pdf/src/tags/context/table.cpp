@@ -461,10 +461,10 @@ pdf_writer::TagNode TableCtx::build_tag() const {
   node.kind = pdf_writer::StructKind::Table;
   if (table.is<TableElem>())
     if (const std::optional<SharedString>& summary = unpack<TableElem>(table).summary)
-      node.attrs.summary = std::string(summary->view());
-  if (border_thickness) node.attrs.border_thickness = std::array<float, 4>{*border_thickness, *border_thickness,
+      node.attrs->summary = std::string(summary->view());
+  if (border_thickness) node.attrs->border_thickness = std::array<float, 4>{*border_thickness, *border_thickness,
                                                                             *border_thickness, *border_thickness};
-  if (border_color) node.attrs.border_color = std::array<std::array<uint8_t, 3>, 4>{*border_color, *border_color,
+  if (border_color) node.attrs->border_color = std::array<std::array<uint8_t, 3>, 4>{*border_color, *border_color,
                                                                                      *border_color, *border_color};
   return node;
 }

@@ -56,7 +56,7 @@ struct Resolver {
     Accumulator& a = accs[acc];
     if (a.pending.empty()) return;
     uint32_t span = element(pw::StructKind::Span, std::move(a.pending));
-    tree.nodes[span].attrs.placement_block = true;
+    tree.nodes[span].attrs->placement_block = true;
     accs[acc].pending.clear();
     accs[acc].nodes.push_back(span);
   }
@@ -70,7 +70,7 @@ struct Resolver {
       return;
     }
     flush(acc);
-    if (placement(tree.nodes[node].kind) == Placement::Inline) tree.nodes[node].attrs.placement_block = true;
+    if (placement(tree.nodes[node].kind) == Placement::Inline) tree.nodes[node].attrs->placement_block = true;
     accs[acc].nodes.push_back(node);
   }
   std::vector<uint32_t> finish(size_t acc) {
@@ -86,7 +86,7 @@ struct Resolver {
     std::optional<uint32_t> made;
     if (a.decoration || a.script || a.background) {
       uint32_t span = element(pw::StructKind::Span, std::move(leaves));
-      pw::StructAttrs& attrs = tree.nodes[span].attrs;
+      pw::StructAttrs& attrs = *tree.nodes[span].attrs;
       if (a.script) {
         attrs.line_height = a.script->line_height;
         attrs.baseline_shift = a.script->baseline_shift;
@@ -210,7 +210,7 @@ SourceResult<std::optional<pw::TagNode>> group_element(Tagging& state, const Gro
     case GroupKind::GridCell: n.kind = K::Div; break;
     case GroupKind::List:
       n.kind = K::L;
-      n.attrs.list_numbering = g.sub;
+      n.attrs->list_numbering = g.sub;
       break;
     case GroupKind::ListItemLabel:
     case GroupKind::TermsItemLabel: n.kind = K::Lbl; break;
@@ -220,16 +220,16 @@ SourceResult<std::optional<pw::TagNode>> group_element(Tagging& state, const Gro
     case GroupKind::FigureCaption: n.kind = K::Caption; break;
     case GroupKind::Image:
       n.kind = K::Figure;
-      n.attrs.placement_block = true;
+      n.attrs->placement_block = true;
       if (g.elem)
-        if (const auto& alt = unpack<ImageElem>(*g.elem).alt; alt && *alt) n.attrs.alt = (*alt)->str();
+        if (const auto& alt = unpack<ImageElem>(*g.elem).alt; alt && *alt) n.attrs->alt = (*alt)->str();
       break;
     case GroupKind::Figure: {
       // A figure group made without a context (by hand, as tests and the fuzzer make them) is a
       // plain Figure.
       if (g.number >= state.contexts.figures.size()) {
         n.kind = K::Figure;
-        n.attrs.placement_block = true;
+        n.attrs->placement_block = true;
         break;
       }
       std::optional<pw::TagNode> built = state.contexts.figures[g.number].build_tag();
@@ -241,8 +241,8 @@ SourceResult<std::optional<pw::TagNode>> group_element(Tagging& state, const Gro
       n.kind = K::Formula;
       if (g.elem) {
         const auto& equation = unpack<EquationElem>(*g.elem);
-        if (const auto& alt = equation.alt; alt && *alt) n.attrs.alt = (*alt)->str();
-        n.attrs.placement_block = equation.block_with(StyleChain{});
+        if (const auto& alt = equation.alt; alt && *alt) n.attrs->alt = (*alt)->str();
+        n.attrs->placement_block = equation.block_with(StyleChain{});
       }
       break;
     case GroupKind::Link: n.kind = K::Link; break;
@@ -348,7 +348,7 @@ SourceResult<ResolvedTree> resolve_tag_tree(Tagging& state) {
         bool suppressed = f.suppressed;
         if (suppressed && g.kind != GroupKind::Link) elem.reset();
         if (elem && elem->kind == pw::StructKind::Hn) heading_check(state, last_heading, elem->level, g.span, errors);
-        bool described = elem && elem->attrs.alt;
+        bool described = elem && std::as_const(elem->attrs)->alt.has_value();
         ResolveStep next{id, 0, acc, acc, slot, slot, std::nullopt, false, suppressed || described, f.box, false};
         if (g.bbox < state.contexts.bboxes.size()) {
           boxes.push_back(state.contexts.bboxes[g.bbox]);
@@ -393,7 +393,7 @@ SourceResult<ResolvedTree> resolve_tag_tree(Tagging& state) {
     // Only the page decides: a box made invalid by a child keeps its own.
     using K = pw::StructKind;
     if (done.own_box && (node.kind == K::Table || node.kind == K::Figure || node.kind == K::Formula))
-      node.attrs.bbox = boxes[*done.box].to_pdf();
+      node.attrs->bbox = boxes[*done.box].to_pdf();
     if (state.profiles.ua) check_structure(state.profiles, r.tree, *done.node, errors);
     r.push(done.parent_acc, *done.node);
   }

@@ -126,6 +126,9 @@ struct TagFlags {
 // An introspection tag: an element's start, carrying the located element, or its end, carrying
 // its location and the key its location was derived from. A tag whose introspectable flag is off
 // is invisible to introspection.
+//
+// The record is shared and immutable: frames hold tags by the thousand, and out of line a tag
+// keeps every frame item small; a copy is one count.
 struct Tag {
   enum class Kind : uint8_t { Start, End };
   struct Start {
@@ -138,21 +141,26 @@ struct Tag {
     TagFlags flags;
   };
 
-  std::variant<Start, End> value;
+  // The start of an empty element, for members filled in later.
+  Tag();
 
   // The start of an element, which must carry a location.
-  static Tag start(Content elem, TagFlags flags = {}) { return Tag{Start{std::move(elem), flags}}; }
-  static Tag end(Location location, u128 key, TagFlags flags = {}) { return Tag{End{location, key, flags}}; }
+  static Tag start(Content elem, TagFlags flags = {});
+  static Tag end(Location location, u128 key, TagFlags flags = {});
 
-  Kind kind() const { return static_cast<Kind>(value.index()); }
-  const Start* as_start() const { return std::get_if<Start>(&value); }
-  const End* as_end() const { return std::get_if<End>(&value); }
+  Kind kind() const { return static_cast<Kind>(m_value->index()); }
+  const Start* as_start() const { return std::get_if<Start>(m_value.get()); }
+  const End* as_end() const { return std::get_if<End>(m_value.get()); }
   const TagFlags& flags() const;
   // The element's location; a start tag of an unlocated element is an internal error.
   Location location() const;
   // The kind, the element's hash or the end's location and key, then both flags.
   void hash(StableHasher& h) const;
   std::string debug() const;
+
+ private:
+  explicit Tag(std::shared_ptr<const std::variant<Start, End>> value) : m_value(std::move(value)) {}
+  std::shared_ptr<const std::variant<Start, End>> m_value;
 };
 
 struct ImageItem {
