@@ -169,9 +169,10 @@ TEST(LayoutMemo, OneEditedWordMissesOnlyItsParagraphAndTheBodiesAroundIt) {
   EXPECT_EQ(warm.page_run, (Counts{3, 1}));
   EXPECT_EQ(warm.paragraph.misses, 1u);
   EXPECT_EQ(warm.paragraph.hits, 3u * 7 - 1);
-  // The run's three headings are breakable blocks, unchanged: each is reused (the flow may ask again).
+  // The run's three headings are breakable blocks, unchanged: each is reused, those on the edited
+  // page from the block cache (the flow may ask again), the others with their whole page.
   EXPECT_EQ(warm.block.misses + warm.breakable_block.misses, 0u);
-  EXPECT_GE(warm.breakable_block.hits, 3u);
+  EXPECT_GE(warm.breakable_block.hits, 1u);
   ASSERT_EQ(edited.document.value().pages.size(), before_edit.document.value().pages.size());
 
   // The warm layout equals a cold one.

@@ -354,6 +354,103 @@ TEST(CompilePdf, WarmEditsOfTheTopLevelGiveTheFileOfACold) {
   }
 }
 
+// One cache's hits and misses.
+std::pair<uint64_t, uint64_t> cache_counts(std::string_view name) {
+  struct Counts {
+    std::string_view name;
+    uint64_t hits = 0, misses = 0;
+  } counts{name};
+  memo::for_each_cache(
+      [](const memo::CacheBase& cache, void* into) {
+        auto* counts = static_cast<Counts*>(into);
+        if (cache.name() != counts->name) return;
+        counts->hits += cache.hits();
+        counts->misses += cache.misses();
+      },
+      &counts);
+  return {counts.hits, counts.misses};
+}
+
+// A page run's pages are composed from the memo where their start and the children they read are
+// as before: a letter changed late in a long run composes its page again, no other, and the page
+// numbers come from the memo as a whole.
+TEST(CompilePdf, AnEditLateInAPageRunComposesOnlyItsPage) {
+  std::string text = "#set page(numbering: \"1\")\n";
+  for (int p = 1; p <= 90; ++p)
+    text += "Paragraph " + std::to_string(p) + " has a few words, long enough to wrap over two lines of the page " +
+            "if the measure is narrow enough for that.\n\n";
+  Project project(text);
+  ASSERT_GE(compile_pdf(project.world()).pages, 3u);
+  text[text.find("Paragraph 85 has") + 20] = 'Q';
+  auto [hits, misses] = cache_counts("layout_region");
+  auto [furniture_hits, furniture_misses] = cache_counts("layout_page_furniture");
+  uint64_t documents = cache_counts("layout_document").second;
+  project.world().set_main_text(text);
+  PdfCompile edited = compile_pdf(project.world());
+  std::vector<uint8_t> warm = pdf_of(edited);
+  // The page numbers take a second iteration, which finds every page as the first left it.
+  uint64_t iterations = cache_counts("layout_document").second - documents;
+  auto [hits_after, misses_after] = cache_counts("layout_region");
+  EXPECT_EQ(misses_after - misses, 1u);
+  EXPECT_EQ(hits_after - hits, iterations * edited.pages - 1);
+  auto [furniture_hits_after, furniture_misses_after] = cache_counts("layout_page_furniture");
+  EXPECT_EQ(furniture_misses_after - furniture_misses, 0u);
+  EXPECT_EQ(furniture_hits_after - furniture_hits, iterations);
+
+  memo::evict(0);
+  project.write(text);
+  EXPECT_EQ(pdf_of(compile_pdf(project.world())), warm);
+}
+
+// What a page carries over to the next (a broken block, a float waiting for room, a footnote split
+// or pushed on, a sticky heading, the columns' state) comes out of a memoised page as a cold
+// compile gives it, whatever the edit moved, and so does a page that reads what changed elsewhere.
+TEST(CompilePdf, WarmEditsOfCarriedOverFlowsGiveAColdCompilesFile) {
+  auto document = [](const char* page) {
+    std::string text = std::string(page) + "\n#set heading(numbering: \"1.1\")\n#outline()\n";
+    for (int s = 1; s <= 6; ++s) {
+      std::string n = std::to_string(s);
+      text += "= Section " + n + "\n\nSection " + n + " opens with words that wrap#footnote[Note " + n +
+              " has words enough to run over more than one line of the foot.] over lines.\n\n";
+      text += "#place(top, float: true, rect(width: 60%, height: 50pt))\n\n";
+      text += "#block(breakable: true, stroke: 0.5pt)[" + std::string(3, ' ');
+      for (int w = 0; w < 50; ++w) text += "block ";
+      text += "]\n\nAfter the block of section " + n + " come a few more words to fill the page.\n\n";
+    }
+    return text;
+  };
+  struct Edit {
+    const char* name;
+    const char* from;
+    const char* to;
+  };
+  const Edit edits[] = {
+      {"one letter early", "Section 1 opens", "Section 1 opQns"},
+      {"a paragraph inserted", "After the block of section 3", "New words.\n\nAfter the block of section 3"},
+      {"a float dropped", "foot.] over lines.\n\n#place(top, float: true, rect(width: 60%, height: 50pt))", "foot.] over lines."},
+      {"a footnote lengthened", "Note 2 has", "Note 2 has many many more words that go on and on here and"},
+      // The outline's page reads the headings: its children are as before, its layout is not.
+      {"a late heading renamed", "= Section 6", "= Section Six"},
+  };
+  for (const char* page : {"#set page(width: 200pt, height: 220pt, margin: 20pt, numbering: \"1 of 1\")",
+                           "#set page(width: 260pt, height: 220pt, margin: 20pt, columns: 2)"}) {
+    for (const Edit& edit : edits) {
+      SCOPED_TRACE(std::string(page) + ", " + edit.name);
+      std::string text = document(page);
+      Project project(text);
+      ASSERT_GE(compile_pdf(project.world()).pages, 4u);
+      size_t at = text.find(edit.from);
+      ASSERT_NE(at, std::string::npos);
+      text.replace(at, std::string_view(edit.from).size(), edit.to);
+      project.world().set_main_text(text);
+      std::vector<uint8_t> warm = pdf_of(compile_pdf(project.world()));
+      memo::evict(0);
+      project.write(text);
+      EXPECT_EQ(pdf_of(compile_pdf(project.world())), warm);
+    }
+  }
+}
+
 // The entries every cache holds.
 size_t cached_entries() {
   size_t total = 0;

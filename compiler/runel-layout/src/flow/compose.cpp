@@ -311,8 +311,9 @@ Location placed_location(const FlowPlaced& placed) {
 }
 
 SourceResult<Frame> compose_region(Engine& engine, FlowRemainder& remainder, const FlowConfig& config,
-                                   const Locator& locator, const Regions& regions) {
+                                   const Locator& locator, const Regions& regions, RegionReads* reads) {
   FlowComposer composer{engine, remainder, config, Size(regions.size.x, regions.full), 0, {}, {}, {}, {}};
+  composer.reads = reads;
   FlowRemainder checkpoint = remainder;
   while (true) {
     Regions contents = regions;

@@ -62,7 +62,13 @@ class Distributor {
     Axes<bool> expand = m_regions.expand;
     Snapshot initial = snapshot();
     std::optional<Finish> stop = RUNEL_TRY(broken_block());
-    while (!stop && !m_remainder.children.empty()) {
+    RegionReads* reads = m_composer.reads;
+    while (!stop) {
+      if (m_remainder.children.empty()) {
+        if (reads) reads->saw_end = true;
+        break;
+      }
+      if (reads) reads->read(m_remainder.children.data());
       stop = RUNEL_TRY(child(m_remainder.children.front()));
       if (stop) break;
       m_remainder.children = m_remainder.children.subspan(1);

@@ -60,6 +60,9 @@ class ChildCache {
     m_entry.emplace(key, result);
     return result;
   }
+  // Forgets the stored outcome: a memoised region must not reuse what an earlier region laid out,
+  // as the dependencies of that layout were recorded there.
+  void reset() { m_entry.reset(); }
 
  private:
   std::optional<std::pair<u128, SourceResult<T>>> m_entry;
@@ -219,6 +222,8 @@ class HandledLocations {
     return it != m_log->index.end() && it->second < m_len;
   }
   void extend(std::span<const Location> locations);
+  // The locations this clone sees, in placing order.
+  std::span<const Location> seen() const { return std::span<const Location>(m_log->order).first(m_len); }
 
  private:
   struct Log {
@@ -317,6 +322,17 @@ struct FlowInsertions {
   void push_footnote(const FlowConfig& config, Frame frame);
 };
 
+// How far composing one region read into the children: just past the last child it looked at
+// (null before the first), and whether it found none left.
+struct RegionReads {
+  const FlowChild* end = nullptr;
+  bool saw_end = false;
+
+  void read(const FlowChild* child) {
+    if (end == nullptr || child >= end) end = child + 1;
+  }
+};
+
 // The state of composing one region.
 struct FlowComposer {
   Engine& engine;
@@ -329,6 +345,8 @@ struct FlowComposer {
   FlowInsertions column_insertions;
   std::optional<FootnoteRest> footnote_rest;
   std::vector<Content> footnote_queue;
+  // Where the region's reads of the children are noted, when someone asks.
+  RegionReads* reads = nullptr;
 
   // Whether a float or footnote is placed already, in an earlier region or here.
   bool skipped(Location location) const;
@@ -357,9 +375,20 @@ std::optional<FlowLineNumberConfig> line_number_config(FlowLevel level, StyleCha
 
 // One region's frame: its columns, each distributed and framed by its insertions, framed by the
 // region's own insertions, and numbered when the flow numbers lines. Every attempt at the region
-// takes its locations from `locator` alike.
+// takes its locations from `locator` alike. `reads`, when given, learns how far it read.
 SourceResult<Frame> compose_region(Engine& engine, FlowRemainder& remainder, const FlowConfig& config,
-                                   const Locator& locator, const Regions& regions);
+                                   const Locator& locator, const Regions& regions, RegionReads* reads = nullptr);
+
+// What a page flow remembers between its regions: how far the regions so far read.
+struct RegionHistory {
+  const FlowChild* read_end = nullptr;
+};
+
+// `compose_region` for a page flow, memoised across compiles: keyed by the remainder's state,
+// the configuration, the regions and the locator, and valid while the children it read from the
+// remainder's front hash alike.
+SourceResult<Frame> compose_page_region(Engine& engine, FlowRemainder& remainder, const FlowConfig& config,
+                                        const Locator& locator, const Regions& regions, RegionHistory& history);
 
 // Fills one column from the front of the remainder and positions what it took in a frame. Stops
 // only with Relayout or an error.

@@ -121,6 +121,7 @@ SourceResult<Fragment> layout_flow_regions(Engine& engine, std::span<const Reali
 
   FlowRemainder remainder;
   remainder.children = children;
+  RegionHistory history;
   std::vector<Frame> frames;
   while (true) {
     // Each region is divided into the columns; the ones still given are made at once.
@@ -129,7 +130,11 @@ SourceResult<Fragment> layout_flow_regions(Engine& engine, std::span<const Reali
     if (HintedResult<void> bound = Route::check_layout_regions(made); !bound.is_ok()) {
       return Err(bound.error().into_diagnostics(flow_span(remainder, pairs)));
     }
-    frames.push_back(RUNEL_TRY(compose_region(engine, remainder, config, locator.next_inner(unit_key()), regions)));
+    Locator region = locator.next_inner(unit_key());
+    // Only page flows are worth the memo: a nested flow is memoised as a whole.
+    frames.push_back(RUNEL_TRY(level == FlowLevel::Page
+                                   ? compose_page_region(engine, remainder, config, region, regions, history)
+                                   : compose_region(engine, remainder, config, region, regions)));
     bool filling = regions.expand.y && !regions.backlog.empty();
     if (remainder.done() && !filling) break;
     advance_regions(regions);

@@ -1,4 +1,5 @@
 // Page runs: one stretch of the document under one set of page settings, flowed into pages.
+#include <bit>
 #include <cmath>
 #include <utility>
 
@@ -16,6 +17,7 @@
 #include "runel/library/gen/layout/page.gen.h"
 #include "runel/library/gen/pdf/accessibility.gen.h"
 #include "runel/library/introspection/split_locator.h"
+#include "runel/library/layout/layout_hash.h"
 #include "runel/library/layout/page_term.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/timing/timing.h"
@@ -75,6 +77,100 @@ std::optional<Content> furniture(const Smart<std::optional<Content>>& setting, b
 std::optional<Content> as_artifact(std::optional<Content> content, ArtifactKind kind) {
   if (!content) return content;
   return std::move(*content).artifact(kind);
+}
+
+// What a run puts around its page bodies, the same for every page but the body's size.
+struct FurnitureSetting {
+  std::optional<Content> header;
+  std::optional<Content> footer;
+  std::optional<Content> background;
+  std::optional<Content> foreground;
+  Sides<Abs> margin;
+  Sides<Abs> bleed;
+  Abs header_height;
+  Abs footer_height;
+};
+
+struct PageFurniture {
+  std::optional<Frame> header;
+  std::optional<Frame> footer;
+  std::optional<Frame> background;
+  std::optional<Frame> foreground;
+};
+
+SourceResult<std::vector<PageFurniture>> lay_out_furniture(Engine& engine, SplitLocator& split,
+                                                           const FurnitureSetting& setting,
+                                                           std::span<const Frame> bodies, StyleChain styles) {
+  const Sides<Abs>& margin = setting.margin;
+  const Sides<Abs>& bleed = setting.bleed;
+  Alignment bottom = Alignment(VAlignment::Bottom);
+  Alignment top = Alignment(VAlignment::Top);
+  Alignment centre = Alignment::both(HAlignment::Center, VAlignment::Horizon);
+  std::vector<PageFurniture> out;
+  out.reserve(bodies.size());
+  for (const Frame& body : bodies) {
+    PageFurniture page;
+    Size body_size = body.size();
+    page.header = RUNEL_TRY(layout_page_furniture(engine, split, setting.header,
+                                                  Size(body_size.x, setting.header_height), bottom, styles));
+    page.footer = RUNEL_TRY(layout_page_furniture(engine, split, setting.footer,
+                                                  Size(body_size.x, setting.footer_height), top, styles));
+    Size full(nan_free(body_size.x + margin.left + margin.right + bleed.left + bleed.right),
+              nan_free(body_size.y + margin.top + margin.bottom + bleed.top + bleed.bottom));
+    page.background = RUNEL_TRY(layout_page_furniture(engine, split, setting.background, full, centre, styles));
+    page.foreground = RUNEL_TRY(layout_page_furniture(engine, split, setting.foreground, full, centre, styles));
+    out.push_back(std::move(page));
+  }
+  return out;
+}
+
+using FurnitureCache = EngineCache<std::vector<PageFurniture>>;
+
+// Never destroyed: it stays registered for eviction until the process ends.
+FurnitureCache& furniture_cache() {
+  static auto* const cache = new FurnitureCache("layout_page_furniture");
+  return *cache;
+}
+
+void write_furniture_abs(StableHasher& h, Abs v) { h.write_u64(std::bit_cast<uint64_t>(v.to_raw())); }
+void write_furniture_sides(StableHasher& h, const Sides<Abs>& sides) {
+  for (Abs side : {sides.left, sides.top, sides.right, sides.bottom}) write_furniture_abs(h, side);
+}
+
+// The furniture of every page of a run at once: the pieces of each page ask the introspector much
+// the same (a page number asks where every page starts), so one entry for the run checks those
+// answers once instead of once per page. The pieces' locators come from the run's splitter, which
+// nothing uses with their keys before: they depend on the run's locator, the keys and the page's
+// place alone, all in the key.
+SourceResult<std::vector<PageFurniture>> memo_furniture(Engine& engine, const Locator& locator, SplitLocator& split,
+                                                        const FurnitureSetting& setting,
+                                                        std::span<const Frame> bodies, StyleChain styles) {
+  // Without pieces there is nothing to lay out, and keying it would make the run depend on its locator.
+  if (!setting.header && !setting.footer && !setting.background && !setting.foreground) {
+    return lay_out_furniture(engine, split, setting, bodies, styles);
+  }
+  StableHasher key;
+  key.write_u128(locator.local());
+  key.write_u8(locator.outer() ? 1 : 0);
+  if (locator.outer()) locator.outer()->resolve().hash(key);
+  for (const std::optional<Content>* piece :
+       {&setting.header, &setting.footer, &setting.background, &setting.foreground}) {
+    key.write_u8(piece->has_value() ? 1 : 0);
+    if (*piece) (*piece)->hash(key);
+  }
+  write_furniture_sides(key, setting.margin);
+  write_furniture_sides(key, setting.bleed);
+  write_furniture_abs(key, setting.header_height);
+  write_furniture_abs(key, setting.footer_height);
+  hash_style_chain(key, styles);
+  key.write_length_prefix(bodies.size());
+  for (const Frame& body : bodies) {
+    write_furniture_abs(key, body.width());
+    write_furniture_abs(key, body.height());
+  }
+  return memoized(furniture_cache(), key, engine, [&](Engine& tracked) {
+    return lay_out_furniture(tracked, split, setting, bodies, styles);
+  });
 }
 
 SourceResult<std::vector<RunPage>> layout_page_run_impl(Engine& outer, std::span<const RealizedPair> children,
@@ -169,25 +265,18 @@ SourceResult<std::vector<RunPage>> layout_page_run_impl(Engine& outer, std::span
   background = as_artifact(std::move(background), ArtifactKind::Background);
 
   std::vector<Frame> bodies = std::move(fragment).into_frames();
+  FurnitureSetting setting{std::move(header), std::move(footer), std::move(background), std::move(foreground),
+                           margin, bleed, nan_free(margin.top - header_ascent), nan_free(margin.bottom - footer_descent)};
+  std::vector<PageFurniture> furniture = RUNEL_TRY(memo_furniture(engine, locator, split, setting, bodies, styles));
   std::vector<RunPage> pages;
   pages.reserve(bodies.size());
-  Alignment bottom = Alignment(VAlignment::Bottom);
-  Alignment top = Alignment(VAlignment::Top);
-  Alignment centre = Alignment::both(HAlignment::Center, VAlignment::Horizon);
-  for (Frame& body : bodies) {
+  for (size_t i = 0; i < bodies.size(); i++) {
     RunPage page;
-    Size body_size = body.size();
-    Abs header_height = nan_free(margin.top - header_ascent);
-    Abs footer_height = nan_free(margin.bottom - footer_descent);
-    page.header = RUNEL_TRY(
-        layout_page_furniture(engine, split, header, Size(body_size.x, header_height), bottom, styles));
-    page.footer = RUNEL_TRY(
-        layout_page_furniture(engine, split, footer, Size(body_size.x, footer_height), top, styles));
-    Size full(nan_free(body_size.x + margin.left + margin.right + bleed.left + bleed.right),
-              nan_free(body_size.y + margin.top + margin.bottom + bleed.top + bleed.bottom));
-    page.background = RUNEL_TRY(layout_page_furniture(engine, split, background, full, centre, styles));
-    page.foreground = RUNEL_TRY(layout_page_furniture(engine, split, foreground, full, centre, styles));
-    page.body = std::move(body);
+    page.header = std::move(furniture[i].header);
+    page.footer = std::move(furniture[i].footer);
+    page.background = std::move(furniture[i].background);
+    page.foreground = std::move(furniture[i].foreground);
+    page.body = std::move(bodies[i]);
     page.fill = fill;
     page.fill_span = fill_span;
     page.numbering = numbering;

@@ -1,0 +1,444 @@
+// Page regions memoised across compiles. An edit leaves the pages before it as they were, and the
+// pages after it too once the flow starts a page where it started before: such a region starts
+// from a remainder that hashes as before, under the same configuration, regions and locator, and
+// reads children that hash as before, so it answers its frame and the remainder it left without
+// laying out its blocks again.
+//
+// The children are a tracked input of the entry: how many it read from the remainder's front and
+// whether it found none left, with their hash. The remainder it left points into the flow (pending
+// tags, the broken block, queued floats), so the entry keeps those as positions: in the remainder
+// it started from, or among the children it read.
+#include <bit>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "flow_parts.h"
+#include "runel/library/engine/memoized.h"
+#include "runel/library/introspection/split_locator.h"
+#include "runel/library/layout/layout_hash.h"
+
+namespace runel::flow {
+
+namespace region_memo {
+
+// What a replay answers for children it cannot vouch for, and what a record holds when its children
+// never can be: the two never meet, so such an entry is never valid again.
+constexpr u128 kUnmatched = 1;
+constexpr u128 kNever = 0;
+
+void write_abs(StableHasher& h, Abs v) { h.write_u64(std::bit_cast<uint64_t>(v.to_raw())); }
+void write_f64(StableHasher& h, double v) { h.write_u64(std::bit_cast<uint64_t>(v)); }
+void write_rel(StableHasher& h, Rel<Abs> rel) {
+  write_f64(h, rel.rel.get());
+  write_abs(h, rel.abs);
+}
+void write_align(StableHasher& h, Axes<AxisAlignment> align) {
+  h.write_u8(static_cast<uint8_t>(align.x));
+  h.write_u8(static_cast<uint8_t>(align.y));
+}
+u128 chain_hash(StyleChain styles) {
+  StableHasher h;
+  hash_style_chain(h, styles);
+  return h.finish128();
+}
+
+// A block or placed element is known by its locator's local part only while the locator hangs off
+// the region's link; a float without a location is known by its record's address, which a later
+// flow does not share. False for those.
+bool hash_block(StableHasher& h, const FlowBlock& block, const LocatorLink* link) {
+  if (block.locator.outer() != link) return false;
+  h.write_u8(block.fr ? 1 : 0);
+  if (block.fr) write_f64(h, block.fr->get());
+  h.write_u128(block.locator.local());
+  block.elem->hash(h);
+  h.write_u128(chain_hash(block.styles));
+  write_align(h, block.align);
+  h.write_u8(block.sticky ? 1 : 0);
+  h.write_u8(block.alone ? 1 : 0);
+  return true;
+}
+
+bool hash_placed(StableHasher& h, const FlowPlaced& placed, const LocatorLink* link) {
+  if (placed.locator.outer() != link || !placed.elem->header().location) return false;
+  h.write_u8(static_cast<uint8_t>(placed.align_x));
+  h.write_u8(!placed.align_y ? 0 : !*placed.align_y ? 1 : 2 + static_cast<uint8_t>(**placed.align_y));
+  h.write_u8(static_cast<uint8_t>(placed.scope));
+  h.write_u8(placed.float_ ? 1 : 0);
+  write_abs(h, placed.clearance);
+  write_rel(h, placed.delta.x);
+  write_rel(h, placed.delta.y);
+  placed.elem->hash(h);
+  h.write_u128(chain_hash(placed.styles));
+  h.write_u128(placed.locator.local());
+  return true;
+}
+
+// Words for a hasher, written in batches: a region's children are hashed on every replay, and a
+// write per word costs as much again as hashing it.
+class Words {
+ public:
+  explicit Words(StableHasher& h) : m_h(h) {}
+  ~Words() { flush(); }
+  Words(const Words&) = delete;
+  Words& operator=(const Words&) = delete;
+
+  void put(uint64_t word) {
+    if (m_count == kBatch) flush();
+    m_words[m_count++] = word;
+  }
+  void put_abs(Abs v) { put(std::bit_cast<uint64_t>(v.to_raw())); }
+  // The hasher itself, for what hashes on its own: the words so far go first.
+  StableHasher& hasher() {
+    flush();
+    return m_h;
+  }
+
+ private:
+  static constexpr size_t kBatch = 64;
+  void flush() {
+    m_h.write(m_words, m_count * sizeof(uint64_t));
+    m_count = 0;
+  }
+
+  StableHasher& m_h;
+  uint64_t m_words[kBatch];
+  size_t m_count = 0;
+};
+
+bool hash_child(Words& words, const FlowChild& child, const LocatorLink* link) {
+  words.put(static_cast<uint64_t>(child.kind) | static_cast<uint64_t>(child.data) << 8);
+  switch (child.kind) {
+    case FlowChild::Kind::Tag: child.tag->hash(words.hasher()); return true;
+    case FlowChild::Kind::RelSpacing:
+      words.put(std::bit_cast<uint64_t>(child.rel.rel.get()));
+      words.put_abs(child.rel.abs);
+      return true;
+    case FlowChild::Kind::FrSpacing: words.put(std::bit_cast<uint64_t>(child.fr.get())); return true;
+    case FlowChild::Kind::Line: {
+      const FlowLine& line = *child.line;
+      words.put_abs(line.frame.width());
+      words.put_abs(line.frame.height());
+      std::optional<Abs> baseline = line.frame.baseline();
+      words.put(baseline ? 1 : 0);
+      if (baseline) words.put_abs(*baseline);
+      u128 items = line.frame.items_hash();
+      words.put(static_cast<uint64_t>(items));
+      words.put(static_cast<uint64_t>(items >> 64));
+      words.put(static_cast<uint64_t>(line.frame.kind()) | static_cast<uint64_t>(line.align.x) << 8 |
+                static_cast<uint64_t>(line.align.y) << 16);
+      words.put_abs(line.need);
+      return true;
+    }
+    case FlowChild::Kind::Block:
+    case FlowChild::Kind::BreakableBlock: return hash_block(words.hasher(), *child.block, link);
+    case FlowChild::Kind::Placed: return hash_placed(words.hasher(), *child.placed, link);
+    case FlowChild::Kind::Flush:
+    case FlowChild::Kind::ColumnBreak: return true;
+  }
+  return false;
+}
+
+std::optional<u128> hash_children(std::span<const FlowChild> children, const LocatorLink* link) {
+  StableHasher h;
+  {
+    Words words(h);
+    words.put(children.size());
+    for (const FlowChild& child : children) {
+      if (!hash_child(words, child, link)) return std::nullopt;
+    }
+  }
+  return h.finish128();
+}
+
+// The children from the region's front to the flow's end, and the link their locators hang off.
+struct Children {
+  std::span<const FlowChild> children;
+  const LocatorLink* link;
+};
+
+// How far a region read: `extent` children, and whether they were all there were.
+struct ChildrenCall {
+  size_t extent = 0;
+  bool to_end = false;
+
+  u128 hash128() const {
+    StableHasher h;
+    h.write_u64(0);
+    h.write_usize(extent);
+    h.write_u8(to_end ? 1 : 0);
+    return h.finish128();
+  }
+};
+
+struct ChildrenTrack {
+  using Call = ChildrenCall;
+  using Base = Children;
+  static u128 replay(const Children& base, const ChildrenCall& call) {
+    size_t count = base.children.size();
+    if (count < call.extent || (call.to_end && count != call.extent)) return kUnmatched;
+    return hash_children(base.children.first(call.extent), base.link).value_or(kUnmatched);
+  }
+};
+
+// A pointer of the remainder a region left: into the same list of the remainder it started from,
+// or to the child read at `index` from the region's front.
+struct Ref {
+  bool before;
+  size_t index;
+};
+
+struct Broken {
+  Ref block;
+  bool any_content;
+  Abs full;
+  Abs first;
+  std::vector<Abs> backlog;
+  size_t min_backlog_len;
+};
+
+struct Outcome {
+  Frame frame;
+  size_t extent = 0;
+  size_t consumed = 0;
+  std::vector<Ref> tags;
+  size_t pending_footnotes = 0;
+  std::optional<Broken> broken;
+  std::vector<Ref> floats;
+  SharedVec<Content> footnotes;
+  std::optional<FootnoteRest> footnote_rest;
+  // The locations handled here, after those the remainder had handled already.
+  std::vector<Location> handled;
+  // The remainder itself when one of its pointers has no position; its entry never holds again.
+  std::optional<FlowRemainder> raw;
+};
+
+using RegionCache = EngineCache<Outcome, ChildrenTrack>;
+
+// Never destroyed: it stays registered for eviction until the process ends.
+RegionCache& region_cache() {
+  static auto* const cache = new RegionCache("layout_region");
+  return *cache;
+}
+
+// The position of `target` in `before` (from `start`), else among the `read` children of `kind`
+// whose pointer `get` gives; none when neither holds it.
+template <class T, class List, class Get>
+std::optional<Ref> position_of(const T* target, const List& before, size_t start, std::span<const FlowChild> read,
+                               Get&& get) {
+  for (size_t i = start; i < before.size(); i++) {
+    if (before[i] == target) return Ref{true, i - start};
+  }
+  for (size_t i = 0; i < read.size(); i++) {
+    if (get(read[i]) == target) return Ref{false, i};
+  }
+  return std::nullopt;
+}
+
+const Tag* tag_of(const FlowChild& child) { return child.kind == FlowChild::Kind::Tag ? child.tag : nullptr; }
+const FlowBlock* block_of(const FlowChild& child) {
+  bool block = child.kind == FlowChild::Kind::Block || child.kind == FlowChild::Kind::BreakableBlock;
+  return block ? child.block : nullptr;
+}
+const FlowPlaced* placed_of(const FlowChild& child) {
+  return child.kind == FlowChild::Kind::Placed ? child.placed : nullptr;
+}
+
+// The remainder `after` as positions against `before` and the `read` children; false when a
+// pointer has none.
+bool describe(const FlowRemainder& before, const FlowRemainder& after, std::span<const FlowChild> read,
+              Outcome& out) {
+  out.consumed = before.children.size() - after.children.size();
+  for (const Tag* tag : after.tags) {
+    std::optional<Ref> ref = position_of(tag, before.tags, 0, read, tag_of);
+    if (!ref) return false;
+    out.tags.push_back(*ref);
+  }
+  out.pending_footnotes = after.pending_footnotes;
+  if (const std::optional<BrokenBlock>& broken = after.broken_block) {
+    std::vector<const FlowBlock*> earlier;
+    if (before.broken_block) earlier.push_back(before.broken_block->block);
+    std::optional<Ref> ref = position_of(broken->block, earlier, 0, read, block_of);
+    if (!ref) return false;
+    out.broken = Broken{*ref, broken->any_content, broken->full, broken->first, broken->backlog,
+                        broken->min_backlog_len};
+  }
+  for (size_t i = after.floats.start; i < after.floats.items.size(); i++) {
+    std::optional<Ref> ref =
+        position_of(after.floats.items[i], before.floats.items, before.floats.start, read, placed_of);
+    if (!ref) return false;
+    out.floats.push_back(*ref);
+  }
+  out.footnotes = after.footnotes;
+  out.footnote_rest = after.footnote_rest;
+  std::span<const Location> seen = after.handled.seen();
+  out.handled.assign(seen.begin() + static_cast<std::ptrdiff_t>(before.handled.seen().size()), seen.end());
+  return true;
+}
+
+// The remainder an outcome describes, against the remainder the region started from.
+FlowRemainder rebuild(const FlowRemainder& before, const Outcome& out) {
+  if (out.raw) return *out.raw;
+  std::span<const FlowChild> children = before.children;
+  FlowRemainder after;
+  after.children = children.subspan(out.consumed);
+  for (const Ref& ref : out.tags) after.tags.push(ref.before ? before.tags[ref.index] : children[ref.index].tag);
+  after.pending_footnotes = out.pending_footnotes;
+  if (out.broken) {
+    const Broken& b = *out.broken;
+    const FlowBlock* block = b.block.before ? before.broken_block->block : children[b.block.index].block;
+    after.broken_block = BrokenBlock{block, b.any_content, b.full, b.first, b.backlog, b.min_backlog_len};
+  }
+  for (const Ref& ref : out.floats) {
+    after.floats.push(ref.before ? before.floats.items[before.floats.start + ref.index] : children[ref.index].placed);
+  }
+  after.footnotes = out.footnotes;
+  after.footnote_rest = out.footnote_rest;
+  after.handled = before.handled;
+  after.handled.extend(out.handled);
+  return after;
+}
+
+// The key of a region: everything it reads but the children. False when part of the remainder
+// cannot be told by value.
+bool write_key(StableHasher& key, const FlowRemainder& remainder, const FlowConfig& config, const Locator& locator,
+               const Regions& regions) {
+  key.write_u8(static_cast<uint8_t>(config.level));
+  key.write_u128(chain_hash(config.shared));
+  key.write_usize(config.column_count);
+  write_abs(key, config.column_width);
+  write_abs(key, config.gutter);
+  key.write_u8(static_cast<uint8_t>(config.dir.kind()));
+  config.footnote.separator.hash(key);
+  write_abs(key, config.footnote.clearance);
+  write_abs(key, config.footnote.gap);
+  key.write_u8(config.footnote.expand ? 1 : 0);
+  key.write_u8(config.line_numbers ? 1 : 0);
+  if (config.line_numbers) {
+    key.write_u8(static_cast<uint8_t>(config.line_numbers->scope));
+    write_abs(key, config.line_numbers->default_clearance);
+  }
+  hash_regions(key, regions);
+
+  key.write_u128(locator.local());
+  key.write_u8(locator.outer() ? 1 : 0);
+  if (locator.outer()) locator.outer()->resolve().hash(key);
+
+  const LocatorLink* link = locator.outer();
+  key.write_length_prefix(remainder.tags.size());
+  for (const Tag* tag : remainder.tags) tag->hash(key);
+  key.write_usize(remainder.pending_footnotes);
+  key.write_u8(remainder.broken_block ? 1 : 0);
+  if (const std::optional<BrokenBlock>& broken = remainder.broken_block) {
+    if (!hash_block(key, *broken->block, link)) return false;
+    key.write_u8(broken->any_content ? 1 : 0);
+    write_abs(key, broken->full);
+    write_abs(key, broken->first);
+    key.write_length_prefix(broken->backlog.size());
+    for (Abs height : broken->backlog) write_abs(key, height);
+    key.write_usize(broken->min_backlog_len);
+  }
+  const FloatQueue& floats = remainder.floats;
+  key.write_length_prefix(floats.items.size() - floats.start);
+  for (size_t i = floats.start; i < floats.items.size(); i++) {
+    if (!hash_placed(key, *floats.items[i], link)) return false;
+  }
+  key.write_length_prefix(remainder.footnotes.size());
+  for (const Content& note : remainder.footnotes) note.hash(key);
+  key.write_u8(remainder.footnote_rest ? 1 : 0);
+  if (const std::optional<FootnoteRest>& rest = remainder.footnote_rest) {
+    key.write_length_prefix(rest->frames.size());
+    for (const Frame& frame : rest->frames) hash_frame(key, frame);
+    key.write_usize(rest->next);
+  }
+  std::span<const Location> handled = remainder.handled.seen();
+  key.write_length_prefix(handled.size());
+  for (Location location : handled) key.write_u128(location.raw());
+  return true;
+}
+
+// The children, the broken block and the queued floats that earlier regions laid out keep those
+// layouts, whose dependencies those regions recorded: this region lays them out again (the memo
+// caches answer), so that its own entry records them.
+void forget_earlier_layouts(const FlowRemainder& remainder, const RegionHistory& history) {
+  if (remainder.broken_block) remainder.broken_block->block->cache.reset();
+  for (size_t i = remainder.floats.start; i < remainder.floats.items.size(); i++) {
+    remainder.floats.items[i]->cache.reset();
+  }
+  if (history.read_end == nullptr) return;
+  for (const FlowChild& child : remainder.children) {
+    if (&child >= history.read_end) break;
+    if (const FlowBlock* block = block_of(child)) block->cache.reset();
+    if (const FlowPlaced* placed = placed_of(child)) placed->cache.reset();
+  }
+}
+
+// A remainder carrying more than this many tags, floats and footnotes, or more handled locations, is
+// composed without the memo: hashing it for every region would cost more than the memo saves.
+constexpr size_t kMaxCarried = 256;
+constexpr size_t kMaxHandled = 4096;
+
+bool carries_little(const FlowRemainder& remainder) {
+  size_t carried = remainder.tags.size() + (remainder.floats.items.size() - remainder.floats.start) +
+                   remainder.footnotes.size();
+  return carried <= kMaxCarried && remainder.handled.seen().size() <= kMaxHandled;
+}
+
+// An empty region reads nothing worth a key, and keying it would make its run depend on its
+// locator for nothing.
+bool nothing_left(const FlowRemainder& remainder) { return remainder.done() && remainder.tags.empty(); }
+
+void note_reads(RegionHistory& history, const FlowChild* end) {
+  if (end != nullptr && (history.read_end == nullptr || end > history.read_end)) history.read_end = end;
+}
+
+}  // namespace region_memo
+
+SourceResult<Frame> compose_page_region(Engine& engine, FlowRemainder& remainder, const FlowConfig& config,
+                                        const Locator& locator, const Regions& regions, RegionHistory& history) {
+  using namespace region_memo;
+  forget_earlier_layouts(remainder, history);
+  StableHasher key;
+  if (nothing_left(remainder) || !carries_little(remainder) || !write_key(key, remainder, config, locator, regions)) {
+    RegionReads reads;
+    SourceResult<Frame> frame = compose_region(engine, remainder, config, locator, regions, &reads);
+    note_reads(history, reads.end);
+    return frame;
+  }
+  const FlowRemainder before = remainder;
+  const Children base{before.children, locator.outer()};
+  SourceResult<Outcome> outcome = memoized(
+      region_cache(), key, engine,
+      [&](Engine& tracked, memo::Recorder<ChildrenCall>* recorder) -> SourceResult<Outcome> {
+        FlowRemainder work = before;
+        RegionReads reads;
+        SourceResult<Frame> frame = compose_region(tracked, work, config, locator, regions, &reads);
+        size_t extent = reads.end == nullptr ? 0 : static_cast<size_t>(reads.end - before.children.data());
+        std::span<const FlowChild> read = before.children.first(extent);
+        Outcome out;
+        bool described = frame.is_ok() && carries_little(work) && describe(before, work, read, out);
+        // An error depends on the children read as much as a frame does.
+        if (recorder != nullptr) {
+          ChildrenCall call{extent, reads.saw_end};
+          u128 answer = described || !frame.is_ok() ? hash_children(read, base.link).value_or(kNever) : kNever;
+          recorder->record(call, call.hash128(), answer);
+        }
+        if (!frame.is_ok()) return Err(frame.release_error());
+        if (!described) {
+          out = Outcome();
+          out.raw = std::move(work);
+        }
+        out.frame = frame.release_value();
+        out.extent = extent;
+        return out;
+      },
+      memo::Input<ChildrenTrack>{&base, nullptr});
+  if (!outcome.is_ok()) return Err(outcome.release_error());
+  Outcome& out = outcome.value();
+  remainder = rebuild(before, out);
+  note_reads(history, before.children.data() + out.extent);
+  return std::move(out.frame);
+}
+
+}  // namespace runel::flow
