@@ -104,9 +104,10 @@ TEST(ParallelCompile, OneAndEightThreadsGiveTheSameFile) {
   ASSERT_GT(one.pages, 20u);
   EXPECT_EQ(eight.pages, one.pages);
   EXPECT_TRUE(eight.pdf == one.pdf) << "the files differ";
-  // The paragraphs and the unbreakable blocks (headings, equations) were laid out ahead, with hits
-  // beyond the sequential compile's, and the flow found each one prepared, with no miss of its own.
-  for (const char* cache : {"layout_paragraph", "layout_block"}) {
+  // The paragraphs, the unbreakable blocks (headings, equations) and the cells that size the
+  // tables' automatic columns were laid out ahead, with hits beyond the sequential compile's, and
+  // the layout found each one prepared, with no miss of its own.
+  for (const char* cache : {"layout_paragraph", "layout_block", "layout_fragment"}) {
     SCOPED_TRACE(cache);
     EXPECT_EQ(eight.counts[cache].second, one.counts[cache].second);
     EXPECT_GT(eight.counts[cache].first, one.counts[cache].first + 24);
