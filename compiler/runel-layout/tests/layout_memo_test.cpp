@@ -1,6 +1,7 @@
 // Memoised layout over whole documents: what a second layout reuses, what an edit or another
 // introspector makes run again, and that reused results equal fresh ones.
 #include <gtest/gtest.h>
+#include <oneapi/tbb/global_control.h>
 
 #include <optional>
 #include <string>
@@ -147,6 +148,8 @@ TEST(LayoutMemo, ASecondLayoutRunsEveryBodyOnce) {
 }
 
 TEST(LayoutMemo, OneEditedWordMissesOnlyItsParagraphAndTheBodiesAroundIt) {
+  // A sequential layout's hits: on more threads a flow also looks its paragraphs up ahead of itself.
+  tbb::global_control sequential(tbb::global_control::max_allowed_parallelism, 1);
   std::string text = document(12);
   Project project("/memo/edit.rnl", text);
   Outcome before_edit = project.lay_out();

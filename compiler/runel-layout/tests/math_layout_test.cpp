@@ -1,6 +1,7 @@
 // Equation layout: runs into frames and paragraph pieces, display equations over regions with
 // their numbers, font selection and its warnings, and the kinds whose layouts are still to come.
 #include <gtest/gtest.h>
+#include <oneapi/tbb/global_control.h>
 
 #include <optional>
 #include <string>
@@ -408,6 +409,8 @@ uint64_t glyph_shaping_misses() {
 // A symbol is shaped once for all its repeats under one chain, while another chain (a script's
 // smaller size and its script-style feature) shapes it again.
 TEST(MathLayouts, RepeatedSymbolsAreShapedOnce) {
+  // Sequentially: paragraphs laid out ahead on several threads may shape the same symbol at once.
+  tbb::global_control sequential(tbb::global_control::max_allowed_parallelism, 1);
   memo::evict(0);
   uint64_t before = glyph_shaping_misses();
   DocumentRun run("/math/repeat.rnl", "$x + x + x + x$\n\n$x + x$");

@@ -8,6 +8,7 @@
 #include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/partitioner.h>
+#include <oneapi/tbb/task_arena.h>
 
 namespace runel {
 
@@ -26,6 +27,12 @@ void set_worker_stack_size() {
 }
 
 }  // namespace
+
+size_t parallel_slots() {
+  size_t limit = tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
+  size_t arena = static_cast<size_t>(std::max(tbb::this_task_arena::max_concurrency(), 1));
+  return std::max<size_t>(std::min(limit, arena), 1);
+}
 
 namespace detail {
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <oneapi/tbb/global_control.h>
+#include <oneapi/tbb/task_arena.h>
 
 #include <atomic>
 #include <chrono>
@@ -125,6 +126,31 @@ TEST(RunParallel, ManyItemsAndNestedCalls) {
     return inner[0] + inner[1] + inner[2] + inner[3];
   });
   EXPECT_EQ(sums, (std::vector<int>{0, 6, 12, 18}));
+}
+
+// Warming jobs run once each, on forked engines, and leave the caller's sink as it was.
+TEST(WarmParallel, RunsEveryItemAndDropsTheJobsSinks) {
+  tbb::global_control threads(tbb::global_control::max_allowed_parallelism, 4);
+  Outer outer;
+  std::vector<int> items = {0, 1, 2, 3, 4, 5};
+  std::vector<std::atomic<int>> runs(items.size());
+  warm_parallel(outer.engine, std::span<const int>(items), [&](Engine& engine, int item) {
+    engine.sink.warn(CompilerDiagnostic::warning_at(at(20 + item), SharedString("dropped")));
+    runs[static_cast<size_t>(item)]++;
+    return &engine.sink != &outer.sink;
+  });
+  for (const std::atomic<int>& count : runs) EXPECT_EQ(count.load(), 1);
+  EXPECT_TRUE(outer.sink.warnings().empty());
+}
+
+TEST(ParallelSlots, FollowThePoolsThreadLimit) {
+  {
+    tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
+    EXPECT_EQ(parallel_slots(), 1u);
+  }
+  tbb::global_control two(tbb::global_control::max_allowed_parallelism, 2);
+  tbb::task_arena arena(2);
+  arena.execute([] { EXPECT_EQ(parallel_slots(), 2u); });
 }
 
 }  // namespace parallel_test

@@ -361,6 +361,12 @@ SourceResult<std::vector<FlowChild>> collect_children(Engine& engine, FlowArena&
                                                       std::span<const std::pair<const Content*, StyleChain>> pairs,
                                                       const Locator& locator, Size base, bool expand, FlowLevel level);
 
+// Lays the paragraphs among `pairs`, and their unbreakable blocks where every region has the same
+// full height, out in parallel ahead of the flow (with the locator that collection splits), so that
+// the flow's sequential calls hit the caches; does nothing on one thread.
+void prepare_children(Engine& engine, std::span<const std::pair<const Content*, StyleChain>> pairs,
+                      const Locator& locator, const FlowConfig& config, const Regions& regions);
+
 // Pushes a paragraph's lines with the leading between them and the need of each line.
 void push_lines(std::vector<FlowChild>& out, FlowArena& arena, std::vector<Frame> lines, StyleChain styles, Abs leading);
 

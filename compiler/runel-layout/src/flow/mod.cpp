@@ -116,8 +116,10 @@ SourceResult<Fragment> layout_flow_regions(Engine& engine, std::span<const Reali
 
   FlowArena arena;
   Size base(config.column_width, regions.full);
-  std::vector<FlowChild> children = RUNEL_TRY(collect_children(
-      engine, arena, pairs, locator.next_inner(unit_key()), base, regions.expand.x, level));
+  Locator children_locator = locator.next_inner(unit_key());
+  prepare_children(engine, pairs, children_locator, config, regions);
+  std::vector<FlowChild> children =
+      RUNEL_TRY(collect_children(engine, arena, pairs, children_locator, base, regions.expand.x, level));
 
   FlowRemainder remainder;
   remainder.children = children;

@@ -13,6 +13,8 @@
 #include "runel/library/layout/frame.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/library/visualize/shape.h"
+#include "runel/memo/cache.h"
+#include "runel/parallel/parallel.h"
 #include "runel/utils/fatal.h"
 
 namespace runel::grid {
@@ -154,8 +156,6 @@ SourceResult<void> GridLayouter::measure_columns(Engine& engine) {
 
 SourceResult<std::pair<Abs, size_t>> GridLayouter::measure_auto_columns(Engine& engine, Abs available,
                                                                          bool has_fr) {
-  Abs total = Abs::zero();
-  size_t count = 0;
   // Spanning every fractional column, a cell gets its room from them in a finite region.
   size_t first_fr = m_grid.cols.size(), last_fr = 0;
   for (size_t x = 0; x < m_grid.cols.size(); x++) {
@@ -163,9 +163,16 @@ SourceResult<std::pair<Abs, size_t>> GridLayouter::measure_auto_columns(Engine& 
     first_fr = std::min(first_fr, x);
     last_fr = x;
   }
+  // The cells each automatic column measures, in order, and their regions: none depends on a
+  // width measured before it, so they are laid out ahead on the pool and measured from the cache.
+  struct Measured {
+    size_t column;
+    Axes<size_t> at;
+    Regions pod;
+  };
+  std::vector<Measured> measured;
   for (size_t x = 0; x < m_grid.cols.size(); x++) {
     if (!m_grid.cols[x].is_auto()) continue;
-    Abs resolved = Abs::zero();
     for (size_t y = 0; y < m_grid.rows.size(); y++) {
       std::optional<Axes<size_t>> parent = m_grid.parent_cell_position(x, y);
       if (!parent || parent->y != y) continue;
@@ -194,9 +201,25 @@ SourceResult<std::pair<Abs, size_t>> GridLayouter::measure_auto_columns(Engine& 
         }
         hint += row.rel().resolve(m_styles).relative_to(m_regions.full);
       }
-      Abs covered = spanned_width(parent->x, cell.colspan.get());
-      Regions pod = single_region(Size(available, hint), hint, Axes<bool>(false, false));
-      Fragment fragment = RUNEL_TRY(layout_cell(engine, cell, parent->x, parent->y, 0, pod, false));
+      measured.push_back({x, *parent, single_region(Size(available, hint), hint, Axes<bool>(false, false))});
+    }
+  }
+  if (measured.size() >= 2 && memo::enabled() && parallel_slots() >= 2) {
+    warm_parallel(engine, std::span<const Measured>(measured), [&](Engine& forked, const Measured& m) {
+      return layout_cell(forked, *m_grid.cell(m.at.x, m.at.y), m.at.x, m.at.y, 0, m.pod, false).is_ok();
+    });
+  }
+  Abs total = Abs::zero();
+  size_t count = 0;
+  size_t next = 0;
+  for (size_t x = 0; x < m_grid.cols.size(); x++) {
+    if (!m_grid.cols[x].is_auto()) continue;
+    Abs resolved = Abs::zero();
+    for (; next < measured.size() && measured[next].column == x; next++) {
+      const Measured& m = measured[next];
+      const Cell& cell = *m_grid.cell(m.at.x, m.at.y);
+      Abs covered = spanned_width(m.at.x, cell.colspan.get());
+      Fragment fragment = RUNEL_TRY(layout_cell(engine, cell, m.at.x, m.at.y, 0, m.pod, false));
       std::vector<Frame> frames = std::move(fragment).into_frames();
       if (!frames.empty()) resolved.set_max(frames.front().width() - covered);
     }

@@ -57,6 +57,10 @@ void run_jobs(size_t count, JobRef job);
 void merge_job_sinks(Sink& outer, std::span<Sink> sinks);
 }  // namespace detail
 
+// How many threads the pool may run jobs on now (its thread limit, at least 1); at 1 the jobs of
+// `run_parallel` run one after the other on the calling thread.
+size_t parallel_slots();
+
 // `job(Engine&, const T&)` runs exactly once per item, possibly on several threads at once. No
 // items run nothing and leave the caller's sink unchanged.
 template <class T, class F>
@@ -76,6 +80,19 @@ auto run_parallel(Engine& engine, std::span<const T> items, F&& job) {
   outputs.reserve(slots.size());
   for (std::optional<Output>& slot : slots) outputs.push_back(std::move(*slot));
   return outputs;
+}
+
+// `job(Engine&, const T&)` runs once per item like `run_parallel`'s, for what it leaves in the
+// process-wide memo caches only: its output and its sink are dropped, so the caller's sink stays
+// as it was and a later memoised call that hits replays the effects in the caller's order.
+template <class T, class F>
+void warm_parallel(const Engine& engine, std::span<const T> items, F&& job) {
+  auto body = [&](size_t i) {
+    ForkedEngine forked(engine);
+    job(forked.engine(), items[i]);
+  };
+  using Body = decltype(body);
+  detail::run_jobs(items.size(), {&body, [](void* object, size_t i) { (*static_cast<Body*>(object))(i); }});
 }
 
 }  // namespace runel

@@ -1,0 +1,93 @@
+// Paragraphs and blocks of a flow laid out ahead of it, on the pool.
+//
+// Collection breaks every paragraph into lines against the same base (the column width and the
+// first region's full height), one after the other, and distribution lays every unbreakable block
+// out against the column width and the current region's full height. Both are known before
+// collection starts (the blocks' only while every region has the same full height), so these
+// children can be laid out in parallel first, each with the locator, situation and region the
+// flow will give it: the flow's own calls then hit the paragraph and block caches, and replay each
+// entry's sink effects in the order a sequential layout makes them. The jobs' sinks are dropped,
+// so nothing of the preparation reaches the document but the cache entries.
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "flow_parts.h"
+#include "runel/layout/flow_par.h"
+#include "runel/layout/inline_layout.h"
+#include "runel/library/foundations/packed.h"
+#include "runel/library/gen/layout/columns.gen.h"
+#include "runel/library/gen/layout/container.gen.h"
+#include "runel/library/gen/layout/page.gen.h"
+#include "runel/library/gen/layout/place.gen.h"
+#include "runel/library/introspection/split_locator.h"
+#include "runel/memo/cache.h"
+#include "runel/parallel/parallel.h"
+#include "runel/timing/timing.h"
+
+namespace runel::flow {
+
+namespace {
+
+// One paragraph (with its situation) or one unbreakable block.
+struct PreparedChild {
+  const Content* elem;
+  StyleChain styles;
+  Locator locator;
+  std::optional<ParSituation> situation;
+};
+
+// The children as collection meets them: the same locator sequence (paragraphs, blocks and placed
+// elements each take the next one) and the same situations. Stops where collection fails.
+std::vector<PreparedChild> children_ahead(std::span<const RealizedPair> pairs, SplitLocator& locator,
+                                          bool blocks) {
+  std::vector<PreparedChild> out;
+  ParSituation situation = ParSituation::First;
+  for (const auto& [content, styles] : pairs) {
+    if (content->is<ParElem>()) {
+      out.push_back({content, styles, locator.next(content->span().raw()), situation});
+      situation = ParSituation::Consecutive;
+    } else if (content->is<BlockElem>()) {
+      Locator next = locator.next(content->span().raw());
+      const BlockElem& block = unpack<BlockElem>(*content);
+      // Fractional blocks wait for their share, breakable ones for the room left in the region.
+      if (blocks && block.height_with(styles).kind() != Sizing::Kind::Fr && !block.breakable_with(styles)) {
+        out.push_back({content, styles, next, std::nullopt});
+      }
+      situation = ParSituation::Other;
+    } else if (content->is<PlaceElem>()) {
+      locator.next(content->span().raw());
+    } else if (content->is<ColbreakElem>()) {
+      situation = ParSituation::First;
+    } else if (content->is<PagebreakElem>()) {
+      break;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void prepare_children(Engine& engine, std::span<const RealizedPair> pairs, const Locator& locator,
+                      const FlowConfig& config, const Regions& regions) {
+  // Without the cache nothing prepared would be found; on one thread it would only add lookups.
+  if (config.level == FlowLevel::Inline || pairs.size() < 2 || !memo::enabled() || parallel_slots() < 2) return;
+  Size base(config.column_width, regions.full);
+  bool uniform = std::all_of(regions.backlog.begin(), regions.backlog.end(), [&](Abs h) { return h == regions.full; }) &&
+                 (!regions.last || *regions.last == regions.full);
+  // Distribution's region for a block that is not alone in its flow (columns always expand).
+  SingleRegion block_region{base, Axes<bool>(config.column_count == 1 ? regions.expand.x : true, false)};
+  SplitLocator split = locator.split();
+  std::vector<PreparedChild> children = children_ahead(pairs, split, uniform);
+  if (children.size() < 2) return;
+  TimingScope timing("prepare children");
+  warm_parallel(engine, std::span<const PreparedChild>(children), [&](Engine& forked, const PreparedChild& child) {
+    if (child.situation) {
+      return layout_par(forked, *child.elem, child.locator, child.styles, base, regions.expand.x, child.situation)
+          .is_ok();
+    }
+    return memo_unbreakable_block(forked, *child.elem, child.locator, child.styles, block_region).is_ok();
+  });
+}
+
+}  // namespace runel::flow

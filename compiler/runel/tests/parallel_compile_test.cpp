@@ -1,0 +1,118 @@
+// A long page run compiled on one thread and on eight: the paragraphs laid out ahead of the flow
+// on the pool must give the bytes of a sequential compile.
+#include <gtest/gtest.h>
+#include <oneapi/tbb/global_control.h>
+#include <oneapi/tbb/task_arena.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "compile_fixture.h"
+#include "runel/compiler/compile_pdf.h"
+#include "runel/memo/cache.h"
+
+namespace runel {
+namespace parallel_compile_test {
+
+// The compile benchmark's document (bench/gen_doc.py) on fewer sections: an outline, numbered
+// headings and equations, five paragraphs of 90 words with strong and emphasised ones, references,
+// a list and a table per section, and no page break, so the whole body is one page run.
+std::string benchmark_like(int sections) {
+  static const char* const kWords[] = {"lorem", "ipsum", "dolor",   "sit",    "amet",   "consectetur", "adipiscing",
+                                       "elit",  "sed",   "eiusmod", "tempor", "labore", "magna",       "aliqua",
+                                       "enim",  "minim", "veniam",  "quis",   "nostrud"};
+  uint64_t state = 7;
+  auto word = [&] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return std::string(kWords[(state >> 33) % std::size(kWords)]);
+  };
+  std::string text =
+      "#set page(paper: \"a4\", margin: 2.5cm, numbering: \"1\")\n#set text(size: 11pt)\n"
+      "#set heading(numbering: \"1.1\")\n#set math.equation(numbering: \"(1)\")\n#outline()\n";
+  for (int s = 1; s <= sections; ++s) {
+    std::string n = std::to_string(s);
+    text += "= Section " + n + " <sec" + n + ">\n";
+    for (int p = 0; p < 5; ++p) {
+      for (int w = 0; w < 90; ++w) {
+        std::string next = word();
+        if (w == 0) next[0] = static_cast<char>(next[0] - 'a' + 'A');
+        if (w == 5 || w == 47) next = "*" + next + "*";
+        if (w == 21 || w == 66) next = "_" + next + "_";
+        text += (w == 0 ? "" : " ") + next;
+      }
+      text += ".\n\n";
+    }
+    text += "$ integral_0^1 x^" + n + " dif x = 1/" + std::to_string(s + 1) + " $ <eq" + n + ">\n\n";
+    text += "See @sec" + std::to_string(s > 1 ? s - 1 : 1) + " and @eq" + n + ".\n\n";
+    text += "- First " + n + "\n- Second\n- Third\n\n";
+    text += "#table(columns: 2, table.header[Item][Count], [First " + n + "], [" + n + "], [Second], [" +
+            std::to_string(2 * s) + "])\n\n";
+  }
+  return text;
+}
+
+// Hits and misses by cache name.
+using Counts = std::map<std::string, std::pair<uint64_t, uint64_t>>;
+
+Counts cache_counts() {
+  Counts out;
+  memo::for_each_cache(
+      [](const memo::CacheBase& cache, void* into) {
+        auto& [hits, misses] = (*static_cast<Counts*>(into))[std::string(cache.name())];
+        hits += cache.hits();
+        misses += cache.misses();
+      },
+      &out);
+  return out;
+}
+
+struct Compiled {
+  std::vector<uint8_t> pdf;
+  size_t pages = 0;
+  // What the compile cost each cache.
+  Counts counts;
+};
+
+// A cold compile and export with the pool limited to `threads`.
+Compiled compiled_at(size_t threads, const World& world) {
+  memo::evict(0);
+  tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+  tbb::task_arena arena(static_cast<int>(threads));
+  Compiled out;
+  Counts before = cache_counts();
+  arena.execute([&] {
+    PdfCompile run = compile_pdf(world);
+    if (run.compile.output.is_err() || !run.pdf || run.pdf->is_err()) {
+      ADD_FAILURE() << "compile or export failed at " << threads << " threads";
+      return;
+    }
+    out.pdf = run.pdf->value();
+    out.pages = run.pages;
+  });
+  for (const auto& [name, counts] : cache_counts()) {
+    out.counts[name] = {counts.first - before[name].first, counts.second - before[name].second};
+  }
+  return out;
+}
+
+TEST(ParallelCompile, OneAndEightThreadsGiveTheSameFile) {
+  std::unique_ptr<MemoryWorld> world = compile_test::project("/parallel/benchmark.rnl", benchmark_like(24));
+  Compiled one = compiled_at(1, *world);
+  Compiled eight = compiled_at(8, *world);
+  ASSERT_GT(one.pages, 20u);
+  EXPECT_EQ(eight.pages, one.pages);
+  EXPECT_TRUE(eight.pdf == one.pdf) << "the files differ";
+  // The paragraphs, the unbreakable blocks (headings, equations) and the cells that size the
+  // tables' automatic columns were laid out ahead, with hits beyond the sequential compile's, and
+  // the layout found each one prepared, with no miss of its own.
+  for (const char* cache : {"layout_paragraph", "layout_block", "layout_fragment"}) {
+    SCOPED_TRACE(cache);
+    EXPECT_EQ(eight.counts[cache].second, one.counts[cache].second);
+    EXPECT_GT(eight.counts[cache].first, one.counts[cache].first + 24);
+  }
+}
+
+}  // namespace parallel_compile_test
+}  // namespace runel
