@@ -297,6 +297,27 @@ const Style& style_of(const RunRequest& request, size_t k) {
   return own ? *own : *request.bibliography.style;
 }
 
+// The chain of the style and locale asked last: a run's requests mostly share both, and building a
+// chain searches the locale files.
+class ChainMemo {
+ public:
+  LocaleChain get(const Style* style, std::string_view code) {
+    if (!m_filled || style != m_style || code != m_code) {
+      m_chain = locale_chain(style, code);
+      m_style = style;
+      m_code = std::string(code);
+      m_filled = true;
+    }
+    return m_chain;
+  }
+
+ private:
+  bool m_filled = false;
+  const Style* m_style = nullptr;
+  std::string m_code;
+  LocaleChain m_chain;
+};
+
 // The run's shared steps, then one style run per style its requests ask for, the bibliography's
 // first.
 class Runner {
@@ -427,7 +448,7 @@ class Runner {
       numbers.push_back(c.number);
     }
     const Style& style = style_of(m_request, k);
-    LocaleChain locales = locale_chain(&style, req.locale);
+    LocaleChain locales = m_chains.get(&style, req.locale);
     Sorter sorter(style, locales, req.locale, &style.citation.names, Extras{&m_list.labels, nullptr});
     return sorter.order(style.citation.sort, items, numbers);
   }
@@ -436,6 +457,7 @@ class Runner {
   const Style& m_style;  // the bibliography's
   LocaleChain m_bib_locales;
   Listing m_list;
+  mutable ChainMemo m_chains;
 };
 
 // One style's rendering over the run's listing: the citations that ask for the style and, for the
@@ -963,7 +985,7 @@ class StyleRun {
 
   OutputElement citation(size_t k) {
     const CitationRequest& req = m_request.citations[k];
-    LocaleChain locales = locale_chain(&m_style, req.locale);
+    LocaleChain locales = m_chains.get(&m_style, req.locale);
     const std::vector<Cite>& cites = m_list.cites[k];
     std::vector<const Item*> items;
     std::vector<std::optional<size_t>> numbers;
@@ -1062,6 +1084,7 @@ class StyleRun {
   std::map<const Item*, Disambiguation> m_disambiguation;
   std::vector<const Names*> m_names_elements;  // the citation's, in layout order
   std::map<std::pair<const Item*, bool>, std::string> m_author_texts;
+  ChainMemo m_chains;
 };
 
 RunResult Runner::run() {

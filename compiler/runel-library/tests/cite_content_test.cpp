@@ -5,11 +5,13 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "model/cite_content.h"
 #include "runel/library/engine/routines.h"
 #include "runel/library/engine/sink.h"
 #include "runel/library/foundations/module.h"
+#include "runel/library/foundations/plain_text.h"
 #include "runel/library/foundations/scope.h"
 #include "runel/library/foundations/value.h"
 #include "runel/library/introspection/introspector.h"
@@ -136,6 +138,50 @@ TEST_F(CiteContent, LinksNeedAUrlAndSupplementsComeFromTheirCitation) {
 TEST_F(CiteContent, MathIsTypesetOrShownAsWritten) {
   EXPECT_EQ(convert({OutputNode{csl::OutputMath{"x"}}}), "TextElem { text: \"typeset x\" }");
   EXPECT_EQ(convert({OutputNode{csl::OutputMath{"x^"}}}), "TextElem { text: \"x^\" }");
+}
+
+// The text read off the tree stands in for the content's plain text (a link's alternative text), so
+// it must match it wherever it answers, and refuse where only the content tells.
+TEST_F(CiteContent, TreeTextMatchesTheContentsPlainText) {
+  OutputFormatting styled;
+  styled.font_style = csl::FontStyle::Italic;
+  styled.font_variant = csl::FontVariant::SmallCaps;
+  styled.font_weight = csl::FontWeight::Bold;
+  styled.text_decoration = csl::TextDecoration::Underline;
+  OutputFormatting light;
+  light.font_weight = csl::FontWeight::Light;
+  OutputFormatting sup;
+  sup.vertical_align = csl::VerticalAlign::Sup;
+  m_context.supplement = [](size_t) -> std::optional<Content> { return TextElem::packed(SharedString("p. 5")); };
+  struct Case {
+    OutputNode node;
+    bool answers;
+  };
+  std::vector<Case> cases = {
+      {text("[12]"), true},
+      {text(""), true},
+      {elem({text("  a "), text("b", styled), elem({text("c", light)}, Display::RightInline)}), true},
+      {elem({text("x"), elem({text("y")}, Display::Block)}), false},
+      {elem({text("i")}, Display::Indent), false},
+      {elem({text("[1]")}, Display::LeftMargin), false},
+      {text("2", sup), false},
+      {elem({text("a"), OutputNode{csl::OutputMath{"x"}}}), false},
+      {elem({OutputNode{csl::OutputLink{{"site", {}}, "https://example.org"}}}), false},
+      {elem({OutputNode{csl::OutputPlaceholder{0, {}}}}), false},
+  };
+  for (const Case& c : cases) {
+    std::string read;
+    bool answered = cite_content::plain_text_of(c.node, read);
+    EXPECT_EQ(answered, c.answers) << read;
+    if (!answered) continue;
+    MessageResult<Content> converted = cite_content::convert_node(m_context, c.node, nullptr, false);
+    ASSERT_TRUE(converted.is_ok());
+    EXPECT_EQ(read, std::string(plain_text(converted.value()).view()));
+  }
+  // A left-margin part moves into the prefix unless a block or an indent boxes it.
+  EXPECT_TRUE(cite_content::has_margin_part({text("a"), elem({elem({text("[1]")}, Display::LeftMargin)})}));
+  EXPECT_FALSE(cite_content::has_margin_part({elem({elem({text("[1]")}, Display::LeftMargin)}, Display::Block)}));
+  EXPECT_FALSE(cite_content::has_margin_part({text("a"), elem({text("b")})}));
 }
 
 }  // namespace runel::cite_content_test

@@ -1,5 +1,6 @@
 #include "cite_content.h"
 
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -118,7 +119,10 @@ MessageResult<Content> convert_node(const RenderContext& context, const csl::Out
     content = with_span(std::move(content), context.span);
     if (e->marker && e->marker->kind == csl::Marker::Kind::CitedItem && context.link) {
       if (std::optional<Location> target = context.link(e->marker->index)) {
-        SharedString alt = plain_text(content);
+        std::string text;
+        bool cheap = true;
+        for (const csl::OutputNode& child : e->children) cheap = cheap && plain_text_of(child, text);
+        SharedString alt = cheap ? SharedString(text) : plain_text(content);
         content = pack(DirectLinkElem{*target, std::move(content), std::move(alt)});
       }
     }
@@ -143,6 +147,35 @@ MessageResult<Content> convert_nodes(const RenderContext& context, const csl::Ou
     out.push_back(RUNEL_TRY(convert_node(context, nodes[i], prefix, citation && i == 0)));
   }
   return Content::sequence(std::move(out));
+}
+
+bool plain_text_of(const csl::OutputNode& node, std::string& out) {
+  if (const auto* t = std::get_if<csl::OutputText>(&node.node)) {
+    if (t->formatting.vertical_align == csl::VerticalAlign::Sup ||
+        t->formatting.vertical_align == csl::VerticalAlign::Sub) {
+      return false;
+    }
+    out += t->text;
+    return true;
+  }
+  const auto* e = std::get_if<csl::OutputElement>(&node.node);
+  if (e == nullptr || e->display == csl::Display::Block || e->display == csl::Display::Indent ||
+      e->display == csl::Display::LeftMargin) {
+    return false;
+  }
+  for (const csl::OutputNode& child : e->children) {
+    if (!plain_text_of(child, out)) return false;
+  }
+  return true;
+}
+
+bool has_margin_part(const csl::OutputNodes& nodes) {
+  for (const csl::OutputNode& node : nodes) {
+    const auto* e = std::get_if<csl::OutputElement>(&node.node);
+    if (e == nullptr || e->display == csl::Display::Block || e->display == csl::Display::Indent) continue;
+    if (e->display == csl::Display::LeftMargin || has_margin_part(e->children)) return true;
+  }
+  return false;
 }
 
 }  // namespace runel::cite_content

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "runel/csl/output.h"
 #include "runel/library/diag.h"
@@ -37,6 +38,13 @@ MessageResult<Content> convert_nodes(const RenderContext& context, const csl::Ou
                                      std::optional<Content>* prefix, bool citation);
 MessageResult<Content> convert_node(const RenderContext& context, const csl::OutputNode& node,
                                     std::optional<Content>* prefix, bool trim);
+
+// Appends the plain text the node converts to, read off the tree, and says whether it could: not
+// where math, links, placeholders, blocks or shifted text make only the content tell. Cheaper than
+// converting and reading the content for every number and label.
+bool plain_text_of(const csl::OutputNode& node, std::string& out);
+// Whether converting the nodes with a prefix would move a left-margin part into it.
+bool has_margin_part(const csl::OutputNodes& nodes);
 
 }  // namespace cite_content
 }  // namespace runel

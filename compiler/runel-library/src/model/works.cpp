@@ -28,8 +28,11 @@
 
 namespace runel {
 
+// Built once: every citation group asks for it.
 Selector works_selector() {
-  return Selector::any_of({Selector::elem(BibliographyElem::vtable()), Selector::elem(CiteGroup::vtable())});
+  static const Selector* selector =
+      new Selector(Selector::any_of({Selector::elem(BibliographyElem::vtable()), Selector::elem(CiteGroup::vtable())}));
+  return *selector;
 }
 
 u128 hash_works_elements(const QueryResult& list) {
@@ -346,7 +349,9 @@ MessageResult<RenderedReferences> build_references(const Engine& engine, const A
       if (auto found = first.find(ref.key); found != first.end()) {
         Content body = std::move(*prefix);
         if (body.span().is_detached()) body.set_span(assigned.elem->span());
-        SharedString alt = plain_text(body);
+        std::string text;
+        bool cheap = cite_content::plain_text_of(*ref.first_field, text) && !cite_content::has_margin_part(ref.content);
+        SharedString alt = cheap ? SharedString(text) : plain_text(body);
         prefix = pack(DirectLinkElem{found->second, std::move(body), std::move(alt)});
       }
     }
