@@ -303,11 +303,17 @@ void plain_tags(TagTree& tree, serial::Input& input) {
 // kept between documents. A stream zlib fails on is written uncompressed.
 using Deflated = std::shared_ptr<const Result<std::string, std::string>>;
 
+// The key of a stream's compressed bytes. Every export hashes all its pages' content again, megabytes
+// of it, so the key is the writer's fast hash (40% of the stable hasher's instructions), still 128
+// bits for a cache that lives as long as the process.
+u128 deflate_key(std::string_view data) {
+  std::array<uint64_t, 2> h = serial::fold_hash(data);
+  return (static_cast<u128>(h[1]) << 64) | h[0];
+}
+
 Deflated deflated(std::string_view data) {
   static auto* cache = new memo::Cache<Deflated>("pdf_deflate");
-  StableHasher h;
-  h.write_str(data);
-  return cache->call(h.finish128(),
+  return cache->call(deflate_key(data),
                      [&] { return std::make_shared<const Result<std::string, std::string>>(deflate_stream(data)); });
 }
 

@@ -3,6 +3,8 @@
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/Pl_Flate.hh>
 
+#include <algorithm>
+#include <cstring>
 #include <exception>
 #include <memory>
 
@@ -39,6 +41,33 @@ Compressed compress(std::string_view data) {
     out.failure = "unknown failure";
   }
   return out;
+}
+
+// Two lanes of different constants over 16 bytes a step, each a multiply folded to 64 bits.
+std::array<uint64_t, 2> fold_hash(std::string_view data) {
+  auto fold = [](uint64_t x, uint64_t y) {
+    unsigned __int128 product = static_cast<unsigned __int128>(x) * y;
+    return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+  };
+  constexpr uint64_t k0 = 0xa0761d6478bd642full, k1 = 0xe7037ed1a0b428dbull, k2 = 0x8ebc6af09c88c6e3ull,
+                     k3 = 0x589965cc75374cc3ull;
+  uint64_t n = data.size();
+  uint64_t a = k0 ^ n, b = k3 ^ (n * k1);
+  const char* p = data.data();
+  size_t rest = data.size();
+  for (; rest >= 16; p += 16, rest -= 16) {
+    uint64_t w0, w1;
+    std::memcpy(&w0, p, 8);
+    std::memcpy(&w1, p + 8, 8);
+    a = fold(w0 ^ k1 ^ a, w1 ^ k2);
+    b = fold(w1 ^ k3 ^ b, w0 ^ k0);
+  }
+  uint64_t t0 = 0, t1 = 0;
+  if (rest > 0) std::memcpy(&t0, p, std::min<size_t>(rest, 8));
+  if (rest > 8) std::memcpy(&t1, p + 8, rest - 8);
+  a = fold(fold(t0 ^ k1 ^ a, t1 ^ k2) ^ k0, n ^ k3);
+  b = fold(fold(t1 ^ k3 ^ b, t0 ^ k0) ^ k2, n ^ k1);
+  return {a, b};
 }
 
 }  // namespace runel::pdf_writer::serial

@@ -11,6 +11,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 #include <string>
 #include <vector>
 #include <exception>
@@ -211,6 +213,22 @@ QOH sweep_function(Builder& builder, const Shading& s) {
   for (size_t c = 0; c < channels; ++c) range.insert(range.end(), {0.0f, 1.0f});
   dict.replaceKey("/Range", numbers(range.data(), range.size()));
   return f;
+}
+
+// Replaces the placeholder pair in the last trailer by the hash of the file as written.
+void stamp_id(std::vector<uint8_t>& bytes) {
+  static constexpr std::string_view placeholder = "<31415926535897932384626433832795>";
+  std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  size_t second = all.rfind(placeholder);
+  if (second == std::string_view::npos || second == 0) return;
+  size_t first = all.rfind(placeholder, second - 1);
+  // The pair is one array: at most a space or a line between the two strings.
+  if (first == std::string_view::npos || second - first > placeholder.size() + 4) return;
+  std::array<uint64_t, 2> h = fold_hash(all);
+  static const char digits[] = "0123456789abcdef";
+  char hex[32];
+  for (size_t i = 0; i < 32; ++i) hex[i] = digits[(h[i / 16] >> (60 - 4 * (i % 16))) & 15];
+  for (size_t at : {first, second}) std::memcpy(bytes.data() + at + 1, hex, 32);
 }
 
 Output write(Input& input) {
@@ -552,7 +570,12 @@ Output write(Input& input) {
   WriterOutput sink(out.bytes);
   QPDFWriter writer(pdf);
   writer.setOutputPipeline(&sink);
-  writer.setDeterministicID(true);
+  // qpdf's deterministic identifier is an MD5 of the whole file; without one of the user's, the
+  // identifier is the writer's fast hash of the file written with qpdf's fixed placeholder.
+  if (input.document_id)
+    writer.setDeterministicID(true);
+  else
+    writer.setStaticID(true);
   writer.forcePDFVersion(version_text(input.version));
   if (input.pretty) {
     writer.setQDFMode(true);
@@ -565,6 +588,7 @@ Output write(Input& input) {
     writer.setDecodeLevel(qpdf_dl_none);
   }
   writer.write();
+  if (!input.document_id) stamp_id(out.bytes);
   if (stand_in.isInitialized()) append_structure(pdf, writer, stand_in, pages, annot_handles, input, plan, out.bytes);
   return out;
 }

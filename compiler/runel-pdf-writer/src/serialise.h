@@ -35,6 +35,8 @@ struct Compressed {
   std::optional<std::string> failure;
 };
 Compressed compress(std::string_view data);
+// A fast 128-bit hash of bytes (not the stable hasher): the deflate memo's key and the file identifier.
+std::array<uint64_t, 2> fold_hash(std::string_view data);
 
 // The spaces in the order of `ProcessColor::Space`.
 enum class Space : uint8_t { Gray, Srgb, Cmyk };
