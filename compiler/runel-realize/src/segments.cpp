@@ -1,19 +1,21 @@
 // Memoised segments of a document's top level: the children of a sequence there are cut into
-// stretches (a paragraph up to its break, or one child of another kind), each realized on its own
-// and cached, so that an edit or another layout iteration realizes again only the stretches whose
-// inputs changed.
+// stretches (a paragraph up to its break, a list with the stretch after it, whose first child
+// closes the list's group, or one child of another kind), each realized on its own and cached, so
+// that an edit or another layout iteration realizes again only the stretches whose inputs changed.
 //
 // A segment starts where no group is open. Its entry is keyed by its children, the style chain
 // and the state's flags; it tracks the engine's world, introspector, trace target and route like
 // every memoised body, and the locator's disambiguators of the keys it placed elements with. Its
-// output is reused only when every pair it made stands on the caller's chain itself or on one link
-// (show-set styles, say) onto a copy of it: the chain of the caller at hand takes its place and
-// the links are made again on copies of it, so the pairs are what a realization would give now,
-// down to link identity, which trunks compare. Segments with deeper chains (an outline) keep a
-// marker and are realized directly.
+// output is reused only when every pair it made stands on the caller's chain itself or on links
+// the realization noted (show-set styles, say), at any depth, onto a copy of it: the chain of the
+// caller at hand takes its place and the links are made again on copies of it, link by link, so
+// the pairs are what a realization would give now, down to link identity, which trunks compare.
+// Segments with other chains (a regular-expression rule's output) keep a marker and are realized
+// directly.
 // A stretch is also realized directly when a tag just before it in the sink belongs to an element
 // that one of its own tags names: grouping would look back at that tag.
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -25,8 +27,11 @@
 #include "runel/library/foundations/sequence.h"
 #include "runel/library/foundations/styled.h"
 #include "runel/library/gen/model/emph.gen.h"
+#include "runel/library/gen/model/enum.gen.h"
+#include "runel/library/gen/model/list.gen.h"
 #include "runel/library/gen/model/par.gen.h"
 #include "runel/library/gen/model/strong.gen.h"
+#include "runel/library/gen/model/terms.gen.h"
 #include "runel/library/gen/text/linebreak.gen.h"
 #include "runel/library/gen/text/smartquote.gen.h"
 #include "runel/library/gen/text/space.gen.h"
@@ -35,6 +40,7 @@
 #include "runel/library/layout/layout_hash.h"
 #include "runel/library/model/document_info.h"
 #include "runel/memo/recorder.h"
+#include "runel/realize/realize.h"
 #include "state.h"
 
 namespace runel::realization {
@@ -77,16 +83,22 @@ struct LocatorUse {
 struct SegmentOutput {
   bool reusable = false;
   // One per pair: on the caller's chain itself, or (`link` set) on one more link of `links[link]`
-  // onto a copy of the caller's chain; pairs of one `base` share that copy.
+  // onto the chain of `nodes[node]`. A node is a copy of the caller's chain (`link` unset) or a
+  // link onto its parent node; pairs and nodes that shared a chain object share a node, and
+  // parents come before their children.
   struct Item {
     Content content;
     uint32_t link;
-    uint32_t base;
+    uint32_t node;
+  };
+  struct Node {
+    uint32_t link;
+    uint32_t parent;
   };
   static constexpr uint32_t kOnCaller = UINT32_MAX;
   std::vector<Item> items;
   std::vector<Styles> links;
-  uint32_t bases = 0;
+  std::vector<Node> nodes;
   std::array<OpenGroup, kMaxOpenGroups> groups{};
   size_t open = 0;
   bool outside = false;
@@ -107,6 +119,11 @@ SegmentCache& segment_cache() {
   static auto* const cache = new SegmentCache("realize_segment");
   return *cache;
 }
+
+// What `segment_counts` reports.
+std::atomic<uint64_t> g_reused{0};
+std::atomic<uint64_t> g_realized{0};
+std::atomic<uint64_t> g_loose{0};
 
 // A miss's own realization, which its caller reads when the entry is only a marker.
 struct SegmentRun {
@@ -146,12 +163,33 @@ bool at_segment_start(const RealizeState& state) {
          !state.is_open() && state.handed_over == nullptr && state.locator.is_root();
 }
 
+// The item kind of a list, enumeration or term list, whose group stays open up to the first
+// child of another kind; none for other children.
+const ContentVtable* list_item_kind(const Content& c) {
+  if (c.is<ListItem>()) return &ListItem::vtable();
+  if (c.is<EnumItem>()) return &EnumItem::vtable();
+  if (c.is<TermItem>()) return &TermItem::vtable();
+  return nullptr;
+}
+
 // The end of the segment that starts at `i`: a paragraph runs up to its break, whatever stands in
-// it (references, inline equations); a child of another kind stands alone.
+// it (references, inline equations), or up to a list; a list runs over its items and the spaces
+// and breaks between them, and takes the segment after it along, whose first child closes the
+// list's group; a child of another kind stands alone.
 size_t segment_end(std::span<const Content> children, size_t i) {
+  if (const ContentVtable* kind = list_item_kind(children[i])) {
+    size_t j = i + 1;
+    while (j < children.size() && (&children[j].vtable() == kind || children[j].is<SpaceElem>() ||
+                                   children[j].is<ParbreakElem>())) {
+      j++;
+    }
+    if (j == children.size() || holds_top_level(children[j])) return j;
+    return segment_end(children, j);
+  }
   if (!flows_in_paragraph(children[i])) return i + 1;
   size_t j = i;
   while (j < children.size() && !holds_top_level(children[j])) {
+    if (list_item_kind(children[j])) return segment_end(children, j);
     if (children[j++].is<ParbreakElem>()) break;
   }
   return j;
@@ -202,9 +240,49 @@ SourceResult<void> run_segment(const RealizeState& caller, Engine& engine, Segme
   out.saw_paragraph_break = sub.saw_paragraph_break;
   std::sort(out.tags.begin(), out.tags.end());
   out.tags.erase(std::unique(out.tags.begin(), out.tags.end()), out.tags.end());
-  // Each pair must stand on the caller's chain or on one noted link onto a copy of it.
-  std::vector<std::pair<const StyleChain*, uint32_t>> bases;
+  // Each pair must stand on the caller's chain or on noted links onto a copy of it.
+  std::unordered_map<const StyleChain*, uint32_t> nodes;
   std::vector<std::pair<const HashedStyle*, uint32_t>> links;
+  auto link_of = [&](const StyleChain& chain) -> std::optional<uint32_t> {
+    const HashedStyle* head = chain.head().data();
+    auto link = std::find_if(links.begin(), links.end(), [&](const auto& l) { return l.first == head; });
+    if (link != links.end()) return link->second;
+    auto noted = std::find_if(log.links.begin(), log.links.end(), [&](const Styles& local) {
+      return local.entries().data() == head && local.entries().size() == chain.head().size();
+    });
+    if (noted == log.links.end()) return std::nullopt;
+    links.emplace_back(head, static_cast<uint32_t>(out.links.size()));
+    out.links.push_back(*noted);
+    return links.back().second;
+  };
+  // The node of a chain object, its parents first; none when it does not lead to the caller's.
+  auto node_of = [&](const StyleChain* chain) -> std::optional<uint32_t> {
+    std::vector<const StyleChain*> path;
+    std::optional<uint32_t> parent;
+    for (const StyleChain* at = chain;; at = at->tail()) {
+      if (at == nullptr) return std::nullopt;
+      auto known = nodes.find(at);
+      if (known != nodes.end()) {
+        parent = known->second;
+        break;
+      }
+      path.push_back(at);
+      if (at->same_link(styles)) break;
+    }
+    for (size_t k = path.size(); k > 0; k--) {
+      const StyleChain* at = path[k - 1];
+      SegmentOutput::Node node{SegmentOutput::kOnCaller, SegmentOutput::kOnCaller};
+      if (parent) {
+        std::optional<uint32_t> link = link_of(*at);
+        if (!link) return std::nullopt;
+        node = {*link, *parent};
+      }
+      parent = static_cast<uint32_t>(out.nodes.size());
+      nodes.emplace(at, *parent);
+      out.nodes.push_back(node);
+    }
+    return parent;
+  };
   out.items.reserve(run.pairs.size());
   for (const RealizedPair& pair : run.pairs) {
     const StyleChain& chain = pair.second;
@@ -212,27 +290,12 @@ SourceResult<void> run_segment(const RealizeState& caller, Engine& engine, Segme
       out.items.push_back({*pair.first, SegmentOutput::kOnCaller, 0});
       continue;
     }
-    const StyleChain* tail = chain.tail();
-    if (tail == nullptr || !tail->same_link(styles)) return {};
-    const HashedStyle* head = chain.head().data();
-    auto noted = std::find_if(log.links.begin(), log.links.end(), [&](const Styles& local) {
-      return local.entries().data() == head && local.entries().size() == chain.head().size();
-    });
-    if (noted == log.links.end()) return {};
-    auto link = std::find_if(links.begin(), links.end(), [&](const auto& l) { return l.first == head; });
-    if (link == links.end()) {
-      links.emplace_back(head, static_cast<uint32_t>(out.links.size()));
-      out.links.push_back(*noted);
-      link = links.end() - 1;
-    }
-    auto base = std::find_if(bases.begin(), bases.end(), [&](const auto& b) { return b.first == tail; });
-    if (base == bases.end()) {
-      bases.emplace_back(tail, static_cast<uint32_t>(bases.size()));
-      base = bases.end() - 1;
-    }
-    out.items.push_back({*pair.first, link->second, base->second});
+    std::optional<uint32_t> link = link_of(chain);
+    if (!link) return {};
+    std::optional<uint32_t> node = node_of(chain.tail());
+    if (!node) return {};
+    out.items.push_back({*pair.first, *link, *node});
   }
-  out.bases = static_cast<uint32_t>(bases.size());
   out.reusable = true;
   return {};
 }
@@ -280,6 +343,9 @@ SourceResult<bool> realize_segment(RealizeState& state, std::span<const Content>
         return Memoized<SegmentRef>{SegmentRef(std::move(stored)), std::move(effects)};
       });
   const bool ran = fresh != nullptr;
+  // Counted as realized unless the end below takes a cached output.
+  (ran || !out.result.is_ok() || !out.result.value()->reusable ? g_realized : g_reused)
+      .fetch_add(1, std::memory_order_relaxed);
   if (!out.result.is_ok()) {
     out.effects.apply(engine.sink);
     return Err(out.result.release_error());
@@ -288,6 +354,10 @@ SourceResult<bool> realize_segment(RealizeState& state, std::span<const Content>
   const SegmentOutput& seg = ran && !entry->reusable ? fresh->out : *entry;
   if (!ran && !seg.reusable) return false;
   if (tags_conflict(state.sink, seg.tags)) {
+    if (!ran) {
+      g_reused.fetch_sub(1, std::memory_order_relaxed);
+      g_realized.fetch_add(1, std::memory_order_relaxed);
+    }
     // The run placed its elements on the locator: they are placed again by the direct realization.
     if (ran) {
       for (const LocatorUse& use : seg.uses) state.locator.set_disambiguator(use.key, use.first);
@@ -302,18 +372,24 @@ SourceResult<bool> realize_segment(RealizeState& state, std::span<const Content>
   for (const auto& [locale, local] : seg.info) populate_info(state, local, locale);
   const size_t base = state.sink.size();
   if (seg.reusable) {
-    // The copies of the caller's chain that links stand on, made as a direct realization makes them.
-    const StyleChain** bases = seg.bases == 0 ? nullptr
+    // The copies of the caller's chain and the links on them, made as a direct realization makes
+    // them.
+    const size_t count = seg.nodes.size();
+    const StyleChain** nodes = count == 0 ? nullptr
                                : static_cast<const StyleChain**>(state.arenas.bump.alloc(
-                                     seg.bases * sizeof(const StyleChain*), alignof(const StyleChain*)));
-    for (uint32_t b = 0; b < seg.bases; b++) bases[b] = nullptr;
+                                     count * sizeof(const StyleChain*), alignof(const StyleChain*)));
+    for (size_t n = 0; n < count; n++) {
+      const SegmentOutput::Node& node = seg.nodes[n];
+      nodes[n] = node.link == SegmentOutput::kOnCaller
+                     ? state.arenas.bump.copy(styles)
+                     : state.arenas.bump.copy(nodes[node.parent]->chain(seg.links[node.link]));
+    }
     for (const SegmentOutput::Item& item : seg.items) {
       if (item.link == SegmentOutput::kOnCaller) {
         state.sink.emplace_back(&item.content, styles);
         continue;
       }
-      if (!bases[item.base]) bases[item.base] = state.arenas.bump.copy(styles);
-      state.sink.emplace_back(&item.content, bases[item.base]->chain(seg.links[item.link]));
+      state.sink.emplace_back(&item.content, nodes[item.node]->chain(seg.links[item.link]));
     }
     state.arenas.kept.push_back(entry);
   } else {
@@ -339,6 +415,7 @@ SourceResult<void> realize_children(RealizeState& state, std::span<const Content
   std::optional<u128> chain;
   for (size_t i = 0; i < children.size();) {
     if (sm::holds_top_level(children[i]) || !sm::at_segment_start(state)) {
+      if (!sm::holds_top_level(children[i])) sm::g_loose.fetch_add(1, std::memory_order_relaxed);
       RUNEL_TRY(realize_content(state, children[i], styles));
       i++;
       continue;
@@ -396,3 +473,13 @@ void note_tag(RealizeState& state, const Content& tag) {
 }
 
 }  // namespace runel::realization
+
+namespace runel {
+
+SegmentCounts segment_counts() {
+  return {realization::segment_memo::g_reused.load(std::memory_order_relaxed),
+          realization::segment_memo::g_realized.load(std::memory_order_relaxed),
+          realization::segment_memo::g_loose.load(std::memory_order_relaxed)};
+}
+
+}  // namespace runel

@@ -20,6 +20,7 @@
 #include "runel/library/text/font/font.h"
 #include "runel/memo/cache.h"
 #include "runel/pdf/pdf.h"
+#include "runel/realize/realize.h"
 #include "runel/syntax/path.h"
 
 namespace runel {
@@ -269,20 +270,28 @@ std::map<std::string, uint64_t> cache_hits() {
 }
 
 // The document's top level is realized in segments (a paragraph each): an edit realizes its own
-// paragraph again and takes the others from the last compile.
+// paragraph again and takes the others from the last compile, the outline (links several deep)
+// and the blocks after lists (whose groups they close) included.
 TEST(CompilePdf, AnEditInOneParagraphRealizesThatParagraphAlone) {
-  std::string text = "= Notes\n\n";
+  std::string text = "#set heading(numbering: \"1.\")\n#outline()\n= Notes\n\n";
   for (int p = 1; p <= 30; ++p)
     text += "Paragraph " + std::to_string(p) + " has *a few* words, long enough to wrap over two lines.\n\n";
+  text += "= Lists\n- one\n- two\n\n#table(columns: 2, [a], [b])\n\n+ first\n+ second\n\n= After\n\n";
+  text += "/ Term: its words\nA paragraph after the terms.\n\n";
   Project project(text);
   pdf_of(compile_pdf(project.world()));
   size_t at = text.find("Paragraph 20 has");
   text[at + 18] = 'Q';
   std::map<std::string, uint64_t> misses = cache_misses(), hits = cache_hits();
+  SegmentCounts before = segment_counts();
   project.world().set_main_text(text);
   pdf_of(compile_pdf(project.world()));
+  SegmentCounts after = segment_counts();
   EXPECT_EQ(cache_misses()["realize_segment"] - misses["realize_segment"], 1u);
-  EXPECT_GE(cache_hits()["realize_segment"] - hits["realize_segment"], 29u);
+  EXPECT_GE(cache_hits()["realize_segment"] - hits["realize_segment"], 33u);
+  EXPECT_EQ(after.realized - before.realized, 1u);
+  EXPECT_EQ(after.loose - before.loose, 0u);
+  EXPECT_EQ(after.reused - before.reused, cache_hits()["realize_segment"] - hits["realize_segment"]);
 }
 
 std::vector<u128> paragraph_locations(const PdfCompile& run) {
@@ -296,16 +305,17 @@ std::vector<u128> paragraph_locations(const PdfCompile& run) {
 }
 
 // What a segment depends on beyond its own children: the disambiguators of equal elements (a loop
-// makes paragraphs with the same spans), a paragraph or list that continues past a segment's end,
-// set rules inside a paragraph, the document information, the tags at the segment's edges and the
-// introspector (numbers, references). Every edit, warm, gives a cold compile's file.
+// makes paragraphs with the same spans), a paragraph or list that continues past a segment's end
+// or closes before a block in it, set rules inside a paragraph, the document information, the
+// tags at the segment's edges and the introspector (numbers, references, the outline). Every
+// edit, warm, gives a cold compile's file.
 TEST(CompilePdf, WarmEditsOfTheTopLevelGiveTheFileOfACold) {
   const std::string text =
       "#set page(width: 10cm, height: 7cm)\n#set heading(numbering: \"1.\")\n"
       "#set math.equation(numbering: \"(1)\")\n#outline()\n"
       "= Start <start>\nFirst paragraph has *strong* and _emph_ words that run on for a while.\n\n"
       "Second paragraph #set text(fill: blue); keeps going after a set rule.\n\n"
-      "- one\n\n- two\nNot a list item any more.\n\n"
+      "- one\n\n- two\nNot a list item any more.\n\n+ first\n\n#table(columns: 2, [x], [y])\n\n"
       "#for i in range(3) [Same words at #context here().position() in a loop.\n\n]\n"
       "#set document(title: [Notes])\n#set text(lang: \"de\")\n"
       "See @start and @last. \"Quoted\" text.\n\n$ x = 1 $ <last>\n\n= Again\nLast paragraph.\n\n"
@@ -320,6 +330,8 @@ TEST(CompilePdf, WarmEditsOfTheTopLevelGiveTheFileOfACold) {
       {"two paragraphs merged", "a while.\n\nSecond", "a while. Second"},
       {"one more loop paragraph", "range(3)", "range(4)"},
       {"a list item added", "- two\n", "- two\n- three\n"},
+      {"a cell of a table after a list", "[x]", "[xq]"},
+      {"the list before a table dropped", "+ first\n\n#table", "#table"},
       {"a heading before the others", "First paragraph", "= Early\nFirst paragraph"},
       {"a set rule inside a paragraph", "keeps going", "#set text(size: 14pt); keeps going"},
       {"no language", "#set text(lang: \"de\")\n", ""},

@@ -11,6 +11,8 @@
 // sink; every other failure ends realization and is returned.
 #pragma once
 
+#include <cstdint>
+
 #include "runel/library/diag.h"
 #include "runel/library/engine/engine.h"
 #include "runel/library/engine/realize_mode.h"
@@ -28,5 +30,16 @@ SourceResult<RealizedPairs> realize(RealizeMode mode, Engine& engine, SplitLocat
 // Realization's entry of the routine table (`realize`), built once; the other entries are unset,
 // for `link_routines` to combine.
 const Routines& realize_routines();
+
+// How many memoised segments of documents' top levels realizations in this process took from
+// their cache, how many they realized themselves (new or changed ones, and ones whose output
+// cannot be reused), and how many children there they realized outside any segment, as a group
+// was open before them.
+struct SegmentCounts {
+  uint64_t reused = 0;
+  uint64_t realized = 0;
+  uint64_t loose = 0;
+};
+SegmentCounts segment_counts();
 
 }  // namespace runel
