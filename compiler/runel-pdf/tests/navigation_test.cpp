@@ -374,6 +374,32 @@ TEST(PdfNavigation, MetadataLanguageCreatorAndDates) {
   EXPECT_EQ(metadata_of(info, options).creator, "My Tool 1");
 }
 
+// Without an identifier of the user's, the file's follows its content: equal documents get equal
+// pairs, different ones different, in every output form, and the placeholder never stays.
+TEST(PdfNavigation, FileIdentifierFollowsTheContent) {
+  auto id_of = [](const char* title, const PdfOptions& options) {
+    DocumentInfo info;
+    info.title = Str(title);
+    Opened opened(export_ok(PagedDocument::new_(SharedVec<Page>(), info), options));
+    QPDFObjectHandle id = opened.pdf.getTrailer().getKey("/ID");
+    EXPECT_TRUE(id.isArray() && id.getArrayNItems() == 2);
+    return id.isArray() ? id.getArrayItem(0).getStringValue() + "|" + id.getArrayItem(1).getStringValue() : "";
+  };
+  // qpdf's fixed identifier, which the writer stamps over.
+  const std::string placeholder("\x31\x41\x59\x26\x53\x58\x97\x93\x23\x84\x62\x64\x33\x83\x27\x95", 16);
+  PdfOptions tagged;
+  PdfOptions readable = untagged();
+  readable.readable_output = true;
+  for (const PdfOptions& options : {untagged(), tagged, readable}) {
+    std::string a = id_of("A", options);
+    EXPECT_EQ(a, id_of("A", options));
+    EXPECT_NE(a, id_of("B", options));
+    ASSERT_EQ(a.size(), 33u);
+    EXPECT_NE(a.substr(0, 16), placeholder);
+    EXPECT_EQ(a.substr(0, 16), a.substr(17));
+  }
+}
+
 TEST(PdfNavigation, MetadataReachesInfoAndXmp) {
   DocumentInfo info;
   // Quotes, the end of a CDATA section, controls, an unpaired right-to-left mark and astral text.
