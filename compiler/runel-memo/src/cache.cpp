@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "runel/memo/entry_age.h"
+
 namespace runel::memo {
 
 namespace {
@@ -39,6 +41,7 @@ CacheBase::~CacheBase() {
 void evict(size_t max_age) {
   CacheRegistry& registry = cache_registry();
   std::lock_guard lock(registry.mutex);
+  detail::g_eviction_round.fetch_add(1, std::memory_order_relaxed);
   for (CacheBase* cache : registry.caches) cache->evict(max_age);
 }
 

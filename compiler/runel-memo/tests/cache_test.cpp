@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "runel/memo/entry_age.h"
+
 #include <atomic>
 #include <map>
 #include <thread>
@@ -137,6 +139,77 @@ TEST(MemoCache, EvictionDropsEntriesUnusedForLongerThanTheMaximumAge) {
   EXPECT_EQ(cache.size(), 0u);
 }
 
+// Entries used in different rounds age apart: a round that drops nothing must still count for
+// every entry, and a key keeps its newer entry when its older one goes.
+TEST(MemoCache, EvictionAgesEachEntryFromItsOwnLastUse) {
+  SumCache cache("test staggered eviction");
+  Table table{{{1, 1}, {2, 2}}};
+  int runs = 0;
+  memo_sum(cache, table, nullptr, 1, 1, &runs);  // A, round 0
+  runel::memo::evict(2);
+  memo_sum(cache, table, nullptr, 2, 1, &runs);  // B, round 1
+  runel::memo::evict(2);
+  table.cells[1] = 10;
+  memo_sum(cache, table, nullptr, 1, 1, &runs);  // A', a second entry under A's key, round 2
+  EXPECT_EQ(cache.size(), 3u);
+  // A goes at round 3, B at 4; A' is used again at 4 and goes at 7.
+  const size_t sizes[] = {2, 1, 0};
+  for (size_t expected : sizes) {
+    runel::memo::evict(2);
+    EXPECT_EQ(cache.size(), expected);
+    if (expected == 1) {
+      // The survivor under A's key is A', still a hit.
+      EXPECT_EQ(memo_sum(cache, table, nullptr, 1, 1, &runs), 10);
+      EXPECT_EQ(runs, 3);
+      runel::memo::evict(2);
+      runel::memo::evict(2);
+      EXPECT_EQ(cache.size(), 1u);
+    }
+  }
+  table.cells[1] = 1;
+  EXPECT_EQ(memo_sum(cache, table, nullptr, 1, 1, &runs), 1);
+  EXPECT_EQ(runs, 4);
+}
+
+struct AgedValue {
+  runel::memo::EntryAge age;
+};
+
+class AgedMap final : public runel::memo::AgedCache<std::map<int, AgedValue>> {
+ public:
+  AgedMap() : AgedCache("test aged map") {}
+  void add(int key) {
+    std::unique_lock lock(m_mutex);
+    m_entries.try_emplace(key);
+  }
+  bool hit(int key) const {
+    std::shared_lock lock(m_mutex);
+    auto found = m_entries.find(key);
+    if (found == m_entries.end()) return false;
+    found->second.age.touch();
+    return true;
+  }
+};
+
+TEST(MemoAgedCache, EntriesAgeFromTheirOwnLastUse) {
+  AgedMap map;
+  map.add(1);
+  runel::memo::evict(2);
+  map.add(2);
+  runel::memo::evict(2);
+  EXPECT_TRUE(map.hit(1));
+  runel::memo::evict(2);
+  EXPECT_EQ(map.size(), 2u);
+  runel::memo::evict(2);  // 2 was added three rounds ago
+  EXPECT_FALSE(map.hit(2));
+  EXPECT_EQ(map.size(), 1u);
+  runel::memo::evict(2);
+  EXPECT_EQ(map.size(), 0u);
+  map.add(3);
+  map.evict(0);  // its own emptying, outside the rounds
+  EXPECT_EQ(map.size(), 0u);
+}
+
 // Enough keys to grow the key index several times; eviction then compacts it.
 TEST(MemoCache, ManyKeysSurviveGrowthAndEviction) {
   SumCache cache("test many keys");
@@ -239,6 +312,31 @@ TEST(MemoRecorder, KeepsTheFirstAnswerInFirstRecordingOrder) {
   for (int i = 0; i < 20; i++) {
     EXPECT_EQ(records[i].call, i);
     EXPECT_EQ(records[i].answer, static_cast<u128>(i));
+  }
+}
+
+// Past the scan limit the index answers; hashes that differ only in their high half, or only in
+// their low bits, must still stay apart.
+TEST(MemoRecorder, ManyCallsStayDistinctPastTheScanLimit) {
+  const struct {
+    const char* name;
+    int shift;
+  } cases[] = {{"small numbers", 0}, {"high half only", 64}, {"low bits cleared", 20}};
+  for (const auto& c : cases) {
+    Recorder<int> recorder;
+    constexpr int CALLS = 700;
+    for (int round = 0; round < 2; round++) {
+      for (int i = 0; i < CALLS; i++) recorder.record(i, static_cast<u128>(i) << c.shift, static_cast<u128>(round));
+    }
+    std::vector<runel::memo::Record<int>> records = recorder.take();
+    ASSERT_EQ(records.size(), static_cast<size_t>(CALLS)) << c.name;
+    for (int i = 0; i < CALLS; i++) {
+      EXPECT_EQ(records[i].call, i) << c.name;
+      EXPECT_EQ(records[i].answer, 0u) << c.name;
+    }
+    // Taken, it starts over.
+    for (int i = 0; i < 40; i++) recorder.record(i % 20, static_cast<u128>(i % 20) << c.shift, 0);
+    EXPECT_EQ(recorder.size(), 20u) << c.name;
   }
 }
 

@@ -2,9 +2,10 @@
 //
 // A key (the 128-bit hash of the untracked arguments) maps to entries, several per key when one
 // function answered differently under different tracked inputs. An entry holds the output, the
-// calls its run made on each tracked input with their answer hashes, and an age; it is immutable
-// and shared once inserted, only its age changes (atomically). A lookup copies the key's entries
-// out under the reader lock and replays them with no lock held, newest first, each track's
+// calls its run made on each tracked input with their answer hashes, and the eviction round of its
+// last use; it is immutable and shared once inserted, only that round changes (atomically). A
+// lookup copies the key's entries out under the reader lock and replays them with no lock held,
+// newest first, each track's
 // records in order against the untracked bases, stopping at the first answer that differs. A miss
 // runs the body holding no lock, with fresh recorders parented to the caller's, and takes the
 // writer lock only to insert; two racing misses may both run and both entries stay valid (a cache
@@ -80,7 +81,8 @@ class Cache final : public CacheBase {
   struct Entry {
     Out out;
     std::tuple<std::vector<Record<typename Tracks::Call>>...> records;
-    mutable std::atomic<uint32_t> age{0};
+    // The cache's eviction round at the entry's last use.
+    mutable std::atomic<uint32_t> used{0};
 
     explicit Entry(Out out) : out(std::move(out)) {}
   };
@@ -100,7 +102,9 @@ class Cache final : public CacheBase {
     for (size_t i = candidates.size(); i-- > 0;) {
       const Entry& entry = *candidates.at(i);
       if (!valid(entry, std::index_sequence_for<Tracks...>{}, inputs...)) continue;
-      entry.age.store(0, std::memory_order_relaxed);
+      // Most hits find the entry used this round already: skipping the store keeps the line shared.
+      const uint32_t round = m_round.load(std::memory_order_relaxed);
+      if (entry.used.load(std::memory_order_relaxed) != round) entry.used.store(round, std::memory_order_relaxed);
       forward(entry, std::index_sequence_for<Tracks...>{}, inputs...);
       count_hit();
       return entry.out;
@@ -116,30 +120,48 @@ class Cache final : public CacheBase {
     return total;
   }
 
+  // Ages are rounds since the last use, so a round costs nothing until some entry may be too old:
+  // only then does it walk the entries. A key that loses its last entry takes the last key's
+  // position, so the index changes only at the two keys' places.
   void evict(size_t max_age) override {
     std::unique_lock lock(m_mutex);
-    size_t kept_keys = 0;
-    for (Keyed& keyed : m_keyed) {
-      Slot kept;
-      for (size_t i = 0; i < keyed.slot.size(); i++) {
-        const std::shared_ptr<const Entry>& entry = keyed.slot.at(i);
-        if (entry->age.fetch_add(1, std::memory_order_relaxed) + 1 <= max_age) kept.push(entry);
+    const uint32_t round = m_round.load(std::memory_order_relaxed) + 1;
+    m_round.store(round, std::memory_order_relaxed);
+    if (m_keyed.empty() || round - m_oldest <= max_age) return;
+    uint32_t oldest = round;
+    for (size_t k = 0; k < m_keyed.size();) {
+      Keyed& keyed = m_keyed[k];
+      keyed.slot.keep_if([&](const Entry& entry) {
+        const uint32_t used = entry.used.load(std::memory_order_relaxed);
+        if (round - used > max_age) return false;
+        if (round - used > round - oldest) oldest = used;
+        return true;
+      });
+      if (keyed.slot.size() > 0) {
+        k++;
+        continue;
       }
-      if (kept.size() == 0) continue;
-      m_keyed[kept_keys].key = keyed.key;
-      m_keyed[kept_keys].slot = std::move(kept);
-      kept_keys++;
+      unplace(keyed.key, k + 1);
+      const size_t last = m_keyed.size() - 1;
+      if (k != last) {
+        keyed = std::move(m_keyed[last]);
+        replace(keyed.key, last + 1, k + 1);
+      }
+      m_keyed.pop_back();
     }
-    m_keyed.resize(kept_keys);
-    if (kept_keys == 0) {
+    m_oldest = oldest;
+    if (m_keyed.empty()) {
       // An emptied cache gives its memory back.
       std::vector<Keyed>().swap(m_keyed);
       std::vector<uint64_t>().swap(m_index);
       return;
     }
-    size_t capacity = MIN_INDEX;
-    while (capacity < 2 * kept_keys) capacity *= 2;
-    reindex(capacity);
+    // A shrunken cache gives back most of its index.
+    if (m_index.size() > MIN_INDEX && 8 * m_keyed.size() < m_index.size()) {
+      size_t capacity = MIN_INDEX;
+      while (capacity < 2 * m_keyed.size()) capacity *= 2;
+      reindex(capacity);
+    }
   }
 
  private:
@@ -154,6 +176,20 @@ class Cache final : public CacheBase {
         m_first = std::move(entry);
       } else {
         m_more.push_back(std::move(entry));
+      }
+    }
+
+    // Drops the entries `keep` refuses, in place, keeping the order of the rest.
+    template <class Keep>
+    void keep_if(Keep&& keep) {
+      std::erase_if(m_more, [&](const std::shared_ptr<const Entry>& entry) { return !keep(*entry); });
+      if (m_first && !keep(*m_first)) {
+        if (m_more.empty()) {
+          m_first.reset();
+        } else {
+          m_first = std::move(m_more.front());
+          m_more.erase(m_more.begin());
+        }
       }
     }
 
@@ -200,6 +236,8 @@ class Cache final : public CacheBase {
     if constexpr (sizeof...(Tracks) == 0) {
       if (slot.size() > 0) return slot.at(0)->out;
     }
+    const uint32_t round = m_round.load(std::memory_order_relaxed);
+    entry->used.store(round, std::memory_order_relaxed);
     slot.push(std::move(entry));
     return out;
   }
@@ -253,6 +291,30 @@ class Cache final : public CacheBase {
     m_index[i] = tag(key) | at;
   }
 
+  // The place holding position `at` in the key's probe sequence.
+  size_t place_of(u128 key, size_t at) const {
+    const size_t mask = m_index.size() - 1;
+    size_t i = home(key);
+    while ((m_index[i] & POSITION_BITS) != at) i = (i + 1) & mask;
+    return i;
+  }
+
+  void replace(u128 key, size_t from, size_t to) { m_index[place_of(key, from)] = tag(key) | to; }
+
+  // Frees the key's place, moving back the later places of its cluster that may sit there, so
+  // that every probe sequence stays unbroken.
+  void unplace(u128 key, size_t at) {
+    const size_t mask = m_index.size() - 1;
+    size_t hole = place_of(key, at);
+    for (size_t i = (hole + 1) & mask; m_index[i] != 0; i = (i + 1) & mask) {
+      const size_t wanted = home(m_keyed[(m_index[i] & POSITION_BITS) - 1].key);
+      if (((i - wanted) & mask) < ((i - hole) & mask)) continue;
+      m_index[hole] = m_index[i];
+      hole = i;
+    }
+    m_index[hole] = 0;
+  }
+
   // `capacity` is a power of two.
   void reindex(size_t capacity) {
     m_index.assign(capacity, 0);
@@ -261,10 +323,15 @@ class Cache final : public CacheBase {
   }
 
   mutable std::shared_mutex m_mutex;
-  // In insertion order; eviction keeps the order of the survivors.
+  // In insertion order until an eviction moves the last keys into the places of dropped ones.
   std::vector<Keyed> m_keyed;
   std::vector<uint64_t> m_index;
   int m_shift = 64;
+  // Eviction rounds so far; written under the writer lock, read by hits under the reader lock.
+  std::atomic<uint32_t> m_round{0};
+  // No entry was used before this round (a lower bound: hits only raise it, and additions come no
+  // earlier than the last walk).
+  uint32_t m_oldest = 0;
 };
 
 }  // namespace runel::memo

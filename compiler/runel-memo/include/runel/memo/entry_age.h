@@ -1,7 +1,8 @@
 // Resource caches that keep their own lookup structure beside the memo caches (shaping plans,
 // feature coverage) but are aged and freed by `memo::evict` like them: one map under one shared
 // mutex, whose values carry an `EntryAge`. Hits come from any thread under the shared lock, so the
-// age is atomic; eviction runs under the exclusive lock.
+// age is atomic; eviction runs under the exclusive lock. Ages count `memo::evict` rounds, so only
+// that call ages these entries; a cache's own `evict(0)` still empties it.
 #pragma once
 
 #include <atomic>
@@ -14,20 +15,28 @@
 
 namespace runel::memo {
 
-// Eviction rounds since an entry's last hit.
+namespace detail {
+// The rounds of `memo::evict` so far.
+inline std::atomic<uint32_t> g_eviction_round{0};
+}  // namespace detail
+
+// The eviction round of an entry's last use; its age is the rounds since.
 class EntryAge {
  public:
-  // Makes the entry young again. Most hits find it young already: the store is skipped then, to
-  // keep the line shared between threads.
+  EntryAge() : m_used(detail::g_eviction_round.load(std::memory_order_relaxed)) {}
+
+  // Makes the entry young again. Most hits find it used this round already: the store is skipped
+  // then, to keep the line shared between threads.
   void touch() const {
-    if (m_rounds.load(std::memory_order_relaxed) != 0) m_rounds.store(0, std::memory_order_relaxed);
+    const uint32_t round = detail::g_eviction_round.load(std::memory_order_relaxed);
+    if (m_used.load(std::memory_order_relaxed) != round) m_used.store(round, std::memory_order_relaxed);
   }
 
-  // Counts one eviction round; whether the entry is now older than `max_age`.
-  bool outlived(size_t max_age) const { return m_rounds.fetch_add(1, std::memory_order_relaxed) + 1 > max_age; }
+  // Rounds since the last use, at `round`.
+  uint32_t age(uint32_t round) const { return round - m_used.load(std::memory_order_relaxed); }
 
  private:
-  mutable std::atomic<uint32_t> m_rounds{0};
+  mutable std::atomic<uint32_t> m_used;
 };
 
 // The registry's side of such a cache: its size and its eviction. `Map`'s values have an `age`;
@@ -42,9 +51,24 @@ class AgedCache : public CacheBase {
     return m_entries.size();
   }
 
+  // Walks the map only when some entry may have grown too old since the last walk.
   void evict(size_t max_age) override {
     std::unique_lock lock(m_mutex);
-    std::erase_if(m_entries, [max_age](const auto& entry) { return entry.second.age.outlived(max_age); });
+    if (max_age == 0) {
+      Map().swap(m_entries);
+      return;
+    }
+    const uint32_t round = detail::g_eviction_round.load(std::memory_order_relaxed);
+    if (m_entries.empty() || round - m_oldest <= max_age) return;
+    // Entries added after this walk are no older than it.
+    uint32_t oldest_age = 0;
+    std::erase_if(m_entries, [&](const auto& entry) {
+      const uint32_t age = entry.second.age.age(round);
+      if (age > max_age) return true;
+      if (age > oldest_age) oldest_age = age;
+      return false;
+    });
+    m_oldest = round - oldest_age;
     // An emptied map gives back its buckets too.
     if (m_entries.empty()) Map().swap(m_entries);
   }
@@ -52,6 +76,11 @@ class AgedCache : public CacheBase {
  protected:
   mutable std::shared_mutex m_mutex;
   Map m_entries;
+
+ private:
+  // No entry was used before this round (a lower bound: hits only raise it, and additions come
+  // no earlier than the last walk).
+  uint32_t m_oldest = 0;
 };
 
 }  // namespace runel::memo

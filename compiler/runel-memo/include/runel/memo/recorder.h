@@ -9,10 +9,9 @@
 #pragma once
 
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -69,49 +68,71 @@ class Recorder {
   }
   // The records, leaving this recorder empty; only when no other thread records any more.
   std::vector<Record<Call>> take() {
-    m_index.reset();
+    std::vector<uint32_t>().swap(m_index);
     return std::move(m_records);
   }
   size_t size() const { return m_records.size(); }
 
  private:
-  // A scan is cheaper than the set for the few calls most runs make.
+  // A scan is cheaper than the index for the few calls most runs make.
   static constexpr size_t SCAN_LIMIT = 16;
-
-  struct KeyHash {
-    size_t operator()(u128 key) const { return static_cast<size_t>(key); }
-  };
 
   // False when this level already holds the call.
   bool push(const Call& call, u128 call_hash, u128 answer) {
     m_lock.lock();
-    bool fresh;
+    bool fresh = true;
     if (m_records.size() < SCAN_LIMIT) {
-      fresh = true;
       for (const Record<Call>& record : m_records) {
         if (record.call_hash == call_hash) {
           fresh = false;
           break;
         }
       }
+      if (fresh) m_records.push_back(Record<Call>{call, call_hash, answer});
     } else {
-      if (!m_index) {
-        m_index = std::make_unique<std::unordered_set<u128, KeyHash>>();
-        for (const Record<Call>& record : m_records) m_index->insert(record.call_hash);
+      if (2 * (m_records.size() + 1) > m_index.size()) reindex();
+      const size_t mask = m_index.size() - 1;
+      size_t i = home(call_hash);
+      for (; m_index[i] != 0; i = (i + 1) & mask) {
+        if (m_records[m_index[i] - 1].call_hash == call_hash) {
+          fresh = false;
+          break;
+        }
       }
-      fresh = m_index->insert(call_hash).second;
+      if (fresh) {
+        m_records.push_back(Record<Call>{call, call_hash, answer});
+        m_index[i] = static_cast<uint32_t>(m_records.size());
+      }
     }
-    if (fresh) m_records.push_back(Record<Call>{call, call_hash, answer});
     m_lock.unlock();
     return fresh;
+  }
+
+  size_t home(u128 call_hash) const {
+    const uint64_t folded = static_cast<uint64_t>(call_hash) ^ static_cast<uint64_t>(call_hash >> 64);
+    return static_cast<size_t>((folded * 0x9E3779B97F4A7C15ULL) >> m_shift);
+  }
+
+  // Doubles the index (at least 64 places) and places every record again.
+  void reindex() {
+    size_t capacity = m_index.empty() ? 4 * SCAN_LIMIT : 2 * m_index.size();
+    m_index.assign(capacity, 0);
+    m_shift = 64 - std::countr_zero(capacity);
+    const size_t mask = capacity - 1;
+    for (size_t at = 0; at < m_records.size(); at++) {
+      size_t i = home(m_records[at].call_hash);
+      while (m_index[i] != 0) i = (i + 1) & mask;
+      m_index[i] = static_cast<uint32_t>(at + 1);
+    }
   }
 
   Recorder* m_parent;
   mutable SpinLock m_lock;
   std::vector<Record<Call>> m_records;
-  // Made only past the scan limit: most recorders never need it, and an empty set still costs
-  // its construction and clearing on every memoised run.
-  std::unique_ptr<std::unordered_set<u128, KeyHash>> m_index;
+  // Open addressing over `m_records`, at most half full: a place holds 0 when free, else a record's
+  // position plus one. Made only past the scan limit: most recorders never need it.
+  std::vector<uint32_t> m_index;
+  int m_shift = 64;
 };
 
 // One tracked input of a call: the untracked interface (null when the caller has none) and the
