@@ -306,42 +306,20 @@ SourceResult<bool> realize_segment(RealizeState& state, std::span<const Content>
   Engine& engine = *state.engine;
   StableHasher key;
   key.write_u128(segment_key(state, children, chain));
-  write_engine_key(key, engine);
 
   std::shared_ptr<SegmentRun> fresh;
-  memo::Input<WorldTrack> world = untrack(engine.world);
-  memo::Input<IntrospectorTrack> introspector = untrack(engine.introspector);
-  std::optional<TraceTarget> target;
-  if (engine.trace_target != nullptr) target = engine.trace_target->untracked();
-  Memoized<SegmentRef> out = segment_cache().call(
-      key.finish128(), world, introspector,
-      {target ? &*target : nullptr, engine.trace_target ? engine.trace_target->recorder() : nullptr},
-      {&engine.route, nullptr}, {&state.locator, nullptr},
-      [&](WorldRecorder* world_recorder, IntrospectorRecorder* introspector_recorder, TraceRecorder* trace_recorder,
-          RouteRecorder* route_recorder, memo::Recorder<DisambiguatorCall>* locator_recorder) {
-        std::optional<TrackedWorld> tracked_world = retrack(world, world_recorder);
-        std::optional<TrackedIntrospector> tracked_introspector = retrack(introspector, introspector_recorder);
-        std::optional<TraceTarget> tracked_target;
-        if (target) tracked_target = target->tracked(trace_recorder);
-        Route route = Route::tracked(engine.route, route_recorder);
-        Sink sink;
-        Engine tracked{sink,
-                       route,
-                       engine.routines,
-                       tracked_world ? &*tracked_world : nullptr,
-                       tracked_introspector ? &*tracked_introspector : nullptr,
-                       tracked_target ? &*tracked_target : nullptr,
-                       engine.library};
+  Memoized<SegmentRef> out = memoized_entry<SegmentRef, DisambiguatorTrack>(
+      segment_cache(), std::move(key), engine,
+      [&](Engine& tracked, memo::Recorder<DisambiguatorCall>* locator_recorder) -> SourceResult<SegmentRef> {
         fresh = std::make_shared<SegmentRun>();
         fresh->children.assign(children.begin(), children.end());
-        SourceResult<void> done = run_segment(state, tracked, *fresh, styles, locator_recorder);
-        SinkEffects effects = SinkEffects::of(std::move(sink));
-        if (!done.is_ok()) return Memoized<SegmentRef>{Err(done.release_error()), std::move(effects)};
+        RUNEL_TRY(run_segment(state, tracked, *fresh, styles, locator_recorder));
         // A marker keeps none of the run: its callers realize the segment themselves.
         auto stored = std::make_shared<SegmentOutput>();
         if (fresh->out.reusable) *stored = std::move(fresh->out);
-        return Memoized<SegmentRef>{SegmentRef(std::move(stored)), std::move(effects)};
-      });
+        return SegmentRef(std::move(stored));
+      },
+      {&state.locator, nullptr});
   const bool ran = fresh != nullptr;
   // Counted as realized unless the end below takes a cached output.
   (ran || !out.result.is_ok() || !out.result.value()->reusable ? g_realized : g_reused)

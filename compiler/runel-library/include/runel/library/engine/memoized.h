@@ -41,12 +41,13 @@ using EngineCache = memo::Cache<Memoized<T>, WorldTrack, IntrospectorTrack, Trac
 void write_engine_key(StableHasher& key, const Engine& engine);
 
 // Runs `body(Engine&, memo::Recorder<Extra::Call>*...)` through `cache` under `key`, which
-// `memoized` completes by the engine's part; `extra` are the caller's inputs of the extra tracks.
-// The body's engine has the caller's routines and library and a sink of its own; every other part
-// is the caller's, tracked.
+// `memoized_entry` completes by the engine's part; `extra` are the caller's inputs of the extra
+// tracks. The body's engine has the caller's routines and library and a sink of its own; every other
+// part is the caller's, tracked. The entry's effects are not yet applied: a caller that may still
+// decline the result applies them itself.
 template <class T, class... Extra, class Body>
-SourceResult<T> memoized(EngineCache<T, Extra...>& cache, StableHasher key, Engine& engine, Body&& body,
-                         std::type_identity_t<memo::Input<Extra>>... extra) {
+Memoized<T> memoized_entry(EngineCache<T, Extra...>& cache, StableHasher key, Engine& engine, Body&& body,
+                           std::type_identity_t<memo::Input<Extra>>... extra) {
   write_engine_key(key, engine);
   memo::Input<WorldTrack> world = untrack(engine.world);
   memo::Input<IntrospectorTrack> introspector = untrack(engine.introspector);
@@ -75,6 +76,14 @@ SourceResult<T> memoized(EngineCache<T, Extra...>& cache, StableHasher key, Engi
         SourceResult<T> result = body(tracked, extra_recorders...);
         return Memoized<T>{std::move(result), SinkEffects::of(std::move(sink))};
       });
+  return out;
+}
+
+// `memoized_entry` with the entry's effects handed to the caller's sink.
+template <class T, class... Extra, class Body>
+SourceResult<T> memoized(EngineCache<T, Extra...>& cache, StableHasher key, Engine& engine, Body&& body,
+                         std::type_identity_t<memo::Input<Extra>>... extra) {
+  Memoized<T> out = memoized_entry<T, Extra...>(cache, std::move(key), engine, std::forward<Body>(body), extra...);
   out.effects.apply(engine.sink);
   return std::move(out.result);
 }
