@@ -2,6 +2,7 @@
 // the sink effects a hit replays, and the recorded calls of the world and the introspector.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <utility>
@@ -220,6 +221,50 @@ TEST(MemoIntrospector, OneQueryFromEightThreadsIsOneRecord) {
   ASSERT_EQ(iteration.size(), 1u);
   EXPECT_EQ(iteration.snapshot()[0].call.kind(), 0u);
   EXPECT_TRUE(validate_introspector_calls(iteration, EmptyIntrospector::shared()));
+}
+
+// Answers each page by its location's number, and counts how often it is asked.
+class CountedPages final : public EmptyIntrospector {
+ public:
+  explicit CountedPages(uint64_t shift) : m_shift(shift) {}
+  std::optional<NonZero<uint64_t>> page(Location location) const override {
+    m_asked.fetch_add(1, std::memory_order_relaxed);
+    const uint64_t at = static_cast<uint64_t>(location.raw());
+    return NonZero<uint64_t>::make(at == 2 ? at + m_shift : at);
+  }
+  uint64_t asked() const { return m_asked.load(std::memory_order_relaxed); }
+
+ private:
+  uint64_t m_shift;
+  mutable std::atomic<uint64_t> m_asked{0};
+};
+
+TEST(MemoIntrospector, AnIntrospectorHashesEachAnswerOnce) {
+  CountedPages document(0);
+  IntrospectorRecorder iteration;
+  TrackedIntrospector tracked(document, &iteration);
+  for (uint64_t at : {1, 2, 1}) (void)tracked.page(Location(u128(at)));
+  ASSERT_EQ(iteration.size(), 2u);
+  // Each call once for the caller; the hashed answers once per distinct call.
+  EXPECT_EQ(document.asked(), 5u);
+
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; t++) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 50; i++) EXPECT_TRUE(validate_introspector_calls(iteration, document));
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(document.asked(), 5u);
+
+  // Another introspector keeps answers of its own: the same calls are asked of it anew, and the
+  // page that moved is seen.
+  CountedPages moved(1);
+  EXPECT_FALSE(validate_introspector_calls(iteration, moved));
+  EXPECT_FALSE(validate_introspector_calls(iteration, moved));
+  EXPECT_EQ(moved.asked(), 2u);
+  CountedPages same(0);
+  EXPECT_TRUE(validate_introspector_calls(iteration, same));
 }
 
 TEST(MemoWorld, RecordedCallsAnswerAgainAsTheWorldNowDoes) {

@@ -1,24 +1,56 @@
 // What an introspector keeps of the answers derived from its document: the hashed answer of each
-// query that a tracked caller asked, by the hash of the call.
+// call that a tracked caller asked, by the hash of the call.
 //
-// Filled on first use and read by any thread under the mutex; an entry is computed outside the
-// lock and the first one stored wins.
+// Memo hits replay the same calls (a page number, a counter's query) many times against one
+// introspector, from every page run and prepared paragraph at once. The introspector is immutable
+// while it is read, so an answer once hashed holds for as long as it lives. The table is split in
+// shards by the call's hash, each behind its own mutex, so parallel readers rarely meet; an answer
+// is computed outside the lock and the first one stored wins.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <mutex>
-#include <unordered_map>
+#include <optional>
 
+#include "absl/container/flat_hash_map.h"
 #include "runel/utils/hash.h"
 
 namespace runel {
 
 struct IntrospectorCache {
+ public:
+  std::optional<u128> find(u128 call_hash) {
+    Shard& shard = shard_of(call_hash);
+    std::lock_guard lock(shard.mutex);
+    auto found = shard.answers.find(call_hash);
+    if (found == shard.answers.end()) return std::nullopt;
+    return found->second;
+  }
+
+  u128 insert(u128 call_hash, u128 answer) {
+    Shard& shard = shard_of(call_hash);
+    std::lock_guard lock(shard.mutex);
+    return shard.answers.emplace(call_hash, answer).first->second;
+  }
+
+ private:
   struct KeyHash {
     size_t operator()(u128 key) const { return static_cast<size_t>(key); }
   };
 
-  std::mutex mutex;
-  std::unordered_map<u128, u128, KeyHash> query_answers;
+  // A cache line each, so that two shards' locks are not one line bouncing between cores.
+  struct alignas(64) Shard {
+    std::mutex mutex;
+    absl::flat_hash_map<u128, u128, KeyHash> answers;
+  };
+
+  static constexpr size_t SHARDS = 16;
+
+  // The top bits pick the shard; the map hashes the low word.
+  Shard& shard_of(u128 call_hash) { return m_shards[static_cast<size_t>(call_hash >> 124) % SHARDS]; }
+
+  std::array<Shard, SHARDS> m_shards;
 };
 
 }  // namespace runel

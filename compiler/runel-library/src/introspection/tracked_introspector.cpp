@@ -1,6 +1,6 @@
 #include "runel/library/introspection/tracked_introspector.h"
 
-#include <mutex>
+#include <optional>
 #include <typeinfo>
 
 #include "runel/library/foundations/value_hash.h"
@@ -29,35 +29,14 @@ void hash_message_error(StableHasher& h, const SharedString& message) {
   h.write_str(message.view());
 }
 
-// A query can answer with every element of the document, and each memoised reader of it asks
-// again when it is checked: the answer is hashed once per introspector and selector. The shared
-// empty introspector lives as long as the process and answers nothing, so it keeps no answers.
-u128 query_answer(const Introspector& introspector, const IntrospectorCall& call) {
-  auto hashed = [&] {
-    StableHasher h;
-    hash_content_list(h, introspector.query(*call.selector));
-    return h.finish128();
-  };
-  if (&introspector == &EmptyIntrospector::shared()) return hashed();
-  IntrospectorCache& cache = introspector.cache();
-  const u128 key = call.hash128();
-  {
-    std::lock_guard lock(cache.mutex);
-    auto found = cache.query_answers.find(key);
-    if (found != cache.query_answers.end()) return found->second;
-  }
-  const u128 answer = hashed();
-  std::lock_guard lock(cache.mutex);
-  return cache.query_answers.emplace(key, answer).first->second;
-}
-
 // The answer of `call` on `introspector`, hashed: content by its hash, options and results by a
 // presence or variant flag, then the value.
 u128 answer_of(const Introspector& introspector, const IntrospectorCall& call) {
   StableHasher h;
   switch (call.op) {
     case IntrospectorOp::Query:
-      return query_answer(introspector, call);
+      hash_content_list(h, introspector.query(*call.selector));
+      break;
     case IntrospectorOp::QueryFirst: {
       std::optional<Content> first = introspector.query_first(*call.selector);
       hash_optional(h, first ? &*first : nullptr, [&](const Content& c) { hash_content(h, c); });
@@ -137,6 +116,16 @@ u128 answer_of(const Introspector& introspector, const IntrospectorCall& call) {
   return h.finish128();
 }
 
+// Memo hits ask the same calls of one introspector again and again (a query can answer with every
+// element of the document): each answer is hashed once per introspector and call. The shared empty
+// introspector lives as long as the process and answers nothing, so it keeps no answers.
+u128 hashed_introspector_answer(const Introspector& introspector, const IntrospectorCall& call, u128 call_hash) {
+  if (&introspector == &EmptyIntrospector::shared()) return answer_of(introspector, call);
+  IntrospectorCache& cache = introspector.cache();
+  if (std::optional<u128> known = cache.find(call_hash)) return *known;
+  return cache.insert(call_hash, answer_of(introspector, call));
+}
+
 }  // namespace
 
 u128 IntrospectorCall::hash128() const {
@@ -149,19 +138,21 @@ u128 IntrospectorCall::hash128() const {
   return h.finish128();
 }
 
-u128 replay_introspector_call(const Introspector& introspector, const IntrospectorCall& call) {
-  return answer_of(introspector, call);
+u128 replay_introspector_call(const Introspector& introspector, const IntrospectorCall& call, u128 call_hash) {
+  return hashed_introspector_answer(introspector, call, call_hash);
 }
 
 bool validate_introspector_calls(const IntrospectorRecorder& constraint, const Introspector& introspector) {
   for (const memo::Record<IntrospectorCall>& record : constraint.snapshot()) {
-    if (answer_of(introspector, record.call) != record.answer) return false;
+    if (hashed_introspector_answer(introspector, record.call, record.call_hash) != record.answer) return false;
   }
   return true;
 }
 
 void TrackedIntrospector::record(const IntrospectorCall& call) const {
-  if (m_recorder != nullptr) m_recorder->record(call, call.hash128(), answer_of(m_base, call));
+  if (m_recorder == nullptr) return;
+  const u128 call_hash = call.hash128();
+  m_recorder->record(call, call_hash, hashed_introspector_answer(m_base, call, call_hash));
 }
 
 namespace {
@@ -189,8 +180,8 @@ IntrospectorCall call_at(IntrospectorOp op, Location location) {
 
 }  // namespace
 
-// Each answer is asked twice when recording (once for the caller, once hashed); the introspector's
-// own query cache makes the second cheap.
+// Each answer is asked twice when recording (once for the caller, once hashed); the hashed one is
+// asked only the first time the introspector hears the call.
 QueryResult TrackedIntrospector::query(const Selector& selector) const {
   record(call_of(IntrospectorOp::Query, selector));
   return m_base.query(selector);

@@ -14,7 +14,8 @@
 //
 // A track describes one tracked input: `Call` (a recorded call), `Base` (the untracked
 // interface) and `static u128 replay(const Base&, const Call&)`, the answer hash of the call
-// asked again. Outputs are copied out on every hit, so they should be cheap to copy (shared
+// asked again; a track whose base keeps answers by call takes the recorded call hash as a third
+// argument. Outputs are copied out on every hit, so they should be cheap to copy (shared
 // handles). A 128-bit key collision counts as equality.
 #pragma once
 
@@ -203,7 +204,11 @@ class Cache final : public CacheBase {
     if (records.empty()) return true;
     if (input.base == nullptr) return false;
     for (const Record<typename Track::Call>& record : records) {
-      if (Track::replay(*input.base, record.call) != record.answer) return false;
+      if constexpr (requires { Track::replay(*input.base, record.call, record.call_hash); }) {
+        if (Track::replay(*input.base, record.call, record.call_hash) != record.answer) return false;
+      } else {
+        if (Track::replay(*input.base, record.call) != record.answer) return false;
+      }
     }
     return true;
   }

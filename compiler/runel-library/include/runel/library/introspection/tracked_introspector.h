@@ -35,8 +35,9 @@ struct IntrospectorCall {
 
 using IntrospectorRecorder = memo::Recorder<IntrospectorCall>;
 
-// Performs the call on `introspector` and answers its result's hash.
-u128 replay_introspector_call(const Introspector& introspector, const IntrospectorCall& call);
+// Performs the call on `introspector` and answers its result's hash; `call_hash` is the call's
+// `hash128`. The hash is kept by the introspector, so the same call asked again is a lookup.
+u128 replay_introspector_call(const Introspector& introspector, const IntrospectorCall& call, u128 call_hash);
 
 // Whether every recorded call, asked again of `introspector`, answers with the recorded hash.
 bool validate_introspector_calls(const IntrospectorRecorder& constraint, const Introspector& introspector);
@@ -76,8 +77,8 @@ class TrackedIntrospector final : public Introspector {
 struct IntrospectorTrack {
   using Call = IntrospectorCall;
   using Base = Introspector;
-  static u128 replay(const Introspector& introspector, const IntrospectorCall& call) {
-    return replay_introspector_call(introspector, call);
+  static u128 replay(const Introspector& introspector, const IntrospectorCall& call, u128 call_hash) {
+    return replay_introspector_call(introspector, call, call_hash);
   }
 };
 
