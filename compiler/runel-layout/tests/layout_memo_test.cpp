@@ -2,6 +2,7 @@
 // introspector makes run again, and that reused results equal fresh ones.
 #include <gtest/gtest.h>
 #include <oneapi/tbb/global_control.h>
+#include <oneapi/tbb/task_arena.h>
 
 #include <optional>
 #include <string>
@@ -188,6 +189,27 @@ TEST(LayoutMemo, OneEditedWordMissesOnlyItsParagraphAndTheBodiesAroundIt) {
   EXPECT_EQ(fresh.paragraph.hits, 0u);
   expect_equal_pages(edited.document.value(), cold.document.value());
   EXPECT_EQ(test_support::dump_pages(edited.document.value()), test_support::dump_pages(cold.document.value()));
+}
+
+TEST(LayoutMemo, AnEditOnEightThreadsPreparesNoParagraphTheCacheHolds) {
+  // A flow lays its paragraphs out ahead of itself on the pool, but not those already cached: after
+  // a one-word edit only the edited one is missing, and the flow lays that out itself.
+  tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 8);
+  tbb::task_arena arena(8);
+  arena.execute([] {
+    std::string text = document(12);
+    Project project("/memo/edit-eight.rnl", text);
+    ASSERT_TRUE(project.lay_out().document.is_ok());
+    const size_t word = text.find(" of ", text.find(paragraph(7 * 7 + 3)));
+    ASSERT_NE(word, std::string::npos);
+    text.replace(word, 4, " on ");
+    project.replace(text);
+
+    Snapshot before = Snapshot::take();
+    ASSERT_TRUE(project.lay_out().document.is_ok());
+    // Each of the edited run's other paragraphs is looked up once, by the flow.
+    EXPECT_EQ(Snapshot::take().since(before).paragraph, (Counts{3 * 7 - 1, 1}));
+  });
 }
 
 TEST(LayoutMemo, ARunWhoseQueryAnswersDifferentlyUnderTheNextIntrospectorMisses) {

@@ -8,11 +8,18 @@
 // flow will give it: the flow's own calls then hit the paragraph and block caches, and replay each
 // entry's sink effects in the order a sequential layout makes them. The jobs' sinks are dropped,
 // so nothing of the preparation reaches the document but the cache entries.
+//
+// A paragraph whose key already holds an entry (an earlier iteration or compile made it) is not
+// prepared again: on an edit that is nearly every paragraph, and validating each entry only to
+// warm it would cost a second lookup per paragraph. The flow's lookup validates the entry and
+// lays the paragraph out itself when it no longer holds. Blocks are fewer, and numbered ones go
+// stale with every new introspector, so they are still prepared whenever the lookup misses.
 #include <algorithm>
 #include <utility>
 #include <vector>
 
 #include "flow_parts.h"
+#include "layout_memo.h"
 #include "runel/layout/flow_par.h"
 #include "runel/layout/inline_layout.h"
 #include "runel/library/foundations/packed.h"
@@ -21,6 +28,7 @@
 #include "runel/library/gen/layout/page.gen.h"
 #include "runel/library/gen/layout/place.gen.h"
 #include "runel/library/introspection/split_locator.h"
+#include "runel/layout/layout_keys.h"
 #include "runel/memo/cache.h"
 #include "runel/parallel/parallel.h"
 #include "runel/timing/timing.h"
@@ -66,6 +74,15 @@ std::vector<PreparedChild> children_ahead(std::span<const RealizedPair> pairs, S
   return out;
 }
 
+// Whether `cache` holds an entry under the key `memoized_layout` makes of `key` for `engine`.
+template <class T>
+bool held_ahead(const LayoutCache<T>& cache, u128 key, const Engine& engine) {
+  StableHasher full;
+  full.write_u128(key);
+  write_engine_key(full, engine);
+  return cache.contains(full.finish128());
+}
+
 }  // namespace
 
 void prepare_children(Engine& engine, std::span<const RealizedPair> pairs, const Locator& locator,
@@ -81,6 +98,12 @@ void prepare_children(Engine& engine, std::span<const RealizedPair> pairs, const
   std::vector<PreparedChild> children = children_ahead(pairs, split, uniform);
   if (children.size() < 2) return;
   TimingScope timing("prepare children");
+  std::erase_if(children, [&](const PreparedChild& child) {
+    if (!child.situation) return false;
+    u128 key = paragraph_key(*child.elem, child.styles, base, regions.expand.x, child.situation);
+    return held_ahead(paragraph_cache(), key, engine);
+  });
+  if (children.size() < 2) return;
   warm_parallel(engine, std::span<const PreparedChild>(children), [&](Engine& forked, const PreparedChild& child) {
     if (child.situation) {
       return layout_par(forked, *child.elem, child.locator, child.styles, base, regions.expand.x, child.situation)

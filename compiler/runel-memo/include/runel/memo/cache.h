@@ -114,6 +114,12 @@ class Cache final : public CacheBase {
     return run(key, std::index_sequence_for<Tracks...>{}, inputs..., body);
   }
 
+  // Whether `key` holds any entry, valid or not: a peek that neither validates nor counts.
+  bool contains(u128 key) const {
+    std::shared_lock lock(m_mutex);
+    return position(key) != 0;
+  }
+
   size_t size() const override {
     std::shared_lock lock(m_mutex);
     size_t total = 0;
