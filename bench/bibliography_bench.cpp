@@ -116,33 +116,8 @@ std::string written_out_list() {
   return out + ")\n";
 }
 
-void compile_cold(benchmark::State& state, bool cited) {
-  runel::MemoryWorld world(runel::default_library(), "/bench/citations.rnl", cited_text(cited));
-  world.add_bytes("/bench/refs.bib", runel::Bytes::from_string(doc_bib()));
-  world.add_builtin_fonts();
-  size_t pages = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    runel::memo::evict(0);
-    state.ResumeTiming();
-    runel::CompileResult result = runel::compile(world);
-    if (result.output.is_err() || !result.warnings.empty()) {
-      state.SkipWithError("the document did not compile cleanly");
-      return;
-    }
-    pages = result.output.value().pages.size();
-    benchmark::DoNotOptimize(result);
-  }
-  state.counters["pages"] = static_cast<double>(pages);
-}
-
-void BM_CompileCitations2000(benchmark::State& state) { compile_cold(state, true); }
-void BM_CompileWrittenOut2000(benchmark::State& state) { compile_cold(state, false); }
-BENCHMARK(BM_CompileCitations2000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CompileWrittenOut2000)->Unit(benchmark::kMillisecond);
-
-// Compile and export, as `runel compile` does.
-void export_cold(benchmark::State& state, std::string text) {
+// Every cache emptied, then a compile, and with `pdf` the export too, as `runel compile` does.
+void run_cold(benchmark::State& state, std::string text, bool pdf) {
   runel::MemoryWorld world(runel::default_library(), "/bench/citations.rnl", std::move(text));
   world.add_bytes("/bench/refs.bib", runel::Bytes::from_string(doc_bib()));
   world.add_builtin_fonts();
@@ -151,20 +126,35 @@ void export_cold(benchmark::State& state, std::string text) {
     state.PauseTiming();
     runel::memo::evict(0);
     state.ResumeTiming();
-    runel::PdfCompile run = runel::compile_pdf(world);
-    if (run.compile.output.is_err() || !run.compile.warnings.empty() || !run.pdf || run.pdf->is_err()) {
-      state.SkipWithError("the document did not compile and export cleanly");
-      return;
+    if (pdf) {
+      runel::PdfCompile run = runel::compile_pdf(world);
+      if (run.compile.output.is_err() || !run.compile.warnings.empty() || !run.pdf || run.pdf->is_err()) {
+        state.SkipWithError("the document did not compile and export cleanly");
+        return;
+      }
+      pages = run.pages;
+      benchmark::DoNotOptimize(run);
+    } else {
+      runel::CompileResult result = runel::compile(world);
+      if (result.output.is_err() || !result.warnings.empty()) {
+        state.SkipWithError("the document did not compile cleanly");
+        return;
+      }
+      pages = result.output.value().pages.size();
+      benchmark::DoNotOptimize(result);
     }
-    pages = run.pages;
-    benchmark::DoNotOptimize(run);
   }
   state.counters["pages"] = static_cast<double>(pages);
 }
 
-void BM_ExportCitations2000(benchmark::State& state) { export_cold(state, cited_text(true)); }
+void BM_CompileCitations2000(benchmark::State& state) { run_cold(state, cited_text(true), false); }
+void BM_CompileWrittenOut2000(benchmark::State& state) { run_cold(state, cited_text(false), false); }
+BENCHMARK(BM_CompileCitations2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileWrittenOut2000)->Unit(benchmark::kMillisecond);
+
+void BM_ExportCitations2000(benchmark::State& state) { run_cold(state, cited_text(true), true); }
 void BM_ExportWrittenOutWithList2000(benchmark::State& state) {
-  export_cold(state, cited_text(false) + written_out_list());
+  run_cold(state, cited_text(false) + written_out_list(), true);
 }
 BENCHMARK(BM_ExportCitations2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportWrittenOutWithList2000)->Unit(benchmark::kMillisecond);
