@@ -79,8 +79,7 @@ template <class T>
 bool held_ahead(const LayoutCache<T>& cache, u128 key, const Engine& engine) {
   StableHasher full;
   full.write_u128(key);
-  write_engine_key(full, engine);
-  return cache.contains(full.finish128());
+  return cache.contains(memoized_key(std::move(full), engine));
 }
 
 }  // namespace

@@ -40,6 +40,12 @@ using EngineCache = memo::Cache<Memoized<T>, WorldTrack, IntrospectorTrack, Trac
 // made without it would otherwise validate against any.
 void write_engine_key(StableHasher& key, const Engine& engine);
 
+// The cache key `memoized_entry` files a body under: `key` completed by the engine's part.
+inline u128 memoized_key(StableHasher key, const Engine& engine) {
+  write_engine_key(key, engine);
+  return key.finish128();
+}
+
 // Runs `body(Engine&, memo::Recorder<Extra::Call>*...)` through `cache` under `key`, which
 // `memoized_entry` completes by the engine's part; `extra` are the caller's inputs of the extra
 // tracks. The body's engine has the caller's routines and library and a sink of its own; every other
@@ -48,13 +54,13 @@ void write_engine_key(StableHasher& key, const Engine& engine);
 template <class T, class... Extra, class Body>
 Memoized<T> memoized_entry(EngineCache<T, Extra...>& cache, StableHasher key, Engine& engine, Body&& body,
                            std::type_identity_t<memo::Input<Extra>>... extra) {
-  write_engine_key(key, engine);
+  const u128 full_key = memoized_key(std::move(key), engine);
   memo::Input<WorldTrack> world = untrack(engine.world);
   memo::Input<IntrospectorTrack> introspector = untrack(engine.introspector);
   std::optional<TraceTarget> target;
   if (engine.trace_target != nullptr) target = engine.trace_target->untracked();
   Memoized<T> out = cache.call(
-      key.finish128(), world, introspector,
+      full_key, world, introspector,
       {target ? &*target : nullptr, engine.trace_target ? engine.trace_target->recorder() : nullptr},
       // The route records by asking the caller's, which records in turn when tracked.
       {&engine.route, nullptr}, extra...,
