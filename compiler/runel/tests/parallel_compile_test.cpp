@@ -16,7 +16,7 @@
 namespace runel {
 namespace parallel_compile_test {
 
-// The compile benchmark's document (bench/gen_doc.py) on fewer sections: an outline, numbered
+// A document shaped like the compile benchmark's (bench/gen_doc.py): an outline, numbered
 // headings and equations, five paragraphs of 90 words with strong and emphasised ones, references,
 // a list and a table per section, and no page break, so the whole body is one page run.
 std::string benchmark_like(int sections) {
@@ -98,10 +98,11 @@ Compiled compiled_at(size_t threads, const World& world) {
 }
 
 TEST(ParallelCompile, OneAndEightThreadsGiveTheSameFile) {
-  std::unique_ptr<MemoryWorld> world = compile_test::project("/parallel/benchmark.rnl", benchmark_like(24));
+  constexpr int kSections = 110;
+  std::unique_ptr<MemoryWorld> world = compile_test::project("/parallel/benchmark.rnl", benchmark_like(kSections));
   Compiled one = compiled_at(1, *world);
   Compiled eight = compiled_at(8, *world);
-  ASSERT_GT(one.pages, 20u);
+  ASSERT_GT(one.pages, 100u);
   EXPECT_EQ(eight.pages, one.pages);
   EXPECT_TRUE(eight.pdf == one.pdf) << "the files differ";
   // The paragraphs, the unbreakable blocks (headings, equations) and the cells that size the
@@ -110,7 +111,7 @@ TEST(ParallelCompile, OneAndEightThreadsGiveTheSameFile) {
   for (const char* cache : {"layout_paragraph", "layout_block", "layout_fragment"}) {
     SCOPED_TRACE(cache);
     EXPECT_EQ(eight.counts[cache].second, one.counts[cache].second);
-    EXPECT_GT(eight.counts[cache].first, one.counts[cache].first + 24);
+    EXPECT_GT(eight.counts[cache].first, one.counts[cache].first + kSections);
   }
 }
 
