@@ -18,7 +18,10 @@ using runel::memo::Recorder;
 // A tracked input: a table of cells whose reads are recorded.
 struct Table {
   std::map<int, int> cells;
+  // Reads so far, replays included.
+  mutable int reads = 0;
   int read(int key) const {
+    ++reads;
     auto found = cells.find(key);
     return found == cells.end() ? -1 : found->second;
   }
@@ -69,6 +72,35 @@ TEST(MemoCache, HitsWhileTheRecordedReadsAgreeAndCountsBoth) {
   EXPECT_EQ(cache.hits(), 3u);
   EXPECT_EQ(cache.misses(), 2u);
   EXPECT_EQ(cache.size(), 2u);
+}
+
+// One element laid out at many places: a key's entries all ask the same first call and differ in
+// its answer. A lookup asks that call once, then replays only the entry whose answer agrees, so a
+// key with many entries costs no more than one with a few.
+TEST(MemoCache, EntriesSharingTheirFirstCallAreToldApartByOneReplay) {
+  SumCache cache("test shared head");
+  Table table{{{1, 0}, {2, 20}}};
+  int runs = 0;
+  for (int value = 0; value < 200; ++value) {
+    table.cells[1] = value;
+    EXPECT_EQ(memo_sum(cache, table, nullptr, 1, 2, &runs), value + 20);
+  }
+  ASSERT_EQ(cache.size(), 200u);
+  for (int value : {0, 50, 199}) {
+    SCOPED_TRACE(value);
+    table.cells[1] = value;
+    table.reads = 0;
+    EXPECT_EQ(memo_sum(cache, table, nullptr, 1, 2, &runs), value + 20);
+    // The first cell once for every entry, the second for the one that matched.
+    EXPECT_EQ(table.reads, 2);
+  }
+  // Entries that agree on the first call are still told apart by the next.
+  table.cells[1] = 50;
+  table.cells[2] = 21;
+  EXPECT_EQ(memo_sum(cache, table, nullptr, 1, 2, &runs), 71);
+  table.cells[2] = 20;
+  EXPECT_EQ(memo_sum(cache, table, nullptr, 1, 2, &runs), 70);
+  EXPECT_EQ(runs, 201);
 }
 
 TEST(MemoCache, HitsAndMissesLeaveTheirRecordsWithTheCaller) {

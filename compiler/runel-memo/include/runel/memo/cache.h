@@ -5,8 +5,8 @@
 // calls its run made on each tracked input with their answer hashes, and the eviction round of its
 // last use; it is immutable and shared once inserted, only that round changes (atomically). A
 // lookup copies the key's entries out under the reader lock and replays them with no lock held,
-// newest first, each track's
-// records in order against the untracked bases, stopping at the first answer that differs. A miss
+// newest first, each track's records in order against the untracked bases, stopping at the first
+// answer that differs; the first call of a track is asked once per lookup. A miss
 // runs the body holding no lock, with fresh recorders parented to the caller's, and takes the
 // writer lock only to insert; two racing misses may both run and both entries stay valid (a cache
 // without tracks keeps the first and hands its output to both). So a
@@ -19,6 +19,7 @@
 // handles). A 128-bit key collision counts as equality.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cstddef>
@@ -100,9 +101,10 @@ class Cache final : public CacheBase {
       std::shared_lock lock(m_mutex);
       if (size_t at = position(key)) candidates = m_keyed[at - 1].slot;
     }
+    Heads heads{};
     for (size_t i = candidates.size(); i-- > 0;) {
       const Entry& entry = *candidates.at(i);
-      if (!valid(entry, std::index_sequence_for<Tracks...>{}, inputs...)) continue;
+      if (!valid(entry, std::index_sequence_for<Tracks...>{}, heads, inputs...)) continue;
       // Most hits find the entry used this round already: skipping the store keeps the line shared.
       const uint32_t round = m_round.load(std::memory_order_relaxed);
       if (entry.used.load(std::memory_order_relaxed) != round) entry.used.store(round, std::memory_order_relaxed);
@@ -205,23 +207,52 @@ class Cache final : public CacheBase {
     std::vector<std::shared_ptr<const Entry>> m_more;
   };
 
+  // The answer to a track's first recorded call, kept for one lookup. A key's entries often
+  // start with the same call and differ in its answer (the locator's resolution, when one
+  // element is laid out at many places), so the answer is asked once and a wrong entry costs a
+  // comparison, not a replay of everything before the difference.
+  struct Head {
+    bool known = false;
+    u128 call_hash = 0;
+    u128 answer = 0;
+  };
+  using Heads = std::array<Head, sizeof...(Tracks)>;
+
   template <class Track>
-  static bool replays(const std::vector<Record<typename Track::Call>>& records, const Input<Track>& input) {
+  static u128 replay(const typename Track::Base& base, const Record<typename Track::Call>& record) {
+    if constexpr (requires { Track::replay(base, record.call, record.call_hash); }) {
+      return Track::replay(base, record.call, record.call_hash);
+    } else {
+      return Track::replay(base, record.call);
+    }
+  }
+
+  // False only when the head's answer is known this lookup and differs.
+  template <class Call>
+  static bool head_may_match(const std::vector<Record<Call>>& records, const Head& head) {
+    return records.empty() || !head.known || head.call_hash != records.front().call_hash ||
+           head.answer == records.front().answer;
+  }
+
+  template <class Track>
+  static bool replays(const std::vector<Record<typename Track::Call>>& records, const Input<Track>& input,
+                      Head& head) {
     if (records.empty()) return true;
     if (input.base == nullptr) return false;
-    for (const Record<typename Track::Call>& record : records) {
-      if constexpr (requires { Track::replay(*input.base, record.call, record.call_hash); }) {
-        if (Track::replay(*input.base, record.call, record.call_hash) != record.answer) return false;
-      } else {
-        if (Track::replay(*input.base, record.call) != record.answer) return false;
-      }
+    const Record<typename Track::Call>& first = records.front();
+    if (!head.known || head.call_hash != first.call_hash) head = {true, first.call_hash, replay<Track>(*input.base, first)};
+    if (head.answer != first.answer) return false;
+    for (size_t i = 1; i < records.size(); ++i) {
+      if (replay<Track>(*input.base, records[i]) != records[i].answer) return false;
     }
     return true;
   }
 
+  // Every track's known head is compared before any track replays.
   template <size_t... I>
-  static bool valid(const Entry& entry, std::index_sequence<I...>, const Input<Tracks>&... inputs) {
-    return (replays<Tracks>(std::get<I>(entry.records), inputs) && ...);
+  static bool valid(const Entry& entry, std::index_sequence<I...>, Heads& heads, const Input<Tracks>&... inputs) {
+    return (head_may_match(std::get<I>(entry.records), heads[I]) && ...) &&
+           (replays<Tracks>(std::get<I>(entry.records), inputs, heads[I]) && ...);
   }
 
   // A hit's records become the caller's, as if the body had run again.
