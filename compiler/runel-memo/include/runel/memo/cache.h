@@ -4,9 +4,11 @@
 // function answered differently under different tracked inputs. An entry holds the output, the
 // calls its run made on each tracked input with their answer hashes, and the eviction round of its
 // last use; it is immutable and shared once inserted, only that round changes (atomically). A
-// lookup copies the key's entries out under the reader lock and replays them with no lock held,
-// newest first, each track's records in order against the untracked bases, stopping at the first
-// answer that differs; the first call of a track is asked once per lookup. A miss
+// lookup copies the key's newest entry out under the reader lock and replays it with no lock held,
+// each track's records in order against the untracked bases, stopping at the first answer that
+// differs. Failing that, the answers to its tracks' first calls sift the other entries under the
+// lock (an entry whose first call is the same but answered otherwise cannot be valid), and those
+// left are replayed newest first, each first call asked once per lookup. A miss
 // runs the body holding no lock, with fresh recorders parented to the caller's, and takes the
 // writer lock only to insert; two racing misses may both run and both entries stay valid (a cache
 // without tracks keeps the first and hands its output to both). So a
@@ -96,24 +98,36 @@ class Cache final : public CacheBase {
   template <class Body>
   Out call(u128 key, Input<Tracks>... inputs, Body&& body) {
     if (!enabled()) return body(inputs.parent...);
-    Slot candidates;
+    constexpr auto tracks = std::index_sequence_for<Tracks...>{};
+    // The newest entry alone first: most hits are on it, and its first calls, asked now, sift
+    // the others while the lock is held, so a key with many entries copies out only the few
+    // that may still be valid.
+    std::shared_ptr<const Entry> newest;
     {
       std::shared_lock lock(m_mutex);
-      if (size_t at = position(key)) candidates = m_keyed[at - 1].slot;
+      if (size_t at = position(key)) newest = m_keyed[at - 1].slot.newest();
     }
-    Heads heads{};
-    for (size_t i = candidates.size(); i-- > 0;) {
-      const Entry& entry = *candidates.at(i);
-      if (!valid(entry, std::index_sequence_for<Tracks...>{}, heads, inputs...)) continue;
-      // Most hits find the entry used this round already: skipping the store keeps the line shared.
-      const uint32_t round = m_round.load(std::memory_order_relaxed);
-      if (entry.used.load(std::memory_order_relaxed) != round) entry.used.store(round, std::memory_order_relaxed);
-      forward(entry, std::index_sequence_for<Tracks...>{}, inputs...);
-      count_hit();
-      return entry.out;
+    if (newest) {
+      Heads heads{};
+      learn_heads(*newest, tracks, heads, inputs...);
+      if (valid(*newest, tracks, heads, inputs...)) return hit(*newest, inputs...);
+      std::vector<std::shared_ptr<const Entry>> others;
+      {
+        std::shared_lock lock(m_mutex);
+        if (size_t at = position(key)) {
+          const Slot& slot = m_keyed[at - 1].slot;
+          for (size_t i = slot.size(); i-- > 0;) {
+            const std::shared_ptr<const Entry>& entry = slot.at(i);
+            if (entry != newest && heads_may_match(*entry, tracks, heads)) others.push_back(entry);
+          }
+        }
+      }
+      for (const std::shared_ptr<const Entry>& entry : others) {
+        if (valid(*entry, tracks, heads, inputs...)) return hit(*entry, inputs...);
+      }
     }
     count_miss();
-    return run(key, std::index_sequence_for<Tracks...>{}, inputs..., body);
+    return run(key, tracks, inputs..., body);
   }
 
   // Whether `key` holds any entry, valid or not: a peek that neither validates nor counts.
@@ -180,6 +194,7 @@ class Cache final : public CacheBase {
    public:
     size_t size() const { return m_first ? 1 + m_more.size() : 0; }
     const std::shared_ptr<const Entry>& at(size_t i) const { return i == 0 ? m_first : m_more[i - 1]; }
+    const std::shared_ptr<const Entry>& newest() const { return m_more.empty() ? m_first : m_more.back(); }
     void push(std::shared_ptr<const Entry> entry) {
       if (!m_first) {
         m_first = std::move(entry);
@@ -248,11 +263,38 @@ class Cache final : public CacheBase {
     return true;
   }
 
+  template <class Track>
+  static void learn_head(const std::vector<Record<typename Track::Call>>& records, const Input<Track>& input,
+                         Head& head) {
+    if (records.empty() || input.base == nullptr) return;
+    head = {true, records.front().call_hash, replay<Track>(*input.base, records.front())};
+  }
+
+  template <size_t... I>
+  static void learn_heads(const Entry& entry, std::index_sequence<I...>, Heads& heads, const Input<Tracks>&... inputs) {
+    (learn_head<Tracks>(std::get<I>(entry.records), inputs, heads[I]), ...);
+  }
+
+  template <size_t... I>
+  static bool heads_may_match(const Entry& entry, std::index_sequence<I...>, const Heads& heads) {
+    return (head_may_match(std::get<I>(entry.records), heads[I]) && ...);
+  }
+
   // Every track's known head is compared before any track replays.
   template <size_t... I>
-  static bool valid(const Entry& entry, std::index_sequence<I...>, Heads& heads, const Input<Tracks>&... inputs) {
-    return (head_may_match(std::get<I>(entry.records), heads[I]) && ...) &&
+  static bool valid(const Entry& entry, std::index_sequence<I...> tracks, Heads& heads,
+                    const Input<Tracks>&... inputs) {
+    return heads_may_match(entry, tracks, heads) &&
            (replays<Tracks>(std::get<I>(entry.records), inputs, heads[I]) && ...);
+  }
+
+  Out hit(const Entry& entry, const Input<Tracks>&... inputs) {
+    // Most hits find the entry used this round already: skipping the store keeps the line shared.
+    const uint32_t round = m_round.load(std::memory_order_relaxed);
+    if (entry.used.load(std::memory_order_relaxed) != round) entry.used.store(round, std::memory_order_relaxed);
+    forward(entry, std::index_sequence_for<Tracks...>{}, inputs...);
+    count_hit();
+    return entry.out;
   }
 
   // A hit's records become the caller's, as if the body had run again.
