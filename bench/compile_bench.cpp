@@ -7,8 +7,9 @@
 //           answered from a cache by the whole document.
 // Goals on 110 sections, against pdfLaTeX's two passes (bench/compare_latex.py prints them side by
 // side): the cold full compile at most a quarter of those passes, an edit at least 100 times faster,
-// at most 150 MB peak resident memory. With RUNEL_BENCH_COUNTERS set, the first edit also prints the
-// hits and misses it cost each cache and the time inside each timing scope (timing on).
+// at most 150 MB peak resident memory. With RUNEL_BENCH_COUNTERS set, the first cold compile and the
+// first edit also print the hits and misses they cost each cache and the time inside each timing
+// scope (timing on).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -123,12 +124,23 @@ void full(benchmark::State& state, std::filesystem::path folder) {
   world.book();  // the fonts, outside the timed part
   double compile_ms = 0, export_ms = 0;
   size_t pages = 0;
+  bool counts = std::getenv("RUNEL_BENCH_COUNTERS") != nullptr;
   for (auto _ : state) {
     state.PauseTiming();
     memo::evict(0);
     world.reset();
+    auto before = counts ? cache_counts() : decltype(cache_counts())();
+    if (counts) set_timing_enabled(true);
     state.ResumeTiming();
     if (!timed_run(state, world, compile_ms, export_ms, pages)) return;
+    if (counts) {
+      state.PauseTiming();
+      print_counts(before);
+      set_timing_enabled(false);
+      print_scopes(timing_events_take());
+      counts = false;
+      state.ResumeTiming();
+    }
   }
   report(state, compile_ms, export_ms, pages);
 }
