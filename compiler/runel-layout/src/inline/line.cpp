@@ -190,8 +190,11 @@ struct LineBuilder {
     }
     if (trim < run.end) {
       for (size_t i = first; i < entries.size(); ++i) {
-        if (!entries[i].item().text()) continue;
-        narrow_window(*entries[i].item_mut().text());
+        const ShapedText* text = entries[i].item().text();
+        if (!text) continue;
+        // Only an entry that loses glyphs is copied: most of a candidate line stays borrowed.
+        std::pair<size_t, size_t> window = narrowed_window(*text);
+        if (window != text->glyphs.window()) entries[i].item_mut().text()->glyphs.set_window(window.first, window.second);
       }
     }
     if (run.rtl) std::reverse(entries.begin() + static_cast<ptrdiff_t>(first), entries.end());
@@ -199,18 +202,17 @@ struct LineBuilder {
 
   // Keeps the glyphs whose cluster starts before the trim point; in right-to-left text those are
   // at the back of the list.
-  void narrow_window(ShapedText& text) const {
+  std::pair<size_t, size_t> narrowed_window(const ShapedText& text) const {
     std::span<const ShapedGlyph> glyphs = text.glyphs.as_slice();
     auto [start, stop] = text.glyphs.window();
     if (text.dir.is_positive()) {
       size_t keep = 0;
       while (keep < glyphs.size() && glyphs[keep].range.start < trim) ++keep;
-      text.glyphs.set_window(start, start + keep);
-    } else {
-      size_t drop = 0;
-      while (drop < glyphs.size() && glyphs[drop].range.start >= trim) ++drop;
-      text.glyphs.set_window(start + drop, stop);
+      return {start, start + keep};
     }
+    size_t drop = 0;
+    while (drop < glyphs.size() && glyphs[drop].range.start >= trim) ++drop;
+    return {start + drop, stop};
   }
 };
 

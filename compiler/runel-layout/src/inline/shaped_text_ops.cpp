@@ -48,8 +48,15 @@ std::pair<Abs, Abs> ShapedText::measure(Engine& engine) const {
     bottom.set_max(edges.second);
   };
   if (!glyphs.list().empty()) {
+    // Edges other than glyph bounds are the font's: a glyph in the font of the one before it
+    // raises nothing more.
+    bool per_glyph = (top_edge.as_metric() && *top_edge.as_metric() == TopEdgeMetric::Bounds) ||
+                     (bottom_edge.as_metric() && *bottom_edge.as_metric() == BottomEdgeMetric::Bounds);
+    const FontInstance* previous = nullptr;
     // The run's own size, not a glyph's reduced one: a synthesised superscript keeps the line.
     for (const ShapedGlyph& glyph : glyphs.as_slice()) {
+      if (!per_glyph && glyph.font == previous) continue;
+      previous = glyph.font;
       raise(text_edges(*glyph.font, top_edge, bottom_edge, size, TextEdgeBounds::glyph(glyph.glyph_id)));
     }
     return {top, bottom};
