@@ -95,6 +95,7 @@ Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justificati
   std::span<const ShapedGlyph> list = glyphs.list();
   auto [window_start, window_end] = glyphs.window();
   Abs x = Abs::zero();
+  size_t span_hint = 0;
   size_t i = 0;
   while (i < list.size()) {
     const ShapedGlyph& first = list[i];
@@ -126,7 +127,7 @@ Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justificati
         record.x_advance = Em(glyph.x_advance.get() + jl + jr);
         record.x_offset = Em(glyph.x_offset.get() + jl);
       }
-      auto [span, within] = spans.lookup(glyph.range.start);
+      auto [span, within] = spans.lookup(glyph.range.start, span_hint);
       record.span = span;
       size_t offset = within < 65536 ? within : 0;
       record.span_offset = span_offset_setting > kU16Max ? static_cast<uint16_t>(kU16Max)
