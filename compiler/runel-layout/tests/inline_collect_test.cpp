@@ -221,6 +221,38 @@ TEST(InlinePrepare, KeepsBidiOnlyWhenDirectionsMix) {
   EXPECT_TRUE(empty.indices.empty());
 }
 
+// In a left-to-right paragraph only right-to-left letters and overrides make levels odd:
+// accents, quotes, digits of any script, controls and left-to-right text inside a right-to-left
+// embedding leave them even and the paragraph unmixed.
+TEST(InlinePrepare, LeftToRightParagraphsMixOnlyWithRightToLeftText) {
+  struct Case {
+    const char* text;
+    bool mixed;
+  };
+  const Case cases[] = {
+      {"abc 123, (x) 4.5% \u201Cq\u201D \u00E9e\u0301 \u2014 \u00A0\t#", false},
+      {"\u6F22\u5B57 \u0410\u0431 \u200B\u00AD\uFFFC", false},
+      {"ab \u05D0\u05D1", true},
+      {"\u0627\u0644", true},
+      {"x \u0661\u0662", false},
+      {"\u05D0 12", true},
+      {"a\u202Bb\u202Cc", false},
+      {"a\u202Eb\u202Cc", true},
+      {"a\u2067\u05D0\u2069", true},
+      {"\u2068\u05D0\u2069 b", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    LayoutWorld world;
+    Styles styles = text_styles({"Libertinus Serif"});
+    Children children;
+    children.add(text(c.text), StyleChain(styles));
+    InlineConfig config;
+    PreparedParagraph prepared = prepare_paragraph(world.engine(), config, collect(world, children, config).value());
+    EXPECT_EQ(!prepared.bidi_levels.empty(), c.mixed);
+  }
+}
+
 TEST(InlinePrepare, CjkLatinSpacing) {
   LayoutWorld world;
   // No built-in face has Han glyphs: the missing glyphs keep their script.

@@ -2,6 +2,9 @@
 // text for empty lines, weak spacing at the edges, and the line measures.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <deque>
 #include <limits>
 #include <string>
 #include <utility>
@@ -9,6 +12,7 @@
 
 #include "layout_world.h"
 #include "runel/layout/inline_line.h"
+#include "runel/layout/linebreak.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/introspection/tag.gen.h"
 #include "runel/library/gen/layout/spacing.gen.h"
@@ -120,6 +124,76 @@ TEST(InlineLine, HardHyphenRepeatsInSomeLanguages) {
     if (c.repeated) {
       EXPECT_EQ(second.items[0].item().text()->text, "-");
     }
+  }
+}
+
+// The first-fit breaker measures candidates without building them. Every candidate from every
+// breakpoint, asked in the breaker's order through one measurer (so that sums carried on and
+// started again both run), must have the built line's width to the bit, after the line before.
+TEST(InlineLine, MeasuredWidthsAreTheBuiltLinesBitForBit) {
+  struct Piece {
+    std::string text;
+    double size = 11;
+    bool weak_after = false;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Piece> pieces;
+    const char* lang = "en";
+  };
+  const std::vector<Case> cases{
+      {"ligatures and spaces", {{"office affine flow,  spaced   twice and more words to fill the line"}}},
+      {"sizes change inside lines", {{"small words here ", 9}, {"large words follow them ", 14}, {"and back again", 11}}},
+      {"weak spacing at the edges", {{"ab cd ", 11, true}, {"ef gh ", 11, true}, {"ij"}}},
+      {"quotes to tighten", {{"\u201Cquoted\u201D words and \u2018more\u2019 \uFF08wide\uFF09 end"}}},
+      {"cjk", {{"\u6F22\u5B57\u306E\u30C6\u30AD\u30B9\u30C8\u3001latin \u6DF7\u5728\u3002"}}, "ja"},
+      {"right to left", {{"ab \u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd cd"}}},
+      {"hard hyphen repeated", {{"half-tak half-way"}}, "pl"},
+      {"soft hyphen and newline", {{"co\u00ADoperate now\nthen more"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayoutWorld world;
+    std::vector<Content> contents;
+    std::deque<Styles> styles;
+    for (const Piece& piece : c.pieces) {
+      styles.push_back(language(c.lang));
+      styles.back().push(TextElem::set_size(TextSize{Length(Abs::pt(piece.size))}));
+      contents.push_back(text(piece.text));
+      if (piece.weak_after) contents.push_back(weak(3));
+    }
+    std::vector<std::pair<const Content*, StyleChain>> children;
+    size_t piece = 0;
+    for (const Content& content : contents) {
+      children.push_back({&content, StyleChain(styles[std::min(piece, styles.size() - 1)])});
+      if (content.is<TextElem>()) ++piece;
+    }
+    InlineConfig config;
+    SplitLocator locator(0, nullptr);
+    CollectedInline collected =
+        collect_inline_items(children, world.engine(), locator, config, Size(Abs::pt(300), Abs::pt(100))).value();
+    PreparedParagraph prepared = prepare_paragraph(world.engine(), config, std::move(collected));
+
+    std::vector<std::pair<size_t, Breakpoint>> ends;
+    breakpoints(prepared, [&](size_t end, Breakpoint bp) { ends.emplace_back(end, bp); });
+    ASSERT_GE(ends.size(), 2u);
+    LineWidths widths(prepared);
+    size_t compared = 0;
+    for (size_t i = 0; i < ends.size(); ++i) {
+      size_t start = i == 0 ? 0 : ends[i - 1].first;
+      std::optional<InlineLine> before;
+      if (i > 0) before = build_line(world.engine(), prepared, {i == 1 ? 0 : ends[i - 2].first, start}, ends[i - 1].second, nullptr);
+      const InlineLine* pred = before ? &*before : nullptr;
+      for (size_t j = i; j < ends.size(); ++j) {
+        auto [end, bp] = ends[j];
+        Abs built = build_line(world.engine(), prepared, {start, end}, bp, pred).width;
+        Abs measured = widths.measure(world.engine(), {start, end}, bp, pred);
+        EXPECT_EQ(std::bit_cast<uint64_t>(measured.to_raw()), std::bit_cast<uint64_t>(built.to_raw()))
+            << start << ".." << end << ": " << measured.to_raw() << " vs " << built.to_raw();
+        ++compared;
+      }
+    }
+    EXPECT_GE(compared, 3u);
   }
 }
 

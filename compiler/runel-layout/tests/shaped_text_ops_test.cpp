@@ -253,6 +253,14 @@ TEST(SpanMap, Lookup) {
   EXPECT_EQ(spans.lookup(2), std::make_pair(a, size_t{2}));
   EXPECT_EQ(spans.lookup(3), std::make_pair(b, size_t{0}));
   EXPECT_EQ(spans.lookup(5), std::make_pair(Span::detached(), size_t{0}));
+  // With a hint, wherever it points, the same answers; it is left at the piece found.
+  for (size_t hint : {size_t{0}, size_t{1}, size_t{7}}) {
+    for (size_t offset : {size_t{4}, size_t{0}, size_t{2}, size_t{3}, size_t{5}}) {
+      size_t at = hint;
+      EXPECT_EQ(spans.lookup(offset, at), spans.lookup(offset)) << hint << " " << offset;
+      if (offset < 5) EXPECT_EQ(at, offset < 3 ? 0u : 1u);
+    }
+  }
 }
 
 }  // namespace runel::shaped_text_ops_test

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <utility>
 
 #include "inline/guards.h"
@@ -190,8 +191,11 @@ struct LineBuilder {
     }
     if (trim < run.end) {
       for (size_t i = first; i < entries.size(); ++i) {
-        if (!entries[i].item().text()) continue;
-        narrow_window(*entries[i].item_mut().text());
+        const ShapedText* text = entries[i].item().text();
+        if (!text) continue;
+        // Only an entry that loses glyphs is copied: most of a candidate line stays borrowed.
+        std::pair<size_t, size_t> window = narrowed_window(*text);
+        if (window != text->glyphs.window()) entries[i].item_mut().text()->glyphs.set_window(window.first, window.second);
       }
     }
     if (run.rtl) std::reverse(entries.begin() + static_cast<ptrdiff_t>(first), entries.end());
@@ -199,18 +203,17 @@ struct LineBuilder {
 
   // Keeps the glyphs whose cluster starts before the trim point; in right-to-left text those are
   // at the back of the list.
-  void narrow_window(ShapedText& text) const {
+  std::pair<size_t, size_t> narrowed_window(const ShapedText& text) const {
     std::span<const ShapedGlyph> glyphs = text.glyphs.as_slice();
     auto [start, stop] = text.glyphs.window();
     if (text.dir.is_positive()) {
       size_t keep = 0;
       while (keep < glyphs.size() && glyphs[keep].range.start < trim) ++keep;
-      text.glyphs.set_window(start, start + keep);
-    } else {
-      size_t drop = 0;
-      while (drop < glyphs.size() && glyphs[drop].range.start >= trim) ++drop;
-      text.glyphs.set_window(start + drop, stop);
+      return {start, start + keep};
     }
+    size_t drop = 0;
+    while (drop < glyphs.size() && glyphs[drop].range.start >= trim) ++drop;
+    return {start + drop, stop};
   }
 };
 
@@ -254,12 +257,19 @@ InlineItem& LineEntry::item_mut() {
   return *m_owned;
 }
 
+namespace {
+
+// `sum` with the glyphs' advances added one by one, in order: the one summation that every width
+// of a line is made of, so that a sum carried on gives the bits of one made afresh.
+Abs add_advances(Abs sum, std::span<const ShapedGlyph> glyphs) {
+  for (const ShapedGlyph& glyph : glyphs) sum += inline_guards::em_at(glyph.x_advance, glyph.size);
+  return sum;
+}
+
+}  // namespace
+
 Abs natural_width(const InlineItem& item) {
-  if (const ShapedText* text = item.text()) {
-    Abs sum = Abs::zero();
-    for (const ShapedGlyph& glyph : text->glyphs.as_slice()) sum += inline_guards::em_at(glyph.x_advance, glyph.size);
-    return sum;
-  }
+  if (const ShapedText* text = item.text()) return add_advances(Abs::zero(), text->glyphs.as_slice());
   if (const InlineSpacing* spacing = item.absolute()) return spacing->amount;
   if (const Frame* frame = item.frame()) return frame->width();
   return Abs::zero();
@@ -408,6 +418,102 @@ InlineLine build_line(Engine& engine, const PreparedParagraph& prepared, ByteRan
   line.width = finite_or_zero(width);
   line.items = std::move(entries);
   return line;
+}
+
+LineWidths::LineWidths(const PreparedParagraph& prepared)
+    : m_prepared(prepared), m_sums(prepared.items.size()), m_rising(prepared.items.size(), 0) {
+  for (size_t i = 0; i < prepared.items.size(); ++i) {
+    const ShapedText* text = prepared.items[i].second.text();
+    if (!text) continue;
+    std::span<const ShapedGlyph> glyphs = text->glyphs.as_slice();
+    bool rising = true;
+    for (size_t k = 1; k < glyphs.size() && rising; ++k) rising = glyphs[k - 1].range.start <= glyphs[k].range.start;
+    m_rising[i] = rising;
+  }
+}
+
+// How many of the glyphs left..right stay before `trim`, as the builder narrows a window: the
+// glyphs up to the first that starts at or after it.
+size_t LineWidths::kept(size_t index, const ShapedText& text, size_t left, size_t right, size_t trim) const {
+  std::span<const ShapedGlyph> glyphs = text.glyphs.as_slice().subspan(left, right - left);
+  auto before = [trim](const ShapedGlyph& glyph) { return glyph.range.start < trim; };
+  if (m_rising[index]) return static_cast<size_t>(std::partition_point(glyphs.begin(), glyphs.end(), before) - glyphs.begin());
+  size_t keep = 0;
+  while (keep < glyphs.size() && before(glyphs[keep])) ++keep;
+  return keep;
+}
+
+Abs LineWidths::advances(size_t index, const ShapedText& text, size_t left, size_t right) {
+  Sum& sum = m_sums[index];
+  if (!sum.valid || sum.left != left || sum.right > right) sum = Sum{left, left, Abs::zero(), true};
+  sum.sum = add_advances(sum.sum, text.glyphs.as_slice().subspan(sum.right, right - sum.right));
+  sum.right = right;
+  return sum.sum;
+}
+
+Abs LineWidths::measure(Engine& engine, ByteRange range, Breakpoint breakpoint, const InlineLine* predecessor) {
+  auto built = [&] { return build_line(engine, m_prepared, range, breakpoint, predecessor).width; };
+  const InlineConfig& config = *m_prepared.config;
+  // What `build_line` adds, cuts or tightens beyond the items' own glyphs.
+  if (breakpoint.kind != Breakpoint::Kind::Normal || !m_prepared.bidi_levels.empty() || config.dir == Dir::RTL) {
+    return built();
+  }
+  if (predecessor && predecessor->dash == Dash::Hard) return built();
+  std::string_view full(*m_prepared.text);
+  std::string_view text = full.substr(range.start, range.len());
+  std::optional<std::pair<char32_t, size_t>> last = last_char(text);
+  if (last && last->first == U'\u00AD') return built();
+  size_t trim = range.start + trimmed_len(text, [](char32_t c) { return is_white_space(c) || text::is_default_ignorable(c); });
+  std::string_view trimmed = full.substr(range.start, trim - range.start);
+  if (!trimmed.empty()) {
+    char32_t first_char = decode_at(trimmed, 0);
+    if (is_opening_punct(first_char) || (config.cjk_latin_spacing && is_cj_char(first_char))) return built();
+    char32_t last_trimmed = last_char(trimmed)->first;
+    if (is_closing_punct(last_trimmed) || (config.cjk_latin_spacing && is_cj_char(last_trimmed))) return built();
+  }
+
+  // The builder's walk over the items of one left-to-right run.
+  const InlineItems& items = m_prepared.items;
+  m_parts.clear();
+  bool any_text = false;
+  size_t index = range.start < m_prepared.indices.size() ? m_prepared.indices[range.start] : items.size();
+  if (range.start == 0) index = 0;
+  for (; index < items.size(); ++index) {
+    const auto& [item_range, item] = items[index];
+    bool tag_at_end = item_range.len() == 0 && item_range.start == range.end;
+    if (item_range.start >= range.end && !tag_at_end) break;
+    const ShapedText* shaped = item.text();
+    if (!shaped) {
+      const InlineSpacing* spacing = item.absolute();
+      m_parts.push_back({natural_width(item), spacing && spacing->weak});
+      continue;
+    }
+    ByteRange cut{std::max(range.start, item_range.start), std::min(item_range.end, range.end)};
+    // An empty piece only stands in when the line has no other text.
+    if (cut.start >= cut.end) continue;
+    if (!shaped->dir.is_positive()) return built();
+    size_t left = 0;
+    size_t right = shaped->glyphs.size();
+    if (cut.len() < item_range.len()) {
+      std::optional<size_t> from = find_break_glyph(*shaped, cut.start);
+      std::optional<size_t> to = find_break_glyph(*shaped, cut.end);
+      if (!from || !to || *from > *to) return built();
+      left = *from;
+      right = *to;
+    }
+    if (trim < range.end) right = left + kept(index, *shaped, left, right, trim);
+    m_parts.push_back({advances(index, *shaped, left, right), false});
+    any_text = true;
+  }
+  if (!any_text) return built();
+
+  size_t lead = 0;
+  while (lead < m_parts.size() && m_parts[lead].weak) ++lead;
+  size_t stop = m_parts.size();
+  while (stop > lead && m_parts[stop - 1].weak) --stop;
+  Abs width = Abs::zero();
+  for (size_t i = lead; i < stop; ++i) width += m_parts[i].width;
+  return finite_or_zero(width);
 }
 
 }  // namespace runel

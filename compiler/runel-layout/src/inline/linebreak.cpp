@@ -105,27 +105,43 @@ std::vector<InlineLine> linebreak_simple(Engine& engine, const PreparedParagraph
   TimingScope timing("linebreak_simple");
   std::vector<InlineLine> lines;
   lines.reserve(16);
+  LineWidths widths(prepared);
   size_t start = 0;
-  std::optional<std::pair<InlineLine, size_t>> pending;
+  // The longest candidate that fits so far: its end and breakpoint. Only chosen lines are built.
+  std::optional<std::pair<size_t, Breakpoint>> pending;
+  auto push = [&](size_t end, Breakpoint bp) {
+    const InlineLine* pred = lines.empty() ? nullptr : &lines.back();
+    lines.push_back(build_line(engine, prepared, {start, end}, bp, pred));
+    start = end;
+  };
 
   breakpoints(prepared, [&](size_t end, Breakpoint bp) {
-    const InlineLine* pred = lines.empty() ? nullptr : &lines.back();
-    InlineLine attempt = build_line(engine, prepared, {start, end}, bp, pred);
-    if (!width.fits(attempt.width) && pending) {
-      start = pending->second;
-      lines.push_back(std::move(pending->first));
+    // A forced break ends its line whatever it measures: that line is built at once.
+    std::optional<InlineLine> forced;
+    auto measure = [&]() {
+      const InlineLine* pred = lines.empty() ? nullptr : &lines.back();
+      if (!is_mandatory(bp)) return widths.measure(engine, {start, end}, bp, pred);
+      forced = build_line(engine, prepared, {start, end}, bp, pred);
+      return forced->width;
+    };
+    Abs attempt = measure();
+    if (!width.fits(attempt) && pending) {
+      push(pending->first, pending->second);
       pending.reset();
-      attempt = build_line(engine, prepared, {start, end}, bp, &lines.back());
+      attempt = measure();
     }
-    if (is_mandatory(bp) || !width.fits(attempt.width)) {
-      lines.push_back(std::move(attempt));
+    if (forced) {
+      lines.push_back(std::move(*forced));
       start = end;
       pending.reset();
+    } else if (!width.fits(attempt)) {
+      push(end, bp);
+      pending.reset();
     } else {
-      pending.emplace(std::move(attempt), end);
+      pending.emplace(end, bp);
     }
   });
-  if (pending) lines.push_back(std::move(pending->first));
+  if (pending) push(pending->first, pending->second);
   return lines;
 }
 

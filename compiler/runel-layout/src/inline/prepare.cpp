@@ -1,4 +1,5 @@
 #include <unicode/ubidi.h>
+#include <unicode/uchar.h>
 #include <unicode/uscript.h>
 #include <unicode/utf8.h>
 
@@ -16,10 +17,36 @@ namespace runel {
 
 namespace {
 
+// Whether a character of `text` can take an odd level in a left-to-right paragraph. Without a
+// right-to-left letter, Arabic digit or right-to-left embedding, every level stays even: digits
+// follow the start's direction, neutrals lie between left-to-right ends.
+bool may_run_right_to_left(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  int32_t len = static_cast<int32_t>(text.size());
+  for (int32_t i = 0; i < len;) {
+    if (bytes[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    UChar32 c;
+    U8_NEXT(bytes, i, len, c);
+    if (c < 0) continue;  // read as U+FFFD, a neutral
+    switch (u_charDirection(c)) {
+      case U_LEFT_TO_RIGHT: case U_EUROPEAN_NUMBER: case U_EUROPEAN_NUMBER_SEPARATOR:
+      case U_EUROPEAN_NUMBER_TERMINATOR: case U_COMMON_NUMBER_SEPARATOR: case U_BLOCK_SEPARATOR:
+      case U_SEGMENT_SEPARATOR: case U_WHITE_SPACE_NEUTRAL: case U_OTHER_NEUTRAL:
+      case U_BOUNDARY_NEUTRAL: case U_DIR_NON_SPACING_MARK: break;
+      default: return true;
+    }
+  }
+  return false;
+}
+
 // The embedding level of every byte of `text` in a paragraph of `base` level; empty when every
 // level has the base's parity, which spares line building the reordering.
 std::vector<uint8_t> analyse_bidi(std::string_view text, uint8_t base) {
   if (text.empty()) return {};
+  if (base == 0 && !may_run_right_to_left(text)) return {};
   // ICU counts UTF-16 units: convert once, remembering the unit where each byte's character starts.
   std::vector<UChar> utf16;
   std::vector<int32_t> unit_of_byte(text.size());

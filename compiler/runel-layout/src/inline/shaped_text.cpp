@@ -12,6 +12,13 @@ namespace runel {
 // One per glyph of every prepared paragraph: a change that grows it is meant, not found.
 static_assert(sizeof(ShapedGlyph) <= 104);
 
+namespace {
+
+// Below it the CJK punctuation rules know only the middle dot: prose passes them with one compare.
+constexpr char32_t kFirstCjkPunct = U'\u2018';
+
+}  // namespace
+
 CjkPunctuationStyle cjk_punctuation_style(Lang lang, std::optional<Region> region) {
   std::string_view code = lang.as_str();
   if (code == "zh" && region && (region->as_str() == "TW" || region->as_str() == "HK")) {
@@ -59,6 +66,7 @@ bool is_centered_cjk_punct(char32_t c, CjkPunctuationStyle style) {
 bool is_justifiable(char32_t c, int32_t script, Em x_advance) {
   if (c == U' ' || c == U'\u00A0' || c == U'\u3000') return true;
   if (script == USCRIPT_HAN || script == USCRIPT_HIRAGANA || script == USCRIPT_KATAKANA || c == U'\u30FC') return true;
+  if (c < kFirstCjkPunct && c != U'\u00B7') return false;
   return is_left_aligned_cjk_punct(c, CjkPunctuationStyle::Default, x_advance, Em::zero()) ||
          is_right_aligned_cjk_punct(c, x_advance) || c == U'\u30FB' || c == U'\u00B7';
 }
@@ -68,6 +76,7 @@ bool ShapedGlyph::is_cj() const {
 }
 
 bool ShapedGlyph::is_cjk_punctuation() const {
+  if (first_char < kFirstCjkPunct && first_char != U'\u00B7') return false;
   return is_left_aligned_cjk_punct(first_char, CjkPunctuationStyle::Default, x_advance,
                                    adjustability.stretchability.second) ||
          is_right_aligned_cjk_punct(first_char, x_advance + adjustability.stretchability.first) ||

@@ -48,8 +48,15 @@ std::pair<Abs, Abs> ShapedText::measure(Engine& engine) const {
     bottom.set_max(edges.second);
   };
   if (!glyphs.list().empty()) {
+    // Edges other than glyph bounds are the font's: a glyph in the font of the one before it
+    // raises nothing more.
+    bool per_glyph = (top_edge.as_metric() && *top_edge.as_metric() == TopEdgeMetric::Bounds) ||
+                     (bottom_edge.as_metric() && *bottom_edge.as_metric() == BottomEdgeMetric::Bounds);
+    const FontInstance* previous = nullptr;
     // The run's own size, not a glyph's reduced one: a synthesised superscript keeps the line.
     for (const ShapedGlyph& glyph : glyphs.as_slice()) {
+      if (!per_glyph && glyph.font == previous) continue;
+      previous = glyph.font;
       raise(text_edges(*glyph.font, top_edge, bottom_edge, size, TextEdgeBounds::glyph(glyph.glyph_id)));
     }
     return {top, bottom};
@@ -88,6 +95,7 @@ Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justificati
   std::span<const ShapedGlyph> list = glyphs.list();
   auto [window_start, window_end] = glyphs.window();
   Abs x = Abs::zero();
+  size_t span_hint = 0;
   size_t i = 0;
   while (i < list.size()) {
     const ShapedGlyph& first = list[i];
@@ -119,7 +127,7 @@ Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justificati
         record.x_advance = Em(glyph.x_advance.get() + jl + jr);
         record.x_offset = Em(glyph.x_offset.get() + jl);
       }
-      auto [span, within] = spans.lookup(glyph.range.start);
+      auto [span, within] = spans.lookup(glyph.range.start, span_hint);
       record.span = span;
       size_t offset = within < 65536 ? within : 0;
       record.span_offset = span_offset_setting > kU16Max ? static_cast<uint16_t>(kU16Max)

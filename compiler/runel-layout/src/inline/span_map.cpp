@@ -17,4 +17,13 @@ std::pair<Span, size_t> SpanMap::lookup(size_t offset) const {
   return {m_spans[i], offset - m_starts[i]};
 }
 
+std::pair<Span, size_t> SpanMap::lookup(size_t offset, size_t& hint) const {
+  if (offset >= m_end) return {Span::detached(), 0};
+  size_t next = hint + 1 < m_starts.size() ? m_starts[hint + 1] : m_end;
+  if (hint >= m_starts.size() || offset < m_starts[hint] || offset >= next) {
+    hint = static_cast<size_t>(std::upper_bound(m_starts.begin(), m_starts.end(), offset) - m_starts.begin()) - 1;
+  }
+  return {m_spans[hint], offset - m_starts[hint]};
+}
+
 }  // namespace runel

@@ -89,4 +89,36 @@ Abs natural_width(const InlineItem& item);
 InlineLine build_line(Engine& engine, const PreparedParagraph& prepared, ByteRange range, Breakpoint breakpoint,
                       const InlineLine* predecessor);
 
+// The widths of one paragraph's candidate lines, bit for bit those of `build_line`, without
+// building them: each item's advances are summed on from where the previous candidate left off.
+// A line it can't measure so (a hyphen at its end or after a hard one, punctuation to tighten,
+// right-to-left text, a cut that needs shaping again, no text) is built and its width taken.
+class LineWidths {
+ public:
+  explicit LineWidths(const PreparedParagraph& prepared);
+  Abs measure(Engine& engine, ByteRange range, Breakpoint breakpoint, const InlineLine* predecessor);
+
+ private:
+  // The advances of glyphs left..right of an item's window, added in order from zero.
+  struct Sum {
+    size_t left = 0;
+    size_t right = 0;
+    Abs sum;
+    bool valid = false;
+  };
+  struct Part {
+    Abs width;
+    bool weak = false;
+  };
+
+  size_t kept(size_t index, const ShapedText& text, size_t left, size_t right, size_t trim) const;
+  Abs advances(size_t index, const ShapedText& text, size_t left, size_t right);
+
+  const PreparedParagraph& m_prepared;
+  std::vector<Sum> m_sums;
+  // Per item: whether its glyphs' range starts never fall along the window.
+  std::vector<uint8_t> m_rising;
+  std::vector<Part> m_parts;
+};
+
 }  // namespace runel

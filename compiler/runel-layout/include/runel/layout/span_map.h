@@ -19,6 +19,9 @@ class SpanMap {
   // The span of the piece holding byte `offset` and the offset within that piece; the detached
   // span and 0 past the last piece.
   std::pair<Span, size_t> lookup(size_t offset) const;
+  // The same, trying the piece at `hint` first and leaving there the piece found: a walk over
+  // nearby offsets rarely searches.
+  std::pair<Span, size_t> lookup(size_t offset, size_t& hint) const;
   size_t size() const { return m_starts.size(); }
 
  private:
