@@ -189,7 +189,8 @@ std::string typographic_family(std::string_view family) {
 }
 
 Coverage Coverage::from_vec(std::vector<uint32_t> codepoints) {
-  std::sort(codepoints.begin(), codepoints.end());
+  // A face's own set comes in order: sorting it again was most of reading a font book.
+  if (!std::is_sorted(codepoints.begin(), codepoints.end())) std::sort(codepoints.begin(), codepoints.end());
   codepoints.erase(std::unique(codepoints.begin(), codepoints.end()), codepoints.end());
   Coverage out;
   uint32_t next = 0;
