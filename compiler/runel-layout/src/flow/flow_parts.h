@@ -33,6 +33,10 @@
 #include "runel/utils/shared_vec.h"
 #include "runel/utils/typed_arena.h"
 
+namespace runel {
+class ChainDigests;
+}  // namespace runel
+
 namespace runel::flow {
 
 // One line of a paragraph, and the height that must be free before it is placed (more than its
@@ -384,12 +388,6 @@ std::optional<FlowLineNumberConfig> line_number_config(FlowLevel level, StyleCha
 // takes its locations from `locator` alike. `reads`, when given, learns how far it read.
 SourceResult<Frame> compose_region(Engine& engine, FlowRemainder& remainder, const FlowConfig& config,
                                    const Locator& locator, const Regions& regions, RegionReads* reads = nullptr);
-
-}  // namespace runel::flow
-namespace runel {
-class ChainDigests;
-}  // namespace runel
-namespace runel::flow {
 
 // What a page flow remembers between its regions: how far the regions so far read, and the
 // digests of the chains its blocks stand on (made by the first region that hashes one; the
