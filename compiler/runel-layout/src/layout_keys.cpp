@@ -2,6 +2,8 @@
 
 #include <bit>
 
+#include "chain_digests.h"
+
 #include "runel/library/foundations/content.h"
 #include "runel/library/layout/layout_hash.h"
 #include "runel/library/layout/regions.h"
@@ -11,12 +13,24 @@ namespace runel {
 namespace {
 void write_abs_of_key(StableHasher& h, Abs v) { h.write_u64(std::bit_cast<uint64_t>(v.to_raw())); }
 
-u128 style_chain_hash(StyleChain styles) {
-  StableHasher h;
-  hash_style_chain(h, styles);
-  return h.finish128();
-}
 }  // namespace
+
+u128 ChainDigests::of(const StyleChain& chain) {
+  std::span<const HashedStyle> head = chain.head();
+  const StyleChain* tail = chain.tail();
+  const Link link{head.data(), head.size(), tail};
+  if (auto known = m_links.find(link); known != m_links.end()) return known->second;
+  // The outer links first, each once: a chain is a few links deep, so the recursion stays shallow.
+  const u128 outer = tail != nullptr ? of(*tail) : 0;
+  StableHasher h;
+  h.write_length_prefix(head.size());
+  for (const HashedStyle& entry : head) h.write_u128(entry.hash128());
+  h.write_u8(tail != nullptr ? 1 : 0);
+  if (tail != nullptr) h.write_u128(outer);
+  const u128 digest = h.finish128();
+  m_links.emplace(link, digest);
+  return digest;
+}
 
 u128 document_key(const Content& content, StyleChain styles) {
   StableHasher h;
@@ -28,17 +42,18 @@ u128 document_key(const Content& content, StyleChain styles) {
 u128 page_run_key(std::span<const std::pair<const Content*, StyleChain>> children, StyleChain initial) {
   StableHasher h;
   h.write_length_prefix(children.size());
-  // Neighbouring children mostly share one chain: each chain goes in as its own hash, computed
-  // once per run of children on the same chain.
+  // Neighbouring children mostly share one chain, and the chains of a run share their outer links:
+  // each chain goes in as its digest, each link hashed once per key.
+  ChainDigests chains;
   const StyleChain* last = nullptr;
   u128 chain = 0;
   for (const auto& [content, styles] : children) {
     content->hash(h);
-    if (last == nullptr || !styles.same_link(*last)) chain = style_chain_hash(styles);
+    if (last == nullptr || !styles.same_link(*last)) chain = chains.of(styles);
     last = &styles;
     h.write_u128(chain);
   }
-  h.write_u128(style_chain_hash(initial));
+  h.write_u128(chains.of(initial));
   return h.finish128();
 }
 

@@ -122,5 +122,26 @@ TEST(LayoutKeys, PageRunKeyHashesSharedChainsByValue) {
   EXPECT_NE(page_run_key(Children{{&body, outer}, {&body, outer}, {&body, outer}}, StyleChain()), shared);
 }
 
+// Chains that share their outer link are keyed by their values: an equal inner link onto an equal
+// outer list at another address keys alike, another inner link or the same entries as one link do not.
+TEST(LayoutKeys, PageRunKeyTellsChainsOnASharedOuterLinkApart) {
+  Content body = TextElem::packed(SharedString("x"));
+  auto size = [](double pt) { return Styles::from(TextElem::set_size(TextSize{Length(Abs::pt(pt))})); };
+  Styles base = size(10), base_copy = size(10), heading = size(14), heading_copy = size(14), other = size(12);
+  Styles merged;
+  merged.push(TextElem::set_size(TextSize{Length(Abs::pt(10))}));
+  merged.push(TextElem::set_size(TextSize{Length(Abs::pt(14))}));
+  StyleChain outer(base), outer_copy(base_copy), flat(merged);
+  StyleChain on_base = outer.chain(heading), other_on_base = outer.chain(other);
+  StyleChain on_copy = outer_copy.chain(heading_copy);
+  using Children = std::vector<std::pair<const Content*, StyleChain>>;
+  u128 key = page_run_key(Children{{&body, outer}, {&body, on_base}, {&body, outer}}, StyleChain());
+  EXPECT_EQ(page_run_key(Children{{&body, outer_copy}, {&body, on_copy}, {&body, outer}}, StyleChain()), key);
+  EXPECT_NE(page_run_key(Children{{&body, outer}, {&body, other_on_base}, {&body, outer}}, StyleChain()), key);
+  EXPECT_NE(page_run_key(Children{{&body, outer}, {&body, flat}, {&body, outer}}, StyleChain()), key);
+  EXPECT_NE(page_run_key(Children{{&body, outer}, {&body, on_base}, {&body, on_base}}, StyleChain()), key);
+  EXPECT_NE(page_run_key(Children{{&body, outer}, {&body, on_base}, {&body, outer}}, on_base), key);
+}
+
 }  // namespace page_run_worker_test
 }  // namespace runel

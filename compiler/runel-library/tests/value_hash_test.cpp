@@ -362,6 +362,39 @@ TEST(ValueHashTest, ContentHeadersFeedOneStream) {
   }
 }
 
+// Each header part that content may carry tells it apart, alone or together, whichever words the
+// others leave out: a label, a location, inline and outer lifecycle bits, the handle's span.
+TEST(ValueHashTest, ContentHeaderPartsKeyApart) {
+  Content plain = TextElem::packed(SharedString("a"));
+  Label intro = Label::from_name("intro");
+  // A location whose low word is the label's name: only the header's part word tells them apart.
+  Location location(u128{intro.name().raw()});
+  Content prepared = plain;
+  prepared.mark_prepared();
+  Content spanned = plain;
+  spanned.set_span(kCallAt);
+  Content contents[] = {
+      plain,
+      Content(plain).labelled(intro),
+      Content(plain).labelled(Label::from_name("other")),
+      Content(plain).located(location),
+      Content(plain).labelled(intro).located(location),
+      prepared,
+      Content(plain).guarded(3),
+      Content(plain).guarded(70),
+      Content(prepared).guarded(70),
+      spanned,
+      TextElem::packed(SharedString("b")),
+  };
+  for (size_t i = 0; i < std::size(contents); i++) {
+    for (size_t j = i + 1; j < std::size(contents); j++) {
+      SCOPED_TRACE(std::to_string(i) + " and " + std::to_string(j));
+      EXPECT_NE(key(Value(contents[i])), key(Value(contents[j])));
+    }
+  }
+  EXPECT_EQ(key(Value(Content(plain).labelled(intro))), key(Value(Content(plain).labelled(intro))));
+}
+
 // Values nested far deeper than the call stack could follow, alternating arrays, dictionaries and
 // arguments. Every level is kept in `levels` and released from the outside in, so that releasing
 // the nest does not recurse either.

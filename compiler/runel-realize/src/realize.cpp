@@ -108,7 +108,9 @@ SourceResult<void> realize_content_impl(RealizeState& state, const Content& cont
   }
   if (RUNEL_TRY(apply_mode_rules(state, content, styles))) return {};
   if (RUNEL_TRY(apply_show_rules(state, content, styles))) return {};
-  if (content.is<SequenceElem>()) return realize_children(state, unpack<SequenceElem>(content).children, styles);
+  if (content.is<SequenceElem>()) {
+    return realize_children(state, unpack<SequenceElem>(content).children, styles, &content);
+  }
   if (content.is<StyledElem>()) {
     const StyledElem& styled = unpack<StyledElem>(content);
     return realize_styled(state, styled.child, styled.styles, styles);

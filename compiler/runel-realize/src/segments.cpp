@@ -15,8 +15,10 @@
 // A stretch is also realized directly when a tag just before it in the sink belongs to an element
 // that one of its own tags names: grouping would look back at that tag.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -209,10 +211,62 @@ SourceResult<void> realize_plain(RealizeState& state, std::span<const Content> c
   return {};
 }
 
-u128 segment_key(const RealizeState& state, std::span<const Content> children, u128 chain) {
+u128 child_digest(const Content& child) {
   StableHasher h;
-  h.write_length_prefix(children.size());
-  for (const Content& child : children) child.hash(h);
+  child.hash(h);
+  return h.finish128();
+}
+
+// The children's hashes of the few sequences realized last. Every layout iteration of a compile
+// realizes the same document, and each segment's key hashes its children: kept with the sequence
+// they are hashed once per compile instead of once per iteration. An entry holds a handle onto its
+// sequence, so the box stays alive and unchanged (boxes change only while one handle holds them)
+// and its address names it.
+class ChildDigests {
+ public:
+  std::shared_ptr<const std::vector<u128>> of(const Content& sequence, std::span<const Content> children) {
+    {
+      std::lock_guard lock(m_mutex);
+      for (const Entry& entry : m_entries) {
+        if (entry.sequence.ptr_eq(sequence) && entry.children == children.data()) return entry.digests;
+      }
+    }
+    auto digests = std::make_shared<std::vector<u128>>();
+    digests->reserve(children.size());
+    for (const Content& child : children) digests->push_back(child_digest(child));
+    std::lock_guard lock(m_mutex);
+    m_entries[m_next] = Entry{sequence, children.data(), digests};
+    m_next = (m_next + 1) % kKept;
+    return digests;
+  }
+
+ private:
+  // A document's top level has one sequence, or a few under set rules.
+  static constexpr size_t kKept = 4;
+  struct Entry {
+    Content sequence;
+    const Content* children = nullptr;
+    std::shared_ptr<const std::vector<u128>> digests;
+  };
+  std::mutex m_mutex;
+  std::array<Entry, kKept> m_entries;
+  size_t m_next = 0;
+};
+
+// Never destroyed: the handles it keeps may outlive other statics.
+ChildDigests& child_digests() {
+  static auto* const digests = new ChildDigests();
+  return *digests;
+}
+
+// Sequences this short cost less to hash again than to keep.
+constexpr size_t kKeptChildren = 32;
+
+// `digests` holds the children's own hashes, in order.
+u128 segment_key(const RealizeState& state, std::span<const u128> digests, u128 chain) {
+  StableHasher h;
+  h.write_length_prefix(digests.size());
+  h.write(digests.data(), digests.size() * sizeof(u128));
   h.write_u128(chain);
   h.write_u128(state.locator.local());
   h.write_u8(static_cast<uint8_t>(state.mode.kind()));
@@ -301,11 +355,11 @@ SourceResult<void> run_segment(const RealizeState& caller, Engine& engine, Segme
 }
 
 // The segment through its cache; false when it must be realized directly.
-SourceResult<bool> realize_segment(RealizeState& state, std::span<const Content> children, StyleChain styles,
-                                   u128 chain) {
+SourceResult<bool> realize_segment(RealizeState& state, std::span<const Content> children,
+                                   std::span<const u128> digests, StyleChain styles, u128 chain) {
   Engine& engine = *state.engine;
   StableHasher key;
-  key.write_u128(segment_key(state, children, chain));
+  key.write_u128(segment_key(state, digests, chain));
 
   std::shared_ptr<SegmentRun> fresh;
   Memoized<SegmentRef> out = memoized_entry<SegmentRef, DisambiguatorTrack>(
@@ -387,9 +441,13 @@ SourceResult<bool> realize_segment(RealizeState& state, std::span<const Content>
 
 }  // namespace segment_memo
 
-SourceResult<void> realize_children(RealizeState& state, std::span<const Content> children, StyleChain styles) {
+SourceResult<void> realize_children(RealizeState& state, std::span<const Content> children, StyleChain styles,
+                                    const Content* sequence) {
   namespace sm = segment_memo;
   if (!memo::enabled() || !sm::at_segment_start(state)) return sm::realize_plain(state, children, styles);
+  std::shared_ptr<const std::vector<u128>> kept;
+  if (sequence != nullptr && children.size() >= sm::kKeptChildren) kept = sm::child_digests().of(*sequence, children);
+  std::vector<u128> local;
   std::optional<u128> chain;
   for (size_t i = 0; i < children.size();) {
     if (sm::holds_top_level(children[i]) || !sm::at_segment_start(state)) {
@@ -405,7 +463,15 @@ SourceResult<void> realize_children(RealizeState& state, std::span<const Content
     }
     size_t end = sm::segment_end(children, i);
     std::span<const Content> segment = children.subspan(i, end - i);
-    if (!RUNEL_TRY(sm::realize_segment(state, segment, styles, *chain))) {
+    std::span<const u128> digests;
+    if (kept) {
+      digests = std::span<const u128>(*kept).subspan(i, end - i);
+    } else {
+      local.clear();
+      for (const Content& child : segment) local.push_back(sm::child_digest(child));
+      digests = local;
+    }
+    if (!RUNEL_TRY(sm::realize_segment(state, segment, digests, styles, *chain))) {
       RUNEL_TRY(sm::realize_plain(state, segment, styles));
     }
     i = end;

@@ -102,8 +102,10 @@ ElemTraits elem_traits(const ContentVtable& vtable);
 std::optional<NativeShowRule> native_rule(const NativeRuleMap& map, const Content& content, StyleChain styles);
 
 // The children of a sequence, each realized in turn; at the top of a document in memoised
-// segments where unchanged stretches are taken from the last realization.
-SourceResult<void> realize_children(RealizeState& state, std::span<const Content> children, StyleChain styles);
+// segments where unchanged stretches are taken from the last realization. `sequence` holds the
+// children when the caller has it: their hashes are then kept for the next realization of it.
+SourceResult<void> realize_children(RealizeState& state, std::span<const Content> children, StyleChain styles,
+                                    const Content* sequence = nullptr);
 // The location of an element being prepared, noted by the segment being realized.
 Location next_element_location(RealizeState& state, u128 key, Span span);
 // Hands document and text set rules at the document's top to its information.

@@ -33,6 +33,10 @@
 #include "runel/utils/shared_vec.h"
 #include "runel/utils/typed_arena.h"
 
+namespace runel {
+class ChainDigests;
+}  // namespace runel
+
 namespace runel::flow {
 
 // One line of a paragraph, and the height that must be free before it is placed (more than its
@@ -385,9 +389,12 @@ std::optional<FlowLineNumberConfig> line_number_config(FlowLevel level, StyleCha
 SourceResult<Frame> compose_region(Engine& engine, FlowRemainder& remainder, const FlowConfig& config,
                                    const Locator& locator, const Regions& regions, RegionReads* reads = nullptr);
 
-// What a page flow remembers between its regions: how far the regions so far read.
+// What a page flow remembers between its regions: how far the regions so far read, and the
+// digests of the chains its blocks stand on (made by the first region that hashes one; the
+// chains live as long as the flow's children).
 struct RegionHistory {
   const FlowChild* read_end = nullptr;
+  std::shared_ptr<ChainDigests> chains;
 };
 
 // `compose_region` for a page flow, memoised across compiles: keyed by the remainder's state,

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "../chain_digests.h"
 #include "flow_parts.h"
 #include "runel/library/engine/memoized.h"
 #include "runel/library/introspection/split_locator.h"
@@ -47,20 +48,20 @@ u128 chain_hash(StyleChain styles) {
 // A block or placed element is known by its locator's local part only while the locator hangs off
 // the region's link; a float without a location is known by its record's address, which a later
 // flow does not share. False for those.
-bool hash_block(StableHasher& h, const FlowBlock& block, const LocatorLink* link) {
+bool hash_block(StableHasher& h, const FlowBlock& block, const LocatorLink* link, ChainDigests& chains) {
   if (block.locator.outer() != link) return false;
   h.write_u8(block.fr ? 1 : 0);
   if (block.fr) write_f64(h, block.fr->get());
   h.write_u128(block.locator.local());
   block.elem->hash(h);
-  h.write_u128(chain_hash(block.styles));
+  h.write_u128(chains.of(block.styles));
   write_align(h, block.align);
   h.write_u8(block.sticky ? 1 : 0);
   h.write_u8(block.alone ? 1 : 0);
   return true;
 }
 
-bool hash_placed(StableHasher& h, const FlowPlaced& placed, const LocatorLink* link) {
+bool hash_placed(StableHasher& h, const FlowPlaced& placed, const LocatorLink* link, ChainDigests& chains) {
   if (placed.locator.outer() != link || !placed.elem->header().location) return false;
   h.write_u8(static_cast<uint8_t>(placed.align_x));
   h.write_u8(!placed.align_y ? 0 : !*placed.align_y ? 1 : 2 + static_cast<uint8_t>(**placed.align_y));
@@ -70,7 +71,7 @@ bool hash_placed(StableHasher& h, const FlowPlaced& placed, const LocatorLink* l
   write_rel(h, placed.delta.x);
   write_rel(h, placed.delta.y);
   placed.elem->hash(h);
-  h.write_u128(chain_hash(placed.styles));
+  h.write_u128(chains.of(placed.styles));
   h.write_u128(placed.locator.local());
   return true;
 }
@@ -107,7 +108,7 @@ class Words {
   size_t m_count = 0;
 };
 
-bool hash_child(Words& words, const FlowChild& child, const LocatorLink* link) {
+bool hash_child(Words& words, const FlowChild& child, const LocatorLink* link, ChainDigests& chains) {
   words.put(static_cast<uint64_t>(child.kind) | static_cast<uint64_t>(child.data) << 8);
   switch (child.kind) {
     case FlowChild::Kind::Tag: child.tag->hash(words.hasher()); return true;
@@ -132,30 +133,33 @@ bool hash_child(Words& words, const FlowChild& child, const LocatorLink* link) {
       return true;
     }
     case FlowChild::Kind::Block:
-    case FlowChild::Kind::BreakableBlock: return hash_block(words.hasher(), *child.block, link);
-    case FlowChild::Kind::Placed: return hash_placed(words.hasher(), *child.placed, link);
+    case FlowChild::Kind::BreakableBlock: return hash_block(words.hasher(), *child.block, link, chains);
+    case FlowChild::Kind::Placed: return hash_placed(words.hasher(), *child.placed, link, chains);
     case FlowChild::Kind::Flush:
     case FlowChild::Kind::ColumnBreak: return true;
   }
   return false;
 }
 
-std::optional<u128> hash_children(std::span<const FlowChild> children, const LocatorLink* link) {
+std::optional<u128> hash_children(std::span<const FlowChild> children, const LocatorLink* link,
+                                  ChainDigests& chains) {
   StableHasher h;
   {
     Words words(h);
     words.put(children.size());
     for (const FlowChild& child : children) {
-      if (!hash_child(words, child, link)) return std::nullopt;
+      if (!hash_child(words, child, link, chains)) return std::nullopt;
     }
   }
   return h.finish128();
 }
 
-// The children from the region's front to the flow's end, and the link their locators hang off.
+// The children from the region's front to the flow's end, the link their locators hang off and
+// the flow's chain digests.
 struct Children {
   std::span<const FlowChild> children;
   const LocatorLink* link;
+  ChainDigests* chains;
 };
 
 // How far a region read: `extent` children, and whether they were all there were.
@@ -178,7 +182,7 @@ struct ChildrenTrack {
   static u128 replay(const Children& base, const ChildrenCall& call) {
     size_t count = base.children.size();
     if (count < call.extent || (call.to_end && count != call.extent)) return kUnmatched;
-    return hash_children(base.children.first(call.extent), base.link).value_or(kUnmatched);
+    return hash_children(base.children.first(call.extent), base.link, *base.chains).value_or(kUnmatched);
   }
 };
 
@@ -303,7 +307,7 @@ FlowRemainder rebuild(const FlowRemainder& before, const Outcome& out) {
 // The key of a region: everything it reads but the children. False when part of the remainder
 // cannot be told by value.
 bool write_key(StableHasher& key, const FlowRemainder& remainder, const FlowConfig& config, const Locator& locator,
-               const Regions& regions) {
+               const Regions& regions, ChainDigests& chains) {
   key.write_u8(static_cast<uint8_t>(config.level));
   key.write_u128(chain_hash(config.shared));
   key.write_usize(config.column_count);
@@ -331,7 +335,7 @@ bool write_key(StableHasher& key, const FlowRemainder& remainder, const FlowConf
   key.write_usize(remainder.pending_footnotes);
   key.write_u8(remainder.broken_block ? 1 : 0);
   if (const std::optional<BrokenBlock>& broken = remainder.broken_block) {
-    if (!hash_block(key, *broken->block, link)) return false;
+    if (!hash_block(key, *broken->block, link, chains)) return false;
     key.write_u8(broken->any_content ? 1 : 0);
     write_abs(key, broken->full);
     write_abs(key, broken->first);
@@ -342,7 +346,7 @@ bool write_key(StableHasher& key, const FlowRemainder& remainder, const FlowConf
   const FloatQueue& floats = remainder.floats;
   key.write_length_prefix(floats.items.size() - floats.start);
   for (size_t i = floats.start; i < floats.items.size(); i++) {
-    if (!hash_placed(key, *floats.items[i], link)) return false;
+    if (!hash_placed(key, *floats.items[i], link, chains)) return false;
   }
   key.write_length_prefix(remainder.footnotes.size());
   for (const Content& note : remainder.footnotes) note.hash(key);
@@ -399,15 +403,18 @@ SourceResult<Frame> compose_page_region(Engine& engine, FlowRemainder& remainder
                                         const Locator& locator, const Regions& regions, RegionHistory& history) {
   using namespace region_memo;
   forget_earlier_layouts(remainder, history);
+  if (!history.chains) history.chains = std::make_shared<ChainDigests>();
+  ChainDigests& chains = *history.chains;
   StableHasher key;
-  if (nothing_left(remainder) || !carries_little(remainder) || !write_key(key, remainder, config, locator, regions)) {
+  if (nothing_left(remainder) || !carries_little(remainder) ||
+      !write_key(key, remainder, config, locator, regions, chains)) {
     RegionReads reads;
     SourceResult<Frame> frame = compose_region(engine, remainder, config, locator, regions, &reads);
     note_reads(history, reads.end);
     return frame;
   }
   const FlowRemainder before = remainder;
-  const Children base{before.children, locator.outer()};
+  const Children base{before.children, locator.outer(), &chains};
   SourceResult<Outcome> outcome = memoized(
       region_cache(), key, engine,
       [&](Engine& tracked, memo::Recorder<ChildrenCall>* recorder) -> SourceResult<Outcome> {
@@ -421,7 +428,8 @@ SourceResult<Frame> compose_page_region(Engine& engine, FlowRemainder& remainder
         // An error depends on the children read as much as a frame does.
         if (recorder != nullptr) {
           ChildrenCall call{extent, reads.saw_end};
-          u128 answer = described || !frame.is_ok() ? hash_children(read, base.link).value_or(kNever) : kNever;
+          u128 answer =
+              described || !frame.is_ok() ? hash_children(read, base.link, chains).value_or(kNever) : kNever;
           recorder->record(call, call.hash128(), answer);
         }
         if (!frame.is_ok()) return Err(frame.release_error());

@@ -282,22 +282,25 @@ template <class H>
 void hash_content(H& h, const Content& content) {
   const ContentHeader& header = content.header();
   std::span<const uint64_t> words = header.lifecycle.high().words();
+  // Which header parts follow, and how many high lifecycle words: most content has no label, no
+  // location and no lifecycle bits, and then writes five words.
+  const uint64_t low = header.lifecycle.low();
+  const uint64_t parts = (header.label ? 1 : 0) | (header.location ? 2 : 0) | (low != 0 ? 4 : 0) |
+                         static_cast<uint64_t>(words.size()) << 8;
   if constexpr (std::is_same_v<H, StableHasher>) {
     // The same words as below in one write: content is hashed often, and a word per call costs
     // as much again as hashing it.
     if (words.empty()) {
-      uint64_t buffer[11];
+      uint64_t buffer[9];
       size_t n = 0;
       buffer[n++] = reinterpret_cast<uintptr_t>(&content.vtable());
-      buffer[n++] = header.label ? 1 : 0;
+      buffer[n++] = parts;
       if (header.label) buffer[n++] = header.label->name().raw();
-      buffer[n++] = header.location ? 1 : 0;
       if (header.location) {
         buffer[n++] = static_cast<uint64_t>(header.location->raw());
         buffer[n++] = static_cast<uint64_t>(header.location->raw() >> 64);
       }
-      buffer[n++] = header.lifecycle.low();
-      buffer[n++] = 0;
+      if (low != 0) buffer[n++] = low;
       const u128 fields = content.elem_hash();
       buffer[n++] = static_cast<uint64_t>(fields);
       buffer[n++] = static_cast<uint64_t>(fields >> 64);
@@ -307,12 +310,10 @@ void hash_content(H& h, const Content& content) {
     }
   }
   h.write_usize(reinterpret_cast<uintptr_t>(&content.vtable()));
-  h.write_usize(header.label ? 1 : 0);
+  h.write_u64(parts);
   if (header.label) h.write_u64(header.label->name().raw());
-  h.write_usize(header.location ? 1 : 0);
   if (header.location) h.write_u128(header.location->raw());
-  h.write_u64(header.lifecycle.low());
-  h.write_usize(words.size());
+  if (low != 0) h.write_u64(low);
   for (uint64_t word : words) h.write_u64(word);
   h.write_u128(content.elem_hash());
   write_span(h, content.span());
