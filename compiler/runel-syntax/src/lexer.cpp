@@ -307,10 +307,10 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::token(size_t start) {
   if (m_mode == LexMode::Markup ? is_markup_space(c) : is_whitespace(c)) {
     kind = whitespace(c);
   } else if (c == '#' && start == 0 && m_s.eat_if(U'!')) {
-    m_s.eat_until(lexer::is_newline);
+    m_s.jump(find_newline(m_s.text(), m_s.cursor()).at);
     kind = SyntaxKind::Shebang;
   } else if (c == '/' && m_s.eat_if(U'/')) {
-    m_s.eat_until(lexer::is_newline);
+    m_s.jump(find_newline(m_s.text(), m_s.cursor()).at);
     kind = SyntaxKind::LineComment;
   } else if (c == '/' && m_s.eat_if(U'*')) {
     block_comment();

@@ -41,6 +41,12 @@ TEST(LexerTest, TokensOfEveryMode) {
       {"/**/*/", LexMode::Code, {{K::BlockComment, "/**/"}, {K::Error, "*/"}}},
       {"/* */*", LexMode::Markup, {{K::BlockComment, "/* */"}, {K::Star, "*"}}},
       {"// c\r\nx", LexMode::Markup, {{K::LineComment, "// c"}, {K::Space, "\r\n"}, {K::Text, "x"}}},
+      // Comments end at every newline character, and only there: not at bytes of other characters
+      // (U+00A0, U+2020) that begin like one, nor at a lone lead byte.
+      {"// a\xC2\xA0\xE2\x80\xA0\xC2\xE2\x80\xC2\x85x", LexMode::Markup,
+       {{K::LineComment, "// a\xC2\xA0\xE2\x80\xA0\xC2\xE2\x80"}, {K::Space, "\xC2\x85"}, {K::Text, "x"}}},
+      {"//\xE2\x80\xA9x", LexMode::Code, {{K::LineComment, "//"}, {K::Space, "\xE2\x80\xA9"}, {K::Ident, "x"}}},
+      {"#!a\xE2\x80\xA8", LexMode::Code, {{K::Shebang, "#!a"}, {K::Space, "\xE2\x80\xA8"}}},
       {" \n\t\n x", LexMode::Markup, {{K::Parbreak, " \n\t\n "}, {K::Text, "x"}}},
       {" \n\t\n x", LexMode::Code, {{K::Space, " \n\t\n "}, {K::Ident, "x"}}},
       {" \r\n x", LexMode::Markup, {{K::Space, " \r\n "}, {K::Text, "x"}}},
