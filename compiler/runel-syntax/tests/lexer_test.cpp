@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -319,17 +320,26 @@ std::string generate(std::mt19937& rng) {
   return text;
 }
 
+// Also: building each token in place, as the parser does, gives the same tokens.
 TEST(LexerTest, TokensGiveBackTheInput) {
   std::mt19937 rng(20240611);
   for (int round = 0; round < 3000; round++) {
     const std::string text = generate(rng);
     for (LexMode mode : kModes) {
       Lexer lexer(text, mode);
+      Lexer in_place(text, mode);
       std::string joined;
       size_t tokens = 0;
       for (;;) {
         const size_t before = lexer.cursor();
         auto [kind, node] = lexer.next();
+        alignas(SyntaxNode) unsigned char slot[sizeof(SyntaxNode)];
+        const SyntaxKind slot_kind = in_place.next_into(reinterpret_cast<SyntaxNode*>(slot));
+        SyntaxNode& slot_node = *std::launder(reinterpret_cast<SyntaxNode*>(slot));
+        const bool same = slot_kind == kind && slot_node.kind() == node.kind() && slot_node.spanless_eq(node) &&
+                          in_place.cursor() == lexer.cursor() && in_place.newline() == lexer.newline();
+        slot_node.~SyntaxNode();
+        ASSERT_TRUE(same) << "built in place, token " << tokens << " differs in " << mode_name(mode) << ": " << text;
         if (kind == K::End) break;
         ASSERT_EQ(kind, node.kind()) << text;
         ASSERT_GT(node.len(), 0u) << "empty token in " << mode_name(mode) << ": " << text;
