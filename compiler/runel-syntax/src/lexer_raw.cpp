@@ -84,18 +84,27 @@ bool is_blank(std::string_view line) {
   return s.done();
 }
 
-size_t leading_whitespace_chars(std::string_view line) {
+// The characters of white space the line starts with, and whether that is all of it.
+struct Indent {
+  size_t chars;
+  bool blank;
+};
+
+Indent indent_of(std::string_view line) {
   size_t n = 0;
   while (n < line.size() && is_ascii_space(static_cast<unsigned char>(line[n]))) n++;
-  if (n == line.size() || static_cast<unsigned char>(line[n]) < 0x80) return n;
+  if (n == line.size()) return {n, true};
+  if (static_cast<unsigned char>(line[n]) < 0x80) return {n, false};
   Scanner s(line);
   s.jump(n);
   while (is_whitespace(s.peek())) {
     s.eat();
     n++;
   }
-  return n;
+  return {n, s.done()};
 }
+
+size_t leading_whitespace_chars(std::string_view line) { return indent_of(line).chars; }
 
 // Text ending before the trailing whitespace.
 std::string_view trim_end(std::string_view line) {
@@ -262,7 +271,8 @@ size_t Lexer::raw_block(RawParts& parts, size_t inner_end) {
   // always, since its indentation is that of the closing backticks.
   size_t dedent = leading_whitespace_chars(lines.back());
   for (size_t i = 1; i < lines.size(); i++) {
-    if (!is_blank(lines[i])) dedent = std::min(dedent, leading_whitespace_chars(lines[i]));
+    const Indent indent = indent_of(lines[i]);
+    if (!indent.blank) dedent = std::min(dedent, indent.chars);
   }
 
   if (is_blank(lines.back())) {
