@@ -227,6 +227,34 @@ inline std::pair<SyntaxKind, SyntaxNode> leaf_token(SyntaxKind kind, std::string
   return {std::piecewise_construct, std::forward_as_tuple(kind), std::forward_as_tuple(kind, text)};
 }
 
+// Where `Lexer::lex` and the functions it hands over to put the token's node: into the pair that
+// `next` returns, or into the parser's slot that `next_into` is given. Either way a leaf is built
+// where it is to live, one write of each word, no copies; the rare tokens that come with a node
+// of their own move it there.
+struct TokenInPair {
+  using Result = std::pair<SyntaxKind, SyntaxNode>;
+  Result leaf(SyntaxKind kind, std::string_view text) const { return leaf_token(kind, text); }
+  Result node(std::pair<SyntaxKind, SyntaxNode>&& token) const { return std::move(token); }
+  Result node(SyntaxKind kind, const SyntaxNode& node) const { return {kind, node}; }
+};
+
+struct TokenInSlot {
+  SyntaxNode* out;  // holds no live node
+  using Result = SyntaxKind;
+  Result leaf(SyntaxKind kind, std::string_view text) const {
+    new (out) SyntaxNode(kind, text);
+    return kind;
+  }
+  Result node(std::pair<SyntaxKind, SyntaxNode>&& token) const {
+    new (out) SyntaxNode(std::move(token.second));
+    return token.first;
+  }
+  Result node(SyntaxKind kind, const SyntaxNode& node) const {
+    new (out) SyntaxNode(node);
+    return kind;
+  }
+};
+
 // The text from `start` to the cursor, which stands past it on a boundary: no clamping needed.
 inline std::string_view token_text(const Scanner& s, size_t start) {
   return {s.text().data() + start, s.cursor() - start};
@@ -247,70 +275,81 @@ const SyntaxNode& hash_in_code() {
 
 }  // namespace
 
-std::pair<SyntaxKind, SyntaxNode> Lexer::next() {
+std::pair<SyntaxKind, SyntaxNode> Lexer::next() { return lex(TokenInPair{}); }
+
+SyntaxKind Lexer::next_into(SyntaxNode* out) { return lex(TokenInSlot{out}); }
+
+// The dispatch is inlined into `next` and `next_into`; the functions it hands over to stay out of
+// it, so that its frame stays small for the single-byte tokens it makes itself.
+template <class Emit>
+[[gnu::always_inline]] inline typename Emit::Result Lexer::lex(Emit emit) {
   m_newline = false;
   const size_t start = m_s.cursor();
   const std::string_view text = m_s.text();
   // The end of the text and its start, where "#!" opens a shebang, take the general path; one
   // unsigned compare tests both.
-  if (start - 1 >= text.size() - 1) return token(start);
+  if (start - 1 >= text.size() - 1) return token(start, emit);
   const auto b = static_cast<unsigned char>(text[start]);
   const ByteRule rule = (*kModeTables[static_cast<uint8_t>(m_mode)])[b];
-  if (rule.kind >= kSpaceRun) return rule.kind == kWord ? word_token(start) : space_token(start);
+  if (rule.kind >= kSpaceRun) return rule.kind == kWord ? word_token(start, emit) : space_token(start, emit);
   const bool single = rule.kind != SyntaxKind::End &&
                       (start + 1 >= text.size() || !kStops[rule.stops][static_cast<unsigned char>(text[start + 1])]);
   if (!single) {
-    if (rule.kind == SyntaxKind::Space) return space_token(start);
-    return rule.stops == kDelimStops ? delimiter_token(start) : token(start);
+    if (rule.kind == SyntaxKind::Space) return space_token(start, emit);
+    return rule.stops == kDelimStops ? delimiter_token(start, emit) : token(start, emit);
   }
   const SyntaxKind kind = SyntaxKind::from_u8(rule.kind);
   m_s.eat_ascii(1);
-  return leaf_token(kind, std::string_view(text.data() + start, 1));
+  return emit.leaf(kind, std::string_view(text.data() + start, 1));
 }
 
-std::pair<SyntaxKind, SyntaxNode> Lexer::word_token(size_t start) {
+template <class Emit>
+[[gnu::noinline]] typename Emit::Result Lexer::word_token(size_t start, Emit emit) {
   m_s.eat_ascii(1);
   const SyntaxKind kind = m_mode == LexMode::Markup ? text() : ident(start);
-  return leaf_token(kind, token_text(m_s, start));
+  return emit.leaf(kind, token_text(m_s, start));
 }
 
-std::pair<SyntaxKind, SyntaxNode> Lexer::delimiter_token(size_t start) {
+template <class Emit>
+[[gnu::noinline]] typename Emit::Result Lexer::delimiter_token(size_t start, Emit emit) {
   // Past the text's start and before its end. A letter or digit after the delimiter and an ASCII
   // character before it that is neither: no word runs through it.
   const std::string_view text = m_s.text();
   const auto prev = static_cast<unsigned char>(text[start - 1]);
   if (prev >= 0x80 || kAlnumBytes[prev] || !kAlnumBytes[static_cast<unsigned char>(text[start + 1])])
-    return token(start);
+    return token(start, emit);
   m_s.eat_ascii(1);
   const SyntaxKind kind = text[start] == '*' ? SyntaxKind::Star : SyntaxKind::Underscore;
-  return leaf_token(kind, std::string_view(text.data() + start, 1));
+  return emit.leaf(kind, std::string_view(text.data() + start, 1));
 }
 
-std::pair<SyntaxKind, SyntaxNode> Lexer::space_token(size_t start) {
+template <class Emit>
+[[gnu::noinline]] typename Emit::Result Lexer::space_token(size_t start, Emit emit) {
   const std::string_view text = m_s.text();
   const char32_t c = static_cast<unsigned char>(text[start]);
   m_s.eat_ascii(1);
   // A lone newline or tab, the commonest case: no run to scan, one newline at most.
   if (start + 1 >= text.size() || !kStops[kSpaceStops][static_cast<unsigned char>(text[start + 1])]) {
     m_newline = lexer::is_newline(c);
-    return leaf_token(SyntaxKind::Space, std::string_view(text.data() + start, 1));
+    return emit.leaf(SyntaxKind::Space, std::string_view(text.data() + start, 1));
   }
   const SyntaxKind kind = whitespace(c);
-  return leaf_token(kind, token_text(m_s, start));
+  return emit.leaf(kind, token_text(m_s, start));
 }
 
-std::pair<SyntaxKind, SyntaxNode> Lexer::token(size_t start) {
-  if (m_s.done()) return {SyntaxKind::End, SyntaxNode::leaf(SyntaxKind::End, SharedString())};
+template <class Emit>
+[[gnu::noinline]] typename Emit::Result Lexer::token(size_t start, Emit emit) {
+  if (m_s.done()) return emit.leaf(SyntaxKind::End, {});
 
   const char32_t c = m_s.eat();
   SyntaxKind kind;
   if (m_mode == LexMode::Markup ? is_markup_space(c) : is_whitespace(c)) {
     kind = whitespace(c);
   } else if (c == '#' && start == 0 && m_s.eat_if(U'!')) {
-    m_s.eat_until(lexer::is_newline);
+    m_s.jump(find_newline(m_s.text(), m_s.cursor()).at);
     kind = SyntaxKind::Shebang;
   } else if (c == '/' && m_s.eat_if(U'/')) {
-    m_s.eat_until(lexer::is_newline);
+    m_s.jump(find_newline(m_s.text(), m_s.cursor()).at);
     kind = SyntaxKind::LineComment;
   } else if (c == '/' && m_s.eat_if(U'*')) {
     block_comment();
@@ -319,19 +358,19 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::token(size_t start) {
     kind = error("unexpected end of block comment");
     hint("consider escaping the `*` with a backslash or opening the block comment with `/*`");
   } else if (c == '`' && m_mode != LexMode::Math) {
-    return raw(start);
+    return emit.node(raw(start));
   } else if (m_mode == LexMode::Markup) {
     kind = markup_token(start, c);
   } else if (m_mode == LexMode::Math) {
-    return math_next(start, c);
+    return emit.node(math_next(start, c));
   } else {
-    if (c == '#' && (start == 0 || m_s.text()[start - 1] != '#')) return {SyntaxKind::Error, hash_in_code()};
+    if (c == '#' && (start == 0 || m_s.text()[start - 1] != '#')) return emit.node(SyntaxKind::Error, hash_in_code());
     kind = code_token(start, c);
   }
 
-  if (m_error) return error_token(start);
+  if (m_error) return emit.node(error_token(start));
   // The cursor only ever stops on character boundaries, so the token needs no snapping.
-  return leaf_token(kind, token_text(m_s, start));
+  return emit.leaf(kind, token_text(m_s, start));
 }
 
 std::pair<SyntaxKind, SyntaxNode> Lexer::math_next(size_t start, char32_t c) {

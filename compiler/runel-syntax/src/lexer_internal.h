@@ -118,37 +118,40 @@ inline constexpr std::array<bool, 256> kNewlineLeads = [] {
   return t;
 }();
 
-// Calls `f` with each line of the text, without its newline characters ("\r\n" as one), in
-// order; at least once.
-template <class F>
-void for_each_line(std::string_view text, F&& f) {
+// The first newline character at or after `at`: its offset (the text's size when there is none)
+// and its length ("\r\n" as one).
+struct NewlineAt {
+  size_t at;
+  size_t len;
+};
+inline NewlineAt find_newline(std::string_view text, size_t at) {
   // Byte by byte without decoding: the lead bytes 0xC2 and 0xE2 never continue a sequence, so
   // every newline character is found where the scanner would read it.
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
-  size_t line_start = 0;
-  size_t at = 0;
-  while (at < n) {
+  for (; at < n; at++) {
     const unsigned char b = p[at];
-    if (!kNewlineLeads[b]) {
-      at++;
-      continue;
+    if (!kNewlineLeads[b]) continue;
+    if (b >= 0x0A && b <= 0x0D) return {at, b == '\r' && at + 1 < n && p[at + 1] == '\n' ? size_t{2} : size_t{1}};
+    if (b == 0xC2) {
+      if (at + 1 < n && p[at + 1] == 0x85) return {at, 2};
+    } else if (at + 2 < n && p[at + 1] == 0x80 && (p[at + 2] == 0xA8 || p[at + 2] == 0xA9)) {
+      return {at, 3};
     }
-    size_t len = 0;
-    if (b >= 0x0A && b <= 0x0D) {
-      len = b == '\r' && at + 1 < n && p[at + 1] == '\n' ? 2 : 1;
-    } else if (b == 0xC2) {
-      if (at + 1 < n && p[at + 1] == 0x85) len = 2;
-    } else if (b == 0xE2) {
-      if (at + 2 < n && p[at + 1] == 0x80 && (p[at + 2] == 0xA8 || p[at + 2] == 0xA9)) len = 3;
-    }
-    if (len == 0) {
-      at++;
-      continue;
-    }
-    f(text.substr(line_start, at - line_start));
-    at += len;
-    line_start = at;
+  }
+  return {n, 0};
+}
+
+// Calls `f` with each line of the text, without its newline characters ("\r\n" as one), in
+// order; at least once.
+template <class F>
+void for_each_line(std::string_view text, F&& f) {
+  size_t line_start = 0;
+  for (;;) {
+    const NewlineAt nl = find_newline(text, line_start);
+    if (nl.len == 0) break;
+    f(text.substr(line_start, nl.at - line_start));
+    line_start = nl.at + nl.len;
   }
   f(text.substr(line_start));
 }

@@ -89,8 +89,14 @@ SyntaxKind Lexer::markup_token(size_t start, char32_t c) {
     case '@':
       if (!id_continue(m_s.peek())) return text();
       eat_while_bytes(m_s, kLabelBytes, is_label_char);
-      // A reference may end a sentence: trailing "." and ":" are punctuation, not part of the name.
-      while (m_s.cursor() > start + 1 && (m_s.scout(-1) == '.' || m_s.scout(-1) == ':')) m_s.uneat();
+      {
+        // A reference may end a sentence: trailing "." and ":" are punctuation, not part of the
+        // name. Both are single bytes that no longer character contains.
+        const std::string_view t = m_s.text();
+        size_t end = m_s.cursor();
+        while (end > start + 1 && (t[end - 1] == '.' || t[end - 1] == ':')) end--;
+        m_s.jump(end);
+      }
       return SyntaxKind::RefMarker;
     case '#':
       return SyntaxKind::Hash;

@@ -5,17 +5,62 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <span>
 #include <vector>
 
 #include "lexer_internal.h"
+#include "syntax_node_records.h"
 
 namespace runel {
 
 using namespace lexer_detail;
 
+// The pieces of one raw node, built in place: up to kInline of them on the stack (every block but
+// long ones), more in a vector reserved once. The node takes them over bit for bit.
 struct Lexer::RawParts {
-  std::vector<SyntaxNode> children;
+  static constexpr size_t kInline = 40;
+
+  RawParts() = default;
+  RawParts(const RawParts&) = delete;
+  RawParts& operator=(const RawParts&) = delete;
+  ~RawParts() {
+    if (data == inline_slots()) std::destroy_n(data, count);
+  }
+
+  // Room for at least `most` pieces in all; only before the first push.
+  void reserve(size_t most) {
+    if (most <= kInline) return;
+    heap.reserve(most);
+    data = heap.data();
+  }
+  template <class... Args>
+  void push(Args&&... args) {
+    if (data != inline_slots()) {
+      heap.emplace_back(std::forward<Args>(args)...);
+      data = heap.data();
+    } else if (count == kInline) {
+      // A bound that missed: move to the vector, keeping the pieces so far.
+      heap.reserve(2 * kInline);
+      for (size_t i = 0; i < count; i++) heap.push_back(std::move(data[i]));
+      std::destroy_n(data, count);
+      heap.emplace_back(std::forward<Args>(args)...);
+      data = heap.data();
+    } else {
+      new (data + count) SyntaxNode(std::forward<Args>(args)...);
+    }
+    count++;
+  }
+  // The raw node, taking every piece.
+  SyntaxNode take(SyntaxKind kind) { return SyntaxNodeAccess::make_inner(kind, std::span<SyntaxNode>(data, count)); }
+
+  SyntaxNode* inline_slots() { return std::launder(reinterpret_cast<SyntaxNode*>(slots)); }
+
+  alignas(SyntaxNode) unsigned char slots[kInline * sizeof(SyntaxNode)];
+  SyntaxNode* data = inline_slots();
+  size_t count = 0;
+  std::vector<SyntaxNode> heap;
   size_t last = 0;  // where the next pushed piece begins
 };
 
@@ -39,18 +84,27 @@ bool is_blank(std::string_view line) {
   return s.done();
 }
 
-size_t leading_whitespace_chars(std::string_view line) {
+// The characters of white space the line starts with, and whether that is all of it.
+struct Indent {
+  size_t chars;
+  bool blank;
+};
+
+Indent indent_of(std::string_view line) {
   size_t n = 0;
   while (n < line.size() && is_ascii_space(static_cast<unsigned char>(line[n]))) n++;
-  if (n == line.size() || static_cast<unsigned char>(line[n]) < 0x80) return n;
+  if (n == line.size()) return {n, true};
+  if (static_cast<unsigned char>(line[n]) < 0x80) return {n, false};
   Scanner s(line);
   s.jump(n);
   while (is_whitespace(s.peek())) {
     s.eat();
     n++;
   }
-  return n;
+  return {n, s.done()};
 }
+
+size_t leading_whitespace_chars(std::string_view line) { return indent_of(line).chars; }
 
 // Text ending before the trailing whitespace.
 std::string_view trim_end(std::string_view line) {
@@ -115,7 +169,7 @@ void warn_about_tag(SyntaxNode& node, size_t n, std::string_view inner, size_t t
 void Lexer::push_raw(RawParts& parts, SyntaxKind kind) {
   // Both ends are boundaries: the piece needs no snapping, and is built in its slot.
   const size_t end = m_s.cursor();
-  parts.children.emplace_back(kind, m_s.text().substr(parts.last, end > parts.last ? end - parts.last : 0));
+  parts.push(kind, m_s.text().substr(parts.last, end > parts.last ? end - parts.last : 0));
   parts.last = end;
 }
 
@@ -125,12 +179,11 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::raw(size_t start) {
   parts.last = start;
   if (n == 2) {
     // Nothing between two backticks: an empty inline raw, one backtick on each side.
-    parts.children.reserve(2);
     m_s.jump(start + 1);
     push_raw(parts, SyntaxKind::RawDelim);
     m_s.jump(start + 2);
     push_raw(parts, SyntaxKind::RawDelim);
-    return {SyntaxKind::Raw, SyntaxNode::inner(SyntaxKind::Raw, std::move(parts.children))};
+    return {SyntaxKind::Raw, parts.take(SyntaxKind::Raw)};
   }
 
   // Bytes, not characters: a backtick is never part of a longer character, and any other byte
@@ -155,9 +208,9 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::raw(size_t start) {
   const size_t end = m_s.cursor();
   const size_t inner_start = start + n;
   const size_t inner_end = end - n;
-  // Delimiters, tag and trimmed edges, and two pieces per line: one allocation for nearly all.
+  // Delimiters, tag and trimmed edges, and two pieces per line: no allocation for nearly all.
   const size_t newlines = static_cast<size_t>(std::count(text.begin() + inner_start, text.begin() + inner_end, '\n'));
-  parts.children.reserve(2 * newlines + 6);
+  parts.reserve(2 * newlines + 6);
   m_s.jump(inner_start);
   push_raw(parts, SyntaxKind::RawDelim);
 
@@ -170,7 +223,7 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::raw(size_t start) {
 
   m_s.jump(end);
   push_raw(parts, SyntaxKind::RawDelim);
-  SyntaxNode node = SyntaxNode::inner(SyntaxKind::Raw, std::move(parts.children));
+  SyntaxNode node = parts.take(SyntaxKind::Raw);
   if (n > 1) warn_about_tag(node, n, m_s.get(inner_start, inner_end), tag_len);
   return {SyntaxKind::Raw, std::move(node)};
 }
@@ -211,8 +264,6 @@ size_t Lexer::raw_block(RawParts& parts, size_t inner_end) {
     heap_lines = lexer::split_newlines(rest);
     lines = heap_lines;
   }
-  // The language tag and the delimiters, and two pieces per line: one allocation for all.
-  parts.children.reserve(parts.children.size() + 2 * lines.size() + 2);
   const size_t base = m_s.cursor();
   auto offset_of = [&](std::string_view line) { return base + static_cast<size_t>(line.data() - rest.data()); };
 
@@ -220,7 +271,8 @@ size_t Lexer::raw_block(RawParts& parts, size_t inner_end) {
   // always, since its indentation is that of the closing backticks.
   size_t dedent = leading_whitespace_chars(lines.back());
   for (size_t i = 1; i < lines.size(); i++) {
-    if (!is_blank(lines[i])) dedent = std::min(dedent, leading_whitespace_chars(lines[i]));
+    const Indent indent = indent_of(lines[i]);
+    if (!indent.blank) dedent = std::min(dedent, indent.chars);
   }
 
   if (is_blank(lines.back())) {

@@ -111,10 +111,10 @@ inline void copy_words(SyntaxNode* to, const SyntaxNode* from) {
 // nodes move within the list bit for bit: growing, inserting and folding a run into an inner node
 // pay for no moves and no releases of moved-from nodes.
 //
-// The slot behind the `size` counted nodes holds the current token, which `commit` counts in: a
-// token is moved into the list once, when it is lexed, whether it turns out to be trivia or not.
-// That slot is live except between `end_current` (or construction) and `relocate_in`; the operations
-// that move the nodes behind a position carry it along.
+// The slot behind the `size` counted nodes holds the current token, which `commit` counts in: the
+// lexer builds each token there, whether it turns out to be trivia or not. That slot is live
+// except between `end_current` (or construction) and the next lex into it; the operations that
+// move the nodes behind a position carry it along.
 class NodeList {
  public:
   NodeList() { grow_to(16); }
@@ -135,9 +135,6 @@ class NodeList {
 
   SyntaxNode& current() { return m_data[m_size]; }
   const SyntaxNode& current() const { return m_data[m_size]; }
-  // Copies the bytes of a freshly lexed token into the empty current slot; the token must not be
-  // used or destroyed afterwards.
-  void relocate_in(const SyntaxNode& token) { copy_words(m_data + m_size, &token); }
   // Counts the current token in; its slot is empty afterwards. The growth path is out of line, so
   // that this is a few instructions and its callers need no saved registers.
   void commit() {
@@ -406,15 +403,7 @@ class Parser {
   [[gnu::noinline]] void rejudge_unlexed();
   void restore_lex_mode(LexMode old);
   // Lexes the next token straight into the node list's empty current slot and returns its kind.
-  // The lexer builds it in raw storage whose bytes move into the slot; no destructor runs on the
-  // storage, as the node's payload lives on in the slot.
-  SyntaxKind lex_into_slot() {
-    using Token = std::pair<SyntaxKind, SyntaxNode>;
-    alignas(Token) unsigned char storage[sizeof(Token)];
-    const Token& token = *new (storage) Token(m_lexer.next());
-    m_nodes.relocate_in(token.second);
-    return token.first;
-  }
+  SyntaxKind lex_into_slot() { return m_lexer.next_into(&m_nodes.current()); }
   // Lexes the current token if it is unlexed.
   void lex_deferred() {
     if (m_current.unlexed) [[unlikely]]

@@ -9,10 +9,12 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <span>
 #include <vector>
 
+#include "node_arena.h"
 #include "runel/syntax/syntax_node.h"
 #include "runel/utils/fatal.h"
 
@@ -161,8 +163,8 @@ struct SyntaxNodeAccess {
     return &make_mut(through_mut(node).m_inner);
   }
 
-  // Inner blocks (syntax_node.cpp). `new_inner` leaves the children unconstructed: the caller
-  // constructs each one in place before the record is used or released.
+  // Inner blocks (syntax_node.cpp, the builders inline below). `new_inner` leaves the children
+  // unconstructed: the caller constructs each one in place before the record is used or released.
   static InnerNode* new_inner(size_t count);
   static void retain(InnerNode* rec);
   // Releasing null does nothing.
@@ -261,5 +263,100 @@ struct SyntaxNodeAccess {
     return flags;
   }
 };
+
+// ---- Building inner blocks, inline: the parser folds a run into one for every inner node ----------
+
+static_assert(sizeof(SyntaxNodeAccess::InnerNode) % alignof(SyntaxNode) == 0, "the children follow the record directly");
+
+// A parse makes one block per inner node.
+inline SyntaxNodeAccess::InnerNode* SyntaxNodeAccess::new_inner(size_t count) {
+  if (count > UINT32_MAX) fatal("too many children for one syntax node");
+  const size_t bytes = sizeof(InnerNode) + count * sizeof(SyntaxNode);
+  NodeChunk* chunk = nullptr;
+  NodeArena* arena = NodeArena::current();
+  void* raw = arena != nullptr ? arena->allocate(bytes, chunk) : ::operator new(bytes);
+  auto* rec = new (raw) InnerNode;
+  // A block lies behind its chunk's header, so a block cut from a chunk never has offset 0.
+  if (chunk != nullptr)
+    rec->chunk_offset = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(raw) - reinterpret_cast<uintptr_t>(chunk));
+  rec->count = static_cast<uint32_t>(count);
+  return rec;
+}
+
+inline SyntaxNodeAccess::InnerNode* SyntaxNodeAccess::relocate_into_inner(std::span<SyntaxNode> children) {
+  InnerNode* rec = new_inner(children.size());
+  // Each child's bytes are copied in the pass that reads it: runs are a few nodes long, for which
+  // a call of memcpy costs more than the copies.
+  SyntaxNode* to = rec->children().data();
+  // The summary in one pass over the fields, as len(), descendants(), erroneous() and warned()
+  // would give it child by child. The sums stay in locals: the record's fields might alias the
+  // children as far as the compiler knows, so summing into them would store on every child.
+  size_t len = 0;
+  size_t descendants = 1;
+  bool erroneous = false;
+  bool warned = false;
+  // Inner children are summed from the copies in their values: a long run (a document's top
+  // level) would otherwise wait on records made long ago.
+  const size_t n = children.size();
+  for (size_t i = 0; i < n; i++) {
+    const SyntaxNode& child = children[i];
+    std::memcpy(static_cast<void*>(to + i), static_cast<const void*>(&child), sizeof(SyntaxNode));
+    // Most children are plain leaves: they skip the look through warned layers.
+    if (child.m_variant == Variant::Leaf) {
+      len += child.m_text.size();
+      descendants += 1;
+      continue;
+    }
+    const SyntaxNode& core = through(child);
+    warned |= child.m_variant == Variant::Warned;
+    switch (core.m_variant) {
+      case Variant::Leaf:
+        len += core.m_text.size();
+        descendants += 1;
+        break;
+      case Variant::Inner: {
+        const uint64_t head = summary_head(core);
+#ifndef NDEBUG
+        const InnerNode& seen = *core.m_inner;
+        if (summary_len(core) != seen.len || summary_descendants(head) != seen.descendants ||
+            summary_erroneous(head) != seen.erroneous || summary_warned(head) != seen.warned)
+          fatal("a syntax node's copy of its summary is stale");
+#endif
+        len += summary_len(core);
+        descendants += summary_descendants(head);
+        erroneous |= summary_erroneous(head);
+        warned |= child.m_variant == Variant::Inner && summary_warned(head);
+        break;
+      }
+      case Variant::Error:
+        len += core.m_error->text.size();
+        descendants += 1;
+        erroneous = true;
+        break;
+      case Variant::Warned: break;
+    }
+  }
+  rec->len = len;
+  rec->descendants = descendants;
+  rec->erroneous = erroneous;
+  rec->warned = warned;
+  return rec;
+}
+
+inline SyntaxNode SyntaxNodeAccess::inner_node(SyntaxKind kind, InnerNode* rec) {
+  // The summary is read before the node is written: the record was mostly just filled in, and
+  // after stores that might alias it (the node is built where it is to live) it would be loaded
+  // again, waiting on those fresh stores.
+  const Summary summary{rec->len, rec->descendants, rec->erroneous, rec->warned};
+  SyntaxNode node;  // a default leaf holds nothing to release
+  node.m_inner = rec;
+  store_summary(node, uint64_t{kind.to_u8()} | (uint64_t{static_cast<uint8_t>(Variant::Inner)} << 8), summary);
+  return node;
+}
+
+inline void SyntaxNodeAccess::enclose_run(SyntaxNode* at, std::span<SyntaxNode> run, SyntaxKind kind) {
+  InnerNode* rec = relocate_into_inner(run);
+  new (at) SyntaxNode(inner_node(kind, rec));
+}
 
 }  // namespace runel

@@ -75,23 +75,40 @@ TEST(RawLexerTest, Children) {
   }
 }
 
-// Blocks of many lines are split the same way, around the count the lexer keeps without allocating.
+// Blocks of many lines are split the same way, around the counts the lexer keeps without
+// allocating: lines and pieces. The lexer sizes its pieces by the "\n" it counts, so blocks whose
+// lines end otherwise outgrow that guess.
 TEST(RawLexerTest, LongBlocksDedentEveryLine) {
-  for (int lines : {14, 15, 40}) {
-    SCOPED_TRACE(lines);
-    std::string text = "```";
-    std::vector<Tok> children = {{K::RawDelim, "```"}};
-    for (int i = 0; i < lines; i++) {
-      text += "\n  l" + std::to_string(i);
-      children.push_back({K::RawTrimmed, "\n  "});
-      children.push_back({K::Text, "l" + std::to_string(i)});
+  for (const std::string newline : {"\n", "\r", "\r\n", "\xE2\x80\xA8"}) {
+    for (int lines : {14, 15, 18, 19, 40}) {
+      SCOPED_TRACE(testing::Message() << lines << " lines ending in " << testing::PrintToString(newline));
+      std::string text = "```";
+      std::vector<Tok> children = {{K::RawDelim, "```"}};
+      for (int i = 0; i < lines; i++) {
+        text += newline + "  l" + std::to_string(i);
+        children.push_back({K::RawTrimmed, newline + "  "});
+        children.push_back({K::Text, "l" + std::to_string(i)});
+      }
+      text += newline + "  ```";
+      children.push_back({K::RawTrimmed, newline + "  "});
+      children.push_back({K::RawDelim, "```"});
+      SyntaxNode node = lex_raw(text);
+      EXPECT_EQ(children_of(node), children);
+      EXPECT_EQ(node.full_text(), text);
+
+      std::string inline_text = "`l0";
+      std::vector<Tok> inline_children = {{K::RawDelim, "`"}, {K::Text, "l0"}};
+      for (int i = 1; i < lines; i++) {
+        inline_text += newline + "l" + std::to_string(i);
+        inline_children.push_back({K::RawTrimmed, newline});
+        inline_children.push_back({K::Text, "l" + std::to_string(i)});
+      }
+      inline_text += "`";
+      inline_children.push_back({K::RawDelim, "`"});
+      SyntaxNode inline_node = lex_raw(inline_text);
+      EXPECT_EQ(children_of(inline_node), inline_children);
+      EXPECT_EQ(inline_node.full_text(), inline_text);
     }
-    text += "\n  ```";
-    children.push_back({K::RawTrimmed, "\n  "});
-    children.push_back({K::RawDelim, "```"});
-    SyntaxNode node = lex_raw(text);
-    EXPECT_EQ(children_of(node), children);
-    EXPECT_EQ(node.full_text(), text);
   }
 }
 

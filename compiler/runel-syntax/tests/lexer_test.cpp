@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -41,6 +42,12 @@ TEST(LexerTest, TokensOfEveryMode) {
       {"/**/*/", LexMode::Code, {{K::BlockComment, "/**/"}, {K::Error, "*/"}}},
       {"/* */*", LexMode::Markup, {{K::BlockComment, "/* */"}, {K::Star, "*"}}},
       {"// c\r\nx", LexMode::Markup, {{K::LineComment, "// c"}, {K::Space, "\r\n"}, {K::Text, "x"}}},
+      // Comments end at every newline character, and only there: not at bytes of other characters
+      // (U+00A0, U+2020) that begin like one, nor at a lone lead byte.
+      {"// a\xC2\xA0\xE2\x80\xA0\xC2\xE2\x80\xC2\x85x", LexMode::Markup,
+       {{K::LineComment, "// a\xC2\xA0\xE2\x80\xA0\xC2\xE2\x80"}, {K::Space, "\xC2\x85"}, {K::Text, "x"}}},
+      {"//\xE2\x80\xA9x", LexMode::Code, {{K::LineComment, "//"}, {K::Space, "\xE2\x80\xA9"}, {K::Ident, "x"}}},
+      {"#!a\xE2\x80\xA8", LexMode::Code, {{K::Shebang, "#!a"}, {K::Space, "\xE2\x80\xA8"}}},
       {" \n\t\n x", LexMode::Markup, {{K::Parbreak, " \n\t\n "}, {K::Text, "x"}}},
       {" \n\t\n x", LexMode::Code, {{K::Space, " \n\t\n "}, {K::Ident, "x"}}},
       {" \r\n x", LexMode::Markup, {{K::Space, " \r\n "}, {K::Text, "x"}}},
@@ -313,17 +320,26 @@ std::string generate(std::mt19937& rng) {
   return text;
 }
 
+// Also: building each token in place, as the parser does, gives the same tokens.
 TEST(LexerTest, TokensGiveBackTheInput) {
   std::mt19937 rng(20240611);
   for (int round = 0; round < 3000; round++) {
     const std::string text = generate(rng);
     for (LexMode mode : kModes) {
       Lexer lexer(text, mode);
+      Lexer in_place(text, mode);
       std::string joined;
       size_t tokens = 0;
       for (;;) {
         const size_t before = lexer.cursor();
         auto [kind, node] = lexer.next();
+        alignas(SyntaxNode) unsigned char slot[sizeof(SyntaxNode)];
+        const SyntaxKind slot_kind = in_place.next_into(reinterpret_cast<SyntaxNode*>(slot));
+        SyntaxNode& slot_node = *std::launder(reinterpret_cast<SyntaxNode*>(slot));
+        const bool same = slot_kind == kind && slot_node.kind() == node.kind() && slot_node.spanless_eq(node) &&
+                          in_place.cursor() == lexer.cursor() && in_place.newline() == lexer.newline();
+        slot_node.~SyntaxNode();
+        ASSERT_TRUE(same) << "built in place, token " << tokens << " differs in " << mode_name(mode) << ": " << text;
         if (kind == K::End) break;
         ASSERT_EQ(kind, node.kind()) << text;
         ASSERT_GT(node.len(), 0u) << "empty token in " << mode_name(mode) << ": " << text;

@@ -47,6 +47,9 @@ class Lexer {
 
   // The next token and its node; at the end of the text (End, empty leaf), again and again.
   std::pair<SyntaxKind, SyntaxNode> next();
+  // The same, building the node at `out`, storage for one node that holds no live node, and
+  // returning its kind: the parser lexes straight into its node list this way.
+  SyntaxKind next_into(SyntaxNode* out);
 
   // Look-ahead for math arguments. On none the cursor is where it was before the call.
   // "name:" (but not ":=" or "::=") at `start`: an `Ident` leaf with the cursor before the colon.
@@ -64,17 +67,26 @@ class Lexer {
   };
   struct RawParts;
 
-  // Shared by all modes (lexer.cpp). Math tokens, which may bring a node of their own, and error
-  // tokens are finished outside `next`, so that its frame stays small for every other token.
-  std::pair<SyntaxKind, SyntaxNode> math_next(size_t start, char32_t c);
-  // Every token but the commonest ones of a single ASCII byte, which `next` makes itself.
-  std::pair<SyntaxKind, SyntaxNode> token(size_t start);
+  // Shared by all modes (lexer.cpp). The functions that finish a token take `emit`, which says
+  // where its node goes (into the pair `next` returns, or into the slot `next_into` was given) and
+  // what they return: one body serves both, and both build the node in place.
+  template <class Emit>
+  typename Emit::Result lex(Emit emit);
+  // Every token but the commonest ones of a single ASCII byte, which `lex` makes itself.
+  template <class Emit>
+  typename Emit::Result token(size_t start, Emit emit);
   // Markup text or an identifier from the ASCII letter at `start`.
-  std::pair<SyntaxKind, SyntaxNode> word_token(size_t start);
+  template <class Emit>
+  typename Emit::Result word_token(size_t start, Emit emit);
   // A markup "*" or "_" at `start` that its next byte did not settle.
-  std::pair<SyntaxKind, SyntaxNode> delimiter_token(size_t start);
+  template <class Emit>
+  typename Emit::Result delimiter_token(size_t start, Emit emit);
   // White space from the ASCII white space at `start`.
-  std::pair<SyntaxKind, SyntaxNode> space_token(size_t start);
+  template <class Emit>
+  typename Emit::Result space_token(size_t start, Emit emit);
+  // Math tokens, which may bring a node of their own, and error tokens are finished outside
+  // `lex`, so that its frame stays small for every other token.
+  std::pair<SyntaxKind, SyntaxNode> math_next(size_t start, char32_t c);
   // The node of the pending error over the text from `start` to the cursor; clears the error.
   std::pair<SyntaxKind, SyntaxNode> error_token(size_t start);
   SyntaxKind error(SharedString message);
