@@ -258,7 +258,9 @@ TEST(SpanMap, Lookup) {
     for (size_t offset : {size_t{4}, size_t{0}, size_t{2}, size_t{3}, size_t{5}}) {
       size_t at = hint;
       EXPECT_EQ(spans.lookup(offset, at), spans.lookup(offset)) << hint << " " << offset;
-      if (offset < 5) EXPECT_EQ(at, offset < 3 ? 0u : 1u);
+      if (offset < 5) {
+        EXPECT_EQ(at, offset < 3 ? 0u : 1u);
+      }
     }
   }
 }
