@@ -61,6 +61,17 @@ QOH label_dict(const std::optional<Label>& label) {
   return dict;
 }
 
+// Whether the page `distance` pages after a range's first reads the label the range gives it:
+// the same style and prefix, and its number that far on (no number shows without a style). One
+// range for a run of numbered pages keeps the catalogue from holding a dictionary per page.
+bool label_continues(const std::optional<Label>& first, const std::optional<Label>& page, size_t distance) {
+  Label none;
+  const Label& a = first ? *first : none;
+  const Label& b = page ? *page : none;
+  if (a.style != b.style || a.prefix != b.prefix) return false;
+  return a.style == 0 || b.start.value_or(1) == a.start.value_or(1) + distance;
+}
+
 // [page /XYZ x y null] in the page's upward space; an uninitialised handle past the pages.
 QOH xyz(const std::vector<QOH>& pages, const Input& input, const Point& at) {
   if (at.page >= pages.size()) return QOH();
@@ -454,7 +465,10 @@ Output write(Input& input) {
   QOH root = pdf.getRoot();
   if (labels) {
     QOH nums = QOH::newArray();
+    size_t first = 0;
     for (size_t i = 0; i < input.pages.size(); ++i) {
+      if (i > 0 && label_continues(input.pages[first].label, input.pages[i].label, i - first)) continue;
+      first = i;
       nums.appendItem(QOH::newInteger(static_cast<long long>(i)));
       nums.appendItem(label_dict(input.pages[i].label));
     }

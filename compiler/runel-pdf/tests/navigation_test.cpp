@@ -305,19 +305,22 @@ TEST(PdfNavigation, PageLabelsOfTheExport) {
     page.number = 10 + i;
     five.push_back(std::move(page));
   }
-  // Numbered by a function: no label of its own; skipped pages give the position.
+  // Numbered by a function: no label of its own; skipped pages give the position, one range for
+  // the pages that count on.
   PdfOptions middle = untagged();
   middle.page_ranges = PageRanges({{nz(2), nz(3)}});
   Opened ranged(export_ok(document_of(five), middle));
-  EXPECT_EQ(ranged.pdf.getRoot().getKey("/PageLabels").unparse(),
-            "<< /Nums [ 0 << /S /D /St 2 >> 1 << /S /D /St 3 >> ] >>");
+  EXPECT_EQ(ranged.pdf.getRoot().getKey("/PageLabels").unparse(), "<< /Nums [ 0 << /S /D /St 2 >> ] >>");
   Opened whole(export_ok(document_of(five)));
   EXPECT_TRUE(whole.pdf.getRoot().getKey("/PageLabels").isNull());
 
+  // A new range where the style, the prefix or the count changes.
   five[0].numbering = pattern("i");
+  for (size_t i : {2, 3, 4}) five[i].numbering = pattern("No. 1");
+  five[4].number = 20;
   Opened numbered(export_ok(document_of(five)));
-  EXPECT_EQ(numbered.pdf.getRoot().getKey("/PageLabels").getKey("/Nums").getArrayItem(1).unparse(),
-            "<< /S /r /St 10 >>");
+  EXPECT_EQ(numbered.pdf.getRoot().getKey("/PageLabels").unparse(),
+            "<< /Nums [ 0 << /S /r /St 10 >> 1 << >> 2 << /P (No. ) /S /D /St 12 >> 4 << /P (No. ) /S /D /St 20 >> ] >>");
 }
 
 // --- Metadata -----------------------------------------------------------------------------------
