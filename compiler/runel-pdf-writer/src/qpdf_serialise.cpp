@@ -226,6 +226,17 @@ QOH sweep_function(Builder& builder, const Shading& s) {
   return f;
 }
 
+// The longest string the link annotations hold, as written.
+size_t longest_link_string(const Input& input) {
+  size_t longest = 0;
+  for (const Page& page : input.pages)
+    for (const Link& link : page.links) {
+      longest = std::max({longest, link.uri.size(), link.named ? link.named->size() : 0});
+      if (link.alt) longest = std::max(longest, text_string(*link.alt).getStringValue().size());
+    }
+  return longest;
+}
+
 // Replaces the placeholder pair in the last trailer by the hash of the file as written.
 void stamp_id(std::vector<uint8_t>& bytes) {
   static constexpr std::string_view placeholder = "<31415926535897932384626433832795>";
@@ -391,14 +402,25 @@ Output write(Input& input) {
   if (input.tagged)
     if (auto error = plan_structure(input, plan)) return *error;
 
-  // Link annotations, once every page exists to point at.
+  // Appending needs object streams (PDF 1.5) and a file that may hold binary streams.
+  bool appending = input.tagged && input.compress && !input.pretty && !input.ascii_compatible && input.version >= 1;
+
+  // Link annotations, once every page exists to point at. Appended, they come with the structure
+  // that names them, and each page's array is a stand-in the update replaces.
   QOH border = QOH::newArray();
   for (int i = 0; i < 3; ++i) border.appendItem(QOH::newInteger(0));
   std::vector<std::vector<QOH>> annot_handles(input.pages.size());
+  std::vector<QOH> annot_arrays(input.pages.size());
   for (size_t i = 0; i < input.pages.size(); ++i) {
     const Page& record = input.pages[i];
     annot_handles[i].resize(record.links.size());
     if (record.links.empty()) continue;
+    if (appending) {
+      annot_arrays[i] = pdf.makeIndirectObject(QOH::newArray());
+      pages[i].replaceKey("/Annots", annot_arrays[i]);
+      pages[i].replaceKey("/Tabs", QOH::newName("/S"));
+      continue;
+    }
     float height = record.height;
     QOH annots = QOH::newArray();
     for (size_t k = 0; k < record.links.size(); ++k) {
@@ -454,9 +476,8 @@ Output write(Input& input) {
     if (input.tagged) pages[i].replaceKey("/Tabs", QOH::newName("/S"));
   }
 
-  // Appending needs object streams (PDF 1.5) and a file that may hold binary streams.
   QOH stand_in;
-  if (input.tagged && input.compress && !input.pretty && !input.ascii_compatible && input.version >= 1) {
+  if (appending) {
     stand_in = prepare_appended_structure(pdf, pages, plan);
   } else if (input.tagged) {
     write_structure(pdf, pages, annot_handles, input, plan);
@@ -557,7 +578,7 @@ Output write(Input& input) {
   embed_files(pdf, builder, input, root);
 
   std::vector<uint8_t> archival;
-  if (input.pdfa != 11) archival = archival_limits(pdf);
+  if (input.pdfa != 11) archival = archival_limits(pdf, appending ? longest_link_string(input) : 0);
   if (input.version == 0) {
     for (QOH& object : pdf.getAllObjects())
       if (auto limit = object_limit(object)) {
@@ -603,7 +624,7 @@ Output write(Input& input) {
   }
   writer.write();
   if (!input.document_id) stamp_id(out.bytes);
-  if (stand_in.isInitialized()) append_structure(pdf, writer, stand_in, pages, annot_handles, input, plan, out.bytes);
+  if (stand_in.isInitialized()) append_structure(pdf, writer, stand_in, pages, annot_arrays, input, plan, out.bytes);
   return out;
 }
 

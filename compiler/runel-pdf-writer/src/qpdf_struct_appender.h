@@ -1,4 +1,4 @@
-// The structure tree as text appended to the written file: qpdf spends microseconds on every
+// The structure tree and the link annotations as text appended to the written file: qpdf spends microseconds on every
 // object it holds, and a tagged document has an element for each paragraph. The file gets an
 // update section with the elements and the parent tree in object streams, where the tree root
 // qpdf wrote as a stand-in is replaced. Needs object streams (PDF 1.5) and a file that may hold
@@ -21,9 +21,11 @@ namespace runel::pdf_writer::serial {
 // stand-in.
 QOH prepare_appended_structure(QPDF& pdf, std::vector<QOH>& pages, const StructPlan& plan);
 
-// After qpdf wrote `out`: the update section with the tree, in place of `stand_in`.
+// After qpdf wrote `out`: the update section with the tree, in place of `stand_in`, and the
+// pages' link annotations, in place of the stand-in arrays of `annot_arrays` (uninitialised for
+// a page without links).
 void append_structure(QPDF& pdf, QPDFWriter& writer, const QOH& stand_in, const std::vector<QOH>& pages,
-                      const std::vector<std::vector<QOH>>& annots, const Input& input, const StructPlan& plan,
+                      const std::vector<QOH>& annot_arrays, const Input& input, const StructPlan& plan,
                       std::vector<uint8_t>& out);
 
 }  // namespace runel::pdf_writer::serial
