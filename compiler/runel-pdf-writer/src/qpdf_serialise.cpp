@@ -498,13 +498,23 @@ Output write(Input& input) {
     root.replaceKey("/PageLabels", tree);
   }
 
+  std::vector<const Destination*> dests;
+  QOH dests_stand_in;
   if (!input.dests.empty()) {
-    std::vector<const Destination*> dests;
     for (const auto& d : input.dests) dests.push_back(&d);
     std::stable_sort(dests.begin(), dests.end(), [](auto* a, auto* b) { return a->name < b->name; });
+    for (size_t i = 1; i < dests.size(); ++i)
+      if (dests[i]->name == dests[i - 1]->name) return failure(Output::Failure::DuplicateNamedDestination);
+  }
+  // Appended, the tree of named destinations comes with the structure: a stand-in here.
+  if (!dests.empty() && appending) {
+    dests_stand_in = pdf.makeIndirectObject(QOH::newDictionary());
+    QOH name_dict = QOH::newDictionary();
+    name_dict.replaceKey("/Dests", dests_stand_in);
+    root.replaceKey("/Names", name_dict);
+  } else if (!dests.empty()) {
     QOH names = QOH::newArray();
     for (size_t i = 0; i < dests.size(); ++i) {
-      if (i > 0 && dests[i]->name == dests[i - 1]->name) return failure(Output::Failure::DuplicateNamedDestination);
       QOH target = xyz(pages, input, dests[i]->at);
       if (!target.isInitialized()) continue;
       names.appendItem(QOH::newString(dests[i]->name));
@@ -624,7 +634,9 @@ Output write(Input& input) {
   }
   writer.write();
   if (!input.document_id) stamp_id(out.bytes);
-  if (stand_in.isInitialized()) append_structure(pdf, writer, stand_in, pages, annot_arrays, input, plan, out.bytes);
+  if (stand_in.isInitialized())
+    append_structure(pdf, writer, Appended{stand_in, annot_arrays, dests_stand_in, dests}, pages, input, plan,
+                     out.bytes);
   return out;
 }
 

@@ -19,10 +19,11 @@ namespace {
 // One update section: the new objects numbered after qpdf's, packed into object streams.
 class StructAppender {
  public:
-  StructAppender(const Input& input, const StructPlan& plan, QOH root) : m_input(input), m_plan(plan), m_root(root) {}
+  StructAppender(const Input& input, const StructPlan& plan, const Appended& appended)
+      : m_input(input), m_plan(plan), m_root(appended.root), m_appended(appended) {}
 
-  void append(QPDF& pdf, QPDFWriter& writer, const std::vector<QOH>& pages, const std::vector<QOH>& annot_arrays,
-              std::vector<uint8_t>& out) {
+  void append(QPDF& pdf, QPDFWriter& writer, const std::vector<QOH>& pages, std::vector<uint8_t>& out) {
+    const std::vector<QOH>& annot_arrays = m_appended.annot_arrays;
     std::map<QPDFObjGen, QPDFXRefEntry> written = writer.getWrittenXRefTable();
     uint32_t next = written.empty() ? 1 : static_cast<uint32_t>(written.rbegin()->first.getObj()) + 1;
     m_root_number = number_of(writer, m_root);
@@ -38,11 +39,13 @@ class StructAppender {
     for (size_t p = 0; p < pages.size(); ++p)
       for (const Link& link : m_input.pages[p].links) m_annots[p].push_back(written_link(link) ? next++ : 0);
 
-    // The objects replaced, in number order: the tree's root and the pages' annotation arrays.
+    // The objects replaced, in number order: the tree's root, the pages' annotation arrays and the
+    // tree of named destinations.
     std::vector<std::pair<uint32_t, size_t>> replaced{{m_root_number, pages.size()}};
     for (size_t p = 0; p < pages.size(); ++p)
       if (p < annot_arrays.size() && annot_arrays[p].isInitialized())
         replaced.emplace_back(number_of(writer, annot_arrays[p]), p);
+    if (m_appended.dests.isInitialized()) replaced.emplace_back(number_of(writer, m_appended.dests), pages.size() + 1);
     std::sort(replaced.begin(), replaced.end());
 
     std::string text;
@@ -50,6 +53,8 @@ class StructAppender {
       begin(number);
       if (p == pages.size()) {
         root(text, arrays);
+      } else if (p == pages.size() + 1) {
+        named_destinations(text);
       } else {
         text.push_back('[');
         for (uint32_t annot : m_annots[p])
@@ -255,6 +260,27 @@ class StructAppender {
     text += ") ";
   }
 
+  // [page /XYZ x y null] in the target page's upward space.
+  void xyz(std::string& text, const Point& at) {
+    text += "[";
+    ref_number(text, m_pages[at.page]);
+    text += "/XYZ ";
+    number(text, at.x);
+    number(text, m_input.pages[at.page].height - at.y);
+    text += "null] ";
+  }
+
+  // The names with their targets, in name order; one whose page is gone is left out.
+  void named_destinations(std::string& text) {
+    text += "<< /Names [";
+    for (const Destination* d : m_appended.sorted_dests) {
+      if (d->at.page >= m_pages.size()) continue;
+      byte_string(text, d->name);
+      xyz(text, d->at);
+    }
+    text += "] >>";
+  }
+
   // The link annotation `k` of page `p`, in the page's upward space, as qpdf would have held it.
   void annotation(std::string& text, size_t p, size_t k) {
     const Page& page = m_input.pages[p];
@@ -296,12 +322,8 @@ class StructAppender {
         text += ">> ";
         break;
       case Link::Kind::Xyz:
-        text += "/Dest [";
-        ref_number(text, m_pages[link.at.page]);
-        text += "/XYZ ";
-        number(text, link.at.x);
-        number(text, m_input.pages[link.at.page].height - link.at.y);
-        text += "null] ";
+        text += "/Dest ";
+        xyz(text, link.at);
         break;
       case Link::Kind::Named:
         text += "/Dest ";
@@ -537,6 +559,7 @@ class StructAppender {
   const Input& m_input;
   const StructPlan& m_plan;
   const QOH m_root;
+  const Appended& m_appended;
   uint32_t m_root_number = 0;
   std::vector<uint32_t> m_pages;
   std::vector<std::vector<uint32_t>> m_annots;
@@ -557,10 +580,9 @@ QOH prepare_appended_structure(QPDF& pdf, std::vector<QOH>& pages, const StructP
   return root;
 }
 
-void append_structure(QPDF& pdf, QPDFWriter& writer, const QOH& stand_in, const std::vector<QOH>& pages,
-                      const std::vector<QOH>& annot_arrays, const Input& input, const StructPlan& plan,
-                      std::vector<uint8_t>& out) {
-  StructAppender(input, plan, stand_in).append(pdf, writer, pages, annot_arrays, out);
+void append_structure(QPDF& pdf, QPDFWriter& writer, const Appended& appended, const std::vector<QOH>& pages,
+                      const Input& input, const StructPlan& plan, std::vector<uint8_t>& out) {
+  StructAppender(input, plan, appended).append(pdf, writer, pages, out);
 }
 
 }  // namespace runel::pdf_writer::serial
