@@ -530,7 +530,12 @@ Output write(Input& input) {
   // The outline: items come parents first, so one pass links siblings and a backward pass counts
   // descendants, without recursion however deep the headings nest.
   const std::vector<OutlineItem>& outline = input.outline;
-  if (!outline.empty()) {
+  // Appended, the items come with the structure and their root here is a stand-in.
+  QOH outline_stand_in;
+  if (!outline.empty() && appending) {
+    outline_stand_in = pdf.makeIndirectObject(QOH::parse("<< /Type /Outlines >>"));
+    root.replaceKey("/Outlines", outline_stand_in);
+  } else if (!outline.empty()) {
     QOH root_item = pdf.makeIndirectObject(QOH::parse("<< /Type /Outlines >>"));
     std::vector<QOH> items;
     items.reserve(outline.size());
@@ -635,7 +640,7 @@ Output write(Input& input) {
   writer.write();
   if (!input.document_id) stamp_id(out.bytes);
   if (stand_in.isInitialized())
-    append_structure(pdf, writer, Appended{stand_in, annot_arrays, dests_stand_in, dests}, pages, input, plan,
+    append_structure(pdf, writer, Appended{stand_in, annot_arrays, dests_stand_in, dests, outline_stand_in}, pages, input, plan,
                      out.bytes);
   return out;
 }

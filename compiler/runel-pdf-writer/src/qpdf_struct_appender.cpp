@@ -39,6 +39,33 @@ class StructAppender {
     for (size_t p = 0; p < pages.size(); ++p)
       for (const Link& link : m_input.pages[p].links) m_annots[p].push_back(written_link(link) ? next++ : 0);
 
+    // The outline's items after them, and its root, parent and siblings of each.
+    const std::vector<OutlineItem>& outline = m_input.outline;
+    if (m_appended.outline.isInitialized()) {
+      size_t n = outline.size();
+      m_outline.assign(n + 1, 0);
+      m_outline[n] = number_of(writer, m_appended.outline);
+      m_outline_parent.assign(n, n);
+      m_prev.assign(n, 0);
+      m_next.assign(n, 0);
+      m_first.assign(n + 1, 0);
+      m_last.assign(n + 1, 0);
+      m_descendants.assign(n + 1, 0);
+      for (size_t i = 0; i < n; ++i) {
+        m_outline[i] = next++;
+        size_t parent = outline[i].parent && *outline[i].parent < i ? *outline[i].parent : n;
+        m_outline_parent[i] = parent;
+        if (m_last[parent]) {
+          m_next[m_last[parent] - 1] = m_outline[i];
+          m_prev[i] = m_outline[m_last[parent] - 1];
+        } else {
+          m_first[parent] = static_cast<uint32_t>(i + 1);
+        }
+        m_last[parent] = static_cast<uint32_t>(i + 1);
+      }
+      for (size_t i = n; i-- > 0;) m_descendants[m_outline_parent[i]] += 1 + m_descendants[i];
+    }
+
     // The objects replaced, in number order: the tree's root, the pages' annotation arrays and the
     // tree of named destinations.
     std::vector<std::pair<uint32_t, size_t>> replaced{{m_root_number, pages.size()}};
@@ -46,6 +73,7 @@ class StructAppender {
       if (p < annot_arrays.size() && annot_arrays[p].isInitialized())
         replaced.emplace_back(number_of(writer, annot_arrays[p]), p);
     if (m_appended.dests.isInitialized()) replaced.emplace_back(number_of(writer, m_appended.dests), pages.size() + 1);
+    if (m_appended.outline.isInitialized()) replaced.emplace_back(m_outline.back(), pages.size() + 2);
     std::sort(replaced.begin(), replaced.end());
 
     std::string text;
@@ -55,6 +83,8 @@ class StructAppender {
         root(text, arrays);
       } else if (p == pages.size() + 1) {
         named_destinations(text);
+      } else if (p == pages.size() + 2) {
+        outline_item(text, outline.size());
       } else {
         text.push_back('[');
         for (uint32_t annot : m_annots[p])
@@ -88,6 +118,12 @@ class StructAppender {
         if (!m_annots[p][k]) continue;
         begin(m_annots[p][k]);
         annotation(text, p, k);
+        end(text);
+      }
+    if (m_appended.outline.isInitialized())
+      for (size_t i = 0; i < outline.size(); ++i) {
+        begin(m_outline[i]);
+        outline_item(text, i);
         end(text);
       }
 
@@ -279,6 +315,43 @@ class StructAppender {
       xyz(text, d->at);
     }
     text += "] >>";
+  }
+
+  // Outline item `i`, or the outline's root for the item count: its links and the destination.
+  void outline_item(std::string& text, size_t i) {
+    size_t n = m_input.outline.size();
+    text += "<< ";
+    if (i == n) {
+      text += "/Type /Outlines ";
+    } else {
+      const OutlineItem& o = m_input.outline[i];
+      text += "/Title ";
+      string(text, o.title);
+      text += "/Parent ";
+      ref_number(text, m_outline[m_outline_parent[i]]);
+      if (o.at.page < m_pages.size()) {
+        text += "/Dest ";
+        xyz(text, o.at);
+      }
+      if (m_prev[i]) {
+        text += "/Prev ";
+        ref_number(text, m_prev[i]);
+      }
+      if (m_next[i]) {
+        text += "/Next ";
+        ref_number(text, m_next[i]);
+      }
+    }
+    if (m_first[i]) {
+      text += "/First ";
+      ref_number(text, m_outline[m_first[i] - 1]);
+      text += "/Last ";
+      ref_number(text, m_outline[m_last[i] - 1]);
+      text += "/Count ";
+      integer(text, m_descendants[i]);
+      text.push_back(' ');
+    }
+    text += ">>";
   }
 
   // The link annotation `k` of page `p`, in the page's upward space, as qpdf would have held it.
@@ -560,6 +633,15 @@ class StructAppender {
   const StructPlan& m_plan;
   const QOH m_root;
   const Appended& m_appended;
+  // Per outline item (the root last): its number, and the first and last child as item index + 1
+  // (0: none); per item its parent's index (the root's is the item count) and its siblings' numbers.
+  std::vector<uint32_t> m_outline;
+  std::vector<uint32_t> m_first;
+  std::vector<uint32_t> m_last;
+  std::vector<uint64_t> m_descendants;
+  std::vector<size_t> m_outline_parent;
+  std::vector<uint32_t> m_prev;
+  std::vector<uint32_t> m_next;
   uint32_t m_root_number = 0;
   std::vector<uint32_t> m_pages;
   std::vector<std::vector<uint32_t>> m_annots;

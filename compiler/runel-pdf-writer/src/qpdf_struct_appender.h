@@ -1,4 +1,4 @@
-// The structure tree, the link annotations and the named destinations as text appended to the written file: qpdf spends microseconds on every
+// The structure tree, the link annotations, the named destinations and the outline as text appended to the written file: qpdf spends microseconds on every
 // object it holds, and a tagged document has an element for each paragraph. The file gets an
 // update section with the elements and the parent tree in object streams, where the tree root
 // qpdf wrote as a stand-in is replaced. Needs object streams (PDF 1.5) and a file that may hold
@@ -30,10 +30,12 @@ struct Appended {
   // The tree of named destinations, uninitialised without any, and the destinations in name order.
   QOH dests;
   std::vector<const Destination*> sorted_dests;
+  // The outline's root, uninitialised without an outline.
+  QOH outline;
 };
 
-// After qpdf wrote `out`: the update section with the structure tree, the link annotations and
-// the named destinations in place of their stand-ins.
+// After qpdf wrote `out`: the update section with the structure tree, the link annotations, the
+// named destinations and the outline in place of their stand-ins.
 void append_structure(QPDF& pdf, QPDFWriter& writer, const Appended& appended, const std::vector<QOH>& pages,
                       const Input& input, const StructPlan& plan, std::vector<uint8_t>& out);
 

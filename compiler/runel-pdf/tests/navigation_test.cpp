@@ -166,6 +166,50 @@ TEST(PdfNavigation, OutlineNestsHeadingsByLevel) {
   EXPECT_EQ(first.getKey("/First").getKey("/Dest").getArrayItem(0).getObjGen(), opened.page(1).getObjGen());
 }
 
+// The file's outline item by item, parents first: depth, title, count, destination page, with
+// every item's parent, previous and last sibling checked against the walk.
+std::vector<std::string> outline_walk(const std::vector<uint8_t>& pdf) {
+  Opened opened(pdf);
+  std::vector<std::string> out;
+  std::vector<std::pair<QPDFObjectHandle, size_t>> stack{{opened.pdf.getRoot().getKey("/Outlines"), 0}};
+  while (!stack.empty()) {
+    auto [item, depth] = stack.back();
+    stack.pop_back();
+    std::string dest = "-";
+    QPDFObjectHandle target = item.getKey("/Dest");
+    for (size_t p = 0; target.isArray() && p < 3; ++p)
+      if (target.getArrayItem(0).getObjGen() == opened.page(p).getObjGen())
+        dest = std::to_string(p) + " " + target.getArrayItem(2).unparse() + " " + target.getArrayItem(3).unparse();
+    out.push_back(std::to_string(depth) + " " + (item.hasKey("/Title") ? item.getKey("/Title").getUTF8Value() : "") +
+                  " " + item.getKey("/Count").unparse() + " " + dest);
+    std::vector<QPDFObjectHandle> kids;
+    for (QPDFObjectHandle kid = item.getKey("/First"); kid.isDictionary(); kid = kid.getKey("/Next")) {
+      EXPECT_EQ(kid.getKey("/Parent").getObjGen(), item.getObjGen());
+      EXPECT_EQ(kid.getKey("/Prev").isNull() ? QPDFObjGen() : kid.getKey("/Prev").getObjGen(),
+                kids.empty() ? QPDFObjGen() : kids.back().getObjGen());
+      kids.push_back(kid);
+    }
+    if (!kids.empty()) EXPECT_EQ(item.getKey("/Last").getObjGen(), kids.back().getObjGen());
+    for (size_t k = kids.size(); k-- > 0;) stack.emplace_back(kids[k], depth + 1);
+  }
+  return out;
+}
+
+TEST(PdfNavigation, TaggedFilesAppendTheSameOutline) {
+  PagedDocument doc = headings_document({{"A", 1, Smart<bool>::auto_(), true, std::nullopt, 0},
+                                         {"B (\xC3\xA4)", 3, Smart<bool>::auto_(), true, std::nullopt, 1},
+                                         {"C", 2, Smart<bool>::auto_(), true, std::nullopt, 1},
+                                         {"D", 1, Smart<bool>::auto_(), true, std::nullopt, 2}},
+                                        3);
+  std::vector<uint8_t> tagged = export_ok(doc, PdfOptions::default_());
+  EXPECT_EQ(run_tool(tagged, "qpdf --check").status, 0);
+  std::vector<std::string> walked = outline_walk(export_ok(doc));
+  ASSERT_EQ(walked.size(), 5u);
+  EXPECT_EQ(walked[0], "0  4 -");
+  EXPECT_EQ(walked[2], "2 B (\xC3\xA4) null 1 20 751.8898");
+  EXPECT_EQ(outline_walk(tagged), walked);
+}
+
 TEST(PdfNavigation, DeepOutlinesNeedNoStack) {
   std::vector<HeadingSpec> specs;
   for (uint64_t level = 1; level <= 10000; ++level) specs.push_back({"H", level});
