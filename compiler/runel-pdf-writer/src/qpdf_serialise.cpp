@@ -226,14 +226,17 @@ QOH sweep_function(Builder& builder, const Shading& s) {
   return f;
 }
 
-// The longest string the link annotations hold, as written.
-size_t longest_link_string(const Input& input) {
+// The longest string of what is appended besides the structure (link annotations, destination
+// names, outline titles), as written.
+size_t longest_appended_string(const Input& input) {
   size_t longest = 0;
   for (const Page& page : input.pages)
     for (const Link& link : page.links) {
       longest = std::max({longest, link.uri.size(), link.named ? link.named->size() : 0});
       if (link.alt) longest = std::max(longest, text_string(*link.alt).getStringValue().size());
     }
+  for (const Destination& d : input.dests) longest = std::max(longest, d.name.size());
+  for (const OutlineItem& o : input.outline) longest = std::max(longest, text_string(o.title).getStringValue().size());
   return longest;
 }
 
@@ -593,7 +596,7 @@ Output write(Input& input) {
   embed_files(pdf, builder, input, root);
 
   std::vector<uint8_t> archival;
-  if (input.pdfa != 11) archival = archival_limits(pdf, appending ? longest_link_string(input) : 0);
+  if (input.pdfa != 11) archival = archival_limits(pdf, appending ? longest_appended_string(input) : 0);
   if (input.version == 0) {
     for (QOH& object : pdf.getAllObjects())
       if (auto limit = object_limit(object)) {
