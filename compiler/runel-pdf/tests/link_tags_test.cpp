@@ -136,8 +136,11 @@ TEST(PdfLinkTags, EachPieceIsAnAnnotationOfTheLink) {
     // Written apart from qpdf's objects or as them, the annotations read the same.
     std::vector<std::string> texts;
     for (QPDFObjectHandle a : annots) texts.push_back(a.unparseResolved());
-    if (!options.readable_output) appended = texts;
-    else EXPECT_EQ(texts, appended);
+    if (options.readable_output) {
+      EXPECT_EQ(texts, appended);
+    } else {
+      appended = texts;
+    }
     EXPECT_EQ(annots[0].getKey("/A").getKey("/URI").getStringValue(), "https://a.org/(x)\\y");
   }
 }

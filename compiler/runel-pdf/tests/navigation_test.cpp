@@ -189,7 +189,9 @@ std::vector<std::string> outline_walk(const std::vector<uint8_t>& pdf) {
                 kids.empty() ? QPDFObjGen() : kids.back().getObjGen());
       kids.push_back(kid);
     }
-    if (!kids.empty()) EXPECT_EQ(item.getKey("/Last").getObjGen(), kids.back().getObjGen());
+    if (!kids.empty()) {
+      EXPECT_EQ(item.getKey("/Last").getObjGen(), kids.back().getObjGen());
+    }
     for (size_t k = kids.size(); k-- > 0;) stack.emplace_back(kids[k], depth + 1);
   }
   return out;
