@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 #include <iterator>
 
+#include <oneapi/tbb/parallel_for.h>
+
 #include "runel/memo/cache.h"
 #include "runel/utils/hash.h"
 #include "serialise.h"
@@ -346,6 +348,50 @@ std::shared_ptr<const Subset> cached_subset(const FontUse& use, bool deflate) {
   });
 }
 
+// What a document compresses and subsets, each made on the pool before the file is put together:
+// a cold export's deflates and subsets are a third of it, and each depends on its own input alone,
+// so the bytes are the same on any number of threads. A warm export only looks them up.
+struct Encoded {
+  std::vector<std::shared_ptr<const Subset>> subsets;
+  std::vector<Deflated> pages;
+  std::vector<Deflated> forms;
+  // Null for shading patterns, which have no content.
+  std::vector<Deflated> patterns;
+};
+
+Encoded encode_on_pool(const Document::State& state, bool deflate) {
+  Encoded out;
+  out.subsets.resize(state.fonts.size());
+  size_t jobs = state.fonts.size();
+  if (deflate) {
+    out.pages.resize(state.pages.size());
+    out.forms.resize(state.forms.size());
+    out.patterns.resize(state.patterns.size());
+    jobs += state.pages.size() + state.forms.size() + state.patterns.size();
+  }
+  // Fonts first: a subset takes longest, so it starts before the many small pages.
+  auto job = [&](size_t i) {
+    if (i < out.subsets.size()) {
+      out.subsets[i] = cached_subset(state.fonts[i], deflate);
+      return;
+    }
+    i -= out.subsets.size();
+    if (i < out.pages.size()) {
+      out.pages[i] = deflated(state.pages[i].content);
+      return;
+    }
+    i -= out.pages.size();
+    if (i < out.forms.size()) {
+      out.forms[i] = deflated(state.forms[i].content);
+      return;
+    }
+    i -= out.forms.size();
+    if (state.patterns[i].tiling) out.patterns[i] = deflated(state.patterns[i].content);
+  };
+  tbb::parallel_for(size_t{0}, jobs, job);
+  return out;
+}
+
 serial::ImageObject plain_image(const Image& image) {
   serial::ImageObject out;
   out.width = image.width;
@@ -374,8 +420,10 @@ Result<std::vector<uint8_t>, WriterError> Document::finish() && {
   // The writer keeps streams compressed here as they are; the content limits of PDF 1.4 are
   // checked on the plain text.
   bool deflate = m_settings.compress && !m_settings.ascii_compatible && !m_settings.pretty && m_settings.version != 0;
-  for (const FontUse& use : state.fonts) {
-    std::shared_ptr<const Subset> cached = cached_subset(use, deflate);
+  Encoded encoded = encode_on_pool(state, deflate);
+  for (size_t k = 0; k < state.fonts.size(); ++k) {
+    const FontUse& use = state.fonts[k];
+    const std::shared_ptr<const Subset>& cached = encoded.subsets[k];
     const auto& subset = cached->file;
     if (subset.is_err()) {
       WriterError error;
@@ -429,13 +477,14 @@ Result<std::vector<uint8_t>, WriterError> Document::finish() && {
     }
     input.images.push_back(plain_image(*image));
   }
-  for (FormRecord& record : state.forms) {
+  for (size_t k = 0; k < state.forms.size(); ++k) {
+    FormRecord& record = state.forms[k];
     serial::Form& form = input.forms.emplace_back();
     form.bbox = record.bbox;
     form.group = record.group;
     form.content = std::move(record.content);
     if (!deflate) continue;
-    Deflated packed = deflated(form.content);
+    const Deflated& packed = encoded.forms[k];
     if (!*packed) continue;
     form.content = **packed;
     form.deflated = true;
@@ -451,7 +500,8 @@ Result<std::vector<uint8_t>, WriterError> Document::finish() && {
     out.coords = shading.coords;
     for (const GradientStop& stop : shading.stops) out.stops.emplace_back(stop.offset, stop.color);
   }
-  for (PatternRecord& record : state.patterns) {
+  for (size_t k = 0; k < state.patterns.size(); ++k) {
+    PatternRecord& record = state.patterns[k];
     serial::Pattern& pattern = input.patterns.emplace_back();
     pattern.tiling = record.tiling;
     pattern.shading = record.shading;
@@ -462,16 +512,16 @@ Result<std::vector<uint8_t>, WriterError> Document::finish() && {
     pattern.ystep = record.ystep;
     pattern.content = std::move(record.content);
     if (!deflate || !pattern.tiling) continue;
-    Deflated packed = deflated(pattern.content);
+    const Deflated& packed = encoded.patterns[k];
     if (!*packed) continue;
     pattern.content = **packed;
     pattern.deflated = true;
   }
   for (auto [form, luminosity] : state.soft_masks) input.soft_masks.push_back({form, luminosity});
-  for (PageRecord& record : state.pages) {
-    serial::Page& page = input.pages.emplace_back(plain_page(record));
+  for (size_t k = 0; k < state.pages.size(); ++k) {
+    serial::Page& page = input.pages.emplace_back(plain_page(state.pages[k]));
     if (!deflate) continue;
-    Deflated packed = deflated(page.content);
+    const Deflated& packed = encoded.pages[k];
     if (!*packed) continue;
     page.content = **packed;
     page.deflated = true;

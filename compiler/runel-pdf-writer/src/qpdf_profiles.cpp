@@ -35,8 +35,8 @@ void declare_profiles(QPDF& pdf, Builder& builder, const Input& input, QOH root)
   }
 }
 
-std::vector<uint8_t> archival_limits(QPDF& pdf) {
-  bool string = false, name = false;
+std::vector<uint8_t> archival_limits(QPDF& pdf, size_t appended_string) {
+  bool string = appended_string > kMaxString, name = false;
   std::vector<QOH> stack = pdf.getAllObjects();
   bool objects = stack.size() > kMaxObjects;
   while (!stack.empty() && !(string && name)) {

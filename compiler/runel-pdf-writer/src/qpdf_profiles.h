@@ -16,7 +16,8 @@ namespace runel::pdf_writer::serial {
 // The catalogue's entries the configured profiles ask for.
 void declare_profiles(QPDF& pdf, Builder& builder, const Input& input, QOH root);
 // The PDF/A limits the file's objects break (strings, names, the object count), each once, in
-// the order of `Output::ArchivalLimit`.
-std::vector<uint8_t> archival_limits(QPDF& pdf);
+// the order of `Output::ArchivalLimit`; `appended_string` is the longest string of the objects
+// written after qpdf's.
+std::vector<uint8_t> archival_limits(QPDF& pdf, size_t appended_string);
 
 }  // namespace runel::pdf_writer::serial

@@ -61,6 +61,17 @@ QOH label_dict(const std::optional<Label>& label) {
   return dict;
 }
 
+// Whether the page `distance` pages after a range's first reads the label the range gives it:
+// the same style and prefix, and its number that far on (no number shows without a style). One
+// range for a run of numbered pages keeps the catalogue from holding a dictionary per page.
+bool label_continues(const std::optional<Label>& first, const std::optional<Label>& page, size_t distance) {
+  Label none;
+  const Label& a = first ? *first : none;
+  const Label& b = page ? *page : none;
+  if (a.style != b.style || a.prefix != b.prefix) return false;
+  return a.style == 0 || b.start.value_or(1) == a.start.value_or(1) + distance;
+}
+
 // [page /XYZ x y null] in the page's upward space; an uninitialised handle past the pages.
 QOH xyz(const std::vector<QOH>& pages, const Input& input, const Point& at) {
   if (at.page >= pages.size()) return QOH();
@@ -213,6 +224,20 @@ QOH sweep_function(Builder& builder, const Shading& s) {
   for (size_t c = 0; c < channels; ++c) range.insert(range.end(), {0.0f, 1.0f});
   dict.replaceKey("/Range", numbers(range.data(), range.size()));
   return f;
+}
+
+// The longest string of what is appended besides the structure (link annotations, destination
+// names, outline titles), as written.
+size_t longest_appended_string(const Input& input) {
+  size_t longest = 0;
+  for (const Page& page : input.pages)
+    for (const Link& link : page.links) {
+      longest = std::max({longest, link.uri.size(), link.named ? link.named->size() : 0});
+      if (link.alt) longest = std::max(longest, text_string(*link.alt).getStringValue().size());
+    }
+  for (const Destination& d : input.dests) longest = std::max(longest, d.name.size());
+  for (const OutlineItem& o : input.outline) longest = std::max(longest, text_string(o.title).getStringValue().size());
+  return longest;
 }
 
 // Replaces the placeholder pair in the last trailer by the hash of the file as written.
@@ -380,14 +405,25 @@ Output write(Input& input) {
   if (input.tagged)
     if (auto error = plan_structure(input, plan)) return *error;
 
-  // Link annotations, once every page exists to point at.
+  // Appending needs object streams (PDF 1.5) and a file that may hold binary streams.
+  bool appending = input.tagged && input.compress && !input.pretty && !input.ascii_compatible && input.version >= 1;
+
+  // Link annotations, once every page exists to point at. Appended, they come with the structure
+  // that names them, and each page's array is a stand-in the update replaces.
   QOH border = QOH::newArray();
   for (int i = 0; i < 3; ++i) border.appendItem(QOH::newInteger(0));
   std::vector<std::vector<QOH>> annot_handles(input.pages.size());
+  std::vector<QOH> annot_arrays(input.pages.size());
   for (size_t i = 0; i < input.pages.size(); ++i) {
     const Page& record = input.pages[i];
     annot_handles[i].resize(record.links.size());
     if (record.links.empty()) continue;
+    if (appending) {
+      annot_arrays[i] = pdf.makeIndirectObject(QOH::newArray());
+      pages[i].replaceKey("/Annots", annot_arrays[i]);
+      pages[i].replaceKey("/Tabs", QOH::newName("/S"));
+      continue;
+    }
     float height = record.height;
     QOH annots = QOH::newArray();
     for (size_t k = 0; k < record.links.size(); ++k) {
@@ -443,9 +479,8 @@ Output write(Input& input) {
     if (input.tagged) pages[i].replaceKey("/Tabs", QOH::newName("/S"));
   }
 
-  // Appending needs object streams (PDF 1.5) and a file that may hold binary streams.
   QOH stand_in;
-  if (input.tagged && input.compress && !input.pretty && !input.ascii_compatible && input.version >= 1) {
+  if (appending) {
     stand_in = prepare_appended_structure(pdf, pages, plan);
   } else if (input.tagged) {
     write_structure(pdf, pages, annot_handles, input, plan);
@@ -454,7 +489,10 @@ Output write(Input& input) {
   QOH root = pdf.getRoot();
   if (labels) {
     QOH nums = QOH::newArray();
+    size_t first = 0;
     for (size_t i = 0; i < input.pages.size(); ++i) {
+      if (i > 0 && label_continues(input.pages[first].label, input.pages[i].label, i - first)) continue;
+      first = i;
       nums.appendItem(QOH::newInteger(static_cast<long long>(i)));
       nums.appendItem(label_dict(input.pages[i].label));
     }
@@ -463,13 +501,23 @@ Output write(Input& input) {
     root.replaceKey("/PageLabels", tree);
   }
 
+  std::vector<const Destination*> dests;
+  QOH dests_stand_in;
   if (!input.dests.empty()) {
-    std::vector<const Destination*> dests;
     for (const auto& d : input.dests) dests.push_back(&d);
     std::stable_sort(dests.begin(), dests.end(), [](auto* a, auto* b) { return a->name < b->name; });
+    for (size_t i = 1; i < dests.size(); ++i)
+      if (dests[i]->name == dests[i - 1]->name) return failure(Output::Failure::DuplicateNamedDestination);
+  }
+  // Appended, the tree of named destinations comes with the structure: a stand-in here.
+  if (!dests.empty() && appending) {
+    dests_stand_in = pdf.makeIndirectObject(QOH::newDictionary());
+    QOH name_dict = QOH::newDictionary();
+    name_dict.replaceKey("/Dests", dests_stand_in);
+    root.replaceKey("/Names", name_dict);
+  } else if (!dests.empty()) {
     QOH names = QOH::newArray();
     for (size_t i = 0; i < dests.size(); ++i) {
-      if (i > 0 && dests[i]->name == dests[i - 1]->name) return failure(Output::Failure::DuplicateNamedDestination);
       QOH target = xyz(pages, input, dests[i]->at);
       if (!target.isInitialized()) continue;
       names.appendItem(QOH::newString(dests[i]->name));
@@ -485,7 +533,12 @@ Output write(Input& input) {
   // The outline: items come parents first, so one pass links siblings and a backward pass counts
   // descendants, without recursion however deep the headings nest.
   const std::vector<OutlineItem>& outline = input.outline;
-  if (!outline.empty()) {
+  // Appended, the items come with the structure and their root here is a stand-in.
+  QOH outline_stand_in;
+  if (!outline.empty() && appending) {
+    outline_stand_in = pdf.makeIndirectObject(QOH::parse("<< /Type /Outlines >>"));
+    root.replaceKey("/Outlines", outline_stand_in);
+  } else if (!outline.empty()) {
     QOH root_item = pdf.makeIndirectObject(QOH::parse("<< /Type /Outlines >>"));
     std::vector<QOH> items;
     items.reserve(outline.size());
@@ -543,7 +596,7 @@ Output write(Input& input) {
   embed_files(pdf, builder, input, root);
 
   std::vector<uint8_t> archival;
-  if (input.pdfa != 11) archival = archival_limits(pdf);
+  if (input.pdfa != 11) archival = archival_limits(pdf, appending ? longest_appended_string(input) : 0);
   if (input.version == 0) {
     for (QOH& object : pdf.getAllObjects())
       if (auto limit = object_limit(object)) {
@@ -589,7 +642,9 @@ Output write(Input& input) {
   }
   writer.write();
   if (!input.document_id) stamp_id(out.bytes);
-  if (stand_in.isInitialized()) append_structure(pdf, writer, stand_in, pages, annot_handles, input, plan, out.bytes);
+  if (stand_in.isInitialized())
+    append_structure(pdf, writer, Appended{stand_in, annot_arrays, dests_stand_in, dests, outline_stand_in}, pages, input, plan,
+                     out.bytes);
   return out;
 }
 

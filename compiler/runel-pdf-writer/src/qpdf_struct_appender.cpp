@@ -4,6 +4,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdlib>
 #include <map>
@@ -18,29 +19,81 @@ namespace {
 // One update section: the new objects numbered after qpdf's, packed into object streams.
 class StructAppender {
  public:
-  StructAppender(const Input& input, const StructPlan& plan, QOH root) : m_input(input), m_plan(plan), m_root(root) {}
+  StructAppender(const Input& input, const StructPlan& plan, const Appended& appended)
+      : m_input(input), m_plan(plan), m_root(appended.root), m_appended(appended) {}
 
-  void append(QPDF& pdf, QPDFWriter& writer, const std::vector<QOH>& pages,
-              const std::vector<std::vector<QOH>>& annots, std::vector<uint8_t>& out) {
+  void append(QPDF& pdf, QPDFWriter& writer, const std::vector<QOH>& pages, std::vector<uint8_t>& out) {
+    const std::vector<QOH>& annot_arrays = m_appended.annot_arrays;
     std::map<QPDFObjGen, QPDFXRefEntry> written = writer.getWrittenXRefTable();
     uint32_t next = written.empty() ? 1 : static_cast<uint32_t>(written.rbegin()->first.getObj()) + 1;
     m_root_number = number_of(writer, m_root);
     for (const QOH& page : pages) m_pages.push_back(number_of(writer, page));
-    // 0 for an annotation that was left out.
-    m_annots.resize(annots.size());
-    for (size_t p = 0; p < annots.size(); ++p)
-      for (const QOH& annot : annots[p]) m_annots[p].push_back(annot.isInitialized() ? number_of(writer, annot) : 0);
     m_numbers.assign(m_input.struct_nodes.size(), 0);
     uint32_t first = next;
     for (uint32_t i : m_plan.order) m_numbers[i] = next++;
     std::vector<uint32_t> arrays(pages.size(), 0);
     for (size_t p = 0; p < pages.size(); ++p)
       if (!m_plan.owners[p].empty()) arrays[p] = next++;
+    // The annotations after them; 0 for one that was left out.
+    m_annots.resize(pages.size());
+    for (size_t p = 0; p < pages.size(); ++p)
+      for (const Link& link : m_input.pages[p].links) m_annots[p].push_back(written_link(link) ? next++ : 0);
+
+    // The outline's items after them, and its root, parent and siblings of each.
+    const std::vector<OutlineItem>& outline = m_input.outline;
+    if (m_appended.outline.isInitialized()) {
+      size_t n = outline.size();
+      m_outline.assign(n + 1, 0);
+      m_outline[n] = number_of(writer, m_appended.outline);
+      m_outline_parent.assign(n, n);
+      m_prev.assign(n, 0);
+      m_next.assign(n, 0);
+      m_first.assign(n + 1, 0);
+      m_last.assign(n + 1, 0);
+      m_descendants.assign(n + 1, 0);
+      for (size_t i = 0; i < n; ++i) {
+        m_outline[i] = next++;
+        size_t parent = outline[i].parent && *outline[i].parent < i ? *outline[i].parent : n;
+        m_outline_parent[i] = parent;
+        if (m_last[parent]) {
+          m_next[m_last[parent] - 1] = m_outline[i];
+          m_prev[i] = m_outline[m_last[parent] - 1];
+        } else {
+          m_first[parent] = static_cast<uint32_t>(i + 1);
+        }
+        m_last[parent] = static_cast<uint32_t>(i + 1);
+      }
+      for (size_t i = n; i-- > 0;) m_descendants[m_outline_parent[i]] += 1 + m_descendants[i];
+    }
+
+    // The objects replaced, in number order: the tree's root, the pages' annotation arrays and the
+    // tree of named destinations.
+    std::vector<std::pair<uint32_t, size_t>> replaced{{m_root_number, pages.size()}};
+    for (size_t p = 0; p < pages.size(); ++p)
+      if (p < annot_arrays.size() && annot_arrays[p].isInitialized())
+        replaced.emplace_back(number_of(writer, annot_arrays[p]), p);
+    if (m_appended.dests.isInitialized()) replaced.emplace_back(number_of(writer, m_appended.dests), pages.size() + 1);
+    if (m_appended.outline.isInitialized()) replaced.emplace_back(m_outline.back(), pages.size() + 2);
+    std::sort(replaced.begin(), replaced.end());
 
     std::string text;
-    begin(m_root_number);
-    root(text, arrays);
-    end(text);
+    for (const auto& [number, p] : replaced) {
+      begin(number);
+      if (p == pages.size()) {
+        root(text, arrays);
+      } else if (p == pages.size() + 1) {
+        named_destinations(text);
+      } else if (p == pages.size() + 2) {
+        outline_item(text, outline.size());
+      } else {
+        text.push_back('[');
+        for (uint32_t annot : m_annots[p])
+          if (annot) ref_number(text, annot);
+        if (text.back() == ' ') text.pop_back();
+        text.push_back(']');
+      }
+      end(text);
+    }
     for (uint32_t i : m_plan.order) {
       begin(m_numbers[i]);
       element(text, i);
@@ -60,6 +113,19 @@ class StructAppender {
       text.back() = ']';
       end(text);
     }
+    for (size_t p = 0; p < pages.size(); ++p)
+      for (size_t k = 0; k < m_annots[p].size(); ++k) {
+        if (!m_annots[p][k]) continue;
+        begin(m_annots[p][k]);
+        annotation(text, p, k);
+        end(text);
+      }
+    if (m_appended.outline.isInitialized())
+      for (size_t i = 0; i < outline.size(); ++i) {
+        begin(m_outline[i]);
+        outline_item(text, i);
+        end(text);
+      }
 
     size_t previous = previous_xref(out);
     std::string id = trailer_id(out, previous);
@@ -80,7 +146,7 @@ class StructAppender {
     uint32_t xref_number = stream_number;
     size_t xref_offset = out.size();
 
-    // Entries of the root, then of every number from the first new one on.
+    // Entries of the replaced objects, then of every number from the first new one on.
     std::string entries;
     auto entry = [&](uint8_t type, uint64_t field, uint32_t index) {
       entries.push_back(static_cast<char>(type));
@@ -88,15 +154,27 @@ class StructAppender {
       entries.push_back(static_cast<char>((index >> 8) & 0xFF));
       entries.push_back(static_cast<char>(index & 0xFF));
     };
-    entry(2, next + m_placed[0].stream, m_placed[0].index);
-    for (size_t k = 1; k < m_placed.size(); ++k) entry(2, next + m_placed[k].stream, m_placed[k].index);
+    for (const Placed& placed : m_placed) entry(2, next + placed.stream, placed.index);
     for (size_t offset : stream_offsets) entry(1, offset, 0);
     entry(1, xref_offset, 0);
     std::string data = deflate(entries);
+    // One subsection per run of consecutive replaced numbers.
+    std::string index;
+    for (size_t k = 0; k < replaced.size();) {
+      size_t run = 1;
+      while (k + run < replaced.size() && replaced[k + run].first == replaced[k].first + run) ++run;
+      integer(index, replaced[k].first);
+      index.push_back(' ');
+      integer(index, run);
+      index.push_back(' ');
+      k += run;
+    }
+    integer(index, first);
+    index.push_back(' ');
+    integer(index, xref_number + 1 - first);
     std::string dict = std::to_string(xref_number) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(xref_number + 1) +
-                       " /W [1 4 2] /Index [" + std::to_string(m_root_number) + " 1 " + std::to_string(first) + " " +
-                       std::to_string(xref_number + 1 - first) + "] /Root " +
-                       std::to_string(number_of(writer, pdf.getRoot())) + " 0 R";
+                       " /W [1 4 2] /Index [" + index + "] /Root " + std::to_string(number_of(writer, pdf.getRoot())) +
+                       " 0 R";
     QOH info = pdf.getTrailer().getKey("/Info");
     if (info.isIndirect()) dict += " /Info " + std::to_string(number_of(writer, info)) + " 0 R";
     if (!id.empty()) dict += " /ID " + id;
@@ -180,9 +258,152 @@ class StructAppender {
     text.append(digits, end);
   }
 
-  void ref(std::string& text, uint32_t node) {
-    integer(text, node == kTreeRoot ? m_root_number : m_numbers[node]);
+  void ref(std::string& text, uint32_t node) { ref_number(text, node == kTreeRoot ? m_root_number : m_numbers[node]); }
+
+  static void ref_number(std::string& text, uint32_t number) {
+    integer(text, number);
     text += " 0 R ";
+  }
+
+  // Whether the link's annotation is written: a target past the pages or a missing name has none.
+  bool written_link(const Link& link) const {
+    if (link.kind == Link::Kind::Xyz) return link.at.page < m_pages.size();
+    if (link.kind == Link::Kind::Named) return link.named.has_value();
+    return true;
+  }
+
+  // Bytes as a string: literal when they are printable, else in hex.
+  static void byte_string(std::string& text, const std::string& value) {
+    bool plain = std::all_of(value.begin(), value.end(), [](char c) {
+      auto u = static_cast<unsigned char>(c);
+      return u >= 0x20 && u < 0x7F;
+    });
+    if (!plain) {
+      static const char digits[] = "0123456789ABCDEF";
+      text.push_back('<');
+      for (unsigned char c : value) {
+        text.push_back(digits[c >> 4]);
+        text.push_back(digits[c & 15]);
+      }
+      text += "> ";
+      return;
+    }
+    text.push_back('(');
+    for (char c : value) {
+      if (c == '(' || c == ')' || c == '\\') text.push_back('\\');
+      text.push_back(c);
+    }
+    text += ") ";
+  }
+
+  // [page /XYZ x y null] in the target page's upward space.
+  void xyz(std::string& text, const Point& at) {
+    text += "[";
+    ref_number(text, m_pages[at.page]);
+    text += "/XYZ ";
+    number(text, at.x);
+    number(text, m_input.pages[at.page].height - at.y);
+    text += "null] ";
+  }
+
+  // The names with their targets, in name order; one whose page is gone is left out.
+  void named_destinations(std::string& text) {
+    text += "<< /Names [";
+    for (const Destination* d : m_appended.sorted_dests) {
+      if (d->at.page >= m_pages.size()) continue;
+      byte_string(text, d->name);
+      xyz(text, d->at);
+    }
+    text += "] >>";
+  }
+
+  // Outline item `i`, or the outline's root for the item count: its links and the destination.
+  void outline_item(std::string& text, size_t i) {
+    size_t n = m_input.outline.size();
+    text += "<< ";
+    if (i == n) {
+      text += "/Type /Outlines ";
+    } else {
+      const OutlineItem& o = m_input.outline[i];
+      text += "/Title ";
+      string(text, o.title);
+      text += "/Parent ";
+      ref_number(text, m_outline[m_outline_parent[i]]);
+      if (o.at.page < m_pages.size()) {
+        text += "/Dest ";
+        xyz(text, o.at);
+      }
+      if (m_prev[i]) {
+        text += "/Prev ";
+        ref_number(text, m_prev[i]);
+      }
+      if (m_next[i]) {
+        text += "/Next ";
+        ref_number(text, m_next[i]);
+      }
+    }
+    if (m_first[i]) {
+      text += "/First ";
+      ref_number(text, m_outline[m_first[i] - 1]);
+      text += "/Last ";
+      ref_number(text, m_outline[m_last[i] - 1]);
+      text += "/Count ";
+      integer(text, m_descendants[i]);
+      text.push_back(' ');
+    }
+    text += ">>";
+  }
+
+  // The link annotation `k` of page `p`, in the page's upward space, as qpdf would have held it.
+  void annotation(std::string& text, size_t p, size_t k) {
+    const Page& page = m_input.pages[p];
+    const Link& link = page.links[k];
+    float height = page.height;
+    text += "<< /Type /Annot /Subtype /Link ";
+    std::array<float, 4> r = link.rect;
+    if (!link.quads.empty()) {
+      // The rectangle covers every quadrilateral; each is written upwards.
+      r = {link.quads[0][0], link.quads[0][1], link.quads[0][0], link.quads[0][1]};
+      text += "/QuadPoints [";
+      for (const auto& quad : link.quads)
+        for (size_t c = 0; c < 8; c += 2) {
+          r = {std::min(r[0], quad[c]), std::min(r[1], quad[c + 1]), std::max(r[2], quad[c]),
+               std::max(r[3], quad[c + 1])};
+          number(text, quad[c]);
+          number(text, height - quad[c + 1]);
+        }
+      text.back() = ']';
+      text.push_back(' ');
+    }
+    text += "/Rect [";
+    for (float v : {r[0], height - r[3], r[2], height - r[1]}) number(text, v);
+    text.back() = ']';
+    text += " /Border [0 0 0] /F 4 ";
+    if (link.alt) {
+      text += "/Contents ";
+      string(text, *link.alt);
+    }
+    if (m_plan.annot_keys[p][k] != kUnreached) {
+      text += "/StructParent ";
+      integer(text, m_plan.annot_keys[p][k]);
+      text.push_back(' ');
+    }
+    switch (link.kind) {
+      case Link::Kind::Uri:
+        text += "/A << /Type /Action /S /URI /URI ";
+        byte_string(text, link.uri);
+        text += ">> ";
+        break;
+      case Link::Kind::Xyz:
+        text += "/Dest ";
+        xyz(text, link.at);
+        break;
+      case Link::Kind::Named:
+        text += "/Dest ";
+        byte_string(text, *link.named);
+        break;
+    }
+    text += ">>";
   }
 
   static void number(std::string& text, float v) {
@@ -411,6 +632,16 @@ class StructAppender {
   const Input& m_input;
   const StructPlan& m_plan;
   const QOH m_root;
+  const Appended& m_appended;
+  // Per outline item (the root last): its number, and the first and last child as item index + 1
+  // (0: none); per item its parent's index (the root's is the item count) and its siblings' numbers.
+  std::vector<uint32_t> m_outline;
+  std::vector<uint32_t> m_first;
+  std::vector<uint32_t> m_last;
+  std::vector<uint64_t> m_descendants;
+  std::vector<size_t> m_outline_parent;
+  std::vector<uint32_t> m_prev;
+  std::vector<uint32_t> m_next;
   uint32_t m_root_number = 0;
   std::vector<uint32_t> m_pages;
   std::vector<std::vector<uint32_t>> m_annots;
@@ -431,10 +662,9 @@ QOH prepare_appended_structure(QPDF& pdf, std::vector<QOH>& pages, const StructP
   return root;
 }
 
-void append_structure(QPDF& pdf, QPDFWriter& writer, const QOH& stand_in, const std::vector<QOH>& pages,
-                      const std::vector<std::vector<QOH>>& annots, const Input& input, const StructPlan& plan,
-                      std::vector<uint8_t>& out) {
-  StructAppender(input, plan, stand_in).append(pdf, writer, pages, annots, out);
+void append_structure(QPDF& pdf, QPDFWriter& writer, const Appended& appended, const std::vector<QOH>& pages,
+                      const Input& input, const StructPlan& plan, std::vector<uint8_t>& out) {
+  StructAppender(input, plan, appended).append(pdf, writer, pages, out);
 }
 
 }  // namespace runel::pdf_writer::serial

@@ -1,4 +1,4 @@
-// The structure tree as text appended to the written file: qpdf spends microseconds on every
+// The structure tree, the link annotations, the named destinations and the outline as text appended to the written file: qpdf spends microseconds on every
 // object it holds, and a tagged document has an element for each paragraph. The file gets an
 // update section with the elements and the parent tree in object streams, where the tree root
 // qpdf wrote as a stand-in is replaced. Needs object streams (PDF 1.5) and a file that may hold
@@ -21,9 +21,22 @@ namespace runel::pdf_writer::serial {
 // stand-in.
 QOH prepare_appended_structure(QPDF& pdf, std::vector<QOH>& pages, const StructPlan& plan);
 
-// After qpdf wrote `out`: the update section with the tree, in place of `stand_in`.
-void append_structure(QPDF& pdf, QPDFWriter& writer, const QOH& stand_in, const std::vector<QOH>& pages,
-                      const std::vector<std::vector<QOH>>& annots, const Input& input, const StructPlan& plan,
-                      std::vector<uint8_t>& out);
+// The stand-ins qpdf wrote for what the update section replaces.
+struct Appended {
+  // The structure tree's root.
+  QOH root;
+  // Per page, the array of its link annotations; uninitialised for a page without links.
+  std::vector<QOH> annot_arrays;
+  // The tree of named destinations, uninitialised without any, and the destinations in name order.
+  QOH dests;
+  std::vector<const Destination*> sorted_dests;
+  // The outline's root, uninitialised without an outline.
+  QOH outline;
+};
+
+// After qpdf wrote `out`: the update section with the structure tree, the link annotations, the
+// named destinations and the outline in place of their stand-ins.
+void append_structure(QPDF& pdf, QPDFWriter& writer, const Appended& appended, const std::vector<QOH>& pages,
+                      const Input& input, const StructPlan& plan, std::vector<uint8_t>& out);
 
 }  // namespace runel::pdf_writer::serial

@@ -178,6 +178,10 @@ TEST(PdfExport, NamedDestinationsOfLabelledHeadings) {
   EXPECT_EQ(dests.find("(intro)"), dests.rfind("(intro)")) << dests;
   EXPECT_NE(dests.find("/XYZ 20 841.8898 null"), std::string::npos) << dests;
   EXPECT_NE(dests.find("/XYZ 0 751.8898 null ] ]"), std::string::npos) << dests;
+  // Tagged, the tree is appended with the structure, and reads the same.
+  std::vector<uint8_t> tagged = export_ok(document_of({page_of(frame)}), PdfOptions::default_());
+  EXPECT_EQ(run_tool(tagged, "qpdf --check").status, 0);
+  EXPECT_EQ(named_destinations(tagged), dests);
 }
 
 TEST(PdfExport, OptionsDecideTaggingRangesAndLayout) {

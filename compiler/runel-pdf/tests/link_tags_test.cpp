@@ -24,8 +24,10 @@ using ::testing::HasSubstr;
 
 constexpr Span kLinkSpan = Span::from_raw(0x2000000000005);
 
+// The address has what a string must escape.
 FrameItem url_item(Size size = Size(Abs::pt(30), Abs::pt(10))) {
-  return FrameItem{LinkItem{std::make_shared<const Destination>(Destination::url(SharedString("https://a.org"))), size}};
+  return FrameItem{
+      LinkItem{std::make_shared<const Destination>(Destination::url(SharedString("https://a.org/(x)\\y"))), size}};
 }
 
 // A paragraph whose link goes over `lines` lines, each a text run and its link item; inside a
@@ -104,6 +106,7 @@ TEST(PdfLinkTags, EachPieceIsAnAnnotationOfTheLink) {
   // The appended structure of compressed files and qpdf's objects of readable ones.
   PdfOptions readable = PdfOptions::default_();
   readable.readable_output = true;
+  std::vector<std::string> appended;
   for (const PdfOptions& options : {PdfOptions::default_(), readable}) {
     SCOPED_TRACE(options.readable_output);
     std::vector<uint8_t> pdf = export_ok(linked_lines(3), options);
@@ -130,6 +133,15 @@ TEST(PdfLinkTags, EachPieceIsAnAnnotationOfTheLink) {
     }
     EXPECT_EQ(opened.pdf.getRoot().getKey("/StructTreeRoot").getKey("/ParentTreeNextKey").getIntValue(), 4);
     EXPECT_THAT(run_tool(pdf, "pdfinfo -struct-text").output, HasSubstr("Link"));
+    // Written apart from qpdf's objects or as them, the annotations read the same.
+    std::vector<std::string> texts;
+    for (QPDFObjectHandle a : annots) texts.push_back(a.unparseResolved());
+    if (options.readable_output) {
+      EXPECT_EQ(texts, appended);
+    } else {
+      appended = texts;
+    }
+    EXPECT_EQ(annots[0].getKey("/A").getKey("/URI").getStringValue(), "https://a.org/(x)\\y");
   }
 }
 

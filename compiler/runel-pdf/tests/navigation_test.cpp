@@ -166,6 +166,52 @@ TEST(PdfNavigation, OutlineNestsHeadingsByLevel) {
   EXPECT_EQ(first.getKey("/First").getKey("/Dest").getArrayItem(0).getObjGen(), opened.page(1).getObjGen());
 }
 
+// The file's outline item by item, parents first: depth, title, count, destination page, with
+// every item's parent, previous and last sibling checked against the walk.
+std::vector<std::string> outline_walk(const std::vector<uint8_t>& pdf) {
+  Opened opened(pdf);
+  std::vector<std::string> out;
+  std::vector<std::pair<QPDFObjectHandle, size_t>> stack{{opened.pdf.getRoot().getKey("/Outlines"), 0}};
+  while (!stack.empty()) {
+    auto [item, depth] = stack.back();
+    stack.pop_back();
+    std::string dest = "-";
+    QPDFObjectHandle target = item.getKey("/Dest");
+    for (size_t p = 0; target.isArray() && p < 3; ++p)
+      if (target.getArrayItem(0).getObjGen() == opened.page(p).getObjGen())
+        dest = std::to_string(p) + " " + target.getArrayItem(2).unparse() + " " + target.getArrayItem(3).unparse();
+    out.push_back(std::to_string(depth) + " " + (item.hasKey("/Title") ? item.getKey("/Title").getUTF8Value() : "") +
+                  " " + item.getKey("/Count").unparse() + " " + dest);
+    std::vector<QPDFObjectHandle> kids;
+    for (QPDFObjectHandle kid = item.getKey("/First"); kid.isDictionary(); kid = kid.getKey("/Next")) {
+      EXPECT_EQ(kid.getKey("/Parent").getObjGen(), item.getObjGen());
+      EXPECT_EQ(kid.getKey("/Prev").isNull() ? QPDFObjGen() : kid.getKey("/Prev").getObjGen(),
+                kids.empty() ? QPDFObjGen() : kids.back().getObjGen());
+      kids.push_back(kid);
+    }
+    if (!kids.empty()) {
+      EXPECT_EQ(item.getKey("/Last").getObjGen(), kids.back().getObjGen());
+    }
+    for (size_t k = kids.size(); k-- > 0;) stack.emplace_back(kids[k], depth + 1);
+  }
+  return out;
+}
+
+TEST(PdfNavigation, TaggedFilesAppendTheSameOutline) {
+  PagedDocument doc = headings_document({{"A", 1, Smart<bool>::auto_(), true, std::nullopt, 0},
+                                         {"B (\xC3\xA4)", 3, Smart<bool>::auto_(), true, std::nullopt, 1},
+                                         {"C", 2, Smart<bool>::auto_(), true, std::nullopt, 1},
+                                         {"D", 1, Smart<bool>::auto_(), true, std::nullopt, 2}},
+                                        3);
+  std::vector<uint8_t> tagged = export_ok(doc, PdfOptions::default_());
+  EXPECT_EQ(run_tool(tagged, "qpdf --check").status, 0);
+  std::vector<std::string> walked = outline_walk(export_ok(doc));
+  ASSERT_EQ(walked.size(), 5u);
+  EXPECT_EQ(walked[0], "0  4 -");
+  EXPECT_EQ(walked[2], "2 B (\xC3\xA4) null 1 20 751.8898");
+  EXPECT_EQ(outline_walk(tagged), walked);
+}
+
 TEST(PdfNavigation, DeepOutlinesNeedNoStack) {
   std::vector<HeadingSpec> specs;
   for (uint64_t level = 1; level <= 10000; ++level) specs.push_back({"H", level});
@@ -305,19 +351,22 @@ TEST(PdfNavigation, PageLabelsOfTheExport) {
     page.number = 10 + i;
     five.push_back(std::move(page));
   }
-  // Numbered by a function: no label of its own; skipped pages give the position.
+  // Numbered by a function: no label of its own; skipped pages give the position, one range for
+  // the pages that count on.
   PdfOptions middle = untagged();
   middle.page_ranges = PageRanges({{nz(2), nz(3)}});
   Opened ranged(export_ok(document_of(five), middle));
-  EXPECT_EQ(ranged.pdf.getRoot().getKey("/PageLabels").unparse(),
-            "<< /Nums [ 0 << /S /D /St 2 >> 1 << /S /D /St 3 >> ] >>");
+  EXPECT_EQ(ranged.pdf.getRoot().getKey("/PageLabels").unparse(), "<< /Nums [ 0 << /S /D /St 2 >> ] >>");
   Opened whole(export_ok(document_of(five)));
   EXPECT_TRUE(whole.pdf.getRoot().getKey("/PageLabels").isNull());
 
+  // A new range where the style, the prefix or the count changes.
   five[0].numbering = pattern("i");
+  for (size_t i : {2, 3, 4}) five[i].numbering = pattern("No. 1");
+  five[4].number = 20;
   Opened numbered(export_ok(document_of(five)));
-  EXPECT_EQ(numbered.pdf.getRoot().getKey("/PageLabels").getKey("/Nums").getArrayItem(1).unparse(),
-            "<< /S /r /St 10 >>");
+  EXPECT_EQ(numbered.pdf.getRoot().getKey("/PageLabels").unparse(),
+            "<< /Nums [ 0 << /S /r /St 10 >> 1 << >> 2 << /P (No. ) /S /D /St 12 >> 4 << /P (No. ) /S /D /St 20 >> ] >>");
 }
 
 // --- Metadata -----------------------------------------------------------------------------------

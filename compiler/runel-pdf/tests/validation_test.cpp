@@ -556,6 +556,16 @@ TEST(PdfValidation, LongTitleUnderPdfA1) {
             "enough");
 }
 
+// Tagged, the outline is written after qpdf's objects: its titles still meet the limit.
+TEST(PdfValidation, LongOutlineTitleUnderPdfA2) {
+  Laid doc = laid("= " + std::string(40000, 'x'));
+  auto result = runel_pdf::pdf(doc.document, under(false, PdfA::A2b));
+  ASSERT_TRUE(result.is_err());
+  EXPECT_EQ(described(result.error()[0]),
+            "PDF/A-2b error: a PDF string is longer than 32767 characters / ensure title and author names are short "
+            "enough");
+}
+
 // The heading-and-paragraph document under each PDF/A profile, alone and with PDF/UA-1 where the
 // two meet: a file the tools and the checker accept.
 TEST(PdfValidation, EveryProfileWritesAFileThatKeepsItsPromises) {

@@ -176,16 +176,31 @@ std::string long_text(int sections) {
   return text;
 }
 
+// Every cache's misses by name.
+std::map<std::string, uint64_t> cache_misses() {
+  std::map<std::string, uint64_t> out;
+  memo::for_each_cache(
+      [](const memo::CacheBase& cache, void* into) {
+        (*static_cast<std::map<std::string, uint64_t>*>(into))[std::string(cache.name())] += cache.misses();
+      },
+      &out);
+  return out;
+}
+
+// A warm export of an unchanged document walks, compresses and subsets nothing again.
 TEST(CompilePdf, AnUnchangedDocumentWalksNoPage) {
   Project project(long_text(8));
   std::vector<uint8_t> first = pdf_of(compile_pdf(project.world()));
   runel_pdf::PageCounts before = runel_pdf::page_counts();
+  std::map<std::string, uint64_t> misses = cache_misses();
   project.world().reset();
   PdfCompile again = compile_pdf(project.world());
   runel_pdf::PageCounts after = runel_pdf::page_counts();
+  std::map<std::string, uint64_t> misses_after = cache_misses();
   ASSERT_GT(again.pages, 2u);
   EXPECT_EQ(after.walked, before.walked);
   EXPECT_EQ(after.kept - before.kept, again.pages);
+  for (const char* cache : {"pdf_deflate", "pdf_subset_font"}) EXPECT_EQ(misses_after[cache], misses[cache]) << cache;
   EXPECT_EQ(pdf_of(again), first);
 }
 
@@ -227,17 +242,6 @@ TEST(CompilePdf, AWarmEditDrawsTheOtherPagesFromKeptOnesAsAColdCompileDoes) {
     warm.write(text);
     EXPECT_EQ(pdf_of(compile_pdf(warm.world())), warm_pdf);
   }
-}
-
-// Every cache's misses by name.
-std::map<std::string, uint64_t> cache_misses() {
-  std::map<std::string, uint64_t> out;
-  memo::for_each_cache(
-      [](const memo::CacheBase& cache, void* into) {
-        (*static_cast<std::map<std::string, uint64_t>*>(into))[std::string(cache.name())] += cache.misses();
-      },
-      &out);
-  return out;
 }
 
 TEST(CompilePdf, AnEditInParagraph40LaysOutNoParagraphBeforeIt) {
