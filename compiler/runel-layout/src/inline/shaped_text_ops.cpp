@@ -138,6 +138,7 @@ Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justificati
         .region = region,
         .text = SharedString(text.substr(group_start - text_offset, group_end - group_start)),
         .glyphs = std::move(out),
+        .verticals = {},
     };
     Abs w = item.width();
     auto shared = std::make_shared<const TextItem>(std::move(item));

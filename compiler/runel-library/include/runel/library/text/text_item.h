@@ -22,7 +22,8 @@
 
 namespace runel {
 
-// One glyph of a run. Advances and offsets are font-relative, y pointing up.
+// One glyph of a run. Advances and offsets are font-relative; the vertical ones are the item's
+// (`TextItem::vertical`).
 struct TextGlyph {
   // The byte range of the glyph's cluster within the item's text.
   struct Range {
@@ -35,8 +36,6 @@ struct TextGlyph {
   Span span;
   Em x_advance;
   Em x_offset;
-  Em y_advance;
-  Em y_offset;
   uint16_t span_offset = 0;
   Range range;
   uint16_t id = 0;
@@ -44,7 +43,19 @@ struct TextGlyph {
   friend bool operator==(const TextGlyph&, const TextGlyph&) = default;
 };
 
-static_assert(sizeof(TextGlyph) == 48);
+static_assert(sizeof(TextGlyph) == 32);
+
+// A glyph's vertical advance and offset, font-relative, y pointing up.
+struct GlyphVertical {
+  Em y_advance;
+  Em y_offset;
+
+  friend bool operator==(const GlyphVertical&, const GlyphVertical&) = default;
+};
+
+// `pairs` (one per glyph) as `TextItem::verticals` keeps them: none when every one is zero (a
+// negative zero counts as set).
+std::vector<GlyphVertical> kept_verticals(std::vector<GlyphVertical> pairs);
 
 struct TextItem {
   // A box in the frame's coordinates (y down): `p0` the bottom-left corner, `p1` the top-right one.
@@ -62,6 +73,12 @@ struct TextItem {
   // The text the glyphs stand for.
   SharedString text;
   std::vector<TextGlyph> glyphs;
+  // One per glyph, or none when every glyph's pair is zero. Only math moves glyphs vertically;
+  // kept in each glyph, the pair would make the most numerous record of a document half as large
+  // again.
+  std::vector<GlyphVertical> verticals;
+
+  GlyphVertical vertical(size_t i) const { return verticals.empty() ? GlyphVertical{} : verticals[i]; }
 
   // The sum of the x advances at the item's size.
   Abs width() const;
