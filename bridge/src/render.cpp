@@ -64,12 +64,12 @@ void encode_text(DisplayListEncoder& encoder, Point pos, const TextItem& text) {
   double y = pos.y.to_raw();
   for (size_t i = 0; i < text.glyphs.size(); i++) {
     const TextGlyph& glyph = text.glyphs[i];
-    const GlyphVertical vertical = text.vertical(i);
+    const GlyphOffsets shift = text.offsets_of(i);
     put_u16(out, glyph.id);
-    put_f32(out, (x + glyph.x_offset.at(text.size).to_raw()) / kUnitsPerPoint);
-    put_f32(out, (y - vertical.y_offset.at(text.size).to_raw()) / kUnitsPerPoint);
+    put_f32(out, (x + shift.x_offset.at(text.size).to_raw()) / kUnitsPerPoint);
+    put_f32(out, (y - shift.y_offset.at(text.size).to_raw()) / kUnitsPerPoint);
     x += glyph.x_advance.at(text.size).to_raw();
-    y -= vertical.y_advance.at(text.size).to_raw();
+    y -= shift.y_advance.at(text.size).to_raw();
   }
 }
 

@@ -312,7 +312,7 @@ class Runs {
         .region = std::nullopt,
         .text = SharedString(std::string(glyphs, 'A')),
         .glyphs = {},
-        .verticals = {},
+        .offsets = {},
     };
     for (size_t i = 0; i < glyphs; i++) {
       TextGlyph glyph;

@@ -30,7 +30,7 @@ TextItem text_item(const Font& font, FontVariations variations = {}, std::option
                   .region = region,
                   .text = SharedString("A"),
                   .glyphs = {},
-                  .verticals = {}};
+                  .offsets = {}};
 }
 
 u128 frame_of(FrameItem item) {

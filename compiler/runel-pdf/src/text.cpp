@@ -96,9 +96,10 @@ std::vector<pw::Glyph> writer_glyphs(const TextItem& text) {
   out.reserve(text.glyphs.size());
   for (size_t i = 0; i < text.glyphs.size(); i++) {
     const TextGlyph& g = text.glyphs[i];
+    const GlyphOffsets shift = text.offsets_of(i);
     out.push_back(pw::Glyph{g.id, g.range.start, g.range.end, static_cast<float>(g.x_advance.get()) * size,
-                            static_cast<float>(g.x_offset.get()) * size,
-                            static_cast<float>(text.vertical(i).y_offset.get()) * size, g.span.raw()});
+                            static_cast<float>(shift.x_offset.get()) * size,
+                            static_cast<float>(shift.y_offset.get()) * size, g.span.raw()});
   }
   return out;
 }

@@ -110,7 +110,7 @@ std::shared_ptr<const TextItem> run(const FontInstance& font, std::string_view t
   hb_font_get_scale(font.ttf(), &x_scale, &y_scale);
   auto item = std::make_shared<TextItem>(TextItem{font, size, Paint(Color(ProcessColor::luma(0))), std::nullopt,
                                                   Lang::english(), std::nullopt, SharedString(text), {}, {}});
-  std::vector<GlyphVertical> verticals;
+  std::vector<GlyphOffsets> offsets;
   for (unsigned i = 0; i < n; ++i) {
     uint32_t start = infos[i].cluster;
     uint32_t end = static_cast<uint32_t>(text.size());
@@ -122,12 +122,12 @@ std::shared_ptr<const TextItem> run(const FontInstance& font, std::string_view t
     TextGlyph g;
     g.id = static_cast<uint16_t>(infos[i].codepoint);
     g.x_advance = Em(static_cast<double>(pos[i].x_advance) / x_scale);
-    g.x_offset = Em(static_cast<double>(pos[i].x_offset) / x_scale);
     g.range = {static_cast<uint16_t>(start), static_cast<uint16_t>(end)};
     item->glyphs.push_back(g);
-    verticals.push_back({Em(0), Em(static_cast<double>(pos[i].y_offset) / y_scale)});
+    offsets.push_back({Em(static_cast<double>(pos[i].x_offset) / x_scale), Em(0),
+                       Em(static_cast<double>(pos[i].y_offset) / y_scale)});
   }
-  item->verticals = kept_verticals(std::move(verticals));
+  item->offsets = kept_offsets(std::move(offsets));
   hb_buffer_destroy(buffer);
   return item;
 }

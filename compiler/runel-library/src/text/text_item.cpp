@@ -40,7 +40,7 @@ TextItem::Rect outline_box(const TextItem& item) {
   Abs pen_x, pen_y;
   for (size_t i = 0; i < item.glyphs.size(); i++) {
     const TextGlyph& glyph = item.glyphs[i];
-    const GlyphVertical vertical = item.vertical(i);
+    const GlyphOffsets shift = item.offsets_of(i);
     // A glyph without an outline (a space) has an empty box and adds nothing.
     if (std::optional<GlyphExtents> extents = font.outline_extents(glyph.id)) {
       const GlyphExtents& box = *extents;
@@ -48,27 +48,28 @@ TextItem::Rect outline_box(const TextItem& item) {
       Abs right = units_at(box.x_bearing + box.width, upem, size);
       Abs bottom = units_at(box.y_bearing + box.height, upem, size);
       Abs top = units_at(box.y_bearing, upem, size);
-      Abs x = pen_x + glyph.x_offset.at(size);
-      Abs y = pen_y + vertical.y_offset.at(size);
+      Abs x = pen_x + shift.x_offset.at(size);
+      Abs y = pen_y + shift.y_offset.at(size);
       min_x = std::min({min_x, (x + left).to_raw(), (x + right).to_raw()});
       max_x = std::max({max_x, (x + left).to_raw(), (x + right).to_raw()});
       min_y = std::min({min_y, (y + bottom).to_raw(), (y + top).to_raw()});
       max_y = std::max({max_y, (y + bottom).to_raw(), (y + top).to_raw()});
     }
     pen_x += glyph.x_advance.at(size);
-    pen_y += vertical.y_advance.at(size);
+    pen_y += shift.y_advance.at(size);
   }
   return TextItem::Rect{Point(Abs::raw(min_x), Abs::raw(-min_y)), Point(Abs::raw(max_x), Abs::raw(-max_y))};
 }
 
 }  // namespace
 
-std::vector<GlyphVertical> kept_verticals(std::vector<GlyphVertical> pairs) {
+std::vector<GlyphOffsets> kept_offsets(std::vector<GlyphOffsets> offsets) {
   auto zero = [](Em em) { return std::bit_cast<uint64_t>(em.get()) == 0; };
-  bool any = std::any_of(pairs.begin(), pairs.end(),
-                         [&](const GlyphVertical& pair) { return !zero(pair.y_advance) || !zero(pair.y_offset); });
+  bool any = std::any_of(offsets.begin(), offsets.end(), [&](const GlyphOffsets& glyph) {
+    return !zero(glyph.x_offset) || !zero(glyph.y_advance) || !zero(glyph.y_offset);
+  });
   if (!any) return {};
-  return pairs;
+  return offsets;
 }
 
 TextItem::Rect TextItem::bbox() const {
@@ -93,12 +94,12 @@ void TextItem::hash(StableHasher& h) const {
   h.write_length_prefix(glyphs.size());
   for (size_t i = 0; i < glyphs.size(); i++) {
     const TextGlyph& glyph = glyphs[i];
-    const GlyphVertical pair = vertical(i);
+    const GlyphOffsets shift = offsets_of(i);
     h.write_u16(glyph.id);
     glyph.x_advance.hash(h);
-    glyph.x_offset.hash(h);
-    pair.y_advance.hash(h);
-    pair.y_offset.hash(h);
+    shift.x_offset.hash(h);
+    shift.y_advance.hash(h);
+    shift.y_offset.hash(h);
     h.write_u16(glyph.range.start);
     h.write_u16(glyph.range.end);
     h.write_u64(glyph.span.raw());

@@ -22,8 +22,8 @@
 
 namespace runel {
 
-// One glyph of a run. Advances and offsets are font-relative; the vertical ones are the item's
-// (`TextItem::vertical`).
+// One glyph of a run. Its advance is font-relative; its offsets and vertical advance are the
+// item's (`TextItem::offsets_of`).
 struct TextGlyph {
   // The byte range of the glyph's cluster within the item's text.
   struct Range {
@@ -35,7 +35,6 @@ struct TextGlyph {
   // The source of the glyph's text, and the glyph's offset into that span's text.
   Span span;
   Em x_advance;
-  Em x_offset;
   uint16_t span_offset = 0;
   Range range;
   uint16_t id = 0;
@@ -43,19 +42,20 @@ struct TextGlyph {
   friend bool operator==(const TextGlyph&, const TextGlyph&) = default;
 };
 
-static_assert(sizeof(TextGlyph) == 32);
+static_assert(sizeof(TextGlyph) == 24);
 
-// A glyph's vertical advance and offset, font-relative, y pointing up.
-struct GlyphVertical {
+// A glyph's offsets and vertical advance, font-relative, y pointing up.
+struct GlyphOffsets {
+  Em x_offset;
   Em y_advance;
   Em y_offset;
 
-  friend bool operator==(const GlyphVertical&, const GlyphVertical&) = default;
+  friend bool operator==(const GlyphOffsets&, const GlyphOffsets&) = default;
 };
 
-// `pairs` (one per glyph) as `TextItem::verticals` keeps them: none when every one is zero (a
+// `offsets` (one per glyph) as `TextItem::offsets` keeps them: none when every one is zero (a
 // negative zero counts as set).
-std::vector<GlyphVertical> kept_verticals(std::vector<GlyphVertical> pairs);
+std::vector<GlyphOffsets> kept_offsets(std::vector<GlyphOffsets> offsets);
 
 struct TextItem {
   // A box in the frame's coordinates (y down): `p0` the bottom-left corner, `p1` the top-right one.
@@ -73,12 +73,12 @@ struct TextItem {
   // The text the glyphs stand for.
   SharedString text;
   std::vector<TextGlyph> glyphs;
-  // One per glyph, or none when every glyph's pair is zero. Only math moves glyphs vertically;
-  // kept in each glyph, the pair would make the most numerous record of a document half as large
-  // again.
-  std::vector<GlyphVertical> verticals;
+  // One per glyph, or none when all are zero, as for nearly every run: shaping offsets only marks
+  // and justification only some scripts, and only math moves glyphs vertically. Kept in each
+  // glyph, they would make the most numerous record of a document twice as large.
+  std::vector<GlyphOffsets> offsets;
 
-  GlyphVertical vertical(size_t i) const { return verticals.empty() ? GlyphVertical{} : verticals[i]; }
+  GlyphOffsets offsets_of(size_t i) const { return offsets.empty() ? GlyphOffsets{} : offsets[i]; }
 
   // The sum of the x advances at the item's size.
   Abs width() const;
