@@ -119,7 +119,8 @@ void BM_Bbox100(benchmark::State& state) {
                 .lang = Lang::english(),
                 .region = std::nullopt,
                 .text = SharedString(),
-                .glyphs = std::move(glyphs)};
+                .glyphs = std::move(glyphs),
+                .offsets = {}};
   for (auto _ : state) benchmark::DoNotOptimize(item.bbox());
 }
 BENCHMARK(BM_Bbox100)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

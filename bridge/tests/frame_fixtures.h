@@ -33,7 +33,8 @@ inline TextItem text_item(const Font& font, double size, std::string text, std::
                 .lang = Lang::english(),
                 .region = std::nullopt,
                 .text = SharedString(text),
-                .glyphs = {}};
+                .glyphs = {},
+                .offsets = {}};
   for (size_t i = 0; i < advances.size(); i++) {
     TextGlyph glyph;
     glyph.id = static_cast<uint16_t>(i + 1);

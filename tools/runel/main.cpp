@@ -310,7 +310,7 @@ int compile_file(const CompileArgs& args) {
   std::optional<Project> project = project_of(args.input, args.root);
   if (!project) return 1;
   runel::kit::ProjectWorld world = open_world(*project, !args.ignore_system_fonts, args.registry);
-  runel::PdfCompile run = runel::compile_pdf(world, args.options);
+  runel::PdfCompile run = runel::compile_pdf(world, args.options, runel::CacheUse::OneShot);
   runel::FileNamer name = host_namer(project->folder);
   std::string report = compile_report(world, run.compile, name);
   bool ok = run.pdf && run.pdf->is_ok();

@@ -55,7 +55,7 @@ FrameItem text(std::vector<TextGlyph> glyphs) {
   static const Font font = test_support::test_font("regular.ttf");
   return FrameItem{std::make_shared<const TextItem>(
       TextItem{font.instantiate(FontVariant{}, pt(10), {}), pt(10), Paint(Color(ProcessColor::luma(0))), std::nullopt,
-               Lang::english(), std::nullopt, SharedString("x"), std::move(glyphs)})};
+               Lang::english(), std::nullopt, SharedString("x"), std::move(glyphs), {}})};
 }
 
 // One glyph per byte of the leaf's text, each 5pt wide.

@@ -312,6 +312,7 @@ class Runs {
         .region = std::nullopt,
         .text = SharedString(std::string(glyphs, 'A')),
         .glyphs = {},
+        .offsets = {},
     };
     for (size_t i = 0; i < glyphs; i++) {
       TextGlyph glyph;

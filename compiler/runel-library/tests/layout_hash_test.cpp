@@ -29,7 +29,8 @@ TextItem text_item(const Font& font, FontVariations variations = {}, std::option
                   .lang = Lang::english(),
                   .region = region,
                   .text = SharedString("A"),
-                  .glyphs = {}};
+                  .glyphs = {},
+                  .offsets = {}};
 }
 
 u128 frame_of(FrameItem item) {

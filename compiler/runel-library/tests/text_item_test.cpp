@@ -15,16 +15,14 @@ namespace text_item_test {
 constexpr uint16_t kA = 1;
 constexpr uint16_t kSpace = 2;
 
-TextGlyph glyph(uint16_t id, double x_advance, double x_offset = 0, double y_offset = 0) {
+TextGlyph glyph(uint16_t id, double x_advance) {
   TextGlyph g;
   g.id = id;
   g.x_advance = Em(x_advance);
-  g.x_offset = Em(x_offset);
-  g.y_offset = Em(y_offset);
   return g;
 }
 
-TextItem item(Abs size, std::vector<TextGlyph> glyphs) {
+TextItem item(Abs size, std::vector<TextGlyph> glyphs, std::vector<GlyphOffsets> offsets = {}) {
   Font font = test::load_font("extents.ttf");
   return TextItem{.font = font.instantiate(FontVariant{}, size, FontVariations{}),
                   .size = size,
@@ -33,7 +31,8 @@ TextItem item(Abs size, std::vector<TextGlyph> glyphs) {
                   .lang = Lang::english(),
                   .region = std::nullopt,
                   .text = SharedString("A"),
-                  .glyphs = std::move(glyphs)};
+                  .glyphs = std::move(glyphs),
+                  .offsets = kept_offsets(std::move(offsets))};
 }
 
 std::vector<double> pt(const TextItem::Rect& r) {
@@ -61,18 +60,21 @@ TEST(TextItem, BboxFoldsEachOutlineAtThePenAndOffsets) {
   struct Case {
     const char* name;
     std::vector<TextGlyph> glyphs;
+    std::vector<GlyphOffsets> offsets;
     std::vector<double> box;  // x0, y0, x1, y1 in pt at 10 pt
   };
   const Case cases[] = {
-      {"one glyph", {glyph(kA, 0.5)}, {0.1, 0, 4.9, -5}},
+      {"one glyph", {glyph(kA, 0.5)}, {}, {0.1, 0, 4.9, -5}},
       // A space still moves the pen; the second A starts 0.25 em + 0.5 em later.
-      {"after advances", {glyph(kA, 0.5), glyph(kSpace, 0.25), glyph(kA, 0.5)}, {0.1, 0, 12.4, -5}},
+      {"after advances", {glyph(kA, 0.5), glyph(kSpace, 0.25), glyph(kA, 0.5)}, {}, {0.1, 0, 12.4, -5}},
       // Offsets move the box, up is negative in the frame.
-      {"offsets", {glyph(kA, 0.5, 0.1, 0.2)}, {1.1, -2, 5.9, -7}},
+      {"offsets", {glyph(kA, 0.5)}, {{Em(0.1), Em(0), Em(0.2)}}, {1.1, -2, 5.9, -7}},
+      // A vertical advance moves the next glyph's pen up.
+      {"stacked", {glyph(kA, 0), glyph(kA, 0)}, {{Em(0), Em(1), Em(0)}, {Em(0), Em(0), Em(0)}}, {0.1, 0, 4.9, -15}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<double> box = pt(item(Abs::pt(10), c.glyphs).bbox());
+    std::vector<double> box = pt(item(Abs::pt(10), c.glyphs, c.offsets).bbox());
     ASSERT_EQ(box.size(), 4u);
     for (size_t i = 0; i < 4; i++) EXPECT_NEAR(box[i], c.box[i], 1e-9) << i;
   }
@@ -94,6 +96,39 @@ TEST(TextItem, HashSeesEveryField) {
   changed[4].glyphs[0].span_offset = 1;
   changed[5].region = Region{{'G', 'B'}};
   for (size_t i = 0; i < changed.size(); i++) EXPECT_NE(hash(changed[i]), hash(base)) << i;
+}
+
+// The offsets are kept only when one is set, so an all-zero list and none are the same item.
+TEST(TextItem, OffsetsAreKeptOnlyWhenOneIsSet) {
+  struct Case {
+    const char* name;
+    std::vector<GlyphOffsets> offsets;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"none", {}, false},
+      {"all zero", {{Em(0), Em(0), Em(0)}, {Em(0), Em(0), Em(0)}}, false},
+      {"an x offset", {{Em(0), Em(0), Em(0)}, {Em(0.1), Em(0), Em(0)}}, true},
+      {"a y offset", {{Em(0), Em(0), Em(0)}, {Em(0), Em(0), Em(0.3)}}, true},
+      {"an advance", {{Em(0), Em(0.5), Em(0)}}, true},
+      {"a negative zero", {{Em(-0.0), Em(0), Em(0)}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<GlyphOffsets> kept = kept_offsets(c.offsets);
+    EXPECT_EQ(kept.empty(), !c.kept);
+    if (c.kept) {
+      EXPECT_EQ(kept, c.offsets);
+    }
+  }
+  const std::vector<TextGlyph> glyphs = {glyph(kA, 0.5), glyph(kA, 0.5)};
+  TextItem none = item(Abs::pt(10), glyphs);
+  TextItem zero = item(Abs::pt(10), glyphs, {{Em(0), Em(0), Em(0)}, {Em(0), Em(0), Em(0)}});
+  TextItem raised = item(Abs::pt(10), glyphs, {{Em(0), Em(0), Em(0)}, {Em(0), Em(0), Em(0.3)}});
+  EXPECT_EQ(hash128(none), hash128(zero));
+  EXPECT_NE(hash128(none), hash128(raised));
+  EXPECT_EQ(raised.offsets_of(1).y_offset, Em(0.3));
+  EXPECT_EQ(none.offsets_of(1).y_offset, Em(0));
 }
 
 }  // namespace text_item_test

@@ -94,10 +94,12 @@ std::vector<pw::Glyph> writer_glyphs(const TextItem& text) {
   float size = to_pt(text.size);
   std::vector<pw::Glyph> out;
   out.reserve(text.glyphs.size());
-  for (const TextGlyph& g : text.glyphs) {
+  for (size_t i = 0; i < text.glyphs.size(); i++) {
+    const TextGlyph& g = text.glyphs[i];
+    const GlyphOffsets shift = text.offsets_of(i);
     out.push_back(pw::Glyph{g.id, g.range.start, g.range.end, static_cast<float>(g.x_advance.get()) * size,
-                            static_cast<float>(g.x_offset.get()) * size, static_cast<float>(g.y_offset.get()) * size,
-                            g.span.raw()});
+                            static_cast<float>(shift.x_offset.get()) * size,
+                            static_cast<float>(shift.y_offset.get()) * size, g.span.raw()});
   }
   return out;
 }

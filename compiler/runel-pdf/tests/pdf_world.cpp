@@ -109,7 +109,8 @@ std::shared_ptr<const TextItem> run(const FontInstance& font, std::string_view t
   int x_scale = 0, y_scale = 0;
   hb_font_get_scale(font.ttf(), &x_scale, &y_scale);
   auto item = std::make_shared<TextItem>(TextItem{font, size, Paint(Color(ProcessColor::luma(0))), std::nullopt,
-                                                  Lang::english(), std::nullopt, SharedString(text), {}});
+                                                  Lang::english(), std::nullopt, SharedString(text), {}, {}});
+  std::vector<GlyphOffsets> offsets;
   for (unsigned i = 0; i < n; ++i) {
     uint32_t start = infos[i].cluster;
     uint32_t end = static_cast<uint32_t>(text.size());
@@ -121,11 +122,12 @@ std::shared_ptr<const TextItem> run(const FontInstance& font, std::string_view t
     TextGlyph g;
     g.id = static_cast<uint16_t>(infos[i].codepoint);
     g.x_advance = Em(static_cast<double>(pos[i].x_advance) / x_scale);
-    g.x_offset = Em(static_cast<double>(pos[i].x_offset) / x_scale);
-    g.y_offset = Em(static_cast<double>(pos[i].y_offset) / y_scale);
     g.range = {static_cast<uint16_t>(start), static_cast<uint16_t>(end)};
     item->glyphs.push_back(g);
+    offsets.push_back({Em(static_cast<double>(pos[i].x_offset) / x_scale), Em(0),
+                       Em(static_cast<double>(pos[i].y_offset) / y_scale)});
   }
+  item->offsets = kept_offsets(std::move(offsets));
   hb_buffer_destroy(buffer);
   return item;
 }

@@ -103,7 +103,7 @@ void dump_text(std::string& out, const std::string& indent, Point pos, const Tex
   for (size_t i = 0; i < text.glyphs.size(); i++) {
     const TextGlyph& glyph = text.glyphs[i];
     out += i % kGlyphsPerLine == 0 ? indent + "  glyphs" : "";
-    out += fmt::format(" {}@{}", glyph.id, pt((x + glyph.x_offset).at(text.size)));
+    out += fmt::format(" {}@{}", glyph.id, pt((x + text.offsets_of(i).x_offset).at(text.size)));
     x += glyph.x_advance;
     if (i % kGlyphsPerLine == kGlyphsPerLine - 1 || i + 1 == text.glyphs.size()) out += "\n";
   }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <unordered_set>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "runel/library/introspection/introspector.h"
 #include "runel/library/introspection/tracked_introspector.h"
 #include "runel/library/library.h"
+#include "runel/memo/cache.h"
 #include "runel/syntax/path.h"
 #include "runel/timing/timing.h"
 
@@ -31,14 +33,15 @@ constexpr uint32_t kMaxIterations = 5;
 constexpr std::array<const char*, kMaxIterations> kIterationNames = {"iter (1)", "iter (2)", "iter (3)", "iter (4)",
                                                                       "iter (5)"};
 
-// The documents of the iterations that did not stabilise, oldest first.
+// The introspectors of the iterations that did not stabilise, oldest first. Their pages are not
+// kept: only the memo may still want them.
 struct History {
-  std::array<PagedDocument, kMaxIterations - 1> documents;
+  std::array<std::shared_ptr<const PagedIntrospector>, kMaxIterations - 1> introspectors;
   uint32_t len = 0;
 
   const Introspector& last() const {
     if (len == 0) return EmptyIntrospector::shared();
-    return *documents[len - 1].introspector;
+    return *introspectors[len - 1];
   }
 };
 
@@ -48,16 +51,17 @@ struct KeyHash {
 
 }  // namespace
 
-CompileResult compile(const World& world) {
+CompileResult compile(const World& world, CacheUse caches) {
   TimingScope scope("compile");
   Sink sink = Sink::new_();
   TraceTarget nothing;
-  SourceResult<PagedDocument> output = compile_impl(world, nothing, sink);
+  SourceResult<PagedDocument> output = compile_impl(world, nothing, sink, caches);
   if (output.is_err()) output = Err(deduplicate(output.release_error()));
   return CompileResult{std::move(output), std::move(sink).warnings()};
 }
 
-SourceResult<PagedDocument> compile_impl(const World& world, const TraceTarget& trace_target, Sink& sink) {
+SourceResult<PagedDocument> compile_impl(const World& world, const TraceTarget& trace_target, Sink& sink,
+                                         CacheUse caches) {
   const Library& library = world.library();
   Styles paged = Styles::from(TargetElem::set_target(Target::Paged));
   // A chain borrows its outer link, so the outer one needs a name of its own.
@@ -98,11 +102,14 @@ SourceResult<PagedDocument> compile_impl(const World& world, const TraceTarget& 
       sink.extend_from_sink(std::move(iteration_sink));
       last = std::move(document);
     } else if (history.len < kMaxIterations - 1) {
-      history.documents[history.len++] = std::move(document);
+      history.introspectors[history.len++] = document.introspector;
+      // What the iteration before this one made and this one did not reuse, the next will not
+      // ask for either.
+      if (caches == CacheUse::OneShot) memo::evict(1);
     } else {
       IntrospectorHistory seen;
       seen.entries[0] = &EmptyIntrospector::shared();
-      for (uint32_t i = 0; i < history.len; i++) seen.entries[i + 1] = history.documents[i].introspector.get();
+      for (uint32_t i = 0; i < history.len; i++) seen.entries[i + 1] = history.introspectors[i].get();
       seen.entries[5] = document.introspector.get();
       Diagnostics warnings = analyze(engine, seen, iteration_sink.introspections());
       sink.extend_from_sink(std::move(iteration_sink));

@@ -23,8 +23,13 @@ double ms_since(Clock::time_point start) {
 PdfCompile compile_pdf(const World& world) { return compile_pdf(world, PdfOptions::default_()); }
 
 PdfCompile compile_pdf(const World& world, const PdfOptions& options) {
+  return compile_pdf(world, options, CacheUse::Keep);
+}
+
+PdfCompile compile_pdf(const World& world, const PdfOptions& options, CacheUse caches) {
   Clock::time_point start = Clock::now();
-  PdfCompile run{compile(world), std::nullopt, {}};
+  PdfCompile run{compile(world, caches), std::nullopt, {}};
+  if (caches == CacheUse::OneShot) memo::evict(0);
   run.compile_ms = ms_since(start);
   if (run.compile.output.is_ok()) {
     const PagedDocument& document = run.compile.output.value();

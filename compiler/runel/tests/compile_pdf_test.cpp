@@ -514,5 +514,28 @@ TEST(CompilePdf, EvictionLeavesNoFontInstanceAlive) {
   EXPECT_EQ(shaping_plan_count(), 0u);
 }
 
+// A one-shot compile frees what it laid out before the export, and evicting between iterations
+// changes no byte: a document whose outline and page count need several iterations gives the
+// same file as a compile that keeps everything.
+TEST(CompilePdf, OneShotFreesTheLayoutAndKeepsTheFile) {
+  const std::string text = "#set heading(numbering: \"1.\")\n#outline()\n\n= First\n\n" + std::string(kText) +
+                           "\n#pagebreak()\n= Last\n\nPage #context counter(page).get().first() of "
+                           "#context counter(page).final().first(), see @end.\n\n== End <end>\n";
+  const memo::CacheBase& document = layout_caches().document;
+  memo::evict(0);
+  Project one_shot(text);
+  PdfCompile run = compile_pdf(one_shot.world(), PdfOptions::default_(), CacheUse::OneShot);
+  std::vector<uint8_t> freed = pdf_of(run);
+  EXPECT_EQ(document.size(), 0u);
+  EXPECT_EQ(layout_caches().paragraph.size(), 0u);
+
+  Project kept(text);
+  uint64_t misses = document.misses();
+  std::vector<uint8_t> full = pdf_of(compile_pdf(kept.world()));
+  EXPECT_GE(document.misses() - misses, 2u) << "the document should need more than one iteration";
+  EXPECT_GT(layout_caches().paragraph.size(), 0u);
+  EXPECT_EQ(freed, full);
+}
+
 }  // namespace compile_pdf_test
 }  // namespace runel

@@ -81,7 +81,7 @@ void glyph_crossings_in_run(const TextItem& text, Abs offset, Abs x0, Abs width,
   Abs pen = x0;
   for (size_t i = 0; i < text.glyphs.size(); i++) {
     const TextGlyph& glyph = text.glyphs[i];
-    double origin = (pen + glyph.x_offset.at(text.size)).to_raw();
+    double origin = (pen + text.offsets_of(i).x_offset.at(text.size)).to_raw();
     pen += glyph.x_advance.at(text.size);
     if (!crossings[i]) continue;
     for (double units : *crossings[i]) {

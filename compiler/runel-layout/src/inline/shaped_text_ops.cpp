@@ -1,6 +1,7 @@
 // What line building and commit do with a finished run: measure it, cut it, add a hyphen, and turn
 // it into positioned text items.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -114,9 +115,12 @@ Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justificati
 
     std::vector<TextGlyph> out;
     out.reserve(end - i);
+    // Filled from the first glyph with an offset on: most runs have none.
+    std::vector<GlyphOffsets> offsets;
     for (size_t k = i; k < end; ++k) {
       const ShapedGlyph& glyph = list[k];
       TextGlyph record;
+      Em x_offset;
       if (k >= window_start && k < window_end) {
         const auto& [left, right] = justification_ratio < 0 ? glyph.adjustability.shrinkability
                                                             : glyph.adjustability.stretchability;
@@ -125,8 +129,10 @@ Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justificati
         if (glyph.justifiable) jr += finite_or_zero(extra_justification.to_raw() / glyph.size.to_raw());
         frame.set_size(Size(frame.width() + Em(jl + jr).at(glyph.size), frame.height()));
         record.x_advance = Em(glyph.x_advance.get() + jl + jr);
-        record.x_offset = Em(glyph.x_offset.get() + jl);
+        x_offset = Em(glyph.x_offset.get() + jl);
       }
+      if (offsets.empty() && std::bit_cast<uint64_t>(x_offset.get()) != 0) offsets.resize(k - i);
+      if (!offsets.empty()) offsets.push_back(GlyphOffsets{.x_offset = x_offset, .y_advance = Em(), .y_offset = Em()});
       auto [span, within] = spans.lookup(glyph.range.start, span_hint);
       record.span = span;
       size_t offset = within < 65536 ? within : 0;
@@ -146,6 +152,7 @@ Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justificati
         .region = region,
         .text = SharedString(text.substr(group_start - text_offset, group_end - group_start)),
         .glyphs = std::move(out),
+        .offsets = std::move(offsets),
     };
     Abs w = item.width();
     auto shared = std::make_shared<const TextItem>(std::move(item));

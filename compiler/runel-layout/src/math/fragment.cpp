@@ -142,20 +142,20 @@ Frame MathFragment::into_frame() && {
       frame.set_baseline(ascent);
       Abs pen = ascent + g.shift + g.align;
       bool vertical = false;
-      for (const TextGlyph& record : g.item.glyphs) vertical |= record.y_advance.get() != 0.0;
+      for (const GlyphOffsets& pair : g.item.offsets) vertical |= pair.y_advance.get() != 0.0;
       if (!vertical) {
         frame.push(Point(Abs::zero(), pen), FrameItem{std::make_shared<const TextItem>(std::move(g.item))});
       } else {
         // Text items advance only along the line: each part of a vertical assembly is an item of its
         // own, stacked from the bottom.
-        for (const TextGlyph& record : g.item.glyphs) {
+        for (size_t i = 0; i < g.item.glyphs.size(); i++) {
+          const GlyphOffsets pair = g.item.offsets_of(i);
           TextItem part = g.item;
-          part.glyphs.assign(1, record);
-          part.glyphs[0].y_advance = Em(0.0);
-          part.glyphs[0].y_offset = Em(0.0);
-          frame.push(Point(Abs::zero(), pen - record.y_offset.at(g.item.size)),
+          part.glyphs.assign(1, g.item.glyphs[i]);
+          part.offsets = kept_offsets({GlyphOffsets{.x_offset = pair.x_offset, .y_advance = Em(0.0), .y_offset = Em(0.0)}});
+          frame.push(Point(Abs::zero(), pen - pair.y_offset.at(g.item.size)),
                      FrameItem{std::make_shared<const TextItem>(std::move(part))});
-          pen -= record.y_advance.at(g.item.size);
+          pen -= pair.y_advance.at(g.item.size);
         }
       }
       apply_modifiers(frame, g.modifiers);
@@ -177,7 +177,7 @@ Abs kern_at_height(const MathFragment& fragment, Corner corner, Abs height) {
   if (!g || g->item.glyphs.empty()) return Abs::zero();
   const std::vector<TextGlyph>& records = g->item.glyphs;
   bool horizontal = false;
-  for (const TextGlyph& record : records) horizontal |= record.y_advance.get() == 0.0;
+  for (size_t i = 0; i < records.size(); i++) horizontal |= g->item.offsets_of(i).y_advance.get() == 0.0;
   bool first = horizontal ? (corner == Corner::TopLeft || corner == Corner::BottomLeft)
                           : (corner == Corner::BottomLeft || corner == Corner::BottomRight);
   uint16_t id = first ? records.front().id : records.back().id;

@@ -101,7 +101,7 @@ class MathFragment {
 };
 
 // A glyph carries its text item inline: fragments live in one list and move, so the size counts.
-static_assert(sizeof(MathFragment) <= 384, "a fragment stays as large as a glyph with its text item");
+static_assert(sizeof(MathFragment) <= 416, "a fragment stays as large as a glyph with its text item");
 
 // The font's kerning of the fragment at a corner for a height; 0 for anything but a glyph and for
 // glyphs the font has no kerning for.

@@ -91,6 +91,7 @@ void assemble(Engine& engine, GlyphFragment& glyph, std::span<const hb_ot_math_g
   }
   TextGlyph first = glyph.item.glyphs.empty() ? TextGlyph{} : glyph.item.glyphs[0];
   std::vector<TextGlyph> records;
+  std::vector<GlyphOffsets> offsets;
   Abs width;
   Abs top;
   Abs bottom;
@@ -105,26 +106,26 @@ void assemble(Engine& engine, GlyphFragment& glyph, std::span<const hb_ot_math_g
     TextGlyph record = first;
     record.id = static_cast<uint16_t>(list[i]->glyph);
     double e = math_metrics::finite(a.to_raw() / glyph.item.size.to_raw());
-    record.x_offset = Em(0.0);
-    record.y_offset = Em(0.0);
+    GlyphOffsets pair{.x_offset = Em(0.0), .y_advance = Em(0.0), .y_offset = Em(0.0)};
     std::optional<GlyphExtents> box = glyph.item.font.outline_extents(record.id);
     double upem = math_metrics::units_per_em(glyph.item.font);
     if (vertical) {
       record.x_advance = Em(0.0);
-      record.y_advance = Em(e);
-      if (box) record.y_offset = Em(math_metrics::finite(-(box->y_bearing + box->height) / upem));
+      pair.y_advance = Em(e);
+      if (box) pair.y_offset = Em(math_metrics::finite(-(box->y_bearing + box->height) / upem));
       width = width.max(font_scaled(glyph, hb_font_get_glyph_h_advance(glyph.item.font.ttf(), record.id)));
     } else {
       record.x_advance = Em(e);
-      record.y_advance = Em(0.0);
       if (box) {
         top = top.max(font_scaled(glyph, box->y_bearing));
         bottom = bottom.max(font_scaled(glyph, -(box->y_bearing + box->height)));
       }
     }
     records.push_back(record);
+    offsets.push_back(pair);
   }
   glyph.item.glyphs = std::move(records);
+  glyph.item.offsets = kept_offsets(std::move(offsets));
   glyph.italics_correction = italics;
   glyph.extended = true;
   if (vertical) {
@@ -200,6 +201,7 @@ bool has_dotless_letter(std::string_view text) {
 struct MathGlyphShaping {
   FontInstance font;
   std::vector<TextGlyph> glyphs;
+  std::vector<GlyphOffsets> offsets;  // as `TextItem::offsets`
 };
 
 using MathGlyphShapingCache = memo::Cache<std::shared_ptr<const MathGlyphShaping>, WorldTrack>;
@@ -214,17 +216,18 @@ std::shared_ptr<const MathGlyphShaping> shape_math_glyph(Engine& engine, StyleCh
   ShapedText shaped = shape_text(engine, 0, text, styles, Dir::LTR, lang, region);
   std::span<const ShapedGlyph> glyphs = shaped.glyphs.as_slice();
   if (glyphs.empty() || glyphs[0].glyph_id == 0) return nullptr;
-  auto out = std::make_shared<MathGlyphShaping>(MathGlyphShaping{.font = *glyphs[0].font, .glyphs = {}});
+  auto out = std::make_shared<MathGlyphShaping>(MathGlyphShaping{.font = *glyphs[0].font, .glyphs = {}, .offsets = {}});
+  std::vector<GlyphOffsets> offsets;
   for (const ShapedGlyph& glyph : glyphs) {
     if (!(*glyph.font == out->font)) break;
     TextGlyph record;
     record.x_advance = glyph.x_advance;
-    record.x_offset = glyph.x_offset;
-    record.y_offset = glyph.y_offset;
     record.range = {static_cast<uint16_t>(glyph.range.start), static_cast<uint16_t>(glyph.range.end)};
     record.id = glyph.glyph_id;
     out->glyphs.push_back(record);
+    offsets.push_back(GlyphOffsets{.x_offset = glyph.x_offset, .y_advance = Em(0.0), .y_offset = glyph.y_offset});
   }
+  out->offsets = kept_offsets(std::move(offsets));
   return out;
 }
 
@@ -330,7 +333,8 @@ std::optional<GlyphFragment> glyph_fragment(MathContext& ctx, StyleChain styles,
                              .lang = lang,
                              .region = region,
                              .text = SharedString(text),
-                             .glyphs = shaped->glyphs});
+                             .glyphs = shaped->glyphs,
+                             .offsets = shaped->offsets});
   if (std::optional<Stroke> given = TextElem::get_stroke(styles)) out.item.stroke = given->resolve(styles).unwrap_or_default();
   for (TextGlyph& record : out.item.glyphs) record.span = span;
   out.shift = TextElem::get_baseline(styles).resolve(styles);
@@ -419,10 +423,8 @@ void stretch_glyph(Engine& engine, GlyphFragment& glyph, Abs target, Abs shortfa
       double upem = math_metrics::units_per_em(glyph.item.font);
       record.id = static_cast<uint16_t>(best);
       record.x_advance = Em(math_metrics::finite(hb_font_get_glyph_h_advance(font, best) / upem));
-      record.y_advance = Em(0.0);
-      record.x_offset = Em(0.0);
-      record.y_offset = Em(0.0);
       glyph.item.glyphs.assign(1, record);
+      glyph.item.offsets.clear();
       glyph.update_metrics();
     }
   }

@@ -38,7 +38,9 @@ TextItem::Rect outline_box(const TextItem& item) {
   double min_x = inf, min_y = inf, max_x = -inf, max_y = -inf;
   double upem = font.metrics().units_per_em;
   Abs pen_x, pen_y;
-  for (const TextGlyph& glyph : item.glyphs) {
+  for (size_t i = 0; i < item.glyphs.size(); i++) {
+    const TextGlyph& glyph = item.glyphs[i];
+    const GlyphOffsets shift = item.offsets_of(i);
     // A glyph without an outline (a space) has an empty box and adds nothing.
     if (std::optional<GlyphExtents> extents = font.outline_extents(glyph.id)) {
       const GlyphExtents& box = *extents;
@@ -46,20 +48,29 @@ TextItem::Rect outline_box(const TextItem& item) {
       Abs right = units_at(box.x_bearing + box.width, upem, size);
       Abs bottom = units_at(box.y_bearing + box.height, upem, size);
       Abs top = units_at(box.y_bearing, upem, size);
-      Abs x = pen_x + glyph.x_offset.at(size);
-      Abs y = pen_y + glyph.y_offset.at(size);
+      Abs x = pen_x + shift.x_offset.at(size);
+      Abs y = pen_y + shift.y_offset.at(size);
       min_x = std::min({min_x, (x + left).to_raw(), (x + right).to_raw()});
       max_x = std::max({max_x, (x + left).to_raw(), (x + right).to_raw()});
       min_y = std::min({min_y, (y + bottom).to_raw(), (y + top).to_raw()});
       max_y = std::max({max_y, (y + bottom).to_raw(), (y + top).to_raw()});
     }
     pen_x += glyph.x_advance.at(size);
-    pen_y += glyph.y_advance.at(size);
+    pen_y += shift.y_advance.at(size);
   }
   return TextItem::Rect{Point(Abs::raw(min_x), Abs::raw(-min_y)), Point(Abs::raw(max_x), Abs::raw(-max_y))};
 }
 
 }  // namespace
+
+std::vector<GlyphOffsets> kept_offsets(std::vector<GlyphOffsets> offsets) {
+  auto zero = [](Em em) { return std::bit_cast<uint64_t>(em.get()) == 0; };
+  bool any = std::any_of(offsets.begin(), offsets.end(), [&](const GlyphOffsets& glyph) {
+    return !zero(glyph.x_offset) || !zero(glyph.y_advance) || !zero(glyph.y_offset);
+  });
+  if (!any) return {};
+  return offsets;
+}
 
 TextItem::Rect TextItem::bbox() const {
   return bbox_cache().call(hash128(*this), [&] { return outline_box(*this); });
@@ -81,12 +92,14 @@ void TextItem::hash(StableHasher& h) const {
   }
   h.write_str(text.view());
   h.write_length_prefix(glyphs.size());
-  for (const TextGlyph& glyph : glyphs) {
+  for (size_t i = 0; i < glyphs.size(); i++) {
+    const TextGlyph& glyph = glyphs[i];
+    const GlyphOffsets shift = offsets_of(i);
     h.write_u16(glyph.id);
     glyph.x_advance.hash(h);
-    glyph.x_offset.hash(h);
-    glyph.y_advance.hash(h);
-    glyph.y_offset.hash(h);
+    shift.x_offset.hash(h);
+    shift.y_advance.hash(h);
+    shift.y_offset.hash(h);
     h.write_u16(glyph.range.start);
     h.write_u16(glyph.range.end);
     h.write_u64(glyph.span.raw());

@@ -7,6 +7,8 @@
 // iteration may use more.
 #pragma once
 
+#include <cstdint>
+
 #include "runel/layout/paged_document.h"
 #include "runel/library/diag.h"
 #include "runel/library/engine/sink.h"
@@ -27,10 +29,17 @@ struct CompileResult {
   Diagnostics warnings;
 };
 
-CompileResult compile(const World& world);
+// What a compile leaves in the memoisation caches. An editor or a watcher keeps every iteration's
+// results, since its next compile runs the same iterations again. A one-shot compile (the command
+// line) has no next compile: after each iteration it drops what the one before made and this one
+// did not reuse, which bounds the memory to about two iterations' results.
+enum class CacheUse : uint8_t { Keep, OneShot };
+
+CompileResult compile(const World& world, CacheUse caches = CacheUse::Keep);
 
 // The loop behind `compile` and `trace`: everything it reports besides the output goes to `sink`.
-SourceResult<PagedDocument> compile_impl(const World& world, const TraceTarget& trace_target, Sink& sink);
+SourceResult<PagedDocument> compile_impl(const World& world, const TraceTarget& trace_target, Sink& sink,
+                                         CacheUse caches = CacheUse::Keep);
 
 // The values that the expressions at `span` took, as the compile's sink kept them (at most ten);
 // errors only end the compile early.

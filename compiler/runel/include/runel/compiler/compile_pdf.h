@@ -30,6 +30,9 @@ struct PdfCompile {
 
 PdfCompile compile_pdf(const World& world);
 PdfCompile compile_pdf(const World& world, const PdfOptions& options);
+// One-shot (`CacheUse::OneShot`): the compile drops stale iterations' results as it goes, and
+// every memoised result is freed before the export, which then holds only the document.
+PdfCompile compile_pdf(const World& world, const PdfOptions& options, CacheUse caches);
 
 // "⏱CORE compile  layout=12.3ms  pdfEmit=4.5ms  pages=6" and a line feed, one decimal each.
 std::string timing_line(double compile_ms, double export_ms, size_t pages);

@@ -22,7 +22,8 @@
 
 namespace runel {
 
-// One glyph of a run. Advances and offsets are font-relative, y pointing up.
+// One glyph of a run. Its advance is font-relative; its offsets and vertical advance are the
+// item's (`TextItem::offsets_of`).
 struct TextGlyph {
   // The byte range of the glyph's cluster within the item's text.
   struct Range {
@@ -34,9 +35,6 @@ struct TextGlyph {
   // The source of the glyph's text, and the glyph's offset into that span's text.
   Span span;
   Em x_advance;
-  Em x_offset;
-  Em y_advance;
-  Em y_offset;
   uint16_t span_offset = 0;
   Range range;
   uint16_t id = 0;
@@ -44,7 +42,20 @@ struct TextGlyph {
   friend bool operator==(const TextGlyph&, const TextGlyph&) = default;
 };
 
-static_assert(sizeof(TextGlyph) == 48);
+static_assert(sizeof(TextGlyph) == 24);
+
+// A glyph's offsets and vertical advance, font-relative, y pointing up.
+struct GlyphOffsets {
+  Em x_offset;
+  Em y_advance;
+  Em y_offset;
+
+  friend bool operator==(const GlyphOffsets&, const GlyphOffsets&) = default;
+};
+
+// `offsets` (one per glyph) as `TextItem::offsets` keeps them: none when every one is zero (a
+// negative zero counts as set).
+std::vector<GlyphOffsets> kept_offsets(std::vector<GlyphOffsets> offsets);
 
 struct TextItem {
   // A box in the frame's coordinates (y down): `p0` the bottom-left corner, `p1` the top-right one.
@@ -62,6 +73,12 @@ struct TextItem {
   // The text the glyphs stand for.
   SharedString text;
   std::vector<TextGlyph> glyphs;
+  // One per glyph, or none when all are zero, as for nearly every run: shaping offsets only marks
+  // and justification only some scripts, and only math moves glyphs vertically. Kept in each
+  // glyph, they would make the most numerous record of a document twice as large.
+  std::vector<GlyphOffsets> offsets;
+
+  GlyphOffsets offsets_of(size_t i) const { return offsets.empty() ? GlyphOffsets{} : offsets[i]; }
 
   // The sum of the x advances at the item's size.
   Abs width() const;
