@@ -96,6 +96,28 @@ void print_scopes(const std::vector<TimingEvent>& events) {
   for (const auto& [name, ms] : total) fprintf(stderr, "  %-28s %8.2f ms\n", name.c_str(), ms);
 }
 
+// With RUNEL_BENCH_COUNTERS set, the first timed run of a benchmark prints what it cost each
+// cache and each timing scope: `begin` before it (timing paused), `end` after it.
+struct CountsProbe {
+  bool on = std::getenv("RUNEL_BENCH_COUNTERS") != nullptr;
+  std::vector<std::tuple<std::string, uint64_t, uint64_t>> before;
+
+  void begin() {
+    if (!on) return;
+    before = cache_counts();
+    set_timing_enabled(true);
+  }
+  void end(benchmark::State& state) {
+    if (!on) return;
+    state.PauseTiming();
+    print_counts(before);
+    set_timing_enabled(false);
+    print_scopes(timing_events_take());
+    on = false;
+    state.ResumeTiming();
+  }
+};
+
 // One timed compile and export; false (and the benchmark stopped) on any error.
 bool timed_run(benchmark::State& state, const World& world, double& compile_ms, double& export_ms, size_t& pages) {
   PdfCompile run = compile_pdf(world);
@@ -124,23 +146,15 @@ void full(benchmark::State& state, std::filesystem::path folder) {
   world.book();  // the fonts, outside the timed part
   double compile_ms = 0, export_ms = 0;
   size_t pages = 0;
-  bool counts = std::getenv("RUNEL_BENCH_COUNTERS") != nullptr;
+  CountsProbe counts;
   for (auto _ : state) {
     state.PauseTiming();
     memo::evict(0);
     world.reset();
-    auto before = counts ? cache_counts() : decltype(cache_counts())();
-    if (counts) set_timing_enabled(true);
+    counts.begin();
     state.ResumeTiming();
     if (!timed_run(state, world, compile_ms, export_ms, pages)) return;
-    if (counts) {
-      state.PauseTiming();
-      print_counts(before);
-      set_timing_enabled(false);
-      print_scopes(timing_events_take());
-      counts = false;
-      state.ResumeTiming();
-    }
+    counts.end(state);
   }
   report(state, compile_ms, export_ms, pages);
 }
@@ -180,24 +194,16 @@ void edit(benchmark::State& state, std::filesystem::path folder) {
   if (!timed_run(state, world, compile_ms, export_ms, pages)) return;  // warms the caches
   compile_ms = export_ms = 0;
   size_t next = 0;
-  bool counts = std::getenv("RUNEL_BENCH_COUNTERS") != nullptr;
+  CountsProbe counts;
   for (auto _ : state) {
     state.PauseTiming();
     char& letter = text[letters[next++ % letters.size()]];
     letter = static_cast<char>(letter == 'z' ? 'a' : letter + 1);
-    auto before = counts ? cache_counts() : decltype(cache_counts())();
-    if (counts) set_timing_enabled(true);
+    counts.begin();
     state.ResumeTiming();
     world.set_main_text(text);
     if (!timed_run(state, world, compile_ms, export_ms, pages)) return;
-    if (counts) {
-      state.PauseTiming();
-      print_counts(before);
-      set_timing_enabled(false);
-      print_scopes(timing_events_take());
-      counts = false;
-      state.ResumeTiming();
-    }
+    counts.end(state);
   }
   report(state, compile_ms, export_ms, pages);
 }

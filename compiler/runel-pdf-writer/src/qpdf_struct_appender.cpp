@@ -272,28 +272,40 @@ class StructAppender {
     return true;
   }
 
+  static void hex_string(std::string& text, std::string_view bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    text.push_back('<');
+    for (unsigned char c : bytes) {
+      text.push_back(digits[c >> 4]);
+      text.push_back(digits[c & 15]);
+    }
+    text += "> ";
+  }
+
+  static void literal_string(std::string& text, std::string_view value) {
+    text.push_back('(');
+    for (char c : value) {
+      if (c == '(' || c == ')' || c == '\\') text.push_back('\\');
+      if (c == '\r') {
+        text += "\\r";
+        continue;
+      }
+      text.push_back(c);
+    }
+    text += ") ";
+  }
+
   // Bytes as a string: literal when they are printable, else in hex.
   static void byte_string(std::string& text, const std::string& value) {
     bool plain = std::all_of(value.begin(), value.end(), [](char c) {
       auto u = static_cast<unsigned char>(c);
       return u >= 0x20 && u < 0x7F;
     });
-    if (!plain) {
-      static const char digits[] = "0123456789ABCDEF";
-      text.push_back('<');
-      for (unsigned char c : value) {
-        text.push_back(digits[c >> 4]);
-        text.push_back(digits[c & 15]);
-      }
-      text += "> ";
-      return;
+    if (plain) {
+      literal_string(text, value);
+    } else {
+      hex_string(text, value);
     }
-    text.push_back('(');
-    for (char c : value) {
-      if (c == '(' || c == ')' || c == '\\') text.push_back('\\');
-      text.push_back(c);
-    }
-    text += ") ";
   }
 
   // [page /XYZ x y null] in the target page's upward space.
@@ -416,26 +428,11 @@ class StructAppender {
       auto u = static_cast<unsigned char>(c);
       return (u >= 0x20 && u < 0x7F) || u == '\t' || u == '\n' || u == '\r';
     });
-    if (!plain) {
-      static const char digits[] = "0123456789ABCDEF";
-      text.push_back('<');
-      for (unsigned char c : utf16be(value)) {
-        text.push_back(digits[c >> 4]);
-        text.push_back(digits[c & 15]);
-      }
-      text += "> ";
-      return;
+    if (plain) {
+      literal_string(text, value);
+    } else {
+      hex_string(text, utf16be(value));
     }
-    text.push_back('(');
-    for (char c : value) {
-      if (c == '(' || c == ')' || c == '\\') text.push_back('\\');
-      if (c == '\r') {
-        text += "\\r";
-        continue;
-      }
-      text.push_back(c);
-    }
-    text += ") ";
   }
 
   static void rgb(std::string& text, const std::array<uint8_t, 3>& c) {
