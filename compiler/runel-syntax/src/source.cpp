@@ -63,9 +63,10 @@ IndexRange Source::replace(std::string_view new_text) {
 
 u128 Source::hash128() const {
   return m_repr->hash.get_or_insert_with([&] {
+    // The tree gives back every byte of the text, and its records keep their hashes across edits
+    // that leave them alone, so only what an edit rebuilt is hashed again.
     StableHasher h;
     id().hash(h);
-    h.write_str(text());
     root().hash(h);
     return h.finish128();
   });

@@ -271,7 +271,11 @@ void copy_summary(const InnerNode& from, InnerNode& to) {
 }  // namespace
 
 InnerNode& SyntaxNodeAccess::make_mut(InnerNode*& rec) {
-  if (is_unique(rec)) return *rec;
+  if (is_unique(rec)) {
+    // The caller is about to change it.
+    rec->hashed.store(false, std::memory_order_relaxed);
+    return *rec;
+  }
   InnerNode* copy = new_inner(rec->children().size());
   std::uninitialized_copy(rec->children().begin(), rec->children().end(), copy->children().begin());
   copy_summary(*rec, *copy);
@@ -370,12 +374,12 @@ void SyntaxNodeAccess::collect(const SyntaxNode& root, SyntaxDiagnostics& out) {
 }
 
 void SyntaxNodeAccess::hash_stream(const SyntaxNode& root, bool with_span, StableHasher& h) {
-  // A node whose stream is still open: an inner node until all its children are written, a warned
-  // node until its wrapped node is. Kept on an explicit stack, as trees nest as deep as their text.
+  // A warned node whose stream is still open until its wrapped node is written. Kept on an
+  // explicit stack, as warnings may wrap each other as deep as the text is long.
   struct Open {
     const SyntaxNode* node;
     bool with_span;
-    size_t next;  // the next child to write; for a warned node, 1 once the wrapped node is written
+    size_t next;  // 1 once the wrapped node is written
   };
   std::vector<Open> stack;
 
@@ -402,17 +406,7 @@ void SyntaxNodeAccess::hash_stream(const SyntaxNode& root, bool with_span, Stabl
         write_hints(h, rec.hints);
         break;
       }
-      case Variant::Inner: {
-        const InnerNode& rec = *node.m_inner;
-        h.write_usize(rec.len);
-        h.write_usize(rec.descendants);
-        h.write_u8(rec.erroneous ? 1 : 0);
-        h.write_u8(rec.warned ? 1 : 0);
-        h.write_u64(rec.upper);
-        h.write_length_prefix(rec.children().size());
-        stack.push_back({&node, span, 0});
-        return;
-      }
+      case Variant::Inner: h.write_u128(record_hash(*node.m_inner)); break;
       case Variant::Warned: stack.push_back({&node, span, 0}); return;
     }
     close(node, span);
@@ -422,13 +416,7 @@ void SyntaxNodeAccess::hash_stream(const SyntaxNode& root, bool with_span, Stabl
   while (!stack.empty()) {
     Open& top = stack.back();
     const SyntaxNode& node = *top.node;
-    if (node.m_variant == Variant::Inner) {
-      std::span<const SyntaxNode> children = node.m_inner->children();
-      if (top.next < children.size()) {
-        open(children[top.next++], true);
-        continue;
-      }
-    } else if (top.next == 0) {
+    if (top.next == 0) {
       top.next = 1;
       open(node.m_warned->node, false);
       continue;
@@ -437,6 +425,60 @@ void SyntaxNodeAccess::hash_stream(const SyntaxNode& root, bool with_span, Stabl
     stack.pop_back();
     close(node, span);
   }
+}
+
+u128 SyntaxNodeAccess::record_hash(const InnerNode& rec) {
+  auto cached = [](const InnerNode& r) {
+    return (u128{r.hash_high.load(std::memory_order_relaxed)} << 64) | r.hash_low.load(std::memory_order_relaxed);
+  };
+  if (rec.hashed.load(std::memory_order_acquire)) return cached(rec);
+
+  // Records still to hash, each waiting for those below it; an explicit stack, as trees nest as
+  // deep as their text. `next` is the first child not yet known to have a hashed record.
+  struct Pending {
+    const InnerNode* rec;
+    size_t next;
+  };
+  std::vector<Pending> stack{{&rec, 0}};
+  while (!stack.empty()) {
+    Pending& top = stack.back();
+    std::span<const SyntaxNode> children = top.rec->children();
+    const InnerNode* unhashed = nullptr;
+    while (top.next < children.size() && unhashed == nullptr) {
+      const InnerNode* below = inner(children[top.next]);
+      if (below != nullptr && !below->hashed.load(std::memory_order_acquire)) unhashed = below;
+      else top.next++;
+    }
+    if (unhashed != nullptr) {
+      stack.push_back({unhashed, 0});
+      continue;
+    }
+    const InnerNode& done = *top.rec;
+    stack.pop_back();
+    StableHasher h;
+    h.write_usize(done.len);
+    h.write_usize(done.descendants);
+    h.write_u8(done.erroneous ? 1 : 0);
+    h.write_u8(done.warned ? 1 : 0);
+    h.write_u64(done.upper);
+    h.write_length_prefix(children.size());
+    for (const SyntaxNode& child : children) {
+      // Plain leaves, most children, as hash_stream writes them.
+      if (child.m_variant != Variant::Leaf) {
+        hash_stream(child, true, h);
+        continue;
+      }
+      h.write_usize(static_cast<uint64_t>(Variant::Leaf));
+      h.write_str(child.m_text.view());
+      child.m_kind.hash(h);
+      child.m_span.hash(h);
+    }
+    const u128 value = h.finish128();
+    done.hash_low.store(static_cast<uint64_t>(value), std::memory_order_relaxed);
+    done.hash_high.store(static_cast<uint64_t>(value >> 64), std::memory_order_relaxed);
+    done.hashed.store(true, std::memory_order_release);
+  }
+  return cached(rec);
 }
 
 bool SyntaxNodeAccess::body_eq(const SyntaxNode& a, const SyntaxNode& b) {

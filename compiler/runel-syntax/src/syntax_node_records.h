@@ -17,6 +17,7 @@
 #include "node_arena.h"
 #include "runel/syntax/syntax_node.h"
 #include "runel/utils/fatal.h"
+#include "runel/utils/hash.h"
 
 namespace runel {
 
@@ -28,10 +29,16 @@ struct NodeChunk;
 // Blocks made while a NodeArena is installed are cut from its chunks (see node_arena.h).
 //
 // Trees are mostly these records and the child slots, and releasing or summing them waits on
-// memory, so the record is kept at 40 bytes: the children are found behind it rather than through
+// memory, so the record is kept small: the children are found behind it rather than through
 // a pointer, the count and the references take 32 bits each (a record with 2^31 holders or 2^32
 // children would take far more memory than any machine has; both end the process), and the chunk
 // is found from the block's offset in it (chunks are far smaller than 4 GiB).
+//
+// The record also keeps the hash of its contents once asked for it, so that hashing a tree after
+// an edit only rehashes the records the edit rebuilt. Shared records are hashed by any thread: the
+// two words are stored before the flag that publishes them, and threads racing to fill them store
+// the same value. Being a cache, they may be filled through a const record; write access
+// (`make_mut`) forgets them.
 struct SyntaxNode::InnerNode {
   std::atomic<uint32_t> refs{1};
   uint32_t count = 0;
@@ -41,6 +48,9 @@ struct SyntaxNode::InnerNode {
   uint32_t chunk_offset = 0;  // of the block in its chunk; 0 for a block of its own
   bool erroneous = false;
   bool warned = false;
+  mutable std::atomic<bool> hashed{false};
+  mutable std::atomic<uint64_t> hash_low{0};
+  mutable std::atomic<uint64_t> hash_high{0};
 
   // The chunk the block was cut from, or null.
   NodeChunk* chunk() const {
@@ -72,7 +82,7 @@ struct SyntaxNodeAccess {
   using ErrorNode = SyntaxNode::ErrorNode;
   using WarnedNode = SyntaxNode::WarnedNode;
   using Variant = SyntaxNode::Variant;
-  static_assert(sizeof(InnerNode) == 40);
+  static_assert(sizeof(InnerNode) == 56);
 
   // The node below all warned layers.
   static const SyntaxNode& through(const SyntaxNode& node) {
@@ -229,8 +239,12 @@ struct SyntaxNodeAccess {
   // The walks below keep their own stacks: left-nested chains (field accesses, binary operators,
   // math attachments) nest as deep as the text is long, far beyond what the call stack holds.
   static void collect(const SyntaxNode& root, SyntaxDiagnostics& out);
-  // The node's hash stream, followed by its span when `with_span` is set.
+  // The node's hash stream, followed by its span when `with_span` is set. An inner record enters
+  // it as the hash of its contents (`record_hash`).
   static void hash_stream(const SyntaxNode& root, bool with_span, StableHasher& h);
+  // The cached hash of the record's summary and its children's streams, filling in first the
+  // hashes of the records below it that have none.
+  static u128 record_hash(const InnerNode& rec);
   // Equality of everything but kind and span; the outermost variants are already known equal.
   static bool body_eq(const SyntaxNode& a, const SyntaxNode& b);
   static void synthesize(SyntaxNode& root, Span span);

@@ -14,6 +14,7 @@
 #include "runel/syntax/parser.h"
 #include "runel/syntax/source.h"
 #include "runel/syntax/syntax_node.h"
+#include "runel/utils/hash.h"
 
 namespace runel::reparse_test {
 
@@ -96,6 +97,13 @@ inline std::pair<const SyntaxNode*, size_t> spliced_parent(const SyntaxNode& roo
   return {node, offset};
 }
 
+// A copy of the tree that shares no inner record with it, so it holds no cached hash.
+inline SyntaxNode unshared_copy(const SyntaxNode& node) {
+  SyntaxNode copy = node;
+  for (SyntaxNode& child : copy.children_mut()) child = unshared_copy(child);
+  return copy;
+}
+
 struct EditCheck {
   // Empty when all holds, otherwise what broke.
   std::string problem;
@@ -115,6 +123,8 @@ inline EditCheck check_edit(const std::vector<NodeRecord>& before, const Source&
   if (!after.root().spanless_eq(fresh)) {
     return {"differs from a full parse\n--- reparsed\n" + dump_tree(after.root()) + "--- parsed\n" + dump_tree(fresh)};
   }
+  // Records kept from before the edit keep their hashes; the rebuilt ones must not.
+  if (hash128(after.root()) != hash128(unshared_copy(after.root()))) return {"a stale hash survived the edit"};
   std::string why;
   if (!numbering_holds(after.root(), after.id(), Span::kNumberStart, Span::kFullRange, why)) return {why};
   if (rebuilt.first > replaced.first || rebuilt.second < replaced.first + replacement_len ||

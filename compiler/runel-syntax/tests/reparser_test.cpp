@@ -28,6 +28,7 @@ std::string replaced_text(std::string_view text, IndexRange range, std::string_v
 // Edits a source and checks every promise of the result; returns the rebuilt range.
 IndexRange edit_checked(Source& source, IndexRange range, std::string_view with) {
   std::vector<reparse_test::NodeRecord> before = collect_nodes(source.root());
+  (void)source.hash128();  // so the records kept by the edit carry hashes
   IndexRange rebuilt = source.edit(range, with);
   reparse_test::EditCheck check = check_edit(before, source, range, with.size(), rebuilt);
   EXPECT_EQ(check.problem, "");
@@ -242,6 +243,7 @@ TEST(Reparse, RandomEditsMatchAFullParse) {
       std::string old_text(source.text());
       auto [range, with] = gen.edit(old_text);
       std::vector<reparse_test::NodeRecord> before = collect_nodes(source.root());
+      if (gen.chance(80)) (void)source.hash128();
       IndexRange rebuilt = source.edit(range, with);
       edits++;
       if (rebuilt.first > 0 || rebuilt.second < source.text().size()) local++;

@@ -427,17 +427,20 @@ TEST(SyntaxNode, HashStreams) {
        }},
       {"inner", inner({numbered_leaf}, SyntaxKind::Strong),
        [](StableHasher& h) {
+         // The record's contents enter the node's stream as their own hash.
+         StableHasher rec;
+         rec.write_usize(1);  // len
+         rec.write_usize(2);  // descendants
+         rec.write_u8(0);
+         rec.write_u8(0);
+         rec.write_u64(0);  // upper
+         rec.write_length_prefix(1);
+         rec.write_usize(0);
+         rec.write_str("b");
+         rec.write_u8(SyntaxKind::Text);
+         rec.write_u64(Span::from_number(FileId::from_raw(1), 9).raw());
          h.write_usize(1);
-         h.write_usize(1);  // len
-         h.write_usize(2);  // descendants
-         h.write_u8(0);
-         h.write_u8(0);
-         h.write_u64(0);  // upper
-         h.write_length_prefix(1);
-         h.write_usize(0);
-         h.write_str("b");
-         h.write_u8(SyntaxKind::Text);
-         h.write_u64(Span::from_number(FileId::from_raw(1), 9).raw());
+         h.write_u128(rec.finish128());
          h.write_u8(SyntaxKind::Strong);
        }},
       {"error", err,

@@ -50,7 +50,8 @@ class Source {
   // Makes the text equal to `new_text` with one minimal edit; 0..0 when it already was.
   IndexRange replace(std::string_view new_text);
 
-  // Covers the file id, the text and the tree with its spans; cached until the next edit.
+  // Covers the file id and the tree with its spans, which holds the whole text; cached until the
+  // next edit, which rehashes only the parts of the tree it rebuilt.
   u128 hash128() const;
   // The 16-byte cached hash.
   void hash(StableHasher& h) const { h.write_u128(hash128()); }
