@@ -41,8 +41,13 @@ QAction* item(QMainWindow* window, const QString& title) {
 }
 
 bool activate(QWidget* window) {
-  window->activateWindow();
-  return QTest::qWaitForWindowActive(window);
+  // Without a window manager a loaded X server may drop the request: ask again before giving up.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    window->raise();
+    window->activateWindow();
+    if (QTest::qWaitForWindowActive(window)) return true;
+  }
+  return false;
 }
 
 }  // namespace shell_test
