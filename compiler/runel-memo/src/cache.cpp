@@ -38,11 +38,24 @@ CacheBase::~CacheBase() {
   std::erase(registry.caches, this);
 }
 
-void evict(size_t max_age) {
+namespace {
+
+template <class Evict>
+void evict_each(Evict&& evict_one) {
   CacheRegistry& registry = cache_registry();
   std::lock_guard lock(registry.mutex);
   detail::g_eviction_round.fetch_add(1, std::memory_order_relaxed);
-  for (CacheBase* cache : registry.caches) cache->evict(max_age);
+  for (CacheBase* cache : registry.caches) evict_one(*cache);
+}
+
+}  // namespace
+
+void evict(size_t max_age) {
+  evict_each([&](CacheBase& cache) { cache.evict(max_age); });
+}
+
+void evict_into(size_t max_age, Dropped& dropped) {
+  evict_each([&](CacheBase& cache) { cache.evict_into(max_age, dropped); });
 }
 
 void for_each_cache(void (*visit)(const CacheBase&, void*), void* context) {

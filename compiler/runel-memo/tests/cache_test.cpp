@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "runel/memo/entry_age.h"
+#include "runel/memo/release.h"
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <thread>
 
 namespace cache_test {
@@ -203,16 +205,25 @@ TEST(MemoCache, EvictionAgesEachEntryFromItsOwnLastUse) {
   EXPECT_EQ(runs, 4);
 }
 
+// Counts its destructions, to see where and when an evicted output goes.
+struct Probe {
+  explicit Probe(std::atomic<int>* destroyed) : destroyed(destroyed) {}
+  Probe(const Probe&) = delete;
+  ~Probe() { destroyed->fetch_add(1); }
+  std::atomic<int>* destroyed;
+};
+
 struct AgedValue {
   runel::memo::EntryAge age;
+  std::shared_ptr<const Probe> probe;
 };
 
 class AgedMap final : public runel::memo::AgedCache<std::map<int, AgedValue>> {
  public:
   AgedMap() : AgedCache("test aged map") {}
-  void add(int key) {
+  void add(int key, std::shared_ptr<const Probe> probe = nullptr) {
     std::unique_lock lock(m_mutex);
-    m_entries.try_emplace(key);
+    m_entries.try_emplace(key).first->second.probe = std::move(probe);
   }
   bool hit(int key) const {
     std::shared_lock lock(m_mutex);
@@ -240,6 +251,48 @@ TEST(MemoAgedCache, EntriesAgeFromTheirOwnLastUse) {
   map.add(3);
   map.evict(0);  // its own emptying, outside the rounds
   EXPECT_EQ(map.size(), 0u);
+}
+
+// What `evict_into` drops leaves the caches at once but lives until its list is destroyed, here
+// on the releasing thread; what it keeps stays a hit.
+TEST(MemoRelease, DroppedEntriesLiveUntilReleased) {
+  using ProbeCache = Cache<std::shared_ptr<const Probe>, TableTrack>;
+  ProbeCache cache("test release");
+  AgedMap map;
+  Table table{{{1, 1}}};
+  std::atomic<int> destroyed{0};
+  int runs = 0;
+  auto lay_out = [&](int key) {
+    return cache.call(static_cast<u128>(key), Input<TableTrack>{&table, nullptr}, [&](Recorder<int>* recorder) {
+      ++runs;
+      tracked_read(table, recorder, 1);
+      return std::make_shared<const Probe>(&destroyed);
+    });
+  };
+  for (int key : {1, 2, 3}) lay_out(key);
+  map.add(1, std::make_shared<const Probe>(&destroyed));
+  map.add(2, std::make_shared<const Probe>(&destroyed));
+  runel::memo::evict(1);
+  lay_out(2);
+  EXPECT_TRUE(map.hit(2));
+
+  runel::memo::Dropped dropped;
+  runel::memo::evict_into(1, dropped);  // keys 1 and 3 of each are older than one round
+  EXPECT_EQ(cache.size(), 1u);
+  EXPECT_EQ(map.size(), 1u);
+  EXPECT_EQ(destroyed.load(), 0);
+  runel::memo::release_later(std::move(dropped));
+  runel::memo::wait_released();
+  EXPECT_EQ(destroyed.load(), 3);
+  lay_out(2);
+  EXPECT_EQ(runs, 3);
+
+  runel::memo::Dropped rest;
+  runel::memo::evict_into(0, rest);
+  EXPECT_EQ(cache.size() + map.size(), 0u);
+  EXPECT_EQ(destroyed.load(), 3);
+  rest.clear();
+  EXPECT_EQ(destroyed.load(), 5);
 }
 
 // Enough keys to grow the key index several times; eviction then compacts it.

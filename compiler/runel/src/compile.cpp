@@ -21,6 +21,7 @@
 #include "runel/library/introspection/tracked_introspector.h"
 #include "runel/library/library.h"
 #include "runel/memo/cache.h"
+#include "runel/memo/release.h"
 #include "runel/syntax/path.h"
 #include "runel/timing/timing.h"
 
@@ -104,8 +105,13 @@ SourceResult<PagedDocument> compile_impl(const World& world, const TraceTarget& 
     } else if (history.len < kMaxIterations - 1) {
       history.introspectors[history.len++] = document.introspector;
       // What the iteration before this one made and this one did not reuse, the next will not
-      // ask for either.
-      if (caches == CacheUse::OneShot) memo::evict(1);
+      // ask for either; nor this iteration's document. Both are freed beside the next iteration.
+      if (caches == CacheUse::OneShot) {
+        memo::Dropped dropped;
+        memo::evict_into(1, dropped);
+        dropped.push_back(std::make_shared<const PagedDocument>(std::move(document)));
+        memo::release_later(std::move(dropped));
+      }
     } else {
       IntrospectorHistory seen;
       seen.entries[0] = &EmptyIntrospector::shared();

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "runel/memo/cache.h"
+#include "runel/memo/release.h"
 #include "runel/pdf/pdf.h"
 
 namespace runel {
@@ -29,7 +30,12 @@ PdfCompile compile_pdf(const World& world, const PdfOptions& options) {
 PdfCompile compile_pdf(const World& world, const PdfOptions& options, CacheUse caches) {
   Clock::time_point start = Clock::now();
   PdfCompile run{compile(world, caches), std::nullopt, {}};
-  if (caches == CacheUse::OneShot) memo::evict(0);
+  if (caches == CacheUse::OneShot) {
+    // The caches are freed while the export runs.
+    memo::Dropped dropped;
+    memo::evict_into(0, dropped);
+    memo::release_later(std::move(dropped));
+  }
   run.compile_ms = ms_since(start);
   if (run.compile.output.is_ok()) {
     const PagedDocument& document = run.compile.output.value();
@@ -41,6 +47,7 @@ PdfCompile compile_pdf(const World& world, const PdfOptions& options, CacheUse c
     run.export_ms = ms_since(start);
   }
   memo::evict(3);
+  if (caches == CacheUse::OneShot) memo::wait_released();
   return run;
 }
 

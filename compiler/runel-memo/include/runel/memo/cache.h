@@ -48,6 +48,12 @@ void set_enabled(bool on);
 // `max_age` are dropped; a hit makes an entry young again. `evict(0)` empties every cache.
 void evict(size_t max_age);
 
+// What an eviction dropped, still owned: whoever holds it decides where it is destroyed.
+using Dropped = std::vector<std::shared_ptr<const void>>;
+// `evict`, moving what it drops into `dropped` instead of destroying it: freeing a large cache
+// costs about as much as filling it, and a caller on the critical path can free elsewhere.
+void evict_into(size_t max_age, Dropped& dropped);
+
 class CacheBase;
 // Calls `visit` with every live cache, in registration order, under the registry's lock: for
 // reading counters and sizes (the visitor must not create or destroy caches).
@@ -68,6 +74,8 @@ class CacheBase {
   // The entries held, over all keys.
   virtual size_t size() const = 0;
   virtual void evict(size_t max_age) = 0;
+  // Caches holding little may destroy at once, as `evict` does.
+  virtual void evict_into(size_t max_age, Dropped& /*dropped*/) { evict(max_age); }
 
  protected:
   void count_hit() { m_hits.fetch_add(1, std::memory_order_relaxed); }
@@ -146,7 +154,11 @@ class Cache final : public CacheBase {
   // Ages are rounds since the last use, so a round costs nothing until some entry may be too old:
   // only then does it walk the entries. A key that loses its last entry takes the last key's
   // position, so the index changes only at the two keys' places.
-  void evict(size_t max_age) override {
+  void evict(size_t max_age) override { evict_impl(max_age, nullptr); }
+  void evict_into(size_t max_age, Dropped& dropped) override { evict_impl(max_age, &dropped); }
+
+ private:
+  void evict_impl(size_t max_age, Dropped* dropped) {
     std::unique_lock lock(m_mutex);
     const uint32_t round = m_round.load(std::memory_order_relaxed) + 1;
     m_round.store(round, std::memory_order_relaxed);
@@ -154,7 +166,7 @@ class Cache final : public CacheBase {
     uint32_t oldest = round;
     for (size_t k = 0; k < m_keyed.size();) {
       Keyed& keyed = m_keyed[k];
-      keyed.slot.keep_if([&](const Entry& entry) {
+      keyed.slot.keep_if(dropped, [&](const Entry& entry) {
         const uint32_t used = entry.used.load(std::memory_order_relaxed);
         if (round - used > max_age) return false;
         if (round - used > round - oldest) oldest = used;
@@ -187,8 +199,6 @@ class Cache final : public CacheBase {
     }
   }
 
- private:
-
   // A key's entries, oldest first; most keys have one, which needs no list of its own.
   class Slot {
    public:
@@ -203,11 +213,22 @@ class Cache final : public CacheBase {
       }
     }
 
-    // Drops the entries `keep` refuses, in place, keeping the order of the rest.
+    // Drops the entries `keep` refuses, in place, keeping the order of the rest; into `dropped`
+    // when given.
     template <class Keep>
-    void keep_if(Keep&& keep) {
-      std::erase_if(m_more, [&](const std::shared_ptr<const Entry>& entry) { return !keep(*entry); });
+    void keep_if(Dropped* dropped, Keep&& keep) {
+      size_t kept = 0;
+      for (size_t i = 0; i < m_more.size(); ++i) {
+        if (keep(*m_more[i])) {
+          if (kept != i) m_more[kept] = std::move(m_more[i]);
+          ++kept;
+        } else if (dropped) {
+          dropped->push_back(std::move(m_more[i]));
+        }
+      }
+      m_more.resize(kept);
       if (m_first && !keep(*m_first)) {
+        if (dropped) dropped->push_back(m_first);
         if (m_more.empty()) {
           m_first.reset();
         } else {

@@ -8,8 +8,10 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <vector>
 
 #include "runel/memo/cache.h"
 
@@ -51,10 +53,19 @@ class AgedCache : public CacheBase {
     return m_entries.size();
   }
 
+  void evict(size_t max_age) override { evict_impl(max_age, nullptr); }
+  void evict_into(size_t max_age, Dropped& dropped) override { evict_impl(max_age, &dropped); }
+
+ protected:
+  mutable std::shared_mutex m_mutex;
+  Map m_entries;
+
+ private:
   // Walks the map only when some entry may have grown too old since the last walk.
-  void evict(size_t max_age) override {
+  void evict_impl(size_t max_age, Dropped* dropped) {
     std::unique_lock lock(m_mutex);
     if (max_age == 0) {
+      if (dropped && !m_entries.empty()) dropped->push_back(std::make_shared<const Map>(std::move(m_entries)));
       Map().swap(m_entries);
       return;
     }
@@ -62,22 +73,26 @@ class AgedCache : public CacheBase {
     if (m_entries.empty() || round - m_oldest <= max_age) return;
     // Entries added after this walk are no older than it.
     uint32_t oldest_age = 0;
-    std::erase_if(m_entries, [&](const auto& entry) {
-      const uint32_t age = entry.second.age.age(round);
-      if (age > max_age) return true;
+    auto nodes = dropped ? std::make_shared<std::vector<typename Map::node_type>>() : nullptr;
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+      const uint32_t age = it->second.age.age(round);
+      if (age > max_age) {
+        if (nodes) {
+          nodes->push_back(m_entries.extract(it++));
+        } else {
+          it = m_entries.erase(it);
+        }
+        continue;
+      }
       if (age > oldest_age) oldest_age = age;
-      return false;
-    });
+      ++it;
+    }
+    if (nodes && !nodes->empty()) dropped->push_back(std::move(nodes));
     m_oldest = round - oldest_age;
     // An emptied map gives back its buckets too.
     if (m_entries.empty()) Map().swap(m_entries);
   }
 
- protected:
-  mutable std::shared_mutex m_mutex;
-  Map m_entries;
-
- private:
   // No entry was used before this round (a lower bound: hits only raise it, and additions come
   // no earlier than the last walk).
   uint32_t m_oldest = 0;

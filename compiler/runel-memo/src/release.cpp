@@ -1,0 +1,63 @@
+#include "runel/memo/release.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace runel::memo {
+
+namespace {
+
+class Releaser {
+ public:
+  void hand_over(Dropped dropped) {
+    if (dropped.empty()) return;
+    std::lock_guard lock(m_mutex);
+    if (!m_thread.joinable()) m_thread = std::thread([this] { run(); });
+    m_queue.push_back(std::move(dropped));
+    m_wake.notify_one();
+  }
+
+  void wait() {
+    std::unique_lock lock(m_mutex);
+    m_idle.wait(lock, [&] { return m_queue.empty() && !m_busy; });
+  }
+
+ private:
+  void run() {
+    std::unique_lock lock(m_mutex);
+    while (true) {
+      m_wake.wait(lock, [&] { return !m_queue.empty(); });
+      Dropped batch = std::move(m_queue.front());
+      m_queue.pop_front();
+      m_busy = true;
+      lock.unlock();
+      batch.clear();
+      lock.lock();
+      m_busy = false;
+      if (m_queue.empty()) m_idle.notify_all();
+    }
+  }
+
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::condition_variable m_idle;
+  std::deque<Dropped> m_queue;
+  bool m_busy = false;
+  std::thread m_thread;
+};
+
+Releaser& releaser() {
+  // Never destroyed, and its thread never joined: it waits for work until the process ends.
+  static Releaser* const instance = new Releaser();
+  return *instance;
+}
+
+}  // namespace
+
+void release_later(Dropped dropped) { releaser().hand_over(std::move(dropped)); }
+
+void wait_released() { releaser().wait(); }
+
+}  // namespace runel::memo
