@@ -167,3 +167,18 @@ function(runel_precompile target)
   endforeach()
   target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
+
+# runel_fast_malloc(<target>): an executable that compiles documents allocates from mimalloc, which
+# replaces malloc for the whole process (so the bridge's malloc'ed buffers still pair with free).
+# glibc's allocator spends about a tenth of a compile in its slow paths and scales poorly over the
+# layout pool's threads. Sanitizer and fuzzing builds keep their own allocator.
+function(runel_fast_malloc target)
+  if(RUNEL_SANITIZE OR RUNEL_FUZZ)
+    return()
+  endif()
+  find_library(RUNEL_MIMALLOC NAMES mimalloc REQUIRED)
+  # Needed although nothing names it, and ahead of the C library in the search order (which
+  # runel-onig puts first), so that its malloc interposes glibc's.
+  get_filename_component(dir ${RUNEL_MIMALLOC} DIRECTORY)
+  target_link_options(${target} BEFORE PRIVATE "LINKER:--push-state,--no-as-needed,-L${dir},-lmimalloc,--pop-state")
+endfunction()

@@ -21,6 +21,7 @@ packages=(
   wabt                              # the WebAssembly interpreter of plugins, and wat2wasm for their tests
   libabsl-dev                       # flat hash maps and one-inline small vectors of introspection
   libtbb-dev                        # the work-stealing pool of parallel layout jobs
+  libmimalloc-dev                   # the executables' malloc: faster than glibc's over the pool's threads
   libqpdf-dev                       # the PDF writer's object model and serialiser
   libpoppler-glib-dev fonts-texgyre # HTML images: PDF pages as SVG (GPL-2/3), the standard fonts' substitutes
   qpdf poppler-utils mupdf-tools    # test tools: qpdf --check, pdfinfo, pdffonts, pdftotext, mutool
