@@ -42,6 +42,8 @@
 #include "runel/library/layout/layout_hash.h"
 #include "runel/library/model/document_info.h"
 #include "runel/memo/recorder.h"
+#include "runel/parallel/parallel.h"
+#include "runel/timing/timing.h"
 #include "runel/realize/realize.h"
 #include "state.h"
 
@@ -275,6 +277,12 @@ u128 segment_key(const RealizeState& state, std::span<const u128> digests, u128 
   return h.finish128();
 }
 
+StableHasher segment_key_hasher(const RealizeState& state, std::span<const u128> digests, u128 chain) {
+  StableHasher key;
+  key.write_u128(segment_key(state, digests, chain));
+  return key;
+}
+
 // Realizes the children on their own into `run`, noting what they read and did.
 SourceResult<void> run_segment(const RealizeState& caller, Engine& engine, SegmentRun& run, StyleChain styles,
                                memo::Recorder<DisambiguatorCall>* recorder) {
@@ -354,16 +362,12 @@ SourceResult<void> run_segment(const RealizeState& caller, Engine& engine, Segme
   return {};
 }
 
-// The segment through its cache; false when it must be realized directly.
-SourceResult<bool> realize_segment(RealizeState& state, std::span<const Content> children,
-                                   std::span<const u128> digests, StyleChain styles, u128 chain) {
-  Engine& engine = *state.engine;
-  StableHasher key;
-  key.write_u128(segment_key(state, digests, chain));
-
-  std::shared_ptr<SegmentRun> fresh;
-  Memoized<SegmentRef> out = memoized_entry<SegmentRef, DisambiguatorTrack>(
-      segment_cache(), std::move(key), engine,
+// The segment's cached output, or (`fresh` set) its realization now, then cached.
+Memoized<SegmentRef> segment_entry(RealizeState& state, std::span<const Content> children,
+                                   std::span<const u128> digests, StyleChain styles, u128 chain,
+                                   std::shared_ptr<SegmentRun>& fresh) {
+  return memoized_entry<SegmentRef, DisambiguatorTrack>(
+      segment_cache(), segment_key_hasher(state, digests, chain), *state.engine,
       [&](Engine& tracked, memo::Recorder<DisambiguatorCall>* locator_recorder) -> SourceResult<SegmentRef> {
         fresh = std::make_shared<SegmentRun>();
         fresh->children.assign(children.begin(), children.end());
@@ -374,6 +378,14 @@ SourceResult<bool> realize_segment(RealizeState& state, std::span<const Content>
         return SegmentRef(std::move(stored));
       },
       {&state.locator, nullptr});
+}
+
+// The segment through its cache; false when it must be realized directly.
+SourceResult<bool> realize_segment(RealizeState& state, std::span<const Content> children,
+                                   std::span<const u128> digests, StyleChain styles, u128 chain) {
+  Engine& engine = *state.engine;
+  std::shared_ptr<SegmentRun> fresh;
+  Memoized<SegmentRef> out = segment_entry(state, children, digests, styles, chain, fresh);
   const bool ran = fresh != nullptr;
   // Counted as realized unless the end below takes a cached output.
   (ran || !out.result.is_ok() || !out.result.value()->reusable ? g_realized : g_reused)
@@ -439,6 +451,86 @@ SourceResult<bool> realize_segment(RealizeState& state, std::span<const Content>
   return true;
 }
 
+
+// A top-level segment realized ahead, with the disambiguators it starts from.
+struct AheadSegment {
+  size_t begin;
+  size_t end;
+  std::vector<std::pair<u128, uint64_t>> seed;
+};
+
+// Realizes the segments of a top-level sequence ahead, on the pool, only for the cache: the
+// realization in order then finds them there, and checks each entry as always, so a wrong guess
+// costs only the work. Segments nearly always start after a paragraph's break, outside every
+// group, which is the state they are realized from. Their elements are placed after as many
+// equal elements as the segments before placed: a first round from empty locators tells which
+// keys each segment places, and those whose guess was off run again from the counts summed so.
+void realize_ahead(const RealizeState& state, std::span<const Content> children, std::span<const u128> digests,
+                   StyleChain styles, u128 chain) {
+  Engine& engine = *state.engine;
+  auto ahead_state = [&](Engine& forked, SplitLocator& locator, RealizeArenas& arenas) {
+    RealizeState ahead{RealizeMode::document(nullptr), &forked, locator, arenas, {}, state.rules};
+    ahead.outside = true;
+    ahead.saw_paragraph_break = true;
+    return ahead;
+  };
+  // Once some segments are new, those with entries are looked up ahead too, and the ones whose
+  // entries no longer hold realized there; an edit's lone new paragraph is not worth a round.
+  std::vector<AheadSegment> segments;
+  size_t unheld = 0;
+  {
+    SplitLocator locator(state.locator.local(), nullptr);
+    RealizeArenas arenas;
+    RealizeState probe = ahead_state(engine, locator, arenas);
+    for (size_t i = 0; i < children.size();) {
+      if (holds_top_level(children[i])) {
+        i++;
+        continue;
+      }
+      size_t end = segment_end(children, i);
+      u128 key = memoized_key(segment_key_hasher(probe, digests.subspan(i, end - i), chain), engine);
+      if (!segment_cache().contains(key)) unheld++;
+      segments.push_back({i, end, {}});
+      i = end;
+    }
+  }
+  if (unheld < 2) return;
+  TimingScope timing("realize ahead");
+  std::vector<SegmentRef> outputs(segments.size());
+  auto realize_one = [&](Engine& forked, const AheadSegment& segment) {
+    SplitLocator locator(state.locator.local(), nullptr);
+    for (const auto& [key, count] : segment.seed) locator.set_disambiguator(key, count);
+    RealizeArenas arenas;
+    RealizeState ahead = ahead_state(forked, locator, arenas);
+    std::shared_ptr<SegmentRun> fresh;
+    Memoized<SegmentRef> out = segment_entry(ahead, children.subspan(segment.begin, segment.end - segment.begin),
+                                             digests.subspan(segment.begin, segment.end - segment.begin), styles,
+                                             chain, fresh);
+    if (out.result.is_ok()) outputs[&segment - segments.data()] = out.result.value();
+    return true;
+  };
+  warm_parallel(engine, std::span<const AheadSegment>(segments), realize_one);
+
+  std::unordered_map<u128, uint64_t, KeyHash> placed;
+  std::vector<AheadSegment> again;
+  for (size_t i = 0; i < segments.size(); i++) {
+    if (!outputs[i]) continue;
+    bool off = false;
+    std::vector<std::pair<u128, uint64_t>> seed;
+    for (const LocatorUse& use : outputs[i]->uses) {
+      auto [at, fresh] = placed.try_emplace(use.key, 0);
+      if (fresh) at->second = state.locator.disambiguator(use.key);
+      if (at->second != use.first) off = true;
+      seed.emplace_back(use.key, at->second);
+      at->second += use.count;
+    }
+    if (off) again.push_back({segments[i].begin, segments[i].end, std::move(seed)});
+  }
+  if (again.empty()) return;
+  segments = std::move(again);
+  outputs.assign(segments.size(), nullptr);
+  warm_parallel(engine, std::span<const AheadSegment>(segments), realize_one);
+}
 }  // namespace segment_memo
 
 SourceResult<void> realize_children(RealizeState& state, std::span<const Content> children, StyleChain styles,
@@ -449,6 +541,12 @@ SourceResult<void> realize_children(RealizeState& state, std::span<const Content
   if (sequence != nullptr && children.size() >= sm::kKeptChildren) kept = sm::child_digests().of(*sequence, children);
   std::vector<u128> local;
   std::optional<u128> chain;
+  if (kept && parallel_slots() >= 2) {
+    StableHasher h;
+    hash_style_chain(h, styles);
+    chain = h.finish128();
+    sm::realize_ahead(state, children, *kept, styles, *chain);
+  }
   for (size_t i = 0; i < children.size();) {
     if (sm::holds_top_level(children[i]) || !sm::at_segment_start(state)) {
       if (!sm::holds_top_level(children[i])) sm::g_loose.fetch_add(1, std::memory_order_relaxed);

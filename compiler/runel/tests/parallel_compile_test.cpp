@@ -12,6 +12,7 @@
 #include "compile_fixture.h"
 #include "runel/compiler/compile_pdf.h"
 #include "runel/memo/cache.h"
+#include "runel/realize/realize.h"
 
 namespace runel {
 namespace parallel_compile_test {
@@ -71,6 +72,8 @@ Counts cache_counts() {
 struct Compiled {
   std::vector<uint8_t> pdf;
   size_t pages = 0;
+  // Top-level segments the realization in order did not find cached.
+  uint64_t realized_in_order = 0;
   // What the compile cost each cache.
   Counts counts;
 };
@@ -82,6 +85,7 @@ Compiled compiled_at(size_t threads, const World& world) {
   tbb::task_arena arena(static_cast<int>(threads));
   Compiled out;
   Counts before = cache_counts();
+  SegmentCounts segments = segment_counts();
   arena.execute([&] {
     PdfCompile run = compile_pdf(world);
     if (run.compile.output.is_err() || !run.pdf || run.pdf->is_err()) {
@@ -94,6 +98,7 @@ Compiled compiled_at(size_t threads, const World& world) {
   for (const auto& [name, counts] : cache_counts()) {
     out.counts[name] = {counts.first - before[name].first, counts.second - before[name].second};
   }
+  out.realized_in_order = segment_counts().realized - segments.realized;
   return out;
 }
 
@@ -112,6 +117,29 @@ TEST(ParallelCompile, OneAndEightThreadsGiveTheSameFile) {
     SCOPED_TRACE(cache);
     EXPECT_EQ(eight.counts[cache].second, one.counts[cache].second);
     EXPECT_GT(eight.counts[cache].first, one.counts[cache].first + kSections);
+  }
+}
+
+// The top level's segments are realized ahead on the pool, and the realization in order takes
+// them from the cache. Equal headings and list items place their elements after the ones before
+// them: those segments are realized ahead again from the counts the first round found. (The
+// benchmark's later iterations find every segment cached and realize the few the introspector
+// changed in order.)
+TEST(ParallelCompile, SegmentsRealizedAheadAreTakenInOrder) {
+  std::string repeated;
+  for (int s = 0; s < 40; ++s) repeated += "= Same\nA paragraph under a heading like every other.\n\n- Item\n- Item\n\n";
+  struct Case {
+    std::string text;
+    // The in-order realizations at four threads are below this share of one thread's.
+    int per_mille;
+  };
+  for (const Case& c : {Case{repeated, 50}, Case{benchmark_like(12), 500}}) {
+    std::unique_ptr<MemoryWorld> world = compile_test::project("/parallel/segments.rnl", c.text);
+    Compiled one = compiled_at(1, *world);
+    Compiled four = compiled_at(4, *world);
+    EXPECT_TRUE(four.pdf == one.pdf) << "the files differ";
+    ASSERT_GT(one.realized_in_order, 50u);
+    EXPECT_LT(four.realized_in_order * 1000, one.realized_in_order * c.per_mille);
   }
 }
 
