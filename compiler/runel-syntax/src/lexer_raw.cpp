@@ -47,8 +47,14 @@ struct Lexer::RawParts {
     }
     count++;
   }
-  // The raw node, taking every piece.
-  SyntaxNode take(SyntaxKind kind) { return SyntaxNodeAccess::make_inner(kind, std::span<SyntaxNode>(data, count)); }
+  // The raw node, taking every piece. Pieces on the stack relocate into it bit for bit and leave
+  // nothing to release; those in the vector go the general way, which leaves it blank nodes.
+  SyntaxNode take(SyntaxKind kind) {
+    const std::span<SyntaxNode> pieces(data, count);
+    if (data != inline_slots()) return SyntaxNodeAccess::make_inner(kind, pieces);
+    count = 0;
+    return SyntaxNodeAccess::inner_node(kind, SyntaxNodeAccess::relocate_into_inner(pieces));
+  }
 
   SyntaxNode* inline_slots() { return std::launder(reinterpret_cast<SyntaxNode*>(slots)); }
 
