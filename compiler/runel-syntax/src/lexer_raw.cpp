@@ -18,7 +18,8 @@ namespace runel {
 using namespace lexer_detail;
 
 // The pieces of one raw node, built in place: up to kInline of them on the stack (every block but
-// long ones), more in a vector reserved once. The node takes them over bit for bit.
+// long ones), more in a vector from the first piece that does not fit. The node takes them over
+// bit for bit.
 struct Lexer::RawParts {
   static constexpr size_t kInline = 40;
 
@@ -29,12 +30,6 @@ struct Lexer::RawParts {
     if (data == inline_slots()) std::destroy_n(data, count);
   }
 
-  // Room for at least `most` pieces in all; only before the first push.
-  void reserve(size_t most) {
-    if (most <= kInline) return;
-    heap.reserve(most);
-    data = heap.data();
-  }
   template <class... Args>
   void push(Args&&... args) {
     if (data != inline_slots()) {
@@ -52,8 +47,14 @@ struct Lexer::RawParts {
     }
     count++;
   }
-  // The raw node, taking every piece.
-  SyntaxNode take(SyntaxKind kind) { return SyntaxNodeAccess::make_inner(kind, std::span<SyntaxNode>(data, count)); }
+  // The raw node, taking every piece. Pieces on the stack relocate into it bit for bit and leave
+  // nothing to release; those in the vector go the general way, which leaves it blank nodes.
+  SyntaxNode take(SyntaxKind kind) {
+    const std::span<SyntaxNode> pieces(data, count);
+    if (data != inline_slots()) return SyntaxNodeAccess::make_inner(kind, pieces);
+    count = 0;
+    return SyntaxNodeAccess::inner_node(kind, SyntaxNodeAccess::relocate_into_inner(pieces));
+  }
 
   SyntaxNode* inline_slots() { return std::launder(reinterpret_cast<SyntaxNode*>(slots)); }
 
@@ -62,49 +63,48 @@ struct Lexer::RawParts {
   size_t count = 0;
   std::vector<SyntaxNode> heap;
   size_t last = 0;  // where the next pushed piece begins
+  size_t future_tag_len = 0;  // of a block, under the announced tag rule
 };
 
 namespace {
 
-constexpr size_t kInlineLines = 16;
 
 bool is_ascii_space(unsigned char b) { return b == ' ' || (b >= 0x09 && b <= 0x0D); }
 
 // The helpers below read ASCII without decoding and hand over to a scanner at the first byte of
 // any other character.
 
-bool is_blank(std::string_view line) {
-  size_t at = 0;
-  while (at < line.size() && is_ascii_space(static_cast<unsigned char>(line[at]))) at++;
-  if (at == line.size()) return true;
-  if (static_cast<unsigned char>(line[at]) < 0x80) return false;
-  Scanner s(line);
-  s.jump(at);
-  s.eat_while(is_whitespace);
-  return s.done();
-}
-
-// The characters of white space the line starts with, and whether that is all of it.
+// The characters of white space the line starts with, how many of them are ASCII bytes in front
+// of any other character, and whether that is all of the line.
 struct Indent {
   size_t chars;
+  size_t ascii;
   bool blank;
 };
+
+// A line of a raw block without its newline: where it starts in the text, its length.
+struct RawLine {
+  size_t start;
+  size_t len;
+  Indent indent;
+};
+
+constexpr size_t kInlineLines = 16;
 
 Indent indent_of(std::string_view line) {
   size_t n = 0;
   while (n < line.size() && is_ascii_space(static_cast<unsigned char>(line[n]))) n++;
-  if (n == line.size()) return {n, true};
-  if (static_cast<unsigned char>(line[n]) < 0x80) return {n, false};
+  if (n == line.size()) return {n, n, true};
+  if (static_cast<unsigned char>(line[n]) < 0x80) return {n, n, false};
+  const size_t ascii = n;
   Scanner s(line);
   s.jump(n);
   while (is_whitespace(s.peek())) {
     s.eat();
     n++;
   }
-  return {n, s.done()};
+  return {n, ascii, s.done()};
 }
-
-size_t leading_whitespace_chars(std::string_view line) { return indent_of(line).chars; }
 
 // Text ending before the trailing whitespace.
 std::string_view trim_end(std::string_view line) {
@@ -138,8 +138,7 @@ size_t future_tag_len(std::string_view inner) {
 // Where today's tag rule (an identifier) and the announced one disagree, say so before the rule
 // changes under the document. Sub-ranges are relative to the node, whose text starts with the n
 // backticks.
-void warn_about_tag(SyntaxNode& node, size_t n, std::string_view inner, size_t tag_len) {
-  const size_t future_len = future_tag_len(inner);
+void warn_about_tag(SyntaxNode& node, size_t n, std::string_view inner, size_t tag_len, size_t future_len) {
   const std::string_view tag = inner.substr(0, tag_len);
   const bool differs = future_len > 0 && tag_len != future_len;
   const IndexRange future_range{n, n + future_len};
@@ -208,9 +207,6 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::raw(size_t start) {
   const size_t end = m_s.cursor();
   const size_t inner_start = start + n;
   const size_t inner_end = end - n;
-  // Delimiters, tag and trimmed edges, and two pieces per line: no allocation for nearly all.
-  const size_t newlines = static_cast<size_t>(std::count(text.begin() + inner_start, text.begin() + inner_end, '\n'));
-  parts.reserve(2 * newlines + 6);
   m_s.jump(inner_start);
   push_raw(parts, SyntaxKind::RawDelim);
 
@@ -224,7 +220,7 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::raw(size_t start) {
   m_s.jump(end);
   push_raw(parts, SyntaxKind::RawDelim);
   SyntaxNode node = parts.take(SyntaxKind::Raw);
-  if (n > 1) warn_about_tag(node, n, m_s.get(inner_start, inner_end), tag_len);
+  if (n > 1) warn_about_tag(node, n, m_s.get(inner_start, inner_end), tag_len, parts.future_tag_len);
   return {SyntaxKind::Raw, std::move(node)};
 }
 
@@ -243,56 +239,67 @@ void Lexer::raw_inline(RawParts& parts, size_t inner_end) {
 
 size_t Lexer::raw_block(RawParts& parts, size_t inner_end) {
   const size_t tag_start = m_s.cursor();
-  if (future_tag_len(m_s.get(tag_start, inner_end)) > 0 && id_start(m_s.peek())) {
+  parts.future_tag_len = future_tag_len(m_s.get(tag_start, inner_end));
+  if (parts.future_tag_len > 0 && id_start(m_s.peek())) {
     m_s.eat();
     m_s.eat_while(id_continue);
     push_raw(parts, SyntaxKind::RawLang);
   }
   const size_t tag_len = m_s.cursor() - tag_start;
 
-  const std::string_view rest = m_s.get(m_s.cursor(), inner_end);
-  // The lines, inline for all but long blocks: most raw blocks are a few lines.
-  std::array<std::string_view, kInlineLines> inline_lines;
+  // The lines with their indentation, read in one pass; inline for all but long blocks, as most
+  // raw blocks are a few lines.
+  const size_t base = m_s.cursor();
+  const std::string_view rest = m_s.get(base, inner_end);
+  RawLine inline_lines[kInlineLines];
+  std::vector<RawLine> heap_lines;
   size_t count = 0;
   for_each_line(rest, [&](std::string_view line) {
-    if (count < kInlineLines) inline_lines[count] = line;
+    const RawLine l{base + static_cast<size_t>(line.data() - rest.data()), line.size(), indent_of(line)};
+    if (count < kInlineLines) {
+      inline_lines[count] = l;
+    } else {
+      if (count == kInlineLines) heap_lines.assign(inline_lines, inline_lines + kInlineLines);
+      heap_lines.push_back(l);
+    }
     count++;
   });
-  std::vector<std::string_view> heap_lines;
-  std::span<std::string_view> lines(inline_lines.data(), std::min(count, kInlineLines));
-  if (count > kInlineLines) {
-    heap_lines = lexer::split_newlines(rest);
-    lines = heap_lines;
-  }
-  const size_t base = m_s.cursor();
-  auto offset_of = [&](std::string_view line) { return base + static_cast<size_t>(line.data() - rest.data()); };
+  std::span<RawLine> lines =
+      count <= kInlineLines ? std::span<RawLine>(inline_lines, count) : std::span<RawLine>(heap_lines);
 
   // The indentation the lines share: lines after the first that hold text, and the last line
   // always, since its indentation is that of the closing backticks.
-  size_t dedent = leading_whitespace_chars(lines.back());
-  for (size_t i = 1; i < lines.size(); i++) {
-    const Indent indent = indent_of(lines[i]);
-    if (!indent.blank) dedent = std::min(dedent, indent.chars);
-  }
+  size_t dedent = lines.back().indent.chars;
+  for (size_t i = 1; i < lines.size(); i++)
+    if (!lines[i].indent.blank) dedent = std::min(dedent, lines[i].indent.chars);
 
-  if (is_blank(lines.back())) {
+  if (lines.back().indent.blank) {
     lines = lines.first(lines.size() - 1);
-  } else if (trim_end(lines.back()).ends_with('`') && lines.back().ends_with(' ')) {
+  } else {
+    RawLine& last = lines.back();
+    const std::string_view text = m_s.text().substr(last.start, last.len);
     // In "``` `x` ```" the space only keeps the text's backtick from the closing ones.
-    lines.back().remove_suffix(1);
+    if (trim_end(text).ends_with('`') && text.ends_with(' ')) last.len--;
   }
 
-  if (!lines.empty() && !is_blank(lines[0])) {
+  if (!lines.empty() && !lines[0].indent.blank) {
     if (m_s.eat_if(U' ')) push_raw(parts, SyntaxKind::RawTrimmed);
-    m_s.jump(offset_of(lines[0]) + lines[0].size());
+    m_s.jump(lines[0].start + lines[0].len);
     push_raw(parts, SyntaxKind::Text);
   }
   // A blank first line is pushed with the newline and indentation that follow it.
   for (size_t i = 1; i < lines.size(); i++) {
-    const size_t line_start = offset_of(lines[i]);
-    const size_t line_end = line_start + lines[i].size();
-    m_s.jump(line_start);
-    for (size_t k = 0; k < dedent && m_s.cursor() < line_end; k++) m_s.eat();
+    const RawLine& line = lines[i];
+    const size_t line_end = line.start + line.len;
+    // Every line after the first holds at least `dedent` characters of indentation, or is blank
+    // and holds fewer; ASCII ones are passed by bytes.
+    const size_t skip = std::min(dedent, line.indent.chars);
+    if (skip <= line.indent.ascii) {
+      m_s.jump(line.start + skip);
+    } else {
+      m_s.jump(line.start);
+      for (size_t k = 0; k < skip && m_s.cursor() < line_end; k++) m_s.eat();
+    }
     push_raw(parts, SyntaxKind::RawTrimmed);
     m_s.jump(line_end);
     push_raw(parts, SyntaxKind::Text);
