@@ -1,6 +1,7 @@
 #include "markup_reuse.h"
 
 #include <mutex>
+#include <cstdint>
 #include <utility>
 
 #include <absl/container/flat_hash_map.h>
@@ -12,6 +13,8 @@ namespace {
 struct TextEntry {
   SharedString text;
   Content content;
+  // The last generation that made or took the entry.
+  uint64_t used;
 };
 
 struct NodeEntry {
@@ -19,17 +22,14 @@ struct NodeEntry {
   // no other record takes its address.
   SyntaxNode node;
   Content content;
-};
-
-struct Generation {
-  absl::flat_hash_map<uint64_t, TextEntry> texts;
-  absl::flat_hash_map<const SyntaxNode*, NodeEntry> nodes;
+  uint64_t used;
 };
 
 struct Store {
   std::mutex mutex;
-  Generation current;
-  Generation previous;
+  uint64_t generation = 1;
+  absl::flat_hash_map<uint64_t, TextEntry> texts;
+  absl::flat_hash_map<const SyntaxNode*, NodeEntry> nodes;
 };
 
 // Never destroyed: contents it keeps may outlive other statics.
@@ -41,39 +41,43 @@ Store& store() {
 // A record's identity: the address of its children, which live in the record.
 const SyntaxNode* record_of(const SyntaxNode& node) { return node.children().data(); }
 
+// Drops the entries that neither this generation nor the one before used.
+template <class Map>
+void drop_unused(Map& map, uint64_t generation) {
+  for (auto it = map.begin(); it != map.end();) {
+    if (it->second.used + 1 < generation) {
+      map.erase(it++);
+    } else {
+      ++it;
+    }
+  }
+}
+
 }  // namespace
 
 void next_generation() {
-  Generation dropped;
-  {
-    Store& s = store();
-    std::lock_guard lock(s.mutex);
-    dropped = std::exchange(s.previous, std::move(s.current));
-    s.current = Generation();
-  }
+  Store& s = store();
+  std::lock_guard lock(s.mutex);
+  s.generation++;
+  drop_unused(s.texts, s.generation);
+  drop_unused(s.nodes, s.generation);
 }
 
 std::optional<Content> find_text(Span span, const SharedString& text) {
   if (span.is_detached()) return std::nullopt;
   Store& s = store();
   std::lock_guard lock(s.mutex);
-  if (auto it = s.current.texts.find(span.raw()); it != s.current.texts.end()) {
-    if (it->second.text == text) return it->second.content;
-    return std::nullopt;
-  }
-  auto it = s.previous.texts.find(span.raw());
-  if (it == s.previous.texts.end() || !(it->second.text == text)) return std::nullopt;
-  Content found = it->second.content;
-  s.current.texts.emplace(span.raw(), std::move(it->second));
-  s.previous.texts.erase(it);
-  return found;
+  auto it = s.texts.find(span.raw());
+  if (it == s.texts.end() || !(it->second.text == text)) return std::nullopt;
+  it->second.used = s.generation;
+  return it->second.content;
 }
 
 void keep_text(Span span, const SharedString& text, const Content& content) {
   if (span.is_detached()) return;
   Store& s = store();
   std::lock_guard lock(s.mutex);
-  s.current.texts.insert_or_assign(span.raw(), TextEntry{text, content});
+  s.texts.insert_or_assign(span.raw(), TextEntry{text, content, s.generation});
 }
 
 bool plain(const SyntaxNode& node) {
@@ -89,29 +93,21 @@ bool plain(const SyntaxNode& node) {
 
 std::optional<Content> find_node(const SyntaxNode& node) {
   if (!node.is_inner() || node.span().is_detached()) return std::nullopt;
-  const SyntaxNode* record = record_of(node);
   Store& s = store();
   std::lock_guard lock(s.mutex);
-  auto matches = [&](const NodeEntry& entry) {
-    return entry.node.span() == node.span() && entry.node.kind() == node.kind();
-  };
-  if (auto it = s.current.nodes.find(record); it != s.current.nodes.end()) {
-    if (matches(it->second)) return it->second.content;
+  auto it = s.nodes.find(record_of(node));
+  if (it == s.nodes.end() || it->second.node.span() != node.span() || it->second.node.kind() != node.kind()) {
     return std::nullopt;
   }
-  auto it = s.previous.nodes.find(record);
-  if (it == s.previous.nodes.end() || !matches(it->second)) return std::nullopt;
-  Content found = it->second.content;
-  s.current.nodes.emplace(record, std::move(it->second));
-  s.previous.nodes.erase(it);
-  return found;
+  it->second.used = s.generation;
+  return it->second.content;
 }
 
 void keep_node(const SyntaxNode& node, const Content& content) {
   if (!node.is_inner() || node.span().is_detached()) return;
   Store& s = store();
   std::lock_guard lock(s.mutex);
-  s.current.nodes.insert_or_assign(record_of(node), NodeEntry{node, content});
+  s.nodes.insert_or_assign(record_of(node), NodeEntry{node, content, s.generation});
 }
 
 }  // namespace runel::markup_reuse
