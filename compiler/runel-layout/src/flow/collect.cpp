@@ -5,6 +5,7 @@
 #include "rules/not_laid_out.h"
 #include "runel/layout/flow_par.h"
 #include "runel/layout/inline_layout.h"
+#include "runel/layout/layout_keys.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/introspection/tag.gen.h"
 #include "runel/library/gen/layout/align.gen.h"
@@ -34,6 +35,8 @@ Diagnostics collect_error(Span span, std::string_view message, std::string_view 
 
 // What paragraphs' lines and the spacing around them read from the styles alone.
 struct LineLook {
+  // The chain's digest for paragraph keys, taken when a paragraph first asks.
+  std::optional<u128> chain;
   Abs spacing;
   Abs leading;
   Axes<AxisAlignment> align;
@@ -136,8 +139,10 @@ class FlowCollector {
 
   SourceResult<void> collect_par(const Content& content, StyleChain styles) {
     Locator locator = m_locator.next(content.span().raw());
-    Fragment lines = RUNEL_TRY(layout_par(m_engine, content, locator, styles, m_base, m_expand, m_situation));
-    const LineLook& resolved = look(styles);
+    LineLook& resolved = look(styles);
+    if (!resolved.chain) resolved.chain = chain_digest(styles);
+    Fragment lines =
+        RUNEL_TRY(layout_par(m_engine, content, locator, styles, *resolved.chain, m_base, m_expand, m_situation));
     Rel<Abs> spacing(Ratio(), resolved.spacing);
     m_out.push_back(FlowChild::rel_spacing(spacing, kParSpacing));
     push_lines_as(m_out, m_arena, std::move(lines).into_frames(), resolved);
@@ -199,7 +204,7 @@ class FlowCollector {
 
   // Consecutive children mostly stand on one chain (the same links, so the same answers): what
   // their lines read from it is resolved once for the run of them.
-  const LineLook& look(StyleChain styles) {
+  LineLook& look(StyleChain styles) {
     if (!m_look_chain || !m_look_chain->same_link(styles)) {
       m_look = line_look(styles);
       m_look_chain = styles;
