@@ -10,6 +10,7 @@
 #include "flow.h"
 #include "import.h"
 #include "markup.h"
+#include "markup_reuse.h"
 #include "math.h"
 #include "runel/library/foundations/func.h"
 #include "runel/library/foundations/symbol.h"
@@ -197,12 +198,40 @@ std::optional<SourceResult<void>> push_markup_item(Vm& vm, ast::Expr expr, std::
     push(std::move(result.value()));
     return SourceResult<void>();
   };
+  // Markup evaluated before and unchanged since gives back the content it gave then.
+  auto push_kept = [&](auto eval, auto keep) -> std::optional<SourceResult<void>> {
+    std::optional<SourceResult<void>> done = push_result(eval);
+    if (done->is_ok()) keep(items.back());
+    return done;
+  };
   switch (expr.kind()) {
-    case K::Text: return push_result([&] { return eval_text(vm, *expr.cast<ast::Text>()); });
+    case K::Text: {
+      const ast::Text text = *expr.cast<ast::Text>();
+      if (std::optional<Content> kept = markup_reuse::find_text(span, text.get())) {
+        items.push_back(std::move(*kept));
+        return SourceResult<void>();
+      }
+      return push_kept([&] { return eval_text(vm, text); },
+                       [&](const Content& made) { markup_reuse::keep_text(span, text.get(), made); });
+    }
     case K::Space: push(eval_space(*expr.cast<ast::Space>())); return SourceResult<void>();
     case K::Parbreak: push(eval_parbreak(*expr.cast<ast::Parbreak>())); return SourceResult<void>();
-    case K::Strong: return push_result([&] { return eval_strong(vm, *expr.cast<ast::Strong>()); });
-    case K::Emph: return push_result([&] { return eval_emph(vm, *expr.cast<ast::Emph>()); });
+    case K::Strong:
+    case K::Emph: {
+      const SyntaxNode& node = expr.to_untyped();
+      const bool plain = markup_reuse::plain(node);
+      if (plain) {
+        if (std::optional<Content> kept = markup_reuse::find_node(node)) {
+          items.push_back(std::move(*kept));
+          return SourceResult<void>();
+        }
+      }
+      auto eval = [&] {
+        return expr.kind() == K::Strong ? eval_strong(vm, *expr.cast<ast::Strong>()) : eval_emph(vm, *expr.cast<ast::Emph>());
+      };
+      if (!plain) return push_result(eval);
+      return push_kept(eval, [&](const Content& made) { markup_reuse::keep_node(node, made); });
+    }
     case K::Heading: return push_result([&] { return eval_heading(vm, *expr.cast<ast::Heading>()); });
     case K::ListItem: return push_result([&] { return eval_list_item(vm, *expr.cast<ast::ListItem>()); });
     case K::EnumItem: return push_result([&] { return eval_enum_item(vm, *expr.cast<ast::EnumItem>()); });

@@ -4,6 +4,7 @@
 #include "closure.h"
 #include "code.h"
 #include "markup.h"
+#include "markup_reuse.h"
 #include "math.h"
 #include "runel/eval/eval.h"
 #include "runel/eval/vm.h"
@@ -41,6 +42,11 @@ SourceResult<Module> eval_source_impl(const World& world, const Library& library
                                       Sink& sink, const Route& route, const Source& source) {
   FileId id = source.id();
   if (route.contains(id)) fatal("internal error: Tried to cyclicly evaluate " + std::string(id->path.fmt()));
+  // A main file (no import around it adds a level) evaluated again: its markup may take what the
+  // evaluation before made. Only which contents are kept depends on this, never the module.
+  bool main_file = true;
+  for (const Route* at = &route; at != nullptr; at = at->outer()) main_file = main_file && at->levels() == 0;
+  if (main_file) markup_reuse::next_generation();
 
   Route inner = Route::extend(route);
   inner.with_id(id);

@@ -88,11 +88,21 @@ u128 breakable_block_key(const Content& block, StyleChain styles, const Regions&
   return h.finish128();
 }
 
+u128 chain_digest(StyleChain styles) {
+  StableHasher h;
+  hash_style_chain(h, styles);
+  return h.finish128();
+}
+
 u128 paragraph_key(const Content& par, StyleChain styles, Size region, bool expand,
                    std::optional<ParSituation> situation) {
+  return paragraph_key(par, chain_digest(styles), region, expand, situation);
+}
+
+u128 paragraph_key(const Content& par, u128 chain, Size region, bool expand, std::optional<ParSituation> situation) {
   StableHasher h;
   par.hash(h);
-  hash_style_chain(h, styles);
+  h.write_u128(chain);
   write_abs_of_key(h, region.x);
   write_abs_of_key(h, region.y);
   h.write_u8(expand ? 1 : 0);

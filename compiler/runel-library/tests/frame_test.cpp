@@ -80,6 +80,24 @@ TEST(FrameTest, PushAtOriginIntoEmptySharesList) {
   EXPECT_FALSE(parent.baseline());
 }
 
+// A page body is merged while the memo that made it still holds it: the shared items are placed
+// in the parent and stay where they were in the child; at the origin a position is kept bit for bit.
+TEST(FrameTest, MergingASharedChildLeavesItUnchanged) {
+  Frame child = with_tags(FrameKind::Soft, 3);
+  child.push(pt(-0.0, 2), tag_item(9));
+  Frame kept = child;
+  u128 hash = kept.items_hash();
+  Frame parent = with_tags(FrameKind::Soft, 1);
+  parent.push_frame(pt(10, 20), child);
+  parent.push_frame(Point::zero(), std::move(child));
+  ASSERT_EQ(parent.layer(), 9u);
+  EXPECT_EQ(parent.items()[2].first, pt(11, 20));
+  EXPECT_EQ(parent.items()[4].first, pt(10, 22));
+  EXPECT_TRUE(std::signbit(parent.items()[8].first.x.to_raw()));
+  EXPECT_EQ(kept.items_hash(), hash);
+  EXPECT_EQ(kept.items()[1].first, pt(1, 0));
+}
+
 TEST(FrameTest, TranslateAndBaseline) {
   Frame f = with_tags(FrameKind::Soft, 2);
   u128 hash = f.items_hash();

@@ -219,23 +219,40 @@ u128 child_digest(const Content& child) {
   return h.finish128();
 }
 
+// The same child: the same box (held by a kept sequence, so unchanged), element and span, which
+// are all that the child's hash reads.
+bool same_child(const Content& a, const Content& b) {
+  return a.ptr_eq(b) && &a.vtable() == &b.vtable() && a.span() == b.span();
+}
+
 // The children's hashes of the few sequences realized last. Every layout iteration of a compile
 // realizes the same document, and each segment's key hashes its children: kept with the sequence
 // they are hashed once per compile instead of once per iteration. An entry holds a handle onto its
 // sequence, so the box stays alive and unchanged (boxes change only while one handle holds them)
-// and its address names it.
+// and its address names it. A new sequence takes the digest of each child it shares with a kept
+// one at the same place, counted from the front or from the end: an edit's document keeps most
+// of its children (evaluation gives back unchanged markup) and shifts the rest by what it added.
 class ChildDigests {
  public:
   std::shared_ptr<const std::vector<u128>> of(const Content& sequence, std::span<const Content> children) {
+    Entry base;
     {
       std::lock_guard lock(m_mutex);
       for (const Entry& entry : m_entries) {
         if (entry.sequence.ptr_eq(sequence) && entry.children == children.data()) return entry.digests;
       }
+      // The latest kept sequence that shares children at a sample of places.
+      for (size_t back = 1; back <= kKept && !base.digests; back++) {
+        const Entry& entry = m_entries[(m_next + kKept - back) % kKept];
+        if (entry.digests && shares(entry, children)) base = entry;
+      }
     }
-    auto digests = std::make_shared<std::vector<u128>>();
-    digests->reserve(children.size());
-    for (const Content& child : children) digests->push_back(child_digest(child));
+    auto digests = std::make_shared<std::vector<u128>>(children.size());
+    std::vector<u128>& out = *digests;
+    for (size_t i = 0; i < children.size(); i++) {
+      std::optional<size_t> at = base.digests ? place_in(base, children, i) : std::nullopt;
+      out[i] = at ? (*base.digests)[*at] : child_digest(children[i]);
+    }
     std::lock_guard lock(m_mutex);
     m_entries[m_next] = Entry{sequence, children.data(), digests};
     m_next = (m_next + 1) % kKept;
@@ -250,6 +267,23 @@ class ChildDigests {
     const Content* children = nullptr;
     std::shared_ptr<const std::vector<u128>> digests;
   };
+  // Where child `i` of `children` stands in the entry's sequence, counted from the front or the end.
+  static std::optional<size_t> place_in(const Entry& entry, std::span<const Content> children, size_t i) {
+    const size_t kept = entry.digests->size();
+    if (i < kept && same_child(entry.children[i], children[i])) return i;
+    const size_t from_end = children.size() - i;
+    if (from_end <= kept && same_child(entry.children[kept - from_end], children[i])) return kept - from_end;
+    return std::nullopt;
+  }
+  static bool shares(const Entry& entry, std::span<const Content> children) {
+    constexpr size_t kSamples = 16;
+    size_t found = 0;
+    for (size_t k = 0; k < kSamples; k++) {
+      if (place_in(entry, children, k * (children.size() - 1) / (kSamples - 1))) found++;
+    }
+    return found * 2 >= kSamples;
+  }
+
   std::mutex m_mutex;
   std::array<Entry, kKept> m_entries;
   size_t m_next = 0;

@@ -5,6 +5,7 @@
 #include "rules/not_laid_out.h"
 #include "runel/layout/flow_par.h"
 #include "runel/layout/inline_layout.h"
+#include "runel/layout/layout_keys.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/gen/introspection/tag.gen.h"
 #include "runel/library/gen/layout/align.gen.h"
@@ -32,10 +33,35 @@ Diagnostics collect_error(Span span, std::string_view message, std::string_view 
   return Diagnostics{CompilerDiagnostic::error_at_str(span, message).and_hint_str(hint)};
 }
 
+// What paragraphs' lines and the spacing around them read from the styles alone.
+struct LineLook {
+  // The chain's digest for paragraph keys, taken when a paragraph first asks.
+  std::optional<u128> chain;
+  Abs spacing;
+  Abs leading;
+  Axes<AxisAlignment> align;
+  bool orphan_cost = false;
+  bool widow_cost = false;
+};
+
+LineLook line_look(StyleChain styles) {
+  LineLook look;
+  look.spacing = ParElem::get_spacing(styles).resolve(styles);
+  look.leading = ParElem::get_leading(styles).resolve(styles);
+  look.align = AlignElem::get_alignment(styles).resolve(styles);
+  Costs costs = TextElem::get_costs(styles);
+  look.orphan_cost = !costs.orphan || !costs.orphan->is_zero();
+  look.widow_cost = !costs.widow || !costs.widow->is_zero();
+  return look;
+}
+
+void push_lines_as(std::vector<FlowChild>& out, FlowArena& arena, std::vector<Frame> lines, const LineLook& look);
+
 // The spacing above or below a block; auto takes the paragraph spacing.
-void push_block_spacing(std::vector<FlowChild>& out, const Smart<Spacing>& spacing, StyleChain styles) {
+void push_block_spacing(std::vector<FlowChild>& out, const Smart<Spacing>& spacing, StyleChain styles,
+                        const LineLook& look) {
   if (spacing.is_auto()) {
-    out.push_back(FlowChild::rel_spacing(Rel<Abs>(Ratio(), ParElem::get_spacing(styles).resolve(styles)), kParSpacing));
+    out.push_back(FlowChild::rel_spacing(Rel<Abs>(Ratio(), look.spacing), kParSpacing));
     return;
   }
   const Spacing& custom = spacing.custom_value();
@@ -73,7 +99,7 @@ class FlowCollector {
     StyleChain trunk = StyleChain::trunk_from_pairs(inner).value_or(StyleChain());
     Fragment lines = RUNEL_TRY(layout_inline(m_engine, inner, m_locator, trunk, m_base, m_expand));
     for (size_t i = 0; i < start; i++) push_tag(*m_pairs[i].first);
-    push_lines(m_out, m_arena, std::move(lines).into_frames(), trunk, ParElem::get_leading(trunk).resolve(trunk));
+    push_lines_as(m_out, m_arena, std::move(lines).into_frames(), look(trunk));
     for (size_t i = end; i < m_pairs.size(); i++) push_tag(*m_pairs[i].first);
     return {};
   }
@@ -113,10 +139,13 @@ class FlowCollector {
 
   SourceResult<void> collect_par(const Content& content, StyleChain styles) {
     Locator locator = m_locator.next(content.span().raw());
-    Fragment lines = RUNEL_TRY(layout_par(m_engine, content, locator, styles, m_base, m_expand, m_situation));
-    Rel<Abs> spacing(Ratio(), ParElem::get_spacing(styles).resolve(styles));
+    LineLook& resolved = look(styles);
+    if (!resolved.chain) resolved.chain = chain_digest(styles);
+    Fragment lines =
+        RUNEL_TRY(layout_par(m_engine, content, locator, styles, *resolved.chain, m_base, m_expand, m_situation));
+    Rel<Abs> spacing(Ratio(), resolved.spacing);
     m_out.push_back(FlowChild::rel_spacing(spacing, kParSpacing));
-    push_lines(m_out, m_arena, std::move(lines).into_frames(), styles, ParElem::get_leading(styles).resolve(styles));
+    push_lines_as(m_out, m_arena, std::move(lines).into_frames(), resolved);
     m_out.push_back(FlowChild::rel_spacing(spacing, kParSpacing));
     m_situation = ParSituation::Consecutive;
     return {};
@@ -125,13 +154,14 @@ class FlowCollector {
   void collect_block(const Content& content, StyleChain styles) {
     const BlockElem& elem = unpack<BlockElem>(content);
     Sizing height = elem.height_with(styles);
+    const LineLook& resolved = look(styles);
     FlowBlock& block = m_arena.blocks.store(FlowBlock{
         height.kind() == Sizing::Kind::Fr ? std::optional<Fr>(height.fr()) : std::nullopt,
-        m_locator.next(content.span().raw()), &content, styles, AlignElem::get_alignment(styles).resolve(styles),
-        elem.sticky_with(styles), m_pairs.size() == 1, {}});
-    push_block_spacing(m_out, elem.above_with(styles), styles);
+        m_locator.next(content.span().raw()), &content, styles, resolved.align, elem.sticky_with(styles),
+        m_pairs.size() == 1, {}});
+    push_block_spacing(m_out, elem.above_with(styles), styles, resolved);
     m_out.push_back(FlowChild::of_block(&block, elem.breakable_with(styles) && !block.fr));
-    push_block_spacing(m_out, elem.below_with(styles), styles);
+    push_block_spacing(m_out, elem.below_with(styles), styles, resolved);
     m_situation = ParSituation::Other;
   }
 
@@ -172,6 +202,16 @@ class FlowCollector {
     return {};
   }
 
+  // Consecutive children mostly stand on one chain (the same links, so the same answers): what
+  // their lines read from it is resolved once for the run of them.
+  LineLook& look(StyleChain styles) {
+    if (!m_look_chain || !m_look_chain->same_link(styles)) {
+      m_look = line_look(styles);
+      m_look_chain = styles;
+    }
+    return m_look;
+  }
+
   Engine& m_engine;
   FlowArena& m_arena;
   std::span<const RealizedPair> m_pairs;
@@ -180,6 +220,8 @@ class FlowCollector {
   bool m_expand;
   ParSituation m_situation = ParSituation::First;
   std::vector<FlowChild> m_out;
+  std::optional<StyleChain> m_look_chain;
+  LineLook m_look;
 };
 
 }  // namespace
@@ -193,10 +235,18 @@ SourceResult<std::vector<FlowChild>> collect_children(Engine& engine, FlowArena&
 
 void push_lines(std::vector<FlowChild>& out, FlowArena& arena, std::vector<Frame> lines, StyleChain styles,
                 Abs leading) {
-  Axes<AxisAlignment> align = AlignElem::get_alignment(styles).resolve(styles);
-  Costs costs = TextElem::get_costs(styles);
-  bool orphan_cost = !costs.orphan || !costs.orphan->is_zero();
-  bool widow_cost = !costs.widow || !costs.widow->is_zero();
+  LineLook look = line_look(styles);
+  look.leading = leading;
+  push_lines_as(out, arena, std::move(lines), look);
+}
+
+namespace {
+
+void push_lines_as(std::vector<FlowChild>& out, FlowArena& arena, std::vector<Frame> lines, const LineLook& look) {
+  const Axes<AxisAlignment> align = look.align;
+  const Abs leading = look.leading;
+  const bool orphan_cost = look.orphan_cost;
+  const bool widow_cost = look.widow_cost;
   size_t n = lines.size();
   bool prevent_orphans = orphan_cost && n >= 2 && !lines[1].is_empty();
   bool prevent_widows = widow_cost && n >= 2 && !lines[n - 2].is_empty();
@@ -219,6 +269,8 @@ void push_lines(std::vector<FlowChild>& out, FlowArena& arena, std::vector<Frame
     out.push_back(FlowChild::of_line(&arena.lines.store(FlowLine{std::move(lines[i]), align, need})));
   }
 }
+
+}  // namespace
 
 Abs relative_of(Rel<Abs> rel, Abs whole) {
   double part = rel.rel.get() * whole.to_raw();

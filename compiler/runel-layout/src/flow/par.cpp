@@ -42,7 +42,12 @@ InlineBaseConfig par_base_config(const ParElem& par, StyleChain styles) {
 
 SourceResult<Fragment> layout_par(Engine& engine, const Content& par, const Locator& locator, StyleChain styles,
                                   Size region, bool expand, std::optional<ParSituation> situation) {
-  const u128 key = paragraph_key(par, styles, region, expand, situation);
+  return layout_par(engine, par, locator, styles, chain_digest(styles), region, expand, situation);
+}
+
+SourceResult<Fragment> layout_par(Engine& engine, const Content& par, const Locator& locator, StyleChain styles,
+                                  u128 chain, Size region, bool expand, std::optional<ParSituation> situation) {
+  const u128 key = paragraph_key(par, chain, region, expand, situation);
   return memoized_layout(paragraph_cache(), key, engine, &locator, [&](Engine& tracked, const Locator& linked) {
     return layout_par_body(tracked, par, linked, styles, region, expand, situation);
   });

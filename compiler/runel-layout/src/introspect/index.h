@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <utility>
@@ -58,6 +59,11 @@ struct PagedIntrospector::Index {
   absl::flat_hash_map<Location, ElemSpan, IntrospectLocationHash> elems_index;
   absl::flat_hash_map<Label, absl::InlinedVector<size_t, 1>, IntrospectLabelHash> labels;
   QueryCache queries;
+  // The positions in `elems` of each element kind's elements, in document order. Filled by the
+  // first element query: a document queries a few kinds among thousands of elements, each many
+  // times an iteration, and walking them all for every kind costs more than one grouping pass.
+  std::once_flag kinds_once;
+  absl::flat_hash_map<const ContentVtable*, std::vector<size_t>> kinds;
   std::vector<std::optional<Numbering>> page_numberings;
   std::vector<Content> page_supplements;
   absl::flat_hash_set<Location, IntrospectLocationHash> link_targets;
@@ -74,6 +80,8 @@ struct PagedIntrospector::Index {
   }
   // The index of a query result's element, which always carries a location.
   size_t index_of_content(const Content& content) const;
+  // The positions of the elements of this kind, none when there are none.
+  const std::vector<size_t>* of_kind(Element element);
 };
 
 // The index in `elems` of every element of the lists that `query` gives for the sources 0 to

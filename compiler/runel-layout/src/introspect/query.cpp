@@ -62,6 +62,15 @@ size_t PagedIntrospector::Index::index_of_content(const Content& content) const 
   return index_of(*location);
 }
 
+const std::vector<size_t>* PagedIntrospector::Index::of_kind(Element element) {
+  // Several page runs may query at once: the first one groups, the others wait for it.
+  std::call_once(kinds_once, [this] {
+    for (size_t i = 0; i < elems.size(); i++) kinds[&elems[i].first->elem().vtable()].push_back(i);
+  });
+  auto it = kinds.find(&element.vtable());
+  return it == kinds.end() ? nullptr : &it->second;
+}
+
 std::vector<size_t> element_positions(const PagedIntrospector::Index& index, size_t sources,
                                       absl::FunctionRef<QueryResult(size_t)> query) {
   std::vector<size_t> out;
@@ -96,8 +105,10 @@ QueryResult PagedIntrospector::query(const Selector& selector) const {
     switch (selector.kind()) {
       case Selector::Kind::Elem: {
         QueryResult out;
-        for (const auto& [elem, position] : index.elems) {
-          if (selector.matches(*elem)) out.push(*elem);
+        const std::vector<size_t>* kind = m_index->of_kind(selector.as<Selector::Elem>()->element);
+        if (kind == nullptr) return out;
+        for (size_t i : *kind) {
+          if (selector.matches(*index.elems[i].first)) out.push(*index.elems[i].first);
         }
         return out;
       }

@@ -1,5 +1,6 @@
 #include "runel/library/layout/frame.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "runel/utils/fatal.h"
@@ -81,19 +82,20 @@ void Frame::push_frame(Point pos, Frame frame) {
     m_items = std::move(frame.m_items);
     return;
   }
-  size_t layer = this->layer();
+  // The next layer is the end of the list: the items are appended, each placed as it is copied
+  // or moved (a page body is often still shared with the memo that made it).
   auto& entries = make_mut();
-  std::vector<FrameEntry> taken;
+  std::vector<FrameEntry>& source = frame.m_items->entries;
+  // Grown as push would grow it, so that many small pushes stay linear.
+  size_t needed = entries.size() + source.size();
+  if (entries.capacity() < needed) entries.reserve(std::max(needed, 2 * entries.capacity()));
+  // At the origin the positions are kept as they are (a negative zero stays one).
+  auto place = [&](Point at) { return at_origin ? at : Point(at.x + pos.x, at.y + pos.y); };
   if (frame.m_items.use_count() == 1) {
-    taken = std::move(frame.m_items->entries);
+    for (FrameEntry& entry : source) entries.emplace_back(place(entry.first), std::move(entry.second));
   } else {
-    taken = frame.m_items->entries;
+    for (const FrameEntry& entry : source) entries.emplace_back(place(entry.first), entry.second);
   }
-  if (!at_origin) {
-    for (auto& entry : taken) entry.first = Point(entry.first.x + pos.x, entry.first.y + pos.y);
-  }
-  entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(layer),
-                 std::make_move_iterator(taken.begin()), std::make_move_iterator(taken.end()));
 }
 
 void Frame::translate(Point offset) {

@@ -30,5 +30,8 @@ InlineBaseConfig par_base_config(const ParElem& par, StyleChain styles);
 // `situation` being where the flow found it. Realization and layout failures come back as they are.
 SourceResult<Fragment> layout_par(Engine& engine, const Content& par, const Locator& locator, StyleChain styles,
                                   Size region, bool expand, std::optional<ParSituation> situation);
+// The same with the chain's `chain_digest` already taken (a flow's paragraphs mostly share one).
+SourceResult<Fragment> layout_par(Engine& engine, const Content& par, const Locator& locator, StyleChain styles,
+                                  u128 chain, Size region, bool expand, std::optional<ParSituation> situation);
 
 }  // namespace runel

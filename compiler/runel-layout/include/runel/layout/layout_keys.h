@@ -38,5 +38,9 @@ u128 breakable_block_key(const Content& block, StyleChain styles, const Regions&
 // The paragraph element, the chain, the region size, the expand flag and the optional situation.
 u128 paragraph_key(const Content& par, StyleChain styles, Size region, bool expand,
                    std::optional<ParSituation> situation);
+// The same with the chain as its `chain_digest`, for a caller that keys many paragraphs of one chain.
+u128 paragraph_key(const Content& par, u128 chain, Size region, bool expand, std::optional<ParSituation> situation);
+// The chain's entries, link by link, as one digest.
+u128 chain_digest(StyleChain styles);
 
 }  // namespace runel

@@ -1,0 +1,107 @@
+// Markup evaluated again after an edit: what the edit left alone gives back the content made
+// before, and the result is the one an evaluation that kept nothing gives.
+#include "markup_reuse.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "eval_fixture.h"
+#include "runel/eval/eval.h"
+#include "runel/eval/memory_world.h"
+#include "runel/library/engine/route.h"
+#include "runel/library/engine/sink.h"
+#include "runel/library/engine/trace_target.h"
+#include "runel/library/foundations/packed.h"
+#include "runel/library/foundations/plain_text.h"
+#include "runel/library/foundations/sequence.h"
+#include "runel/library/gen/model/strong.gen.h"
+#include "runel/memo/cache.h"
+#include "runel/test_support/worlds.h"
+#include "runel/utils/hash.h"
+
+namespace runel {
+namespace markup_reuse_test {
+
+Content eval_content(const World& world, const Source& source) {
+  Sink sink;
+  Route route = Route::root();
+  TraceTarget no_target;
+  SourceResult<Module> module = eval(world, test_support::test_library(), no_target, sink, route, source);
+  EXPECT_TRUE(module.is_ok());
+  return module.is_ok() ? module.value().content() : Content();
+}
+
+u128 hash_of(const Content& content) {
+  StableHasher h;
+  content.hash(h);
+  return h.finish128();
+}
+
+// The strong children of the document's top level, in order.
+std::vector<Content> strongs(const Content& document) {
+  std::vector<Content> out;
+  for (const Content& child : unpack<SequenceElem>(document).children) {
+    if (child.is<StrongElem>()) out.push_back(child);
+  }
+  return out;
+}
+
+TEST(MarkupReuse, AnEditEvaluatesAsIfNothingWereKept) {
+  const std::string text = "Plain *bold words* and _some emph_ text, *a #box[x] b*.\n\nSecond *par*.";
+  struct Case {
+    const char* replaced;
+    const char* with;
+  };
+  const Case cases[] = {
+      {"bold", "bolt"},   {"some", "same"}, {"Plain", "Plan"},     {"words", "wor ds"},
+      {"#box[x]", "c"},   {"a ", "#box[y] "}, {"par", "p _a_ r"}, {"Second", "#let t = 1;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.replaced);
+    MemoryWorld world(test_support::test_library(), "/markup-reuse.rnl", text);
+    Source source = world.source(world.main()).release_value();
+    Content before = eval_content(world, source);
+    const size_t at = text.find(c.replaced);
+    source.edit({at, at + std::strlen(c.replaced)}, c.with);
+    Content reused = eval_content(world, source);
+    markup_reuse::next_generation();
+    markup_reuse::next_generation();
+    memo::evict(0);
+    Content fresh = eval_content(world, source);
+    EXPECT_TRUE(reused == fresh);
+    EXPECT_EQ(hash_of(reused), hash_of(fresh));
+  }
+}
+
+// An evaluated string's words carry the span of the call: the same span with another text is
+// evaluated anew.
+TEST(MarkupReuse, OneSpanWithAnotherTextIsEvaluatedAgain) {
+  MemoryWorld world(test_support::test_library(), "/markup-reuse-string.rnl",
+                    "#import \"/markup-reuse-word.rnl\": w\n#eval(w + \"!\", mode: \"markup\")");
+  Source source = world.source(world.main()).release_value();
+  world.add_source("/markup-reuse-word.rnl", "#let w = \"one\"");
+  Content one = eval_content(world, source);
+  world.add_source("/markup-reuse-word.rnl", "#let w = \"two\"");
+  Content two = eval_content(world, source);
+  EXPECT_EQ(plain_text(one).str(), "one!");
+  EXPECT_EQ(plain_text(two).str(), "two!");
+}
+
+TEST(MarkupReuse, PlainStrongTextIsKeptAndStrongWithCodeIsNot) {
+  const std::string text = "Plain *bold words* and *a #box[x] b*.";
+  MemoryWorld world(test_support::test_library(), "/markup-reuse-kept.rnl", text);
+  Source source = world.source(world.main()).release_value();
+  std::vector<Content> before = strongs(eval_content(world, source));
+  source.edit({0, 5}, "Plan");
+  std::vector<Content> after = strongs(eval_content(world, source));
+  ASSERT_EQ(before.size(), 2u);
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_TRUE(after[0].ptr_eq(before[0]));
+  EXPECT_FALSE(after[1].ptr_eq(before[1]));
+  EXPECT_TRUE(after[1] == before[1]);
+}
+
+}  // namespace markup_reuse_test
+}  // namespace runel
