@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "inline/shaped_segments.h"
+#include "inline/shaping_cache.h"
 #include "inline/shaping_plan.h"
 #include "runel/layout/font_lookup.h"
 #include "runel/library/engine/engine.h"
@@ -25,24 +26,18 @@ namespace runel {
 namespace {
 
 struct ShapingState {
-  std::optional<ShiftSettings> shift;
+  const RunStyle& style;
+  ShapingCache& cache;
   std::vector<ShapedGlyph> glyphs;
   // What the glyphs point at.
   Arc<RunFonts> fonts = Arc<RunFonts>::make();
   // Fonts chosen without a coverage restriction along the current recursion: none of them may
   // serve again, and the first stands in with its missing glyph.
   std::vector<FontInstance> used;
+  // The style's features, and a script feature while a segment asks for one.
   std::vector<hb_feature_t> features;
   Engine& engine;
-  StyleChain styles;
-  Abs size;
-  FontVariations variations;
-  FontVariant variant;
-  bool fallback = true;
   Dir dir = Dir::LTR;
-  // What every segment's buffer is told, read from the styles once per run.
-  ShapingLanguage language;
-  hb_script_t script = HB_SCRIPT_INVALID;  // invalid: guessed from the text
 };
 
 hb_script_t script_setting(StyleChain styles) {
@@ -116,9 +111,9 @@ bool is_used(const ShapingState& state, const FontInstance& font) {
 
 std::optional<FontInstance> try_index(ShapingState& state, std::optional<size_t> index) {
   if (!index) return std::nullopt;
-  std::optional<Font> font = state.engine.world->font(*index);
+  std::optional<Font> font = state.cache.font(*state.engine.world, *index);
   if (!font) return std::nullopt;
-  FontInstance instance = font->instantiate(state.variant, state.size, state.variations);
+  FontInstance instance = font->instantiate(state.style.variant, state.style.size, state.style.variations);
   if (is_used(state, instance)) return std::nullopt;
   return instance;
 }
@@ -133,7 +128,7 @@ void push_missing_run(ShapingState& state, size_t base, std::string_view text) {
     UChar32 c = 0;
     U8_NEXT(text.data(), i, len, c);
     push_missing_glyph(state.glyphs, base, static_cast<size_t>(start), c < 0 ? U'\uFFFD' : static_cast<char32_t>(c),
-                       font, state.size, advance);
+                       font, state.style.size, advance);
   }
   if (state.dir == Dir::RTL) std::reverse(state.glyphs.begin() + static_cast<ptrdiff_t>(first), state.glyphs.end());
 }
@@ -149,7 +144,7 @@ void push_shaped_glyph(ShapingState& state, const FontInstance& font, size_t bas
   char32_t c = char_at(text, info.cluster);
   int32_t script = script_of(c);
   Em x_advance = em_of(pos.x_advance, upem);
-  Abs size = state.size * scale;
+  Abs size = state.style.size * scale;
   if (!size.is_finite()) size = Abs::zero();
   state.glyphs.push_back(ShapedGlyph{
       .font = &font,
@@ -173,17 +168,17 @@ void shape_text_segment(ShapingState& state, size_t base, std::string_view text,
   std::optional<FontInstance> font;
   const Regex* covers = nullptr;
   if (world) {
-    const FontBook& book = world->book();
+    const FontBook& book = state.cache.book(*world);
     while (const FontFamily* family = families.next()) {
-      font = try_index(state, book.select(family->as_str(), state.variant));
+      font = try_index(state, state.cache.select(book, family->as_str(), state.style.variant));
       if (font) {
         covers = family->covers();
         break;
       }
     }
-    if (!font && state.fallback) {
+    if (!font && state.style.fallback) {
       const FontInfo* like = state.used.empty() ? nullptr : &state.used.front().font().info();
-      font = try_index(state, book.select_fallback(like, state.variant, text));
+      font = try_index(state, book.select_fallback(like, state.style.variant, text));
     }
   }
   if (!font) {
@@ -197,8 +192,8 @@ void shape_text_segment(ShapingState& state, size_t base, std::string_view text,
   BufferLease lease;
   hb_buffer_t* buffer = lease.get();
   hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
-  hb_buffer_set_language(buffer, state.language.tag);
-  if (state.script != HB_SCRIPT_INVALID) hb_buffer_set_script(buffer, state.script);
+  hb_buffer_set_language(buffer, state.style.language.tag);
+  if (state.style.script != HB_SCRIPT_INVALID) hb_buffer_set_script(buffer, state.style.script);
   hb_buffer_set_direction(buffer, state.dir == Dir::RTL ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
   hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
   hb_buffer_guess_segment_properties(buffer);
@@ -206,8 +201,8 @@ void shape_text_segment(ShapingState& state, size_t base, std::string_view text,
   Em shift_x, shift_y;
   double scale = 1.0;
   bool pushed_feature = false;
-  if (state.shift) {
-    const ShiftSettings& shift = *state.shift;
+  if (state.style.shift) {
+    const ShiftSettings& shift = *state.style.shift;
     bool super = shift.kind == ScriptKind::Super;
     if (shift.typographic && script_feature_covers(*font, super, text)) {
       state.features.push_back(hb_feature_t{super ? HB_TAG('s', 'u', 'p', 's') : HB_TAG('s', 'u', 'b', 's'), 1, 0,
@@ -290,15 +285,10 @@ void shape_text_segment(ShapingState& state, size_t base, std::string_view text,
   if (pushed) state.used.pop_back();
 }
 
-void apply_spacing_and_tracking(std::vector<ShapedGlyph>& glyphs, StyleChain styles, Abs size) {
-  auto per_size = [&](Abs length) {
-    double q = length / size;
-    return std::isfinite(q) ? Em(q) : Em::zero();
-  };
-  Em tracking = per_size(TextElem::get_tracking(styles).resolve(styles));
-  Rel<Length> spacing = TextElem::get_spacing(styles);
-  double ratio = spacing.rel.get();
-  Em absolute = per_size(spacing.abs.resolve(styles));
+void apply_spacing_and_tracking(std::vector<ShapedGlyph>& glyphs, const RunStyle& style) {
+  Em tracking = style.tracking;
+  double ratio = style.spacing_ratio;
+  Em absolute = style.spacing_abs;
   for (size_t i = 0; i < glyphs.size(); ++i) {
     ShapedGlyph& glyph = glyphs[i];
     if (glyph.first_char == U'\u00A0') {
@@ -337,57 +327,132 @@ void compress_cjk_punctuation(std::vector<ShapedGlyph>& glyphs, CjkPunctuationSt
   }
 }
 
+// A length over the text size; an unbounded quotient counts as nothing.
+Em em_over_size(Abs length, Abs size) {
+  double q = length / size;
+  return std::isfinite(q) ? Em(q) : Em::zero();
+}
+
 }  // namespace
 
-ShapedText shape_text(Engine& engine, size_t offset, std::string_view text, StyleChain styles, Dir dir, Lang lang,
-                      std::optional<Region> region) {
-  ShapingState state{
+RunStyle RunStyle::resolve(StyleChain styles) {
+  Abs size = TextElem::resolved_size(styles);
+  Rel<Length> spacing = TextElem::get_spacing(styles);
+  Smart<WritingScript> script = TextElem::get_script(styles);
+  RunStyle out{
       .shift = TextElem::get_shift_settings(styles),
-      .glyphs = {},
-      .used = {},
-      .features = {},
-      .engine = engine,
-      .styles = styles,
-      .size = TextElem::resolved_size(styles),
+      .size = size,
       .variations = TextElem::get_variations(styles),
       .variant = text::variant(styles),
       .fallback = TextElem::get_fallback(styles),
-      .dir = dir,
       .language = text::language(styles),
       .script = script_setting(styles),
+      .custom_script = script.is_custom(),
+      .features = {},
+      .families = text::families(styles),
+      .tracking = em_over_size(TextElem::get_tracking(styles).resolve(styles), size),
+      .spacing_ratio = spacing.rel.get(),
+      .spacing_abs = em_over_size(spacing.abs.resolve(styles), size),
+      .limits = ParElem::get_justification_limits(styles),
+      .lang = TextElem::get_lang(styles),
+      .region = TextElem::get_region(styles),
   };
-  for (const FeatureSetting& f : text::features(styles)) state.features.push_back({f.tag, f.value, f.start, f.end});
-  if (!text.empty()) shape_text_segment(state, offset, text, text::families(styles));
-  apply_spacing_and_tracking(state.glyphs, styles, state.size);
+  for (const FeatureSetting& f : text::features(styles)) out.features.push_back({f.tag, f.value, f.start, f.end});
+  return out;
+}
 
-  CjkPunctuationStyle style = cjk_punctuation_style(lang, region);
-  JustificationLimits limits = ParElem::get_justification_limits(styles);
+const RunStyle& ShapingCache::style(StyleChain styles) {
+  // Chains alive at once that share their entries and their next link are the same chain.
+  if (!m_chain || !m_chain->same_link(styles)) {
+    m_style.emplace(RunStyle::resolve(styles));
+    m_chain = styles;
+  }
+  return *m_style;
+}
+
+const FontBook& ShapingCache::book(const World& world) {
+  if (!serves(&world)) return world.book();
+  if (!m_book) m_book = &world.book();
+  return *m_book;
+}
+
+std::optional<size_t> ShapingCache::select(const FontBook& book, std::string_view family, FontVariant variant) {
+  if (&book != m_book) return book.select(family, variant);
+  for (const Selection& known : m_selections) {
+    if (known.variant == variant && known.family == family) return known.index;
+  }
+  std::optional<size_t> index = book.select(family, variant);
+  m_selections.push_back(Selection{std::string(family), variant, index});
+  return index;
+}
+
+std::optional<Font> ShapingCache::font(const World& world, size_t index) {
+  if (!serves(&world)) return world.font(index);
+  for (const Loaded& known : m_fonts) {
+    if (known.index == index) return known.font;
+  }
+  std::optional<Font> font = world.font(index);
+  m_fonts.push_back(Loaded{index, font});
+  return font;
+}
+
+namespace {
+
+ShapedText shape_run(Engine& engine, ShapingCache& cache, size_t offset, std::string_view text, StyleChain styles,
+                     Dir dir, Lang lang, std::optional<Region> region) {
+  const RunStyle& style = cache.style(styles);
+  ShapingState state{
+      .style = style,
+      .cache = cache,
+      .glyphs = {},
+      .used = {},
+      .features = style.features,
+      .engine = engine,
+      .dir = dir,
+  };
+  if (!text.empty()) shape_text_segment(state, offset, text, style.families);
+  apply_spacing_and_tracking(state.glyphs, style);
+
+  CjkPunctuationStyle cjk = cjk_punctuation_style(lang, region);
   for (size_t i = 0; i < state.glyphs.size(); ++i) {
     bool last = i + 1 == state.glyphs.size() || state.glyphs[i + 1].range.start != state.glyphs[i].range.start;
-    state.glyphs[i].adjustability = state.glyphs[i].base_adjustability(state.size, style, limits, last);
+    state.glyphs[i].adjustability = state.glyphs[i].base_adjustability(style.size, cjk, style.limits, last);
   }
-  compress_cjk_punctuation(state.glyphs, style);
+  compress_cjk_punctuation(state.glyphs, cjk);
   return ShapedText{
       .glyphs = Glyphs::from_vec(std::move(state.glyphs), std::move(state.fonts)),
       .text = text,
       .styles = styles,
       .text_offset = offset,
       .lang = lang,
-      .variant = state.variant,
+      .variant = style.variant,
       .region = region,
       .dir = dir,
   };
 }
 
+}  // namespace
+
+ShapedText shape_text(Engine& engine, size_t offset, std::string_view text, StyleChain styles, Dir dir, Lang lang,
+                      std::optional<Region> region) {
+  ShapingCache cache(engine.world);
+  return shape_run(engine, cache, offset, text, styles, dir, lang, region);
+}
+
 void shape_text_range(InlineItems& items, Engine& engine, std::string_view text, std::span<const uint8_t> bidi_levels,
-                      ByteRange range, StyleChain styles) {
-  Smart<WritingScript> script_setting = TextElem::get_script(styles);
-  Lang lang = TextElem::get_lang(styles);
-  std::optional<Region> region = TextElem::get_region(styles);
+                      ByteRange range, StyleChain styles, ShapingCache* shared) {
+  std::optional<ShapingCache> own;
+  if (!shared || !shared->serves(engine.world)) shared = &own.emplace(engine.world);
+  ShapingCache& cache = *shared;
+  const RunStyle& style = cache.style(styles);
+  bool custom_script = style.custom_script;
+  Lang lang = style.lang;
+  std::optional<Region> region = style.region;
   auto emit = [&](size_t start, size_t end, uint8_t level) {
     Dir dir = level % 2 == 1 ? Dir::RTL : Dir::LTR;
     std::string_view piece = text.substr(start, end - start);
-    items.emplace_back(ByteRange{start, end}, InlineItem(shape_text(engine, start, piece, styles, dir, lang, region)));
+    items.emplace_back(ByteRange{start, end},
+                       InlineItem(shape_run(engine, cache, start, piece, styles, dir, lang, region)));
   };
   size_t cursor = range.start;
   uint8_t prev_level = 0;
@@ -397,7 +462,7 @@ void shape_text_range(InlineItems& items, Engine& engine, std::string_view text,
     uint8_t level = at < bidi_levels.size() ? bidi_levels[at] : 0;
     UChar32 c = 0;
     U8_NEXT(text.data(), i, end, c);
-    if (script_setting.is_custom()) {
+    if (custom_script) {
       if (level != prev_level) {
         if (cursor < at) emit(cursor, at, prev_level);
         cursor = at;
