@@ -135,23 +135,26 @@ void push_missing_run(ShapingState& state, size_t base, std::string_view text) {
 
 void shape_text_segment(ShapingState& state, size_t base, std::string_view text, FontFamilies families);
 
-// The glyph record of output glyph `i`; `end` is where its cluster ends in the segment. `font` is
-// the run's entry.
-void push_shaped_glyph(ShapingState& state, const FontInstance& font, size_t base, std::string_view text,
-                       const hb_glyph_info_t& info, const hb_glyph_position_t& pos, size_t end, Em shift_x,
-                       Em shift_y, double scale) {
-  double upem = font.metrics().units_per_em;
+// What every glyph of one segment shares.
+struct SegmentGlyphs {
+  const FontInstance& font;  // the run's entry
+  double upem;
+  Em shift_x, shift_y;
+  Abs size;  // scaled for a synthesised script
+};
+
+// The glyph record of output glyph `i`; `end` is where its cluster ends in the segment.
+void push_shaped_glyph(ShapingState& state, const SegmentGlyphs& segment, size_t base, std::string_view text,
+                       const hb_glyph_info_t& info, const hb_glyph_position_t& pos, size_t end) {
   char32_t c = char_at(text, info.cluster);
   int32_t script = script_of(c);
-  Em x_advance = em_of(pos.x_advance, upem);
-  Abs size = state.style.size * scale;
-  if (!size.is_finite()) size = Abs::zero();
+  Em x_advance = em_of(pos.x_advance, segment.upem);
   state.glyphs.push_back(ShapedGlyph{
-      .font = &font,
+      .font = &segment.font,
       .x_advance = x_advance,
-      .x_offset = em_of(pos.x_offset, upem) + shift_x,
-      .y_offset = em_of(pos.y_offset, upem) + shift_y,
-      .size = size,
+      .x_offset = em_of(pos.x_offset, segment.upem) + segment.shift_x,
+      .y_offset = em_of(pos.y_offset, segment.upem) + segment.shift_y,
+      .size = segment.size,
       .adjustability = {},
       .range = {base + info.cluster, base + end},
       .first_char = c,
@@ -235,6 +238,11 @@ void shape_text_segment(ShapingState& state, size_t base, std::string_view text,
   const hb_glyph_position_t* positions = shaped->positions.data();
   bool ltr = state.dir != Dir::RTL;
   const FontInstance& pinned = *state.fonts.make_mut().add(*font);
+  Abs size = state.style.size * scale;
+  if (!size.is_finite()) size = Abs::zero();
+  const SegmentGlyphs segment{pinned, pinned.metrics().units_per_em, shift_x, shift_y, size};
+  // The outermost segment gives most of the run's glyphs; deeper ones grow the list as it goes.
+  if (state.glyphs.empty()) state.glyphs.reserve(count);
   auto usable = [&](unsigned i) {
     if (infos[i].codepoint == 0) return false;
     if (!covers) return true;
@@ -262,7 +270,7 @@ void shape_text_segment(ShapingState& state, size_t base, std::string_view text,
           }
         }
       }
-      push_shaped_glyph(state, pinned, base, text, infos[i], positions[i], end, shift_x, shift_y, scale);
+      push_shaped_glyph(state, segment, base, text, infos[i], positions[i], end);
       ++i;
       continue;
     }
@@ -414,9 +422,10 @@ ShapedText shape_run(Engine& engine, ShapingCache& cache, size_t offset, std::st
   apply_spacing_and_tracking(state.glyphs, style);
 
   CjkPunctuationStyle cjk = cjk_punctuation_style(lang, region);
+  const RunAdjustability adjust = RunAdjustability::of(style.size, cjk, style.limits);
   for (size_t i = 0; i < state.glyphs.size(); ++i) {
     bool last = i + 1 == state.glyphs.size() || state.glyphs[i + 1].range.start != state.glyphs[i].range.start;
-    state.glyphs[i].adjustability = state.glyphs[i].base_adjustability(style.size, cjk, style.limits, last);
+    state.glyphs[i].adjustability = state.glyphs[i].base_adjustability(adjust, last);
   }
   compress_cjk_punctuation(state.glyphs, cjk);
   return ShapedText{
