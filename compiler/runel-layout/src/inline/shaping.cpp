@@ -145,22 +145,22 @@ struct SegmentGlyphs {
 
 // The glyph record of output glyph `i`; `end` is where its cluster ends in the segment.
 void push_shaped_glyph(ShapingState& state, const SegmentGlyphs& segment, size_t base, std::string_view text,
-                       const hb_glyph_info_t& info, const hb_glyph_position_t& pos, size_t end) {
-  char32_t c = char_at(text, info.cluster);
+                       const shaped_segments::Glyph& glyph, size_t end) {
+  char32_t c = char_at(text, glyph.cluster);
   int32_t script = script_of(c);
-  Em x_advance = em_of(pos.x_advance, segment.upem);
+  Em x_advance = em_of(glyph.x_advance, segment.upem);
   state.glyphs.push_back(ShapedGlyph{
       .font = &segment.font,
       .x_advance = x_advance,
-      .x_offset = em_of(pos.x_offset, segment.upem) + segment.shift_x,
-      .y_offset = em_of(pos.y_offset, segment.upem) + segment.shift_y,
+      .x_offset = em_of(glyph.x_offset, segment.upem) + segment.shift_x,
+      .y_offset = em_of(glyph.y_offset, segment.upem) + segment.shift_y,
       .size = segment.size,
       .adjustability = {},
-      .range = {base + info.cluster, base + end},
+      .range = {base + glyph.cluster, base + end},
       .first_char = c,
       .script = script,
-      .glyph_id = static_cast<uint16_t>(info.codepoint),
-      .break_safe = (hb_glyph_info_get_glyph_flags(&info) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) == 0,
+      .glyph_id = glyph.id,
+      .break_safe = !glyph.unsafe_to_break(),
       .justifiable = is_justifiable(c, script, x_advance),
   });
 }
@@ -233,9 +233,8 @@ void shape_text_segment(ShapingState& state, size_t base, std::string_view text,
   if (pushed_feature) state.features.pop_back();
 
   // Read from the memo's copy, which stays valid while deeper segments shape.
-  const unsigned count = static_cast<unsigned>(shaped->infos.size());
-  const hb_glyph_info_t* infos = shaped->infos.data();
-  const hb_glyph_position_t* positions = shaped->positions.data();
+  const unsigned count = static_cast<unsigned>(shaped->glyphs.size());
+  const shaped_segments::Glyph* shaped_glyphs = shaped->glyphs.data();
   bool ltr = state.dir != Dir::RTL;
   const FontInstance& pinned = *state.fonts.make_mut().add(*font);
   Abs size = state.style.size * scale;
@@ -244,9 +243,9 @@ void shape_text_segment(ShapingState& state, size_t base, std::string_view text,
   // The outermost segment gives most of the run's glyphs; deeper ones grow the list as it goes.
   if (state.glyphs.empty()) state.glyphs.reserve(count);
   auto usable = [&](unsigned i) {
-    if (infos[i].codepoint == 0) return false;
+    if (shaped_glyphs[i].missing()) return false;
     if (!covers) return true;
-    int32_t at = static_cast<int32_t>(infos[i].cluster);
+    int32_t at = static_cast<int32_t>(shaped_glyphs[i].cluster);
     int32_t next = at;
     U8_FWD_1(text.data(), next, static_cast<int32_t>(text.size()));
     return covers->is_match(text.substr(static_cast<size_t>(at), static_cast<size_t>(next - at)));
@@ -257,20 +256,20 @@ void shape_text_segment(ShapingState& state, size_t base, std::string_view text,
       size_t end = text.size();
       if (ltr) {
         for (unsigned k = i + 1; k < count; ++k) {
-          if (infos[k].cluster != infos[i].cluster) {
-            end = infos[k].cluster;
+          if (shaped_glyphs[k].cluster != shaped_glyphs[i].cluster) {
+            end = shaped_glyphs[k].cluster;
             break;
           }
         }
       } else {
         for (unsigned k = i; k-- > 0;) {
-          if (infos[k].cluster != infos[i].cluster) {
-            end = infos[k].cluster;
+          if (shaped_glyphs[k].cluster != shaped_glyphs[i].cluster) {
+            end = shaped_glyphs[k].cluster;
             break;
           }
         }
       }
-      push_shaped_glyph(state, segment, base, text, infos[i], positions[i], end);
+      push_shaped_glyph(state, segment, base, text, shaped_glyphs[i], end);
       ++i;
       continue;
     }
@@ -278,11 +277,11 @@ void shape_text_segment(ShapingState& state, size_t base, std::string_view text,
     while (k < count && !usable(k)) ++k;
     size_t start = 0, end = 0;
     if (ltr) {
-      start = infos[i].cluster;
-      end = k < count ? infos[k].cluster : text.size();
+      start = shaped_glyphs[i].cluster;
+      end = k < count ? shaped_glyphs[k].cluster : text.size();
     } else {
-      start = infos[k - 1].cluster;
-      end = i > 0 ? infos[i - 1].cluster : text.size();
+      start = shaped_glyphs[k - 1].cluster;
+      end = i > 0 ? shaped_glyphs[i - 1].cluster : text.size();
     }
     // A cluster partly recorded before the missing glyph is shaped anew as a whole.
     ByteRange missing{base + start, base + end};
