@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include "inline/shaped_segments.h"
@@ -16,6 +17,7 @@
 #include "runel/library/engine/engine.h"
 #include "runel/library/engine/world.h"
 #include "runel/library/gen/model/par.gen.h"
+#include "runel/library/math/equation.h"
 #include "runel/library/text/regex.h"
 #include "runel/library/text/shift.h"
 #include "runel/library/text/text_elem.h"
@@ -75,6 +77,8 @@ bool nothing_to_show(std::string_view text) {
 }
 
 Em em_of(double units, double units_per_em) {
+  // Most offsets are none: the quotient of a zero over a positive size is a positive zero.
+  if (units == 0 && units_per_em > 0) return Em(0.0);
   double q = units / units_per_em;
   return std::isfinite(q) ? Em(q) : Em::zero();
 }
@@ -368,12 +372,57 @@ RunStyle RunStyle::resolve(StyleChain styles) {
   return out;
 }
 
+u128 RunStyle::key(StyleChain styles) {
+  // What `resolve` reads: text, paragraph and equation properties (the families aside, which are
+  // borrowed from the chain). A chain holding the same of them, in the same order, resolves alike.
+  const ContentVtable* text = &TextElem::vtable();
+  const ContentVtable* par = &ParElem::vtable();
+  const ContentVtable* equation = &EquationElem::vtable();
+  StableHasher h;
+  size_t count = 0;
+  styles.walk([&](const HashedStyle& entry) {
+    const Property* property = entry.style().property();
+    if (!property) return false;
+    if (property->element != text && property->element != par && property->element != equation) return false;
+    h.write_u128(entry.hash128());
+    ++count;
+    return false;
+  });
+  h.write_length_prefix(count);
+  return h.finish128();
+}
+
+namespace {
+
+// Settings already resolved on this thread, by key; forgotten wholesale when there are many.
+struct RunStyleMemo {
+  struct KeyHash {
+    size_t operator()(u128 key) const { return static_cast<size_t>(key ^ (key >> 64)); }
+  };
+  static constexpr size_t kLimit = 1024;
+  std::unordered_map<u128, RunStyle, KeyHash> entries;
+};
+
+thread_local RunStyleMemo t_run_styles;
+
+}  // namespace
+
 const RunStyle& ShapingCache::style(StyleChain styles) {
   // Chains alive at once that share their entries and their next link are the same chain.
-  if (!m_chain || !m_chain->same_link(styles)) {
-    m_style.emplace(RunStyle::resolve(styles));
-    m_chain = styles;
+  if (m_chain && m_chain->same_link(styles)) return *m_style;
+  m_chain = styles;
+  const u128 key = RunStyle::key(styles);
+  RunStyleMemo& memo = t_run_styles;
+  auto found = memo.entries.find(key);
+  if (found == memo.entries.end()) {
+    if (memo.entries.size() >= RunStyleMemo::kLimit) memo.entries.clear();
+    RunStyle resolved = RunStyle::resolve(styles);
+    // Kept past this chain: the families are taken from each chain that asks.
+    resolved.families = FontFamilies({}, {});
+    found = memo.entries.emplace(key, std::move(resolved)).first;
   }
+  m_style.emplace(found->second);
+  m_style->families = text::families(styles);
   return *m_style;
 }
 

@@ -23,6 +23,7 @@
 #include "runel/library/text/lang.h"
 #include "runel/library/text/text_internals.h"
 #include "runel/library/text/text_styles.h"
+#include "runel/utils/hash.h"
 
 namespace runel {
 
@@ -49,6 +50,8 @@ struct RunStyle {
   std::optional<Region> region;
 
   static RunStyle resolve(StyleChain styles);
+  // Equal for chains whose settings resolve alike.
+  static u128 key(StyleChain styles);
 };
 
 class ShapingCache {
