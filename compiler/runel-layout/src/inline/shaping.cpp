@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <cmath>
 #include <unordered_map>
 #include <vector>
@@ -432,13 +433,34 @@ const FontBook& ShapingCache::book(const World& world) {
   return *m_book;
 }
 
+namespace {
+
+// Faces already selected on this thread: a document asks for a few families and variants over and
+// over. Keyed by the book's content hash, so a new book never meets an old book's answers.
+struct FontSelectionMemo {
+  struct Entry {
+    u128 book;
+    std::string family;
+    FontVariant variant;
+    std::optional<size_t> index;
+  };
+  static constexpr size_t kLimit = 64;
+  std::vector<Entry> entries;
+};
+
+thread_local FontSelectionMemo t_font_selections;
+
+}  // namespace
+
 std::optional<size_t> ShapingCache::select(const FontBook& book, std::string_view family, FontVariant variant) {
-  if (&book != m_book) return book.select(family, variant);
-  for (const Selection& known : m_selections) {
-    if (known.variant == variant && known.family == family) return known.index;
+  const u128 key = book.hash128();
+  FontSelectionMemo& memo = t_font_selections;
+  for (const FontSelectionMemo::Entry& known : memo.entries) {
+    if (known.book == key && known.variant == variant && known.family == family) return known.index;
   }
   std::optional<size_t> index = book.select(family, variant);
-  m_selections.push_back(Selection{std::string(family), variant, index});
+  if (memo.entries.size() >= FontSelectionMemo::kLimit) memo.entries.clear();
+  memo.entries.push_back(FontSelectionMemo::Entry{key, std::string(family), variant, index});
   return index;
 }
 

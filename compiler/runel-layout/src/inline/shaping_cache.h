@@ -1,7 +1,7 @@
 // What the runs of one paragraph share while they are shaped: the world's font book and fonts
-// already asked for, the families already looked up, and the text settings of the last style
-// chain. A paragraph's runs repeat all of these: asking again would only repeat world calls its
-// recorder already holds and walk the same chains again.
+// already asked for, and the text settings of the last style chain. A paragraph's runs repeat
+// these: asking again would only repeat world calls its recorder already holds. Settings and face
+// selections are also remembered per thread by what they depend on (see shaping.cpp).
 //
 // Tied to one world (the engine's, while it shapes): a cache made for another world passes every
 // question through. Not shared between threads; it borrows the chains it was given, which must
@@ -12,7 +12,6 @@
 
 #include <cstddef>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -64,7 +63,7 @@ class ShapingCache {
   const RunStyle& style(StyleChain styles);
   // The world's book; `world` must be the cache's.
   const FontBook& book(const World& world);
-  // `book.select(family, variant)`.
+  // `book.select(family, variant)`, remembered on this thread for any book of the same content.
   std::optional<size_t> select(const FontBook& book, std::string_view family, FontVariant variant);
   // `world.font(index)`.
   std::optional<Font> font(const World& world, size_t index);
@@ -72,11 +71,6 @@ class ShapingCache {
   bool serves(const World* world) const { return world == m_world; }
 
  private:
-  struct Selection {
-    std::string family;
-    FontVariant variant;
-    std::optional<size_t> index;
-  };
   struct Loaded {
     size_t index;
     std::optional<Font> font;
@@ -84,7 +78,6 @@ class ShapingCache {
 
   const World* m_world;
   const FontBook* m_book = nullptr;
-  std::vector<Selection> m_selections;
   std::vector<Loaded> m_fonts;
   std::optional<StyleChain> m_chain;
   std::optional<RunStyle> m_style;
