@@ -493,11 +493,15 @@ ShapedText shape_run(Engine& engine, ShapingCache& cache, size_t offset, std::st
 
   CjkPunctuationStyle cjk = cjk_punctuation_style(lang, region);
   const RunAdjustability adjust = RunAdjustability::of(style.size, cjk, style.limits);
+  // CJK punctuation starts at U+2018, the middle dot aside: prose has none to compress.
+  bool punctuation = false;
   for (size_t i = 0; i < state.glyphs.size(); ++i) {
-    bool last = i + 1 == state.glyphs.size() || state.glyphs[i + 1].range.start != state.glyphs[i].range.start;
-    state.glyphs[i].adjustability = state.glyphs[i].base_adjustability(adjust, last);
+    ShapedGlyph& glyph = state.glyphs[i];
+    bool last = i + 1 == state.glyphs.size() || state.glyphs[i + 1].range.start != glyph.range.start;
+    glyph.adjustability = glyph.base_adjustability(adjust, last);
+    punctuation |= glyph.first_char >= U'\u2018' || glyph.first_char == U'\u00B7';
   }
-  compress_cjk_punctuation(state.glyphs, cjk);
+  if (punctuation) compress_cjk_punctuation(state.glyphs, cjk);
   return ShapedText{
       .glyphs = Glyphs::from_vec(std::move(state.glyphs), std::move(state.fonts)),
       .text = text,
