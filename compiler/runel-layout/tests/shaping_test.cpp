@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "inline/shaping_cache.h"
 #include "layout_world.h"
 #include "runel/layout/font_lookup.h"
 #include "runel/layout/shaping.h"
+#include "runel/library/gen/layout/container.gen.h"
+#include "runel/library/gen/math/equation.gen.h"
 #include "runel/library/gen/model/par.gen.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/library/text/text_internals.h"
@@ -397,6 +400,64 @@ TEST(Shaping, RepeatedSegmentsAreShapedOnce) {
   ShapedText apart = shape(world, "office 7", no_ligatures);
   EXPECT_GT(segment_misses(), directions);
   EXPECT_GT(apart.glyphs.size(), first.glyphs.size());
+}
+
+// What shaping reads of a run's settings, spelled out.
+std::string describe(const RunStyle& style) {
+  std::string out = std::to_string(style.size.to_pt()) + "pt w" + std::to_string(style.variant.weight.value);
+  for (const hb_feature_t& f : style.features) out += " " + std::to_string(f.tag) + "=" + std::to_string(f.value);
+  out += " track " + std::to_string(style.tracking.get()) + " space " + std::to_string(style.spacing_ratio) + "+" +
+         std::to_string(style.spacing_abs.get());
+  out += " lang " + std::string(style.lang.as_str()) + " " + std::string(style.language.as_str());
+  out += style.fallback ? " fallback" : "";
+  out += style.shift ? " shifted" : "";
+  if (style.limits.tracking) out += " limits " + std::to_string(style.limits.tracking->max.abs.to_pt());
+  FontFamilies families = style.families;
+  while (const FontFamily* family = families.next()) out += " [" + std::string(family->as_str()) + "]";
+  return out;
+}
+
+TEST(Shaping, RunSettingsComeFromWhatTheChainHolds) {
+  LayoutWorld world;
+  Styles base = text_styles({"Libertinus Serif"});
+  Styles mono = text_styles({"DejaVu Sans Mono"});
+  Styles ten = base, twenty = base, no_ligatures = base, script = base, german = base, tracked = base, limited = base;
+  ten.push(TextElem::set_size(TextSize{Abs::pt(10)}));
+  twenty.push(TextElem::set_size(TextSize{Abs::pt(20)}));
+  no_ligatures.push(TextElem::set_ligatures(false));
+  script.push(EquationElem::set_size(MathSize::Script));
+  german.push(TextElem::set_lang(Lang::parse("de").release_value()));
+  tracked.push(TextElem::set_tracking(Length(Em(0.1))));
+  JustificationLimits limits = JustificationLimits::default_();
+  limits.tracking = Limits<Length>{Length(Abs::pt(-1)), Length(Abs::pt(2))};
+  limited.push(ParElem::set_justification_limits(limits));
+  // The same entry in ems under different outer sizes; an entry of no text setting on top.
+  Styles double_size = Styles::from(TextElem::set_size(TextSize{Length(Em(2.0))}));
+  Styles unrelated = Styles::from(BlockElem::set_breakable(false));
+  StyleChain ten_chain(ten), twenty_chain(twenty), tracked_chain(tracked);
+  StyleChain ten_double = ten_chain.chain(double_size);
+  StyleChain twenty_double = twenty_chain.chain(double_size);
+  StyleChain twenty_tracked = twenty_chain.chain(tracked);
+  StyleChain tracked_double = tracked_chain.chain(double_size);
+  StyleChain base_chain(base);
+  StyleChain base_unrelated = base_chain.chain(unrelated);
+
+  std::vector<StyleChain> chains = {StyleChain(base), StyleChain(mono), ten_chain, twenty_chain,
+                                    StyleChain(no_ligatures), StyleChain(script), StyleChain(german), tracked_chain,
+                                    StyleChain(limited), ten_double, twenty_double, twenty_tracked, tracked_double,
+                                    base_unrelated, StyleChain(base)};
+  // Twice over, so that the second round meets every chain's settings already resolved.
+  ShapingCache cache(world.engine().world);
+  for (int round = 0; round < 2; ++round) {
+    for (size_t i = 0; i < chains.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "round " << round << ", chain " << i);
+      EXPECT_EQ(describe(cache.style(chains[i])), describe(RunStyle::resolve(chains[i])));
+    }
+  }
+  EXPECT_EQ(describe(cache.style(ten_double)).substr(0, 4), "20.0");
+  EXPECT_EQ(describe(cache.style(twenty_double)).substr(0, 4), "40.0");
+  EXPECT_EQ(RunStyle::key(base_unrelated), RunStyle::key(StyleChain(base)));
+  EXPECT_NE(RunStyle::key(ten_double), RunStyle::key(twenty_double));
 }
 
 }  // namespace runel::shaping_test

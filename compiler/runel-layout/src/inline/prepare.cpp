@@ -7,8 +7,10 @@
 #include <memory>
 #include <utility>
 
+#include "inline/shaping_cache.h"
 #include "runel/layout/inline_collect.h"
 #include "runel/layout/shaping.h"
+#include "runel/library/engine/engine.h"
 #include "runel/library/text/text_elem.h"
 #include "runel/library/text/text_internals.h"
 #include "runel/timing/timing.h"
@@ -187,9 +189,10 @@ PreparedParagraph prepare_paragraph(Engine& engine, const InlineConfig& config, 
 
   out.items.reserve(collected.segments.size());
   size_t cursor = 0;
+  ShapingCache shaping(engine.world);
   for (InlineSegment& segment : collected.segments) {
     if (auto* run = std::get_if<InlineTextSegment>(&segment)) {
-      shape_text_range(out.items, engine, text, levels, ByteRange{cursor, cursor + run->len}, run->styles);
+      shape_text_range(out.items, engine, text, levels, ByteRange{cursor, cursor + run->len}, run->styles, &shaping);
       cursor += run->len;
     } else {
       InlineItem& item = std::get<InlineItem>(segment);

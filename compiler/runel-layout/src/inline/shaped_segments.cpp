@@ -68,8 +68,15 @@ GlyphsRef store(const FontInstance& font, const hb_segment_properties_t& props, 
   const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
   const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
   auto glyphs = std::make_shared<Glyphs>();
-  glyphs->infos.assign(infos, infos + count);
-  glyphs->positions.assign(positions, positions + count);
+  glyphs->glyphs.resize(count);
+  Glyph* out = glyphs->glyphs.data();
+  for (unsigned i = 0; i < count; ++i) {
+    const hb_glyph_info_t& info = infos[i];
+    const hb_glyph_position_t& pos = positions[i];
+    uint8_t flags = info.codepoint == 0 ? Glyph::kMissing : 0;
+    if (hb_glyph_info_get_glyph_flags(&info) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) flags |= Glyph::kUnsafeToBreak;
+    out[i] = Glyph{info.cluster, pos.x_advance, pos.x_offset, pos.y_offset, static_cast<uint16_t>(info.codepoint), flags};
+  }
   if (text.size() > kMaxMemoText) return glyphs;
   return segment_memo().store(font, shaping_key::view_of(font, props, features, text), std::move(glyphs));
 }

@@ -8,6 +8,7 @@
 
 #include <hb.h>
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -17,10 +18,27 @@
 
 namespace runel::shaped_segments {
 
-// HarfBuzz's output for a segment, as its buffer held it.
+// One glyph of HarfBuzz's output, with only what shaping reads of it: the memo holds one per glyph
+// of every segment it keeps.
+struct Glyph {
+  uint32_t cluster;
+  int32_t x_advance;
+  int32_t x_offset;
+  int32_t y_offset;
+  uint16_t id;  // the glyph index, cut to the 16 bits a font can address
+  uint8_t flags;
+
+  static constexpr uint8_t kMissing = 1;       // the font's missing glyph (index 0 before the cut)
+  static constexpr uint8_t kUnsafeToBreak = 2;
+
+  bool missing() const { return (flags & kMissing) != 0; }
+  bool unsafe_to_break() const { return (flags & kUnsafeToBreak) != 0; }
+};
+static_assert(sizeof(Glyph) <= 20);
+
+// HarfBuzz's output for a segment, in buffer order.
 struct Glyphs {
-  std::vector<hb_glyph_info_t> infos;
-  std::vector<hb_glyph_position_t> positions;
+  std::vector<Glyph> glyphs;
 };
 // Shared with the memo: stays valid when the memo drops the entry meanwhile.
 using GlyphsRef = std::shared_ptr<const Glyphs>;

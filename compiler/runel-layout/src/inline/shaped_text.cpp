@@ -83,9 +83,7 @@ bool ShapedGlyph::is_cjk_punctuation() const {
          first_char == U'\u30FB' || first_char == U'\u00B7';
 }
 
-Adjustability ShapedGlyph::base_adjustability(Abs text_size, CjkPunctuationStyle style,
-                                              const JustificationLimits& limits, bool last) const {
-  Em w = x_advance;
+RunAdjustability RunAdjustability::of(Abs text_size, CjkPunctuationStyle style, const JustificationLimits& limits) {
   // Lengths over the text size, in ems; an unbounded quotient counts as nothing.
   auto per_size = [&](Abs length) {
     double q = length / text_size;
@@ -99,34 +97,46 @@ Adjustability ShapedGlyph::base_adjustability(Abs text_size, CjkPunctuationStyle
     track_max_abs = limits.tracking->max.abs;
     track_max_em = limits.tracking->max.em;
   }
+  RunAdjustability out;
+  out.style = style;
+  Abs min_abs, max_abs;
+  Em min_em, max_em;
+  if (limits.spacing) {
+    out.min_ratio = limits.spacing->min.rel.get();
+    out.max_ratio = limits.spacing->max.rel.get();
+    min_abs = limits.spacing->min.abs.abs;
+    max_abs = limits.spacing->max.abs.abs;
+    min_em = limits.spacing->min.abs.em;
+    max_em = limits.spacing->max.abs.em;
+  }
+  out.space_stretch_abs = per_size(max_abs + track_max_abs);
+  out.space_stretch_em = max_em + track_max_em;
+  out.space_shrink_abs = per_size(min_abs + track_min_abs);
+  out.space_shrink_em = min_em + track_min_em;
+  out.last_stretch = std::max(Em::zero(), per_size(track_max_abs) + track_max_em);
+  out.last_shrink = -(per_size(track_min_abs) + track_min_em);
+  return out;
+}
+
+Adjustability ShapedGlyph::base_adjustability(const RunAdjustability& run, bool last) const {
+  Em w = x_advance;
   Adjustability out;
   // Below U+2000 only spaces and the middle dot (centred) take part in the CJK rules.
   bool may_be_cjk = first_char >= 0x2000 || first_char == U'\u00B7';
   if (is_space()) {
-    double min_ratio = 2.0 / 3.0, max_ratio = 1.5;
-    Abs min_abs, max_abs;
-    Em min_em, max_em;
-    if (limits.spacing) {
-      min_ratio = limits.spacing->min.rel.get();
-      max_ratio = limits.spacing->max.rel.get();
-      min_abs = limits.spacing->min.abs.abs;
-      max_abs = limits.spacing->max.abs.abs;
-      min_em = limits.spacing->min.abs.em;
-      max_em = limits.spacing->max.abs.em;
-    }
-    Em stretch = w * (max_ratio - 1.0) + per_size(max_abs + track_max_abs) + (max_em + track_max_em);
-    Em shrink = w * (1.0 - min_ratio) - per_size(min_abs + track_min_abs) - (min_em + track_min_em);
+    Em stretch = w * (run.max_ratio - 1.0) + run.space_stretch_abs + run.space_stretch_em;
+    Em shrink = w * (1.0 - run.min_ratio) - run.space_shrink_abs - run.space_shrink_em;
     out.stretchability.second = std::max(Em::zero(), stretch);
     out.shrinkability.second = std::min(w * 0.75, shrink);
-  } else if (may_be_cjk && is_left_aligned_cjk_punct(first_char, style, w, adjustability.stretchability.second)) {
+  } else if (may_be_cjk && is_left_aligned_cjk_punct(first_char, run.style, w, adjustability.stretchability.second)) {
     out.shrinkability.second = w / 2.0;
   } else if (may_be_cjk && is_right_aligned_cjk_punct(first_char, w + adjustability.stretchability.first)) {
     out.shrinkability.first = w / 2.0;
-  } else if (may_be_cjk && is_centered_cjk_punct(first_char, style)) {
+  } else if (may_be_cjk && is_centered_cjk_punct(first_char, run.style)) {
     out.shrinkability = {w / 4.0, w / 4.0};
   } else if (last) {
-    out.stretchability.second = std::max(Em::zero(), per_size(track_max_abs) + track_max_em);
-    out.shrinkability.second = std::min(w * 0.75, -(per_size(track_min_abs) + track_min_em));
+    out.stretchability.second = run.last_stretch;
+    out.shrinkability.second = std::min(w * 0.75, run.last_shrink);
   }
   return out;
 }

@@ -6,15 +6,19 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include "inline/shaped_segments.h"
+#include "inline/shaping_cache.h"
 #include "inline/shaping_plan.h"
 #include "runel/layout/font_lookup.h"
 #include "runel/library/engine/engine.h"
 #include "runel/library/engine/world.h"
 #include "runel/library/gen/model/par.gen.h"
+#include "runel/library/math/equation.h"
 #include "runel/library/text/regex.h"
 #include "runel/library/text/shift.h"
 #include "runel/library/text/text_elem.h"
@@ -25,24 +29,18 @@ namespace runel {
 namespace {
 
 struct ShapingState {
-  std::optional<ShiftSettings> shift;
+  const RunStyle& style;
+  ShapingCache& cache;
   std::vector<ShapedGlyph> glyphs;
   // What the glyphs point at.
   Arc<RunFonts> fonts = Arc<RunFonts>::make();
   // Fonts chosen without a coverage restriction along the current recursion: none of them may
   // serve again, and the first stands in with its missing glyph.
   std::vector<FontInstance> used;
+  // The style's features, and a script feature while a segment asks for one.
   std::vector<hb_feature_t> features;
   Engine& engine;
-  StyleChain styles;
-  Abs size;
-  FontVariations variations;
-  FontVariant variant;
-  bool fallback = true;
   Dir dir = Dir::LTR;
-  // What every segment's buffer is told, read from the styles once per run.
-  ShapingLanguage language;
-  hb_script_t script = HB_SCRIPT_INVALID;  // invalid: guessed from the text
 };
 
 hb_script_t script_setting(StyleChain styles) {
@@ -80,6 +78,8 @@ bool nothing_to_show(std::string_view text) {
 }
 
 Em em_of(double units, double units_per_em) {
+  // Most offsets are none: the quotient of a zero over a positive size is a positive zero.
+  if (units == 0 && units_per_em > 0) return Em(0.0);
   double q = units / units_per_em;
   return std::isfinite(q) ? Em(q) : Em::zero();
 }
@@ -116,9 +116,9 @@ bool is_used(const ShapingState& state, const FontInstance& font) {
 
 std::optional<FontInstance> try_index(ShapingState& state, std::optional<size_t> index) {
   if (!index) return std::nullopt;
-  std::optional<Font> font = state.engine.world->font(*index);
+  std::optional<Font> font = state.cache.font(*state.engine.world, *index);
   if (!font) return std::nullopt;
-  FontInstance instance = font->instantiate(state.variant, state.size, state.variations);
+  FontInstance instance = font->instantiate(state.style.variant, state.style.size, state.style.variations);
   if (is_used(state, instance)) return std::nullopt;
   return instance;
 }
@@ -133,36 +133,39 @@ void push_missing_run(ShapingState& state, size_t base, std::string_view text) {
     UChar32 c = 0;
     U8_NEXT(text.data(), i, len, c);
     push_missing_glyph(state.glyphs, base, static_cast<size_t>(start), c < 0 ? U'\uFFFD' : static_cast<char32_t>(c),
-                       font, state.size, advance);
+                       font, state.style.size, advance);
   }
   if (state.dir == Dir::RTL) std::reverse(state.glyphs.begin() + static_cast<ptrdiff_t>(first), state.glyphs.end());
 }
 
 void shape_text_segment(ShapingState& state, size_t base, std::string_view text, FontFamilies families);
 
-// The glyph record of output glyph `i`; `end` is where its cluster ends in the segment. `font` is
-// the run's entry.
-void push_shaped_glyph(ShapingState& state, const FontInstance& font, size_t base, std::string_view text,
-                       const hb_glyph_info_t& info, const hb_glyph_position_t& pos, size_t end, Em shift_x,
-                       Em shift_y, double scale) {
-  double upem = font.metrics().units_per_em;
-  char32_t c = char_at(text, info.cluster);
+// What every glyph of one segment shares.
+struct SegmentGlyphs {
+  const FontInstance& font;  // the run's entry
+  double upem;
+  Em shift_x, shift_y;
+  Abs size;  // scaled for a synthesised script
+};
+
+// The glyph record of output glyph `i`; `end` is where its cluster ends in the segment.
+void push_shaped_glyph(ShapingState& state, const SegmentGlyphs& segment, size_t base, std::string_view text,
+                       const shaped_segments::Glyph& glyph, size_t end) {
+  char32_t c = char_at(text, glyph.cluster);
   int32_t script = script_of(c);
-  Em x_advance = em_of(pos.x_advance, upem);
-  Abs size = state.size * scale;
-  if (!size.is_finite()) size = Abs::zero();
+  Em x_advance = em_of(glyph.x_advance, segment.upem);
   state.glyphs.push_back(ShapedGlyph{
-      .font = &font,
+      .font = &segment.font,
       .x_advance = x_advance,
-      .x_offset = em_of(pos.x_offset, upem) + shift_x,
-      .y_offset = em_of(pos.y_offset, upem) + shift_y,
-      .size = size,
+      .x_offset = em_of(glyph.x_offset, segment.upem) + segment.shift_x,
+      .y_offset = em_of(glyph.y_offset, segment.upem) + segment.shift_y,
+      .size = segment.size,
       .adjustability = {},
-      .range = {base + info.cluster, base + end},
+      .range = {base + glyph.cluster, base + end},
       .first_char = c,
       .script = script,
-      .glyph_id = static_cast<uint16_t>(info.codepoint),
-      .break_safe = (hb_glyph_info_get_glyph_flags(&info) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) == 0,
+      .glyph_id = glyph.id,
+      .break_safe = !glyph.unsafe_to_break(),
       .justifiable = is_justifiable(c, script, x_advance),
   });
 }
@@ -173,17 +176,17 @@ void shape_text_segment(ShapingState& state, size_t base, std::string_view text,
   std::optional<FontInstance> font;
   const Regex* covers = nullptr;
   if (world) {
-    const FontBook& book = world->book();
+    const FontBook& book = state.cache.book(*world);
     while (const FontFamily* family = families.next()) {
-      font = try_index(state, book.select(family->as_str(), state.variant));
+      font = try_index(state, state.cache.select(book, family->as_str(), state.style.variant));
       if (font) {
         covers = family->covers();
         break;
       }
     }
-    if (!font && state.fallback) {
+    if (!font && state.style.fallback) {
       const FontInfo* like = state.used.empty() ? nullptr : &state.used.front().font().info();
-      font = try_index(state, book.select_fallback(like, state.variant, text));
+      font = try_index(state, book.select_fallback(like, state.style.variant, text));
     }
   }
   if (!font) {
@@ -197,8 +200,8 @@ void shape_text_segment(ShapingState& state, size_t base, std::string_view text,
   BufferLease lease;
   hb_buffer_t* buffer = lease.get();
   hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
-  hb_buffer_set_language(buffer, state.language.tag);
-  if (state.script != HB_SCRIPT_INVALID) hb_buffer_set_script(buffer, state.script);
+  hb_buffer_set_language(buffer, state.style.language.tag);
+  if (state.style.script != HB_SCRIPT_INVALID) hb_buffer_set_script(buffer, state.style.script);
   hb_buffer_set_direction(buffer, state.dir == Dir::RTL ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
   hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
   hb_buffer_guess_segment_properties(buffer);
@@ -206,8 +209,8 @@ void shape_text_segment(ShapingState& state, size_t base, std::string_view text,
   Em shift_x, shift_y;
   double scale = 1.0;
   bool pushed_feature = false;
-  if (state.shift) {
-    const ShiftSettings& shift = *state.shift;
+  if (state.style.shift) {
+    const ShiftSettings& shift = *state.style.shift;
     bool super = shift.kind == ScriptKind::Super;
     if (shift.typographic && script_feature_covers(*font, super, text)) {
       state.features.push_back(hb_feature_t{super ? HB_TAG('s', 'u', 'p', 's') : HB_TAG('s', 'u', 'b', 's'), 1, 0,
@@ -235,15 +238,19 @@ void shape_text_segment(ShapingState& state, size_t base, std::string_view text,
   if (pushed_feature) state.features.pop_back();
 
   // Read from the memo's copy, which stays valid while deeper segments shape.
-  const unsigned count = static_cast<unsigned>(shaped->infos.size());
-  const hb_glyph_info_t* infos = shaped->infos.data();
-  const hb_glyph_position_t* positions = shaped->positions.data();
+  const unsigned count = static_cast<unsigned>(shaped->glyphs.size());
+  const shaped_segments::Glyph* shaped_glyphs = shaped->glyphs.data();
   bool ltr = state.dir != Dir::RTL;
   const FontInstance& pinned = *state.fonts.make_mut().add(*font);
+  Abs size = state.style.size * scale;
+  if (!size.is_finite()) size = Abs::zero();
+  const SegmentGlyphs segment{pinned, pinned.metrics().units_per_em, shift_x, shift_y, size};
+  // The outermost segment gives most of the run's glyphs; deeper ones grow the list as it goes.
+  if (state.glyphs.empty()) state.glyphs.reserve(count);
   auto usable = [&](unsigned i) {
-    if (infos[i].codepoint == 0) return false;
+    if (shaped_glyphs[i].missing()) return false;
     if (!covers) return true;
-    int32_t at = static_cast<int32_t>(infos[i].cluster);
+    int32_t at = static_cast<int32_t>(shaped_glyphs[i].cluster);
     int32_t next = at;
     U8_FWD_1(text.data(), next, static_cast<int32_t>(text.size()));
     return covers->is_match(text.substr(static_cast<size_t>(at), static_cast<size_t>(next - at)));
@@ -254,20 +261,20 @@ void shape_text_segment(ShapingState& state, size_t base, std::string_view text,
       size_t end = text.size();
       if (ltr) {
         for (unsigned k = i + 1; k < count; ++k) {
-          if (infos[k].cluster != infos[i].cluster) {
-            end = infos[k].cluster;
+          if (shaped_glyphs[k].cluster != shaped_glyphs[i].cluster) {
+            end = shaped_glyphs[k].cluster;
             break;
           }
         }
       } else {
         for (unsigned k = i; k-- > 0;) {
-          if (infos[k].cluster != infos[i].cluster) {
-            end = infos[k].cluster;
+          if (shaped_glyphs[k].cluster != shaped_glyphs[i].cluster) {
+            end = shaped_glyphs[k].cluster;
             break;
           }
         }
       }
-      push_shaped_glyph(state, pinned, base, text, infos[i], positions[i], end, shift_x, shift_y, scale);
+      push_shaped_glyph(state, segment, base, text, shaped_glyphs[i], end);
       ++i;
       continue;
     }
@@ -275,11 +282,11 @@ void shape_text_segment(ShapingState& state, size_t base, std::string_view text,
     while (k < count && !usable(k)) ++k;
     size_t start = 0, end = 0;
     if (ltr) {
-      start = infos[i].cluster;
-      end = k < count ? infos[k].cluster : text.size();
+      start = shaped_glyphs[i].cluster;
+      end = k < count ? shaped_glyphs[k].cluster : text.size();
     } else {
-      start = infos[k - 1].cluster;
-      end = i > 0 ? infos[i - 1].cluster : text.size();
+      start = shaped_glyphs[k - 1].cluster;
+      end = i > 0 ? shaped_glyphs[i - 1].cluster : text.size();
     }
     // A cluster partly recorded before the missing glyph is shaped anew as a whole.
     ByteRange missing{base + start, base + end};
@@ -290,15 +297,10 @@ void shape_text_segment(ShapingState& state, size_t base, std::string_view text,
   if (pushed) state.used.pop_back();
 }
 
-void apply_spacing_and_tracking(std::vector<ShapedGlyph>& glyphs, StyleChain styles, Abs size) {
-  auto per_size = [&](Abs length) {
-    double q = length / size;
-    return std::isfinite(q) ? Em(q) : Em::zero();
-  };
-  Em tracking = per_size(TextElem::get_tracking(styles).resolve(styles));
-  Rel<Length> spacing = TextElem::get_spacing(styles);
-  double ratio = spacing.rel.get();
-  Em absolute = per_size(spacing.abs.resolve(styles));
+void apply_spacing_and_tracking(std::vector<ShapedGlyph>& glyphs, const RunStyle& style) {
+  Em tracking = style.tracking;
+  double ratio = style.spacing_ratio;
+  Em absolute = style.spacing_abs;
   for (size_t i = 0; i < glyphs.size(); ++i) {
     ShapedGlyph& glyph = glyphs[i];
     if (glyph.first_char == U'\u00A0') {
@@ -337,57 +339,203 @@ void compress_cjk_punctuation(std::vector<ShapedGlyph>& glyphs, CjkPunctuationSt
   }
 }
 
+// A length over the text size; an unbounded quotient counts as nothing.
+Em em_over_size(Abs length, Abs size) {
+  double q = length / size;
+  return std::isfinite(q) ? Em(q) : Em::zero();
+}
+
 }  // namespace
 
-ShapedText shape_text(Engine& engine, size_t offset, std::string_view text, StyleChain styles, Dir dir, Lang lang,
-                      std::optional<Region> region) {
-  ShapingState state{
+RunStyle RunStyle::resolve(StyleChain styles) {
+  Abs size = TextElem::resolved_size(styles);
+  Rel<Length> spacing = TextElem::get_spacing(styles);
+  Smart<WritingScript> script = TextElem::get_script(styles);
+  RunStyle out{
       .shift = TextElem::get_shift_settings(styles),
-      .glyphs = {},
-      .used = {},
-      .features = {},
-      .engine = engine,
-      .styles = styles,
-      .size = TextElem::resolved_size(styles),
+      .size = size,
       .variations = TextElem::get_variations(styles),
       .variant = text::variant(styles),
       .fallback = TextElem::get_fallback(styles),
-      .dir = dir,
       .language = text::language(styles),
       .script = script_setting(styles),
+      .custom_script = script.is_custom(),
+      .features = {},
+      .families = text::families(styles),
+      .tracking = em_over_size(TextElem::get_tracking(styles).resolve(styles), size),
+      .spacing_ratio = spacing.rel.get(),
+      .spacing_abs = em_over_size(spacing.abs.resolve(styles), size),
+      .limits = ParElem::get_justification_limits(styles),
+      .lang = TextElem::get_lang(styles),
+      .region = TextElem::get_region(styles),
   };
-  for (const FeatureSetting& f : text::features(styles)) state.features.push_back({f.tag, f.value, f.start, f.end});
-  if (!text.empty()) shape_text_segment(state, offset, text, text::families(styles));
-  apply_spacing_and_tracking(state.glyphs, styles, state.size);
+  for (const FeatureSetting& f : text::features(styles)) out.features.push_back({f.tag, f.value, f.start, f.end});
+  return out;
+}
 
-  CjkPunctuationStyle style = cjk_punctuation_style(lang, region);
-  JustificationLimits limits = ParElem::get_justification_limits(styles);
-  for (size_t i = 0; i < state.glyphs.size(); ++i) {
-    bool last = i + 1 == state.glyphs.size() || state.glyphs[i + 1].range.start != state.glyphs[i].range.start;
-    state.glyphs[i].adjustability = state.glyphs[i].base_adjustability(state.size, style, limits, last);
+u128 RunStyle::key(StyleChain styles) {
+  // What `resolve` reads: text, paragraph and equation properties (the families aside, which are
+  // borrowed from the chain). A chain holding the same of them, in the same order, resolves alike.
+  const ContentVtable* text = &TextElem::vtable();
+  const ContentVtable* par = &ParElem::vtable();
+  const ContentVtable* equation = &EquationElem::vtable();
+  StableHasher h;
+  size_t count = 0;
+  styles.walk([&](const HashedStyle& entry) {
+    const Property* property = entry.style().property();
+    if (!property) return false;
+    if (property->element != text && property->element != par && property->element != equation) return false;
+    h.write_u128(entry.hash128());
+    ++count;
+    return false;
+  });
+  h.write_length_prefix(count);
+  return h.finish128();
+}
+
+namespace {
+
+// Settings already resolved on this thread, by key; forgotten wholesale when there are many.
+struct RunStyleMemo {
+  struct KeyHash {
+    size_t operator()(u128 key) const { return static_cast<size_t>(key ^ (key >> 64)); }
+  };
+  static constexpr size_t kLimit = 1024;
+  std::unordered_map<u128, RunStyle, KeyHash> entries;
+};
+
+thread_local RunStyleMemo t_run_styles;
+
+}  // namespace
+
+const RunStyle& ShapingCache::style(StyleChain styles) {
+  // Chains alive at once that share their entries and their next link are the same chain.
+  if (m_chain && m_chain->same_link(styles)) return *m_style;
+  m_chain = styles;
+  const u128 key = RunStyle::key(styles);
+  RunStyleMemo& memo = t_run_styles;
+  auto found = memo.entries.find(key);
+  if (found == memo.entries.end()) {
+    if (memo.entries.size() >= RunStyleMemo::kLimit) memo.entries.clear();
+    RunStyle resolved = RunStyle::resolve(styles);
+    // Kept past this chain: the families are taken from each chain that asks.
+    resolved.families = FontFamilies({}, {});
+    found = memo.entries.emplace(key, std::move(resolved)).first;
   }
-  compress_cjk_punctuation(state.glyphs, style);
+  m_style.emplace(found->second);
+  m_style->families = text::families(styles);
+  return *m_style;
+}
+
+const FontBook& ShapingCache::book(const World& world) {
+  if (!serves(&world)) return world.book();
+  if (!m_book) m_book = &world.book();
+  return *m_book;
+}
+
+namespace {
+
+// Faces already selected on this thread: a document asks for a few families and variants over and
+// over. Keyed by the book's content hash, so a new book never meets an old book's answers.
+struct FontSelectionMemo {
+  struct Entry {
+    u128 book;
+    std::string family;
+    FontVariant variant;
+    std::optional<size_t> index;
+  };
+  static constexpr size_t kLimit = 64;
+  std::vector<Entry> entries;
+};
+
+thread_local FontSelectionMemo t_font_selections;
+
+}  // namespace
+
+std::optional<size_t> ShapingCache::select(const FontBook& book, std::string_view family, FontVariant variant) {
+  const u128 key = book.hash128();
+  FontSelectionMemo& memo = t_font_selections;
+  for (const FontSelectionMemo::Entry& known : memo.entries) {
+    if (known.book == key && known.variant == variant && known.family == family) return known.index;
+  }
+  std::optional<size_t> index = book.select(family, variant);
+  if (memo.entries.size() >= FontSelectionMemo::kLimit) memo.entries.clear();
+  memo.entries.push_back(FontSelectionMemo::Entry{key, std::string(family), variant, index});
+  return index;
+}
+
+std::optional<Font> ShapingCache::font(const World& world, size_t index) {
+  if (!serves(&world)) return world.font(index);
+  for (const Loaded& known : m_fonts) {
+    if (known.index == index) return known.font;
+  }
+  std::optional<Font> font = world.font(index);
+  m_fonts.push_back(Loaded{index, font});
+  return font;
+}
+
+namespace {
+
+ShapedText shape_run(Engine& engine, ShapingCache& cache, size_t offset, std::string_view text, StyleChain styles,
+                     Dir dir, Lang lang, std::optional<Region> region) {
+  const RunStyle& style = cache.style(styles);
+  ShapingState state{
+      .style = style,
+      .cache = cache,
+      .glyphs = {},
+      .used = {},
+      .features = style.features,
+      .engine = engine,
+      .dir = dir,
+  };
+  if (!text.empty()) shape_text_segment(state, offset, text, style.families);
+  apply_spacing_and_tracking(state.glyphs, style);
+
+  CjkPunctuationStyle cjk = cjk_punctuation_style(lang, region);
+  const RunAdjustability adjust = RunAdjustability::of(style.size, cjk, style.limits);
+  // CJK punctuation starts at U+2018, the middle dot aside: prose has none to compress.
+  bool punctuation = false;
+  for (size_t i = 0; i < state.glyphs.size(); ++i) {
+    ShapedGlyph& glyph = state.glyphs[i];
+    bool last = i + 1 == state.glyphs.size() || state.glyphs[i + 1].range.start != glyph.range.start;
+    glyph.adjustability = glyph.base_adjustability(adjust, last);
+    punctuation |= glyph.first_char >= U'\u2018' || glyph.first_char == U'\u00B7';
+  }
+  if (punctuation) compress_cjk_punctuation(state.glyphs, cjk);
   return ShapedText{
       .glyphs = Glyphs::from_vec(std::move(state.glyphs), std::move(state.fonts)),
       .text = text,
       .styles = styles,
       .text_offset = offset,
       .lang = lang,
-      .variant = state.variant,
+      .variant = style.variant,
       .region = region,
       .dir = dir,
   };
 }
 
+}  // namespace
+
+ShapedText shape_text(Engine& engine, size_t offset, std::string_view text, StyleChain styles, Dir dir, Lang lang,
+                      std::optional<Region> region) {
+  ShapingCache cache(engine.world);
+  return shape_run(engine, cache, offset, text, styles, dir, lang, region);
+}
+
 void shape_text_range(InlineItems& items, Engine& engine, std::string_view text, std::span<const uint8_t> bidi_levels,
-                      ByteRange range, StyleChain styles) {
-  Smart<WritingScript> script_setting = TextElem::get_script(styles);
-  Lang lang = TextElem::get_lang(styles);
-  std::optional<Region> region = TextElem::get_region(styles);
+                      ByteRange range, StyleChain styles, ShapingCache* shared) {
+  std::optional<ShapingCache> own;
+  if (!shared || !shared->serves(engine.world)) shared = &own.emplace(engine.world);
+  ShapingCache& cache = *shared;
+  const RunStyle& style = cache.style(styles);
+  bool custom_script = style.custom_script;
+  Lang lang = style.lang;
+  std::optional<Region> region = style.region;
   auto emit = [&](size_t start, size_t end, uint8_t level) {
     Dir dir = level % 2 == 1 ? Dir::RTL : Dir::LTR;
     std::string_view piece = text.substr(start, end - start);
-    items.emplace_back(ByteRange{start, end}, InlineItem(shape_text(engine, start, piece, styles, dir, lang, region)));
+    items.emplace_back(ByteRange{start, end},
+                       InlineItem(shape_run(engine, cache, start, piece, styles, dir, lang, region)));
   };
   size_t cursor = range.start;
   uint8_t prev_level = 0;
@@ -397,7 +545,7 @@ void shape_text_range(InlineItems& items, Engine& engine, std::string_view text,
     uint8_t level = at < bidi_levels.size() ? bidi_levels[at] : 0;
     UChar32 c = 0;
     U8_NEXT(text.data(), i, end, c);
-    if (script_setting.is_custom()) {
+    if (custom_script) {
       if (level != prev_level) {
         if (cursor < at) emit(cursor, at, prev_level);
         cursor = at;

@@ -63,6 +63,21 @@ bool is_left_aligned_cjk_punct(char32_t c, CjkPunctuationStyle style, Em x_advan
 bool is_right_aligned_cjk_punct(char32_t c, Em width);
 bool is_centered_cjk_punct(char32_t c, CjkPunctuationStyle style);
 
+// A run's justification limits, worked out once over its text size for all its glyphs.
+struct RunAdjustability {
+  CjkPunctuationStyle style = CjkPunctuationStyle::Default;
+  // A space: its width times the ratios, then the limits' lengths over the size and their ems.
+  double min_ratio = 2.0 / 3.0;
+  double max_ratio = 1.5;
+  Em space_stretch_abs, space_stretch_em;
+  Em space_shrink_abs, space_shrink_em;
+  // The last glyph of any other cluster: the tracking limits.
+  Em last_stretch;
+  Em last_shrink;
+
+  static RunAdjustability of(Abs text_size, CjkPunctuationStyle style, const JustificationLimits& limits);
+};
+
 struct ShapedGlyph {
   const FontInstance* font = nullptr;  // in the run's font list
   Em x_advance;
@@ -83,8 +98,7 @@ struct ShapedGlyph {
   bool is_cj() const;
   // What justification may do to the glyph before neighbours are compressed; `last` tells whether
   // it ends its cluster.
-  Adjustability base_adjustability(Abs text_size, CjkPunctuationStyle style, const JustificationLimits& limits,
-                                   bool last) const;
+  Adjustability base_adjustability(const RunAdjustability& run, bool last) const;
 };
 
 // Whether a glyph for `c` in `script` may take extra space in a justified line.

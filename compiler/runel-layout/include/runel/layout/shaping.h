@@ -18,12 +18,13 @@
 namespace runel {
 
 struct Engine;
+class ShapingCache;
 
 // Appends one text item per run of `range`: a run ends where the bidi level (one per byte of
 // `text`) changes or, with an automatic script setting, where the script changes. An empty range
-// gives one empty run.
+// gives one empty run. The ranges of one paragraph may share a `cache` (see inline/shaping_cache.h).
 void shape_text_range(InlineItems& items, Engine& engine, std::string_view text, std::span<const uint8_t> bidi_levels,
-                      ByteRange range, StyleChain styles);
+                      ByteRange range, StyleChain styles, ShapingCache* cache = nullptr);
 
 // Shapes one run starting at `offset` of the paragraph text.
 ShapedText shape_text(Engine& engine, size_t offset, std::string_view text, StyleChain styles, Dir dir, Lang lang,
