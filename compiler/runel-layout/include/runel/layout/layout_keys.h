@@ -38,5 +38,9 @@ u128 breakable_block_key(const Content& block, StyleChain styles, const Regions&
 // The paragraph element, the chain, the region size, the expand flag and the optional situation.
 u128 paragraph_key(const Content& par, StyleChain styles, Size region, bool expand,
                    std::optional<ParSituation> situation);
+// Inline content outside a paragraph: the children (count, then each content and chain), the
+// shared chain, the region's width and the expand flag.
+u128 inline_key(std::span<const std::pair<const Content*, StyleChain>> children, StyleChain shared, Abs width,
+                bool expand);
 
 }  // namespace runel
