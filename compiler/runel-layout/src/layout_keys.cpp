@@ -111,4 +111,27 @@ u128 paragraph_key(const Content& par, u128 chain, Size region, bool expand, std
   return h.finish128();
 }
 
+u128 inline_key(std::span<const std::pair<const Content*, StyleChain>> children, StyleChain shared, Abs width,
+                bool expand) {
+  StableHasher h;
+  h.write_length_prefix(children.size());
+  // Neighbouring children mostly share their chain: each distinct one is hashed once.
+  const StyleChain* last = nullptr;
+  u128 chain = 0;
+  for (const auto& [content, styles] : children) {
+    content->hash(h);
+    if (last == nullptr || !styles.same_link(*last)) {
+      StableHasher c;
+      hash_style_chain(c, styles);
+      chain = c.finish128();
+    }
+    last = &styles;
+    h.write_u128(chain);
+  }
+  hash_style_chain(h, shared);
+  write_abs_of_key(h, width);
+  h.write_u8(expand ? 1 : 0);
+  return h.finish128();
+}
+
 }  // namespace runel

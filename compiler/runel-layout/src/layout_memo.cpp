@@ -24,6 +24,10 @@ LayoutCache<Fragment>& paragraph_cache() {
   static auto* const cache = new LayoutCache<Fragment>("layout_paragraph");
   return *cache;
 }
+LayoutCache<Fragment>& inline_cache() {
+  static auto* const cache = new LayoutCache<Fragment>("layout_inline");
+  return *cache;
+}
 
 LayoutCache<Frame>& block_cache() {
   static auto* const cache = new LayoutCache<Frame>("layout_block");
@@ -36,7 +40,7 @@ LayoutCache<Fragment>& breakable_block_cache() {
 
 LayoutCaches layout_caches() {
   return {document_cache(), page_run_cache(), fragment_cache(), paragraph_cache(), block_cache(),
-          breakable_block_cache()};
+          breakable_block_cache(), inline_cache()};
 }
 
 }  // namespace runel

@@ -26,6 +26,8 @@ LayoutCache<PagedDocument>& document_cache();
 LayoutCache<std::vector<RunPage>>& page_run_cache();
 LayoutCache<Fragment>& fragment_cache();
 LayoutCache<Fragment>& paragraph_cache();
+// Inline content that no paragraph wraps (keyed by `inline_key`).
+LayoutCache<Fragment>& inline_cache();
 // A flow's unbreakable and breakable blocks (keyed by `block_key` and `breakable_block_key`).
 LayoutCache<Frame>& block_cache();
 LayoutCache<Fragment>& breakable_block_cache();

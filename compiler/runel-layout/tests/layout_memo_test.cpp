@@ -33,19 +33,23 @@ struct Counts {
 
 // The counters of every layout cache.
 struct Snapshot {
-  Counts document, page_run, fragment, paragraph, block, breakable_block;
+  Counts document, page_run, fragment, paragraph, block, breakable_block, inline_content;
 
   static Snapshot take() {
     LayoutCaches caches = layout_caches();
     auto of = [](const memo::CacheBase& cache) { return Counts{cache.hits(), cache.misses()}; };
-    return {of(caches.document), of(caches.page_run), of(caches.fragment), of(caches.paragraph), of(caches.block),
-            of(caches.breakable_block)};
+    return {of(caches.document), of(caches.page_run),        of(caches.fragment),      of(caches.paragraph),
+            of(caches.block),    of(caches.breakable_block), of(caches.inline_content)};
   }
   Snapshot since(const Snapshot& before) const {
     auto minus = [](Counts a, Counts b) { return Counts{a.hits - b.hits, a.misses - b.misses}; };
-    return {minus(document, before.document), minus(page_run, before.page_run), minus(fragment, before.fragment),
-            minus(paragraph, before.paragraph), minus(block, before.block),
-            minus(breakable_block, before.breakable_block)};
+    return {minus(document, before.document),
+            minus(page_run, before.page_run),
+            minus(fragment, before.fragment),
+            minus(paragraph, before.paragraph),
+            minus(block, before.block),
+            minus(breakable_block, before.breakable_block),
+            minus(inline_content, before.inline_content)};
   }
 };
 
@@ -260,6 +264,49 @@ TEST(LayoutMemo, ABodyAtAnotherLocatorMissesOnlyWhenItLocatedSomething) {
     before = Snapshot::take();
     EXPECT_EQ(lay_out(1), first);
     EXPECT_EQ(Snapshot::take().since(before).fragment, (Counts{1, 0}));
+  }
+}
+
+// Inline content outside a paragraph is reused at another height and position, unless something in
+// it reads them: a box sized against the region's height, or a line number marker that takes a
+// location. What is reused equals a fresh layout there.
+TEST(LayoutMemo, InlineContentIsReusedWhereNothingInItReadsTheHeightOrTheLocator) {
+  struct Case {
+    const char* markup;
+    bool reused;
+    bool located;
+  };
+  const Case cases[] = {
+      {"plain words #h(1em) spaced \\ and \"quoted\" #sym.arrow", true, false},
+      {"words and #box(width: 1em, height: 50%, fill: black)", false, false},
+      {"#set par.line(numbering: \"1\")\nnumbered words", false, true},
+  };
+  size_t n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.markup);
+    test_support::DocumentRun run("/memo/inline-" + std::to_string(n++) + ".rnl", c.markup);
+    auto lay_out = [&](u128 position, double height) {
+      Regions regions{Size(Abs::pt(200), Abs::pt(height)), Abs::pt(height), Axes<bool>(false, false), {}, std::nullopt};
+      SourceResult<Fragment> fragment =
+          flow::layout_fragment(run.engine(), run.content(), Locator(position, nullptr), StyleChain(), regions);
+      EXPECT_TRUE(fragment.is_ok());
+      // The dump leaves locations out; the items' hash holds them.
+      std::string out;
+      if (fragment.is_ok()) {
+        for (const Frame& frame : fragment.value().frames()) {
+          u128 hash = frame.items_hash();
+          out += test_support::dump_frame(frame) + std::to_string(static_cast<uint64_t>(hash >> 64)) + "\n";
+        }
+      }
+      return out;
+    };
+    lay_out(1, 200);
+    Snapshot before = Snapshot::take();
+    const std::string moved = lay_out(2, 100);
+    EXPECT_EQ(Snapshot::take().since(before).inline_content.hits, c.reused ? 1u : 0u);
+    memo::evict(0);
+    EXPECT_EQ(lay_out(2, 100), moved);
+    EXPECT_EQ(lay_out(1, 100) != moved, c.located);
   }
 }
 

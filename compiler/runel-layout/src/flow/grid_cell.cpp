@@ -18,27 +18,42 @@ u128 cell_body_key(Span span) {
   return h.finish128();
 }
 
-// The cell with the flag written in and no location of its own, then located by its hash.
+// The cell with the flag written in and no location of its own.
 template <class E>
-std::pair<Content, u128> located_cell(const Content& body, SplitLocator& split, Engine& engine, bool is_repeat) {
+Content unlocated_cell(const Content& body, bool is_repeat) {
   Content cell = body;
   cell.header_mut().location = BoxLocation();
   unpack_mut<E>(cell).is_repeated = is_repeat;
-  u128 key = hash128(cell);
+  return cell;
+}
+
+// The same, located by its hash.
+template <class E>
+std::pair<Content, u128> located_cell(const Content& body, SplitLocator& split, Engine& engine, bool is_repeat,
+                                      std::optional<u128> tag_key) {
+  Content cell = unlocated_cell<E>(body, is_repeat);
+  u128 key = tag_key ? *tag_key : hash128(cell);
   cell.set_location(split.next_location(engine, key, body.span()));
   return {std::move(cell), key};
 }
 
 }  // namespace
 
+u128 grid_cell_tag_key(const Content& body, bool is_repeat) {
+  if (body.is<TableCell>()) return hash128(unlocated_cell<TableCell>(body, is_repeat));
+  if (body.is<GridCell>()) return hash128(unlocated_cell<GridCell>(body, is_repeat));
+  return 0;
+}
+
 SourceResult<Fragment> layout_grid_cell(const Content& body, Engine& engine, const Locator& locator,
-                                        StyleChain styles, Regions regions, bool is_repeat) {
+                                        StyleChain styles, Regions regions, bool is_repeat,
+                                        std::optional<u128> tag_key) {
   SplitLocator split = locator.split();
   std::optional<std::pair<Content, u128>> tagged;
   if (body.is<TableCell>()) {
-    tagged = located_cell<TableCell>(body, split, engine, is_repeat);
+    tagged = located_cell<TableCell>(body, split, engine, is_repeat, tag_key);
   } else if (body.is<GridCell>()) {
-    tagged = located_cell<GridCell>(body, split, engine, is_repeat);
+    tagged = located_cell<GridCell>(body, split, engine, is_repeat, tag_key);
   }
   Locator child = split.next_inner(cell_body_key(body.span()));
   // The body itself is laid out: the located copy only stands in the tags, so that realization

@@ -38,8 +38,9 @@ Span flow_span(const FlowRemainder& remainder, std::span<const RealizedPair> pai
 }  // namespace
 
 u128 unit_key() {
-  StableHasher h;
-  return h.finish128();
+  // Asked for every region of every flow: hashed once.
+  static const u128 key = StableHasher().finish128();
+  return key;
 }
 
 void advance_regions(Regions& regions) { regions.next(); }

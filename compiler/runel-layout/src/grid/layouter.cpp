@@ -50,9 +50,19 @@ GridLayouter::GridLayouter(const CellGrid& grid, Regions regions, const Locator&
   SplitLocator split = locator.split();
   const size_t cols = grid.cols.size();
   m_locators.resize(cols * grid.rows.size());
+  m_tag_keys.resize(cols * grid.rows.size());
   for (size_t y = 0; y < grid.rows.size(); y++) {
+    // Only header and footer rows are laid out again as repeated copies.
+    bool repeats = (grid.footer && y >= grid.footer->inner.start && y < grid.footer->inner.end) ||
+                   std::any_of(grid.headers.begin(), grid.headers.end(), [&](const Repeatable<Header>& header) {
+                     return y >= header.inner.start && y < header.inner.end;
+                   });
     for (size_t x = 0; x < cols; x++) {
-      if (const Cell* cell = grid.cell(x, y)) m_locators[y * cols + x] = split.next_inner(cell_span_key(cell->body.span()));
+      const Cell* cell = grid.cell(x, y);
+      if (!cell) continue;
+      m_locators[y * cols + x] = split.next_inner(cell_span_key(cell->body.span()));
+      m_tag_keys[y * cols + x][0] = grid_cell_tag_key(cell->body, false);
+      if (repeats) m_tag_keys[y * cols + x][1] = grid_cell_tag_key(cell->body, true);
     }
   }
 }
@@ -79,7 +89,8 @@ Locator GridLayouter::cell_locator(size_t x, size_t y, size_t disambiguator) con
 
 SourceResult<Fragment> GridLayouter::layout_cell(Engine& engine, const Cell& cell, size_t x, size_t y,
                                                  size_t disambiguator, Regions regions, bool is_repeat) const {
-  return layout_grid_cell(cell.body, engine, cell_locator(x, y, disambiguator), m_styles, regions, is_repeat);
+  const std::optional<u128>& key = m_tag_keys[y * m_grid.cols.size() + x][is_repeat ? 1 : 0];
+  return layout_grid_cell(cell.body, engine, cell_locator(x, y, disambiguator), m_styles, regions, is_repeat, key);
 }
 
 Diagnostics GridLayouter::error(std::string_view message) const {

@@ -6,6 +6,7 @@
 // the regions' backlog for that long.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -211,6 +212,10 @@ class GridLayouter {
   bool m_right_to_left = false;
   // By track position (row-major over all tracks), the locator of the cell whose origin is there.
   std::vector<std::optional<Locator>> m_locators;
+  // By track position, the hash each cell's tag is located by (first placement, then repeated
+  // copy where headers or a footer may repeat): every pass and region lays a cell out with the
+  // same one. Made up front, so that cells laid out ahead on the pool only read it.
+  std::vector<std::array<std::optional<u128>, 2>> m_tag_keys;
   size_t m_keep_together_rows = 0;
   RowState m_row_state;
   std::vector<PendingRowspan> m_rowspans;

@@ -1,5 +1,6 @@
 #include "runel/library/engine/route.h"
 
+#include <array>
 #include <string>
 
 #include "runel/memo/recorder.h"
@@ -15,19 +16,44 @@ void Route::decrease() {
 
 namespace {
 
-u128 route_answer(bool answer) {
+u128 hash_answer(bool answer) {
   StableHasher h;
   h.write_u8(answer ? 1 : 0);
   return h.finish128();
 }
 
-}  // namespace
-
-u128 RouteCall::hash128() const {
+u128 hash_call(uint8_t kind, uint64_t argument) {
   StableHasher h;
   h.write_u64(kind);
   h.write_u64(argument);
   return h.finish128();
+}
+
+// Every memoised layout asks its route these, and records the question and the answer: their
+// hashes are made once.
+u128 route_answer(bool answer) {
+  static const u128 kAnswers[2] = {hash_answer(false), hash_answer(true)};
+  return kAnswers[answer ? 1 : 0];
+}
+
+// The depth questions at the depths the limits below ask (and the depths left of them).
+constexpr size_t kKnownDepths = Route::MAX_CALL_DEPTH + 1;
+static_assert(Route::MAX_SHOW_DEPTH < kKnownDepths && Route::MAX_LAYOUT_DEPTH < kKnownDepths);
+
+const std::array<u128, kKnownDepths>& depth_call_hashes() {
+  static const std::array<u128, kKnownDepths> hashes = [] {
+    std::array<u128, kKnownDepths> out{};
+    for (size_t depth = 0; depth < kKnownDepths; depth++) out[depth] = hash_call(1, depth);
+    return out;
+  }();
+  return hashes;
+}
+
+}  // namespace
+
+u128 RouteCall::hash128() const {
+  if (kind == 1 && argument < kKnownDepths) return depth_call_hashes()[argument];
+  return hash_call(kind, argument);
 }
 
 u128 RouteTrack::replay(const Route& route, const RouteCall& call) {

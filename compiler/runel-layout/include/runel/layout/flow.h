@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -65,8 +66,15 @@ SourceResult<Frame> layout_frame_routine(Engine& engine, const Content& content,
 // A grid or table cell's body into the regions, through the fragment entry. A body that is a cell
 // element is framed by the tags of a located copy with `is_repeat` written into it: the same body,
 // locator and flag always give the same location. Several frames all name it as their parent.
+// `tag_key`, when given, is `grid_cell_tag_key(body, is_repeat)`.
 SourceResult<Fragment> layout_grid_cell(const Content& body, Engine& engine, const Locator& locator,
-                                        StyleChain styles, Regions regions, bool is_repeat);
+                                        StyleChain styles, Regions regions, bool is_repeat,
+                                        std::optional<u128> tag_key = std::nullopt);
+
+// The hash a cell body's copy is located by: the copy with the flag written in and no location
+// (0 for a body that is no cell element). It depends on the body and the flag alone, so a grid
+// laying one cell out several times computes it once.
+u128 grid_cell_tag_key(const Content& body, bool is_repeat);
 
 // The columns element's body in its count of columns with its gutter (a block's multi-region body).
 SourceResult<Fragment> layout_columns(const Content& content, Engine& engine, Locator locator, StyleChain styles,

@@ -15,6 +15,7 @@ struct LayoutCaches {
   const memo::CacheBase& paragraph;
   const memo::CacheBase& block;
   const memo::CacheBase& breakable_block;
+  const memo::CacheBase& inline_content;
 };
 LayoutCaches layout_caches();
 

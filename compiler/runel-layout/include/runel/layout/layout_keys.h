@@ -42,5 +42,9 @@ u128 paragraph_key(const Content& par, StyleChain styles, Size region, bool expa
 u128 paragraph_key(const Content& par, u128 chain, Size region, bool expand, std::optional<ParSituation> situation);
 // The chain's entries, link by link, as one digest.
 u128 chain_digest(StyleChain styles);
+// Inline content outside a paragraph: the children (count, then each content and chain), the
+// shared chain, the region's width and the expand flag.
+u128 inline_key(std::span<const std::pair<const Content*, StyleChain>> children, StyleChain shared, Abs width,
+                bool expand);
 
 }  // namespace runel
