@@ -504,18 +504,21 @@ ContentId Surface::start_span(const std::optional<std::string>& lang, const std:
   PageRecord& page = m_document->m_state->pages[m_page];
   ContentId id{static_cast<uint32_t>(m_page), page.mcids++};
   std::string& o = page.content;
-  // Once per tagged run: format_int spares the format string's parsing.
-  o.append("/Span <</MCID ");
-  o.append(fmt::format_int(id.mcid).c_str());
+  // Once per tagged run: format_int spares the format string's parsing, and the views the
+  // literals' lengths.
+  using namespace std::string_view_literals;
+  o.append("/Span <</MCID "sv);
+  fmt::format_int mcid(id.mcid);
+  o.append(mcid.data(), mcid.size());
   if (lang) {
-    o.append(" /Lang ");
+    o.append(" /Lang "sv);
     write_literal(o, *lang);
   }
   if (alt) {
-    o.append(" /Alt ");
+    o.append(" /Alt "sv);
     write_text_string(o, *alt);
   }
-  o.append(">> BDC\n");
+  o.append(">> BDC\n"sv);
   ++m_marked;
   return id;
 }
@@ -558,13 +561,13 @@ void Surface::start_artifact(uint8_t type, const std::optional<std::array<float,
 void Surface::end_tagged() {
   if (m_marked == 0) return;
   --m_marked;
-  out().append("EMC\n");
+  out().append("EMC\n", 4);
 }
+
+namespace {
 
 // Each glyph's first piece on the page, and whether the runs' ActualText follows from those
 // first texts alone, as it does when the document knew no other text for the glyphs.
-namespace {
-
 void summarise_page_firsts(PageEffects& effects) {
   effects.firsts_complete = false;
   effects.runs_agree = false;
