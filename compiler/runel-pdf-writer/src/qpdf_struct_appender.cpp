@@ -351,7 +351,10 @@ class StructAppender {
     text_words(out, n->type);
     out.push_back(n->lang ? 1 : 0);
     if (n->lang) text_words(out, *n->lang);
-    describe_extras(extras_of(m_input, *n), out);
+    // Most elements carry no attributes: one word says so.
+    bool extras = n->extra < m_input.struct_extras.size();
+    out.push_back(extras ? 1 : 0);
+    if (extras) describe_extras(m_input.struct_extras[n->extra], out);
     uint32_t parent = m_plan.parent[i];
     out.push_back(parent == kTreeRoot ? m_root_number : m_numbers[parent]);
     out.push_back(m_plan.page[i] != kUnreached ? m_pages[m_plan.page[i]] : 0);
