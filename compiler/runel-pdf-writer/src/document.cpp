@@ -69,23 +69,10 @@ const StructAttrs& StructAttrsBox::operator*() const {
   return m_attrs ? *m_attrs : none;
 }
 
-bool Document::replayable(const PageEffects& effects) const {
-  if (!effects.keepable) return false;
-  const State& st = *m_state;
-  size_t next = st.fonts.size();
-  std::vector<const FontUse*> uses;
-  for (const PageEffects::FontEffect& f : effects.fonts) {
-    auto it = st.font_index.find(f.font.get());
-    if (it == st.font_index.end()) {
-      if (f.index != next++) return false;
-      uses.push_back(nullptr);
-      continue;
-    }
-    if (it->second != f.index) return false;
-    uses.push_back(&st.fonts[it->second]);
-  }
-  // Each run must come out with ActualText exactly when it did: the texts its glyphs stood for
-  // before (in the document, or earlier on the page) decide it.
+namespace {
+
+// Whether every run comes out with ActualText exactly when it did, piece by piece.
+bool runs_replayable(const PageEffects& effects, const std::vector<const FontUse*>& uses) {
   std::unordered_map<uint64_t, std::string_view> fresh;
   for (const PageEffects::Run& r : effects.runs) {
     bool actual = r.conflict;
@@ -103,6 +90,42 @@ bool Document::replayable(const PageEffects& effects) const {
     }
     if (actual != r.actual_text) return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool Document::replayable(const PageEffects& effects) const {
+  if (!effects.keepable) return false;
+  const State& st = *m_state;
+  size_t next = st.fonts.size();
+  std::vector<const FontUse*> uses;
+  for (const PageEffects::FontEffect& f : effects.fonts) {
+    auto it = st.font_index.find(f.font.get());
+    if (it == st.font_index.end()) {
+      if (f.index != next++) return false;
+      uses.push_back(nullptr);
+      continue;
+    }
+    if (it->second != f.index) return false;
+    uses.push_back(&st.fonts[it->second]);
+  }
+  // Each run must come out with ActualText exactly when it did: the texts its glyphs stood for
+  // before (in the document, or earlier on the page) decide it. Where the document knows no other
+  // text for any glyph than the page's first, the page alone decides, as its summary says.
+  bool page_decides = effects.firsts_complete;
+  for (size_t f = 0; f < effects.fonts.size() && page_decides; ++f) {
+    if (!uses[f]) continue;
+    for (const PageEffects::Piece& p : effects.fonts[f].firsts) {
+      const std::string* text = uses[f]->text_of(p.glyph);
+      if (text && *text != effects.text_of(p)) {
+        page_decides = false;
+        break;
+      }
+    }
+  }
+  if (page_decides && !effects.runs_agree) return false;
+  if (!page_decides && !runs_replayable(effects, uses)) return false;
   size_t fresh_opacities = st.opacities.size();
   for (const auto& [pair, index] : effects.opacities) {
     auto it = std::find(st.opacities.begin(), st.opacities.end(), pair);

@@ -319,6 +319,14 @@ Deflated deflated(std::string_view data) {
                      [&] { return std::make_shared<const Result<std::string, std::string>>(deflate_stream(data)); });
 }
 
+// The structure's object streams by what their objects are made of: an edit changes one or two.
+std::shared_ptr<const serial::PackedStream> kept_stream(std::array<uint64_t, 2> key,
+                                                        const std::function<serial::PackedStream()>& make) {
+  static auto* cache = new memo::Cache<std::shared_ptr<const serial::PackedStream>>("pdf_struct_stream");
+  return cache->call((static_cast<u128>(key[1]) << 64) | key[0],
+                     [&] { return std::make_shared<const serial::PackedStream>(make()); });
+}
+
 struct Subset {
   // Keeps the font, and with it the address in the key, alive while the entry is cached.
   FontRef font;
@@ -554,12 +562,14 @@ Result<std::vector<uint8_t>, WriterError> Document::finish() && {
   input.right_to_left = meta.right_to_left;
   input.tagged = m_settings.tagged;
   if (input.tagged) plain_tags(state.tags, input);
-  if (deflate)
+  if (deflate) {
     input.deflate = [](std::string_view data) -> std::optional<std::string> {
       Deflated packed = deflated(data);
       if (!*packed) return std::nullopt;
       return **packed;
     };
+    input.packed_stream = kept_stream;
+  }
 
   serial::Output out = serial::serialise(input);
   using Kind = ValidationError::Kind;

@@ -7,6 +7,7 @@
 #include <array>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string_view>
 
@@ -31,9 +32,9 @@ class StructAppender {
     m_numbers.assign(m_input.struct_nodes.size(), 0);
     uint32_t first = next;
     for (uint32_t i : m_plan.order) m_numbers[i] = next++;
-    std::vector<uint32_t> arrays(pages.size(), 0);
+    m_arrays.assign(pages.size(), 0);
     for (size_t p = 0; p < pages.size(); ++p)
-      if (!m_plan.owners[p].empty()) arrays[p] = next++;
+      if (!m_plan.owners[p].empty()) m_arrays[p] = next++;
     // The annotations after them; 0 for one that was left out.
     m_annots.resize(pages.size());
     for (size_t p = 0; p < pages.size(); ++p)
@@ -76,56 +77,61 @@ class StructAppender {
     if (m_appended.outline.isInitialized()) replaced.emplace_back(m_outline.back(), pages.size() + 2);
     std::sort(replaced.begin(), replaced.end());
 
-    std::string text;
+    // The objects in number order: the replaced ones, the elements, the parent tree's arrays, the
+    // annotations and the outline's items.
+    std::vector<Job> jobs;
     for (const auto& [number, p] : replaced) {
-      begin(number);
-      if (p == pages.size()) {
-        root(text, arrays);
-      } else if (p == pages.size() + 1) {
-        named_destinations(text);
-      } else if (p == pages.size() + 2) {
-        outline_item(text, outline.size());
-      } else {
-        text.push_back('[');
-        for (uint32_t annot : m_annots[p])
-          if (annot) ref_number(text, annot);
-        if (text.back() == ' ') text.pop_back();
-        text.push_back(']');
-      }
-      end(text);
+      Job::Kind kind = p == pages.size()       ? Job::Kind::Root
+                       : p == pages.size() + 1 ? Job::Kind::Dests
+                       : p == pages.size() + 2 ? Job::Kind::OutlineRoot
+                                               : Job::Kind::AnnotArray;
+      jobs.push_back(Job{number, kind, static_cast<uint32_t>(p), 0});
     }
-    for (uint32_t i : m_plan.order) {
-      begin(m_numbers[i]);
-      element(text, i);
-      end(text);
-    }
-    for (size_t p = 0; p < pages.size(); ++p) {
-      if (!arrays[p]) continue;
-      begin(arrays[p]);
-      text.push_back('[');
-      // A sequence no element claims has no parent.
-      for (uint32_t owner : m_plan.owners[p]) {
-        if (owner == kUnreached)
-          text.append("null ");
-        else
-          ref(text, owner);
-      }
-      text.back() = ']';
-      end(text);
-    }
+    for (uint32_t i : m_plan.order) jobs.push_back(Job{m_numbers[i], Job::Kind::Element, i, 0});
     for (size_t p = 0; p < pages.size(); ++p)
-      for (size_t k = 0; k < m_annots[p].size(); ++k) {
-        if (!m_annots[p][k]) continue;
-        begin(m_annots[p][k]);
-        annotation(text, p, k);
-        end(text);
-      }
+      if (m_arrays[p]) jobs.push_back(Job{m_arrays[p], Job::Kind::ParentArray, static_cast<uint32_t>(p), 0});
+    for (size_t p = 0; p < pages.size(); ++p)
+      for (size_t k = 0; k < m_annots[p].size(); ++k)
+        if (m_annots[p][k])
+          jobs.push_back(Job{m_annots[p][k], Job::Kind::Annotation, static_cast<uint32_t>(p), static_cast<uint32_t>(k)});
     if (m_appended.outline.isInitialized())
-      for (size_t i = 0; i < outline.size(); ++i) {
-        begin(m_outline[i]);
-        outline_item(text, i);
-        end(text);
+      for (size_t i = 0; i < outline.size(); ++i)
+        jobs.push_back(Job{m_outline[i], Job::Kind::OutlineItem, static_cast<uint32_t>(i), 0});
+
+    // Objects go into streams of a thousand: each stream costs a compressor of its own. A stream
+    // is kept by what its objects are made of, so an edit formats and compresses again only the
+    // streams whose objects changed.
+    std::vector<std::shared_ptr<const PackedStream>> packed;
+    std::vector<uint32_t> description;
+    std::string text;
+    for (size_t first_job = 0; first_job < jobs.size(); first_job += kStreamObjects) {
+      size_t last_job = std::min(jobs.size(), first_job + kStreamObjects);
+      description.clear();
+      for (size_t j = first_job; j < last_job; ++j) {
+        m_placed.push_back(Placed{static_cast<uint32_t>(packed.size()), static_cast<uint32_t>(j - first_job)});
+        describe(jobs[j], description, text);
       }
+      auto make = [&] {
+        std::string offsets, body;
+        for (size_t j = first_job; j < last_job; ++j) {
+          integer(offsets, jobs[j].number);
+          offsets.push_back(' ');
+          integer(offsets, body.size());
+          offsets.push_back(' ');
+          format(jobs[j], text);
+          body += text;
+          body.push_back('\n');
+          text.clear();
+        }
+        return PackedStream{offsets.size(), deflate_kept(offsets + body)};
+      };
+      if (m_input.packed_stream)
+        packed.push_back(m_input.packed_stream(
+            fold_hash(std::string_view(reinterpret_cast<const char*>(description.data()), description.size() * 4)),
+            make));
+      else
+        packed.push_back(std::make_shared<const PackedStream>(make()));
+    }
 
     size_t previous = previous_xref(out);
     std::string id = trailer_id(out, previous);
@@ -134,13 +140,14 @@ class StructAppender {
     // stream the last one.
     uint32_t stream_number = next;
     std::vector<size_t> stream_offsets;
-    for (const Stream& s : m_streams) {
+    for (size_t k = 0; k < packed.size(); ++k) {
+      const PackedStream& s = *packed[k];
+      size_t count = std::min(jobs.size() - k * kStreamObjects, kStreamObjects);
       stream_offsets.push_back(out.size());
-      std::string data = deflate_kept(s.offsets + s.body);
-      put(out, std::to_string(stream_number++) + " 0 obj\n<< /Type /ObjStm /N " + std::to_string(s.count) +
-                   " /First " + std::to_string(s.offsets.size()) + " /Filter /FlateDecode /Length " +
-                   std::to_string(data.size()) + " >>\nstream\n");
-      put(out, data);
+      put(out, std::to_string(stream_number++) + " 0 obj\n<< /Type /ObjStm /N " + std::to_string(count) +
+                   " /First " + std::to_string(s.first) + " /Filter /FlateDecode /Length " +
+                   std::to_string(s.data.size()) + " >>\nstream\n");
+      put(out, s.data);
       put(out, "\nendstream\nendobj\n");
     }
     uint32_t xref_number = stream_number;
@@ -192,11 +199,15 @@ class StructAppender {
     uint32_t stream;
     uint32_t index;
   };
-  struct Stream {
-    std::string offsets;
-    std::string body;
-    uint32_t count = 0;
+  // One object of the update section: its number, what it is and its indices.
+  struct Job {
+    enum class Kind : uint8_t { Root, Dests, OutlineRoot, AnnotArray, Element, ParentArray, Annotation, OutlineItem };
+    uint32_t number = 0;
+    Kind kind = Kind::Element;
+    uint32_t a = 0;
+    uint32_t b = 0;
   };
+  static constexpr size_t kStreamObjects = 1000;
 
   static uint32_t number_of(QPDFWriter& writer, const QOH& object) {
     return static_cast<uint32_t>(writer.getRenumberedObjGen(object.getObjGen()).getObj());
@@ -232,22 +243,132 @@ class StructAppender {
     return std::string(tail.substr(open, close - open + 1));
   }
 
-  // Objects go into streams of a thousand: each stream costs a compressor of its own.
-  void begin(uint32_t number) {
-    if (m_streams.empty() || m_streams.back().count == 1000) m_streams.emplace_back();
-    Stream& s = m_streams.back();
-    m_placed.push_back(Placed{static_cast<uint32_t>(m_streams.size() - 1), s.count});
-    integer(s.offsets, number);
-    s.offsets.push_back(' ');
-    integer(s.offsets, s.body.size());
-    s.offsets.push_back(' ');
-    ++s.count;
+  // The object's text.
+  void format(const Job& job, std::string& text) {
+    switch (job.kind) {
+      case Job::Kind::Root: root(text); break;
+      case Job::Kind::Dests: named_destinations(text); break;
+      case Job::Kind::OutlineRoot: outline_item(text, m_input.outline.size()); break;
+      case Job::Kind::AnnotArray:
+        text.push_back('[');
+        for (uint32_t annot : m_annots[job.a])
+          if (annot) ref_number(text, annot);
+        if (text.back() == ' ') text.pop_back();
+        text.push_back(']');
+        break;
+      case Job::Kind::Element: element(text, job.a); break;
+      case Job::Kind::ParentArray:
+        text.push_back('[');
+        // A sequence no element claims has no parent.
+        for (uint32_t owner : m_plan.owners[job.a]) {
+          if (owner == kUnreached)
+            text.append("null ");
+          else
+            ref(text, owner);
+        }
+        text.back() = ']';
+        break;
+      case Job::Kind::Annotation: annotation(text, job.a, job.b); break;
+      case Job::Kind::OutlineItem: outline_item(text, job.a); break;
+    }
   }
-  void end(std::string& text) {
-    Stream& s = m_streams.back();
-    s.body += text;
-    s.body.push_back('\n');
-    text.clear();
+
+  // A text as words of a description: its length and its hash.
+  static void text_words(std::vector<uint32_t>& out, std::string_view text) {
+    std::array<uint64_t, 2> h = fold_hash(text);
+    out.insert(out.end(), {static_cast<uint32_t>(text.size()), static_cast<uint32_t>(h[0]),
+                           static_cast<uint32_t>(h[0] >> 32), static_cast<uint32_t>(h[1]),
+                           static_cast<uint32_t>(h[1] >> 32)});
+  }
+
+  static uint32_t bits(float v) {
+    uint32_t out;
+    std::memcpy(&out, &v, 4);
+    return out;
+  }
+  static uint32_t rgb_word(const std::array<uint8_t, 3>& c) { return uint32_t{c[0]} | uint32_t{c[1]} << 8 | uint32_t{c[2]} << 16; }
+
+  // Every attribute an element's text reads, each behind a word that says whether it is set.
+  void describe_extras(const StructExtra& x, std::vector<uint32_t>& out) const {
+    auto flag = [&](bool set) {
+      out.push_back(set ? 1 : 0);
+      return set;
+    };
+    if (flag(x.alt.has_value())) text_words(out, *x.alt);
+    if (flag(x.bbox.has_value())) {
+      uint32_t page = x.bbox->first;
+      out.push_back(page);
+      out.push_back(page < m_pages.size() ? bits(m_input.pages[page].height) : 0);
+      for (float v : x.bbox->second) out.push_back(bits(v));
+    }
+    if (flag(x.list_numbering.has_value())) text_words(out, *x.list_numbering);
+    if (flag(x.line_height.has_value())) out.push_back(bits(*x.line_height));
+    if (flag(x.baseline_shift.has_value())) out.push_back(bits(*x.baseline_shift));
+    if (flag(x.background_color.has_value())) out.push_back(rgb_word(*x.background_color));
+    if (flag(x.decoration_type.has_value())) text_words(out, *x.decoration_type);
+    if (flag(x.decoration_color.has_value())) out.push_back(rgb_word(*x.decoration_color));
+    if (flag(x.decoration_thickness.has_value())) out.push_back(bits(*x.decoration_thickness));
+    if (flag(x.table_scope.has_value())) out.push_back(*x.table_scope);
+    if (flag(x.table_headers.has_value())) {
+      out.push_back(static_cast<uint32_t>(x.table_headers->size()));
+      for (const std::string& h : *x.table_headers) text_words(out, h);
+    }
+    if (flag(x.row_span.has_value())) out.push_back(*x.row_span);
+    if (flag(x.col_span.has_value())) out.push_back(*x.col_span);
+    if (flag(x.summary.has_value())) text_words(out, *x.summary);
+    if (flag(x.border_style.has_value())) {
+      const auto& b = *x.border_style;
+      out.push_back(uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24);
+    }
+    if (flag(x.border_thickness.has_value()))
+      for (float v : *x.border_thickness) out.push_back(bits(v));
+    if (flag(x.border_color.has_value()))
+      for (const auto& c : *x.border_color) out.push_back(rgb_word(c));
+    if (flag(x.id.has_value())) text_words(out, *x.id);
+  }
+
+  // What the object's text is made of, appended to `out`: for an element or a parent tree array
+  // (most of a tagged file), what it holds and the numbers it names, else its text (`scratch` is
+  // left empty).
+  void describe(const Job& job, std::vector<uint32_t>& out, std::string& scratch) {
+    out.push_back(job.number);
+    out.push_back(static_cast<uint32_t>(job.kind));
+    if (job.kind == Job::Kind::ParentArray) {
+      out.push_back(static_cast<uint32_t>(m_plan.owners[job.a].size()));
+      for (uint32_t owner : m_plan.owners[job.a])
+        out.push_back(owner == kUnreached ? 0 : owner == kTreeRoot ? m_root_number : m_numbers[owner]);
+      return;
+    }
+    const StructNode* n = job.kind == Job::Kind::Element ? &m_input.struct_nodes[job.a] : nullptr;
+    if (!n) {
+      format(job, scratch);
+      text_words(out, scratch);
+      scratch.clear();
+      return;
+    }
+    uint32_t i = job.a;
+    out.push_back(n->placement_block ? 1 : 0);
+    text_words(out, n->type);
+    out.push_back(n->lang ? 1 : 0);
+    if (n->lang) text_words(out, *n->lang);
+    // Most elements carry no attributes: one word says so.
+    bool extras = n->extra < m_input.struct_extras.size();
+    out.push_back(extras ? 1 : 0);
+    if (extras) describe_extras(m_input.struct_extras[n->extra], out);
+    uint32_t parent = m_plan.parent[i];
+    out.push_back(parent == kTreeRoot ? m_root_number : m_numbers[parent]);
+    out.push_back(m_plan.page[i] != kUnreached ? m_pages[m_plan.page[i]] : 0);
+    out.push_back(static_cast<uint32_t>(n->children.size()));
+    for (uint32_t c : n->children) {
+      const StructNode& child = m_input.struct_nodes[c];
+      if (!child.leaf) {
+        out.insert(out.end(), {0, m_numbers[c]});
+      } else if (child.annot != UINT32_MAX) {
+        out.insert(out.end(), {1, m_annots[child.page][child.annot], m_pages[child.page]});
+      } else {
+        out.insert(out.end(), {2, m_pages[child.page], child.mcid});
+      }
+    }
   }
 
   // Numbers without std::to_string's temporaries: there are several per element.
@@ -480,7 +601,8 @@ class StructAppender {
     }
   }
 
-  void root(std::string& text, const std::vector<uint32_t>& arrays) {
+  void root(std::string& text) {
+    const std::vector<uint32_t>& arrays = m_arrays;
     text += "<< /Type /StructTreeRoot ";
     kids(text, kTreeRoot, m_input.struct_roots);
     text += "/ParentTree << /Nums [";
@@ -643,7 +765,8 @@ class StructAppender {
   std::vector<uint32_t> m_pages;
   std::vector<std::vector<uint32_t>> m_annots;
   std::vector<uint32_t> m_numbers;
-  std::vector<Stream> m_streams;
+  // Per page, the number of its parent tree array (0: none).
+  std::vector<uint32_t> m_arrays;
   std::vector<Placed> m_placed;
 };
 

@@ -246,6 +246,13 @@ struct StructNode {
   std::vector<uint32_t> children;
 };
 
+// An object stream of the appended structure: the length of its offsets (its /First) and its
+// Flate-compressed data.
+struct PackedStream {
+  size_t first = 0;
+  std::string data;
+};
+
 struct Input {
   // 0: 1.4 ... 4: 2.0.
   uint8_t version = 3;
@@ -291,6 +298,10 @@ struct Input {
   // Compresses the structure's object streams as `compress` does, from bytes it kept; empty or
   // nothing: the serialiser compresses them itself.
   std::function<std::optional<std::string>(std::string_view)> deflate;
+  // Keeps the structure's compressed object streams between files by a 128-bit key of what their
+  // objects are made of: the kept stream, else what `make` packs (kept then). Empty: made each time.
+  std::function<std::shared_ptr<const PackedStream>(std::array<uint64_t, 2>, const std::function<PackedStream()>&)>
+      packed_stream;
 
   std::optional<std::string> title;
   std::vector<std::string> authors;

@@ -386,7 +386,7 @@ void Surface::draw_glyphs(float x, float y, std::span<const Glyph> glyphs, const
   if (PageEffects* r = st.recording) {
     size_t at = 0;
     while (at < r->fonts.size() && r->fonts[at].font.get() != font.get()) ++at;
-    if (at == r->fonts.size()) r->fonts.push_back(PageEffects::FontEffect{font, static_cast<uint32_t>(k), {}});
+    if (at == r->fonts.size()) r->fonts.push_back(PageEffects::FontEffect{font, static_cast<uint32_t>(k), {}, {}});
     PageEffects::FontEffect& effect = r->fonts[at];
     effect.glyphs.insert(effect.glyphs.end(), run.glyphs.begin(), run.glyphs.end());
     auto begin = static_cast<uint32_t>(r->pieces.size());
@@ -504,18 +504,21 @@ ContentId Surface::start_span(const std::optional<std::string>& lang, const std:
   PageRecord& page = m_document->m_state->pages[m_page];
   ContentId id{static_cast<uint32_t>(m_page), page.mcids++};
   std::string& o = page.content;
-  // Once per tagged run: format_int spares the format string's parsing.
-  o.append("/Span <</MCID ");
-  o.append(fmt::format_int(id.mcid).c_str());
+  // Once per tagged run: format_int spares the format string's parsing, and the views the
+  // literals' lengths.
+  using namespace std::string_view_literals;
+  o.append("/Span <</MCID "sv);
+  fmt::format_int mcid(id.mcid);
+  o.append(mcid.data(), mcid.size());
   if (lang) {
-    o.append(" /Lang ");
+    o.append(" /Lang "sv);
     write_literal(o, *lang);
   }
   if (alt) {
-    o.append(" /Alt ");
+    o.append(" /Alt "sv);
     write_text_string(o, *alt);
   }
-  o.append(">> BDC\n");
+  o.append(">> BDC\n"sv);
   ++m_marked;
   return id;
 }
@@ -558,8 +561,49 @@ void Surface::start_artifact(uint8_t type, const std::optional<std::array<float,
 void Surface::end_tagged() {
   if (m_marked == 0) return;
   --m_marked;
-  out().append("EMC\n");
+  out().append("EMC\n", 4);
 }
+
+namespace {
+
+// Each glyph's first piece on the page, and whether the runs' ActualText follows from those
+// first texts alone, as it does when the document knew no other text for the glyphs.
+void summarise_page_firsts(PageEffects& effects) {
+  effects.firsts_complete = false;
+  effects.runs_agree = false;
+  // Per font and glyph id up to the font's largest, the glyph's first piece.
+  std::vector<std::vector<uint32_t>> first(effects.fonts.size());
+  for (size_t f = 0; f < effects.fonts.size(); ++f) {
+    const std::vector<uint16_t>& glyphs = effects.fonts[f].glyphs;
+    effects.fonts[f].firsts.clear();
+    first[f].assign(glyphs.empty() ? 0 : size_t{glyphs.back()} + 1, UINT32_MAX);
+  }
+  bool agree = true;
+  for (const PageEffects::Run& r : effects.runs) {
+    if (r.font >= effects.fonts.size()) return;
+    PageEffects::FontEffect& font = effects.fonts[r.font];
+    std::vector<uint32_t>& firsts = first[r.font];
+    bool actual = r.conflict;
+    for (uint32_t i = r.begin; i < r.end; ++i) {
+      const PageEffects::Piece& p = effects.pieces[i];
+      // A replay marks glyphs up to the largest drawn.
+      if (p.glyph >= firsts.size()) return;
+      uint32_t& slot = firsts[p.glyph];
+      if (slot == UINT32_MAX) {
+        slot = i;
+        font.firsts.push_back(p);
+      } else if (!actual) {
+        const PageEffects::Piece& q = effects.pieces[slot];
+        actual = p.size != q.size || effects.texts.compare(p.start, p.size, effects.texts, q.start, q.size) != 0;
+      }
+    }
+    agree = agree && actual == r.actual_text;
+  }
+  effects.firsts_complete = true;
+  effects.runs_agree = agree;
+}
+
+}  // namespace
 
 void Surface::record(PageEffects* effects) {
   Document::State& st = *m_document->m_state;
@@ -568,6 +612,7 @@ void Surface::record(PageEffects* effects) {
       std::sort(f.glyphs.begin(), f.glyphs.end());
       f.glyphs.erase(std::unique(f.glyphs.begin(), f.glyphs.end()), f.glyphs.end());
     }
+    summarise_page_firsts(*done);
   }
   st.recording = m_form ? nullptr : effects;
   // Validating profiles report where they fail, which a kept page could not say again.
@@ -577,6 +622,23 @@ void Surface::record(PageEffects* effects) {
 std::string_view Surface::content() const { return const_cast<Surface*>(this)->out(); }
 
 void Surface::append_content(std::string_view content) { out().append(content); }
+
+namespace {
+
+// What `Surface::replay` does with every piece when the page's first pieces are not known.
+void replay_piece_texts(Document::State& st, const PageEffects& effects, const std::vector<size_t>& uses) {
+  for (const PageEffects::Run& r : effects.runs) {
+    FontUse& use = st.fonts[uses[r.font]];
+    for (uint32_t i = r.begin; i < r.end; ++i) {
+      const PageEffects::Piece& p = effects.pieces[i];
+      if (use.seen[p.glyph] & 2) continue;
+      use.texts[p.glyph] = std::string(effects.text_of(p));
+      use.seen[p.glyph] |= 2;
+    }
+  }
+}
+
+}  // namespace
 
 void Surface::replay(const PageEffects& effects) {
   Document::State& st = *m_document->m_state;
@@ -597,20 +659,24 @@ void Surface::replay(const PageEffects& effects) {
     }
   }
   // Each glyph keeps the first text it stood for, as drawing the runs would leave it.
-  for (const PageEffects::Run& r : effects.runs) {
-    FontUse& use = st.fonts[uses[r.font]];
-    for (uint32_t i = r.begin; i < r.end; ++i) {
-      const PageEffects::Piece& p = effects.pieces[i];
-      if (use.seen[p.glyph] & 2) continue;
-      use.texts[p.glyph] = std::string(effects.text_of(p));
-      use.seen[p.glyph] |= 2;
+  if (effects.firsts_complete) {
+    for (size_t f = 0; f < effects.fonts.size(); ++f) {
+      FontUse& use = st.fonts[uses[f]];
+      for (const PageEffects::Piece& p : effects.fonts[f].firsts) {
+        if (use.seen[p.glyph] & 2) continue;
+        use.texts[p.glyph] = std::string(effects.text_of(p));
+        use.seen[p.glyph] |= 2;
+      }
     }
+  } else {
+    replay_piece_texts(st, effects, uses);
   }
   for (const auto& [pair, index] : effects.opacities) st.opacity(pair.first, pair.second);
   st.gray |= effects.gray;
   st.srgb |= effects.srgb;
   st.cmyk |= effects.cmyk;
 }
+
 
 void Surface::finish() {
   while (m_depth > 0) pop();

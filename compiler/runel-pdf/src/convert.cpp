@@ -4,6 +4,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <mutex>
 #include <string>
 
 #include "convert.h"
@@ -93,6 +94,8 @@ std::atomic<uint64_t> g_pages_kept{0};
 
 void write_raw(StableHasher& h, double v) { h.write_u64(std::bit_cast<uint64_t>(v)); }
 
+void hash_items(StableHasher& h, const Frame& frame);
+
 // The frame by the identity of its leaves: texts, shapes, images and link targets are immutable
 // and shared between compiles, and a kept page holds its own alive, so their addresses stand for
 // their contents without hashing every glyph again. Groups are hashed by what they hold.
@@ -102,6 +105,10 @@ void hash_by_identity(StableHasher& h, const Frame& frame) {
   h.write_u8(static_cast<uint8_t>(frame.kind()));
   h.write_u8(frame.baseline() ? 1 : 0);
   if (frame.baseline()) write_raw(h, frame.baseline()->to_raw());
+  hash_items(h, frame);
+}
+
+void hash_items_now(StableHasher& h, const Frame& frame) {
   h.write_length_prefix(frame.items().size());
   for (const auto& [pos, item] : frame.items()) {
     write_raw(h, pos.x.to_raw());
@@ -145,11 +152,84 @@ void hash_by_identity(StableHasher& h, const Frame& frame) {
   }
 }
 
+// The item hashes of the frames the last export met, by their item record: an edit hands most
+// pages' groups over as the same records, which copy on write, so a record held here keeps its
+// items and hash. What an export does not meet again is dropped after it, and eviction drops
+// what is older than the caches keep.
+class ItemHashes final : public memo::CacheBase {
+ public:
+  struct Entry {
+    Frame frame;
+    u128 hash = 0;
+    uint64_t round = 0;
+    size_t evicted = 0;
+  };
+
+  ItemHashes() : CacheBase("pdf_item_hash") {}
+
+  size_t size() const override {
+    std::lock_guard lock(mutex);
+    return entries.size();
+  }
+  void evict(size_t max_age) override {
+    std::lock_guard lock(mutex);
+    ++evictions;
+    std::erase_if(entries, [&](const auto& e) { return evictions - e.second.evicted > max_age; });
+  }
+  void hit() { count_hit(); }
+  void miss() { count_miss(); }
+
+  mutable std::mutex mutex;
+  std::unordered_map<const FrameEntry*, Entry> entries;
+  // Exports swept, and evictions run.
+  uint64_t round = 0;
+  size_t evictions = 0;
+};
+
+ItemHashes& item_hashes() {
+  static auto* hashes = new ItemHashes;
+  return *hashes;
+}
+
+// Called with the memo's lock held, as `page_key` holds it.
+void hash_items(StableHasher& h, const Frame& frame) {
+  // Small records cost less to hash than to look up.
+  if (frame.items().size() < 8) return hash_items_now(h, frame);
+  ItemHashes& memo = item_hashes();
+  auto [it, fresh] = memo.entries.try_emplace(frame.items().data());
+  ItemHashes::Entry& entry = it->second;
+  if (!fresh && entry.frame.shares_items_with(frame)) {
+    memo.hit();
+  } else {
+    memo.miss();
+    StableHasher own;
+    hash_items_now(own, frame);
+    // The recursion may have added entries; the reference stays valid in a node-based map.
+    entry.frame = frame;
+    entry.hash = own.finish128();
+  }
+  entry.round = memo.round;
+  entry.evicted = memo.evictions;
+  h.write_length_prefix(frame.items().size());
+  h.write_u128(entry.hash);
+}
+
+// Drops the item hashes no page of the export met.
+void sweep_item_hashes() {
+  ItemHashes& memo = item_hashes();
+  std::lock_guard lock(memo.mutex);
+  std::erase_if(memo.entries, [&](const auto& e) { return e.second.round != memo.round; });
+  ++memo.round;
+}
+
 // What the page's content depends on besides the document's records: its frame, fill, bleed and
 // size, and the settings that change what is written.
 u128 page_key(const Page& page, const pw::Settings& settings) {
   StableHasher h;
-  hash_by_identity(h, page.frame);
+  {
+    std::lock_guard lock(item_hashes().mutex);
+    hash_by_identity(h, page.frame);
+  }
   h.write_u8(page.fill.is_auto() ? 0 : page.fill.custom_value() ? 1 : 2);
   if (!page.fill.is_auto() && page.fill.custom_value()) page.fill.custom_value()->hash(h);
   for (Abs side : {page.bleed.left, page.bleed.top, page.bleed.right, page.bleed.bottom}) write_raw(h, side.to_raw());
@@ -475,6 +555,7 @@ SourceResult<std::vector<uint8_t>> convert_document(const PagedDocument& documen
     if (mapped == ec.page_map.end()) continue;
     RUNEL_TRY(convert_page(ec, writer, document.pages[i], i, mapped->second));
   }
+  sweep_item_hashes();
   RUNEL_TRY(embed_attachments(ec, writer));
   // Untagged, the tag tree has no nodes and the document's own language.
   std::optional<Locale> language;

@@ -160,6 +160,38 @@ TEST(CompilePdf, WarmEditGivesTheFileOfACold) {
   }
 }
 
+// The structure tree is kept by what its elements hold: an edit that changes one element's
+// attribute or language and nothing around it must still give the bytes of a cold compile.
+TEST(CompilePdf, WarmEditsOfTagAttributesGiveTheFileOfACold) {
+  const std::string text =
+      "= Tags\n\nSome #underline(stroke: red)[marked] and #highlight(fill: yellow)[lit] words, "
+      "x#super[2], #text(lang: \"de\")[ein Wort].\n\n"
+      "#table(columns: 2, table.cell(colspan: 2)[Wide], [A], [B])\n\n"
+      "#figure(rect(width: 1cm), alt: \"A box\", caption: [Box])\n";
+  const std::pair<const char*, const char*> edits[] = {
+      {"stroke: red", "stroke: blue"}, {"fill: yellow", "fill: green"}, {"lang: \"de\"", "lang: \"fr\""},
+      {"colspan: 2)[Wide], [A], [B]", "colspan: 1)[Wide], [A], [B], [C]"}, {"A box", "A square"},
+      {"#super[2]", "#sub[2]"},
+  };
+  for (const auto& [from, to] : edits) {
+    SCOPED_TRACE(from);
+    std::string edited = text;
+    size_t at = edited.find(from);
+    ASSERT_NE(at, std::string::npos);
+    edited.replace(at, std::string_view(from).size(), to);
+    Project warm(text);
+    std::vector<uint8_t> before = pdf_of(compile_pdf(warm.world()));
+    warm.world().set_main_text(edited);
+    std::vector<uint8_t> after_edit = pdf_of(compile_pdf(warm.world()));
+    memo::evict(0);
+    warm.write(edited);
+    std::vector<uint8_t> from_scratch = pdf_of(compile_pdf(warm.world()));
+    ASSERT_FALSE(after_edit.empty());
+    EXPECT_NE(after_edit, before);
+    EXPECT_EQ(after_edit, from_scratch);
+  }
+}
+
 // A document of `sections` sections on several pages, with what tags and links its pages: headings
 // in an outline, references, lists, tables and equations.
 std::string long_text(int sections) {

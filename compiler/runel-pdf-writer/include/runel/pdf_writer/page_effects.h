@@ -16,15 +16,6 @@
 namespace runel::pdf_writer {
 
 struct PageEffects {
-  // One font the page drew with: the index it had in the document (which the content names) and
-  // the glyphs drawn.
-  struct FontEffect {
-    FontRef font;
-    uint32_t index = 0;
-    std::vector<uint16_t> glyphs;
-  };
-  // In the order of first use on the page.
-  std::vector<FontEffect> fonts;
   // A glyph and the text it stood for in a run: `size` bytes of `texts` from `start`. A page holds
   // one per glyph, so the texts share one buffer.
   struct Piece {
@@ -32,6 +23,17 @@ struct PageEffects {
     uint16_t size = 0;
     uint32_t start = 0;
   };
+  // One font the page drew with: the index it had in the document (which the content names) and
+  // the glyphs drawn.
+  struct FontEffect {
+    FontRef font;
+    uint32_t index = 0;
+    std::vector<uint16_t> glyphs;
+    // The first piece of each glyph in `pieces`, when `firsts_complete`.
+    std::vector<Piece> firsts;
+  };
+  // In the order of first use on the page.
+  std::vector<FontEffect> fonts;
   // One glyph run in drawing order: its font (into `fonts`), its pieces (into `pieces`), whether
   // it conflicted with itself and whether it was written with ActualText, which depends on the
   // texts the document's earlier glyphs stood for.
@@ -50,6 +52,11 @@ struct PageEffects {
   bool gray = false;
   bool srgb = false;
   bool cmyk = false;
+  // Set when the recording ends: every font's `firsts` is complete, and every run's `actual_text`
+  // is what the page's own first texts decide. A replay then checks and records each glyph once,
+  // not each piece.
+  bool firsts_complete = false;
+  bool runs_agree = false;
   // False once the page did something this record does not hold: images, forms, patterns,
   // shadings, spot colours, or drawing under a validating profile.
   bool keepable = true;
