@@ -325,6 +325,10 @@ int compile_file(const CompileArgs& args) {
     }
   }
   fmt::print(stderr, "{}{}", report, runel::timing_line(run));
+  // The process ends next: freeing the laid-out document record by record would only cost time.
+  // Held from a static, it stays reachable, so leak checkers keep quiet.
+  static runel::PdfCompile* ending = nullptr;
+  ending = new runel::PdfCompile(std::move(run));
   return ok ? 0 : 1;
 }
 

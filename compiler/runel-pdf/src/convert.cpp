@@ -291,6 +291,10 @@ SourceResult<void> replay_page(FrameContext& fc, const KeptPage& kept, pw::Surfa
 SourceResult<void> draw_page(FrameContext& fc, const Page& page, pw::Surface& surface, pw::Document& writer,
                              ExportContext& ec) {
   std::optional<Paint> fill = fill_or_transparent(page);
+  if (!ec.options.keep_pages) {
+    g_pages_walked.fetch_add(1, std::memory_order_relaxed);
+    return walk_frame(fc, page.frame, fill, page.fill_span, page.bleed, surface, ec);
+  }
   bool walked_now = false;
   SourceResult<void> walked;
   Kept kept = page_cache().call(page_key(page, writer.settings()), [&] {

@@ -42,7 +42,11 @@ PdfCompile compile_pdf(const World& world, const PdfOptions& options, CacheUse c
     run.pages = document.pages.size();
     start = Clock::now();
     Sink warnings;
-    run.pdf = runel_pdf::pdf(document, options, warnings);
+    // No later export draws from a one-shot export's pages: keeping them would hold a second copy
+    // of the file's content until the process ends.
+    PdfOptions once = options;
+    if (caches == CacheUse::OneShot) once.keep_pages = false;
+    run.pdf = runel_pdf::pdf(document, once, warnings);
     run.pdf_warnings = std::move(warnings).warnings();
     run.export_ms = ms_since(start);
   }

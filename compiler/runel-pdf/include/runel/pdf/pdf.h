@@ -47,6 +47,9 @@ struct PdfOptions {
   bool tagged = true;
   // Uncompressed, ASCII-only and indented instead of small.
   bool readable_output = false;
+  // Keep each page's drawing, so that a later export draws an equal page without walking it; a
+  // one-shot export has no later one.
+  bool keep_pages = true;
 
   static PdfOptions default_() { return PdfOptions(); }
 };

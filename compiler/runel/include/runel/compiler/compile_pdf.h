@@ -31,7 +31,8 @@ struct PdfCompile {
 PdfCompile compile_pdf(const World& world);
 PdfCompile compile_pdf(const World& world, const PdfOptions& options);
 // One-shot (`CacheUse::OneShot`): the compile drops stale iterations' results as it goes, and
-// every memoised result is freed before the export, which then holds only the document.
+// every memoised result is freed before the export, which then holds only the document and
+// keeps no page for a later export.
 PdfCompile compile_pdf(const World& world, const PdfOptions& options, CacheUse caches);
 
 // "⏱CORE compile  layout=12.3ms  pdfEmit=4.5ms  pages=6" and a line feed, one decimal each.
