@@ -118,6 +118,26 @@ TEST(CompilePdf, UnchangedTextIsNeitherEvaluatedNorLaidOutAgain) {
   EXPECT_EQ(second, first);
 }
 
+// The files of `start`, of `end` compiled next in the same caches, of `start` again after that,
+// and of `end` compiled cold.
+struct EditedFiles {
+  std::vector<uint8_t> before, after_edit, back, from_scratch;
+};
+
+EditedFiles edited_files(const std::string& start, const std::string& end) {
+  EditedFiles files;
+  Project warm(start);
+  files.before = pdf_of(compile_pdf(warm.world()));
+  warm.world().set_main_text(end);
+  files.after_edit = pdf_of(compile_pdf(warm.world()));
+  warm.world().set_main_text(start);
+  files.back = pdf_of(compile_pdf(warm.world()));
+  memo::evict(0);
+  warm.write(end);
+  files.from_scratch = pdf_of(compile_pdf(warm.world()));
+  return files;
+}
+
 // The export keeps pages' compressed streams and fonts' subsets between compiles: every kind of
 // edit, and its undoing, must still give the bytes of a cold compile.
 TEST(CompilePdf, WarmEditGivesTheFileOfACold) {
@@ -141,21 +161,11 @@ TEST(CompilePdf, WarmEditGivesTheFileOfACold) {
     edited.replace(at, std::string_view(edit.from).size(), edit.to);
     // Forward and back: the undoing meets the caches the edit filled.
     for (bool undo : {false, true}) {
-      const std::string& start = undo ? edited : before_text;
-      const std::string& end = undo ? before_text : edited;
-      Project warm(start);
-      std::vector<uint8_t> before = pdf_of(compile_pdf(warm.world()));
-      warm.world().set_main_text(end);
-      std::vector<uint8_t> after_edit = pdf_of(compile_pdf(warm.world()));
-      warm.world().set_main_text(start);
-      EXPECT_EQ(pdf_of(compile_pdf(warm.world())), before);
-
-      memo::evict(0);
-      warm.write(end);
-      std::vector<uint8_t> from_scratch = pdf_of(compile_pdf(warm.world()));
-      ASSERT_FALSE(after_edit.empty());
-      EXPECT_NE(after_edit, before);
-      EXPECT_EQ(after_edit, from_scratch);
+      EditedFiles files = edited_files(undo ? edited : before_text, undo ? before_text : edited);
+      EXPECT_EQ(files.back, files.before);
+      ASSERT_FALSE(files.after_edit.empty());
+      EXPECT_NE(files.after_edit, files.before);
+      EXPECT_EQ(files.after_edit, files.from_scratch);
     }
   }
 }
@@ -179,16 +189,10 @@ TEST(CompilePdf, WarmEditsOfTagAttributesGiveTheFileOfACold) {
     size_t at = edited.find(from);
     ASSERT_NE(at, std::string::npos);
     edited.replace(at, std::string_view(from).size(), to);
-    Project warm(text);
-    std::vector<uint8_t> before = pdf_of(compile_pdf(warm.world()));
-    warm.world().set_main_text(edited);
-    std::vector<uint8_t> after_edit = pdf_of(compile_pdf(warm.world()));
-    memo::evict(0);
-    warm.write(edited);
-    std::vector<uint8_t> from_scratch = pdf_of(compile_pdf(warm.world()));
-    ASSERT_FALSE(after_edit.empty());
-    EXPECT_NE(after_edit, before);
-    EXPECT_EQ(after_edit, from_scratch);
+    EditedFiles files = edited_files(text, edited);
+    ASSERT_FALSE(files.after_edit.empty());
+    EXPECT_NE(files.after_edit, files.before);
+    EXPECT_EQ(files.after_edit, files.from_scratch);
   }
 }
 
