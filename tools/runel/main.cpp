@@ -306,6 +306,12 @@ CompileArgs compile_args(const Args& parsed) {
   return args;
 }
 
+// Where the last compile stays until the process ends.
+runel::PdfCompile*& kept_until_exit() {
+  static runel::PdfCompile* kept = nullptr;
+  return kept;
+}
+
 int compile_file(const CompileArgs& args) {
   std::optional<Project> project = project_of(args.input, args.root);
   if (!project) return 1;
@@ -327,8 +333,7 @@ int compile_file(const CompileArgs& args) {
   fmt::print(stderr, "{}{}", report, runel::timing_line(run));
   // The process ends next: freeing the laid-out document record by record would only cost time.
   // Held from a static, it stays reachable, so leak checkers keep quiet.
-  static runel::PdfCompile* ending = nullptr;
-  ending = new runel::PdfCompile(std::move(run));
+  kept_until_exit() = new runel::PdfCompile(std::move(run));
   return ok ? 0 : 1;
 }
 
