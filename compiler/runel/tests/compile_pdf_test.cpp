@@ -212,16 +212,23 @@ std::string long_text(int sections) {
   return text;
 }
 
-// Every cache's misses by name.
-std::map<std::string, uint64_t> cache_misses() {
-  std::map<std::string, uint64_t> out;
+// Every cache's hits or misses (`count`) by name.
+std::map<std::string, uint64_t> cache_totals(uint64_t (memo::CacheBase::*count)() const) {
+  struct Totals {
+    uint64_t (memo::CacheBase::*count)() const;
+    std::map<std::string, uint64_t> by_name;
+  } totals{count, {}};
   memo::for_each_cache(
       [](const memo::CacheBase& cache, void* into) {
-        (*static_cast<std::map<std::string, uint64_t>*>(into))[std::string(cache.name())] += cache.misses();
+        auto* totals = static_cast<Totals*>(into);
+        totals->by_name[std::string(cache.name())] += (cache.*totals->count)();
       },
-      &out);
-  return out;
+      &totals);
+  return totals.by_name;
 }
+
+std::map<std::string, uint64_t> cache_misses() { return cache_totals(&memo::CacheBase::misses); }
+std::map<std::string, uint64_t> cache_hits() { return cache_totals(&memo::CacheBase::hits); }
 
 // A warm export of an unchanged document walks, compresses and subsets nothing again.
 TEST(CompilePdf, AnUnchangedDocumentWalksNoPage) {
@@ -296,17 +303,6 @@ TEST(CompilePdf, AnEditInParagraph40LaysOutNoParagraphBeforeIt) {
   // One iteration, and in it the edited paragraph alone is laid out again.
   EXPECT_EQ(after["layout_paragraph"] - before["layout_paragraph"], 1u);
   EXPECT_EQ(after["layout_document"] - before["layout_document"], 1u);
-}
-
-// Every cache's hits by name.
-std::map<std::string, uint64_t> cache_hits() {
-  std::map<std::string, uint64_t> out;
-  memo::for_each_cache(
-      [](const memo::CacheBase& cache, void* into) {
-        (*static_cast<std::map<std::string, uint64_t>*>(into))[std::string(cache.name())] += cache.hits();
-      },
-      &out);
-  return out;
 }
 
 // The document's top level is realized in segments (a paragraph each): an edit realizes its own
