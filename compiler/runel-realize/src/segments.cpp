@@ -234,8 +234,12 @@ bool same_child(const Content& a, const Content& b) {
 // of its children (evaluation gives back unchanged markup) and shifts the rest by what it added.
 class ChildDigests {
  public:
-  std::shared_ptr<const std::vector<u128>> of(const Content& sequence, std::span<const Content> children) {
+  // `hashed` counts the children hashed now: none for a sequence kept already or children taken
+  // over from one.
+  std::shared_ptr<const std::vector<u128>> of(const Content& sequence, std::span<const Content> children,
+                                              size_t& hashed) {
     Entry base;
+    hashed = 0;
     {
       std::lock_guard lock(m_mutex);
       for (const Entry& entry : m_entries) {
@@ -251,7 +255,12 @@ class ChildDigests {
     std::vector<u128>& out = *digests;
     for (size_t i = 0; i < children.size(); i++) {
       std::optional<size_t> at = base.digests ? place_in(base, children, i) : std::nullopt;
-      out[i] = at ? (*base.digests)[*at] : child_digest(children[i]);
+      if (at) {
+        out[i] = (*base.digests)[*at];
+      } else {
+        out[i] = child_digest(children[i]);
+        hashed++;
+      }
     }
     std::lock_guard lock(m_mutex);
     m_entries[m_next] = Entry{sequence, children.data(), digests};
@@ -572,10 +581,14 @@ SourceResult<void> realize_children(RealizeState& state, std::span<const Content
   namespace sm = segment_memo;
   if (!memo::enabled() || !sm::at_segment_start(state)) return sm::realize_plain(state, children, styles);
   std::shared_ptr<const std::vector<u128>> kept;
-  if (sequence != nullptr && children.size() >= sm::kKeptChildren) kept = sm::child_digests().of(*sequence, children);
+  size_t hashed = 0;
+  if (sequence != nullptr && children.size() >= sm::kKeptChildren)
+    kept = sm::child_digests().of(*sequence, children, hashed);
   std::vector<u128> local;
   std::optional<u128> chain;
-  if (kept && parallel_slots() >= 2) {
+  // Looking for new segments costs about what realizing a cached one does: a sequence met again
+  // (the next layout iteration) or one child's edit has at most one new segment to find.
+  if (kept && hashed >= 2 && parallel_slots() >= 2) {
     StableHasher h;
     hash_style_chain(h, styles);
     chain = h.finish128();
