@@ -3,9 +3,13 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
 
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/global_control.h>
+#include <oneapi/tbb/info.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/partitioner.h>
 #include <oneapi/tbb/task_arena.h>
@@ -26,12 +30,36 @@ void set_worker_stack_size() {
   static const tbb::global_control control(tbb::global_control::thread_stack_size, main_stack_size());
 }
 
+// Layout hands the pool many short bursts of jobs (a compile of 110 sections: 233 bursts of 16
+// items on average), and beyond a few threads the wake-ups, the spinning of idle workers and the
+// per-thread caches warmed again on each cost more than the jobs gain. Measured on 15 cores, cold
+// `runel compile`: 110 sections 0.327 s at 4 threads, 0.342 s at 3, 0.361 s at 8, 0.375 s at 15;
+// 1000 sections 3.59 s at 4, 3.78 s at 8, 4.17 s at 15.
+constexpr size_t kDefaultThreads = 4;
+
+// The thread count jobs run on: a limit the caller set below the machine's is taken as asked.
+size_t pool_concurrency() {
+  size_t limit = tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
+  size_t machine = static_cast<size_t>(std::max(tbb::info::default_concurrency(), 1));
+  if (limit < machine) return std::max<size_t>(limit, 1);
+  return std::min(machine, kDefaultThreads);
+}
+
+// One arena per thread count asked for, made on first use and kept for the process.
+tbb::task_arena& arena_of(size_t concurrency) {
+  static std::mutex mutex;
+  static auto* arenas = new std::map<size_t, std::unique_ptr<tbb::task_arena>>();
+  std::lock_guard lock(mutex);
+  std::unique_ptr<tbb::task_arena>& arena = (*arenas)[concurrency];
+  if (!arena) arena = std::make_unique<tbb::task_arena>(static_cast<int>(concurrency));
+  return *arena;
+}
+
 }  // namespace
 
 size_t parallel_slots() {
-  size_t limit = tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
   size_t arena = static_cast<size_t>(std::max(tbb::this_task_arena::max_concurrency(), 1));
-  return std::max<size_t>(std::min(limit, arena), 1);
+  return std::min(pool_concurrency(), arena);
 }
 
 namespace detail {
@@ -41,12 +69,18 @@ void run_jobs(size_t count, JobRef job) {
   set_worker_stack_size();
   // Grain 1 with the simple partitioner: each item is its own task, so long page runs are
   // balanced by stealing, and the items take one slot each, not a thread each.
-  tbb::parallel_for(
-      tbb::blocked_range<size_t>(0, count, 1),
-      [&](const tbb::blocked_range<size_t>& range) {
-        for (size_t i = range.begin(); i != range.end(); ++i) job.call(job.object, i);
-      },
-      tbb::simple_partitioner());
+  auto run = [&] {
+    tbb::parallel_for(
+        tbb::blocked_range<size_t>(0, count, 1),
+        [&](const tbb::blocked_range<size_t>& range) {
+          for (size_t i = range.begin(); i != range.end(); ++i) job.call(job.object, i);
+        },
+        tbb::simple_partitioner());
+  };
+  // Jobs started from within a job, or from a caller's own arena that is small enough, stay there.
+  size_t concurrency = pool_concurrency();
+  if (static_cast<size_t>(tbb::this_task_arena::max_concurrency()) <= concurrency) return run();
+  arena_of(concurrency).execute(run);
 }
 
 void merge_job_sinks(Sink& outer, std::span<Sink> sinks) {

@@ -57,7 +57,8 @@ void run_jobs(size_t count, JobRef job);
 void merge_job_sinks(Sink& outer, std::span<Sink> sinks);
 }  // namespace detail
 
-// How many threads the pool may run jobs on now (its thread limit, at least 1); at 1 the jobs of
+// How many threads the pool may run jobs on now: a few by default, fewer when a caller limits the
+// pool's threads below the machine's, or its arena is smaller (at least 1); at 1 the jobs of
 // `run_parallel` run one after the other on the calling thread.
 size_t parallel_slots();
 
