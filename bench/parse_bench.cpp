@@ -23,6 +23,35 @@ void BM_ParseDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseDocument)->Name("parse/document_1mib")->Unit(benchmark::kMillisecond);
 
+// The two halves of the benchmark above: building the tree, with its release outside the timing,
+// and releasing it. A parse's tree is about twenty times the size of its text, and freeing it walks
+// all of it again.
+void BM_ParseDocumentBuild(benchmark::State& state) {
+  const std::string text = bench::make_document();
+  for (auto _ : state) {
+    runel::SyntaxNode tree = runel::parse(text);
+    benchmark::DoNotOptimize(tree);
+    state.PauseTiming();
+    tree = runel::SyntaxNode();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ParseDocumentBuild)->Name("parse/document_1mib_build")->Unit(benchmark::kMillisecond);
+
+void BM_ReleaseDocument(benchmark::State& state) {
+  const std::string text = bench::make_document();
+  for (auto _ : state) {
+    state.PauseTiming();
+    runel::SyntaxNode tree = runel::parse(text);
+    benchmark::DoNotOptimize(tree);
+    state.ResumeTiming();
+    tree = runel::SyntaxNode();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ReleaseDocument)->Name("parse/document_1mib_release")->Unit(benchmark::kMillisecond);
+
 // Peak resident memory is measured in a fresh process: this one has parsed before, and its
 // allocator keeps those pages. The benchmark runs this binary again with kRssChild set; the child
 // builds the prose document, parses it when asked to, prints its peak resident set in KiB and
