@@ -8,6 +8,7 @@
 #include <oneapi/tbb/parallel_for.h>
 
 #include "runel/memo/cache.h"
+#include "runel/memo/release.h"
 #include "runel/utils/hash.h"
 #include "serialise.h"
 #include "state.h"
@@ -572,13 +573,16 @@ Result<std::vector<uint8_t>, WriterError> Document::finish() && {
   }
 
   serial::Output out = serial::serialise(input);
+  // What the file was written from, freed off the caller's path: plain records, many of them.
+  bool pdfa_1 = input.pdfa <= 1;
+  memo::release_later(memo::Dropped{std::make_shared<const serial::Input>(std::move(input))});
   using Kind = ValidationError::Kind;
   for (uint8_t limit : out.archival) {
     static constexpr Kind kinds[] = {Kind::StringTooLong, Kind::NameTooLong, Kind::TooManyObjects};
     state.validator.add_object_limit(kinds[limit]);
   }
   // The limits of PDF 1.4 are PDF/A-1's too, which reports them with its other errors.
-  if (out.failure == serial::Output::Failure::Limit && input.pdfa <= 1) {
+  if (out.failure == serial::Output::Failure::Limit && pdfa_1) {
     static constexpr Kind kinds[] = {Kind::NumberTooLarge, Kind::ArrayTooLong, Kind::DictionaryTooLarge};
     state.validator.add_object_limit(kinds[static_cast<size_t>(out.limit)]);
   }
