@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_group.h>
 
 #include "runel/memo/cache.h"
 #include "runel/memo/release.h"
@@ -401,6 +402,15 @@ Encoded encode_on_pool(const Document::State& state, bool deflate) {
   return out;
 }
 
+// The pool's encoding of a document while its caller goes on.
+struct Encoding {
+  tbb::task_group group;
+  Encoded encoded;
+  ~Encoding() { group.wait(); }
+};
+
+bool deflates(const Settings& s) { return s.compress && !s.ascii_compatible && !s.pretty && s.version != 0; }
+
 serial::ImageObject plain_image(const Image& image) {
   serial::ImageObject out;
   out.width = image.width;
@@ -422,14 +432,28 @@ serial::Separation plain_separation(const Separation& s) {
 
 }  // namespace
 
+void Document::start_encoding() {
+  State& state = *m_state;
+  if (state.encoding) return;
+  auto encoding_ptr = std::make_shared<Encoding>();
+  Encoding& encoding = *encoding_ptr;
+  state.encoding = std::move(encoding_ptr);
+  bool deflate = deflates(m_settings);
+  encoding.group.run([&encoding, &state, deflate] { encoding.encoded = encode_on_pool(state, deflate); });
+}
+
 Result<std::vector<uint8_t>, WriterError> Document::finish() && {
   State& state = *m_state;
   state.validator.finish(state, m_settings);
   serial::Input input;
   // The writer keeps streams compressed here as they are; the content limits of PDF 1.4 are
   // checked on the plain text.
-  bool deflate = m_settings.compress && !m_settings.ascii_compatible && !m_settings.pretty && m_settings.version != 0;
-  Encoded encoded = encode_on_pool(state, deflate);
+  bool deflate = deflates(m_settings);
+  start_encoding();
+  auto* encoding = static_cast<Encoding*>(state.encoding.get());
+  encoding->group.wait();
+  Encoded encoded = std::move(encoding->encoded);
+  state.encoding.reset();
   for (size_t k = 0; k < state.fonts.size(); ++k) {
     const FontUse& use = state.fonts[k];
     const std::shared_ptr<const Subset>& cached = encoded.subsets[k];

@@ -561,6 +561,8 @@ SourceResult<std::vector<uint8_t>> convert_document(const PagedDocument& documen
     RUNEL_TRY(convert_page(ec, writer, document.pages[i], i, mapped->second));
   }
   sweep_item_hashes();
+  // Every page is drawn: the pool compresses them while the tag tree is resolved.
+  writer.start_encoding();
   RUNEL_TRY(embed_attachments(ec, writer));
   // Untagged, the tag tree has no nodes and the document's own language.
   std::optional<Locale> language;
