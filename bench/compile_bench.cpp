@@ -5,6 +5,8 @@
 //   edit/N: the next letter of a middle paragraph replaced by another, then compile and export
 //           with warm caches; every text is one letter from the last and new, so nothing is
 //           answered from a cache by the whole document.
+//   export/N: the export alone of a compiled, unchanged document with warm caches: what an edit's
+//           export costs for the pages it did not touch.
 // Goals on 110 sections, against pdfLaTeX's two passes (bench/compare_latex.py prints them side by
 // side): the cold full compile at most a quarter of those passes, an edit at least 100 times faster,
 // at most 150 MB peak resident memory. With RUNEL_BENCH_COUNTERS set, the first cold compile and the
@@ -14,6 +16,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -30,6 +33,7 @@
 #include "runel/compiler/library.h"
 #include "runel/kit/project_world.h"
 #include "runel/memo/cache.h"
+#include "runel/pdf/pdf.h"
 #include "runel/syntax/file_id.h"
 #include "runel/syntax/path.h"
 #include "runel/timing/timing.h"
@@ -208,6 +212,34 @@ void edit(benchmark::State& state, std::filesystem::path folder) {
   report(state, compile_ms, export_ms, pages);
 }
 
+void export_only(benchmark::State& state, std::filesystem::path folder) {
+  kit::ProjectWorld world = open_world(folder);
+  PdfCompile first = compile_pdf(world);  // warms the caches
+  if (first.compile.output.is_err() || !first.pdf || first.pdf->is_err()) {
+    state.SkipWithError("compile failed");
+    return;
+  }
+  const PagedDocument& document = first.compile.output.value();
+  PdfOptions options;
+  CountsProbe counts;
+  double export_ms = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    counts.begin();
+    state.ResumeTiming();
+    auto start = std::chrono::steady_clock::now();
+    SourceResult<std::vector<uint8_t>> pdf = runel_pdf::pdf(document, options);
+    export_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (pdf.is_err()) {
+      state.SkipWithError("export failed");
+      return;
+    }
+    benchmark::DoNotOptimize(pdf.value().data());
+    counts.end(state);
+  }
+  report(state, 0, export_ms, document.pages.size());
+}
+
 }  // namespace
 }  // namespace runel
 
@@ -234,6 +266,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("full/" + std::to_string(n)).c_str(), runel::full, folder)
         ->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark(("edit/" + std::to_string(n)).c_str(), runel::edit, folder)
+        ->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark(("export/" + std::to_string(n)).c_str(), runel::export_only, folder)
         ->Unit(benchmark::kMillisecond)->UseRealTime();
   }
   benchmark::RunSpecifiedBenchmarks();

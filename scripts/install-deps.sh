@@ -23,6 +23,7 @@ packages=(
   libtbb-dev                        # the work-stealing pool of parallel layout jobs
   libmimalloc-dev                   # the executables' malloc: faster than glibc's over the pool's threads
   libqpdf-dev                       # the PDF writer's object model and serialiser
+  libdeflate-dev                    # the PDF writer's streams: faster and smaller than zlib's fastest level
   libpoppler-glib-dev fonts-texgyre # HTML images: PDF pages as SVG (GPL-2/3), the standard fonts' substitutes
   qpdf poppler-utils mupdf-tools    # test tools: qpdf --check, pdfinfo, pdffonts, pdftotext, mutool
   libhyphen-dev                     # hyphenation by patterns

@@ -6,8 +6,10 @@
 #include <iterator>
 
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_group.h>
 
 #include "runel/memo/cache.h"
+#include "runel/memo/release.h"
 #include "runel/utils/hash.h"
 #include "serialise.h"
 #include "state.h"
@@ -400,6 +402,15 @@ Encoded encode_on_pool(const Document::State& state, bool deflate) {
   return out;
 }
 
+// The pool's encoding of a document while its caller goes on.
+struct Encoding {
+  tbb::task_group group;
+  Encoded encoded;
+  ~Encoding() { group.wait(); }
+};
+
+bool deflates(const Settings& s) { return s.compress && !s.ascii_compatible && !s.pretty && s.version != 0; }
+
 serial::ImageObject plain_image(const Image& image) {
   serial::ImageObject out;
   out.width = image.width;
@@ -421,14 +432,28 @@ serial::Separation plain_separation(const Separation& s) {
 
 }  // namespace
 
+void Document::start_encoding() {
+  State& state = *m_state;
+  if (state.encoding) return;
+  auto encoding_ptr = std::make_shared<Encoding>();
+  Encoding& encoding = *encoding_ptr;
+  state.encoding = std::move(encoding_ptr);
+  bool deflate = deflates(m_settings);
+  encoding.group.run([&encoding, &state, deflate] { encoding.encoded = encode_on_pool(state, deflate); });
+}
+
 Result<std::vector<uint8_t>, WriterError> Document::finish() && {
   State& state = *m_state;
   state.validator.finish(state, m_settings);
   serial::Input input;
   // The writer keeps streams compressed here as they are; the content limits of PDF 1.4 are
   // checked on the plain text.
-  bool deflate = m_settings.compress && !m_settings.ascii_compatible && !m_settings.pretty && m_settings.version != 0;
-  Encoded encoded = encode_on_pool(state, deflate);
+  bool deflate = deflates(m_settings);
+  start_encoding();
+  auto* encoding = static_cast<Encoding*>(state.encoding.get());
+  encoding->group.wait();
+  Encoded encoded = std::move(encoding->encoded);
+  state.encoding.reset();
   for (size_t k = 0; k < state.fonts.size(); ++k) {
     const FontUse& use = state.fonts[k];
     const std::shared_ptr<const Subset>& cached = encoded.subsets[k];
@@ -572,13 +597,16 @@ Result<std::vector<uint8_t>, WriterError> Document::finish() && {
   }
 
   serial::Output out = serial::serialise(input);
+  // What the file was written from, freed off the caller's path: plain records, many of them.
+  bool pdfa_1 = input.pdfa <= 1;
+  memo::release_later(memo::Dropped{std::make_shared<const serial::Input>(std::move(input))});
   using Kind = ValidationError::Kind;
   for (uint8_t limit : out.archival) {
     static constexpr Kind kinds[] = {Kind::StringTooLong, Kind::NameTooLong, Kind::TooManyObjects};
     state.validator.add_object_limit(kinds[limit]);
   }
   // The limits of PDF 1.4 are PDF/A-1's too, which reports them with its other errors.
-  if (out.failure == serial::Output::Failure::Limit && input.pdfa <= 1) {
+  if (out.failure == serial::Output::Failure::Limit && pdfa_1) {
     static constexpr Kind kinds[] = {Kind::NumberTooLarge, Kind::ArrayTooLong, Kind::DictionaryTooLarge};
     state.validator.add_object_limit(kinds[static_cast<size_t>(out.limit)]);
   }

@@ -101,6 +101,9 @@ struct Document::State {
   Validator validator;
   // The effects of the page being recorded, or null.
   PageEffects* recording = nullptr;
+  // The encoding `start_encoding` left running on the pool, or null; finish.cpp's own type.
+  // Declared after what it reads, so that it is waited for before they are destroyed.
+  std::shared_ptr<void> encoding;
 
   // What the recorded page just did cannot be kept.
   void unkeepable() {

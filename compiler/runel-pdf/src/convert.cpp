@@ -12,6 +12,7 @@
 #include "runel/library/visualize/cmyk_profile.h"
 #include "runel/library/visualize/curve.h"
 #include "runel/memo/cache.h"
+#include "runel/memo/release.h"
 #include "runel/timing/timing.h"
 #include "runel/utils/version.h"
 #include "tags/tree/mod.h"
@@ -560,6 +561,8 @@ SourceResult<std::vector<uint8_t>> convert_document(const PagedDocument& documen
     RUNEL_TRY(convert_page(ec, writer, document.pages[i], i, mapped->second));
   }
   sweep_item_hashes();
+  // Every page is drawn: the pool compresses them while the tag tree is resolved.
+  writer.start_encoding();
   RUNEL_TRY(embed_attachments(ec, writer));
   // Untagged, the tag tree has no nodes and the document's own language.
   std::optional<Locale> language;
@@ -573,6 +576,9 @@ SourceResult<std::vector<uint8_t>> convert_document(const PagedDocument& documen
   writer.set_outline(build_outline(ec));
   writer.set_metadata(document_metadata(ec, language));
 
+  // The tag tree is read no more: freeing its hundreds of thousands of records is the releasing
+  // thread's work, not the export's.
+  memo::release_later(memo::Dropped{std::move(ec.tagging)});
   TimingScope finish("finish export");
   auto finished = std::move(writer).finish();
   if (finished.is_err()) return Err(writer_error_diagnostics(finished.error(), ec));

@@ -434,6 +434,11 @@ class Document {
   // draws stands for another text here.
   bool replayable(const PageEffects& effects) const;
 
+  // Starts compressing the pages, forms and patterns and subsetting the fonts on the pool, once
+  // the last of them is drawn: the caller resolves its tag tree and outline meanwhile. Nothing
+  // may draw into the document after it; `finish` waits for it, or does it when not started.
+  void start_encoding();
+
   // The file's bytes, or the first error.
   Result<std::vector<uint8_t>, WriterError> finish() &&;
 
