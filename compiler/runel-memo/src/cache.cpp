@@ -9,6 +9,7 @@ namespace runel::memo {
 namespace {
 
 std::atomic<bool> g_memo_enabled{true};
+std::atomic<bool> g_drops_stale{false};
 
 struct CacheRegistry {
   std::mutex mutex;
@@ -25,6 +26,9 @@ CacheRegistry& cache_registry() {
 
 bool enabled() { return g_memo_enabled.load(std::memory_order_relaxed); }
 void set_enabled(bool on) { g_memo_enabled.store(on, std::memory_order_relaxed); }
+
+bool drops_stale() { return g_drops_stale.load(std::memory_order_relaxed); }
+void set_drops_stale(bool on) { g_drops_stale.store(on, std::memory_order_relaxed); }
 
 CacheBase::CacheBase(std::string_view name) : m_name(name) {
   CacheRegistry& registry = cache_registry();
@@ -56,6 +60,14 @@ void evict(size_t max_age) {
 
 void evict_into(size_t max_age, Dropped& dropped) {
   evict_each([&](CacheBase& cache) { cache.evict_into(max_age, dropped); });
+}
+
+void evict_named_into(std::string_view name, size_t max_age, Dropped& dropped) {
+  CacheRegistry& registry = cache_registry();
+  std::lock_guard lock(registry.mutex);
+  for (CacheBase* cache : registry.caches) {
+    if (cache->name() == name) cache->evict_into(max_age, dropped);
+  }
 }
 
 void for_each_cache(void (*visit)(const CacheBase&, void*), void* context) {

@@ -205,6 +205,49 @@ TEST(MemoCache, EvictionAgesEachEntryFromItsOwnLastUse) {
   EXPECT_EQ(runs, 4);
 }
 
+// A one-shot compile: a miss drops its key's entries that this round has not used, and leaves
+// those of this round (one element at two places) and every other key alone. Switched off, the
+// old answers stay.
+TEST(MemoCache, DroppingStaleEntriesOnMissKeepsThoseOfThisRound) {
+  SumCache cache("test drop stale");
+  Table table{{{1, 1}, {2, 2}, {5, 5}}};
+  int runs = 0;
+  memo_sum(cache, table, nullptr, 1, 1, &runs);  // A
+  table.cells[1] = 10;
+  memo_sum(cache, table, nullptr, 1, 1, &runs);  // A', the same key
+  memo_sum(cache, table, nullptr, 5, 1, &runs);  // B, another key
+  runel::memo::evict(3);
+  ASSERT_EQ(cache.size(), 3u);
+
+  runel::memo::set_drops_stale(true);
+  table.cells[1] = 100;
+  EXPECT_EQ(memo_sum(cache, table, nullptr, 1, 1, &runs), 100);  // A and A' go
+  EXPECT_EQ(cache.size(), 2u);
+  table.cells[1] = 200;
+  EXPECT_EQ(memo_sum(cache, table, nullptr, 1, 1, &runs), 200);  // this round's entry stays
+  EXPECT_EQ(cache.size(), 3u);
+  table.cells[1] = 100;
+  EXPECT_EQ(memo_sum(cache, table, nullptr, 1, 1, &runs), 100);
+  EXPECT_EQ(runs, 5);
+  // A key whose only entry goes and comes back keeps working after the index moved keys.
+  runel::memo::evict(3);
+  table.cells[5] = 50;
+  EXPECT_EQ(memo_sum(cache, table, nullptr, 5, 1, &runs), 50);
+  EXPECT_EQ(memo_sum(cache, table, nullptr, 5, 1, &runs), 50);
+  EXPECT_EQ(runs, 6);
+  EXPECT_EQ(memo_sum(cache, table, nullptr, 1, 1, &runs), 100);
+  EXPECT_EQ(runs, 6);
+  runel::memo::set_drops_stale(false);
+
+  runel::memo::evict(3);
+  table.cells[1] = 7;
+  memo_sum(cache, table, nullptr, 1, 1, &runs);
+  table.cells[1] = 100;
+  EXPECT_EQ(memo_sum(cache, table, nullptr, 1, 1, &runs), 100);
+  EXPECT_EQ(runs, 7);
+  runel::memo::evict(0);
+}
+
 // Counts its destructions, to see where and when an evicted output goes.
 struct Probe {
   explicit Probe(std::atomic<int>* destroyed) : destroyed(destroyed) {}

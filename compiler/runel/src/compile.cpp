@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 
@@ -31,6 +32,8 @@ namespace {
 
 // A document that still asks something new after this many layouts is taken as it is.
 constexpr uint32_t kMaxIterations = 5;
+// The memo of shaped text segments (the layout's), by its name.
+constexpr std::string_view kShapedSegments = "shaped_segment";
 constexpr std::array<const char*, kMaxIterations> kIterationNames = {"iter (1)", "iter (2)", "iter (3)", "iter (4)",
                                                                       "iter (5)"};
 
@@ -44,6 +47,22 @@ struct History {
     if (len == 0) return EmptyIntrospector::shared();
     return *introspectors[len - 1];
   }
+};
+
+// Lets misses drop the stale entries of their keys for the guard's lifetime.
+class DropStale {
+ public:
+  explicit DropStale(bool on) : m_on(on) {
+    if (m_on) memo::set_drops_stale(true);
+  }
+  ~DropStale() {
+    if (m_on) memo::set_drops_stale(false);
+  }
+  DropStale(const DropStale&) = delete;
+  DropStale& operator=(const DropStale&) = delete;
+
+ private:
+  bool m_on;
 };
 
 struct KeyHash {
@@ -79,6 +98,8 @@ SourceResult<PagedDocument> compile_impl(const World& world, const TraceTarget& 
 
   History history;
   std::optional<PagedDocument> last;
+  // A one-shot compile never asks again what the iteration before answered otherwise.
+  DropStale drop_stale(caches == CacheUse::OneShot);
   while (!last) {
     TimingScope iteration(kIterationNames[history.len]);
     IntrospectorRecorder recorder;
@@ -109,6 +130,10 @@ SourceResult<PagedDocument> compile_impl(const World& world, const TraceTarget& 
       if (caches == CacheUse::OneShot) {
         memo::Dropped dropped;
         memo::evict_into(1, dropped);
+        // The shaped segments all go: the next iteration lays out again only the few paragraphs
+        // whose answers changed, and shaping those anew costs less than keeping the glyphs of
+        // every paragraph of the document meanwhile.
+        memo::evict_named_into(kShapedSegments, 0, dropped);
         dropped.push_back(std::make_shared<const PagedDocument>(std::move(document)));
         memo::release_later(std::move(dropped));
       }

@@ -558,6 +558,7 @@ TEST(CompilePdf, OneShotFreesTheLayoutAndKeepsTheFile) {
   Project one_shot(text);
   PdfCompile run = compile_pdf(one_shot.world(), PdfOptions::default_(), CacheUse::OneShot);
   std::vector<uint8_t> freed = pdf_of(run);
+  EXPECT_FALSE(memo::drops_stale()) << "a later compile that keeps its caches must keep old entries too";
   EXPECT_EQ(document.size(), 0u);
   EXPECT_EQ(layout_caches().paragraph.size(), 0u);
   auto kept_pages = [] {

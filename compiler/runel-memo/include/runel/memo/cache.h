@@ -54,6 +54,17 @@ using Dropped = std::vector<std::shared_ptr<const void>>;
 // costs about as much as filling it, and a caller on the critical path can free elsewhere.
 void evict_into(size_t max_age, Dropped& dropped);
 
+// `evict_into` for the caches named `name` alone, without starting a round: a caller that knows
+// one cache's entries are cheaper to make again than to keep.
+void evict_named_into(std::string_view name, size_t max_age, Dropped& dropped);
+
+// While on, a miss first drops the entries of its key that nothing used since the last `evict`:
+// for a compile with no next compile, whose rounds are its iterations. An entry that the
+// iteration before made and this one would not reuse goes as soon as its replacement is wanted,
+// not when the iteration ends; off by default.
+bool drops_stale();
+void set_drops_stale(bool on);
+
 class CacheBase;
 // Calls `visit` with every live cache, in registration order, under the registry's lock: for
 // reading counters and sizes (the visitor must not create or destroy caches).
@@ -135,6 +146,10 @@ class Cache final : public CacheBase {
       }
     }
     count_miss();
+    if (newest && drops_stale()) {
+      newest.reset();
+      drop_stale(key);
+    }
     return run(key, tracks, inputs..., body);
   }
 
@@ -176,13 +191,7 @@ class Cache final : public CacheBase {
         k++;
         continue;
       }
-      unplace(keyed.key, k + 1);
-      const size_t last = m_keyed.size() - 1;
-      if (k != last) {
-        keyed = std::move(m_keyed[last]);
-        replace(keyed.key, last + 1, k + 1);
-      }
-      m_keyed.pop_back();
+      erase_at(k);
     }
     m_oldest = oldest;
     if (m_keyed.empty()) {
@@ -197,6 +206,32 @@ class Cache final : public CacheBase {
       while (capacity < 2 * m_keyed.size()) capacity *= 2;
       reindex(capacity);
     }
+  }
+
+  // The key's entries that no lookup used this round; destroyed by the caller, outside the lock.
+  void drop_stale(u128 key) {
+    Dropped stale;
+    std::unique_lock lock(m_mutex);
+    const size_t at = position(key);
+    if (at == 0) return;
+    const uint32_t round = m_round.load(std::memory_order_relaxed);
+    m_keyed[at - 1].slot.keep_if(&stale, [&](const Entry& entry) {
+      return entry.used.load(std::memory_order_relaxed) == round;
+    });
+    if (m_keyed[at - 1].slot.size() == 0) erase_at(at - 1);
+    lock.unlock();
+  }
+
+  // Removes the key at position `k`, which has no entries left: the last key takes its place.
+  void erase_at(size_t k) {
+    Keyed& keyed = m_keyed[k];
+    unplace(keyed.key, k + 1);
+    const size_t last = m_keyed.size() - 1;
+    if (k != last) {
+      keyed = std::move(m_keyed[last]);
+      replace(keyed.key, last + 1, k + 1);
+    }
+    m_keyed.pop_back();
   }
 
   // A key's entries, oldest first; most keys have one, which needs no list of its own.
