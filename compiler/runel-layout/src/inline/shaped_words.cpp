@@ -5,6 +5,7 @@
 #include <unicode/uscript.h>
 #include <unicode/utf8.h>
 
+#include <bit>
 #include <bitset>
 #include <initializer_list>
 #include <memory>
@@ -91,36 +92,105 @@ using SetRef = std::unique_ptr<hb_set_t, SetRelease>;
 
 SetRef make_set() { return SetRef(hb_set_create()); }
 
-uint16_t read_u16(const uint8_t* at) { return static_cast<uint16_t>(at[0] << 8 | at[1]); }
+// A layout table's bytes. A read past the end gives zero and marks the reader failed.
+struct Reader {
+  const uint8_t* data;
+  size_t length;
+  mutable bool ok = true;
 
-// The flags of every lookup of a layout table (none when the face has no such table), or nothing
-// when the table is cut short.
-std::optional<std::vector<uint16_t>> lookup_flags(hb_face_t* face, hb_tag_t table) {
+  uint32_t u16(size_t at) const {
+    if (at > length || length - at < 2) {
+      ok = false;
+      return 0;
+    }
+    return static_cast<uint32_t>(data[at] << 8 | data[at + 1]);
+  }
+  uint32_t u32(size_t at) const { return u16(at) << 16 | u16(at + 2); }
+};
+
+// Whether a subtable may match a glyph of class 0 (every glyph its class definition leaves out),
+// which HarfBuzz's collection does not list: a context by classes with class 0 past its first
+// glyph, or pair adjustments by classes with a value for second glyphs of class 0.
+bool matches_class_zero(const Reader& r, size_t at, uint32_t type, bool gsub) {
+  const uint32_t format = r.u16(at);
+  if (format != 2) return false;
+  if (!gsub && type == 2) {
+    const size_t record = 2 * (std::popcount(r.u16(at + 4) & 0xFF) + std::popcount(r.u16(at + 6) & 0xFF));
+    const uint32_t class1 = r.u16(at + 12), class2 = r.u16(at + 14);
+    for (size_t c = 0; c < class1 && r.ok; ++c) {
+      const size_t first = at + 16 + c * class2 * record;
+      for (size_t b = 0; b < record; b += 2) {
+        if (r.u16(first + b) != 0) return true;
+      }
+    }
+    return false;
+  }
+  const bool context = type == (gsub ? 5u : 7u), chained = type == (gsub ? 6u : 8u);
+  if (!context && !chained) return false;
+  // Each class in a sequence of `count` from `at`; the first input class is the rule set's.
+  auto has_zero = [&](size_t from, size_t count) {
+    for (size_t i = 0; i < count && r.ok; ++i) {
+      if (r.u16(from + 2 * i) == 0) return true;
+    }
+    return false;
+  };
+  const size_t sets_at = at + (context ? 6 : 10);
+  const uint32_t sets = r.u16(sets_at);
+  for (size_t s = 0; s < sets && r.ok; ++s) {
+    const uint32_t set_offset = r.u16(sets_at + 2 + 2 * s);
+    if (set_offset == 0) continue;
+    const size_t set = at + set_offset;
+    const uint32_t rules = r.u16(set);
+    for (size_t k = 0; k < rules && r.ok; ++k) {
+      size_t rule = set + r.u16(set + 2 + 2 * k);
+      if (context) {
+        const uint32_t glyphs = r.u16(rule);
+        if (glyphs > 1 && has_zero(rule + 4, glyphs - 1)) return true;
+        continue;
+      }
+      const uint32_t backtrack = r.u16(rule);
+      if (has_zero(rule + 2, backtrack)) return true;
+      rule += 2 + 2 * size_t{backtrack};
+      const uint32_t input = r.u16(rule);
+      if (input > 1 && has_zero(rule + 2, input - 1)) return true;
+      rule += 2 + 2 * size_t{input > 0 ? input - 1 : 0};
+      if (has_zero(rule + 2, r.u16(rule))) return true;
+    }
+  }
+  return false;
+}
+
+// For every lookup of a layout table, whether it may match across glyphs HarfBuzz's collection
+// does not list for it: it skips base glyphs, or a subtable matches through class 0. None when
+// the face has no such table; nothing when the table is cut short.
+std::optional<std::vector<bool>> lookup_hazards(hb_face_t* face, hb_tag_t table) {
   hb_blob_t* blob = hb_face_reference_table(face, table);
   unsigned length = 0;
   const auto* data = reinterpret_cast<const uint8_t*>(hb_blob_get_data(blob, &length));
-  std::optional<std::vector<uint16_t>> out;
-  auto fits = [&](size_t at, size_t size) { return at + size <= length; };
-  if (length == 0) {
-    out.emplace();
-  } else if (fits(0, 10)) {
-    size_t list = read_u16(data + 8);
-    if (list == 0) {
-      out.emplace();
-    } else if (fits(list, 2)) {
-      size_t count = read_u16(data + list);
-      std::vector<uint16_t> flags;
-      flags.reserve(count);
-      for (size_t i = 0; i < count && fits(list + 2 + 2 * i, 2); ++i) {
-        size_t lookup = list + read_u16(data + list + 2 + 2 * i);
-        if (!fits(lookup, 4)) break;
-        flags.push_back(read_u16(data + lookup + 2));
+  const Reader r{data, length};
+  const bool gsub = table == HB_OT_TAG_GSUB;
+  std::vector<bool> hazards;
+  const size_t list = length == 0 ? 0 : r.u16(8);
+  const uint32_t count = list == 0 ? 0 : r.u16(list);
+  for (size_t i = 0; i < count && r.ok; ++i) {
+    const size_t lookup = list + r.u16(list + 2 + 2 * i);
+    const uint32_t type = r.u16(lookup);
+    bool hazard = (r.u16(lookup + 2) & kIgnoreBaseGlyphs) != 0;
+    const uint32_t subtables = r.u16(lookup + 4);
+    for (size_t k = 0; k < subtables && !hazard && r.ok; ++k) {
+      size_t subtable = lookup + r.u16(lookup + 6 + 2 * k);
+      uint32_t kind = type;
+      if (type == (gsub ? 7u : 9u)) {
+        kind = r.u16(subtable + 2);
+        subtable += r.u32(subtable + 4);
       }
-      if (flags.size() == count) out = std::move(flags);
+      hazard = matches_class_zero(r, subtable, kind, gsub);
     }
+    hazards.push_back(hazard);
   }
   hb_blob_destroy(blob);
-  return out;
+  if (!r.ok) return std::nullopt;
+  return hazards;
 }
 
 bool has_table(hb_face_t* face, hb_tag_t tag) {
@@ -146,21 +216,21 @@ void analyse(PlanRule& rule, hb_font_t* font, hb_shape_plan_t* plan) {
   // Each substitution's input and output, to follow what may turn into a barred glyph.
   std::vector<std::pair<SetRef, SetRef>> substitutions;
   for (hb_tag_t table : {HB_OT_TAG_GSUB, HB_OT_TAG_GPOS}) {
-    std::optional<std::vector<uint16_t>> flags = lookup_flags(face, table);
-    if (!flags) return;
+    std::optional<std::vector<bool>> hazards = lookup_hazards(face, table);
+    if (!hazards) return;
     SetRef lookups = make_set();
     hb_ot_shape_plan_collect_lookups(plan, table, lookups.get());
-    // A lookup that skips base glyphs may be nested in another: every one counts.
-    for (size_t i = 0; i < flags->size(); ++i) {
-      if ((*flags)[i] & kIgnoreBaseGlyphs) hb_set_add(lookups.get(), static_cast<hb_codepoint_t>(i));
+    // A lookup that matches past what is collected for it may be nested in another: every one counts.
+    for (size_t i = 0; i < hazards->size(); ++i) {
+      if ((*hazards)[i]) hb_set_add(lookups.get(), static_cast<hb_codepoint_t>(i));
     }
     for (hb_codepoint_t lookup = HB_SET_VALUE_INVALID; hb_set_next(lookups.get(), &lookup);) {
       SetRef before = make_set(), input = make_set(), after = make_set(), output = make_set();
       hb_ot_layout_lookup_collect_glyphs(face, table, lookup, before.get(), input.get(), after.get(), output.get());
-      bool skips_bases = lookup < flags->size() && ((*flags)[lookup] & kIgnoreBaseGlyphs);
+      bool hazard = lookup < hazards->size() && (*hazards)[lookup];
       bool involves_space = hb_set_has(before.get(), space) || hb_set_has(input.get(), space) ||
                             hb_set_has(after.get(), space) || hb_set_has(output.get(), space);
-      if (skips_bases || involves_space) hb_set_union(barred.get(), input.get());
+      if (hazard || involves_space) hb_set_union(barred.get(), input.get());
       if (table == HB_OT_TAG_GSUB) substitutions.emplace_back(std::move(input), std::move(output));
     }
   }

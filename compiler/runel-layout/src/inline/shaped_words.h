@@ -7,9 +7,9 @@
 // punctuation and symbols the font has glyphs for, with no marks, controls or default ignorables,
 // and words are parted by U+0020; the features are global; the font has no legacy kerning or AAT
 // tables; and no lookup of the plan that might apply to the text's glyphs involves the space
-// glyph or skips base glyphs. The plan's side is worked out once and kept on the plan. What a
-// lookup involves is what HarfBuzz collects for it: a class-based context that matches the space
-// only through class 0 (every glyph left unclassed) is not seen.
+// glyph, skips base glyphs or matches through class 0 of a class definition (the glyphs it leaves
+// out, which HarfBuzz's glyph collection does not list). The plan's side is worked out once and
+// kept on the plan.
 //
 // The word memo is aged and freed by `memo::evict` like the segment memo; an entry pins its font
 // instance. Safe to call from any thread.
