@@ -5,6 +5,8 @@
 
 #include <hb.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -156,6 +158,80 @@ TEST(ShapedWords, RefusesWhereWordsCouldDiffer) {
   EXPECT_NE(describe(naive_words(semibold, plan.get(), props, none, kerned)),
             describe(shaped_whole(semibold, plan.get(), props, none, kerned)));
   EXPECT_FALSE(shaped_words::shape(semibold, plan.get(), props, none, kerned));
+}
+
+// Layout table bytes, big-endian words.
+std::string table_bytes(const std::vector<uint16_t>& words) {
+  std::string out;
+  for (uint16_t w : words) {
+    out += static_cast<char>(w >> 8);
+    out += static_cast<char>(w & 0xFF);
+  }
+  return out;
+}
+
+// The hazards read from a face that holds only `bytes` as its `tag` table.
+std::optional<std::vector<bool>> hazards_of(hb_tag_t tag, const std::string& bytes) {
+  hb_face_t* face = hb_face_builder_create();
+  hb_blob_t* blob = hb_blob_create(bytes.data(), static_cast<unsigned>(bytes.size()), HB_MEMORY_MODE_DUPLICATE,
+                                   nullptr, nullptr);
+  hb_face_builder_add_table(face, tag, blob);
+  hb_blob_destroy(blob);
+  std::optional<std::vector<bool>> out = shaped_words::detail::lookup_hazards(face, tag);
+  hb_face_destroy(face);
+  return out;
+}
+
+// One lookup of `type` and `flag` whose one subtable follows at byte 22.
+std::string one_lookup(uint16_t type, uint16_t flag, const std::vector<uint16_t>& subtable) {
+  return table_bytes({1, 0, 0, 0, 10, /* lookup list */ 1, 4, /* lookup */ type, flag, 1, 8}) + table_bytes(subtable);
+}
+
+// Lookups whose matches reach glyphs HarfBuzz's collection leaves out: class 0 of a class-based
+// context or pair adjustment, or base glyphs skipped; a table cut short gives nothing.
+TEST(ShapedWords, LookupsThatMatchPastTheirCollectedGlyphsAreHazards) {
+  // A chained context by classes: no backtrack, one input glyph, one lookahead glyph of `ahead`.
+  auto chained = [](uint16_t ahead) {
+    return std::vector<uint16_t>{2, 0, 0, 0, 0, 1, 14, /* set */ 1, 4, /* rule */ 0, 1, 1, ahead, 0};
+  };
+  // A context by classes over two glyphs, the second of `second`.
+  auto context = [](uint16_t second) {
+    return std::vector<uint16_t>{2, 0, 0, 1, 10, /* set */ 1, 4, /* rule */ 2, 0, second};
+  };
+  // Pair adjustments by classes, x advance on the first glyph: one first class, two second classes.
+  auto pairs = [](uint16_t zero, uint16_t one) {
+    return std::vector<uint16_t>{2, 0, 0x0004, 0, 0, 0, 1, 2, zero, one};
+  };
+  const hb_tag_t gsub = HB_TAG('G', 'S', 'U', 'B'), gpos = HB_TAG('G', 'P', 'O', 'S');
+  struct Row {
+    std::string_view what;
+    hb_tag_t tag;
+    std::string bytes;
+    std::optional<bool> hazard;
+  };
+  const Row rows[] = {
+      {"chained, lookahead of class 0", gsub, one_lookup(6, 0, chained(0)), true},
+      {"chained, lookahead of class 1", gsub, one_lookup(6, 0, chained(1)), false},
+      {"context, second glyph of class 0", gsub, one_lookup(5, 0, context(0)), true},
+      {"context, second glyph of class 2", gsub, one_lookup(5, 0, context(2)), false},
+      {"context in positioning", gpos, one_lookup(7, 0, context(0)), true},
+      {"pairs, a value for class 0", gpos, one_lookup(2, 0, pairs(static_cast<uint16_t>(-40), 0)), true},
+      {"pairs, values only for class 1", gpos, one_lookup(2, 0, pairs(0, static_cast<uint16_t>(-40))), false},
+      {"pairs read as a substitution", gsub, one_lookup(2, 0, pairs(static_cast<uint16_t>(-40), 0)), false},
+      {"skips base glyphs", gsub, one_lookup(1, 0x0002, {1, 0, 0}), true},
+      {"chained inside an extension", gsub, one_lookup(7, 0, {1, 6, 0, 8, /* subtable */ 2, 0, 0, 0, 0, 1, 14, 1, 4,
+                                                              0, 1, 1, 0, 0}),
+       true},
+      {"cut short", gsub, one_lookup(6, 0, {2, 0, 0, 0, 0, 1, 14, 1}), std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::optional<std::vector<bool>> hazards = hazards_of(row.tag, row.bytes);
+    ASSERT_EQ(hazards.has_value(), row.hazard.has_value());
+    if (!hazards) continue;
+    EXPECT_EQ(*hazards, std::vector<bool>{*row.hazard});
+  }
+  EXPECT_EQ(hazards_of(gsub, ""), std::vector<bool>{});
 }
 
 uint64_t word_count(bool hits) {

@@ -160,39 +160,6 @@ bool matches_class_zero(const Reader& r, size_t at, uint32_t type, bool gsub) {
   return false;
 }
 
-// For every lookup of a layout table, whether it may match across glyphs HarfBuzz's collection
-// does not list for it: it skips base glyphs, or a subtable matches through class 0. None when
-// the face has no such table; nothing when the table is cut short.
-std::optional<std::vector<bool>> lookup_hazards(hb_face_t* face, hb_tag_t table) {
-  hb_blob_t* blob = hb_face_reference_table(face, table);
-  unsigned length = 0;
-  const auto* data = reinterpret_cast<const uint8_t*>(hb_blob_get_data(blob, &length));
-  const Reader r{data, length};
-  const bool gsub = table == HB_OT_TAG_GSUB;
-  std::vector<bool> hazards;
-  const size_t list = length == 0 ? 0 : r.u16(8);
-  const uint32_t count = list == 0 ? 0 : r.u16(list);
-  for (size_t i = 0; i < count && r.ok; ++i) {
-    const size_t lookup = list + r.u16(list + 2 + 2 * i);
-    const uint32_t type = r.u16(lookup);
-    bool hazard = (r.u16(lookup + 2) & kIgnoreBaseGlyphs) != 0;
-    const uint32_t subtables = r.u16(lookup + 4);
-    for (size_t k = 0; k < subtables && !hazard && r.ok; ++k) {
-      size_t subtable = lookup + r.u16(lookup + 6 + 2 * k);
-      uint32_t kind = type;
-      if (type == (gsub ? 7u : 9u)) {
-        kind = r.u16(subtable + 2);
-        subtable += r.u32(subtable + 4);
-      }
-      hazard = matches_class_zero(r, subtable, kind, gsub);
-    }
-    hazards.push_back(hazard);
-  }
-  hb_blob_destroy(blob);
-  if (!r.ok) return std::nullopt;
-  return hazards;
-}
-
 bool has_table(hb_face_t* face, hb_tag_t tag) {
   hb_blob_t* blob = hb_face_reference_table(face, tag);
   bool has = hb_blob_get_length(blob) > 0;
@@ -216,7 +183,7 @@ void analyse(PlanRule& rule, hb_font_t* font, hb_shape_plan_t* plan) {
   // Each substitution's input and output, to follow what may turn into a barred glyph.
   std::vector<std::pair<SetRef, SetRef>> substitutions;
   for (hb_tag_t table : {HB_OT_TAG_GSUB, HB_OT_TAG_GPOS}) {
-    std::optional<std::vector<bool>> hazards = lookup_hazards(face, table);
+    std::optional<std::vector<bool>> hazards = detail::lookup_hazards(face, table);
     if (!hazards) return;
     SetRef lookups = make_set();
     hb_ot_shape_plan_collect_lookups(plan, table, lookups.get());
@@ -372,6 +339,40 @@ GlyphsRef shape_word(const FontInstance& font, hb_shape_plan_t* plan, const hb_s
 }
 
 }  // namespace
+
+namespace detail {
+
+std::optional<std::vector<bool>> lookup_hazards(hb_face_t* face, hb_tag_t table) {
+  hb_blob_t* blob = hb_face_reference_table(face, table);
+  unsigned length = 0;
+  const auto* data = reinterpret_cast<const uint8_t*>(hb_blob_get_data(blob, &length));
+  const Reader r{data, length};
+  const bool gsub = table == HB_OT_TAG_GSUB;
+  std::vector<bool> hazards;
+  const size_t list = length == 0 ? 0 : r.u16(8);
+  const uint32_t count = list == 0 ? 0 : r.u16(list);
+  for (size_t i = 0; i < count && r.ok; ++i) {
+    const size_t lookup = list + r.u16(list + 2 + 2 * i);
+    const uint32_t type = r.u16(lookup);
+    bool hazard = (r.u16(lookup + 2) & kIgnoreBaseGlyphs) != 0;
+    const uint32_t subtables = r.u16(lookup + 4);
+    for (size_t k = 0; k < subtables && !hazard && r.ok; ++k) {
+      size_t subtable = lookup + r.u16(lookup + 6 + 2 * k);
+      uint32_t kind = type;
+      if (type == (gsub ? 7u : 9u)) {
+        kind = r.u16(subtable + 2);
+        subtable += r.u32(subtable + 4);
+      }
+      hazard = matches_class_zero(r, subtable, kind, gsub);
+    }
+    hazards.push_back(hazard);
+  }
+  hb_blob_destroy(blob);
+  if (!r.ok) return std::nullopt;
+  return hazards;
+}
+
+}  // namespace detail
 
 GlyphsRef shape(const FontInstance& font, hb_shape_plan_t* plan, const hb_segment_properties_t& props,
                 std::span<const hb_feature_t> features, std::string_view text) {

@@ -17,8 +17,10 @@
 
 #include <hb.h>
 
+#include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "inline/shaped_segments.h"
 #include "runel/library/text/font/font.h"
@@ -29,5 +31,12 @@ namespace runel::shaped_words {
 // where it is one word). `plan` is the segment's, made for `font`, `props` and `features`.
 shaped_segments::GlyphsRef shape(const FontInstance& font, hb_shape_plan_t* plan, const hb_segment_properties_t& props,
                                  std::span<const hb_feature_t> features, std::string_view text);
+
+namespace detail {
+// For every lookup of the face's GSUB or GPOS table, whether it may match glyphs HarfBuzz's
+// collection does not list for it: it skips base glyphs, or a subtable matches through class 0.
+// None when the face has no such table; nothing when the table is cut short.
+std::optional<std::vector<bool>> lookup_hazards(hb_face_t* face, hb_tag_t table);
+}  // namespace detail
 
 }  // namespace runel::shaped_words
