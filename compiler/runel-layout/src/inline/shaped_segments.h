@@ -49,5 +49,10 @@ GlyphsRef find(const FontInstance& font, const hb_segment_properties_t& props, s
 // What `buffer` holds after shaping the segment, kept unless the segment is long.
 GlyphsRef store(const FontInstance& font, const hb_segment_properties_t& props, std::span<const hb_feature_t> features,
                 std::string_view text, hb_buffer_t* buffer);
+// The same for glyphs made otherwise (assembled from the segment's words).
+GlyphsRef store(const FontInstance& font, const hb_segment_properties_t& props, std::span<const hb_feature_t> features,
+                std::string_view text, GlyphsRef glyphs);
+// Appends what `buffer` holds after shaping, with `offset` added to the clusters.
+void append(std::vector<Glyph>& out, hb_buffer_t* buffer, uint32_t offset = 0);
 
 }  // namespace runel::shaped_segments

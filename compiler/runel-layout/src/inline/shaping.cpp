@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "inline/shaped_segments.h"
+#include "inline/shaped_words.h"
 #include "inline/shaping_cache.h"
 #include "inline/shaping_plan.h"
 #include "runel/layout/font_lookup.h"
@@ -230,10 +231,14 @@ void shape_text_segment(ShapingState& state, size_t base, std::string_view text,
   shaped_segments::GlyphsRef shaped = shaped_segments::find(*font, props, state.features, text);
   if (!shaped) {
     shaping_plans::PlanRef plan = shaping_plans::get(*font, props, state.features);
-    // The plan was built with the script feature: execute with the same list it was keyed by.
-    hb_shape_plan_execute(plan.get(), font->ttf(), buffer, state.features.data(),
-                          static_cast<unsigned>(state.features.size()));
-    shaped = shaped_segments::store(*font, props, state.features, text, buffer);
+    if (shaped_segments::GlyphsRef words = shaped_words::shape(*font, plan.get(), props, state.features, text)) {
+      shaped = shaped_segments::store(*font, props, state.features, text, std::move(words));
+    } else {
+      // The plan was built with the script feature: execute with the same list it was keyed by.
+      hb_shape_plan_execute(plan.get(), font->ttf(), buffer, state.features.data(),
+                            static_cast<unsigned>(state.features.size()));
+      shaped = shaped_segments::store(*font, props, state.features, text, buffer);
+    }
   }
   if (pushed_feature) state.features.pop_back();
 
