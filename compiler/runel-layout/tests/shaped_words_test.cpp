@@ -188,7 +188,8 @@ std::string one_lookup(uint16_t type, uint16_t flag, const std::vector<uint16_t>
 }
 
 // Lookups whose matches reach glyphs HarfBuzz's collection leaves out: class 0 of a class-based
-// context or pair adjustment, or base glyphs skipped; a table cut short gives nothing.
+// context or pair adjustment, or base glyphs skipped; a table cut short, or one whose scan would
+// not end in reasonable time, gives nothing.
 TEST(ShapedWords, LookupsThatMatchPastTheirCollectedGlyphsAreHazards) {
   // A chained context by classes: no backtrack, one input glyph, one lookahead glyph of `ahead`.
   auto chained = [](uint16_t ahead) {
@@ -201,6 +202,18 @@ TEST(ShapedWords, LookupsThatMatchPastTheirCollectedGlyphsAreHazards) {
   // Pair adjustments by classes, x advance on the first glyph: one first class, two second classes.
   auto pairs = [](uint16_t zero, uint16_t one) {
     return std::vector<uint16_t>{2, 0, 0x0004, 0, 0, 0, 1, 2, zero, one};
+  };
+  // A context by classes whose 30,000 rule sets are one set of 2,000 rules, all one rule: a scan
+  // that followed every offset would take billions of steps.
+  auto looping = [] {
+    const uint16_t sets = 30000, rules = 2000;
+    const uint16_t set_at = static_cast<uint16_t>(8 + 2 * sets);
+    std::vector<uint16_t> words{2, 0, 0, sets};
+    words.insert(words.end(), sets, set_at);
+    words.push_back(rules);
+    words.insert(words.end(), rules, static_cast<uint16_t>(2 + 2 * rules));
+    words.insert(words.end(), {2, 0, 1});
+    return words;
   };
   const hb_tag_t gsub = HB_TAG('G', 'S', 'U', 'B'), gpos = HB_TAG('G', 'P', 'O', 'S');
   struct Row {
@@ -223,6 +236,7 @@ TEST(ShapedWords, LookupsThatMatchPastTheirCollectedGlyphsAreHazards) {
                                                               0, 1, 1, 0, 0}),
        true},
       {"cut short", gsub, one_lookup(6, 0, {2, 0, 0, 0, 0, 1, 14, 1}), std::nullopt},
+      {"rule sets that repeat one set", gsub, one_lookup(5, 0, looping()), std::nullopt},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

@@ -92,17 +92,21 @@ using SetRef = std::unique_ptr<hb_set_t, SetRelease>;
 
 SetRef make_set() { return SetRef(hb_set_create()); }
 
-// A layout table's bytes. A read past the end gives zero and marks the reader failed.
+// A layout table's bytes. A read past the end gives zero and marks the reader failed; so does a
+// read past the budget, as offsets that point back at the same rule sets could make a crafted
+// table's scan take billions of steps.
 struct Reader {
   const uint8_t* data;
   size_t length;
   mutable bool ok = true;
+  mutable size_t budget = size_t{1} << 22;
 
   uint32_t u16(size_t at) const {
-    if (at > length || length - at < 2) {
+    if (at > length || length - at < 2 || budget == 0) {
       ok = false;
       return 0;
     }
+    --budget;
     return static_cast<uint32_t>(data[at] << 8 | data[at + 1]);
   }
   uint32_t u32(size_t at) const { return u16(at) << 16 | u16(at + 2); }
