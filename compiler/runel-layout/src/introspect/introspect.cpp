@@ -207,10 +207,27 @@ class KeptWalks final : public memo::CacheBase {
       dropped.push_back(item.second);
       return true;
     });
+    // A walk left here only is one the table above replaced or dropped.
+    absl::erase_if(m_by_items, [&](const auto& item) {
+      if (item.second.use_count() > 1 && item.second->age.load(std::memory_order_relaxed) <= max_age) return false;
+      dropped.push_back(item.second);
+      return true;
+    });
   }
 
-  // The walk of the page with this signature, walking it when none is kept.
-  std::shared_ptr<const Walk> walk(const Frame& page, Signature signature) {
+  // The walk of the page, walking it when none is kept. A page frame kept from an earlier
+  // compile is known by its items alone.
+  std::shared_ptr<const Walk> walk(const Frame& page, std::vector<uint64_t>& scratch) {
+    if (memo::enabled()) {
+      std::lock_guard lock(m_mutex);
+      auto it = m_by_items.find(reinterpret_cast<uintptr_t>(page.items().data()));
+      if (it != m_by_items.end() && it->second->page.shares_items_with(page)) {
+        it->second->age.store(0, std::memory_order_relaxed);
+        count_hit();
+        return it->second;
+      }
+    }
+    const Signature signature = page_signature(page, scratch);
     const uint64_t fingerprint = signature.fingerprint;
     if (memo::enabled()) {
       std::lock_guard lock(m_mutex);
@@ -223,6 +240,12 @@ class KeptWalks final : public memo::CacheBase {
       }
     }
     count_miss();
+    return insert(page, signature);
+  }
+
+ private:
+  std::shared_ptr<const Walk> insert(const Frame& page, const Signature& signature) {
+    const uint64_t fingerprint = signature.fingerprint;
     auto walk = std::make_shared<Walk>();
     walk->page = page;
     walk->signature.assign(signature.words.begin(), signature.words.end());
@@ -234,16 +257,18 @@ class KeptWalks final : public memo::CacheBase {
     if (memo::enabled()) {
       std::lock_guard lock(m_mutex);
       m_walks.insert_or_assign(fingerprint, walk);
+      m_by_items.insert_or_assign(reinterpret_cast<uintptr_t>(page.items().data()), walk);
     }
     return walk;
   }
 
- private:
   struct FingerprintHash {
     size_t operator()(uint64_t fingerprint) const { return static_cast<size_t>(fingerprint); }
   };
   mutable std::mutex m_mutex;
   absl::flat_hash_map<uint64_t, std::shared_ptr<const Walk>, FingerprintHash> m_walks;
+  // The same walks by the address of their page's items.
+  absl::flat_hash_map<uintptr_t, std::shared_ptr<const Walk>> m_by_items;
 };
 
 // Never destroyed: it stays registered for eviction until the process ends.
@@ -345,7 +370,7 @@ PagedIntrospector PagedIntrospector::new_(std::span<const Page> pages) {
   for (const Page& page : index->held) {
     index->page_numberings.push_back(page.numbering);
     index->page_supplements.push_back(page.supplement);
-    walks.push_back(kept.walk(page.frame, page_signature(page.frame, signature)));
+    walks.push_back(kept.walk(page.frame, signature));
     starts += walks.back()->starts;
     ends += walks.back()->ends;
   }
