@@ -1,8 +1,6 @@
 #include "runel/layout/introspect.h"
 
-#include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cmath>
 #include <mutex>
 #include <variant>
@@ -123,67 +121,15 @@ void walk_page(const Frame& frame, std::vector<WalkStep>& steps) {
   }
 }
 
-// What a page's walk reads of its frame: the place and identity of each tag and group on the top
-// level. Items are shared and never changed once shared, so a group's list is known by its
-// address while something holds it; a kept walk holds its page.
-// The signature's words, written into `scratch` (grown as needed, never cleared), with a cheap
-// mix of them for the table: a match is confirmed word by word.
-struct Signature {
-  std::span<const uint64_t> words;
-  uint64_t fingerprint;
-};
-
-Signature page_signature(const Frame& frame, std::vector<uint64_t>& scratch) {
-  constexpr size_t kGroupWords = 13;
-  std::span<const FrameEntry> entries = frame.items();
-  if (scratch.size() < entries.size() * kGroupWords) scratch.resize(entries.size() * kGroupWords);
-  uint64_t* const start = scratch.data();
-  uint64_t* at = start;
-  auto abs_bits = [](Abs v) { return std::bit_cast<uint64_t>(v.to_raw()); };
-  for (const auto& [pos, item] : entries) {
-    if (const GroupItem* group = item.as_group()) {
-      std::span<const FrameEntry> items = group->frame.items();
-      const Transform& t = group->transform;
-      const std::optional<GroupParent>& parent = group->parent;
-      const u128 location = parent ? parent->location.raw() : 0;
-      *at++ = parent ? 3 : 2;
-      *at++ = reinterpret_cast<uintptr_t>(items.data());
-      *at++ = items.size();
-      *at++ = abs_bits(pos.x);
-      *at++ = abs_bits(pos.y);
-      *at++ = std::bit_cast<uint64_t>(t.sx.get());
-      *at++ = std::bit_cast<uint64_t>(t.ky.get());
-      *at++ = std::bit_cast<uint64_t>(t.kx.get());
-      *at++ = std::bit_cast<uint64_t>(t.sy.get());
-      *at++ = abs_bits(t.tx);
-      *at++ = abs_bits(t.ty);
-      *at++ = static_cast<uint64_t>(location);
-      *at++ = static_cast<uint64_t>(location >> 64);
-    } else if (const Tag* tag = std::get_if<Tag>(&item.value)) {
-      const void* record = tag->as_start() ? static_cast<const void*>(tag->as_start()) : tag->as_end();
-      *at++ = 1;
-      *at++ = reinterpret_cast<uintptr_t>(record);
-      *at++ = abs_bits(pos.x);
-      *at++ = abs_bits(pos.y);
-    }
-  }
-  uint64_t mix = static_cast<uint64_t>(at - start);
-  for (const uint64_t* word = start; word != at; ++word) {
-    mix = (mix ^ *word) * 0x9E3779B97F4A7C15ull;
-    mix ^= mix >> 29;
-  }
-  return Signature{std::span<const uint64_t>(start, at), mix};
-}
-
-// The walks of the pages of recent builds, by their signature: an edit leaves most pages made of
-// the same kept frames, and a later iteration of a compile mostly the pages of the one before.
-// Aged with the memo caches; hits and misses count pages.
+// The walks of the pages of recent compiles, by their frame's items: a page made of the same
+// parts as before keeps its frame (see finalize_page), whose items nothing changes while they are
+// shared, and a kept walk holds its page, so the items' address names them. Aged with the memo
+// caches; hits and misses count pages.
 class KeptWalks final : public memo::CacheBase {
  public:
   struct Walk {
-    // Holds what the signature and the steps point into.
+    // Holds what the key and the steps point into.
     Frame page;
-    std::vector<uint64_t> signature;
     std::vector<WalkStep> steps;
     size_t starts = 0;
     size_t ends = 0;
@@ -207,68 +153,39 @@ class KeptWalks final : public memo::CacheBase {
       dropped.push_back(item.second);
       return true;
     });
-    // A walk left here only is one the table above replaced or dropped.
-    absl::erase_if(m_by_items, [&](const auto& item) {
-      if (item.second.use_count() > 1 && item.second->age.load(std::memory_order_relaxed) <= max_age) return false;
-      dropped.push_back(item.second);
-      return true;
-    });
   }
 
-  // The walk of the page, walking it when none is kept. A page frame kept from an earlier
-  // compile is known by its items alone.
-  std::shared_ptr<const Walk> walk(const Frame& page, std::vector<uint64_t>& scratch) {
+  // The walk of the page, walking it when none is kept.
+  std::shared_ptr<const Walk> walk(const Frame& page) {
+    const uintptr_t key = reinterpret_cast<uintptr_t>(page.items().data());
     if (memo::enabled()) {
       std::lock_guard lock(m_mutex);
-      auto it = m_by_items.find(reinterpret_cast<uintptr_t>(page.items().data()));
-      if (it != m_by_items.end() && it->second->page.shares_items_with(page)) {
-        it->second->age.store(0, std::memory_order_relaxed);
-        count_hit();
-        return it->second;
-      }
-    }
-    const Signature signature = page_signature(page, scratch);
-    const uint64_t fingerprint = signature.fingerprint;
-    if (memo::enabled()) {
-      std::lock_guard lock(m_mutex);
-      auto it = m_walks.find(fingerprint);
-      if (it != m_walks.end() && std::equal(it->second->signature.begin(), it->second->signature.end(),
-                                            signature.words.begin(), signature.words.end())) {
+      auto it = m_walks.find(key);
+      if (it != m_walks.end() && it->second->page.shares_items_with(page)) {
         it->second->age.store(0, std::memory_order_relaxed);
         count_hit();
         return it->second;
       }
     }
     count_miss();
-    return insert(page, signature);
-  }
-
- private:
-  std::shared_ptr<const Walk> insert(const Frame& page, const Signature& signature) {
-    const uint64_t fingerprint = signature.fingerprint;
     auto walk = std::make_shared<Walk>();
     walk->page = page;
-    walk->signature.assign(signature.words.begin(), signature.words.end());
     walk_page(page, walk->steps);
     for (const WalkStep& step : walk->steps) {
       walk->starts += step.op == WalkOp::Start ? 1 : 0;
       walk->ends += step.op == WalkOp::End ? 1 : 0;
     }
-    if (memo::enabled()) {
+    // A page without items has no address of its own.
+    if (memo::enabled() && !page.items().empty()) {
       std::lock_guard lock(m_mutex);
-      m_walks.insert_or_assign(fingerprint, walk);
-      m_by_items.insert_or_assign(reinterpret_cast<uintptr_t>(page.items().data()), walk);
+      m_walks.insert_or_assign(key, walk);
     }
     return walk;
   }
 
-  struct FingerprintHash {
-    size_t operator()(uint64_t fingerprint) const { return static_cast<size_t>(fingerprint); }
-  };
+ private:
   mutable std::mutex m_mutex;
-  absl::flat_hash_map<uint64_t, std::shared_ptr<const Walk>, FingerprintHash> m_walks;
-  // The same walks by the address of their page's items.
-  absl::flat_hash_map<uintptr_t, std::shared_ptr<const Walk>> m_by_items;
+  absl::flat_hash_map<uintptr_t, std::shared_ptr<const Walk>> m_walks;
 };
 
 // Never destroyed: it stays registered for eviction until the process ends.
@@ -363,14 +280,13 @@ PagedIntrospector PagedIntrospector::new_(std::span<const Page> pages) {
   index->page_supplements.reserve(pages.size());
   IntrospectBuilder builder(*index);
   KeptWalks& kept = kept_walks();
-  std::vector<uint64_t> signature;
   std::vector<std::shared_ptr<const KeptWalks::Walk>> walks;
   walks.reserve(pages.size());
   size_t starts = 0, ends = 0;
   for (const Page& page : index->held) {
     index->page_numberings.push_back(page.numbering);
     index->page_supplements.push_back(page.supplement);
-    walks.push_back(kept.walk(page.frame, signature));
+    walks.push_back(kept.walk(page.frame));
     starts += walks.back()->starts;
     ends += walks.back()->ends;
   }
