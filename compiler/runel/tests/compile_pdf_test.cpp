@@ -421,7 +421,8 @@ std::pair<uint64_t, uint64_t> cache_counts(std::string_view name) {
 
 // A page run's pages are composed from the memo where their start and the children they read are
 // as before: a letter changed late in a long run composes its page again, no other, and the page
-// numbers come from the memo as a whole.
+// numbers come from the memo as a whole. The other pages keep their frames, and the introspectors
+// walk that page alone.
 TEST(CompilePdf, AnEditLateInAPageRunComposesOnlyItsPage) {
   std::string text = "#set page(numbering: \"1\")\n";
   for (int p = 1; p <= 90; ++p)
@@ -432,6 +433,8 @@ TEST(CompilePdf, AnEditLateInAPageRunComposesOnlyItsPage) {
   text[text.find("Paragraph 85 has") + 20] = 'Q';
   auto [hits, misses] = cache_counts("layout_region");
   auto [furniture_hits, furniture_misses] = cache_counts("layout_page_furniture");
+  auto [walk_hits, walk_misses] = cache_counts("introspect_page");
+  auto [frame_hits, frame_misses] = cache_counts("page_frame");
   uint64_t documents = cache_counts("layout_document").second;
   project.world().set_main_text(text);
   PdfCompile edited = compile_pdf(project.world());
@@ -444,6 +447,14 @@ TEST(CompilePdf, AnEditLateInAPageRunComposesOnlyItsPage) {
   auto [furniture_hits_after, furniture_misses_after] = cache_counts("layout_page_furniture");
   EXPECT_EQ(furniture_misses_after - furniture_misses, 0u);
   EXPECT_EQ(furniture_hits_after - furniture_hits, iterations);
+  // Each iteration builds the edited page's frame and walks it for its introspector; the others
+  // are the frames and walks of the last compile's same iteration (whose page numbers they show).
+  auto [frame_hits_after, frame_misses_after] = cache_counts("page_frame");
+  EXPECT_EQ(frame_misses_after - frame_misses, iterations);
+  EXPECT_EQ(frame_hits_after - frame_hits, iterations * (edited.pages - 1));
+  auto [walk_hits_after, walk_misses_after] = cache_counts("introspect_page");
+  EXPECT_EQ(walk_misses_after - walk_misses, iterations);
+  EXPECT_EQ(walk_hits_after - walk_hits, iterations * (edited.pages - 1));
 
   memo::evict(0);
   project.write(text);

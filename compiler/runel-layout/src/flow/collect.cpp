@@ -57,11 +57,18 @@ LineLook line_look(StyleChain styles) {
 
 void push_lines_as(std::vector<FlowChild>& out, FlowArena& arena, std::vector<Frame> lines, const LineLook& look);
 
+// What a block reads of the look: its alignment, and the paragraph spacing when its own is auto.
+struct BlockLook {
+  Axes<AxisAlignment> align;
+  std::optional<Abs> spacing;
+};
+
 // The spacing above or below a block; auto takes the paragraph spacing.
 void push_block_spacing(std::vector<FlowChild>& out, const Smart<Spacing>& spacing, StyleChain styles,
-                        const LineLook& look) {
+                        BlockLook& look) {
   if (spacing.is_auto()) {
-    out.push_back(FlowChild::rel_spacing(Rel<Abs>(Ratio(), look.spacing), kParSpacing));
+    if (!look.spacing) look.spacing = ParElem::get_spacing(styles).resolve(styles);
+    out.push_back(FlowChild::rel_spacing(Rel<Abs>(Ratio(), *look.spacing), kParSpacing));
     return;
   }
   const Spacing& custom = spacing.custom_value();
@@ -154,7 +161,14 @@ class FlowCollector {
   void collect_block(const Content& content, StyleChain styles) {
     const BlockElem& elem = unpack<BlockElem>(content);
     Sizing height = elem.height_with(styles);
-    const LineLook& resolved = look(styles);
+    // A block mostly stands on a chain of its own: resolving the whole look for it would replace
+    // the paragraphs' look, which the paragraph after it would then resolve again.
+    BlockLook resolved;
+    if (m_look_chain && m_look_chain->same_link(styles)) {
+      resolved = BlockLook{m_look.align, m_look.spacing};
+    } else {
+      resolved.align = AlignElem::get_alignment(styles).resolve(styles);
+    }
     FlowBlock& block = m_arena.blocks.store(FlowBlock{
         height.kind() == Sizing::Kind::Fr ? std::optional<Fr>(height.fr()) : std::nullopt,
         m_locator.next(content.span().raw()), &content, styles, resolved.align, elem.sticky_with(styles),

@@ -108,10 +108,44 @@ class Words {
   size_t m_count = 0;
 };
 
+// What Content::hash writes, as words of the batch: a flow holds thousands of tags, each hashed
+// on every replay of its region.
+void put_content(Words& words, const Content& content) {
+  const ContentHeader& header = content.header();
+  std::span<const uint64_t> high = header.lifecycle.high().words();
+  words.put(reinterpret_cast<uintptr_t>(&content.vtable()));
+  words.put((header.label ? 1 : 0) | (header.location ? 2 : 0) | static_cast<uint64_t>(high.size()) << 8);
+  if (header.label) words.put(header.label->name().raw());
+  if (header.location) {
+    words.put(static_cast<uint64_t>(header.location->raw()));
+    words.put(static_cast<uint64_t>(header.location->raw() >> 64));
+  }
+  words.put(header.lifecycle.low());
+  for (uint64_t word : high) words.put(word);
+  const u128 fields = content.elem_hash();
+  words.put(static_cast<uint64_t>(fields));
+  words.put(static_cast<uint64_t>(fields >> 64));
+  words.put(content.span().raw());
+}
+
+// What Tag::hash writes, as words of the batch.
+void put_tag(Words& words, const Tag& tag) {
+  words.put(static_cast<uint64_t>(tag.kind()) | (tag.flags().introspectable ? 2 : 0) | (tag.flags().tagging ? 4 : 0));
+  if (const Tag::Start* start = tag.as_start()) {
+    put_content(words, start->elem);
+    return;
+  }
+  const Tag::End* end = tag.as_end();
+  words.put(static_cast<uint64_t>(end->location.raw()));
+  words.put(static_cast<uint64_t>(end->location.raw() >> 64));
+  words.put(static_cast<uint64_t>(end->key));
+  words.put(static_cast<uint64_t>(end->key >> 64));
+}
+
 bool hash_child(Words& words, const FlowChild& child, const LocatorLink* link, ChainDigests& chains) {
   words.put(static_cast<uint64_t>(child.kind) | static_cast<uint64_t>(child.data) << 8);
   switch (child.kind) {
-    case FlowChild::Kind::Tag: child.tag->hash(words.hasher()); return true;
+    case FlowChild::Kind::Tag: put_tag(words, *child.tag); return true;
     case FlowChild::Kind::RelSpacing:
       words.put(std::bit_cast<uint64_t>(child.rel.rel.get()));
       words.put_abs(child.rel.abs);

@@ -1,10 +1,13 @@
 #include "runel/layout/introspect.h"
 
+#include <atomic>
 #include <cmath>
+#include <mutex>
 #include <variant>
 
 #include "introspect/index.h"
 #include "runel/library/layout/transform.h"
+#include "runel/memo/cache.h"
 #include "runel/timing/timing.h"
 #include "runel/utils/fatal.h"
 
@@ -23,25 +26,33 @@ struct IntrospectEvent {
 
 using IntrospectEventList = std::vector<IntrospectEvent>;
 
+// One step of a page's walk, in walk order: an introspectable tag's start or end at its place on
+// the page, or the start or end of a group attached to a parent element. A page whose steps are
+// known is indexed from them without walking its frames again.
+enum class WalkOp : uint8_t { Start, End, Enter, Exit };
+struct WalkStep {
+  WalkOp op;
+  // A start's element, borrowed from its tag's record.
+  const Content* elem;
+  // The element's, or the group's parent.
+  Location location;
+  // An end's key.
+  u128 key;
+  Point pos;
+};
+
 // Walks the frames of the pages and splices the insertions. Both walks keep their own stacks, so
 // nesting depth costs heap, never the thread's stack.
 class IntrospectBuilder {
  public:
   explicit IntrospectBuilder(PagedIntrospector::Index& index) : m_index(index) {}
 
-  void walk_page(const Frame& frame, NonZero<uint64_t> page);
+  // Room for this many starts and ends.
+  void reserve(size_t starts, size_t ends);
+  void replay(std::span<const WalkStep> steps, NonZero<uint64_t> page);
   void finish();
 
  private:
-  struct Level {
-    std::span<const FrameEntry> items;
-    size_t next;
-    Transform ts;
-    // The parent location of the group this level walks, when it has one.
-    std::optional<Location> parent;
-  };
-
-  void visit_tag(const Tag& tag, Point pos, NonZero<uint64_t> page);
   void visit_events(IntrospectEventList events);
 
   PagedIntrospector::Index& m_index;
@@ -71,18 +82,20 @@ Point tag_point(Point p, const Transform& t) {
                Abs::raw(tag_sum(tag_sum(tag_share(t.ky.get(), x), tag_share(t.sy.get(), y)), t.ty.to_raw())));
 }
 
-void IntrospectBuilder::walk_page(const Frame& frame, NonZero<uint64_t> page) {
+void walk_page(const Frame& frame, std::vector<WalkStep>& steps) {
+  struct Level {
+    std::span<const FrameEntry> items;
+    size_t next;
+    Transform ts;
+    // The parent location of the group this level walks, when it has one.
+    std::optional<Location> parent;
+  };
   std::vector<Level> stack;
   stack.push_back(Level{frame.items(), 0, Transform::identity(), std::nullopt});
   while (!stack.empty()) {
     Level& level = stack.back();
     if (level.next == level.items.size()) {
-      if (level.parent) {
-        if (m_saved.empty()) fatal("internal error: expected insertion to have been started");
-        IntrospectEventList inserted = std::exchange(m_sink, std::move(m_saved.back()));
-        m_saved.pop_back();
-        m_insertions[*level.parent].push_back(std::move(inserted));
-      }
+      if (level.parent) steps.push_back(WalkStep{WalkOp::Exit, nullptr, *level.parent, 0, Point()});
       stack.pop_back();
       continue;
     }
@@ -92,30 +105,126 @@ void IntrospectBuilder::walk_page(const Frame& frame, NonZero<uint64_t> page) {
       std::optional<Location> parent;
       if (group->parent) {
         parent = group->parent->location;
-        m_saved.push_back(std::exchange(m_sink, IntrospectEventList()));
+        steps.push_back(WalkStep{WalkOp::Enter, nullptr, *parent, 0, Point()});
       }
       // `level` is not used past this point: the push may move it.
       stack.push_back(Level{group->frame.items(), 0, ts, parent});
       continue;
     }
-    if (const Tag* tag = std::get_if<Tag>(&item.value)) visit_tag(*tag, tag_point(pos, level.ts), page);
+    const Tag* tag = std::get_if<Tag>(&item.value);
+    if (!tag || !tag->flags().introspectable) continue;
+    if (const Tag::End* end = tag->as_end()) {
+      steps.push_back(WalkStep{WalkOp::End, nullptr, end->location, end->key, tag_point(pos, level.ts)});
+    } else {
+      steps.push_back(WalkStep{WalkOp::Start, &tag->as_start()->elem, tag->location(), 0, tag_point(pos, level.ts)});
+    }
   }
 }
 
-void IntrospectBuilder::visit_tag(const Tag& tag, Point pos, NonZero<uint64_t> page) {
-  if (!tag.flags().introspectable) return;
-  if (const Tag::End* end = tag.as_end()) {
-    m_ends.emplace_back(end->key, end->location);
-    m_sink.push_back(IntrospectEvent{nullptr, end->location, PagedPosition{page, pos}});
-    return;
+// The walks of the pages of recent compiles, by their frame's items: a page made of the same
+// parts as before keeps its frame (see finalize_page), whose items nothing changes while they are
+// shared, and a kept walk holds its page, so the items' address names them. Aged with the memo
+// caches; hits and misses count pages.
+class KeptWalks final : public memo::CacheBase {
+ public:
+  struct Walk {
+    // Holds what the key and the steps point into.
+    Frame page;
+    std::vector<WalkStep> steps;
+    size_t starts = 0;
+    size_t ends = 0;
+    mutable std::atomic<uint32_t> age{0};
+  };
+
+  KeptWalks() : memo::CacheBase("introspect_page") {}
+
+  size_t size() const override {
+    std::lock_guard lock(m_mutex);
+    return m_walks.size();
   }
-  Location location = tag.location();
-  // An element split over several frames keeps the position of its first start. The index table
-  // is the set of starts seen; the element's place in document order is filled in by the visit,
-  // and an element no visit reaches stays out of the document.
-  if (!m_index.elems_index.try_emplace(location, ElemSpan{kNoIndex, kNoIndex}).second) return;
-  m_starts++;
-  m_sink.push_back(IntrospectEvent{&tag.as_start()->elem, location, PagedPosition{page, pos}});
+  void evict(size_t max_age) override {
+    memo::Dropped dropped;
+    evict_into(max_age, dropped);
+  }
+  void evict_into(size_t max_age, memo::Dropped& dropped) override {
+    std::lock_guard lock(m_mutex);
+    absl::erase_if(m_walks, [&](const auto& item) {
+      if (item.second->age.fetch_add(1, std::memory_order_relaxed) + 1 <= max_age) return false;
+      dropped.push_back(item.second);
+      return true;
+    });
+  }
+
+  // The walk of the page, walking it when none is kept.
+  std::shared_ptr<const Walk> walk(const Frame& page) {
+    const uintptr_t key = reinterpret_cast<uintptr_t>(page.items().data());
+    if (memo::enabled()) {
+      std::lock_guard lock(m_mutex);
+      auto it = m_walks.find(key);
+      if (it != m_walks.end() && it->second->page.shares_items_with(page)) {
+        it->second->age.store(0, std::memory_order_relaxed);
+        count_hit();
+        return it->second;
+      }
+    }
+    count_miss();
+    auto walk = std::make_shared<Walk>();
+    walk->page = page;
+    walk_page(page, walk->steps);
+    for (const WalkStep& step : walk->steps) {
+      walk->starts += step.op == WalkOp::Start ? 1 : 0;
+      walk->ends += step.op == WalkOp::End ? 1 : 0;
+    }
+    // A page without items has no address of its own.
+    if (memo::enabled() && !page.items().empty()) {
+      std::lock_guard lock(m_mutex);
+      m_walks.insert_or_assign(key, walk);
+    }
+    return walk;
+  }
+
+ private:
+  mutable std::mutex m_mutex;
+  absl::flat_hash_map<uintptr_t, std::shared_ptr<const Walk>> m_walks;
+};
+
+// Never destroyed: it stays registered for eviction until the process ends.
+KeptWalks& kept_walks() {
+  static auto* const cache = new KeptWalks();
+  return *cache;
+}
+
+void IntrospectBuilder::reserve(size_t starts, size_t ends) {
+  m_index.elems_index.reserve(starts);
+  m_sink.reserve(starts + ends);
+  m_ends.reserve(ends);
+}
+
+void IntrospectBuilder::replay(std::span<const WalkStep> steps, NonZero<uint64_t> page) {
+  for (const WalkStep& step : steps) {
+    switch (step.op) {
+      case WalkOp::Start:
+        // An element split over several frames keeps the position of its first start. The index
+        // table is the set of starts seen; the element's place in document order is filled in by
+        // the visit, and an element no visit reaches stays out of the document.
+        if (!m_index.elems_index.try_emplace(step.location, ElemSpan{kNoIndex, kNoIndex}).second) break;
+        m_starts++;
+        m_sink.push_back(IntrospectEvent{step.elem, step.location, PagedPosition{page, step.pos}});
+        break;
+      case WalkOp::End:
+        m_ends.emplace_back(step.key, step.location);
+        m_sink.push_back(IntrospectEvent{nullptr, step.location, PagedPosition{page, step.pos}});
+        break;
+      case WalkOp::Enter: m_saved.push_back(std::exchange(m_sink, IntrospectEventList())); break;
+      case WalkOp::Exit: {
+        if (m_saved.empty()) fatal("internal error: expected insertion to have been started");
+        IntrospectEventList inserted = std::exchange(m_sink, std::move(m_saved.back()));
+        m_saved.pop_back();
+        m_insertions[step.location].push_back(std::move(inserted));
+        break;
+      }
+    }
+  }
 }
 
 void IntrospectBuilder::finish() {
@@ -170,11 +279,21 @@ PagedIntrospector PagedIntrospector::new_(std::span<const Page> pages) {
   index->page_numberings.reserve(pages.size());
   index->page_supplements.reserve(pages.size());
   IntrospectBuilder builder(*index);
-  uint64_t number = 1;
+  KeptWalks& kept = kept_walks();
+  std::vector<std::shared_ptr<const KeptWalks::Walk>> walks;
+  walks.reserve(pages.size());
+  size_t starts = 0, ends = 0;
   for (const Page& page : index->held) {
     index->page_numberings.push_back(page.numbering);
     index->page_supplements.push_back(page.supplement);
-    builder.walk_page(page.frame, *NonZero<uint64_t>::make(number++));
+    walks.push_back(kept.walk(page.frame));
+    starts += walks.back()->starts;
+    ends += walks.back()->ends;
+  }
+  builder.reserve(starts, ends);
+  uint64_t number = 1;
+  for (const std::shared_ptr<const KeptWalks::Walk>& walk : walks) {
+    builder.replay(walk->steps, *NonZero<uint64_t>::make(number++));
   }
   builder.finish();
   index->pages = pages.empty() ? 1 : pages.size();

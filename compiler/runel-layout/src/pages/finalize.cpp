@@ -1,8 +1,16 @@
 // Page finalisation: what depends on a page's place in the document, settled in document order.
+#include <absl/container/flat_hash_map.h>
+
+#include <atomic>
+#include <bit>
 #include <cmath>
+#include <memory>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "runel/layout/pages.h"
+#include "runel/memo/cache.h"
 #include "runel/timing/timing.h"
 
 namespace runel {
@@ -12,6 +20,112 @@ namespace {
 Abs sum_or_zero(Abs a, Abs b) {
   Abs sum = a + b;
   return std::isnan(sum.to_raw()) ? Abs::zero() : sum;
+}
+
+// A part of a page frame where the page places it: background, header, body, footer, foreground.
+struct PagePart {
+  Point pos;
+  Frame frame;
+};
+
+uint64_t abs_bits(Abs v) { return std::bit_cast<uint64_t>(v.to_raw()); }
+
+bool same_part(const PagePart& a, const PagePart& b) {
+  auto same_abs = [](Abs x, Abs y) { return abs_bits(x) == abs_bits(y); };
+  const Frame& f = a.frame;
+  const Frame& g = b.frame;
+  return same_abs(a.pos.x, b.pos.x) && same_abs(a.pos.y, b.pos.y) && f.shares_items_with(g) &&
+         same_abs(f.width(), g.width()) && same_abs(f.height(), g.height()) && f.kind() == g.kind() &&
+         f.baseline().has_value() == g.baseline().has_value() &&
+         (!f.baseline() || same_abs(*f.baseline(), *g.baseline()));
+}
+
+// The page frames of recent compiles by the parts they were made of: an edit leaves most pages
+// made of the same kept parts, and such a page takes the frame made before, so that what keeps
+// frames by their items (the introspector's walks, the export's page hashes) finds it again.
+// Aged with the memo caches; hits and misses count pages.
+class KeptPageFrames final : public memo::CacheBase {
+ public:
+  KeptPageFrames() : memo::CacheBase("page_frame") {}
+
+  size_t size() const override {
+    std::lock_guard lock(m_mutex);
+    return m_kept.size();
+  }
+  void evict(size_t max_age) override {
+    memo::Dropped dropped;
+    evict_into(max_age, dropped);
+  }
+  void evict_into(size_t max_age, memo::Dropped& dropped) override {
+    std::lock_guard lock(m_mutex);
+    absl::erase_if(m_kept, [&](const auto& item) {
+      if (item.second->age.fetch_add(1, std::memory_order_relaxed) + 1 <= max_age) return false;
+      dropped.push_back(item.second);
+      return true;
+    });
+  }
+
+  // The frame of the page of this size made of these parts, building it when none is kept.
+  Frame frame(Size size, std::vector<PagePart> parts) {
+    uint64_t mix = abs_bits(size.x) * 0x9E3779B97F4A7C15ull ^ abs_bits(size.y);
+    for (const PagePart& part : parts) {
+      for (uint64_t word : {reinterpret_cast<uintptr_t>(part.frame.items().data()), abs_bits(part.pos.x),
+                            abs_bits(part.pos.y), abs_bits(part.frame.width()), abs_bits(part.frame.height())}) {
+        mix = (mix ^ word) * 0x9E3779B97F4A7C15ull;
+        mix ^= mix >> 29;
+      }
+    }
+    if (memo::enabled()) {
+      std::lock_guard lock(m_mutex);
+      auto it = m_kept.find(mix);
+      if (it != m_kept.end() && it->second->matches(size, parts)) {
+        it->second->age.store(0, std::memory_order_relaxed);
+        count_hit();
+        return it->second->frame;
+      }
+    }
+    count_miss();
+    auto kept = std::make_shared<Kept>();
+    kept->size = size;
+    kept->frame = Frame::hard(size);
+    for (PagePart& part : parts) kept->frame.push_frame(part.pos, part.frame);
+    kept->parts = std::move(parts);
+    Frame out = kept->frame;
+    if (memo::enabled()) {
+      std::lock_guard lock(m_mutex);
+      m_kept.insert_or_assign(mix, std::move(kept));
+    }
+    return out;
+  }
+
+ private:
+  struct Kept {
+    Size size;
+    // Held, so that their items are known by address.
+    std::vector<PagePart> parts;
+    Frame frame;
+    mutable std::atomic<uint32_t> age{0};
+
+    bool matches(Size other, const std::vector<PagePart>& others) const {
+      if (abs_bits(size.x) != abs_bits(other.x) || abs_bits(size.y) != abs_bits(other.y)) return false;
+      if (parts.size() != others.size()) return false;
+      for (size_t i = 0; i < parts.size(); i++) {
+        if (!same_part(parts[i], others[i])) return false;
+      }
+      return true;
+    }
+  };
+  struct FingerprintHash {
+    size_t operator()(uint64_t fingerprint) const { return static_cast<size_t>(fingerprint); }
+  };
+  mutable std::mutex m_mutex;
+  absl::flat_hash_map<uint64_t, std::shared_ptr<const Kept>, FingerprintHash> m_kept;
+};
+
+// Never destroyed: it stays registered for eviction until the process ends.
+KeptPageFrames& kept_page_frames() {
+  static auto* const cache = new KeptPageFrames();
+  return *cache;
 }
 
 }  // namespace
@@ -25,19 +139,28 @@ SourceResult<Page> finalize_page(Engine& engine, ManualPageCounter& counter, std
   Size body = page.body.size();
   Size size(sum_or_zero(body.x, sum_or_zero(page.margin.left, page.margin.right)),
             sum_or_zero(body.y, sum_or_zero(page.margin.top, page.margin.bottom)));
-  Frame frame = Frame::hard(size);
-  for (Tag& tag : tags) frame.push(Point(), FrameItem{std::move(tag)});
-  tags.clear();
 
   Point bleed_origin(-page.bleed.left, -page.bleed.top);
-  if (page.background) frame.push_frame(bleed_origin, std::move(*page.background));
-  if (page.header) frame.push_frame(Point(page.margin.left, Abs::zero()), std::move(*page.header));
-  frame.push_frame(Point(page.margin.left, page.margin.top), std::move(page.body));
+  std::vector<PagePart> parts;
+  parts.reserve(5);
+  if (page.background) parts.push_back({bleed_origin, std::move(*page.background)});
+  if (page.header) parts.push_back({Point(page.margin.left, Abs::zero()), std::move(*page.header)});
+  parts.push_back({Point(page.margin.left, page.margin.top), std::move(page.body)});
   if (page.footer) {
     Abs y = size.y - page.footer->height();
-    frame.push_frame(Point(page.margin.left, y), std::move(*page.footer));
+    parts.push_back({Point(page.margin.left, y), std::move(*page.footer)});
   }
-  if (page.foreground) frame.push_frame(bleed_origin, std::move(*page.foreground));
+  if (page.foreground) parts.push_back({bleed_origin, std::move(*page.foreground)});
+
+  Frame frame;
+  if (tags.empty()) {
+    frame = kept_page_frames().frame(size, std::move(parts));
+  } else {
+    frame = Frame::hard(size);
+    for (Tag& tag : tags) frame.push(Point(), FrameItem{std::move(tag)});
+    tags.clear();
+    for (PagePart& part : parts) frame.push_frame(part.pos, std::move(part.frame));
+  }
 
   RUNEL_TRY(counter.visit(engine, frame));
   uint64_t number = counter.logical;

@@ -27,9 +27,12 @@ struct RunJob {
   std::span<const RealizedPair> pairs;
   StyleChain initial;
   Locator locator;
+  // The document's only run, laid out without the run memo.
+  bool only = false;
 };
 
 SourceResult<std::vector<RunPage>> lay_out_job(Engine& engine, const RunJob& job) {
+  if (job.only) return layout_only_page_run(engine, job.pairs, job.locator, job.initial);
   return layout_page_run(engine, job.pairs, job.locator, job.initial);
 }
 
@@ -63,6 +66,7 @@ SourceResult<PagedDocument> layout_document_impl(Engine& outer, const Content& c
   for (const PageItem& item : items) {
     if (const PageRunItem* run = std::get_if<PageRunItem>(&item)) jobs.push_back({run->pairs, run->initial, run->locator});
   }
+  if (jobs.size() == 1) jobs.front().only = true;
   // Each run is bounded on its own; once the runs done so far have made more pages than the whole
   // document may have, the others are not laid out, as the document fails anyway.
   if (items.size() > Route::MAX_LAYOUT_REGIONS) {

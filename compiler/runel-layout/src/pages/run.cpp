@@ -302,4 +302,12 @@ SourceResult<std::vector<RunPage>> layout_page_run(Engine& engine, std::span<con
                          });
 }
 
+SourceResult<std::vector<RunPage>> layout_only_page_run(Engine& engine, std::span<const RealizedPair> children,
+                                                        const Locator& locator, StyleChain initial) {
+  TimingScope timing("page run");
+  // Linked as the memo links a body, so that the run's locations are the memoised run's.
+  LocatorLink link = LocatorLink::outer(locator);
+  return layout_page_run_impl(engine, children, Locator(0, &link), initial);
+}
+
 }  // namespace runel

@@ -55,6 +55,11 @@ SourceResult<PagedDocument> layout_document(Engine& engine, const Content& conte
 // regions, and each page's furniture. At least one page.
 SourceResult<std::vector<RunPage>> layout_page_run(Engine& engine, std::span<const std::pair<const Content*, StyleChain>> children,
                                                    const Locator& locator, StyleChain initial);
+// `layout_page_run` without its memo, for a document's only run: the document's memo stands for
+// it already, and keying it would hash every child once more in each iteration.
+SourceResult<std::vector<RunPage>> layout_only_page_run(Engine& engine,
+                                                        std::span<const std::pair<const Content*, StyleChain>> children,
+                                                        const Locator& locator, StyleChain initial);
 
 // Turns a run page into a page at the counter's position: two-sided margins and bleed mirrored,
 // pending tags placed first, the page frame assembled, the counter's updates applied and stepped.
