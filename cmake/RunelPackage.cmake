@@ -182,3 +182,14 @@ function(runel_fast_malloc target)
   get_filename_component(dir ${RUNEL_MIMALLOC} DIRECTORY)
   target_link_options(${target} BEFORE PRIVATE "LINKER:--push-state,--no-as-needed,-L${dir},-lmimalloc,--pop-state")
 endfunction()
+
+# runel_headers_only(<target> <imported targets>...): the declarations of libraries that <target>
+# loads on first use through SharedLibrary: their include folders, definitions and flags, but no
+# link edge, so that a binary linking <target> starts without mapping them.
+function(runel_headers_only target)
+  foreach(lib ${ARGN})
+    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:${lib},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:${lib},INTERFACE_COMPILE_DEFINITIONS>)
+    target_compile_options(${target} PRIVATE $<TARGET_PROPERTY:${lib},INTERFACE_COMPILE_OPTIONS>)
+  endforeach()
+endfunction()

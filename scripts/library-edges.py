@@ -60,10 +60,12 @@ PARTS = [
     ("runel-cms", ["runel-library-base"], ["visualize/color_cmyk", "visualize/cmyk_profile"]),
     ("runel-regex", ["runel-library-base"], ["text/regex", "text/regex_syntax"]),
     ("runel-wasm", [], ["foundations/wasm_engine"]),
+    # The table of cairo's functions, loaded on first use.
+    ("runel-cairo", [], ["visualize/cairo_api"]),
     # Above the library: the curve's queries and the shapes' boxes, on cairo.
-    ("runel-curve-geometry", [CORE_NAME], ["visualize/curve_geometry", "visualize/shape_bbox"]),
+    ("runel-curve-geometry", [CORE_NAME, "runel-cairo"], ["visualize/curve_geometry", "visualize/shape_bbox"]),
     # Filtered SVG groups as pixels, on cairo.
-    ("runel-svg-raster", [CORE_NAME], ["visualize/svg/raster/*", "visualize/svg_raster"]),
+    ("runel-svg-raster", [CORE_NAME, "runel-cairo"], ["visualize/svg/raster/*", "visualize/svg_raster"]),
 ]
 CORE = CORE_NAME
 

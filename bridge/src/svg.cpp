@@ -1,7 +1,8 @@
 // SVG documents drawn by librsvg into cairo surfaces, and the media viewer's entry over them.
+// librsvg and cairo are loaded on the first SVG document: the bridge's users (the app, its tests)
+// start without mapping them and the pango, GIO and X libraries below them.
 #include "svg.h"
 
-#include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <librsvg/rsvg.h>
 
@@ -11,12 +12,43 @@
 #include <utility>
 #include <string_view>
 
+#include "runel/library/visualize/cairo_api.h"
+#include "runel/utils/shared_library.h"
 #include "runel/utils/utf8.h"
 #include "runel_bridge.h"
 
 namespace runel::bridge {
 
 namespace {
+
+// Members drop the prefix. GLib's functions are found through librsvg, whose interface is built on
+// GLib and GObject.
+#define RUNEL_RSVG_FUNCTIONS(X)                                                                   \
+  X(rsvg_, handle_new_from_data) X(rsvg_, handle_set_dpi) X(rsvg_, handle_get_intrinsic_size_in_pixels) \
+  X(rsvg_, handle_get_intrinsic_dimensions) X(rsvg_, handle_render_document) X(g_, object_unref)       \
+  X(g_, error_free)
+
+struct RsvgApi {
+#define RUNEL_RSVG_SLOT(prefix, name) decltype(&::prefix##name) name;
+  RUNEL_RSVG_FUNCTIONS(RUNEL_RSVG_SLOT)
+#undef RUNEL_RSVG_SLOT
+};
+
+Result<RsvgApi, SharedString> load_rsvg() {
+  SharedLibrary library = RUNEL_TRY(SharedLibrary::open("librsvg-2.so.2"));
+  RsvgApi api{};
+#define RUNEL_RSVG_RESOLVE(prefix, name) RUNEL_TRY(library.resolve(#prefix #name, api.name));
+  RUNEL_RSVG_FUNCTIONS(RUNEL_RSVG_RESOLVE)
+#undef RUNEL_RSVG_RESOLVE
+  return api;
+}
+
+// The table, or none when librsvg cannot be loaded: then no SVG document opens, as for bytes
+// librsvg rejects.
+const RsvgApi* rsvg() {
+  static const Result<RsvgApi, SharedString> loaded = load_rsvg();
+  return loaded.is_ok() ? &loaded.value() : nullptr;
+}
 
 constexpr float k_max_svg_side = 16000.0F;
 // 256 MiB of pixels at most, whatever the sides allow.
@@ -37,12 +69,14 @@ uint32_t svg_pixel_side(float size, float scale) {
 
 }  // namespace
 
+// Only open() makes documents, after the table loaded.
 SvgDocument::SvgDocument(void* handle) : m_handle(handle) {
-  auto* rsvg = static_cast<RsvgHandle*>(handle);
-  rsvg_handle_set_dpi(rsvg, 96.0);
+  const RsvgApi& api = *rsvg();
+  auto* document = static_cast<RsvgHandle*>(handle);
+  api.handle_set_dpi(document, 96.0);
   gdouble width = 0;
   gdouble height = 0;
-  if (rsvg_handle_get_intrinsic_size_in_pixels(rsvg, &width, &height)) {
+  if (api.handle_get_intrinsic_size_in_pixels(document, &width, &height)) {
     m_width = static_cast<float>(width);
     m_height = static_cast<float>(height);
     return;
@@ -53,7 +87,7 @@ SvgDocument::SvgDocument(void* handle) : m_handle(handle) {
   RsvgLength w;
   RsvgLength h;
   RsvgRectangle viewbox;
-  rsvg_handle_get_intrinsic_dimensions(rsvg, &has_width, &w, &has_height, &h, &has_viewbox, &viewbox);
+  api.handle_get_intrinsic_dimensions(document, &has_width, &w, &has_height, &h, &has_viewbox, &viewbox);
   if (has_viewbox) {
     m_width = static_cast<float>(viewbox.width);
     m_height = static_cast<float>(viewbox.height);
@@ -66,44 +100,50 @@ SvgDocument::SvgDocument(SvgDocument&& other) noexcept
 }
 
 SvgDocument::~SvgDocument() {
-  if (m_handle) g_object_unref(m_handle);
+  if (m_handle) rsvg()->object_unref(m_handle);
 }
 
 std::optional<SvgDocument> SvgDocument::open(std::span<const uint8_t> data) {
   std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
   bool gzip = data.size() >= 2 && data[0] == 0x1F && data[1] == 0x8B;
   if (!gzip && validate_utf8(text).is_err()) return std::nullopt;
+  const RsvgApi* api = rsvg();
+  if (api == nullptr) return std::nullopt;
   ensure_svg_font_database();
   GError* error = nullptr;
-  RsvgHandle* handle = rsvg_handle_new_from_data(data.data(), data.size(), &error);
-  if (error) g_error_free(error);
+  RsvgHandle* handle = api->handle_new_from_data(data.data(), data.size(), &error);
+  if (error) api->error_free(error);
   if (handle == nullptr) return std::nullopt;
   return SvgDocument(handle);
 }
 
 bool SvgDocument::draw(uint32_t width, uint32_t height, std::span<uint8_t> out) const {
   if (width == 0 || height == 0 || out.size() != static_cast<size_t>(width) * height * 4) return false;
+  Result<const CairoApi*, SharedString> loaded = cairo_api();
+  if (loaded.is_err()) return false;
+  const CairoApi& cairo = *loaded.value();
+  const RsvgApi& api = *rsvg();
   // Drawn straight into `out`: ARGB32 rows of four bytes a pixel need no padding.
   std::fill(out.begin(), out.end(), uint8_t{0});
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+  cairo_surface_t* surface = cairo.image_surface_create_for_data(
       out.data(), CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height), static_cast<int>(width * 4));
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
+  if (cairo.surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo.surface_destroy(surface);
     return false;
   }
-  cairo_t* cr = cairo_create(surface);
+  cairo_t* cr = cairo.create(surface);
   if (m_width > 0 && m_height > 0) {
     // The document fills the bitmap, also where rounding up or the limits changed its aspect.
-    cairo_scale(cr, width / static_cast<double>(m_width), height / static_cast<double>(m_height));
+    cairo.scale(cr, width / static_cast<double>(m_width), height / static_cast<double>(m_height));
     RsvgRectangle viewport{0, 0, m_width, m_height};
     GError* error = nullptr;
-    if (!rsvg_handle_render_document(static_cast<RsvgHandle*>(m_handle), cr, &viewport, &error) && error) {
-      g_error_free(error);
+    if (!api.handle_render_document(static_cast<RsvgHandle*>(m_handle), cr, &viewport, &error) && error) {
+      api.error_free(error);
     }
   }
-  cairo_destroy(cr);
-  cairo_surface_flush(surface);
-  cairo_surface_destroy(surface);
+  cairo.destroy(cr);
+  cairo.surface_flush(surface);
+  cairo.surface_destroy(surface);
   // Cairo's ARGB32 is a native-endian word, so B, G, R, A in memory here; premultiplied like ours.
   for (size_t i = 0; i < out.size(); i += 4) std::swap(out[i], out[i + 2]);
   return true;

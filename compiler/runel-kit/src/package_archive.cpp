@@ -1,7 +1,5 @@
 #include "runel/kit/package_archive.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "archive_api.h"
 #include "runel/utils/utf8.h"
 
 namespace runel::kit {
@@ -98,10 +97,16 @@ class Inflater {
   std::vector<uint8_t> m_out;
 };
 
+// What the tar reader pulls its input from.
+struct TarSource {
+  const ArchiveApi& api;
+  Inflater& inflater;
+};
+
 la_ssize_t read_tar(struct archive* archive, void* client, const void** data) {
-  auto* inflater = static_cast<Inflater*>(client);
-  ptrdiff_t got = inflater->next(data);
-  if (got < 0) archive_set_error(archive, EINVAL, "%s", inflater->error().c_str());
+  auto* source = static_cast<TarSource*>(client);
+  ptrdiff_t got = source->inflater.next(data);
+  if (got < 0) source->api.set_error(archive, EINVAL, "%s", source->inflater.error().c_str());
   return got;
 }
 
@@ -120,10 +125,15 @@ struct Fd {
 };
 
 struct Archive {
-  struct archive* a = archive_read_new();
+  explicit Archive(const ArchiveApi& api) : api(api), a(api.read_new()) {}
   ~Archive() {
-    if (a != nullptr) archive_read_free(a);
+    if (a != nullptr) api.read_free(a);
   }
+  Archive(const Archive&) = delete;
+  Archive& operator=(const Archive&) = delete;
+
+  const ArchiveApi& api;
+  struct archive* a;
 };
 
 SharedString entry_error(std::string_view name, std::string_view what) {
@@ -220,7 +230,7 @@ bool write_all(int fd, const uint8_t* data, size_t size) {
   return true;
 }
 
-Result<void, SharedString> write_file(struct archive* a, Inflater& inflater, int parent, std::string_view name,
+Result<void, SharedString> write_file(const ArchiveApi& api, struct archive* a, Inflater& inflater, int parent, std::string_view name,
                                       std::string_view leaf, bool executable, uint64_t& written,
                                       const UnpackLimits& limits) {
   std::string last(leaf);
@@ -232,11 +242,11 @@ Result<void, SharedString> write_file(struct archive* a, Inflater& inflater, int
   }
   uint8_t buffer[kChunk];
   while (true) {
-    la_ssize_t got = archive_read_data(a, buffer, sizeof buffer);
+    la_ssize_t got = api.read_data(a, buffer, sizeof buffer);
     if (got == 0) break;
     if (got < 0) {
       if (!inflater.error().empty()) return Err(SharedString(inflater.error()));
-      const char* text = archive_error_string(a);
+      const char* text = api.error_string(a);
       return Err(SharedString(text != nullptr ? text : "archive malformed"));
     }
     written += static_cast<uint64_t>(got);
@@ -250,9 +260,9 @@ Result<void, SharedString> write_file(struct archive* a, Inflater& inflater, int
   return {};
 }
 
-SharedString archive_fault(struct archive* a, const Inflater& inflater) {
+SharedString archive_fault(const ArchiveApi& api, struct archive* a, const Inflater& inflater) {
   if (!inflater.error().empty()) return SharedString(inflater.error());
-  const char* text = archive_error_string(a);
+  const char* text = api.error_string(a);
   return SharedString(text != nullptr ? text : "archive malformed");
 }
 
@@ -263,32 +273,34 @@ Result<void, SharedString> unpack_package(std::span<const uint8_t> gzip, const s
   Fd root(::open(into.c_str(), kFolderFlags));
   if (root.fd < 0) return Err(SharedString(fmt::format("cannot open {}: {}", into.string(), std::strerror(errno))));
 
+  const ArchiveApi& api = *RUNEL_TRY(archive_api());
   Inflater inflater(gzip, limits.max_unpacked_bytes);
-  Archive archive;
+  TarSource source{api, inflater};
+  Archive archive(api);
   struct archive* a = archive.a;
   if (a == nullptr) return Err(SharedString("cannot start reading the archive"));
   // Tar alone: the gzip layer is the inflater above.
-  archive_read_support_format_tar(a);
-  if (archive_read_open(a, &inflater, nullptr, read_tar, nullptr) != ARCHIVE_OK) return Err(archive_fault(a, inflater));
+  api.read_support_format_tar(a);
+  if (api.read_open(a, &source, nullptr, read_tar, nullptr) != ARCHIVE_OK) return Err(archive_fault(api, a, inflater));
 
   uint64_t written = 0;
   size_t entries = 0;
   ParentCache parents;
   while (true) {
     struct archive_entry* entry = nullptr;
-    int code = archive_read_next_header(a, &entry);
+    int code = api.read_next_header(a, &entry);
     if (code == ARCHIVE_EOF) break;
-    if (code != ARCHIVE_OK) return Err(archive_fault(a, inflater));
+    if (code != ARCHIVE_OK) return Err(archive_fault(api, a, inflater));
     if (++entries > limits.max_entries) {
       return Err(SharedString(fmt::format("archive has more than {} entries", limits.max_entries)));
     }
-    const char* utf8 = archive_entry_pathname_utf8(entry);
-    const char* raw = utf8 != nullptr ? utf8 : archive_entry_pathname(entry);
+    const char* utf8 = api.entry_pathname_utf8(entry);
+    const char* raw = utf8 != nullptr ? utf8 : api.entry_pathname(entry);
     std::string_view name = raw != nullptr ? std::string_view(raw) : std::string_view();
     std::vector<std::string_view> parts = RUNEL_TRY(entry_parts(name, limits));
 
-    mode_t type = archive_entry_filetype(entry);
-    if (archive_entry_hardlink(entry) != nullptr || archive_entry_symlink(entry) != nullptr || type == AE_IFLNK) {
+    mode_t type = api.entry_filetype(entry);
+    if (api.entry_hardlink(entry) != nullptr || api.entry_symlink(entry) != nullptr || type == AE_IFLNK) {
       return Err(entry_error(name, "is a link"));
     }
     if (type != AE_IFREG && type != AE_IFDIR) return Err(entry_error(name, "is neither a file nor a folder"));
@@ -301,8 +313,8 @@ Result<void, SharedString> unpack_package(std::span<const uint8_t> gzip, const s
       RUNEL_TRY(make_folder(parent, name, parts.back()));
       continue;
     }
-    bool executable = (archive_entry_perm(entry) & 0111) != 0;
-    RUNEL_TRY(write_file(a, inflater, parent, name, parts.back(), executable, written, limits));
+    bool executable = (api.entry_perm(entry) & 0111) != 0;
+    RUNEL_TRY(write_file(api, a, inflater, parent, name, parts.back(), executable, written, limits));
   }
   // The tar reader stops at the end marker; the gzip trailer is checked only at the very end.
   if (!inflater.drain()) return Err(SharedString(inflater.error()));

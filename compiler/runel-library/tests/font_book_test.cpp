@@ -60,6 +60,21 @@ TEST(FontCoverage, RunsAlternateGapsAndCoveredCodePoints) {
   for (uint32_t c : {65u, 67u, 70u, 66u}) EXPECT_TRUE(coverage.contains(c)) << c;
   for (uint32_t c : {0u, 64u, 68u, 69u, 71u, 0xFFFFFFFFu}) EXPECT_FALSE(coverage.contains(c)) << c;
   EXPECT_FALSE(Coverage::from_vec({}).contains(0));
+  // Ranges in order give the same runs; a range that touches the last one extends it.
+  Coverage small;
+  small.append_range(0, 0);
+  small.append_range(65, 67);
+  small.append_range(68, 68);
+  small.append_range(70, 71);
+  EXPECT_EQ(small, Coverage::from_vec({0, 65, 66, 67, 68, 70, 71}));
+  Coverage ranges;
+  ranges.append_range(0, 0);
+  ranges.append_range(65, 68);
+  ranges.append_range(70, 0x10FFFF);
+  EXPECT_EQ(ranges.runs(), (std::vector<uint32_t>{0, 1, 64, 4, 1, 0x10FFFF - 70 + 1}));
+  EXPECT_TRUE(ranges.contains(0x10FFFF));
+  EXPECT_FALSE(ranges.contains(69));
+  EXPECT_FALSE(ranges.contains(0x110000));
 }
 
 TEST(FontInfoReading, FamilyVariantFlagsAndCoverageComeFromTheTables) {

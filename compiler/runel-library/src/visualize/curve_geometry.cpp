@@ -6,11 +6,10 @@
 // raw units.
 #include "runel/library/visualize/curve.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <vector>
 
+#include "runel/library/visualize/cairo_api.h"
 #include "runel/library/visualize/stroke.h"
 
 namespace runel {
@@ -29,13 +28,13 @@ Abs from_cairo(double value) { return Abs::raw(value * kRawPerPt); }
 class CairoQuery {
  public:
   CairoQuery() {
-    m_surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-    m_cr = cairo_create(m_surface);
-    cairo_set_tolerance(m_cr, kTolerancePt);
+    m_surface = cairo().image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    m_cr = cairo().create(m_surface);
+    cairo().set_tolerance(m_cr, kTolerancePt);
   }
   ~CairoQuery() {
-    cairo_destroy(m_cr);
-    cairo_surface_destroy(m_surface);
+    cairo().destroy(m_cr);
+    cairo().surface_destroy(m_surface);
   }
   CairoQuery(const CairoQuery&) = delete;
   CairoQuery& operator=(const CairoQuery&) = delete;
@@ -47,45 +46,45 @@ class CairoQuery {
       const auto& p = item.points;
       switch (item.kind) {
         case CurveItem::Kind::Move:
-          cairo_move_to(m_cr, to_cairo(p[0].x), to_cairo(p[0].y));
+          cairo().move_to(m_cr, to_cairo(p[0].x), to_cairo(p[0].y));
           break;
         case CurveItem::Kind::Line:
-          cairo_line_to(m_cr, to_cairo(p[0].x), to_cairo(p[0].y));
+          cairo().line_to(m_cr, to_cairo(p[0].x), to_cairo(p[0].y));
           break;
         case CurveItem::Kind::Cubic:
-          cairo_curve_to(m_cr, to_cairo(p[0].x), to_cairo(p[0].y), to_cairo(p[1].x), to_cairo(p[1].y), to_cairo(p[2].x),
-                         to_cairo(p[2].y));
+          cairo().curve_to(m_cr, to_cairo(p[0].x), to_cairo(p[0].y), to_cairo(p[1].x), to_cairo(p[1].y),
+                           to_cairo(p[2].x), to_cairo(p[2].y));
           break;
         case CurveItem::Kind::Close:
-          cairo_close_path(m_cr);
+          cairo().close_path(m_cr);
           break;
       }
     }
   }
 
   void stroke(const FixedStroke& stroke) const {
-    cairo_set_line_width(m_cr, std::max(0.0, to_cairo(stroke.thickness)));
-    cairo_set_miter_limit(m_cr, stroke.miter_limit.get());
+    cairo().set_line_width(m_cr, std::max(0.0, to_cairo(stroke.thickness)));
+    cairo().set_miter_limit(m_cr, stroke.miter_limit.get());
     switch (stroke.join) {
       case LineJoin::Miter:
-        cairo_set_line_join(m_cr, CAIRO_LINE_JOIN_MITER);
+        cairo().set_line_join(m_cr, CAIRO_LINE_JOIN_MITER);
         break;
       case LineJoin::Round:
-        cairo_set_line_join(m_cr, CAIRO_LINE_JOIN_ROUND);
+        cairo().set_line_join(m_cr, CAIRO_LINE_JOIN_ROUND);
         break;
       case LineJoin::Bevel:
-        cairo_set_line_join(m_cr, CAIRO_LINE_JOIN_BEVEL);
+        cairo().set_line_join(m_cr, CAIRO_LINE_JOIN_BEVEL);
         break;
     }
     switch (stroke.cap) {
       case LineCap::Butt:
-        cairo_set_line_cap(m_cr, CAIRO_LINE_CAP_BUTT);
+        cairo().set_line_cap(m_cr, CAIRO_LINE_CAP_BUTT);
         break;
       case LineCap::Round:
-        cairo_set_line_cap(m_cr, CAIRO_LINE_CAP_ROUND);
+        cairo().set_line_cap(m_cr, CAIRO_LINE_CAP_ROUND);
         break;
       case LineCap::Square:
-        cairo_set_line_cap(m_cr, CAIRO_LINE_CAP_SQUARE);
+        cairo().set_line_cap(m_cr, CAIRO_LINE_CAP_SQUARE);
         break;
     }
     if (stroke.dash) dash(*stroke.dash);
@@ -105,7 +104,7 @@ class CairoQuery {
       dashes.push_back(length);
     }
     if (!drawn) return;
-    cairo_set_dash(m_cr, dashes.data(), static_cast<int>(dashes.size()), to_cairo(pattern.phase));
+    cairo().set_dash(m_cr, dashes.data(), static_cast<int>(dashes.size()), to_cairo(pattern.phase));
   }
 
   cairo_surface_t* m_surface;
@@ -120,9 +119,9 @@ CurveBox Curve::bbox(const std::optional<FixedStroke>& stroke) const {
   double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
   if (stroke) {
     cx.stroke(*stroke);
-    cairo_stroke_extents(cx.get(), &x0, &y0, &x1, &y1);
+    cairo().stroke_extents(cx.get(), &x0, &y0, &x1, &y1);
   } else {
-    cairo_path_extents(cx.get(), &x0, &y0, &x1, &y1);
+    cairo().path_extents(cx.get(), &x0, &y0, &x1, &y1);
   }
   return CurveBox{Point(from_cairo(x0), from_cairo(y0)), Point(from_cairo(x1), from_cairo(y1))};
 }
@@ -130,15 +129,15 @@ CurveBox Curve::bbox(const std::optional<FixedStroke>& stroke) const {
 bool Curve::contains(FillRule rule, Point point) const {
   CairoQuery cx;
   cx.path(*this);
-  cairo_set_fill_rule(cx.get(), rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-  return cairo_in_fill(cx.get(), to_cairo(point.x), to_cairo(point.y));
+  cairo().set_fill_rule(cx.get(), rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+  return cairo().in_fill(cx.get(), to_cairo(point.x), to_cairo(point.y));
 }
 
 bool Curve::stroke_contains(const FixedStroke& stroke, Point point) const {
   CairoQuery cx;
   cx.path(*this);
   cx.stroke(stroke);
-  return cairo_in_stroke(cx.get(), to_cairo(point.x), to_cairo(point.y));
+  return cairo().in_stroke(cx.get(), to_cairo(point.x), to_cairo(point.y));
 }
 
 }  // namespace runel

@@ -115,15 +115,21 @@ std::vector<FontAxis> read_axes(hb_face_t* face) {
   return axes;
 }
 
+// The font book reads every face of the machine at the start of a compile. The set hands out its
+// code points in batches (hb_set_next and hb_set_next_range step one at a time), and runs are
+// made as they come, without a vector of them all.
 Coverage read_coverage(hb_face_t* face) {
   hb_set_t* set = hb_set_create();
   hb_face_collect_unicodes(face, set);
-  std::vector<uint32_t> codepoints;
-  codepoints.reserve(hb_set_get_population(set));
-  hb_codepoint_t c = HB_SET_VALUE_INVALID;
-  while (hb_set_next(set, &c)) codepoints.push_back(c);
+  Coverage coverage;
+  hb_codepoint_t batch[1024];
+  hb_codepoint_t after = HB_SET_VALUE_INVALID;
+  while (unsigned count = hb_set_next_many(set, after, batch, std::size(batch))) {
+    for (unsigned i = 0; i < count; i++) coverage.append_range(batch[i], batch[i]);
+    after = batch[count - 1];
+  }
   hb_set_destroy(set);
-  return Coverage::from_vec(std::move(codepoints));
+  return coverage;
 }
 
 }  // namespace
@@ -205,6 +211,16 @@ Coverage Coverage::from_vec(std::vector<uint32_t> codepoints) {
   }
   out.m_end = codepoints.empty() ? 0 : uint64_t{codepoints.back()} + 1;
   return out;
+}
+
+void Coverage::append_range(uint32_t first, uint32_t last) {
+  if (first == m_end && !m_runs.empty()) {
+    m_runs.back() += last - first + 1;
+  } else {
+    m_runs.push_back(static_cast<uint32_t>(first - m_end));
+    m_runs.push_back(last - first + 1);
+  }
+  m_end = uint64_t{last} + 1;
 }
 
 bool Coverage::contains(uint32_t c) const {

@@ -1,12 +1,12 @@
 // Filtered groups: cairo draws the content in device pixels (its 24.8 fixed point wants them),
 // and the primitives work on premultiplied floats.
-#include <cairo.h>
 #include <hb.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
+#include "runel/library/visualize/cairo_api.h"
 #include "runel/library/visualize/svg_raster.h"
 #include "runel/library/visualize/svg_tree.h"
 
@@ -25,10 +25,10 @@ struct Pixels {
 void add_path(cairo_t* cr, const std::vector<Segment>& segs) {
   for (const Segment& s : segs) {
     switch (s.kind) {
-      case Segment::Kind::Move: cairo_move_to(cr, s.x, s.y); break;
-      case Segment::Kind::Line: cairo_line_to(cr, s.x, s.y); break;
-      case Segment::Kind::Cubic: cairo_curve_to(cr, s.x1, s.y1, s.x2, s.y2, s.x, s.y); break;
-      case Segment::Kind::Close: cairo_close_path(cr); break;
+      case Segment::Kind::Move: cairo().move_to(cr, s.x, s.y); break;
+      case Segment::Kind::Line: cairo().line_to(cr, s.x, s.y); break;
+      case Segment::Kind::Cubic: cairo().curve_to(cr, s.x1, s.y1, s.x2, s.y2, s.x, s.y); break;
+      case Segment::Kind::Close: cairo().close_path(cr); break;
     }
   }
 }
@@ -37,7 +37,7 @@ using SurfacePtr = std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)>;
 using ContextPtr = std::unique_ptr<cairo_t, void (*)(cairo_t*)>;
 
 SurfacePtr new_surface(cairo_format_t format, int w, int h) {
-  return SurfacePtr(cairo_image_surface_create(format, w, h), cairo_surface_destroy);
+  return SurfacePtr(cairo().image_surface_create(format, w, h), cairo().surface_destroy);
 }
 
 cairo_matrix_t matrix_of(const Affine& m) { return {m.a, m.b, m.c, m.d, m.e, m.f}; }
@@ -45,7 +45,7 @@ cairo_matrix_t matrix_of(const Affine& m) { return {m.a, m.b, m.c, m.d, m.e, m.f
 // Pixels per user unit along the current transform's axes.
 std::pair<double, double> device_scale(cairo_t* cr, const Affine& extra = {}) {
   cairo_matrix_t c;
-  cairo_get_matrix(cr, &c);
+  cairo().get_matrix(cr, &c);
   Affine m = Affine{c.xx, c.yx, c.xy, c.yy, c.x0, c.y0}.then(extra);
   return {std::hypot(m.a, m.b), std::hypot(m.c, m.d)};
 }
@@ -53,9 +53,9 @@ std::pair<double, double> device_scale(cairo_t* cr, const Affine& extra = {}) {
 // A surface of straight RGBA samples, premultiplied as cairo keeps them.
 SurfacePtr surface_of(const Rgba& img) {
   SurfacePtr s = new_surface(CAIRO_FORMAT_ARGB32, static_cast<int>(img.width), static_cast<int>(img.height));
-  if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return s;
-  unsigned char* data = cairo_image_surface_get_data(s.get());
-  int stride = cairo_image_surface_get_stride(s.get());
+  if (cairo().surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return s;
+  unsigned char* data = cairo().image_surface_get_data(s.get());
+  int stride = cairo().image_surface_get_stride(s.get());
   for (uint32_t y = 0; y < img.height; y++)
     for (uint32_t x = 0; x < img.width; x++) {
       const uint8_t* px = &img.pixels[(static_cast<size_t>(y) * img.width + x) * 4];
@@ -64,15 +64,15 @@ SurfacePtr surface_of(const Rgba& img) {
       *reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4) =
           a << 24 | pre(px[0]) << 16 | pre(px[1]) << 8 | pre(px[2]);
     }
-  cairo_surface_mark_dirty(s.get());
+  cairo().surface_mark_dirty(s.get());
   return s;
 }
 
 SurfacePtr surface_of(const PixelBuffer& buf) {
   SurfacePtr s = new_surface(CAIRO_FORMAT_ARGB32, static_cast<int>(buf.width()), static_cast<int>(buf.height()));
-  if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return s;
-  unsigned char* data = cairo_image_surface_get_data(s.get());
-  int stride = cairo_image_surface_get_stride(s.get());
+  if (cairo().surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return s;
+  unsigned char* data = cairo().image_surface_get_data(s.get());
+  int stride = cairo().image_surface_get_stride(s.get());
   uint32_t channels = pixel_layout_channels(buf.layout());
   bool alpha = pixel_layout_has_alpha(buf.layout());
   bool grey = channels - (alpha ? 1 : 0) == 1;
@@ -86,7 +86,7 @@ SurfacePtr surface_of(const PixelBuffer& buf) {
       *reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4) =
           static_cast<uint32_t>(a * 255 + 0.5f) << 24 | channel(0) << 16 | channel(1) << 8 | channel(2);
     }
-  cairo_surface_mark_dirty(s.get());
+  cairo().surface_mark_dirty(s.get());
   return s;
 }
 
@@ -95,28 +95,34 @@ hb_draw_funcs_t* cairo_draw_funcs() {
   static hb_draw_funcs_t* funcs = [] {
     hb_draw_funcs_t* f = hb_draw_funcs_create();
     hb_draw_funcs_set_move_to_func(
-        f, [](hb_draw_funcs_t*, void* cr, hb_draw_state_t*, float x, float y, void*) { cairo_move_to(static_cast<cairo_t*>(cr), x, y); },
+        f,
+        [](hb_draw_funcs_t*, void* cr, hb_draw_state_t*, float x, float y, void*) {
+          cairo().move_to(static_cast<cairo_t*>(cr), x, y);
+        },
         nullptr, nullptr);
     hb_draw_funcs_set_line_to_func(
-        f, [](hb_draw_funcs_t*, void* cr, hb_draw_state_t*, float x, float y, void*) { cairo_line_to(static_cast<cairo_t*>(cr), x, y); },
+        f,
+        [](hb_draw_funcs_t*, void* cr, hb_draw_state_t*, float x, float y, void*) {
+          cairo().line_to(static_cast<cairo_t*>(cr), x, y);
+        },
         nullptr, nullptr);
     hb_draw_funcs_set_quadratic_to_func(
         f,
         [](hb_draw_funcs_t*, void* cr, hb_draw_state_t* st, float x1, float y1, float x, float y, void*) {
           // The quadratic raised to a cubic from the pen's position.
           float x0 = st->current_x, y0 = st->current_y;
-          cairo_curve_to(static_cast<cairo_t*>(cr), x0 + 2.0 / 3 * (x1 - x0), y0 + 2.0 / 3 * (y1 - y0),
-                         x + 2.0 / 3 * (x1 - x), y + 2.0 / 3 * (y1 - y), x, y);
+          cairo().curve_to(static_cast<cairo_t*>(cr), x0 + 2.0 / 3 * (x1 - x0), y0 + 2.0 / 3 * (y1 - y0),
+                           x + 2.0 / 3 * (x1 - x), y + 2.0 / 3 * (y1 - y), x, y);
         },
         nullptr, nullptr);
     hb_draw_funcs_set_cubic_to_func(
         f,
         [](hb_draw_funcs_t*, void* cr, hb_draw_state_t*, float x1, float y1, float x2, float y2, float x, float y, void*) {
-          cairo_curve_to(static_cast<cairo_t*>(cr), x1, y1, x2, y2, x, y);
+          cairo().curve_to(static_cast<cairo_t*>(cr), x1, y1, x2, y2, x, y);
         },
         nullptr, nullptr);
     hb_draw_funcs_set_close_path_func(
-        f, [](hb_draw_funcs_t*, void* cr, hb_draw_state_t*, void*) { cairo_close_path(static_cast<cairo_t*>(cr)); },
+        f, [](hb_draw_funcs_t*, void* cr, hb_draw_state_t*, void*) { cairo().close_path(static_cast<cairo_t*>(cr)); },
         nullptr, nullptr);
     hb_draw_funcs_make_immutable(f);
     return f;
@@ -142,25 +148,25 @@ struct Painter {
   // The group itself: its transform and clip, then its children.
   void whole(cairo_t* cr, uint32_t id) {
     const Group& g = tree.groups[id];
-    cairo_save(cr);
+    cairo().save(cr);
     cairo_matrix_t m = matrix_of(g.transform);
-    cairo_transform(cr, &m);
+    cairo().transform(cr, &m);
     clip(cr, g);
     children(cr, id);
-    cairo_restore(cr);
+    cairo().restore(cr);
   }
 
   void clip(cairo_t* cr, const Group& g) {
     if (!g.clip) return;
     const Clip& clip = tree.clips[*g.clip];
-    cairo_save(cr);
+    cairo().save(cr);
     cairo_matrix_t cm = matrix_of(clip.transform);
-    cairo_transform(cr, &cm);
-    cairo_new_path(cr);
+    cairo().transform(cr, &cm);
+    cairo().new_path(cr);
     for (const Path& p : clip.paths) add_path(cr, p.segments);
-    cairo_restore(cr);
-    cairo_set_fill_rule(cr, clip.even_odd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-    cairo_clip(cr);
+    cairo().restore(cr);
+    cairo().set_fill_rule(cr, clip.even_odd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairo().clip(cr);
   }
 
   // The group's children, depth first with an explicit stack: nesting may be deep.
@@ -178,7 +184,7 @@ struct Painter {
         bool nested = stack.size() > 1;
         if (f.pushed) finish(cr, g);
         stack.pop_back();
-        if (nested) cairo_restore(cr);
+        if (nested) cairo().restore(cr);
         continue;
       }
       NodeRef r = g.children[f.next++];
@@ -190,17 +196,17 @@ struct Painter {
       }
       const Group& c = tree.groups[r.index];
       if (!(c.opacity > 0)) continue;
-      cairo_save(cr);
+      cairo().save(cr);
       cairo_matrix_t m = matrix_of(c.transform);
-      cairo_transform(cr, &m);
+      cairo().transform(cr, &m);
       clip(cr, c);
       bool pushed = c.opacity < 1 || c.mask;
-      if (pushed) cairo_push_group(cr);
+      if (pushed) cairo().push_group(cr);
       if (c.filter) {
         // Its filtered content as one raster; nothing of its children besides.
         filtered(cr, r.index);
         if (pushed) finish(cr, c);
-        cairo_restore(cr);
+        cairo().restore(cr);
         continue;
       }
       stack.push_back({r.index, 0, pushed});
@@ -209,35 +215,36 @@ struct Painter {
 
   // Composites the group pushed for `g` through its mask and opacity.
   void finish(cairo_t* cr, const Group& g) {
-    cairo_pop_group_to_source(cr);
+    cairo().pop_group_to_source(cr);
     if (!g.mask) {
-      cairo_paint_with_alpha(cr, g.opacity);
+      cairo().paint_with_alpha(cr, g.opacity);
       return;
     }
     SurfacePtr alpha = mask_alpha(cr, tree.masks[*g.mask], g.opacity);
-    cairo_save(cr);
-    cairo_identity_matrix(cr);
-    cairo_mask_surface(cr, alpha.get(), 0, 0);
-    cairo_restore(cr);
+    cairo().save(cr);
+    cairo().identity_matrix(cr);
+    cairo().mask_surface(cr, alpha.get(), 0, 0);
+    cairo().restore(cr);
   }
 
   // The mask's luminance (or alpha) times the opacity, in device pixels.
   SurfacePtr mask_alpha(cairo_t* cr, const Mask& mask, double opacity) {
     SurfacePtr out = new_surface(CAIRO_FORMAT_A8, width, height);
-    if (depth >= kMaxPaintDepth || cairo_surface_status(out.get()) != CAIRO_STATUS_SUCCESS) return out;
+    if (depth >= kMaxPaintDepth || cairo().surface_status(out.get()) != CAIRO_STATUS_SUCCESS) return out;
     SurfacePtr drawn = new_surface(CAIRO_FORMAT_ARGB32, width, height);
-    if (cairo_surface_status(drawn.get()) != CAIRO_STATUS_SUCCESS) return out;
+    if (cairo().surface_status(drawn.get()) != CAIRO_STATUS_SUCCESS) return out;
     {
-      ContextPtr mc(cairo_create(drawn.get()), cairo_destroy);
+      ContextPtr mc(cairo().create(drawn.get()), cairo().destroy);
       cairo_matrix_t ctm;
-      cairo_get_matrix(cr, &ctm);
-      cairo_set_matrix(mc.get(), &ctm);
+      cairo().get_matrix(cr, &ctm);
+      cairo().set_matrix(mc.get(), &ctm);
       Painter{tree, depth + 1, width, height}.whole(mc.get(), mask.group);
     }
-    cairo_surface_flush(drawn.get());
-    const unsigned char* in = cairo_image_surface_get_data(drawn.get());
-    unsigned char* dst = cairo_image_surface_get_data(out.get());
-    int in_stride = cairo_image_surface_get_stride(drawn.get()), out_stride = cairo_image_surface_get_stride(out.get());
+    cairo().surface_flush(drawn.get());
+    const unsigned char* in = cairo().image_surface_get_data(drawn.get());
+    unsigned char* dst = cairo().image_surface_get_data(out.get());
+    int in_stride = cairo().image_surface_get_stride(drawn.get());
+    int out_stride = cairo().image_surface_get_stride(out.get());
     for (int y = 0; y < height; y++)
       for (int x = 0; x < width; x++) {
         uint32_t v = *reinterpret_cast<const uint32_t*>(in + static_cast<size_t>(y) * in_stride + static_cast<size_t>(x) * 4);
@@ -246,7 +253,7 @@ struct Painter {
                               : (0.2125 * ((v >> 16) & 0xFF) + 0.7154 * ((v >> 8) & 0xFF) + 0.0721 * (v & 0xFF)) / 255.0;
         dst[static_cast<size_t>(y) * out_stride + x] = static_cast<unsigned char>(std::clamp(m * opacity, 0.0, 1.0) * 255 + 0.5);
       }
-    cairo_surface_mark_dirty(out.get());
+    cairo().surface_mark_dirty(out.get());
     return out;
   }
 
@@ -257,27 +264,27 @@ struct Painter {
     if (!pixels) return;
     const Filter& filter = tree.filters[*tree.groups[id].filter];
     SurfacePtr s = surface_of(*pixels);
-    if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return;
-    cairo_save(cr);
-    cairo_translate(cr, filter.x, filter.y);
-    cairo_scale(cr, filter.width / pixels->width, filter.height / pixels->height);
-    cairo_set_source_surface(cr, s.get(), 0, 0);
-    cairo_paint(cr);
-    cairo_restore(cr);
+    if (cairo().surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return;
+    cairo().save(cr);
+    cairo().translate(cr, filter.x, filter.y);
+    cairo().scale(cr, filter.width / pixels->width, filter.height / pixels->height);
+    cairo().set_source_surface(cr, s.get(), 0, 0);
+    cairo().paint(cr);
+    cairo().restore(cr);
   }
 
   void image(cairo_t* cr, const Image& im) {
     const PixelBuffer& buf = *im.raster.pixels();
     if (buf.width() == 0 || buf.height() == 0 || !(im.width > 0) || !(im.height > 0)) return;
     SurfacePtr s = surface_of(buf);
-    if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return;
-    cairo_save(cr);
-    cairo_translate(cr, im.x, im.y);
-    cairo_scale(cr, im.width / buf.width(), im.height / buf.height());
-    cairo_set_source_surface(cr, s.get(), 0, 0);
-    cairo_rectangle(cr, 0, 0, buf.width(), buf.height());
-    cairo_fill(cr);
-    cairo_restore(cr);
+    if (cairo().surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return;
+    cairo().save(cr);
+    cairo().translate(cr, im.x, im.y);
+    cairo().scale(cr, im.width / buf.width(), im.height / buf.height());
+    cairo().set_source_surface(cr, s.get(), 0, 0);
+    cairo().rectangle(cr, 0, 0, buf.width(), buf.height());
+    cairo().fill(cr);
+    cairo().restore(cr);
   }
 
   void text(cairo_t* cr, const TextRun& run) {
@@ -286,81 +293,82 @@ struct Painter {
     unsigned upem = hb_face_get_upem(run.font.ttf());
     if (upem == 0) return;
     double k = run.size / upem;
-    cairo_new_path(cr);
+    cairo().new_path(cr);
     for (const Glyph& g : run.glyphs) {
-      cairo_save(cr);
-      cairo_translate(cr, g.x, g.y);
-      cairo_scale(cr, k, -k);
+      cairo().save(cr);
+      cairo().translate(cr, g.x, g.y);
+      cairo().scale(cr, k, -k);
       hb_font_get_glyph_shape(font.get(), g.id, cairo_draw_funcs(), cr);
-      cairo_restore(cr);
+      cairo().restore(cr);
     }
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-    paint(cr, run.fill->color, run.fill->opacity, run.fill->server, cairo_fill);
+    cairo().set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    paint(cr, run.fill->color, run.fill->opacity, run.fill->server, cairo().fill);
   }
 
   void path(cairo_t* cr, const Path& path) {
     if (path.fill) {
-      cairo_new_path(cr);
+      cairo().new_path(cr);
       add_path(cr, path.segments);
-      cairo_set_fill_rule(cr, path.fill->even_odd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-      paint(cr, path.fill->color, path.fill->opacity, path.fill->server, cairo_fill);
+      cairo().set_fill_rule(cr, path.fill->even_odd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+      paint(cr, path.fill->color, path.fill->opacity, path.fill->server, cairo().fill);
     }
     if (path.stroke) {
       const Stroke& s = *path.stroke;
-      cairo_new_path(cr);
+      cairo().new_path(cr);
       add_path(cr, path.segments);
-      cairo_set_line_width(cr, s.width);
-      cairo_set_line_cap(cr, s.cap == 1 ? CAIRO_LINE_CAP_ROUND : s.cap == 2 ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_BUTT);
-      cairo_set_line_join(cr, s.join == 1 ? CAIRO_LINE_JOIN_ROUND : s.join == 2 ? CAIRO_LINE_JOIN_BEVEL : CAIRO_LINE_JOIN_MITER);
-      cairo_set_miter_limit(cr, s.miter_limit);
-      cairo_set_dash(cr, s.dash.data(), static_cast<int>(s.dash.size()), s.dash_offset);
-      paint(cr, s.color, s.opacity, s.server, cairo_stroke);
+      cairo().set_line_width(cr, s.width);
+      cairo().set_line_cap(cr, s.cap == 1 ? CAIRO_LINE_CAP_ROUND : s.cap == 2 ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_BUTT);
+      cairo().set_line_join(cr, s.join == 1 ? CAIRO_LINE_JOIN_ROUND : s.join == 2 ? CAIRO_LINE_JOIN_BEVEL : CAIRO_LINE_JOIN_MITER);
+      cairo().set_miter_limit(cr, s.miter_limit);
+      cairo().set_dash(cr, s.dash.data(), static_cast<int>(s.dash.size()), s.dash_offset);
+      paint(cr, s.color, s.opacity, s.server, cairo().stroke);
     }
   }
 
   // Fills or strokes the current path with a colour, a gradient or a pattern.
   void paint(cairo_t* cr, Rgb color, float opacity, const std::optional<Server>& server, void (*op)(cairo_t*)) {
     if (!server) {
-      cairo_set_source_rgba(cr, color.r / 255.0, color.g / 255.0, color.b / 255.0, opacity);
+      cairo().set_source_rgba(cr, color.r / 255.0, color.g / 255.0, color.b / 255.0, opacity);
       op(cr);
       return;
     }
     std::unique_ptr<cairo_pattern_t, void (*)(cairo_pattern_t*)> pat(
         server->kind == Server::Kind::Gradient ? gradient(tree.gradients[server->index], opacity)
                                                : tile(cr, tree.patterns[server->index]),
-        cairo_pattern_destroy);
+        cairo().pattern_destroy);
     if (!pat) {
-      cairo_new_path(cr);
+      cairo().new_path(cr);
       return;
     }
-    cairo_set_source(cr, pat.get());
+    cairo().set_source(cr, pat.get());
     // A tile carries no opacity of its own: the painted shape fades as a group.
     bool fade = server->kind == Server::Kind::Pattern && opacity < 1;
     if (fade) {
-      cairo_push_group(cr);
-      cairo_set_source(cr, pat.get());
+      cairo().push_group(cr);
+      cairo().set_source(cr, pat.get());
     }
     op(cr);
     if (fade) {
-      cairo_pop_group_to_source(cr);
-      cairo_paint_with_alpha(cr, opacity);
+      cairo().pop_group_to_source(cr);
+      cairo().paint_with_alpha(cr, opacity);
     }
   }
 
   cairo_pattern_t* gradient(const Gradient& g, float opacity) {
     cairo_matrix_t m = matrix_of(g.transform);
-    if (cairo_matrix_invert(&m) != CAIRO_STATUS_SUCCESS) return nullptr;
+    if (cairo().matrix_invert(&m) != CAIRO_STATUS_SUCCESS) return nullptr;
     cairo_pattern_t* pat =
         g.kind == Gradient::Kind::Linear
-            ? cairo_pattern_create_linear(g.coords[0], g.coords[1], g.coords[2], g.coords[3])
-            : cairo_pattern_create_radial(g.coords[3], g.coords[4], g.coords[5], g.coords[0], g.coords[1], g.coords[2]);
+            ? cairo().pattern_create_linear(g.coords[0], g.coords[1], g.coords[2], g.coords[3])
+            : cairo().pattern_create_radial(g.coords[3], g.coords[4], g.coords[5], g.coords[0], g.coords[1],
+                                            g.coords[2]);
     for (const GradientStop& s : g.stops)
-      cairo_pattern_add_color_stop_rgba(pat, s.offset, s.color.r / 255.0, s.color.g / 255.0, s.color.b / 255.0,
-                                        s.opacity * opacity);
-    cairo_pattern_set_extend(pat, g.spread == Gradient::Spread::Reflect  ? CAIRO_EXTEND_REFLECT
+      cairo().pattern_add_color_stop_rgba(pat, s.offset, s.color.r / 255.0, s.color.g / 255.0, s.color.b / 255.0,
+                                          s.opacity * opacity);
+    cairo().pattern_set_extend(pat, g.spread == Gradient::Spread::Reflect  ? CAIRO_EXTEND_REFLECT
                                   : g.spread == Gradient::Spread::Repeat ? CAIRO_EXTEND_REPEAT
                                                                          : CAIRO_EXTEND_PAD);
-    cairo_pattern_set_matrix(pat, &m);
+    cairo().pattern_set_matrix(pat, &m);
     return pat;
   }
 
@@ -372,22 +380,22 @@ struct Painter {
     double th = std::clamp(std::ceil(p.height * sy), 1.0, kMaxTileSide);
     if (!std::isfinite(tw) || !std::isfinite(th)) return nullptr;
     SurfacePtr cell = new_surface(CAIRO_FORMAT_ARGB32, static_cast<int>(tw), static_cast<int>(th));
-    if (cairo_surface_status(cell.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+    if (cairo().surface_status(cell.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
     {
-      ContextPtr tc(cairo_create(cell.get()), cairo_destroy);
-      cairo_scale(tc.get(), tw / p.width, th / p.height);
+      ContextPtr tc(cairo().create(cell.get()), cairo().destroy);
+      cairo().scale(tc.get(), tw / p.width, th / p.height);
       Painter{tree, depth + 1, static_cast<int>(tw), static_cast<int>(th)}.whole(tc.get(), p.group);
     }
-    cairo_surface_flush(cell.get());
-    cairo_pattern_t* pat = cairo_pattern_create_for_surface(cell.get());
-    cairo_pattern_set_extend(pat, CAIRO_EXTEND_REPEAT);
+    cairo().surface_flush(cell.get());
+    cairo_pattern_t* pat = cairo().pattern_create_for_surface(cell.get());
+    cairo().pattern_set_extend(pat, CAIRO_EXTEND_REPEAT);
     // Pattern space maps user space to the tile's pixels.
     cairo_matrix_t m = matrix_of(p.transform.then(Affine{p.width / tw, 0, 0, p.height / th, 0, 0}));
-    if (cairo_matrix_invert(&m) != CAIRO_STATUS_SUCCESS) {
-      cairo_pattern_destroy(pat);
+    if (cairo().matrix_invert(&m) != CAIRO_STATUS_SUCCESS) {
+      cairo().pattern_destroy(pat);
       return nullptr;
     }
-    cairo_pattern_set_matrix(pat, &m);
+    cairo().pattern_set_matrix(pat, &m);
     return pat;
   }
 };
@@ -637,17 +645,17 @@ std::optional<Rgba> filter_pixels(const Tree& tree, uint32_t group, double scale
   auto draw = [&](auto&& content) -> Pixels {
     Pixels out(w, h);
     SurfacePtr surface = new_surface(CAIRO_FORMAT_ARGB32, w, h);
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return out;
+    if (cairo().surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return out;
     {
-      ContextPtr cr(cairo_create(surface.get()), cairo_destroy);
-      cairo_scale(cr.get(), s, s);
-      cairo_translate(cr.get(), -filter.x, -filter.y);
+      ContextPtr cr(cairo().create(surface.get()), cairo().destroy);
+      cairo().scale(cr.get(), s, s);
+      cairo().translate(cr.get(), -filter.x, -filter.y);
       content(cr.get(), Painter{tree, depth, w, h});
     }
-    cairo_surface_flush(surface.get());
+    cairo().surface_flush(surface.get());
     // ARGB32 is premultiplied and in native order: a 32-bit word per pixel.
-    const unsigned char* data = cairo_image_surface_get_data(surface.get());
-    int stride = cairo_image_surface_get_stride(surface.get());
+    const unsigned char* data = cairo().image_surface_get_data(surface.get());
+    int stride = cairo().image_surface_get_stride(surface.get());
     for (int y = 0; y < h; y++)
       for (int x = 0; x < w; x++) {
         uint32_t v = *reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4);

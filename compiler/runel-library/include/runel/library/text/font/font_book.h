@@ -53,6 +53,8 @@ class Coverage {
   Coverage() = default;
   // Any order, repeats allowed.
   static Coverage from_vec(std::vector<uint32_t> codepoints);
+  // Adds the code points first..last (inclusive), all above those added so far.
+  void append_range(uint32_t first, uint32_t last);
 
   bool contains(uint32_t c) const;
   const std::vector<uint32_t>& runs() const { return m_runs; }

@@ -1,0 +1,45 @@
+// SharedLibrary: a system library opened when a feature first needs it, not at process start.
+//
+// Downloads, archives, PDF pages and cairo's drawing each bring a tree of libraries that the
+// loader would map and relocate on every start (the binaries bind all symbols at load), while most
+// runs never call them. Their users keep a table of the few functions they call, typed by the
+// library's own declarations and resolved here once, on first use:
+//
+//   struct CurlApi { decltype(&::curl_easy_init) easy_init; ... };
+//   RUNEL_TRY(library.resolve("curl_easy_init", api.easy_init));
+//
+// The handle belongs to the dynamic loader and is never closed, so resolved functions stay valid
+// for the life of the process; a copy is one pointer. Opening and resolving may run on any
+// thread (the loader locks); a table's once-guard is its owner's.
+#pragma once
+
+#include "runel/utils/result.h"
+#include "runel/utils/shared_string.h"
+
+namespace runel {
+
+class SharedLibrary {
+ public:
+  // Opens the library by its versioned name ("libcurl.so.4"), binding all its symbols now; the
+  // error says which library could not be loaded and why.
+  static Result<SharedLibrary, SharedString> open(const char* soname);
+
+  // The address of the function `name`, searched in the library and the ones it depends on.
+  Result<void*, SharedString> symbol(const char* name) const;
+
+  // Stores the function `name` into `slot`, typed as the slot declares it.
+  template <class Fn>
+  Result<void, SharedString> resolve(const char* name, Fn*& slot) const {
+    void* address = RUNEL_TRY(symbol(name));
+    slot = reinterpret_cast<Fn*>(address);
+    return {};
+  }
+
+ private:
+  SharedLibrary(void* handle, const char* soname) : m_handle(handle), m_soname(soname) {}
+
+  void* m_handle;
+  const char* m_soname;
+};
+
+}  // namespace runel
