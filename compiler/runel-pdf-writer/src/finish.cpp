@@ -493,7 +493,10 @@ Result<std::vector<uint8_t>, WriterError> Document::finish() && {
   bool cmyk_used = state.cmyk || std::any_of(state.separations.begin(), state.separations.end(), [](const Separation& s) {
                      return s.alternate.space == ProcessColor::Space::Cmyk;
                    });
-  if (cmyk_used && !m_settings.cmyk_profile.empty()) input.cmyk_profile = dateless_profile(m_settings.cmyk_profile);
+  if (cmyk_used && m_settings.cmyk_profile != nullptr) {
+    std::span<const uint8_t> profile = m_settings.cmyk_profile();
+    if (!profile.empty()) input.cmyk_profile = dateless_profile(profile);
+  }
   input.gray = state.gray;
   input.srgb = state.srgb;
   input.cmyk = state.cmyk;

@@ -200,7 +200,7 @@ void Validator::finish(const Document::State& state, const Settings& settings) {
   bool cmyk = state.cmyk || std::any_of(state.separations.begin(), state.separations.end(), [](const Separation& s) {
                 return s.alternate.space == ProcessColor::Space::Cmyk;
               });
-  if (cmyk && settings.cmyk_profile.empty()) add({false, kAllA}, Kind::MissingCmykProfile, std::nullopt);
+  if (cmyk && (settings.cmyk_profile == nullptr || settings.cmyk_profile().empty())) add({false, kAllA}, Kind::MissingCmykProfile, std::nullopt);
   // A sweep (conic) shading maps its angles through a calculator function, which is PostScript.
   if (std::any_of(state.shadings.begin(), state.shadings.end(),
                   [](const Shading& s) { return s.kind == Shading::Kind::Sweep; })) {

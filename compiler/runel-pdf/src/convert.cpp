@@ -43,7 +43,7 @@ pw::Settings writer_settings(const PdfOptions& options) {
   s.ascii_compatible = options.readable_output;
   s.pretty = options.readable_output;
   s.no_device_cs = true;
-  s.cmyk_profile = cmyk_profile_bytes();
+  s.cmyk_profile = &cmyk_profile_bytes;
   s.document_id = options.document_id;
   return s;
 }

@@ -42,8 +42,9 @@ struct Settings {
   bool pretty = false;
   // Colours only through ICC-based spaces, never the device spaces.
   bool no_device_cs = true;
-  // The ICC profile of CMYK colours; a CMYK colour without it is drawn through DeviceCMYK.
-  std::span<const uint8_t> cmyk_profile;
+  // Gives the ICC profile of CMYK colours, asked only when a CMYK colour is drawn (building it
+  // costs more than a small document's export); without it such colours go through DeviceCMYK.
+  std::span<const uint8_t> (*cmyk_profile)() = nullptr;
   // The identifier's first half, when the caller chooses it.
   std::optional<std::string> document_id;
 };
