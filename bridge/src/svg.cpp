@@ -34,20 +34,18 @@ struct RsvgApi {
 #undef RUNEL_RSVG_SLOT
 };
 
-Result<RsvgApi, SharedString> load_rsvg() {
-  SharedLibrary library = RUNEL_TRY(SharedLibrary::open("librsvg-2.so.2"));
-  RsvgApi api{};
+Result<void, SharedString> fill(const SharedLibrary& library, RsvgApi& api) {
 #define RUNEL_RSVG_RESOLVE(prefix, name) RUNEL_TRY(library.resolve(#prefix #name, api.name));
   RUNEL_RSVG_FUNCTIONS(RUNEL_RSVG_RESOLVE)
 #undef RUNEL_RSVG_RESOLVE
-  return api;
+  return {};
 }
 
 // The table, or none when librsvg cannot be loaded: then no SVG document opens, as for bytes
 // librsvg rejects.
 const RsvgApi* rsvg() {
-  static const Result<RsvgApi, SharedString> loaded = load_rsvg();
-  return loaded.is_ok() ? &loaded.value() : nullptr;
+  Result<const RsvgApi*, SharedString> loaded = load_table<RsvgApi>("librsvg-2.so.2", fill);
+  return loaded.is_ok() ? loaded.value() : nullptr;
 }
 
 constexpr float k_max_svg_side = 16000.0F;

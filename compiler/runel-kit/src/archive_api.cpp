@@ -6,21 +6,15 @@ namespace runel::kit {
 
 namespace {
 
-Result<ArchiveApi, SharedString> load_archive() {
-  SharedLibrary library = RUNEL_TRY(SharedLibrary::open("libarchive.so.13"));
-  ArchiveApi api{};
+Result<void, SharedString> fill(const SharedLibrary& library, ArchiveApi& api) {
 #define RUNEL_ARCHIVE_RESOLVE(name) RUNEL_TRY(library.resolve("archive_" #name, api.name));
   RUNEL_ARCHIVE_FUNCTIONS(RUNEL_ARCHIVE_RESOLVE)
 #undef RUNEL_ARCHIVE_RESOLVE
-  return api;
+  return {};
 }
 
 }  // namespace
 
-Result<const ArchiveApi*, SharedString> archive_api() {
-  static const Result<ArchiveApi, SharedString> loaded = load_archive();
-  if (loaded.is_err()) return Err(loaded.error());
-  return &loaded.value();
-}
+Result<const ArchiveApi*, SharedString> archive_api() { return load_table<ArchiveApi>("libarchive.so.13", fill); }
 
 }  // namespace runel::kit

@@ -1,13 +1,10 @@
 #include "inline/shaped_segments.h"
 
-#include <mutex>
-#include <shared_mutex>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
+#include "inline/glyphs_memo.h"
 #include "inline/shaping_key.h"
-#include "runel/memo/entry_age.h"
 
 namespace runel::shaped_segments {
 
@@ -16,41 +13,9 @@ namespace {
 // Longer segments are shaped each time: one would pin its text and glyphs for a whole compile.
 constexpr size_t kMaxMemoText = 16 * 1024;
 
-struct SegmentEntry {
-  GlyphsRef glyphs;
-  memo::EntryAge age;
-
-  explicit SegmentEntry(GlyphsRef glyphs) : glyphs(std::move(glyphs)) {}
-};
-
-class SegmentMemo final
-    : public memo::AgedCache<std::unordered_map<shaping_key::Key, SegmentEntry, shaping_key::Hash, shaping_key::Eq>> {
- public:
-  SegmentMemo() : AgedCache("shaped_segment") {}
-
-  GlyphsRef find(const shaping_key::View& view) {
-    std::shared_lock lock(m_mutex);
-    auto found = m_entries.find(view);
-    if (found == m_entries.end()) {
-      count_miss();
-      return nullptr;
-    }
-    count_hit();
-    found->second.age.touch();
-    return found->second.glyphs;
-  }
-
-  GlyphsRef store(const FontInstance& font, const shaping_key::View& view, GlyphsRef glyphs) {
-    std::unique_lock lock(m_mutex);
-    // Another thread may have shaped the same segment meanwhile: its glyphs are the same.
-    auto at = m_entries.try_emplace(shaping_key::Key::own(font, view), std::move(glyphs));
-    return at.first->second.glyphs;
-  }
-};
-
-SegmentMemo& segment_memo() {
+GlyphsMemo& segment_memo() {
   // Never destroyed: threads may still shape while the process exits.
-  static SegmentMemo* instance = new SegmentMemo();
+  static GlyphsMemo* instance = new GlyphsMemo("shaped_segment");
   return *instance;
 }
 

@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "inline/glyphs_memo.h"
 #include "inline/shaping_key.h"
 #include "runel/library/text/text_styles.h"
-#include "runel/memo/entry_age.h"
 
 namespace runel::shaped_words {
 
@@ -34,40 +34,9 @@ constexpr size_t kMaxWord = 256;
 // The lookup flag that lets a lookup match across base glyphs, the space among them.
 constexpr uint16_t kIgnoreBaseGlyphs = 0x0002;
 
-struct WordEntry {
-  GlyphsRef glyphs;
-  memo::EntryAge age;
-
-  explicit WordEntry(GlyphsRef glyphs) : glyphs(std::move(glyphs)) {}
-};
-
-class WordMemo final
-    : public memo::AgedCache<std::unordered_map<shaping_key::Key, WordEntry, shaping_key::Hash, shaping_key::Eq>> {
- public:
-  WordMemo() : AgedCache("shaped_word") {}
-
-  GlyphsRef find(const shaping_key::View& view) {
-    std::shared_lock lock(m_mutex);
-    auto found = m_entries.find(view);
-    if (found == m_entries.end()) {
-      count_miss();
-      return nullptr;
-    }
-    count_hit();
-    found->second.age.touch();
-    return found->second.glyphs;
-  }
-
-  GlyphsRef store(const FontInstance& font, const shaping_key::View& view, GlyphsRef glyphs) {
-    std::unique_lock lock(m_mutex);
-    auto at = m_entries.try_emplace(shaping_key::Key::own(font, view), std::move(glyphs));
-    return at.first->second.glyphs;
-  }
-};
-
-WordMemo& word_memo() {
+shaped_segments::GlyphsMemo& word_memo() {
   // Never destroyed: threads may still shape while the process exits.
-  static WordMemo* instance = new WordMemo();
+  static auto* instance = new shaped_segments::GlyphsMemo("shaped_word");
   return *instance;
 }
 
@@ -327,7 +296,7 @@ hb_buffer_t* word_buffer() {
 
 GlyphsRef shape_word(const FontInstance& font, hb_shape_plan_t* plan, const hb_segment_properties_t& props,
                      std::span<const hb_feature_t> features, std::string_view word) {
-  WordMemo& memo = word_memo();
+  shaped_segments::GlyphsMemo& memo = word_memo();
   const shaping_key::View view = shaping_key::view_of(font, props, features, word);
   if (GlyphsRef known = memo.find(view)) return known;
   hb_buffer_t* buffer = word_buffer();

@@ -7,22 +7,16 @@ namespace runel {
 
 namespace {
 
-Result<CairoApi, SharedString> load_cairo() {
-  SharedLibrary library = RUNEL_TRY(SharedLibrary::open("libcairo.so.2"));
-  CairoApi api{};
+Result<void, SharedString> fill(const SharedLibrary& library, CairoApi& api) {
 #define RUNEL_CAIRO_RESOLVE(name) RUNEL_TRY(library.resolve("cairo_" #name, api.name));
   RUNEL_CAIRO_FUNCTIONS(RUNEL_CAIRO_RESOLVE)
 #undef RUNEL_CAIRO_RESOLVE
-  return api;
+  return {};
 }
 
 }  // namespace
 
-Result<const CairoApi*, SharedString> cairo_api() {
-  static const Result<CairoApi, SharedString> loaded = load_cairo();
-  if (loaded.is_err()) return Err(loaded.error());
-  return &loaded.value();
-}
+Result<const CairoApi*, SharedString> cairo_api() { return load_table<CairoApi>("libcairo.so.2", fill); }
 
 const CairoApi& cairo() {
   static const CairoApi* const api = [] {

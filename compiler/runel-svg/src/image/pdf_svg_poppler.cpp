@@ -31,21 +31,19 @@ struct PopplerApi {
 #undef RUNEL_POPPLER_SLOT
 };
 
-Result<PopplerApi, SharedString> load_poppler() {
-  SharedLibrary library = RUNEL_TRY(SharedLibrary::open("libpoppler-glib.so.8"));
-  PopplerApi api{};
+Result<void, SharedString> fill(const SharedLibrary& library, PopplerApi& api) {
 #define RUNEL_POPPLER_RESOLVE(prefix, name) RUNEL_TRY(library.resolve(#prefix #name, api.name));
   RUNEL_POPPLER_FUNCTIONS(RUNEL_POPPLER_RESOLVE)
 #undef RUNEL_POPPLER_RESOLVE
-  return api;
+  return {};
 }
 
 // render_pdf_page_svg has no way to report a failure: a machine without poppler ends the process
 // with the loader's reason on the first PDF page.
 const PopplerApi& poppler() {
-  static const Result<PopplerApi, SharedString> loaded = load_poppler();
+  Result<const PopplerApi*, SharedString> loaded = load_table<PopplerApi>("libpoppler-glib.so.8", fill);
   if (loaded.is_err()) fatal(loaded.error().view());
-  return loaded.value();
+  return *loaded.value();
 }
 
 cairo_status_t append(void* closure, const unsigned char* data, unsigned int length) {

@@ -42,4 +42,19 @@ class SharedLibrary {
   const char* m_soname;
 };
 
+// The table `Api` of `soname`'s functions, loaded by the first call and kept for the process (one
+// per table type); `fill` resolves its slots. The error says why the library could not serve.
+template <class Api>
+Result<const Api*, SharedString> load_table(const char* soname,
+                                            Result<void, SharedString> (*fill)(const SharedLibrary&, Api&)) {
+  static const Result<Api, SharedString> loaded = [&]() -> Result<Api, SharedString> {
+    SharedLibrary library = RUNEL_TRY(SharedLibrary::open(soname));
+    Api api{};
+    RUNEL_TRY(fill(library, api));
+    return api;
+  }();
+  if (loaded.is_err()) return Err(loaded.error());
+  return &loaded.value();
+}
+
 }  // namespace runel
