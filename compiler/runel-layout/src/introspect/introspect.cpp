@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "introspect/index.h"
+#include "kept_records.h"
 #include "runel/library/layout/transform.h"
 #include "runel/memo/cache.h"
 #include "runel/timing/timing.h"
@@ -121,77 +122,41 @@ void walk_page(const Frame& frame, std::vector<WalkStep>& steps) {
   }
 }
 
+// A page's walk, with the page it holds.
+struct PageWalk {
+  // Holds what the key and the steps point into.
+  Frame page;
+  std::vector<WalkStep> steps;
+  size_t starts = 0;
+  size_t ends = 0;
+  mutable std::atomic<uint32_t> age{0};
+};
+
 // The walks of the pages of recent compiles, by their frame's items: a page made of the same
 // parts as before keeps its frame (see finalize_page), whose items nothing changes while they are
 // shared, and a kept walk holds its page, so the items' address names them. Aged with the memo
-// caches; hits and misses count pages.
-class KeptWalks final : public memo::CacheBase {
- public:
-  struct Walk {
-    // Holds what the key and the steps point into.
-    Frame page;
-    std::vector<WalkStep> steps;
-    size_t starts = 0;
-    size_t ends = 0;
-    mutable std::atomic<uint32_t> age{0};
-  };
-
-  KeptWalks() : memo::CacheBase("introspect_page") {}
-
-  size_t size() const override {
-    std::lock_guard lock(m_mutex);
-    return m_walks.size();
-  }
-  void evict(size_t max_age) override {
-    memo::Dropped dropped;
-    evict_into(max_age, dropped);
-  }
-  void evict_into(size_t max_age, memo::Dropped& dropped) override {
-    std::lock_guard lock(m_mutex);
-    absl::erase_if(m_walks, [&](const auto& item) {
-      if (item.second->age.fetch_add(1, std::memory_order_relaxed) + 1 <= max_age) return false;
-      dropped.push_back(item.second);
-      return true;
-    });
-  }
-
-  // The walk of the page, walking it when none is kept.
-  std::shared_ptr<const Walk> walk(const Frame& page) {
-    const uintptr_t key = reinterpret_cast<uintptr_t>(page.items().data());
-    if (memo::enabled()) {
-      std::lock_guard lock(m_mutex);
-      auto it = m_walks.find(key);
-      if (it != m_walks.end() && it->second->page.shares_items_with(page)) {
-        it->second->age.store(0, std::memory_order_relaxed);
-        count_hit();
-        return it->second;
-      }
-    }
-    count_miss();
-    auto walk = std::make_shared<Walk>();
-    walk->page = page;
-    walk_page(page, walk->steps);
-    for (const WalkStep& step : walk->steps) {
-      walk->starts += step.op == WalkOp::Start ? 1 : 0;
-      walk->ends += step.op == WalkOp::End ? 1 : 0;
-    }
-    // A page without items has no address of its own.
-    if (memo::enabled() && !page.items().empty()) {
-      std::lock_guard lock(m_mutex);
-      m_walks.insert_or_assign(key, walk);
-    }
-    return walk;
-  }
-
- private:
-  mutable std::mutex m_mutex;
-  absl::flat_hash_map<uintptr_t, std::shared_ptr<const Walk>> m_walks;
-};
-
-// Never destroyed: it stays registered for eviction until the process ends.
-KeptWalks& kept_walks() {
-  static auto* const cache = new KeptWalks();
+// caches; hits and misses count pages. Never destroyed: it stays registered for eviction until
+// the process ends.
+KeptRecords<PageWalk>& kept_walks() {
+  static auto* const cache = new KeptRecords<PageWalk>("introspect_page");
   return *cache;
+}
+
+// The walk of the page, walking it when none is kept.
+std::shared_ptr<const PageWalk> walk_of(const Frame& page) {
+  const uintptr_t key = reinterpret_cast<uintptr_t>(page.items().data());
+  KeptRecords<PageWalk>& cache = kept_walks();
+  if (auto kept = cache.find(key, [&](const PageWalk& walk) { return walk.page.shares_items_with(page); })) return kept;
+  auto walk = std::make_shared<PageWalk>();
+  walk->page = page;
+  walk_page(page, walk->steps);
+  for (const WalkStep& step : walk->steps) {
+    walk->starts += step.op == WalkOp::Start ? 1 : 0;
+    walk->ends += step.op == WalkOp::End ? 1 : 0;
+  }
+  // A page without items has no address of its own.
+  if (!page.items().empty()) cache.keep(key, walk);
+  return walk;
 }
 
 void IntrospectBuilder::reserve(size_t starts, size_t ends) {
@@ -279,20 +244,19 @@ PagedIntrospector PagedIntrospector::new_(std::span<const Page> pages) {
   index->page_numberings.reserve(pages.size());
   index->page_supplements.reserve(pages.size());
   IntrospectBuilder builder(*index);
-  KeptWalks& kept = kept_walks();
-  std::vector<std::shared_ptr<const KeptWalks::Walk>> walks;
+  std::vector<std::shared_ptr<const PageWalk>> walks;
   walks.reserve(pages.size());
   size_t starts = 0, ends = 0;
   for (const Page& page : index->held) {
     index->page_numberings.push_back(page.numbering);
     index->page_supplements.push_back(page.supplement);
-    walks.push_back(kept.walk(page.frame));
+    walks.push_back(walk_of(page.frame));
     starts += walks.back()->starts;
     ends += walks.back()->ends;
   }
   builder.reserve(starts, ends);
   uint64_t number = 1;
-  for (const std::shared_ptr<const KeptWalks::Walk>& walk : walks) {
+  for (const std::shared_ptr<const PageWalk>& walk : walks) {
     builder.replay(walk->steps, *NonZero<uint64_t>::make(number++));
   }
   builder.finish();

@@ -1,5 +1,4 @@
 // Page finalisation: what depends on a page's place in the document, settled in document order.
-#include <absl/container/flat_hash_map.h>
 
 #include <atomic>
 #include <bit>
@@ -10,6 +9,8 @@
 #include <vector>
 
 #include "runel/layout/pages.h"
+
+#include "kept_records.h"
 #include "runel/memo/cache.h"
 #include "runel/timing/timing.h"
 
@@ -40,92 +41,54 @@ bool same_part(const PagePart& a, const PagePart& b) {
          (!f.baseline() || same_abs(*f.baseline(), *g.baseline()));
 }
 
+// A page frame kept with the parts it was made of.
+struct KeptFrame {
+  Size size;
+  // Held, so that their items are known by address.
+  std::vector<PagePart> parts;
+  Frame frame;
+  mutable std::atomic<uint32_t> age{0};
+
+  bool matches(Size other, const std::vector<PagePart>& others) const {
+    if (abs_bits(size.x) != abs_bits(other.x) || abs_bits(size.y) != abs_bits(other.y)) return false;
+    if (parts.size() != others.size()) return false;
+    for (size_t i = 0; i < parts.size(); i++) {
+      if (!same_part(parts[i], others[i])) return false;
+    }
+    return true;
+  }
+};
+
 // The page frames of recent compiles by the parts they were made of: an edit leaves most pages
 // made of the same kept parts, and such a page takes the frame made before, so that what keeps
 // frames by their items (the introspector's walks, the export's page hashes) finds it again.
-// Aged with the memo caches; hits and misses count pages.
-class KeptPageFrames final : public memo::CacheBase {
- public:
-  KeptPageFrames() : memo::CacheBase("page_frame") {}
-
-  size_t size() const override {
-    std::lock_guard lock(m_mutex);
-    return m_kept.size();
-  }
-  void evict(size_t max_age) override {
-    memo::Dropped dropped;
-    evict_into(max_age, dropped);
-  }
-  void evict_into(size_t max_age, memo::Dropped& dropped) override {
-    std::lock_guard lock(m_mutex);
-    absl::erase_if(m_kept, [&](const auto& item) {
-      if (item.second->age.fetch_add(1, std::memory_order_relaxed) + 1 <= max_age) return false;
-      dropped.push_back(item.second);
-      return true;
-    });
-  }
-
-  // The frame of the page of this size made of these parts, building it when none is kept.
-  Frame frame(Size size, std::vector<PagePart> parts) {
-    uint64_t mix = abs_bits(size.x) * 0x9E3779B97F4A7C15ull ^ abs_bits(size.y);
-    for (const PagePart& part : parts) {
-      for (uint64_t word : {reinterpret_cast<uintptr_t>(part.frame.items().data()), abs_bits(part.pos.x),
-                            abs_bits(part.pos.y), abs_bits(part.frame.width()), abs_bits(part.frame.height())}) {
-        mix = (mix ^ word) * 0x9E3779B97F4A7C15ull;
-        mix ^= mix >> 29;
-      }
-    }
-    if (memo::enabled()) {
-      std::lock_guard lock(m_mutex);
-      auto it = m_kept.find(mix);
-      if (it != m_kept.end() && it->second->matches(size, parts)) {
-        it->second->age.store(0, std::memory_order_relaxed);
-        count_hit();
-        return it->second->frame;
-      }
-    }
-    count_miss();
-    auto kept = std::make_shared<Kept>();
-    kept->size = size;
-    kept->frame = Frame::hard(size);
-    for (PagePart& part : parts) kept->frame.push_frame(part.pos, part.frame);
-    kept->parts = std::move(parts);
-    Frame out = kept->frame;
-    if (memo::enabled()) {
-      std::lock_guard lock(m_mutex);
-      m_kept.insert_or_assign(mix, std::move(kept));
-    }
-    return out;
-  }
-
- private:
-  struct Kept {
-    Size size;
-    // Held, so that their items are known by address.
-    std::vector<PagePart> parts;
-    Frame frame;
-    mutable std::atomic<uint32_t> age{0};
-
-    bool matches(Size other, const std::vector<PagePart>& others) const {
-      if (abs_bits(size.x) != abs_bits(other.x) || abs_bits(size.y) != abs_bits(other.y)) return false;
-      if (parts.size() != others.size()) return false;
-      for (size_t i = 0; i < parts.size(); i++) {
-        if (!same_part(parts[i], others[i])) return false;
-      }
-      return true;
-    }
-  };
-  struct FingerprintHash {
-    size_t operator()(uint64_t fingerprint) const { return static_cast<size_t>(fingerprint); }
-  };
-  mutable std::mutex m_mutex;
-  absl::flat_hash_map<uint64_t, std::shared_ptr<const Kept>, FingerprintHash> m_kept;
-};
-
-// Never destroyed: it stays registered for eviction until the process ends.
-KeptPageFrames& kept_page_frames() {
-  static auto* const cache = new KeptPageFrames();
+// Aged with the memo caches; hits and misses count pages. Never destroyed: it stays registered
+// for eviction until the process ends.
+KeptRecords<KeptFrame>& kept_page_frames() {
+  static auto* const cache = new KeptRecords<KeptFrame>("page_frame");
   return *cache;
+}
+
+// The frame of the page of this size made of these parts, building it when none is kept.
+Frame page_frame(Size size, std::vector<PagePart> parts) {
+  uint64_t mix = abs_bits(size.x) * 0x9E3779B97F4A7C15ull ^ abs_bits(size.y);
+  for (const PagePart& part : parts) {
+    for (uint64_t word : {reinterpret_cast<uintptr_t>(part.frame.items().data()), abs_bits(part.pos.x),
+                          abs_bits(part.pos.y), abs_bits(part.frame.width()), abs_bits(part.frame.height())}) {
+      mix = (mix ^ word) * 0x9E3779B97F4A7C15ull;
+      mix ^= mix >> 29;
+    }
+  }
+  KeptRecords<KeptFrame>& cache = kept_page_frames();
+  if (auto kept = cache.find(mix, [&](const KeptFrame& k) { return k.matches(size, parts); })) return kept->frame;
+  auto kept = std::make_shared<KeptFrame>();
+  kept->size = size;
+  kept->frame = Frame::hard(size);
+  for (PagePart& part : parts) kept->frame.push_frame(part.pos, part.frame);
+  kept->parts = std::move(parts);
+  Frame out = kept->frame;
+  cache.keep(mix, std::move(kept));
+  return out;
 }
 
 }  // namespace
@@ -154,7 +117,7 @@ SourceResult<Page> finalize_page(Engine& engine, ManualPageCounter& counter, std
 
   Frame frame;
   if (tags.empty()) {
-    frame = kept_page_frames().frame(size, std::move(parts));
+    frame = page_frame(size, std::move(parts));
   } else {
     frame = Frame::hard(size);
     for (Tag& tag : tags) frame.push(Point(), FrameItem{std::move(tag)});
