@@ -27,7 +27,8 @@ u128 Library::hash128() const {
     m_math.hash(h);
     m_styles.hash(h);
     m_routines->rules->hash(h);
-    m_std.hash(h);
+    // `m_std` is the global module again under a detached span: hashing it would walk the whole
+    // scope a second time and tell nothing new.
     m_features.hash(h);
     return h.finish128();
   });

@@ -55,6 +55,7 @@ TEST(FontFamily, StyleWordsAfterASeparatorAreCut) {
 TEST(FontCoverage, RunsAlternateGapsAndCoveredCodePoints) {
   EXPECT_EQ(Coverage::from_vec({0, 1, 2}).runs(), (std::vector<uint32_t>{0, 3}));
   EXPECT_EQ(Coverage::from_vec({5, 5, 3}).runs(), (std::vector<uint32_t>{3, 1, 1, 1}));
+  EXPECT_EQ(Coverage::from_vec({9, 2, 3, 3, 4, 8}).runs(), (std::vector<uint32_t>{2, 3, 3, 2}));
   Coverage coverage = Coverage::from_vec({70, 65, 67, 66});
   EXPECT_EQ(coverage.runs(), (std::vector<uint32_t>{65, 3, 2, 1}));
   for (uint32_t c : {65u, 67u, 70u, 66u}) EXPECT_TRUE(coverage.contains(c)) << c;

@@ -118,10 +118,10 @@ std::vector<FontAxis> read_axes(hb_face_t* face) {
 Coverage read_coverage(hb_face_t* face) {
   hb_set_t* set = hb_set_create();
   hb_face_collect_unicodes(face, set);
-  std::vector<uint32_t> codepoints;
-  codepoints.reserve(hb_set_get_population(set));
-  hb_codepoint_t c = HB_SET_VALUE_INVALID;
-  while (hb_set_next(set, &c)) codepoints.push_back(c);
+  // One bulk copy: a call per code point was most of describing a face.
+  std::vector<uint32_t> codepoints(hb_set_get_population(set));
+  codepoints.resize(hb_set_next_many(set, HB_SET_VALUE_INVALID, codepoints.data(),
+                                     static_cast<unsigned>(codepoints.size())));
   hb_set_destroy(set);
   return Coverage::from_vec(std::move(codepoints));
 }
@@ -189,19 +189,20 @@ std::string typographic_family(std::string_view family) {
 }
 
 Coverage Coverage::from_vec(std::vector<uint32_t> codepoints) {
-  // A face's own set comes in order: sorting it again was most of reading a font book.
+  // A face's own set comes in order without repeats: sorting it again was most of reading a font
+  // book, and the run walk below tolerates repeats in what it is given sorted.
   if (!std::is_sorted(codepoints.begin(), codepoints.end())) std::sort(codepoints.begin(), codepoints.end());
-  codepoints.erase(std::unique(codepoints.begin(), codepoints.end()), codepoints.end());
   Coverage out;
+  size_t i = 0;
   uint32_t next = 0;
-  for (uint32_t c : codepoints) {
-    if (c == next && !out.m_runs.empty()) {
-      out.m_runs.back()++;
-    } else {
-      out.m_runs.push_back(c - next);
-      out.m_runs.push_back(1);
-    }
-    next = c + 1;
+  while (i < codepoints.size()) {
+    // One run: as far as each code point is the previous one or one past it.
+    uint32_t first = codepoints[i];
+    uint32_t last = first;
+    for (i++; i < codepoints.size() && codepoints[i] - last <= 1; i++) last = codepoints[i];
+    out.m_runs.push_back(first - next);
+    out.m_runs.push_back(last - first + 1);
+    next = last + 1;
   }
   out.m_end = codepoints.empty() ? 0 : uint64_t{codepoints.back()} + 1;
   return out;
