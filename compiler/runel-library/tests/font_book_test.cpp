@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "font_fixtures.h"
 #include "text/font/exceptions.h"
 
@@ -87,6 +89,29 @@ TEST(FontInfoReading, FamilyVariantFlagsAndCoverageComeFromTheTables) {
   FontInfo bare = FontInfo::new_(font_file("no-os2-post.ttf"), 0).value();
   EXPECT_EQ(bare.variant, variant());
   EXPECT_EQ(bare.flags.bits, 0u);
+}
+
+TEST(FontCoverage, AFaceIsReadOnceOnFirstQuestionAndHashesAlikeEitherWay) {
+  // The book's hash may not depend on whether some question has read a face yet.
+  FontBook unread;
+  FontBook asked;
+  unread.push(FontInfo::new_(font_file("regular.ttf"), 0).value());
+  asked.push(FontInfo::new_(font_file("regular.ttf"), 0).value());
+  EXPECT_TRUE(asked.info(0)->coverage.contains('A'));
+  EXPECT_EQ(unread.hash128(), asked.hash128());
+
+  // Copies share the one reading, whichever threads ask first.
+  FontInfo info = FontInfo::new_(font_file("regular.ttf"), 0).value();
+  std::vector<FontInfo> copies(4, info);
+  std::vector<int> found(copies.size());
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < copies.size(); i++) {
+    threads.emplace_back([&, i] { found[i] = copies[i].coverage.contains('A') && !copies[i].coverage.contains('B'); });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(found, std::vector<int>(copies.size(), 1));
+  EXPECT_EQ(&info.coverage.runs(), &copies[0].coverage.runs());
+  EXPECT_EQ(info.coverage, Coverage::from_vec({' ', 'A'}));
 }
 
 TEST(FontInfoReading, NamesStyleAndWidthFollowTheirFallbacks) {
