@@ -1,7 +1,8 @@
 // FontBook and FontInfo: the catalogue of the faces a world offers, and the description of one face.
 //
 // A FontInfo is a plain value (family, variant, flags, variation axes, covered code points) read
-// once from a face; it copies like its vectors. A FontBook owns its infos and is built once, then
+// once from a face; it copies like its vectors, and its copies share the code points, which are
+// read on first use. A FontBook owns its infos and is built once, then
 // only read: any number of threads may select from it at once. Indices never change after a push.
 #pragma once
 
@@ -83,6 +84,7 @@ class Coverage {
   Runs m_runs;
   std::shared_ptr<Pending> m_pending;  // set when the runs come from a face
 };
+
 struct FontInfo {
   std::string family;
   std::vector<FontAxis> axes;
