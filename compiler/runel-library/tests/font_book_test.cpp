@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "font_fixtures.h"
 #include "text/font/exceptions.h"
 
@@ -55,26 +57,12 @@ TEST(FontFamily, StyleWordsAfterASeparatorAreCut) {
 TEST(FontCoverage, RunsAlternateGapsAndCoveredCodePoints) {
   EXPECT_EQ(Coverage::from_vec({0, 1, 2}).runs(), (std::vector<uint32_t>{0, 3}));
   EXPECT_EQ(Coverage::from_vec({5, 5, 3}).runs(), (std::vector<uint32_t>{3, 1, 1, 1}));
+  EXPECT_EQ(Coverage::from_vec({9, 2, 3, 3, 4, 8}).runs(), (std::vector<uint32_t>{2, 3, 3, 2}));
   Coverage coverage = Coverage::from_vec({70, 65, 67, 66});
   EXPECT_EQ(coverage.runs(), (std::vector<uint32_t>{65, 3, 2, 1}));
   for (uint32_t c : {65u, 67u, 70u, 66u}) EXPECT_TRUE(coverage.contains(c)) << c;
   for (uint32_t c : {0u, 64u, 68u, 69u, 71u, 0xFFFFFFFFu}) EXPECT_FALSE(coverage.contains(c)) << c;
   EXPECT_FALSE(Coverage::from_vec({}).contains(0));
-  // Ranges in order give the same runs; a range that touches the last one extends it.
-  Coverage small;
-  small.append_range(0, 0);
-  small.append_range(65, 67);
-  small.append_range(68, 68);
-  small.append_range(70, 71);
-  EXPECT_EQ(small, Coverage::from_vec({0, 65, 66, 67, 68, 70, 71}));
-  Coverage ranges;
-  ranges.append_range(0, 0);
-  ranges.append_range(65, 68);
-  ranges.append_range(70, 0x10FFFF);
-  EXPECT_EQ(ranges.runs(), (std::vector<uint32_t>{0, 1, 64, 4, 1, 0x10FFFF - 70 + 1}));
-  EXPECT_TRUE(ranges.contains(0x10FFFF));
-  EXPECT_FALSE(ranges.contains(69));
-  EXPECT_FALSE(ranges.contains(0x110000));
 }
 
 TEST(FontInfoReading, FamilyVariantFlagsAndCoverageComeFromTheTables) {
@@ -101,6 +89,29 @@ TEST(FontInfoReading, FamilyVariantFlagsAndCoverageComeFromTheTables) {
   FontInfo bare = FontInfo::new_(font_file("no-os2-post.ttf"), 0).value();
   EXPECT_EQ(bare.variant, variant());
   EXPECT_EQ(bare.flags.bits, 0u);
+}
+
+TEST(FontCoverage, AFaceIsReadOnceOnFirstQuestionAndHashesAlikeEitherWay) {
+  // The book's hash may not depend on whether some question has read a face yet.
+  FontBook unread;
+  FontBook asked;
+  unread.push(FontInfo::new_(font_file("regular.ttf"), 0).value());
+  asked.push(FontInfo::new_(font_file("regular.ttf"), 0).value());
+  EXPECT_TRUE(asked.info(0)->coverage.contains('A'));
+  EXPECT_EQ(unread.hash128(), asked.hash128());
+
+  // Copies share the one reading, whichever threads ask first.
+  FontInfo info = FontInfo::new_(font_file("regular.ttf"), 0).value();
+  std::vector<FontInfo> copies(4, info);
+  std::vector<int> found(copies.size());
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < copies.size(); i++) {
+    threads.emplace_back([&, i] { found[i] = copies[i].coverage.contains('A') && !copies[i].coverage.contains('B'); });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(found, std::vector<int>(copies.size(), 1));
+  EXPECT_EQ(&info.coverage.runs(), &copies[0].coverage.runs());
+  EXPECT_EQ(info.coverage, Coverage::from_vec({' ', 'A'}));
 }
 
 TEST(FontInfoReading, NamesStyleAndWidthFollowTheirFallbacks) {

@@ -57,7 +57,7 @@ class Library {
   const Styles& default_styles() const { return m_styles; }
   const Features& features() const { return m_features; }
 
-  // The modules, the default styles, the table's rules, the std binding and the features; cached.
+  // The modules, the default styles, the table's rules and the features; cached.
   u128 hash128() const;
   void hash(StableHasher& h) const { h.write_u128(hash128()); }
 

@@ -58,7 +58,7 @@ hb_face_t* sfnt::open_face(const Bytes& data, uint32_t index) {
 std::optional<Font> Font::new_(Bytes data, uint32_t index) {
   hb_face_t* face = sfnt::open_face(data, index);
   if (!face) return std::nullopt;
-  std::optional<FontInfo> info = FontInfo::from_ttf(face);
+  std::optional<FontInfo> info = FontInfo::from_ttf(face, data, index);
   if (!info) {
     hb_face_destroy(face);
     return std::nullopt;

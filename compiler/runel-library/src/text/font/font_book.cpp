@@ -244,7 +244,7 @@ u128 FontBook::hash128() const {
         stable_hash(h, static_cast<double>(axis.maximum));
         stable_hash(h, static_cast<double>(axis.default_));
       }
-      stable_hash(h, std::span<const uint32_t>(info.coverage.runs()));
+      info.coverage.hash(h);
       h.write_u32(info.flags.bits);
       h.write_usize(static_cast<uint64_t>(info.variant.style));
       h.write_u16(info.variant.weight.value);

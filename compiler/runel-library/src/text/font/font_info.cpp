@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 
+#include "runel/utils/lazy.h"
 #include "text/font/exceptions.h"
 #include "text/font/sfnt.h"
 
@@ -115,21 +116,15 @@ std::vector<FontAxis> read_axes(hb_face_t* face) {
   return axes;
 }
 
-// The font book reads every face of the machine at the start of a compile. The set hands out its
-// code points in batches (hb_set_next and hb_set_next_range step one at a time), and runs are
-// made as they come, without a vector of them all.
-Coverage read_coverage(hb_face_t* face) {
+std::vector<uint32_t> read_codepoints(hb_face_t* face) {
   hb_set_t* set = hb_set_create();
   hb_face_collect_unicodes(face, set);
-  Coverage coverage;
-  hb_codepoint_t batch[1024];
-  hb_codepoint_t after = HB_SET_VALUE_INVALID;
-  while (unsigned count = hb_set_next_many(set, after, batch, std::size(batch))) {
-    for (unsigned i = 0; i < count; i++) coverage.append_range(batch[i], batch[i]);
-    after = batch[count - 1];
-  }
+  // One bulk copy: a call per code point was most of describing a face.
+  std::vector<uint32_t> codepoints(hb_set_get_population(set));
+  codepoints.resize(hb_set_next_many(set, HB_SET_VALUE_INVALID, codepoints.data(),
+                                     static_cast<unsigned>(codepoints.size())));
   hb_set_destroy(set);
-  return coverage;
+  return codepoints;
 }
 
 }  // namespace
@@ -195,39 +190,77 @@ std::string typographic_family(std::string_view family) {
 }
 
 Coverage Coverage::from_vec(std::vector<uint32_t> codepoints) {
-  // A face's own set comes in order: sorting it again was most of reading a font book.
+  // A face's own set comes in order without repeats: sorting it again was most of reading a font
+  // book, and the run walk below tolerates repeats in what it is given sorted.
   if (!std::is_sorted(codepoints.begin(), codepoints.end())) std::sort(codepoints.begin(), codepoints.end());
-  codepoints.erase(std::unique(codepoints.begin(), codepoints.end()), codepoints.end());
   Coverage out;
+  size_t i = 0;
   uint32_t next = 0;
-  for (uint32_t c : codepoints) {
-    if (c == next && !out.m_runs.empty()) {
-      out.m_runs.back()++;
-    } else {
-      out.m_runs.push_back(c - next);
-      out.m_runs.push_back(1);
-    }
-    next = c + 1;
+  while (i < codepoints.size()) {
+    // One run: as far as each code point is the previous one or one past it.
+    uint32_t first = codepoints[i];
+    uint32_t last = first;
+    for (i++; i < codepoints.size() && codepoints[i] - last <= 1; i++) last = codepoints[i];
+    out.m_runs.runs.push_back(first - next);
+    out.m_runs.runs.push_back(last - first + 1);
+    next = last + 1;
   }
-  out.m_end = codepoints.empty() ? 0 : uint64_t{codepoints.back()} + 1;
+  out.m_runs.end = codepoints.empty() ? 0 : uint64_t{codepoints.back()} + 1;
   return out;
 }
 
-void Coverage::append_range(uint32_t first, uint32_t last) {
-  if (first == m_end && !m_runs.empty()) {
-    m_runs.back() += last - first + 1;
-  } else {
-    m_runs.push_back(static_cast<uint32_t>(first - m_end));
-    m_runs.push_back(last - first + 1);
+struct Coverage::Pending {
+  Pending(Bytes data, uint32_t index, u128 key) : data(std::move(data)), index(index), key(key) {}
+
+  Bytes data;
+  uint32_t index;
+  u128 key;
+  uint8_t state = 0;
+  Runs runs;
+
+  static void build(const void* self) {
+    auto* pending = const_cast<Pending*>(static_cast<const Pending*>(self));
+    if (hb_face_t* face = sfnt::open_face(pending->data, pending->index)) {
+      pending->runs = from_vec(read_codepoints(face)).m_runs;
+      hb_face_destroy(face);
+    }
+    pending->data = Bytes();
   }
-  m_end = uint64_t{last} + 1;
+};
+
+Coverage Coverage::of_face(hb_face_t* face, Bytes data, uint32_t index) {
+  // HarfBuzz collects the code points from the cmap alone, dropping glyphs past the face's count.
+  StableHasher h;
+  sfnt::Table cmap_table(face, "cmap");
+  sfnt::Reader cmap = cmap_table.reader();
+  h.write(cmap.bytes(0, cmap.size()).value_or(std::span<const uint8_t>()));
+  h.write_u32(hb_face_get_glyph_count(face));
+  Coverage out;
+  out.m_pending = std::make_shared<Pending>(std::move(data), index, h.finish128());
+  return out;
+}
+
+void Coverage::hash(StableHasher& h) const {
+  h.write_u8(m_pending ? 1 : 0);
+  if (m_pending) return h.write_u128(m_pending->key);
+  stable_hash(h, std::span<const uint32_t>(m_runs.runs));
+}
+
+const Coverage::Runs& Coverage::read() const {
+  if (!m_pending) return m_runs;
+  if (__atomic_load_n(&m_pending->state, __ATOMIC_ACQUIRE) != detail::kLazyBuilt) {
+    detail::lazy_build_once(m_pending->state, &Pending::build, m_pending.get());
+  }
+  return m_pending->runs;
 }
 
 bool Coverage::contains(uint32_t c) const {
-  if (c >= m_end) return false;
+  const Runs& read = this->read();
+  const std::vector<uint32_t>& runs = read.runs;
+  if (c >= read.end) return false;
   uint64_t start = 0;
-  for (size_t i = 0; i < m_runs.size(); i++) {
-    uint64_t end = start + m_runs[i];
+  for (size_t i = 0; i < runs.size(); i++) {
+    uint64_t end = start + runs[i];
     if (i % 2 == 1 && c >= start && c < end) return true;
     if (c < end) return false;
     start = end;
@@ -246,12 +279,12 @@ const FontAxis* FontInfo::axis(std::string_view tag) const {
 std::optional<FontInfo> FontInfo::new_(const Bytes& data, uint32_t index) {
   hb_face_t* face = sfnt::open_face(data, index);
   if (!face) return std::nullopt;
-  std::optional<FontInfo> info = from_ttf(face);
+  std::optional<FontInfo> info = from_ttf(face, data, index);
   hb_face_destroy(face);
   return info;
 }
 
-std::optional<FontInfo> FontInfo::from_ttf(hb_face_t* face) {
+std::optional<FontInfo> FontInfo::from_ttf(hb_face_t* face, const Bytes& data, uint32_t index) {
   sfnt::Table name_table(face, "name");
   sfnt::Reader name = name_table.reader();
   const FontException* exception = nullptr;
@@ -282,7 +315,7 @@ std::optional<FontInfo> FontInfo::from_ttf(hb_face_t* face) {
     info.variant.stretch = FontStretch{os2_table.present() ? stretch_of_width_class(os2.u16(6)) : uint16_t{1000}};
   }
 
-  info.coverage = read_coverage(face);
+  info.coverage = Coverage::of_face(face, data, index);
   sfnt::Table post(face, "post");
   if (post.reader().u32(12) != 0) info.flags.bits |= FontFlags::kMonospace;
   if (os2.size() >= 45 && os2.u8(32) == 2 && os2.u8(33) >= 2 && os2.u8(33) <= 10) info.flags.bits |= FontFlags::kSerif;

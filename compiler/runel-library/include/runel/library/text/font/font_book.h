@@ -1,13 +1,15 @@
 // FontBook and FontInfo: the catalogue of the faces a world offers, and the description of one face.
 //
 // A FontInfo is a plain value (family, variant, flags, variation axes, covered code points) read
-// once from a face; it copies like its vectors. A FontBook owns its infos and is built once, then
+// once from a face; it copies like its vectors, and its copies share the code points, which are
+// read on first use. A FontBook owns its infos and is built once, then
 // only read: any number of threads may select from it at once. Indices never change after a push.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -48,24 +50,39 @@ struct FontAxis {
 
 // The code points a face maps, run-length encoded from code point 0: a gap of uncovered code
 // points, a run of covered ones, a gap, a run, and so on.
+//
+// One read from a face waits for the first question: most faces of a book are never asked, and
+// reading a cmap was most of building one. Copies share that reading, which runs once whichever
+// threads ask; the face's bytes stay held until then.
 class Coverage {
  public:
   Coverage() = default;
   // Any order, repeats allowed.
   static Coverage from_vec(std::vector<uint32_t> codepoints);
-  // Adds the code points first..last (inclusive), all above those added so far.
-  void append_range(uint32_t first, uint32_t last);
+  // The code points face `index` of `data` maps, read on first use; `face` is that face parsed.
+  static Coverage of_face(hb_face_t* face, Bytes data, uint32_t index);
 
   bool contains(uint32_t c) const;
-  const std::vector<uint32_t>& runs() const { return m_runs; }
+  const std::vector<uint32_t>& runs() const { return read().runs; }
+  // The runs, or what decides them while unread (the face's cmap and glyph count), so that hashing
+  // a book reads no face.
+  void hash(StableHasher& h) const;
 
-  friend bool operator==(const Coverage& a, const Coverage& b) { return a.m_runs == b.m_runs; }
+  friend bool operator==(const Coverage& a, const Coverage& b) { return a.runs() == b.runs(); }
 
  private:
-  std::vector<uint32_t> m_runs;
-  // One past the last covered code point: a fallback search asks every face, most of which end
-  // far below the character, and this spares them the walk.
-  uint64_t m_end = 0;
+  struct Runs {
+    std::vector<uint32_t> runs;
+    // One past the last covered code point: a fallback search asks every face, most of which end
+    // far below the character, and this spares them the walk.
+    uint64_t end = 0;
+  };
+  struct Pending;
+
+  const Runs& read() const;
+
+  Runs m_runs;
+  std::shared_ptr<Pending> m_pending;  // set when the runs come from a face
 };
 
 struct FontInfo {
@@ -77,8 +94,9 @@ struct FontInfo {
 
   // Parses face `index` of `data` and describes it; absent when it does not parse or has no family.
   static std::optional<FontInfo> new_(const Bytes& data, uint32_t index);
-  // Describes a parsed face; absent without a family name (and no known override).
-  static std::optional<FontInfo> from_ttf(hb_face_t* face);
+  // Describes face `index` of `data`, parsed as `face`; absent without a family name (and no known
+  // override).
+  static std::optional<FontInfo> from_ttf(hb_face_t* face, const Bytes& data, uint32_t index);
 
   // The axis with this tag, the last one when the face repeats it.
   const FontAxis* axis(std::string_view tag) const;
