@@ -63,11 +63,8 @@ struct DisambiguatorCall {
   }
 };
 
-u128 count_hash(uint64_t count) {
-  StableHasher h;
-  h.write_u64(count);
-  return h.finish128();
-}
+// The count itself: answers are only compared with each other, and a replay asks for thousands.
+u128 count_hash(uint64_t count) { return count; }
 
 struct DisambiguatorTrack {
   using Call = DisambiguatorCall;
@@ -307,8 +304,9 @@ ChildDigests& child_digests() {
 // Sequences this short cost less to hash again than to keep.
 constexpr size_t kKeptChildren = 32;
 
-// `digests` holds the children's own hashes, in order.
-u128 segment_key(const RealizeState& state, std::span<const u128> digests, u128 chain) {
+// `digests` holds the children's own hashes, in order. The engine's part follows in the same
+// hasher: every segment of every iteration is keyed, so a second hash would cost as much again.
+StableHasher segment_key_hasher(const RealizeState& state, std::span<const u128> digests, u128 chain) {
   StableHasher h;
   h.write_length_prefix(digests.size());
   h.write(digests.data(), digests.size() * sizeof(u128));
@@ -317,13 +315,7 @@ u128 segment_key(const RealizeState& state, std::span<const u128> digests, u128 
   h.write_u8(static_cast<uint8_t>(state.mode.kind()));
   h.write_u8(state.attach_allowed ? 1 : 0);
   h.write_u8(state.saw_paragraph_break ? 1 : 0);
-  return h.finish128();
-}
-
-StableHasher segment_key_hasher(const RealizeState& state, std::span<const u128> digests, u128 chain) {
-  StableHasher key;
-  key.write_u128(segment_key(state, digests, chain));
-  return key;
+  return h;
 }
 
 // Realizes the children on their own into `run`, noting what they read and did.

@@ -128,9 +128,12 @@ void put_content(Words& words, const Content& content) {
   words.put(content.span().raw());
 }
 
-// What Tag::hash writes, as words of the batch.
-void put_tag(Words& words, const Tag& tag) {
-  words.put(static_cast<uint64_t>(tag.kind()) | (tag.flags().introspectable ? 2 : 0) | (tag.flags().tagging ? 4 : 0));
+// What Tag::hash writes, as words of the batch; `head` is the child's word, which takes the
+// tag's kind and flags in its third byte.
+void put_tag(Words& words, uint64_t head, const Tag& tag) {
+  const TagFlags& flags = tag.flags();
+  const uint64_t bits = static_cast<uint64_t>(tag.kind()) | (flags.introspectable ? 2 : 0) | (flags.tagging ? 4 : 0);
+  words.put(head | bits << 16);
   if (const Tag::Start* start = tag.as_start()) {
     put_content(words, start->elem);
     return;
@@ -142,35 +145,57 @@ void put_tag(Words& words, const Tag& tag) {
   words.put(static_cast<uint64_t>(end->key >> 64));
 }
 
+// A block as `hash_block` knows it, as words of the batch.
+bool put_block(Words& words, uint64_t head, const FlowBlock& block, const LocatorLink* link, ChainDigests& chains) {
+  if (block.locator.outer() != link) return false;
+  words.put(head | (block.fr ? 1 : 0) << 16 | static_cast<uint64_t>(block.align.x) << 24 |
+            static_cast<uint64_t>(block.align.y) << 32 | (block.sticky ? 1ULL : 0) << 40 | (block.alone ? 1ULL : 0) << 48);
+  if (block.fr) words.put(std::bit_cast<uint64_t>(block.fr->get()));
+  const u128 local = block.locator.local();
+  words.put(static_cast<uint64_t>(local));
+  words.put(static_cast<uint64_t>(local >> 64));
+  put_content(words, *block.elem);
+  const u128 chain = chains.of(block.styles);
+  words.put(static_cast<uint64_t>(chain));
+  words.put(static_cast<uint64_t>(chain >> 64));
+  return true;
+}
+
+// Each child starts with one word: its kind, its data byte, and above them what fits of its own.
 bool hash_child(Words& words, const FlowChild& child, const LocatorLink* link, ChainDigests& chains) {
-  words.put(static_cast<uint64_t>(child.kind) | static_cast<uint64_t>(child.data) << 8);
+  const uint64_t head = static_cast<uint64_t>(child.kind) | static_cast<uint64_t>(child.data) << 8;
   switch (child.kind) {
-    case FlowChild::Kind::Tag: put_tag(words, *child.tag); return true;
+    case FlowChild::Kind::Tag: put_tag(words, head, *child.tag); return true;
     case FlowChild::Kind::RelSpacing:
+      words.put(head);
       words.put(std::bit_cast<uint64_t>(child.rel.rel.get()));
       words.put_abs(child.rel.abs);
       return true;
-    case FlowChild::Kind::FrSpacing: words.put(std::bit_cast<uint64_t>(child.fr.get())); return true;
+    case FlowChild::Kind::FrSpacing:
+      words.put(head);
+      words.put(std::bit_cast<uint64_t>(child.fr.get()));
+      return true;
     case FlowChild::Kind::Line: {
       const FlowLine& line = *child.line;
+      std::optional<Abs> baseline = line.frame.baseline();
+      words.put(head | static_cast<uint64_t>(line.frame.kind()) << 16 | static_cast<uint64_t>(line.align.x) << 24 |
+                static_cast<uint64_t>(line.align.y) << 32 | (baseline ? 1ULL : 0) << 40);
       words.put_abs(line.frame.width());
       words.put_abs(line.frame.height());
-      std::optional<Abs> baseline = line.frame.baseline();
-      words.put(baseline ? 1 : 0);
       if (baseline) words.put_abs(*baseline);
       u128 items = line.frame.items_hash();
       words.put(static_cast<uint64_t>(items));
       words.put(static_cast<uint64_t>(items >> 64));
-      words.put(static_cast<uint64_t>(line.frame.kind()) | static_cast<uint64_t>(line.align.x) << 8 |
-                static_cast<uint64_t>(line.align.y) << 16);
       words.put_abs(line.need);
       return true;
     }
     case FlowChild::Kind::Block:
-    case FlowChild::Kind::BreakableBlock: return hash_block(words.hasher(), *child.block, link, chains);
-    case FlowChild::Kind::Placed: return hash_placed(words.hasher(), *child.placed, link, chains);
+    case FlowChild::Kind::BreakableBlock: return put_block(words, head, *child.block, link, chains);
+    case FlowChild::Kind::Placed:
+      words.put(head);
+      return hash_placed(words.hasher(), *child.placed, link, chains);
     case FlowChild::Kind::Flush:
-    case FlowChild::Kind::ColumnBreak: return true;
+    case FlowChild::Kind::ColumnBreak: words.put(head); return true;
   }
   return false;
 }

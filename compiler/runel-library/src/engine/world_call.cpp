@@ -4,6 +4,7 @@
 
 #include "runel/library/engine/tracked_world.h"
 #include "runel/library/file_error.h"
+#include "runel/library/foundations/bytes.h"
 #include "runel/library/library.h"
 #include "runel/library/text/font/font.h"
 #include "runel/library/text/font/font_book.h"
@@ -48,11 +49,8 @@ u128 library(const Library& library) {
   return h.finish128();
 }
 
-u128 book(const FontBook& book) {
-  StableHasher h;
-  h.write_u128(book.hash128());
-  return h.finish128();
-}
+// The book's own hash: every paragraph's entry replays this call.
+u128 book(const FontBook& book) { return book.hash128(); }
 
 u128 main(FileId id) {
   StableHasher h;
@@ -86,7 +84,13 @@ u128 optional_answer(const std::optional<T>& answer) {
   return h.finish128();
 }
 
-u128 font(const std::optional<Font>& font) { return optional_answer(font); }
+// The data's hash with the face index folded into its low bits: every paragraph's entry replays
+// its fonts, and the data's hash is cached. Equal answers mean the same data and index but for a
+// collision of data hashes differing in those bits alone.
+u128 font(const std::optional<Font>& font) {
+  if (!font) return 0;
+  return font->data().hash128() ^ (static_cast<u128>(font->index()) << 1 | 1);
+}
 
 u128 today(const std::optional<Datetime>& today) { return optional_answer(today); }
 
