@@ -290,5 +290,22 @@ TEST(MemoWorld, RecordedCallsAnswerAgainAsTheWorldNowDoes) {
   EXPECT_EQ(validate_world_call(world, records[2].call), records[2].answer);
 }
 
+// A font's answer is its data's hash with the face index folded in: each face of the world answers
+// apart from the others and from a missing face, and alike when asked again.
+TEST(MemoWorld, EveryFontAnswersApart) {
+  MemoryWorld world(test_library(), "/memo-fonts.rnl", "");
+  world.add_builtin_fonts();
+  std::vector<u128> answers;
+  size_t faces = 0;
+  while (faces < 256 && world.font(faces)) faces++;
+  ASSERT_GE(faces, 2u);
+  for (size_t i = 0; i <= faces; i++) {
+    u128 answer = validate_world_call(world, WorldCall::font(i));
+    EXPECT_EQ(validate_world_call(world, WorldCall::font(i)), answer);
+    for (u128 earlier : answers) EXPECT_NE(answer, earlier) << "face " << i;
+    answers.push_back(answer);
+  }
+}
+
 }  // namespace memo_test
 }  // namespace runel
