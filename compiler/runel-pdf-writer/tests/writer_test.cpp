@@ -455,7 +455,9 @@ TEST(PdfWriter, DeflatedStreamsInflateBack) {
     Result<std::string, std::string> packed = deflate_stream(data);
     ASSERT_TRUE(packed.is_ok());
     // Holds the compressed bytes only, not a buffer of the input's size.
-    if (data.size() > 100000 && packed->size() < data.size() / 4) EXPECT_LT(packed->capacity(), data.size() / 4);
+    if (data.size() > 100000 && packed->size() < data.size() / 4) {
+      EXPECT_LT(packed->capacity(), data.size() / 4);
+    }
     Pl_Buffer buffer("inflated");
     Pl_Flate inflate("inflate", &buffer, Pl_Flate::a_inflate);
     inflate.write(reinterpret_cast<const unsigned char*>(packed->data()), packed->size());
