@@ -201,7 +201,7 @@ void encode_display_list(DisplayListEncoder& encoder, const Frame& frame) {
         encode_shape(out, pos, *std::get<std::shared_ptr<const Shape>>(item.value));
         break;
       case FrameItem::Kind::Image: {
-        const ImageItem& image = std::get<ImageItem>(item.value);
+        const ImageItem& image = item.as_image();
         put_u8(out, kImage);
         put_u32(out, enter_image(encoder.images, image.image, image.size.x.to_pt(), image.size.y.to_pt()));
         put_f32(out, points(pos.x));

@@ -141,7 +141,7 @@ void text_model_collect(const Frame& frame, const PageTransform& transform, cons
         break;
       }
       case FrameItem::Kind::Link:
-        links.push_back(text_link(top.m, x, y, std::get<LinkItem>(item.value), introspector));
+        links.push_back(text_link(top.m, x, y, item.as_link(), introspector));
         break;
       case FrameItem::Kind::Shape:
       case FrameItem::Kind::Image:

@@ -151,7 +151,7 @@ FrameHit item_at(const World& world, const PagedDocument& document, Point pos, c
       return FrameHit::found(Jump::from_span(world, shape.span));
     }
     case FrameItem::Kind::Image: {
-      const ImageItem& image = std::get<ImageItem>(item.value);
+      const ImageItem& image = item.as_image();
       if (!is_in_rect(pos, image.size, click)) return FrameHit::miss();
       // The default item holds no span word; it counts as detached.
       Span span = image.span == 0 ? Span::detached() : Span::from_raw(image.span);
@@ -168,7 +168,7 @@ FrameHit frame_at(const World& world, const PagedDocument& document, const Frame
   std::span<const FrameEntry> items = frame.items();
   for (const auto& [pos, item] : items) {
     if (item.tag() != FrameItem::Kind::Link) continue;
-    const LinkItem& link = std::get<LinkItem>(item.value);
+    const LinkItem& link = item.as_link();
     if (!link.dest || !is_in_rect(pos, link.size, click)) continue;
     // A location the document cannot place lets the links after it answer.
     if (std::optional<Jump> jump = link_target(document, *link.dest)) return FrameHit::found(std::move(jump));

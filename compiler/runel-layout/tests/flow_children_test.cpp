@@ -53,7 +53,7 @@ SourceResult<Fragment> counting_multi(const Content&, Engine&, Locator, StyleCha
 // Which frame of the counting body this is.
 double number_of(const Frame& frame) {
   for (const FrameEntry& entry : frame.items()) {
-    if (entry.second.tag() == FrameItem::Kind::Link) return std::get<LinkItem>(entry.second.value).size.x.to_pt();
+    if (entry.second.tag() == FrameItem::Kind::Link) return entry.second.as_link().size.x.to_pt();
     if (const GroupItem* group = entry.second.as_group()) return number_of(group->frame);
   }
   return 0;

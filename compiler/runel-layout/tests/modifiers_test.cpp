@@ -76,8 +76,8 @@ TEST(FrameModifiers, LinkGoesOnTheOutermostFrameOnly) {
   const FrameEntry& last = frame.items().back();
   ASSERT_EQ(last.second.tag(), FrameItem::Kind::Link);
   EXPECT_EQ(last.first, Point::zero());
-  EXPECT_EQ(std::get<LinkItem>(last.second.value).size, sz(10, 5));
-  EXPECT_EQ(*std::get<LinkItem>(last.second.value).dest, kUrl);
+  EXPECT_EQ(last.second.as_link().size, sz(10, 5));
+  EXPECT_EQ(*last.second.as_link().dest, kUrl);
 }
 
 TEST(FrameModifiers, ErrorsComeBackAsTheyAre) {
@@ -141,7 +141,7 @@ TEST(FrameModifiers, OutsetGrowsTheLinkArea) {
                   Sides<Abs>(Abs::zero(), Abs::pt(2), Abs::zero(), Abs::pt(3)));
   const FrameEntry& link = frame.items().back();
   EXPECT_EQ(link.first, Point(Abs::zero(), Abs::pt(-2)));
-  EXPECT_EQ(std::get<LinkItem>(link.second.value).size, sz(10, 10));
+  EXPECT_EQ(link.second.as_link().size, sz(10, 10));
 }
 
 }  // namespace modifiers_test

@@ -188,7 +188,7 @@ TEST(ShapedTextOps, BuildGivesLinkedTextItsArea) {
     ASSERT_NE(link, nullptr);
     EXPECT_NEAR(link->first.y.to_pt(), -c.half_pt, 1e-9);
     EXPECT_EQ(link->first.x, Abs::zero());
-    const LinkItem& item = std::get<LinkItem>(link->second.value);
+    const LinkItem& item = link->second.as_link();
     EXPECT_EQ(item.size.x, frame.width());
     EXPECT_NEAR((item.size.y - frame.height()).to_pt(), 2 * c.half_pt, 1e-9);
   }

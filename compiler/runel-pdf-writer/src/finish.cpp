@@ -232,7 +232,9 @@ const char* struct_type(StructKind kind) {
 void plain_tags(TagTree& tree, serial::Input& input) {
   bool extra_roles = false;
   std::vector<uint16_t> deep_headings;
-  input.struct_nodes.reserve(tree.nodes.size());
+  // With the Document element at the end: growing past the reserve would double the largest
+  // vector of the export.
+  input.struct_nodes.reserve(tree.nodes.size() + 1);
   // What a node without attributes reads; never written, as such a node stops before the moves.
   StructAttrs none;
   for (TagNode& n : tree.nodes) {

@@ -36,11 +36,23 @@ struct FreeCompressor {
 std::string deflate(std::string_view data) {
   thread_local std::unique_ptr<libdeflate_compressor, FreeCompressor> compressor(libdeflate_alloc_compressor(1));
   if (!compressor) throw std::runtime_error("cannot allocate a compressor");
-  std::string out(libdeflate_zlib_compress_bound(compressor.get(), data.size()), '\0');
-  size_t size = libdeflate_zlib_compress(compressor.get(), data.data(), data.size(), out.data(), out.size());
+  // The result holds only its size: a page's stream shrinks to a fifth, and the export holds
+  // every page's at once. Streams of up to a few pages' size go through a buffer kept per thread.
+  constexpr size_t kScratchMax = size_t{1} << 20;
+  size_t bound = libdeflate_zlib_compress_bound(compressor.get(), data.size());
+  thread_local std::string scratch;
+  if (bound > kScratchMax) {
+    std::string out(bound, '\0');
+    size_t size = libdeflate_zlib_compress(compressor.get(), data.data(), data.size(), out.data(), out.size());
+    if (size == 0) throw std::runtime_error("compressed data does not fit");
+    out.resize(size);
+    out.shrink_to_fit();
+    return out;
+  }
+  if (scratch.size() < bound) scratch.resize(kScratchMax);
+  size_t size = libdeflate_zlib_compress(compressor.get(), data.data(), data.size(), scratch.data(), bound);
   if (size == 0) throw std::runtime_error("compressed data does not fit");
-  out.resize(size);
-  return out;
+  return std::string(scratch.data(), size);
 }
 
 Compressed compress(std::string_view data) {

@@ -441,10 +441,23 @@ TEST(PdfWriter, AThrowInsideTheSerialiserBecomesAnInternalFailure) {
 }
 
 TEST(PdfWriter, DeflatedStreamsInflateBack) {
-  for (std::string data : {std::string(), std::string("0 0 m 10 10 l S\n") + std::string(5000, 'q')}) {
+  // Past the per-thread buffer's size, noise that does not shrink, then small streams again.
+  std::string noise(size_t{3} << 20, '\0');
+  uint64_t state = 0x9e3779b97f4a7c15ull;
+  for (char& c : noise) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    c = static_cast<char>(state >> 56);
+  }
+  std::string page;
+  for (int i = 0; i < 20000; i++) page += "1 0 0 1 " + std::to_string(i % 97) + " 0 Tm [(ab)-3(c)] TJ\n";
+  for (std::string data : {std::string(), std::string("0 0 m 10 10 l S\n") + std::string(5000, 'q'), noise, page}) {
     SCOPED_TRACE(data.size());
     Result<std::string, std::string> packed = deflate_stream(data);
     ASSERT_TRUE(packed.is_ok());
+    // Holds the compressed bytes only, not a buffer of the input's size.
+    if (data.size() > 100000 && packed->size() < data.size() / 4) {
+      EXPECT_LT(packed->capacity(), data.size() / 4);
+    }
     Pl_Buffer buffer("inflated");
     Pl_Flate inflate("inflate", &buffer, Pl_Flate::a_inflate);
     inflate.write(reinterpret_cast<const unsigned char*>(packed->data()), packed->size());

@@ -134,7 +134,7 @@ void hash_items_now(StableHasher& h, const Frame& frame) {
       case FrameItem::Kind::Text: h.write_usize(reinterpret_cast<uintptr_t>(std::get<1>(item.value).get())); break;
       case FrameItem::Kind::Shape: h.write_usize(reinterpret_cast<uintptr_t>(std::get<2>(item.value).get())); break;
       case FrameItem::Kind::Image: {
-        const ImageItem& image = std::get<ImageItem>(item.value);
+        const ImageItem& image = item.as_image();
         h.write_usize(reinterpret_cast<uintptr_t>(image.image.get()));
         write_raw(h, image.size.x.to_raw());
         write_raw(h, image.size.y.to_raw());
@@ -142,7 +142,7 @@ void hash_items_now(StableHasher& h, const Frame& frame) {
         break;
       }
       case FrameItem::Kind::Link: {
-        const LinkItem& link = std::get<LinkItem>(item.value);
+        const LinkItem& link = item.as_link();
         h.write_usize(reinterpret_cast<uintptr_t>(link.dest.get()));
         write_raw(h, link.size.x.to_raw());
         write_raw(h, link.size.y.to_raw());
@@ -459,12 +459,12 @@ SourceResult<void> draw_item(FrameContext& fc, const FrameItem& item, pw::Surfac
       return handle_shape(fc, shape, surface, ec, shape.span, 8);
     }
     case FrameItem::Kind::Image: {
-      const ImageItem& image = std::get<ImageItem>(item.value);
+      const ImageItem& image = item.as_image();
       if (!image.image) return {};
       return handle_image(ec, fc, *image.image, image.size, surface, image_span(image));
     }
     case FrameItem::Kind::Link: {
-      const LinkItem& link = std::get<LinkItem>(item.value);
+      const LinkItem& link = item.as_link();
       if (!link.dest) return {};
       if (ec.recorder) ec.recorder->links.push_back(KeptLink{&*link.dest, link.size, fc.state().transform});
       return live_step(ec, surface, KeptStep{KeptStep::Kind::Link},

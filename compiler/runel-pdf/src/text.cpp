@@ -104,20 +104,23 @@ std::vector<pw::Glyph> writer_glyphs(const TextItem& text) {
   return out;
 }
 
-// `glyphs` are the item's in the writer's terms.
+// `glyphs` are the item's in the writer's terms. Kept for a later export when `keep` is set: a
+// one-shot export would only hold every run's encoding until it ends.
 std::shared_ptr<const GlyphRun> glyph_run(const std::shared_ptr<const TextItem>& item, std::span<const pw::Glyph> glyphs,
-                                          const pw::Font& font) {
-  static auto* cache = new memo::Cache<std::shared_ptr<const GlyphRun>>("pdf_glyph_run");
-  StableHasher h;
-  h.write_usize(reinterpret_cast<uintptr_t>(item.get()));
-  return cache->call(h.finish128(), [&] {
+                                          const pw::Font& font, bool keep) {
+  auto encode = [&] {
     auto run = std::make_shared<GlyphRun>();
     run->item = item;
     const TextItem& text = *item;
     run->encoded = pw::encode_glyph_run(0, 0, glyphs, font, to_pt(text.size));
     run->use = pw::glyph_use(glyphs, text.text.view());
     return std::shared_ptr<const GlyphRun>(std::move(run));
-  });
+  };
+  if (!keep) return encode();
+  static auto* cache = new memo::Cache<std::shared_ptr<const GlyphRun>>("pdf_glyph_run");
+  StableHasher h;
+  h.write_usize(reinterpret_cast<uintptr_t>(item.get()));
+  return cache->call(h.finish128(), encode);
 }
 
 }  // namespace
@@ -155,7 +158,7 @@ SourceResult<void> handle_text(FrameContext& fc, const std::shared_ptr<const Tex
 
   float size = to_pt(text.size);
   std::vector<pw::Glyph> glyphs = writer_glyphs(text);
-  std::shared_ptr<const GlyphRun> run = glyph_run(item, glyphs, *font);
+  std::shared_ptr<const GlyphRun> run = glyph_run(item, glyphs, *font, ec.options.keep_pages);
   tags::Tagging* tagging = ec.active_tagging();
   // Boxes are only written under PDF/UA-1; other exports skip measuring.
   if (tagging && tagging->profiles.ua) {

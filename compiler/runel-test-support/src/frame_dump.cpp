@@ -152,10 +152,10 @@ void dump_into(std::string& out, const Frame& frame, int depth, const Elements& 
         break;
       case FrameItem::Kind::Shape: dump_shape(out, indent, pos, *std::get<std::shared_ptr<const Shape>>(item.value)); break;
       case FrameItem::Kind::Image:
-        out += indent + "image " + size(std::get<ImageItem>(item.value).size) + " at " + point(pos) + "\n";
+        out += indent + "image " + size(item.as_image().size) + " at " + point(pos) + "\n";
         break;
       case FrameItem::Kind::Link: {
-        const LinkItem& link = std::get<LinkItem>(item.value);
+        const LinkItem& link = item.as_link();
         out += indent + "link " + size(link.size) + " at " + point(pos) + " to " + destination(*link.dest, elements) +
                "\n";
         break;

@@ -87,7 +87,7 @@ Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justificati
   Abs size = TextElem::resolved_size(styles);
   Abs shift = TextElem::get_baseline(styles).resolve(styles);
   Paint fill = TextElem::get_fill(styles);
-  std::optional<FixedStroke> stroke;
+  RunStroke stroke;
   if (std::optional<Stroke> given = TextElem::get_stroke(styles)) stroke = given->resolve(styles).unwrap_or_default();
   uint64_t span_offset_setting = TextElem::get_span_offset(styles);
   std::vector<Decoration> decos = TextElem::get_deco(styles);

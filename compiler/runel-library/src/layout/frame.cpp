@@ -9,8 +9,11 @@ namespace runel {
 
 // Every laid-out page holds these by the thousand: a change that grows them is meant, not found.
 static_assert(sizeof(Frame) <= 56);
-static_assert(sizeof(FrameItem) <= 48);
-static_assert(sizeof(FrameEntry) <= 64);
+static_assert(sizeof(FrameItem) <= 24);
+static_assert(sizeof(FrameEntry) <= 40);
+
+FrameItem::FrameItem(ImageItem image) : value(std::make_shared<const ImageItem>(std::move(image))) {}
+FrameItem::FrameItem(LinkItem link) : value(std::make_shared<const LinkItem>(std::move(link))) {}
 
 Frame::Frame() : m_items(std::make_shared<FrameItems>()) {}
 

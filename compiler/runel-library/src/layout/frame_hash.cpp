@@ -90,14 +90,14 @@ void hash_items(StableHasher& h, std::span<const FrameEntry> entries) {
       case FrameItem::Kind::Text: std::get<1>(item.value)->hash(h); break;
       case FrameItem::Kind::Shape: hash_shape(h, *std::get<std::shared_ptr<const Shape>>(item.value)); break;
       case FrameItem::Kind::Image: {
-        const auto& image = std::get<ImageItem>(item.value);
+        const auto& image = item.as_image();
         h.write_u128(image.image ? image.image->hash128() : u128{0});
         write_size(h, image.size);
         h.write_u64(image.span);
         break;
       }
       case FrameItem::Kind::Link: {
-        const LinkItem& link = std::get<LinkItem>(item.value);
+        const LinkItem& link = item.as_link();
         link.dest->hash(h);
         write_size(h, link.size);
         break;

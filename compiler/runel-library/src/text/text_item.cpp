@@ -17,6 +17,22 @@ Abs units_at(double units, double units_per_em, Abs size) { return Em(units / un
 
 }  // namespace
 
+RunStroke::RunStroke(std::optional<FixedStroke> stroke) {
+  if (stroke) m_stroke = std::make_shared<const FixedStroke>(std::move(*stroke));
+}
+
+RunStroke::RunStroke(FixedStroke stroke) : m_stroke(std::make_shared<const FixedStroke>(std::move(stroke))) {}
+
+RunStroke::operator std::optional<FixedStroke>() const {
+  if (!m_stroke) return std::nullopt;
+  return *m_stroke;
+}
+
+bool operator==(const RunStroke& a, const RunStroke& b) {
+  if (a.m_stroke == b.m_stroke) return true;
+  return a.m_stroke && b.m_stroke && *a.m_stroke == *b.m_stroke;
+}
+
 Abs TextItem::width() const {
   Em sum;
   for (const TextGlyph& glyph : glyphs) sum += glyph.x_advance;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -174,11 +175,20 @@ struct LinkItem {
   Size size;
 };
 
+// Every alternative is one pointer, so that an entry of a frame (the most numerous record after
+// glyphs) is 40 bytes: images and links, which are rare, live behind theirs.
 struct FrameItem {
   enum class Kind : uint8_t { Group, Text, Shape, Image, Link, Tag };
-  std::variant<std::shared_ptr<GroupItem>, std::shared_ptr<const TextItem>,
-               std::shared_ptr<const Shape>, ImageItem, LinkItem, Tag>
-      value;
+  using Value = std::variant<std::shared_ptr<GroupItem>, std::shared_ptr<const TextItem>, std::shared_ptr<const Shape>,
+                             std::shared_ptr<const ImageItem>, std::shared_ptr<const LinkItem>, Tag>;
+  Value value;
+
+  FrameItem() = default;
+  template <class T>
+    requires std::is_constructible_v<Value, T&&>
+  FrameItem(T&& item) : value(std::forward<T>(item)) {}  // NOLINT: implicit like the variant's
+  FrameItem(ImageItem image);                              // NOLINT: implicit by design
+  FrameItem(LinkItem link);                                // NOLINT: implicit by design
 
   static FrameItem group(GroupItem g) { return {std::make_shared<GroupItem>(std::move(g))}; }
   Kind tag() const { return static_cast<Kind>(value.index()); }
@@ -186,6 +196,9 @@ struct FrameItem {
     auto* g = std::get_if<0>(&value);
     return g ? g->get() : nullptr;
   }
+  // The payload of an image or link item; any other kind is a caller's bug.
+  const ImageItem& as_image() const { return *std::get<3>(value); }
+  const LinkItem& as_link() const { return *std::get<4>(value); }
   std::string debug() const;
 };
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -57,6 +58,27 @@ struct GlyphOffsets {
 // negative zero counts as set).
 std::vector<GlyphOffsets> kept_offsets(std::vector<GlyphOffsets> offsets);
 
+// A run's stroke, which nearly every run lacks: behind one shared pointer it keeps the item about
+// 90 bytes smaller than an optional would, and the runs of one text share it. Reads like the optional.
+class RunStroke {
+ public:
+  RunStroke() = default;
+  RunStroke(std::nullopt_t) {}                  // NOLINT: implicit like the optional's
+  RunStroke(std::optional<FixedStroke> stroke);  // NOLINT: implicit by design
+  RunStroke(FixedStroke stroke);                 // NOLINT: implicit by design
+
+  bool has_value() const { return m_stroke != nullptr; }
+  explicit operator bool() const { return has_value(); }
+  const FixedStroke& operator*() const { return *m_stroke; }
+  const FixedStroke* operator->() const { return m_stroke.get(); }
+  operator std::optional<FixedStroke>() const;  // NOLINT: implicit by design
+
+  friend bool operator==(const RunStroke& a, const RunStroke& b);
+
+ private:
+  std::shared_ptr<const FixedStroke> m_stroke;
+};
+
 struct TextItem {
   // A box in the frame's coordinates (y down): `p0` the bottom-left corner, `p1` the top-right one.
   struct Rect {
@@ -67,7 +89,7 @@ struct TextItem {
   FontInstance font;
   Abs size;
   Paint fill;
-  std::optional<FixedStroke> stroke;
+  RunStroke stroke;
   Lang lang;
   std::optional<Region> region;
   // The text the glyphs stand for.
@@ -90,5 +112,8 @@ struct TextItem {
   // stroke, language, region, text and each glyph's fields. Keys the memoised box.
   void hash(StableHasher& h) const;
 };
+
+// One per run of a page: a change that grows it is meant, not found.
+static_assert(sizeof(TextItem) <= 144);
 
 }  // namespace runel
