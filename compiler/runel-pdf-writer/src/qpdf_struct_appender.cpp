@@ -23,21 +23,26 @@ class StructAppender {
   StructAppender(const Input& input, const StructPlan& plan, const Appended& appended)
       : m_input(input), m_plan(plan), m_root(appended.root), m_appended(appended) {}
 
-  void append(QPDF& pdf, QPDFWriter& writer, const std::vector<QOH>& pages, std::vector<uint8_t>& out) {
-    const std::vector<QOH>& annot_arrays = m_appended.annot_arrays;
+  void append(QPDF& pdf, QPDFWriter& writer, std::vector<uint8_t>& out) {
     std::map<QPDFObjGen, QPDFXRefEntry> written = writer.getWrittenXRefTable();
     uint32_t next = written.empty() ? 1 : static_cast<uint32_t>(written.rbegin()->first.getObj()) + 1;
     m_root_number = number_of(writer, m_root);
-    for (const QOH& page : pages) m_pages.push_back(number_of(writer, page));
-    m_numbers.assign(m_input.struct_nodes.size(), 0);
+    m_pages_root = number_of(writer, pdf.getRoot().getKey("/Pages"));
+    m_resources = number_of(writer, m_appended.resources);
+    size_t page_count = m_input.pages.size();
+    // The content streams come first: their numbers stay while qpdf's part keeps its size, so an
+    // edit that adds an element leaves the pages' objects as they were.
     uint32_t first = next;
+    for (size_t p = 0; p < page_count; ++p) m_contents.push_back(next++);
+    for (size_t p = 0; p < page_count; ++p) m_pages.push_back(next++);
+    m_numbers.assign(m_input.struct_nodes.size(), 0);
     for (uint32_t i : m_plan.order) m_numbers[i] = next++;
-    m_arrays.assign(pages.size(), 0);
-    for (size_t p = 0; p < pages.size(); ++p)
+    m_arrays.assign(page_count, 0);
+    for (size_t p = 0; p < page_count; ++p)
       if (!m_plan.owners[p].empty()) m_arrays[p] = next++;
     // The annotations after them; 0 for one that was left out.
-    m_annots.resize(pages.size());
-    for (size_t p = 0; p < pages.size(); ++p)
+    m_annots.resize(page_count);
+    for (size_t p = 0; p < page_count; ++p)
       for (const Link& link : m_input.pages[p].links) m_annots[p].push_back(written_link(link) ? next++ : 0);
 
     // The outline's items after them, and its root, parent and siblings of each.
@@ -67,30 +72,24 @@ class StructAppender {
       for (size_t i = n; i-- > 0;) m_descendants[m_outline_parent[i]] += 1 + m_descendants[i];
     }
 
-    // The objects replaced, in number order: the tree's root, the pages' annotation arrays and the
-    // tree of named destinations.
-    std::vector<std::pair<uint32_t, size_t>> replaced{{m_root_number, pages.size()}};
-    for (size_t p = 0; p < pages.size(); ++p)
-      if (p < annot_arrays.size() && annot_arrays[p].isInitialized())
-        replaced.emplace_back(number_of(writer, annot_arrays[p]), p);
-    if (m_appended.dests.isInitialized()) replaced.emplace_back(number_of(writer, m_appended.dests), pages.size() + 1);
-    if (m_appended.outline.isInitialized()) replaced.emplace_back(m_outline.back(), pages.size() + 2);
+    // The objects replaced, in number order: the page tree, the structure tree's root, the tree of
+    // named destinations and the outline's root.
+    std::vector<std::pair<uint32_t, Job::Kind>> replaced{{m_root_number, Job::Kind::Root},
+                                                         {m_pages_root, Job::Kind::PagesRoot}};
+    if (m_appended.dests.isInitialized())
+      replaced.emplace_back(number_of(writer, m_appended.dests), Job::Kind::Dests);
+    if (m_appended.outline.isInitialized()) replaced.emplace_back(m_outline.back(), Job::Kind::OutlineRoot);
     std::sort(replaced.begin(), replaced.end());
 
-    // The objects in number order: the replaced ones, the elements, the parent tree's arrays, the
-    // annotations and the outline's items.
+    // The objects in number order: the replaced ones, the pages, the elements, the parent tree's
+    // arrays, the annotations and the outline's items.
     std::vector<Job> jobs;
-    for (const auto& [number, p] : replaced) {
-      Job::Kind kind = p == pages.size()       ? Job::Kind::Root
-                       : p == pages.size() + 1 ? Job::Kind::Dests
-                       : p == pages.size() + 2 ? Job::Kind::OutlineRoot
-                                               : Job::Kind::AnnotArray;
-      jobs.push_back(Job{number, kind, static_cast<uint32_t>(p), 0});
-    }
+    for (const auto& [number, kind] : replaced) jobs.push_back(Job{number, kind, 0, 0});
+    for (size_t p = 0; p < page_count; ++p) jobs.push_back(Job{m_pages[p], Job::Kind::Page, static_cast<uint32_t>(p), 0});
     for (uint32_t i : m_plan.order) jobs.push_back(Job{m_numbers[i], Job::Kind::Element, i, 0});
-    for (size_t p = 0; p < pages.size(); ++p)
+    for (size_t p = 0; p < page_count; ++p)
       if (m_arrays[p]) jobs.push_back(Job{m_arrays[p], Job::Kind::ParentArray, static_cast<uint32_t>(p), 0});
-    for (size_t p = 0; p < pages.size(); ++p)
+    for (size_t p = 0; p < page_count; ++p)
       for (size_t k = 0; k < m_annots[p].size(); ++k)
         if (m_annots[p][k])
           jobs.push_back(Job{m_annots[p][k], Job::Kind::Annotation, static_cast<uint32_t>(p), static_cast<uint32_t>(k)});
@@ -136,6 +135,19 @@ class StructAppender {
     size_t previous = previous_xref(out);
     std::string id = trailer_id(out, previous);
     if (out.empty() || out.back() != '\n') out.push_back('\n');
+    // The content streams as they were compressed, copied once more only into the file.
+    size_t content_bytes = 0;
+    for (const Page& page : m_input.pages) content_bytes += page.content.size() + 96;
+    out.reserve(out.size() + content_bytes);
+    std::vector<size_t> content_offsets;
+    for (size_t p = 0; p < page_count; ++p) {
+      const Page& page = m_input.pages[p];
+      content_offsets.push_back(out.size());
+      put(out, std::to_string(m_contents[p]) + " 0 obj\n<< /Length " + std::to_string(page.content.size()) +
+                   (page.deflated ? " /Filter /FlateDecode" : "") + " >>\nstream\n");
+      put(out, page.content);
+      put(out, "\nendstream\nendobj\n");
+    }
     // The object streams take the numbers after the objects they hold; the cross-reference
     // stream the last one.
     uint32_t stream_number = next;
@@ -161,7 +173,9 @@ class StructAppender {
       entries.push_back(static_cast<char>((index >> 8) & 0xFF));
       entries.push_back(static_cast<char>(index & 0xFF));
     };
-    for (const Placed& placed : m_placed) entry(2, next + placed.stream, placed.index);
+    for (size_t k = 0; k < replaced.size(); ++k) entry(2, next + m_placed[k].stream, m_placed[k].index);
+    for (size_t offset : content_offsets) entry(1, offset, 0);
+    for (size_t k = replaced.size(); k < m_placed.size(); ++k) entry(2, next + m_placed[k].stream, m_placed[k].index);
     for (size_t offset : stream_offsets) entry(1, offset, 0);
     entry(1, xref_offset, 0);
     std::string data = deflate(entries);
@@ -193,15 +207,15 @@ class StructAppender {
   }
 
  private:
-  // An object's place: its stream and its index there. The root comes first, then the new
-  // objects in number order.
+  // An object's place: its stream and its index there. The replaced objects come first, then the
+  // new ones in number order.
   struct Placed {
     uint32_t stream;
     uint32_t index;
   };
   // One object of the update section: its number, what it is and its indices.
   struct Job {
-    enum class Kind : uint8_t { Root, Dests, OutlineRoot, AnnotArray, Element, ParentArray, Annotation, OutlineItem };
+    enum class Kind : uint8_t { Root, PagesRoot, Dests, OutlineRoot, Page, Element, ParentArray, Annotation, OutlineItem };
     uint32_t number = 0;
     Kind kind = Kind::Element;
     uint32_t a = 0;
@@ -249,13 +263,15 @@ class StructAppender {
       case Job::Kind::Root: root(text); break;
       case Job::Kind::Dests: named_destinations(text); break;
       case Job::Kind::OutlineRoot: outline_item(text, m_input.outline.size()); break;
-      case Job::Kind::AnnotArray:
-        text.push_back('[');
-        for (uint32_t annot : m_annots[job.a])
-          if (annot) ref_number(text, annot);
+      case Job::Kind::PagesRoot:
+        text += "<< /Type /Pages /Kids [";
+        for (uint32_t page : m_pages) ref_number(text, page);
         if (text.back() == ' ') text.pop_back();
-        text.push_back(']');
+        text += "] /Count ";
+        integer(text, m_pages.size());
+        text += " >>";
         break;
+      case Job::Kind::Page: page(text, job.a); break;
       case Job::Kind::Element: element(text, job.a); break;
       case Job::Kind::ParentArray:
         text.push_back('[');
@@ -273,12 +289,13 @@ class StructAppender {
     }
   }
 
-  // A text as words of a description: its length and its hash.
+  // A text as words of a description: its length and its bytes, hashed once with the rest (a hash
+  // per text cost more than the bytes of the short ones most elements hold).
   static void text_words(std::vector<uint32_t>& out, std::string_view text) {
-    std::array<uint64_t, 2> h = fold_hash(text);
-    out.insert(out.end(), {static_cast<uint32_t>(text.size()), static_cast<uint32_t>(h[0]),
-                           static_cast<uint32_t>(h[0] >> 32), static_cast<uint32_t>(h[1]),
-                           static_cast<uint32_t>(h[1] >> 32)});
+    out.push_back(static_cast<uint32_t>(text.size()));
+    size_t at = out.size();
+    out.resize(at + (text.size() + 3) / 4);
+    if (!text.empty()) std::memcpy(out.data() + at, text.data(), text.size());
   }
 
   static uint32_t bits(float v) {
@@ -482,6 +499,43 @@ class StructAppender {
       ref_number(text, m_outline[m_last[i] - 1]);
       text += "/Count ";
       integer(text, m_descendants[i]);
+      text.push_back(' ');
+    }
+    text += ">>";
+  }
+
+  // Page `p` over the shared resources, with its content stream and link annotations.
+  void page(std::string& text, size_t p) {
+    const Page& s = m_input.pages[p];
+    text += "<< /Type /Page /Parent ";
+    ref_number(text, m_pages_root);
+    text += "/MediaBox [0 0 ";
+    number(text, s.width);
+    number(text, s.height);
+    text.back() = ']';
+    text.push_back(' ');
+    if (s.trim_box) {
+      const auto& t = *s.trim_box;
+      text += "/TrimBox [";
+      for (float v : {t[0], s.height - t[3], t[2], s.height - t[1]}) number(text, v);
+      text.back() = ']';
+      text.push_back(' ');
+    }
+    text += "/Resources ";
+    ref_number(text, m_resources);
+    text += "/Contents ";
+    ref_number(text, m_contents[p]);
+    if (!s.links.empty()) {
+      // Tagged readers move through annotations in structure order.
+      text += "/Annots [";
+      for (uint32_t annot : m_annots[p])
+        if (annot) ref_number(text, annot);
+      if (text.back() == ' ') text.pop_back();
+      text += "] /Tabs /S ";
+    }
+    if (!m_plan.owners[p].empty()) {
+      text += "/StructParents ";
+      integer(text, p);
       text.push_back(' ');
     }
     text += ">>";
@@ -762,7 +816,10 @@ class StructAppender {
   std::vector<uint32_t> m_prev;
   std::vector<uint32_t> m_next;
   uint32_t m_root_number = 0;
+  uint32_t m_pages_root = 0;
+  uint32_t m_resources = 0;
   std::vector<uint32_t> m_pages;
+  std::vector<uint32_t> m_contents;
   std::vector<std::vector<uint32_t>> m_annots;
   std::vector<uint32_t> m_numbers;
   // Per page, the number of its parent tree array (0: none).
@@ -772,19 +829,18 @@ class StructAppender {
 
 }  // namespace
 
-QOH prepare_appended_structure(QPDF& pdf, std::vector<QOH>& pages, const StructPlan& plan) {
+QOH prepare_appended_structure(QPDF& pdf, QOH resources) {
   QOH root = pdf.makeIndirectObject(QOH::parse("<< /Type /StructTreeRoot >>"));
-  for (size_t p = 0; p < pages.size(); ++p)
-    if (!plan.owners[p].empty()) pages[p].replaceKey("/StructParents", QOH::newInteger(static_cast<long long>(p)));
   QOH catalog = pdf.getRoot();
+  catalog.getKey("/Pages").replaceKey("/Resources", resources);
   catalog.replaceKey("/StructTreeRoot", root);
   catalog.replaceKey("/MarkInfo", QOH::parse("<< /Marked true >>"));
   return root;
 }
 
-void append_structure(QPDF& pdf, QPDFWriter& writer, const Appended& appended, const std::vector<QOH>& pages,
-                      const Input& input, const StructPlan& plan, std::vector<uint8_t>& out) {
-  StructAppender(input, plan, appended).append(pdf, writer, pages, out);
+void append_structure(QPDF& pdf, QPDFWriter& writer, const Appended& appended, const Input& input,
+                      const StructPlan& plan, std::vector<uint8_t>& out) {
+  StructAppender(input, plan, appended).append(pdf, writer, out);
 }
 
 }  // namespace runel::pdf_writer::serial
