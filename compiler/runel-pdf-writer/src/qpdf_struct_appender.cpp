@@ -1,5 +1,6 @@
 #include "qpdf_struct_appender.h"
 
+#include <oneapi/tbb/parallel_for.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
@@ -99,38 +100,42 @@ class StructAppender {
 
     // Objects go into streams of a thousand: each stream costs a compressor of its own. A stream
     // is kept by what its objects are made of, so an edit formats and compresses again only the
-    // streams whose objects changed.
-    std::vector<std::shared_ptr<const PackedStream>> packed;
+    // streams whose objects changed; those are made on the pool, each from its own objects alone.
+    size_t streams = (jobs.size() + kStreamObjects - 1) / kStreamObjects;
+    std::vector<std::array<uint64_t, 2>> keys(streams);
     std::vector<uint32_t> description;
-    std::string text;
-    for (size_t first_job = 0; first_job < jobs.size(); first_job += kStreamObjects) {
-      size_t last_job = std::min(jobs.size(), first_job + kStreamObjects);
+    std::string scratch;
+    for (size_t k = 0; k < streams; ++k) {
+      size_t first_job = k * kStreamObjects, last_job = std::min(jobs.size(), first_job + kStreamObjects);
       description.clear();
       for (size_t j = first_job; j < last_job; ++j) {
-        m_placed.push_back(Placed{static_cast<uint32_t>(packed.size()), static_cast<uint32_t>(j - first_job)});
-        describe(jobs[j], description, text);
+        m_placed.push_back(Placed{static_cast<uint32_t>(k), static_cast<uint32_t>(j - first_job)});
+        describe(jobs[j], description, scratch);
       }
-      auto make = [&] {
-        std::string offsets, body;
-        for (size_t j = first_job; j < last_job; ++j) {
-          integer(offsets, jobs[j].number);
-          offsets.push_back(' ');
-          integer(offsets, body.size());
-          offsets.push_back(' ');
-          format(jobs[j], text);
-          body += text;
-          body.push_back('\n');
-          text.clear();
-        }
-        return PackedStream{offsets.size(), deflate_kept(offsets + body)};
-      };
-      if (m_input.packed_stream)
-        packed.push_back(m_input.packed_stream(
-            fold_hash(std::string_view(reinterpret_cast<const char*>(description.data()), description.size() * 4)),
-            make));
-      else
-        packed.push_back(std::make_shared<const PackedStream>(make()));
+      keys[k] = fold_hash(std::string_view(reinterpret_cast<const char*>(description.data()), description.size() * 4));
     }
+    auto make = [&](size_t k) {
+      size_t first_job = k * kStreamObjects, last_job = std::min(jobs.size(), first_job + kStreamObjects);
+      std::string offsets, body, text;
+      for (size_t j = first_job; j < last_job; ++j) {
+        integer(offsets, jobs[j].number);
+        offsets.push_back(' ');
+        integer(offsets, body.size());
+        offsets.push_back(' ');
+        format(jobs[j], text);
+        body += text;
+        body.push_back('\n');
+        text.clear();
+      }
+      return PackedStream{offsets.size(), deflate_kept(offsets + body)};
+    };
+    std::vector<std::shared_ptr<const PackedStream>> packed(streams);
+    tbb::parallel_for(size_t{0}, streams, [&](size_t k) {
+      if (m_input.packed_stream)
+        packed[k] = m_input.packed_stream(keys[k], [&] { return make(k); });
+      else
+        packed[k] = std::make_shared<const PackedStream>(make(k));
+    });
 
     size_t previous = previous_xref(out);
     std::string id = trailer_id(out, previous);
@@ -178,7 +183,7 @@ class StructAppender {
     for (size_t k = replaced.size(); k < m_placed.size(); ++k) entry(2, next + m_placed[k].stream, m_placed[k].index);
     for (size_t offset : stream_offsets) entry(1, offset, 0);
     entry(1, xref_offset, 0);
-    std::string data = deflate(entries);
+    std::string data = deflate_kept(entries);
     // One subsection per run of consecutive replaced numbers.
     std::string index;
     for (size_t k = 0; k < replaced.size();) {
@@ -258,7 +263,7 @@ class StructAppender {
   }
 
   // The object's text.
-  void format(const Job& job, std::string& text) {
+  void format(const Job& job, std::string& text) const {
     switch (job.kind) {
       case Job::Kind::Root: root(text); break;
       case Job::Kind::Dests: named_destinations(text); break;
@@ -344,9 +349,9 @@ class StructAppender {
     if (flag(x.id.has_value())) text_words(out, *x.id);
   }
 
-  // What the object's text is made of, appended to `out`: for an element or a parent tree array
-  // (most of a tagged file), what it holds and the numbers it names, else its text (`scratch` is
-  // left empty).
+  // What the object's text is made of, appended to `out`: for an element, a parent tree array, an
+  // annotation or an outline item (most of a tagged file), what it holds and the numbers it names,
+  // else its text (`scratch` is left empty).
   void describe(const Job& job, std::vector<uint32_t>& out, std::string& scratch) {
     out.push_back(job.number);
     out.push_back(static_cast<uint32_t>(job.kind));
@@ -356,36 +361,93 @@ class StructAppender {
         out.push_back(owner == kUnreached ? 0 : owner == kTreeRoot ? m_root_number : m_numbers[owner]);
       return;
     }
-    const StructNode* n = job.kind == Job::Kind::Element ? &m_input.struct_nodes[job.a] : nullptr;
-    if (!n) {
+    if (job.kind == Job::Kind::Annotation) return describe_annotation(job.a, job.b, out);
+    if (job.kind == Job::Kind::OutlineItem) return describe_outline_item(job.a, out);
+    if (job.kind != Job::Kind::Element) {
       format(job, scratch);
       text_words(out, scratch);
       scratch.clear();
       return;
     }
+    // Written through a pointer into room made once: the words of an element are most of the
+    // description.
     uint32_t i = job.a;
-    out.push_back(n->placement_block ? 1 : 0);
-    text_words(out, n->type);
-    out.push_back(n->lang ? 1 : 0);
-    if (n->lang) text_words(out, *n->lang);
-    // Most elements carry no attributes: one word says so.
-    bool extras = n->extra < m_input.struct_extras.size();
-    out.push_back(extras ? 1 : 0);
-    if (extras) describe_extras(m_input.struct_extras[n->extra], out);
+    const StructNode& n = m_input.struct_nodes[i];
+    size_t bound = 8 + (n.type.size() + 7) / 4 + (n.lang ? (n.lang->size() + 7) / 4 : 0) + 3 * n.children.size();
+    size_t at = out.size();
+    out.resize(at + bound);
+    uint32_t* w = out.data() + at;
+    auto text = [&](std::string_view t) {
+      *w++ = static_cast<uint32_t>(t.size());
+      if (!t.empty()) std::memcpy(w, t.data(), t.size());
+      w += (t.size() + 3) / 4;
+    };
+    *w++ = n.placement_block ? 1 : 0;
+    text(n.type);
+    *w++ = n.lang ? 1 : 0;
+    if (n.lang) text(*n.lang);
     uint32_t parent = m_plan.parent[i];
-    out.push_back(parent == kTreeRoot ? m_root_number : m_numbers[parent]);
-    out.push_back(m_plan.page[i] != kUnreached ? m_pages[m_plan.page[i]] : 0);
-    out.push_back(static_cast<uint32_t>(n->children.size()));
-    for (uint32_t c : n->children) {
+    *w++ = parent == kTreeRoot ? m_root_number : m_numbers[parent];
+    *w++ = m_plan.page[i] != kUnreached ? m_pages[m_plan.page[i]] : 0;
+    *w++ = static_cast<uint32_t>(n.children.size());
+    for (uint32_t c : n.children) {
       const StructNode& child = m_input.struct_nodes[c];
       if (!child.leaf) {
-        out.insert(out.end(), {0, m_numbers[c]});
+        *w++ = 0;
+        *w++ = m_numbers[c];
       } else if (child.annot != UINT32_MAX) {
-        out.insert(out.end(), {1, m_annots[child.page][child.annot], m_pages[child.page]});
+        *w++ = 1;
+        *w++ = m_annots[child.page][child.annot];
+        *w++ = m_pages[child.page];
       } else {
-        out.insert(out.end(), {2, m_pages[child.page], child.mcid});
+        *w++ = 2;
+        *w++ = m_pages[child.page];
+        *w++ = child.mcid;
       }
     }
+    // Most elements carry no attributes: one word says so.
+    bool extras = n.extra < m_input.struct_extras.size();
+    *w++ = extras ? 1 : 0;
+    out.resize(static_cast<size_t>(w - out.data()));
+    if (extras) describe_extras(m_input.struct_extras[n.extra], out);
+  }
+
+  // A point's target page by number and height, and the point.
+  void describe_point(const Point& at, std::vector<uint32_t>& out) const {
+    bool on_page = at.page < m_pages.size();
+    out.insert(out.end(), {on_page ? m_pages[at.page] : 0, on_page ? bits(m_input.pages[at.page].height) : 0,
+                           bits(at.x), bits(at.y)});
+  }
+
+  // What `annotation` reads.
+  void describe_annotation(size_t p, size_t k, std::vector<uint32_t>& out) const {
+    const Page& page = m_input.pages[p];
+    const Link& link = page.links[k];
+    out.push_back(bits(page.height));
+    for (float v : link.rect) out.push_back(bits(v));
+    out.push_back(static_cast<uint32_t>(link.quads.size()));
+    for (const auto& quad : link.quads)
+      for (float v : quad) out.push_back(bits(v));
+    out.push_back(link.alt ? 1 : 0);
+    if (link.alt) text_words(out, *link.alt);
+    out.push_back(m_plan.annot_keys[p][k]);
+    out.push_back(static_cast<uint32_t>(link.kind));
+    switch (link.kind) {
+      case Link::Kind::Uri: text_words(out, link.uri); break;
+      case Link::Kind::Xyz: describe_point(link.at, out); break;
+      case Link::Kind::Named: text_words(out, *link.named); break;
+    }
+  }
+
+  // What `outline_item` reads of an item (not of the root).
+  void describe_outline_item(size_t i, std::vector<uint32_t>& out) const {
+    const OutlineItem& o = m_input.outline[i];
+    text_words(out, o.title);
+    describe_point(o.at, out);
+    uint64_t descendants = m_descendants[i];
+    out.insert(out.end(), {m_outline[m_outline_parent[i]], m_prev[i], m_next[i],
+                           m_first[i] ? m_outline[m_first[i] - 1] : 0, m_last[i] ? m_outline[m_last[i] - 1] : 0,
+                           static_cast<uint32_t>(descendants), static_cast<uint32_t>(descendants >> 32)});
   }
 
   // Numbers without std::to_string's temporaries: there are several per element.
@@ -396,7 +458,7 @@ class StructAppender {
     text.append(digits, end);
   }
 
-  void ref(std::string& text, uint32_t node) { ref_number(text, node == kTreeRoot ? m_root_number : m_numbers[node]); }
+  void ref(std::string& text, uint32_t node) const { ref_number(text, node == kTreeRoot ? m_root_number : m_numbers[node]); }
 
   static void ref_number(std::string& text, uint32_t number) {
     integer(text, number);
@@ -447,7 +509,7 @@ class StructAppender {
   }
 
   // [page /XYZ x y null] in the target page's upward space.
-  void xyz(std::string& text, const Point& at) {
+  void xyz(std::string& text, const Point& at) const {
     text += "[";
     ref_number(text, m_pages[at.page]);
     text += "/XYZ ";
@@ -457,7 +519,7 @@ class StructAppender {
   }
 
   // The names with their targets, in name order; one whose page is gone is left out.
-  void named_destinations(std::string& text) {
+  void named_destinations(std::string& text) const {
     text += "<< /Names [";
     for (const Destination* d : m_appended.sorted_dests) {
       if (d->at.page >= m_pages.size()) continue;
@@ -468,7 +530,7 @@ class StructAppender {
   }
 
   // Outline item `i`, or the outline's root for the item count: its links and the destination.
-  void outline_item(std::string& text, size_t i) {
+  void outline_item(std::string& text, size_t i) const {
     size_t n = m_input.outline.size();
     text += "<< ";
     if (i == n) {
@@ -505,7 +567,7 @@ class StructAppender {
   }
 
   // Page `p` over the shared resources, with its content stream and link annotations.
-  void page(std::string& text, size_t p) {
+  void page(std::string& text, size_t p) const {
     const Page& s = m_input.pages[p];
     text += "<< /Type /Page /Parent ";
     ref_number(text, m_pages_root);
@@ -542,7 +604,7 @@ class StructAppender {
   }
 
   // The link annotation `k` of page `p`, in the page's upward space, as qpdf would have held it.
-  void annotation(std::string& text, size_t p, size_t k) {
+  void annotation(std::string& text, size_t p, size_t k) const {
     const Page& page = m_input.pages[p];
     const Link& link = page.links[k];
     float height = page.height;
@@ -619,7 +681,7 @@ class StructAppender {
 
   // The kids: elements by reference, marked content by number, or by reference to its page
   // when the element's content lies on several.
-  void kids(std::string& text, uint32_t parent, const std::vector<uint32_t>& children) {
+  void kids(std::string& text, uint32_t parent, const std::vector<uint32_t>& children) const {
     if (children.empty()) return;
     bool one_page = parent != kTreeRoot && m_plan.page[parent] != kUnreached;
     text += children.size() == 1 ? "/K " : "/K [";
@@ -655,7 +717,7 @@ class StructAppender {
     }
   }
 
-  void root(std::string& text) {
+  void root(std::string& text) const {
     const std::vector<uint32_t>& arrays = m_arrays;
     text += "<< /Type /StructTreeRoot ";
     kids(text, kTreeRoot, m_input.struct_roots);
@@ -688,7 +750,7 @@ class StructAppender {
     text += " >>";
   }
 
-  void element(std::string& text, uint32_t i) {
+  void element(std::string& text, uint32_t i) const {
     const StructNode& n = m_input.struct_nodes[i];
     const StructExtra& x = extras_of(m_input, n);
     text += "<< /S ";
