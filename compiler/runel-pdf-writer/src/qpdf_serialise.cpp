@@ -598,7 +598,16 @@ Output write(Input& input) {
   embed_files(pdf, builder, input, root);
 
   std::vector<uint8_t> archival;
-  if (input.pdfa != 11) archival = archival_limits(pdf, appending ? longest_appended_string(input) : 0);
+  if (input.pdfa != 11) {
+    // Appended: per page its content, its dictionary and its parent tree array, then the elements,
+    // the annotations and the outline's items.
+    size_t appended = 0;
+    if (appending) {
+      appended = 3 * input.pages.size() + plan.order.size() + input.outline.size();
+      for (const Page& page : input.pages) appended += page.links.size();
+    }
+    archival = archival_limits(pdf, appending ? longest_appended_string(input) : 0, appended);
+  }
   if (input.version == 0) {
     for (QOH& object : pdf.getAllObjects())
       if (auto limit = object_limit(object)) {
