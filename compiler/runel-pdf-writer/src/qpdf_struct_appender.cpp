@@ -102,18 +102,8 @@ class StructAppender {
     // is kept by what its objects are made of, so an edit formats and compresses again only the
     // streams whose objects changed; those are made on the pool, each from its own objects alone.
     size_t streams = (jobs.size() + kStreamObjects - 1) / kStreamObjects;
-    std::vector<std::array<uint64_t, 2>> keys(streams);
-    std::vector<uint32_t> description;
-    std::string scratch;
-    for (size_t k = 0; k < streams; ++k) {
-      size_t first_job = k * kStreamObjects, last_job = std::min(jobs.size(), first_job + kStreamObjects);
-      description.clear();
-      for (size_t j = first_job; j < last_job; ++j) {
-        m_placed.push_back(Placed{static_cast<uint32_t>(k), static_cast<uint32_t>(j - first_job)});
-        describe(jobs[j], description, scratch);
-      }
-      keys[k] = fold_hash(std::string_view(reinterpret_cast<const char*>(description.data()), description.size() * 4));
-    }
+    for (size_t j = 0; j < jobs.size(); ++j)
+      m_placed.push_back(Placed{static_cast<uint32_t>(j / kStreamObjects), static_cast<uint32_t>(j % kStreamObjects)});
     auto make = [&](size_t k) {
       size_t first_job = k * kStreamObjects, last_job = std::min(jobs.size(), first_job + kStreamObjects);
       std::string offsets, body, text;
@@ -129,12 +119,21 @@ class StructAppender {
       }
       return PackedStream{offsets.size(), deflate_kept(offsets + body)};
     };
+    // Each stream is described, and made when it misses, on the pool: an unchanged document still
+    // reads every element to find that it is unchanged.
     std::vector<std::shared_ptr<const PackedStream>> packed(streams);
     tbb::parallel_for(size_t{0}, streams, [&](size_t k) {
-      if (m_input.packed_stream)
-        packed[k] = m_input.packed_stream(keys[k], [&] { return make(k); });
-      else
+      if (!m_input.packed_stream) {
         packed[k] = std::make_shared<const PackedStream>(make(k));
+        return;
+      }
+      size_t first_job = k * kStreamObjects, last_job = std::min(jobs.size(), first_job + kStreamObjects);
+      std::vector<uint32_t> description;
+      std::string scratch;
+      for (size_t j = first_job; j < last_job; ++j) describe(jobs[j], description, scratch);
+      std::array<uint64_t, 2> key =
+          fold_hash(std::string_view(reinterpret_cast<const char*>(description.data()), description.size() * 4));
+      packed[k] = m_input.packed_stream(key, [&] { return make(k); });
     });
 
     size_t previous = previous_xref(out);
@@ -352,7 +351,7 @@ class StructAppender {
   // What the object's text is made of, appended to `out`: for an element, a parent tree array, an
   // annotation or an outline item (most of a tagged file), what it holds and the numbers it names,
   // else its text (`scratch` is left empty).
-  void describe(const Job& job, std::vector<uint32_t>& out, std::string& scratch) {
+  void describe(const Job& job, std::vector<uint32_t>& out, std::string& scratch) const {
     out.push_back(job.number);
     out.push_back(static_cast<uint32_t>(job.kind));
     if (job.kind == Job::Kind::ParentArray) {
