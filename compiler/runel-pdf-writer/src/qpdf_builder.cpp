@@ -52,7 +52,8 @@ QOH Builder::text_stream(std::string data, bool deflated) {
 
 QOH Builder::kept_stream(const uint8_t* bytes, size_t size, QOH dict) {
   if (m_input.deflate && !m_input.ascii_compatible)
-    if (std::optional<std::string> packed = m_input.deflate(std::string_view(reinterpret_cast<const char*>(bytes), size)))
+    if (std::optional<std::string> packed =
+            m_input.deflate(std::string_view(reinterpret_cast<const char*>(bytes), size)))
       return binary_stream(reinterpret_cast<const uint8_t*>(packed->data()), packed->size(), dict, true);
   return binary_stream(bytes, size, dict);
 }
@@ -229,7 +230,7 @@ QOH Builder::font(const Font& f) {
   descendants.appendItem(m_pdf.makeIndirectObject(cid));
   type0.replaceKey("/DescendantFonts", descendants);
   type0.replaceKey("/ToUnicode", m_input.deflate ? kept_stream(reinterpret_cast<const uint8_t*>(f.to_unicode.data()),
-                                                                f.to_unicode.size(), QOH::newDictionary())
+                                                               f.to_unicode.size(), QOH::newDictionary())
                                                  : text_stream(f.to_unicode));
   return m_pdf.makeIndirectObject(type0);
 }

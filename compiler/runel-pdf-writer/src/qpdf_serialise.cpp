@@ -388,14 +388,18 @@ Output write(Input& input) {
   }
   if (!states.getKeys().empty()) resources.replaceKey("/ExtGState", states);
 
-  // The structure is planned first: the tagged annotations name their keys in the parent tree.
-  StructPlan plan;
-  if (input.tagged)
-    if (auto error = plan_structure(input, plan)) return *error;
-
   // Appending needs object streams (PDF 1.5) and a file that may hold binary streams. Appended,
-  // the pages come with the structure that names them, and qpdf holds none.
-  bool appending = input.tagged && input.compress && !input.pretty && !input.ascii_compatible && input.version >= 1;
+  // the pages come after qpdf's part with their links, the structure, the destinations and the
+  // outline, and qpdf holds no page.
+  bool appending = input.compress && !input.pretty && !input.ascii_compatible && input.version >= 1;
+
+  // The structure is planned first: the tagged annotations name their keys in the parent tree.
+  // Untagged, the plan holds no element and only sizes what the appender reads per page.
+  StructPlan plan;
+  if (input.tagged || appending)
+    if (auto error = plan_structure(input, plan)) return *error;
+  if (!input.tagged)
+    for (std::vector<uint32_t>& owners : plan.owners) owners.clear();
 
   std::vector<QOH> pages;
   bool labels = false;
@@ -483,7 +487,7 @@ Output write(Input& input) {
 
   QOH stand_in;
   if (appending) {
-    stand_in = prepare_appended_structure(pdf, resources);
+    stand_in = prepare_appended_structure(pdf, resources, input.tagged);
   } else if (input.tagged) {
     write_structure(pdf, pages, annot_handles, input, plan);
   }
@@ -658,7 +662,7 @@ Output write(Input& input) {
   // pages' drawing is there.
   std::vector<size_t> placeholders;
   if (!input.document_id) placeholders = placeholder_pair(out.bytes);
-  if (stand_in.isInitialized()) {
+  if (appending) {
     size_t appended_at = out.bytes.size();
     append_structure(pdf, writer, Appended{stand_in, resources, dests_stand_in, dests, outline_stand_in}, input, plan,
                      out.bytes);

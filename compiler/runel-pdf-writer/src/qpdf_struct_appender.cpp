@@ -27,7 +27,7 @@ class StructAppender {
   void append(QPDF& pdf, QPDFWriter& writer, std::vector<uint8_t>& out) {
     std::map<QPDFObjGen, QPDFXRefEntry> written = writer.getWrittenXRefTable();
     uint32_t next = written.empty() ? 1 : static_cast<uint32_t>(written.rbegin()->first.getObj()) + 1;
-    m_root_number = number_of(writer, m_root);
+    if (m_root.isInitialized()) m_root_number = number_of(writer, m_root);
     m_pages_root = number_of(writer, pdf.getRoot().getKey("/Pages"));
     m_resources = number_of(writer, m_appended.resources);
     size_t page_count = m_input.pages.size();
@@ -75,10 +75,9 @@ class StructAppender {
 
     // The objects replaced, in number order: the page tree, the structure tree's root, the tree of
     // named destinations and the outline's root.
-    std::vector<std::pair<uint32_t, Job::Kind>> replaced{{m_root_number, Job::Kind::Root},
-                                                         {m_pages_root, Job::Kind::PagesRoot}};
-    if (m_appended.dests.isInitialized())
-      replaced.emplace_back(number_of(writer, m_appended.dests), Job::Kind::Dests);
+    std::vector<std::pair<uint32_t, Job::Kind>> replaced{{m_pages_root, Job::Kind::PagesRoot}};
+    if (m_root.isInitialized()) replaced.emplace_back(m_root_number, Job::Kind::Root);
+    if (m_appended.dests.isInitialized()) replaced.emplace_back(number_of(writer, m_appended.dests), Job::Kind::Dests);
     if (m_appended.outline.isInitialized()) replaced.emplace_back(m_outline.back(), Job::Kind::OutlineRoot);
     std::sort(replaced.begin(), replaced.end());
 
@@ -86,7 +85,8 @@ class StructAppender {
     // arrays, the annotations and the outline's items.
     std::vector<Job> jobs;
     for (const auto& [number, kind] : replaced) jobs.push_back(Job{number, kind, 0, 0});
-    for (size_t p = 0; p < page_count; ++p) jobs.push_back(Job{m_pages[p], Job::Kind::Page, static_cast<uint32_t>(p), 0});
+    for (size_t p = 0; p < page_count; ++p)
+      jobs.push_back(Job{m_pages[p], Job::Kind::Page, static_cast<uint32_t>(p), 0});
     for (uint32_t i : m_plan.order) jobs.push_back(Job{m_numbers[i], Job::Kind::Element, i, 0});
     for (size_t p = 0; p < page_count; ++p)
       if (m_arrays[p]) jobs.push_back(Job{m_arrays[p], Job::Kind::ParentArray, static_cast<uint32_t>(p), 0});
@@ -219,7 +219,17 @@ class StructAppender {
   };
   // One object of the update section: its number, what it is and its indices.
   struct Job {
-    enum class Kind : uint8_t { Root, PagesRoot, Dests, OutlineRoot, Page, Element, ParentArray, Annotation, OutlineItem };
+    enum class Kind : uint8_t {
+      Root,
+      PagesRoot,
+      Dests,
+      OutlineRoot,
+      Page,
+      Element,
+      ParentArray,
+      Annotation,
+      OutlineItem
+    };
     uint32_t number = 0;
     Kind kind = Kind::Element;
     uint32_t a = 0;
@@ -275,7 +285,9 @@ class StructAppender {
         integer(text, m_pages.size());
         text += " >>";
         break;
-      case Job::Kind::Page: page(text, job.a); break;
+      case Job::Kind::Page:
+        page(text, job.a);
+        break;
       case Job::Kind::Element: element(text, job.a); break;
       case Job::Kind::ParentArray:
         text.push_back('[');
@@ -432,9 +444,15 @@ class StructAppender {
     out.push_back(m_plan.annot_keys[p][k]);
     out.push_back(static_cast<uint32_t>(link.kind));
     switch (link.kind) {
-      case Link::Kind::Uri: text_words(out, link.uri); break;
-      case Link::Kind::Xyz: describe_point(link.at, out); break;
-      case Link::Kind::Named: text_words(out, *link.named); break;
+      case Link::Kind::Uri:
+        text_words(out, link.uri);
+        break;
+      case Link::Kind::Xyz:
+        describe_point(link.at, out);
+        break;
+      case Link::Kind::Named:
+        text_words(out, *link.named);
+        break;
     }
   }
 
@@ -457,7 +475,9 @@ class StructAppender {
     text.append(digits, end);
   }
 
-  void ref(std::string& text, uint32_t node) const { ref_number(text, node == kTreeRoot ? m_root_number : m_numbers[node]); }
+  void ref(std::string& text, uint32_t node) const {
+    ref_number(text, node == kTreeRoot ? m_root_number : m_numbers[node]);
+  }
 
   static void ref_number(std::string& text, uint32_t number) {
     integer(text, number);
@@ -587,12 +607,14 @@ class StructAppender {
     text += "/Contents ";
     ref_number(text, m_contents[p]);
     if (!s.links.empty()) {
-      // Tagged readers move through annotations in structure order.
       text += "/Annots [";
       for (uint32_t annot : m_annots[p])
         if (annot) ref_number(text, annot);
       if (text.back() == ' ') text.pop_back();
-      text += "] /Tabs /S ";
+      text.push_back(']');
+      // Tagged readers move through annotations in structure order.
+      if (m_input.tagged) text += " /Tabs /S";
+      text.push_back(' ');
     }
     if (!m_plan.owners[p].empty()) {
       text += "/StructParents ";
@@ -890,10 +912,11 @@ class StructAppender {
 
 }  // namespace
 
-QOH prepare_appended_structure(QPDF& pdf, QOH resources) {
-  QOH root = pdf.makeIndirectObject(QOH::parse("<< /Type /StructTreeRoot >>"));
+QOH prepare_appended_structure(QPDF& pdf, QOH resources, bool tagged) {
   QOH catalog = pdf.getRoot();
   catalog.getKey("/Pages").replaceKey("/Resources", resources);
+  if (!tagged) return QOH();
+  QOH root = pdf.makeIndirectObject(QOH::parse("<< /Type /StructTreeRoot >>"));
   catalog.replaceKey("/StructTreeRoot", root);
   catalog.replaceKey("/MarkInfo", QOH::parse("<< /Marked true >>"));
   return root;

@@ -20,13 +20,14 @@ class QPDFWriter;
 
 namespace runel::pdf_writer::serial {
 
-// Before qpdf writes: the stand-in structure root and /MarkInfo, and the shared resources on the
-// page tree qpdf holds without pages, so that they are written. Returns the stand-in root.
-QOH prepare_appended_structure(QPDF& pdf, QOH resources);
+// Before qpdf writes: the shared resources on the page tree qpdf holds without pages, so that they
+// are written, and when `tagged` the stand-in structure root and /MarkInfo. Returns the stand-in
+// root, uninitialised untagged.
+QOH prepare_appended_structure(QPDF& pdf, QOH resources, bool tagged);
 
 // The stand-ins qpdf wrote for what the update section replaces.
 struct Appended {
-  // The structure tree's root.
+  // The structure tree's root; uninitialised in an untagged file.
   QOH root;
   // The resources every page names.
   QOH resources;
