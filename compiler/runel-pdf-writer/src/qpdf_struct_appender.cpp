@@ -129,6 +129,8 @@ class StructAppender {
       }
       size_t first_job = k * kStreamObjects, last_job = std::min(jobs.size(), first_job + kStreamObjects);
       std::vector<uint32_t> description;
+      // Room for what most elements take, so the words are not moved as they grow.
+      description.reserve(24 * (last_job - first_job));
       std::string scratch;
       for (size_t j = first_job; j < last_job; ++j) describe(jobs[j], description, scratch);
       std::array<uint64_t, 2> key =
