@@ -243,14 +243,15 @@ size_t longest_appended_string(const Input& input) {
   return longest;
 }
 
-// Where the last trailer of `bytes` holds qpdf's placeholder pair, searched back from its end.
-std::vector<size_t> placeholder_pair(const std::vector<uint8_t>& bytes) {
+// Where the last trailer of `bytes` holds qpdf's placeholder: both strings of the pair, or the
+// second alone after a first of the user's. Searched back from the end.
+std::vector<size_t> placeholders_of(const std::vector<uint8_t>& bytes) {
   std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   size_t second = all.rfind(kPlaceholder);
-  if (second == std::string_view::npos || second == 0) return {};
-  size_t first = all.rfind(kPlaceholder, second - 1);
+  if (second == std::string_view::npos) return {};
+  size_t first = second == 0 ? std::string_view::npos : all.rfind(kPlaceholder, second - 1);
   // The pair is one array: at most a space or a line between the two strings.
-  if (first == std::string_view::npos || second - first > kPlaceholder.size() + 4) return {};
+  if (first == std::string_view::npos || second - first > kPlaceholder.size() + 4) return {second};
   return {first, second};
 }
 
@@ -640,12 +641,14 @@ Output write(Input& input) {
   WriterOutput sink(out.bytes);
   QPDFWriter writer(pdf);
   writer.setOutputPipeline(&sink);
-  // qpdf's deterministic identifier is an MD5 of the whole file; without one of the user's, the
-  // identifier is the writer's fast hash of the file written with qpdf's fixed placeholder.
-  if (input.document_id)
-    writer.setDeterministicID(true);
-  else
+  // qpdf's deterministic identifier is an MD5 of what qpdf wrote. Appended, and without an
+  // identifier of the user's, the second string (both without one) is the writer's fast hash of the
+  // whole file written with qpdf's fixed placeholder: most of the file is not qpdf's.
+  bool stamped = appending || !input.document_id;
+  if (stamped)
     writer.setStaticID(true);
+  else
+    writer.setDeterministicID(true);
   writer.forcePDFVersion(version_text(input.version));
   if (input.pretty) {
     writer.setQDFMode(true);
@@ -661,13 +664,13 @@ Output write(Input& input) {
   // The identifier covers the appended part too, whose trailer copies qpdf's placeholder: the
   // pages' drawing is there.
   std::vector<size_t> placeholders;
-  if (!input.document_id) placeholders = placeholder_pair(out.bytes);
+  if (stamped) placeholders = placeholders_of(out.bytes);
   if (appending) {
     size_t appended_at = out.bytes.size();
     append_structure(pdf, writer, Appended{stand_in, resources, dests_stand_in, dests, outline_stand_in}, input, plan,
                      out.bytes);
     if (!placeholders.empty())
-      for (size_t at : placeholder_pair(out.bytes))
+      for (size_t at : placeholders_of(out.bytes))
         if (at >= appended_at) placeholders.push_back(at);
   }
   stamp_id(out.bytes, placeholders);

@@ -359,14 +359,15 @@ TEST(PdfWriter, StructureTreeReadsTheSameCompressedOrNot) {
 }
 
 // A compressed file, tagged or not, carries its pages in the update after qpdf's part: they read as
-// the pages qpdf writes itself, links, boxes and labels included, and the identifier still follows
-// a change in one page's drawing alone.
+// the pages qpdf writes itself, links, boxes and labels included, and the identifier (with the
+// user's first string or without) still follows a change in one page's drawing alone.
 TEST(PdfWriter, AppendedPagesReadAsQpdfWritesThem) {
   for (bool tagged : {true, false}) {
     SCOPED_TRACE(tagged);
-    auto write = [tagged](bool compress, float x) {
+    auto write = [tagged](bool compress, float x, std::optional<std::string> id = std::nullopt) {
       Settings settings;
       settings.tagged = tagged;
+      settings.document_id = id;
       settings.compress = compress;
       Document doc(settings);
       for (int p = 0; p < 3; ++p) {
@@ -442,6 +443,10 @@ TEST(PdfWriter, AppendedPagesReadAsQpdfWritesThem) {
       return pdf.getTrailer().getKey("/ID").unparse();
     };
     EXPECT_NE(id_of(appended), id_of(write(true, 1)));
+    // The user's first string stays; the second follows the drawing.
+    std::string mine = id_of(write(true, 0, "mine")), moved = id_of(write(true, 1, "mine"));
+    EXPECT_EQ(mine.rfind("[ (mine) <", 0), 0u) << mine;
+    EXPECT_NE(mine, moved);
   }
 }
 
