@@ -50,12 +50,20 @@ QOH Builder::text_stream(std::string data, bool deflated) {
   return QOH::newStream(&m_pdf, std::move(data));
 }
 
+QOH Builder::kept_stream(const uint8_t* bytes, size_t size, QOH dict) {
+  if (m_input.deflate && !m_input.ascii_compatible)
+    if (std::optional<std::string> packed =
+            m_input.deflate(std::string_view(reinterpret_cast<const char*>(bytes), size)))
+      return binary_stream(reinterpret_cast<const uint8_t*>(packed->data()), packed->size(), dict, true);
+  return binary_stream(bytes, size, dict);
+}
+
 QOH Builder::icc(const std::vector<uint8_t>& profile, int n) {
   QOH dict = QOH::newDictionary();
   dict.replaceKey("/N", QOH::newInteger(n));
   QOH array = QOH::newArray();
   array.appendItem(QOH::newName("/ICCBased"));
-  array.appendItem(binary_stream(profile.data(), profile.size(), dict));
+  array.appendItem(kept_stream(profile.data(), profile.size(), dict));
   return m_pdf.makeIndirectObject(array);
 }
 
@@ -221,7 +229,9 @@ QOH Builder::font(const Font& f) {
   QOH descendants = QOH::newArray();
   descendants.appendItem(m_pdf.makeIndirectObject(cid));
   type0.replaceKey("/DescendantFonts", descendants);
-  type0.replaceKey("/ToUnicode", text_stream(f.to_unicode));
+  type0.replaceKey("/ToUnicode", m_input.deflate ? kept_stream(reinterpret_cast<const uint8_t*>(f.to_unicode.data()),
+                                                               f.to_unicode.size(), QOH::newDictionary())
+                                                 : text_stream(f.to_unicode));
   return m_pdf.makeIndirectObject(type0);
 }
 

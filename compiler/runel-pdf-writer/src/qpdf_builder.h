@@ -42,6 +42,9 @@ class Builder {
 
  private:
   QOH icc(const std::vector<uint8_t>& profile, int n);
+  // A stream the input's compressor keeps between files (the profiles, the ToUnicode maps), else
+  // as `binary_stream` writes it.
+  QOH kept_stream(const uint8_t* bytes, size_t size, QOH dict);
   // Data already encoded by `filter`; in an ASCII file hex-encoded on top.
   QOH encoded_stream(const std::string& data, const char* filter, QOH dict);
 

@@ -35,10 +35,10 @@ void declare_profiles(QPDF& pdf, Builder& builder, const Input& input, QOH root)
   }
 }
 
-std::vector<uint8_t> archival_limits(QPDF& pdf, size_t appended_string) {
+std::vector<uint8_t> archival_limits(QPDF& pdf, size_t appended_string, size_t appended_objects) {
   bool string = appended_string > kMaxString, name = false;
   std::vector<QOH> stack = pdf.getAllObjects();
-  bool objects = stack.size() > kMaxObjects;
+  bool objects = stack.size() + appended_objects > kMaxObjects;
   while (!stack.empty() && !(string && name)) {
     QOH object = std::move(stack.back());
     stack.pop_back();

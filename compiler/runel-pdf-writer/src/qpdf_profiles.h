@@ -17,7 +17,7 @@ namespace runel::pdf_writer::serial {
 void declare_profiles(QPDF& pdf, Builder& builder, const Input& input, QOH root);
 // The PDF/A limits the file's objects break (strings, names, the object count), each once, in
 // the order of `Output::ArchivalLimit`; `appended_string` is the longest string of the objects
-// written after qpdf's.
-std::vector<uint8_t> archival_limits(QPDF& pdf, size_t appended_string);
+// written after qpdf's, and `appended_objects` their count.
+std::vector<uint8_t> archival_limits(QPDF& pdf, size_t appended_string, size_t appended_objects);
 
 }  // namespace runel::pdf_writer::serial

@@ -226,6 +226,9 @@ QOH sweep_function(Builder& builder, const Shading& s) {
   return f;
 }
 
+// qpdf's fixed identifier, which the writer stamps over.
+constexpr std::string_view kPlaceholder = "<31415926535897932384626433832795>";
+
 // The longest string of what is appended besides the structure (link annotations, destination
 // names, outline titles), as written.
 size_t longest_appended_string(const Input& input) {
@@ -240,20 +243,26 @@ size_t longest_appended_string(const Input& input) {
   return longest;
 }
 
-// Replaces the placeholder pair in the last trailer by the hash of the file as written.
-void stamp_id(std::vector<uint8_t>& bytes) {
-  static constexpr std::string_view placeholder = "<31415926535897932384626433832795>";
+// Where the last trailer of `bytes` holds qpdf's placeholder: both strings of the pair, or the
+// second alone after a first of the user's. Searched back from the end.
+std::vector<size_t> placeholders_of(const std::vector<uint8_t>& bytes) {
   std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  size_t second = all.rfind(placeholder);
-  if (second == std::string_view::npos || second == 0) return;
-  size_t first = all.rfind(placeholder, second - 1);
+  size_t second = all.rfind(kPlaceholder);
+  if (second == std::string_view::npos) return {};
+  size_t first = second == 0 ? std::string_view::npos : all.rfind(kPlaceholder, second - 1);
   // The pair is one array: at most a space or a line between the two strings.
-  if (first == std::string_view::npos || second - first > placeholder.size() + 4) return;
-  std::array<uint64_t, 2> h = fold_hash(all);
+  if (first == std::string_view::npos || second - first > kPlaceholder.size() + 4) return {second};
+  return {first, second};
+}
+
+// Replaces the placeholders at `at` by the hash of the file as written.
+void stamp_id(std::vector<uint8_t>& bytes, const std::vector<size_t>& at) {
+  if (at.empty()) return;
+  std::array<uint64_t, 2> h = fold_hash(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   static const char digits[] = "0123456789abcdef";
   char hex[32];
   for (size_t i = 0; i < 32; ++i) hex[i] = digits[(h[i / 16] >> (60 - 4 * (i % 16))) & 15];
-  for (size_t at : {first, second}) std::memcpy(bytes.data() + at + 1, hex, 32);
+  for (size_t offset : at) std::memcpy(bytes.data() + offset + 1, hex, 32);
 }
 
 Output write(Input& input) {
@@ -380,9 +389,24 @@ Output write(Input& input) {
   }
   if (!states.getKeys().empty()) resources.replaceKey("/ExtGState", states);
 
+  // Appending needs object streams (PDF 1.5) and a file that may hold binary streams. Appended,
+  // the pages come after qpdf's part with their links, the structure, the destinations and the
+  // outline, and qpdf holds no page.
+  bool appending = input.compress && !input.pretty && !input.ascii_compatible && input.version >= 1;
+
+  // The structure is planned first: the tagged annotations name their keys in the parent tree.
+  // Untagged, the plan holds no element and only sizes what the appender reads per page.
+  StructPlan plan;
+  if (input.tagged || appending)
+    if (auto error = plan_structure(input, plan)) return *error;
+  if (!input.tagged)
+    for (std::vector<uint32_t>& owners : plan.owners) owners.clear();
+
   std::vector<QOH> pages;
   bool labels = false;
   for (Page& s : input.pages) {
+    labels = labels || s.label.has_value();
+    if (appending) continue;
     QOH page = QOH::newDictionary();
     page.replaceKey("/Type", QOH::newName("/Page"));
     page.replaceKey("/MediaBox", rect(0, 0, s.width, s.height));
@@ -397,33 +421,16 @@ Output write(Input& input) {
     page = pdf.makeIndirectObject(page);
     pdf.addPage(page, false);
     pages.push_back(page);
-    labels = labels || s.label.has_value();
   }
 
-  // The structure is planned first: the tagged annotations name their keys in the parent tree.
-  StructPlan plan;
-  if (input.tagged)
-    if (auto error = plan_structure(input, plan)) return *error;
-
-  // Appending needs object streams (PDF 1.5) and a file that may hold binary streams.
-  bool appending = input.tagged && input.compress && !input.pretty && !input.ascii_compatible && input.version >= 1;
-
-  // Link annotations, once every page exists to point at. Appended, they come with the structure
-  // that names them, and each page's array is a stand-in the update replaces.
+  // Link annotations, once every page exists to point at. Appended, they come with the pages.
   QOH border = QOH::newArray();
   for (int i = 0; i < 3; ++i) border.appendItem(QOH::newInteger(0));
   std::vector<std::vector<QOH>> annot_handles(input.pages.size());
-  std::vector<QOH> annot_arrays(input.pages.size());
-  for (size_t i = 0; i < input.pages.size(); ++i) {
+  for (size_t i = 0; i < input.pages.size() && !appending; ++i) {
     const Page& record = input.pages[i];
     annot_handles[i].resize(record.links.size());
     if (record.links.empty()) continue;
-    if (appending) {
-      annot_arrays[i] = pdf.makeIndirectObject(QOH::newArray());
-      pages[i].replaceKey("/Annots", annot_arrays[i]);
-      pages[i].replaceKey("/Tabs", QOH::newName("/S"));
-      continue;
-    }
     float height = record.height;
     QOH annots = QOH::newArray();
     for (size_t k = 0; k < record.links.size(); ++k) {
@@ -481,7 +488,7 @@ Output write(Input& input) {
 
   QOH stand_in;
   if (appending) {
-    stand_in = prepare_appended_structure(pdf, pages, plan);
+    stand_in = prepare_appended_structure(pdf, resources, input.tagged);
   } else if (input.tagged) {
     write_structure(pdf, pages, annot_handles, input, plan);
   }
@@ -596,7 +603,16 @@ Output write(Input& input) {
   embed_files(pdf, builder, input, root);
 
   std::vector<uint8_t> archival;
-  if (input.pdfa != 11) archival = archival_limits(pdf, appending ? longest_appended_string(input) : 0);
+  if (input.pdfa != 11) {
+    // Appended: per page its content, its dictionary and its parent tree array, then the elements,
+    // the annotations and the outline's items.
+    size_t appended = 0;
+    if (appending) {
+      appended = 3 * input.pages.size() + plan.order.size() + input.outline.size();
+      for (const Page& page : input.pages) appended += page.links.size();
+    }
+    archival = archival_limits(pdf, appending ? longest_appended_string(input) : 0, appended);
+  }
   if (input.version == 0) {
     for (QOH& object : pdf.getAllObjects())
       if (auto limit = object_limit(object)) {
@@ -616,19 +632,23 @@ Output write(Input& input) {
   use_fast_flate();
   Output out;
   out.archival = std::move(archival);
-  // Room for the embedded files at once: they make most of a large file.
+  // Room for the embedded files and the appended pages at once: they make most of a large file.
   size_t expected = size_t{1} << 16;
   for (const File& file : input.files) expected += file.size;
+  if (appending)
+    for (const Page& page : input.pages) expected += page.content.size() + 256;
   out.bytes.reserve(expected);
   WriterOutput sink(out.bytes);
   QPDFWriter writer(pdf);
   writer.setOutputPipeline(&sink);
-  // qpdf's deterministic identifier is an MD5 of the whole file; without one of the user's, the
-  // identifier is the writer's fast hash of the file written with qpdf's fixed placeholder.
-  if (input.document_id)
-    writer.setDeterministicID(true);
-  else
+  // qpdf's deterministic identifier is an MD5 of what qpdf wrote. Appended, and without an
+  // identifier of the user's, the second string (both without one) is the writer's fast hash of the
+  // whole file written with qpdf's fixed placeholder: most of the file is not qpdf's.
+  bool stamped = appending || !input.document_id;
+  if (stamped)
     writer.setStaticID(true);
+  else
+    writer.setDeterministicID(true);
   writer.forcePDFVersion(version_text(input.version));
   if (input.pretty) {
     writer.setQDFMode(true);
@@ -641,10 +661,19 @@ Output write(Input& input) {
     writer.setDecodeLevel(qpdf_dl_none);
   }
   writer.write();
-  if (!input.document_id) stamp_id(out.bytes);
-  if (stand_in.isInitialized())
-    append_structure(pdf, writer, Appended{stand_in, annot_arrays, dests_stand_in, dests, outline_stand_in}, pages, input, plan,
+  // The identifier covers the appended part too, whose trailer copies qpdf's placeholder: the
+  // pages' drawing is there.
+  std::vector<size_t> placeholders;
+  if (stamped) placeholders = placeholders_of(out.bytes);
+  if (appending) {
+    size_t appended_at = out.bytes.size();
+    append_structure(pdf, writer, Appended{stand_in, resources, dests_stand_in, dests, outline_stand_in}, input, plan,
                      out.bytes);
+    if (!placeholders.empty())
+      for (size_t at : placeholders_of(out.bytes))
+        if (at >= appended_at) placeholders.push_back(at);
+  }
+  stamp_id(out.bytes, placeholders);
   return out;
 }
 

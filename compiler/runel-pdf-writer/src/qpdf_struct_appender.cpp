@@ -1,5 +1,6 @@
 #include "qpdf_struct_appender.h"
 
+#include <oneapi/tbb/parallel_for.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
@@ -23,21 +24,26 @@ class StructAppender {
   StructAppender(const Input& input, const StructPlan& plan, const Appended& appended)
       : m_input(input), m_plan(plan), m_root(appended.root), m_appended(appended) {}
 
-  void append(QPDF& pdf, QPDFWriter& writer, const std::vector<QOH>& pages, std::vector<uint8_t>& out) {
-    const std::vector<QOH>& annot_arrays = m_appended.annot_arrays;
+  void append(QPDF& pdf, QPDFWriter& writer, std::vector<uint8_t>& out) {
     std::map<QPDFObjGen, QPDFXRefEntry> written = writer.getWrittenXRefTable();
     uint32_t next = written.empty() ? 1 : static_cast<uint32_t>(written.rbegin()->first.getObj()) + 1;
-    m_root_number = number_of(writer, m_root);
-    for (const QOH& page : pages) m_pages.push_back(number_of(writer, page));
-    m_numbers.assign(m_input.struct_nodes.size(), 0);
+    if (m_root.isInitialized()) m_root_number = number_of(writer, m_root);
+    m_pages_root = number_of(writer, pdf.getRoot().getKey("/Pages"));
+    m_resources = number_of(writer, m_appended.resources);
+    size_t page_count = m_input.pages.size();
+    // The content streams come first: their numbers stay while qpdf's part keeps its size, so an
+    // edit that adds an element leaves the pages' objects as they were.
     uint32_t first = next;
+    for (size_t p = 0; p < page_count; ++p) m_contents.push_back(next++);
+    for (size_t p = 0; p < page_count; ++p) m_pages.push_back(next++);
+    m_numbers.assign(m_input.struct_nodes.size(), 0);
     for (uint32_t i : m_plan.order) m_numbers[i] = next++;
-    m_arrays.assign(pages.size(), 0);
-    for (size_t p = 0; p < pages.size(); ++p)
+    m_arrays.assign(page_count, 0);
+    for (size_t p = 0; p < page_count; ++p)
       if (!m_plan.owners[p].empty()) m_arrays[p] = next++;
     // The annotations after them; 0 for one that was left out.
-    m_annots.resize(pages.size());
-    for (size_t p = 0; p < pages.size(); ++p)
+    m_annots.resize(page_count);
+    for (size_t p = 0; p < page_count; ++p)
       for (const Link& link : m_input.pages[p].links) m_annots[p].push_back(written_link(link) ? next++ : 0);
 
     // The outline's items after them, and its root, parent and siblings of each.
@@ -67,30 +73,24 @@ class StructAppender {
       for (size_t i = n; i-- > 0;) m_descendants[m_outline_parent[i]] += 1 + m_descendants[i];
     }
 
-    // The objects replaced, in number order: the tree's root, the pages' annotation arrays and the
-    // tree of named destinations.
-    std::vector<std::pair<uint32_t, size_t>> replaced{{m_root_number, pages.size()}};
-    for (size_t p = 0; p < pages.size(); ++p)
-      if (p < annot_arrays.size() && annot_arrays[p].isInitialized())
-        replaced.emplace_back(number_of(writer, annot_arrays[p]), p);
-    if (m_appended.dests.isInitialized()) replaced.emplace_back(number_of(writer, m_appended.dests), pages.size() + 1);
-    if (m_appended.outline.isInitialized()) replaced.emplace_back(m_outline.back(), pages.size() + 2);
+    // The objects replaced, in number order: the page tree, the structure tree's root, the tree of
+    // named destinations and the outline's root.
+    std::vector<std::pair<uint32_t, Job::Kind>> replaced{{m_pages_root, Job::Kind::PagesRoot}};
+    if (m_root.isInitialized()) replaced.emplace_back(m_root_number, Job::Kind::Root);
+    if (m_appended.dests.isInitialized()) replaced.emplace_back(number_of(writer, m_appended.dests), Job::Kind::Dests);
+    if (m_appended.outline.isInitialized()) replaced.emplace_back(m_outline.back(), Job::Kind::OutlineRoot);
     std::sort(replaced.begin(), replaced.end());
 
-    // The objects in number order: the replaced ones, the elements, the parent tree's arrays, the
-    // annotations and the outline's items.
+    // The objects in number order: the replaced ones, the pages, the elements, the parent tree's
+    // arrays, the annotations and the outline's items.
     std::vector<Job> jobs;
-    for (const auto& [number, p] : replaced) {
-      Job::Kind kind = p == pages.size()       ? Job::Kind::Root
-                       : p == pages.size() + 1 ? Job::Kind::Dests
-                       : p == pages.size() + 2 ? Job::Kind::OutlineRoot
-                                               : Job::Kind::AnnotArray;
-      jobs.push_back(Job{number, kind, static_cast<uint32_t>(p), 0});
-    }
+    for (const auto& [number, kind] : replaced) jobs.push_back(Job{number, kind, 0, 0});
+    for (size_t p = 0; p < page_count; ++p)
+      jobs.push_back(Job{m_pages[p], Job::Kind::Page, static_cast<uint32_t>(p), 0});
     for (uint32_t i : m_plan.order) jobs.push_back(Job{m_numbers[i], Job::Kind::Element, i, 0});
-    for (size_t p = 0; p < pages.size(); ++p)
+    for (size_t p = 0; p < page_count; ++p)
       if (m_arrays[p]) jobs.push_back(Job{m_arrays[p], Job::Kind::ParentArray, static_cast<uint32_t>(p), 0});
-    for (size_t p = 0; p < pages.size(); ++p)
+    for (size_t p = 0; p < page_count; ++p)
       for (size_t k = 0; k < m_annots[p].size(); ++k)
         if (m_annots[p][k])
           jobs.push_back(Job{m_annots[p][k], Job::Kind::Annotation, static_cast<uint32_t>(p), static_cast<uint32_t>(k)});
@@ -100,42 +100,60 @@ class StructAppender {
 
     // Objects go into streams of a thousand: each stream costs a compressor of its own. A stream
     // is kept by what its objects are made of, so an edit formats and compresses again only the
-    // streams whose objects changed.
-    std::vector<std::shared_ptr<const PackedStream>> packed;
-    std::vector<uint32_t> description;
-    std::string text;
-    for (size_t first_job = 0; first_job < jobs.size(); first_job += kStreamObjects) {
-      size_t last_job = std::min(jobs.size(), first_job + kStreamObjects);
-      description.clear();
+    // streams whose objects changed; those are made on the pool, each from its own objects alone.
+    size_t streams = (jobs.size() + kStreamObjects - 1) / kStreamObjects;
+    for (size_t j = 0; j < jobs.size(); ++j)
+      m_placed.push_back(Placed{static_cast<uint32_t>(j / kStreamObjects), static_cast<uint32_t>(j % kStreamObjects)});
+    auto make = [&](size_t k) {
+      size_t first_job = k * kStreamObjects, last_job = std::min(jobs.size(), first_job + kStreamObjects);
+      std::string offsets, body, text;
       for (size_t j = first_job; j < last_job; ++j) {
-        m_placed.push_back(Placed{static_cast<uint32_t>(packed.size()), static_cast<uint32_t>(j - first_job)});
-        describe(jobs[j], description, text);
+        integer(offsets, jobs[j].number);
+        offsets.push_back(' ');
+        integer(offsets, body.size());
+        offsets.push_back(' ');
+        format(jobs[j], text);
+        body += text;
+        body.push_back('\n');
+        text.clear();
       }
-      auto make = [&] {
-        std::string offsets, body;
-        for (size_t j = first_job; j < last_job; ++j) {
-          integer(offsets, jobs[j].number);
-          offsets.push_back(' ');
-          integer(offsets, body.size());
-          offsets.push_back(' ');
-          format(jobs[j], text);
-          body += text;
-          body.push_back('\n');
-          text.clear();
-        }
-        return PackedStream{offsets.size(), deflate_kept(offsets + body)};
-      };
-      if (m_input.packed_stream)
-        packed.push_back(m_input.packed_stream(
-            fold_hash(std::string_view(reinterpret_cast<const char*>(description.data()), description.size() * 4)),
-            make));
-      else
-        packed.push_back(std::make_shared<const PackedStream>(make()));
-    }
+      return PackedStream{offsets.size(), deflate_kept(offsets + body)};
+    };
+    // Each stream is described, and made when it misses, on the pool: an unchanged document still
+    // reads every element to find that it is unchanged.
+    std::vector<std::shared_ptr<const PackedStream>> packed(streams);
+    tbb::parallel_for(size_t{0}, streams, [&](size_t k) {
+      if (!m_input.packed_stream) {
+        packed[k] = std::make_shared<const PackedStream>(make(k));
+        return;
+      }
+      size_t first_job = k * kStreamObjects, last_job = std::min(jobs.size(), first_job + kStreamObjects);
+      std::vector<uint32_t> description;
+      // Room for what most elements take, so the words are not moved as they grow.
+      description.reserve(24 * (last_job - first_job));
+      std::string scratch;
+      for (size_t j = first_job; j < last_job; ++j) describe(jobs[j], description, scratch);
+      std::array<uint64_t, 2> key =
+          fold_hash(std::string_view(reinterpret_cast<const char*>(description.data()), description.size() * 4));
+      packed[k] = m_input.packed_stream(key, [&] { return make(k); });
+    });
 
     size_t previous = previous_xref(out);
     std::string id = trailer_id(out, previous);
     if (out.empty() || out.back() != '\n') out.push_back('\n');
+    // The content streams as they were compressed, copied once more only into the file.
+    size_t content_bytes = 0;
+    for (const Page& page : m_input.pages) content_bytes += page.content.size() + 96;
+    out.reserve(out.size() + content_bytes);
+    std::vector<size_t> content_offsets;
+    for (size_t p = 0; p < page_count; ++p) {
+      const Page& page = m_input.pages[p];
+      content_offsets.push_back(out.size());
+      put(out, std::to_string(m_contents[p]) + " 0 obj\n<< /Length " + std::to_string(page.content.size()) +
+                   (page.deflated ? " /Filter /FlateDecode" : "") + " >>\nstream\n");
+      put(out, page.content);
+      put(out, "\nendstream\nendobj\n");
+    }
     // The object streams take the numbers after the objects they hold; the cross-reference
     // stream the last one.
     uint32_t stream_number = next;
@@ -161,10 +179,12 @@ class StructAppender {
       entries.push_back(static_cast<char>((index >> 8) & 0xFF));
       entries.push_back(static_cast<char>(index & 0xFF));
     };
-    for (const Placed& placed : m_placed) entry(2, next + placed.stream, placed.index);
+    for (size_t k = 0; k < replaced.size(); ++k) entry(2, next + m_placed[k].stream, m_placed[k].index);
+    for (size_t offset : content_offsets) entry(1, offset, 0);
+    for (size_t k = replaced.size(); k < m_placed.size(); ++k) entry(2, next + m_placed[k].stream, m_placed[k].index);
     for (size_t offset : stream_offsets) entry(1, offset, 0);
     entry(1, xref_offset, 0);
-    std::string data = deflate(entries);
+    std::string data = deflate_kept(entries);
     // One subsection per run of consecutive replaced numbers.
     std::string index;
     for (size_t k = 0; k < replaced.size();) {
@@ -193,15 +213,25 @@ class StructAppender {
   }
 
  private:
-  // An object's place: its stream and its index there. The root comes first, then the new
-  // objects in number order.
+  // An object's place: its stream and its index there. The replaced objects come first, then the
+  // new ones in number order.
   struct Placed {
     uint32_t stream;
     uint32_t index;
   };
   // One object of the update section: its number, what it is and its indices.
   struct Job {
-    enum class Kind : uint8_t { Root, Dests, OutlineRoot, AnnotArray, Element, ParentArray, Annotation, OutlineItem };
+    enum class Kind : uint8_t {
+      Root,
+      PagesRoot,
+      Dests,
+      OutlineRoot,
+      Page,
+      Element,
+      ParentArray,
+      Annotation,
+      OutlineItem
+    };
     uint32_t number = 0;
     Kind kind = Kind::Element;
     uint32_t a = 0;
@@ -244,17 +274,21 @@ class StructAppender {
   }
 
   // The object's text.
-  void format(const Job& job, std::string& text) {
+  void format(const Job& job, std::string& text) const {
     switch (job.kind) {
       case Job::Kind::Root: root(text); break;
       case Job::Kind::Dests: named_destinations(text); break;
       case Job::Kind::OutlineRoot: outline_item(text, m_input.outline.size()); break;
-      case Job::Kind::AnnotArray:
-        text.push_back('[');
-        for (uint32_t annot : m_annots[job.a])
-          if (annot) ref_number(text, annot);
+      case Job::Kind::PagesRoot:
+        text += "<< /Type /Pages /Kids [";
+        for (uint32_t page : m_pages) ref_number(text, page);
         if (text.back() == ' ') text.pop_back();
-        text.push_back(']');
+        text += "] /Count ";
+        integer(text, m_pages.size());
+        text += " >>";
+        break;
+      case Job::Kind::Page:
+        page(text, job.a);
         break;
       case Job::Kind::Element: element(text, job.a); break;
       case Job::Kind::ParentArray:
@@ -273,12 +307,13 @@ class StructAppender {
     }
   }
 
-  // A text as words of a description: its length and its hash.
+  // A text as words of a description: its length and its bytes, hashed once with the rest (a hash
+  // per text cost more than the bytes of the short ones most elements hold).
   static void text_words(std::vector<uint32_t>& out, std::string_view text) {
-    std::array<uint64_t, 2> h = fold_hash(text);
-    out.insert(out.end(), {static_cast<uint32_t>(text.size()), static_cast<uint32_t>(h[0]),
-                           static_cast<uint32_t>(h[0] >> 32), static_cast<uint32_t>(h[1]),
-                           static_cast<uint32_t>(h[1] >> 32)});
+    out.push_back(static_cast<uint32_t>(text.size()));
+    size_t at = out.size();
+    out.resize(at + (text.size() + 3) / 4);
+    if (!text.empty()) std::memcpy(out.data() + at, text.data(), text.size());
   }
 
   static uint32_t bits(float v) {
@@ -327,10 +362,10 @@ class StructAppender {
     if (flag(x.id.has_value())) text_words(out, *x.id);
   }
 
-  // What the object's text is made of, appended to `out`: for an element or a parent tree array
-  // (most of a tagged file), what it holds and the numbers it names, else its text (`scratch` is
-  // left empty).
-  void describe(const Job& job, std::vector<uint32_t>& out, std::string& scratch) {
+  // What the object's text is made of, appended to `out`: for an element, a parent tree array, an
+  // annotation or an outline item (most of a tagged file), what it holds and the numbers it names,
+  // else its text (`scratch` is left empty).
+  void describe(const Job& job, std::vector<uint32_t>& out, std::string& scratch) const {
     out.push_back(job.number);
     out.push_back(static_cast<uint32_t>(job.kind));
     if (job.kind == Job::Kind::ParentArray) {
@@ -339,36 +374,99 @@ class StructAppender {
         out.push_back(owner == kUnreached ? 0 : owner == kTreeRoot ? m_root_number : m_numbers[owner]);
       return;
     }
-    const StructNode* n = job.kind == Job::Kind::Element ? &m_input.struct_nodes[job.a] : nullptr;
-    if (!n) {
+    if (job.kind == Job::Kind::Annotation) return describe_annotation(job.a, job.b, out);
+    if (job.kind == Job::Kind::OutlineItem) return describe_outline_item(job.a, out);
+    if (job.kind != Job::Kind::Element) {
       format(job, scratch);
       text_words(out, scratch);
       scratch.clear();
       return;
     }
+    // Written through a pointer into room made once: the words of an element are most of the
+    // description.
     uint32_t i = job.a;
-    out.push_back(n->placement_block ? 1 : 0);
-    text_words(out, n->type);
-    out.push_back(n->lang ? 1 : 0);
-    if (n->lang) text_words(out, *n->lang);
-    // Most elements carry no attributes: one word says so.
-    bool extras = n->extra < m_input.struct_extras.size();
-    out.push_back(extras ? 1 : 0);
-    if (extras) describe_extras(m_input.struct_extras[n->extra], out);
+    const StructNode& n = m_input.struct_nodes[i];
+    size_t bound = 8 + (n.type.size() + 7) / 4 + (n.lang ? (n.lang->size() + 7) / 4 : 0) + 3 * n.children.size();
+    size_t at = out.size();
+    out.resize(at + bound);
+    uint32_t* w = out.data() + at;
+    auto text = [&](std::string_view t) {
+      *w++ = static_cast<uint32_t>(t.size());
+      if (!t.empty()) std::memcpy(w, t.data(), t.size());
+      w += (t.size() + 3) / 4;
+    };
+    *w++ = n.placement_block ? 1 : 0;
+    text(n.type);
+    *w++ = n.lang ? 1 : 0;
+    if (n.lang) text(*n.lang);
     uint32_t parent = m_plan.parent[i];
-    out.push_back(parent == kTreeRoot ? m_root_number : m_numbers[parent]);
-    out.push_back(m_plan.page[i] != kUnreached ? m_pages[m_plan.page[i]] : 0);
-    out.push_back(static_cast<uint32_t>(n->children.size()));
-    for (uint32_t c : n->children) {
+    *w++ = parent == kTreeRoot ? m_root_number : m_numbers[parent];
+    *w++ = m_plan.page[i] != kUnreached ? m_pages[m_plan.page[i]] : 0;
+    *w++ = static_cast<uint32_t>(n.children.size());
+    for (uint32_t c : n.children) {
       const StructNode& child = m_input.struct_nodes[c];
       if (!child.leaf) {
-        out.insert(out.end(), {0, m_numbers[c]});
+        *w++ = 0;
+        *w++ = m_numbers[c];
       } else if (child.annot != UINT32_MAX) {
-        out.insert(out.end(), {1, m_annots[child.page][child.annot], m_pages[child.page]});
+        *w++ = 1;
+        *w++ = m_annots[child.page][child.annot];
+        *w++ = m_pages[child.page];
       } else {
-        out.insert(out.end(), {2, m_pages[child.page], child.mcid});
+        *w++ = 2;
+        *w++ = m_pages[child.page];
+        *w++ = child.mcid;
       }
     }
+    // Most elements carry no attributes: one word says so.
+    bool extras = n.extra < m_input.struct_extras.size();
+    *w++ = extras ? 1 : 0;
+    out.resize(static_cast<size_t>(w - out.data()));
+    if (extras) describe_extras(m_input.struct_extras[n.extra], out);
+  }
+
+  // A point's target page by number and height, and the point.
+  void describe_point(const Point& at, std::vector<uint32_t>& out) const {
+    bool on_page = at.page < m_pages.size();
+    out.insert(out.end(), {on_page ? m_pages[at.page] : 0, on_page ? bits(m_input.pages[at.page].height) : 0,
+                           bits(at.x), bits(at.y)});
+  }
+
+  // What `annotation` reads.
+  void describe_annotation(size_t p, size_t k, std::vector<uint32_t>& out) const {
+    const Page& page = m_input.pages[p];
+    const Link& link = page.links[k];
+    out.push_back(bits(page.height));
+    for (float v : link.rect) out.push_back(bits(v));
+    out.push_back(static_cast<uint32_t>(link.quads.size()));
+    for (const auto& quad : link.quads)
+      for (float v : quad) out.push_back(bits(v));
+    out.push_back(link.alt ? 1 : 0);
+    if (link.alt) text_words(out, *link.alt);
+    out.push_back(m_plan.annot_keys[p][k]);
+    out.push_back(static_cast<uint32_t>(link.kind));
+    switch (link.kind) {
+      case Link::Kind::Uri:
+        text_words(out, link.uri);
+        break;
+      case Link::Kind::Xyz:
+        describe_point(link.at, out);
+        break;
+      case Link::Kind::Named:
+        text_words(out, *link.named);
+        break;
+    }
+  }
+
+  // What `outline_item` reads of an item (not of the root).
+  void describe_outline_item(size_t i, std::vector<uint32_t>& out) const {
+    const OutlineItem& o = m_input.outline[i];
+    text_words(out, o.title);
+    describe_point(o.at, out);
+    uint64_t descendants = m_descendants[i];
+    out.insert(out.end(), {m_outline[m_outline_parent[i]], m_prev[i], m_next[i],
+                           m_first[i] ? m_outline[m_first[i] - 1] : 0, m_last[i] ? m_outline[m_last[i] - 1] : 0,
+                           static_cast<uint32_t>(descendants), static_cast<uint32_t>(descendants >> 32)});
   }
 
   // Numbers without std::to_string's temporaries: there are several per element.
@@ -379,7 +477,9 @@ class StructAppender {
     text.append(digits, end);
   }
 
-  void ref(std::string& text, uint32_t node) { ref_number(text, node == kTreeRoot ? m_root_number : m_numbers[node]); }
+  void ref(std::string& text, uint32_t node) const {
+    ref_number(text, node == kTreeRoot ? m_root_number : m_numbers[node]);
+  }
 
   static void ref_number(std::string& text, uint32_t number) {
     integer(text, number);
@@ -430,7 +530,7 @@ class StructAppender {
   }
 
   // [page /XYZ x y null] in the target page's upward space.
-  void xyz(std::string& text, const Point& at) {
+  void xyz(std::string& text, const Point& at) const {
     text += "[";
     ref_number(text, m_pages[at.page]);
     text += "/XYZ ";
@@ -440,7 +540,7 @@ class StructAppender {
   }
 
   // The names with their targets, in name order; one whose page is gone is left out.
-  void named_destinations(std::string& text) {
+  void named_destinations(std::string& text) const {
     text += "<< /Names [";
     for (const Destination* d : m_appended.sorted_dests) {
       if (d->at.page >= m_pages.size()) continue;
@@ -451,7 +551,7 @@ class StructAppender {
   }
 
   // Outline item `i`, or the outline's root for the item count: its links and the destination.
-  void outline_item(std::string& text, size_t i) {
+  void outline_item(std::string& text, size_t i) const {
     size_t n = m_input.outline.size();
     text += "<< ";
     if (i == n) {
@@ -487,8 +587,47 @@ class StructAppender {
     text += ">>";
   }
 
+  // Page `p` over the shared resources, with its content stream and link annotations.
+  void page(std::string& text, size_t p) const {
+    const Page& s = m_input.pages[p];
+    text += "<< /Type /Page /Parent ";
+    ref_number(text, m_pages_root);
+    text += "/MediaBox [0 0 ";
+    number(text, s.width);
+    number(text, s.height);
+    text.back() = ']';
+    text.push_back(' ');
+    if (s.trim_box) {
+      const auto& t = *s.trim_box;
+      text += "/TrimBox [";
+      for (float v : {t[0], s.height - t[3], t[2], s.height - t[1]}) number(text, v);
+      text.back() = ']';
+      text.push_back(' ');
+    }
+    text += "/Resources ";
+    ref_number(text, m_resources);
+    text += "/Contents ";
+    ref_number(text, m_contents[p]);
+    if (!s.links.empty()) {
+      text += "/Annots [";
+      for (uint32_t annot : m_annots[p])
+        if (annot) ref_number(text, annot);
+      if (text.back() == ' ') text.pop_back();
+      text.push_back(']');
+      // Tagged readers move through annotations in structure order.
+      if (m_input.tagged) text += " /Tabs /S";
+      text.push_back(' ');
+    }
+    if (!m_plan.owners[p].empty()) {
+      text += "/StructParents ";
+      integer(text, p);
+      text.push_back(' ');
+    }
+    text += ">>";
+  }
+
   // The link annotation `k` of page `p`, in the page's upward space, as qpdf would have held it.
-  void annotation(std::string& text, size_t p, size_t k) {
+  void annotation(std::string& text, size_t p, size_t k) const {
     const Page& page = m_input.pages[p];
     const Link& link = page.links[k];
     float height = page.height;
@@ -565,7 +704,7 @@ class StructAppender {
 
   // The kids: elements by reference, marked content by number, or by reference to its page
   // when the element's content lies on several.
-  void kids(std::string& text, uint32_t parent, const std::vector<uint32_t>& children) {
+  void kids(std::string& text, uint32_t parent, const std::vector<uint32_t>& children) const {
     if (children.empty()) return;
     bool one_page = parent != kTreeRoot && m_plan.page[parent] != kUnreached;
     text += children.size() == 1 ? "/K " : "/K [";
@@ -601,7 +740,7 @@ class StructAppender {
     }
   }
 
-  void root(std::string& text) {
+  void root(std::string& text) const {
     const std::vector<uint32_t>& arrays = m_arrays;
     text += "<< /Type /StructTreeRoot ";
     kids(text, kTreeRoot, m_input.struct_roots);
@@ -634,7 +773,7 @@ class StructAppender {
     text += " >>";
   }
 
-  void element(std::string& text, uint32_t i) {
+  void element(std::string& text, uint32_t i) const {
     const StructNode& n = m_input.struct_nodes[i];
     const StructExtra& x = extras_of(m_input, n);
     text += "<< /S ";
@@ -762,7 +901,10 @@ class StructAppender {
   std::vector<uint32_t> m_prev;
   std::vector<uint32_t> m_next;
   uint32_t m_root_number = 0;
+  uint32_t m_pages_root = 0;
+  uint32_t m_resources = 0;
   std::vector<uint32_t> m_pages;
+  std::vector<uint32_t> m_contents;
   std::vector<std::vector<uint32_t>> m_annots;
   std::vector<uint32_t> m_numbers;
   // Per page, the number of its parent tree array (0: none).
@@ -772,19 +914,19 @@ class StructAppender {
 
 }  // namespace
 
-QOH prepare_appended_structure(QPDF& pdf, std::vector<QOH>& pages, const StructPlan& plan) {
-  QOH root = pdf.makeIndirectObject(QOH::parse("<< /Type /StructTreeRoot >>"));
-  for (size_t p = 0; p < pages.size(); ++p)
-    if (!plan.owners[p].empty()) pages[p].replaceKey("/StructParents", QOH::newInteger(static_cast<long long>(p)));
+QOH prepare_appended_structure(QPDF& pdf, QOH resources, bool tagged) {
   QOH catalog = pdf.getRoot();
+  catalog.getKey("/Pages").replaceKey("/Resources", resources);
+  if (!tagged) return QOH();
+  QOH root = pdf.makeIndirectObject(QOH::parse("<< /Type /StructTreeRoot >>"));
   catalog.replaceKey("/StructTreeRoot", root);
   catalog.replaceKey("/MarkInfo", QOH::parse("<< /Marked true >>"));
   return root;
 }
 
-void append_structure(QPDF& pdf, QPDFWriter& writer, const Appended& appended, const std::vector<QOH>& pages,
-                      const Input& input, const StructPlan& plan, std::vector<uint8_t>& out) {
-  StructAppender(input, plan, appended).append(pdf, writer, pages, out);
+void append_structure(QPDF& pdf, QPDFWriter& writer, const Appended& appended, const Input& input,
+                      const StructPlan& plan, std::vector<uint8_t>& out) {
+  StructAppender(input, plan, appended).append(pdf, writer, out);
 }
 
 }  // namespace runel::pdf_writer::serial

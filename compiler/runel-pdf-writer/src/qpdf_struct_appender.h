@@ -1,8 +1,11 @@
-// The structure tree, the link annotations, the named destinations and the outline as text appended to the written file: qpdf spends microseconds on every
-// object it holds, and a tagged document has an element for each paragraph. The file gets an
-// update section with the elements and the parent tree in object streams, where the tree root
-// qpdf wrote as a stand-in is replaced. Needs object streams (PDF 1.5) and a file that may hold
-// binary streams. C++17 like every qpdf_* source; may throw.
+// The pages with their content streams, the structure tree, the link annotations, the named
+// destinations and the outline as text appended to the written file: qpdf spends microseconds on
+// every object it holds and copies every stream through its pipelines, and a tagged document has
+// an element for each paragraph. The file gets an update section with the content streams as they
+// were compressed and the other objects in object streams, where the stand-ins qpdf wrote (the page
+// tree, the structure tree's root, the destinations' and the outline's) are replaced. Needs object
+// streams (PDF 1.5) and a file that may hold binary streams. C++17 like every qpdf_* source; may
+// throw.
 #pragma once
 
 #include <cstdint>
@@ -17,16 +20,17 @@ class QPDFWriter;
 
 namespace runel::pdf_writer::serial {
 
-// Before qpdf writes: the stand-in root, /MarkInfo and the pages' /StructParents. Returns the
-// stand-in.
-QOH prepare_appended_structure(QPDF& pdf, std::vector<QOH>& pages, const StructPlan& plan);
+// Before qpdf writes: the shared resources on the page tree qpdf holds without pages, so that they
+// are written, and when `tagged` the stand-in structure root and /MarkInfo. Returns the stand-in
+// root, uninitialised untagged.
+QOH prepare_appended_structure(QPDF& pdf, QOH resources, bool tagged);
 
 // The stand-ins qpdf wrote for what the update section replaces.
 struct Appended {
-  // The structure tree's root.
+  // The structure tree's root; uninitialised in an untagged file.
   QOH root;
-  // Per page, the array of its link annotations; uninitialised for a page without links.
-  std::vector<QOH> annot_arrays;
+  // The resources every page names.
+  QOH resources;
   // The tree of named destinations, uninitialised without any, and the destinations in name order.
   QOH dests;
   std::vector<const Destination*> sorted_dests;
@@ -34,9 +38,9 @@ struct Appended {
   QOH outline;
 };
 
-// After qpdf wrote `out`: the update section with the structure tree, the link annotations, the
-// named destinations and the outline in place of their stand-ins.
-void append_structure(QPDF& pdf, QPDFWriter& writer, const Appended& appended, const std::vector<QOH>& pages,
-                      const Input& input, const StructPlan& plan, std::vector<uint8_t>& out);
+// After qpdf wrote `out`: the update section with the pages, the structure tree, the link
+// annotations, the named destinations and the outline in place of their stand-ins.
+void append_structure(QPDF& pdf, QPDFWriter& writer, const Appended& appended, const Input& input,
+                      const StructPlan& plan, std::vector<uint8_t>& out);
 
 }  // namespace runel::pdf_writer::serial

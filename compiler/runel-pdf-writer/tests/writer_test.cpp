@@ -358,6 +358,98 @@ TEST(PdfWriter, StructureTreeReadsTheSameCompressedOrNot) {
   EXPECT_EQ(write(true, 3), write(true, 3));
 }
 
+// A compressed file, tagged or not, carries its pages in the update after qpdf's part: they read as
+// the pages qpdf writes itself, links, boxes and labels included, and the identifier (with the
+// user's first string or without) still follows a change in one page's drawing alone.
+TEST(PdfWriter, AppendedPagesReadAsQpdfWritesThem) {
+  for (bool tagged : {true, false}) {
+    SCOPED_TRACE(tagged);
+    auto write = [tagged](bool compress, float x, std::optional<std::string> id = std::nullopt) {
+      Settings settings;
+      settings.tagged = tagged;
+      settings.document_id = id;
+      settings.compress = compress;
+      Document doc(settings);
+      for (int p = 0; p < 3; ++p) {
+        auto page_settings = *PageSettings::from_wh(100 + p, 200);
+        if (p == 1) page_settings.trim_box = std::array<float, 4>{5, 10, 95.5f, 190};
+        if (p > 0) page_settings.label = PageLabel{PageLabel::Style::LowerRoman, "A-", 3};
+        Surface surface = doc.start_page(page_settings);
+        if (tagged) surface.start_span(std::nullopt);
+        PathBuilder b;
+        EXPECT_TRUE(b.rect(x, p, 30, 40));
+        surface.set_fill(
+            Fill{Color::from(ProcessColor{ProcessColor::Space::Gray, {0, 0, 0, 0}}), 1, FillRule::NonZero});
+        surface.draw_path(std::move(b).finish());
+        if (tagged) surface.end_tagged();
+        surface.finish();
+      }
+      LinkAnnotation to_page;
+      to_page.rect = {1, 2, 30, 12.25f};
+      to_page.target = LinkTarget::to_xyz(Xyz{2, 5, 50});
+      doc.add_link(0, to_page);
+      LinkAnnotation lost = to_page;
+      lost.target = LinkTarget::to_xyz(Xyz{9, 0, 0});  // past the pages: left out
+      doc.add_link(0, lost);
+      LinkAnnotation web;
+      web.rect = {0, 0, 10, 10};
+      web.target = LinkTarget::to_uri("https://example.org/(a)");
+      doc.add_link(2, web);
+      if (!tagged) return bytes_of(std::move(doc).finish());
+      TagTree tree;
+      for (uint32_t p = 0; p < 3; ++p) {
+        TagNode leaf;
+        leaf.leaf = true;
+        leaf.content = {p, 0};
+        tree.nodes.push_back(leaf);
+      }
+      tree.nodes.push_back(element(StructKind::P, {0, 1, 2}));
+      tree.roots = {3};
+      doc.set_tag_tree(std::move(tree));
+      return bytes_of(std::move(doc).finish());
+    };
+    auto dump = [](const std::vector<uint8_t>& bytes) {
+      QPDF pdf;
+      pdf.processMemoryFile("test", reinterpret_cast<const char*>(bytes.data()), bytes.size());
+      std::string out;
+      auto pages = QPDFPageDocumentHelper(pdf).getAllPages();
+      for (size_t i = 0; i < pages.size(); ++i) {
+        QPDFObjectHandle page = pages[i].getObjectHandle();
+        out += page.getKey("/MediaBox").unparse() + " " + page.getKey("/TrimBox").unparse() + " " +
+               page.getKey("/Tabs").unparse() + " " + page.getKey("/StructParents").unparse() + " " + "\n" +
+               content_of(bytes, i);
+        for (const std::string& key : page.getKey("/Resources").getKey("/ColorSpace").getKeys()) out += key + "\n";
+        if (!page.hasKey("/Annots")) continue;
+        for (QPDFObjectHandle annot : page.getKey("/Annots").getArrayAsVector()) {
+          QPDFObjectHandle dest = annot.getKey("/Dest");
+          out += annot.getKey("/Rect").unparse();
+          if (annot.hasKey("/A")) out += " " + annot.getKey("/A").getKey("/URI").unparse();
+          if (dest.isArray())
+            out += " to " + std::to_string(dest.getArrayItem(0).getKey("/MediaBox").getArrayItem(2).getIntValue());
+          out += "\n";
+        }
+      }
+      out += pdf.getRoot().getKey("/PageLabels").unparse();
+      EXPECT_FALSE(pdf.anyWarnings());
+      return out;
+    };
+    std::vector<uint8_t> appended = write(true, 0);
+    EXPECT_EQ(dump(appended), dump(write(false, 0)));
+    EXPECT_NE(dump(appended).find("to 102"), std::string::npos) << dump(appended);
+    EXPECT_EQ(appended, write(true, 0));
+    auto id_of = [](const std::vector<uint8_t>& bytes) {
+      QPDF pdf;
+      pdf.processMemoryFile("test", reinterpret_cast<const char*>(bytes.data()), bytes.size());
+      return pdf.getTrailer().getKey("/ID").unparse();
+    };
+    EXPECT_NE(id_of(appended), id_of(write(true, 1)));
+    // The user's first string stays; the second follows the drawing.
+    std::string mine = id_of(write(true, 0, "mine")), moved = id_of(write(true, 1, "mine"));
+    EXPECT_EQ(mine.rfind("[ (mine) <", 0), 0u) << mine;
+    EXPECT_NE(mine, moved);
+  }
+}
+
 TEST(PdfWriter, FontsAreRefusedWithoutOutlines) {
   std::vector<uint8_t> junk(64, 0);
   EXPECT_EQ(Font::new_(nullptr, junk, 0, {}), nullptr);

@@ -294,7 +294,24 @@ std::string named_destinations(const std::vector<uint8_t>& bytes) {
   QPDF pdf;
   pdf.processMemoryFile("test", reinterpret_cast<const char*>(bytes.data()), bytes.size());
   QPDFObjectHandle names = pdf.getRoot().getKey("/Names").getKey("/Dests").getKey("/Names");
-  return names.isNull() ? "" : names.unparse();
+  if (names.isNull()) return "";
+  std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
+  std::string out = "[";
+  for (QPDFObjectHandle item : names.getArrayAsVector()) {
+    if (!item.isArray()) {
+      out += " " + item.unparse();
+      continue;
+    }
+    out += " [";
+    for (QPDFObjectHandle part : item.getArrayAsVector()) {
+      std::string text = part.unparse();
+      for (size_t i = 0; i < pages.size() && part.isIndirect(); ++i)
+        if (pages[i].getObjectHandle().getObjGen() == part.getObjGen()) text = "page " + std::to_string(i);
+      out += " " + text;
+    }
+    out += " ]";
+  }
+  return out + " ]";
 }
 
 }  // namespace runel::pdf_test

@@ -64,7 +64,8 @@ ToolRun run_tool(const std::vector<uint8_t>& pdf, std::string_view command);
 std::string page_content(const std::vector<uint8_t>& pdf, size_t page);
 // The same stream as qpdf's tokenizer reads it: every token with one space before and after.
 std::string page_tokens(const std::vector<uint8_t>& pdf, size_t page);
-// The document's named destinations, the name tree's array as qpdf unparses it.
+// The document's named destinations, the name tree's array as qpdf unparses it, with each target
+// page's reference written as its index ("[ (a) [ page 0 /XYZ 0 10 null ] ]").
 std::string named_destinations(const std::vector<uint8_t>& pdf);
 // A page box ("/MediaBox") as qpdf unparses it.
 std::string page_box(const std::vector<uint8_t>& pdf, size_t page, std::string_view key);
