@@ -112,6 +112,7 @@ struct CachedShading {
 };
 
 struct PageRecorder;
+struct GlyphRun;
 
 struct ExportContext {
   const PagedDocument& document;
@@ -142,6 +143,8 @@ struct ExportContext {
   std::unordered_map<PaintCacheKey, CachedShading, PaintCacheKeyHash> shadings{};
   // The first pattern of each tiling, whose drawn cell later uses copy.
   std::unordered_map<const TilingInner*, pw::PatternId> tilings{};
+  // A one-shot export's glyph runs, by their item (which the document holds).
+  std::unordered_map<const TextItem*, std::shared_ptr<const GlyphRun>> runs{};
 
   // Set while a page is walked on its own, in a context and document of its own: it records the
   // steps that run when the page is drawn into the export's document. What such a walk cannot

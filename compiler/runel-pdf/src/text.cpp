@@ -78,8 +78,6 @@ SourceResult<pw::FontRef> writer_font(ExportContext& ec, const FontInstance& ins
   return font;
 }
 
-namespace {
-
 // A run's encoded operators and what drawing it records in its font's maps. Unchanged pages keep
 // their text items between compiles, so runs are found by the item's address; the entry holds the
 // item, so that no other item can take the address while it is cached. The glyphs in the writer's
@@ -89,6 +87,8 @@ struct GlyphRun {
   std::string encoded;
   pw::GlyphUse use;
 };
+
+namespace {
 
 std::vector<pw::Glyph> writer_glyphs(const TextItem& text) {
   float size = to_pt(text.size);
@@ -115,12 +115,17 @@ std::shared_ptr<const GlyphRun> make_glyph_run(const std::shared_ptr<const TextI
   return run;
 }
 
-// Kept for the pages of later exports. A one-shot export has none: it makes its runs without the
-// cache, whose lock the pages walked at once would only contend for (a cold export of 110 sections
-// walked its pages in 45 ms on four threads with the cache, 20 ms without).
-std::shared_ptr<const GlyphRun> glyph_run(const ExportContext& ec, const std::shared_ptr<const TextItem>& item,
+// Kept for the pages of later exports. A one-shot export has none: it keeps its runs for itself,
+// in its context, without the cache, whose lock the pages walked at once would only contend for
+// (a cold export of 110 sections walked its pages in 45 ms on four threads with the cache, 20 ms
+// without).
+std::shared_ptr<const GlyphRun> glyph_run(ExportContext& ec, const std::shared_ptr<const TextItem>& item,
                                           std::span<const pw::Glyph> glyphs, const pw::Font& font) {
-  if (!ec.options.keep_pages) return make_glyph_run(item, glyphs, font);
+  if (!ec.options.keep_pages) {
+    std::shared_ptr<const GlyphRun>& run = ec.runs[item.get()];
+    if (!run) run = make_glyph_run(item, glyphs, font);
+    return run;
+  }
   static auto* cache = new memo::Cache<std::shared_ptr<const GlyphRun>>("pdf_glyph_run");
   StableHasher h;
   h.write_usize(reinterpret_cast<uintptr_t>(item.get()));
