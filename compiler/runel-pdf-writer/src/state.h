@@ -99,8 +99,9 @@ struct Document::State {
   std::vector<EmbeddedFile> files;
   std::set<std::string, std::less<>> file_names;
   Validator validator;
-  // The effects of the page being recorded, or null.
+  // The effects of the page being recorded, or null, and where in its content the recording began.
   PageEffects* recording = nullptr;
+  size_t recording_base = 0;
   // The encoding `start_encoding` left running on the pool, or null; finish.cpp's own type.
   // Declared after what it reads, so that it is waited for before they are destroyed.
   std::shared_ptr<void> encoding;

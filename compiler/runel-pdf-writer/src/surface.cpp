@@ -202,11 +202,20 @@ void Surface::push_soft_mask(FormId mask, bool luminosity) {
 void Surface::write_opacity(float fill, float stroke) {
   if (fill >= 1 && stroke >= 1) return;
   m_document->m_state->validator.transparency(m_location);
-  size_t k = m_document->m_state->opacity(fill, stroke);
-  if (PageEffects* r = m_document->m_state->recording)
-    if (std::none_of(r->opacities.begin(), r->opacities.end(), [&](const auto& o) { return o.second == k; }))
-      r->opacities.push_back({{fill, stroke}, static_cast<uint32_t>(k)});
-  fmt::format_to(std::back_inserter(out()), "/Gs{} gs\n", k);
+  Document::State& st = *m_document->m_state;
+  size_t k = st.opacity(fill, stroke);
+  std::string& o = out();
+  o.append("/Gs");
+  fmt::format_int number(k);
+  if (PageEffects* r = m_form ? nullptr : st.recording) {
+    std::pair<float, float> pair{fill, stroke};
+    size_t at = std::find(r->opacities.begin(), r->opacities.end(), pair) - r->opacities.begin();
+    if (at == r->opacities.size()) r->opacities.push_back(pair);
+    r->names.push_back(PageEffects::Name{static_cast<uint32_t>(o.size() - st.recording_base),
+                                         static_cast<uint8_t>(number.size()), true, static_cast<uint32_t>(at)});
+  }
+  o.append(number.data(), number.size());
+  o.append(" gs\n");
 }
 
 void Surface::draw_path(const Path& path) {
@@ -359,50 +368,56 @@ void Surface::draw_glyphs(float x, float y, std::span<const Glyph> glyphs, const
   GlyphUse planned;
   if (kept == nullptr) planned = glyph_use(glyphs, text);
   const GlyphUse& run = kept ? *kept : planned;
-  uint16_t last = run.glyphs.empty() ? 0 : *std::max_element(run.glyphs.begin(), run.glyphs.end());
-  if (!run.glyphs.empty() && last >= use.seen.size()) {
-    size_t n = std::min<size_t>(0x10000, std::max<size_t>(last + 1, use.seen.size() * 2));
-    use.seen.resize(n, 0);
-    use.texts.resize(n);
-  }
-  for (uint16_t g : run.glyphs) {
-    uint8_t& seen = use.seen[g];
-    if (!(seen & 1)) use.glyphs.insert(g);
-    seen |= 1;
-  }
-  bool actual_text = run.conflict;
-  for (const GlyphUse::Piece& p : run.pieces) {
-    std::string_view piece = text.substr(p.start, p.end - p.start);
-    uint8_t& seen = use.seen[p.glyph];
-    if (!(seen & 2)) {
-      use.texts[p.glyph] = std::string(piece);
-      seen |= 2;
-    } else if (!actual_text) {
-      const std::string& known = use.texts[p.glyph];
-      actual_text = known.size() != piece.size() || std::string_view(known) != piece;
+  PageEffects* r = m_form ? nullptr : st.recording;
+  // A recorded run fills the record alone: the replay fills its document's maps and decides.
+  bool actual_text = false;
+  if (!r) {
+    uint16_t last = run.glyphs.empty() ? 0 : *std::max_element(run.glyphs.begin(), run.glyphs.end());
+    if (!run.glyphs.empty() && last >= use.seen.size()) {
+      size_t n = std::min<size_t>(0x10000, std::max<size_t>(last + 1, use.seen.size() * 2));
+      use.seen.resize(n, 0);
+      use.texts.resize(n);
     }
-  }
-
-  if (PageEffects* r = st.recording) {
-    size_t at = 0;
-    while (at < r->fonts.size() && r->fonts[at].font.get() != font.get()) ++at;
-    if (at == r->fonts.size()) r->fonts.push_back(PageEffects::FontEffect{font, static_cast<uint32_t>(k), {}, {}});
-    PageEffects::FontEffect& effect = r->fonts[at];
-    effect.glyphs.insert(effect.glyphs.end(), run.glyphs.begin(), run.glyphs.end());
-    auto begin = static_cast<uint32_t>(r->pieces.size());
+    for (uint16_t g : run.glyphs) {
+      uint8_t& seen = use.seen[g];
+      if (!(seen & 1)) use.glyphs.insert(g);
+      seen |= 1;
+    }
+    actual_text = run.conflict;
     for (const GlyphUse::Piece& p : run.pieces) {
       std::string_view piece = text.substr(p.start, p.end - p.start);
-      // A cluster's text is short; a longer one is not kept, so the page is walked again.
-      if (piece.size() > 0xFFFF || r->texts.size() + piece.size() > 0xFFFFFFFF) r->keepable = false;
-      r->pieces.push_back(PageEffects::Piece{p.glyph, static_cast<uint16_t>(piece.size()),
-                                             static_cast<uint32_t>(r->texts.size())});
-      r->texts.append(piece);
+      uint8_t& seen = use.seen[p.glyph];
+      if (!(seen & 2)) {
+        use.texts[p.glyph] = std::string(piece);
+        seen |= 2;
+      } else if (!actual_text) {
+        const std::string& known = use.texts[p.glyph];
+        actual_text = known.size() != piece.size() || std::string_view(known) != piece;
+      }
     }
-    r->runs.push_back(PageEffects::Run{static_cast<uint32_t>(at), begin, static_cast<uint32_t>(r->pieces.size()),
-                                       run.conflict, actual_text});
+  }
+  size_t recorded_font = 0;
+  if (r) {
+    while (recorded_font < r->fonts.size() && r->fonts[recorded_font].font.get() != font.get()) ++recorded_font;
+    if (recorded_font == r->fonts.size()) r->fonts.push_back(PageEffects::FontEffect{font, {}, {}});
+    PageEffects::FontEffect& effect = r->fonts[recorded_font];
+    effect.glyphs.insert(effect.glyphs.end(), run.glyphs.begin(), run.glyphs.end());
+    // A cluster's text is short; a longer one is not kept, so the page is walked again.
+    if (r->texts.size() + text.size() > 0xFFFFFFFF) r->keepable = false;
+    auto text_start = static_cast<uint32_t>(r->texts.size());
+    r->texts.append(text);
+    auto begin = static_cast<uint32_t>(r->pieces.size());
+    for (const GlyphUse::Piece& p : run.pieces) {
+      if (p.end - p.start > 0xFFFF) r->keepable = false;
+      r->pieces.push_back(PageEffects::Piece{p.glyph, static_cast<uint16_t>(p.end - p.start), text_start + p.start});
+    }
+    r->runs.push_back(PageEffects::Run{static_cast<uint32_t>(recorded_font), begin,
+                                       static_cast<uint32_t>(r->pieces.size()), text_start,
+                                       static_cast<uint32_t>(text.size()), 0, 0, run.conflict, false});
   }
   st.validator.glyphs(glyphs, use, k, text, m_location);
   std::string& o = out();
+  if (r) r->runs.back().content_begin = static_cast<uint32_t>(o.size() - st.recording_base);
   if (actual_text) {
     o.append("/Span <</ActualText <");
     for (unsigned char c : utf16be(text)) fmt::format_to(std::back_inserter(o), "{:02X}", c);
@@ -418,7 +433,12 @@ void Surface::draw_glyphs(float x, float y, std::span<const Glyph> glyphs, const
   }
   o.append("BT\n");
   o.append("/F");
-  o.append(fmt::format_int(k).c_str());
+  fmt::format_int number(k);
+  if (r)
+    r->names.push_back(PageEffects::Name{static_cast<uint32_t>(o.size() - st.recording_base),
+                                         static_cast<uint8_t>(number.size()), false,
+                                         static_cast<uint32_t>(recorded_font)});
+  o.append(number.data(), number.size());
   o.push_back(' ');
   op(o, {size}, "Tf");
   if (stroked) o.append(m_fill ? "2 Tr\n" : "1 Tr\n");
@@ -428,6 +448,7 @@ void Surface::draw_glyphs(float x, float y, std::span<const Glyph> glyphs, const
   else
     append_glyph_run(o, x, y, glyphs, *font, size);
   o.append("ET\nQ\n");
+  if (r) r->runs.back().content_end = static_cast<uint32_t>(o.size() - st.recording_base);
   if (actual_text) o.append("EMC\n");
 }
 
@@ -566,11 +587,10 @@ void Surface::end_tagged() {
 
 namespace {
 
-// Each glyph's first piece on the page, and whether the runs' ActualText follows from those
-// first texts alone, as it does when the document knew no other text for the glyphs.
+// Each glyph's first piece on the page, and each run's ActualText as the page's own first texts
+// decide it, which holds in any document that knew no other text for the glyphs.
 void summarise_page_firsts(PageEffects& effects) {
   effects.firsts_complete = false;
-  effects.runs_agree = false;
   // Per font and glyph id up to the font's largest, the glyph's first piece.
   std::vector<std::vector<uint32_t>> first(effects.fonts.size());
   for (size_t f = 0; f < effects.fonts.size(); ++f) {
@@ -578,8 +598,7 @@ void summarise_page_firsts(PageEffects& effects) {
     effects.fonts[f].firsts.clear();
     first[f].assign(glyphs.empty() ? 0 : size_t{glyphs.back()} + 1, UINT32_MAX);
   }
-  bool agree = true;
-  for (const PageEffects::Run& r : effects.runs) {
+  for (PageEffects::Run& r : effects.runs) {
     if (r.font >= effects.fonts.size()) return;
     PageEffects::FontEffect& font = effects.fonts[r.font];
     std::vector<uint32_t>& firsts = first[r.font];
@@ -597,10 +616,9 @@ void summarise_page_firsts(PageEffects& effects) {
         actual = p.size != q.size || effects.texts.compare(p.start, p.size, effects.texts, q.start, q.size) != 0;
       }
     }
-    agree = agree && actual == r.actual_text;
+    r.actual_text = actual;
   }
   effects.firsts_complete = true;
-  effects.runs_agree = agree;
 }
 
 }  // namespace
@@ -615,38 +633,20 @@ void Surface::record(PageEffects* effects) {
     summarise_page_firsts(*done);
   }
   st.recording = m_form ? nullptr : effects;
+  st.recording_base = st.recording ? out().size() : 0;
   // Validating profiles report where they fail, which a kept page could not say again.
   if (effects && (m_form || st.validator.active())) effects->keepable = false;
 }
 
 std::string_view Surface::content() const { return const_cast<Surface*>(this)->out(); }
 
-void Surface::append_content(std::string_view content) { out().append(content); }
-
-namespace {
-
-// What `Surface::replay` does with every piece when the page's first pieces are not known.
-void replay_piece_texts(Document::State& st, const PageEffects& effects, const std::vector<size_t>& uses) {
-  for (const PageEffects::Run& r : effects.runs) {
-    FontUse& use = st.fonts[uses[r.font]];
-    for (uint32_t i = r.begin; i < r.end; ++i) {
-      const PageEffects::Piece& p = effects.pieces[i];
-      if (use.seen[p.glyph] & 2) continue;
-      use.texts[p.glyph] = std::string(effects.text_of(p));
-      use.seen[p.glyph] |= 2;
-    }
-  }
-}
-
-}  // namespace
-
-void Surface::replay(const PageEffects& effects) {
-  Document::State& st = *m_document->m_state;
-  std::vector<size_t> uses;
-  uses.reserve(effects.fonts.size());
+PageReplay::PageReplay(Surface& surface, const PageEffects& effects, std::string_view content)
+    : m_surface(surface), m_effects(effects), m_content(content) {
+  Document::State& st = *surface.m_document->m_state;
+  m_fonts.reserve(effects.fonts.size());
   for (const PageEffects::FontEffect& f : effects.fonts) {
-    uses.push_back(st.font(f.font));
-    FontUse& use = st.fonts[uses.back()];
+    m_fonts.push_back(static_cast<uint32_t>(st.font(f.font)));
+    FontUse& use = st.fonts[m_fonts.back()];
     uint16_t last = f.glyphs.empty() ? 0 : f.glyphs.back();
     if (last >= use.seen.size()) {
       size_t n = std::min<size_t>(0x10000, std::max<size_t>(last + 1, use.seen.size() * 2));
@@ -658,25 +658,102 @@ void Surface::replay(const PageEffects& effects) {
       use.seen[g] |= 1;
     }
   }
-  // Each glyph keeps the first text it stood for, as drawing the runs would leave it.
-  if (effects.firsts_complete) {
-    for (size_t f = 0; f < effects.fonts.size(); ++f) {
-      FontUse& use = st.fonts[uses[f]];
+  // Every font is in the document's list now, which no longer moves.
+  std::vector<FontUse*> uses;
+  for (uint32_t k : m_fonts) uses.push_back(&st.fonts[k]);
+  // Where the document knows no other text for any glyph than the page's first, the page alone
+  // decides each run's ActualText, as its summary says, and each glyph keeps its first text.
+  bool page_decides = effects.firsts_complete;
+  for (size_t f = 0; f < effects.fonts.size() && page_decides; ++f)
+    for (const PageEffects::Piece& p : effects.fonts[f].firsts) {
+      const std::string* text = uses[f]->text_of(p.glyph);
+      if (text && *text != effects.text_of(p)) {
+        page_decides = false;
+        break;
+      }
+    }
+  m_actual.reserve(effects.runs.size());
+  if (page_decides) {
+    for (size_t f = 0; f < effects.fonts.size(); ++f)
       for (const PageEffects::Piece& p : effects.fonts[f].firsts) {
+        FontUse& use = *uses[f];
         if (use.seen[p.glyph] & 2) continue;
         use.texts[p.glyph] = std::string(effects.text_of(p));
         use.seen[p.glyph] |= 2;
       }
-    }
+    for (const PageEffects::Run& r : effects.runs) m_actual.push_back(r.actual_text);
   } else {
-    replay_piece_texts(st, effects, uses);
+    // Run by run, as drawing them does: a glyph keeps the first text it stood for, and a run
+    // whose glyph stood for another text before gets ActualText.
+    for (const PageEffects::Run& r : effects.runs) {
+      FontUse& use = *uses[r.font];
+      bool actual = r.conflict;
+      for (uint32_t i = r.begin; i < r.end; ++i) {
+        const PageEffects::Piece& p = effects.pieces[i];
+        std::string_view piece = effects.text_of(p);
+        uint8_t& seen = use.seen[p.glyph];
+        if (!(seen & 2)) {
+          use.texts[p.glyph] = std::string(piece);
+          seen |= 2;
+        } else if (!actual) {
+          actual = std::string_view(use.texts[p.glyph]) != piece;
+        }
+      }
+      m_actual.push_back(actual);
+    }
   }
-  for (const auto& [pair, index] : effects.opacities) st.opacity(pair.first, pair.second);
+  m_opacities.reserve(effects.opacities.size());
+  for (const auto& [fill, stroke] : effects.opacities) m_opacities.push_back(static_cast<uint32_t>(st.opacity(fill, stroke)));
   st.gray |= effects.gray;
   st.srgb |= effects.srgb;
   st.cmyk |= effects.cmyk;
 }
 
+void PageReplay::draw_to(size_t end) {
+  std::string& o = m_surface.out();
+  end = std::min(end, m_content.size());
+  const std::vector<PageEffects::Name>& names = m_effects.names;
+  const std::vector<PageEffects::Run>& runs = m_effects.runs;
+  for (;;) {
+    // The next place the content changes: a run's start or end, or a name's number. A run that
+    // starts where the piece ends starts in the next piece, after the caller's step.
+    size_t next = end;
+    enum { None, Start, End, Number } what = None;
+    if (m_run < runs.size()) {
+      size_t at = m_in_run ? runs[m_run].content_end : runs[m_run].content_begin;
+      if (m_in_run ? at <= next : at < next) next = at, what = m_in_run ? End : Start;
+    }
+    if (m_name < names.size() && names[m_name].at < next) next = names[m_name].at, what = Number;
+    if (next > m_at) o.append(m_content.substr(m_at, next - m_at));
+    m_at = std::max(m_at, next);
+    switch (what) {
+      case None: return;
+      case Start:
+        if (m_actual[m_run]) {
+          const PageEffects::Run& r = runs[m_run];
+          o.append("/Span <</ActualText <");
+          for (unsigned char c : utf16be(std::string_view(m_effects.texts).substr(r.text_start, r.text_size)))
+            fmt::format_to(std::back_inserter(o), "{:02X}", c);
+          o.append(">>> BDC\n");
+        }
+        m_in_run = true;
+        break;
+      case End:
+        if (m_actual[m_run]) o.append("EMC\n");
+        m_in_run = false;
+        ++m_run;
+        break;
+      case Number: {
+        const PageEffects::Name& name = names[m_name++];
+        const std::vector<uint32_t>& numbers = name.opacity ? m_opacities : m_fonts;
+        fmt::format_int number(name.index < numbers.size() ? numbers[name.index] : 0);
+        o.append(number.data(), number.size());
+        m_at += name.digits;
+        break;
+      }
+    }
+  }
+}
 
 void Surface::finish() {
   while (m_depth > 0) pop();

@@ -517,6 +517,68 @@ TEST(PdfWriter, AFaceThatDoesNotSubsetFailsTheFinishNamingIt) {
   EXPECT_EQ(finished.error().reason, "failed to subset font");
 }
 
+// A page recorded in a document of its own and replayed into another draws what drawing it there
+// gives: its fonts and opacities take that document's numbers, a run whose glyph stood for another
+// text on an earlier page gets ActualText, and the caller's steps land between the pieces.
+TEST(PdfWriter, AReplayedPageDrawsWhatDrawingItInPlaceGives) {
+  auto bytes = std::make_shared<std::vector<uint8_t>>(junk_cff_face());
+  FontRef a = Font::new_(bytes, *bytes, 0, {}), b = Font::new_(bytes, *bytes, 0, {});
+  ASSERT_TRUE(a && b);
+  Color black = Color::from(ProcessColor{ProcessColor::Space::Gray, {0, 0, 0, 0}});
+  auto run = [&](Surface& surface, const FontRef& font, std::string_view text, float opacity) {
+    surface.set_fill(Fill{black, opacity, FillRule::NonZero});
+    std::vector<Glyph> glyphs{Glyph{1, 0, 1, 5, 0, 0, 0}, Glyph{2, 1, 2, 5, 0, 0, 0}};
+    surface.draw_glyphs(0, 50, glyphs, font, text, 10, false);
+  };
+  // The first page: font `a` and half opacity first, glyph 1 standing for "x".
+  auto first = [&](Surface& surface) { run(surface, a, "xy", 0.5f); };
+  // The second draws `b` and a quarter first, then glyph 1 of `a` for "z"; a step between.
+  auto second = [&](Surface& surface, bool step) {
+    run(surface, b, "xy", 0.25f);
+    if (step) {
+      surface.start_span(std::nullopt);
+      surface.end_tagged();
+    }
+    run(surface, a, "zy", 0.5f);
+  };
+
+  Document in_place(Settings{});
+  Surface in_place_first = in_place.start_page(*PageSettings::from_wh(100, 100));
+  first(in_place_first);
+  in_place_first.finish();
+  Surface expected = in_place.start_page(*PageSettings::from_wh(100, 100));
+  second(expected, true);
+  expected.finish();
+  ASSERT_NE(expected.content().find("/F1 "), std::string::npos);
+  ASSERT_NE(expected.content().find("/Gs1 "), std::string::npos);
+  ASSERT_NE(expected.content().find("ActualText"), std::string::npos);
+
+  Document alone(Settings{});
+  Surface recorded = alone.start_page(*PageSettings::from_wh(100, 100));
+  size_t base = recorded.content().size();
+  PageEffects effects;
+  recorded.record(&effects);
+  second(recorded, false);
+  recorded.record(nullptr);
+  ASSERT_EQ(effects.runs.size(), 2u);
+  size_t step_at = effects.runs[0].content_end;
+  std::string kept(recorded.content().substr(base));
+  EXPECT_EQ(kept.find("ActualText"), std::string::npos);
+
+  Document replayed(Settings{});
+  Surface page = replayed.start_page(*PageSettings::from_wh(100, 100));
+  first(page);
+  page.finish();
+  page = replayed.start_page(*PageSettings::from_wh(100, 100));
+  PageReplay replay(page, effects, kept);
+  replay.draw_to(step_at);
+  page.start_span(std::nullopt);
+  page.end_tagged();
+  replay.draw_to(kept.size());
+  page.finish();
+  EXPECT_EQ(page.content(), expected.content());
+}
+
 // What qpdf throws while serialising comes back as an internal failure with qpdf's reason: here a
 // page marked compressed whose bytes do not inflate, which the readable layout has to decode.
 TEST(PdfWriter, AThrowInsideTheSerialiserBecomesAnInternalFailure) {

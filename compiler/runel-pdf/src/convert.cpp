@@ -13,6 +13,7 @@
 #include "runel/library/visualize/curve.h"
 #include "runel/memo/cache.h"
 #include "runel/memo/release.h"
+#include "runel/parallel/parallel.h"
 #include "runel/timing/timing.h"
 #include "runel/utils/version.h"
 #include "tags/tree/mod.h"
@@ -78,8 +79,9 @@ std::optional<Paint> fill_or_transparent(const Page& page) {
   return page.fill.custom_value();
 }
 
-// A page drawn once, kept to draw an equal page of a later export from: its frame (whose items
-// the steps point into), its content without what the steps wrote, and what it did to the document.
+// A page walked on its own, drawn into the export's document from its record, and kept to draw an
+// equal page of a later export from: its frame (whose items the steps point into), its content
+// without what the steps write, and what it does to the document.
 struct KeptPage {
   Frame frame;
   std::string literal;
@@ -246,17 +248,14 @@ memo::Cache<Kept>& page_cache() {
   return *cache;
 }
 
-// The kept page's steps run again between its pieces of content.
+// The recorded page's steps run between its pieces of content.
 SourceResult<void> replay_page(FrameContext& fc, const KeptPage& kept, pw::Surface& surface, ExportContext& ec) {
-  surface.replay(kept.effects);
+  pw::PageReplay replay(surface, kept.effects, kept.literal);
   tags::Tagging* tagging = ec.active_tagging();
-  std::string_view literal = kept.literal;
-  size_t at = 0;
   std::vector<bool> marks;
   size_t next_link = 0;
   for (const KeptStep& step : kept.steps) {
-    surface.append_content(literal.substr(at, step.literal_end - at));
-    at = step.literal_end;
+    replay.draw_to(step.literal_end);
     if (!tagging && step.kind != KeptStep::Kind::Link) return Err(tags::internal("kept page replayed untagged"));
     switch (step.kind) {
       case KeptStep::Kind::TagStart: RUNEL_TRY(tags::tag_start(*tagging, fc.page_size, surface)); break;
@@ -283,92 +282,182 @@ SourceResult<void> replay_page(FrameContext& fc, const KeptPage& kept, pw::Surfa
       }
     }
   }
-  surface.append_content(literal.substr(at));
+  replay.draw_to(kept.literal.size());
   return {};
 }
 
-// The page's body: drawn from an equal page kept by an earlier export when the document's records
-// allow it, else walked, and kept when nothing in it stops that.
-SourceResult<void> draw_page(FrameContext& fc, const Page& page, pw::Surface& surface, pw::Document& writer,
-                             ExportContext& ec) {
-  std::optional<Paint> fill = fill_or_transparent(page);
-  if (!ec.options.keep_pages) {
-    g_pages_walked.fetch_add(1, std::memory_order_relaxed);
-    return walk_frame(fc, page.frame, fill, page.fill_span, page.bleed, surface, ec);
-  }
-  bool walked_now = false;
-  SourceResult<void> walked;
-  Kept kept = page_cache().call(page_key(page, writer.settings()), [&] {
-    walked_now = true;
-    g_pages_walked.fetch_add(1, std::memory_order_relaxed);
-    auto record = std::make_shared<KeptPage>();
-    PageRecorder recorder;
-    recorder.resume = surface.content().size();
-    ec.recorder = &recorder;
-    surface.record(&record->effects);
-    walked = walk_frame(fc, page.frame, fill, page.fill_span, page.bleed, surface, ec);
-    surface.record(nullptr);
-    ec.recorder = nullptr;
-    if (walked.is_err() || !recorder.keepable || !record->effects.keepable) return Kept();
-    recorder.literal.append(surface.content().substr(recorder.resume));
-    record->frame = page.frame;
-    // Kept for as long as the page lives: no room for growth.
-    recorder.literal.shrink_to_fit();
-    recorder.steps.shrink_to_fit();
-    record->effects.runs.shrink_to_fit();
-    record->effects.pieces.shrink_to_fit();
-    record->effects.texts.shrink_to_fit();
-    record->literal = std::move(recorder.literal);
-    record->steps = std::move(recorder.steps);
-    record->links = std::move(recorder.links);
-    record->fonts = std::move(recorder.fonts);
-    return Kept(std::move(record));
-  });
-  if (walked_now) return walked;
-  bool fits = kept && writer.replayable(kept->effects);
-  // The fonts must be the export's own, as the records name them by address.
-  if (fits)
-    for (const PageRecorder::Font& font : kept->fonts) {
-      SourceResult<pw::FontRef> known = writer_font(ec, font.instance, font.span);
-      if (known.is_err() || known.value().get() != font.font.get()) fits = false;
-    }
-  if (!fits) {
-    g_pages_walked.fetch_add(1, std::memory_order_relaxed);
-    return walk_frame(fc, page.frame, fill, page.fill_span, page.bleed, surface, ec);
-  }
-  g_pages_kept.fetch_add(1, std::memory_order_relaxed);
-  return replay_page(fc, *kept, surface, ec);
-}
+// A page's box in the writer's terms and its size with the bleed in raw units.
+struct PageBox {
+  pw::PageSettings settings;
+  Size full;
+};
 
-SourceResult<void> convert_page(ExportContext& ec, pw::Document& writer, const Page& page, size_t index,
-                                size_t pdf_index) {
+std::optional<PageBox> page_box(const Page& page) {
   const Frame& frame = page.frame;
   const Sides<Abs>& bleed = page.bleed;
   double w = frame.width().to_raw(), h = frame.height().to_raw();
   double l = bleed.left.to_raw(), t = bleed.top.to_raw(), r = bleed.right.to_raw(), b = bleed.bottom.to_raw();
   std::optional<pw::PageSettings> settings = pw::PageSettings::from_wh(page_extent(w, l, r), page_extent(h, t, b));
-  if (!settings) return Err(diag::internal_error("invalid page size").into_diagnostics(Span::detached()));
+  if (!settings) return std::nullopt;
   if (l != 0 || t != 0 || r != 0 || b != 0) {
     auto pt = [](double raw) { return std::isnan(raw) ? 0.0f : static_cast<float>(raw / 127.0); };
     settings->trim_box = std::array<float, 4>{pt(l), pt(t), pt(sum_or_zero(l, w)), pt(sum_or_zero(t, h))};
   }
-  settings->label = page_label(page, ec.skipped_pages != 0, index + 1);
-  pw::Surface surface = writer.start_page(*settings);
-  FrameContext fc;
   Size full(Abs::raw(sum_or_zero(sum_or_zero(w, l), r)), Abs::raw(sum_or_zero(sum_or_zero(h, t), b)));
-  fc.states.push_back(DrawState{Transform::identity(), Transform::identity(), full,
-                                pw::Transform{1, 0, 0, -1, 0, settings->height}});
+  return PageBox{std::move(*settings), full};
+}
+
+void start_frame_context(FrameContext& fc, const PageBox& box, size_t pdf_index) {
+  fc.states.push_back(DrawState{Transform::identity(), Transform::identity(), box.full,
+                                pw::Transform{1, 0, 0, -1, 0, box.settings.height}});
   fc.page_index = pdf_index;
-  fc.page_size = std::array<float, 2>{settings->width, settings->height};
+  fc.page_size = std::array<float, 2>{box.settings.width, box.settings.height};
+}
+
+// Walks the page in a context and document of its own, on any thread: its content and the steps
+// and effects that draw it into the export's document in page order. Nothing when the page must be
+// walked in that document: it draws what only that document holds, or fails there.
+Kept record_page(const ExportContext& ec, const pw::Settings& settings, const Page& page, size_t pdf_index) {
+  std::optional<PageBox> box = page_box(page);
+  if (!box) return Kept();
+  pw::Document alone(settings);
+  pw::Surface surface = alone.start_page(box->settings);
+  FrameContext fc;
+  start_frame_context(fc, *box, pdf_index);
+  ExportContext own{ec.document, ec.options, {}, 0, {}, 0, {}, {}, ec.tagging, {}, nullptr, nullptr};
+  PageRecorder recorder;
+  recorder.base = surface.content().size();
+  own.recorder = &recorder;
+  auto record = std::make_shared<KeptPage>();
+  surface.record(&record->effects);
+  SourceResult<void> walked = walk_frame(fc, page.frame, fill_or_transparent(page), page.fill_span, page.bleed,
+                                         surface, own);
+  surface.record(nullptr);
+  if (walked.is_err() || !recorder.keepable || !record->effects.keepable) return Kept();
+  g_pages_walked.fetch_add(1, std::memory_order_relaxed);
+  record->frame = page.frame;
+  record->literal = std::string(surface.content().substr(recorder.base));
+  // Kept for as long as the page lives: no room for growth.
+  recorder.steps.shrink_to_fit();
+  record->effects.runs.shrink_to_fit();
+  record->effects.pieces.shrink_to_fit();
+  record->effects.texts.shrink_to_fit();
+  record->effects.names.shrink_to_fit();
+  record->steps = std::move(recorder.steps);
+  record->links = std::move(recorder.links);
+  record->fonts = std::move(recorder.fonts);
+  return Kept(std::move(record));
+}
+
+// A page's record for the export: kept by an earlier one, or made now (`fresh`).
+struct Prepared {
+  Kept kept;
+  bool fresh = false;
+};
+
+Prepared prepare_page(const ExportContext& ec, const pw::Settings& settings, const Page& page, size_t pdf_index) {
+  if (!ec.options.keep_pages) return Prepared{record_page(ec, settings, page, pdf_index), true};
+  Prepared out;
+  out.kept = page_cache().call(page_key(page, settings), [&] {
+    out.fresh = true;
+    return record_page(ec, settings, page, pdf_index);
+  });
+  return out;
+}
+
+// The page's body: drawn from its record when there is one and its fonts are the export's own (the
+// record names them by address), else walked.
+SourceResult<void> draw_page(FrameContext& fc, const Page& page, pw::Surface& surface, ExportContext& ec,
+                             const Prepared& prepared) {
+  bool fits = prepared.kept != nullptr;
+  if (fits)
+    for (const PageRecorder::Font& font : prepared.kept->fonts) {
+      SourceResult<pw::FontRef> known = writer_font(ec, font.instance, font.span);
+      if (known.is_err() || known.value().get() != font.font.get()) fits = false;
+    }
+  if (!fits) {
+    g_pages_walked.fetch_add(1, std::memory_order_relaxed);
+    return walk_frame(fc, page.frame, fill_or_transparent(page), page.fill_span, page.bleed, surface, ec);
+  }
+  if (!prepared.fresh) g_pages_kept.fetch_add(1, std::memory_order_relaxed);
+  return replay_page(fc, *prepared.kept, surface, ec);
+}
+
+SourceResult<void> convert_page(ExportContext& ec, pw::Document& writer, const Page& page, size_t index,
+                                size_t pdf_index, const Prepared& prepared) {
+  std::optional<PageBox> box = page_box(page);
+  if (!box) return Err(diag::internal_error("invalid page size").into_diagnostics(Span::detached()));
+  box->settings.label = page_label(page, ec.skipped_pages != 0, index + 1);
+  pw::Surface surface = writer.start_page(box->settings);
+  FrameContext fc;
+  start_frame_context(fc, *box, pdf_index);
   tags::Tagging* tagging = ec.active_tagging();
   if (tagging) tags::page_start(*tagging, surface);
-  SourceResult<void> walked = draw_page(fc, page, surface, writer, ec);
+  SourceResult<void> walked = draw_page(fc, page, surface, ec, prepared);
   if (tagging && walked.is_ok()) tags::page_end(*tagging, surface);
   surface.finish();
   RUNEL_TRY(std::move(walked));
   return emit_link_annotations(fc, writer, pdf_index, ec.tagging.get());
 }
 
+// Converts the exported pages in order. Pages are walked on their own on the pool ahead of the
+// one being drawn into the document (a third of a cold export is walking them), and drawn from
+// their records in page order, which alone reads and changes the export's state: so the file is the
+// same on any number of threads. Without a pool, a one-shot export walks each page in place.
+SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer) {
+  const auto& pages = ec.document.pages;
+  std::vector<size_t> exported;
+  for (size_t i = 0; i < pages.size(); ++i)
+    if (ec.page_map.contains(i)) exported.push_back(i);
+  const pw::Settings& settings = writer.settings();
+  size_t slots = parallel_slots();
+  // Validating profiles place their errors in the export's document, and PDF/UA-1 measures boxes
+  // into the tag tree while walking.
+  bool alone = settings.ua == 0 && settings.pdfa == 11 && (ec.options.keep_pages || slots > 1);
+  if (!alone) {
+    for (size_t i : exported) RUNEL_TRY(convert_page(ec, writer, pages[i], i, ec.page_map.at(i), Prepared{}));
+    return {};
+  }
+  size_t count = exported.size();
+  std::vector<Prepared> prepared(count);
+  std::vector<std::atomic<uint8_t>> ready(count);
+  std::atomic<size_t> next{0};
+  std::atomic<bool> stop{false};
+  // Takes the next page nobody took and records it; false when none is left.
+  auto claim = [&] {
+    size_t j = next.fetch_add(1, std::memory_order_relaxed);
+    if (j >= count) return false;
+    if (!stop.load(std::memory_order_relaxed)) {
+      size_t i = exported[j];
+      prepared[j] = prepare_page(ec, settings, pages[i], ec.page_map.at(i));
+    }
+    ready[j].store(1, std::memory_order_release);
+    ready[j].notify_all();
+    return true;
+  };
+  SourceResult<void> drawn;
+  // Draws the pages in order, recording the next free one itself while its own is not ready: it
+  // waits only for a page another job is recording, so no schedule deadlocks.
+  auto draw = [&] {
+    for (size_t j = 0; j < count; ++j) {
+      while (!ready[j].load(std::memory_order_acquire))
+        if (!claim()) ready[j].wait(0, std::memory_order_acquire);
+      size_t i = exported[j];
+      drawn = convert_page(ec, writer, pages[i], i, ec.page_map.at(i), prepared[j]);
+      prepared[j] = Prepared();
+      if (drawn.is_err()) {
+        stop.store(true, std::memory_order_relaxed);
+        return;
+      }
+    }
+  };
+  for_each_index(std::min(slots, count), [&](size_t k) {
+    if (k == 0) return draw();
+    while (claim()) {
+    }
+  });
+  return drawn;
+}
 // The writer's date of a datetime: none for a time alone or a year before 0.
 std::optional<pw::Date> writer_date(const Datetime& value) {
   if (value.kind() == Datetime::Kind::Time || *value.year() < 0) return std::nullopt;
@@ -555,11 +644,7 @@ SourceResult<std::vector<uint8_t>> convert_document(const PagedDocument& documen
                                                 static_cast<uint8_t>(options.configuration.version())));
   }
 
-  for (size_t i = 0; i < n; ++i) {
-    auto mapped = ec.page_map.find(i);
-    if (mapped == ec.page_map.end()) continue;
-    RUNEL_TRY(convert_page(ec, writer, document.pages[i], i, mapped->second));
-  }
+  RUNEL_TRY(convert_pages(ec, writer));
   sweep_item_hashes();
   // Every page is drawn: the pool compresses them while the tag tree is resolved.
   writer.start_encoding();

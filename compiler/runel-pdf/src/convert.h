@@ -112,6 +112,7 @@ struct CachedShading {
 };
 
 struct PageRecorder;
+struct GlyphRun;
 
 struct ExportContext {
   const PagedDocument& document;
@@ -142,9 +143,12 @@ struct ExportContext {
   std::unordered_map<PaintCacheKey, CachedShading, PaintCacheKeyHash> shadings{};
   // The first pattern of each tiling, whose drawn cell later uses copy.
   std::unordered_map<const TilingInner*, pw::PatternId> tilings{};
+  // A one-shot export's glyph runs, by their item (which the document holds).
+  std::unordered_map<const TextItem*, std::shared_ptr<const GlyphRun>> runs{};
 
-  // Set while a page is walked to be kept: it records the steps that must run again when an
-  // equal page is drawn from its kept content.
+  // Set while a page is walked on its own, in a context and document of its own: it records the
+  // steps that run when the page is drawn into the export's document. What such a walk cannot
+  // draw alone (images, gradients, tilings) fails it.
   PageRecorder* recorder = nullptr;
 
   // The tagging state while tag hooks are active: tagged output, outside tilings.
@@ -154,15 +158,15 @@ struct ExportContext {
   void warn(Span span, std::string_view message);
 };
 
-// A step of a kept page that runs again when the page is drawn from its kept content, because it
-// reads or changes the tagging state or the page's links: everything else is content.
+// A step of a recorded page, run when the page is drawn from its content in the export's order,
+// because it reads or changes the tagging state or the page's links: everything else is content.
 struct KeptStep {
   enum class Kind : uint8_t { TagStart, TagEnd, EnterGroup, LeaveGroup, TextHook, ShapeHook, EndMarked, Link };
   Kind kind = Kind::TagStart;
   uint8_t artifact = 0;
-  // The kept content drawn before the step.
+  // The content drawn before the step.
   size_t literal_end = 0;
-  // Into the kept page's frame, which the record holds.
+  // Into the recorded page's frame, which the record holds.
   const TextItem* text = nullptr;
 };
 
@@ -174,10 +178,9 @@ struct KeptLink {
   Transform transform = Transform::identity();
 };
 
-// What walking one page records for keeping it: the content without what the steps wrote, the
-// steps, and the fonts the export context met first here.
+// What walking one page on its own records: the steps, which it leaves out of the content, and the
+// fonts it met.
 struct PageRecorder {
-  std::string literal;
   std::vector<KeptStep> steps;
   // One per link step, in their order.
   std::vector<KeptLink> links;
@@ -188,24 +191,24 @@ struct PageRecorder {
   };
   // Each once, in the order the page met them.
   std::vector<Font> fonts;
-  // Up to where the content is in `literal` or was written by a step.
-  size_t resume = 0;
+  // Where the page's content began on its surface.
+  size_t base = 0;
   bool keepable = true;
 
-  // Before a step: the content since the last one is kept.
-  void begin(const pw::Surface& surface, KeptStep step);
-  // After it: what it wrote is not.
-  void end(const pw::Surface& surface);
+  // A step at the content's current end.
+  void step(const pw::Surface& surface, KeptStep step);
   void met(const FontInstance& instance, Span span, const pw::FontRef& font);
 };
 
-// Runs `call` as a recorded step when a page is being recorded, else just runs it.
+// Runs `call` when no page is being recorded; a recorded page keeps it as a step instead, and the
+// step gives what the call returns when nothing is drawn.
 template <class Call>
 auto live_step(ExportContext& ec, const pw::Surface& surface, KeptStep step, Call&& call) {
-  if (ec.recorder) ec.recorder->begin(surface, step);
-  auto result = call();
-  if (ec.recorder) ec.recorder->end(surface);
-  return result;
+  if (ec.recorder) {
+    ec.recorder->step(surface, step);
+    return decltype(call()){};
+  }
+  return call();
 }
 
 // Ends the sequence a text or shape hook started, if it did; a recorded step, since whether it

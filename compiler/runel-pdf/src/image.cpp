@@ -110,6 +110,9 @@ SourceResult<pw::ImageRef> writer_raster(const RasterImage& raster, bool interpo
 SourceResult<void> handle_image(ExportContext& ec, FrameContext& fc, const Image& image, Size size,
                                 pw::Surface& surface, Span span) {
   TimingScope scope("handle image", span.raw());
+  // Images are the export's document's: a page walked alone stops here.
+  if (ec.recorder)
+    return Err(Diagnostics{CompilerDiagnostic::error_at_str(span, "an image is drawn in the export's document")});
   const Transform& transform = fc.state().transform;
   surface.push_transform(to_writer(transform));
   surface.set_location(span.raw());

@@ -363,8 +363,12 @@ SourceResult<ConvertedPaint> convert_paint(ExportContext& ec, const Paint& paint
       return ConvertedPaint{std::move(color), alpha, std::nullopt, std::nullopt};
     }
     case Paint::Kind::Gradient:
+      // Shadings and patterns are the export's document's: a page walked alone stops here.
+      if (ec.recorder) return Err(error_at(span, "a gradient is drawn in the export's document"));
       return convert_gradient(ec, *paint.gradient(), on_text, shape, stroke, surface, state, span);
-    case Paint::Kind::Tiling: return convert_tiling(ec, *paint.tiling(), on_text, surface, state);
+    case Paint::Kind::Tiling:
+      if (ec.recorder) return Err(error_at(span, "a tiling is drawn in the export's document"));
+      return convert_tiling(ec, *paint.tiling(), on_text, surface, state);
   }
   return Err(error_at(span, "unknown paint"));
 }

@@ -78,8 +78,6 @@ SourceResult<pw::FontRef> writer_font(ExportContext& ec, const FontInstance& ins
   return font;
 }
 
-namespace {
-
 // A run's encoded operators and what drawing it records in its font's maps. Unchanged pages keep
 // their text items between compiles, so runs are found by the item's address; the entry holds the
 // item, so that no other item can take the address while it is cached. The glyphs in the writer's
@@ -89,6 +87,8 @@ struct GlyphRun {
   std::string encoded;
   pw::GlyphUse use;
 };
+
+namespace {
 
 std::vector<pw::Glyph> writer_glyphs(const TextItem& text) {
   float size = to_pt(text.size);
@@ -104,23 +104,32 @@ std::vector<pw::Glyph> writer_glyphs(const TextItem& text) {
   return out;
 }
 
-// `glyphs` are the item's in the writer's terms. Kept for a later export when `keep` is set: a
-// one-shot export would only hold every run's encoding until it ends.
-std::shared_ptr<const GlyphRun> glyph_run(const std::shared_ptr<const TextItem>& item, std::span<const pw::Glyph> glyphs,
-                                          const pw::Font& font, bool keep) {
-  auto encode = [&] {
-    auto run = std::make_shared<GlyphRun>();
-    run->item = item;
-    const TextItem& text = *item;
-    run->encoded = pw::encode_glyph_run(0, 0, glyphs, font, to_pt(text.size));
-    run->use = pw::glyph_use(glyphs, text.text.view());
-    return std::shared_ptr<const GlyphRun>(std::move(run));
-  };
-  if (!keep) return encode();
+// `glyphs` are the item's in the writer's terms.
+std::shared_ptr<const GlyphRun> make_glyph_run(const std::shared_ptr<const TextItem>& item,
+                                               std::span<const pw::Glyph> glyphs, const pw::Font& font) {
+  auto run = std::make_shared<GlyphRun>();
+  run->item = item;
+  const TextItem& text = *item;
+  run->encoded = pw::encode_glyph_run(0, 0, glyphs, font, to_pt(text.size));
+  run->use = pw::glyph_use(glyphs, text.text.view());
+  return run;
+}
+
+// Kept for the pages of later exports. A one-shot export has none: it keeps its runs for itself,
+// in its context, without the cache, whose lock the pages walked at once would only contend for
+// (a cold export of 110 sections walked its pages in 45 ms on four threads with the cache, 20 ms
+// without).
+std::shared_ptr<const GlyphRun> glyph_run(ExportContext& ec, const std::shared_ptr<const TextItem>& item,
+                                          std::span<const pw::Glyph> glyphs, const pw::Font& font) {
+  if (!ec.options.keep_pages) {
+    std::shared_ptr<const GlyphRun>& run = ec.runs[item.get()];
+    if (!run) run = make_glyph_run(item, glyphs, font);
+    return run;
+  }
   static auto* cache = new memo::Cache<std::shared_ptr<const GlyphRun>>("pdf_glyph_run");
   StableHasher h;
   h.write_usize(reinterpret_cast<uintptr_t>(item.get()));
-  return cache->call(h.finish128(), encode);
+  return cache->call(h.finish128(), [&] { return make_glyph_run(item, glyphs, font); });
 }
 
 }  // namespace
@@ -158,7 +167,7 @@ SourceResult<void> handle_text(FrameContext& fc, const std::shared_ptr<const Tex
 
   float size = to_pt(text.size);
   std::vector<pw::Glyph> glyphs = writer_glyphs(text);
-  std::shared_ptr<const GlyphRun> run = glyph_run(item, glyphs, *font, ec.options.keep_pages);
+  std::shared_ptr<const GlyphRun> run = glyph_run(ec, item, glyphs, *font);
   tags::Tagging* tagging = ec.active_tagging();
   // Boxes are only written under PDF/UA-1; other exports skip measuring.
   if (tagging && tagging->profiles.ua) {

@@ -205,15 +205,10 @@ void ExportContext::warn(Span span, std::string_view message) {
   if (warnings) warnings->warn(CompilerDiagnostic::warning_at(span, SharedString(message)));
 }
 
-void PageRecorder::begin(const pw::Surface& surface, KeptStep step) {
-  std::string_view content = surface.content();
-  literal.append(content.substr(resume));
-  step.literal_end = literal.size();
+void PageRecorder::step(const pw::Surface& surface, KeptStep step) {
+  step.literal_end = surface.content().size() - base;
   steps.push_back(step);
-  resume = content.size();
 }
-
-void PageRecorder::end(const pw::Surface& surface) { resume = surface.content().size(); }
 
 void PageRecorder::met(const FontInstance& instance, Span span, const pw::FontRef& font) {
   for (const Font& known : fonts)

@@ -12,6 +12,7 @@
 #include "compile_fixture.h"
 #include "runel/compiler/compile_pdf.h"
 #include "runel/memo/cache.h"
+#include "runel/pdf/pdf.h"
 #include "runel/realize/realize.h"
 
 namespace runel {
@@ -79,7 +80,7 @@ struct Compiled {
 };
 
 // A cold compile and export with the pool limited to `threads`.
-Compiled compiled_at(size_t threads, const World& world) {
+Compiled compiled_at(size_t threads, const World& world, CacheUse caches = CacheUse::Keep) {
   memo::evict(0);
   tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
   tbb::task_arena arena(static_cast<int>(threads));
@@ -87,7 +88,7 @@ Compiled compiled_at(size_t threads, const World& world) {
   Counts before = cache_counts();
   SegmentCounts segments = segment_counts();
   arena.execute([&] {
-    PdfCompile run = compile_pdf(world);
+    PdfCompile run = compile_pdf(world, PdfOptions::default_(), caches);
     if (run.compile.output.is_err() || !run.pdf || run.pdf->is_err()) {
       ADD_FAILURE() << "compile or export failed at " << threads << " threads";
       return;
@@ -117,6 +118,26 @@ TEST(ParallelCompile, OneAndEightThreadsGiveTheSameFile) {
     SCOPED_TRACE(cache);
     EXPECT_EQ(eight.counts[cache].second, one.counts[cache].second);
     EXPECT_GT(eight.counts[cache].first, one.counts[cache].first + kSections);
+  }
+}
+
+// The export walks pages on the pool and draws them into the file in page order: fonts and
+// opacities are numbered in their first use over the document, not over a page, as a one-shot
+// export on one thread gives by walking each page in place.
+TEST(ParallelCompile, PagesWalkedAheadAreNumberedAndMarkedAsInPageOrder) {
+  const std::string text =
+      "#set page(height: 5cm)\n"
+      "Plain words and #text(fill: rgb(0, 0, 0, 50%))[half] ones.\n#pagebreak()\n"
+      "*Strong*\n\nx~y\n\n#text(fill: rgb(0, 0, 0, 25%))[quarter] and #text(fill: rgb(0, 0, 0, 50%))[half] "
+      "_emphasised_ words.\n#pagebreak()\n"
+      "_Emphasised_ and *strong* words.\n#pagebreak()\n"
+      "x~y~z\n";
+  std::unique_ptr<MemoryWorld> world = compile_test::project("/parallel/pages.rnl", text);
+  Compiled in_place = compiled_at(1, *world, CacheUse::OneShot);
+  ASSERT_EQ(in_place.pages, 4u);
+  for (auto [threads, caches] : {std::pair{8, CacheUse::OneShot}, {1, CacheUse::Keep}, {8, CacheUse::Keep}}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads, keeping pages " << (caches == CacheUse::Keep));
+    EXPECT_TRUE(compiled_at(threads, *world, caches).pdf == in_place.pdf) << "the files differ";
   }
 }
 

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -61,6 +62,14 @@ void merge_job_sinks(Sink& outer, std::span<Sink> sinks);
 // pool's threads below the machine's, or its arena is smaller (at least 1); at 1 the jobs of
 // `run_parallel` run one after the other on the calling thread.
 size_t parallel_slots();
+
+// `job(size_t)` runs exactly once per index below `count` on the pool, the calling thread joining
+// in, possibly on several threads at once: for jobs without an engine that guard what they share.
+template <class F>
+void for_each_index(size_t count, F&& job) {
+  using Job = std::remove_reference_t<F>;
+  detail::run_jobs(count, {&job, [](void* object, size_t i) { (*static_cast<Job*>(object))(i); }});
+}
 
 // `job(Engine&, const T&)` runs exactly once per item, possibly on several threads at once. No
 // items run nothing and leave the caller's sink unchanged.

@@ -281,6 +281,7 @@ struct TagTree {
 };
 
 class Document;
+class Surface;
 
 // A form XObject of one document: drawing kept once and placed any number of times.
 struct FormId {
@@ -352,18 +353,16 @@ class Surface {
   void finish();
   // The document drawn into, where forms for this surface are made.
   Document& document() const { return *m_document; }
-  // While `effects` is given, what this page's drawing does to the document is also recorded
-  // there; null stops. A page's surface only.
+  // While `effects` is given, what this page's drawing does to the document is recorded there: its
+  // runs are drawn without ActualText and leave the fonts' maps alone, which a `PageReplay` decides
+  // and fills, so the document serves the record only. Null stops. A page's surface only.
   void record(PageEffects* effects);
   // The page's content so far.
   std::string_view content() const;
-  // Appends kept content, drawn by an equal page before.
-  void append_content(std::string_view content);
-  // Does to the document what the recorded page did; `Document::replayable` must hold first.
-  void replay(const PageEffects& effects);
 
  private:
   friend class Document;
+  friend class PageReplay;
   Surface(Document& document, size_t page, bool form, bool pattern = false)
       : m_document(&document), m_page(page), m_form(form), m_pattern(pattern) {}
   std::string& out();
@@ -383,6 +382,29 @@ class Surface {
   std::optional<Stroke> m_stroke;
   std::optional<PatternId> m_fill_pattern, m_stroke_pattern;
   std::optional<uint64_t> m_location;
+};
+
+// Draws a recorded page (maybe of another document) onto a page's surface from what the recording
+// drew from its start, `content`, in pieces between which the caller draws steps of its own: the
+// fonts and opacities take this document's numbers, and a run gets ActualText when this
+// document's earlier texts for its glyphs say so, as drawing the page here would give. Borrows the
+// surface, the effects and the content for its life.
+class PageReplay {
+ public:
+  // Does to the document what the recorded page did, apart from its content.
+  PageReplay(Surface& surface, const PageEffects& effects, std::string_view content);
+  // Draws the content from where the last piece ended up to `end`.
+  void draw_to(size_t end);
+
+ private:
+  Surface& m_surface;
+  const PageEffects& m_effects;
+  std::string_view m_content;
+  // This document's number of each font and opacity of the page, and each run's ActualText.
+  std::vector<uint32_t> m_fonts, m_opacities;
+  std::vector<bool> m_actual;
+  size_t m_at = 0, m_name = 0, m_run = 0;
+  bool m_in_run = false;
 };
 
 class Document {
@@ -430,11 +452,6 @@ class Document {
   // The structure tree of a tagged document; its leaves name sequences the surfaces started.
   void set_tag_tree(TagTree tree);
 
-  // Whether a page recorded earlier (maybe in another document) can be replayed here with the
-  // same content: every font and opacity gets the index that content names, and no glyph it
-  // draws stands for another text here.
-  bool replayable(const PageEffects& effects) const;
-
   // Starts compressing the pages, forms and patterns and subsetting the fonts on the pool, once
   // the last of them is drawn: the caller resolves its tag tree and outline meanwhile. Nothing
   // may draw into the document after it; `finish` waits for it, or does it when not started.
@@ -447,6 +464,7 @@ class Document {
 
  private:
   friend class Surface;
+  friend class PageReplay;
   Settings m_settings;
   std::unique_ptr<State> m_state;
 };
