@@ -3,6 +3,10 @@
 
 #include <unicode/uscript.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -15,13 +19,17 @@ using namespace lexer_detail;
 
 namespace {
 
-// The bytes that end the fast scan of a text run: ASCII stops and every byte of other characters,
-// so that prose costs one lookup per byte.
+// The bytes that end the fast scan of a text run: ASCII stops, and the lead bytes of the white
+// space beyond ASCII (U+0085, U+00A0: 0xC2; U+1680: 0xE1; U+2000 to U+205F: 0xE2; U+3000: 0xE3),
+// so that prose costs one lookup per byte. Every other byte of other characters is passed: none
+// starts white space, and no lead byte of it hides inside a longer character (leads are never
+// continuation bytes), so the scan stops where decoding character by character would.
+constexpr bool is_space_lead(unsigned b) { return b == 0xC2 || (b >= 0xE1 && b <= 0xE3); }
 constexpr std::array<bool, 256> kTextStops = [] {
   std::array<bool, 256> t{};
   for (char c = 0x09; c <= 0x0D; c++) t[static_cast<size_t>(c)] = true;
   for (char c : std::string_view(" \"#$'*-./:<>@[\\]_`h~")) t[static_cast<unsigned char>(c)] = true;
-  for (size_t b = 0x80; b < 0x100; b++) t[b] = true;
+  for (unsigned b = 0x80; b < 0x100; b++) t[b] = is_space_lead(b);
   return t;
 }();
 
@@ -38,17 +46,53 @@ size_t next_stop_byte(const unsigned char* p, size_t at, size_t n) {
   return at;
 }
 
+// Whether the byte at `at` (with `after` behind it, 0 at the end) ends the fast scan: a stop other
+// than the commonest ones, a space between words and an "h" that starts no link.
+inline bool is_full_stop(unsigned char s, unsigned char after) {
+  return kTextStops[s] && !((s == ' ' && kAlnumBytes[after]) || (s == 'h' && after != 't'));
+}
+
+#if defined(__SSE2__)
+// ASCII letters and digits among the 16 bytes, as 0xFF per byte; the others (non-ASCII ones too,
+// which are negative as signed bytes) 0.
+inline __m128i ascii_alnum_bytes(__m128i v) {
+  const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
+  const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
+  const __m128i alpha =
+      _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(lower, _mm_set1_epi8('z' + 1)));
+  return _mm_or_si128(digit, alpha);
+}
+#endif
+
 // The first stop at or after `at` that needs the full rules, or the end. The commonest stops, a
 // space between words and an "h" that starts no link, are passed here from the next byte.
 size_t next_text_stop(std::string_view text, size_t at) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
+#if defined(__SSE2__)
+  // Sixteen bytes a round: letters, digits and the common stops are passed all at once, and only
+  // the bytes left (punctuation, other characters, a space or "h" that the next byte may settle)
+  // are looked at one by one. What follows a byte is read from the
+  // same 16, so the last one's successor counts as unknown: a space there is looked at alone, an
+  // "h" as if a "t" followed.
+  const __m128i last = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1);
+  for (; at + 16 <= n; at += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    const __m128i alnum = ascii_alnum_bytes(v);
+    const __m128i h = _mm_cmpeq_epi8(v, _mm_set1_epi8('h'));
+    const __m128i t_after = _mm_or_si128(_mm_srli_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('t')), 1), last);
+    const __m128i word_space = _mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_srli_si128(alnum, 1));
+    const __m128i pass = _mm_or_si128(_mm_andnot_si128(_mm_and_si128(h, t_after), alnum), word_space);
+    for (unsigned left = ~static_cast<unsigned>(_mm_movemask_epi8(pass)) & 0xFFFF; left != 0; left &= left - 1) {
+      const size_t i = at + static_cast<size_t>(__builtin_ctz(left));
+      if (is_full_stop(p[i], i + 1 < n ? p[i + 1] : 0)) return i;
+    }
+  }
+#endif
   for (;;) {
     at = next_stop_byte(p, at, n);
     if (at >= n) return at;
-    const unsigned char s = p[at];
-    const unsigned char after = at + 1 < n ? p[at + 1] : 0;
-    if (!((s == ' ' && kAlnumBytes[after]) || (s == 'h' && after != 't'))) return at;
+    if (is_full_stop(p[at], at + 1 < n ? p[at + 1] : 0)) return at;
     at++;
   }
 }

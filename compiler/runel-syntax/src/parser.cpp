@@ -101,7 +101,8 @@ std::string_view Parser::current_text() {
 
 // ---- Consuming -------------------------------------------------------------------------------------
 
-void Parser::fetch() {
+// Inlined into `advance`, which calls it for most tokens; elsewhere through `fetch`.
+[[gnu::always_inline]] inline void Parser::fetch_inline() {
   const size_t prev_end = m_lexer.cursor();
   bool line_break = false;
   bool paragraph_break = false;
@@ -151,6 +152,8 @@ void Parser::fetch() {
   }
 }
 
+void Parser::fetch() { fetch_inline(); }
+
 SyntaxKind Parser::judge(SyntaxKind kind, const std::optional<PrecedingBreak>& brk) const {
   if (!brk) return kind;
   bool stop = false;
@@ -185,7 +188,7 @@ void Parser::rejudge_unlexed() {
 void Parser::advance() {
   lex_deferred();
   m_nodes.commit();
-  fetch();
+  fetch_inline();
 }
 
 void Parser::advance_last() {

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "lexer_bytes.h"
 #include "node_arena.h"
 #include "runel/syntax/lexer.h"
 #include "runel/syntax/syntax_kind.h"
@@ -398,12 +399,13 @@ class Parser {
   void resume(const Snapshot& snapshot);
 
  private:
+  void fetch_inline();
   SyntaxKind judge(SyntaxKind kind, const std::optional<PrecedingBreak>& brk) const;
   void rejudge();
   [[gnu::noinline]] void rejudge_unlexed();
   void restore_lex_mode(LexMode old);
   // Lexes the next token straight into the node list's empty current slot and returns its kind.
-  SyntaxKind lex_into_slot() { return m_lexer.next_into(&m_nodes.current()); }
+  SyntaxKind lex_into_slot() { return LexerAccess::next_into(m_lexer, &m_nodes.current()); }
   // Lexes the current token if it is unlexed.
   void lex_deferred() {
     if (m_current.unlexed) [[unlikely]]

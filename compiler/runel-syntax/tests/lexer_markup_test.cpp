@@ -32,6 +32,56 @@ TEST(MarkupLexerTest, TextRuns) {
   });
 }
 
+// The bytes that text runs are scanned past or stopped at, many at a time, at every offset from
+// the run's start and with the text ending right behind them: white space beyond ASCII stops a
+// run (0xC2, 0xE1 to 0xE3 lead it), other characters and malformed bytes do not, "h" before "t"
+// and a space before anything but a letter or digit are looked at again.
+TEST(MarkupLexerTest, TextRunEdgeBytesAtEveryOffset) {
+  using namespace std::string_literals;
+  const std::vector<TokenCase> cases = {
+      {"ab cd", {{K::Text, "ab cd"}}},
+      {"ab *", {{K::Text, "ab"}, {K::Space, " "}, {K::Star, "*"}}},
+      {"ab ,", {{K::Text, "ab"}, {K::Space, " "}, {K::Text, ","}}},
+      {"ab  cd", {{K::Text, "ab"}, {K::Space, "  "}, {K::Text, "cd"}}},
+      {"ab ", {{K::Text, "ab"}, {K::Space, " "}}},
+      {"ab \xC3\xA9", {{K::Text, "ab \xC3\xA9"}}},
+      {"ab\tcd", {{K::Text, "ab"}, {K::Space, "\t"}, {K::Text, "cd"}}},
+      {"ab\r\ncd", {{K::Text, "ab"}, {K::Space, "\r\n"}, {K::Text, "cd"}}},
+      {"ab\rcd", {{K::Text, "ab"}, {K::Space, "\r"}, {K::Text, "cd"}}},
+      {"ab\ncd", {{K::Text, "ab"}, {K::Space, "\n"}, {K::Text, "cd"}}},
+      {"ab\0cd"s, {{K::Text, "ab\0cd"s}}},
+      {"ab\x7F""cd", {{K::Text, "ab\x7F""cd"}}},
+      {"abh", {{K::Text, "abh"}}},
+      {"abht", {{K::Text, "abht"}}},
+      {"abhtml", {{K::Text, "abhtml"}}},
+      {"abhttp://x", {{K::Text, "ab"}, {K::Link, "http://x"}}},
+      {"ab\xC3\xA9""cd", {{K::Text, "ab\xC3\xA9""cd"}}},
+      {"ab\xE2\x80\x94""cd", {{K::Text, "ab\xE2\x80\x94""cd"}}},
+      {"ab\xE4\xB8\xAD""cd", {{K::Text, "ab\xE4\xB8\xAD""cd"}}},
+      {"ab\xF0\x9F\x98\x80""cd", {{K::Text, "ab\xF0\x9F\x98\x80""cd"}}},
+      {"ab\xC2\xA9""cd", {{K::Text, "ab\xC2\xA9""cd"}}},
+      {"ab\xC2\xA0""cd", {{K::Text, "ab"}, {K::Text, "\xC2\xA0""cd"}}},
+      {"ab\xE1\x9A\x80""cd", {{K::Text, "ab"}, {K::Text, "\xE1\x9A\x80""cd"}}},
+      {"ab\xE3\x80\x80""cd", {{K::Text, "ab"}, {K::Text, "\xE3\x80\x80""cd"}}},
+      {"ab\xC2\x85""cd", {{K::Text, "ab"}, {K::Space, "\xC2\x85"}, {K::Text, "cd"}}},
+      {"ab\xE2\x80\xA8""cd", {{K::Text, "ab"}, {K::Space, "\xE2\x80\xA8"}, {K::Text, "cd"}}},
+      {"ab\x80""cd", {{K::Text, "ab\x80""cd"}}},
+      {"ab\xC2", {{K::Text, "ab\xC2"}}},
+      {"ab\xC2 cd", {{K::Text, "ab\xC2 cd"}}},
+      {"ab\xE2\x80", {{K::Text, "ab\xE2\x80"}}},
+      {"ab\xE2\x80""cd", {{K::Text, "ab\xE2\x80""cd"}}},
+  };
+  for (const TokenCase& c : cases) {
+    for (size_t pad = 0; pad <= 40; pad++) {
+      TokenCase padded = c;
+      const std::string prefix = "ab" + std::string(pad, 'q');
+      padded.text = prefix + c.text.substr(2);
+      padded.expected[0].text = prefix + c.expected[0].text.substr(2);
+      check_markup({padded});
+    }
+  }
+}
+
 TEST(MarkupLexerTest, StrongAndEmphasisDelimiters) {
   check_markup({
       {"a*b*", {{K::Text, "a"}, {K::Text, "*b"}, {K::Star, "*"}}},

@@ -72,6 +72,13 @@ class Lexer {
   // what they return: one body serves both, and both build the node in place.
   template <class Emit>
   typename Emit::Result lex(Emit emit);
+  // The part of `lex` behind the look at the first byte, whose rule (`kind`, `stops`) did not make
+  // a token of that byte alone.
+  template <class Emit>
+  typename Emit::Result lex_rest(size_t start, uint8_t kind, uint8_t stops, Emit emit);
+  // The same into a slot, for the parser's inline path (see the package's lexer_bytes.h).
+  SyntaxKind next_into_rest(size_t start, uint8_t kind, uint8_t stops, SyntaxNode* out);
+  friend struct LexerAccess;
   // Every token but the commonest ones of a single ASCII byte, which `lex` makes itself.
   template <class Emit>
   typename Emit::Result token(size_t start, Emit emit);
