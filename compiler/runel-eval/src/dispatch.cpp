@@ -13,6 +13,7 @@
 #include "markup_reuse.h"
 #include "math.h"
 #include "runel/library/foundations/func.h"
+#include "runel/library/foundations/scope.h"
 #include "runel/library/foundations/symbol.h"
 #include "runel/utils/stack.h"
 
@@ -181,6 +182,56 @@ SourceResult<Value> eval_expr(Vm& vm, ast::Expr expr) {
   return result;
 }
 
+namespace {
+
+// The digest of the values an equation's identifiers stand for, in order, when its content follows
+// from its syntax and those values alone: math text, shorthands, attachments, fractions, roots,
+// delimiters and identifiers, none of them erroneous or deprecated. Else none.
+std::optional<u128> equation_bindings(const Vm& vm, const SyntaxNode& equation) {
+  if (equation.erroneous()) return std::nullopt;
+  StableHasher h;
+  std::vector<const SyntaxNode*> pending = {&equation};
+  while (!pending.empty()) {
+    const SyntaxNode& node = *pending.back();
+    pending.pop_back();
+    switch (node.kind()) {
+      case SyntaxKind::Equation:
+      case SyntaxKind::Math:
+      case SyntaxKind::MathAttach:
+      case SyntaxKind::MathFrac:
+      case SyntaxKind::MathRoot:
+      case SyntaxKind::MathDelimited:
+      case SyntaxKind::MathPrimes:
+        // Reversed, so that identifiers go into the digest in source order.
+        for (auto it = node.children().rbegin(); it != node.children().rend(); ++it) pending.push_back(&*it);
+        break;
+      case SyntaxKind::MathIdent: {
+        HintedResult<const Binding*> found = vm.scopes.get_in_math(node.leaf_text().view());
+        if (found.is_err() || found.value()->deprecation() != nullptr) return std::nullopt;
+        h.write_str(node.leaf_text().view());
+        found.value()->value().hash(h);
+        break;
+      }
+      case SyntaxKind::MathText:
+      case SyntaxKind::MathShorthand:
+      case SyntaxKind::MathAlignPoint:
+      case SyntaxKind::Space:
+      case SyntaxKind::Linebreak:
+      case SyntaxKind::Dollar:
+      case SyntaxKind::Hat:
+      case SyntaxKind::Underscore:
+      case SyntaxKind::Slash:
+      case SyntaxKind::Root:
+        if (node.is_inner()) return std::nullopt;
+        break;
+      default: return std::nullopt;
+    }
+  }
+  return h.finish128();
+}
+
+}  // namespace
+
 std::optional<SourceResult<void>> push_markup_item(Vm& vm, ast::Expr expr, std::vector<Content>& items) {
   // A traced item takes the general path, which records its value.
   if (vm.inspected) return std::nullopt;
@@ -204,6 +255,21 @@ std::optional<SourceResult<void>> push_markup_item(Vm& vm, ast::Expr expr, std::
     if (done->is_ok()) keep(items.back());
     return done;
   };
+  // A node whose bodies hold text and spaces only gives back the content it gave before.
+  auto push_node = [&](auto eval) -> std::optional<SourceResult<void>> {
+    const SyntaxNode& node = expr.to_untyped();
+    if (!markup_reuse::plain(node)) return push_result(eval);
+    if (std::optional<Content> kept = markup_reuse::find_node(node)) {
+      items.push_back(std::move(*kept));
+      return SourceResult<void>();
+    }
+    return push_kept(eval, [&](const Content& made) {
+      // Hashed in the kept box, before a label after the node copies it: else every copy would
+      // hash the fields again on every edit.
+      made.elem_hash();
+      markup_reuse::keep_node(node, made);
+    });
+  };
   switch (expr.kind()) {
     case K::Text: {
       const ast::Text text = *expr.cast<ast::Text>();
@@ -216,26 +282,30 @@ std::optional<SourceResult<void>> push_markup_item(Vm& vm, ast::Expr expr, std::
     }
     case K::Space: push(eval_space(*expr.cast<ast::Space>())); return SourceResult<void>();
     case K::Parbreak: push(eval_parbreak(*expr.cast<ast::Parbreak>())); return SourceResult<void>();
-    case K::Strong:
-    case K::Emph: {
+    case K::Strong: return push_node([&] { return eval_strong(vm, *expr.cast<ast::Strong>()); });
+    case K::Emph: return push_node([&] { return eval_emph(vm, *expr.cast<ast::Emph>()); });
+    case K::Heading: return push_node([&] { return eval_heading(vm, *expr.cast<ast::Heading>()); });
+    case K::ListItem: return push_node([&] { return eval_list_item(vm, *expr.cast<ast::ListItem>()); });
+    case K::EnumItem: return push_node([&] { return eval_enum_item(vm, *expr.cast<ast::EnumItem>()); });
+    case K::TermItem: return push_node([&] { return eval_term_item(vm, *expr.cast<ast::TermItem>()); });
+    case K::Equation: {
       const SyntaxNode& node = expr.to_untyped();
-      const bool plain = markup_reuse::plain(node);
-      if (plain) {
-        if (std::optional<Content> kept = markup_reuse::find_node(node)) {
-          items.push_back(std::move(*kept));
-          return SourceResult<void>();
-        }
+      const std::optional<u128> bound = equation_bindings(vm, node);
+      if (!bound) return std::nullopt;
+      if (std::optional<Content> kept = markup_reuse::find_node(node, *bound)) {
+        items.push_back(std::move(*kept));
+        return SourceResult<void>();
       }
-      auto eval = [&] {
-        return expr.kind() == K::Strong ? eval_strong(vm, *expr.cast<ast::Strong>()) : eval_emph(vm, *expr.cast<ast::Emph>());
-      };
-      if (!plain) return push_result(eval);
-      return push_kept(eval, [&](const Content& made) { markup_reuse::keep_node(node, made); });
+      return push_kept([&] { return eval_equation(vm, *expr.cast<ast::Equation>()); },
+                       [&](const Content& made) {
+                         made.elem_hash();
+                         markup_reuse::keep_node(node, made, *bound);
+                       });
     }
-    case K::Heading: return push_result([&] { return eval_heading(vm, *expr.cast<ast::Heading>()); });
-    case K::ListItem: return push_result([&] { return eval_list_item(vm, *expr.cast<ast::ListItem>()); });
-    case K::EnumItem: return push_result([&] { return eval_enum_item(vm, *expr.cast<ast::EnumItem>()); });
-    case K::TermItem: return push_result([&] { return eval_term_item(vm, *expr.cast<ast::TermItem>()); });
+    // A supplement is markup of any kind: only a bare reference follows from its syntax alone.
+    case K::Ref:
+      if (expr.cast<ast::Ref>()->supplement()) return std::nullopt;
+      return push_node([&] { return eval_ref(vm, *expr.cast<ast::Ref>()); });
     default: return std::nullopt;
   }
 }

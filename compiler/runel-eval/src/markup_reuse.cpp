@@ -6,6 +6,8 @@
 
 #include <absl/container/flat_hash_map.h>
 
+#include "runel/memo/cache.h"
+
 namespace runel::markup_reuse {
 
 namespace {
@@ -22,11 +24,29 @@ struct NodeEntry {
   // no other record takes its address.
   SyntaxNode node;
   Content content;
+  u128 bound;
   uint64_t used;
 };
 
-struct Store {
-  std::mutex mutex;
+// Registered with the memo caches, so that emptying them all (`memo::evict(0)`) empties this
+// store too and the next evaluation is a cold one; their other rounds leave the generations alone.
+struct Store final : memo::CacheBase {
+  Store() : memo::CacheBase("markup_reuse") {}
+
+  size_t size() const override {
+    std::lock_guard lock(mutex);
+    return texts.size() + nodes.size();
+  }
+  void evict(size_t max_age) override {
+    if (max_age != 0) return;
+    std::lock_guard lock(mutex);
+    texts.clear();
+    nodes.clear();
+  }
+  void hit() { count_hit(); }
+  void miss() { count_miss(); }
+
+  mutable std::mutex mutex;
   uint64_t generation = 1;
   absl::flat_hash_map<uint64_t, TextEntry> texts;
   absl::flat_hash_map<const SyntaxNode*, NodeEntry> nodes;
@@ -68,7 +88,11 @@ std::optional<Content> find_text(Span span, const SharedString& text) {
   Store& s = store();
   std::lock_guard lock(s.mutex);
   auto it = s.texts.find(span.raw());
-  if (it == s.texts.end() || !(it->second.text == text)) return std::nullopt;
+  if (it == s.texts.end() || !(it->second.text == text)) {
+    s.miss();
+    return std::nullopt;
+  }
+  s.hit();
   it->second.used = s.generation;
   return it->second.content;
 }
@@ -91,23 +115,26 @@ bool plain(const SyntaxNode& node) {
   return true;
 }
 
-std::optional<Content> find_node(const SyntaxNode& node) {
+std::optional<Content> find_node(const SyntaxNode& node, u128 bound) {
   if (!node.is_inner() || node.span().is_detached()) return std::nullopt;
   Store& s = store();
   std::lock_guard lock(s.mutex);
   auto it = s.nodes.find(record_of(node));
-  if (it == s.nodes.end() || it->second.node.span() != node.span() || it->second.node.kind() != node.kind()) {
+  if (it == s.nodes.end() || it->second.node.span() != node.span() || it->second.node.kind() != node.kind() ||
+      it->second.bound != bound) {
+    s.miss();
     return std::nullopt;
   }
+  s.hit();
   it->second.used = s.generation;
   return it->second.content;
 }
 
-void keep_node(const SyntaxNode& node, const Content& content) {
+void keep_node(const SyntaxNode& node, const Content& content, u128 bound) {
   if (!node.is_inner() || node.span().is_detached()) return;
   Store& s = store();
   std::lock_guard lock(s.mutex);
-  s.nodes.insert_or_assign(record_of(node), NodeEntry{node, content, s.generation});
+  s.nodes.insert_or_assign(record_of(node), NodeEntry{node, content, bound, s.generation});
 }
 
 }  // namespace runel::markup_reuse

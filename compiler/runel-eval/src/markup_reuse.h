@@ -6,19 +6,23 @@
 #include "runel/library/foundations/content.h"
 #include "runel/syntax/span.h"
 #include "runel/syntax/syntax_node.h"
+#include "runel/utils/hash.h"
 #include "runel/utils/shared_string.h"
 
 namespace runel::markup_reuse {
 
-// An edit evaluates its document again, and most of it is words and plain strong or emphasised
-// text that the reparse left alone, with their spans. Giving back the content made for them last
-// time keeps that content's cached hash, so what hashes the evaluated document afterwards pays
-// only for what the edit made new.
+// An edit evaluates its document again, and most of it is words, plain strong or emphasised text,
+// headings, list items and references that the reparse left alone, with their spans. Giving back
+// the content made for them last time keeps that content's cached hash, so what hashes the
+// evaluated document afterwards pays only for what the edit made new.
 //
 // Only markup whose content follows from its syntax alone is kept: a text leaf (by its span and
-// text) and a strong or emphasis node whose body holds text and spaces only (by its record, which
-// the entry keeps alive, and its span). Entries live for two generations; evaluating a main file
-// starts the next one. Any thread may ask.
+// text), and a strong, emphasis, heading, list, enumeration or term item node whose bodies hold
+// text and spaces only, or a reference without supplement (by its record, which the entry keeps
+// alive, and its span). An equation of math text, attachments, fractions, roots and identifiers
+// is kept as well, with the values its identifiers stood for: it is found again only while they
+// stand for the same values. Entries live for two generations; evaluating a main file
+// starts the next one, and `memo::evict(0)` drops them all. Any thread may ask.
 
 // The next generation: what the one before last did not use again is dropped.
 void next_generation();
@@ -26,9 +30,12 @@ void next_generation();
 std::optional<Content> find_text(Span span, const SharedString& text);
 void keep_text(Span span, const SharedString& text, const Content& content);
 
-// Whether the node (a strong or emphasis node) is one whose content may be kept.
+// Whether the node (one of the kinds above) is one whose content may be kept: its markup bodies
+// hold text and spaces only.
 bool plain(const SyntaxNode& node);
-std::optional<Content> find_node(const SyntaxNode& node);
-void keep_node(const SyntaxNode& node, const Content& content);
+// `bound` is the digest of what the node's names stood for when it was evaluated: an entry is
+// found again only with the same digest. Nodes that name nothing pass 0.
+std::optional<Content> find_node(const SyntaxNode& node, u128 bound = 0);
+void keep_node(const SyntaxNode& node, const Content& content, u128 bound = 0);
 
 }  // namespace runel::markup_reuse

@@ -16,7 +16,13 @@
 #include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/plain_text.h"
 #include "runel/library/foundations/sequence.h"
+#include "runel/library/gen/math/equation.gen.h"
+#include "runel/library/gen/model/enum.gen.h"
+#include "runel/library/gen/model/heading.gen.h"
+#include "runel/library/gen/model/list.gen.h"
+#include "runel/library/gen/model/reference.gen.h"
 #include "runel/library/gen/model/strong.gen.h"
+#include "runel/library/gen/model/terms.gen.h"
 #include "runel/memo/cache.h"
 #include "runel/test_support/worlds.h"
 #include "runel/utils/hash.h"
@@ -49,7 +55,10 @@ std::vector<Content> strongs(const Content& document) {
 }
 
 TEST(MarkupReuse, AnEditEvaluatesAsIfNothingWereKept) {
-  const std::string text = "Plain *bold words* and _some emph_ text, *a #box[x] b*.\n\nSecond *par*.";
+  const std::string text =
+      "Plain *bold words* and _some emph_ text, *a #box[x] b*.\n\nSecond *par*.\n\n= Head one <h>\n"
+      "- an item\n+ a number\n/ Term: its text\n\nSee @h and @h[the *head*].\n\n#let foo = [F]\n"
+      "$ foo + x_1^2 / 3 $ <e> and $sqrt(foo)$.";
   struct Case {
     const char* replaced;
     const char* with;
@@ -57,6 +66,9 @@ TEST(MarkupReuse, AnEditEvaluatesAsIfNothingWereKept) {
   const Case cases[] = {
       {"bold", "bolt"},   {"some", "same"}, {"Plain", "Plan"},     {"words", "wor ds"},
       {"#box[x]", "c"},   {"a ", "#box[y] "}, {"par", "p _a_ r"}, {"Second", "#let t = 1;"},
+      {"one", "two"},     {"= Head", "== Head"}, {"<h>", "<g>"},  {"an item", "an *item*"},
+      {"+ a", "7. a"},    {"Term", "Word"},      {"@h and", "@g and"}, {"the", "a"},
+      {"[F]", "[G]"},     {"= [F]", "= $F$"}, {"+ x", "- x"}, {"^2", "^foo"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.replaced);
@@ -101,6 +113,61 @@ TEST(MarkupReuse, PlainStrongTextIsKeptAndStrongWithCodeIsNot) {
   EXPECT_TRUE(after[0].ptr_eq(before[0]));
   EXPECT_FALSE(after[1].ptr_eq(before[1]));
   EXPECT_TRUE(after[1] == before[1]);
+}
+
+// A kept node comes back as the same box, or as a copy of it when a label follows, with its
+// fields' hash already made; a reference with a supplement is evaluated again.
+TEST(MarkupReuse, HeadingsItemsAndBareReferencesAreKept) {
+  const std::string text = "Intro.\n\n= Head <h>\n- item\n+ number\n/ Term: text\n\n@h, @h[sup] end.";
+  MemoryWorld world(test_support::test_library(), "/markup-reuse-nodes.rnl", text);
+  Source source = world.source(world.main()).release_value();
+  const Content before = eval_content(world, source);
+  source.edit({0, 5}, "Outro");
+  const Content after = eval_content(world, source);
+  const std::vector<Content>& old_items = unpack<SequenceElem>(before).children;
+  const std::vector<Content>& new_items = unpack<SequenceElem>(after).children;
+  ASSERT_EQ(old_items.size(), new_items.size());
+  size_t refs = 0;
+  for (size_t i = 0; i < new_items.size(); ++i) {
+    const Content& item = new_items[i];
+    SCOPED_TRACE(item.debug());
+    if (item.is<HeadingElem>()) {
+      EXPECT_NE(item.header().hash.load(), 0u);
+      EXPECT_TRUE(item == old_items[i]);
+    }
+    if (item.is<ListItem>() || item.is<EnumItem>() || item.is<TermItem>()) EXPECT_TRUE(item.ptr_eq(old_items[i]));
+    if (item.is<RefElem>()) EXPECT_EQ(item.ptr_eq(old_items[i]), refs++ == 0);
+  }
+  EXPECT_EQ(refs, 2u);
+}
+
+// An equation comes back while its identifiers stand for the same values; a binding that changes
+// in between makes it anew.
+TEST(MarkupReuse, AnEquationIsKeptWhileItsNamesStandForTheSameValues) {
+  const std::string text = "#let foo = [F]\nIntro $ foo + x^2 $ end.";
+  struct Case {
+    const char* replaced;
+    const char* with;
+    bool kept;
+  };
+  const Case cases[] = {{"Intro", "Outro", true}, {"[F]", "[G]", false}, {"+ x", "+ foo + x", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.replaced);
+    MemoryWorld world(test_support::test_library(), "/markup-reuse-equation.rnl", text);
+    Source source = world.source(world.main()).release_value();
+    auto equation = [](const Content& document) {
+      for (const Content& child : unpack<SequenceElem>(document).children) {
+        if (child.is<EquationElem>()) return child;
+      }
+      return Content();
+    };
+    const Content before = equation(eval_content(world, source));
+    const size_t at = text.find(c.replaced);
+    source.edit({at, at + std::strlen(c.replaced)}, c.with);
+    const Content after = equation(eval_content(world, source));
+    ASSERT_TRUE(after.is<EquationElem>());
+    EXPECT_EQ(after.ptr_eq(before), c.kept);
+  }
 }
 
 }  // namespace markup_reuse_test
