@@ -647,6 +647,8 @@ class ReplayMemo {
   // Hashes of the numbers, of what the steps wrote and of where the pieces went.
   std::array<std::array<uint64_t, 2>, 3> key{};
   std::shared_ptr<const std::string> content;
+  // The content's own hash.
+  std::array<uint64_t, 2> hash{};
 };
 
 std::shared_ptr<ReplayMemo> new_replay_memo() { return std::make_shared<ReplayMemo>(); }
@@ -796,9 +798,10 @@ void PageReplay::finish() {
   std::array<std::array<uint64_t, 2>, 3> key{serial::fold_hash(numbers), serial::fold_hash(written),
                                              serial::fold_hash(bytes_of(m_pieces))};
   std::shared_ptr<const std::string> content;
+  std::array<uint64_t, 2> hash{};
   {
     std::lock_guard lock(m_memo->mutex);
-    if (m_memo->content && m_memo->key == key) content = m_memo->content;
+    if (m_memo->content && m_memo->key == key) content = m_memo->content, hash = m_memo->hash;
   }
   if (content) {
     m_at = m_content.size();
@@ -815,13 +818,22 @@ void PageReplay::finish() {
       draw_into(assembled, end);
     }
     assembled.append(written.substr(at));
+    hash = serial::fold_hash(assembled);
     content = std::make_shared<const std::string>(std::move(assembled));
     std::lock_guard lock(m_memo->mutex);
     m_memo->key = key;
     m_memo->content = content;
+    m_memo->hash = hash;
   }
   o.resize(m_base);
   o.append(*content);
+  // The page's compressed bytes are found by this hash, not by hashing the content again.
+  if (!m_surface.m_form && !m_surface.m_pattern) {
+    PageRecord& page = m_surface.m_document->m_state->pages[m_surface.m_page];
+    page.known_begin = m_base;
+    page.known_end = o.size();
+    page.known_hash = hash;
+  }
   m_pieces.clear();
   m_memo = nullptr;
 }
