@@ -236,6 +236,11 @@ void export_only(benchmark::State& state, std::filesystem::path folder) {
     }
     benchmark::DoNotOptimize(pdf.value().data());
     counts.end(state);
+    // RUNEL_BENCH_PDF names a file for the warm export, to compare with a cold compile's.
+    if (const char* out = std::getenv("RUNEL_BENCH_PDF")) {
+      std::ofstream file(out, std::ios::binary);
+      file.write(reinterpret_cast<const char*>(pdf.value().data()), static_cast<std::streamsize>(pdf.value().size()));
+    }
   }
   report(state, 0, export_ms, document.pages.size());
 }

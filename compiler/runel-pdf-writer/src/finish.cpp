@@ -317,10 +317,24 @@ u128 deflate_key(std::string_view data) {
   return (static_cast<u128>(h[1]) << 64) | h[0];
 }
 
-Deflated deflated(std::string_view data) {
+Deflated deflated(std::string_view data, u128 key) {
   static auto* cache = new memo::Cache<Deflated>("pdf_deflate");
-  return cache->call(deflate_key(data),
-                     [&] { return std::make_shared<const Result<std::string, std::string>>(deflate_stream(data)); });
+  return cache->call(key, [&] { return std::make_shared<const Result<std::string, std::string>>(deflate_stream(data)); });
+}
+
+// Plain keys are even: a key made of hashes of the parts is odd.
+Deflated deflated(std::string_view data) { return deflated(data, deflate_key(data) & ~u128{1}); }
+
+// A page whose replayed stretch has a known hash is keyed by it and the hashes of the rest, in
+// keys of their own: the same content keyed both ways is compressed twice at worst.
+Deflated deflated_page(const PageRecord& page) {
+  std::string_view data = page.content;
+  if (page.known_end == 0 || page.known_end > data.size() || page.known_begin > page.known_end) return deflated(data);
+  std::array<uint64_t, 2> before = serial::fold_hash(data.substr(0, page.known_begin));
+  std::array<uint64_t, 2> after = serial::fold_hash(data.substr(page.known_end));
+  std::array<uint64_t, 9> parts{0x7265706c61796564ull, before[0], before[1], page.known_hash[0], page.known_hash[1],
+                                after[0], after[1], page.known_begin, page.known_end};
+  return deflated(data, deflate_key(std::string_view(reinterpret_cast<const char*>(parts.data()), sizeof(parts))) | 1);
 }
 
 // The structure's object streams by what their objects are made of: an edit changes one or two.
@@ -389,7 +403,7 @@ Encoded encode_on_pool(const Document::State& state, bool deflate) {
     }
     i -= out.subsets.size();
     if (i < out.pages.size()) {
-      out.pages[i] = deflated(state.pages[i].content);
+      out.pages[i] = deflated_page(state.pages[i]);
       return;
     }
     i -= out.pages.size();

@@ -23,6 +23,9 @@ struct PageRecord {
   std::vector<LinkAnnotation> links;
   // The marked-content numbers handed out.
   uint32_t mcids = 0;
+  // A stretch of the content whose hash a replay knew, [begin, end): the content only grows.
+  size_t known_begin = 0, known_end = 0;
+  std::array<uint64_t, 2> known_hash{};
 };
 
 struct FormRecord {

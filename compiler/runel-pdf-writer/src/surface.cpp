@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <fmt/format.h>
+#include <mutex>
 
 #include "state.h"
 
@@ -640,9 +641,22 @@ void Surface::record(PageEffects* effects) {
 
 std::string_view Surface::content() const { return const_cast<Surface*>(this)->out(); }
 
-PageReplay::PageReplay(Surface& surface, const PageEffects& effects, std::string_view content)
-    : m_surface(surface), m_effects(effects), m_content(content) {
+class ReplayMemo {
+ public:
+  std::mutex mutex;
+  // Hashes of the numbers, of what the steps wrote and of where the pieces went.
+  std::array<std::array<uint64_t, 2>, 3> key{};
+  std::shared_ptr<const std::string> content;
+  // The content's own hash.
+  std::array<uint64_t, 2> hash{};
+};
+
+std::shared_ptr<ReplayMemo> new_replay_memo() { return std::make_shared<ReplayMemo>(); }
+
+PageReplay::PageReplay(Surface& surface, const PageEffects& effects, std::string_view content, ReplayMemo* memo)
+    : m_surface(surface), m_effects(effects), m_content(content), m_memo(memo) {
   Document::State& st = *surface.m_document->m_state;
+  m_base = surface.out().size();
   m_fonts.reserve(effects.fonts.size());
   for (const PageEffects::FontEffect& f : effects.fonts) {
     m_fonts.push_back(static_cast<uint32_t>(st.font(f.font)));
@@ -711,6 +725,14 @@ PageReplay::PageReplay(Surface& surface, const PageEffects& effects, std::string
 
 void PageReplay::draw_to(size_t end) {
   std::string& o = m_surface.out();
+  if (m_memo) {
+    m_pieces.push_back({end, o.size() - m_base});
+    return;
+  }
+  draw_into(o, end);
+}
+
+void PageReplay::draw_into(std::string& o, size_t end) {
   end = std::min(end, m_content.size());
   const std::vector<PageEffects::Name>& names = m_effects.names;
   const std::vector<PageEffects::Run>& runs = m_effects.runs;
@@ -753,6 +775,67 @@ void PageReplay::draw_to(size_t end) {
       }
     }
   }
+}
+
+namespace {
+
+template <typename T>
+std::string_view bytes_of(const std::vector<T>& v) {
+  return std::string_view(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(T));
+}
+
+}  // namespace
+
+void PageReplay::finish() {
+  if (!m_memo) return;
+  std::string& o = m_surface.out();
+  std::string_view written = std::string_view(o).substr(m_base);
+  // The recording's content is the memo's own: this document's numbers, the runs' ActualText,
+  // what the steps wrote and where the pieces go between them decide the page's content.
+  std::string numbers(bytes_of(m_fonts));
+  numbers.append(bytes_of(m_opacities));
+  for (bool actual : m_actual) numbers.push_back(actual ? '1' : '0');
+  std::array<std::array<uint64_t, 2>, 3> key{serial::fold_hash(numbers), serial::fold_hash(written),
+                                             serial::fold_hash(bytes_of(m_pieces))};
+  std::shared_ptr<const std::string> content;
+  std::array<uint64_t, 2> hash{};
+  {
+    std::lock_guard lock(m_memo->mutex);
+    if (m_memo->content && m_memo->key == key) content = m_memo->content, hash = m_memo->hash;
+  }
+  if (content) {
+    m_at = m_content.size();
+    m_name = m_effects.names.size();
+    m_run = m_effects.runs.size();
+    m_in_run = false;
+  } else {
+    std::string assembled;
+    assembled.reserve(written.size() + m_content.size());
+    size_t at = 0;
+    for (const auto& [end, before] : m_pieces) {
+      assembled.append(written.substr(at, before - at));
+      at = before;
+      draw_into(assembled, end);
+    }
+    assembled.append(written.substr(at));
+    hash = serial::fold_hash(assembled);
+    content = std::make_shared<const std::string>(std::move(assembled));
+    std::lock_guard lock(m_memo->mutex);
+    m_memo->key = key;
+    m_memo->content = content;
+    m_memo->hash = hash;
+  }
+  o.resize(m_base);
+  o.append(*content);
+  // The page's compressed bytes are found by this hash, not by hashing the content again.
+  if (!m_surface.m_form && !m_surface.m_pattern) {
+    PageRecord& page = m_surface.m_document->m_state->pages[m_surface.m_page];
+    page.known_begin = m_base;
+    page.known_end = o.size();
+    page.known_hash = hash;
+  }
+  m_pieces.clear();
+  m_memo = nullptr;
 }
 
 void Surface::finish() {

@@ -89,6 +89,8 @@ struct KeptPage {
   std::vector<KeptLink> links;
   std::vector<PageRecorder::Font> fonts;
   pw::PageEffects effects;
+  // The content its last replay gave, for a page kept between exports.
+  std::shared_ptr<pw::ReplayMemo> replayed;
 };
 using Kept = std::shared_ptr<const KeptPage>;
 
@@ -250,7 +252,7 @@ memo::Cache<Kept>& page_cache() {
 
 // The recorded page's steps run between its pieces of content.
 SourceResult<void> replay_page(FrameContext& fc, const KeptPage& kept, pw::Surface& surface, ExportContext& ec) {
-  pw::PageReplay replay(surface, kept.effects, kept.literal);
+  pw::PageReplay replay(surface, kept.effects, kept.literal, kept.replayed.get());
   tags::Tagging* tagging = ec.active_tagging();
   std::vector<bool> marks;
   size_t next_link = 0;
@@ -283,6 +285,7 @@ SourceResult<void> replay_page(FrameContext& fc, const KeptPage& kept, pw::Surfa
     }
   }
   replay.draw_to(kept.literal.size());
+  replay.finish();
   return {};
 }
 
@@ -346,6 +349,7 @@ Kept record_page(const ExportContext& ec, const pw::Settings& settings, const Pa
   record->steps = std::move(recorder.steps);
   record->links = std::move(recorder.links);
   record->fonts = std::move(recorder.fonts);
+  if (ec.options.keep_pages) record->replayed = pw::new_replay_memo();
   return Kept(std::move(record));
 }
 

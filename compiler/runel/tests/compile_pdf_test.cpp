@@ -170,6 +170,25 @@ TEST(CompilePdf, WarmEditGivesTheFileOfACold) {
   }
 }
 
+// A page drawn again from what it gave last must still follow what the pages before it change:
+// the fonts' numbers, which their first use on an earlier page decides.
+TEST(CompilePdf, AnUnchangedPageAfterAnEditedOneGivesTheFileOfACold) {
+  const std::string text = "First page, plain words.\n\n#pagebreak()\n\nSecond page, plain and _emphasised_ words.\n";
+  const std::pair<const char*, const char*> edits[] = {
+      {"First page, plain", "*First* page, plain"},
+      {"First page, plain", "First page, _plain_"},
+  };
+  for (const auto& [from, to] : edits) {
+    SCOPED_TRACE(to);
+    std::string edited = text;
+    edited.replace(edited.find(from), std::string_view(from).size(), to);
+    EditedFiles files = edited_files(text, edited);
+    ASSERT_FALSE(files.after_edit.empty());
+    EXPECT_EQ(files.back, files.before);
+    EXPECT_EQ(files.after_edit, files.from_scratch);
+  }
+}
+
 // The structure tree is kept by what its elements hold: an edit that changes one element's
 // attribute or language and nothing around it must still give the bytes of a cold compile.
 TEST(CompilePdf, WarmEditsOfTagAttributesGiveTheFileOfACold) {

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "runel/pdf_writer/date.h"
@@ -283,6 +284,11 @@ struct TagTree {
 class Document;
 class Surface;
 
+// The last content a replay of one recording assembled, by what its steps and numbers wrote: the
+// next replay that writes the same gives it in one copy. Safe to share between threads.
+class ReplayMemo;
+std::shared_ptr<ReplayMemo> new_replay_memo();
+
 // A form XObject of one document: drawing kept once and placed any number of times.
 struct FormId {
   uint32_t index = 0;
@@ -391,12 +397,19 @@ class Surface {
 // surface, the effects and the content for its life.
 class PageReplay {
  public:
-  // Does to the document what the recorded page did, apart from its content.
-  PageReplay(Surface& surface, const PageEffects& effects, std::string_view content);
+  // Does to the document what the recorded page did, apart from its content. With a memo (kept
+  // with the recording, for its content alone), the pieces are drawn at `finish`.
+  PageReplay(Surface& surface, const PageEffects& effects, std::string_view content,
+             ReplayMemo* memo = nullptr);
   // Draws the content from where the last piece ended up to `end`.
   void draw_to(size_t end);
+  // After the last piece: the pieces drawn between what the caller's steps wrote, or, when the
+  // steps and this document's numbers are the memo's, its content in one copy.
+  void finish();
 
  private:
+  void draw_into(std::string& out, size_t end);
+
   Surface& m_surface;
   const PageEffects& m_effects;
   std::string_view m_content;
@@ -405,6 +418,11 @@ class PageReplay {
   std::vector<bool> m_actual;
   size_t m_at = 0, m_name = 0, m_run = 0;
   bool m_in_run = false;
+  ReplayMemo* m_memo = nullptr;
+  // With a memo: where the page's content stood at the start, and each piece put off, as its
+  // end and the size the steps had written since the start before it.
+  size_t m_base = 0;
+  std::vector<std::pair<uint64_t, uint64_t>> m_pieces;
 };
 
 class Document {
