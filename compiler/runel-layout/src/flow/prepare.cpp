@@ -98,18 +98,20 @@ void prepare_children(Engine& engine, std::span<const RealizedPair> pairs, const
   Axes<bool> block_expand(config.column_count == 1 ? regions.expand.x : true, false);
   SingleRegion block_region{base, block_expand};
   // A breakable block gets the room left in the region, unknown here: it is laid out as if it
-  // started one, which asks what its insides ask at any height (lists' markers and items, table
-  // columns and cells' lines, all keyed by width), so the flow's own layout of it hits those.
+  // started one, past the caches keyed by that height (see `laying_out_ahead`), for what its
+  // insides ask at any height (the lines of list items and table cells, table columns).
   Regions breakable_regions{base, regions.full, block_expand, regions.backlog, regions.last};
   SplitLocator split = locator.split();
   std::vector<PreparedChild> children = children_ahead(pairs, split, uniform);
   if (children.size() < 2) return;
   TimingScope timing("prepare children");
-  std::erase_if(children, [&](const PreparedChild& child) {
+  size_t held = std::erase_if(children, [&](const PreparedChild& child) {
     if (!child.situation) return false;
     u128 key = paragraph_key(*child.elem, child.styles, base, regions.expand.x, child.situation);
     return held_ahead(paragraph_cache(), key, engine);
   });
+  // A flow whose paragraphs are cached was laid out before, its breakable blocks with it.
+  if (held > 0) std::erase_if(children, [](const PreparedChild& child) { return child.breakable; });
   if (children.size() < 2) return;
   warm_parallel(engine, std::span<const PreparedChild>(children), [&](Engine& forked, const PreparedChild& child) {
     if (child.situation) {
@@ -117,6 +119,7 @@ void prepare_children(Engine& engine, std::span<const RealizedPair> pairs, const
           .is_ok();
     }
     if (child.breakable) {
+      job_mark() = true;
       return memo_breakable_block(forked, *child.elem, child.locator, child.styles, breakable_regions).is_ok();
     }
     return memo_unbreakable_block(forked, *child.elem, child.locator, child.styles, block_region).is_ok();
