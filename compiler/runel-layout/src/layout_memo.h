@@ -11,6 +11,7 @@
 
 #include "runel/library/engine/memoized.h"
 #include "runel/library/introspection/split_locator.h"
+#include "runel/parallel/parallel.h"
 
 namespace runel {
 
@@ -32,10 +33,21 @@ LayoutCache<Fragment>& inline_cache();
 LayoutCache<Frame>& block_cache();
 LayoutCache<Fragment>& breakable_block_cache();
 
+// Whether a call through `cache` is made past it: set on a pool job that lays a breakable block
+// out ahead at a height the flow may not give it, where fragments and breakable blocks are keyed
+// by that height and would never be hit. Only what does not read the height (paragraphs, inline
+// content, blocks) is kept. Each job starts with it clear.
+bool laid_out_past(const void* cache);
+
 // Runs `body(Engine&, const Locator&)` through `cache` under `key` (the body's own arguments).
 template <class T, class Body>
 SourceResult<T> memoized_layout(LayoutCache<T>& cache, u128 key, Engine& engine, const Locator* locator,
                                 Body&& body) {
+  if (job_mark() && laid_out_past(&cache)) [[unlikely]] {
+    if (locator == nullptr) return body(engine, Locator::root());
+    LocatorLink link = LocatorLink::outer(*locator);
+    return body(engine, Locator(0, &link));
+  }
   StableHasher full;
   full.write_u128(key);
   return memoized(

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/global_control.h>
@@ -62,6 +63,11 @@ size_t parallel_slots() {
   return std::min(pool_concurrency(), arena);
 }
 
+bool& job_mark() {
+  thread_local bool mark = false;
+  return mark;
+}
+
 namespace detail {
 
 void run_jobs(size_t count, JobRef job) {
@@ -73,7 +79,12 @@ void run_jobs(size_t count, JobRef job) {
     tbb::parallel_for(
         tbb::blocked_range<size_t>(0, count, 1),
         [&](const tbb::blocked_range<size_t>& range) {
-          for (size_t i = range.begin(); i != range.end(); ++i) job.call(job.object, i);
+          for (size_t i = range.begin(); i != range.end(); ++i) {
+            bool& mark = job_mark();
+            bool outer = std::exchange(mark, false);
+            job.call(job.object, i);
+            mark = outer;
+          }
         },
         tbb::simple_partitioner());
   };

@@ -111,14 +111,16 @@ TEST(ParallelCompile, OneAndEightThreadsGiveTheSameFile) {
   ASSERT_GT(one.pages, 100u);
   EXPECT_EQ(eight.pages, one.pages);
   EXPECT_TRUE(eight.pdf == one.pdf) << "the files differ";
-  // The paragraphs, the unbreakable blocks (headings, equations) and the cells that size the
-  // tables' automatic columns were laid out ahead, with hits beyond the sequential compile's, and
-  // the layout found each one prepared, with no miss of its own.
-  for (const char* cache : {"layout_paragraph", "layout_block", "layout_fragment"}) {
+  // The paragraphs, the unbreakable blocks (headings, equations), the cells that size the tables'
+  // automatic columns and the lines of list items and table cells were laid out ahead, with hits
+  // beyond the sequential compile's, and the layout found each one prepared, with no miss of its
+  // own. Lists and tables, laid out ahead at a height of their own, keep no entry of it.
+  for (const char* cache : {"layout_paragraph", "layout_block", "layout_fragment", "layout_inline"}) {
     SCOPED_TRACE(cache);
     EXPECT_EQ(eight.counts[cache].second, one.counts[cache].second);
     EXPECT_GT(eight.counts[cache].first, one.counts[cache].first + kSections);
   }
+  EXPECT_EQ(eight.counts["layout_breakable_block"].second, one.counts["layout_breakable_block"].second);
 }
 
 // The export walks pages on the pool and draws them into the file in page order: fonts and

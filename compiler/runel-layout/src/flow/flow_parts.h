@@ -365,8 +365,8 @@ SourceResult<std::vector<FlowChild>> collect_children(Engine& engine, FlowArena&
                                                       std::span<const std::pair<const Content*, StyleChain>> pairs,
                                                       const Locator& locator, Size base, bool expand, FlowLevel level);
 
-// Lays the paragraphs among `pairs`, and their unbreakable blocks where every region has the same
-// full height, out in parallel ahead of the flow (with the locator that collection splits), so that
+// Lays the paragraphs among `pairs`, and their blocks where every region has the same full height,
+// out in parallel ahead of the flow (with the locator that collection splits), so that
 // the flow's sequential calls hit the caches; does nothing on one thread.
 void prepare_children(Engine& engine, std::span<const std::pair<const Content*, StyleChain>> pairs,
                       const Locator& locator, const FlowConfig& config, const Regions& regions);

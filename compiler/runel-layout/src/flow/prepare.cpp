@@ -7,7 +7,9 @@
 // children can be laid out in parallel first, each with the locator, situation and region the
 // flow will give it: the flow's own calls then hit the paragraph and block caches, and replay each
 // entry's sink effects in the order a sequential layout makes them. The jobs' sinks are dropped,
-// so nothing of the preparation reaches the document but the cache entries.
+// so nothing of the preparation reaches the document but the cache entries. A breakable block's
+// first height is only known when the flow reaches it; laid out at the full height, it still
+// fills the caches of what it holds that do not read the height.
 //
 // A paragraph whose key already holds an entry (an earlier iteration or compile made it) is not
 // prepared again: on an edit that is nearly every paragraph, and validating each entry only to
@@ -37,12 +39,13 @@ namespace runel::flow {
 
 namespace {
 
-// One paragraph (with its situation) or one unbreakable block.
+// One paragraph (with its situation), or one block.
 struct PreparedChild {
   const Content* elem;
   StyleChain styles;
   Locator locator;
   std::optional<ParSituation> situation;
+  bool breakable = false;
 };
 
 // The children as collection meets them: the same locator sequence (paragraphs, blocks and placed
@@ -58,9 +61,9 @@ std::vector<PreparedChild> children_ahead(std::span<const RealizedPair> pairs, S
     } else if (content->is<BlockElem>()) {
       Locator next = locator.next(content->span().raw());
       const BlockElem& block = unpack<BlockElem>(*content);
-      // Fractional blocks wait for their share, breakable ones for the room left in the region.
-      if (blocks && block.height_with(styles).kind() != Sizing::Kind::Fr && !block.breakable_with(styles)) {
-        out.push_back({content, styles, next, std::nullopt});
+      // Fractional blocks wait for their share.
+      if (blocks && block.height_with(styles).kind() != Sizing::Kind::Fr) {
+        out.push_back({content, styles, next, std::nullopt, block.breakable_with(styles)});
       }
       situation = ParSituation::Other;
     } else if (content->is<PlaceElem>()) {
@@ -92,21 +95,32 @@ void prepare_children(Engine& engine, std::span<const RealizedPair> pairs, const
   bool uniform = std::all_of(regions.backlog.begin(), regions.backlog.end(), [&](Abs h) { return h == regions.full; }) &&
                  (!regions.last || *regions.last == regions.full);
   // Distribution's region for a block that is not alone in its flow (columns always expand).
-  SingleRegion block_region{base, Axes<bool>(config.column_count == 1 ? regions.expand.x : true, false)};
+  Axes<bool> block_expand(config.column_count == 1 ? regions.expand.x : true, false);
+  SingleRegion block_region{base, block_expand};
+  // A breakable block gets the room left in the region, unknown here: it is laid out as if it
+  // started one, past the caches keyed by that height (see `laying_out_ahead`), for what its
+  // insides ask at any height (the lines of list items and table cells, table columns).
+  Regions breakable_regions{base, regions.full, block_expand, regions.backlog, regions.last};
   SplitLocator split = locator.split();
   std::vector<PreparedChild> children = children_ahead(pairs, split, uniform);
   if (children.size() < 2) return;
   TimingScope timing("prepare children");
-  std::erase_if(children, [&](const PreparedChild& child) {
+  size_t held = std::erase_if(children, [&](const PreparedChild& child) {
     if (!child.situation) return false;
     u128 key = paragraph_key(*child.elem, child.styles, base, regions.expand.x, child.situation);
     return held_ahead(paragraph_cache(), key, engine);
   });
+  // A flow whose paragraphs are cached was laid out before, its breakable blocks with it.
+  if (held > 0) std::erase_if(children, [](const PreparedChild& child) { return child.breakable; });
   if (children.size() < 2) return;
   warm_parallel(engine, std::span<const PreparedChild>(children), [&](Engine& forked, const PreparedChild& child) {
     if (child.situation) {
       return layout_par(forked, *child.elem, child.locator, child.styles, base, regions.expand.x, child.situation)
           .is_ok();
+    }
+    if (child.breakable) {
+      job_mark() = true;
+      return memo_breakable_block(forked, *child.elem, child.locator, child.styles, breakable_regions).is_ok();
     }
     return memo_unbreakable_block(forked, *child.elem, child.locator, child.styles, block_region).is_ok();
   });
