@@ -466,8 +466,10 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer) {
       size_t done = drawn.load(std::memory_order_acquire);
       bool running = drawing.load(std::memory_order_relaxed);
       if ((!running || next.load(std::memory_order_relaxed) < done + ahead) && claim()) continue;
+      // What is left once the drawing ends is compressed with the rest, beside the export's tail.
+      if (done == SIZE_MAX / 2) return;
       if (writer.encode_queued()) continue;
-      if (!running || done == SIZE_MAX / 2) return;
+      if (!running) return;
       drawn.wait(done, std::memory_order_acquire);
     }
   };
