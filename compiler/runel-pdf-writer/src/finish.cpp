@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <fmt/format.h>
 #include <iterator>
+#include <memory>
+#include <mutex>
+#include <span>
 
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_group.h>
@@ -327,13 +330,12 @@ Deflated deflated(std::string_view data) { return deflated(data, deflate_key(dat
 
 // A page whose replayed stretch has a known hash is keyed by it and the hashes of the rest, in
 // keys of their own: the same content keyed both ways is compressed twice at worst.
-Deflated deflated_page(const PageRecord& page) {
-  std::string_view data = page.content;
-  if (page.known_end == 0 || page.known_end > data.size() || page.known_begin > page.known_end) return deflated(data);
-  std::array<uint64_t, 2> before = serial::fold_hash(data.substr(0, page.known_begin));
-  std::array<uint64_t, 2> after = serial::fold_hash(data.substr(page.known_end));
-  std::array<uint64_t, 9> parts{0x7265706c61796564ull, before[0], before[1], page.known_hash[0], page.known_hash[1],
-                                after[0], after[1], page.known_begin, page.known_end};
+Deflated deflated_page(std::string_view data, const KnownStretch& known) {
+  if (known.end == 0 || known.end > data.size() || known.begin > known.end) return deflated(data);
+  std::array<uint64_t, 2> before = serial::fold_hash(data.substr(0, known.begin));
+  std::array<uint64_t, 2> after = serial::fold_hash(data.substr(known.end));
+  std::array<uint64_t, 9> parts{0x7265706c61796564ull, before[0], before[1], known.hash[0], known.hash[1],
+                                after[0], after[1], known.begin, known.end};
   return deflated(data, deflate_key(std::string_view(reinterpret_cast<const char*>(parts.data()), sizeof(parts))) | 1);
 }
 
@@ -385,7 +387,13 @@ struct Encoded {
   std::vector<Deflated> patterns;
 };
 
-Encoded encode_on_pool(const Document::State& state, bool deflate) {
+void compress(EarlyPage& page) {
+  page.packed = deflated_page(page.plain, page.known);
+  if (*page.packed) std::string().swap(page.plain);
+}
+
+// Pages handed over early are compressed in their own records, those still waiting here.
+Encoded encode_on_pool(const Document::State& state, std::span<EarlyPage* const> waiting, bool deflate) {
   Encoded out;
   out.subsets.resize(state.fonts.size());
   size_t jobs = state.fonts.size();
@@ -393,7 +401,7 @@ Encoded encode_on_pool(const Document::State& state, bool deflate) {
     out.pages.resize(state.pages.size());
     out.forms.resize(state.forms.size());
     out.patterns.resize(state.patterns.size());
-    jobs += state.pages.size() + state.forms.size() + state.patterns.size();
+    jobs += state.pages.size() + state.forms.size() + state.patterns.size() + waiting.size();
   }
   // Fonts first: a subset takes longest, so it starts before the many small pages.
   auto job = [&](size_t i) {
@@ -403,10 +411,15 @@ Encoded encode_on_pool(const Document::State& state, bool deflate) {
     }
     i -= out.subsets.size();
     if (i < out.pages.size()) {
-      out.pages[i] = deflated_page(state.pages[i]);
+      if (i >= state.early.size() || !state.early[i]) out.pages[i] = deflated_page(state.pages[i].content, state.pages[i].known);
       return;
     }
     i -= out.pages.size();
+    if (i < waiting.size()) {
+      compress(*waiting[i]);
+      return;
+    }
+    i -= waiting.size();
     if (i < out.forms.size()) {
       out.forms[i] = deflated(state.forms[i].content);
       return;
@@ -448,6 +461,33 @@ serial::Separation plain_separation(const Separation& s) {
 
 }  // namespace
 
+void Document::encode_page(const Surface& surface) {
+  State& state = *m_state;
+  if (surface.m_form || state.encoding || !deflates(m_settings)) return;
+  size_t k = surface.m_page;
+  if (state.early.size() <= k) state.early.resize(k + 1);
+  if (state.early[k]) return;
+  state.early[k] = std::make_unique<EarlyPage>();
+  EarlyPage* page = state.early[k].get();
+  page->plain = std::move(state.pages[k].content);
+  page->known = state.pages[k].known;
+  std::lock_guard lock(state.queue_mutex);
+  state.queue.push_back(page);
+}
+
+bool Document::encode_queued() {
+  State& state = *m_state;
+  EarlyPage* page = nullptr;
+  {
+    std::lock_guard lock(state.queue_mutex);
+    if (state.queue.empty()) return false;
+    page = state.queue.front();
+    state.queue.pop_front();
+  }
+  compress(*page);
+  return true;
+}
+
 void Document::start_encoding() {
   State& state = *m_state;
   if (state.encoding) return;
@@ -455,7 +495,11 @@ void Document::start_encoding() {
   Encoding& encoding = *encoding_ptr;
   state.encoding = std::move(encoding_ptr);
   bool deflate = deflates(m_settings);
-  encoding.group.run([&encoding, &state, deflate] { encoding.encoded = encode_on_pool(state, deflate); });
+  std::vector<EarlyPage*> waiting(state.queue.begin(), state.queue.end());
+  state.queue.clear();
+  encoding.group.run([&encoding, &state, waiting = std::move(waiting), deflate] {
+    encoding.encoded = encode_on_pool(state, waiting, deflate);
+  });
 }
 
 Result<std::vector<uint8_t>, WriterError> Document::finish() && {
@@ -538,7 +582,8 @@ Result<std::vector<uint8_t>, WriterError> Document::finish() && {
     if (!deflate) continue;
     const Deflated& packed = encoded.forms[k];
     if (!*packed) continue;
-    form.content = **packed;
+    // From a fresh string: copied into the plain one, the bytes would keep its capacity.
+    form.content = std::string(**packed);
     form.deflated = true;
   }
   for (const EmbeddedPdfRef& pdf : state.pdfs) input.pdfs.push_back({pdf->data.data(), pdf->data.size(), pdf->owner});
@@ -566,16 +611,20 @@ Result<std::vector<uint8_t>, WriterError> Document::finish() && {
     if (!deflate || !pattern.tiling) continue;
     const Deflated& packed = encoded.patterns[k];
     if (!*packed) continue;
-    pattern.content = **packed;
+    pattern.content = std::string(**packed);
     pattern.deflated = true;
   }
   for (auto [form, luminosity] : state.soft_masks) input.soft_masks.push_back({form, luminosity});
   for (size_t k = 0; k < state.pages.size(); ++k) {
     serial::Page& page = input.pages.emplace_back(plain_page(state.pages[k]));
     if (!deflate) continue;
-    const Deflated& packed = encoded.pages[k];
-    if (!*packed) continue;
-    page.content = **packed;
+    EarlyPage* early = k < state.early.size() ? state.early[k].get() : nullptr;
+    const Deflated& packed = early ? early->packed : encoded.pages[k];
+    if (!*packed) {
+      if (early) page.content = std::move(early->plain);
+      continue;
+    }
+    page.content = std::string(**packed);
     page.deflated = true;
   }
   for (const auto& d : state.dests) input.dests.push_back({d->name, plain_point(d->at)});
@@ -605,7 +654,12 @@ Result<std::vector<uint8_t>, WriterError> Document::finish() && {
   input.language = std::move(meta.language);
   input.right_to_left = meta.right_to_left;
   input.tagged = m_settings.tagged;
-  if (input.tagged) plain_tags(state.tags, input);
+  if (input.tagged) {
+    plain_tags(state.tags, input);
+    // Its nodes handed what they own to the plain ones; the rest is read no more, and would be
+    // held through the serialiser.
+    memo::release_later(memo::Dropped{std::make_shared<const TagTree>(std::move(state.tags))});
+  }
   if (deflate) {
     input.deflate = [](std::string_view data) -> std::optional<std::string> {
       Deflated packed = deflated(data);

@@ -2,7 +2,10 @@
 // serialiser.
 #pragma once
 
+#include <deque>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -17,15 +20,27 @@
 
 namespace runel::pdf_writer {
 
+// A stretch of a page's content whose hash a replay knew, [begin, end): the content only grows.
+struct KnownStretch {
+  size_t begin = 0, end = 0;
+  std::array<uint64_t, 2> hash{};
+};
+
 struct PageRecord {
   PageSettings settings;
   std::string content;
   std::vector<LinkAnnotation> links;
   // The marked-content numbers handed out.
   uint32_t mcids = 0;
-  // A stretch of the content whose hash a replay knew, [begin, end): the content only grows.
-  size_t known_begin = 0, known_end = 0;
-  std::array<uint64_t, 2> known_hash{};
+  KnownStretch known;
+};
+
+// A page's content handed over to be compressed before the document ends: the plain text until
+// then, and after only where zlib failed on it.
+struct EarlyPage {
+  std::string plain;
+  KnownStretch known;
+  std::shared_ptr<const Result<std::string, std::string>> packed;
 };
 
 struct FormRecord {
@@ -105,6 +120,11 @@ struct Document::State {
   // The effects of the page being recorded, or null, and where in its content the recording began.
   PageEffects* recording = nullptr;
   size_t recording_base = 0;
+  // The pages handed over by `encode_page`, by index (null for the others), and those of them
+  // not compressed yet, which `queue_mutex` guards: other threads take from it while one draws.
+  std::vector<std::unique_ptr<EarlyPage>> early;
+  std::mutex queue_mutex;
+  std::deque<EarlyPage*> queue;
   // The encoding `start_encoding` left running on the pool, or null; finish.cpp's own type.
   // Declared after what it reads, so that it is waited for before they are destroyed.
   std::shared_ptr<void> encoding;

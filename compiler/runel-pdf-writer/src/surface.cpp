@@ -830,9 +830,7 @@ void PageReplay::finish() {
   // The page's compressed bytes are found by this hash, not by hashing the content again.
   if (!m_surface.m_form && !m_surface.m_pattern) {
     PageRecord& page = m_surface.m_document->m_state->pages[m_surface.m_page];
-    page.known_begin = m_base;
-    page.known_end = o.size();
-    page.known_hash = hash;
+    page.known = {m_base, o.size(), hash};
   }
   m_pieces.clear();
   m_memo = nullptr;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <thread>
 
 #include "runel/pdf_writer/document.h"
 #include "state.h"
@@ -577,6 +578,52 @@ TEST(PdfWriter, AReplayedPageDrawsWhatDrawingItInPlaceGives) {
   replay.draw_to(kept.size());
   page.finish();
   EXPECT_EQ(page.content(), expected.content());
+}
+
+// Pages handed over as they are drawn give the file of pages compressed at the end, whichever
+// thread compresses them: one compressed by another thread while the next is drawn, one left
+// waiting for the finish, one never handed over; a readable file compresses nothing early.
+TEST(PdfWriter, PagesCompressedAsDrawnGiveTheSameFile) {
+  auto draw = [](Surface& s, int k) {
+    for (int i = 0; i < 200; ++i) {
+      PathBuilder b;
+      ASSERT_TRUE(b.rect(k + i % 13, i % 7, 10 + k, 20));
+      s.set_fill(Fill{Color::from(ProcessColor{ProcessColor::Space::Gray, {uint8_t(k * 40), 0, 0, 0}}), 1.0f,
+                      FillRule::NonZero});
+      s.draw_path(std::move(b).finish());
+    }
+  };
+  for (bool readable : {false, true}) {
+    SCOPED_TRACE(readable);
+    Settings settings;
+    settings.pretty = settings.ascii_compatible = readable;
+    auto file = [&](bool early) {
+      Document doc(settings);
+      std::thread other;
+      bool compressed = false;
+      for (int k = 0; k < 3; ++k) {
+        Surface s = doc.start_page(*PageSettings::from_wh(100, 100));
+        draw(s, k);
+        s.finish();
+        if (!early) continue;
+        if (k == 0) {
+          doc.encode_page(s);
+          other = std::thread([&] { compressed = doc.encode_queued(); });
+        } else if (k == 1) {
+          other.join();
+          EXPECT_EQ(compressed, !readable);
+          EXPECT_FALSE(doc.encode_queued());
+        } else {
+          doc.encode_page(s);
+        }
+      }
+      return bytes_of(std::move(doc).finish());
+    };
+    std::vector<uint8_t> late = file(false), early = file(true);
+    EXPECT_EQ(early, late);
+    ASSERT_FALSE(early.empty());
+    for (size_t page = 0; page < 3; ++page) EXPECT_NE(content_of(early, page).find(" l\n"), std::string::npos);
+  }
 }
 
 // What qpdf throws while serialising comes back as an internal failure with qpdf's reason: here a

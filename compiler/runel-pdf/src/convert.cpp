@@ -400,6 +400,7 @@ SourceResult<void> convert_page(ExportContext& ec, pw::Document& writer, const P
   SourceResult<void> walked = draw_page(fc, page, surface, ec, prepared);
   if (tagging && walked.is_ok()) tags::page_end(*tagging, surface);
   surface.finish();
+  writer.encode_page(surface);
   RUNEL_TRY(std::move(walked));
   return emit_link_annotations(fc, writer, pdf_index, ec.tagging.get());
 }
@@ -427,6 +428,11 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer) {
   std::vector<std::atomic<uint8_t>> ready(count);
   std::atomic<size_t> next{0};
   std::atomic<bool> stop{false};
+  // Pages drawn so far; once the drawing job runs, walkers record at most `ahead` pages past it, as
+  // records waiting to be drawn hold a page's content each and walking outruns drawing.
+  std::atomic<size_t> drawn{0};
+  std::atomic<bool> drawing{false};
+  const size_t ahead = 4 * slots;
   // Takes the next page nobody took and records it; false when none is left.
   auto claim = [&] {
     size_t j = next.fetch_add(1, std::memory_order_relaxed);
@@ -439,28 +445,40 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer) {
     ready[j].notify_all();
     return true;
   };
-  SourceResult<void> drawn;
+  SourceResult<void> drawn_result;
   // Draws the pages in order, recording the next free one itself while its own is not ready: it
   // waits only for a page another job is recording, so no schedule deadlocks.
   auto draw = [&] {
+    drawing.store(true, std::memory_order_relaxed);
     for (size_t j = 0; j < count; ++j) {
       while (!ready[j].load(std::memory_order_acquire))
         if (!claim()) ready[j].wait(0, std::memory_order_acquire);
       size_t i = exported[j];
-      drawn = convert_page(ec, writer, pages[i], i, ec.page_map.at(i), prepared[j]);
+      drawn_result = convert_page(ec, writer, pages[i], i, ec.page_map.at(i), prepared[j]);
       prepared[j] = Prepared();
-      if (drawn.is_err()) {
-        stop.store(true, std::memory_order_relaxed);
-        return;
-      }
+      if (drawn_result.is_err()) stop.store(true, std::memory_order_relaxed);
+      // Past every page once the drawing ends, so that no walker waits for it.
+      drawn.store(drawn_result.is_err() || j + 1 == count ? SIZE_MAX / 2 : j + 1, std::memory_order_release);
+      drawn.notify_all();
+      if (drawn_result.is_err()) return;
     }
   };
-  for_each_index(std::min(slots, count), [&](size_t k) {
-    if (k == 0) return draw();
-    while (claim()) {
+  // Walkers stay `ahead` pages past the drawing at most, and compress the pages it drew meanwhile.
+  // A walker waits only for a drawing job that runs: one that has not started may wait for a slot.
+  auto walk = [&] {
+    for (;;) {
+      size_t done = drawn.load(std::memory_order_acquire);
+      bool running = drawing.load(std::memory_order_relaxed);
+      if ((!running || next.load(std::memory_order_relaxed) < done + ahead) && claim()) continue;
+      // What is left once the drawing ends is compressed with the rest, beside the export's tail.
+      if (done == SIZE_MAX / 2) return;
+      if (writer.encode_queued()) continue;
+      if (!running) return;
+      drawn.wait(done, std::memory_order_acquire);
     }
-  });
-  return drawn;
+  };
+  for_each_index(std::min(slots, count), [&](size_t k) { k == 0 ? draw() : walk(); });
+  return drawn_result;
 }
 // The writer's date of a datetime: none for a time alone or a year before 0.
 std::optional<pw::Date> writer_date(const Datetime& value) {
