@@ -135,8 +135,12 @@ TEST(MarkupReuse, HeadingsItemsAndBareReferencesAreKept) {
       EXPECT_NE(item.header().hash.load(), 0u);
       EXPECT_TRUE(item == old_items[i]);
     }
-    if (item.is<ListItem>() || item.is<EnumItem>() || item.is<TermItem>()) EXPECT_TRUE(item.ptr_eq(old_items[i]));
-    if (item.is<RefElem>()) EXPECT_EQ(item.ptr_eq(old_items[i]), refs++ == 0);
+    if (item.is<ListItem>() || item.is<EnumItem>() || item.is<TermItem>()) {
+      EXPECT_TRUE(item.ptr_eq(old_items[i]));
+    }
+    if (item.is<RefElem>()) {
+      EXPECT_EQ(item.ptr_eq(old_items[i]), refs++ == 0);
+    }
   }
   EXPECT_EQ(refs, 2u);
 }
