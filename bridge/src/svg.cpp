@@ -23,21 +23,16 @@ namespace {
 
 // Members drop the prefix. GLib's functions are found through librsvg, whose interface is built on
 // GLib and GObject.
-#define RUNEL_RSVG_FUNCTIONS(X)                                                                   \
-  X(rsvg_, handle_new_from_data) X(rsvg_, handle_set_dpi) X(rsvg_, handle_get_intrinsic_size_in_pixels) \
-  X(rsvg_, handle_get_intrinsic_dimensions) X(rsvg_, handle_render_document) X(g_, object_unref)       \
-  X(g_, error_free)
+#define RUNEL_RSVG_FUNCTIONS(X)                                                                                    \
+  X(rsvg_, handle_new_from_data) X(rsvg_, handle_set_dpi) X(rsvg_, handle_get_intrinsic_size_in_pixels)            \
+  X(rsvg_, handle_get_intrinsic_dimensions) X(rsvg_, handle_render_document) X(g_, object_unref) X(g_, error_free)
 
 struct RsvgApi {
-#define RUNEL_RSVG_SLOT(prefix, name) decltype(&::prefix##name) name;
-  RUNEL_RSVG_FUNCTIONS(RUNEL_RSVG_SLOT)
-#undef RUNEL_RSVG_SLOT
+  RUNEL_RSVG_FUNCTIONS(RUNEL_LIBRARY_SLOT)
 };
 
 Result<void, SharedString> fill(const SharedLibrary& library, RsvgApi& api) {
-#define RUNEL_RSVG_RESOLVE(prefix, name) RUNEL_TRY(library.resolve(#prefix #name, api.name));
-  RUNEL_RSVG_FUNCTIONS(RUNEL_RSVG_RESOLVE)
-#undef RUNEL_RSVG_RESOLVE
+  RUNEL_RSVG_FUNCTIONS(RUNEL_LIBRARY_RESOLVE)
   return {};
 }
 

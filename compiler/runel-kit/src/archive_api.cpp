@@ -7,9 +7,7 @@ namespace runel::kit {
 namespace {
 
 Result<void, SharedString> fill(const SharedLibrary& library, ArchiveApi& api) {
-#define RUNEL_ARCHIVE_RESOLVE(name) RUNEL_TRY(library.resolve("archive_" #name, api.name));
-  RUNEL_ARCHIVE_FUNCTIONS(RUNEL_ARCHIVE_RESOLVE)
-#undef RUNEL_ARCHIVE_RESOLVE
+  RUNEL_ARCHIVE_FUNCTIONS(RUNEL_LIBRARY_RESOLVE)
   return {};
 }
 

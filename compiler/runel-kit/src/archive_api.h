@@ -6,20 +6,20 @@
 #include <archive_entry.h>
 
 #include "runel/utils/result.h"
+#include "runel/utils/shared_library.h"
 #include "runel/utils/shared_string.h"
 
 namespace runel::kit {
 
 // Members drop the archive_ prefix.
-#define RUNEL_ARCHIVE_FUNCTIONS(X)                                                                    \
-  X(read_new) X(read_free) X(read_support_format_tar) X(read_open) X(read_next_header) X(read_data)   \
-  X(error_string) X(set_error) X(entry_pathname_utf8) X(entry_pathname) X(entry_filetype)              \
-  X(entry_hardlink) X(entry_symlink) X(entry_perm)
+#define RUNEL_ARCHIVE_FUNCTIONS(X)                                                                         \
+  X(archive_, read_new) X(archive_, read_free) X(archive_, read_support_format_tar) X(archive_, read_open) \
+  X(archive_, read_next_header) X(archive_, read_data) X(archive_, error_string) X(archive_, set_error)    \
+  X(archive_, entry_pathname_utf8) X(archive_, entry_pathname) X(archive_, entry_filetype)                 \
+  X(archive_, entry_hardlink) X(archive_, entry_symlink) X(archive_, entry_perm)
 
 struct ArchiveApi {
-#define RUNEL_ARCHIVE_SLOT(name) decltype(&::archive_##name) name;
-  RUNEL_ARCHIVE_FUNCTIONS(RUNEL_ARCHIVE_SLOT)
-#undef RUNEL_ARCHIVE_SLOT
+  RUNEL_ARCHIVE_FUNCTIONS(RUNEL_LIBRARY_SLOT)
 };
 
 // The table, loaded once per process; the error says why libarchive could not be loaded.

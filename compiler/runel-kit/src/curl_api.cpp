@@ -7,9 +7,7 @@ namespace runel::kit {
 namespace {
 
 Result<void, SharedString> fill(const SharedLibrary& library, CurlApi& api) {
-#define RUNEL_CURL_RESOLVE(name) RUNEL_TRY(library.resolve("curl_" #name, api.name));
-  RUNEL_CURL_FUNCTIONS(RUNEL_CURL_RESOLVE)
-#undef RUNEL_CURL_RESOLVE
+  RUNEL_CURL_FUNCTIONS(RUNEL_LIBRARY_RESOLVE)
   return {};
 }
 

@@ -5,20 +5,20 @@
 #include <curl/curl.h>
 
 #include "runel/utils/result.h"
+#include "runel/utils/shared_library.h"
 #include "runel/utils/shared_string.h"
 
 namespace runel::kit {
 
 // Members drop the curl_ prefix, which also keeps them clear of curl's checking macros of the
 // same names.
-#define RUNEL_CURL_FUNCTIONS(X)                                                                          \
-  X(global_init) X(easy_init) X(easy_cleanup) X(easy_setopt) X(easy_perform) X(easy_getinfo) X(easy_strerror) \
-  X(url) X(url_set) X(url_get) X(url_cleanup) X(free)
+#define RUNEL_CURL_FUNCTIONS(X)                                                                                 \
+  X(curl_, global_init) X(curl_, easy_init) X(curl_, easy_cleanup) X(curl_, easy_setopt) X(curl_, easy_perform) \
+  X(curl_, easy_getinfo) X(curl_, easy_strerror) X(curl_, url) X(curl_, url_set) X(curl_, url_get)              \
+  X(curl_, url_cleanup) X(curl_, free)
 
 struct CurlApi {
-#define RUNEL_CURL_SLOT(name) decltype(&::curl_##name) name;
-  RUNEL_CURL_FUNCTIONS(RUNEL_CURL_SLOT)
-#undef RUNEL_CURL_SLOT
+  RUNEL_CURL_FUNCTIONS(RUNEL_LIBRARY_SLOT)
 };
 
 // The table, loaded once per process; the error says why libcurl could not be loaded.

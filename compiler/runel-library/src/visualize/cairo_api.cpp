@@ -8,9 +8,7 @@ namespace runel {
 namespace {
 
 Result<void, SharedString> fill(const SharedLibrary& library, CairoApi& api) {
-#define RUNEL_CAIRO_RESOLVE(name) RUNEL_TRY(library.resolve("cairo_" #name, api.name));
-  RUNEL_CAIRO_FUNCTIONS(RUNEL_CAIRO_RESOLVE)
-#undef RUNEL_CAIRO_RESOLVE
+  RUNEL_CAIRO_FUNCTIONS(RUNEL_LIBRARY_RESOLVE)
   return {};
 }
 

@@ -20,21 +20,17 @@ namespace pdf_svg_poppler {
 
 // Members drop the prefix. GLib's functions are found through poppler-glib, whose interface is
 // built on GLib and GObject.
-#define RUNEL_POPPLER_FUNCTIONS(X)                                                                    \
-  X(poppler_, document_new_from_bytes) X(poppler_, document_get_n_pages) X(poppler_, document_get_page) \
-  X(poppler_, page_get_size) X(poppler_, page_render_for_printing)                                      \
-  X(g_, log_set_handler) X(g_, bytes_new_static) X(g_, bytes_unref) X(g_, error_free) X(g_, object_unref)
+#define RUNEL_POPPLER_FUNCTIONS(X)                                                                                \
+  X(poppler_, document_new_from_bytes) X(poppler_, document_get_n_pages) X(poppler_, document_get_page)           \
+  X(poppler_, page_get_size) X(poppler_, page_render_for_printing) X(g_, log_set_handler) X(g_, bytes_new_static) \
+  X(g_, bytes_unref) X(g_, error_free) X(g_, object_unref)
 
 struct PopplerApi {
-#define RUNEL_POPPLER_SLOT(prefix, name) decltype(&::prefix##name) name;
-  RUNEL_POPPLER_FUNCTIONS(RUNEL_POPPLER_SLOT)
-#undef RUNEL_POPPLER_SLOT
+  RUNEL_POPPLER_FUNCTIONS(RUNEL_LIBRARY_SLOT)
 };
 
 Result<void, SharedString> fill(const SharedLibrary& library, PopplerApi& api) {
-#define RUNEL_POPPLER_RESOLVE(prefix, name) RUNEL_TRY(library.resolve(#prefix #name, api.name));
-  RUNEL_POPPLER_FUNCTIONS(RUNEL_POPPLER_RESOLVE)
-#undef RUNEL_POPPLER_RESOLVE
+  RUNEL_POPPLER_FUNCTIONS(RUNEL_LIBRARY_RESOLVE)
   return {};
 }
 

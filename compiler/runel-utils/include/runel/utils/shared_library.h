@@ -3,10 +3,15 @@
 // Downloads, archives, PDF pages and cairo's drawing each bring a tree of libraries that the
 // loader would map and relocate on every start (the binaries bind all symbols at load), while most
 // runs never call them. Their users keep a table of the few functions they call, typed by the
-// library's own declarations and resolved here once, on first use:
+// library's own declarations and resolved here once, on first use. A table is written from one
+// list of (prefix, name) pairs, its members dropping the prefix:
 //
-//   struct CurlApi { decltype(&::curl_easy_init) easy_init; ... };
-//   RUNEL_TRY(library.resolve("curl_easy_init", api.easy_init));
+//   #define RUNEL_CURL_FUNCTIONS(X) X(curl_, easy_init) X(curl_, easy_perform)
+//   struct CurlApi { RUNEL_CURL_FUNCTIONS(RUNEL_LIBRARY_SLOT) };
+//   Result<void, SharedString> fill(const SharedLibrary& library, CurlApi& api) {
+//     RUNEL_CURL_FUNCTIONS(RUNEL_LIBRARY_RESOLVE)
+//     return {};
+//   }
 //
 // The handle belongs to the dynamic loader and is never closed, so resolved functions stay valid
 // for the life of the process; a copy is one pointer. Opening and resolving may run on any
@@ -15,6 +20,10 @@
 
 #include "runel/utils/result.h"
 #include "runel/utils/shared_string.h"
+
+// A table's member for `prefix##name`, and its resolution inside a `fill` as above.
+#define RUNEL_LIBRARY_SLOT(prefix, name) decltype(&::prefix##name) name;
+#define RUNEL_LIBRARY_RESOLVE(prefix, name) RUNEL_TRY(library.resolve(#prefix #name, api.name));
 
 namespace runel {
 

@@ -9,28 +9,30 @@
 #include <cairo.h>
 
 #include "runel/utils/result.h"
+#include "runel/utils/shared_library.h"
 #include "runel/utils/shared_string.h"
 
 namespace runel {
 
 // Members drop the cairo_ prefix: `cairo().move_to(cr, x, y)`.
-#define RUNEL_CAIRO_FUNCTIONS(X)                                                                        \
-  X(create) X(destroy) X(save) X(restore) X(get_matrix) X(set_matrix) X(identity_matrix) X(transform)  \
-  X(translate) X(scale) X(matrix_invert) X(set_tolerance) X(new_path) X(move_to) X(line_to) X(curve_to) \
-  X(close_path) X(rectangle) X(set_fill_rule) X(set_line_width) X(set_line_cap) X(set_line_join)        \
-  X(set_miter_limit) X(set_dash) X(fill) X(stroke) X(clip) X(paint) X(paint_with_alpha) X(mask_surface) \
-  X(in_fill) X(in_stroke) X(path_extents) X(stroke_extents) X(push_group) X(pop_group_to_source)        \
-  X(set_source) X(set_source_rgba) X(set_source_surface) X(pattern_create_linear)                       \
-  X(pattern_create_radial) X(pattern_create_for_surface) X(pattern_add_color_stop_rgba)                 \
-  X(pattern_set_extend) X(pattern_set_matrix) X(pattern_destroy) X(image_surface_create)                \
-  X(image_surface_create_for_data) X(image_surface_get_data) X(image_surface_get_stride)                \
-  X(svg_surface_create_for_stream) X(surface_status) X(surface_flush) X(surface_mark_dirty)             \
-  X(surface_finish) X(surface_destroy)
+#define RUNEL_CAIRO_FUNCTIONS(X)                                                                                    \
+  X(cairo_, create) X(cairo_, destroy) X(cairo_, save) X(cairo_, restore) X(cairo_, get_matrix)                     \
+  X(cairo_, set_matrix) X(cairo_, identity_matrix) X(cairo_, transform) X(cairo_, translate) X(cairo_, scale)       \
+  X(cairo_, matrix_invert) X(cairo_, set_tolerance) X(cairo_, new_path) X(cairo_, move_to) X(cairo_, line_to)       \
+  X(cairo_, curve_to) X(cairo_, close_path) X(cairo_, rectangle) X(cairo_, set_fill_rule) X(cairo_, set_line_width) \
+  X(cairo_, set_line_cap) X(cairo_, set_line_join) X(cairo_, set_miter_limit) X(cairo_, set_dash) X(cairo_, fill)   \
+  X(cairo_, stroke) X(cairo_, clip) X(cairo_, paint) X(cairo_, paint_with_alpha) X(cairo_, mask_surface)            \
+  X(cairo_, in_fill) X(cairo_, in_stroke) X(cairo_, path_extents) X(cairo_, stroke_extents) X(cairo_, push_group)   \
+  X(cairo_, pop_group_to_source) X(cairo_, set_source) X(cairo_, set_source_rgba) X(cairo_, set_source_surface)     \
+  X(cairo_, pattern_create_linear) X(cairo_, pattern_create_radial) X(cairo_, pattern_create_for_surface)           \
+  X(cairo_, pattern_add_color_stop_rgba) X(cairo_, pattern_set_extend) X(cairo_, pattern_set_matrix)                \
+  X(cairo_, pattern_destroy) X(cairo_, image_surface_create) X(cairo_, image_surface_create_for_data)               \
+  X(cairo_, image_surface_get_data) X(cairo_, image_surface_get_stride) X(cairo_, svg_surface_create_for_stream)    \
+  X(cairo_, surface_status) X(cairo_, surface_flush) X(cairo_, surface_mark_dirty) X(cairo_, surface_finish)        \
+  X(cairo_, surface_destroy)
 
 struct CairoApi {
-#define RUNEL_CAIRO_SLOT(name) decltype(&::cairo_##name) name;
-  RUNEL_CAIRO_FUNCTIONS(RUNEL_CAIRO_SLOT)
-#undef RUNEL_CAIRO_SLOT
+  RUNEL_CAIRO_FUNCTIONS(RUNEL_LIBRARY_SLOT)
 };
 
 // The table, loaded once per process; the error says why cairo could not be loaded.
