@@ -39,6 +39,22 @@ LayoutCache<Fragment>& breakable_block_cache();
 // content, blocks) is kept. Each job starts with it clear.
 bool laid_out_past(const void* cache);
 
+// While alive, this thread's calls go through every cache again, also within a job that lays a
+// block out past them: for layouts whose regions do not depend on where the block starts (a table
+// row's final height, a list's markers), which the flow's own layout of the block asks for alike.
+class ThroughCaches {
+ public:
+  explicit ThroughCaches(bool on = true) : m_saved(job_mark()) {
+    if (on) job_mark() = false;
+  }
+  ~ThroughCaches() { job_mark() = m_saved; }
+  ThroughCaches(const ThroughCaches&) = delete;
+  ThroughCaches& operator=(const ThroughCaches&) = delete;
+
+ private:
+  bool m_saved;
+};
+
 // Runs `body(Engine&, const Locator&)` through `cache` under `key` (the body's own arguments).
 template <class T, class Body>
 SourceResult<T> memoized_layout(LayoutCache<T>& cache, u128 key, Engine& engine, const Locator* locator,

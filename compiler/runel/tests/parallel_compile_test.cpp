@@ -114,13 +114,52 @@ TEST(ParallelCompile, OneAndEightThreadsGiveTheSameFile) {
   // The paragraphs, the unbreakable blocks (headings, equations), the cells that size the tables'
   // automatic columns and the lines of list items and table cells were laid out ahead, with hits
   // beyond the sequential compile's, and the layout found each one prepared, with no miss of its
-  // own. Lists and tables, laid out ahead at a height of their own, keep no entry of it.
+  // own. Lists and tables, laid out ahead at a height of their own, keep no entry of it, only of
+  // what does not depend on where they start (list markers, table cells at their rows' heights).
   for (const char* cache : {"layout_paragraph", "layout_block", "layout_fragment", "layout_inline"}) {
     SCOPED_TRACE(cache);
     EXPECT_EQ(eight.counts[cache].second, one.counts[cache].second);
     EXPECT_GT(eight.counts[cache].first, one.counts[cache].first + kSections);
   }
   EXPECT_EQ(eight.counts["layout_breakable_block"].second, one.counts["layout_breakable_block"].second);
+}
+
+// Tables and lists are laid out ahead at the top of a region, then by the flow where they land:
+// what the ahead layout kept (markers, cells of rows at their final heights, headers, columns) is
+// only taken where the flow asks for the same, never where a row broke or grew there, and each
+// case gives the bytes of a sequential compile.
+TEST(ParallelCompile, TablesAndListsLaidOutAheadGiveTheSequentialFile) {
+  const char* const kCases[] = {
+      // Fits where it lands and ahead.
+      "#table(columns: 2, table.header[Item][Count], [First], [1], [Second], [2])",
+      // A cell taller than what is left: the row breaks where the table lands, not ahead.
+      "#table(columns: (1fr, auto), [#lorem(120)], [tall])",
+      // A repeated header over a table longer than a page.
+      "#table(columns: 3, table.header[A][B][C], ..range(60).map(n => [#n]))",
+      // A cell spanning rows, a fixed row and gutters.
+      "#table(columns: 2, rows: (auto, 1cm, auto), gutter: 3pt, table.cell(rowspan: 2)[spans], [a], [b], [c], [d])",
+      // Rows kept together, a footer, a grid in a cell.
+      "#table(columns: 2, table.header[H][I], table.cell(breakable: false)[#lorem(30)], [x], "
+      "table.footer[F][G])\n#grid(columns: 2, [#table(columns: 2, [in], [side])], [out])",
+      // Lists, an enumeration with wide numbers, a nested list.
+      "- First\n- Second\n  - Nested\n- Third\n\n+ One\n+ Two\n\n#enum(start: 998)[a][b][c]",
+  };
+  std::string text = "#set page(height: 9cm, width: 12cm, margin: 1cm)\n";
+  for (int round = 0; round < 4; ++round) {
+    for (const char* c : kCases) {
+      // Paragraphs of changing length move every case to a new height each round.
+      text += "#lorem(" + std::to_string(15 + 11 * round) + ")\n\n" + c + "\n\n";
+    }
+  }
+  std::unique_ptr<MemoryWorld> world = compile_test::project("/parallel/tables.rnl", text);
+  Compiled one = compiled_at(1, *world);
+  Compiled eight = compiled_at(8, *world);
+  ASSERT_GT(one.pages, 10u);
+  EXPECT_EQ(eight.pages, one.pages);
+  EXPECT_TRUE(eight.pdf == one.pdf) << "the files differ";
+  // Cells and markers laid out ahead were found by the flow (with every cell and marker of the
+  // ahead layouts kept past the caches, the hits beyond one thread's are about half as many).
+  EXPECT_GT(eight.counts["layout_fragment"].first, one.counts["layout_fragment"].first + 1200);
 }
 
 // The export walks pages on the pool and draws them into the file in page order: fonts and

@@ -98,8 +98,9 @@ void prepare_children(Engine& engine, std::span<const RealizedPair> pairs, const
   Axes<bool> block_expand(config.column_count == 1 ? regions.expand.x : true, false);
   SingleRegion block_region{base, block_expand};
   // A breakable block gets the room left in the region, unknown here: it is laid out as if it
-  // started one, past the caches keyed by that height (see `laying_out_ahead`), for what its
-  // insides ask at any height (the lines of list items and table cells, table columns).
+  // started one, past the caches keyed by that height (see `laid_out_past`), for what its
+  // insides ask at any height (the lines of list items and table cells, table columns) and
+  // wherever it starts (list markers, table cells at their rows' heights: `ThroughCaches`).
   Regions breakable_regions{base, regions.full, block_expand, regions.backlog, regions.last};
   SplitLocator split = locator.split();
   std::vector<PreparedChild> children = children_ahead(pairs, split, uniform);
