@@ -116,8 +116,11 @@ void prepare_children(Engine& engine, std::span<const RealizedPair> pairs, const
   if (children.size() < 2) return;
   warm_parallel(engine, std::span<const PreparedChild>(children), [&](Engine& forked, const PreparedChild& child) {
     if (child.situation) {
-      return layout_par(forked, *child.elem, child.locator, child.styles, base, regions.expand.x, child.situation)
-          .is_ok();
+      auto laid = layout_par(forked, *child.elem, child.locator, child.styles, base, regions.expand.x, child.situation);
+      if (!laid.is_ok()) return false;
+      // The flow's region memo hashes every line it composes; hashing here keeps that off its thread.
+      for (const Frame& line : laid.value().frames()) line.items_hash();
+      return true;
     }
     if (child.breakable) {
       job_mark() = true;
