@@ -598,9 +598,12 @@ void realize_ahead(const RealizeState& state, std::span<const Content> children,
       }
       size_t end = segment_end(children, i);
       AheadSegment segment{i, end, {}, i == 0 && state.attach_allowed, saw_paragraph_break};
-      RealizeState probe = ahead_state_of(state, engine, locator, arenas, segment);
-      u128 key = memoized_key(segment_key_hasher(probe, digests.subspan(i, end - i), chain), engine);
-      if (!segment_cache().contains(key)) unheld++;
+      // Two new segments decide it; the keys after them are left to the jobs.
+      if (unheld < 2) {
+        RealizeState probe = ahead_state_of(state, engine, locator, arenas, segment);
+        u128 key = memoized_key(segment_key_hasher(probe, digests.subspan(i, end - i), chain), engine);
+        if (!segment_cache().contains(key)) unheld++;
+      }
       segments.push_back(std::move(segment));
       for (size_t k = i; k < end && !saw_paragraph_break; k++) saw_paragraph_break = children[k].is<ParbreakElem>();
       i = end;
