@@ -110,6 +110,8 @@ struct SegmentOutput {
   std::vector<u128> tags;
   // Document (false) and text (true) set rules met, for the document information, in order.
   std::vector<std::pair<bool, Styles>> info;
+  // Whether the realization asked the introspector: the next layout iteration's may differ.
+  bool introspects = false;
 };
 
 using SegmentRef = std::shared_ptr<const SegmentOutput>;
@@ -222,6 +224,25 @@ bool same_child(const Content& a, const Content& b) {
   return a.ptr_eq(b) && &a.vtable() == &b.vtable() && a.span() == b.span();
 }
 
+// A top-level segment realized ahead, with the disambiguators and flags it starts from.
+struct AheadSegment {
+  size_t begin;
+  size_t end;
+  std::vector<std::pair<u128, uint64_t>> seed;
+  bool attach_allowed = false;
+  bool saw_paragraph_break = true;
+};
+
+// The segments that the last realization of a sequence realized anew (rather than found) and that
+// asked the introspector, as they started then: the next layout iteration asks a new one, and
+// would realize them again in order unless they are realized ahead. Segments found cached are left
+// out, so an edit that finds its iterations' entries of the compile before looks nothing up ahead.
+struct AheadPlan {
+  u128 chain = 0;
+  const Introspector* introspector = nullptr;
+  std::vector<AheadSegment> segments;
+};
+
 // The children's hashes of the few sequences realized last. Every layout iteration of a compile
 // realizes the same document, and each segment's key hashes its children: kept with the sequence
 // they are hashed once per compile instead of once per iteration. An entry holds a handle onto its
@@ -260,9 +281,24 @@ class ChildDigests {
       }
     }
     std::lock_guard lock(m_mutex);
-    m_entries[m_next] = Entry{sequence, children.data(), digests};
+    m_entries[m_next] = Entry{sequence, children.data(), digests, nullptr};
     m_next = (m_next + 1) % kKept;
     return digests;
+  }
+
+  // The plan noted with a kept sequence, if any.
+  std::shared_ptr<const AheadPlan> plan(const Content& sequence, std::span<const Content> children) {
+    std::lock_guard lock(m_mutex);
+    for (const Entry& entry : m_entries) {
+      if (entry.sequence.ptr_eq(sequence) && entry.children == children.data()) return entry.plan;
+    }
+    return nullptr;
+  }
+  void set_plan(const Content& sequence, std::span<const Content> children, std::shared_ptr<const AheadPlan> plan) {
+    std::lock_guard lock(m_mutex);
+    for (Entry& entry : m_entries) {
+      if (entry.sequence.ptr_eq(sequence) && entry.children == children.data()) entry.plan = std::move(plan);
+    }
   }
 
  private:
@@ -272,6 +308,7 @@ class ChildDigests {
     Content sequence;
     const Content* children = nullptr;
     std::shared_ptr<const std::vector<u128>> digests;
+    std::shared_ptr<const AheadPlan> plan;
   };
   // Where child `i` of `children` stands in the entry's sequence, counted from the front or the end.
   static std::optional<size_t> place_in(const Entry& entry, std::span<const Content> children, size_t i) {
@@ -407,6 +444,8 @@ Memoized<SegmentRef> segment_entry(RealizeState& state, std::span<const Content>
         fresh = std::make_shared<SegmentRun>();
         fresh->children.assign(children.begin(), children.end());
         RUNEL_TRY(run_segment(state, tracked, *fresh, styles, locator_recorder));
+        const IntrospectorRecorder* asked = untrack(tracked.introspector).parent;
+        fresh->out.introspects = asked != nullptr && asked->size() > 0;
         // A marker keeps none of the run: its callers realize the segment themselves.
         auto stored = std::make_shared<SegmentOutput>();
         if (fresh->out.reusable) *stored = std::move(fresh->out);
@@ -415,9 +454,11 @@ Memoized<SegmentRef> segment_entry(RealizeState& state, std::span<const Content>
       {&state.locator, nullptr});
 }
 
-// The segment through its cache; false when it must be realized directly.
+// The segment through its cache; false when it must be realized directly. A segment realized now
+// (here or, `ran_ahead`, ahead) that asked the introspector joins `plan`, if given, as it started.
 SourceResult<bool> realize_segment(RealizeState& state, std::span<const Content> children,
-                                   std::span<const u128> digests, StyleChain styles, u128 chain) {
+                                   std::span<const u128> digests, StyleChain styles, u128 chain,
+                                   AheadPlan* plan, size_t begin, bool ran_ahead) {
   Engine& engine = *state.engine;
   std::shared_ptr<SegmentRun> fresh;
   Memoized<SegmentRef> out = segment_entry(state, children, digests, styles, chain, fresh);
@@ -444,6 +485,11 @@ SourceResult<bool> realize_segment(RealizeState& state, std::span<const Content>
     return false;
   }
 
+  if (plan && seg.introspects && (ran || ran_ahead)) {
+    AheadSegment noted{begin, begin + children.size(), {}, state.attach_allowed, state.saw_paragraph_break};
+    for (const LocatorUse& use : seg.uses) noted.seed.emplace_back(use.key, use.first);
+    plan->segments.push_back(std::move(noted));
+  }
   if (!ran) {
     for (const LocatorUse& use : seg.uses) state.locator.set_disambiguator(use.key, use.first + use.count);
   }
@@ -487,28 +533,55 @@ SourceResult<bool> realize_segment(RealizeState& state, std::span<const Content>
 }
 
 
-// A top-level segment realized ahead, with the disambiguators it starts from.
-struct AheadSegment {
-  size_t begin;
-  size_t end;
-  std::vector<std::pair<u128, uint64_t>> seed;
-};
+RealizeState ahead_state_of(const RealizeState& state, Engine& forked, SplitLocator& locator, RealizeArenas& arenas,
+                           const AheadSegment& segment) {
+  RealizeState ahead{RealizeMode::document(nullptr), &forked, locator, arenas, {}, state.rules};
+  ahead.outside = true;
+  ahead.attach_allowed = segment.attach_allowed;
+  ahead.saw_paragraph_break = segment.saw_paragraph_break;
+  return ahead;
+}
+
+// One segment realized (or found) ahead for the cache; its output when it has one.
+// `ran` is set at the segment's first child when it was realized rather than found.
+SegmentRef realize_one_ahead(const RealizeState& state, Engine& forked, std::span<const Content> children,
+                             std::span<const u128> digests, StyleChain styles, u128 chain,
+                             const AheadSegment& segment, std::span<uint8_t> ran) {
+  SplitLocator locator(state.locator.local(), nullptr);
+  for (const auto& [key, count] : segment.seed) locator.set_disambiguator(key, count);
+  RealizeArenas arenas;
+  RealizeState ahead = ahead_state_of(state, forked, locator, arenas, segment);
+  std::shared_ptr<SegmentRun> fresh;
+  const size_t count = segment.end - segment.begin;
+  Memoized<SegmentRef> out = segment_entry(ahead, children.subspan(segment.begin, count),
+                                           digests.subspan(segment.begin, count), styles, chain, fresh);
+  if (fresh) ran[segment.begin] = 1;
+  if (!out.result.is_ok()) return nullptr;
+  return out.result.value();
+}
+
+// The segments of a plan realized ahead, on the pool, from the disambiguators and flags they
+// started from last time.
+void realize_planned(const RealizeState& state, std::span<const Content> children, std::span<const u128> digests,
+                     StyleChain styles, u128 chain, const AheadPlan& plan, std::span<uint8_t> ran) {
+  TimingScope timing("realize ahead");
+  warm_parallel(*state.engine, std::span<const AheadSegment>(plan.segments),
+                [&](Engine& forked, const AheadSegment& segment) {
+                  (void)realize_one_ahead(state, forked, children, digests, styles, chain, segment, ran);
+                  return true;
+                });
+}
 
 // Realizes the segments of a top-level sequence ahead, on the pool, only for the cache: the
 // realization in order then finds them there, and checks each entry as always, so a wrong guess
 // costs only the work. Segments nearly always start after a paragraph's break, outside every
-// group, which is the state they are realized from. Their elements are placed after as many
+// group, which is the state they are realized from; those before the sequence's first break start
+// from the caller's. Their elements are placed after as many
 // equal elements as the segments before placed: a first round from empty locators tells which
 // keys each segment places, and those whose guess was off run again from the counts summed so.
 void realize_ahead(const RealizeState& state, std::span<const Content> children, std::span<const u128> digests,
-                   StyleChain styles, u128 chain) {
+                   StyleChain styles, u128 chain, std::span<uint8_t> ran) {
   Engine& engine = *state.engine;
-  auto ahead_state = [&](Engine& forked, SplitLocator& locator, RealizeArenas& arenas) {
-    RealizeState ahead{RealizeMode::document(nullptr), &forked, locator, arenas, {}, state.rules};
-    ahead.outside = true;
-    ahead.saw_paragraph_break = true;
-    return ahead;
-  };
   // Once some segments are new, those with entries are looked up ahead too, and the ones whose
   // entries no longer hold realized there; an edit's lone new paragraph is not worth a round.
   std::vector<AheadSegment> segments;
@@ -516,16 +589,23 @@ void realize_ahead(const RealizeState& state, std::span<const Content> children,
   {
     SplitLocator locator(state.locator.local(), nullptr);
     RealizeArenas arenas;
-    RealizeState probe = ahead_state(engine, locator, arenas);
+    // The segments before the first paragraph break start as the caller's state is now.
+    bool saw_paragraph_break = state.saw_paragraph_break;
     for (size_t i = 0; i < children.size();) {
       if (holds_top_level(children[i])) {
         i++;
         continue;
       }
       size_t end = segment_end(children, i);
-      u128 key = memoized_key(segment_key_hasher(probe, digests.subspan(i, end - i), chain), engine);
-      if (!segment_cache().contains(key)) unheld++;
-      segments.push_back({i, end, {}});
+      AheadSegment segment{i, end, {}, i == 0 && state.attach_allowed, saw_paragraph_break};
+      // Two new segments decide it; the keys after them are left to the jobs.
+      if (unheld < 2) {
+        RealizeState probe = ahead_state_of(state, engine, locator, arenas, segment);
+        u128 key = memoized_key(segment_key_hasher(probe, digests.subspan(i, end - i), chain), engine);
+        if (!segment_cache().contains(key)) unheld++;
+      }
+      segments.push_back(std::move(segment));
+      for (size_t k = i; k < end && !saw_paragraph_break; k++) saw_paragraph_break = children[k].is<ParbreakElem>();
       i = end;
     }
   }
@@ -533,15 +613,9 @@ void realize_ahead(const RealizeState& state, std::span<const Content> children,
   TimingScope timing("realize ahead");
   std::vector<SegmentRef> outputs(segments.size());
   auto realize_one = [&](Engine& forked, const AheadSegment& segment) {
-    SplitLocator locator(state.locator.local(), nullptr);
-    for (const auto& [key, count] : segment.seed) locator.set_disambiguator(key, count);
-    RealizeArenas arenas;
-    RealizeState ahead = ahead_state(forked, locator, arenas);
-    std::shared_ptr<SegmentRun> fresh;
-    Memoized<SegmentRef> out = segment_entry(ahead, children.subspan(segment.begin, segment.end - segment.begin),
-                                             digests.subspan(segment.begin, segment.end - segment.begin), styles,
-                                             chain, fresh);
-    if (out.result.is_ok()) outputs[&segment - segments.data()] = out.result.value();
+    if (SegmentRef out = realize_one_ahead(state, forked, children, digests, styles, chain, segment, ran)) {
+      outputs[&segment - segments.data()] = std::move(out);
+    }
     return true;
   };
   warm_parallel(engine, std::span<const AheadSegment>(segments), realize_one);
@@ -559,7 +633,10 @@ void realize_ahead(const RealizeState& state, std::span<const Content> children,
       seed.emplace_back(use.key, at->second);
       at->second += use.count;
     }
-    if (off) again.push_back({segments[i].begin, segments[i].end, std::move(seed)});
+    if (off) {
+      again.push_back({segments[i].begin, segments[i].end, std::move(seed), segments[i].attach_allowed,
+                       segments[i].saw_paragraph_break});
+    }
   }
   if (again.empty()) return;
   segments = std::move(again);
@@ -579,12 +656,26 @@ SourceResult<void> realize_children(RealizeState& state, std::span<const Content
   std::vector<u128> local;
   std::optional<u128> chain;
   // Looking for new segments costs about what realizing a cached one does: a sequence met again
-  // (the next layout iteration) or one child's edit has at most one new segment to find.
-  if (kept && hashed >= 2 && parallel_slots() >= 2) {
+  // (the next layout iteration) or one child's edit has at most one new segment to find. The
+  // segments that asked the introspector are realized ahead again when it is a new one.
+  const Introspector* introspector = untrack(state.engine->introspector).base;
+  std::optional<sm::AheadPlan> plan;
+  // By first child, the segments realized ahead rather than found there.
+  std::vector<uint8_t> ran_ahead;
+  if (kept && parallel_slots() >= 2) {
+    ran_ahead.assign(children.size(), 0);
     StableHasher h;
     hash_style_chain(h, styles);
     chain = h.finish128();
-    sm::realize_ahead(state, children, *kept, styles, *chain);
+    if (hashed >= 2) {
+      sm::realize_ahead(state, children, *kept, styles, *chain, ran_ahead);
+    } else if (std::shared_ptr<const sm::AheadPlan> last = sm::child_digests().plan(*sequence, children);
+               last && last->chain == *chain && last->introspector != introspector && last->segments.size() >= 2) {
+      sm::realize_planned(state, children, *kept, styles, *chain, *last, ran_ahead);
+    }
+    plan.emplace();
+    plan->chain = *chain;
+    plan->introspector = introspector;
   }
   for (size_t i = 0; i < children.size();) {
     if (sm::holds_top_level(children[i]) || !sm::at_segment_start(state)) {
@@ -608,11 +699,13 @@ SourceResult<void> realize_children(RealizeState& state, std::span<const Content
       for (const Content& child : segment) local.push_back(sm::child_digest(child));
       digests = local;
     }
-    if (!RUNEL_TRY(sm::realize_segment(state, segment, digests, styles, *chain))) {
+    if (!RUNEL_TRY(sm::realize_segment(state, segment, digests, styles, *chain, plan ? &*plan : nullptr, i,
+                                         !ran_ahead.empty() && ran_ahead[i] != 0))) {
       RUNEL_TRY(sm::realize_plain(state, segment, styles));
     }
     i = end;
   }
+  if (plan) sm::child_digests().set_plan(*sequence, children, std::make_shared<const sm::AheadPlan>(std::move(*plan)));
   return {};
 }
 

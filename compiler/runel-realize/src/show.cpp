@@ -37,10 +37,13 @@ struct Verdict {
   ShowStep step;
 };
 
+// Every element walks its whole chain, which mostly holds properties: the kind is read inline.
+bool is_recipe(const HashedStyle& entry) { return entry.style().kind() == Style::Kind::Recipe; }
+
 size_t count_recipes(StyleChain styles) {
   size_t count = 0;
   styles.walk([&](const HashedStyle& entry) {
-    if (entry.style().recipe()) count++;
+    if (is_recipe(entry)) count++;
     return false;
   });
   return count;
@@ -49,7 +52,7 @@ size_t count_recipes(StyleChain styles) {
 bool has_recipes(StyleChain styles) {
   bool found = false;
   styles.walk([&](const HashedStyle& entry) {
-    found = entry.style().recipe() != nullptr;
+    found = is_recipe(entry);
     return found;
   });
   return found;
@@ -80,8 +83,8 @@ std::optional<Verdict> verdict(RealizeState& state, const Content& content, Styl
   size_t seen = 0;
   std::optional<size_t> total;
   styles.walk([&](const HashedStyle& entry) {
+    if (!is_recipe(entry)) return false;
     const Recipe* recipe = entry.style().recipe();
-    if (!recipe) return false;
     size_t r = seen++;
     if (!recipe->selector() || !recipe->selector()->matches(target, styles)) return false;
     if (const Styles* show_set = recipe->transformation().styles()) {

@@ -184,9 +184,10 @@ TEST(ParallelCompile, PagesWalkedAheadAreNumberedAndMarkedAsInPageOrder) {
 
 // The top level's segments are realized ahead on the pool, and the realization in order takes
 // them from the cache. Equal headings and list items place their elements after the ones before
-// them: those segments are realized ahead again from the counts the first round found. (The
-// benchmark's later iterations find every segment cached and realize the few the introspector
-// changed in order.)
+// them: those segments are realized ahead again from the counts the first round found. The
+// benchmark's later iterations ask a new introspector: the segments that asked the one before
+// (headings, references, the outline) are realized ahead again, from the counts they started
+// from then.
 TEST(ParallelCompile, SegmentsRealizedAheadAreTakenInOrder) {
   std::string repeated;
   for (int s = 0; s < 40; ++s) repeated += "= Same\nA paragraph under a heading like every other.\n\n- Item\n- Item\n\n";
@@ -195,7 +196,7 @@ TEST(ParallelCompile, SegmentsRealizedAheadAreTakenInOrder) {
     // The in-order realizations at four threads are below this share of one thread's.
     int per_mille;
   };
-  for (const Case& c : {Case{repeated, 50}, Case{benchmark_like(12), 500}}) {
+  for (const Case& c : {Case{repeated, 50}, Case{benchmark_like(12), 50}}) {
     std::unique_ptr<MemoryWorld> world = compile_test::project("/parallel/segments.rnl", c.text);
     Compiled one = compiled_at(1, *world);
     Compiled four = compiled_at(4, *world);
