@@ -209,6 +209,21 @@ serial::Link plain_link(LinkAnnotation& link) {
   return out;
 }
 
+}  // namespace
+
+std::string whole_content(std::string&& text, const KnownStretch& known) {
+  if (!known.held) return std::move(text);
+  size_t at = std::min(known.begin, text.size());
+  std::string out;
+  out.reserve(text.size() + known.held->size());
+  out.append(text, 0, at);
+  out.append(*known.held);
+  out.append(text, at);
+  return out;
+}
+
+namespace {
+
 serial::Page plain_page(PageRecord& record) {
   serial::Page out;
   const PageSettings& s = record.settings;
@@ -320,9 +335,14 @@ u128 deflate_key(std::string_view data) {
   return (static_cast<u128>(h[1]) << 64) | h[0];
 }
 
-Deflated deflated(std::string_view data, u128 key) {
+memo::Cache<Deflated>& deflate_cache() {
   static auto* cache = new memo::Cache<Deflated>("pdf_deflate");
-  return cache->call(key, [&] { return std::make_shared<const Result<std::string, std::string>>(deflate_stream(data)); });
+  return *cache;
+}
+
+Deflated deflated(std::string_view data, u128 key) {
+  return deflate_cache().call(
+      key, [&] { return std::make_shared<const Result<std::string, std::string>>(deflate_stream(data)); });
 }
 
 // Plain keys are even: a key made of hashes of the parts is odd.
@@ -331,12 +351,24 @@ Deflated deflated(std::string_view data) { return deflated(data, deflate_key(dat
 // A page whose replayed stretch has a known hash is keyed by it and the hashes of the rest, in
 // keys of their own: the same content keyed both ways is compressed twice at worst.
 Deflated deflated_page(std::string_view data, const KnownStretch& known) {
-  if (known.end == 0 || known.end > data.size() || known.begin > known.end) return deflated(data);
+  // A held stretch is not in the text: what follows it starts at `begin`.
+  size_t after_at = known.held ? known.begin : known.end;
+  size_t size = known.held ? data.size() + known.held->size() : data.size();
+  if (known.end == 0 || known.end > size || known.begin > known.end || after_at > data.size()) {
+    if (!known.held) return deflated(data);
+    std::string whole = whole_content(std::string(data), known);
+    return deflated(whole);
+  }
   std::array<uint64_t, 2> before = serial::fold_hash(data.substr(0, known.begin));
-  std::array<uint64_t, 2> after = serial::fold_hash(data.substr(known.end));
+  std::array<uint64_t, 2> after = serial::fold_hash(data.substr(after_at));
   std::array<uint64_t, 9> parts{0x7265706c61796564ull, before[0], before[1], known.hash[0], known.hash[1],
                                 after[0], after[1], known.begin, known.end};
-  return deflated(data, deflate_key(std::string_view(reinterpret_cast<const char*>(parts.data()), sizeof(parts))) | 1);
+  u128 key = deflate_key(std::string_view(reinterpret_cast<const char*>(parts.data()), sizeof(parts))) | 1;
+  if (!known.held) return deflated(data, key);
+  return deflate_cache().call(key, [&] {
+    return std::make_shared<const Result<std::string, std::string>>(
+        deflate_stream(whole_content(std::string(data), known)));
+  });
 }
 
 // The structure's object streams by what their objects are made of: an edit changes one or two.
@@ -389,7 +421,9 @@ struct Encoded {
 
 void compress(EarlyPage& page) {
   page.packed = deflated_page(page.plain, page.known);
-  if (*page.packed) std::string().swap(page.plain);
+  if (!*page.packed) return;
+  std::string().swap(page.plain);
+  page.known.held.reset();
 }
 
 // Pages handed over early are compressed in their own records, those still waiting here.
@@ -617,14 +651,20 @@ Result<std::vector<uint8_t>, WriterError> Document::finish() && {
   for (auto [form, luminosity] : state.soft_masks) input.soft_masks.push_back({form, luminosity});
   for (size_t k = 0; k < state.pages.size(); ++k) {
     serial::Page& page = input.pages.emplace_back(plain_page(state.pages[k]));
-    if (!deflate) continue;
+    const KnownStretch& known = state.pages[k].known;
+    if (!deflate) {
+      page.content = whole_content(std::move(page.content), known);
+      continue;
+    }
     EarlyPage* early = k < state.early.size() ? state.early[k].get() : nullptr;
     const Deflated& packed = early ? early->packed : encoded.pages[k];
     if (!*packed) {
-      if (early) page.content = std::move(early->plain);
+      page.content = early ? whole_content(std::move(early->plain), early->known)
+                           : whole_content(std::move(page.content), known);
       continue;
     }
-    page.content = std::string(**packed);
+    // Held where it is kept: the file is the only copy made of it.
+    page.kept = std::shared_ptr<const std::string>(packed, &**packed);
     page.deflated = true;
   }
   for (const auto& d : state.dests) input.dests.push_back({d->name, plain_point(d->at)});

@@ -417,7 +417,7 @@ Output write(Input& input) {
     page.replaceKey("/Resources", resources);
     if (input.version == 0)
       if (auto limit = content_limit(s.content)) return limit_error(*limit);
-    page.replaceKey("/Contents", builder.text_stream(std::move(s.content), s.deflated));
+    page.replaceKey("/Contents", builder.text_stream(s.kept ? std::string(*s.kept) : std::move(s.content), s.deflated));
     page = pdf.makeIndirectObject(page);
     pdf.addPage(page, false);
     pages.push_back(page);
@@ -636,7 +636,7 @@ Output write(Input& input) {
   size_t expected = size_t{1} << 16;
   for (const File& file : input.files) expected += file.size;
   if (appending)
-    for (const Page& page : input.pages) expected += page.content.size() + 256;
+    for (const Page& page : input.pages) expected += (page.kept ? page.kept->size() : page.content.size()) + 256;
   out.bytes.reserve(expected);
   WriterOutput sink(out.bytes);
   QPDFWriter writer(pdf);

@@ -143,15 +143,17 @@ class StructAppender {
     if (out.empty() || out.back() != '\n') out.push_back('\n');
     // The content streams as they were compressed, copied once more only into the file.
     size_t content_bytes = 0;
-    for (const Page& page : m_input.pages) content_bytes += page.content.size() + 96;
+    auto bytes = [](const Page& page) -> std::string_view { return page.kept ? *page.kept : page.content; };
+    for (const Page& page : m_input.pages) content_bytes += bytes(page).size() + 96;
     out.reserve(out.size() + content_bytes);
     std::vector<size_t> content_offsets;
     for (size_t p = 0; p < page_count; ++p) {
       const Page& page = m_input.pages[p];
       content_offsets.push_back(out.size());
-      put(out, std::to_string(m_contents[p]) + " 0 obj\n<< /Length " + std::to_string(page.content.size()) +
+      std::string_view content = bytes(page);
+      put(out, std::to_string(m_contents[p]) + " 0 obj\n<< /Length " + std::to_string(content.size()) +
                    (page.deflated ? " /Filter /FlateDecode" : "") + " >>\nstream\n");
-      put(out, page.content);
+      put(out, content);
       put(out, "\nendstream\nendobj\n");
     }
     // The object streams take the numbers after the objects they hold; the cross-reference
@@ -243,7 +245,7 @@ class StructAppender {
     return static_cast<uint32_t>(writer.getRenumberedObjGen(object.getObjGen()).getObj());
   }
 
-  static void put(std::vector<uint8_t>& out, const std::string& text) { out.insert(out.end(), text.begin(), text.end()); }
+  static void put(std::vector<uint8_t>& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
 
   // The object streams mostly hold what the previous document held: the caller may keep them.
   std::string deflate_kept(const std::string& data) const {

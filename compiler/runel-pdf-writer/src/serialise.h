@@ -184,7 +184,9 @@ struct Page {
   std::optional<std::array<float, 4>> trim_box;
   std::optional<Label> label;
   std::string content;
-  // `content` is Flate-compressed already.
+  // The compressed bytes where they are kept, in place of `content`, which is then empty.
+  std::shared_ptr<const std::string> kept;
+  // The content is Flate-compressed already.
   bool deflated = false;
   std::vector<Link> links;
   // The marked-content numbers handed out on the page.

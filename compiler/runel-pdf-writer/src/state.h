@@ -21,10 +21,16 @@
 namespace runel::pdf_writer {
 
 // A stretch of a page's content whose hash a replay knew, [begin, end): the content only grows.
+// With `held`, the stretch is a replay memo's content, not copied into the page's text: that holds
+// what comes before it and, from `begin` on, what comes after.
 struct KnownStretch {
   size_t begin = 0, end = 0;
   std::array<uint64_t, 2> hash{};
+  std::shared_ptr<const std::string> held;
 };
+
+// The page's whole content from its text and its stretch.
+std::string whole_content(std::string&& text, const KnownStretch& known);
 
 struct PageRecord {
   PageSettings settings;

@@ -526,11 +526,21 @@ ContentId Surface::start_span(const std::optional<std::string>& lang, const std:
   PageRecord& page = m_document->m_state->pages[m_page];
   ContentId id{static_cast<uint32_t>(m_page), page.mcids++};
   std::string& o = page.content;
-  // Once per tagged run: format_int spares the format string's parsing, and the views the
-  // literals' lengths.
+  // Once per tagged run, and most carry only their number: that case is put together here and
+  // appended once.
   using namespace std::string_view_literals;
-  o.append("/Span <</MCID "sv);
   fmt::format_int mcid(id.mcid);
+  if (!lang && !alt) {
+    char marker[48];
+    constexpr std::string_view head = "/Span <</MCID "sv, tail = ">> BDC\n"sv;
+    char* w = std::copy(head.begin(), head.end(), marker);
+    w = std::copy(mcid.data(), mcid.data() + mcid.size(), w);
+    w = std::copy(tail.begin(), tail.end(), w);
+    o.append(marker, static_cast<size_t>(w - marker));
+    ++m_marked;
+    return id;
+  }
+  o.append("/Span <</MCID "sv);
   o.append(mcid.data(), mcid.size());
   if (lang) {
     o.append(" /Lang "sv);
@@ -653,10 +663,12 @@ class ReplayMemo {
 
 std::shared_ptr<ReplayMemo> new_replay_memo() { return std::make_shared<ReplayMemo>(); }
 
-PageReplay::PageReplay(Surface& surface, const PageEffects& effects, std::string_view content, ReplayMemo* memo)
+PageReplay::PageReplay(Surface& surface, const PageEffects& effects, std::string_view content, ReplayMemo* memo,
+                       size_t steps)
     : m_surface(surface), m_effects(effects), m_content(content), m_memo(memo) {
   Document::State& st = *surface.m_document->m_state;
   m_base = surface.out().size();
+  if (memo) m_pieces.reserve(steps + 1);
   m_fonts.reserve(effects.fonts.size());
   for (const PageEffects::FontEffect& f : effects.fonts) {
     m_fonts.push_back(static_cast<uint32_t>(st.font(f.font)));
@@ -826,11 +838,13 @@ void PageReplay::finish() {
     m_memo->hash = hash;
   }
   o.resize(m_base);
-  o.append(*content);
-  // The page's compressed bytes are found by this hash, not by hashing the content again.
+  // The page's compressed bytes are found by this hash, not by hashing the content again; most
+  // are found, so the page only refers to the content, megabytes a document, instead of copying it.
   if (!m_surface.m_form && !m_surface.m_pattern) {
     PageRecord& page = m_surface.m_document->m_state->pages[m_surface.m_page];
-    page.known = {m_base, o.size(), hash};
+    page.known = {m_base, m_base + content->size(), hash, content};
+  } else {
+    o.append(*content);
   }
   m_pieces.clear();
   m_memo = nullptr;

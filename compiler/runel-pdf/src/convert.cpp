@@ -252,7 +252,7 @@ memo::Cache<Kept>& page_cache() {
 
 // The recorded page's steps run between its pieces of content.
 SourceResult<void> replay_page(FrameContext& fc, const KeptPage& kept, pw::Surface& surface, ExportContext& ec) {
-  pw::PageReplay replay(surface, kept.effects, kept.literal, kept.replayed.get());
+  pw::PageReplay replay(surface, kept.effects, kept.literal, kept.replayed.get(), kept.steps.size());
   tags::Tagging* tagging = ec.active_tagging();
   std::vector<bool> marks;
   size_t next_link = 0;

@@ -214,7 +214,7 @@ TEST(PdfExport, OptionsDecideTaggingRangesAndLayout) {
 }
 
 // The export keeps compressed streams, subsets and glyph runs between exports: whatever came
-// before, each set of options gives the bytes of a cold export.
+// before, each set of options gives the bytes of a one-shot export, which keeps nothing.
 TEST(PdfExport, KeptStreamsGiveTheBytesOfAColdExport) {
   PagedDocument doc = heading_document();
   PdfOptions readable = untagged();
@@ -223,8 +223,9 @@ TEST(PdfExport, KeptStreamsGiveTheBytesOfAColdExport) {
   old.configuration = PdfConfiguration::build(false, std::nullopt, PdfVersion::V1_4).value();
   const PdfOptions all[] = {PdfOptions::default_(), untagged(), readable, old};
   std::vector<std::vector<uint8_t>> cold;
-  for (const PdfOptions& options : all) {
+  for (PdfOptions options : all) {
     memo::evict(0);
+    options.keep_pages = false;
     cold.push_back(export_ok(doc, options));
   }
   // Every order of two: the second export meets what the first kept.

@@ -344,7 +344,7 @@ TEST(PdfTags, GroupOperations) {
   auto make = [&](tg::GroupKind kind, uint64_t at) {
     tg::Group g;
     g.kind = kind;
-    return groups.new_located(Location(u128{at}), 0, Span::detached(), g);
+    return groups.new_located(Location(u128{at}), 0, Span::detached(), std::move(g));
   };
   uint32_t p = make(tg::GroupKind::Paragraph, 1);
   tg::TextAttrs strong;

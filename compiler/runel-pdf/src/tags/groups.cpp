@@ -25,7 +25,7 @@ Groups::Groups(std::optional<Locale> document_lang) {
   list.push_back(std::move(root));
 }
 
-uint32_t Groups::new_located(Location location, uint32_t parent, Span span, Group group) {
+uint32_t Groups::new_located(Location location, uint32_t parent, Span span, Group&& group) {
   auto id = static_cast<uint32_t>(list.size());
   group.parent = parent;
   group.span = span;

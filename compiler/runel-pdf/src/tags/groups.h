@@ -127,7 +127,7 @@ class Groups {
   std::vector<std::optional<StandardTag>> tags;
   std::unordered_map<Location, LocatedGroup, LocationKeyHash> locations;
 
-  uint32_t new_located(Location location, uint32_t parent, Span span, Group group);
+  uint32_t new_located(Location location, uint32_t parent, Span span, Group&& group);
   SourceResult<uint32_t> push_group(uint32_t parent, uint32_t child);
   void push_groups(uint32_t parent, const std::vector<uint32_t>& children);
   void prepend_groups(uint32_t parent, const std::vector<uint32_t>& children);
@@ -172,9 +172,17 @@ struct ArtifactState {
   std::optional<std::array<float, 4>> box;
 };
 
+// What a text's layout attributes depend on besides the open sources: its face and size.
+struct AttrsKey {
+  const void* face = nullptr;
+  uint32_t index = 0;
+  double size = 0;
+  friend bool operator==(const AttrsKey&, const AttrsKey&) = default;
+};
+
 // The tagging situation of the frame being drawn.
 struct TagContext {
-  std::optional<std::pair<size_t, TextAttrs>> cache;
+  std::optional<std::pair<AttrsKey, TextAttrs>> cache;
   std::vector<AttrSourceEntry> sources;
   std::vector<uint32_t> bboxes;
   std::optional<ArtifactState> artifact;

@@ -398,13 +398,16 @@ class Surface {
 class PageReplay {
  public:
   // Does to the document what the recorded page did, apart from its content. With a memo (kept
-  // with the recording, for its content alone), the pieces are drawn at `finish`.
+  // with the recording, for its content alone), the pieces are drawn at `finish`; `steps` is how
+  // many the caller will draw between them, room made once.
   PageReplay(Surface& surface, const PageEffects& effects, std::string_view content,
-             ReplayMemo* memo = nullptr);
+             ReplayMemo* memo = nullptr, size_t steps = 0);
   // Draws the content from where the last piece ended up to `end`.
   void draw_to(size_t end);
   // After the last piece: the pieces drawn between what the caller's steps wrote, or, when the
-  // steps and this document's numbers are the memo's, its content in one copy.
+  // steps and this document's numbers are the memo's, its content. With a memo on a page, the
+  // page holds that content by reference until it is compressed: `Surface::content` no longer
+  // shows it.
   void finish();
 
  private:

@@ -321,10 +321,16 @@ class TableFinisher {
       any = true;
       bool dashed = (*s)->dash.is_custom() && (*s)->dash.custom_value().has_value();
       style[i] = dashed ? 2 : 1;
-      FixedStroke f = completed(*s);
-      thickness[i] = static_cast<float>(f.thickness.to_pt());
+      // Most sides of a table share one stroke: completing it once serves them all.
+      if (m_stroke != &**s) {
+        FixedStroke f = completed(*s);
+        m_stroke = &**s;
+        m_stroke_thickness = static_cast<float>(f.thickness.to_pt());
+        m_stroke_color = solid_color(f.paint);
+      }
+      thickness[i] = m_stroke_thickness;
       other_thickness = other_thickness || !m_t.border_thickness || thickness[i] != *m_t.border_thickness;
-      color[i] = solid_color(f.paint);
+      color[i] = m_stroke_color;
       if (!color[i]) continue;
       any_color = true;
       other_color = other_color || !m_t.border_color || *color[i] != *m_t.border_color;
@@ -380,6 +386,10 @@ class TableFinisher {
   std::vector<uint32_t> m_owner;
   std::vector<Role> m_row_roles;
   std::unordered_map<uint32_t, std::string> m_ids;
+  // The stroke last completed, its thickness in points and its colour.
+  mutable const void* m_stroke = nullptr;
+  mutable float m_stroke_thickness = 0;
+  mutable std::optional<std::array<uint8_t, 3>> m_stroke_color;
 };
 
 }  // namespace

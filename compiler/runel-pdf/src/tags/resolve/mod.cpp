@@ -40,17 +40,18 @@ struct Resolver {
     tree.nodes.push_back(std::move(node));
     return static_cast<uint32_t>(tree.nodes.size() - 1);
   }
+  // Made in place: nodes are large, and there is one per marked sequence.
   uint32_t leaf(pw::ContentId id) {
-    pw::TagNode n;
+    pw::TagNode& n = tree.nodes.emplace_back();
     n.leaf = true;
     n.content = id;
-    return add(std::move(n));
+    return static_cast<uint32_t>(tree.nodes.size() - 1);
   }
   uint32_t element(pw::StructKind kind, std::vector<uint32_t> children = {}) {
-    pw::TagNode n;
+    pw::TagNode& n = tree.nodes.emplace_back();
     n.kind = kind;
     n.children = std::move(children);
-    return add(std::move(n));
+    return static_cast<uint32_t>(tree.nodes.size() - 1);
   }
   void flush(size_t acc) {
     Accumulator& a = accs[acc];

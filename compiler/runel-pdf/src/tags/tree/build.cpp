@@ -427,7 +427,7 @@ GroupKind current_group_kind(const Tagging& state) {
   return state.groups.list[state.stack.back().group].kind;
 }
 
-SourceResult<uint32_t> push_located(Tagging& state, const Content& elem, Span span, Group group) {
+SourceResult<uint32_t> push_located(Tagging& state, const Content& elem, Span span, Group&& group) {
   std::optional<Location> location = elem.header().location;
   if (!location) return Err(internal("elem to have a location", span));
   uint32_t parent = state.log.back();

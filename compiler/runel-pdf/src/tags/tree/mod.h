@@ -19,7 +19,7 @@ SourceResult<std::unique_ptr<Tagging>> build_tag_tree(const PagedDocument& docum
 SourceResult<void> handle_start_tag(Tagging& state, const Content& elem);
 SourceResult<void> handle_end_tag(Tagging& state, Location location);
 // A located group below the current one, pushed on the open-element stack.
-SourceResult<uint32_t> push_located(Tagging& state, const Content& elem, Span span, Group group);
+SourceResult<uint32_t> push_located(Tagging& state, const Content& elem, Span span, Group&& group);
 GroupKind current_group_kind(const Tagging& state);
 
 // The drawing pass's replay. `page_size` is in points; none outside a page.

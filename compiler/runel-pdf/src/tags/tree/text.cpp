@@ -11,10 +11,9 @@ namespace runel::pdf_export::tags {
 
 namespace {
 
-size_t attrs_key(const TextItem& text) {
+AttrsKey attrs_key(const TextItem& text) {
   const Font& font = text.font.font();
-  size_t h = std::hash<const void*>()(font.data().as_slice().data()) ^ (static_cast<size_t>(font.index()) << 7);
-  return h * 31 + std::hash<double>()(text.size.to_raw());
+  return AttrsKey{font.data().as_slice().data(), static_cast<uint32_t>(font.index()), text.size.to_raw()};
 }
 
 std::optional<std::array<uint8_t, 3>> solid_rgb(const std::optional<Paint>& paint) {
@@ -46,7 +45,7 @@ Decoration decoration_of(AttrSource source, const Content& elem, const TextItem&
 
 TextAttrs text_attrs(Tagging& state, const TextItem& text) {
   TagContext& c = state.tag_contexts.back();
-  size_t key = attrs_key(text);
+  AttrsKey key = attrs_key(text);
   if (c.cache && c.cache->first == key) return c.cache->second;
   TextAttrs attrs;
   const Content* decorated = nullptr;
