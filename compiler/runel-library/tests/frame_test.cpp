@@ -52,8 +52,11 @@ TEST(FrameTest, PushFrameMergeOrGroup) {
   for (const auto& c : cases) {
     Frame parent = c.parent_empty ? Frame::soft(sz(50, 50)) : with_tags(FrameKind::Soft, 1);
     size_t before = parent.layer();
-    parent.push_frame(pt(3, 4), with_tags(c.kind, c.child_items));
+    Frame child = with_tags(c.kind, c.child_items);
+    size_t predicted = Frame::layer_after_push(before, child);
+    parent.push_frame(pt(3, 4), std::move(child));
     ASSERT_EQ(parent.layer() - before, c.added);
+    EXPECT_EQ(predicted, parent.layer());
     if (c.added == 0) continue;
     const FrameEntry& first = parent.items()[before];
     EXPECT_EQ(first.second.tag() == FrameItem::Kind::Group, c.group);
@@ -65,6 +68,33 @@ TEST(FrameTest, PushFrameMergeOrGroup) {
       }
     }
   }
+}
+
+TEST(FrameTest, ReservedFrameFillsOneList) {
+  Frame body = with_tags(FrameKind::Soft, 8);
+  Frame footer = with_tags(FrameKind::Soft, 2);
+  Frame page = Frame::hard(sz(99, 99));
+  size_t count = Frame::layer_after_push(Frame::layer_after_push(0, body), footer);
+  page.reserve(count);
+  const FrameEntry* list = page.items().data();
+  // At the origin, too, the parts are copied into the reserved list rather than shared.
+  page.push_frame(Point::zero(), body);
+  page.push_frame(pt(0, 50), footer);
+  ASSERT_EQ(page.layer(), count);
+  EXPECT_EQ(page.items().data(), list);
+  EXPECT_FALSE(page.shares_items_with(body));
+  EXPECT_EQ(page.items()[0].first, pt(0, 0));
+  EXPECT_EQ(page.items()[9].first, pt(1, 50));
+
+  // Reserving on a shared list leaves the other holder's list and hash as they were.
+  Frame clone = body;
+  u128 hash = body.items_hash();
+  clone.reserve(20);
+  EXPECT_FALSE(clone.shares_items_with(body));
+  EXPECT_EQ(clone.items_hash(), hash);
+  clone.push(pt(0, 0), tag_item(99));
+  EXPECT_EQ(body.layer(), 8u);
+  EXPECT_EQ(body.items_hash(), hash);
 }
 
 TEST(FrameTest, PushAtOriginIntoEmptySharesList) {

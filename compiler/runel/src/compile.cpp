@@ -34,6 +34,10 @@ namespace {
 constexpr uint32_t kMaxIterations = 5;
 // The memo of shaped text segments (the layout's), by its name.
 constexpr std::string_view kShapedSegments = "shaped_segment";
+// What layout keeps of pages by their frames' identity: a page frame made of the same parts, and
+// its introspection walk.
+constexpr std::string_view kPageFrames = "page_frame";
+constexpr std::string_view kPageWalks = "introspect_page";
 constexpr std::array<const char*, kMaxIterations> kIterationNames = {"iter (1)", "iter (2)", "iter (3)", "iter (4)",
                                                                       "iter (5)"};
 
@@ -134,6 +138,11 @@ SourceResult<PagedDocument> compile_impl(const World& world, const TraceTarget& 
         // whose answers changed, and shaping those anew costs less than keeping the glyphs of
         // every paragraph of the document meanwhile.
         memo::evict_named_into(kShapedSegments, 0, dropped);
+        // Kept pages and their walks serve only a layout that gives a page the very same parts,
+        // and each holds a page's entries through the next iteration; making one again costs a
+        // copy of its entries and a walk.
+        memo::evict_named_into(kPageFrames, 0, dropped);
+        memo::evict_named_into(kPageWalks, 0, dropped);
         dropped.push_back(std::make_shared<const PagedDocument>(std::move(document)));
         memo::release_later(std::move(dropped));
       }

@@ -391,6 +391,21 @@ class Distributor {
     Size size(expand.x ? region.x : used_width.min(region.x), expand.y ? region.y : used_height.min(region.y));
     Abs free = size.y - used_height;
     Frame output = Frame::soft(size);
+    // Reserved: a column holds the most entries of a page, and the memo keeps it.
+    size_t count = 0;
+    size_t fr_count = 0;
+    for (const DistributedItem& item : m_items) {
+      switch (item.kind) {
+        case DistributedItem::Kind::Tag: ++count; break;
+        case DistributedItem::Kind::Fr:
+          if (item.block) count = Frame::layer_after_push(count, fr_frames[fr_count++]);
+          break;
+        case DistributedItem::Kind::Frame:
+        case DistributedItem::Kind::Placed: count = Frame::layer_after_push(count, *item.frame); break;
+        default: break;
+      }
+    }
+    output.reserve(count);
     AxisAlignment ruler = AxisAlignment::Start;
     Abs offset;
     size_t fr_index = 0;

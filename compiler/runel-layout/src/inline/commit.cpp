@@ -168,6 +168,10 @@ SourceResult<Frame> commit_line(Engine& engine, const PreparedParagraph& prepare
   }
 
   std::stable_sort(children.begin(), children.end(), [](const Child& a, const Child& b) { return a.key < b.key; });
+  // Reserved: lines stay in the document, and growing by pushes would leave room unused.
+  size_t count = out.layer();
+  for (const Child& child : children) count = Frame::layer_after_push(count, child.frame);
+  out.reserve(count);
   Abs align = config.align == FixedAlignment::Center ? nan_free(remaining / 2.0)
               : config.align == FixedAlignment::End  ? remaining
                                                      : Abs::zero();

@@ -61,6 +61,9 @@ SourceResult<Frame> layout_repeat(const Content& content, Engine& engine, Locato
 
   if (width > 0.0) {
     std::size_t n = repeat::copies(count);
+    size_t layer = 0;
+    for (std::size_t i = 0; i < n; i++) layer = Frame::layer_after_push(layer, piece);
+    frame.reserve(layer);
     Abs x = offset;
     for (std::size_t i = 0; i < n; i++) {
       frame.push_frame(Point(x, Abs::zero()), piece);

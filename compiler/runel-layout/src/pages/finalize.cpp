@@ -84,6 +84,10 @@ Frame page_frame(Size size, std::vector<PagePart> parts) {
   auto kept = std::make_shared<KeptFrame>();
   kept->size = size;
   kept->frame = Frame::hard(size);
+  // Reserved, or the footer after the body would double the list.
+  size_t count = 0;
+  for (const PagePart& part : parts) count = Frame::layer_after_push(count, part.frame);
+  kept->frame.reserve(count);
   for (PagePart& part : parts) kept->frame.push_frame(part.pos, part.frame);
   kept->parts = std::move(parts);
   Frame out = kept->frame;
@@ -120,6 +124,9 @@ SourceResult<Page> finalize_page(Engine& engine, ManualPageCounter& counter, std
     frame = page_frame(size, std::move(parts));
   } else {
     frame = Frame::hard(size);
+    size_t count = tags.size();
+    for (const PagePart& part : parts) count = Frame::layer_after_push(count, part.frame);
+    frame.reserve(count);
     for (Tag& tag : tags) frame.push(Point(), FrameItem{std::move(tag)});
     tags.clear();
     for (PagePart& part : parts) frame.push_frame(part.pos, std::move(part.frame));

@@ -73,15 +73,40 @@ void Frame::prepend_multiple(std::vector<FrameEntry> items) {
   entries.insert(entries.begin(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
 }
 
+namespace {
+
+// Soft frames merge into an empty frame or when small; others become one group.
+bool merges(size_t layer, const Frame& frame) {
+  return frame.kind() == FrameKind::Soft && (layer == 0 || frame.layer() <= 5);
+}
+
+}  // namespace
+
+size_t Frame::layer_after_push(size_t layer, const Frame& frame) {
+  return layer + (merges(layer, frame) ? frame.layer() : 1);
+}
+
+void Frame::reserve(size_t count) {
+  std::vector<FrameEntry>& entries = m_items->entries;
+  if (m_items.use_count() == 1) {
+    entries.reserve(count);
+    return;
+  }
+  auto fresh = std::make_shared<FrameItems>();
+  fresh->entries.reserve(std::max(count, entries.size()));
+  fresh->entries.assign(entries.begin(), entries.end());
+  fresh->hash = m_items->hash;
+  m_items = std::move(fresh);
+}
+
 void Frame::push_frame(Point pos, Frame frame) {
-  bool merge = frame.m_kind == FrameKind::Soft && (is_empty() || frame.layer() <= 5);
-  if (!merge) {
+  if (!merges(layer(), frame)) {
     push(pos, FrameItem::group(GroupItem(std::move(frame))));
     return;
   }
   if (frame.is_empty()) return;
   bool at_origin = pos.x.to_raw() == 0.0 && pos.y.to_raw() == 0.0;
-  if (at_origin && is_empty()) {
+  if (at_origin && is_empty() && m_items->entries.capacity() == 0) {
     m_items = std::move(frame.m_items);
     return;
   }

@@ -68,6 +68,11 @@ class Frame {
   // The items, in their order, before all existing ones, in one step.
   void prepend_multiple(std::vector<FrameEntry> items);
   void push_frame(Point pos, Frame frame);
+  // The item count of a frame of `layer` items once `frame` is pushed onto it with push_frame.
+  static size_t layer_after_push(size_t layer, const Frame& frame);
+  // Room for `count` items in all, so that a frame assembled from parts of known sizes is
+  // allocated once; push_frame then copies into it even where it could share the first part's.
+  void reserve(size_t count);
 
   void translate(Point offset);
   void translate_visual(Point offset);
