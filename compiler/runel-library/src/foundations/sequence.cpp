@@ -1,6 +1,12 @@
 #include "runel/library/foundations/sequence.h"
 
+#include <algorithm>
+#include <mutex>
+#include <span>
+#include <tuple>
 #include <utility>
+
+#include <absl/container/flat_hash_map.h>
 
 #include "runel/library/foundations/args.h"
 #include "runel/library/foundations/array.h"
@@ -8,6 +14,7 @@
 #include "runel/library/foundations/content_repr.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/styles.h"
+#include "runel/memo/cache.h"
 
 namespace runel {
 
@@ -77,8 +84,151 @@ const ContentVtable kVtable{
 
 const ContentVtable& SequenceElem::vtable() { return kVtable; }
 
+namespace {
+
+// A long sequence, the top of a document above all, is hashed as runs of children, each written
+// as the digest of its children's records: the words a child's hash is made of (its kind, header,
+// field hash and span). An edit leaves most records as they were, even for elements evaluated
+// anew, and a kept run's digest is then found by comparing records instead of hashing them again.
+// Where a run ends follows from its children alone, so the hash stays a function of the
+// sequence's value, and a child inserted or removed changes only the runs around it.
+constexpr size_t kRunsFrom = 256;
+constexpr size_t kShortestRun = 4;
+constexpr size_t kLongestRun = 64;
+
+// Appends the child's record. Rare children with high lifecycle bits enter as the hash that
+// `hash_content` makes of them, behind a word no kind pointer is.
+void push_record(const Content& child, std::vector<uint64_t>& out) {
+  const ContentHeader& header = child.header();
+  if (!header.lifecycle.high().words().empty()) {
+    StableHasher h;
+    child.hash(h);
+    const u128 whole = h.finish128();
+    out.insert(out.end(), {0, static_cast<uint64_t>(whole), static_cast<uint64_t>(whole >> 64)});
+    return;
+  }
+  const uint64_t low = header.lifecycle.low();
+  const uint64_t parts = (header.label ? 1 : 0) | (header.location ? 2 : 0) | (low != 0 ? 4 : 0);
+  out.push_back(reinterpret_cast<uintptr_t>(&child.vtable()));
+  out.push_back(parts);
+  if (header.label) out.push_back(header.label->name().raw());
+  if (header.location) {
+    out.push_back(static_cast<uint64_t>(header.location->raw()));
+    out.push_back(static_cast<uint64_t>(header.location->raw() >> 64));
+  }
+  if (low != 0) out.push_back(low);
+  const u128 fields = child.elem_hash();
+  out.push_back(static_cast<uint64_t>(fields));
+  out.push_back(static_cast<uint64_t>(fields >> 64));
+  out.push_back(child.span().raw());
+}
+
+// Ends a run after about one child in 16.
+bool ends_run(const Content& child) {
+  const uint64_t mixed = (reinterpret_cast<uintptr_t>(&child.vtable()) ^ child.span().raw()) * 0x9E3779B97F4A7C15ull;
+  return (mixed >> 60) == 0;
+}
+
+struct KeptRun {
+  std::vector<uint64_t> records;
+  u128 digest;
+  uint64_t used;
+};
+
+// Keyed by the first child's span, the first word of its record and the run's length. Registered
+// with the memo caches and aged as they are, so that a run no compile asked for lately is dropped
+// with them.
+struct RunStore final : memo::CacheBase {
+  using Key = std::tuple<uint64_t, uint64_t, size_t>;
+  RunStore() : memo::CacheBase("sequence_runs") {}
+
+  size_t size() const override {
+    std::lock_guard lock(mutex);
+    return runs.size();
+  }
+  void evict(size_t max_age) override {
+    std::lock_guard lock(mutex);
+    round++;
+    absl::erase_if(runs, [&](const auto& entry) { return round - entry.second.used > max_age; });
+  }
+  void hit() { count_hit(); }
+  void miss() { count_miss(); }
+
+  mutable std::mutex mutex;
+  uint64_t round = 0;
+  absl::flat_hash_map<Key, KeptRun> runs;
+};
+
+// Never destroyed, as the other caches.
+RunStore& run_store() {
+  static auto* const store = new RunStore();
+  return *store;
+}
+
+struct Run {
+  RunStore::Key key;
+  size_t first;  // word of the run's first record
+  size_t words;
+  std::optional<u128> digest;
+};
+
+void hash_runs(std::span<const Content> children, StableHasher& h) {
+  std::vector<uint64_t> records;
+  records.reserve(children.size() * 6);
+  std::vector<Run> runs;
+  runs.reserve(children.size() / 8);
+  for (size_t start = 0; start < children.size();) {
+    const size_t first = records.size();
+    size_t end = start;
+    while (end < children.size()) {
+      push_record(children[end], records);
+      const size_t len = ++end - start;
+      if (len == kLongestRun || (len >= kShortestRun && ends_run(children[end - 1]))) break;
+    }
+    runs.push_back({{children[start].span().raw(), records[first], end - start}, first, records.size() - first, {}});
+    start = end;
+  }
+
+  RunStore& store = run_store();
+  size_t hits = 0;
+  {
+    std::lock_guard lock(store.mutex);
+    for (Run& run : runs) {
+      auto it = store.runs.find(run.key);
+      if (it == store.runs.end()) continue;
+      const std::vector<uint64_t>& kept = it->second.records;
+      if (kept.size() != run.words || !std::equal(kept.begin(), kept.end(), records.begin() + run.first)) continue;
+      it->second.used = store.round;
+      run.digest = it->second.digest;
+      hits++;
+    }
+  }
+  for (size_t i = 0; i < hits; i++) store.hit();
+  std::vector<std::pair<RunStore::Key, KeptRun>> made;
+  for (Run& run : runs) {
+    if (run.digest) continue;
+    StableHasher inner;
+    inner.write(records.data() + run.first, run.words * sizeof(uint64_t));
+    run.digest = inner.finish128();
+    auto from = records.begin() + static_cast<std::ptrdiff_t>(run.first);
+    made.emplace_back(run.key, KeptRun{std::vector<uint64_t>(from, from + static_cast<std::ptrdiff_t>(run.words)), *run.digest, 0});
+    store.miss();
+  }
+  if (!made.empty()) {
+    std::lock_guard lock(store.mutex);
+    for (auto& [key, kept] : made) {
+      kept.used = store.round;
+      store.runs.insert_or_assign(key, std::move(kept));
+    }
+  }
+  for (const Run& run : runs) h.write_u128(*run.digest);
+}
+
+}  // namespace
+
 void SequenceElem::hash(StableHasher& h) const {
   h.write_usize(children.size());
+  if (children.size() >= kRunsFrom) return hash_runs(children, h);
   for (const Content& child : children) child.hash(h);
 }
 
