@@ -431,7 +431,8 @@ void SyntaxNodeAccess::hash_stream(const SyntaxNode& root, bool with_span, Stabl
   }
 }
 
-void SyntaxNodeAccess::hash_child(const SyntaxNode& child, StableHasher& h) {
+// Inlined into the loops over children below, as the loop over leaves was.
+[[gnu::always_inline]] inline void SyntaxNodeAccess::hash_child(const SyntaxNode& child, StableHasher& h) {
   // Plain leaves, most children, as hash_stream writes them.
   if (child.m_variant != Variant::Leaf) return hash_stream(child, true, h);
   h.write_usize(static_cast<uint64_t>(Variant::Leaf));

@@ -96,31 +96,45 @@ constexpr size_t kRunsFrom = 256;
 constexpr size_t kShortestRun = 4;
 constexpr size_t kLongestRun = 64;
 
-// Appends the child's record. Rare children with high lifecycle bits enter as the hash that
-// `hash_content` makes of them, behind a word no kind pointer is.
-void push_record(const Content& child, std::vector<uint64_t>& out) {
+// The child's record, returning its length in words. A rare child with high lifecycle bits
+// enters as the hash that `hash_content` makes of it, behind a word no kind pointer is.
+size_t record_of(const Content& child, uint64_t (&out)[9]) {
   const ContentHeader& header = child.header();
   if (!header.lifecycle.high().words().empty()) {
     StableHasher h;
     child.hash(h);
     const u128 whole = h.finish128();
-    out.insert(out.end(), {0, static_cast<uint64_t>(whole), static_cast<uint64_t>(whole >> 64)});
-    return;
+    out[0] = 0;
+    out[1] = static_cast<uint64_t>(whole);
+    out[2] = static_cast<uint64_t>(whole >> 64);
+    return 3;
   }
   const uint64_t low = header.lifecycle.low();
-  const uint64_t parts = (header.label ? 1 : 0) | (header.location ? 2 : 0) | (low != 0 ? 4 : 0);
-  out.push_back(reinterpret_cast<uintptr_t>(&child.vtable()));
-  out.push_back(parts);
-  if (header.label) out.push_back(header.label->name().raw());
+  size_t n = 0;
+  out[n++] = reinterpret_cast<uintptr_t>(&child.vtable());
+  out[n++] = (header.label ? 1 : 0) | (header.location ? 2 : 0) | (low != 0 ? 4 : 0);
+  if (header.label) out[n++] = header.label->name().raw();
   if (header.location) {
-    out.push_back(static_cast<uint64_t>(header.location->raw()));
-    out.push_back(static_cast<uint64_t>(header.location->raw() >> 64));
+    out[n++] = static_cast<uint64_t>(header.location->raw());
+    out[n++] = static_cast<uint64_t>(header.location->raw() >> 64);
   }
-  if (low != 0) out.push_back(low);
+  if (low != 0) out[n++] = low;
   const u128 fields = child.elem_hash();
-  out.push_back(static_cast<uint64_t>(fields));
-  out.push_back(static_cast<uint64_t>(fields >> 64));
-  out.push_back(child.span().raw());
+  out[n++] = static_cast<uint64_t>(fields);
+  out[n++] = static_cast<uint64_t>(fields >> 64);
+  out[n++] = child.span().raw();
+  return n;
+}
+
+// Whether two children write the same record: the same box under the same span (a shared box
+// is copied before a change), or equal records.
+bool same_record(const Content& a, const Content& b) {
+  if (a.ptr_eq(b)) return a.span().raw() == b.span().raw();
+  if (&a.vtable() != &b.vtable() || a.span().raw() != b.span().raw()) return false;
+  uint64_t x[9];
+  uint64_t y[9];
+  const size_t n = record_of(a, x);
+  return n == record_of(b, y) && std::equal(x, x + n, y);
 }
 
 // Ends a run after about one child in 16.
@@ -130,16 +144,16 @@ bool ends_run(const Content& child) {
 }
 
 struct KeptRun {
-  std::vector<uint64_t> records;
+  // Handles, whose boxes stay unchanged while they are held.
+  std::vector<Content> children;
   u128 digest;
   uint64_t used;
 };
 
-// Keyed by the first child's span, the first word of its record and the run's length. Registered
-// with the memo caches and aged as they are, so that a run no compile asked for lately is dropped
-// with them.
+// Keyed by the first child's span and kind and the run's length. Registered with the memo caches
+// and aged as they are, so that a run no compile asked for lately is dropped with them.
 struct RunStore final : memo::CacheBase {
-  using Key = std::tuple<uint64_t, uint64_t, size_t>;
+  using Key = std::tuple<uint64_t, const void*, size_t>;
   RunStore() : memo::CacheBase("sequence_runs") {}
 
   size_t size() const override {
@@ -159,59 +173,84 @@ struct RunStore final : memo::CacheBase {
   absl::flat_hash_map<Key, KeptRun> runs;
 };
 
-// Never destroyed, as the other caches.
+// Never destroyed: the contents it keeps may outlive other statics.
 RunStore& run_store() {
   static auto* const store = new RunStore();
   return *store;
 }
 
 struct Run {
-  RunStore::Key key;
-  size_t first;  // word of the run's first record
-  size_t words;
+  size_t start;
+  size_t len;
   std::optional<u128> digest;
 };
 
+RunStore::Key key_of(std::span<const Content> run) {
+  return {run.front().span().raw(), &run.front().vtable(), run.size()};
+}
+
 void hash_runs(std::span<const Content> children, StableHasher& h) {
-  std::vector<uint64_t> records;
-  records.reserve(children.size() * 6);
   std::vector<Run> runs;
   runs.reserve(children.size() / 8);
   for (size_t start = 0; start < children.size();) {
-    const size_t first = records.size();
     size_t end = start;
     while (end < children.size()) {
-      push_record(children[end], records);
       const size_t len = ++end - start;
       if (len == kLongestRun || (len >= kShortestRun && ends_run(children[end - 1]))) break;
     }
-    runs.push_back({{children[start].span().raw(), records[first], end - start}, first, records.size() - first, {}});
+    runs.push_back({start, end - start, std::nullopt});
     start = end;
   }
 
+  // Runs of the same handles are found under the lock. A run holding elements made anew is
+  // compared by records outside it, on a copy of the kept run, as making a new element's field
+  // hash may hash a long sequence inside it.
   RunStore& store = run_store();
   size_t hits = 0;
+  std::vector<std::pair<size_t, KeptRun>> candidates;
   {
     std::lock_guard lock(store.mutex);
-    for (Run& run : runs) {
-      auto it = store.runs.find(run.key);
+    for (size_t i = 0; i < runs.size(); i++) {
+      std::span<const Content> at = children.subspan(runs[i].start, runs[i].len);
+      auto it = store.runs.find(key_of(at));
       if (it == store.runs.end()) continue;
-      const std::vector<uint64_t>& kept = it->second.records;
-      if (kept.size() != run.words || !std::equal(kept.begin(), kept.end(), records.begin() + run.first)) continue;
       it->second.used = store.round;
-      run.digest = it->second.digest;
+      const bool same = std::equal(at.begin(), at.end(), it->second.children.begin(), [](const Content& a, const Content& b) {
+        return a.ptr_eq(b) && a.span().raw() == b.span().raw();
+      });
+      if (!same) {
+        candidates.emplace_back(i, it->second);
+        continue;
+      }
+      runs[i].digest = it->second.digest;
       hits++;
     }
   }
+  for (const auto& [i, kept] : candidates) {
+    std::span<const Content> at = children.subspan(runs[i].start, runs[i].len);
+    if (!std::equal(at.begin(), at.end(), kept.children.begin(), same_record)) continue;
+    runs[i].digest = kept.digest;
+    hits++;
+  }
+  candidates.clear();
   for (size_t i = 0; i < hits; i++) store.hit();
   std::vector<std::pair<RunStore::Key, KeptRun>> made;
   for (Run& run : runs) {
     if (run.digest) continue;
+    std::span<const Content> at = children.subspan(run.start, run.len);
+    // One write per run: a call per child would cost as much again as hashing its words.
+    uint64_t records[kLongestRun * 9];
+    size_t words = 0;
+    for (const Content& child : at) {
+      uint64_t record[9];
+      const size_t n = record_of(child, record);
+      std::copy(record, record + n, records + words);
+      words += n;
+    }
     StableHasher inner;
-    inner.write(records.data() + run.first, run.words * sizeof(uint64_t));
+    inner.write(records, words * sizeof(uint64_t));
     run.digest = inner.finish128();
-    auto from = records.begin() + static_cast<std::ptrdiff_t>(run.first);
-    made.emplace_back(run.key, KeptRun{std::vector<uint64_t>(from, from + static_cast<std::ptrdiff_t>(run.words)), *run.digest, 0});
+    made.emplace_back(key_of(at), KeptRun{std::vector<Content>(at.begin(), at.end()), *run.digest, 0});
     store.miss();
   }
   if (!made.empty()) {
