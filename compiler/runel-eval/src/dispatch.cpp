@@ -209,7 +209,18 @@ std::optional<u128> equation_bindings(const Vm& vm, const SyntaxNode& equation) 
         HintedResult<const Binding*> found = vm.scopes.get_in_math(node.leaf_text().view());
         if (found.is_err() || found.value()->deprecation() != nullptr) return std::nullopt;
         h.write_str(node.leaf_text().view());
-        found.value()->value().hash(h);
+        // The digest is only compared with earlier digests in this process, so a predefined
+        // symbol, the most common binding here, is written as its table's address.
+        const Value& value = found.value()->value();
+        std::span<const VariantEntry> table;
+        if (value.kind() == ValueKind::Symbol) table = value.as<Symbol>().predefined_table();
+        h.write_u8(table.empty() ? 0 : 1);
+        if (table.empty()) {
+          value.hash(h);
+        } else {
+          h.write_usize(reinterpret_cast<uintptr_t>(table.data()));
+          h.write_usize(table.size());
+        }
         break;
       }
       case SyntaxKind::MathText:

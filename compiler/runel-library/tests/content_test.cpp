@@ -247,6 +247,57 @@ TEST(Content, SequencesFromSeriesAndRepetition) {
   for (const Content& child : children(three)) EXPECT_TRUE(child.ptr_eq(one));
 }
 
+// A long sequence takes the digests of runs it shares with sequences hashed before; its hash
+// must be the one that fresh boxes of the same values give.
+TEST(Content, LongSequencesHashAsTheirValuesWhateverWasHashedBefore) {
+  auto values = [](size_t n, int64_t first) {
+    std::vector<int64_t> out;
+    for (size_t i = 0; i < n; i++) out.push_back(first + static_cast<int64_t>(i % 97) * 3);
+    return out;
+  };
+  const std::vector<int64_t> base = values(1000, 0);
+  struct Case {
+    const char* name;
+    std::vector<int64_t> numbers;
+  };
+  std::vector<Case> cases = {
+      {"unchanged", base},          {"one changed", base}, {"one inserted", base}, {"one removed", base},
+      {"first changed", base},      {"last removed", base}, {"all alike", std::vector<int64_t>(700, 7)},
+      {"just long enough", values(256, 5)},
+  };
+  cases[1].numbers[500] = -1;
+  cases[2].numbers.insert(cases[2].numbers.begin() + 500, -1);
+  cases[3].numbers.erase(cases[3].numbers.begin() + 500);
+  cases[4].numbers[0] = -1;
+  cases[5].numbers.pop_back();
+
+  // Handles onto one box per value, kept across the cases as an edit keeps unchanged elements.
+  std::vector<Content> kept_boxes;
+  for (int64_t n : base) kept_boxes.push_back(num(n));
+  const u128 base_key = key(Content::sequence(kept_boxes));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Content> warm;
+    std::vector<Content> fresh;
+    for (size_t i = 0; i < c.numbers.size(); i++) {
+      const bool same = i < kept_boxes.size() && c.numbers[i] == base[i] && c.numbers.size() == base.size();
+      warm.push_back(same ? kept_boxes[i] : num(c.numbers[i]));
+      fresh.push_back(num(c.numbers[i]));
+    }
+    const u128 warm_key = key(Content::sequence(warm));
+    EXPECT_EQ(warm_key, key(Content::sequence(fresh)));
+    if (c.numbers == base) {
+      EXPECT_EQ(warm_key, base_key);
+    } else {
+      EXPECT_NE(warm_key, base_key);
+    }
+  }
+  // One value moved from one place to another is a different sequence.
+  std::vector<Content> swapped = kept_boxes;
+  std::swap(swapped[10], swapped[900]);
+  EXPECT_NE(key(Content::sequence(swapped)), base_key);
+}
+
 TEST(Content, DeepNestingReleasesWithoutRecursion) {
   Content c = num(0);
   for (int i = 0; i < 100000; i++) c = pack(SequenceElem{{std::move(c)}});

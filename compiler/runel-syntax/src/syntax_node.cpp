@@ -5,9 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "runel/utils/fatal.h"
@@ -427,6 +431,127 @@ void SyntaxNodeAccess::hash_stream(const SyntaxNode& root, bool with_span, Stabl
   }
 }
 
+// Inlined into the loops over children below, as the loop over leaves was.
+[[gnu::always_inline]] inline void SyntaxNodeAccess::hash_child(const SyntaxNode& child, StableHasher& h) {
+  // Plain leaves, most children, as hash_stream writes them.
+  if (child.m_variant != Variant::Leaf) return hash_stream(child, true, h);
+  h.write_usize(static_cast<uint64_t>(Variant::Leaf));
+  h.write_str(child.m_text.view());
+  child.m_kind.hash(h);
+  child.m_span.hash(h);
+}
+
+bool SyntaxNodeAccess::same_node(const SyntaxNode& a, const SyntaxNode& b) {
+  if (a.m_kind != b.m_kind || a.m_variant != b.m_variant || a.m_span.raw() != b.m_span.raw()) return false;
+  // Equal payload bytes are the same inline text, or point at the same text or record.
+  uint64_t x[2];
+  uint64_t y[2];
+  std::memcpy(x, static_cast<const void*>(&a.m_text), sizeof x);
+  std::memcpy(y, static_cast<const void*>(&b.m_text), sizeof y);
+  if (x[0] == y[0] && x[1] == y[1]) return true;
+  switch (a.m_variant) {
+    case Variant::Leaf: return a.m_text == b.m_text;
+    case Variant::Inner: return a.m_inner == b.m_inner;
+    case Variant::Error: return &a.m_error.get() == &b.m_error.get();
+    case Variant::Warned: return &a.m_warned.get() == &b.m_warned.get();
+  }
+  return false;
+}
+
+namespace {
+
+// A long record, the top of a document above all, writes its children as runs, each as the
+// digest of its children's streams. An edit rebuilds the record but leaves most of its children
+// the same records and leaves, so a kept run's digest is found by comparing children instead of
+// hashing them again. Where a run ends follows from its children alone, so the hash stays a
+// function of the tree, and a child inserted or removed changes only the runs around it.
+constexpr size_t kRunsFrom = 256;
+constexpr size_t kShortestRun = 8;
+constexpr size_t kLongestRun = 128;
+
+// Ends a run after about one child in 32.
+bool ends_run(const SyntaxNode& child) {
+  const uint64_t mixed = (child.span().raw() ^ static_cast<uint64_t>(child.kind())) * 0x9E3779B97F4A7C15ull;
+  return (mixed >> 59) == 0;
+}
+
+struct KeptRun {
+  // Copies hold their records, so that those stay unchanged (a shared record is copied before a
+  // change) and no other record takes their addresses.
+  std::vector<SyntaxNode> children;
+  u128 digest;
+  uint64_t used;
+};
+
+// Keyed by the first child's span and the run's length. Each long record hashed is a round; runs
+// that the last few rounds did not use are dropped, so the store holds about the runs of the
+// trees hashed last.
+struct RunStore {
+  static constexpr uint64_t kRounds = 4;
+  std::mutex mutex;
+  uint64_t round = 0;
+  struct KeyHash {
+    size_t operator()(const std::pair<uint64_t, size_t>& key) const {
+      return static_cast<size_t>((key.first ^ (key.second << 48)) * 0x9E3779B97F4A7C15ull >> 16);
+    }
+  };
+  std::unordered_map<std::pair<uint64_t, size_t>, KeptRun, KeyHash> runs;
+};
+
+// Never destroyed: the records it holds may outlive other statics.
+RunStore& run_store() {
+  static auto* const store = new RunStore();
+  return *store;
+}
+
+bool same_run(std::span<const SyntaxNode> run, const std::vector<SyntaxNode>& kept) {
+  for (size_t i = 0; i < run.size(); i++) {
+    if (!SyntaxNodeAccess::same_node(run[i], kept[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void SyntaxNodeAccess::hash_runs(std::span<const SyntaxNode> children, StableHasher& h) {
+  RunStore& store = run_store();
+  uint64_t round = 0;
+  {
+    std::lock_guard lock(store.mutex);
+    round = ++store.round;
+    std::erase_if(store.runs, [&](const auto& entry) { return round - entry.second.used > RunStore::kRounds; });
+  }
+  size_t start = 0;
+  while (start < children.size()) {
+    size_t end = start;
+    while (end < children.size()) {
+      const size_t len = ++end - start;
+      if (len == kLongestRun || (len >= kShortestRun && ends_run(children[end - 1]))) break;
+    }
+    std::span<const SyntaxNode> run = children.subspan(start, end - start);
+    const std::pair<uint64_t, size_t> key{run.front().span().raw(), run.size()};
+    std::optional<u128> digest;
+    {
+      std::lock_guard lock(store.mutex);
+      auto it = store.runs.find(key);
+      if (it != store.runs.end() && same_run(run, it->second.children)) {
+        it->second.used = round;
+        digest = it->second.digest;
+      }
+    }
+    if (!digest) {
+      StableHasher inner;
+      for (const SyntaxNode& child : run) hash_child(child, inner);
+      digest = inner.finish128();
+      std::vector<SyntaxNode> kept(run.begin(), run.end());
+      std::lock_guard lock(store.mutex);
+      store.runs.insert_or_assign(key, KeptRun{std::move(kept), *digest, round});
+    }
+    h.write_u128(*digest);
+    start = end;
+  }
+}
+
 u128 SyntaxNodeAccess::record_hash(const InnerNode& rec) {
   auto cached = [](const InnerNode& r) {
     return (u128{r.hash_high.load(std::memory_order_relaxed)} << 64) | r.hash_low.load(std::memory_order_relaxed);
@@ -462,16 +587,10 @@ u128 SyntaxNodeAccess::record_hash(const InnerNode& rec) {
     h.write_u8(done.warned ? 1 : 0);
     h.write_u64(done.upper);
     h.write_length_prefix(children.size());
-    for (const SyntaxNode& child : children) {
-      // Plain leaves, most children, as hash_stream writes them.
-      if (child.m_variant != Variant::Leaf) {
-        hash_stream(child, true, h);
-        continue;
-      }
-      h.write_usize(static_cast<uint64_t>(Variant::Leaf));
-      h.write_str(child.m_text.view());
-      child.m_kind.hash(h);
-      child.m_span.hash(h);
+    if (children.size() >= kRunsFrom) {
+      hash_runs(children, h);
+    } else {
+      for (const SyntaxNode& child : children) hash_child(child, h);
     }
     const u128 value = h.finish128();
     done.hash_low.store(static_cast<uint64_t>(value), std::memory_order_relaxed);

@@ -245,6 +245,13 @@ struct SyntaxNodeAccess {
   // The cached hash of the record's summary and its children's streams, filling in first the
   // hashes of the records below it that have none.
   static u128 record_hash(const InnerNode& rec);
+  // One child's stream with its span, as `record_hash` writes it; inner children must be hashed.
+  static void hash_child(const SyntaxNode& child, StableHasher& h);
+  // The children of a long record, as runs whose digests are kept (see syntax_node.cpp).
+  static void hash_runs(std::span<const SyntaxNode> children, StableHasher& h);
+  // Whether two nodes write the same stream because they are the same: same kind, span and text,
+  // or the same record.
+  static bool same_node(const SyntaxNode& a, const SyntaxNode& b);
   // Equality of everything but kind and span; the outermost variants are already known equal.
   static bool body_eq(const SyntaxNode& a, const SyntaxNode& b);
   static void synthesize(SyntaxNode& root, Span span);

@@ -158,6 +158,50 @@ TEST(Source, EditWithAViewIntoItsOwnText) {
   EXPECT_TRUE(source.root().spanless_eq(parse(source.text())));
 }
 
+// A long markup takes the digests of runs of children it shares with trees hashed before; an
+// edited tree must hash as the same edit of a tree that shares nothing with them.
+TEST(Source, LongMarkupHashesTheSameWhateverWasHashedBefore) {
+  std::string text;
+  for (int i = 0; i < 300; i++) {
+    text += "Para " + std::to_string(i) + (i % 50 == 0 ? " has *bold* text and `raw`.\n\n" : " has text.\n\n");
+  }
+  const size_t middle = text.find("Para 175 has");
+  struct Case {
+    const char* name;
+    size_t start;
+    size_t end;
+    std::string_view with;
+  };
+  const Case cases[] = {
+      {"letter in a text", middle + 9, middle + 10, "x"},
+      {"word added", middle + 4, middle + 4, " more"},
+      {"paragraph added", middle, middle, "New one.\n\n"},
+      {"strong removed", text.find("*bold*", middle), text.find("*bold*", middle) + 6, ""},
+      {"at the start", 0, 1, "Q"},
+      {"at the end", text.size() - 3, text.size() - 2, "!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Source hashed = Source::new_(file(), text);
+    const u128 before = hashed.hash128();
+    Source warm = hashed;
+    warm.edit({c.start, c.end}, c.with);
+    Source cold = Source::new_(file(), text);
+    cold.edit({c.start, c.end}, c.with);
+    ASSERT_EQ(warm.text(), cold.text());
+    EXPECT_EQ(warm.hash128(), cold.hash128());
+    EXPECT_NE(warm.hash128(), before);
+  }
+  // Another text of the same shape in the same file numbers its nodes alike, and texts alone
+  // leave no record to tell the runs apart.
+  std::string plain;
+  for (int i = 0; i < 300; i++) plain += "Para " + std::to_string(i) + " has text.\n\n";
+  std::string other = plain;
+  other[plain.find("Para 175 has") + 9] = 'x';
+  const u128 first = Source::new_(file(), plain).hash128();
+  EXPECT_NE(Source::new_(file(), other).hash128(), first);
+}
+
 TEST(Source, HashCoversFileTextAndTree) {
   Source a = Source::new_(file(5), "same text");
   Source b = Source::new_(file(6), "same text");

@@ -1,6 +1,12 @@
 #include "runel/library/foundations/sequence.h"
 
+#include <algorithm>
+#include <mutex>
+#include <span>
+#include <tuple>
 #include <utility>
+
+#include <absl/container/flat_hash_map.h>
 
 #include "runel/library/foundations/args.h"
 #include "runel/library/foundations/array.h"
@@ -8,6 +14,7 @@
 #include "runel/library/foundations/content_repr.h"
 #include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/styles.h"
+#include "runel/memo/cache.h"
 
 namespace runel {
 
@@ -77,8 +84,190 @@ const ContentVtable kVtable{
 
 const ContentVtable& SequenceElem::vtable() { return kVtable; }
 
+namespace {
+
+// A long sequence, the top of a document above all, is hashed as runs of children, each written
+// as the digest of its children's records: the words a child's hash is made of (its kind, header,
+// field hash and span). An edit leaves most records as they were, even for elements evaluated
+// anew, and a kept run's digest is then found by comparing records instead of hashing them again.
+// Where a run ends follows from its children alone, so the hash stays a function of the
+// sequence's value, and a child inserted or removed changes only the runs around it.
+constexpr size_t kRunsFrom = 256;
+constexpr size_t kShortestRun = 4;
+constexpr size_t kLongestRun = 64;
+
+// The child's record, returning its length in words. A rare child with high lifecycle bits
+// enters as the hash that `hash_content` makes of it, behind a word no kind pointer is.
+size_t record_of(const Content& child, uint64_t (&out)[9]) {
+  const ContentHeader& header = child.header();
+  if (!header.lifecycle.high().words().empty()) {
+    StableHasher h;
+    child.hash(h);
+    const u128 whole = h.finish128();
+    out[0] = 0;
+    out[1] = static_cast<uint64_t>(whole);
+    out[2] = static_cast<uint64_t>(whole >> 64);
+    return 3;
+  }
+  const uint64_t low = header.lifecycle.low();
+  size_t n = 0;
+  out[n++] = reinterpret_cast<uintptr_t>(&child.vtable());
+  out[n++] = (header.label ? 1 : 0) | (header.location ? 2 : 0) | (low != 0 ? 4 : 0);
+  if (header.label) out[n++] = header.label->name().raw();
+  if (header.location) {
+    out[n++] = static_cast<uint64_t>(header.location->raw());
+    out[n++] = static_cast<uint64_t>(header.location->raw() >> 64);
+  }
+  if (low != 0) out[n++] = low;
+  const u128 fields = child.elem_hash();
+  out[n++] = static_cast<uint64_t>(fields);
+  out[n++] = static_cast<uint64_t>(fields >> 64);
+  out[n++] = child.span().raw();
+  return n;
+}
+
+// Whether two children write the same record: the same box under the same span (a shared box
+// is copied before a change), or equal records.
+bool same_record(const Content& a, const Content& b) {
+  if (a.ptr_eq(b)) return a.span().raw() == b.span().raw();
+  if (&a.vtable() != &b.vtable() || a.span().raw() != b.span().raw()) return false;
+  uint64_t x[9];
+  uint64_t y[9];
+  const size_t n = record_of(a, x);
+  return n == record_of(b, y) && std::equal(x, x + n, y);
+}
+
+// Ends a run after about one child in 16.
+bool ends_run(const Content& child) {
+  const uint64_t mixed = (reinterpret_cast<uintptr_t>(&child.vtable()) ^ child.span().raw()) * 0x9E3779B97F4A7C15ull;
+  return (mixed >> 60) == 0;
+}
+
+struct KeptRun {
+  // Handles, whose boxes stay unchanged while they are held.
+  std::vector<Content> children;
+  u128 digest;
+  uint64_t used;
+};
+
+// Keyed by the first child's span and kind and the run's length. Registered with the memo caches
+// and aged as they are, so that a run no compile asked for lately is dropped with them.
+struct RunStore final : memo::CacheBase {
+  using Key = std::tuple<uint64_t, const void*, size_t>;
+  RunStore() : memo::CacheBase("sequence_runs") {}
+
+  size_t size() const override {
+    std::lock_guard lock(mutex);
+    return runs.size();
+  }
+  void evict(size_t max_age) override {
+    std::lock_guard lock(mutex);
+    round++;
+    absl::erase_if(runs, [&](const auto& entry) { return round - entry.second.used > max_age; });
+  }
+  void hit() { count_hit(); }
+  void miss() { count_miss(); }
+
+  mutable std::mutex mutex;
+  uint64_t round = 0;
+  absl::flat_hash_map<Key, KeptRun> runs;
+};
+
+// Never destroyed: the contents it keeps may outlive other statics.
+RunStore& run_store() {
+  static auto* const store = new RunStore();
+  return *store;
+}
+
+struct Run {
+  size_t start;
+  size_t len;
+  std::optional<u128> digest;
+};
+
+RunStore::Key key_of(std::span<const Content> run) {
+  return {run.front().span().raw(), &run.front().vtable(), run.size()};
+}
+
+void hash_runs(std::span<const Content> children, StableHasher& h) {
+  std::vector<Run> runs;
+  runs.reserve(children.size() / 8);
+  for (size_t start = 0; start < children.size();) {
+    size_t end = start;
+    while (end < children.size()) {
+      const size_t len = ++end - start;
+      if (len == kLongestRun || (len >= kShortestRun && ends_run(children[end - 1]))) break;
+    }
+    runs.push_back({start, end - start, std::nullopt});
+    start = end;
+  }
+
+  // Runs of the same handles are found under the lock. A run holding elements made anew is
+  // compared by records outside it, on a copy of the kept run, as making a new element's field
+  // hash may hash a long sequence inside it.
+  RunStore& store = run_store();
+  size_t hits = 0;
+  std::vector<std::pair<size_t, KeptRun>> candidates;
+  {
+    std::lock_guard lock(store.mutex);
+    for (size_t i = 0; i < runs.size(); i++) {
+      std::span<const Content> at = children.subspan(runs[i].start, runs[i].len);
+      auto it = store.runs.find(key_of(at));
+      if (it == store.runs.end()) continue;
+      it->second.used = store.round;
+      const bool same = std::equal(at.begin(), at.end(), it->second.children.begin(), [](const Content& a, const Content& b) {
+        return a.ptr_eq(b) && a.span().raw() == b.span().raw();
+      });
+      if (!same) {
+        candidates.emplace_back(i, it->second);
+        continue;
+      }
+      runs[i].digest = it->second.digest;
+      hits++;
+    }
+  }
+  for (const auto& [i, kept] : candidates) {
+    std::span<const Content> at = children.subspan(runs[i].start, runs[i].len);
+    if (!std::equal(at.begin(), at.end(), kept.children.begin(), same_record)) continue;
+    runs[i].digest = kept.digest;
+    hits++;
+  }
+  candidates.clear();
+  for (size_t i = 0; i < hits; i++) store.hit();
+  std::vector<std::pair<RunStore::Key, KeptRun>> made;
+  for (Run& run : runs) {
+    if (run.digest) continue;
+    std::span<const Content> at = children.subspan(run.start, run.len);
+    // One write per run: a call per child would cost as much again as hashing its words.
+    uint64_t records[kLongestRun * 9];
+    size_t words = 0;
+    for (const Content& child : at) {
+      uint64_t record[9];
+      const size_t n = record_of(child, record);
+      std::copy(record, record + n, records + words);
+      words += n;
+    }
+    StableHasher inner;
+    inner.write(records, words * sizeof(uint64_t));
+    run.digest = inner.finish128();
+    made.emplace_back(key_of(at), KeptRun{std::vector<Content>(at.begin(), at.end()), *run.digest, 0});
+    store.miss();
+  }
+  if (!made.empty()) {
+    std::lock_guard lock(store.mutex);
+    for (auto& [key, kept] : made) {
+      kept.used = store.round;
+      store.runs.insert_or_assign(key, std::move(kept));
+    }
+  }
+  for (const Run& run : runs) h.write_u128(*run.digest);
+}
+
+}  // namespace
+
 void SequenceElem::hash(StableHasher& h) const {
   h.write_usize(children.size());
+  if (children.size() >= kRunsFrom) return hash_runs(children, h);
   for (const Content& child : children) child.hash(h);
 }
 

@@ -386,6 +386,11 @@ void Symbol::hash(H& h) const {
 template void Symbol::hash(StableHasher&) const;
 template void Symbol::hash(DynHasher&) const;
 
+std::span<const VariantEntry> Symbol::predefined_table() const {
+  if (m_inner.index() != kTable) return {};
+  return std::get<kTable>(m_inner);
+}
+
 bool operator==(const Symbol& a, const Symbol& b) {
   if (a.m_inner.index() != b.m_inner.index()) return false;
   switch (a.m_inner.index()) {

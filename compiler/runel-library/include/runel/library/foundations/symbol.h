@@ -167,6 +167,9 @@ class Symbol {
 
   template <class H>
   void hash(H& h) const;
+  // The static table of a predefined symbol no modifier was applied to; empty for every other
+  // symbol. A table lives as long as the process, so its address stands for the symbol's value.
+  std::span<const VariantEntry> predefined_table() const;
 
   // Structural, form by form: different forms are never equal, and for modified symbols the
   // applied modifiers compare as texts, so their order matters.
