@@ -116,12 +116,19 @@ TEST(ParallelCompile, OneAndEightThreadsGiveTheSameFile) {
   // beyond the sequential compile's, and the layout found each one prepared, with no miss of its
   // own. Lists and tables, laid out ahead at a height of their own, keep no entry of it, only of
   // what does not depend on where they start (list markers, table cells at their rows' heights).
-  for (const char* cache : {"layout_paragraph", "layout_block", "layout_fragment", "layout_inline"}) {
+  // Two jobs that ask the same key at once may both miss before either stores its entry (equal
+  // list items, equal cells); a few such misses are allowed, a miss per laid-out child is not.
+  constexpr size_t kRacedMisses = 8;
+  auto expect_no_misses_of_its_own = [&](const char* cache) {
     SCOPED_TRACE(cache);
-    EXPECT_EQ(eight.counts[cache].second, one.counts[cache].second);
-    EXPECT_GT(eight.counts[cache].first, one.counts[cache].first + kSections);
+    EXPECT_GE(eight.counts[cache].second, one.counts[cache].second);
+    EXPECT_LE(eight.counts[cache].second, one.counts[cache].second + kRacedMisses);
+  };
+  for (const char* cache : {"layout_paragraph", "layout_block", "layout_fragment", "layout_inline"}) {
+    expect_no_misses_of_its_own(cache);
+    EXPECT_GT(eight.counts[cache].first, one.counts[cache].first + kSections) << cache;
   }
-  EXPECT_EQ(eight.counts["layout_breakable_block"].second, one.counts["layout_breakable_block"].second);
+  expect_no_misses_of_its_own("layout_breakable_block");
 }
 
 // Tables and lists are laid out ahead at the top of a region, then by the flow where they land:
