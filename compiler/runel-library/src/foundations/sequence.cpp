@@ -16,6 +16,8 @@
 #include "runel/library/foundations/styles.h"
 #include "runel/memo/cache.h"
 
+#include "content_record.h"
+
 namespace runel {
 
 namespace {
@@ -109,21 +111,7 @@ size_t record_of(const Content& child, uint64_t (&out)[9]) {
     out[2] = static_cast<uint64_t>(whole >> 64);
     return 3;
   }
-  const uint64_t low = header.lifecycle.low();
-  size_t n = 0;
-  out[n++] = reinterpret_cast<uintptr_t>(&child.vtable());
-  out[n++] = (header.label ? 1 : 0) | (header.location ? 2 : 0) | (low != 0 ? 4 : 0);
-  if (header.label) out[n++] = header.label->name().raw();
-  if (header.location) {
-    out[n++] = static_cast<uint64_t>(header.location->raw());
-    out[n++] = static_cast<uint64_t>(header.location->raw() >> 64);
-  }
-  if (low != 0) out[n++] = low;
-  const u128 fields = child.elem_hash();
-  out[n++] = static_cast<uint64_t>(fields);
-  out[n++] = static_cast<uint64_t>(fields >> 64);
-  out[n++] = child.span().raw();
-  return n;
+  return content_record_words(child, out);
 }
 
 // Whether two children write the same record: the same box under the same span (a shared box

@@ -42,6 +42,7 @@
 #include "runel/library/visualize/tiling_inner.h"
 #include "runel/utils/arc.h"
 
+#include "content_record.h"
 #include "work_stack.h"
 
 namespace runel {
@@ -292,19 +293,7 @@ void hash_content(H& h, const Content& content) {
     // as much again as hashing it.
     if (words.empty()) {
       uint64_t buffer[9];
-      size_t n = 0;
-      buffer[n++] = reinterpret_cast<uintptr_t>(&content.vtable());
-      buffer[n++] = parts;
-      if (header.label) buffer[n++] = header.label->name().raw();
-      if (header.location) {
-        buffer[n++] = static_cast<uint64_t>(header.location->raw());
-        buffer[n++] = static_cast<uint64_t>(header.location->raw() >> 64);
-      }
-      if (low != 0) buffer[n++] = low;
-      const u128 fields = content.elem_hash();
-      buffer[n++] = static_cast<uint64_t>(fields);
-      buffer[n++] = static_cast<uint64_t>(fields >> 64);
-      buffer[n++] = content.span().raw();
+      const size_t n = content_record_words(content, buffer);
       h.write(buffer, n * sizeof(uint64_t));
       return;
     }
