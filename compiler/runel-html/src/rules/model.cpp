@@ -148,7 +148,8 @@ SourceResult<Content> show_footnote_container(const Content& content, Engine& en
     Location note_location = located_or_die(note, "a footnote");
     std::optional<Packed<FootnoteElem>> packed = Packed<FootnoteElem>::from(note);
     Content entry = pack(FootnoteEntry{std::move(*packed), {}, {}, {}, {}}).spanned(note.span());
-    HtmlElem li = HtmlElem::new_(names::kLi).with_body(std::move(entry));
+    HtmlElem li = HtmlElem::new_(names::kLi);
+    li.with_body(std::move(entry));
     li.parent = note_location;
     items.push_back(pack(std::move(li)).located(note_location.variant(1)).spanned(note.span()));
   }
