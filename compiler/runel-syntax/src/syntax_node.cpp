@@ -17,6 +17,7 @@
 #include "runel/utils/fatal.h"
 #include "node_arena.h"
 #include "runel/utils/hash.h"
+#include "runel/utils/runs.h"
 #include "syntax_node_records.h"
 
 namespace runel {
@@ -521,14 +522,9 @@ void SyntaxNodeAccess::hash_runs(std::span<const SyntaxNode> children, StableHas
     round = ++store.round;
     std::erase_if(store.runs, [&](const auto& entry) { return round - entry.second.used > RunStore::kRounds; });
   }
-  size_t start = 0;
-  while (start < children.size()) {
-    size_t end = start;
-    while (end < children.size()) {
-      const size_t len = ++end - start;
-      if (len == kLongestRun || (len >= kShortestRun && ends_run(children[end - 1]))) break;
-    }
-    std::span<const SyntaxNode> run = children.subspan(start, end - start);
+  auto ends = [&](size_t i) { return ends_run(children[i]); };
+  for_each_run(children.size(), kShortestRun, kLongestRun, ends, [&](size_t start, size_t len) {
+    std::span<const SyntaxNode> run = children.subspan(start, len);
     const std::pair<uint64_t, size_t> key{run.front().span().raw(), run.size()};
     std::optional<u128> digest;
     {
@@ -548,8 +544,7 @@ void SyntaxNodeAccess::hash_runs(std::span<const SyntaxNode> children, StableHas
       store.runs.insert_or_assign(key, KeptRun{std::move(kept), *digest, round});
     }
     h.write_u128(*digest);
-    start = end;
-  }
+  });
 }
 
 u128 SyntaxNodeAccess::record_hash(const InnerNode& rec) {

@@ -15,6 +15,7 @@
 #include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/styles.h"
 #include "runel/memo/cache.h"
+#include "runel/utils/runs.h"
 
 #include "content_record.h"
 
@@ -180,15 +181,9 @@ RunStore::Key key_of(std::span<const Content> run) {
 void hash_runs(std::span<const Content> children, StableHasher& h) {
   std::vector<Run> runs;
   runs.reserve(children.size() / 8);
-  for (size_t start = 0; start < children.size();) {
-    size_t end = start;
-    while (end < children.size()) {
-      const size_t len = ++end - start;
-      if (len == kLongestRun || (len >= kShortestRun && ends_run(children[end - 1]))) break;
-    }
-    runs.push_back({start, end - start, std::nullopt});
-    start = end;
-  }
+  for_each_run(
+      children.size(), kShortestRun, kLongestRun, [&](size_t i) { return ends_run(children[i]); },
+      [&](size_t start, size_t len) { runs.push_back({start, len, std::nullopt}); });
 
   // Runs of the same handles are found under the lock. A run holding elements made anew is
   // compared by records outside it, on a copy of the kept run, as making a new element's field
