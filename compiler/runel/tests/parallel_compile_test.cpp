@@ -213,5 +213,34 @@ TEST(ParallelCompile, SegmentsRealizedAheadAreTakenInOrder) {
   }
 }
 
+// A later iteration breaks the pages where the one before did, yet every region misses the memo:
+// the references carry their targets as the last iteration found them. Those regions are laid out
+// ahead from the starts the last iteration noted, and the flow takes them in order. Each case
+// starts regions with something carried over: a table broken across pages, a float waiting for
+// room, a footnote (whose starts are not kept), tags of a heading that moved on.
+TEST(ParallelCompile, RegionsLaidOutAheadGiveTheSequentialFile) {
+  std::string text =
+      "#set page(height: 8cm, width: 10cm, margin: 1cm)\n#set heading(numbering: \"1.\")\n#outline()\n";
+  for (int s = 1; s <= 30; ++s) {
+    std::string n = std::to_string(s);
+    text += "= Part " + n + " <part" + n + ">\n#lorem(" + std::to_string(20 + 7 * (s % 5)) + ")\n\n";
+    text += "See @part" + std::to_string(s > 1 ? s - 1 : 1) + ".\n\n";
+    if (s % 5 == 0) text += "#table(columns: 2, table.header[N][Square], ..range(18).map(k => ([#k], [#(k * k)])).flatten())\n\n";
+    if (s % 7 == 0) text += "#place(top, float: true)[#rect(height: 4cm, width: 100%)]\n\n";
+    if (s % 11 == 0) text += "Noted#footnote[A note on part " + n + ".] here.\n\n";
+  }
+  std::unique_ptr<MemoryWorld> world = compile_test::project("/parallel/regions.rnl", text);
+  for (CacheUse caches : {CacheUse::Keep, CacheUse::OneShot}) {
+    SCOPED_TRACE(caches == CacheUse::Keep ? "keeping caches" : "one shot");
+    Compiled one = compiled_at(1, *world, caches);
+    Compiled eight = compiled_at(8, *world, caches);
+    ASSERT_GT(one.pages, 20u);
+    EXPECT_EQ(eight.pages, one.pages);
+    EXPECT_TRUE(eight.pdf == one.pdf) << "the files differ";
+    // Most regions of the last iteration were found laid out ahead.
+    EXPECT_GT(eight.counts["layout_region"].first, one.counts["layout_region"].first + one.pages / 2);
+  }
+}
+
 }  // namespace parallel_compile_test
 }  // namespace runel

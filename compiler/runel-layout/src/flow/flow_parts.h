@@ -395,13 +395,49 @@ SourceResult<Frame> compose_region(Engine& engine, FlowRemainder& remainder, con
 struct RegionHistory {
   const FlowChild* read_end = nullptr;
   std::shared_ptr<ChainDigests> chains;
+  // How many regions in a row, up to the last, were composed anew rather than found in the memo.
+  size_t misses_in_row = 0;
 };
+
+// What a page region's key writes before the remainder: the flow's configuration, the regions and
+// the region's locator.
+void write_flow_config(StableHasher& key, const FlowConfig& config, const Locator& locator, const Regions& regions);
 
 // `compose_region` for a page flow, memoised across compiles: keyed by the remainder's state,
 // the configuration, the regions and the locator, and valid while the children it read from the
 // remainder's front hash alike.
 SourceResult<Frame> compose_page_region(Engine& engine, FlowRemainder& remainder, const FlowConfig& config,
                                         const Locator& locator, const Regions& regions, RegionHistory& history);
+
+// A page flow's regions laid out ahead, on the pool, from where they started the last time the
+// flow was laid out. A later iteration of a compile usually breaks its pages where the one before
+// did, but every region misses the memo (what it holds changed); laying the regions out from the
+// starts noted before, in parallel, fills the region memo, and the flow's own calls in order then
+// validate each entry as always. A guess that no longer holds costs only work.
+class RegionPlanner {
+ public:
+  // Finds what the flow noted the last time, keyed by its configuration, its first regions and
+  // the locator of its children.
+  RegionPlanner(const FlowConfig& config, const Regions& regions, const Locator& children_locator,
+                std::span<const FlowChild> children);
+  ~RegionPlanner();
+  RegionPlanner(const RegionPlanner&) = delete;
+  RegionPlanner& operator=(const RegionPlanner&) = delete;
+
+  // Before region `index` is composed from `remainder` (its locator taken from `locator` just
+  // now): when the regions before it missed the memo and it starts where it started the last
+  // time, lays out it and the later regions ahead.
+  void before_region(Engine& engine, size_t index, const FlowRemainder& remainder, SplitLocator& locator,
+                     const Regions& regions, const RegionHistory& history);
+  // After a region: where the next one starts.
+  void after_region(const FlowRemainder& remainder);
+  // Keeps the starts for the next layout of the flow, once every region is composed.
+  void finish();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> m_impl;
+};
 
 // Fills one column from the front of the remainder and positions what it took in a frame. Stops
 // only with Relayout or an error.

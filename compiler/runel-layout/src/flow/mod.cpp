@@ -125,6 +125,7 @@ SourceResult<Fragment> layout_flow_regions(Engine& engine, std::span<const Reali
   FlowRemainder remainder;
   remainder.children = children;
   RegionHistory history;
+  RegionPlanner planner(config, regions, children_locator, children);
   std::vector<Frame> frames;
   while (true) {
     // Each region is divided into the columns; the ones still given are made at once.
@@ -135,13 +136,18 @@ SourceResult<Fragment> layout_flow_regions(Engine& engine, std::span<const Reali
     }
     Locator region = locator.next_inner(unit_key());
     // Only page flows are worth the memo: a nested flow is memoised as a whole.
-    frames.push_back(RUNEL_TRY(level == FlowLevel::Page
-                                   ? compose_page_region(engine, remainder, config, region, regions, history)
-                                   : compose_region(engine, remainder, config, region, regions)));
+    if (level == FlowLevel::Page) {
+      planner.before_region(engine, frames.size(), remainder, locator, regions, history);
+      frames.push_back(RUNEL_TRY(compose_page_region(engine, remainder, config, region, regions, history)));
+      planner.after_region(remainder);
+    } else {
+      frames.push_back(RUNEL_TRY(compose_region(engine, remainder, config, region, regions)));
+    }
     bool filling = regions.expand.y && !regions.backlog.empty();
     if (remainder.done() && !filling) break;
     advance_regions(regions);
   }
+  planner.finish();
   return Fragment(std::move(frames));
 }
 

@@ -363,10 +363,10 @@ FlowRemainder rebuild(const FlowRemainder& before, const Outcome& out) {
   return after;
 }
 
-// The key of a region: everything it reads but the children. False when part of the remainder
-// cannot be told by value.
-bool write_key(StableHasher& key, const FlowRemainder& remainder, const FlowConfig& config, const Locator& locator,
-               const Regions& regions, ChainDigests& chains) {
+}  // namespace region_memo
+
+void write_flow_config(StableHasher& key, const FlowConfig& config, const Locator& locator, const Regions& regions) {
+  using namespace region_memo;
   key.write_u8(static_cast<uint8_t>(config.level));
   key.write_u128(chain_hash(config.shared));
   key.write_usize(config.column_count);
@@ -387,7 +387,15 @@ bool write_key(StableHasher& key, const FlowRemainder& remainder, const FlowConf
   key.write_u128(locator.local());
   key.write_u8(locator.outer() ? 1 : 0);
   if (locator.outer()) locator.outer()->resolve().hash(key);
+}
 
+namespace region_memo {
+
+// The key of a region: everything it reads but the children. False when part of the remainder
+// cannot be told by value.
+bool write_key(StableHasher& key, const FlowRemainder& remainder, const FlowConfig& config, const Locator& locator,
+               const Regions& regions, ChainDigests& chains) {
+  write_flow_config(key, config, locator, regions);
   const LocatorLink* link = locator.outer();
   key.write_length_prefix(remainder.tags.size());
   for (const Tag* tag : remainder.tags) tag->hash(key);
@@ -470,13 +478,16 @@ SourceResult<Frame> compose_page_region(Engine& engine, FlowRemainder& remainder
     RegionReads reads;
     SourceResult<Frame> frame = compose_region(engine, remainder, config, locator, regions, &reads);
     note_reads(history, reads.end);
+    history.misses_in_row = 0;
     return frame;
   }
+  bool composed = false;
   const FlowRemainder before = remainder;
   const Children base{before.children, locator.outer(), &chains};
   SourceResult<Outcome> outcome = memoized(
       region_cache(), key, engine,
       [&](Engine& tracked, memo::Recorder<ChildrenCall>* recorder) -> SourceResult<Outcome> {
+        composed = true;
         FlowRemainder work = before;
         RegionReads reads;
         SourceResult<Frame> frame = compose_region(tracked, work, config, locator, regions, &reads);
@@ -501,6 +512,7 @@ SourceResult<Frame> compose_page_region(Engine& engine, FlowRemainder& remainder
         return out;
       },
       memo::Input<ChildrenTrack>{&base, nullptr});
+  history.misses_in_row = composed ? history.misses_in_row + 1 : 0;
   if (!outcome.is_ok()) return Err(outcome.release_error());
   Outcome& out = outcome.value();
   remainder = rebuild(before, out);
