@@ -399,9 +399,8 @@ struct RegionHistory {
   size_t misses_in_row = 0;
 };
 
-// What a page region's key writes before the remainder: the flow's configuration, the regions and
-// the region's locator.
-void write_flow_config(StableHasher& key, const FlowConfig& config, const Locator& locator, const Regions& regions);
+// What a page region's key writes first: the flow's configuration and the regions.
+void write_flow_config(StableHasher& key, const FlowConfig& config, const Regions& regions);
 
 // `compose_region` for a page flow, memoised across compiles: keyed by the remainder's state,
 // the configuration, the regions and the locator, and valid while the children it read from the
@@ -417,7 +416,8 @@ SourceResult<Frame> compose_page_region(Engine& engine, FlowRemainder& remainder
 class RegionPlanner {
  public:
   // Finds what the flow noted the last time, keyed by its configuration, its first regions and
-  // the locator of its children.
+  // the local part of its children's locator (resolving the rest would make the enclosing memo
+  // entry depend on it).
   RegionPlanner(const FlowConfig& config, const Regions& regions, const Locator& children_locator,
                 std::span<const FlowChild> children);
   ~RegionPlanner();

@@ -365,7 +365,7 @@ FlowRemainder rebuild(const FlowRemainder& before, const Outcome& out) {
 
 }  // namespace region_memo
 
-void write_flow_config(StableHasher& key, const FlowConfig& config, const Locator& locator, const Regions& regions) {
+void write_flow_config(StableHasher& key, const FlowConfig& config, const Regions& regions) {
   using namespace region_memo;
   key.write_u8(static_cast<uint8_t>(config.level));
   key.write_u128(chain_hash(config.shared));
@@ -383,10 +383,6 @@ void write_flow_config(StableHasher& key, const FlowConfig& config, const Locato
     write_abs(key, config.line_numbers->default_clearance);
   }
   hash_regions(key, regions);
-
-  key.write_u128(locator.local());
-  key.write_u8(locator.outer() ? 1 : 0);
-  if (locator.outer()) locator.outer()->resolve().hash(key);
 }
 
 namespace region_memo {
@@ -395,7 +391,10 @@ namespace region_memo {
 // cannot be told by value.
 bool write_key(StableHasher& key, const FlowRemainder& remainder, const FlowConfig& config, const Locator& locator,
                const Regions& regions, ChainDigests& chains) {
-  write_flow_config(key, config, locator, regions);
+  write_flow_config(key, config, regions);
+  key.write_u128(locator.local());
+  key.write_u8(locator.outer() ? 1 : 0);
+  if (locator.outer()) locator.outer()->resolve().hash(key);
   const LocatorLink* link = locator.outer();
   key.write_length_prefix(remainder.tags.size());
   for (const Tag* tag : remainder.tags) tag->hash(key);

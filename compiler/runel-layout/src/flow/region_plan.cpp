@@ -32,7 +32,7 @@ constexpr size_t kMaxHandled = 256;
 // How far back from the front a pending tag, the broken block or a queued float is looked for.
 constexpr size_t kLookBack = 4096;
 // The flows whose starts are kept, the most recent first.
-constexpr size_t kFlowsKept = 8;
+constexpr size_t kFlowsKept = 64;
 // A run of misses long enough to say the memo's entries are stale here, not just one region's.
 constexpr size_t kMissesBeforeAhead = 2;
 constexpr size_t kRoundsAhead = 2;
@@ -270,10 +270,11 @@ struct RegionPlanner::Impl {
 
 RegionPlanner::RegionPlanner(const FlowConfig& config, const Regions& regions, const Locator& children_locator,
                              std::span<const FlowChild> children) {
-  if (config.level != FlowLevel::Page || !memo::enabled()) return;
+  if (config.level != FlowLevel::Page || children.empty() || !memo::enabled()) return;
   m_impl = std::make_unique<Impl>(config, children);
   StableHasher key;
-  write_flow_config(key, config, children_locator, regions);
+  write_flow_config(key, config, regions);
+  key.write_u128(children_locator.local());
   m_impl->key = key.finish128();
   m_impl->next.children = children.size();
   m_impl->next.starts.push_back(RegionStart());

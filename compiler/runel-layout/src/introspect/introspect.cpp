@@ -9,6 +9,7 @@
 #include "kept_records.h"
 #include "runel/library/layout/transform.h"
 #include "runel/memo/cache.h"
+#include "runel/parallel/parallel.h"
 #include "runel/timing/timing.h"
 #include "runel/utils/fatal.h"
 
@@ -142,11 +143,15 @@ KeptRecords<PageWalk>& kept_walks() {
   return *cache;
 }
 
-// The walk of the page, walking it when none is kept.
-std::shared_ptr<const PageWalk> walk_of(const Frame& page) {
-  const uintptr_t key = reinterpret_cast<uintptr_t>(page.items().data());
-  KeptRecords<PageWalk>& cache = kept_walks();
-  if (auto kept = cache.find(key, [&](const PageWalk& walk) { return walk.page.shares_items_with(page); })) return kept;
+uintptr_t walk_key(const Frame& page) { return reinterpret_cast<uintptr_t>(page.items().data()); }
+
+// The walk kept for the page, if any.
+std::shared_ptr<const PageWalk> kept_walk_of(const Frame& page) {
+  return kept_walks().find(walk_key(page), [&](const PageWalk& walk) { return walk.page.shares_items_with(page); });
+}
+
+// The page walked anew, and kept.
+std::shared_ptr<const PageWalk> walk_anew(const Frame& page) {
   auto walk = std::make_shared<PageWalk>();
   walk->page = page;
   walk_page(page, walk->steps);
@@ -155,7 +160,7 @@ std::shared_ptr<const PageWalk> walk_of(const Frame& page) {
     walk->ends += step.op == WalkOp::End ? 1 : 0;
   }
   // A page without items has no address of its own.
-  if (!page.items().empty()) cache.keep(key, walk);
+  if (!page.items().empty()) kept_walks().keep(walk_key(page), walk);
   return walk;
 }
 
@@ -244,15 +249,21 @@ PagedIntrospector PagedIntrospector::new_(std::span<const Page> pages) {
   index->page_numberings.reserve(pages.size());
   index->page_supplements.reserve(pages.size());
   IntrospectBuilder builder(*index);
-  std::vector<std::shared_ptr<const PageWalk>> walks;
-  walks.reserve(pages.size());
-  size_t starts = 0, ends = 0;
-  for (const Page& page : index->held) {
+  std::vector<std::shared_ptr<const PageWalk>> walks(pages.size());
+  std::vector<size_t> unwalked;
+  for (size_t i = 0; i < pages.size(); i++) {
+    const Page& page = index->held[i];
     index->page_numberings.push_back(page.numbering);
     index->page_supplements.push_back(page.supplement);
-    walks.push_back(walk_of(page.frame));
-    starts += walks.back()->starts;
-    ends += walks.back()->ends;
+    walks[i] = kept_walk_of(page.frame);
+    if (!walks[i]) unwalked.push_back(i);
+  }
+  // Pages walk on their own; a cold document's walks are memory-bound, and the pool takes them.
+  for_each_index(unwalked.size(), [&](size_t k) { walks[unwalked[k]] = walk_anew(index->held[unwalked[k]].frame); });
+  size_t starts = 0, ends = 0;
+  for (const std::shared_ptr<const PageWalk>& walk : walks) {
+    starts += walk->starts;
+    ends += walk->ends;
   }
   builder.reserve(starts, ends);
   uint64_t number = 1;
