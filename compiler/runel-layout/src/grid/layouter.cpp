@@ -218,7 +218,9 @@ SourceResult<std::pair<Abs, size_t>> GridLayouter::measure_auto_columns(Engine& 
       measured.push_back({x, *parent, single_region(Size(available, hint), hint, Axes<bool>(false, false))});
     }
   }
-  if (measured.size() >= 2 && memo::enabled() && parallel_slots() >= 2) {
+  // Waking the pool costs more than measuring a few cells: a small table measures in place.
+  constexpr size_t kCellsAhead = 16;
+  if (measured.size() >= kCellsAhead && memo::enabled() && parallel_slots() >= 2) {
     warm_parallel(engine, std::span<const Measured>(measured), [&](Engine& forked, const Measured& m) {
       return layout_cell(forked, *m_grid.cell(m.at.x, m.at.y), m.at.x, m.at.y, 0, m.pod, false, true).is_ok();
     });
