@@ -79,7 +79,7 @@ Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justificati
   auto [top, bottom] = measure(engine);
   std::span<const ShapedGlyph> window = glyphs.as_slice();
   Abs width = Abs::zero();
-  for (const ShapedGlyph& glyph : window) width += glyph.x_advance.at(glyph.size);
+  for (const ShapedGlyph& glyph : window) width += inline_guards::em_at_exact(glyph.x_advance, glyph.size);
 
   Frame frame = Frame::soft(Size(width, top + bottom));
   frame.set_baseline(top);
@@ -117,6 +117,8 @@ Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justificati
     out.reserve(end - i);
     // Filled from the first glyph with an offset on: most runs have none.
     std::vector<GlyphOffsets> offsets;
+    // Grows by each glyph's justification, in order, as the frame would one glyph at a time.
+    Abs frame_width = frame.width();
     for (size_t k = i; k < end; ++k) {
       const ShapedGlyph& glyph = list[k];
       TextGlyph record;
@@ -127,7 +129,7 @@ Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justificati
         double jl = left.get() * justification_ratio;
         double jr = right.get() * justification_ratio;
         if (glyph.justifiable) jr += finite_or_zero(extra_justification.to_raw() / glyph.size.to_raw());
-        frame.set_size(Size(frame.width() + Em(jl + jr).at(glyph.size), frame.height()));
+        frame_width += inline_guards::em_at_exact(Em(jl + jr), glyph.size);
         record.x_advance = Em(glyph.x_advance.get() + jl + jr);
         x_offset = Em(glyph.x_offset.get() + jl);
       }
@@ -142,6 +144,7 @@ Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justificati
       record.id = glyph.glyph_id;
       out.push_back(record);
     }
+    frame.set_size(Size(frame_width, frame.height()));
 
     TextItem item{
         .font = *first.font,
