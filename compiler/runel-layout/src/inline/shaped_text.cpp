@@ -141,6 +141,18 @@ Adjustability ShapedGlyph::base_adjustability(const RunAdjustability& run, bool 
   return out;
 }
 
+bool set_base_adjustabilities(std::span<ShapedGlyph> glyphs, const RunAdjustability& run) {
+  // Here rather than at the caller so that the per-glyph rule is inlined.
+  bool punctuation = false;
+  for (size_t i = 0; i < glyphs.size(); ++i) {
+    ShapedGlyph& glyph = glyphs[i];
+    bool last = i + 1 == glyphs.size() || glyphs[i + 1].range.start != glyph.range.start;
+    glyph.adjustability = glyph.base_adjustability(run, last);
+    punctuation |= glyph.first_char >= U'\u2018' || glyph.first_char == U'\u00B7';
+  }
+  return punctuation;
+}
+
 const FontInstance* RunFonts::add(const FontInstance& font) {
   for (const FontInstance& known : m_fonts) {
     if (known == font) return &known;

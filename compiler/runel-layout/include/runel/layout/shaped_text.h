@@ -104,6 +104,10 @@ struct ShapedGlyph {
 // Whether a glyph for `c` in `script` may take extra space in a justified line.
 bool is_justifiable(char32_t c, int32_t script, Em x_advance);
 
+// Gives every glyph its base adjustability, a glyph being last where the next one starts another
+// cluster; true when some glyph may be CJK punctuation (from U+2018 on, or the middle dot).
+bool set_base_adjustabilities(std::span<ShapedGlyph> glyphs, const RunAdjustability& run);
+
 // The fonts of a glyph list, each once. An entry never moves once added, so the glyphs may point
 // at it for as long as the list is held.
 class RunFonts {
