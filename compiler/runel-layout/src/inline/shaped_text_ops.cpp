@@ -100,6 +100,8 @@ Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justificati
   std::vector<Decoration> decos = TextElem::get_deco(styles);
   FrontItems front;
 
+  // Unjustified, every glyph's share comes out a zero em, which leaves the width as it is.
+  const bool justified = justification_ratio != 0.0 || extra_justification != Abs::zero();
   std::span<const ShapedGlyph> list = glyphs.list();
   auto [window_start, window_end] = glyphs.window();
   Abs x = Abs::zero();
@@ -134,7 +136,7 @@ Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justificati
         double jl = left.get() * justification_ratio;
         double jr = right.get() * justification_ratio;
         if (glyph.justifiable) jr += finite_or_zero(extra_justification.to_raw() / glyph.size.to_raw());
-        frame_width += inline_guards::em_at_exact(Em(jl + jr), glyph.size);
+        if (justified) frame_width += inline_guards::em_at_exact(Em(jl + jr), glyph.size);
         record.x_advance = Em(glyph.x_advance.get() + jl + jr);
         x_offset = Em(glyph.x_offset.get() + jl);
       }
