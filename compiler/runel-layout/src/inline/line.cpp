@@ -349,6 +349,10 @@ InlineLine build_line(Engine& engine, const PreparedParagraph& prepared, ByteRan
   }
 
   LineBuilder builder{engine, prepared, trim, end, {}, std::nullopt};
+  // The items the range touches, and room for a hyphen at either end: an entry is large to move.
+  if (range.len() > 0 && range.end <= prepared.indices.size()) {
+    builder.entries.reserve(prepared.indices[range.end - 1] - prepared.indices[range.start] + 3);
+  }
   if (predecessor && predecessor->dash == Dash::Hard) {
     if (const LineEntry* base = last_text_entry(predecessor->items)) {
       const ShapedText& base_text = *base->item().text();
