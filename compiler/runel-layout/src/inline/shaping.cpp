@@ -580,6 +580,14 @@ void shape_text_range(InlineItems& items, Engine& engine, std::string_view text,
   uint8_t prev_level = 0;
   int32_t prev_script = USCRIPT_UNKNOWN;
   for (int32_t i = static_cast<int32_t>(range.start), end = static_cast<int32_t>(range.end); i < end;) {
+    if (!custom_script && prev_script == USCRIPT_LATIN) {
+      // ASCII is Latin or common, so in a Latin run it changes nothing while the level holds.
+      while (i < end && static_cast<uint8_t>(text[static_cast<size_t>(i)]) < 0x80 &&
+             (static_cast<size_t>(i) < bidi_levels.size() ? bidi_levels[static_cast<size_t>(i)] : 0) == prev_level) {
+        ++i;
+      }
+      if (i >= end) break;
+    }
     size_t at = static_cast<size_t>(i);
     uint8_t level = at < bidi_levels.size() ? bidi_levels[at] : 0;
     UChar32 c = 0;
