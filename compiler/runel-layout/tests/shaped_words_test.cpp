@@ -274,7 +274,7 @@ TEST(ShapedWords, SegmentsShareTheirWords) {
   shaped_segments::GlyphsRef moved = shaped_words::shape(regular, plan.get(), props, none, "words of the office");
   ASSERT_TRUE(moved);
   EXPECT_EQ(word_count(false) - misses, 5u);
-  EXPECT_EQ(word_count(true) - hits, 9u);  // two spaces, then all seven pieces
+  EXPECT_EQ(word_count(true) - hits, 5u);  // each segment asks for its space once: the four words and one space
   EXPECT_EQ(describe(moved->glyphs), describe(shaped_whole(regular, plan.get(), props, none, "words of the office")));
 
   shaping_plans::PlanRef bold_plan = shaping_plans::get(bold, props, none);

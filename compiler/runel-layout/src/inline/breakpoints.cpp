@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -61,6 +62,45 @@ const icu::BreakIterator& word_segmenter() {
   });
   return *segmenter;
 }
+
+// A clone of `shared` for one paragraph on this thread: each thread keeps one of each segmenter
+// and gives it the next paragraph's text, since cloning costs more than breaking a short
+// paragraph. A paragraph broken while another one is (never so far) gets a clone of its own.
+class SegmenterLease {
+ public:
+  SegmenterLease(const icu::BreakIterator& shared, int slot) {
+    Slot& kept = t_slots[slot];
+    if (kept.busy) {
+      m_own.reset(shared.clone());
+      m_segmenter = m_own.get();
+      return;
+    }
+    if (!kept.segmenter) kept.segmenter.reset(shared.clone());
+    kept.busy = true;
+    m_slot = &kept;
+    m_segmenter = kept.segmenter.get();
+  }
+  ~SegmenterLease() {
+    if (m_slot) m_slot->busy = false;
+  }
+  SegmenterLease(const SegmenterLease&) = delete;
+  SegmenterLease& operator=(const SegmenterLease&) = delete;
+  icu::BreakIterator* operator->() const { return m_segmenter; }
+
+  static constexpr int kRoot = 0, kCj = 1, kWord = 2;
+
+ private:
+  struct Slot {
+    std::unique_ptr<icu::BreakIterator> segmenter;
+    bool busy = false;
+  };
+  static thread_local Slot t_slots[3];
+  Slot* m_slot = nullptr;
+  std::unique_ptr<icu::BreakIterator> m_own;
+  icu::BreakIterator* m_segmenter = nullptr;
+};
+
+thread_local SegmenterLease::Slot SegmenterLease::t_slots[3];
 
 // The text style chain at `offset`, when a text item covers it.
 const ShapedText* text_at(const PreparedParagraph& prepared, size_t offset) {
@@ -203,23 +243,27 @@ void breakpoints(const PreparedParagraph& prepared, const std::function<void(siz
 
   const InlineConfig& config = *prepared.config;
   bool cj = config.lang && (config.lang->as_str() == "zh" || config.lang->as_str() == "ja");
-  std::unique_ptr<icu::BreakIterator> segmenter((cj ? cj_segmenter() : root_segmenter()).clone());
+  SegmenterLease segmenter(cj ? cj_segmenter() : root_segmenter(), cj ? SegmenterLease::kCj : SegmenterLease::kRoot);
   UErrorCode status = U_ZERO_ERROR;
-  UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+  // The segmenter keeps a shallow clone of the text's handle: this one may live on the stack.
+  UText utext_storage = UTEXT_INITIALIZER;
+  UText* utext = utext_openUTF8(&utext_storage, text.data(), static_cast<int64_t>(text.size()), &status);
   segmenter->setText(utext, status);
   if (U_FAILURE(status)) std::abort();
 
   // Hyphenation looks only at the alphabetic words between two opportunities.
   bool hyphenate = config.hyphenate != std::optional<bool>(false);
-  std::unique_ptr<icu::BreakIterator> words(hyphenate ? word_segmenter().clone() : nullptr);
+  std::optional<SegmenterLease> words;
+  if (hyphenate) words.emplace(word_segmenter(), SegmenterLease::kWord);
   auto hyphenate_words = [&](size_t from, size_t to) {
     std::string_view piece = text.substr(from, to - from);
     UErrorCode word_status = U_ZERO_ERROR;
-    UText* word_text = utext_openUTF8(nullptr, piece.data(), static_cast<int64_t>(piece.size()), &word_status);
-    words->setText(word_text, word_status);
+    UText word_storage = UTEXT_INITIALIZER;
+    UText* word_text = utext_openUTF8(&word_storage, piece.data(), static_cast<int64_t>(piece.size()), &word_status);
+    (*words)->setText(word_text, word_status);
     if (U_FAILURE(word_status)) std::abort();
     size_t start = 0;
-    for (int32_t end = words->next(); end != icu::BreakIterator::DONE; end = words->next()) {
+    for (int32_t end = (*words)->next(); end != icu::BreakIterator::DONE; end = (*words)->next()) {
       std::string_view word = piece.substr(start, static_cast<size_t>(end) - start);
       if (!word.empty() && all_alphabetic(word)) hyphenations(prepared, from + start, word, step);
       start = static_cast<size_t>(end);

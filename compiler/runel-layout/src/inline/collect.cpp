@@ -124,19 +124,28 @@ SourceResult<CollectedInline> collect_inline_items(std::span<const std::pair<con
     collector.spans().push(1, Span::detached());
   }
 
+  // The direction and case of the last text's chain: a paragraph's texts mostly share one.
+  std::optional<StyleChain> text_chain;
+  Dir text_dir = Dir::LTR;
+  std::optional<Case> text_letter_case;
   for (const auto& [child, styles] : children) {
     const Content& content = *child;
     size_t before = collector.len();
     if (content.is<SpaceElem>()) {
       collector.push_text(" ", styles);
     } else if (content.is<TextElem>()) {
-      Dir dir = TextElem::resolved_dir(styles);
+      if (!text_chain || !text_chain->same_link(styles)) {
+        text_chain = styles;
+        text_dir = TextElem::resolved_dir(styles);
+        text_letter_case = text_case::get(styles);
+      }
+      Dir dir = text_dir;
       std::string text;
       bool differs = dir != config.dir;
       if (differs && dir == Dir::LTR) text += "\u202A";
       if (differs && dir == Dir::RTL) text += "\u202B";
       std::string_view own = unpack<TextElem>(content).text.view();
-      if (std::optional<Case> letter_case = text_case::get(styles)) {
+      if (const std::optional<Case>& letter_case = text_letter_case) {
         text += apply_case(*letter_case, own).view();
       } else {
         text += own;

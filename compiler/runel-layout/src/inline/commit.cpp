@@ -84,13 +84,14 @@ SourceResult<Frame> commit_line(Engine& engine, const PreparedParagraph& prepare
   remaining += left_hang;
   remaining += hanging(line, false);
 
-  Abs shrink = line.shrinkability();
-  Abs stretch = line.stretchability();
-  if (remaining < Abs::zero() && shrink > Abs::zero()) {
+  // Each sum walks the line's glyphs: taken only for a line that is too long or justified.
+  bool overfull = remaining < Abs::zero();
+  Abs shrink = overfull ? line.shrinkability() : Abs::zero();
+  if (overfull && shrink > Abs::zero()) {
     ratio = std::max(remaining.to_raw() / shrink.to_raw(), -1.0);
     remaining = (remaining + shrink).min(Abs::zero());
   } else if (line.justify && fr.is_zero()) {
-    if (stretch > Abs::zero()) {
+    if (Abs stretch = line.stretchability(); stretch > Abs::zero()) {
       ratio = std::min(remaining.to_raw() / stretch.to_raw(), 1.0);
       remaining = (remaining - stretch).max(Abs::zero());
     }

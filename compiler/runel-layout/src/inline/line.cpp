@@ -47,6 +47,9 @@ bool is_hard_break(char32_t c) {
   return lb == U_LB_MANDATORY_BREAK || lb == U_LB_CARRIAGE_RETURN || lb == U_LB_LINE_FEED || lb == U_LB_NEXT_LINE;
 }
 
+// What a line drops at its end before a normal break; no default ignorable lies below U+00AD.
+bool is_trailing_blank(char32_t c) { return is_white_space(c) || (c >= 0xAD && text::is_default_ignorable(c)); }
+
 // The length of `text` without its trailing characters that `drop` accepts.
 template <class Drop>
 size_t trimmed_len(std::string_view text, Drop drop) {
@@ -59,6 +62,8 @@ size_t trimmed_len(std::string_view text, Drop drop) {
 }
 
 bool is_cj_char(char32_t c) {
+  // No character below the CJK radicals is Han, Hiragana or Katakana.
+  if (c < 0x2E80) return false;
   UErrorCode status = U_ZERO_ERROR;
   UScriptCode script = uscript_getScript(static_cast<UChar32>(c), &status);
   return script == USCRIPT_HAN || script == USCRIPT_HIRAGANA || script == USCRIPT_KATAKANA || c == U'\u30FC';
@@ -338,12 +343,16 @@ InlineLine build_line(Engine& engine, const PreparedParagraph& prepared, ByteRan
   size_t trim = range.end;
   size_t end = range.end;
   if (breakpoint.kind == Breakpoint::Kind::Normal) {
-    trim = range.start + trimmed_len(text, [](char32_t c) { return is_white_space(c) || text::is_default_ignorable(c); });
+    trim = range.start + trimmed_len(text, is_trailing_blank);
   } else if (breakpoint.kind == Breakpoint::Kind::Mandatory) {
     trim = end = range.start + trimmed_len(text, is_hard_break);
   }
 
   LineBuilder builder{engine, prepared, trim, end, {}, std::nullopt};
+  // The items the range touches, and room for a hyphen at either end: an entry is large to move.
+  if (range.len() > 0 && range.end <= prepared.indices.size()) {
+    builder.entries.reserve(prepared.indices[range.end - 1] - prepared.indices[range.start] + 3);
+  }
   if (predecessor && predecessor->dash == Dash::Hard) {
     if (const LineEntry* base = last_text_entry(predecessor->items)) {
       const ShapedText& base_text = *base->item().text();
@@ -421,7 +430,10 @@ InlineLine build_line(Engine& engine, const PreparedParagraph& prepared, ByteRan
 }
 
 LineWidths::LineWidths(const PreparedParagraph& prepared)
-    : m_prepared(prepared), m_sums(prepared.items.size()), m_rising(prepared.items.size(), 0) {
+    : m_prepared(prepared),
+      m_sums(prepared.items.size()),
+      m_rising(prepared.items.size(), 0),
+      m_cursors(prepared.items.size(), {0, 0}) {
   for (size_t i = 0; i < prepared.items.size(); ++i) {
     const ShapedText* text = prepared.items[i].second.text();
     if (!text) continue;
@@ -434,13 +446,45 @@ LineWidths::LineWidths(const PreparedParagraph& prepared)
 
 // How many of the glyphs left..right stay before `trim`, as the builder narrows a window: the
 // glyphs up to the first that starts at or after it.
-size_t LineWidths::kept(size_t index, const ShapedText& text, size_t left, size_t right, size_t trim) const {
+size_t LineWidths::kept(size_t index, const ShapedText& text, size_t left, size_t right, size_t trim) {
+  if (m_rising[index]) return std::clamp(starts_before(index, text.glyphs.as_slice(), trim, 1), left, right) - left;
   std::span<const ShapedGlyph> glyphs = text.glyphs.as_slice().subspan(left, right - left);
   auto before = [trim](const ShapedGlyph& glyph) { return glyph.range.start < trim; };
-  if (m_rising[index]) return static_cast<size_t>(std::partition_point(glyphs.begin(), glyphs.end(), before) - glyphs.begin());
   size_t keep = 0;
   while (keep < glyphs.size() && before(glyphs[keep])) ++keep;
   return keep;
+}
+
+size_t LineWidths::starts_before(size_t index, std::span<const ShapedGlyph> glyphs, size_t offset, size_t cursor) {
+  // Where the starts rise this is the partition point that a binary search finds, walked to from
+  // the last one: a paragraph's candidates ask at line ends that mostly grow, and at the line's start.
+  size_t& k = m_cursors[index][cursor];
+  k = std::min(k, glyphs.size());
+  while (k > 0 && glyphs[k - 1].range.start >= offset) --k;
+  while (k < glyphs.size() && glyphs[k].range.start < offset) ++k;
+  return k;
+}
+
+std::optional<size_t> LineWidths::break_glyph(size_t index, const ShapedText& text, size_t offset, size_t cursor) {
+  size_t len = text.text.size();
+  if (!m_rising[index] || !text.dir.is_positive() || offset < text.text_offset || offset - text.text_offset > len) {
+    return find_break_glyph(text, offset);
+  }
+  // `find_break_glyph` left to right. Where the starts rise, no glyph before the one found starts
+  // at the offset, so there is none to step back over.
+  std::span<const ShapedGlyph> window = text.glyphs.as_slice();
+  size_t n = window.size();
+  size_t local = offset - text.text_offset;
+  if (local == 0) return 0;
+  if (local == len) return n;
+  if (n == 0) return std::nullopt;
+  size_t k = starts_before(index, window, offset, cursor);
+  if (k == n || window[k].range.start != offset) {
+    if (k > 0 && window[k - 1].range.end == offset && text.text[local] == '\n') return k;
+    return std::nullopt;
+  }
+  if (!window[k].break_safe) return std::nullopt;
+  return k;
 }
 
 Abs LineWidths::advances(size_t index, const ShapedText& text, size_t left, size_t right) {
@@ -463,7 +507,7 @@ Abs LineWidths::measure(Engine& engine, ByteRange range, Breakpoint breakpoint, 
   std::string_view text = full.substr(range.start, range.len());
   std::optional<std::pair<char32_t, size_t>> last = last_char(text);
   if (last && last->first == U'\u00AD') return built();
-  size_t trim = range.start + trimmed_len(text, [](char32_t c) { return is_white_space(c) || text::is_default_ignorable(c); });
+  size_t trim = range.start + trimmed_len(text, is_trailing_blank);
   std::string_view trimmed = full.substr(range.start, trim - range.start);
   if (!trimmed.empty()) {
     char32_t first_char = decode_at(trimmed, 0);
@@ -495,8 +539,8 @@ Abs LineWidths::measure(Engine& engine, ByteRange range, Breakpoint breakpoint, 
     size_t left = 0;
     size_t right = shaped->glyphs.size();
     if (cut.len() < item_range.len()) {
-      std::optional<size_t> from = find_break_glyph(*shaped, cut.start);
-      std::optional<size_t> to = find_break_glyph(*shaped, cut.end);
+      std::optional<size_t> from = break_glyph(index, *shaped, cut.start, 0);
+      std::optional<size_t> to = break_glyph(index, *shaped, cut.end, 1);
       if (!from || !to || *from > *to) return built();
       left = *from;
       right = *to;

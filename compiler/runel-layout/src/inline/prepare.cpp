@@ -127,8 +127,17 @@ void add_cjk_latin_spacing(InlineItems& items) {
       prev_item = kNoItem;
       continue;
     }
-    int shift = shift_state(text->styles);
     size_t count = text->glyphs.size();
+    if (!any_cj(text->glyphs.as_slice())) {
+      // Nothing here takes spacing: the run only becomes the one before the next.
+      if (count > 0) {
+        prev_item = i;
+        prev_glyph = count - 1;
+        prev_shift = shift_state(text->styles);
+      }
+      continue;
+    }
+    int shift = shift_state(text->styles);
     for (size_t g = 0; g < count; ++g) {
       const ShapedGlyph& glyph = text->glyphs.as_slice()[g];
       if (glyph.is_cj()) {

@@ -141,6 +141,22 @@ Adjustability ShapedGlyph::base_adjustability(const RunAdjustability& run, bool 
   return out;
 }
 
+bool any_cj(std::span<const ShapedGlyph> glyphs) {
+  return std::any_of(glyphs.begin(), glyphs.end(), [](const ShapedGlyph& glyph) { return glyph.is_cj(); });
+}
+
+bool set_base_adjustabilities(std::span<ShapedGlyph> glyphs, const RunAdjustability& run) {
+  // Here rather than at the caller so that the per-glyph rule is inlined.
+  bool punctuation = false;
+  for (size_t i = 0; i < glyphs.size(); ++i) {
+    ShapedGlyph& glyph = glyphs[i];
+    bool last = i + 1 == glyphs.size() || glyphs[i + 1].range.start != glyph.range.start;
+    glyph.adjustability = glyph.base_adjustability(run, last);
+    punctuation |= glyph.first_char >= U'\u2018' || glyph.first_char == U'\u00B7';
+  }
+  return punctuation;
+}
+
 const FontInstance* RunFonts::add(const FontInstance& font) {
   for (const FontInstance& known : m_fonts) {
     if (known == font) return &known;
@@ -168,14 +184,6 @@ Glyphs Glyphs::from_slice(std::span<const ShapedGlyph> glyphs, Arc<RunFonts> fon
   out.m_list = glyphs;
   out.m_fonts = std::move(fonts);
   return out;
-}
-
-std::span<const ShapedGlyph> Glyphs::as_slice() const {
-  return list().subspan(m_window.first, size());
-}
-
-std::span<const ShapedGlyph> Glyphs::list() const {
-  return std::visit([](const auto& list) { return std::span<const ShapedGlyph>(list); }, m_list);
 }
 
 std::span<ShapedGlyph> Glyphs::to_mut() {

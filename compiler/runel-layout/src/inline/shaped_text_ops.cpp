@@ -36,10 +36,11 @@ constexpr size_t kU16Max = std::numeric_limits<uint16_t>::max();
 
 uint16_t saturate_u16(size_t value) { return static_cast<uint16_t>(std::min(value, kU16Max)); }
 
-}  // namespace
-
-std::pair<Abs, Abs> ShapedText::measure(Engine& engine) const {
-  Abs size = TextElem::resolved_size(styles);
+// `ShapedText::measure` with the run's text size already resolved.
+std::pair<Abs, Abs> measure_at(Engine& engine, const ShapedText& run, Abs size) {
+  const StyleChain styles = run.styles;
+  const Glyphs& glyphs = run.glyphs;
+  const FontVariant variant = run.variant;
   MetricOrLength<TopEdgeMetric> top_edge = TextElem::get_top_edge(styles);
   MetricOrLength<BottomEdgeMetric> bottom_edge = TextElem::get_bottom_edge(styles);
   Abs top = Abs::zero();
@@ -74,17 +75,23 @@ std::pair<Abs, Abs> ShapedText::measure(Engine& engine) const {
   return {top, bottom};
 }
 
+}  // namespace
+
+std::pair<Abs, Abs> ShapedText::measure(Engine& engine) const {
+  return measure_at(engine, *this, TextElem::resolved_size(styles));
+}
+
 Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justification_ratio,
                         Abs extra_justification) const {
-  auto [top, bottom] = measure(engine);
+  Abs size = TextElem::resolved_size(styles);
+  auto [top, bottom] = measure_at(engine, *this, size);
   std::span<const ShapedGlyph> window = glyphs.as_slice();
   Abs width = Abs::zero();
-  for (const ShapedGlyph& glyph : window) width += glyph.x_advance.at(glyph.size);
+  for (const ShapedGlyph& glyph : window) width += inline_guards::em_at_exact(glyph.x_advance, glyph.size);
 
   Frame frame = Frame::soft(Size(width, top + bottom));
   frame.set_baseline(top);
 
-  Abs size = TextElem::resolved_size(styles);
   Abs shift = TextElem::get_baseline(styles).resolve(styles);
   Paint fill = TextElem::get_fill(styles);
   RunStroke stroke;
@@ -93,6 +100,8 @@ Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justificati
   std::vector<Decoration> decos = TextElem::get_deco(styles);
   FrontItems front;
 
+  // Unjustified, every glyph's share comes out a zero em, which leaves the width as it is.
+  const bool justified = justification_ratio != 0.0 || extra_justification != Abs::zero();
   std::span<const ShapedGlyph> list = glyphs.list();
   auto [window_start, window_end] = glyphs.window();
   Abs x = Abs::zero();
@@ -101,15 +110,13 @@ Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justificati
   while (i < list.size()) {
     const ShapedGlyph& first = list[i];
     size_t end = i + 1;
+    size_t group_start = first.range.start;
+    size_t group_end = first.range.end;
     while (end < list.size() && *list[end].font == *first.font && list[end].y_offset == first.y_offset &&
            list[end].size == first.size) {
+      group_start = std::min(group_start, list[end].range.start);
+      group_end = std::max(group_end, list[end].range.end);
       ++end;
-    }
-    size_t group_start = std::numeric_limits<size_t>::max();
-    size_t group_end = 0;
-    for (size_t k = i; k < end; ++k) {
-      group_start = std::min(group_start, list[k].range.start);
-      group_end = std::max(group_end, list[k].range.end);
     }
     Abs y = top + shift - first.y_offset.at(size);
 
@@ -117,6 +124,8 @@ Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justificati
     out.reserve(end - i);
     // Filled from the first glyph with an offset on: most runs have none.
     std::vector<GlyphOffsets> offsets;
+    // Grows by each glyph's justification, in order, as the frame would one glyph at a time.
+    Abs frame_width = frame.width();
     for (size_t k = i; k < end; ++k) {
       const ShapedGlyph& glyph = list[k];
       TextGlyph record;
@@ -127,7 +136,7 @@ Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justificati
         double jl = left.get() * justification_ratio;
         double jr = right.get() * justification_ratio;
         if (glyph.justifiable) jr += finite_or_zero(extra_justification.to_raw() / glyph.size.to_raw());
-        frame.set_size(Size(frame.width() + Em(jl + jr).at(glyph.size), frame.height()));
+        if (justified) frame_width += inline_guards::em_at_exact(Em(jl + jr), glyph.size);
         record.x_advance = Em(glyph.x_advance.get() + jl + jr);
         x_offset = Em(glyph.x_offset.get() + jl);
       }
@@ -142,6 +151,7 @@ Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justificati
       record.id = glyph.glyph_id;
       out.push_back(record);
     }
+    frame.set_size(Size(frame_width, frame.height()));
 
     TextItem item{
         .font = *first.font,

@@ -354,12 +354,25 @@ GlyphsRef shape(const FontInstance& font, hb_shape_plan_t* plan, const hb_segmen
   if (!rule.usable || !simple_text(font.ttf(), rule, text)) return nullptr;
   auto out = std::make_shared<Glyphs>();
   out->glyphs.reserve(text.size());
+  // Every other piece is a space, nearly always the same one: it is looked up once per segment.
+  std::string_view space_text;
+  GlyphsRef space;
   for (size_t at = 0; at < text.size();) {
     // A word, or the spaces after it.
     bool spaces = text[at] == ' ';
     size_t end = at + 1;
     while (end < text.size() && (text[end] == ' ') == spaces) ++end;
-    GlyphsRef piece = shape_word(font, plan, props, features, text.substr(at, end - at));
+    std::string_view piece_text = text.substr(at, end - at);
+    GlyphsRef piece;
+    if (spaces && space && piece_text.size() == space_text.size()) {
+      piece = space;
+    } else {
+      piece = shape_word(font, plan, props, features, piece_text);
+      if (spaces) {
+        space = piece;
+        space_text = piece_text;
+      }
+    }
     std::vector<Glyph>& glyphs = out->glyphs;
     size_t first = glyphs.size();
     glyphs.insert(glyphs.end(), piece->glyphs.begin(), piece->glyphs.end());

@@ -141,6 +141,32 @@ void push_missing_run(ShapingState& state, size_t base, std::string_view text) {
 
 void shape_text_segment(ShapingState& state, size_t base, std::string_view text, FontFamilies families);
 
+// The properties a buffer holding `text` gets from `style` and `direction` and then guesses, worked
+// out without filling one: the script of the first character whose script is not common,
+// inherited or unknown, and the default language when the style has none. None for malformed
+// text, which only the buffer reads as it will be shaped.
+std::optional<hb_segment_properties_t> segment_properties(std::string_view text, const RunStyle& style,
+                                                          hb_direction_t direction) {
+  hb_segment_properties_t props = HB_SEGMENT_PROPERTIES_DEFAULT;
+  props.direction = direction;
+  props.language = style.language.tag != nullptr ? style.language.tag : hb_language_get_default();
+  props.script = style.script;
+  hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+  bool guess = props.script == HB_SCRIPT_INVALID;
+  for (int32_t i = 0, len = static_cast<int32_t>(text.size()); i < len;) {
+    UChar32 c = 0;
+    U8_NEXT(text.data(), i, len, c);
+    if (c < 0) return std::nullopt;
+    if (!guess) continue;
+    hb_script_t script = hb_unicode_script(unicode, static_cast<hb_codepoint_t>(c));
+    if (script != HB_SCRIPT_COMMON && script != HB_SCRIPT_INHERITED && script != HB_SCRIPT_UNKNOWN) {
+      props.script = script;
+      guess = false;
+    }
+  }
+  return props;
+}
+
 // What every glyph of one segment shares.
 struct SegmentGlyphs {
   const FontInstance& font;  // the run's entry
@@ -167,7 +193,8 @@ void push_shaped_glyph(ShapingState& state, const SegmentGlyphs& segment, size_t
       .script = script,
       .glyph_id = glyph.id,
       .break_safe = !glyph.unsafe_to_break(),
-      .justifiable = is_justifiable(c, script, x_advance),
+      // ASCII is Latin or common: only its space takes extra space.
+      .justifiable = c < 0x80 ? c == U' ' : is_justifiable(c, script, x_advance),
   });
 }
 
@@ -198,14 +225,22 @@ void shape_text_segment(ShapingState& state, size_t base, std::string_view text,
   bool pushed = !covers;
   if (pushed) state.used.push_back(*font);
 
-  BufferLease lease;
-  hb_buffer_t* buffer = lease.get();
-  hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
-  hb_buffer_set_language(buffer, state.style.language.tag);
-  if (state.style.script != HB_SCRIPT_INVALID) hb_buffer_set_script(buffer, state.style.script);
-  hb_buffer_set_direction(buffer, state.dir == Dir::RTL ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-  hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
-  hb_buffer_guess_segment_properties(buffer);
+  hb_direction_t direction = state.dir == Dir::RTL ? HB_DIRECTION_RTL : HB_DIRECTION_LTR;
+  std::optional<hb_segment_properties_t> guessed = segment_properties(text, state.style, direction);
+  // The buffer is filled only to shape, or to guess properties from malformed text as it reads it.
+  std::optional<BufferLease> lease;
+  auto fill = [&] {
+    lease.emplace();
+    hb_buffer_t* buffer = lease->get();
+    hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+    hb_buffer_set_language(buffer, state.style.language.tag);
+    if (state.style.script != HB_SCRIPT_INVALID) hb_buffer_set_script(buffer, state.style.script);
+    hb_buffer_set_direction(buffer, direction);
+    hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
+    hb_buffer_guess_segment_properties(buffer);
+    return buffer;
+  };
+  if (!guessed) fill();
 
   Em shift_x, shift_y;
   double scale = 1.0;
@@ -226,14 +261,19 @@ void shape_text_segment(ShapingState& state, size_t base, std::string_view text,
       scale = shift.size.value_or(script.height).get();
     }
   }
-  hb_segment_properties_t props;
-  hb_buffer_get_segment_properties(buffer, &props);
+  hb_segment_properties_t props = HB_SEGMENT_PROPERTIES_DEFAULT;
+  if (guessed) {
+    props = *guessed;
+  } else {
+    hb_buffer_get_segment_properties(lease->get(), &props);
+  }
   shaped_segments::GlyphsRef shaped = shaped_segments::find(*font, props, state.features, text);
   if (!shaped) {
     shaping_plans::PlanRef plan = shaping_plans::get(*font, props, state.features);
     if (shaped_segments::GlyphsRef words = shaped_words::shape(*font, plan.get(), props, state.features, text)) {
       shaped = shaped_segments::store(*font, props, state.features, text, std::move(words));
     } else {
+      hb_buffer_t* buffer = lease ? lease->get() : fill();
       // The plan was built with the script feature: execute with the same list it was keyed by.
       hb_shape_plan_execute(plan.get(), font->ttf(), buffer, state.features.data(),
                             static_cast<unsigned>(state.features.size()));
@@ -499,13 +539,7 @@ ShapedText shape_run(Engine& engine, ShapingCache& cache, size_t offset, std::st
   CjkPunctuationStyle cjk = cjk_punctuation_style(lang, region);
   const RunAdjustability adjust = RunAdjustability::of(style.size, cjk, style.limits);
   // CJK punctuation starts at U+2018, the middle dot aside: prose has none to compress.
-  bool punctuation = false;
-  for (size_t i = 0; i < state.glyphs.size(); ++i) {
-    ShapedGlyph& glyph = state.glyphs[i];
-    bool last = i + 1 == state.glyphs.size() || state.glyphs[i + 1].range.start != glyph.range.start;
-    glyph.adjustability = glyph.base_adjustability(adjust, last);
-    punctuation |= glyph.first_char >= U'\u2018' || glyph.first_char == U'\u00B7';
-  }
+  bool punctuation = set_base_adjustabilities(state.glyphs, adjust);
   if (punctuation) compress_cjk_punctuation(state.glyphs, cjk);
   return ShapedText{
       .glyphs = Glyphs::from_vec(std::move(state.glyphs), std::move(state.fonts)),
@@ -546,6 +580,14 @@ void shape_text_range(InlineItems& items, Engine& engine, std::string_view text,
   uint8_t prev_level = 0;
   int32_t prev_script = USCRIPT_UNKNOWN;
   for (int32_t i = static_cast<int32_t>(range.start), end = static_cast<int32_t>(range.end); i < end;) {
+    if (!custom_script && prev_script == USCRIPT_LATIN) {
+      // ASCII is Latin or common, so in a Latin run it changes nothing while the level holds.
+      while (i < end && static_cast<uint8_t>(text[static_cast<size_t>(i)]) < 0x80 &&
+             (static_cast<size_t>(i) < bidi_levels.size() ? bidi_levels[static_cast<size_t>(i)] : 0) == prev_level) {
+        ++i;
+      }
+      if (i >= end) break;
+    }
     size_t at = static_cast<size_t>(i);
     uint8_t level = at < bidi_levels.size() ? bidi_levels[at] : 0;
     UChar32 c = 0;

@@ -17,7 +17,7 @@ std::pair<Span, size_t> SpanMap::lookup(size_t offset) const {
   return {m_spans[i], offset - m_starts[i]};
 }
 
-std::pair<Span, size_t> SpanMap::lookup(size_t offset, size_t& hint) const {
+std::pair<Span, size_t> SpanMap::lookup_searching(size_t offset, size_t& hint) const {
   if (offset >= m_end) return {Span::detached(), 0};
   size_t next = hint + 1 < m_starts.size() ? m_starts[hint + 1] : m_end;
   if (hint >= m_starts.size() || offset < m_starts[hint] || offset >= next) {

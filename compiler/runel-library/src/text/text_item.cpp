@@ -10,6 +10,12 @@
 
 namespace runel {
 
+// `TextItem::hash` writes glyph and offset records whole: a padding byte would make equal items
+// hash apart.
+static_assert(sizeof(TextGlyph) == sizeof(Span) + sizeof(Em) + 2 * sizeof(uint16_t) + sizeof(TextGlyph::Range));
+static_assert(sizeof(TextGlyph::Range) == 2 * sizeof(uint16_t));
+static_assert(sizeof(GlyphOffsets) == 3 * sizeof(Em));
+
 namespace {
 
 // Font units at `size`: 0 where the product is not finite.
@@ -107,20 +113,12 @@ void TextItem::hash(StableHasher& h) const {
     h.write(region->bytes.data(), region->bytes.size());
   }
   h.write_str(text.view());
+  // The records as they lie in memory, in one write each: without padding, their bytes are the
+  // fields' own words, and a line of glyphs costs a few rounds per glyph rather than a write per field.
   h.write_length_prefix(glyphs.size());
-  for (size_t i = 0; i < glyphs.size(); i++) {
-    const TextGlyph& glyph = glyphs[i];
-    const GlyphOffsets shift = offsets_of(i);
-    h.write_u16(glyph.id);
-    glyph.x_advance.hash(h);
-    shift.x_offset.hash(h);
-    shift.y_advance.hash(h);
-    shift.y_offset.hash(h);
-    h.write_u16(glyph.range.start);
-    h.write_u16(glyph.range.end);
-    h.write_u64(glyph.span.raw());
-    h.write_u16(glyph.span_offset);
-  }
+  h.write(glyphs.data(), glyphs.size() * sizeof(TextGlyph));
+  h.write_length_prefix(offsets.size());
+  h.write(offsets.data(), offsets.size() * sizeof(GlyphOffsets));
 }
 
 }  // namespace runel

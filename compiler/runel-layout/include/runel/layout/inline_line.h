@@ -3,9 +3,11 @@
 // added them.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "runel/layout/inline_collect.h"
@@ -111,13 +113,19 @@ class LineWidths {
     bool weak = false;
   };
 
-  size_t kept(size_t index, const ShapedText& text, size_t left, size_t right, size_t trim) const;
+  size_t kept(size_t index, const ShapedText& text, size_t left, size_t right, size_t trim);
   Abs advances(size_t index, const ShapedText& text, size_t left, size_t right);
+  // For an item whose starts rise: how many of its glyphs start before `offset`, found from the
+  // item's `cursor` (0 for line starts, 1 for line ends).
+  size_t starts_before(size_t index, std::span<const ShapedGlyph> glyphs, size_t offset, size_t cursor);
+  // `find_break_glyph` of the item, through a cursor where its starts rise.
+  std::optional<size_t> break_glyph(size_t index, const ShapedText& text, size_t offset, size_t cursor);
 
   const PreparedParagraph& m_prepared;
   std::vector<Sum> m_sums;
   // Per item: whether its glyphs' range starts never fall along the window.
   std::vector<uint8_t> m_rising;
+  std::vector<std::array<size_t, 2>> m_cursors;
   std::vector<Part> m_parts;
 };
 

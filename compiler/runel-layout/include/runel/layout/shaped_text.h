@@ -104,6 +104,13 @@ struct ShapedGlyph {
 // Whether a glyph for `c` in `script` may take extra space in a justified line.
 bool is_justifiable(char32_t c, int32_t script, Em x_advance);
 
+// Whether some glyph is Chinese or Japanese (`ShapedGlyph::is_cj`).
+bool any_cj(std::span<const ShapedGlyph> glyphs);
+
+// Gives every glyph its base adjustability, a glyph being last where the next one starts another
+// cluster; true when some glyph may be CJK punctuation (from U+2018 on, or the middle dot).
+bool set_base_adjustabilities(std::span<ShapedGlyph> glyphs, const RunAdjustability& run);
+
 // The fonts of a glyph list, each once. An entry never moves once added, so the glyphs may point
 // at it for as long as the list is held.
 class RunFonts {
@@ -125,9 +132,12 @@ class Glyphs {
   static Glyphs from_slice(std::span<const ShapedGlyph> glyphs, Arc<RunFonts> fonts);
 
   // The window.
-  std::span<const ShapedGlyph> as_slice() const;
+  std::span<const ShapedGlyph> as_slice() const { return list().subspan(m_window.first, size()); }
   // Every glyph of the list, inside the window or not.
-  std::span<const ShapedGlyph> list() const;
+  std::span<const ShapedGlyph> list() const {
+    if (const auto* owned = std::get_if<std::vector<ShapedGlyph>>(&m_list)) return *owned;
+    return std::get<std::span<const ShapedGlyph>>(m_list);
+  }
   size_t size() const { return m_window.second - m_window.first; }
   bool empty() const { return size() == 0; }
   bool is_borrowed() const { return std::holds_alternative<std::span<const ShapedGlyph>>(m_list); }

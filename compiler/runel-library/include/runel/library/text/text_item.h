@@ -109,7 +109,7 @@ struct TextItem {
   Rect bbox() const;
 
   // Every field: the font file's hash and face index, the instance's coordinates, then size, fill,
-  // stroke, language, region, text and each glyph's fields. Keys the memoised box.
+  // stroke, language, region, text, then the glyph and offset records. Keys the memoised box.
   void hash(StableHasher& h) const;
 };
 
