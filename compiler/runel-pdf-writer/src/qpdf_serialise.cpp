@@ -679,6 +679,11 @@ Output write(Input& input) {
 
 }  // namespace
 
+const StructureRecords& Input::tags() const {
+  static const StructureRecords* none = new StructureRecords;
+  return structure ? *structure : *none;
+}
+
 Output serialise(Input& input) {
   try {
     return write(input);
