@@ -396,11 +396,28 @@ Output write(Input& input) {
 
   // The structure is planned first: the tagged annotations name their keys in the parent tree.
   // Untagged, the plan holds no element and only sizes what the appender reads per page.
-  StructPlan plan;
-  if (input.tagged || appending)
-    if (auto error = plan_structure(input, plan)) return *error;
-  if (!input.tagged)
-    for (std::vector<uint32_t>& owners : plan.owners) owners.clear();
+  StructPlan own;
+  std::shared_ptr<const StructPlan> kept;
+  std::vector<std::pair<uint32_t, uint32_t>> counts;
+  if (input.tagged && input.structure) {
+    counts.reserve(input.pages.size());
+    for (const Page& p : input.pages) counts.emplace_back(p.mcids, static_cast<uint32_t>(p.links.size()));
+    std::lock_guard lock(input.structure->plan_mutex);
+    if (input.structure->plan && input.structure->planned_pages == counts) kept = input.structure->plan;
+  }
+  if (!kept) {
+    if (input.tagged || appending)
+      if (auto error = plan_structure(input, own)) return *error;
+    if (!input.tagged)
+      for (std::vector<uint32_t>& owners : own.owners) owners.clear();
+    if (input.tagged && input.structure) {
+      kept = std::make_shared<const StructPlan>(std::move(own));
+      std::lock_guard lock(input.structure->plan_mutex);
+      input.structure->plan = kept;
+      input.structure->planned_pages = std::move(counts);
+    }
+  }
+  const StructPlan& plan = kept ? *kept : own;
 
   std::vector<QOH> pages;
   bool labels = false;

@@ -22,7 +22,7 @@ namespace {
 class StructAppender {
  public:
   StructAppender(const Input& input, const StructPlan& plan, const Appended& appended)
-      : m_input(input), m_plan(plan), m_root(appended.root), m_appended(appended) {}
+      : m_input(input), m_tags(input.tags()), m_plan(plan), m_root(appended.root), m_appended(appended) {}
 
   void append(QPDF& pdf, QPDFWriter& writer, std::vector<uint8_t>& out) {
     std::map<QPDFObjGen, QPDFXRefEntry> written = writer.getWrittenXRefTable();
@@ -36,7 +36,7 @@ class StructAppender {
     uint32_t first = next;
     for (size_t p = 0; p < page_count; ++p) m_contents.push_back(next++);
     for (size_t p = 0; p < page_count; ++p) m_pages.push_back(next++);
-    m_numbers.assign(m_input.tags().nodes.size(), 0);
+    m_numbers.assign(m_tags.nodes.size(), 0);
     for (uint32_t i : m_plan.order) m_numbers[i] = next++;
     m_arrays.assign(page_count, 0);
     for (size_t p = 0; p < page_count; ++p)
@@ -387,7 +387,7 @@ class StructAppender {
     // Written through a pointer into room made once: the words of an element are most of the
     // description.
     uint32_t i = job.a;
-    const StructNode& n = m_input.tags().nodes[i];
+    const StructNode& n = m_tags.nodes[i];
     size_t bound = 8 + (n.type.size() + 7) / 4 + (n.lang ? (n.lang->size() + 7) / 4 : 0) + 3 * n.children.size();
     size_t at = out.size();
     out.resize(at + bound);
@@ -406,7 +406,7 @@ class StructAppender {
     *w++ = m_plan.page[i] != kUnreached ? m_pages[m_plan.page[i]] : 0;
     *w++ = static_cast<uint32_t>(n.children.size());
     for (uint32_t c : n.children) {
-      const StructNode& child = m_input.tags().nodes[c];
+      const StructNode& child = m_tags.nodes[c];
       if (!child.leaf) {
         *w++ = 0;
         *w++ = m_numbers[c];
@@ -421,10 +421,10 @@ class StructAppender {
       }
     }
     // Most elements carry no attributes: one word says so.
-    bool extras = n.extra < m_input.tags().extras.size();
+    bool extras = n.extra < m_tags.extras.size();
     *w++ = extras ? 1 : 0;
     out.resize(static_cast<size_t>(w - out.data()));
-    if (extras) describe_extras(m_input.tags().extras[n.extra], out);
+    if (extras) describe_extras(m_tags.extras[n.extra], out);
   }
 
   // A point's target page by number and height, and the point.
@@ -711,7 +711,7 @@ class StructAppender {
     bool one_page = parent != kTreeRoot && m_plan.page[parent] != kUnreached;
     text += children.size() == 1 ? "/K " : "/K [";
     for (uint32_t c : children) {
-      const StructNode& n = m_input.tags().nodes[c];
+      const StructNode& n = m_tags.nodes[c];
       if (!n.leaf) {
         ref(text, c);
       } else if (n.annot != UINT32_MAX) {
@@ -745,7 +745,7 @@ class StructAppender {
   void root(std::string& text) const {
     const std::vector<uint32_t>& arrays = m_arrays;
     text += "<< /Type /StructTreeRoot ";
-    kids(text, kTreeRoot, m_input.tags().roots);
+    kids(text, kTreeRoot, m_tags.roots);
     text += "/ParentTree << /Nums [";
     for (size_t p = 0; p < arrays.size(); ++p)
       if (arrays[p]) text += std::to_string(p) + " " + std::to_string(arrays[p]) + " 0 R ";
@@ -767,16 +767,16 @@ class StructAppender {
       }
       text += "] >>";
     }
-    if (!m_input.tags().role_map.empty()) {
+    if (!m_tags.role_map.empty()) {
       text += " /RoleMap << ";
-      for (const auto& [from, to] : m_input.tags().role_map) text += from + " " + to + " ";
+      for (const auto& [from, to] : m_tags.role_map) text += from + " " + to + " ";
       text += ">>";
     }
     text += " >>";
   }
 
   void element(std::string& text, uint32_t i) const {
-    const StructNode& n = m_input.tags().nodes[i];
+    const StructNode& n = m_tags.nodes[i];
     const StructExtra& x = extras_of(m_input, n);
     text += "<< /S ";
     text += n.type;
@@ -890,6 +890,7 @@ class StructAppender {
   }
 
   const Input& m_input;
+  const StructureRecords& m_tags;
   const StructPlan& m_plan;
   const QOH m_root;
   const Appended& m_appended;

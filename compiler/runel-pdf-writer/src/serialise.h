@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -255,12 +256,19 @@ struct PackedStream {
   std::string data;
 };
 
+struct StructPlan;
+
 // The structure tree as the file writes it, with the role map of the types PDF 1.7 lacks.
 struct StructureRecords {
   std::vector<StructNode> nodes;
   std::vector<StructExtra> extras;
   std::vector<uint32_t> roots;
   std::vector<std::pair<std::string, std::string>> role_map;
+  // The last plan of these records, for pages of these marked-content and link counts: files that
+  // share the records mostly share their pages' counts too.
+  mutable std::mutex plan_mutex;
+  mutable std::vector<std::pair<uint32_t, uint32_t>> planned_pages;
+  mutable std::shared_ptr<const StructPlan> plan;
 };
 
 struct Input {

@@ -284,7 +284,9 @@ struct TagTree {
 
 namespace serial {
 struct StructureRecords;
-}
+// A fast 128-bit hash of bytes, which the writer keys what it keeps by.
+std::array<uint64_t, 2> fold_hash(std::string_view data);
+}  // namespace serial
 // The tree as the file writes it, made once: documents whose trees are equal may share it.
 std::shared_ptr<const serial::StructureRecords> flatten_tag_tree(TagTree tree);
 

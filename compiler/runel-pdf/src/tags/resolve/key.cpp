@@ -202,8 +202,9 @@ std::optional<u128> resolve_key(const Tagging& state, std::vector<Content>& pinn
       state.logical_cursor != state.logical_children.size())
     return std::nullopt;
   Words out{{}, pinned};
+  // Most children are runs of a few marked sequences.
   size_t estimate = 16 * state.groups.list.size();
-  for (const Group& g : state.groups.list) estimate += 2 * g.children.size();
+  for (const Group& g : state.groups.list) estimate += 8 * g.children.size();
   out.w.reserve(estimate);
   out.u(1);  // the layout of these words
   out.u(state.profiles.ua);
@@ -259,9 +260,9 @@ std::optional<u128> resolve_key(const Tagging& state, std::vector<Content>& pinn
       out.u(id.page);
       out.u(id.index);
     });
-  StableHasher h;
-  h.write(out.w.data(), out.w.size() * sizeof(uint32_t));
-  return h.finish128();
+  std::array<uint64_t, 2> h = pw::serial::fold_hash(
+      std::string_view(reinterpret_cast<const char*>(out.w.data()), out.w.size() * sizeof(uint32_t)));
+  return static_cast<u128>(h[1]) << 64 | h[0];
 }
 
 }  // namespace runel::pdf_export::tags
