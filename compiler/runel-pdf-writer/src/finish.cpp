@@ -498,6 +498,7 @@ serial::Separation plain_separation(const Separation& s) {
 std::shared_ptr<const serial::StructureRecords> flatten_tag_tree(TagTree tree) {
   auto records = std::make_shared<serial::StructureRecords>();
   plain_tags(tree, *records);
+  records->generation = serial::next_generation();
   // Its nodes handed what they own to the plain ones; the rest is read no more.
   memo::release_later(memo::Dropped{std::make_shared<const TagTree>(std::move(tree))});
   return records;

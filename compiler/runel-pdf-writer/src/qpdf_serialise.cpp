@@ -411,6 +411,7 @@ Output write(Input& input) {
     if (!input.tagged)
       for (std::vector<uint32_t>& owners : own.owners) owners.clear();
     if (input.tagged && input.structure) {
+      own.generation = next_generation();
       kept = std::make_shared<const StructPlan>(std::move(own));
       std::lock_guard lock(input.structure->plan_mutex);
       input.structure->plan = kept;

@@ -122,20 +122,46 @@ class StructAppender {
     // Each stream is described, and made when it misses, on the pool: an unchanged document still
     // reads every element to find that it is unchanged.
     std::vector<std::shared_ptr<const PackedStream>> packed(streams);
+    std::vector<uint32_t> shared = shared_words();
     tbb::parallel_for(size_t{0}, streams, [&](size_t k) {
       if (!m_input.packed_stream) {
         packed[k] = std::make_shared<const PackedStream>(make(k));
         return;
       }
       size_t first_job = k * kStreamObjects, last_job = std::min(jobs.size(), first_job + kStreamObjects);
-      std::vector<uint32_t> description;
-      // Room for what most elements take, so the words are not moved as they grow.
-      description.reserve(24 * (last_job - first_job));
+      auto described = [&] {
+        std::vector<uint32_t> description;
+        // Room for what most elements take, so the words are not moved as they grow.
+        description.reserve(24 * (last_job - first_job));
+        std::string scratch;
+        for (size_t j = first_job; j < last_job; ++j) describe(jobs[j], description, scratch);
+        std::array<uint64_t, 2> key =
+            fold_hash(std::string_view(reinterpret_cast<const char*>(description.data()), description.size() * 4));
+        return m_input.packed_stream(key, [&] { return make(k); });
+      };
+      if (shared.empty()) {
+        packed[k] = described();
+        return;
+      }
+      // Records and a plan kept from an earlier file describe their elements and parent arrays by
+      // what they are (most of the words): the stream is found by that, else by its whole
+      // description.
+      std::vector<uint32_t> summary = shared;
+      summary.reserve(shared.size() + 3 * (last_job - first_job));
       std::string scratch;
-      for (size_t j = first_job; j < last_job; ++j) describe(jobs[j], description, scratch);
+      for (size_t j = first_job; j < last_job; ++j) {
+        // A parent array holds the numbers of its page's owners, which the plan decides.
+        if (jobs[j].kind != Job::Kind::Element && jobs[j].kind != Job::Kind::ParentArray) {
+          describe(jobs[j], summary, scratch);
+          continue;
+        }
+        summary.push_back(jobs[j].number);
+        summary.push_back(static_cast<uint32_t>(jobs[j].kind));
+        summary.push_back(jobs[j].a);
+      }
       std::array<uint64_t, 2> key =
-          fold_hash(std::string_view(reinterpret_cast<const char*>(description.data()), description.size() * 4));
-      packed[k] = m_input.packed_stream(key, [&] { return make(k); });
+          fold_hash(std::string_view(reinterpret_cast<const char*>(summary.data()), summary.size() * 4));
+      packed[k] = m_input.packed_stream(key, [&] { return *described(); });
     });
 
     size_t previous = previous_xref(out);
@@ -273,6 +299,33 @@ class StructAppender {
     size_t open = tail.find('[', at), close = tail.find(']', at);
     if (open == std::string_view::npos || close == std::string_view::npos || close > dict_end) return "";
     return std::string(tail.substr(open, close - open + 1));
+  }
+
+  // What every element's and parent array's description reads besides its own node or page, for
+  // records and a plan that carry generations (unique in the process): none otherwise.
+  std::vector<uint32_t> shared_words() const {
+    if (m_tags.generation == 0 || m_plan.generation == 0) return {};
+    std::vector<uint32_t> out{UINT32_MAX};
+    for (uint64_t g : {m_tags.generation, m_plan.generation}) {
+      out.push_back(static_cast<uint32_t>(g));
+      out.push_back(static_cast<uint32_t>(g >> 32));
+    }
+    out.push_back(m_root_number);
+    out.push_back(static_cast<uint32_t>(m_pages.size()));
+    out.push_back(m_pages.empty() ? 0 : m_pages[0]);
+    out.push_back(m_plan.order.empty() ? 0 : m_numbers[m_plan.order[0]]);
+    std::vector<uint32_t> rest;
+    for (const std::vector<uint32_t>& page : m_annots) {
+      rest.push_back(static_cast<uint32_t>(page.size()));
+      rest.insert(rest.end(), page.begin(), page.end());
+    }
+    for (const Page& page : m_input.pages) rest.push_back(bits(page.height));
+    std::array<uint64_t, 2> h = fold_hash(std::string_view(reinterpret_cast<const char*>(rest.data()), rest.size() * 4));
+    for (uint64_t v : h) {
+      out.push_back(static_cast<uint32_t>(v));
+      out.push_back(static_cast<uint32_t>(v >> 32));
+    }
+    return out;
   }
 
   // The object's text.

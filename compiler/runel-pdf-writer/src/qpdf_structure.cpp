@@ -3,6 +3,7 @@
 #include <qpdf/QPDF.hh>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 
 namespace runel::pdf_writer::serial {
@@ -52,6 +53,11 @@ std::vector<std::pair<std::string_view, uint32_t>> element_ids(const Input& inpu
 
 // Elements are visited in the order they are reached, so a child listed before its parent is
 // still attached.
+uint64_t next_generation() {
+  static std::atomic<uint64_t> count{0};
+  return count.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 std::optional<Output> plan_structure(const Input& input, StructPlan& plan) {
   const std::vector<StructNode>& nodes = input.tags().nodes;
   plan.parent.assign(nodes.size(), kUnreached);

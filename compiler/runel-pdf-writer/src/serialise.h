@@ -257,6 +257,8 @@ struct PackedStream {
 };
 
 struct StructPlan;
+// A number for kept records and plans, unique in the process and never 0.
+uint64_t next_generation();
 
 // The structure tree as the file writes it, with the role map of the types PDF 1.7 lacks.
 struct StructureRecords {
@@ -264,6 +266,8 @@ struct StructureRecords {
   std::vector<StructExtra> extras;
   std::vector<uint32_t> roots;
   std::vector<std::pair<std::string, std::string>> role_map;
+  // Unique among the records of the process; 0: never shared.
+  uint64_t generation = 0;
   // The last plan of these records, for pages of these marked-content and link counts: files that
   // share the records mostly share their pages' counts too.
   mutable std::mutex plan_mutex;

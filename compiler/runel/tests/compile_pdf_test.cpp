@@ -311,6 +311,23 @@ TEST(CompilePdf, AWarmEditDrawsTheOtherPagesFromKeptOnesAsAColdCompileDoes) {
   }
 }
 
+// A face no element asks for adds fonts to the file and moves the numbers of what follows them,
+// while the structure stays: its kept objects, several streams of them, must follow.
+TEST(CompilePdf, KeptStructureFollowsTheObjectNumbersOfANewFont) {
+  std::string text = long_text(80);
+  Project warm(text);
+  pdf_of(compile_pdf(warm.world()));
+  const std::string from = "See @sec1 and @eq1.";
+  text.replace(text.find(from), from.size(), "#text(weight: \"bold\", style: \"italic\")[" + from + "]");
+  std::map<std::string, uint64_t> hits = cache_hits();
+  warm.world().set_main_text(text);
+  std::vector<uint8_t> warm_pdf = pdf_of(compile_pdf(warm.world()));
+  EXPECT_EQ(cache_hits()["pdf_structure"] - hits["pdf_structure"], 1u);
+  memo::evict(0);
+  warm.write(text);
+  EXPECT_EQ(pdf_of(compile_pdf(warm.world())), warm_pdf);
+}
+
 TEST(CompilePdf, AnEditInParagraph40LaysOutNoParagraphBeforeIt) {
   std::string text;
   for (int p = 1; p <= 60; ++p)
