@@ -495,14 +495,21 @@ serial::Separation plain_separation(const Separation& s) {
 
 }  // namespace
 
-std::shared_ptr<const serial::StructureRecords> flatten_tag_tree(TagTree tree) {
+namespace {
+
+// `shared`: records that later files may be written from, which their generation tells.
+std::shared_ptr<const serial::StructureRecords> flatten(TagTree tree, bool shared) {
   auto records = std::make_shared<serial::StructureRecords>();
   plain_tags(tree, *records);
-  records->generation = serial::next_generation();
+  if (shared) records->generation = serial::next_generation();
   // Its nodes handed what they own to the plain ones; the rest is read no more.
   memo::release_later(memo::Dropped{std::make_shared<const TagTree>(std::move(tree))});
   return records;
 }
+
+}  // namespace
+
+std::shared_ptr<const serial::StructureRecords> flatten_tag_tree(TagTree tree) { return flatten(std::move(tree), true); }
 
 void Document::encode_page(const Surface& surface) {
   State& state = *m_state;
@@ -704,7 +711,7 @@ Result<std::vector<uint8_t>, WriterError> Document::finish() && {
   input.right_to_left = meta.right_to_left;
   input.tagged = m_settings.tagged;
   if (input.tagged) {
-    input.structure = state.structure ? state.structure : flatten_tag_tree(std::move(state.tags));
+    input.structure = state.structure ? state.structure : flatten(std::move(state.tags), false);
     input.location_of = std::move(state.location_of);
   }
   if (deflate) {

@@ -399,7 +399,9 @@ Output write(Input& input) {
   StructPlan own;
   std::shared_ptr<const StructPlan> kept;
   std::vector<std::pair<uint32_t, uint32_t>> counts;
-  if (input.tagged && input.structure) {
+  // Only records that later files share keep their plan.
+  bool shared = input.tagged && input.structure && input.structure->generation != 0;
+  if (shared) {
     counts.reserve(input.pages.size());
     for (const Page& p : input.pages) counts.emplace_back(p.mcids, static_cast<uint32_t>(p.links.size()));
     std::lock_guard lock(input.structure->plan_mutex);
@@ -410,7 +412,7 @@ Output write(Input& input) {
       if (auto error = plan_structure(input, own)) return *error;
     if (!input.tagged)
       for (std::vector<uint32_t>& owners : own.owners) owners.clear();
-    if (input.tagged && input.structure) {
+    if (shared) {
       own.generation = next_generation();
       kept = std::make_shared<const StructPlan>(std::move(own));
       std::lock_guard lock(input.structure->plan_mutex);
