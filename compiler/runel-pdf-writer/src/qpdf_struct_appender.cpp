@@ -143,15 +143,17 @@ class StructAppender {
         packed[k] = described();
         return;
       }
-      // Records and a plan kept from an earlier file describe their elements and parent arrays by
-      // what they are (most of the words): the stream is found by that, else by its whole
+      // Records and a plan kept from an earlier file describe their elements, parent arrays and
+      // root by what they are (most of the words): the stream is found by that, else by its whole
       // description.
       std::vector<uint32_t> summary = shared;
       summary.reserve(shared.size() + 3 * (last_job - first_job));
       std::string scratch;
       for (size_t j = first_job; j < last_job; ++j) {
-        // A parent array holds the numbers of its page's owners, which the plan decides.
-        if (jobs[j].kind != Job::Kind::Element && jobs[j].kind != Job::Kind::ParentArray) {
+        // A parent array holds the numbers of its page's owners, which the plan decides; the
+        // root those of the arrays, top elements, annotations' owners and element IDs.
+        Job::Kind kind = jobs[j].kind;
+        if (kind != Job::Kind::Element && kind != Job::Kind::ParentArray && kind != Job::Kind::Root) {
           describe(jobs[j], summary, scratch);
           continue;
         }
@@ -301,8 +303,8 @@ class StructAppender {
     return std::string(tail.substr(open, close - open + 1));
   }
 
-  // What every element's and parent array's description reads besides its own node or page, for
-  // records and a plan that carry generations (unique in the process): none otherwise.
+  // What the descriptions of elements, parent arrays and the root read besides their own node or
+  // page, for records and a plan that carry generations (unique in the process): none otherwise.
   std::vector<uint32_t> shared_words() const {
     if (m_tags.generation == 0 || m_plan.generation == 0) return {};
     std::vector<uint32_t> out{UINT32_MAX};
