@@ -145,6 +145,11 @@ bool valid_mime_type(std::string_view text) {
 void Document::set_outline(std::vector<OutlineItem> outline) { m_state->outline = std::move(outline); }
 void Document::set_metadata(Metadata metadata) { m_state->metadata = std::move(metadata); }
 void Document::set_tag_tree(TagTree tree) { m_state->tags = std::move(tree); }
+void Document::set_structure(std::shared_ptr<const serial::StructureRecords> structure,
+                             std::function<std::optional<uint64_t>(uint32_t node)> location_of) {
+  m_state->structure = std::move(structure);
+  m_state->location_of = std::move(location_of);
+}
 
 std::string utf16be(std::string_view utf8) {
   std::string out;

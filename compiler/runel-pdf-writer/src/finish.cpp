@@ -247,16 +247,16 @@ const char* struct_type(StructKind kind) {
 }
 
 // The tree with its structure types named, and the role map of the types PDF 1.7 lacks.
-void plain_tags(TagTree& tree, serial::Input& input) {
+void plain_tags(TagTree& tree, serial::StructureRecords& input) {
   bool extra_roles = false;
   std::vector<uint16_t> deep_headings;
   // With the Document element at the end: growing past the reserve would double the largest
   // vector of the export.
-  input.struct_nodes.reserve(tree.nodes.size() + 1);
+  input.nodes.reserve(tree.nodes.size() + 1);
   // What a node without attributes reads; never written, as such a node stops before the moves.
   StructAttrs none;
   for (TagNode& n : tree.nodes) {
-    serial::StructNode& out = input.struct_nodes.emplace_back();
+    serial::StructNode& out = input.nodes.emplace_back();
     out.leaf = n.leaf;
     out.page = n.content.page;
     out.mcid = n.content.mcid;
@@ -282,8 +282,8 @@ void plain_tags(TagTree& tree, serial::Input& input) {
         !a.decoration_type && !a.decoration_color && !a.decoration_thickness && !a.table_scope && !a.table_headers &&
         !a.row_span && !a.col_span && !a.summary && !a.border_style && !a.border_thickness && !a.border_color && !a.id)
       continue;
-    out.extra = static_cast<uint32_t>(input.struct_extras.size());
-    serial::StructExtra& x = input.struct_extras.emplace_back();
+    out.extra = static_cast<uint32_t>(input.extras.size());
+    serial::StructExtra& x = input.extras.emplace_back();
     x.alt = std::move(a.alt);
     x.bbox = a.bbox;
     if (a.list_numbering) {
@@ -310,8 +310,8 @@ void plain_tags(TagTree& tree, serial::Input& input) {
     x.id = std::move(a.id);
   }
   // One Document element holds the top-level elements, so readers find a single root.
-  input.struct_roots.push_back(static_cast<uint32_t>(input.struct_nodes.size()));
-  serial::StructNode& document = input.struct_nodes.emplace_back();
+  input.roots.push_back(static_cast<uint32_t>(input.nodes.size()));
+  serial::StructNode& document = input.nodes.emplace_back();
   document.type = "/Document";
   document.children = std::move(tree.roots);
   if (extra_roles) {
@@ -494,6 +494,22 @@ serial::Separation plain_separation(const Separation& s) {
 }
 
 }  // namespace
+
+namespace {
+
+// `shared`: records that later files may be written from, which their generation tells.
+std::shared_ptr<const serial::StructureRecords> flatten(TagTree tree, bool shared) {
+  auto records = std::make_shared<serial::StructureRecords>();
+  plain_tags(tree, *records);
+  if (shared) records->generation = serial::next_generation();
+  // Its nodes handed what they own to the plain ones; the rest is read no more.
+  memo::release_later(memo::Dropped{std::make_shared<const TagTree>(std::move(tree))});
+  return records;
+}
+
+}  // namespace
+
+std::shared_ptr<const serial::StructureRecords> flatten_tag_tree(TagTree tree) { return flatten(std::move(tree), true); }
 
 void Document::encode_page(const Surface& surface) {
   State& state = *m_state;
@@ -695,10 +711,8 @@ Result<std::vector<uint8_t>, WriterError> Document::finish() && {
   input.right_to_left = meta.right_to_left;
   input.tagged = m_settings.tagged;
   if (input.tagged) {
-    plain_tags(state.tags, input);
-    // Its nodes handed what they own to the plain ones; the rest is read no more, and would be
-    // held through the serialiser.
-    memo::release_later(memo::Dropped{std::make_shared<const TagTree>(std::move(state.tags))});
+    input.structure = state.structure ? state.structure : flatten(std::move(state.tags), false);
+    input.location_of = std::move(state.location_of);
   }
   if (deflate) {
     input.deflate = [](std::string_view data) -> std::optional<std::string> {

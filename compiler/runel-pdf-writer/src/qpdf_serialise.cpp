@@ -396,11 +396,31 @@ Output write(Input& input) {
 
   // The structure is planned first: the tagged annotations name their keys in the parent tree.
   // Untagged, the plan holds no element and only sizes what the appender reads per page.
-  StructPlan plan;
-  if (input.tagged || appending)
-    if (auto error = plan_structure(input, plan)) return *error;
-  if (!input.tagged)
-    for (std::vector<uint32_t>& owners : plan.owners) owners.clear();
+  StructPlan own;
+  std::shared_ptr<const StructPlan> kept;
+  std::vector<std::pair<uint32_t, uint32_t>> counts;
+  // Only records that later files share keep their plan.
+  bool shared = input.tagged && input.structure && input.structure->generation != 0;
+  if (shared) {
+    counts.reserve(input.pages.size());
+    for (const Page& p : input.pages) counts.emplace_back(p.mcids, static_cast<uint32_t>(p.links.size()));
+    std::lock_guard lock(input.structure->plan_mutex);
+    if (input.structure->plan && input.structure->planned_pages == counts) kept = input.structure->plan;
+  }
+  if (!kept) {
+    if (input.tagged || appending)
+      if (auto error = plan_structure(input, own)) return *error;
+    if (!input.tagged)
+      for (std::vector<uint32_t>& owners : own.owners) owners.clear();
+    if (shared) {
+      own.generation = next_generation();
+      kept = std::make_shared<const StructPlan>(std::move(own));
+      std::lock_guard lock(input.structure->plan_mutex);
+      input.structure->plan = kept;
+      input.structure->planned_pages = std::move(counts);
+    }
+  }
+  const StructPlan& plan = kept ? *kept : own;
 
   std::vector<QOH> pages;
   bool labels = false;
@@ -678,6 +698,11 @@ Output write(Input& input) {
 }
 
 }  // namespace
+
+const StructureRecords& Input::tags() const {
+  static const StructureRecords* none = new StructureRecords;
+  return structure ? *structure : *none;
+}
 
 Output serialise(Input& input) {
   try {

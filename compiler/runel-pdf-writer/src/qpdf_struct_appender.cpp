@@ -22,7 +22,7 @@ namespace {
 class StructAppender {
  public:
   StructAppender(const Input& input, const StructPlan& plan, const Appended& appended)
-      : m_input(input), m_plan(plan), m_root(appended.root), m_appended(appended) {}
+      : m_input(input), m_tags(input.tags()), m_plan(plan), m_root(appended.root), m_appended(appended) {}
 
   void append(QPDF& pdf, QPDFWriter& writer, std::vector<uint8_t>& out) {
     std::map<QPDFObjGen, QPDFXRefEntry> written = writer.getWrittenXRefTable();
@@ -36,7 +36,7 @@ class StructAppender {
     uint32_t first = next;
     for (size_t p = 0; p < page_count; ++p) m_contents.push_back(next++);
     for (size_t p = 0; p < page_count; ++p) m_pages.push_back(next++);
-    m_numbers.assign(m_input.struct_nodes.size(), 0);
+    m_numbers.assign(m_tags.nodes.size(), 0);
     for (uint32_t i : m_plan.order) m_numbers[i] = next++;
     m_arrays.assign(page_count, 0);
     for (size_t p = 0; p < page_count; ++p)
@@ -122,20 +122,48 @@ class StructAppender {
     // Each stream is described, and made when it misses, on the pool: an unchanged document still
     // reads every element to find that it is unchanged.
     std::vector<std::shared_ptr<const PackedStream>> packed(streams);
+    std::vector<uint32_t> shared = shared_words();
     tbb::parallel_for(size_t{0}, streams, [&](size_t k) {
       if (!m_input.packed_stream) {
         packed[k] = std::make_shared<const PackedStream>(make(k));
         return;
       }
       size_t first_job = k * kStreamObjects, last_job = std::min(jobs.size(), first_job + kStreamObjects);
-      std::vector<uint32_t> description;
-      // Room for what most elements take, so the words are not moved as they grow.
-      description.reserve(24 * (last_job - first_job));
+      auto described = [&] {
+        std::vector<uint32_t> description;
+        // Room for what most elements take, so the words are not moved as they grow.
+        description.reserve(24 * (last_job - first_job));
+        std::string scratch;
+        for (size_t j = first_job; j < last_job; ++j) describe(jobs[j], description, scratch);
+        std::array<uint64_t, 2> key =
+            fold_hash(std::string_view(reinterpret_cast<const char*>(description.data()), description.size() * 4));
+        return m_input.packed_stream(key, [&] { return make(k); });
+      };
+      if (shared.empty()) {
+        packed[k] = described();
+        return;
+      }
+      // Records and a plan kept from an earlier file describe their elements, parent arrays and
+      // root by what they are (most of the words): the stream is found by that, else by its whole
+      // description.
+      std::vector<uint32_t> summary = shared;
+      summary.reserve(shared.size() + 3 * (last_job - first_job));
       std::string scratch;
-      for (size_t j = first_job; j < last_job; ++j) describe(jobs[j], description, scratch);
+      for (size_t j = first_job; j < last_job; ++j) {
+        // A parent array holds the numbers of its page's owners, which the plan decides; the
+        // root those of the arrays, top elements, annotations' owners and element IDs.
+        Job::Kind kind = jobs[j].kind;
+        if (kind != Job::Kind::Element && kind != Job::Kind::ParentArray && kind != Job::Kind::Root) {
+          describe(jobs[j], summary, scratch);
+          continue;
+        }
+        summary.push_back(jobs[j].number);
+        summary.push_back(static_cast<uint32_t>(jobs[j].kind));
+        summary.push_back(jobs[j].a);
+      }
       std::array<uint64_t, 2> key =
-          fold_hash(std::string_view(reinterpret_cast<const char*>(description.data()), description.size() * 4));
-      packed[k] = m_input.packed_stream(key, [&] { return make(k); });
+          fold_hash(std::string_view(reinterpret_cast<const char*>(summary.data()), summary.size() * 4));
+      packed[k] = m_input.packed_stream(key, [&] { return *described(); });
     });
 
     size_t previous = previous_xref(out);
@@ -275,6 +303,33 @@ class StructAppender {
     return std::string(tail.substr(open, close - open + 1));
   }
 
+  // What the descriptions of elements, parent arrays and the root read besides their own node or
+  // page, for records and a plan that carry generations (unique in the process): none otherwise.
+  std::vector<uint32_t> shared_words() const {
+    if (m_tags.generation == 0 || m_plan.generation == 0) return {};
+    std::vector<uint32_t> out{UINT32_MAX};
+    for (uint64_t g : {m_tags.generation, m_plan.generation}) {
+      out.push_back(static_cast<uint32_t>(g));
+      out.push_back(static_cast<uint32_t>(g >> 32));
+    }
+    out.push_back(m_root_number);
+    out.push_back(static_cast<uint32_t>(m_pages.size()));
+    out.push_back(m_pages.empty() ? 0 : m_pages[0]);
+    out.push_back(m_plan.order.empty() ? 0 : m_numbers[m_plan.order[0]]);
+    std::vector<uint32_t> rest;
+    for (const std::vector<uint32_t>& page : m_annots) {
+      rest.push_back(static_cast<uint32_t>(page.size()));
+      rest.insert(rest.end(), page.begin(), page.end());
+    }
+    for (const Page& page : m_input.pages) rest.push_back(bits(page.height));
+    std::array<uint64_t, 2> h = fold_hash(std::string_view(reinterpret_cast<const char*>(rest.data()), rest.size() * 4));
+    for (uint64_t v : h) {
+      out.push_back(static_cast<uint32_t>(v));
+      out.push_back(static_cast<uint32_t>(v >> 32));
+    }
+    return out;
+  }
+
   // The object's text.
   void format(const Job& job, std::string& text) const {
     switch (job.kind) {
@@ -387,7 +442,7 @@ class StructAppender {
     // Written through a pointer into room made once: the words of an element are most of the
     // description.
     uint32_t i = job.a;
-    const StructNode& n = m_input.struct_nodes[i];
+    const StructNode& n = m_tags.nodes[i];
     size_t bound = 8 + (n.type.size() + 7) / 4 + (n.lang ? (n.lang->size() + 7) / 4 : 0) + 3 * n.children.size();
     size_t at = out.size();
     out.resize(at + bound);
@@ -406,7 +461,7 @@ class StructAppender {
     *w++ = m_plan.page[i] != kUnreached ? m_pages[m_plan.page[i]] : 0;
     *w++ = static_cast<uint32_t>(n.children.size());
     for (uint32_t c : n.children) {
-      const StructNode& child = m_input.struct_nodes[c];
+      const StructNode& child = m_tags.nodes[c];
       if (!child.leaf) {
         *w++ = 0;
         *w++ = m_numbers[c];
@@ -421,10 +476,10 @@ class StructAppender {
       }
     }
     // Most elements carry no attributes: one word says so.
-    bool extras = n.extra < m_input.struct_extras.size();
+    bool extras = n.extra < m_tags.extras.size();
     *w++ = extras ? 1 : 0;
     out.resize(static_cast<size_t>(w - out.data()));
-    if (extras) describe_extras(m_input.struct_extras[n.extra], out);
+    if (extras) describe_extras(m_tags.extras[n.extra], out);
   }
 
   // A point's target page by number and height, and the point.
@@ -711,7 +766,7 @@ class StructAppender {
     bool one_page = parent != kTreeRoot && m_plan.page[parent] != kUnreached;
     text += children.size() == 1 ? "/K " : "/K [";
     for (uint32_t c : children) {
-      const StructNode& n = m_input.struct_nodes[c];
+      const StructNode& n = m_tags.nodes[c];
       if (!n.leaf) {
         ref(text, c);
       } else if (n.annot != UINT32_MAX) {
@@ -745,7 +800,7 @@ class StructAppender {
   void root(std::string& text) const {
     const std::vector<uint32_t>& arrays = m_arrays;
     text += "<< /Type /StructTreeRoot ";
-    kids(text, kTreeRoot, m_input.struct_roots);
+    kids(text, kTreeRoot, m_tags.roots);
     text += "/ParentTree << /Nums [";
     for (size_t p = 0; p < arrays.size(); ++p)
       if (arrays[p]) text += std::to_string(p) + " " + std::to_string(arrays[p]) + " 0 R ";
@@ -767,16 +822,16 @@ class StructAppender {
       }
       text += "] >>";
     }
-    if (!m_input.role_map.empty()) {
+    if (!m_tags.role_map.empty()) {
       text += " /RoleMap << ";
-      for (const auto& [from, to] : m_input.role_map) text += from + " " + to + " ";
+      for (const auto& [from, to] : m_tags.role_map) text += from + " " + to + " ";
       text += ">>";
     }
     text += " >>";
   }
 
   void element(std::string& text, uint32_t i) const {
-    const StructNode& n = m_input.struct_nodes[i];
+    const StructNode& n = m_tags.nodes[i];
     const StructExtra& x = extras_of(m_input, n);
     text += "<< /S ";
     text += n.type;
@@ -890,6 +945,7 @@ class StructAppender {
   }
 
   const Input& m_input;
+  const StructureRecords& m_tags;
   const StructPlan& m_plan;
   const QOH m_root;
   const Appended& m_appended;

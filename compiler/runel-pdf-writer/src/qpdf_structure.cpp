@@ -3,6 +3,7 @@
 #include <qpdf/QPDF.hh>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 
 namespace runel::pdf_writer::serial {
@@ -26,7 +27,7 @@ QOH rgb(const std::array<uint8_t, 3>& c) {
 
 const StructExtra& extras_of(const Input& input, const StructNode& node) {
   static const StructExtra none;
-  return node.extra < input.struct_extras.size() ? input.struct_extras[node.extra] : none;
+  return node.extra < input.tags().extras.size() ? input.tags().extras[node.extra] : none;
 }
 
 const char* border_style_name(uint8_t style) {
@@ -42,7 +43,7 @@ const char* scope_name(uint8_t scope) {
 std::vector<std::pair<std::string_view, uint32_t>> element_ids(const Input& input, const StructPlan& plan) {
   std::vector<std::pair<std::string_view, uint32_t>> ids;
   for (uint32_t i : plan.order) {
-    const StructExtra& x = extras_of(input, input.struct_nodes[i]);
+    const StructExtra& x = extras_of(input, input.tags().nodes[i]);
     if (x.id) ids.emplace_back(*x.id, i);
   }
   // A name tree lists its keys in byte order.
@@ -52,8 +53,13 @@ std::vector<std::pair<std::string_view, uint32_t>> element_ids(const Input& inpu
 
 // Elements are visited in the order they are reached, so a child listed before its parent is
 // still attached.
+uint64_t next_generation() {
+  static std::atomic<uint64_t> count{0};
+  return count.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 std::optional<Output> plan_structure(const Input& input, StructPlan& plan) {
-  const std::vector<StructNode>& nodes = input.struct_nodes;
+  const std::vector<StructNode>& nodes = input.tags().nodes;
   plan.parent.assign(nodes.size(), kUnreached);
   plan.page.assign(nodes.size(), kUnreached);
   plan.owners.resize(input.pages.size());
@@ -63,8 +69,13 @@ std::optional<Output> plan_structure(const Input& input, StructPlan& plan) {
     plan.owners[p].assign(input.pages[p].mcids, kUnreached);
     plan.annot_owners[p].assign(input.pages[p].links.size(), kUnreached);
   }
-  auto attach = [&](uint32_t parent, const std::vector<uint32_t>& children,
-                    std::optional<uint64_t> location) -> std::optional<Output> {
+  // Asked only once attaching fails.
+  auto location_of = [&](uint32_t node) -> std::optional<uint64_t> {
+    if (node == kTreeRoot) return std::nullopt;
+    return input.location_of ? input.location_of(node) : nodes[node].location;
+  };
+  auto attach = [&](uint32_t parent, const std::vector<uint32_t>& children) -> std::optional<Output> {
+    auto failure = [&](Output::Failure kind) { return tag_failure(kind, location_of(parent)); };
     // Marked content of one page is named by its number alone, the page set once on the element.
     std::optional<uint32_t> page;
     bool one_page = parent != kTreeRoot;
@@ -76,7 +87,7 @@ std::optional<Output> plan_structure(const Input& input, StructPlan& plan) {
     if (one_page && page && *page < input.pages.size()) plan.page[parent] = *page;
     for (uint32_t c : children) {
       if (c >= nodes.size() || plan.parent[c] != kUnreached)
-        return tag_failure(Output::Failure::DuplicateTagId, location);
+        return failure(Output::Failure::DuplicateTagId);
       plan.parent[c] = parent;
       const StructNode& n = nodes[c];
       if (!n.leaf) {
@@ -85,23 +96,23 @@ std::optional<Output> plan_structure(const Input& input, StructPlan& plan) {
       }
       if (n.annot != UINT32_MAX) {
         if (n.page >= input.pages.size() || n.annot >= plan.annot_owners[n.page].size())
-          return tag_failure(Output::Failure::UnknownTagId, location);
+          return failure(Output::Failure::UnknownTagId);
         if (plan.annot_owners[n.page][n.annot] != kUnreached)
-          return tag_failure(Output::Failure::DuplicateTagId, location);
+          return failure(Output::Failure::DuplicateTagId);
         plan.annot_owners[n.page][n.annot] = parent;
         continue;
       }
       if (n.page >= input.pages.size() || n.mcid >= plan.owners[n.page].size())
-        return tag_failure(Output::Failure::UnknownTagId, location);
-      if (plan.owners[n.page][n.mcid] != kUnreached) return tag_failure(Output::Failure::DuplicateTagId, location);
+        return failure(Output::Failure::UnknownTagId);
+      if (plan.owners[n.page][n.mcid] != kUnreached) return failure(Output::Failure::DuplicateTagId);
       plan.owners[n.page][n.mcid] = parent;
     }
     return std::nullopt;
   };
-  if (auto e = attach(kTreeRoot, input.struct_roots, std::nullopt)) return e;
+  if (auto e = attach(kTreeRoot, input.tags().roots)) return e;
   for (size_t k = 0; k < plan.order.size(); ++k) {
     uint32_t i = plan.order[k];
-    if (auto e = attach(i, nodes[i].children, nodes[i].location)) return e;
+    if (auto e = attach(i, nodes[i].children)) return e;
   }
   plan.next_key = static_cast<uint32_t>(input.pages.size());
   for (size_t p = 0; p < input.pages.size(); ++p) {
@@ -114,7 +125,7 @@ std::optional<Output> plan_structure(const Input& input, StructPlan& plan) {
 
 void write_structure(QPDF& pdf, std::vector<QOH>& pages, const std::vector<std::vector<QOH>>& annots,
                      const Input& input, const StructPlan& plan) {
-  const std::vector<StructNode>& nodes = input.struct_nodes;
+  const std::vector<StructNode>& nodes = input.tags().nodes;
   QOH root = QOH::newDictionary();
   root.replaceKey("/Type", QOH::newName("/StructTreeRoot"));
   root = pdf.makeIndirectObject(root);
@@ -226,7 +237,7 @@ void write_structure(QPDF& pdf, std::vector<QOH>& pages, const std::vector<std::
     else if (kids.getArrayNItems() > 0)
       target.replaceKey("/K", kids);
   };
-  attach(kTreeRoot, input.struct_roots);
+  attach(kTreeRoot, input.tags().roots);
   for (uint32_t i : plan.order) attach(i, nodes[i].children);
 
   QOH nums = QOH::newArray();
@@ -261,9 +272,9 @@ void write_structure(QPDF& pdf, std::vector<QOH>& pages, const std::vector<std::
     tree.replaceKey("/Names", names);
     root.replaceKey("/IDTree", tree);
   }
-  if (!input.role_map.empty()) {
+  if (!input.tags().role_map.empty()) {
     QOH roles = QOH::newDictionary();
-    for (const auto& [from, to] : input.role_map) roles.replaceKey(from, QOH::newName(to));
+    for (const auto& [from, to] : input.tags().role_map) roles.replaceKey(from, QOH::newName(to));
     root.replaceKey("/RoleMap", roles);
   }
   QOH catalog = pdf.getRoot();

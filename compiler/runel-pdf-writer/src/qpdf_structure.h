@@ -35,6 +35,8 @@ struct StructPlan {
   std::vector<std::vector<uint32_t>> annot_keys;
   // The pages take the parent tree's first keys, the tagged annotations the ones after.
   uint32_t next_key = 0;
+  // Unique among kept plans of the process (as `StructureRecords::generation`); 0: not kept.
+  uint64_t generation = 0;
 };
 
 // The node's extra attributes, or an empty set.

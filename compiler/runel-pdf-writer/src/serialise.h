@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -255,6 +256,25 @@ struct PackedStream {
   std::string data;
 };
 
+struct StructPlan;
+// A number for kept records and plans, unique in the process and never 0.
+uint64_t next_generation();
+
+// The structure tree as the file writes it, with the role map of the types PDF 1.7 lacks.
+struct StructureRecords {
+  std::vector<StructNode> nodes;
+  std::vector<StructExtra> extras;
+  std::vector<uint32_t> roots;
+  std::vector<std::pair<std::string, std::string>> role_map;
+  // Unique among the records of the process; 0: never shared.
+  uint64_t generation = 0;
+  // The last plan of these records, for pages of these marked-content and link counts: files that
+  // share the records mostly share their pages' counts too.
+  mutable std::mutex plan_mutex;
+  mutable std::vector<std::pair<uint32_t, uint32_t>> planned_pages;
+  mutable std::shared_ptr<const StructPlan> plan;
+};
+
 struct Input {
   // 0: 1.4 ... 4: 2.0.
   uint8_t version = 3;
@@ -291,12 +311,13 @@ struct Input {
   std::vector<OutlineItem> outline;
   std::vector<File> files;
 
-  // The structure tree of a tagged document, with the role map of the types PDF 1.7 lacks.
+  // The structure tree of a tagged document, shared: documents with equal trees hold one.
   bool tagged = false;
-  std::vector<StructNode> struct_nodes;
-  std::vector<StructExtra> struct_extras;
-  std::vector<uint32_t> struct_roots;
-  std::vector<std::pair<std::string, std::string>> role_map;
+  std::shared_ptr<const StructureRecords> structure;
+  // Where a structure node's element stands in the source, for errors; unset: its own location.
+  std::function<std::optional<uint64_t>(uint32_t node)> location_of;
+  // The structure's records; empty ones when there is none.
+  const StructureRecords& tags() const;
   // Compresses the structure's object streams as `compress` does, from bytes it kept; empty or
   // nothing: the serialiser compresses them itself.
   std::function<std::optional<std::string>(std::string_view)> deflate;

@@ -120,6 +120,9 @@ struct Document::State {
   std::vector<OutlineItem> outline;
   Metadata metadata;
   TagTree tags;
+  // Set instead of `tags` by `set_structure`.
+  std::shared_ptr<const serial::StructureRecords> structure;
+  std::function<std::optional<uint64_t>(uint32_t node)> location_of;
   std::vector<EmbeddedFile> files;
   std::set<std::string, std::less<>> file_names;
   Validator validator;

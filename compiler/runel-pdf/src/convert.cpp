@@ -250,6 +250,35 @@ memo::Cache<Kept>& page_cache() {
   return *cache;
 }
 
+// The structure a drawn tag tree resolved to, kept by what the resolution read: an edit that
+// leaves the structure alone writes the kept records. It holds the contents its key names by
+// identity.
+struct KeptStructure {
+  std::shared_ptr<const pdf_writer::serial::StructureRecords> records;
+  std::optional<Locale> lang;
+  // The element nodes with the groups whose spans name them, by node.
+  std::vector<std::pair<uint32_t, uint32_t>> located;
+  std::vector<Content> pinned;
+};
+
+// Where the kept structure's nodes stand in this export's source: the key leaves spans out.
+std::function<std::optional<uint64_t>(uint32_t)> kept_locations(std::shared_ptr<const KeptStructure> kept,
+                                                                  const tags::Tagging& state) {
+  std::vector<uint64_t> spans;
+  spans.reserve(state.groups.list.size());
+  for (const tags::Group& g : state.groups.list) spans.push_back(g.span.raw());
+  return [kept = std::move(kept), spans = std::move(spans)](uint32_t node) -> std::optional<uint64_t> {
+    auto at = std::lower_bound(kept->located.begin(), kept->located.end(), std::pair<uint32_t, uint32_t>{node, 0});
+    if (at == kept->located.end() || at->first != node || at->second >= spans.size()) return std::nullopt;
+    return spans[at->second];
+  };
+}
+
+memo::Cache<std::shared_ptr<const KeptStructure>>& structure_cache() {
+  static auto* cache = new memo::Cache<std::shared_ptr<const KeptStructure>>("pdf_structure");
+  return *cache;
+}
+
 // The recorded page's steps run between its pieces of content.
 SourceResult<void> replay_page(FrameContext& fc, const KeptPage& kept, pw::Surface& surface, ExportContext& ec) {
   pw::PageReplay replay(surface, kept.effects, kept.literal, kept.replayed.get(), kept.steps.size());
@@ -676,9 +705,36 @@ SourceResult<std::vector<uint8_t>> convert_document(const PagedDocument& documen
   if (!document.info.locale.is_auto()) language = document.info.locale.custom_value();
   if (ec.tagging) {
     TimingScope resolve("resolve tag tree");
-    tags::ResolvedTree resolved = RUNEL_TRY(tags::resolve_tag_tree(*ec.tagging));
-    language = std::move(resolved.lang);
-    writer.set_tag_tree(std::move(resolved.tree));
+    // Validating profiles read the tree itself.
+    bool keep = ec.options.keep_pages && writer.settings().ua == 0 && writer.settings().pdfa == 11;
+    std::vector<Content> pinned;
+    std::optional<u128> key = keep ? tags::resolve_key(*ec.tagging, pinned) : std::nullopt;
+    std::shared_ptr<const KeptStructure> kept;
+    if (key) {
+      std::optional<Diagnostics> failed;
+      kept = structure_cache().call(*key, [&]() -> std::shared_ptr<const KeptStructure> {
+        SourceResult<tags::ResolvedTree> resolved = tags::resolve_tag_tree(*ec.tagging);
+        if (resolved.is_err()) {
+          failed = std::move(resolved.error());
+          return nullptr;
+        }
+        auto made = std::make_shared<KeptStructure>();
+        made->records = pw::flatten_tag_tree(std::move(resolved.value().tree));
+        made->lang = std::move(resolved.value().lang);
+        made->located = std::move(resolved.value().located);
+        made->pinned = std::move(pinned);
+        return made;
+      });
+      if (failed) return Err(std::move(*failed));
+    }
+    if (kept) {
+      language = kept->lang;
+      writer.set_structure(kept->records, kept_locations(kept, *ec.tagging));
+    } else {
+      tags::ResolvedTree resolved = RUNEL_TRY(tags::resolve_tag_tree(*ec.tagging));
+      language = std::move(resolved.lang);
+      writer.set_tag_tree(std::move(resolved.tree));
+    }
   }
   writer.set_outline(build_outline(ec));
   writer.set_metadata(document_metadata(ec, language));

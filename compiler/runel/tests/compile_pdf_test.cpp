@@ -196,11 +196,13 @@ TEST(CompilePdf, WarmEditsOfTagAttributesGiveTheFileOfACold) {
       "= Tags\n\nSome #underline(stroke: red)[marked] and #highlight(fill: yellow)[lit] words, "
       "x#super[2], #text(lang: \"de\")[ein Wort].\n\n"
       "#table(columns: 2, table.cell(colspan: 2)[Wide], [A], [B])\n\n"
-      "#figure(rect(width: 1cm), alt: \"A box\", caption: [Box])\n";
+      "#figure(rect(width: 1cm), alt: \"A box\", caption: [Box])\n\n"
+      "#math.equation(block: true, alt: \"x squared\", $x^2$)\n";
+  // Alternative texts change the structure alone, not the drawing.
   const std::pair<const char*, const char*> edits[] = {
       {"stroke: red", "stroke: blue"}, {"fill: yellow", "fill: green"}, {"lang: \"de\"", "lang: \"fr\""},
       {"colspan: 2)[Wide], [A], [B]", "colspan: 1)[Wide], [A], [B], [C]"}, {"A box", "A square"},
-      {"#super[2]", "#sub[2]"},
+      {"#super[2]", "#sub[2]"}, {"x squared", "x times x"}, {"= Tags", "== Tags"},
   };
   for (const auto& [from, to] : edits) {
     SCOPED_TRACE(from);
@@ -290,13 +292,16 @@ TEST(CompilePdf, AWarmEditDrawsTheOtherPagesFromKeptOnesAsAColdCompileDoes) {
     ASSERT_NE(at, std::string::npos);
     text.replace(at, std::string_view(edit.from).size(), edit.to);
     runel_pdf::PageCounts before = runel_pdf::page_counts();
+    std::map<std::string, uint64_t> hits = cache_hits(), misses = cache_misses();
     warm.world().set_main_text(text);
     PdfCompile edited = compile_pdf(warm.world());
     runel_pdf::PageCounts after = runel_pdf::page_counts();
     EXPECT_EQ(after.walked - before.walked + after.kept - before.kept, edited.pages);
-    // The letter changes no line break: only its page is walked.
+    // The letter changes no line break: only its page is walked, and the structure is the last one.
     if (std::string_view(edit.name) == "one letter") {
       EXPECT_EQ(after.walked - before.walked, 1u);
+      EXPECT_EQ(cache_hits()["pdf_structure"] - hits["pdf_structure"], 1u);
+      EXPECT_EQ(cache_misses()["pdf_structure"], misses["pdf_structure"]);
     }
     std::vector<uint8_t> warm_pdf = pdf_of(edited);
 
@@ -304,6 +309,23 @@ TEST(CompilePdf, AWarmEditDrawsTheOtherPagesFromKeptOnesAsAColdCompileDoes) {
     warm.write(text);
     EXPECT_EQ(pdf_of(compile_pdf(warm.world())), warm_pdf);
   }
+}
+
+// A face no element asks for adds fonts to the file and moves the numbers of what follows them,
+// while the structure stays: its kept objects, several streams of them, must follow.
+TEST(CompilePdf, KeptStructureFollowsTheObjectNumbersOfANewFont) {
+  std::string text = long_text(80);
+  Project warm(text);
+  pdf_of(compile_pdf(warm.world()));
+  const std::string from = "See @sec1 and @eq1.";
+  text.replace(text.find(from), from.size(), "#text(weight: \"bold\", style: \"italic\")[" + from + "]");
+  std::map<std::string, uint64_t> hits = cache_hits();
+  warm.world().set_main_text(text);
+  std::vector<uint8_t> warm_pdf = pdf_of(compile_pdf(warm.world()));
+  EXPECT_EQ(cache_hits()["pdf_structure"] - hits["pdf_structure"], 1u);
+  memo::evict(0);
+  warm.write(text);
+  EXPECT_EQ(pdf_of(compile_pdf(warm.world())), warm_pdf);
 }
 
 TEST(CompilePdf, AnEditInParagraph40LaysOutNoParagraphBeforeIt) {

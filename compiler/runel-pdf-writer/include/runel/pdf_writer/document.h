@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -281,6 +282,14 @@ struct TagTree {
   std::vector<uint32_t> roots;
 };
 
+namespace serial {
+struct StructureRecords;
+// A fast 128-bit hash of bytes, which the writer keys what it keeps by.
+std::array<uint64_t, 2> fold_hash(std::string_view data);
+}  // namespace serial
+// The tree as the file writes it, made once: documents whose trees are equal may share it.
+std::shared_ptr<const serial::StructureRecords> flatten_tag_tree(TagTree tree);
+
 class Document;
 class Surface;
 
@@ -472,6 +481,10 @@ class Document {
   void set_metadata(Metadata metadata);
   // The structure tree of a tagged document; its leaves name sequences the surfaces started.
   void set_tag_tree(TagTree tree);
+  // The same, flattened already; no validating profile may need the tree itself. `location_of`
+  // names a node's place in the source for errors, in place of the one the records hold.
+  void set_structure(std::shared_ptr<const serial::StructureRecords> structure,
+                     std::function<std::optional<uint64_t>(uint32_t node)> location_of);
 
   // The page of `surface`, finished, is drawn for good: its plain content leaves the document to be
   // compressed by `encode_queued`, or else with the rest. Nothing may draw into that page after it.

@@ -314,6 +314,7 @@ SourceResult<ResolvedTree> resolve_tag_tree(Tagging& state) {
   uint16_t last_heading = 0;
   std::vector<BBoxCtx> boxes;
   std::vector<ResolveStep> stack;
+  std::vector<std::pair<uint32_t, uint32_t>> located;
   stack.push_back(ResolveStep{0, 0, 0, 0, 0, 0, std::nullopt, false, false, std::nullopt, false});
   while (!stack.empty()) {
     ResolveStep& f = stack.back();
@@ -360,6 +361,7 @@ SourceResult<ResolvedTree> resolve_tag_tree(Tagging& state) {
           r.flush(acc);
           Placement p = placement(elem->kind);
           next.node = r.add(std::move(*elem));
+          located.emplace_back(*next.node, id);
           next.acc = r.accs.size();
           r.accs.push_back(Accumulator{{}, {}, p != Placement::Grouping});
           if (has_lang_slot(g.kind)) {
@@ -400,7 +402,7 @@ SourceResult<ResolvedTree> resolve_tag_tree(Tagging& state) {
   }
   if (!errors.empty()) return Err(std::move(errors));
   r.tree.roots = r.finish(0);
-  return ResolvedTree{std::move(r.tree), r.slots[0]};
+  return ResolvedTree{std::move(r.tree), r.slots[0], std::move(located)};
 }
 
 }  // namespace runel::pdf_export::tags

@@ -49,7 +49,13 @@ void update_bbox(Tagging& state, std::optional<size_t> page, const Transform& tr
 struct ResolvedTree {
   pw::TagTree tree;
   std::optional<Locale> lang;
+  // Each element node that names its group's span, with that group, in node order.
+  std::vector<std::pair<uint32_t, uint32_t>> located;
 };
 SourceResult<ResolvedTree> resolve_tag_tree(Tagging& state);
+// What resolving the drawn state reads, as a key: equal keys resolve to equal trees. Contents enter
+// by identity and go into `pinned`, which whoever keeps the key must hold. None for a state that
+// fails to resolve.
+std::optional<u128> resolve_key(const Tagging& state, std::vector<Content>& pinned);
 
 }  // namespace runel::pdf_export::tags
