@@ -300,6 +300,9 @@ class ChildDigests {
   struct Kept {
     std::shared_ptr<const std::vector<u128>> digests;
     std::shared_ptr<const SegmentHeads> heads;
+    // The locator's keys after the last realization of the sequence (or of the one it shares
+    // children with): a realization's locator grows to about as many again.
+    size_t keys = 0;
   };
   Kept of(const Content& sequence, std::span<const Content> children, size_t& hashed) {
     Entry base;
@@ -307,7 +310,9 @@ class ChildDigests {
     {
       std::lock_guard lock(m_mutex);
       for (const Entry& entry : m_entries) {
-        if (entry.sequence.ptr_eq(sequence) && entry.children == children.data()) return {entry.digests, entry.heads};
+        if (entry.sequence.ptr_eq(sequence) && entry.children == children.data()) {
+          return {entry.digests, entry.heads, entry.keys};
+        }
       }
       // The latest kept sequence that shares children at a sample of places.
       for (size_t back = 1; back <= kKept && !base.digests; back++) {
@@ -328,9 +333,9 @@ class ChildDigests {
     }
     std::shared_ptr<const SegmentHeads> heads = heads_of(children, out, base);
     std::lock_guard lock(m_mutex);
-    m_entries[m_next] = Entry{sequence, children.data(), digests, heads, nullptr};
+    m_entries[m_next] = Entry{sequence, children.data(), digests, heads, nullptr, base.keys};
     m_next = (m_next + 1) % kKept;
-    return {std::move(digests), std::move(heads)};
+    return {std::move(digests), std::move(heads), base.keys};
   }
 
   // The plan noted with a kept sequence, if any.
@@ -347,6 +352,12 @@ class ChildDigests {
       if (entry.sequence.ptr_eq(sequence) && entry.children == children.data()) entry.plan = std::move(plan);
     }
   }
+  void set_keys(const Content& sequence, std::span<const Content> children, size_t keys) {
+    std::lock_guard lock(m_mutex);
+    for (Entry& entry : m_entries) {
+      if (entry.sequence.ptr_eq(sequence) && entry.children == children.data()) entry.keys = keys;
+    }
+  }
 
  private:
   // A document's top level has one sequence, or a few under set rules.
@@ -357,6 +368,7 @@ class ChildDigests {
     std::shared_ptr<const std::vector<u128>> digests;
     std::shared_ptr<const SegmentHeads> heads;
     std::shared_ptr<const AheadPlan> plan;
+    size_t keys = 0;
   };
   // The heads of the segments a realization from the sequence's front meets. A segment whose
   // digests are those of a segment of `base` where its first child stands there takes its head.
@@ -728,6 +740,7 @@ SourceResult<void> realize_children(RealizeState& state, std::span<const Content
     sm::ChildDigests::Kept found = sm::child_digests().of(*sequence, children, hashed);
     kept = std::move(found.digests);
     heads = std::move(found.heads);
+    if (found.keys > state.locator.key_count()) state.locator.reserve(found.keys);
   }
   std::vector<u128> local;
   std::optional<u128> chain;
@@ -785,6 +798,7 @@ SourceResult<void> realize_children(RealizeState& state, std::span<const Content
     i = end;
   }
   if (plan) sm::child_digests().set_plan(*sequence, children, std::make_shared<const sm::AheadPlan>(std::move(*plan)));
+  if (kept) sm::child_digests().set_keys(*sequence, children, state.locator.key_count());
   return {};
 }
 
