@@ -34,11 +34,18 @@ void StableHasher::write(const void* data, size_t n) {
   }
   size_t rest = n - i;
   size_t words_end = i + (rest & ~size_t{7});
+  // The state stays in locals over the words: the bytes may alias the hasher as far as the
+  // compiler knows, which would store and load the state around every word.
+  sip::State s{m_v0, m_v1, m_v2, m_v3};
   for (; i < words_end; i += 8) {
     uint64_t word;
     std::memcpy(&word, bytes + i, 8);  // little-endian host
-    compress(word);
+    sip::compress<COMPRESSION_ROUNDS>(s, word);
   }
+  m_v0 = s.v0;
+  m_v1 = s.v1;
+  m_v2 = s.v2;
+  m_v3 = s.v3;
   m_ntail = n - i;
   m_tail = load_le(bytes + i, m_ntail);
 }
