@@ -818,6 +818,9 @@ Location next_element_location(RealizeState& state, u128 key, Span span) {
 }
 
 void populate_info(RealizeState& state, const Styles& local, bool locale) {
+  // Text rules that set neither language nor region leave the information as it was; a segment
+  // keeps none of them, so that its hits replay none.
+  if (locale && !DocumentInfo::sets_locale(local)) return;
   if (state.segment) {
     state.segment->out->info.emplace_back(locale, local);
     return;
