@@ -233,6 +233,49 @@ struct AheadSegment {
   bool saw_paragraph_break = true;
 };
 
+// The hasher of a segment's key once it has the children's digests, which are all of the key a
+// sequence's segment keeps from one layout iteration to the next.
+StableHasher segment_head(std::span<const u128> digests) {
+  StableHasher h;
+  h.write_length_prefix(digests.size());
+  h.write(digests.data(), digests.size() * sizeof(u128));
+  return h;
+}
+
+// The heads of a kept sequence's segments, by each segment's first child, made with the sequence's
+// digests and read only after. A segment ends where its children say, so its first child and its
+// end name its digests; a segment that starts elsewhere (after a child realized on its own) has
+// no head kept.
+class SegmentHeads {
+ public:
+  explicit SegmentHeads(size_t children) : m_at(children, kNone) {}
+
+  const StableHasher* at(size_t begin, size_t end) const {
+    const uint32_t k = m_at[begin];
+    if (k == kNone || m_heads[k].end != end) return nullptr;
+    return &m_heads[k].hasher;
+  }
+  // The end of the segment that starts at `begin` (`segment_end`), when it has a head.
+  std::optional<size_t> end_of(size_t begin) const {
+    const uint32_t k = m_at[begin];
+    if (k == kNone) return std::nullopt;
+    return m_heads[k].end;
+  }
+  void add(size_t begin, size_t end, const StableHasher& hasher) {
+    m_at[begin] = static_cast<uint32_t>(m_heads.size());
+    m_heads.push_back({end, hasher});
+  }
+
+ private:
+  static constexpr uint32_t kNone = UINT32_MAX;
+  struct Head {
+    size_t end;
+    StableHasher hasher;
+  };
+  std::vector<uint32_t> m_at;
+  std::vector<Head> m_heads;
+};
+
 // The segments that the last realization of a sequence realized anew (rather than found) and that
 // asked the introspector, as they started then: the next layout iteration asks a new one, and
 // would realize them again in order unless they are realized ahead. Segments found cached are left
@@ -254,14 +297,22 @@ class ChildDigests {
  public:
   // `hashed` counts the children hashed now: none for a sequence kept already or children taken
   // over from one.
-  std::shared_ptr<const std::vector<u128>> of(const Content& sequence, std::span<const Content> children,
-                                              size_t& hashed) {
+  struct Kept {
+    std::shared_ptr<const std::vector<u128>> digests;
+    std::shared_ptr<const SegmentHeads> heads;
+    // The locator's keys after the last realization of the sequence (or of the one it shares
+    // children with): a realization's locator grows to about as many again.
+    size_t keys = 0;
+  };
+  Kept of(const Content& sequence, std::span<const Content> children, size_t& hashed) {
     Entry base;
     hashed = 0;
     {
       std::lock_guard lock(m_mutex);
       for (const Entry& entry : m_entries) {
-        if (entry.sequence.ptr_eq(sequence) && entry.children == children.data()) return entry.digests;
+        if (entry.sequence.ptr_eq(sequence) && entry.children == children.data()) {
+          return {entry.digests, entry.heads, entry.keys};
+        }
       }
       // The latest kept sequence that shares children at a sample of places.
       for (size_t back = 1; back <= kKept && !base.digests; back++) {
@@ -280,10 +331,11 @@ class ChildDigests {
         hashed++;
       }
     }
+    std::shared_ptr<const SegmentHeads> heads = heads_of(children, out, base);
     std::lock_guard lock(m_mutex);
-    m_entries[m_next] = Entry{sequence, children.data(), digests, nullptr};
+    m_entries[m_next] = Entry{sequence, children.data(), digests, heads, nullptr, base.keys};
     m_next = (m_next + 1) % kKept;
-    return digests;
+    return {std::move(digests), std::move(heads), base.keys};
   }
 
   // The plan noted with a kept sequence, if any.
@@ -300,6 +352,12 @@ class ChildDigests {
       if (entry.sequence.ptr_eq(sequence) && entry.children == children.data()) entry.plan = std::move(plan);
     }
   }
+  void set_keys(const Content& sequence, std::span<const Content> children, size_t keys) {
+    std::lock_guard lock(m_mutex);
+    for (Entry& entry : m_entries) {
+      if (entry.sequence.ptr_eq(sequence) && entry.children == children.data()) entry.keys = keys;
+    }
+  }
 
  private:
   // A document's top level has one sequence, or a few under set rules.
@@ -308,8 +366,35 @@ class ChildDigests {
     Content sequence;
     const Content* children = nullptr;
     std::shared_ptr<const std::vector<u128>> digests;
+    std::shared_ptr<const SegmentHeads> heads;
     std::shared_ptr<const AheadPlan> plan;
+    size_t keys = 0;
   };
+  // The heads of the segments a realization from the sequence's front meets. A segment whose
+  // digests are those of a segment of `base` where its first child stands there takes its head.
+  static std::shared_ptr<const SegmentHeads> heads_of(std::span<const Content> children, std::span<const u128> digests,
+                                                      const Entry& base) {
+    auto heads = std::make_shared<SegmentHeads>(children.size());
+    for (size_t i = 0; i < children.size();) {
+      if (holds_top_level(children[i])) {
+        i++;
+        continue;
+      }
+      const size_t end = segment_end(children, i);
+      const std::span<const u128> own = digests.subspan(i, end - i);
+      const StableHasher* kept = nullptr;
+      if (std::optional<size_t> at = base.heads ? place_in(base, children, i) : std::nullopt) {
+        const size_t stop = *at + own.size();
+        kept = stop <= base.digests->size() ? base.heads->at(*at, stop) : nullptr;
+        if (kept && !std::equal(own.begin(), own.end(), base.digests->begin() + static_cast<std::ptrdiff_t>(*at))) {
+          kept = nullptr;
+        }
+      }
+      heads->add(i, end, kept ? *kept : segment_head(own));
+      i = end;
+    }
+    return heads;
+  }
   // Where child `i` of `children` stands in the entry's sequence, counted from the front or the end.
   static std::optional<size_t> place_in(const Entry& entry, std::span<const Content> children, size_t i) {
     const size_t kept = entry.digests->size();
@@ -341,12 +426,11 @@ ChildDigests& child_digests() {
 // Sequences this short cost less to hash again than to keep.
 constexpr size_t kKeptChildren = 32;
 
-// `digests` holds the children's own hashes, in order. The engine's part follows in the same
-// hasher: every segment of every iteration is keyed, so a second hash would cost as much again.
-StableHasher segment_key_hasher(const RealizeState& state, std::span<const u128> digests, u128 chain) {
-  StableHasher h;
-  h.write_length_prefix(digests.size());
-  h.write(digests.data(), digests.size() * sizeof(u128));
+// `head` holds the children's own hashes, in order (`segment_head`). The engine's part follows in
+// the same hasher: every segment of every iteration is keyed, so a second hash would cost as much
+// again.
+StableHasher segment_key_hasher(const RealizeState& state, StableHasher head, u128 chain) {
+  StableHasher h = head;
   h.write_u128(chain);
   h.write_u128(state.locator.local());
   h.write_u8(static_cast<uint8_t>(state.mode.kind()));
@@ -436,10 +520,10 @@ SourceResult<void> run_segment(const RealizeState& caller, Engine& engine, Segme
 
 // The segment's cached output, or (`fresh` set) its realization now, then cached.
 Memoized<SegmentRef> segment_entry(RealizeState& state, std::span<const Content> children,
-                                   std::span<const u128> digests, StyleChain styles, u128 chain,
+                                   const StableHasher& head, StyleChain styles, u128 chain,
                                    std::shared_ptr<SegmentRun>& fresh) {
   return memoized_entry<SegmentRef, DisambiguatorTrack>(
-      segment_cache(), segment_key_hasher(state, digests, chain), *state.engine,
+      segment_cache(), segment_key_hasher(state, head, chain), *state.engine,
       [&](Engine& tracked, memo::Recorder<DisambiguatorCall>* locator_recorder) -> SourceResult<SegmentRef> {
         fresh = std::make_shared<SegmentRun>();
         fresh->children.assign(children.begin(), children.end());
@@ -457,11 +541,11 @@ Memoized<SegmentRef> segment_entry(RealizeState& state, std::span<const Content>
 // The segment through its cache; false when it must be realized directly. A segment realized now
 // (here or, `ran_ahead`, ahead) that asked the introspector joins `plan`, if given, as it started.
 SourceResult<bool> realize_segment(RealizeState& state, std::span<const Content> children,
-                                   std::span<const u128> digests, StyleChain styles, u128 chain,
+                                   const StableHasher& head, StyleChain styles, u128 chain,
                                    AheadPlan* plan, size_t begin, bool ran_ahead) {
   Engine& engine = *state.engine;
   std::shared_ptr<SegmentRun> fresh;
-  Memoized<SegmentRef> out = segment_entry(state, children, digests, styles, chain, fresh);
+  Memoized<SegmentRef> out = segment_entry(state, children, head, styles, chain, fresh);
   const bool ran = fresh != nullptr;
   // Counted as realized unless the end below takes a cached output.
   (ran || !out.result.is_ok() || !out.result.value()->reusable ? g_realized : g_reused)
@@ -554,7 +638,7 @@ SegmentRef realize_one_ahead(const RealizeState& state, Engine& forked, std::spa
   std::shared_ptr<SegmentRun> fresh;
   const size_t count = segment.end - segment.begin;
   Memoized<SegmentRef> out = segment_entry(ahead, children.subspan(segment.begin, count),
-                                           digests.subspan(segment.begin, count), styles, chain, fresh);
+                                           segment_head(digests.subspan(segment.begin, count)), styles, chain, fresh);
   if (fresh) ran[segment.begin] = 1;
   if (!out.result.is_ok()) return nullptr;
   return out.result.value();
@@ -601,7 +685,7 @@ void realize_ahead(const RealizeState& state, std::span<const Content> children,
       // Two new segments decide it; the keys after them are left to the jobs.
       if (unheld < 2) {
         RealizeState probe = ahead_state_of(state, engine, locator, arenas, segment);
-        u128 key = memoized_key(segment_key_hasher(probe, digests.subspan(i, end - i), chain), engine);
+        u128 key = memoized_key(segment_key_hasher(probe, segment_head(digests.subspan(i, end - i)), chain), engine);
         if (!segment_cache().contains(key)) unheld++;
       }
       segments.push_back(std::move(segment));
@@ -650,9 +734,14 @@ SourceResult<void> realize_children(RealizeState& state, std::span<const Content
   namespace sm = segment_memo;
   if (!memo::enabled() || !sm::at_segment_start(state)) return sm::realize_plain(state, children, styles);
   std::shared_ptr<const std::vector<u128>> kept;
+  std::shared_ptr<const sm::SegmentHeads> heads;
   size_t hashed = 0;
-  if (sequence != nullptr && children.size() >= sm::kKeptChildren)
-    kept = sm::child_digests().of(*sequence, children, hashed);
+  if (sequence != nullptr && children.size() >= sm::kKeptChildren) {
+    sm::ChildDigests::Kept found = sm::child_digests().of(*sequence, children, hashed);
+    kept = std::move(found.digests);
+    heads = std::move(found.heads);
+    if (found.keys > state.locator.key_count()) state.locator.reserve(found.keys);
+  }
   std::vector<u128> local;
   std::optional<u128> chain;
   // Looking for new segments costs about what realizing a cached one does: a sequence met again
@@ -689,23 +778,27 @@ SourceResult<void> realize_children(RealizeState& state, std::span<const Content
       hash_style_chain(h, styles);
       chain = h.finish128();
     }
-    size_t end = sm::segment_end(children, i);
+    std::optional<size_t> known_end = heads ? heads->end_of(i) : std::nullopt;
+    size_t end = known_end ? *known_end : sm::segment_end(children, i);
     std::span<const Content> segment = children.subspan(i, end - i);
-    std::span<const u128> digests;
-    if (kept) {
-      digests = std::span<const u128>(*kept).subspan(i, end - i);
+    StableHasher head;
+    if (const StableHasher* known = heads ? heads->at(i, end) : nullptr) {
+      head = *known;
+    } else if (kept) {
+      head = sm::segment_head(std::span<const u128>(*kept).subspan(i, end - i));
     } else {
       local.clear();
       for (const Content& child : segment) local.push_back(sm::child_digest(child));
-      digests = local;
+      head = sm::segment_head(local);
     }
-    if (!RUNEL_TRY(sm::realize_segment(state, segment, digests, styles, *chain, plan ? &*plan : nullptr, i,
+    if (!RUNEL_TRY(sm::realize_segment(state, segment, head, styles, *chain, plan ? &*plan : nullptr, i,
                                          !ran_ahead.empty() && ran_ahead[i] != 0))) {
       RUNEL_TRY(sm::realize_plain(state, segment, styles));
     }
     i = end;
   }
   if (plan) sm::child_digests().set_plan(*sequence, children, std::make_shared<const sm::AheadPlan>(std::move(*plan)));
+  if (kept) sm::child_digests().set_keys(*sequence, children, state.locator.key_count());
   return {};
 }
 
@@ -725,6 +818,9 @@ Location next_element_location(RealizeState& state, u128 key, Span span) {
 }
 
 void populate_info(RealizeState& state, const Styles& local, bool locale) {
+  // Text rules that set neither language nor region leave the information as it was; a segment
+  // keeps none of them, so that its hits replay none.
+  if (locale && !DocumentInfo::sets_locale(local)) return;
   if (state.segment) {
     state.segment->out->info.emplace_back(locale, local);
     return;

@@ -189,6 +189,45 @@ TEST(CompilePdf, AnUnchangedPageAfterAnEditedOneGivesTheFileOfACold) {
   }
 }
 
+// The pages' numbers as the page counter gave them.
+std::vector<uint64_t> page_numbers(const PdfCompile& run) {
+  std::vector<uint64_t> out;
+  if (run.compile.output.is_err()) return out;
+  for (const Page& page : run.compile.output.value().pages.as_slice()) out.push_back(page.number);
+  return out;
+}
+
+// A page made of kept parts skips the page counter's walk only when its frame held no update of
+// it: an update on the second page numbers the pages after it whether that page was kept or not.
+TEST(CompilePdf, AKeptPageStillUpdatesThePageCounter) {
+  const std::string text =
+      "#set page(width: 8cm, height: 6cm, numbering: \"1\")\nFirst page.\n\n#pagebreak()\n\n"
+      "#counter(page).update(10)\nSecond page.\n\n#pagebreak()\n\nThird page.\n";
+  struct Edit {
+    const char* from;
+    const char* to;
+    std::vector<uint64_t> numbers;
+  };
+  const Edit edits[] = {
+      {"First page", "Firsq page", {1, 10, 11}},
+      {"#counter(page).update(10)\n", "", {1, 2, 3}},
+      {"update(10)", "update(20)", {1, 20, 21}},
+  };
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(edit.to);
+    std::string edited = text;
+    edited.replace(edited.find(edit.from), std::string_view(edit.from).size(), edit.to);
+    Project warm(text);
+    EXPECT_EQ(page_numbers(compile_pdf(warm.world())), (std::vector<uint64_t>{1, 10, 11}));
+    for (int round = 0; round < 2; round++) {
+      warm.world().set_main_text(edited);
+      EXPECT_EQ(page_numbers(compile_pdf(warm.world())), edit.numbers);
+      warm.world().set_main_text(text);
+      EXPECT_EQ(page_numbers(compile_pdf(warm.world())), (std::vector<uint64_t>{1, 10, 11}));
+    }
+  }
+}
+
 // The structure tree is kept by what its elements hold: an edit that changes one element's
 // attribute or language and nothing around it must still give the bytes of a cold compile.
 TEST(CompilePdf, WarmEditsOfTagAttributesGiveTheFileOfACold) {

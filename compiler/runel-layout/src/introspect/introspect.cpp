@@ -226,6 +226,8 @@ void IntrospectBuilder::visit_events(IntrospectEventList top) {
     if (const BoxLabel& label = event.elem->header().label) m_index.labels[*label].push_back(i);
     m_index.elems.emplace_back(event.elem, event.position);
 
+    // Most documents splice nothing, or nothing more: no lookup per element then.
+    if (m_insertions.empty()) continue;
     auto found = m_insertions.find(event.location);
     if (found == m_insertions.end()) continue;
     std::vector<IntrospectEventList> lists = std::move(found->second);

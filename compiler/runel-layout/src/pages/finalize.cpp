@@ -48,6 +48,9 @@ struct KeptFrame {
   std::vector<PagePart> parts;
   Frame frame;
   mutable std::atomic<uint32_t> age{0};
+  // Whether the frame holds page-counter updates, once a page of it was counted.
+  static constexpr uint8_t kUnknown = 0, kNone = 1, kSome = 2;
+  mutable std::atomic<uint8_t> updates{kUnknown};
 
   bool matches(Size other, const std::vector<PagePart>& others) const {
     if (abs_bits(size.x) != abs_bits(other.x) || abs_bits(size.y) != abs_bits(other.y)) return false;
@@ -69,8 +72,13 @@ KeptRecords<KeptFrame>& kept_page_frames() {
   return *cache;
 }
 
-// The frame of the page of this size made of these parts, building it when none is kept.
-Frame page_frame(Size size, std::vector<PagePart> parts) {
+// The frame of the page of this size made of these parts, building it when none is kept; with the
+// record that keeps it.
+struct MadeFrame {
+  Frame frame;
+  std::shared_ptr<const KeptFrame> kept;
+};
+MadeFrame page_frame(Size size, std::vector<PagePart> parts) {
   uint64_t mix = abs_bits(size.x) * 0x9E3779B97F4A7C15ull ^ abs_bits(size.y);
   for (const PagePart& part : parts) {
     for (uint64_t word : {reinterpret_cast<uintptr_t>(part.frame.items().data()), abs_bits(part.pos.x),
@@ -80,7 +88,9 @@ Frame page_frame(Size size, std::vector<PagePart> parts) {
     }
   }
   KeptRecords<KeptFrame>& cache = kept_page_frames();
-  if (auto kept = cache.find(mix, [&](const KeptFrame& k) { return k.matches(size, parts); })) return kept->frame;
+  if (auto kept = cache.find(mix, [&](const KeptFrame& k) { return k.matches(size, parts); })) {
+    return {kept->frame, kept};
+  }
   auto kept = std::make_shared<KeptFrame>();
   kept->size = size;
   kept->frame = Frame::hard(size);
@@ -90,7 +100,7 @@ Frame page_frame(Size size, std::vector<PagePart> parts) {
   kept->frame.reserve(count);
   for (PagePart& part : parts) kept->frame.push_frame(part.pos, part.frame);
   kept->parts = std::move(parts);
-  Frame out = kept->frame;
+  MadeFrame out{kept->frame, kept};
   cache.keep(mix, std::move(kept));
   return out;
 }
@@ -120,8 +130,11 @@ SourceResult<Page> finalize_page(Engine& engine, ManualPageCounter& counter, std
   if (page.foreground) parts.push_back({bleed_origin, std::move(*page.foreground)});
 
   Frame frame;
+  std::shared_ptr<const KeptFrame> kept;
   if (tags.empty()) {
-    frame = page_frame(size, std::move(parts));
+    MadeFrame made = page_frame(size, std::move(parts));
+    frame = std::move(made.frame);
+    kept = std::move(made.kept);
   } else {
     frame = Frame::hard(size);
     size_t count = tags.size();
@@ -132,7 +145,13 @@ SourceResult<Page> finalize_page(Engine& engine, ManualPageCounter& counter, std
     for (PagePart& part : parts) frame.push_frame(part.pos, std::move(part.frame));
   }
 
-  RUNEL_TRY(counter.visit(engine, frame));
+  // A kept frame that held no page-counter update holds none now: its items are shared, so
+  // unchanged, and only the walk over them is saved.
+  if (!kept || kept->updates.load(std::memory_order_acquire) != KeptFrame::kNone) {
+    bool met = false;
+    RUNEL_TRY(counter.visit(engine, frame, &met));
+    if (kept) kept->updates.store(met ? KeptFrame::kSome : KeptFrame::kNone, std::memory_order_release);
+  }
   uint64_t number = counter.logical;
   counter.step();
   return Page{std::move(frame), std::move(page.fill), page.fill_span, std::move(page.numbering),

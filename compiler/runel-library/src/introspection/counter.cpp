@@ -520,7 +520,8 @@ SourceResult<Content> update(Span span, Counter self, Spanned<Value> update) {
 
 // --- ManualPageCounter
 
-SourceResult<void> ManualPageCounter::visit(Engine& engine, const Frame& frame) {
+SourceResult<void> ManualPageCounter::visit(Engine& engine, const Frame& frame, bool* met) {
+  if (met != nullptr) *met = false;
   // Items still to visit, innermost group last, so deep nesting costs heap and not stack.
   std::vector<std::span<const FrameEntry>> pending{frame.items()};
   while (!pending.empty()) {
@@ -541,6 +542,7 @@ SourceResult<void> ManualPageCounter::visit(Engine& engine, const Frame& frame) 
     if (&elem.vtable() != &CounterUpdateElem::vtable()) continue;
     const CounterUpdateElem& update = unpack<CounterUpdateElem>(elem);
     if (update.key.kind() != CounterKey::Kind::Page) continue;
+    if (met != nullptr) *met = true;
     CounterState state(CounterState::Numbers{logical});
     RUNEL_TRY(state.update(engine, update.update));
     logical = state.leading_number();

@@ -108,6 +108,10 @@ void SplitLocator::set_disambiguator(u128 key, uint64_t count) {
   }
 }
 
+size_t SplitLocator::key_count() const { return disambiguators(m_disambiguators).size(); }
+
+void SplitLocator::reserve(size_t keys) { disambiguators(m_disambiguators).reserve(keys); }
+
 Location SplitLocator::next_location(Engine& engine, u128 key, Span span) {
   const u128 local = next_inner(key).local();
   if (!m_outer) return Location(local);

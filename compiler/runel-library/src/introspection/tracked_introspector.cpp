@@ -1,5 +1,6 @@
 #include "runel/library/introspection/tracked_introspector.h"
 
+#include <atomic>
 #include <optional>
 #include <typeinfo>
 
@@ -116,11 +117,26 @@ u128 answer_of(const Introspector& introspector, const IntrospectorCall& call) {
   return h.finish128();
 }
 
+// The shared empty introspector lives as long as the process, so its answers are kept only up to
+// this many calls. They are few (a document's labels, selectors and locations asked in a first
+// layout iteration) and each still costs a hash, a missing label a message too.
+constexpr size_t kEmptyAnswersKept = 1 << 14;
+
+u128 empty_answer(const Introspector& empty, const IntrospectorCall& call, u128 call_hash) {
+  // Never destroyed, like the introspector it serves.
+  static auto* const cache = new IntrospectorCache();
+  static std::atomic<size_t> kept{0};
+  if (std::optional<u128> known = cache->find(call_hash)) return *known;
+  const u128 answer = answer_of(empty, call);
+  if (kept.load(std::memory_order_relaxed) >= kEmptyAnswersKept) return answer;
+  kept.fetch_add(1, std::memory_order_relaxed);
+  return cache->insert(call_hash, answer);
+}
+
 // Memo hits ask the same calls of one introspector again and again (a query can answer with every
-// element of the document): each answer is hashed once per introspector and call. The shared empty
-// introspector lives as long as the process and answers nothing, so it keeps no answers.
+// element of the document): each answer is hashed once per introspector and call.
 u128 hashed_introspector_answer(const Introspector& introspector, const IntrospectorCall& call, u128 call_hash) {
-  if (&introspector == &EmptyIntrospector::shared()) return answer_of(introspector, call);
+  if (&introspector == &EmptyIntrospector::shared()) return empty_answer(introspector, call, call_hash);
   IntrospectorCache& cache = introspector.cache();
   if (std::optional<u128> known = cache.find(call_hash)) return *known;
   return cache.insert(call_hash, answer_of(introspector, call));

@@ -60,6 +60,11 @@ void DocumentInfo::populate(const Styles& styles) {
   if (sets_field(styles, doc, DocumentElem::kDateField)) date = DocumentElem::get_date(chain);
 }
 
+bool DocumentInfo::sets_locale(const Styles& styles) {
+  const ContentVtable& text = TextElem::vtable();
+  return sets_field(styles, text, TextElem::kLangField) || sets_field(styles, text, TextElem::kRegionField);
+}
+
 void DocumentInfo::populate_locale(const Styles& styles) {
   if (locale.is_custom()) return;
   const ContentVtable& text = TextElem::vtable();

@@ -306,8 +306,8 @@ struct ManualPageCounter {
   uint64_t logical = 1;
 
   // Applies the page-counter updates whose start tags the frame holds, depth first; an update's
-  // error ends the walk.
-  SourceResult<void> visit(Engine& engine, const Frame& frame);
+  // error ends the walk. `met`, if given, tells whether the frame holds any.
+  SourceResult<void> visit(Engine& engine, const Frame& frame, bool* met = nullptr);
   // After a finished page: both counts advance, the physical one saturating.
   void step();
 };

@@ -84,6 +84,9 @@ class SplitLocator {
   // checks and replays its uses of the disambiguators through them.
   uint64_t disambiguator(u128 key) const;
   void set_disambiguator(u128 key, uint64_t count);
+  // How many keys have had children, and room for `keys` of them without growing again.
+  size_t key_count() const;
+  void reserve(size_t keys);
   // Whether locations come from the local hash alone (no outer link to resolve or measure).
   bool is_root() const { return m_outer == nullptr; }
   u128 local() const { return m_local; }

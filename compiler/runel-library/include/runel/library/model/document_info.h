@@ -27,6 +27,8 @@ struct DocumentInfo {
   void populate(const Styles& styles);
   // The first styles that set the text language or region fix the locale; later ones change nothing.
   void populate_locale(const Styles& styles);
+  // Whether the styles set the text language or region: `populate_locale` reads no others.
+  static bool sets_locale(const Styles& styles);
 
   std::string debug() const;
   friend bool operator==(const DocumentInfo&, const DocumentInfo&) = default;
