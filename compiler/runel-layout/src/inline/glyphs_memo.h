@@ -3,11 +3,13 @@
 // pins its font instance.
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <shared_mutex>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "inline/shaped_segments.h"
 #include "inline/shaping_key.h"
@@ -18,6 +20,8 @@ namespace runel::shaped_segments {
 struct GlyphsEntry {
   GlyphsRef glyphs;
   memo::EntryAge age;
+  // The window that added it, in a bounded memo.
+  uint32_t window = 0;
 
   explicit GlyphsEntry(GlyphsRef glyphs) : glyphs(std::move(glyphs)) {}
 };
@@ -27,33 +31,17 @@ using GlyphsMap = std::unordered_map<shaping_key::Key, GlyphsEntry, shaping_key:
 class GlyphsMemo final : public memo::AgedCache<GlyphsMap> {
  public:
   // `window` > 0 bounds the memo while misses drop stale entries (a compile with no next one):
-  // once that many entries were added, they become the previous generation and the one before
+  // once that many entries were added, a new window starts, and what the window before last added
   // goes. Texts come back soon if at all (a grid's cell laid out three times, a paragraph broken
   // again at the next page), so two windows keep nearly every hit of a whole compile's memo.
   explicit GlyphsMemo(std::string_view name, size_t window = 0) : AgedCache(name), m_window(window) {}
-
-  size_t size() const override {
-    std::shared_lock lock(m_mutex);
-    return m_entries.size() + m_previous.size();
-  }
-  void evict(size_t max_age) override {
-    AgedCache::evict(max_age);
-    drop_previous(nullptr);
-  }
-  void evict_into(size_t max_age, memo::Dropped& dropped) override {
-    AgedCache::evict_into(max_age, dropped);
-    drop_previous(&dropped);
-  }
 
   GlyphsRef find(const shaping_key::View& view) {
     std::shared_lock lock(m_mutex);
     auto found = m_entries.find(view);
     if (found == m_entries.end()) {
-      found = m_previous.empty() ? m_previous.end() : m_previous.find(view);
-      if (found == m_previous.end()) {
-        count_miss();
-        return nullptr;
-      }
+      count_miss();
+      return nullptr;
     }
     count_hit();
     found->second.age.touch();
@@ -62,32 +50,33 @@ class GlyphsMemo final : public memo::AgedCache<GlyphsMap> {
 
   // Another thread may have shaped the same text meanwhile: its glyphs are the same, and kept.
   GlyphsRef store(const FontInstance& font, const shaping_key::View& view, GlyphsRef glyphs) {
-    // The generation that goes, destroyed once the lock is released.
-    GlyphsMap gone;
+    // What a new window drops, destroyed once the lock is released.
+    std::vector<GlyphsMap::node_type> gone;
     std::unique_lock lock(m_mutex);
-    if (!m_previous.empty()) {
-      if (auto found = m_previous.find(view); found != m_previous.end()) return found->second.glyphs;
-    }
     auto at = m_entries.try_emplace(shaping_key::Key::own(font, view), std::move(glyphs));
     GlyphsRef kept = at.first->second.glyphs;
-    if (m_window != 0 && at.second && m_entries.size() >= m_window && memo::drops_stale()) {
-      gone.swap(m_previous);
-      m_previous.swap(m_entries);
+    if (m_window != 0 && at.second && memo::drops_stale()) {
+      at.first->second.window = m_current;
+      if (++m_added == m_window) {
+        m_added = 0;
+        ++m_current;
+        for (auto it = m_entries.begin(); it != m_entries.end();) {
+          if (m_current - it->second.window >= 2) {
+            gone.push_back(m_entries.extract(it++));
+          } else {
+            ++it;
+          }
+        }
+      }
     }
     return kept;
   }
 
  private:
-  void drop_previous(memo::Dropped* dropped) {
-    std::unique_lock lock(m_mutex);
-    if (m_previous.empty()) return;
-    if (dropped) dropped->push_back(std::make_shared<const GlyphsMap>(std::move(m_previous)));
-    GlyphsMap().swap(m_previous);
-  }
-
   size_t m_window;
-  // The generation before the current one, while bounded; else empty.
-  GlyphsMap m_previous;
+  // Entries the current window added, and its number.
+  size_t m_added = 0;
+  uint32_t m_current = 0;
 };
 
 }  // namespace runel::shaped_segments
