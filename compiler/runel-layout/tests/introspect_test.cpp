@@ -260,12 +260,9 @@ TEST(PagedQuery, OrAndAndKeepDocumentOrder) {
 }
 
 TEST(PagedQuery, ElementPositionsGiveTheLargestIndexForAnUnknownLocation) {
-  // The index borrows its elements; these outlive it.
-  const Content one = sym(1);
-  const Content two = sym(2);
   PagedIntrospector::Index index;
-  index.elems.emplace_back(&one, PagedPosition{*NonZero<uint64_t>::make(1), Point()});
-  index.elems.emplace_back(&two, PagedPosition{*NonZero<uint64_t>::make(1), Point()});
+  index.elems.emplace_back(sym(1), PagedPosition{*NonZero<uint64_t>::make(1), Point()});
+  index.elems.emplace_back(sym(2), PagedPosition{*NonZero<uint64_t>::make(1), Point()});
   index.elems_index.insert_or_assign(Location(1), ElemSpan{0, 1});
   index.elems_index.insert_or_assign(Location(2), ElemSpan{1, 2});
   const std::vector<QueryResult> lists = {QueryResult{sym(2), sym(9)}, QueryResult{}, QueryResult{sym(1)}};

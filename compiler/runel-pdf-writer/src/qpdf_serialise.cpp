@@ -655,8 +655,13 @@ Output write(Input& input) {
   // Room for the embedded files and the appended pages at once: they make most of a large file.
   size_t expected = size_t{1} << 16;
   for (const File& file : input.files) expected += file.size;
-  if (appending)
-    for (const Page& page : input.pages) expected += (page.kept ? page.kept->size() : page.content.size()) + 256;
+  if (appending) {
+    for (const Page& page : input.pages)
+      expected += (page.kept ? page.kept->size() : page.content.size()) + 256 + 64 * page.links.size();
+    // The elements and the outline's items come last: without room for them the buffer would
+    // double once the file is nearly whole, and keep twice its size.
+    expected += 32 * plan.order.size() + 128 * input.outline.size();
+  }
   out.bytes.reserve(expected);
   WriterOutput sink(out.bytes);
   QPDFWriter writer(pdf);

@@ -12,10 +12,13 @@ namespace {
 
 // Longer segments are shaped each time: one would pin its text and glyphs for a whole compile.
 constexpr size_t kMaxMemoText = 16 * 1024;
+// Segments a one-shot compile keeps per generation (a segment averages some 2 KB of glyphs); a
+// document of a hundred pages stays within one.
+constexpr size_t kOneShotWindow = 4096;
 
 GlyphsMemo& segment_memo() {
   // Never destroyed: threads may still shape while the process exits.
-  static GlyphsMemo* instance = new GlyphsMemo("shaped_segment");
+  static GlyphsMemo* instance = new GlyphsMemo("shaped_segment", kOneShotWindow);
   return *instance;
 }
 

@@ -51,10 +51,9 @@ struct ElemSpan {
 };
 
 struct PagedIntrospector::Index {
-  // Copies of the indexed pages (each shares its frame), which keep the elements in `elems` alive:
-  // borrowing them costs no count when the index is built or released.
-  std::vector<Page> held;
-  std::vector<std::pair<const Content*, PagedPosition>> elems;
+  // Each element is held by its own handle, not by holding the pages: an iteration's introspector
+  // outlives its document while later iterations run, and its pages would pin every frame.
+  std::vector<std::pair<Content, PagedPosition>> elems;
   absl::flat_hash_map<u128, absl::InlinedVector<Location, 1>, IntrospectWordHash> keys;
   absl::flat_hash_map<Location, ElemSpan, IntrospectLocationHash> elems_index;
   absl::flat_hash_map<Label, absl::InlinedVector<size_t, 1>, IntrospectLabelHash> labels;
@@ -74,7 +73,7 @@ struct PagedIntrospector::Index {
     auto it = elems_index.find(location);
     return it == elems_index.end() ? kNoIndex : it->second.index;
   }
-  const std::pair<const Content*, PagedPosition>* entry(Location location) const {
+  const std::pair<Content, PagedPosition>* entry(Location location) const {
     size_t i = index_of(location);
     return i == kNoIndex ? nullptr : &elems[i];
   }

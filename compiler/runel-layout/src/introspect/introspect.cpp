@@ -18,7 +18,7 @@ namespace runel {
 namespace {
 
 // What the walk saw, in order: an element's first start, or an end. The element is borrowed from
-// its tag in the pages the index holds, so that neither the build nor the release touches a count.
+// its tag in the walked pages, which outlive the build; the index keeps a handle of its own.
 struct IntrospectEvent {
   // Null for an end.
   const Content* elem;
@@ -159,8 +159,9 @@ std::shared_ptr<const PageWalk> walk_anew(const Frame& page) {
     walk->starts += step.op == WalkOp::Start ? 1 : 0;
     walk->ends += step.op == WalkOp::End ? 1 : 0;
   }
-  // A page without items has no address of its own.
-  if (!page.items().empty()) kept_walks().keep(walk_key(page), walk);
+  // A page without items has no address of its own. A compile with no next one makes every page
+  // anew each iteration, so no later walk could take this one.
+  if (!page.items().empty() && !memo::drops_stale()) kept_walks().keep(walk_key(page), walk);
   return walk;
 }
 
@@ -224,7 +225,7 @@ void IntrospectBuilder::visit_events(IntrospectEventList top) {
     const size_t i = m_index.elems.size();
     m_index.elems_index.insert_or_assign(event.location, ElemSpan{i, i + 1});
     if (const BoxLabel& label = event.elem->header().label) m_index.labels[*label].push_back(i);
-    m_index.elems.emplace_back(event.elem, event.position);
+    m_index.elems.emplace_back(*event.elem, event.position);
 
     // Most documents splice nothing, or nothing more: no lookup per element then.
     if (m_insertions.empty()) continue;
@@ -247,21 +248,20 @@ PagedIntrospector::~PagedIntrospector() = default;
 PagedIntrospector PagedIntrospector::new_(std::span<const Page> pages) {
   TimingScope timing("introspect pages");
   auto index = std::make_unique<Index>();
-  index->held.assign(pages.begin(), pages.end());
   index->page_numberings.reserve(pages.size());
   index->page_supplements.reserve(pages.size());
   IntrospectBuilder builder(*index);
   std::vector<std::shared_ptr<const PageWalk>> walks(pages.size());
   std::vector<size_t> unwalked;
   for (size_t i = 0; i < pages.size(); i++) {
-    const Page& page = index->held[i];
+    const Page& page = pages[i];
     index->page_numberings.push_back(page.numbering);
     index->page_supplements.push_back(page.supplement);
     walks[i] = kept_walk_of(page.frame);
     if (!walks[i]) unwalked.push_back(i);
   }
   // Pages walk on their own; a cold document's walks are memory-bound, and the pool takes them.
-  for_each_index(unwalked.size(), [&](size_t k) { walks[unwalked[k]] = walk_anew(index->held[unwalked[k]].frame); });
+  for_each_index(unwalked.size(), [&](size_t k) { walks[unwalked[k]] = walk_anew(pages[unwalked[k]].frame); });
   size_t starts = 0, ends = 0;
   for (const std::shared_ptr<const PageWalk>& walk : walks) {
     starts += walk->starts;
@@ -269,8 +269,11 @@ PagedIntrospector PagedIntrospector::new_(std::span<const Page> pages) {
   }
   builder.reserve(starts, ends);
   uint64_t number = 1;
-  for (const std::shared_ptr<const PageWalk>& walk : walks) {
+  // The events borrow the elements from the pages, not from the walks: a walk no cache keeps goes
+  // once replayed.
+  for (std::shared_ptr<const PageWalk>& walk : walks) {
     builder.replay(walk->steps, *NonZero<uint64_t>::make(number++));
+    walk.reset();
   }
   builder.finish();
   index->pages = pages.empty() ? 1 : pages.size();
@@ -285,7 +288,7 @@ std::optional<PagedPosition> PagedIntrospector::paged_position(Location location
 QueryResult PagedIntrospector::query_labelled() const {
   QueryResult out;
   for (const auto& [elem, position] : m_index->elems) {
-    if (elem->header().label) out.push(*elem);
+    if (elem.header().label) out.push(elem);
   }
   return out;
 }

@@ -65,7 +65,7 @@ size_t PagedIntrospector::Index::index_of_content(const Content& content) const 
 const std::vector<size_t>* PagedIntrospector::Index::of_kind(Element element) {
   // Several page runs may query at once: the first one groups, the others wait for it.
   std::call_once(kinds_once, [this] {
-    for (size_t i = 0; i < elems.size(); i++) kinds[&elems[i].first->elem().vtable()].push_back(i);
+    for (size_t i = 0; i < elems.size(); i++) kinds[&elems[i].first.elem().vtable()].push_back(i);
   });
   auto it = kinds.find(&element.vtable());
   return it == kinds.end() ? nullptr : &it->second;
@@ -108,12 +108,12 @@ QueryResult PagedIntrospector::query(const Selector& selector) const {
         const std::vector<size_t>* kind = m_index->of_kind(selector.as<Selector::Elem>()->element);
         if (kind == nullptr) return out;
         for (size_t i : *kind) {
-          if (selector.matches(*index.elems[i].first)) out.push(*index.elems[i].first);
+          if (selector.matches(index.elems[i].first)) out.push(index.elems[i].first);
         }
         return out;
       }
       case Selector::Kind::Location: {
-        if (const auto* entry = index.entry(*selector.as<Location>())) return QueryResult{*entry->first};
+        if (const auto* entry = index.entry(*selector.as<Location>())) return QueryResult{entry->first};
         return {};
       }
       case Selector::Kind::Label: {
@@ -121,7 +121,7 @@ QueryResult PagedIntrospector::query(const Selector& selector) const {
         auto it = index.labels.find(*selector.as<Label>());
         if (it == index.labels.end()) return out;
         out.reserve(it->second.size());
-        for (size_t i : it->second) out.push(*index.elems[i].first);
+        for (size_t i : it->second) out.push(index.elems[i].first);
         return out;
       }
       case Selector::Kind::Regex:
@@ -135,7 +135,7 @@ QueryResult PagedIntrospector::query(const Selector& selector) const {
         QueryResult out;
         out.reserve(indices.size());
         for (size_t i : indices) {
-          if (i != kNoIndex) out.push(*index.elems[i].first);
+          if (i != kNoIndex) out.push(index.elems[i].first);
         }
         return out;
       }
@@ -208,13 +208,13 @@ QueryResult PagedIntrospector::query(const Selector& selector) const {
 
 std::optional<Content> PagedIntrospector::query_first(const Selector& selector) const {
   if (const Location* location = selector.as<Location>()) {
-    if (const auto* entry = m_index->entry(*location)) return *entry->first;
+    if (const auto* entry = m_index->entry(*location)) return entry->first;
     return std::nullopt;
   }
   if (const Label* label = selector.as<Label>()) {
     auto it = m_index->labels.find(*label);
     if (it == m_index->labels.end() || it->second.empty()) return std::nullopt;
-    return *m_index->elems[*std::min_element(it->second.begin(), it->second.end())].first;
+    return m_index->elems[*std::min_element(it->second.begin(), it->second.end())].first;
   }
   QueryResult all = query(selector);
   if (all.empty()) return std::nullopt;
@@ -223,7 +223,7 @@ std::optional<Content> PagedIntrospector::query_first(const Selector& selector) 
 
 MessageResult<Content> PagedIntrospector::query_unique(const Selector& selector) const {
   if (const Location* location = selector.as<Location>()) {
-    if (const auto* entry = m_index->entry(*location)) return *entry->first;
+    if (const auto* entry = m_index->entry(*location)) return entry->first;
     return Err(SharedString("element does not exist in the document"));
   }
   if (const Label* label = selector.as<Label>()) {
@@ -242,7 +242,7 @@ MessageResult<const Content*> PagedIntrospector::query_label(Label label) const 
   const size_t count = it == m_index->labels.end() ? 0 : it->second.size();
   if (count == 0) return Err(label_missing_message(label));
   if (count > 1) return Err(label_repeated_message(label));
-  return m_index->elems[it->second[0]].first;
+  return &m_index->elems[it->second[0]].first;
 }
 
 size_t PagedIntrospector::query_count_before(const Selector& selector, Location end) const {
