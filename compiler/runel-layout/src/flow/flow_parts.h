@@ -155,6 +155,16 @@ struct FlowChild {
 
 static_assert(sizeof(FlowChild) == 24);
 
+// The child's tag, block or placed element; null for a child of another kind.
+inline const Tag* tag_of(const FlowChild& child) { return child.kind == FlowChild::Kind::Tag ? child.tag : nullptr; }
+inline const FlowBlock* block_of(const FlowChild& child) {
+  bool block = child.kind == FlowChild::Kind::Block || child.kind == FlowChild::Kind::BreakableBlock;
+  return block ? child.block : nullptr;
+}
+inline const FlowPlaced* placed_of(const FlowChild& child) {
+  return child.kind == FlowChild::Kind::Placed ? child.placed : nullptr;
+}
+
 // Where the flow's larger records live until the layouter returns.
 struct FlowArena {
   TypedArena<FlowLine> lines;

@@ -299,15 +299,6 @@ std::optional<Ref> position_of(const T* target, const List& before, size_t start
   return std::nullopt;
 }
 
-const Tag* tag_of(const FlowChild& child) { return child.kind == FlowChild::Kind::Tag ? child.tag : nullptr; }
-const FlowBlock* block_of(const FlowChild& child) {
-  bool block = child.kind == FlowChild::Kind::Block || child.kind == FlowChild::Kind::BreakableBlock;
-  return block ? child.block : nullptr;
-}
-const FlowPlaced* placed_of(const FlowChild& child) {
-  return child.kind == FlowChild::Kind::Placed ? child.placed : nullptr;
-}
-
 // The remainder `after` as positions against `before` and the `read` children; false when a
 // pointer has none.
 bool describe(const FlowRemainder& before, const FlowRemainder& after, std::span<const FlowChild> read,

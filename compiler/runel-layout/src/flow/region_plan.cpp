@@ -123,15 +123,6 @@ std::optional<size_t> index_before(std::span<const FlowChild> children, size_t f
   return std::nullopt;
 }
 
-const Tag* tag_at(const FlowChild& child) { return child.kind == FlowChild::Kind::Tag ? child.tag : nullptr; }
-const FlowBlock* block_at(const FlowChild& child) {
-  bool block = child.kind == FlowChild::Kind::Block || child.kind == FlowChild::Kind::BreakableBlock;
-  return block ? child.block : nullptr;
-}
-const FlowPlaced* placed_at(const FlowChild& child) {
-  return child.kind == FlowChild::Kind::Placed ? child.placed : nullptr;
-}
-
 std::optional<RegionStart> describe_start(std::span<const FlowChild> children, const FlowRemainder& remainder) {
   if (!remainder.footnotes.empty() || remainder.footnote_rest) return std::nullopt;
   const size_t queued = remainder.floats.items.size() - remainder.floats.start;
@@ -141,19 +132,19 @@ std::optional<RegionStart> describe_start(std::span<const FlowChild> children, c
   RegionStart start;
   start.front = children.size() - remainder.children.size();
   for (const Tag* tag : remainder.tags) {
-    std::optional<size_t> at = index_before(children, start.front, tag, tag_at);
+    std::optional<size_t> at = index_before(children, start.front, tag, tag_of);
     if (!at) return std::nullopt;
     start.tags.push_back(*at);
   }
   start.pending_footnotes = remainder.pending_footnotes;
   if (const std::optional<BrokenBlock>& broken = remainder.broken_block) {
-    std::optional<size_t> at = index_before(children, start.front, broken->block, block_at);
+    std::optional<size_t> at = index_before(children, start.front, broken->block, block_of);
     if (!at) return std::nullopt;
     start.broken = BrokenStart{*at, broken->any_content, broken->full, broken->first, broken->backlog,
                                broken->min_backlog_len};
   }
   for (size_t i = remainder.floats.start; i < remainder.floats.items.size(); i++) {
-    std::optional<size_t> at = index_before(children, start.front, remainder.floats.items[i], placed_at);
+    std::optional<size_t> at = index_before(children, start.front, remainder.floats.items[i], placed_of);
     if (!at) return std::nullopt;
     start.floats.push_back(*at);
   }
@@ -240,7 +231,7 @@ bool fits(std::span<const FlowChild> children, const RegionStart& start) {
   for (size_t at : start.tags) {
     if (at >= children.size() || children[at].kind != FlowChild::Kind::Tag) return false;
   }
-  if (start.broken && (start.broken->block >= children.size() || block_at(children[start.broken->block]) == nullptr)) {
+  if (start.broken && (start.broken->block >= children.size() || block_of(children[start.broken->block]) == nullptr)) {
     return false;
   }
   for (size_t at : start.floats) {
