@@ -39,7 +39,8 @@ Result<void, SharedString> fill(const SharedLibrary& library, CollationApi& api)
 // loader's reason.
 const CollationApi& icu() {
   static const CollationApi* api = [] {
-    Result<const CollationApi*, SharedString> loaded = load_table<CollationApi>("libicui18n.so." U_ICU_VERSION_SHORT, &fill);
+    Result<const CollationApi*, SharedString> loaded =
+        load_table<CollationApi>("libicui18n.so." U_ICU_VERSION_SHORT, &fill);
     if (loaded.is_err()) fatal(loaded.error().view());
     return loaded.value();
   }();

@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
   if (g.empty() || s.empty()) return 1;
   std::FILE* out = std::fopen(argv[1], "w");
   if (out == nullptr) return 1;
-  std::fprintf(out, "// Written by runel-write-icc-profiles (gen/write_icc_profiles.cpp) with lcms %d.\n", LCMS_VERSION);
+  std::fprintf(out, "// Written by runel-write-icc-profiles (gen/write_icc_profiles.cpp) with lcms %d.\n",
+               LCMS_VERSION);
   std::fprintf(out, "#include <cstddef>\n#include <cstdint>\n\nnamespace runel::pdf_writer {\n\n");
   array(out, "kGrayProfile", g);
   array(out, "kSrgbProfile", s);
