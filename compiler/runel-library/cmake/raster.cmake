@@ -8,10 +8,10 @@ pkg_check_modules(RASTER_CODECS REQUIRED libpng libjpeg libwebp libwebpdemux lib
 find_library(GIF_LIB gif REQUIRED)
 set(RASTER_CODEC_LIBS ${RASTER_CODECS_LINK_LIBRARIES} ${GIF_LIB} CACHE INTERNAL "")
 set(RASTER_CODEC_INCLUDES ${RASTER_CODECS_INCLUDE_DIRS} CACHE INTERNAL "")
-# libexif and giflib are loaded with the first EXIF record and the first GIF (exif.cpp,
-# codec_gif.cpp): the part names only their headers.
+# libexif, giflib and libwebp are loaded with the first EXIF record, GIF or WebP (exif.cpp,
+# codec_gif.cpp, codec_webp.cpp): the part names only their headers.
 set(RASTER_LINKED_LIBS ${RASTER_CODEC_LIBS})
-list(FILTER RASTER_LINKED_LIBS EXCLUDE REGEX "libexif|libgif")
+list(FILTER RASTER_LINKED_LIBS EXCLUDE REGEX "libexif|libgif|libwebp")
 set(raster_dir visualize/image)
 runel_package_part(runel-raster
   SOURCES ${raster_dir}/codec_gif.cpp ${raster_dir}/codec_jpeg.cpp ${raster_dir}/codec_png.cpp
