@@ -177,8 +177,8 @@ function(runel_fast_malloc target)
     return()
   endif()
   find_library(RUNEL_MIMALLOC NAMES mimalloc REQUIRED)
-  # Needed although nothing names it, and ahead of the C library in the search order (which
-  # runel-onig puts first), so that its malloc interposes glibc's.
+  # Needed although nothing names it, and ahead of the C library in the search order, so that its
+  # malloc interposes glibc's.
   get_filename_component(dir ${RUNEL_MIMALLOC} DIRECTORY)
   target_link_options(${target} BEFORE PRIVATE "LINKER:--push-state,--no-as-needed,-L${dir},-lmimalloc,--pop-state")
 endfunction()

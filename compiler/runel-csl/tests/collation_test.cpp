@@ -26,6 +26,10 @@ TEST(CslCollation, OrdersByTheLocale) {
   EXPECT_EQ(&Collator::for_locale("de-DE"), &Collator::for_locale("de-DE"));
   EXPECT_LT(Collator::for_locale("not a code!").compare("a", "b"), 0);
   EXPECT_EQ(Collator::for_locale("").compare("x", "x"), 0);
+  // A code that reads only in part is unknown too, not its readable start.
+  EXPECT_EQ(sorted({"zebra", "äpple", "apple"}, "sv-SE-!"), (std::vector<std::string>{"apple", "äpple", "zebra"}));
+  // Punctuation and spaces count last: a quoted title files under its first word.
+  EXPECT_EQ(sorted({"c", "\"b\"", "a"}, "en"), (std::vector<std::string>{"a", "\"b\"", "c"}));
 }
 
 }  // namespace collation_test

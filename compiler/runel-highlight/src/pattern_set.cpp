@@ -2,8 +2,10 @@
 
 #include <oniguruma.h>
 
-#include <mutex>
 #include <string>
+
+#include "runel/utils/fatal.h"
+#include "runel/utils/shared_library.h"
 
 namespace runel::highlighting::detail {
 
@@ -12,31 +14,60 @@ namespace {
 // A search that backtracks this often gives up: the line fails instead of hanging.
 constexpr unsigned long kRetryLimitInSearch = 20'000'000;
 
-void initialize() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    OnigEncoding encodings[] = {ONIG_ENCODING_UTF8};
-    onig_initialize(encodings, 1);
-  });
+// Oniguruma is loaded with the first pattern: only highlighted code needs it, and every start
+// paid for its relocations. The encoding and syntax are its data, found by name too. The members
+// keep the functions' full names (one of them is `onig_new`).
+#define RUNEL_ONIG_FUNCTIONS(X)                                                                              \
+  X(onig_initialize) X(onig_error_code_to_str) X(onig_new) X(onig_free) X(onig_region_new) X(onig_region_free) \
+  X(onig_new_match_param) X(onig_free_match_param) X(onig_initialize_match_param)                             \
+  X(onig_set_retry_limit_in_search_of_match_param) X(onig_search_with_param)
+
+struct OnigApi {
+#define RUNEL_ONIG_SLOT(name) decltype(&::name) name;
+  RUNEL_ONIG_FUNCTIONS(RUNEL_ONIG_SLOT)
+#undef RUNEL_ONIG_SLOT
+  OnigEncoding utf8;
+  OnigSyntaxType* syntax;
+};
+
+Result<void, SharedString> fill(const SharedLibrary& library, OnigApi& api) {
+#define RUNEL_ONIG_RESOLVE(name) RUNEL_TRY(library.resolve(#name, api.name));
+  RUNEL_ONIG_FUNCTIONS(RUNEL_ONIG_RESOLVE)
+#undef RUNEL_ONIG_RESOLVE
+  api.utf8 = static_cast<OnigEncoding>(RUNEL_TRY(library.symbol("OnigEncodingUTF8")));
+  api.syntax = static_cast<OnigSyntaxType*>(RUNEL_TRY(library.symbol("OnigSyntaxOniguruma")));
+  OnigEncoding encodings[] = {api.utf8};
+  api.onig_initialize(encodings, 1);
+  return {};
+}
+
+// A grammar's patterns have no error channel for a missing library: the process ends with the
+// loader's reason.
+const OnigApi& onig() {
+  static const OnigApi* api = [] {
+    Result<const OnigApi*, SharedString> loaded = load_table<OnigApi>("libonig.so.5", &fill);
+    if (loaded.is_err()) fatal(loaded.error().view());
+    return loaded.value();
+  }();
+  return *api;
 }
 
 std::string message(int code, OnigErrorInfo* info) {
   OnigUChar buf[ONIG_MAX_ERROR_MESSAGE_LEN];
   if (info != nullptr) {
-    onig_error_code_to_str(buf, code, info);
+    onig().onig_error_code_to_str(buf, code, info);
   } else {
-    onig_error_code_to_str(buf, code);
+    onig().onig_error_code_to_str(buf, code);
   }
   return reinterpret_cast<const char*>(buf);
 }
 
 Result<regex_t*, Error> compile(std::string_view pattern) {
-  initialize();
+  const OnigApi& api = onig();
   regex_t* reg = nullptr;
   OnigErrorInfo info;
   const auto* p = reinterpret_cast<const OnigUChar*>(pattern.data());
-  int r = onig_new(&reg, p, p + pattern.size(), ONIG_OPTION_CAPTURE_GROUP, ONIG_ENCODING_UTF8,
-                   ONIG_SYNTAX_ONIGURUMA, &info);
+  int r = api.onig_new(&reg, p, p + pattern.size(), ONIG_OPTION_CAPTURE_GROUP, api.utf8, api.syntax, &info);
   if (r != ONIG_NORMAL) return Err(Error{message(r, &info), {}, {}});
   return reg;
 }
@@ -45,7 +76,7 @@ Result<regex_t*, Error> compile(std::string_view pattern) {
 
 Result<void, Error> check_regex(std::string_view pattern) {
   regex_t* reg = RUNEL_TRY(compile(pattern));
-  onig_free(reg);
+  onig().onig_free(reg);
   return {};
 }
 
@@ -116,19 +147,21 @@ RegexSet::RegexSet(const std::vector<std::string>& patterns, Error* error) : m_i
     m_impl->without_g_source.push_back(anchored && !only_at_anchor ? no_g : std::string());
   }
   m_impl->kept.resize(m_impl->regs.size());
-  m_impl->region = onig_region_new();
-  m_impl->param = onig_new_match_param();
-  onig_initialize_match_param(m_impl->param);
-  onig_set_retry_limit_in_search_of_match_param(m_impl->param, kRetryLimitInSearch);
+  const OnigApi& api = onig();
+  m_impl->region = api.onig_region_new();
+  m_impl->param = api.onig_new_match_param();
+  api.onig_initialize_match_param(m_impl->param);
+  api.onig_set_retry_limit_in_search_of_match_param(m_impl->param, kRetryLimitInSearch);
 }
 
 RegexSet::~RegexSet() {
-  for (regex_t* reg : m_impl->regs) onig_free(reg);
+  const OnigApi& api = onig();
+  for (regex_t* reg : m_impl->regs) api.onig_free(reg);
   for (regex_t* reg : m_impl->without_g) {
-    if (reg != nullptr) onig_free(reg);
+    if (reg != nullptr) api.onig_free(reg);
   }
-  onig_region_free(m_impl->region, 1);
-  onig_free_match_param(m_impl->param);
+  api.onig_region_free(m_impl->region, 1);
+  api.onig_free_match_param(m_impl->param);
 }
 
 namespace {
@@ -138,7 +171,7 @@ Result<long, Error> search_one(regex_t* reg, OnigRegion* region, OnigMatchParam*
   const auto* s = reinterpret_cast<const OnigUChar*>(text.data());
   const OnigUChar* end = s + text.size();
   const OnigUChar* range = only_at_start ? s + start : end;
-  const int r = onig_search_with_param(reg, s, end, s + start, range, region, ONIG_OPTION_NONE, param);
+  const int r = onig().onig_search_with_param(reg, s, end, s + start, range, region, ONIG_OPTION_NONE, param);
   if (r == ONIG_MISMATCH) return -1;
   if (r < 0) return Err(Error{message(r, nullptr), {}, {}});
   return static_cast<long>(r);

@@ -8,6 +8,10 @@ pkg_check_modules(RASTER_CODECS REQUIRED libpng libjpeg libwebp libwebpdemux lib
 find_library(GIF_LIB gif REQUIRED)
 set(RASTER_CODEC_LIBS ${RASTER_CODECS_LINK_LIBRARIES} ${GIF_LIB} CACHE INTERNAL "")
 set(RASTER_CODEC_INCLUDES ${RASTER_CODECS_INCLUDE_DIRS} CACHE INTERNAL "")
+# libexif, giflib and libwebp are loaded with the first EXIF record, GIF or WebP (exif.cpp,
+# codec_gif.cpp, codec_webp.cpp): the part names only their headers.
+set(RASTER_LINKED_LIBS ${RASTER_CODEC_LIBS})
+list(FILTER RASTER_LINKED_LIBS EXCLUDE REGEX "libexif|libgif|libwebp")
 set(raster_dir visualize/image)
 runel_package_part(runel-raster
   SOURCES ${raster_dir}/codec_gif.cpp ${raster_dir}/codec_jpeg.cpp ${raster_dir}/codec_png.cpp
@@ -15,7 +19,7 @@ runel_package_part(runel-raster
           ${raster_dir}/raster_cache.cpp
   TESTS raster_test.cpp raster_fixtures.cpp
   DEPS runel-library-base runel-utils
-  PRIVATE_DEPS runel-memo runel-timing ${RASTER_CODEC_LIBS})
+  PRIVATE_DEPS runel-memo runel-timing ${RASTER_LINKED_LIBS})
 set_source_files_properties(src/visualize/image/codec_png.cpp TARGET_DIRECTORY runel-raster
   PROPERTIES INCLUDE_DIRECTORIES "${RASTER_CODEC_INCLUDES}")
 if(RUNEL_TESTS)

@@ -6,7 +6,6 @@
 #include <optional>
 #include <unordered_map>
 #include <fmt/format.h>
-#include <lcms2.h>
 
 #include "state.h"
 
@@ -178,20 +177,9 @@ std::string utf16be(std::string_view utf8) {
   return out;
 }
 
-namespace {
-
-std::vector<uint8_t> save_profile(cmsHPROFILE profile) {
-  cmsUInt32Number size = 0;
-  std::vector<uint8_t> bytes;
-  if (profile != nullptr && cmsSaveProfileToMem(profile, nullptr, &size)) {
-    bytes.resize(size);
-    if (!cmsSaveProfileToMem(profile, bytes.data(), &size)) bytes.clear();
-  }
-  if (profile != nullptr) cmsCloseProfile(profile);
-  return dateless_profile(bytes);
-}
-
-}  // namespace
+// Written at build time by gen/write_icc_profiles.cpp.
+extern const uint8_t kGrayProfile[], kSrgbProfile[];
+extern const size_t kGrayProfileSize, kSrgbProfileSize;
 
 std::vector<uint8_t> dateless_profile(std::span<const uint8_t> bytes) {
   std::vector<uint8_t> out(bytes.begin(), bytes.end());
@@ -201,20 +189,12 @@ std::vector<uint8_t> dateless_profile(std::span<const uint8_t> bytes) {
 }
 
 const std::vector<uint8_t>& srgb_profile() {
-  static const std::vector<uint8_t> bytes = save_profile(cmsCreate_sRGBProfile());
+  static const std::vector<uint8_t> bytes(kSrgbProfile, kSrgbProfile + kSrgbProfileSize);
   return bytes;
 }
 
 const std::vector<uint8_t>& gray_profile() {
-  static const std::vector<uint8_t> bytes = [] {
-    // sRGB's tone curve under its D65 white point.
-    cmsFloat64Number params[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
-    cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, params);
-    cmsCIExyY white{0.3127, 0.3290, 1.0};
-    cmsHPROFILE profile = curve ? cmsCreateGrayProfile(&white, curve) : nullptr;
-    if (curve) cmsFreeToneCurve(curve);
-    return save_profile(profile);
-  }();
+  static const std::vector<uint8_t> bytes(kGrayProfile, kGrayProfile + kGrayProfileSize);
   return bytes;
 }
 

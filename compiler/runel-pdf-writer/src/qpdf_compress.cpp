@@ -40,7 +40,9 @@ std::string deflate(std::string_view data) {
   // every page's at once. Streams of up to a few pages' size go through a buffer kept per thread.
   constexpr size_t kScratchMax = size_t{1} << 20;
   size_t bound = libdeflate_zlib_compress_bound(compressor.get(), data.size());
-  thread_local std::string scratch;
+  // Left uninitialised: filling it would touch every page of it in each thread, while a stream
+  // writes only what it compresses to.
+  thread_local std::unique_ptr<char[]> scratch;
   if (bound > kScratchMax) {
     std::string out(bound, '\0');
     size_t size = libdeflate_zlib_compress(compressor.get(), data.data(), data.size(), out.data(), out.size());
@@ -49,10 +51,10 @@ std::string deflate(std::string_view data) {
     out.shrink_to_fit();
     return out;
   }
-  if (scratch.size() < bound) scratch.resize(kScratchMax);
-  size_t size = libdeflate_zlib_compress(compressor.get(), data.data(), data.size(), scratch.data(), bound);
+  if (!scratch) scratch.reset(new char[kScratchMax]);
+  size_t size = libdeflate_zlib_compress(compressor.get(), data.data(), data.size(), scratch.get(), bound);
   if (size == 0) throw std::runtime_error("compressed data does not fit");
-  return std::string(scratch.data(), size);
+  return std::string(scratch.get(), size);
 }
 
 Compressed compress(std::string_view data) {

@@ -150,7 +150,7 @@ struct Document::State {
                   std::optional<uint64_t> location);
 };
 
-// The ICC profiles of grey (sRGB's tone curve) and sRGB, built once and deterministic.
+// The ICC profiles of grey (sRGB's tone curve) and sRGB, written at build time with lcms.
 const std::vector<uint8_t>& gray_profile();
 const std::vector<uint8_t>& srgb_profile();
 // `bytes` with the header's creation date cleared, so that equal profiles give equal files.

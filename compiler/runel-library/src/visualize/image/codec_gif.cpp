@@ -8,7 +8,31 @@
 #include <cstring>
 #include <string>
 
+#include "runel/utils/shared_library.h"
+
 namespace runel::codec {
+
+namespace {
+
+// giflib is loaded with the first GIF: documents without one never need it. The members keep the
+// functions' names.
+#define RUNEL_GIF_FUNCTIONS(X)                                                                             \
+  X(, DGifOpen) X(, DGifCloseFile) X(, DGifGetRecordType) X(, DGifGetExtension) X(, DGifGetExtensionNext)  \
+  X(, DGifExtensionToGCB) X(, DGifGetImageDesc) X(, DGifGetLine) X(, GifErrorString)
+
+struct GifApi {
+  RUNEL_GIF_FUNCTIONS(RUNEL_LIBRARY_SLOT)
+};
+
+Result<void, SharedString> fill(const SharedLibrary& library, GifApi& api) {
+  RUNEL_GIF_FUNCTIONS(RUNEL_LIBRARY_RESOLVE)
+  return {};
+}
+
+// Every use but `create`'s follows a successful `create`, so the table is there.
+const GifApi& gif_api() { return *load_table<GifApi>("libgif.so.7", &fill).value(); }
+
+}  // namespace
 
 struct GifDecoder::State {
   GifFileType* gif = nullptr;
@@ -19,7 +43,7 @@ struct GifDecoder::State {
   ~State() {
     if (gif) {
       int ignored = 0;
-      DGifCloseFile(gif, &ignored);
+      gif_api().DGifCloseFile(gif, &ignored);
     }
   }
 };
@@ -39,7 +63,7 @@ int gif_on_read(GifFileType* gif, GifByteType* out, int length) {
 
 ImageError gif_error(int code) {
   if (code == D_GIF_ERR_NOT_ENOUGH_MEM) return limit_error();
-  const char* text = GifErrorString(code);
+  const char* text = gif_api().GifErrorString(code);
   return decoding_error(text ? text : "unknown error");
 }
 
@@ -50,10 +74,13 @@ GifDecoder::GifDecoder(GifDecoder&&) noexcept = default;
 GifDecoder::~GifDecoder() = default;
 
 CodecResult<GifDecoder> GifDecoder::create(std::span<const uint8_t> data) {
+  if (Result<const GifApi*, SharedString> loaded = load_table<GifApi>("libgif.so.7", &fill); loaded.is_err()) {
+    return Err(decoding_error(std::string(loaded.error().view())));
+  }
   auto state = std::make_unique<GifState>();
   state->data = data;
   int error = 0;
-  state->gif = DGifOpen(state.get(), gif_on_read, &error);
+  state->gif = gif_api().DGifOpen(state.get(), gif_on_read, &error);
   if (!state->gif) return Err(gif_error(error));
   return GifDecoder(std::move(state));
 }
@@ -68,23 +95,24 @@ CodecResult<PixelBuffer> GifDecoder::decode() {
   int transparent = NO_TRANSPARENT_COLOR;
   for (;;) {
     GifRecordType record;
-    if (DGifGetRecordType(gif, &record) == GIF_ERROR) return Err(gif_error(gif->Error));
+    if (gif_api().DGifGetRecordType(gif, &record) == GIF_ERROR) return Err(gif_error(gif->Error));
     if (record == TERMINATE_RECORD_TYPE) return Err(decoding_error("file contains no image"));
     if (record == EXTENSION_RECORD_TYPE) {
       int code = 0;
       GifByteType* block = nullptr;
-      if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return Err(gif_error(gif->Error));
+      if (gif_api().DGifGetExtension(gif, &code, &block) == GIF_ERROR) return Err(gif_error(gif->Error));
       if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) {
         GraphicsControlBlock control;
-        if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK) transparent = control.TransparentColor;
+        if (gif_api().DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK)
+          transparent = control.TransparentColor;
       }
       while (block) {
-        if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return Err(gif_error(gif->Error));
+        if (gif_api().DGifGetExtensionNext(gif, &block) == GIF_ERROR) return Err(gif_error(gif->Error));
       }
       continue;
     }
     if (record != IMAGE_DESC_RECORD_TYPE) continue;
-    if (DGifGetImageDesc(gif) == GIF_ERROR) return Err(gif_error(gif->Error));
+    if (gif_api().DGifGetImageDesc(gif) == GIF_ERROR) return Err(gif_error(gif->Error));
     break;
   }
 
@@ -123,13 +151,13 @@ CodecResult<PixelBuffer> GifDecoder::decode() {
     constexpr int kStep[] = {8, 8, 4, 2};
     for (int pass = 0; pass < 4; pass++) {
       for (int y = kStart[pass]; y < frame.Height; y += kStep[pass]) {
-        if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) return Err(gif_error(gif->Error));
+        if (gif_api().DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) return Err(gif_error(gif->Error));
         put_row(y);
       }
     }
   } else {
     for (int y = 0; y < frame.Height; y++) {
-      if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) return Err(gif_error(gif->Error));
+      if (gif_api().DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) return Err(gif_error(gif->Error));
       put_row(y);
     }
   }

@@ -7,7 +7,36 @@
 
 #include <string>
 
+#include "runel/utils/shared_library.h"
+
 namespace runel::codec {
+
+namespace {
+
+// libwebp and its demuxer are loaded with the first WebP: documents without one never need them.
+// The headers' inline entries pass their ABI version to these `Internal` functions; the calls
+// below do the same. The demuxer's handle finds libwebp's functions too.
+#define RUNEL_WEBP_FUNCTIONS(X)                                                                       \
+  X(, WebPGetFeaturesInternal) X(, WebPInitDecoderConfigInternal) X(, WebPDecode) X(, WebPFreeDecBuffer) \
+  X(, WebPDemuxInternal) X(, WebPDemuxGetChunk) X(, WebPDemuxReleaseChunkIterator) X(, WebPDemuxDelete) \
+  X(, WebPAnimDecoderOptionsInitInternal) X(, WebPAnimDecoderNewInternal) X(, WebPAnimDecoderGetInfo)  \
+  X(, WebPAnimDecoderGetNext) X(, WebPAnimDecoderDelete)
+
+struct WebpApi {
+  RUNEL_WEBP_FUNCTIONS(RUNEL_LIBRARY_SLOT)
+};
+
+Result<void, SharedString> fill(const SharedLibrary& library, WebpApi& api) {
+  RUNEL_WEBP_FUNCTIONS(RUNEL_LIBRARY_RESOLVE)
+  return {};
+}
+
+Result<const WebpApi*, SharedString> load_webp() { return load_table<WebpApi>("libwebpdemux.so.2", &fill); }
+
+// Every use but `create`'s follows a successful `create`, so the table is there.
+const WebpApi& webp() { return *load_webp().value(); }
+
+}  // namespace
 
 struct WebpDecoder::State {
   std::span<const uint8_t> data;
@@ -43,21 +72,23 @@ WebPData webp_data(std::span<const uint8_t> data) { return WebPData{data.data(),
 
 CodecResult<PixelBuffer> webp_first_frame(std::span<const uint8_t> data, uint32_t width, uint32_t height) {
   WebPAnimDecoderOptions options;
-  if (!WebPAnimDecoderOptionsInit(&options)) return Err(decoding_error("invalid parameter"));
+  if (!webp().WebPAnimDecoderOptionsInitInternal(&options, WEBP_DEMUX_ABI_VERSION)) {
+    return Err(decoding_error("invalid parameter"));
+  }
   options.color_mode = MODE_RGBA;
   options.use_threads = 0;
   WebPData bytes = webp_data(data);
-  WebPAnimDecoder* decoder = WebPAnimDecoderNew(&bytes, &options);
+  WebPAnimDecoder* decoder = webp().WebPAnimDecoderNewInternal(&bytes, &options, WEBP_DEMUX_ABI_VERSION);
   if (!decoder) return Err(decoding_error("invalid animation"));
   WebPAnimInfo info;
   uint8_t* frame = nullptr;
   int timestamp = 0;
-  bool ok = WebPAnimDecoderGetInfo(decoder, &info) && info.canvas_width == width && info.canvas_height == height &&
-            WebPAnimDecoderGetNext(decoder, &frame, &timestamp) && frame;
+  bool ok = webp().WebPAnimDecoderGetInfo(decoder, &info) && info.canvas_width == width &&
+            info.canvas_height == height && webp().WebPAnimDecoderGetNext(decoder, &frame, &timestamp) && frame;
   std::optional<PixelBuffer> buffer;
   if (ok)
     buffer.emplace(PixelLayout::Rgba8, width, height, std::vector<uint8_t>(frame, frame + size_t{width} * height * 4));
-  WebPAnimDecoderDelete(decoder);
+  webp().WebPAnimDecoderDelete(decoder);
   if (!buffer) return Err(decoding_error("bitstream error"));
   return std::move(*buffer);
 }
@@ -69,9 +100,13 @@ WebpDecoder::WebpDecoder(WebpDecoder&&) noexcept = default;
 WebpDecoder::~WebpDecoder() = default;
 
 CodecResult<WebpDecoder> WebpDecoder::create(std::span<const uint8_t> data) {
+  if (Result<const WebpApi*, SharedString> loaded = load_webp(); loaded.is_err()) {
+    return Err(decoding_error(std::string(loaded.error().view())));
+  }
   auto state = std::make_unique<State>();
   state->data = data;
-  VP8StatusCode status = WebPGetFeatures(data.data(), data.size(), &state->features);
+  VP8StatusCode status =
+      webp().WebPGetFeaturesInternal(data.data(), data.size(), &state->features, WEBP_DECODER_ABI_VERSION);
   if (status != VP8_STATUS_OK) return Err(webp_error(status));
   if (state->features.width <= 0 || state->features.height <= 0) return Err(decoding_error("image has zero size"));
   return WebpDecoder(std::move(state));
@@ -79,15 +114,15 @@ CodecResult<WebpDecoder> WebpDecoder::create(std::span<const uint8_t> data) {
 
 std::optional<std::vector<uint8_t>> WebpDecoder::icc_profile() {
   WebPData bytes = webp_data(m_state->data);
-  WebPDemuxer* demux = WebPDemux(&bytes);
+  WebPDemuxer* demux = webp().WebPDemuxInternal(&bytes, 0, nullptr, WEBP_DEMUX_ABI_VERSION);
   if (!demux) return std::nullopt;
   std::optional<std::vector<uint8_t>> profile;
   WebPChunkIterator chunk;
-  if (WebPDemuxGetChunk(demux, "ICCP", 1, &chunk)) {
+  if (webp().WebPDemuxGetChunk(demux, "ICCP", 1, &chunk)) {
     profile.emplace(chunk.chunk.bytes, chunk.chunk.bytes + chunk.chunk.size);
-    WebPDemuxReleaseChunkIterator(&chunk);
+    webp().WebPDemuxReleaseChunkIterator(&chunk);
   }
-  WebPDemuxDelete(demux);
+  webp().WebPDemuxDelete(demux);
   return profile;
 }
 
@@ -109,14 +144,16 @@ CodecResult<PixelBuffer> WebpDecoder::decode() {
   PixelBuffer buffer(layout, width, height);
   std::span<uint8_t> out = buffer.bytes_mut();
   WebPDecoderConfig config;
-  if (!WebPInitDecoderConfig(&config)) return Err(decoding_error("invalid parameter"));
+  if (!webp().WebPInitDecoderConfigInternal(&config, WEBP_DECODER_ABI_VERSION)) {
+    return Err(decoding_error("invalid parameter"));
+  }
   config.output.colorspace = alpha ? MODE_RGBA : MODE_RGB;
   config.output.is_external_memory = 1;
   config.output.u.RGBA.rgba = out.data();
   config.output.u.RGBA.stride = static_cast<int>(width * pixel_layout_channels(layout));
   config.output.u.RGBA.size = out.size();
-  VP8StatusCode status = WebPDecode(s.data.data(), s.data.size(), &config);
-  WebPFreeDecBuffer(&config.output);
+  VP8StatusCode status = webp().WebPDecode(s.data.data(), s.data.size(), &config);
+  webp().WebPFreeDecBuffer(&config.output);
   if (status != VP8_STATUS_OK) return Err(webp_error(status));
   return buffer;
 }

@@ -5,9 +5,37 @@
 #include <cstring>
 #include <vector>
 
+#include "runel/utils/fatal.h"
+#include "runel/utils/shared_library.h"
+
 namespace runel {
 
 namespace {
+
+// libexif is loaded with the first record read: documents without images never need it.
+#define RUNEL_EXIF_FUNCTIONS(X)                                                                            \
+  X(exif_, data_new) X(exif_, data_unset_option) X(exif_, data_load_data) X(exif_, data_unref)             \
+  X(exif_, data_get_byte_order) X(exif_, content_get_entry) X(exif_, format_get_size) X(exif_, get_short)  \
+  X(exif_, get_long) X(exif_, get_rational)
+
+struct ExifApi {
+  RUNEL_EXIF_FUNCTIONS(RUNEL_LIBRARY_SLOT)
+};
+
+Result<void, SharedString> fill(const SharedLibrary& library, ExifApi& api) {
+  RUNEL_EXIF_FUNCTIONS(RUNEL_LIBRARY_RESOLVE)
+  return {};
+}
+
+// A record has no error channel for a missing library: the process ends with the loader's reason.
+const ExifApi& exif() {
+  static const ExifApi* api = [] {
+    Result<const ExifApi*, SharedString> loaded = load_table<ExifApi>("libexif.so.12", &fill);
+    if (loaded.is_err()) fatal(loaded.error().view());
+    return loaded.value();
+  }();
+  return *api;
+}
 
 uint32_t exif_be32(const uint8_t* p) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
@@ -48,21 +76,21 @@ std::span<const uint8_t> png_exif(std::span<const uint8_t> data) {
 }
 
 ExifData* load_exif(const uint8_t* bytes, size_t size) {
-  ExifData* data = exif_data_new();
+  ExifData* data = exif().data_new();
   if (!data) return nullptr;
   // libexif would otherwise add the mandatory EXIF entries with their defaults, inventing
   // an orientation and a resolution the file never stated.
-  exif_data_unset_option(data, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
-  exif_data_load_data(data, bytes, static_cast<unsigned>(size));
+  exif().data_unset_option(data, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+  exif().data_load_data(data, bytes, static_cast<unsigned>(size));
   return data;
 }
 
 const ExifEntry* primary_entry(void* data, ExifTag tag) {
   ExifContent* ifd = static_cast<ExifData*>(data)->ifd[EXIF_IFD_0];
   if (!ifd) return nullptr;
-  const ExifEntry* entry = exif_content_get_entry(ifd, tag);
+  const ExifEntry* entry = exif().content_get_entry(ifd, tag);
   if (!entry || entry->components < 1 || !entry->data) return nullptr;
-  if (entry->size < exif_format_get_size(entry->format)) return nullptr;
+  if (entry->size < exif().format_get_size(entry->format)) return nullptr;
   return entry;
 }
 
@@ -101,7 +129,7 @@ std::optional<ExifRecord> ExifRecord::read(std::span<const uint8_t> data) {
   }
   if (!record) return std::nullopt;
   if (!record->ifd[EXIF_IFD_0] || record->ifd[EXIF_IFD_0]->count == 0) {
-    exif_data_unref(record);
+    exif().data_unref(record);
     return std::nullopt;
   }
   return ExifRecord(record);
@@ -110,20 +138,20 @@ std::optional<ExifRecord> ExifRecord::read(std::span<const uint8_t> data) {
 ExifRecord::ExifRecord(ExifRecord&& other) noexcept : m_data(other.m_data) { other.m_data = nullptr; }
 
 ExifRecord::~ExifRecord() {
-  if (m_data) exif_data_unref(static_cast<ExifData*>(m_data));
+  if (m_data) exif().data_unref(static_cast<ExifData*>(m_data));
 }
 
 std::optional<uint32_t> ExifRecord::orientation() const {
   const ExifEntry* entry = primary_entry(m_data, EXIF_TAG_ORIENTATION);
   if (!entry) return std::nullopt;
-  ExifByteOrder order = exif_data_get_byte_order(static_cast<ExifData*>(m_data));
+  ExifByteOrder order = exif().data_get_byte_order(static_cast<ExifData*>(m_data));
   switch (entry->format) {
     case EXIF_FORMAT_BYTE:
       return entry->data[0];
     case EXIF_FORMAT_SHORT:
-      return exif_get_short(entry->data, order);
+      return exif().get_short(entry->data, order);
     case EXIF_FORMAT_LONG:
-      return exif_get_long(entry->data, order);
+      return exif().get_long(entry->data, order);
     default:
       return std::nullopt;
   }
@@ -132,7 +160,8 @@ std::optional<uint32_t> ExifRecord::orientation() const {
 std::optional<double> ExifRecord::rational(uint16_t tag) const {
   const ExifEntry* entry = primary_entry(m_data, static_cast<ExifTag>(tag));
   if (!entry || entry->format != EXIF_FORMAT_RATIONAL) return std::nullopt;
-  ExifRational value = exif_get_rational(entry->data, exif_data_get_byte_order(static_cast<ExifData*>(m_data)));
+  ExifByteOrder order = exif().data_get_byte_order(static_cast<ExifData*>(m_data));
+  ExifRational value = exif().get_rational(entry->data, order);
   return static_cast<double>(value.numerator) / static_cast<double>(value.denominator);
 }
 
