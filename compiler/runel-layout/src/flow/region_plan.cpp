@@ -24,7 +24,8 @@
 
 namespace runel::flow {
 
-namespace {
+// Named, not anonymous: the planner's state holds these types.
+namespace region_plan {
 
 constexpr size_t kMaxTags = 64;
 constexpr size_t kMaxFloats = 16;
@@ -244,7 +245,7 @@ bool nothing_left(std::span<const FlowChild> children, const RegionStart& start)
   return start.front == children.size() && start.tags.empty() && !start.broken && start.floats.empty();
 }
 
-}  // namespace
+}  // namespace region_plan
 
 struct RegionPlanner::Impl {
   Impl(const FlowConfig& config, std::span<const FlowChild> children) : config(config), children(children) {}
@@ -252,8 +253,8 @@ struct RegionPlanner::Impl {
   const FlowConfig& config;
   std::span<const FlowChild> children;
   u128 key = 0;
-  std::shared_ptr<const FlowPlan> last;
-  FlowPlan next;
+  std::shared_ptr<const region_plan::FlowPlan> last;
+  region_plan::FlowPlan next;
   size_t rounds = 0;
   // Regions below this index were laid out ahead already.
   size_t ahead_until = 0;
@@ -261,6 +262,7 @@ struct RegionPlanner::Impl {
 
 RegionPlanner::RegionPlanner(const FlowConfig& config, const Regions& regions, const Locator& children_locator,
                              std::span<const FlowChild> children) {
+  using namespace region_plan;
   if (config.level != FlowLevel::Page || children.empty() || !memo::enabled()) return;
   m_impl = std::make_unique<Impl>(config, children);
   StableHasher key;
@@ -277,11 +279,13 @@ RegionPlanner::RegionPlanner(const FlowConfig& config, const Regions& regions, c
 RegionPlanner::~RegionPlanner() = default;
 
 void RegionPlanner::after_region(const FlowRemainder& remainder) {
+  using namespace region_plan;
   if (!m_impl) return;
   m_impl->next.starts.push_back(describe_start(m_impl->children, remainder));
 }
 
 void RegionPlanner::finish() {
+  using namespace region_plan;
   if (!m_impl) return;
   // The start noted after the last region begins no region.
   m_impl->next.starts.pop_back();
@@ -290,6 +294,7 @@ void RegionPlanner::finish() {
 
 void RegionPlanner::before_region(Engine& engine, size_t index, const FlowRemainder& remainder, SplitLocator& locator,
                                   const Regions& regions, const RegionHistory& history) {
+  using namespace region_plan;
   if (!m_impl || !m_impl->last) return;
   Impl& impl = *m_impl;
   const FlowPlan& plan = *impl.last;
