@@ -8,7 +8,6 @@
 #include <mutex>
 #include <string>
 
-#include "runel/utils/fatal.h"
 #include "runel/utils/shared_library.h"
 
 namespace runel::csl {
@@ -37,15 +36,7 @@ Result<void, SharedString> fill(const SharedLibrary& library, CollationApi& api)
 
 // There is no error to report an order through: without the library the process ends with the
 // loader's reason.
-const CollationApi& icu() {
-  static const CollationApi* api = [] {
-    Result<const CollationApi*, SharedString> loaded =
-        load_table<CollationApi>("libicui18n.so." U_ICU_VERSION_SHORT, &fill);
-    if (loaded.is_err()) fatal(loaded.error().view());
-    return loaded.value();
-  }();
-  return *api;
-}
+const CollationApi& icu() { return load_table_or_exit<CollationApi>("libicui18n.so." U_ICU_VERSION_SHORT, &fill); }
 
 }  // namespace
 

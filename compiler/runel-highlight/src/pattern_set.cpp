@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "runel/utils/fatal.h"
 #include "runel/utils/shared_library.h"
 
 namespace runel::highlighting::detail {
@@ -43,14 +42,7 @@ Result<void, SharedString> fill(const SharedLibrary& library, OnigApi& api) {
 
 // A grammar's patterns have no error channel for a missing library: the process ends with the
 // loader's reason.
-const OnigApi& onig() {
-  static const OnigApi* api = [] {
-    Result<const OnigApi*, SharedString> loaded = load_table<OnigApi>("libonig.so.5", &fill);
-    if (loaded.is_err()) fatal(loaded.error().view());
-    return loaded.value();
-  }();
-  return *api;
-}
+const OnigApi& onig() { return load_table_or_exit<OnigApi>("libonig.so.5", &fill); }
 
 std::string message(int code, OnigErrorInfo* info) {
   OnigUChar buf[ONIG_MAX_ERROR_MESSAGE_LEN];

@@ -434,11 +434,11 @@ class RegionPlanner {
   RegionPlanner(const RegionPlanner&) = delete;
   RegionPlanner& operator=(const RegionPlanner&) = delete;
 
-  // Before region `index` is composed from `remainder` (its locator taken from `locator` just
-  // now): when the regions before it missed the memo and it starts where it started the last
-  // time, lays out it and the later regions ahead.
-  void before_region(Engine& engine, size_t index, const FlowRemainder& remainder, SplitLocator& locator,
-                     const Regions& regions, const RegionHistory& history);
+  // Before region `index` is composed (its locator taken from `locator` just now, from the start
+  // `after_region` noted): when the regions before it missed the memo and it starts where it
+  // started the last time, lays out it and the later regions ahead.
+  void before_region(Engine& engine, size_t index, SplitLocator& locator, const Regions& regions,
+                     const RegionHistory& history);
   // After a region: where the next one starts.
   void after_region(const FlowRemainder& remainder);
   // Keeps the starts for the next layout of the flow, once every region is composed.

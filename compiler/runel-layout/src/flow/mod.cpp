@@ -137,7 +137,7 @@ SourceResult<Fragment> layout_flow_regions(Engine& engine, std::span<const Reali
     Locator region = locator.next_inner(unit_key());
     // Only page flows are worth the memo: a nested flow is memoised as a whole.
     if (level == FlowLevel::Page) {
-      planner.before_region(engine, frames.size(), remainder, locator, regions, history);
+      planner.before_region(engine, frames.size(), locator, regions, history);
       frames.push_back(RUNEL_TRY(compose_page_region(engine, remainder, config, region, regions, history)));
       planner.after_region(remainder);
     } else {

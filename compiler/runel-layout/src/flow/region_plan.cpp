@@ -292,8 +292,8 @@ void RegionPlanner::finish() {
   plan_store().keep(m_impl->key, std::make_shared<const FlowPlan>(std::move(m_impl->next)));
 }
 
-void RegionPlanner::before_region(Engine& engine, size_t index, const FlowRemainder& remainder, SplitLocator& locator,
-                                  const Regions& regions, const RegionHistory& history) {
+void RegionPlanner::before_region(Engine& engine, size_t index, SplitLocator& locator, const Regions& regions,
+                                  const RegionHistory& history) {
   using namespace region_plan;
   if (!m_impl || !m_impl->last) return;
   Impl& impl = *m_impl;
@@ -302,7 +302,8 @@ void RegionPlanner::before_region(Engine& engine, size_t index, const FlowRemain
       index >= plan.starts.size() || !plan.starts[index]) {
     return;
   }
-  std::optional<RegionStart> now = describe_start(impl.children, remainder);
+  // The flow noted the start of this region when the one before ended.
+  const std::optional<RegionStart>& now = impl.next.starts[index];
   if (!now || !starts_alike(*plan.starts[index], *now)) return;
   impl.rounds++;
   impl.ahead_until = plan.starts.size();

@@ -11,7 +11,6 @@
 #include <mutex>
 
 #include "runel/library/visualize/cairo_api.h"
-#include "runel/utils/fatal.h"
 #include "runel/utils/shared_library.h"
 
 namespace runel::svg {
@@ -36,11 +35,7 @@ Result<void, SharedString> fill(const SharedLibrary& library, PopplerApi& api) {
 
 // render_pdf_page_svg has no way to report a failure: a machine without poppler ends the process
 // with the loader's reason on the first PDF page.
-const PopplerApi& poppler() {
-  Result<const PopplerApi*, SharedString> loaded = load_table<PopplerApi>("libpoppler-glib.so.8", fill);
-  if (loaded.is_err()) fatal(loaded.error().view());
-  return *loaded.value();
-}
+const PopplerApi& poppler() { return load_table_or_exit<PopplerApi>("libpoppler-glib.so.8", fill); }
 
 cairo_status_t append(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);

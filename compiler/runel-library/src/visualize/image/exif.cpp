@@ -5,7 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "runel/utils/fatal.h"
 #include "runel/utils/shared_library.h"
 
 namespace runel {
@@ -28,14 +27,7 @@ Result<void, SharedString> fill(const SharedLibrary& library, ExifApi& api) {
 }
 
 // A record has no error channel for a missing library: the process ends with the loader's reason.
-const ExifApi& exif() {
-  static const ExifApi* api = [] {
-    Result<const ExifApi*, SharedString> loaded = load_table<ExifApi>("libexif.so.12", &fill);
-    if (loaded.is_err()) fatal(loaded.error().view());
-    return loaded.value();
-  }();
-  return *api;
-}
+const ExifApi& exif() { return load_table_or_exit<ExifApi>("libexif.so.12", &fill); }
 
 uint32_t exif_be32(const uint8_t* p) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};

@@ -18,6 +18,7 @@
 // thread (the loader locks); a table's once-guard is its owner's.
 #pragma once
 
+#include "runel/utils/fatal.h"
 #include "runel/utils/result.h"
 #include "runel/utils/shared_string.h"
 
@@ -64,6 +65,15 @@ Result<const Api*, SharedString> load_table(const char* soname,
   }();
   if (loaded.is_err()) return Err(loaded.error());
   return &loaded.value();
+}
+
+// `load_table` for a user with no error channel: without the library the process ends with the
+// loader's reason.
+template <class Api>
+const Api& load_table_or_exit(const char* soname, Result<void, SharedString> (*fill)(const SharedLibrary&, Api&)) {
+  Result<const Api*, SharedString> loaded = load_table<Api>(soname, fill);
+  if (loaded.is_err()) fatal(loaded.error().view());
+  return *loaded.value();
 }
 
 }  // namespace runel
