@@ -10,7 +10,10 @@
 // it started from, or among the children it read.
 #include <bit>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -19,6 +22,7 @@
 #include "runel/library/engine/memoized.h"
 #include "runel/library/introspection/split_locator.h"
 #include "runel/library/layout/layout_hash.h"
+#include "runel/memo/cache.h"
 
 namespace runel::flow {
 
@@ -108,9 +112,59 @@ class Words {
   size_t m_count = 0;
 };
 
+// The same words kept in a list, for a record that compares them on replay instead of hashing.
+class WordList {
+ public:
+  explicit WordList(std::vector<uint64_t>& out) : m_out(out) {}
+  void put(uint64_t word) { m_out.push_back(word); }
+  void put_abs(Abs v) { put(std::bit_cast<uint64_t>(v.to_raw())); }
+  bool differs() const { return false; }
+
+ private:
+  std::vector<uint64_t>& m_out;
+};
+
+// The same words compared with a kept list in batches, as `Words` hashes them.
+class WordCompare {
+ public:
+  explicit WordCompare(std::span<const uint64_t> kept) : m_kept(kept) {}
+  WordCompare(const WordCompare&) = delete;
+  WordCompare& operator=(const WordCompare&) = delete;
+
+  void put(uint64_t word) {
+    if (m_count == kBatch) flush();
+    m_words[m_count++] = word;
+  }
+  void put_abs(Abs v) { put(std::bit_cast<uint64_t>(v.to_raw())); }
+  // Whether a full batch differed; `same` tells for the rest.
+  bool differs() const { return m_differs; }
+  bool same() {
+    flush();
+    return !m_differs && m_at == m_kept.size();
+  }
+
+ private:
+  static constexpr size_t kBatch = 64;
+  void flush() {
+    if (!m_differs) {
+      m_differs = m_kept.size() - m_at < m_count ||
+                  std::memcmp(m_kept.data() + m_at, m_words, m_count * sizeof(uint64_t)) != 0;
+      m_at += m_count;
+    }
+    m_count = 0;
+  }
+
+  std::span<const uint64_t> m_kept;
+  size_t m_at = 0;
+  bool m_differs = false;
+  uint64_t m_words[kBatch];
+  size_t m_count = 0;
+};
+
 // What Content::hash writes, as words of the batch: a flow holds thousands of tags, each hashed
 // on every replay of its region.
-void put_content(Words& words, const Content& content) {
+template <class W>
+void put_content(W& words, const Content& content) {
   const ContentHeader& header = content.header();
   std::span<const uint64_t> high = header.lifecycle.high().words();
   words.put(reinterpret_cast<uintptr_t>(&content.vtable()));
@@ -130,7 +184,8 @@ void put_content(Words& words, const Content& content) {
 
 // What Tag::hash writes, as words of the batch; `head` is the child's word, which takes the
 // tag's kind and flags in its third byte.
-void put_tag(Words& words, uint64_t head, const Tag& tag) {
+template <class W>
+void put_tag(W& words, uint64_t head, const Tag& tag) {
   const TagFlags& flags = tag.flags();
   const uint64_t bits = static_cast<uint64_t>(tag.kind()) | (flags.introspectable ? 2 : 0) | (flags.tagging ? 4 : 0);
   words.put(head | bits << 16);
@@ -146,7 +201,8 @@ void put_tag(Words& words, uint64_t head, const Tag& tag) {
 }
 
 // A block as `hash_block` knows it, as words of the batch.
-bool put_block(Words& words, uint64_t head, const FlowBlock& block, const LocatorLink* link, ChainDigests& chains) {
+template <class W>
+bool put_block(W& words, uint64_t head, const FlowBlock& block, const LocatorLink* link, ChainDigests& chains) {
   if (block.locator.outer() != link) return false;
   words.put(head | (block.fr ? 1 : 0) << 16 | static_cast<uint64_t>(block.align.x) << 24 |
             static_cast<uint64_t>(block.align.y) << 32 | (block.sticky ? 1ULL : 0) << 40 | (block.alone ? 1ULL : 0) << 48);
@@ -162,7 +218,9 @@ bool put_block(Words& words, uint64_t head, const FlowBlock& block, const Locato
 }
 
 // Each child starts with one word: its kind, its data byte, and above them what fits of its own.
-bool hash_child(Words& words, const FlowChild& child, const LocatorLink* link, ChainDigests& chains) {
+// A placed child hashes on its own, so only a hasher takes it.
+template <class W>
+bool hash_child(W& words, const FlowChild& child, const LocatorLink* link, ChainDigests& chains) {
   const uint64_t head = static_cast<uint64_t>(child.kind) | static_cast<uint64_t>(child.data) << 8;
   switch (child.kind) {
     case FlowChild::Kind::Tag: put_tag(words, head, *child.tag); return true;
@@ -192,8 +250,12 @@ bool hash_child(Words& words, const FlowChild& child, const LocatorLink* link, C
     case FlowChild::Kind::Block:
     case FlowChild::Kind::BreakableBlock: return put_block(words, head, *child.block, link, chains);
     case FlowChild::Kind::Placed:
-      words.put(head);
-      return hash_placed(words.hasher(), *child.placed, link, chains);
+      if constexpr (std::is_same_v<W, Words>) {
+        words.put(head);
+        return hash_placed(words.hasher(), *child.placed, link, chains);
+      } else {
+        return false;
+      }
     case FlowChild::Kind::Flush:
     case FlowChild::Kind::ColumnBreak: words.put(head); return true;
   }
@@ -213,6 +275,29 @@ std::optional<u128> hash_children(std::span<const FlowChild> children, const Loc
   return h.finish128();
 }
 
+// The children's words, when they can all be told as words alone.
+std::optional<std::vector<uint64_t>> children_words(std::span<const FlowChild> children, const LocatorLink* link,
+                                                    ChainDigests& chains) {
+  std::vector<uint64_t> out;
+  WordList words(out);
+  words.put(children.size());
+  for (const FlowChild& child : children) {
+    if (!hash_child(words, child, link, chains)) return std::nullopt;
+  }
+  out.shrink_to_fit();
+  return out;
+}
+
+bool same_words(std::span<const FlowChild> children, const LocatorLink* link, ChainDigests& chains,
+                std::span<const uint64_t> kept) {
+  WordCompare words(kept);
+  words.put(children.size());
+  for (const FlowChild& child : children) {
+    if (!hash_child(words, child, link, chains) || words.differs()) return false;
+  }
+  return words.same();
+}
+
 // The children from the region's front to the flow's end, the link their locators hang off and
 // the flow's chain digests.
 struct Children {
@@ -221,16 +306,23 @@ struct Children {
   ChainDigests* chains;
 };
 
-// How far a region read: `extent` children, and whether they were all there were.
+// How far a region read: `extent` children, and whether they were all there were. A record made
+// in a compile that keeps its entries keeps the children's words too, with their hash as the
+// answer: every later compile replays the region, and comparing the words costs a fraction of
+// hashing them. Its call hash then names the answer, so that a lookup's shared first answer is
+// never taken for the words of another entry.
 struct ChildrenCall {
   size_t extent = 0;
   bool to_end = false;
+  std::shared_ptr<const std::vector<uint64_t>> words;
+  u128 answer = 0;
 
   u128 hash128() const {
     StableHasher h;
-    h.write_u64(0);
+    h.write_u64(words ? 1 : 0);
     h.write_usize(extent);
     h.write_u8(to_end ? 1 : 0);
+    if (words) h.write_u128(answer);
     return h.finish128();
   }
 };
@@ -241,7 +333,9 @@ struct ChildrenTrack {
   static u128 replay(const Children& base, const ChildrenCall& call) {
     size_t count = base.children.size();
     if (count < call.extent || (call.to_end && count != call.extent)) return kUnmatched;
-    return hash_children(base.children.first(call.extent), base.link, *base.chains).value_or(kUnmatched);
+    std::span<const FlowChild> read = base.children.first(call.extent);
+    if (call.words) return same_words(read, base.link, *base.chains, *call.words) ? call.answer : kUnmatched;
+    return hash_children(read, base.link, *base.chains).value_or(kUnmatched);
   }
 };
 
@@ -487,9 +581,22 @@ SourceResult<Frame> compose_page_region(Engine& engine, FlowRemainder& remainder
         bool described = frame.is_ok() && carries_little(work) && describe(before, work, read, out);
         // An error depends on the children read as much as a frame does.
         if (recorder != nullptr) {
-          ChildrenCall call{extent, reads.saw_end};
-          u128 answer =
-              described || !frame.is_ok() ? hash_children(read, base.link, chains).value_or(kNever) : kNever;
+          ChildrenCall call{extent, reads.saw_end, nullptr, 0};
+          u128 answer = kNever;
+          if (described || !frame.is_ok()) {
+            std::optional<std::vector<uint64_t>> words;
+            // A one-shot compile asks each entry again once at most.
+            if (!memo::drops_stale()) words = children_words(read, base.link, chains);
+            if (words) {
+              StableHasher h;
+              h.write(words->data(), words->size() * sizeof(uint64_t));
+              answer = h.finish128();
+              call.words = std::make_shared<const std::vector<uint64_t>>(std::move(*words));
+              call.answer = answer;
+            } else {
+              answer = hash_children(read, base.link, chains).value_or(kNever);
+            }
+          }
           recorder->record(call, call.hash128(), answer);
         }
         if (!frame.is_ok()) return Err(frame.release_error());
