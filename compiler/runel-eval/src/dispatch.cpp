@@ -12,7 +12,9 @@
 #include "markup.h"
 #include "markup_reuse.h"
 #include "math.h"
+#include "runel/library/foundations/content_value.h"
 #include "runel/library/foundations/func.h"
+#include "runel/library/gen/model/table.gen.h"
 #include "runel/library/foundations/scope.h"
 #include "runel/library/foundations/symbol.h"
 #include "runel/utils/stack.h"
@@ -241,6 +243,96 @@ std::optional<u128> equation_bindings(const Vm& vm, const SyntaxNode& equation) 
   return h.finish128();
 }
 
+// Whether the element's constructor makes its content from its arguments alone, reading and
+// reporting nothing else: the parts of a table.
+bool builds_from_args(const Element& element) {
+  const ContentVtable* vtable = &element.vtable();
+  return vtable == &TableElem::vtable() || vtable == &TableHeader::vtable() || vtable == &TableCell::vtable() ||
+         vtable == &TableFooter::vtable();
+}
+
+// The element a call's callee names: an identifier, or a field of one, bound to such an element.
+std::optional<Element> callee_element(const Vm& vm, const SyntaxNode& callee) {
+  if (callee.kind() == SyntaxKind::Ident) {
+    HintedResult<const Binding*> found = vm.scopes.get(callee.leaf_text().view());
+    if (found.is_err() || found.value()->deprecation() != nullptr) return std::nullopt;
+    const Value& value = found.value()->value();
+    if (value.kind() != ValueKind::Func) return std::nullopt;
+    return value.as<Func>().element();
+  }
+  if (callee.kind() != SyntaxKind::FieldAccess || callee.erroneous()) return std::nullopt;
+  std::span<const SyntaxNode> parts = callee.children();
+  if (parts.size() != 3 || parts[2].kind() != SyntaxKind::Ident) return std::nullopt;
+  std::optional<Element> target = callee_element(vm, parts[0]);
+  if (!target) return std::nullopt;
+  const Binding* field = target->scope().get(parts[2].leaf_text().view());
+  if (field == nullptr || field->deprecation() != nullptr || field->value().kind() != ValueKind::Func) {
+    return std::nullopt;
+  }
+  return field->value().as<Func>().element();
+}
+
+// The digest of the elements a call and the calls in its arguments name, when its content follows
+// from its syntax and those elements alone: calls of table parts whose arguments are literals,
+// content blocks of text and spaces, and such calls, none of them erroneous. Else none.
+std::optional<u128> call_bindings(const Vm& vm, const SyntaxNode& call) {
+  if (call.erroneous()) return std::nullopt;
+  StableHasher h;
+  std::vector<const SyntaxNode*> pending = {&call};
+  while (!pending.empty()) {
+    const SyntaxNode& node = *pending.back();
+    pending.pop_back();
+    switch (node.kind()) {
+      case SyntaxKind::FuncCall: {
+        std::span<const SyntaxNode> parts = node.children();
+        if (parts.size() != 2 || parts[1].kind() != SyntaxKind::Args) return std::nullopt;
+        std::optional<Element> element = callee_element(vm, parts[0]);
+        if (!element || !builds_from_args(*element)) return std::nullopt;
+        // Compared only with earlier digests in this process.
+        h.write_usize(reinterpret_cast<uintptr_t>(&element->vtable()));
+        pending.push_back(&parts[1]);
+        break;
+      }
+      case SyntaxKind::Args:
+        for (auto it = node.children().rbegin(); it != node.children().rend(); ++it) pending.push_back(&*it);
+        break;
+      case SyntaxKind::Named: {
+        // The name is syntax alone; the colon and spaces pass as leaves.
+        std::span<const SyntaxNode> parts = node.children();
+        if (parts.empty() || parts[0].kind() != SyntaxKind::Ident) return std::nullopt;
+        for (size_t i = parts.size(); i-- > 1;) pending.push_back(&parts[i]);
+        break;
+      }
+      case SyntaxKind::ContentBlock:
+        for (const SyntaxNode& part : node.children()) {
+          if (part.kind() == SyntaxKind::Markup) {
+            for (const SyntaxNode& item : part.children())
+              if (item.kind() != SyntaxKind::Text && item.kind() != SyntaxKind::Space) return std::nullopt;
+          } else if (part.kind() != SyntaxKind::LeftBracket && part.kind() != SyntaxKind::RightBracket) {
+            return std::nullopt;
+          }
+        }
+        break;
+      case SyntaxKind::Int:
+      case SyntaxKind::Float:
+      case SyntaxKind::Numeric:
+      case SyntaxKind::Str:
+      case SyntaxKind::Bool:
+      case SyntaxKind::None:
+      case SyntaxKind::Auto:
+      case SyntaxKind::LeftParen:
+      case SyntaxKind::RightParen:
+      case SyntaxKind::Comma:
+      case SyntaxKind::Colon:
+      case SyntaxKind::Space:
+        if (node.is_inner()) return std::nullopt;
+        break;
+      default: return std::nullopt;
+    }
+  }
+  return h.finish128();
+}
+
 }  // namespace
 
 std::optional<SourceResult<void>> push_markup_item(Vm& vm, ast::Expr expr, std::vector<Content>& items) {
@@ -312,6 +404,26 @@ std::optional<SourceResult<void>> push_markup_item(Vm& vm, ast::Expr expr, std::
                          made.elem_hash();
                          markup_reuse::keep_node(node, made, *bound);
                        });
+    }
+    // A call of table parts with plain arguments: its content is the one made before, with the
+    // field hashes already in its box.
+    case K::FuncCall: {
+      const SyntaxNode& node = expr.to_untyped();
+      const std::optional<u128> bound = call_bindings(vm, node);
+      if (!bound) return std::nullopt;
+      if (std::optional<Content> kept = markup_reuse::find_node(node, *bound)) {
+        items.push_back(std::move(*kept));
+        return SourceResult<void>();
+      }
+      SourceResult<Value> value = eval_expr(vm, expr);
+      if (value.is_err()) return SourceResult<void>(Err(value.release_error()));
+      const bool content = value.value().kind() == ValueKind::Content;
+      Content& made = items.emplace_back(display(std::move(value.value())).spanned(span));
+      if (content) {
+        made.elem_hash();
+        markup_reuse::keep_node(node, made, *bound);
+      }
+      return SourceResult<void>();
     }
     // A supplement is markup of any kind: only a bare reference follows from its syntax alone.
     case K::Ref:

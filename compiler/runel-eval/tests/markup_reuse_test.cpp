@@ -16,12 +16,14 @@
 #include "runel/library/foundations/packed.h"
 #include "runel/library/foundations/plain_text.h"
 #include "runel/library/foundations/sequence.h"
+#include "runel/library/gen/layout/grid.gen.h"
 #include "runel/library/gen/math/equation.gen.h"
 #include "runel/library/gen/model/enum.gen.h"
 #include "runel/library/gen/model/heading.gen.h"
 #include "runel/library/gen/model/list.gen.h"
 #include "runel/library/gen/model/reference.gen.h"
 #include "runel/library/gen/model/strong.gen.h"
+#include "runel/library/gen/model/table.gen.h"
 #include "runel/library/gen/model/terms.gen.h"
 #include "runel/memo/cache.h"
 #include "runel/test_support/worlds.h"
@@ -171,6 +173,53 @@ TEST(MarkupReuse, AnEquationIsKeptWhileItsNamesStandForTheSameValues) {
     const Content after = equation(eval_content(world, source));
     ASSERT_TRUE(after.is<EquationElem>());
     EXPECT_EQ(after.ptr_eq(before), c.kept);
+  }
+}
+
+// A call of table parts whose arguments are literals and plain content blocks comes back while
+// its names stand for the same elements; a name bound to anything else, an argument naming a
+// variable and an edit inside make it anew.
+TEST(MarkupReuse, APlainTableCallIsKeptWhileItsNamesStandForTableParts) {
+  const std::string text =
+      "#let n = 2\nIntro\n#table(columns: 2, table.header[A][B], [x], [y])\n\n#table(columns: n, [p], [q])";
+  struct Case {
+    const char* replaced;
+    const char* with;
+    bool first_kept;
+  };
+  const Case cases[] = {
+      {"Intro", "Outro", true},
+      {"[x]", "[z]", false},
+      {"[A]", "[*A*]", false},
+      {"#let n = 2", "#let n = 2\n#let table = table.with(stroke: none)", false},
+      {"#let n = 2", "#let n = 2\n#let table = grid", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.with);
+    MemoryWorld world(test_support::test_library(), "/markup-reuse-table.rnl", text);
+    Source source = world.source(world.main()).release_value();
+    auto calls = [](const Content& document) {
+      std::vector<Content> out;
+      for (const Content& child : unpack<SequenceElem>(document).children) {
+        if (child.is<TableElem>() || child.is<GridElem>()) out.push_back(child);
+      }
+      return out;
+    };
+    const std::vector<Content> before = calls(eval_content(world, source));
+    const size_t at = text.find(c.replaced);
+    source.edit({at, at + std::strlen(c.replaced)}, c.with);
+    const Content reused = eval_content(world, source);
+    const std::vector<Content> after = calls(reused);
+    ASSERT_EQ(before.size(), 2u);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0].ptr_eq(before[0]), c.first_kept);
+    EXPECT_FALSE(after[1].ptr_eq(before[1]));
+    markup_reuse::next_generation();
+    markup_reuse::next_generation();
+    memo::evict(0);
+    const Content fresh = eval_content(world, source);
+    EXPECT_TRUE(reused == fresh);
+    EXPECT_EQ(hash_of(reused), hash_of(fresh));
   }
 }
 
