@@ -162,7 +162,12 @@ std::shared_ptr<const PageWalk> kept_walk_of(const Frame& page) {
 std::shared_ptr<const PageWalk> walk_anew(const Frame& page) {
   auto walk = std::make_shared<PageWalk>();
   walk->page = page;
-  walk_page(page, walk->steps);
+  // Walked into this thread's scratch list and copied at its size: grown step by step, every
+  // page's list would hold about half as much again as its steps until the build ends.
+  thread_local std::vector<WalkStep> scratch;
+  scratch.clear();
+  walk_page(page, scratch);
+  walk->steps.assign(scratch.begin(), scratch.end());
   for (const WalkStep& step : walk->steps) {
     walk->starts += step.op == WalkOp::Start ? 1 : 0;
     walk->ends += step.op == WalkOp::End ? 1 : 0;
