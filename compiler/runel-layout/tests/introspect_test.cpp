@@ -394,6 +394,49 @@ TEST(PagedIntrospector, UnpairedTagsAndEmptyPagesAreHarmless) {
   EXPECT_EQ(in.pages(), NonZero<uint64_t>::make(5));
 }
 
+// Pages without groups attached to a parent are indexed step by step; a page set with one goes
+// through spliced event lists. A parented group hanging off no element adds nothing, so adding one
+// to the last page must leave every answer alone.
+TEST(PagedIntrospector, PagesWithAndWithoutSplicedGroupsIndexAlike) {
+  Content a = sym(1, "a");
+  const std::vector<std::pair<const char*, std::vector<Page>>> cases = {
+      {"split over pages", {FrameBuilder().elem(sym(9)).start(a, Point(Abs::pt(2), Abs::pt(3))).page(),
+                            FrameBuilder().start(a).elem(sym(2, "a")).end(1, 7).page()}},
+      {"an end before its start", {FrameBuilder().end(1, 7).elem(sym(2)).page(),
+                                   FrameBuilder().start(a).elem(sym(3)).end(1, 7).page()}},
+      {"unpaired and repeated ends", {FrameBuilder().end(5, 5).page(), Page(),
+                                      FrameBuilder().start(sym(1)).elem(sym(2)).end(1, 1).end(1, 1).page()}},
+      {"nested blocks", {FrameBuilder().start(block(4)).elem(sym(1)).start(block(5)).elem(sym(2)).end(5, 5).page(),
+                         FrameBuilder().elem(sym(3)).end(4, 4).page()}},
+  };
+  Selector all = Selector::any_of({kSyms, kBlocks});
+  for (const auto& [name, pages] : cases) {
+    SCOPED_TRACE(name);
+    std::vector<Page> spliced = pages;
+    GroupItem hanging(Frame::soft(Size()));
+    hanging.parent = GroupParent{Location(u128{99})};
+    spliced.back().frame.push(Point(), FrameItem::group(std::move(hanging)));
+    PagedIntrospector direct = build(pages);
+    PagedIntrospector other = build(spliced);
+    EXPECT_EQ(locations(direct.query(all)), locations(other.query(all)));
+    for (u128 at = 1; at <= 9; at++) {
+      EXPECT_EQ(locations(direct.query(all.within(locatable(loc(at))))), locations(other.query(all.within(locatable(loc(at))))));
+      EXPECT_EQ(direct.query_count_before(kSyms, Location(at)), other.query_count_before(kSyms, Location(at)));
+      EXPECT_EQ(direct.page(Location(at)), other.page(Location(at)));
+      std::optional<PagedPosition> here = direct.paged_position(Location(at));
+      std::optional<PagedPosition> there = other.paged_position(Location(at));
+      ASSERT_EQ(here.has_value(), there.has_value());
+      if (here) EXPECT_EQ(here->point, there->point);
+      EXPECT_EQ(direct.locator(at, Location(u128{1})), other.locator(at, Location(u128{1})));
+    }
+    EXPECT_EQ(direct.label_count(Label::from_name("a")), other.label_count(Label::from_name("a")));
+  }
+  // The answers themselves, for the case an end comes before its start: 1 spans from its start on.
+  PagedIntrospector in = build(cases[1].second);
+  EXPECT_EQ(locations(in.query(kSyms)), (Locs{2, 1, 3}));
+  EXPECT_EQ(locations(in.query(kSyms.within(locatable(loc(1))))), (Locs{3}));
+}
+
 TEST(PagedIntrospector, ManyThreadsQueryOneIntrospector) {
   PagedIntrospector in = nested();
   std::vector<std::thread> threads;

@@ -54,6 +54,12 @@ class IntrospectBuilder {
   void replay(std::span<const WalkStep> steps, NonZero<uint64_t> page);
   void finish();
 
+  // Pages without groups attached to a parent splice nothing: their steps are indexed as they
+  // come, page after page, with no event list between. The index comes out as `replay` and
+  // `finish` make it: an end met before its element's start is overwritten by that start.
+  void reserve_direct(size_t starts, size_t ends);
+  void index_direct(std::span<const WalkStep> steps, NonZero<uint64_t> page);
+
  private:
   void visit_events(IntrospectEventList events);
 
@@ -130,6 +136,8 @@ struct PageWalk {
   std::vector<WalkStep> steps;
   size_t starts = 0;
   size_t ends = 0;
+  // Groups attached to a parent element.
+  size_t groups = 0;
   mutable std::atomic<uint32_t> age{0};
 };
 
@@ -154,10 +162,16 @@ std::shared_ptr<const PageWalk> kept_walk_of(const Frame& page) {
 std::shared_ptr<const PageWalk> walk_anew(const Frame& page) {
   auto walk = std::make_shared<PageWalk>();
   walk->page = page;
-  walk_page(page, walk->steps);
+  // Walked into this thread's scratch list and copied at its size: grown step by step, every
+  // page's list would hold about half as much again as its steps until the build ends.
+  thread_local std::vector<WalkStep> scratch;
+  scratch.clear();
+  walk_page(page, scratch);
+  walk->steps.assign(scratch.begin(), scratch.end());
   for (const WalkStep& step : walk->steps) {
     walk->starts += step.op == WalkOp::Start ? 1 : 0;
     walk->ends += step.op == WalkOp::End ? 1 : 0;
+    walk->groups += step.op == WalkOp::Enter ? 1 : 0;
   }
   // A page without items has no address of its own. A compile with no next one makes every page
   // anew each iteration, so no later walk could take this one.
@@ -169,6 +183,28 @@ void IntrospectBuilder::reserve(size_t starts, size_t ends) {
   m_index.elems_index.reserve(starts);
   m_sink.reserve(starts + ends);
   m_ends.reserve(ends);
+}
+
+void IntrospectBuilder::reserve_direct(size_t starts, size_t ends) {
+  m_index.elems_index.reserve(starts);
+  m_index.elems.reserve(starts);
+  m_index.keys.reserve(ends);
+}
+
+void IntrospectBuilder::index_direct(std::span<const WalkStep> steps, NonZero<uint64_t> page) {
+  for (const WalkStep& step : steps) {
+    if (step.op == WalkOp::End) {
+      m_index.keys[step.key].push_back(step.location);
+      auto it = m_index.elems_index.find(step.location);
+      if (it != m_index.elems_index.end()) it->second.end = m_index.elems.size();
+      continue;
+    }
+    // An element split over several frames keeps the position of its first start.
+    const size_t i = m_index.elems.size();
+    if (!m_index.elems_index.try_emplace(step.location, ElemSpan{i, i + 1}).second) continue;
+    if (const BoxLabel& label = step.elem->header().label) m_index.labels[*label].push_back(i);
+    m_index.elems.emplace_back(*step.elem, PagedPosition{page, step.pos});
+  }
 }
 
 void IntrospectBuilder::replay(std::span<const WalkStep> steps, NonZero<uint64_t> page) {
@@ -262,20 +298,30 @@ PagedIntrospector PagedIntrospector::new_(std::span<const Page> pages) {
   }
   // Pages walk on their own; a cold document's walks are memory-bound, and the pool takes them.
   for_each_index(unwalked.size(), [&](size_t k) { walks[unwalked[k]] = walk_anew(pages[unwalked[k]].frame); });
-  size_t starts = 0, ends = 0;
+  size_t starts = 0, ends = 0, groups = 0;
   for (const std::shared_ptr<const PageWalk>& walk : walks) {
     starts += walk->starts;
     ends += walk->ends;
+    groups += walk->groups;
   }
-  builder.reserve(starts, ends);
   uint64_t number = 1;
-  // The events borrow the elements from the pages, not from the walks: a walk no cache keeps goes
-  // once replayed.
-  for (std::shared_ptr<const PageWalk>& walk : walks) {
-    builder.replay(walk->steps, *NonZero<uint64_t>::make(number++));
-    walk.reset();
+  if (groups == 0) {
+    // Each walk no cache keeps goes once indexed; the index holds handles of its elements.
+    builder.reserve_direct(starts, ends);
+    for (std::shared_ptr<const PageWalk>& walk : walks) {
+      builder.index_direct(walk->steps, *NonZero<uint64_t>::make(number++));
+      walk.reset();
+    }
+  } else {
+    builder.reserve(starts, ends);
+    // The events borrow the elements from the pages, not from the walks: a walk no cache keeps
+    // goes once replayed.
+    for (std::shared_ptr<const PageWalk>& walk : walks) {
+      builder.replay(walk->steps, *NonZero<uint64_t>::make(number++));
+      walk.reset();
+    }
+    builder.finish();
   }
-  builder.finish();
   index->pages = pages.empty() ? 1 : pages.size();
   return PagedIntrospector(std::move(index));
 }
