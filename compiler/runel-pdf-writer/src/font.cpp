@@ -78,6 +78,4 @@ std::shared_ptr<const Font> Font::new_(std::shared_ptr<const void> owner, std::s
 
 Font::~Font() { hb_face_destroy(m_face); }
 
-float Font::advance(uint32_t glyph) const { return glyph < m_advances.size() ? m_advances[glyph] : 0; }
-
 }  // namespace runel::pdf_writer

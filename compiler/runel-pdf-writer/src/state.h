@@ -129,6 +129,9 @@ struct Document::State {
   // The effects of the page being recorded, or null, and where in its content the recording began.
   PageEffects* recording = nullptr;
   size_t recording_base = 0;
+  // Per font of the recording, a bit for each glyph id its list holds: each id goes in once, so
+  // the list is sorted at the end without its repeats, one per run.
+  std::vector<std::vector<uint64_t>> recorded_glyphs;
   // The pages handed over by `encode_page`, by index (null for the others), and those of them
   // not compressed yet, which `queue_mutex` guards: other threads take from it while one draws.
   std::vector<std::unique_ptr<EarlyPage>> early;

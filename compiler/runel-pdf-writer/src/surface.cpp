@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <fmt/format.h>
 #include <mutex>
 
@@ -11,12 +12,17 @@
 
 namespace runel::pdf_writer {
 
-void write_number(std::string& out, float value) {
+namespace {
+
+// The most a number's text takes.
+constexpr size_t kNumberMax = 64;
+
+// Writes the number's text at `p`, at most `kNumberMax` bytes, and returns its end.
+char* put_number(char* p, float value) {
   if (!std::isfinite(value)) value = 0;
   // A float times 10000 is exact in a double, so rounding it half away from zero by hand gives
   // what std::round would, without the library calls.
   double s = static_cast<double>(value) * 10000.0;
-  char buf[64];
   // Below 1e11 the ten-thousandths fit an integer exactly: its digits are the fixed notation's,
   // without the cost of formatting a double.
   if (std::fabs(s) < 1e15) {
@@ -25,12 +31,13 @@ void write_number(std::string& out, float value) {
     if (rest >= 0.5) scaled++;
     if (rest <= -0.5) scaled--;
     if (scaled == 0) {
-      out.push_back('0');
-      return;
+      *p++ = '0';
+      return p;
     }
+    char buf[32];
     uint64_t magnitude = scaled < 0 ? static_cast<uint64_t>(-scaled) : static_cast<uint64_t>(scaled);
     char* end = buf + sizeof(buf);
-    char* p = end;
+    char* q = end;
     uint64_t fraction = magnitude % 10000, whole = magnitude / 10000;
     if (fraction != 0) {
       int digits = 4;
@@ -38,37 +45,56 @@ void write_number(std::string& out, float value) {
         fraction /= 10;
         --digits;
       }
-      for (int i = 0; i < digits; ++i, fraction /= 10) *--p = static_cast<char>('0' + fraction % 10);
-      *--p = '.';
+      for (int i = 0; i < digits; ++i, fraction /= 10) *--q = static_cast<char>('0' + fraction % 10);
+      *--q = '.';
     }
     do {
-      *--p = static_cast<char>('0' + whole % 10);
+      *--q = static_cast<char>('0' + whole % 10);
       whole /= 10;
     } while (whole != 0);
-    if (scaled < 0) *--p = '-';
-    out.append(p, static_cast<size_t>(end - p));
-    return;
+    if (scaled < 0) *--q = '-';
+    auto n = static_cast<size_t>(end - q);
+    std::memcpy(p, q, n);
+    return p + n;
   }
   double v = std::round(s) / 10000.0;
-  if (v == std::floor(v) && std::fabs(v) < 1e15) {
-    auto end = std::to_chars(buf, buf + sizeof(buf), static_cast<int64_t>(v)).ptr;
-    out.append(buf, static_cast<size_t>(end - buf));
-    return;
-  }
-  char* end = std::to_chars(buf, buf + sizeof(buf), v, std::chars_format::fixed, 4).ptr;
-  while (end > buf && end[-1] == '0') --end;
-  out.append(buf, static_cast<size_t>(end - buf));
+  if (v == std::floor(v) && std::fabs(v) < 1e15) return std::to_chars(p, p + kNumberMax, static_cast<int64_t>(v)).ptr;
+  char* end = std::to_chars(p, p + kNumberMax, v, std::chars_format::fixed, 4).ptr;
+  while (end > p && end[-1] == '0') --end;
+  return end;
+}
+
+}  // namespace
+
+void write_number(std::string& out, float value) {
+  char buf[kNumberMax];
+  out.append(buf, static_cast<size_t>(put_number(buf, value) - buf));
 }
 
 namespace {
 
+// The numbers, each followed by a space, then the operator: one append for the whole line.
 void op(std::string& out, std::initializer_list<float> values, std::string_view name) {
+  char buf[8 * (kNumberMax + 1)];
+  char* p = buf;
   for (float v : values) {
-    write_number(out, v);
-    out.push_back(' ');
+    if (p + kNumberMax + 1 > buf + sizeof(buf)) {
+      out.append(buf, static_cast<size_t>(p - buf));
+      p = buf;
+    }
+    p = put_number(p, v);
+    *p++ = ' ';
   }
-  out.append(name);
-  out.push_back('\n');
+  if (p + name.size() + 1 > buf + sizeof(buf)) {
+    out.append(buf, static_cast<size_t>(p - buf));
+    out.append(name);
+    out.push_back('\n');
+    return;
+  }
+  std::memcpy(p, name.data(), name.size());
+  p += name.size();
+  *p++ = '\n';
+  out.append(buf, static_cast<size_t>(p - buf));
 }
 
 void write_path(std::string& out, const Path& path) {
@@ -85,12 +111,6 @@ void write_path(std::string& out, const Path& path) {
       case Path::Verb::Close: out.append("h\n"); break;
     }
   }
-}
-
-void hex16(std::string& out, uint32_t v) {
-  static const char digits[] = "0123456789ABCDEF";
-  const char code[4] = {digits[(v >> 12) & 15], digits[(v >> 8) & 15], digits[(v >> 4) & 15], digits[v & 15]};
-  out.append(code, 4);
 }
 
 }  // namespace
@@ -255,44 +275,66 @@ void Surface::draw_path(const Path& path) {
 namespace {
 
 void append_glyph_run(std::string& o, float x, float y, std::span<const Glyph> glyphs, const Font& font, float size) {
+  // Written into a buffer on the stack and appended when it fills: most of the run's text is a
+  // few bytes per glyph, and appending each piece to the string checks its room each time.
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  static constexpr std::string_view kTm = "1 0 0 -1 ", kTmEnd = " Tm\n[", kTj = "] TJ\n";
+  // What one glyph writes at most (a new line's operators and numbers, an adjustment, its code),
+  // and the run's end.
+  constexpr size_t kPerGlyph = 3 * kNumberMax + 48;
+  char buf[8192];
+  char* p = buf;
+  char* const full = buf + sizeof(buf) - kPerGlyph;
+  auto put = [&](std::string_view text) {
+    std::memcpy(p, text.data(), text.size());
+    p += text.size();
+  };
   // Glyphs that need no adjustment between them share one string.
   float pen = x;
   float line_y = NAN;
   float cur = 0;
   bool open = false;
   bool in_string = false;
-  auto close_string = [&] {
-    if (in_string) o.push_back('>');
-    in_string = false;
-  };
   for (const Glyph& g : glyphs) {
+    if (p > full) {
+      o.append(buf, static_cast<size_t>(p - buf));
+      p = buf;
+    }
     float gx = pen + g.x_offset;
     float gy = y - g.y_offset;
     if (!open || gy != line_y) {
-      close_string();
-      if (open) o.append("] TJ\n");
-      o.append("1 0 0 -1 ");
-      write_number(o, gx);
-      o.push_back(' ');
-      write_number(o, gy);
-      o.append(" Tm\n[");
+      if (in_string) *p++ = '>';
+      in_string = false;
+      if (open) put(kTj);
+      put(kTm);
+      p = put_number(p, gx);
+      *p++ = ' ';
+      p = put_number(p, gy);
+      put(kTmEnd);
       open = true;
       line_y = gy;
       cur = gx;
     }
     float adjust = (cur - gx) * 1000.0f / size;
     if (std::fabs(adjust) > 0.0005f && std::isfinite(adjust)) {
-      close_string();
-      write_number(o, adjust);
+      if (in_string) *p++ = '>';
+      in_string = false;
+      p = put_number(p, adjust);
     }
-    if (!in_string) o.push_back('<');
+    if (!in_string) *p++ = '<';
     in_string = true;
-    hex16(o, g.id);
+    uint32_t v = g.id;
+    p[0] = kDigits[(v >> 12) & 15];
+    p[1] = kDigits[(v >> 8) & 15];
+    p[2] = kDigits[(v >> 4) & 15];
+    p[3] = kDigits[v & 15];
+    p += 4;
     cur = gx + font.advance(g.id) * size / 1000.0f;
     pen += g.x_advance;
   }
-  close_string();
-  if (open) o.append("] TJ\n");
+  if (in_string) *p++ = '>';
+  if (open) put(kTj);
+  o.append(buf, static_cast<size_t>(p - buf));
 }
 
 }  // namespace
@@ -347,9 +389,15 @@ GlyphUse glyph_use(std::span<const Glyph> glyphs, std::string_view text) {
       s.index = static_cast<uint32_t>(texts.size());
       texts.push_back(GlyphUse::Piece{id, g.text_start, g.text_end});
     } else if (!use.conflict) {
+      // Mostly one byte each: compared in place, without a call.
       const GlyphUse::Piece& known = texts[s.index];
-      use.conflict =
-          text.substr(known.start, known.end - known.start) != text.substr(g.text_start, g.text_end - g.text_start);
+      size_t n = known.end - known.start;
+      if (n != g.text_end - g.text_start)
+        use.conflict = true;
+      else if (n == 1)
+        use.conflict = text[known.start] != text[g.text_start];
+      else
+        use.conflict = std::memcmp(text.data() + known.start, text.data() + g.text_start, n) != 0;
     }
   }
   use.glyphs.assign(drawn.begin(), drawn.end());
@@ -359,7 +407,9 @@ GlyphUse glyph_use(std::span<const Glyph> glyphs, std::string_view text) {
 
 void Surface::draw_glyphs(float x, float y, std::span<const Glyph> glyphs, const FontRef& font, std::string_view text,
                           float size, bool outlined, const std::string* encoded, const GlyphUse* kept) {
-  if (glyphs.empty() || !font) return;
+  // A run's text is empty exactly when it has no glyphs.
+  bool given = encoded && kept;
+  if (!font || (given ? encoded->empty() : glyphs.empty())) return;
   Document::State& st = *m_document->m_state;
   size_t k = st.font(font);
   FontUse& use = st.fonts[k];
@@ -402,7 +452,16 @@ void Surface::draw_glyphs(float x, float y, std::span<const Glyph> glyphs, const
     while (recorded_font < r->fonts.size() && r->fonts[recorded_font].font.get() != font.get()) ++recorded_font;
     if (recorded_font == r->fonts.size()) r->fonts.push_back(PageEffects::FontEffect{font, {}, {}});
     PageEffects::FontEffect& effect = r->fonts[recorded_font];
-    effect.glyphs.insert(effect.glyphs.end(), run.glyphs.begin(), run.glyphs.end());
+    if (st.recorded_glyphs.size() <= recorded_font) st.recorded_glyphs.resize(recorded_font + 1);
+    std::vector<uint64_t>& marks = st.recorded_glyphs[recorded_font];
+    if (marks.empty()) marks.resize(0x10000 / 64);
+    for (uint16_t g : run.glyphs) {
+      uint64_t& word = marks[g >> 6];
+      uint64_t bit = uint64_t{1} << (g & 63);
+      if (word & bit) continue;
+      word |= bit;
+      effect.glyphs.push_back(g);
+    }
     // A cluster's text is short; a longer one is not kept, so the page is walked again.
     if (r->texts.size() + text.size() > 0xFFFFFFFF) r->keepable = false;
     auto text_start = static_cast<uint32_t>(r->texts.size());
@@ -637,9 +696,12 @@ void summarise_page_firsts(PageEffects& effects) {
 void Surface::record(PageEffects* effects) {
   Document::State& st = *m_document->m_state;
   if (PageEffects* done = st.recording) {
-    for (PageEffects::FontEffect& f : done->fonts) {
-      std::sort(f.glyphs.begin(), f.glyphs.end());
-      f.glyphs.erase(std::unique(f.glyphs.begin(), f.glyphs.end()), f.glyphs.end());
+    for (size_t k = 0; k < done->fonts.size(); ++k) {
+      std::vector<uint16_t>& glyphs = done->fonts[k].glyphs;
+      if (k < st.recorded_glyphs.size() && !st.recorded_glyphs[k].empty())
+        for (uint16_t g : glyphs) st.recorded_glyphs[k][g >> 6] = 0;
+      std::sort(glyphs.begin(), glyphs.end());
+      glyphs.erase(std::unique(glyphs.begin(), glyphs.end()), glyphs.end());
     }
     summarise_page_firsts(*done);
   }
@@ -650,6 +712,8 @@ void Surface::record(PageEffects* effects) {
 }
 
 std::string_view Surface::content() const { return const_cast<Surface*>(this)->out(); }
+
+bool Surface::validates() const { return m_document->m_state->validator.active(); }
 
 class ReplayMemo {
  public:

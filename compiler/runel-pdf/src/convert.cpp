@@ -349,14 +349,17 @@ void start_frame_context(FrameContext& fc, const PageBox& box, size_t pdf_index)
 // Walks the page in a context and document of its own, on any thread: its content and the steps
 // and effects that draw it into the export's document in page order. Nothing when the page must be
 // walked in that document: it draws what only that document holds, or fails there.
-Kept record_page(const ExportContext& ec, const pw::Settings& settings, const Page& page, size_t pdf_index) {
+// `tagging` stands for the export's tag tree, which walking only asks whether it is there and
+// which profiles it checks: it may not be built yet.
+Kept record_page(const ExportContext& ec, const pw::Settings& settings, const Page& page, size_t pdf_index,
+                 const std::shared_ptr<tags::Tagging>& tagging) {
   std::optional<PageBox> box = page_box(page);
   if (!box) return Kept();
   pw::Document alone(settings);
   pw::Surface surface = alone.start_page(box->settings);
   FrameContext fc;
   start_frame_context(fc, *box, pdf_index);
-  ExportContext own{ec.document, ec.options, {}, 0, {}, 0, {}, {}, ec.tagging, {}, nullptr, nullptr};
+  ExportContext own{ec.document, ec.options, {}, 0, {}, 0, {}, {}, tagging, {}, nullptr, nullptr};
   PageRecorder recorder;
   recorder.base = surface.content().size();
   own.recorder = &recorder;
@@ -388,12 +391,13 @@ struct Prepared {
   bool fresh = false;
 };
 
-Prepared prepare_page(const ExportContext& ec, const pw::Settings& settings, const Page& page, size_t pdf_index) {
-  if (!ec.options.keep_pages) return Prepared{record_page(ec, settings, page, pdf_index), true};
+Prepared prepare_page(const ExportContext& ec, const pw::Settings& settings, const Page& page, size_t pdf_index,
+                      const std::shared_ptr<tags::Tagging>& tagging) {
+  if (!ec.options.keep_pages) return Prepared{record_page(ec, settings, page, pdf_index, tagging), true};
   Prepared out;
   out.kept = page_cache().call(page_key(page, settings), [&] {
     out.fresh = true;
-    return record_page(ec, settings, page, pdf_index);
+    return record_page(ec, settings, page, pdf_index, tagging);
   });
   return out;
 }
@@ -438,7 +442,17 @@ SourceResult<void> convert_page(ExportContext& ec, pw::Document& writer, const P
 // one being drawn into the document (a third of a cold export is walking them), and drawn from
 // their records in page order, which alone reads and changes the export's state: so the file is the
 // same on any number of threads. Without a pool, a one-shot export walks each page in place.
+// The drawing job builds the tag tree while the first pages are walked: walking only asks whether
+// there is one and which profiles it checks.
 SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer) {
+  TimingScope scope("convert pages");
+  auto build_tags = [&]() -> SourceResult<void> {
+    if (!writer.settings().tagged) return {};
+    TimingScope tagging("build tag tree");
+    ec.tagging = RUNEL_TRY(tags::build_tag_tree(ec.document, ec.options.configuration.profiles(),
+                                                static_cast<uint8_t>(ec.options.configuration.version())));
+    return {};
+  };
   const auto& pages = ec.document.pages;
   std::vector<size_t> exported;
   for (size_t i = 0; i < pages.size(); ++i)
@@ -449,8 +463,15 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer) {
   // into the tag tree while walking.
   bool alone = settings.ua == 0 && settings.pdfa == 11 && (ec.options.keep_pages || slots > 1);
   if (!alone) {
+    RUNEL_TRY(build_tags());
     for (size_t i : exported) RUNEL_TRY(convert_page(ec, writer, pages[i], i, ec.page_map.at(i), Prepared{}));
     return {};
+  }
+  // What the walkers see of the tree: the profiles alone.
+  std::shared_ptr<tags::Tagging> placeholder;
+  if (settings.tagged) {
+    placeholder = std::make_shared<tags::Tagging>(std::nullopt);
+    placeholder->profiles = ec.options.configuration.profiles();
   }
   size_t count = exported.size();
   std::vector<Prepared> prepared(count);
@@ -468,7 +489,7 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer) {
     if (j >= count) return false;
     if (!stop.load(std::memory_order_relaxed)) {
       size_t i = exported[j];
-      prepared[j] = prepare_page(ec, settings, pages[i], ec.page_map.at(i));
+      prepared[j] = prepare_page(ec, settings, pages[i], ec.page_map.at(i), placeholder);
     }
     ready[j].store(1, std::memory_order_release);
     ready[j].notify_all();
@@ -478,6 +499,13 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer) {
   // Draws the pages in order, recording the next free one itself while its own is not ready: it
   // waits only for a page another job is recording, so no schedule deadlocks.
   auto draw = [&] {
+    drawn_result = build_tags();
+    if (drawn_result.is_err()) {
+      stop.store(true, std::memory_order_relaxed);
+      drawn.store(SIZE_MAX / 2, std::memory_order_release);
+      drawn.notify_all();
+      return;
+    }
     drawing.store(true, std::memory_order_relaxed);
     for (size_t j = 0; j < count; ++j) {
       while (!ready[j].load(std::memory_order_acquire))
@@ -688,12 +716,8 @@ SourceResult<std::vector<uint8_t>> convert_document(const PagedDocument& documen
   }
   register_destinations(ec, writer, extra);
 
-  if (tagged_output(options)) {
-    if (options.page_ranges) return Err(detached_error("cannot enable tagged PDF and export a page range"));
-    TimingScope tagging("build tag tree");
-    ec.tagging = RUNEL_TRY(tags::build_tag_tree(document, options.configuration.profiles(),
-                                                static_cast<uint8_t>(options.configuration.version())));
-  }
+  if (tagged_output(options) && options.page_ranges)
+    return Err(detached_error("cannot enable tagged PDF and export a page range"));
 
   RUNEL_TRY(convert_pages(ec, writer));
   sweep_item_hashes();

@@ -104,12 +104,31 @@ std::vector<pw::Glyph> writer_glyphs(const TextItem& text) {
   return out;
 }
 
-// `glyphs` are the item's in the writer's terms.
-std::shared_ptr<const GlyphRun> make_glyph_run(const std::shared_ptr<const TextItem>& item,
-                                               std::span<const pw::Glyph> glyphs, const pw::Font& font) {
+// The item's glyphs in the writer's terms, made on first use: a run found again does not need them.
+class LazyGlyphs {
+ public:
+  explicit LazyGlyphs(const TextItem& text) : m_text(text) {}
+  std::span<const pw::Glyph> get() {
+    if (!m_made) m_glyphs = writer_glyphs(m_text), m_made = true;
+    return m_glyphs;
+  }
+  // What the writer reads of them: nothing where it needs none.
+  std::span<const pw::Glyph> for_surface(const pw::Surface& surface) {
+    return surface.validates() ? get() : std::span<const pw::Glyph>(m_glyphs);
+  }
+
+ private:
+  const TextItem& m_text;
+  std::vector<pw::Glyph> m_glyphs;
+  bool m_made = false;
+};
+
+std::shared_ptr<const GlyphRun> make_glyph_run(const std::shared_ptr<const TextItem>& item, LazyGlyphs& lazy,
+                                               const pw::Font& font) {
   auto run = std::make_shared<GlyphRun>();
   run->item = item;
   const TextItem& text = *item;
+  std::span<const pw::Glyph> glyphs = lazy.get();
   run->encoded = pw::encode_glyph_run(0, 0, glyphs, font, to_pt(text.size));
   run->use = pw::glyph_use(glyphs, text.text.view());
   return run;
@@ -120,7 +139,7 @@ std::shared_ptr<const GlyphRun> make_glyph_run(const std::shared_ptr<const TextI
 // (a cold export of 110 sections walked its pages in 45 ms on four threads with the cache, 20 ms
 // without).
 std::shared_ptr<const GlyphRun> glyph_run(ExportContext& ec, const std::shared_ptr<const TextItem>& item,
-                                          std::span<const pw::Glyph> glyphs, const pw::Font& font) {
+                                          LazyGlyphs& glyphs, const pw::Font& font) {
   if (!ec.options.keep_pages) {
     std::shared_ptr<const GlyphRun>& run = ec.runs[item.get()];
     if (!run) run = make_glyph_run(item, glyphs, font);
@@ -166,7 +185,7 @@ SourceResult<void> handle_text(FrameContext& fc, const std::shared_ptr<const Tex
                                       &stroke_alpha));
 
   float size = to_pt(text.size);
-  std::vector<pw::Glyph> glyphs = writer_glyphs(text);
+  LazyGlyphs glyphs(text);
   std::shared_ptr<const GlyphRun> run = glyph_run(ec, item, glyphs, *font);
   tags::Tagging* tagging = ec.active_tagging();
   // Boxes are only written under PDF/UA-1; other exports skip measuring.
@@ -195,13 +214,14 @@ SourceResult<void> handle_text(FrameContext& fc, const std::shared_ptr<const Tex
     }
     mask.set_fill(pw::Fill{white, 1, pw::FillRule::NonZero}, paint.alpha_pattern);
     mask.set_stroke(mask_stroke, stroke ? stroke_alpha : std::nullopt);
-    mask.draw_glyphs(0, 0, glyphs, font, text.text.view(), size, false, &run->encoded, &run->use);
+    mask.draw_glyphs(0, 0, glyphs.for_surface(mask), font, text.text.view(), size, false, &run->encoded, &run->use);
     mask.finish();
     surface.push_soft_mask(form, true);
   }
   surface.set_fill(fill, paint.pattern);
   surface.set_stroke(stroke, stroke_pattern);
-  surface.draw_glyphs(0, 0, glyphs, font, text.text.view(), size, false, &run->encoded, &run->use);
+  surface.draw_glyphs(0, 0, glyphs.for_surface(surface), font, text.text.view(), size, false, &run->encoded,
+                      &run->use);
   if (masked) surface.pop();
   surface.pop();
   if (tagging) end_marked(ec, surface, marked);

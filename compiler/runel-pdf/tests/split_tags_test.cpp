@@ -169,6 +169,15 @@ TEST(PdfSplitTags, ManyInterleavedOverlapsResolve) {
   EXPECT_EQ(run_tool(pdf, "qpdf --check").status, 0);
 }
 
+TEST(PdfSplitTags, FailedTreeEndsAWalkOfManyPages) {
+  // The tree is built while the pages are walked: its failure still ends the export with its own
+  // error, however many pages were walked meanwhile.
+  Stream open;
+  open.s("par", 1).t("never closed");
+  std::vector<Page> pages(64, page_of(open.page));
+  EXPECT_THAT(export_error(document_of(std::move(pages)), tagged()), HasSubstr("tags weren't properly closed"));
+}
+
 TEST(PdfSplitTags, FloatsSitAtTheirElement) {
   // Drawn first, second, float; read first, float, second.
   Stream doc;

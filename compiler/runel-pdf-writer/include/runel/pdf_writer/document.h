@@ -336,7 +336,7 @@ class Surface {
   void draw_path(const Path& path);
   // The glyphs from `start`, the pen moving by each advance; `text` is what they stand for.
   // `encoded` and `use`, when given, are `encode_glyph_run` and `glyph_use` of the same run, kept by
-  // the caller.
+  // the caller; with both, `glyphs` are read only where the surface `validates`, and may be empty.
   void draw_glyphs(float x, float y, std::span<const Glyph> glyphs, const FontRef& font, std::string_view text,
                    float size, bool outlined, const std::string* encoded = nullptr, const GlyphUse* use = nullptr);
   // The image stretched over (0, 0) to (width, height), upright; nothing for an empty box.
@@ -374,6 +374,8 @@ class Surface {
   void record(PageEffects* effects);
   // The page's content so far.
   std::string_view content() const;
+  // Whether the document checks a profile's rules on what is drawn.
+  bool validates() const;
 
  private:
   friend class Document;

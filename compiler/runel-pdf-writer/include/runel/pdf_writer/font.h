@@ -39,7 +39,7 @@ class Font {
   uint32_t units_per_em() const { return m_upem; }
   uint32_t glyph_count() const { return m_glyph_count; }
   // The glyph's advance in thousandths of an em; 0 past the glyphs.
-  float advance(uint32_t glyph) const;
+  float advance(uint32_t glyph) const { return glyph < m_advances.size() ? m_advances[glyph] : 0; }
   // Ascender, descender, cap height and bounding box (x0, y0, x1, y1) in thousandths of an em.
   float ascender() const { return m_ascender; }
   float descender() const { return m_descender; }
