@@ -118,7 +118,7 @@ SourceResult<Fragment> layout_flow_regions(Engine& engine, std::span<const Reali
   FlowArena arena;
   Size base(config.column_width, regions.full);
   Locator children_locator = locator.next_inner(unit_key());
-  prepare_children(engine, pairs, children_locator, config, regions);
+  BlocksAhead ahead = prepare_children(engine, pairs, children_locator, config, regions);
   std::vector<FlowChild> children =
       RUNEL_TRY(collect_children(engine, arena, pairs, children_locator, base, regions.expand.x, level));
 
@@ -147,6 +147,7 @@ SourceResult<Fragment> layout_flow_regions(Engine& engine, std::span<const Reali
     if (remainder.done() && !filling) break;
     advance_regions(regions);
   }
+  ahead.finish();
   planner.finish();
   return Fragment(std::move(frames));
 }
