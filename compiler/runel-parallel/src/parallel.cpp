@@ -58,6 +58,12 @@ tbb::task_arena& arena_of(size_t concurrency) {
   return *arena;
 }
 
+// How many background job sets this thread started and has not finished.
+size_t& background_started() {
+  thread_local size_t started = 0;
+  return started;
+}
+
 }  // namespace
 
 size_t parallel_slots() {
@@ -90,13 +96,16 @@ void run_jobs(size_t count, JobRef job) {
         },
         tbb::simple_partitioner());
   };
-  // Isolated: a thread waiting for these jobs takes no background job (see `BackgroundJobs`), which
-  // would hold it far longer than the jobs it waits for.
-  auto isolated = [&] { tbb::this_task_arena::isolate(run); };
+  // A thread that has background jobs out waits isolated: it takes none of them, which would hold
+  // it far longer than the jobs it waits for.
+  auto waited = [&] {
+    if (background_started() == 0) return run();
+    tbb::this_task_arena::isolate(run);
+  };
   // Jobs started from within a job, or from a caller's own arena that is small enough, stay there.
   size_t concurrency = pool_concurrency();
-  if (static_cast<size_t>(tbb::this_task_arena::max_concurrency()) <= concurrency) return isolated();
-  arena_of(concurrency).execute(isolated);
+  if (static_cast<size_t>(tbb::this_task_arena::max_concurrency()) <= concurrency) return waited();
+  arena_of(concurrency).execute(waited);
 }
 
 void merge_job_sinks(Sink& outer, std::span<Sink> sinks) {
@@ -121,7 +130,8 @@ struct BackgroundJobs::Impl {
       if (i >= count) return;
       bool& mark = job_mark();
       bool outer = std::exchange(mark, false);
-      job.call(job.object, i);
+      // Isolated, so that a wait within the job takes no further background job.
+      tbb::this_task_arena::isolate([&] { job.call(job.object, i); });
       mark = outer;
     }
   }
@@ -143,6 +153,7 @@ void BackgroundJobs::start(size_t count, detail::JobRef job) {
   auto spawn = [&] {
     for (size_t i = 0; i < pullers; i++) impl->group.run([impl] { impl->pull(); });
   };
+  background_started()++;
   size_t concurrency = pool_concurrency();
   if (static_cast<size_t>(tbb::this_task_arena::max_concurrency()) <= concurrency) return spawn();
   impl->arena = &arena_of(concurrency);
@@ -158,6 +169,7 @@ void BackgroundJobs::finish() {
   } else {
     impl->group.wait();
   }
+  background_started()--;
   m_impl.reset();
 }
 

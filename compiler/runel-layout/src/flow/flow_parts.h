@@ -382,6 +382,9 @@ class BlocksAhead {
   BlocksAhead();
   BlocksAhead(BlocksAhead&&) noexcept;
   ~BlocksAhead();
+  // The flow took `taken`, the front of its children: the blocks among them are not laid out
+  // ahead any more.
+  void passed(std::span<const FlowChild> taken);
   void finish();
 
   struct Impl;

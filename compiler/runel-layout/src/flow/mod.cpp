@@ -140,6 +140,7 @@ SourceResult<Fragment> layout_flow_regions(Engine& engine, std::span<const Reali
       planner.before_region(engine, frames.size(), locator, regions, history);
       frames.push_back(RUNEL_TRY(compose_page_region(engine, remainder, config, region, regions, history)));
       planner.after_region(remainder);
+      ahead.passed(std::span<const FlowChild>(children).first(children.size() - remainder.children.size()));
     } else {
       frames.push_back(RUNEL_TRY(compose_region(engine, remainder, config, region, regions)));
     }

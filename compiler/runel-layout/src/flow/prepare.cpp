@@ -17,6 +17,7 @@
 // lays the paragraph out itself when it no longer holds. Blocks are fewer, and numbered ones go
 // stale with every new introspector, so they are still prepared whenever the lookup misses.
 #include <algorithm>
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -110,6 +111,9 @@ struct BlocksAhead::Impl {
   SingleRegion block_region;
   std::vector<Abs> backlog;
   Regions breakable_regions;
+  // How many of `children` the flow has passed; and how far `passed` has looked in its children.
+  std::atomic<size_t> passed{0};
+  size_t looked = 0;
   // Last: stopped and waited for before the rest goes.
   BackgroundJobs jobs;
 
@@ -121,6 +125,7 @@ struct BlocksAhead::Impl {
         breakable_regions{regions.size, regions.full, regions.expand, backlog, regions.last} {}
 
   void run(size_t index) {
+    if (index < passed.load(std::memory_order_relaxed)) return;
     ForkedEngine forked(engine);
     lay_out_ahead(forked.engine(), children[index], Size(), false, block_region, breakable_regions);
   }
@@ -129,6 +134,18 @@ struct BlocksAhead::Impl {
 BlocksAhead::BlocksAhead() = default;
 BlocksAhead::BlocksAhead(BlocksAhead&&) noexcept = default;
 BlocksAhead::~BlocksAhead() = default;
+
+void BlocksAhead::passed(std::span<const FlowChild> taken) {
+  if (!m_impl) return;
+  Impl& impl = *m_impl;
+  // The prepared blocks are a part of the flow's, in the same order.
+  size_t next = impl.passed.load(std::memory_order_relaxed);
+  for (; impl.looked < taken.size() && next < impl.children.size(); impl.looked++) {
+    const FlowBlock* block = block_of(taken[impl.looked]);
+    if (block && block->elem == impl.children[next].elem) next++;
+  }
+  impl.passed.store(next, std::memory_order_relaxed);
+}
 
 void BlocksAhead::finish() { m_impl.reset(); }
 
