@@ -143,8 +143,8 @@ TEST(WarmParallel, RunsEveryItemAndDropsTheJobsSinks) {
   EXPECT_TRUE(outer.sink.warnings().empty());
 }
 
-// Background jobs run beside the caller in index order; a parallel call of the caller's meanwhile
-// takes none of them, and `finish` starts no further index but lets the running ones end.
+// Background jobs run in index order on the pool's other threads, beside a parallel call of the
+// caller's; `finish` starts no further index but lets the running ones end.
 TEST(BackgroundJobs, RunInOrderBesideTheCallerAndStopAtFinish) {
   tbb::global_control threads(tbb::global_control::max_allowed_parallelism, 4);
   if (parallel_slots() < 2) GTEST_SKIP() << "one thread: the pool has no other thread to run them";
