@@ -215,6 +215,51 @@ TEST(StyleChain, FoldsInnermostFirstThenOntoTheDefault) {
   EXPECT_EQ(StyleChain().get_folded<int64_t>(kHeading, 0, 42, record), 42);
 }
 
+// More fields than a link's filter has bits, spread over four links: every read still finds the
+// innermost value, reads of fields set nowhere find nothing, and recipes are found past links
+// without any.
+TEST(StyleChain, ReadsAgreeWithAFullWalkWhateverTheFilterHolds) {
+  constexpr int kLinks = 4;
+  constexpr int kFields = 96;
+  std::vector<Styles> lists(kLinks);
+  for (int f = 0; f < kFields; f++) {
+    // Fields divisible by 3 are set nowhere; the others in one or two links.
+    if (f % 3 == 0) continue;
+    lists[f % kLinks].push(Property(kHeading, static_cast<uint8_t>(f), Block::make(int64_t{f * 10 + f % kLinks})));
+    if (f % 5 == 0) lists[(f + 1) % kLinks].push(Property(kHeading, static_cast<uint8_t>(f), Block::make(int64_t{-f})));
+  }
+  lists[0].push(Style(Recipe(Selector::elem(kList, std::nullopt), Transformation(num(9)), Span::detached())));
+  StyleChain outermost(lists[0]);
+  EXPECT_TRUE(outermost.has_recipes());
+  StyleChain l1 = outermost.chain(lists[1]);
+  StyleChain l2 = l1.chain(lists[2]);
+  StyleChain chain = l2.chain(lists[3]);
+  for (int f = 0; f < kFields; f++) {
+    SCOPED_TRACE(f);
+    const int64_t* expected = nullptr;
+    chain.walk([&](const HashedStyle& entry) {
+      const Property* p = entry.style().property();
+      if (!p || p->element != &kHeading || p->field != f) return false;
+      expected = p->value.downcast<int64_t>();
+      return true;
+    });
+    const int64_t* found = chain.find_value<int64_t>(kHeading, static_cast<uint8_t>(f));
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(chain.find(kList, static_cast<uint8_t>(f)), nullptr);
+    int64_t folded = chain.get_folded<int64_t>(kHeading, static_cast<uint8_t>(f), 0, [](int64_t a, int64_t b) { return a + b; });
+    int64_t summed = 0;
+    chain.walk([&](const HashedStyle& entry) {
+      const Property* p = entry.style().property();
+      if (p && p->element == &kHeading && p->field == f) summed += *p->value.downcast<int64_t>();
+      return false;
+    });
+    EXPECT_EQ(folded, summed);
+  }
+  EXPECT_TRUE(chain.has_recipes());
+  EXPECT_EQ(chain.count_recipes(), 1u);
+  EXPECT_FALSE(StyleChain(lists[3]).has_recipes());
+}
+
 TEST(StyleChain, MapsAndSuffixesReadOutermostFirst) {
   Styles a = Styles::from(level(kHeading, 1));
   a.apply(Styles::from(level(kList, 0)));  // [a1 = list 0, a2 = heading 1]

@@ -37,27 +37,6 @@ struct Verdict {
   ShowStep step;
 };
 
-// Every element walks its whole chain, which mostly holds properties: the kind is read inline.
-bool is_recipe(const HashedStyle& entry) { return entry.style().kind() == Style::Kind::Recipe; }
-
-size_t count_recipes(StyleChain styles) {
-  size_t count = 0;
-  styles.walk([&](const HashedStyle& entry) {
-    if (is_recipe(entry)) count++;
-    return false;
-  });
-  return count;
-}
-
-bool has_recipes(StyleChain styles) {
-  bool found = false;
-  styles.walk([&](const HashedStyle& entry) {
-    found = is_recipe(entry);
-    return found;
-  });
-  return found;
-}
-
 bool needs_preparation(const Content& content) {
   if (content.header().label || content.header().location) return true;
   const ElemTraits traits = elem_traits(content.vtable());
@@ -71,7 +50,7 @@ std::optional<Verdict> verdict(RealizeState& state, const Content& content, Styl
   // Selectors with field filters may read fields that only synthesis fills in; without any show
   // rule in the chain there is nothing to match, and the native rule depends on the kind alone.
   std::optional<Content> synthesized;
-  if (!verdict.prepared && has_recipes(styles)) {
+  if (!verdict.prepared && styles.has_recipes()) {
     if (const SynthesizeImpl* table = elem_traits(content.vtable()).synthesize) {
       Content copy = content;
       (void)table->synthesize(copy, *state.engine, styles);
@@ -80,10 +59,10 @@ std::optional<Verdict> verdict(RealizeState& state, const Content& content, Styl
   }
   const Content& target = synthesized ? *synthesized : content;
 
+  // Most chains hold no recipe, and then the walk ends right away.
   size_t seen = 0;
   std::optional<size_t> total;
-  styles.walk([&](const HashedStyle& entry) {
-    if (!is_recipe(entry)) return false;
+  styles.walk_recipes([&](const HashedStyle& entry) {
     const Recipe* recipe = entry.style().recipe();
     size_t r = seen++;
     if (!recipe->selector() || !recipe->selector()->matches(target, styles)) return false;
@@ -92,7 +71,7 @@ std::optional<Verdict> verdict(RealizeState& state, const Content& content, Styl
       return false;
     }
     if (verdict.step.chosen()) return false;
-    if (!total) total = count_recipes(styles);
+    if (!total) total = styles.count_recipes();
     RecipeIndex index = *total - r;
     if (target.is_guarded(index)) return false;
     verdict.step.recipe = recipe;

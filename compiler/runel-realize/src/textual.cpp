@@ -59,7 +59,7 @@ bool is_textual(const Content& content) {
 
 bool has_regex_rule(StyleChain styles) {
   bool found = false;
-  styles.walk([&](const HashedStyle& entry) {
+  styles.walk_recipes([&](const HashedStyle& entry) {
     const Recipe* recipe = entry.style().recipe();
     found = recipe && recipe->selector() && recipe->selector()->as<Regex>();
     return found;
@@ -105,12 +105,8 @@ Content slice(const Content& content, size_t from, size_t to) {
 }
 
 std::optional<TextRuleMatch> search_regex_rules(std::string_view text, StyleChain styles) {
-  size_t total = 0;
-  styles.walk([&](const HashedStyle& entry) {
-    if (entry.style().recipe()) total++;
-    return false;
-  });
-  if (total == 0) return std::nullopt;
+  if (!styles.has_recipes()) return std::nullopt;
+  const size_t total = styles.count_recipes();
 
   SmallBitSet revoked;
   std::optional<TextRuleMatch> best;

@@ -161,9 +161,32 @@ std::string Styles::debug() const {
 StyleChain StyleChain::chain(const Styles& styles) const& {
   if (styles.empty()) return *this;
   StyleChain inner = *this;
-  inner.m_head = styles.entries();
   inner.m_tail = this;
+  inner.set_head(styles.entries());
   return inner;
+}
+
+void StyleChain::set_head(std::span<const HashedStyle> entries) {
+  if (entries.size() > UINT32_MAX) fatal("a style list holds more entries than a chain can count");
+  m_head = entries.data();
+  m_size = static_cast<uint32_t>(entries.size());
+  for (const HashedStyle& entry : entries) {
+    const Style& style = entry.style();
+    if (const Property* property = style.property()) {
+      m_summary |= field_bit(*property->element, property->field);
+    } else if (style.kind() == Style::Kind::Recipe) {
+      m_summary |= kRecipeBit;
+    }
+  }
+}
+
+size_t StyleChain::count_recipes() const {
+  size_t count = 0;
+  walk_recipes([&](const HashedStyle&) {
+    count++;
+    return false;
+  });
+  return count;
 }
 
 size_t StyleChain::depth() const {
@@ -172,15 +195,16 @@ size_t StyleChain::depth() const {
   return depth;
 }
 
-const Property* StyleChain::find(const ContentVtable& element, uint8_t field) const {
-  const Property* found = nullptr;
-  walk([&](const HashedStyle& entry) {
-    const Property* property = entry.style().property();
-    if (!property || property->element != &element || property->field != field) return false;
-    found = property;
-    return true;
-  });
-  return found;
+const Property* StyleChain::find_in_links(const ContentVtable& element, uint8_t field) const {
+  const uint32_t bit = field_bit(element, field);
+  // The filter covers the link and all outwards, so a link without the bit ends the search.
+  for (const StyleChain* link = this; link && (link->m_summary & bit) != 0; link = link->m_tail) {
+    for (size_t i = link->m_size; i-- > 0;) {
+      const Property* property = link->m_head[i].style().property();
+      if (property && property->element == &element && property->field == field) return property;
+    }
+  }
+  return nullptr;
 }
 
 Styles StyleChain::suffix(size_t len) const {
@@ -189,7 +213,7 @@ Styles StyleChain::suffix(size_t len) const {
   SharedVec<HashedStyle> entries;
   const StyleChain* link = this;
   for (size_t i = 0; i < keep; i++, link = link->m_tail) {
-    for (size_t j = link->m_head.size(); j-- > 0;) entries.push(link->m_head[j]);
+    for (size_t j = link->m_size; j-- > 0;) entries.push(link->m_head[j]);
   }
   std::span<HashedStyle> outermost_first = entries.make_mut();
   std::reverse(outermost_first.begin(), outermost_first.end());

@@ -6,6 +6,10 @@
 // lists of all content around the current point, innermost first, and owns nothing: each link
 // borrows a list and the next link outwards, so extending a chain copies nothing. Chains live in
 // their maker's frame; copy them freely, never store them.
+//
+// Each link also sums up itself and all links outwards: a 31-bit filter of the element fields their
+// properties set, and whether they hold any recipe. Most field reads find nothing in the chain and
+// most elements meet no show rule, and both then end at the innermost link.
 #pragma once
 
 #include <cstdint>
@@ -163,7 +167,7 @@ class StyleChain {
   // The empty chain: one link without entries.
   StyleChain() = default;
   // A chain of one link onto the list, which must outlive the chain.
-  explicit StyleChain(const Styles& styles) : m_head(styles.entries()) {}
+  explicit StyleChain(const Styles& styles) { set_head(styles.entries()); }
   explicit StyleChain(Styles&&) = delete;
   // This chain with `styles` as a new innermost link, unless the list is empty. The new link
   // points at this one, so chaining onto a temporary or a temporary list would dangle and is
@@ -172,20 +176,30 @@ class StyleChain {
   StyleChain chain(const Styles&) const&& = delete;
   StyleChain chain(Styles&&) const& = delete;
 
-  std::span<const HashedStyle> head() const { return m_head; }
+  std::span<const HashedStyle> head() const { return {m_head, m_size}; }
   const StyleChain* tail() const { return m_tail; }
   // The number of links, this one included.
   size_t depth() const;
   // The same link: the same borrowed entries and the same next link.
   bool same_link(const StyleChain& other) const {
-    return m_head.data() == other.m_head.data() && m_head.size() == other.m_head.size() && m_tail == other.m_tail;
+    return m_head == other.m_head && m_size == other.m_size && m_tail == other.m_tail;
   }
+  // Whether this link or one outwards holds a recipe.
+  bool has_recipes() const { return (m_summary & kRecipeBit) != 0; }
 
   // Calls `visit` on every entry, innermost first, until it answers true.
   template <class F>
   void walk(F&& visit) const;
+  // Calls `visit` on every recipe entry, innermost first, until it answers true.
+  template <class F>
+  void walk_recipes(F&& visit) const;
+  // The number of recipe entries.
+  size_t count_recipes() const;
   // The innermost property of the element's field.
-  const Property* find(const ContentVtable& element, uint8_t field) const;
+  const Property* find(const ContentVtable& element, uint8_t field) const {
+    if ((m_summary & field_bit(element, field)) == 0) return nullptr;
+    return find_in_links(element, field);
+  }
   // The innermost value of the element's field; a value of another type than T is fatal.
   template <class T>
   const T* find_value(const ContentVtable& element, uint8_t field) const;
@@ -209,8 +223,21 @@ class StyleChain {
   Styles suffix(size_t len) const;
 
  private:
-  std::span<const HashedStyle> m_head;
+  static constexpr uint32_t kRecipeBit = 1;
+  // The filter bit of an element field: one of the 31 above the recipe bit, picked by a
+  // multiplicative hash.
+  static uint32_t field_bit(const ContentVtable& element, uint8_t field) {
+    uint64_t key = ((reinterpret_cast<uintptr_t>(&element) >> 3) * 0x9E3779B97F4A7C15u + field) * 0xD6E8FEB86659FD93u;
+    return uint32_t{2} << (((key >> 32) * 31) >> 32);
+  }
+  // Makes `entries` this link's own, on top of the summaries of the tail.
+  void set_head(std::span<const HashedStyle> entries);
+  const Property* find_in_links(const ContentVtable& element, uint8_t field) const;
+
+  const HashedStyle* m_head = nullptr;
   const StyleChain* m_tail = nullptr;
+  uint32_t m_size = 0;
+  uint32_t m_summary = 0;
 };
 
 static_assert(sizeof(StyleChain) == 3 * sizeof(void*));
@@ -221,8 +248,17 @@ static_assert(sizeof(StyleChain) == 3 * sizeof(void*));
 template <class F>
 void StyleChain::walk(F&& visit) const {
   for (const StyleChain* link = this; link; link = link->m_tail) {
-    for (size_t i = link->m_head.size(); i-- > 0;) {
+    for (size_t i = link->m_size; i-- > 0;) {
       if (visit(link->m_head[i])) return;
+    }
+  }
+}
+
+template <class F>
+void StyleChain::walk_recipes(F&& visit) const {
+  for (const StyleChain* link = this; link && (link->m_summary & kRecipeBit) != 0; link = link->m_tail) {
+    for (size_t i = link->m_size; i-- > 0;) {
+      if (link->m_head[i].style().kind() == Style::Kind::Recipe && visit(link->m_head[i])) return;
     }
   }
 }
@@ -238,15 +274,17 @@ const T* StyleChain::find_value(const ContentVtable& element, uint8_t field) con
 
 template <class T, class Fold>
 T StyleChain::get_folded(const ContentVtable& element, uint8_t field, T default_, Fold&& fold) const {
+  const uint32_t bit = field_bit(element, field);
   std::optional<T> acc;
-  walk([&](const HashedStyle& entry) {
-    const Property* property = entry.style().property();
-    if (!property || property->element != &element || property->field != field) return false;
-    const T* value = property->value.downcast<T>();
-    if (!value) block_wrong_type(*property->element, field, property->value);
-    acc = acc ? fold(std::move(*acc), T(*value)) : T(*value);
-    return false;
-  });
+  for (const StyleChain* link = this; link && (link->m_summary & bit) != 0; link = link->m_tail) {
+    for (size_t i = link->m_size; i-- > 0;) {
+      const Property* property = link->m_head[i].style().property();
+      if (!property || property->element != &element || property->field != field) continue;
+      const T* value = property->value.downcast<T>();
+      if (!value) block_wrong_type(*property->element, field, property->value);
+      acc = acc ? fold(std::move(*acc), T(*value)) : T(*value);
+    }
+  }
   if (!acc) return default_;
   return fold(std::move(*acc), std::move(default_));
 }
