@@ -188,6 +188,12 @@ SourceResult<Module> eval(const World& world, const Library& library, const Trac
   });
 }
 
+SourceResult<Module> eval_uncached(const World& world, const Library& library, const TraceTarget& trace_target,
+                                   Sink& sink, const Route& route, const Source& source) {
+  TimingScope timing("eval", source.root().span().raw());
+  return eval_source_impl(world, library, trace_target, sink, route, source);
+}
+
 SourceResult<Value> eval_string(const World* world, const Library& library, Sink& sink,
                                 const Introspector* introspector, const Context& context, std::string_view text,
                                 const StringSpan& span, SyntaxMode mode, const Scope& scope) {

@@ -99,17 +99,20 @@ struct Tags {
 SourceResult<Tags> prepare(RealizeState& state, Content& elem, StyleChain styles, Styles& map) {
   const ElemTraits traits = elem_traits(elem.vtable());
 
-  StableHasher hasher;
-  elem.hash(hasher);
-  u128 key = hasher.finish128();
-
   bool had_location = elem.header().location.has_value();
   bool locatable = traits.locatable;
   bool tagged = traits.tagged;
   bool labelled = elem.header().label.has_value();
-  if (!had_location && (locatable || labelled || tagged)) {
-    elem.set_location(next_element_location(state, key, elem.span()));
+  const bool locates = !had_location && (locatable || labelled || tagged);
+  // The element's hash as it came in keys its location and its end tag; only located elements have
+  // either, and most prepared elements are not (nothing below gives the element a location).
+  u128 key = 0;
+  if (had_location || locates) {
+    StableHasher hasher;
+    elem.hash(hasher);
+    key = hasher.finish128();
   }
+  if (locates) elem.set_location(next_element_location(state, key, elem.span()));
 
   // User show-set rules come after the element's own, so they win.
   if (const ShowSetImpl* table = traits.show_set) {

@@ -11,10 +11,19 @@ namespace runel {
 namespace {
 constexpr int kFinalRounds = 3;
 
+// The first `n` bytes (fewer than 8) as a little-endian word, in at most three loads: nearly every
+// write ends in such a tail, and a loop per byte cost more than the word it fills. The loads may
+// overlap; the bytes they share sit at the same place in both.
 uint64_t load_le(const uint8_t* p, size_t n) {
-  uint64_t out = 0;
-  for (size_t i = 0; i < n; i++) out |= static_cast<uint64_t>(p[i]) << (8 * i);
-  return out;
+  if (n >= 4) {
+    uint32_t lo, hi;
+    std::memcpy(&lo, p, 4);
+    std::memcpy(&hi, p + n - 4, 4);
+    return lo | static_cast<uint64_t>(hi) << (8 * (n - 4));
+  }
+  if (n == 0) return 0;
+  return static_cast<uint64_t>(p[0]) | static_cast<uint64_t>(p[n / 2]) << (8 * (n / 2)) |
+         static_cast<uint64_t>(p[n - 1]) << (8 * (n - 1));
 }
 }  // namespace
 

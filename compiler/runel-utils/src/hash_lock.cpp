@@ -8,14 +8,9 @@ namespace runel::detail {
 
 namespace {
 
-// On processors with AVX, aligned 16-byte vector moves are single atomic accesses; elsewhere a
-// 16-byte compare-exchange does the job. Decided once, on first use.
-bool vector_moves_are_atomic() {
-  static const bool avx = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") != 0;
-  }();
-  return avx;
+bool detect_vector_moves_atomic() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx") != 0;
 }
 
 u128 cmpxchg16b(u128* cell, u128 expected, u128 desired) {
@@ -30,24 +25,13 @@ u128 cmpxchg16b(u128* cell, u128 expected, u128 desired) {
 
 }  // namespace
 
-u128 atomic_load_u128(const u128* cell) {
-  if (vector_moves_are_atomic()) {
-    uint64_t lo, hi;
-    asm volatile(
-        "vmovdqa %2, %%xmm0\n\t"
-        "vmovq %%xmm0, %0\n\t"
-        "vpextrq $1, %%xmm0, %1"
-        : "=r"(lo), "=r"(hi)
-        : "m"(*cell)
-        : "xmm0", "memory");
-    return (static_cast<u128>(hi) << 64) | lo;
-  }
-  // A compare-exchange with equal expected and desired values reads without changing anything.
-  return cmpxchg16b(const_cast<u128*>(cell), 0, 0);
-}
+bool g_vector_moves_atomic = detect_vector_moves_atomic();
+
+// A compare-exchange with equal expected and desired values reads without changing anything.
+u128 atomic_load_u128_slow(const u128* cell) { return cmpxchg16b(const_cast<u128*>(cell), 0, 0); }
 
 void atomic_store_u128(u128* cell, u128 value) {
-  if (vector_moves_are_atomic()) {
+  if (g_vector_moves_atomic) {
     uint64_t lo = static_cast<uint64_t>(value), hi = static_cast<uint64_t>(value >> 64);
     asm volatile(
         "vmovq %1, %%xmm0\n\t"
@@ -76,7 +60,7 @@ std::mutex& lock_for(const void* cell) {
 }
 }  // namespace
 
-u128 atomic_load_u128(const u128* cell) {
+u128 atomic_load_u128_slow(const u128* cell) {
   std::lock_guard guard(lock_for(cell));
   return *cell;
 }

@@ -77,6 +77,34 @@ TEST(StableHasher, SplittingTheStreamDoesNotMatter) {
   EXPECT_EQ(three.finish128(), two_then_one.finish128());
 }
 
+// The hasher's parameters over a whole message, word by word, as a reference for the tails.
+u128 reference_stable(const std::vector<uint8_t>& msg) {
+  sip::State s = sip::init(0, 0, true);
+  size_t i = 0;
+  for (; i + 8 <= msg.size(); i += 8) {
+    uint64_t m;
+    std::memcpy(&m, msg.data() + i, 8);
+    sip::compress<1>(s, m);
+  }
+  uint64_t tail = 0;
+  for (size_t k = 0; i + k < msg.size(); k++) tail |= uint64_t{msg[i + k]} << (8 * k);
+  return sip::finish128<1, 3>(s, msg.size(), tail);
+}
+
+// Every length of tail and of partial head word, written whole and in two pieces at each cut:
+// bytes in the wrong place or order would pass the splitting test above but not this one.
+TEST(StableHasher, MatchesTheReferenceAtEveryCut) {
+  for (size_t n = 0; n <= 24; n++) {
+    std::vector<uint8_t> bytes(n);
+    for (size_t i = 0; i < n; i++) bytes[i] = static_cast<uint8_t>(0xA0 + 7 * i);
+    const u128 expected = reference_stable(bytes);
+    for (size_t cut = 0; cut <= n; cut++) {
+      SCOPED_TRACE(testing::Message() << "length " << n << ", cut " << cut);
+      EXPECT_EQ(hash_in_pieces(bytes, {cut}), expected);
+    }
+  }
+}
+
 TEST(StableHasher, WordWritesEqualByteWrites) {
   for (size_t lead = 0; lead < 8; lead++) {
     SCOPED_TRACE(lead);

@@ -97,7 +97,10 @@ SourceResult<PagedDocument> compile_impl(const World& world, const TraceTarget& 
   if (source.is_err()) return Err(hint_invalid_main_file(world, source.error(), main));
 
   Route route = Route::root();
-  Module module = RUNEL_TRY(eval(world, library, trace_target, sink, route, source.value()));
+  // A one-shot compile evaluates its main file once, so a cached module could never serve again.
+  Module module = RUNEL_TRY(caches == CacheUse::OneShot
+                                ? eval_uncached(world, library, trace_target, sink, route, source.value())
+                                : eval(world, library, trace_target, sink, route, source.value()));
   Content content = module.content();
 
   History history;

@@ -71,7 +71,7 @@ std::string Style::debug() const {
   return "RecipeIndex(" + std::to_string(revocation()->index) + ")";
 }
 
-u128 HashedStyle::hash128() const {
+u128 HashedStyle::compute_hash128() const {
   return m_hash.get_or_insert_with([&] { return ::runel::hash128(m_style); });
 }
 

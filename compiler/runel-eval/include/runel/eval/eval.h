@@ -39,6 +39,11 @@ class CacheBase;
 SourceResult<Module> eval(const World& world, const Library& library, const TraceTarget& trace_target, Sink& sink,
                           const Route& route, const Source& source);
 
+// The same evaluation without the cache, for a source that nothing will evaluate again (the main
+// file of a one-shot compile): its key would hash the whole tree for a lookup that cannot hit.
+SourceResult<Module> eval_uncached(const World& world, const Library& library, const TraceTarget& trace_target,
+                                   Sink& sink, const Route& route, const Source& source);
+
 // Parses `text` in `mode` and evaluates it with the bindings of `scope` beneath its own.
 SourceResult<Value> eval_string(const World* world, const Library& library, Sink& sink,
                                 const Introspector* introspector, const Context& context, std::string_view text,

@@ -17,8 +17,31 @@
 namespace runel {
 
 namespace detail {
-u128 atomic_load_u128(const u128* cell);
+#if defined(__x86_64__)
+// Whether aligned 16-byte vector moves are single atomic accesses (processors with AVX): set before
+// main. Until then it is false, and loads take the compare-exchange, which is right everywhere.
+extern bool g_vector_moves_atomic;
+#endif
+u128 atomic_load_u128_slow(const u128* cell);
 void atomic_store_u128(u128* cell, u128 value);
+
+// Inline: cached hashes are read on every key built from them, and a call costs more than the move.
+inline u128 atomic_load_u128(const u128* cell) {
+#if defined(__x86_64__)
+  if (g_vector_moves_atomic) [[likely]] {
+    uint64_t lo, hi;
+    asm volatile(
+        "vmovdqa %2, %%xmm0\n\t"
+        "vmovq %%xmm0, %0\n\t"
+        "vpextrq $1, %%xmm0, %1"
+        : "=r"(lo), "=r"(hi)
+        : "m"(*cell)
+        : "xmm0", "memory");
+    return (static_cast<u128>(hi) << 64) | lo;
+  }
+#endif
+  return atomic_load_u128_slow(cell);
+}
 }  // namespace detail
 
 class HashLock {

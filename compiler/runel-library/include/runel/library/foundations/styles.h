@@ -108,9 +108,15 @@ class HashedStyle {
     m_hash.reset();
     return m_style;
   }
-  u128 hash128() const;
+  // The cached read inline: chains are hashed entry by entry on every layout key.
+  u128 hash128() const {
+    const u128 cached = m_hash.load();
+    return cached != 0 ? cached : compute_hash128();
+  }
 
  private:
+  u128 compute_hash128() const;
+
   HashLock m_hash;
   Style m_style;
 };
