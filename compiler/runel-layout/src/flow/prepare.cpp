@@ -38,7 +38,8 @@
 
 namespace runel::flow {
 
-namespace {
+// Named, not anonymous: `BlocksAhead::Impl` holds these.
+namespace prepare_ahead {
 
 // One paragraph (with its situation), or one block.
 struct PreparedChild {
@@ -48,6 +49,12 @@ struct PreparedChild {
   std::optional<ParSituation> situation;
   bool breakable = false;
 };
+
+}  // namespace prepare_ahead
+
+namespace {
+
+using prepare_ahead::PreparedChild;
 
 // The children as collection meets them: the same locator sequence (paragraphs, blocks and placed
 // elements each take the next one) and the same situations. Stops where collection fails.
@@ -107,7 +114,7 @@ bool lay_out_ahead(Engine& forked, const PreparedChild& child, Size base, bool e
 
 struct BlocksAhead::Impl {
   const Engine& engine;
-  std::vector<PreparedChild> children;
+  std::vector<prepare_ahead::PreparedChild> children;
   SingleRegion block_region;
   std::vector<Abs> backlog;
   Regions breakable_regions;
