@@ -426,7 +426,9 @@ TEST(PagedIntrospector, PagesWithAndWithoutSplicedGroupsIndexAlike) {
       std::optional<PagedPosition> here = direct.paged_position(Location(at));
       std::optional<PagedPosition> there = other.paged_position(Location(at));
       ASSERT_EQ(here.has_value(), there.has_value());
-      if (here) EXPECT_EQ(here->point, there->point);
+      if (here) {
+        EXPECT_EQ(here->point, there->point);
+      }
       EXPECT_EQ(direct.locator(at, Location(u128{1})), other.locator(at, Location(u128{1})));
     }
     EXPECT_EQ(direct.label_count(Label::from_name("a")), other.label_count(Label::from_name("a")));
