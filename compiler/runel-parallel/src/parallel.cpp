@@ -3,7 +3,6 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,7 +14,6 @@
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/partitioner.h>
 #include <oneapi/tbb/task_arena.h>
-#include <oneapi/tbb/task_group.h>
 
 namespace runel {
 
@@ -58,12 +56,6 @@ tbb::task_arena& arena_of(size_t concurrency) {
   return *arena;
 }
 
-// How many background job sets this thread started and has not finished.
-size_t& background_started() {
-  thread_local size_t started = 0;
-  return started;
-}
-
 }  // namespace
 
 size_t parallel_slots() {
@@ -96,16 +88,10 @@ void run_jobs(size_t count, JobRef job) {
         },
         tbb::simple_partitioner());
   };
-  // A thread that has background jobs out waits isolated: it takes none of them, which would hold
-  // it far longer than the jobs it waits for.
-  auto waited = [&] {
-    if (background_started() == 0) return run();
-    tbb::this_task_arena::isolate(run);
-  };
   // Jobs started from within a job, or from a caller's own arena that is small enough, stay there.
   size_t concurrency = pool_concurrency();
-  if (static_cast<size_t>(tbb::this_task_arena::max_concurrency()) <= concurrency) return waited();
-  arena_of(concurrency).execute(waited);
+  if (static_cast<size_t>(tbb::this_task_arena::max_concurrency()) <= concurrency) return run();
+  arena_of(concurrency).execute(run);
 }
 
 void merge_job_sinks(Sink& outer, std::span<Sink> sinks) {
@@ -114,63 +100,5 @@ void merge_job_sinks(Sink& outer, std::span<Sink> sinks) {
 }
 
 }  // namespace detail
-
-struct BackgroundJobs::Impl {
-  tbb::task_group group;
-  std::atomic<size_t> next{0};
-  std::atomic<bool> stop{false};
-  size_t count = 0;
-  detail::JobRef job{};
-  // The arena the jobs went to when the caller was outside it, else null.
-  tbb::task_arena* arena = nullptr;
-
-  void pull() {
-    while (!stop.load(std::memory_order_relaxed)) {
-      size_t i = next.fetch_add(1, std::memory_order_relaxed);
-      if (i >= count) return;
-      bool& mark = job_mark();
-      bool outer = std::exchange(mark, false);
-      // Isolated, so that a wait within the job takes no further background job.
-      tbb::this_task_arena::isolate([&] { job.call(job.object, i); });
-      mark = outer;
-    }
-  }
-};
-
-BackgroundJobs::BackgroundJobs() = default;
-BackgroundJobs::~BackgroundJobs() { finish(); }
-
-void BackgroundJobs::start(size_t count, detail::JobRef job) {
-  size_t slots = parallel_slots();
-  if (m_impl || count == 0 || slots < 2) return;
-  set_worker_stack_size();
-  m_impl = std::make_unique<Impl>();
-  Impl* impl = m_impl.get();
-  impl->count = count;
-  impl->job = job;
-  // One puller per thread besides the caller's, which is busy with its own work.
-  size_t pullers = std::min(count, slots - 1);
-  auto spawn = [&] {
-    for (size_t i = 0; i < pullers; i++) impl->group.run([impl] { impl->pull(); });
-  };
-  background_started()++;
-  size_t concurrency = pool_concurrency();
-  if (static_cast<size_t>(tbb::this_task_arena::max_concurrency()) <= concurrency) return spawn();
-  impl->arena = &arena_of(concurrency);
-  impl->arena->execute(spawn);
-}
-
-void BackgroundJobs::finish() {
-  if (!m_impl) return;
-  Impl* impl = m_impl.get();
-  impl->stop.store(true, std::memory_order_relaxed);
-  if (impl->arena) {
-    impl->arena->execute([impl] { impl->group.wait(); });
-  } else {
-    impl->group.wait();
-  }
-  background_started()--;
-  m_impl.reset();
-}
 
 }  // namespace runel

@@ -143,57 +143,6 @@ TEST(WarmParallel, RunsEveryItemAndDropsTheJobsSinks) {
   EXPECT_TRUE(outer.sink.warnings().empty());
 }
 
-// Background jobs run in index order on the pool's other threads, beside a parallel call of the
-// caller's; `finish` starts no further index but lets the running ones end.
-TEST(BackgroundJobs, RunInOrderBesideTheCallerAndStopAtFinish) {
-  tbb::global_control threads(tbb::global_control::max_allowed_parallelism, 4);
-  if (parallel_slots() < 2) GTEST_SKIP() << "one thread: the pool has no other thread to run them";
-  constexpr size_t kCount = 1000;
-  std::vector<std::atomic<int>> runs(kCount);
-  std::atomic<size_t> started = 0;
-  std::atomic<int> running = 0;
-  std::atomic<bool> on_caller = false;
-  const std::thread::id caller = std::this_thread::get_id();
-  auto job = [&](size_t i) {
-    running++;
-    started++;
-    if (std::this_thread::get_id() == caller) on_caller = true;
-    runs[i]++;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    running--;
-  };
-  using Job = decltype(job);
-  BackgroundJobs jobs;
-  jobs.start(kCount, {&job, [](void* object, size_t i) { (*static_cast<Job*>(object))(i); }});
-  Outer outer;
-  std::vector<int> items(64, 1);
-  std::vector<int> out = run_parallel(outer.engine, std::span<const int>(items), [](Engine&, int item) { return item; });
-  EXPECT_EQ(out, items);
-  // Some jobs have begun, and the rest never will.
-  for (int spin = 0; started.load() == 0 && spin < 100'000; spin++) std::this_thread::yield();
-  jobs.finish();
-  EXPECT_EQ(running.load(), 0);
-  EXPECT_FALSE(on_caller.load());
-  size_t ran = started.load();
-  EXPECT_GT(ran, 0u);
-  EXPECT_LT(ran, kCount);
-  for (size_t i = 0; i < kCount; i++) EXPECT_EQ(runs[i].load(), i < ran ? 1 : 0) << "index " << i;
-  // A second finish, and the destructor after it, do nothing.
-  jobs.finish();
-}
-
-TEST(BackgroundJobs, OneThreadRunsNothing) {
-  tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
-  std::atomic<int> calls = 0;
-  auto job = [&](size_t) { calls++; };
-  using Job = decltype(job);
-  {
-    BackgroundJobs jobs;
-    jobs.start(8, {&job, [](void* object, size_t i) { (*static_cast<Job*>(object))(i); }});
-  }
-  EXPECT_EQ(calls.load(), 0);
-}
-
 TEST(ParallelSlots, FollowThePoolsThreadLimit) {
   {
     tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);

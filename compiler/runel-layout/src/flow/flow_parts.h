@@ -375,28 +375,11 @@ SourceResult<std::vector<FlowChild>> collect_children(Engine& engine, FlowArena&
                                                       std::span<const std::pair<const Content*, StyleChain>> pairs,
                                                       const Locator& locator, Size base, bool expand, FlowLevel level);
 
-// A page flow's blocks still being laid out ahead on the pool; `finish` (or the destructor)
-// starts no further one and waits for those running.
-class BlocksAhead {
- public:
-  BlocksAhead();
-  BlocksAhead(BlocksAhead&&) noexcept;
-  ~BlocksAhead();
-  // The flow took `taken`, the front of its children: the blocks among them are not laid out
-  // ahead any more.
-  void passed(std::span<const FlowChild> taken);
-  void finish();
-
-  struct Impl;
-  std::unique_ptr<Impl> m_impl;
-};
-
 // Lays the paragraphs among `pairs`, and their blocks where every region has the same full height,
 // out in parallel ahead of the flow (with the locator that collection splits), so that
-// the flow's sequential calls hit the caches; does nothing on one thread. A page flow's blocks
-// go on in the background while it collects and distributes.
-[[nodiscard]] BlocksAhead prepare_children(Engine& engine, std::span<const std::pair<const Content*, StyleChain>> pairs,
-                                           const Locator& locator, const FlowConfig& config, const Regions& regions);
+// the flow's sequential calls hit the caches; does nothing on one thread.
+void prepare_children(Engine& engine, std::span<const std::pair<const Content*, StyleChain>> pairs,
+                      const Locator& locator, const FlowConfig& config, const Regions& regions);
 
 // Pushes a paragraph's lines with the leading between them and the need of each line.
 void push_lines(std::vector<FlowChild>& out, FlowArena& arena, std::vector<Frame> lines, StyleChain styles, Abs leading);

@@ -118,7 +118,7 @@ SourceResult<Fragment> layout_flow_regions(Engine& engine, std::span<const Reali
   FlowArena arena;
   Size base(config.column_width, regions.full);
   Locator children_locator = locator.next_inner(unit_key());
-  BlocksAhead ahead = prepare_children(engine, pairs, children_locator, config, regions);
+  prepare_children(engine, pairs, children_locator, config, regions);
   std::vector<FlowChild> children =
       RUNEL_TRY(collect_children(engine, arena, pairs, children_locator, base, regions.expand.x, level));
 
@@ -140,7 +140,6 @@ SourceResult<Fragment> layout_flow_regions(Engine& engine, std::span<const Reali
       planner.before_region(engine, frames.size(), locator, regions, history);
       frames.push_back(RUNEL_TRY(compose_page_region(engine, remainder, config, region, regions, history)));
       planner.after_region(remainder);
-      ahead.passed(std::span<const FlowChild>(children).first(children.size() - remainder.children.size()));
     } else {
       frames.push_back(RUNEL_TRY(compose_region(engine, remainder, config, region, regions)));
     }
@@ -148,7 +147,6 @@ SourceResult<Fragment> layout_flow_regions(Engine& engine, std::span<const Reali
     if (remainder.done() && !filling) break;
     advance_regions(regions);
   }
-  ahead.finish();
   planner.finish();
   return Fragment(std::move(frames));
 }

@@ -17,7 +17,6 @@
 // lays the paragraph out itself when it no longer holds. Blocks are fewer, and numbered ones go
 // stale with every new introspector, so they are still prepared whenever the lookup misses.
 #include <algorithm>
-#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -38,8 +37,7 @@
 
 namespace runel::flow {
 
-// Named, not anonymous: `BlocksAhead::Impl` holds these.
-namespace prepare_ahead {
+namespace {
 
 // One paragraph (with its situation), or one block.
 struct PreparedChild {
@@ -49,12 +47,6 @@ struct PreparedChild {
   std::optional<ParSituation> situation;
   bool breakable = false;
 };
-
-}  // namespace prepare_ahead
-
-namespace {
-
-using prepare_ahead::PreparedChild;
 
 // The children as collection meets them: the same locator sequence (paragraphs, blocks and placed
 // elements each take the next one) and the same situations. Stops where collection fails.
@@ -93,74 +85,12 @@ bool held_ahead(const LayoutCache<T>& cache, u128 key, const Engine& engine) {
   return cache.contains(memoized_key(std::move(full), engine));
 }
 
-// Lays one child out as the flow will ask for it; paragraphs against `base`.
-bool lay_out_ahead(Engine& forked, const PreparedChild& child, Size base, bool expand, SingleRegion block_region,
-                   const Regions& breakable_regions) {
-  if (child.situation) {
-    auto laid = layout_par(forked, *child.elem, child.locator, child.styles, base, expand, child.situation);
-    if (!laid.is_ok()) return false;
-    // The flow's region memo hashes every line it composes; hashing here keeps that off its thread.
-    for (const Frame& line : laid.value().frames()) line.items_hash();
-    return true;
-  }
-  if (child.breakable) {
-    job_mark() = true;
-    return memo_breakable_block(forked, *child.elem, child.locator, child.styles, breakable_regions).is_ok();
-  }
-  return memo_unbreakable_block(forked, *child.elem, child.locator, child.styles, block_region).is_ok();
-}
-
 }  // namespace
 
-struct BlocksAhead::Impl {
-  const Engine& engine;
-  std::vector<prepare_ahead::PreparedChild> children;
-  SingleRegion block_region;
-  std::vector<Abs> backlog;
-  Regions breakable_regions;
-  // How many of `children` the flow has passed; and how far `passed` has looked in its children.
-  std::atomic<size_t> passed{0};
-  size_t looked = 0;
-  // Last: stopped and waited for before the rest goes.
-  BackgroundJobs jobs;
-
-  Impl(const Engine& engine, std::vector<PreparedChild> children, SingleRegion block_region, const Regions& regions)
-      : engine(engine),
-        children(std::move(children)),
-        block_region(block_region),
-        backlog(regions.backlog.begin(), regions.backlog.end()),
-        breakable_regions{regions.size, regions.full, regions.expand, backlog, regions.last} {}
-
-  void run(size_t index) {
-    if (index < passed.load(std::memory_order_relaxed)) return;
-    ForkedEngine forked(engine);
-    lay_out_ahead(forked.engine(), children[index], Size(), false, block_region, breakable_regions);
-  }
-};
-
-BlocksAhead::BlocksAhead() = default;
-BlocksAhead::BlocksAhead(BlocksAhead&&) noexcept = default;
-BlocksAhead::~BlocksAhead() = default;
-
-void BlocksAhead::passed(std::span<const FlowChild> taken) {
-  if (!m_impl) return;
-  Impl& impl = *m_impl;
-  // The prepared blocks are a part of the flow's, in the same order.
-  size_t next = impl.passed.load(std::memory_order_relaxed);
-  for (; impl.looked < taken.size() && next < impl.children.size(); impl.looked++) {
-    const FlowBlock* block = block_of(taken[impl.looked]);
-    if (block && block->elem == impl.children[next].elem) next++;
-  }
-  impl.passed.store(next, std::memory_order_relaxed);
-}
-
-void BlocksAhead::finish() { m_impl.reset(); }
-
-BlocksAhead prepare_children(Engine& engine, std::span<const RealizedPair> pairs, const Locator& locator,
-                             const FlowConfig& config, const Regions& regions) {
-  BlocksAhead ahead;
+void prepare_children(Engine& engine, std::span<const RealizedPair> pairs, const Locator& locator,
+                      const FlowConfig& config, const Regions& regions) {
   // Without the cache nothing prepared would be found; on one thread it would only add lookups.
-  if (config.level == FlowLevel::Inline || pairs.size() < 2 || !memo::enabled() || parallel_slots() < 2) return ahead;
+  if (config.level == FlowLevel::Inline || pairs.size() < 2 || !memo::enabled() || parallel_slots() < 2) return;
   Size base(config.column_width, regions.full);
   bool uniform = std::all_of(regions.backlog.begin(), regions.backlog.end(), [&](Abs h) { return h == regions.full; }) &&
                  (!regions.last || *regions.last == regions.full);
@@ -174,7 +104,7 @@ BlocksAhead prepare_children(Engine& engine, std::span<const RealizedPair> pairs
   Regions breakable_regions{base, regions.full, block_expand, regions.backlog, regions.last};
   SplitLocator split = locator.split();
   std::vector<PreparedChild> children = children_ahead(pairs, split, uniform);
-  if (children.size() < 2) return ahead;
+  if (children.size() < 2) return;
   TimingScope timing("prepare children");
   size_t held = std::erase_if(children, [&](const PreparedChild& child) {
     if (!child.situation) return false;
@@ -183,27 +113,21 @@ BlocksAhead prepare_children(Engine& engine, std::span<const RealizedPair> pairs
   });
   // A flow whose paragraphs are cached was laid out before, its breakable blocks with it.
   if (held > 0) std::erase_if(children, [](const PreparedChild& child) { return child.breakable; });
-  if (children.size() < 2) return ahead;
-  // A page flow first asks for its blocks when distribution reaches them, after collection has
-  // taken every paragraph: they are laid out in the background, in the flow's order, once the
-  // paragraphs are, so that distribution runs beside them.
-  std::vector<PreparedChild> later;
-  if (config.level == FlowLevel::Page) {
-    auto blocks = std::stable_partition(children.begin(), children.end(),
-                                        [](const PreparedChild& child) { return child.situation.has_value(); });
-    later.assign(std::make_move_iterator(blocks), std::make_move_iterator(children.end()));
-    children.erase(blocks, children.end());
-  }
+  if (children.size() < 2) return;
   warm_parallel(engine, std::span<const PreparedChild>(children), [&](Engine& forked, const PreparedChild& child) {
-    return lay_out_ahead(forked, child, base, regions.expand.x, block_region, breakable_regions);
+    if (child.situation) {
+      auto laid = layout_par(forked, *child.elem, child.locator, child.styles, base, regions.expand.x, child.situation);
+      if (!laid.is_ok()) return false;
+      // The flow's region memo hashes every line it composes; hashing here keeps that off its thread.
+      for (const Frame& line : laid.value().frames()) line.items_hash();
+      return true;
+    }
+    if (child.breakable) {
+      job_mark() = true;
+      return memo_breakable_block(forked, *child.elem, child.locator, child.styles, breakable_regions).is_ok();
+    }
+    return memo_unbreakable_block(forked, *child.elem, child.locator, child.styles, block_region).is_ok();
   });
-  if (!later.empty()) {
-    ahead.m_impl = std::make_unique<BlocksAhead::Impl>(engine, std::move(later), block_region, breakable_regions);
-    BlocksAhead::Impl* impl = ahead.m_impl.get();
-    impl->jobs.start(impl->children.size(),
-                     {impl, [](void* object, size_t i) { static_cast<BlocksAhead::Impl*>(object)->run(i); }});
-  }
-  return ahead;
 }
 
 }  // namespace runel::flow

@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <optional>
 #include <span>
 #include <type_traits>
@@ -75,26 +74,6 @@ void for_each_index(size_t count, F&& job) {
   using Job = std::remove_reference_t<F>;
   detail::run_jobs(count, {&job, [](void* object, size_t i) { (*static_cast<Job*>(object))(i); }});
 }
-
-// Jobs handed to the pool's other threads while the caller goes on with its own work: `start`
-// hands the indices out in order, one at a time, so the first run first; `finish` (or the
-// destructor) starts no further index and waits for the jobs running. The caller's wait in a
-// parallel call meanwhile takes none of these jobs. The job must outlive `finish`.
-class BackgroundJobs {
- public:
-  BackgroundJobs();
-  ~BackgroundJobs();
-  BackgroundJobs(const BackgroundJobs&) = delete;
-  BackgroundJobs& operator=(const BackgroundJobs&) = delete;
-
-  // Once per object; does nothing on one thread.
-  void start(size_t count, detail::JobRef job);
-  void finish();
-
- private:
-  struct Impl;
-  std::unique_ptr<Impl> m_impl;
-};
 
 // `job(Engine&, const T&)` runs exactly once per item, possibly on several threads at once. No
 // items run nothing and leave the caller's sink unchanged.
