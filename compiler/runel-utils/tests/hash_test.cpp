@@ -15,17 +15,24 @@ namespace hash_test {
 
 // SipHash-2-4 over a whole message with the reference key 00..0f, built from the same rounds the
 // hasher uses, so the published vectors check the round function and the finalisation.
-u128 reference_sip24(const std::vector<uint8_t>& msg, bool wide) {
-  uint64_t k0 = 0x0706050403020100ULL, k1 = 0x0f0e0d0c0b0a0908ULL;
-  sip::State s = sip::init(k0, k1, wide);
+// Compresses the message's whole words with `C` rounds each and gives the bytes left over.
+template <int C>
+uint64_t compress_words(sip::State& s, const std::vector<uint8_t>& msg) {
   size_t i = 0;
   for (; i + 8 <= msg.size(); i += 8) {
     uint64_t m;
     std::memcpy(&m, msg.data() + i, 8);
-    sip::compress<2>(s, m);
+    sip::compress<C>(s, m);
   }
   uint64_t tail = 0;
   for (size_t k = 0; i + k < msg.size(); k++) tail |= uint64_t{msg[i + k]} << (8 * k);
+  return tail;
+}
+
+u128 reference_sip24(const std::vector<uint8_t>& msg, bool wide) {
+  uint64_t k0 = 0x0706050403020100ULL, k1 = 0x0f0e0d0c0b0a0908ULL;
+  sip::State s = sip::init(k0, k1, wide);
+  uint64_t tail = compress_words<2>(s, msg);
   if (wide) return sip::finish128<2, 4>(s, msg.size(), tail);
   sip::compress<2>(s, (uint64_t{msg.size() & 0xff} << 56) | tail);
   s.v2 ^= 0xff;
@@ -80,14 +87,7 @@ TEST(StableHasher, SplittingTheStreamDoesNotMatter) {
 // The hasher's parameters over a whole message, word by word, as a reference for the tails.
 u128 reference_stable(const std::vector<uint8_t>& msg) {
   sip::State s = sip::init(0, 0, true);
-  size_t i = 0;
-  for (; i + 8 <= msg.size(); i += 8) {
-    uint64_t m;
-    std::memcpy(&m, msg.data() + i, 8);
-    sip::compress<1>(s, m);
-  }
-  uint64_t tail = 0;
-  for (size_t k = 0; i + k < msg.size(); k++) tail |= uint64_t{msg[i + k]} << (8 * k);
+  uint64_t tail = compress_words<1>(s, msg);
   return sip::finish128<1, 3>(s, msg.size(), tail);
 }
 
