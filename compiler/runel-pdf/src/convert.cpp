@@ -88,6 +88,7 @@ struct KeptPage {
   std::vector<KeptStep> steps;
   std::vector<KeptLink> links;
   std::vector<PageRecorder::Font> fonts;
+  std::vector<tags::TagEvent> tag_events;
   pw::PageEffects effects;
   // The content its last replay gave, for a page kept between exports.
   std::shared_ptr<pw::ReplayMemo> replayed;
@@ -381,6 +382,8 @@ Kept record_page(const ExportContext& ec, const pw::Settings& settings, const Pa
   record->steps = std::move(recorder.steps);
   record->links = std::move(recorder.links);
   record->fonts = std::move(recorder.fonts);
+  recorder.tag_events.shrink_to_fit();
+  record->tag_events = std::move(recorder.tag_events);
   if (ec.options.keep_pages) record->replayed = pw::new_replay_memo();
   return Kept(std::move(record));
 }
@@ -442,8 +445,8 @@ SourceResult<void> convert_page(ExportContext& ec, pw::Document& writer, const P
 // one being drawn into the document (a third of a cold export is walking them), and drawn from
 // their records in page order, which alone reads and changes the export's state: so the file is the
 // same on any number of threads. Without a pool, a one-shot export walks each page in place.
-// The drawing job builds the tag tree while the first pages are walked: walking only asks whether
-// there is one and which profiles it checks.
+// The drawing job builds the tag tree from the pages' records as they come, as walking only asks
+// whether there is one and which profiles it checks: so no pass walks every frame once more.
 SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer) {
   TimingScope scope("convert pages");
   auto build_tags = [&]() -> SourceResult<void> {
@@ -495,11 +498,37 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer) {
     ready[j].notify_all();
     return true;
   };
+  // Until page `j` is recorded, records the next free one, waiting only for a page another job is
+  // recording, so that no schedule deadlocks.
+  auto await = [&](size_t j) {
+    while (!ready[j].load(std::memory_order_acquire))
+      if (!claim()) ready[j].wait(0, std::memory_order_acquire);
+  };
+  // The tag tree from the pages' records in page order, which say what a page adds without walking
+  // its frame again; a page without one is walked. The walkers record meanwhile, ahead of no
+  // drawing yet.
+  auto build_recorded = [&]() -> SourceResult<void> {
+    if (!settings.tagged) return {};
+    if (count != pages.size()) return build_tags();
+    std::unique_ptr<tags::Tagging> state = tags::start_tag_tree(
+        ec.document, ec.options.configuration.profiles(), static_cast<uint8_t>(ec.options.configuration.version()));
+    for (size_t j = 0; j < count; ++j) {
+      await(j);
+      TimingScope tagging("build tag tree");
+      if (const Kept& kept = prepared[j].kept)
+        RUNEL_TRY(tags::build_recorded_tags(*state, kept->tag_events));
+      else
+        RUNEL_TRY(tags::build_page_tags(*state, pages[exported[j]].frame));
+    }
+    TimingScope tagging("build tag tree");
+    RUNEL_TRY(tags::finish_tag_tree(*state));
+    ec.tagging = std::move(state);
+    return {};
+  };
   SourceResult<void> drawn_result;
-  // Draws the pages in order, recording the next free one itself while its own is not ready: it
-  // waits only for a page another job is recording, so no schedule deadlocks.
+  // Draws the pages in order once the tree is built.
   auto draw = [&] {
-    drawn_result = build_tags();
+    drawn_result = build_recorded();
     if (drawn_result.is_err()) {
       stop.store(true, std::memory_order_relaxed);
       drawn.store(SIZE_MAX / 2, std::memory_order_release);
@@ -508,8 +537,7 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer) {
     }
     drawing.store(true, std::memory_order_relaxed);
     for (size_t j = 0; j < count; ++j) {
-      while (!ready[j].load(std::memory_order_acquire))
-        if (!claim()) ready[j].wait(0, std::memory_order_acquire);
+      await(j);
       size_t i = exported[j];
       drawn_result = convert_page(ec, writer, pages[i], i, ec.page_map.at(i), prepared[j]);
       prepared[j] = Prepared();
@@ -606,6 +634,7 @@ SourceResult<void> draw_item(FrameContext& fc, const FrameItem& item, pw::Surfac
       }
       // A frame placed elsewhere is tagged at its element, entered and left even on failure.
       tags::Tagging* tagging = group.parent ? ec.active_tagging() : nullptr;
+      if (tagging && ec.recorder) ec.recorder->tag_events.push_back(tags::TagEvent{nullptr, &*group.parent});
       SourceResult<void> walked =
           tagging ? live_step(ec, surface, KeptStep{KeptStep::Kind::EnterGroup},
                               [&] { return tags::enter_group_item(*tagging, fc.page_size, surface); })
@@ -613,6 +642,7 @@ SourceResult<void> draw_item(FrameContext& fc, const FrameItem& item, pw::Surfac
       if (walked.is_ok())
         walked = walk_frame(fc, group.frame, std::nullopt, Span::detached(), Sides<Abs>(), surface, ec);
       if (tagging) {
+        if (ec.recorder) ec.recorder->tag_events.push_back(tags::TagEvent{});
         SourceResult<void> left = live_step(ec, surface, KeptStep{KeptStep::Kind::LeaveGroup},
                                             [&] { return tags::leave_group_item(*tagging, surface); });
         if (walked.is_ok()) walked = std::move(left);
@@ -642,6 +672,7 @@ SourceResult<void> draw_item(FrameContext& fc, const FrameItem& item, pw::Surfac
       tags::Tagging* tagging = ec.active_tagging();
       const Tag& tag = std::get<Tag>(item.value);
       if (!tagging || !tag.flags().tagging) break;
+      if (ec.recorder) ec.recorder->tag_events.push_back(tags::TagEvent{&tag, nullptr});
       if (tag.kind() == Tag::Kind::Start)
         return live_step(ec, surface, KeptStep{KeptStep::Kind::TagStart},
                          [&] { return tags::tag_start(*tagging, fc.page_size, surface); });

@@ -23,6 +23,7 @@
 #include "runel/library/visualize/shape.h"
 #include "runel/pdf/pdf.h"
 #include "runel/pdf_writer/document.h"
+#include "tags/tree/event.h"
 
 namespace runel {
 struct TilingInner;
@@ -191,6 +192,8 @@ struct PageRecorder {
   };
   // Each once, in the order the page met them.
   std::vector<Font> fonts;
+  // What building the tag tree reads of the page, so that it need not walk the frame again.
+  std::vector<tags::TagEvent> tag_events;
   // Where the page's content began on its surface.
   size_t base = 0;
   bool keepable = true;

@@ -1,6 +1,7 @@
 // Tags that overlap, split into continuations, and frames placed away from their elements.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <oneapi/tbb/global_control.h>
 
 #include "pdf_world.h"
 #include "runel/library/foundations/packed.h"
@@ -9,6 +10,8 @@
 #include "runel/library/gen/model/table.gen.h"
 #include "runel/library/gen/pdf/accessibility.gen.h"
 #include "runel/library/model/heading.h"
+#include "runel/library/visualize/gradient.h"
+#include "runel/memo/cache.h"
 #include "runel/library/gen/text/deco.gen.h"
 #include "runel/pdf/standards.h"
 #include "runel/test_support/document_run.h"
@@ -176,6 +179,41 @@ TEST(PdfSplitTags, FailedTreeEndsAWalkOfManyPages) {
   open.s("par", 1).t("never closed");
   std::vector<Page> pages(64, page_of(open.page));
   EXPECT_THAT(export_error(document_of(std::move(pages)), tagged()), HasSubstr("tags weren't properly closed"));
+}
+
+TEST(PdfSplitTags, TreeOfRecordedAndWalkedPagesIsTheWalkedOne) {
+  // Strong text across a page and a paragraph end, a float whose frame is drawn a page on, and a
+  // gradient, which no page record keeps: that page's tags are read from its frame, the others'
+  // from what walking them recorded.
+  std::vector<ColorStop> stops = {{Color(ProcessColor::rgb(1, 0, 0)), Ratio(0)},
+                                  {Color(ProcessColor::rgb(0, 0, 1)), Ratio(1)}};
+  Paint gradient(Gradient(LinearGradient{stops, Angle::deg(0), ColorSpace::Srgb, std::nullopt, true}));
+  for (size_t walked_page : {0, 2}) {
+    SCOPED_TRACE("gradient on page " + std::to_string(walked_page));
+    Stream pages[3];
+    pages[0].s("par", 1).t("a").s("strong", 2).t("b");
+    pages[1].t("c").e(1).s("par", 3).t("d").e(2).e(3).s("float", 4).e(4);
+    pages[2].frame_of().s("par", 5).t("Floating").e(5).placed(4).s("par", 6).t("e").e(6);
+    Shape band{Geometry::rect(Size(Abs::pt(100), Abs::pt(20))), gradient, FillRule::NonZero, std::nullopt,
+               Span::detached()};
+    pages[walked_page].page.push(Point(), FrameItem{std::make_shared<const Shape>(std::move(band))});
+    PagedDocument doc = document_of({page_of(pages[0].page), page_of(pages[1].page), page_of(pages[2].page)});
+    memo::evict(0);
+    PdfOptions walked = tagged();
+    walked.keep_pages = false;
+    std::vector<uint8_t> cold;
+    {
+      // One thread and nothing kept: every page is walked where it is drawn.
+      tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
+      cold = export_ok(doc, walked);
+    }
+    EXPECT_EQ(structure(cold), "P(mc Strong(mc mc)) P(Strong(mc)) P(mc) P(mc)");
+    EXPECT_EQ(run_tool(cold, "qpdf --check").status, 0);
+    // Recorded on the pool, then kept from the first export.
+    EXPECT_EQ(export_ok(doc, walked), cold);
+    EXPECT_EQ(export_ok(doc, tagged()), cold);
+    EXPECT_EQ(export_ok(doc, tagged()), cold);
+  }
 }
 
 TEST(PdfSplitTags, FloatsSitAtTheirElement) {

@@ -473,50 +473,77 @@ SourceResult<void> handle_end_tag(Tagging& state, Location location) {
   return {};
 }
 
-SourceResult<std::unique_ptr<Tagging>> build_tag_tree(const PagedDocument& document, ProfileSet profiles,
-                                                        uint8_t version) {
+std::unique_ptr<Tagging> start_tag_tree(const PagedDocument& document, ProfileSet profiles, uint8_t version) {
   std::optional<Locale> lang;
   if (!document.info.locale.is_auto()) lang = document.info.locale.custom_value();
   auto state = std::make_unique<Tagging>(std::move(lang));
   state->profiles = profiles;
   state->version = version;
+  return state;
+}
+
+SourceResult<void> build_page_tags(Tagging& state, const Frame& page) {
   // Frames nest through group items: an explicit stack of (frame, next item, placed elsewhere).
   struct Walk {
     const Frame* frame;
     size_t next;
     bool placed;
   };
-  std::vector<Walk> frames;
-  for (const Page& page : document.pages) {
-    frames.push_back(Walk{&page.frame, 0, false});
-    while (!frames.empty()) {
-      Walk& walk = frames.back();
-      auto items = walk.frame->items();
-      if (walk.next == items.size()) {
-        bool placed = walk.placed;
-        frames.pop_back();
-        if (placed) RUNEL_TRY(leave_placed(*state));
-        continue;
-      }
-      const FrameItem& item = items[walk.next++].second;
-      if (const GroupItem* group = item.as_group()) {
-        if (group->parent) enter_placed(*state, *group->parent);
-        frames.push_back(Walk{&group->frame, 0, group->parent.has_value()});
-        continue;
-      }
-      const Tag* tag = std::get_if<Tag>(&item.value);
-      if (tag == nullptr || !tag->flags().tagging) continue;
-      if (const Tag::Start* start = tag->as_start())
-        RUNEL_TRY(handle_start_tag(*state, start->elem));
+  std::vector<Walk> frames{Walk{&page, 0, false}};
+  while (!frames.empty()) {
+    Walk& walk = frames.back();
+    auto items = walk.frame->items();
+    if (walk.next == items.size()) {
+      bool placed = walk.placed;
+      frames.pop_back();
+      if (placed) RUNEL_TRY(leave_placed(state));
+      continue;
+    }
+    const FrameItem& item = items[walk.next++].second;
+    if (const GroupItem* group = item.as_group()) {
+      if (group->parent) enter_placed(state, *group->parent);
+      frames.push_back(Walk{&group->frame, 0, group->parent.has_value()});
+      continue;
+    }
+    const Tag* tag = std::get_if<Tag>(&item.value);
+    if (tag == nullptr || !tag->flags().tagging) continue;
+    if (const Tag::Start* start = tag->as_start())
+      RUNEL_TRY(handle_start_tag(state, start->elem));
+    else
+      RUNEL_TRY(handle_end_tag(state, tag->as_end()->location));
+  }
+  return {};
+}
+
+SourceResult<void> build_recorded_tags(Tagging& state, std::span<const TagEvent> events) {
+  for (const TagEvent& event : events) {
+    if (event.tag) {
+      if (const Tag::Start* start = event.tag->as_start())
+        RUNEL_TRY(handle_start_tag(state, start->elem));
       else
-        RUNEL_TRY(handle_end_tag(*state, tag->as_end()->location));
+        RUNEL_TRY(handle_end_tag(state, event.tag->as_end()->location));
+    } else if (event.placed) {
+      enter_placed(state, *event.placed);
+    } else {
+      RUNEL_TRY(leave_placed(state));
     }
   }
-  if (!state->stack.empty())
-    return Err(internal("tags weren't properly closed", state->groups.list[state->stack.back().group].span));
-  if (!state->saved.empty()) return Err(internal("tags weren't properly closed"));
-  if (state->log.back() != 0) return Err(internal("tags weren't properly closed"));
-  RUNEL_TRY(resolve_logical_parents(*state));
+  return {};
+}
+
+SourceResult<void> finish_tag_tree(Tagging& state) {
+  if (!state.stack.empty())
+    return Err(internal("tags weren't properly closed", state.groups.list[state.stack.back().group].span));
+  if (!state.saved.empty()) return Err(internal("tags weren't properly closed"));
+  if (state.log.back() != 0) return Err(internal("tags weren't properly closed"));
+  return resolve_logical_parents(state);
+}
+
+SourceResult<std::unique_ptr<Tagging>> build_tag_tree(const PagedDocument& document, ProfileSet profiles,
+                                                        uint8_t version) {
+  std::unique_ptr<Tagging> state = start_tag_tree(document, profiles, version);
+  for (const Page& page : document.pages) RUNEL_TRY(build_page_tags(*state, page.frame));
+  RUNEL_TRY(finish_tag_tree(*state));
   return state;
 }
 

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <memory>
+#include <span>
 
 #include "tags/groups.h"
+#include "tags/tree/event.h"
 
 namespace runel {
 struct PagedDocument;
@@ -16,6 +18,12 @@ namespace runel::pdf_export::tags {
 // The skeleton of the tree from the pages' tags, or the first fatal error.
 SourceResult<std::unique_ptr<Tagging>> build_tag_tree(const PagedDocument& document, ProfileSet profiles,
                                                         uint8_t version);
+// The same in steps: an empty tree, each page in order, from its frame or from the events a walk
+// of it recorded, and the checks once every page is in.
+std::unique_ptr<Tagging> start_tag_tree(const PagedDocument& document, ProfileSet profiles, uint8_t version);
+SourceResult<void> build_page_tags(Tagging& state, const Frame& page);
+SourceResult<void> build_recorded_tags(Tagging& state, std::span<const TagEvent> events);
+SourceResult<void> finish_tag_tree(Tagging& state);
 SourceResult<void> handle_start_tag(Tagging& state, const Content& elem);
 SourceResult<void> handle_end_tag(Tagging& state, Location location);
 // A located group below the current one, pushed on the open-element stack.
