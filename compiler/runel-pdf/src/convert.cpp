@@ -504,19 +504,22 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer) {
     while (!ready[j].load(std::memory_order_acquire))
       if (!claim()) ready[j].wait(0, std::memory_order_acquire);
   };
-  // The tag tree from the pages' records in page order, which say what a page adds without walking
-  // its frame again; a page without one is walked. The walkers record meanwhile, ahead of no
-  // drawing yet.
+  // The tag tree in page order, from a page's record where it has one, which says what the page
+  // adds without walking its frame again. Alone, the job records each page before building from
+  // it, which is the same work with one walk less. Beside walkers it takes the records they have
+  // made and walks the other frames: waiting for them would hold the drawing until every page is
+  // recorded, where it otherwise draws the first pages while the walkers record the last.
   auto build_recorded = [&]() -> SourceResult<void> {
     if (!settings.tagged) return {};
     if (count != pages.size()) return build_tags();
     std::unique_ptr<tags::Tagging> state = tags::start_tag_tree(
         ec.document, ec.options.configuration.profiles(), static_cast<uint8_t>(ec.options.configuration.version()));
     for (size_t j = 0; j < count; ++j) {
-      await(j);
+      if (std::min(slots, count) == 1) await(j);
+      const Kept* kept = ready[j].load(std::memory_order_acquire) ? &prepared[j].kept : nullptr;
       TimingScope tagging("build tag tree");
-      if (const Kept& kept = prepared[j].kept)
-        RUNEL_TRY(tags::build_recorded_tags(*state, kept->tag_events));
+      if (kept && *kept)
+        RUNEL_TRY(tags::build_recorded_tags(*state, (*kept)->tag_events));
       else
         RUNEL_TRY(tags::build_page_tags(*state, pages[exported[j]].frame));
     }

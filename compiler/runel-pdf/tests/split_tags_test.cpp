@@ -184,7 +184,7 @@ TEST(PdfSplitTags, FailedTreeEndsAWalkOfManyPages) {
 TEST(PdfSplitTags, TreeOfRecordedAndWalkedPagesIsTheWalkedOne) {
   // Strong text across a page and a paragraph end, a float whose frame is drawn a page on, and a
   // gradient, which no page record keeps: that page's tags are read from its frame, the others'
-  // from what walking them recorded.
+  // from what walking them recorded, and the tree is the one of the frames alone.
   std::vector<ColorStop> stops = {{Color(ProcessColor::rgb(1, 0, 0)), Ratio(0)},
                                   {Color(ProcessColor::rgb(0, 0, 1)), Ratio(1)}};
   Paint gradient(Gradient(LinearGradient{stops, Angle::deg(0), ColorSpace::Srgb, std::nullopt, true}));
@@ -201,15 +201,19 @@ TEST(PdfSplitTags, TreeOfRecordedAndWalkedPagesIsTheWalkedOne) {
     memo::evict(0);
     PdfOptions walked = tagged();
     walked.keep_pages = false;
-    std::vector<uint8_t> cold;
+    std::vector<uint8_t> cold, recorded;
     {
-      // One thread and nothing kept: every page is walked where it is drawn.
       tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
+      // Nothing kept: every page is walked where it is drawn, the tree built from the frames.
       cold = export_ok(doc, walked);
+      // Each page recorded before the tree is built from the records.
+      memo::evict(0);
+      recorded = export_ok(doc, tagged());
     }
     EXPECT_EQ(structure(cold), "P(mc Strong(mc mc)) P(Strong(mc)) P(mc) P(mc)");
     EXPECT_EQ(run_tool(cold, "qpdf --check").status, 0);
-    // Recorded on the pool, then kept from the first export.
+    EXPECT_EQ(recorded, cold);
+    // On the pool, then kept from an earlier export.
     EXPECT_EQ(export_ok(doc, walked), cold);
     EXPECT_EQ(export_ok(doc, tagged()), cold);
     EXPECT_EQ(export_ok(doc, tagged()), cold);

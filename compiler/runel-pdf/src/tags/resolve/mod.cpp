@@ -299,11 +299,8 @@ SourceResult<ResolvedTree> resolve_tag_tree(Tagging& state) {
   RUNEL_TRY(finish_contexts(state));
   Resolver r;
   // Nodes are large: growing the list by doubling moved them all several times.
-  // A run makes a leaf per marked sequence and up to three elements around them.
   size_t estimate = state.groups.list.size();
-  for (const Group& g : state.groups.list)
-    for (const GroupChild& child : g.children)
-      estimate += std::holds_alternative<TextRun>(child) ? std::get<TextRun>(child).ids.size() + 3 : 1;
+  for (const Group& g : state.groups.list) estimate += g.children.size();
   r.tree.nodes.reserve(estimate);
   r.accs.reserve(state.groups.list.size() + 1);
   r.slots.reserve(state.groups.list.size() + 1);
