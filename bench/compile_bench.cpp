@@ -98,6 +98,42 @@ void print_scopes(const std::vector<TimingEvent>& events) {
     }
   }
   for (const auto& [name, ms] : total) fprintf(stderr, "  %-28s %8.2f ms\n", name.c_str(), ms);
+  // The same split by layout iteration: each scope counts in the iteration it started in.
+  std::vector<std::pair<double, double>> iterations;
+  std::map<std::pair<uint64_t, const char*>, std::pair<int, double>> again;
+  std::vector<std::tuple<std::string, double, double>> closed;
+  for (const TimingEvent& e : events) {
+    double t = static_cast<double>(e.seconds) * 1e3 + e.nanos / 1e6;
+    auto& [depth, start] = again[{e.thread, e.name}];
+    if (e.kind == TimingEventKind::Start) {
+      if (depth++ == 0) start = t;
+    } else if (--depth == 0) {
+      closed.emplace_back(e.name, start, t);
+      if (std::string_view(e.name).starts_with("iter (")) iterations.emplace_back(start, t);
+    }
+  }
+  if (iterations.size() < 2) return;
+  std::sort(iterations.begin(), iterations.end());
+  std::map<std::string, std::vector<double>> split;
+  for (const auto& [name, start, end] : closed) {
+    // The latest that started by then: one iteration may start at the instant the one before ends.
+    for (size_t i = iterations.size(); i-- > 0;) {
+      if (start < iterations[i].first || start > iterations[i].second) continue;
+      std::vector<double>& row = split[name];
+      row.resize(iterations.size());
+      row[i] += end - start;
+      break;
+    }
+  }
+  fprintf(stderr, "  by iteration (ms):\n");
+  for (const auto& [name, row] : split) {
+    double sum = 0;
+    for (double ms : row) sum += ms;
+    if (sum < 0.5) continue;
+    fprintf(stderr, "  %-28s", name.c_str());
+    for (double ms : row) fprintf(stderr, " %8.2f", ms);
+    fprintf(stderr, "\n");
+  }
 }
 
 // With RUNEL_BENCH_COUNTERS set, the first timed run of a benchmark prints what it cost each

@@ -541,6 +541,41 @@ TEST(CompilePdf, AnEditLateInAPageRunComposesOnlyItsPage) {
   EXPECT_EQ(pdf_of(compile_pdf(project.world())), warm);
 }
 
+// A page that comes early in a long run moves every later page one place on, and each of them
+// still starts as before: they come from the memo, and only the page added and the one after it
+// (which no longer starts at the weak break) are composed. Numbered lines take their locators from
+// the page's place, so there every page from it on is composed.
+TEST(CompilePdf, APageAddedEarlyInAPageRunLeavesTheLaterPagesToTheMemo) {
+  for (const char* numbering : {"", "#set par.line(numbering: \"1\")\n"}) {
+    SCOPED_TRACE(numbering);
+    std::string text = std::string("#set page(width: 200pt, height: 200pt, margin: 20pt)\n") + numbering +
+                       "Opening words.\n\n#colbreak()\n\n#colbreak(weak: true)\n\n";
+    for (int p = 1; p <= 40; ++p)
+      text += "Paragraph " + std::to_string(p) + " has a few words, long enough to wrap over two lines.\n\n";
+    Project project(text);
+    const size_t pages = compile_pdf(project.world()).pages;
+    ASSERT_GE(pages, 5u);
+    text.replace(text.find("weak: true"), 10, "weak: false");
+    auto [hits, misses] = cache_counts("layout_region");
+    uint64_t documents = cache_counts("layout_document").second;
+    project.world().set_main_text(text);
+    PdfCompile edited = compile_pdf(project.world());
+    ASSERT_EQ(edited.pages, pages + 1);
+    std::vector<uint8_t> warm = pdf_of(edited);
+    uint64_t iterations = cache_counts("layout_document").second - documents;
+    auto [hits_after, misses_after] = cache_counts("layout_region");
+    if (*numbering == '\0') {
+      EXPECT_EQ(misses_after - misses, 2 * iterations);
+      EXPECT_EQ(hits_after - hits, iterations * (edited.pages - 2));
+    } else {
+      EXPECT_GE(misses_after - misses, edited.pages - 1);
+    }
+    memo::evict(0);
+    project.write(text);
+    EXPECT_EQ(pdf_of(compile_pdf(project.world())), warm);
+  }
+}
+
 // What a page carries over to the next (a broken block, a float waiting for room, a footnote split
 // or pushed on, a sticky heading, the columns' state) comes out of a memoised page as a cold
 // compile gives it, whatever the edit moved, and so does a page that reads what changed elsewhere.

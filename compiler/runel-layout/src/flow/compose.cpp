@@ -205,7 +205,8 @@ FlowResult<Frame> compose_column(FlowComposer& composer, const Locator& locator,
   }
   Frame output = finalize_insertions(composer, composer.column_insertions, std::move(*inner));
   if (const std::optional<FlowLineNumberConfig>& numbering = composer.config.line_numbers) {
-    RUNEL_TRY(number_lines(composer.engine, composer.config, *numbering, locator, composer.column, output));
+    RUNEL_TRY(number_lines(composer.engine, composer.config, *numbering, locator, composer.column, output,
+                           composer.reads));
   }
   return output;
 }

@@ -337,10 +337,12 @@ struct FlowInsertions {
 };
 
 // How far composing one region read into the children: just past the last child it looked at
-// (null before the first), and whether it found none left.
+// (null before the first), and whether it found none left; and whether it read the region's
+// locator (only numbered lines do).
 struct RegionReads {
   const FlowChild* end = nullptr;
   bool saw_end = false;
+  bool locator = false;
 
   void read(const FlowChild* child) {
     if (end == nullptr || child >= end) end = child + 1;
@@ -413,8 +415,8 @@ struct RegionHistory {
 void write_flow_config(StableHasher& key, const FlowConfig& config, const Regions& regions);
 
 // `compose_region` for a page flow, memoised across compiles: keyed by the remainder's state,
-// the configuration, the regions and the locator, and valid while the children it read from the
-// remainder's front hash alike.
+// the configuration and the regions, and valid while the children it read from the remainder's
+// front hash alike and, where it numbered lines, the locator is the same.
 SourceResult<Frame> compose_page_region(Engine& engine, FlowRemainder& remainder, const FlowConfig& config,
                                         const Locator& locator, const Regions& regions, RegionHistory& history);
 
@@ -470,9 +472,10 @@ void find_elements_in(const Frame& frame, const ContentVtable& kind, Abs offset,
 std::vector<std::pair<Abs, Content>> find_line_markers(const Frame& frame);
 
 // Numbers the marked lines of a composed column in its margins, after restarting the count on the
-// first column of a page when the count is per page.
+// first column of a page when the count is per page. `reads`, when given, learns whether it read
+// the locator.
 SourceResult<void> number_lines(Engine& engine, const FlowConfig& config, const FlowLineNumberConfig& numbering,
-                                const Locator& locator, size_t column, Frame& output);
+                                const Locator& locator, size_t column, Frame& output, RegionReads* reads = nullptr);
 
 // The entries of the footnotes in a frame (and in the pending tags) at the foot of the column, at
 // page level only. `flow_need` is the height the frame still takes from the regions.

@@ -83,9 +83,10 @@ std::vector<std::pair<Abs, Content>> find_line_markers(const Frame& frame) {
 }
 
 SourceResult<void> number_lines(Engine& engine, const FlowConfig& config, const FlowLineNumberConfig& numbering,
-                                const Locator& locator, size_t column, Frame& output) {
+                                const Locator& locator, size_t column, Frame& output, RegionReads* reads) {
   SplitLocator split = locator.split();
   if (column == 0 && numbering.scope == LineNumberingScope::Page) {
+    if (reads != nullptr) reads->locator = true;
     Content reset = line_counter().update(Span::detached(), CounterUpdate::set(CounterState::init(false)));
     Frame frame =
         RUNEL_TRY(layout_number_frame(engine, reset, split.next_inner(unit_key()), config.shared, Size::zero()));
@@ -94,6 +95,7 @@ SourceResult<void> number_lines(Engine& engine, const FlowConfig& config, const 
 
   std::vector<std::pair<Abs, Content>> markers = find_line_markers(output);
   if (markers.empty()) return {};
+  if (reads != nullptr) reads->locator = true;
   std::stable_sort(markers.begin(), markers.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
   std::vector<LineNumber> numbers;

@@ -1,13 +1,14 @@
 // Page regions memoised across compiles. An edit leaves the pages before it as they were, and the
-// pages after it too once the flow starts a page where it started before: such a region starts
-// from a remainder that hashes as before, under the same configuration, regions and locator, and
-// reads children that hash as before, so it answers its frame and the remainder it left without
-// laying out its blocks again.
+// pages after it too once the flow starts a page where it started before, whichever page of the
+// flow it has become: such a region starts from a remainder that hashes as before, under the same
+// configuration and regions, and reads children that hash as before, so it answers its frame and
+// the remainder it left without laying out its blocks again.
 //
 // The children are a tracked input of the entry: how many it read from the remainder's front and
 // whether it found none left, with their hash. The remainder it left points into the flow (pending
 // tags, the broken block, queued floats), so the entry keeps those as positions: in the remainder
 // it started from, or among the children it read.
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -339,6 +340,18 @@ struct ChildrenTrack {
   }
 };
 
+// The region's locator, which only numbered lines read: an entry that read it holds while its local
+// part is the same (the key has the link it hangs off).
+struct RegionLocatorCall {
+  u128 hash128() const { return 1; }
+};
+
+struct RegionLocatorTrack {
+  using Call = RegionLocatorCall;
+  using Base = Locator;
+  static u128 replay(const Locator& locator, const RegionLocatorCall&) { return locator.local(); }
+};
+
 // A pointer of the remainder a region left: into the same list of the remainder it started from,
 // or to the child read at `index` from the region's front.
 struct Ref {
@@ -371,7 +384,7 @@ struct Outcome {
   std::optional<FlowRemainder> raw;
 };
 
-using RegionCache = EngineCache<Outcome, ChildrenTrack>;
+using RegionCache = EngineCache<Outcome, ChildrenTrack, RegionLocatorTrack>;
 
 // Never destroyed: it stays registered for eviction until the process ends.
 RegionCache& region_cache() {
@@ -472,15 +485,26 @@ void write_flow_config(StableHasher& key, const FlowConfig& config, const Region
 
 namespace region_memo {
 
+// How many children from the front a region's key takes in place of the region's locator.
+constexpr size_t kFrontChildren = 4;
+
 // The key of a region: everything it reads but the children. False when part of the remainder
 // cannot be told by value.
 bool write_key(StableHasher& key, const FlowRemainder& remainder, const FlowConfig& config, const Locator& locator,
                const Regions& regions, ChainDigests& chains) {
   write_flow_config(key, config, regions);
-  key.write_u128(locator.local());
-  key.write_u8(locator.outer() ? 1 : 0);
-  if (locator.outer()) locator.outer()->resolve().hash(key);
   const LocatorLink* link = locator.outer();
+  key.write_u8(link ? 1 : 0);
+  if (link) link->resolve().hash(key);
+  // The locator is a tracked input, as only numbered lines read it: elsewhere the region's place
+  // among the flow's regions is no input, and a region that starts alike after a page came or went
+  // before it finds its entry. Its first children stand in, so that the regions of a flow do not
+  // gather under one key (a lookup would replay them all); they are read anyway, but for a region
+  // read short.
+  const size_t count = std::min(remainder.children.size(), kFrontChildren);
+  const std::optional<u128> front = hash_children(remainder.children.first(count), link, chains);
+  key.write_u8(front ? 1 : 0);
+  key.write_u128(front ? *front : locator.local());
   key.write_length_prefix(remainder.tags.size());
   for (const Tag* tag : remainder.tags) tag->hash(key);
   key.write_usize(remainder.pending_footnotes);
@@ -570,7 +594,8 @@ SourceResult<Frame> compose_page_region(Engine& engine, FlowRemainder& remainder
   const Children base{before.children, locator.outer(), &chains};
   SourceResult<Outcome> outcome = memoized(
       region_cache(), key, engine,
-      [&](Engine& tracked, memo::Recorder<ChildrenCall>* recorder) -> SourceResult<Outcome> {
+      [&](Engine& tracked, memo::Recorder<ChildrenCall>* recorder,
+          memo::Recorder<RegionLocatorCall>* locator_recorder) -> SourceResult<Outcome> {
         composed = true;
         FlowRemainder work = before;
         RegionReads reads;
@@ -599,6 +624,9 @@ SourceResult<Frame> compose_page_region(Engine& engine, FlowRemainder& remainder
           }
           recorder->record(call, call.hash128(), answer);
         }
+        if (reads.locator && locator_recorder != nullptr) {
+          locator_recorder->record(RegionLocatorCall{}, RegionLocatorCall{}.hash128(), locator.local());
+        }
         if (!frame.is_ok()) return Err(frame.release_error());
         if (!described) {
           out = Outcome();
@@ -608,7 +636,7 @@ SourceResult<Frame> compose_page_region(Engine& engine, FlowRemainder& remainder
         out.extent = extent;
         return out;
       },
-      memo::Input<ChildrenTrack>{&base, nullptr});
+      memo::Input<ChildrenTrack>{&base, nullptr}, memo::Input<RegionLocatorTrack>{&locator, nullptr});
   history.misses_in_row = composed ? history.misses_in_row + 1 : 0;
   if (!outcome.is_ok()) return Err(outcome.release_error());
   Outcome& out = outcome.value();
