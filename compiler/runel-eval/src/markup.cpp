@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <iterator>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "markup_reuse.h"
 #include "rules.h"
 #include "runel/eval/url.h"
 #include "runel/library/foundations/capability.h"
@@ -129,7 +131,27 @@ SourceResult<Content> eval_markup(Vm& vm, ast::Markup markup) {
   std::vector<Pending> pending;
   // Where the current run starts: a rule begins a new one, and labels look no further back.
   size_t run_start = 0;
+  // Children covered by a kept run up to `kept_end`; the run being evaluated, to keep once its
+  // last child is in, from `made_from` among the items.
+  const std::span<const SyntaxNode> children = markup.to_untyped().children();
+  size_t kept_end = 0;
+  size_t made_begin = 0, made_end = 0, made_from = 0;
+  const bool runs = !vm.inspected && markup_reuse::runs_wanted();
   for (ast::Expr expr : markup.exprs()) {
+    const size_t at = static_cast<size_t>(&expr.to_untyped() - children.data());
+    if (at < kept_end) continue;
+    if (runs && at >= made_end) {
+      const size_t end = markup_reuse::run_end(children, at);
+      if (end > at) {
+        if (markup_reuse::find_run(children.subspan(at, end - at), items)) {
+          kept_end = end;
+          continue;
+        }
+        made_begin = at;
+        made_end = end;
+        made_from = items.size();
+      }
+    }
     if (std::optional<ast::SetRule> rule = expr.cast<ast::SetRule>()) {
       Styles styles = RUNEL_TRY(eval_set_rule(vm, *rule));
       if (vm.flow) break;
@@ -152,6 +174,11 @@ SourceResult<Content> eval_markup(Vm& vm, ast::Markup markup) {
     if (std::optional<SourceResult<void>> pushed = push_markup_item(vm, expr, items)) {
       RUNEL_TRY(std::move(*pushed));
       if (vm.flow) break;
+      // Each child of a run pushes one item.
+      if (at + 1 == made_end && items.size() - made_from == made_end - made_begin) {
+        markup_reuse::keep_run(children.subspan(made_begin, made_end - made_begin),
+                               std::span<const Content>(items).subspan(made_from));
+      }
       continue;
     }
     Value value = RUNEL_TRY(eval_expr(vm, expr));

@@ -1,7 +1,10 @@
 // Contents of the evaluations before, given back for markup they meet again unchanged.
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "runel/library/foundations/content.h"
 #include "runel/syntax/span.h"
@@ -37,5 +40,25 @@ bool plain(const SyntaxNode& node);
 // found again only with the same digest. Nodes that name nothing pass 0.
 std::optional<Content> find_node(const SyntaxNode& node, u128 bound = 0);
 void keep_node(const SyntaxNode& node, const Content& content, u128 bound = 0);
+
+// Runs of markup children kept whole: text leaves, spaces, paragraph breaks and plain nodes of the
+// kinds above, cut where the children say (at most a few dozen each), so that an edit's markup
+// finds most runs by comparing children, with one lookup per run instead of one per child.
+// Where the run that starts at child `at` ends; `at` when none starts there.
+size_t run_end(std::span<const SyntaxNode> children, size_t at);
+// Appends the contents the run gave last time; false, appending nothing, when it is not kept.
+bool find_run(std::span<const SyntaxNode> run, std::vector<Content>& items);
+void keep_run(std::span<const SyntaxNode> run, std::span<const Content> contents);
+
+// Whether this thread's evaluation looks for runs and keeps them; not while a `NoRuns` lives on
+// the thread: an evaluation with no next one would only fill the store.
+bool runs_wanted();
+class NoRuns {
+ public:
+  NoRuns();
+  ~NoRuns();
+  NoRuns(const NoRuns&) = delete;
+  NoRuns& operator=(const NoRuns&) = delete;
+};
 
 }  // namespace runel::markup_reuse

@@ -89,6 +89,48 @@ TEST(MarkupReuse, AnEditEvaluatesAsIfNothingWereKept) {
   }
 }
 
+// Long stretches of plain markup come back run by run: an edit inside a run, one that adds or
+// drops children and so moves later runs, a label after a kept child, and a strong whose code
+// names a value that changed all evaluate as an evaluation that kept nothing.
+TEST(MarkupReuse, RunsOfPlainMarkupEvaluateAsIfNothingWereKept) {
+  std::string text = "#let x = [A]\n\n";
+  for (int par = 0; par < 6; par++) {
+    text += "= Part " + std::to_string(par) + "\n\n";
+    for (int word = 0; word < 24; word++) {
+      text += word % 7 == 3 ? "*strong " + std::to_string(word) + "* " : "word" + std::to_string(par * 100 + word) + " ";
+    }
+    text += "_emph_ *code #x here* - item\n\n";
+  }
+  struct Case {
+    const char* replaced;
+    const char* with;
+  };
+  const Case cases[] = {
+      {"word105", "ward105"},         {"word111 ", "word111 more words "}, {"word204 ", ""},
+      {"word311", "word311 <lab>"},   {"[A]", "[B]"},                      {"*strong 3*", "*strong #x*"},
+      {"= Part 4", "== Part 4"},      {"_emph_", "_emph #(x)_"},             {"word500", "#let x = [C];"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.replaced);
+    memo::evict(0);
+    MemoryWorld world(test_support::test_library(), "/markup-reuse-runs.rnl", text);
+    Source source = world.source(world.main()).release_value();
+    Content before = eval_content(world, source);
+    const size_t at = text.find(c.replaced);
+    ASSERT_NE(at, std::string::npos);
+    source.edit({at, at + std::strlen(c.replaced)}, c.with);
+    Content reused = eval_content(world, source);
+    // And once more, on the runs the edit kept.
+    Content again = eval_content(world, source);
+    memo::evict(0);
+    Content fresh = eval_content(world, source);
+    EXPECT_TRUE(reused == fresh);
+    EXPECT_EQ(hash_of(reused), hash_of(fresh));
+    EXPECT_EQ(plain_text(reused).str(), plain_text(fresh).str());
+    EXPECT_EQ(hash_of(again), hash_of(fresh));
+  }
+}
+
 // An evaluated string's words carry the span of the call: the same span with another text is
 // evaluated anew.
 TEST(MarkupReuse, OneSpanWithAnotherTextIsEvaluatedAgain) {

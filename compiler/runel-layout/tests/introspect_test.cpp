@@ -20,6 +20,7 @@
 #include "runel/library/introspection/split_locator.h"
 #include "runel/library/introspection/tag.h"
 #include "runel/library/layout/transform.h"
+#include "runel/memo/cache.h"
 #include "runel/test_support/full_worlds.h"
 
 namespace runel {
@@ -437,6 +438,107 @@ TEST(PagedIntrospector, PagesWithAndWithoutSplicedGroupsIndexAlike) {
   PagedIntrospector in = build(cases[1].second);
   EXPECT_EQ(locations(in.query(kSyms)), (Locs{2, 1, 3}));
   EXPECT_EQ(locations(in.query(kSyms.within(locatable(loc(1))))), (Locs{3}));
+}
+
+// Hits of the index shapes kept for builds over pages of the same shape, so far in this process.
+uint64_t shape_hits() {
+  uint64_t out = 0;
+  memo::for_each_cache(
+      [](const memo::CacheBase& cache, void* context) {
+        if (cache.name() == "introspect_shape") *static_cast<uint64_t*>(context) = cache.hits();
+      },
+      &out);
+  return out;
+}
+
+// Every answer about the elements 1 to 9, the elements' own hashes included.
+std::vector<std::string> answers(const PagedIntrospector& in) {
+  Selector all = Selector::any_of({kSyms, kBlocks});
+  std::vector<std::string> out;
+  for (const Content& c : in.query(all).as_slice()) {
+    StableHasher h;
+    c.hash(h);
+    const u128 hash = h.finish128();
+    out.push_back("elem " + std::to_string(static_cast<uint64_t>(c.header().location->raw())) + " " +
+                  std::to_string(static_cast<uint64_t>(hash)));
+  }
+  for (u128 at = 1; at <= 9; at++) {
+    std::string line = std::to_string(static_cast<uint64_t>(at));
+    std::optional<NonZero<uint64_t>> page = in.page(Location(at));
+    line += " page " + (page ? std::to_string(page->get()) : "-");
+    if (std::optional<PagedPosition> here = in.paged_position(Location(at))) {
+      line += " at " + std::to_string(here->point.x.to_raw()) + "," + std::to_string(here->point.y.to_raw());
+    }
+    line += " before " + std::to_string(in.query_count_before(kSyms, Location(at)));
+    line += " within " + std::to_string(in.query(all.within(locatable(loc(at)))).size());
+    std::optional<Location> found = in.locator(at, Location(u128{1}));
+    line += " key " + (found ? std::to_string(static_cast<uint64_t>(found->raw())) : "-");
+    out.push_back(line);
+  }
+  out.push_back("label " + std::to_string(in.label_count(Label::from_name("a"))));
+  out.push_back("syms " + std::to_string(in.query(kSyms).size()));
+  return out;
+}
+
+// A build over pages that differ from an earlier build's in a few pages takes that build's maps
+// and indexes again only the elements of those pages, as long as their steps are the earlier ones
+// with other elements, places, and locations or keys renamed that no other page names. Its
+// answers are those of a build that keeps nothing, and the earlier build's stay its own.
+TEST(PagedIntrospector, PagesLikeAnEarlierBuildsAnswerAsAFreshIndex) {
+  Content a = sym(1, "a");
+  Content moved_a = SymbolElem::packed("y").located(Location(u128{1})).labelled(Label::from_name("a"));
+  const Point here(Abs::pt(2), Abs::pt(3));
+  const Point there(Abs::pt(5), Abs::pt(8));
+  Page first = FrameBuilder().elem(sym(9)).start(a, here).page();
+  Page second = FrameBuilder().start(a).elem(sym(2)).end(1, 7).page();
+  Page third = FrameBuilder().start(block(4)).elem(sym(3)).end(4, 4).page();
+  struct Case {
+    const char* name;
+    std::vector<Page> edited;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"the same pages", {first, second, third}, true},
+      {"every page made anew", {FrameBuilder().elem(sym(9)).start(a, here).page(),
+                                FrameBuilder().start(a).elem(sym(2)).end(1, 7).page(),
+                                FrameBuilder().start(block(4)).elem(sym(3)).end(4, 4).page()},
+       true},
+      {"an element changed and moved", {FrameBuilder().elem(sym(9)).start(moved_a, there).page(), second, third}, true},
+      {"a repeated start changed", {first, FrameBuilder().start(moved_a, there).elem(SymbolElem::packed("z").located(Location(u128{2}))).end(1, 7).page(), third}, true},
+      {"an element renamed", {first, second, FrameBuilder().start(block(4)).elem(sym(5)).end(4, 4).page()}, true},
+      {"two elements swapped", {first, FrameBuilder().start(a).elem(sym(3)).end(1, 7).page(),
+                                FrameBuilder().start(block(4)).elem(sym(2)).end(4, 4).page()}, true},
+      {"an end with another key", {first, FrameBuilder().start(a).elem(sym(2)).end(1, 6).page(), third}, true},
+      {"a block renamed around its element", {first, second, FrameBuilder().start(block(6)).elem(sym(3)).end(6, 6).page()}, true},
+      {"a renamed element that another page names", {first, FrameBuilder().start(sym(5, "a")).elem(sym(2)).end(5, 7).page(), third},
+       false},
+      {"renamed onto another page's element", {first, second, FrameBuilder().start(block(4)).elem(sym(9)).end(4, 4).page()}, false},
+      {"a key renamed onto another page's", {first, second, FrameBuilder().start(block(4)).elem(sym(3)).end(4, 7).page()}, false},
+      {"a label added", {first, FrameBuilder().start(a).elem(sym(2, "a")).end(1, 7).page(), third}, false},
+      {"another kind at a location", {first, second, FrameBuilder().start(block(4)).elem(block(3)).end(4, 4).page()}, false},
+      {"elements moved between pages", {FrameBuilder().elem(sym(9)).page(),
+                                        FrameBuilder().start(a, here).start(a).elem(sym(2)).end(1, 7).page(), third},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    memo::evict(0);
+    PagedIntrospector base = build({first, second, third});
+    // Queried first, as an iteration queries its introspector before the next build.
+    const std::vector<std::string> before = answers(base);
+    const uint64_t hits = shape_hits();
+    PagedIntrospector edited = build(c.edited);
+    EXPECT_EQ(shape_hits() - hits, c.kept ? 1u : 0u);
+    memo::set_enabled(false);
+    PagedIntrospector fresh = build(c.edited);
+    memo::set_enabled(true);
+    EXPECT_EQ(answers(edited), answers(fresh));
+    EXPECT_EQ(answers(base), before);
+    // A third build on the second's maps.
+    PagedIntrospector again = build({first, second, third});
+    EXPECT_EQ(answers(again), before);
+  }
+  memo::evict(0);
 }
 
 TEST(PagedIntrospector, ManyThreadsQueryOneIntrospector) {

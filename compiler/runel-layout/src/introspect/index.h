@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
@@ -50,28 +51,88 @@ struct ElemSpan {
   size_t end;
 };
 
-struct PagedIntrospector::Index {
-  // Each element is held by its own handle, not by holding the pages: an iteration's introspector
-  // outlives its document while later iterations run, and its pages would pin every frame.
-  std::vector<std::pair<Content, PagedPosition>> elems;
+// The maps of an index built from pages, which later builds over pages that differ from them in
+// a few elements share: such a build keeps what differs in maps of its own on top. Nothing
+// changes them once built but the kinds, filled once.
+struct IndexShape {
   absl::flat_hash_map<u128, absl::InlinedVector<Location, 1>, IntrospectWordHash> keys;
   absl::flat_hash_map<Location, ElemSpan, IntrospectLocationHash> elems_index;
   absl::flat_hash_map<Label, absl::InlinedVector<size_t, 1>, IntrospectLabelHash> labels;
-  QueryCache queries;
   // The positions in `elems` of each element kind's elements, in document order. Filled by the
   // first element query: a document queries a few kinds among thousands of elements, each many
   // times an iteration, and walking them all for every kind costs more than one grouping pass.
   std::once_flag kinds_once;
   absl::flat_hash_map<const ContentVtable*, std::vector<size_t>> kinds;
+};
+
+using IndexElems = std::vector<std::pair<Content, PagedPosition>>;
+using SpanOverlay = absl::flat_hash_map<Location, ElemSpan, IntrospectLocationHash>;
+using KeyOverlay = absl::flat_hash_map<u128, absl::InlinedVector<Location, 1>, IntrospectWordHash>;
+
+struct PagedIntrospector::Index {
+  Index() : Index(std::make_shared<IndexShape>(), std::make_shared<IndexElems>()) {}
+  Index(std::shared_ptr<IndexShape> shared, std::shared_ptr<IndexElems> held)
+      : shape(std::move(shared)),
+        held_elems(std::move(held)),
+        elems(*held_elems),
+        keys(shape->keys),
+        elems_index(shape->elems_index),
+        labels(shape->labels),
+        kinds_once(shape->kinds_once),
+        kinds(shape->kinds) {}
+  Index(const Index&) = delete;
+  Index& operator=(const Index&) = delete;
+
+  std::shared_ptr<IndexShape> shape;
+  std::shared_ptr<IndexElems> held_elems;
+  // Each element is held by its own handle, not by holding the pages: an iteration's introspector
+  // outlives its document while later iterations run, and its pages would pin every frame.
+  IndexElems& elems;
+  // The shape's maps, which a build writes and reads through `span` and `key_locations` only; the
+  // labels and kinds are this index's own.
+  decltype(IndexShape::keys)& keys;
+  decltype(IndexShape::elems_index)& elems_index;
+  decltype(IndexShape::labels)& labels;
+  std::once_flag& kinds_once;
+  decltype(IndexShape::kinds)& kinds;
+  // Where this index differs from a shared shape: spans by location (index kNoIndex for none) and
+  // the locations of keys (none for none).
+  SpanOverlay span_overlay;
+  KeyOverlay key_overlay;
+  std::shared_ptr<QueryCache> held_queries = std::make_shared<QueryCache>();
+  QueryCache& queries = *held_queries;
+  // The query cache of the index whose maps and elements this one took, and the element kinds of
+  // the elements it has anew: a query of one element kind, none of whose elements are new, answers
+  // as that index did.
+  std::shared_ptr<const QueryCache> inherited;
+  absl::flat_hash_set<const ContentVtable*> changed_kinds;
   std::vector<std::optional<Numbering>> page_numberings;
   std::vector<Content> page_supplements;
   absl::flat_hash_set<Location, IntrospectLocationHash> link_targets;
   size_t pages = 1;
 
+  // The element's span, none when it is not in the document.
+  const ElemSpan* span(Location location) const {
+    if (!span_overlay.empty()) {
+      if (auto it = span_overlay.find(location); it != span_overlay.end()) {
+        return it->second.index == kNoIndex ? nullptr : &it->second;
+      }
+    }
+    auto it = elems_index.find(location);
+    return it == elems_index.end() || it->second.index == kNoIndex ? nullptr : &it->second;
+  }
+  // The locations of the ends with the key, in document order; none when there are none.
+  const absl::InlinedVector<Location, 1>* key_locations(u128 key) const {
+    if (!key_overlay.empty()) {
+      if (auto it = key_overlay.find(key); it != key_overlay.end()) return it->second.empty() ? nullptr : &it->second;
+    }
+    auto it = keys.find(key);
+    return it == keys.end() || it->second.empty() ? nullptr : &it->second;
+  }
   // The element's position in `elems`, kNoIndex when it is not in the document.
   size_t index_of(Location location) const {
-    auto it = elems_index.find(location);
-    return it == elems_index.end() ? kNoIndex : it->second.index;
+    const ElemSpan* found = span(location);
+    return found ? found->index : kNoIndex;
   }
   const std::pair<Content, PagedPosition>* entry(Location location) const {
     size_t i = index_of(location);

@@ -1,5 +1,7 @@
 #include "runel/layout/introspect.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <mutex>
@@ -138,8 +140,21 @@ struct PageWalk {
   size_t ends = 0;
   // Groups attached to a parent element.
   size_t groups = 0;
+  // A bit for each location and end key the steps name, by the name's low bits: a page whose bit
+  // for a name is clear does not name it.
+  std::array<uint64_t, 16> names{};
   mutable std::atomic<uint32_t> age{0};
 };
+
+size_t name_bit(u128 name) { return static_cast<size_t>(name) & 1023; }
+bool may_name(const PageWalk& walk, u128 name) {
+  const size_t bit = name_bit(name);
+  return (walk.names[bit / 64] >> (bit % 64) & 1) != 0;
+}
+void add_name(PageWalk& walk, u128 name) {
+  const size_t bit = name_bit(name);
+  walk.names[bit / 64] |= uint64_t{1} << (bit % 64);
+}
 
 // The walks of the pages of recent compiles, by their frame's items: a page made of the same
 // parts as before keeps its frame (see finalize_page), whose items nothing changes while they are
@@ -175,8 +190,242 @@ std::shared_ptr<const PageWalk> walk_anew(const Frame& page) {
   }
   // A page without items has no address of its own. A compile with no next one makes every page
   // anew each iteration, so no later walk could take this one.
-  if (!page.items().empty() && !memo::drops_stale()) kept_walks().keep(walk_key(page), walk);
+  if (!page.items().empty() && !memo::drops_stale()) {
+    for (const WalkStep& step : walk->steps) {
+      add_name(*walk, step.location.raw());
+      if (step.op == WalkOp::End) add_name(*walk, step.key);
+    }
+    kept_walks().keep(walk_key(page), walk);
+  }
   return walk;
+}
+
+// What a build over pages without spliced groups leaves for the next build: its walks, where
+// each page's elements begin, its elements and its maps (a shared shape and what differs from
+// it). A later build whose pages are those walks but for a few pages whose steps differ from them
+// only in their elements, places, and locations and keys renamed one to one (an edit's pages, or
+// the next compile's iteration), takes the maps with the renamed entries on top and indexes again
+// only the elements of the pages that changed.
+struct Skeleton {
+  std::vector<std::shared_ptr<const PageWalk>> walks;
+  // Each page's first position in `elems`, then the element count.
+  std::vector<size_t> begins;
+  std::shared_ptr<IndexShape> shape;
+  std::shared_ptr<const IndexElems> elems;
+  std::shared_ptr<const QueryCache> queries;
+  SpanOverlay span_overlay;
+  KeyOverlay key_overlay;
+};
+
+// The skeletons of the last few builds, newest last: a compile's iterations each leave one, and
+// the next compile's iterations look for theirs among them. Emptied with the memo caches; the
+// compiles that keep no walks keep no skeletons either.
+class Skeletons final : public memo::CacheBase {
+ public:
+  Skeletons() : memo::CacheBase("introspect_shape") {}
+
+  size_t size() const override {
+    std::lock_guard lock(m_mutex);
+    return m_kept.size();
+  }
+  void evict(size_t max_age) override {
+    if (max_age != 0) return;
+    std::vector<std::shared_ptr<const Skeleton>> dropped;
+    std::lock_guard lock(m_mutex);
+    dropped.swap(m_kept);
+  }
+
+  std::vector<std::shared_ptr<const Skeleton>> all() const {
+    std::lock_guard lock(m_mutex);
+    return m_kept;
+  }
+  void keep(std::shared_ptr<const Skeleton> skeleton) {
+    std::shared_ptr<const Skeleton> dropped;
+    std::lock_guard lock(m_mutex);
+    if (m_kept.size() == kKept) {
+      dropped = std::move(m_kept.front());
+      m_kept.erase(m_kept.begin());
+    }
+    m_kept.push_back(std::move(skeleton));
+  }
+  void hit() { count_hit(); }
+  void miss() { count_miss(); }
+
+ private:
+  static constexpr size_t kKept = 4;
+  mutable std::mutex m_mutex;
+  std::vector<std::shared_ptr<const Skeleton>> m_kept;
+};
+
+// Never destroyed: it stays registered for eviction until the process ends.
+Skeletons& skeletons() {
+  static auto* const kept = new Skeletons();
+  return *kept;
+}
+
+// Pages that may differ from a skeleton's; past this, or past this many renamed entries over the
+// shape, indexing afresh costs about as little.
+constexpr size_t kChangedPages = 8;
+constexpr size_t kOverlaid = 512;
+
+bool same_label(const BoxLabel& a, const BoxLabel& b) {
+  return a.has_value() == b.has_value() && (!a.has_value() || *a == *b);
+}
+
+// A renaming one to one, with the names that stay: a name met again must map as before, both ways.
+template <class Name, class Hash>
+class Renaming {
+ public:
+  bool add(Name from, Name to) {
+    auto [ahead, fresh_ahead] = m_ahead.try_emplace(from, to);
+    if (!fresh_ahead && ahead->second != to) return false;
+    auto [back, fresh_back] = m_back.try_emplace(to, from);
+    if (!fresh_back && back->second != from) return false;
+    if (fresh_ahead && from != to) m_renamed.emplace_back(from, to);
+    return true;
+  }
+  const std::vector<std::pair<Name, Name>>& renamed() const { return m_renamed; }
+  // Whether a name of a page outside the renamed ones takes part in a renaming.
+  bool touches(Name name) const {
+    for (const auto& [from, to] : m_renamed) {
+      if (name == from || name == to) return true;
+    }
+    return false;
+  }
+  Name map(Name name) const {
+    auto it = m_ahead.find(name);
+    return it == m_ahead.end() ? name : it->second;
+  }
+
+ private:
+  absl::flat_hash_map<Name, Name, Hash> m_ahead;
+  absl::flat_hash_map<Name, Name, Hash> m_back;
+  std::vector<std::pair<Name, Name>> m_renamed;
+};
+
+// Whether the walk's steps are the skeleton walk's, renamed: the same operations, kinds and labels.
+bool aligned(const PageWalk& was, const PageWalk& now, Renaming<Location, IntrospectLocationHash>& locations,
+             Renaming<u128, IntrospectWordHash>& keys) {
+  if (was.steps.size() != now.steps.size() || was.groups != 0 || now.groups != 0) return false;
+  for (size_t i = 0; i < was.steps.size(); i++) {
+    const WalkStep& x = was.steps[i];
+    const WalkStep& y = now.steps[i];
+    if (x.op != y.op || !locations.add(x.location, y.location)) return false;
+    if (x.op == WalkOp::End && !keys.add(x.key, y.key)) return false;
+    if (x.op == WalkOp::Start &&
+        (&x.elem->vtable() != &y.elem->vtable() || !same_label(x.elem->header().label, y.elem->header().label))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The index of the pages on the skeleton's maps, when their walks are the skeleton's but for a few
+// aligned ones whose renamed locations and keys no other page names.
+std::unique_ptr<PagedIntrospector::Index> index_on(const Skeleton& skeleton,
+                                                   std::span<const std::shared_ptr<const PageWalk>> walks) {
+  if (skeleton.walks.size() != walks.size()) return nullptr;
+  std::vector<size_t> changed;
+  for (size_t p = 0; p < walks.size(); p++) {
+    if (walks[p] == skeleton.walks[p]) continue;
+    if (changed.size() == kChangedPages) return nullptr;
+    changed.push_back(p);
+  }
+  Renaming<Location, IntrospectLocationHash> locations;
+  Renaming<u128, IntrospectWordHash> keys;
+  for (size_t p : changed) {
+    if (!aligned(*skeleton.walks[p], *walks[p], locations, keys)) return nullptr;
+  }
+  const auto& renamed = locations.renamed();
+  const auto& rekeyed = keys.renamed();
+  if (skeleton.span_overlay.size() + skeleton.key_overlay.size() + 2 * renamed.size() + 2 * rekeyed.size() > kOverlaid) {
+    return nullptr;
+  }
+  if (!renamed.empty() || !rekeyed.empty()) {
+    size_t next = 0;
+    for (size_t p = 0; p < walks.size(); p++) {
+      if (next < changed.size() && changed[next] == p) {
+        next++;
+        continue;
+      }
+      const PageWalk& walk = *walks[p];
+      bool named = false;
+      for (const auto& [from, to] : renamed) named = named || may_name(walk, from.raw()) || may_name(walk, to.raw());
+      for (const auto& [from, to] : rekeyed) named = named || may_name(walk, from) || may_name(walk, to);
+      if (!named) continue;
+      for (const WalkStep& step : walk.steps) {
+        if (locations.touches(step.location) || (step.op == WalkOp::End && keys.touches(step.key))) return nullptr;
+      }
+    }
+  }
+
+  auto index = std::make_unique<PagedIntrospector::Index>(skeleton.shape, std::make_shared<IndexElems>(*skeleton.elems));
+  index->span_overlay = skeleton.span_overlay;
+  index->key_overlay = skeleton.key_overlay;
+  index->inherited = skeleton.queries;
+  // The renamed spans and key lists as the skeleton has them, then written under the new names:
+  // a renaming may swap two names.
+  PagedIntrospector::Index base(skeleton.shape, std::make_shared<IndexElems>());
+  base.span_overlay = skeleton.span_overlay;
+  base.key_overlay = skeleton.key_overlay;
+  std::vector<std::pair<Location, std::optional<ElemSpan>>> spans;
+  for (const auto& [from, to] : renamed) {
+    const ElemSpan* was = base.span(from);
+    spans.emplace_back(to, was ? std::optional<ElemSpan>(*was) : std::nullopt);
+  }
+  // Every key whose list names a renamed location, and every renamed key.
+  std::vector<u128> touched;
+  for (size_t p : changed) {
+    for (const WalkStep& step : skeleton.walks[p]->steps) {
+      if (step.op == WalkOp::End && (keys.map(step.key) != step.key || locations.map(step.location) != step.location)) {
+        touched.push_back(step.key);
+      }
+    }
+  }
+  std::sort(touched.begin(), touched.end());
+  touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+  std::vector<std::pair<u128, absl::InlinedVector<Location, 1>>> lists;
+  for (u128 key : touched) {
+    absl::InlinedVector<Location, 1> list;
+    if (const absl::InlinedVector<Location, 1>* was = base.key_locations(key)) {
+      for (Location at : *was) list.push_back(locations.map(at));
+    }
+    lists.emplace_back(keys.map(key), std::move(list));
+  }
+  for (const auto& [from, to] : renamed) index->span_overlay.insert_or_assign(from, ElemSpan{kNoIndex, kNoIndex});
+  for (const auto& [at, span] : spans) index->span_overlay.insert_or_assign(at, span.value_or(ElemSpan{kNoIndex, kNoIndex}));
+  for (u128 key : touched) index->key_overlay.insert_or_assign(key, absl::InlinedVector<Location, 1>());
+  for (auto& [key, list] : lists) index->key_overlay.insert_or_assign(key, std::move(list));
+
+  IndexElems& elems = index->elems;
+  for (size_t p : changed) {
+    const NonZero<uint64_t> page = *NonZero<uint64_t>::make(p + 1);
+    size_t i = skeleton.begins[p];
+    for (const WalkStep& step : walks[p]->steps) {
+      if (step.op != WalkOp::Start) continue;
+      // An element met on an earlier page, or earlier on this one, stands where it was first met.
+      const ElemSpan* span = index->span(step.location);
+      if (span == nullptr || span->index != i) continue;
+      if (!elems[i].first.ptr_eq(*step.elem)) index->changed_kinds.insert(&step.elem->vtable());
+      elems[i++] = {*step.elem, PagedPosition{page, step.pos}};
+    }
+    if (i != skeleton.begins[p + 1]) fatal("internal error: a page of the same shape placed other elements");
+  }
+  return index;
+}
+
+// The skeleton of a build, for the builds after it.
+void keep_skeleton(const PagedIntrospector::Index& index, std::vector<std::shared_ptr<const PageWalk>> walks,
+                   std::vector<size_t> begins) {
+  auto skeleton = std::make_shared<Skeleton>();
+  skeleton->walks = std::move(walks);
+  skeleton->begins = std::move(begins);
+  skeleton->shape = index.shape;
+  skeleton->elems = index.held_elems;
+  skeleton->queries = index.held_queries;
+  skeleton->span_overlay = index.span_overlay;
+  skeleton->key_overlay = index.key_overlay;
+  skeletons().keep(std::move(skeleton));
 }
 
 void IntrospectBuilder::reserve(size_t starts, size_t ends) {
@@ -306,11 +555,34 @@ PagedIntrospector PagedIntrospector::new_(std::span<const Page> pages) {
   }
   uint64_t number = 1;
   if (groups == 0) {
+    // Only compiles that keep their walks for the next one look for a skeleton or leave one.
+    const bool skeletal = memo::enabled() && !memo::drops_stale() && !pages.empty();
+    if (skeletal) {
+      std::vector<std::shared_ptr<const Skeleton>> kept = skeletons().all();
+      for (size_t k = kept.size(); k-- > 0;) {
+        std::unique_ptr<Index> shared = index_on(*kept[k], walks);
+        if (!shared) continue;
+        skeletons().hit();
+        shared->page_numberings = std::move(index->page_numberings);
+        shared->page_supplements = std::move(index->page_supplements);
+        shared->pages = pages.size();
+        keep_skeleton(*shared, std::move(walks), kept[k]->begins);
+        return PagedIntrospector(std::move(shared));
+      }
+      skeletons().miss();
+    }
+    std::vector<size_t> begins;
+    if (skeletal) begins.reserve(walks.size() + 1);
     // Each walk no cache keeps goes once indexed; the index holds handles of its elements.
     builder.reserve_direct(starts, ends);
     for (std::shared_ptr<const PageWalk>& walk : walks) {
+      if (skeletal) begins.push_back(index->elems.size());
       builder.index_direct(walk->steps, *NonZero<uint64_t>::make(number++));
-      walk.reset();
+      if (!skeletal) walk.reset();
+    }
+    if (skeletal) {
+      begins.push_back(index->elems.size());
+      keep_skeleton(*index, std::move(walks), std::move(begins));
     }
   } else {
     builder.reserve(starts, ends);
@@ -345,13 +617,13 @@ size_t PagedIntrospector::label_count(Label label) const {
 }
 
 std::optional<Location> PagedIntrospector::locator(u128 key, Location anchor) const {
-  auto it = m_index->keys.find(key);
-  if (it == m_index->keys.end() || it->second.empty()) return std::nullopt;
+  const absl::InlinedVector<Location, 1>* found = m_index->key_locations(key);
+  if (found == nullptr) return std::nullopt;
   const size_t a = m_index->index_of(anchor);
   // Unsigned wrap-around ranks every candidate at or after the anchor before every one before it.
   std::optional<Location> best;
   size_t best_distance = 0;
-  for (Location candidate : it->second) {
+  for (Location candidate : *found) {
     const size_t distance = m_index->index_of(candidate) - a;
     if (!best || distance < best_distance) {
       best = candidate;

@@ -98,6 +98,13 @@ QueryResult PagedIntrospector::query(const Selector& selector) const {
   const u128 hash = cached_here ? hash128(selector) : u128{0};
   if (cached_here) {
     if (std::optional<QueryResult> cached = m_index->queries.get(hash)) return std::move(*cached);
+    if (const Selector::Elem* elem = selector.as<Selector::Elem>(); elem && m_index->inherited &&
+                                                                   !m_index->changed_kinds.contains(&elem->element.vtable())) {
+      if (std::optional<QueryResult> kept = m_index->inherited->get(hash)) {
+        m_index->queries.insert(hash, *kept);
+        return std::move(*kept);
+      }
+    }
   }
   t_query_depth++;
   QueryResult result = stack::maybe_grow(kQueryRedZone, kQuerySegment, [&]() -> QueryResult {
@@ -183,9 +190,9 @@ QueryResult PagedIntrospector::query(const Selector& selector) const {
         for (const Content& ancestor : ancestors.as_slice()) {
           size_t start = kNoIndex;
           size_t end = kNoIndex;
-          if (auto it = index.elems_index.find(*ancestor.header().location); it != index.elems_index.end()) {
-            start = it->second.index;
-            end = it->second.end;
+          if (const ElemSpan* span = index.span(*ancestor.header().location)) {
+            start = span->index;
+            end = span->end;
           }
           OrderedSearch at = ordered_search(index, list, start);
           const size_t lower = at.found ? at.pos + 1 : at.pos;
