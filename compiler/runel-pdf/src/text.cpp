@@ -92,15 +92,23 @@ namespace {
 
 std::vector<pw::Glyph> writer_glyphs(const TextItem& text) {
   float size = to_pt(text.size);
-  std::vector<pw::Glyph> out;
-  out.reserve(text.glyphs.size());
-  for (size_t i = 0; i < text.glyphs.size(); i++) {
+  size_t n = text.glyphs.size();
+  std::vector<pw::Glyph> out(n);
+  for (size_t i = 0; i < n; i++) {
     const TextGlyph& g = text.glyphs[i];
-    const GlyphOffsets shift = text.offsets_of(i);
-    out.push_back(pw::Glyph{g.id, g.range.start, g.range.end, static_cast<float>(g.x_advance.get()) * size,
-                            static_cast<float>(shift.x_offset.get()) * size,
-                            static_cast<float>(shift.y_offset.get()) * size, g.span.raw()});
+    pw::Glyph& o = out[i];
+    o.id = g.id;
+    o.text_start = g.range.start;
+    o.text_end = g.range.end;
+    o.x_advance = static_cast<float>(g.x_advance.get()) * size;
+    o.location = g.span.raw();
   }
+  // Nearly every run has none.
+  if (!text.offsets.empty())
+    for (size_t i = 0; i < n; i++) {
+      out[i].x_offset = static_cast<float>(text.offsets[i].x_offset.get()) * size;
+      out[i].y_offset = static_cast<float>(text.offsets[i].y_offset.get()) * size;
+    }
   return out;
 }
 
