@@ -63,15 +63,6 @@ size_t parallel_slots() {
   return std::min(pool_concurrency(), arena);
 }
 
-size_t wide_slots(size_t most) {
-  size_t slots = parallel_slots();
-  size_t limit = tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
-  size_t machine = static_cast<size_t>(std::max(tbb::info::default_concurrency(), 1));
-  size_t arena = static_cast<size_t>(std::max(tbb::this_task_arena::max_concurrency(), 1));
-  if (limit < machine || arena < machine) return slots;
-  return std::max(slots, std::min(machine, most));
-}
-
 bool& job_mark() {
   thread_local bool mark = false;
   return mark;
@@ -79,9 +70,7 @@ bool& job_mark() {
 
 namespace detail {
 
-void run_jobs(size_t count, JobRef job) { run_jobs(count, job, pool_concurrency()); }
-
-void run_jobs(size_t count, JobRef job, size_t concurrency) {
+void run_jobs(size_t count, JobRef job) {
   if (count == 0) return;
   set_worker_stack_size();
   // Grain 1 with the simple partitioner: each item is its own task, so long page runs are
@@ -100,6 +89,7 @@ void run_jobs(size_t count, JobRef job, size_t concurrency) {
         tbb::simple_partitioner());
   };
   // Jobs started from within a job, or from a caller's own arena that is small enough, stay there.
+  size_t concurrency = pool_concurrency();
   if (static_cast<size_t>(tbb::this_task_arena::max_concurrency()) <= concurrency) return run();
   arena_of(concurrency).execute(run);
 }

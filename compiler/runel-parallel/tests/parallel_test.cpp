@@ -3,10 +3,8 @@
 
 #include <gtest/gtest.h>
 #include <oneapi/tbb/global_control.h>
-#include <oneapi/tbb/info.h>
 #include <oneapi/tbb/task_arena.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string_view>
@@ -153,35 +151,6 @@ TEST(ParallelSlots, FollowThePoolsThreadLimit) {
   tbb::global_control two(tbb::global_control::max_allowed_parallelism, 2);
   tbb::task_arena arena(2);
   arena.execute([] { EXPECT_EQ(parallel_slots(), 2u); });
-}
-
-// One long burst may take more of the machine than the pool's few, never more than a caller allows.
-TEST(ParallelSlots, WideBurstsTakeUpToTheirMostUnlessLimited) {
-  size_t machine = static_cast<size_t>(std::max(tbb::info::default_concurrency(), 1));
-  EXPECT_EQ(wide_slots(8), std::max(parallel_slots(), std::min<size_t>(machine, 8)));
-  EXPECT_EQ(wide_slots(1), parallel_slots());
-  {
-    tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
-    EXPECT_EQ(wide_slots(8), 1u);
-  }
-  tbb::task_arena arena(2);
-  arena.execute([] { EXPECT_EQ(wide_slots(8), std::min<size_t>(parallel_slots(), 2)); });
-}
-
-TEST(ForEachIndexWide, RunsEveryIndexOnceOnAtMostItsThreads) {
-  constexpr size_t kCount = 64;
-  std::vector<std::atomic<int>> runs(kCount);
-  std::atomic<int> running{0}, most{0};
-  for_each_index_wide(kCount, 8, [&](size_t i) {
-    int now = running.fetch_add(1) + 1;
-    for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-    runs[i].fetch_add(1);
-    running.fetch_sub(1);
-  });
-  for (const std::atomic<int>& count : runs) EXPECT_EQ(count.load(), 1);
-  EXPECT_LE(static_cast<size_t>(most.load()), wide_slots(8));
 }
 
 }  // namespace parallel_test

@@ -438,9 +438,6 @@ SourceResult<void> convert_page(ExportContext& ec, pw::Document& writer, const P
   return emit_link_annotations(fc, writer, pdf_index, ec.tagging.get());
 }
 
-// The most threads the pages are walked on.
-constexpr size_t kWalkThreads = 8;
-
 // Converts the exported pages in order. Pages are walked on their own on the pool ahead of the
 // one being drawn into the document (a third of a cold export is walking them), and drawn from
 // their records in page order, which alone reads and changes the export's state: so the file is the
@@ -461,9 +458,7 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer) {
   for (size_t i = 0; i < pages.size(); ++i)
     if (ec.page_map.contains(i)) exported.push_back(i);
   const pw::Settings& settings = writer.settings();
-  // Unlike layout's many short bursts, the walk is one long burst of jobs that share only the
-  // drawing's progress, so it runs on more threads than the pool keeps.
-  size_t slots = wide_slots(kWalkThreads);
+  size_t slots = parallel_slots();
   // Validating profiles place their errors in the export's document, and PDF/UA-1 measures boxes
   // into the tag tree while walking.
   bool alone = settings.ua == 0 && settings.pdfa == 11 && (ec.options.keep_pages || slots > 1);
@@ -539,7 +534,7 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer) {
       drawn.wait(done, std::memory_order_acquire);
     }
   };
-  for_each_index_wide(std::min(slots, count), kWalkThreads, [&](size_t k) { k == 0 ? draw() : walk(); });
+  for_each_index(std::min(slots, count), [&](size_t k) { k == 0 ? draw() : walk(); });
   return drawn_result;
 }
 // The writer's date of a datetime: none for a time alone or a year before 0.

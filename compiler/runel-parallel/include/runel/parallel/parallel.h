@@ -55,8 +55,6 @@ struct JobRef {
 // Calls `job` for each index below `count` on the pool (the calling thread joins in), then merges
 // `sinks` in index order into `outer`.
 void run_jobs(size_t count, JobRef job);
-// The same on up to `concurrency` threads.
-void run_jobs(size_t count, JobRef job, size_t concurrency);
 void merge_job_sinks(Sink& outer, std::span<Sink> sinks);
 }  // namespace detail
 
@@ -75,18 +73,6 @@ template <class F>
 void for_each_index(size_t count, F&& job) {
   using Job = std::remove_reference_t<F>;
   detail::run_jobs(count, {&job, [](void* object, size_t i) { (*static_cast<Job*>(object))(i); }});
-}
-
-// How many threads one long burst of independent jobs may run on: up to `most` of the machine's
-// (more than the pool's few, whose limit suits layout's many short bursts), or as many as the
-// pool when a caller limits it or runs in a smaller arena.
-size_t wide_slots(size_t most);
-
-// `for_each_index` on `wide_slots(most)` threads.
-template <class F>
-void for_each_index_wide(size_t count, size_t most, F&& job) {
-  using Job = std::remove_reference_t<F>;
-  detail::run_jobs(count, {&job, [](void* object, size_t i) { (*static_cast<Job*>(object))(i); }}, wide_slots(most));
 }
 
 // `job(Engine&, const T&)` runs exactly once per item, possibly on several threads at once. No
