@@ -53,9 +53,15 @@ SourceResult<pw::FontRef> build_writer_font(const FontInstance& instance) {
 }
 
 SourceResult<pw::FontRef> writer_font(ExportContext& ec, const FontInstance& instance, Span span) {
+  if (ec.last_instance && *ec.last_instance == instance) {
+    if (ec.recorder) ec.recorder->met(instance, span, ec.last_font);
+    return ec.last_font;
+  }
   FontKey key{instance};
   if (auto it = ec.fonts.find(key); it != ec.fonts.end()) {
     if (ec.recorder) ec.recorder->met(instance, span, it->second);
+    ec.last_instance = instance;
+    ec.last_font = it->second;
     return it->second;
   }
   // Shared between exports, so that the writer's per-font caches (subsets) find the same font.
@@ -75,6 +81,8 @@ SourceResult<pw::FontRef> writer_font(ExportContext& ec, const FontInstance& ins
   ec.font_instances.insert_or_assign(font.get(), instance);
   ec.font_spans.emplace(font.get(), span);
   if (ec.recorder) ec.recorder->met(instance, span, font);
+  ec.last_instance = instance;
+  ec.last_font = font;
   return font;
 }
 
