@@ -123,8 +123,21 @@ std::string& Surface::out() {
 
 void Surface::push_transform(const Transform& t) {
   std::string& o = out();
-  o.append("q\n");
-  op(o, {t.a, t.b, t.c, t.d, t.e, t.f}, "cm");
+  // Nearly every one is a move, as each text run's: its fixed numbers go as they are.
+  if (t.a == 1 && t.b == 0 && t.c == 0 && t.d == 1) {
+    static constexpr std::string_view kMove = "q\n1 0 0 1 ";
+    char buf[kMove.size() + 2 * kNumberMax + 5];
+    char* p = buf;
+    std::memcpy(p, kMove.data(), kMove.size());
+    p = put_number(p + kMove.size(), t.e);
+    *p++ = ' ';
+    p = put_number(p, t.f);
+    std::memcpy(p, " cm\n", 4);
+    o.append(buf, static_cast<size_t>(p + 4 - buf));
+  } else {
+    o.append("q\n");
+    op(o, {t.a, t.b, t.c, t.d, t.e, t.f}, "cm");
+  }
   ++m_depth;
   m_document->m_state->validator.nesting(m_depth + 1);
 }

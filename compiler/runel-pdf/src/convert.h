@@ -151,6 +151,9 @@ struct ExportContext {
   // steps that run when the page is drawn into the export's document. What such a walk cannot
   // draw alone (images, gradients, tilings) fails it.
   PageRecorder* recorder = nullptr;
+  // The font of the last text run: most runs are in the font of the one before.
+  std::optional<FontInstance> last_instance{};
+  pw::FontRef last_font{};
 
   // The tagging state while tag hooks are active: tagged output, outside tilings.
   tags::Tagging* active_tagging() const { return in_tiling == 0 ? tagging.get() : nullptr; }

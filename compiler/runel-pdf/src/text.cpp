@@ -53,9 +53,15 @@ SourceResult<pw::FontRef> build_writer_font(const FontInstance& instance) {
 }
 
 SourceResult<pw::FontRef> writer_font(ExportContext& ec, const FontInstance& instance, Span span) {
+  if (ec.last_instance && *ec.last_instance == instance) {
+    if (ec.recorder) ec.recorder->met(instance, span, ec.last_font);
+    return ec.last_font;
+  }
   FontKey key{instance};
   if (auto it = ec.fonts.find(key); it != ec.fonts.end()) {
     if (ec.recorder) ec.recorder->met(instance, span, it->second);
+    ec.last_instance = instance;
+    ec.last_font = it->second;
     return it->second;
   }
   // Shared between exports, so that the writer's per-font caches (subsets) find the same font.
@@ -75,6 +81,8 @@ SourceResult<pw::FontRef> writer_font(ExportContext& ec, const FontInstance& ins
   ec.font_instances.insert_or_assign(font.get(), instance);
   ec.font_spans.emplace(font.get(), span);
   if (ec.recorder) ec.recorder->met(instance, span, font);
+  ec.last_instance = instance;
+  ec.last_font = font;
   return font;
 }
 
@@ -92,15 +100,23 @@ namespace {
 
 std::vector<pw::Glyph> writer_glyphs(const TextItem& text) {
   float size = to_pt(text.size);
-  std::vector<pw::Glyph> out;
-  out.reserve(text.glyphs.size());
-  for (size_t i = 0; i < text.glyphs.size(); i++) {
+  size_t n = text.glyphs.size();
+  std::vector<pw::Glyph> out(n);
+  for (size_t i = 0; i < n; i++) {
     const TextGlyph& g = text.glyphs[i];
-    const GlyphOffsets shift = text.offsets_of(i);
-    out.push_back(pw::Glyph{g.id, g.range.start, g.range.end, static_cast<float>(g.x_advance.get()) * size,
-                            static_cast<float>(shift.x_offset.get()) * size,
-                            static_cast<float>(shift.y_offset.get()) * size, g.span.raw()});
+    pw::Glyph& o = out[i];
+    o.id = g.id;
+    o.text_start = g.range.start;
+    o.text_end = g.range.end;
+    o.x_advance = static_cast<float>(g.x_advance.get()) * size;
+    o.location = g.span.raw();
   }
+  // Nearly every run has none.
+  if (!text.offsets.empty())
+    for (size_t i = 0; i < n; i++) {
+      out[i].x_offset = static_cast<float>(text.offsets[i].x_offset.get()) * size;
+      out[i].y_offset = static_cast<float>(text.offsets[i].y_offset.get()) * size;
+    }
   return out;
 }
 
