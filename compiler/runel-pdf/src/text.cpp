@@ -94,12 +94,22 @@ std::vector<pw::Glyph> writer_glyphs(const TextItem& text) {
   float size = to_pt(text.size);
   std::vector<pw::Glyph> out;
   out.reserve(text.glyphs.size());
+  // The source stretches are walked along with the glyphs, from locals the pushes cannot alias.
+  const std::span<const GlyphSpan> stretches = text.spans;
+  constexpr uint64_t kNone = UINT64_MAX;
+  Span span = Span::detached();
+  size_t next = 0;
+  uint64_t next_start = stretches.empty() ? kNone : stretches[0].start;
   for (size_t i = 0; i < text.glyphs.size(); i++) {
     const TextGlyph& g = text.glyphs[i];
     const GlyphOffsets shift = text.offsets_of(i);
+    while (i >= next_start) {
+      span = stretches[next++].span;
+      next_start = next < stretches.size() ? stretches[next].start : kNone;
+    }
     out.push_back(pw::Glyph{g.id, g.range.start, g.range.end, static_cast<float>(g.x_advance.get()) * size,
                             static_cast<float>(shift.x_offset.get()) * size,
-                            static_cast<float>(shift.y_offset.get()) * size, g.span.raw()});
+                            static_cast<float>(shift.y_offset.get()) * size, span.raw()});
   }
   return out;
 }
