@@ -120,7 +120,8 @@ void BM_Bbox100(benchmark::State& state) {
                 .region = std::nullopt,
                 .text = SharedString(),
                 .glyphs = std::move(glyphs),
-                .offsets = {}};
+                .offsets = {},
+                .spans = {}};
   for (auto _ : state) benchmark::DoNotOptimize(item.bbox());
 }
 BENCHMARK(BM_Bbox100)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

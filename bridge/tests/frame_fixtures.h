@@ -34,7 +34,8 @@ inline TextItem text_item(const Font& font, double size, std::string text, std::
                 .region = std::nullopt,
                 .text = SharedString(text),
                 .glyphs = {},
-                .offsets = {}};
+                .offsets = {},
+                .spans = {}};
   for (size_t i = 0; i < advances.size(); i++) {
     TextGlyph glyph;
     glyph.id = static_cast<uint16_t>(i + 1);

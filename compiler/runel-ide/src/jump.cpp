@@ -64,20 +64,22 @@ FrameHit text_at(const World& world, const TextItem& text, Point pos, Point clic
   Abs top = pos.y - text.size;
   if (!(top <= click.y && click.y <= top + text.size)) return FrameHit::miss();
   Abs pen = pos.x;
-  for (const TextGlyph& glyph : text.glyphs) {
+  for (size_t i = 0; i < text.glyphs.size(); ++i) {
+    const TextGlyph& glyph = text.glyphs[i];
+    const Span span = text.span_of(i);
     Abs width = glyph.x_advance.at(text.size);
     if (!is_in_rect(Point(pen, pos.y - text.size), Size(width, text.size), click)) {
       pen += width;
       continue;
     }
-    std::optional<FileId> file = glyph.span.id();
+    std::optional<FileId> file = span.id();
     if (!file) {
       pen += width;
       continue;
     }
     auto source = world.source(*file);
     if (source.is_err()) return FrameHit::found(std::nullopt);
-    std::optional<LinkedNode> node = source.value().find(glyph.span);
+    std::optional<LinkedNode> node = source.value().find(span);
     if (!node) return FrameHit::found(std::nullopt);
     size_t offset = node->offset();
     if (is_text_leaf(node->kind())) {
@@ -248,12 +250,12 @@ std::optional<Point> locate_span_in_frame(const Frame& frame, Span span) {
       }
       case FrameItem::Kind::Text: {
         const TextItem& text = *std::get<std::shared_ptr<const TextItem>>(item.value);
-        // Most runs hold no glyph of the span: compare first, measure only the glyphs before a hit.
-        auto found = std::find_if(text.glyphs.begin(), text.glyphs.end(),
-                                  [&](const TextGlyph& glyph) { return glyph.span == span; });
-        if (found == text.glyphs.end()) break;
+        // Most runs hold no glyph of the span: find its stretch first, measure only the glyphs before it.
+        auto stretch =
+            std::find_if(text.spans.begin(), text.spans.end(), [&](const GlyphSpan& at) { return at.span == span; });
+        if (stretch == text.spans.end() || stretch->start >= text.glyphs.size()) break;
         Abs pen = pos.x;
-        for (auto glyph = text.glyphs.begin(); glyph != found; ++glyph) pen += glyph->x_advance.at(text.size);
+        for (size_t i = 0; i < stretch->start; ++i) pen += text.glyphs[i].x_advance.at(text.size);
         return Point(pen, pos.y);
       }
       default:

@@ -41,26 +41,36 @@ Fixture fixture(const std::string& path, std::string text) {
   return Fixture{std::move(world), std::move(source)};
 }
 
-TextGlyph glyph(Span span, double advance_em, uint16_t span_offset, uint16_t start, uint16_t end) {
+struct SpannedGlyph {
+  TextGlyph glyph;
+  Span span;
+};
+
+SpannedGlyph glyph(Span span, double advance_em, uint16_t span_offset, uint16_t start, uint16_t end) {
   TextGlyph g;
-  g.span = span;
   g.x_advance = Em(advance_em);
   g.span_offset = span_offset;
   g.range = {start, end};
-  return g;
+  return {g, span};
 }
 
-// A run at 10pt, so an advance of 0.5em is 5pt wide.
-FrameItem text(std::vector<TextGlyph> glyphs) {
+// A run at 10pt, so an advance of 0.5em is 5pt wide; a stretch of spans where the span changes.
+FrameItem text(std::vector<SpannedGlyph> spanned) {
   static const Font font = test_support::test_font("regular.ttf");
+  std::vector<TextGlyph> glyphs;
+  std::vector<GlyphSpan> spans;
+  for (const SpannedGlyph& g : spanned) {
+    if (spans.empty() || !(spans.back().span == g.span)) spans.push_back({glyphs.size(), g.span});
+    glyphs.push_back(g.glyph);
+  }
   return FrameItem{std::make_shared<const TextItem>(
       TextItem{font.instantiate(FontVariant{}, pt(10), {}), pt(10), Paint(Color(ProcessColor::luma(0))), std::nullopt,
-               Lang::english(), std::nullopt, SharedString("x"), std::move(glyphs), {}})};
+               Lang::english(), std::nullopt, SharedString("x"), std::move(glyphs), {}, std::move(spans)})};
 }
 
 // One glyph per byte of the leaf's text, each 5pt wide.
 FrameItem word(const LinkedNode& leaf) {
-  std::vector<TextGlyph> glyphs;
+  std::vector<SpannedGlyph> glyphs;
   for (uint16_t i = 0; i < leaf.len(); ++i) glyphs.push_back(glyph(leaf.span(), 0.5, i, i, i + 1));
   return text(std::move(glyphs));
 }
@@ -109,7 +119,7 @@ TEST(JumpAtPoint, GlyphHalvesChooseTheSideOfTheCluster) {
   Fixture f = fixture("jump/halves.rnl", "Hello\nworld");
   LinkedNode hello = f.leaf(1);
   ASSERT_EQ(hello.kind(), SyntaxKind::Text);
-  std::vector<TextGlyph> glyphs;
+  std::vector<SpannedGlyph> glyphs;
   for (uint16_t i = 0; i < 4; ++i) glyphs.push_back(glyph(hello.span(), 0.5, i, i, i + 1));
   // The last cluster claims three bytes, more than are left in the leaf.
   glyphs.push_back(glyph(hello.span(), 0.5, 4, 4, 7));

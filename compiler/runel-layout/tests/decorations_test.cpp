@@ -313,6 +313,7 @@ class Runs {
         .text = SharedString(std::string(glyphs, 'A')),
         .glyphs = {},
         .offsets = {},
+        .spans = {},
     };
     for (size_t i = 0; i < glyphs; i++) {
       TextGlyph glyph;

@@ -122,9 +122,12 @@ TEST(ShapedTextOps, BuildJustifiesTheWindowOnly) {
   glyphs[1].adjustability.shrinkability = {Em::zero(), Em(0.2)};
   Em space = glyphs[1].x_advance;
 
+  // Two pieces of markup: the glyphs take a stretch each, and their offsets restart with the second.
   SpanMap spans;
   Span source = Span::from_raw(0x0001'0000'0000'0042);
-  spans.push(4, source);
+  Span second = Span::from_raw(0x0001'0000'0000'0043);
+  spans.push(2, source);
+  spans.push(2, second);
   Frame frame = run.build(world.engine(), spans, -0.5, Abs::zero());
   std::vector<const TextItem*> items = text_items(frame);
   ASSERT_EQ(items.size(), 1u);
@@ -133,8 +136,11 @@ TEST(ShapedTextOps, BuildJustifiesTheWindowOnly) {
   ASSERT_EQ(item.glyphs.size(), 4u);
   EXPECT_NEAR(item.glyphs[1].x_advance.get(), space.get() - 0.1, 1e-9);
   EXPECT_EQ(item.glyphs[3].x_advance, Em::zero());
-  EXPECT_EQ(item.glyphs[2].span, source);
-  EXPECT_EQ(item.glyphs[2].span_offset, 2);
+  EXPECT_EQ(item.spans, (std::vector<GlyphSpan>{{0, source}, {2, second}}));
+  EXPECT_EQ(item.span_of(1), source);
+  EXPECT_EQ(item.glyphs[1].span_offset, 1);
+  EXPECT_EQ(item.span_of(3), second);
+  EXPECT_EQ(item.glyphs[3].span_offset, 1);
   EXPECT_NEAR(frame.width().to_pt(), item.width().to_pt(), 1e-6);
   EXPECT_EQ(frame.baseline(), frame.height() - run.measure(world.engine()).second);
 }
@@ -153,9 +159,10 @@ TEST(ShapedTextOps, BuildOffsetsAndSpanOffsets) {
   Abs raised = frame.items()[0].first.y - frame.items()[1].first.y;
   EXPECT_NEAR(raised.to_pt(), 5.5, 1e-9);
   for (const TextItem* item : text_items(frame)) {
-    for (const TextGlyph& glyph : item->glyphs) {
-      EXPECT_EQ(glyph.span_offset, 65535);
-      EXPECT_EQ(glyph.span, Span::detached());
+    EXPECT_TRUE(item->spans.empty());
+    for (size_t i = 0; i < item->glyphs.size(); ++i) {
+      EXPECT_EQ(item->glyphs[i].span_offset, 65535);
+      EXPECT_EQ(item->span_of(i), Span::detached());
     }
   }
 }

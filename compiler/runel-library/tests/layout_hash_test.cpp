@@ -30,7 +30,8 @@ TextItem text_item(const Font& font, FontVariations variations = {}, std::option
                   .region = region,
                   .text = SharedString("A"),
                   .glyphs = {},
-                  .offsets = {}};
+                  .offsets = {},
+                  .spans = {}};
 }
 
 u128 frame_of(FrameItem item) {

@@ -32,7 +32,8 @@ TextItem item(Abs size, std::vector<TextGlyph> glyphs, std::vector<GlyphOffsets>
                   .region = std::nullopt,
                   .text = SharedString("A"),
                   .glyphs = std::move(glyphs),
-                  .offsets = kept_offsets(std::move(offsets))};
+                  .offsets = kept_offsets(std::move(offsets)),
+                  .spans = {}};
 }
 
 std::vector<double> pt(const TextItem::Rect& r) {
@@ -88,13 +89,15 @@ TEST(TextItem, HashSeesEveryField) {
     return h.finish128();
   };
   EXPECT_EQ(hash(base), hash(item(Abs::pt(10), {glyph(kA, 0.5)})));
-  std::vector<TextItem> changed(6, base);
+  std::vector<TextItem> changed(8, base);
   changed[0].size = Abs::pt(11);
   changed[1].fill = Color(ProcessColor::luma(1));
   changed[2].text = SharedString("B");
   changed[3].glyphs[0].range.end = 1;
   changed[4].glyphs[0].span_offset = 1;
   changed[5].region = Region{{'G', 'B'}};
+  changed[6].spans = {{0, Span::from_raw(0x0001'0000'0000'0042)}};
+  changed[7].spans = {{1, Span::from_raw(0x0001'0000'0000'0042)}};
   for (size_t i = 0; i < changed.size(); i++) EXPECT_NE(hash(changed[i]), hash(base)) << i;
 }
 
@@ -129,6 +132,32 @@ TEST(TextItem, OffsetsAreKeptOnlyWhenOneIsSet) {
   EXPECT_NE(hash128(none), hash128(raised));
   EXPECT_EQ(raised.offsets_of(1).y_offset, Em(0.3));
   EXPECT_EQ(none.offsets_of(1).y_offset, Em(0));
+}
+
+// A glyph takes the last stretch starting at or before it; glyphs before the first have no source.
+TEST(TextItem, SpanOfTakesTheStretchAtOrBeforeTheGlyph) {
+  const Span one = Span::from_raw(0x0001'0000'0000'0011);
+  const Span two = Span::from_raw(0x0001'0000'0000'0022);
+  const Span three = Span::from_raw(0x0001'0000'0000'0033);
+  struct Case {
+    const char* name;
+    std::vector<GlyphSpan> spans;
+    std::vector<Span> expected;  // glyphs 0 to 4
+  };
+  const Span none = Span::detached();
+  const Case cases[] = {
+      {"no stretch", {}, {none, none, none, none, none}},
+      {"one from the start", {{0, one}}, {one, one, one, one, one}},
+      {"one from the middle", {{2, one}}, {none, none, one, one, one}},
+      {"three", {{0, one}, {1, two}, {4, three}}, {one, two, two, two, three}},
+      {"a detached stretch between", {{0, one}, {2, none}, {3, three}}, {one, one, none, three, three}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextItem text = item(Abs::pt(10), std::vector<TextGlyph>(5, glyph(kA, 0.5)));
+    text.spans = c.spans;
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(text.span_of(i), c.expected[i]) << i;
+  }
 }
 
 }  // namespace text_item_test

@@ -102,14 +102,24 @@ std::vector<pw::Glyph> writer_glyphs(const TextItem& text) {
   float size = to_pt(text.size);
   size_t n = text.glyphs.size();
   std::vector<pw::Glyph> out(n);
+  // The source stretches are walked along with the glyphs, from locals the stores cannot alias.
+  const std::span<const GlyphSpan> stretches = text.spans;
+  constexpr uint64_t kNone = UINT64_MAX;
+  Span span = Span::detached();
+  size_t next = 0;
+  uint64_t next_start = stretches.empty() ? kNone : stretches[0].start;
   for (size_t i = 0; i < n; i++) {
     const TextGlyph& g = text.glyphs[i];
+    while (i >= next_start) {
+      span = stretches[next++].span;
+      next_start = next < stretches.size() ? stretches[next].start : kNone;
+    }
     pw::Glyph& o = out[i];
     o.id = g.id;
     o.text_start = g.range.start;
     o.text_end = g.range.end;
     o.x_advance = static_cast<float>(g.x_advance.get()) * size;
-    o.location = g.span.raw();
+    o.location = span.raw();
   }
   // Nearly every run has none.
   if (!text.offsets.empty())

@@ -223,7 +223,7 @@ void end_marked(ExportContext& ec, pw::Surface& surface, bool marked) {
   });
 }
 
-Span text_span(const TextItem& text) { return text.glyphs.empty() ? Span::detached() : text.glyphs[0].span; }
+Span text_span(const TextItem& text) { return text.glyphs.empty() ? Span::detached() : text.span_of(0); }
 
 Diagnostics placed_at(Diagnostics diagnostics, Span span) {
   for (CompilerDiagnostic& diag : diagnostics.make_mut()) {

@@ -109,7 +109,7 @@ std::shared_ptr<const TextItem> run(const FontInstance& font, std::string_view t
   int x_scale = 0, y_scale = 0;
   hb_font_get_scale(font.ttf(), &x_scale, &y_scale);
   auto item = std::make_shared<TextItem>(TextItem{font, size, Paint(Color(ProcessColor::luma(0))), std::nullopt,
-                                                  Lang::english(), std::nullopt, SharedString(text), {}, {}});
+                                                  Lang::english(), std::nullopt, SharedString(text), {}, {}, {}});
   std::vector<GlyphOffsets> offsets;
   for (unsigned i = 0; i < n; ++i) {
     uint32_t start = infos[i].cluster;

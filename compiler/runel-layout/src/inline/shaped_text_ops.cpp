@@ -124,6 +124,9 @@ Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justificati
     out.reserve(end - i);
     // Filled from the first glyph with an offset on: most runs have none.
     std::vector<GlyphOffsets> offsets;
+    std::vector<GlyphSpan> item_spans;
+    // Glyphs before the first stretch are detached, so detached glyphs first need none.
+    Span last_span = Span::detached();
     // Grows by each glyph's justification, in order, as the frame would one glyph at a time.
     Abs frame_width = frame.width();
     for (size_t k = i; k < end; ++k) {
@@ -143,7 +146,10 @@ Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justificati
       if (offsets.empty() && std::bit_cast<uint64_t>(x_offset.get()) != 0) offsets.resize(k - i);
       if (!offsets.empty()) offsets.push_back(GlyphOffsets{.x_offset = x_offset, .y_advance = Em(), .y_offset = Em()});
       auto [span, within] = spans.lookup(glyph.range.start, span_hint);
-      record.span = span;
+      if (!(span == last_span)) {
+        item_spans.push_back(GlyphSpan{.start = k - i, .span = span});
+        last_span = span;
+      }
       size_t offset = within < 65536 ? within : 0;
       record.span_offset = span_offset_setting > kU16Max ? static_cast<uint16_t>(kU16Max)
                                                          : saturate_u16(offset + span_offset_setting);
@@ -163,6 +169,7 @@ Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justificati
         .text = SharedString(text.substr(group_start - text_offset, group_end - group_start)),
         .glyphs = std::move(out),
         .offsets = std::move(offsets),
+        .spans = std::move(item_spans),
     };
     Abs w = item.width();
     auto shared = std::make_shared<const TextItem>(std::move(item));

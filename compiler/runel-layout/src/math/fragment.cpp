@@ -152,6 +152,9 @@ Frame MathFragment::into_frame() && {
           const GlyphOffsets pair = g.item.offsets_of(i);
           TextItem part = g.item;
           part.glyphs.assign(1, g.item.glyphs[i]);
+          const Span span = g.item.span_of(i);
+          part.spans.clear();
+          if (!span.is_detached()) part.spans.push_back(GlyphSpan{.start = 0, .span = span});
           part.offsets = kept_offsets({GlyphOffsets{.x_offset = pair.x_offset, .y_advance = Em(0.0), .y_offset = Em(0.0)}});
           frame.push(Point(Abs::zero(), pen - pair.y_offset.at(g.item.size)),
                      FrameItem{std::make_shared<const TextItem>(std::move(part))});

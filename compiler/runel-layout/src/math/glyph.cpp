@@ -41,7 +41,7 @@ Abs font_scaled(const GlyphFragment& glyph, double units) {
 // A glyph assembled from parts, bottom to top or left to right, each part its own record.
 void assemble(Engine& engine, GlyphFragment& glyph, std::span<const hb_ot_math_glyph_part_t> parts, Abs min_overlap,
               Abs target, bool vertical, Abs italics) {
-  Span span = glyph.item.glyphs.empty() ? Span::detached() : glyph.item.glyphs[0].span;
+  Span span = glyph.item.span_of(0);
   constexpr size_t kMaxRepeats = 1024;
   bool warned = false;
   auto expand = [&](size_t repeats) {
@@ -334,9 +334,10 @@ std::optional<GlyphFragment> glyph_fragment(MathContext& ctx, StyleChain styles,
                              .region = region,
                              .text = SharedString(text),
                              .glyphs = shaped->glyphs,
-                             .offsets = shaped->offsets});
+                             .offsets = shaped->offsets,
+                             .spans = {}});
   if (std::optional<Stroke> given = TextElem::get_stroke(styles)) out.item.stroke = given->resolve(styles).unwrap_or_default();
-  for (TextGlyph& record : out.item.glyphs) record.span = span;
+  if (!out.item.glyphs.empty() && !span.is_detached()) out.item.spans.assign(1, GlyphSpan{.start = 0, .span = span});
   out.shift = TextElem::get_baseline(styles).resolve(styles);
   out.modifiers = FrameModifiers::from_styles(styles);
   out.class_ = cls;

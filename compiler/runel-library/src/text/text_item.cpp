@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "runel/memo/cache.h"
@@ -12,9 +13,10 @@ namespace runel {
 
 // `TextItem::hash` writes glyph and offset records whole: a padding byte would make equal items
 // hash apart.
-static_assert(sizeof(TextGlyph) == sizeof(Span) + sizeof(Em) + 2 * sizeof(uint16_t) + sizeof(TextGlyph::Range));
+static_assert(sizeof(TextGlyph) == sizeof(Em) + 2 * sizeof(uint16_t) + sizeof(TextGlyph::Range));
 static_assert(sizeof(TextGlyph::Range) == 2 * sizeof(uint16_t));
 static_assert(sizeof(GlyphOffsets) == 3 * sizeof(Em));
+static_assert(sizeof(GlyphSpan) == sizeof(uint64_t) + sizeof(Span));
 
 namespace {
 
@@ -37,6 +39,12 @@ RunStroke::operator std::optional<FixedStroke>() const {
 bool operator==(const RunStroke& a, const RunStroke& b) {
   if (a.m_stroke == b.m_stroke) return true;
   return a.m_stroke && b.m_stroke && *a.m_stroke == *b.m_stroke;
+}
+
+Span TextItem::span_of_searching(size_t i) const {
+  auto after = std::upper_bound(spans.begin(), spans.end(), i,
+                                [](size_t at, const GlyphSpan& stretch) { return at < stretch.start; });
+  return after == spans.begin() ? Span::detached() : std::prev(after)->span;
 }
 
 Abs TextItem::width() const {
@@ -119,6 +127,8 @@ void TextItem::hash(StableHasher& h) const {
   h.write(glyphs.data(), glyphs.size() * sizeof(TextGlyph));
   h.write_length_prefix(offsets.size());
   h.write(offsets.data(), offsets.size() * sizeof(GlyphOffsets));
+  h.write_length_prefix(spans.size());
+  h.write(spans.data(), spans.size() * sizeof(GlyphSpan));
 }
 
 }  // namespace runel

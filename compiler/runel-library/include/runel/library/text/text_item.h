@@ -23,8 +23,8 @@
 
 namespace runel {
 
-// One glyph of a run. Its advance is font-relative; its offsets and vertical advance are the
-// item's (`TextItem::offsets_of`).
+// One glyph of a run. Its advance is font-relative; its offsets, vertical advance and source span
+// are the item's (`TextItem::offsets_of`, `TextItem::span_of`).
 struct TextGlyph {
   // The byte range of the glyph's cluster within the item's text.
   struct Range {
@@ -33,9 +33,8 @@ struct TextGlyph {
     friend bool operator==(const Range&, const Range&) = default;
   };
 
-  // The source of the glyph's text, and the glyph's offset into that span's text.
-  Span span;
   Em x_advance;
+  // The glyph's offset into its span's text.
   uint16_t span_offset = 0;
   Range range;
   uint16_t id = 0;
@@ -43,7 +42,17 @@ struct TextGlyph {
   friend bool operator==(const TextGlyph&, const TextGlyph&) = default;
 };
 
-static_assert(sizeof(TextGlyph) == 24);
+static_assert(sizeof(TextGlyph) == 16);
+
+// The source of the item's glyphs from `start` on, up to the next stretch's start. A run's glyphs
+// mostly come from one piece of markup, so a stretch per change costs far less than a span per glyph.
+struct GlyphSpan {
+  // Wide, so that the record has no padding and hashes as it lies.
+  uint64_t start = 0;
+  Span span;
+
+  friend bool operator==(const GlyphSpan&, const GlyphSpan&) = default;
+};
 
 // A glyph's offsets and vertical advance, font-relative, y pointing up.
 struct GlyphOffsets {
@@ -99,8 +108,15 @@ struct TextItem {
   // and justification only some scripts, and only math moves glyphs vertically. Kept in each
   // glyph, they would make the most numerous record of a document twice as large.
   std::vector<GlyphOffsets> offsets;
+  // The glyphs' sources, by rising start; none for glyphs that come from no source.
+  std::vector<GlyphSpan> spans;
 
   GlyphOffsets offsets_of(size_t i) const { return offsets.empty() ? GlyphOffsets{} : offsets[i]; }
+  // The span of glyph `i`: its stretch's, detached before the first stretch.
+  Span span_of(size_t i) const {
+    if (spans.size() == 1) return spans[0].start <= i ? spans[0].span : Span::detached();
+    return span_of_searching(i);
+  }
 
   // The sum of the x advances at the item's size.
   Abs width() const;
@@ -109,11 +125,16 @@ struct TextItem {
   Rect bbox() const;
 
   // Every field: the font file's hash and face index, the instance's coordinates, then size, fill,
-  // stroke, language, region, text, then the glyph and offset records. Keys the memoised box.
+  // stroke, language, region, text, then the glyph, offset and stretch records. Keys the memoised
+  // box.
   void hash(StableHasher& h) const;
+
+ private:
+  Span span_of_searching(size_t i) const;
 };
 
-// One per run of a page: a change that grows it is meant, not found.
-static_assert(sizeof(TextItem) <= 144);
+// One per run of a page: a change that grows it is meant, not found. Its list of source stretches
+// spares every glyph a span.
+static_assert(sizeof(TextItem) <= 168);
 
 }  // namespace runel
