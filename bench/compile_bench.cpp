@@ -87,24 +87,11 @@ void print_counts(const std::vector<std::tuple<std::string, uint64_t, uint64_t>>
 // The time spent inside each timing scope (outermost of a name only), summed over threads.
 void print_scopes(const std::vector<TimingEvent>& events) {
   std::map<std::pair<uint64_t, const char*>, std::pair<int, double>> open;  // depth, start
-  std::map<std::string, double> total;
+  std::vector<std::tuple<std::string, double, double>> closed;
+  std::vector<std::pair<double, double>> iterations;
   for (const TimingEvent& e : events) {
     double t = static_cast<double>(e.seconds) * 1e3 + e.nanos / 1e6;
     auto& [depth, start] = open[{e.thread, e.name}];
-    if (e.kind == TimingEventKind::Start) {
-      if (depth++ == 0) start = t;
-    } else if (--depth == 0) {
-      total[e.name] += t - start;
-    }
-  }
-  for (const auto& [name, ms] : total) fprintf(stderr, "  %-28s %8.2f ms\n", name.c_str(), ms);
-  // The same split by layout iteration: each scope counts in the iteration it started in.
-  std::vector<std::pair<double, double>> iterations;
-  std::map<std::pair<uint64_t, const char*>, std::pair<int, double>> again;
-  std::vector<std::tuple<std::string, double, double>> closed;
-  for (const TimingEvent& e : events) {
-    double t = static_cast<double>(e.seconds) * 1e3 + e.nanos / 1e6;
-    auto& [depth, start] = again[{e.thread, e.name}];
     if (e.kind == TimingEventKind::Start) {
       if (depth++ == 0) start = t;
     } else if (--depth == 0) {
@@ -112,6 +99,10 @@ void print_scopes(const std::vector<TimingEvent>& events) {
       if (std::string_view(e.name).starts_with("iter (")) iterations.emplace_back(start, t);
     }
   }
+  std::map<std::string, double> total;
+  for (const auto& [name, start, end] : closed) total[name] += end - start;
+  for (const auto& [name, ms] : total) fprintf(stderr, "  %-28s %8.2f ms\n", name.c_str(), ms);
+  // The same split by layout iteration: each scope counts in the iteration it started in.
   if (iterations.size() < 2) return;
   std::sort(iterations.begin(), iterations.end());
   std::map<std::string, std::vector<double>> split;
