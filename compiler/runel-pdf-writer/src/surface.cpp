@@ -166,27 +166,44 @@ void Surface::set_stroke(std::optional<Stroke> stroke, std::optional<PatternId> 
   m_stroke_pattern = pattern;
 }
 
+namespace {
+
+// The most a process colour's operator line takes.
+constexpr size_t kColorMax = 16 + 4 * (kNumberMax + 1);
+
+// Writes a process colour's operators at `p` and returns their end; the document and the page
+// being recorded learn which colour spaces are used.
+char* put_process_color(char* p, const ProcessColor& c, bool stroke, Document::State& st) {
+  using namespace std::string_view_literals;
+  size_t n = 1;
+  std::string_view space = "/Cg"sv;
+  switch (c.space) {
+    case ProcessColor::Space::Gray: st.gray = true; break;
+    case ProcessColor::Space::Srgb: st.srgb = true, n = 3, space = "/Crgb"sv; break;
+    case ProcessColor::Space::Cmyk: st.cmyk = true, n = 4, space = "/Ccmyk"sv; break;
+  }
+  if (st.recording) {
+    st.recording->gray |= c.space == ProcessColor::Space::Gray;
+    st.recording->srgb |= c.space == ProcessColor::Space::Srgb;
+    st.recording->cmyk |= c.space == ProcessColor::Space::Cmyk;
+  }
+  std::memcpy(p, space.data(), space.size());
+  p += space.size();
+  std::memcpy(p, stroke ? " CS " : " cs ", 4);
+  p += 4;
+  for (size_t i = 0; i < n; ++i) {
+    p = put_number(p, static_cast<float>(c.components[i]) / 255.0f);
+    *p++ = ' ';
+  }
+  std::memcpy(p, stroke ? "SCN\n" : "scn\n", 4);
+  return p + 4;
+}
+
+}  // namespace
+
 void Surface::write_color(const Color& color, bool stroke) {
   Document::State& st = *m_document->m_state;
   std::string& o = out();
-  auto process = [&](const ProcessColor& c, std::string_view space) {
-    size_t n = c.space == ProcessColor::Space::Gray ? 1 : c.space == ProcessColor::Space::Srgb ? 3 : 4;
-    if (c.space == ProcessColor::Space::Gray) st.gray = true;
-    if (c.space == ProcessColor::Space::Srgb) st.srgb = true;
-    if (c.space == ProcessColor::Space::Cmyk) st.cmyk = true;
-    if (st.recording) {
-      st.recording->gray |= c.space == ProcessColor::Space::Gray;
-      st.recording->srgb |= c.space == ProcessColor::Space::Srgb;
-      st.recording->cmyk |= c.space == ProcessColor::Space::Cmyk;
-    }
-    o.append(space);
-    o.append(stroke ? " CS " : " cs ");
-    for (size_t i = 0; i < n; ++i) {
-      write_number(o, static_cast<float>(c.components[i]) / 255.0f);
-      o.push_back(' ');
-    }
-    o.append(stroke ? "SCN\n" : "scn\n");
-  };
   if (color.separation) {
     st.unkeepable();
     size_t k = st.separation(color.spot);
@@ -195,11 +212,8 @@ void Surface::write_color(const Color& color, bool stroke) {
     o.append(stroke ? " SCN\n" : " scn\n");
     return;
   }
-  switch (color.process.space) {
-    case ProcessColor::Space::Gray: return process(color.process, "/Cg");
-    case ProcessColor::Space::Srgb: return process(color.process, "/Crgb");
-    case ProcessColor::Space::Cmyk: return process(color.process, "/Ccmyk");
-  }
+  char buf[kColorMax];
+  o.append(buf, static_cast<size_t>(put_process_color(buf, color.process, stroke, st) - buf));
 }
 
 void Surface::write_paint(const Color& color, const std::optional<PatternId>& pattern, bool stroke) {
@@ -496,8 +510,40 @@ void Surface::draw_glyphs(float x, float y, std::span<const Glyph> glyphs, const
     for (unsigned char c : utf16be(text)) fmt::format_to(std::back_inserter(o), "{:02X}", c);
     o.append(">>> BDC\n");
   }
-  o.append("q\n");
   bool stroked = outlined || m_stroke.has_value();
+  // Most runs are filled with an opaque process colour: their opening operators are put together
+  // in one buffer, the same bytes the general path below writes piece by piece.
+  if (!actual_text && !stroked &&
+      (!m_fill || (m_fill->opacity >= 1 && !m_fill_pattern && !m_fill->paint.separation))) {
+    char buf[8 + kColorMax + 8 + 24 + kNumberMax + 8];
+    char* p = buf;
+    std::memcpy(p, "q\n", 2);
+    p += 2;
+    if (m_fill) p = put_process_color(p, m_fill->paint.process, false, st);
+    std::memcpy(p, "BT\n/F", 5);
+    p += 5;
+    fmt::format_int number(k);
+    if (r)
+      r->names.push_back(PageEffects::Name{static_cast<uint32_t>(o.size() + static_cast<size_t>(p - buf) -
+                                                                 st.recording_base),
+                                           static_cast<uint8_t>(number.size()), false,
+                                           static_cast<uint32_t>(recorded_font)});
+    std::memcpy(p, number.data(), number.size());
+    p += number.size();
+    *p++ = ' ';
+    p = put_number(p, size);
+    std::memcpy(p, " Tf\n", 4);
+    p += 4;
+    o.append(buf, static_cast<size_t>(p - buf));
+    if (encoded)
+      o.append(*encoded);
+    else
+      append_glyph_run(o, x, y, glyphs, *font, size);
+    o.append("ET\nQ\n", 5);
+    if (r) r->runs.back().content_end = static_cast<uint32_t>(o.size() - st.recording_base);
+    return;
+  }
+  o.append("q\n");
   write_opacity(m_fill ? m_fill->opacity : 1, m_stroke ? m_stroke->opacity : 1);
   if (m_fill) write_paint(m_fill->paint, m_fill_pattern, false);
   if (m_stroke) {
