@@ -3,6 +3,7 @@
 // tilings coloured tiling patterns whose cell is the tile's frame drawn once per export.
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <numbers>
 
@@ -17,7 +18,7 @@ namespace runel::pdf_export {
 
 namespace {
 
-std::pair<pw::ProcessColor, uint8_t> convert_process(const ProcessColor& color) {
+std::pair<pw::ProcessColor, uint8_t> convert_process_uncached(const ProcessColor& color) {
   switch (color.space()) {
     case ProcessColorSpace::D65Gray: {
       auto v = color.to_vec4_u8();
@@ -32,6 +33,25 @@ std::pair<pw::ProcessColor, uint8_t> convert_process(const ProcessColor& color) 
       return {pw::ProcessColor{pw::ProcessColor::Space::Srgb, {v[0], v[1], v[2], 0}}, v[3]};
     }
   }
+}
+
+// Runs after runs share their colour: the last one converted is kept, by its exact bits, since the
+// conversion depends on nothing else.
+std::pair<pw::ProcessColor, uint8_t> convert_process(const ProcessColor& color) {
+  struct Last {
+    bool valid = false;
+    ProcessColor::Kind kind = ProcessColor::Kind::Luma;
+    std::array<float, 4> raw{};
+    std::pair<pw::ProcessColor, uint8_t> converted;
+  };
+  thread_local Last last;
+  if (last.valid && last.kind == color.kind() && std::memcmp(last.raw.data(), color.raw().data(), sizeof(last.raw)) == 0)
+    return last.converted;
+  last.converted = convert_process_uncached(color);
+  last.kind = color.kind();
+  last.raw = color.raw();
+  last.valid = true;
+  return last.converted;
 }
 
 Diagnostics error_at(Span span, std::string_view message) {
