@@ -34,28 +34,30 @@ char* put_number(char* p, float value) {
       *p++ = '0';
       return p;
     }
-    char buf[32];
+    // Written in place, the whole part's length found first, so no copy is needed.
     uint64_t magnitude = scaled < 0 ? static_cast<uint64_t>(-scaled) : static_cast<uint64_t>(scaled);
-    char* end = buf + sizeof(buf);
-    char* q = end;
+    if (scaled < 0) *p++ = '-';
     uint64_t fraction = magnitude % 10000, whole = magnitude / 10000;
+    size_t length = 1;
+    for (uint64_t bound = 10; length < 19 && whole >= bound; bound *= 10) ++length;
+    p += length;
+    char* q = p;
+    do {
+      *--q = static_cast<char>('0' + whole % 10);
+      whole /= 10;
+    } while (whole != 0);
     if (fraction != 0) {
       int digits = 4;
       while (fraction % 10 == 0) {
         fraction /= 10;
         --digits;
       }
+      *p = '.';
+      p += 1 + digits;
+      q = p;
       for (int i = 0; i < digits; ++i, fraction /= 10) *--q = static_cast<char>('0' + fraction % 10);
-      *--q = '.';
     }
-    do {
-      *--q = static_cast<char>('0' + whole % 10);
-      whole /= 10;
-    } while (whole != 0);
-    if (scaled < 0) *--q = '-';
-    auto n = static_cast<size_t>(end - q);
-    std::memcpy(p, q, n);
-    return p + n;
+    return p;
   }
   double v = std::round(s) / 10000.0;
   if (v == std::floor(v) && std::fabs(v) < 1e15) return std::to_chars(p, p + kNumberMax, static_cast<int64_t>(v)).ptr;
@@ -872,6 +874,12 @@ void PageReplay::draw_into(std::string& o, size_t end) {
   const std::vector<PageEffects::Name>& names = m_effects.names;
   const std::vector<PageEffects::Run>& runs = m_effects.runs;
   for (;;) {
+    // A run without ActualText adds nothing at its ends: one that closes within the piece is
+    // passed over without a stop.
+    while (m_run < runs.size() && !m_actual[m_run] && runs[m_run].content_end <= end) {
+      ++m_run;
+      m_in_run = false;
+    }
     // The next place the content changes: a run's start or end, or a name's number. A run that
     // starts where the piece ends starts in the next piece, after the caller's step.
     size_t next = end;

@@ -580,6 +580,85 @@ TEST(PdfWriter, AReplayedPageDrawsWhatDrawingItInPlaceGives) {
   EXPECT_EQ(page.content(), expected.content());
 }
 
+// Numbers are written shortest, rounded half away from zero at four decimals; what is not finite
+// is written as zero.
+TEST(PdfWriter, NumbersAreWrittenShortestAtFourDecimals) {
+  const std::pair<float, std::string_view> cases[] = {
+      {0, "0"},          {-0.0f, "0"},           {0.00004f, "0"},        {-0.00004f, "0"},
+      {1, "1"},          {-1, "-1"},             {10, "10"},             {0.5f, "0.5"},
+      {-72.25f, "-72.25"}, {0.1f, "0.1"},        {1.0f / 3, "0.3333"},   {2.0f / 3, "0.6667"},
+      {99.99999f, "100"}, {123456.789f, "123456.7891"}, {1e10f, "10000000000"},
+      {1e12f, "999999995904"}, {-1e12f, "-999999995904"}, {NAN, "0"}, {INFINITY, "0"},
+  };
+  for (const auto& [value, text] : cases) {
+    std::string out;
+    write_number(out, value);
+    EXPECT_EQ(out, text) << value;
+  }
+}
+
+// A run's operators, the same whether it takes the short way (opaque process colour, no stroke)
+// or the general one; recorded and replayed elsewhere its font names are renumbered.
+TEST(PdfWriter, TextRunsWriteTheirOperatorsInOrder) {
+  auto bytes = std::make_shared<std::vector<uint8_t>>(junk_cff_face());
+  FontRef a = Font::new_(bytes, *bytes, 0, {}), b = Font::new_(bytes, *bytes, 0, {});
+  ASSERT_TRUE(a && b);
+  std::vector<Glyph> glyphs{Glyph{1, 0, 1, 5, 0, 0, 0}};
+  Color red = Color::from(ProcessColor{ProcessColor::Space::Srgb, {255, 0, 0, 0}});
+  {
+    Document doc(Settings{});
+    Surface s = doc.start_page(*PageSettings::from_wh(100, 100));
+    size_t base = s.content().size();
+    s.set_fill(Fill{red, 1, FillRule::NonZero});
+    s.draw_glyphs(0, 50, glyphs, a, "x", 10.5f, false);
+    s.set_fill(Fill{red, 0.5f, FillRule::NonZero});
+    s.draw_glyphs(0, 50, glyphs, b, "x", 10, false);
+    s.set_fill(std::nullopt);
+    s.draw_glyphs(0, 50, glyphs, a, "x", 10, true);
+    std::string content(s.content().substr(base));
+    std::string run = encode_glyph_run(0, 50, glyphs, *a, 10.5f);
+    EXPECT_EQ(content.substr(0, content.find("ET\nQ\n") + 5), "q\n/Crgb cs 1 0 0 scn\nBT\n/F0 10.5 Tf\n" + run + "ET\nQ\n");
+    EXPECT_NE(content.find("q\n/Gs0 gs\n/Crgb cs 1 0 0 scn\nBT\n/F1 10 Tf\n"), std::string::npos) << content;
+    EXPECT_NE(content.find("q\nBT\n/F0 10 Tf\n1 Tr\n"), std::string::npos) << content;
+  }
+
+  auto draw = [&](Surface& s) {
+    s.set_fill(Fill{red, 1, FillRule::NonZero});
+    s.draw_glyphs(0, 50, glyphs, b, "x", 10, false);
+    s.draw_glyphs(0, 60, glyphs, a, "x", 12, false);
+  };
+  Document in_place(Settings{});
+  Surface first = in_place.start_page(*PageSettings::from_wh(100, 100));
+  first.set_fill(Fill{red, 1, FillRule::NonZero});
+  first.draw_glyphs(0, 50, glyphs, a, "x", 10, false);
+  first.finish();
+  Surface expected = in_place.start_page(*PageSettings::from_wh(100, 100));
+  draw(expected);
+  expected.finish();
+
+  Document alone(Settings{});
+  Surface recorded = alone.start_page(*PageSettings::from_wh(100, 100));
+  size_t base = recorded.content().size();
+  PageEffects effects;
+  recorded.record(&effects);
+  draw(recorded);
+  recorded.record(nullptr);
+  std::string kept(recorded.content().substr(base));
+  ASSERT_NE(kept.find("/F0 10 Tf"), std::string::npos) << kept;
+
+  Document replayed(Settings{});
+  Surface page = replayed.start_page(*PageSettings::from_wh(100, 100));
+  page.set_fill(Fill{red, 1, FillRule::NonZero});
+  page.draw_glyphs(0, 50, glyphs, a, "x", 10, false);
+  page.finish();
+  page = replayed.start_page(*PageSettings::from_wh(100, 100));
+  PageReplay replay(page, effects, kept);
+  replay.draw_to(kept.size());
+  page.finish();
+  EXPECT_EQ(page.content(), expected.content());
+  EXPECT_NE(page.content().find("/F1 10 Tf"), std::string::npos) << page.content();
+}
+
 // Pages handed over as they are drawn give the file of pages compressed at the end, whichever
 // thread compresses them: one compressed by another thread while the next is drawn, one left
 // waiting for the finish, one never handed over; a readable file compresses nothing early.
