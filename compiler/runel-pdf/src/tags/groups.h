@@ -81,7 +81,8 @@ using GroupChild = std::variant<GroupRef, pw::ContentId, AnnotationRef, TextRun>
 struct StandardTag {
   pw::StructKind kind = pw::StructKind::Span;
   uint16_t level = 1;
-  pw::StructAttrs attrs;
+  // Out of line: most tags carry none, and the tree holds one per element.
+  pw::StructAttrsBox attrs;
 };
 
 struct Group {
