@@ -363,7 +363,9 @@ SourceResult<ResolvedTree> resolve_tag_tree(Tagging& state) {
           next.node = r.add(std::move(node));
           located.emplace_back(*next.node, id);
           next.acc = r.accs.size();
-          r.accs.push_back(Accumulator{{}, {}, p != Placement::Grouping});
+          Accumulator& own = r.accs.emplace_back(Accumulator{{}, {}, p != Placement::Grouping});
+          // Taking each child as it comes, the element holds about one node per child.
+          if (own.accepts) own.nodes.reserve(g.children.size());
           if (has_lang_slot(g.kind)) {
             next.slot = r.slots.size();
             next.own_slot = true;
