@@ -318,7 +318,7 @@ TEST(PdfTags, AltTextKeepsOnlyLinksBelowIt) {
     return id;
   };
   tg::StandardTag figure{pw::StructKind::Figure, 1, {}};
-  figure.attrs.alt = "a drawing";
+  figure.attrs->alt = "a drawing";
   tg::Group described;
   described.kind = tg::GroupKind::StandardTag;
   described.number = state.groups.add_tag(figure);

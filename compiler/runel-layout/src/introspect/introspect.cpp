@@ -633,6 +633,8 @@ std::optional<Location> PagedIntrospector::locator(u128 key, Location anchor) co
   return best;
 }
 
+size_t PagedIntrospector::element_count() const { return m_index->elems.size(); }
+
 std::optional<NonZero<uint64_t>> PagedIntrospector::pages() const { return NonZero<uint64_t>::make(m_index->pages); }
 
 std::optional<NonZero<uint64_t>> PagedIntrospector::page(Location location) const {

@@ -25,6 +25,11 @@ Groups::Groups(std::optional<Locale> document_lang) {
   list.push_back(std::move(root));
 }
 
+void Groups::reserve(size_t located) {
+  list.reserve(list.size() + located);
+  locations.reserve(located);
+}
+
 uint32_t Groups::new_located(Location location, uint32_t parent, Span span, Group&& group) {
   auto id = static_cast<uint32_t>(list.size());
   group.parent = parent;

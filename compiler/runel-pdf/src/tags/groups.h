@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "absl/container/flat_hash_map.h"
 #include "runel/library/diag.h"
 #include "runel/library/foundations/content.h"
 #include "runel/library/foundations/location.h"
@@ -80,7 +81,8 @@ using GroupChild = std::variant<GroupRef, pw::ContentId, AnnotationRef, TextRun>
 struct StandardTag {
   pw::StructKind kind = pw::StructKind::Span;
   uint16_t level = 1;
-  pw::StructAttrs attrs;
+  // Out of line: most tags carry none, and the tree holds one per element.
+  pw::StructAttrsBox attrs;
 };
 
 struct Group {
@@ -125,7 +127,11 @@ class Groups {
 
   std::vector<Group> list;
   std::vector<std::optional<StandardTag>> tags;
-  std::unordered_map<Location, LocatedGroup, LocationKeyHash> locations;
+  // Looked up by location only, never walked: the order of its entries does not matter.
+  absl::flat_hash_map<Location, LocatedGroup, LocationKeyHash> locations;
+
+  // Room for about this many located groups, so that building the tree grows neither list.
+  void reserve(size_t located);
 
   uint32_t new_located(Location location, uint32_t parent, Span span, Group&& group);
   SourceResult<uint32_t> push_group(uint32_t parent, uint32_t child);

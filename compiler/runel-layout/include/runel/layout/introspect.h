@@ -53,6 +53,9 @@ class PagedIntrospector final : public Introspector {
 
   // Whether a link on the pages points at the location.
   bool is_link_target(Location location) const;
+  // How many elements the pages locate, an element split over frames once: what a walk of the
+  // pages' start tags may reserve for.
+  size_t element_count() const;
 
   struct Index;
 

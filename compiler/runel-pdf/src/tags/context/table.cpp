@@ -290,7 +290,7 @@ class TableFinisher {
   StandardTag cell_tag(uint32_t index) {
     TableCellRecord& c = std::get<TableCellRecord>(m_t.entries[index]);
     StandardTag tag;
-    pw::StructAttrs& a = tag.attrs;
+    pw::StructAttrs& a = *tag.attrs;
     if (c.kind.role == Role::Header) {
       tag.kind = pw::StructKind::TH;
       a.table_scope = static_cast<uint8_t>(c.kind.scope);

@@ -216,7 +216,7 @@ std::optional<u128> resolve_key(const Tagging& state, std::vector<Content>& pinn
   for (const std::optional<StandardTag>& tag : state.groups.tags)
     out.opt(tag, [&](const StandardTag& t) {
       out.u(static_cast<uint32_t>(t.kind) | static_cast<uint32_t>(t.level) << 16);
-      out.attrs(t.attrs);
+      out.attrs(*t.attrs);
     });
   const ElementContexts& c = state.contexts;
   out.u(static_cast<uint32_t>(c.bboxes.size()));

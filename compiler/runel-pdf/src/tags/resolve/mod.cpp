@@ -187,21 +187,20 @@ SourceResult<void> collect_artifact_boxes(const Tagging& state, std::vector<BBox
   return {};
 }
 
-// The element a group makes, if any.
-SourceResult<std::optional<pw::TagNode>> group_element(Tagging& state, const Group& g) {
+// Whether the group makes an element, written into the fresh node `n`.
+SourceResult<bool> group_element(Tagging& state, const Group& g, pw::TagNode& n) {
   using K = pw::StructKind;
-  pw::TagNode n;
   switch (g.kind) {
     case GroupKind::Root: return Err(internal("the root below the root"));
     case GroupKind::Artifact:
     case GroupKind::Located:
     case GroupKind::PlacedElsewhere:
     case GroupKind::TextAttr:
-    case GroupKind::Transparent: return std::optional<pw::TagNode>();
+    case GroupKind::Transparent: return false;
     // A Div holding the figure and its captions beside it; nothing when none remain with it.
     case GroupKind::FigureWrapper: {
       if (g.number >= state.contexts.figures.size() || state.contexts.figures[g.number].captions.empty())
-        return std::optional<pw::TagNode>();
+        return false;
       n.kind = K::Div;
       break;
     }
@@ -234,7 +233,7 @@ SourceResult<std::optional<pw::TagNode>> group_element(Tagging& state, const Gro
         break;
       }
       std::optional<pw::TagNode> built = state.contexts.figures[g.number].build_tag();
-      if (!built) return built;
+      if (!built) return false;
       n = std::move(*built);
       break;
     }
@@ -261,10 +260,10 @@ SourceResult<std::optional<pw::TagNode>> group_element(Tagging& state, const Gro
     // in the table.
     case GroupKind::TableCell:
       if (g.number < state.groups.tags.size() && !state.groups.tags[g.number])
-        return std::optional<pw::TagNode>();
+        return false;
       [[fallthrough]];
     case GroupKind::StandardTag: {
-      if (g.number == kNone) return std::optional<pw::TagNode>();
+      if (g.number == kNone) return false;
       StandardTag tag = RUNEL_TRY(state.groups.take_tag(g.number));
       n.kind = tag.kind;
       n.level = tag.level;
@@ -273,7 +272,7 @@ SourceResult<std::optional<pw::TagNode>> group_element(Tagging& state, const Gro
     }
   }
   n.location = g.span.raw();
-  return std::optional(std::move(n));
+  return true;
 }
 
 // Under PDF/UA-1 heading levels may only go one deeper at a time, starting at 1.
@@ -346,11 +345,12 @@ SourceResult<ResolvedTree> resolve_tag_tree(Tagging& state) {
           if (f.box) RUNEL_TRY(collect_artifact_boxes(state, boxes, id, *f.box));
           continue;
         }
-        std::optional<pw::TagNode> elem = RUNEL_TRY(group_element(state, g));
+        pw::TagNode node;
+        bool elem = RUNEL_TRY(group_element(state, g, node));
         bool suppressed = f.suppressed;
-        if (suppressed && g.kind != GroupKind::Link) elem.reset();
-        if (elem && elem->kind == pw::StructKind::Hn) heading_check(state, last_heading, elem->level, g.span, errors);
-        bool described = elem && std::as_const(elem->attrs)->alt.has_value();
+        if (suppressed && g.kind != GroupKind::Link) elem = false;
+        if (elem && node.kind == pw::StructKind::Hn) heading_check(state, last_heading, node.level, g.span, errors);
+        bool described = elem && std::as_const(node.attrs)->alt.has_value();
         ResolveStep next{id, 0, acc, acc, slot, slot, std::nullopt, false, suppressed || described, f.box, false};
         if (g.bbox < state.contexts.bboxes.size()) {
           boxes.push_back(state.contexts.bboxes[g.bbox]);
@@ -359,11 +359,13 @@ SourceResult<ResolvedTree> resolve_tag_tree(Tagging& state) {
         }
         if (elem) {
           r.flush(acc);
-          Placement p = placement(elem->kind);
-          next.node = r.add(std::move(*elem));
+          Placement p = placement(node.kind);
+          next.node = r.add(std::move(node));
           located.emplace_back(*next.node, id);
           next.acc = r.accs.size();
-          r.accs.push_back(Accumulator{{}, {}, p != Placement::Grouping});
+          Accumulator& own = r.accs.emplace_back(Accumulator{{}, {}, p != Placement::Grouping});
+          // Taking each child as it comes, the element holds about one node per child.
+          if (own.accepts) own.nodes.reserve(g.children.size());
           if (has_lang_slot(g.kind)) {
             next.slot = r.slots.size();
             next.own_slot = true;

@@ -479,6 +479,12 @@ std::unique_ptr<Tagging> start_tag_tree(const PagedDocument& document, ProfileSe
   auto state = std::make_unique<Tagging>(std::move(lang));
   state->profiles = profiles;
   state->version = version;
+  // Each located element opens about one group, and each of its start and end tags logs one entry.
+  if (document.introspector) {
+    size_t elements = document.introspector->element_count();
+    state->groups.reserve(elements);
+    state->log.reserve(2 * elements + 1);
+  }
   return state;
 }
 
