@@ -19,6 +19,7 @@
 #include "runel/library/introspection/record.h"
 #include "runel/library/introspection/split_locator.h"
 #include "runel/library/introspection/tag.h"
+#include "runel/library/introspection/tracked_introspector.h"
 #include "runel/library/layout/transform.h"
 #include "runel/memo/cache.h"
 #include "runel/test_support/full_worlds.h"
@@ -297,6 +298,57 @@ TEST(PagedQuery, CountBeforeCountsUpToAndIncludingTheEnd) {
   EXPECT_EQ(in.query_count_before(kSyms, Location(u128{5})), 2u);
   EXPECT_EQ(in.query_count_before(kSyms, Location(u128{99})), 5u);
   EXPECT_EQ(in.query_count_before(kBlocks, Location(u128{1})), 1u);
+}
+
+// A recorded question carries its selector's hash to the introspector: each selector must still
+// get its own answers, and a record must hold exactly where those answers do.
+TEST(PagedQuery, RecordedQueriesAnswerAsDirectOnesUnderTheirOwnSelector) {
+  const std::vector<Selector> selectors = {
+      kSyms,
+      kBlocks,
+      Selector::elem(SymbolElem::vtable(), FieldFilters()),
+      Selector::label(Label::from_name("twice")),
+      kSyms.before(locatable(loc(6)), true),
+      kSyms.after(locatable(loc(3)), false),
+      kSyms.or_({kBlocks}),
+      kSyms.within(locatable(loc(4))),
+  };
+  const std::vector<u128> ends = {1, 2, 3, 6, 8, 99};
+  // The same document with the first block's two symbols swapped.
+  auto swapped = [] {
+    return build({FrameBuilder()
+                      .start(block(1))
+                      .elem(sym(3, "third"))
+                      .elem(sym(2))
+                      .end(1, 1)
+                      .start(block(4))
+                      .start(block(5))
+                      .elem(sym(6, "twice"))
+                      .end(5, 5)
+                      .elem(sym(7, "twice"))
+                      .end(4, 4)
+                      .elem(sym(8))
+                      .page()});
+  };
+  auto answers = [&](const Introspector& in, const Selector& s) {
+    std::string line = "query";
+    for (u128 at : locations(in.query(s))) line += " " + std::to_string(static_cast<uint64_t>(at));
+    for (u128 at : ends) line += " before " + std::to_string(in.query_count_before(s, Location(at)));
+    return line;
+  };
+  PagedIntrospector asked = nested();
+  const PagedIntrospector fresh = nested();
+  const PagedIntrospector other = swapped();
+  for (int round = 0; round < 2; round++) {
+    for (const Selector& s : selectors) {
+      IntrospectorRecorder recorder;
+      TrackedIntrospector tracked(asked, &recorder);
+      EXPECT_EQ(answers(tracked, s), answers(fresh, s)) << s.debug() << " round " << round;
+      EXPECT_EQ(answers(asked, s), answers(fresh, s)) << s.debug() << " round " << round;
+      EXPECT_TRUE(validate_introspector_calls(recorder, nested())) << s.debug();
+      EXPECT_EQ(validate_introspector_calls(recorder, other), answers(other, s) == answers(fresh, s)) << s.debug();
+    }
+  }
 }
 
 TEST(PagedQuery, SingleAnswersAndTheirErrors) {

@@ -94,8 +94,18 @@ void QueryCache::insert(u128 hash, QueryResult result) {
 }
 
 QueryResult PagedIntrospector::query(const Selector& selector) const {
-  const bool cached_here = t_query_depth == 0 || !is_composite(selector);
-  const u128 hash = cached_here ? hash128(selector) : u128{0};
+  if (t_query_depth > 0 && is_composite(selector)) return query_keyed(selector, std::nullopt);
+  return query_keyed(selector, hash128(selector));
+}
+
+QueryResult PagedIntrospector::query_hashed(const Selector& selector, u128 selector_hash) const {
+  if (t_query_depth > 0 && is_composite(selector)) return query_keyed(selector, std::nullopt);
+  return query_keyed(selector, selector_hash);
+}
+
+QueryResult PagedIntrospector::query_keyed(const Selector& selector, std::optional<u128> key) const {
+  const bool cached_here = key.has_value();
+  const u128 hash = key.value_or(u128{0});
   if (cached_here) {
     if (std::optional<QueryResult> cached = m_index->queries.get(hash)) return std::move(*cached);
     if (const Selector::Elem* elem = selector.as<Selector::Elem>(); elem && m_index->inherited &&
@@ -253,7 +263,15 @@ MessageResult<const Content*> PagedIntrospector::query_label(Label label) const 
 }
 
 size_t PagedIntrospector::query_count_before(const Selector& selector, Location end) const {
-  QueryResult list = query(selector);
+  return count_before_in(query(selector), end);
+}
+
+size_t PagedIntrospector::query_count_before_hashed(const Selector& selector, u128 selector_hash,
+                                                    Location end) const {
+  return count_before_in(query_hashed(selector, selector_hash), end);
+}
+
+size_t PagedIntrospector::count_before_in(const QueryResult& list, Location end) const {
   const size_t i = m_index->index_of(end);
   if (i == kNoIndex) return list.size();
   OrderedSearch at = ordered_search(*m_index, list, i);

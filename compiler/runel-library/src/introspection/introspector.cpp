@@ -42,6 +42,11 @@ IntrospectorCache& Introspector::cache() const {
   return *cache;
 }
 
+QueryResult Introspector::query_hashed(const Selector& selector, u128) const { return query(selector); }
+size_t Introspector::query_count_before_hashed(const Selector& selector, u128, Location end) const {
+  return query_count_before(selector, end);
+}
+
 HintedResult<PagedPosition> PagedPosition::from_value(Value v) {
   Dict dict = RUNEL_TRY(runel::from_value<Dict>(std::move(v)));
   NonZero<uint64_t> page = RUNEL_TRY(runel::from_value<NonZero<uint64_t>>(RUNEL_TRY(dict.take("page"))));

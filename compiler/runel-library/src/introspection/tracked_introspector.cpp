@@ -36,7 +36,7 @@ u128 answer_of(const Introspector& introspector, const IntrospectorCall& call) {
   StableHasher h;
   switch (call.op) {
     case IntrospectorOp::Query:
-      hash_content_list(h, introspector.query(*call.selector));
+      hash_content_list(h, introspector.query_hashed(*call.selector, call.selector_hash));
       break;
     case IntrospectorOp::QueryFirst: {
       std::optional<Content> first = introspector.query_first(*call.selector);
@@ -67,7 +67,7 @@ u128 answer_of(const Introspector& introspector, const IntrospectorCall& call) {
       hash_content_list(h, introspector.query_labelled());
       break;
     case IntrospectorOp::QueryCountBefore:
-      h.write_usize(introspector.query_count_before(*call.selector, *call.location));
+      h.write_usize(introspector.query_count_before_hashed(*call.selector, call.selector_hash, *call.location));
       break;
     case IntrospectorOp::LabelCount:
       h.write_usize(introspector.label_count(*call.label));
@@ -147,7 +147,7 @@ u128 hashed_introspector_answer(const Introspector& introspector, const Introspe
 u128 IntrospectorCall::hash128() const {
   StableHasher h;
   h.write_u64(kind());
-  if (selector) selector->hash(h);
+  if (selector) h.write_u128(selector_hash);
   if (label) label->hash(h);
   if (op == IntrospectorOp::Locator) h.write_u128(key);
   if (location) location->hash(h);
@@ -178,10 +178,14 @@ IntrospectorCall call_of(IntrospectorOp op) {
   call.op = op;
   return call;
 }
-IntrospectorCall call_of(IntrospectorOp op, const Selector& selector) {
+IntrospectorCall call_of(IntrospectorOp op, const Selector& selector, u128 selector_hash) {
   IntrospectorCall call = call_of(op);
   call.selector = selector;
+  call.selector_hash = selector_hash;
   return call;
+}
+IntrospectorCall call_of(IntrospectorOp op, const Selector& selector) {
+  return call_of(op, selector, hash128(selector));
 }
 IntrospectorCall call_of(IntrospectorOp op, Label label) {
   IntrospectorCall call = call_of(op);
@@ -199,8 +203,11 @@ IntrospectorCall call_at(IntrospectorOp op, Location location) {
 // Each answer is asked twice when recording (once for the caller, once hashed); the hashed one is
 // asked only the first time the introspector hears the call.
 QueryResult TrackedIntrospector::query(const Selector& selector) const {
-  record(call_of(IntrospectorOp::Query, selector));
-  return m_base.query(selector);
+  return query_hashed(selector, hash128(selector));
+}
+QueryResult TrackedIntrospector::query_hashed(const Selector& selector, u128 selector_hash) const {
+  record(call_of(IntrospectorOp::Query, selector, selector_hash));
+  return m_base.query_hashed(selector, selector_hash);
 }
 std::optional<Content> TrackedIntrospector::query_first(const Selector& selector) const {
   record(call_of(IntrospectorOp::QueryFirst, selector));
@@ -219,10 +226,14 @@ QueryResult TrackedIntrospector::query_labelled() const {
   return m_base.query_labelled();
 }
 size_t TrackedIntrospector::query_count_before(const Selector& selector, Location end) const {
-  IntrospectorCall call = call_of(IntrospectorOp::QueryCountBefore, selector);
+  return query_count_before_hashed(selector, hash128(selector), end);
+}
+size_t TrackedIntrospector::query_count_before_hashed(const Selector& selector, u128 selector_hash,
+                                                      Location end) const {
+  IntrospectorCall call = call_of(IntrospectorOp::QueryCountBefore, selector, selector_hash);
   call.location = end;
   record(call);
-  return m_base.query_count_before(selector, end);
+  return m_base.query_count_before_hashed(selector, selector_hash, end);
 }
 size_t TrackedIntrospector::label_count(Label label) const {
   record(call_of(IntrospectorOp::LabelCount, label));

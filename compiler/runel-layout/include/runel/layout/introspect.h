@@ -38,6 +38,8 @@ class PagedIntrospector final : public Introspector {
   MessageResult<const Content*> query_label(Label label) const override;
   QueryResult query_labelled() const override;
   size_t query_count_before(const Selector& selector, Location end) const override;
+  QueryResult query_hashed(const Selector& selector, u128 selector_hash) const override;
+  size_t query_count_before_hashed(const Selector& selector, u128 selector_hash, Location end) const override;
   size_t label_count(Label label) const override;
   std::optional<Location> locator(u128 key, Location anchor) const override;
   // At least one: a document without pages counts as one page.
@@ -61,6 +63,9 @@ class PagedIntrospector final : public Introspector {
 
  private:
   explicit PagedIntrospector(std::unique_ptr<Index> index);
+  // The query under its cache key, none when neither looked up nor stored.
+  QueryResult query_keyed(const Selector& selector, std::optional<u128> key) const;
+  size_t count_before_in(const QueryResult& list, Location end) const;
 
   std::unique_ptr<Index> m_index;
 };

@@ -96,6 +96,10 @@ class Introspector {
   virtual QueryResult query_labelled() const = 0;
   // How many of the selector's elements come up to and including the one at `end`.
   virtual size_t query_count_before(const Selector& selector, Location end) const = 0;
+  // The same two, told the selector's `hash128`: a recorded call has it already, and a nested
+  // filter's values cost a walk to hash again.
+  virtual QueryResult query_hashed(const Selector& selector, u128 selector_hash) const;
+  virtual size_t query_count_before_hashed(const Selector& selector, u128 selector_hash, Location end) const;
   virtual size_t label_count(Label label) const = 0;
   // The element that ended with `key` nearest at or after `anchor`, else the earliest before it.
   virtual std::optional<Location> locator(u128 key, Location anchor) const = 0;

@@ -27,6 +27,8 @@ struct IntrospectorCall {
   std::optional<Label> label;
   std::optional<Location> location;
   u128 key = 0;
+  // The selector's `hash128`, set with it.
+  u128 selector_hash = 0;
 
   uint64_t kind() const { return static_cast<uint64_t>(op) - 1; }
   // The kind as a word, then the arguments.
@@ -56,6 +58,8 @@ class TrackedIntrospector final : public Introspector {
   MessageResult<const Content*> query_label(Label label) const override;
   QueryResult query_labelled() const override;
   size_t query_count_before(const Selector& selector, Location end) const override;
+  QueryResult query_hashed(const Selector& selector, u128 selector_hash) const override;
+  size_t query_count_before_hashed(const Selector& selector, u128 selector_hash, Location end) const override;
   size_t label_count(Label label) const override;
   std::optional<Location> locator(u128 key, Location anchor) const override;
   std::optional<NonZero<uint64_t>> pages() const override;
