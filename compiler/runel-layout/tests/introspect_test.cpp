@@ -211,12 +211,13 @@ TEST(PagedIntrospector, LabelsAreCountedAndListed) {
 
 // --- Queries
 
-// Blocks 1 { 2 3 } 4 { 5 { 6 } 7 } 8 with symbols at 2, 3, 6, 7 and 8.
-PagedIntrospector nested() {
+// Blocks 1 { 2 3 } 4 { 5 { 6 } 7 } 8 with symbols at 2, 3, 6, 7 and 8; or with the first block's
+// two symbols swapped.
+PagedIntrospector nested(bool swapped = false) {
   return build({FrameBuilder()
                     .start(block(1))
-                    .elem(sym(2))
-                    .elem(sym(3, "third"))
+                    .elem(swapped ? sym(3, "third") : sym(2))
+                    .elem(swapped ? sym(2) : sym(3, "third"))
                     .end(1, 1)
                     .start(block(4))
                     .start(block(5))
@@ -315,21 +316,7 @@ TEST(PagedQuery, RecordedQueriesAnswerAsDirectOnesUnderTheirOwnSelector) {
   };
   const std::vector<u128> ends = {1, 2, 3, 6, 8, 99};
   // The same document with the first block's two symbols swapped.
-  auto swapped = [] {
-    return build({FrameBuilder()
-                      .start(block(1))
-                      .elem(sym(3, "third"))
-                      .elem(sym(2))
-                      .end(1, 1)
-                      .start(block(4))
-                      .start(block(5))
-                      .elem(sym(6, "twice"))
-                      .end(5, 5)
-                      .elem(sym(7, "twice"))
-                      .end(4, 4)
-                      .elem(sym(8))
-                      .page()});
-  };
+  auto swapped = [] { return nested(true); };
   auto answers = [&](const Introspector& in, const Selector& s) {
     std::string line = "query";
     for (u128 at : locations(in.query(s))) line += " " + std::to_string(static_cast<uint64_t>(at));
