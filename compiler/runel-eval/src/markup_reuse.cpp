@@ -199,10 +199,8 @@ bool same_child(const SyntaxNode& now, const SyntaxNode& kept) {
   return (a.view().data() == b.view().data() && a.view().size() == b.view().size()) || a == b;
 }
 
-}  // namespace
-
-namespace {
 thread_local size_t t_no_runs = 0;
+
 }  // namespace
 
 bool runs_wanted() { return t_no_runs == 0; }

@@ -537,33 +537,26 @@ void Surface::draw_glyphs(float x, float y, std::span<const Glyph> glyphs, const
     std::memcpy(p, " Tf\n", 4);
     p += 4;
     o.append(buf, static_cast<size_t>(p - buf));
-    if (encoded)
-      o.append(*encoded);
-    else
-      append_glyph_run(o, x, y, glyphs, *font, size);
-    o.append("ET\nQ\n", 5);
-    if (r) r->runs.back().content_end = static_cast<uint32_t>(o.size() - st.recording_base);
-    return;
+  } else {
+    o.append("q\n");
+    write_opacity(m_fill ? m_fill->opacity : 1, m_stroke ? m_stroke->opacity : 1);
+    if (m_fill) write_paint(m_fill->paint, m_fill_pattern, false);
+    if (m_stroke) {
+      write_paint(m_stroke->paint, m_stroke_pattern, true);
+      op(o, {m_stroke->width}, "w");
+    }
+    o.append("BT\n");
+    o.append("/F");
+    fmt::format_int number(k);
+    if (r)
+      r->names.push_back(PageEffects::Name{static_cast<uint32_t>(o.size() - st.recording_base),
+                                           static_cast<uint8_t>(number.size()), false,
+                                           static_cast<uint32_t>(recorded_font)});
+    o.append(number.data(), number.size());
+    o.push_back(' ');
+    op(o, {size}, "Tf");
+    if (stroked) o.append(m_fill ? "2 Tr\n" : "1 Tr\n");
   }
-  o.append("q\n");
-  write_opacity(m_fill ? m_fill->opacity : 1, m_stroke ? m_stroke->opacity : 1);
-  if (m_fill) write_paint(m_fill->paint, m_fill_pattern, false);
-  if (m_stroke) {
-    write_paint(m_stroke->paint, m_stroke_pattern, true);
-    op(o, {m_stroke->width}, "w");
-  }
-  o.append("BT\n");
-  o.append("/F");
-  fmt::format_int number(k);
-  if (r)
-    r->names.push_back(PageEffects::Name{static_cast<uint32_t>(o.size() - st.recording_base),
-                                         static_cast<uint8_t>(number.size()), false,
-                                         static_cast<uint32_t>(recorded_font)});
-  o.append(number.data(), number.size());
-  o.push_back(' ');
-  op(o, {size}, "Tf");
-  if (stroked) o.append(m_fill ? "2 Tr\n" : "1 Tr\n");
-
   if (encoded)
     o.append(*encoded);
   else

@@ -363,14 +363,11 @@ std::unique_ptr<PagedIntrospector::Index> index_on(const Skeleton& skeleton,
   index->span_overlay = skeleton.span_overlay;
   index->key_overlay = skeleton.key_overlay;
   index->inherited = skeleton.queries;
-  // The renamed spans and key lists as the skeleton has them, then written under the new names:
-  // a renaming may swap two names.
-  PagedIntrospector::Index base(skeleton.shape, std::make_shared<IndexElems>());
-  base.span_overlay = skeleton.span_overlay;
-  base.key_overlay = skeleton.key_overlay;
+  // The renamed spans and key lists as the skeleton has them, all read before any is written
+  // under its new name: a renaming may swap two names.
   std::vector<std::pair<Location, std::optional<ElemSpan>>> spans;
   for (const auto& [from, to] : renamed) {
-    const ElemSpan* was = base.span(from);
+    const ElemSpan* was = index->span(from);
     spans.emplace_back(to, was ? std::optional<ElemSpan>(*was) : std::nullopt);
   }
   // Every key whose list names a renamed location, and every renamed key.
@@ -387,7 +384,7 @@ std::unique_ptr<PagedIntrospector::Index> index_on(const Skeleton& skeleton,
   std::vector<std::pair<u128, absl::InlinedVector<Location, 1>>> lists;
   for (u128 key : touched) {
     absl::InlinedVector<Location, 1> list;
-    if (const absl::InlinedVector<Location, 1>* was = base.key_locations(key)) {
+    if (const absl::InlinedVector<Location, 1>* was = index->key_locations(key)) {
       for (Location at : *was) list.push_back(locations.map(at));
     }
     lists.emplace_back(keys.map(key), std::move(list));

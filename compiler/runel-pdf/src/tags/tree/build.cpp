@@ -473,6 +473,15 @@ SourceResult<void> handle_end_tag(Tagging& state, Location location) {
   return {};
 }
 
+namespace {
+
+SourceResult<void> handle_tag(Tagging& state, const Tag& tag) {
+  if (const Tag::Start* start = tag.as_start()) return handle_start_tag(state, start->elem);
+  return handle_end_tag(state, tag.as_end()->location);
+}
+
+}  // namespace
+
 std::unique_ptr<Tagging> start_tag_tree(const PagedDocument& document, ProfileSet profiles, uint8_t version) {
   std::optional<Locale> lang;
   if (!document.info.locale.is_auto()) lang = document.info.locale.custom_value();
@@ -512,11 +521,7 @@ SourceResult<void> build_page_tags(Tagging& state, const Frame& page) {
       continue;
     }
     const Tag* tag = std::get_if<Tag>(&item.value);
-    if (tag == nullptr || !tag->flags().tagging) continue;
-    if (const Tag::Start* start = tag->as_start())
-      RUNEL_TRY(handle_start_tag(state, start->elem));
-    else
-      RUNEL_TRY(handle_end_tag(state, tag->as_end()->location));
+    if (tag != nullptr && tag->flags().tagging) RUNEL_TRY(handle_tag(state, *tag));
   }
   return {};
 }
@@ -524,10 +529,7 @@ SourceResult<void> build_page_tags(Tagging& state, const Frame& page) {
 SourceResult<void> build_recorded_tags(Tagging& state, std::span<const TagEvent> events) {
   for (const TagEvent& event : events) {
     if (event.tag) {
-      if (const Tag::Start* start = event.tag->as_start())
-        RUNEL_TRY(handle_start_tag(state, start->elem));
-      else
-        RUNEL_TRY(handle_end_tag(state, event.tag->as_end()->location));
+      RUNEL_TRY(handle_tag(state, *event.tag));
     } else if (event.placed) {
       enter_placed(state, *event.placed);
     } else {
