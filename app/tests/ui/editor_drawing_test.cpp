@@ -8,6 +8,7 @@
 #include <QTest>
 #include <cmath>
 
+#include "activate_window.h"
 #include "render/editor/qt_color.h"
 #include "test_home.h"
 #include "ui/editor/vorel_text_view.h"
@@ -89,9 +90,7 @@ private Q_SLOTS:
     VorelTextView view(QStringLiteral("= Heading\nText"), mono(18));
     view.setTheme(EditorTheme::nord());
     view.resize(360, 160);
-    view.show();
-    view.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&view));
+    QVERIFY(vorel_test::activate(&view));
     view.setFocus();
     EditorCore& core = view.core();
     core.selectionAnchor = core.selectionHead = 14;

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "activate_window.h"
 #include "core/workspace/open_document.h"
 #include "test_home.h"
 #include "ui/editor/vorel_text_view.h"
@@ -229,9 +230,7 @@ private Q_SLOTS:
     layout->addWidget(field);
     int finds = 0;
     view->core().onFindShortcut = [&] { ++finds; };
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(vorel_test::activate(&window));
     field->setFocus();
     QTest::keyClick(field, Qt::Key_F, Qt::ControlModifier);
     QCOMPARE(finds, 1);

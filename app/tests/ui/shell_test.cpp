@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "activate_window.h"
 #include "core/shell/recent_projects.h"
 #include "test_home.h"
 #include "ui/shell/panels.h"
@@ -38,16 +39,6 @@ QAction* item(QMainWindow* window, const QString& title) {
   for (QAction* action : window->menuBar()->findChildren<QAction*>())
     if (action->text() == title) return action;
   return nullptr;
-}
-
-bool activate(QWidget* window) {
-  // Without a window manager a loaded X server may drop the request: ask again before giving up.
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    window->raise();
-    window->activateWindow();
-    if (QTest::qWaitForWindowActive(window)) return true;
-  }
-  return false;
 }
 
 }  // namespace shell_test
@@ -106,7 +97,7 @@ private Q_SLOTS:
     FakePanels panels;
     VorelApp app(panels);
     QMainWindow* welcome = app.openWindow("welcome");
-    QVERIFY(activate(welcome));
+    QVERIFY(vorel_test::activate(welcome));
     for (const char* title : {"Save", "Save All", "Show Next Tab", "Show Previous Tab", "Export PDF…",
                               "Find in Project…", "Lock Preview to This File", "Live Preview",
                               "Follow Cursor in Preview", "Detach Preview"}) {
@@ -135,7 +126,7 @@ private Q_SLOTS:
       FocusedRecords next = project->records();  // publishing new records from the action is safe
       project->setRecords(next);
     };
-    QVERIFY(activate(project));
+    QVERIFY(vorel_test::activate(project));
     QCoreApplication::processEvents();  // the view's own records first
     project->setRecords(records);
     QVERIFY(item(project, "Close Tab"));

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "activate_window.h"
 #include "core/workspace/open_document.h"
 #include "test_home.h"
 #include "ui/editor/services/vorel_code_view.h"
@@ -105,9 +106,7 @@ private Q_SLOTS:
     layout->addWidget(view);
     layout->addWidget(field);
     view->update(config);
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(vorel_test::activate(&window));
     EditorCore& core = view->textView()->core();
 
     jumps.perform(9, true);
@@ -149,9 +148,7 @@ private Q_SLOTS:
     };
     std::unique_ptr<VorelCodeView> view(VorelCodeView::make(config));
     view->update(config);
-    view->show();
-    view->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(view.get()));
+    QVERIFY(vorel_test::activate(view.get()));
     view->textView()->setFocus();
     QTRY_COMPARE(focus, std::vector<bool>{true});
     QTest::keyClick(view->textView(), Qt::Key_X);
