@@ -35,22 +35,59 @@ QObject* fontThreadObject() {
   return object;
 }
 
-std::optional<QRawFont> makeRawFont(const QByteArray& bytes, double size) {
-  std::optional<QRawFont> font;
-  auto make = [&] {
+// Runs `work` on the font thread under the use lock. A font's last handle must go there too: its
+// engine's FreeType face belongs to that thread's library, and freeing it from a render thread
+// while the font thread makes another corrupts the heap.
+template <class Work>
+void onFontThread(Work&& work) {
+  auto run = [&] {
     std::lock_guard use(rawFontUseLock());
-    QRawFont raw(bytes, size, QFont::PreferNoHinting);
-    if (raw.isValid()) font = raw;
+    work();
   };
   QObject* target = fontThreadObject();
   if (QThread::currentThread() == target->thread())
-    make();
+    run();
   else
-    QMetaObject::invokeMethod(target, make, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(target, run, Qt::BlockingQueuedConnection);
+}
+
+std::optional<QRawFont> makeRawFont(const QByteArray& bytes, double size) {
+  std::optional<QRawFont> font;
+  onFontThread([&] {
+    QRawFont raw(bytes, size, QFont::PreferNoHinting);
+    if (raw.isValid()) font = raw;
+  });
   return font;
 }
 
+bool readableFont(const QByteArray& bytes) {
+  bool valid = false;
+  onFontThread([&] { valid = QRawFont(bytes, 1, QFont::PreferNoHinting).isValid(); });
+  return valid;
+}
+
+// Keeps the first font stored under `key`; `made`, which another thread may have beaten, is
+// released on the font thread (QRawFont has no move constructor: its handle stays in `made`).
+template <class Key>
+QRawFont keepFirst(std::mutex& lock, std::unordered_map<Key, QRawFont>& fonts, Key key,
+                   std::optional<QRawFont>& made) {
+  QRawFont kept;
+  {
+    std::lock_guard hold(lock);
+    kept = fonts.try_emplace(key, *made).first->second;
+  }
+  onFontThread([&] { made.reset(); });
+  return kept;
+}
+
 }  // namespace
+
+FontCache::~FontCache() {
+  onFontThread([&] {
+    unitFonts_.clear();
+    sizedFonts_.clear();
+  });
+}
 
 std::optional<QByteArray> FontCache::face(uint32_t index) {
   {
@@ -71,7 +108,7 @@ std::optional<QByteArray> FontCache::face(uint32_t index) {
   api.freeImageBuffer(data);
 
   std::optional<QByteArray> bytes = singleFaceFont(file, uint32_t(faceIndex));
-  if (bytes->isEmpty() || !makeRawFont(*bytes, 1)) bytes.reset();
+  if (bytes->isEmpty() || !readableFont(*bytes)) bytes.reset();
   std::lock_guard hold(lock_);
   faces_[index] = bytes;
   return bytes;
@@ -89,11 +126,8 @@ std::optional<QRawFont> FontCache::unitFont(uint32_t index) {
     if (auto found = unitFonts_.find(index); found != unitFonts_.end()) return found->second;
   }
   std::optional<QRawFont> font = makeFont(index, 1.0);
-  if (font) {
-    std::lock_guard hold(lock_);
-    unitFonts_[index] = *font;
-  }
-  return font;
+  if (!font) return font;
+  return keepFirst(lock_, unitFonts_, index, font);
 }
 
 std::optional<QRawFont> FontCache::sizedFont(uint32_t index, double size) {
@@ -103,11 +137,8 @@ std::optional<QRawFont> FontCache::sizedFont(uint32_t index, double size) {
     if (auto found = sizedFonts_.find(key); found != sizedFonts_.end()) return found->second;
   }
   std::optional<QRawFont> font = makeFont(index, size);
-  if (font) {
-    std::lock_guard hold(lock_);
-    sizedFonts_[key] = *font;
-  }
-  return font;
+  if (!font) return font;
+  return keepFirst(lock_, sizedFonts_, key, font);
 }
 
 int FontCache::bridgeRequests() const {

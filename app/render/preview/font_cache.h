@@ -17,6 +17,12 @@ class FontCache {
 public:
   static FontCache& shared();
 
+  FontCache() = default;
+  // Releases the fonts on the thread that made them.
+  ~FontCache();
+  FontCache(const FontCache&) = delete;
+  FontCache& operator=(const FontCache&) = delete;
+
   std::optional<QRawFont> unitFont(uint32_t index);
   // Keyed by the size as a 32-bit float, so 10.0 and 10.000001 are two fonts.
   std::optional<QRawFont> sizedFont(uint32_t index, double size);
