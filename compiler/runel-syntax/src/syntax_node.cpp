@@ -220,46 +220,83 @@ void SyntaxNodeAccess::release(InnerNode* rec) {
   NodeArena::flush_releases();
 }
 
+namespace {
+
+// Whether the caller held the last reference to `rec`. The last reference needs no atomic
+// decrement: no other thread holds one to copy, so the count stays 1. The acquire load orders the
+// other holders' earlier releases before the frees, as the decrement would; skipping it spares a
+// locked instruction, which would also stall the loads and prefetches still in flight, on each
+// record of a dying tree.
+bool drop_reference(InnerNode* rec) {
+  return rec->refs.load(std::memory_order_acquire) == 1 || rec->refs.fetch_sub(1, std::memory_order_acq_rel) == 1;
+}
+
+// A parse cuts blocks from its chunk in postorder, and the children go last to first, so a subtree
+// released meets its blocks in falling address order, one after the other (first to first would
+// jump to the front of each child's range and back). Releasing waits mostly on loading those
+// blocks, so each record asks for the lines of a block's size a fixed distance below itself: the
+// blocks released next are in the cache when their turn comes. A prefetch never faults, wherever
+// that distance ends (below a block of its own, or below the lowest address), so nothing is checked
+// first. Most blocks hold at most four children and span at most three lines, which are asked for
+// without a loop; a line too many is one the next block would ask for. Always inline: GCC takes a
+// function that only prefetches for one without effects and drops its calls.
+[[gnu::always_inline]] inline void prefetch_ahead(const InnerNode* rec) {
+  constexpr uintptr_t kLead = 4096;
+  const uintptr_t lead = reinterpret_cast<uintptr_t>(rec) - kLead;
+  __builtin_prefetch(reinterpret_cast<const void*>(lead));
+  __builtin_prefetch(reinterpret_cast<const void*>(lead - 64));
+  __builtin_prefetch(reinterpret_cast<const void*>(lead - 128));
+  if (rec->count <= 4) return;
+  const uintptr_t size = sizeof(InnerNode) + uintptr_t{rec->count} * sizeof(SyntaxNode);
+  for (uintptr_t at = lead - 192; at > lead - size; at -= 64) __builtin_prefetch(reinterpret_cast<const void*>(at));
+}
+
+}  // namespace
+
 void SyntaxNodeAccess::release_unflushed(InnerNode* rec) {
-  if (rec == nullptr) return;
-  // The last reference needs no atomic decrement: no other thread holds one to copy, so the count
-  // stays 1. The acquire load orders the other holders' earlier releases before the frees, as the
-  // decrement would; skipping it spares a locked instruction, which would also stall the loads
-  // and prefetches still in flight, on each record of a dying tree.
-  if (rec->refs.load(std::memory_order_acquire) != 1 && rec->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-  // A parse cuts blocks from its chunk in postorder, and the children go last to first, so a
-  // subtree released here meets its blocks in falling address order, one after the other (first
-  // to first would jump to the front of each child's range and back). Releasing waits mostly on
-  // loading those blocks, so each record asks for the lines of a block's size a fixed distance
-  // below itself: the blocks released next are in the cache when their turn comes. A prefetch
-  // never faults, wherever that distance ends.
-  if (rec->chunk_offset != 0) {
-    constexpr uintptr_t kLead = 4096;
-    const auto block = reinterpret_cast<uintptr_t>(rec);
-    const uintptr_t size = sizeof(InnerNode) + uintptr_t{rec->count} * sizeof(SyntaxNode);
-    if (block > kLead + size)
-      for (uintptr_t at = block - kLead; at > block - kLead - size; at -= 64)
-        __builtin_prefetch(reinterpret_cast<const void*>(at));
-  }
-  const std::span<SyntaxNode> children = rec->children();
-  const size_t n = children.size();
-  for (size_t i = n; i > 0; i--) {
-    // The destructor's path, with the depth check of an inner child made on its value's copy of
-    // the descendants: a small subtree is released here directly, without loading its record
-    // for the check and without the calls in between.
-    SyntaxNode& child = children[i - 1];
-    if (child.m_variant == Variant::Leaf) {
-      std::destroy_at(&child.m_text);
-    } else if (child.m_variant == Variant::Inner &&
-               summary_descendants(summary_head(child)) <= kShallowDescendants) {
-      release_unflushed(child.m_inner);
-    } else {
+  if (rec == nullptr || !drop_reference(rec)) return;
+  // The destructor's path, with the depth check of an inner child made on its value's copy of the
+  // descendants: a small subtree is released here directly, without loading its record for the
+  // check. Its records are walked with a stack of their own rather than a call per record; a
+  // subtree of at most kShallowDescendants descendants is at most that deep, so the stack holds
+  // `rec` and any chain below it.
+  struct Frame {
+    InnerNode* rec;
+    SyntaxNode* next;  // one past the child to release next, going down to the first
+  };
+  Frame stack[kShallowDescendants + 1];
+  size_t depth = 0;
+  prefetch_ahead(rec);
+  SyntaxNode* first = rec->children().data();
+  SyntaxNode* next = first + rec->count;
+  for (;;) {
+    while (next != first) {
+      SyntaxNode& child = *--next;
+      if (child.m_variant == Variant::Leaf) {
+        std::destroy_at(&child.m_text);
+        continue;
+      }
+      if (child.m_variant == Variant::Inner && summary_descendants(summary_head(child)) <= kShallowDescendants) {
+        InnerNode* inner = child.m_inner;
+        if (inner == nullptr || !drop_reference(inner)) continue;
+        stack[depth++] = {rec, next};
+        rec = inner;
+        prefetch_ahead(rec);
+        first = rec->children().data();
+        next = first + rec->count;
+        continue;
+      }
       destroy(child);
     }
+    NodeChunk* chunk = rec->chunk();
+    rec->~InnerNode();
+    NodeArena::release_deferred(rec, chunk);
+    if (depth == 0) return;
+    const Frame up = stack[--depth];
+    rec = up.rec;
+    next = up.next;
+    first = rec->children().data();
   }
-  NodeChunk* chunk = rec->chunk();
-  rec->~InnerNode();
-  NodeArena::release_deferred(rec, chunk);
 }
 
 namespace {
