@@ -37,12 +37,9 @@ void NodeArena::leave_chunk() {
   m_cut = 0;
 }
 
-void* NodeArena::allocate_slow(size_t size, NodeChunk*& chunk) {
+NodeArena::Block NodeArena::allocate_slow(size_t size) {
   static_assert(kLargestBlock == kLastChunkBytes / 8, "a chunk holds several of the largest blocks");
-  if (size > kLargestBlock) {
-    chunk = nullptr;
-    return ::operator new(size);
-  }
+  if (size > kLargestBlock) return {::operator new(size), nullptr};
   if (static_cast<size_t>(m_end - m_next) < size) {
     leave_chunk();
     m_next_size = m_next_size == 0 ? kFirstChunkBytes : std::min(m_next_size * 2, kLastChunkBytes);
@@ -55,8 +52,7 @@ void* NodeArena::allocate_slow(size_t size, NodeChunk*& chunk) {
   void* block = m_next;
   m_next += size;
   m_cut++;
-  chunk = m_chunk;
-  return block;
+  return {block, m_chunk};
 }
 
 namespace {

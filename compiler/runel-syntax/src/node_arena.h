@@ -26,16 +26,21 @@ class NodeArena {
   NodeArena(const NodeArena&) = delete;
   NodeArena& operator=(const NodeArena&) = delete;
 
-  // Memory for a block of `size` bytes (a multiple of 8, aligned to 8) and the chunk it was cut
-  // from; a block too large for a chunk comes from operator new and its chunk is null. Inline for
-  // the common case, a block cut from the chunk in use: a parse asks once per inner node.
-  void* allocate(size_t size, NodeChunk*& chunk) {
-    if (size > kLargestBlock || static_cast<size_t>(m_end - m_next) < size) return allocate_slow(size, chunk);
+  // Memory for a block and the chunk it was cut from; a block too large for a chunk comes from
+  // operator new and its chunk is null. Returned by value, in two registers.
+  struct Block {
+    void* memory;
+    NodeChunk* chunk;
+  };
+  // A block of `size` bytes (a multiple of 8, aligned to 8). Inline for the common case, a block
+  // cut from the chunk in use: a parse asks once per inner node.
+  Block allocate(size_t size) {
+    if (size > kLargestBlock || static_cast<size_t>(m_end - m_next) < size) [[unlikely]]
+      return allocate_slow(size);
     void* block = m_next;
     m_next += size;
     m_cut++;
-    chunk = m_chunk;
-    return block;
+    return {block, m_chunk};
   }
   // Frees a block that `allocate` of any arena (or, with a null chunk, operator new) gave.
   static void release(void* block, NodeChunk* chunk);
@@ -73,7 +78,7 @@ class NodeArena {
   // Larger blocks (the children of long lists and of whole documents) come from operator new.
   static constexpr size_t kLargestBlock = (size_t{64} << 10) / 8;
 
-  void* allocate_slow(size_t size, NodeChunk*& chunk);
+  Block allocate_slow(size_t size);
   void leave_chunk();
   static void release_deferred_slow(void* block, NodeChunk* chunk);
   static void flush_pending();

@@ -68,7 +68,7 @@ void NodeList::enclose(size_t from, size_t end, SyntaxKind kind) {
   // behind the run (the trivia in front of the current token, mostly none or one, and the current
   // token) move up one by one, front to back, which is safe for the overlap.
   SyntaxNode* const data = m_data;
-  SyntaxNodeAccess::enclose_run(data + from, std::span<SyntaxNode>(data + from, end - from), kind);
+  SyntaxNodeAccess::enclose_in_list(m_arena, std::span<SyntaxNode>(data + from, end - from), kind);
   const size_t tail = m_size + 1 - end;
   // The current token was just stored word by word: copy_words reads it back the same way.
   for (size_t i = 0; i < tail; i++) copy_words(data + from + 1 + i, data + end + i);

@@ -118,7 +118,8 @@ inline void copy_words(SyntaxNode* to, const SyntaxNode* from) {
 // move the nodes behind a position carry it along.
 class NodeList {
  public:
-  NodeList() { grow_to(16); }
+  // Inner blocks are cut from `arena`, which outlives the list.
+  explicit NodeList(NodeArena& arena) : m_arena(arena) { grow_to(16); }
   NodeList(const NodeList&) = delete;
   NodeList& operator=(const NodeList&) = delete;
   ~NodeList() {
@@ -165,6 +166,7 @@ class NodeList {
   void open_gap(size_t at);
   void grow_to(size_t capacity);
 
+  NodeArena& m_arena;
   SyntaxNode* m_data = nullptr;
   size_t m_size = 0;
   size_t m_capacity = 0;  // always more than m_size: the current slot exists
@@ -423,7 +425,7 @@ class Parser {
   StopRule m_stop = StopRule::Never();
   LexMode m_outer_mode;  // the mode the innermost `in_lex_mode` returns to
   StopRule m_rule_after = StopRule::Never();  // the rule the innermost `under_closing_rule` returns to
-  NodeList m_nodes;
+  NodeList m_nodes{m_arena};
   ParenMemo m_memo;
   uint32_t m_depth = 0;
   bool m_balanced = true;

@@ -191,6 +191,9 @@ struct SyntaxNodeAccess {
   // relocated bit for bit out of `run`, so the run pays for no moves and no releases of moved-from
   // nodes; the run's slots hold no live nodes afterwards. `at` may be the run's first slot.
   static void enclose_run(SyntaxNode* at, std::span<SyntaxNode> run, SyntaxKind kind);
+  // The parser's fold: `enclose_run` on a non-empty run, its block cut from `arena`, with the
+  // summary kept in registers and the record and the new node written once each.
+  static void enclose_in_list(NodeArena& arena, std::span<SyntaxNode> run, SyntaxKind kind);
   // A new record holding the children relocated bit for bit, with its summary; the children's
   // slots hold no live nodes afterwards.
   static InnerNode* relocate_into_inner(std::span<SyntaxNode> children);
@@ -293,9 +296,10 @@ static_assert(sizeof(SyntaxNodeAccess::InnerNode) % alignof(SyntaxNode) == 0, "t
 inline SyntaxNodeAccess::InnerNode* SyntaxNodeAccess::new_inner(size_t count) {
   if (count > UINT32_MAX) fatal("too many children for one syntax node");
   const size_t bytes = sizeof(InnerNode) + count * sizeof(SyntaxNode);
-  NodeChunk* chunk = nullptr;
   NodeArena* arena = NodeArena::current();
-  void* raw = arena != nullptr ? arena->allocate(bytes, chunk) : ::operator new(bytes);
+  const NodeArena::Block block = arena != nullptr ? arena->allocate(bytes) : NodeArena::Block{::operator new(bytes), nullptr};
+  void* const raw = block.memory;
+  NodeChunk* const chunk = block.chunk;
   auto* rec = new (raw) InnerNode;
   // A block lies behind its chunk's header, so a block cut from a chunk never has offset 0.
   if (chunk != nullptr)
@@ -378,6 +382,83 @@ inline SyntaxNode SyntaxNodeAccess::inner_node(SyntaxKind kind, InnerNode* rec) 
 inline void SyntaxNodeAccess::enclose_run(SyntaxNode* at, std::span<SyntaxNode> run, SyntaxKind kind) {
   InnerNode* rec = relocate_into_inner(run);
   new (at) SyntaxNode(inner_node(kind, rec));
+}
+
+inline void SyntaxNodeAccess::enclose_in_list(NodeArena& arena, std::span<SyntaxNode> whole, SyntaxKind kind) {
+  const size_t n = whole.size();
+  if (n > UINT32_MAX) fatal("too many children for one syntax node");
+  const NodeArena::Block block = arena.allocate(sizeof(InnerNode) + n * sizeof(SyntaxNode));
+  char* const raw = static_cast<char*>(block.memory);
+  auto* const to = reinterpret_cast<SyntaxNode*>(raw + sizeof(InnerNode));
+  SyntaxNode* const run = whole.data();
+  // As relocate_into_inner, with the two flags gathered as the bits of the new node's head, which
+  // leaves the loop registers to spare; the record is written behind the loop.
+  constexpr uint64_t kFlags = kErroneousBit | kWarnedBit;
+  size_t len = 0;
+  size_t descendants = 1;
+  uint64_t flags = 0;
+  for (size_t i = 0; i < n; i++) {
+    const SyntaxNode& child = run[i];
+    std::memcpy(static_cast<void*>(to + i), static_cast<const void*>(&child), sizeof(SyntaxNode));
+    if (child.m_variant == Variant::Leaf) {
+      len += child.m_text.size();
+      descendants += 1;
+      continue;
+    }
+    if (child.m_variant == Variant::Inner) {
+      const uint64_t head = summary_head(child);
+#ifndef NDEBUG
+      const InnerNode& seen = *child.m_inner;
+      if (summary_len(child) != seen.len || summary_descendants(head) != seen.descendants ||
+          summary_erroneous(head) != seen.erroneous || summary_warned(head) != seen.warned)
+        fatal("a syntax node's copy of its summary is stale");
+#endif
+      len += summary_len(child);
+      descendants += summary_descendants(head);
+      flags |= head & kFlags;
+      continue;
+    }
+    // Error and warned children; a warned one makes the parent warned whatever it wraps.
+    const SyntaxNode& core = through(child);
+    if (child.m_variant == Variant::Warned) flags |= kWarnedBit;
+    switch (core.m_variant) {
+      case Variant::Leaf:
+        len += core.m_text.size();
+        descendants += 1;
+        break;
+      case Variant::Inner: {
+        const uint64_t head = summary_head(core);
+        len += summary_len(core);
+        descendants += summary_descendants(head);
+        flags |= head & kErroneousBit;
+        break;
+      }
+      case Variant::Error:
+        len += core.m_error->text.size();
+        descendants += 1;
+        flags |= kErroneousBit;
+        break;
+      case Variant::Warned: break;
+    }
+  }
+  if (descendants > kMostDescendants) fatal("too many descendants for one syntax node");
+  const uint32_t chunk_offset = block.chunk != nullptr ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(raw) -
+                                                                               reinterpret_cast<uintptr_t>(block.chunk))
+                                                       : 0;
+  auto* const rec = new (raw) InnerNode{
+      {1}, static_cast<uint32_t>(n), len, descendants, 0, chunk_offset, (flags & kErroneousBit) != 0, (flags & kWarnedBit) != 0};
+  // The new node, in the run's first slot: head and summary, span, record, length.
+  static_assert(offsetof(SyntaxNode, m_span) == 8 && kLenOffset == 24);
+  const uint64_t head = uint64_t{kind.to_u8()} | (uint64_t{static_cast<uint8_t>(Variant::Inner)} << 8) |
+                        (uint64_t{descendants} << kSummaryShift) | flags;
+  const uint64_t span = Span::kDetachedWord;
+  const uint64_t payload = reinterpret_cast<uintptr_t>(rec);
+  const uint64_t length = len;
+  char* const at = reinterpret_cast<char*>(run);
+  std::memcpy(at, &head, 8);
+  std::memcpy(at + 8, &span, 8);
+  std::memcpy(at + 16, &payload, 8);
+  std::memcpy(at + kLenOffset, &length, 8);
 }
 
 }  // namespace runel

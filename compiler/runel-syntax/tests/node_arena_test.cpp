@@ -29,8 +29,9 @@ TEST(NodeArena, BlocksOutliveTheArenaAndAreReleasedOnAnyThread) {
     // Enough blocks to fill several chunks, and one too large for any chunk.
     for (size_t i = 0; i < 3000; i++) {
       const size_t size = i == 1500 ? size_t{1} << 16 : 64 + 8 * (i % 5);
-      NodeChunk* chunk = nullptr;
-      auto* bytes = static_cast<unsigned char*>(arena.allocate(size, chunk));
+      const NodeArena::Block block = arena.allocate(size);
+      auto* bytes = static_cast<unsigned char*>(block.memory);
+      NodeChunk* chunk = block.chunk;
       if (i == 1500) {
         EXPECT_EQ(chunk, nullptr);
       }
