@@ -124,7 +124,7 @@ Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justificati
     out.reserve(end - i);
     // Filled from the first glyph with an offset on: most runs have none.
     std::vector<GlyphOffsets> offsets;
-    std::vector<GlyphSpan> item_spans;
+    GlyphSpans item_spans;
     // Glyphs before the first stretch are detached, so detached glyphs first need none.
     Span last_span = Span::detached();
     // Grows by each glyph's justification, in order, as the frame would one glyph at a time.
