@@ -136,7 +136,7 @@ TEST(ShapedTextOps, BuildJustifiesTheWindowOnly) {
   ASSERT_EQ(item.glyphs.size(), 4u);
   EXPECT_NEAR(item.glyphs[1].x_advance.get(), space.get() - 0.1, 1e-9);
   EXPECT_EQ(item.glyphs[3].x_advance, Em::zero());
-  EXPECT_EQ(item.spans, (std::vector<GlyphSpan>{{0, source}, {2, second}}));
+  EXPECT_EQ(item.spans, (GlyphSpans{{0, source}, {2, second}}));
   EXPECT_EQ(item.span_of(1), source);
   EXPECT_EQ(item.glyphs[1].span_offset, 1);
   EXPECT_EQ(item.span_of(3), second);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "font_fixtures.h"
 #include "runel/library/gen/text/text.gen.h"
@@ -157,6 +159,38 @@ TEST(TextItem, SpanOfTakesTheStretchAtOrBeforeTheGlyph) {
     TextItem text = item(Abs::pt(10), std::vector<TextGlyph>(5, glyph(kA, 0.5)));
     text.spans = c.spans;
     for (size_t i = 0; i < 5; ++i) EXPECT_EQ(text.span_of(i), c.expected[i]) << i;
+  }
+}
+
+// The stretches grown one by one, past the one kept in the value, read back alike after a copy, a
+// move and an assignment over a longer or shorter list.
+TEST(TextItem, StretchesSurviveGrowthCopyAndMove) {
+  auto stretch = [](size_t i) { return GlyphSpan{i * 3, Span::from_raw(0x0001'0000'0000'0100 + i)}; };
+  const size_t counts[] = {0, 1, 2, 5, 9};
+  for (size_t n : counts) {
+    SCOPED_TRACE(n);
+    GlyphSpans grown;
+    std::vector<GlyphSpan> expected;
+    for (size_t i = 0; i < n; ++i) {
+      grown.push_back(stretch(i));
+      expected.push_back(stretch(i));
+    }
+    ASSERT_EQ(grown.size(), n);
+    EXPECT_TRUE(std::equal(grown.begin(), grown.end(), expected.begin(), expected.end()));
+    GlyphSpans copy = grown;
+    EXPECT_EQ(copy, grown);
+    EXPECT_EQ(copy, GlyphSpans(expected));
+    GlyphSpans moved = std::move(copy);
+    EXPECT_EQ(moved, grown);
+    GlyphSpans longer{stretch(7), stretch(8), stretch(9)};
+    longer = grown;
+    EXPECT_EQ(longer, grown);
+    GlyphSpans single{stretch(4)};
+    single = std::move(moved);
+    EXPECT_EQ(single, grown);
+    single.clear();
+    single.push_back(stretch(1));
+    EXPECT_EQ(single, GlyphSpans{stretch(1)});
   }
 }
 

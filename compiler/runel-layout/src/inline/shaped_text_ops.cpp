@@ -124,7 +124,7 @@ Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justificati
     out.reserve(end - i);
     // Filled from the first glyph with an offset on: most runs have none.
     std::vector<GlyphOffsets> offsets;
-    std::vector<GlyphSpan> item_spans;
+    GlyphSpans item_spans;
     // Glyphs before the first stretch are detached, so detached glyphs first need none.
     Span last_span = Span::detached();
     // Grows by each glyph's justification, in order, as the frame would one glyph at a time.
@@ -169,7 +169,8 @@ Frame ShapedText::build(Engine& engine, const SpanMap& spans, double justificati
         .text = SharedString(text.substr(group_start - text_offset, group_end - group_start)),
         .glyphs = std::move(out),
         .offsets = std::move(offsets),
-        .spans = std::move(item_spans),
+        // Copied at their count when they spilled: a run's stretches stay as long as its page does.
+        .spans = item_spans.size() > 1 ? GlyphSpans(item_spans) : std::move(item_spans),
     };
     Abs w = item.width();
     auto shared = std::make_shared<const TextItem>(std::move(item));

@@ -337,7 +337,7 @@ std::optional<GlyphFragment> glyph_fragment(MathContext& ctx, StyleChain styles,
                              .offsets = shaped->offsets,
                              .spans = {}});
   if (std::optional<Stroke> given = TextElem::get_stroke(styles)) out.item.stroke = given->resolve(styles).unwrap_or_default();
-  if (!out.item.glyphs.empty() && !span.is_detached()) out.item.spans.assign(1, GlyphSpan{.start = 0, .span = span});
+  if (!out.item.glyphs.empty() && !span.is_detached()) out.item.spans = {GlyphSpan{.start = 0, .span = span}};
   out.shift = TextElem::get_baseline(styles).resolve(styles);
   out.modifiers = FrameModifiers::from_styles(styles);
   out.class_ = cls;

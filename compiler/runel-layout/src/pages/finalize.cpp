@@ -79,6 +79,16 @@ struct MadeFrame {
   std::shared_ptr<const KeptFrame> kept;
 };
 MadeFrame page_frame(Size size, std::vector<PagePart> parts) {
+  // A compile with no next one makes every page anew each iteration and drops the kept ones
+  // between them: keeping would only hold each page's parts beside its frame until then.
+  if (memo::drops_stale()) {
+    Frame frame = Frame::hard(size);
+    size_t count = 0;
+    for (const PagePart& part : parts) count = Frame::layer_after_push(count, part.frame);
+    frame.reserve(count);
+    for (PagePart& part : parts) frame.push_frame(part.pos, std::move(part.frame));
+    return {std::move(frame), nullptr};
+  }
   uint64_t mix = abs_bits(size.x) * 0x9E3779B97F4A7C15ull ^ abs_bits(size.y);
   for (const PagePart& part : parts) {
     for (uint64_t word : {reinterpret_cast<uintptr_t>(part.frame.items().data()), abs_bits(part.pos.x),

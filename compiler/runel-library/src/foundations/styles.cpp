@@ -211,7 +211,12 @@ Styles StyleChain::suffix(size_t len) const {
   size_t depth = this->depth();
   size_t keep = depth - std::min(len, depth);
   SharedVec<HashedStyle> entries;
+  // At its size: a paragraph's styles are kept as long as its content is.
+  size_t count = 0;
   const StyleChain* link = this;
+  for (size_t i = 0; i < keep; i++, link = link->m_tail) count += link->m_size;
+  if (count != 0) entries.reserve(count);
+  link = this;
   for (size_t i = 0; i < keep; i++, link = link->m_tail) {
     for (size_t j = link->m_size; j-- > 0;) entries.push(link->m_head[j]);
   }

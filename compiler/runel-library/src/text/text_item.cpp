@@ -41,6 +41,86 @@ bool operator==(const RunStroke& a, const RunStroke& b) {
   return a.m_stroke && b.m_stroke && *a.m_stroke == *b.m_stroke;
 }
 
+static_assert(sizeof(GlyphSpans) == 24);
+
+GlyphSpans::GlyphSpans(std::initializer_list<GlyphSpan> list) { assign(list.begin(), list.size()); }
+
+GlyphSpans::GlyphSpans(const std::vector<GlyphSpan>& list) { assign(list.data(), list.size()); }
+
+GlyphSpans::GlyphSpans(const GlyphSpans& other) { assign(other.data(), other.m_size); }
+
+GlyphSpans::GlyphSpans(GlyphSpans&& other) noexcept : m_size(other.m_size), m_cap(other.m_cap) {
+  if (m_cap != 0)
+    m_many = other.m_many;
+  else
+    m_one = other.m_one;
+  other.m_cap = 0;
+  other.m_size = 0;
+  other.m_one = GlyphSpan{};
+}
+
+GlyphSpans& GlyphSpans::operator=(const GlyphSpans& other) {
+  if (this == &other) return *this;
+  release();
+  assign(other.data(), other.m_size);
+  return *this;
+}
+
+GlyphSpans& GlyphSpans::operator=(GlyphSpans&& other) noexcept {
+  if (this == &other) return *this;
+  release();
+  m_size = other.m_size;
+  m_cap = other.m_cap;
+  if (m_cap != 0)
+    m_many = other.m_many;
+  else
+    m_one = other.m_one;
+  other.m_cap = 0;
+  other.m_size = 0;
+  other.m_one = GlyphSpan{};
+  return *this;
+}
+
+void GlyphSpans::release() {
+  if (m_cap != 0) delete[] m_many;
+  m_cap = 0;
+  m_size = 0;
+  m_one = GlyphSpan{};
+}
+
+// Into an empty value: at its size, inline for one.
+void GlyphSpans::assign(const GlyphSpan* from, size_t count) {
+  m_size = static_cast<uint32_t>(count);
+  if (count <= 1) {
+    if (count == 1) m_one = from[0];
+    return;
+  }
+  m_many = new GlyphSpan[count];
+  m_cap = static_cast<uint32_t>(count);
+  std::copy(from, from + count, m_many);
+}
+
+void GlyphSpans::clear() { release(); }
+
+void GlyphSpans::push_back(const GlyphSpan& stretch) {
+  if (m_cap == 0 && m_size == 0) {
+    m_one = stretch;
+    m_size = 1;
+    return;
+  }
+  if (m_cap == 0 || m_size == m_cap) {
+    uint32_t cap = m_size < 2 ? 4 : 2 * m_size;
+    auto* grown = new GlyphSpan[cap];
+    std::copy(data(), data() + m_size, grown);
+    if (m_cap != 0) delete[] m_many;
+    m_many = grown;
+    m_cap = cap;
+  }
+  m_many[m_size++] = stretch;
+}
+
+bool operator==(const GlyphSpans& a, const GlyphSpans& b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); }
+
 Span TextItem::span_of_searching(size_t i) const {
   auto after = std::upper_bound(spans.begin(), spans.end(), i,
                                 [](size_t at, const GlyphSpan& stretch) { return at < stretch.start; });

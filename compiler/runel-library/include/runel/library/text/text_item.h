@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "runel/library/layout/abs.h"
@@ -52,6 +54,46 @@ struct GlyphSpan {
   Span span;
 
   friend bool operator==(const GlyphSpan&, const GlyphSpan&) = default;
+};
+
+// The source stretches of a run, by rising start. One stretch, as nearly every run has, lives in
+// the value itself; more live in one heap array. A copy copies the stretches; any thread may read.
+class GlyphSpans {
+ public:
+  GlyphSpans() = default;
+  GlyphSpans(std::initializer_list<GlyphSpan> list);  // NOLINT: implicit like a vector's
+  GlyphSpans(const std::vector<GlyphSpan>& list);     // NOLINT: implicit like a vector's
+  GlyphSpans(const GlyphSpans& other);
+  GlyphSpans(GlyphSpans&& other) noexcept;
+  GlyphSpans& operator=(const GlyphSpans& other);
+  GlyphSpans& operator=(GlyphSpans&& other) noexcept;
+  ~GlyphSpans() { release(); }
+
+  size_t size() const { return m_size; }
+  bool empty() const { return m_size == 0; }
+  const GlyphSpan* data() const { return m_cap != 0 ? m_many : &m_one; }
+  const GlyphSpan* begin() const { return data(); }
+  const GlyphSpan* end() const { return data() + m_size; }
+  const GlyphSpan& operator[](size_t i) const { return data()[i]; }
+  const GlyphSpan& back() const { return data()[m_size - 1]; }
+  operator std::span<const GlyphSpan>() const { return {data(), m_size}; }  // NOLINT: a view
+
+  void clear();
+  void push_back(const GlyphSpan& stretch);
+
+  friend bool operator==(const GlyphSpans& a, const GlyphSpans& b);
+
+ private:
+  void release();
+  void assign(const GlyphSpan* from, size_t count);
+
+  // Inline while the capacity is 0.
+  union {
+    GlyphSpan m_one{};
+    GlyphSpan* m_many;
+  };
+  uint32_t m_size = 0;
+  uint32_t m_cap = 0;
 };
 
 // A glyph's offsets and vertical advance, font-relative, y pointing up.
@@ -109,7 +151,7 @@ struct TextItem {
   // glyph, they would make the most numerous record of a document twice as large.
   std::vector<GlyphOffsets> offsets;
   // The glyphs' sources, by rising start; none for glyphs that come from no source.
-  std::vector<GlyphSpan> spans;
+  GlyphSpans spans;
 
   GlyphOffsets offsets_of(size_t i) const { return offsets.empty() ? GlyphOffsets{} : offsets[i]; }
   // The span of glyph `i`: its stretch's, detached before the first stretch.
@@ -134,7 +176,7 @@ struct TextItem {
 };
 
 // One per run of a page: a change that grows it is meant, not found. Its list of source stretches
-// spares every glyph a span.
+// spares every glyph a span, and holds a run's one stretch without an allocation of its own.
 static_assert(sizeof(TextItem) <= 168);
 
 }  // namespace runel
