@@ -139,6 +139,7 @@ u128 hashed_introspector_answer(const Introspector& introspector, const Introspe
   if (&introspector == &EmptyIntrospector::shared()) return empty_answer(introspector, call, call_hash);
   IntrospectorCache& cache = introspector.cache();
   if (std::optional<u128> known = cache.find(call_hash)) return *known;
+  if (std::optional<u128> before = introspector.answer_as_before(call, call_hash)) return cache.insert(call_hash, *before);
   return cache.insert(call_hash, answer_of(introspector, call));
 }
 
@@ -153,6 +154,8 @@ u128 IntrospectorCall::hash128() const {
   if (location) location->hash(h);
   return h.finish128();
 }
+
+std::optional<u128> kept_answer(const IntrospectorCache& cache, u128 call_hash) { return cache.find(call_hash); }
 
 u128 replay_introspector_call(const Introspector& introspector, const IntrospectorCall& call, u128 call_hash) {
   return hashed_introspector_answer(introspector, call, call_hash);
