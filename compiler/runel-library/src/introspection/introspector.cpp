@@ -33,7 +33,10 @@ Introspector& Introspector::operator=(Introspector&& other) noexcept {
 }
 Introspector::~Introspector() { delete m_cache.load(); }
 
-IntrospectorCache& Introspector::cache() const { return *shared_cache_ref(); }
+IntrospectorCache& Introspector::cache() const {
+  if (std::shared_ptr<IntrospectorCache>* cache = m_cache.load(std::memory_order_acquire)) return **cache;
+  return *shared_cache_ref();
+}
 
 std::shared_ptr<const IntrospectorCache> Introspector::shared_cache() const { return shared_cache_ref(); }
 
