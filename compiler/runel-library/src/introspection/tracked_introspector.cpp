@@ -162,10 +162,10 @@ u128 replay_introspector_call(const Introspector& introspector, const Introspect
 }
 
 bool validate_introspector_calls(const IntrospectorRecorder& constraint, const Introspector& introspector) {
-  for (const memo::Record<IntrospectorCall>& record : constraint.snapshot()) {
-    if (hashed_introspector_answer(introspector, record.call, record.call_hash) != record.answer) return false;
-  }
-  return true;
+  // Nothing records into the constraint while the untracked introspector answers.
+  return constraint.all_of([&](const memo::Record<IntrospectorCall>& record) {
+    return hashed_introspector_answer(introspector, record.call, record.call_hash) == record.answer;
+  });
 }
 
 void TrackedIntrospector::record(const IntrospectorCall& call) const {
