@@ -5,7 +5,7 @@
 // introspector, from every page run and prepared paragraph at once. The introspector is immutable
 // while it is read, so an answer once hashed holds for as long as it lives; a later introspector
 // over nearly the same document may hold the table past that, to read the answers its changes
-// cannot reach. The table is split in shards by the call's hash, each behind its own lock, so
+// cannot reach. The table is split in shards by the call's hash, each behind its own mutex, so
 // parallel readers rarely meet; an answer is computed outside the lock and the first one stored
 // wins.
 #pragma once
@@ -16,7 +16,6 @@
 #include <optional>
 
 #include "absl/container/flat_hash_map.h"
-#include "runel/memo/recorder.h"
 #include "runel/utils/hash.h"
 
 namespace runel {
@@ -25,7 +24,7 @@ struct IntrospectorCache {
  public:
   std::optional<u128> find(u128 call_hash) const {
     const Shard& shard = shard_of(call_hash);
-    std::lock_guard lock(shard.lock);
+    std::lock_guard lock(shard.mutex);
     auto found = shard.answers.find(call_hash);
     if (found == shard.answers.end()) return std::nullopt;
     return found->second;
@@ -33,7 +32,7 @@ struct IntrospectorCache {
 
   u128 insert(u128 call_hash, u128 answer) {
     Shard& shard = shard_of(call_hash);
-    std::lock_guard lock(shard.lock);
+    std::lock_guard lock(shard.mutex);
     return shard.answers.emplace(call_hash, answer).first->second;
   }
 
@@ -42,10 +41,9 @@ struct IntrospectorCache {
     size_t operator()(u128 key) const { return static_cast<size_t>(key); }
   };
 
-  // A cache line each, so that two shards' locks are not one line bouncing between cores. A spin
-  // lock: it is held for one probe of the map, and every memo hit takes it a few times.
+  // A cache line each, so that two shards' locks are not one line bouncing between cores.
   struct alignas(64) Shard {
-    mutable memo::SpinLock lock;
+    mutable std::mutex mutex;
     absl::flat_hash_map<u128, u128, KeyHash> answers;
   };
 
