@@ -519,6 +519,57 @@ std::vector<std::string> answers(const PagedIntrospector& in) {
   return out;
 }
 
+// The hashed answer of every kind of call about the elements 1 to 9, as a memoised caller asks
+// them: the introspector keeps these, and a later build may take them over.
+std::vector<std::string> hashed_answers(const PagedIntrospector& in) {
+  const Label a = Label::from_name("a");
+  const Selector all = Selector::any_of({kSyms, kBlocks});
+  std::vector<IntrospectorCall> calls;
+  auto call = [&](IntrospectorOp op) -> IntrospectorCall& {
+    calls.emplace_back();
+    calls.back().op = op;
+    return calls.back();
+  };
+  auto select = [&](IntrospectorOp op, Selector s) -> IntrospectorCall& {
+    IntrospectorCall& c = call(op);
+    c.selector_hash = hash128(s);
+    c.selector = std::move(s);
+    return c;
+  };
+  for (const Selector& s : {kSyms, kBlocks, all, Selector::label(a), Selector::all_of({kSyms, Selector::label(a)})}) {
+    select(IntrospectorOp::Query, s);
+  }
+  call(IntrospectorOp::QueryLabel).label = a;
+  call(IntrospectorOp::LabelCount).label = a;
+  call(IntrospectorOp::QueryLabelled);
+  call(IntrospectorOp::Pages);
+  for (u128 at = 1; at <= 9; at++) {
+    const Location here(at);
+    select(IntrospectorOp::Query, loc(at));
+    select(IntrospectorOp::QueryUnique, loc(at));
+    select(IntrospectorOp::Query, all.within(locatable(loc(at))));
+    select(IntrospectorOp::QueryFirst, kSyms.after(locatable(loc(at)), false));
+    select(IntrospectorOp::Query, kBlocks.before(locatable(loc(at)), true));
+    for (const Selector& s : {kSyms, kBlocks}) select(IntrospectorOp::QueryCountBefore, s).location = here;
+    for (IntrospectorOp op : {IntrospectorOp::Page, IntrospectorOp::Position, IntrospectorOp::PageNumbering,
+                              IntrospectorOp::PageSupplement, IntrospectorOp::Document}) {
+      call(op).location = here;
+    }
+    IntrospectorCall& by_key = call(IntrospectorOp::Locator);
+    by_key.key = at;
+    by_key.location = Location(u128{1});
+    IntrospectorCall& from_here = call(IntrospectorOp::Locator);
+    from_here.key = 7;
+    from_here.location = here;
+  }
+  std::vector<std::string> out;
+  for (const IntrospectorCall& c : calls) {
+    const u128 answer = replay_introspector_call(in, c, c.hash128());
+    out.push_back(std::to_string(c.kind()) + " " + std::to_string(static_cast<uint64_t>(answer)));
+  }
+  return out;
+}
+
 // A build over pages that differ from an earlier build's in a few pages takes that build's maps
 // and indexes again only the elements of those pages, as long as their steps are the earlier ones
 // with other elements, places, and locations or keys renamed that no other page names. Its
@@ -543,6 +594,7 @@ TEST(PagedIntrospector, PagesLikeAnEarlierBuildsAnswerAsAFreshIndex) {
                                 FrameBuilder().start(block(4)).elem(sym(3)).end(4, 4).page()},
        true},
       {"an element changed and moved", {FrameBuilder().elem(sym(9)).start(moved_a, there).page(), second, third}, true},
+      {"an element moved alone", {FrameBuilder().elem(sym(9)).start(a, there).page(), second, third}, true},
       {"a repeated start changed", {first, FrameBuilder().start(moved_a, there).elem(SymbolElem::packed("z").located(Location(u128{2}))).end(1, 7).page(), third}, true},
       {"an element renamed", {first, second, FrameBuilder().start(block(4)).elem(sym(5)).end(4, 4).page()}, true},
       {"two elements swapped", {first, FrameBuilder().start(a).elem(sym(3)).end(1, 7).page(),
@@ -565,16 +617,19 @@ TEST(PagedIntrospector, PagesLikeAnEarlierBuildsAnswerAsAFreshIndex) {
     PagedIntrospector base = build({first, second, third});
     // Queried first, as an iteration queries its introspector before the next build.
     const std::vector<std::string> before = answers(base);
+    const std::vector<std::string> hashed_before = hashed_answers(base);
     const uint64_t hits = shape_hits();
     PagedIntrospector edited = build(c.edited);
     EXPECT_EQ(shape_hits() - hits, c.kept ? 1u : 0u);
     memo::set_enabled(false);
     PagedIntrospector fresh = build(c.edited);
     memo::set_enabled(true);
+    EXPECT_EQ(hashed_answers(edited), hashed_answers(fresh));
     EXPECT_EQ(answers(edited), answers(fresh));
     EXPECT_EQ(answers(base), before);
     // A third build on the second's maps.
     PagedIntrospector again = build({first, second, third});
+    EXPECT_EQ(hashed_answers(again), hashed_before);
     EXPECT_EQ(answers(again), before);
   }
   memo::evict(0);

@@ -106,6 +106,15 @@ struct PagedIntrospector::Index {
   // as that index did.
   std::shared_ptr<const QueryCache> inherited;
   absl::flat_hash_set<const ContentVtable*> changed_kinds;
+  // The hashed answers of the introspector whose maps and elements this one took, and what
+  // differs from its document beyond the kinds: both names of each renamed location and key, the
+  // locations of the elements changed or placed elsewhere, and the labels of those changed. A
+  // call that none of them reaches answers as it did there.
+  std::shared_ptr<const IntrospectorCache> answers_before;
+  absl::flat_hash_set<Location, IntrospectLocationHash> renamed;
+  absl::flat_hash_set<u128, IntrospectWordHash> rekeyed;
+  absl::flat_hash_set<Location, IntrospectLocationHash> moved;
+  absl::flat_hash_set<Label, IntrospectLabelHash> changed_labels;
   std::vector<std::optional<Numbering>> page_numberings;
   std::vector<Content> page_supplements;
   absl::flat_hash_set<Location, IntrospectLocationHash> link_targets;
@@ -142,6 +151,11 @@ struct PagedIntrospector::Index {
   size_t index_of_content(const Content& content) const;
   // The positions of the elements of this kind, none when there are none.
   const std::vector<size_t>* of_kind(Element element);
+
+  // Whether the call answers as it did of the introspector whose answers this one took.
+  bool answers_as_before(const IntrospectorCall& call) const;
+  // Whether the selector matches the elements it matched there, in the same places.
+  bool selects_as_before(const Selector& selector, size_t depth) const;
 };
 
 // The index in `elems` of every element of the lists that `query` gives for the sources 0 to

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <mutex>
 #include <variant>
@@ -213,6 +214,8 @@ struct Skeleton {
   std::shared_ptr<IndexShape> shape;
   std::shared_ptr<const IndexElems> elems;
   std::shared_ptr<const QueryCache> queries;
+  // The hashed answers of the build's introspector.
+  std::shared_ptr<const IntrospectorCache> answers;
   SpanOverlay span_overlay;
   KeyOverlay key_overlay;
 };
@@ -267,6 +270,12 @@ Skeletons& skeletons() {
 // shape, indexing afresh costs about as little.
 constexpr size_t kChangedPages = 8;
 constexpr size_t kOverlaid = 512;
+
+// Bit for bit, as a position's answer is hashed.
+bool same_place(const PagedPosition& a, const PagedPosition& b) {
+  return a.page == b.page && std::bit_cast<uint64_t>(a.point.x.to_raw()) == std::bit_cast<uint64_t>(b.point.x.to_raw()) &&
+         std::bit_cast<uint64_t>(a.point.y.to_raw()) == std::bit_cast<uint64_t>(b.point.y.to_raw());
+}
 
 bool same_label(const BoxLabel& a, const BoxLabel& b) {
   return a.has_value() == b.has_value() && (!a.has_value() || *a == *b);
@@ -363,6 +372,15 @@ std::unique_ptr<PagedIntrospector::Index> index_on(const Skeleton& skeleton,
   index->span_overlay = skeleton.span_overlay;
   index->key_overlay = skeleton.key_overlay;
   index->inherited = skeleton.queries;
+  index->answers_before = skeleton.answers;
+  for (const auto& [from, to] : renamed) {
+    index->renamed.insert(from);
+    index->renamed.insert(to);
+  }
+  for (const auto& [from, to] : rekeyed) {
+    index->rekeyed.insert(from);
+    index->rekeyed.insert(to);
+  }
   // The renamed spans and key lists as the skeleton has them, all read before any is written
   // under its new name: a renaming may swap two names.
   std::vector<std::pair<Location, std::optional<ElemSpan>>> spans;
@@ -403,8 +421,17 @@ std::unique_ptr<PagedIntrospector::Index> index_on(const Skeleton& skeleton,
       // An element met on an earlier page, or earlier on this one, stands where it was first met.
       const ElemSpan* span = index->span(step.location);
       if (span == nullptr || span->index != i) continue;
-      if (!elems[i].first.ptr_eq(*step.elem)) index->changed_kinds.insert(&step.elem->vtable());
-      elems[i++] = {*step.elem, PagedPosition{page, step.pos}};
+      PagedPosition position{page, step.pos};
+      const bool changed = !elems[i].first.ptr_eq(*step.elem);
+      if (changed) {
+        index->changed_kinds.insert(&step.elem->vtable());
+        if (const BoxLabel& label = step.elem->header().label) index->changed_labels.insert(*label);
+      }
+      if (changed || !same_place(elems[i].second, position)) {
+        index->moved.insert(step.location);
+        if (const BoxLocation& was = elems[i].first.header().location) index->moved.insert(*was);
+      }
+      elems[i++] = {*step.elem, position};
     }
     if (i != skeleton.begins[p + 1]) fatal("internal error: a page of the same shape placed other elements");
   }
@@ -413,13 +440,14 @@ std::unique_ptr<PagedIntrospector::Index> index_on(const Skeleton& skeleton,
 
 // The skeleton of a build, for the builds after it.
 void keep_skeleton(const PagedIntrospector::Index& index, std::vector<std::shared_ptr<const PageWalk>> walks,
-                   std::vector<size_t> begins) {
+                   std::vector<size_t> begins, std::shared_ptr<const IntrospectorCache> answers) {
   auto skeleton = std::make_shared<Skeleton>();
   skeleton->walks = std::move(walks);
   skeleton->begins = std::move(begins);
   skeleton->shape = index.shape;
   skeleton->elems = index.held_elems;
   skeleton->queries = index.held_queries;
+  skeleton->answers = std::move(answers);
   skeleton->span_overlay = index.span_overlay;
   skeleton->key_overlay = index.key_overlay;
   skeletons().keep(std::move(skeleton));
@@ -563,8 +591,9 @@ PagedIntrospector PagedIntrospector::new_(std::span<const Page> pages) {
         shared->page_numberings = std::move(index->page_numberings);
         shared->page_supplements = std::move(index->page_supplements);
         shared->pages = pages.size();
-        keep_skeleton(*shared, std::move(walks), kept[k]->begins);
-        return PagedIntrospector(std::move(shared));
+        PagedIntrospector out(std::move(shared));
+        keep_skeleton(*out.m_index, std::move(walks), kept[k]->begins, out.shared_cache());
+        return out;
       }
       skeletons().miss();
     }
@@ -579,7 +608,10 @@ PagedIntrospector PagedIntrospector::new_(std::span<const Page> pages) {
     }
     if (skeletal) {
       begins.push_back(index->elems.size());
-      keep_skeleton(*index, std::move(walks), std::move(begins));
+      index->pages = pages.size();
+      PagedIntrospector out(std::move(index));
+      keep_skeleton(*out.m_index, std::move(walks), std::move(begins), out.shared_cache());
+      return out;
     }
   } else {
     builder.reserve(starts, ends);

@@ -4,6 +4,7 @@
 
 #include "introspect/index.h"
 #include "runel/layout/introspect.h"
+#include "runel/library/introspection/tracked_introspector.h"
 #include "runel/utils/fatal.h"
 #include "runel/utils/stack.h"
 
@@ -69,6 +70,81 @@ const std::vector<size_t>* PagedIntrospector::Index::of_kind(Element element) {
   });
   auto it = kinds.find(&element.vtable());
   return it == kinds.end() ? nullptr : &it->second;
+}
+
+// Selectors nested deeper are not looked into: their answers are made anew.
+constexpr size_t kAsBeforeDepth = 16;
+
+bool PagedIntrospector::Index::selects_as_before(const Selector& selector, size_t depth) const {
+  if (depth > kAsBeforeDepth) return false;
+  auto all = [&](const std::vector<Selector>& members) {
+    return std::all_of(members.begin(), members.end(),
+                       [&](const Selector& member) { return selects_as_before(member, depth + 1); });
+  };
+  switch (selector.kind()) {
+    // The kind's elements are the same handles in the same places, so a filter matches as before.
+    case Selector::Kind::Elem: return !changed_kinds.contains(&selector.as<Selector::Elem>()->element.vtable());
+    case Selector::Kind::Location: {
+      const Location at = *selector.as<Location>();
+      return !renamed.contains(at) && !moved.contains(at);
+    }
+    case Selector::Kind::Label: return !changed_labels.contains(*selector.as<Label>());
+    case Selector::Kind::Regex:
+    case Selector::Kind::Can: return true;
+    case Selector::Kind::Or: return all(*selector.as<Selector::Or>()->selectors);
+    case Selector::Kind::And: return all(*selector.as<Selector::And>()->selectors);
+    // The boundaries and ancestors are unchanged elements, whose places and spans are as before.
+    case Selector::Kind::Before: {
+      const Selector::Before& before = *selector.as<Selector::Before>();
+      return selects_as_before(*before.selector, depth + 1) && selects_as_before(*before.end, depth + 1);
+    }
+    case Selector::Kind::After: {
+      const Selector::After& after = *selector.as<Selector::After>();
+      return selects_as_before(*after.selector, depth + 1) && selects_as_before(*after.start, depth + 1);
+    }
+    case Selector::Kind::Within: {
+      const Selector::Within& within = *selector.as<Selector::Within>();
+      return selects_as_before(*within.selector, depth + 1) && selects_as_before(*within.ancestor, depth + 1);
+    }
+  }
+  return false;
+}
+
+bool PagedIntrospector::Index::answers_as_before(const IntrospectorCall& call) const {
+  switch (call.op) {
+    case IntrospectorOp::Query:
+    case IntrospectorOp::QueryFirst:
+    case IntrospectorOp::QueryUnique: return selects_as_before(*call.selector, 0);
+    // An element's index moves only with its location's name.
+    case IntrospectorOp::QueryCountBefore: return !renamed.contains(*call.location) && selects_as_before(*call.selector, 0);
+    case IntrospectorOp::QueryLabel: return !changed_labels.contains(*call.label);
+    // Every start keeps its label.
+    case IntrospectorOp::LabelCount: return true;
+    case IntrospectorOp::QueryLabelled: return changed_labels.empty();
+    case IntrospectorOp::Locator: {
+      if (rekeyed.contains(call.key) || renamed.contains(*call.location)) return false;
+      const absl::InlinedVector<Location, 1>* found = key_locations(call.key);
+      return found == nullptr ||
+             std::none_of(found->begin(), found->end(), [&](Location at) { return renamed.contains(at); });
+    }
+    // The pages are as many, and each element stays on its page.
+    case IntrospectorOp::Pages: return true;
+    case IntrospectorOp::Page: return !renamed.contains(*call.location);
+    case IntrospectorOp::Position: return !renamed.contains(*call.location) && !moved.contains(*call.location);
+    // Comparing a page's numbering or supplement costs about as much as hashing it anew.
+    case IntrospectorOp::PageNumbering:
+    case IntrospectorOp::PageSupplement: return false;
+    // Always nothing here.
+    case IntrospectorOp::LinkAnchor:
+    case IntrospectorOp::Document:
+    case IntrospectorOp::Path: return true;
+  }
+  return false;
+}
+
+std::optional<u128> PagedIntrospector::answer_as_before(const IntrospectorCall& call, u128 call_hash) const {
+  if (!m_index->answers_before || !m_index->answers_as_before(call)) return std::nullopt;
+  return kept_answer(*m_index->answers_before, call_hash);
 }
 
 std::vector<size_t> element_positions(const PagedIntrospector::Index& index, size_t sources,

@@ -34,13 +34,22 @@ Introspector& Introspector::operator=(Introspector&& other) noexcept {
 Introspector::~Introspector() { delete m_cache.load(); }
 
 IntrospectorCache& Introspector::cache() const {
-  IntrospectorCache* cache = m_cache.load(std::memory_order_acquire);
+  if (std::shared_ptr<IntrospectorCache>* cache = m_cache.load(std::memory_order_acquire)) return **cache;
+  return *shared_cache_ref();
+}
+
+std::shared_ptr<const IntrospectorCache> Introspector::shared_cache() const { return shared_cache_ref(); }
+
+const std::shared_ptr<IntrospectorCache>& Introspector::shared_cache_ref() const {
+  std::shared_ptr<IntrospectorCache>* cache = m_cache.load(std::memory_order_acquire);
   if (cache != nullptr) return *cache;
-  auto fresh = std::make_unique<IntrospectorCache>();
+  auto fresh = std::make_unique<std::shared_ptr<IntrospectorCache>>(std::make_shared<IntrospectorCache>());
   // A thread that loses the race uses the winner's cache and drops its own.
   if (m_cache.compare_exchange_strong(cache, fresh.get(), std::memory_order_acq_rel)) return *fresh.release();
   return *cache;
 }
+
+std::optional<u128> Introspector::answer_as_before(const IntrospectorCall&, u128) const { return std::nullopt; }
 
 QueryResult Introspector::query_hashed(const Selector& selector, u128) const { return query(selector); }
 size_t Introspector::query_count_before_hashed(const Selector& selector, u128, Location end) const {

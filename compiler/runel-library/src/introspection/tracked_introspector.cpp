@@ -6,6 +6,7 @@
 
 #include "runel/library/foundations/value_hash.h"
 #include "runel/library/model/numbering.h"
+#include "runel/memo/cache.h"
 #include "runel/syntax/path.h"
 
 #include "introspector_cache.h"
@@ -133,12 +134,34 @@ u128 empty_answer(const Introspector& empty, const IntrospectorCall& call, u128 
   return cache->insert(call_hash, answer);
 }
 
+// How many answers introspectors took over from earlier ones (hits) and made anew (misses), for
+// the counters the benchmarks print; it holds no entries. Never destroyed: it stays registered
+// until the process ends.
+class AnswerCounts final : public memo::CacheBase {
+ public:
+  AnswerCounts() : memo::CacheBase("introspect_answer") {}
+  size_t size() const override { return 0; }
+  void evict(size_t) override {}
+  void taken() { count_hit(); }
+  void made() { count_miss(); }
+};
+
+AnswerCounts& answer_counts() {
+  static auto* const counts = new AnswerCounts();
+  return *counts;
+}
+
 // Memo hits ask the same calls of one introspector again and again (a query can answer with every
 // element of the document): each answer is hashed once per introspector and call.
 u128 hashed_introspector_answer(const Introspector& introspector, const IntrospectorCall& call, u128 call_hash) {
   if (&introspector == &EmptyIntrospector::shared()) return empty_answer(introspector, call, call_hash);
   IntrospectorCache& cache = introspector.cache();
   if (std::optional<u128> known = cache.find(call_hash)) return *known;
+  if (std::optional<u128> before = introspector.answer_as_before(call, call_hash)) {
+    answer_counts().taken();
+    return cache.insert(call_hash, *before);
+  }
+  answer_counts().made();
   return cache.insert(call_hash, answer_of(introspector, call));
 }
 
@@ -154,15 +177,17 @@ u128 IntrospectorCall::hash128() const {
   return h.finish128();
 }
 
+std::optional<u128> kept_answer(const IntrospectorCache& cache, u128 call_hash) { return cache.find(call_hash); }
+
 u128 replay_introspector_call(const Introspector& introspector, const IntrospectorCall& call, u128 call_hash) {
   return hashed_introspector_answer(introspector, call, call_hash);
 }
 
 bool validate_introspector_calls(const IntrospectorRecorder& constraint, const Introspector& introspector) {
-  for (const memo::Record<IntrospectorCall>& record : constraint.snapshot()) {
-    if (hashed_introspector_answer(introspector, record.call, record.call_hash) != record.answer) return false;
-  }
-  return true;
+  // Nothing records into the constraint while the untracked introspector answers.
+  return constraint.all_of([&](const memo::Record<IntrospectorCall>& record) {
+    return hashed_introspector_answer(introspector, record.call, record.call_hash) == record.answer;
+  });
 }
 
 void TrackedIntrospector::record(const IntrospectorCall& call) const {

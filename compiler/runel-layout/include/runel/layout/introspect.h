@@ -53,6 +53,10 @@ class PagedIntrospector final : public Introspector {
   std::optional<Location> document(Location) const override { return std::nullopt; }
   const VirtualPath* path(Location) const override { return nullptr; }
 
+  // An answer of the introspector whose index this one's build took, for a call that nothing
+  // this build changed can reach: the same element kinds unchanged, the same locations and keys.
+  std::optional<u128> answer_as_before(const IntrospectorCall& call, u128 call_hash) const override;
+
   // Whether a link on the pages points at the location.
   bool is_link_target(Location location) const;
   // How many elements the pages locate, an element split over frames once: what a walk of the

@@ -71,6 +71,22 @@ class Recorder {
     m_lock.unlock();
     return out;
   }
+  // Whether `each` holds for every record so far, asked in first-recording order under the lock
+  // and no further than the first that fails: a check of many records without copying them.
+  // `each` must not record here.
+  template <class Each>
+  bool all_of(Each&& each) const {
+    m_lock.lock();
+    bool all = true;
+    for (const Record<Call>& record : m_records) {
+      if (!each(record)) {
+        all = false;
+        break;
+      }
+    }
+    m_lock.unlock();
+    return all;
+  }
   // The records, leaving this recorder empty; only when no other thread records any more.
   std::vector<Record<Call>> take() {
     std::vector<uint32_t>().swap(m_index);

@@ -29,6 +29,7 @@ namespace runel {
 class Numbering;
 class VirtualPath;
 struct IntrospectorCache;
+struct IntrospectorCall;
 
 // A physical page number from 1 and a point on that page.
 struct PagedPosition {
@@ -83,6 +84,12 @@ class Introspector {
   // their own lock. Made on first use: every memoised call builds a tracked introspector, and few
   // of them ever count.
   IntrospectorCache& cache() const;
+  // The same answers, shared: whoever holds them may read them after this introspector is gone.
+  std::shared_ptr<const IntrospectorCache> shared_cache() const;
+  // The answer hash an earlier introspector's kept answers hold for the call, when what differs
+  // between its document and this one cannot reach the call's answer; none by default. Asked
+  // before a call is answered anew.
+  virtual std::optional<u128> answer_as_before(const IntrospectorCall& call, u128 call_hash) const;
 
   // Every located element that the selector matches, in document order.
   virtual QueryResult query(const Selector& selector) const = 0;
@@ -116,8 +123,10 @@ class Introspector {
   virtual const VirtualPath* path(Location location) const = 0;
 
  private:
-  // Owned; set once, by whichever thread asks first.
-  mutable std::atomic<IntrospectorCache*> m_cache{nullptr};
+  const std::shared_ptr<IntrospectorCache>& shared_cache_ref() const;
+
+  // Owned, a share of the answers; set once, by whichever thread asks first.
+  mutable std::atomic<std::shared_ptr<IntrospectorCache>*> m_cache{nullptr};
 };
 
 // "label `<name>` does not exist in the document" and "... occurs multiple times ...".

@@ -41,6 +41,9 @@ using IntrospectorRecorder = memo::Recorder<IntrospectorCall>;
 // `hash128`. The hash is kept by the introspector, so the same call asked again is a lookup.
 u128 replay_introspector_call(const Introspector& introspector, const IntrospectorCall& call, u128 call_hash);
 
+// The answer hash that `cache` holds for the call's hash, none when it holds none.
+std::optional<u128> kept_answer(const IntrospectorCache& cache, u128 call_hash);
+
 // Whether every recorded call, asked again of `introspector`, answers with the recorded hash.
 bool validate_introspector_calls(const IntrospectorRecorder& constraint, const Introspector& introspector);
 
