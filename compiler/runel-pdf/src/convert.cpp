@@ -8,6 +8,7 @@
 #include <string>
 
 #include "convert.h"
+#include "page_tags.h"
 #include "runel/library/model/heading.h"
 #include "runel/library/visualize/cmyk_profile.h"
 #include "runel/library/visualize/curve.h"
@@ -89,6 +90,8 @@ struct KeptPage {
   std::vector<KeptLink> links;
   std::vector<PageRecorder::Font> fonts;
   std::vector<tags::TagEvent> tag_events;
+  // What tagging reads of the page, for a tagged page kept between exports.
+  std::optional<PageTagKey> tags;
   pw::PageEffects effects;
   // The content its last replay gave, for a page kept between exports.
   std::shared_ptr<pw::ReplayMemo> replayed;
@@ -262,12 +265,18 @@ struct KeptStructure {
   std::vector<Content> pinned;
 };
 
-// Where the kept structure's nodes stand in this export's source: the key leaves spans out.
-std::function<std::optional<uint64_t>(uint32_t)> kept_locations(std::shared_ptr<const KeptStructure> kept,
-                                                                  const tags::Tagging& state) {
+// Each group's span, by group.
+std::vector<uint64_t> group_spans(const tags::Tagging& state) {
   std::vector<uint64_t> spans;
   spans.reserve(state.groups.list.size());
   for (const tags::Group& g : state.groups.list) spans.push_back(g.span.raw());
+  return spans;
+}
+
+// Where the kept structure's nodes stand in the source, by the spans of the groups that made them:
+// the key leaves spans out.
+std::function<std::optional<uint64_t>(uint32_t)> kept_locations(std::shared_ptr<const KeptStructure> kept,
+                                                                  std::vector<uint64_t> spans) {
   return [kept = std::move(kept), spans = std::move(spans)](uint32_t node) -> std::optional<uint64_t> {
     auto at = std::lower_bound(kept->located.begin(), kept->located.end(), std::pair<uint32_t, uint32_t>{node, 0});
     if (at == kept->located.end() || at->first != node || at->second >= spans.size()) return std::nullopt;
@@ -280,8 +289,47 @@ memo::Cache<std::shared_ptr<const KeptStructure>>& structure_cache() {
   return *cache;
 }
 
-// The recorded page's steps run between its pieces of content.
-SourceResult<void> replay_page(FrameContext& fc, const KeptPage& kept, pw::Surface& surface, ExportContext& ec) {
+// What tagging did in an export whose every page was drawn from its record, kept by the document's
+// tag key: an export of the same key writes each page's tagging and the structure from it, and
+// builds no tree. It holds the records whose contents and faces the key names by identity.
+struct TagTrace {
+  u128 key = 0;
+  std::vector<Kept> pages;
+  std::vector<PageTrace> traces;
+  std::shared_ptr<const KeptStructure> structure;
+  // The groups' spans then, which name errors alone: an export that reported one kept nothing.
+  std::vector<uint64_t> spans;
+};
+
+memo::Cache<std::shared_ptr<const TagTrace>>& trace_cache() {
+  static auto* cache = new memo::Cache<std::shared_ptr<const TagTrace>>("pdf_tag_trace");
+  return *cache;
+}
+
+// The trace an export follows, or the one it makes while drawing, kept once the file is written.
+struct Tracing {
+  std::shared_ptr<const TagTrace> followed;
+  std::shared_ptr<TagTrace> made;
+};
+
+// What the cut wrote, from where the one before it ended.
+void write_cut(pw::Surface& surface, const PageTrace& trace, size_t k) {
+  uint32_t begin = k == 0 ? 0 : trace.cuts[k - 1].end;
+  const PageTrace::Cut& cut = trace.cuts[k];
+  if (cut.end == begin && k > 0 && trace.cuts[k - 1].marked == cut.marked) return;
+  surface.write_marked(std::string_view(trace.ops).substr(begin, cut.end - begin), cut.marked);
+}
+
+// What was written since `before`, as the next cut.
+void record_cut(const pw::Surface& surface, size_t before, PageTrace& trace) {
+  trace.ops.append(surface.content().substr(before));
+  trace.cuts.push_back(PageTrace::Cut{static_cast<uint32_t>(trace.ops.size()), surface.marked()});
+}
+
+// The recorded page's steps run between its pieces of content; `record`, when given, receives
+// what they wrote.
+SourceResult<void> replay_page(FrameContext& fc, const KeptPage& kept, pw::Surface& surface, ExportContext& ec,
+                               PageTrace* record) {
   pw::PageReplay replay(surface, kept.effects, kept.literal, kept.replayed.get(), kept.steps.size());
   tags::Tagging* tagging = ec.active_tagging();
   std::vector<bool> marks;
@@ -289,6 +337,7 @@ SourceResult<void> replay_page(FrameContext& fc, const KeptPage& kept, pw::Surfa
   for (const KeptStep& step : kept.steps) {
     replay.draw_to(step.literal_end);
     if (!tagging && step.kind != KeptStep::Kind::Link) return Err(tags::internal("kept page replayed untagged"));
+    size_t before = record ? surface.content().size() : 0;
     switch (step.kind) {
       case KeptStep::Kind::TagStart: RUNEL_TRY(tags::tag_start(*tagging, fc.page_size, surface)); break;
       case KeptStep::Kind::TagEnd: RUNEL_TRY(tags::tag_end(*tagging, fc.page_size, surface)); break;
@@ -307,15 +356,48 @@ SourceResult<void> replay_page(FrameContext& fc, const KeptPage& kept, pw::Surfa
         DrawState state = fc.state();
         state.transform = link.transform;
         fc.states.push_back(state);
-        SourceResult<void> linked = handle_link(ec, fc, *link.dest, link.size);
+        SourceResult<void> linked =
+            handle_link(ec, fc, *link.dest, link.size, record ? &record->links.emplace_back() : nullptr);
         fc.states.pop_back();
         RUNEL_TRY(std::move(linked));
         break;
       }
     }
+    if (record) record_cut(surface, before, *record);
   }
   replay.draw_to(kept.literal.size());
   replay.finish();
+  if (record && kept.replayed) record->steps_key = replay.steps_key();
+  return {};
+}
+
+// The recorded page drawn with the tagging an earlier export wrote for it, without the tag tree:
+// its steps' operators at once, then its links. `same` says the trace was made with this record,
+// whose replay it knows the steps of.
+SourceResult<void> replay_traced(FrameContext& fc, const KeptPage& kept, const PageTrace& trace, bool same,
+                                 pw::Surface& surface, ExportContext& ec) {
+  size_t n = kept.steps.size();
+  if (trace.cuts.size() != n + 2 || trace.links.size() != kept.links.size())
+    return Err(tags::internal("kept tag trace of another page"));
+  pw::PageReplay replay(surface, kept.effects, kept.literal, kept.replayed.get(), n);
+  uint32_t base = trace.cuts[0].end;
+  std::vector<std::pair<uint64_t, uint64_t>> pieces;
+  pieces.reserve(n + 1);
+  for (size_t k = 0; k < n; ++k) pieces.emplace_back(kept.steps[k].literal_end, trace.cuts[k].end - base);
+  pieces.emplace_back(kept.literal.size(), trace.cuts[n].end - base);
+  std::string_view written = std::string_view(trace.ops).substr(base, trace.cuts[n].end - base);
+  replay.draw_all(written, std::move(pieces), same && trace.steps_key ? &*trace.steps_key : nullptr);
+  surface.write_marked({}, trace.cuts[n].marked);
+  replay.finish();
+  for (size_t k = 0; k < kept.links.size(); ++k) {
+    const KeptLink& link = kept.links[k];
+    DrawState state = fc.state();
+    state.transform = link.transform;
+    fc.states.push_back(state);
+    SourceResult<void> linked = replay_link(ec, fc, *link.dest, link.size, trace.links[k]);
+    fc.states.pop_back();
+    RUNEL_TRY(std::move(linked));
+  }
   return {};
 }
 
@@ -372,6 +454,8 @@ Kept record_page(const ExportContext& ec, const pw::Settings& settings, const Pa
   if (walked.is_err() || !recorder.keepable || !record->effects.keepable) return Kept();
   g_pages_walked.fetch_add(1, std::memory_order_relaxed);
   record->frame = page.frame;
+  if (tagging && ec.options.keep_pages)
+    record->tags = page_tag_key(recorder, {box->settings.width, box->settings.height});
   record->literal = std::string(surface.content().substr(recorder.base));
   // Kept for as long as the page lives: no room for growth.
   recorder.steps.shrink_to_fit();
@@ -405,26 +489,44 @@ Prepared prepare_page(const ExportContext& ec, const pw::Settings& settings, con
   return out;
 }
 
-// The page's body: drawn from its record when there is one and its fonts are the export's own (the
-// record names them by address), else walked.
+// Whether the record's fonts are the export's own: the record names them by address.
+bool fonts_fit(ExportContext& ec, const KeptPage& kept) {
+  bool fits = true;
+  for (const PageRecorder::Font& font : kept.fonts) {
+    SourceResult<pw::FontRef> known = writer_font(ec, font.instance, font.span);
+    if (known.is_err() || known.value().get() != font.font.get()) fits = false;
+  }
+  return fits;
+}
+
+// What tagging a page is drawn with: an earlier export's (`follow`, and no tree), or the tree's,
+// written down in `record` when given. A page walked again clears `record`.
+struct PageTagging {
+  const PageTrace* follow = nullptr;
+  // Whether `follow` was made with the page's record.
+  bool same = false;
+  PageTrace* record = nullptr;
+};
+
+// The page's body: drawn from its record when there is one and its fonts are the export's own, else
+// walked.
 SourceResult<void> draw_page(FrameContext& fc, const Page& page, pw::Surface& surface, ExportContext& ec,
-                             const Prepared& prepared) {
-  bool fits = prepared.kept != nullptr;
-  if (fits)
-    for (const PageRecorder::Font& font : prepared.kept->fonts) {
-      SourceResult<pw::FontRef> known = writer_font(ec, font.instance, font.span);
-      if (known.is_err() || known.value().get() != font.font.get()) fits = false;
-    }
+                             const Prepared& prepared, PageTagging& tagging) {
+  bool fits = prepared.kept && fonts_fit(ec, *prepared.kept);
   if (!fits) {
+    if (tagging.follow) return Err(tags::internal("kept tag trace of a walked page"));
+    tagging.record = nullptr;
     g_pages_walked.fetch_add(1, std::memory_order_relaxed);
     return walk_frame(fc, page.frame, fill_or_transparent(page), page.fill_span, page.bleed, surface, ec);
   }
   if (!prepared.fresh) g_pages_kept.fetch_add(1, std::memory_order_relaxed);
-  return replay_page(fc, *prepared.kept, surface, ec);
+  if (tagging.follow) return replay_traced(fc, *prepared.kept, *tagging.follow, tagging.same, surface, ec);
+  return replay_page(fc, *prepared.kept, surface, ec, tagging.record);
 }
 
+// `page_tagging.record` is cleared unless the page is drawn from its record with the tree.
 SourceResult<void> convert_page(ExportContext& ec, pw::Document& writer, const Page& page, size_t index,
-                                size_t pdf_index, const Prepared& prepared) {
+                                size_t pdf_index, const Prepared& prepared, PageTagging& page_tagging) {
   std::optional<PageBox> box = page_box(page);
   if (!box) return Err(diag::internal_error("invalid page size").into_diagnostics(Span::detached()));
   box->settings.label = page_label(page, ec.skipped_pages != 0, index + 1);
@@ -432,9 +534,18 @@ SourceResult<void> convert_page(ExportContext& ec, pw::Document& writer, const P
   FrameContext fc;
   start_frame_context(fc, *box, pdf_index);
   tags::Tagging* tagging = ec.active_tagging();
+  const PageTrace* follow = page_tagging.follow;
+  if (follow && follow->cuts.size() < 2) return Err(tags::internal("kept tag trace of another page"));
+  if (!tagging) page_tagging.record = nullptr;
+  size_t before = surface.content().size();
+  if (follow) write_cut(surface, *follow, 0);
   if (tagging) tags::page_start(*tagging, surface);
-  SourceResult<void> walked = draw_page(fc, page, surface, ec, prepared);
+  if (page_tagging.record) record_cut(surface, before, *page_tagging.record);
+  SourceResult<void> walked = draw_page(fc, page, surface, ec, prepared, page_tagging);
+  before = surface.content().size();
+  if (follow && walked.is_ok()) write_cut(surface, *follow, follow->cuts.size() - 1);
   if (tagging && walked.is_ok()) tags::page_end(*tagging, surface);
+  if (page_tagging.record) record_cut(surface, before, *page_tagging.record);
   surface.finish();
   writer.encode_page(surface);
   RUNEL_TRY(std::move(walked));
@@ -446,8 +557,10 @@ SourceResult<void> convert_page(ExportContext& ec, pw::Document& writer, const P
 // their records in page order, which alone reads and changes the export's state: so the file is the
 // same on any number of threads. Without a pool, a one-shot export walks each page in place.
 // The drawing job builds the tag tree from the pages' records as they come, as walking only asks
-// whether there is one and which profiles it checks: so no pass walks every frame once more.
-SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer) {
+// whether there is one and which profiles it checks: so no pass walks every frame once more. With
+// kept pages, an export that tags as a kept trace says follows it and builds no tree, and one that
+// builds the tree makes a trace of what it drew (`tracing`).
+SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer, Tracing& tracing) {
   TimingScope scope("convert pages");
   auto build_tags = [&]() -> SourceResult<void> {
     if (!writer.settings().tagged) return {};
@@ -467,7 +580,10 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer) {
   bool alone = settings.ua == 0 && settings.pdfa == 11 && (ec.options.keep_pages || slots > 1);
   if (!alone) {
     RUNEL_TRY(build_tags());
-    for (size_t i : exported) RUNEL_TRY(convert_page(ec, writer, pages[i], i, ec.page_map.at(i), Prepared{}));
+    for (size_t i : exported) {
+      PageTagging untraced;
+      RUNEL_TRY(convert_page(ec, writer, pages[i], i, ec.page_map.at(i), Prepared{}, untraced));
+    }
     return {};
   }
   // What the walkers see of the tree: the profiles alone.
@@ -504,6 +620,34 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer) {
     while (!ready[j].load(std::memory_order_acquire))
       if (!claim()) ready[j].wait(0, std::memory_order_acquire);
   };
+  bool traceable = settings.tagged && ec.options.keep_pages && count == pages.size();
+  auto document_key = [&](const auto& page_key) {
+    std::vector<const PageTagKey*> keys;
+    keys.reserve(count);
+    for (size_t j = 0; j < count; ++j) keys.push_back(page_key(j));
+    return document_tag_key(ec.document, ec.options.configuration.profiles(),
+                            static_cast<uint8_t>(ec.options.configuration.version()), keys);
+  };
+  // The key needs every page's record: the drawing waits for them while they mostly come from the
+  // cache, as an edit's do. Pages recorded anew hold the drawing back, and many rarely tag alike.
+  auto follow_trace = [&]() -> bool {
+    if (!traceable || trace_cache().size() == 0) return false;
+    constexpr size_t kFreshPages = 4;
+    size_t fresh = 0;
+    for (size_t j = 0; j < count; ++j) {
+      await(j);
+      if (!prepared[j].kept || !prepared[j].kept->tags) return false;
+      if (prepared[j].fresh && ++fresh > kFreshPages) return false;
+    }
+    u128 key = document_key([&](size_t j) { return &*prepared[j].kept->tags; });
+    if (!trace_cache().contains(key)) return false;
+    std::shared_ptr<const TagTrace> trace = trace_cache().call(key, [] { return std::shared_ptr<const TagTrace>(); });
+    if (!trace || trace->traces.size() != count) return false;
+    for (size_t j = 0; j < count; ++j)
+      if (!fonts_fit(ec, *prepared[j].kept)) return false;
+    tracing.followed = std::move(trace);
+    return true;
+  };
   // The tag tree in page order, from a page's record where it has one, which says what the page
   // adds without walking its frame again. Alone, the job records each page before building from
   // it, which is the same work with one walk less. Beside walkers it takes the records they have
@@ -512,6 +656,15 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer) {
   auto build_recorded = [&]() -> SourceResult<void> {
     if (!settings.tagged) return {};
     if (count != pages.size()) return build_tags();
+    {
+      TimingScope tagging("build tag tree");
+      if (follow_trace()) return {};
+    }
+    if (traceable) {
+      tracing.made = std::make_shared<TagTrace>();
+      tracing.made->pages.reserve(count);
+      tracing.made->traces.reserve(count);
+    }
     std::unique_ptr<tags::Tagging> state = tags::start_tag_tree(
         ec.document, ec.options.configuration.profiles(), static_cast<uint8_t>(ec.options.configuration.version()));
     for (size_t j = 0; j < count; ++j) {
@@ -542,7 +695,20 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer) {
     for (size_t j = 0; j < count; ++j) {
       await(j);
       size_t i = exported[j];
-      drawn_result = convert_page(ec, writer, pages[i], i, ec.page_map.at(i), prepared[j]);
+      PageTagging page_tagging;
+      if (tracing.followed) {
+        page_tagging.follow = &tracing.followed->traces[j];
+        page_tagging.same = tracing.followed->pages[j] == prepared[j].kept;
+      }
+      if (tracing.made) page_tagging.record = &tracing.made->traces.emplace_back();
+      drawn_result = convert_page(ec, writer, pages[i], i, ec.page_map.at(i), prepared[j], page_tagging);
+      // A trace needs every page drawn from a record that says what tagging reads of it.
+      if (tracing.made) {
+        if (page_tagging.record && prepared[j].kept && prepared[j].kept->tags)
+          tracing.made->pages.push_back(prepared[j].kept);
+        else
+          tracing.made = nullptr;
+      }
       prepared[j] = Prepared();
       if (drawn_result.is_err()) stop.store(true, std::memory_order_relaxed);
       // Past every page once the drawing ends, so that no walker waits for it.
@@ -566,6 +732,10 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer) {
     }
   };
   for_each_index(std::min(slots, count), [&](size_t k) { k == 0 ? draw() : walk(); });
+  if (tracing.made && drawn_result.is_ok())
+    tracing.made->key = document_key([&](size_t j) { return &*tracing.made->pages[j]->tags; });
+  else
+    tracing.made = nullptr;
   return drawn_result;
 }
 // The writer's date of a datetime: none for a time alone or a year before 0.
@@ -753,7 +923,8 @@ SourceResult<std::vector<uint8_t>> convert_document(const PagedDocument& documen
   if (tagged_output(options) && options.page_ranges)
     return Err(detached_error("cannot enable tagged PDF and export a page range"));
 
-  RUNEL_TRY(convert_pages(ec, writer));
+  Tracing tracing;
+  RUNEL_TRY(convert_pages(ec, writer, tracing));
   sweep_item_hashes();
   // Every page is drawn: the pool compresses them while the tag tree is resolved.
   writer.start_encoding();
@@ -761,7 +932,11 @@ SourceResult<std::vector<uint8_t>> convert_document(const PagedDocument& documen
   // Untagged, the tag tree has no nodes and the document's own language.
   std::optional<Locale> language;
   if (!document.info.locale.is_auto()) language = document.info.locale.custom_value();
-  if (ec.tagging) {
+  if (tracing.followed) {
+    const TagTrace& trace = *tracing.followed;
+    language = trace.structure->lang;
+    writer.set_structure(trace.structure->records, kept_locations(trace.structure, trace.spans));
+  } else if (ec.tagging) {
     TimingScope resolve("resolve tag tree");
     // Validating profiles read the tree itself.
     bool keep = ec.options.keep_pages && writer.settings().ua == 0 && writer.settings().pdfa == 11;
@@ -787,7 +962,12 @@ SourceResult<std::vector<uint8_t>> convert_document(const PagedDocument& documen
     }
     if (kept) {
       language = kept->lang;
-      writer.set_structure(kept->records, kept_locations(kept, *ec.tagging));
+      std::vector<uint64_t> spans = group_spans(*ec.tagging);
+      if (tracing.made) {
+        tracing.made->structure = kept;
+        tracing.made->spans = spans;
+      }
+      writer.set_structure(kept->records, kept_locations(kept, std::move(spans)));
     } else {
       tags::ResolvedTree resolved = RUNEL_TRY(tags::resolve_tag_tree(*ec.tagging));
       language = std::move(resolved.lang);
@@ -803,6 +983,10 @@ SourceResult<std::vector<uint8_t>> convert_document(const PagedDocument& documen
   TimingScope finish("finish export");
   auto finished = std::move(writer).finish();
   if (finished.is_err()) return Err(writer_error_diagnostics(finished.error(), ec));
+  if (tracing.made && tracing.made->structure) {
+    std::shared_ptr<const TagTrace> made = std::move(tracing.made);
+    trace_cache().call(made->key, [&] { return made; });
+  }
   return finished.release_value();
 }
 
