@@ -512,7 +512,8 @@ struct PageTagging {
 // walked.
 SourceResult<void> draw_page(FrameContext& fc, const Page& page, pw::Surface& surface, ExportContext& ec,
                              const Prepared& prepared, PageTagging& tagging) {
-  bool fits = prepared.kept && fonts_fit(ec, *prepared.kept);
+  // A followed trace found every record's fonts fit already.
+  bool fits = prepared.kept && (tagging.follow || fonts_fit(ec, *prepared.kept));
   if (!fits) {
     if (tagging.follow) return Err(tags::internal("kept tag trace of a walked page"));
     tagging.record = nullptr;
@@ -625,8 +626,7 @@ SourceResult<void> convert_pages(ExportContext& ec, pw::Document& writer, Tracin
     std::vector<const PageTagKey*> keys;
     keys.reserve(count);
     for (size_t j = 0; j < count; ++j) keys.push_back(page_key(j));
-    return document_tag_key(ec.document, ec.options.configuration.profiles(),
-                            static_cast<uint8_t>(ec.options.configuration.version()), keys);
+    return document_tag_key(ec.document, settings, keys);
   };
   // The key needs every page's record: the drawing waits for them while they mostly come from the
   // cache, as an edit's do. Pages recorded anew hold the drawing back, and many rarely tag alike.

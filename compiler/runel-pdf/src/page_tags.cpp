@@ -138,13 +138,12 @@ PageTagKey page_tag_key(const PageRecorder& recorder, const std::array<float, 2>
   return out;
 }
 
-u128 document_tag_key(const PagedDocument& document, const ProfileSet& profiles, uint8_t version,
+u128 document_tag_key(const PagedDocument& document, const pw::Settings& settings,
                       std::span<const PageTagKey* const> pages) {
   StableHasher h;
   h.write_u8(1);  // the layout of this key
-  h.write_u8(profiles.ua ? 1 : 0);
-  h.write_u8(profiles.pdfa ? static_cast<uint8_t>(*profiles.pdfa) + 1 : 0);
-  h.write_u8(version);
+  for (uint8_t v : {settings.ua, settings.pdfa, settings.version}) h.write_u8(v);
+  for (bool v : {settings.tagged, settings.compress, settings.ascii_compatible, settings.pretty}) h.write_u8(v ? 1 : 0);
   h.write_u8(document.info.locale.is_auto() ? 0 : 1);
   if (!document.info.locale.is_auto()) document.info.locale.custom_value().hash(h);
   h.write_length_prefix(pages.size());

@@ -22,9 +22,9 @@ struct PageTagKey {
 };
 PageTagKey page_tag_key(const PageRecorder& recorder, const std::array<float, 2>& page_size);
 
-// The settings tagging reads, then each page's key with the document-wide place of each of its
-// locations, which says which pages name the same elements.
-u128 document_tag_key(const PagedDocument& document, const ProfileSet& profiles, uint8_t version,
+// The writer's settings and the document's language, then each page's key with the document-wide
+// place of each of its locations, which says which pages name the same elements.
+u128 document_tag_key(const PagedDocument& document, const pw::Settings& settings,
                       std::span<const PageTagKey* const> pages);
 
 }  // namespace runel::pdf_export
