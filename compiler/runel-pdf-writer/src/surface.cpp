@@ -891,6 +891,10 @@ void PageReplay::draw_all(std::string_view written, std::vector<std::pair<uint64
   o.append(written.substr(at));
 }
 
+std::string_view PageReplay::steps_written() const {
+  return m_surface.content().substr(std::min(m_base, m_surface.content().size()));
+}
+
 void PageReplay::draw_into(std::string& o, size_t end) {
   end = std::min(end, m_content.size());
   const std::vector<PageEffects::Name>& names = m_effects.names;

@@ -312,18 +312,9 @@ struct Tracing {
   std::shared_ptr<TagTrace> made;
 };
 
-// What the cut wrote, from where the one before it ended.
-void write_cut(pw::Surface& surface, const PageTrace& trace, size_t k) {
-  uint32_t begin = k == 0 ? 0 : trace.cuts[k - 1].end;
-  const PageTrace::Cut& cut = trace.cuts[k];
-  if (cut.end == begin && k > 0 && trace.cuts[k - 1].marked == cut.marked) return;
-  surface.write_marked(std::string_view(trace.ops).substr(begin, cut.end - begin), cut.marked);
-}
-
-// What was written since `before`, as the next cut.
-void record_cut(const pw::Surface& surface, size_t before, PageTrace& trace) {
-  trace.ops.append(surface.content().substr(before));
-  trace.cuts.push_back(PageTrace::Cut{static_cast<uint32_t>(trace.ops.size()), surface.marked()});
+// What was written since `before`.
+PageTrace::Part written_since(const pw::Surface& surface, size_t before) {
+  return PageTrace::Part{std::string(surface.content().substr(before)), surface.marked()};
 }
 
 // The recorded page's steps run between its pieces of content; `record`, when given, receives
@@ -337,7 +328,6 @@ SourceResult<void> replay_page(FrameContext& fc, const KeptPage& kept, pw::Surfa
   for (const KeptStep& step : kept.steps) {
     replay.draw_to(step.literal_end);
     if (!tagging && step.kind != KeptStep::Kind::Link) return Err(tags::internal("kept page replayed untagged"));
-    size_t before = record ? surface.content().size() : 0;
     switch (step.kind) {
       case KeptStep::Kind::TagStart: RUNEL_TRY(tags::tag_start(*tagging, fc.page_size, surface)); break;
       case KeptStep::Kind::TagEnd: RUNEL_TRY(tags::tag_end(*tagging, fc.page_size, surface)); break;
@@ -363,9 +353,16 @@ SourceResult<void> replay_page(FrameContext& fc, const KeptPage& kept, pw::Surfa
         break;
       }
     }
-    if (record) record_cut(surface, before, *record);
   }
   replay.draw_to(kept.literal.size());
+  // With a memo the pieces wait for `finish`: what the steps wrote is the content so far, and the
+  // pieces say where they stood.
+  if (record && kept.replayed) {
+    record->steps = PageTrace::Part{std::string(replay.steps_written()), surface.marked()};
+    const std::vector<std::pair<uint64_t, uint64_t>>& pieces = replay.pieces();
+    record->before.reserve(pieces.size());
+    for (size_t k = 0; k + 1 < pieces.size(); ++k) record->before.push_back(static_cast<uint32_t>(pieces[k].second));
+  }
   replay.finish();
   if (record && kept.replayed) record->steps_key = replay.steps_key();
   return {};
@@ -377,17 +374,15 @@ SourceResult<void> replay_page(FrameContext& fc, const KeptPage& kept, pw::Surfa
 SourceResult<void> replay_traced(FrameContext& fc, const KeptPage& kept, const PageTrace& trace, bool same,
                                  pw::Surface& surface, ExportContext& ec) {
   size_t n = kept.steps.size();
-  if (trace.cuts.size() != n + 2 || trace.links.size() != kept.links.size())
+  if (trace.before.size() != n || trace.links.size() != kept.links.size())
     return Err(tags::internal("kept tag trace of another page"));
   pw::PageReplay replay(surface, kept.effects, kept.literal, kept.replayed.get(), n);
-  uint32_t base = trace.cuts[0].end;
   std::vector<std::pair<uint64_t, uint64_t>> pieces;
   pieces.reserve(n + 1);
-  for (size_t k = 0; k < n; ++k) pieces.emplace_back(kept.steps[k].literal_end, trace.cuts[k].end - base);
-  pieces.emplace_back(kept.literal.size(), trace.cuts[n].end - base);
-  std::string_view written = std::string_view(trace.ops).substr(base, trace.cuts[n].end - base);
-  replay.draw_all(written, std::move(pieces), same && trace.steps_key ? &*trace.steps_key : nullptr);
-  surface.write_marked({}, trace.cuts[n].marked);
+  for (size_t k = 0; k < n; ++k) pieces.emplace_back(kept.steps[k].literal_end, trace.before[k]);
+  pieces.emplace_back(kept.literal.size(), trace.steps.ops.size());
+  replay.draw_all(trace.steps.ops, std::move(pieces), same && trace.steps_key ? &*trace.steps_key : nullptr);
+  surface.write_marked({}, trace.steps.marked);
   replay.finish();
   for (size_t k = 0; k < kept.links.size(); ++k) {
     const KeptLink& link = kept.links[k];
@@ -521,6 +516,8 @@ SourceResult<void> draw_page(FrameContext& fc, const Page& page, pw::Surface& su
     return walk_frame(fc, page.frame, fill_or_transparent(page), page.fill_span, page.bleed, surface, ec);
   }
   if (!prepared.fresh) g_pages_kept.fetch_add(1, std::memory_order_relaxed);
+  // What the steps wrote is read off the memo's pieces.
+  if (!prepared.kept->replayed) tagging.record = nullptr;
   if (tagging.follow) return replay_traced(fc, *prepared.kept, *tagging.follow, tagging.same, surface, ec);
   return replay_page(fc, *prepared.kept, surface, ec, tagging.record);
 }
@@ -536,17 +533,16 @@ SourceResult<void> convert_page(ExportContext& ec, pw::Document& writer, const P
   start_frame_context(fc, *box, pdf_index);
   tags::Tagging* tagging = ec.active_tagging();
   const PageTrace* follow = page_tagging.follow;
-  if (follow && follow->cuts.size() < 2) return Err(tags::internal("kept tag trace of another page"));
   if (!tagging) page_tagging.record = nullptr;
   size_t before = surface.content().size();
-  if (follow) write_cut(surface, *follow, 0);
+  if (follow) surface.write_marked(follow->head.ops, follow->head.marked);
   if (tagging) tags::page_start(*tagging, surface);
-  if (page_tagging.record) record_cut(surface, before, *page_tagging.record);
+  if (page_tagging.record) page_tagging.record->head = written_since(surface, before);
   SourceResult<void> walked = draw_page(fc, page, surface, ec, prepared, page_tagging);
   before = surface.content().size();
-  if (follow && walked.is_ok()) write_cut(surface, *follow, follow->cuts.size() - 1);
+  if (follow && walked.is_ok()) surface.write_marked(follow->tail.ops, follow->tail.marked);
   if (tagging && walked.is_ok()) tags::page_end(*tagging, surface);
-  if (page_tagging.record) record_cut(surface, before, *page_tagging.record);
+  if (page_tagging.record) page_tagging.record->tail = written_since(surface, before);
   surface.finish();
   writer.encode_page(surface);
   RUNEL_TRY(std::move(walked));

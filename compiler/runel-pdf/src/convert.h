@@ -293,17 +293,17 @@ struct LinkTrace {
   Span span = Span::detached();
 };
 
-// What a recorded page's tagging wrote when it was drawn: the operators of its start, of each step
-// and of its end, back to back, and where each of these ends with the marked content as it stood
-// there; and the link steps' traces, in their order. An export whose tagging equals the one that
-// kept it writes the page from this alone.
+// What a recorded page's tagging wrote when it was drawn: the operators of its start, of its steps
+// (back to back, with how much of them came before each step) and of its end, each with the marked
+// content as it stood after them; and the link steps' traces, in their order. An export whose
+// tagging equals the one that kept it writes the page from this alone.
 struct PageTrace {
-  struct Cut {
-    uint32_t end = 0;
+  struct Part {
+    std::string ops;
     pw::Surface::Marked marked;
   };
-  std::string ops;
-  std::vector<Cut> cuts;
+  Part head, steps, tail;
+  std::vector<uint32_t> before;
   std::vector<LinkTrace> links;
   // What the replay of the record it was made with knew its steps by, for that record's next one.
   std::optional<pw::PageReplay::StepsKey> steps_key;

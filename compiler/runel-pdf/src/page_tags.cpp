@@ -2,7 +2,9 @@
 // (tags/tree/mark.cpp, text.cpp, link.cpp) and resolving it read: a field read there must join them.
 #include "page_tags.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstring>
 #include <string_view>
 
 #include "absl/container/flat_hash_map.h"
@@ -26,72 +28,91 @@ namespace runel::pdf_export {
 
 namespace {
 
-void write_raw(StableHasher& h, double v) { h.write_u64(std::bit_cast<uint64_t>(v)); }
-
-template <class Alt>
-void put_alt(StableHasher& h, const Alt& alt) {
-  h.write_u8(alt && *alt ? 1 : 0);
-  if (alt && *alt) h.write_str((*alt)->view());
-}
+// The key's words, hashed at once: a page has thousands of steps.
+struct Words {
+  std::vector<uint64_t> w;
+  void u(uint64_t v) { w.push_back(v); }
+  void d(double v) { w.push_back(std::bit_cast<uint64_t>(v)); }
+  void ptr(const void* p) { w.push_back(reinterpret_cast<uintptr_t>(p)); }
+  void str(std::string_view s) {
+    u(s.size());
+    for (size_t i = 0; i < s.size(); i += 8) {
+      uint64_t v = 0;
+      std::memcpy(&v, s.data() + i, std::min<size_t>(8, s.size() - i));
+      u(v);
+    }
+  }
+  template <class Alt>
+  void alt(const Alt& a) {
+    u(a && *a ? 1 : 0);
+    if (a && *a) str((*a)->view());
+  }
+};
 
 // A start tag's element as the tree reads it. Kinds the tree reads nothing of but their kind (a
 // paragraph, a list, strong text, and every kind it opens no group for) enter by their kind; those
 // it reads a few fields of, by these; tables, grids, figures and decorations, whose contexts read
 // much, by identity.
-void put_element(StableHasher& h, const Content& elem) {
+void put_element(Words& out, const Content& elem) {
   const ContentVtable& vtable = elem.vtable();
-  h.write_usize(reinterpret_cast<uintptr_t>(&vtable));
+  out.ptr(&vtable);
   std::string_view type = vtable.type_name;
   StyleChain none;
+  if (type == "ParElem") return;
   if (type == "ArtifactElem") {
-    h.write_u8(static_cast<uint8_t>(unpack<ArtifactElem>(elem).kind_with(none)));
+    out.u(static_cast<uint8_t>(unpack<ArtifactElem>(elem).kind_with(none)));
   } else if (type == "LinkMarker") {
     const auto& alt = unpack<LinkMarker>(elem).alt;
-    h.write_u8(alt ? 1 : 0);
-    if (alt) h.write_str(alt->view());
+    out.u(alt ? 1 : 0);
+    if (alt) out.str(alt->view());
   } else if (type == "HeadingElem") {
-    h.write_u64(unpack<HeadingElem>(elem).resolve_level(none).get());
+    out.u(unpack<HeadingElem>(elem).resolve_level(none).get());
   } else if (type == "QuoteElem") {
-    h.write_u8(unpack<QuoteElem>(elem).block_with(none) ? 1 : 0);
+    out.u(unpack<QuoteElem>(elem).block_with(none) ? 1 : 0);
   } else if (type == "RawElem") {
-    h.write_u8(unpack<RawElem>(elem).block_with(none) ? 1 : 0);
+    out.u(unpack<RawElem>(elem).block_with(none) ? 1 : 0);
   } else if (type == "PlaceElem") {
-    h.write_u8(unpack<PlaceElem>(elem).float_with(none) ? 1 : 0);
+    out.u(unpack<PlaceElem>(elem).float_with(none) ? 1 : 0);
   } else if (type == "PdfMarkerTag") {
-    unpack<PdfMarkerTag>(elem).kind.hash(h);
+    PdfMarkerTagKind kind = unpack<PdfMarkerTag>(elem).kind;
+    out.u(static_cast<uint64_t>(kind.variant()) << 1 | (kind.flag() ? 1 : 0));
   } else if (type == "OutlineEntry") {
-    h.write_u64(unpack<OutlineEntry>(elem).level.get());
+    out.u(unpack<OutlineEntry>(elem).level.get());
   } else if (type == "EquationElem") {
     const auto& equation = unpack<EquationElem>(elem);
-    put_alt(h, equation.alt);
-    h.write_u8(equation.block_with(StyleChain{}) ? 1 : 0);
+    out.alt(equation.alt);
+    out.u(equation.block_with(StyleChain{}) ? 1 : 0);
   } else if (type == "ImageElem") {
-    put_alt(h, unpack<ImageElem>(elem).alt);
+    out.alt(unpack<ImageElem>(elem).alt);
   } else if (type == "TableElem" || type == "GridElem" || type == "TableCell" || type == "GridCell" ||
              type == "FigureElem" || type == "HighlightElem" || type == "UnderlineElem" ||
              type == "OverlineElem" || type == "StrikeElem") {
-    h.write_usize(reinterpret_cast<uintptr_t>(elem.raw_box()));
+    out.ptr(elem.raw_box());
   }
 }
 
 // A text as its marked sequence reads it: its language, and what its layout attributes read, the
-// face (held by the text), the size and the script offsets.
-void put_text(StableHasher& h, const TextItem& text) {
-  Locale{text.lang, text.region}.hash(h);
+// face and its metrics (held by the text) and the size. One word more after its step's.
+void put_text(Words& out, const TextItem& text) {
+  uint64_t& first = out.w.back();
+  first |= static_cast<uint64_t>(static_cast<uint8_t>(text.lang.bytes[0])) << 16 |
+           static_cast<uint64_t>(static_cast<uint8_t>(text.lang.bytes[1])) << 24 |
+           static_cast<uint64_t>(static_cast<uint8_t>(text.lang.bytes[2])) << 32 |
+           static_cast<uint64_t>(text.lang.len & 3) << 40 | static_cast<uint64_t>(text.region ? 1 : 0) << 42;
+  if (text.region)
+    first |= static_cast<uint64_t>(static_cast<uint8_t>(text.region->bytes[0])) << 48 |
+             static_cast<uint64_t>(static_cast<uint8_t>(text.region->bytes[1])) << 56;
   const Font& font = text.font.font();
-  h.write_usize(reinterpret_cast<uintptr_t>(font.data().as_slice().data()));
-  h.write_u32(static_cast<uint32_t>(font.index()));
-  write_raw(h, text.size.to_raw());
-  for (const auto* script : {&text.font.metrics().superscript, &text.font.metrics().subscript}) {
-    h.write_u8(script->has_value() ? 1 : 0);
-    if (*script) write_raw(h, (*script)->vertical_offset.get());
-  }
+  out.ptr(font.data().as_slice().data());
+  out.u(static_cast<uint64_t>(font.index()));
+  out.d(text.size.to_raw());
+  out.ptr(&text.font.metrics());
 }
 
 // Whether a link has a target depends on the document alone, apart from a position's page.
-void put_link(StableHasher& h, const Destination& dest) {
-  h.write_u8(static_cast<uint8_t>(dest.kind()));
-  if (dest.kind() == Destination::Kind::Position) h.write_u64(std::get<PagedPosition>(dest.value).page.get());
+void put_link(Words& out, const Destination& dest) {
+  out.u(static_cast<uint8_t>(dest.kind()));
+  if (dest.kind() == Destination::Kind::Position) out.u(std::get<PagedPosition>(dest.value).page.get());
 }
 
 }  // namespace
@@ -104,36 +125,32 @@ PageTagKey page_tag_key(const PageRecorder& recorder, const std::array<float, 2>
     if (fresh) out.locations.push_back(location);
     return it->second;
   };
-  StableHasher h;
-  h.write_u32(std::bit_cast<uint32_t>(page_size[0]));
-  h.write_u32(std::bit_cast<uint32_t>(page_size[1]));
-  h.write_length_prefix(recorder.tag_events.size());
+  Words w;
+  w.w.reserve(4 * recorder.tag_events.size() + 8 * recorder.steps.size() + 4);
+  w.u(static_cast<uint64_t>(std::bit_cast<uint32_t>(page_size[0])) << 32 | std::bit_cast<uint32_t>(page_size[1]));
+  w.u(recorder.tag_events.size());
   for (const tags::TagEvent& event : recorder.tag_events) {
     if (!event.tag) {
-      h.write_u8(event.placed ? 2 : 3);
-      if (event.placed) {
-        h.write_u32(place(event.placed->location));
-        h.write_u8(event.placed->mode);
-      }
+      w.u(event.placed ? 2 : 3);
+      if (event.placed) w.u(static_cast<uint64_t>(place(event.placed->location)) << 8 | event.placed->mode);
     } else if (const Tag::Start* start = event.tag->as_start()) {
-      h.write_u8(0);
-      put_element(h, start->elem);
       const std::optional<Location>& location = start->elem.header().location;
-      h.write_u32(location ? place(*location) : UINT32_MAX);
+      w.u(static_cast<uint64_t>(location ? place(*location) : UINT32_MAX) << 8);
+      put_element(w, start->elem);
     } else {
-      h.write_u8(1);
-      h.write_u32(place(event.tag->as_end()->location));
+      w.u(static_cast<uint64_t>(place(event.tag->as_end()->location)) << 8 | 1);
     }
   }
-  h.write_length_prefix(recorder.steps.size());
+  w.u(recorder.steps.size());
   size_t link = 0;
   for (const KeptStep& step : recorder.steps) {
-    h.write_u8(static_cast<uint8_t>(step.kind));
-    if (step.kind == KeptStep::Kind::ShapeHook) h.write_u8(step.artifact);
-    if (step.kind == KeptStep::Kind::TextHook) put_text(h, *step.text);
-    if (step.kind == KeptStep::Kind::Link && link < recorder.links.size()) put_link(h, *recorder.links[link++].dest);
+    w.u(static_cast<uint64_t>(step.kind) | static_cast<uint64_t>(step.artifact) << 8);
+    if (step.kind == KeptStep::Kind::TextHook) put_text(w, *step.text);
+    if (step.kind == KeptStep::Kind::Link && link < recorder.links.size()) put_link(w, *recorder.links[link++].dest);
   }
-  out.key = h.finish128();
+  std::array<uint64_t, 2> h = pw::serial::fold_hash(
+      std::string_view(reinterpret_cast<const char*>(w.w.data()), w.w.size() * sizeof(uint64_t)));
+  out.key = static_cast<u128>(h[1]) << 64 | h[0];
   out.locations.shrink_to_fit();
   return out;
 }

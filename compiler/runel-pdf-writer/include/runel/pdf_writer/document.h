@@ -441,6 +441,10 @@ class PageReplay {
   // page holds that content by reference until it is compressed: `Surface::content` no longer
   // shows it.
   void finish();
+  // With a memo, before `finish`: what the caller's steps wrote since the replay began, and each
+  // piece so far as its end and how much of that came before it.
+  std::string_view steps_written() const;
+  const std::vector<std::pair<uint64_t, uint64_t>>& pieces() const { return m_pieces; }
   // After `finish` with a memo: what its steps and pieces hashed to.
   const StepsKey& steps_key() const { return m_steps_key; }
 
